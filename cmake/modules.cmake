@@ -1,0 +1,69 @@
+# One static library per source folder ("module"); the app library and the
+# programs link the modules they need. Sources are found by glob so that
+# adding a file needs no edit here.
+#
+#   qv_add_module(qv_common APP DEPS Qt6::Core ...)
+# APP marks a module of the app library. Modules must not rely on static
+# initialisers to register themselves: a static library only contributes the
+# objects something references.
+function(qv_add_module name)
+  cmake_parse_arguments(M "APP" "DIR" "DEPS;PRIVATE_DEPS" ${ARGN})
+  if(NOT M_DIR)
+    set(M_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${M_DIR}/*.cpp ${M_DIR}/*.h)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE qv_warnings ${M_PRIVATE_DEPS})
+  if(M_APP)
+    set_property(GLOBAL APPEND PROPERTY QV_APP_MODULES ${name})
+  endif()
+endfunction()
+
+# One test program per test folder; each gtest case becomes its own ctest
+# test so that `ctest -j` spreads them. UI tests run offscreen.
+#
+#   qv_add_test(test_app_common DIR ... LIBS qv_common LABELS common)
+function(qv_add_test name)
+  cmake_parse_arguments(T "" "DIR" "LIBS;LABELS;SOURCES" ${ARGN})
+  if(NOT T_DIR)
+    set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${T_DIR}/*.cpp ${T_DIR}/*.h)
+  add_executable(${name} ${srcs} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest qv_test_main qv_warnings)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 30
+    PROPERTIES LABELS "${T_LABELS}"
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QV_BIN_DIR=${QV_BIN_DIR};QV_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+               TIMEOUT 120)
+endfunction()
+
+# A benchmark program per file in bench/.
+function(qv_add_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark_main qv_warnings)
+endfunction()
+
+# Adds every subfolder (relative to the current one) that has a CMakeLists.txt.
+function(qv_add_existing_subdirs)
+  foreach(sub ${ARGN})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/CMakeLists.txt)
+      add_subdirectory(${sub})
+    endif()
+  endforeach()
+endfunction()
+
+# Adds every folder below the current one that has a CMakeLists.txt, in path
+# order, so that a new test, bench or tool folder needs no edit of a shared list.
+# Those folders do not add subfolders themselves.
+function(qv_add_all_subdirs)
+  file(GLOB_RECURSE lists RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  list(SORT lists)
+  foreach(l ${lists})
+    get_filename_component(d ${l} DIRECTORY)
+    add_subdirectory(${d})
+  endforeach()
+endfunction()
