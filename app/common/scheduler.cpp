@@ -1,0 +1,154 @@
+#include "app/common/scheduler.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <cassert>
+#include <unordered_map>
+
+namespace quorvex {
+
+namespace {
+Scheduler* currentScheduler = nullptr;
+}  // namespace
+
+Scheduler& scheduler() {
+  if (currentScheduler) return *currentScheduler;
+  static QtScheduler instance;
+  return instance;
+}
+
+ScopedScheduler::ScopedScheduler(Scheduler& s) : previous_(currentScheduler) { currentScheduler = &s; }
+ScopedScheduler::~ScopedScheduler() { currentScheduler = previous_; }
+
+// ---- Qt event loop --------------------------------------------------------
+
+struct QtScheduler::Impl {
+  QObject context;
+  QElapsedTimer clock;
+  TimerId nextId = 1;
+  std::unordered_map<TimerId, QTimer*> timers;
+};
+
+QtScheduler::QtScheduler() : impl_(std::make_unique<Impl>()) { impl_->clock.start(); }
+
+QtScheduler::~QtScheduler() {
+  for (auto& [id, timer] : impl_->timers) delete timer;
+}
+
+void QtScheduler::post(Job job) {
+  QMetaObject::invokeMethod(&impl_->context, std::move(job), Qt::QueuedConnection);
+}
+
+void QtScheduler::postFromAnyThread(Job job) {
+  // Queued invocation is thread-safe; the job runs on the context's thread.
+  QMetaObject::invokeMethod(&impl_->context, std::move(job), Qt::QueuedConnection);
+}
+
+Scheduler::TimerId QtScheduler::startTimer(Duration delay, Job job) {
+  const TimerId id = impl_->nextId++;
+  auto* timer = new QTimer(&impl_->context);
+  timer->setSingleShot(true);
+  timer->setTimerType(Qt::PreciseTimer);
+  QObject::connect(timer, &QTimer::timeout, &impl_->context, [this, id, job = std::move(job)]() mutable {
+    auto it = impl_->timers.find(id);
+    if (it == impl_->timers.end()) return;
+    it->second->deleteLater();
+    impl_->timers.erase(it);
+    // Moved out first: the job may start or cancel timers itself.
+    Job run = std::move(job);
+    run();
+  });
+  impl_->timers.emplace(id, timer);
+  timer->start(std::max<Duration::rep>(0, delay.count()));
+  return id;
+}
+
+void QtScheduler::cancelTimer(TimerId id) {
+  auto it = impl_->timers.find(id);
+  if (it == impl_->timers.end()) return;
+  it->second->stop();
+  it->second->deleteLater();
+  impl_->timers.erase(it);
+}
+
+Duration QtScheduler::now() const { return Duration(impl_->clock.elapsed()); }
+
+std::int64_t QtScheduler::wallTimeMs() const { return QDateTime::currentMSecsSinceEpoch(); }
+
+// ---- Virtual time ---------------------------------------------------------
+
+VirtualScheduler::VirtualScheduler(std::int64_t wallStartMs) : wallStartMs_(wallStartMs) {}
+
+void VirtualScheduler::post(Job job) { posted_.push_back(std::move(job)); }
+
+void VirtualScheduler::postFromAnyThread(Job job) {
+  std::lock_guard lock(inboxMutex_);
+  inbox_.push_back(std::move(job));
+}
+
+Scheduler::TimerId VirtualScheduler::startTimer(Duration delay, Job job) {
+  const TimerId id = nextId_++;
+  const Duration due = now_ + std::max(Duration(0), delay);
+  timers_.emplace(TimerKey{due, id}, std::move(job));
+  dueOf_.emplace(id, due);
+  return id;
+}
+
+void VirtualScheduler::cancelTimer(TimerId id) {
+  auto it = dueOf_.find(id);
+  if (it == dueOf_.end()) return;
+  timers_.erase(TimerKey{it->second, id});
+  dueOf_.erase(it);
+}
+
+void VirtualScheduler::drainInbox() {
+  std::vector<Job> incoming;
+  {
+    std::lock_guard lock(inboxMutex_);
+    incoming.swap(inbox_);
+  }
+  for (auto& j : incoming) posted_.push_back(std::move(j));
+}
+
+void VirtualScheduler::runUntilIdle() {
+  drainInbox();
+  while (!posted_.empty()) {
+    std::vector<Job> batch;
+    batch.swap(posted_);
+    for (auto& job : batch) job();
+    drainInbox();
+  }
+}
+
+bool VirtualScheduler::idle() const {
+  std::lock_guard lock(inboxMutex_);
+  return posted_.empty() && inbox_.empty();
+}
+
+void VirtualScheduler::advance(Duration d) {
+  assert(d.count() >= 0);
+  const Duration target = now_ + d;
+  runUntilIdle();
+  while (!timers_.empty() && timers_.begin()->first.due <= target) {
+    auto node = timers_.extract(timers_.begin());
+    dueOf_.erase(node.key().id);
+    now_ = node.key().due;
+    node.mapped()();
+    runUntilIdle();
+  }
+  now_ = target;
+  runUntilIdle();
+}
+
+bool VirtualScheduler::advanceToNextTimer() {
+  runUntilIdle();
+  if (timers_.empty()) return false;
+  advance(timers_.begin()->first.due - now_);
+  return true;
+}
+
+}  // namespace quorvex
