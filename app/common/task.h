@@ -244,6 +244,19 @@ inline Task<void> delay(Duration d) {
   return c.task();
 }
 
+// Completes with true once `task` is done, or with false when `limit` passes
+// first. It never fails and never cancels the task.
+template <class T>
+Task<bool> waitWithin(const Task<T>& task, Duration limit) {
+  if (task.isDone()) return Task<bool>::fromValue(true);
+  Completer<bool> c;
+  const auto timer = scheduler().startTimer(limit, [c] { c.complete(false); });
+  task.then([c, timer](const Task<T>&) {
+    if (c.complete(true)) scheduler().cancelTimer(timer);
+  });
+  return c.task();
+}
+
 // Yields to the loop once.
 inline Task<void> nextTurn() { return delay(Duration(0)); }
 

@@ -126,3 +126,15 @@ TEST(Task, LifeWatchEndsWithItsToken) {
   EXPECT_TRUE(t.isDone());
   EXPECT_FALSE(touched);
 }
+
+TEST(Task, WaitWithinTellsWhetherTheTaskFinishedInTime) {
+  VirtualScheduler vs;
+  ScopedScheduler scope(vs);
+  auto slow = valueAfter(100ms, 1);
+  auto early = waitWithin(slow, 50ms);
+  auto late = waitWithin(slow, 150ms);
+  vs.advance(200ms);
+  EXPECT_FALSE(early.result());
+  EXPECT_TRUE(late.result());
+  EXPECT_EQ(vs.pendingTimers(), 0u) << "the losing timer is cancelled";
+}

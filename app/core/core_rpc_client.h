@@ -1,0 +1,69 @@
+// Runs calls to the proxy core over the pipe: numbers them, matches replies
+// by id, applies the time-outs, turns error replies into exceptions, passes
+// the core's events on and fails every waiting call when the pipe goes away.
+#pragma once
+
+#include "app/common/task.h"
+#include "app/core/core_call_transport.h"
+#include "app/core/core_method.h"
+#include "app/core/spilled_response.h"
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quorvex {
+
+inline constexpr Duration kDefaultCoreCallTimeout = std::chrono::seconds(180);
+inline constexpr Duration kCoreConnectWaitLimit = std::chrono::seconds(10);
+
+class CoreRpcClient {
+ public:
+  using EventSink = std::function<void(CoreEvent)>;
+
+  // The transport and the spill reader must outlive the client.
+  CoreRpcClient(CoreCallTransport& transport, const SpilledResponses& spills, EventSink events);
+  ~CoreRpcClient();
+  CoreRpcClient(const CoreRpcClient&) = delete;
+  CoreRpcClient& operator=(const CoreRpcClient&) = delete;
+
+  // The reply's "result" (null allowed), a CoreMethodException or a
+  // TimeoutException "Core method <wire> timed out".
+  Task<CoreResult> invoke(Json arguments, CoreMethod method, std::optional<Duration> timeout = std::nullopt);
+
+  // Closes once; waiting calls fail with "Core RPC client is closed".
+  void close();
+  bool isClosed() const { return closed_; }
+  std::size_t pendingCount() const { return pending_.size(); }
+
+ private:
+  struct Pending {
+    std::string id;
+    CoreMethod method;
+    Completer<CoreResult> result;
+  };
+  using PendingList = std::list<Pending>;
+
+  Task<CoreResult> awaitResponse(Task<CoreResult> pending, Duration callStart, Duration t, CoreMethod method);
+  void removePending(const std::string& id, const Completer<CoreResult>& result);
+  PendingList::iterator find(const std::string& id);
+  void handleFrame(std::string_view bytes);
+  void handleResponse(CoreMethodResponse reply);
+  void handleMethodCall(const CoreMethodCall& call);
+  void handleChange(const CoreTransportChange& change);
+  void failPending(const CoreMethodException& e);
+
+  CoreCallTransport& transport_;
+  const SpilledResponses& spills_;
+  EventSink events_;
+  PendingList pending_;  // insertion order
+  std::uint64_t nextId_ = 0;
+  Duration lastReply_;  // the reply clock: time of the last reply frame
+  bool closed_ = false;
+  LifeToken life_;
+};
+
+}  // namespace quorvex
