@@ -1,0 +1,58 @@
+#include "app/l10n/app_localizations.h"
+
+#include "app/l10n/intl.h"
+#include "app/l10n/localization_scope.h"
+#include "app/l10n/message_lookup.h"
+#include "app/l10n/messages_all.h"
+
+#include <stdexcept>
+
+namespace quorvex {
+
+namespace {
+
+AppLocalizations& currentInstance() {
+  static AppLocalizations instance;
+  return instance;
+}
+
+}  // namespace
+
+AppLocalizations AppLocalizations::load(const l10n::Locale& locale) {
+  const QString name = l10n::canonicalizedLocale(l10n::localeNameOf(locale));
+  l10n::initializeMessages(name);
+  l10n::setDefaultLocale(name);
+  AppLocalizations loaded;
+  currentInstance() = loaded;
+  return loaded;
+}
+
+const AppLocalizations* AppLocalizations::maybeOf(const QObject* context) {
+  const LocalizationScope* scope = LocalizationScope::find(context);
+  return scope ? &scope->localizations() : nullptr;
+}
+
+const AppLocalizations& AppLocalizations::of(const QObject* context) {
+  const AppLocalizations* l = maybeOf(context);
+  if (l == nullptr) throw std::logic_error("AppLocalizations.of: no localisation scope above this object");
+  return *l;
+}
+
+QString AppLocalizations::message(l10n::MessageId id, std::span<const MessageArg> args) const {
+  if (const l10n::MessageLookup* catalogue = l10n::currentCatalogue()) {
+    if (const l10n::MessagePattern* p = catalogue->find(id)) return p->format(args, catalogue->localeName());
+  }
+  // The accessor's own English text, with English plural forms chosen by
+  // English rules: another language's rules would give "1 day ago" for 0.
+  return l10n::englishPattern(id).format(args, QStringLiteral("en"));
+}
+
+std::optional<QString> AppLocalizations::text(QStringView key, std::span<const MessageArg> args) const {
+  const std::optional<l10n::MessageId> id = l10n::messageIdOf(key);
+  if (!id) return std::nullopt;
+  return message(*id, args);
+}
+
+const AppLocalizations& currentAppLocalizations() { return currentInstance(); }
+
+}  // namespace quorvex

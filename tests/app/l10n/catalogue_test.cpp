@@ -1,0 +1,207 @@
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/catalogue_data.h"
+#include "app/l10n/intl.h"
+#include "app/l10n/message_lookup.h"
+#include "app/l10n/messages_all.h"
+#include "app/l10n/plural_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+namespace quorvex {
+namespace {
+
+using l10n::MessageId;
+
+class L10nCatalogueTest : public ::testing::Test {
+ protected:
+  void SetUp() override { l10n::resetForTesting(); }
+  void TearDown() override { l10n::resetForTesting(); }
+  AppLocalizations l10n_;
+};
+
+TEST_F(L10nCatalogueTest, KeySetIsCompleteOrderedAndCounted) {
+  ASSERT_EQ(l10n::messageCount(), 1078u);
+  std::size_t withArgs = 0;
+  for (std::size_t i = 0; i < l10n::messageCount(); ++i) {
+    const MessageId id{static_cast<std::uint16_t>(i)};
+    if (!l10n::placeholderTypes(id).isEmpty()) ++withArgs;
+    if (i > 0) {
+      // Strictly ascending in code-point order (QString compares UTF-16 units; keys are ASCII).
+      EXPECT_LT(l10n::messageKey(MessageId{static_cast<std::uint16_t>(i - 1)}), l10n::messageKey(id));
+    }
+    EXPECT_EQ(l10n::messageIdOf(l10n::messageKey(id)), id);
+  }
+  EXPECT_EQ(withArgs, 102u);
+  std::size_t plural = 0, withOneForm = 0;
+  for (std::size_t i = 0; i < l10n::data::kMessageCount; ++i) {
+    const QString text = QString::fromUtf8(l10n::data::kMessages[i].text);
+    if (text.contains(QLatin1String(", plural,"))) ++plural;
+    if (text.contains(QLatin1String(" one {"))) ++withOneForm;
+  }
+  EXPECT_EQ(plural, 22u);  // 21 plural messages and profileExpiresIn
+  EXPECT_EQ(withOneForm, 16u);
+  EXPECT_FALSE(l10n::messageIdOf(u"noSuchKey"));
+  EXPECT_FALSE(l10n::messageIdOf(u""));
+}
+
+TEST_F(L10nCatalogueTest, KeywordKeysGetATrailingUnderscoreOnly) {
+  for (const char* key : {"auto", "delete", "import"}) {
+    const auto id = l10n::messageIdOf(QString::fromLatin1(key));
+    ASSERT_TRUE(id) << key;
+    EXPECT_EQ(l10n::accessorName(*id), QString::fromLatin1(key) + u'_');
+  }
+  EXPECT_EQ(l10n::accessorName(*l10n::messageIdOf(u"about")), QStringLiteral("about"));
+  EXPECT_EQ(l10n_.delete_(), QStringLiteral("Delete"));
+  EXPECT_EQ(l10n_.import_(), QStringLiteral("Import"));
+  EXPECT_EQ(l10n_.auto_(), QStringLiteral("Auto"));
+}
+
+TEST_F(L10nCatalogueTest, EveryKeyAnswersWithTheEnglishCatalogueTextBeforeAndAfterLoad) {
+  // Before any load the accessor's own text answers; after loading English the
+  // catalogue does. Both must agree for every key.
+  std::vector<QString> before;
+  for (std::size_t i = 0; i < l10n::messageCount(); ++i) {
+    before.push_back(l10n_.message(MessageId{static_cast<std::uint16_t>(i)}));
+  }
+  AppLocalizations::load({QStringLiteral("en"), {}, QStringLiteral("US")});
+  ASSERT_NE(l10n::currentCatalogue(), nullptr);
+  EXPECT_EQ(l10n::currentCatalogue()->localeName(), QStringLiteral("en"));
+  EXPECT_EQ(l10n::currentCatalogue()->size(), 1078u);
+  for (std::size_t i = 0; i < l10n::messageCount(); ++i) {
+    const MessageId id{static_cast<std::uint16_t>(i)};
+    EXPECT_EQ(l10n_.message(id), before[i]) << l10n::messageKey(id).toStdString();
+    if (l10n::placeholderTypes(id).isEmpty()) {
+      EXPECT_FALSE(before[i].isEmpty()) << l10n::messageKey(id).toStdString();
+    }
+  }
+}
+
+TEST_F(L10nCatalogueTest, ExactEnglishTexts) {
+  struct Case {
+    const char* key;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"connectivity", "Connectivity: "},
+      {"entries", " entries"},
+      {"loading", "Loading\u2026"},
+      {"connecting", "Connecting\u2026"},
+      {"showLess", "Collapse"},
+      {"showMore", "Expand"},
+      {"noSearchResults", "No matching results"},
+      {"networkRateLimitedError", "Too many requests (HTTP 429). Wait a moment and try again"},
+      {"invalidDscpContent", "A DSCP mark cannot exceed 63"},
+      {"ipv6Timeout", "IPv6 timeout (ms)"},
+      {"ntpInterval", "Sync interval (minutes)"},
+      {"ruleActionDomainWildcardDesc", "Wildcard match; only * and ? are supported"},
+      {"cannotSave", "Can't save"},
+      {"mitmScriptRiskTitle", "Run this module's scripts?"},
+      {"iconSetsEmptyTip", "No icon sets yet. Add them in Custom profile resources \u2192 Icon sets"},
+      {"unmaximize", "Restore down"},
+      {"providers", "External resources"},
+      {"usedShort", "used"},
+      {"shareQrcodeTip", "Scan with Quorvex on another device to import this profile."},
+      {"initFailed", "Startup failed"},
+      {"zhCN", "Simplified Chinese"},
+      {"actionStart", "Start/Stop"},
+      {"locationPermissionDesc",
+       "The system requires location permission to read the Wi-Fi name. On Android choose \"Allow all the "
+       "time\", otherwise the Wi-Fi name cannot be read while the app is in the background."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(l10n_.text(QString::fromLatin1(c.key)), QString::fromUtf8(c.text)) << c.key;
+  }
+  EXPECT_EQ(l10n_.connectivity(), QStringLiteral("Connectivity: "));
+}
+
+TEST_F(L10nCatalogueTest, MessagesWithArguments) {
+  EXPECT_EQ(l10n_.customIssueDialerLoop(QStringLiteral("A"), QStringLiteral("B")),
+            QStringLiteral("A dials through B, which leads back to A, so the dial loops"));
+  EXPECT_EQ(l10n_.batchPreviewTip(1000000, 0), QStringLiteral("1000000 to add, 0 skipped as existing"));
+  EXPECT_EQ(l10n_.hotkeyConflictWith(QStringLiteral("Exit")),
+            QString::fromUtf8("Already used by \u201cExit\u201d. Saving moves it here."));
+  EXPECT_EQ(l10n_.mitmSkipSection(QStringLiteral("Script")), QStringLiteral("The [Script] section is not supported"));
+  EXPECT_EQ(l10n_.portValue(7890), QStringLiteral("Port 7890"));
+  EXPECT_EQ(l10n_.portValue(1.5), QStringLiteral("Port 1.5"));
+  EXPECT_EQ(l10n_.portValue(2.0), QStringLiteral("Port 2"));
+  EXPECT_EQ(l10n_.emptyTip("Name"), QStringLiteral("Name cannot be empty"));
+  EXPECT_EQ(l10n_.safeModeAppTitle(QStringLiteral("Quorvex_Vimo")), QStringLiteral("Quorvex_Vimo (Safe mode)"));
+  EXPECT_EQ(l10n_.locationPermissionGuide("Quorvex").count(u'\n'), 4);
+  EXPECT_EQ(l10n_.text(u"lineIssueTip", std::vector<MessageArg>{3, QStringLiteral("bad")}),
+            QStringLiteral("Line 3: bad"));
+}
+
+TEST_F(L10nCatalogueTest, PluralForms) {
+  EXPECT_EQ(l10n_.minutesAgo(1), QStringLiteral("1 minute ago"));
+  EXPECT_EQ(l10n_.minutesAgo(2), QStringLiteral("2 minutes ago"));
+  EXPECT_EQ(l10n_.minutesAgo(0), QStringLiteral("0 minutes ago"));
+  EXPECT_EQ(l10n_.minutesAgo(1.0), QStringLiteral("1 minute ago"));
+  EXPECT_EQ(l10n_.minutesAgo(1.5), QStringLiteral("1.5 minutes ago"));
+  EXPECT_EQ(l10n_.minutesAgoShort(1), QStringLiteral("1m ago"));
+  EXPECT_EQ(l10n_.yearsAgoShort(0), QStringLiteral("0y ago"));
+  EXPECT_EQ(l10n_.itemsCount(0), QStringLiteral("0 items"));
+  EXPECT_EQ(l10n_.itemsCount(1), QStringLiteral("1 item"));
+  EXPECT_EQ(l10n_.itemsCount(21), QStringLiteral("21 items"));
+  EXPECT_EQ(l10n_.proxiesCount(1, QStringLiteral("one")), QStringLiteral("1 proxy"));
+  EXPECT_EQ(l10n_.proxiesCount(1500, QStringLiteral("1.5K")), QStringLiteral("1.5K proxies"));
+  EXPECT_EQ(l10n_.profileExpiresIn(QStringLiteral("2026-01-01"), 1), QStringLiteral("Expires 2026-01-01, 1 day left"));
+  EXPECT_EQ(l10n_.profileExpiresIn(QStringLiteral("2026-01-01"), 3), QStringLiteral("Expires 2026-01-01, 3 days left"));
+  EXPECT_EQ(l10n_.customImportDroppedSubRules(1, QStringLiteral("1")),
+            QStringLiteral("1 SUB-RULE rule was dropped, since custom profiles do not support sub-rules"));
+  EXPECT_EQ(l10n_.accessControlSelectedCount(1), QStringLiteral("1 selected"));
+}
+
+TEST_F(L10nCatalogueTest, EnglishFallbackFormsFollowEnglishRules) {
+  // French puts 0 and 1.5 in "one", Russian puts 21 in "one"; the English
+  // texts must still say "0 days ago" and "21 days ago".
+  AppLocalizations::load({QStringLiteral("fr"), {}, std::nullopt});
+  EXPECT_EQ(l10n_.daysAgo(0), QStringLiteral("0 days ago"));
+  EXPECT_EQ(l10n_.daysAgo(1.5), QStringLiteral("1.5 days ago"));
+  AppLocalizations::load({QStringLiteral("ru"), {}, std::nullopt});
+  EXPECT_EQ(l10n_.daysAgo(21), QStringLiteral("21 days ago"));
+  EXPECT_EQ(l10n_.daysAgo(1), QStringLiteral("1 day ago"));
+}
+
+TEST(L10nPluralRulesTest, GeneratorTableMatchesIcu) {
+  ASSERT_EQ(l10n::data::kPluralCategoriesCount, 7u);
+  for (std::size_t i = 0; i < l10n::data::kPluralCategoriesCount; ++i) {
+    const auto& spec = l10n::data::kPluralCategories[i];
+    EXPECT_EQ(l10n::pluralCategoriesOf(QString::fromLatin1(spec.language)).join(u' '),
+              QString::fromLatin1(spec.categories))
+        << spec.language;
+  }
+}
+
+TEST(L10nPluralRulesTest, Categories) {
+  using l10n::PluralCategory;
+  EXPECT_EQ(l10n::pluralCategory(QStringLiteral("en"), 1), PluralCategory::one);
+  EXPECT_EQ(l10n::pluralCategory(QStringLiteral("en"), 1.5), PluralCategory::other);
+  EXPECT_EQ(l10n::pluralCategory(QStringLiteral("fr"), 0), PluralCategory::one);
+  EXPECT_EQ(l10n::pluralCategory(QStringLiteral("ru"), 21), PluralCategory::one);
+  EXPECT_EQ(l10n::pluralCategory(QStringLiteral("ru"), 3), PluralCategory::few);
+  EXPECT_EQ(l10n::pluralCategory(QStringLiteral("ru"), 5), PluralCategory::many);
+  EXPECT_EQ(l10n::pluralCategory(QStringLiteral("zh_CN"), 1), PluralCategory::other);
+  EXPECT_EQ(l10n::pluralCategory(QStringLiteral("xx_invalid"), 1), PluralCategory::other);
+}
+
+TEST(L10nCatalogueTablesTest, OneCatalogueEachForTheSevenLocales) {
+  ASSERT_EQ(l10n::data::kCatalogueCount, 7u);
+  QStringList names;
+  for (std::size_t i = 0; i < l10n::data::kCatalogueCount; ++i) {
+    names << QString::fromLatin1(l10n::data::kCatalogues[i].localeName);
+  }
+  EXPECT_EQ(names, l10n::catalogueLocaleNames());
+  for (const QString& n : names) {
+    const l10n::MessageLookup* c = l10n::findExact(n);
+    ASSERT_NE(c, nullptr) << n.toStdString();
+    EXPECT_EQ(c->localeName(), n);
+    EXPECT_EQ(c, l10n::findExact(n));
+  }
+  EXPECT_EQ(l10n::findExact(QStringLiteral("zh")), nullptr);
+  EXPECT_EQ(l10n::findExact(QStringLiteral("EN")), nullptr);
+}
+
+}  // namespace
+}  // namespace quorvex

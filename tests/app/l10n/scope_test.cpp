@@ -1,0 +1,71 @@
+#include "app/l10n/app_ui_localizations.h"
+#include "app/l10n/intl.h"
+#include "app/l10n/localization_scope.h"
+#include "app/l10n/message_lookup.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace quorvex {
+namespace {
+
+class L10nScopeTest : public ::testing::Test {
+ protected:
+  void SetUp() override { l10n::resetForTesting(); }
+  void TearDown() override { l10n::resetForTesting(); }
+};
+
+TEST_F(L10nScopeTest, ViewsFindTheScopeOfTheirRoot) {
+  QObject root;
+  QObject* child = new QObject(&root);
+  QObject* grandChild = new QObject(child);
+  QObject outsider;
+  auto scope = std::make_unique<LocalizationScope>();
+  scope->attachTo(&root);
+  EXPECT_EQ(LocalizationScope::find(grandChild), scope.get());
+  EXPECT_NE(AppLocalizations::maybeOf(grandChild), nullptr);
+  EXPECT_EQ(AppLocalizations::maybeOf(&outsider), nullptr);
+  EXPECT_THROW(AppLocalizations::of(&outsider), std::logic_error);
+  scope.reset();
+  EXPECT_EQ(LocalizationScope::find(grandChild), nullptr);
+}
+
+TEST_F(L10nScopeTest, LanguageChangeLoadsOnceAndNotifies) {
+  LocalizationScope scope;
+  int changes = 0;
+  QObject::connect(&scope, &LocalizationScope::localeChanged, [&changes] { ++changes; });
+  scope.setLocale(l10n::getLocaleForString(QStringLiteral("ja")));
+  EXPECT_EQ(scope.resolvedLocale().toString(), QStringLiteral("ja"));
+  EXPECT_EQ(l10n::defaultLocale(), QStringLiteral("ja"));
+  scope.setLocale(l10n::getLocaleForString(QStringLiteral("ja")));
+  EXPECT_EQ(changes, 1);
+  scope.setLocale(l10n::getLocaleForString(QStringLiteral("zh_TW")));
+  EXPECT_EQ(scope.resolvedLocale().toString(), QStringLiteral("zh_CN"));
+  EXPECT_EQ(l10n::currentCatalogue()->localeName(), QStringLiteral("zh_CN"));
+  EXPECT_EQ(changes, 2);
+  // Following the system always lands on a supported locale.
+  scope.setLocale(std::nullopt);
+  EXPECT_TRUE(l10n::isSupportedLocale(scope.resolvedLocale()));
+}
+
+TEST_F(L10nScopeTest, ToolkitTextsForwardToTheAppKeys) {
+  const AppUiLocalizations ui(AppLocalizations{});
+  const AppLocalizations app;
+  const std::pair<QString, QString> pairs[] = {
+      {ui.back(), app.back()},           {ui.cancel(), app.cancel()},       {ui.clearSearch(), app.clearSearch()},
+      {ui.close(), app.close()},         {ui.copy(), app.copy()},           {ui.cut(), app.cut()},
+      {ui.dialog(), app.dialog()},       {ui.hidePassword(), app.hidePassword()}, {ui.more(), app.more()},
+      {ui.noSearchResults(), app.noSearchResults()}, {ui.paste(), app.paste()}, {ui.reset(), app.reset()},
+      {ui.search(), app.search()},       {ui.select(), app.select()},       {ui.selectAll(), app.selectAll()},
+      {ui.showLess(), app.showLess()},   {ui.showMore(), app.showMore()},   {ui.showPassword(), app.showPassword()},
+      {ui.sort(), app.sort()},           {ui.submit(), app.submit()},
+  };
+  for (const auto& [a, b] : pairs) EXPECT_EQ(a, b);
+  EXPECT_EQ(ui.showLess(), QStringLiteral("Collapse"));
+  EXPECT_EQ(ui.noSearchResults(), QStringLiteral("No matching results"));
+}
+
+}  // namespace
+}  // namespace quorvex

@@ -1,0 +1,422 @@
+#!/usr/bin/env python3
+"""Turns the message catalogues (one JSON file per language) into C++.
+
+Usage:
+  l10n_gen.py --out DIR --catalogue en=PATH --catalogue es=PATH ...
+
+The first catalogue given is the reference (English): it holds every message
+key, and declares the placeholders of each message with arguments under
+"@key": {"placeholders": {"name": {"type": T}, ...}}, in argument order.
+T is String (text), int (whole number), num (number, whole or real) or
+Object (any value, inserted by its text form).
+
+Message syntax (deliberately small):
+  text            literal; apostrophes have no special meaning
+  {name}          a placeholder
+  {name, plural, one {...} other {...}}
+                  a plural selection by a numeric placeholder; each form is
+                  again a message; "other" is required
+Braces cannot appear as literal text. Invisible characters (no-break spaces,
+zero-width characters, ...) must be written as JSON escapes (\\u00A0), so
+that they can be seen in the file.
+
+Accessor names: the key itself, except that a key which is a C++ keyword or
+a contextual keyword (auto, delete, import, ...) gets a trailing underscore
+(delete -> delete_). The key string itself is never changed.
+
+Fails (exit 1, message naming file and line) on: a duplicate key, a key of a
+translation that the reference lacks, a placeholder of the reference missing
+from a translation or one it does not declare, a plural category that the
+language does not have, malformed syntax, or an invisible raw character.
+"""
+
+import argparse
+import json
+import os
+import re
+import sys
+
+# CLDR plural categories by language (as in ICU 72 / CLDR 42); the C++ test
+# checks this table against the ICU the app links.
+PLURAL_CATEGORIES = {
+    "en": ["one", "other"],
+    "es": ["one", "many", "other"],
+    "fr": ["one", "many", "other"],
+    "ja": ["other"],
+    "ko": ["other"],
+    "ru": ["one", "few", "many", "other"],
+    "zh": ["other"],
+}
+ALL_CATEGORIES = ["zero", "one", "two", "few", "many", "other"]
+
+TYPES = {"String": "S", "int": "I", "num": "N", "Object": "O"}
+
+CPP_KEYWORDS = set("""
+alignas alignof and and_eq asm auto bitand bitor bool break case catch char
+char8_t char16_t char32_t class compl concept const consteval constexpr
+constinit const_cast continue co_await co_return co_yield decltype default
+delete do double dynamic_cast else enum explicit export extern false float for
+friend goto if inline int long mutable namespace new noexcept not not_eq
+nullptr operator or or_eq private protected public register reinterpret_cast
+requires return short signed sizeof static static_assert static_cast struct
+switch template this thread_local throw true try typedef typeid typename union
+unsigned using virtual void volatile wchar_t while xor xor_eq
+final override import module
+""".split())
+
+INVISIBLE = re.compile(
+    "[\u00a0\u00ad\u034f\u061c\u115f\u1160\u17b4\u17b5\u180e\u2000-\u200f"
+    "\u2028-\u202f\u205f-\u206f\u3000\u3164\ufeff\uffa0]")
+KEY_RE = re.compile(r"^[a-z][A-Za-z0-9]*$")
+IDENT_RE = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
+
+
+class GenError(Exception):
+    pass
+
+
+def accessor_name(key):
+    return key + "_" if key in CPP_KEYWORDS else key
+
+
+def line_of(raw, key, occurrence):
+    """1-based line of the n-th (0-based) occurrence of "key": in raw."""
+    pat = re.compile(r'"' + re.escape(key) + r'"\s*:')
+    for i, m in enumerate(pat.finditer(raw)):
+        if i == occurrence:
+            return raw.count("\n", 0, m.start()) + 1
+    return 0
+
+
+def load_catalogue(path):
+    with open(path, encoding="utf-8") as f:
+        raw = f.read()
+    m = INVISIBLE.search(raw)
+    if m:
+        line = raw.count("\n", 0, m.start()) + 1
+        raise GenError("%s:%d: invisible character U+%04X written raw; write it as \\u%04X"
+                       % (path, line, ord(m.group(0)), ord(m.group(0))))
+
+    def pairs_hook(pairs):
+        seen = {}
+        for k, _ in pairs:
+            if k in seen:
+                raise GenError("%s:%d: duplicate key \"%s\" (first at line %d)"
+                               % (path, line_of(raw, k, 1), k, line_of(raw, k, 0)))
+            seen[k] = True
+        return dict(pairs)
+
+    try:
+        data = json.loads(raw, object_pairs_hook=pairs_hook)
+    except json.JSONDecodeError as e:
+        raise GenError("%s:%d: not valid JSON: %s" % (path, e.lineno, e.msg))
+    if not isinstance(data, dict):
+        raise GenError("%s: the catalogue must be a JSON object" % path)
+    return raw, data
+
+
+def parse_message(text, where):
+    """Returns a list of nodes: str, ("arg", name), ("plural", name, {cat: nodes})."""
+    pos = 0
+
+    def fail(msg, at):
+        raise GenError("%s: %s at offset %d in %r" % (where, msg, at, text))
+
+    def skip_ws(i):
+        while i < len(text) and text[i] in " \t\n":
+            i += 1
+        return i
+
+    def ident(i):
+        m = IDENT_RE.match(text, i)
+        if not m:
+            fail("expected a name", i)
+        return m.group(0), m.end()
+
+    def parse(i, depth):
+        nodes = []
+        lit = []
+        while i < len(text):
+            c = text[i]
+            if c == "{":
+                if lit:
+                    nodes.append("".join(lit))
+                    lit = []
+                node, i = placeholder(i + 1, depth)
+                nodes.append(node)
+            elif c == "}":
+                if depth == 0:
+                    fail("unmatched '}'", i)
+                break
+            else:
+                lit.append(c)
+                i += 1
+        if lit:
+            nodes.append("".join(lit))
+        return nodes, i
+
+    def placeholder(i, depth):
+        start = i - 1
+        i = skip_ws(i)
+        name, i = ident(i)
+        i = skip_ws(i)
+        if i < len(text) and text[i] == "}":
+            return ("arg", name), i + 1
+        if i >= len(text) or text[i] != ",":
+            fail("expected '}' or ',' after placeholder name", i)
+        i = skip_ws(i + 1)
+        kind, i = ident(i)
+        if kind != "plural":
+            fail("only plural selections are supported, not '%s'" % kind, i)
+        i = skip_ws(i)
+        if i >= len(text) or text[i] != ",":
+            fail("expected ',' after 'plural'", i)
+        i += 1
+        forms = {}
+        while True:
+            i = skip_ws(i)
+            if i >= len(text):
+                fail("unterminated plural selection", start)
+            if text[i] == "}":
+                i += 1
+                break
+            cat, i = ident(i)
+            if cat in forms:
+                fail("plural form '%s' given twice" % cat, i)
+            i = skip_ws(i)
+            if i >= len(text) or text[i] != "{":
+                fail("expected '{' after plural form '%s'" % cat, i)
+            sub, i = parse(i + 1, depth + 1)
+            if i >= len(text) or text[i] != "}":
+                fail("unterminated plural form '%s'" % cat, i)
+            forms[cat] = sub
+            i += 1
+        if "other" not in forms:
+            fail("plural selection without an 'other' form", start)
+        return ("plural", name, forms), i
+
+    nodes, pos = parse(0, 0)
+    if pos != len(text):
+        fail("unmatched '}'", pos)
+    return nodes
+
+
+def walk(nodes):
+    """Yields (kind, name, categories) for every placeholder use."""
+    for n in nodes:
+        if isinstance(n, str):
+            continue
+        if n[0] == "arg":
+            yield ("arg", n[1], None)
+        else:
+            yield ("plural", n[1], list(n[2].keys()))
+            for sub in n[2].values():
+                yield from walk(sub)
+
+
+def check_message(lang, key, text, placeholders, where, reference_uses=None):
+    if not isinstance(text, str):
+        raise GenError("%s: the text of \"%s\" must be a string" % (where, key))
+    nodes = parse_message(text, "%s: \"%s\"" % (where, key))
+    allowed = PLURAL_CATEGORIES[lang.split("_")[0]]
+    used = set()
+    for kind, name, cats in walk(nodes):
+        if name not in placeholders:
+            raise GenError("%s: \"%s\" uses the placeholder {%s}, which the reference does not declare"
+                           % (where, key, name))
+        used.add(name)
+        if kind == "plural":
+            if placeholders[name] not in ("int", "num"):
+                raise GenError("%s: \"%s\" selects a plural form by {%s}, which is not a number"
+                               % (where, key, name))
+            for c in cats:
+                if c not in allowed:
+                    raise GenError("%s: \"%s\" has the plural form '%s', which %s does not have (it has: %s)"
+                                   % (where, key, c, lang, ", ".join(allowed)))
+    if reference_uses is not None:
+        missing = [p for p in placeholders if p in reference_uses and p not in used]
+        if missing:
+            raise GenError("%s: \"%s\" lacks the placeholder%s %s of the reference text"
+                           % (where, key, "s" if len(missing) > 1 else "",
+                              ", ".join("{%s}" % p for p in missing)))
+    return used
+
+
+def c_string(s):
+    out = ['"']
+    for ch in s.encode("utf-8"):
+        if ch == 0x22:
+            out.append('\\"')
+        elif ch == 0x5C:
+            out.append("\\\\")
+        elif 0x20 <= ch < 0x7F:
+            out.append(chr(ch))
+        else:
+            out.append("\\%03o" % ch)
+    out.append('"')
+    return "".join(out)
+
+
+CPP_ARG_TYPES = {"String": "const QString&", "int": "qint64", "num": "double", "Object": "const MessageArg&"}
+
+
+def generate(catalogues, out_dir):
+    (ref_lang, ref_path), others = catalogues[0], catalogues[1:]
+    raw, ref = load_catalogue(ref_path)
+    keys = sorted(k for k in ref if not k.startswith("@"))
+    meta = {}
+    for k, v in ref.items():
+        if k.startswith("@"):
+            base = k[1:]
+            if base not in ref:
+                raise GenError("%s:%d: \"%s\" describes a key that does not exist"
+                               % (ref_path, line_of(raw, k, 0), k))
+            if not isinstance(v, dict) or not isinstance(v.get("placeholders", {}), dict):
+                raise GenError("%s:%d: \"%s\" must hold a \"placeholders\" object" % (ref_path, line_of(raw, k, 0), k))
+            phs = {}
+            for name, spec in v.get("placeholders", {}).items():
+                t = spec.get("type") if isinstance(spec, dict) else None
+                if t not in TYPES:
+                    raise GenError("%s:%d: placeholder {%s} of \"%s\" needs a type (%s)"
+                                   % (ref_path, line_of(raw, k, 0), name, base, ", ".join(TYPES)))
+                if not IDENT_RE.fullmatch(name):
+                    raise GenError("%s: placeholder name %r of \"%s\" is not a name" % (ref_path, name, base))
+                phs[name] = t
+            meta[base] = phs
+    uses = {}
+    for k in keys:
+        if not KEY_RE.match(k):
+            raise GenError("%s:%d: key \"%s\" is not a lower camel case ASCII identifier"
+                           % (ref_path, line_of(raw, k, 0), k))
+        where = "%s:%d" % (ref_path, line_of(raw, k, 0))
+        phs = meta.get(k, {})
+        used = check_message(ref_lang, k, ref[k], phs, where)
+        unused = [p for p in phs if p not in used]
+        if unused:
+            raise GenError("%s: \"%s\" declares %s but never uses it" % (where, k, ", ".join("{%s}" % p for p in unused)))
+        uses[k] = used
+    keyset = set(keys)
+    translations = []
+    for lang, path in others:
+        traw, data = load_catalogue(path)
+        for k, text in data.items():
+            where = "%s:%d" % (path, line_of(traw, k, 0))
+            if k.startswith("@"):
+                raise GenError("%s: \"%s\": placeholders are declared only in the %s catalogue" % (where, k, ref_lang))
+            if k not in keyset:
+                raise GenError("%s: key \"%s\" is not in the %s catalogue" % (where, k, ref_lang))
+            check_message(lang, k, text, meta.get(k, {}), where, uses[k])
+        translations.append((lang, data))
+
+    os.makedirs(out_dir, exist_ok=True)
+    write(os.path.join(out_dir, "generated_accessors.inc"), accessors_decl(keys, meta))
+    write(os.path.join(out_dir, "generated_accessors.cpp"), accessors_def(keys, meta))
+    write(os.path.join(out_dir, "generated_catalogues.cpp"),
+          catalogues_def(keys, meta, ref, ref_lang, translations))
+
+
+def write(path, text):
+    # Leave an unchanged file alone so that nothing recompiles.
+    try:
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    except FileNotFoundError:
+        pass
+    with open(path + ".tmp", "w", encoding="utf-8") as f:
+        f.write(text)
+    os.replace(path + ".tmp", path)
+
+
+HEADER = "// Generated by tools/l10n_gen/l10n_gen.py from app/l10n/catalogues/*.json. Do not edit.\n"
+
+
+def signature(k, phs, qualified):
+    params = ", ".join("%s %s" % (CPP_ARG_TYPES[t], n) for n, t in phs.items())
+    name = ("AppLocalizations::" if qualified else "") + accessor_name(k)
+    return "QString %s(%s) const" % (name, params)
+
+
+def accessors_decl(keys, meta):
+    lines = [HEADER, "// Included inside class AppLocalizations: one accessor per message key.\n"]
+    for k in keys:
+        lines.append("%s;\n" % signature(k, meta.get(k, {}), False))
+    return "".join(lines)
+
+
+def accessors_def(keys, meta):
+    lines = [HEADER, '#include "app/l10n/app_localizations.h"\n\nnamespace quorvex {\n\n']
+    for i, k in enumerate(keys):
+        phs = meta.get(k, {})
+        if phs:
+            args = ", ".join("MessageArg(%s)" % n for n in phs)
+            body = "return AppLocalizations::message(l10n::MessageId(%d), {%s});" % (i, args)
+        else:
+            body = "return AppLocalizations::message(l10n::MessageId(%d));" % i
+        lines.append("%s { %s }\n" % (signature(k, phs, True), body))
+    lines.append("\n}  // namespace quorvex\n")
+    return "".join(lines)
+
+
+def catalogues_def(keys, meta, ref, ref_lang, translations):
+    index = {k: i for i, k in enumerate(keys)}
+    out = [HEADER, '#include "app/l10n/catalogue_data.h"\n\nnamespace quorvex::l10n::data {\n\n']
+    out.append("const MessageSpec kMessages[] = {\n")
+    for k in keys:
+        phs = meta.get(k, {})
+        names = ",".join(phs.keys())
+        types = "".join(TYPES[t] for t in phs.values())
+        out.append("    {%s, %s, %s, %s, %s},\n" % (c_string(k), c_string(accessor_name(k)), c_string(ref[k]),
+                                                   c_string(names), c_string(types)))
+    out.append("};\n\nconst std::size_t kMessageCount = %d;\n\n" % len(keys))
+    for lang, data in translations:
+        ident = lang.replace("-", "_")
+        if data:
+            out.append("const TranslatedMessage kTranslation_%s[] = {\n" % ident)
+            for k in sorted(data):
+                out.append("    {%d, %s},\n" % (index[k], c_string(data[k])))
+            out.append("};\n\n")
+    out.append("const CatalogueSpec kCatalogues[] = {\n")
+    out.append("    {%s, nullptr, 0},\n" % c_string(ref_lang))
+    for lang, data in translations:
+        ident = lang.replace("-", "_")
+        if data:
+            out.append("    {%s, kTranslation_%s, %d},\n" % (c_string(lang), ident, len(data)))
+        else:
+            out.append("    {%s, nullptr, 0},\n" % c_string(lang))
+    out.append("};\n\nconst std::size_t kCatalogueCount = %d;\n\n" % (1 + len(translations)))
+    out.append("const PluralCategoriesSpec kPluralCategories[] = {\n")
+    for lang in sorted(PLURAL_CATEGORIES):
+        out.append("    {%s, %s},\n" % (c_string(lang), c_string(" ".join(PLURAL_CATEGORIES[lang]))))
+    out.append("};\n\nconst std::size_t kPluralCategoriesCount = %d;\n\n" % len(PLURAL_CATEGORIES))
+    out.append("}  // namespace quorvex::l10n::data\n")
+    return "".join(out)
+
+
+def main(argv):
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--out", required=True, help="folder for the generated files")
+    ap.add_argument("--catalogue", action="append", required=True, metavar="LANG=PATH",
+                    help="a catalogue; the first one is the reference")
+    opts = ap.parse_args(argv)
+    catalogues = []
+    for c in opts.catalogue:
+        lang, sep, path = c.partition("=")
+        if not sep or not lang:
+            ap.error("--catalogue wants LANG=PATH, got %r" % c)
+        if lang.split("_")[0] not in PLURAL_CATEGORIES:
+            ap.error("no plural rules known for language %r" % lang)
+        catalogues.append((lang, path))
+    try:
+        generate(catalogues, opts.out)
+    except GenError as e:
+        print("l10n_gen: error: %s" % e, file=sys.stderr)
+        return 1
+    except OSError as e:
+        print("l10n_gen: error: %s" % e, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
