@@ -23,6 +23,11 @@ build: configure
 
 test: build
 	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 300
+	@if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then $(MAKE) --no-print-directory cross-check; fi
+
+# The Windows side of the code without Qt, built with the mingw-w64 cross compiler.
+cross-check:
+	@bash platform/cross/build.sh $(BUILD)/platform-win64
 
 run: build
 	@bash scripts/run-app $(BUILD)

@@ -25,8 +25,10 @@ endif()
 add_library(qv_asio INTERFACE)
 target_compile_definitions(qv_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
 target_link_libraries(qv_asio INTERFACE Threads::Threads)
+# Debian's cpp-httplib is split: the header declares, libcpp-httplib.so implements.
+find_library(QV_HTTPLIB_LIBRARY NAMES cpp-httplib REQUIRED)
 add_library(qv_httplib INTERFACE)
 target_compile_definitions(qv_httplib INTERFACE CPPHTTPLIB_OPENSSL_SUPPORT)
-target_link_libraries(qv_httplib INTERFACE OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+target_link_libraries(qv_httplib INTERFACE ${QV_HTTPLIB_LIBRARY} OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
 
 set(CMAKE_AUTOMOC ON)

@@ -33,7 +33,11 @@ struct QtScheduler::Impl {
   std::unordered_map<TimerId, QTimer*> timers;
 };
 
-QtScheduler::QtScheduler() : impl_(std::make_unique<Impl>()) { impl_->clock.start(); }
+QtScheduler::QtScheduler() : impl_(std::make_unique<Impl>()) {
+  impl_->clock.start();
+  // Jobs run on the loop thread, whichever thread first asked for the scheduler.
+  if (auto* app = QCoreApplication::instance()) impl_->context.moveToThread(app->thread());
+}
 
 QtScheduler::~QtScheduler() {
   for (auto& [id, timer] : impl_->timers) delete timer;
