@@ -1,0 +1,77 @@
+// File operations the app uses instead of raw file calls: atomic replacement
+// of a text file, writes that create missing folders, a copy and deletes that
+// tolerate missing files, the age-header check and a size-and-date probe.
+// The asynchronous ones do their blocking work on a pool thread.
+#pragma once
+
+#include "app/common/task.h"
+
+#include <QDateTime>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace quorvex {
+
+// A failed file-system call: the step's message, the path and the system code.
+class FileSystemException : public std::runtime_error {
+ public:
+  FileSystemException(const std::string& message, std::string path, int osError);
+  const std::string& path() const { return path_; }
+  int osError() const { return osError_; }
+
+ private:
+  std::string path_;
+  int osError_;
+};
+
+struct FileInfo {
+  std::int64_t size = 0;
+  std::optional<QDateTime> lastModified;
+  bool operator==(const FileInfo&) const = default;
+};
+
+inline constexpr int kAtomicRenameAttempts = 10;
+inline constexpr Duration kAtomicRenamePause{50};
+
+// The temporary file of an atomic write: the target, ".", the process id and
+// ".tmp". Sweeps elsewhere recognise a pending write by this name.
+std::string atomicTempPathFor(const std::string& target);
+
+// Replaces the file's content atomically: a 0600 temporary file beside the
+// target, created exclusively, written and synced, then renamed over the
+// target (retried while the target is held) and the folder synced. On
+// failure the temporary file is removed and the target is untouched.
+// Writes of one target are queued one after another.
+Task<void> writeAsStringAtomically(std::string path, std::string text);
+
+// Creates the file and its missing folders when needed, then replaces its
+// content. Results are the path.
+Task<std::string> safeWriteAsString(std::string path, std::string text);
+Task<std::string> safeWriteAsBytes(std::string path, std::string bytes);
+
+// Copies source over target (creating the target's folders). A missing source
+// is created empty and nothing is copied.
+Task<void> safeCopy(std::string source, std::string target);
+
+// Deletes the entry when it exists; a folder needs `recursive` unless empty.
+Task<void> safeDelete(std::string path, bool recursive = false);
+// A folder goes with its content, anything else as a file; nothing there is fine.
+Task<void> safeDeletePath(std::string path);
+
+inline constexpr std::string_view kAgeArmorHeader = "-----BEGIN AGE ENCRYPTED FILE-----";
+
+// True when the file starts with the age ASCII-armour header line.
+Task<bool> isAgeEncrypted(std::string path);
+
+// Creates the folder and its missing parents synchronously; folders it
+// creates get `mode` (as masked by the umask).
+void createFoldersSync(const std::string& path, unsigned mode = 0700);
+
+// Size and modification time of a regular file; absent for anything else.
+// A modification time before 1971 (local) reads as unknown.
+std::optional<FileInfo> getFileInfoSync(const std::string& path);
+
+}  // namespace quorvex

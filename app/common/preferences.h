@@ -1,0 +1,155 @@
+// The app's settings file, "shared_preferences.json" in the data folder, in
+// three layers:
+//   AtomicFilePreferencesStore  the storage: the file as one JSON object in
+//                               memory, rewritten atomically after every
+//                               change, one write after another;
+//   KeyValuePreferences         the typed key-value front end: adds the key
+//                               prefix and caches the values it loaded;
+//   Preferences                 the typed accessors of the keys the app uses.
+// Members of the file without the prefix are carried through every rewrite
+// and never returned or cleared.
+#pragma once
+
+#include "app/common/task.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvex {
+
+using Json = nlohmann::ordered_json;
+struct Config;  // app/models/config.h
+
+inline constexpr std::string_view kPreferencesKeyPrefix = "quorvex.";
+
+// The storage interface the front end calls; keys arrive prefixed. Writes
+// answer true when the file was written.
+class PreferencesStorage {
+ public:
+  virtual ~PreferencesStorage() = default;
+  // A JSON object of the entries whose names start with the prefix.
+  virtual Task<Json> getAll() = 0;
+  virtual Task<bool> setValue(std::string key, Json value) = 0;
+  virtual Task<bool> remove(std::string key) = 0;
+  // Removes every prefixed entry.
+  virtual Task<bool> clear() = 0;
+};
+
+// Lives for the process; its queued writes refer to it.
+class AtomicFilePreferencesStore final : public PreferencesStorage {
+ public:
+  // The path may still be pending: the store is made before it is known.
+  explicit AtomicFilePreferencesStore(Task<std::string> path, std::string prefix = std::string(kPreferencesKeyPrefix));
+
+  Task<Json> getAll() override;
+  Task<bool> setValue(std::string key, Json value) override;
+  Task<bool> remove(std::string key) override;
+  Task<bool> clear() override;
+
+ private:
+  Task<void> read();
+  Task<void> load();
+  Task<bool> update(std::function<void(Json&)> change);
+  Task<bool> write(std::string text);
+  Task<bool> chained(Task<bool> previous, std::string text);
+  bool isPrefixed(const std::string& name) const { return name.rfind(prefix_, 0) == 0; }
+
+  Task<std::string> path_;
+  std::string prefix_;
+  Json map_ = Json::object();
+  // The load every reader shares; reset after a failure so the next read
+  // tries again.
+  std::shared_ptr<Task<void>> pendingLoad_;
+  Task<bool> writeTail_ = Task<bool>::fromValue(true);
+};
+
+// A stored value of another type than the one asked for.
+class PreferenceTypeError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class KeyValuePreferences {
+ public:
+  // Loads every prefixed entry once; a failed load fails the open.
+  static Task<std::shared_ptr<KeyValuePreferences>> open(std::shared_ptr<PreferencesStorage> storage,
+                                                         std::string prefix = std::string(kPreferencesKeyPrefix));
+
+  // Absent when the key is not set; a value of another type throws.
+  std::optional<std::string> getString(const std::string& key) const;
+  std::optional<std::int64_t> getInt(const std::string& key) const;
+  std::optional<bool> getBool(const std::string& key) const;
+  std::optional<double> getDouble(const std::string& key) const;
+  std::optional<std::vector<std::string>> getStringList(const std::string& key) const;
+  bool containsKey(const std::string& key) const { return cache_.contains(key); }
+
+  // Memory first, then the storage; the storage's answer is the result.
+  Task<bool> setString(const std::string& key, std::string value);
+  Task<bool> setInt(const std::string& key, std::int64_t value);
+  Task<bool> setBool(const std::string& key, bool value);
+  Task<bool> setDouble(const std::string& key, double value);
+  Task<bool> setStringList(const std::string& key, std::vector<std::string> value);
+  Task<bool> remove(const std::string& key);
+  Task<bool> clear();
+
+ private:
+  KeyValuePreferences(std::shared_ptr<PreferencesStorage> storage, std::string prefix)
+      : storage_(std::move(storage)), prefix_(std::move(prefix)) {}
+  Task<bool> set(const std::string& key, Json value);
+  const Json* find(const std::string& key) const;
+
+  std::shared_ptr<PreferencesStorage> storage_;
+  std::string prefix_;
+  Json cache_ = Json::object();
+};
+
+class Preferences {
+ public:
+  using Opener = std::function<Task<std::shared_ptr<KeyValuePreferences>>()>;
+  explicit Preferences(Opener opener);
+  // Opens the front end over `storage`.
+  explicit Preferences(std::shared_ptr<PreferencesStorage> storage);
+
+  // False when the store could not be opened (a damaged file); it then stays
+  // unavailable for the process and every accessor gives its default.
+  Task<bool> isInit();
+
+  Task<std::optional<Json>> getConfigMap();
+  // Stores the settings record's JSON form as text under "config"; false
+  // when the store is unavailable or the write failed.
+  Task<bool> saveConfig(const Config& config);
+  Task<bool> saveConfigJson(Json config);
+  Task<std::optional<Json>> getDirarConfigMap();
+  Task<void> clearDirarConfig();
+  Task<std::int64_t> getVersion();
+  Task<std::int64_t> getUpgradeVersion();
+  Task<void> setVersion();
+  Task<void> setUpgradeVersion();
+  Task<std::optional<std::string>> getAppliedConfigMd5();
+  Task<void> clearPreferences();
+
+ private:
+  Task<std::shared_ptr<KeyValuePreferences>> frontEnd();
+  Task<std::optional<Json>> getMap(std::string key, std::string errorLabel);
+  Task<std::int64_t> getInteger(std::string key);
+  Task<void> setInteger(std::string key, std::int64_t value);
+
+  Opener opener_;
+  std::optional<Task<std::shared_ptr<KeyValuePreferences>>> opened_;
+};
+
+// Set by the entry before anything reads a preference; when nothing was
+// installed the store over AppPath's preferences file is used.
+void installPreferencesStorage(std::shared_ptr<PreferencesStorage> storage);
+std::shared_ptr<PreferencesStorage> preferencesStorage();
+
+Preferences& preferences();
+
+}  // namespace quorvex

@@ -1,0 +1,197 @@
+#include "app/common/common_print.h"
+#include "app/common/file_helpers.h"
+#include "app/common/preferences.h"
+#include "app/models/config.h"
+#include "virtual_drive.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <sys/stat.h>
+
+using namespace quorvex;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct PreferencesFile : ::testing::Test {
+  QTemporaryDir tmp;
+  VirtualScheduler vs;
+  ScopedScheduler scope{vs};
+  fs::path path = fs::path(tmp.path().toStdString()) / "home" / "shared_preferences.json";
+  std::shared_ptr<AtomicFilePreferencesStore> store =
+      std::make_shared<AtomicFilePreferencesStore>(Task<std::string>::fromValue(path.string()));
+  Preferences prefs{store};
+  std::vector<LogLine> logged;
+
+  PreferencesFile() {
+    ::testing::internal::CaptureStdout();
+    commonPrint().setBufferSink([this](const LogLine& l) { logged.push_back(l); });
+  }
+  ~PreferencesFile() override {
+    commonPrint().setBufferSink(nullptr);
+    ::testing::internal::GetCapturedStdout();
+  }
+
+  template <class T>
+  T run(const Task<T>& t) {
+    return quorvex::testing::drive(vs, t);
+  }
+  void writeFile(const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  }
+  Json fileJson() const {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return Json::parse(s.str());
+  }
+  bool loggedText(const std::string& start) const {
+    for (const auto& l : logged)
+      if (l.payload.rfind("[APP] " + start, 0) == 0) return true;
+    return false;
+  }
+};
+
+}  // namespace
+
+TEST_F(PreferencesFile, NoFileGivesDefaultsAndTheFirstSaveCreatesAPrivateFile) {
+  EXPECT_TRUE(run(prefs.isInit()));
+  EXPECT_EQ(run(prefs.getVersion()), 0);
+  EXPECT_EQ(run(prefs.getUpgradeVersion()), 0);
+  EXPECT_FALSE(run(prefs.getConfigMap()).has_value());
+  EXPECT_FALSE(run(prefs.getAppliedConfigMd5()).has_value());
+  EXPECT_FALSE(fs::exists(path));
+
+  EXPECT_TRUE(run(prefs.saveConfigJson(Json{{"currentProfileId", 3}})));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the file holds secrets";
+  const Json file = fileJson();
+  ASSERT_TRUE(file.contains("quorvex.config"));
+  EXPECT_EQ(file["quorvex.config"], "{\"currentProfileId\":3}");
+  EXPECT_EQ(run(prefs.getConfigMap()), (Json{{"currentProfileId", 3}}));
+
+  run(prefs.setVersion());
+  run(prefs.setUpgradeVersion());
+  EXPECT_EQ(run(prefs.getVersion()), 1);
+  EXPECT_EQ(run(prefs.getUpgradeVersion()), 4);
+}
+
+TEST_F(PreferencesFile, UnprefixedMembersSurviveSavesAndClear) {
+  writeFile(R"({"quorvex.applied_config_md5":"abc","hand.edited":{"x":[1,2]},"quorvex.dirar_config":"{\"a\":1}"})");
+  EXPECT_EQ(run(prefs.getAppliedConfigMd5()), "abc");
+  EXPECT_EQ(run(prefs.getDirarConfigMap()), (Json{{"a", 1}}));
+  run(prefs.saveConfigJson(Json::object()));
+  run(prefs.clearDirarConfig());
+  Json file = fileJson();
+  EXPECT_EQ(file["hand.edited"], (Json{{"x", {1, 2}}}));
+  EXPECT_FALSE(file.contains("quorvex.dirar_config"));
+  run(prefs.clearPreferences());
+  file = fileJson();
+  EXPECT_EQ(file, (Json{{"hand.edited", {{"x", {1, 2}}}}}));
+  EXPECT_FALSE(run(prefs.getAppliedConfigMd5()).has_value());
+}
+
+TEST_F(PreferencesFile, EmptyTextAndNonObjectsLoadEmpty) {
+  for (const char* text : {"", "[]", "\"text\"", "12"}) {
+    writeFile(text);
+    auto s = std::make_shared<AtomicFilePreferencesStore>(Task<std::string>::fromValue(path.string()));
+    Preferences p(s);
+    EXPECT_TRUE(run(p.isInit())) << text;
+    EXPECT_EQ(run(p.getVersion()), 0) << text;
+    run(p.setVersion());
+    EXPECT_EQ(fileJson(), (Json{{"quorvex.version", 1}})) << "the next write replaces it";
+  }
+}
+
+TEST_F(PreferencesFile, DamagedFileLeavesTheStoreUnavailableAndTheFileAlone) {
+  for (const char* text : {"{not json", R"({"quorvex.version":null})"}) {
+    writeFile(text);
+    auto s = std::make_shared<AtomicFilePreferencesStore>(Task<std::string>::fromValue(path.string()));
+    Preferences p(s);
+    EXPECT_FALSE(run(p.isInit())) << text;
+    EXPECT_FALSE(run(p.saveConfigJson(Json::object())));
+    EXPECT_EQ(run(p.getVersion()), 0);
+    run(p.setVersion());
+    std::ifstream in(path);
+    std::string kept((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(kept, text);
+  }
+}
+
+TEST_F(PreferencesFile, AFailedLoadIsTriedAgainByTheNextRead) {
+  writeFile("{broken");
+  auto first = store->getAll();
+  quorvex::testing::driveUntilDone(vs, first);
+  EXPECT_TRUE(first.hasError());
+  writeFile(R"({"quorvex.version":2})");
+  EXPECT_EQ(run(store->getAll()), (Json{{"quorvex.version", 2}}));
+}
+
+TEST_F(PreferencesFile, SettingsRecordRoundTripsThroughTheConfigKey) {
+  Config config;
+  config.currentProfileId = 12;
+  EXPECT_TRUE(run(prefs.saveConfig(config)));
+  auto stored = run(prefs.getConfigMap());
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(Config::realFromJson(*stored), config);
+}
+
+TEST_F(PreferencesFile, BackToBackSavesWriteInOrder) {
+  auto a = prefs.saveConfigJson(Json{{"n", 1}});
+  auto b = prefs.saveConfigJson(Json{{"n", 2}});
+  EXPECT_TRUE(run(b));
+  EXPECT_TRUE(a.isDone() && a.result());
+  EXPECT_EQ(fileJson()["quorvex.config"], "{\"n\":2}");
+}
+
+TEST_F(PreferencesFile, AFailedWriteAnswersFalseAndTheNextSaveCarriesEverything) {
+  fs::create_directories(path / "blocker");  // the rename over a non-empty folder fails every time
+  EXPECT_FALSE(run(prefs.saveConfigJson(Json{{"n", 1}})));
+  EXPECT_TRUE(loggedText("Save preferences failed: "));
+  EXPECT_EQ(run(prefs.getConfigMap()), (Json{{"n", 1}})) << "memory keeps the value";
+  fs::remove_all(path);
+  run(prefs.setVersion());
+  const Json file = fileJson();
+  EXPECT_EQ(file["quorvex.config"], "{\"n\":1}");
+  EXPECT_EQ(file["quorvex.version"], 1);
+}
+
+TEST_F(PreferencesFile, BadStoredValuesAreReportedNotCast) {
+  writeFile(R"({"quorvex.config":"[1,2]","quorvex.dirar_config":"{oops","quorvex.version":true})");
+  EXPECT_FALSE(run(prefs.getConfigMap()).has_value());
+  EXPECT_TRUE(loggedText("getConfigMap error "));
+  EXPECT_FALSE(run(prefs.getDirarConfigMap()).has_value());
+  EXPECT_TRUE(loggedText("getDirarConfigMap error "));
+  auto version = prefs.getVersion();
+  quorvex::testing::driveUntilDone(vs, version);
+  EXPECT_THROW(version.result(), PreferenceTypeError) << "a boolean is never read as an integer";
+}
+
+TEST(KeyValuePreferences, TypedValuesRoundTripThroughTheStore) {
+  QTemporaryDir tmp;
+  VirtualScheduler vs;
+  ScopedScheduler scope(vs);
+  const std::string path = tmp.filePath("prefs.json").toStdString();
+  auto store = std::make_shared<AtomicFilePreferencesStore>(Task<std::string>::fromValue(path));
+  auto kv = quorvex::testing::drive(vs, KeyValuePreferences::open(store));
+  EXPECT_TRUE(quorvex::testing::drive(vs, kv->setBool("b", true)));
+  quorvex::testing::drive(vs, kv->setDouble("d", 1.5));
+  quorvex::testing::drive(vs, kv->setStringList("l", {"x", "y"}));
+  quorvex::testing::drive(vs, kv->setString("s", "v"));
+  auto fresh = std::make_shared<AtomicFilePreferencesStore>(Task<std::string>::fromValue(path));
+  auto again = quorvex::testing::drive(vs, KeyValuePreferences::open(fresh));
+  EXPECT_EQ(again->getBool("b"), true);
+  EXPECT_EQ(again->getDouble("d"), 1.5);
+  EXPECT_EQ(again->getStringList("l"), (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(again->getString("s"), "v");
+  EXPECT_THROW(again->getInt("s"), PreferenceTypeError);
+  EXPECT_FALSE(again->getString("absent").has_value());
+}
