@@ -1,0 +1,39 @@
+// Loads the app library from the project folder "data" beside the executable
+// and calls its entry with the window, the content view, the entry arguments
+// and the platform plugins.
+#pragma once
+
+#include "runner/host_api.h"
+
+#include <QString>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace quorvex::runner {
+
+inline constexpr const char* projectFolder = "data";
+inline constexpr const char* appLibraryName = "libapp.so";
+
+class AppEngine {
+ public:
+  AppEngine(std::filesystem::path dataFolder, std::vector<std::string> entryArguments);
+
+  // Loads the library and resolves its entry; on failure error() says why.
+  bool load();
+  // Runs the entry; false when it failed (error() says how).
+  bool run(QWidget* window, QWidget* view, AppHost* host);
+  const QString& error() const { return error_; }
+  std::filesystem::path libraryPath() const { return dataFolder_ / appLibraryName; }
+
+ private:
+  std::filesystem::path dataFolder_;
+  std::vector<std::string> arguments_;
+  QuorvexAppMain entry_ = nullptr;
+  QString error_;
+};
+
+}  // namespace quorvex::runner

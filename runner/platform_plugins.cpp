@@ -1,0 +1,434 @@
+#include "runner/platform_plugins.h"
+
+#include "runner/entry_arguments.h"
+#include "runner/runner_window.h"
+
+#include "platform/registry.h"
+
+#include <QCursor>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+
+#include <cmath>
+#include <cstdio>
+
+namespace quorvex::runner {
+namespace {
+
+using platform::RegistryHive;
+
+QVariantMap argumentMap(const QVariant& arguments) { return arguments.toMap(); }
+
+// A number from the codec may arrive as int, double or qlonglong.
+std::optional<double> numberArgument(const QVariantMap& map, const char* key) {
+  const auto it = map.find(QString::fromLatin1(key));
+  if (it == map.end() || it->isNull()) return std::nullopt;
+  bool ok = false;
+  const double v = it->toDouble(&ok);
+  return ok ? std::optional<double>(v) : std::nullopt;
+}
+
+QVariantMap pointMap(QPointF p) { return {{"dx", p.x()}, {"dy", p.y()}}; }
+QVariantMap sizeMap(QSizeF s) { return {{"width", s.width()}, {"height", s.height()}}; }
+
+QVariantMap displayMap(const QScreen* screen) {
+  const QRect full = screen->geometry();
+  const QRect visible = screen->availableGeometry();
+  return {{"id", screen->name()},
+          {"name", screen->name()},
+          {"size", sizeMap(full.size())},
+          {"visiblePosition", pointMap(visible.topLeft())},
+          {"visibleSize", sizeMap(visible.size())},
+          {"scaleFactor", screen->devicePixelRatio()}};
+}
+
+constexpr const char* internetSettingsKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+
+}  // namespace
+
+void MethodChannel::invoke(const QString& method, const QVariant& arguments, ChannelReplyHandler reply) {
+  if (!reply) reply = [](ChannelReply) {};
+  const auto it = methods_.find(method);
+  if (it == methods_.end()) {
+    reply(ChannelReply::notImplemented());
+    return;
+  }
+  try {
+    it->second(arguments, reply);
+  } catch (const std::exception& e) {
+    reply(ChannelReply::error(QStringLiteral("error"), QString::fromUtf8(e.what())));
+  }
+}
+
+void MethodChannel::callApp(const QString& method, const QVariant& arguments) const {
+  if (handler_) handler_(method, arguments);
+}
+
+const QStringList& PlatformPlugins::pluginNames() {
+  static const QStringList names{"app_links", "connectivity", "dynamic_color", "file_selector", "proxy",
+                                 "screen_retriever", "tray", "url_launcher", "wifi_ssid", "window"};
+  return names;
+}
+
+struct PlatformPlugins::TrayState {
+  std::unique_ptr<QSystemTrayIcon> icon;
+  std::unique_ptr<QMenu> menu;
+};
+
+PlatformPlugins::PlatformPlugins(RunnerWindow* window, const std::vector<std::string>& entryArguments, QObject* parent)
+    : QObject(parent), window_(window), tray_(std::make_unique<TrayState>()) {
+  registerAppLinks(entryArguments);
+  registerConnectivity();
+  registerDynamicColor();
+  registerFileSelector();
+  registerProxy();
+  registerScreenRetriever();
+  registerTray();
+  registerUrlLauncher();
+  registerWifiSsid();
+  registerWindow();
+}
+
+PlatformPlugins::~PlatformPlugins() {
+  if (window_) window_->onWindowEvent = nullptr;
+}
+
+MethodChannel& PlatformPlugins::add(const QString& name) {
+  channels_.push_back(std::make_unique<MethodChannel>(name));
+  return *channels_.back();
+}
+
+PlatformChannel* PlatformPlugins::channel(const QString& name) {
+  for (auto& c : channels_)
+    if (c->name() == name) return c.get();
+  return nullptr;
+}
+
+QStringList PlatformPlugins::channelNames() const {
+  QStringList out;
+  for (const auto& c : channels_) out << c->name();
+  return out;
+}
+
+void PlatformPlugins::deliverLink(const QString& link) {
+  latestLink_ = link;
+  static_cast<MethodChannel*>(channel(QStringLiteral("app_links")))->callApp(QStringLiteral("onAppLink"), link);
+}
+
+void PlatformPlugins::registerAppLinks(const std::vector<std::string>& entryArguments) {
+  initialLink_ = linkFromArguments(entryArguments);
+  latestLink_ = initialLink_;
+  auto& c = add(QStringLiteral("app_links"));
+  c.addMethod("getInitialLink", [this](const QVariant&, const ChannelReplyHandler& reply) {
+    reply(ChannelReply::success(initialLink_ ? QVariant(*initialLink_) : QVariant()));
+  });
+  c.addMethod("getLatestLink", [this](const QVariant&, const ChannelReplyHandler& reply) {
+    reply(ChannelReply::success(latestLink_ ? QVariant(*latestLink_) : QVariant()));
+  });
+}
+
+QStringList currentConnectivity() {
+  QStringList kinds;
+  const QDir net(QStringLiteral("/sys/class/net"));
+  for (const QString& name : net.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System)) {
+    if (name == QLatin1String("lo")) continue;
+    QFile state(net.filePath(name + QStringLiteral("/operstate")));
+    if (!state.open(QIODevice::ReadOnly) || state.readAll().trimmed() != "up") continue;
+    const QString kind = QFile::exists(net.filePath(name + QStringLiteral("/wireless"))) ? QStringLiteral("wifi")
+                         : name.startsWith(QLatin1String("tun")) || name.startsWith(QLatin1String("wg"))
+                             ? QStringLiteral("vpn")
+                             : QStringLiteral("ethernet");
+    if (!kinds.contains(kind)) kinds << kind;
+  }
+  if (kinds.isEmpty()) kinds << QStringLiteral("none");
+  return kinds;
+}
+
+void PlatformPlugins::registerConnectivity() {
+  auto& c = add(QStringLiteral("connectivity"));
+  c.addMethod("check", [](const QVariant&, const ChannelReplyHandler& reply) {
+    reply(ChannelReply::success(QVariant(currentConnectivity())));
+  });
+  lastConnectivity_ = currentConnectivity();
+  auto* timer = new QTimer(this);
+  timer->setInterval(3000);
+  connect(timer, &QTimer::timeout, this, [this, &c] {
+    const QStringList now = currentConnectivity();
+    if (now == lastConnectivity_) return;
+    lastConnectivity_ = now;
+    c.callApp(QStringLiteral("onConnectivityChanged"), QVariant(now));
+  });
+  timer->start();
+}
+
+void PlatformPlugins::registerDynamicColor() {
+  auto& c = add(QStringLiteral("dynamic_color"));
+  // The desktop gives no tonal palette: the app falls back to its own seeds.
+  c.addMethod("getCorePalette", [](const QVariant&, const ChannelReplyHandler& reply) {
+    reply(ChannelReply::success());
+  });
+  // The accent as Windows keeps it (DWM AccentColor, ABGR), as ARGB; none when unset.
+  c.addMethod("getAccentColor", [](const QVariant&, const ChannelReplyHandler& reply) {
+    auto abgr = platform::systemRegistry().dwordValue(RegistryHive::currentUser, "Software\\Microsoft\\Windows\\DWM",
+                                                      "AccentColor");
+    if (!abgr) {
+      reply(ChannelReply::success());
+      return;
+    }
+    const std::uint32_t v = abgr.value();
+    const std::uint32_t argb = 0xff000000u | ((v & 0xff) << 16) | (v & 0xff00) | ((v >> 16) & 0xff);
+    reply(ChannelReply::success(QVariant(static_cast<qlonglong>(argb))));
+  });
+}
+
+void PlatformPlugins::registerFileSelector() {
+  auto& c = add(QStringLiteral("file_selector"));
+  auto filterOf = [](const QVariantMap& args) {
+    QStringList filters;
+    for (const QVariant& g : args.value(QStringLiteral("acceptedTypeGroups")).toList()) {
+      const QVariantMap group = g.toMap();
+      QStringList patterns;
+      for (const QVariant& ext : group.value(QStringLiteral("extensions")).toList())
+        patterns << QStringLiteral("*.") + ext.toString();
+      if (!patterns.isEmpty())
+        filters << group.value(QStringLiteral("label")).toString() + QStringLiteral(" (") + patterns.join(' ') + ')';
+    }
+    return filters.join(QStringLiteral(";;"));
+  };
+  c.addMethod("openFile", [this, filterOf](const QVariant& a, const ChannelReplyHandler& reply) {
+    const QVariantMap args = argumentMap(a);
+    const QString path = QFileDialog::getOpenFileName(window_, args.value("confirmButtonText").toString(),
+                                                      args.value("initialDirectory").toString(), filterOf(args));
+    reply(ChannelReply::success(path.isEmpty() ? QVariant() : QVariant(path)));
+  });
+  c.addMethod("openFiles", [this, filterOf](const QVariant& a, const ChannelReplyHandler& reply) {
+    const QVariantMap args = argumentMap(a);
+    const QStringList paths = QFileDialog::getOpenFileNames(window_, args.value("confirmButtonText").toString(),
+                                                            args.value("initialDirectory").toString(), filterOf(args));
+    reply(ChannelReply::success(QVariant(paths)));
+  });
+  c.addMethod("getSavePath", [this, filterOf](const QVariant& a, const ChannelReplyHandler& reply) {
+    const QVariantMap args = argumentMap(a);
+    const QString start = QDir(args.value("initialDirectory").toString()).filePath(args.value("suggestedName").toString());
+    const QString path = QFileDialog::getSaveFileName(window_, args.value("confirmButtonText").toString(), start, filterOf(args));
+    reply(ChannelReply::success(path.isEmpty() ? QVariant() : QVariant(path)));
+  });
+  c.addMethod("getDirectoryPath", [this](const QVariant& a, const ChannelReplyHandler& reply) {
+    const QVariantMap args = argumentMap(a);
+    const QString path = QFileDialog::getExistingDirectory(window_, args.value("confirmButtonText").toString(),
+                                                           args.value("initialDirectory").toString());
+    reply(ChannelReply::success(path.isEmpty() ? QVariant() : QVariant(path)));
+  });
+}
+
+void PlatformPlugins::registerProxy() {
+  auto& c = add(QStringLiteral("proxy"));
+  // The per-user Internet Settings values, as the Windows plugin sets them.
+  c.addMethod("StartProxy", [](const QVariant& a, const ChannelReplyHandler& reply) {
+    const QVariantMap args = argumentMap(a);
+    bool ok = false;
+    const int port = args.value(QStringLiteral("port")).toInt(&ok);
+    if (!ok || port < 1 || port > 65535) {
+      reply(ChannelReply::success(false));
+      return;
+    }
+    QStringList bypass;
+    for (const QVariant& d : args.value(QStringLiteral("bypassDomain")).toList()) bypass << d.toString();
+    auto& reg = platform::systemRegistry();
+    const bool done =
+        reg.setValue(RegistryHive::currentUser, internetSettingsKey, "ProxyServer",
+                     std::string("127.0.0.1:") + std::to_string(port)) &&
+        reg.setValue(RegistryHive::currentUser, internetSettingsKey, "ProxyOverride", bypass.join(';').toStdString()) &&
+        reg.setValue(RegistryHive::currentUser, internetSettingsKey, "ProxyEnable", std::uint32_t{1});
+    reply(ChannelReply::success(done));
+  });
+  c.addMethod("StopProxy", [](const QVariant&, const ChannelReplyHandler& reply) {
+    const bool done = static_cast<bool>(platform::systemRegistry().setValue(
+        RegistryHive::currentUser, internetSettingsKey, "ProxyEnable", std::uint32_t{0}));
+    reply(ChannelReply::success(done));
+  });
+}
+
+void PlatformPlugins::registerScreenRetriever() {
+  auto& c = add(QStringLiteral("screen_retriever"));
+  c.addMethod("getPrimaryDisplay", [](const QVariant&, const ChannelReplyHandler& reply) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    reply(screen ? ChannelReply::success(displayMap(screen))
+                 : ChannelReply::error(QStringLiteral("no_display"), QStringLiteral("no display")));
+  });
+  c.addMethod("getAllDisplays", [](const QVariant&, const ChannelReplyHandler& reply) {
+    QVariantList displays;
+    for (const QScreen* s : QGuiApplication::screens()) displays << displayMap(s);
+    reply(ChannelReply::success(QVariantMap{{"displays", displays}}));
+  });
+  c.addMethod("getCursorScreenPoint", [](const QVariant&, const ChannelReplyHandler& reply) {
+    reply(ChannelReply::success(pointMap(QCursor::pos())));
+  });
+}
+
+void PlatformPlugins::registerTray() {
+  auto& c = add(QStringLiteral("tray"));
+  c.addMethod("show", [this, &c](const QVariant& a, const ChannelReplyHandler& reply) {
+    // No tray on this desktop: "not shown", never an error.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+      reply(ChannelReply::success(false));
+      return;
+    }
+    const QVariantMap args = argumentMap(a);
+    if (!tray_->icon) {
+      tray_->icon = std::make_unique<QSystemTrayIcon>();
+      connect(tray_->icon.get(), &QSystemTrayIcon::activated, this, [&c](QSystemTrayIcon::ActivationReason why) {
+        c.callApp(why == QSystemTrayIcon::Context ? QStringLiteral("onMenuRequested") : QStringLiteral("onIconActivated"));
+      });
+    }
+    tray_->icon->setIcon(QIcon(args.value("icon").toMap().value("path").toString()));
+    tray_->icon->setToolTip(args.value("toolTip").toString());
+    auto menu = std::make_unique<QMenu>();
+    for (const QVariant& v : args.value("menu").toList()) {
+      const QVariantMap item = v.toMap();
+      const QString type = item.value("type").toString();
+      if (type == QLatin1String("separator")) {
+        menu->addSeparator();
+        continue;
+      }
+      QString label = item.value("label").toString();
+      if (item.contains("detail")) label += QStringLiteral("\t") + item.value("detail").toString();
+      QAction* action = menu->addAction(label);
+      action->setEnabled(item.value("enabled", true).toBool());
+      if (type == QLatin1String("checkbox")) {
+        action->setCheckable(true);
+        action->setChecked(item.value("checked").toBool());
+      }
+      const qlonglong id = item.value("id").toLongLong();
+      connect(action, &QAction::triggered, this, [&c, id] {
+        c.callApp(QStringLiteral("onMenuItemSelected"), QVariantMap{{"id", id}});
+      });
+    }
+    tray_->icon->setContextMenu(menu.get());
+    tray_->menu = std::move(menu);
+    tray_->icon->show();
+    reply(ChannelReply::success(true));
+  });
+  c.addMethod("hide", [this](const QVariant&, const ChannelReplyHandler& reply) {
+    if (tray_->icon) tray_->icon->hide();
+    reply(ChannelReply::success());
+  });
+  c.addMethod("openMenu", [this](const QVariant&, const ChannelReplyHandler& reply) {
+    if (tray_->menu) tray_->menu->popup(QCursor::pos());
+    reply(ChannelReply::success());
+  });
+}
+
+void PlatformPlugins::registerUrlLauncher() {
+  auto& c = add(QStringLiteral("url_launcher"));
+  c.addMethod("canLaunch", [](const QVariant& a, const ChannelReplyHandler& reply) {
+    const QUrl url(argumentMap(a).value("url").toString());
+    reply(ChannelReply::success(url.isValid() && !url.scheme().isEmpty()));
+  });
+  c.addMethod("launch", [](const QVariant& a, const ChannelReplyHandler& reply) {
+    const QUrl url(argumentMap(a).value("url").toString());
+    reply(ChannelReply::success(url.isValid() && !url.scheme().isEmpty() && QDesktopServices::openUrl(url)));
+  });
+}
+
+void PlatformPlugins::registerWifiSsid() {
+  auto& c = add(QStringLiteral("wifi_ssid"));
+  // No location permission exists here; the name itself is not available.
+  c.addMethod("checkPermission", [](const QVariant&, const ChannelReplyHandler& reply) {
+    reply(ChannelReply::success(0));
+  });
+  c.addMethod("requestPermission", [](const QVariant&, const ChannelReplyHandler& reply) {
+    reply(ChannelReply::success(0));
+  });
+  c.addMethod("getSsid", [](const QVariant&, const ChannelReplyHandler& reply) { reply(ChannelReply::success()); });
+}
+
+void PlatformPlugins::registerWindow() {
+  auto& c = add(QStringLiteral("window"));
+  RunnerWindow* w = window_;
+  auto simple = [&c](const char* name, std::function<void(const QVariantMap&)> body) {
+    c.addMethod(QString::fromLatin1(name), [body](const QVariant& a, const ChannelReplyHandler& reply) {
+      body(argumentMap(a));
+      reply(ChannelReply::success());
+    });
+  };
+  auto query = [&c](const char* name, std::function<QVariant()> body) {
+    c.addMethod(QString::fromLatin1(name), [body](const QVariant&, const ChannelReplyHandler& reply) {
+      reply(ChannelReply::success(body()));
+    });
+  };
+  auto flag = [](const QVariantMap& args) { return args.value(QStringLiteral("value")).toBool(); };
+
+  simple("ensureInitialized", [](const QVariantMap&) {});
+  simple("show", [w](const QVariantMap& args) {
+    w->show();
+    if (!args.value("inactive").toBool()) {
+      w->raise();
+      w->activateWindow();
+    }
+  });
+  simple("hide", [w](const QVariantMap&) { w->hide(); });
+  simple("focus", [w](const QVariantMap&) {
+    w->raise();
+    w->activateWindow();
+  });
+  simple("close", [w](const QVariantMap&) { w->close(); });
+  simple("minimize", [w](const QVariantMap&) { w->showMinimized(); });
+  simple("maximize", [w](const QVariantMap&) { w->showMaximized(); });
+  simple("unmaximize", [w](const QVariantMap&) { w->showNormal(); });
+  simple("startDragging", [w](const QVariantMap&) {
+    if (w->windowHandle()) w->windowHandle()->startSystemMove();
+  });
+  simple("setFullScreen", [w, flag](const QVariantMap& args) {
+    if (flag(args)) w->showFullScreen();
+    else if (w->isFullScreen()) w->showNormal();
+  });
+  simple("setAlwaysOnTop", [w, flag](const QVariantMap& args) {
+    const bool visible = w->isVisible();
+    w->setWindowFlag(Qt::WindowStaysOnTopHint, flag(args));
+    if (visible) w->show();  // changing flags hides a shown window
+  });
+  // Kept as properties: this desktop has no taskbar switch, rounded corners or title-bar styles to set.
+  simple("setSkipTaskbar", [w, flag](const QVariantMap& args) { w->setProperty("quorvexSkipTaskbar", flag(args)); });
+  simple("setRoundedCorners", [w, flag](const QVariantMap& args) { w->setProperty("quorvexRoundedCorners", flag(args)); });
+  simple("setTitleBarStyle", [w](const QVariantMap& args) { w->setProperty("quorvexTitleBarStyle", args.value("style")); });
+  simple("setEffect", [w](const QVariantMap& args) { w->setProperty("quorvexEffect", args.value("effect")); });
+  simple("setPreventClose", [w, flag](const QVariantMap& args) { w->setPreventClose(flag(args)); });
+  simple("setMinimumSize", [w](const QVariantMap& args) {
+    w->setMinimumSize(static_cast<int>(std::lround(numberArgument(args, "width").value_or(0))),
+                      static_cast<int>(std::lround(numberArgument(args, "height").value_or(0))));
+  });
+  simple("setBounds", [w](const QVariantMap& args) {
+    const auto x = numberArgument(args, "x"), y = numberArgument(args, "y");
+    const auto width = numberArgument(args, "width"), height = numberArgument(args, "height");
+    if (x && y) w->move(static_cast<int>(std::lround(*x)), static_cast<int>(std::lround(*y)));
+    if (width && height) w->resize(static_cast<int>(std::lround(*width)), static_cast<int>(std::lround(*height)));
+  });
+  c.addMethod("isEffectSupported", [](const QVariant& a, const ChannelReplyHandler& reply) {
+    // Mica and blur need the Windows compositor.
+    reply(ChannelReply::success(argumentMap(a).value("effect").toString() == QLatin1String("none")));
+  });
+  query("getBounds", [w] {
+    const QRect g = w->geometry();
+    return QVariant(QVariantMap{{"x", double(g.x())}, {"y", double(g.y())}, {"width", double(g.width())},
+                                {"height", double(g.height())}});
+  });
+  query("isVisible", [w] { return QVariant(w->isVisible()); });
+  query("isMaximized", [w] { return QVariant(w->isMaximized()); });
+  query("isMinimized", [w] { return QVariant(w->isMinimized()); });
+  query("isFullScreen", [w] { return QVariant(w->isFullScreen()); });
+  query("isAlwaysOnTop", [w] { return QVariant(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)); });
+
+  w->onWindowEvent = [&c](const QString& name) { c.callApp(QStringLiteral("onEvent"), QVariantMap{{"name", name}}); };
+}
+
+}  // namespace quorvex::runner

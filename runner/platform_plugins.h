@@ -1,0 +1,81 @@
+// The ten platform plugins, registered in the runner's order as in-process
+// method channels: app links, connectivity, dynamic colour, file selector,
+// system proxy, screen retriever, tray, URL launcher, Wi-Fi name, window.
+#pragma once
+
+#include "runner/host_api.h"
+
+#include <QObject>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvex::runner {
+
+class RunnerWindow;
+
+// A channel whose methods are plain functions; unknown methods answer
+// "not implemented", as a missing handler does on a method channel.
+class MethodChannel : public PlatformChannel {
+ public:
+  using Method = std::function<void(const QVariant& arguments, const ChannelReplyHandler& reply)>;
+
+  explicit MethodChannel(QString name) : name_(std::move(name)) {}
+  QString name() const override { return name_; }
+  void invoke(const QString& method, const QVariant& arguments, ChannelReplyHandler reply) override;
+  void setCallHandler(ChannelCallHandler handler) override { handler_ = std::move(handler); }
+
+  void addMethod(const QString& method, Method body) { methods_[method] = std::move(body); }
+  // Plugin to app; dropped while the app has no handler.
+  void callApp(const QString& method, const QVariant& arguments = {}) const;
+
+ private:
+  QString name_;
+  std::map<QString, Method> methods_;
+  ChannelCallHandler handler_;
+};
+
+class PlatformPlugins : public QObject, public AppHost {
+  Q_OBJECT
+ public:
+  // The names, in registration order.
+  static const QStringList& pluginNames();
+
+  PlatformPlugins(RunnerWindow* window, const std::vector<std::string>& entryArguments, QObject* parent = nullptr);
+  ~PlatformPlugins() override;
+
+  PlatformChannel* channel(const QString& name) override;
+  QStringList channelNames() const override;
+
+  // A link handed over by a second start reaches the app-links stream.
+  void deliverLink(const QString& link);
+
+ private:
+  void registerAppLinks(const std::vector<std::string>& entryArguments);
+  void registerConnectivity();
+  void registerDynamicColor();
+  void registerFileSelector();
+  void registerProxy();
+  void registerScreenRetriever();
+  void registerTray();
+  void registerUrlLauncher();
+  void registerWifiSsid();
+  void registerWindow();
+  MethodChannel& add(const QString& name);
+
+  RunnerWindow* window_;
+  std::vector<std::unique_ptr<MethodChannel>> channels_;
+  std::optional<QString> initialLink_;
+  std::optional<QString> latestLink_;
+  struct TrayState;
+  std::unique_ptr<TrayState> tray_;
+  QStringList lastConnectivity_;
+};
+
+// "ethernet", "wifi", ... of the network interfaces that are up; ["none"] without any.
+QStringList currentConnectivity();
+
+}  // namespace quorvex::runner

@@ -1,0 +1,98 @@
+#include "runner/runner.h"
+
+#include "runner/app_engine.h"
+#include "runner/entry_arguments.h"
+#include "runner/platform_plugins.h"
+#include "runner/runner_window.h"
+#include "runner/single_instance.h"
+
+#include "platform/known_folders.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+namespace quorvex::runner {
+namespace {
+
+void say(const QString& line) {
+  std::fprintf(stdout, "Quorvex_Vimo: %s\n", line.toLocal8Bit().constData());
+  std::fflush(stdout);
+}
+
+void complain(const QString& line) {
+  std::fprintf(stderr, "Quorvex_Vimo: %s\n", line.toLocal8Bit().constData());
+  std::fflush(stderr);
+}
+
+std::filesystem::path executableFolder(const char* argv0) {
+  if (auto exe = platform::executablePath()) return exe->parent_path();
+  return std::filesystem::absolute(argv0).parent_path();
+}
+
+}  // namespace
+
+int runnerMain(int argc, char** argv) {
+  // Raw arguments, read before Qt may take some of them for itself.
+  const std::vector<std::string> arguments = entryArguments(argc, argv);
+
+  // A running instance takes this start over: nothing else is set up.
+  const auto socketPath = instanceSocketPath();
+  if (socketPath && handOverToRunningInstance(*socketPath, arguments)) return 0;
+
+  // Qt sees only the program name, so no entry argument is taken as a Qt option.
+  int qtArgc = 1;
+  char* qtArgv[] = {argv[0], nullptr};
+  QApplication app(qtArgc, qtArgv);
+  QApplication::setOrganizationName(QStringLiteral("com.ostrel"));
+  QApplication::setApplicationName(QStringLiteral("Quorvex_Vimo"));
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  InstanceServer server;
+  if (!socketPath) complain(QStringLiteral("no private runtime folder: later starts will not be handed over"));
+  if (socketPath && !server.listen(*socketPath)) {
+    // Another start won the race to listen: hand over to it after all.
+    if (handOverToRunningInstance(*socketPath, arguments)) return 0;
+    complain(QStringLiteral("single-instance socket unavailable (%1); starting on its own").arg(server.errorString()));
+  }
+
+  auto window = std::make_unique<RunnerWindow>();
+  if (!window->createHidden(QString::fromLatin1(windowTitle), windowOrigin, windowSize)) {
+    complain(QStringLiteral("the window could not be created"));
+    return 1;
+  }
+  AppEngine engine(executableFolder(argv[0]) / projectFolder, arguments);
+  if (!engine.load()) {
+    complain(engine.error());
+    complain(QStringLiteral("Failed to create view controller."));
+    return 1;
+  }
+  PlatformPlugins plugins(window.get(), arguments);
+  QObject::connect(&server, &InstanceServer::argumentsReceived, &plugins,
+                   [&plugins, &window](const std::vector<std::string>& handed) {
+                     if (auto link = linkFromArguments(handed)) {
+                       say(QStringLiteral("link handed over by a second start: %1").arg(redactedLink(*link)));
+                       plugins.deliverLink(*link);
+                     } else {
+                       say(QStringLiteral("a second start handed over no link"));
+                     }
+                     window->activateFromSecondInstance();
+                   });
+  if (!engine.run(window.get(), window->view(), &plugins)) {
+    complain(engine.error());
+    return 1;
+  }
+  window->setQuitWhenClosed(true);
+  const QRect physical = window->physicalGeometry();
+  say(QStringLiteral("running, window hidden at (%1, %2) size %3x%4")
+          .arg(physical.x())
+          .arg(physical.y())
+          .arg(physical.width())
+          .arg(physical.height()));
+  QApplication::exec();
+  // The window (and what the app built in it) goes before the plugins and Qt.
+  window.reset();
+  return 0;
+}
+
+}  // namespace quorvex::runner

@@ -1,0 +1,68 @@
+// The runner's one top-level window: created hidden (the app shows it through
+// the window plugin), placed at the logical origin and size scaled by the
+// screen's pixel ratio, its title bar following the user's app theme, and a
+// content view filling it for the app's UI.
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace quorvex::runner {
+
+inline constexpr const char* windowTitle = "Quorvex_Vimo";
+inline constexpr QPoint windowOrigin{10, 10};
+inline constexpr QSize windowSize{1280, 720};
+
+// Physical pixels: each logical number times the ratio, truncated toward zero.
+QRect scaledWindowRect(QPoint origin, QSize size, double pixelRatio);
+
+// Reads "AppsUseLightTheme"; nullopt when it cannot be read. true = dark.
+std::optional<bool> readDarkTitleBar();
+
+class RunnerWindow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit RunnerWindow(QWidget* parent = nullptr);
+
+  // Places and creates the native window without showing it.
+  bool createHidden(const QString& title, QPoint origin, QSize size);
+  void setQuitWhenClosed(bool quit) { quitWhenClosed_ = quit; }
+  void setPreventClose(bool prevent) { preventClose_ = prevent; }
+  bool preventClose() const { return preventClose_; }
+
+  QWidget* view() const { return view_; }
+  // The geometry in physical pixels chosen at creation.
+  QRect physicalGeometry() const { return physicalGeometry_; }
+  // The applied title-bar theme: nullopt while the theme value is unreadable.
+  std::optional<bool> darkTitleBar() const { return darkTitleBar_; }
+  void applyTitleBarTheme();
+
+  // A second start asked for this window: bring it forward if it is shown.
+  void activateFromSecondInstance();
+
+  // Window events for the window plugin ("close", "focus", "show", ...).
+  std::function<void(const QString& name)> onWindowEvent;
+
+ protected:
+  bool event(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void emitEvent(const char* name);
+
+  QWidget* view_ = nullptr;
+  QRect physicalGeometry_;
+  std::optional<bool> darkTitleBar_;
+  bool quitWhenClosed_ = false;
+  bool preventClose_ = false;
+};
+
+}  // namespace quorvex::runner

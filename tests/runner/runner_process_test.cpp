@@ -1,0 +1,120 @@
+// The real runner as a child process: first start, hand-over, missing app.
+#include "platform/known_folders.h"
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <poll.h>
+#include <thread>
+
+using namespace quorvex::platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The test program sits beside the runner in bin/.
+std::filesystem::path binDir() {
+  if (const char* dir = std::getenv("QV_BIN_DIR"); dir && *dir) return dir;
+  auto exe = executablePath();
+  return exe ? exe->parent_path() : std::filesystem::path();
+}
+
+class RunnerProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (binDir().empty()) GTEST_SKIP() << "QV_BIN_DIR is not set";
+    std::string pattern = (std::filesystem::temp_directory_path() / "qv-runner-e2e-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    // A private runtime folder and system root: parallel tests never meet.
+    ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
+    ::setenv("QUORVEX_SYSTEM_ROOT", (root_ / "system").c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+
+  static ChildProcess start(const std::filesystem::path& exe, std::vector<std::string> args) {
+    ProcessStartOptions options{exe, std::move(args), std::nullopt};
+    options.output = ProcessStdio::pipe;
+    options.error = ProcessStdio::pipe;
+    auto child = startProcess(options);
+    if (!child) throw std::runtime_error(child.error().text());
+    return std::move(*child);
+  }
+
+  // Reads until the text shows up or the time is over.
+  static bool readUntil(ChildProcess& child, ProcessStream stream, const std::string& needle, std::string& seen,
+                        std::chrono::milliseconds limit = 15000ms) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (seen.find(needle) == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd p{static_cast<int>(child.streamHandle(stream)), POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count())) != 1) return false;
+      char buffer[512];
+      auto n = child.read(stream, buffer, sizeof buffer);
+      if (!n || *n == 0) return seen.find(needle) != std::string::npos;
+      seen.append(buffer, *n);
+    }
+    return true;
+  }
+
+  std::filesystem::path root_;
+};
+
+TEST_F(RunnerProcessTest, SecondStartHandsItsLinkToTheFirstAndExitsZero) {
+  const auto runner = binDir() / "Quorvex_Vimo";
+  ChildProcess first = start(runner, {});
+  std::string firstOut;
+  ASSERT_TRUE(readUntil(first, ProcessStream::output, "Quorvex_Vimo: running, window hidden at (10, 10) size 1280x720", firstOut)) << firstOut;
+  EXPECT_NE(firstOut.find("[APP] entry with 0 argument(s)"), std::string::npos);
+
+  const std::string link = "quorvex://install-config?url=https%3A%2F%2Fexample.com%2Fsub%3Ftoken%3Dsecret";
+  ChildProcess second = start(runner, {link});
+  auto code = second.wait(15000ms);
+  ASSERT_TRUE(code);
+  EXPECT_EQ(code.value(), std::optional<int>(0));
+  ASSERT_TRUE(readUntil(first, ProcessStream::output, "[APP] onAppLink: quorvex://install-config", firstOut)) << firstOut;
+  EXPECT_NE(firstOut.find("link handed over by a second start: quorvex://install-config"), std::string::npos);
+  EXPECT_EQ(firstOut.find("secret"), std::string::npos);  // tokens never reach the log
+  std::string secondOut;
+  readUntil(second, ProcessStream::output, "\n", secondOut, 100ms);
+  EXPECT_EQ(secondOut.find("[APP]"), std::string::npos);  // no app, no window in the second start
+
+  EXPECT_TRUE(isProcessAlive(first.pid()));
+  first.kill();
+  first.wait();
+}
+
+TEST_F(RunnerProcessTest, WindowIsScaledByTheScreensPixelRatio) {
+  ::setenv("QT_SCALE_FACTOR", "1.25", 1);
+  ChildProcess runner = start(binDir() / "Quorvex_Vimo", {});
+  std::string out;
+  EXPECT_TRUE(readUntil(runner, ProcessStream::output, "size", out)) << out;
+  EXPECT_NE(out.find("running, window hidden at (12, 12) size 1600x900"), std::string::npos) << out;
+  runner.kill();
+  runner.wait();
+}
+
+TEST_F(RunnerProcessTest, MissingAppLibraryExitsOneWithAClearMessage) {
+  // The runner alone in a folder without data/libapp.so.
+  const auto lonely = root_ / "bin" / "Quorvex_Vimo";
+  std::filesystem::create_directories(lonely.parent_path());
+  std::filesystem::copy_file(binDir() / "Quorvex_Vimo", lonely);
+  ChildProcess runner = start(lonely, {"quorvex://install-config?url=x"});
+  std::string err;
+  readUntil(runner, ProcessStream::error, "view controller", err);
+  auto code = runner.wait(15000ms);
+  ASSERT_TRUE(code);
+  EXPECT_EQ(code.value(), std::optional<int>(1));
+  EXPECT_NE(err.find("the application library"), std::string::npos) << err;
+  EXPECT_NE(err.find("is missing"), std::string::npos) << err;
+  EXPECT_NE(err.find("libapp.so"), std::string::npos) << err;
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+#include "runner/entry_arguments.h"
+#include "runner/platform_plugins.h"
+#include "runner/runner_window.h"
+#include "runner/single_instance.h"
+
+#include "platform/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+using namespace quorvex;
+using namespace quorvex::runner;
+
+namespace {
+
+class TempRoot {
+ public:
+  TempRoot() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qv-runner-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+    path_ = pattern;
+    ::setenv("QUORVEX_SYSTEM_ROOT", (path_ / "system").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
+  }
+  ~TempRoot() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+ChannelReply call(PlatformChannel* channel, const QString& method, const QVariant& args = {}) {
+  ChannelReply out = ChannelReply::error("no_reply", "no reply");
+  channel->invoke(method, args, [&](ChannelReply r) { out = std::move(r); });
+  return out;
+}
+
+TEST(EntryArguments, DropTheProgramAndEmptyInvalidUtf8) {
+  const char* argv[] = {"/opt/Quorvex_Vimo", "quorvex://install-config?url=x", "bad\xff", "\xed\xa0\x80", "ok \xe4\xb8\xad", ""};
+  EXPECT_EQ(entryArguments(6, argv),
+            (std::vector<std::string>{"quorvex://install-config?url=x", "", "", "ok \xe4\xb8\xad", ""}));
+  EXPECT_TRUE(entryArguments(1, argv).empty());
+  const char* truncated[] = {"p", "\xe4\xb8"};
+  EXPECT_EQ(entryArguments(2, truncated), std::vector<std::string>{""});
+}
+
+TEST(EntryArguments, LinkIsTheFirstUriAndIsLoggedWithoutItsQuery) {
+  EXPECT_EQ(linkFromArguments({"--flag", "C:\\data\\x.yaml", " quorvex://install-config?url=https%3A%2F%2Fa.b%2Fs%3Ftoken%3Dt "}),
+            std::optional<QString>("quorvex://install-config?url=https%3A%2F%2Fa.b%2Fs%3Ftoken%3Dt"));
+  EXPECT_EQ(linkFromArguments({"plain"}), std::nullopt);
+  EXPECT_EQ(redactedLink("dirar://install-config?url=https://host/sub?token=secret"), "dirar://install-config");
+}
+
+TEST(WindowGeometry, IsScaledAndTruncatedByThePixelRatio) {
+  EXPECT_EQ(scaledWindowRect(windowOrigin, windowSize, 1.0), QRect(10, 10, 1280, 720));
+  EXPECT_EQ(scaledWindowRect(windowOrigin, windowSize, 1.25), QRect(12, 12, 1600, 900));
+  EXPECT_EQ(scaledWindowRect(windowOrigin, windowSize, 1.5), QRect(15, 15, 1920, 1080));
+}
+
+TEST(HandOverFrame, RoundTripsAndRejectsBadFrames) {
+  const std::vector<std::string> args{"quorvex://install-config?url=x", "", std::string("a\0b", 3)};
+  const QByteArray frame = encodeHandOver(args);
+  EXPECT_EQ(decodeHandOver(frame), args);
+  for (qsizetype cut = 0; cut < frame.size(); ++cut) EXPECT_EQ(decodeHandOver(frame.left(cut)), std::nullopt) << cut;
+  EXPECT_THROW(decodeHandOver(frame + "x"), std::runtime_error);
+  EXPECT_THROW(decodeHandOver("GET / HTTP/1.1\r\n"), std::runtime_error);
+  QByteArray huge("QVH1\x01\x00\x00\x00\xff\xff\xff\x7f", 12);
+  EXPECT_THROW(decodeHandOver(huge), std::runtime_error);
+  EXPECT_THROW(decodeHandOver(QByteArray("QVH1") + QByteArray(70000, 'x')), std::runtime_error);
+}
+
+TEST(InstanceServer, TakesArgumentsOfASecondStartAndReplacesAStaleSocket) {
+  TempRoot root;
+  const auto socket = instanceSocketPath();
+  ASSERT_TRUE(socket);
+  EXPECT_FALSE(handOverToRunningInstance(*socket, {"x"}));  // nobody listens yet
+  { std::ofstream(*socket) << "stale"; }                     // left by a crashed instance
+  InstanceServer server;
+  ASSERT_TRUE(server.listen(*socket)) << server.errorString().toStdString();
+  InstanceServer rival;
+  EXPECT_FALSE(rival.listen(*socket));  // a live instance keeps its place
+
+  std::vector<std::string> received;
+  QObject::connect(&server, &InstanceServer::argumentsReceived, [&](const std::vector<std::string>& a) { received = a; });
+  std::atomic<bool> done{false};
+  bool handed = false;
+  std::thread client([&] {
+    handed = handOverToRunningInstance(*socket, {"quorvex://install-config?url=u"});
+    done = true;
+  });
+  QElapsedTimer clock;
+  clock.start();
+  while (!done && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  client.join();
+  EXPECT_TRUE(handed);
+  EXPECT_EQ(received, std::vector<std::string>{"quorvex://install-config?url=u"});
+}
+
+TEST(RunnerWindow, IsCreatedHiddenAndFollowsTheThemeValue) {
+  TempRoot root;
+  RunnerWindow window;
+  ASSERT_TRUE(window.createHidden(QString::fromLatin1(windowTitle), windowOrigin, windowSize));
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(window.windowTitle(), "Quorvex_Vimo");
+  EXPECT_EQ(window.physicalGeometry(), QRect(10, 10, 1280, 720));  // offscreen ratio is 1
+  EXPECT_EQ(window.darkTitleBar(), std::nullopt);                   // no theme value: system default
+  const char* key = "Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
+  ASSERT_TRUE(platform::systemRegistry().setValue(platform::RegistryHive::currentUser, key, "AppsUseLightTheme", std::uint32_t{0}));
+  QEvent theme(QEvent::ThemeChange);
+  QCoreApplication::sendEvent(&window, &theme);
+  EXPECT_EQ(window.darkTitleBar(), std::optional<bool>(true));
+  ASSERT_TRUE(platform::systemRegistry().setValue(platform::RegistryHive::currentUser, key, "AppsUseLightTheme", std::uint32_t{1}));
+  QCoreApplication::sendEvent(&window, &theme);
+  EXPECT_EQ(window.darkTitleBar(), std::optional<bool>(false));
+  EXPECT_FALSE(window.isVisible());
+}
+
+TEST(PlatformPlugins, RegisterTheTenChannelsInOrder) {
+  TempRoot root;
+  RunnerWindow window;
+  ASSERT_TRUE(window.createHidden("Quorvex_Vimo", windowOrigin, windowSize));
+  PlatformPlugins plugins(&window, {"quorvex://install-config?url=first"});
+  EXPECT_EQ(plugins.channelNames(), PlatformPlugins::pluginNames());
+  EXPECT_EQ(plugins.channelNames().size(), 10);
+  EXPECT_EQ(plugins.channel("missing"), nullptr);
+  EXPECT_EQ(call(plugins.channel("window"), "noSuchMethod").status, ChannelReply::Status::notImplemented);
+
+  // App links: the command line's link first, then handed-over ones as events.
+  auto* links = plugins.channel("app_links");
+  EXPECT_EQ(call(links, "getInitialLink").result.toString(), "quorvex://install-config?url=first");
+  QStringList heard;
+  links->setCallHandler([&](const QString& method, const QVariant& a) { heard << method + "=" + a.toString(); });
+  plugins.deliverLink("quorvex://install-config?url=second");
+  EXPECT_EQ(heard, QStringList{"onAppLink=quorvex://install-config?url=second"});
+  EXPECT_EQ(call(links, "getLatestLink").result.toString(), "quorvex://install-config?url=second");
+
+  // Facilities this desktop lacks answer as absent, not as errors.
+  EXPECT_TRUE(call(plugins.channel("wifi_ssid"), "getSsid").result.isNull());
+  EXPECT_TRUE(call(plugins.channel("dynamic_color"), "getCorePalette").result.isNull());
+  EXPECT_TRUE(call(plugins.channel("dynamic_color"), "getAccentColor").result.isNull());
+  ASSERT_TRUE(platform::systemRegistry().setValue(platform::RegistryHive::currentUser, "Software\\Microsoft\\Windows\\DWM",
+                                                  "AccentColor", std::uint32_t{0xffd77800}));
+  EXPECT_EQ(call(plugins.channel("dynamic_color"), "getAccentColor").result.toLongLong(), 0xff0078d7LL);
+  const auto tray = call(plugins.channel("tray"), "show", QVariantMap{{"id", 1}, {"menu", QVariantList{}}});
+  EXPECT_EQ(tray.status, ChannelReply::Status::success);
+  EXPECT_FALSE(call(plugins.channel("window"), "isEffectSupported", QVariantMap{{"effect", "mica"}}).result.toBool());
+  EXPECT_FALSE(call(plugins.channel("connectivity"), "check").result.toStringList().isEmpty());
+}
+
+TEST(PlatformPlugins, WindowChannelDrivesTheWindowAndReportsEvents) {
+  TempRoot root;
+  RunnerWindow window;
+  ASSERT_TRUE(window.createHidden("Quorvex_Vimo", windowOrigin, windowSize));
+  PlatformPlugins plugins(&window, {});
+  auto* w = plugins.channel("window");
+  QStringList events;
+  w->setCallHandler([&](const QString& method, const QVariant& a) {
+    if (method == "onEvent") events << a.toMap().value("name").toString();
+  });
+  EXPECT_FALSE(call(w, "isVisible").result.toBool());
+  call(w, "setBounds", QVariantMap{{"width", 640.0}, {"height", 480.0}});
+  auto bounds = call(w, "getBounds").result.toMap();
+  EXPECT_EQ(bounds.value("width").toDouble(), 640.0);
+  EXPECT_EQ(bounds.value("x").toDouble(), 10.0);  // size only: the position stays
+  call(w, "setMinimumSize", QVariantMap{{"width", 380.0}, {"height", 400.0}});
+  EXPECT_EQ(window.minimumSize(), QSize(380, 400));
+
+  call(w, "show", QVariantMap{{"inactive", false}});
+  EXPECT_TRUE(call(w, "isVisible").result.toBool());
+  EXPECT_TRUE(events.contains("show"));
+  call(w, "setPreventClose", QVariantMap{{"value", true}});
+  events.clear();
+  call(w, "close");
+  EXPECT_TRUE(window.isVisible());  // the app decides what a close means
+  EXPECT_EQ(events, QStringList{"close"});
+  call(w, "hide");
+  EXPECT_FALSE(window.isVisible());
+}
+
+TEST(PlatformPlugins, SystemProxyUsesTheUsersInternetSettings) {
+  TempRoot root;
+  RunnerWindow window;
+  PlatformPlugins plugins(&window, {});
+  auto* proxy = plugins.channel("proxy");
+  EXPECT_FALSE(call(proxy, "StartProxy", QVariantMap{{"port", 0}, {"bypassDomain", QVariantList{}}}).result.toBool());
+  ASSERT_TRUE(call(proxy, "StartProxy", QVariantMap{{"port", 7890}, {"bypassDomain", QVariantList{"localhost", "127.*"}}})
+                  .result.toBool());
+  auto& reg = platform::systemRegistry();
+  const char* key = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+  EXPECT_EQ(reg.stringValue(platform::RegistryHive::currentUser, key, "ProxyServer").value(), "127.0.0.1:7890");
+  EXPECT_EQ(reg.stringValue(platform::RegistryHive::currentUser, key, "ProxyOverride").value(), "localhost;127.*");
+  EXPECT_EQ(reg.dwordValue(platform::RegistryHive::currentUser, key, "ProxyEnable").value(), 1u);
+  ASSERT_TRUE(call(proxy, "StopProxy").result.toBool());
+  EXPECT_EQ(reg.dwordValue(platform::RegistryHive::currentUser, key, "ProxyEnable").value(), 0u);
+}
+
+}  // namespace
