@@ -1,0 +1,41 @@
+// Loop pumping and a private socket folder for tests that use the pipe.
+#pragma once
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <functional>
+
+namespace quorvex::testing {
+
+// Runs the loop until `done` holds; false when `timeoutMs` passes first.
+inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > timeoutMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  }
+  return true;
+}
+
+// A private runtime folder for the pipe sockets of one test.
+class RuntimeFolder {
+ public:
+  RuntimeFolder() : dir_(QDir::tempPath() + "/qvn-XXXXXX") {
+    setenv("XDG_RUNTIME_DIR", dir_.path().toLocal8Bit().constData(), 1);
+  }
+  QString path() const { return dir_.path(); }
+  QString socketPath(const std::string& pipeName) const {
+    return dir_.path() + "/quorvex/pipe/" + QString::fromStdString(pipeName.substr(9));
+  }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+}  // namespace quorvex::testing
