@@ -1,0 +1,158 @@
+#include "proxy_core/pipe_connection.h"
+
+#include <asio.hpp>
+
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+namespace quorvex::core {
+
+namespace {
+
+using Socket = asio::local::stream_protocol::socket;
+
+class Connection {
+ public:
+  Connection(asio::io_context& io, const CoreServiceOptions& options)
+      : socket_(io), service_(options, [this](const Json& events) { sendEvent(events); }) {}
+
+  bool connect(const std::string& path) {
+    // The app listens before it starts the core; allow it a moment anyway.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+      asio::error_code ec;
+      socket_.connect(asio::local::stream_protocol::endpoint(path), ec);
+      if (!ec) return true;
+      socket_.close();
+      if (std::chrono::steady_clock::now() >= until) {
+        std::cerr << "Unable to connect to " << path << ": " << ec.message() << std::endl;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+
+  int serve() {
+    int code = 0;
+    for (;;) {
+      std::string payload;
+      asio::error_code ec;
+      unsigned char header[4];
+      asio::read(socket_, asio::buffer(header), ec);
+      if (ec) break;  // the app closed the pipe
+      const uint32_t length = static_cast<uint32_t>(header[0]) | (static_cast<uint32_t>(header[1]) << 8) |
+                              (static_cast<uint32_t>(header[2]) << 16) | (static_cast<uint32_t>(header[3]) << 24);
+      if (length > kMaxFrameBytes) {
+        std::cerr << "Frame of " << length << " bytes exceeds the limit; closing" << std::endl;
+        code = 1;
+        break;
+      }
+      payload.resize(length);
+      asio::read(socket_, asio::buffer(payload), ec);
+      if (ec) break;
+      onFrame(payload);
+    }
+    closed_ = true;
+    service_.stop();
+    quick_.join();
+    slow_.join();
+    service_.waitForBackground(std::chrono::seconds(3));
+    asio::error_code ignored;
+    socket_.close(ignored);
+    return code;
+  }
+
+ private:
+  void onFrame(const std::string& payload) {
+    Json message = Json::parse(payload, nullptr, false);
+    if (!message.is_object()) {
+      std::cerr << "Dropped a frame that is not a JSON object" << std::endl;
+      return;
+    }
+    if (!message.contains("method")) return;  // the app never sends replies; ignore strays
+    Json id = message.contains("id") ? message["id"] : Json(nullptr);
+    if (!id.is_string()) {
+      std::cerr << "Dropped a call without a text id" << std::endl;
+      return;
+    }
+    if (!message["method"].is_string()) {
+      reply(id.get<std::string>(), Json{{"error", {{"code", "invalid_request"}, {"message", "\"method\" must be a text"}}}});
+      return;
+    }
+    const std::string method = message["method"].get<std::string>();
+    Json arguments = message.contains("arguments") ? message["arguments"] : Json(nullptr);
+    auto job = [this, id = id.get<std::string>(), method, arguments = std::move(arguments)] {
+      Json outcome = service_.handle(method, arguments);
+      reply(id, std::move(outcome));
+      if (method == "core.crash" && service_.crashRequested()) {
+        sendEvent(Json::array({Json{{"type", "crash"}, {"data", "core.crash was called"}}}));
+        std::cerr << "Crashing on request" << std::endl;
+        std::_Exit(2);
+      }
+    };
+    if (CoreService::isSlowMethod(method)) asio::post(slow_, std::move(job));
+    else asio::post(quick_, std::move(job));
+  }
+
+  void reply(const std::string& id, Json outcome) {
+    Json message = Json::object();
+    message["id"] = id;
+    for (auto& [k, v] : outcome.items()) message[k] = v;
+    std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (text.size() > service_.spillBytes() && outcome.contains("result")) {
+      // Large results travel as a file in the app's responses folder.
+      try {
+        const std::string file =
+            service_.spill(Json{{"result", outcome["result"]}}.dump(-1, ' ', false, Json::error_handler_t::replace),
+                           ".json");
+        text = Json{{"id", id}, {"file", file}}.dump();
+      } catch (const std::exception& e) {
+        text = Json{{"id", id}, {"error", {{"code", "spill_failed"}, {"message", e.what()}}}}.dump();
+      }
+    }
+    if (text.size() > kMaxFrameBytes) {
+      text = Json{{"id", id}, {"error", {{"code", "reply_too_large"}, {"message", "The reply is too large"}}}}.dump();
+    }
+    send(text);
+  }
+
+  void sendEvent(const Json& events) {
+    Json call = Json::object();
+    call["method"] = "message";
+    call["arguments"] = events;
+    send(call.dump(-1, ' ', false, Json::error_handler_t::replace));
+  }
+
+  void send(const std::string& payload) {
+    std::lock_guard lock(writeMutex_);
+    if (closed_ || payload.size() > kMaxFrameBytes) return;
+    const auto n = static_cast<uint32_t>(payload.size());
+    unsigned char header[4] = {static_cast<unsigned char>(n & 0xff), static_cast<unsigned char>((n >> 8) & 0xff),
+                               static_cast<unsigned char>((n >> 16) & 0xff), static_cast<unsigned char>(n >> 24)};
+    std::array<asio::const_buffer, 2> buffers = {asio::buffer(header), asio::buffer(payload)};
+    asio::error_code ec;
+    asio::write(socket_, buffers, ec);
+    if (ec) closed_ = true;
+  }
+
+  Socket socket_;
+  CoreService service_;
+  std::mutex writeMutex_;
+  std::atomic<bool> closed_{false};
+  asio::thread_pool quick_{4};
+  asio::thread_pool slow_{8};
+};
+
+}  // namespace
+
+int runCore(const std::string& socketPath, const CoreServiceOptions& options) {
+  // Both are left to the end of the process: a provider download that is
+  // still leaving (a slow name lookup) may touch them after serve() returns.
+  auto* io = new asio::io_context;
+  auto* connection = new Connection(*io, options);
+  if (!connection->connect(socketPath)) return 1;
+  return connection->serve();
+}
+
+}  // namespace quorvex::core

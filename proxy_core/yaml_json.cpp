@@ -1,0 +1,285 @@
+#include "proxy_core/yaml_json.h"
+
+#include "proxy_core/core_error.h"
+
+#include <yaml-cpp/eventhandler.h>
+#include <yaml-cpp/yaml.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+namespace quorvex::core {
+
+namespace {
+
+constexpr int kMaxDepth = 100;
+constexpr long kMaxNodes = 1'000'000;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isIntText(const std::string& s) {
+  size_t i = (!s.empty() && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
+  if (i == s.size()) return false;
+  for (; i < s.size(); ++i) {
+    if (!isDigit(s[i])) return false;
+  }
+  return true;
+}
+
+// [-+]? ( \.[0-9]+ | [0-9]+ ( \.[0-9]* )? ) ( [eE] [-+]? [0-9]+ )?
+bool isFloatText(const std::string& s) {
+  size_t i = (!s.empty() && (s[0] == '-' || s[0] == '+')) ? 1 : 0;
+  size_t intDigits = 0, fracDigits = 0;
+  while (i < s.size() && isDigit(s[i])) ++i, ++intDigits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && isDigit(s[i])) ++i, ++fracDigits;
+    if (intDigits == 0 && fracDigits == 0) return false;
+  } else if (intDigits == 0) {
+    return false;
+  }
+  if (intDigits == 0 && fracDigits == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    size_t expDigits = 0;
+    while (i < s.size() && isDigit(s[i])) ++i, ++expDigits;
+    if (expDigits == 0) return false;
+  }
+  return i == s.size();
+}
+
+// Plain scalar resolution of the YAML 1.2 core schema.
+Json resolvePlain(const std::string& s) {
+  if (s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL") return nullptr;
+  if (s == "true" || s == "True" || s == "TRUE") return true;
+  if (s == "false" || s == "False" || s == "FALSE") return false;
+  if (isIntText(s)) {
+    errno = 0;
+    char* end = nullptr;
+    long long v = std::strtoll(s.c_str(), &end, 10);
+    if (errno == 0 && end && *end == '\0') return v;
+    return std::strtod(s.c_str(), nullptr);
+  }
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'o')) {
+    const int base = s[1] == 'x' ? 16 : 8;
+    bool ok = true;
+    for (size_t i = 2; i < s.size(); ++i) {
+      char c = static_cast<char>(std::tolower(static_cast<unsigned char>(s[i])));
+      bool digit = base == 16 ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : (c >= '0' && c <= '7');
+      if (!digit) ok = false;
+    }
+    if (ok && s.size() <= 18) return std::stoll(s.substr(2), nullptr, base);
+  }
+  if (isFloatText(s)) return std::strtod(s.c_str(), nullptr);
+  if (s == ".inf" || s == ".Inf" || s == ".INF" || s == "+.inf") return std::numeric_limits<double>::infinity();
+  if (s == "-.inf" || s == "-.Inf" || s == "-.INF") return -std::numeric_limits<double>::infinity();
+  return s;
+}
+
+// Builds JSON straight from parser events: aliases are copied from their
+// anchors with their node counts charged to the budget, so expansion bombs
+// stop at the limit without walking shared nodes again and again.
+class Builder : public YAML::EventHandler {
+ public:
+  Json take() { return std::move(root_); }
+
+  void OnDocumentStart(const YAML::Mark&) override {}
+  void OnDocumentEnd() override {}
+  void OnNull(const YAML::Mark&, YAML::anchor_t anchor) override { add(nullptr, anchor, 1, "~"); }
+  void OnAlias(const YAML::Mark&, YAML::anchor_t anchor) override {
+    auto it = anchors_.find(anchor);
+    if (it == anchors_.end()) throw CoreError("config_invalid", "YAML alias without an anchor");
+    // Check before copying: the copy itself is what a bomb inflates.
+    if (nodes_ + it->second.second > kMaxNodes) throw CoreError("config_invalid", "YAML document is too large");
+    add(it->second.first, YAML::NullAnchor, it->second.second, it->second.first.is_string() ? it->second.first.get<std::string>() : it->second.first.dump());
+  }
+  void OnScalar(const YAML::Mark&, const std::string& tag, YAML::anchor_t anchor, const std::string& value) override {
+    const bool text = tag == "!" || tag == "tag:yaml.org,2002:str" || tag == "!!str";
+    add(text ? Json(value) : resolvePlain(value), anchor, 1, value);
+  }
+  void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t anchor, YAML::EmitterStyle::value) override {
+    open(Json::array(), false, anchor);
+  }
+  void OnSequenceEnd() override { close(); }
+  void OnMapStart(const YAML::Mark&, const std::string&, YAML::anchor_t anchor, YAML::EmitterStyle::value) override {
+    open(Json::object(), true, anchor);
+  }
+  void OnMapEnd() override { close(); }
+
+ private:
+  struct Frame {
+    Json value;
+    bool map = false;
+    YAML::anchor_t anchor = YAML::NullAnchor;
+    long nodes = 1;
+    bool haveKey = false;
+    std::string key;
+  };
+
+  void open(Json value, bool map, YAML::anchor_t anchor) {
+    if (stack_.size() >= static_cast<size_t>(kMaxDepth)) throw CoreError("config_invalid", "YAML nesting is too deep");
+    charge(1);
+    Frame f;
+    f.value = std::move(value);
+    f.map = map;
+    f.anchor = anchor;
+    stack_.push_back(std::move(f));
+  }
+
+  void close() {
+    Frame f = std::move(stack_.back());
+    stack_.pop_back();
+    nodes_ -= f.nodes;  // charged already while filling; add() charges again
+    add(std::move(f.value), f.anchor, f.nodes, "");
+  }
+
+  void charge(long n) {
+    nodes_ += n;
+    if (nodes_ > kMaxNodes) throw CoreError("config_invalid", "YAML document is too large");
+  }
+
+  void add(Json value, YAML::anchor_t anchor, long nodes, const std::string& raw) {
+    charge(nodes);
+    if (anchor != YAML::NullAnchor) anchors_[anchor] = {value, nodes};
+    if (stack_.empty()) {
+      root_ = std::move(value);
+      return;
+    }
+    Frame& top = stack_.back();
+    top.nodes += nodes;
+    if (!top.map) {
+      top.value.push_back(std::move(value));
+      return;
+    }
+    if (!top.haveKey) {
+      top.key = value.is_string() ? value.get<std::string>() : (value.is_structured() ? value.dump() : raw);
+      top.haveKey = true;
+      return;
+    }
+    top.haveKey = false;
+    if (top.key == "<<") {
+      // Merge keys: keys of the mapping itself win.
+      auto mergeOne = [&](const Json& m) {
+        if (!m.is_object()) return;
+        for (const auto& [k, v] : m.items()) {
+          if (!top.value.contains(k)) top.value[k] = v;
+        }
+      };
+      if (value.is_array()) {
+        for (const auto& m : value) mergeOne(m);
+      } else {
+        mergeOne(value);
+      }
+      return;
+    }
+    top.value[top.key] = std::move(value);
+  }
+
+  std::vector<Frame> stack_;
+  Json root_;
+  std::map<YAML::anchor_t, std::pair<Json, long>> anchors_;
+  long nodes_ = 0;
+};
+
+bool needsQuotes(const std::string& s) {
+  if (s.empty()) return true;
+  Json r = resolvePlain(s);
+  if (!r.is_string()) return true;
+  // Leading/trailing blanks and indicator characters are safer quoted.
+  if (s.front() == ' ' || s.back() == ' ') return true;
+  static const std::string indicators = "-?:,[]{}#&*!|>'\"%@`";
+  if (indicators.find(s.front()) != std::string::npos) return true;
+  if (s.find(": ") != std::string::npos || s.find(" #") != std::string::npos) return true;
+  for (unsigned char c : s) {
+    if (c < 0x20 || c == 0x7f) return true;
+  }
+  return false;
+}
+
+void emit(YAML::Emitter& out, const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null:
+      out << YAML::Null;
+      break;
+    case Json::value_t::boolean:
+      out << (v.get<bool>() ? "true" : "false");
+      break;
+    case Json::value_t::number_integer:
+      out << v.get<long long>();
+      break;
+    case Json::value_t::number_unsigned:
+      out << v.get<unsigned long long>();
+      break;
+    case Json::value_t::number_float: {
+      double d = v.get<double>();
+      if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) {
+        out << static_cast<long long>(d);
+      } else {
+        out << d;
+      }
+      break;
+    }
+    case Json::value_t::string: {
+      const auto& s = v.get_ref<const std::string&>();
+      if (needsQuotes(s)) out << YAML::DoubleQuoted << s;
+      else out << s;
+      break;
+    }
+    case Json::value_t::array:
+      if (v.empty()) {
+        out << YAML::Flow << YAML::BeginSeq << YAML::EndSeq;
+        break;
+      }
+      out << YAML::BeginSeq;
+      for (const auto& item : v) emit(out, item);
+      out << YAML::EndSeq;
+      break;
+    case Json::value_t::object:
+      if (v.empty()) {
+        out << YAML::Flow << YAML::BeginMap << YAML::EndMap;
+        break;
+      }
+      out << YAML::BeginMap;
+      for (const auto& [k, item] : v.items()) {
+        out << YAML::Key;
+        if (needsQuotes(k)) out << YAML::DoubleQuoted << k;
+        else out << k;
+        out << YAML::Value;
+        emit(out, item);
+      }
+      out << YAML::EndMap;
+      break;
+    default:
+      out << YAML::Null;
+      break;
+  }
+}
+
+}  // namespace
+
+Json yamlToJson(const std::string& text) {
+  std::istringstream in(text);
+  Builder builder;
+  try {
+    YAML::Parser parser(in);
+    parser.HandleNextDocument(builder);
+  } catch (const YAML::Exception& e) {
+    throw CoreError("config_invalid", std::string("YAML syntax error: ") + e.what());
+  }
+  return builder.take();
+}
+
+std::string jsonToYaml(const Json& value) {
+  YAML::Emitter out;
+  out.SetIndent(2);
+  emit(out, value);
+  std::string s = out.c_str();
+  if (s.empty() || s.back() != '\n') s += '\n';
+  return s;
+}
+
+}  // namespace quorvex::core

@@ -1,0 +1,248 @@
+// Pieces of the core tested without the process around them.
+
+#include "proxy_core/age_decrypt.h"
+#include "proxy_core/config_model.h"
+#include "proxy_core/core_error.h"
+#include "proxy_core/http_fetch.h"
+#include "proxy_core/pipe_path.h"
+#include "proxy_core/rule_set.h"
+#include "proxy_core/share_link.h"
+#include "proxy_core/yaml_json.h"
+#include "tests/proxy_core/age_test_util.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
+
+namespace quorvex::test {
+namespace {
+
+using core::CoreError;
+
+std::string errorCodeOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const CoreError& e) {
+    return e.code();
+  }
+  return "";
+}
+
+TEST(PipePath, MapsTheWindowsNameToARuntimeSocket) {
+  const std::string hex = "0123456789abcdef0123456789abcdef";
+  const char* old = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = old ? old : "";
+  setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
+  EXPECT_EQ(core::corePipeSocketPath("\\\\.\\pipe\\QuorvexVimoCore_" + hex),
+            "/run/user/1000/quorvex/pipe/QuorvexVimoCore_" + hex);
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(core::corePipeSocketPath("\\\\.\\pipe\\QuorvexVimoCore_" + hex),
+            "/tmp/quorvex-" + std::to_string(getuid()) + "/pipe/QuorvexVimoCore_" + hex);
+  if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  EXPECT_EQ(core::corePipeSocketPath("/tmp/x.sock"), "/tmp/x.sock");
+  for (const std::string& bad : std::vector<std::string>{"\\\\.\\pipe\\QuorvexVimoCore_" + hex.substr(1), "\\\\.\\pipe\\QuorvexVimoCore_" +
+                                    std::string(32, 'A'), "\\\\.\\pipe\\Other_" + hex, "relative/path", ""}) {
+    EXPECT_THROW(core::corePipeSocketPath(bad), std::invalid_argument) << bad;
+  }
+}
+
+TEST(YamlJson, TextsThatLookLikeOtherTypesSurviveARoundTrip) {
+  core::Json doc = core::Json::object();
+  doc["texts"] = core::Json::array({"true", "123", "", "null", "0x1F", "a: b", "#c", " lead", "- item", "1.5", "~", "ok"});
+  doc["values"] = core::Json::array({true, 7, -3, 2.5, nullptr});
+  doc["nested"] = {{"empty-map", core::Json::object()}, {"empty-list", core::Json::array()}};
+  EXPECT_EQ(core::yamlToJson(core::jsonToYaml(doc)), doc);
+  EXPECT_EQ(core::yamlToJson("a: 0x10\nb: 0o17\nc: 'quoted 1'\nd: ~\ne: .inf\n")["a"], 16);
+}
+
+TEST(YamlJson, RejectsBombsAndBrokenText) {
+  std::string bomb = "a: &a [x, x, x, x, x, x, x, x, x, x]\n";
+  char prev = 'a';
+  for (char c = 'b'; c <= 'j'; ++c) {
+    bomb += std::string(1, c) + ": &" + c + " [*" + prev + ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev +
+            ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev + "]\n";
+    prev = c;
+  }
+  EXPECT_EQ(errorCodeOf([&] { core::yamlToJson(bomb); }), "config_invalid");
+  EXPECT_EQ(errorCodeOf([&] { core::yamlToJson("a: [1, 2"); }), "config_invalid");
+  EXPECT_EQ(errorCodeOf([&] { core::yamlToJson(std::string(500, '[') + std::string(500, ']')); }), "config_invalid");
+}
+
+TEST(ShareLinks, EveryKindRoundTrips) {
+  const std::vector<nlohmann::json> proxies = {
+      {{"name", "ss plugin"}, {"type", "ss"}, {"server", "a.example"}, {"port", 8388}, {"cipher", "chacha20-ietf-poly1305"},
+       {"password", "p+/="}, {"plugin", "obfs"}, {"plugin-opts", {{"mode", "tls"}, {"host", "b.example"}}}},
+      {{"name", "ssr"}, {"type", "ssr"}, {"server", "203.0.113.5"}, {"port", 443}, {"cipher", "aes-256-cfb"},
+       {"password", "pw"}, {"protocol", "auth_aes128_md5"}, {"obfs", "tls1.2_ticket_auth"}, {"protocol-param", "1:x"},
+       {"obfs-param", "o.example"}},
+      {{"name", "vm"}, {"type", "vmess"}, {"server", "v.example"}, {"port", 443}, {"uuid", "0b1c6d0e-1111-4a8b-9c2d-3e4f5a6b7c8d"},
+       {"alterId", 0}, {"cipher", "auto"}, {"network", "grpc"}, {"tls", true}, {"servername", "s.example"},
+       {"grpc-opts", {{"grpc-service-name", "svc"}}}},
+      {{"name", "vl reality"}, {"type", "vless"}, {"server", "r.example"}, {"port", 443}, {"uuid", "u-1"}, {"tls", true},
+       {"servername", "www.example"}, {"client-fingerprint", "chrome"},
+       {"reality-opts", {{"public-key", "PBK"}, {"short-id", "ab"}}}, {"flow", "xtls-rprx-vision"}, {"network", "tcp"}},
+      {{"name", "tj"}, {"type", "trojan"}, {"server", "t.example"}, {"port", 443}, {"password", "pa ss#?"},
+       {"sni", "t.example"}, {"skip-cert-verify", true}, {"network", "tcp"}},
+      {{"name", "hy"}, {"type", "hysteria"}, {"server", "h.example"}, {"port", 4433}, {"auth-str", "a"}, {"sni", "h.example"},
+       {"up", "30"}, {"down", "100"}, {"alpn", {"h3"}}, {"protocol", "udp"}},
+      {{"name", "hy2"}, {"type", "hysteria2"}, {"server", "2001:db8::2"}, {"port", 443}, {"password", "x"},
+       {"obfs", "salamander"}, {"obfs-password", "o"}, {"sni", "h2.example"}},
+      {{"name", "tu"}, {"type", "tuic"}, {"server", "tu.example"}, {"port", 443}, {"uuid", "u-2"}, {"password", "p"},
+       {"congestion-controller", "bbr"}, {"alpn", {"h3", "spdy/3.1"}}, {"udp-relay-mode", "native"}},
+      {{"name", "s5"}, {"type", "socks5"}, {"server", "198.51.100.1"}, {"port", 1080}},
+      {{"name", "web"}, {"type", "http"}, {"server", "w.example"}, {"port", 443}, {"username", "u"}, {"password", "p:w"},
+       {"tls", true}},
+  };
+  for (const auto& want : proxies) {
+    const std::string link = core::encodeShareLink(core::Json::parse(want.dump()));
+    auto decoded = core::decodeShareLinks(link);
+    ASSERT_EQ(decoded.size(), 1u) << link;
+    EXPECT_EQ(nlohmann::json::parse(decoded[0].dump()), want) << link;
+  }
+}
+
+TEST(ShareLinks, ReadsCommonForeignForms) {
+  // Legacy ss (everything in base64), a vmess JSON link, a base64 block of two links.
+  auto legacy = core::decodeShareLinks("ss://YWVzLTEyOC1nY206dGVzdEAxOTIuMTY4LjEwMC4xOjg4ODg#Example");
+  ASSERT_EQ(legacy.size(), 1u);
+  EXPECT_EQ(legacy[0]["server"], "192.168.100.1");
+  EXPECT_EQ(legacy[0]["cipher"], "aes-128-gcm");
+  EXPECT_EQ(legacy[0]["password"], "test");
+  EXPECT_EQ(legacy[0]["name"], "Example");
+  auto vmess = core::decodeShareLinks(
+      "vmess://eyJ2IjoiMiIsInBzIjoibm9kZSIsImFkZCI6IjEuMi4zLjQiLCJwb3J0Ijo0NDMsImlkIjoiaWQiLCJhaWQiOiIwIiwibmV0Ijoid3MiLCJwYXRoIjoiL3AiLCJob3N0IjoiaC5leGFtcGxlIiwidGxzIjoidGxzIn0=");
+  ASSERT_EQ(vmess.size(), 1u);
+  EXPECT_EQ(vmess[0]["port"], 443);
+  EXPECT_EQ(vmess[0]["ws-opts"]["headers"]["Host"], "h.example");
+  const std::string block = "dHJvamFuOi8vcEBhLmV4YW1wbGU6NDQzI0EKc29ja3M1Oi8vYi5leGFtcGxlOjEwODAjQgo=";
+  auto both = core::decodeShareLinks(block);
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[1]["name"], "B");
+  for (const std::string& bad : std::vector<std::string>{"vless://nohost", "trojan://p@h.example:99999", "vmess://!!!", "ftp://x:1", "plain text"}) {
+    EXPECT_TRUE(core::decodeShareLinks(bad).empty()) << bad;
+  }
+}
+
+TEST(ConfigProblems, NamesAndReferences) {
+  struct Case {
+    const char* yaml;
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {"proxy-groups:\n  - {name: GLOBAL, type: select, proxies: [DIRECT]}\n", true},
+      {"proxies:\n  - {name: a, type: http, server: h, port: 1}\n  - {name: a, type: http, server: h, port: 2}\n", false},
+      {"proxies:\n  - {name: DIRECT, type: http, server: h, port: 1}\n", false},
+      {"proxies:\n  - {name: a, type: warp, server: h, port: 1}\n", false},
+      {"mixed-port: 70000\n", false},
+      {"proxy-providers:\n  p: {type: http}\n", false},
+      {"proxy-groups:\n  - {name: g, type: select, use: [nope]}\n", false},
+      {"rules:\n  - RULE-SET,none,DIRECT\n", false},
+      {"rules:\n  - AND,((DOMAIN,a.com),(NETWORK,UDP)),REJECT\n  - MATCH,DIRECT\n", true},
+      {"rules:\n  - DOMAIN-REGEX,^a{1,3}\\.com$,DIRECT\n", true},
+      {"rules:\n  - FOO,x,DIRECT\n", false},
+      {"sub-rules:\n  s: [MATCH,DIRECT]\nrules:\n  - SUB-RULE,(NETWORK,TCP),s\n", false},
+      {"sub-rules:\n  s: ['MATCH,DIRECT']\nrules:\n  - SUB-RULE,(NETWORK,TCP),s\n", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(!core::configProblem(core::yamlToJson(c.yaml)).has_value(), c.ok) << c.yaml;
+  }
+}
+
+TEST(RuleSets, ClassifiesAndRoundTripsTheBinaryForm) {
+  auto domains = core::readRuleSet("# list\nexample.com\n+.example.org\n");
+  EXPECT_EQ(domains.behavior, "domain");
+  EXPECT_EQ(domains.format, "text");
+  auto cidrs = core::readRuleSet("payload:\n  - 10.0.0.0/8\n  - 2001:db8::/32\n");
+  EXPECT_EQ(cidrs.behavior, "ipcidr");
+  EXPECT_EQ(cidrs.format, "yaml");
+  auto back = core::readRuleSet(core::encodeRuleSetBinary(cidrs));
+  EXPECT_EQ(back.behavior, "ipcidr");
+  EXPECT_EQ(back.format, "mrs");
+  EXPECT_EQ(back.entries, cidrs.entries);
+  std::string truncated = core::encodeRuleSetBinary(cidrs);
+  truncated.pop_back();
+  EXPECT_EQ(errorCodeOf([&] { core::readRuleSet(truncated); }), "rule_set_invalid");
+  EXPECT_EQ(errorCodeOf([&] { core::readRuleSet("DOMAIN,a.com\nexample.com\n"); }), "rule_set_mixed");
+  EXPECT_EQ(errorCodeOf([&] { core::readRuleSet("10.0.0.0/33\n"); }), "rule_set_invalid");
+}
+
+TEST(AgeDecrypt, BinaryAndArmouredFilesOfManySizes) {
+  const AgeKeyPair key = makeAgeKey();
+  for (size_t size : {size_t{0}, size_t{5}, size_t{64 * 1024}, size_t{64 * 1024 + 1}, size_t{200000}}) {
+    std::string plain(size, '\0');
+    for (size_t i = 0; i < size; ++i) plain[i] = static_cast<char>('a' + i % 26);
+    for (bool armour : {false, true}) {
+      EXPECT_EQ(core::ageDecrypt(ageEncrypt(plain, key.publicKey, armour), "# key\n" + key.identity + "\n"), plain)
+          << size << " armour " << armour;
+    }
+  }
+}
+
+TEST(AgeDecrypt, FailsOnWrongKeysAndDamage) {
+  const AgeKeyPair key = makeAgeKey();
+  const AgeKeyPair other = makeAgeKey();
+  const std::string plain(70000, 'x');
+  const std::string file = ageEncrypt(plain, key.publicKey, false);
+  auto code = [&](const std::string& f, const std::string& id) { return errorCodeOf([&] { core::ageDecrypt(f, id); }); };
+  EXPECT_EQ(code(file, other.identity), "decrypt_failed");
+  EXPECT_EQ(code(file, "AGE-SECRET-KEY-1QQQQ"), "decrypt_failed");
+  EXPECT_EQ(code(file, ""), "decrypt_failed");
+  std::string flipped = file;
+  flipped[flipped.size() - 10] ^= 1;
+  EXPECT_EQ(code(flipped, key.identity), "decrypt_failed");
+  std::string header = file;
+  header[30] = header[30] == 'A' ? 'B' : 'A';  // inside the recipient stanza
+  EXPECT_EQ(code(header, key.identity), "decrypt_failed");
+  // Dropping the last chunk must not pass for a shorter file.
+  EXPECT_EQ(code(file.substr(0, file.size() - (70000 - 65536 + 16)), key.identity), "decrypt_failed");
+  EXPECT_EQ(code("age-encryption.org/v1\n-> scrypt c2FsdA 18\nAAAA\n--- AAAA\n", key.identity), "decrypt_failed");
+  EXPECT_EQ(code("not age", key.identity), "decrypt_failed");
+}
+
+TEST(HttpFetch, FollowsRedirectsAndReportsFailures) {
+  httplib::Server server;
+  server.Get("/a", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/b"); });
+  server.Get("/b", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+      if (offset == 0) sink.write("chunked body", 12);
+      else sink.done();
+      return true;
+    });
+  });
+  server.Get("/big", [](const httplib::Request&, httplib::Response& res) { res.set_content(std::string(5000, 'z'), "text/plain"); });
+  server.Get("/gone", [](const httplib::Request&, httplib::Response& res) { res.status = 410; });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread t([&] { server.listen_after_bind(); });
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+
+  EXPECT_EQ(core::httpGet(base + "/a").body, "chunked body");
+  core::HttpOptions small;
+  small.maxBytes = 1000;
+  EXPECT_EQ(errorCodeOf([&] { core::httpGet(base + "/big", small); }), "request_error");
+  try {
+    core::httpGet(base + "/gone");
+    ADD_FAILURE() << "no failure";
+  } catch (const CoreError& e) {
+    EXPECT_EQ(e.code(), "request_bad_response");
+    EXPECT_EQ(e.details()["statusCode"], 410);
+  }
+  server.stop();
+  t.join();
+  // Nothing listens any more: a connection failure.
+  try {
+    core::httpGet(base + "/a");
+    ADD_FAILURE() << "no failure";
+  } catch (const CoreError& e) {
+    EXPECT_EQ(e.code(), "request_error");
+    EXPECT_EQ(e.details()["reason"], "connection");
+  }
+  EXPECT_EQ(errorCodeOf([&] { core::httpGet("ftp://127.0.0.1/x"); }), "request_error");
+}
+
+}  // namespace
+}  // namespace quorvex::test
