@@ -1,0 +1,273 @@
+#include "app/ui_toolkit/frame_scheduler.h"
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvex::ui {
+
+// ---- WindowFrameClock ----
+
+WindowFrameClock::WindowFrameClock() : elapsed_(new QElapsedTimer), fallback_(new QTimer(this)) {
+  elapsed_->start();
+  fallback_->setSingleShot(true);
+  fallback_->setTimerType(Qt::PreciseTimer);
+  QObject::connect(fallback_, &QTimer::timeout, this, [this] { fire(); });
+}
+
+WindowFrameClock::~WindowFrameClock() {
+  if (window_) window_->removeEventFilter(this);
+  delete elapsed_;
+}
+
+void WindowFrameClock::attachWindow(QWindow* window) {
+  if (window_) window_->removeEventFilter(this);
+  window_ = window;
+  if (window_) window_->installEventFilter(this);
+}
+
+void WindowFrameClock::requestFrame() {
+  if (requested_) return;
+  requested_ = true;
+  if (!window_ || !window_->isExposed()) {
+    // Follow the first shown top-level window of the app.
+    for (QWindow* w : QGuiApplication::topLevelWindows()) {
+      if (w->isExposed() && w->type() != Qt::ToolTip && w->type() != Qt::Popup) {
+        attachWindow(w);
+        break;
+      }
+    }
+  }
+  if (window_ && window_->isExposed()) {
+    window_->requestUpdate();
+    return;
+  }
+  double hz = 60.0;
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const double rate = screen->refreshRate();
+    if (std::isfinite(rate) && rate >= 10.0 && rate <= 1000.0) hz = rate;
+  }
+  fallback_->start(std::max(1, static_cast<int>(std::lround(1000.0 / hz))));
+}
+
+bool WindowFrameClock::eventFilter(QObject* watched, QEvent* event) {
+  // Tick before the window handles the request, so this frame paints the
+  // values the tickers just wrote.
+  if (watched == window_ && event->type() == QEvent::UpdateRequest && requested_) fire();
+  return false;
+}
+
+void WindowFrameClock::fire() {
+  if (!requested_) return;
+  requested_ = false;
+  fallback_->stop();
+  if (scheduler_) scheduler_->handleFrame(now());
+}
+
+Duration WindowFrameClock::now() const { return std::chrono::duration_cast<Duration>(std::chrono::nanoseconds(elapsed_->nsecsElapsed())); }
+
+int WindowFrameClock::startTimer(Duration delay, std::function<void()> fn) {
+  const int id = nextTimer_++;
+  auto* timer = new QTimer(this);
+  timer->setSingleShot(true);
+  timer->setTimerType(Qt::PreciseTimer);
+  QObject::connect(timer, &QTimer::timeout, this, [this, id, fn = std::move(fn)] {
+    const auto it = timers_.find(id);
+    if (it == timers_.end()) return;
+    it->second->deleteLater();
+    timers_.erase(it);
+    fn();
+  });
+  timers_[id] = timer;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(delay).count();
+  timer->start(static_cast<int>(std::clamp<long long>(ms, 0, 24LL * 3600 * 1000)));
+  return id;
+}
+
+void WindowFrameClock::cancelTimer(int id) {
+  const auto it = timers_.find(id);
+  if (it == timers_.end()) return;
+  it->second->deleteLater();
+  timers_.erase(it);
+}
+
+// ---- FrameScheduler ----
+
+FrameScheduler& FrameScheduler::instance() {
+  static FrameScheduler* scheduler = new FrameScheduler(std::make_unique<WindowFrameClock>());
+  return *scheduler;
+}
+
+FrameScheduler::FrameScheduler(std::unique_ptr<FrameClock> clock) : clock_(std::move(clock)) {
+  clock_->scheduler_ = this;
+}
+
+FrameScheduler::~FrameScheduler() = default;
+
+std::unique_ptr<FrameClock> FrameScheduler::setClock(std::unique_ptr<FrameClock> clock) {
+  std::unique_ptr<FrameClock> previous = std::move(clock_);
+  if (previous) previous->scheduler_ = nullptr;
+  clock_ = std::move(clock);
+  clock_->scheduler_ = this;
+  if (frameScheduled_) {
+    frameScheduled_ = false;
+    scheduleFrame();
+  }
+  return previous;
+}
+
+int FrameScheduler::scheduleFrameCallback(FrameCallback callback, QObject* guard) {
+  const int id = nextId_++;
+  transient_[id] = Entry{std::move(callback), guard, guard != nullptr};
+  scheduleFrame();
+  return id;
+}
+
+void FrameScheduler::cancelFrameCallbackWithId(int id) { transient_.erase(id); }
+
+int FrameScheduler::addPersistentFrameCallback(FrameCallback callback, QObject* guard) {
+  const int id = nextId_++;
+  persistent_[id] = Entry{std::move(callback), guard, guard != nullptr};
+  return id;
+}
+
+void FrameScheduler::removePersistentFrameCallback(int id) { persistent_.erase(id); }
+
+void FrameScheduler::addPostFrameCallback(FrameCallback callback, QObject* guard) {
+  postFrame_.push_back(Entry{std::move(callback), guard, guard != nullptr});
+  scheduleFrame();
+}
+
+void FrameScheduler::whenNothingAnimates(std::function<void()> done, QObject* guard) {
+  if (transient_.empty() && phase_ == SchedulerPhase::idle) {
+    done();
+    return;
+  }
+  idleWaiters_.push_back(Entry{[done = std::move(done)](Duration) { done(); }, guard, guard != nullptr});
+  scheduleFrame();
+}
+
+int FrameScheduler::startTimer(Duration delay, std::function<void()> fn, QObject* guard) {
+  if (!guard) return clock_->startTimer(delay, std::move(fn));
+  return clock_->startTimer(delay, [g = QPointer<QObject>(guard), fn = std::move(fn)] {
+    if (g) fn();
+  });
+}
+
+void FrameScheduler::scheduleFrame() {
+  if (frameScheduled_) return;
+  frameScheduled_ = true;
+  clock_->requestFrame();
+}
+
+void FrameScheduler::handleFrame(Duration timeStamp) {
+  frameScheduled_ = false;
+  lastFrame_ = timeStamp;
+  ++frames_;
+
+  phase_ = SchedulerPhase::transientCallbacks;
+  std::map<int, Entry> transient;
+  transient.swap(transient_);
+  for (auto& [id, entry] : transient) {
+    if (entry.alive()) entry.callback(timeStamp);
+  }
+
+  phase_ = SchedulerPhase::persistentCallbacks;
+  // Copy the ids: a callback may add or remove persistent callbacks.
+  std::vector<int> ids;
+  ids.reserve(persistent_.size());
+  for (const auto& [id, entry] : persistent_) ids.push_back(id);
+  for (int id : ids) {
+    const auto it = persistent_.find(id);
+    if (it == persistent_.end()) continue;
+    if (!it->second.alive()) {
+      persistent_.erase(it);
+      continue;
+    }
+    FrameCallback cb = it->second.callback;
+    cb(timeStamp);
+  }
+
+  phase_ = SchedulerPhase::postFrameCallbacks;
+  std::vector<Entry> post;
+  post.swap(postFrame_);
+  for (auto& entry : post) {
+    if (entry.alive()) entry.callback(timeStamp);
+  }
+
+  phase_ = SchedulerPhase::idle;
+  if (transient_.empty() && !idleWaiters_.empty()) {
+    std::vector<Entry> waiters;
+    waiters.swap(idleWaiters_);
+    for (auto& entry : waiters) {
+      if (entry.alive()) entry.callback(timeStamp);
+    }
+  } else if (!idleWaiters_.empty()) {
+    scheduleFrame();
+  }
+}
+
+// ---- VirtualFrameClock ----
+
+int VirtualFrameClock::startTimer(Duration delay, std::function<void()> fn) {
+  const int id = nextTimer_++;
+  timers_[id] = Timer{now_ + std::max(delay, Duration{0}), id, std::move(fn)};
+  return id;
+}
+
+void VirtualFrameClock::advance(Duration dt) {
+  const Duration target = now_ + std::max(dt, Duration{0});
+  while (true) {
+    // The earliest due timer, ties in start order.
+    auto next = timers_.end();
+    for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+      if (it->second.due > target) continue;
+      if (next == timers_.end() || it->second.due < next->second.due) next = it;
+    }
+    if (next == timers_.end()) break;
+    now_ = std::max(now_, next->second.due);
+    auto fn = std::move(next->second.fn);
+    timers_.erase(next);
+    fn();
+  }
+  now_ = target;
+}
+
+bool VirtualFrameClock::pump(Duration dt) {
+  advance(dt);
+  if (!requested_ || !scheduler_) return false;
+  requested_ = false;
+  scheduler_->handleFrame(now_);
+  return true;
+}
+
+void VirtualFrameClock::pumpFor(Duration total, Duration interval) {
+  const Duration end = now_ + total;
+  while (now_ + interval < end) pump(interval);
+  pump(end - now_);
+}
+
+int VirtualFrameClock::pumpUntilIdle(Duration interval, Duration limit) {
+  int frames = 0;
+  const Duration end = now_ + limit;
+  while ((requested_ || !timers_.empty()) && now_ < end) {
+    if (pump(interval)) ++frames;
+  }
+  return frames;
+}
+
+ScopedVirtualClock::ScopedVirtualClock() {
+  auto clock = std::make_unique<VirtualFrameClock>();
+  clock_ = clock.get();
+  previous_ = FrameScheduler::instance().setClock(std::move(clock));
+}
+
+ScopedVirtualClock::~ScopedVirtualClock() { FrameScheduler::instance().setClock(std::move(previous_)); }
+
+}  // namespace quorvex::ui

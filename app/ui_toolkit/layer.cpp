@@ -1,0 +1,178 @@
+#include "app/ui_toolkit/layer.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvex::ui {
+namespace {
+
+bool finiteTransform(const QTransform& t) {
+  const qreal v[] = {t.m11(), t.m12(), t.m13(), t.m21(), t.m22(), t.m23(), t.m31(), t.m32(), t.m33()};
+  return std::all_of(std::begin(v), std::end(v), [](qreal x) { return std::isfinite(x); });
+}
+
+int toByte(float v) {
+  if (!(v > 0.0f)) return 0;  // also NaN
+  if (v >= 255.0f) return 255;
+  return static_cast<int>(v + 0.5f);
+}
+
+}  // namespace
+
+ColorMatrix ColorMatrix::opacity(float opacity) {
+  ColorMatrix c;
+  c.m[18] = std::isfinite(opacity) ? std::clamp(opacity, 0.0f, 1.0f) : 1.0f;
+  return c;
+}
+
+ColorMatrix ColorMatrix::tint(QColor rgb, float amount) {
+  const float a = std::isfinite(amount) ? std::clamp(amount, 0.0f, 1.0f) : 0.0f;
+  ColorMatrix c;
+  const float k = 1.0f - a;
+  c.m[0] = c.m[6] = c.m[12] = k;
+  c.m[4] = static_cast<float>(rgb.red()) * a;
+  c.m[9] = static_cast<float>(rgb.green()) * a;
+  c.m[14] = static_cast<float>(rgb.blue()) * a;
+  return c;
+}
+
+void ColorMatrix::apply(QImage& image) const {
+  if (isIdentity()) return;
+  if (image.format() != QImage::Format_ARGB32_Premultiplied)
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = line[x];
+      const int a = qAlpha(p);
+      float r = 0, g = 0, b = 0;
+      if (a > 0) {
+        r = qRed(p) * 255.0f / a;
+        g = qGreen(p) * 255.0f / a;
+        b = qBlue(p) * 255.0f / a;
+      }
+      const float fa = static_cast<float>(a);
+      const int nr = toByte(m[0] * r + m[1] * g + m[2] * b + m[3] * fa + m[4]);
+      const int ng = toByte(m[5] * r + m[6] * g + m[7] * b + m[8] * fa + m[9]);
+      const int nb = toByte(m[10] * r + m[11] * g + m[12] * b + m[13] * fa + m[14]);
+      const int na = toByte(m[15] * r + m[16] * g + m[17] * b + m[18] * fa + m[19]);
+      line[x] = qRgba(nr * na / 255, ng * na / 255, nb * na / 255, na);
+    }
+  }
+}
+
+bool LayerInfo::isTrivial() const {
+  return transform.isIdentity() && opacity >= 1.0 && (!colorMatrix || colorMatrix->isIdentity()) && clip.isEmpty() &&
+         !offscreen;
+}
+
+LayerInfo LayerInfo::sane() const {
+  LayerInfo s = *this;
+  if (!finiteTransform(s.transform)) s.transform = QTransform();
+  s.opacity = std::isnan(s.opacity) ? 1.0 : std::clamp<qreal>(s.opacity, 0.0, 1.0);
+  if (s.colorMatrix) {
+    for (float& v : s.colorMatrix->m) {
+      if (!std::isfinite(v)) {
+        s.colorMatrix.reset();  // a broken filter draws unfiltered
+        break;
+      }
+    }
+  }
+  const QRectF clipBounds = s.clip.boundingRect();
+  if (!std::isfinite(clipBounds.x()) || !std::isfinite(clipBounds.y()) || !std::isfinite(clipBounds.width()) ||
+      !std::isfinite(clipBounds.height())) {
+    s.clip = QPainterPath();
+  }
+  return s;
+}
+
+LayerEffect::LayerEffect(QObject* parent) : QGraphicsEffect(parent) {}
+
+void LayerEffect::setLayer(const LayerInfo& layer) {
+  const LayerInfo s = layer.sane();
+  if (s == layer_) return;
+  const bool geometry = !(s.transform == layer_.transform);
+  layer_ = s;
+  if (geometry) updateBoundingRect();
+  update();
+}
+
+QRectF LayerEffect::boundingRectFor(const QRectF& sourceRect) const {
+  if (layer_.transform.isIdentity()) return sourceRect;
+  // Qt passes the widget's rect in its parent's coordinates here (and in
+  // its own elsewhere); the transform is about the widget's top-left.
+  const QRectF local(QPointF(0, 0), sourceRect.size());
+  return layer_.transform.mapRect(local).translated(sourceRect.topLeft());
+}
+
+void LayerEffect::draw(QPainter* painter) {
+  ++draws_;
+  if (layer_.opacity <= 0.0) return;
+  QPoint offset;
+  const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+  if (source.isNull()) return;
+  painter->save();
+  painter->setRenderHint(QPainter::SmoothPixmapTransform);
+  painter->setRenderHint(QPainter::Antialiasing);
+  if (!layer_.transform.isIdentity()) painter->setTransform(layer_.transform, true);
+  painter->setOpacity(painter->opacity() * layer_.opacity);
+  const bool filtered = layer_.colorMatrix && !layer_.colorMatrix->isIdentity();
+  if (!filtered && layer_.clip.isEmpty()) {
+    painter->drawPixmap(offset, source);
+    painter->restore();
+    return;
+  }
+  QImage image = source.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (filtered) layer_.colorMatrix->apply(image);
+  if (!layer_.clip.isEmpty()) {
+    // An anti-aliased mask: the raster engine's clip paths are hard-edged.
+    // The image has the pixmap's pixel ratio, so painters on it work in
+    // logical pixels; the source starts at `offset`.
+    QImage mask(image.size(), QImage::Format_ARGB32_Premultiplied);
+    mask.setDevicePixelRatio(image.devicePixelRatio());
+    mask.fill(Qt::transparent);
+    {
+      QPainter mp(&mask);
+      mp.setRenderHint(QPainter::Antialiasing);
+      mp.translate(-offset.x(), -offset.y());
+      mp.fillPath(layer_.clip, Qt::black);
+    }
+    QPainter ip(&image);
+    ip.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    ip.drawImage(0, 0, mask);
+  }
+  painter->drawImage(offset, image);
+  painter->restore();
+}
+
+void setLayer(QWidget* widget, const LayerInfo& layer) {
+  if (!widget) return;
+  const LayerInfo s = layer.sane();
+  LayerEffect* effect = layerEffectOf(widget);
+  if (s.isTrivial()) {
+    if (effect) widget->setGraphicsEffect(nullptr);  // deletes it
+    return;
+  }
+  if (!effect) {
+    effect = new LayerEffect();
+    effect->setLayer(s);
+    widget->setGraphicsEffect(effect);
+    return;
+  }
+  effect->setLayer(s);
+}
+
+LayerEffect* layerEffectOf(const QWidget* widget) {
+  return widget ? dynamic_cast<LayerEffect*>(widget->graphicsEffect()) : nullptr;
+}
+
+LayerInfo layerOf(const QWidget* widget) {
+  const LayerEffect* e = layerEffectOf(widget);
+  return e ? e->layer() : LayerInfo{};
+}
+
+}  // namespace quorvex::ui

@@ -1,0 +1,72 @@
+// Per-widget layer information (transform, opacity, colour matrix, clip
+// shape, offscreen flag), carried by one LayerEffect that is installed on
+// the widget only while the layer does something.
+#pragma once
+
+#include <QGraphicsEffect>
+#include <QPainterPath>
+#include <QTransform>
+
+#include <array>
+#include <optional>
+
+class QImage;
+
+namespace quorvex::ui {
+
+// A 4×5 matrix over un-premultiplied RGBA in 0..255 (rows r, g, b, a; the
+// fifth column is an offset), as colour filters use it.
+struct ColorMatrix {
+  std::array<float, 20> m{1, 0, 0, 0, 0,  //
+                          0, 1, 0, 0, 0,  //
+                          0, 0, 1, 0, 0,  //
+                          0, 0, 0, 1, 0};
+  bool isIdentity() const { return m == ColorMatrix{}.m; }
+  // Scales alpha by `opacity`.
+  static ColorMatrix opacity(float opacity);
+  // Moves every channel toward `rgb` by `amount` (0..1).
+  static ColorMatrix tint(QColor rgb, float amount);
+  void apply(QImage& premultiplied) const;
+  bool operator==(const ColorMatrix&) const = default;
+};
+
+struct LayerInfo {
+  QTransform transform;  // about the widget's top-left, in its logical pixels
+  qreal opacity = 1.0;
+  std::optional<ColorMatrix> colorMatrix;
+  QPainterPath clip;  // widget coordinates; empty means no clip
+  bool offscreen = false;
+
+  // Nothing to do: no effect needs to be installed.
+  bool isTrivial() const;
+  // Non-finite numbers replaced by neutral ones.
+  LayerInfo sane() const;
+  bool operator==(const LayerInfo& o) const {
+    return transform == o.transform && opacity == o.opacity && colorMatrix == o.colorMatrix && clip == o.clip &&
+           offscreen == o.offscreen;
+  }
+};
+
+class LayerEffect : public QGraphicsEffect {
+ public:
+  explicit LayerEffect(QObject* parent = nullptr);
+  const LayerInfo& layer() const { return layer_; }
+  void setLayer(const LayerInfo& layer);
+  QRectF boundingRectFor(const QRectF& sourceRect) const override;
+  int drawCount() const { return draws_; }
+
+ protected:
+  void draw(QPainter* painter) override;
+
+ private:
+  LayerInfo layer_;
+  int draws_ = 0;
+};
+
+// Sets the widget's layer: installs a LayerEffect while it is non-trivial,
+// removes it (and so all the cost) when it becomes trivial again.
+void setLayer(QWidget* widget, const LayerInfo& layer);
+LayerInfo layerOf(const QWidget* widget);
+LayerEffect* layerEffectOf(const QWidget* widget);
+
+}  // namespace quorvex::ui

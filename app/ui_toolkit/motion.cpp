@@ -1,0 +1,34 @@
+#include "app/ui_toolkit/motion.h"
+
+#include "app/ui_toolkit/scope.h"
+
+#include <QtGlobal>
+
+namespace quorvex::ui {
+
+MotionSettings::MotionSettings() {
+  // Developers and CI can force the reduced form.
+  disabled_ = qEnvironmentVariableIntValue("QV_REDUCED_MOTION") != 0;
+}
+
+MotionSettings& MotionSettings::instance() {
+  static MotionSettings* settings = new MotionSettings();  // lives for the process
+  return *settings;
+}
+
+void MotionSettings::setAnimationsDisabled(bool disabled) {
+  if (disabled == disabled_) return;
+  disabled_ = disabled;
+  emit changed();
+}
+
+Duration motionDuration(const QWidget* context, Duration duration) {
+  if (duration.count() < 0) return Duration::zero();
+  bool disabled = MotionSettings::instance().animationsDisabled();
+  if (context) {
+    if (const auto media = Scope<MediaSettings>::maybeOf(context)) disabled = media->disableAnimations;
+  }
+  return disabled ? Duration::zero() : duration;
+}
+
+}  // namespace quorvex::ui

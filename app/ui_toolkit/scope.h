@@ -1,0 +1,93 @@
+// Inherited scopes: a value placed on a widget and found by any widget below
+// it along the parent chain. Readers that depend on it are told when the
+// value changes (by identity), and only they are.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <typeindex>
+#include <vector>
+
+class QWidget;
+
+namespace quorvex::ui {
+
+class ScopeBase : public QObject {
+ public:
+  ScopeBase(QWidget* host, std::type_index type);
+  ~ScopeBase() override;
+  QWidget* host() const { return host_; }
+  std::type_index type() const { return type_; }
+  std::size_t dependantCount() const;
+
+  // The nearest scope of `type` on `from` or an ancestor of it.
+  static ScopeBase* find(const QWidget* from, std::type_index type);
+
+ protected:
+  // Registers `widget` once per `tag`; `onChange` runs on every change while
+  // the widget lives.
+  void addDependant(QWidget* widget, const void* tag, std::function<void()> onChange);
+  void notifyDependants();
+
+ private:
+  struct Dependant {
+    QPointer<QWidget> widget;
+    const void* tag;
+    std::function<void()> onChange;
+  };
+  QWidget* host_;
+  std::type_index type_;
+  std::vector<Dependant> dependants_;
+};
+
+// Calls View::dependenciesChanged on a widget when it is a View.
+void notifyDependenciesChanged(QWidget* widget);
+
+template <typename T>
+class Scope : public ScopeBase {
+ public:
+  using Ptr = std::shared_ptr<const T>;
+  // Owned by `host` (a child QObject); lives as long as it.
+  Scope(QWidget* host, Ptr value) : ScopeBase(host, typeid(T)), value_(std::move(value)) {}
+
+  const Ptr& value() const { return value_; }
+  // Notifies dependants when the object changes identity.
+  void setValue(Ptr value) {
+    if (value == value_) return;
+    value_ = std::move(value);
+    notifyDependants();
+  }
+
+  static Scope* nearest(const QWidget* context) {
+    return static_cast<Scope*>(ScopeBase::find(context, typeid(T)));
+  }
+  // The nearest value, making `context` a dependant (its
+  // dependenciesChanged runs on change). Null when no scope is above.
+  static Ptr of(QWidget* context) {
+    Scope* s = nearest(context);
+    if (!s) return nullptr;
+    s->addDependant(context, nullptr, [context] { notifyDependenciesChanged(context); });
+    return s->value_;
+  }
+  // As `of`, with a callback instead (for widgets that are not Views, or
+  // helpers of a widget); `tag` tells several watchers of one widget apart.
+  static Ptr watch(QWidget* context, const void* tag, std::function<void()> onChange) {
+    Scope* s = nearest(context);
+    if (!s) return nullptr;
+    s->addDependant(context, tag, std::move(onChange));
+    return s->value_;
+  }
+  // The nearest value without depending on it.
+  static Ptr maybeOf(const QWidget* context) {
+    Scope* s = nearest(context);
+    return s ? s->value_ : nullptr;
+  }
+
+ private:
+  Ptr value_;
+};
+
+}  // namespace quorvex::ui

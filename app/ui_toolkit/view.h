@@ -1,0 +1,52 @@
+// Base of toolkit widgets: synchronous measuring (dry layout, intrinsic
+// sizes, baseline), scope dependencies and a paint generation. Geometry and
+// colour maths of a view live in plain functions; the widget only calls them.
+#pragma once
+
+#include "app/ui_toolkit/box_constraints.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <optional>
+
+namespace quorvex::ui {
+
+class View : public QWidget {
+ public:
+  explicit View(QWidget* parent = nullptr);
+
+  // The size this view would take under `constraints`, without laying out.
+  virtual QSizeF measure(const BoxConstraints& constraints) const;
+  virtual qreal minIntrinsicWidth(qreal height) const;
+  virtual qreal maxIntrinsicWidth(qreal height) const;
+  virtual qreal minIntrinsicHeight(qreal width) const;
+  virtual qreal maxIntrinsicHeight(qreal width) const;
+  // Distance from the top to the first alphabetic baseline, if any.
+  virtual std::optional<qreal> baseline() const { return std::nullopt; }
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+  // Bumped on every paint of this view, for caches keyed by its looks.
+  std::uint64_t paintGeneration() const { return paintGeneration_; }
+  int dependencyChanges() const { return dependencyChanges_; }
+
+  // Called by scopes this view depends on (and after a reparent).
+  void notifyDependencies();
+
+ protected:
+  // Re-read scopes here; the default repaints.
+  virtual void dependenciesChanged();
+  bool event(QEvent* event) override;
+
+ private:
+  std::uint64_t paintGeneration_ = 0;
+  int dependencyChanges_ = 0;
+};
+
+// Measures any widget: Views by their own rule, others from their size hints.
+QSizeF measureWidget(const QWidget* widget, const BoxConstraints& constraints);
+std::optional<qreal> baselineOf(const QWidget* widget);
+
+}  // namespace quorvex::ui

@@ -1,0 +1,289 @@
+#include "app/ui_toolkit/layer.h"
+#include "app/ui_toolkit/mouse_region.h"
+#include "app/ui_toolkit/picture.h"
+#include "app/ui_toolkit/scope.h"
+#include "app/ui_toolkit/view.h"
+
+#include <QHoverEvent>
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace quorvex::ui {
+namespace {
+
+struct Theme {
+  int accent = 0;
+};
+
+class Reader : public View {
+ public:
+  explicit Reader(QWidget* parent, bool reads) : View(parent), reads_(reads) { read(); }
+  int accent = -1;
+
+ protected:
+  void dependenciesChanged() override { read(); }
+
+ private:
+  void read() {
+    if (!reads_) return;
+    const auto theme = Scope<Theme>::of(this);
+    accent = theme ? theme->accent : -1;
+  }
+  bool reads_;
+};
+
+TEST(Scope, ChangeReachesOnlyDependants) {
+  View root;
+  auto* scope = new Scope<Theme>(&root, std::make_shared<Theme>(Theme{1}));
+  auto* a = new Reader(&root, true);
+  auto* middle = new View(&root);
+  auto* b = new Reader(middle, true);
+  auto* c = new Reader(middle, false);
+  // An inner scope shadows the outer one for its subtree.
+  auto* innerHost = new View(&root);
+  auto* inner = new Scope<Theme>(innerHost, std::make_shared<Theme>(Theme{7}));
+  auto* d = new Reader(innerHost, true);
+  EXPECT_EQ(a->accent, 1);
+  EXPECT_EQ(b->accent, 1);
+  EXPECT_EQ(d->accent, 7);
+  EXPECT_EQ(scope->dependantCount(), 2u);
+
+  scope->setValue(std::make_shared<Theme>(Theme{2}));
+  EXPECT_EQ(a->dependencyChanges(), 1);
+  EXPECT_EQ(b->dependencyChanges(), 1);
+  EXPECT_EQ(c->dependencyChanges(), 0);
+  EXPECT_EQ(d->dependencyChanges(), 0);
+  EXPECT_EQ(middle->dependencyChanges(), 0);
+  EXPECT_EQ(a->accent, 2);
+
+  // The same object again is no change.
+  scope->setValue(scope->value());
+  EXPECT_EQ(a->dependencyChanges(), 1);
+
+  inner->setValue(std::make_shared<Theme>(Theme{8}));
+  EXPECT_EQ(d->accent, 8);
+  EXPECT_EQ(a->dependencyChanges(), 1);
+
+  // A dependant that has gone is not called.
+  delete b;
+  scope->setValue(std::make_shared<Theme>(Theme{3}));
+  EXPECT_EQ(a->accent, 3);
+  EXPECT_EQ(scope->dependantCount(), 1u);
+
+  // Two watchers of one widget are both told.
+  int first = 0, second = 0;
+  Scope<Theme>::watch(c, &first, [&] { ++first; });
+  Scope<Theme>::watch(c, &second, [&] { ++second; });
+  scope->setValue(std::make_shared<Theme>(Theme{4}));
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 1);
+  EXPECT_EQ(c->dependencyChanges(), 0);
+
+  // Without a scope above, lookups give null.
+  View lonely;
+  EXPECT_EQ(Scope<Theme>::maybeOf(&lonely), nullptr);
+  // Deleting a scope leaves lookups to the next one out.
+  delete inner;
+  EXPECT_EQ(Scope<Theme>::maybeOf(d)->accent, 4);
+}
+
+class Label : public View {
+ public:
+  using View::View;
+  QSizeF measure(const BoxConstraints& c) const override {
+    // Wraps: 120 wide on one line, two lines when narrower.
+    const qreal w = c.constrainWidth(120);
+    return c.constrain(QSizeF(w, w < 120 ? 40 : 20));
+  }
+  std::optional<qreal> baseline() const override { return 15.5; }
+};
+
+TEST(Measure, DryLayoutIntrinsicsAndBaseline) {
+  Label label;
+  EXPECT_EQ(label.measure(BoxConstraints{}), QSizeF(120, 20));
+  EXPECT_EQ(label.measure(BoxConstraints::loose({100, 100})), QSizeF(100, 40));
+  EXPECT_EQ(label.measure(BoxConstraints::tight({50, 50})), QSizeF(50, 50));
+  EXPECT_EQ(label.maxIntrinsicWidth(BoxConstraints::kInfinity), 120);
+  EXPECT_EQ(label.minIntrinsicHeight(80), 40);
+  EXPECT_EQ(label.sizeHint(), QSize(120, 20));
+  EXPECT_EQ(baselineOf(&label), 15.5);
+  EXPECT_EQ(measureWidget(&label, BoxConstraints::loose({60, 30})), QSizeF(60, 30));
+  // A plain widget is measured from its size hint.
+  QWidget plain;
+  plain.setMinimumSize(30, 10);
+  EXPECT_EQ(measureWidget(&plain, BoxConstraints::loose({20, 100})).width(), 20);
+  EXPECT_FALSE(baselineOf(&plain).has_value());
+
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const BoxConstraints broken = BoxConstraints{nan, -5, 10, 4}.sane();
+  EXPECT_EQ(broken.minWidth, 0);
+  EXPECT_EQ(broken.maxWidth, BoxConstraints::kInfinity);
+  EXPECT_EQ(broken.maxHeight, 10);
+  EXPECT_EQ(BoxConstraints{}.constrain(QSizeF(nan, 5)), QSizeF(0, 5));
+  EXPECT_EQ(BoxConstraints::loose({100, 50}).deflate(QMarginsF(10, 5, 10, 5)), (BoxConstraints{0, 80, 0, 40}));
+}
+
+class Fill : public QWidget {
+ public:
+  Fill(QWidget* parent, QColor color) : QWidget(parent), color_(color) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), color_);
+  }
+
+ private:
+  QColor color_;
+};
+
+QImage renderOf(QWidget& w) {
+  QImage image(w.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  w.render(&image);
+  return image;
+}
+
+TEST(Layer, EffectOnlyWhileNonTrivialAndPixelsFollowIt) {
+  Fill root(nullptr, Qt::white);
+  root.resize(100, 100);
+  auto* child = new Fill(&root, Qt::red);
+  child->setGeometry(0, 0, 100, 100);
+
+  LayerInfo half;
+  half.opacity = 0.5;
+  setLayer(child, half);
+  ASSERT_NE(layerEffectOf(child), nullptr);
+  QRgb p = renderOf(root).pixel(50, 50);
+  EXPECT_NEAR(qRed(p), 255, 2);
+  EXPECT_NEAR(qGreen(p), 128, 3);
+
+  LayerInfo clipped;
+  clipped.clip.addEllipse(QRectF(0, 0, 100, 100));
+  setLayer(child, clipped);
+  QImage img = renderOf(root);
+  EXPECT_EQ(img.pixel(50, 50), qRgb(255, 0, 0));
+  EXPECT_EQ(img.pixel(2, 2), qRgb(255, 255, 255));
+  // The edge is anti-aliased: some pixel on the circle is a blend.
+  bool blended = false;
+  for (int x = 0; x < 50 && !blended; ++x) {
+    const QRgb e = img.pixel(x, 50 - 36);
+    blended = qGreen(e) > 10 && qGreen(e) < 245;
+  }
+  EXPECT_TRUE(blended);
+
+  LayerInfo scaled;
+  scaled.transform = QTransform::fromScale(0.5, 0.5);
+  setLayer(child, scaled);
+  img = renderOf(root);
+  EXPECT_EQ(img.pixel(25, 25), qRgb(255, 0, 0));
+  EXPECT_EQ(img.pixel(75, 75), qRgb(255, 255, 255));
+  // Shrunk about the centre: the whole picture shows, not only its top-left.
+  LayerInfo centred;
+  centred.transform.translate(50, 50).scale(0.5, 0.5).translate(-50, -50);
+  setLayer(child, centred);
+  img = renderOf(root);
+  EXPECT_EQ(img.pixel(70, 70), qRgb(255, 0, 0));
+  EXPECT_EQ(img.pixel(30, 30), qRgb(255, 0, 0));
+  EXPECT_EQ(img.pixel(80, 80), qRgb(255, 255, 255));
+  EXPECT_EQ(img.pixel(20, 20), qRgb(255, 255, 255));
+  // Grown about the centre of a widget that does not sit at its parent's
+  // origin: the picture spills past the widget on every side.
+  child->setGeometry(25, 25, 50, 50);
+  LayerInfo grown;
+  grown.transform.translate(25, 25).scale(1.4, 1.4).translate(-25, -25);
+  setLayer(child, grown);
+  img = renderOf(root);
+  EXPECT_EQ(img.pixel(18, 50), qRgb(255, 0, 0));
+  EXPECT_EQ(img.pixel(82, 50), qRgb(255, 0, 0));
+  EXPECT_EQ(img.pixel(50, 18), qRgb(255, 0, 0));
+  EXPECT_EQ(img.pixel(10, 50), qRgb(255, 255, 255));
+  child->setGeometry(0, 0, 100, 100);
+
+  LayerInfo tinted;
+  tinted.colorMatrix = ColorMatrix::tint(Qt::blue, 1.0f);
+  setLayer(child, tinted);
+  EXPECT_EQ(renderOf(root).pixel(50, 50), qRgb(0, 0, 255));
+
+  // Back to trivial: the effect goes away; so does a NaN-only layer.
+  setLayer(child, LayerInfo{});
+  EXPECT_EQ(layerEffectOf(child), nullptr);
+  EXPECT_EQ(child->graphicsEffect(), nullptr);
+  LayerInfo broken;
+  broken.opacity = std::numeric_limits<double>::quiet_NaN();
+  broken.transform = QTransform(std::numeric_limits<double>::infinity(), 0, 0, 1, 0, 0);
+  setLayer(child, broken);
+  EXPECT_EQ(layerEffectOf(child), nullptr);
+  EXPECT_EQ(renderOf(root).pixel(50, 50), qRgb(255, 0, 0));
+}
+
+TEST(Picture, IdentityAndSynchronousImage) {
+  PictureRecorder rec;
+  QPainter* p = rec.begin(QRectF(0, 0, 20, 10));
+  p->fillRect(QRectF(0, 0, 10, 10), Qt::green);
+  const Picture a = rec.end();
+  rec.begin(QRectF(0, 0, 20, 10))->fillRect(QRectF(0, 0, 10, 10), Qt::green);
+  const Picture b = rec.end();
+  const Picture copy = a;
+  EXPECT_TRUE(copy == a);
+  EXPECT_FALSE(a == b);
+  EXPECT_TRUE(Picture().isNull());
+  const QImage img = a.toImage(QSize(20, 10), 2.0);
+  ASSERT_EQ(img.size(), QSize(40, 20));
+  EXPECT_EQ(img.pixel(5, 5), qRgb(0, 255, 0));
+  EXPECT_EQ(qAlpha(img.pixel(30, 5)), 0);
+  EXPECT_EQ(Picture().toImage(QSize(4, 4)).pixel(1, 1), 0u);
+}
+
+TEST(PaintGeneration, CountsPaintsButNotCaptures) {
+  PaintGeneration::install();
+  Fill w(nullptr, Qt::white);
+  w.resize(10, 10);
+  const auto before = PaintGeneration::of(&w);
+  renderOf(w);
+  const auto after = PaintGeneration::of(&w);
+  EXPECT_EQ(after, before + 1);
+  {
+    PaintGeneration::CaptureScope capture;
+    renderOf(w);
+  }
+  EXPECT_EQ(PaintGeneration::of(&w), after);
+  Label view;
+  view.resize(10, 10);
+  renderOf(view);
+  EXPECT_EQ(view.paintGeneration(), 1u);
+}
+
+TEST(MouseRegion, HoverAndCursor) {
+  QWidget w;
+  w.resize(50, 50);
+  auto* region = new MouseRegion(&w);
+  int enters = 0, exits = 0, hovers = 0;
+  region->onEnter = [&](QPointF) { ++enters; };
+  region->onExit = [&] { ++exits; };
+  region->onHover = [&](QPointF) { ++hovers; };
+  region->setCursor(Qt::PointingHandCursor);
+  EXPECT_EQ(w.cursor().shape(), Qt::PointingHandCursor);
+  QHoverEvent enter(QEvent::HoverEnter, QPointF(5, 5), QPointF(5, 5), QPointF(-1, -1));
+  QApplication::sendEvent(&w, &enter);
+  QHoverEvent move(QEvent::HoverMove, QPointF(6, 5), QPointF(6, 5), QPointF(5, 5));
+  QApplication::sendEvent(&w, &move);
+  EXPECT_TRUE(region->isHovered());
+  QHoverEvent leave(QEvent::HoverLeave, QPointF(-1, -1), QPointF(-1, -1), QPointF(6, 5));
+  QApplication::sendEvent(&w, &leave);
+  EXPECT_EQ(enters, 1);
+  EXPECT_EQ(hovers, 1);
+  EXPECT_EQ(exits, 1);
+  EXPECT_FALSE(region->isHovered());
+  region->setCursor(std::nullopt);
+  EXPECT_EQ(w.cursor().shape(), Qt::ArrowCursor);
+}
+
+}  // namespace
+}  // namespace quorvex::ui

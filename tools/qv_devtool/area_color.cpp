@@ -1,0 +1,66 @@
+// qv-devtool color: solve and measure colours in the HCT model.
+#include "app/ui_toolkit/hct/hct.h"
+#include "app/ui_toolkit/hct/hct_solver.h"
+#include "tools/qv_devtool/devtool.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace quorvex::devtool {
+namespace {
+
+double parseNumber(const std::string& text, const char* what) {
+  std::size_t used = 0;
+  double value = 0;
+  try {
+    value = std::stod(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != text.size() || text.empty() || !std::isfinite(value)) {
+    throw DevtoolError(std::string("not a finite number for ") + what + ": " + text);
+  }
+  return value;
+}
+
+ui::Argb parseArgb(const std::string& text) {
+  std::string digits = text;
+  if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits = digits.substr(2);
+  if (digits.size() == 6) digits = "ff" + digits;  // RRGGBB means opaque
+  bool ok = digits.size() == 8;
+  for (char c : digits) ok = ok && std::isxdigit(static_cast<unsigned char>(c));
+  if (!ok) throw DevtoolError("not a colour (0xAARRGGBB): " + text);
+  return static_cast<ui::Argb>(std::stoul(digits, nullptr, 16));
+}
+
+// Rounded so that the shell sees stable text.
+double rounded(double v) { return std::round(v * 1e6) / 1e6; }
+
+void run(const Invocation& inv) {
+  if (inv.command == "solve") {
+    inv.expectArgs(3, 3, "color solve <hue> <chroma> <tone>");
+    const ui::Argb argb = ui::HctSolver::solveToInt(parseNumber(inv.args[0], "hue"),
+                                                    parseNumber(inv.args[1], "chroma"),
+                                                    parseNumber(inv.args[2], "tone"));
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(argb));
+    inv.out << buf << '\n';
+  } else if (inv.command == "measure") {
+    inv.expectArgs(1, 1, "color measure <0xAARRGGBB>");
+    const ui::Hct hct = ui::Hct::fromInt(parseArgb(inv.args[0]));
+    nlohmann::ordered_json out;
+    out["hue"] = rounded(hct.hue());
+    out["chroma"] = rounded(hct.chroma());
+    out["tone"] = rounded(hct.tone());
+    inv.writeJson(out);
+  } else {
+    throw DevtoolError("unknown command: color " + inv.command +
+                       " (solve <hue> <chroma> <tone> | measure <0xAARRGGBB>)");
+  }
+}
+
+const Area area("color", "color solve <hue> <chroma> <tone> | color measure <0xAARRGGBB>", run);
+
+}  // namespace
+}  // namespace quorvex::devtool
