@@ -31,6 +31,12 @@ class FormatException : public AppException {
   using AppException::AppException;
 };
 
+// A failure whose text is shown to the user unchanged (a validator's answer).
+class MessageException : public AppException {
+ public:
+  using AppException::AppException;
+};
+
 // A bad argument; `name` is the parameter's name.
 class ArgumentError : public AppException {
  public:

@@ -23,8 +23,16 @@
 //   record::SetFlag   shown only as <set> or <unset>
 //   record::EnumOrDefault  an unknown wire name keeps the default
 // A record's own policy is a struct with the three static templates of Std
-// (decode sees the whole object, so legacy readers fit in one).
+// (decode sees the whole object, so legacy readers fit in one). Shared ones
+// live beside their records: record::KeySet (override_keys.h, lenient key
+// sets), record::SafeSection (profile_overrides.h, a section salvaged on its
+// own), record::TunCoreForm (core_params.h).
 // QV_RECORD_IMPL_NO_DECODE leaves fromJson to the record (legacy fix-ups).
+//
+// Adding a record: its field list and struct in a header of this folder,
+// QV_RECORD_IMPL in its .cpp file, a safe entry point through
+// decodeSalvaging (salvage.h) when stored data is read with one, a line in
+// the registry of tools/qv_devtool/area_model.cpp, and a table test.
 #pragma once
 
 #include "app/models/enum_table.h"
@@ -105,7 +113,8 @@ struct Codec<E, std::enable_if_t<TabledEnum<E>>> {
 };
 template <class R>
 struct Codec<R, std::enable_if_t<Record<R>>> {
-  static R decode(const Json& j) { return R::fromJson(j); }
+  // A nested record (a list item, a map value) must be a map.
+  static R decode(const Json& j) { return R::fromJson(json::readObject(j)); }
   static Json encode(const R& v) { return v.toJson(); }
   static void debug(std::string& o, const R& v) { o += v.debugText(); }
   static std::size_t hash(const R& v) { return v.hash(); }

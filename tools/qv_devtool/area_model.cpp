@@ -6,6 +6,7 @@
 //                             YAML on stdin applied to the section's JSON
 //                             (dns, sniffer, ntp; defaults when not given)
 #include "tools/qv_devtool/devtool.h"
+#include "tools/qv_devtool/model_records_more.h"
 
 #include "app/models/config.h"
 #include "app/models/core_params.h"
@@ -106,6 +107,7 @@ const RecordEntry& findRecord(const std::string& name) {
 }
 
 void run(const Invocation& inv) {
+  if (runMoreModelRecords(inv)) return;
   if (inv.command == "decode" || inv.command == "encode") {
     inv.expectArgs(1, 1, "model decode|encode <Record>");
     const RecordEntry& e = findRecord(inv.args[0]);

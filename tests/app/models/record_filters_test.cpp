@@ -1,0 +1,67 @@
+#include "app/models/record_filters.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvex {
+namespace {
+
+Log log(LogLevel level, const std::string& payload) {
+  Log l = Log::app(payload);
+  l.logLevel = level;
+  return l;
+}
+
+DnsQuery query(const char* json) {
+  Json j = Json::parse(json);
+  j["time"] = "2024-05-01T10:00:00Z";
+  return DnsQuery::fromJson(j);
+}
+
+TEST(RecordFilters, FacetsCombine) {
+  const std::vector<Log> logs = {log(LogLevel::error, "a"), log(LogLevel::warning, "b"), log(LogLevel::info, "c")};
+  using K = RecordFacetKind;
+  EXPECT_EQ(whereFilters(logs, logFacets(), {{K::level, "error"}, {K::level, "warning"}}).size(), 2u);
+  EXPECT_EQ(whereFilters(logs, logFacets(), {{K::network, "tcp"}}).size(), 3u);
+  EXPECT_EQ(whereFilters(logs, logFacets(), {{K::level, "info"}, {K::level, "info"}}).size(), 1u);
+
+  const std::vector<DnsQuery> queries = {
+      query(R"({"domain":"a","type":"AAAA","initiator":"app"})"), query(R"({"domain":"b","type":"AAAA"})"),
+      query(R"({"domain":"c","type":"A","initiator":"app","cached":true,"rcode":"NXDOMAIN"})")};
+  const auto both = whereFilters(queries, dnsQueryFacets(), {{K::type, "AAAA"}, {K::initiator, "App"}});
+  ASSERT_EQ(both.size(), 1u);
+  EXPECT_EQ(both[0].domain, "a");
+  EXPECT_EQ(dnsQueryTags(queries[2]), (TextList{"A", "App", "Cache", "NXDOMAIN"}));
+  EXPECT_EQ(dnsQueryTags(query(R"({"domain":"d","type":"A","rcode":"NOERROR","initiator":"x"})")), (TextList{"A"}));
+  EXPECT_EQ((RecordFilter{K::level, "error"}).debugText(), "RecordFilter(level: error)");
+}
+
+TEST(RecordFilters, TextSearch) {
+  LogsState logs;
+  logs.logs = {log(LogLevel::error, "Example DNS failure"), log(LogLevel::info, "dns only"), log(LogLevel::debug, "")};
+  logs.query = "   ";
+  EXPECT_FALSE(logs.isSearching());
+  EXPECT_EQ(logs.list().size(), 3u);
+  logs.query = "EXAMPLE  dns";
+  EXPECT_TRUE(logs.isSearching());
+  ASSERT_EQ(logs.list().size(), 1u);
+  logs.query = "debug";
+  EXPECT_EQ(logs.list().size(), 1u);  // found by its level name
+
+  TrackerInfosState conns;
+  TrackerInfo t;
+  t.metadata.host = "Video.Example.com";
+  t.chains = {"HK-01"};
+  conns.trackerInfos = {t, TrackerInfo{}};
+  conns.query = "hk video";
+  EXPECT_EQ(conns.list().size(), 1u);
+
+  DnsQueriesState dns;
+  dns.dnsQueries = {query(R"({"domain":"a.com","type":"A","answers":["1.2.3.4"]})")};
+  dns.query = "1.2.3";
+  EXPECT_EQ(dns.list().size(), 1u);
+  dns.query = "nomatch";
+  EXPECT_TRUE(dns.list().empty());
+}
+
+}  // namespace
+}  // namespace quorvex
