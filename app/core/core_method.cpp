@@ -237,21 +237,6 @@ bool isUnansweredCoreError(std::exception_ptr failure) {
 
 // ---- events ---------------------------------------------------------------
 
-Json CoreEvent::toJson() const {
-  Json j = Json::object();
-  j["type"] = std::string(coreEventTypeName(type));
-  j["data"] = data;
-  return j;
-}
-
-CoreEvent CoreEvent::fromJson(const Json& j) {
-  if (!j.is_object()) throw FormatException("CoreEvent: not an object");
-  const std::string type = requiredText(j, "type", "CoreEvent");
-  auto t = coreEventTypeFromName(type);
-  if (!t) throw FormatException("CoreEvent: unknown type \"" + type + "\"");
-  return CoreEvent{*t, memberOrNull(j, "data")};
-}
-
 CoreEventsRead readCoreEvents(const Json& arguments) {
   CoreEventsRead out;
   auto readOne = [&out](const Json& element) {

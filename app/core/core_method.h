@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/common/app_exception.h"
+#include "app/models/core_results.h"
 #include "app/models/enums.h"
 
 #include <nlohmann/json.hpp>
@@ -111,14 +112,7 @@ bool isUnansweredCoreError(std::exception_ptr failure);
 inline std::string_view coreEventTypeName(CoreEventType t) { return enumName(t); }
 inline std::optional<CoreEventType> coreEventTypeFromName(std::string_view name) { return enumFromName<CoreEventType>(name); }
 
-struct CoreEvent {
-  CoreEventType type = CoreEventType::log;
-  Json data;
-
-  bool operator==(const CoreEvent&) const = default;
-  Json toJson() const;
-  static CoreEvent fromJson(const Json& j);
-};
+// CoreEvent (type and data) is a record of the app data model.
 
 // One frame as read from the pipe: a call by the core, or a reply.
 using CoreFrame = std::variant<CoreMethodCall, CoreMethodResponse>;

@@ -1,5 +1,7 @@
 #include "app/core/spilled_response.h"
 
+#include "app/models/core_results.h"
+
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -36,6 +38,8 @@ CoreMethodResponse spillError(const CoreMethodResponse& reply, std::string messa
 SpilledResponses::SpilledResponses(fs::path responsesDir) : dir_(std::move(responsesDir).lexically_normal()) {
   // A trailing separator would make the parent comparison fail.
   if (!dir_.has_filename() && dir_.has_parent_path()) dir_ = dir_.parent_path();
+  // A long connection list becomes records while still off the loop.
+  models_[CoreMethod::connectionList] = [](const Json& result) { return std::any(trackerInfosOf(result)); };
 }
 
 void SpilledResponses::setResultModel(CoreMethod method, ResultModel model) { models_[method] = std::move(model); }

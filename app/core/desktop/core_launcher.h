@@ -1,0 +1,81 @@
+// Starting the core for one session, directly as a child process or through
+// the helper service, and the leases through which it is stopped later.
+#pragma once
+
+#include "app/common/app_exception.h"
+#include "app/common/task.h"
+#include "app/core/desktop/core_process.h"
+#include "app/core/desktop/helper_client.h"
+#include "platform/process.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quorvex {
+
+// A direct start the system refused; the launch policy reads its code.
+class ProcessStartException : public AppException {
+ public:
+  explicit ProcessStartException(platform::SystemError error);
+  const platform::SystemError& systemError() const { return error_; }
+
+ private:
+  platform::SystemError error_;
+};
+
+// True when a process with that id exists and has not exited.
+Task<bool> isProcessAlive(std::int64_t pid);
+using ProcessProbe = std::function<Task<bool>(std::int64_t pid)>;
+
+using ProcessStarter = std::function<platform::Result<platform::ChildProcess>(const platform::ProcessStartOptions&)>;
+
+class DirectCoreLauncher final : public CoreProcessLauncher {
+ public:
+  explicit DirectCoreLauncher(std::string corePath, ProcessStarter starter = platform::startProcess);
+  Task<std::shared_ptr<CoreProcessLease>> start(std::string pipeName, std::string sessionId) override;
+  const std::string& corePath() const { return corePath_; }
+
+ private:
+  std::string corePath_;
+  ProcessStarter starter_;
+};
+
+class HelperLauncher final : public CoreProcessLauncher {
+ public:
+  HelperLauncher(HelperServiceClient& client, ProcessProbe probe = isProcessAlive);
+  Task<std::shared_ptr<CoreProcessLease>> start(std::string pipeName, std::string sessionId) override;
+
+ private:
+  HelperServiceClient& client_;
+  ProcessProbe probe_;
+};
+
+// The helper first; a direct start when the helper cannot verify or launch the core.
+class FallbackCoreLauncher final : public CoreProcessLauncher {
+ public:
+  FallbackCoreLauncher(std::shared_ptr<HelperLauncher> helper, std::shared_ptr<DirectCoreLauncher> direct);
+  Task<std::shared_ptr<CoreProcessLease>> start(std::string pipeName, std::string sessionId) override;
+
+ private:
+  std::shared_ptr<HelperLauncher> helper_;
+  std::shared_ptr<DirectCoreLauncher> direct_;
+};
+
+class HelperLauncherResolver {
+ public:
+  using Readiness = std::function<Task<HelperReadiness>()>;
+  HelperLauncherResolver(std::shared_ptr<DirectCoreLauncher> direct, std::shared_ptr<HelperLauncher> helper,
+                         Readiness readiness);
+  // Once per start attempt: the fallback launcher when the helper is ready, else the direct one.
+  Task<std::shared_ptr<CoreProcessLauncher>> resolve();
+
+ private:
+  std::shared_ptr<DirectCoreLauncher> direct_;
+  std::shared_ptr<HelperLauncher> helper_;
+  Readiness readiness_;
+};
+
+}  // namespace quorvex

@@ -1,0 +1,103 @@
+#include "app/core/desktop/lifecycle_call_transport.h"
+
+namespace quorvex {
+
+namespace {
+
+std::string textOf(const std::exception_ptr& e) {
+  if (!e) return {};
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::exception& x) {
+    return x.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+}  // namespace
+
+LifecycleCallTransport::LifecycleCallTransport(std::shared_ptr<DesktopCoreLifecycle> lifecycle)
+    : lifecycle_(std::move(lifecycle)) {
+  states_ = lifecycle_->states().listen([this](const DesktopCoreState& s) { onState(s); });
+  events_ = lifecycle_->binding()->events().listen([this](const DesktopTransportEvent& e) { onEvent(e); });
+  frames_ = lifecycle_->binding()->frames().listen(
+      [this](const QByteArray& frame) {
+        if (frameHandler_) frameHandler_(std::string_view(frame.constData(), static_cast<std::size_t>(frame.size())));
+      },
+      [this](std::exception_ptr e) {
+        if (errorHandler_) errorHandler_(textOf(e));
+      });
+}
+
+LifecycleCallTransport::~LifecycleCallTransport() {
+  for (auto& w : waiters_) scheduler().cancelTimer(w->timer);
+}
+
+bool LifecycleCallTransport::running() const { return lifecycle_->state().phase == DesktopCorePhase::running; }
+
+Task<void> LifecycleCallTransport::waitUntilConnected(Duration limit) {
+  if (running()) return Task<void>::done();
+  auto waiter = std::make_shared<Waiter>();
+  std::weak_ptr<Waiter> weak = waiter;
+  waiter->timer = scheduler().startTimer(limit, [weak] {
+    if (auto w = weak.lock()) {
+      w->done.completeError(std::make_exception_ptr(TimeoutException("Core transport connection timed out")));
+    }
+  });
+  waiters_.push_back(waiter);
+  return waiter->done.task();
+}
+
+void LifecycleCallTransport::send(const std::string& frame) {
+  if (lifecycle_->binding()->isClosed()) throw StateError("IPC transport is closed");
+  lifecycle_->binding()->send(QByteArray(frame.data(), static_cast<qsizetype>(frame.size())));
+}
+
+void LifecycleCallTransport::settleWaiters(std::exception_ptr error) {
+  auto waiting = std::move(waiters_);
+  waiters_.clear();
+  for (auto& w : waiting) {
+    scheduler().cancelTimer(w->timer);
+    if (error) {
+      w->done.completeError(error);
+    } else {
+      w->done.complete();
+    }
+  }
+}
+
+void LifecycleCallTransport::onState(const DesktopCoreState& state) {
+  if (state.phase == DesktopCorePhase::running && state.session) {
+    if (changeHandler_) {
+      CoreTransportChange change;
+      change.kind = CoreTransportChange::Kind::connected;
+      change.pid = static_cast<int>(state.session->pid());
+      change.generation = static_cast<int>(state.session->generation);
+      changeHandler_(change);
+    }
+    settleWaiters(nullptr);
+  } else if (state.phase == DesktopCorePhase::closed) {
+    settleWaiters(std::make_exception_ptr(StateError("IPC transport is closed")));
+  }
+}
+
+void LifecycleCallTransport::onEvent(const DesktopTransportEvent& event) {
+  if (!changeHandler_) return;
+  CoreTransportChange change;
+  if (std::holds_alternative<TransportReady>(event)) {
+    change.kind = CoreTransportChange::Kind::ready;
+  } else if (const auto* d = std::get_if<TransportDisconnected>(&event)) {
+    change.kind = CoreTransportChange::Kind::disconnected;
+    change.generation = static_cast<int>(d->generation);
+    change.errorText = textOf(d->error);
+  } else if (const auto* f = std::get_if<TransportFailed>(&event)) {
+    change.kind = CoreTransportChange::Kind::failed;
+    change.errorText = textOf(f->error);
+  } else {
+    return;  // a raw connection counts only once the lifecycle accepted it
+  }
+  changeHandler_(change);
+}
+
+}  // namespace quorvex
