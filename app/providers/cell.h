@@ -504,7 +504,9 @@ Subscription Container::listen(const P& provider, F f, bool fireImmediately) {
   const ProviderBase* key = &provider;
   std::weak_ptr<bool> alive = alive_;
   return Subscription([this, key, id, alive] {
-    if (alive.expired()) return;
+    // Also false while the container is being destroyed.
+    auto living = alive.lock();
+    if (!living || !*living) return;
     auto it = elements_.find(key);
     if (it == elements_.end()) return;
     it->second->listeners_.erase(id);

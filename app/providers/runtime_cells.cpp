@@ -1,0 +1,116 @@
+#include "app/providers/runtime_cells.h"
+
+#include "app/core/core_handler.h"
+#include "app/providers/record_buffers.h"
+
+namespace quorvex::state {
+
+const Cell<bool> initProvider("initProvider");
+const NotifierProvider<CurrentPageLabel> currentPageLabelProvider("currentPageLabelProvider");
+const Cell<PackageList> packagesProvider("packagesProvider", true, [] {
+  return std::make_unique<ValueNotifier<PackageList>>(std::make_shared<const std::vector<Package>>());
+});
+const Cell<Int> sortNumProvider("sortNumProvider");
+const Cell<ViewSize> viewSizeProvider("viewSizeProvider");
+const Cell<double> sideWidthProvider("sideWidthProvider");
+const Cell<DelayData> delayDataSourceProvider("delayDataSourceProvider", true, [] {
+  return std::make_unique<ValueNotifier<DelayData>>(std::make_shared<const DelayMap>());
+});
+const Cell<GroupListValue> groupsProvider("groupsProvider", true, [] {
+  return std::make_unique<ValueNotifier<GroupListValue>>(std::make_shared<const std::vector<Group>>());
+});
+const Cell<Brightness> systemBrightnessProvider("systemBrightnessProvider", true, [] {
+  return std::make_unique<ValueNotifier<Brightness>>(Brightness::dark);
+});
+const Cell<std::optional<Int>> runTimeProvider("runTimeProvider");
+const NotifierProvider<Providers> providersProvider("providersProvider");
+const Cell<std::optional<std::string>> localIpProvider("localIpProvider");
+const Cell<Int> versionProvider("versionProvider");
+const Cell<TunAuthorizationState> authorizedTunEnableProvider("authorizedTunEnableProvider", true, [] {
+  return std::make_unique<ValueNotifier<TunAuthorizationState>>(TunAuthorizationState::none);
+});
+const Cell<SystemUiOverlayStyle> systemUiOverlayStyleStateProvider("systemUiOverlayStyleStateProvider");
+const Cell<CoreStatus> coreStatusProvider("coreStatusProvider", true, [] {
+  return std::make_unique<ValueNotifier<CoreStatus>>(CoreStatus::disconnected);
+});
+
+const Cell<bool> appVisibleProvider("appVisibleProvider", true,
+                                    [] { return std::make_unique<ValueNotifier<bool>>(true); });
+const Cell<std::optional<std::string>> currentSSIDProvider("currentSSIDProvider");
+const Cell<std::optional<VpnOptions>> runningVpnOptionsProvider("runningVpnOptionsProvider");
+const Cell<std::optional<double>> windowBlurProvider("windowBlurProvider");
+const Cell<bool> hotKeyRecordingProvider("hotKeyRecordingProvider");
+const Cell<HotKeyFailureMap> hotKeyFailuresProvider("hotKeyFailuresProvider", true, [] {
+  return std::make_unique<ValueNotifier<HotKeyFailureMap>>(std::make_shared<const std::map<HotAction, std::string>>());
+});
+
+const Provider<double> viewWidthProvider("viewWidthProvider",
+                                         [](Ref& ref) { return ref.watch(viewSizeProvider).width; });
+const Provider<ViewMode> viewModeProvider("viewModeProvider",
+                                          [](Ref& ref) { return viewModeForWidth(ref.watch(viewWidthProvider)); });
+const Provider<bool> isMobileViewProvider("isMobileViewProvider",
+                                          [](Ref& ref) { return ref.watch(viewModeProvider) == ViewMode::mobile; });
+// No start-up path turns safe mode on.
+const Provider<bool> safeModeProvider("safeModeProvider", [](Ref&) { return false; });
+const Provider<CoreHandlerInterface*> coreHandlerProvider(
+    "coreHandlerProvider", [](Ref&) -> CoreHandlerInterface* { throw mustBeOverridden("coreHandlerProvider"); });
+
+void Providers::setProvider(const std::optional<ExternalProvider>& provider) {
+  if (!provider) return;
+  const auto& current = *state();
+  for (std::size_t i = 0; i < current.size(); ++i) {
+    if (current[i].name != provider->name) continue;
+    auto next = std::make_shared<std::vector<ExternalProvider>>(current);
+    (*next)[i] = *provider;
+    setValue(std::move(next));
+    return;
+  }
+}
+
+Task<void> Providers::syncProviders() {
+  CoreHandlerInterface* core = ref().read(coreHandlerProvider);
+  const LifeWatch life = ref().life();
+  auto fetching = core->getExternalProviders();
+  std::vector<ExternalProvider> list = co_await fetching;
+  // The cell may have gone while the core answered.
+  if (!life) co_return;
+  setValue(std::make_shared<const std::vector<ExternalProvider>>(std::move(list)));
+}
+
+namespace {
+
+template <class P, class V>
+Container::Override seed(const P& provider, V value) {
+  return Container::Override{&provider, [value = std::move(value)]() -> std::any {
+                               return typename P::Value(value);
+                             }};
+}
+
+}  // namespace
+
+std::vector<Container::Override> buildAppStateOverrides(const AppState& s) {
+  return {
+      seed(initProvider, s.isInit),
+      seed(currentPageLabelProvider, s.pageLabel),
+      seed(packagesProvider, s.packages),
+      seed(sortNumProvider, s.sortNum),
+      seed(viewSizeProvider, s.viewSize),
+      seed(sideWidthProvider, s.sideWidth),
+      seed(delayDataSourceProvider, s.delayMap),
+      seed(groupsProvider, s.groups),
+      seed(systemBrightnessProvider, s.brightness),
+      seed(runTimeProvider, s.runTime),
+      seed(providersProvider, s.providers),
+      seed(localIpProvider, s.localIp),
+      seed(requestsProvider, s.requests),
+      seed(versionProvider, s.version),
+      seed(logsProvider, s.logs),
+      seed(trafficsProvider, s.traffics),
+      seed(totalTrafficProvider, s.totalTraffic),
+      seed(authorizedTunEnableProvider, s.authorizedTunEnable),
+      seed(systemUiOverlayStyleStateProvider, s.systemUiOverlayStyle),
+      seed(coreStatusProvider, s.coreStatus),
+  };
+}
+
+}  // namespace quorvex::state

@@ -1,0 +1,100 @@
+#include "app/providers/record_buffers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace quorvex;
+using namespace quorvex::state;
+
+namespace {
+
+struct RecordBuffers : ::testing::Test {
+  VirtualScheduler vs;
+  ScopedScheduler scope{vs};
+  Container c;
+};
+
+TrackerInfo request(const std::string& id, Int up = 0, Int down = 0) {
+  TrackerInfo t;
+  t.id = id;
+  t.upload = up;
+  t.download = down;
+  return t;
+}
+
+Traffic traffic(int up) {
+  Traffic t;
+  t.up = up;
+  t.down = 0;
+  return t;
+}
+
+}  // namespace
+
+TEST_F(RecordBuffers, AppendKeepsTheNewestAndNotifiesPerRecord) {
+  int heard = 0;
+  auto sub = c.listen(requestsProvider, [&](const FixedList<TrackerInfo>*, const FixedList<TrackerInfo>&) { ++heard; });
+  for (int i = 1; i <= 2001; ++i) {
+    c.notifier(requestsProvider).addRequest(request(std::to_string(i)));
+    c.notifier(requestCountProvider).update([](Int n) { return n + 1; });
+  }
+  const auto list = c.read(requestsProvider).list();
+  ASSERT_EQ(list->size(), 2000u);
+  EXPECT_EQ(list->front().id, "2");
+  EXPECT_EQ(list->back().id, "2001");
+  EXPECT_EQ(c.read(requestCountProvider), 2001);
+  EXPECT_EQ(heard, 2001);
+}
+
+TEST_F(RecordBuffers, UpdateTrafficSetsTheNewestMatchOnly) {
+  auto& requests = c.notifier(requestsProvider);
+  requests.addRequest(request("a", 100, 100));
+  requests.addRequest(request("b"));
+  requests.addRequest(request("a", 50, 50));
+  const auto before = c.read(requestsProvider);
+  int heard = 0;
+  auto sub = c.listen(requestsProvider, [&](const FixedList<TrackerInfo>*, const FixedList<TrackerInfo>&) { ++heard; });
+
+  requests.updateTraffic({});
+  requests.updateTraffic({{"zz", {1, 1}}});
+  EXPECT_EQ(c.read(requestsProvider), before);
+  EXPECT_EQ(heard, 0);
+
+  const std::unordered_map<std::string, std::pair<Int, Int>> counts{{"a", {7, 3}}, {"zz", {1, 1}}};
+  requests.updateTraffic(counts);
+  EXPECT_EQ(counts.size(), 2u);  // the caller's map is left alone
+  EXPECT_EQ(heard, 1);
+  const auto list = c.read(requestsProvider).list();
+  EXPECT_EQ((*list)[0].upload, 100);  // the older record of the same id
+  EXPECT_EQ((*list)[2].download, 7);   // counts replace, they do not add
+  EXPECT_EQ((*list)[2].upload, 3);
+}
+
+TEST_F(RecordBuffers, ClearingTrafficLeavesTheOldValueItsSamples) {
+  auto& traffics = c.notifier(trafficsProvider);
+  for (int i = 0; i < 35; ++i) traffics.addTraffic(traffic(i));
+  const FixedList<Traffic> full = c.read(trafficsProvider);
+  EXPECT_EQ(full.size(), 30u);
+  traffics.clear();
+  EXPECT_TRUE(c.read(trafficsProvider).empty());
+  EXPECT_EQ(c.read(trafficsProvider).limit(), 30u);
+  EXPECT_EQ(full.size(), 30u);
+  EXPECT_EQ(full.list()->front().upValue(), 5);
+}
+
+TEST_F(RecordBuffers, ExportTextHasOneLinePerEntry) {
+  EXPECT_EQ(logsExportText({}), "");
+  Log a;
+  a.logLevel = LogLevel::warning;
+  a.payload = "[dns] slow";
+  a.dateTime = "2024-01-02 03:04:05";
+  Log b;
+  b.logLevel = LogLevel::silent;
+  b.payload = "x";
+  b.dateTime = "t";
+  EXPECT_EQ(logsExportText({a, b}),
+            "Log(logLevel: LogLevel.warning, payload: [dns] slow, dateTime: 2024-01-02 03:04:05)\n"
+            "Log(logLevel: LogLevel.silent, payload: x, dateTime: t)");
+}
