@@ -30,6 +30,13 @@ NATIVE_API_EXPORT void native_api_free(uint8_t* data, size_t len);
 
 NATIVE_API_EXPORT void native_api_ipc_server_retain(const void* handle);
 NATIVE_API_EXPORT void native_api_ipc_server_release(const void* handle);
+NATIVE_API_EXPORT void native_api_rope_bridge_retain(const void* handle);
+NATIVE_API_EXPORT void native_api_rope_bridge_release(const void* handle);
+NATIVE_API_EXPORT void native_api_rope_upload_retain(const void* handle);
+NATIVE_API_EXPORT void native_api_rope_upload_release(const void* handle);
+
+// Limits of script evaluations that start afterwards (defaults 10 s, 256 MiB).
+NATIVE_API_EXPORT void native_api_set_script_limits(uint32_t time_ms, uint64_t memory_bytes);
 
 #ifdef __cplusplus
 }

@@ -56,6 +56,11 @@ class WireWriter {
 class WireReader {
  public:
   WireReader(const std::uint8_t* data, std::size_t len) : p_(data), end_(data + len) {}
+  std::uint8_t u8() {
+    need(1);
+    return *p_++;
+  }
+  bool boolean() { return u8() != 0; }
   std::uint32_t u32() {
     need(4);
     std::uint32_t v = 0;

@@ -11,6 +11,7 @@
 #include "app/native/ipc_event.h"
 #include "app/native/native_bridge.h"
 #include "app/native/native_codec.h"
+#include "app/native/native_types.h"
 
 #include <QByteArray>
 
@@ -18,7 +19,9 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace quorvex {
 
@@ -31,7 +34,34 @@ inline constexpr std::int32_t ipcServerBind = 1;
 inline constexpr std::int32_t ipcServerClose = 2;
 inline constexpr std::int32_t ipcServerEvents = 3;
 inline constexpr std::int32_t ipcServerSend = 4;
+inline constexpr std::int32_t ropeCachedLinesRange = 5;
+inline constexpr std::int32_t ropeCharToLine = 6;
+inline constexpr std::int32_t ropeCreate = 7;
+inline constexpr std::int32_t ropeFromUtf8 = 8;
+inline constexpr std::int32_t ropeGetText = 9;
+inline constexpr std::int32_t ropeInsert = 10;
+inline constexpr std::int32_t ropeLenChars = 11;
+inline constexpr std::int32_t ropeLenLines = 12;
+inline constexpr std::int32_t ropeLine = 13;
+inline constexpr std::int32_t ropeLineToChar = 14;
+inline constexpr std::int32_t ropeOpenFile = 15;
+inline constexpr std::int32_t ropeRemove = 16;
+inline constexpr std::int32_t ropeSameText = 17;
+inline constexpr std::int32_t ropeSlice = 18;
+inline constexpr std::int32_t ropeSnapshot = 19;
+inline constexpr std::int32_t ropeUtf8Bytes = 20;
+inline constexpr std::int32_t ropeUploadFinish = 21;
+inline constexpr std::int32_t ropeUploadNew = 22;
+inline constexpr std::int32_t ropeUploadPush = 23;
+inline constexpr std::int32_t evaluateScript = 24;
+inline constexpr std::int32_t foldsComputeAll = 25;
+inline constexpr std::int32_t foldsFindMatchingBracket = 26;
+inline constexpr std::int32_t guidesComputeViewport = 27;
+inline constexpr std::int32_t hotKeyEvents = 28;
 inline constexpr std::int32_t initApp = 29;
+inline constexpr std::int32_t setHotKeys = 30;
+inline constexpr std::int32_t transcodeCharset = 31;
+inline constexpr std::int32_t wordsExtract = 32;
 }  // namespace native_fn
 
 // Reply action codes.
@@ -47,6 +77,8 @@ inline constexpr std::uint8_t panic = 3;
 using NativeErrorDecoder = std::function<std::exception_ptr(ByteReader&)>;
 // The library's error as a plain string (NativeLibraryError).
 std::exception_ptr decodeStringError(ByteReader& r);
+// The rope's open failures: kind, then message.
+std::exception_ptr decodeEditorOpenError(ByteReader& r);
 
 // Reads the action code of a reply. Returns on success with `r` at the
 // result; raises the decoded error (action 1), NativePanicException
@@ -94,6 +126,39 @@ class NativeLibApi {
   virtual Task<void> ipcServerClose(const NativeHandle& server) = 0;
   virtual EventStream<IpcEvent> ipcServerEvents(const NativeHandle& server) = 0;
   virtual void ipcServerSend(const NativeHandle& server, const QByteArray& frame) = 0;
+
+  virtual Task<std::vector<HotKeyFailure>> setHotKeys(const std::vector<HotKeySpec>& specs) = 0;
+  virtual EventStream<std::uint32_t> hotKeyEvents() = 0;
+  virtual Task<std::string> evaluateScript(const std::string& script, const std::string& config) = 0;
+  virtual Task<std::optional<QByteArray>> transcodeCharset(const QByteArray& bytes, const std::string& label,
+                                                           bool lossy) = 0;
+
+  virtual NativeHandle ropeCreate(const std::string& text) = 0;
+  virtual Task<NativeHandle> ropeFromUtf8(const QByteArray& bytes) = 0;
+  virtual Task<NativeHandle> ropeOpenFile(const std::string& path) = 0;
+  virtual std::uint64_t ropeLenChars(const NativeHandle& doc) = 0;
+  virtual std::uint64_t ropeLenLines(const NativeHandle& doc) = 0;
+  virtual std::uint64_t ropeCharToLine(const NativeHandle& doc, std::uint64_t pos) = 0;
+  virtual std::uint64_t ropeLineToChar(const NativeHandle& doc, std::uint64_t line) = 0;
+  virtual std::string ropeLine(const NativeHandle& doc, std::uint64_t line) = 0;
+  virtual std::string ropeSlice(const NativeHandle& doc, std::uint64_t start, std::uint64_t end) = 0;
+  virtual std::vector<std::string> ropeCachedLinesRange(const NativeHandle& doc, std::uint64_t startLine,
+                                                        std::uint64_t endLine) = 0;
+  virtual void ropeInsert(const NativeHandle& doc, std::uint64_t pos, const std::string& text) = 0;
+  virtual void ropeRemove(const NativeHandle& doc, std::uint64_t start, std::uint64_t end) = 0;
+  virtual bool ropeSameText(const NativeHandle& doc, const NativeHandle& other, std::uint64_t spliceStart,
+                            std::uint64_t spliceLength, const std::string& spliceText) = 0;
+  virtual NativeHandle ropeSnapshot(const NativeHandle& doc) = 0;
+  virtual std::string ropeGetText(const NativeHandle& doc) = 0;
+  virtual Task<QByteArray> ropeUtf8Bytes(const NativeHandle& doc) = 0;
+  virtual NativeHandle ropeUploadNew(std::uint64_t totalBytes) = 0;
+  virtual Task<void> editorRopeUploadPush(const NativeHandle& upload, const QByteArray& chunk) = 0;
+  virtual Task<NativeHandle> ropeUploadFinish(const NativeHandle& upload) = 0;
+  virtual Task<std::vector<NativeFoldRange>> foldsComputeAll(const NativeHandle& doc, std::uint64_t tabSize) = 0;
+  virtual std::optional<std::uint64_t> foldsFindMatchingBracket(const NativeHandle& doc, std::uint64_t pos) = 0;
+  virtual std::vector<GuideBlock> guidesComputeViewport(const NativeHandle& doc, std::uint64_t firstLine,
+                                                        std::uint64_t lastLine, std::uint64_t tabSize) = 0;
+  virtual Task<std::vector<std::string>> wordsExtract(const NativeHandle& doc) = 0;
 };
 
 // Hands out the native release entry of each handle type.
@@ -116,6 +181,40 @@ class NativeLibApiImpl final : public NativeLibApi {
   Task<void> ipcServerClose(const NativeHandle& server) override;
   EventStream<IpcEvent> ipcServerEvents(const NativeHandle& server) override;
   void ipcServerSend(const NativeHandle& server, const QByteArray& frame) override;
+
+
+  Task<std::vector<HotKeyFailure>> setHotKeys(const std::vector<HotKeySpec>& specs) override;
+  EventStream<std::uint32_t> hotKeyEvents() override;
+  Task<std::string> evaluateScript(const std::string& script, const std::string& config) override;
+  Task<std::optional<QByteArray>> transcodeCharset(const QByteArray& bytes, const std::string& label,
+                                                           bool lossy) override;
+
+  NativeHandle ropeCreate(const std::string& text) override;
+  Task<NativeHandle> ropeFromUtf8(const QByteArray& bytes) override;
+  Task<NativeHandle> ropeOpenFile(const std::string& path) override;
+  std::uint64_t ropeLenChars(const NativeHandle& doc) override;
+  std::uint64_t ropeLenLines(const NativeHandle& doc) override;
+  std::uint64_t ropeCharToLine(const NativeHandle& doc, std::uint64_t pos) override;
+  std::uint64_t ropeLineToChar(const NativeHandle& doc, std::uint64_t line) override;
+  std::string ropeLine(const NativeHandle& doc, std::uint64_t line) override;
+  std::string ropeSlice(const NativeHandle& doc, std::uint64_t start, std::uint64_t end) override;
+  std::vector<std::string> ropeCachedLinesRange(const NativeHandle& doc, std::uint64_t startLine,
+                                                        std::uint64_t endLine) override;
+  void ropeInsert(const NativeHandle& doc, std::uint64_t pos, const std::string& text) override;
+  void ropeRemove(const NativeHandle& doc, std::uint64_t start, std::uint64_t end) override;
+  bool ropeSameText(const NativeHandle& doc, const NativeHandle& other, std::uint64_t spliceStart,
+                            std::uint64_t spliceLength, const std::string& spliceText) override;
+  NativeHandle ropeSnapshot(const NativeHandle& doc) override;
+  std::string ropeGetText(const NativeHandle& doc) override;
+  Task<QByteArray> ropeUtf8Bytes(const NativeHandle& doc) override;
+  NativeHandle ropeUploadNew(std::uint64_t totalBytes) override;
+  Task<void> editorRopeUploadPush(const NativeHandle& upload, const QByteArray& chunk) override;
+  Task<NativeHandle> ropeUploadFinish(const NativeHandle& upload) override;
+  Task<std::vector<NativeFoldRange>> foldsComputeAll(const NativeHandle& doc, std::uint64_t tabSize) override;
+  std::optional<std::uint64_t> foldsFindMatchingBracket(const NativeHandle& doc, std::uint64_t pos) override;
+  std::vector<GuideBlock> guidesComputeViewport(const NativeHandle& doc, std::uint64_t firstLine,
+                                                        std::uint64_t lastLine, std::uint64_t tabSize) override;
+  Task<std::vector<std::string>> wordsExtract(const NativeHandle& doc) override;
 
  private:
   // Takes the reference the library consumes with a call.
