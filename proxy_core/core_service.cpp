@@ -130,7 +130,12 @@ const std::map<std::string, std::pair<std::string, std::string>>& geoKinds() {
 }  // namespace
 
 CoreService::CoreService(CoreServiceOptions options, EventSink events)
-    : options_(std::move(options)), events_(std::move(events)) {}
+    : options_(std::move(options)), events_(std::move(events)) {
+  engine_ = std::make_unique<ProxyEngine>([this](const std::string& type, const Json& data) { emit(type, data); },
+                                          [this](const std::string& level, const std::string& text) { log(level, text); });
+}
+
+CoreService::~CoreService() { engine_.reset(); }
 
 void CoreService::waitForBackground(std::chrono::milliseconds limit) const {
   const auto until = std::chrono::steady_clock::now() + limit;
@@ -140,7 +145,8 @@ void CoreService::waitForBackground(std::chrono::milliseconds limit) const {
 }
 
 bool CoreService::isSlowMethod(const std::string& method) {
-  return method == "provider.update" || method == "geo.update" || method == "ruleSet.compile";
+  return method == "provider.update" || method == "geo.update" || method == "ruleSet.compile" ||
+         method == "proxy.testDelay" || method == "probe.outboundIp" || method == "route.check";
 }
 
 Json CoreService::handle(const std::string& method, const Json& arguments) {
@@ -214,9 +220,14 @@ Json CoreService::dispatch(const std::string& m, const Json& a) {
   if (m == "ruleSet.dump") return ruleSetDump(a);
   if (m == "geo.update") return geoUpdate(a);
   if (m == "dns.clearCache") {
+    engine_->clearDnsCache();
     log("debug", "DNS cache cleared");
     return nullptr;
   }
+  if (m == "proxy.testDelay") return proxyTestDelay(a);
+  if (m.rfind("traffic.", 0) == 0) return trafficMethod(m, a);
+  if (m.rfind("connection.", 0) == 0 || m.rfind("listener.", 0) == 0) return connectionMethod(m, a);
+  if (m == "route.watch" || m == "route.check" || m == "probe.outboundIp") return routeOrProbe(m, a);
   if (m == "network.changed") {
     log("info", "Network changed");
     return nullptr;
@@ -229,11 +240,7 @@ Json CoreService::dispatch(const std::string& m, const Json& a) {
     logging_ = false;
     return nullptr;
   }
-  static const std::set<std::string> later = {
-      "proxy.testDelay", "traffic.current", "traffic.total", "traffic.reset", "connection.list",
-      "connection.count", "connection.close", "connection.closeAll", "connection.reset", "listener.start",
-      "listener.stop", "route.watch", "route.check", "probe.outboundIp", "probe.services"};
-  if (later.count(m) != 0) throw CoreError("unsupported", m + " is not available in this core build yet");
+  if (m == "probe.services") throw CoreError("unsupported", m + " is not available in this core build yet");
   throw CoreError("unknown_method", "Unknown core method: " + m);
 }
 
@@ -416,7 +423,10 @@ void CoreService::loadProviderPayload(Provider& p, const std::string& content) c
 }
 
 void CoreService::loadRulePayload(Provider& p, const std::string& content) const {
-  p.ruleCount = readRuleSet(content).entries.size();
+  RuleSet set = readRuleSet(content);
+  p.ruleCount = set.entries.size();
+  p.ruleBehavior = textOr(p.definition, "behavior", set.behavior);
+  p.ruleEntries = std::move(set.entries);
   p.loaded = true;
 }
 
@@ -468,6 +478,12 @@ CoreService::Running CoreService::prepare(const Json& config, const Json& select
       std::error_code ec;
       if (type == "inline") {
         p.ruleCount = def.contains("payload") && def["payload"].is_array() ? def["payload"].size() : 0;
+        p.ruleBehavior = textOr(def, "behavior", "classical");
+        if (def.contains("payload") && def["payload"].is_array()) {
+          for (const auto& e : def["payload"]) {
+            if (e.is_string()) p.ruleEntries.push_back(e.get<std::string>());
+          }
+        }
         p.loaded = true;
         p.updatedAt = std::chrono::system_clock::now();
       } else if (fs::exists(p.path, ec)) {
@@ -475,6 +491,7 @@ CoreService::Running CoreService::prepare(const Json& config, const Json& select
           loadRulePayload(p, readFileAt(p.path));
         } catch (const CoreError&) {
           p.ruleCount = 0;  // an unreadable cache counts as empty until the next update
+          p.ruleEntries.clear();
         }
         p.updatedAt = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
             std::chrono::file_clock::to_sys(fs::last_write_time(p.path, ec)));
@@ -523,6 +540,7 @@ Json CoreService::configSetupChecked(const Json& args) {
     running_ = std::move(next);
     if (args.contains("options") && args["options"].is_object()) coreOptions_ = args["options"];
     ++generation_;
+    pushEngineConfig();
   }
   log("info", "Configuration set up");
   startBackgroundDownloads(pending);
@@ -550,6 +568,7 @@ Json CoreService::configUpdate(const Json& args) {
   }
   settings_ = mergeOverlay(settings_, changes);
   if (args.contains("options") && args["options"].is_object()) coreOptions_ = args["options"];
+  pushEngineConfig();
   return nullptr;
 }
 
@@ -654,7 +673,7 @@ Json CoreService::listing(const Running& r) const {
     entry["name"] = name;
     entry["type"] = proxyListType(def["type"].get<std::string>());
     entry["udp"] = def.contains("udp") && def["udp"].is_boolean() && def["udp"].get<bool>();
-    entry["history"] = Json::array();
+    entry["history"] = engine_->history(name);
     entry["provider-name"] = providerName;
     proxies[name] = entry;
     proxyNames.push_back(name);
@@ -674,7 +693,7 @@ Json CoreService::listing(const Running& r) const {
       {"DIRECT", "Direct"}, {"REJECT", "Reject"}, {"REJECT-DROP", "RejectDrop"}, {"PASS", "Pass"},
       {"COMPATIBLE", "Compatible"}};
   for (const auto& [name, type] : builtins) {
-    proxies[name] = Json{{"name", name}, {"type", type}, {"udp", true}, {"history", Json::array()}, {"provider-name", nullptr}};
+    proxies[name] = Json{{"name", name}, {"type", type}, {"udp", true}, {"history", engine_->history(name)}, {"provider-name", nullptr}};
   }
 
   std::vector<std::string> groupNames;
@@ -749,6 +768,10 @@ Json CoreService::listing(const Running& r) const {
         if (sel != r.selected.end() && seen.count(sel->second) != 0) now = sel->second;
       } else if (type == "relay") {
         now = nullptr;
+      } else if (type == "url-test" || type == "fallback") {
+        // The engine's choice after the last delay tests, while it is a member.
+        const std::string chosen = engine_->chosenMember(name);
+        if (seen.count(chosen) != 0) now = chosen;
       }
       Json entry = Json::object();
       entry["name"] = name;
@@ -759,7 +782,7 @@ Json CoreService::listing(const Running& r) const {
       entry["testUrl"] = g.contains("url") && g["url"].is_string() ? g["url"] : Json(nullptr);
       entry["icon"] = textOr(g, "icon");
       entry["udp"] = true;
-      entry["history"] = Json::array();
+      entry["history"] = engine_->history(name);
       entry["provider-name"] = nullptr;
       proxies[name] = entry;
       groupNames.push_back(name);
@@ -812,6 +835,7 @@ Json CoreService::proxySelect(const Json& args) {
   if (!member) return Json{{"message", proxy + " is not a member of " + group}, {"changed", false}};
   const bool changed = g["now"] != proxy;
   running_->selected[group] = proxy;
+  if (changed) pushEngineConfig();
   return Json{{"message", ""}, {"changed", changed}};
 }
 
@@ -1003,6 +1027,7 @@ void CoreService::downloadProvider(const std::string& name) {
     std::lock_guard lock(mutex_);
     if (!running_ || generation != generation_) return;  // a newer set-up replaced it
     (copy.rule ? running_->ruleProviders : running_->providers)[name] = copy;
+    pushEngineConfig();
   }
   log("info", "Provider " + name + " loaded");
   emit("loaded", name);
@@ -1031,6 +1056,7 @@ Json CoreService::providerSideLoad(const Json& args) {
     if (!copy.path.empty()) writeAtomically(copy.path, data);
     copy.updatedAt = std::chrono::system_clock::now();
     *found = copy;
+    pushEngineConfig();
   }
   emit("loaded", name);
   return nullptr;
@@ -1119,6 +1145,174 @@ Json CoreService::geoUpdate(const Json& args) {
   emit("geoUpdate", Json{{"type", written}, {"updating", false}});
   log("info", "Geo data " + written + " updated");
   return nullptr;
+}
+
+}  // namespace quorvex::core
+
+namespace quorvex::core {
+
+// ---------------------------------------------------------------- traffic side
+
+namespace {
+
+int portOf(const Json& config, const char* key) {
+  auto it = config.find(key);
+  if (it == config.end() || !it->is_number_integer()) return 0;
+  const int port = it->get<int>();
+  return port > 0 && port <= 65535 ? port : 0;
+}
+
+bool onlyProxyOf(const Json& args) {
+  return args.is_object() && args.contains("only-proxy") && args["only-proxy"].is_boolean() &&
+         args["only-proxy"].get<bool>();
+}
+
+long long millisOf(const Json& args, const char* key, long long fallback) {
+  if (!args.is_object() || !args.contains(key) || args[key].is_null()) return fallback;
+  if (!args[key].is_number()) throw invalidArguments(std::string("\"") + key + "\" must be a number");
+  return args[key].get<long long>();
+}
+
+}  // namespace
+
+void CoreService::pushEngineConfig() {
+  auto next = std::make_shared<EngineConfig>();
+  const Json config = running_ ? running_->config : settings_;
+  next->mode = textOr(config, "mode", "rule");
+  next->mixedPort = portOf(config, "mixed-port");
+  next->httpPort = portOf(config, "port");
+  next->socksPort = portOf(config, "socks-port");
+  next->allowLan = config.contains("allow-lan") && config["allow-lan"] == true;
+  next->bindAddress = textOr(config, "bind-address");
+  if (config.contains("authentication") && config["authentication"].is_array()) {
+    for (const auto& entry : config["authentication"]) {
+      if (!entry.is_string()) continue;
+      const std::string text = entry.get<std::string>();
+      const auto colon = text.find(':');
+      if (colon != std::string::npos) next->users.emplace_back(text.substr(0, colon), text.substr(colon + 1));
+    }
+  }
+  if (config.contains("dns") && config["dns"].is_object()) {
+    const Json& dns = config["dns"];
+    next->dnsEnabled = dns.contains("enable") && dns["enable"] == true;
+    if (dns.contains("nameserver") && dns["nameserver"].is_array()) {
+      for (const auto& ns : dns["nameserver"]) {
+        if (ns.is_string()) next->nameservers.push_back(ns.get<std::string>());
+      }
+    }
+  }
+  if (config.contains("hosts") && config["hosts"].is_object()) {
+    for (const auto& [name, address] : config["hosts"].items()) {
+      if (address.is_string()) next->hosts[name] = address.get<std::string>();
+    }
+  }
+  if (coreOptions_.contains("delay-test-timeout") && coreOptions_["delay-test-timeout"].is_number_integer()) {
+    const auto ms = coreOptions_["delay-test-timeout"].get<long long>();
+    if (ms > 0) next->delayTimeout = std::chrono::milliseconds(ms);
+  }
+  if (running_) {
+    next->listing = listing(*running_);
+    if (config.contains("proxies") && config["proxies"].is_array()) {
+      for (const auto& p : config["proxies"]) {
+        if (p.is_object() && p.contains("name") && p["name"].is_string()) next->definitions[p["name"]] = p;
+      }
+    }
+    for (const auto& [pn, provider] : running_->providers) {
+      for (const auto& p : provider.proxies) next->definitions.emplace(p["name"].get<std::string>(), p);
+    }
+    if (config.contains("proxy-groups") && config["proxy-groups"].is_array()) {
+      for (const auto& g : config["proxy-groups"]) next->groupTypes[g["name"].get<std::string>()] = textOr(g, "type");
+    }
+    std::map<std::string, RuleSetData> sets;
+    for (const auto& [name, p] : running_->ruleProviders) sets[name] = RuleSetData{p.ruleBehavior, p.ruleEntries};
+    std::vector<std::string> lines;
+    if (config.contains("rules") && config["rules"].is_array()) {
+      for (const auto& r : config["rules"]) {
+        if (r.is_string()) lines.push_back(r.get<std::string>());
+      }
+    }
+    next->rules = RuleTable(lines, sets);
+  } else {
+    next->listing = Json{{"proxies", Json::object()}, {"all", Json::array()}};
+  }
+  engine_->configure(next);
+  engine_->routeChanged();
+}
+
+Json CoreService::proxyTestDelay(const Json& args) {
+  const std::string name = requireText(args, "proxy-name");
+  requireObject(args);
+  std::string url = textOr(args, "test-url");
+  {
+    // A blank URL falls back to the group's own, then to the app's default.
+    std::lock_guard lock(mutex_);
+    if (trim(url).empty() && running_ && running_->config.contains("proxy-groups") &&
+        running_->config["proxy-groups"].is_array()) {
+      for (const auto& g : running_->config["proxy-groups"]) {
+        if (g.is_object() && g.contains("name") && g["name"] == name) url = textOr(g, "url");
+      }
+    }
+    if (trim(url).empty()) url = textOr(coreOptions_, "test-url");
+  }
+  if (trim(url).empty()) url = "https://www.gstatic.com/generate_204";
+  const long long timeout = millisOf(args, "timeout", 0);
+  return engine_->testDelay(name, trim(url), std::chrono::milliseconds(std::clamp<long long>(timeout, 0, 120000)));
+}
+
+Json CoreService::trafficMethod(const std::string& m, const Json& args) {
+  if (m == "traffic.current") return engine_->trafficCurrent(onlyProxyOf(args));
+  if (m == "traffic.total") return engine_->trafficTotal(onlyProxyOf(args));
+  if (m == "traffic.reset") {
+    engine_->trafficReset();
+    return nullptr;
+  }
+  throw CoreError("unknown_method", "Unknown core method: " + m);
+}
+
+Json CoreService::connectionMethod(const std::string& m, const Json& args) {
+  if (m == "connection.list") return engine_->connectionList();
+  if (m == "connection.count") return engine_->connectionCount();
+  if (m == "connection.close") {
+    const std::string id = requireText(args, "id");
+    if (!engine_->closeConnection(id)) log("debug", "No connection " + id + " to close");
+    return nullptr;
+  }
+  if (m == "connection.closeAll" || m == "connection.reset") {
+    engine_->closeAllConnections();
+    return nullptr;
+  }
+  if (m == "listener.start") {
+    engine_->startListeners();
+    log("info", "Listening on " + engine_->boundPorts().dump());
+    return nullptr;
+  }
+  if (m == "listener.stop") {
+    engine_->stopListeners();
+    log("info", "Listeners stopped");
+    return nullptr;
+  }
+  throw CoreError("unknown_method", "Unknown core method: " + m);
+}
+
+Json CoreService::routeOrProbe(const std::string& m, const Json& args) {
+  if (m == "route.watch") {
+    requireObject(args);
+    if (!args.contains("watch") || !args["watch"].is_boolean()) throw invalidArguments("\"watch\" must be a boolean");
+    engine_->setRouteWatch(args["watch"].get<bool>());
+    return engine_->routeSnapshot();
+  }
+  if (m == "route.check") return engine_->routeCheck(requireArray(args, "routes"));
+  if (m == "probe.outboundIp") {
+    const std::string proxy = requireText(args, "proxy-name");
+    std::vector<std::string> urls;
+    for (const auto& u : requireArray(args, "urls")) {
+      if (!u.is_string()) throw invalidArguments("\"urls\" must hold texts");
+      urls.push_back(u.get<std::string>());
+    }
+    const long long timeout = std::clamp<long long>(millisOf(args, "timeout", 6000), 1, 120000);
+    return engine_->probeOutboundIp(proxy, urls, std::chrono::milliseconds(timeout));
+  }
+  throw CoreError("unknown_method", "Unknown core method: " + m);
 }
 
 }  // namespace quorvex::core

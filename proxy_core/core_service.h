@@ -1,5 +1,6 @@
 #pragma once
 
+#include "proxy_core/proxy_engine.h"
 #include "proxy_core/yaml_json.h"
 
 #include <atomic>
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -30,6 +32,7 @@ class CoreService {
   using EventSink = std::function<void(const Json& events)>;
 
   CoreService(CoreServiceOptions options, EventSink events);
+  ~CoreService();
 
   // The reply members for one call: {"result": ...}, {"error": {...}} or
   // {"file": path}. Never throws.
@@ -65,6 +68,8 @@ class CoreService {
     bool loaded = false;
     bool rule = false;      // a rule provider; counts entries, holds no proxies
     size_t ruleCount = 0;
+    std::string ruleBehavior;
+    std::vector<std::string> ruleEntries;
   };
 
   struct Running {
@@ -134,6 +139,14 @@ class CoreService {
   void startBackgroundDownloads(const std::vector<std::string>& names);
   void downloadProvider(const std::string& name);
 
+  // traffic side
+  Json proxyTestDelay(const Json& args);
+  Json trafficMethod(const std::string& method, const Json& args);
+  Json connectionMethod(const std::string& method, const Json& args);
+  Json routeOrProbe(const std::string& method, const Json& args);
+  // Hands the running configuration to the engine; call with mutex_ held.
+  void pushEngineConfig();
+
   void log(const std::string& level, const std::string& text);
   void emit(const std::string& type, const Json& data);
 
@@ -152,6 +165,7 @@ class CoreService {
   Json coreOptions_ = Json::object();
   std::atomic<int> backgroundJobs_{0};
   unsigned long long generation_ = 0;
+  std::unique_ptr<ProxyEngine> engine_;
 };
 
 }  // namespace quorvex::core

@@ -65,7 +65,12 @@ std::string queryText(const Query& q) {
   return out;
 }
 
-std::string fragment(const Json& p) { return "#" + percentEncode(str(p, "name")); }
+std::string fragment(const Json& p) {
+  // Appending (not "#" + text) keeps g++ 12's -O3 restrict warning quiet.
+  std::string out = "#";
+  out += percentEncode(str(p, "name"));
+  return out;
+}
 
 long long portOf(const Json& p) {
   auto it = p.find("port");

@@ -57,7 +57,7 @@ TEST(CoreEndToEnd, InitAndMethodErrors) {
   const std::vector<std::pair<std::string, Json>> failing = {
       {"no.such", nullptr},
       {"mitm.certificate", nullptr},
-      {"proxy.testDelay", Json{{"proxy-name", "x"}, {"test-url", ""}, {"timeout", 100}}},
+      {"probe.services", Json{{"proxy-name", "x"}, {"names", Json::array()}, {"timeout", 100}}},
       {"config.read", Json{{"path", 5}}},
       {"proxy.select", nullptr},
   };

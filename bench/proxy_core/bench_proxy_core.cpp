@@ -1,0 +1,182 @@
+// Throughput of the mixed port against a direct loopback copy in the same
+// run, and the latency that the proxy adds to one HTTP request.
+
+#include "proxy_core/proxy_engine.h"
+
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr size_t kBytes = size_t(1) << 30;  // 1 GiB per copy
+
+sockaddr_in loopback(uint16_t port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return a;
+}
+
+int listenLoopback(uint16_t& port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a = loopback(0);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 16) != 0) {
+    throw std::runtime_error("listen failed");
+  }
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  port = ntohs(a.sin_port);
+  return fd;
+}
+
+int connectTo(uint16_t port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a = loopback(port);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) throw std::runtime_error("connect failed");
+  int one = 1;
+  ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return fd;
+}
+
+void sendAll(int fd, const char* data, size_t n) {
+  while (n > 0) {
+    const ssize_t sent = ::send(fd, data, n, MSG_NOSIGNAL);
+    if (sent <= 0) throw std::runtime_error("send failed");
+    data += sent;
+    n -= static_cast<size_t>(sent);
+  }
+}
+
+std::string readHead(int fd) {
+  std::string head;
+  char c;
+  while (head.find("\r\n\r\n") == std::string::npos && ::recv(fd, &c, 1, 0) == 1) head.push_back(c);
+  return head;
+}
+
+// Accepts connections and drains them (sink) or answers one HTTP request each.
+class Server {
+ public:
+  explicit Server(bool http) : http_(http) {
+    fd_ = listenLoopback(port_);
+    thread_ = std::thread([this] {
+      for (;;) {
+        const int c = ::accept(fd_, nullptr, nullptr);
+        if (c < 0) return;
+        if (http_) {
+          readHead(c);
+          const std::string reply = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
+          sendAll(c, reply.data(), reply.size());
+        } else {
+          std::vector<char> buf(1 << 20);
+          while (::recv(c, buf.data(), buf.size(), 0) > 0) {
+          }
+        }
+        ::close(c);
+      }
+    });
+  }
+  ~Server() {
+    ::shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+    ::close(fd_);
+  }
+  uint16_t port() const { return port_; }
+
+ private:
+  bool http_;
+  int fd_ = -1;
+  uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+struct Engine {
+  quorvex::core::ProxyEngine engine{nullptr, nullptr, 2};
+  uint16_t port = 0;
+  Engine() {
+    uint16_t probe = 0;
+    const int fd = listenLoopback(probe);
+    ::close(fd);
+    auto config = std::make_shared<quorvex::core::EngineConfig>();
+    config->mixedPort = probe;  // no rules: everything goes DIRECT
+    engine.configure(config);
+    engine.startListeners();
+    port = probe;
+  }
+};
+
+int tunnel(uint16_t proxyPort, uint16_t target) {
+  const int fd = connectTo(proxyPort);
+  const std::string request = "CONNECT 127.0.0.1:" + std::to_string(target) + " HTTP/1.1\r\nHost: x\r\n\r\n";
+  sendAll(fd, request.data(), request.size());
+  if (readHead(fd).find(" 200 ") == std::string::npos) throw std::runtime_error("CONNECT refused");
+  return fd;
+}
+
+double copySeconds(int fd) {
+  std::vector<char> chunk(1 << 20, 'x');
+  const auto start = Clock::now();
+  for (size_t sent = 0; sent < kBytes; sent += chunk.size()) sendAll(fd, chunk.data(), chunk.size());
+  ::shutdown(fd, SHUT_WR);
+  char c;
+  while (::recv(fd, &c, 1, 0) > 0) {
+  }  // the sink has read everything once the far side closes
+  ::close(fd);
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BM_MixedPortThroughput(benchmark::State& state) {
+  Server sink(false);
+  Engine engine;
+  for (auto _ : state) {
+    const double direct = copySeconds(connectTo(sink.port()));
+    const double proxied = copySeconds(tunnel(engine.port, sink.port()));
+    state.SetIterationTime(proxied);
+    state.counters["direct_MiB_per_s"] = static_cast<double>(kBytes) / direct / (1 << 20);
+    state.counters["proxy_MiB_per_s"] = static_cast<double>(kBytes) / proxied / (1 << 20);
+    state.counters["ratio_vs_direct"] = direct / proxied;  // goal: at least 0.5
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
+}
+BENCHMARK(BM_MixedPortThroughput)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+double requestMicros(uint16_t connectPort, bool viaProxy, uint16_t origin) {
+  const auto start = Clock::now();
+  const int fd = connectTo(connectPort);
+  const std::string target = viaProxy ? "http://127.0.0.1:" + std::to_string(origin) + "/" : "/";
+  const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  sendAll(fd, request.data(), request.size());
+  readHead(fd);
+  ::close(fd);
+  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+
+void BM_AddedRequestLatency(benchmark::State& state) {
+  Server origin(true);
+  Engine engine;
+  double direct = 0, proxied = 0;
+  for (auto _ : state) {
+    direct += requestMicros(origin.port(), false, origin.port());
+    proxied += requestMicros(engine.port, true, origin.port());
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["direct_us"] = direct / n;
+  state.counters["proxy_us"] = proxied / n;
+  state.counters["added_us"] = (proxied - direct) / n;
+}
+BENCHMARK(BM_AddedRequestLatency)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

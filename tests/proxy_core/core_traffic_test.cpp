@@ -1,0 +1,451 @@
+// Traffic through the real core executable, on loopback only: the test plays
+// the app over the pipe and runs the origin servers, upstream proxies and
+// the DNS server itself.
+
+#include "proxy_core/route_rules.h"
+#include "tests/proxy_core/core_harness.h"
+#include "tests/proxy_core/loopback_servers.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace quorvex::test {
+namespace {
+
+struct CurlResult {
+  int exit = -1;
+  std::string out;
+};
+
+// curl with a proxy and a hard time limit; proxy variables of the
+// environment are dropped so that only the given proxy is used.
+CurlResult curl(const std::string& args) {
+  const std::string command =
+      "env -u NO_PROXY -u no_proxy -u ALL_PROXY -u all_proxy -u http_proxy -u HTTP_PROXY "
+      "/usr/bin/curl -s --max-time 8 " + args + " 2>/dev/null";
+  CurlResult r;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
+  const int status = ::pclose(pipe);
+  r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string port(uint16_t p) { return std::to_string(p); }
+
+void startCore(CoreHarness& core, const std::string& profile) {
+  ASSERT_TRUE(core.call("core.init", Json{{"home-dir", core.home().string()}, {"version", 10}}).contains("result"));
+  core.writeFile("1.yaml", profile);
+  Json setup = {{"base", {{"path", (core.home() / "1.yaml").string()}, {"overlay", ""}}},
+                {"selected-map", Json::object()},
+                {"options", {{"test-url", ""}, {"delay-test-timeout", 3000}}}};
+  Json reply = core.call("config.setup", setup);
+  ASSERT_TRUE(reply.contains("result")) << reply.dump();
+  reply = core.call("listener.start");
+  ASSERT_TRUE(reply.contains("result")) << reply.dump();
+}
+
+// Polls a reply until `ok` holds (bounded); the last value.
+template <typename Ok>
+Json pollFor(CoreHarness& core, const std::string& method, const Json& args, Ok ok) {
+  Json value;
+  for (int i = 0; i < 200; ++i) {
+    value = core.result(method, args);
+    if (ok(value)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return value;
+}
+
+// The events of `type` once at least `count` arrived (the pipe is read on
+// its own thread, so they may trail the traffic that caused them).
+std::vector<Json> eventsOf(CoreHarness& core, const std::string& type, size_t count) {
+  std::vector<Json> found;
+  for (int i = 0; i < 250; ++i) {
+    found.clear();
+    for (const auto& e : core.events()) {
+      if (e["type"] == type) found.push_back(e["data"]);
+    }
+    if (found.size() >= count) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return found;
+}
+
+TEST(CoreTraffic, MixedPortRoutesByRulesAndHonoursAuthentication) {
+  TinyHttpServer origin;
+  Socks5Upstream upstream("alice", "s3cret");
+  CoreHarness core;
+  const uint16_t mixed = freeLoopbackPort();
+  startCore(core, "mixed-port: " + port(mixed) + R"(
+mode: rule
+proxies:
+  - {name: up, type: socks5, server: 127.0.0.1, port: )" + port(upstream.port()) + R"(, username: alice, password: s3cret}
+  - {name: vm, type: vmess, server: 127.0.0.1, port: 9, uuid: 0b1c6d0e-1111-4a8b-9c2d-3e4f5a6b7c8d, alterId: 0, cipher: auto}
+proxy-groups:
+  - {name: Proxy, type: select, proxies: [up, DIRECT]}
+rules:
+  - DOMAIN-SUFFIX,up.test,Proxy
+  - DOMAIN,blocked.test,REJECT
+  - AND,((DOMAIN-KEYWORD,vm),(NETWORK,tcp)),vm
+  - MATCH,DIRECT
+)");
+  const std::string http = "-x http://127.0.0.1:" + port(mixed) + " ";
+  const std::string socks = "-x socks5h://127.0.0.1:" + port(mixed) + " ";
+  const std::string origin80 = ":" + port(origin.port());
+
+  // DIRECT, over both protocols of the mixed port, plain and CONNECT.
+  EXPECT_EQ(curl(http + "http://127.0.0.1" + origin80 + "/plain").out, "/plain");
+  EXPECT_EQ(curl(http + "-p http://127.0.0.1" + origin80 + "/tunnel").out, "/tunnel");
+  EXPECT_EQ(curl(socks + "http://127.0.0.1" + origin80 + "/socks").out, "/socks");
+  EXPECT_TRUE(upstream.targets().empty());
+
+  // A domain rule sends the request through the upstream, which sees the name.
+  EXPECT_EQ(curl(socks + "http://www.up.test" + origin80 + "/via").out, "/via");
+  ASSERT_EQ(upstream.targets().size(), 1u);
+  EXPECT_EQ(upstream.targets()[0], "www.up.test" + origin80);
+
+  // REJECT refuses on both protocols; a kind this core cannot dial fails cleanly.
+  EXPECT_EQ(curl(http + "-o /dev/null -w %{http_code} http://blocked.test/x").out, "403");
+  EXPECT_NE(curl(socks + "http://blocked.test/x").exit, 0);
+  EXPECT_EQ(curl(http + "-o /dev/null -w %{http_code} http://vm.example/x").out, "502");
+  EXPECT_EQ(origin.requests(), 4);
+
+  // Every carried connection was announced with its route.
+  bool sawUpstream = false;
+  for (const auto& d : eventsOf(core, "request", 4)) {
+    EXPECT_FALSE(d["id"].get<std::string>().empty());
+    EXPECT_EQ(d["metadata"]["sourceIP"], "127.0.0.1");
+    if (d["metadata"]["host"] == "www.up.test") {
+      sawUpstream = true;
+      EXPECT_EQ(d["chains"], Json::array({"up", "Proxy"}));
+      EXPECT_EQ(d["rule"], "DOMAIN-SUFFIX");
+      EXPECT_EQ(d["rulePayload"], "up.test");
+      EXPECT_EQ(d["metadata"]["destinationPort"], port(origin.port()));
+    }
+  }
+  EXPECT_TRUE(sawUpstream);
+
+  // "direct" mode ignores the rules; authentication guards both protocols.
+  ASSERT_TRUE(core.call("config.update", Json{{"mode", "direct"}, {"authentication", Json::array({"bob:pw"})}})
+                  .contains("result"));
+  EXPECT_EQ(curl(http + "-o /dev/null -w %{http_code} http://127.0.0.1" + origin80 + "/a").out, "407");
+  EXPECT_NE(curl(socks + "http://127.0.0.1" + origin80 + "/a").exit, 0);
+  EXPECT_EQ(curl(http + "-U bob:pw http://127.0.0.1" + origin80 + "/auth").out, "/auth");
+  EXPECT_EQ(curl("-x socks5h://bob:pw@127.0.0.1:" + port(mixed) + " http://localhost" + origin80 + "/direct").out,
+            "/direct");
+
+  // Stopped listeners refuse connections.
+  ASSERT_TRUE(core.call("listener.stop").contains("result"));
+  EXPECT_NE(curl(http + "http://127.0.0.1" + origin80 + "/gone").exit, 0);
+  EXPECT_EQ(core.closeAndWait(), 0);
+}
+
+TEST(CoreTraffic, ConnectionsCountBytesAndCloseOnRequest) {
+  EchoServer echo;
+  CoreHarness core;
+  const uint16_t mixed = freeLoopbackPort();
+  startCore(core, "mixed-port: " + port(mixed) + "\nrules:\n  - MATCH,DIRECT\n");
+
+  const int fd = connectLoopback(mixed);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(sendAll(fd, "CONNECT 127.0.0.1:" + port(echo.port()) + " HTTP/1.1\r\nHost: x\r\n\r\n"));
+  const std::string established = "HTTP/1.1 200 Connection established\r\n\r\n";
+  ASSERT_EQ(recvSome(fd, established.size()), established);
+  const std::string payload(100000, 'q');
+  ASSERT_TRUE(sendAll(fd, payload));
+  ASSERT_EQ(recvSome(fd, payload.size()).size(), payload.size());
+
+  Json list = pollFor(core, "connection.list", nullptr, [&](const Json& v) {
+    return v["connections"].size() == 1 && v["connections"][0]["download"] == payload.size();
+  });
+  ASSERT_EQ(list["connections"].size(), 1u);
+  const Json conn = list["connections"][0];
+  EXPECT_EQ(conn["upload"], payload.size());
+  EXPECT_EQ(conn["download"], payload.size());
+  EXPECT_EQ(conn["chains"], Json::array({"DIRECT"}));
+  EXPECT_EQ(conn["rule"], "Match");
+  EXPECT_EQ(conn["metadata"]["destinationIP"], "127.0.0.1");
+  EXPECT_EQ(core.result("connection.count"), 1);
+  EXPECT_EQ(core.result("traffic.total", Json{{"only-proxy", false}}), (Json{{"up", payload.size()}, {"down", payload.size()}}));
+  EXPECT_EQ(core.result("traffic.total", Json{{"only-proxy", true}}), (Json{{"up", 0}, {"down", 0}}));
+
+  // The counters of live connections go out once a second.
+  Json traffic = core.waitEvent("requestTraffic", 5000);
+  ASSERT_TRUE(traffic.is_array());
+  EXPECT_EQ(traffic[0]["id"], conn["id"]);
+  EXPECT_EQ(traffic[0]["upload"], payload.size());
+
+  // Closing ends the client's side too.
+  ASSERT_TRUE(core.call("connection.close", Json{{"id", conn["id"]}}).contains("result"));
+  EXPECT_EQ(recvSome(fd, 1), "");
+  ::close(fd);
+  EXPECT_EQ(pollFor(core, "connection.count", nullptr, [](const Json& v) { return v == 0; }), 0);
+  // Unknown ids are no error; totals outlive connections until reset.
+  EXPECT_TRUE(core.call("connection.close", Json{{"id", "nope"}}).contains("result"));
+  EXPECT_EQ(core.result("traffic.total")["up"], payload.size());
+  core.result("traffic.reset");
+  EXPECT_EQ(core.result("traffic.total"), (Json{{"up", 0}, {"down", 0}}));
+  EXPECT_EQ(core.closeAndWait(), 0);
+}
+
+TEST(CoreTraffic, UrlTestGroupPicksTheFasterUpstream) {
+  TinyHttpServer origin;
+  Socks5Upstream fast;
+  Socks5Upstream slow("", "", 400);
+  CoreHarness core;
+  const uint16_t mixed = freeLoopbackPort();
+  const std::string testUrl = "http://127.0.0.1:" + port(origin.port()) + "/generate_204";
+  startCore(core, "mixed-port: " + port(mixed) + R"(
+proxies:
+  - {name: slow, type: socks5, server: 127.0.0.1, port: )" + port(slow.port()) + R"(}
+  - {name: fast, type: socks5, server: 127.0.0.1, port: )" + port(fast.port()) + R"(}
+  - {name: vm, type: vmess, server: 127.0.0.1, port: 9, uuid: 0b1c6d0e-1111-4a8b-9c2d-3e4f5a6b7c8d, alterId: 0, cipher: auto}
+proxy-groups:
+  - {name: Auto, type: url-test, proxies: [slow, fast], url: ")" + testUrl + R"("}
+rules:
+  - MATCH,Auto
+)");
+  // Before any test the group uses its first member.
+  EXPECT_EQ(core.result("proxy.list")["proxies"]["Auto"]["now"], "slow");
+
+  Json delay = core.result("proxy.testDelay", Json{{"proxy-name", "Auto"}, {"test-url", testUrl}, {"timeout", 3000}});
+  EXPECT_EQ(delay["name"], "Auto");
+  EXPECT_GT(delay["value"].get<int>(), 0);
+  Json proxies = core.result("proxy.list")["proxies"];
+  EXPECT_EQ(proxies["Auto"]["now"], "fast");
+  EXPECT_EQ(proxies["slow"]["history"].size(), 1u);
+  EXPECT_GE(proxies["slow"]["history"][0]["delay"].get<int>(), 400);
+  EXPECT_LT(proxies["fast"]["history"][0]["delay"].get<int>(), 400);
+  std::set<std::string> delayed;
+  for (const auto& e : core.events()) {
+    if (e["type"] == "delay") delayed.insert(e["data"]["name"].get<std::string>());
+  }
+  EXPECT_EQ(delayed, (std::set<std::string>{"slow", "fast"}));
+
+  const size_t before = fast.targets().size();
+  EXPECT_EQ(curl("-x http://127.0.0.1:" + port(mixed) + " http://127.0.0.1:" + port(origin.port()) + "/picked").out,
+            "/picked");
+  EXPECT_EQ(fast.targets().size(), before + 1);
+
+  // A time-out gives -1, a kind that cannot be dialled 0, an unknown name an error.
+  EXPECT_EQ(core.result("proxy.testDelay", Json{{"proxy-name", "slow"}, {"test-url", testUrl}, {"timeout", 100}})["value"], -1);
+  EXPECT_EQ(core.result("proxy.testDelay", Json{{"proxy-name", "vm"}, {"test-url", testUrl}, {"timeout", 1000}})["value"], 0);
+  EXPECT_EQ(CoreHarness::errorCode(core.call("proxy.testDelay", Json{{"proxy-name", "none"}, {"test-url", testUrl}})),
+            "proxy_not_found");
+  EXPECT_EQ(core.closeAndWait(), 0);
+}
+
+TEST(CoreTraffic, ConfiguredNameserverResolvesAndCaches) {
+  TinyHttpServer origin;
+  LoopbackDns dns;
+  CoreHarness core;
+  const uint16_t mixed = freeLoopbackPort();
+  startCore(core, "mixed-port: " + port(mixed) + "\ndns:\n  enable: true\n  nameserver: [\"udp://127.0.0.1:" +
+                      port(dns.port()) + "\"]\nrules:\n  - MATCH,DIRECT\n");
+  const std::string url = " http://svc.dns.test:" + port(origin.port());
+  EXPECT_EQ(curl("-x socks5h://127.0.0.1:" + port(mixed) + url + "/one").out, "/one");
+  EXPECT_EQ(curl("-x socks5h://127.0.0.1:" + port(mixed) + url + "/two").out, "/two");
+  EXPECT_EQ(dns.queries(), 1);
+  std::vector<Json> queries = eventsOf(core, "dns", 2);
+  ASSERT_EQ(queries.size(), 2u);
+  EXPECT_EQ(queries[0]["domain"], "svc.dns.test");
+  EXPECT_EQ(queries[0]["answers"], Json::array({"127.0.0.1"}));
+  EXPECT_EQ(queries[0]["rcode"], "NOERROR");
+  EXPECT_EQ(queries[0]["cached"], false);
+  EXPECT_EQ(queries[1]["cached"], true);
+  core.result("dns.clearCache");
+  EXPECT_EQ(curl("-x socks5h://127.0.0.1:" + port(mixed) + url + "/three").out, "/three");
+  EXPECT_EQ(dns.queries(), 2);
+  EXPECT_EQ(core.closeAndWait(), 0);
+}
+
+TEST(CoreTraffic, RoutesAreWatchedCheckedAndProbed) {
+  TinyHttpServer origin;
+  Socks5Upstream upstream;
+  CoreHarness core;
+  startCore(core, R"(proxies:
+  - {name: up, type: socks5, server: 127.0.0.1, port: )" + port(upstream.port()) + R"(}
+proxy-groups:
+  - {name: Proxy, type: select, proxies: [up, DIRECT]}
+rules:
+  - MATCH,Proxy
+)");
+  Json snapshot = core.result("route.watch", Json{{"watch", true}});
+  EXPECT_GT(snapshot["core-epoch"].get<long long>(), 0);
+  const std::string ipUrl = "http://127.0.0.1:" + port(origin.port()) + "/ip";
+  Json probe = core.result("probe.outboundIp", Json{{"proxy-name", "Proxy"}, {"urls", Json::array({"http://127.0.0.1:1/none", ipUrl})},
+                                                    {"timeout", 3000}});
+  EXPECT_EQ(probe["error"], nullptr);
+  EXPECT_EQ(probe["url"], ipUrl);
+  EXPECT_EQ(probe["body"], "/ip");
+  EXPECT_EQ(probe["chains"], Json::array({"up", "Proxy"}));
+  EXPECT_EQ(probe["route-version"], snapshot["route-version"]);
+  ASSERT_EQ(upstream.targets().size(), 2u);
+
+  const Json routes = Json::array({probe["hits"], probe["node-hits"], Json::array({Json{{"host", "a"}, {"proxy", "Proxy"}, {"exit", "DIRECT"}}})});
+  EXPECT_EQ(core.result("route.check", Json{{"routes", routes}})["held"], Json::array({true, true, false}));
+
+  // A new selection moves the route: an event, and the old route no longer holds.
+  EXPECT_EQ(core.result("proxy.select", Json{{"group-name", "Proxy"}, {"proxy-name", "DIRECT"}})["changed"], true);
+  Json changed = core.waitEvent("routeChanged", 5000);
+  EXPECT_GT(changed["route-version"].get<long long>(), snapshot["route-version"].get<long long>());
+  EXPECT_EQ(core.result("route.check", Json{{"routes", routes}})["held"], Json::array({false, true, true}));
+  Json failed = core.result("probe.outboundIp", Json{{"proxy-name", "REJECT"}, {"urls", Json::array({ipUrl})}, {"timeout", 1000}});
+  EXPECT_TRUE(failed["error"].is_string());
+  EXPECT_EQ(core.closeAndWait(), 0);
+}
+
+TEST(CoreTraffic, HttpUpstreamsRelaysAndFallbacks) {
+  TinyHttpServer origin;
+  HttpConnectUpstream httpUp("Basic Y2Fyb2w6cHc=");  // carol:pw
+  Socks5Upstream socksUp;
+  CoreHarness core;
+  const uint16_t mixed = freeLoopbackPort();
+  const uint16_t dead = freeLoopbackPort();
+  startCore(core, "mixed-port: " + port(mixed) + R"(
+proxies:
+  - {name: hup, type: http, server: 127.0.0.1, port: )" + port(httpUp.port()) + R"(, username: carol, password: pw}
+  - {name: badhup, type: http, server: 127.0.0.1, port: )" + port(httpUp.port()) + R"(, username: carol, password: no}
+  - {name: sup, type: socks5, server: 127.0.0.1, port: )" + port(socksUp.port()) + R"(}
+  - {name: dead, type: socks5, server: 127.0.0.1, port: )" + port(dead) + R"(}
+proxy-groups:
+  - {name: Chain, type: relay, proxies: [hup, sup]}
+  - {name: FB, type: fallback, proxies: [dead, hup], url: "http://127.0.0.1:)" + port(origin.port()) + R"(/t"}
+rules:
+  - DOMAIN,relay.test,Chain
+  - DOMAIN,bad.test,badhup
+  - DOMAIN,fb.test,FB
+  - MATCH,DIRECT
+)");
+  const std::string socks = "-x socks5h://127.0.0.1:" + port(mixed) + " ";
+  const std::string tail = ":" + port(origin.port());
+  // The relay asks the http proxy for the socks5 proxy, which asks for the site.
+  EXPECT_EQ(curl(socks + "http://relay.test" + tail + "/relay").out, "/relay");
+  ASSERT_EQ(httpUp.targets().size(), 1u);
+  EXPECT_EQ(httpUp.targets()[0], "127.0.0.1:" + port(socksUp.port()));
+  ASSERT_EQ(socksUp.targets().size(), 1u);
+  EXPECT_EQ(socksUp.targets()[0], "relay.test" + tail);
+  // Wrong credentials fail the dial, the client sees a refusal.
+  EXPECT_NE(curl(socks + "http://bad.test" + tail + "/x").exit, 0);
+  // Fallback leaves the dead member once a delay test found it down.
+  Json delay = core.result("proxy.testDelay", Json{{"proxy-name", "FB"}, {"test-url", ""}, {"timeout", 2000}});
+  EXPECT_GT(delay["value"].get<int>(), 0);
+  EXPECT_EQ(core.result("proxy.list")["proxies"]["FB"]["now"], "hup");
+  EXPECT_EQ(curl(socks + "http://fb.test" + tail + "/fb").out, "/fb");
+  EXPECT_EQ(httpUp.targets().back(), "fb.test" + tail);
+  EXPECT_EQ(core.closeAndWait(), 0);
+}
+
+TEST(CoreTraffic, SocksUdpAssociateCarriesDatagrams) {
+  LoopbackDns dns;
+  CoreHarness core;
+  const uint16_t mixed = freeLoopbackPort();
+  startCore(core, "mixed-port: " + port(mixed) + "\nrules:\n  - MATCH,DIRECT\n");
+  const int control = connectLoopback(mixed);
+  ASSERT_GE(control, 0);
+  ASSERT_TRUE(sendAll(control, std::string("\x05\x01\x00", 3)));
+  ASSERT_EQ(recvSome(control, 2), std::string("\x05\x00", 2));
+  ASSERT_TRUE(sendAll(control, std::string("\x05\x03\x00\x01\0\0\0\0\0\0", 10)));
+  const std::string reply = recvSome(control, 10);
+  ASSERT_EQ(reply.size(), 10u);
+  ASSERT_EQ(reply[1], 0);
+  const uint16_t relayPort = static_cast<uint16_t>((static_cast<unsigned char>(reply[8]) << 8) | static_cast<unsigned char>(reply[9]));
+
+  const int udp = ::socket(AF_INET, SOCK_DGRAM, 0);
+  timeval tv{5, 0};
+  ::setsockopt(udp, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  sockaddr_in relay{};
+  relay.sin_family = AF_INET;
+  relay.sin_port = htons(relayPort);
+  relay.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // A DNS question to the loopback server, wrapped in the socks5 UDP header.
+  const std::string question("\x12\x34\x01\x00\x00\x01\x00\x00\x00\x00\x00\x00\x01x\x04test\x00\x00\x01\x00\x01", 24);
+  std::string packet("\0\0\0\x01\x7f\0\0\x01", 8);
+  packet.push_back(static_cast<char>(dns.port() >> 8));
+  packet.push_back(static_cast<char>(dns.port() & 0xff));
+  packet += question;
+  ASSERT_EQ(::sendto(udp, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&relay), sizeof relay),
+            static_cast<ssize_t>(packet.size()));
+  char buf[1500];
+  const ssize_t n = ::recv(udp, buf, sizeof buf, 0);
+  ASSERT_EQ(n, 10 + 24 + 16);
+  const std::string back(buf, static_cast<size_t>(n));
+  EXPECT_EQ(back.substr(0, 10), packet.substr(0, 10));  // from the server we asked
+  EXPECT_EQ(back.substr(10, 2), "\x12\x34");
+  EXPECT_EQ(dns.queries(), 1);
+
+  Json list = pollFor(core, "connection.list", nullptr, [](const Json& v) { return v["connections"].size() == 1; });
+  ASSERT_EQ(list["connections"].size(), 1u);
+  EXPECT_EQ(list["connections"][0]["metadata"]["network"], "udp");
+  EXPECT_EQ(list["connections"][0]["upload"], question.size());
+  // The association ends with its control connection.
+  ::close(control);
+  EXPECT_EQ(pollFor(core, "connection.count", nullptr, [](const Json& v) { return v == 0; }), 0);
+  ::close(udp);
+  EXPECT_EQ(core.closeAndWait(), 0);
+}
+
+TEST(RouteRules, MatchesEveryKindInOrder) {
+  using core::RouteMetadata;
+  std::map<std::string, core::RuleSetData> sets;
+  sets["doms"] = core::RuleSetData{"domain", {"+.set.io", "*.one.io"}};
+  sets["nets"] = core::RuleSetData{"ipcidr", {"172.16.0.0/12"}};
+  sets["classic"] = core::RuleSetData{"classical", {"DOMAIN-KEYWORD,classy", "IP-CIDR,100.64.0.0/10"}};
+  const std::vector<std::string> lines = {"DOMAIN,exact.com,A", "DOMAIN-SUFFIX,suffix.com,B", "DOMAIN-KEYWORD,kw,C", "DOMAIN-REGEX,^re[0-9]+\\.net$,D",
+       "IP-CIDR,10.1.0.0/16,E,no-resolve", "IP-CIDR6,2001:db8::/32,F", "SRC-IP-CIDR,192.168.9.0/24,G",
+       "DST-PORT,8000-8010/9999,H", "SRC-PORT,4444,I", "NETWORK,udp,J", "RULE-SET,doms,K", "RULE-SET,nets,L",
+       "RULE-SET,classic,M", "OR,((DOMAIN,or1.org),(DOMAIN,or2.org)),N", "NOT,((DOMAIN-SUFFIX,org)),PASS",
+       "AND,((DOMAIN-SUFFIX,org),(DST-PORT,443)),O", "MATCH,Z"};
+  core::RuleTable table(lines, sets);
+  auto host = [](const std::string& h, uint16_t port = 80) {
+    RouteMetadata m;
+    m.host = h;
+    m.destinationPort = port;
+    m.sourceIP = "127.0.0.1";
+    return m;
+  };
+  auto ip = [](const std::string& a) {
+    RouteMetadata m;
+    m.destinationIP = a;
+    m.destinationPort = 80;
+    m.sourceIP = "127.0.0.1";
+    return m;
+  };
+  RouteMetadata src = ip("8.8.8.8");
+  src.sourceIP = "192.168.9.7";
+  RouteMetadata srcPort = ip("8.8.8.8");
+  srcPort.sourcePort = 4444;
+  RouteMetadata udp = ip("8.8.8.8");
+  udp.network = "udp";
+  const std::vector<std::pair<RouteMetadata, std::string>> cases = {
+      {host("exact.com"), "A"},         {host("www.exact.com"), "Z"},   {host("a.suffix.com"), "B"},
+      {host("suffix.com"), "B"},        {host("xsuffix.com"), "Z"},     {host("mykwhost.io"), "C"},
+      {host("re42.net"), "D"},          {host("re.net"), "Z"},          {ip("10.1.2.3"), "E"},
+      {ip("10.2.0.1"), "Z"},            {ip("2001:db8::1"), "F"},       {src, "G"},
+      {ip("1.1.1.1"), "Z"},             {host("port.example", 8005), "H"}, {host("port.example", 9999), "H"},
+      {srcPort, "I"},                   {udp, "J"},                     {host("set.io"), "K"},
+      {host("deep.a.set.io"), "K"},     {host("x.one.io"), "K"},        {host("a.b.one.io"), "Z"},
+      {ip("172.20.1.1"), "L"},          {host("classy.dev"), "M"},      {ip("100.64.1.1"), "M"},
+      {host("or2.org"), "N"},           {host("x.org", 443), "O"},      {host("x.org", 80), "Z"},
+      {host("EXACT.com"), "A"}};
+  for (const auto& [m, want] : cases) {
+    EXPECT_EQ(table.match(m).target, want) << m.host << m.destinationIP << ":" << m.destinationPort;
+  }
+  EXPECT_EQ(table.match(host("a.suffix.com")).rule, "DOMAIN-SUFFIX");
+  EXPECT_EQ(table.match(host("a.suffix.com")).payload, "suffix.com");
+  EXPECT_EQ(table.match(host("nothing.zz")).rule, "Match");
+  EXPECT_EQ(core::RuleTable().match(host("a")).target, "DIRECT");
+}
+
+}  // namespace
+}  // namespace quorvex::test
