@@ -28,6 +28,7 @@ test: build
 # The Windows side of the code without Qt, built with the mingw-w64 cross compiler.
 cross-check:
 	@bash platform/cross/build.sh $(BUILD)/platform-win64
+	@bash helper/service/cross/build.sh $(BUILD)/helper-win64
 
 run: build
 	@bash scripts/run-app $(BUILD)
