@@ -1,0 +1,313 @@
+#include "app/net/backup_archive.h"
+
+#include <zip.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+
+namespace quorvex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* failureName(BackupFailure f) { return f == BackupFailure::invalid ? "invalid" : "newerVersion"; }
+
+std::vector<std::string> splitSlash(const std::string& s) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : s) {
+    if (c == '/') {
+      out.push_back(cur);
+      cur.clear();
+    } else {
+      cur.push_back(c);
+    }
+  }
+  out.push_back(cur);
+  return out;
+}
+
+// POSIX normalisation: repeated separators collapse, "." goes, ".." takes the
+// previous segment (or stays when there is none to take).
+std::string normalisePosix(const std::string& path) {
+  const bool absolute = !path.empty() && path.front() == '/';
+  std::vector<std::string> kept;
+  for (const auto& seg : splitSlash(path)) {
+    if (seg.empty() || seg == ".") continue;
+    if (seg == ".." && !kept.empty() && kept.back() != "..") {
+      kept.pop_back();
+      continue;
+    }
+    if (seg == ".." && absolute) continue;
+    kept.push_back(seg);
+  }
+  std::string out = absolute ? "/" : "";
+  for (std::size_t i = 0; i < kept.size(); ++i) out += (i ? "/" : "") + kept[i];
+  return out;
+}
+
+bool unsafeSegment([[maybe_unused]] const std::string& seg) {
+#ifdef _WIN32
+  if (seg.find(':') != std::string::npos) return true;  // drive letters, alternate streams
+  std::string stem = seg.substr(0, seg.find('.'));
+  for (auto& c : stem) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  static const std::set<std::string> devices = {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4",
+                                                "COM5", "COM6", "COM7", "COM8", "COM9", "LPT1", "LPT2", "LPT3",
+                                                "LPT4", "LPT5", "LPT6", "LPT7", "LPT8", "LPT9"};
+  if (devices.count(stem)) return true;
+#endif
+  return false;
+}
+
+struct ZipCloser {
+  void operator()(zip_t* z) const {
+    if (z) zip_discard(z);
+  }
+};
+
+void addWithAttributes(zip_t* za, zip_int64_t index, std::uint32_t mode, std::optional<time_t> mtime) {
+  if (zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                       static_cast<zip_uint32_t>(mode) << 16) != 0)
+    throw std::runtime_error(std::string("zip attributes: ") + zip_strerror(za));
+  if (mtime && zip_file_set_mtime(za, static_cast<zip_uint64_t>(index), *mtime, 0) != 0)
+    throw std::runtime_error(std::string("zip time: ") + zip_strerror(za));
+}
+
+void addFile(zip_t* za, const std::string& entryName, const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) throw std::runtime_error("cannot read " + path);
+  zip_source_t* src = zip_source_file(za, path.c_str(), 0, 0);
+  if (!src) throw std::runtime_error("cannot read " + path + ": " + zip_strerror(za));
+  const zip_int64_t index = zip_file_add(za, entryName.c_str(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+  if (index < 0) {
+    zip_source_free(src);
+    throw std::runtime_error("cannot add " + entryName + ": " + zip_strerror(za));
+  }
+  addWithAttributes(za, index, (st.st_mode & 07777) | S_IFREG, st.st_mtime);
+}
+
+}  // namespace
+
+BackupException::BackupException(BackupFailure failure)
+    : std::runtime_error(std::string("BackupException(") + failureName(failure) + ")"), failure_(failure) {}
+
+namespace BackupEntries {
+
+std::string profile(std::int64_t id) { return "profiles/" + std::to_string(id) + ".yaml"; }
+std::string script(std::int64_t id) { return "scripts/" + std::to_string(id) + ".js"; }
+std::string provider(const BackupProvider& p) { return "providers/rules/" + p.fileName; }
+std::string mitmModule(const BackupMitmModule& m) { return "mitm/modules/" + m.fileName; }
+std::string mitmResource(const std::string& name) { return "mitm/resources/" + name; }
+
+bool isResourceName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\\') == std::string::npos;
+}
+
+std::string resolve(const std::string& root, const std::string& entryName) {
+  fs::path p(root);
+  for (const auto& seg : splitSlash(entryName))
+    if (!seg.empty()) p /= seg;
+  return p.string();
+}
+
+std::vector<std::string> of(const std::vector<BackupMitmModule>& modules, const std::vector<std::int64_t>& profileIds,
+                            const std::vector<BackupProvider>& providers, const std::vector<std::int64_t>& scriptIds) {
+  std::vector<std::string> out;
+  for (auto id : profileIds) out.push_back(profile(id));
+  for (auto id : scriptIds) out.push_back(script(id));
+  for (const auto& p : providers)
+    if (p.url.empty()) out.push_back(provider(p));
+  std::vector<const BackupMitmModule*> local;
+  for (const auto& m : modules)
+    if (!m.url || m.url->empty()) local.push_back(&m);
+  for (const auto* m : local) out.push_back(mitmModule(*m));
+  std::set<std::string> seen;
+  for (const auto* m : local) {
+    for (const auto& [key, stored] : m->resources) {
+      std::string lower = key.substr(0, 8);
+      for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0) continue;
+      if (!isResourceName(stored) || !seen.insert(stored).second) continue;
+      out.push_back(mitmResource(stored));
+    }
+  }
+  return out;
+}
+
+}  // namespace BackupEntries
+
+void writeBackupArchive(const std::string& archivePath, const nlohmann::json& configMap,
+                        const std::string& databaseSnapshotPath, const std::vector<std::string>& entries,
+                        const std::string& homeDirPath) {
+  int err = 0;
+  std::unique_ptr<zip_t, ZipCloser> za(zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err));
+  if (!za) throw std::runtime_error("cannot create " + archivePath);
+  // Must outlive zip_close: libzip reads buffers when it writes.
+  const std::string config = configMap.dump();
+  zip_source_t* src = zip_source_buffer(za.get(), config.data(), config.size(), 0);
+  if (!src) throw std::runtime_error("zip: " + std::string(zip_strerror(za.get())));
+  const zip_int64_t index = zip_file_add(za.get(), "config.json", src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+  if (index < 0) {
+    zip_source_free(src);
+    throw std::runtime_error("zip: " + std::string(zip_strerror(za.get())));
+  }
+  addWithAttributes(za.get(), index, S_IFREG | 0644, std::nullopt);
+  addFile(za.get(), "database.sqlite", databaseSnapshotPath);
+  for (const auto& entry : entries) {
+    const std::string path = BackupEntries::resolve(homeDirPath, entry);
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) continue;
+    addFile(za.get(), entry, path);
+  }
+  zip_t* raw = za.release();
+  if (zip_close(raw) != 0) {
+    const std::string why = zip_strerror(raw);
+    zip_discard(raw);
+    throw std::runtime_error("cannot write " + archivePath + ": " + why);
+  }
+}
+
+std::optional<std::string> stagedEntryPath(const std::string& stagingDir, const std::string& entryName) {
+  std::string name = entryName;
+  for (auto& c : name)
+    if (c == '\\') c = '/';
+  name = normalisePosix(name);
+  if (name.empty() || name.front() == '/' || name == ".." || name.rfind("../", 0) == 0) return std::nullopt;
+  for (const auto& seg : splitSlash(name))
+    if (unsafeSegment(seg)) return std::nullopt;
+  const fs::path root = fs::path(stagingDir).lexically_normal();
+  const fs::path joined = fs::path(BackupEntries::resolve(stagingDir, name)).lexically_normal();
+  const fs::path rel = joined.lexically_relative(root);
+  if (rel.empty() || rel == "." || *rel.begin() == "..") return std::nullopt;
+  return joined.string();
+}
+
+namespace {
+
+bool isDirectoryEntry(const std::string& name) { return !name.empty() && (name.back() == '/' || name.back() == '\\'); }
+
+// Only plain files: links and other special entries are left out.
+bool isRegularEntry(zip_t* za, zip_uint64_t index) {
+  zip_uint8_t opsys = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) != 0) return false;
+  if (opsys != ZIP_OPSYS_UNIX) return true;
+  const zip_uint32_t mode = attributes >> 16;
+  return mode == 0 || (mode & S_IFMT) == S_IFREG;
+}
+
+void extract(const std::string& archivePath, const std::string& stagingDir, const BackupLimits& limits) {
+  fs::create_directories(stagingDir);
+  int err = 0;
+  std::unique_ptr<zip_t, ZipCloser> za(zip_open(archivePath.c_str(), ZIP_RDONLY, &err));
+  if (!za) throw BackupException(BackupFailure::invalid);
+  const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+  if (count < 0 || static_cast<std::uint64_t>(count) > limits.maxEntries) throw BackupException(BackupFailure::invalid);
+  std::uint64_t total = 0;
+  const fs::path canonicalRoot = fs::weakly_canonical(stagingDir);
+  for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
+    const char* rawName = zip_get_name(za.get(), i, ZIP_FL_ENC_GUESS);
+    if (!rawName) throw BackupException(BackupFailure::invalid);
+    const std::string name = rawName;
+    if (isDirectoryEntry(name) || !isRegularEntry(za.get(), i)) continue;
+    const auto staged = stagedEntryPath(stagingDir, name);
+    if (!staged) continue;
+    const fs::path target(*staged);
+    fs::create_directories(target.parent_path());
+    // A folder reached through a link that points elsewhere does not count as inside.
+    const fs::path realParent = fs::weakly_canonical(target.parent_path());
+    const auto rel = realParent.lexically_relative(canonicalRoot);
+    if (rel.empty() || *rel.begin() == "..") continue;
+    std::error_code ec;
+    const auto status = fs::symlink_status(target, ec);
+    if (!ec && fs::exists(status) && !fs::is_regular_file(status)) continue;
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> in(zip_fopen_index(za.get(), i, 0), zip_fclose);
+    if (!in) throw BackupException(BackupFailure::invalid);
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error("cannot write " + target.string());
+    char buffer[64 * 1024];
+    while (true) {
+      const zip_int64_t n = zip_fread(in.get(), buffer, sizeof buffer);
+      if (n < 0) throw BackupException(BackupFailure::invalid);
+      if (n == 0) break;
+      total += static_cast<std::uint64_t>(n);
+      if (total > limits.maxTotalBytes) {
+        out.close();
+        fs::remove(target, ec);
+        throw BackupException(BackupFailure::invalid);
+      }
+      out.write(buffer, n);
+      if (!out) throw std::runtime_error("cannot write " + target.string());
+    }
+  }
+}
+
+int readSchemaVersion(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  unsigned char header[64];
+  in.read(reinterpret_cast<char*>(header), sizeof header);
+  if (in.gcount() < 64) throw BackupException(BackupFailure::invalid);
+  const std::uint32_t v = (std::uint32_t(header[60]) << 24) | (std::uint32_t(header[61]) << 16) |
+                          (std::uint32_t(header[62]) << 8) | std::uint32_t(header[63]);
+  return static_cast<std::int32_t>(v);
+}
+
+}  // namespace
+
+BackupContents readBackupArchive(const std::string& archivePath, const std::string& stagingDirPath,
+                                 const BackupLimits& limits) {
+  extract(archivePath, stagingDirPath, limits);
+  const fs::path configPath = fs::path(stagingDirPath) / "config.json";
+  std::error_code ec;
+  if (!fs::is_regular_file(configPath, ec)) throw BackupException(BackupFailure::invalid);
+  std::ifstream in(configPath, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  nlohmann::json config;
+  try {
+    config = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception&) {
+    throw BackupException(BackupFailure::invalid);
+  }
+  if (!config.is_object()) throw BackupException(BackupFailure::invalid);
+  BackupContents contents;
+  if (auto it = config.find("version"); it != config.end()) {
+    if (!it->is_number_integer()) throw BackupException(BackupFailure::invalid);
+    const auto v = it->get<std::int64_t>();
+    if (v > kBackupFormatVersion) throw BackupException(BackupFailure::newerVersion);
+    contents.version = static_cast<int>(std::max<std::int64_t>(v, -1));
+  }
+  contents.configMap = std::move(config);
+  if (contents.version == 0) return contents;
+  const fs::path database = fs::path(stagingDirPath) / "database.sqlite";
+  if (!fs::is_regular_file(database, ec)) return contents;
+  const int schema = readSchemaVersion(database.string());
+  if (schema > kDatabaseSchemaVersion) throw BackupException(BackupFailure::newerVersion);
+  contents.databasePath = database.string();
+  contents.schemaVersion = schema;
+  return contents;
+}
+
+Task<void> backupTask(BackupTaskArgs args) {
+  auto work = [args] {
+    writeBackupArchive(args.archivePath, args.configMap, args.databaseSnapshotPath, args.entries, args.homeDirPath);
+  };
+  auto writing = runInWorker(std::move(work));
+  co_await writing;
+}
+
+Task<BackupContents> restoreTask(std::string archivePath, std::string stagingDirPath) {
+  auto work = [archivePath, stagingDirPath] { return readBackupArchive(archivePath, stagingDirPath); };
+  auto reading = runInWorker(std::move(work));
+  BackupContents contents = co_await reading;
+  co_return contents;
+}
+
+}  // namespace quorvex

@@ -1,0 +1,492 @@
+#include "app/net/http_client.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkProxyFactory>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslError>
+
+#include <algorithm>
+#include <map>
+
+namespace quorvex {
+
+// ---- headers ----
+
+HttpHeaders::HttpHeaders(std::initializer_list<std::pair<QByteArray, QByteArray>> init) {
+  for (const auto& [n, v] : init) add(n, v);
+}
+
+void HttpHeaders::set(const QByteArray& name, const QByteArray& value) {
+  remove(name);
+  add(name, value);
+}
+
+void HttpHeaders::add(const QByteArray& name, const QByteArray& value) {
+  entries_.emplace_back(name.toLower(), value);
+}
+
+void HttpHeaders::remove(const QByteArray& name) {
+  const QByteArray key = name.toLower();
+  std::erase_if(entries_, [&](const auto& e) { return e.first == key; });
+}
+
+std::optional<QByteArray> HttpHeaders::value(const QByteArray& name) const {
+  const QByteArray key = name.toLower();
+  for (const auto& e : entries_)
+    if (e.first == key) return e.second;
+  return std::nullopt;
+}
+
+std::vector<QByteArray> HttpHeaders::values(const QByteArray& name) const {
+  const QByteArray key = name.toLower();
+  std::vector<QByteArray> out;
+  for (const auto& e : entries_)
+    if (e.first == key) out.push_back(e.second);
+  return out;
+}
+
+// ---- failure ----
+
+HttpFailure::HttpFailure(HttpFailureKind kind, std::string message, TransportError transport,
+                         std::string transportText, std::optional<HttpResponse> response)
+    : std::runtime_error(std::move(message)),
+      kind_(kind),
+      transport_(transport),
+      transportText_(std::move(transportText)),
+      response_(std::move(response)) {}
+
+std::string HttpFailure::failureKindName() const {
+  switch (kind_) {
+    case HttpFailureKind::connectionTimeout: return "connectionTimeout";
+    case HttpFailureKind::sendTimeout: return "sendTimeout";
+    case HttpFailureKind::receiveTimeout: return "receiveTimeout";
+    case HttpFailureKind::badCertificate: return "badCertificate";
+    case HttpFailureKind::badResponse: return "badResponse";
+    case HttpFailureKind::cancel: return "cancel";
+    case HttpFailureKind::connectionError: return "connectionError";
+    case HttpFailureKind::unknown: return "unknown";
+  }
+  return "unknown";
+}
+
+std::optional<int> HttpFailure::responseStatusCode() const {
+  if (response_ && response_->statusCode > 0) return response_->statusCode;
+  return std::nullopt;
+}
+
+// ---- cancellation ----
+
+struct CancelToken::State {
+  bool cancelled = false;
+  int next = 1;
+  std::map<int, std::function<void()>> listeners;
+};
+
+CancelToken::CancelToken() : state_(std::make_shared<State>()) {}
+
+void CancelToken::cancel() const {
+  if (state_->cancelled) return;
+  state_->cancelled = true;
+  auto listeners = std::move(state_->listeners);
+  state_->listeners.clear();
+  for (auto& [id, f] : listeners) f();
+}
+
+bool CancelToken::isCancelled() const { return state_->cancelled; }
+
+int CancelToken::onCancel(std::function<void()> f) const {
+  if (state_->cancelled) {
+    f();
+    return 0;
+  }
+  const int id = state_->next++;
+  state_->listeners.emplace(id, std::move(f));
+  return id;
+}
+
+void CancelToken::forget(int handle) const { state_->listeners.erase(handle); }
+
+// ---- proxies ----
+
+QNetworkProxy proxyFromDirective(const std::string& directive) {
+  const QString text = QString::fromStdString(directive).trimmed();
+  if (!text.startsWith(QLatin1String("PROXY "))) return QNetworkProxy(QNetworkProxy::NoProxy);
+  QString rest = text.mid(6).trimmed();
+  QString user, password;
+  const auto at = rest.lastIndexOf(u'@');
+  if (at >= 0) {
+    const QString cred = rest.left(at);
+    rest = rest.mid(at + 1);
+    const auto colon = cred.indexOf(u':');
+    user = colon >= 0 ? cred.left(colon) : cred;
+    password = colon >= 0 ? cred.mid(colon + 1) : QString();
+  }
+  const auto colon = rest.lastIndexOf(u':');
+  if (colon <= 0) return QNetworkProxy(QNetworkProxy::NoProxy);
+  bool ok = false;
+  const int port = rest.mid(colon + 1).toInt(&ok);
+  if (!ok || port <= 0 || port > 65535) return QNetworkProxy(QNetworkProxy::NoProxy);
+  return QNetworkProxy(QNetworkProxy::HttpProxy, rest.left(colon), static_cast<quint16>(port), user, password);
+}
+
+namespace {
+
+class ChooserFactory final : public QNetworkProxyFactory {
+ public:
+  explicit ChooserFactory(HttpClientConfig* config) : config_(config) {}
+  QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override {
+    if (!config_->proxy) return {QNetworkProxy(QNetworkProxy::NoProxy)};
+    return {proxyFromDirective(config_->proxy(query.url()))};
+  }
+
+ private:
+  HttpClientConfig* config_;
+};
+
+bool isRedirect(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+int effectivePort(const QUrl& u) {
+  if (u.port() >= 0) return u.port();
+  return u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+}
+
+}  // namespace
+
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+  return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+         a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && effectivePort(a) == effectivePort(b);
+}
+
+// ---- client ----
+
+HttpClient::HttpClient(HttpClientConfig config)
+    : config_(std::move(config)), manager_(std::make_unique<QNetworkAccessManager>()) {
+  manager_->setProxyFactory(new ChooserFactory(&config_));
+  manager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+  manager_->setCookieJar(nullptr);
+}
+
+HttpClient::~HttpClient() = default;
+
+struct HttpClient::Exchange {
+  enum class Stop { none, cancelled, connectTimeout, idleTimeout, totalTimeout, tooLarge };
+  Completer<HttpResponse> done;
+  QNetworkReply* reply = nullptr;
+  Stop stop = Stop::none;
+  bool certificateRefused = false;
+  bool connected = false;
+  bool uploading = true;
+  QByteArray body;
+  qint64 received = 0;
+  std::unique_ptr<QFile> file;
+  bool toFile = false;
+  bool decided = false;
+  std::vector<Scheduler::TimerId> timers;
+  Scheduler::TimerId idleTimer = 0;
+  int cancelHandle = 0;
+
+  void abortWith(Stop why) {
+    if (stop != Stop::none || !reply) return;
+    stop = why;
+    reply->abort();
+  }
+};
+
+Task<HttpResponse> HttpClient::sendOnce(std::shared_ptr<HttpRequest> req, QUrl url, HttpHeaders headers,
+                                        QByteArray method, QByteArray body) {
+  using Stop = Exchange::Stop;
+  auto ex = std::make_shared<Exchange>();
+  auto result = ex->done.task();
+
+  QNetworkRequest qr(url);
+  qr.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+  HttpHeaders merged = config_.baseHeaders;
+  for (const auto& [n, v] : headers.entries()) merged.remove(n);
+  for (const auto& [n, v] : headers.entries()) merged.add(n, v);
+  if (!merged.contains("user-agent") && config_.userAgent) merged.set("user-agent", config_.userAgent());
+  std::map<QByteArray, QByteArray> joined;
+  for (const auto& [n, v] : merged.entries()) {
+    auto& slot = joined[n];
+    slot = slot.isEmpty() ? v : slot + ", " + v;
+  }
+  for (const auto& [n, v] : joined) qr.setRawHeader(n, v);
+
+  if (method == "GET" && body.isEmpty()) {
+    ex->reply = manager_->get(qr);
+  } else if (method == "HEAD") {
+    ex->reply = manager_->head(qr);
+  } else {
+    ex->reply = manager_->sendCustomRequest(qr, method, body);
+  }
+  QNetworkReply* reply = ex->reply;
+  std::weak_ptr<Exchange> weak = ex;
+
+  auto endConnectPhase = [weak] {
+    auto e = weak.lock();
+    if (!e || e->connected) return;
+    e->connected = true;
+    if (!e->timers.empty() && e->timers.front() != 0) {
+      scheduler().cancelTimer(e->timers.front());
+      e->timers.front() = 0;
+    }
+  };
+  auto rearmIdle = [weak, req] {
+    auto e = weak.lock();
+    if (!e || !req->idleTimeout) return;
+    if (e->idleTimer) scheduler().cancelTimer(e->idleTimer);
+    e->idleTimer = scheduler().startTimer(*req->idleTimeout, [weak] {
+      if (auto x = weak.lock()) x->abortWith(Stop::idleTimeout);
+    });
+  };
+
+  // Slot 0 is always the connect timer (0 when there is none).
+  ex->timers.push_back(req->connectTimeout ? scheduler().startTimer(*req->connectTimeout,
+                                                                    [weak] {
+                                                                      if (auto e = weak.lock())
+                                                                        e->abortWith(Stop::connectTimeout);
+                                                                    })
+                                           : 0);
+  rearmIdle();
+
+  QObject::connect(reply, &QNetworkReply::sslErrors, reply, [this, weak, url](const QList<QSslError>& errors) {
+    auto e = weak.lock();
+    if (!e) return;
+    QSslCertificate cert;
+    for (const auto& err : errors)
+      if (!err.certificate().isNull()) {
+        cert = err.certificate();
+        break;
+      }
+    const bool allow = config_.allowBadCertificate && config_.allowBadCertificate(cert, url.host(), effectivePort(url));
+    if (allow) {
+      e->reply->ignoreSslErrors();
+    } else {
+      e->certificateRefused = true;
+    }
+  });
+  QObject::connect(reply, &QNetworkReply::encrypted, reply, endConnectPhase);
+  QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [weak, endConnectPhase, rearmIdle](qint64 sent, qint64) {
+    if (sent > 0) endConnectPhase();
+    rearmIdle();
+    (void)weak;
+  });
+  QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [weak, endConnectPhase] {
+    endConnectPhase();
+    if (auto e = weak.lock()) e->uploading = false;
+  });
+  QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [req, rearmIdle](qint64 got, qint64 total) {
+    rearmIdle();
+    if (req->onProgress) req->onProgress(got, total);
+  });
+  QObject::connect(reply, &QNetworkReply::readyRead, reply, [weak, req, endConnectPhase] {
+    endConnectPhase();
+    auto e = weak.lock();
+    if (!e || e->stop != Stop::none) return;
+    e->uploading = false;
+    if (!e->decided) {
+      e->decided = true;
+      const int status = e->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+      if (!req->saveToFile.isEmpty() && status >= 200 && status < 300) {
+        e->file = std::make_unique<QFile>(req->saveToFile);
+        if (!e->file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+          e->file.reset();
+          e->abortWith(Stop::tooLarge);  // reported as a file failure below
+          return;
+        }
+        e->toFile = true;
+      }
+    }
+    const QByteArray chunk = e->reply->readAll();
+    e->received += chunk.size();
+    if (req->maxBodyBytes && e->received > *req->maxBodyBytes) {
+      e->abortWith(Stop::tooLarge);
+      return;
+    }
+    if (e->toFile) {
+      if (e->file->write(chunk) != chunk.size()) e->abortWith(Stop::tooLarge);
+    } else {
+      e->body.append(chunk);
+    }
+  });
+
+  if (req->cancel) {
+    ex->cancelHandle = req->cancel->onCancel([weak] {
+      if (auto e = weak.lock()) e->abortWith(Stop::cancelled);
+    });
+  }
+
+  QObject::connect(reply, &QNetworkReply::finished, reply, [ex, req, url] {
+    for (auto t : ex->timers)
+      if (t) scheduler().cancelTimer(t);
+    if (ex->idleTimer) scheduler().cancelTimer(ex->idleTimer);
+    if (req->cancel && ex->cancelHandle) req->cancel->forget(ex->cancelHandle);
+    QNetworkReply* r = ex->reply;
+    ex->reply = nullptr;
+    r->deleteLater();
+    if (ex->stop == Stop::none && r->bytesAvailable() > 0) {
+      // Data that arrived with the end of the reply.
+      const QByteArray rest = r->readAll();
+      ex->received += rest.size();
+      if (req->maxBodyBytes && ex->received > *req->maxBodyBytes) ex->stop = Stop::tooLarge;
+      else if (ex->toFile) ex->file->write(rest);
+      else ex->body.append(rest);
+    }
+    const bool fileFailed = ex->file && ex->file->error() != QFileDevice::NoError;
+    if (ex->file) ex->file->close();
+    auto fail = [&](HttpFailure f) { ex->done.completeError(std::make_exception_ptr(std::move(f))); };
+    const std::string where = url.toString(QUrl::RemoveUserInfo).toStdString();
+    switch (ex->stop) {
+      case Stop::cancelled:
+        return fail(HttpFailure(HttpFailureKind::cancel, "The request was cancelled: " + where));
+      case Stop::connectTimeout:
+        return fail(HttpFailure(HttpFailureKind::connectionTimeout, "Connecting timed out: " + where));
+      case Stop::idleTimeout:
+        return fail(HttpFailure(ex->uploading ? HttpFailureKind::sendTimeout : HttpFailureKind::receiveTimeout,
+                                "Transfer timed out: " + where));
+      case Stop::totalTimeout:
+        return fail(HttpFailure(HttpFailureKind::receiveTimeout, "Receiving timed out: " + where));
+      case Stop::tooLarge:
+        return fail(HttpFailure(HttpFailureKind::connectionError,
+                                fileFailed || !ex->toFile ? "Response body too large or not writable: " + where
+                                                          : "Response body too large: " + where,
+                                TransportError::socket));
+      case Stop::none: break;
+    }
+    if (fileFailed)
+      return fail(HttpFailure(HttpFailureKind::connectionError, "Writing the download failed: " + where,
+                              TransportError::socket));
+    const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && status.toInt() > 0) {
+      HttpResponse resp;
+      resp.statusCode = status.toInt();
+      resp.statusText = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+      resp.url = url;
+      for (const auto& [n, v] : r->rawHeaderPairs()) resp.headers.add(n, v);
+      if (!ex->toFile) resp.body = std::move(ex->body);
+      ex->done.complete(std::move(resp));
+      return;
+    }
+    const std::string text = r->errorString().toStdString();
+    switch (r->error()) {
+      case QNetworkReply::HostNotFoundError:
+        return fail(HttpFailure(HttpFailureKind::connectionError, text, TransportError::hostLookup,
+                                "Failed host lookup: '" + url.host().toStdString() + "'"));
+      case QNetworkReply::TimeoutError:
+      case QNetworkReply::ProxyTimeoutError:
+        return fail(HttpFailure(HttpFailureKind::connectionTimeout, text, TransportError::timeout, text));
+      case QNetworkReply::SslHandshakeFailedError:
+        if (ex->certificateRefused) return fail(HttpFailure(HttpFailureKind::badCertificate, text, TransportError::tls, text));
+        return fail(HttpFailure(HttpFailureKind::connectionError, text, TransportError::tls, text));
+      case QNetworkReply::ConnectionRefusedError:
+      case QNetworkReply::RemoteHostClosedError:
+      case QNetworkReply::TemporaryNetworkFailureError:
+      case QNetworkReply::NetworkSessionFailedError:
+      case QNetworkReply::BackgroundRequestNotAllowedError:
+      case QNetworkReply::UnknownNetworkError:
+      case QNetworkReply::ProxyConnectionRefusedError:
+      case QNetworkReply::ProxyConnectionClosedError:
+      case QNetworkReply::ProxyNotFoundError:
+      case QNetworkReply::UnknownProxyError:
+        return fail(HttpFailure(HttpFailureKind::connectionError, text, TransportError::socket, text));
+      case QNetworkReply::ProtocolUnknownError:
+      case QNetworkReply::ProtocolInvalidOperationError:
+      case QNetworkReply::ProtocolFailure:
+      case QNetworkReply::UnknownServerError:
+        return fail(HttpFailure(HttpFailureKind::connectionError, text, TransportError::protocol, text));
+      case QNetworkReply::OperationCanceledError:
+        return fail(HttpFailure(HttpFailureKind::cancel, text));
+      default:
+        return fail(HttpFailure(HttpFailureKind::unknown, text));
+    }
+  });
+  return result;
+}
+
+Task<HttpResponse> HttpClient::send(HttpRequest request) {
+  auto req = std::make_shared<HttpRequest>(std::move(request));
+  if (!req->url.isValid() || req->url.host().isEmpty() ||
+      (req->url.scheme() != QLatin1String("http") && req->url.scheme() != QLatin1String("https"))) {
+    throw HttpFailure(HttpFailureKind::unknown,
+                      "Unsupported URL: " + req->url.toString(QUrl::RemoveUserInfo).toStdString());
+  }
+  const Duration deadline = req->totalTimeout ? scheduler().now() + *req->totalTimeout : Duration::max();
+  QUrl url = req->url;
+  HttpHeaders headers = req->headers;
+  QByteArray method = req->method;
+  QByteArray body = req->body;
+  for (int hops = 0;; ++hops) {
+    if (req->cancel && req->cancel->isCancelled())
+      throw HttpFailure(HttpFailureKind::cancel, "The request was cancelled");
+    // The whole-request timer spans every hop: each hop gets what is left.
+    std::optional<Scheduler::TimerId> totalTimer;
+    auto hopCancel = CancelToken();
+    bool timedOut = false;
+    int outerHandle = 0;
+    auto hopReq = std::make_shared<HttpRequest>(*req);
+    if (req->totalTimeout) {
+      const Duration left = std::max(Duration(0), deadline - scheduler().now());
+      totalTimer = scheduler().startTimer(left, [hopCancel, &timedOut] {
+        timedOut = true;
+        hopCancel.cancel();
+      });
+      if (req->cancel) outerHandle = req->cancel->onCancel([hopCancel] { hopCancel.cancel(); });
+      hopReq->cancel = hopCancel;
+    }
+    auto pending = sendOnce(hopReq, url, headers, method, body);
+    std::optional<HttpResponse> got;
+    std::exception_ptr error;
+    try {
+      got = co_await pending;
+    } catch (const HttpFailure& f) {
+      error = std::current_exception();
+      if (timedOut && f.kind() == HttpFailureKind::cancel) {
+        error = std::make_exception_ptr(HttpFailure(
+            HttpFailureKind::receiveTimeout,
+            "Receiving timed out after " + std::to_string(req->totalTimeout->count()) + " ms"));
+      }
+    }
+    if (totalTimer) scheduler().cancelTimer(*totalTimer);
+    if (outerHandle) req->cancel->forget(outerHandle);
+    if (error) std::rethrow_exception(error);
+    HttpResponse r = std::move(*got);
+    if (isRedirect(r.statusCode) && req->maxRedirects > 0) {
+      const auto location = r.headers.value("location");
+      if (location && !location->trimmed().isEmpty()) {
+        const QUrl ref = QUrl::fromEncoded(location->trimmed());
+        if (ref.isValid()) {
+          if (hops + 1 > req->maxRedirects)
+            throw HttpFailure(HttpFailureKind::connectionError, "Redirect limit exceeded", TransportError::protocol,
+                              "Redirect limit exceeded", r);
+          const QUrl next = url.resolved(ref);
+          if (!sameOrigin(url, next)) {
+            // Credentials and cookies belong to the origin that was asked.
+            headers.remove("authorization");
+            headers.remove("cookie");
+          }
+          if (r.statusCode == 303 || ((r.statusCode == 301 || r.statusCode == 302) && method == "POST")) {
+            method = "GET";
+            body.clear();
+            headers.remove("content-type");
+            headers.remove("content-length");
+          }
+          url = next;
+          continue;
+        }
+      }
+    }
+    const bool ok = req->acceptAnyStatus ||
+                    (req->acceptStatus ? req->acceptStatus(r.statusCode) : r.statusCode >= 200 && r.statusCode < 300);
+    if (!ok) {
+      const std::string message = "HTTP " + std::to_string(r.statusCode) + " " + r.statusText.toStdString();
+      throw HttpFailure(HttpFailureKind::badResponse, message, TransportError::none, {}, std::move(r));
+    }
+    co_return r;
+  }
+}
+
+}  // namespace quorvex

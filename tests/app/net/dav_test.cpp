@@ -1,0 +1,226 @@
+#include "app/net/dav_client.h"
+#include "app/net/network_error.h"
+#include "tests/app/net/net_test_support.h"
+
+#include <QCryptographicHash>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace quorvex {
+namespace {
+
+using nettest::failureOf;
+using nettest::LoopbackServer;
+using nettest::run;
+using nettest::Seen;
+
+std::string md5(const std::string& s) {
+  return QCryptographicHash::hash(QByteArray::fromStdString(s), QCryptographicHash::Md5).toHex().toStdString();
+}
+
+std::map<std::string, std::string> digestParams(const std::string& header) {
+  std::map<std::string, std::string> out;
+  static const QRegularExpression re(QStringLiteral(R"re((\w+)=(?:"([^"]*)"|([^,\s]+)))re"));
+  auto it = re.globalMatch(QString::fromStdString(header));
+  while (it.hasNext()) {
+    auto m = it.next();
+    out[m.captured(1).toStdString()] = (m.capturedStart(2) >= 0 ? m.captured(2) : m.captured(3)).toStdString();
+  }
+  return out;
+}
+
+// An independent check of an RFC 2617 answer with qop=auth.
+bool validDigest(const std::string& header, const std::string& method, const std::string& user,
+                 const std::string& password, const std::string& realm, const std::string& nonce) {
+  if (header.rfind("Digest ", 0) != 0) return false;
+  auto p = digestParams(header.substr(7));
+  const std::string ha1 = md5(user + ":" + realm + ":" + password);
+  const std::string ha2 = md5(method + ":" + p["uri"]);
+  const std::string expected = md5(ha1 + ":" + nonce + ":" + p["nc"] + ":" + p["cnonce"] + ":auth:" + ha2);
+  return p["username"] == user && p["nonce"] == nonce && p["qop"] == "auth" && p["response"] == expected;
+}
+
+DAVProps props(const std::string& uri, const std::string& user = "u", const std::string& password = "pw") {
+  DAVProps p;
+  p.uri = uri;
+  p.user = user;
+  p.password = password;
+  return p;
+}
+
+TEST(DavPaths, ResolveUnderTheBase) {
+  for (const char* base : {"http://h:8080/a/b", "http://h:8080/a/b/"}) {
+    DAVTransport t("u", "p", base);
+    EXPECT_EQ(t.resolve("/Quorvex_Vimo", true).toString().toStdString(), "http://h:8080/a/b/Quorvex_Vimo/");
+    EXPECT_EQ(t.resolve("/Quorvex_Vimo/backup.zip", false).toString().toStdString(),
+              "http://h:8080/a/b/Quorvex_Vimo/backup.zip");
+    EXPECT_EQ(t.resolve("/", true).toString().toStdString(), "http://h:8080/a/b/");
+  }
+  DAVTransport bare("u", "p", "https://user:x@h/?q=1#f");
+  EXPECT_EQ(bare.resolve("/x", false).toString().toStdString(), "https://h/x");
+  EXPECT_THROW(DAVTransport("u", "p", "not a url"), std::invalid_argument);
+}
+
+TEST(DavAuth, DigestChallengeIsAnsweredOnceAndUploadRoundTrips) {
+  Seen seen;
+  std::string stored;
+  std::mutex storedMutex;
+  const std::string realm = "dav", nonce = "n0nce";
+  LoopbackServer server([&](httplib::Server& s) {
+    auto guard = [&](const httplib::Request& r, httplib::Response& res) {
+      seen.add(r);
+      if (!validDigest(r.get_header_value("Authorization"), r.method, "u", "pw", realm, nonce)) {
+        res.status = 401;
+        res.set_header("WWW-Authenticate", "Digest realm=\"dav\", nonce=\"n0nce\", qop=\"auth,auth-int\"");
+        return false;
+      }
+      return true;
+    };
+    s.Put("/dav/Quorvex_Vimo/backup.zip", [&, guard](const httplib::Request& r, httplib::Response& res) {
+      if (!guard(r, res)) return;
+      std::lock_guard lock(storedMutex);
+      stored = r.body;
+      res.status = 201;
+    });
+    s.Get("/dav/Quorvex_Vimo/backup.zip", [&, guard](const httplib::Request& r, httplib::Response& res) {
+      if (!guard(r, res)) return;
+      std::lock_guard lock(storedMutex);
+      res.set_content(stored, "application/octet-stream");
+    });
+  });
+  DAVClient client(props(server.url("/dav")));
+  auto put = client.transport().put(client.backupFile(), QByteArray("zip bytes"));
+  run(put);
+  auto requests = seen.all();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_FALSE(requests[0].has("Authorization"));  // no Basic in the clear over http
+  EXPECT_NE(requests[1].header("Authorization").find("nc=00000001"), std::string::npos);
+  EXPECT_EQ(stored, "zip bytes");
+
+  QTemporaryDir dir;
+  auto download = client.download(dir.filePath("restored/backup.zip"));
+  run(download);
+  QFile file(dir.filePath("restored/backup.zip"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "zip bytes");
+  requests = seen.all();
+  ASSERT_EQ(requests.size(), 3u);  // the adopted challenge is answered at once
+  EXPECT_NE(requests[2].header("Authorization").find("nc=00000002"), std::string::npos);
+}
+
+TEST(DavAuth, WrongPasswordAndBasicOnlyFailWithTheirStatus) {
+  Seen seen;
+  LoopbackServer digest([&](httplib::Server& s) {
+    s.Get(".*", [&](const httplib::Request& r, httplib::Response& res) {
+      seen.add(r);
+      res.status = 401;
+      res.set_header("WWW-Authenticate", "Digest realm=\"dav\", nonce=\"x\", qop=\"auth\"");
+    });
+  });
+  DAVTransport wrong("u", "bad", digest.url("/"));
+  auto getting = wrong.get("/f");
+  EXPECT_EQ((failureOf<QByteArray, DAVException>(getting).statusCode()), 401);
+  EXPECT_EQ(seen.all().size(), 2u);
+
+  Seen basicSeen;
+  LoopbackServer basic([&](httplib::Server& s) {
+    s.Get(".*", [&](const httplib::Request& r, httplib::Response& res) {
+      basicSeen.add(r);
+      res.status = 401;
+      res.set_header("WWW-Authenticate", "Basic realm=\"dav\"");
+    });
+  });
+  DAVTransport plain("u", "pw", basic.url("/"));
+  auto asking = plain.get("/f");
+  EXPECT_EQ((failureOf<QByteArray, DAVException>(asking).statusCode()), 401);
+  const auto sent = basicSeen.all();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_FALSE(sent[0].has("Authorization"));
+  EXPECT_EQ(sent[1].header("Authorization"), "Basic " + QByteArray("u:pw").toBase64().toStdString());
+}
+
+TEST(DavRedirects, CredentialsOnlyForTheConfiguredOriginAndAtMostFiveHops) {
+  Seen homeSeen, otherSeen;
+  LoopbackServer* homePtr = nullptr;
+  LoopbackServer other([&](httplib::Server& s) {
+    s.Get("/elsewhere", [&](const httplib::Request& r, httplib::Response& res) {
+      otherSeen.add(r);
+      res.set_redirect("http://127.0.0.1:" + std::to_string(homePtr->port()) + "/back", 302);
+    });
+  });
+  LoopbackServer home([&](httplib::Server& s) {
+    s.Get("/start", [&](const httplib::Request& r, httplib::Response& res) {
+      homeSeen.add(r);
+      if (r.get_header_value("Authorization").rfind("Digest ", 0) != 0) {
+        res.status = 401;
+        res.set_header("WWW-Authenticate", "Digest realm=\"r\", nonce=\"n\"");
+        return;
+      }
+      res.set_redirect("http://localhost:" + std::to_string(other.port()) + "/elsewhere", 302);
+    });
+    s.Get("/back", [&](const httplib::Request& r, httplib::Response& res) {
+      homeSeen.add(r);
+      res.set_content("payload", "application/octet-stream");
+    });
+    s.Get(R"(/r(\d+))", [&](const httplib::Request& r, httplib::Response& res) {
+      homeSeen.add(r);
+      res.set_redirect("/r" + std::to_string(std::stoi(r.matches[1]) + 1), 307);
+    });
+  });
+  homePtr = &home;
+  DAVTransport t("u", "pw", home.url("/"));
+  auto getting = t.get("/start");
+  EXPECT_EQ(run(getting), "payload");
+  ASSERT_EQ(otherSeen.all().size(), 1u);
+  EXPECT_FALSE(otherSeen.all()[0].has("Authorization"));
+  const auto seen = homeSeen.all();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[2].path, "/back");
+  EXPECT_EQ(seen[2].header("Authorization").rfind("Digest ", 0), 0u);
+
+  DAVTransport chain("", "", home.url("/"));
+  auto hopping = chain.get("/r0");
+  EXPECT_EQ((failureOf<QByteArray, DAVException>(hopping).statusCode()), 307);
+  EXPECT_EQ(homeSeen.all().size(), 3u + 6u);
+}
+
+TEST(DavGet, PartialContentMustBeTheWholeFile) {
+  LoopbackServer server([](httplib::Server& s) {
+    auto partial = [](std::string range, std::size_t size) {
+      return [range, size](const httplib::Request&, httplib::Response& res) {
+        res.status = 206;
+        res.set_header("Content-Range", range);
+        res.set_content(std::string(size, 'z'), "application/octet-stream");
+      };
+    };
+    s.Get("/whole", partial("bytes 0-99/100", 100));
+    s.Get("/short", partial("bytes 0-99/100", 50));
+    s.Get("/offset", partial("bytes 10-109/100", 100));
+  });
+  DAVTransport t("", "", server.url("/"));
+  auto whole = t.get("/whole");
+  EXPECT_EQ(run(whole).size(), 100);
+  for (const char* path : {"/short", "/offset"}) {
+    auto bad = t.get(path);
+    EXPECT_EQ((failureOf<QByteArray, DAVException>(bad).statusCode()), 206) << path;
+  }
+}
+
+TEST(DavPing, UnreachableServerAnswersFalse) {
+  DAVClient client(props("http://127.0.0.1:1/dav"));
+  auto ping = client.ping();
+  EXPECT_FALSE(run(ping));
+  LoopbackServer server([](httplib::Server& s) {
+    s.Options("/dav/", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+  });
+  DAVClient up(props(server.url("/dav")));
+  auto pong = up.ping();
+  EXPECT_TRUE(run(pong));
+}
+
+}  // namespace
+}  // namespace quorvex
