@@ -1,0 +1,66 @@
+// Table operations shared by every DAO: reads that skip (or refuse) rows
+// that cannot be mapped, upserts, deletes, batch replacement and deletes
+// in chunks of keys.
+#pragma once
+
+#include "app/common/common_print.h"
+#include "app/database/rows.h"
+#include "app/models/enums.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quorvex::db {
+
+// Bound values per DELETE.
+inline constexpr std::size_t kDeleteChunk = 900;
+
+std::string selectSql(const TableDef& table, const std::string& where, const std::string& orderBy);
+
+// On the worker. Unreadable rows are skipped with a warning naming the table.
+template <class Row>
+std::vector<Row> readRows(Connection& c, const TableDef& table, const std::string& where = {},
+                          const SqlParams& params = {}, const std::string& orderBy = {}) {
+  std::vector<Row> out;
+  for (const auto& r : c.query(selectSql(table, where, orderBy), params)) {
+    try {
+      out.push_back(Row::fromRow(r));
+    } catch (const std::exception& e) {
+      commonPrint().log("Skipped unreadable " + table.name + " row: " + compactError(e), LogLevel::warning);
+    }
+  }
+  return out;
+}
+
+// On the worker. The first unreadable row fails the whole read.
+template <class Row>
+std::vector<Row> readRowsStrict(Connection& c, const TableDef& table, const std::string& where = {},
+                                const SqlParams& params = {}, const std::string& orderBy = {}) {
+  std::vector<Row> out;
+  for (const auto& r : c.query(selectSql(table, where, orderBy), params)) out.push_back(Row::fromRow(r));
+  return out;
+}
+
+// One upsert on the worker; checks the companion first.
+std::int64_t putRow(Connection& c, const TableDef& table, const Companion& companion);
+
+// Adds one upsert to the batch.
+void addUpsert(Batch& batch, const TableDef& table, const Companion& companion);
+
+// Replaces rows inside the batch: with `preDelete` the scope is deleted
+// first, else after the upserts (so listed rows are updated in place).
+void setAll(Batch& batch, const TableDef& table, const std::vector<Companion>& companions, const std::string& scope,
+            const SqlParams& scopeParams, bool preDelete);
+
+// One DELETE per chunk of at most 900 keys; nothing for no keys.
+void deleteInChunks(Batch& batch, const TableDef& table, const std::string& column, const std::vector<SqlValue>& keys);
+
+// "col IN (?, ?, ...)" with the values appended to `params`.
+std::string inList(const std::string& column, const std::vector<SqlValue>& values, SqlParams& params);
+
+// ORDER BY "order" ASC NULLS LAST[, id ASC].
+inline const std::string kByOrder = "\"order\" ASC NULLS LAST";
+inline const std::string kByOrderThenId = "\"order\" ASC NULLS LAST, \"id\" ASC";
+
+}  // namespace quorvex::db
