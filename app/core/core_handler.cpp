@@ -1,6 +1,7 @@
 #include "app/core/core_handler.h"
 
 #include "app/common/common_print.h"
+#include "app/common/layout_constants.h"
 
 #include <cmath>
 
@@ -57,7 +58,9 @@ std::string text(const Json& v) {
 
 }  // namespace core_convert
 
-Duration coreCallGuard(Int budgetMs, Int factor) { return Duration(budgetMs * factor) + Duration(5s); }
+Duration coreCallGuard(Int budgetMs, Int factor) {
+  return coreGuardFor(std::chrono::milliseconds(budgetMs), static_cast<int>(factor));
+}
 
 namespace {
 
