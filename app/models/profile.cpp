@@ -107,31 +107,55 @@ void checkProfileSize(std::size_t bytes) {
     throw FormatException("The profile is larger than " + std::to_string(kMaxProfileBytes / (1024 * 1024)) + " MB");
 }
 
-Profile saveProfileFile(const Profile& profile, const std::string& profilesDir, const std::string& bytes,
-                        const ProfileValidator& validator) {
+StagedProfileFile::~StagedProfileFile() {
+  if (path_.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove(path_, ec);  // best effort: a leftover temp file harms nothing
+}
+
+StagedProfileFile stageProfileFile(const std::string& profilesDir, const std::string& bytes) {
   checkProfileSize(bytes.size());
   const QString dir = QString::fromStdString(profilesDir);
   if (!QDir().mkpath(dir)) throw AppException("Cannot create the folder " + profilesDir);
   // The temporary file lives beside the target, so the rename stays on one
   // volume and is atomic.
   QTemporaryFile temp(QDir(dir).filePath(QStringLiteral(".profile-XXXXXX.tmp")));
-  temp.setAutoRemove(true);
   if (!temp.open()) throw AppException("Cannot create a temporary file in " + profilesDir);
+  StagedProfileFile staged(temp.fileName().toStdString());
+  temp.setAutoRemove(false);  // the staged file owns it now
   if (temp.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
       !temp.flush()) {
     throw AppException("Cannot write the temporary file: " + temp.errorString().toStdString());
   }
   temp.close();
-  const std::string tempPath = temp.fileName().toStdString();
-  if (const auto message = validator(tempPath, profile.ageSecretKey)) throw MessageException(*message);
-  if (!QFile::exists(temp.fileName())) throw AppException("The temporary profile file disappeared");
+  return staged;
+}
+
+Profile StagedProfileFile::commit(const Profile& profile, const std::string& profilesDir) {
+  if (path_.empty() || !QFile::exists(QString::fromStdString(path_)))
+    throw AppException("The temporary profile file disappeared");
   std::error_code ec;
-  std::filesystem::rename(tempPath, profile.filePath(profilesDir), ec);
+  std::filesystem::rename(path_, profile.filePath(profilesDir), ec);
   if (ec) throw AppException("Cannot replace the profile file: " + ec.message());
-  temp.setAutoRemove(false);  // renamed away
+  path_.clear();  // renamed away
   Profile saved = profile;
   saved.lastUpdateDate = localNow();
   return saved;
+}
+
+Profile saveProfileFile(const Profile& profile, const std::string& profilesDir, const std::string& bytes,
+                        const ProfileValidator& validator) {
+  StagedProfileFile staged = stageProfileFile(profilesDir, bytes);
+  if (const auto message = validator(staged.path(), profile.ageSecretKey)) throw MessageException(*message);
+  return staged.commit(profile, profilesDir);
+}
+
+Profile withDownloadInfo(const Profile& profile, const std::optional<std::string>& serverFileName,
+                         const std::optional<std::string>& subscriptionUserinfo) {
+  Profile out = profile;
+  out.label = downloadLabel(profile, serverFileName);
+  out.subscriptionInfo = SubscriptionInfo::formHString(subscriptionUserinfo);
+  return out;
 }
 
 const Profile* getProfile(const std::vector<Profile>& profiles, Int id) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorvex {
@@ -45,6 +46,18 @@ constexpr Int kMicrosPerDay = 86400LL * 1000000LL;
 
 struct Profile {
   QV_RECORD(Profile, QV_PROFILE_FIELDS)
+  // A copy keeps the id and the type.
+  static void keepFixed(Profile& copy, const Profile& original) {
+    copy.id = original.id;
+    copy.type = original.type;
+  }
+  // The nested copy: an edit of the overrides, everything else unchanged.
+  template <class Edit>
+  Profile copyWithOverrides(Edit&& edit) const {
+    Profile copy = *this;
+    copy.overrides = overrides.copyWith(std::forward<Edit>(edit));
+    return copy;
+  }
 
   // A url profile when url is not empty, else a file profile.
   static Profile normal(const std::optional<std::string>& label = std::nullopt, const std::string& url = "");
@@ -65,6 +78,28 @@ struct Profile {
 // rewrite the file; what the file then holds is stored.
 using ProfileValidator = std::function<std::optional<std::string>(const std::string& path, const std::string& ageKey)>;
 
+// New configuration bytes in a temporary file beside the profile's file,
+// waiting for the validator. Dropped without commit, the file is removed.
+class StagedProfileFile {
+ public:
+  explicit StagedProfileFile(std::string path) : path_(std::move(path)) {}
+  StagedProfileFile(StagedProfileFile&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+  StagedProfileFile& operator=(StagedProfileFile&&) = delete;
+  StagedProfileFile(const StagedProfileFile&) = delete;
+  ~StagedProfileFile();
+  // The validator may rewrite this file; what it then holds is stored.
+  const std::string& path() const { return path_; }
+  // Renames the file over the profile's; the copy carries lastUpdateDate now.
+  Profile commit(const Profile& profile, const std::string& profilesDir);
+
+ private:
+  std::string path_;
+};
+
+// Throws FormatException for bodies above kMaxProfileBytes, AppException
+// when the folder or file cannot be written.
+StagedProfileFile stageProfileFile(const std::string& profilesDir, const std::string& bytes);
+
 // Validates bytes and replaces the profile's file atomically (a temporary
 // file in the same folder, renamed over the old one): a refusal, a crash or
 // a full disk leaves the old file as it was. A refusal throws
@@ -81,6 +116,12 @@ std::optional<std::string> sanitizeFileName(const std::string& name);
 // The label a downloaded profile takes: the user's own, else the server's
 // file name (sanitised), else defaultLabel.
 std::string downloadLabel(const Profile& profile, const std::optional<std::string>& serverFileName);
+
+// The profile as a download leaves it: the label downloadLabel gives and the
+// subscription information of the "subscription-userinfo" header (all zero
+// when the header is absent).
+Profile withDownloadInfo(const Profile& profile, const std::optional<std::string>& serverFileName,
+                         const std::optional<std::string>& subscriptionUserinfo);
 
 // Bodies above the cap fail with FormatException before anything is stored.
 constexpr std::size_t kMaxProfileBytes = 64 * 1024 * 1024;

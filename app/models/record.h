@@ -28,6 +28,9 @@
 // sets), record::SafeSection (profile_overrides.h, a section salvaged on its
 // own), record::TunCoreForm (core_params.h).
 // QV_RECORD_IMPL_NO_DECODE leaves fromJson to the record (legacy fix-ups).
+// A record whose identity a copy must not change declares
+//   static void keepFixed(Name& copy, const Name& original);
+// and copyWith puts those fields back after the edit.
 //
 // Adding a record: its field list and struct in a header of this folder,
 // QV_RECORD_IMPL in its .cpp file, a safe entry point through
@@ -57,6 +60,12 @@ namespace record {
 
 template <class R>
 concept Record = requires { R::fields(); };
+template <class R>
+concept HasFixed = requires(R& copy, const R& original) { R::keepFixed(copy, original); };
+template <class R>
+void keepFixedFields(R& copy, const R& original) {
+  if constexpr (HasFixed<R>) R::keepFixed(copy, original);
+}
 
 inline std::size_t mix(std::size_t h, std::size_t v) {
   return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
@@ -206,6 +215,85 @@ struct Codec<OrderedMap<std::string, T>> {
   }
 };
 
+// Maps keyed by ids: a JSON object whose keys are the ids in decimal.
+template <class T>
+struct Codec<OrderedMap<Int, T>> {
+  static OrderedMap<Int, T> decode(const Json& j) {
+    OrderedMap<Int, T> out;
+    for (const auto& [k, v] : json::readObject(j).items()) out.set(idKey(k), Codec<T>::decode(v));
+    return out;
+  }
+  static Json encode(const OrderedMap<Int, T>& m) {
+    Json out = Json::object();
+    for (const auto& [k, v] : m) out[std::to_string(k)] = Codec<T>::encode(v);
+    return out;
+  }
+  static void debug(std::string& o, const OrderedMap<Int, T>& m) {
+    o += '{';
+    bool first = true;
+    for (const auto& [k, v] : m) {
+      if (!first) o += ", ";
+      first = false;
+      o += std::to_string(k);
+      o += ": ";
+      Codec<T>::debug(o, v);
+    }
+    o += '}';
+  }
+  static std::size_t hash(const OrderedMap<Int, T>& m) {
+    std::size_t h = 13;
+    for (const auto& [k, v] : m) h = mix(mix(h, std::hash<Int>{}(k)), Codec<T>::hash(v));
+    return h;
+  }
+
+ private:
+  // Whole decimal texts only; anything beyond 64 bits is refused, not cast.
+  static Int idKey(const std::string& text) {
+    std::size_t used = 0;
+    long long v = 0;
+    try {
+      v = std::stoll(text, &used, 10);
+    } catch (const std::exception&) {
+      used = 0;
+    }
+    if (used == 0 || used != text.size()) throw DecodeError("not an id key: " + text);
+    return static_cast<Int>(v);
+  }
+};
+
+// Maps keyed by an enumeration: a JSON object keyed by wire names.
+template <class E, class T>
+  requires TabledEnum<E>
+struct Codec<OrderedMap<E, T>> {
+  static OrderedMap<E, T> decode(const Json& j) {
+    OrderedMap<E, T> out;
+    for (const auto& [k, v] : json::readObject(j).items()) out.set(enumFromJson<E>(Json(k)), Codec<T>::decode(v));
+    return out;
+  }
+  static Json encode(const OrderedMap<E, T>& m) {
+    Json out = Json::object();
+    for (const auto& [k, v] : m) out[std::string(enumWire(k))] = Codec<T>::encode(v);
+    return out;
+  }
+  static void debug(std::string& o, const OrderedMap<E, T>& m) {
+    o += '{';
+    bool first = true;
+    for (const auto& [k, v] : m) {
+      if (!first) o += ", ";
+      first = false;
+      o += enumDebug(k);
+      o += ": ";
+      Codec<T>::debug(o, v);
+    }
+    o += '}';
+  }
+  static std::size_t hash(const OrderedMap<E, T>& m) {
+    std::size_t h = 17;
+    for (const auto& [k, v] : m) h = mix(mix(h, Codec<E>::hash(k)), Codec<T>::hash(v));
+    return h;
+  }
+};
+
 // Field policies (see the header comment).
 struct Std {
   template <class T>
@@ -274,6 +362,7 @@ R decode(const Json& j) {
           }
         };
         (one(f), ...);
+        (void)one;  // records without fields
       },
       R::fields());
   return r;
@@ -302,6 +391,7 @@ std::string debugText(const R& r) {
           std::decay_t<decltype(field)>::Policy::debug(out, r.*field.member);
         };
         (one(f), ...);
+        (void)one;  // records without fields
       },
       R::fields());
   out += ')';
@@ -339,7 +429,7 @@ struct RecordHash {
   FIELDS(QV_RECORD_MEMBER)                                             \
   static constexpr std::string_view typeName = #Name;                  \
   static constexpr auto fields() {                                     \
-    using Self = Name;                                                 \
+    using Self [[maybe_unused]] = Name;                                \
     return std::tuple{FIELDS(QV_RECORD_FIELD)};                        \
   }                                                                    \
   bool operator==(const Name&) const = default;                        \
@@ -351,6 +441,7 @@ struct RecordHash {
   Name copyWith(Edit&& edit) const {                                   \
     Name copy = *this;                                                 \
     std::forward<Edit>(edit)(copy);                                    \
+    ::quorvex::record::keepFixedFields(copy, *this);                   \
     return copy;                                                       \
   }
 

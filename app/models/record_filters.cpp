@@ -114,4 +114,31 @@ std::vector<Log> LogsState::list() const {
   return out;
 }
 
+std::optional<std::uint32_t> accentColor(RecordTone tone, const RecordToneRoles& roles) {
+  switch (tone) {
+    case RecordTone::neutral: return std::nullopt;
+    case RecordTone::warning: return roles.warning;
+    case RecordTone::error: return roles.error;
+  }
+  return std::nullopt;
+}
+
+std::uint32_t labelColor(RecordTone tone, const RecordToneRoles& roles) {
+  switch (tone) {
+    case RecordTone::neutral: return roles.onSurfaceVariant;
+    case RecordTone::warning: return roles.onWarningContainer;
+    case RecordTone::error: return roles.onErrorContainer;
+  }
+  return roles.onSurfaceVariant;
+}
+
+std::uint32_t labelContainerColor(RecordTone tone, const RecordToneRoles& roles) {
+  switch (tone) {
+    case RecordTone::neutral: return roles.raisedSurface;
+    case RecordTone::warning: return roles.warningContainer;
+    case RecordTone::error: return roles.errorContainer;
+  }
+  return roles.raisedSurface;
+}
+
 }  // namespace quorvex

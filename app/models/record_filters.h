@@ -6,7 +6,10 @@
 #include "app/models/enums.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +80,62 @@ std::vector<T> whereFilters(const std::vector<T>& records, const std::vector<Rec
   }
   return out;
 }
+
+// The filter state of one record list: its facets and the active chips.
+template <class T>
+class RecordFilterController {
+ public:
+  using List = std::shared_ptr<const std::vector<T>>;
+
+  explicit RecordFilterController(std::vector<RecordFacet<T>> facets) : facets_(std::move(facets)) {}
+
+  const std::vector<RecordFacet<T>>& facets() const { return facets_; }
+  const std::vector<RecordFilter>& filters() const { return filters_; }
+  bool hasFilters() const { return !filters_.empty(); }
+  // A chip already active is not added twice.
+  void add(const RecordFilter& filter) {
+    if (std::find(filters_.begin(), filters_.end(), filter) == filters_.end()) filters_.push_back(filter);
+  }
+  void remove(const RecordFilter& filter) {
+    filters_.erase(std::remove(filters_.begin(), filters_.end(), filter), filters_.end());
+  }
+  void toggle(const RecordFilter& filter) {
+    if (std::find(filters_.begin(), filters_.end(), filter) == filters_.end()) {
+      filters_.push_back(filter);
+    } else {
+      remove(filter);
+    }
+  }
+  void clear() { filters_.clear(); }
+
+  // The very same list when no chip is active, else a new one.
+  List apply(const List& records) const {
+    if (filters_.empty() || !records) return records;
+    return std::make_shared<const std::vector<T>>(whereFilters(*records, facets_, filters_));
+  }
+
+ private:
+  std::vector<RecordFacet<T>> facets_;
+  std::vector<RecordFilter> filters_;
+};
+
+// The colour roles of the current theme and surface that a record label's
+// tone draws on, as ARGB values; the UI fills them from its scheme.
+struct RecordToneRoles {
+  std::uint32_t onSurfaceVariant = 0;
+  std::uint32_t raisedSurface = 0;  // the surface one level above the enclosing one
+  std::uint32_t warning = 0;
+  std::uint32_t warningContainer = 0;
+  std::uint32_t onWarningContainer = 0;
+  std::uint32_t error = 0;
+  std::uint32_t errorContainer = 0;
+  std::uint32_t onErrorContainer = 0;
+};
+
+// None for neutral: the text keeps its normal colour.
+std::optional<std::uint32_t> accentColor(RecordTone tone, const RecordToneRoles& roles);
+std::uint32_t labelColor(RecordTone tone, const RecordToneRoles& roles);
+std::uint32_t labelContainerColor(RecordTone tone, const RecordToneRoles& roles);
 
 // Lower-cased terms of a search text, split at white space.
 TextList searchTerms(const std::string& query);

@@ -47,6 +47,8 @@ bool hasScriptLabel(const std::vector<Script>& scripts, const std::string& label
 
 struct DirarProvider {
   QV_RECORD(DirarProvider, QV_DIRAR_PROVIDER_FIELDS)
+  // A copy keeps the id: the cache file is named after it.
+  static void keepFixed(DirarProvider& copy, const DirarProvider& original) { copy.id = original.id; }
   static DirarProvider create(const std::string& label, const std::string& url = "");
   // MD5 of "<id>@<url>": a new URL starts a new cache file.
   std::string fileName() const;
@@ -151,6 +153,11 @@ std::optional<FileInfo> getFileInfo(const std::string& path);
 
 struct MitmModule {
   QV_RECORD(MitmModule, QV_MITM_MODULE_FIELDS)
+  // A copy keeps the id and the source URL.
+  static void keepFixed(MitmModule& copy, const MitmModule& original) {
+    copy.id = original.id;
+    copy.url = original.url;
+  }
   std::string fileName() const { return std::to_string(id) + ".txt"; }
 };
 

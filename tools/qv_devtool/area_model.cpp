@@ -10,7 +10,10 @@
 
 #include "app/models/config.h"
 #include "app/models/core_params.h"
+#include "app/models/custom_profile.h"
 #include "app/models/profile_overrides.h"
+#include "app/models/setup_state.h"
+#include "app/models/view_states.h"
 
 #include <QString>
 
@@ -73,6 +76,19 @@ const std::map<std::string, RecordEntry>& records() {
       {"ServiceCheckParams", entry<ServiceCheckParams>()},
       {"OutboundIpParams", entry<OutboundIpParams>()},
       {"VpnOptions", entry<VpnOptions>()},
+      {"CustomProfileData", entry<CustomProfileData>()},
+      {"CustomIssue", entry<CustomIssue>()},
+      {"CustomProfileIssues", entry<CustomProfileIssues>()},
+      {"UpdatingMessage", entry<UpdatingMessage>()},
+      {"GroupsState", entry<GroupsState>()},
+      {"ProxiesListState", entry<ProxiesListState>()},
+      {"ProxiesTabState", entry<ProxiesTabState>()},
+      {"ProxiesTabControllerState", entry<ProxiesTabControllerState>()},
+      {"ProxyState", entry<ProxyState>()},
+      {"SystemProxySelectorState", entry<SystemProxySelectorState>()},
+      {"DashboardState", entry<DashboardState>()},
+      {"ProfilesState", entry<ProfilesState>()},
+      {"ThemeColorsSelectorState", entry<ThemeColorsSelectorState>()},
   };
   return table;
 }

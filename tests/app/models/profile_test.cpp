@@ -113,5 +113,29 @@ TEST(ProfileTest, SaveFileIsAtomicAndValidated) {
   EXPECT_THROW(checkProfileSize(kMaxProfileBytes + 1), FormatException);
 }
 
+TEST(ProfileTest, StagedFileAndDownloadInfo) {
+  QTemporaryDir dir;
+  const std::string folder = dir.path().toStdString() + "/profiles";
+  std::string stagedPath;
+  {
+    StagedProfileFile staged = stageProfileFile(folder, "x: 1\n");
+    stagedPath = staged.path();
+    EXPECT_EQ(readFile(stagedPath), "x: 1\n");
+  }  // dropped without commit, e.g. while an async check failed
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(stagedPath)));
+  EXPECT_THROW(stageProfileFile(folder, std::string(kMaxProfileBytes + 1, 'a')), FormatException);
+
+  Profile blank = Profile::normal(" ", "https://sub.example.com/x");
+  blank.subscriptionInfo = SubscriptionInfo{9, 9, 9, 9};
+  const Profile named = withDownloadInfo(blank, "My Sub.yaml", "upload=1; download=2; total=3");
+  EXPECT_EQ(named.label, "My Sub.yaml");
+  EXPECT_EQ(named.subscriptionInfo, (SubscriptionInfo{1, 2, 3, 0}));
+  // The header is gone: the old information is replaced by zeros.
+  const Profile own = withDownloadInfo(Profile::normal("Own", "https://h/x"), "server.yaml", std::nullopt);
+  EXPECT_EQ(own.label, "Own");
+  EXPECT_EQ(own.subscriptionInfo, (SubscriptionInfo{}));
+  EXPECT_EQ(withDownloadInfo(blank, std::nullopt, std::nullopt).label, "sub.example.com");
+}
+
 }  // namespace
 }  // namespace quorvex

@@ -21,7 +21,8 @@ IconSetIcon icon(const std::string& name, const std::string& url) {
 
 TEST(ResourcesTest, RuleProviderFilesAndDefinition) {
   DirarProvider a = DirarProvider::create("ads", "https://x/ads.yaml");
-  DirarProvider b = a.copyWith([](DirarProvider& p) { p.id += 1; });
+  DirarProvider b = a;  // a copy cannot change the id; another record can
+  b.id += 1;
   EXPECT_NE(a.fileName(), b.fileName());
   EXPECT_EQ(a.fileName().size(), 32u);
   EXPECT_FALSE(a.isCompiled());  // classical
