@@ -50,6 +50,11 @@ Task<std::vector<Group>> toGroupsTask(ComputeGroupsState state);
 
 std::vector<Group> computeSort(const std::string& defaultTestUrl, const DelayMap& delayMap, const GroupList& groups,
                                const TextMap& selectedMap, ProxiesSortType sortType);
+inline std::vector<Group> computeSort(const std::string& defaultTestUrl, const DelayMap& delayMap,
+                                      const std::vector<Group>& groups, const TextMap& selectedMap,
+                                      ProxiesSortType sortType) {
+  return computeSort(defaultTestUrl, delayMap, GroupList(groups), selectedMap, sortType);
+}
 
 DelayState computeProxyDelayState(const DelayMap& delayMap, const GroupList& groups, const std::string& proxyName,
                                   const TextMap& selectedMap, const std::string& testUrl);

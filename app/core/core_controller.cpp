@@ -5,8 +5,7 @@
 #include "app/common/file_helpers.h"
 #include "app/core/core_service.h"
 #include "app/models/enums.h"
-
-#include <yaml-cpp/yaml.h>
+#include "app/models/yaml_io.h"
 
 #include <QFile>
 
@@ -16,46 +15,36 @@ namespace quorvex {
 
 namespace {
 
-YAML::Node toYaml(const Json& j) {
-  if (j.is_object()) {
-    YAML::Node n(YAML::NodeType::Map);
-    for (const auto& [k, v] : j.items()) n[k] = toYaml(v);
-    return n;
-  }
-  if (j.is_array()) {
-    YAML::Node n(YAML::NodeType::Sequence);
-    for (const auto& v : j) n.push_back(toYaml(v));
-    return n;
-  }
-  if (j.is_string()) return YAML::Node(j.get<std::string>());
-  if (j.is_boolean()) return YAML::Node(j.get<bool>());
-  if (j.is_number_integer()) return YAML::Node(j.get<std::int64_t>());
-  if (j.is_number()) return YAML::Node(j.get<double>());
-  return YAML::Node(YAML::NodeType::Null);
-}
-
-std::optional<std::string> optionalText(const Json& j) {
-  if (j.is_string()) return j.get<std::string>();
-  return std::nullopt;
-}
+std::string outcomeText(const std::exception_ptr& e) { return e ? compactError(e) : std::string("ok"); }
 
 }  // namespace
 
+ParallelWaitException::ParallelWaitException(std::exception_ptr setupError, std::exception_ptr companionError)
+    : AppException("ParallelWaitException(setup: " + outcomeText(setupError) +
+                   ", companion: " + outcomeText(companionError) + ")"),
+      setupError_(std::move(setupError)),
+      companionError_(std::move(companionError)) {}
+
+std::string appAssetPath(std::string_view asset) {
+  return appPath().executableDirPath() + "/data/" + std::string(asset);
+}
+
+Task<std::string> loadAppAsset(std::string asset) {
+  auto read = [path = appAssetPath(asset)] {
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly)) throw StateError("Unable to load asset: " + path);
+    return f.readAll().toStdString();
+  };
+  return runInWorker(std::move(read));
+}
+
 CoreControllerOptions CoreControllerOptions::defaults() {
   CoreControllerOptions o;
-  o.invoke = [](Json arguments, CoreMethod method) { return coreService().invoke(std::move(arguments), method); };
+  o.handler = &coreService();
   o.homeDir = [] { return appPath().homeDirPath(); };
   o.profilePath = [](std::string id) { return appPath().getProfilePath(std::move(id)); };
   o.tempFilePath = [] { return appPath().tempFilePath(); };
-  o.loadAsset = [](std::string asset) {
-    const std::string path = appPath().executableDirPath() + "/data/flutter_assets/" + asset;
-    auto read = [path] {
-      QFile f(QString::fromStdString(path));
-      if (!f.open(QIODevice::ReadOnly)) throw StateError("Unable to load asset: " + path);
-      return f.readAll().toStdString();
-    };
-    return runInWorker(std::move(read));
-  };
+  o.loadAsset = [](std::string asset) { return loadAppAsset(std::move(asset)); };
   o.spills = &coreService().spills();
   return o;
 }
@@ -73,8 +62,10 @@ Task<void> CoreController::init(std::int64_t version) {
   auto geo = initGeo();
   co_await geo;
   auto homing = options_.homeDir();
-  const std::string home = co_await homing;
-  auto calling = options_.invoke(Json{{"home-dir", home}, {"version", version}}, CoreMethod::coreInit);
+  InitParams params;
+  params.homeDir = co_await homing;
+  params.version = version;
+  auto calling = handler().init(params);
   co_await calling;
 }
 
@@ -110,12 +101,43 @@ Task<void> CoreController::initGeo() {
   if (failure) std::rethrow_exception(failure);
 }
 
+Task<void> CoreController::setupConfig(SetupParams params, std::function<Task<void>()> companion) {
+  if (!companion) {
+    auto calling = handler().setupConfig(params);
+    co_await calling;
+    co_return;
+  }
+  // The call goes out first; the companion starts right after it, before
+  // either is awaited, and both are waited for whatever the other does.
+  Task<void> setup = handler().setupConfig(params);
+  auto startCompanion = [&companion]() -> Task<void> {
+    try {
+      return companion();
+    } catch (...) {
+      return Task<void>::fromError(std::current_exception());
+    }
+  };
+  Task<void> side = startCompanion();
+  std::exception_ptr setupError;
+  std::exception_ptr companionError;
+  try {
+    co_await setup;
+  } catch (...) {
+    setupError = std::current_exception();
+  }
+  try {
+    co_await side;
+  } catch (...) {
+    companionError = std::current_exception();
+  }
+  if (setupError || companionError) throw ParallelWaitException(setupError, companionError);
+}
+
 Task<Json> CoreController::readConfig(std::string profileId) {
   auto locating = options_.profilePath(profileId);
   const std::string path = co_await locating;
-  auto calling = options_.invoke(Json{{"path", path}}, CoreMethod::configRead);
-  CoreResult r = co_await calling;
-  Json config = r.value.is_object() ? r.value : Json::object();
+  auto calling = handler().readConfig(path);
+  Json config = co_await calling;
   Json rules = nullptr;
   if (auto it = config.find("rule"); it != config.end()) {
     rules = *it;
@@ -125,62 +147,60 @@ Task<Json> CoreController::readConfig(std::string profileId) {
   co_return config;
 }
 
+Task<std::pair<ProfileBase, std::string>> CoreController::getProfileBase(std::string profileId) {
+  auto locating = options_.profilePath(profileId);
+  const std::string path = co_await locating;
+  auto calling = handler().getProfileBase(path);
+  ProfileBase base = co_await calling;
+  base.config.remove("rule");
+  co_return std::make_pair(std::move(base), path);
+}
+
 Task<Json> CoreController::getProfileOutbounds(std::string profileId) {
   auto locating = options_.profilePath(profileId);
   const std::string path = co_await locating;
-  auto calling = options_.invoke(Json{{"path", path}}, CoreMethod::profileOutbounds);
-  CoreResult r = co_await calling;
-  co_return r.value;
+  auto calling = handler().getProfileOutbounds(path);
+  co_return co_await calling;
 }
 
-Task<std::string> CoreController::buildProfile(Json setupBase) {
-  auto calling = options_.invoke(std::move(setupBase), CoreMethod::profileBuild);
-  CoreResult r = co_await calling;
-  if (!r.value.is_string()) throw FormatException("profile.build did not answer a path");
-  auto reading = options_.spills->readText(r.value.get<std::string>());
-  std::string text = co_await reading;
-  co_return text;
+Task<std::string> CoreController::buildProfile(SetupBase base) {
+  auto calling = handler().buildProfile(base);
+  const std::string spilled = co_await calling;
+  auto reading = options_.spills->readText(spilled);
+  co_return co_await reading;
 }
 
-Task<std::optional<std::string>> CoreController::validateConfig(std::string path) {
-  auto calling = options_.invoke(Json{{"path", path}}, CoreMethod::configValidate);
-  CoreResult r = co_await calling;
-  co_return optionalText(r.value);
-}
+Task<std::string> CoreController::buildProfile(Json setupBase) { return buildProfile(SetupBase::fromJson(setupBase)); }
 
 Task<std::optional<std::string>> CoreController::validateProfile(std::string path, std::string ageKey) {
   auto checking = isAgeEncrypted(path);
   if (co_await checking) {
     if (ageKey.empty()) throw AgeSecretKeyRequiredException();
-    auto decrypting = options_.invoke(Json{{"path", path}, {"age-secret-key", ageKey}}, CoreMethod::configDecrypt);
-    CoreResult plain = co_await decrypting;
-    if (!plain.value.is_string()) throw FormatException("config.decrypt did not answer a text");
-    auto writing = safeWriteAsString(path, plain.value.get<std::string>());
+    auto decrypting = handler().decryptConfig(path, ageKey);
+    std::string plain = co_await decrypting;
+    auto writing = safeWriteAsString(path, std::move(plain));
     co_await writing;
   }
-  auto first = validateConfig(path);
+  auto first = handler().validateConfig(path);
   const std::optional<std::string> problem = co_await first;
   if (!problem) co_return std::nullopt;
 
-  Json proxies;
+  std::vector<Json> proxies;
   try {
-    auto converting = options_.invoke(Json{{"path", path}}, CoreMethod::proxyConvert);
-    CoreResult r = co_await converting;
-    proxies = r.value;
+    auto converting = handler().convertProxies(path);
+    proxies = co_await converting;
   } catch (const AppException&) {
+    // A failed conversion answers the first problem; a programming error
+    // (a reply of the wrong shape) passes on.
     co_return problem;
   }
-  if (!proxies.is_array() || proxies.empty()) co_return problem;
-  auto encode = [proxies] {
-    YAML::Emitter out;
-    out << toYaml(Json{{"proxies", proxies}});
-    return std::string(out.c_str());
-  };
+  if (proxies.empty()) co_return problem;
+  auto encode = [proxies = std::move(proxies)] { return yaml::writeYaml(Json{{"proxies", proxies}}); };
   auto encoding = runInWorker(std::move(encode));
-  std::string yaml = co_await encoding;
-  auto writing = safeWriteAsString(path, std::move(yaml));
+  std::string text = co_await encoding;
+  auto writing = safeWriteAsString(path, std::move(text));
   co_await writing;
-  auto second = validateConfig(path);
+  auto second = handler().validateConfig(path);
   co_return co_await second;
 }
 
@@ -192,7 +212,7 @@ Task<std::optional<std::string>> CoreController::validateConfigWithData(std::str
   try {
     auto writing = safeWriteAsBytes(path, std::move(bytes));
     co_await writing;
-    auto validating = validateConfig(path);
+    auto validating = handler().validateConfig(path);
     problem = co_await validating;
   } catch (...) {
     failure = std::current_exception();
@@ -203,32 +223,41 @@ Task<std::optional<std::string>> CoreController::validateConfigWithData(std::str
   co_return problem;
 }
 
-Task<Json> CoreController::validateProxies(std::vector<Json> proxies) {
-  if (proxies.empty()) co_return Json::object();
-  auto calling = options_.invoke(Json{{"proxies", proxies}}, CoreMethod::proxyValidate);
-  CoreResult r = co_await calling;
-  co_return r.value;
+Task<std::vector<Group>> CoreController::getProxiesGroups(std::string defaultTestUrl, DelayMap delayMap,
+                                                          TextMap selectedMap, ProxiesSortType sortType) {
+  auto listing = handler().getProxies();
+  ComputeGroupsState state;
+  state.proxiesData = co_await listing;
+  state.sortType = sortType;
+  state.delayMap = std::move(delayMap);
+  state.selectedMap = std::move(selectedMap);
+  state.defaultTestUrl = std::move(defaultTestUrl);
+  auto building = toGroupsTask(std::move(state));
+  co_return co_await building;
 }
 
-Task<Json> CoreController::validateFilters(std::vector<std::string> filters) {
-  if (filters.empty()) co_return Json::object();
-  auto calling = options_.invoke(Json{{"filters", filters}}, CoreMethod::filterValidate);
-  CoreResult r = co_await calling;
-  co_return r.value;
+Task<CoreController::Issues> CoreController::validateProxies(std::vector<Json> proxies) {
+  if (proxies.empty()) co_return Issues{};
+  auto calling = handler().validateProxies(proxies);
+  co_return co_await calling;
 }
 
-Task<Json> CoreController::decodeShareLinks(std::vector<std::string> lines) {
-  if (lines.empty()) co_return Json::array();
-  auto calling = options_.invoke(Json{{"lines", lines}}, CoreMethod::shareLinkDecode);
-  CoreResult r = co_await calling;
-  co_return r.value;
+Task<CoreController::Issues> CoreController::validateFilters(std::vector<std::string> filters) {
+  if (filters.empty()) co_return Issues{};
+  auto calling = handler().validateFilters(filters);
+  co_return co_await calling;
 }
 
-Task<Json> CoreController::encodeShareLinks(std::vector<Json> proxies) {
-  if (proxies.empty()) co_return Json::array();
-  auto calling = options_.invoke(Json{{"proxies", proxies}}, CoreMethod::shareLinkEncode);
-  CoreResult r = co_await calling;
-  co_return r.value;
+Task<std::vector<std::vector<Json>>> CoreController::decodeShareLinks(std::vector<std::string> lines) {
+  if (lines.empty()) co_return std::vector<std::vector<Json>>{};
+  auto calling = handler().decodeShareLinks(lines);
+  co_return co_await calling;
+}
+
+Task<std::vector<std::string>> CoreController::encodeShareLinks(std::vector<Json> proxies) {
+  if (proxies.empty()) co_return std::vector<std::string>{};
+  auto calling = handler().encodeShareLinks(proxies);
+  co_return co_await calling;
 }
 
 }  // namespace quorvex

@@ -26,16 +26,25 @@ void writeFile(const QString& path, const std::string& text) {
   f.write(text.data(), static_cast<qint64>(text.size()));
 }
 
+using Answer = std::function<Task<CoreResult>(const Json&)>;
+
+// Records every call and answers from a table by method (null otherwise).
+struct FakeHandler : CoreHandlerInterface {
+  std::vector<std::pair<CoreMethod, Json>> calls;
+  std::map<CoreMethod, Answer> answers;
+  Task<CoreResult> call(CoreMethod method, Json arguments, std::optional<Duration>) override {
+    calls.emplace_back(method, arguments);
+    auto it = answers.find(method);
+    if (it == answers.end()) return Task<CoreResult>::fromValue(CoreResult{nullptr, {}});
+    return it->second(arguments);
+  }
+};
+
 class CoreControllerTest : public ::testing::Test {
  protected:
   CoreControllerTest() : spills_(dir_.path().toStdString() + "/responses") {
     CoreControllerOptions o;
-    o.invoke = [this](Json arguments, CoreMethod method) {
-      calls_.emplace_back(method, arguments);
-      auto it = answers_.find(method);
-      if (it == answers_.end()) return Task<CoreResult>::fromValue(CoreResult{nullptr, {}});
-      return it->second(arguments);
-    };
+    o.handler = &handler_;
     o.homeDir = [this] { return Task<std::string>::fromValue(home()); };
     o.profilePath = [this](std::string id) { return Task<std::string>::fromValue(home() + "/profiles/" + id + ".yaml"); };
     o.tempFilePath = [this] { return Task<std::string>::fromValue(dir_.path().toStdString() + "/tmp/check.yaml"); };
@@ -59,8 +68,9 @@ class CoreControllerTest : public ::testing::Test {
 
   QTemporaryDir dir_;
   SpilledResponses spills_;
-  std::vector<std::pair<CoreMethod, Json>> calls_;
-  std::map<CoreMethod, std::function<Task<CoreResult>(const Json&)>> answers_;
+  FakeHandler handler_;
+  std::vector<std::pair<CoreMethod, Json>>& calls_ = handler_.calls;
+  std::map<CoreMethod, Answer>& answers_ = handler_.answers;
   std::vector<std::string> assets_;
   std::string failingAsset_;
   std::unique_ptr<CoreController> controller_;
@@ -151,14 +161,119 @@ TEST_F(CoreControllerTest, ValidateConfigWithDataLeavesNoTemporaryFile) {
 }
 
 TEST_F(CoreControllerTest, EmptyInputsAreAnsweredWithoutACall) {
-  EXPECT_EQ(waitFor(controller_->decodeShareLinks({})), Json::array());
-  EXPECT_EQ(waitFor(controller_->encodeShareLinks({})), Json::array());
-  EXPECT_EQ(waitFor(controller_->validateProxies({})), Json::object());
-  EXPECT_EQ(waitFor(controller_->validateFilters({})), Json::object());
+  EXPECT_TRUE(waitFor(controller_->decodeShareLinks({})).empty());
+  EXPECT_TRUE(waitFor(controller_->encodeShareLinks({})).empty());
+  EXPECT_TRUE(waitFor(controller_->validateProxies({})).empty());
+  EXPECT_TRUE(waitFor(controller_->validateFilters({})).empty());
   EXPECT_TRUE(calls_.empty());
   answer(CoreMethod::shareLinkDecode, Json::array({Json::array()}));
-  EXPECT_EQ(waitFor(controller_->decodeShareLinks({"x"})), Json::array({Json::array()}));
+  EXPECT_EQ(waitFor(controller_->decodeShareLinks({"x"})), std::vector<std::vector<Json>>{{}});
   EXPECT_EQ(calls_[0].second, (Json{{"lines", {"x"}}}));
+  answer(CoreMethod::proxyValidate, Json::array({{{"index", 1}, {"message", "no server"}}}));
+  EXPECT_EQ(waitFor(controller_->validateProxies({Json::object(), Json::object()})),
+            (CoreController::Issues{{1, "no server"}}));
+}
+
+TEST_F(CoreControllerTest, ProfileBaseDropsRuleAndGivesThePath) {
+  answer(CoreMethod::profileBase, Json{{"config", {{"mode", "rule"}, {"rule", {"MATCH,DIRECT"}}}},
+                                       {"digest", "ab"},
+                                       {"match-rules", {"MATCH,DIRECT"}},
+                                       {"rules", 1}});
+  const auto [base, path] = waitFor(controller_->getProfileBase("9"));
+  EXPECT_EQ(path, home() + "/profiles/9.yaml");
+  EXPECT_EQ(calls_[0].second, (Json{{"path", path}}));
+  EXPECT_EQ(base.config, (JsonMap{{"mode", Json("rule")}}));
+  EXPECT_EQ(base.digest, "ab");
+  EXPECT_EQ(base.matchRules, TextList{"MATCH,DIRECT"});
+  EXPECT_EQ(base.rules, 1);
+}
+
+TEST_F(CoreControllerTest, BuildProfileReadsAndDeletesOnlySpillsInTheResponsesFolder) {
+  QDir().mkpath(dir_.path() + "/responses");
+  const QString spilled = dir_.path() + "/responses/built.yaml";
+  writeFile(spilled, "mode: rule\n");
+  answer(CoreMethod::profileBuild, Json(spilled.toStdString()));
+  SetupBase base;
+  base.path = "/p.yaml";
+  base.overlay = "mode: rule";
+  EXPECT_EQ(waitFor(controller_->buildProfile(base)), "mode: rule\n");
+  EXPECT_EQ(calls_[0].second, (Json{{"path", "/p.yaml"}, {"overlay", "mode: rule"}}));
+  EXPECT_FALSE(QFile::exists(spilled));
+
+  const QString outside = dir_.path() + "/elsewhere.yaml";
+  writeFile(outside, "keep");
+  answer(CoreMethod::profileBuild, Json(outside.toStdString()));
+  try {
+    waitFor(controller_->buildProfile(Json{{"path", "/p.yaml"}, {"overlay", ""}}));
+    ADD_FAILURE() << "a path outside the responses folder was read";
+  } catch (const CoreMethodException& e) {
+    EXPECT_EQ(e.code(), "spill_error");
+  }
+  EXPECT_EQ(readFile(outside), "keep");
+}
+
+TEST_F(CoreControllerTest, SetupWithACompanionRunsBothAndReportsEachOutcome) {
+  Completer<CoreResult> core;
+  answers_[CoreMethod::configSetup] = [core](const Json&) { return core.task(); };
+  SetupParams params;
+  params.selectedMap = TextMap{{"G", "a"}};
+
+  // The companion starts after the call went out, before the call answers.
+  Completer<void> side;
+  std::size_t callsWhenCompanionStarted = 0;
+  auto companion = [&]() {
+    callsWhenCompanionStarted = calls_.size();
+    return side.task();
+  };
+  auto running = controller_->setupConfig(params, companion);
+  EXPECT_EQ(callsWhenCompanionStarted, 1u);
+  EXPECT_EQ(calls_[0].second, params.toJson());
+  core.completeError(std::make_exception_ptr(CoreMethodException("config_rejected", "bad port")));
+  EXPECT_FALSE(running.isDone()) << "the set-up waits for its companion too";
+  side.complete();
+  try {
+    waitFor(running);
+    ADD_FAILURE() << "the failed set-up was reported as success";
+  } catch (const ParallelWaitException& e) {
+    EXPECT_TRUE(e.setupError());
+    EXPECT_FALSE(e.companionError());
+  }
+
+  // A companion that fails while the call succeeds.
+  answer(CoreMethod::configSetup, nullptr);
+  auto failing = [] { return Task<void>::fromError(std::make_exception_ptr(StateError("preload"))); };
+  try {
+    waitFor(controller_->setupConfig(params, failing));
+    ADD_FAILURE() << "the failed companion was reported as success";
+  } catch (const ParallelWaitException& e) {
+    EXPECT_FALSE(e.setupError());
+    EXPECT_TRUE(e.companionError());
+  }
+  waitFor(controller_->setupConfig(params, [] { return Task<void>::done(); }));
+
+  // Without a companion the core's failure reaches the caller unchanged.
+  answers_[CoreMethod::configSetup] = [](const Json&) {
+    return Task<CoreResult>::fromError(std::make_exception_ptr(CoreMethodException("config_rejected", "bad")));
+  };
+  EXPECT_THROW(waitFor(controller_->setupConfig(params)), CoreMethodException);
+}
+
+TEST_F(CoreControllerTest, ProxiesGroupsAreBuiltAndSortedFromTheProxyList) {
+  auto member = [](const std::string& name) { return Json{{"name", name}, {"type", "Shadowsocks"}}; };
+  Json proxies = Json::object();
+  proxies["G"] = {{"name", "G"}, {"type", "Selector"}, {"all", {"b", "a", "gone"}}, {"now", "b"}};
+  proxies["lower"] = {{"name", "lower"}, {"type", "urltest"}, {"all", {"a"}}};
+  proxies["a"] = member("a");
+  proxies["b"] = member("b");
+  answer(CoreMethod::proxyList, Json{{"proxies", proxies}, {"all", {"G", "lower", "a", "b"}}});
+  DelayMap delays{{"http://t", {{"a", 50}, {"b", std::nullopt}}}};
+  const auto groups = waitFor(controller_->getProxiesGroups("http://t", delays, {}, ProxiesSortType::delay));
+  ASSERT_EQ(groups.size(), 1u) << "only the exact group type words make groups";
+  EXPECT_EQ(groups[0].name, "G");
+  ASSERT_EQ(groups[0].all.size(), 2u) << "a member the core does not list is dropped";
+  EXPECT_EQ(groups[0].all[0].name, "a");
+  EXPECT_EQ(groups[0].all[1].name, "b");
+  EXPECT_EQ(methods(), std::vector<CoreMethod>{CoreMethod::proxyList});
 }
 
 }  // namespace
