@@ -7,8 +7,6 @@
 
 namespace quorvex::db {
 
-namespace {
-
 // Stored instants read back as local wall-clock times.
 DateTime fromDbTime(DbTime t) {
   const QDateTime local = QDateTime::fromSecsSinceEpoch(t.time_since_epoch().count()).toLocalTime();
@@ -17,13 +15,15 @@ DateTime fromDbTime(DbTime t) {
   return DateTime{wall.toSecsSinceEpoch() * 1000000LL, false};
 }
 
-DbTime toDbTimeOf(const DateTime& d) {
+DbTime toDbTime(const DateTime& d) {
   const Int secs = d.micros >= 0 ? d.micros / 1000000LL : -((-d.micros + 999999LL) / 1000000LL);
   if (d.utc) return DbTime(std::chrono::seconds(secs));
   QDateTime wall = QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
   QDateTime local(wall.date(), wall.time(), Qt::LocalTime);
   return DbTime(std::chrono::seconds(local.toSecsSinceEpoch()));
 }
+
+namespace {
 
 template <class E>
 E enumOfName(std::string_view column, const std::string& name) {
@@ -83,7 +83,7 @@ RawProfile toRawProfile(const Profile& p, std::optional<std::int64_t> order) {
   r.currentGroupName = p.currentGroupName;
   r.url = p.url;
   if (!p.ageSecretKey.empty()) r.ageSecretKey = p.ageSecretKey;
-  if (p.lastUpdateDate) r.lastUpdateDate = toDbTimeOf(*p.lastUpdateDate);
+  if (p.lastUpdateDate) r.lastUpdateDate = toDbTime(*p.lastUpdateDate);
   r.extendType = std::string(enumName(p.extendType));
   r.scriptId = p.scriptId;
   r.matchTarget = p.matchTarget;
@@ -202,6 +202,120 @@ RawCustomProxy toRawCustomProxy(const CustomProxy& proxy, std::optional<std::str
   StringSet names;
   for (const auto& field : proxy.emptyOptions) names.insert(std::string(enumName(field)));
   r.emptyOptions = std::move(names);
+  return r;
+}
+
+Script toScript(const RawScript& raw) {
+  Script s;
+  s.id = raw.id;
+  s.label = raw.label;
+  s.lastUpdateTime = fromDbTime(raw.lastUpdateTime);
+  s.url = raw.url;
+  s.order = raw.order;
+  return s;
+}
+
+RawScript toRawScript(const Script& script, std::optional<std::int64_t> order) {
+  return RawScript{script.id, script.label, toDbTime(script.lastUpdateTime), script.url, order ? order : script.order};
+}
+
+DisabledRule toDisabledRule(const RawDisabledRule& raw) {
+  DisabledRule d;
+  d.profileId = raw.profileId;
+  d.ruleId = raw.ruleId;
+  return d;
+}
+
+RawDisabledRule toRawDisabledRule(const DisabledRule& d) { return RawDisabledRule{d.profileId, d.ruleId}; }
+
+ProxyDialer toProxyDialer(const RawProxyDialer& raw) {
+  ProxyDialer d;
+  d.profileId = raw.profileId;
+  d.proxyId = raw.proxyId;
+  d.target = raw.target;
+  return d;
+}
+
+RawProxyDialer toRawProxyDialer(const ProxyDialer& d) { return RawProxyDialer{d.profileId, d.proxyId, d.target}; }
+
+DirarProvider toDirarProvider(const RawDirarProvider& raw) {
+  DirarProvider p;
+  p.id = raw.id;
+  p.label = raw.label;
+  p.url = raw.url;
+  p.behavior = raw.behavior ? enumOfName<RuleProviderBehavior>("behavior", *raw.behavior) : RuleProviderBehavior::classical;
+  p.format = raw.format ? enumOfName<RuleProviderFormat>("format", *raw.format) : RuleProviderFormat::yaml;
+  p.order = raw.order;
+  return p;
+}
+
+RawDirarProvider toRawDirarProvider(const DirarProvider& p, std::optional<std::int64_t> order) {
+  return RawDirarProvider{p.id,
+                          std::string(enumName(ProviderKind::rule)),
+                          p.label,
+                          p.url,
+                          std::string(enumName(p.behavior)),
+                          std::string(enumName(p.format)),
+                          order ? order : p.order};
+}
+
+MitmModule toMitmModule(const RawMitmModule& raw) {
+  MitmModule m;
+  m.id = raw.id;
+  m.name = raw.name;
+  m.description = raw.description;
+  m.url = raw.url;
+  m.enabled = raw.enabled;
+  m.order = raw.order;
+  m.arguments = raw.arguments;
+  m.resources = raw.resources;
+  m.system = raw.system;
+  m.scripts = raw.scripts;
+  m.lastUpdateTime = fromDbTime(raw.lastUpdateTime);
+  return m;
+}
+
+RawMitmModule toRawMitmModule(const MitmModule& m, std::optional<std::int64_t> order) {
+  RawMitmModule r;
+  r.id = m.id;
+  r.name = m.name;
+  r.description = m.description;
+  r.url = m.url;
+  r.enabled = m.enabled;
+  r.order = order ? order : m.order;
+  r.arguments = m.arguments;
+  r.resources = m.resources;
+  r.system = m.system;
+  r.scripts = m.scripts;
+  r.lastUpdateTime = toDbTime(m.lastUpdateTime);
+  return r;
+}
+
+IconSet toIconSet(const RawIconSet& raw) {
+  IconSet s;
+  s.id = raw.id;
+  s.name = raw.name;
+  s.url = raw.url;
+  for (const auto& i : raw.icons) {
+    try {
+      s.icons.push_back(IconSetIcon::fromJson(Json{{"name", i.name}, {"url", i.url}}));
+    } catch (const std::exception& e) {
+      throw RowError(std::string("an icon does not decode: ") + e.what());
+    }
+  }
+  if (raw.lastUpdateTime) s.lastUpdateTime = fromDbTime(*raw.lastUpdateTime);
+  s.order = raw.order;
+  return s;
+}
+
+RawIconSet toRawIconSet(const IconSet& set, std::optional<std::int64_t> order) {
+  RawIconSet r;
+  r.id = set.id;
+  r.name = set.name;
+  r.url = set.url;
+  for (const auto& i : set.icons) r.icons.push_back({i.name, i.url});
+  if (set.lastUpdateTime) r.lastUpdateTime = toDbTime(*set.lastUpdateTime);
+  r.order = order ? order : set.order;
   return r;
 }
 

@@ -72,7 +72,7 @@ Task<void> DaoBase::putBatch(const TableDef& table, std::vector<Companion> compa
 
 // --- profiles ---
 
-Rows<RawProfile> ProfilesDao::query() const {
+Rows<RawProfile> ProfilesDao::queryRows() const {
   return readable<RawProfile>(tables::profiles(), {"profiles"}, {}, {}, kByOrderThenId);
 }
 
@@ -85,12 +85,18 @@ Task<std::vector<std::int64_t>> ProfilesDao::customIds() const {
       [](Connection& c) { return intColumn(c.query("SELECT \"id\" FROM \"profiles\" WHERE \"type\" = 'custom'")); });
 }
 
-int ProfilesDao::compare(const RawProfile& a, const RawProfile& b) {
+namespace {
+template <class P>
+int compareByOrderThenId(const P& a, const P& b) {
   if (a.order && b.order && *a.order != *b.order) return *a.order < *b.order ? -1 : 1;
   if (a.order && !b.order) return -1;
   if (!a.order && b.order) return 1;
   return a.id < b.id ? -1 : (a.id > b.id ? 1 : 0);
 }
+}  // namespace
+
+int ProfilesDao::compare(const RawProfile& a, const RawProfile& b) { return compareByOrderThenId(a, b); }
+int ProfilesDao::compare(const Profile& a, const Profile& b) { return compareByOrderThenId(a, b); }
 
 Task<void> ProfilesDao::put(const RawProfile& profile) const { return putCompanion(tables::profiles(), profile.toCompanion()); }
 
@@ -115,11 +121,11 @@ void ProfilesDao::setAllWithBatch(Batch& batch, const std::vector<RawProfile>& p
 
 // --- scripts ---
 
-Rows<RawScript> ScriptsDao::get(std::int64_t id) const {
+Rows<RawScript> ScriptsDao::getRows(std::int64_t id) const {
   return readable<RawScript>(tables::scripts(), {"scripts"}, "\"id\" = ?", {id}, {});
 }
 
-Rows<RawScript> ScriptsDao::query() const {
+Rows<RawScript> ScriptsDao::queryRows() const {
   return readable<RawScript>(tables::scripts(), {"scripts"}, {}, {}, kByOrderThenId);
 }
 
@@ -156,15 +162,15 @@ void ScriptsDao::setAllWithBatch(Batch& batch, const std::vector<RawScript>& scr
 
 // --- rules ---
 
-Rows<RawRule> RulesDao::queryProfileRules(std::int64_t profileId) const {
+Rows<RawRule> RulesDao::queryProfileRuleRows(std::int64_t profileId) const {
   return readable<RawRule>(tables::rules(), {"rules"}, "\"profile_id\" = ?", {profileId}, kByOrder, true);
 }
 
-Rows<RawRule> RulesDao::queryGlobalRules() const {
+Rows<RawRule> RulesDao::queryGlobalRuleRows() const {
   return readable<RawRule>(tables::rules(), {"rules"}, "\"profile_id\" IS NULL", {}, kByOrder, true);
 }
 
-Rows<RawRule> RulesDao::queryAddedRules(std::int64_t profileId) const {
+Rows<RawRule> RulesDao::queryAddedRuleRows(std::int64_t profileId) const {
   return readable<RawRule>(tables::rules(), {"rules", "disabled_rules"},
                            "(\"profile_id\" IS NULL OR \"profile_id\" = ?) AND \"id\" NOT IN (SELECT \"rule_id\" FROM "
                            "\"disabled_rules\" WHERE \"profile_id\" = ?)",
@@ -297,7 +303,7 @@ Task<std::int64_t> RulesDao::renameRuleTarget(std::int64_t profileId, std::strin
 
 // --- proxy groups ---
 
-Rows<RawProxyGroup> ProxyGroupsDao::query(std::int64_t profileId) const {
+Rows<RawProxyGroup> ProxyGroupsDao::queryRows(std::int64_t profileId) const {
   return readable<RawProxyGroup>(tables::proxyGroups(), {"proxy_groups"}, "\"profile_id\" = ?", {profileId}, kByOrder,
                                  true);
 }
@@ -397,16 +403,12 @@ Task<void> ProxyGroupsDao::renameUse(std::vector<std::int64_t> profileIds, std::
   });
 }
 
-Task<void> ProxyGroupsDao::rewrite(std::vector<RawProxyGroup> groups,
-                                   std::function<RawProxyGroup(const RawProxyGroup&)> f) const {
-  std::vector<Companion> changed;
-  for (const auto& g : groups) {
-    RawProxyGroup out = f(g);
-    if (out == g) continue;
-    changed.push_back(out.toCompanion());
-  }
+namespace {
+
+// Each changed group is written again with every column of its record.
+Task<void> updateGroups(const SqlHandle& h, std::vector<Companion> changed) {
   if (changed.empty()) return Task<void>::done();
-  return handle_.run([changed = std::move(changed)](Connection& c) {
+  return h.run([changed = std::move(changed)](Connection& c) {
     for (const auto& comp : changed) {
       std::string sets;
       SqlParams params;
@@ -421,9 +423,34 @@ Task<void> ProxyGroupsDao::rewrite(std::vector<RawProxyGroup> groups,
   });
 }
 
+}  // namespace
+
+Task<void> ProxyGroupsDao::rewrite(std::vector<RawProxyGroup> groups,
+                                   std::function<RawProxyGroup(const RawProxyGroup&)> f) const {
+  std::vector<Companion> changed;
+  for (const auto& g : groups) {
+    RawProxyGroup out = f(g);
+    if (out == g) continue;
+    changed.push_back(out.toCompanion());
+  }
+  return updateGroups(handle_, std::move(changed));
+}
+
+Task<void> ProxyGroupsDao::rewrite(const std::vector<ProxyGroup>& groups,
+                                   const std::function<ProxyGroup(const ProxyGroup&)>& f) const {
+  // Deep equality decides; a changed group is written from its record.
+  std::vector<Companion> changed;
+  for (const auto& g : groups) {
+    ProxyGroup out = f(g);
+    if (out == g) continue;
+    changed.push_back(toRawProxyGroup(out).toCompanion());
+  }
+  return updateGroups(handle_, std::move(changed));
+}
+
 // --- proxy dialers ---
 
-Rows<RawProxyDialer> ProxyDialersDao::query(std::int64_t profileId) const {
+Rows<RawProxyDialer> ProxyDialersDao::queryRows(std::int64_t profileId) const {
   return readable<RawProxyDialer>(tables::proxyDialers(), {"proxy_dialers"}, "\"profile_id\" = ?", {profileId}, {});
 }
 
@@ -474,7 +501,7 @@ Task<std::int64_t> ProxyDialersDao::renameTarget(std::int64_t profileId, std::st
 
 // --- custom proxies ---
 
-Rows<RawCustomProxy> CustomProxiesDao::query() const {
+Rows<RawCustomProxy> CustomProxiesDao::queryRows() const {
   return readable<RawCustomProxy>(tables::customProxies(), {"custom_proxies"}, {}, {}, kByOrder);
 }
 
@@ -513,7 +540,7 @@ std::string DirarProvidersDao::fileName(std::int64_t id, const std::string& url)
   return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5).toHex().toStdString();
 }
 
-Rows<RawDirarProvider> DirarProvidersDao::query() const {
+Rows<RawDirarProvider> DirarProvidersDao::queryRows() const {
   return readable<RawDirarProvider>(tables::dirarProviders(), {"dirar_providers"}, "\"kind\" = 'rule'", {}, kByOrderThenId);
 }
 
@@ -562,7 +589,7 @@ void DirarProvidersDao::setAllWithBatch(Batch& batch, std::vector<RawDirarProvid
 
 // --- MITM modules ---
 
-Rows<RawMitmModule> MitmModulesDao::query() const {
+Rows<RawMitmModule> MitmModulesDao::queryRows() const {
   return readable<RawMitmModule>(tables::mitmModules(), {"mitm_modules"}, {}, {}, kByOrderThenId);
 }
 
@@ -591,7 +618,7 @@ void MitmModulesDao::setAllWithBatch(Batch& batch, const std::vector<RawMitmModu
 
 // --- icons ---
 
-Rows<RawIconSet> IconSetsDao::query() const {
+Rows<RawIconSet> IconSetsDao::queryRows() const {
   return readable<RawIconSet>(tables::iconSets(), {"icon_sets"}, {}, {}, kByOrderThenId);
 }
 

@@ -2,8 +2,10 @@
 
 #include "app/common/app_path.h"
 #include "app/database/migrations.h"
+#include "app/models/name_refs.h"
 
 #include <filesystem>
+#include <mutex>
 #include <future>
 
 namespace quorvex::db {
@@ -89,6 +91,13 @@ void Database::close() {
   if (worker_) worker_->stop();
 }
 
+Task<void> Database::closeAndWait() {
+  Completer<void> done;
+  Scheduler* s = &scheduler();
+  worker_->stop([done, s] { s->postFromAnyThread([done] { done.complete(); }); });
+  return done.task();
+}
+
 Task<void> Database::batch(const std::function<void(Batch&)>& fill, const SqlHandle* tx) const {
   Batch b;
   fill(b);
@@ -113,6 +122,29 @@ Task<void> Database::vacuumInto(std::string target) const {
 bool RestoreLists::empty() const {
   return profiles.empty() && scripts.empty() && rules.empty() && disabledRules.empty() && proxyGroups.empty() &&
          dirarProviders.empty() && customProxies.empty() && proxyDialers.empty() && mitmModules.empty();
+}
+
+RestoreLists RestoreRecords::toRows() const {
+  RestoreLists out;
+  for (const auto& p : profiles) out.profiles.push_back(toRawProfile(p));
+  for (const auto& s : scripts) out.scripts.push_back(toRawScript(s));
+  for (const auto& r : rules) out.rules.push_back(toRawRule(r));
+  for (const auto& d : disabledRules) out.disabledRules.push_back(toRawDisabledRule(d));
+  for (const auto& g : proxyGroups) out.proxyGroups.push_back(toRawProxyGroup(g));
+  for (const auto& p : dirarProviders) out.dirarProviders.push_back(toRawDirarProvider(p));
+  for (const auto& p : customProxies) out.customProxies.push_back(toRawCustomProxy(p));
+  for (const auto& d : proxyDialers) out.proxyDialers.push_back(toRawProxyDialer(d));
+  for (const auto& m : mitmModules) out.mitmModules.push_back(toRawMitmModule(m));
+  return out;
+}
+
+Task<void> Database::restore(const RestoreRecords& records, bool isOverride) const {
+  // Converted first: a record that cannot be stored fails with nothing written.
+  try {
+    return restore(records.toRows(), isOverride);
+  } catch (...) {
+    return Task<void>::fromError(std::current_exception());
+  }
 }
 
 Task<void> Database::restore(RestoreLists lists, bool isOverride) const {
@@ -154,26 +186,16 @@ Task<void> Database::restore(RestoreLists lists, bool isOverride) const {
   co_await running;
 }
 
-RawProfile ProxyRename::applyTo(RawProfile p) const {
-  StringMap picks;
-  for (const auto& [groupName, picked] : p.selectedMap) {
-    std::string key = group && groupName == oldName ? newName : groupName;
-    std::string value = picked;
-    auto m = members.find(groupName);
-    if (picked == oldName && m != members.end() &&
-        std::find(m->second.begin(), m->second.end(), oldName) != m->second.end()) {
-      value = newName;
-    }
-    picks.set(key, value);
-  }
-  p.selectedMap = std::move(picks);
-  if (group) {
-    if (p.currentGroupName == oldName) p.currentGroupName = newName;
-    StringSet unfold;
-    for (const auto& n : p.unfoldSet) unfold.insert(n == oldName ? newName : n);
-    p.unfoldSet = std::move(unfold);
-  }
-  return p;
+Profile ProxyRename::applyTo(const Profile& profile) const {
+  Renames renames;
+  renames.set(oldName, newName);
+  Profile p = profile;
+  p.overrides = renamedOverridesProxies(profile.overrides, renames);
+  return renamedPicks(p, renames, group, members);
+}
+
+RawProfile ProxyRename::applyTo(const RawProfile& raw) const {
+  return toRawProfile(applyTo(toProfile(raw)), raw.order);
 }
 
 Task<std::optional<ProxyRename>> Database::renameProxyIn(std::int64_t profileId, std::string newName,
@@ -181,28 +203,17 @@ Task<std::optional<ProxyRename>> Database::renameProxyIn(std::int64_t profileId,
   const SqlHandle h = pick(tx);
   ProxyGroupsDao groupsDao(h, hub_);
   auto reading = groupsDao.query(profileId).get();
-  const std::vector<RawProxyGroup> groups = co_await reading;
+  const std::vector<ProxyGroup> groups = co_await reading;
   if (!group) {
+    // The name is a group's too in this profile: leave the profile alone.
     for (const auto& g : groups) {
       if (g.name == oldName || g.name == newName) co_return std::nullopt;
     }
   }
-  auto renameMembers = [oldName, newName](const RawProxyGroup& g) {
-    RawProxyGroup out = g;
-    if (out.proxies) {
-      for (auto& m : *out.proxies)
-        if (m == oldName) m = newName;
-    }
-    Json def = g.definitionObject();
-    bool changed = false;
-    for (const char* key : {"default-selected", "empty-fallback"}) {
-      if (def.contains(key) && def[key].is_string() && def[key].get<std::string>() == oldName) {
-        def[key] = newName;
-        changed = true;
-      }
-    }
-    if (changed) out.definition = def.dump();
-    return out;
+  Renames renames;
+  renames.set(oldName, newName);
+  const std::function<ProxyGroup(const ProxyGroup&)> renameMembers = [renames](const ProxyGroup& g) {
+    return renamedGroupProxies(g, renames);
   };
   auto rewriting = groupsDao.rewrite(groups, renameMembers);
   co_await rewriting;
@@ -214,13 +225,42 @@ Task<std::optional<ProxyRename>> Database::renameProxyIn(std::int64_t profileId,
   r.oldName = oldName;
   r.newName = newName;
   r.group = group;
-  for (const auto& g : groups) r.members[g.name] = g.proxies.value_or(std::vector<std::string>{});
+  for (const auto& g : groups) r.members.set(g.name, g.proxies.value_or(TextList{}));
   co_return r;
 }
 
+namespace {
+
+struct AppDatabaseSlot {
+  std::mutex mutex;
+  Database* current = nullptr;
+};
+
+AppDatabaseSlot& appSlot() {
+  static AppDatabaseSlot slot;
+  return slot;
+}
+
+}  // namespace
+
 Database& appDatabase() {
-  static Database* instance = new Database([] { return appPath().databasePath(); });
-  return *instance;
+  auto& slot = appSlot();
+  std::lock_guard lock(slot.mutex);
+  // Never freed: DAOs and watches taken from an instance may outlive a close.
+  if (!slot.current) slot.current = new Database([] { return appPath().databasePath(); });
+  return *slot.current;
+}
+
+Task<void> closeAppDatabase() {
+  Database* closing = nullptr;
+  {
+    auto& slot = appSlot();
+    std::lock_guard lock(slot.mutex);
+    closing = slot.current;
+    slot.current = nullptr;
+  }
+  if (!closing) return Task<void>::done();
+  return closing->closeAndWait();
 }
 
 }  // namespace quorvex::db

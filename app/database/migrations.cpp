@@ -5,9 +5,9 @@
 #include "app/common/order_key.h"
 #include "app/database/database.h"
 #include "app/database/migrations.h"
+#include "app/models/rules.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace quorvex::db {
 
@@ -41,29 +41,6 @@ std::string textOr(const SqlValue& v, std::string fallback = {}) {
   if (auto* s = std::get_if<std::string>(&v)) return *s;
   if (auto* i = std::get_if<std::int64_t>(&v)) return std::to_string(*i);
   return fallback;
-}
-
-std::vector<std::string> splitTopLevel(const std::string& line) {
-  std::vector<std::string> parts;
-  std::string cur;
-  int depth = 0;
-  for (char ch : line) {
-    if (ch == '(') ++depth;
-    if (ch == ')' && depth > 0) --depth;
-    if (ch == ',' && depth == 0) {
-      parts.push_back(cur);
-      cur.clear();
-    } else {
-      cur += ch;
-    }
-  }
-  parts.push_back(cur);
-  for (auto& p : parts) {
-    const auto b = p.find_first_not_of(" \t");
-    const auto e = p.find_last_not_of(" \t");
-    p = b == std::string::npos ? std::string() : p.substr(b, e - b + 1);
-  }
-  return parts;
 }
 
 }  // namespace
@@ -118,45 +95,6 @@ void rebuildTable(Connection& c, const TableDef& t, const std::set<std::string>&
   if (fk) c.script("PRAGMA foreign_keys = ON;");
 }
 
-ParsedRuleLine parseRuleLine(const std::string& line) {
-  ParsedRuleLine r;
-  auto parts = splitTopLevel(line);
-  std::string head = parts[0];
-  std::transform(head.begin(), head.end(), head.begin(), [](unsigned char ch) {
-    return ch == '-' ? '_' : static_cast<char>(std::toupper(ch));
-  });
-  const auto& known = names::ruleActions();
-  std::vector<std::string> rest(parts.begin() + 1, parts.end());
-  if (std::find(known.begin(), known.end(), head) == known.end()) {
-    // A line without a known action is kept as a DOMAIN rule.
-    r.action = "DOMAIN";
-    rest = parts;
-  } else {
-    r.action = head;
-  }
-  while (!rest.empty() && (rest.back() == "no-resolve" || rest.back() == "src")) {
-    (rest.back() == "src" ? r.src : r.noResolve) = true;
-    rest.pop_back();
-  }
-  auto at = [&](std::size_t i) -> std::optional<std::string> {
-    if (i < rest.size()) return rest[i];
-    return std::nullopt;
-  };
-  if (r.action == "MATCH") {
-    r.target = at(0);
-  } else if (r.action == "RULE_SET") {
-    r.provider = at(0);
-    r.target = at(1);
-  } else if (r.action == "SUB_RULE") {
-    r.content = at(0);
-    r.subRule = at(1);
-  } else {
-    r.content = at(0);
-    r.target = at(1);
-  }
-  return r;
-}
-
 namespace {
 
 void migrateV1Rules(Connection& c) {
@@ -170,12 +108,14 @@ void migrateV1Rules(Connection& c) {
     }
     auto opt = [](const std::optional<std::string>& s) { return s ? SqlValue(*s) : SqlValue(); };
     for (const auto& row : c.query("SELECT id, value FROM rules")) {
-      const auto p = parseRuleLine(textOr(row.at("value")));
+      // Never fails: a line without a known action is kept as a DOMAIN rule.
+      const auto* id = std::get_if<std::int64_t>(&row.at("id"));
+      const Rule r = Rule::parse(textOr(row.at("value")), id ? std::optional<Int>(*id) : std::nullopt);
       c.execute(
           "UPDATE rules SET rule_action = ?, content = ?, rule_target = ?, rule_provider = ?, sub_rule = ?, "
           "no_resolve = ?, src = ? WHERE id = ?",
-          {p.action, opt(p.content), opt(p.target), opt(p.provider), opt(p.subRule),
-           static_cast<std::int64_t>(p.noResolve), static_cast<std::int64_t>(p.src), row.at("id")});
+          {std::string(enumName(r.ruleAction)), opt(r.content), opt(r.ruleTarget), opt(r.ruleProvider), opt(r.subRule),
+           static_cast<std::int64_t>(r.noResolve), static_cast<std::int64_t>(r.src), row.at("id")});
     }
     c.script("ALTER TABLE rules DROP COLUMN value");
   }

@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <map>
-#include <optional>
 #include <set>
 #include <string>
 
@@ -20,17 +19,5 @@ void upgradeSchema(Connection& c, std::int64_t from, const std::function<void(in
 // triggers; `newColumns` take `expressions` or their defaults.
 void rebuildTable(Connection& c, const TableDef& table, const std::set<std::string>& newColumns,
                   const std::map<std::string, std::string>& expressions);
-
-// A rule line of the oldest layout ("DOMAIN-SUFFIX,example.com,Proxy").
-struct ParsedRuleLine {
-  std::string action;  // the member name, e.g. "DOMAIN_SUFFIX"
-  std::optional<std::string> content;
-  std::optional<std::string> target;
-  std::optional<std::string> provider;
-  std::optional<std::string> subRule;
-  bool noResolve = false;
-  bool src = false;
-};
-ParsedRuleLine parseRuleLine(const std::string& line);
 
 }  // namespace quorvex::db

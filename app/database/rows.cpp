@@ -494,13 +494,13 @@ Companion RawProxyDialer::toCompanion() const {
 }
 
 IpQualityRecord IpQualityRecord::fromRow(const SqlRow& row) {
-  return IpQualityRecord{reqText(row, "ip"), convert::jsonObjectFrom(reqText(row, "quality")),
+  return IpQualityRecord{reqText(row, "ip"), IpQuality::fromJson(convert::jsonObjectFrom(reqText(row, "quality"))),
                          reqTime(row, "checked_at")};
 }
 
 Companion IpQualityRecord::toCompanion() const {
   Companion c;
-  c.set("ip", ip).set("quality", quality.dump()).set("checked_at", val(checkedAt));
+  c.set("ip", ip).set("quality", quality.toJson().dump()).set("checked_at", val(checkedAt));
   return c;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/database/schema.h"
+#include "app/models/ip_info.h"
 #include "app/models/ordered.h"
 
 #include <nlohmann/json.hpp>
@@ -204,7 +205,7 @@ struct RawProxyDialer {
 
 struct IpQualityRecord {
   std::string ip;
-  Json quality = Json::object();
+  IpQuality quality;  // no fallback: a verdict that does not decode fails the row
   DbTime checkedAt{};
 
   static IpQualityRecord fromRow(const SqlRow& row);

@@ -309,13 +309,21 @@ void SqlWorker::submit(std::uint64_t txn, Fn fn, Fail fail) {
   wake_.notify_all();
 }
 
-void SqlWorker::stop() {
+void SqlWorker::stop(std::function<void()> onClosed) {
+  bool done = false;
+  bool first = false;
   {
     std::lock_guard lock(mutex_);
-    if (stopping_) return;
+    done = finished_;
+    if (!done && onClosed) onClosed_.push_back(std::move(onClosed));
+    first = !stopping_;
     stopping_ = true;
   }
-  wake_.notify_all();
+  if (done) {
+    if (onClosed) onClosed();
+    return;
+  }
+  if (first) wake_.notify_all();
 }
 
 void SqlWorker::loop() {
@@ -384,6 +392,13 @@ void SqlWorker::loop() {
   }
   for (auto& j : rest) j.fail(std::make_exception_ptr(SqlError(SQLITE_MISUSE, "database is closed")));
   connection_.reset();
+  std::vector<std::function<void()>> closed;
+  {
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+    closed.swap(onClosed_);
+  }
+  for (auto& f : closed) f();
 }
 
 // --- Batch and handle ---

@@ -138,7 +138,9 @@ class SqlWorker {
   void submit(std::uint64_t txn, Fn fn, Fail fail);
   std::uint64_t reserveTransaction();
   // Closes the connection after the queued jobs; later jobs fail.
-  void stop();
+  // `onClosed` runs on the worker once the connection is closed (at once,
+  // on the caller's thread, when it already is).
+  void stop(std::function<void()> onClosed = {});
   int openCount() const { return openCount_; }
 
  private:
@@ -160,6 +162,8 @@ class SqlWorker {
   std::uint64_t nextSeq_ = 1;
   std::uint64_t nextTxn_ = 1;
   bool stopping_ = false;
+  bool finished_ = false;
+  std::vector<std::function<void()>> onClosed_;
   std::unique_ptr<Connection> connection_;
   std::exception_ptr openError_;
   std::uint64_t openFailedUpTo_ = 0;

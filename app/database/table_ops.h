@@ -42,6 +42,27 @@ std::vector<Row> readRowsStrict(Connection& c, const TableDef& table, const std:
   return out;
 }
 
+// On the worker: each row through `map`. A row that fails to read or to map
+// is skipped with a warning naming the table, or with `strict` fails the read.
+template <class Row, class Model>
+std::vector<Model> readMapped(Connection& c, const TableDef& table, Model (*map)(const Row&), bool strict,
+                              const std::string& where = {}, const SqlParams& params = {},
+                              const std::string& orderBy = {}) {
+  std::vector<Model> out;
+  for (const auto& r : c.query(selectSql(table, where, orderBy), params)) {
+    if (strict) {
+      out.push_back(map(Row::fromRow(r)));
+      continue;
+    }
+    try {
+      out.push_back(map(Row::fromRow(r)));
+    } catch (const std::exception& e) {
+      commonPrint().log("Skipped unreadable " + table.name + " row: " + compactError(e), LogLevel::warning);
+    }
+  }
+  return out;
+}
+
 // One upsert on the worker; checks the companion first.
 std::int64_t putRow(Connection& c, const TableDef& table, const Companion& companion);
 

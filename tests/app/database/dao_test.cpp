@@ -19,9 +19,10 @@ TEST_F(DaoTest, ProfilesRoundTripOrderAndSealedKey) {
   waitFor(d.profilesDao().put(profile(3)));
   waitFor(d.profilesDao().put(profile(7, 0)));
   waitFor(d.profilesDao().put(profile(1)));
-  const auto rows = waitFor(d.profilesDao().query().get());
+  const auto rows = waitFor(d.profilesDao().queryRows().get());
   EXPECT_EQ(idsOf(rows), (std::vector<std::int64_t>{7, 9, 1, 3}));
   EXPECT_EQ(rows[1], p);
+  EXPECT_EQ(idsOf(waitFor(d.profilesDao().query().get())), (std::vector<std::int64_t>{7, 9, 1, 3}));
   // The key is never stored in clear and never shown in the diagnostic text.
   const auto stored = std::get<std::string>(sql("SELECT age_secret_key FROM profiles WHERE id = 9").at(0).at(0));
   EXPECT_EQ(stored.find("AGE-SECRET"), std::string::npos);
@@ -30,7 +31,7 @@ TEST_F(DaoTest, ProfilesRoundTripOrderAndSealedKey) {
   setSecretSeal(std::make_shared<FakeSeal>(2));
   const auto elsewhere = waitFor(d.profilesDao().query().get());
   ASSERT_EQ(elsewhere.size(), 4u);
-  EXPECT_FALSE(elsewhere[1].ageSecretKey.has_value());
+  EXPECT_EQ(elsewhere[1].ageSecretKey, "");
   // An empty key is stored as NULL.
   auto e = profile(1);
   e.ageSecretKey = "";
@@ -62,7 +63,7 @@ TEST_F(DaoTest, DamagedColumnsFallBackAndUnreadableRowsAreSkipped) {
   waitFor(d.customProxiesDao().put(customProxy(2, "b")));
   sql("UPDATE custom_proxies SET definition = 'not json' WHERE id = 1");
   sql("UPDATE custom_proxies SET empty_options = '{' WHERE id = 2");
-  const auto proxies = waitFor(d.customProxiesDao().query().get());
+  const auto proxies = waitFor(d.customProxiesDao().queryRows().get());
   settle();
   ASSERT_EQ(idsOf(proxies), std::vector<std::int64_t>{2});
   EXPECT_TRUE(proxies[0].emptyOptions && proxies[0].emptyOptions->empty());
@@ -85,7 +86,7 @@ TEST_F(DaoTest, ProfilesSetAllRenumbersAndCascadesTheRest) {
   EXPECT_EQ(idsOf(rows), (std::vector<std::int64_t>{3, 1}));
   EXPECT_EQ(rows[0].order, 0);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM rules"), 2);  // profile 2's rule went with it
-  waitFor(d.batch([&](Batch& b) { d.profilesDao().setAllWithBatch(b, {}); }));
+  waitFor(d.batch([&](Batch& b) { d.profilesDao().setAllWithBatch(b, std::vector<Profile>{}); }));
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM rules WHERE profile_id IS NULL"), 1);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM rules"), 1);
 }
@@ -139,7 +140,7 @@ TEST_F(DaoTest, ReplacingProfileRulesGivesFreshKeysAndDropsOldMarks) {
   EXPECT_EQ(rows[2].order, "a2");
   EXPECT_EQ(rows[1].profileId, 1);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM disabled_rules"), 0);
-  waitFor(d.batch([&](Batch& b) { d.rulesDao().setProfileRulesWithBatch(1, b, {}); }));
+  waitFor(d.batch([&](Batch& b) { d.rulesDao().setProfileRulesWithBatch(1, b, std::vector<Rule>{}); }));
   EXPECT_TRUE(waitFor(d.rulesDao().queryProfileRules(1).get()).empty());
 }
 
@@ -187,7 +188,7 @@ TEST_F(DaoTest, ProxyGroupsColumnsNamesCountAndBatchKeys) {
   EXPECT_EQ(scalar("SELECT profile_id FROM proxy_groups WHERE id = 3"), 7);
   sql("UPDATE proxy_groups SET definition = 'garbage' WHERE id = 3");
   LogCapture log;
-  const auto rows = waitFor(d.proxyGroupsDao().query(7).get());
+  const auto rows = waitFor(d.proxyGroupsDao().queryRows(7).get());
   EXPECT_EQ(rows.at(0).definitionObject(), Json::object());
   settle();
   EXPECT_EQ(log.count("Discarded damaged proxy group options and restored defaults"), 1);
@@ -244,14 +245,14 @@ TEST_F(DaoTest, ProvidersRuleKindOnlyDefaultsAndFileNames) {
   waitFor(d.dirarProvidersDao().put(rows[0]));
   EXPECT_EQ(std::get<std::string>(sql("SELECT behavior || format FROM dirar_providers WHERE id = 2").at(0).at(0)),
             "classicalyaml");
-  waitFor(d.batch([&](Batch& b) { d.dirarProvidersDao().setAllWithBatch(b, {}); }));
+  waitFor(d.batch([&](Batch& b) { d.dirarProvidersDao().setAllWithBatch(b, std::vector<DirarProvider>{}); }));
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM dirar_providers"), 0);
 }
 
 TEST_F(DaoTest, MitmModulesDefaultsAndReplaceInPlace) {
   auto& d = db();
   sql("INSERT INTO mitm_modules (id, name, last_update_time) VALUES (1, 'm', 100)");
-  const auto rows = waitFor(d.mitmModulesDao().query().get());
+  const auto rows = waitFor(d.mitmModulesDao().queryRows().get());
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].description, "");
   EXPECT_TRUE(rows[0].enabled);
@@ -268,7 +269,7 @@ TEST_F(DaoTest, MitmModulesDefaultsAndReplaceInPlace) {
   const auto after = waitFor(d.mitmModulesDao().query().get());
   ASSERT_EQ(after.size(), 1u);
   EXPECT_EQ(after[0].name, "changed");
-  waitFor(d.batch([&](Batch& b) { d.mitmModulesDao().setAllWithBatch(b, {}); }));
+  waitFor(d.batch([&](Batch& b) { d.mitmModulesDao().setAllWithBatch(b, std::vector<MitmModule>{}); }));
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM mitm_modules"), 0);
 }
 
@@ -290,7 +291,7 @@ TEST_F(DaoTest, IconLogKeepsTheThousandMostRecent) {
   waitFor(d.iconSetsDao().put(s));
   waitFor(d.iconSetsDao().put(RawIconSet{2, "t", "u", {}, DbTime(std::chrono::seconds(9)), 0}));
   sql("INSERT INTO icon_sets (id, name, url, icons) VALUES (3, 'bad', 'u', '[1]')");
-  const auto sets = waitFor(d.iconSetsDao().query().get());
+  const auto sets = waitFor(d.iconSetsDao().queryRows().get());
   EXPECT_EQ(idsOf(sets), (std::vector<std::int64_t>{2, 1}));
   EXPECT_EQ(sets[1], s);
 }
@@ -300,7 +301,9 @@ TEST_F(DaoTest, IpVerdictsAreFreshInsideAnInclusiveWindow) {
   const std::int64_t now = scheduler().wallTimeMs() / 1000;
   const std::chrono::seconds age(259'200);
   auto verdict = [](std::string ip, std::int64_t at) {
-    return IpQualityRecord{std::move(ip), Json{{"score", 1}}, DbTime(std::chrono::seconds(at))};
+    IpQuality q;
+    q.ip = ip;
+    return IpQualityRecord{std::move(ip), q, DbTime(std::chrono::seconds(at))};
   };
   // A window start one second early guards against the clock turning over mid-test.
   waitFor(d.ipQualitiesDao().put(verdict("edge", now - age.count() + 1), age));

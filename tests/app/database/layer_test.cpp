@@ -101,7 +101,7 @@ TEST_F(LayerTest, StaleTransactionHandleFailsInsteadOfHanging) {
 
 TEST_F(LayerTest, LiveQueryReRunsOncePerBatchAndOnlyForItsTables) {
   std::vector<std::size_t> sizes;
-  auto sub = db().profilesDao().query().watch([&](const std::vector<RawProfile>& v) { sizes.push_back(v.size()); });
+  auto sub = db().profilesDao().queryRows().watch([&](const std::vector<RawProfile>& v) { sizes.push_back(v.size()); });
   settle();
   ASSERT_EQ(sizes, std::vector<std::size_t>{0});
   waitFor(db().batch([&](Batch& b) {
@@ -116,7 +116,7 @@ TEST_F(LayerTest, LiveQueryReRunsOncePerBatchAndOnlyForItsTables) {
   waitFor(db().rulesDao().putRule(rule(10, 1)));
   settle();  // that commit's re-runs are delivered before the next watch starts
   std::vector<std::size_t> ruleSizes;
-  auto ruleSub = db().rulesDao().queryProfileRules(1).watch([&](const std::vector<RawRule>& v) { ruleSizes.push_back(v.size()); });
+  auto ruleSub = db().rulesDao().queryProfileRuleRows(1).watch([&](const std::vector<RawRule>& v) { ruleSizes.push_back(v.size()); });
   settle();
   waitFor(db().deleteProfile(1));
   settle();

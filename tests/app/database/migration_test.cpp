@@ -184,7 +184,7 @@ TEST_F(MigrationTest, EveryOlderVersionOpensAtCurrentWithItsRows) {
     EXPECT_FALSE(cols.count("profile_rule_mapping"));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_rules_profile_order'"), 1);
 
-    const auto profiles = waitFor(db().profilesDao().query().get());
+    const auto profiles = waitFor(db().profilesDao().queryRows().get());
     ASSERT_EQ(idsOf(profiles), (std::vector<std::int64_t>{1, 2, 3}));
     EXPECT_EQ(profiles[1].extendType, "standard");
     EXPECT_EQ(profiles[2].type, "file");
@@ -192,7 +192,7 @@ TEST_F(MigrationTest, EveryOlderVersionOpensAtCurrentWithItsRows) {
     EXPECT_EQ(*profiles[0].selectedMap.find("G"), "A");
     EXPECT_EQ(waitFor(db().scriptsDao().ids()), std::vector<std::int64_t>{50});
 
-    const auto global = waitFor(db().rulesDao().queryGlobalRules().get());
+    const auto global = waitFor(db().rulesDao().queryGlobalRuleRows().get());
     ASSERT_EQ(idsOf(global), std::vector<std::int64_t>{100});
     EXPECT_EQ(global[0].ruleAction, "DOMAIN_SUFFIX");
     EXPECT_EQ(global[0].ruleTarget, "Proxy");
@@ -211,7 +211,7 @@ TEST_F(MigrationTest, EveryOlderVersionOpensAtCurrentWithItsRows) {
       EXPECT_EQ(idsOf(waitFor(db().dirarProvidersDao().query().get())), std::vector<std::int64_t>{60});
     }
     if (v >= 17) {
-      const auto groups = waitFor(db().proxyGroupsDao().query(1).get());
+      const auto groups = waitFor(db().proxyGroupsDao().queryRows(1).get());
       ASSERT_EQ(groups.size(), 2u);
       EXPECT_EQ(groups[0].definition, R"({"interval":300,"lazy":false})");
       EXPECT_EQ(groups[1].definition, "{}");
@@ -260,20 +260,55 @@ TEST_F(MigrationTest, StepsAboveTheStoredVersionOnly) {
   EXPECT_EQ(steps, std::vector<int>{23});
 }
 
-TEST(RuleLine, OldLinesSplitIntoTheirParts) {
-  auto r = parseRuleLine("IP-CIDR,1.0.0.0/8,DIRECT,no-resolve");
-  EXPECT_EQ(r.action, "IP_CIDR");
-  EXPECT_EQ(r.content, "1.0.0.0/8");
-  EXPECT_EQ(r.target, "DIRECT");
-  EXPECT_TRUE(r.noResolve);
-  auto unknown = parseRuleLine("WHATEVER,x");
-  EXPECT_EQ(unknown.action, "DOMAIN");
-  auto logic = parseRuleLine("AND,((DOMAIN,a),(NETWORK,udp)),Proxy");
-  EXPECT_EQ(logic.content, "((DOMAIN,a),(NETWORK,udp))");
-  EXPECT_EQ(logic.target, "Proxy");
-  auto set = parseRuleLine("RULE-SET,ads,REJECT");
-  EXPECT_EQ(set.provider, "ads");
-  EXPECT_EQ(set.target, "REJECT");
+// Version-1 rule lines go through the model's rule reader: commas inside a
+// payload stay in it, a line without a known action becomes a DOMAIN rule.
+TEST_F(MigrationTest, VersionOneRuleLinesAreReadAsRules) {
+  buildVersion(path(), 1);
+  struct Case {
+    std::int64_t id;
+    std::string line;
+    RuleAction action;
+    std::optional<std::string> content, target, provider, subRule;
+    bool noResolve = false, src = false;
+  };
+  const std::vector<Case> cases = {
+      {110, "WHATEVER,x,y", RuleAction::DOMAIN, "x", "y", {}, {}},
+      {111, "AND,((DOMAIN,a),(NETWORK,udp)),Proxy", RuleAction::AND, "((DOMAIN,a),(NETWORK,udp))", "Proxy", {}, {}},
+      {112, "RULE-SET,ads,REJECT", RuleAction::RULE_SET, {}, "REJECT", "ads", {}},
+      {113, "SUB-RULE,(NETWORK,tcp),sub1", RuleAction::SUB_RULE, "(NETWORK,tcp)", {}, {}, "sub1"},
+      {114, " geoip , CN , DIRECT , no-resolve , src", RuleAction::GEOIP, "CN", "DIRECT", {}, {}, true, true},
+      {115, "DOMAIN-REGEX,^a{1,3}\\.com$,Proxy", RuleAction::DOMAIN_REGEX, "^a{1,3}\\.com$", "Proxy", {}, {}},
+      {116, "", RuleAction::DOMAIN, {}, "DIRECT", {}, {}},
+  };
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path().c_str(), &raw), SQLITE_OK);
+    for (const auto& c : cases) {
+      sqlite3_stmt* st = nullptr;
+      ASSERT_EQ(sqlite3_prepare_v2(raw, "INSERT INTO rules VALUES (?, ?)", -1, &st, nullptr), SQLITE_OK);
+      sqlite3_bind_int64(st, 1, c.id);
+      sqlite3_bind_text(st, 2, c.line.c_str(), -1, SQLITE_TRANSIENT);
+      ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+      sqlite3_finalize(st);
+      exec(raw, "INSERT INTO profile_rule_mapping VALUES ('g" + std::to_string(c.id) + "', NULL, " + std::to_string(c.id) +
+                    ", NULL, " + std::to_string(c.id) + ")");
+    }
+    sqlite3_close(raw);
+  }
+  std::map<std::int64_t, Rule> byId;
+  for (const auto& r : waitFor(db().rulesDao().queryGlobalRules().get())) byId.emplace(r.id, r);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    ASSERT_TRUE(byId.count(c.id));
+    const Rule& r = byId.at(c.id);
+    EXPECT_EQ(r.ruleAction, c.action);
+    EXPECT_EQ(r.content, c.content);
+    EXPECT_EQ(r.ruleTarget, c.target);
+    EXPECT_EQ(r.ruleProvider, c.provider);
+    EXPECT_EQ(r.subRule, c.subRule);
+    EXPECT_EQ(r.noResolve, c.noResolve);
+    EXPECT_EQ(r.src, c.src);
+  }
 }
 
 }  // namespace

@@ -18,6 +18,19 @@ class RestoreFixture : public DbTest {
     waitFor(d.proxyDialersDao().set(1, 5, std::string("G")));
     waitFor(d.scriptsDao().put(RawScript{1, "s", DbTime{}, std::nullopt, std::nullopt}));
   }
+  static DisabledRule disabled(std::int64_t profileId, std::int64_t ruleId) {
+    DisabledRule d;
+    d.profileId = profileId;
+    d.ruleId = ruleId;
+    return d;
+  }
+  static ProxyDialer dialer(std::int64_t profileId, std::int64_t proxyId, std::string target) {
+    ProxyDialer d;
+    d.profileId = profileId;
+    d.proxyId = proxyId;
+    d.target = std::move(target);
+    return d;
+  }
   std::int64_t count(const char* table) { return scalar(std::string("SELECT COUNT(*) FROM ") + table); }
 };
 
@@ -30,13 +43,13 @@ TEST_F(RestoreFixture, EmptyListsChangeNothingEvenWhenReplacing) {
 
 TEST_F(RestoreFixture, MergeUpdatesInPlaceKeepsChildrenAndPurgesOrphans) {
   seed();
-  RestoreLists lists;
+  RestoreRecords lists;
   auto p = profile(1, 4);
   p.label = "merged";
-  lists.profiles = {p, profile(2, 9)};
-  lists.rules = {rule(30, 77)};                      // its profile exists nowhere
-  lists.disabledRules = {RawDisabledRule{77, 30}};
-  lists.proxyDialers = {RawProxyDialer{2, 99, "X"}};  // its proxy exists nowhere
+  lists.profiles = {toProfile(p), toProfile(profile(2, 9))};
+  lists.rules = {toRule(rule(30, 77))};  // its profile exists nowhere
+  lists.disabledRules = {disabled(77, 30)};
+  lists.proxyDialers = {dialer(2, 99, "X")};  // its proxy exists nowhere
   waitFor(db().restore(lists));
   const auto rows = waitFor(db().profilesDao().query().get());
   ASSERT_EQ(rows.size(), 2u);
@@ -50,8 +63,8 @@ TEST_F(RestoreFixture, MergeUpdatesInPlaceKeepsChildrenAndPurgesOrphans) {
 
 TEST_F(RestoreFixture, ReplaceWithNoProfilesClearsTheirDataAndReplacesScripts) {
   seed();
-  RestoreLists lists;
-  lists.scripts = {RawScript{2, "new", DbTime{}, std::nullopt, 3}};
+  RestoreRecords lists;
+  lists.scripts = {toScript(RawScript{2, "new", DbTime{}, std::nullopt, 3})};
   waitFor(db().restore(lists, true));
   EXPECT_EQ(count("profiles"), 0);
   EXPECT_EQ(count("rules"), 0);  // the global rule is replaced by the empty list too
@@ -61,19 +74,29 @@ TEST_F(RestoreFixture, ReplaceWithNoProfilesClearsTheirDataAndReplacesScripts) {
 
 TEST_F(RestoreFixture, FailingRestoreLeavesEveryTableUnchanged) {
   seed();
-  RestoreLists lists;
-  lists.scripts = {RawScript{3, "x", DbTime{}, std::nullopt, std::nullopt}};
-  RawMitmModule bad;
+  RestoreRecords lists;
+  lists.scripts = {toScript(RawScript{3, "x", DbTime{}, std::nullopt, std::nullopt})};
+  MitmModule bad;
   bad.id = 1;
   bad.name = "m";
   lists.mitmModules = {bad, bad};
-  lists.customProxies = {customProxy(8, "B")};
+  lists.customProxies = {toCustomProxy(customProxy(8, "B"))};
   // A NOT NULL column written as NULL fails the batch after the deletes ran.
   sql("CREATE TRIGGER fail_mitm BEFORE INSERT ON mitm_modules BEGIN SELECT RAISE(ABORT, 'disk full'); END");
   EXPECT_THROW(waitFor(db().restore(lists, true)), SqlError);
   EXPECT_EQ(count("profiles"), 1);
   EXPECT_EQ(count("rules"), 2);
   EXPECT_EQ(count("custom_proxies"), 1);
+  EXPECT_EQ(waitFor(db().scriptsDao().ids()), std::vector<std::int64_t>{1});
+
+  // A group that names no profile cannot be stored: refused before any write.
+  RestoreRecords orphan;
+  orphan.scripts = lists.scripts;
+  ProxyGroup g;
+  g.name = "nowhere";
+  orphan.proxyGroups = {g};
+  EXPECT_THROW(waitFor(db().restore(orphan, true)), RowError);
+  EXPECT_EQ(count("profiles"), 1);
   EXPECT_EQ(waitFor(db().scriptsDao().ids()), std::vector<std::int64_t>{1});
 }
 
@@ -106,8 +129,8 @@ TEST_F(RenameTest, ProxyRenameStaysInsideItsProfile) {
   ASSERT_TRUE(rename.has_value());
   const auto groups = waitFor(d.proxyGroupsDao().query(1).get());
   EXPECT_EQ(*groups[0].proxies, (std::vector<std::string>{"B", "C", "B"}));
-  EXPECT_EQ(groups[0].definitionObject()["default-selected"], "B");
-  EXPECT_EQ(groups[0].definitionObject()["interval"], 300);
+  EXPECT_EQ(groups[0].defaultSelected, "B");
+  EXPECT_EQ(groups[0].interval, 300);
   EXPECT_EQ(std::get<std::string>(sql("SELECT rule_target FROM rules WHERE id = 2").at(0).at(0)), "A");
   EXPECT_EQ(std::get<std::string>(sql("SELECT rule_target FROM rules WHERE id = 3").at(0).at(0)), "A");
   EXPECT_EQ(std::get<std::string>(sql("SELECT rule_target FROM rules WHERE id = 1").at(0).at(0)), "B");
@@ -176,7 +199,7 @@ TEST_F(RenameTest, UseRenameRewritesListAndPositions) {
   waitFor(d.batch([&](Batch& b) { d.proxyGroupsDao().setProfileGroupsWithBatch(1, b, {g, h}); }));
   EXPECT_EQ(waitFor(d.proxyGroupsDao().profileIdsUsing("P1")), std::set<std::int64_t>{1});
   waitFor(d.proxyGroupsDao().renameUse({1}, "P2", "P1"));
-  const auto rows = waitFor(d.proxyGroupsDao().query(1).get());
+  const auto rows = waitFor(d.proxyGroupsDao().queryRows(1).get());
   EXPECT_EQ(*rows[0].use, (std::vector<std::string>{"P2", "P3"}));
   EXPECT_EQ(rows[0].definition, R"({"use-position":{"P2":0,"P3":2}})");
 }
