@@ -42,6 +42,8 @@ namespace quorvex::state {
 class Container;
 class Ref;
 class ElementBase;
+template <class N>
+class NotifierHandle;
 
 // Raised by a cell whose first value must come from the start-up.
 inline StateError mustBeOverridden(const std::string& name) {
@@ -180,6 +182,12 @@ class Container {
   template <class P>
   auto notifier(const P& provider) -> typename P::NotifierType&;
 
+  // A handle to the notifier that turns null when the cell is disposed.
+  template <class P>
+  auto handle(const P& provider) -> NotifierHandle<typename P::NotifierType> {
+    return NotifierHandle<typename P::NotifierType>(notifier(provider));
+  }
+
   // True while the cell exists (built and not disposed).
   bool exists(const ProviderBase& p) const { return elements_.count(&p) != 0; }
   void invalidate(const ProviderBase& p);
@@ -287,6 +295,11 @@ class Notifier {
   virtual T build() = 0;
 
   const T& state() const { return element_->value(); }
+  // Whether watchers hear of a new state; by default when it is not equal.
+  virtual bool updateShouldNotify(const T& previous, const T& next) const { return !(previous == next); }
+  // Ends when the notifier goes with its cell: asynchronous work of the
+  // notifier checks it after every co_await.
+  LifeWatch mounted() const { return mounted_.watch(); }
   // Sets the state; watchers hear of it only when it differs.
   void setValue(T v) { element_->set(std::move(v)); }
   // Calls `f` with the state; an equal result changes nothing.
@@ -304,6 +317,7 @@ class Notifier {
   friend class NotifierElementBase;
   NotifierElementBase<T>* element_ = nullptr;
   Ref* ref_ = nullptr;
+  LifeToken mounted_;
 };
 
 template <class T>
@@ -313,6 +327,8 @@ class NotifierElementBase : public ValueElement<T> {
       : ValueElement<T>(c, p), notifier_(std::move(n)), ref_(*this) {
     notifier_->element_ = this;
     notifier_->ref_ = &ref_;
+    Notifier<T>* own = notifier_.get();
+    this->equal_ = [own](const T& a, const T& b) { return !own->updateShouldNotify(a, b); };
   }
   void set(T v) { this->publish(std::move(v)); }
   Notifier<T>& notifier() { return *notifier_; }
@@ -339,12 +355,35 @@ class NotifierProvider final : public ProviderBase {
   explicit NotifierProvider(std::string name, bool keepAlive = true, std::function<std::unique_ptr<N>()> make = nullptr)
       : ProviderBase(std::move(name), keepAlive), make_(std::move(make)) {}
   std::unique_ptr<ElementBase> createElement(Container& c) const override {
-    std::unique_ptr<N> n = make_ ? make_() : std::make_unique<N>();
+    std::unique_ptr<N> n;
+    if (make_) {
+      n = make_();
+    } else if constexpr (std::is_default_constructible_v<N>) {
+      n = std::make_unique<N>();
+    } else {
+      throw StateError(name() + " has no way to make its notifier");
+    }
     return std::make_unique<NotifierElementBase<Value>>(c, *this, std::move(n));
   }
 
  private:
   std::function<std::unique_ptr<N>()> make_;
+};
+
+// A notifier reference that is safe to keep: get() is null once the cell
+// (or its container) is gone, so late callbacks cannot touch a dead notifier.
+template <class N>
+class NotifierHandle {
+ public:
+  NotifierHandle() = default;
+  explicit NotifierHandle(N& n) : notifier_(&n), watch_(n.mounted()) {}
+  N* get() const { return watch_ && watch_->alive() ? notifier_ : nullptr; }
+  explicit operator bool() const { return get() != nullptr; }
+  N* operator->() const { return get(); }
+
+ private:
+  N* notifier_ = nullptr;
+  std::optional<LifeWatch> watch_;
 };
 
 // A simple notifier whose build returns a fixed first value.
