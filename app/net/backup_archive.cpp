@@ -260,6 +260,27 @@ int readSchemaVersion(const std::string& path) {
   return static_cast<std::int32_t>(v);
 }
 
+// Everything the snapshot holds, read on this thread through a connection of
+// its own; the connection closes when it goes, also on failure.
+db::RestoreLists readStagedStore(const std::string& path) {
+  using namespace db;
+  DatabaseOptions options;
+  options.untrusted = true;
+  const std::unique_ptr<Connection> c = openDatabaseFile(path, options);
+  RestoreLists lists;
+  lists.profiles = readRows<RawProfile>(*c, tables::profiles(), {}, {}, kByOrderThenId);
+  lists.scripts = readRows<RawScript>(*c, tables::scripts(), {}, {}, kByOrderThenId);
+  lists.rules = readRows<RawRule>(*c, tables::rules(), {}, {}, kByOrderThenId);
+  lists.disabledRules = readRows<RawDisabledRule>(*c, tables::disabledRules());
+  lists.proxyGroups = readRows<RawProxyGroup>(*c, tables::proxyGroups(), {}, {}, kByOrderThenId);
+  // Proxy providers too: a restore must not lose them.
+  lists.dirarProviders = readRows<RawDirarProvider>(*c, tables::dirarProviders(), {}, {}, kByOrderThenId);
+  lists.customProxies = readRows<RawCustomProxy>(*c, tables::customProxies(), {}, {}, kByOrderThenId);
+  lists.proxyDialers = readRows<RawProxyDialer>(*c, tables::proxyDialers());
+  lists.mitmModules = readRows<RawMitmModule>(*c, tables::mitmModules(), {}, {}, kByOrderThenId);
+  return lists;
+}
+
 }  // namespace
 
 BackupContents readBackupArchive(const std::string& archivePath, const std::string& stagingDirPath,
@@ -292,6 +313,7 @@ BackupContents readBackupArchive(const std::string& archivePath, const std::stri
   if (schema > kDatabaseSchemaVersion) throw BackupException(BackupFailure::newerVersion);
   contents.databasePath = database.string();
   contents.schemaVersion = schema;
+  contents.lists = readStagedStore(database.string());
   return contents;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/common/task.h"
+#include "app/database/database.h"
 
 #include <nlohmann/json.hpp>
 
@@ -63,13 +64,17 @@ void writeBackupArchive(const std::string& archivePath, const nlohmann::json& co
                         const std::string& databaseSnapshotPath, const std::vector<std::string>& entries,
                         const std::string& homeDirPath);
 
-// What the archive held, staged; the store rows are read by the caller from
-// `databasePath` (a separate connection on the staged file).
+// What the archive held, staged. The rows come from the staged snapshot,
+// opened as an untrusted file on its own connection (never the live store)
+// and brought up to the current schema; they are the rows the store's
+// restore takes. A legacy archive (version 0) carries only its map, which
+// the caller migrates.
 struct BackupContents {
   nlohmann::json configMap;
   int version = 0;  // 0: a legacy preferences map
   std::optional<std::string> databasePath;
-  std::optional<int> schemaVersion;
+  std::optional<int> schemaVersion;  // as stored, before any upgrade
+  db::RestoreLists lists;
 };
 
 // The staged path of an entry inside the staging folder, or none when unsafe.

@@ -34,11 +34,14 @@ void QuorvexHttpOverrides::trustCoreRoots(const QString& pemPath) {
     commonPrint().log("trustCoreRoots error cannot open " + pemPath.toStdString(), LogLevel::warning);
     return;
   }
-  const QByteArray pem = file.readAll();
+  trustCoreRootsPem(file.readAll(), pemPath);
+}
+
+void QuorvexHttpOverrides::trustCoreRootsPem(const QByteArray& pem, const QString& source) {
   if (pem.trimmed().isEmpty()) return;
   const auto certs = QSslCertificate::fromData(pem, QSsl::Pem);
   if (certs.isEmpty()) {
-    commonPrint().log("trustCoreRoots error no certificate in " + pemPath.toStdString(), LogLevel::warning);
+    commonPrint().log("trustCoreRoots error no certificate in " + source.toStdString(), LogLevel::warning);
     return;
   }
   auto config = QSslConfiguration::defaultConfiguration();

@@ -36,6 +36,8 @@ class QuorvexHttpOverrides {
   // Adds the PEM roots in `pemPath` to the default TLS configuration; a missing,
   // empty or unreadable file is logged and leaves the roots as they were.
   static void trustCoreRoots(const QString& pemPath);
+  // The same for bytes already read; `source` names them in the log.
+  static void trustCoreRootsPem(const QByteArray& pem, const QString& source);
 };
 
 // The reader the app's clients use; none until start-up sets it (all DIRECT then).

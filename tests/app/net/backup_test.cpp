@@ -52,6 +52,49 @@ void craft(const QString& path, const std::vector<Entry>& entries) {
   ASSERT_EQ(zip_close(za), 0);
 }
 
+// A real store file with one row in every restored table, its user version
+// set afterwards (22 is the layout just before the last upgrade step).
+void makeStore(const std::string& path, int userVersion) {
+  using namespace db;
+  auto c = openDatabaseFile(path, {});
+  RawProfile profile;
+  profile.id = 1;
+  profile.type = "url";
+  profile.label = "sub";
+  profile.url = "http://sub";
+  profile.extendType = "standard";
+  putRow(*c, tables::profiles(), profile.toCompanion());
+  RawRule rule;
+  rule.id = 10;
+  rule.ruleAction = "DOMAIN";
+  rule.content = "a.com";
+  rule.ruleTarget = "DIRECT";
+  rule.order = "a0";
+  putRow(*c, tables::rules(), rule.toCompanion());
+  putRow(*c, tables::disabledRules(), RawDisabledRule{1, 10}.toCompanion());
+  RawProxyGroup group;
+  group.id = 20;
+  group.profileId = 1;
+  group.name = "G";
+  group.type = "select";
+  putRow(*c, tables::proxyGroups(), group.toCompanion());
+  RawDirarProvider provider;
+  provider.id = 30;
+  provider.kind = "proxy";
+  provider.label = "pp";
+  putRow(*c, tables::dirarProviders(), provider.toCompanion());
+  RawMitmModule module;
+  module.id = 40;
+  module.name = "mod";
+  putRow(*c, tables::mitmModules(), module.toCompanion());
+  c->setUserVersion(userVersion);
+}
+
+QByteArray fileBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 std::vector<std::string> entryNames(const QString& path) {
   int err = 0;
   zip_t* za = zip_open(path.toUtf8().constData(), ZIP_RDONLY, &err);
@@ -86,7 +129,7 @@ TEST(BackupArchive, WriteThenReadKeepsLayoutAndVersions) {
   const QString home = tmp.filePath("home");
   writeFile(home + "/profiles/1.yaml", "proxies: []\n");
   writeFile(home + "/scripts/2.js", "main()");
-  writeFile(tmp.filePath("snapshot.sqlite"), sqliteHeader(22));
+  makeStore(tmp.filePath("snapshot.sqlite").toStdString(), 22);
   const QString archive = tmp.filePath("backup.zip");
   auto writing = backupTask({archive.toStdString(), nlohmann::json{{"version", 1}, {"appSetting", {{"a", 1}}}},
                              tmp.filePath("snapshot.sqlite").toStdString(),
@@ -100,7 +143,24 @@ TEST(BackupArchive, WriteThenReadKeepsLayoutAndVersions) {
   EXPECT_EQ(contents.version, 1);
   EXPECT_EQ(contents.configMap["appSetting"]["a"], 1);
   EXPECT_EQ(contents.schemaVersion, 22);
-  EXPECT_TRUE(contents.databasePath);
+  ASSERT_TRUE(contents.databasePath);
+  // Read through the store after its upgrade, on the staged copy only.
+  const auto& lists = contents.lists;
+  ASSERT_EQ(lists.profiles.size(), 1u);
+  EXPECT_EQ(lists.profiles[0].label, "sub");
+  ASSERT_EQ(lists.rules.size(), 1u);
+  EXPECT_EQ(lists.rules[0].content, "a.com");
+  EXPECT_EQ(lists.disabledRules, (std::vector<db::RawDisabledRule>{{1, 10}}));
+  ASSERT_EQ(lists.proxyGroups.size(), 1u);
+  ASSERT_EQ(lists.dirarProviders.size(), 1u);
+  EXPECT_EQ(lists.dirarProviders[0].kind, "proxy");
+  ASSERT_EQ(lists.mitmModules.size(), 1u);
+  EXPECT_EQ(lists.mitmModules[0].name, "mod");
+  EXPECT_TRUE(lists.scripts.empty());
+  const QByteArray stagedDb = fileBytes(QString::fromStdString(*contents.databasePath));
+  ASSERT_GE(stagedDb.size(), 64);
+  EXPECT_EQ(static_cast<unsigned char>(stagedDb[63]), 23u);
+  EXPECT_EQ(static_cast<unsigned char>(fileBytes(tmp.filePath("snapshot.sqlite"))[63]), 22u);
   QFile staged(tmp.filePath("stage/profiles/1.yaml"));
   ASSERT_TRUE(staged.open(QIODevice::ReadOnly));
   EXPECT_EQ(staged.readAll(), "proxies: []\n");
@@ -151,7 +211,8 @@ TEST(BackupArchive, VersionAndFormatFailures) {
     int version;
   };
   const std::string db24(sqliteHeader(24).toStdString());
-  const std::string db23(sqliteHeader(23).toStdString());
+  makeStore(tmp.filePath("real.sqlite").toStdString(), 23);
+  const std::string db23 = fileBytes(tmp.filePath("real.sqlite")).toStdString();
   const Case cases[] = {
       {{{"config.json", R"({"version":2})"}}, BackupFailure::newerVersion, 0},
       {{{"config.json", R"({"version":"1"})"}}, BackupFailure::invalid, 0},
@@ -177,6 +238,16 @@ TEST(BackupArchive, VersionAndFormatFailures) {
       ASSERT_TRUE(c.failure) << "case " << n << ": " << e.what();
       EXPECT_EQ(e.failure(), *c.failure) << "case " << n;
     }
+  }
+  // A file that only looks like a store fails with the store's own error.
+  craft(tmp.filePath("junk.zip"),
+        {{"config.json", R"({"version":1})"}, {"database.sqlite", sqliteHeader(23).toStdString()}});
+  try {
+    readBackupArchive(tmp.filePath("junk.zip").toStdString(), tmp.filePath("sj").toStdString());
+    ADD_FAILURE() << "a damaged store was read";
+  } catch (const BackupException& e) {
+    ADD_FAILURE() << e.what();
+  } catch (const std::exception&) {
   }
   writeFile(tmp.filePath("notzip.zip"), "PK but not really");
   EXPECT_THROW(readBackupArchive(tmp.filePath("notzip.zip").toStdString(), tmp.filePath("sx").toStdString()),

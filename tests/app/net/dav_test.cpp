@@ -8,7 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <map>
+#include <thread>
 
 namespace quorvex {
 namespace {
@@ -43,6 +51,90 @@ bool validDigest(const std::string& header, const std::string& method, const std
   const std::string expected = md5(ha1 + ":" + nonce + ":" + p["nc"] + ":" + p["cnonce"] + ":auth:" + ha2);
   return p["username"] == user && p["nonce"] == nonce && p["qop"] == "auth" && p["response"] == expected;
 }
+
+// A bare loopback HTTP server for the verbs the test library refuses
+// (MKCOL): one request per connection, the status from `reply`.
+class RawHttpServer {
+ public:
+  struct Hit {
+    std::string method, target, body;
+  };
+  explicit RawHttpServer(std::function<int(const Hit&)> reply) : reply_(std::move(reply)) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd_, 8) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      throw std::runtime_error("no loopback port");
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~RawHttpServer() {
+    stop_ = true;
+    thread_.join();
+    ::close(fd_);
+  }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::vector<Hit> hits() {
+    std::lock_guard lock(mutex_);
+    return hits_;
+  }
+
+ private:
+  void serve() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      const int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) continue;
+      timeval tv{5, 0};
+      ::setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+      std::string in;
+      char buf[4096];
+      std::size_t headEnd = std::string::npos;
+      while ((headEnd = in.find("\r\n\r\n")) == std::string::npos) {
+        const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        in.append(buf, static_cast<std::size_t>(n));
+      }
+      if (headEnd != std::string::npos) {
+        std::size_t length = 0;
+        std::string lower = in.substr(0, headEnd);
+        for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (auto at = lower.find("content-length:"); at != std::string::npos)
+          length = std::stoul(lower.substr(at + 15));
+        while (in.size() < headEnd + 4 + length) {
+          const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+          if (n <= 0) break;
+          in.append(buf, static_cast<std::size_t>(n));
+        }
+        Hit hit;
+        const auto sp1 = in.find(' '), sp2 = in.find(' ', sp1 + 1);
+        hit.method = in.substr(0, sp1);
+        hit.target = in.substr(sp1 + 1, sp2 - sp1 - 1);
+        hit.body = in.substr(headEnd + 4);
+        {
+          std::lock_guard lock(mutex_);
+          hits_.push_back(hit);
+        }
+        const std::string out = "HTTP/1.1 " + std::to_string(reply_(hit)) +
+                                " Status\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        ::send(c, out.data(), out.size(), MSG_NOSIGNAL);
+      }
+      ::close(c);
+    }
+  }
+
+  std::function<int(const Hit&)> reply_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<Hit> hits_;
+};
 
 DAVProps props(const std::string& uri, const std::string& user = "u", const std::string& password = "pw") {
   DAVProps p;
@@ -186,6 +278,47 @@ TEST(DavRedirects, CredentialsOnlyForTheConfiguredOriginAndAtMostFiveHops) {
   auto hopping = chain.get("/r0");
   EXPECT_EQ((failureOf<QByteArray, DAVException>(hopping).statusCode()), 307);
   EXPECT_EQ(homeSeen.all().size(), 3u + 6u);
+}
+
+TEST(DavMkcol, FolderUnderTheBaseAndAcceptedStatuses) {
+  struct Case {
+    int status;
+    bool ok;
+  };
+  for (const Case c : {Case{201, true}, Case{405, true}, Case{409, false}}) {
+    RawHttpServer server([&](const RawHttpServer::Hit&) { return c.status; });
+    DAVTransport t("", "", server.url("/a/b"));
+    auto making = t.mkcol();
+    if (c.ok) {
+      EXPECT_NO_THROW(run(making)) << c.status;
+    } else {
+      const auto e = failureOf<void, DAVException>(making);
+      EXPECT_EQ(e.method(), "MKCOL");
+      EXPECT_EQ(e.statusCode(), c.status);
+    }
+    const auto hits = server.hits();
+    ASSERT_EQ(hits.size(), 1u) << c.status;
+    EXPECT_EQ(hits[0].method, "MKCOL");
+    EXPECT_EQ(hits[0].target, "/a/b/Quorvex_Vimo/");
+  }
+}
+
+TEST(DavUpload, MakesTheFolderThenPutsTheFile) {
+  RawHttpServer server([](const RawHttpServer::Hit& h) { return h.method == "MKCOL" ? 405 : 201; });
+  QTemporaryDir dir;
+  QFile local(dir.filePath("backup.zip"));
+  ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+  local.write("archive bytes");
+  local.close();
+  DAVClient client(props(server.url("/a/b/")));
+  auto uploading = client.upload(local.fileName());
+  run(uploading);
+  const auto hits = server.hits();
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[0].method, "MKCOL");
+  EXPECT_EQ(hits[1].method, "PUT");
+  EXPECT_EQ(hits[1].target, "/a/b/Quorvex_Vimo/backup.zip");
+  EXPECT_EQ(hits[1].body, "archive bytes");
 }
 
 TEST(DavGet, PartialContentMustBeTheWholeFile) {

@@ -2,6 +2,7 @@
 #include "app/net/request.h"
 #include "tests/app/net/net_test_support.h"
 
+#include <QSslConfiguration>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -44,6 +45,22 @@ bool writeSelfSigned(const std::string& certPath, const std::string& keyPath) {
 struct ReaderReset {
   ~ReaderReset() { setHttpStateReader({}); }
 };
+
+TEST(Certificates, CoreRootsAddOnlyCertificatesThatParse) {
+  const auto original = QSslConfiguration::defaultConfiguration();
+  QTemporaryDir dir;
+  const std::string cert = dir.filePath("ca.crt").toStdString();
+  ASSERT_TRUE(writeSelfSigned(cert, dir.filePath("ca.key").toStdString()));
+  auto count = [] { return QSslConfiguration::defaultConfiguration().caCertificates().size(); };
+  const auto before = count();
+  QuorvexHttpOverrides::trustCoreRoots(dir.filePath("missing.crt"));
+  QuorvexHttpOverrides::trustCoreRootsPem("   \n", "empty");
+  QuorvexHttpOverrides::trustCoreRootsPem("-----BEGIN CERTIFICATE-----\nnot base64\n", "garbage");
+  EXPECT_EQ(count(), before);
+  QuorvexHttpOverrides::trustCoreRoots(QString::fromStdString(cert));
+  EXPECT_EQ(count(), before + 1);
+  QSslConfiguration::setDefaultConfiguration(original);
+}
 
 TEST(Certificates, SelfSignedServerFollowsTheSettingButNeverOnTheReleaseClient) {
   QTemporaryDir tmp;
