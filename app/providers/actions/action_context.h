@@ -1,0 +1,123 @@
+// What the actions share while the app runs: the state container, the
+// digest and counts of the configuration last handed to the core, the
+// start-up's pending first run, the banner and alert sinks, and the guarded
+// runners through which user commands run (a failure is logged and shown,
+// never passed on).
+#pragma once
+
+#include "app/common/common_print.h"
+#include "app/common/task.h"
+#include "app/common/timing.h"
+#include "app/common/config_build.h"
+#include "app/models/enums.h"
+#include "app/providers/busy_keys.h"
+#include "app/providers/cell.h"
+#include "app/providers/optimistic.h"
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+namespace quorvex {
+
+using state::BannerLevel;
+
+// The text shown to the user for a failure: network failures first, then a
+// message meant for the user, a core error's own message, or the plain text.
+std::string userFacingErrorMessage(const std::exception_ptr& error);
+
+struct SafeRunOptions {
+  // Shown as an error banner when true, else as an alert with the title.
+  bool silence = true;
+  std::optional<std::string> title;
+  std::function<void()> onStart;
+  std::function<void()> onEnd;
+};
+
+class ActionContext {
+ public:
+  explicit ActionContext(state::Container& container);
+
+  state::Container& container;
+
+  // The MD5 and counts of the configuration last handed to the core; none
+  // at start-up, so the first apply always reaches the core.
+  std::optional<std::string> appliedConfigMd5;
+  std::optional<ConfigCounts> appliedConfigCounts;
+  // True until the first start of the proxy that also applies the profile.
+  bool initialRunPending = true;
+
+  // Where banners and alerts go; without a banner sink the app's banner
+  // host shows them. Both log first.
+  std::function<void(const std::string& text, BannerLevel level)> bannerSink;
+  std::function<void(const std::string& text, const std::string& title)> alertSink;
+
+  void showBanner(const std::string& text, BannerLevel level = BannerLevel::info);
+  void showAlert(const std::string& text, const std::optional<std::string>& title);
+
+  // Logs a failure at warning as "<title> ===> <error>" (or the error alone)
+  // and shows its user-facing text.
+  void reportFailure(const std::exception_ptr& error, const SafeRunOptions& options);
+
+  // Runs `op` (a function answering a Task); on failure reports it and
+  // answers none (for a void task: false). onEnd runs either way.
+  template <class F>
+  auto safeRun(F op, SafeRunOptions options = {}) {
+    using R = detail::TaskValueOf<F>;
+    return runGuarded<R>(std::move(op), std::move(options));
+  }
+
+  // safeRun with the busy mark of `tag` on while it runs (no tag, no mark);
+  // failures show as an alert unless `silence`.
+  template <class F>
+  auto loadingRun(F op, std::optional<LoadingTag> tag, bool silence = false,
+                  std::optional<std::string> title = std::nullopt) {
+    SafeRunOptions o;
+    o.silence = silence;
+    o.title = std::move(title);
+    if (tag) {
+      state::Container* c = &container;
+      const LoadingTag t = *tag;
+      o.onStart = [c, t] { c->notifier(state::loadingProvider(t)).start(); };
+      o.onEnd = [c, t] {
+        auto stopping = c->notifier(state::loadingProvider(t)).stop();
+        stopping.then([](const Task<void>&) {});
+      };
+    }
+    return safeRun(std::move(op), std::move(o));
+  }
+
+ private:
+  template <class R, class F>
+  auto runGuarded(F op, SafeRunOptions options)
+      -> Task<std::conditional_t<std::is_void_v<R>, bool, std::optional<R>>> {
+    if (options.onStart) options.onStart();
+    std::exception_ptr failure;
+    if constexpr (std::is_void_v<R>) {
+      try {
+        auto running = op();
+        co_await running;
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      if (failure) reportFailure(failure, options);
+      if (options.onEnd) options.onEnd();
+      co_return !failure;
+    } else {
+      std::optional<R> result;
+      try {
+        auto running = op();
+        result.emplace(co_await running);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      if (failure) reportFailure(failure, options);
+      if (options.onEnd) options.onEnd();
+      co_return result;
+    }
+  }
+};
+
+}  // namespace quorvex

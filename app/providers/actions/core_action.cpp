@@ -1,0 +1,137 @@
+#include "app/providers/actions/core_action.h"
+
+#include "app/core/core_controller.h"
+#include "app/core/core_method.h"
+#include "app/core/core_service.h"
+#include "app/providers/runtime_cells.h"
+
+namespace quorvex {
+
+using namespace state;
+
+CoreActionEnvironment CoreActionEnvironment::defaults() {
+  CoreActionEnvironment e;
+  e.startLifecycle = [] { return coreService().start(); };
+  e.restartLifecycle = [] { return coreService().restart(); };
+  e.initCore = [](Int version) { return coreController().init(version); };
+  e.refreshGroups = [] { return Task<void>::done(); };
+  return e;
+}
+
+CoreAction::CoreAction(ActionContext& context, SetupAction& setup, CoreActionEnvironment environment)
+    : ctx_(context), container_(context.container), setup_(setup), env_(std::move(environment)) {}
+
+CoreHandlerInterface& CoreAction::core() const { return *container_.read(coreHandlerProvider); }
+
+void CoreAction::setStatus(CoreStatus status) { container_.notifier(coreStatusProvider).setValue(status); }
+
+Task<void> CoreAction::startCore() {
+  setStatus(CoreStatus::connecting);
+  std::exception_ptr failure;
+  try {
+    auto starting = env_.startLifecycle();
+    const CoreLifecycleResult result = co_await starting;
+    auto applying = applyLifecycleResult(result, false);
+    co_await applying;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    setStatus(CoreStatus::disconnected);
+    ctx_.showBanner(userFacingErrorMessage(failure), BannerLevel::error);
+  }
+}
+
+Task<bool> CoreAction::restartCore() {
+  ++restartRequests_;
+  if (!restartWorker_) restartWorker_ = runRestartWorker();
+  return *restartWorker_;
+}
+
+Task<bool> CoreAction::runRestartWorker() {
+  // Starts on the next turn, so the worker is registered before it can end.
+  co_await quorvex::detail::NextTurnAwaiter{};
+  std::exception_ptr failure;
+  bool answer = true;
+  try {
+    setStatus(CoreStatus::connecting);
+    auto restarting = env_.restartLifecycle();
+    const CoreLifecycleResult result = co_await restarting;
+    auto applying = applyLifecycleResult(result, true);
+    if (!co_await applying) {
+      restartWorker_.reset();
+      co_return false;
+    }
+    // Requests that came during the restart are served by the first pass;
+    // any that come during a pass cause exactly one more pass.
+    int handled = 0;
+    while (handled < restartRequests_) {
+      const int noted = restartRequests_;
+      if (container_.read(runTimeProvider)) {
+        auto starting = setup_.run(true, true);
+        answer = co_await starting;
+      } else {
+        SetupAction::ApplyOptions o;
+        o.force = true;
+        auto reapplying = setup_.applyProfile(o);
+        answer = co_await reapplying;
+      }
+      handled = noted;
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  restartWorker_.reset();
+  if (failure) {
+    setStatus(CoreStatus::disconnected);
+    std::rethrow_exception(failure);
+  }
+  co_return answer;
+}
+
+Task<bool> CoreAction::applyLifecycleResult(CoreLifecycleResult result, bool statusFirst) {
+  if (result.outcome == CoreLifecycleOutcome::superseded) co_return false;
+  if (statusFirst) setStatus(CoreStatus::connected);
+  auto initialising = initCore();
+  co_await initialising;
+  if (!statusFirst) setStatus(CoreStatus::connected);
+  co_return true;
+}
+
+Task<void> CoreAction::initCore() {
+  auto asking = core().isInit();
+  const bool initialised = co_await asking;
+  const Int version = container_.read(versionProvider);
+  if (initialised) {
+    auto groups = env_.refreshGroups();
+    co_await groups;
+    auto providers = container_.notifier(providersProvider).syncProviders();
+    co_await providers;
+    co_return;
+  }
+  auto initialising = env_.initCore(version);
+  co_await initialising;
+}
+
+Task<void> CoreAction::crash() {
+  auto crashing = core().crash();
+  co_await crashing;
+}
+
+Task<void> CoreAction::reportNetworkChange() {
+  if (container_.read(coreStatusProvider) != CoreStatus::connected) co_return;
+  std::exception_ptr failure;
+  try {
+    auto reporting = core().reportNetworkChange();
+    co_await reporting;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    const LogLevel level =
+        coreFailureLogLevel(failure) == CoreFailureLogLevel::debug ? LogLevel::debug : LogLevel::warning;
+    commonPrint().log("reportNetworkChange error: " + compactError(failure), level);
+  }
+}
+
+}  // namespace quorvex
