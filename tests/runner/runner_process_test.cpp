@@ -32,6 +32,9 @@ class RunnerProcessTest : public ::testing::Test {
     ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
     ::setenv("QUORVEX_SYSTEM_ROOT", (root_ / "system").c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The app claims its data folder: keep it away from any other instance.
+    ::setenv("QUORVEX_DATA_HOME", (root_ / "data").c_str(), 1);
+    ::setenv("QUORVEX_CACHE_HOME", (root_ / "cache").c_str(), 1);
   }
   void TearDown() override {
     std::error_code ec;
@@ -72,14 +75,13 @@ TEST_F(RunnerProcessTest, SecondStartHandsItsLinkToTheFirstAndExitsZero) {
   ChildProcess first = start(runner, {});
   std::string firstOut;
   ASSERT_TRUE(readUntil(first, ProcessStream::output, "Quorvex_Vimo: running, window hidden at (10, 10) size 1280x720", firstOut)) << firstOut;
-  EXPECT_NE(firstOut.find("[APP] entry with 0 argument(s)"), std::string::npos);
 
   const std::string link = "quorvex://install-config?url=https%3A%2F%2Fexample.com%2Fsub%3Ftoken%3Dsecret";
   ChildProcess second = start(runner, {link});
   auto code = second.wait(15000ms);
   ASSERT_TRUE(code);
   EXPECT_EQ(code.value(), std::optional<int>(0));
-  ASSERT_TRUE(readUntil(first, ProcessStream::output, "[APP] onAppLink: quorvex://install-config", firstOut)) << firstOut;
+  ASSERT_TRUE(readUntil(first, ProcessStream::output, "install link received", firstOut)) << firstOut;
   EXPECT_NE(firstOut.find("link handed over by a second start: quorvex://install-config"), std::string::npos);
   EXPECT_EQ(firstOut.find("secret"), std::string::npos);  // tokens never reach the log
   std::string secondOut;

@@ -1,0 +1,240 @@
+#include "app/bootstrap.h"
+
+#include "app/common/app_path.h"
+#include "app/common/common_print.h"
+#include "app/common/preferences.h"
+#include "app/core/core_service.h"
+#include "app/database/database.h"
+#include "app/dialog_service.h"
+#include "app/global_state.h"
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/locale.h"
+#include "app/manager/app_tray.h"
+#include "app/manager/auto_launch.h"
+#include "app/manager/window_controller.h"
+#include "app/migration.h"
+#include "app/models/patch_config.h"
+#include "app/net/release.h"
+#include "app/net/request.h"
+#include "app/providers/profiles.h"
+#include "app/providers/runtime_cells.h"
+#include "app/providers/settings_cells.h"
+#include "app/single_instance_lock.h"
+
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPalette>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace quorvex {
+namespace {
+
+void logWarning(const std::string& text) { commonPrint().log(text, LogLevel::warning); }
+
+// Runs a started step without waiting; its failure is only logged.
+void started(const char* what, const std::function<Task<void>()>& step) {
+  if (!step) return;
+  auto t = step();
+  t.then([what](const Task<void>& done) {
+    if (done.hasError()) logWarning(std::string(what) + " failed: " + compactError(done.error()));
+  });
+}
+
+Task<void> awaited(const std::function<Task<void>()>& step) {
+  if (!step) co_return;
+  auto t = step();
+  co_await t;
+}
+
+state::Brightness platformBrightness() {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return state::Brightness::light;
+  return QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? state::Brightness::dark
+                                                                              : state::Brightness::light;
+}
+
+l10n::Locale systemLocale() {
+  const QLocale system = QLocale::system();
+  const QStringList parts = system.name().split(QLatin1Char('_'));
+  l10n::Locale locale;
+  locale.languageCode = parts.value(0);
+  if (parts.size() > 1) locale.countryCode = parts.value(1);
+  return locale;
+}
+
+}  // namespace
+
+Bootstrap::Bootstrap() : hooks(defaultHooks()) {}
+
+BootstrapHooks Bootstrap::defaultHooks() {
+  BootstrapHooks h;
+  h.clearUpdateDownloads = []() -> Task<void> {
+    auto dir = appPath().updateDirPath();
+    const std::string path = co_await dir;
+    auto clear = clearUpdateDownloads(QString::fromStdString(path));
+    co_await clear;
+  };
+  h.startCore = []() -> Task<void> {
+    state::Container* c = globalState().hasContainer() ? &globalState().container() : nullptr;
+    try {
+      auto start = coreService().start();
+      co_await start;
+      if (c) c->notifier(state::coreStatusProvider).setValue(CoreStatus::connected);
+      commonPrint().log("core started");
+    } catch (...) {
+      if (c) c->notifier(state::coreStatusProvider).setValue(CoreStatus::disconnected);
+      logWarning(std::string("core start failed: ") + compactError(std::current_exception()));
+    }
+  };
+  h.endProcess = [](int code) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
+  };
+  h.exitWithoutSaving = []() -> Task<void> {
+    if (Window* w = window()) {
+      auto closing = w->close();
+      co_await closing;
+    }
+    QCoreApplication::exit(0);
+  };
+  return h;
+}
+
+Task<void> Bootstrap::claimDataDirectory() {
+  auto acquiring = singleInstanceLock().acquire();
+  if (co_await acquiring) co_return;
+  commonPrint().log("another instance owns the data directory, exiting", LogLevel::info);
+  if (hooks.endProcess) hooks.endProcess(0);
+  throw StateError("another instance owns the data directory");
+}
+
+Task<state::Container*> Bootstrap::init(int version) {
+  globalState().appEnv = "stable";
+  // The dynamic colour plugin gives no seeds on the desktop; the accent stays the default.
+  auto data = initData(version);
+  co_return co_await data;
+}
+
+Task<state::Container*> Bootstrap::initData(int version) {
+  auto claim = claimDataDirectory();
+  co_await claim;
+
+  globalState().packageInfo = currentPackageInfo();
+  setPackageVersion(globalState().packageInfo->version);
+
+  AppMigrationStore store(preferences(), [] () -> db::Database& { return db::appDatabase(); });
+  Migration migration(store);
+  auto migrating = migration.run();
+  Config config = co_await migrating;
+
+  const PatchDirarConfig patch = ensureControllerSecret(config.patchDirarConfig);
+  if (!(patch == config.patchDirarConfig)) {
+    config.patchDirarConfig = patch;
+    auto save = preferences().saveConfig(config);
+    co_await save;  // a failed save keeps the fixed settings for this run
+  }
+
+  state::AppState seed;
+  seed.version = version;
+  seed.brightness = platformBrightness();
+  auto overrides = state::buildAppStateOverrides(seed);
+  auto configOverrides = state::buildConfigOverrides(config);
+  overrides.insert(overrides.end(), configOverrides.begin(), configOverrides.end());
+  overrides.push_back(state::Container::Override{
+      &state::coreHandlerProvider, []() -> std::any { return static_cast<CoreHandlerInterface*>(&coreService()); }});
+  globalState().setContainer(std::make_unique<state::Container>(std::move(overrides)));
+  state::Container& container = globalState().container();
+
+  auto profilesQuery = db::appDatabase().profilesDao().query().get();
+  std::vector<Profile> profiles = co_await profilesQuery;
+  keepAlive_.push_back(container.listen(state::profilesProvider, [](const auto&, const auto&) {}));
+  auto reordering = container.notifier(state::profilesProvider).reorder(std::move(profiles));
+  co_await reordering;
+
+  std::optional<QString> localeSetting;
+  if (config.appSettingProps.locale) localeSetting = QString::fromStdString(*config.appSettingProps.locale);
+  const l10n::Locale locale = l10n::getLocaleForString(localeSetting).value_or(systemLocale());
+  AppLocalizations::load(locale);
+
+  if (Window* w = window()) {
+    auto preparing = w->init(config.windowProps);
+    co_await preparing;
+  }
+  config_ = std::move(config);
+  co_return &container;
+}
+
+Task<void> Bootstrap::attach() {
+  if (globalState().isReady()) co_return;
+  auto running = initApp();
+  co_await running;
+  globalState().setReady();
+}
+
+Task<void> Bootstrap::initApp() {
+  started("tray update", hooks.updateTray);
+  started("profile auto-update", hooks.autoUpdateProfiles);
+  started("update download clean-up", hooks.clearUpdateDownloads);
+  const AppSettingProps settings =
+      globalState().hasContainer() ? globalState().container().read(state::appSettingProvider) : AppSettingProps{};
+  if (window()) {
+    const bool wanted = settings.autoLaunch;
+    started("auto launch", [wanted] { return autoLaunch().updateStatus(wanted); });
+    if (settings.silentLaunch) {
+      started("window hide", [] { return window()->hide(); });
+    } else {
+      started("window show", [] { return window()->show(); });
+    }
+  }
+  auto preference = handleFailedPreference();
+  co_await preference;
+  auto core = awaited(hooks.startCore);
+  co_await core;
+  auto status = awaited(hooks.initStatus);
+  co_await status;
+  if (globalState().hasContainer()) globalState().container().notifier(state::initProvider).setValue(true);
+  started("resource auto-update", hooks.autoUpdateResources);
+  started("MITM module auto-update", hooks.autoUpdateMitmModules);
+  started("location permission refresh", hooks.refreshLocationPermissions);
+}
+
+Task<void> Bootstrap::handleFailedPreference() {
+  auto opened = preferences().isInit();
+  if (co_await opened) co_return;
+  const AppLocalizations& texts = currentAppLocalizations();
+  bool confirmed = false;
+  if (DialogService* dialogs = dialogService()) {
+    auto asking = dialogs->showMessage(texts.tip(), texts.cacheCorrupt());
+    confirmed = co_await asking;
+  } else {
+    logWarning("the preferences file cannot be read and no dialog can ask to clear it");
+  }
+  if (confirmed) {
+    auto deleting = deletePreferencesFile();
+    co_await deleting;
+  }
+  auto exiting = awaited(hooks.exitWithoutSaving);
+  co_await exiting;
+}
+
+Bootstrap& bootstrap() {
+  static Bootstrap instance;
+  return instance;
+}
+
+Task<void> clearAppData() {
+  auto clearing = preferences().clearPreferences();
+  co_await clearing;
+  try {
+    auto closing = db::closeAppDatabase();
+    co_await closing;
+  } catch (const std::exception& e) {
+    logWarning(std::string("close database failed: ") + e.what());
+  }
+  auto deleting = deleteDatabaseAndProfiles();
+  co_await deleting;
+}
+
+}  // namespace quorvex

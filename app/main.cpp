@@ -1,0 +1,191 @@
+#include "app/main.h"
+
+#include "app/action_wiring.h"
+#include "app/application.h"
+#include "app/bootstrap.h"
+#include "app/common/app_path.h"
+#include "app/common/common_print.h"
+#include "app/common/preferences.h"
+#include "app/global_state.h"
+#include "app/manager/app_tray.h"
+#include "app/manager/plugin_channel.h"
+#include "app/manager/system_facade.h"
+#include "app/manager/window_controller.h"
+#include "app/models/enums.h"
+#include "app/models/secret_seal.h"
+#include "app/native/native_lib.h"
+#include "app/net/net_startup.h"
+#include "app/providers/runtime_cells.h"
+#include "app/providers/settings_cells.h"
+#include "platform/secret_protection.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QUrl>
+#include <QWidget>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace quorvex {
+namespace {
+
+std::string& failureText() {
+  static std::string text;
+  return text;
+}
+
+// The data folder's secrets (WebDAV password) sealed under the user's key.
+class PlatformSecretSeal final : public SecretSeal {
+ public:
+  std::optional<std::vector<std::uint8_t>> protect(const std::vector<std::uint8_t>& plain) const override {
+    auto r = platform::secretProtector().protect(plain);
+    if (!r) return std::nullopt;
+    return std::move(r).value();
+  }
+  std::optional<std::vector<std::uint8_t>> unprotect(const std::vector<std::uint8_t>& sealed) const override {
+    auto r = platform::secretProtector().unprotect(sealed);
+    if (!r) return std::nullopt;
+    return std::move(r).value();
+  }
+};
+
+void logWarning(const std::string& text) { commonPrint().log(text, LogLevel::warning); }
+
+TrayState trayStateOf(state::Container& c) {
+  TrayState s;
+  const PatchDirarConfig& patch = c.read(state::patchDirarConfigProvider);
+  s.mode = patch.mode;
+  s.tunEnable = patch.tun.enable;
+  s.autoLaunch = c.read(state::appSettingProvider).autoLaunch;
+  s.systemProxy = c.read(state::networkSettingProvider).systemProxy;
+  s.isStart = c.read(state::runTimeProvider).has_value();
+  s.safeMode = c.read(state::safeModeProvider);
+  for (const HotKeyAction& a : c.read(state::hotKeyActionsProvider)) s.hotKeys[a.action] = a;
+  return s;
+}
+
+TrayActions trayActions() { return wiredTrayActions(); }
+
+std::vector<QUrl>& earlyLinks() {
+  static std::vector<QUrl> links;
+  return links;
+}
+
+void exitAfterInitFailure() {
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
+Task<void> run(QWidget* view) {
+  try {
+    auto nativeInit = NativeLib::instance().init();
+    co_await nativeInit;
+    auto systemInit = system().init();
+    const int version = co_await systemInit;
+    auto init = bootstrap().init(version);
+    state::Container* container = co_await init;
+    wireActions(*container, bootstrap().hooks);
+    auto network = installNetworkServices(*container);
+    co_await network;
+  } catch (...) {
+    const auto error = std::current_exception();
+    failureText() = compactError(error);
+    logWarning("Startup failed: " + failureText());
+    if (Window* w = window()) {
+      auto showing = w->showInitFailure(exitAfterInitFailure);
+      showing.then([](const Task<void>&) {});
+    }
+    co_return;
+  }
+
+  ApplicationHooks hooks;
+  hooks.attach = [] { return bootstrap().attach(); };
+  hooks.showWindow = [] {
+    if (Window* w = window()) {
+      auto showing = w->show();
+      showing.then([](const Task<void>&) {});
+    }
+  };
+  hooks.endProcess = [](int code) {
+    std::fflush(stdout);
+    std::_Exit(code);
+  };
+  wireApplication(hooks);
+  PlatformChannel* links = appHost() ? appHost()->channel(QStringLiteral("app_links")) : nullptr;
+  LinkManager::Source source;
+  if (links) {
+    source = [links](std::function<void(const QUrl&)> onLink) -> std::function<void()> {
+      links->setCallHandler([onLink](const QString& method, const QVariant& arguments) {
+        if (method == QLatin1String("onAppLink")) onLink(QUrl(arguments.toString()));
+      });
+      // Links handed over while the app was still starting.
+      std::vector<QUrl> early;
+      early.swap(earlyLinks());
+      for (const QUrl& url : early) onLink(url);
+      return [links] { links->setCallHandler({}); };
+    };
+  }
+  static std::unique_ptr<ApplicationState> application;
+  application = std::make_unique<ApplicationState>(std::move(hooks), std::move(source));
+  if (PlatformChannel* connectivity = appHost() ? appHost()->channel(QStringLiteral("connectivity")) : nullptr) {
+    connectivity->setCallHandler([](const QString& method, const QVariant& arguments) {
+      if (method == QLatin1String("onConnectivityChanged") && application)
+        application->handleConnectivityChanged(arguments.toStringList());
+    });
+  }
+  QWidget* root = view;
+  application->initState([root] { return root != nullptr; });
+}
+
+}  // namespace
+
+const std::string& initFailure() { return failureText(); }
+
+int appMain(const QuorvexAppEntry* entry) {
+  if (!entry || entry->structSize < sizeof(QuorvexAppEntry)) return 1;
+  setAppHost(entry->host);
+  // A second start may hand over a link before the app is ready to act on
+  // it: keep it until the link manager listens.
+  if (PlatformChannel* links = entry->host ? entry->host->channel(QStringLiteral("app_links")) : nullptr) {
+    links->setCallHandler([](const QString& method, const QVariant& arguments) {
+      if (method == QLatin1String("onAppLink")) earlyLinks().push_back(QUrl(arguments.toString()));
+    });
+  }
+  installPreferencesStorage(std::make_shared<AtomicFilePreferencesStore>(appPath().sharedPreferencesPath()));
+  setSecretSeal(std::make_shared<PlatformSecretSeal>());
+
+  if (entry->host && entry->host->channel(QStringLiteral("window"))) {
+    static Window controller(pluginChannel(QStringLiteral("window")), pluginChannel(QStringLiteral("screen_retriever")),
+                             [] {
+                               try {
+                                 registerAppScheme();
+                               } catch (const std::exception& e) {
+                                 logWarning(std::string("link scheme not registered: ") + e.what());
+                               }
+                             });
+    QWidget* view = entry->view;
+    controller.windowScale = [view] { return view ? view->devicePixelRatioF() : 1.0; };
+    setWindow(&controller);
+  }
+  if (entry->host && entry->host->channel(QStringLiteral("tray"))) {
+    const QString assetsRoot = QString::fromStdString(appPath().executableDirPath());
+    static Tray trayPlugin(pluginChannel(QStringLiteral("tray")), assetsRoot);
+    static AppTray menu(&trayPlugin);
+    trayPlugin.onIconActivated = [] { trayActions().showWindow(); };
+    setTray(&trayPlugin, &menu);
+    bootstrap().hooks.updateTray = []() -> Task<void> {
+      if (!appTray() || !globalState().hasContainer()) co_return;
+      auto updating = appTray()->update(trayActions(), trayStateOf(globalState().container()));
+      co_await updating;
+    };
+  }
+  auto started = run(entry->view);
+  started.then([](const Task<void>& done) {
+    if (done.hasError()) logWarning("start-up ended with " + compactError(done.error()));
+  });
+  return 0;
+}
+
+}  // namespace quorvex

@@ -1,0 +1,202 @@
+// Starts the real program (runner, app library, stand-in core) on a private
+// data folder, offscreen, and checks what a start leaves behind.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include <signal.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+QString binDir() { return QString::fromLocal8Bit(qgetenv("QV_BIN_DIR")); }
+
+template <class F>
+bool eventually(F condition, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return condition();
+}
+
+std::optional<Json> readJson(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+  try {
+    return Json::parse(f.readAll().toStdString());
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+int userVersion(const QString& path) {
+  sqlite3* db = nullptr;
+  int version = -1;
+  if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      version = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return version;
+}
+
+// Processes whose parent is `parent` and whose program name contains `name`.
+std::vector<int> childrenNamed(qint64 parent, const std::string& name) {
+  std::vector<int> out;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string pid = e.path().filename();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(e.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    std::string state;
+    qint64 ppid = 0;
+    rest >> state >> ppid;
+    if (ppid != parent) continue;
+    std::ifstream cmd(e.path() / "cmdline");
+    std::string argv0;
+    std::getline(cmd, argv0, '\0');
+    if (argv0.find(name) != std::string::npos) out.push_back(std::stoi(pid));
+  }
+  return out;
+}
+
+bool holdsFile(int pid, const std::string& fileName) {
+  std::error_code ec;
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    const auto target = fs::read_symlink(fd.path(), ec);
+    if (!ec && target.filename() == fileName) return true;
+  }
+  return false;
+}
+
+class StartedApp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(root.isValid());
+    exe = binDir() + "/Quorvex_Vimo";
+    if (!QFile::exists(exe) || !QFile::exists(binDir() + "/data/libapp.so"))
+      GTEST_SKIP() << "the program is not part of this build";
+    data = root.filePath("data");
+    QDir().mkpath(data);
+  }
+  void TearDown() override {
+    for (QProcess* p : {&first, &second}) {
+      if (p->state() == QProcess::NotRunning) continue;
+      p->terminate();
+      if (!p->waitForFinished(5000)) {
+        p->kill();
+        p->waitForFinished(2000);
+      }
+    }
+    for (int pid : cores) eventually([pid] { return !fs::exists("/proc/" + std::to_string(pid)); }, std::chrono::seconds(5));
+  }
+
+  void start(QProcess& p, const QString& runtime) {
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    env.insert("QUORVEX_DATA_HOME", data);
+    env.insert("QUORVEX_CACHE_HOME", root.filePath("cache"));
+    env.insert("QUORVEX_TEMP_DIR", root.filePath("tmp"));
+    env.insert("QUORVEX_DOWNLOAD_DIR", root.filePath("downloads"));
+    env.insert("QUORVEX_SYSTEM_ROOT", root.filePath("system"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(exe, {});
+    ASSERT_TRUE(p.waitForStarted(5000));
+  }
+  std::string output(QProcess& p) {
+    p.waitForReadyRead(10);
+    log[&p] += p.readAll().toStdString();
+    return log[&p];
+  }
+
+  QTemporaryDir root;
+  QString exe, data;
+  QProcess first, second;
+  std::map<QProcess*, std::string> log;
+  std::vector<int> cores;
+};
+
+TEST_F(StartedApp, ClaimsMigratesStartsTheCoreAndTurnsASecondStartAway) {
+  start(first, root.filePath("run1"));
+  ASSERT_TRUE(eventually([&] { return output(first).find("[APP] core started") != std::string::npos; }))
+      << output(first);
+
+  EXPECT_TRUE(QFile::exists(data + "/Quorvex.lock"));
+  const auto prefs = readJson(data + "/shared_preferences.json");
+  ASSERT_TRUE(prefs);
+  EXPECT_EQ(prefs->value("quorvex.version", Json()), 1);
+  EXPECT_EQ(prefs->value("quorvex.upgradeVersion", Json()), 4);
+  const Json config = Json::parse(prefs->value("quorvex.config", std::string("{}")));
+  // The secret is settled: 16 characters for an open controller, none for a closed one.
+  const Json& patch = config["patchDirarConfig"];
+  const std::string secret = patch.value("secret", std::string());
+  EXPECT_EQ(secret.size(), patch.value("external-controller", std::string()).empty() ? 0u : 16u) << patch.dump();
+  EXPECT_EQ(userVersion(data + "/database.sqlite"), 23);
+
+  cores = childrenNamed(first.processId(), "QuorvexVimoCore");
+  ASSERT_EQ(cores.size(), 1u);
+  EXPECT_FALSE(holdsFile(cores[0], "Quorvex.lock"));  // close-on-exec
+  EXPECT_FALSE(holdsFile(cores[0], "database.sqlite"));
+
+  // Another runtime folder: the runner cannot hand over, the data lock decides.
+  const auto dbStamp = fs::last_write_time((data + "/database.sqlite").toStdString());
+  start(second, root.filePath("run2"));
+  ASSERT_TRUE(second.waitForFinished(20000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_NE(output(second).find("another instance owns the data directory, exiting"), std::string::npos)
+      << output(second);
+  EXPECT_EQ(output(second).find("core started"), std::string::npos);
+  EXPECT_EQ(fs::last_write_time((data + "/database.sqlite").toStdString()), dbStamp);
+  EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+TEST_F(StartedApp, AStaleLockFileIsReused) {
+  {
+    std::ofstream stale((data + "/Quorvex.lock").toStdString());
+    stale << "12345";
+  }
+  start(first, root.filePath("run1"));
+  ASSERT_TRUE(eventually([&] { return output(first).find("[APP] core started") != std::string::npos; }))
+      << output(first);
+  cores = childrenNamed(first.processId(), "QuorvexVimoCore");
+}
+
+TEST_F(StartedApp, ANewerDataVersionStopsTheStartWithItsReason) {
+  {
+    std::ofstream prefs((data + "/shared_preferences.json").toStdString());
+    prefs << R"({"quorvex.version": 2})";
+  }
+  start(first, root.filePath("run1"));
+  ASSERT_TRUE(eventually([&] { return output(first).find("Startup failed") != std::string::npos; }))
+      << output(first);
+  EXPECT_NE(output(first).find("Local data version 2 is newer than 1."), std::string::npos);
+  EXPECT_FALSE(QFile::exists(data + "/database.sqlite"));
+}
+
+}  // namespace
