@@ -146,7 +146,8 @@ void CoreService::waitForBackground(std::chrono::milliseconds limit) const {
 
 bool CoreService::isSlowMethod(const std::string& method) {
   return method == "provider.update" || method == "geo.update" || method == "ruleSet.compile" ||
-         method == "proxy.testDelay" || method == "probe.outboundIp" || method == "route.check";
+         method == "proxy.testDelay" || method == "probe.outboundIp" || method == "probe.services" ||
+         method == "route.check";
 }
 
 Json CoreService::handle(const std::string& method, const Json& arguments) {
@@ -227,7 +228,9 @@ Json CoreService::dispatch(const std::string& m, const Json& a) {
   if (m == "proxy.testDelay") return proxyTestDelay(a);
   if (m.rfind("traffic.", 0) == 0) return trafficMethod(m, a);
   if (m.rfind("connection.", 0) == 0 || m.rfind("listener.", 0) == 0) return connectionMethod(m, a);
-  if (m == "route.watch" || m == "route.check" || m == "probe.outboundIp") return routeOrProbe(m, a);
+  if (m == "route.watch" || m == "route.check" || m == "probe.outboundIp" || m == "probe.services") {
+    return routeOrProbe(m, a);
+  }
   if (m == "network.changed") {
     log("info", "Network changed");
     return nullptr;
@@ -240,7 +243,6 @@ Json CoreService::dispatch(const std::string& m, const Json& a) {
     logging_ = false;
     return nullptr;
   }
-  if (m == "probe.services") throw CoreError("unsupported", m + " is not available in this core build yet");
   throw CoreError("unknown_method", "Unknown core method: " + m);
 }
 
@@ -1167,6 +1169,20 @@ bool onlyProxyOf(const Json& args) {
          args["only-proxy"].get<bool>();
 }
 
+// A number of a configuration entry, also when written as text; 0 otherwise.
+long long configNumber(const Json& entry, const char* key) {
+  if (!entry.is_object() || !entry.contains(key)) return 0;
+  const Json& v = entry[key];
+  if (v.is_number()) return v.get<long long>();
+  if (v.is_string()) {
+    try {
+      return std::stoll(v.get<std::string>());
+    } catch (...) {
+    }
+  }
+  return 0;
+}
+
 long long millisOf(const Json& args, const char* key, long long fallback) {
   if (!args.is_object() || !args.contains(key) || args[key].is_null()) return fallback;
   if (!args[key].is_number()) throw invalidArguments(std::string("\"") + key + "\" must be a number");
@@ -1221,7 +1237,22 @@ void CoreService::pushEngineConfig() {
       for (const auto& p : provider.proxies) next->definitions.emplace(p["name"].get<std::string>(), p);
     }
     if (config.contains("proxy-groups") && config["proxy-groups"].is_array()) {
-      for (const auto& g : config["proxy-groups"]) next->groupTypes[g["name"].get<std::string>()] = textOr(g, "type");
+      for (const auto& g : config["proxy-groups"]) {
+        const std::string type = textOr(g, "type");
+        next->groupTypes[g["name"].get<std::string>()] = type;
+        if (type != "url-test" && type != "fallback") continue;
+        const long long interval = configNumber(g, "interval");
+        if (interval <= 0) continue;
+        EngineConfig::HealthCheck h;
+        h.group = g["name"].get<std::string>();
+        h.interval = std::chrono::seconds(interval);  // "interval" counts seconds
+        h.timeout = std::chrono::milliseconds(std::clamp<long long>(configNumber(g, "timeout"), 0, 120000));
+        h.lazy = !(g.contains("lazy") && g["lazy"] == false);
+        h.url = trim(textOr(g, "url"));
+        if (h.url.empty()) h.url = trim(textOr(coreOptions_, "test-url"));
+        if (h.url.empty()) h.url = "https://www.gstatic.com/generate_204";
+        next->healthChecks.push_back(std::move(h));
+      }
     }
     std::map<std::string, RuleSetData> sets;
     for (const auto& [name, p] : running_->ruleProviders) sets[name] = RuleSetData{p.ruleBehavior, p.ruleEntries};
@@ -1235,8 +1266,26 @@ void CoreService::pushEngineConfig() {
   } else {
     next->listing = Json{{"proxies", Json::object()}, {"all", Json::array()}};
   }
+  next->serviceUrls = serviceUrls();
   engine_->configure(next);
   engine_->routeChanged();
+}
+
+// The built-in service URLs, with the entries of $QUORVEX_CORE_SERVICE_URLS
+// (a JSON object of id -> URL) laid over them, read once.
+const std::map<std::string, std::string>& CoreService::serviceUrls() {
+  static const std::map<std::string, std::string> urls = [] {
+    auto out = defaultServiceUrls();
+    const char* text = std::getenv("QUORVEX_CORE_SERVICE_URLS");
+    if (text == nullptr || *text == '\0') return out;
+    const Json extra = Json::parse(text, nullptr, false);
+    if (!extra.is_object()) return out;
+    for (const auto& [id, url] : extra.items()) {
+      if (url.is_string()) out[id] = url.get<std::string>();
+    }
+    return out;
+  }();
+  return urls;
 }
 
 Json CoreService::proxyTestDelay(const Json& args) {
@@ -1311,6 +1360,16 @@ Json CoreService::routeOrProbe(const std::string& m, const Json& args) {
     }
     const long long timeout = std::clamp<long long>(millisOf(args, "timeout", 6000), 1, 120000);
     return engine_->probeOutboundIp(proxy, urls, std::chrono::milliseconds(timeout));
+  }
+  if (m == "probe.services") {
+    const std::string proxy = requireText(args, "proxy-name");
+    std::vector<std::string> names;
+    for (const auto& n : requireArray(args, "names")) {
+      if (!n.is_string()) throw invalidArguments("\"names\" must hold texts");
+      names.push_back(n.get<std::string>());
+    }
+    const long long timeout = std::clamp<long long>(millisOf(args, "timeout", 10000), 1, 120000);
+    return engine_->probeServices(proxy, names, std::chrono::milliseconds(timeout));
   }
   throw CoreError("unknown_method", "Unknown core method: " + m);
 }

@@ -146,6 +146,7 @@ class CoreService {
   Json routeOrProbe(const std::string& method, const Json& args);
   // Hands the running configuration to the engine; call with mutex_ held.
   void pushEngineConfig();
+  static const std::map<std::string, std::string>& serviceUrls();
 
   void log(const std::string& level, const std::string& text);
   void emit(const std::string& type, const Json& data);

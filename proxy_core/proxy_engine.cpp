@@ -60,6 +60,14 @@ struct DialError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A dialer-proxy chain that leads back to a proxy it started from. `dialer`
+// names the dialer proxy of `loopAt` once the frame of `loopAt` saw it.
+struct DialerLoop : DialError {
+  std::string loopAt;
+  std::string dialer;
+  explicit DialerLoop(std::string at) : DialError("dialer-proxy loop at " + at), loopAt(std::move(at)) {}
+};
+
 // Closes the socket when the time is up; cancelled when it goes out of scope.
 class Deadline {
  public:
@@ -237,6 +245,70 @@ std::string socksAddress(const std::string& host, uint16_t port) {
   return out;
 }
 
+// A socks5 request (1 CONNECT, 3 UDP ASSOCIATE) after the greeting and the
+// login; the address the proxy answered with.
+awaitable<std::pair<std::string, uint16_t>> socksRequest(tcp::socket& s, const Json& hop, unsigned char command,
+                                                         const std::string& host, uint16_t port) {
+  const std::string user = jsonText(hop, "username");
+  const std::string pass = jsonText(hop, "password");
+  const bool auth = !user.empty() || !pass.empty();
+  std::string hello = auth ? std::string("\x05\x02\x00\x02", 4) : std::string("\x05\x01\x00", 3);
+  co_await asio::async_write(s, asio::buffer(hello), use_awaitable);
+  std::string buffer;
+  co_await readExactly(s, buffer, 2);
+  if (buffer[0] != 5) throw DialError("socks5 proxy " + jsonText(hop, "name") + " spoke another protocol");
+  if (buffer[1] == 2) {
+    if (!auth) throw DialError("socks5 proxy " + jsonText(hop, "name") + " wants credentials");
+    std::string login;
+    login.push_back(1);
+    login.push_back(static_cast<char>(std::min<size_t>(user.size(), 255)));
+    login.append(user.substr(0, 255));
+    login.push_back(static_cast<char>(std::min<size_t>(pass.size(), 255)));
+    login.append(pass.substr(0, 255));
+    co_await asio::async_write(s, asio::buffer(login), use_awaitable);
+    buffer.clear();
+    co_await readExactly(s, buffer, 2);
+    if (buffer[1] != 0) throw DialError("socks5 proxy " + jsonText(hop, "name") + " refused the credentials");
+  } else if (buffer[1] != 0) {
+    throw DialError("socks5 proxy " + jsonText(hop, "name") + " accepts none of our methods");
+  }
+  std::string request("\x05", 1);
+  request.push_back(static_cast<char>(command));
+  request.push_back(0);
+  request += socksAddress(host, port);
+  co_await asio::async_write(s, asio::buffer(request), use_awaitable);
+  buffer.clear();
+  co_await readExactly(s, buffer, 5);
+  if (buffer[1] != 0) {
+    throw DialError("socks5 proxy " + jsonText(hop, "name") + " failed with code " +
+                    std::to_string(static_cast<unsigned char>(buffer[1])));
+  }
+  size_t rest = 0;
+  switch (buffer[3]) {
+    case 1: rest = 4 + 2 - 1; break;
+    case 4: rest = 16 + 2 - 1; break;
+    case 3: rest = static_cast<unsigned char>(buffer[4]) + 2; break;
+    default: throw DialError("socks5 proxy sent a bad address");
+  }
+  co_await readExactly(s, buffer, 5 + rest);
+  std::string boundHost;
+  if (buffer[3] == 1) {
+    asio::ip::address_v4::bytes_type b;
+    std::copy(buffer.begin() + 4, buffer.begin() + 8, reinterpret_cast<char*>(b.data()));
+    boundHost = asio::ip::address_v4(b).to_string();
+  } else if (buffer[3] == 4) {
+    asio::ip::address_v6::bytes_type b;
+    std::copy(buffer.begin() + 4, buffer.begin() + 20, reinterpret_cast<char*>(b.data()));
+    boundHost = asio::ip::address_v6(b).to_string();
+  } else {
+    boundHost = buffer.substr(5, static_cast<unsigned char>(buffer[4]));
+  }
+  const size_t at = 5 + rest - 2;
+  const uint16_t boundPort = static_cast<uint16_t>((static_cast<unsigned char>(buffer[at]) << 8) |
+                                                   static_cast<unsigned char>(buffer[at + 1]));
+  co_return std::make_pair(boundHost, boundPort);
+}
+
 // One upstream hop: asks the proxy at the other end of `s` for host:port.
 awaitable<void> handshake(tcp::socket& s, const Json& hop, const std::string& host, uint16_t port) {
   const std::string type = lowerText(jsonText(hop, "type"));
@@ -256,44 +328,8 @@ awaitable<void> handshake(tcp::socket& s, const Json& hop, const std::string& ho
     co_return;
   }
   if (type == "socks5") {
-    const bool auth = !user.empty() || !pass.empty();
-    std::string hello = auth ? std::string("\x05\x02\x00\x02", 4) : std::string("\x05\x01\x00", 3);
-    co_await asio::async_write(s, asio::buffer(hello), use_awaitable);
-    std::string buffer;
-    co_await readExactly(s, buffer, 2);
-    if (buffer[0] != 5) throw DialError("socks5 proxy " + jsonText(hop, "name") + " spoke another protocol");
-    if (buffer[1] == 2) {
-      if (!auth) throw DialError("socks5 proxy " + jsonText(hop, "name") + " wants credentials");
-      std::string login;
-      login.push_back(1);
-      login.push_back(static_cast<char>(std::min<size_t>(user.size(), 255)));
-      login.append(user.substr(0, 255));
-      login.push_back(static_cast<char>(std::min<size_t>(pass.size(), 255)));
-      login.append(pass.substr(0, 255));
-      co_await asio::async_write(s, asio::buffer(login), use_awaitable);
-      buffer.clear();
-      co_await readExactly(s, buffer, 2);
-      if (buffer[1] != 0) throw DialError("socks5 proxy " + jsonText(hop, "name") + " refused the credentials");
-    } else if (buffer[1] != 0) {
-      throw DialError("socks5 proxy " + jsonText(hop, "name") + " accepts none of our methods");
-    }
-    std::string request("\x05\x01\x00", 3);
-    request += socksAddress(host, port);
-    co_await asio::async_write(s, asio::buffer(request), use_awaitable);
-    buffer.clear();
-    co_await readExactly(s, buffer, 5);
-    if (buffer[1] != 0) {
-      throw DialError("socks5 proxy " + jsonText(hop, "name") + " failed with code " +
-                      std::to_string(static_cast<unsigned char>(buffer[1])));
-    }
-    size_t rest = 0;
-    switch (buffer[3]) {
-      case 1: rest = 4 + 2 - 1; break;
-      case 4: rest = 16 + 2 - 1; break;
-      case 3: rest = static_cast<unsigned char>(buffer[4]) + 2; break;
-      default: throw DialError("socks5 proxy sent a bad address");
-    }
-    co_await readExactly(s, buffer, 5 + rest);
+    auto asking = socksRequest(s, hop, 1, host, port);
+    co_await std::move(asking);
     co_return;
   }
   if (type == "direct") co_return;
@@ -349,6 +385,7 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
 
   mutable std::mutex trackMutex;
   std::map<std::string, std::shared_ptr<Tracked>> tracked;
+  std::set<std::string> usedGroups;  // names in the chains of connections since the last health check
   std::atomic<unsigned long long> totalUp{0}, totalDown{0}, proxyUp{0}, proxyDown{0};
   unsigned long long lastTotalUp = 0, lastTotalDown = 0, lastProxyUp = 0, lastProxyDown = 0;
   std::atomic<unsigned long long> curUp{0}, curDown{0}, curProxyUp{0}, curProxyDown{0};
@@ -419,8 +456,11 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
                                                                 : all[0].get<std::string>();
   }
 
-  Route resolve(const EngineConfig& c, const std::string& name, const RouteMetadata& m, int depth = 0) const {
+  Route resolve(const EngineConfig& c, const std::string& name, const RouteMetadata& m, int depth = 0,
+                std::set<std::string>* visiting = nullptr) const {
     if (depth > 16) throw DialError("group " + name + " nests too deeply");
+    std::set<std::string> fresh;
+    if (visiting == nullptr) visiting = &fresh;
     Route r;
     if (name == "DIRECT" || name == "PASS" || name == "PASS-RULE") {
       r.chains.push_back("DIRECT");
@@ -439,6 +479,22 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
     const Json& group = groupEntry(c, name);
     auto def = c.definitions.find(name);
     if (def != c.definitions.end() && group.empty()) {
+      // "dialer-proxy": this proxy's server is reached through another route.
+      const std::string dialer = jsonText(def->second, "dialer-proxy");
+      if (!dialer.empty()) {
+        if (visiting->count(name) != 0) throw DialerLoop(name);
+        visiting->insert(name);
+        Route via;
+        try {
+          via = resolve(c, dialer, m, depth + 1, visiting);
+        } catch (DialerLoop& loop) {
+          if (loop.dialer.empty() && loop.loopAt == name) loop.dialer = dialer;
+          throw;
+        }
+        visiting->erase(name);
+        if (via.reject) return via;
+        r.hops = std::move(via.hops);
+      }
       if (lowerText(jsonText(def->second, "type")) != "direct") r.hops.push_back(def->second);
       r.chains.push_back(name);
       return r;
@@ -447,7 +503,7 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
     auto type = c.groupTypes.find(name);
     if (type != c.groupTypes.end() && type->second == "relay") {
       for (const auto& member : group.at("all")) {
-        Route part = resolve(c, member.get<std::string>(), m, depth + 1);
+        Route part = resolve(c, member.get<std::string>(), m, depth + 1, visiting);
         if (part.reject) return part;
         r.hops.insert(r.hops.end(), part.hops.begin(), part.hops.end());
         r.chains.insert(r.chains.begin(), part.chains.front());
@@ -456,7 +512,7 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
       r.chains.push_back(name);
       return r;
     }
-    r = resolve(c, memberFor(c, name, m), m, depth + 1);
+    r = resolve(c, memberFor(c, name, m), m, depth + 1, visiting);
     r.chains.push_back(name);
     return r;
   }
@@ -475,7 +531,13 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
     } else {
       d.match = c.rules.match(m);
     }
-    d.route = resolve(c, d.match.target, m);
+    try {
+      d.route = resolve(c, d.match.target, m);
+    } catch (const DialerLoop& loop) {
+      // The connection stops here; the app names the dialer to the user.
+      events("dialerLoop", loop.dialer.empty() ? loop.loopAt : loop.dialer);
+      throw;
+    }
     return d;
   }
 
@@ -589,6 +651,7 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
     {
       std::lock_guard lock(trackMutex);
       tracked[t->id] = t;
+      for (const auto& name : d.route.chains) usedGroups.insert(name);
     }
     events("request", t->toJson());
     return t;
@@ -680,39 +743,49 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
     auto& total = upward ? self->totalUp : self->totalDown;
     auto& proxyTotal = upward ? self->proxyUp : self->proxyDown;
     const bool proxied = pair->tracked->proxied;
+    // The pipe is a buffer of its own: reading goes on while earlier bytes
+    // still wait to be written, so each wake moves as much as is there.
+    size_t inPipe = 0;
+    bool ended = false;
     for (;;) {
-      const ssize_t n = ::splice(from.native_handle(), nullptr, fds[1], nullptr, kSpliceBytes,
-                                 SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
-      if (n == 0) {
-        ec = asio::error::eof;
-        co_return true;
-      }
-      if (n < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-          co_await from.async_wait(tcp::socket::wait_read, asio::redirect_error(use_awaitable, ec));
-          if (ec) co_return true;
-          continue;
+      bool moved = false;
+      if (!ended && inPipe < kSpliceBytes) {
+        const ssize_t n = ::splice(from.native_handle(), nullptr, fds[1], nullptr, kSpliceBytes - inPipe,
+                                   SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+        if (n == 0) {
+          ended = true;
+        } else if (n > 0) {
+          inPipe += static_cast<size_t>(n);
+          moved = true;
+        } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+          ec = asio::error_code(errno, asio::system_category());
+          co_return true;
         }
-        ec = asio::error_code(errno, asio::system_category());
-        co_return true;
       }
-      size_t left = static_cast<size_t>(n);
-      while (left > 0) {
-        const ssize_t m = ::splice(fds[0], nullptr, to.native_handle(), nullptr, left, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
-        if (m < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-          co_await to.async_wait(tcp::socket::wait_write, asio::redirect_error(use_awaitable, ec));
-          if (ec) co_return true;
-          continue;
-        }
-        if (m <= 0) {
+      if (inPipe > 0) {
+        const ssize_t m = ::splice(fds[0], nullptr, to.native_handle(), nullptr, inPipe, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+        if (m > 0) {
+          inPipe -= static_cast<size_t>(m);
+          counter += static_cast<size_t>(m);
+          total += static_cast<size_t>(m);
+          if (proxied) proxyTotal += static_cast<size_t>(m);
+          moved = true;
+        } else if (m == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
           ec = m < 0 ? asio::error_code(errno, asio::system_category()) : asio::error::broken_pipe;
           co_return true;
         }
-        left -= static_cast<size_t>(m);
       }
-      counter += static_cast<size_t>(n);
-      total += static_cast<size_t>(n);
-      if (proxied) proxyTotal += static_cast<size_t>(n);
+      if (ended && inPipe == 0) {
+        ec = asio::error::eof;
+        co_return true;
+      }
+      if (moved) continue;
+      if (inPipe > 0) {
+        co_await to.async_wait(tcp::socket::wait_write, asio::redirect_error(use_awaitable, ec));
+      } else {
+        co_await from.async_wait(tcp::socket::wait_read, asio::redirect_error(use_awaitable, ec));
+      }
+      if (ec) co_return true;
     }
   }
 
@@ -1038,9 +1111,47 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
     }
   }
 
+  // An association of ours with an upstream socks5 proxy, for datagrams
+  // whose route leaves through it.
+  struct UdpUpstream {
+    std::shared_ptr<tcp::socket> control;
+    std::shared_ptr<asio::ip::udp::socket> socket;
+    asio::ip::udp::endpoint relay;
+    void close() {
+      asio::error_code ignored;
+      control->close(ignored);
+      socket->close(ignored);
+    }
+  };
+
+  awaitable<std::shared_ptr<UdpUpstream>> openUdpUpstream(const Json& hop, const EngineConfig& c) {
+    using udp = asio::ip::udp;
+    auto ex = co_await asio::this_coro::executor;
+    auto up = std::make_shared<UdpUpstream>();
+    up->control = std::make_shared<tcp::socket>(ex);
+    bool expired = false;
+    std::pair<std::string, uint16_t> bound;
+    {
+      Deadline deadline(ex, kDialTimeout, *up->control, expired);
+      auto looking = lookup(jsonText(hop, "server"), static_cast<uint16_t>(jsonInt(hop, "port")), c);
+      auto endpoints = co_await std::move(looking);
+      co_await asio::async_connect(*up->control, endpoints, use_awaitable);
+      auto asking = socksRequest(*up->control, hop, 3, "0.0.0.0", 0);
+      bound = co_await std::move(asking);
+    }
+    asio::error_code ec;
+    auto address = asio::ip::make_address(bound.first, ec);
+    // "0.0.0.0" means: the address we reached the proxy at.
+    if (ec || address.is_unspecified()) address = up->control->remote_endpoint().address();
+    up->relay = udp::endpoint(address, bound.second);
+    up->socket = std::make_shared<udp::socket>(ex, udp::endpoint(address.is_v6() ? udp::v6() : udp::v4(), 0));
+    co_return up;
+  }
+
   // SOCKS5 UDP ASSOCIATE: a relay socket beside the control connection,
-  // which keeps the association alive. Datagrams go DIRECT only; other
-  // routes drop them.
+  // which keeps the association alive. Datagrams go DIRECT, or through an
+  // upstream socks5 proxy by an association of our own with it; other
+  // routes (REJECT, http proxies, chains of several hops) drop them.
   awaitable<void> associate(tcp::socket accepted) {
     auto control = std::make_shared<tcp::socket>(std::move(accepted));
     using udp = asio::ip::udp;
@@ -1060,6 +1171,7 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
     auto pairing = std::make_shared<udp::endpoint>();  // the client's datagram address
     auto outbound = std::make_shared<udp::socket>(ex, udp::endpoint(udp::v6(), 0));
     outbound->set_option(asio::ip::v6_only(false), ec);
+    auto upstreams = std::make_shared<std::map<std::string, std::shared_ptr<UdpUpstream>>>();
     Decision d;
     d.route.chains = {"DIRECT"};
     d.match = {"DIRECT", "Match", ""};
@@ -1092,7 +1204,7 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
       }
     };
     asio::co_spawn(ex, std::move(back), asio::detached);
-    auto forth = [self, relay, outbound, pairing, t, base, peer]() -> awaitable<void> {
+    auto forth = [self, relay, outbound, pairing, t, base, peer, upstreams]() -> awaitable<void> {
       std::vector<char> buf(65536);
       for (;;) {
         udp::endpoint from;
@@ -1130,7 +1242,43 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
         try {
           auto c = self->config();
           const Decision decided = self->decide(*c, m);
-          if (decided.route.reject || !decided.route.hops.empty()) continue;  // UDP leaves only DIRECT
+          if (decided.route.reject) continue;
+          if (!decided.route.hops.empty()) {
+            const Json& hop = decided.route.hops.front();
+            if (decided.route.hops.size() != 1 || lowerText(jsonText(hop, "type")) != "socks5") continue;
+            const std::string key = jsonText(hop, "name");
+            auto found = upstreams->find(key);
+            if (found == upstreams->end()) {
+              auto opening = self->openUdpUpstream(hop, *c);
+              auto up = co_await std::move(opening);
+              found = upstreams->emplace(key, up).first;
+              // The upstream's replies already carry the header naming their sender.
+              auto replies = [self, relay, pairing, t, up]() -> awaitable<void> {
+                std::vector<char> in(65536);
+                for (;;) {
+                  udp::endpoint from;
+                  asio::error_code re;
+                  const size_t got =
+                      co_await up->socket->async_receive_from(asio::buffer(in), from, asio::redirect_error(use_awaitable, re));
+                  if (re) co_return;
+                  if (from != up->relay || got < 10 || pairing->port() == 0) continue;
+                  const size_t header = in[3] == 4 ? 22 : in[3] == 3 ? 7 + static_cast<unsigned char>(in[4]) : 10;
+                  if (got < header) continue;
+                  co_await relay->async_send_to(asio::buffer(in.data(), got), *pairing, asio::redirect_error(use_awaitable, re));
+                  t->download += got - header;
+                  self->totalDown += got - header;
+                  self->proxyDown += got - header;
+                }
+              };
+              asio::co_spawn(co_await asio::this_coro::executor, std::move(replies), asio::detached);
+            }
+            co_await found->second->socket->async_send_to(asio::buffer(packet), found->second->relay,
+                                                          asio::redirect_error(use_awaitable, e));
+            t->upload += payload.size();
+            self->totalUp += payload.size();
+            self->proxyUp += payload.size();
+            continue;
+          }
           auto looking = self->lookup(host, port, *c);
           auto endpoints = co_await std::move(looking);
           if (endpoints.empty()) continue;
@@ -1154,6 +1302,7 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
     }
     relay->close(ec);
     outbound->close(ec);
+    for (auto& [name, up] : *upstreams) up->close();
     untrack(t->id);
   }
 
@@ -1277,47 +1426,75 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
                               std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count()));
   }
 
-  // GET through the route; status, body and milliseconds.
+  // GET through the route; status, head, body and milliseconds.
   struct Fetched {
     int status = 0;
+    std::string head;
     std::string body;
     int delay = 0;
   };
+
+  // The answer to a GET on an open stream: the head, then the body up to
+  // 64 KiB or its Content-Length, whichever is less.
+  template <typename Stream>
+  static awaitable<void> exchange(Stream& stream, const Url& url, Fetched& out, Clock::time_point started) {
+    const std::string request = "GET " + url.target + " HTTP/1.1\r\nHost: " + hostPort(url.host, url.port) +
+                                "\r\nUser-Agent: QuorvexVimoCore\r\nAccept: */*\r\nConnection: close\r\n\r\n";
+    co_await asio::async_write(stream, asio::buffer(request), use_awaitable);
+    std::string buffer;
+    out.head = co_await readHead(stream, buffer);
+    out.status = statusOf(out.head);
+    out.delay = std::max(1, static_cast<int>(
+                                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count()));
+    size_t wanted = 64 * 1024;
+    const std::string lowerHead = lowerText(out.head);
+    if (auto at = lowerHead.find("\r\ncontent-length:"); at != std::string::npos) {
+      try {
+        wanted = std::min<size_t>(wanted, std::stoul(lowerHead.substr(at + 17)));
+      } catch (...) {
+      }
+    }
+    asio::error_code ec;
+    char chunk[8192];
+    while (buffer.size() < wanted) {
+      const size_t n = co_await stream.async_read_some(asio::buffer(chunk), asio::redirect_error(use_awaitable, ec));
+      if (ec) break;  // the end of the body, or a TLS close without notify
+      buffer.append(chunk, n);
+    }
+    out.body = buffer.substr(0, wanted);
+  }
+
   awaitable<Fetched> fetch(Route route, Url url, std::chrono::milliseconds timeout) {
     const auto started = Clock::now();
     auto socket = co_await dial(route, url.host, url.port, timeout);
-    if (url.tls) throw DialError("https probes are not carried by this core");
     auto ex = co_await asio::this_coro::executor;
-    const std::string request = "GET " + url.target + " HTTP/1.1\r\nHost: " + url.host +
-                                "\r\nUser-Agent: QuorvexVimoCore\r\nAccept: */*\r\nConnection: close\r\n\r\n";
     bool expired = false;
     Fetched out;
     try {
       const auto left = std::max(std::chrono::milliseconds(1),
                                  timeout - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started));
-      Deadline deadline(ex, left, socket, expired);
-      co_await asio::async_write(socket, asio::buffer(request), use_awaitable);
-      std::string buffer;
-      const std::string head = co_await readHead(socket, buffer);
-      out.status = statusOf(head);
-      out.delay = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count());
-      size_t wanted = 64 * 1024;
-      const std::string lowerHead = lowerText(head);
-      if (auto at = lowerHead.find("\r\ncontent-length:"); at != std::string::npos) {
+      if (url.tls) {
+        // Verified against the system's roots, like the delay tests.
+        asio::ssl::context tls(asio::ssl::context::tls_client);
+        tls.set_default_verify_paths();
+        tls.set_verify_mode(asio::ssl::verify_peer);
+        asio::ssl::stream<tcp::socket&> stream(socket, tls);
+        SSL_set_tlsext_host_name(stream.native_handle(), url.host.c_str());
+        SSL_set1_host(stream.native_handle(), url.host.c_str());
+        Deadline deadline(ex, left, stream, expired);
         try {
-          wanted = std::min<size_t>(wanted, std::stoul(lowerHead.substr(at + 17)));
-        } catch (...) {
+          co_await stream.async_handshake(asio::ssl::stream_base::client, use_awaitable);
+        } catch (const std::system_error& e) {
+          throw DialError(expired ? "timeout" : "tls: " + e.code().message());
         }
-      }
-      asio::error_code ec;
-      char chunk[8192];
-      while (buffer.size() < wanted) {
-        const size_t n = co_await socket.async_read_some(asio::buffer(chunk), asio::redirect_error(use_awaitable, ec));
-        if (ec) break;
-        buffer.append(chunk, n);
+        auto exchanging = exchange(stream, url, out, started);
+        co_await std::move(exchanging);
+      } else {
+        Deadline deadline(ex, left, socket, expired);
+        auto exchanging = exchange(socket, url, out, started);
+        co_await std::move(exchanging);
       }
       if (expired) throw DialError("timeout");
-      out.body = buffer.substr(0, 64 * 1024);
     } catch (const std::system_error& e) {
       throw DialError(expired ? "timeout" : e.code().message());
     }
@@ -1351,9 +1528,16 @@ ProxyEngine::ProxyEngine(EventSink events, LogSink log, int threads) : impl_(std
   asio::post(impl_->io, [weak = std::weak_ptr<Impl>(impl_)] {
     if (auto self = weak.lock()) self->scheduleTick();
   });
+  healthThread_ = std::thread([this] { healthLoop(); });
 }
 
 ProxyEngine::~ProxyEngine() {
+  {
+    std::lock_guard lock(healthMutex_);
+    healthStop_ = true;
+  }
+  healthWake_.notify_all();
+  healthThread_.join();
   stopListeners();
   closeAllConnections();
   impl_->work.reset();
@@ -1654,6 +1838,139 @@ Json ProxyEngine::probeOutboundIp(const std::string& proxy, const std::vector<st
   if (!out.contains("hits")) out["hits"] = Json::array();
   if (!out.contains("node-hits")) out["node-hits"] = Json::array();
   return out;
+}
+
+const std::map<std::string, std::string>& defaultServiceUrls() {
+  static const std::map<std::string, std::string> urls = {
+      {"google", "https://www.google.com/generate_204"},
+      {"github", "https://github.com/"},
+      {"youtube", "https://www.youtube.com/"},
+      {"chatgpt", "https://chatgpt.com/"},
+      {"claude", "https://claude.ai/"},
+      {"gemini", "https://gemini.google.com/"},
+      {"netflix", "https://www.netflix.com/title/80018499"},
+      {"disney-plus", "https://www.disneyplus.com/"},
+      {"prime-video", "https://www.primevideo.com/"},
+      {"spotify", "https://open.spotify.com/"},
+      {"tiktok", "https://www.tiktok.com/"},
+      {"discord", "https://discord.com/"},
+      {"bilibili", "https://www.bilibili.com/"},
+  };
+  return urls;
+}
+
+namespace {
+
+// The verdict of one service's answer: reachable, refused outright (403),
+// refused for the region (451), or answering with an error.
+std::string serviceStatus(int status) {
+  if (status >= 200 && status < 400) return "available";
+  if (status == 403) return "blocked";
+  if (status == 451) return "unsupported-region";
+  return "unavailable";
+}
+
+long long nowMillis() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+Json ProxyEngine::probeServices(const std::string& proxy, const std::vector<std::string>& names,
+                                std::chrono::milliseconds timeout) {
+  auto c = impl_->config();
+  struct Pending {
+    Json item;
+    std::optional<std::future<Impl::Fetched>> running;
+  };
+  std::vector<Pending> pending;
+  for (const auto& name : names) {
+    Pending p;
+    p.item = Json{{"name", name},         {"status", "failed"}, {"region", ""},     {"delay", 0},
+                  {"chains", Json::array()}, {"checked-at", 0},   {"core-epoch", 0}, {"route-version", 0},
+                  {"hits", Json::array()}};
+    auto known = c->serviceUrls.find(name);
+    std::optional<Url> url;
+    if (known != c->serviceUrls.end()) url = parseUrl(known->second);
+    if (url) {
+      RouteMetadata m;
+      if (isLiteralAddress(url->host)) m.destinationIP = url->host;
+      else m.host = lowerText(url->host);
+      m.destinationPort = url->port;
+      try {
+        Route route = impl_->resolve(*c, proxy, m);
+        p.item["chains"] = route.chains;
+        const std::string node = route.chains.empty() ? proxy : route.chains.front();
+        p.item["hits"] = Json::array({Json{{"host", url->host}, {"proxy", proxy}, {"exit", node}}});
+        if (!route.reject) {
+          auto self = impl_;
+          auto one = [self, route, parsed = *url, timeout]() -> awaitable<Impl::Fetched> {
+            auto fetching = self->fetch(route, parsed, timeout);
+            co_return co_await std::move(fetching);
+          };
+          p.running = asio::co_spawn(asio::make_strand(impl_->io), std::move(one), asio::use_future);
+        }
+      } catch (const std::exception& e) {
+        impl_->log("debug", "[Probe] " + name + " through " + proxy + ": " + e.what());
+      }
+    }
+    pending.push_back(std::move(p));
+  }
+  Json out = Json::array();
+  for (auto& p : pending) {
+    if (p.running) {
+      try {
+        const auto fetched = p.running->get();
+        p.item["status"] = serviceStatus(fetched.status);
+        p.item["delay"] = fetched.delay;
+      } catch (const DialError& e) {
+        p.item["status"] = std::string(e.what()) == "timeout" ? "timeout" : "failed";
+      } catch (const std::exception&) {
+        p.item["status"] = "failed";
+      }
+    }
+    const Json snapshot = routeSnapshot();
+    p.item["checked-at"] = nowMillis();
+    p.item["core-epoch"] = snapshot["core-epoch"];
+    p.item["route-version"] = snapshot["route-version"];
+    out.push_back(std::move(p.item));
+  }
+  return out;
+}
+
+// Tests the groups that ask for it every interval; a change of the
+// configuration starts their clocks again.
+void ProxyEngine::healthLoop() {
+  std::map<std::string, Clock::time_point> due;
+  std::shared_ptr<const EngineConfig> seen;
+  std::unique_lock lock(healthMutex_);
+  while (!healthStop_) {
+    healthWake_.wait_for(lock, std::chrono::milliseconds(100));
+    if (healthStop_) break;
+    auto c = impl_->config();
+    const auto now = Clock::now();
+    if (c != seen) {
+      seen = c;
+      due.clear();
+      for (const auto& h : c->healthChecks) due[h.group] = now + h.interval;
+    }
+    for (const auto& h : c->healthChecks) {
+      if (h.interval <= std::chrono::milliseconds(0) || now < due[h.group]) continue;
+      due[h.group] = now + h.interval;
+      if (h.lazy) {
+        std::lock_guard track(impl_->trackMutex);
+        if (impl_->usedGroups.erase(h.group) == 0) continue;
+      }
+      lock.unlock();
+      try {
+        testDelay(h.group, h.url, h.timeout);
+      } catch (const std::exception& e) {
+        impl_->log("warning", "[Health] " + h.group + ": " + e.what());
+      }
+      lock.lock();
+    }
+  }
 }
 
 void ProxyEngine::clearDnsCache() { impl_->dns->clear(); }

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <thread>
 #include <functional>
 #include <map>
 #include <memory>
@@ -33,7 +35,22 @@ struct EngineConfig {
   std::vector<std::string> nameservers;  // "udp://host:port" or "host[:port]"
   std::map<std::string, std::string> hosts;  // "hosts" (name -> address)
   std::chrono::milliseconds delayTimeout{5000};
+  // Groups tested on their own every `interval` (url-test and fallback with
+  // an "interval"); a lazy group only after a connection used it.
+  struct HealthCheck {
+    std::string group;
+    std::string url;
+    std::chrono::milliseconds interval{0};
+    std::chrono::milliseconds timeout{0};  // 0: delayTimeout
+    bool lazy = true;
+  };
+  std::vector<HealthCheck> healthChecks;
+  // Where each service of "probe.services" is asked (id -> URL).
+  std::map<std::string, std::string> serviceUrls;
 };
+
+// The services that "probe.services" knows, with the URL each is asked at.
+const std::map<std::string, std::string>& defaultServiceUrls();
 
 // Carries the traffic: listeners, rules, outbound dialing, connection
 // tracking, delay tests, DNS and probes. Runs on its own small Asio pool;
@@ -82,6 +99,9 @@ class ProxyEngine {
   void routeChanged();
   Json routeCheck(const Json& routes) const;
   Json probeOutboundIp(const std::string& proxy, const std::vector<std::string>& urls, std::chrono::milliseconds timeout);
+  // One item per asked name: the verdict of a GET of the service's URL
+  // through the route of `proxy`, all asked at once.
+  Json probeServices(const std::string& proxy, const std::vector<std::string>& names, std::chrono::milliseconds timeout);
 
   void clearDnsCache();
 
@@ -94,8 +114,14 @@ class ProxyEngine {
   struct Impl;
 
  private:
+  void healthLoop();
+
   std::shared_ptr<Impl> impl_;
   std::atomic<bool> watching_{false};
+  std::mutex healthMutex_;
+  std::condition_variable healthWake_;
+  bool healthStop_ = false;
+  std::thread healthThread_;
 };
 
 }  // namespace quorvex::core

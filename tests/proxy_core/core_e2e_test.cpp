@@ -57,11 +57,11 @@ TEST(CoreEndToEnd, InitAndMethodErrors) {
   const std::vector<std::pair<std::string, Json>> failing = {
       {"no.such", nullptr},
       {"mitm.certificate", nullptr},
-      {"probe.services", Json{{"proxy-name", "x"}, {"names", Json::array()}, {"timeout", 100}}},
+      {"probe.services", Json{{"proxy-name", "x"}, {"timeout", 100}}},
       {"config.read", Json{{"path", 5}}},
       {"proxy.select", nullptr},
   };
-  const std::vector<std::string> codes = {"unknown_method", "unsupported", "unsupported", "invalid_arguments",
+  const std::vector<std::string> codes = {"unknown_method", "unsupported", "invalid_arguments", "invalid_arguments",
                                           "invalid_arguments"};
   for (size_t i = 0; i < failing.size(); ++i) {
     Json reply = core.call(failing[i].first, failing[i].second);

@@ -7,12 +7,17 @@
 #include "tests/proxy_core/loopback_servers.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace quorvex::test {
@@ -393,6 +398,237 @@ TEST(CoreTraffic, SocksUdpAssociateCarriesDatagrams) {
   EXPECT_EQ(pollFor(core, "connection.count", nullptr, [](const Json& v) { return v == 0; }), 0);
   ::close(udp);
   EXPECT_EQ(core.closeAndWait(), 0);
+}
+
+// A certificate for `name` (as its subject and only DNS name), self-signed,
+// written as PEM: the core trusts it through SSL_CERT_FILE.
+bool writeCertificate(const std::string& name, const std::string& certPath, const std::string& keyPath) {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  if (!key) return false;
+  X509* cert = X509_new();
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), 7);
+  X509_gmtime_adj(X509_getm_notBefore(cert), -60);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+  X509_set_pubkey(cert, key);
+  X509_NAME* subject = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(subject, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(name.c_str()), -1, -1, 0);
+  X509_set_issuer_name(cert, subject);
+  const std::string san = "DNS:" + name;
+  X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, nullptr, NID_subject_alt_name, san.c_str());
+  X509_add_ext(cert, ext, -1);
+  X509_EXTENSION_free(ext);
+  bool ok = X509_sign(cert, key, EVP_sha256()) > 0;
+  FILE* c = std::fopen(certPath.c_str(), "wb");
+  FILE* k = std::fopen(keyPath.c_str(), "wb");
+  ok = ok && c && k && PEM_write_X509(c, cert) && PEM_write_PrivateKey(k, key, nullptr, nullptr, 0, nullptr, nullptr);
+  if (c) std::fclose(c);
+  if (k) std::fclose(k);
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  return ok;
+}
+
+// Sets environment variables for the cores started in its lifetime.
+struct ScopedEnv {
+  std::vector<std::string> names;
+  void set(const std::string& name, const std::string& value) {
+    ::setenv(name.c_str(), value.c_str(), 1);
+    names.push_back(name);
+  }
+  ~ScopedEnv() {
+    for (const auto& n : names) ::unsetenv(n.c_str());
+  }
+};
+
+TEST(CoreProbes, ServicesAndOutboundIpOverHttpsThroughTheRoute) {
+  TempDir dir;
+  const std::string cert = (dir.path() / "svc.crt").string(), key = (dir.path() / "svc.key").string();
+  ASSERT_TRUE(writeCertificate("svc.test", cert, key));
+  httplib::SSLServer tls(cert.c_str(), key.c_str());
+  tls.Get("/ok", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+  tls.Get("/blocked", [](const httplib::Request&, httplib::Response& res) { res.status = 403; });
+  tls.Get("/region", [](const httplib::Request&, httplib::Response& res) { res.status = 451; });
+  tls.Get("/down", [](const httplib::Request&, httplib::Response& res) { res.status = 503; });
+  tls.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    res.status = 204;
+  });
+  tls.Get("/ip", [](const httplib::Request&, httplib::Response& res) { res.set_content("ip=203.0.113.7\n", "text/plain"); });
+  const int tlsPort = tls.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(tlsPort, 0);
+  std::thread serving([&] { tls.listen_after_bind(); });
+  struct Stop {
+    httplib::SSLServer& s;
+    std::thread& t;
+    ~Stop() {
+      s.stop();
+      t.join();
+    }
+  } stop{tls, serving};
+
+  HttpConnectUpstream up;
+  const std::string base = "https://svc.test:" + std::to_string(tlsPort);
+  ScopedEnv env;
+  env.set("SSL_CERT_FILE", cert);
+  env.set("QUORVEX_CORE_SERVICE_URLS", Json{{"google", base + "/ok"},
+                                            {"github", base + "/blocked"},
+                                            {"netflix", base + "/region"},
+                                            {"spotify", base + "/down"},
+                                            {"discord", base + "/slow"},
+                                            {"claude", "https://other.test:" + std::to_string(tlsPort) + "/ok"}}
+                                           .dump());
+  CoreHarness core;
+  startCore(core, R"(proxies:
+  - {name: up, type: http, server: 127.0.0.1, port: )" + port(up.port()) + R"(}
+proxy-groups:
+  - {name: Proxy, type: select, proxies: [up]}
+rules:
+  - MATCH,Proxy
+)");
+  const Json names = Json::array({"google", "github", "netflix", "spotify", "discord", "claude", "nope"});
+  const Json items = core.result("probe.services", Json{{"proxy-name", "Proxy"}, {"names", names}, {"timeout", 1500}});
+  ASSERT_EQ(items.size(), names.size()) << items.dump();
+  const std::vector<std::string> statuses = {"available", "blocked",  "unsupported-region", "unavailable",
+                                             "timeout",   "failed",   "failed"};
+  const Json snapshot = core.result("route.watch", Json{{"watch", false}});
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(items[i]["name"], names[i]);
+    EXPECT_EQ(items[i]["status"], statuses[i]) << items[i].dump();
+    EXPECT_GT(items[i]["checked-at"].get<long long>(), 0);
+    EXPECT_EQ(items[i]["core-epoch"], snapshot["core-epoch"]);
+  }
+  EXPECT_GT(items[0]["delay"].get<int>(), 0);
+  EXPECT_EQ(items[0]["chains"], Json::array({"up", "Proxy"}));
+  EXPECT_EQ(items[0]["hits"], Json::array({Json{{"host", "svc.test"}, {"proxy", "Proxy"}, {"exit", "up"}}}));
+  EXPECT_EQ(items[6]["chains"], Json::array());  // a name the core does not know is never dialled
+
+  // https IP sources are fetched and verified like the services.
+  const std::string ipUrl = base + "/ip";
+  Json probe = core.result("probe.outboundIp", Json{{"proxy-name", "Proxy"},
+                                                    {"urls", Json::array({"https://other.test:" + std::to_string(tlsPort) + "/ip", ipUrl})},
+                                                    {"timeout", 3000}});
+  EXPECT_EQ(probe["error"], nullptr) << probe.dump();
+  EXPECT_EQ(probe["url"], ipUrl);
+  EXPECT_EQ(probe["body"], "ip=203.0.113.7\n");
+  EXPECT_EQ(core.closeAndWait(), 0);
+}
+
+TEST(CoreTraffic, DialerProxyChainsAndLoopsAreReported) {
+  TinyHttpServer origin;
+  Socks5Upstream first;
+  HttpConnectUpstream second;
+  CoreHarness core;
+  const uint16_t mixed = freeLoopbackPort();
+  startCore(core, "mixed-port: " + port(mixed) + R"(
+proxies:
+  - {name: inner, type: socks5, server: 127.0.0.1, port: )" + port(first.port()) + R"(}
+  - {name: outer, type: http, server: 127.0.0.1, port: )" + port(second.port()) + R"(, dialer-proxy: Via}
+  - {name: a, type: socks5, server: 127.0.0.1, port: )" + port(first.port()) + R"(, dialer-proxy: b}
+  - {name: b, type: socks5, server: 127.0.0.1, port: )" + port(first.port()) + R"(, dialer-proxy: a}
+proxy-groups:
+  - {name: Via, type: select, proxies: [inner]}
+rules:
+  - DOMAIN,chain.test,outer
+  - DOMAIN,loop.test,a
+  - MATCH,DIRECT
+)");
+  const std::string socks = "-x socks5h://127.0.0.1:" + port(mixed) + " ";
+  const std::string tail = ":" + port(origin.port());
+  // outer's server is reached through the dialer group's node.
+  EXPECT_EQ(curl(socks + "http://chain.test" + tail + "/c").out, "/c");
+  ASSERT_EQ(first.targets().size(), 1u);
+  EXPECT_EQ(first.targets()[0], "127.0.0.1:" + port(second.port()));
+  ASSERT_EQ(second.targets().size(), 1u);
+  EXPECT_EQ(second.targets()[0], "chain.test" + tail);
+  // A chain that leads back to its start is stopped and named.
+  EXPECT_NE(curl(socks + "http://loop.test" + tail + "/l").exit, 0);
+  EXPECT_EQ(core.waitEvent("dialerLoop", 5000), "b");
+  EXPECT_EQ(first.targets().size(), 1u);
+  EXPECT_EQ(core.closeAndWait(), 0);
+}
+
+TEST(CoreTraffic, GroupsWithAnIntervalTestThemselves) {
+  TinyHttpServer origin;
+  Socks5Upstream alive;
+  CoreHarness core;
+  const uint16_t dead = freeLoopbackPort();
+  const std::string url = "http://127.0.0.1:" + port(origin.port()) + "/t";
+  startCore(core, R"(proxies:
+  - {name: dead, type: socks5, server: 127.0.0.1, port: )" + port(dead) + R"(}
+  - {name: alive, type: socks5, server: 127.0.0.1, port: )" + port(alive.port()) + R"(}
+  - {name: idle, type: socks5, server: 127.0.0.1, port: )" + port(alive.port()) + R"(}
+proxy-groups:
+  - {name: FB, type: fallback, proxies: [dead, alive], url: ")" + url + R"(", interval: 1, lazy: false}
+  - {name: Lazy, type: url-test, proxies: [idle], url: ")" + url + R"(", interval: 1}
+rules:
+  - MATCH,DIRECT
+)");
+  Json list = pollFor(core, "proxy.list", nullptr, [](const Json& v) { return v["proxies"]["FB"]["now"] == "alive"; });
+  EXPECT_EQ(list["proxies"]["FB"]["now"], "alive");
+  const auto delays = eventsOf(core, "delay", 2);
+  ASSERT_GE(delays.size(), 2u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+  // A lazy group nobody used is left alone.
+  for (const auto& d : eventsOf(core, "delay", 0)) EXPECT_NE(d["name"], "idle");
+  EXPECT_EQ(core.closeAndWait(), 0);
+}
+
+TEST(CoreTraffic, UdpLeavesThroughAnUpstreamSocks5Proxy) {
+  LoopbackDns dns;
+  // The upstream is a second core: its own UDP ASSOCIATE carries the datagrams on.
+  CoreHarness upstream;
+  const uint16_t upstreamPort = freeLoopbackPort();
+  startCore(upstream, "mixed-port: " + port(upstreamPort) + "\nrules:\n  - MATCH,DIRECT\n");
+  CoreHarness core;
+  const uint16_t mixed = freeLoopbackPort();
+  startCore(core, "mixed-port: " + port(mixed) + R"(
+proxies:
+  - {name: up, type: socks5, server: 127.0.0.1, port: )" + port(upstreamPort) + R"(}
+rules:
+  - NETWORK,udp,up
+  - MATCH,DIRECT
+)");
+  const int control = connectLoopback(mixed);
+  ASSERT_GE(control, 0);
+  ASSERT_TRUE(sendAll(control, std::string("\x05\x01\x00", 3)));
+  ASSERT_EQ(recvSome(control, 2), std::string("\x05\x00", 2));
+  ASSERT_TRUE(sendAll(control, std::string("\x05\x03\x00\x01\0\0\0\0\0\0", 10)));
+  const std::string reply = recvSome(control, 10);
+  ASSERT_EQ(reply.size(), 10u);
+  const uint16_t relayPort = static_cast<uint16_t>((static_cast<unsigned char>(reply[8]) << 8) | static_cast<unsigned char>(reply[9]));
+  const int udp = ::socket(AF_INET, SOCK_DGRAM, 0);
+  timeval tv{5, 0};
+  ::setsockopt(udp, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  sockaddr_in relay{};
+  relay.sin_family = AF_INET;
+  relay.sin_port = htons(relayPort);
+  relay.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const std::string question("\x56\x78\x01\x00\x00\x01\x00\x00\x00\x00\x00\x00\x01y\x04test\x00\x00\x01\x00\x01", 24);
+  std::string packet("\0\0\0\x01\x7f\0\0\x01", 8);
+  packet.push_back(static_cast<char>(dns.port() >> 8));
+  packet.push_back(static_cast<char>(dns.port() & 0xff));
+  packet += question;
+  ASSERT_EQ(::sendto(udp, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr*>(&relay), sizeof relay),
+            static_cast<ssize_t>(packet.size()));
+  char buf[1500];
+  const ssize_t n = ::recv(udp, buf, sizeof buf, 0);
+  ASSERT_EQ(n, 10 + 24 + 16);
+  const std::string back(buf, static_cast<size_t>(n));
+  EXPECT_EQ(back.substr(0, 10), packet.substr(0, 10));
+  EXPECT_EQ(back.substr(10, 2), "\x56\x78");
+  EXPECT_EQ(dns.queries(), 1);
+  // Both cores carried it: ours as the client's association, the upstream as ours.
+  for (CoreHarness* c : {&core, &upstream}) {
+    Json list = pollFor(*c, "connection.list", nullptr, [](const Json& v) { return v["connections"].size() == 1; });
+    ASSERT_EQ(list["connections"].size(), 1u);
+    EXPECT_EQ(list["connections"][0]["metadata"]["network"], "udp");
+    EXPECT_EQ(list["connections"][0]["upload"], question.size());
+  }
+  ::close(control);
+  EXPECT_EQ(pollFor(upstream, "connection.count", nullptr, [](const Json& v) { return v == 0; }), 0);
+  ::close(udp);
+  EXPECT_EQ(core.closeAndWait(), 0);
+  EXPECT_EQ(upstream.closeAndWait(), 0);
 }
 
 TEST(RouteRules, MatchesEveryKindInOrder) {
