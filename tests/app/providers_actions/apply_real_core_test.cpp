@@ -1,0 +1,138 @@
+// The apply road against the stand-in core: what the core really accepts,
+// refuses and is asked to set up.
+#include "app/core/core_controller.h"
+#include "app/core/core_service.h"
+#include "app/core/desktop/core_launcher.h"
+#include "app/core/desktop/pipe_name.h"
+#include "app/native/native_lib.h"
+#include "tests/app/providers_actions/action_fixture.h"
+#include "tests/support/pipe_client/pipe_test_util.h"
+
+#include <QTemporaryDir>
+
+using namespace quorvex;
+using namespace quorvex::testing;
+
+namespace {
+
+// Passes every call on to the real core and counts them.
+struct CountingCore : CoreHandlerInterface {
+  CoreHandlerInterface* inner = nullptr;
+  std::vector<CoreMethod> calls;
+  Task<CoreResult> call(CoreMethod method, Json arguments, std::optional<Duration> timeout) override {
+    calls.push_back(method);
+    return inner->call(method, std::move(arguments), timeout);
+  }
+  int count(CoreMethod m) const { return static_cast<int>(std::count(calls.begin(), calls.end(), m)); }
+};
+
+class ApplyRealCoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QDir(QString::fromStdString(testHome())).removeRecursively();
+    QDir().mkpath(QString::fromStdString(testHome() + "/profiles"));
+    if (!isNativeLibInitialized()) waitFor(NativeLib::instance().init());
+    CoreServiceOptions o;
+    const std::string name = std::string(kWindowsPipePrefix) + randomPipeId();
+    o.lifecycle.transportFactory = [name] { return IpcCoreTransport::create(name); };
+    auto direct = std::make_shared<DirectCoreLauncher>(qEnvironmentVariable("QV_BIN_DIR").toStdString() +
+                                                       "/QuorvexVimoCore.exe");
+    o.lifecycle.resolveLauncher = [direct] { return Task<std::shared_ptr<CoreProcessLauncher>>::fromValue(direct); };
+    o.responsesDir = testHome() + "/responses";
+    service_ = std::make_unique<CoreService>(std::move(o));
+    core_.inner = service_.get();
+
+    CoreControllerOptions c;
+    c.handler = service_.get();
+    c.homeDir = [] { return Task<std::string>::fromValue(testHome()); };
+    c.profilePath = [](std::string id) { return Task<std::string>::fromValue(testHome() + "/profiles/" + id + ".yaml"); };
+    c.tempFilePath = [this] { return Task<std::string>::fromValue(tmp_.path().toStdString() + "/check.yaml"); };
+    c.loadAsset = [](std::string asset) { return loadAppAsset(std::move(asset)); };
+    c.spills = &service_->spills();
+    controller_ = std::make_unique<CoreController>(std::move(c));
+    waitFor(service_->start(), std::chrono::seconds(30));
+    waitFor(controller_->init(3), std::chrono::seconds(30));
+
+    std::vector<state::Container::Override> overrides = state::buildAppStateOverrides(state::AppState{});
+    overrides.push_back({&state::coreHandlerProvider, [this] { return std::any(static_cast<CoreHandlerInterface*>(&core_)); }});
+    container_ = std::make_unique<state::Container>(std::move(overrides));
+    container_->notifier(state::initProvider).setValue(true);
+    ctx_ = std::make_unique<ActionContext>(*container_);
+    ctx_->bannerSink = [this](const std::string& text, BannerLevel) { banners_.push_back(text); };
+    SetupEnvironment env = SetupEnvironment::defaults(*container_);
+    env.profiles = [this] { return profiles_; };
+    env.putProfile = [](const Profile&) {};
+    env.setupState = [this](std::optional<Int> id) {
+      std::optional<Profile> found;
+      for (const auto& p : profiles_)
+        if (id && p.id == *id) found = p;
+      SetupState s = setupStateOfProfile(found);
+      if (found && found->type == ProfileType::custom) s.appProxies = appProxies_;
+      return Task<SetupState>::fromValue(s);
+    };
+    env.selectedMap = [] { return TextMap{}; };
+    env.updateTraffic = [] { return Task<void>::done(); };
+    env.authorizeCore = [] { return Task<AuthorizeCode>::fromValue(AuthorizeCode::none); };
+    env.restartCore = [] { return Task<bool>::fromValue(true); };
+    setup_ = std::make_unique<SetupAction>(*ctx_, std::move(env));
+  }
+  void TearDown() override {
+    setup_.reset();
+    ctx_.reset();
+    container_.reset();
+    waitFor(service_->close(), std::chrono::seconds(30));
+  }
+
+  void addProfile(ProfileType type, Int id) {
+    Profile p = type == ProfileType::custom ? Profile::custom("Mine") : Profile::normal("Sub", "http://example.com/sub");
+    p.id = id;
+    p.type = type;
+    profiles_.push_back(p);
+    container_->notifier(state::currentProfileIdProvider).setValue(id);
+  }
+  bool apply(bool force) {
+    SetupAction::ApplyOptions o;
+    o.force = force;
+    return waitFor(setup_->applyProfile(o), std::chrono::seconds(30));
+  }
+
+  RuntimeFolder runtime_;
+  QTemporaryDir tmp_;
+  std::unique_ptr<CoreService> service_;
+  std::unique_ptr<CoreController> controller_;
+  CountingCore core_;
+  std::unique_ptr<state::Container> container_;
+  std::unique_ptr<ActionContext> ctx_;
+  std::unique_ptr<SetupAction> setup_;
+  std::vector<Profile> profiles_;
+  std::vector<CustomProxy> appProxies_ = {
+      CustomProxy::fromDefinition(Json::parse(R"({"name":"a","type":"http","server":"127.0.0.1","port":8080})"), 11)};
+  std::vector<std::string> banners_;
+};
+
+TEST_F(ApplyRealCoreTest, UnchangedInputsSetUpOnceAndAForcedApplyTwice) {
+  addProfile(ProfileType::custom, 101);
+  EXPECT_TRUE(apply(false));
+  EXPECT_TRUE(apply(false));
+  EXPECT_EQ(core_.count(CoreMethod::configSetup), 1) << "an unchanged configuration is not sent again";
+  EXPECT_TRUE(ctx_->appliedConfigMd5);
+  EXPECT_EQ(ctx_->appliedConfigCounts, (ConfigCounts{0, 1, 0}));
+  EXPECT_TRUE(apply(true));
+  EXPECT_EQ(core_.count(CoreMethod::configSetup), 2);
+  EXPECT_TRUE(banners_.empty()) << banners_.front();
+}
+
+TEST_F(ApplyRealCoreTest, ARefusedConfigurationReportsTheCoresMessageAndZeroCounts) {
+  addProfile(ProfileType::url, 102);
+  QFile f(QString::fromStdString(testHome() + "/profiles/102.yaml"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("proxies:\n  - {name: a, type: http, server: 127.0.0.1, port: 80}\nrules:\n  - MATCH,nowhere\n");
+  f.close();
+  EXPECT_FALSE(apply(false));
+  EXPECT_EQ(ctx_->appliedConfigCounts, (ConfigCounts{0, 0, 0}));
+  EXPECT_FALSE(ctx_->appliedConfigMd5);
+  ASSERT_FALSE(banners_.empty());
+  EXPECT_NE(banners_.back().find("nowhere"), std::string::npos) << banners_.back();
+}
+
+}  // namespace
