@@ -339,7 +339,7 @@ Task<HttpResponse> HttpClient::sendOnce(std::shared_ptr<HttpRequest> req, QUrl u
     const bool fileFailed = ex->file && ex->file->error() != QFileDevice::NoError;
     if (ex->file) ex->file->close();
     auto fail = [&](HttpFailure f) { ex->done.completeError(std::make_exception_ptr(std::move(f))); };
-    const std::string where = url.toString(QUrl::RemoveUserInfo).toStdString();
+    const std::string where = redactedUrl(url.toString().toStdString());
     switch (ex->stop) {
       case Stop::cancelled:
         return fail(HttpFailure(HttpFailureKind::cancel, "The request was cancelled: " + where));
@@ -412,7 +412,7 @@ Task<HttpResponse> HttpClient::send(HttpRequest request) {
   if (!req->url.isValid() || req->url.host().isEmpty() ||
       (req->url.scheme() != QLatin1String("http") && req->url.scheme() != QLatin1String("https"))) {
     throw HttpFailure(HttpFailureKind::unknown,
-                      "Unsupported URL: " + req->url.toString(QUrl::RemoveUserInfo).toStdString());
+                      "Unsupported URL: " + redactedUrl(req->url.toString().toStdString()));
   }
   const Duration deadline = req->totalTimeout ? scheduler().now() + *req->totalTimeout : Duration::max();
   QUrl url = req->url;
@@ -487,6 +487,16 @@ Task<HttpResponse> HttpClient::send(HttpRequest request) {
     }
     co_return r;
   }
+}
+
+std::string redactedUrl(const std::string& url) {
+  const QUrl u(QString::fromStdString(url));
+  if (!u.isValid() || u.scheme().isEmpty()) return "<invalid URL>";
+  std::string out =
+      u.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::FullyEncoded)
+          .toStdString();
+  if (u.hasQuery()) out += "?<redacted>";
+  return out;
 }
 
 }  // namespace quorvex

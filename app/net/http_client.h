@@ -158,4 +158,8 @@ QNetworkProxy proxyFromDirective(const std::string& directive);
 // Same origin: equal scheme, host and port (a missing port is 443 for https, 80 otherwise).
 bool sameOrigin(const QUrl& a, const QUrl& b);
 
+// A URL fit for logs and messages: no user info, and the query (which can
+// carry a subscription token) replaced by "?<redacted>".
+std::string redactedUrl(const std::string& url);
+
 }  // namespace quorvex
