@@ -10,12 +10,10 @@ const NotifierProvider<CurrentPageLabel> currentPageLabelProvider("currentPageLa
 const Cell<PackageList> packagesProvider("packagesProvider", true, [] {
   return std::make_unique<ValueNotifier<PackageList>>(std::make_shared<const std::vector<Package>>());
 });
-const Cell<Int> sortNumProvider("sortNumProvider");
+const NotifierProvider<SortNum> sortNumProvider("sortNumProvider");
 const Cell<ViewSize> viewSizeProvider("viewSizeProvider");
 const Cell<double> sideWidthProvider("sideWidthProvider");
-const Cell<DelayData> delayDataSourceProvider("delayDataSourceProvider", true, [] {
-  return std::make_unique<ValueNotifier<DelayData>>(std::make_shared<const DelayMap>());
-});
+const NotifierProvider<DelayDataSource> delayDataSourceProvider("delayDataSourceProvider");
 const Cell<GroupListValue> groupsProvider("groupsProvider", true, [] {
   return std::make_unique<ValueNotifier<GroupListValue>>(std::make_shared<const std::vector<Group>>());
 });

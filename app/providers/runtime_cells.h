@@ -10,6 +10,7 @@
 #include "app/models/enums.h"
 #include "app/models/group_results.h"
 #include "app/providers/cell.h"
+#include "app/providers/delay_cells.h"
 
 #include <map>
 #include <memory>
@@ -52,9 +53,6 @@ struct SystemUiOverlayStyle {
 using PackageList = std::shared_ptr<const std::vector<Package>>;
 using GroupListValue = std::shared_ptr<const std::vector<Group>>;
 using ProviderList = std::shared_ptr<const std::vector<ExternalProvider>>;
-// test URL -> proxy name -> delay in ms (none when the test failed)
-using DelayMap = std::map<std::string, std::map<std::string, std::optional<Int>>>;
-using DelayData = std::shared_ptr<const DelayMap>;
 
 inline constexpr std::size_t kRequestsCapacity = 2000;
 inline constexpr std::size_t kLogsCapacity = 5000;
@@ -110,10 +108,10 @@ struct Providers : Notifier<ProviderList> {
 extern const Cell<bool> initProvider;
 extern const NotifierProvider<CurrentPageLabel> currentPageLabelProvider;
 extern const Cell<PackageList> packagesProvider;
-extern const Cell<Int> sortNumProvider;
+extern const NotifierProvider<SortNum> sortNumProvider;
 extern const Cell<ViewSize> viewSizeProvider;
 extern const Cell<double> sideWidthProvider;
-extern const Cell<DelayData> delayDataSourceProvider;
+extern const NotifierProvider<DelayDataSource> delayDataSourceProvider;
 extern const Cell<GroupListValue> groupsProvider;
 extern const Cell<Brightness> systemBrightnessProvider;
 extern const Cell<std::optional<Int>> runTimeProvider;
