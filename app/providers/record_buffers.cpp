@@ -1,5 +1,7 @@
 #include "app/providers/record_buffers.h"
 
+#include "app/common/app_path.h"
+#include "app/common/file_helpers.h"
 #include "app/models/enum_table.h"
 
 namespace quorvex::state {
@@ -40,6 +42,21 @@ std::string logsExportText(const std::vector<Log>& logs) {
     text += ", payload: " + logs[i].payload + ", dateTime: " + logs[i].dateTime + ")";
   }
   return text;
+}
+
+Task<bool> Logs::exportLogs(SaveFileWithPath save) {
+  // A read-only copy: later appends do not reach an export in progress.
+  auto entries = this->state().list();
+  auto encode = [entries] { return logsExportText(*entries); };
+  auto encoding = runInWorker(std::move(encode));
+  std::string text = co_await encoding;
+  auto pathing = appPath().tempFilePath();
+  const std::string path = co_await pathing;
+  auto writing = safeWriteAsString(path, std::move(text));
+  co_await writing;
+  auto saving = save(logFileName(), path);
+  const std::optional<std::string> location = co_await saving;
+  co_return location.has_value();
 }
 
 }  // namespace quorvex::state

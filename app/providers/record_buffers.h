@@ -6,6 +6,8 @@
 
 #include "app/providers/runtime_cells.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -26,9 +28,17 @@ class RecordBuffer : public Notifier<FixedList<R>> {
   std::size_t capacity_;
 };
 
+// Offers a written file to the user under a suggested name (the save
+// dialog reads and then deletes the file); answers the chosen location, or
+// none when the user cancelled.
+using SaveFileWithPath = std::function<Task<std::optional<std::string>>(std::string fileName, std::string path)>;
+
 struct Logs : RecordBuffer<Log> {
   Logs() : RecordBuffer<Log>(kLogsCapacity) {}
   void add(Log log) { append(std::move(log)); }
+  // Writes the entries as text to a temporary file and offers it through
+  // `save`; true when the user saved it. Failures reach the caller.
+  Task<bool> exportLogs(SaveFileWithPath save);
 };
 
 struct Requests : RecordBuffer<TrackerInfo> {

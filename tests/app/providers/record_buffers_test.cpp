@@ -1,5 +1,10 @@
 #include "app/providers/record_buffers.h"
 
+#include "app/common/app_path.h"
+#include "app/common/task_wait.h"
+
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -97,4 +102,35 @@ TEST_F(RecordBuffers, ExportTextHasOneLinePerEntry) {
   EXPECT_EQ(logsExportText({a, b}),
             "Log(logLevel: LogLevel.warning, payload: [dns] slow, dateTime: 2024-01-02 03:04:05)\n"
             "Log(logLevel: LogLevel.silent, payload: x, dateTime: t)");
+}
+
+// On the real loop: the export writes through worker threads.
+TEST(LogExport, WritesTheEntriesAndOffersTheFileUnderTheDatedName) {
+  Container c;
+  Log a;
+  a.logLevel = LogLevel::info;
+  a.payload = "one";
+  a.dateTime = "t1";
+  c.notifier(logsProvider).add(a);
+  a.payload = "two";
+  c.notifier(logsProvider).add(a);
+
+  std::string offeredName, offeredText;
+  bool cancel = false;
+  SaveFileWithPath save = [&](std::string name, std::string path) {
+    offeredName = name;
+    QFile f(QString::fromStdString(path));
+    if (f.open(QIODevice::ReadOnly)) offeredText = f.readAll().toStdString();
+    f.close();
+    QFile::remove(QString::fromStdString(path));
+    return Task<std::optional<std::string>>::fromValue(cancel ? std::nullopt
+                                                              : std::optional<std::string>("/chosen/place.log"));
+  };
+  EXPECT_TRUE(waitFor(c.notifier(logsProvider).exportLogs(save)));
+  EXPECT_EQ(offeredName, logFileName());
+  EXPECT_EQ(offeredText,
+            "Log(logLevel: LogLevel.info, payload: one, dateTime: t1)\n"
+            "Log(logLevel: LogLevel.info, payload: two, dateTime: t1)");
+  cancel = true;
+  EXPECT_FALSE(waitFor(c.notifier(logsProvider).exportLogs(save)));
 }
