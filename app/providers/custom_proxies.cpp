@@ -20,11 +20,6 @@ DialerMap toTargets(const std::vector<ProxyDialer>& rows) {
   return out;
 }
 
-Indexing::Bound bound(const std::optional<std::string>& key) {
-  if (!key) return std::nullopt;
-  return std::string_view(*key);
-}
-
 std::optional<std::string> lastKey(const std::vector<CustomProxy>& list) {
   std::optional<std::string> last;
   for (const auto& p : list) {
@@ -91,7 +86,7 @@ Task<void> CustomProxies::put(CustomProxy proxy) {
   }
   std::vector<CustomProxy> next = list;
   if (index < 0) {
-    proxy.order = indexing().generateKeyBetween(bound(lastKey(list)), std::nullopt);
+    proxy.order = indexing().generateKeyBetween(orderBound(lastKey(list)), std::nullopt);
     next.push_back(proxy);
   } else {
     next[static_cast<std::size_t>(index)] = proxy;
@@ -117,7 +112,7 @@ Task<void> CustomProxies::putAll(std::vector<CustomProxy> proxies) {
   co_await waiting;
   const auto& list = value();
   const auto keys =
-      indexing().generateNKeysBetween(bound(lastKey(list)), std::nullopt, static_cast<int>(proxies.size()));
+      indexing().generateNKeysBetween(orderBound(lastKey(list)), std::nullopt, static_cast<int>(proxies.size()));
   std::vector<CustomProxy> next = list;
   std::vector<CustomProxy> rows;
   for (std::size_t i = 0; i < proxies.size(); ++i) {
@@ -158,10 +153,7 @@ Task<void> CustomProxies::delAll(std::vector<Int> ids) {
   auto waiting = ready();
   co_await waiting;
   const std::set<std::int64_t> set(ids.begin(), ids.end());
-  std::vector<CustomProxy> next;
-  for (const auto& p : value()) {
-    if (!set.count(p.id)) next.push_back(p);
-  }
+  std::vector<CustomProxy> next = withoutIds(value(), set);
   db::Database* database = &this->database();
   optimistic(std::move(next), [database, set] { return database->customProxiesDao().delAll(set); });
 }
@@ -170,13 +162,9 @@ Task<void> CustomProxies::order(std::size_t oldIndex, std::size_t newIndex) {
   auto waiting = ready();
   co_await waiting;
   const auto& list = value();
-  CustomProxy moved = list.at(oldIndex);
-  std::vector<CustomProxy> next = copyAndReorder(list, oldIndex, newIndex);
-  std::optional<std::string> previous = newIndex > 0 ? next[newIndex - 1].order : std::nullopt;
-  std::optional<std::string> following = newIndex + 1 < next.size() ? next[newIndex + 1].order : std::nullopt;
-  const std::string key = indexing().generateKeyBetween(bound(previous), bound(following));
-  moved.order = key;
-  next[newIndex] = moved;
+  std::vector<CustomProxy> next = reorderedWithKey(list, oldIndex, newIndex);
+  const CustomProxy moved = next[newIndex];
+  const std::string key = *moved.order;
   db::Database* database = &this->database();
   optimistic(std::move(next),
              [database, moved, key] { return database->customProxiesDao().order(key, moved); });

@@ -6,9 +6,14 @@
 #pragma once
 
 #include "app/database/database.h"
+#include "app/common/collection_helpers.h"
+#include "app/common/order_key.h"
 #include "app/providers/cell.h"
 
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -248,6 +253,34 @@ NotifierProvider<N> storeProvider(std::string name, bool keepAlive) {
     n->setName(name);
     return n;
   });
+}
+
+// An order key as a bound of key generation (none: no neighbour there).
+inline Indexing::Bound orderBound(const std::optional<std::string>& key) {
+  if (!key) return std::nullopt;
+  return std::string_view(*key);
+}
+
+// The list with the item at oldIndex moved to newIndex and given an order
+// key between its new neighbours.
+template <class T>
+std::vector<T> reorderedWithKey(const std::vector<T>& list, std::size_t oldIndex, std::size_t newIndex) {
+  T moved = list.at(oldIndex);
+  std::vector<T> next = copyAndReorder(list, oldIndex, newIndex);
+  const std::optional<std::string> previous = newIndex > 0 ? next[newIndex - 1].order : std::nullopt;
+  const std::optional<std::string> following = newIndex + 1 < next.size() ? next[newIndex + 1].order : std::nullopt;
+  moved.order = indexing().generateKeyBetween(orderBound(previous), orderBound(following));
+  next[newIndex] = std::move(moved);
+  return next;
+}
+
+// The list without the items whose id is in `ids`.
+template <class T>
+std::vector<T> withoutIds(const std::vector<T>& list, const std::set<std::int64_t>& ids) {
+  std::vector<T> next;
+  for (const auto& item : list)
+    if (!ids.count(item.id)) next.push_back(item);
+  return next;
 }
 
 }  // namespace quorvex::state

@@ -23,11 +23,6 @@ std::unique_ptr<NotifierProvider<N>> keyedStoreProvider(std::string name, Int id
 
 std::vector<ProxyGroup> toGroups(const std::vector<ProxyGroup>& rows) { return rows; }
 
-Indexing::Bound bound(const std::optional<std::string>& key) {
-  if (!key) return std::nullopt;
-  return std::string_view(*key);
-}
-
 // Upserts the group (the fallback profile fills a missing one) and records
 // its icon as used.
 Task<void> writeGroup(db::Database* database, ProxyGroup group, Int profileId, db::SqlHandle handle) {
@@ -129,7 +124,7 @@ Task<bool> ProxyGroups::put(ProxyGroup group) {
     for (const auto& g : list) {
       if (g.order) last = g.order;
     }
-    group.order = indexing().generateKeyBetween(bound(last), std::nullopt);
+    group.order = indexing().generateKeyBetween(orderBound(last), std::nullopt);
     next.push_back(group);
   } else {
     next[static_cast<std::size_t>(index)] = group;
@@ -160,13 +155,9 @@ Task<void> ProxyGroups::order(std::size_t oldIndex, std::size_t newIndex) {
   auto waiting = ready();
   co_await waiting;
   const auto& list = value();
-  ProxyGroup moved = list.at(oldIndex);
-  std::vector<ProxyGroup> next = copyAndReorder(list, oldIndex, newIndex);
-  std::optional<std::string> previous = newIndex > 0 ? next[newIndex - 1].order : std::nullopt;
-  std::optional<std::string> following = newIndex + 1 < next.size() ? next[newIndex + 1].order : std::nullopt;
-  const std::string key = indexing().generateKeyBetween(bound(previous), bound(following));
-  moved.order = key;
-  next[newIndex] = moved;
+  std::vector<ProxyGroup> next = reorderedWithKey(list, oldIndex, newIndex);
+  const ProxyGroup moved = next[newIndex];
+  const std::string key = *moved.order;
   db::Database* database = &this->database();
   const Int profileId = profileId_;
   optimistic(std::move(next), [database, moved, key, profileId] {
@@ -186,7 +177,7 @@ Task<void> ProxyGroups::insertAfterEach(std::map<Int, ProxyGroup> after) {
     if (it == after.end()) continue;
     std::optional<std::string> following = i + 1 < list.size() ? list[i + 1].order : std::nullopt;
     ProxyGroup g = it->second;
-    g.order = indexing().generateKeyBetween(bound(list[i].order), bound(following));
+    g.order = indexing().generateKeyBetween(orderBound(list[i].order), orderBound(following));
     next.push_back(g);
     inserted.push_back(g);
   }

@@ -13,11 +13,6 @@ namespace {
 
 std::vector<Rule> toRules(const std::vector<Rule>& rows) { return rows; }
 
-Indexing::Bound bound(const std::optional<std::string>& key) {
-  if (!key) return std::nullopt;
-  return std::string_view(*key);
-}
-
 std::optional<std::string> firstKey(const std::vector<Rule>& list) {
   if (list.empty()) return std::nullopt;
   return list.front().order;
@@ -69,7 +64,7 @@ Task<void> RuleList::put(Rule rule) {
   const auto& list = value();
   Rule keyed = rule;
   if (!rule.order || rule.order->empty()) {
-    keyed.order = indexing().generateKeyBetween(std::nullopt, bound(firstKey(list)));
+    keyed.order = indexing().generateKeyBetween(std::nullopt, orderBound(firstKey(list)));
   }
   std::vector<Rule> next = copyAndPut(list, keyed, [&](const Rule& r) { return r.id == keyed.id; });
   const db::SqlHandle handle = database().handle();
@@ -85,7 +80,7 @@ Task<void> RuleList::putAll(std::vector<Rule> rules) {
   auto waiting = ready();
   co_await waiting;
   const auto& list = value();
-  const auto keys = indexing().generateNKeysBetween(std::nullopt, bound(firstKey(list)), static_cast<int>(rules.size()));
+  const auto keys = indexing().generateNKeysBetween(std::nullopt, orderBound(firstKey(list)), static_cast<int>(rules.size()));
   for (std::size_t i = 0; i < rules.size(); ++i) rules[i].order = keys[i];
   std::vector<Rule> next = rules;
   next.insert(next.end(), list.begin(), list.end());
@@ -96,10 +91,7 @@ Task<void> RuleList::delAll(std::vector<Int> ids) {
   auto waiting = ready();
   co_await waiting;
   const std::set<std::int64_t> set(ids.begin(), ids.end());
-  std::vector<Rule> next;
-  for (const auto& r : value()) {
-    if (!set.count(r.id)) next.push_back(r);
-  }
+  std::vector<Rule> next = withoutIds(value(), set);
   db::Database* database = &this->database();
   optimistic(std::move(next), [database, set] { return database->rulesDao().delRules(set); });
 }
@@ -108,13 +100,9 @@ Task<void> RuleList::order(std::size_t oldIndex, std::size_t newIndex) {
   auto waiting = ready();
   co_await waiting;
   const auto& list = value();
-  Rule moved = list.at(oldIndex);
-  std::vector<Rule> next = copyAndReorder(list, oldIndex, newIndex);
-  std::optional<std::string> previous = newIndex > 0 ? next[newIndex - 1].order : std::nullopt;
-  std::optional<std::string> following = newIndex + 1 < next.size() ? next[newIndex + 1].order : std::nullopt;
-  const std::string key = indexing().generateKeyBetween(bound(previous), bound(following));
-  moved.order = key;
-  next[newIndex] = moved;
+  std::vector<Rule> next = reorderedWithKey(list, oldIndex, newIndex);
+  const Rule moved = next[newIndex];
+  const std::string key = *moved.order;
   db::Database* database = &this->database();
   const Int id = moved.id;
   optimistic(std::move(next), [database, key, id]() -> Task<void> {
@@ -135,7 +123,7 @@ Task<void> RuleList::insertAfterEach(std::map<Int, Rule> after) {
     if (it == after.end()) continue;
     std::optional<std::string> following = i + 1 < list.size() ? list[i + 1].order : std::nullopt;
     Rule r = it->second;
-    r.order = indexing().generateKeyBetween(bound(list[i].order), bound(following));
+    r.order = indexing().generateKeyBetween(orderBound(list[i].order), orderBound(following));
     next.push_back(r);
     inserted.push_back(r);
   }
