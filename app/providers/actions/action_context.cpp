@@ -3,6 +3,7 @@
 #include "app/core/core_controller.h"
 #include "app/core/core_method.h"
 #include "app/l10n/app_localizations.h"
+#include "app/common/task_pool.h"
 #include "app/net/network_error.h"
 
 namespace quorvex {
@@ -54,6 +55,74 @@ void ActionContext::reportFailure(const std::exception_ptr& error, const SafeRun
   } else {
     showAlert(text, options.title);
   }
+}
+
+void ActionContext::startLoading(std::optional<LoadingTag> tag) {
+  if (tag) container.notifier(state::loadingProvider(*tag)).start();
+}
+
+void ActionContext::stopLoading(std::optional<LoadingTag> tag) {
+  if (!tag) return;
+  auto stopping = container.notifier(state::loadingProvider(*tag)).stop();
+  stopping.then([](const Task<void>&) {});
+}
+
+void ActionContext::showFailures(const std::vector<BatchFailure>& failures) {
+  if (failures.empty()) return;
+  if (failuresSink) {
+    for (const auto& f : failures) commonPrint().log("failed item: " + f.label + ": " + f.message);
+    failuresSink(failures);
+    return;
+  }
+  const AppLocalizations& texts = currentAppLocalizations();
+  const QString text = failures.size() == 1
+                           ? texts.failedItem(QString::fromStdString(failures[0].label),
+                                              QString::fromStdString(failures[0].message))
+                           : texts.failedCount(static_cast<qint64>(failures.size()));
+  showBanner(text.toStdString(), BannerLevel::error);
+}
+
+namespace {
+
+using FailureSlots = std::shared_ptr<std::vector<std::optional<BatchFailure>>>;
+
+Task<void> runBatchItem(std::size_t index, std::function<Task<void>(std::size_t)> task,
+                        std::function<std::string(std::size_t)> labelOf, FailureSlots failedAt) {
+  std::exception_ptr failure;
+  try {
+    auto running = task(index);
+    co_await running;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return;
+  const std::string label = labelOf(index);
+  commonPrint().log(label + " ===> " + compactError(failure), LogLevel::warning);
+  (*failedAt)[index] = BatchFailure{label, userFacingErrorMessage(failure)};
+}
+
+}  // namespace
+
+Task<std::vector<BatchFailure>> ActionContext::batchRunImpl(std::size_t count,
+                                                            std::function<Task<void>(std::size_t)> task,
+                                                            std::function<std::string(std::size_t)> labelOf,
+                                                            std::optional<LoadingTag> tag) {
+  startLoading(tag);
+  auto failedAt = std::make_shared<std::vector<std::optional<BatchFailure>>>(count);
+  {
+    TaskPool pool(kBatchSlots);
+    std::vector<Task<void>> running;
+    running.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+      running.push_back(pool.run([i, task, labelOf, failedAt] { return runBatchItem(i, task, labelOf, failedAt); }));
+    for (auto& item : running) co_await item;  // items keep their failures
+  }
+  stopLoading(tag);
+  std::vector<BatchFailure> failures;
+  for (auto& slot : *failedAt)
+    if (slot) failures.push_back(std::move(*slot));
+  showFailures(failures);
+  co_return failures;
 }
 
 }  // namespace quorvex

@@ -15,10 +15,13 @@
 #include "app/providers/optimistic.h"
 
 #include <exception>
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace quorvex {
 
@@ -27,6 +30,13 @@ using state::BannerLevel;
 // The text shown to the user for a failure: network failures first, then a
 // message meant for the user, a core error's own message, or the plain text.
 std::string userFacingErrorMessage(const std::exception_ptr& error);
+
+// One failed item of a batch: its label and the user-facing text.
+struct BatchFailure {
+  std::string label;
+  std::string message;
+  bool operator==(const BatchFailure&) const = default;
+};
 
 struct SafeRunOptions {
   // Shown as an error banner when true, else as an alert with the title.
@@ -53,6 +63,9 @@ class ActionContext {
   // host shows them. Both log first.
   std::function<void(const std::string& text, BannerLevel level)> bannerSink;
   std::function<void(const std::string& text, const std::string& title)> alertSink;
+  // Where the failures of a batch go (the app's failure list); without one
+  // they show as an error banner.
+  std::function<void(const std::vector<BatchFailure>&)> failuresSink;
 
   void showBanner(const std::string& text, BannerLevel level = BannerLevel::info);
   void showAlert(const std::string& text, const std::optional<std::string>& title);
@@ -60,6 +73,25 @@ class ActionContext {
   // Logs a failure at warning as "<title> ===> <error>" (or the error alone)
   // and shows its user-facing text.
   void reportFailure(const std::exception_ptr& error, const SafeRunOptions& options);
+
+  // One failure as "<label>: <message>", several as "<n> items failed. Tap
+  // to view"; nothing for none.
+  void showFailures(const std::vector<BatchFailure>& failures);
+
+  // Runs `task` for every item, at most four at once, under the busy mark of
+  // `tag`. An item's failure is logged as "<label> ===> <error>" and kept;
+  // after the last item the failures are shown once, in item order, and
+  // answered. An item never stops the others.
+  template <class I>
+  Task<std::vector<BatchFailure>> batchRun(std::vector<I> items, std::function<Task<void>(const I&)> task,
+                                           std::function<std::string(const I&)> labelOf,
+                                           std::optional<LoadingTag> tag = std::nullopt) {
+    auto shared = std::make_shared<const std::vector<I>>(std::move(items));
+    return batchRunImpl(
+        shared->size(), [shared, task](std::size_t i) { return task((*shared)[i]); },
+        [shared, labelOf](std::size_t i) { return labelOf((*shared)[i]); }, tag);
+  }
+  static constexpr int kBatchSlots = 4;
 
   // Runs `op` (a function answering a Task); on failure reports it and
   // answers none (for a void task: false). onEnd runs either way.
@@ -78,18 +110,19 @@ class ActionContext {
     o.silence = silence;
     o.title = std::move(title);
     if (tag) {
-      state::Container* c = &container;
-      const LoadingTag t = *tag;
-      o.onStart = [c, t] { c->notifier(state::loadingProvider(t)).start(); };
-      o.onEnd = [c, t] {
-        auto stopping = c->notifier(state::loadingProvider(t)).stop();
-        stopping.then([](const Task<void>&) {});
-      };
+      o.onStart = [this, tag] { startLoading(tag); };
+      o.onEnd = [this, tag] { stopLoading(tag); };
     }
     return safeRun(std::move(op), std::move(o));
   }
 
  private:
+  Task<std::vector<BatchFailure>> batchRunImpl(std::size_t count, std::function<Task<void>(std::size_t)> task,
+                                               std::function<std::string(std::size_t)> labelOf,
+                                               std::optional<LoadingTag> tag);
+  void startLoading(std::optional<LoadingTag> tag);
+  void stopLoading(std::optional<LoadingTag> tag);
+
   template <class R, class F>
   auto runGuarded(F op, SafeRunOptions options)
       -> Task<std::conditional_t<std::is_void_v<R>, bool, std::optional<R>>> {
