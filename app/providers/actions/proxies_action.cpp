@@ -1,0 +1,330 @@
+#include "app/providers/actions/proxies_action.h"
+
+#include "app/common/compute.h"
+#include "app/common/order_key.h"
+#include "app/core/core_method.h"
+#include "app/l10n/app_localizations.h"
+#include "app/providers/busy_keys.h"
+#include "app/providers/delay_cells.h"
+#include "app/providers/optimistic.h"
+#include "app/providers/profiles.h"
+#include "app/providers/runtime_cells.h"
+#include "app/providers/settings_cells.h"
+
+namespace quorvex {
+
+using namespace state;
+
+namespace {
+
+LogLevel coreLogLevel(const std::exception_ptr& error) {
+  return coreFailureLogLevel(error) == CoreFailureLogLevel::debug ? LogLevel::debug : LogLevel::warning;
+}
+
+std::optional<Profile> currentOf(Container& c) {
+  const std::optional<Int> id = c.read(currentProfileIdProvider);
+  if (!id) return std::nullopt;
+  for (const auto& p : c.notifier(profilesProvider).value()) {
+    if (p.id == *id) return p;
+  }
+  return std::nullopt;
+}
+
+db::Database& databaseOf(Container& c) {
+  db::Database* d = c.read(databaseProvider);
+  if (!d) throw StateError("no database");
+  return *d;
+}
+
+Task<std::vector<CustomProxy>> queryLocalProxies(Container* c) {
+  auto reading = databaseOf(*c).customProxiesDao().query().get();
+  co_return co_await reading;
+}
+
+Task<std::vector<std::string>> queryGroupNames(Container* c) {
+  auto reading = databaseOf(*c).proxyGroupsDao().names().get();
+  co_return co_await reading;
+}
+
+Task<void> upsertLocalProxy(Container* c, CustomProxy proxy) {
+  auto writing = databaseOf(*c).customProxiesDao().put(proxy);
+  co_await writing;
+}
+
+std::string changeLabel(const std::string& group, const std::string& proxy) {
+  return "changeProxy(" + group + " -> " + proxy + ")";
+}
+
+}  // namespace
+
+ProxiesEnvironment ProxiesEnvironment::defaults(Container& c) {
+  ProxiesEnvironment e;
+  Container* container = &c;
+  e.currentProfile = [container] { return currentOf(*container); };
+  e.putProfile = [container](const Profile& p) {
+    auto putting = container->notifier(profilesProvider).put(p);
+    putting.then([](const Task<void>&) {});  // the list reports its failures
+  };
+  e.localProxies = [container] { return queryLocalProxies(container); };
+  e.groupNames = [container] { return queryGroupNames(container); };
+  e.putLocalProxy = [container](CustomProxy p) { return upsertLocalProxy(container, std::move(p)); };
+  e.remoteProviderOf = [](ExternalProvider) { return Task<std::optional<DirarProvider>>::fromValue(std::nullopt); };
+  e.syncRemote = [](DirarProvider) { return Task<bool>::fromValue(true); };
+  return e;
+}
+
+ProxiesAction::ProxiesAction(ActionContext& context, ProxiesEnvironment environment)
+    : ctx_(context), container_(context.container), env_(std::move(environment)), delays_(context.container) {
+  if (!env_.updateCurrentSelectedMap) {
+    env_.updateCurrentSelectedMap = [this](const std::string& group, const std::string& proxy) {
+      std::optional<Profile> current = env_.currentProfile();
+      if (!current) return;
+      const std::string* now = current->selectedMap.find(group);
+      if (now && *now == proxy) return;
+      Profile next = *current;
+      next.selectedMap.set(group, proxy);
+      env_.putProfile(next);
+    };
+  }
+}
+
+ProxiesAction::~ProxiesAction() {
+  debouncer().cancel(FunctionTag::updateGroups);
+  for (const auto& group : pendingGroups_) debouncer().cancel(TaskKey(FunctionTag::changeProxy, group));
+}
+
+CoreHandlerInterface& ProxiesAction::core() const { return *container_.read(coreHandlerProvider); }
+
+std::string ProxiesAction::currentSelectedName(const std::string& group) const {
+  const std::optional<Profile> current = env_.currentProfile();
+  if (!current) return {};
+  const std::string* now = current->selectedMap.find(group);
+  return now ? *now : std::string();
+}
+
+void ProxiesAction::setSelected(const std::string& group, const std::string& proxy) {
+  env_.updateCurrentSelectedMap(group, proxy);
+}
+
+// ---- groups -------------------------------------------------------------------
+
+Task<std::vector<Group>> ProxiesAction::groupsAttempt() {
+  // Inputs are read now: a refresh shows the state of its own attempt.
+  ComputeGroupsState input;
+  input.sortType = container_.read(proxiesStyleSettingProvider).sortType;
+  input.delayMap = *container_.notifier(delayDataSourceProvider).state();
+  input.defaultTestUrl = container_.read(patchDirarConfigProvider).testUrl;
+  if (auto current = env_.currentProfile()) input.selectedMap = current->selectedMap;
+  CoreHandlerInterface* handler = &core();
+  std::exception_ptr failure;
+  std::vector<Group> groups;
+  try {
+    auto listing = handler->getProxies();
+    input.proxiesData = co_await listing;
+    auto building = toGroupsTask(std::move(input));
+    groups = co_await building;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    commonPrint().log("updateGroups error: " + compactError(failure), coreLogLevel(failure));
+    co_return std::vector<Group>{};
+  }
+  co_return groups;
+}
+
+Task<void> ProxiesAction::updateGroups() {
+  const LifeWatch alive = life_.watch();
+  std::exception_ptr failure;
+  try {
+    auto attempts = retry([this, alive]() -> Task<std::vector<Group>> {
+      if (!alive) return Task<std::vector<Group>>::fromValue({});
+      return groupsAttempt();
+    }, [alive](const std::vector<Group>& groups) { return alive && groups.empty(); });
+    std::vector<Group> groups = co_await attempts;
+    if (!alive) co_return;
+    container_.notifier(groupsProvider).setValue(std::make_shared<const std::vector<Group>>(std::move(groups)));
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) commonPrint().log("updateGroups failed: " + compactError(failure), coreLogLevel(failure));
+}
+
+void ProxiesAction::updateGroupsDebounce() {
+  debouncer().call(FunctionTag::updateGroups, [this] { return updateGroups(); });
+}
+
+// ---- selection ----------------------------------------------------------------
+
+void ProxiesAction::changeProxyDebounce(const std::string& group, const std::string& proxy) {
+  // The first change of a burst remembers what was in force before it.
+  if (!rollback_.count(group)) rollback_[group] = currentSelectedName(group);
+  setSelected(group, proxy);
+  pendingGroups_.insert(group);
+  debouncer().call(
+      TaskKey(FunctionTag::changeProxy, group), [this, group, proxy] { return runChangeProxy(group, proxy); },
+      kChangeProxyDebounce);
+}
+
+Task<void> ProxiesAction::runChangeProxy(std::string group, std::string proxy) {
+  const LifeWatch alive = life_.watch();
+  pendingGroups_.erase(group);
+  auto changing = changeProxy(group, proxy);
+  co_await changing;
+  if (alive) updateGroupsDebounce();
+}
+
+Task<void> ProxiesAction::changeProxy(std::string group, std::string proxy) {
+  const LifeWatch alive = life_.watch();
+  std::string previous;
+  if (auto it = rollback_.find(group); it != rollback_.end()) {
+    previous = std::move(it->second);
+    rollback_.erase(it);
+  } else {
+    previous = currentSelectedName(group);
+  }
+  setSelected(group, proxy);
+
+  CoreHandlerInterface* handler = &core();
+  std::exception_ptr failure;
+  bool changed = false;
+  try {
+    ChangeProxyParams params;
+    params.groupName = group;
+    params.proxyName = proxy;
+    auto selecting = handler->changeProxy(params);
+    const ChangeProxyResult result = co_await selecting;
+    if (result.refused()) throw MessageException(result.message);
+    changed = result.changed;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!alive) co_return;
+  if (failure) {
+    commonPrint().log(changeLabel(group, proxy) + " failed: " + compactError(failure), coreLogLevel(failure));
+    setSelected(group, previous);
+    ctx_.showBanner(currentAppLocalizations().changeProxyFailedTip().toStdString(), BannerLevel::error);
+    co_return;
+  }
+  if (!changed) co_return;
+
+  // Connections opened through the old proxy would keep using it.
+  try {
+    if (container_.read(appSettingProvider).closeConnections) {
+      auto closing = handler->closeConnections();
+      co_await closing;
+    } else {
+      auto resetting = handler->resetConnections();
+      co_await resetting;
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    commonPrint().log(changeLabel(group, proxy) + " connection reset failed: " + compactError(failure),
+                      coreLogLevel(failure));
+  }
+}
+
+// ---- current profile's view state -----------------------------------------------
+
+void ProxiesAction::updateCurrentGroupName(const std::string& group) {
+  std::optional<Profile> current = env_.currentProfile();
+  if (!current || current->currentGroupName == group) return;
+  current->currentGroupName = group;
+  env_.putProfile(*current);
+}
+
+void ProxiesAction::updateCurrentUnfoldSet(TextSet groups) {
+  std::optional<Profile> current = env_.currentProfile();
+  if (!current) return;
+  current->unfoldSet = std::move(groups);
+  env_.putProfile(*current);
+}
+
+// ---- local proxies ----------------------------------------------------------------
+
+Task<void> ProxiesAction::addToLocalProxies(std::string proxyName) {
+  const AppLocalizations& texts = currentAppLocalizations();
+  auto asking = core().getProxyDefinition(proxyName);
+  const std::optional<Json> definition = co_await asking;
+  if (!definition) {
+    throw MessageException(texts.customIssueMissingProxies(QString::fromStdString(proxyName)).toStdString());
+  }
+  if (!env_.importProxy) throw StateError("proxy import is not available");
+
+  auto readingProxies = env_.localProxies();
+  auto readingNames = env_.groupNames();
+  const std::vector<CustomProxy> local = co_await readingProxies;
+  const std::vector<std::string> names = co_await readingNames;
+
+  std::vector<Json> definitions;
+  definitions.reserve(local.size());
+  for (const auto& p : local) definitions.push_back(p.definition);
+  const ImportedProxy imported =
+      env_.importProxy(*definition, definitions, std::set<std::string>(names.begin(), names.end()));
+  if (!imported.definition) {
+    ctx_.showBanner(texts.alreadyInLocalProxies(QString::fromStdString(imported.name)).toStdString());
+    co_return;
+  }
+
+  std::optional<std::string> last;
+  for (auto it = local.rbegin(); it != local.rend() && !last; ++it) last = it->order;
+  CustomProxy proxy = CustomProxy::fromDefinition(*imported.definition);
+  proxy.order = Indexing().generateKeyBetween(last ? Indexing::Bound(*last) : std::nullopt, std::nullopt);
+  auto storing = env_.putLocalProxy(proxy);
+  co_await storing;
+  ctx_.showBanner(texts.addedToLocalProxies(QString::fromStdString(imported.name)).toStdString());
+}
+
+// ---- providers ------------------------------------------------------------------------
+
+Task<void> ProxiesAction::updateProvider(ExternalProvider provider) {
+  auto refreshing = refreshProvider(std::move(provider), std::nullopt);
+  co_await refreshing;
+}
+
+Task<void> ProxiesAction::sideLoadExternalProvider(ExternalProvider provider, std::string content) {
+  auto loading = refreshProvider(std::move(provider), std::move(content));
+  co_await loading;
+}
+
+Task<void> ProxiesAction::refreshProvider(ExternalProvider provider, std::optional<std::string> content) {
+  const LifeWatch alive = life_.watch();
+  // The marks live in the container, which outlives this action.
+  auto& marks = container_.notifier(updatingKeysProvider);
+  const std::string key = provider.updatingKey();
+  const std::int64_t token = marks.start(key, UpdatingScope::core);
+  CoreHandlerInterface* handler = &core();
+  Container* container = &container_;
+  std::exception_ptr failure;
+  try {
+    bool proceed = true;
+    if (!content) {
+      auto finding = env_.remoteProviderOf(provider);
+      const std::optional<DirarProvider> entry = co_await finding;
+      if (entry && alive) {
+        auto syncing = env_.syncRemote(*entry);
+        proceed = co_await syncing;
+      }
+    }
+    if (proceed) {
+      if (content) {
+        auto loading = handler->sideLoadExternalProvider(provider.name, *content);
+        co_await loading;
+      } else {
+        auto updating = handler->updateExternalProvider(provider.name);
+        co_await updating;
+      }
+      auto reading = handler->getExternalProvider(provider.name);
+      const std::optional<ExternalProvider> fresh = co_await reading;
+      container->notifier(providersProvider).setProvider(fresh);
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  container->notifier(updatingKeysProvider).stop(key, token);
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace quorvex

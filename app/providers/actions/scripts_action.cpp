@@ -1,0 +1,96 @@
+#include "app/providers/actions/scripts_action.h"
+
+#include "app/common/app_path.h"
+#include "app/net/profile_update.h"
+#include "app/providers/actions/setup_action.h"
+#include "app/providers/busy_keys.h"
+#include "app/providers/profiles.h"
+#include "app/providers/resource_lists.h"
+#include "app/providers/settings_cells.h"
+
+namespace quorvex {
+
+using namespace state;
+
+namespace {
+
+Task<void> putIntoList(Container* c, Script script) {
+  // The list is dropped when nobody watches it; hold it while it takes the script.
+  Subscription keep = c->listen(scriptsProvider, [](const auto*, const auto&) {});
+  auto putting = c->notifier(scriptsProvider).put(std::move(script));
+  co_await putting;
+}
+
+Task<Script> downloadAndSave(Script script) {
+  auto locating = appPath().scriptsDirPath();
+  const std::string dir = co_await locating;
+  auto updating = quorvex::updateScript(std::move(script), dir);
+  co_return co_await updating;
+}
+
+}  // namespace
+
+ScriptsEnvironment ScriptsEnvironment::defaults(Container& c, SetupAction& setup) {
+  ScriptsEnvironment e;
+  Container* container = &c;
+  SetupAction* s = &setup;
+  e.currentProfile = [container]() -> std::optional<Profile> {
+    const std::optional<Int> id = container->read(currentProfileIdProvider);
+    if (!id) return std::nullopt;
+    for (const auto& p : container->notifier(profilesProvider).value()) {
+      if (p.id == *id) return p;
+    }
+    return std::nullopt;
+  };
+  e.storeScript = [container](Script script) { return putIntoList(container, std::move(script)); };
+  e.downloadScript = [](Script script) { return downloadAndSave(std::move(script)); };
+  e.applyProfileDebounce = [s] { s->applyProfileDebounce(); };
+  return e;
+}
+
+ScriptsAction::ScriptsAction(ActionContext& context, ScriptsEnvironment environment)
+    : ctx_(context), env_(std::move(environment)) {}
+
+Task<void> ScriptsAction::updateScript(Script script) {
+  if (!script.url) throw MessageException("Only a downloaded script can be updated");
+  Container* container = &ctx_.container;
+  const std::string key = script.updatingKey();
+  const std::int64_t token = container->notifier(updatingKeysProvider).start(key);
+  const LifeWatch alive = life_.watch();
+  std::exception_ptr failure;
+  try {
+    auto downloading = env_.downloadScript(std::move(script));
+    Script updated = co_await downloading;
+    if (alive) {
+      auto storing = store(std::move(updated));
+      co_await storing;
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  container->notifier(updatingKeysProvider).stop(key, token);
+  if (failure) std::rethrow_exception(failure);
+}
+
+void ScriptsAction::putScript(Script script) {
+  auto storing = store(std::move(script));
+  storing.then([](const Task<void>& done) {
+    if (done.hasError()) commonPrint().log("putScript failed: " + compactError(done.error()), LogLevel::warning);
+  });
+}
+
+Task<void> ScriptsAction::store(Script script) {
+  const Int id = script.id;
+  const LifeWatch alive = life_.watch();
+  auto storing = env_.storeScript(std::move(script));
+  co_await storing;
+  if (alive) applyIfInUse(id);
+}
+
+void ScriptsAction::applyIfInUse(Int scriptId) {
+  const std::optional<Profile> current = env_.currentProfile();
+  if (!current || current->extendType != ExtendType::script || current->scriptId != scriptId) return;
+  env_.applyProfileDebounce();
+}
+
+}  // namespace quorvex
