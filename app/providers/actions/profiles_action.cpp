@@ -1,0 +1,296 @@
+#include "app/providers/actions/profiles_action.h"
+
+#include "app/common/app_path.h"
+#include "app/common/common_print.h"
+#include "app/common/text_helpers.h"
+#include "app/core/core_controller.h"
+#include "app/core/core_method.h"
+#include "app/providers/actions/setup_action.h"
+#include "app/providers/busy_keys.h"
+#include "app/providers/profiles.h"
+#include "app/providers/runtime_cells.h"
+#include "app/providers/settings_cells.h"
+
+#include <QDateTime>
+#include <QFile>
+
+namespace quorvex {
+
+using namespace state;
+
+namespace {
+
+// Local wall-clock microseconds of a date-time (a UTC one is converted).
+Int localWallMicros(const DateTime& d) {
+  if (!d.utc) return d.micros;
+  const Int secs = d.micros >= 0 ? d.micros / 1000000LL : -((-d.micros + 999999LL) / 1000000LL);
+  QDateTime wall = QDateTime::fromSecsSinceEpoch(secs, Qt::UTC).toLocalTime();
+  wall.setTimeSpec(Qt::UTC);
+  return wall.toSecsSinceEpoch() * 1000000LL + (d.micros - secs * 1000000LL);
+}
+
+CoreControllerOptions controllerOptions(CoreHandlerInterface* handler) {
+  CoreControllerOptions o;
+  o.handler = handler;
+  o.homeDir = [] { return appPath().homeDirPath(); };
+  o.profilePath = [](std::string id) { return appPath().getProfilePath(std::move(id)); };
+  o.tempFilePath = [] { return appPath().tempFilePath(); };
+  return o;
+}
+
+// The controller lives as long as the check that it runs.
+Task<std::optional<std::string>> validateProfileWith(CoreHandlerInterface* handler, std::string path,
+                                                     std::string ageKey) {
+  CoreController controller(controllerOptions(handler));
+  auto checking = controller.validateProfile(std::move(path), std::move(ageKey));
+  co_return co_await checking;
+}
+
+Task<std::optional<std::string>> validateDataWith(CoreHandlerInterface* handler, std::string bytes) {
+  CoreController controller(controllerOptions(handler));
+  auto checking = controller.validateConfigWithData(std::move(bytes));
+  co_return co_await checking;
+}
+
+// Off the loop; a file that is there but cannot be removed fails.
+Task<void> deleteFile(std::string path) {
+  return runInWorker([path = std::move(path)] {
+    QFile f(QString::fromStdString(path));
+    if (f.exists() && !f.remove()) throw AppException("Deletion failed: " + f.errorString().toStdString());
+  });
+}
+
+}  // namespace
+
+bool isAutoUpdateDue(const Profile& profile, const DateTime& now) {
+  if (!profile.lastUpdateDate) return true;
+  return localWallMicros(*profile.lastUpdateDate) + profile.autoUpdateDuration < localWallMicros(now);
+}
+
+// ---- environment defaults -----------------------------------------------------
+
+ProfilesEnvironment ProfilesEnvironment::defaults(Container&, SetupAction* setup) {
+  ProfilesEnvironment e;
+  e.profilesDir = [] { return appPath().profilesPath(); };
+  e.applyProfileDebounce = [setup] {
+    if (setup) setup->applyProfileDebounce(false);
+  };
+  e.applyIfReferenced = [](std::set<std::string>, bool) { return Task<void>::done(); };
+  e.askAgeSecretKey = [] { return Task<std::optional<std::string>>::fromValue(std::nullopt); };
+  e.pickFile = [] { return Task<std::optional<std::string>>::fromValue(std::nullopt); };
+  e.scanQrCodes = [] { return Task<std::optional<std::vector<std::string>>>::fromValue(std::nullopt); };
+  e.popToFirstRoute = [] {};
+  return e;
+}
+
+// ---- the action -------------------------------------------------------------------
+
+ProfilesAction::ProfilesAction(ActionContext& context, ProfilesEnvironment environment, SetupAction* setup)
+    : ctx_(context), container_(context.container), env_(std::move(environment)) {
+  // The import's downloads and saves are this action's own.
+  CustomImportEnvironment importEnv = CustomImportEnvironment::defaults(container_);
+  const LifeWatch living = life_.watch();
+  importEnv.updateProfile = [this, living](Profile profile, bool showLoading) -> Task<void> {
+    if (!living) return Task<void>::fromError(std::make_exception_ptr(StateError("profiles action is gone")));
+    return updateProfile(std::move(profile), showLoading);
+  };
+  importEnv.saveProfileBytes = [this, living](Profile profile, std::string bytes) -> Task<Profile> {
+    if (!living) return Task<Profile>::fromError(std::make_exception_ptr(StateError("profiles action is gone")));
+    return saveProfileBytes(std::move(profile), std::move(bytes));
+  };
+  import_ = std::make_unique<CustomImportAction>(context, std::move(importEnv));
+  if (setup) {
+    const LifeWatch alive = life_.watch();
+    usage_ = std::make_unique<ProfileUsage>(context, *setup, [this, alive](Int id) -> Task<void> {
+      if (!alive) return Task<void>::done();
+      return clearEffect(id);
+    });
+  }
+}
+
+ProfileUsage& ProfilesAction::usage() {
+  if (!usage_) throw StateError("profile usage needs the setup action");
+  return *usage_;
+}
+
+CoreHandlerInterface& ProfilesAction::core() const { return *container_.read(coreHandlerProvider); }
+
+const std::vector<Profile>& ProfilesAction::profiles() const { return container_.notifier(profilesProvider).value(); }
+
+std::optional<Profile> ProfilesAction::storedProfile(Int id) const {
+  if (const Profile* p = getProfile(profiles(), id)) return *p;
+  return std::nullopt;
+}
+
+Task<ProfileUpdateOptions> ProfilesAction::updateOptions() {
+  auto naming = env_.profilesDir();
+  ProfileUpdateOptions o;
+  o.profilesDir = co_await naming;
+  o.maxBytes = env_.maxProfileBytes;
+  o.client = env_.downloadClient;
+  co_return o;
+}
+
+AsyncProfileValidator ProfilesAction::profileValidator() const {
+  CoreHandlerInterface* handler = &core();
+  return [handler](std::string path, std::string ageKey) {
+    return validateProfileWith(handler, std::move(path), std::move(ageKey));
+  };
+}
+
+AsyncProfileValidator ProfilesAction::configValidator() const {
+  CoreHandlerInterface* handler = &core();
+  return [handler](std::string path, std::string) { return handler->validateConfig(path); };
+}
+
+Task<Profile> ProfilesAction::download(Profile profile) {
+  auto preparing = updateOptions();
+  ProfileUpdateOptions options = co_await preparing;
+  auto updating = update(std::move(profile), profileValidator(), std::move(options));
+  co_return co_await updating;
+}
+
+Task<Profile> ProfilesAction::saveProfileBytes(Profile profile, std::string bytes) {
+  auto preparing = updateOptions();
+  ProfileUpdateOptions options = co_await preparing;
+  auto saving = saveFile(std::move(profile), std::move(bytes), profileValidator(), std::move(options));
+  co_return co_await saving;
+}
+
+Task<std::optional<Profile>> ProfilesAction::checkAndUpdateAndCopy(Profile profile) {
+  auto preparing = updateOptions();
+  ProfileUpdateOptions options = co_await preparing;
+  auto checking = quorvex::checkAndUpdateAndCopy(std::move(profile), profileValidator(), std::move(options));
+  co_return co_await checking;
+}
+
+Task<std::optional<std::string>> ProfilesAction::validateConfigWithData(std::string bytes) {
+  return validateDataWith(&core(), std::move(bytes));
+}
+
+Task<void> ProfilesAction::updateProfile(Profile profile, bool showLoading) {
+  const LifeWatch watch = life_.watch();
+  const Int id = profile.id;
+  const std::string key = profile.updatingKey();
+  std::optional<std::int64_t> token;
+  if (showLoading) token = container_.notifier(updatingKeysProvider).start(key);
+  std::exception_ptr failure;
+  try {
+    // Edits made before the update are kept even when the download fails.
+    auto putting = container_.notifier(profilesProvider).put(profile);
+    co_await putting;
+    auto downloading = download(std::move(profile));
+    Profile downloaded = co_await downloading;
+    if (watch) {
+      auto finishing = finishUpdate(id, std::move(downloaded));
+      co_await finishing;
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (token && watch) container_.notifier(updatingKeysProvider).stop(key, *token);
+  if (failure) std::rethrow_exception(failure);
+}
+
+Task<void> ProfilesAction::finishUpdate(Int id, Profile downloaded) {
+  const LifeWatch watch = life_.watch();
+  const std::optional<Profile> stored = storedProfile(id);
+  if (!stored) {
+    // Deleted while downloading: the file just written goes too.
+    auto clearing = clearEffect(id);
+    co_await clearing;
+    co_return;
+  }
+  // Only what the download decides; a selection made meanwhile survives.
+  Profile merged = *stored;
+  if (trimText(merged.label).empty()) merged.label = downloaded.label;
+  merged.subscriptionInfo = downloaded.subscriptionInfo;
+  merged.lastUpdateDate = downloaded.lastUpdateDate;
+  auto& list = container_.notifier(profilesProvider);
+  auto putting = list.put(merged);
+  co_await putting;
+  if (!watch) co_return;
+  if (container_.read(currentProfileIdProvider) == id) {
+    if (env_.applyProfileDebounce) env_.applyProfileDebounce();
+    co_return;
+  }
+  if (!env_.applyIfReferenced) co_return;
+  const Profile named = storedProfile(id).value_or(merged);
+  auto applying = env_.applyIfReferenced({list.labeled(named).realLabel()}, true);
+  co_await applying;
+}
+
+Task<void> ProfilesAction::updateProfiles() {
+  const LifeWatch watch = life_.watch();
+  std::vector<Int> ids;
+  for (const Profile& p : profiles()) ids.push_back(p.id);
+  for (Int id : ids) {
+    if (!watch) co_return;
+    const std::optional<Profile> p = storedProfile(id);
+    if (!p || p->type != ProfileType::url) continue;
+    auto updating = updateProfile(*p, true);
+    co_await updating;
+  }
+}
+
+Task<void> ProfilesAction::autoUpdateProfiles() {
+  const LifeWatch watch = life_.watch();
+  std::vector<Int> ids;
+  for (const Profile& p : profiles()) ids.push_back(p.id);
+  for (Int id : ids) {
+    if (!watch) co_return;
+    const std::optional<Profile> p = storedProfile(id);
+    if (!p || !p->autoUpdate) continue;
+    if (!isAutoUpdateDue(*p, localNow())) continue;
+    if (p->type != ProfileType::url) continue;
+    try {
+      auto updating = updateProfile(*p, false);
+      co_await updating;
+    } catch (...) {
+      commonPrint().log("autoUpdateProfile(" + std::to_string(id) + ") failed: " + compactError(std::current_exception()),
+                        LogLevel::warning);
+    }
+  }
+}
+
+Task<void> ProfilesAction::clearEffect(Int id) {
+  auto naming = env_.profilesDir();
+  const std::string dir = co_await naming;
+  Profile p;
+  p.id = id;
+  auto deleting = deleteFile(p.filePath(dir));
+  co_await deleting;
+  try {
+    auto clearing = core().clearEffect(id);
+    co_await clearing;
+  } catch (...) {
+    const std::exception_ptr failure = std::current_exception();
+    const LogLevel level = coreFailureLogLevel(failure) == CoreFailureLogLevel::debug ? LogLevel::debug : LogLevel::warning;
+    commonPrint().log("clearEffect(" + std::to_string(id) + ") failed: " + compactError(failure), level);
+  }
+}
+
+void ProfilesAction::touchProfile(Int id) {
+  auto touching = container_.notifier(profilesProvider).updateProfile(id, [](const Profile& p) {
+    Profile copy = p;
+    copy.lastUpdateDate = localNow();
+    return copy;
+  });
+  touching.then([](const Task<void>&) {});  // the list reports its own write failures
+}
+
+void ProfilesAction::updateCurrentSelectedMap(const std::string& group, const std::string& proxy) {
+  const std::optional<Int> current = container_.read(currentProfileIdProvider);
+  if (!current) return;
+  const std::optional<Profile> p = storedProfile(*current);
+  if (!p) return;
+  if (const std::string* selected = p->selectedMap.find(group); selected && *selected == proxy) return;
+  auto selecting = container_.notifier(profilesProvider).updateProfile(*current, [group, proxy](const Profile& stored) {
+    Profile copy = stored;
+    copy.selectedMap.set(group, proxy);
+    return copy;
+  });
+  selecting.then([](const Task<void>&) {});
+}
+
+}  // namespace quorvex

@@ -1,0 +1,108 @@
+// What the stand-in core really accepts, converts and refuses on the road
+// of a subscription update and a share-link profile.
+#include "app/common/app_exception.h"
+#include "app/core/core_controller.h"
+#include "app/core/core_service.h"
+#include "app/core/desktop/core_launcher.h"
+#include "app/core/desktop/pipe_name.h"
+#include "app/native/native_lib.h"
+#include "tests/app/actions_profiles/profiles_fixture.h"
+#include "tests/support/pipe_client/pipe_test_util.h"
+
+#include <mutex>
+
+using namespace quorvex;
+using namespace quorvex::testing;
+using nettest::LoopbackServer;
+
+namespace {
+
+std::string ssLink(const std::string& name, const std::string& server) {
+  return "ss://" + QByteArray("aes-128-gcm:secret").toBase64().toStdString() + "@" + server + ":8388#" + name;
+}
+
+class ProfilesRealCore : public ProfilesFixture {
+ protected:
+  CoreHandlerInterface* handler() override { return service_.get(); }
+
+  void SetUp() override {
+    (void)testHome();
+    if (!isNativeLibInitialized()) waitFor(NativeLib::instance().init());
+    CoreServiceOptions o;
+    const std::string name = std::string(kWindowsPipePrefix) + randomPipeId();
+    o.lifecycle.transportFactory = [name] { return IpcCoreTransport::create(name); };
+    auto direct = std::make_shared<DirectCoreLauncher>(qEnvironmentVariable("QV_BIN_DIR").toStdString() +
+                                                       "/QuorvexVimoCore.exe");
+    o.lifecycle.resolveLauncher = [direct] { return Task<std::shared_ptr<CoreProcessLauncher>>::fromValue(direct); };
+    o.responsesDir = testHome() + "/responses";
+    service_ = std::make_unique<CoreService>(std::move(o));
+    CoreControllerOptions c;
+    c.handler = service_.get();
+    c.homeDir = [] { return Task<std::string>::fromValue(testHome()); };
+    c.profilePath = [](std::string id) { return Task<std::string>::fromValue(testHome() + "/profiles/" + id + ".yaml"); };
+    c.tempFilePath = [] { return appPath().tempFilePath(); };
+    c.loadAsset = [](std::string asset) { return loadAppAsset(std::move(asset)); };
+    c.spills = &service_->spills();
+    controller_ = std::make_unique<CoreController>(std::move(c));
+    ProfilesFixture::SetUp();  // a fresh data folder, then the core's home in it
+    waitFor(service_->start(), std::chrono::seconds(30));
+    waitFor(controller_->init(3), std::chrono::seconds(30));
+  }
+  void TearDown() override {
+    ProfilesFixture::TearDown();
+    waitFor(service_->close(), std::chrono::seconds(30));
+  }
+
+  RuntimeFolder runtime_;
+  std::unique_ptr<CoreService> service_;
+  std::unique_ptr<CoreController> controller_;
+};
+
+TEST_F(ProfilesRealCore, ShareLinkListIsConvertedAndARefusedUpdateKeepsTheOldFile) {
+  std::string body = ssLink("HK", "1.2.3.4") + "\n" + ssLink("JP", "5.6.7.8") + "\n";
+  std::mutex m;
+  LoopbackServer server([&](httplib::Server& s) {
+    s.Get("/sub", [&](const httplib::Request&, httplib::Response& res) {
+      std::lock_guard lock(m);
+      res.set_content(body, "text/plain");
+    });
+  });
+  run(action->addProfileFromLink(server.url("/sub"), "Sub"));
+  ASSERT_EQ(stored().size(), 1u) << (alerts.empty() ? "" : alerts[0]);
+  const Profile p = stored()[0];
+  const std::string converted = fileText(pathOf(p.id));
+  EXPECT_EQ(converted.rfind("proxies:", 0), 0u) << converted;
+  EXPECT_NE(converted.find("HK"), std::string::npos);
+  EXPECT_NE(converted.find("JP"), std::string::npos);
+
+  {
+    std::lock_guard lock(m);
+    body = "mixed-port: 99999\n";
+  }
+  EXPECT_THROW(run(action->updateProfile(p)), MessageException);
+  EXPECT_EQ(fileText(pathOf(p.id)), converted);
+  EXPECT_EQ(storedSeconds(getProfile(stored(), p.id)->lastUpdateDate), storedSeconds(p.lastUpdateDate));
+}
+
+TEST_F(ProfilesRealCore, ShareLinksBecomeOneCheckedProfileWithFreeNames) {
+  run(action->addProfileFromLink(ssLink("HK", "1.2.3.4")));
+  ASSERT_EQ(stored().size(), 1u) << (alerts.empty() ? "" : alerts[0]);
+  EXPECT_EQ(stored()[0].label, "HK");
+
+  run(action->addProfilesFromLinks({ssLink("HK", "1.2.3.4"), ssLink("HK", "1.2.3.5"), ssLink("DIRECT", "1.2.3.6")}));
+  ASSERT_EQ(stored().size(), 2u) << (banners.empty() ? "" : banners[0]);
+  const Profile& p = stored()[1];
+  EXPECT_EQ(p.type, ProfileType::file);
+  EXPECT_EQ(p.label, "HK and others (3 proxies)");
+  const Json config = waitFor(service_->readConfig(pathOf(p.id)));
+  std::vector<std::string> names;
+  for (const auto& proxy : config.at("proxies")) names.push_back(proxy.at("name").get<std::string>());
+  EXPECT_EQ(names, (std::vector<std::string>{"HK", "HK-01", "DIRECT-01"}));
+
+  run(action->addProfileFromLink("ss://garbage"));
+  EXPECT_EQ(stored().size(), 2u);
+  ASSERT_FALSE(alerts.empty());
+  EXPECT_EQ(alerts.back(), "Add profile: No proxy could be read from the links");
+}
+
+}  // namespace
