@@ -8,7 +8,13 @@
 #include "app/models/enums.h"
 #include "app/providers/actions/action_context.h"
 #include "app/providers/actions/core_action.h"
+#include "app/providers/actions/profiles_action.h"
+#include "app/providers/actions/proxies_action.h"
+#include "app/providers/actions/scripts_action.h"
 #include "app/providers/actions/setup_action.h"
+#include "app/providers/delay_cells.h"
+#include "app/providers/proxy_import.h"
+#include "app/providers/settings_cells.h"
 #include "app/providers/record_buffers.h"
 #include "app/providers/runtime_cells.h"
 
@@ -19,10 +25,21 @@
 namespace quorvex {
 namespace {
 
-// The core's record events into the state's bounded buffers.
+// The core's record events into the state's bounded buffers; delays it
+// reports on its own and finished provider loads refresh the groups once
+// the core has been quiet for 5 s.
 class RecordFeed final : public CoreEventListener {
  public:
   explicit RecordFeed(state::Container& c) : c_(c) {}
+  std::function<void(const Delay&)> delay;
+  std::function<void()> refreshGroupsLater;
+  void onDelay(const Delay& d) override {
+    if (delay) delay(d);
+    if (refreshGroupsLater) refreshGroupsLater();
+  }
+  void onLoaded(const std::string&) override {
+    if (refreshGroupsLater) refreshGroupsLater();
+  }
   void onLog(const Log& log) override { c_.notifier(state::logsProvider).add(log); }
   void onRequest(const TrackerInfo& info) override { c_.notifier(state::requestsProvider).addRequest(info); }
   void onRequestTraffic(const RequestTraffic& traffic) override {
@@ -35,10 +52,46 @@ class RecordFeed final : public CoreEventListener {
   state::Container& c_;
 };
 
+template <class T>
+void detach(Task<T> t) {
+  t.then([](const Task<T>& done) {
+    if (done.hasError()) commonPrint().log("action failed: " + compactError(done.error()), LogLevel::warning);
+  });
+}
+
+constexpr Duration kCoreEventQuiet = std::chrono::seconds(5);
+
 struct Wired {
   explicit Wired(state::Container& c)
-      : context(c), setup(context, SetupEnvironment::defaults(c)), core(context, setup, CoreActionEnvironment::defaults()),
+      : context(c),
+        setup(context, SetupEnvironment::defaults(c)),
+        core(context, setup, coreEnvironment()),
+        profiles(context, profilesEnvironment(c), &setup),
+        proxies(context, proxiesEnvironment(c)),
+        scripts(context, ScriptsEnvironment::defaults(c, setup)),
         feed(c) {
+    SetupEnvironment& se = setup.environment();
+    se.refreshGroups = [this] { return proxies.updateGroups(); };
+    se.cancelDelayTests = [this] { proxies.cancelDelayTests(); };
+    se.updateCurrentGroupName = [this](const std::string& name) { proxies.updateCurrentGroupName(name); };
+    se.checkProfileFile = [this](Profile p) { return profiles.checkAndUpdateAndCopy(std::move(p)); };
+    context.failuresSink = [](const std::vector<BatchFailure>& failures) {
+      DialogService* d = dialogService();
+      if (!d) return;
+      std::vector<FailedItem> items;
+      for (const auto& f : failures)
+        items.push_back({QString::fromStdString(f.label), QString::fromStdString(f.message)});
+      d->showFailures(items);
+    };
+    feed.delay = [this](const Delay& d) { proxies.setDelay(d); };
+    feed.refreshGroupsLater = [this] {
+      debouncer().call(FunctionTag::loadedProvider, [this] { return proxies.updateGroups(); }, kCoreEventQuiet);
+    };
+    // A finished delay run and a new sort order take effect in the groups.
+    keep.push_back(c.listen(state::sortNumProvider, [this](const auto&, const auto&) { detach(proxies.updateGroups()); }));
+    keep.push_back(c.listen(state::proxiesStyleSettingProvider, [this](const auto& before, const auto& after) {
+      if (!before || before->sortType != after.sortType) detach(proxies.updateGroups());
+    }));
     context.bannerSink = [](const std::string& text, BannerLevel) {
       if (DialogService* d = dialogService())
         d->showBanner(QString::fromStdString(text), DialogService::Level::info);
@@ -52,11 +105,63 @@ struct Wired {
     keep.push_back(c.listen(state::requestsProvider, [](const auto&, const auto&) {}));
     keep.push_back(c.listen(state::dnsQueriesProvider, [](const auto&, const auto&) {}));
   }
-  ~Wired() { coreEventManager().removeListener(&feed); }
+  ~Wired() {
+    coreEventManager().removeListener(&feed);
+    debouncer().cancel(FunctionTag::loadedProvider);
+  }
+
+  CoreActionEnvironment coreEnvironment() {
+    CoreActionEnvironment e = CoreActionEnvironment::defaults();
+    e.refreshGroups = [this] { return proxies.updateGroups(); };
+    return e;
+  }
+
+  ProfilesEnvironment profilesEnvironment(state::Container& c) {
+    ProfilesEnvironment e = ProfilesEnvironment::defaults(c, &setup);
+    // The current profile is applied again, forced, when it takes proxies
+    // from one of the updated profiles.
+    e.applyIfReferenced = [this](std::set<std::string> labels, bool force) -> Task<void> {
+      return applyIfReferenced(std::move(labels), force);
+    };
+    return e;
+  }
+
+  Task<void> applyIfReferenced(std::set<std::string> labels, bool force) {
+    const std::optional<Int> current = context.container.read(state::currentProfileIdProvider);
+    if (!current) co_return;
+    for (const auto& label : labels) {
+      auto finding = profiles.usage().profilesReferencingProxy(label);
+      const std::vector<Profile> users = co_await finding;
+      for (const auto& p : users) {
+        if (p.id != *current) continue;
+        SetupAction::ApplyOptions options;
+        options.force = force;
+        auto applying = setup.applyProfile(options);
+        co_await applying;
+        co_return;
+      }
+    }
+  }
+
+  ProxiesEnvironment proxiesEnvironment(state::Container& c) {
+    ProxiesEnvironment e = ProxiesEnvironment::defaults(c);
+    e.updateCurrentSelectedMap = [this](const std::string& group, const std::string& proxy) {
+      profiles.updateCurrentSelectedMap(group, proxy);
+    };
+    e.importProxy = [](const Json& definition, const std::vector<Json>& local, const std::set<std::string>& groups) {
+      const SingleProxyImport imported =
+          importProxy(definition, local, std::vector<std::string>(groups.begin(), groups.end()));
+      return ImportedProxy{imported.proxy, imported.name};
+    };
+    return e;
+  }
 
   ActionContext context;
   SetupAction setup;
   CoreAction core;
+  ProfilesAction profiles;
+  ProxiesAction proxies;
+  ScriptsAction scripts;
   RecordFeed feed;
   std::vector<state::Subscription> keep;
 };
@@ -64,13 +169,6 @@ struct Wired {
 std::unique_ptr<Wired>& wiredRef() {
   static std::unique_ptr<Wired> w;
   return w;
-}
-
-template <class T>
-void detach(Task<T> t) {
-  t.then([](const Task<T>& done) {
-    if (done.hasError()) commonPrint().log("action failed: " + compactError(done.error()), LogLevel::warning);
-  });
 }
 
 }  // namespace
@@ -87,11 +185,16 @@ void wireActions(state::Container& container, BootstrapHooks& hooks) {
     commonPrint().log(up ? "core started" : "core not started", up ? LogLevel::info : LogLevel::warning);
   };
   hooks.initStatus = [] { return wiredRef()->setup.initStatus(); };
+  hooks.autoUpdateProfiles = [] { return wiredRef()->profiles.autoUpdateProfiles(); };
 }
 
 void wireApplication(ApplicationHooks& hooks) {
   if (!wiredRef()) return;
   hooks.reportNetworkChange = [] { return wiredRef()->core.reportNetworkChange(); };
+  hooks.autoUpdateProfiles = [] { return wiredRef()->profiles.autoUpdateProfiles(); };
+  hooks.addProfileFromLink = [](const QString& url) {
+    return wiredRef()->profiles.addProfileFromLink(url.toStdString());
+  };
 }
 
 TrayActions wiredTrayActions() {
