@@ -253,14 +253,4 @@ Task<bool> isAgeEncrypted(std::string path) {
 
 void createFoldersSync(const std::string& path, unsigned mode) { makeFolders(fs::path(path), static_cast<mode_t>(mode)); }
 
-std::optional<FileInfo> getFileInfoSync(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  FileInfo info;
-  info.size = static_cast<std::int64_t>(st.st_size);
-  const auto modified = QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec).addMSecs(st.st_mtim.tv_nsec / 1'000'000);
-  if (modified.toLocalTime().date().year() >= 1971) info.lastModified = modified;
-  return info;
-}
-
 }  // namespace quorvex

@@ -27,12 +27,6 @@ class FileSystemException : public std::runtime_error {
   int osError_;
 };
 
-struct FileInfo {
-  std::int64_t size = 0;
-  std::optional<QDateTime> lastModified;
-  bool operator==(const FileInfo&) const = default;
-};
-
 inline constexpr int kAtomicRenameAttempts = 10;
 inline constexpr Duration kAtomicRenamePause{50};
 
@@ -70,8 +64,5 @@ Task<bool> isAgeEncrypted(std::string path);
 // creates get `mode` (as masked by the umask).
 void createFoldersSync(const std::string& path, unsigned mode = 0700);
 
-// Size and modification time of a regular file; absent for anything else.
-// A modification time before 1971 (local) reads as unknown.
-std::optional<FileInfo> getFileInfoSync(const std::string& path);
 
 }  // namespace quorvex

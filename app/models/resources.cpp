@@ -204,7 +204,7 @@ IconList rankIconMatches(const std::vector<ScoredIcon>& matches) {
 
 std::optional<FileInfo> getFileInfo(const std::string& path) {
   const QFileInfo info(QString::fromStdString(path));
-  if (!info.exists()) return std::nullopt;
+  if (!info.isFile()) return std::nullopt;
   FileInfo out;
   out.size = info.size();
   const QDateTime modified = info.lastModified();

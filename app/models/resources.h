@@ -134,8 +134,9 @@ struct FileInfo {
   QV_RECORD(FileInfo, QV_FILE_INFO_FIELDS)
 };
 
-// Null when the file does not exist; a modification year before 1971 (local
-// time) reads as unknown.
+// Size and modification time of a regular file; null for anything else (a
+// folder, a missing path). A modification year before 1971 (local time)
+// reads as unknown.
 std::optional<FileInfo> getFileInfo(const std::string& path);
 
 #define QV_MITM_MODULE_FIELDS(F)                                                    \

@@ -1,4 +1,5 @@
 #include "app/common/file_helpers.h"
+#include "app/models/resources.h"
 #include "app/common/task_wait.h"
 #include "virtual_drive.h"
 
@@ -164,21 +165,21 @@ TEST_F(FileHelpers, AgeHeaderDetection) {
 }
 
 TEST_F(FileHelpers, FileInfoProbe) {
-  EXPECT_FALSE(getFileInfoSync(root().string()).has_value()) << "a folder";
-  EXPECT_FALSE(getFileInfoSync((root() / "missing").string()).has_value());
+  EXPECT_FALSE(getFileInfo(root().string()).has_value()) << "a folder";
+  EXPECT_FALSE(getFileInfo((root() / "missing").string()).has_value());
   const fs::path p = root() / "old.txt";
   writeRaw(p, "12345");
   struct utimbuf epoch {
     0, 0
   };
   ::utime(p.c_str(), &epoch);
-  auto old = getFileInfoSync(p.string());
+  auto old = getFileInfo(p.string());
   ASSERT_TRUE(old);
   EXPECT_EQ(old->size, 5);
   EXPECT_FALSE(old->lastModified.has_value()) << "1970 reads as unknown";
   const fs::path fresh = root() / "new.txt";
   writeRaw(fresh, "1");
-  auto info = getFileInfoSync(fresh.string());
+  auto info = getFileInfo(fresh.string());
   ASSERT_TRUE(info && info->lastModified);
-  EXPECT_LE(std::abs(info->lastModified->secsTo(QDateTime::currentDateTime())), 60);
+  EXPECT_LE(std::abs(info->lastModified->micros - localNow().micros), 60'000'000LL);
 }
