@@ -216,6 +216,7 @@ Task<HttpResponse> Request::download(std::string url, const char* logName) {
     r.url = target.uri;
     r.headers = target.headers;
     r.totalTimeout = downloadTimeout;
+    r.maxBodyBytes = downloadMaxBytes;
     r.cancel = CancelToken();
     auto sending = download_.send(std::move(r));
     HttpResponse response = co_await sending;

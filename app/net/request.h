@@ -84,6 +84,9 @@ class Request {
 
   // Seams for start-up and tests.
   Duration downloadTimeout = std::chrono::seconds(20);
+  // Downloads (rule providers, scripts) past this many bytes fail instead of
+  // filling memory.
+  qint64 downloadMaxBytes = 64LL * 1024 * 1024;
   ReleaseHost releaseHost;
 
  private:

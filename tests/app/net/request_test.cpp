@@ -94,6 +94,22 @@ TEST(RequestRedirects, CredentialsStayWithTheirOrigin) {
   EXPECT_TRUE(seen[2].has("Authorization"));
 }
 
+TEST(RequestLimits, DownloadsPastTheCapFail) {
+  LoopbackServer server([](httplib::Server& s) {
+    s.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string(4096, 'x'), "text/plain");
+    });
+  });
+  const qint64 before = request().downloadMaxBytes;
+  request().downloadMaxBytes = 1024;
+  auto big = request().getFileResponseForUrl(server.url("/big"));
+  EXPECT_ANY_THROW(run(big));
+  request().downloadMaxBytes = 8192;
+  auto fits = request().getFileResponseForUrl(server.url("/big"));
+  EXPECT_EQ(run(fits).body.value_or("").size(), 4096u);
+  request().downloadMaxBytes = before;
+}
+
 TEST(RequestFailures, StatusAndRedirectLoopsFail) {
   LoopbackServer server([](httplib::Server& s) {
     s.Get("/gone", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
