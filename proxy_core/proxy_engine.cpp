@@ -658,8 +658,21 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
   }
 
   void untrack(const std::string& id) {
-    std::lock_guard lock(trackMutex);
-    tracked.erase(id);
+    // A connection that closes between two ticks still reports its last
+    // byte counts.
+    std::optional<Json> last;
+    {
+      std::lock_guard lock(trackMutex);
+      auto it = tracked.find(id);
+      if (it == tracked.end()) return;
+      const auto& t = it->second;
+      const unsigned long long u = t->upload, dn = t->download;
+      if (u != t->reportedUp || dn != t->reportedDown) {
+        last = Json::array({Json{{"id", id}, {"upload", u}, {"download", dn}}});
+      }
+      tracked.erase(it);
+    }
+    if (last) events("requestTraffic", std::move(*last));
   }
 
   void tick() {

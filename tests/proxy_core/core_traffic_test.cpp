@@ -203,6 +203,31 @@ TEST(CoreTraffic, ConnectionsCountBytesAndCloseOnRequest) {
   EXPECT_EQ(core.closeAndWait(), 0);
 }
 
+TEST(CoreTraffic, ShortConnectionsStillReportTheirLastCounts) {
+  EchoServer echo;
+  CoreHarness core;
+  const uint16_t mixed = freeLoopbackPort();
+  startCore(core, "mixed-port: " + port(mixed) + "\nrules:\n  - MATCH,DIRECT\n");
+
+  const int fd = connectLoopback(mixed);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(sendAll(fd, "CONNECT 127.0.0.1:" + port(echo.port()) + " HTTP/1.1\r\nHost: x\r\n\r\n"));
+  const std::string established = "HTTP/1.1 200 Connection established\r\n\r\n";
+  ASSERT_EQ(recvSome(fd, established.size()), established);
+  const std::string payload(5000, 'z');
+  ASSERT_TRUE(sendAll(fd, payload));
+  ASSERT_EQ(recvSome(fd, payload.size()).size(), payload.size());
+  // Closed well within one traffic tick.
+  ::close(fd);
+
+  Json traffic = core.waitEvent("requestTraffic", 5000);
+  ASSERT_TRUE(traffic.is_array()) << traffic.dump();
+  ASSERT_EQ(traffic.size(), 1u);
+  EXPECT_EQ(traffic[0]["upload"], payload.size());
+  EXPECT_EQ(traffic[0]["download"], payload.size());
+  EXPECT_EQ(core.closeAndWait(), 0);
+}
+
 TEST(CoreTraffic, UrlTestGroupPicksTheFasterUpstream) {
   TinyHttpServer origin;
   Socks5Upstream fast;
