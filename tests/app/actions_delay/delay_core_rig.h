@@ -16,6 +16,7 @@
 #include "app/providers/settings_cells.h"
 #include "tests/proxy_core/loopback_servers.h"
 #include "tests/support/pipe_client/pipe_test_util.h"
+#include "tests/support/real_core.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -66,30 +67,12 @@ class DelayCoreRig {
   DelayCoreRig(int proxies, int upstreamDelayMs) : upstream_("", "", upstreamDelayMs) {
     if (!home_.isValid()) throw std::runtime_error("no temporary folder");
     QDir().mkpath(home_.path() + "/profiles");
-    if (!isNativeLibInitialized()) waitFor(NativeLib::instance().init());
-
-    CoreServiceOptions o;
-    const std::string pipe = std::string(kWindowsPipePrefix) + randomPipeId();
-    o.lifecycle.transportFactory = [pipe] { return IpcCoreTransport::create(pipe); };
-    QString bin = qEnvironmentVariable("QV_BIN_DIR");
-    if (bin.isEmpty()) bin = QCoreApplication::applicationDirPath();
-    auto direct = std::make_shared<DirectCoreLauncher>(bin.toStdString() + "/QuorvexVimoCore.exe");
-    o.lifecycle.resolveLauncher = [direct] { return Task<std::shared_ptr<CoreProcessLauncher>>::fromValue(direct); };
-    o.responsesDir = home() + "/responses";
-    service_ = std::make_unique<CoreService>(std::move(o));
-    counting.inner = service_.get();
-
-    CoreControllerOptions c;
-    c.handler = service_.get();
     const std::string h = home();
-    c.homeDir = [h] { return Task<std::string>::fromValue(h); };
-    c.profilePath = [h](std::string id) { return Task<std::string>::fromValue(h + "/profiles/" + id + ".yaml"); };
-    c.tempFilePath = [h] { return Task<std::string>::fromValue(h + "/check.yaml"); };
-    c.loadAsset = [](std::string asset) { return loadAppAsset(std::move(asset)); };
-    c.spills = &service_->spills();
-    controller_ = std::make_unique<CoreController>(std::move(c));
-    waitFor(service_->start(), std::chrono::seconds(30));
-    waitFor(controller_->init(3), std::chrono::seconds(30));
+    RealCoreParts parts = makeRealCore(h, [h] { return Task<std::string>::fromValue(h + "/check.yaml"); });
+    service_ = std::move(parts.service);
+    controller_ = std::move(parts.controller);
+    counting.inner = service_.get();
+    startRealCore(*service_, *controller_);
 
     testUrl = "http://127.0.0.1:" + std::to_string(target_.port()) + "/generate_204";
     const std::string path = home() + "/profiles/1.yaml";

@@ -9,30 +9,14 @@
 #include "tests/app/net/net_test_support.h"
 #include "tests/app/providers_actions/action_fixture.h"
 
-#include <zlib.h>
-
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include <cstring>
 #include <set>
 
 namespace quorvex::testing {
 
-inline QByteArray gzipped(const QByteArray& in) {
-  z_stream zs;
-  std::memset(&zs, 0, sizeof zs);
-  deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  QByteArray out(static_cast<qsizetype>(deflateBound(&zs, static_cast<uLong>(in.size()))), '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
-  zs.avail_in = static_cast<uInt>(in.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  deflate(&zs, Z_FINISH);
-  out.resize(static_cast<qsizetype>(zs.total_out));
-  deflateEnd(&zs);
-  return out;
-}
+using nettest::gzipped;
 
 inline std::string fileText(const std::string& path) {
   QFile f(QString::fromStdString(path));

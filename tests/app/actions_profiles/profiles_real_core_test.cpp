@@ -8,6 +8,7 @@
 #include "app/native/native_lib.h"
 #include "tests/app/actions_profiles/profiles_fixture.h"
 #include "tests/support/pipe_client/pipe_test_util.h"
+#include "tests/support/real_core.h"
 
 #include <mutex>
 
@@ -27,26 +28,11 @@ class ProfilesRealCore : public ProfilesFixture {
 
   void SetUp() override {
     (void)testHome();
-    if (!isNativeLibInitialized()) waitFor(NativeLib::instance().init());
-    CoreServiceOptions o;
-    const std::string name = std::string(kWindowsPipePrefix) + randomPipeId();
-    o.lifecycle.transportFactory = [name] { return IpcCoreTransport::create(name); };
-    auto direct = std::make_shared<DirectCoreLauncher>(qEnvironmentVariable("QV_BIN_DIR").toStdString() +
-                                                       "/QuorvexVimoCore.exe");
-    o.lifecycle.resolveLauncher = [direct] { return Task<std::shared_ptr<CoreProcessLauncher>>::fromValue(direct); };
-    o.responsesDir = testHome() + "/responses";
-    service_ = std::make_unique<CoreService>(std::move(o));
-    CoreControllerOptions c;
-    c.handler = service_.get();
-    c.homeDir = [] { return Task<std::string>::fromValue(testHome()); };
-    c.profilePath = [](std::string id) { return Task<std::string>::fromValue(testHome() + "/profiles/" + id + ".yaml"); };
-    c.tempFilePath = [] { return appPath().tempFilePath(); };
-    c.loadAsset = [](std::string asset) { return loadAppAsset(std::move(asset)); };
-    c.spills = &service_->spills();
-    controller_ = std::make_unique<CoreController>(std::move(c));
+    RealCoreParts parts = makeRealCore(testHome(), [] { return appPath().tempFilePath(); });
+    service_ = std::move(parts.service);
+    controller_ = std::move(parts.controller);
     ProfilesFixture::SetUp();  // a fresh data folder, then the core's home in it
-    waitFor(service_->start(), std::chrono::seconds(30));
-    waitFor(controller_->init(3), std::chrono::seconds(30));
+    startRealCore(*service_, *controller_);
   }
   void TearDown() override {
     ProfilesFixture::TearDown();

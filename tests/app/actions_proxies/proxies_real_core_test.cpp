@@ -8,6 +8,7 @@
 #include "app/providers/actions/proxies_action.h"
 #include "tests/app/providers_actions/action_fixture.h"
 #include "tests/support/pipe_client/pipe_test_util.h"
+#include "tests/support/real_core.h"
 
 #include <QTemporaryDir>
 
@@ -36,27 +37,12 @@ class ProxiesRealCoreTest : public ::testing::Test {
   void SetUp() override {
     QDir(QString::fromStdString(testHome())).removeRecursively();
     QDir().mkpath(QString::fromStdString(testHome() + "/profiles"));
-    if (!isNativeLibInitialized()) waitFor(NativeLib::instance().init());
-    CoreServiceOptions o;
-    const std::string name = std::string(kWindowsPipePrefix) + randomPipeId();
-    o.lifecycle.transportFactory = [name] { return IpcCoreTransport::create(name); };
-    auto direct = std::make_shared<DirectCoreLauncher>(qEnvironmentVariable("QV_BIN_DIR").toStdString() +
-                                                       "/QuorvexVimoCore.exe");
-    o.lifecycle.resolveLauncher = [direct] { return Task<std::shared_ptr<CoreProcessLauncher>>::fromValue(direct); };
-    o.responsesDir = testHome() + "/responses";
-    service_ = std::make_unique<CoreService>(std::move(o));
+    RealCoreParts parts = makeRealCore(
+        testHome(), [this] { return Task<std::string>::fromValue(tmp_.path().toStdString() + "/check.yaml"); });
+    service_ = std::move(parts.service);
+    controller_ = std::move(parts.controller);
     core_.inner = service_.get();
-
-    CoreControllerOptions c;
-    c.handler = service_.get();
-    c.homeDir = [] { return Task<std::string>::fromValue(testHome()); };
-    c.profilePath = [](std::string id) { return Task<std::string>::fromValue(testHome() + "/profiles/" + id + ".yaml"); };
-    c.tempFilePath = [this] { return Task<std::string>::fromValue(tmp_.path().toStdString() + "/check.yaml"); };
-    c.loadAsset = [](std::string asset) { return loadAppAsset(std::move(asset)); };
-    c.spills = &service_->spills();
-    controller_ = std::make_unique<CoreController>(std::move(c));
-    waitFor(service_->start(), std::chrono::seconds(30));
-    waitFor(controller_->init(3), std::chrono::seconds(30));
+    startRealCore(*service_, *controller_);
 
     std::vector<state::Container::Override> overrides = state::buildAppStateOverrides(state::AppState{});
     overrides.push_back({&state::coreHandlerProvider, [this] { return std::any(static_cast<CoreHandlerInterface*>(&core_)); }});

@@ -6,10 +6,14 @@
 
 #include <httplib.h>
 
+#include <QByteArray>
 #include <QCoreApplication>
+
+#include <zlib.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
@@ -18,6 +22,23 @@
 #include <vector>
 
 namespace quorvex::nettest {
+
+// A gzip member of the bytes, as a server would send it.
+inline QByteArray gzipped(const QByteArray& in) {
+  z_stream zs;
+  std::memset(&zs, 0, sizeof zs);
+  deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  QByteArray out(static_cast<qsizetype>(deflateBound(&zs, static_cast<uLong>(in.size()))), '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+  zs.avail_in = static_cast<uInt>(in.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  deflate(&zs, Z_FINISH);
+  out.resize(static_cast<qsizetype>(zs.total_out));
+  deflateEnd(&zs);
+  return out;
+}
+
 
 class LoopbackServer {
  public:

@@ -6,13 +6,11 @@
 #include "tests/app/net/net_test_support.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <cstring>
 #include <memory>
 
 namespace quorvex {
@@ -22,21 +20,7 @@ using nettest::failureOf;
 using nettest::LoopbackServer;
 using nettest::run;
 using nettest::Seen;
-
-QByteArray gzip(const QByteArray& in) {
-  z_stream zs;
-  std::memset(&zs, 0, sizeof zs);
-  deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  QByteArray out(static_cast<qsizetype>(deflateBound(&zs, static_cast<uLong>(in.size()))), '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
-  zs.avail_in = static_cast<uInt>(in.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  deflate(&zs, Z_FINISH);
-  out.resize(static_cast<qsizetype>(zs.total_out));
-  deflateEnd(&zs);
-  return out;
-}
+using nettest::gzipped;
 
 std::string readFile(const std::string& path) {
   QFile f(QString::fromStdString(path));
@@ -86,7 +70,7 @@ TEST(ProfileUpdate, AppliesHeadersUnpacksGzipAndSendsUserAgentAndCredentials) {
       seen.add(r);
       res.set_header("Content-Disposition", "attachment; filename*=UTF-8''My%20Sub.yaml");
       res.set_header("Subscription-Userinfo", "upload=10; download=20; total=100; expire=0");
-      const QByteArray packed = gzip(yaml);
+      const QByteArray packed = gzipped(yaml);
       res.set_content(packed.toStdString(), "application/octet-stream");
     });
   });
@@ -172,7 +156,7 @@ TEST(ProfileUpdate, RefusedOrFailedUpdateKeepsTheOldFile) {
 
 TEST(ProfileUpdate, OversizeBodiesAreRefusedAndNothingIsStored) {
   const std::string big(4096, 'x');
-  const QByteArray bomb = gzip(QByteArray(64 * 1024, 'a'));
+  const QByteArray bomb = gzipped(QByteArray(64 * 1024, 'a'));
   LoopbackServer server([&](httplib::Server& s) {
     s.Get("/big", [&](const httplib::Request&, httplib::Response& res) { res.set_content(big, "text/plain"); });
     s.Get("/bomb", [&](const httplib::Request&, httplib::Response& res) {

@@ -9,6 +9,7 @@
 #include "app/models/yaml_io.h"
 #include "app/native/native_lib.h"
 #include "tests/support/pipe_client/pipe_test_util.h"
+#include "tests/support/real_core.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,32 +42,17 @@ rules:
 class ControllerRealCoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!isNativeLibInitialized()) waitFor(NativeLib::instance().init());
-    CoreServiceOptions o;
-    const std::string name = std::string(kWindowsPipePrefix) + randomPipeId();
-    o.lifecycle.transportFactory = [name] { return IpcCoreTransport::create(name); };
-    auto direct = std::make_shared<DirectCoreLauncher>(qEnvironmentVariable("QV_BIN_DIR").toStdString() +
-                                                       "/QuorvexVimoCore.exe");
-    o.lifecycle.resolveLauncher = [direct] { return Task<std::shared_ptr<CoreProcessLauncher>>::fromValue(direct); };
-    o.responsesDir = home() + "/responses";
-    service_ = std::make_unique<CoreService>(std::move(o));
-
-    CoreControllerOptions c;
-    c.handler = service_.get();
-    c.homeDir = [this] { return Task<std::string>::fromValue(home()); };
-    c.profilePath = [this](std::string id) { return Task<std::string>::fromValue(home() + "/profiles/" + id + ".yaml"); };
-    c.tempFilePath = [this] { return Task<std::string>::fromValue(dir_.path().toStdString() + "/check.yaml"); };
-    c.loadAsset = [](std::string asset) { return loadAppAsset(std::move(asset)); };
-    c.spills = &service_->spills();
-    controller_ = std::make_unique<CoreController>(std::move(c));
+    quorvex::testing::RealCoreParts parts = quorvex::testing::makeRealCore(
+        home(), [this] { return Task<std::string>::fromValue(dir_.path().toStdString() + "/check.yaml"); });
+    service_ = std::move(parts.service);
+    controller_ = std::move(parts.controller);
   }
   void TearDown() override { waitFor(service_->close(), 30s); }
 
   std::string home() const { return dir_.path().toStdString() + "/home"; }
   std::string profile() const { return home() + "/profiles/7.yaml"; }
   void startWithProfile() {
-    waitFor(service_->start(), 30s);
-    waitFor(controller_->init(3), 30s);
+    quorvex::testing::startRealCore(*service_, *controller_);
     QDir().mkpath(QString::fromStdString(home() + "/profiles"));
     QFile f(QString::fromStdString(profile()));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

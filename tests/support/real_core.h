@@ -1,0 +1,60 @@
+// The stand-in core as the app runs it: a direct launcher on a fresh pipe,
+// the core service and its controller over a home folder. Shared by the
+// tests and benches that drive the real core.
+#pragma once
+
+#include "app/common/task_wait.h"
+#include "app/core/core_controller.h"
+#include "app/core/core_service.h"
+#include "app/core/desktop/core_launcher.h"
+#include "app/core/desktop/pipe_name.h"
+#include "app/native/native_lib.h"
+#include "tests/support/pipe_client/pipe_test_util.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace quorvex::testing {
+
+struct RealCoreParts {
+  std::unique_ptr<CoreService> service;
+  std::unique_ptr<CoreController> controller;
+};
+
+// Built, not started. `tempFilePath` is where the controller stages the
+// files it has the core check.
+inline RealCoreParts makeRealCore(const std::string& home, std::function<Task<std::string>()> tempFilePath) {
+  if (!isNativeLibInitialized()) waitFor(NativeLib::instance().init());
+  CoreServiceOptions o;
+  const std::string pipe = std::string(kWindowsPipePrefix) + randomPipeId();
+  o.lifecycle.transportFactory = [pipe] { return IpcCoreTransport::create(pipe); };
+  QString bin = qEnvironmentVariable("QV_BIN_DIR");
+  if (bin.isEmpty()) bin = QCoreApplication::applicationDirPath();
+  auto direct = std::make_shared<DirectCoreLauncher>(bin.toStdString() + "/QuorvexVimoCore.exe");
+  o.lifecycle.resolveLauncher = [direct] { return Task<std::shared_ptr<CoreProcessLauncher>>::fromValue(direct); };
+  o.responsesDir = home + "/responses";
+  RealCoreParts parts;
+  parts.service = std::make_unique<CoreService>(std::move(o));
+
+  CoreControllerOptions c;
+  c.handler = parts.service.get();
+  c.homeDir = [home] { return Task<std::string>::fromValue(home); };
+  c.profilePath = [home](std::string id) { return Task<std::string>::fromValue(home + "/profiles/" + id + ".yaml"); };
+  c.tempFilePath = std::move(tempFilePath);
+  c.loadAsset = [](std::string asset) { return loadAppAsset(std::move(asset)); };
+  c.spills = &parts.service->spills();
+  parts.controller = std::make_unique<CoreController>(std::move(c));
+  return parts;
+}
+
+// The core process up and initialised.
+inline void startRealCore(CoreService& service, CoreController& controller) {
+  waitFor(service.start(), std::chrono::seconds(30));
+  waitFor(controller.init(3), std::chrono::seconds(30));
+}
+
+}  // namespace quorvex::testing
