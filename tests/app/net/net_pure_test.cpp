@@ -13,26 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
 
 namespace quorvex {
 namespace {
 
 using nettest::run;
-
-QByteArray zlibPack(const QByteArray& data, int windowBits) {
-  z_stream zs{};
-  deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
-  QByteArray out(static_cast<qsizetype>(deflateBound(&zs, static_cast<uLong>(data.size())) + 32), '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-  zs.avail_in = static_cast<uInt>(data.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = static_cast<uInt>(out.size());
-  deflate(&zs, Z_FINISH);
-  out.resize(static_cast<qsizetype>(zs.total_out));
-  deflateEnd(&zs);
-  return out;
-}
+using nettest::zlibPack;
 
 TEST(DownloadTarget, CredentialsMoveIntoTheHeader) {
   struct Case {

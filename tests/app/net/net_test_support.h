@@ -13,7 +13,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
@@ -23,14 +22,14 @@
 
 namespace quorvex::nettest {
 
-// A gzip member of the bytes, as a server would send it.
-inline QByteArray gzipped(const QByteArray& in) {
-  z_stream zs;
-  std::memset(&zs, 0, sizeof zs);
-  deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  QByteArray out(static_cast<qsizetype>(deflateBound(&zs, static_cast<uLong>(in.size()))), '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
-  zs.avail_in = static_cast<uInt>(in.size());
+// The bytes deflated with zlib's window bits (16 + MAX_WBITS: a gzip member,
+// MAX_WBITS: a zlib stream), as a server would send them.
+inline QByteArray zlibPack(const QByteArray& data, int windowBits) {
+  z_stream zs{};
+  deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
+  QByteArray out(static_cast<qsizetype>(deflateBound(&zs, static_cast<uLong>(data.size())) + 32), '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+  zs.avail_in = static_cast<uInt>(data.size());
   zs.next_out = reinterpret_cast<Bytef*>(out.data());
   zs.avail_out = static_cast<uInt>(out.size());
   deflate(&zs, Z_FINISH);
@@ -39,6 +38,7 @@ inline QByteArray gzipped(const QByteArray& in) {
   return out;
 }
 
+inline QByteArray gzipped(const QByteArray& data) { return zlibPack(data, 16 + MAX_WBITS); }
 
 class LoopbackServer {
  public:
