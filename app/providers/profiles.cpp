@@ -3,6 +3,7 @@
 #include "app/common/text_helpers.h"
 #include "app/database/converters.h"
 #include "app/models/name_refs.h"
+#include "app/providers/settings_cells.h"
 
 #include <algorithm>
 
@@ -335,6 +336,13 @@ void Profiles::reread() {
     }
     if (writes_.admit()) setValue(share(t.result()));
   });
+}
+
+std::optional<Profile> currentProfileOf(Container& container) {
+  const std::optional<Int> id = container.read(currentProfileIdProvider);
+  if (!id) return std::nullopt;
+  if (const Profile* p = getProfile(container.notifier(profilesProvider).value(), *id)) return *p;
+  return std::nullopt;
 }
 
 }  // namespace quorvex::state

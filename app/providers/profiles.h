@@ -88,4 +88,8 @@ extern const NotifierProvider<Profiles> profilesProvider;
 // Store order: order ascending with absent last, then id.
 bool profileBefore(const Profile& a, const Profile& b);
 
+// The current profile as listed now; none without a current id or when the
+// list does not hold it.
+std::optional<Profile> currentProfileOf(Container& container);
+
 }  // namespace quorvex::state

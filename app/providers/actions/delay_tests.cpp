@@ -47,12 +47,8 @@ DelayTestsEnvironment DelayTestsEnvironment::defaults(Container& container) {
   Container* c = &container;
   DelayTestsEnvironment e;
   e.selectedMap = [c]() -> TextMap {
-    const std::optional<Int> id = c->read(currentProfileIdProvider);
-    if (!id) return {};
-    for (const Profile& p : c->notifier(profilesProvider).value()) {
-      if (p.id == *id) return p.selectedMap;
-    }
-    return {};
+    const std::optional<Profile> current = currentProfileOf(*c);
+    return current ? current->selectedMap : TextMap{};
   };
   e.core = [c] { return c->read(coreHandlerProvider); };
   return e;

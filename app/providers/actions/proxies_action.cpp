@@ -21,15 +21,6 @@ LogLevel coreLogLevel(const std::exception_ptr& error) {
   return coreFailureLogLevel(error) == CoreFailureLogLevel::debug ? LogLevel::debug : LogLevel::warning;
 }
 
-std::optional<Profile> currentOf(Container& c) {
-  const std::optional<Int> id = c.read(currentProfileIdProvider);
-  if (!id) return std::nullopt;
-  for (const auto& p : c.notifier(profilesProvider).value()) {
-    if (p.id == *id) return p;
-  }
-  return std::nullopt;
-}
-
 db::Database& databaseOf(Container& c) {
   db::Database* d = c.read(databaseProvider);
   if (!d) throw StateError("no database");
@@ -60,7 +51,7 @@ std::string changeLabel(const std::string& group, const std::string& proxy) {
 ProxiesEnvironment ProxiesEnvironment::defaults(Container& c) {
   ProxiesEnvironment e;
   Container* container = &c;
-  e.currentProfile = [container] { return currentOf(*container); };
+  e.currentProfile = [container] { return currentProfileOf(*container); };
   e.putProfile = [container](const Profile& p) {
     auto putting = container->notifier(profilesProvider).put(p);
     putting.then([](const Task<void>&) {});  // the list reports its failures

@@ -34,14 +34,7 @@ ScriptsEnvironment ScriptsEnvironment::defaults(Container& c, SetupAction& setup
   ScriptsEnvironment e;
   Container* container = &c;
   SetupAction* s = &setup;
-  e.currentProfile = [container]() -> std::optional<Profile> {
-    const std::optional<Int> id = container->read(currentProfileIdProvider);
-    if (!id) return std::nullopt;
-    for (const auto& p : container->notifier(profilesProvider).value()) {
-      if (p.id == *id) return p;
-    }
-    return std::nullopt;
-  };
+  e.currentProfile = [container] { return currentProfileOf(*container); };
   e.storeScript = [container](Script script) { return putIntoList(container, std::move(script)); };
   e.downloadScript = [](Script script) { return downloadAndSave(std::move(script)); };
   e.applyProfileDebounce = [s] { s->applyProfileDebounce(); };
