@@ -117,8 +117,7 @@ Task<void> CoreHandlerInterface::commandUnobserved(CoreMethod method) {
     failure = std::current_exception();
   }
   if (failure) {
-    const LogLevel level =
-        coreFailureLogLevel(failure) == CoreFailureLogLevel::debug ? LogLevel::debug : LogLevel::warning;
+    const LogLevel level = coreFailureLevel(failure);
     commonPrint().log(std::string(wireName(method)) + " failed: " + compactError(failure), level);
   }
 }

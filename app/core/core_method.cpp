@@ -223,6 +223,10 @@ CoreFailureLogLevel coreFailureLogLevel(std::exception_ptr failure) {
   return CoreFailureLogLevel::warning;
 }
 
+LogLevel coreFailureLevel(std::exception_ptr failure) {
+  return coreFailureLogLevel(std::move(failure)) == CoreFailureLogLevel::debug ? LogLevel::debug : LogLevel::warning;
+}
+
 bool isUnansweredCoreError(std::exception_ptr failure) {
   try {
     if (failure) std::rethrow_exception(failure);

@@ -105,6 +105,8 @@ enum class CoreFailureLogLevel { debug, warning };
 
 // Debug for time-outs and an unavailable core, warning for everything else.
 CoreFailureLogLevel coreFailureLogLevel(std::exception_ptr failure);
+// coreFailureLogLevel as the level a log line takes.
+LogLevel coreFailureLevel(std::exception_ptr failure);
 // Time-outs and the codes "no_response" and "core_unavailable".
 bool isUnansweredCoreError(std::exception_ptr failure);
 

@@ -128,8 +128,7 @@ Task<void> CoreAction::reportNetworkChange() {
     failure = std::current_exception();
   }
   if (failure) {
-    const LogLevel level =
-        coreFailureLogLevel(failure) == CoreFailureLogLevel::debug ? LogLevel::debug : LogLevel::warning;
+    const LogLevel level = coreFailureLevel(failure);
     commonPrint().log("reportNetworkChange error: " + compactError(failure), level);
   }
 }

@@ -37,10 +37,6 @@ bool isTransportLoss(const std::exception_ptr& failure) {
   }
 }
 
-LogLevel logLevelOf(const std::exception_ptr& failure) {
-  return coreFailureLogLevel(failure) == CoreFailureLogLevel::debug ? LogLevel::debug : LogLevel::warning;
-}
-
 }  // namespace
 
 DelayTestsEnvironment DelayTestsEnvironment::defaults(Container& container) {
@@ -249,7 +245,7 @@ Task<void> DelayTests::runDelayTest(std::shared_ptr<Job> job, DelayTestTarget ta
   if (result && !job->cancelled) setDelay(*result);
   if (failure) {
     if (isTransportLoss(failure)) job->cancelled = true;
-    commonPrint().log("Delay test failed for " + target.proxyName + ": " + compactError(failure), logLevelOf(failure));
+    commonPrint().log("Delay test failed for " + target.proxyName + ": " + compactError(failure), coreFailureLevel(failure));
   }
   if (job->pending.erase(target.key)) {
     finishedBuffer_.push_back(target.key);

@@ -265,7 +265,7 @@ Task<void> ProfilesAction::clearEffect(Int id) {
     co_await clearing;
   } catch (...) {
     const std::exception_ptr failure = std::current_exception();
-    const LogLevel level = coreFailureLogLevel(failure) == CoreFailureLogLevel::debug ? LogLevel::debug : LogLevel::warning;
+    const LogLevel level = coreFailureLevel(failure);
     commonPrint().log("clearEffect(" + std::to_string(id) + ") failed: " + compactError(failure), level);
   }
 }

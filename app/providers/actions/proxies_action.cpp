@@ -17,10 +17,6 @@ using namespace state;
 
 namespace {
 
-LogLevel coreLogLevel(const std::exception_ptr& error) {
-  return coreFailureLogLevel(error) == CoreFailureLogLevel::debug ? LogLevel::debug : LogLevel::warning;
-}
-
 db::Database& databaseOf(Container& c) {
   db::Database* d = c.read(databaseProvider);
   if (!d) throw StateError("no database");
@@ -118,7 +114,7 @@ Task<std::vector<Group>> ProxiesAction::groupsAttempt() {
     failure = std::current_exception();
   }
   if (failure) {
-    commonPrint().log("updateGroups error: " + compactError(failure), coreLogLevel(failure));
+    commonPrint().log("updateGroups error: " + compactError(failure), coreFailureLevel(failure));
     co_return std::vector<Group>{};
   }
   co_return groups;
@@ -138,7 +134,7 @@ Task<void> ProxiesAction::updateGroups() {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure) commonPrint().log("updateGroups failed: " + compactError(failure), coreLogLevel(failure));
+  if (failure) commonPrint().log("updateGroups failed: " + compactError(failure), coreFailureLevel(failure));
 }
 
 void ProxiesAction::updateGroupsDebounce() {
@@ -192,7 +188,7 @@ Task<void> ProxiesAction::changeProxy(std::string group, std::string proxy) {
   }
   if (!alive) co_return;
   if (failure) {
-    commonPrint().log(changeLabel(group, proxy) + " failed: " + compactError(failure), coreLogLevel(failure));
+    commonPrint().log(changeLabel(group, proxy) + " failed: " + compactError(failure), coreFailureLevel(failure));
     setSelected(group, previous);
     ctx_.showBanner(currentAppLocalizations().changeProxyFailedTip().toStdString(), BannerLevel::error);
     co_return;
@@ -213,7 +209,7 @@ Task<void> ProxiesAction::changeProxy(std::string group, std::string proxy) {
   }
   if (failure) {
     commonPrint().log(changeLabel(group, proxy) + " connection reset failed: " + compactError(failure),
-                      coreLogLevel(failure));
+                      coreFailureLevel(failure));
   }
 }
 
