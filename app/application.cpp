@@ -4,11 +4,6 @@
 #include "app/models/enums.h"
 
 namespace quorvex {
-namespace {
-
-void logWarning(const std::string& text) { commonPrint().log(text, LogLevel::warning); }
-
-}  // namespace
 
 ApplicationState::ApplicationState(ApplicationHooks hooks, LinkManager::Source links)
     : hooks_(std::move(hooks)), links_(std::move(links)) {}

@@ -31,8 +31,6 @@
 namespace quorvex {
 namespace {
 
-void logWarning(const std::string& text) { commonPrint().log(text, LogLevel::warning); }
-
 // Runs a started step without waiting; its failure is only logged.
 void started(const char* what, const std::function<Task<void>()>& step) {
   if (!step) return;

@@ -15,6 +15,7 @@
 #include "app/models/secret_seal.h"
 #include "app/native/native_lib.h"
 #include "app/net/net_startup.h"
+#include "app/network_wiring.h"
 #include "app/providers/runtime_cells.h"
 #include "app/providers/settings_cells.h"
 #include "platform/secret_protection.h"
@@ -50,8 +51,6 @@ class PlatformSecretSeal final : public SecretSeal {
     return std::move(r).value();
   }
 };
-
-void logWarning(const std::string& text) { commonPrint().log(text, LogLevel::warning); }
 
 TrayState trayStateOf(state::Container& c) {
   TrayState s;

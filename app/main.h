@@ -4,7 +4,7 @@
 // start-up leaves the window showing the error instead of the app.
 #pragma once
 
-#include "runner/host_api.h"
+#include "host_api/host_api.h"
 
 #include <exception>
 #include <string>

@@ -2,12 +2,12 @@
 # programs link the modules they need. Sources are found by glob so that
 # adding a file needs no edit here.
 #
-#   qv_add_module(qv_common APP DEPS Qt6::Core ...)
+#   qv_add_module(qv_common APP DEPS Qt6::Core ... [UNITY_BATCH n])
 # APP marks a module of the app library. Modules must not rely on static
 # initialisers to register themselves: a static library only contributes the
 # objects something references.
 function(qv_add_module name)
-  cmake_parse_arguments(M "APP" "DIR" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(M "APP" "DIR;UNITY_BATCH" "DEPS;PRIVATE_DEPS" ${ARGN})
   if(NOT M_DIR)
     set(M_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -15,6 +15,9 @@ function(qv_add_module name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${M_DEPS} PRIVATE qv_warnings ${M_PRIVATE_DEPS})
+  if(M_UNITY_BATCH)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${M_UNITY_BATCH})
+  endif()
   if(M_APP)
     set_property(GLOBAL APPEND PROPERTY QV_APP_MODULES ${name})
   endif()
@@ -23,15 +26,18 @@ endfunction()
 # One test program per test folder; each gtest case becomes its own ctest
 # test so that `ctest -j` spreads them. UI tests run offscreen.
 #
-#   qv_add_test(test_app_common DIR ... LIBS qv_common LABELS common)
+#   qv_add_test(test_app_common DIR ... LIBS qv_common LABELS common [UNITY_BATCH n])
 function(qv_add_test name)
-  cmake_parse_arguments(T "" "DIR" "LIBS;LABELS;SOURCES" ${ARGN})
+  cmake_parse_arguments(T "" "DIR;UNITY_BATCH" "LIBS;LABELS;SOURCES" ${ARGN})
   if(NOT T_DIR)
     set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${T_DIR}/*.cpp ${T_DIR}/*.h)
   add_executable(${name} ${srcs} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest qv_test_main qv_warnings)
+  if(T_UNITY_BATCH)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${T_UNITY_BATCH})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 30

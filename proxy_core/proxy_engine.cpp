@@ -92,15 +92,15 @@ class Deadline {
   asio::steady_timer timer_;
 };
 
-struct Url {
+struct TargetUrl {
   bool tls = false;
   std::string host;
   uint16_t port = 80;
   std::string target = "/";
 };
 
-std::optional<Url> parseUrl(const std::string& text) {
-  Url u;
+std::optional<TargetUrl> parseTargetUrl(const std::string& text) {
+  TargetUrl u;
   std::string rest;
   if (text.rfind("http://", 0) == 0) {
     rest = text.substr(7);
@@ -964,7 +964,7 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
         co_return;
       }
     } else {
-      auto url = parseUrl(target);
+      auto url = parseTargetUrl(target);
       if (!url || url->tls) {
         auto replying = fail("400 Bad Request");
         co_await std::move(replying);
@@ -1405,7 +1405,7 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
   // ------------------------------------------------------------ delay tests
 
   // Milliseconds until the first response line; throws DialError.
-  awaitable<int> measure(Route route, Url url, std::chrono::milliseconds timeout) {
+  awaitable<int> measure(Route route, TargetUrl url, std::chrono::milliseconds timeout) {
     const auto started = Clock::now();
     auto socket = co_await dial(route, url.host, url.port, timeout);
     const auto left = std::max(std::chrono::milliseconds(1),
@@ -1450,7 +1450,7 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
   // The answer to a GET on an open stream: the head, then the body up to
   // 64 KiB or its Content-Length, whichever is less.
   template <typename Stream>
-  static awaitable<void> exchange(Stream& stream, const Url& url, Fetched& out, Clock::time_point started) {
+  static awaitable<void> exchange(Stream& stream, const TargetUrl& url, Fetched& out, Clock::time_point started) {
     const std::string request = "GET " + url.target + " HTTP/1.1\r\nHost: " + hostPort(url.host, url.port) +
                                 "\r\nUser-Agent: QuorvexVimoCore\r\nAccept: */*\r\nConnection: close\r\n\r\n";
     co_await asio::async_write(stream, asio::buffer(request), use_awaitable);
@@ -1477,7 +1477,7 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
     out.body = buffer.substr(0, wanted);
   }
 
-  awaitable<Fetched> fetch(Route route, Url url, std::chrono::milliseconds timeout) {
+  awaitable<Fetched> fetch(Route route, TargetUrl url, std::chrono::milliseconds timeout) {
     const auto started = Clock::now();
     auto socket = co_await dial(route, url.host, url.port, timeout);
     auto ex = co_await asio::this_coro::executor;
@@ -1679,7 +1679,7 @@ void ProxyEngine::closeAllConnections() {
 
 Json ProxyEngine::testDelay(const std::string& name, const std::string& url, std::chrono::milliseconds timeout) {
   auto c = impl_->config();
-  auto parsed = parseUrl(url);
+  auto parsed = parseTargetUrl(url);
   if (!parsed) throw invalidArguments("\"test-url\" is not an http or https URL: " + url);
   if (timeout <= std::chrono::milliseconds(0)) timeout = c->delayTimeout;
   const Json& entry = Impl::groupEntry(*c, name);
@@ -1797,7 +1797,7 @@ Json ProxyEngine::probeOutboundIp(const std::string& proxy, const std::vector<st
   Json out = {{"url", ""}, {"body", ""}, {"delay", 0}, {"chains", Json::array()}, {"error", nullptr}};
   std::string lastError = "no URL to ask";
   for (const auto& text : urls) {
-    auto url = parseUrl(text);
+    auto url = parseTargetUrl(text);
     if (!url) {
       lastError = "not an http URL: " + text;
       continue;
@@ -1904,8 +1904,8 @@ Json ProxyEngine::probeServices(const std::string& proxy, const std::vector<std:
                   {"chains", Json::array()}, {"checked-at", 0},   {"core-epoch", 0}, {"route-version", 0},
                   {"hits", Json::array()}};
     auto known = c->serviceUrls.find(name);
-    std::optional<Url> url;
-    if (known != c->serviceUrls.end()) url = parseUrl(known->second);
+    std::optional<TargetUrl> url;
+    if (known != c->serviceUrls.end()) url = parseTargetUrl(known->second);
     if (url) {
       RouteMetadata m;
       if (isLiteralAddress(url->host)) m.destinationIP = url->host;

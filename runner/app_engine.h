@@ -3,7 +3,7 @@
 // and the platform plugins.
 #pragma once
 
-#include "runner/host_api.h"
+#include "host_api/host_api.h"
 
 #include <QString>
 

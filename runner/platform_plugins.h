@@ -3,7 +3,7 @@
 // system proxy, screen retriever, tray, URL launcher, Wi-Fi name, window.
 #pragma once
 
-#include "runner/host_api.h"
+#include "host_api/host_api.h"
 
 #include <QObject>
 

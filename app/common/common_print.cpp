@@ -57,6 +57,8 @@ CommonPrint& commonPrint() {
 
 void CommonPrint::log(std::string_view text) { log(text, LogLevel::info); }
 
+void logWarning(std::string_view text) { commonPrint().log(text, LogLevel::warning); }
+
 void CommonPrint::log(std::string_view text, LogLevel level) {
   std::string line;
   line.reserve(prefix.size() + text.size());

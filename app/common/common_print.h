@@ -47,6 +47,9 @@ class CommonPrint {
 
 CommonPrint& commonPrint();
 
+// commonPrint().log(text, LogLevel::warning), for callers without the enum.
+void logWarning(std::string_view text);
+
 // Implemented by the HTTP client's error type so that log lines show it as
 // "Type(kind, HTTP 404)".
 class HttpClientErrorInfo {

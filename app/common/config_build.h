@@ -30,7 +30,7 @@ struct MitmModuleSource {
 };
 
 using ProxyGroupList = std::vector<ProxyGroup>;
-using RuleList = std::vector<Rule>;
+using RuleVector = std::vector<Rule>;  // not RuleList: that is the state's rule cell
 using MitmModuleSourceList = std::vector<MitmModuleSource>;
 
 // The build's input. rawConfig is a JSON object (null reads as empty);
@@ -45,8 +45,8 @@ using MitmModuleSourceList = std::vector<MitmModuleSource>;
   F(bool, keepEmptyDnsOverrides, "keepEmptyDnsOverrides", false, record::Std)                 \
   F(bool, appendSystemDns, "appendSystemDns", false, record::Std)                             \
   F(ProxyGroupList, proxyGroups, "proxyGroups", {}, record::Std)                              \
-  F(RuleList, rules, "rules", {}, record::Std)                                                \
-  F(RuleList, addedRules, "addedRules", {}, record::Std)                                      \
+  F(RuleVector, rules, "rules", {}, record::Std)                                                \
+  F(RuleVector, addedRules, "addedRules", {}, record::Std)                                      \
   F(std::string, defaultUA, "defaultUA", "", record::Std)                                     \
   F(TextList, authentication, "authentication", {}, record::Secret)                           \
   F(Json, injectedProxyProviders, "injectedProxyProviders", Json::object(), record::Std)      \

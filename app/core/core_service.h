@@ -7,7 +7,7 @@
 #include "app/core/core_handler.h"
 #include "app/core/core_rpc_client.h"
 #include "app/core/desktop/desktop_core_lifecycle.h"
-#include "app/core/desktop/lifecycle_call_transport.h"
+#include "app/core/lifecycle_call_transport.h"
 #include "app/core/spilled_response.h"
 
 #include <functional>

@@ -1,11 +1,11 @@
 // The app side of the runner's platform plugins: each plugin is a method
-// channel of the host (runner/host_api.h); a call becomes a Task that fails
+// channel of the host (host_api/host_api.h); a call becomes a Task that fails
 // with PluginException when the plugin answers an error or lacks the method.
 #pragma once
 
 #include "app/common/app_exception.h"
 #include "app/common/task.h"
-#include "runner/host_api.h"
+#include "host_api/host_api.h"
 
 #include <QString>
 #include <QVariant>

@@ -428,8 +428,10 @@ struct RecordHash {
 #define QV_RECORD(Name, FIELDS)                                        \
   FIELDS(QV_RECORD_MEMBER)                                             \
   static constexpr std::string_view typeName = #Name;                  \
+  /* A template, so the field tuple (costly to build for long lists)  \
+     is made only where a codec uses it, not in every includer. */     \
+  template <class Self = Name>                                         \
   static constexpr auto fields() {                                     \
-    using Self [[maybe_unused]] = Name;                                \
     return std::tuple{FIELDS(QV_RECORD_FIELD)};                        \
   }                                                                    \
   bool operator==(const Name&) const = default;                        \

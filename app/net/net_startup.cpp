@@ -2,18 +2,15 @@
 
 #include "app/common/app_path.h"
 #include "app/common/common_print.h"
-#include "app/core/core_method.h"
 #include "app/models/enums.h"
 #include "app/net/app_links.h"
-#include "app/providers/runtime_cells.h"
-#include "app/providers/settings_cells.h"
+#include "app/net/http_overrides.h"
 
 #include "platform/known_folders.h"
 #include "platform/registry.h"
 
 #include <QFile>
 
-#include <algorithm>
 #include <stdexcept>
 
 namespace quorvex {
@@ -36,44 +33,6 @@ Task<void> trustCoreRootsFromAssets() {
   } catch (const std::exception& e) {
     commonPrint().log("trustCoreRoots error " + compactError(e), LogLevel::warning);
   }
-}
-
-HttpStateSnapshot readHttpState(state::Container& container) {
-  HttpStateSnapshot s;
-  s.coreRunning = container.read(state::runTimeProvider).has_value();
-  const auto& ssid = container.read(state::currentSSIDProvider);
-  if (ssid) {
-    const auto& excluded = container.read(state::excludeSSIDsProvider);
-    s.suspended = std::find(excluded.begin(), excluded.end(), *ssid) != excluded.end();
-  }
-  const auto& patch = container.read(state::patchDirarConfigProvider);
-  s.mixedPort = static_cast<int>(patch.mixedPort);
-  s.globalUa = patch.globalUa;
-  const auto& auth = container.read(state::networkSettingProvider).authentication;
-  s.authenticationEnabled = auth.enable;
-  s.authUser = auth.username;
-  s.authPassword = auth.password;
-  s.checkCertificate = container.read(state::appSettingProvider).checkCertificate;
-  return s;
-}
-
-std::optional<CoreRequestFailure> coreRequestFailureOf(const std::exception_ptr& failure) {
-  if (!failure) return std::nullopt;
-  try {
-    std::rethrow_exception(failure);
-  } catch (const CoreMethodException& e) {
-    return CoreRequestFailure{e.code(), e.message(), e.details()};
-  } catch (...) {
-  }
-  return std::nullopt;
-}
-
-Task<void> installNetworkServices(state::Container& container) {
-  auto trusting = trustCoreRootsFromAssets();
-  co_await trusting;
-  state::Container* held = &container;
-  setHttpStateReader([held] { return readHttpState(*held); });
-  setCoreFailureExtractor(&coreRequestFailureOf);
 }
 
 void registerAppScheme() {

@@ -608,4 +608,13 @@ void listenWhileAlive(QObject* owner, Container& c, const P& provider, F f, bool
   QObject::connect(owner, &QObject::destroyed, [sub] { sub->reset(); });
 }
 
+// An override that gives `provider` the first value `value` (converted to
+// the cell's value type), as the start-up seeds cells from stored state.
+template <class P, class V>
+Container::Override seedOverride(const P& provider, V value) {
+  return Container::Override{&provider, [value = std::move(value)]() -> std::any {
+                               return typename P::Value(value);
+                             }};
+}
+
 }  // namespace quorvex::state

@@ -75,39 +75,29 @@ Task<void> Providers::syncProviders() {
   setValue(std::make_shared<const std::vector<ExternalProvider>>(std::move(list)));
 }
 
-namespace {
-
-template <class P, class V>
-Container::Override seed(const P& provider, V value) {
-  return Container::Override{&provider, [value = std::move(value)]() -> std::any {
-                               return typename P::Value(value);
-                             }};
-}
-
-}  // namespace
 
 std::vector<Container::Override> buildAppStateOverrides(const AppState& s) {
   return {
-      seed(initProvider, s.isInit),
-      seed(currentPageLabelProvider, s.pageLabel),
-      seed(packagesProvider, s.packages),
-      seed(sortNumProvider, s.sortNum),
-      seed(viewSizeProvider, s.viewSize),
-      seed(sideWidthProvider, s.sideWidth),
-      seed(delayDataSourceProvider, s.delayMap),
-      seed(groupsProvider, s.groups),
-      seed(systemBrightnessProvider, s.brightness),
-      seed(runTimeProvider, s.runTime),
-      seed(providersProvider, s.providers),
-      seed(localIpProvider, s.localIp),
-      seed(requestsProvider, s.requests),
-      seed(versionProvider, s.version),
-      seed(logsProvider, s.logs),
-      seed(trafficsProvider, s.traffics),
-      seed(totalTrafficProvider, s.totalTraffic),
-      seed(authorizedTunEnableProvider, s.authorizedTunEnable),
-      seed(systemUiOverlayStyleStateProvider, s.systemUiOverlayStyle),
-      seed(coreStatusProvider, s.coreStatus),
+      seedOverride(initProvider, s.isInit),
+      seedOverride(currentPageLabelProvider, s.pageLabel),
+      seedOverride(packagesProvider, s.packages),
+      seedOverride(sortNumProvider, s.sortNum),
+      seedOverride(viewSizeProvider, s.viewSize),
+      seedOverride(sideWidthProvider, s.sideWidth),
+      seedOverride(delayDataSourceProvider, s.delayMap),
+      seedOverride(groupsProvider, s.groups),
+      seedOverride(systemBrightnessProvider, s.brightness),
+      seedOverride(runTimeProvider, s.runTime),
+      seedOverride(providersProvider, s.providers),
+      seedOverride(localIpProvider, s.localIp),
+      seedOverride(requestsProvider, s.requests),
+      seedOverride(versionProvider, s.version),
+      seedOverride(logsProvider, s.logs),
+      seedOverride(trafficsProvider, s.traffics),
+      seedOverride(totalTrafficProvider, s.totalTraffic),
+      seedOverride(authorizedTunEnableProvider, s.authorizedTunEnable),
+      seedOverride(systemUiOverlayStyleStateProvider, s.systemUiOverlayStyle),
+      seedOverride(coreStatusProvider, s.coreStatus),
   };
 }
 

@@ -30,28 +30,20 @@ const Provider<Config> configProvider("configProvider", [](Ref& ref) {
   return c;
 });
 
-namespace {
-template <class P, class T>
-Container::Override seed(const P& provider, T value) {
-  return Container::Override{&provider, [value = std::move(value)]() -> std::any {
-                               return typename P::Value(value);
-                             }};
-}
-}  // namespace
 
 std::vector<Container::Override> buildConfigOverrides(const Config& config) {
   return {
-      seed(appSettingProvider, config.appSettingProps),
-      seed(windowSettingProvider, config.windowProps),
-      seed(vpnSettingProvider, config.vpnProps),
-      seed(networkSettingProvider, config.networkProps),
-      seed(themeSettingProvider, config.themeProps),
-      seed(currentProfileIdProvider, config.currentProfileId),
-      seed(davSettingProvider, config.davProps),
-      seed(hotKeyActionsProvider, config.hotKeyActions),
-      seed(proxiesStyleSettingProvider, config.proxiesStyleProps),
-      seed(patchDirarConfigProvider, config.patchDirarConfig),
-      seed(excludeSSIDsProvider, config.excludeSSIDs),
+      seedOverride(appSettingProvider, config.appSettingProps),
+      seedOverride(windowSettingProvider, config.windowProps),
+      seedOverride(vpnSettingProvider, config.vpnProps),
+      seedOverride(networkSettingProvider, config.networkProps),
+      seedOverride(themeSettingProvider, config.themeProps),
+      seedOverride(currentProfileIdProvider, config.currentProfileId),
+      seedOverride(davSettingProvider, config.davProps),
+      seedOverride(hotKeyActionsProvider, config.hotKeyActions),
+      seedOverride(proxiesStyleSettingProvider, config.proxiesStyleProps),
+      seedOverride(patchDirarConfigProvider, config.patchDirarConfig),
+      seedOverride(excludeSSIDsProvider, config.excludeSSIDs),
   };
 }
 

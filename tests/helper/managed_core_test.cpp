@@ -16,9 +16,9 @@ namespace {
 using namespace std::chrono_literals;
 using testing::TempDir;
 
-const std::string session = "0123456789abcdef0123456789abcdef";
+const std::string kCoreSession = "0123456789abcdef0123456789abcdef";
 const std::string otherSession = "fedcba9876543210fedcba9876543210";
-const std::string address = std::string(corePipePrefix) + session;
+const std::string address = std::string(corePipePrefix) + kCoreSession;
 
 // A helper folder with the stand-in core under the core's name.
 class ManagedCoreTest : public ::testing::Test {
@@ -89,23 +89,23 @@ TEST_F(ManagedCoreTest, StartAndStopValidateTheirFields) {
   const std::string badSession = R"({"code":"invalidRequest","message":"invalid Core session ID"})";
   std::string upperAddress = address;
   upperAddress.back() = 'F';
-  EXPECT_EQ(m->start({upperAddress, session}).body, badAddress);
-  EXPECT_EQ(m->start({address + "0", session}).body, badAddress);
-  EXPECT_EQ(m->start({"\\\\.\\pipe\\Other_" + session, "x"}).body, badAddress);
-  EXPECT_EQ(m->start({address, session.substr(1)}).body, badSession);
+  EXPECT_EQ(m->start({upperAddress, kCoreSession}).body, badAddress);
+  EXPECT_EQ(m->start({address + "0", kCoreSession}).body, badAddress);
+  EXPECT_EQ(m->start({"\\\\.\\pipe\\Other_" + kCoreSession, "x"}).body, badAddress);
+  EXPECT_EQ(m->start({address, kCoreSession.substr(1)}).body, badSession);
   EXPECT_EQ(m->start({address, "0123456789ABCDEF0123456789abcdef"}).body, badSession);
   EXPECT_EQ(m->stop({"nope"}).body, badSession);
-  EXPECT_EQ(m->stop({session}).body, R"({"sessionId":")" + session + R"(","stopped":false,"reason":"notRunning"})");
+  EXPECT_EQ(m->stop({kCoreSession}).body, R"({"sessionId":")" + kCoreSession + R"(","stopped":false,"reason":"notRunning"})");
   EXPECT_TRUE(log_->read().empty());
 }
 
 TEST_F(ManagedCoreTest, StartsTheVerifiedCoreLogsItsOutputAndStopsIt) {
   auto m = manager();
-  auto reply = m->start({address, session});
+  auto reply = m->start({address, kCoreSession});
   ASSERT_EQ(reply.status, 200) << reply.body;
   const auto pid = m->managedPid();
   ASSERT_TRUE(pid);
-  EXPECT_EQ(reply.body, R"({"sessionId":")" + session + R"(","pid":)" + std::to_string(*pid) + "}");
+  EXPECT_EQ(reply.body, R"({"sessionId":")" + kCoreSession + R"(","pid":)" + std::to_string(*pid) + "}");
   // The core gets exactly one argument, the pipe address.
   EXPECT_TRUE(waitForLog("core started " + address + " argc 2"));
   EXPECT_EQ(::getpgid(static_cast<pid_t>(*pid)), static_cast<pid_t>(*pid));
@@ -115,9 +115,9 @@ TEST_F(ManagedCoreTest, StartsTheVerifiedCoreLogsItsOutputAndStopsIt) {
   EXPECT_EQ(reply.body, R"({"sessionId":")" + otherSession + R"(","stopped":false,"reason":"sessionMismatch"})");
   EXPECT_TRUE(alive(static_cast<pid_t>(*pid)));
 
-  reply = m->stop({session});
+  reply = m->stop({kCoreSession});
   EXPECT_EQ(reply.status, 200);
-  EXPECT_EQ(reply.body, R"({"sessionId":")" + session + R"(","stopped":true})");
+  EXPECT_EQ(reply.body, R"({"sessionId":")" + kCoreSession + R"(","stopped":true})");
   EXPECT_FALSE(alive(static_cast<pid_t>(*pid)));
   EXPECT_FALSE(m->managedPid());
   std::this_thread::sleep_for(100ms);
@@ -126,7 +126,7 @@ TEST_F(ManagedCoreTest, StartsTheVerifiedCoreLogsItsOutputAndStopsIt) {
 
 TEST_F(ManagedCoreTest, WrongDigestIsRefusedAndTheOldCoreIsGone) {
   auto m = manager();
-  ASSERT_EQ(m->start({address, session}).status, 200);
+  ASSERT_EQ(m->start({address, kCoreSession}).status, 200);
   const auto old = *m->managedPid();
   // Replaced by another file (the running one cannot be written to).
   std::filesystem::remove(core_);
@@ -147,9 +147,9 @@ TEST_F(ManagedCoreTest, WrongDigestIsRefusedAndTheOldCoreIsGone) {
 
 TEST_F(ManagedCoreTest, ASecondStartReplacesTheCore) {
   auto m = manager();
-  ASSERT_EQ(m->start({address, session}).status, 200);
+  ASSERT_EQ(m->start({address, kCoreSession}).status, 200);
   const auto first = *m->managedPid();
-  ASSERT_EQ(m->start({address, session}).status, 200);
+  ASSERT_EQ(m->start({address, kCoreSession}).status, 200);
   const auto second = *m->managedPid();
   EXPECT_NE(first, second);
   EXPECT_FALSE(alive(static_cast<pid_t>(first)));
@@ -159,18 +159,18 @@ TEST_F(ManagedCoreTest, ASecondStartReplacesTheCore) {
 TEST_F(ManagedCoreTest, ACoreThatEndsByItselfIsLoggedAndForgotten) {
   ::setenv("QV_FAKE_CORE_MODE", "lines", 1);
   auto m = manager();
-  ASSERT_EQ(m->start({address, session}).status, 200);
+  ASSERT_EQ(m->start({address, kCoreSession}).status, 200);
   ASSERT_TRUE(waitForLog("Core exited on its own: exit code: 2"));
   EXPECT_EQ(log_->read(), (std::vector<std::string>{"a", "b", "", "middle\rkept", "last",
                                                     "Core exited on its own: exit code: 2"}));
   EXPECT_FALSE(m->managedPid());
-  EXPECT_EQ(m->stop({session}).body, R"({"sessionId":")" + session + R"(","stopped":false,"reason":"notRunning"})");
+  EXPECT_EQ(m->stop({kCoreSession}).body, R"({"sessionId":")" + kCoreSession + R"(","stopped":false,"reason":"notRunning"})");
 }
 
 TEST_F(ManagedCoreTest, OutputAfterInvalidUtf8IsNotLogged) {
   ::setenv("QV_FAKE_CORE_MODE", "badutf8", 1);
   auto m = manager();
-  ASSERT_EQ(m->start({address, session}).status, 200);
+  ASSERT_EQ(m->start({address, kCoreSession}).status, 200);
   ASSERT_TRUE(waitForLog("Core exited on its own: exit code: 0"));
   EXPECT_EQ(log_->read(), (std::vector<std::string>{"good", "Core exited on its own: exit code: 0"}));
 }
@@ -178,7 +178,7 @@ TEST_F(ManagedCoreTest, OutputAfterInvalidUtf8IsNotLogged) {
 TEST_F(ManagedCoreTest, StoppingEndsWhatTheCoreStarted) {
   ::setenv("QV_FAKE_CORE_MODE", "spawn", 1);
   auto m = manager();
-  ASSERT_EQ(m->start({address, session}).status, 200);
+  ASSERT_EQ(m->start({address, kCoreSession}).status, 200);
   pid_t child = 0;
   const auto end = std::chrono::steady_clock::now() + 5s;
   while (!child && std::chrono::steady_clock::now() < end) {
@@ -187,7 +187,7 @@ TEST_F(ManagedCoreTest, StoppingEndsWhatTheCoreStarted) {
     std::this_thread::sleep_for(10ms);
   }
   ASSERT_GT(child, 0);
-  EXPECT_EQ(m->stop({session}).status, 200);
+  EXPECT_EQ(m->stop({kCoreSession}).status, 200);
   // The grandchild belonged to the core's group; killed, it is reaped by its
   // parent's parent (this process may be a subreaper) or by init.
   bool gone = false;
@@ -202,7 +202,7 @@ TEST_F(ManagedCoreTest, StoppingEndsWhatTheCoreStarted) {
 TEST_F(ManagedCoreTest, ACoreThatClosesItsOutputButRunsStaysManaged) {
   ::setenv("QV_FAKE_CORE_MODE", "quiet", 1);
   auto m = manager();
-  ASSERT_EQ(m->start({address, session}).status, 200);
+  ASSERT_EQ(m->start({address, kCoreSession}).status, 200);
   std::this_thread::sleep_for(1800ms);
   EXPECT_TRUE(m->managedPid());
   EXPECT_TRUE(log_->read().empty());

@@ -1,6 +1,7 @@
 // The native library through its C interface, with a raw socket as the core.
 #include "native_api/native_api.h"
 #include "native_api/pipe_path.h"
+#include "tests/native_api/message_inbox.h"
 
 #include <gtest/gtest.h>
 
@@ -23,44 +24,15 @@
 #include <vector>
 
 using namespace quorvex::native_api;
-using Bytes = std::vector<std::uint8_t>;
+using nativetest::Bytes;
 
 namespace {
 
 constexpr std::int32_t kBind = 1, kClose = 2, kEvents = 3, kSend = 4;
 
-struct Inbox {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::deque<std::pair<std::int64_t, Bytes>> messages;
-};
-Inbox& inbox() {
-  static Inbox box;
-  return box;
-}
-
-void collect(std::int64_t port, const std::uint8_t* data, std::size_t len) {
-  std::lock_guard lock(inbox().mutex);
-  inbox().messages.emplace_back(port, Bytes(data, data + len));
-  inbox().changed.notify_all();
-}
-
-// The next message for `port`, waiting at most a few seconds.
-std::optional<Bytes> next(std::int64_t port) {
-  std::unique_lock lock(inbox().mutex);
-  std::optional<Bytes> found;
-  inbox().changed.wait_for(lock, std::chrono::seconds(5), [&] {
-    for (auto it = inbox().messages.begin(); it != inbox().messages.end(); ++it) {
-      if (it->first == port) {
-        found = std::move(it->second);
-        inbox().messages.erase(it);
-        return true;
-      }
-    }
-    return false;
-  });
-  return found;
-}
+using nativetest::collect;
+using nativetest::inbox;
+using nativetest::next;
 
 void putU32(Bytes& b, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));

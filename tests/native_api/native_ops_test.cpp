@@ -1,6 +1,7 @@
 // Script evaluation, charsets, hot keys and the rope through the library's
 // C interface.
 #include "native_api/native_api.h"
+#include "tests/native_api/message_inbox.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using nativetest::Bytes;
 
 constexpr std::int32_t kCachedLines = 5, kCharToLine = 6, kCreate = 7, kFromUtf8 = 8, kGetText = 9, kInsert = 10,
                        kLenChars = 11, kLenLines = 12, kLine = 13, kLineToChar = 14, kOpenFile = 15, kRemove = 16,
@@ -27,35 +28,9 @@ constexpr std::int32_t kCachedLines = 5, kCharToLine = 6, kCreate = 7, kFromUtf8
                        kPush = 23, kEvaluate = 24, kFolds = 25, kBracket = 26, kGuides = 27, kHotKeyEvents = 28,
                        kSetHotKeys = 30, kTranscode = 31, kWords = 32;
 
-struct Inbox {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::deque<std::pair<std::int64_t, Bytes>> messages;
-};
-Inbox& inbox() {
-  static Inbox box;
-  return box;
-}
-void collect(std::int64_t port, const std::uint8_t* data, std::size_t len) {
-  std::lock_guard lock(inbox().mutex);
-  inbox().messages.emplace_back(port, Bytes(data, data + len));
-  inbox().changed.notify_all();
-}
-std::optional<Bytes> next(std::int64_t port, std::chrono::seconds wait = std::chrono::seconds(10)) {
-  std::unique_lock lock(inbox().mutex);
-  std::optional<Bytes> found;
-  inbox().changed.wait_for(lock, wait, [&] {
-    for (auto it = inbox().messages.begin(); it != inbox().messages.end(); ++it) {
-      if (it->first == port) {
-        found = std::move(it->second);
-        inbox().messages.erase(it);
-        return true;
-      }
-    }
-    return false;
-  });
-  return found;
-}
+using nativetest::collect;
+using nativetest::inbox;
+using nativetest::next;
 
 class Args {
  public:

@@ -12,7 +12,7 @@
 namespace quorvex::devtool {
 namespace {
 
-constexpr const char* kUsage = "cidr subtract <route> <exclude...> | cidr check <text>";
+constexpr const char* kCidrUsage = "cidr subtract <route> <exclude...> | cidr check <text>";
 
 std::vector<std::string> splitCommas(const std::string& text) {
   std::vector<std::string> out;
@@ -29,20 +29,20 @@ std::vector<std::string> splitCommas(const std::string& text) {
   return out;
 }
 
-void run(const Invocation& inv) {
+void runCidr(const Invocation& inv) {
   if (inv.command == "subtract") {
-    inv.expectArgs(1, 100000, kUsage);
+    inv.expectArgs(1, 100000, kCidrUsage);
     const std::vector<std::string> excluded(inv.args.begin() + 1, inv.args.end());
     inv.writeJson(subtractCidrs(splitCommas(inv.args[0]), excluded));
   } else if (inv.command == "check") {
-    inv.expectArgs(1, 1, kUsage);
+    inv.expectArgs(1, 1, kCidrUsage);
     inv.writeJson(isCidr(inv.args[0]));
   } else {
-    throw DevtoolError(std::string("usage: qv-devtool ") + kUsage);
+    throw DevtoolError(std::string("usage: qv-devtool ") + kCidrUsage);
   }
 }
 
-const Area area("cidr", kUsage, run);
+const Area cidrArea("cidr", kCidrUsage, runCidr);
 
 }  // namespace
 }  // namespace quorvex::devtool

@@ -37,7 +37,7 @@ ui::Argb parseArgb(const std::string& text) {
 // Rounded so that the shell sees stable text.
 double rounded(double v) { return std::round(v * 1e6) / 1e6; }
 
-void run(const Invocation& inv) {
+void runColor(const Invocation& inv) {
   if (inv.command == "solve") {
     inv.expectArgs(3, 3, "color solve <hue> <chroma> <tone>");
     const ui::Argb argb = ui::HctSolver::solveToInt(parseNumber(inv.args[0], "hue"),
@@ -60,7 +60,7 @@ void run(const Invocation& inv) {
   }
 }
 
-const Area area("color", "color solve <hue> <chroma> <tone> | color measure <0xAARRGGBB>", run);
+const Area colorArea("color", "color solve <hue> <chroma> <tone> | color measure <0xAARRGGBB>", runColor);
 
 }  // namespace
 }  // namespace quorvex::devtool

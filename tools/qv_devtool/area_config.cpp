@@ -12,7 +12,7 @@
 namespace quorvex::devtool {
 namespace {
 
-void run(const Invocation& inv) {
+void runConfig(const Invocation& inv) {
   if (inv.command != "build") throw DevtoolError("unknown command: config " + inv.command + " (build <state.json>)");
   inv.expectArgs(1, 1, "config build <state.json>");
   std::ifstream file(inv.args[0], std::ios::binary);
@@ -25,7 +25,7 @@ void run(const Invocation& inv) {
   inv.writeJson(result.counts.toJson());
 }
 
-const Area area("config", "config build <state.json>", run);
+const Area configArea("config", "config build <state.json>", runConfig);
 
 }  // namespace
 }  // namespace quorvex::devtool

@@ -20,7 +20,7 @@ void handle(const Invocation& inv) {
   inv.writeJson(nlohmann::ordered_json{{"path", file}, {"userVersion", version}});
 }
 
-const Area area("db", "db open <folder>", handle);
+const Area dbArea("db", "db open <folder>", handle);
 
 }  // namespace
 }  // namespace quorvex::devtool

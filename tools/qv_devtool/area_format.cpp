@@ -23,7 +23,7 @@ double parseBytes(const std::string& text) {
   return value;
 }
 
-void run(const Invocation& inv) {
+void runFormat(const Invocation& inv) {
   if (inv.command != "traffic") throw DevtoolError("unknown command: format " + inv.command + " (traffic <bytes>)");
   inv.expectArgs(1, 1, "format traffic <bytes>");
   const TrafficShow shown = traffic(parseBytes(inv.args[0]));
@@ -33,7 +33,7 @@ void run(const Invocation& inv) {
   inv.writeJson(out);
 }
 
-const Area area("format", "format traffic <bytes>", run);
+const Area formatArea("format", "format traffic <bytes>", runFormat);
 
 }  // namespace
 }  // namespace quorvex::devtool

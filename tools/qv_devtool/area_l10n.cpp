@@ -14,7 +14,7 @@
 namespace quorvex::devtool {
 namespace {
 
-constexpr char kUsage[] =
+constexpr char kL10nUsage[] =
     "l10n keys | l10n text <locale> <key> [args...] | l10n resolve <locale>";
 
 // "zh_CN", "zh-Hans-CN", "ja": the stored-setting form; "-" is accepted too.
@@ -83,11 +83,11 @@ void resolve(const Invocation& inv) {
   inv.writeJson(out);
 }
 
-const Area kArea("l10n", kUsage, [](const Invocation& inv) {
+const Area l10nArea("l10n", kL10nUsage, [](const Invocation& inv) {
   if (inv.command == "keys") return keys(inv);
   if (inv.command == "text") return text(inv);
   if (inv.command == "resolve") return resolve(inv);
-  throw DevtoolError(std::string("usage: qv-devtool ") + kUsage);
+  throw DevtoolError(std::string("usage: qv-devtool ") + kL10nUsage);
 });
 
 }  // namespace

@@ -122,7 +122,7 @@ const RecordEntry& findRecord(const std::string& name) {
   return it->second;
 }
 
-void run(const Invocation& inv) {
+void runModel(const Invocation& inv) {
   if (runMoreModelRecords(inv)) return;
   if (inv.command == "decode" || inv.command == "encode") {
     inv.expectArgs(1, 1, "model decode|encode <Record>");
@@ -146,7 +146,7 @@ void run(const Invocation& inv) {
   throw DevtoolError("usage: qv-devtool model decode|encode <Record> | override <section> [<section JSON>]");
 }
 
-const Area area("model", "model decode|encode <Record> | model override <dns|sniffer|ntp> [<section JSON>]", run);
+const Area modelArea("model", "model decode|encode <Record> | model override <dns|sniffer|ntp> [<section JSON>]", runModel);
 
 }  // namespace
 }  // namespace quorvex::devtool

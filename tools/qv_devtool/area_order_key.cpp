@@ -9,16 +9,16 @@
 namespace quorvex::devtool {
 namespace {
 
-constexpr const char* kUsage = "order-key <low|-> <high|->";
+constexpr const char* kOrderKeyUsage = "order-key <low|-> <high|->";
 
 std::optional<std::string> bound(const std::string& text) {
   if (text == "-") return std::nullopt;
   return text;
 }
 
-void run(const Invocation& inv) {
+void runOrderKey(const Invocation& inv) {
   // The area has no command word: the first argument arrives as the command.
-  if (inv.command.empty() || inv.args.size() != 1) throw DevtoolError(std::string("usage: qv-devtool ") + kUsage);
+  if (inv.command.empty() || inv.args.size() != 1) throw DevtoolError(std::string("usage: qv-devtool ") + kOrderKeyUsage);
   const std::optional<std::string> low = bound(inv.command);
   const std::optional<std::string> high = bound(inv.args[0]);
   inv.out << indexing().generateKeyBetween(low ? Indexing::Bound(*low) : std::nullopt,
@@ -26,7 +26,7 @@ void run(const Invocation& inv) {
           << '\n';
 }
 
-const Area area("order-key", kUsage, run);
+const Area orderKeyArea("order-key", kOrderKeyUsage, runOrderKey);
 
 }  // namespace
 }  // namespace quorvex::devtool

@@ -31,7 +31,7 @@ nlohmann::ordered_json toJson(const ParsedInput<T>& parsed, ValueJson&& valueJso
   return out;
 }
 
-void run(const Invocation& inv) {
+void runParse(const Invocation& inv) {
   constexpr const char* kUsage = "parse list|map|urls  (text on standard input)";
   inv.expectArgs(0, 0, kUsage);
   auto text = [](const std::string& value) { return nlohmann::ordered_json(value); };
@@ -53,7 +53,7 @@ void run(const Invocation& inv) {
   }
 }
 
-const Area area("parse", "parse list|map|urls  (text on standard input)", run);
+const Area parseArea("parse", "parse list|map|urls  (text on standard input)", runParse);
 
 }  // namespace
 }  // namespace quorvex::devtool

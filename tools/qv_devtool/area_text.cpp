@@ -10,7 +10,7 @@
 namespace quorvex::devtool {
 namespace {
 
-void run(const Invocation& inv) {
+void runText(const Invocation& inv) {
   if (inv.command != "unique-label") {
     throw DevtoolError("unknown command: text " + inv.command + " (unique-label <label> <existing...>)");
   }
@@ -20,7 +20,7 @@ void run(const Invocation& inv) {
           << '\n';
 }
 
-const Area area("text", "text unique-label <label> <existing...>", run);
+const Area textArea("text", "text unique-label <label> <existing...>", runText);
 
 }  // namespace
 }  // namespace quorvex::devtool

@@ -8,13 +8,13 @@
 namespace quorvex::devtool {
 namespace {
 
-void run(const Invocation& inv) {
+void runYaml(const Invocation& inv) {
   if (inv.command != "write") throw DevtoolError("unknown command: yaml " + inv.command + " (write)");
   inv.expectArgs(0, 0, "yaml write < value.json");
   inv.out << yaml::writeYaml(inv.readJson());
 }
 
-const Area area("yaml", "yaml write < value.json", run);
+const Area yamlArea("yaml", "yaml write < value.json", runYaml);
 
 }  // namespace
 }  // namespace quorvex::devtool

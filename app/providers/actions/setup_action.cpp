@@ -529,7 +529,7 @@ Task<SetupBuild> SetupAction::getProfile(PatchDirarConfig patch, SetupState stat
     raw = withRulesKey(co_await reading);
   }
   ProxyGroupList groups = custom ? state.proxyGroups : ProxyGroupList{};
-  RuleList rules = custom ? state.rules : RuleList{};
+  RuleVector rules = custom ? state.rules : RuleVector{};
   if (hasScript) {
     auto evaluating = env_.evaluateScript(*script, raw);
     raw = co_await evaluating;
@@ -578,7 +578,7 @@ Task<SetupBuild> SetupAction::getProfile(PatchDirarConfig patch, SetupState stat
 }
 
 Task<InjectedProviders> SetupAction::resolveInjectedProviders(SetupState state, ProxyGroupList groups,
-                                                             RuleList rules) {
+                                                             RuleVector rules) {
   NameSet usedProviders;
   for (const auto& g : groups) {
     if (g.use) {

@@ -116,7 +116,7 @@ class SetupAction {
   PatchDirarConfig effectivePatchConfig(const PatchDirarConfig& patch) const;
   SetupParams setupParams() const;
   SetupParams appliedParams() const;
-  Task<InjectedProviders> resolveInjectedProviders(SetupState state, ProxyGroupList groups, RuleList rules);
+  Task<InjectedProviders> resolveInjectedProviders(SetupState state, ProxyGroupList groups, RuleVector rules);
 
   // ---- running ------------------------------------------------------------------
   Task<bool> setRunning(bool running, bool initialize = false);

@@ -27,9 +27,9 @@ struct SetupState {
   std::optional<DateTime> profileLastUpdateDate;
   ProfileType profileType = ProfileType::file;
   ExtendType extendType = ExtendType::standard;
-  RuleList rules;
+  RuleVector rules;
   ProxyGroupList proxyGroups;
-  RuleList addedRules;
+  RuleVector addedRules;
   std::optional<Script> script;
   ProfileOverrides overrides;
   std::vector<DirarProvider> dirarProviders;

@@ -1,6 +1,7 @@
 // Helpers shared by the model tests.
 #pragma once
 
+#include "app/models/json.h"
 #include "app/models/model_log.h"
 #include "app/models/secret_seal.h"
 
@@ -10,6 +11,9 @@
 #include <vector>
 
 namespace quorvex::testing {
+
+// A JSON value from its text.
+inline Json J(const char* text) { return Json::parse(text); }
 
 // Collects model warnings for the life of a test.
 class WarningCapture {

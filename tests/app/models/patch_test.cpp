@@ -6,7 +6,7 @@
 namespace quorvex {
 namespace {
 
-Json J(const char* text) { return Json::parse(text); }
+using testing::J;
 
 TEST(Patch, DefaultsAndRoundTrip) {
   const PatchDirarConfig d = PatchDirarConfig::fromJson(Json::object());

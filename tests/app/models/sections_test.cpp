@@ -10,7 +10,7 @@
 namespace quorvex {
 namespace {
 
-Json J(const char* text) { return Json::parse(text); }
+using testing::J;
 
 TEST(OverrideKeys, ReadingSkipsUnknownAndRepeats) {
   const auto keys = overrideKeysFromJson<DnsOverrideKey>(J(R"(["enable","nameserver","bogus","enable",5])"));

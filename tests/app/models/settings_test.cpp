@@ -8,7 +8,7 @@
 namespace quorvex {
 namespace {
 
-Json J(const char* text) { return Json::parse(text); }
+using testing::J;
 
 class SealFixture : public ::testing::Test {
  protected:

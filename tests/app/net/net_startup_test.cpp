@@ -1,12 +1,7 @@
-#include "app/core/core_method.h"
 #include "app/net/net_startup.h"
-#include "app/providers/runtime_cells.h"
-#include "app/providers/settings_cells.h"
 #include "platform/known_folders.h"
 #include "platform/registry.h"
-#include "tests/app/net/net_test_support.h"
 
-#include <QSslConfiguration>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,76 +10,6 @@
 
 namespace quorvex {
 namespace {
-
-using nettest::run;
-
-std::string proxyFor(state::Container& c, const char* url) {
-  HttpStateReader read = [&c] { return readHttpState(c); };
-  return QuorvexHttpOverrides::findProxyForReader(read, QUrl(url));
-}
-
-TEST(NetStartup, DecisionsFollowTheCells) {
-  state::Container c;
-  EXPECT_EQ(proxyFor(c, "http://example.com/"), "DIRECT");  // core not running
-  c.notifier(state::runTimeProvider).setValue(std::optional<Int>(5));
-  c.notifier(state::patchDirarConfigProvider).update([](const PatchDirarConfig& p) {
-    auto q = p;
-    q.mixedPort = 7001;
-    return q;
-  });
-  c.notifier(state::networkSettingProvider).update([](const NetworkProps& p) {
-    auto q = p;
-    q.authentication.enable = true;
-    q.authentication.username = "u";
-    q.authentication.password = "p";
-    return q;
-  });
-  EXPECT_EQ(proxyFor(c, "http://example.com/"), "PROXY u:p@localhost:7001");
-  EXPECT_EQ(proxyFor(c, "http://127.0.0.1:9/"), "DIRECT");
-
-  // Suspended only on an exactly matching excluded Wi-Fi name.
-  c.notifier(state::excludeSSIDsProvider).setValue({"cafe"});
-  EXPECT_FALSE(readHttpState(c).suspended);  // no Wi-Fi name known
-  c.notifier(state::currentSSIDProvider).setValue(std::optional<std::string>("Cafe"));
-  EXPECT_FALSE(readHttpState(c).suspended);
-  c.notifier(state::currentSSIDProvider).setValue(std::optional<std::string>("cafe"));
-  EXPECT_EQ(proxyFor(c, "http://example.com/"), "DIRECT");
-
-  EXPECT_TRUE(readHttpState(c).checkCertificate);
-  c.notifier(state::appSettingProvider).update([](const AppSettingProps& p) {
-    auto q = p;
-    q.checkCertificate = false;
-    return q;
-  });
-  EXPECT_FALSE(readHttpState(c).checkCertificate);
-}
-
-TEST(NetStartup, InstallWiresTheReaderAndTheCoreFailures) {
-  struct Reset {
-    ~Reset() {
-      setHttpStateReader({});
-      setCoreFailureExtractor({});
-    }
-  } reset;
-  const auto before = QSslConfiguration::defaultConfiguration().caCertificates().size();
-  state::Container c;
-  c.notifier(state::runTimeProvider).setValue(std::optional<Int>(1));
-  auto core = std::make_exception_ptr(
-      CoreMethodException("request_error", "dial failed", Json{{"reason", "timeout"}}));
-  EXPECT_FALSE(networkFailureOf(core));
-
-  // The test program ships no asset bundle: the roots stay as they were.
-  auto installing = installNetworkServices(c);
-  run(installing);
-  EXPECT_EQ(QSslConfiguration::defaultConfiguration().caCertificates().size(), before);
-  ASSERT_TRUE(httpStateReader());
-  EXPECT_TRUE(httpStateReader()().coreRunning);
-  const auto failure = networkFailureOf(core);
-  ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->kind, NetworkFailureKind::timeout);
-  EXPECT_FALSE(networkFailureOf(std::make_exception_ptr(CoreMethodException("other", "x"))));
-  EXPECT_FALSE(coreRequestFailureOf(std::make_exception_ptr(std::runtime_error("plain"))));
-}
 
 TEST(NetStartup, SchemeIsRegisteredForTheRunningExecutable) {
   QTemporaryDir root;

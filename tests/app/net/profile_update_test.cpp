@@ -4,6 +4,7 @@
 #include "app/net/profile_update.h"
 #include "app/net/request.h"
 #include "tests/app/net/net_test_support.h"
+#include "tests/app/net/reader_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +55,7 @@ struct Recorder {
   }
 };
 
-struct ReaderReset {
-  ~ReaderReset() { setHttpStateReader({}); }
-};
+using nettest::ReaderReset;
 
 Profile urlProfile(const std::string& url, const std::string& label = "") {
   return Profile::normal(label.empty() ? std::nullopt : std::optional<std::string>(label), url);

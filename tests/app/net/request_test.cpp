@@ -2,6 +2,7 @@
 #include "app/net/http_overrides.h"
 #include "app/net/request.h"
 #include "tests/app/net/net_test_support.h"
+#include "tests/app/net/reader_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,7 @@ using nettest::LoopbackServer;
 using nettest::run;
 using nettest::Seen;
 
-struct ReaderReset {
-  ~ReaderReset() { setHttpStateReader({}); }
-};
+using nettest::ReaderReset;
 
 TEST(RequestProxy, DownloadGoesThroughTheCoreWhileItRunsAndDirectFor127) {
   Seen originSeen, coreSeen;

@@ -1,6 +1,7 @@
 #include "app/net/http_overrides.h"
 #include "app/net/request.h"
 #include "tests/app/net/net_test_support.h"
+#include "tests/app/net/reader_reset.h"
 
 #include <QSslConfiguration>
 #include <QTemporaryDir>
@@ -42,9 +43,7 @@ bool writeSelfSigned(const std::string& certPath, const std::string& keyPath) {
   return ok;
 }
 
-struct ReaderReset {
-  ~ReaderReset() { setHttpStateReader({}); }
-};
+using nettest::ReaderReset;
 
 TEST(Certificates, CoreRootsAddOnlyCertificatesThatParse) {
   const auto original = QSslConfiguration::defaultConfiguration();

@@ -2,7 +2,7 @@
 // answers from a table; tests raise plugin-to-app calls through it.
 #pragma once
 
-#include "runner/host_api.h"
+#include "host_api/host_api.h"
 
 #include <QVariantMap>
 

@@ -10,6 +10,7 @@
 #include "app/native/native_lib.h"
 #include "tests/support/pipe_client/pipe_test_util.h"
 #include "tests/support/real_core.h"
+#include "tests/support/file_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,11 +23,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string readFile(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-  return f.readAll().toStdString();
-}
+using quorvex::testing::readFileText;
+
 
 const char* kProfile = R"(mode: rule
 proxies:
@@ -70,10 +68,10 @@ TEST_F(ControllerRealCoreTest, InitCopiesTheShippedGeoAssets) {
   EXPECT_TRUE(waitFor(service_->isInit(), 30s));
   const QString source = qEnvironmentVariable("QV_SOURCE_DIR") + "/assets/data/";
   for (const char* name : kGeoFileNames) {
-    const std::string shipped = readFile(source + name);
+    const std::string shipped = readFileText(source + name);
     ASSERT_NE(shipped, "<missing>") << name;
-    EXPECT_EQ(readFile(QString::fromStdString(appAssetPath(std::string("assets/data/") + name))), shipped) << name;
-    EXPECT_EQ(readFile(QString::fromStdString(home() + "/" + name)), shipped) << name;
+    EXPECT_EQ(readFileText(QString::fromStdString(appAssetPath(std::string("assets/data/") + name))), shipped) << name;
+    EXPECT_EQ(readFileText(QString::fromStdString(home() + "/" + name)), shipped) << name;
   }
 }
 

@@ -1,6 +1,7 @@
 // The controller's composite operations over a scripted core.
 #include "app/common/task_wait.h"
 #include "app/core/core_controller.h"
+#include "tests/support/file_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,11 +15,8 @@ using namespace quorvex;
 
 namespace {
 
-std::string readFile(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return "<missing>";
-  return f.readAll().toStdString();
-}
+using quorvex::testing::readFileText;
+
 
 void writeFile(const QString& path, const std::string& text) {
   QFile f(path);
@@ -83,8 +81,8 @@ TEST_F(CoreControllerTest, InitCopiesOnlyMissingGeoFilesThenInitialisesTheCore) 
   waitFor(controller_->init(7));
   EXPECT_EQ(assets_, (std::vector<std::string>{"assets/data/GEOIP.metadb", "assets/data/GEOIP.dat",
                                                "assets/data/ASN.mmdb"}));
-  EXPECT_EQ(readFile(site), "mine");
-  EXPECT_EQ(readFile(QString::fromStdString(home() + "/ASN.mmdb")), "bytes of assets/data/ASN.mmdb");
+  EXPECT_EQ(readFileText(site), "mine");
+  EXPECT_EQ(readFileText(QString::fromStdString(home() + "/ASN.mmdb")), "bytes of assets/data/ASN.mmdb");
   ASSERT_EQ(calls_.size(), 1u);
   EXPECT_EQ(calls_[0].first, CoreMethod::coreInit);
   EXPECT_EQ(calls_[0].second, (Json{{"home-dir", home()}, {"version", 7}}));
@@ -93,7 +91,7 @@ TEST_F(CoreControllerTest, InitCopiesOnlyMissingGeoFilesThenInitialisesTheCore) 
 TEST_F(CoreControllerTest, FailedGeoCopyKeepsWhatWasCopiedAndCallsNothing) {
   failingAsset_ = "assets/data/GEOSITE.dat";
   EXPECT_THROW(waitFor(controller_->init(1)), StateError);
-  EXPECT_EQ(readFile(QString::fromStdString(home() + "/GEOIP.dat")), "bytes of assets/data/GEOIP.dat");
+  EXPECT_EQ(readFileText(QString::fromStdString(home() + "/GEOIP.dat")), "bytes of assets/data/GEOIP.dat");
   EXPECT_FALSE(QFile::exists(QString::fromStdString(home() + "/GEOSITE.dat")));
   // No temporary file of the atomic copy is left beside the targets.
   EXPECT_EQ(QDir(QString::fromStdString(home())).entryList(QDir::Files).size(), 2);
@@ -121,7 +119,7 @@ TEST_F(CoreControllerTest, ValidateProfileDecryptsAndConvertsProxyLists) {
   EXPECT_TRUE(calls_.empty());
   answer(CoreMethod::configDecrypt, Json("mode: rule\n"));
   EXPECT_EQ(waitFor(controller_->validateProfile(path.toStdString(), "AGE-SECRET-KEY-1X")), std::nullopt);
-  EXPECT_EQ(readFile(path), "mode: rule\n");
+  EXPECT_EQ(readFileText(path), "mode: rule\n");
   EXPECT_EQ(calls_[0].second, (Json{{"path", path.toStdString()}, {"age-secret-key", "AGE-SECRET-KEY-1X"}}));
 
   calls_.clear();
@@ -134,7 +132,7 @@ TEST_F(CoreControllerTest, ValidateProfileDecryptsAndConvertsProxyLists) {
   EXPECT_EQ(waitFor(controller_->validateProfile(path.toStdString(), "")), std::nullopt);
   EXPECT_EQ(methods(), (std::vector<CoreMethod>{CoreMethod::configValidate, CoreMethod::proxyConvert,
                                                 CoreMethod::configValidate}));
-  const YAML::Node written = YAML::Load(readFile(path));
+  const YAML::Node written = YAML::Load(readFileText(path));
   ASSERT_TRUE(written["proxies"].IsSequence());
   EXPECT_EQ(written["proxies"].size(), 2u);
   EXPECT_EQ(written.size(), 1u);
@@ -209,7 +207,7 @@ TEST_F(CoreControllerTest, BuildProfileReadsAndDeletesOnlySpillsInTheResponsesFo
   } catch (const CoreMethodException& e) {
     EXPECT_EQ(e.code(), "spill_error");
   }
-  EXPECT_EQ(readFile(outside), "keep");
+  EXPECT_EQ(readFileText(outside), "keep");
 }
 
 TEST_F(CoreControllerTest, SetupWithACompanionRunsBothAndReportsEachOutcome) {

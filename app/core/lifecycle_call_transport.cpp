@@ -1,4 +1,4 @@
-#include "app/core/desktop/lifecycle_call_transport.h"
+#include "app/core/lifecycle_call_transport.h"
 
 namespace quorvex {
 

@@ -1,0 +1,33 @@
+# What keeps a fresh build affordable (CI may build on two cores with an
+# empty cache). scripts/build-cost measures the effect of every setting here.
+
+# Unity builds: the files of a target are compiled a few at a time in one
+# translation unit, so the shared headers and their template instantiations
+# are paid once per batch instead of once per file. Batches stay small so
+# that no translation unit takes long on its own; a target with heavy files
+# sets a smaller batch (qv_add_module/qv_add_test UNITY_BATCH).
+option(QV_UNITY "Compile targets as unity batches" ON)
+set(QV_UNITY_BATCH 4 CACHE STRING "Default number of files per unity batch")
+if(QV_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${QV_UNITY_BATCH})
+  # Inside a batch every file but the first looks like a header to GCC, which
+  # then flags file-local types used in members (coroutine frames) as if a
+  # header had defined them.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+  endif()
+endif()
+
+# lld links the test programs, each holding most of the app, in a fraction of
+# the time of the default linker.
+find_program(QV_LLD ld.lld)
+if(QV_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+# Debug info goes into .dwo files beside the objects: the linker no longer
+# copies it into every program.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options($<$<CONFIG:Debug>:-gsplit-dwarf>)
+endif()
