@@ -129,7 +129,10 @@ int FrameScheduler::scheduleFrameCallback(FrameCallback callback, QObject* guard
   return id;
 }
 
-void FrameScheduler::cancelFrameCallbackWithId(int id) { transient_.erase(id); }
+void FrameScheduler::cancelFrameCallbackWithId(int id) {
+  transient_.erase(id);
+  running_.erase(id);
+}
 
 int FrameScheduler::addPersistentFrameCallback(FrameCallback callback, QObject* guard) {
   const int id = nextId_++;
@@ -139,9 +142,26 @@ int FrameScheduler::addPersistentFrameCallback(FrameCallback callback, QObject* 
 
 void FrameScheduler::removePersistentFrameCallback(int id) { persistent_.erase(id); }
 
-void FrameScheduler::addPostFrameCallback(FrameCallback callback, QObject* guard) {
-  postFrame_.push_back(Entry{std::move(callback), guard, guard != nullptr});
+int FrameScheduler::addPostFrameCallback(FrameCallback callback, QObject* guard) {
+  const int id = nextId_++;
+  postFrame_[id] = Entry{std::move(callback), guard, guard != nullptr};
   scheduleFrame();
+  return id;
+}
+
+void FrameScheduler::cancelPostFrameCallback(int id) {
+  postFrame_.erase(id);
+  runningPost_.erase(id);
+}
+
+template <class List>
+void FrameScheduler::runEach(List& list, Duration timeStamp) {
+  while (!list.empty()) {
+    auto first = list.begin();
+    Entry entry = std::move(first->second);
+    list.erase(first);
+    if (entry.alive()) entry.callback(timeStamp);
+  }
 }
 
 void FrameScheduler::whenNothingAnimates(std::function<void()> done, QObject* guard) {
@@ -172,11 +192,9 @@ void FrameScheduler::handleFrame(Duration timeStamp) {
   ++frames_;
 
   phase_ = SchedulerPhase::transientCallbacks;
-  std::map<int, Entry> transient;
-  transient.swap(transient_);
-  for (auto& [id, entry] : transient) {
-    if (entry.alive()) entry.callback(timeStamp);
-  }
+  // Callbacks scheduled from now on belong to the next frame.
+  running_.swap(transient_);
+  runEach(running_, timeStamp);
 
   phase_ = SchedulerPhase::persistentCallbacks;
   // Copy the ids: a callback may add or remove persistent callbacks.
@@ -195,11 +213,9 @@ void FrameScheduler::handleFrame(Duration timeStamp) {
   }
 
   phase_ = SchedulerPhase::postFrameCallbacks;
-  std::vector<Entry> post;
-  post.swap(postFrame_);
-  for (auto& entry : post) {
-    if (entry.alive()) entry.callback(timeStamp);
-  }
+  // Post-frame callbacks added while these run wait for the next frame.
+  runningPost_.swap(postFrame_);
+  runEach(runningPost_, timeStamp);
 
   phase_ = SchedulerPhase::idle;
   if (transient_.empty() && !idleWaiters_.empty()) {

@@ -88,7 +88,8 @@ class FrameScheduler {
   void removePersistentFrameCallback(int id);
 
   // Runs once at the end of the next frame, and schedules that frame.
-  void addPostFrameCallback(FrameCallback callback, QObject* guard = nullptr);
+  int addPostFrameCallback(FrameCallback callback, QObject* guard = nullptr);
+  void cancelPostFrameCallback(int id);
 
   // Calls `done` at the end of the first frame with no transient callbacks
   // left (at once when none are pending).
@@ -120,10 +121,19 @@ class FrameScheduler {
     bool guarded;
     bool alive() const { return !guarded || guard; }
   };
+  // Takes the next entry of `list` out before running it, so that a
+  // callback may cancel later ones of the same frame, or destroy its owner.
+  template <class List>
+  static void runEach(List& list, Duration timeStamp);
+
   std::unique_ptr<FrameClock> clock_;
   std::map<int, Entry> transient_;
+  // The transient callbacks of the frame being handled; cancelling one that
+  // has not run yet removes it here.
+  std::map<int, Entry> running_;
   std::map<int, Entry> persistent_;
-  std::vector<Entry> postFrame_;
+  std::map<int, Entry> postFrame_;
+  std::map<int, Entry> runningPost_;
   std::vector<Entry> idleWaiters_;
   int nextId_ = 1;
   bool frameScheduled_ = false;

@@ -102,7 +102,7 @@ bool isValidUtf8(std::string_view s) {
   return true;
 }
 
-bool CoreOutputLines::emit(std::string line, bool hadNewline) {
+bool CoreOutputLines::emitLine(std::string line, bool hadNewline) {
   if (hadNewline && !line.empty() && line.back() == '\r') line.pop_back();
   if (!isValidUtf8(line)) {
     stopped_ = true;
@@ -124,14 +124,14 @@ bool CoreOutputLines::feed(std::string_view bytes) {
       while (end > 0 && (static_cast<unsigned char>(line_[end]) & 0xc0) == 0x80) --end;
       line_.resize(end);
       cut_ = true;
-      if (!emit(std::exchange(line_, {}), false)) return false;
+      if (!emitLine(std::exchange(line_, {}), false)) return false;
     }
     if (newline == std::string_view::npos) break;
     if (cut_) {
       cut_ = false;
       continue;
     }
-    if (!emit(std::exchange(line_, {}), true)) return false;
+    if (!emitLine(std::exchange(line_, {}), true)) return false;
   }
   return !stopped_;
 }
@@ -139,7 +139,7 @@ bool CoreOutputLines::feed(std::string_view bytes) {
 bool CoreOutputLines::finish() {
   if (stopped_) return false;
   if (cut_ || line_.empty()) return true;
-  return emit(std::exchange(line_, {}), false);
+  return emitLine(std::exchange(line_, {}), false);
 }
 
 namespace {

@@ -79,7 +79,8 @@ class CoreOutputLines {
   bool finish();
 
  private:
-  bool emit(std::string line, bool hadNewline);
+  // Not "emit": Qt code that includes this header defines that word.
+  bool emitLine(std::string line, bool hadNewline);
 
   std::function<void(std::string)> sink_;
   std::size_t cap_;

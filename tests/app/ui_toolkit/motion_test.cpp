@@ -58,6 +58,37 @@ TEST(FrameScheduler, GuardsDropCallbacksOfDeletedOwners) {
   EXPECT_EQ(runs, 0);
 }
 
+// What one callback cancels or destroys during a frame never runs in that
+// frame, whichever list it sits in; a callback may destroy its own owner.
+TEST(FrameScheduler, CallbacksCancelledDuringAFrameDoNotRun) {
+  ScopedVirtualClock clock;
+  auto& s = FrameScheduler::instance();
+  std::vector<std::string> log;
+  auto ticker = std::make_unique<Ticker>([&](Duration) { log.push_back("ticker"); }, nullptr, &s);
+  int laterTransient = 0, persistent = 0, post = 0;
+  s.scheduleFrameCallback([&](Duration) {
+    log.push_back("first");
+    ticker.reset();  // its frame callback is already queued for this frame
+    s.cancelFrameCallbackWithId(laterTransient);
+    s.removePersistentFrameCallback(persistent);
+    s.cancelPostFrameCallback(post);
+  });
+  ticker->start();
+  laterTransient = s.scheduleFrameCallback([&](Duration) { log.push_back("cancelled transient"); });
+  persistent = s.addPersistentFrameCallback([&](Duration) { log.push_back("removed persistent"); });
+  post = s.addPostFrameCallback([&](Duration) { log.push_back("cancelled post"); });
+  // A post-frame callback that deletes the widget owning it.
+  auto* widget = new QWidget;
+  s.addPostFrameCallback([&, widget](Duration) {
+    delete widget;
+    log.push_back("self-destroying");
+  }, widget);
+  clock->pump(16ms);
+  EXPECT_EQ(log, (std::vector<std::string>{"first", "self-destroying"}));
+  clock->pump(16ms);
+  EXPECT_EQ(log.size(), 2u);
+}
+
 TEST(FrameScheduler, WhenNothingAnimatesWaitsForTransientCallbacks) {
   ScopedVirtualClock clock;
   auto& s = FrameScheduler::instance();
