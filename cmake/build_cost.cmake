@@ -35,8 +35,11 @@ endif()
 # One precompiled header of the standard library, Qt Core and nlohmann-json,
 # built once and shared by every module and test (a header per target would
 # cost more to build than it saves). -Winvalid-pch turns a header GCC cannot
-# use into an error rather than a silent slow build.
-option(QV_PCH "Share one precompiled header between targets" ON)
+# use into an error rather than a silent slow build. Off by default: GCC's
+# loading of the large header cost more system time than the parsing it
+# saved (58 against 39 CPU-minutes for a fresh build, measured with
+# scripts/build-cost).
+option(QV_PCH "Share one precompiled header between targets" OFF)
 set(QV_PCH_HEADERS
   <algorithm> <any> <chrono> <coroutine> <cstdint> <exception> <functional> <map>
   <memory> <mutex> <optional> <set> <stdexcept> <string> <string_view> <thread>
