@@ -89,6 +89,17 @@ std::string compactError(const std::exception& error) {
   return error.what();
 }
 
+std::string whatOf(const std::exception_ptr& error) {
+  if (!error) return {};
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& x) {
+    return x.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
 std::string compactError(const std::exception_ptr& error) {
   if (!error) return "unknown error";
   try {

@@ -64,5 +64,8 @@ class HttpClientErrorInfo {
 // The short text of an error inside log lines and messages.
 std::string compactError(const std::exception& error);
 std::string compactError(const std::exception_ptr& error);
+// The failure's what() as it stands: "unknown error" for one that is not a
+// std::exception, empty for none.
+std::string whatOf(const std::exception_ptr& error);
 
 }  // namespace quorvex

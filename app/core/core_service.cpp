@@ -1,25 +1,12 @@
 #include "app/core/core_service.h"
 
 #include "app/common/app_path.h"
+#include "app/common/common_print.h"
 #include "app/common/task_wait.h"
 #include "app/core/core_event_manager.h"
 #include "app/core/desktop/desktop_core_defaults.h"
 
 namespace quorvex {
-
-namespace {
-
-std::string causeText(const std::exception_ptr& e) {
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return x.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
-
-}  // namespace
 
 CoreServiceOptions CoreServiceOptions::defaults(std::filesystem::path responsesDir) {
   CoreServiceOptions o;
@@ -36,7 +23,7 @@ CoreService::CoreService(CoreServiceOptions options)
   crashSubscription_ = lifecycle_->failures().listen([this](const DesktopCoreFailure& failure) {
     CoreEvent crash;
     crash.type = CoreEventType::crash;
-    crash.data = failure.cause() ? Json(causeText(failure.cause())) : Json("core done");
+    crash.data = failure.cause() ? Json(whatOf(failure.cause())) : Json("core done");
     deliver(std::move(crash));
   });
 }

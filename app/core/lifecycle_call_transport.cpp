@@ -1,21 +1,8 @@
 #include "app/core/lifecycle_call_transport.h"
 
+#include "app/common/common_print.h"
+
 namespace quorvex {
-
-namespace {
-
-std::string textOf(const std::exception_ptr& e) {
-  if (!e) return {};
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return x.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
-
-}  // namespace
 
 LifecycleCallTransport::LifecycleCallTransport(std::shared_ptr<DesktopCoreLifecycle> lifecycle)
     : lifecycle_(std::move(lifecycle)) {
@@ -26,7 +13,7 @@ LifecycleCallTransport::LifecycleCallTransport(std::shared_ptr<DesktopCoreLifecy
         if (frameHandler_) frameHandler_(std::string_view(frame.constData(), static_cast<std::size_t>(frame.size())));
       },
       [this](std::exception_ptr e) {
-        if (errorHandler_) errorHandler_(textOf(e));
+        if (errorHandler_) errorHandler_(whatOf(e));
       });
 }
 
@@ -90,10 +77,10 @@ void LifecycleCallTransport::onEvent(const DesktopTransportEvent& event) {
   } else if (const auto* d = std::get_if<TransportDisconnected>(&event)) {
     change.kind = CoreTransportChange::Kind::disconnected;
     change.generation = static_cast<int>(d->generation);
-    change.errorText = textOf(d->error);
+    change.errorText = whatOf(d->error);
   } else if (const auto* f = std::get_if<TransportFailed>(&event)) {
     change.kind = CoreTransportChange::Kind::failed;
-    change.errorText = textOf(f->error);
+    change.errorText = whatOf(f->error);
   } else {
     return;  // a raw connection counts only once the lifecycle accepted it
   }

@@ -1,21 +1,13 @@
 #include "app/core/desktop/desktop_core_lifecycle.h"
 
+#include "app/common/common_print.h"
 #include "app/core/desktop/pipe_name.h"
 
 namespace quorvex {
 
 namespace {
 
-std::string errorText(const std::exception_ptr& e) {
-  if (!e) return "null";
-  try {
-    std::rethrow_exception(e);
-  } catch (const std::exception& x) {
-    return x.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
+std::string errorText(const std::exception_ptr& e) { return e ? whatOf(e) : std::string("null"); }
 
 template <class T>
 std::string orNull(const std::optional<T>& v) {
