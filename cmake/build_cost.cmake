@@ -32,34 +32,3 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options($<$<CONFIG:Debug>:-gsplit-dwarf>)
 endif()
 
-# One precompiled header of the standard library, Qt Core and nlohmann-json,
-# built once and shared by every module and test (a header per target would
-# cost more to build than it saves). -Winvalid-pch turns a header GCC cannot
-# use into an error rather than a silent slow build. Off by default: GCC's
-# loading of the large header cost more system time than the parsing it
-# saved (58 against 39 CPU-minutes for a fresh build, measured with
-# scripts/build-cost).
-option(QV_PCH "Share one precompiled header between targets" OFF)
-set(QV_PCH_HEADERS
-  <algorithm> <any> <chrono> <coroutine> <cstdint> <exception> <functional> <map>
-  <memory> <mutex> <optional> <set> <stdexcept> <string> <string_view> <thread>
-  <type_traits> <unordered_map> <utility> <variant> <vector>
-  <QByteArray> <QObject> <QString> <QThreadPool> <QVariant>
-  <nlohmann/json.hpp>)
-if(QV_PCH)
-  file(WRITE ${CMAKE_BINARY_DIR}/qv_pch.cpp "// precompiled header holder\n")
-  add_library(qv_pch STATIC ${CMAKE_BINARY_DIR}/qv_pch.cpp)
-  target_link_libraries(qv_pch PRIVATE Qt6::Core nlohmann_json::nlohmann_json qv_warnings)
-  set_target_properties(qv_pch PROPERTIES UNITY_BUILD OFF AUTOMOC OFF)
-  target_precompile_headers(qv_pch PRIVATE ${QV_PCH_HEADERS})
-  target_compile_options(qv_pch PRIVATE -Winvalid-pch)
-endif()
-
-# Shares the precompiled header with `target` (a module, test or program
-# that uses Qt Core).
-function(qv_share_pch target)
-  if(QV_PCH)
-    target_precompile_headers(${target} REUSE_FROM qv_pch)
-    target_compile_options(${target} PRIVATE -Winvalid-pch)
-  endif()
-endfunction()

@@ -18,10 +18,6 @@ function(qv_add_module name)
   if(M_UNITY_BATCH)
     set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${M_UNITY_BATCH})
   endif()
-  # The shared header carries Qt's definitions: only Qt modules can use it.
-  if("${M_DEPS}" MATCHES "Qt6::")
-    qv_share_pch(${name})
-  endif()
   if(M_APP)
     set_property(GLOBAL APPEND PROPERTY QV_APP_MODULES ${name})
   endif()
@@ -42,7 +38,6 @@ function(qv_add_test name)
   if(T_UNITY_BATCH)
     set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${T_UNITY_BATCH})
   endif()
-  qv_share_pch(${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 30
