@@ -9,6 +9,9 @@ CMAKE_FLAGS ?=
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
+# Depend mode takes the headers from the compiler's dependency file instead
+# of running the preprocessor once more for every miss.
+export CCACHE_DEPEND := true
 
 .PHONY: deps configure build test run cross-check clean
 

@@ -26,9 +26,30 @@ if(QV_LLD)
   add_link_options(-fuse-ld=lld)
 endif()
 
+# Debug info: "lines" (the default) keeps file, line and function names, so
+# backtraces, sanitizer reports and gdb's stepping work; "full" adds the
+# types and locals a debugger shows, at about a sixth more compile time.
+# Developers who want to inspect variables configure -DQV_DEBUG_INFO=full.
+set(QV_DEBUG_INFO lines CACHE STRING "Debug info in Debug builds: lines or full")
+set_property(CACHE QV_DEBUG_INFO PROPERTY STRINGS lines full)
+if(QV_DEBUG_INFO STREQUAL "lines")
+  foreach(lang C CXX)
+    string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_DEBUG "${CMAKE_${lang}_FLAGS_DEBUG}")
+  endforeach()
+elseif(NOT QV_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "QV_DEBUG_INFO must be lines or full, not ${QV_DEBUG_INFO}")
+endif()
+
 # Debug info goes into .dwo files beside the objects: the linker no longer
 # copies it into every program.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options($<$<CONFIG:Debug>:-gsplit-dwarf>)
 endif()
 
+
+# GCC collects its garbage from a heap of 128 MB up; the heavy translation
+# units here grow past 1 GB, and collecting less often saves about a tenth of
+# their compile time for about a tenth more memory.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(--param=ggc-min-heapsize=524288)
+endif()
