@@ -2,6 +2,7 @@
 
 #include "app/common/app_exception.h"
 #include "platform/known_folders.h"
+#include "platform/registry.h"
 
 namespace quorvex {
 namespace {

@@ -4,9 +4,12 @@
 #pragma once
 
 #include "app/common/task.h"
-#include "platform/registry.h"
 
 #include <string>
+
+namespace quorvex::platform {
+class Registry;
+}
 
 namespace quorvex {
 

@@ -2,6 +2,7 @@
 
 #include "helper_test_support.h"
 #include "platform/account.h"
+#include "platform/registry.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "helper/service/hub/helper_log.h"
 #include "helper/service/hub/replies.h"
 #include "helper/service/peer/connection_owner.h"
+#include "platform/registry.h"
 
 #include <asio.hpp>
 

@@ -5,13 +5,16 @@
 #include "helper/service/hub/managed_core.h"
 #include "helper/service/windows/helper_error.h"
 #include "helper/service/windows/shutdown_signal.h"
-#include "platform/registry.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+
+namespace quorvex::platform {
+class Registry;
+}
 
 namespace quorvex::helper {
 

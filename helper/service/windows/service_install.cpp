@@ -5,6 +5,7 @@
 #include "platform/known_folders.h"
 #include "platform/process.h"
 #include "platform/service_control.h"
+#include "platform/registry.h"
 
 #include <chrono>
 #include <thread>

@@ -2,6 +2,7 @@
 #include "app/manager/system_facade.h"
 
 #include "app/common/task_wait.h"
+#include "platform/registry.h"
 
 #include <gtest/gtest.h>
 
