@@ -194,6 +194,21 @@ TEST_F(L10nCatalogueTest, RussianPluralFormsByCount) {
   EXPECT_EQ(l10n_.groupCount(21), QString::fromUtf8("Групп: 21"));
 }
 
+TEST_F(L10nCatalogueTest, RussianCatalogueAnswersEveryKeyFromARegionalLocale) {
+  AppLocalizations::load({QStringLiteral("ru"), {}, QStringLiteral("RU")});
+  const l10n::MessageLookup* catalogue = l10n::currentCatalogue();
+  ASSERT_NE(catalogue, nullptr);
+  EXPECT_EQ(catalogue->localeName(), QStringLiteral("ru"));
+  EXPECT_EQ(catalogue->size(), l10n::messageCount());
+  for (std::size_t i = 0; i < l10n::messageCount(); ++i) {
+    EXPECT_NE(catalogue->find(MessageId{static_cast<std::uint16_t>(i)}), nullptr)
+        << l10n::messageKey(MessageId{static_cast<std::uint16_t>(i)}).toStdString();
+  }
+  // Edge spaces belong to the text.
+  EXPECT_EQ(l10n_.entries(), QString::fromUtf8(" записей"));
+  EXPECT_EQ(l10n_.connectivity(), QString::fromUtf8("Подключение: "));
+}
+
 TEST_F(L10nCatalogueTest, RussianArgumentsArePlacedAsGiven) {
   AppLocalizations::load({QStringLiteral("ru"), {}, std::nullopt});
   EXPECT_EQ(l10n_.customIssueDialerLoop(QStringLiteral("A"), QStringLiteral("B")),
