@@ -2,7 +2,12 @@
 """Turns the message catalogues (one JSON file per language) into C++.
 
 Usage:
-  l10n_gen.py --out DIR --catalogue en=PATH --catalogue es=PATH ...
+  l10n_gen.py --out DIR [--status PATH] --catalogue en=PATH --catalogue es=PATH ...
+
+--status names a JSON object giving each translation's state, "draft" or
+"complete". A complete catalogue must hold every key of the reference; a
+draft one may lack keys (they fall back to English key by key). Without
+--status every translation is a draft.
 
 The first catalogue given is the reference (English): it holds every message
 key, and declares the placeholders of each message with arguments under
@@ -28,6 +33,9 @@ Fails (exit 1, message naming file and line) on: a duplicate key, a key of a
 translation that the reference lacks, a placeholder of the reference missing
 from a translation or one it does not declare, a plural category that the
 language does not have, malformed syntax, or an invisible raw character.
+A translation is further held to the rules of its language (LANGUAGE_RULES):
+see check_translation for the list; every broken rule is reported, not only
+the first.
 """
 
 import argparse
@@ -35,6 +43,7 @@ import json
 import os
 import re
 import sys
+import unicodedata
 
 # CLDR plural categories by language (as in ICU 72 / CLDR 42); the C++ test
 # checks this table against the ICU the app links.
@@ -48,6 +57,125 @@ PLURAL_CATEGORIES = {
     "zh": ["other"],
 }
 ALL_CATEGORIES = ["zero", "one", "two", "few", "many", "other"]
+
+# One rule table per translated language. Entries:
+#   form_sets         the sets of plural forms a selection may give; None
+#                     allows any of the language's categories with "other"
+#   same_as_english   keys whose text is the English one; any other text
+#                     equal to English is untranslated, and a listed key
+#                     whose text differs is a mistake too
+#   final_marks       keys whose final mark differs from the English one on
+#                     purpose, with the mark they end in ("" for none)
+#   paragraphs        keys whose number of paragraphs (separated by one
+#                     empty line) the language fixes itself; every other
+#                     text has exactly the line breaks of its English text
+#   typography        a function (key, literal text, is_fixed) -> problems
+#   letters           a script whose letters a translated text must hold,
+#                     and the keys exempt from it beyond same_as_english
+#   shared_texts      the groups of fixed-text keys that share one text; no
+#                     other two fixed texts may be equal (None: not checked)
+#   quoted_labels     key -> the label keys whose texts it quotes between
+#                     the language's quotation marks ("quotes"), spelt as
+#                     the label is
+# A language without a table of its own gets DEFAULT_RULES: the rules that
+# need no list of its own.
+RU_SAME_AS_ENGLISH = frozenset("""
+actionTun geoResources hex http2 ipAsn ipFlagTor ipFlagVpn matchTarget mitm
+root tun url userAgent
+""".split())
+
+# Fixed texts in which the em dash joins a subject to its predicate.
+RU_EM_DASH_KEYS = frozenset("""
+disclaimerResponsibilityContent disclaimerSoftwareContent
+mitmRuleCopiedForStash ruleActionIpCidr6Desc
+""".split())
+
+# Quotation marks other than guillemets, and dashes other than the spaced em
+# dash and the hyphen-minus.
+RU_FORBIDDEN = {
+    "\u0022": "a straight double quote (use \u00ab \u00bb)",
+    "\u0027": "an apostrophe or straight single quote (use \u00ab \u00bb)",
+    "\u2018": "a curly quote (use \u00ab \u00bb)", "\u2019": "a curly quote (use \u00ab \u00bb)",
+    "\u201a": "a low quote (use \u00ab \u00bb)", "\u201c": "a curly quote (use \u00ab \u00bb)",
+    "\u201d": "a curly quote (use \u00ab \u00bb)", "\u201e": "a low quote (use \u00ab \u00bb)",
+    "\u2039": "a single guillemet (use \u00ab \u00bb)",
+    "\u2012": "a figure dash", "\u2013": "an en dash", "\u2015": "a horizontal bar", "\u2212": "a minus sign",
+}
+
+
+def ru_typography(key, text, is_fixed):
+    problems = []
+    for ch, what in RU_FORBIDDEN.items():
+        if ch in text:
+            problems.append("holds %s (U+%04X)" % (what, ord(ch)))
+    m = SPECIAL_SPACE.search(text)
+    if m:
+        problems.append("holds the special space U+%04X; Russian texts use plain spaces only" % ord(m.group(0)))
+    if "..." in text:
+        problems.append("holds three full stops; write the ellipsis \u2026")
+    depth = 0
+    for ch in text:
+        if ch == "\u00ab":
+            depth += 1
+            if depth > 1:
+                problems.append("opens \u00ab inside \u00ab \u00bb")
+                break
+        elif ch == "\u00bb":
+            depth -= 1
+            if depth < 0:
+                problems.append("closes \u00bb without an opening \u00ab")
+                break
+    else:
+        if depth:
+            problems.append("leaves \u00ab unclosed")
+    for i, ch in enumerate(text):
+        if ch != "\u2014":
+            continue
+        if is_fixed and key not in RU_EM_DASH_KEYS:
+            problems.append("holds the em dash, which only the subject-predicate texts %s may hold"
+                            % ", ".join(sorted(RU_EM_DASH_KEYS)))
+            break
+        if text[i - 1:i] != " " or text[i + 1:i + 2] != " ":
+            problems.append("holds an em dash without a space on each side")
+            break
+    return problems
+
+
+# Keys whose fixed texts are one text, and the labels that texts quote.
+RU_SHARED_TEXTS = [frozenset(pair.split(",")) for pair in """
+addOverrideEntry,addSettingEntry elapsed,time initiatorShort,source ipFlagProxy,proxies
+listenRoutingMark,routingMark maximize,showMore minimize,showLess no,none redo,retry send,submit
+actionProxy,systemProxy actionTun,tun autoUpdateInterval,resourceUpdateInterval
+blockQuic,rulePresetBlockQuic custom,interfaceNameModeCustom exit,outboundExit fontSize,size
+key,secretKey""".split()]
+RU_QUOTED_LABELS = {
+    "qrcodeTooLongTip": ["copyLink"], "httpCaptureNoHosts": ["hostname"], "writeToSystemDesc": ["writeToSystem"],
+    "respectRulesDesc": ["respectRules"], "forceDnsMappingDesc": ["forceDnsMapping"],
+    "disclaimerDesc": ["agree", "exit"],
+}
+
+LANGUAGE_RULES = {
+    "ru": {
+        "form_sets": [{"one", "few", "many", "other"}, {"other"}],
+        "same_as_english": RU_SAME_AS_ENGLISH,
+        # The wildcard descriptions end with the wildcard character "?"; the
+        # Russian sentence of bypassDomainDesc keeps its full stop.
+        "final_marks": {"ruleActionDomainWildcardDesc": "?", "ruleActionProcessNameWildcardDesc": "?",
+                        "ruleActionProcessPathWildcardDesc": "?", "bypassDomainDesc": "."},
+        "paragraphs": {"disclaimerPrivacyContent": 3, "disclaimerLicenseContent": 2,
+                       "disclaimerResponsibilityContent": 2, "disclaimerThirdPartyContent": 2,
+                       "disclaimerUsageContent": 2, "disclaimerWarrantyContent": 2},
+        "typography": ru_typography,
+        "letters": ("Cyrillic", "\u0400-\u04ff", frozenset({"fakeipTtl"})),
+        "shared_texts": RU_SHARED_TEXTS,
+        "quoted_labels": RU_QUOTED_LABELS,
+        "quotes": ("\u00ab", "\u00bb"),
+    },
+}
+DEFAULT_RULES = {"form_sets": None, "same_as_english": frozenset(), "final_marks": {}, "paragraphs": {},
+                 "typography": None, "letters": None, "shared_texts": None, "quoted_labels": {}, "quotes": None}
+FINAL_MARKS = ".?:!\u2026"
+STATUSES = ("draft", "complete")
 
 TYPES = {"String": "S", "int": "I", "num": "N", "Object": "O"}
 
@@ -67,6 +195,7 @@ final override import module
 INVISIBLE = re.compile(
     "[\u00a0\u00ad\u034f\u061c\u115f\u1160\u17b4\u17b5\u180e\u2000-\u200f"
     "\u2028-\u202f\u205f-\u206f\u3000\u3164\ufeff\uffa0]")
+SPECIAL_SPACE = re.compile("[\u00a0\u1680\u2000-\u200b\u202f\u205f\u2060\u3000\ufeff]")
 KEY_RE = re.compile(r"^[a-z][A-Za-z0-9]*$")
 IDENT_RE = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
 
@@ -89,8 +218,13 @@ def line_of(raw, key, occurrence):
 
 
 def load_catalogue(path):
-    with open(path, encoding="utf-8") as f:
-        raw = f.read()
+    with open(path, "rb") as f:
+        data = f.read()
+    try:
+        raw = data.decode("utf-8")
+    except UnicodeDecodeError as e:
+        raise GenError("%s:%d: not valid UTF-8 (byte 0x%02X)"
+                       % (path, data.count(b"\n", 0, e.start) + 1, data[e.start]))
     m = INVISIBLE.search(raw)
     if m:
         line = raw.count("\n", 0, m.start()) + 1
@@ -242,6 +376,138 @@ def check_message(lang, key, text, placeholders, where, reference_uses=None):
     return used
 
 
+def literal_text(nodes):
+    """The literal pieces of a message, forms included, joined by NUL so that
+    no rule sees two pieces as one."""
+    parts = []
+    for n in nodes:
+        if isinstance(n, str):
+            parts.append(n)
+        elif n[0] == "plural":
+            for sub in n[2].values():
+                parts.append(literal_text(sub))
+    return "\x00".join(parts)
+
+
+def final_mark(nodes):
+    """The closing punctuation of a message that ends in literal text ("" for
+    none), or None when it ends in a placeholder or a plural selection."""
+    if not nodes or not isinstance(nodes[-1], str):
+        return None
+    end = nodes[-1].rstrip(" ")
+    if not end:
+        return None
+    return end[-1] if end[-1] in FINAL_MARKS else ""
+
+
+def selections(nodes):
+    for n in nodes:
+        if isinstance(n, str) or n[0] != "plural":
+            continue
+        yield n
+        for sub in n[2].values():
+            yield from selections(sub)
+
+
+def check_translation(lang, key, text, nodes, ref_text, ref_nodes, is_fixed):
+    """The language's rules for one text; returns (rule, problem) pairs.
+
+    Rules: plural form sets of the language, a form without its number only
+    as "one"; NFC, no tab or carriage return, line breaks exactly where the
+    English has them (or the language's own paragraphs), spaces at the edges
+    as in English; texts equal to English exactly the listed ones; the final
+    mark of the English text; the script of the language; its typography."""
+    rules = LANGUAGE_RULES.get(lang, DEFAULT_RULES)
+    problems = []
+
+    for _, name, forms in selections(nodes):
+        given = set(forms)
+        if rules["form_sets"] is not None and given not in rules["form_sets"]:
+            problems.append(("plural", "the selection by {%s} gives the forms %s; %s wants %s"
+                             % (name, ", ".join(c for c in ALL_CATEGORIES if c in given), lang,
+                                " or ".join(", ".join(c for c in ALL_CATEGORIES if c in s)
+                                            for s in rules["form_sets"]))))
+        for cat, sub in forms.items():
+            inserted = {u[1] for u in walk(sub) if u[0] == "arg"}
+            if cat != "one" and not inserted & {name, name + "Text"}:
+                problems.append(("plural", "the form '%s' does not insert {%s}; only 'one' may leave out its number"
+                                 % (cat, name)))
+
+    if not unicodedata.is_normalized("NFC", text):
+        problems.append(("unicode", "is not in Unicode normal form C"))
+    for ch, what in (("\t", "a tab"), ("\r", "a carriage return")):
+        if ch in text:
+            problems.append(("unicode", "holds %s" % what))
+    paragraphs = rules["paragraphs"].get(key)
+    if paragraphs is not None:
+        pieces = text.split("\n\n")
+        if len(pieces) != paragraphs or any(not p or "\n" in p or p != p.strip(" ") for p in pieces):
+            problems.append(("lines", "must be %d paragraph%s separated by one empty line each"
+                             % (paragraphs, "s" if paragraphs > 1 else "")))
+    elif text.count("\n") != ref_text.count("\n"):
+        problems.append(("lines", "holds %d line break%s where the English text has %d"
+                         % (text.count("\n"), "" if text.count("\n") == 1 else "s", ref_text.count("\n"))))
+    for edge, test in (("start", lambda t: t[:1].isspace()), ("end", lambda t: t[-1:].isspace())):
+        if test(text) != test(ref_text):
+            problems.append(("spaces", "%s white space at its %s, unlike the English text"
+                             % ("has" if test(text) else "lacks the", edge)))
+
+    if key in rules["same_as_english"]:
+        if text != ref_text:
+            problems.append(("english", "must stay the English text %r" % ref_text))
+    elif text == ref_text and re.search(r"[^\W\d_]", literal_text(nodes)):
+        # A text of placeholders and punctuation alone has nothing to translate.
+        problems.append(("english", "is left in English; only %s keep the English text"
+                         % (", ".join(sorted(rules["same_as_english"])) or "no keys")))
+    else:
+        letters = rules["letters"]
+        literal = literal_text(nodes)
+        if letters and key not in letters[2] and re.search("[A-Za-z]", literal) \
+                and not re.search("[%s]" % letters[1], literal):
+            problems.append(("english", "has Latin letters but no %s ones: it looks untranslated" % letters[0]))
+
+    want = final_mark(ref_nodes)
+    if key in rules["final_marks"]:
+        want = rules["final_marks"][key]
+    got = final_mark(nodes)
+    if want is not None and got is not None and got != want:
+        problems.append(("punctuation", "ends %s where the English text ends %s"
+                         % ("in %r" % got if got else "without a final mark",
+                            "in %r" % want if want else "without one")))
+
+    if rules["typography"]:
+        for p in rules["typography"](key, literal_text(nodes), is_fixed):
+            problems.append(("typography", p))
+    return problems
+
+
+def check_catalogue(lang, data, meta):
+    """Rules across texts: the shared texts and the quoted labels."""
+    rules = LANGUAGE_RULES.get(lang, DEFAULT_RULES)
+    problems = []
+    if rules["shared_texts"] is not None:
+        by_text = {}
+        for k, t in data.items():
+            if not meta.get(k):
+                by_text.setdefault(t, set()).add(k)
+        for t, ks in by_text.items():
+            if len(ks) > 1 and frozenset(ks) not in rules["shared_texts"]:
+                problems.append(("shared", "%s share the text %r; only %s may"
+                                 % (", ".join(sorted(ks)), t, "the listed groups")))
+        for group in rules["shared_texts"]:
+            texts = {data[k] for k in group if k in data}
+            if len(texts) > 1:
+                problems.append(("shared", "%s must share one text" % ", ".join(sorted(group))))
+    for k, labels in rules["quoted_labels"].items():
+        if k not in data:
+            continue
+        for label in labels:
+            if label in data and rules["quotes"][0] + data[label] + rules["quotes"][1] not in data[k]:
+                problems.append(("labels", "\"%s\" must quote the text of %s as %s%s%s"
+                                 % (k, label, rules["quotes"][0], data[label], rules["quotes"][1])))
+    return problems
+
+
 def c_string(s):
     out = ['"']
     for ch in s.encode("utf-8"):
@@ -260,7 +526,7 @@ def c_string(s):
 CPP_ARG_TYPES = {"String": "const QString&", "int": "qint64", "num": "double", "Object": "const MessageArg&"}
 
 
-def generate(catalogues, out_dir):
+def generate(catalogues, out_dir, statuses):
     (ref_lang, ref_path), others = catalogues[0], catalogues[1:]
     raw, ref = load_catalogue(ref_path)
     keys = sorted(k for k in ref if not k.startswith("@"))
@@ -296,7 +562,9 @@ def generate(catalogues, out_dir):
             raise GenError("%s: \"%s\" declares %s but never uses it" % (where, k, ", ".join("{%s}" % p for p in unused)))
         uses[k] = used
     keyset = set(keys)
+    ref_nodes = {k: parse_message(ref[k], k) for k in keys}
     translations = []
+    problems = []
     for lang, path in others:
         traw, data = load_catalogue(path)
         for k, text in data.items():
@@ -306,7 +574,22 @@ def generate(catalogues, out_dir):
             if k not in keyset:
                 raise GenError("%s: key \"%s\" is not in the %s catalogue" % (where, k, ref_lang))
             check_message(lang, k, text, meta.get(k, {}), where, uses[k])
+            nodes = parse_message(text, where)
+            for rule, p in check_translation(lang, k, text, nodes, ref[k], ref_nodes[k], not meta.get(k)):
+                problems.append("%s: \"%s\" [%s] %s" % (where, k, rule, p))
+        for rule, p in check_catalogue(lang, data, meta):
+            problems.append("%s: %s" % (path, "[%s] %s" % (rule, p)))
+        state = statuses.get(lang, "draft")
+        missing = [k for k in keys if k not in data]
+        if state == "complete" and missing:
+            problems.append("%s: [keys] the catalogue is complete but lacks %d key%s: %s%s"
+                            % (path, len(missing), "" if len(missing) == 1 else "s", ", ".join(missing[:20]),
+                               ", ..." if len(missing) > 20 else ""))
         translations.append((lang, data))
+    if problems:
+        shown = problems[:200]
+        raise GenError("\n".join(shown) + ("\n... and %d more" % (len(problems) - len(shown))
+                                             if len(problems) > len(shown) else ""))
 
     os.makedirs(out_dir, exist_ok=True)
     write(os.path.join(out_dir, "generated_accessors.inc"), accessors_decl(keys, meta))
@@ -393,9 +676,27 @@ def catalogues_def(keys, meta, ref, ref_lang, translations):
     return "".join(out)
 
 
+def load_statuses(path, langs):
+    with open(path, encoding="utf-8") as f:
+        try:
+            data = json.load(f)
+        except json.JSONDecodeError as e:
+            raise GenError("%s:%d: not valid JSON: %s" % (path, e.lineno, e.msg))
+    if not isinstance(data, dict):
+        raise GenError("%s: must be an object of language: state" % path)
+    for lang, state in data.items():
+        if state not in STATUSES:
+            raise GenError("%s: the state of %s must be %s, not %r" % (path, lang, " or ".join(STATUSES), state))
+    for lang in langs:
+        if lang not in data:
+            raise GenError("%s: no state for the %s catalogue" % (path, lang))
+    return data
+
+
 def main(argv):
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--out", required=True, help="folder for the generated files")
+    ap.add_argument("--status", metavar="PATH", help="each translation's state: draft or complete")
     ap.add_argument("--catalogue", action="append", required=True, metavar="LANG=PATH",
                     help="a catalogue; the first one is the reference")
     opts = ap.parse_args(argv)
@@ -408,7 +709,8 @@ def main(argv):
             ap.error("no plural rules known for language %r" % lang)
         catalogues.append((lang, path))
     try:
-        generate(catalogues, opts.out)
+        statuses = load_statuses(opts.status, [lang for lang, _ in catalogues[1:]]) if opts.status else {}
+        generate(catalogues, opts.out, statuses)
     except GenError as e:
         print("l10n_gen: error: %s" % e, file=sys.stderr)
         return 1

@@ -154,14 +154,70 @@ TEST_F(L10nCatalogueTest, PluralForms) {
 }
 
 TEST_F(L10nCatalogueTest, EnglishFallbackFormsFollowEnglishRules) {
-  // French puts 0 and 1.5 in "one", Russian puts 21 in "one"; the English
-  // texts must still say "0 days ago" and "21 days ago".
+  // French puts 0 and 1.5 in "one"; the English texts must still say
+  // "0 days ago" and "1.5 days ago".
   AppLocalizations::load({QStringLiteral("fr"), {}, std::nullopt});
   EXPECT_EQ(l10n_.daysAgo(0), QStringLiteral("0 days ago"));
   EXPECT_EQ(l10n_.daysAgo(1.5), QStringLiteral("1.5 days ago"));
-  AppLocalizations::load({QStringLiteral("ru"), {}, std::nullopt});
-  EXPECT_EQ(l10n_.daysAgo(21), QStringLiteral("21 days ago"));
   EXPECT_EQ(l10n_.daysAgo(1), QStringLiteral("1 day ago"));
+}
+
+TEST_F(L10nCatalogueTest, RussianPluralFormsByCount) {
+  AppLocalizations::load({QStringLiteral("ru"), {}, QStringLiteral("RU")});
+  struct Row {
+    double count;
+    const char* years;
+    const char* yearsShort;
+  };
+  // Every category and its edges: 11-14 are many, 21 and 101 one, 1.5 other.
+  const Row rows[] = {
+      {0, "0 лет назад", "0 л. назад"},          {1, "1 год назад", "1 г. назад"},
+      {2, "2 года назад", "2 г. назад"},         {4, "4 года назад", "4 г. назад"},
+      {5, "5 лет назад", "5 л. назад"},          {11, "11 лет назад", "11 л. назад"},
+      {12, "12 лет назад", "12 л. назад"},       {14, "14 лет назад", "14 л. назад"},
+      {21, "21 год назад", "21 г. назад"},       {22, "22 года назад", "22 г. назад"},
+      {101, "101 год назад", "101 г. назад"},    {111, "111 лет назад", "111 л. назад"},
+      {122, "122 года назад", "122 г. назад"},   {1001, "1001 год назад", "1001 г. назад"},
+      {1.5, "1.5 года назад", "1.5 г. назад"},   {5.0, "5 лет назад", "5 л. назад"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(l10n_.yearsAgo(r.count), QString::fromUtf8(r.years)) << r.count;
+    EXPECT_EQ(l10n_.yearsAgoShort(r.count), QString::fromUtf8(r.yearsShort)) << r.count;
+  }
+  // The count chooses, countText is inserted as passed.
+  EXPECT_EQ(l10n_.rulesCount(21, QStringLiteral("21")), QString::fromUtf8("21 правило"));
+  EXPECT_EQ(l10n_.rulesCount(12, QStringLiteral("twelve")), QString::fromUtf8("twelve правил"));
+  EXPECT_EQ(l10n_.proxiesCount(1, QStringLiteral("1")), QString::fromUtf8("1 прокси"));
+  EXPECT_EQ(l10n_.proxiesCount(5, QStringLiteral("5")), QString::fromUtf8("5 прокси"));
+  // Single templates choose nothing.
+  EXPECT_EQ(l10n_.groupCount(1), QString::fromUtf8("Групп: 1"));
+  EXPECT_EQ(l10n_.groupCount(21), QString::fromUtf8("Групп: 21"));
+}
+
+TEST_F(L10nCatalogueTest, RussianCatalogueAnswersEveryKeyFromARegionalLocale) {
+  AppLocalizations::load({QStringLiteral("ru"), {}, QStringLiteral("RU")});
+  const l10n::MessageLookup* catalogue = l10n::currentCatalogue();
+  ASSERT_NE(catalogue, nullptr);
+  EXPECT_EQ(catalogue->localeName(), QStringLiteral("ru"));
+  EXPECT_EQ(catalogue->size(), l10n::messageCount());
+  for (std::size_t i = 0; i < l10n::messageCount(); ++i) {
+    EXPECT_NE(catalogue->find(MessageId{static_cast<std::uint16_t>(i)}), nullptr)
+        << l10n::messageKey(MessageId{static_cast<std::uint16_t>(i)}).toStdString();
+  }
+  // Edge spaces belong to the text.
+  EXPECT_EQ(l10n_.entries(), QString::fromUtf8(" записей"));
+  EXPECT_EQ(l10n_.connectivity(), QString::fromUtf8("Подключение: "));
+}
+
+TEST_F(L10nCatalogueTest, RussianArgumentsArePlacedAsGiven) {
+  AppLocalizations::load({QStringLiteral("ru"), {}, std::nullopt});
+  EXPECT_EQ(l10n_.customIssueDialerLoop(QStringLiteral("A"), QStringLiteral("B")),
+            QString::fromUtf8("A подключается через B, а B снова ведёт к A, поэтому подключение зацикливается"));
+  EXPECT_EQ(l10n_.numberRangeTip(QStringLiteral("X"), QStringLiteral("1"), QStringLiteral("10")),
+            QString::fromUtf8("Значение «X» должно быть от 1 до 10"));
+  EXPECT_EQ(l10n_.emptyTip(QString()), QString::fromUtf8("Поле «» не может быть пустым"));
+  EXPECT_EQ(l10n_.profileExpiresIn(QStringLiteral("D"), 1), QString::fromUtf8("Истекает D, осталось дней: 1"));
+  EXPECT_EQ(l10n_.locationPermissionGuide(QStringLiteral("Quorvex")).count(u'\n'), 4);
 }
 
 TEST(L10nPluralRulesTest, GeneratorTableMatchesIcu) {

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <utility>
+
 namespace {
 
 struct Result {
@@ -23,8 +25,13 @@ class L10nGeneratorTest : public ::testing::Test {
     f.write(json);
   }
 
-  Result run(const QStringList& catalogues) {
+  // `status` is the content of the status file; none means every translation is a draft.
+  Result run(const QStringList& catalogues, const QByteArray& status = {}) {
     QStringList args = {QStringLiteral(QV_L10N_GENERATOR), QStringLiteral("--out"), dir_.filePath(QStringLiteral("out"))};
+    if (!status.isEmpty()) {
+      write(QStringLiteral("status.json"), status);
+      args << QStringLiteral("--status") << dir_.filePath(QStringLiteral("status.json"));
+    }
     for (const QString& c : catalogues) {
       args << QStringLiteral("--catalogue") << c + u'=' + dir_.filePath(c + QStringLiteral(".json"));
     }
@@ -47,7 +54,9 @@ class L10nGeneratorTest : public ::testing::Test {
   "itemsCount": "{count, plural, one {1 item} other {{count} items}}",
   "@itemsCount": {"placeholders": {"count": {"type": "int"}}},
   "proxiesCount": "{count, plural, one {1 proxy} other {{countText} proxies}}",
-  "@proxiesCount": {"placeholders": {"count": {"type": "int"}, "countText": {"type": "String"}}}
+  "@proxiesCount": {"placeholders": {"count": {"type": "int"}, "countText": {"type": "String"}}},
+  "resetTip": "Are you sure you want to reset?",
+  "tun": "TUN"
 })");
   }
 
@@ -99,6 +108,124 @@ TEST_F(L10nGeneratorTest, BrokenCataloguesFailWithAClearMessage) {
   }
 }
 
+// A complete Russian catalogue of the fixture's keys that keeps every rule,
+// as key and JSON string body; `replace` swaps one body.
+QByteArray russian(const char* replaceKey = nullptr, const char* body = nullptr) {
+  const std::pair<const char*, const char*> good[] = {
+      {"about", "О программе"},
+      {"delete", "Удалить"},
+      {"itemsCount",
+       "{count, plural, one {{count} элемент} few {{count} элемента} many {{count} элементов} other {{count} элемента}}"},
+      {"proxiesCount", "{count, plural, other {{countText} прокси}}"},
+      {"resetTip", "Вы уверены, что хотите выполнить сброс?"},
+      {"tun", "TUN"},
+  };
+  QByteArray json = "{";
+  for (const auto& [key, text] : good) {
+    if (json.size() > 1) json += ",";
+    json += "\n  \"" + QByteArray(key) + "\": \"" +
+            QByteArray(replaceKey && qstrcmp(key, replaceKey) == 0 ? body : text) + "\"";
+  }
+  return json + "\n}";
+}
+
+constexpr char kRussianComplete[] = R"({"ru": "complete"})";
+
+TEST_F(L10nGeneratorTest, TranslationStatusGatesMissingKeys) {
+  write(QStringLiteral("ru.json"), russian());
+  Result r = run({QStringLiteral("en"), QStringLiteral("ru")}, kRussianComplete);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+
+  write(QStringLiteral("ru.json"), R"({"about": "О программе"})");
+  r = run({QStringLiteral("en"), QStringLiteral("ru")}, R"({"ru": "draft"})");
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+  r = run({QStringLiteral("en"), QStringLiteral("ru")}, kRussianComplete);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.stderrText.contains(
+      QStringLiteral("[keys] the catalogue is complete but lacks 5 keys: delete, itemsCount, proxiesCount, resetTip, tun")))
+      << r.stderrText.toStdString();
+
+  EXPECT_TRUE(run({QStringLiteral("en"), QStringLiteral("ru")}, R"({"ru": "done"})")
+                  .stderrText.contains(QStringLiteral("the state of ru must be draft or complete")));
+  EXPECT_TRUE(run({QStringLiteral("en"), QStringLiteral("ru")}, R"({"fr": "draft"})")
+                  .stderrText.contains(QStringLiteral("no state for the ru catalogue")));
+}
+
+TEST_F(L10nGeneratorTest, RussianRulesCatchEachFaultClass) {
+  struct Case {
+    const char* name;
+    const char* key;
+    const char* text;  // JSON string body in place of the good text of `key`
+    const char* message;
+  };
+  const Case cases[] = {
+      {"plural forms neither all nor other only", "itemsCount",
+       "{count, plural, one {{count} элемент} other {{count} элемента}}",
+       "[plural] the selection by {count} gives the forms one, other; ru wants one, few, many, other or other"},
+      {"a form other than one without its number", "itemsCount",
+       "{count, plural, one {{count} элемент} few {несколько элементов} many {{count} элементов} other {{count} элемента}}",
+       "[plural] the form 'few' does not insert {count}"},
+      {"text left in English", "about", "About", "[english] is left in English"},
+      {"listed English text changed", "tun", "ТУН", "[english] must stay the English text 'TUN'"},
+      {"Latin letters only", "delete", "Delete it", "[english] has Latin letters but no Cyrillic ones"},
+      {"escaped no-break space", "about", "О\\u00A0программе", "[typography] holds the special space U+00A0"},
+      {"decomposed letter", "delete", "Удалить вс\\u0435\\u0308", "[unicode] is not in Unicode normal form C"},
+      {"tab", "delete", "Удалить\\tвсё", "[unicode] holds a tab"},
+      {"carriage return", "delete", "Удалить\\r", "[unicode] holds a carriage return"},
+      {"line break the English lacks", "about", "О\\nпрограмме", "[lines] holds 1 line break where the English text has 0"},
+      {"space at an edge", "about", "О программе ", "[spaces] has white space at its end"},
+      {"final mark dropped", "resetTip", "Вы уверены, что хотите выполнить сброс", "[punctuation] ends without a final mark where the English text ends in '?'"},
+      {"final mark added", "delete", "Удалить.", "[punctuation] ends in '.' where the English text ends without one"},
+      {"straight quotes", "about", "О \\\"программе\\\"", "[typography] holds a straight double quote"},
+      {"curly quotes", "about", "О \\u201cпрограмме\\u201d", "[typography] holds a curly quote"},
+      {"unclosed guillemet", "about", "О «программе", "[typography] leaves « unclosed"},
+      {"nested guillemets", "about", "О «про «грамме»»", "[typography] opens « inside « »"},
+      {"en dash", "about", "О – программе", "[typography] holds an en dash"},
+      {"em dash outside the subject-predicate texts", "about", "О — программе", "[typography] holds the em dash, which only"},
+      {"unspaced em dash in a message", "itemsCount",
+       "{count, plural, one {{count}—элемент} few {{count} элемента} many {{count} элементов} other {{count} элемента}}",
+       "[typography] holds an em dash without a space on each side"},
+      {"three full stops", "delete", "Удалить...", "[typography] holds three full stops"},
+  };
+  for (const Case& c : cases) {
+    write(QStringLiteral("ru.json"), russian(c.key, c.text));
+    const Result r = run({QStringLiteral("en"), QStringLiteral("ru")}, kRussianComplete);
+    EXPECT_EQ(r.exitCode, 1) << c.name;
+    EXPECT_TRUE(r.stderrText.contains(QString::fromUtf8(c.message))) << c.name << ": " << r.stderrText.toStdString();
+    EXPECT_TRUE(r.stderrText.contains(u'"' + QString::fromLatin1(c.key) + u'"')) << c.name;
+  }
+}
+
+TEST_F(L10nGeneratorTest, RussianRulesAcrossTexts) {
+  write(QStringLiteral("en.json"), R"({"copyLink": "Copy link", "error": "Error", "delayFailed": "Failed",
+    "no": "No", "none": "None", "qrcodeTooLongTip": "Too long for a QR code. Use Copy link."})");
+  write(QStringLiteral("ru.json"), R"({"copyLink": "Копировать ссылку", "error": "Ошибка", "delayFailed": "Сбой",
+    "no": "Нет", "none": "Нет", "qrcodeTooLongTip": "Слишком длинная для QR-кода. Используйте «Копировать ссылку»."})");
+  EXPECT_EQ(run({QStringLiteral("en"), QStringLiteral("ru")}, kRussianComplete).exitCode, 0);
+
+  write(QStringLiteral("ru.json"), R"({"copyLink": "Скопировать ссылку", "error": "Ошибка", "delayFailed": "Ошибка",
+    "no": "Нет", "none": "Ничего", "qrcodeTooLongTip": "Слишком длинная для QR-кода. Используйте «Копировать ссылку»."})");
+  const Result r = run({QStringLiteral("en"), QStringLiteral("ru")}, kRussianComplete);
+  EXPECT_EQ(r.exitCode, 1);
+  for (const char* message : {"[shared] delayFailed, error share the text", "[shared] no, none must share one text",
+                              "[labels] \"qrcodeTooLongTip\" must quote the text of copyLink as «Скопировать ссылку»"}) {
+    EXPECT_TRUE(r.stderrText.contains(QString::fromUtf8(message))) << message << ": " << r.stderrText.toStdString();
+  }
+}
+
+TEST_F(L10nGeneratorTest, EveryBrokenRuleIsReportedAndInvalidUtf8IsCaught) {
+  write(QStringLiteral("ru.json"), R"({"about": "About", "delete": "Удалить."})");
+  Result r = run({QStringLiteral("en"), QStringLiteral("ru")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.stderrText.contains(QStringLiteral("ru.json:1: \"about\" [english]"))) << r.stderrText.toStdString();
+  EXPECT_TRUE(r.stderrText.contains(QStringLiteral("ru.json:1: \"delete\" [punctuation]"))) << r.stderrText.toStdString();
+
+  write(QStringLiteral("ru.json"), "{\n  \"about\": \"\xd0\x9e \xff\"\n}");
+  r = run({QStringLiteral("en"), QStringLiteral("ru")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.stderrText.contains(QStringLiteral("ru.json:2: not valid UTF-8 (byte 0xFF)"))) << r.stderrText.toStdString();
+}
+
 TEST_F(L10nGeneratorTest, ReferenceCatalogueRules) {
   write(QStringLiteral("en.json"), R"({"a": "{n, plural, one {x} other {y}}", "@a": {"placeholders": {"n": {"type": "String"}}}})");
   EXPECT_TRUE(run({QStringLiteral("en")}).stderrText.contains(QStringLiteral("which is not a number")));
@@ -111,7 +238,8 @@ TEST_F(L10nGeneratorTest, ReferenceCatalogueRules) {
 TEST(L10nShippedCataloguesTest, PassTheGeneratorChecks) {
   QTemporaryDir out;
   ASSERT_TRUE(out.isValid());
-  QStringList args = {QStringLiteral(QV_L10N_GENERATOR), QStringLiteral("--out"), out.path()};
+  QStringList args = {QStringLiteral(QV_L10N_GENERATOR), QStringLiteral("--out"), out.path(), QStringLiteral("--status"),
+                      QStringLiteral(QV_L10N_CATALOGUES "/status.json")};
   for (const char* lang : {"en", "es", "fr", "ja", "ko", "ru", "zh_CN"}) {
     args << QStringLiteral("--catalogue")
          << QString::fromLatin1(lang) + u'=' + QStringLiteral(QV_L10N_CATALOGUES) + u'/' + QString::fromLatin1(lang) +
