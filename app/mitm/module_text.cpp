@@ -1,0 +1,290 @@
+#include "app/mitm/module_text.h"
+
+#include <QRegularExpression>
+#include <QString>
+
+namespace quorvex::mitm {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+const QRegularExpression& sectionLinePattern() {
+  thread_local const QRegularExpression re(QStringLiteral("^\\[([^\\]]+)\\]\\z"));
+  return re;
+}
+
+}  // namespace
+
+std::string trim(std::string_view text) {
+  std::size_t b = 0;
+  std::size_t e = text.size();
+  while (b < e && isBlank(text[b])) ++b;
+  while (e > b && isBlank(text[e - 1])) --e;
+  return std::string(text.substr(b, e - b));
+}
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+bool hasSpace(std::string_view text) {
+  for (char c : text)
+    if (isBlank(c)) return true;
+  return false;
+}
+
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
+  if (from.empty()) return std::string(text);
+  std::string out;
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t hit = text.find(from, at);
+    if (hit == std::string_view::npos) break;
+    out.append(text.substr(at, hit - at));
+    out.append(to);
+    at = hit + from.size();
+  }
+  out.append(text.substr(at));
+  return out;
+}
+
+std::vector<std::string> splitLines(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      out.emplace_back(text.substr(start, i - start));
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      start = i + 1;
+    }
+  }
+  out.emplace_back(text.substr(start));
+  return out;
+}
+
+bool isComment(std::string_view t) { return t.starts_with('#') || t.starts_with(';') || t.starts_with("//"); }
+
+std::optional<std::string> sectionName(std::string_view t) {
+  // Most lines are not headers; the pattern only runs on bracketed ones.
+  if (t.size() < 3 || t.front() != '[' || t.back() != ']') return std::nullopt;
+  auto groups = capture(sectionLinePattern(), t);
+  if (!groups) return std::nullopt;
+  return trim((*groups)[1]);
+}
+
+std::optional<std::vector<Token>> tokens(std::string_view s) {
+  std::vector<Token> out;
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (true) {
+    while (i < n && (s[i] == ' ' || s[i] == '\t')) ++i;
+    if (i >= n) break;
+    const std::size_t start = i;
+    std::string text;
+    bool afterEquals = false;
+    while (i < n && s[i] != ' ' && s[i] != '\t') {
+      const char c = s[i];
+      if (c == '"') {
+        ++i;
+        bool closed = false;
+        while (i < n) {
+          if (s[i] == '\\' && i + 1 < n && s[i + 1] == '"') {
+            text += '"';
+            i += 2;
+          } else if (s[i] == '"') {
+            closed = true;
+            ++i;
+            break;
+          } else {
+            text += s[i++];
+          }
+        }
+        if (!closed) return std::nullopt;
+        afterEquals = false;
+        continue;
+      }
+      if (c == '\'' && (i == start || afterEquals)) {
+        const std::size_t close = s.find('\'', i + 1);
+        if (close == std::string_view::npos) return std::nullopt;
+        text.append(s.substr(i + 1, close - i - 1));
+        i = close + 1;
+        afterEquals = false;
+        continue;
+      }
+      text += c;
+      afterEquals = c == '=';
+      ++i;
+    }
+    out.push_back(Token{std::move(text), i});
+  }
+  return out;
+}
+
+std::string quoted(std::string_view text) {
+  std::size_t body = text.size();
+  while (body > 0 && text[body - 1] == '\\') --body;
+  std::string out = "\"";
+  out += replaceAll(text.substr(0, body), "\"", "\\\"");
+  out += '"';
+  out.append(text.substr(body));
+  return out;
+}
+
+std::string field(std::string_view text) {
+  // A single quote first or after "=" would open a quoted run in tokens().
+  const bool opensRun = text.starts_with('\'') || text.find("='") != std::string_view::npos;
+  if (!text.empty() && !hasSpace(text) && text.find('"') == std::string_view::npos && !opensRun)
+    return std::string(text);
+  return mitm::quoted(text);
+}
+
+std::string unquote(std::string_view text) {
+  if (text.size() >= 2 && ((text.front() == '"' && text.back() == '"') || (text.front() == '\'' && text.back() == '\'')))
+    return std::string(text.substr(1, text.size() - 2));
+  return std::string(text);
+}
+
+std::vector<std::string> splitRule(std::string_view text, bool grouping) {
+  std::vector<std::string> out;
+  std::string cur;
+  bool inQuotes = false;
+  int depth = 0;
+  for (char c : text) {
+    if (c == '"') {
+      inQuotes = !inQuotes;
+    } else if (!inQuotes && grouping && c == '(') {
+      ++depth;
+    } else if (!inQuotes && grouping && c == ')') {
+      --depth;
+    } else if (!inQuotes && depth == 0 && c == ',') {
+      out.push_back(trim(cur));
+      cur.clear();
+      continue;
+    }
+    cur += c;
+  }
+  out.push_back(trim(cur));
+  return out;
+}
+
+std::vector<std::string> ruleParts(std::string_view line) {
+  const std::size_t comma = line.find(',');
+  const std::string head = upper(trim(line.substr(0, comma)));
+  return splitRule(line, head == "AND" || head == "OR" || head == "NOT");
+}
+
+std::vector<std::string> splitArguments(std::string_view text) {
+  std::vector<std::string> out;
+  std::string cur;
+  bool inQuotes = false;
+  auto flush = [&] {
+    std::string item = trim(cur);
+    if (!item.empty()) out.push_back(std::move(item));
+    cur.clear();
+  };
+  for (char c : text) {
+    if (c == '"') inQuotes = !inQuotes;
+    if (c == ',' && !inQuotes) {
+      flush();
+      continue;
+    }
+    cur += c;
+  }
+  flush();
+  return out;
+}
+
+std::optional<ParamMap> scriptParams(std::string_view s) {
+  std::vector<std::string> pieces;
+  std::string cur;
+  bool inQuotes = false;
+  bool inBrackets = false;
+  int depth = 0;
+  const std::size_t n = s.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const char c = s[i];
+    if (inQuotes) {
+      cur += c;
+      if (c == '\\' && i + 1 < n && s[i + 1] == '"') {
+        cur += s[++i];
+      } else if (c == '"') {
+        inQuotes = false;
+      }
+      continue;
+    }
+    if (inBrackets) {
+      cur += c;
+      if (c == ']') inBrackets = false;
+      continue;
+    }
+    if (c == '\\') {
+      // Hides the next character from the splitter; both stay (patterns).
+      cur += c;
+      if (i + 1 < n) cur += s[++i];
+      continue;
+    }
+    if (c == ',' && depth == 0) {
+      pieces.push_back(std::move(cur));
+      cur.clear();
+      continue;
+    }
+    if (c == '"') inQuotes = true;
+    if (c == '[') inBrackets = true;
+    if (c == '(' || c == '{') ++depth;
+    if ((c == ')' || c == '}') && depth > 0) --depth;
+    cur += c;
+  }
+  if (inQuotes) return std::nullopt;
+  pieces.push_back(std::move(cur));
+  ParamMap out;
+  for (const std::string& piece : pieces) {
+    const std::size_t eq = piece.find('=');
+    if (eq == std::string::npos || eq == 0) continue;
+    std::string value = trim(std::string_view(piece).substr(eq + 1));
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+      value = replaceAll(std::string_view(value).substr(1, value.size() - 2), "\\\"", "\"");
+    out.set(lower(trim(std::string_view(piece).substr(0, eq))), std::move(value));
+  }
+  return out;
+}
+
+bool needsScriptQuoting(std::string_view value) {
+  if (hasSpace(value)) return true;
+  for (char c : value) {
+    switch (c) {
+      case ',': case '"': case '=': case '[': case ']': case '(': case ')': case '{': case '}':
+        return true;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+// Patterns see each byte as one character, so captures give back the exact
+// bytes (invalid UTF-8 included); all patterns are ASCII.
+std::optional<std::vector<std::string>> capture(const QRegularExpression& pattern, std::string_view text) {
+  const QRegularExpressionMatch m =
+      pattern.match(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+  if (!m.hasMatch()) return std::nullopt;
+  std::vector<std::string> out;
+  for (int i = 0; i <= pattern.captureCount(); ++i) out.push_back(m.captured(i).toLatin1().toStdString());
+  return out;
+}
+
+bool matches(const QRegularExpression& pattern, std::string_view text) {
+  return pattern.match(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()))).hasMatch();
+}
+
+}  // namespace quorvex::mitm
