@@ -34,8 +34,13 @@ OptionalText metaText(const TextMap& meta, const char* key) {
 }  // namespace
 
 std::optional<Json> stashOverride(std::string_view text) {
-  for (const std::string& line : splitLines(text))
-    if (sectionName(trim(line))) return std::nullopt;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    if (sectionName(trim(text.substr(start, end - start)))) return std::nullopt;
+    start = end + 1;
+  }
   Json doc;
   try {
     doc = yaml::loadPlainYaml(text, YamlLimits{kMaxModuleYamlBytes, 64, kMaxModuleYamlNodes});
@@ -54,13 +59,15 @@ ModuleParser::ModuleParser(TextMap resources, TextMap values)
     : resources_(std::move(resources)), values_(std::move(values)) {}
 
 MitmModuleContent ModuleParser::parse(std::string_view text) {
-  const std::vector<std::string> lines = splitLines(text);
+  const std::vector<std::string_view> lines = splitLines(text);
   readDeclarations(lines);
   std::optional<std::string> section;
-  for (const std::string& raw : lines) {
+  std::string sectionKey;  // lower-cased
+  for (std::string_view raw : lines) {
     const std::string line = trim(raw);
     if (auto name = sectionName(line)) {
       section = std::move(name);
+      sectionKey = lower(*section);
       continue;
     }
     if (line.empty() || isComment(line)) continue;
@@ -68,12 +75,14 @@ MitmModuleContent ModuleParser::parse(std::string_view text) {
       readQuantumultX(line);  // what it cannot take is dropped quietly
       continue;
     }
-    if (lower(*section) == "script") {
+    if (sectionKey == "script") {
       if (line.find('{') != std::string::npos) {
         declaredScripts_.push_back(line);
       } else {
-        const auto read = scriptLine(line);
-        declareScript(read ? std::optional<std::string>(read->type) : std::nullopt, line);
+        // Without "{" substitution leaves the line as it is: the script
+        // reader takes this reading instead of repeating it.
+        lastScript_ = scriptLine(line);
+        declareScript(lastScript_ ? std::optional<std::string>(lastScript_->type) : std::nullopt, line);
       }
     }
     const auto substituted = substitute(line);
@@ -82,14 +91,15 @@ MitmModuleContent ModuleParser::parse(std::string_view text) {
       continue;
     }
     const std::string entry = trim(*substituted);
-    if (!entry.empty() && !isComment(entry)) readLine(*section, entry, line);
+    if (!entry.empty() && !isComment(entry)) readLine(sectionKey, *section, entry, line);
+    lastScript_.reset();
   }
   return content();
 }
 
-void ModuleParser::readDeclarations(const std::vector<std::string>& lines) {
+void ModuleParser::readDeclarations(const std::vector<std::string_view>& lines) {
   std::string section;
-  for (const std::string& raw : lines) {
+  for (std::string_view raw : lines) {
     const std::string line = trim(raw);
     if (auto name = sectionName(line)) {
       section = lower(*name);
@@ -203,8 +213,8 @@ std::optional<std::string> ModuleParser::substitute(const std::string& line) con
   return out;
 }
 
-void ModuleParser::readLine(const std::string& section, const std::string& line, const std::string& source) {
-  const std::string name = lower(section);
+void ModuleParser::readLine(const std::string& name, const std::string& section, const std::string& line,
+                            const std::string& source) {
   if (name == "argument") return;
   if (name == "rule") {
     readRule(section, line);

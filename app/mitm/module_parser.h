@@ -55,12 +55,14 @@ class ModuleParser {
   using Reason = MitmModuleSkipReason;
 
   // Declarations, arguments, sections and substitution.
-  void readDeclarations(const std::vector<std::string>& lines);
+  void readDeclarations(const std::vector<std::string_view>& lines);
   void readMeta(std::string_view rest);
   std::optional<MitmModuleArgument> loonArgument(std::string_view line) const;
   std::optional<std::string> substitute(const std::string& line) const;
   std::string valueOf(const MitmModuleArgument& argument) const;
-  void readLine(const std::string& section, const std::string& line, const std::string& source);
+  // name: the section name lower-cased; section: as written.
+  void readLine(const std::string& name, const std::string& section, const std::string& line,
+                const std::string& source);
   void skip(std::string section, std::string entry, Reason reason);
   MitmModuleContent content() const;
 
@@ -117,6 +119,7 @@ class ModuleParser {
   TextSet resourceUrls_;
   std::unordered_set<std::string> seenUrls_;  // resourceUrls_ without its linear search
   MitmModuleSkips skipped_;
+  std::optional<ScriptLine> lastScript_;  // the [Script] line being read, as scriptLine() read it
 };
 
 }  // namespace quorvex::mitm

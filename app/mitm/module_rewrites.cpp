@@ -287,7 +287,8 @@ void ModuleParser::readScript(const std::string& section, const std::string& lin
     skip(section, line, Reason::conditional);
     return;
   }
-  const auto read = scriptLine(line);
+  const bool unchanged = line == sourceLine && lastScript_;
+  const auto read = unchanged ? lastScript_ : scriptLine(line);
   if (!read) {
     skip(section, line, Reason::unreadable);
     return;
@@ -311,7 +312,7 @@ void ModuleParser::readScript(const std::string& section, const std::string& lin
   ParamMap further;
   for (const char* key : {"requires-body", "binary-body-mode", "max-size", "timeout", "full-header-mode"})
     if (const std::string* v = p.find(key)) further.set(key, *v);
-  const auto source = scriptLine(sourceLine);
+  const auto source = line == sourceLine ? read : scriptLine(sourceLine);
   const std::string* rawArgument = source ? source->params.find("argument") : nullptr;
   if (auto object = objectArgument(rawArgument ? std::optional<std::string>(*rawArgument) : std::nullopt)) {
     further.set("argument-json", object->dump(-1, ' ', false, Json::error_handler_t::replace));

@@ -3,6 +3,9 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <algorithm>
+#include <QString>
+
 namespace quorvex::mitm {
 
 namespace {
@@ -59,17 +62,17 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
   return out;
 }
 
-std::vector<std::string> splitLines(std::string_view text) {
-  std::vector<std::string> out;
+std::vector<std::string_view> splitLines(std::string_view text) {
+  std::vector<std::string_view> out;
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' || text[i] == '\n') {
-      out.emplace_back(text.substr(start, i - start));
+      out.push_back(text.substr(start, i - start));
       if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
       start = i + 1;
     }
   }
-  out.emplace_back(text.substr(start));
+  out.push_back(text.substr(start));
   return out;
 }
 
@@ -99,13 +102,21 @@ std::optional<std::vector<Token>> tokens(std::string_view s) {
         ++i;
         bool closed = false;
         while (i < n) {
-          if (s[i] == '\\' && i + 1 < n && s[i + 1] == '"') {
-            text += '"';
-            i += 2;
-          } else if (s[i] == '"') {
+          const std::size_t stop = s.find_first_of("\"\\", i);
+          if (stop == std::string_view::npos) {
+            i = n;
+            break;
+          }
+          text.append(s.substr(i, stop - i));
+          i = stop;
+          if (s[i] == '"') {
             closed = true;
             ++i;
             break;
+          }
+          if (i + 1 < n && s[i + 1] == '"') {
+            text += '"';
+            i += 2;
           } else {
             text += s[i++];
           }
@@ -122,9 +133,13 @@ std::optional<std::vector<Token>> tokens(std::string_view s) {
         afterEquals = false;
         continue;
       }
-      text += c;
+      // An ordinary run up to the next character that may matter.
+      std::size_t stop = s.find_first_of(" \t\"'=", i + 1);
+      if (stop == std::string_view::npos) stop = n;
+      if (c == '=') stop = i + 1;
+      text.append(s.substr(i, stop - i));
       afterEquals = c == '=';
-      ++i;
+      i = stop;
     }
     out.push_back(Token{std::move(text), i});
   }
@@ -206,55 +221,46 @@ std::vector<std::string> splitArguments(std::string_view text) {
 }
 
 std::optional<ParamMap> scriptParams(std::string_view s) {
-  std::vector<std::string> pieces;
-  std::string cur;
+  std::vector<std::string_view> pieces;
   bool inQuotes = false;
   bool inBrackets = false;
   int depth = 0;
+  std::size_t pieceStart = 0;
   const std::size_t n = s.size();
   for (std::size_t i = 0; i < n; ++i) {
     const char c = s[i];
     if (inQuotes) {
-      cur += c;
-      if (c == '\\' && i + 1 < n && s[i + 1] == '"') {
-        cur += s[++i];
-      } else if (c == '"') {
-        inQuotes = false;
-      }
-      continue;
-    }
-    if (inBrackets) {
-      cur += c;
+      if (c == '\\' && i + 1 < n && s[i + 1] == '"') ++i;
+      else if (c == '"') inQuotes = false;
+    } else if (inBrackets) {
       if (c == ']') inBrackets = false;
-      continue;
+    } else if (c == '\\') {
+      ++i;  // hides the next character from the splitter; both stay (patterns)
+    } else if (c == ',' && depth == 0) {
+      pieces.push_back(s.substr(pieceStart, i - pieceStart));
+      pieceStart = i + 1;
+    } else if (c == '"') {
+      inQuotes = true;
+    } else if (c == '[') {
+      inBrackets = true;
+    } else if (c == '(' || c == '{') {
+      ++depth;
+    } else if ((c == ')' || c == '}') && depth > 0) {
+      --depth;
     }
-    if (c == '\\') {
-      // Hides the next character from the splitter; both stay (patterns).
-      cur += c;
-      if (i + 1 < n) cur += s[++i];
-      continue;
-    }
-    if (c == ',' && depth == 0) {
-      pieces.push_back(std::move(cur));
-      cur.clear();
-      continue;
-    }
-    if (c == '"') inQuotes = true;
-    if (c == '[') inBrackets = true;
-    if (c == '(' || c == '{') ++depth;
-    if ((c == ')' || c == '}') && depth > 0) --depth;
-    cur += c;
   }
   if (inQuotes) return std::nullopt;
-  pieces.push_back(std::move(cur));
+  pieces.push_back(s.substr(std::min(pieceStart, n)));
   ParamMap out;
-  for (const std::string& piece : pieces) {
+  for (std::string_view piece : pieces) {
     const std::size_t eq = piece.find('=');
-    if (eq == std::string::npos || eq == 0) continue;
-    std::string value = trim(std::string_view(piece).substr(eq + 1));
+    if (eq == std::string_view::npos) continue;
+    std::string key = lower(trim(piece.substr(0, eq)));
+    if (key.empty()) continue;
+    std::string value = trim(piece.substr(eq + 1));
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
       value = replaceAll(std::string_view(value).substr(1, value.size() - 2), "\\\"", "\"");
-    out.set(lower(trim(std::string_view(piece).substr(0, eq))), std::move(value));
+    out.set(std::move(key), std::move(value));
   }
   return out;
 }

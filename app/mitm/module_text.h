@@ -28,7 +28,8 @@ std::string upper(std::string_view text);
 bool hasSpace(std::string_view text);
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to);
 // Lines split at CR LF, CR or LF.
-std::vector<std::string> splitLines(std::string_view text);
+// The views point into text.
+std::vector<std::string_view> splitLines(std::string_view text);
 // Begins with "#", ";" or "//".
 bool isComment(std::string_view trimmed);
 // The trimmed name of a "[...]" line.
