@@ -10,8 +10,6 @@ namespace quorvex::mitm {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
 const QRegularExpression& sectionLinePattern() {
   thread_local const QRegularExpression re(QStringLiteral("^\\[([^\\]]+)\\]\\z"));
   return re;
@@ -19,33 +17,34 @@ const QRegularExpression& sectionLinePattern() {
 
 }  // namespace
 
+// Written over raw pointers and library searches: these run on every line,
+// and the Debug build does not inline container accessors.
+constexpr const char* kBlanks = " \t\n\r\f\v";
+
 std::string trim(std::string_view text) {
-  std::size_t b = 0;
-  std::size_t e = text.size();
-  while (b < e && isBlank(text[b])) ++b;
-  while (e > b && isBlank(text[e - 1])) --e;
-  return std::string(text.substr(b, e - b));
+  const std::size_t b = text.find_first_not_of(kBlanks);
+  if (b == std::string_view::npos) return {};
+  const std::size_t e = text.find_last_not_of(kBlanks);
+  return std::string(text.substr(b, e - b + 1));
 }
 
 std::string lower(std::string_view text) {
   std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  char* p = out.data();
+  for (std::size_t i = 0, n = out.size(); i < n; ++i)
+    if (p[i] >= 'A' && p[i] <= 'Z') p[i] = static_cast<char>(p[i] - 'A' + 'a');
   return out;
 }
 
 std::string upper(std::string_view text) {
   std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  char* p = out.data();
+  for (std::size_t i = 0, n = out.size(); i < n; ++i)
+    if (p[i] >= 'a' && p[i] <= 'z') p[i] = static_cast<char>(p[i] - 'a' + 'A');
   return out;
 }
 
-bool hasSpace(std::string_view text) {
-  for (char c : text)
-    if (isBlank(c)) return true;
-  return false;
-}
+bool hasSpace(std::string_view text) { return text.find_first_of(kBlanks) != std::string_view::npos; }
 
 std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
   if (from.empty()) return std::string(text);
@@ -65,12 +64,11 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
 std::vector<std::string_view> splitLines(std::string_view text) {
   std::vector<std::string_view> out;
   std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      out.push_back(text.substr(start, i - start));
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      start = i + 1;
-    }
+  while (true) {
+    const std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) break;
+    out.push_back(text.substr(start, end - start));
+    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
   }
   out.push_back(text.substr(start));
   return out;
