@@ -26,9 +26,10 @@ endfunction()
 # One test program per test folder; each gtest case becomes its own ctest
 # test so that `ctest -j` spreads them. UI tests run offscreen.
 #
-#   qv_add_test(test_app_common DIR ... LIBS qv_common LABELS common [UNITY_BATCH n])
+#   qv_add_test(test_app_common DIR ... LIBS qv_common LABELS common [UNITY_BATCH n] [PREFIX p])
+# PREFIX goes in front of every ctest name, so `ctest -R p` selects them.
 function(qv_add_test name)
-  cmake_parse_arguments(T "" "DIR;UNITY_BATCH" "LIBS;LABELS;SOURCES" ${ARGN})
+  cmake_parse_arguments(T "" "DIR;UNITY_BATCH;PREFIX" "LIBS;LABELS;SOURCES" ${ARGN})
   if(NOT T_DIR)
     set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -39,6 +40,7 @@ function(qv_add_test name)
     set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${T_UNITY_BATCH})
   endif()
   gtest_discover_tests(${name}
+    TEST_PREFIX "${T_PREFIX}"
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 30
     PROPERTIES LABELS "${T_LABELS}"
