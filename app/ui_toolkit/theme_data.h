@@ -41,15 +41,15 @@ class ThemeData;
 using ThemePtr = std::shared_ptr<const ThemeData>;
 
 struct ThemeDataArgs {
-  std::optional<Brightness> brightness;  // picks the default scheme only
-  ColorSchemePtr colorScheme;
-  ColorSchemePtr elevatedColorScheme;
-  std::optional<QString> fontFamily;
-  std::optional<QStringList> fontFamilyFallback;
-  std::optional<TargetPlatform> platform;
-  std::optional<Color> scaffoldBackgroundColor;
-  std::optional<TapTargetSize> tapTargetSize;
-  std::optional<VisualDensity> visualDensity;
+  std::optional<Brightness> brightness = std::nullopt;  // picks the default scheme only
+  ColorSchemePtr colorScheme = nullptr;
+  ColorSchemePtr elevatedColorScheme = nullptr;
+  std::optional<QString> fontFamily = std::nullopt;
+  std::optional<QStringList> fontFamilyFallback = std::nullopt;
+  std::optional<TargetPlatform> platform = std::nullopt;
+  std::optional<Color> scaffoldBackgroundColor = std::nullopt;
+  std::optional<TapTargetSize> tapTargetSize = std::nullopt;
+  std::optional<VisualDensity> visualDensity = std::nullopt;
 };
 
 class ThemeData {
@@ -74,9 +74,9 @@ class ThemeData {
   IconThemeData iconTheme() const;
 
   struct CopyArgs {
-    ColorSchemePtr colorScheme;
-    std::optional<Color> scaffoldBackgroundColor;
-    std::optional<VisualDensity> visualDensity;
+    ColorSchemePtr colorScheme = nullptr;
+    std::optional<Color> scaffoldBackgroundColor = std::nullopt;
+    std::optional<VisualDensity> visualDensity = std::nullopt;
   };
   // A new scheme without a background recomputes the page colour from it.
   ThemePtr copyWith(const CopyArgs& args) const;
