@@ -99,6 +99,8 @@ void OrmellApp::setContent(QWidget* content) {
 void OrmellApp::applyTheme() {
   const ThemePtr& theme = chosenTheme();
   const ColorScheme& scheme = *theme->colorScheme();
+  // First the theme: the cross-fade takes its picture before anything changes.
+  theme_->setData(theme);
   auto* selection = Scope<TextSelectionStyle>::nearest(this);
   const auto& current = selection->value();
   const TextSelectionStyle next{scheme.primary, textSelectionColorOf(scheme)};
@@ -110,7 +112,6 @@ void OrmellApp::applyTheme() {
   palette.setColor(QPalette::Window, theme->scaffoldBackgroundColor().toQColor());
   palette.setColor(QPalette::WindowText, scheme.onSurface.toQColor());
   setPalette(palette);
-  theme_->setData(theme);
   update();
 }
 

@@ -1,5 +1,6 @@
 #include "app/ui_toolkit/theme_data.h"
 
+#include "app/ui_toolkit/finite.h"
 #include "app/ui_toolkit/seeded_color_scheme.h"
 #include "app/ui_toolkit/surface_level.h"
 
@@ -24,8 +25,9 @@ std::string toString(TapTargetSize size) {
 BoxConstraints VisualDensity::effectiveConstraints(const BoxConstraints& c) const {
   const QPointF adj = baseSizeAdjustment();
   BoxConstraints out = c;
-  out.minWidth = std::clamp(c.minWidth + adj.x(), 0.0, std::max(0.0, c.maxWidth));
-  out.minHeight = std::clamp(c.minHeight + adj.y(), 0.0, std::max(0.0, c.maxHeight));
+  // NaN would pass a clamp untouched; a density that is not a number moves nothing.
+  out.minWidth = saneDouble(c.minWidth + finiteOr(adj.x(), 0.0), 0.0, std::max(0.0, c.maxWidth), c.minWidth);
+  out.minHeight = saneDouble(c.minHeight + finiteOr(adj.y(), 0.0), 0.0, std::max(0.0, c.maxHeight), c.minHeight);
   return out;
 }
 

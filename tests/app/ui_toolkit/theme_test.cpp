@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace quorvex::ui {
@@ -88,6 +89,7 @@ TEST(ThemeData, DensityAndBrightnessEstimate) {
     EXPECT_EQ(e.maxWidth, c.max);
   }
   EXPECT_EQ(VisualDensity(-2, -2).baseSizeAdjustment(), QPointF(-8, -8));
+  EXPECT_EQ(VisualDensity(std::nan(""), 0).effectiveConstraints({40, 200, 40, 200}).minWidth, 40);
   struct Shade {
     Argb argb;
     Brightness expected;
