@@ -4,6 +4,8 @@
 
 #include <QtGlobal>
 
+#include <cmath>
+
 namespace quorvex::ui {
 
 MotionSettings::MotionSettings() {
@@ -29,6 +31,20 @@ Duration motionDuration(const QWidget* context, Duration duration) {
     if (const auto media = Scope<MediaSettings>::maybeOf(context)) disabled = media->disableAnimations;
   }
   return disabled ? Duration::zero() : duration;
+}
+
+MediaSettings mediaSettingsOf(QWidget* context) {
+  if (context) {
+    if (const auto media = Scope<MediaSettings>::of(context)) return *media;
+  }
+  MediaSettings m;
+  m.disableAnimations = MotionSettings::instance().animationsDisabled();
+  return m;
+}
+
+double adaptiveScaleOf(QWidget* context) {
+  const double scale = mediaSettingsOf(context).textScale;
+  return (std::isfinite(scale) ? scale - 1.0 : 0.0) * 0.5 + 1.0;
 }
 
 }  // namespace quorvex::ui

@@ -33,7 +33,16 @@ class MotionSettings : public QObject {
 // (tests and previews override the platform's answer this way).
 struct MediaSettings {
   bool disableAnimations = false;
+  double textScale = 1.0;  // the platform's text scale factor
+  bool boldText = false;   // accessibility: draw text bold
 };
+
+// The media settings in force at `context` (a dependency when a scope is
+// above; the process-wide animation switch otherwise).
+MediaSettings mediaSettingsOf(QWidget* context);
+
+// Scale for sizes that follow the text size halfway: (text scale - 1) / 2 + 1.
+double adaptiveScaleOf(QWidget* context);
 
 // `duration`, or zero when animations are disabled for `context` (a media
 // scope above it decides; else the process-wide setting). A negative

@@ -2,6 +2,7 @@
 #include "platform/account.h"
 #include "platform/elevation.h"
 #include "platform/file_lock.h"
+#include "platform/font_families.h"
 #include "platform/known_folders.h"
 #include "platform/privilege.h"
 #include "platform/process.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
                                            "AppsUseLightTheme");
   std::printf("light theme %s\n", theme ? std::to_string(theme.value()).c_str() : theme.error().text().c_str());
   if (auto rows = readTcpTable()) std::printf("tcp rows %zu\n", rows->size());
+  if (auto fonts = systemFontFamilyNames()) std::printf("font families %zu\n", fonts->size());
   if (auto temp = knownFolderPath(KnownFolder::temporary)) {
     auto lock = FileLock::acquire(*temp / "qv_platform_smoke.lock");
     std::printf("lock %d\n", static_cast<int>(lock.status()));

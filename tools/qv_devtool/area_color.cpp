@@ -1,6 +1,7 @@
 // qv-devtool color: solve and measure colours in the HCT model.
 #include "app/ui_toolkit/hct/hct.h"
 #include "app/ui_toolkit/hct/hct_solver.h"
+#include "app/ui_toolkit/seeded_color_scheme.h"
 #include "tools/qv_devtool/devtool.h"
 
 #include <cmath>
@@ -34,6 +35,34 @@ ui::Argb parseArgb(const std::string& text) {
   return static_cast<ui::Argb>(std::stoul(digits, nullptr, 16));
 }
 
+constexpr const char* kSchemeUsage = "color scheme <seed> <light|dark> <vivid|tinted|soft|monochrome>";
+
+// Plain text: the brightness, then one "name #RRGGBB tone" line per role.
+void printScheme(const Invocation& inv) {
+  const std::string usage = std::string(" (usage: qv-devtool ") + kSchemeUsage + ")";
+  if (inv.args.size() != 3) throw DevtoolError(std::string("usage: qv-devtool ") + kSchemeUsage);
+  ui::Argb seed = 0;
+  try {
+    seed = parseArgb(inv.args[0]);
+  } catch (const DevtoolError& e) {
+    throw DevtoolError(e.what() + usage);
+  }
+  const std::string& b = inv.args[1];
+  if (b != "light" && b != "dark") throw DevtoolError("brightness must be light or dark, not \"" + b + "\"" + usage);
+  const auto style = ui::colorStyleFromName(inv.args[2]);
+  if (!style) {
+    throw DevtoolError("style must be vivid, tinted, soft or monochrome, not \"" + inv.args[2] + "\"" + usage);
+  }
+  const auto scheme = ui::seededColorScheme(b == "dark" ? ui::Brightness::dark : ui::Brightness::light, seed, *style);
+  inv.out << "brightness " << b << '\n';
+  char tone[32];
+  for (const ui::ColorRoleField& role : ui::colorSchemeRoles()) {
+    const ui::Color& c = scheme.get()->*role.field;
+    std::snprintf(tone, sizeof tone, "%.1f", c.tone());
+    inv.out << role.name << ' ' << c.hex() << ' ' << tone << '\n';
+  }
+}
+
 // Rounded so that the shell sees stable text.
 double rounded(double v) { return std::round(v * 1e6) / 1e6; }
 
@@ -54,13 +83,18 @@ void runColor(const Invocation& inv) {
     out["chroma"] = rounded(hct.chroma());
     out["tone"] = rounded(hct.tone());
     inv.writeJson(out);
+  } else if (inv.command == "scheme") {
+    printScheme(inv);
   } else {
     throw DevtoolError("unknown command: color " + inv.command +
-                       " (solve <hue> <chroma> <tone> | measure <0xAARRGGBB>)");
+                       " (solve <hue> <chroma> <tone> | measure <0xAARRGGBB> | scheme <seed> <light|dark> <style>)");
   }
 }
 
-const Area colorArea("color", "color solve <hue> <chroma> <tone> | color measure <0xAARRGGBB>", runColor);
+const Area colorArea("color",
+                     "color solve <hue> <chroma> <tone> | color measure <0xAARRGGBB> | "
+                     "color scheme <seed> <light|dark> <vivid|tinted|soft|monochrome>",
+                     runColor);
 
 }  // namespace
 }  // namespace quorvex::devtool

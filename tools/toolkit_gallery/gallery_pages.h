@@ -21,5 +21,6 @@ QWidget* makeMotionPage();
 QWidget* makeColorPage();
 QWidget* makeLayersPage();
 QWidget* makeGesturesPage();
+QWidget* makeThemePage();
 
 }  // namespace quorvex::gallery

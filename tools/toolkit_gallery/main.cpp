@@ -1,9 +1,10 @@
 // toolkit_gallery: pages that show the toolkit's building blocks.
 //   toolkit_gallery --list
 //   toolkit_gallery [--page NAME]                   (a window)
-//   toolkit_gallery --page NAME --screenshot FILE   (renders one page to PNG)
+//   toolkit_gallery --page NAME --screenshot FILE [--size WxH]   (renders one page to PNG)
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/picture.h"
+#include "app/ui_toolkit/view.h"
 #include "tools/toolkit_gallery/gallery_pages.h"
 
 #include <QApplication>
@@ -12,6 +13,8 @@
 #include <QTabWidget>
 
 #include <cstdio>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -23,6 +26,7 @@ const std::vector<Page>& pages() {
       {"color", "Colour", makeColorPage},
       {"layers", "Layers", makeLayersPage},
       {"gestures", "Gestures", makeGesturesPage},
+      {"theme", "Theme", makeThemePage},
   };
   return list;
 }
@@ -34,16 +38,24 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const char* page = nullptr;
   const char* screenshot = nullptr;
+  QSize size;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--page") && i + 1 < argc) {
       page = argv[++i];
     } else if (!std::strcmp(argv[i], "--screenshot") && i + 1 < argc) {
       screenshot = argv[++i];
+    } else if (!std::strcmp(argv[i], "--size") && i + 1 < argc) {
+      int w = 0, h = 0;
+      if (std::sscanf(argv[++i], "%dx%d", &w, &h) != 2 || w <= 0 || h < 0) {
+        std::fprintf(stderr, "--size wants WIDTHxHEIGHT (height 0: the page's own)\n");
+        return 2;
+      }
+      size = QSize(w, h);
     } else if (!std::strcmp(argv[i], "--list")) {
       for (const Page& p : pages()) std::printf("%s\n", p.name.c_str());
       return 0;
     } else {
-      std::fprintf(stderr, "usage: toolkit_gallery [--list] [--page NAME] [--screenshot FILE]\n");
+      std::fprintf(stderr, "usage: toolkit_gallery [--list] [--page NAME] [--screenshot FILE [--size WxH]]\n");
       return 2;
     }
   }
@@ -61,7 +73,16 @@ int main(int argc, char** argv) {
   if (screenshot) {
     if (!chosen) chosen = &pages().front();
     std::unique_ptr<QWidget> w(chosen->make());
-    w->resize(w->sizeHint().expandedTo(QSize(960, 640)));
+    if (size.isValid() && size.height() > 0) {
+      w->resize(size);
+    } else if (size.isValid()) {
+      // The page's own height at that width.
+      const QSizeF measured = quorvex::ui::measureWidget(
+          w.get(), quorvex::ui::BoxConstraints{0, static_cast<qreal>(size.width()), 0, quorvex::ui::BoxConstraints::kInfinity});
+      w->resize(size.width(), std::max(1, static_cast<int>(std::ceil(measured.height()))));
+    } else {
+      w->resize(w->sizeHint().expandedTo(QSize(960, 640)));
+    }
     // Let animations show a mid-run frame, not only their start.
     QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);

@@ -67,5 +67,25 @@ TEST_F(L10nScopeTest, ToolkitTextsForwardToTheAppKeys) {
   EXPECT_EQ(ui.noSearchResults(), QStringLiteral("No matching results"));
 }
 
+// The toolkit answers English on its own only where no scope was placed;
+// those answers must be the English catalogue's, text for text.
+TEST_F(L10nScopeTest, ToolkitEnglishFallbackMatchesTheCatalogue) {
+  const AppUiLocalizations app(AppLocalizations{});
+  const ui::UiLocalizations& a = app;
+  const ui::UiLocalizations& e = ui::UiLocalizations::english();
+  using Text = QString (ui::UiLocalizations::*)() const;
+  const Text texts[] = {&ui::UiLocalizations::back,         &ui::UiLocalizations::cancel,
+                        &ui::UiLocalizations::clearSearch,  &ui::UiLocalizations::close,
+                        &ui::UiLocalizations::copy,         &ui::UiLocalizations::cut,
+                        &ui::UiLocalizations::dialog,       &ui::UiLocalizations::hidePassword,
+                        &ui::UiLocalizations::more,         &ui::UiLocalizations::noSearchResults,
+                        &ui::UiLocalizations::paste,        &ui::UiLocalizations::reset,
+                        &ui::UiLocalizations::search,       &ui::UiLocalizations::select,
+                        &ui::UiLocalizations::selectAll,    &ui::UiLocalizations::showLess,
+                        &ui::UiLocalizations::showMore,     &ui::UiLocalizations::showPassword,
+                        &ui::UiLocalizations::sort,         &ui::UiLocalizations::submit};
+  for (Text t : texts) EXPECT_EQ((e.*t)(), (a.*t)());
+}
+
 }  // namespace
 }  // namespace quorvex

@@ -17,7 +17,7 @@
 namespace quorvex::ui {
 namespace {
 
-struct Theme {
+struct AccentValue {
   int accent = 0;
 };
 
@@ -32,7 +32,7 @@ class Reader : public View {
  private:
   void read() {
     if (!reads_) return;
-    const auto theme = Scope<Theme>::of(this);
+    const auto theme = Scope<AccentValue>::of(this);
     accent = theme ? theme->accent : -1;
   }
   bool reads_;
@@ -40,21 +40,21 @@ class Reader : public View {
 
 TEST(Scope, ChangeReachesOnlyDependants) {
   View root;
-  auto* scope = new Scope<Theme>(&root, std::make_shared<Theme>(Theme{1}));
+  auto* scope = new Scope<AccentValue>(&root, std::make_shared<AccentValue>(AccentValue{1}));
   auto* a = new Reader(&root, true);
   auto* middle = new View(&root);
   auto* b = new Reader(middle, true);
   auto* c = new Reader(middle, false);
   // An inner scope shadows the outer one for its subtree.
   auto* innerHost = new View(&root);
-  auto* inner = new Scope<Theme>(innerHost, std::make_shared<Theme>(Theme{7}));
+  auto* inner = new Scope<AccentValue>(innerHost, std::make_shared<AccentValue>(AccentValue{7}));
   auto* d = new Reader(innerHost, true);
   EXPECT_EQ(a->accent, 1);
   EXPECT_EQ(b->accent, 1);
   EXPECT_EQ(d->accent, 7);
   EXPECT_EQ(scope->dependantCount(), 2u);
 
-  scope->setValue(std::make_shared<Theme>(Theme{2}));
+  scope->setValue(std::make_shared<AccentValue>(AccentValue{2}));
   EXPECT_EQ(a->dependencyChanges(), 1);
   EXPECT_EQ(b->dependencyChanges(), 1);
   EXPECT_EQ(c->dependencyChanges(), 0);
@@ -66,31 +66,31 @@ TEST(Scope, ChangeReachesOnlyDependants) {
   scope->setValue(scope->value());
   EXPECT_EQ(a->dependencyChanges(), 1);
 
-  inner->setValue(std::make_shared<Theme>(Theme{8}));
+  inner->setValue(std::make_shared<AccentValue>(AccentValue{8}));
   EXPECT_EQ(d->accent, 8);
   EXPECT_EQ(a->dependencyChanges(), 1);
 
   // A dependant that has gone is not called.
   delete b;
-  scope->setValue(std::make_shared<Theme>(Theme{3}));
+  scope->setValue(std::make_shared<AccentValue>(AccentValue{3}));
   EXPECT_EQ(a->accent, 3);
   EXPECT_EQ(scope->dependantCount(), 1u);
 
   // Two watchers of one widget are both told.
   int first = 0, second = 0;
-  Scope<Theme>::watch(c, &first, [&] { ++first; });
-  Scope<Theme>::watch(c, &second, [&] { ++second; });
-  scope->setValue(std::make_shared<Theme>(Theme{4}));
+  Scope<AccentValue>::watch(c, &first, [&] { ++first; });
+  Scope<AccentValue>::watch(c, &second, [&] { ++second; });
+  scope->setValue(std::make_shared<AccentValue>(AccentValue{4}));
   EXPECT_EQ(first, 1);
   EXPECT_EQ(second, 1);
   EXPECT_EQ(c->dependencyChanges(), 0);
 
   // Without a scope above, lookups give null.
   View lonely;
-  EXPECT_EQ(Scope<Theme>::maybeOf(&lonely), nullptr);
+  EXPECT_EQ(Scope<AccentValue>::maybeOf(&lonely), nullptr);
   // Deleting a scope leaves lookups to the next one out.
   delete inner;
-  EXPECT_EQ(Scope<Theme>::maybeOf(d)->accent, 4);
+  EXPECT_EQ(Scope<AccentValue>::maybeOf(d)->accent, 4);
 }
 
 class Label : public View {

@@ -1,0 +1,200 @@
+#include "app/ui_toolkit/text.h"
+
+#include "app/ui_toolkit/motion.h"
+#include "app/ui_toolkit/scope.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvex::ui {
+namespace {
+
+QTextCharFormat charFormatOf(const TextStyle& style, double textScale) {
+  QTextCharFormat f;
+  f.setFont(style.toQFont(textScale), QTextCharFormat::FontPropertiesAll);
+  if (style.color) f.setForeground(style.color->toQColor());
+  return f;
+}
+
+// Tabular figures by padding: every digit takes the widest digit's advance.
+void addTabularDigits(QList<QTextLayout::FormatRange>& formats, const QString& text, int start,
+                      const TextRun& run, double textScale) {
+  const QFont font = run.style.toQFont(textScale);
+  const QFontMetricsF metrics(font);
+  double widest = 0;
+  for (char c = '0'; c <= '9'; ++c) widest = std::max(widest, metrics.horizontalAdvance(QChar(c)));
+  for (int i = 0; i < run.text.size(); ++i) {
+    const QChar c = text.at(start + i);
+    if (!c.isDigit() || c.unicode() > '9') continue;
+    const double pad = widest - metrics.horizontalAdvance(c);
+    if (pad <= 0.001) continue;
+    QTextCharFormat f = charFormatOf(run.style, textScale);
+    QFont padded = font;
+    padded.setLetterSpacing(QFont::AbsoluteSpacing, pad + run.style.letterSpacing.value_or(0.0));
+    f.setFont(padded, QTextCharFormat::FontPropertiesAll);
+    formats.append(QTextLayout::FormatRange{start + i, 1, f});
+  }
+}
+
+double lineHeightOf(const std::vector<TextRun>& runs, double textScale) {
+  double h = 0;
+  for (const TextRun& r : runs) {
+    if (r.style.height && r.style.fontSize) h = std::max(h, *r.style.height * *r.style.fontSize * textScale);
+  }
+  return h;
+}
+
+}  // namespace
+
+TextPainter::TextPainter(std::vector<TextRun> runs, std::optional<int> maxLines, double textScale)
+    : runs_(std::move(runs)), maxLines_(maxLines), textScale_(std::isfinite(textScale) && textScale > 0 ? textScale : 1.0) {}
+
+TextPainter::~TextPainter() = default;
+
+void TextPainter::layout(double maxWidth) {
+  QString text;
+  for (const TextRun& r : runs_) text += r.text;
+  layout_ = std::make_unique<QTextLayout>(text);
+  const TextStyle base = runs_.empty() ? TextStyle{} : runs_.front().style;
+  layout_->setFont(base.toQFont(textScale_));
+  QList<QTextLayout::FormatRange> formats;
+  int start = 0;
+  for (const TextRun& r : runs_) {
+    if (!r.text.isEmpty()) {
+      formats.append(QTextLayout::FormatRange{start, static_cast<int>(r.text.size()), charFormatOf(r.style, textScale_)});
+      if (r.style.hasFeature("tnum")) addTabularDigits(formats, text, start, r, textScale_);
+    }
+    start += static_cast<int>(r.text.size());
+  }
+  layout_->setFormats(formats);
+  QTextOption option;
+  option.setWrapMode(std::isfinite(maxWidth) ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+  layout_->setTextOption(option);
+
+  const double styledHeight = lineHeightOf(runs_, textScale_);
+  const double width = std::isfinite(maxWidth) ? std::max(0.0, maxWidth) : 1e9;
+  double y = 0, widest = 0;
+  firstBaseline_.reset();
+  layout_->beginLayout();
+  for (int n = 0; !maxLines_ || n < *maxLines_; ++n) {
+    QTextLine line = layout_->createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(width);
+    const double natural = line.ascent() + line.descent();
+    const double box = styledHeight > 0 ? styledHeight : natural;
+    const double halfLeading = (box - natural) / 2.0;
+    line.setPosition(QPointF(0, y + halfLeading));
+    if (!firstBaseline_) firstBaseline_ = y + halfLeading + line.ascent();
+    widest = std::max(widest, line.naturalTextWidth());
+    y += box;
+  }
+  layout_->endLayout();
+  size_ = QSizeF(std::isfinite(maxWidth) ? std::min(widest, maxWidth) : widest, y);
+}
+
+double TextPainter::maxIntrinsicWidth() const {
+  TextPainter probe(runs_, 1, textScale_);
+  probe.layout();
+  return probe.size().width();
+}
+
+int TextPainter::lineCount() const { return layout_ ? layout_->lineCount() : 0; }
+
+void TextPainter::paint(QPainter* painter, QPointF offset) const {
+  if (layout_) layout_->draw(painter, offset);
+}
+
+std::shared_ptr<const EmojiFont> EmojiFont::of(QWidget* context) { return Scope<EmojiFont>::of(context); }
+
+void EmojiFont::place(QWidget* host, std::shared_ptr<const EmojiFont> font) {
+  for (QObject* child : host->children()) {
+    auto* scope = dynamic_cast<Scope<EmojiFont>*>(child);
+    if (!scope) continue;
+    const auto& old = scope->value();
+    const bool same = old && font && old->family == font->family && old->pattern == font->pattern;
+    if (!same && old != font) scope->setValue(std::move(font));
+    return;
+  }
+  new Scope<EmojiFont>(host, std::move(font));
+}
+
+std::vector<TextRun> emojiRunsOf(const QString& text, const std::optional<TextStyle>& style, const EmojiFont* font) {
+  const TextStyle plain = style.value_or(TextStyle{});
+  if (!font || !font->pattern || !font->pattern->isValid()) return {TextRun{text, plain}};
+  TextStyle emoji = plain;
+  emoji.fontFamily = font->family;
+  std::vector<TextRun> out;
+  qsizetype end = 0;
+  // globalMatch steps one code point past an empty match, so a pattern
+  // that can match nothing still ends.
+  for (auto it = font->pattern->globalMatch(text); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    if (m.capturedLength() == 0) continue;
+    if (m.capturedStart() > end) out.push_back(TextRun{text.mid(end, m.capturedStart() - end), plain});
+    out.push_back(TextRun{m.captured(), emoji});
+    end = m.capturedEnd();
+  }
+  if (end < text.size()) out.push_back(TextRun{text.mid(end), plain});
+  return out;
+}
+
+EmojiText::EmojiText(QString text, std::optional<TextStyle> style, int maxLines, QWidget* parent)
+    : View(parent), text_(std::move(text)), style_(std::move(style)), maxLines_(std::max(1, maxLines)) {
+  (void)EmojiFont::of(this);
+}
+
+void EmojiText::dependenciesChanged() {
+  (void)EmojiFont::of(this);
+  updateGeometry();
+  update();
+}
+
+void EmojiText::setText(QString text) {
+  if (text == text_) return;
+  text_ = std::move(text);
+  updateGeometry();
+  update();
+}
+
+std::vector<TextRun> EmojiText::runs() const {
+  const auto font = Scope<EmojiFont>::maybeOf(this);
+  return emojiRunsOf(text_, style_, font.get());
+}
+
+QSizeF EmojiText::measure(const BoxConstraints& c) const {
+  TextPainter p(runs(), maxLines_);
+  p.layout(c.maxWidth);
+  return c.constrain(p.size());
+}
+
+std::optional<qreal> EmojiText::baseline() const {
+  TextPainter p(runs(), maxLines_);
+  p.layout(width());
+  return p.firstBaseline();
+}
+
+void EmojiText::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setClipRect(rect());
+  TextPainter p(runs(), maxLines_);
+  p.layout(width());
+  p.paint(&painter, QPointF(0, 0));
+}
+
+double EmojiText::widthOf(QWidget* context, const QString& text, const TextStyle& style) {
+  const MediaSettings media = mediaSettingsOf(context);
+  TextStyle s = style;
+  if (media.boldText) s.fontWeight = 700;
+  const auto font = EmojiFont::of(context);
+  std::vector<TextRun> runs = emojiRunsOf(text, std::nullopt, font.get());
+  for (TextRun& r : runs) r.style = s.merge(r.style);
+  TextPainter p(std::move(runs), 1, media.textScale);
+  return p.maxIntrinsicWidth();
+}
+
+}  // namespace quorvex::ui

@@ -1,0 +1,93 @@
+// Styled text: runs of one style each, laid out with QTextLayout (line
+// height from the style, leading split evenly, tabular digits by padding),
+// the emoji font scope and EmojiText, which sets emoji runs in that font.
+#pragma once
+
+#include "app/ui_toolkit/text_style.h"
+#include "app/ui_toolkit/view.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QPainter;
+class QRegularExpression;
+class QTextLayout;
+
+namespace quorvex::ui {
+
+struct TextRun {
+  QString text;
+  TextStyle style;
+  bool operator==(const TextRun&) const = default;
+};
+
+// Lays out runs in one paragraph; sizes in logical pixels.
+class TextPainter {
+ public:
+  TextPainter(std::vector<TextRun> runs, std::optional<int> maxLines = std::nullopt, double textScale = 1.0);
+  ~TextPainter();
+  TextPainter(const TextPainter&) = delete;
+  TextPainter& operator=(const TextPainter&) = delete;
+
+  void layout(double maxWidth = BoxConstraints::kInfinity);
+  QSizeF size() const { return size_; }
+  // The width the text takes on one unbroken line.
+  double maxIntrinsicWidth() const;
+  std::optional<double> firstBaseline() const { return firstBaseline_; }
+  int lineCount() const;
+  void paint(QPainter* painter, QPointF offset) const;
+
+ private:
+  std::vector<TextRun> runs_;
+  std::optional<int> maxLines_;
+  double textScale_;
+  std::unique_ptr<QTextLayout> layout_;
+  QSizeF size_;
+  std::optional<double> firstBaseline_;
+};
+
+// The application's emoji font: its family and a pattern matching one emoji
+// sequence. Placed by the application root; dependants are told when the
+// family differs or the pattern is another object.
+struct EmojiFont {
+  QString family;
+  std::shared_ptr<const QRegularExpression> pattern;
+
+  static std::shared_ptr<const EmojiFont> of(QWidget* context);
+  // Replaces the scope's value on `host` only when it differs as above.
+  static void place(QWidget* host, std::shared_ptr<const EmojiFont> font);
+};
+
+// The runs of `text`: emoji matches in the emoji family, the rest in
+// `style`. An empty match yields no run; the walk still moves on.
+std::vector<TextRun> emojiRunsOf(const QString& text, const std::optional<TextStyle>& style, const EmojiFont* font);
+
+// One or two lines of text with its emoji set in the emoji font.
+class EmojiText : public View {
+ public:
+  EmojiText(QString text, std::optional<TextStyle> style = std::nullopt, int maxLines = 1,
+            QWidget* parent = nullptr);
+
+  void setText(QString text);
+  QSizeF measure(const BoxConstraints& constraints) const override;
+  std::optional<qreal> baseline() const override;
+
+  // The width of `text` on one line at `context` (text scale, bold text and
+  // emoji font of that place).
+  static double widthOf(QWidget* context, const QString& text, const TextStyle& style);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void dependenciesChanged() override;
+
+ private:
+  std::vector<TextRun> runs() const;
+  QString text_;
+  std::optional<TextStyle> style_;
+  int maxLines_;
+};
+
+}  // namespace quorvex::ui

@@ -1,0 +1,56 @@
+// Theme: the scope that carries a ThemeData to the widgets below its host.
+// Dependants are told only when the theme is another object; a theme with
+// the same looks but a new identity is a change.
+#pragma once
+
+#include "app/ui_toolkit/scope.h"
+#include "app/ui_toolkit/theme_data.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <map>
+
+namespace quorvex::ui {
+
+class Theme : public Scope<ThemeData> {
+ public:
+  // Owned by `host`.
+  Theme(QWidget* host, ThemePtr data);
+
+  const ThemePtr& data() const { return value(); }
+  // Tells the will-change listeners (while the old look is still on
+  // screen), then the dependants. The same object again does nothing.
+  void setData(ThemePtr data);
+
+  // Runs before a new theme replaces the current one; gone with `guard`.
+  int addWillChangeListener(std::function<void(const ThemePtr& next)> fn, QObject* guard);
+  void removeWillChangeListener(int id);
+
+  // The nearest theme, making `context` a dependant; the fallback theme when
+  // none is above. Never null.
+  static ThemePtr of(QWidget* context);
+  // As `of`, without depending on it.
+  static ThemePtr peek(const QWidget* context);
+  static Brightness brightnessOf(QWidget* context);
+  // Puts the theme in force at `origin` on `host` (content moved to an
+  // overlay keeps the look of the place it came from).
+  static Theme* wrap(const QWidget* origin, QWidget* host);
+  static Theme* nearestTheme(const QWidget* context) { return static_cast<Theme*>(nearest(context)); }
+
+  // The theme used where none is above: Windows defaults, light scheme.
+  static const ThemePtr& fallback();
+
+ private:
+  struct Listener {
+    std::function<void(const ThemePtr&)> fn;
+    QPointer<QObject> guard;
+  };
+  std::map<int, Listener> willChange_;
+  int nextListener_ = 1;
+};
+
+// The colour scheme of the theme in force at `context` (a dependency).
+ColorSchemePtr colorScheme(QWidget* context);
+
+}  // namespace quorvex::ui

@@ -1,0 +1,135 @@
+#include "app/ui_toolkit/theme_cross_fade.h"
+
+#include "app/ui_toolkit/motion.h"
+#include "app/ui_toolkit/picture.h"
+#include "app/ui_toolkit/theme.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QResizeEvent>
+
+namespace quorvex::ui {
+
+// Sits above the child and draws the old look at its share of the frame.
+class ThemeCrossFade::Overlay : public QWidget {
+ public:
+  explicit Overlay(ThemeCrossFade* fade) : QWidget(fade), fade_(fade) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const auto& picture = fade_->picture_;
+    if (!picture) return;
+    const double v = fade_->oldLookShare();
+    if (v <= 0) return;
+    // A window resized during the fade shows the new look only.
+    if (fade_->pictureSize_ != size()) return;
+    QPainter p(this);
+    const QRect r = rect();
+    // new × (1 − v) + old × v: scale what is there, then add the old look.
+    p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    p.fillRect(r, QColor::fromRgbF(0, 0, 0, static_cast<float>(v)));
+    p.setCompositionMode(QPainter::CompositionMode_Plus);
+    p.setOpacity(v);
+    p.drawPixmap(r, *picture);
+  }
+
+ private:
+  ThemeCrossFade* fade_;
+};
+
+ThemeCrossFade::ThemeCrossFade(Duration duration, QWidget* parent)
+    : View(parent), duration_(duration), controller_(this, {.duration = duration}), overlay_(new Overlay(this)) {
+  controller_.addListener([this] { overlay_->update(); }, this);
+  controller_.addStatusListener(
+      [this](AnimationStatus status) {
+        if (status == AnimationStatus::completed) drop();
+      },
+      this);
+  followTheme();
+}
+
+ThemeCrossFade::~ThemeCrossFade() {
+  controller_.stop();
+  drop();
+}
+
+void ThemeCrossFade::setChild(QWidget* child) {
+  if (child == child_) return;
+  delete child_;
+  child_ = child;
+  if (child) {
+    child->setParent(this);
+    child->setGeometry(rect());
+    child->show();
+  }
+  overlay_->raise();
+}
+
+double ThemeCrossFade::oldLookShare() const { return picture_ ? 1.0 - controller_.value() : 0.0; }
+
+void ThemeCrossFade::dependenciesChanged() { followTheme(); }
+
+void ThemeCrossFade::followTheme() {
+  last_ = Theme::of(this);
+  Theme* nearest = Theme::nearestTheme(this);
+  if (nearest == watched_) return;
+  if (watched_) watched_->removeWillChangeListener(watchId_);
+  watched_ = nearest;
+  watchId_ = 0;
+  if (nearest) {
+    // Called while the old look is still what every widget would paint.
+    watchId_ = nearest->addWillChangeListener(
+        [this](const ThemePtr& next) {
+          if (last_ && next != last_) capture();
+        },
+        this);
+  }
+}
+
+void ThemeCrossFade::capture() {
+  if (motionDuration(this, duration_) == Duration::zero()) return;
+  const QWidget* win = window();
+  if (!win->isVisible() || win->isMinimized()) return;
+  const auto state = QGuiApplication::applicationState();
+  if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) return;
+  if (size().isEmpty()) return;
+  std::shared_ptr<const QPixmap> picture;
+  {
+    PaintGeneration::CaptureScope scope;
+    // Includes the overlay, so a change mid-fade starts from the blend.
+    picture = std::make_shared<const QPixmap>(grab());
+  }
+  if (picture->isNull()) return;
+  picture_ = std::move(picture);
+  pictureSize_ = size();
+  overlay_->setGeometry(rect());
+  overlay_->show();
+  overlay_->raise();
+  controller_.forward(0.0);
+  overlay_->update();
+}
+
+void ThemeCrossFade::drop() {
+  picture_.reset();
+  pictureSize_ = QSize();
+  if (overlay_) overlay_->hide();
+}
+
+void ThemeCrossFade::resizeEvent(QResizeEvent* event) {
+  View::resizeEvent(event);
+  if (child_) child_->setGeometry(rect());
+  overlay_->setGeometry(rect());
+  // The old look no longer fits: release it now rather than at the end.
+  if (picture_ && pictureSize_ != size()) {
+    controller_.stop();
+    drop();
+  }
+}
+
+}  // namespace quorvex::ui

@@ -1,0 +1,57 @@
+// ThemeCrossFade: when the theme above changes, a picture of the old look is
+// taken before the new one paints and faded out over the new look.
+#pragma once
+
+#include "app/ui_toolkit/animation_controller.h"
+#include "app/ui_toolkit/theme_data.h"
+#include "app/ui_toolkit/view.h"
+
+#include <QPointer>
+
+#include <memory>
+
+class QPixmap;
+
+namespace quorvex::ui {
+
+class Theme;
+
+class ThemeCrossFade : public View {
+ public:
+  explicit ThemeCrossFade(Duration duration, QWidget* parent = nullptr);
+  ~ThemeCrossFade() override;
+
+  // Takes `child` (it fills this view); a previous child is deleted.
+  void setChild(QWidget* child);
+  QWidget* child() const { return child_; }
+
+  bool hasPicture() const { return picture_ != nullptr; }
+  // Observes the held picture without keeping it alive.
+  std::weak_ptr<const QPixmap> picture() const { return picture_; }
+  QSize pictureSize() const { return pictureSize_; }
+  // The old look's share of the frame: 1 at the change, 0 when done.
+  double oldLookShare() const;
+  bool isFading() const { return controller_.isAnimating(); }
+
+ protected:
+  void dependenciesChanged() override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  class Overlay;
+  void followTheme();
+  void capture();
+  void drop();
+
+  Duration duration_;
+  AnimationController controller_;
+  QPointer<QWidget> child_;
+  Overlay* overlay_;
+  ThemePtr last_;
+  QPointer<Theme> watched_;
+  int watchId_ = 0;
+  std::shared_ptr<const QPixmap> picture_;
+  QSize pictureSize_;
+};
+
+}  // namespace quorvex::ui
