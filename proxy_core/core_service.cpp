@@ -347,7 +347,10 @@ void CoreService::emit(const std::string& type, const Json& data) {
 }
 
 void CoreService::log(const std::string& level, const std::string& text) {
-  std::cerr << "[" << level << "] " << text << std::endl;
+  // One write per line: the app logs what each read brings as one entry, and
+  // other threads log too.
+  const std::string line = "[" + level + "] " + text + "\n";
+  std::cerr.write(line.data(), static_cast<std::streamsize>(line.size()));
   if (logging_) emit("log", Json{{"LogLevel", level}, {"Payload", text}, {"dateTime", localTime()}});
 }
 
@@ -1347,7 +1350,6 @@ Json CoreService::connectionMethod(const std::string& m, const Json& args) {
   }
   if (m == "listener.start") {
     engine_->startListeners();
-    log("info", "Listening on " + engine_->boundPorts().dump());
     return nullptr;
   }
   if (m == "listener.stop") {

@@ -1408,6 +1408,12 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
       asio::co_spawn(io, acceptLoop(acceptor, kind), asio::detached);
     }
     acceptors = std::move(opened);
+    std::string ports;
+    for (const auto& [kind, acceptor] : acceptors) {
+      asio::error_code ignored;
+      ports += (ports.empty() ? "" : ", ") + kind + " port " + std::to_string(acceptor->local_endpoint(ignored).port());
+    }
+    log("info", ports.empty() ? std::string("No listener: the configuration sets no port") : "Listening on " + ports);
   }
 
   void closeListeners() {
