@@ -1,6 +1,9 @@
 # make run:  install what is missing, build, start the app on its embedded defaults
 # make test: install what is missing, build with -Werror, run every test
 BUILD ?= build
+# The proxy core once more, optimised: lifetime faults across co_await hide
+# in Debug. Only the core and its test are built there.
+OPT_BUILD ?= $(BUILD)/proxy-core-opt
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
@@ -13,7 +16,7 @@ export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_f
 # of running the preprocessor once more for every miss.
 export CCACHE_DEPEND := true
 
-.PHONY: deps configure build test run cross-check clean
+.PHONY: deps configure build test test-core-opt run cross-check clean
 
 deps:
 	@bash scripts/install-deps
@@ -26,7 +29,13 @@ build: configure
 
 test: build
 	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 300
+	@$(MAKE) --no-print-directory test-core-opt
 	@if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then $(MAKE) --no-print-directory cross-check; fi
+
+test-core-opt: deps
+	@cmake -S . -B $(OPT_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON -DQV_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(OPT_BUILD) -j $(JOBS) --target test_proxy_core
+	@cd $(OPT_BUILD) && ctest -j $(JOBS) -L proxy_core --output-on-failure --timeout 300
 
 # The Windows side of the code without Qt, built with the mingw-w64 cross compiler.
 cross-check:

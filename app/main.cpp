@@ -128,6 +128,9 @@ Task<void> run(QWidget* view) {
   }
   static std::unique_ptr<ApplicationState> application;
   application = std::make_unique<ApplicationState>(std::move(hooks), std::move(source));
+  // The runner drops its plugins once the loop has ended, before static
+  // destruction: the state lets go of their channels while they still exist.
+  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { application.reset(); });
   if (PlatformChannel* connectivity = appHost() ? appHost()->channel(QStringLiteral("connectivity")) : nullptr) {
     connectivity->setCallHandler([](const QString& method, const QVariant& arguments) {
       if (method == QLatin1String("onConnectivityChanged") && application)

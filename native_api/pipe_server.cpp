@@ -2,6 +2,7 @@
 
 #include "native_api/pipe_path.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -12,7 +13,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 
 namespace quorvex::native_api {
@@ -48,11 +56,85 @@ void clearStaleSocket(const std::string& path) {
   }
 }
 
+// Paths that some socket of this network namespace listens on, read from
+// the kernel's table: probing by connecting would hand a live server a
+// client it never asked for.
+std::set<std::string> listeningSocketPaths() {
+  constexpr unsigned long kAcceptingConnections = 0x10000;  // __SO_ACCEPTCON
+  std::set<std::string> paths;
+  std::ifstream table("/proc/net/unix");
+  std::string line;
+  std::getline(table, line);  // the column names
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string num, refs, protocol, flags, type, state, inode, path;
+    if (!(fields >> num >> refs >> protocol >> flags >> type >> state >> inode >> path)) continue;
+    if (std::strtoul(flags.c_str(), nullptr, 16) & kAcceptingConnections) paths.insert(path);
+  }
+  return paths;
+}
+
+// Sockets of core pipes whose run ended without closing them (killed,
+// crashed): core pipe names nobody listens on. Young ones are left alone,
+// their server may be between bind and listen.
+void sweepStaleCoreSockets(const std::string& folder) {
+  if (!std::ifstream("/proc/net/unix")) return;  // no way to tell live from stale
+  const std::set<std::string> live = listeningSocketPaths();
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const std::string prefix = "QuorvexVimoCore_";
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string path = folder + "/" + name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (now - st.st_mtime < 10 || live.count(path) != 0) continue;
+    ::unlink(path.c_str());
+  }
+  ::closedir(dir);
+}
+
+// The socket files of servers not stopped yet, removed when the process
+// exits normally: the app ends without closing its core pipe.
+struct OpenSockets {
+  std::mutex mutex;
+  std::map<const PipeServer*, std::pair<std::string, std::pair<ino_t, dev_t>>> byServer;
+};
+
+OpenSockets& openSockets() {
+  static auto* sockets = new OpenSockets;  // never destroyed: server threads may outlive static destruction
+  return *sockets;
+}
+
+void removeSocketIfOurs(const std::string& path, ino_t inode, dev_t device) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && st.st_ino == inode && st.st_dev == device) ::unlink(path.c_str());
+}
+
+void removeOpenSocketsAtExit() {
+  auto& open = openSockets();
+  std::lock_guard lock(open.mutex);
+  for (const auto& [server, file] : open.byServer) removeSocketIfOurs(file.first, file.second.first, file.second.second);
+  open.byServer.clear();
+}
+
 }  // namespace
 
 std::unique_ptr<PipeServer> PipeServer::bind(const std::string& pipeName, Post post) {
   const std::string path = pipeSocketPath(pipeName);
   preparePrivateSocketFolder(path);
+  static std::once_flag startOfProcess;
+  std::call_once(startOfProcess, [] { std::atexit(removeOpenSocketsAtExit); });
+  {
+    // Once per folder and process: at the start of the app.
+    static std::mutex sweptMutex;
+    static std::set<std::string> swept;
+    const std::string folder = path.substr(0, path.rfind('/'));
+    std::lock_guard lock(sweptMutex);
+    if (swept.insert(folder).second) sweepStaleCoreSockets(folder);
+  }
   clearStaleSocket(path);
 
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -79,6 +161,11 @@ std::unique_ptr<PipeServer> PipeServer::bind(const std::string& pipeName, Post p
     throw std::runtime_error("Cannot create event descriptor: " + errnoText(err));
   }
   std::unique_ptr<PipeServer> server(new PipeServer(path, fd, wake, st.st_ino, st.st_dev, std::move(post)));
+  {
+    auto& open = openSockets();
+    std::lock_guard lock(open.mutex);
+    open.byServer[server.get()] = {path, {st.st_ino, st.st_dev}};
+  }
   server->thread_ = std::thread([s = server.get()] { s->run(); });
   return server;
 }
@@ -336,8 +423,12 @@ void PipeServer::stop() {
     pendingEvents_.clear();
   }
   // Only our own socket file: a later server may already listen on the name.
-  struct stat st {};
-  if (::lstat(path_.c_str(), &st) == 0 && st.st_ino == inode_ && st.st_dev == device_) ::unlink(path_.c_str());
+  {
+    auto& open = openSockets();
+    std::lock_guard lock(open.mutex);
+    open.byServer.erase(this);
+    removeSocketIfOurs(path_, inode_, device_);
+  }
   if (port >= 0) post_(port, Bytes{static_cast<std::uint8_t>(Action::endOfStream)});
 }
 

@@ -157,6 +157,9 @@ std::optional<std::string> proxyProblem(const Json& p) {
   const std::string type = p["type"].get<std::string>();
   if (kProxyTypes.count(type) == 0) return "Proxy " + name + " has an unsupported type: " + type;
   if (type == "direct" || type == "dns") return std::nullopt;
+  if (p.contains("server") && !p["server"].is_null() && !isText(p["server"])) {
+    return "Proxy " + name + ": \"server\" must be a text, not " + std::string(p["server"].type_name());
+  }
   if (textOf(p, "server").empty()) return "Proxy " + name + " has no server";
   if (!p.contains("port") || !validPort(p["port"])) return "Proxy " + name + " has no valid port";
   if ((type == "ss" || type == "ssr") && textOf(p, "cipher").empty()) return "Proxy " + name + " has no cipher";
@@ -336,6 +339,17 @@ std::optional<std::string> configProblem(const Json& config) {
   }
 
   names.insert("GLOBAL");
+  if (config.contains("proxies") && config["proxies"].is_array()) {
+    for (const auto& p : config["proxies"]) {
+      auto dialer = p.find("dialer-proxy");
+      if (dialer == p.end() || dialer->is_null()) continue;
+      const std::string name = p["name"].get<std::string>();
+      if (!dialer->is_string()) return "Proxy " + name + ": \"dialer-proxy\" must be a name";
+      if (names.count(dialer->get<std::string>()) == 0) {
+        return "Proxy " + name + " names an unknown dialer-proxy: " + dialer->get<std::string>();
+      }
+    }
+  }
   std::set<std::string> subRules;
   if (config.contains("sub-rules") && !config["sub-rules"].is_null()) {
     if (!config["sub-rules"].is_object()) return "\"sub-rules\" must be a mapping";

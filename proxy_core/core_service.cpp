@@ -347,7 +347,10 @@ void CoreService::emit(const std::string& type, const Json& data) {
 }
 
 void CoreService::log(const std::string& level, const std::string& text) {
-  std::cerr << "[" << level << "] " << text << std::endl;
+  // One write per line: the app logs what each read brings as one entry, and
+  // other threads log too.
+  const std::string line = "[" + level + "] " + text + "\n";
+  std::cerr.write(line.data(), static_cast<std::streamsize>(line.size()));
   if (logging_) emit("log", Json{{"LogLevel", level}, {"Payload", text}, {"dateTime", localTime()}});
 }
 
@@ -497,6 +500,8 @@ CoreService::Running CoreService::prepare(const Json& config, const Json& select
         }
         p.updatedAt = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
             std::chrono::file_clock::to_sys(fs::last_write_time(p.path, ec)));
+      } else if (type == "file") {
+        throw CoreError("config_rejected", "Rule provider " + name + " has no file at " + p.path);
       }
       r.ruleProviders.emplace(name, std::move(p));
     }
@@ -507,6 +512,13 @@ CoreService::Running CoreService::prepare(const Json& config, const Json& select
     }
   }
   return r;
+}
+
+// Profiles live in "<id>.yaml"; their fetched providers go under that id.
+std::string CoreService::providerCacheKey(const std::string& profilePath) {
+  const std::string stem = fs::path(profilePath).stem().string();
+  if (!stem.empty() && stem.find_first_not_of("0123456789") == std::string::npos) return stem;
+  return "default";
 }
 
 Json CoreService::configSetup(const Json& args) {
@@ -525,9 +537,7 @@ Json CoreService::configSetupChecked(const Json& args) {
   std::string cacheKey = "default";
   if (args.contains("base") && !args["base"].is_null()) {
     config = composeConfig(args["base"]);
-    // Profiles live in "<id>.yaml"; their fetched providers go under that id.
-    const std::string stem = fs::path(textOr(args["base"], "path")).stem().string();
-    if (!stem.empty() && stem.find_first_not_of("0123456789") == std::string::npos) cacheKey = stem;
+    cacheKey = providerCacheKey(textOr(args["base"], "path"));
   }
   Running next = prepare(config, args.contains("selected-map") ? args["selected-map"] : Json(), cacheKey);
   std::vector<std::string> pending;
@@ -575,12 +585,20 @@ Json CoreService::configUpdate(const Json& args) {
 }
 
 Json CoreService::configValidate(const Json& args) {
+  const std::string path = requireText(args, "path");
+  Json config;
   try {
-    Json config = loadConfigFile(requireText(args, "path"));
-    if (auto problem = configProblem(config)) return *problem;
+    config = loadConfigFile(path);
   } catch (const CoreError& e) {
     if (e.code() == "config_invalid") return std::string(e.what());
     throw;
+  }
+  // Every check a set-up makes (provider files, confinement), without taking
+  // the configuration on: whatever a set-up would refuse is the problem.
+  try {
+    prepare(config, Json(), providerCacheKey(path));
+  } catch (const CoreError& e) {
+    return std::string(e.what());
   }
   return nullptr;
 }
@@ -1332,7 +1350,6 @@ Json CoreService::connectionMethod(const std::string& m, const Json& args) {
   }
   if (m == "listener.start") {
     engine_->startListeners();
-    log("info", "Listening on " + engine_->boundPorts().dump());
     return nullptr;
   }
   if (m == "listener.stop") {

@@ -131,6 +131,7 @@ class CoreService {
   void writeAtomically(const std::filesystem::path& target, const std::string& content) const;
 
   // `cacheKey` names the folder under "providers" for fetched provider files.
+  static std::string providerCacheKey(const std::string& profilePath);
   Running prepare(const Json& config, const Json& selectedMap, const std::string& cacheKey) const;
   void loadProviderPayload(Provider& p, const std::string& content) const;
   void loadRulePayload(Provider& p, const std::string& content) const;

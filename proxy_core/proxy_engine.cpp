@@ -30,6 +30,8 @@ constexpr size_t kHeaderLimit = 64 * 1024;
 constexpr size_t kRelayBuffer = 256 * 1024;
 constexpr size_t kSpliceBytes = 1024 * 1024;  // the usual pipe-max-size
 constexpr auto kDialTimeout = std::chrono::seconds(10);
+// How long a refused client may still send before the close.
+constexpr auto kDrainTimeout = std::chrono::seconds(2);
 
 std::string isoNow() {
   using namespace std::chrono;
@@ -900,6 +902,23 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
     co_return std::optional<tcp::socket>(std::move(socket));
   }
 
+  // Sends a refusal and closes without losing it: closing while request
+  // bytes are still unread makes the kernel answer with a reset, and the
+  // client then drops the reply it already has. So the sending side is shut
+  // down and whatever the client still sends is read until it closes.
+  static awaitable<void> replyAndClose(tcp::socket& client, std::string reply) {
+    asio::error_code ec;
+    co_await asio::async_write(client, asio::buffer(reply), asio::redirect_error(use_awaitable, ec));
+    if (ec) co_return;
+    client.shutdown(tcp::socket::shutdown_send, ec);
+    if (ec) co_return;
+    auto ex = co_await asio::this_coro::executor;
+    bool expired = false;
+    Deadline deadline(ex, kDrainTimeout, client, expired);
+    std::vector<char> sink(64 * 1024);
+    while (!ec) co_await client.async_read_some(asio::buffer(sink), asio::redirect_error(use_awaitable, ec));
+  }
+
   awaitable<void> serveHttp(tcp::socket client, std::string buffer) {
     auto c = config();
     std::string head;
@@ -912,10 +931,10 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
     const std::string requestLine = head.substr(0, lineEnd);
     const auto sp1 = requestLine.find(' ');
     const auto sp2 = requestLine.rfind(' ');
-    auto fail = [&client](const std::string& status) -> awaitable<void> {
-      const std::string reply = "HTTP/1.1 " + status + "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
-      asio::error_code ec;
-      co_await asio::async_write(client, asio::buffer(reply), asio::redirect_error(use_awaitable, ec));
+    // The status by value: the coroutine starts after this call's temporaries are gone.
+    auto fail = [&client](std::string status) -> awaitable<void> {
+      auto replying = replyAndClose(client, "HTTP/1.1 " + status + "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+      co_await std::move(replying);
     };
     if (sp1 == std::string::npos || sp2 == sp1) {
       auto replying = fail("400 Bad Request");
@@ -945,11 +964,10 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
         if (colon != std::string::npos && authorised(*c, decoded->substr(0, colon), decoded->substr(colon + 1))) ok = true;
       }
       if (!ok) {
-        const std::string reply =
-            "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"QuorvexVimoCore\"\r\n"
-            "Connection: close\r\nContent-Length: 0\r\n\r\n";
-        asio::error_code ec;
-        co_await asio::async_write(client, asio::buffer(reply), asio::redirect_error(use_awaitable, ec));
+        auto replying = replyAndClose(
+            client, "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"QuorvexVimoCore\"\r\n"
+                    "Connection: close\r\nContent-Length: 0\r\n\r\n");
+        co_await std::move(replying);
         co_return;
       }
     }
@@ -1390,6 +1408,12 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
       asio::co_spawn(io, acceptLoop(acceptor, kind), asio::detached);
     }
     acceptors = std::move(opened);
+    std::string ports;
+    for (const auto& [kind, acceptor] : acceptors) {
+      asio::error_code ignored;
+      ports += (ports.empty() ? "" : ", ") + kind + " port " + std::to_string(acceptor->local_endpoint(ignored).port());
+    }
+    log("info", ports.empty() ? std::string("No listener: the configuration sets no port") : "Listening on " + ports);
   }
 
   void closeListeners() {

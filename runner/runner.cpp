@@ -9,8 +9,12 @@
 #include "platform/known_folders.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 
+#include <csignal>
 #include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace quorvex::runner {
 namespace {
@@ -30,6 +34,36 @@ std::filesystem::path executableFolder(const char* argv0) {
   return std::filesystem::absolute(argv0).parent_path();
 }
 
+// The end of the session (SIGTERM, SIGHUP) and Ctrl+C quit like the tray's
+// Exit, so the run removes its sockets on the way out. The handler only
+// writes a byte; the loop does the rest.
+int quitSignalFds[2] = {-1, -1};
+
+void onQuitSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = ::write(quitSignalFds[1], &byte, 1);
+}
+
+void quitOnSignals(QObject* parent) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, quitSignalFds) != 0) {
+    complain(QStringLiteral("no signal channel: SIGTERM ends the program without cleaning up"));
+    return;
+  }
+  auto* notifier = new QSocketNotifier(quitSignalFds[0], QSocketNotifier::Read, parent);
+  QObject::connect(notifier, &QSocketNotifier::activated, parent, [] {
+    char byte;
+    while (::read(quitSignalFds[0], &byte, 1) > 0) {
+    }
+    say(QStringLiteral("quitting on a signal"));
+    QCoreApplication::exit(0);  // quit() would ask the window, which stays open on close
+  });
+  struct sigaction action {};
+  action.sa_handler = onQuitSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
 }  // namespace
 
 int runnerMain(int argc, char** argv) {
@@ -47,6 +81,7 @@ int runnerMain(int argc, char** argv) {
   QApplication::setOrganizationName(QStringLiteral("com.ostrel"));
   QApplication::setApplicationName(QStringLiteral("Quorvex_Vimo"));
   QApplication::setQuitOnLastWindowClosed(false);
+  quitOnSignals(&app);
 
   InstanceServer server;
   if (!socketPath) complain(QStringLiteral("no private runtime folder: later starts will not be handed over"));

@@ -147,6 +147,26 @@ std::string atomicTempPathFor(const std::string& target) {
   return target + "." + std::to_string(::getpid()) + ".tmp";
 }
 
+int removeStaleAtomicTemps(const std::string& target, std::chrono::seconds minAge) {
+  const fs::path t(target);
+  const fs::path folder = t.has_parent_path() ? t.parent_path() : fs::path(".");
+  const std::string prefix = t.filename().string() + ".";
+  const auto cutoff = fs::file_time_type::clock::now() - minAge;
+  int removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (name.compare(name.size() - 4, 4, ".tmp") != 0) continue;
+    const std::string pid = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code entryError;
+    if (!it->is_regular_file(entryError) || it->last_write_time(entryError) > cutoff || entryError) continue;
+    if (fs::remove(it->path(), entryError)) ++removed;
+  }
+  return removed;
+}
+
 Task<void> writeAsStringAtomically(std::string path, std::string text) {
   const std::string key = absoluteKey(path);
   auto& queues = writeQueues();

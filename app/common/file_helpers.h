@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -33,6 +34,12 @@ inline constexpr Duration kAtomicRenamePause{50};
 // The temporary file of an atomic write: the target, ".", the process id and
 // ".tmp". Sweeps elsewhere recognise a pending write by this name.
 std::string atomicTempPathFor(const std::string& target);
+
+// Removes the temporary files of atomic writes of `target` ("<target>.<pid>.tmp")
+// last changed more than `minAge` ago: a write killed midway leaves its own
+// behind, and a newer one may still be in flight (in another process too).
+// Blocking; returns how many went. Failures to remove are skipped.
+int removeStaleAtomicTemps(const std::string& target, std::chrono::seconds minAge);
 
 // Replaces the file's content atomically: a 0600 temporary file beside the
 // target, created exclusively, written and synced, then renamed over the

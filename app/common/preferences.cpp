@@ -48,7 +48,11 @@ AtomicFilePreferencesStore::AtomicFilePreferencesStore(Task<std::string> path, s
 Task<void> AtomicFilePreferencesStore::load() {
   const std::string path = co_await path_;
   // Named first: g++ 12 destroys temporaries of a co_await expression twice.
-  auto loaded = runInWorker([path] { return decodeStoreText(readFileText(path)); });
+  auto loaded = runInWorker([path] {
+    // Saves killed midway left their temporary files; a minute is far past any running save.
+    removeStaleAtomicTemps(path, std::chrono::minutes(1));
+    return decodeStoreText(readFileText(path));
+  });
   map_ = co_await loaded;
 }
 

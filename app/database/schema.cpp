@@ -199,6 +199,7 @@ std::vector<std::string> allSchemaEntities() {
 }
 
 Companion& Companion::set(std::string column, SqlValue value) {
+  if (values_.empty()) values_.reserve(16);  // a row's columns, without regrowing
   for (auto& [c, v] : values_) {
     if (c == column) {
       v = std::move(value);
@@ -207,6 +208,13 @@ Companion& Companion::set(std::string column, SqlValue value) {
   }
   values_.emplace_back(std::move(column), std::move(value));
   return *this;
+}
+
+SqlParams Companion::takeParams() && {
+  SqlParams out;
+  out.reserve(values_.size());
+  for (auto& [name, value] : values_) out.push_back(std::move(value));
+  return out;
 }
 
 const SqlValue* Companion::find(std::string_view column) const {

@@ -76,6 +76,8 @@ class Companion {
   const std::vector<std::pair<std::string, SqlValue>>& values() const { return values_; }
   const SqlValue* find(std::string_view column) const;
   bool has(std::string_view column) const { return find(column) != nullptr; }
+  // The values in column order, moved out.
+  SqlParams takeParams() &&;
 
  private:
   std::vector<std::pair<std::string, SqlValue>> values_;

@@ -233,6 +233,24 @@ std::int64_t Connection::execute(std::string_view sql, const SqlParams& params) 
   return sqlite3_changes64(db_);
 }
 
+void Connection::executeEach(std::string_view sql, const std::vector<SqlParams>& rows) {
+  Statement& st = prepare(sql);
+  sqlite3_stmt* s = st.stmt;
+  for (const auto& params : rows) {
+    bind(s, params);
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+    }
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) {
+      sqlite3_clear_bindings(s);
+      fail(rc, sql);
+    }
+  }
+  sqlite3_clear_bindings(s);
+  if (!rows.empty()) written_.insert(st.writes.begin(), st.writes.end());
+}
+
 void Connection::script(const std::string& sql) {
   std::vector<std::string> writes;
   preparing_ = &writes;
@@ -404,7 +422,16 @@ void SqlWorker::loop() {
 // --- Batch and handle ---
 
 void Batch::execute(std::string sql, SqlParams params) {
-  steps_.push_back([sql = std::move(sql), params = std::move(params)](Connection& c) { c.execute(sql, params); });
+  add([sql = std::move(sql), params = std::move(params)](Connection& c) { c.execute(sql, params); });
+}
+
+void Batch::executeShared(std::shared_ptr<const std::string> sql, SqlParams params) {
+  if (!openRun_ || openRun_->sql != sql) {
+    auto run = std::make_shared<Run>(Run{std::move(sql), {}});
+    steps_.push_back([run](Connection& c) { c.executeEach(*run->sql, run->rows); });
+    openRun_ = std::move(run);
+  }
+  openRun_->rows.push_back(std::move(params));
 }
 
 Task<std::vector<SqlRow>> SqlHandle::query(std::string sql, SqlParams params) const {

@@ -80,6 +80,8 @@ class Connection {
   std::vector<SqlRow> query(std::string_view sql, const SqlParams& params = {});
   // Runs one statement to its end; returns the number of rows it changed.
   std::int64_t execute(std::string_view sql, const SqlParams& params = {});
+  // Runs one statement once per parameter list, prepared and looked up once.
+  void executeEach(std::string_view sql, const std::vector<SqlParams>& rows);
   // Statements without parameters, uncached (schema work, pragmas).
   void script(const std::string& sql);
 
@@ -178,15 +180,28 @@ class SqlHandle;
 class Batch {
  public:
   using Step = std::function<void(Connection&)>;
-  void add(Step step) { steps_.push_back(std::move(step)); }
+  void add(Step step) {
+    openRun_.reset();
+    steps_.push_back(std::move(step));
+  }
   void execute(std::string sql, SqlParams params = {});
+  // Like execute; consecutive calls with the same statement text (the same
+  // shared text) run as one step, so a batch of upserts costs one statement
+  // look-up and one step call, not one per row.
+  void executeShared(std::shared_ptr<const std::string> sql, SqlParams params);
   // Marks a table changed even when no statement touched a row of it.
   void touch(std::string table) { touched_.insert(std::move(table)); }
   std::size_t size() const { return steps_.size(); }
 
  private:
   friend class SqlHandle;
+  struct Run {
+    std::shared_ptr<const std::string> sql;
+    std::vector<SqlParams> rows;
+  };
   std::vector<Step> steps_;
+  // The statement run the last step executes while it is still open for rows.
+  std::shared_ptr<Run> openRun_;
   std::set<std::string> touched_;
 };
 

@@ -21,9 +21,13 @@ std::int64_t putRow(Connection& c, const TableDef& table, const Companion& compa
 
 void addUpsert(Batch& batch, const TableDef& table, const Companion& companion) {
   validateIntegrity(table, companion, true);
-  batch.add([sql = upsertStatement(table, companion), params = companionParams(companion)](Connection& c) {
-    c.execute(*sql, params);
-  });
+  batch.executeShared(upsertStatement(table, companion), companionParams(companion));
+}
+
+void addUpsert(Batch& batch, const TableDef& table, Companion&& companion) {
+  validateIntegrity(table, companion, true);
+  auto sql = upsertStatement(table, companion);
+  batch.executeShared(std::move(sql), std::move(companion).takeParams());
 }
 
 void setAll(Batch& batch, const TableDef& table, const std::vector<Companion>& companions, const std::string& scope,
@@ -41,7 +45,7 @@ void setAll(Batch& batch, const TableDef& table, const std::vector<Companion>& c
       sql = upsertStatement(table, comp);
       lastColumns = std::move(columns);
     }
-    batch.add([sql, params = companionParams(comp)](Connection& c) { c.execute(*sql, params); });
+    batch.executeShared(sql, companionParams(comp));
   }
   if (!preDelete) batch.execute(del, scopeParams);
   batch.touch(table.name);

@@ -68,6 +68,7 @@ std::int64_t putRow(Connection& c, const TableDef& table, const Companion& compa
 
 // Adds one upsert to the batch.
 void addUpsert(Batch& batch, const TableDef& table, const Companion& companion);
+void addUpsert(Batch& batch, const TableDef& table, Companion&& companion);  // moves the values
 
 // Replaces rows inside the batch: with `preDelete` the scope is deleted
 // first, else after the upserts (so listed rows are updated in place).

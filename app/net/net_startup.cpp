@@ -11,25 +11,31 @@
 
 #include <QFile>
 
+#include <optional>
 #include <stdexcept>
 
 namespace quorvex {
 
-std::string assetFilePath(const std::string& asset) {
-  return appPath().executableDirPath() + "/data/flutter_assets/" + asset;
-}
+std::string assetFilePath(const std::string& asset) { return appPath().executableDirPath() + "/data/" + asset; }
 
 Task<void> trustCoreRootsFromAssets() {
   const std::string path = assetFilePath(kCoreRootsAsset);
-  auto read = [path] {
+  // No bundle is a build made without the system's CA package, not a fault.
+  auto read = [path] () -> std::optional<QByteArray> {
     QFile f(QString::fromStdString(path));
+    if (!f.exists()) return std::nullopt;
     if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("Unable to load asset: " + path);
     return f.readAll();
   };
   try {
     auto reading = runInWorker(std::move(read));
-    const QByteArray pem = co_await reading;
-    QuorvexHttpOverrides::trustCoreRootsPem(pem, QString::fromStdString(path));
+    const std::optional<QByteArray> pem = co_await reading;
+    if (!pem) {
+      commonPrint().log("No CA bundle ships with this build: TLS verification uses the system's certificates only",
+                        LogLevel::info);
+      co_return;
+    }
+    QuorvexHttpOverrides::trustCoreRootsPem(*pem, QString::fromStdString(path));
   } catch (const std::exception& e) {
     commonPrint().log("trustCoreRoots error " + compactError(e), LogLevel::warning);
   }

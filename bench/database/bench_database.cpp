@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace quorvex::db {
@@ -55,63 +58,88 @@ struct Fixture {
   }
 };
 
-void BM_LayerBatchUpsert(benchmark::State& state) {
-  Fixture f("layer.sqlite");
-  const auto rules = makeRules(kRules, 1);
-  for (auto _ : state) {
-    auto running = f.db->batch([&](Batch& b) {
-      for (const auto& r : rules) addUpsert(b, tables::rules(), r.toCompanion());
-    });
-    waitFor(running);
-  }
-  state.SetItemsProcessed(state.iterations() * kRules);
-}
-BENCHMARK(BM_LayerBatchUpsert)->Unit(benchmark::kMillisecond);
-
-void BM_RawStepLoop(benchmark::State& state) {
-  QTemporaryDir dir;
-  {
-    Database init(dir.filePath("raw.sqlite").toStdString());
-    waitFor(init.userVersion());
-    waitFor(init.handle().execute(
-        "INSERT INTO profiles (id, type, label, url, extend_type, auto_update_duration_millis, auto_update, selected_map, "
-        "unfold_set) VALUES (1, 'custom', 'b', '', 'standard', 0, 0, '{}', '[]')"));
-  }
-  sqlite3* db = nullptr;
-  sqlite3_open(dir.filePath("raw.sqlite").toStdString().c_str(), &db);
-  sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
-  const auto rules = makeRules(kRules, 1);
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db,
-                     "INSERT INTO rules (id, profile_id, rule_action, content, rule_target, rule_provider, sub_rule, "
-                     "no_resolve, src, \"order\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET "
-                     "profile_id = excluded.profile_id, rule_action = excluded.rule_action, content = excluded.content, "
-                     "rule_target = excluded.rule_target, rule_provider = excluded.rule_provider, sub_rule = "
-                     "excluded.sub_rule, no_resolve = excluded.no_resolve, src = excluded.src, \"order\" = excluded.\"order\"",
-                     -1, &st, nullptr);
-  for (auto _ : state) {
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    for (const auto& r : rules) {
-      sqlite3_bind_int64(st, 1, r.id);
-      sqlite3_bind_int64(st, 2, *r.profileId);
-      sqlite3_bind_text(st, 3, r.ruleAction.c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(st, 4, r.content->c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(st, 5, r.ruleTarget->c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_bind_null(st, 6);
-      sqlite3_bind_null(st, 7);
-      sqlite3_bind_int64(st, 8, 0);
-      sqlite3_bind_int64(st, 9, 0);
-      sqlite3_bind_text(st, 10, r.order->c_str(), -1, SQLITE_TRANSIENT);
-      sqlite3_step(st);
-      sqlite3_reset(st);
+// The raw reference: one transaction, one prepared statement, bound values.
+class RawUpserts {
+ public:
+  explicit RawUpserts(const std::string& path) {
+    {
+      Database init(path);
+      waitFor(init.userVersion());
+      waitFor(init.handle().execute(
+          "INSERT INTO profiles (id, type, label, url, extend_type, auto_update_duration_millis, auto_update, "
+          "selected_map, unfold_set) VALUES (1, 'custom', 'b', '', 'standard', 0, 0, '{}', '[]')"));
     }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_open(path.c_str(), &db_);
+    sqlite3_exec(db_, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    sqlite3_prepare_v2(db_,
+                       "INSERT INTO rules (id, profile_id, rule_action, content, rule_target, rule_provider, sub_rule, "
+                       "no_resolve, src, \"order\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(id) DO UPDATE SET "
+                       "profile_id = excluded.profile_id, rule_action = excluded.rule_action, content = excluded.content, "
+                       "rule_target = excluded.rule_target, rule_provider = excluded.rule_provider, sub_rule = "
+                       "excluded.sub_rule, no_resolve = excluded.no_resolve, src = excluded.src, \"order\" = "
+                       "excluded.\"order\"",
+                       -1, &st_, nullptr);
   }
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  state.SetItemsProcessed(state.iterations() * kRules);
+  ~RawUpserts() {
+    sqlite3_finalize(st_);
+    sqlite3_close(db_);
+  }
+  void run(const std::vector<RawRule>& rules) {
+    sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+    for (const auto& r : rules) {
+      sqlite3_bind_int64(st_, 1, r.id);
+      sqlite3_bind_int64(st_, 2, *r.profileId);
+      sqlite3_bind_text(st_, 3, r.ruleAction.c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(st_, 4, r.content->c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(st_, 5, r.ruleTarget->c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_bind_null(st_, 6);
+      sqlite3_bind_null(st_, 7);
+      sqlite3_bind_int64(st_, 8, 0);
+      sqlite3_bind_int64(st_, 9, 0);
+      sqlite3_bind_text(st_, 10, r.order->c_str(), -1, SQLITE_TRANSIENT);
+      sqlite3_step(st_);
+      sqlite3_reset(st_);
+    }
+    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+  sqlite3_stmt* st_ = nullptr;
+};
+
+double millisOf(const std::function<void()>& f) {
+  const auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
-BENCHMARK(BM_RawStepLoop)->Unit(benchmark::kMillisecond);
+
+// Both sides in every iteration, so the machine's speed cancels out. The
+// layer's time runs from the rule records to the committed batch.
+void BM_RuleUpsertsAgainstRaw(benchmark::State& state) {
+  Fixture f("layer.sqlite");
+  QTemporaryDir rawDir;
+  RawUpserts raw(rawDir.filePath("raw.sqlite").toStdString());
+  const auto rules = makeRules(kRules, 1);
+  double layerMs = 0, rawMs = 0;
+  for (auto _ : state) {
+    rawMs += millisOf([&] { raw.run(rules); });
+    layerMs += millisOf([&] {
+      auto running = f.db->batch([&](Batch& b) {
+        for (const auto& r : rules) addUpsert(b, tables::rules(), r.toCompanion());
+      });
+      waitFor(running);
+    });
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["layer_ms"] = layerMs / n;
+  state.counters["raw_ms"] = rawMs / n;
+  state.counters["ratio"] = layerMs / rawMs;  // goal: at most 1.5
+  state.SetItemsProcessed(state.iterations() * kRules);
+  std::fprintf(stderr, "10,000 rule upserts: store %.2f ms, raw sqlite3 %.2f ms, ratio %.2f\n", layerMs / n, rawMs / n,
+               layerMs / rawMs);
+}
+BENCHMARK(BM_RuleUpsertsAgainstRaw)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 void BM_ProfileRulesQuery50k(benchmark::State& state) {
   Fixture f("query.sqlite");

@@ -1,6 +1,7 @@
 // A cold core start through the lifecycle (spawn, pipe connection, pid
-// check, "core.init" answered) against a bare spawn-and-exit of the same
-// binary, measured in the same run so that the machine's speed cancels out.
+// check, "core.init" answered) against a fork+exec of a minimal program, as
+// a user judges a start, measured in the same run so that the machine's
+// speed cancels out.
 #include "app/common/task_wait.h"
 #include "app/core/core_service.h"
 #include "app/core/desktop/core_launcher.h"
@@ -13,6 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -21,7 +25,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-double bareNanos = 0;
+double forkExecNanos = 0;
 
 QCoreApplication& app() {
   static int argc = 1;
@@ -37,26 +41,24 @@ std::string corePath() {
   return (base + "/QuorvexVimoCore.exe").toStdString();
 }
 
-void BM_BareSpawnAndExit(benchmark::State& state) {
+void BM_ForkExecMinimal(benchmark::State& state) {
   app();
-  platform::ProcessStartOptions options;
-  options.program = corePath();
-  options.arguments = {"not-a-pipe"};  // the core ends at once on a bad argument
-  options.output = platform::ProcessStdio::null;
-  options.error = platform::ProcessStdio::null;
   const auto start = std::chrono::steady_clock::now();
   std::int64_t runs = 0;
   for (auto _ : state) {
-    auto child = platform::startProcess(options);
-    if (!child.ok()) std::abort();
-    auto exited = child->wait();
-    benchmark::DoNotOptimize(exited);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::execl("/bin/true", "true", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
     ++runs;
   }
-  bareNanos = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+  forkExecNanos = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
               static_cast<double>(std::max<std::int64_t>(runs, 1));
 }
-BENCHMARK(BM_BareSpawnAndExit)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForkExecMinimal)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_CoreColdStart(benchmark::State& state) {
   app();
@@ -88,10 +90,10 @@ void BM_CoreColdStart(benchmark::State& state) {
     state.ResumeTiming();
   }
   const double nanos = timedNanos / static_cast<double>(std::max<std::int64_t>(runs, 1));
-  if (bareNanos > 0) {
-    state.counters["x_bare"] = nanos / bareNanos;
-    std::fprintf(stderr, "cold core start %.2f ms, bare spawn-and-exit %.2f ms, ratio %.2f\n", nanos / 1e6,
-                 bareNanos / 1e6, nanos / bareNanos);
+  if (forkExecNanos > 0) {
+    state.counters["x_fork_exec"] = nanos / forkExecNanos;
+    std::fprintf(stderr, "cold core start %.2f ms, fork+exec of a minimal program %.2f ms, ratio %.2f\n", nanos / 1e6,
+                 forkExecNanos / 1e6, nanos / forkExecNanos);
   }
 }
 BENCHMARK(BM_CoreColdStart)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -144,6 +144,11 @@ TEST_F(HelperServiceEndToEnd, KillingTheServiceEndsItsCore) {
   }
   EXPECT_TRUE(ended);
   EXPECT_EQ(status().currentState, static_cast<std::uint32_t>(platform::ServiceState::stopped));
+  // Uninstalling the killed service removes its key, with the port it never withdrew.
+  EXPECT_EQ(runHelper(exe_, {"uninstall"}).code, 0);
+  EXPECT_FALSE(platform::systemRegistry().keyExists(platform::RegistryHive::localMachine, helperRuntimeKey));
+  EXPECT_FALSE(platform::systemRegistry().keyExists(platform::RegistryHive::localMachine,
+                                                    "SYSTEM\\CurrentControlSet\\Services\\QuorvexVimoHelperService"));
 }
 
 TEST_F(HelperServiceEndToEnd, FailuresReportTheirCauseChain) {

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -17,7 +18,9 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -229,6 +232,63 @@ TEST_F(NativeApiTest, StaleSocketFileIsReplaced) {
   ASSERT_TRUE(e);
   EXPECT_EQ(decodeEvent(*e).kind, 0u);
   ::close(client);
+}
+
+TEST_F(NativeApiTest, TheFirstBindSweepsSocketsOfEndedRuns) {
+  const std::string anyPath = pipeSocketPath(pipeName('0'));
+  const std::string folder = anyPath.substr(0, anyPath.rfind('/'));
+  preparePrivateSocketFolder(anyPath);
+  // Sockets of core pipes: bound and closed (a run that was killed), still
+  // listening (another run), and closed but just made (a server starting up).
+  auto plant = [](const std::string& name, bool listening, bool old) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    fillSocketAddress(pipeSocketPath(name), addr);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    if (listening) {
+      EXPECT_EQ(::listen(fd, 1), 0);
+    }
+    if (old) {
+      const timespec times[2] = {{std::time(nullptr) - 600, 0}, {std::time(nullptr) - 600, 0}};
+      EXPECT_EQ(::utimensat(AT_FDCWD, pipeSocketPath(name).c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    }
+    if (listening) return fd;
+    ::close(fd);
+    return -1;
+  };
+  plant(pipeName('a'), false, true);
+  plant(pipeName('b'), false, true);
+  const int live = plant(pipeName('c'), true, true);
+  plant(pipeName('f'), false, false);
+  std::ofstream(folder + "/notes.txt") << "not a socket of ours";
+  bindServer(pipeName('9'), 507);
+  struct stat st {};
+  EXPECT_NE(::lstat(pipeSocketPath(pipeName('a')).c_str(), &st), 0);
+  EXPECT_NE(::lstat(pipeSocketPath(pipeName('b')).c_str(), &st), 0);
+  EXPECT_EQ(::lstat(pipeSocketPath(pipeName('c')).c_str(), &st), 0);
+  EXPECT_EQ(::lstat(pipeSocketPath(pipeName('f')).c_str(), &st), 0);
+  EXPECT_EQ(::lstat((folder + "/notes.txt").c_str(), &st), 0);
+  ::close(live);
+}
+
+TEST_F(NativeApiTest, AServerOpenAtExitTakesItsSocketAlong) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child runs this test again from the start: it keeps the parent's folder.
+  if (!std::getenv("QVNA_EXIT_RUNTIME")) setenv("QVNA_EXIT_RUNTIME", dir_.path().toLocal8Bit().constData(), 1);
+  const std::string runtime = std::getenv("QVNA_EXIT_RUNTIME");
+  setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  const std::string name = pipeName('e');
+  EXPECT_EXIT(
+      {
+        bindServer(name, 508);
+        struct stat st {};
+        if (::lstat(pipeSocketPath(name).c_str(), &st) != 0) std::_Exit(3);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  struct stat st {};
+  EXPECT_NE(::lstat(pipeSocketPath(name).c_str(), &st), 0);
+  unsetenv("QVNA_EXIT_RUNTIME");
 }
 
 TEST_F(NativeApiTest, ConnectedCarriesPeerPidAndOneClientAtATime) {

@@ -126,6 +126,9 @@ TEST(CoreEndToEnd, RejectedConfigurationKeepsTheRunningOne) {
       {"bad-rule.yaml", "rules:\n  - DOMAIN,a.com,Nowhere\n"},
       {"bad-regex.yaml", "proxy-groups:\n  - {name: G, type: select, proxies: [DIRECT], filter: \"(\"}\n"},
       {"not-yaml.yaml", "proxies: [\n"},
+      {"no-rule-file.yaml", "rule-providers:\n  r: {type: file, behavior: domain, path: rules/none.yaml}\n"
+                            "rules:\n  - RULE-SET,r,DIRECT\n"},
+      {"no-proxy-file.yaml", "proxy-providers:\n  p: {type: file, path: providers/none.yaml}\n"},
   };
   for (const auto& [file, text] : bad) {
     core.writeFile("profiles/" + file, text);
@@ -134,7 +137,11 @@ TEST(CoreEndToEnd, RejectedConfigurationKeepsTheRunningOne) {
     EXPECT_EQ(code, "config_rejected") << file << ": " << reply.dump();
     EXPECT_FALSE(reply["error"]["message"].get<std::string>().empty());
     // config.validate tells the same problem without touching the running one.
-    EXPECT_TRUE(core.result("config.validate", Json{{"path", (core.home() / "profiles" / file).string()}}).is_string());
+    const Json problem = core.result("config.validate", Json{{"path", (core.home() / "profiles" / file).string()}});
+    EXPECT_TRUE(problem.is_string()) << file;
+    if (file != "not-yaml.yaml") {
+      EXPECT_EQ(problem, reply["error"]["message"]) << file;
+    }
   }
   EXPECT_EQ(CoreHarness::errorCode(core.call("config.update", Json{{"mode", "sideways"}})), "config_rejected");
   Json list = core.result("proxy.list");
@@ -255,6 +262,13 @@ TEST(CoreEndToEnd, ConfinedCoreOpensOnlyItsHome) {
   Json built = core.call("profile.build", Json{{"path", (core.home() / "profiles/1.yaml").string()}, {"overlay", ""}});
   EXPECT_EQ(CoreHarness::errorCode(built), "path_denied");
   EXPECT_TRUE(fs::is_empty(outside));
+  // A provider file outside the home folder: the check says beforehand what the set-up refuses.
+  core.writeFile("profiles/out.yaml", "proxy-providers:\n  p: {type: file, path: /etc/hostname}\n");
+  const Json problem = core.result("config.validate", Json{{"path", (core.home() / "profiles/out.yaml").string()}});
+  ASSERT_TRUE(problem.is_string()) << problem.dump();
+  const Json refused = core.call("config.setup", setupArgs(core, "profiles/out.yaml"));
+  EXPECT_EQ(CoreHarness::errorCode(refused), "config_rejected");
+  EXPECT_EQ(refused["error"]["message"], problem);
 }
 
 TEST(CoreEndToEnd, DecryptsAgeProfiles) {

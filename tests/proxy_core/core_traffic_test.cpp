@@ -73,9 +73,9 @@ Json pollFor(CoreHarness& core, const std::string& method, const Json& args, Ok 
 
 // The events of `type` once at least `count` arrived (the pipe is read on
 // its own thread, so they may trail the traffic that caused them).
-std::vector<Json> eventsOf(CoreHarness& core, const std::string& type, size_t count) {
+std::vector<Json> eventsOf(CoreHarness& core, const std::string& type, size_t count, int polls = 250) {
   std::vector<Json> found;
-  for (int i = 0; i < 250; ++i) {
+  for (int i = 0; i < polls; ++i) {
     found.clear();
     for (const auto& e : core.events()) {
       if (e["type"] == type) found.push_back(e["data"]);
@@ -124,6 +124,17 @@ rules:
   EXPECT_NE(curl(socks + "http://blocked.test/x").exit, 0);
   EXPECT_EQ(curl(http + "-o /dev/null -w %{http_code} http://vm.example/x").out, "502");
   EXPECT_EQ(origin.requests(), 4);
+  // The refusal survives a body the core has no use for: closing over
+  // unread bytes resets the connection while the client is still sending.
+  for (const auto& [host, status] : {std::pair{"blocked.test", "403"}, std::pair{"vm.example", "502"}}) {
+    const int fd = connectLoopback(mixed);
+    ASSERT_GE(fd, 0);
+    const std::string body(16 * 1024 * 1024, 'b');
+    EXPECT_TRUE(sendAll(fd, std::string("POST http://") + host + "/up HTTP/1.1\r\nHost: " + host +
+                                "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body));
+    EXPECT_EQ(recvSome(fd, 12), std::string("HTTP/1.1 ") + status) << host;
+    ::close(fd);
+  }
 
   // Every carried connection was announced with its route.
   bool sawUpstream = false;
@@ -590,11 +601,12 @@ rules:
 )");
   Json list = pollFor(core, "proxy.list", nullptr, [](const Json& v) { return v["proxies"]["FB"]["now"] == "alive"; });
   EXPECT_EQ(list["proxies"]["FB"]["now"], "alive");
-  const auto delays = eventsOf(core, "delay", 2);
-  ASSERT_GE(delays.size(), 2u);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+  // Both clocks run in one loop, FB's check before Lazy's: once FB's third
+  // round has reported, Lazy's first two turns are decided.
+  const auto delays = eventsOf(core, "delay", 6, 500);
+  ASSERT_GE(delays.size(), 6u);
   // A lazy group nobody used is left alone.
-  for (const auto& d : eventsOf(core, "delay", 0)) EXPECT_NE(d["name"], "idle");
+  for (const auto& d : delays) EXPECT_NE(d["name"], "idle");
   EXPECT_EQ(core.closeAndWait(), 0);
 }
 

@@ -132,6 +132,7 @@ TEST(ConfigProblems, NamesAndReferences) {
   struct Case {
     const char* yaml;
     bool ok;
+    const char* says = "";  // part of the problem text
   };
   const std::vector<Case> cases = {
       {"proxy-groups:\n  - {name: GLOBAL, type: select, proxies: [DIRECT]}\n", true},
@@ -147,9 +148,20 @@ TEST(ConfigProblems, NamesAndReferences) {
       {"rules:\n  - FOO,x,DIRECT\n", false},
       {"sub-rules:\n  s: [MATCH,DIRECT]\nrules:\n  - SUB-RULE,(NETWORK,TCP),s\n", false},
       {"sub-rules:\n  s: ['MATCH,DIRECT']\nrules:\n  - SUB-RULE,(NETWORK,TCP),s\n", true},
+      {"proxies:\n  - {name: a, type: http, server: [h1, h2], port: 1}\n", false, "Proxy a: \"server\" must be a text"},
+      {"proxies:\n  - {name: a, type: http, port: 1}\n", false, "Proxy a has no server"},
+      {"proxies:\n  - {name: a, type: http, server: h, port: 1, dialer-proxy: ghost}\n", false,
+       "Proxy a names an unknown dialer-proxy: ghost"},
+      {"proxies:\n  - {name: a, type: http, server: h, port: 1, dialer-proxy: G}\n"
+       "  - {name: b, type: socks5, server: h, port: 2, dialer-proxy: DIRECT}\n"
+       "proxy-groups:\n  - {name: G, type: select, proxies: [b]}\n", true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(!core::configProblem(core::yamlToJson(c.yaml)).has_value(), c.ok) << c.yaml;
+    const auto problem = core::configProblem(core::yamlToJson(c.yaml));
+    EXPECT_EQ(!problem.has_value(), c.ok) << c.yaml << (problem ? *problem : "");
+    if (*c.says) {
+      EXPECT_NE(problem.value_or("").find(c.says), std::string::npos) << problem.value_or("");
+    }
   }
 }
 

@@ -29,7 +29,10 @@ void readStreamInBackground(const std::shared_ptr<platform::ChildProcess>& child
     for (;;) {
       auto n = child->read(stream, buffer, sizeof buffer);
       if (!n.ok() || *n == 0) return;
-      commonPrint().log(std::string_view(buffer, *n), LogLevel::warning);
+      // The core ends its lines; the log adds its own line break.
+      std::string_view text(buffer, *n);
+      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+      if (!text.empty()) commonPrint().log(text, LogLevel::warning);
     }
   }).detach();
 }

@@ -85,16 +85,17 @@ HelperStatus removeExistingService(const ServiceHandle& manager) {
       return HelperError("timed out waiting for helper service to stop from " + platform::serviceStateName(state));
     std::this_thread::sleep_for(pollInterval);
   }
+  // The service is stopped: its published port is stale, and while that
+  // key is there the service's own key cannot go with the service (a helper
+  // that was killed never removed it).
+  deleteRuntimeKey(platform::systemRegistry());
   if (auto deleted = platform::deleteService(*service); !deleted) {
     const auto c = deleted.error().code;
     if (c != code::serviceDoesNotExist && c != code::markedForDelete)
       return HelperError::winapi(deleted.error()).wrap("delete helper service");
   }
   *service = ServiceHandle();  // closed before waiting, or the deletion never completes on Windows
-  auto gone = waitForServiceDeletion(manager);
-  // A service that did not stop in order leaves its port behind.
-  if (gone) deleteRuntimeKey(platform::systemRegistry());
-  return gone;
+  return waitForServiceDeletion(manager);
 }
 
 }  // namespace

@@ -195,3 +195,21 @@ TEST(KeyValuePreferences, TypedValuesRoundTripThroughTheStore) {
   EXPECT_THROW(again->getInt("s"), PreferenceTypeError);
   EXPECT_FALSE(again->getString("absent").has_value());
 }
+
+TEST_F(PreferencesFile, LoadingRemovesOnlyStaleTemporariesOfItsOwnSaves) {
+  writeFile(R"({"quorvex.version":1})");
+  const fs::path folder = path.parent_path();
+  auto make = [&](const std::string& name, std::chrono::seconds age) {
+    std::ofstream(folder / name) << "partial";
+    fs::last_write_time(folder / name, fs::file_time_type::clock::now() - age);
+  };
+  using std::chrono::seconds;
+  make("shared_preferences.json.4242.tmp", seconds(120));  // a save killed two minutes ago
+  make("shared_preferences.json.4243.tmp", seconds(5));    // may still be written
+  make("shared_preferences.json.x1.tmp", seconds(120));    // not of that pattern
+  make("other.json.4242.tmp", seconds(120));
+  EXPECT_EQ(run(prefs.getVersion()), 1);
+  EXPECT_FALSE(fs::exists(folder / "shared_preferences.json.4242.tmp"));
+  for (const char* kept : {"shared_preferences.json.4243.tmp", "shared_preferences.json.x1.tmp", "other.json.4242.tmp"})
+    EXPECT_TRUE(fs::exists(folder / kept)) << kept;
+}

@@ -72,6 +72,8 @@ TEST(Disposition, FileNameTable) {
   const Case cases[] = {
       {std::nullopt, std::nullopt},
       {"attachment; filename*=UTF-8''My%20Sub.yaml; filename=\"plain.yaml\"", "My Sub.yaml"},
+      {"attachment; filename*=UTF-8''%E8%AE%A2%E9%98%85%20%C3%A9t%C3%A9.yaml; filename=\"sub.yaml\"",
+       "\xE8\xAE\xA2\xE9\x98\x85 \xC3\xA9t\xC3\xA9.yaml"},
       {"attachment; filename=\"plain.yaml\"", "plain.yaml"},
       {"attachment; filename=bare.yaml", "bare.yaml"},
       {"attachment; filename*=My.yaml; filename=x.yaml", "x.yaml"},
@@ -204,21 +206,36 @@ TEST(Digest, ChallengeParsing) {
   EXPECT_TRUE(DigestChallenge::parse(R"(Digest realm="r", nonce="n", algorithm=md5)"));
 }
 
-TEST(Digest, AnswerMatchesTheRfcExample) {
-  DigestChallenge c;
-  c.realm = "testrealm@host.com";
-  c.nonce = "dcd98b7102dd2f0e8b11d0f600bfb0c093";
-  c.qop = "auth";
-  c.opaque = "5ccc069c403ebaf9f0171e9517f40e41";
-  const std::string header =
-      c.authorize("GET", 1, "Circle Of Life", QUrl("http://www.nowhere.org/dir/index.html"), "Mufasa", "0a4f113b");
-  EXPECT_NE(header.find("response=\"6629fae49393a05397450978507c4ef1\""), std::string::npos) << header;
-  EXPECT_NE(header.find("qop=auth, nc=00000001, cnonce=\"0a4f113b\""), std::string::npos) << header;
-  EXPECT_EQ(header.rfind("Digest username=\"Mufasa\", realm=\"testrealm@host.com\"", 0), 0u);
-  c.qop.reset();
-  const std::string plain = c.authorize("GET", 1, "Circle Of Life", QUrl("http://h/dir/index.html?a=1"), "Mufasa", "x");
-  EXPECT_EQ(plain.find("nc="), std::string::npos);
-  EXPECT_NE(plain.find("uri=\"/dir/index.html?a=1\""), std::string::npos);
+TEST(Digest, AnswersMatchTheRfcExample) {
+  // With qop the RFC 2617 example; without it the response is MD5(HA1:nonce:HA2),
+  // worked out apart from the code, with no counter or client nonce sent.
+  struct Case {
+    std::optional<std::string> qop;
+    const char* url;
+    const char* response;
+    const char* uri;
+  };
+  const Case cases[] = {
+      {"auth", "http://www.nowhere.org/dir/index.html", "6629fae49393a05397450978507c4ef1", "/dir/index.html"},
+      {std::nullopt, "http://h/dir/index.html?a=1", "1f8c515b0f68f1da3ec9d48180443244", "/dir/index.html?a=1"},
+  };
+  for (const auto& k : cases) {
+    DigestChallenge c;
+    c.realm = "testrealm@host.com";
+    c.nonce = "dcd98b7102dd2f0e8b11d0f600bfb0c093";
+    c.qop = k.qop;
+    c.opaque = "5ccc069c403ebaf9f0171e9517f40e41";
+    const std::string header = c.authorize("GET", 1, "Circle Of Life", QUrl(k.url), "Mufasa", "0a4f113b");
+    EXPECT_NE(header.find(std::string("response=\"") + k.response + "\""), std::string::npos) << header;
+    EXPECT_NE(header.find(std::string("uri=\"") + k.uri + "\""), std::string::npos) << header;
+    EXPECT_EQ(header.rfind("Digest username=\"Mufasa\", realm=\"testrealm@host.com\"", 0), 0u) << header;
+    if (k.qop) {
+      EXPECT_NE(header.find("qop=auth, nc=00000001, cnonce=\"0a4f113b\""), std::string::npos) << header;
+    } else {
+      EXPECT_EQ(header.find("nc="), std::string::npos) << header;
+      EXPECT_EQ(header.find("cnonce="), std::string::npos) << header;
+    }
+  }
 }
 
 TEST(DavException, TextForm) {

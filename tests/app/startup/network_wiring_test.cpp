@@ -1,9 +1,11 @@
 #include "app/core/core_method.h"
+#include "app/net/net_startup.h"
 #include "app/network_wiring.h"
 #include "app/providers/runtime_cells.h"
 #include "app/providers/settings_cells.h"
 #include "tests/app/net/net_test_support.h"
 
+#include <QSslCertificate>
 #include <QSslConfiguration>
 
 #include <gtest/gtest.h>
@@ -68,10 +70,12 @@ TEST(NetworkWiring, InstallWiresTheReaderAndTheCoreFailures) {
       CoreMethodException("request_error", "dial failed", Json{{"reason", "timeout"}}));
   EXPECT_FALSE(networkFailureOf(core));
 
-  // The test program ships no asset bundle: the roots stay as they were.
+  // The build puts the core's CA bundle beside the programs (when the build
+  // machine has one): its roots join the default ones.
+  const auto shipped = QSslCertificate::fromPath(QString::fromStdString(assetFilePath(kCoreRootsAsset)));
   auto installing = installNetworkServices(c);
   run(installing);
-  EXPECT_EQ(QSslConfiguration::defaultConfiguration().caCertificates().size(), before);
+  EXPECT_EQ(QSslConfiguration::defaultConfiguration().caCertificates().size(), before + shipped.size());
   ASSERT_TRUE(httpStateReader());
   EXPECT_TRUE(httpStateReader()().coreRunning);
   const auto failure = networkFailureOf(core);

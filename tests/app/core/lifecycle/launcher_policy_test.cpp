@@ -1,4 +1,5 @@
 // Launcher choice and fallback, helper leases, and the launch policy.
+#include "app/common/common_print.h"
 #include "app/common/task_wait.h"
 #include "app/core/desktop/core_launcher.h"
 #include "app/core/desktop/desktop_core_lifecycle.h"
@@ -11,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 using namespace quorvex;
 using namespace std::chrono_literals;
@@ -129,6 +133,22 @@ TEST(CoreLaunchers, ProbeAndDirectStartErrors) {
   DirectCoreLauncher missing("/nonexistent-quorvex-folder/QuorvexVimoCore.exe");
   const auto error = errorOf(missing.start("p", kSession));
   EXPECT_EQ(launchOsError(error), ENOENT);
+}
+
+TEST(CoreLaunchers, CoreOutputIsLoggedWithoutItsLineBreaks) {
+  QTemporaryDir dir;
+  const std::string script = dir.filePath("core.sh").toStdString();
+  std::ofstream(script) << "#!/bin/sh\nprintf '[info] Core initialised\\r\\n' >&2\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  Completer<std::string> seen;
+  commonPrint().setBufferSink([seen](const LogLine& l) {
+    if (l.payload.find("Core initialised") != std::string::npos && !seen.task().isDone()) seen.complete(l.payload);
+  });
+  DirectCoreLauncher launcher(script);
+  auto lease = waitFor(launcher.start("p", kSession));
+  // The log ends every entry itself: a line break of the core's would print an empty line.
+  EXPECT_EQ(waitFor(seen.task(), 5s), "[APP] [info] Core initialised");
+  commonPrint().setBufferSink(nullptr);
 }
 
 TEST(LaunchPolicy, OsErrorsOfFailedLaunches) {
