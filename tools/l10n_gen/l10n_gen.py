@@ -172,6 +172,122 @@ LANGUAGE_RULES = {
         "quotes": ("\u00ab", "\u00bb"),
     },
 }
+# proxiesCount is the one message whose Spanish forms are the English ones.
+ES_SAME_AS_ENGLISH = frozenset("""
+actionTun app color error general geoResources global hex host http2 internet ipAsn ipFlagProxy ipFlagTor
+ipFlagVpn ipQualityNormal liquidGlass local logcat matchTarget mitm no proxies proxiesCount
+restoreStrategyCompatible root script sniffer total tun ultra url userAgent
+""".split())
+
+# Their final "?" is the wildcard character, not the end of a question.
+ES_WILDCARD_KEYS = frozenset("""
+ruleActionDomainWildcardDesc ruleActionProcessNameWildcardDesc ruleActionProcessPathWildcardDesc
+""".split())
+
+# The only texts that quote, each with its own style.
+ES_QUOTE_STYLES = (
+    ("\u00ab", "\u00bb", frozenset({"disclaimerDesc", "mitmInstallSystemCaTip", "mitmOldSystemCertificateLeftTip"})),
+    ("\u201c", "\u201d", frozenset({"disclaimerWarrantyContent", "locationPermissionDesc", "hotkeyConflictWith"})),
+)
+
+ES_FORBIDDEN = {
+    "\u0022": "a straight double quote", "\u0027": "an apostrophe or straight single quote",
+    "\u2018": "a single curly quote", "\u2019": "a single curly quote", "\u201a": "a low quote",
+    "\u201e": "a low quote", "\u2039": "a single guillemet",
+    "\u2012": "a figure dash", "\u2013": "an en dash", "\u2014": "an em dash", "\u2015": "a horizontal bar",
+    "\u2212": "a minus sign", "!": "an exclamation mark", "\u00a1": "an inverted exclamation mark",
+}
+
+# Lower-case words and phrases the catalogue's register and vocabulary rule out.
+ES_FORBIDDEN_WORDS = {
+    "usted": "addresses the user as usted; use t\u00fa",
+    "ustedes": "addresses the user as ustedes; use t\u00fa",
+    "por favor": "says por favor; use the bare imperative",
+    "s\u00f3lo": "accents solo",
+    "ingresa": "says Ingresa; use Introduce",
+    "ingrese": "says Ingrese; use Introduce",
+    "\u00edcono": "accents Icono",
+}
+
+
+def es_pairs(text, opening, closing, problems):
+    depth = 0
+    for ch in text:
+        if ch == opening:
+            depth += 1
+            if depth > 1:
+                problems.append("opens %s inside %s %s" % (opening, opening, closing))
+                return
+        elif ch == closing:
+            depth -= 1
+            if depth < 0:
+                problems.append("closes %s without an opening %s" % (closing, opening))
+                return
+    if depth:
+        problems.append("leaves %s unclosed" % opening)
+
+
+def es_typography(key, text, is_fixed):
+    problems = []
+    for ch, what in ES_FORBIDDEN.items():
+        if ch in text:
+            problems.append("holds %s (U+%04X)" % (what, ord(ch)))
+    m = SPECIAL_SPACE.search(text)
+    if m:
+        problems.append("holds the special space U+%04X; Spanish texts use plain spaces only" % ord(m.group(0)))
+    if "..." in text:
+        problems.append("holds three full stops; write the ellipsis \u2026")
+    if re.search("(^|[\\s\x00])\u2026", text):
+        problems.append("holds an ellipsis that does not follow its word directly")
+    for sign in ("\u2192", "\u203a"):
+        for i, ch in enumerate(text):
+            if ch == sign and (text[i - 1:i] != " " or text[i + 1:i + 2] != " "):
+                problems.append("holds %s without a space on each side" % sign)
+                break
+    for opening, closing, keys in ES_QUOTE_STYLES:
+        if opening in text or closing in text:
+            if key not in keys:
+                problems.append("quotes with %s %s, which only %s may" % (opening, closing, ", ".join(sorted(keys))))
+            else:
+                es_pairs(text, opening, closing, problems)
+    if key in ES_WILDCARD_KEYS:
+        if "\u00bf" in text:
+            problems.append("opens a question with \u00bf, but its ? is the wildcard character")
+    else:
+        es_pairs(text, "\u00bf", "?", problems)
+    lower = text.lower()
+    for word, what in ES_FORBIDDEN_WORDS.items():
+        if re.search(r"(?<!\w)%s(?!\w)" % re.escape(word), lower):
+            problems.append(what)
+    return problems
+
+
+# Keys whose fixed texts are one text, and the labels that texts name.
+ES_SHARED_TEXTS = [frozenset(group.split(",")) for group in """
+destination,target outbound,outboundExit send,submit custom,customProfile,customResources key,secretKey
+fontSize,size actionProxy,systemProxy autoUpdateInterval,resourceUpdateInterval blockQuic,rulePresetBlockQuic
+actionTun,tun""".split()]
+ES_NAMED_LABELS = {
+    "qrcodeTooLongTip": ["copyLink"], "httpCaptureNoHosts": ["hostname"], "writeToSystemDesc": ["writeToSystem"],
+    "respectRulesDesc": ["respectRules"], "forceDnsMappingDesc": ["forceDnsMapping"], "logcatDesc": ["logcat"],
+    "iconSetsEmptyTip": ["iconSets"], "disclaimerDesc": ["agree", "exit"],
+}
+
+LANGUAGE_RULES["es"] = {
+    "form_sets": [{"one", "other"}, {"other"}],
+    "same_as_english": ES_SAME_AS_ENGLISH,
+    "final_marks": {k: "?" for k in ES_WILDCARD_KEYS},
+    "paragraphs": {"disclaimerPrivacyContent": 3, "disclaimerLicenseContent": 2,
+                   "disclaimerResponsibilityContent": 2, "disclaimerThirdPartyContent": 2,
+                   "disclaimerUsageContent": 2, "disclaimerWarrantyContent": 2},
+    "typography": es_typography,
+    "letters": None,
+    "shared_texts": ES_SHARED_TEXTS,
+    # Labels stand bare inside a text; the disclaimer quotes its two buttons.
+    "quoted_labels": ES_NAMED_LABELS,
+    "quotes": ("", ""),
+    "label_quotes": {"disclaimerDesc": ("\u00ab", "\u00bb")},
+}
 DEFAULT_RULES = {"form_sets": None, "same_as_english": frozenset(), "final_marks": {}, "paragraphs": {},
                  "typography": None, "letters": None, "shared_texts": None, "quoted_labels": {}, "quotes": None}
 FINAL_MARKS = ".?:!\u2026"
@@ -501,10 +617,11 @@ def check_catalogue(lang, data, meta):
     for k, labels in rules["quoted_labels"].items():
         if k not in data:
             continue
+        quotes = rules.get("label_quotes", {}).get(k, rules["quotes"])
         for label in labels:
-            if label in data and rules["quotes"][0] + data[label] + rules["quotes"][1] not in data[k]:
+            if label in data and quotes[0] + data[label] + quotes[1] not in data[k]:
                 problems.append(("labels", "\"%s\" must quote the text of %s as %s%s%s"
-                                 % (k, label, rules["quotes"][0], data[label], rules["quotes"][1])))
+                                 % (k, label, quotes[0], data[label], quotes[1])))
     return problems
 
 

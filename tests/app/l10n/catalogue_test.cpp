@@ -220,6 +220,43 @@ TEST_F(L10nCatalogueTest, RussianArgumentsArePlacedAsGiven) {
   EXPECT_EQ(l10n_.locationPermissionGuide(QStringLiteral("Quorvex")).count(u'\n'), 4);
 }
 
+TEST_F(L10nCatalogueTest, SpanishPluralFormsByCount) {
+  AppLocalizations::load({QStringLiteral("es"), {}, QStringLiteral("ES")});
+  struct Row {
+    double count;
+    const char* days;
+    const char* daysShort;
+    const char* selected;
+  };
+  // Only exactly 1 is "one"; a million is "many", which no Spanish message
+  // gives, so it falls to "other" like 0 and fractions.
+  const Row rows[] = {
+      {0, "hace 0 días", "hace 0 d", "0 seleccionadas"},
+      {1, "hace 1 día", "hace 1 d", "1 seleccionada"},
+      {2, "hace 2 días", "hace 2 d", "2 seleccionadas"},
+      {5, "hace 5 días", "hace 5 d", "5 seleccionadas"},
+      {21, "hace 21 días", "hace 21 d", "21 seleccionadas"},
+      {1.5, "hace 1.5 días", "hace 1.5 d", "1.5 seleccionadas"},
+      {1000000, "hace 1000000 días", "hace 1000000 d", "1000000 seleccionadas"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(l10n_.daysAgo(r.count), QString::fromUtf8(r.days)) << r.count;
+    EXPECT_EQ(l10n_.daysAgoShort(r.count), QString::fromUtf8(r.daysShort)) << r.count;
+    EXPECT_EQ(l10n_.accessControlSelectedCount(r.count), QString::fromUtf8(r.selected)) << r.count;
+  }
+  // The count chooses, countText is inserted as passed.
+  EXPECT_EQ(l10n_.rulesCount(1, QStringLiteral("uno")), QString::fromUtf8("1 regla"));
+  EXPECT_EQ(l10n_.rulesCount(2, QStringLiteral("dos")), QString::fromUtf8("dos reglas"));
+  EXPECT_EQ(l10n_.profileExpiresIn(QStringLiteral("1 de julio"), 1), QString::fromUtf8("Vence el 1 de julio, queda 1 día"));
+  EXPECT_EQ(l10n_.profileExpiresIn(QStringLiteral("1 de julio"), 0),
+            QString::fromUtf8("Vence el 1 de julio, quedan 0 días"));
+  // A number that chooses no form keeps the plural wording.
+  EXPECT_EQ(l10n_.invalidOfCount(1, 1), QString::fromUtf8("1 de 1 no válidos"));
+  EXPECT_EQ(l10n_.customIssueDialerLoop(QStringLiteral("A"), QStringLiteral("B")),
+            QString::fromUtf8("A marca a través de B, que lleva de vuelta a A, por lo que la marcación entra en bucle"));
+  EXPECT_EQ(l10n_.emptyTip(QString()), QString::fromUtf8(" no puede estar vacío"));
+}
+
 TEST(L10nPluralRulesTest, GeneratorTableMatchesIcu) {
   ASSERT_EQ(l10n::data::kPluralCategoriesCount, 7u);
   for (std::size_t i = 0; i < l10n::data::kPluralCategoriesCount; ++i) {

@@ -213,6 +213,98 @@ TEST_F(L10nGeneratorTest, RussianRulesAcrossTexts) {
   }
 }
 
+// The Spanish counterpart of russian(): every rule kept.
+QByteArray spanish(const char* replaceKey = nullptr, const char* body = nullptr) {
+  const std::pair<const char*, const char*> good[] = {
+      {"about", "Acerca de"},
+      {"delete", "Eliminar"},
+      {"itemsCount", "{count, plural, one {1 elemento} other {{count} elementos}}"},
+      {"proxiesCount", "{count, plural, one {1 proxy} other {{countText} proxies}}"},
+      {"resetTip", "¿Seguro que quieres restablecer?"},
+      {"tun", "TUN"},
+  };
+  QByteArray json = "{";
+  for (const auto& [key, text] : good) {
+    if (json.size() > 1) json += ",";
+    json += "\n  \"" + QByteArray(key) + "\": \"" +
+            QByteArray(replaceKey && qstrcmp(key, replaceKey) == 0 ? body : text) + "\"";
+  }
+  return json + "\n}";
+}
+
+constexpr char kSpanishComplete[] = R"({"es": "complete"})";
+
+TEST_F(L10nGeneratorTest, SpanishRulesCatchEachFaultClass) {
+  write(QStringLiteral("es.json"), spanish());
+  Result good = run({QStringLiteral("en"), QStringLiteral("es")}, kSpanishComplete);
+  EXPECT_EQ(good.exitCode, 0) << good.stderrText.toStdString();
+
+  struct Case {
+    const char* name;
+    const char* key;
+    const char* text;  // JSON string body in place of the good text of `key`
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a many form", "itemsCount", "{count, plural, one {1 elemento} many {{count} elementos} other {{count} elementos}}",
+       "[plural] the selection by {count} gives the forms one, many, other; es wants one, other or other"},
+      {"question without its opening mark", "resetTip", "Seguro que quieres restablecer?",
+       "[typography] closes ? without an opening ¿"},
+      {"opening mark never closed", "about", "¿Acerca de", "[typography] leaves ¿ unclosed"},
+      {"nested questions", "resetTip", "¿Seguro ¿que quieres? restablecer?", "[typography] opens ¿ inside ¿ ?"},
+      {"exclamation", "delete", "¡Eliminar", "[typography] holds an inverted exclamation mark"},
+      {"straight quotes", "about", "Acerca de \\\"Quorvex\\\"", "[typography] holds a straight double quote"},
+      {"apostrophe", "about", "Acerca d'Quorvex", "[typography] holds an apostrophe"},
+      {"angle quotes outside their texts", "about", "Acerca de «Quorvex»", "[typography] quotes with « », which only"},
+      {"curly quotes outside their texts", "about", "Acerca de \\u201cQuorvex\\u201d", "[typography] quotes with “ ”, which only"},
+      {"em dash", "about", "Acerca — de", "[typography] holds an em dash"},
+      {"en dash", "about", "Acerca – de", "[typography] holds an en dash"},
+      {"three full stops", "delete", "Eliminar...", "[typography] holds three full stops"},
+      {"ellipsis after a space", "about", "Acerca de …", "[typography] holds an ellipsis that does not follow its word"},
+      {"arrow without spaces", "about", "Acerca→de", "[typography] holds → without a space on each side"},
+      {"escaped no-break space", "about", "Acerca\\u00A0de", "[typography] holds the special space U+00A0"},
+      {"formal address", "resetTip", "¿Seguro que usted quiere restablecer?", "[typography] addresses the user as usted"},
+      {"polite formula", "delete", "Por favor, elimina", "[typography] says por favor"},
+      {"accented solo", "about", "Sólo acerca de", "[typography] accents solo"},
+      {"regional verb", "about", "Ingresa acerca de", "[typography] says Ingresa"},
+      {"text left in English", "about", "About", "[english] is left in English"},
+      {"final mark dropped", "resetTip", "¿Seguro que quieres restablecer", "[punctuation] ends without a final mark"},
+  };
+  for (const Case& c : cases) {
+    write(QStringLiteral("es.json"), spanish(c.key, c.text));
+    const Result r = run({QStringLiteral("en"), QStringLiteral("es")}, kSpanishComplete);
+    EXPECT_EQ(r.exitCode, 1) << c.name;
+    EXPECT_TRUE(r.stderrText.contains(QString::fromUtf8(c.message))) << c.name << ": " << r.stderrText.toStdString();
+    EXPECT_TRUE(r.stderrText.contains(u'"' + QString::fromLatin1(c.key) + u'"')) << c.name;
+  }
+}
+
+TEST_F(L10nGeneratorTest, SpanishRulesAcrossTexts) {
+  write(QStringLiteral("en.json"), R"({"agree": "Agree", "exit": "Exit", "copyLink": "Copy link",
+    "destination": "Destination", "target": "Target", "disclaimerDesc": "Tap \"Agree\" or \"Exit\".",
+    "qrcodeTooLongTip": "Too long for a QR code. Use Copy link.",
+    "ruleActionDomainWildcardDesc": "Wildcard match; only * and ? are supported"})");
+  write(QStringLiteral("es.json"), R"({"agree": "Aceptar", "exit": "Salir", "copyLink": "Copiar enlace",
+    "destination": "Destino", "target": "Destino", "disclaimerDesc": "Toca «Aceptar» o «Salir».",
+    "qrcodeTooLongTip": "Demasiado largo para un código QR. Usa Copiar enlace.",
+    "ruleActionDomainWildcardDesc": "Coincidencia con comodines; solo se admiten * y ?"})");
+  Result r = run({QStringLiteral("en"), QStringLiteral("es")}, kSpanishComplete);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+
+  write(QStringLiteral("es.json"), R"({"agree": "Aceptar", "exit": "Salir", "copyLink": "Copiar el enlace",
+    "destination": "Destino", "target": "Objetivo", "disclaimerDesc": "Toca Aceptar o «Salir».",
+    "qrcodeTooLongTip": "Demasiado largo para un código QR. Usa Copiar enlace.",
+    "ruleActionDomainWildcardDesc": "¿Coincidencia con comodines; solo se admiten * y ?"})");
+  r = run({QStringLiteral("en"), QStringLiteral("es")}, kSpanishComplete);
+  EXPECT_EQ(r.exitCode, 1);
+  for (const char* message : {"[shared] destination, target must share one text",
+                              "[labels] \"disclaimerDesc\" must quote the text of agree as «Aceptar»",
+                              "[labels] \"qrcodeTooLongTip\" must quote the text of copyLink as Copiar el enlace",
+                              "[typography] opens a question with ¿, but its ? is the wildcard character"}) {
+    EXPECT_TRUE(r.stderrText.contains(QString::fromUtf8(message))) << message << ": " << r.stderrText.toStdString();
+  }
+}
+
 TEST_F(L10nGeneratorTest, EveryBrokenRuleIsReportedAndInvalidUtf8IsCaught) {
   write(QStringLiteral("ru.json"), R"({"about": "About", "delete": "Удалить."})");
   Result r = run({QStringLiteral("en"), QStringLiteral("ru")});
