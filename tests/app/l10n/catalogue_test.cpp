@@ -220,6 +220,22 @@ TEST_F(L10nCatalogueTest, RussianArgumentsArePlacedAsGiven) {
   EXPECT_EQ(l10n_.locationPermissionGuide(QStringLiteral("Quorvex")).count(u'\n'), 4);
 }
 
+TEST_F(L10nCatalogueTest, SpanishCatalogueAnswersEveryKey) {
+  AppLocalizations::load({QStringLiteral("es"), {}, QStringLiteral("MX")});
+  const l10n::MessageLookup* catalogue = l10n::currentCatalogue();
+  ASSERT_NE(catalogue, nullptr);
+  EXPECT_EQ(catalogue->localeName(), QStringLiteral("es"));
+  EXPECT_EQ(catalogue->size(), l10n::messageCount());
+  // Texts equal to English are entries of the Spanish catalogue too.
+  for (std::size_t i = 0; i < l10n::messageCount(); ++i) {
+    EXPECT_NE(catalogue->find(MessageId{static_cast<std::uint16_t>(i)}), nullptr)
+        << l10n::messageKey(MessageId{static_cast<std::uint16_t>(i)}).toStdString();
+  }
+  EXPECT_EQ(l10n_.entries(), QString::fromUtf8(" entradas"));
+  EXPECT_EQ(l10n_.connectivity(), QString::fromUtf8("Conectividad: "));
+  EXPECT_EQ(l10n_.destination(), l10n_.target());
+}
+
 TEST_F(L10nCatalogueTest, SpanishPluralFormsByCount) {
   AppLocalizations::load({QStringLiteral("es"), {}, QStringLiteral("ES")});
   struct Row {
