@@ -191,6 +191,20 @@ TEST_F(L10nCatalogueTest, FrenchPluralFormsByCount) {
             QString::fromUtf8("1 éléments posent problème, et l’application de ce profil peut échouer"));
 }
 
+TEST_F(L10nCatalogueTest, FrenchCatalogueAnswersEveryKeyAndPlacesArguments) {
+  AppLocalizations::load({QStringLiteral("fr"), {}, QStringLiteral("CA")});
+  const l10n::MessageLookup* catalogue = l10n::currentCatalogue();
+  ASSERT_NE(catalogue, nullptr);
+  EXPECT_EQ(catalogue->localeName(), QStringLiteral("fr"));
+  EXPECT_EQ(catalogue->size(), l10n::messageCount());
+  EXPECT_EQ(l10n_.customIssueDialerLoop(QStringLiteral("P"), QStringLiteral("X")),
+            QString::fromUtf8("P se connecte via X, qui renvoie à P\u00a0; la connexion boucle"));
+  EXPECT_EQ(l10n_.failedItem(QStringLiteral("I"), QStringLiteral("E")), QString::fromUtf8("I\u00a0: E"));
+  EXPECT_EQ(l10n_.numberRangeTip(QStringLiteral("L"), QStringLiteral("A"), QStringLiteral("B")),
+            QString::fromUtf8("L doit être compris entre A et B"));
+  EXPECT_EQ(l10n_.details(QString()), QString::fromUtf8("Détails de "));
+}
+
 TEST_F(L10nCatalogueTest, RussianPluralFormsByCount) {
   AppLocalizations::load({QStringLiteral("ru"), {}, QStringLiteral("RU")});
   struct Row {
