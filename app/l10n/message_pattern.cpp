@@ -18,6 +18,16 @@ class PatternParser {
   }
 
  private:
+  static bool insertsArg(const std::vector<Node>& nodes, int a, int b) {
+    for (const Node& n : nodes) {
+      if (n.kind == Node::Kind::arg && (n.arg == a || n.arg == b)) return true;
+      for (const Form& f : n.forms) {
+        if (insertsArg(f.nodes, a, b)) return true;
+      }
+    }
+    return false;
+  }
+
   void skipSpace() {
     while (i_ < s_.size() && (s_[i_] == u' ' || s_[i_] == u'\t' || s_[i_] == u'\n')) ++i_;
   }
@@ -97,6 +107,8 @@ class PatternParser {
       if (!pluralCategoryFromName(name(), &form.category) || !expect(u'{')) return false;
       if (!parse(depth + 1, form.nodes) || i_ >= s_.size() || s_[i_] != u'}') return false;
       ++i_;
+      const int text = static_cast<int>(names_.indexOf(names_[n.arg] + QStringLiteral("Text")));
+      form.showsCount = insertsArg(form.nodes, n.arg, text);
       hasOther = hasOther || form.category == PluralCategory::other;
       n.forms.push_back(std::move(form));
     }
@@ -157,6 +169,7 @@ void MessagePattern::formatNodes(const std::vector<Node>& nodes, std::span<const
             if (f.category == category) chosen = &f;
           }
         }
+        if (chosen && !chosen->showsCount && !(count && *count == 1.0)) chosen = nullptr;
         if (!chosen) chosen = other;
         if (chosen) formatNodes(chosen->nodes, args, pluralLocale, out);
         break;

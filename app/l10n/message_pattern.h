@@ -25,7 +25,9 @@ class MessagePattern {
   // Joins the pieces with `args` (in argument order). Plural forms are chosen
   // by the rules of `pluralLocale`: a count of exactly 1 takes the one form
   // when there is one, otherwise the count's category picks its form, and a
-  // category without a form of its own takes the other form.
+  // category without a form of its own takes the other form. A form that
+  // leaves out its number ("1 day left") is only ever taken for exactly 1:
+  // other counts of its category (French 0, Russian 21) take the other form.
   QString format(std::span<const MessageArg> args, const QString& pluralLocale) const;
 
   bool isPlain() const { return plain_; }
@@ -42,6 +44,8 @@ class MessagePattern {
   struct Form {
     PluralCategory category;
     std::vector<Node> nodes;
+    // Whether the form inserts its count, or the count's "Text" companion.
+    bool showsCount = false;
   };
 
   static void formatNodes(const std::vector<Node>& nodes, std::span<const MessageArg> args,

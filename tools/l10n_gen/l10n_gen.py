@@ -154,6 +154,106 @@ RU_QUOTED_LABELS = {
     "disclaimerDesc": ["agree", "exit"],
 }
 
+FR_SAME_AS_ENGLISH = frozenset("""
+action actionTun app arguments auto cache compact destination direct geoResources global hex http2
+internet ipAsn ipFlagProxy ipFlagTor ipFlagVpn ipQualitySources ipType liquidGlass local logcat
+matchTarget minutes mitm mitmModule mitmModules mode monochromeScheme obfs options plugin port ports
+regex restoreStrategyCompatible root saturation script sniffer source standard style total transport
+tun ultra url userAgent
+""".split()) | {"portValue", "trafficTotal"}  # messages whose French words are the English ones
+
+# Texts that keep an ordinary space where French puts a no-break one (before
+# ";", "?" and ":" and inside guillemets); no text mixes the two.
+FR_PLAIN_SPACE_KEYS = frozenset("""
+disclaimerAcknowledgeTip httpBodyProtobufGuess mitmInstallSystemCaTip mitmInstallUserCaTip
+mitmRuleCopiedForStash disclaimerChangesContent disclaimerLicenseContent generalOverrideDesc
+mitmSkipRelativeData tunOverrideDesc mitmScriptRiskTitle sendFromPhoneConfirmTitle stopUpdateDownloadTip
+disclaimerDesc mitmCertutilMissing mitmDecryptHostTip mitmExcludeHostTip mitmMissingStores
+mitmModuleScriptsChanged mitmModuleSystemTip mitmOldSystemCertificateLeftTip
+""".split())
+
+# Texts written with the straight apostrophe; every other one uses U+2019.
+FR_STRAIGHT_APOSTROPHE_KEYS = frozenset("""
+disclaimerAcceptContent disclaimerAcknowledgeLabel disclaimerChangesContent disclaimerDesc
+disclaimerLicenseContent disclaimerUsageContent disclaimerUsageTitle httpRequestCleared
+httpRequestsMissing mitmScriptNoOutput mitmScriptRisk mitmSkipEvent mitmSkipScriptType originalUrl
+sendFromPhoneNoNetwork sendFromPhonePageHint sendFromPhonePageSent sendFromPhonePermissionDenied
+sendFromPhoneTip updateInstallFailed updateNotVerified
+""".split())
+
+# The only fixed texts that quote, always between guillemets.
+FR_GUILLEMET_KEYS = frozenset("disclaimerDesc disclaimerWarrantyContent locationPermissionDesc mitmInstallSystemCaTip".split())
+
+FR_FORBIDDEN = {
+    "\u0022": "a straight double quote (use \u00ab \u00bb)",
+    "\u2018": "a curly quote (use \u00ab \u00bb)", "\u201a": "a low quote (use \u00ab \u00bb)",
+    "\u201c": "a curly quote (use \u00ab \u00bb)", "\u201d": "a curly quote (use \u00ab \u00bb)",
+    "\u201e": "a low quote (use \u00ab \u00bb)", "\u2039": "a single guillemet (use \u00ab \u00bb)",
+    "\u2012": "a figure dash", "\u2013": "an en dash", "\u2014": "an em dash", "\u2015": "a horizontal bar",
+    "\u2212": "a minus sign", "!": "an exclamation mark",
+}
+# A space that French typography puts before these marks or inside guillemets.
+FR_SPACED = re.compile("(.)([;?:\u00bb])|(\u00ab)(.)", re.S)
+
+
+def fr_typography(key, text, is_fixed):
+    problems = []
+    for ch, what in FR_FORBIDDEN.items():
+        if ch in text:
+            problems.append("holds %s (U+%04X)" % (what, ord(ch)))
+    m = re.search("[\u1680\u2000-\u200b\u202f\u205f\u2060\u3000\ufeff]", text)
+    if m:
+        problems.append("holds the special space U+%04X; French texts use U+00A0 only" % ord(m.group(0)))
+    if "..." in text:
+        problems.append("holds three full stops; write the ellipsis \u2026")
+    if "\u2026" in text and re.search("\\s\u2026", text):
+        problems.append("has a space before the ellipsis")
+    straight, curly = "'" in text, "\u2019" in text
+    if straight and curly:
+        problems.append("mixes the straight apostrophe and U+2019")
+    elif straight and key not in FR_STRAIGHT_APOSTROPHE_KEYS:
+        problems.append("holds the straight apostrophe; write U+2019")
+    elif curly and key in FR_STRAIGHT_APOSTROPHE_KEYS:
+        problems.append("holds U+2019 where this text keeps the straight apostrophe")
+    if is_fixed and ("\u00ab" in text or "\u00bb" in text) and key not in FR_GUILLEMET_KEYS:
+        problems.append("quotes with guillemets, which only %s do" % ", ".join(sorted(FR_GUILLEMET_KEYS)))
+    depth = 0
+    for ch in text:
+        depth += (ch == "\u00ab") - (ch == "\u00bb")
+        if depth not in (0, 1):
+            problems.append("holds unbalanced or nested \u00ab \u00bb")
+            break
+    else:
+        if depth:
+            problems.append("leaves \u00ab unclosed")
+    want = " " if key in FR_PLAIN_SPACE_KEYS else "\u00a0"
+    for m in FR_SPACED.finditer(text):
+        space, mark = (m.group(1), m.group(2)) if m.group(2) else (m.group(4), m.group(3))
+        if space in (" ", "\u00a0"):
+            if space != want:
+                problems.append("has %s space at %r; this text wants %s"
+                                % ("an ordinary" if space == " " else "a no-break", mark,
+                                   "ordinary spaces" if want == " " else "U+00A0"))
+                break
+        elif mark in ";:?" and not re.match(r"[;:?](\s|\x00|$)", text[m.start(2):]):
+            continue  # "0.0.0.0:1053", "tls://": no punctuation
+        elif space != "\x00":
+            problems.append("lacks the space before or inside %r" % mark)
+            break
+    for m in re.finditer("\u00a0", text):
+        nxt, prev = text[m.end():m.end() + 1], text[m.start() - 1:m.start()]
+        if nxt not in (";", "?", ":", "\u00bb") and prev != "\u00ab":
+            problems.append("holds U+00A0 away from \";\", \"?\", \":\" and guillemets")
+            break
+    return problems
+
+
+# Keys whose fixed texts are one text.
+FR_SHARED_TEXTS = [frozenset(group.split(",")) for group in """
+cancel,undo duration,elapsed minimize,showLess overview,preview restore,unmaximize show,view
+trafficUsage,usedTraffic actionProxy,systemProxy actionTun,tun autoUpdateInterval,resourceUpdateInterval
+blockQuic,rulePresetBlockQuic custom,customProfile,customResources fontSize,size key,secretKey""".split()]
+
 LANGUAGE_RULES = {
     "ru": {
         "form_sets": [{"one", "few", "many", "other"}, {"other"}],
@@ -170,6 +270,20 @@ LANGUAGE_RULES = {
         "shared_texts": RU_SHARED_TEXTS,
         "quoted_labels": RU_QUOTED_LABELS,
         "quotes": ("\u00ab", "\u00bb"),
+    },
+    "fr": {
+        "form_sets": [{"one", "other"}, {"other"}],
+        "same_as_english": FR_SAME_AS_ENGLISH,
+        "final_marks": {},
+        "paragraphs": {"disclaimerPrivacyContent": 3, "disclaimerLicenseContent": 2,
+                       "disclaimerResponsibilityContent": 2, "disclaimerThirdPartyContent": 2,
+                       "disclaimerUsageContent": 2, "disclaimerWarrantyContent": 2},
+        "typography": fr_typography,
+        "letters": None,
+        "shared_texts": FR_SHARED_TEXTS,
+        # The statement names its buttons between guillemets with ordinary spaces.
+        "quoted_labels": {"disclaimerDesc": ["agree", "exit"]},
+        "quotes": ("\u00ab ", " \u00bb"),
     },
 }
 # proxiesCount is the one message whose Spanish forms are the English ones.

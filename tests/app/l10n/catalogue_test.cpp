@@ -154,12 +154,65 @@ TEST_F(L10nCatalogueTest, PluralForms) {
 }
 
 TEST_F(L10nCatalogueTest, EnglishFallbackFormsFollowEnglishRules) {
-  // French puts 0 and 1.5 in "one"; the English texts must still say
-  // "0 days ago" and "1.5 days ago".
-  AppLocalizations::load({QStringLiteral("fr"), {}, std::nullopt});
-  EXPECT_EQ(l10n_.daysAgo(0), QStringLiteral("0 days ago"));
-  EXPECT_EQ(l10n_.daysAgo(1.5), QStringLiteral("1.5 days ago"));
-  EXPECT_EQ(l10n_.daysAgo(1), QStringLiteral("1 day ago"));
+  // A draft catalogue falls back to English key by key; Japanese has only
+  // "other", yet the English text must still say "1 day ago".
+  for (const char* language : {"ja", "ko", "zh"}) {
+    AppLocalizations::load({QString::fromLatin1(language), {}, std::nullopt});
+    EXPECT_EQ(l10n_.daysAgo(1), QStringLiteral("1 day ago")) << language;
+    EXPECT_EQ(l10n_.daysAgo(2), QStringLiteral("2 days ago")) << language;
+  }
+}
+
+TEST_F(L10nCatalogueTest, FrenchPluralFormsByCount) {
+  AppLocalizations::load({QStringLiteral("fr"), {}, QStringLiteral("FR")});
+  struct Row {
+    double count;
+    const char* daysAgo;
+    const char* daysAgoShort;
+    const char* daysLeft;  // whole days only
+    const char* selected;
+  };
+  // 0 and 1.5 are "one" in French and 1000000 "many", which no message gives.
+  const Row rows[] = {
+      {0, "il y a 0 jours", "il y a 0 j", "0 jours restants", "0 sélectionnée"},
+      {1, "il y a 1 jour", "il y a 1 j", "1 jour restant", "1 sélectionnée"},
+      {1.5, "il y a 1.5 jours", "il y a 1.5 j", nullptr, "1.5 sélectionnée"},
+      {2, "il y a 2 jours", "il y a 2 j", "2 jours restants", "2 sélectionnées"},
+      {21, "il y a 21 jours", "il y a 21 j", "21 jours restants", "21 sélectionnées"},
+      {101, "il y a 101 jours", "il y a 101 j", "101 jours restants", "101 sélectionnées"},
+      {1000000, "il y a 1000000 jours", "il y a 1000000 j", "1000000 jours restants", "1000000 sélectionnées"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(l10n_.daysAgo(r.count), QString::fromUtf8(r.daysAgo)) << r.count;
+    EXPECT_EQ(l10n_.daysAgoShort(r.count), QString::fromUtf8(r.daysAgoShort)) << r.count;
+    if (r.daysLeft) {
+      EXPECT_EQ(l10n_.profileDaysLeft(static_cast<qint64>(r.count)), QString::fromUtf8(r.daysLeft)) << r.count;
+    }
+    EXPECT_EQ(l10n_.accessControlSelectedCount(r.count), QString::fromUtf8(r.selected)) << r.count;
+  }
+  EXPECT_EQ(l10n_.profileExpiresIn(QStringLiteral("D"), 1), QString::fromUtf8("Expire le D, 1 jour restant"));
+  EXPECT_EQ(l10n_.profileExpiresIn(QStringLiteral("D"), 0), QString::fromUtf8("Expire le D, 0 jours restants"));
+  // The count chooses, countText is inserted as passed.
+  EXPECT_EQ(l10n_.proxiesCount(1, QStringLiteral("x")), QString::fromUtf8("1 proxy"));
+  EXPECT_EQ(l10n_.proxiesCount(12, QStringLiteral("T")), QString::fromUtf8("T proxys"));
+  EXPECT_EQ(l10n_.rulesCount(0, QStringLiteral("0")), QString::fromUtf8("0 règles"));
+  // One wording for every count.
+  EXPECT_EQ(l10n_.customIssuesSummary(1),
+            QString::fromUtf8("1 éléments posent problème, et l’application de ce profil peut échouer"));
+}
+
+TEST_F(L10nCatalogueTest, FrenchCatalogueAnswersEveryKeyAndPlacesArguments) {
+  AppLocalizations::load({QStringLiteral("fr"), {}, QStringLiteral("CA")});
+  const l10n::MessageLookup* catalogue = l10n::currentCatalogue();
+  ASSERT_NE(catalogue, nullptr);
+  EXPECT_EQ(catalogue->localeName(), QStringLiteral("fr"));
+  EXPECT_EQ(catalogue->size(), l10n::messageCount());
+  EXPECT_EQ(l10n_.customIssueDialerLoop(QStringLiteral("P"), QStringLiteral("X")),
+            QString::fromUtf8("P se connecte via X, qui renvoie à P\u00a0; la connexion boucle"));
+  EXPECT_EQ(l10n_.failedItem(QStringLiteral("I"), QStringLiteral("E")), QString::fromUtf8("I\u00a0: E"));
+  EXPECT_EQ(l10n_.numberRangeTip(QStringLiteral("L"), QStringLiteral("A"), QStringLiteral("B")),
+            QString::fromUtf8("L doit être compris entre A et B"));
+  EXPECT_EQ(l10n_.details(QString()), QString::fromUtf8("Détails de "));
 }
 
 TEST_F(L10nCatalogueTest, RussianPluralFormsByCount) {

@@ -305,6 +305,88 @@ TEST_F(L10nGeneratorTest, SpanishRulesAcrossTexts) {
   }
 }
 
+// A complete French catalogue of the fixture's keys that keeps every rule.
+QByteArray french(const char* replaceKey = nullptr, const char* body = nullptr) {
+  const std::pair<const char*, const char*> good[] = {
+      {"about", "À propos"},
+      {"delete", "Supprimer"},
+      {"itemsCount", "{count, plural, one {1 élément} other {{count} éléments}}"},
+      {"proxiesCount", "{count, plural, one {1 proxy} other {{countText} proxys}}"},
+      {"resetTip", "Voulez-vous vraiment réinitialiser\\u00A0?"},
+      {"tun", "TUN"},
+  };
+  QByteArray json = "{";
+  for (const auto& [key, text] : good) {
+    if (json.size() > 1) json += ",";
+    json += "\n  \"" + QByteArray(key) + "\": \"" +
+            QByteArray(replaceKey && qstrcmp(key, replaceKey) == 0 ? body : text) + "\"";
+  }
+  return json + "\n}";
+}
+
+constexpr char kFrenchComplete[] = R"({"fr": "complete"})";
+
+TEST_F(L10nGeneratorTest, FrenchRulesCatchEachFaultClass) {
+  write(QStringLiteral("fr.json"), french());
+  ASSERT_EQ(run({QStringLiteral("en"), QStringLiteral("fr")}, kFrenchComplete).exitCode, 0);
+  struct Case {
+    const char* name;
+    const char* key;
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a many form", "itemsCount", "{count, plural, one {1 élément} many {{count} éléments} other {{count} éléments}}",
+       "[plural] the selection by {count} gives the forms one, many, other; fr wants one, other or other"},
+      {"ordinary space before a question mark", "resetTip", "Voulez-vous vraiment réinitialiser ?",
+       "[typography] has an ordinary space at '?'; this text wants U+00A0"},
+      {"no space before a question mark", "resetTip", "Voulez-vous vraiment réinitialiser?",
+       "[typography] lacks the space before or inside '?'"},
+      {"no-break space between words", "about", "À\\u00A0propos", "[typography] holds U+00A0 away from"},
+      {"narrow no-break space", "resetTip", "Voulez-vous vraiment réinitialiser\\u202F?",
+       "[typography] holds the special space U+202F"},
+      {"straight apostrophe", "delete", "Supprimer l'élément", "[typography] holds the straight apostrophe"},
+      {"both apostrophes", "delete", "Supprimer l'élément d\\u2019abord", "[typography] mixes the straight apostrophe"},
+      {"guillemets in a text that quotes nothing", "delete", "Supprimer «\\u00A0tout\\u00A0»",
+       "[typography] quotes with guillemets"},
+      {"curly quotes", "delete", "Supprimer \\u201ctout\\u201d", "[typography] holds a curly quote"},
+      {"exclamation mark", "delete", "Supprimer!", "[typography] holds an exclamation mark"},
+      {"em dash", "about", "À propos — Quorvex", "[typography] holds an em dash"},
+      {"three full stops", "delete", "Supprimer...", "[typography] holds three full stops"},
+      {"text left in English", "delete", "Delete", "[english] is left in English"},
+  };
+  for (const Case& c : cases) {
+    write(QStringLiteral("fr.json"), french(c.key, c.text));
+    const Result r = run({QStringLiteral("en"), QStringLiteral("fr")}, kFrenchComplete);
+    EXPECT_EQ(r.exitCode, 1) << c.name;
+    EXPECT_TRUE(r.stderrText.contains(QString::fromUtf8(c.message))) << c.name << ": " << r.stderrText.toStdString();
+    EXPECT_TRUE(r.stderrText.contains(u'"' + QString::fromLatin1(c.key) + u'"')) << c.name;
+  }
+}
+
+TEST_F(L10nGeneratorTest, FrenchRulesAcrossTexts) {
+  write(QStringLiteral("en.json"), R"({"agree": "Agree", "exit": "Exit", "cancel": "Cancel", "undo": "Undo",
+    "disclaimerDesc": "Tap \"Agree\" or \"Exit\".", "originalUrl": "Original URL",
+    "stopUpdateDownloadTip": "Stop downloading the update?"})");
+  write(QStringLiteral("fr.json"), R"({"agree": "Accepter", "exit": "Quitter", "cancel": "Annuler", "undo": "Annuler",
+    "disclaimerDesc": "Appuyez sur « Accepter » ou « Quitter ».", "originalUrl": "URL d'origine",
+    "stopUpdateDownloadTip": "Arrêter le téléchargement de la mise à jour ?"})");
+  const Result good = run({QStringLiteral("en"), QStringLiteral("fr")}, kFrenchComplete);
+  EXPECT_EQ(good.exitCode, 0) << good.stderrText.toStdString();
+
+  write(QStringLiteral("fr.json"), R"({"agree": "J’accepte", "exit": "Quitter", "cancel": "Annuler", "undo": "Défaire",
+    "disclaimerDesc": "Appuyez sur « Accepter » ou « Quitter ».", "originalUrl": "URL d’origine",
+    "stopUpdateDownloadTip": "Arrêter le téléchargement de la mise à jour\u00A0?"})");
+  const Result r = run({QStringLiteral("en"), QStringLiteral("fr")}, kFrenchComplete);
+  EXPECT_EQ(r.exitCode, 1);
+  for (const char* message : {"[shared] cancel, undo must share one text",
+                              "[labels] \"disclaimerDesc\" must quote the text of agree as « J’accepte »",
+                              "\"originalUrl\" [typography] holds U+2019 where this text keeps the straight apostrophe",
+                              "\"stopUpdateDownloadTip\" [typography] has a no-break space at '?'; this text wants ordinary spaces"}) {
+    EXPECT_TRUE(r.stderrText.contains(QString::fromUtf8(message))) << message << ": " << r.stderrText.toStdString();
+  }
+}
+
 TEST_F(L10nGeneratorTest, EveryBrokenRuleIsReportedAndInvalidUtf8IsCaught) {
   write(QStringLiteral("ru.json"), R"({"about": "About", "delete": "Удалить."})");
   Result r = run({QStringLiteral("en"), QStringLiteral("ru")});

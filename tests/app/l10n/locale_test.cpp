@@ -140,7 +140,7 @@ TEST_F(L10nLocaleTest, CurrentInstanceAnswersBeforeAnyLoad) {
   EXPECT_EQ(currentAppLocalizations().errorDetails(), QStringLiteral("Error details"));
   AppLocalizations::load({QStringLiteral("fr"), {}, std::nullopt});
   EXPECT_EQ(l10n::defaultLocale(), QStringLiteral("fr"));
-  EXPECT_EQ(currentAppLocalizations().initFailed(), QStringLiteral("Startup failed"));
+  EXPECT_EQ(currentAppLocalizations().initFailed(), QString::fromUtf8("Échec du démarrage"));
 }
 
 TEST_F(L10nLocaleTest, ResolutionAgainstTheSupportedLocales) {

@@ -46,6 +46,41 @@ TEST(L10nMessagePatternTest, PluralsChooseByTheGivenLanguage) {
   EXPECT_EQ(fmt("{n, plural, other {{n} x}}", n, {1}, "en"), QStringLiteral("1 x"));
 }
 
+TEST(L10nMessagePatternTest, AFormWithoutItsNumberServesOnlyACountOfOne) {
+  // French puts 0 and 1.5 in "one" and Russian 21; a form that spells "1"
+  // must not say "1" for them.
+  const QStringList n = {QStringLiteral("n"), QStringLiteral("nText")};
+  struct Row {
+    const char* text;
+    const char* locale;
+    double count;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"{n, plural, one {1 jour} other {{n} jours}}", "fr", 0, "0 jours"},
+      {"{n, plural, one {1 jour} other {{n} jours}}", "fr", 1, "1 jour"},
+      {"{n, plural, one {1 jour} other {{n} jours}}", "fr", 1.0, "1 jour"},
+      {"{n, plural, one {1 jour} other {{n} jours}}", "fr", 1.5, "1.5 jours"},
+      {"{n, plural, one {1 jour} other {{n} jours}}", "fr", 2, "2 jours"},
+      // A one form that inserts its number keeps every count of its category.
+      {"{n, plural, one {{n} sélectionnée} other {{n} sélectionnées}}", "fr", 0, "0 sélectionnée"},
+      {"{n, plural, one {{nText} règle} other {{nText} règles}}", "fr", 0, "T règle"},
+      {"{n, plural, one {1 règle} other {{nText} règles}}", "fr", 0, "T règles"},
+      {"{n, plural, one {1 règle} other {{nText} règles}}", "fr", 1, "1 règle"},
+      {"{n, plural, one {1 файл} few {{n} файла} many {{n} файлов} other {{n} файла}}", "ru", 21, "21 файла"},
+      // Inside another form, the nearest selection's number counts.
+      {"{n, plural, one {x {n, plural, one {1 j} other {{n} j}}} other {{n}}}", "fr", 0, "x 0 j"},
+      // English: only 1 is "one", so nothing changes.
+      {"{n, plural, one {1 day} other {{n} days}}", "en", 1, "1 day"},
+      {"{n, plural, one {1 day} other {{n} days}}", "en", 0, "0 days"},
+      {"{n, plural, one {1 day} other {{n} days}}", "en", 1.5, "1.5 days"},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(fmt(r.text, n, {r.count, QStringLiteral("T")}, r.locale), QString::fromUtf8(r.expected))
+        << r.text << " " << r.count;
+  }
+}
+
 TEST(L10nMessagePatternTest, MalformedTextIsShownAsWritten) {
   for (const char* bad : {"{", "a}", "{n, select, a {x}}", "{n, plural, one {x}}", "{unknown}", "{n, plural, lots {x} other {y}}"}) {
     EXPECT_EQ(fmt(bad, {QStringLiteral("n")}, {1}), QString::fromUtf8(bad)) << bad;
