@@ -1,5 +1,7 @@
 #include "app/features/editor/completion_ranking.h"
 
+#include "app/models/enums.h"
+
 #include <algorithm>
 #include <QSet>
 
@@ -30,10 +32,8 @@ std::optional<int> completionScore(const QString& label, const QString& prefix) 
   const QString lowerPrefix = prefix.toLower();
   const int length = static_cast<int>(label.size());
   if (lowerLabel.startsWith(lowerPrefix)) return 3000 - length + (label.startsWith(prefix) ? 100 : 0);
-  // Segment positions are those of the label; the full lowercase mapping can
-  // change lengths, so the lowercased tail is taken per position.
   for (qsizetype i = 1; i < label.size(); ++i) {
-    if (startsSegment(label, i) && label.mid(i).toLower().startsWith(lowerPrefix))
+    if (startsSegment(label, i) && i < lowerLabel.size() && QStringView(lowerLabel).mid(i).startsWith(lowerPrefix))
       return 2000 - static_cast<int>(i) - length;
   }
   if (!lowerLabel.isEmpty() && lowerLabel.at(0) == lowerPrefix.at(0)) {

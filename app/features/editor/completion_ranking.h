@@ -5,7 +5,6 @@
 #pragma once
 
 #include "app/features/editor/yaml_schema.h"
-#include "app/models/enums.h"
 
 #include <QString>
 
@@ -14,6 +13,8 @@
 #include <vector>
 
 namespace quorvex {
+
+enum class Language;  // app/models/enums.h
 
 // Text inserted in place of a suggestion's label, with tab stops.
 struct CodeForgeSnippet {

@@ -168,6 +168,10 @@ class Relaxer {
 
  private:
   void line(int indent, const QString& text) {
+    // Inside a list of mappings the frames know nothing of the items' keys:
+    // reading them as keys of an outer mapping would change what was typed.
+    if (opaqueAbove_ && indent > *opaqueAbove_) return valueLine(indent, text);
+    opaqueAbove_.reset();
     if (!sawKey_) {
       // A pasted "- name: x" above the first key is read as "name: x".
       if (const auto content = itemOf(text)) {
@@ -223,6 +227,8 @@ class Relaxer {
     block_ = Block{indent + 2, scalarList, std::nullopt};
     if (!v.isEmpty()) {
       entries(v);
+    } else if (node.isList() && !scalarList) {
+      opaqueAbove_ = typedIndent;
     } else if (node.isMap()) {
       frames_.push_back(Frame{&node, indent + 2, typedIndent, std::nullopt});
     }
@@ -278,6 +284,7 @@ class Relaxer {
   QStringList out_;
   std::optional<Block> block_;
   bool sawKey_ = false;
+  std::optional<int> opaqueAbove_;  // typed indent of a key that holds a list of mappings
 };
 
 }  // namespace

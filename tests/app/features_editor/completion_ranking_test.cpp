@@ -1,5 +1,7 @@
 #include "app/features/editor/completion_ranking.h"
 
+#include "app/models/enums.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/app/features_editor/qstring_print.h"

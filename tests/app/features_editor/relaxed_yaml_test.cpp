@@ -53,6 +53,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "name: a\ntype: select\nproxies:\n  - x\n  - y\n"},
         RelaxCase{"DeeperKeyClosesFrames", EditorSchema::config, "dns:\n  enable: true\nMode: rule\n",
                   "dns:\n  enable: true\nmode: rule\n"},
+        RelaxCase{"ListOfMappingsKeptAsTyped", EditorSchema::config,
+                  "Mode\uFF1Arule\nproxies:\n  - name: a\n    type: ss\n  - {name: b}\nport: 1\n",
+                  "mode: rule\nproxies:\n  - name: a\n    type: ss\n  - {name: b}\nport: 1\n"},
         RelaxCase{"BlockScalarReindented", EditorSchema::sniffer, "sniff:\n    HTTP:\n        ports: [80, 8080]\n",
                   "sniff:\n  HTTP:\n    ports: [80, 8080]\n"}),
     [](const testing::TestParamInfo<RelaxCase>& info) { return std::string(info.param.name); });
