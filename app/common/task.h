@@ -11,6 +11,17 @@
 //
 // Completer<T> bridges callback code to a task, Task<T>::then observes a
 // task from plain code, and runInWorker moves work off the loop.
+//
+// Lifetimes across waits, the one rule: a coroutine that belongs to an
+// object is started in that object's TaskScope. A member coroutine of a
+// class with `TaskScope& taskScope()` is bound to it by itself; a lambda is
+// bound with `scope.start(lambda)`. When the scope goes (or cancel() is
+// called), every coroutine bound to it stops at its suspension point and
+// never resumes: its frame is destroyed, so its RAII clean-up runs, and its
+// task fails with TaskCancelled. A completion that arrives later is dropped.
+// No liveness check after co_await is needed in a bound coroutine.
+// A Completer dropped without completing fails its task with
+// TaskAbandoned; a failed task that nobody observed is logged once.
 #pragma once
 
 #include "app/common/scheduler.h"
@@ -19,6 +30,7 @@
 
 #include <cassert>
 #include <coroutine>
+#include <set>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -30,14 +42,44 @@
 
 namespace quorvex {
 
+// The outcome of work that its owner gave up (a closed view, a cancelled
+// import). Callers treat it as "nothing to report", never as an error to show.
+struct TaskCancelled : std::runtime_error {
+  TaskCancelled() : std::runtime_error("cancelled") {}
+};
+
+// A Completer was dropped without completing: nobody can finish the task.
+struct TaskAbandoned : std::runtime_error {
+  TaskAbandoned() : std::runtime_error("abandoned: the task's completer was dropped without completing") {}
+};
+
+// True for a TaskCancelled failure.
+bool isCancellation(const std::exception_ptr& error);
+
+// Where failures that nobody observed go (the log by default); an empty
+// sink restores the default.
+void setUnobservedFailureSink(std::function<void(const std::exception_ptr&)> sink);
+
+class TaskScope;
+
 namespace detail {
+
+void reportUnobservedFailure(const std::exception_ptr& error);
 
 template <class T>
 struct TaskState {
   std::optional<T> value;
   std::exception_ptr error;
   bool done = false;
+  bool observed = false;
   std::vector<std::function<void()>> continuations;
+
+  TaskState() = default;
+  TaskState(const TaskState&) = delete;
+  TaskState& operator=(const TaskState&) = delete;
+  ~TaskState() {
+    if (done && error && !observed && !isCancellation(error)) reportUnobservedFailure(error);
+  }
 
   void finish() {
     assert(!done);
@@ -47,6 +89,7 @@ struct TaskState {
     for (auto& c : pending) scheduler().post(std::move(c));
   }
   void onDone(std::function<void()> c) {
+    observed = true;
     if (done) {
       scheduler().post(std::move(c));
     } else {
@@ -60,7 +103,59 @@ struct Unit {};
 template <class T>
 using Stored = std::conditional_t<std::is_void_v<T>, Unit, T>;
 
+// Shared by a coroutine frame and the continuations that resume it: a
+// continuation whose frame is gone does nothing.
+struct FrameLife {
+  bool running = false;  // on the stack right now
+  bool doomed = false;   // its scope went while it ran: destroy at the next suspension
+};
+
+struct ScopeState;
+
+// The scope part of every promise.
+struct ScopeLink {
+  std::shared_ptr<FrameLife> life = std::make_shared<FrameLife>();
+  std::shared_ptr<ScopeState> scope;
+  std::coroutine_handle<> frame;
+
+  // Binds to the scope handed to TaskScope::start, if any.
+  ScopeLink();
+  ~ScopeLink();
+  ScopeLink(const ScopeLink&) = delete;
+  ScopeLink& operator=(const ScopeLink&) = delete;
+  void bind(TaskScope& owner);
+  void registerFrame(std::coroutine_handle<> h);
+  // Called as the frame suspends; false when it must not (its scope went).
+  bool suspending();
+};
+
+// The job that resumes `h` from a continuation. Our own coroutines resume
+// only while their frame lives; an empty job means the frame must not wait
+// (its scope went while it ran) and is being destroyed instead.
+template <class P>
+std::function<void()> resumeJob(std::coroutine_handle<P> h) {
+  if constexpr (std::is_base_of_v<ScopeLink, P>) {
+    if (!h.promise().suspending()) return {};
+    std::weak_ptr<FrameLife> life = h.promise().life;
+    return [h, life] {
+      auto l = life.lock();
+      if (!l) return;
+      l->running = true;
+      h.resume();
+      l->running = false;
+    };
+  } else {
+    return [h] { h.resume(); };
+  }
+}
+
 }  // namespace detail
+
+// Objects whose member coroutines bind themselves to the object's scope.
+template <class T>
+concept TaskScopeOwner = requires(T& t) {
+  { t.taskScope() } -> std::same_as<TaskScope&>;
+};
 
 template <class T = void>
 class Task;
@@ -76,13 +171,28 @@ class TaskBase {
   using State = TaskState<Stored<T>>;
 
   bool isDone() const { return state_ && state_->done; }
-  bool hasError() const { return isDone() && state_->error != nullptr; }
-  std::exception_ptr error() const { return isDone() ? state_->error : nullptr; }
+  bool hasError() const {
+    if (!isDone()) return false;
+    state_->observed = true;
+    return state_->error != nullptr;
+  }
+  std::exception_ptr error() const {
+    if (!isDone()) return nullptr;
+    state_->observed = true;
+    return state_->error;
+  }
+  // Marks a failure as seen without handling it (fire and forget on purpose).
+  void ignoreFailure() const { state_->observed = true; }
 
   // Awaiter: already-done tasks continue without suspending.
-  bool await_ready() const noexcept { return state_->done; }
-  void await_suspend(std::coroutine_handle<> h) const {
-    state_->onDone([h] { h.resume(); });
+  bool await_ready() const noexcept {
+    state_->observed = true;
+    return state_->done;
+  }
+  template <class P>
+  bool await_suspend(std::coroutine_handle<P> h) const {
+    if (auto job = resumeJob(h)) state_->onDone(std::move(job));
+    return true;
   }
 
  protected:
@@ -95,8 +205,27 @@ class TaskBase {
 };
 
 template <class T>
-struct PromiseBase {
+struct PromiseBase : ScopeLink {
   std::shared_ptr<TaskState<Stored<T>>> state = std::make_shared<TaskState<Stored<T>>>();
+
+  PromiseBase() = default;
+  // A member coroutine of a scope owner is bound to the owner's scope.
+  template <class Self, class... Args>
+    requires TaskScopeOwner<Self>
+  explicit PromiseBase(Self& self, Args&...) {
+    bind(self.taskScope());
+  }
+  template <class First, class... Args>
+  explicit PromiseBase(First&, Args&...) {}
+
+  // A frame destroyed before its body ended (its scope went) fails its task.
+  ~PromiseBase() {
+    if (!state->done) {
+      state->error = std::make_exception_ptr(TaskCancelled());
+      state->finish();
+    }
+  }
+
   std::suspend_never initial_suspend() noexcept { return {}; }
   // The frame frees itself when the body ends; the shared state outlives it.
   std::suspend_never final_suspend() noexcept { return {}; }
@@ -109,12 +238,16 @@ struct PromiseBase {
 }  // namespace detail
 
 template <class T>
-class Task : public detail::TaskBase<T> {
+class [[nodiscard]] Task : public detail::TaskBase<T> {
   using Base = detail::TaskBase<T>;
 
  public:
   struct promise_type : detail::PromiseBase<T> {
-    Task get_return_object() { return Task(this->state); }
+    using detail::PromiseBase<T>::PromiseBase;
+    Task get_return_object() {
+      this->registerFrame(std::coroutine_handle<promise_type>::from_promise(*this));
+      return Task(this->state);
+    }
     template <class U>
     void return_value(U&& v) {
       this->state->value.emplace(std::forward<U>(v));
@@ -148,6 +281,7 @@ class Task : public detail::TaskBase<T> {
   // The result of a finished task (rethrows its failure).
   const T& result() const {
     if (!this->isDone()) throw std::logic_error("task is not finished");
+    this->state_->observed = true;
     this->rethrowIfFailed();
     return *this->state_->value;
   }
@@ -164,12 +298,16 @@ class Task : public detail::TaskBase<T> {
 };
 
 template <>
-class Task<void> : public detail::TaskBase<void> {
+class [[nodiscard]] Task<void> : public detail::TaskBase<void> {
   using Base = detail::TaskBase<void>;
 
  public:
   struct promise_type : detail::PromiseBase<void> {
-    Task get_return_object() { return Task(this->state); }
+    using detail::PromiseBase<void>::PromiseBase;
+    Task get_return_object() {
+      registerFrame(std::coroutine_handle<promise_type>::from_promise(*this));
+      return Task(state);
+    }
     void return_void() { this->state->finish(); }
   };
 
@@ -188,6 +326,7 @@ class Task<void> : public detail::TaskBase<void> {
   void await_resume() const { rethrowIfFailed(); }
   void result() const {
     if (!isDone()) throw std::logic_error("task is not finished");
+    state_->observed = true;
     rethrowIfFailed();
   }
   void then(std::function<void(const Task&)> f) const {
@@ -201,41 +340,72 @@ class Task<void> : public detail::TaskBase<void> {
 };
 
 // The writing end of a task, for code driven by callbacks. Completing twice
-// is ignored (a late reply after a time-out, say); isCompleted tells.
+// is ignored (a late reply after a time-out, say); isCompleted tells. When
+// the last copy goes without completing, the task fails with TaskAbandoned.
 template <class T = void>
 class Completer {
- public:
-  Completer() : state_(std::make_shared<typename detail::TaskState<detail::Stored<T>>>()) {}
+  using State = detail::TaskState<detail::Stored<T>>;
+  struct Writer {
+    std::shared_ptr<State> state = std::make_shared<State>();
+    Writer() = default;
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    ~Writer() {
+      if (state->done) return;
+      if (state->continuations.empty()) {
+        // Nobody waits yet: settle in place (no loop needed).
+        state->error = std::make_exception_ptr(TaskAbandoned());
+        state->done = true;
+        return;
+      }
+      // The last copy may go on a worker thread: settle on the loop.
+      scheduler().postFromAnyThread([s = state] {
+        if (s->done) return;
+        s->error = std::make_exception_ptr(TaskAbandoned());
+        s->finish();
+      });
+    }
+  };
 
-  Task<T> task() const { return Task<T>(state_); }
-  bool isCompleted() const { return state_->done; }
+ public:
+  Completer() : writer_(std::make_shared<Writer>()) {}
+
+  Task<T> task() const { return Task<T>(writer_->state); }
+  bool isCompleted() const { return writer_->state->done; }
 
   template <class U = T>
     requires(!std::is_void_v<U>)
   bool complete(U v) const {
-    if (state_->done) return false;
-    state_->value.emplace(std::move(v));
-    state_->finish();
+    State& s = *writer_->state;
+    if (s.done) return false;
+    s.value.emplace(std::move(v));
+    s.finish();
     return true;
   }
   template <class U = T>
     requires std::is_void_v<U>
   bool complete() const {
-    if (state_->done) return false;
-    state_->value.emplace();
-    state_->finish();
+    State& s = *writer_->state;
+    if (s.done) return false;
+    s.value.emplace();
+    s.finish();
     return true;
   }
   bool completeError(std::exception_ptr e) const {
-    if (state_->done) return false;
-    state_->error = std::move(e);
-    state_->finish();
+    State& s = *writer_->state;
+    if (s.done) return false;
+    s.error = std::move(e);
+    s.finish();
     return true;
   }
 
  private:
-  std::shared_ptr<detail::TaskState<detail::Stored<T>>> state_;
+  std::shared_ptr<Writer> writer_;
 };
+
+// Lets a started task run on with nobody awaiting it; a failure is logged.
+template <class T>
+void detach(const Task<T>&) {}
 
 // Completes after `d` on the scheduler's clock.
 inline Task<void> delay(Duration d) {
@@ -283,6 +453,40 @@ Task<R> runInWorker(F f) {
   });
   return c.task();
 }
+
+// The coroutines of one owner (see the rule at the top). Not copyable; hold
+// it as a member, declared after what its coroutines use, so it goes first.
+class TaskScope {
+ public:
+  TaskScope();
+  ~TaskScope();
+  TaskScope(const TaskScope&) = delete;
+  TaskScope& operator=(const TaskScope&) = delete;
+
+  // Calls `f` and binds the coroutine it starts (its outermost one) to this
+  // scope; returns what `f` returns.
+  template <class F>
+  auto start(F&& f) -> decltype(std::forward<F>(f)()) {
+    Starting starting(*this);
+    return std::forward<F>(f)();
+  }
+
+  // Stops every coroutine bound so far; the scope stays usable.
+  void cancel();
+  // Coroutines bound to the scope that have not ended.
+  std::size_t active() const;
+
+  TaskScope& taskScope() { return *this; }
+
+ private:
+  friend struct detail::ScopeLink;
+  struct Starting {
+    explicit Starting(TaskScope& s);
+    ~Starting();
+    TaskScope* previous;
+  };
+  std::shared_ptr<detail::ScopeState> state_;
+};
 
 // Tells a coroutine owned by a view or cell whether its owner still lives.
 // The owner holds a LifeToken; the coroutine copies a LifeWatch and checks

@@ -1,0 +1,175 @@
+// Owner-bound coroutines, abandoned completers and unobserved failures.
+#include "app/common/task.h"
+#include "app/common/task_pool.h"
+#include "app/common/timing.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace quorvex;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A slow call whose reply the test delivers (or never does).
+struct SlowCall {
+  std::vector<Completer<int>> pending;
+  Task<int> call() {
+    Completer<int> c;
+    pending.push_back(c);
+    return c.task();
+  }
+};
+
+struct Marker {
+  std::vector<std::string>* log;
+  ~Marker() { log->push_back("frame destroyed"); }
+};
+
+// A view whose member coroutines bind themselves to its scope.
+class View {
+ public:
+  View(SlowCall& core, std::vector<std::string>& log) : core_(core), log_(log) {}
+  TaskScope& taskScope() { return tasks_; }
+
+  Task<void> refresh() {
+    Marker m{&log_};
+    const int v = co_await core_.call();
+    label = v;  // would touch a destroyed view if it resumed after close
+    log_.push_back("resumed");
+  }
+  int label = 0;
+
+ private:
+  SlowCall& core_;
+  std::vector<std::string>& log_;
+  TaskScope tasks_;  // last: it goes first
+};
+
+struct FailureCapture {
+  std::vector<std::string> seen;
+  FailureCapture() {
+    setUnobservedFailureSink([this](const std::exception_ptr& e) {
+      try {
+        std::rethrow_exception(e);
+      } catch (const std::exception& x) {
+        seen.push_back(x.what());
+      }
+    });
+  }
+  ~FailureCapture() { setUnobservedFailureSink({}); }
+};
+
+TEST(TaskScope, ClosedOwnerNeverResumesRunsDestructorsAndDropsTheLateReply) {
+  VirtualScheduler vs;
+  ScopedScheduler use(vs);
+  SlowCall core;
+  std::vector<std::string> log;
+  auto view = std::make_unique<View>(core, log);
+  Task<void> refreshing = view->refresh();
+  vs.runUntilIdle();
+  EXPECT_EQ(view->taskScope().active(), 1u);
+  ASSERT_EQ(core.pending.size(), 1u);
+
+  view.reset();  // the view closes while its coroutine waits
+  EXPECT_EQ(log, std::vector<std::string>{"frame destroyed"});
+  ASSERT_TRUE(refreshing.isDone());
+  EXPECT_TRUE(isCancellation(refreshing.error()));
+
+  core.pending[0].complete(7);  // the late reply
+  vs.runUntilIdle();
+  EXPECT_EQ(log, std::vector<std::string>{"frame destroyed"});
+}
+
+TEST(TaskScope, StartBindsALambdaAndCancelKeepsTheScopeUsable) {
+  VirtualScheduler vs;
+  ScopedScheduler use(vs);
+  TaskScope scope;
+  int steps = 0;
+  Task<void> first = scope.start([&]() -> Task<void> {
+    co_await delay(10ms);
+    ++steps;
+  });
+  scope.cancel();
+  vs.advance(20ms);
+  EXPECT_EQ(steps, 0);
+  EXPECT_TRUE(isCancellation(first.error()));
+
+  Task<void> second = scope.start([&]() -> Task<void> {
+    co_await delay(10ms);
+    ++steps;
+  });
+  vs.advance(20ms);
+  EXPECT_EQ(steps, 1);
+  EXPECT_FALSE(second.hasError());
+  EXPECT_EQ(scope.active(), 0u);
+}
+
+TEST(TaskScope, ACoroutineThatClosesItsOwnScopeStopsAtItsNextWait) {
+  VirtualScheduler vs;
+  ScopedScheduler use(vs);
+  auto scope = std::make_unique<TaskScope>();
+  std::vector<std::string> log;
+  Task<void> t = scope->start([&]() -> Task<void> {
+    Marker m{&log};
+    scope.reset();  // closes its own owner while running
+    log.push_back("still running");
+    co_await nextTurn();
+    log.push_back("resumed");
+  });
+  vs.runUntilIdle();
+  EXPECT_EQ(log, (std::vector<std::string>{"still running", "frame destroyed"}));
+  EXPECT_TRUE(isCancellation(t.error()));
+}
+
+TEST(Completer, DroppedCompleterFailsItsAwaiterAndFreesThePoolSlot) {
+  VirtualScheduler vs;
+  ScopedScheduler use(vs);
+  TaskPool pool(1);
+  auto completer = std::make_unique<Completer<int>>();
+  Task<int> pooled = pool.run([&] { return completer->task(); });
+  vs.runUntilIdle();
+  EXPECT_EQ(pool.idleSlots(), 0);
+  completer.reset();
+  vs.runUntilIdle();
+  ASSERT_TRUE(pooled.isDone());
+  EXPECT_THROW(pooled.result(), TaskAbandoned);
+  EXPECT_EQ(pool.idleSlots(), 1);
+
+  // Dropped before anyone waited: the task is already failed.
+  Task<void> orphan = Completer<void>().task();
+  EXPECT_TRUE(orphan.isDone());
+  EXPECT_THROW(orphan.result(), TaskAbandoned);
+}
+
+TEST(Task, AFailureNobodyObservedIsReportedOnceAndCancellationIsNot) {
+  VirtualScheduler vs;
+  ScopedScheduler use(vs);
+  FailureCapture capture;
+  detach([]() -> Task<void> {
+    co_await nextTurn();
+    throw std::runtime_error("lost");
+  }());
+  vs.advance(1ms);
+  EXPECT_EQ(capture.seen, std::vector<std::string>{"lost"});
+
+  {
+    Task<int> seen = []() -> Task<int> {
+      throw std::runtime_error("handled");
+      co_return 0;
+    }();
+    EXPECT_TRUE(seen.hasError());
+  }
+  {
+    TaskScope scope;
+    detach(scope.start([]() -> Task<void> { co_await delay(1s); }));
+  }
+  vs.runUntilIdle();
+  EXPECT_EQ(capture.seen, std::vector<std::string>{"lost"});
+}
+
+}  // namespace
