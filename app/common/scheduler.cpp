@@ -43,11 +43,17 @@ QtScheduler::~QtScheduler() {
   for (auto& [id, timer] : impl_->timers) delete timer;
 }
 
+// Once the application is going nothing runs posted jobs, and posting is
+// unsafe: Qt deletes the pending jobs with their queue locked, and a job's
+// destructor may post (a dropped completer failing its task), which would
+// wait on that lock for ever. Such jobs are dropped.
 void QtScheduler::post(Job job) {
+  if (QCoreApplication::closingDown()) return;
   QMetaObject::invokeMethod(&impl_->context, std::move(job), Qt::QueuedConnection);
 }
 
 void QtScheduler::postFromAnyThread(Job job) {
+  if (QCoreApplication::closingDown()) return;
   // Queued invocation is thread-safe; the job runs on the context's thread.
   QMetaObject::invokeMethod(&impl_->context, std::move(job), Qt::QueuedConnection);
 }

@@ -3,9 +3,13 @@
 #include "app/common/task_pool.h"
 #include "app/common/timing.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -173,3 +177,29 @@ TEST(Task, AFailureNobodyObservedIsReportedOnceAndCancellationIsNot) {
 }
 
 }  // namespace
+
+namespace {
+
+Task<int> forward(Task<int> in) { co_return co_await in; }
+
+}  // namespace
+
+// The application goes while a pending job holds the last copy of a completer
+// that someone awaits: Qt deletes that job with its queue locked, and the
+// completer failing its task must not post into that queue (it deadlocked).
+TEST(TaskSchedulerDeathTest, ApplicationTeardownWithAPendingAbandonedCompleterReturns) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        alarm(5);  // a deadlock ends as SIGALRM instead of a hung run
+        std::optional<Task<int>> awaiting;
+        {
+          Completer<int> c;
+          awaiting.emplace(forward(c.task()));
+          scheduler().post([c] {});
+        }
+        QCoreApplication::instance()->~QCoreApplication();  // main's own app; the child never returns to it
+        std::_Exit(awaiting->isDone() ? 3 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
