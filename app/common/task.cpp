@@ -18,6 +18,8 @@ namespace {
 // The scope TaskScope::start is calling into; the first promise made takes it.
 thread_local TaskScope* startingScope = nullptr;
 
+thread_local std::shared_ptr<const TaskAmbient> ambientNow;
+
 std::mutex& sinkMutex() {
   static std::mutex m;
   return m;
@@ -54,6 +56,16 @@ void ScopeLink::registerFrame(std::coroutine_handle<> h) {
   if (scope) scope->links.insert(this);
 }
 
+void resumeFrame(std::coroutine_handle<> h, const std::weak_ptr<FrameLife>& life) {
+  auto l = life.lock();
+  if (!l) return;
+  l->running = true;
+  std::shared_ptr<const TaskAmbient> outer = std::exchange(ambientNow, l->ambient);
+  h.resume();
+  ambientNow = std::move(outer);
+  l->running = false;
+}
+
 bool ScopeLink::suspending() {
   life->running = false;
   if (!life->doomed) return true;
@@ -79,6 +91,13 @@ void reportUnobservedFailure(const std::exception_ptr& error) {
 }
 
 }  // namespace detail
+
+const std::shared_ptr<const TaskAmbient>& currentTaskAmbient() { return detail::ambientNow; }
+
+WithTaskAmbient::WithTaskAmbient(std::shared_ptr<const TaskAmbient> ambient)
+    : previous_(std::exchange(detail::ambientNow, std::move(ambient))) {}
+
+WithTaskAmbient::~WithTaskAmbient() { detail::ambientNow = std::move(previous_); }
 
 bool isCancellation(const std::exception_ptr& error) {
   if (!error) return false;

@@ -56,6 +56,25 @@ struct TaskAbandoned : std::runtime_error {
 // True for a TaskCancelled failure.
 bool isCancellation(const std::exception_ptr& error);
 
+// A value that travels with coroutines (the store's open transaction): a
+// coroutine made while one is current keeps it, and it is current again
+// whenever that coroutine runs. Plain callbacks run without one.
+struct TaskAmbient {
+  virtual ~TaskAmbient() = default;
+};
+const std::shared_ptr<const TaskAmbient>& currentTaskAmbient();
+// Makes `ambient` current for what runs (and what starts) in its lifetime.
+class WithTaskAmbient {
+ public:
+  explicit WithTaskAmbient(std::shared_ptr<const TaskAmbient> ambient);
+  ~WithTaskAmbient();
+  WithTaskAmbient(const WithTaskAmbient&) = delete;
+  WithTaskAmbient& operator=(const WithTaskAmbient&) = delete;
+
+ private:
+  std::shared_ptr<const TaskAmbient> previous_;
+};
+
 // Where failures that nobody observed go (the log by default); an empty
 // sink restores the default.
 void setUnobservedFailureSink(std::function<void(const std::exception_ptr&)> sink);
@@ -108,7 +127,11 @@ using Stored = std::conditional_t<std::is_void_v<T>, Unit, T>;
 struct FrameLife {
   bool running = false;  // on the stack right now
   bool doomed = false;   // its scope went while it ran: destroy at the next suspension
+  std::shared_ptr<const TaskAmbient> ambient = currentTaskAmbient();
 };
+
+// Resumes `h` unless its frame is gone, with its ambient current.
+void resumeFrame(std::coroutine_handle<> h, const std::weak_ptr<FrameLife>& life);
 
 struct ScopeState;
 
@@ -137,13 +160,7 @@ std::function<void()> resumeJob(std::coroutine_handle<P> h) {
   if constexpr (std::is_base_of_v<ScopeLink, P>) {
     if (!h.promise().suspending()) return {};
     std::weak_ptr<FrameLife> life = h.promise().life;
-    return [h, life] {
-      auto l = life.lock();
-      if (!l) return;
-      l->running = true;
-      h.resume();
-      l->running = false;
-    };
+    return [h, life] { resumeFrame(h, life); };
   } else {
     return [h] { h.resume(); };
   }
