@@ -115,7 +115,7 @@ void setUnobservedFailureSink(std::function<void(const std::exception_ptr&)> s) 
   detail::sink() = std::move(s);
 }
 
-TaskScope::TaskScope() : state_(std::make_shared<detail::ScopeState>()) {}
+TaskScope::TaskScope() : state_(std::make_shared<detail::ScopeState>()), epoch_(std::make_shared<char>(0)) {}
 
 TaskScope::~TaskScope() { cancel(); }
 
@@ -123,6 +123,7 @@ TaskScope::Starting::Starting(TaskScope& s) : previous(detail::startingScope) { 
 TaskScope::Starting::~Starting() { detail::startingScope = previous; }
 
 void TaskScope::cancel() {
+  epoch_ = std::make_shared<char>(0);
   // Destroying one frame can end others (their locals): work on a snapshot
   // and skip what has gone meanwhile.
   const std::vector<detail::ScopeLink*> snapshot(state_->links.begin(), state_->links.end());
@@ -138,6 +139,8 @@ void TaskScope::cancel() {
     link->frame.destroy();
   }
 }
+
+LifeWatch TaskScope::watch() const { return LifeWatch(epoch_); }
 
 std::size_t TaskScope::active() const { return state_->links.size(); }
 

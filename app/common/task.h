@@ -80,6 +80,7 @@ class WithTaskAmbient {
 void setUnobservedFailureSink(std::function<void(const std::exception_ptr&)> sink);
 
 class TaskScope;
+class LifeWatch;
 
 namespace detail {
 
@@ -226,14 +227,19 @@ struct PromiseBase : ScopeLink {
   std::shared_ptr<TaskState<Stored<T>>> state = std::make_shared<TaskState<Stored<T>>>();
 
   PromiseBase() = default;
-  // A member coroutine of a scope owner is bound to the owner's scope.
-  template <class Self, class... Args>
-    requires TaskScopeOwner<Self>
-  explicit PromiseBase(Self& self, Args&...) {
-    bind(self.taskScope());
-  }
+  // A member coroutine of a scope owner (or a static one whose first
+  // parameter points at the owner) is bound to the owner's scope.
   template <class First, class... Args>
-  explicit PromiseBase(First&, Args&...) {}
+  explicit PromiseBase(First& first, Args&...) {
+    using Self = std::remove_cv_t<First>;
+    if (scope) return;  // TaskScope::start named the scope
+    if constexpr (TaskScopeOwner<Self>) {
+      bind(const_cast<Self&>(first).taskScope());
+    } else if constexpr (std::is_pointer_v<Self> && TaskScopeOwner<std::remove_cv_t<std::remove_pointer_t<Self>>>) {
+      using Owner = std::remove_cv_t<std::remove_pointer_t<Self>>;
+      if (first) bind(const_cast<Owner*>(first)->taskScope());
+    }
+  }
 
   // A frame destroyed before its body ended (its scope went) fails its task.
   ~PromiseBase() {
@@ -488,7 +494,27 @@ class TaskScope {
     return std::forward<F>(f)();
   }
 
-  // Stops every coroutine bound so far; the scope stays usable.
+  // Wraps a callback (a timer, a listener, a `then`, a hook handed to
+  // another object) so that it does nothing once the scope has gone or was
+  // cancelled; a callback that returns a task then returns a cancelled one.
+  template <class F>
+  auto guard(F f) const {
+    return [life = std::weak_ptr<void>(epoch_), f = std::move(f)](auto&&... args) mutable {
+      using R = decltype(f(std::forward<decltype(args)>(args)...));
+      if (life.expired()) {
+        if constexpr (!std::is_void_v<R>) return R::fromError(std::make_exception_ptr(TaskCancelled()));
+        else return;
+      }
+      return f(std::forward<decltype(args)>(args)...);
+    };
+  }
+
+  // Ends when the scope goes or is cancelled, as the guards do (for a
+  // reference that other code keeps).
+  LifeWatch watch() const;
+
+  // Stops every coroutine bound so far and ends the guards made so far; the
+  // scope stays usable.
   void cancel();
   // Coroutines bound to the scope that have not ended.
   std::size_t active() const;
@@ -503,6 +529,7 @@ class TaskScope {
     TaskScope* previous;
   };
   std::shared_ptr<detail::ScopeState> state_;
+  std::shared_ptr<void> epoch_;
 };
 
 // Tells a coroutine owned by a view or cell whether its owner still lives.
@@ -515,6 +542,7 @@ class LifeWatch {
 
  private:
   friend class LifeToken;
+  friend class TaskScope;
   explicit LifeWatch(std::weak_ptr<void> w) : weak_(std::move(w)) {}
   std::weak_ptr<void> weak_;
 };

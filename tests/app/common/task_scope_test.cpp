@@ -4,6 +4,8 @@
 #include "app/common/timing.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QWidget>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -34,11 +36,19 @@ struct Marker {
   ~Marker() { log->push_back("frame destroyed"); }
 };
 
-// A view whose member coroutines bind themselves to its scope.
-class View {
+// A widget whose member coroutines bind themselves to its scope.
+class View : public QWidget {
  public:
-  View(SlowCall& core, std::vector<std::string>& log) : core_(core), log_(log) {}
+  View(SlowCall& core, std::vector<std::string>& log) : core_(core), log_(log) {
+    setAttribute(Qt::WA_DeleteOnClose);
+  }
   TaskScope& taskScope() { return tasks_; }
+
+  // A static one is bound through the owner it is handed.
+  static Task<void> refreshVia(View* self) {
+    const int v = co_await self->core_.call();
+    self->label = v;
+  }
 
   Task<void> refresh() {
     Marker m{&log_};
@@ -68,23 +78,27 @@ struct FailureCapture {
   ~FailureCapture() { setUnobservedFailureSink({}); }
 };
 
-TEST(TaskScope, ClosedOwnerNeverResumesRunsDestructorsAndDropsTheLateReply) {
+TEST(TaskScope, ClosedWidgetNeverResumesRunsDestructorsAndDropsTheLateReply) {
   VirtualScheduler vs;
   ScopedScheduler use(vs);
   SlowCall core;
   std::vector<std::string> log;
-  auto view = std::make_unique<View>(core, log);
+  QPointer<View> view = new View(core, log);
   Task<void> refreshing = view->refresh();
+  Task<void> viaSelf = View::refreshVia(view);
   vs.runUntilIdle();
-  EXPECT_EQ(view->taskScope().active(), 1u);
-  ASSERT_EQ(core.pending.size(), 1u);
+  EXPECT_EQ(view->taskScope().active(), 2u);
+  ASSERT_EQ(core.pending.size(), 2u);
 
-  view.reset();  // the view closes while its coroutine waits
+  view->close();  // the widget closes (and deletes itself) while its coroutines wait
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(view.isNull());
   EXPECT_EQ(log, std::vector<std::string>{"frame destroyed"});
   ASSERT_TRUE(refreshing.isDone());
   EXPECT_TRUE(isCancellation(refreshing.error()));
+  EXPECT_TRUE(isCancellation(viaSelf.error()));
 
-  core.pending[0].complete(7);  // the late reply
+  for (auto& reply : core.pending) reply.complete(7);  // the late replies
   vs.runUntilIdle();
   EXPECT_EQ(log, std::vector<std::string>{"frame destroyed"});
 }
@@ -111,6 +125,18 @@ TEST(TaskScope, StartBindsALambdaAndCancelKeepsTheScopeUsable) {
   EXPECT_EQ(steps, 1);
   EXPECT_FALSE(second.hasError());
   EXPECT_EQ(scope.active(), 0u);
+
+  // Guarded callbacks end with the cancel too; one that returns a task
+  // then returns a cancelled one.
+  auto tick = scope.guard([&] { ++steps; });
+  auto make = scope.guard([] { return Task<int>::fromValue(1); });
+  tick();
+  EXPECT_EQ(steps, 2);
+  EXPECT_EQ(make().result(), 1);
+  scope.cancel();
+  tick();
+  EXPECT_EQ(steps, 2);
+  EXPECT_TRUE(isCancellation(make().error()));
 }
 
 TEST(TaskScope, ACoroutineThatClosesItsOwnScopeStopsAtItsNextWait) {
