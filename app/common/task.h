@@ -46,6 +46,9 @@ namespace quorvex {
 // import). Callers treat it as "nothing to report", never as an error to show.
 struct TaskCancelled : std::runtime_error {
   TaskCancelled() : std::runtime_error("cancelled") {}
+
+ protected:
+  explicit TaskCancelled(const std::string& what) : std::runtime_error(what) {}
 };
 
 // A Completer was dropped without completing: nobody can finish the task.
@@ -53,7 +56,7 @@ struct TaskAbandoned : std::runtime_error {
   TaskAbandoned() : std::runtime_error("abandoned: the task's completer was dropped without completing") {}
 };
 
-// True for a TaskCancelled failure.
+// True for a TaskCancelled failure (or one derived from it).
 bool isCancellation(const std::exception_ptr& error);
 
 // A value that travels with coroutines (the store's open transaction): a

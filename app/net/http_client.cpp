@@ -9,6 +9,7 @@
 #include <QSslError>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 namespace quorvex {
@@ -80,7 +81,7 @@ std::optional<int> HttpFailure::responseStatusCode() const {
 // ---- cancellation ----
 
 struct CancelToken::State {
-  bool cancelled = false;
+  std::atomic<bool> cancelled{false};  // also read by workers
   int next = 1;
   std::map<int, std::function<void()>> listeners;
 };

@@ -187,7 +187,9 @@ Task<CustomProfileImport> CustomImportAction::readCustomImport(Int profileId, st
     if (!p.url.empty()) app.ruleProviderSources.push_back({ImportSourceKey{"", p.url}, p.label});
   }
 
-  auto reading = runInWorker([app = std::move(app), bytes = std::move(bytes)] {
+  // A read cancelled before the worker gets to it is skipped there.
+  auto reading = runInWorker([app = std::move(app), bytes = std::move(bytes), cancel] {
+    stopIfCancelled(cancel);
     return readCustomProfileImport(app, bytes);
   });
   std::optional<CustomProfileImport> record;
@@ -204,6 +206,15 @@ Task<CustomProfileImport> CustomImportAction::readCustomImport(Int profileId, st
 
 Task<void> CustomImportAction::importCustomProfile(Int profileId, CustomProfileImport record, CancelToken cancel) {
   Registration registration(running_, profileId, cancel);
+  // An import that does not run to its end (its owner, a closed dialog, stopped
+  // it) cancels the jobs that have not started.
+  struct CancelUnlessFinished {
+    CancelToken token;
+    bool finished = false;
+    ~CancelUnlessFinished() {
+      if (!finished) token.cancel();
+    }
+  } ending{cancel};
   stopIfCancelled(cancel);
   state::Container& container = context_.container;
   state::Container* c = &container;
@@ -320,13 +331,17 @@ Task<void> CustomImportAction::importCustomProfile(Int profileId, CustomProfileI
   co_await updating;
   mounted.clear();
 
-  if (jobs.empty()) co_return;
+  if (jobs.empty()) {
+    ending.finished = true;
+    co_return;
+  }
   stopIfCancelled(cancel);
   auto batch = context_.batchRun<ImportJob>(
       std::move(jobs), [cancel](const ImportJob& job) { return runJob(job, cancel); },
       [](const ImportJob& job) { return job.label; });
   co_await batch;
   stopIfCancelled(cancel);
+  ending.finished = true;
 }
 
 }  // namespace quorvex

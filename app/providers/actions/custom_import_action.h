@@ -26,9 +26,10 @@
 namespace quorvex {
 
 // The import stopped because it was cancelled; nothing more was stored.
-class ImportCancelledException : public AppException {
+// A cancelled outcome: nobody shows it as an error.
+class ImportCancelledException : public TaskCancelled {
  public:
-  ImportCancelledException() : AppException("The import was cancelled") {}
+  ImportCancelledException() : TaskCancelled("The import was cancelled") {}
 };
 
 struct CustomImportEnvironment {
