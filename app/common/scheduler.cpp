@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QThread>
 #include <QTimer>
 
 #include <cassert>
@@ -17,8 +18,10 @@ Scheduler* currentScheduler = nullptr;
 
 Scheduler& scheduler() {
   if (currentScheduler) return *currentScheduler;
-  static QtScheduler instance;
-  return instance;
+  // Never destroyed: destructors that run at exit (a process-wide service
+  // dropping a completer) still reach it, and find the application gone.
+  static QtScheduler* instance = new QtScheduler;
+  return *instance;
 }
 
 ScopedScheduler::ScopedScheduler(Scheduler& s) : previous_(currentScheduler) { currentScheduler = &s; }
@@ -88,6 +91,12 @@ void QtScheduler::cancelTimer(TimerId id) {
 Duration QtScheduler::now() const { return Duration(impl_->clock.elapsed()); }
 
 std::int64_t QtScheduler::wallTimeMs() const { return QDateTime::currentMSecsSinceEpoch(); }
+
+bool QtScheduler::onLoopThread() const {
+  // Once the application goes no loop runs: what is left is settled in place.
+  if (QCoreApplication::closingDown()) return true;
+  return QThread::currentThread() == impl_->context.thread();
+}
 
 // ---- Virtual time ---------------------------------------------------------
 

@@ -13,15 +13,29 @@
 // task from plain code, and runInWorker moves work off the loop.
 //
 // Lifetimes across waits, the one rule: a coroutine that belongs to an
-// object is started in that object's TaskScope. A member coroutine of a
-// class with `TaskScope& taskScope()` is bound to it by itself; a lambda is
-// bound with `scope.start(lambda)`. When the scope goes (or cancel() is
-// called), every coroutine bound to it stops at its suspension point and
-// never resumes: its frame is destroyed, so its RAII clean-up runs, and its
-// task fails with TaskCancelled. A completion that arrives later is dropped.
-// No liveness check after co_await is needed in a bound coroutine.
-// A Completer dropped without completing fails its task with
-// TaskAbandoned; a failed task that nobody observed is logged once.
+// object is started in that object's TaskScope, and a callback into the
+// object is guarded by it.
+//   - The owner holds `TaskScope tasks_;` as its LAST member (it goes first,
+//     while what its coroutines use still exists) and offers
+//     `TaskScope& taskScope()`. Its member coroutines are then bound by
+//     themselves, and so is a static or free coroutine whose first parameter
+//     points at (or refers to) such an owner.
+//   - Any other coroutine (a helper that calls back into the owner) is
+//     bound with `tasks_.start([&] { return helper(...); })`; start wins
+//     over a member binding. (The helper takes its inputs as parameters: a
+//     capturing lambda that is itself the coroutine loses its captures.)
+//   - Timers, listeners, then-callbacks and hooks handed to other objects
+//     are wrapped with `tasks_.guard(f)`.
+// When the scope goes (or cancel() is called), every coroutine bound to it
+// stops at its suspension point and never resumes: its frame is destroyed,
+// so its RAII clean-up runs (put clean-up that must happen in a destructor),
+// and its task fails with TaskCancelled, which nobody reports or shows. A
+// completion that arrives later is dropped. A coroutine that ends its own
+// scope runs on until it next suspends. No liveness check after co_await is
+// written by hand in a bound coroutine.
+// A Completer dropped without completing fails its task with TaskAbandoned;
+// Task is [[nodiscard]] (detach() says "runs on, unawaited"), and a failed
+// task that nobody observed is logged once.
 #pragma once
 
 #include "app/common/scheduler.h"
@@ -377,19 +391,19 @@ class Completer {
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
     ~Writer() {
-      if (state->done) return;
-      if (state->continuations.empty()) {
-        // Nobody waits yet: settle in place (no loop needed).
-        state->error = std::make_exception_ptr(TaskAbandoned());
-        state->done = true;
-        return;
+      // Settled at once on the loop: the awaiters' continuations leave the
+      // state (they may hold the task, a cycle otherwise). The last copy
+      // may also go on a worker thread: then it is settled on the loop.
+      if (scheduler().onLoopThread()) {
+        abandon(*state);
+      } else {
+        scheduler().postFromAnyThread([s = state] { abandon(*s); });
       }
-      // The last copy may go on a worker thread: settle on the loop.
-      scheduler().postFromAnyThread([s = state] {
-        if (s->done) return;
-        s->error = std::make_exception_ptr(TaskAbandoned());
-        s->finish();
-      });
+    }
+    static void abandon(State& s) {
+      if (s.done) return;
+      s.error = std::make_exception_ptr(TaskAbandoned());
+      s.finish();
     }
   };
 
@@ -490,7 +504,9 @@ class TaskScope {
   TaskScope& operator=(const TaskScope&) = delete;
 
   // Calls `f` and binds the coroutine it starts (its outermost one) to this
-  // scope; returns what `f` returns.
+  // scope; returns what `f` returns. `f` calls a coroutine that takes what
+  // it uses as parameters: a capturing lambda written as the coroutine
+  // itself would lose its captures when start() returns.
   template <class F>
   auto start(F&& f) -> decltype(std::forward<F>(f)()) {
     Starting starting(*this);

@@ -103,24 +103,25 @@ TEST(TaskScope, ClosedWidgetNeverResumesRunsDestructorsAndDropsTheLateReply) {
   EXPECT_EQ(log, std::vector<std::string>{"frame destroyed"});
 }
 
-TEST(TaskScope, StartBindsALambdaAndCancelKeepsTheScopeUsable) {
+// A coroutine takes what it uses as parameters: a capturing lambda
+// coroutine's captures die with the lambda, when start() returns.
+Task<void> stepAfter(Duration wait, int& steps) {
+  co_await delay(wait);
+  ++steps;
+}
+
+TEST(TaskScope, StartBindsACallAndCancelKeepsTheScopeUsable) {
   VirtualScheduler vs;
   ScopedScheduler use(vs);
   TaskScope scope;
   int steps = 0;
-  Task<void> first = scope.start([&]() -> Task<void> {
-    co_await delay(10ms);
-    ++steps;
-  });
+  Task<void> first = scope.start([&] { return stepAfter(10ms, steps); });
   scope.cancel();
   vs.advance(20ms);
   EXPECT_EQ(steps, 0);
   EXPECT_TRUE(isCancellation(first.error()));
 
-  Task<void> second = scope.start([&]() -> Task<void> {
-    co_await delay(10ms);
-    ++steps;
-  });
+  Task<void> second = scope.start([&] { return stepAfter(10ms, steps); });
   vs.advance(20ms);
   EXPECT_EQ(steps, 1);
   EXPECT_FALSE(second.hasError());
