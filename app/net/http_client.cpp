@@ -225,6 +225,7 @@ Task<HttpResponse> HttpClient::sendOnce(std::shared_ptr<HttpRequest> req, QUrl u
     ex->reply = manager_->sendCustomRequest(qr, method, body);
   }
   QNetworkReply* reply = ex->reply;
+  // Shared-owned, no scope holder: Qt's reply callbacks check that the exchange still exists.
   std::weak_ptr<Exchange> weak = ex;
 
   auto endConnectPhase = [weak] {
