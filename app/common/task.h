@@ -44,7 +44,6 @@
 
 #include <cassert>
 #include <coroutine>
-#include <set>
 #include <exception>
 #include <functional>
 #include <memory>
