@@ -16,7 +16,12 @@ export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_f
 # of running the preprocessor once more for every miss.
 export CCACHE_DEPEND := true
 
-.PHONY: deps configure build test test-core-opt run cross-check clean
+# The foundation libraries and their tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, in a build folder of their own.
+SANITIZE_BUILD ?= build-sanitize
+SANITIZE_TESTS := test_app_common test_ui_toolkit test_app_providers test_app_database
+
+.PHONY: deps configure build test test-core-opt run cross-check sanitize clean
 
 deps:
 	@bash scripts/install-deps
@@ -41,6 +46,18 @@ test-core-opt: deps
 cross-check:
 	@bash platform/cross/build.sh $(BUILD)/platform-win64
 	@bash helper/service/cross/build.sh $(BUILD)/helper-win64
+
+sanitize: deps
+	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON -DQV_SANITIZE=ON \
+	  -DQV_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target $(SANITIZE_TESTS)
+	@for t in $(SANITIZE_TESTS); do \
+	  echo "== $$t"; \
+	  QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
+	    LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/sanitize-suppressions.txt:print_suppressions=0 \
+	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	    $(SANITIZE_BUILD)/bin/$$t --gtest_brief=1 || exit 1; \
+	done
 
 run: build
 	@bash scripts/run-app $(BUILD)

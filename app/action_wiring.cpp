@@ -52,13 +52,6 @@ class RecordFeed final : public CoreEventListener {
   state::Container& c_;
 };
 
-template <class T>
-void detach(Task<T> t) {
-  t.then([](const Task<T>& done) {
-    if (done.hasError()) commonPrint().log("action failed: " + compactError(done.error()), LogLevel::warning);
-  });
-}
-
 constexpr Duration kCoreEventQuiet = std::chrono::seconds(5);
 
 struct Wired {

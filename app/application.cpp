@@ -15,18 +15,15 @@ ApplicationState::~ApplicationState() {
 }
 
 void ApplicationState::initState(std::function<bool()> hasRootView) {
-  const LifeWatch alive = life_.watch();
-  scheduler().post([this, alive, hasRootView] {
-    if (!alive) return;
+  scheduler().post(tasks_.guard([this, hasRootView] {
     auto step = afterFirstFrame(hasRootView);
     step.then([](const Task<void>& done) {
       if (done.hasError()) logWarning("attach failed: " + compactError(done.error()));
     });
-  });
+  }));
 }
 
 Task<void> ApplicationState::afterFirstFrame(std::function<bool()> hasRootView) {
-  const LifeWatch alive = life_.watch();
   if (!hasRootView()) {
     if (hooks_.endProcess) hooks_.endProcess(0);
     co_return;
@@ -35,26 +32,22 @@ Task<void> ApplicationState::afterFirstFrame(std::function<bool()> hasRootView) 
     auto attaching = hooks_.attach();
     co_await attaching;
   }
-  if (!alive) co_return;
   autoUpdateProfilesTask();
   initLink();
 }
 
 void ApplicationState::autoUpdateProfilesTask() {
-  const LifeWatch alive = life_.watch();
-  timer_ = scheduler().startTimer(kAutoUpdateInterval, [this, alive] {
-    if (!alive) return;
+  timer_ = scheduler().startTimer(kAutoUpdateInterval, tasks_.guard([this] {
     timer_.reset();
     ++passes_;
     auto pass = autoUpdatePass();
     pass.then([](const Task<void>& done) {
       if (done.hasError()) logWarning("auto-update pass failed: " + compactError(done.error()));
     });
-  });
+  }));
 }
 
 Task<void> ApplicationState::autoUpdatePass() {
-  const LifeWatch alive = life_.watch();
   const std::function<Task<void>()>* steps[] = {&hooks_.autoUpdateProfiles, &hooks_.autoUpdateResources,
                                                 &hooks_.autoUpdateMitmModules};
   for (const auto* step : steps) {
@@ -66,24 +59,20 @@ Task<void> ApplicationState::autoUpdatePass() {
     } catch (const std::exception& e) {
       logWarning(std::string("auto-update failed: ") + e.what());
     }
-    if (!alive) co_return;
   }
-  if (alive) autoUpdateProfilesTask();
+  autoUpdateProfilesTask();
 }
 
 void ApplicationState::initLink() {
-  const LifeWatch alive = life_.watch();
-  links_.initAppLinksListen([this, alive](const QString& url) {
-    if (!alive) return;
+  links_.initAppLinksListen(tasks_.guard([this](const QString& url) {
     auto handling = onLink(url);
     handling.then([](const Task<void>& done) {
       if (done.hasError()) logWarning("app link failed: " + compactError(done.error()));
     });
-  });
+  }));
 }
 
 Task<void> ApplicationState::onLink(QString url) {
-  const LifeWatch alive = life_.watch();
   if (hooks_.showWindow) hooks_.showWindow();
   if (!hooks_.confirmAddProfile) {
     commonPrint().log("install link received; no dialog can confirm it", LogLevel::warning);
@@ -92,7 +81,7 @@ Task<void> ApplicationState::onLink(QString url) {
   auto confirm = hooks_.confirmAddProfile;
   auto asking = confirm(url);
   const bool yes = co_await asking;
-  if (!alive || !yes || !hooks_.addProfileFromLink) co_return;
+  if (!yes || !hooks_.addProfileFromLink) co_return;
   auto add = hooks_.addProfileFromLink;
   auto adding = add(url);
   co_await adding;

@@ -42,6 +42,8 @@ class ApplicationState {
  public:
   ApplicationState(ApplicationHooks hooks, LinkManager::Source links);
   ~ApplicationState();
+  // Its coroutines stop when it goes (see task.h).
+  TaskScope& taskScope() { return tasks_; }
 
   // Schedules the post-frame step; `hasRootView` answers whether the root built.
   void initState(std::function<bool()> hasRootView = [] { return true; });
@@ -62,7 +64,7 @@ class ApplicationState {
   std::optional<Scheduler::TimerId> timer_;
   bool lastVpn_ = false;
   int passes_ = 0;
-  LifeToken life_;
+  TaskScope tasks_;  // last: its coroutines stop before the members go
 };
 
 }  // namespace quorvex

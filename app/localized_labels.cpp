@@ -113,7 +113,7 @@ std::optional<QString> coreLaunchBlockedMessage(const std::exception_ptr& error,
 }
 
 QString userFacingErrorMessage(const std::exception_ptr& error, const AppLocalizations& texts) {
-  if (!error) return {};
+  if (!error || isCancelledOutcome(error)) return {};
   if (auto text = networkErrorMessage(error, texts)) return *text;
   if (auto text = coreLaunchBlockedMessage(error, texts)) return *text;
   try {

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QThread>
 #include <QTimer>
 
 #include <cassert>
@@ -17,8 +18,10 @@ Scheduler* currentScheduler = nullptr;
 
 Scheduler& scheduler() {
   if (currentScheduler) return *currentScheduler;
-  static QtScheduler instance;
-  return instance;
+  // Never destroyed: destructors that run at exit (a process-wide service
+  // dropping a completer) still reach it, and find the application gone.
+  static QtScheduler* instance = new QtScheduler;
+  return *instance;
 }
 
 ScopedScheduler::ScopedScheduler(Scheduler& s) : previous_(currentScheduler) { currentScheduler = &s; }
@@ -43,11 +46,17 @@ QtScheduler::~QtScheduler() {
   for (auto& [id, timer] : impl_->timers) delete timer;
 }
 
+// Once the application is going nothing runs posted jobs, and posting is
+// unsafe: Qt deletes the pending jobs with their queue locked, and a job's
+// destructor may post (a dropped completer failing its task), which would
+// wait on that lock for ever. Such jobs are dropped.
 void QtScheduler::post(Job job) {
+  if (QCoreApplication::closingDown()) return;
   QMetaObject::invokeMethod(&impl_->context, std::move(job), Qt::QueuedConnection);
 }
 
 void QtScheduler::postFromAnyThread(Job job) {
+  if (QCoreApplication::closingDown()) return;
   // Queued invocation is thread-safe; the job runs on the context's thread.
   QMetaObject::invokeMethod(&impl_->context, std::move(job), Qt::QueuedConnection);
 }
@@ -82,6 +91,12 @@ void QtScheduler::cancelTimer(TimerId id) {
 Duration QtScheduler::now() const { return Duration(impl_->clock.elapsed()); }
 
 std::int64_t QtScheduler::wallTimeMs() const { return QDateTime::currentMSecsSinceEpoch(); }
+
+bool QtScheduler::onLoopThread() const {
+  // Once the application goes no loop runs: what is left is settled in place.
+  if (QCoreApplication::closingDown()) return true;
+  return QThread::currentThread() == impl_->context.thread();
+}
 
 // ---- Virtual time ---------------------------------------------------------
 

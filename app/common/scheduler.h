@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class QObject;
@@ -37,6 +38,8 @@ class Scheduler {
   virtual Duration now() const = 0;
   // Wall-clock time, milliseconds since the Unix epoch.
   virtual std::int64_t wallTimeMs() const = 0;
+  // Whether the caller runs on the loop's thread.
+  virtual bool onLoopThread() const = 0;
 };
 
 // The process's scheduler: the Qt one unless a test installed another.
@@ -65,6 +68,7 @@ class QtScheduler final : public Scheduler {
   void cancelTimer(TimerId id) override;
   Duration now() const override;
   std::int64_t wallTimeMs() const override;
+  bool onLoopThread() const override;
 
  private:
   struct Impl;
@@ -84,6 +88,8 @@ class VirtualScheduler final : public Scheduler {
   void cancelTimer(TimerId id) override;
   Duration now() const override { return now_; }
   std::int64_t wallTimeMs() const override { return wallStartMs_ + now_.count(); }
+  // The loop is the thread that made it.
+  bool onLoopThread() const override { return std::this_thread::get_id() == loopThread_; }
 
   // Runs posted jobs (and what they post) without moving the clock.
   void runUntilIdle();
@@ -111,6 +117,7 @@ class VirtualScheduler final : public Scheduler {
   std::map<TimerId, Duration> dueOf_;
   mutable std::mutex inboxMutex_;
   std::vector<Job> inbox_;
+  std::thread::id loopThread_ = std::this_thread::get_id();
 };
 
 }  // namespace quorvex

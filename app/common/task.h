@@ -11,6 +11,31 @@
 //
 // Completer<T> bridges callback code to a task, Task<T>::then observes a
 // task from plain code, and runInWorker moves work off the loop.
+//
+// Lifetimes across waits, the one rule: a coroutine that belongs to an
+// object is started in that object's TaskScope, and a callback into the
+// object is guarded by it.
+//   - The owner holds `TaskScope tasks_;` as its LAST member (it goes first,
+//     while what its coroutines use still exists) and offers
+//     `TaskScope& taskScope()`. Its member coroutines are then bound by
+//     themselves, and so is a static or free coroutine whose first parameter
+//     points at (or refers to) such an owner.
+//   - Any other coroutine (a helper that calls back into the owner) is
+//     bound with `tasks_.start([&] { return helper(...); })`; start wins
+//     over a member binding. (The helper takes its inputs as parameters: a
+//     capturing lambda that is itself the coroutine loses its captures.)
+//   - Timers, listeners, then-callbacks and hooks handed to other objects
+//     are wrapped with `tasks_.guard(f)`.
+// When the scope goes (or cancel() is called), every coroutine bound to it
+// stops at its suspension point and never resumes: its frame is destroyed,
+// so its RAII clean-up runs (put clean-up that must happen in a destructor),
+// and its task fails with TaskCancelled, which nobody reports or shows. A
+// completion that arrives later is dropped. A coroutine that ends its own
+// scope runs on until it next suspends. No liveness check after co_await is
+// written by hand in a bound coroutine.
+// A Completer dropped without completing fails its task with TaskAbandoned;
+// Task is [[nodiscard]] (detach() says "runs on, unawaited"), and a failed
+// task that nobody observed is logged once.
 #pragma once
 
 #include "app/common/scheduler.h"
@@ -30,14 +55,67 @@
 
 namespace quorvex {
 
+// The outcome of work that its owner gave up (a closed view, a cancelled
+// import). Callers treat it as "nothing to report", never as an error to show.
+struct TaskCancelled : std::runtime_error {
+  TaskCancelled() : std::runtime_error("cancelled") {}
+
+ protected:
+  explicit TaskCancelled(const std::string& what) : std::runtime_error(what) {}
+};
+
+// A Completer was dropped without completing: nobody can finish the task.
+struct TaskAbandoned : std::runtime_error {
+  TaskAbandoned() : std::runtime_error("abandoned: the task's completer was dropped without completing") {}
+};
+
+// True for a TaskCancelled failure (or one derived from it).
+bool isCancellation(const std::exception_ptr& error);
+
+// A value that travels with coroutines (the store's open transaction): a
+// coroutine made while one is current keeps it, and it is current again
+// whenever that coroutine runs. Plain callbacks run without one.
+struct TaskAmbient {
+  virtual ~TaskAmbient() = default;
+};
+const std::shared_ptr<const TaskAmbient>& currentTaskAmbient();
+// Makes `ambient` current for what runs (and what starts) in its lifetime.
+class WithTaskAmbient {
+ public:
+  explicit WithTaskAmbient(std::shared_ptr<const TaskAmbient> ambient);
+  ~WithTaskAmbient();
+  WithTaskAmbient(const WithTaskAmbient&) = delete;
+  WithTaskAmbient& operator=(const WithTaskAmbient&) = delete;
+
+ private:
+  std::shared_ptr<const TaskAmbient> previous_;
+};
+
+// Where failures that nobody observed go (the log by default); an empty
+// sink restores the default.
+void setUnobservedFailureSink(std::function<void(const std::exception_ptr&)> sink);
+
+class TaskScope;
+class LifeWatch;
+
 namespace detail {
+
+void reportUnobservedFailure(const std::exception_ptr& error);
 
 template <class T>
 struct TaskState {
   std::optional<T> value;
   std::exception_ptr error;
   bool done = false;
+  bool observed = false;
   std::vector<std::function<void()>> continuations;
+
+  TaskState() = default;
+  TaskState(const TaskState&) = delete;
+  TaskState& operator=(const TaskState&) = delete;
+  ~TaskState() {
+    if (done && error && !observed && !isCancellation(error)) reportUnobservedFailure(error);
+  }
 
   void finish() {
     assert(!done);
@@ -47,6 +125,7 @@ struct TaskState {
     for (auto& c : pending) scheduler().post(std::move(c));
   }
   void onDone(std::function<void()> c) {
+    observed = true;
     if (done) {
       scheduler().post(std::move(c));
     } else {
@@ -60,7 +139,57 @@ struct Unit {};
 template <class T>
 using Stored = std::conditional_t<std::is_void_v<T>, Unit, T>;
 
+// Shared by a coroutine frame and the continuations that resume it: a
+// continuation whose frame is gone does nothing.
+struct FrameLife {
+  bool running = false;  // on the stack right now
+  bool doomed = false;   // its scope went while it ran: destroy at the next suspension
+  std::shared_ptr<const TaskAmbient> ambient = currentTaskAmbient();
+};
+
+// Resumes `h` unless its frame is gone, with its ambient current.
+void resumeFrame(std::coroutine_handle<> h, const std::weak_ptr<FrameLife>& life);
+
+struct ScopeState;
+
+// The scope part of every promise.
+struct ScopeLink {
+  std::shared_ptr<FrameLife> life = std::make_shared<FrameLife>();
+  std::shared_ptr<ScopeState> scope;
+  std::coroutine_handle<> frame;
+
+  // Binds to the scope handed to TaskScope::start, if any.
+  ScopeLink();
+  ~ScopeLink();
+  ScopeLink(const ScopeLink&) = delete;
+  ScopeLink& operator=(const ScopeLink&) = delete;
+  void bind(TaskScope& owner);
+  void registerFrame(std::coroutine_handle<> h);
+  // Called as the frame suspends; false when it must not (its scope went).
+  bool suspending();
+};
+
+// The job that resumes `h` from a continuation. Our own coroutines resume
+// only while their frame lives; an empty job means the frame must not wait
+// (its scope went while it ran) and is being destroyed instead.
+template <class P>
+std::function<void()> resumeJob(std::coroutine_handle<P> h) {
+  if constexpr (std::is_base_of_v<ScopeLink, P>) {
+    if (!h.promise().suspending()) return {};
+    std::weak_ptr<FrameLife> life = h.promise().life;
+    return [h, life] { resumeFrame(h, life); };
+  } else {
+    return [h] { h.resume(); };
+  }
+}
+
 }  // namespace detail
+
+// Objects whose member coroutines bind themselves to the object's scope.
+template <class T>
+concept TaskScopeOwner = requires(T& t) {
+  { t.taskScope() } -> std::same_as<TaskScope&>;
+};
 
 template <class T = void>
 class Task;
@@ -76,13 +205,28 @@ class TaskBase {
   using State = TaskState<Stored<T>>;
 
   bool isDone() const { return state_ && state_->done; }
-  bool hasError() const { return isDone() && state_->error != nullptr; }
-  std::exception_ptr error() const { return isDone() ? state_->error : nullptr; }
+  bool hasError() const {
+    if (!isDone()) return false;
+    state_->observed = true;
+    return state_->error != nullptr;
+  }
+  std::exception_ptr error() const {
+    if (!isDone()) return nullptr;
+    state_->observed = true;
+    return state_->error;
+  }
+  // Marks a failure as seen without handling it (fire and forget on purpose).
+  void ignoreFailure() const { state_->observed = true; }
 
   // Awaiter: already-done tasks continue without suspending.
-  bool await_ready() const noexcept { return state_->done; }
-  void await_suspend(std::coroutine_handle<> h) const {
-    state_->onDone([h] { h.resume(); });
+  bool await_ready() const noexcept {
+    state_->observed = true;
+    return state_->done;
+  }
+  template <class P>
+  bool await_suspend(std::coroutine_handle<P> h) const {
+    if (auto job = resumeJob(h)) state_->onDone(std::move(job));
+    return true;
   }
 
  protected:
@@ -95,8 +239,32 @@ class TaskBase {
 };
 
 template <class T>
-struct PromiseBase {
+struct PromiseBase : ScopeLink {
   std::shared_ptr<TaskState<Stored<T>>> state = std::make_shared<TaskState<Stored<T>>>();
+
+  PromiseBase() = default;
+  // A member coroutine of a scope owner (or a static one whose first
+  // parameter points at the owner) is bound to the owner's scope.
+  template <class First, class... Args>
+  explicit PromiseBase(First& first, Args&...) {
+    using Self = std::remove_cv_t<First>;
+    if (scope) return;  // TaskScope::start named the scope
+    if constexpr (TaskScopeOwner<Self>) {
+      bind(const_cast<Self&>(first).taskScope());
+    } else if constexpr (std::is_pointer_v<Self> && TaskScopeOwner<std::remove_cv_t<std::remove_pointer_t<Self>>>) {
+      using Owner = std::remove_cv_t<std::remove_pointer_t<Self>>;
+      if (first) bind(const_cast<Owner*>(first)->taskScope());
+    }
+  }
+
+  // A frame destroyed before its body ended (its scope went) fails its task.
+  ~PromiseBase() {
+    if (!state->done) {
+      state->error = std::make_exception_ptr(TaskCancelled());
+      state->finish();
+    }
+  }
+
   std::suspend_never initial_suspend() noexcept { return {}; }
   // The frame frees itself when the body ends; the shared state outlives it.
   std::suspend_never final_suspend() noexcept { return {}; }
@@ -109,12 +277,16 @@ struct PromiseBase {
 }  // namespace detail
 
 template <class T>
-class Task : public detail::TaskBase<T> {
+class [[nodiscard]] Task : public detail::TaskBase<T> {
   using Base = detail::TaskBase<T>;
 
  public:
   struct promise_type : detail::PromiseBase<T> {
-    Task get_return_object() { return Task(this->state); }
+    using detail::PromiseBase<T>::PromiseBase;
+    Task get_return_object() {
+      this->registerFrame(std::coroutine_handle<promise_type>::from_promise(*this));
+      return Task(this->state);
+    }
     template <class U>
     void return_value(U&& v) {
       this->state->value.emplace(std::forward<U>(v));
@@ -148,6 +320,7 @@ class Task : public detail::TaskBase<T> {
   // The result of a finished task (rethrows its failure).
   const T& result() const {
     if (!this->isDone()) throw std::logic_error("task is not finished");
+    this->state_->observed = true;
     this->rethrowIfFailed();
     return *this->state_->value;
   }
@@ -164,12 +337,16 @@ class Task : public detail::TaskBase<T> {
 };
 
 template <>
-class Task<void> : public detail::TaskBase<void> {
+class [[nodiscard]] Task<void> : public detail::TaskBase<void> {
   using Base = detail::TaskBase<void>;
 
  public:
   struct promise_type : detail::PromiseBase<void> {
-    Task get_return_object() { return Task(this->state); }
+    using detail::PromiseBase<void>::PromiseBase;
+    Task get_return_object() {
+      registerFrame(std::coroutine_handle<promise_type>::from_promise(*this));
+      return Task(state);
+    }
     void return_void() { this->state->finish(); }
   };
 
@@ -188,6 +365,7 @@ class Task<void> : public detail::TaskBase<void> {
   void await_resume() const { rethrowIfFailed(); }
   void result() const {
     if (!isDone()) throw std::logic_error("task is not finished");
+    state_->observed = true;
     rethrowIfFailed();
   }
   void then(std::function<void(const Task&)> f) const {
@@ -201,41 +379,72 @@ class Task<void> : public detail::TaskBase<void> {
 };
 
 // The writing end of a task, for code driven by callbacks. Completing twice
-// is ignored (a late reply after a time-out, say); isCompleted tells.
+// is ignored (a late reply after a time-out, say); isCompleted tells. When
+// the last copy goes without completing, the task fails with TaskAbandoned.
 template <class T = void>
 class Completer {
- public:
-  Completer() : state_(std::make_shared<typename detail::TaskState<detail::Stored<T>>>()) {}
+  using State = detail::TaskState<detail::Stored<T>>;
+  struct Writer {
+    std::shared_ptr<State> state = std::make_shared<State>();
+    Writer() = default;
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    ~Writer() {
+      // Settled at once on the loop: the awaiters' continuations leave the
+      // state (they may hold the task, a cycle otherwise). The last copy
+      // may also go on a worker thread: then it is settled on the loop.
+      if (scheduler().onLoopThread()) {
+        abandon(*state);
+      } else {
+        scheduler().postFromAnyThread([s = state] { abandon(*s); });
+      }
+    }
+    static void abandon(State& s) {
+      if (s.done) return;
+      s.error = std::make_exception_ptr(TaskAbandoned());
+      s.finish();
+    }
+  };
 
-  Task<T> task() const { return Task<T>(state_); }
-  bool isCompleted() const { return state_->done; }
+ public:
+  Completer() : writer_(std::make_shared<Writer>()) {}
+
+  Task<T> task() const { return Task<T>(writer_->state); }
+  bool isCompleted() const { return writer_->state->done; }
 
   template <class U = T>
     requires(!std::is_void_v<U>)
   bool complete(U v) const {
-    if (state_->done) return false;
-    state_->value.emplace(std::move(v));
-    state_->finish();
+    State& s = *writer_->state;
+    if (s.done) return false;
+    s.value.emplace(std::move(v));
+    s.finish();
     return true;
   }
   template <class U = T>
     requires std::is_void_v<U>
   bool complete() const {
-    if (state_->done) return false;
-    state_->value.emplace();
-    state_->finish();
+    State& s = *writer_->state;
+    if (s.done) return false;
+    s.value.emplace();
+    s.finish();
     return true;
   }
   bool completeError(std::exception_ptr e) const {
-    if (state_->done) return false;
-    state_->error = std::move(e);
-    state_->finish();
+    State& s = *writer_->state;
+    if (s.done) return false;
+    s.error = std::move(e);
+    s.finish();
     return true;
   }
 
  private:
-  std::shared_ptr<detail::TaskState<detail::Stored<T>>> state_;
+  std::shared_ptr<Writer> writer_;
 };
+
+// Lets a started task run on with nobody awaiting it; a failure is logged.
+template <class T>
+void detach(const Task<T>&) {}
 
 // Completes after `d` on the scheduler's clock.
 inline Task<void> delay(Duration d) {
@@ -284,6 +493,63 @@ Task<R> runInWorker(F f) {
   return c.task();
 }
 
+// The coroutines of one owner (see the rule at the top). Not copyable; hold
+// it as a member, declared after what its coroutines use, so it goes first.
+class TaskScope {
+ public:
+  TaskScope();
+  ~TaskScope();
+  TaskScope(const TaskScope&) = delete;
+  TaskScope& operator=(const TaskScope&) = delete;
+
+  // Calls `f` and binds the coroutine it starts (its outermost one) to this
+  // scope; returns what `f` returns. `f` calls a coroutine that takes what
+  // it uses as parameters: a capturing lambda written as the coroutine
+  // itself would lose its captures when start() returns.
+  template <class F>
+  auto start(F&& f) -> decltype(std::forward<F>(f)()) {
+    Starting starting(*this);
+    return std::forward<F>(f)();
+  }
+
+  // Wraps a callback (a timer, a listener, a `then`, a hook handed to
+  // another object) so that it does nothing once the scope has gone or was
+  // cancelled; a callback that returns a task then returns a cancelled one.
+  template <class F>
+  auto guard(F f) const {
+    return [life = std::weak_ptr<void>(epoch_), f = std::move(f)](auto&&... args) mutable {
+      using R = decltype(f(std::forward<decltype(args)>(args)...));
+      if (life.expired()) {
+        if constexpr (!std::is_void_v<R>) return R::fromError(std::make_exception_ptr(TaskCancelled()));
+        else return;
+      }
+      return f(std::forward<decltype(args)>(args)...);
+    };
+  }
+
+  // Ends when the scope goes or is cancelled, as the guards do (for a
+  // reference that other code keeps).
+  LifeWatch watch() const;
+
+  // Stops every coroutine bound so far and ends the guards made so far; the
+  // scope stays usable.
+  void cancel();
+  // Coroutines bound to the scope that have not ended.
+  std::size_t active() const;
+
+  TaskScope& taskScope() { return *this; }
+
+ private:
+  friend struct detail::ScopeLink;
+  struct Starting {
+    explicit Starting(TaskScope& s);
+    ~Starting();
+    TaskScope* previous;
+  };
+  std::shared_ptr<detail::ScopeState> state_;
+  std::shared_ptr<void> epoch_;
+};
+
 // Tells a coroutine owned by a view or cell whether its owner still lives.
 // The owner holds a LifeToken; the coroutine copies a LifeWatch and checks
 // it after every co_await.
@@ -294,6 +560,7 @@ class LifeWatch {
 
  private:
   friend class LifeToken;
+  friend class TaskScope;
   explicit LifeWatch(std::weak_ptr<void> w) : weak_(std::move(w)) {}
   std::weak_ptr<void> weak_;
 };

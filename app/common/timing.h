@@ -81,8 +81,10 @@ std::function<void()> guardedJob(TaskKey key, F f) {
 // Resumes the awaiting coroutine on a later turn of the loop.
 struct NextTurnAwaiter {
   bool await_ready() const noexcept { return false; }
-  void await_suspend(std::coroutine_handle<> h) const {
-    scheduler().post([h] { h.resume(); });
+  template <class P>
+  bool await_suspend(std::coroutine_handle<P> h) const {
+    if (auto job = detail::resumeJob(h)) scheduler().post(std::move(job));
+    return true;
   }
   void await_resume() const noexcept {}
 };

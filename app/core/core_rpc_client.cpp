@@ -58,7 +58,6 @@ Task<CoreResult> CoreRpcClient::invoke(Json arguments, CoreMethod method, std::o
   pending_.push_back(Pending{id, method, result});
   const Duration t = timeout.value_or(kDefaultCoreCallTimeout);
   const Duration start = scheduler().now();
-  const LifeWatch alive = life_.watch();
 
   std::exception_ptr failure;
   try {
@@ -68,7 +67,6 @@ Task<CoreResult> CoreRpcClient::invoke(Json arguments, CoreMethod method, std::o
     result.task().then([race](const Task<CoreResult>&) { race.complete(); });
     Task<void> first = race.task();
     co_await first;
-    if (!alive) throw closedException();
     Task<CoreResult> pending = result.task();
     if (result.isCompleted()) co_return co_await pending;
     connected.result();
@@ -80,7 +78,6 @@ Task<CoreResult> CoreRpcClient::invoke(Json arguments, CoreMethod method, std::o
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!alive) throw closedException();
   try {
     std::rethrow_exception(failure);
   } catch (const TimeoutException&) {
@@ -103,7 +100,6 @@ Task<CoreResult> CoreRpcClient::invoke(Json arguments, CoreMethod method, std::o
 Task<CoreResult> CoreRpcClient::awaitResponse(Task<CoreResult> pending, Duration callStart, Duration t,
                                               CoreMethod method) {
   const Duration cap = std::min(3 * t, t + Duration(30s));
-  const LifeWatch alive = life_.watch();
   for (;;) {
     const Duration now = scheduler().now();
     const Duration callWatch = now - callStart;
@@ -115,7 +111,6 @@ Task<CoreResult> CoreRpcClient::awaitResponse(Task<CoreResult> pending, Duration
     if (slice <= Duration(0)) break;
     Task<bool> within = waitWithin(pending, slice);
     const bool done = co_await within;
-    if (!alive) throw closedException();
     if (done) co_return co_await pending;
   }
   throw TimeoutException(timedOutText(method));

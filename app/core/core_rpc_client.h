@@ -29,6 +29,7 @@ class CoreRpcClient {
   ~CoreRpcClient();
   CoreRpcClient(const CoreRpcClient&) = delete;
   CoreRpcClient& operator=(const CoreRpcClient&) = delete;
+  TaskScope& taskScope() { return tasks_; }
 
   // The reply's "result" (null allowed), a CoreMethodException or a
   // TimeoutException "Core method <wire> timed out".
@@ -63,7 +64,7 @@ class CoreRpcClient {
   std::uint64_t nextId_ = 0;
   Duration lastReply_;  // the reply clock: time of the last reply frame
   bool closed_ = false;
-  LifeToken life_;
+  TaskScope tasks_;  // last: a call waiting when the client goes is abandoned (cancelled)
 };
 
 }  // namespace quorvex

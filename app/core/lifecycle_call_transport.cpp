@@ -26,6 +26,7 @@ bool LifecycleCallTransport::running() const { return lifecycle_->state().phase 
 Task<void> LifecycleCallTransport::waitUntilConnected(Duration limit) {
   if (running()) return Task<void>::done();
   auto waiter = std::make_shared<Waiter>();
+  // A plain shared state, no owner object: the timer checks that the waiter is still there.
   std::weak_ptr<Waiter> weak = waiter;
   waiter->timer = scheduler().startTimer(limit, [weak] {
     if (auto w = weak.lock()) {

@@ -58,17 +58,31 @@ Database::Database(std::string path, DatabaseOptions options) : options_(std::mo
   start([path, opts] { return openDatabaseFile(path, opts); });
 }
 
-Database::Database(std::function<Task<std::string>()> path, DatabaseOptions options) : options_(std::move(options)) {
-  auto promise = std::make_shared<std::promise<std::string>>();
-  auto future = promise->get_future().share();
+struct Database::PendingPath {
+  std::mutex mutex;
+  std::promise<std::string> promise;
+  bool set = false;
+  void settle(const std::function<void(std::promise<std::string>&)>& f) {
+    std::lock_guard lock(mutex);
+    if (set) return;
+    set = true;
+    f(promise);
+  }
+};
+
+Database::Database(std::function<Task<std::string>()> path, DatabaseOptions options)
+    : options_(std::move(options)), pendingPath_(std::make_shared<PendingPath>()) {
+  auto future = pendingPath_->promise.get_future().share();
   auto opts = options_;
   start([future, opts] { return openDatabaseFile(future.get(), opts); });
-  path().then([promise](const Task<std::string>& t) {
-    if (t.hasError()) {
-      promise->set_exception(t.error());
-    } else {
-      promise->set_value(t.result());
-    }
+  path().then([pending = pendingPath_](const Task<std::string>& t) {
+    pending->settle([&](std::promise<std::string>& p) {
+      if (t.hasError()) {
+        p.set_exception(t.error());
+      } else {
+        p.set_value(t.result());
+      }
+    });
   });
 }
 
@@ -85,7 +99,16 @@ void Database::start(std::function<std::unique_ptr<Connection>()> opener) {
   });
 }
 
-Database::~Database() { close(); }
+Database::~Database() {
+  // An opening waiting for its path would hold the worker for ever.
+  if (pendingPath_) {
+    pendingPath_->settle([](std::promise<std::string>& p) {
+      p.set_exception(std::make_exception_ptr(SqlError(SQLITE_MISUSE, "database is closed")));
+    });
+  }
+  // The file is released when the object is gone (a test folder is removed next).
+  worker_->stopAndJoin();
+}
 
 void Database::close() {
   if (worker_) worker_->stop();

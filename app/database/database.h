@@ -335,6 +335,8 @@ class Database {
   SqlHandle handle() const { return handle_; }
   const std::shared_ptr<WatchHub>& hub() const { return hub_; }
   int openCount() const { return worker_->openCount(); }
+  // How long a transaction may stay open before it is rolled back.
+  void setTransactionLimit(Duration limit) { worker_->setTransactionLimit(limit); }
 
   ProfilesDao profilesDao(const SqlHandle* tx = nullptr) const { return {pick(tx), hub_}; }
   ScriptsDao scriptsDao(const SqlHandle* tx = nullptr) const { return {pick(tx), hub_}; }
@@ -369,7 +371,9 @@ class Database {
                                                  bool group, const SqlHandle* tx = nullptr) const;
   // SELECT COUNT(*) of one table, watched.
   LiveQuery<std::int64_t> count(const TableDef& table) const;
-  // Closes the connection after what is queued; later statements fail.
+  // Closes the connection after what is queued (an open transaction is
+  // rolled back); later statements fail. Destroying the database also
+  // waits until the connection is closed.
   void close();
   // The same, completing once the connection is closed and the file free.
   Task<void> closeAndWait();
@@ -382,7 +386,9 @@ class Database {
   std::shared_ptr<WatchHub> hub_;
   std::shared_ptr<SqlWorker> worker_;
   SqlHandle handle_;
-  std::shared_ptr<std::atomic<bool>> alive_;
+  // The path handed to the opener; broken by the destructor if the loop never set it.
+  struct PendingPath;
+  std::shared_ptr<PendingPath> pendingPath_;
 };
 
 // Opens the connection and brings the schema to version 23 (on the worker).

@@ -294,6 +294,11 @@ SqlWorker::~SqlWorker() {
   }
 }
 
+void SqlWorker::stopAndJoin() {
+  stop();
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}
+
 void SqlWorker::setCommitListener(CommitListener listener) {
   std::lock_guard lock(mutex_);
   listener_ = std::move(listener);
@@ -306,7 +311,12 @@ std::uint64_t SqlWorker::reserveTransaction() {
   return id;
 }
 
-void SqlWorker::submit(std::uint64_t txn, Fn fn, Fail fail) {
+bool SqlWorker::isOpen(std::uint64_t txn) {
+  std::lock_guard lock(mutex_);
+  return liveTxns_.count(txn) > 0;
+}
+
+void SqlWorker::submit(std::uint64_t txn, Fn fn, Fail fail, bool joining) {
   {
     std::lock_guard lock(mutex_);
     if (stopping_) {
@@ -314,8 +324,11 @@ void SqlWorker::submit(std::uint64_t txn, Fn fn, Fail fail) {
       return;
     }
     if (txn != 0 && !liveTxns_.count(txn)) {
-      fail(std::make_exception_ptr(SqlError(SQLITE_MISUSE, "transaction has already ended")));
-      return;
+      if (!joining) {
+        fail(std::make_exception_ptr(SqlError(SQLITE_MISUSE, "transaction has already ended")));
+        return;
+      }
+      txn = 0;
     }
     Job job{nextSeq_++, std::move(fn), std::move(fail)};
     if (txn == 0) {
@@ -323,6 +336,20 @@ void SqlWorker::submit(std::uint64_t txn, Fn fn, Fail fail) {
     } else {
       txnJobs_[txn].push_back(std::move(job));
     }
+  }
+  wake_.notify_all();
+}
+
+void SqlWorker::submitLast(std::uint64_t txn, Fn fn, Fail fail) {
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_ || !liveTxns_.count(txn)) {
+      fail(std::make_exception_ptr(
+          SqlError(SQLITE_MISUSE, stopping_ ? "database is closed" : "transaction has already ended")));
+      return;
+    }
+    txnJobs_[txn].push_back(Job{nextSeq_++, std::move(fn), std::move(fail)});
+    liveTxns_.erase(txn);
   }
   wake_.notify_all();
 }
@@ -345,7 +372,10 @@ void SqlWorker::stop(std::function<void()> onClosed) {
 }
 
 void SqlWorker::loop() {
+  std::deque<Job> rest;  // jobs left behind by a transaction that ended
   while (true) {
+    for (auto& j : rest) j.fail(std::make_exception_ptr(SqlError(SQLITE_MISUSE, "transaction has already ended")));
+    rest.clear();
     Job job;
     {
       std::unique_lock lock(mutex_);
@@ -356,7 +386,24 @@ void SqlWorker::loop() {
         }
         return !main_.empty();
       };
-      wake_.wait(lock, [&] { return ready() || (stopping_ && control_.activeTxn == 0); });
+      wake_.wait(lock, [&] { return ready() || stopping_; });
+      if (!ready() && control_.activeTxn != 0) {
+        // Closing while a transaction waits on the loop: it will not end here.
+        const std::uint64_t open = control_.activeTxn;
+        control_.activeTxn = 0;
+        liveTxns_.erase(open);
+        rest = std::move(txnJobs_[open]);
+        txnJobs_.erase(open);
+        lock.unlock();
+        if (connection_ && connection_->inTransaction()) {
+          try {
+            connection_->script("ROLLBACK");
+          } catch (...) {
+          }
+        }
+        if (connection_) connection_->discardWritten();
+        continue;
+      }
       if (!ready()) break;  // stopping, nothing left outside a transaction
       auto& q = control_.activeTxn != 0 ? txnJobs_[control_.activeTxn] : main_;
       job = std::move(q.front());
@@ -387,6 +434,7 @@ void SqlWorker::loop() {
     if (before != control_.activeTxn && control_.activeTxn == 0) {
       std::lock_guard lock(mutex_);
       liveTxns_.erase(before);
+      rest = std::move(txnJobs_[before]);
       txnJobs_.erase(before);
     }
     if (!connection_->inTransaction()) {
@@ -400,7 +448,8 @@ void SqlWorker::loop() {
     }
   }
   // Fail whatever is still queued.
-  std::deque<Job> rest;
+  for (auto& j : rest) j.fail(std::make_exception_ptr(SqlError(SQLITE_MISUSE, "transaction has already ended")));
+  rest.clear();
   {
     std::lock_guard lock(mutex_);
     rest.swap(main_);
@@ -443,8 +492,9 @@ Task<std::int64_t> SqlHandle::execute(std::string sql, SqlParams params) const {
 }
 
 Task<void> SqlHandle::runBatch(Batch batch) const {
-  const bool nested = txn_ != 0;
-  return run([b = std::move(batch), nested](Connection& c) {
+  const SqlHandle self = joined();
+  const bool nested = self.txn_ != 0;
+  return self.run([b = std::move(batch), nested](Connection& c) {
     if (b.steps_.empty()) return;
     const char* open = nested ? "SAVEPOINT qv_batch" : "BEGIN";
     c.script(open);
@@ -494,7 +544,7 @@ Task<void> SqlHandle::begin(std::uint64_t id) const {
 Task<void> SqlHandle::end(std::uint64_t id, bool commit) const {
   Completer<void> c;
   Scheduler* s = &scheduler();
-  worker_->submit(
+  worker_->submitLast(
       id,
       [c, s, commit](Connection& conn, SqlWorker::Control& control) {
         std::exception_ptr error;
@@ -522,6 +572,38 @@ Task<void> SqlHandle::end(std::uint64_t id, bool commit) const {
       },
       [c, s](std::exception_ptr e) { s->postFromAnyThread([c, e] { c.completeError(e); }); });
   return c.task();
+}
+
+namespace {
+
+// The open transaction the running coroutine belongs to.
+struct TransactionAmbient final : TaskAmbient {
+  TransactionAmbient(const SqlWorker* w, std::uint64_t i) : worker(w), id(i) {}
+  const SqlWorker* worker;
+  std::uint64_t id;
+};
+
+}  // namespace
+
+std::shared_ptr<const TaskAmbient> SqlHandle::ambientFor(std::uint64_t id) const {
+  return std::make_shared<TransactionAmbient>(worker_.get(), id);
+}
+
+std::uint64_t SqlHandle::ambientTransaction() const {
+  const auto* a = dynamic_cast<const TransactionAmbient*>(currentTaskAmbient().get());
+  return a && a->worker == worker_.get() ? a->id : 0;
+}
+
+SqlHandle SqlHandle::joined() const {
+  if (txn_ != 0) return *this;
+  const std::uint64_t id = ambientTransaction();
+  if (id != 0 && worker_->isOpen(id)) return SqlHandle(worker_, id);
+  return *this;
+}
+
+void SqlHandle::failOverLimit(Duration limit) {
+  throw SqlError(SQLITE_ABORT, "the transaction was still running after " + std::to_string(limit.count()) +
+                                   " ms and was rolled back");
 }
 
 Task<void> SqlHandle::savepoint(std::string name) const {

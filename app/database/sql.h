@@ -5,6 +5,11 @@
 // statements of everyone else wait until it ends. Writes are remembered per
 // table and reported once per commit (or autocommitted statement), which is
 // what re-runs the live queries.
+//
+// So that a transaction cannot stall the worker: statements that its body
+// (and the coroutines it starts) issue through the plain handle join it; it
+// is rolled back once it has been open longer than its limit, and its
+// awaiter fails; closing rolls back a transaction that is still open.
 #pragma once
 
 #include "app/common/task.h"
@@ -135,15 +140,28 @@ class SqlWorker {
   SqlWorker(const SqlWorker&) = delete;
   SqlWorker& operator=(const SqlWorker&) = delete;
 
+  // How long a transaction may stay open (the loop reads it as it begins one).
+  static constexpr Duration kTransactionLimit = std::chrono::seconds(30);
+
   void setCommitListener(CommitListener listener);
   // Queues `fn` behind the jobs of the same transaction (0: outside any).
-  void submit(std::uint64_t txn, Fn fn, Fail fail);
+  // `joining`: `txn` is only the caller's surrounding one, and a job that
+  // finds it ended runs outside any instead of failing.
+  void submit(std::uint64_t txn, Fn fn, Fail fail, bool joining = false);
+  // The transaction's last job: nothing can join it after this.
+  void submitLast(std::uint64_t txn, Fn fn, Fail fail);
   std::uint64_t reserveTransaction();
-  // Closes the connection after the queued jobs; later jobs fail.
-  // `onClosed` runs on the worker once the connection is closed (at once,
-  // on the caller's thread, when it already is).
+  // Whether `txn` still takes jobs.
+  bool isOpen(std::uint64_t txn);
+  // Closes the connection after the queued jobs, rolling back a transaction
+  // left open; later jobs fail. `onClosed` runs on the worker once the
+  // connection is closed (at once, on the caller's thread, when it already is).
   void stop(std::function<void()> onClosed = {});
+  // Stops and waits until the connection is closed (not from the worker).
+  void stopAndJoin();
   int openCount() const { return openCount_; }
+  Duration transactionLimit() const { return transactionLimit_; }
+  void setTransactionLimit(Duration limit) { transactionLimit_ = limit; }
 
  private:
   struct Job {
@@ -170,6 +188,7 @@ class SqlWorker {
   std::exception_ptr openError_;
   std::uint64_t openFailedUpTo_ = 0;
   std::atomic<int> openCount_{0};
+  Duration transactionLimit_ = kTransactionLimit;
   std::thread thread_;
 };
 
@@ -220,8 +239,9 @@ class SqlHandle {
     Completer<R> c;
     Scheduler* s = &scheduler();
     auto fail = [c, s](std::exception_ptr e) { s->postFromAnyThread([c, e] { c.completeError(e); }); };
+    const std::uint64_t joined = txn_ ? 0 : ambientTransaction();
     worker_->submit(
-        txn_,
+        txn_ ? txn_ : joined,
         [f = std::move(f), c, s](Connection& conn, SqlWorker::Control&) mutable {
           try {
             if constexpr (std::is_void_v<R>) {
@@ -236,7 +256,7 @@ class SqlHandle {
             s->postFromAnyThread([c, e] { c.completeError(e); });
           }
         },
-        fail);
+        fail, joined != 0);
     return c.task();
   }
 
@@ -245,11 +265,20 @@ class SqlHandle {
   Task<void> runBatch(Batch batch) const;
 
   // Runs `body` inside a transaction (a savepoint when this handle already
-  // is one). The body must issue its statements through the handle it gets.
+  // is one, or when the caller runs inside a transaction of this database).
+  // The body gets the transaction's handle; the plain one joins it too.
+  // Fails (rolled back) when the body is still running after the limit.
   template <class R>
   Task<R> transaction(std::function<Task<R>(SqlHandle)> body) const;
 
  private:
+  // The open transaction of this worker that the running coroutine belongs to, or 0.
+  std::uint64_t ambientTransaction() const;
+  // This handle, or the caller's surrounding transaction when this is the plain one.
+  SqlHandle joined() const;
+  std::shared_ptr<const TaskAmbient> ambientFor(std::uint64_t id) const;
+  [[noreturn]] static void failOverLimit(Duration limit);
+
   Task<void> begin(std::uint64_t id) const;
   Task<void> end(std::uint64_t id, bool commit) const;
   Task<void> savepoint(std::string name) const;
@@ -262,37 +291,56 @@ class SqlHandle {
 template <class R>
 Task<R> SqlHandle::transaction(std::function<Task<R>(SqlHandle)> body) const {
   static std::atomic<std::uint64_t> savepoints{0};
-  const bool nested = txn_ != 0;
-  std::uint64_t id = txn_;
+  // A copy: `this` may be a temporary that is gone after the first wait.
+  const SqlHandle self = joined();
+  const bool nested = self.txn_ != 0;
+  std::uint64_t id = self.txn_;
   std::string name;
   if (nested) {
     name = "sp_" + std::to_string(++savepoints);
-    auto opening = savepoint(name);
+    auto opening = self.savepoint(name);
     co_await opening;
   } else {
-    id = worker_->reserveTransaction();
-    auto opening = begin(id);
+    id = self.worker_->reserveTransaction();
+    auto opening = self.begin(id);
     co_await opening;
   }
-  SqlHandle inner(worker_, id);
+  const SqlHandle inner(self.worker_, id);
+  std::optional<Task<R>> running;
+  {
+    const WithTaskAmbient within(ambientFor(id));
+    running.emplace(body(inner));
+  }
+  if (!nested) {
+    // The outermost transaction holds the worker: it may not wait for ever.
+    const Duration limit = self.worker_->transactionLimit();
+    auto waiting = waitWithin(*running, limit);
+    if (!co_await waiting) {
+      auto closing = self.end(id, false);
+      try {
+        co_await closing;
+      } catch (...) {
+      }
+      failOverLimit(limit);
+    }
+  }
   std::exception_ptr error;
   std::optional<detail::Stored<R>> result;
   try {
-    auto running = body(inner);
     if constexpr (std::is_void_v<R>) {
-      co_await running;
+      co_await *running;
       result.emplace();
     } else {
-      result.emplace(co_await running);
+      result.emplace(co_await *running);
     }
   } catch (...) {
     error = std::current_exception();
   }
   if (nested) {
-    auto closing = releaseSavepoint(name, !error);
+    auto closing = self.releaseSavepoint(name, !error);
     co_await closing;
   } else {
-    auto closing = end(id, !error);
+    auto closing = self.end(id, !error);
     co_await closing;
   }
   if (error) std::rethrow_exception(error);

@@ -54,10 +54,8 @@ QVariantMap trayMessage(const TraySpec& spec, const QString& assetsRoot) {
 
 Tray::Tray(PluginChannel channel, QString assetsRoot) : channel_(channel), assetsRoot_(std::move(assetsRoot)) {
   if (channel_.raw()) {
-    std::weak_ptr<bool> alive = alive_;
-    channel_.raw()->setCallHandler([this, alive](const QString& method, const QVariant& arguments) {
-      if (alive.lock()) onCall(method, arguments);
-    });
+    channel_.raw()->setCallHandler(
+        tasks_.guard([this](const QString& method, const QVariant& arguments) { onCall(method, arguments); }));
   }
 }
 
@@ -93,7 +91,8 @@ Task<void> Tray::serial(std::function<Task<void>()> step) {
       out.completeError(std::current_exception());
     }
   };
-  tail_ = run(std::move(previous), std::move(step), done);
+  // Its steps call into this tray: they run in its scope.
+  tail_ = tasks_.start([&] { return run(std::move(previous), std::move(step), done); });
   auto result = done.task();
   co_await result;
 }

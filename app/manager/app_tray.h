@@ -56,6 +56,10 @@ QVariantMap trayMessage(const TraySpec& spec, const QString& assetsRoot);
 class Tray {
  public:
   explicit Tray(PluginChannel channel, QString assetsRoot);
+  Tray(const Tray&) = delete;
+  Tray& operator=(const Tray&) = delete;
+  // Its coroutines stop when it goes (see task.h).
+  TaskScope& taskScope() { return tasks_; }
   // Calls run one at a time; an unchanged spec is not sent again.
   Task<void> show(TraySpec spec);
   Task<void> hide();
@@ -69,11 +73,13 @@ class Tray {
   std::optional<QVariantMap> lastShown_;
   std::map<std::int64_t, std::function<void()>> actions_;
   std::optional<Task<void>> tail_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
  public:
   // The icon itself was clicked (not the menu).
   std::function<void()> onIconActivated;
+
+ private:
+  TaskScope tasks_;  // last: its coroutines and the plugin's calls stop before the members go
 };
 
 // What the tray shows, derived from the app state.

@@ -110,10 +110,10 @@ Task<void> WindowVisibilityController::enqueue(std::function<Task<void>()> opera
       out.completeError(std::current_exception());
     }
   };
-  tail_ = run(std::move(previous), std::move(operation), result);
-  tail_->then([this, id](const Task<void>&) {
+  tail_ = tasks_.start([&] { return run(std::move(previous), std::move(operation), result); });
+  tail_->then(tasks_.guard([this, id](const Task<void>&) {
     if (tailId_ == id) tail_.reset();
-  });
+  }));
   co_await result.task();
 }
 
@@ -156,22 +156,19 @@ Task<void> WindowVisibilityController::toggle() {
 Window::Window(PluginChannel window, PluginChannel screens, std::function<void()> registerScheme)
     : window_(window),
       screens_(screens),
-      registerScheme_(std::move(registerScheme)),
-      listeners_(std::make_shared<std::vector<std::function<void(const QString&)>>>()) {
+      registerScheme_(std::move(registerScheme)) {
   if (window_.raw()) {
-    std::weak_ptr<std::vector<std::function<void(const QString&)>>> weak = listeners_;
-    window_.raw()->setCallHandler([weak](const QString& method, const QVariant& arguments) {
-      auto listeners = weak.lock();
-      if (!listeners || method != QLatin1String("onEvent")) return;
+    window_.raw()->setCallHandler(tasks_.guard([this](const QString& method, const QVariant& arguments) {
+      if (method != QLatin1String("onEvent")) return;
       const QString name = arguments.toMap().value("name").toString();
-      const auto copy = *listeners;
+      const auto copy = listeners_;
       for (const auto& l : copy) l(name);
-    });
+    }));
   }
 }
 
 void Window::addEventListener(std::function<void(const QString& name)> listener) {
-  listeners_->push_back(std::move(listener));
+  listeners_.push_back(std::move(listener));
 }
 
 WindowVisibilityController& Window::visibility() {

@@ -63,6 +63,8 @@ class WindowVisibilityController {
     std::function<Task<void>(bool hidden)> report;  // skip-taskbar follows
   };
   explicit WindowVisibilityController(Operations ops) : ops_(std::move(ops)) {}
+  // Its steps stop when it goes (see task.h).
+  TaskScope& taskScope() { return tasks_; }
 
   Task<void> show();
   Task<void> hide();
@@ -76,12 +78,17 @@ class WindowVisibilityController {
   Operations ops_;
   std::optional<Task<void>> tail_;
   std::uint64_t tailId_ = 0;
+  TaskScope tasks_;  // last: its coroutines stop before the members go
 };
 
 class Window {
  public:
   // The window and screen plugins; the registration of the link scheme.
   Window(PluginChannel window, PluginChannel screens, std::function<void()> registerScheme = {});
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+  // Its coroutines stop when it goes (see task.h).
+  TaskScope& taskScope() { return tasks_; }
 
   Task<void> init(WindowProps props);
   Task<void> show() { return visibility().show(); }
@@ -115,7 +122,8 @@ class Window {
   bool initialized_ = false;
   std::optional<WindowEffect> effect_;
   std::optional<WindowVisibilityController> visibility_;
-  std::shared_ptr<std::vector<std::function<void(const QString&)>>> listeners_;
+  std::vector<std::function<void(const QString&)>> listeners_;
+  TaskScope tasks_;  // last: its coroutines and the plugin's calls stop before the members go
 };
 
 // The process's controller; nullptr where there is no desktop window (no

@@ -9,6 +9,7 @@
 #include <QSslError>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 namespace quorvex {
@@ -80,7 +81,7 @@ std::optional<int> HttpFailure::responseStatusCode() const {
 // ---- cancellation ----
 
 struct CancelToken::State {
-  bool cancelled = false;
+  std::atomic<bool> cancelled{false};  // also read by workers
   int next = 1;
   std::map<int, std::function<void()>> listeners;
 };
@@ -224,6 +225,7 @@ Task<HttpResponse> HttpClient::sendOnce(std::shared_ptr<HttpRequest> req, QUrl u
     ex->reply = manager_->sendCustomRequest(qr, method, body);
   }
   QNetworkReply* reply = ex->reply;
+  // Shared-owned, no scope holder: Qt's reply callbacks check that the exchange still exists.
   std::weak_ptr<Exchange> weak = ex;
 
   auto endConnectPhase = [weak] {

@@ -88,7 +88,8 @@ class HttpFailure : public std::runtime_error, public HttpClientErrorInfo {
   std::optional<HttpResponse> response_;
 };
 
-// Shared by the request and whoever may cancel it; cancelling twice is harmless.
+// Shared by the request and whoever may cancel it; cancelling twice is
+// harmless. Cancelled on the loop; isCancelled may also be asked by a worker.
 class CancelToken {
  public:
   CancelToken();

@@ -125,4 +125,16 @@ std::optional<QString> networkErrorMessage(const std::exception_ptr& failure, co
   return networkFailureMessage(*f, texts);
 }
 
+bool isCancelledOutcome(const std::exception_ptr& failure) {
+  if (!failure) return false;
+  if (isCancellation(failure)) return true;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const HttpFailure& e) {
+    return e.kind() == HttpFailureKind::cancel;
+  } catch (...) {
+  }
+  return false;
+}
+
 }  // namespace quorvex

@@ -40,5 +40,8 @@ std::optional<NetworkFailure> networkFailureOfCore(const CoreRequestFailure& fai
 std::optional<NetworkFailure> networkFailureOf(const std::exception_ptr& failure);
 QString networkFailureMessage(const NetworkFailure& failure, const AppLocalizations& texts);
 std::optional<QString> networkErrorMessage(const std::exception_ptr& failure, const AppLocalizations& texts);
+// A cancellation that someone asked for (a cancelled task, import or
+// request): an outcome with nothing to show the user.
+bool isCancelledOutcome(const std::exception_ptr& failure);
 
 }  // namespace quorvex

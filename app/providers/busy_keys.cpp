@@ -97,7 +97,6 @@ void UpdatingKeys::discardScope() {
 // ---- Loading --------------------------------------------------------------------
 
 Loading::~Loading() {
-  *alive_ = false;
   if (timer_) scheduler().cancelTimer(*timer_);
 }
 
@@ -115,13 +114,11 @@ Task<void> Loading::stop() {
     const auto elapsed = scheduler().now() - *startedAt_;
     if (elapsed < Duration(1000)) {
       const Duration startedAt = *startedAt_;
-      std::weak_ptr<bool> alive = alive_;
       // An earlier pending timer keeps running; it only sees whether a start
       // came in between.
-      timer_ = scheduler().startTimer(Duration(1000) - elapsed, [this, alive, startedAt] {
-        if (alive.expired()) return;
+      timer_ = scheduler().startTimer(Duration(1000) - elapsed, taskScope().guard([this, startedAt] {
         if (startedAt_ == startedAt) setValue(false);
-      });
+      }));
       co_return;
     }
   }

@@ -37,6 +37,22 @@ class UpdatingKeys : public Notifier<KeySet> {
   Subscription coreStatus_;
 };
 
+// Keeps `key` updating while it lives: a coroutine's local, so the mark ends
+// with the frame, also when the frame's owner goes first.
+class UpdatingMark {
+ public:
+  UpdatingMark(UpdatingKeys& keys, std::string key, UpdatingScope scope = UpdatingScope::local)
+      : keys_(keys), key_(std::move(key)), token_(keys_.start(key_, scope)) {}
+  ~UpdatingMark() { keys_.stop(key_, token_); }
+  UpdatingMark(const UpdatingMark&) = delete;
+  UpdatingMark& operator=(const UpdatingMark&) = delete;
+
+ private:
+  UpdatingKeys& keys_;
+  std::string key_;
+  std::int64_t token_;
+};
+
 // A busy flag that stays on for at least one second once shown.
 class Loading : public Notifier<bool> {
  public:
@@ -50,7 +66,6 @@ class Loading : public Notifier<bool> {
  private:
   std::optional<Duration> startedAt_;
   std::optional<Scheduler::TimerId> timer_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 using ItemSet = std::shared_ptr<const std::set<std::string>>;

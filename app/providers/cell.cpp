@@ -20,7 +20,7 @@ Container::Container(std::vector<Override> overrides) {
 }
 
 Container::~Container() {
-  *alive_ = false;
+  tasks_.cancel();
   for (auto& [p, e] : elements_) runDisposers(*e);
   elements_.clear();
 }
@@ -45,7 +45,7 @@ void Container::runDisposers(ElementBase& e) {
 void Container::rebuildTracked(ElementBase& e) {
   if (e.building_) throw StateError("cell " + e.provider().name() + " depends on itself");
   runDisposers(e);
-  e.life_.reset();
+  e.tasks_.cancel();
   std::vector<ElementBase*> previous;
   for (auto& d : e.dependencies_) {
     d.element->dependents_.erase(&e);
@@ -118,12 +118,10 @@ void Container::invalidate(const ProviderBase& p) {
 void Container::scheduleFlush() {
   if (flushScheduled_) return;
   flushScheduled_ = true;
-  std::weak_ptr<bool> alive = alive_;
-  scheduler().post([this, alive] {
-    if (alive.expired()) return;
+  scheduler().post(tasks_.guard([this] {
     flushScheduled_ = false;
     flush();
-  });
+  }));
 }
 
 void Container::flush() {
@@ -148,11 +146,7 @@ void Container::flush() {
 void Container::scheduleDisposalCheck(ElementBase& e) {
   if (e.provider().keepAlive()) return;
   const ProviderBase* key = &e.provider();
-  std::weak_ptr<bool> alive = alive_;
-  scheduler().post([this, key, alive] {
-    if (alive.expired()) return;
-    disposeIfUnused(key);
-  });
+  scheduler().post(tasks_.guard([this, key] { disposeIfUnused(key); }));
 }
 
 void Container::disposeIfUnused(const ProviderBase* p) {

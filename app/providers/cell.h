@@ -125,7 +125,8 @@ class ElementBase {
   int depth_ = 0;
   Freshness freshness_ = Freshness::clean;
   bool building_ = false;
-  LifeToken life_;
+  // Cancelled when the cell is disposed or rebuilt.
+  TaskScope tasks_;
 };
 
 // What a build function or a notifier sees of the container.
@@ -147,9 +148,9 @@ class Ref {
   void onDispose(std::function<void()> f) { self_.onDispose_.push_back(std::move(f)); }
   // Builds the cell again (on the next loop turn), as if a dependency changed.
   void invalidateSelf();
-  // Ends when the cell is disposed or rebuilt: coroutines of the cell check
-  // it after every co_await.
-  LifeWatch life() const { return self_.life_.watch(); }
+  // Cancelled when the cell is disposed or rebuilt: a build's coroutines
+  // and callbacks are started or guarded in it.
+  TaskScope& taskScope() const { return self_.tasks_; }
   Container& container() const { return self_.container(); }
 
  private:
@@ -216,7 +217,9 @@ class Container {
   std::unordered_map<const ProviderBase*, Override> overrides_;
   std::uint64_t nextListener_ = 1;
   bool flushScheduled_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Guards the container's own posted work and subscriptions; cancelled
+  // first thing in the destructor.
+  TaskScope tasks_;
 };
 
 // ---- derived cells ----------------------------------------------------------
@@ -297,9 +300,9 @@ class Notifier {
   const T& state() const { return element_->value(); }
   // Whether watchers hear of a new state; by default when it is not equal.
   virtual bool updateShouldNotify(const T& previous, const T& next) const { return !(previous == next); }
-  // Ends when the notifier goes with its cell: asynchronous work of the
-  // notifier checks it after every co_await.
-  LifeWatch mounted() const { return mounted_.watch(); }
+  // Goes with the notifier's cell: the notifier's member coroutines are
+  // bound to it, and its callbacks are guarded by it (see task.h).
+  TaskScope& taskScope() { return tasks_; }
   // Sets the state; watchers hear of it only when it differs.
   void setValue(T v) { element_->set(std::move(v)); }
   // Calls `f` with the state; an equal result changes nothing.
@@ -317,7 +320,7 @@ class Notifier {
   friend class NotifierElementBase;
   NotifierElementBase<T>* element_ = nullptr;
   Ref* ref_ = nullptr;
-  LifeToken mounted_;
+  TaskScope tasks_;
 };
 
 template <class T>
@@ -330,6 +333,9 @@ class NotifierElementBase : public ValueElement<T> {
     Notifier<T>* own = notifier_.get();
     this->equal_ = [own](const T& a, const T& b) { return !own->updateShouldNotify(a, b); };
   }
+  // The notifier's coroutines stop while the whole notifier still exists
+  // (its own scope, a base member, would go after the subclass's members).
+  ~NotifierElementBase() override { notifier_->taskScope().cancel(); }
   void set(T v) { this->publish(std::move(v)); }
   Notifier<T>& notifier() { return *notifier_; }
   void rebuild() override {
@@ -376,7 +382,7 @@ template <class N>
 class NotifierHandle {
  public:
   NotifierHandle() = default;
-  explicit NotifierHandle(N& n) : notifier_(&n), watch_(n.mounted()) {}
+  explicit NotifierHandle(N& n) : notifier_(&n), watch_(n.taskScope().watch()) {}
   N* get() const { return watch_ && watch_->alive() ? notifier_ : nullptr; }
   explicit operator bool() const { return get() != nullptr; }
   N* operator->() const { return get(); }
@@ -477,10 +483,10 @@ class AsyncElement final : public ValueElement<AsyncValue<T>> {
     next.loading = true;
     this->publish(next);
     Ref ref(*this);
-    Task<T> task = def_.build()(ref);
-    const LifeWatch life = this->life_.watch();
-    task.then([this, life, generation](const Task<T>& t) {
-      if (!life || generation != generation_) return;
+    // Started in the cell's scope: a rebuild or disposal stops it.
+    Task<T> task = this->tasks_.start([&] { return def_.build()(ref); });
+    task.then(this->tasks_.guard([this, generation](const Task<T>& t) {
+      if (generation != generation_) return;
       AsyncValue<T> done;
       if (t.hasError()) {
         done.error = t.error();
@@ -490,7 +496,7 @@ class AsyncElement final : public ValueElement<AsyncValue<T>> {
       }
       done.loading = false;
       this->publish(std::move(done));
-    });
+    }));
   }
 
  private:
@@ -541,16 +547,13 @@ Subscription Container::listen(const P& provider, F f, bool fireImmediately) {
     f(static_cast<const T*>(nullptr), v);
   }
   const ProviderBase* key = &provider;
-  std::weak_ptr<bool> alive = alive_;
-  return Subscription([this, key, id, alive] {
-    // Also false while the container is being destroyed.
-    auto living = alive.lock();
-    if (!living || !*living) return;
+  // Also ended while the container is being destroyed.
+  return Subscription(tasks_.guard([this, key, id] {
     auto it = elements_.find(key);
     if (it == elements_.end()) return;
     it->second->listeners_.erase(id);
     scheduleDisposalCheck(*it->second);
-  });
+  }));
 }
 
 template <class T>

@@ -74,6 +74,11 @@ Task<void> persistOptimistically(std::function<Task<void>()> write, std::functio
 }
 
 void reportOptimisticFailure(std::exception_ptr error, const std::string& cell) {
+  // The cell went while its write waited: nothing to tell the user.
+  if (isCancellation(error)) {
+    commonPrint().log("Optimistic database write stopped with its cell, " + cell, LogLevel::debug);
+    return;
+  }
   // No stack traces in C++; the cell names where the write came from.
   commonPrint().log("Optimistic database write failed: " + compactError(error) + ", " + cell, LogLevel::warning);
   showBanner(currentAppLocalizations().databaseWriteFailedTip().toStdString(), BannerLevel::error);

@@ -141,22 +141,19 @@ class OptimisticNotifier : public Notifier<StoreValue<L>> {
   Value build() override {
     StoreSource<L> src = source();
     reader_ = src.read;
-    const LifeWatch watch = this->mounted();
-    writes_.setReread([this, watch] {
-      if (watch) reread();
-    });
+    const TaskScope& scope = this->taskScope();
+    writes_.setReread(scope.guard([this] { reread(); }));
     subscription_ = src.watch(
-        [this, watch](const L& list) {
-          if (watch && writes_.admit()) setData(list);
-        },
-        [this, watch](std::exception_ptr e) {
-          if (!watch) return;
+        scope.guard([this](const L& list) {
+          if (writes_.admit()) setData(list);
+        }),
+        scope.guard([this](std::exception_ptr e) {
           Value v = this->state();
           v.loading = false;
           v.error = e;
           this->setValue(std::move(v));
           markReady();
-        });
+        }));
     this->ref().onDispose([this] { subscription_.cancel(); });
     return Value{};
   }
@@ -209,10 +206,9 @@ class OptimisticNotifier : public Notifier<StoreValue<L>> {
     auto shown = std::make_shared<const L>(std::move(next));
     this->setValue(Value{shown, false, nullptr});
     markReady();
-    const LifeWatch watch = this->mounted();
-    auto rollback = [this, watch, previous, shown] {
-      if (watch && this->state().data == shown) this->setValue(Value{previous, false, nullptr});
-    };
+    auto rollback = this->taskScope().guard([this, previous, shown] {
+      if (this->state().data == shown) this->setValue(Value{previous, false, nullptr});
+    });
     return writes_.track([write, rollback] { return persistOptimistically(write, rollback); });
   }
 
@@ -226,16 +222,14 @@ class OptimisticNotifier : public Notifier<StoreValue<L>> {
   void reread() {
     if (!reader_) return;
     auto reading = reader_();
-    const LifeWatch watch = this->mounted();
     const std::string name = name_;
-    reading.then([this, watch, name](const Task<L>& t) {
-      if (!watch) return;
+    reading.then(this->taskScope().guard([this, name](const Task<L>& t) {
       if (t.hasError()) {
         reportReread(t.error(), name);
         return;
       }
       if (writes_.admit()) setData(t.result());
-    });
+    }));
   }
 
   Writes writes_;

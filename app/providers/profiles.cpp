@@ -52,17 +52,13 @@ StoreSource<std::vector<Profile>> ProfilesStream::source() {
 db::Database& Profiles::database() { return *ref().read(databaseProvider); }
 
 ProfileList Profiles::build() {
-  const LifeWatch watch = mounted();
-  writes_.setReread([this, watch] {
-    if (watch) reread();
-  });
+  writes_.setReread(taskScope().guard([this] { reread(); }));
   stream_ = ref().container().listen(profilesStreamProvider,
-                                     [this, watch](const StoreValue<std::vector<Profile>>*,
-                                                   const StoreValue<std::vector<Profile>>& next) {
-                                       if (!watch) return;
+                                     taskScope().guard([this](const StoreValue<std::vector<Profile>>*,
+                                                              const StoreValue<std::vector<Profile>>& next) {
                                        if (!next.loading) ready_.complete();
                                        if (writes_.admit()) setValue(next.data ? next.data : share({}));
-                                     });
+                                     }));
   ref().onDispose([this] { stream_.reset(); });
   const auto& current = ref().container().read(profilesStreamProvider);
   if (!current.loading) ready_.complete();
@@ -103,10 +99,9 @@ Task<void> Profiles::optimisticAsync(std::vector<Profile> next, std::function<Ta
   ProfileList previous = state();
   ProfileList shown = share(std::move(next));
   setValue(shown);
-  const LifeWatch watch = mounted();
-  auto rollback = [this, watch, previous, shown] {
-    if (watch && state() == shown) setValue(previous);
-  };
+  auto rollback = taskScope().guard([this, previous, shown] {
+    if (state() == shown) setValue(previous);
+  });
   return writes_.track([write, rollback] { return persistOptimistically(write, rollback); });
 }
 
@@ -134,9 +129,8 @@ Task<void> Profiles::runSerial(Task<void> previous, std::function<Task<void>()> 
   if (error) std::rethrow_exception(error);
 }
 
-Task<void> Profiles::putLatest(Profiles* self, LifeWatch watch, std::vector<Int> ids, db::SqlHandle handle) {
+Task<void> Profiles::putLatest(Profiles* self, std::vector<Int> ids, db::SqlHandle handle) {
   for (Int id : ids) {
-    if (!watch) co_return;
     const Profile* p = findProfile(self->value(), id);
     if (!p) continue;  // deleted meanwhile
     db::ProfilesDao dao(handle, self->database().hub());
@@ -146,20 +140,18 @@ Task<void> Profiles::putLatest(Profiles* self, LifeWatch watch, std::vector<Int>
 }
 
 std::function<Task<void>()> Profiles::putLatestJob(std::vector<Int> ids) {
-  const LifeWatch watch = mounted();
   const db::SqlHandle handle = database().handle();
-  return [this, watch, ids, handle] { return putLatest(this, watch, ids, handle); };
+  return taskScope().guard([this, ids, handle] { return putLatest(this, ids, handle); });
 }
 
-Task<void> Profiles::renameBody(Profiles* self, LifeWatch watch, std::vector<Int> ids, std::string newLabel,
+Task<void> Profiles::renameBody(Profiles* self, std::vector<Int> ids, std::string newLabel,
                                 std::string oldLabel, db::SqlHandle tx) {
   db::Database& database = self->database();
   auto reading = database.profilesDao(&tx).customIds();
   std::vector<std::int64_t> custom = co_await reading;
   auto renaming = database.proxyGroupsDao(&tx).renameUse(custom, newLabel, oldLabel);
   co_await renaming;
-  if (!watch) co_return;
-  auto putting = putLatest(self, watch, ids, tx);
+  auto putting = putLatest(self, ids, tx);
   co_await putting;
 }
 
@@ -195,14 +187,13 @@ Task<void> Profiles::put(Profile profile) {
       ids.push_back(p.id);
     }
     ids.push_back(named.id);
-    const LifeWatch watch = mounted();
     db::Database* database = &this->database();
     const std::string oldText = *oldLabel;
-    auto transaction = [this, watch, database, ids, newLabel, oldText] {
-      return database->transaction<void>([this, watch, ids, newLabel, oldText](db::SqlHandle tx) {
-        return renameBody(this, watch, ids, newLabel, oldText, tx);
+    auto transaction = taskScope().guard([this, database, ids, newLabel, oldText] {
+      return database->transaction<void>([this, ids, newLabel, oldText](db::SqlHandle tx) {
+        return renameBody(this, ids, newLabel, oldText, tx);
       });
-    };
+    });
     optimistic(std::move(next), [this, transaction] { return serial(transaction); });
     co_return;
   }
@@ -249,20 +240,17 @@ Task<void> Profiles::reorder(std::vector<Profile> profiles) {
     profiles[i].order = position;
     moved.push_back(profiles[i].id);
   }
-  const LifeWatch watch = mounted();
   db::Database* database = &this->database();
-  auto transaction = [this, watch, database, moved] {
-    return database->transaction<void>(
-        [this, watch, moved](db::SqlHandle tx) { return putLatest(this, watch, moved, tx); });
-  };
+  auto transaction = taskScope().guard([this, database, moved] {
+    return database->transaction<void>([this, moved](db::SqlHandle tx) { return putLatest(this, moved, tx); });
+  });
   optimistic(std::move(profiles), [this, transaction] { return serial(transaction); });
 }
 
-Task<void> Profiles::rewriteBody(Profiles* self, LifeWatch watch, RewriteStep compute,
-                                 std::shared_ptr<Remembered> remembered, db::SqlHandle tx) {
+Task<void> Profiles::rewriteBody(Profiles* self, RewriteStep compute, std::shared_ptr<Remembered> remembered,
+                                 db::SqlHandle tx) {
   auto computing = compute(tx);
   ProfileRewrites rewrites = co_await computing;
-  if (!watch) co_return;
   ProfileList previous = self->state();
   std::vector<Profile> next = *previous;
   for (auto& p : next) {
@@ -299,8 +287,7 @@ Task<void> Profiles::rewriteBody(Profiles* self, LifeWatch watch, RewriteStep co
   }
 }
 
-Task<void> Profiles::rewriteAndRollback(Profiles* self, LifeWatch watch, Task<void> running,
-                                        std::shared_ptr<Remembered> remembered) {
+Task<void> Profiles::rewriteAndRollback(Profiles* self, Task<void> running, std::shared_ptr<Remembered> remembered) {
   std::exception_ptr error;
   try {
     co_await running;
@@ -308,34 +295,31 @@ Task<void> Profiles::rewriteAndRollback(Profiles* self, LifeWatch watch, Task<vo
     error = std::current_exception();
   }
   if (!error) co_return;
-  if (watch && remembered->next && self->state() == remembered->next) self->setValue(remembered->previous);
+  if (remembered->next && self->state() == remembered->next) self->setValue(remembered->previous);
   std::rethrow_exception(error);
 }
 
 Task<void> Profiles::rewriteCustom(RewriteStep compute) {
-  const LifeWatch watch = mounted();
   db::Database* database = &this->database();
   auto remembered = std::make_shared<Remembered>();
-  auto transaction = [this, watch, database, compute, remembered] {
-    auto running = database->transaction<void>([this, watch, compute, remembered](db::SqlHandle tx) {
-      return rewriteBody(this, watch, compute, remembered, tx);
+  auto transaction = taskScope().guard([this, database, compute, remembered] {
+    auto running = database->transaction<void>([this, compute, remembered](db::SqlHandle tx) {
+      return rewriteBody(this, compute, remembered, tx);
     });
-    return rewriteAndRollback(this, watch, running, remembered);
-  };
+    return rewriteAndRollback(this, running, remembered);
+  });
   return writes_.track([this, transaction] { return serial(transaction); });
 }
 
 void Profiles::reread() {
   auto reading = database().profilesDao().query().get();
-  const LifeWatch watch = mounted();
-  reading.then([this, watch](const Task<std::vector<Profile>>& t) {
-    if (!watch) return;
+  reading.then(taskScope().guard([this](const Task<std::vector<Profile>>& t) {
     if (t.hasError()) {
       reportReread(t.error(), "profilesProvider");
       return;
     }
     if (writes_.admit()) setValue(share(t.result()));
-  });
+  }));
 }
 
 std::optional<Profile> currentProfileOf(Container& container) {

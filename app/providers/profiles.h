@@ -61,13 +61,13 @@ class Profiles : public Notifier<ProfileList> {
   };
   Task<void> serial(std::function<Task<void>()> job);
   static Task<void> runSerial(Task<void> previous, std::function<Task<void>()> job, Completer<void> settled);
-  static Task<void> putLatest(Profiles* self, LifeWatch watch, std::vector<Int> ids, db::SqlHandle handle);
-  static Task<void> renameBody(Profiles* self, LifeWatch watch, std::vector<Int> ids, std::string newLabel,
-                               std::string oldLabel, db::SqlHandle tx);
-  static Task<void> rewriteBody(Profiles* self, LifeWatch watch, RewriteStep compute,
-                                std::shared_ptr<Remembered> remembered, db::SqlHandle tx);
-  static Task<void> rewriteAndRollback(Profiles* self, LifeWatch watch, Task<void> running,
-                                       std::shared_ptr<Remembered> remembered);
+  // Bound to the notifier's scope through `self` (see task.h).
+  static Task<void> putLatest(Profiles* self, std::vector<Int> ids, db::SqlHandle handle);
+  static Task<void> renameBody(Profiles* self, std::vector<Int> ids, std::string newLabel, std::string oldLabel,
+                               db::SqlHandle tx);
+  static Task<void> rewriteBody(Profiles* self, RewriteStep compute, std::shared_ptr<Remembered> remembered,
+                                db::SqlHandle tx);
+  static Task<void> rewriteAndRollback(Profiles* self, Task<void> running, std::shared_ptr<Remembered> remembered);
   std::function<Task<void>()> putLatestJob(std::vector<Int> ids);
   void optimistic(std::vector<Profile> next, std::function<Task<void>()> write);
   Task<void> optimisticAsync(std::vector<Profile> next, std::function<Task<void>()> write);

@@ -44,18 +44,15 @@ const Family<Int, NotifierProvider<ProfileDisabledRuleIds>> profileDisabledRuleI
 
 // ---- shared rule operations -------------------------------------------------------
 
-Task<void> RuleList::persistEach(RuleList* self, LifeWatch watch, std::vector<Rule> rules, db::SqlHandle tx) {
+Task<void> RuleList::persistEach(RuleList* self, std::vector<Rule> rules, db::SqlHandle tx) {
   for (const auto& r : rules) {
-    if (!watch) throw StateError("rule list is gone");
     auto writing = self->persistRule(r, tx);
     co_await writing;
   }
 }
 
 Task<void> RuleList::persistAll(std::vector<Rule> rules) {
-  const LifeWatch watch = mounted();
-  return database().transaction<void>(
-      [this, watch, rules](db::SqlHandle tx) { return persistEach(this, watch, rules, tx); });
+  return database().transaction<void>([this, rules](db::SqlHandle tx) { return persistEach(this, rules, tx); });
 }
 
 Task<void> RuleList::put(Rule rule) {
@@ -68,11 +65,7 @@ Task<void> RuleList::put(Rule rule) {
   }
   std::vector<Rule> next = copyAndPut(list, keyed, [&](const Rule& r) { return r.id == keyed.id; });
   const db::SqlHandle handle = database().handle();
-  const LifeWatch watch = mounted();
-  optimistic(std::move(next), [this, watch, keyed, handle]() -> Task<void> {
-    if (!watch) return Task<void>::fromError(std::make_exception_ptr(StateError("rule list is gone")));
-    return persistRule(keyed, handle);
-  });
+  optimistic(std::move(next), taskScope().guard([this, keyed, handle] { return persistRule(keyed, handle); }));
 }
 
 Task<void> RuleList::putAll(std::vector<Rule> rules) {

@@ -26,7 +26,8 @@ class RuleList : public OptimisticNotifier<std::vector<Rule>> {
   // The store write of one rule through `handle`.
   virtual Task<void> persistRule(const Rule& rule, db::SqlHandle handle) = 0;
   Task<void> persistAll(std::vector<Rule> rules);
-  static Task<void> persistEach(RuleList* self, LifeWatch watch, std::vector<Rule> rules, db::SqlHandle tx);
+  // Bound to the notifier's scope through `self` (see task.h).
+  static Task<void> persistEach(RuleList* self, std::vector<Rule> rules, db::SqlHandle tx);
 };
 
 class ProfileRules : public RuleList {

@@ -67,11 +67,8 @@ void Providers::setProvider(const std::optional<ExternalProvider>& provider) {
 
 Task<void> Providers::syncProviders() {
   CoreHandlerInterface* core = ref().read(coreHandlerProvider);
-  const LifeWatch life = ref().life();
   auto fetching = core->getExternalProviders();
   std::vector<ExternalProvider> list = co_await fetching;
-  // The cell may have gone while the core answered.
-  if (!life) co_return;
   setValue(std::make_shared<const std::vector<ExternalProvider>>(std::move(list)));
 }
 

@@ -109,6 +109,7 @@ DesktopCoreFailure::DesktopCoreFailure(std::string code, DesktopCorePhase phase,
 
 std::shared_ptr<DesktopCoreLifecycle> DesktopCoreLifecycle::create(DesktopCoreLifecycleOptions options) {
   auto lifecycle = std::shared_ptr<DesktopCoreLifecycle>(new DesktopCoreLifecycle(std::move(options)));
+  // Shared-owned, no scope holder: its callbacks check that the lifecycle still exists.
   std::weak_ptr<DesktopCoreLifecycle> weak = lifecycle;
   lifecycle->transportEvents_ = lifecycle->binding_->events().listen([weak](const DesktopTransportEvent& event) {
     if (auto self = weak.lock()) self->onTransportEvent(event);

@@ -68,6 +68,7 @@ class LoopbackHttpCall : public std::enable_shared_from_this<LoopbackHttpCall> {
     } else {
       request += "\r\n";
     }
+    // Shared-owned, no scope holder: late socket and timer callbacks check that the call still exists.
     std::weak_ptr<LoopbackHttpCall> weak = weak_from_this();
     timer_ = scheduler().startTimer(connectTimeout, [weak] {
       if (auto self = weak.lock()) self->fail("connection timed out");

@@ -88,6 +88,7 @@ Task<void> IpcCoreTransport::runOpen() {
     state_ = DesktopTransportState::ready;
     commonPrint().log("IPC Ready", LogLevel::info);
     events_.add(TransportReady{});
+    // Shared-owned, no scope holder: server events check that the transport still exists.
     std::weak_ptr<IpcCoreTransport> weak = self;
     serverSubscription_ = server_->events().listen(
         [weak](const IpcEvent& e) {

@@ -9,7 +9,7 @@
 namespace quorvex {
 
 std::string userFacingErrorMessage(const std::exception_ptr& error) {
-  if (!error) return {};
+  if (!error || isCancelledOutcome(error)) return {};
   const AppLocalizations& texts = currentAppLocalizations();
   if (auto network = networkErrorMessage(error, texts)) return network->toStdString();
   try {
@@ -48,6 +48,10 @@ void ActionContext::showAlert(const std::string& text, const std::optional<std::
 
 void ActionContext::reportFailure(const std::exception_ptr& error, const SafeRunOptions& options) {
   const std::string compact = compactError(error);
+  if (isCancelledOutcome(error)) {
+    commonPrint().log(options.title ? *options.title + " ===> " + compact : compact, LogLevel::debug);
+    return;
+  }
   commonPrint().log(options.title ? *options.title + " ===> " + compact : compact, LogLevel::warning);
   const std::string text = userFacingErrorMessage(error);
   if (options.silence) {
@@ -95,7 +99,7 @@ Task<void> runBatchItem(std::size_t index, std::function<Task<void>(std::size_t)
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!failure) co_return;
+  if (!failure || isCancelledOutcome(failure)) co_return;
   const std::string label = labelOf(index);
   commonPrint().log(label + " ===> " + compactError(failure), LogLevel::warning);
   (*failedAt)[index] = BatchFailure{label, userFacingErrorMessage(failure)};

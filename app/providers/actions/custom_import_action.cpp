@@ -57,8 +57,8 @@ struct ImportJob {
   std::function<Task<void>()> run;
 };
 
-void stopIfCancelled(const LifeWatch& watch, const CancelToken& cancel) {
-  if (!watch || cancel.isCancelled()) throw ImportCancelledException();
+void stopIfCancelled(const CancelToken& cancel) {
+  if (cancel.isCancelled()) throw ImportCancelledException();
 }
 
 bool hasProviderWithUrl(const std::vector<DirarProvider>& providers, const DirarProvider& provider) {
@@ -156,12 +156,11 @@ void CustomImportAction::cancelImports(Int profileId) {
 
 Task<CustomProfileImport> CustomImportAction::readCustomImport(Int profileId, std::string bytes, CancelToken cancel) {
   Registration registration(running_, profileId, cancel);
-  const LifeWatch watch = life_.watch();
   state::Container& container = context_.container;
   auto& profilesNotifier = container.notifier(state::profilesProvider);
   auto profilesReady = profilesNotifier.ready();
   co_await profilesReady;
-  stopIfCancelled(watch, cancel);
+  stopIfCancelled(cancel);
   const std::vector<Profile> profiles = profilesNotifier.value();
 
   db::Database* database = container.read(state::databaseProvider);
@@ -171,7 +170,7 @@ Task<CustomProfileImport> CustomImportAction::readCustomImport(Int profileId, st
   const std::vector<DirarProvider> providers = co_await providersReading;
   const std::vector<CustomProxy> proxies = co_await proxiesReading;
   const std::vector<std::string> groupNames = co_await namesReading;
-  stopIfCancelled(watch, cancel);
+  stopIfCancelled(cancel);
 
   CustomImportApp app;
   std::set<std::string> distinct;
@@ -188,7 +187,9 @@ Task<CustomProfileImport> CustomImportAction::readCustomImport(Int profileId, st
     if (!p.url.empty()) app.ruleProviderSources.push_back({ImportSourceKey{"", p.url}, p.label});
   }
 
-  auto reading = runInWorker([app = std::move(app), bytes = std::move(bytes)] {
+  // A read cancelled before the worker gets to it is skipped there.
+  auto reading = runInWorker([app = std::move(app), bytes = std::move(bytes), cancel] {
+    stopIfCancelled(cancel);
     return readCustomProfileImport(app, bytes);
   });
   std::optional<CustomProfileImport> record;
@@ -198,15 +199,23 @@ Task<CustomProfileImport> CustomImportAction::readCustomImport(Int profileId, st
   } catch (const CustomImportException& e) {
     failure = customImportMessage(e);
   }
-  stopIfCancelled(watch, cancel);
+  stopIfCancelled(cancel);
   if (failure) throw MessageException(*failure);
   co_return std::move(*record);
 }
 
 Task<void> CustomImportAction::importCustomProfile(Int profileId, CustomProfileImport record, CancelToken cancel) {
   Registration registration(running_, profileId, cancel);
-  const LifeWatch watch = life_.watch();
-  stopIfCancelled(watch, cancel);
+  // An import that does not run to its end (its owner, a closed dialog, stopped
+  // it) cancels the jobs that have not started.
+  struct CancelUnlessFinished {
+    CancelToken token;
+    bool finished = false;
+    ~CancelUnlessFinished() {
+      if (!finished) token.cancel();
+    }
+  } ending{cancel};
+  stopIfCancelled(cancel);
   state::Container& container = context_.container;
   state::Container* c = &container;
 
@@ -235,7 +244,7 @@ Task<void> CustomImportAction::importCustomProfile(Int profileId, CustomProfileI
   co_await rulesReady;
   auto dialersReady = dialers->ready();
   co_await dialersReady;
-  stopIfCancelled(watch, cancel);
+  stopIfCancelled(cancel);
   if (!getProfile(profiles->value(), profileId)) throw StateError("The custom profile no longer exists");
 
   std::vector<ImportJob> jobs;
@@ -247,10 +256,10 @@ Task<void> CustomImportAction::importCustomProfile(Int profileId, CustomProfileI
     profile.autoUpdateDuration = kMicrosPerDay;
     profile.autoUpdate = true;
     profile.extendType = ExtendType::standard;
-    stopIfCancelled(watch, cancel);
+    stopIfCancelled(cancel);
     auto putting = profiles->put(profile);
     co_await putting;
-    stopIfCancelled(watch, cancel);
+    stopIfCancelled(cancel);
     if (const Profile* stored = getProfile(profiles->value(), profile.id)) profile = *stored;
     if (!source.url.empty()) {
       jobs.push_back({source.label, [env, profile] {
@@ -269,7 +278,7 @@ Task<void> CustomImportAction::importCustomProfile(Int profileId, CustomProfileI
     provider.id = state::snowflake().id();
     provider.behavior = RuleProviderBehavior::classical;
     provider.format = RuleProviderFormat::yaml;
-    stopIfCancelled(watch, cancel);
+    stopIfCancelled(cancel);
     auto putting = providers->put(provider);
     co_await putting;
     if (!source.url.empty()) {
@@ -289,7 +298,7 @@ Task<void> CustomImportAction::importCustomProfile(Int profileId, CustomProfileI
   newProxies.reserve(record.proxies.size());
   for (const auto& definition : record.proxies)
     newProxies.push_back(CustomProxy::fromDefinition(definition, state::snowflake().id()));
-  stopIfCancelled(watch, cancel);
+  stopIfCancelled(cancel);
   auto appending = proxies->putAll(std::move(newProxies));
   co_await appending;
 
@@ -297,23 +306,23 @@ Task<void> CustomImportAction::importCustomProfile(Int profileId, CustomProfileI
   for (const auto& p : proxies->value()) idByName[p.name()] = p.id;
 
   for (auto& group : record.groups) group.id = state::snowflake().id();
-  stopIfCancelled(watch, cancel);
+  stopIfCancelled(cancel);
   auto settingGroups = groups->setAll(std::move(record.groups));
   co_await settingGroups;
 
   for (auto& rule : record.rules) rule.id = state::snowflake().id();
-  stopIfCancelled(watch, cancel);
+  stopIfCancelled(cancel);
   auto settingRules = rules->setAll(std::move(record.rules));
   co_await settingRules;
 
   state::DialerMap dialerMap;
   for (const auto& [name, target] : record.dialers)
     if (auto it = idByName.find(name); it != idByName.end()) dialerMap.set(it->second, target);
-  stopIfCancelled(watch, cancel);
+  stopIfCancelled(cancel);
   auto settingDialers = dialers->setAll(std::move(dialerMap));
   co_await settingDialers;
 
-  stopIfCancelled(watch, cancel);
+  stopIfCancelled(cancel);
   auto updating = profiles->updateProfile(profileId, [overrides = std::move(record.overrides)](const Profile& p) {
     Profile next = p;
     next.overrides = overrides;
@@ -322,13 +331,17 @@ Task<void> CustomImportAction::importCustomProfile(Int profileId, CustomProfileI
   co_await updating;
   mounted.clear();
 
-  if (jobs.empty()) co_return;
-  stopIfCancelled(watch, cancel);
+  if (jobs.empty()) {
+    ending.finished = true;
+    co_return;
+  }
+  stopIfCancelled(cancel);
   auto batch = context_.batchRun<ImportJob>(
       std::move(jobs), [cancel](const ImportJob& job) { return runJob(job, cancel); },
       [](const ImportJob& job) { return job.label; });
   co_await batch;
-  stopIfCancelled(watch, cancel);
+  stopIfCancelled(cancel);
+  ending.finished = true;
 }
 
 }  // namespace quorvex

@@ -7,7 +7,7 @@
 // An import can be cancelled (the editor leaving a new custom profile that
 // it is about to delete): the token is checked after the worker, before
 // every write and before every job, so nothing reaches the store once the
-// cancel returns.
+// cancel returns. An import whose action goes stops where it waits.
 #pragma once
 
 #include "app/common/app_exception.h"
@@ -26,9 +26,10 @@
 namespace quorvex {
 
 // The import stopped because it was cancelled; nothing more was stored.
-class ImportCancelledException : public AppException {
+// A cancelled outcome: nobody shows it as an error.
+class ImportCancelledException : public TaskCancelled {
  public:
-  ImportCancelledException() : AppException("The import was cancelled") {}
+  ImportCancelledException() : TaskCancelled("The import was cancelled") {}
 };
 
 struct CustomImportEnvironment {
@@ -54,6 +55,8 @@ class CustomImportAction {
   CustomImportAction(ActionContext& context, CustomImportEnvironment environment);
   CustomImportAction(const CustomImportAction&) = delete;
   CustomImportAction& operator=(const CustomImportAction&) = delete;
+  // The action's coroutines stop when it goes (see task.h).
+  TaskScope& taskScope() { return tasks_; }
 
   // The import record of the file for the custom profile `profileId`.
   // Throws MessageException with the text to show for a file that cannot
@@ -76,7 +79,7 @@ class CustomImportAction {
   ActionContext& context_;
   CustomImportEnvironment env_;
   std::shared_ptr<Running> running_;
-  LifeToken life_;
+  TaskScope tasks_;  // last: its coroutines stop before the members go
 };
 
 // The readable text of an import failure, as the editor's alert shows it.

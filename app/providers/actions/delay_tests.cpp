@@ -72,22 +72,18 @@ DelayTests::~DelayTests() {
 // ---- entry points -----------------------------------------------------------------
 
 Task<void> DelayTests::delayTest(std::vector<Proxy> proxies, std::optional<std::string> testUrl) {
-  const LifeWatch alive = life_.watch();
   std::vector<DelayTestRequest> requests{DelayTestRequest{std::move(proxies), std::move(testUrl)}};
   auto running = runDelayTests(std::move(requests));
   co_await running;
-  if (!alive) co_return;
   container_.notifier(sortNumProvider).add();
 }
 
 Task<void> DelayTests::delayTestGroups(std::vector<Group> groups) {
-  const LifeWatch alive = life_.watch();
   std::vector<DelayTestRequest> requests;
   requests.reserve(groups.size());
   for (Group& g : groups) requests.push_back(DelayTestRequest{std::move(g.all), std::move(g.testUrl)});
   auto running = runDelayTests(std::move(requests));
   co_await running;
-  if (!alive) co_return;
   container_.notifier(sortNumProvider).add();
 }
 
@@ -110,7 +106,6 @@ Task<void> DelayTests::delayTestPageGroup(std::string groupName) {
   }
   std::optional<std::string> testUrl = group->testUrl;
 
-  const LifeWatch alive = life_.watch();
   std::exception_ptr failure;
   try {
     auto testing = delayTest(std::move(members), std::move(testUrl));
@@ -118,7 +113,7 @@ Task<void> DelayTests::delayTestPageGroup(std::string groupName) {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (alive) container_.notifier(delayTestingGroupsProvider).stop(groupName);
+  container_.notifier(delayTestingGroupsProvider).stop(groupName);
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -178,16 +173,12 @@ Task<void> DelayTests::runDelayTests(std::vector<DelayTestRequest> requests) {
   }
   container_.notifier(pendingDelayTestsProvider).apply(marks);
 
-  const LifeWatch alive = life_.watch();
   std::vector<Task<void>> running;
   running.reserve(targets.size());
   for (const auto& target : targets) {
-    auto make = [this, alive, job, target] {
-      // A slot handed over after the owner went runs nothing.
-      if (!alive) return Task<void>::done();
-      return runDelayTest(job, target);
-    };
-    running.push_back(pool_.run(std::move(make)));
+    // In the scope: a slot handed over after the owner went starts nothing.
+    auto make = [this, job, target] { return runDelayTest(job, target); };
+    running.push_back(tasks_.start([&] { return pool_.run(std::move(make)); }));
   }
 
   std::exception_ptr failure;
@@ -198,11 +189,6 @@ Task<void> DelayTests::runDelayTests(std::vector<DelayTestRequest> requests) {
       if (!failure) failure = std::current_exception();
     }
   }
-  if (!alive) {
-    if (failure) std::rethrow_exception(failure);
-    co_return;
-  }
-
   jobs_.erase(std::remove(jobs_.begin(), jobs_.end(), job), jobs_.end());
   flushDelayResults();
   // Keys left pending never reached the core (cancelled): a key that was
@@ -225,7 +211,6 @@ Task<void> DelayTests::runDelayTest(std::shared_ptr<Job> job, DelayTestTarget ta
     scheduleDelayFlush();
   }
 
-  const LifeWatch alive = life_.watch();
   std::optional<Delay> result;
   std::exception_ptr failure;
   try {
@@ -240,8 +225,6 @@ Task<void> DelayTests::runDelayTest(std::shared_ptr<Job> job, DelayTestTarget ta
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!alive) co_return;
-
   if (result && !job->cancelled) setDelay(*result);
   if (failure) {
     if (isTransportLoss(failure)) job->cancelled = true;
@@ -262,12 +245,10 @@ void DelayTests::setDelay(const Delay& delay) {
 
 void DelayTests::scheduleDelayFlush() {
   if (flushTimer_) return;
-  const LifeWatch alive = life_.watch();
-  flushTimer_ = scheduler().startTimer(kDelayFlushInterval, [this, alive] {
-    if (!alive) return;
+  flushTimer_ = scheduler().startTimer(kDelayFlushInterval, tasks_.guard([this] {
     flushTimer_.reset();
     flushDelayResults();
-  });
+  }));
 }
 
 void DelayTests::cancelFlushTimer() {

@@ -61,6 +61,8 @@ class DelayTests {
   ~DelayTests();
   DelayTests(const DelayTests&) = delete;
   DelayTests& operator=(const DelayTests&) = delete;
+  // The coroutines stop when the owner goes (see task.h).
+  TaskScope& taskScope() { return tasks_; }
 
   // ---- entry points -----------------------------------------------------------
   // Tests the proxies, then bumps SortNum.
@@ -113,7 +115,7 @@ class DelayTests {
   std::vector<std::string> finishedBuffer_;
   std::optional<Scheduler::TimerId> flushTimer_;
   state::Subscription coreStatus_;
-  LifeToken life_;
+  TaskScope tasks_;  // last: its coroutines stop before the members go
 };
 
 }  // namespace quorvex

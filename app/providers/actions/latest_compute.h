@@ -36,7 +36,7 @@ class LatestCompute {
   void run(In input) {
     ++state_->generation;
     state_->pending.emplace(std::move(input));
-    if (!state_->draining) drain(state_);
+    if (!state_->draining) detach(drain(state_));
   }
 
   // A running computation finishes, but its result is dropped.

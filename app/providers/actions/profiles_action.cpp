@@ -89,22 +89,17 @@ ProfilesAction::ProfilesAction(ActionContext& context, ProfilesEnvironment envir
     : ctx_(context), container_(context.container), env_(std::move(environment)) {
   // The import's downloads and saves are this action's own.
   CustomImportEnvironment importEnv = CustomImportEnvironment::defaults(container_);
-  const LifeWatch living = life_.watch();
-  importEnv.updateProfile = [this, living](Profile profile, bool showLoading) -> Task<void> {
-    if (!living) return Task<void>::fromError(std::make_exception_ptr(StateError("profiles action is gone")));
+  // The hooks may be called after this action went (an import's jobs).
+  importEnv.updateProfile = tasks_.guard([this](Profile profile, bool showLoading) -> Task<void> {
     return updateProfile(std::move(profile), showLoading);
-  };
-  importEnv.saveProfileBytes = [this, living](Profile profile, std::string bytes) -> Task<Profile> {
-    if (!living) return Task<Profile>::fromError(std::make_exception_ptr(StateError("profiles action is gone")));
+  });
+  importEnv.saveProfileBytes = tasks_.guard([this](Profile profile, std::string bytes) -> Task<Profile> {
     return saveProfileBytes(std::move(profile), std::move(bytes));
-  };
+  });
   import_ = std::make_unique<CustomImportAction>(context, std::move(importEnv));
   if (setup) {
-    const LifeWatch alive = life_.watch();
-    usage_ = std::make_unique<ProfileUsage>(context, *setup, [this, alive](Int id) -> Task<void> {
-      if (!alive) return Task<void>::done();
-      return clearEffect(id);
-    });
+    usage_ = std::make_unique<ProfileUsage>(context, *setup,
+                                            tasks_.guard([this](Int id) -> Task<void> { return clearEffect(id); }));
   }
 }
 
@@ -169,7 +164,6 @@ Task<std::optional<std::string>> ProfilesAction::validateConfigWithData(std::str
 }
 
 Task<void> ProfilesAction::updateProfile(Profile profile, bool showLoading) {
-  const LifeWatch watch = life_.watch();
   const Int id = profile.id;
   const std::string key = profile.updatingKey();
   std::optional<std::int64_t> token;
@@ -181,19 +175,16 @@ Task<void> ProfilesAction::updateProfile(Profile profile, bool showLoading) {
     co_await putting;
     auto downloading = download(std::move(profile));
     Profile downloaded = co_await downloading;
-    if (watch) {
-      auto finishing = finishUpdate(id, std::move(downloaded));
-      co_await finishing;
-    }
+    auto finishing = finishUpdate(id, std::move(downloaded));
+    co_await finishing;
   } catch (...) {
     failure = std::current_exception();
   }
-  if (token && watch) container_.notifier(updatingKeysProvider).stop(key, *token);
+  if (token) container_.notifier(updatingKeysProvider).stop(key, *token);
   if (failure) std::rethrow_exception(failure);
 }
 
 Task<void> ProfilesAction::finishUpdate(Int id, Profile downloaded) {
-  const LifeWatch watch = life_.watch();
   const std::optional<Profile> stored = storedProfile(id);
   if (!stored) {
     // Deleted while downloading: the file just written goes too.
@@ -209,7 +200,6 @@ Task<void> ProfilesAction::finishUpdate(Int id, Profile downloaded) {
   auto& list = container_.notifier(profilesProvider);
   auto putting = list.put(merged);
   co_await putting;
-  if (!watch) co_return;
   if (container_.read(currentProfileIdProvider) == id) {
     if (env_.applyProfileDebounce) env_.applyProfileDebounce();
     co_return;
@@ -221,11 +211,9 @@ Task<void> ProfilesAction::finishUpdate(Int id, Profile downloaded) {
 }
 
 Task<void> ProfilesAction::updateProfiles() {
-  const LifeWatch watch = life_.watch();
   std::vector<Int> ids;
   for (const Profile& p : profiles()) ids.push_back(p.id);
   for (Int id : ids) {
-    if (!watch) co_return;
     const std::optional<Profile> p = storedProfile(id);
     if (!p || p->type != ProfileType::url) continue;
     auto updating = updateProfile(*p, true);
@@ -234,11 +222,9 @@ Task<void> ProfilesAction::updateProfiles() {
 }
 
 Task<void> ProfilesAction::autoUpdateProfiles() {
-  const LifeWatch watch = life_.watch();
   std::vector<Int> ids;
   for (const Profile& p : profiles()) ids.push_back(p.id);
   for (Int id : ids) {
-    if (!watch) co_return;
     const std::optional<Profile> p = storedProfile(id);
     if (!p || !p->autoUpdate) continue;
     if (!isAutoUpdateDue(*p, localNow())) continue;

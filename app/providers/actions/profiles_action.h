@@ -79,6 +79,8 @@ class ProfilesAction {
   ProfilesAction(ActionContext& context, ProfilesEnvironment environment, SetupAction* setup = nullptr);
   ProfilesAction(const ProfilesAction&) = delete;
   ProfilesAction& operator=(const ProfilesAction&) = delete;
+  // The action's coroutines stop when it goes (see task.h).
+  TaskScope& taskScope() { return tasks_; }
 
   // ---- download and update ---------------------------------------------------
   // Stores the profile as given, downloads it again and stores the label,
@@ -175,7 +177,7 @@ class ProfilesAction {
   ProfilesEnvironment env_;
   std::unique_ptr<ProfileUsage> usage_;
   std::unique_ptr<CustomImportAction> import_;
-  LifeToken life_;
+  TaskScope tasks_;  // last: its coroutines stop before the members go
 };
 
 }  // namespace quorvex

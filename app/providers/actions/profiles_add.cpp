@@ -175,20 +175,18 @@ Task<Profile> ProfilesAction::addFromLink(std::string link, std::optional<std::s
 
 Task<void> ProfilesAction::addProfileFromLink(std::string link, std::optional<std::string> label,
                                               std::string ageSecretKey) {
-  const LifeWatch watch = life_.watch();
   showProfiles();
   link = trimText(link);
   auto adding = ctx_.loadingRun(
       [this, link, label, ageSecretKey] { return addFromLink(link, label, ageSecretKey); }, LoadingTag::profiles,
       false, currentAppLocalizations().addProfile().toStdString());
   const std::optional<Profile> added = co_await adding;
-  if (!added || !watch) co_return;
+  if (!added) co_return;
   auto putting = putProfile(*added);
   co_await putting;
 }
 
 Task<void> ProfilesAction::addLinkItem(LinkItem item) {
-  const LifeWatch watch = life_.watch();
   Profile saved;
   if (item.shareLinks.empty()) {
     auto downloading = download(std::move(item.profile));
@@ -197,7 +195,6 @@ Task<void> ProfilesAction::addLinkItem(LinkItem item) {
     auto making = fromShareLinks(std::move(item.profile), std::move(item.shareLinks));
     saved = co_await making;
   }
-  if (!watch) co_return;
   auto putting = putProfile(std::move(saved));
   co_await putting;
 }
@@ -222,7 +219,9 @@ Task<void> ProfilesAction::addProfilesFromLinks(std::vector<std::string> links) 
     }
     items[*shareItem].shareLinks.push_back(link);
   }
-  std::function<Task<void>(const LinkItem&)> run = [this](const LinkItem& item) { return addLinkItem(item); };
+  // The batch runner outlives this action.
+  std::function<Task<void>(const LinkItem&)> run =
+      tasks_.guard([this](const LinkItem& item) { return addLinkItem(item); });
   std::function<std::string(const LinkItem&)> labelOf = [](const LinkItem& item) {
     return item.shareLinks.empty() ? redactedUrl(item.profile.url) : shareLinkLabel(item.shareLinks.front());
   };
@@ -241,16 +240,15 @@ Task<Profile> ProfilesAction::addFromFile(std::string path) {
 }
 
 Task<void> ProfilesAction::addProfileFormFile() {
-  const LifeWatch watch = life_.watch();
   auto picking = ctx_.safeRun([this] { return env_.pickFile(); });
   const std::optional<std::optional<std::string>> picked = co_await picking;
-  if (!watch || !picked || !*picked) co_return;
+  if (!picked || !*picked) co_return;
   const std::string path = **picked;
   showProfiles();
   auto adding = ctx_.loadingRun([this, path] { return addFromFile(path); }, LoadingTag::profiles, false,
                                 currentAppLocalizations().addProfile().toStdString());
   const std::optional<Profile> added = co_await adding;
-  if (!added || !watch) co_return;
+  if (!added) co_return;
   auto putting = putProfile(*added);
   co_await putting;
 }
@@ -267,10 +265,9 @@ Task<std::optional<std::string>> ProfilesAction::qrProfileLink() {
 }
 
 Task<void> ProfilesAction::addProfileFormQrCode() {
-  const LifeWatch watch = life_.watch();
   auto scanning = ctx_.safeRun([this] { return qrProfileLink(); });
   const std::optional<std::optional<std::string>> link = co_await scanning;
-  if (!watch || !link || !*link) co_return;
+  if (!link || !*link) co_return;
   auto adding = addProfileFromLink(**link);
   co_await adding;
 }

@@ -121,15 +121,13 @@ Task<std::vector<Group>> ProxiesAction::groupsAttempt() {
 }
 
 Task<void> ProxiesAction::updateGroups() {
-  const LifeWatch alive = life_.watch();
   std::exception_ptr failure;
   try {
-    auto attempts = retry([this, alive]() -> Task<std::vector<Group>> {
-      if (!alive) return Task<std::vector<Group>>::fromValue({});
-      return groupsAttempt();
-    }, [alive](const std::vector<Group>& groups) { return alive && groups.empty(); });
+    // The retry calls back into this action: it runs in the action's scope.
+    auto attempts = tasks_.start([this] {
+      return retry([this] { return groupsAttempt(); }, [](const std::vector<Group>& groups) { return groups.empty(); });
+    });
     std::vector<Group> groups = co_await attempts;
-    if (!alive) co_return;
     container_.notifier(groupsProvider).setValue(std::make_shared<const std::vector<Group>>(std::move(groups)));
   } catch (...) {
     failure = std::current_exception();
@@ -154,15 +152,13 @@ void ProxiesAction::changeProxyDebounce(const std::string& group, const std::str
 }
 
 Task<void> ProxiesAction::runChangeProxy(std::string group, std::string proxy) {
-  const LifeWatch alive = life_.watch();
   pendingGroups_.erase(group);
   auto changing = changeProxy(group, proxy);
   co_await changing;
-  if (alive) updateGroupsDebounce();
+  updateGroupsDebounce();
 }
 
 Task<void> ProxiesAction::changeProxy(std::string group, std::string proxy) {
-  const LifeWatch alive = life_.watch();
   std::string previous;
   if (auto it = rollback_.find(group); it != rollback_.end()) {
     previous = std::move(it->second);
@@ -186,7 +182,6 @@ Task<void> ProxiesAction::changeProxy(std::string group, std::string proxy) {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (!alive) co_return;
   if (failure) {
     commonPrint().log(changeLabel(group, proxy) + " failed: " + compactError(failure), coreFailureLevel(failure));
     setSelected(group, previous);
@@ -277,11 +272,8 @@ Task<void> ProxiesAction::sideLoadExternalProvider(ExternalProvider provider, st
 }
 
 Task<void> ProxiesAction::refreshProvider(ExternalProvider provider, std::optional<std::string> content) {
-  const LifeWatch alive = life_.watch();
   // The marks live in the container, which outlives this action.
-  auto& marks = container_.notifier(updatingKeysProvider);
-  const std::string key = provider.updatingKey();
-  const std::int64_t token = marks.start(key, UpdatingScope::core);
+  const UpdatingMark mark(container_.notifier(updatingKeysProvider), provider.updatingKey(), UpdatingScope::core);
   CoreHandlerInterface* handler = &core();
   Container* container = &container_;
   std::exception_ptr failure;
@@ -290,7 +282,7 @@ Task<void> ProxiesAction::refreshProvider(ExternalProvider provider, std::option
     if (!content) {
       auto finding = env_.remoteProviderOf(provider);
       const std::optional<DirarProvider> entry = co_await finding;
-      if (entry && alive) {
+      if (entry) {
         auto syncing = env_.syncRemote(*entry);
         proceed = co_await syncing;
       }
@@ -310,7 +302,6 @@ Task<void> ProxiesAction::refreshProvider(ExternalProvider provider, std::option
   } catch (...) {
     failure = std::current_exception();
   }
-  container->notifier(updatingKeysProvider).stop(key, token);
   if (failure) std::rethrow_exception(failure);
 }
 

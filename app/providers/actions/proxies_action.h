@@ -71,6 +71,8 @@ class ProxiesAction {
   ~ProxiesAction();
   ProxiesAction(const ProxiesAction&) = delete;
   ProxiesAction& operator=(const ProxiesAction&) = delete;
+  // The action's coroutines stop when it goes (see task.h).
+  TaskScope& taskScope() { return tasks_; }
 
   // Never fails: up to 3 attempts 200 ms apart while the core answers no
   // group; the last answer (empty after errors) becomes the groups.
@@ -121,7 +123,7 @@ class ProxiesAction {
   // Groups with a debounced change waiting, cancelled with the action.
   std::set<std::string> pendingGroups_;
   DelayTests delays_;
-  LifeToken life_;
+  TaskScope tasks_;  // last: its coroutines stop before the members go
 };
 
 }  // namespace quorvex

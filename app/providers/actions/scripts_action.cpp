@@ -46,23 +46,11 @@ ScriptsAction::ScriptsAction(ActionContext& context, ScriptsEnvironment environm
 
 Task<void> ScriptsAction::updateScript(Script script) {
   if (!script.url) throw MessageException("Only a downloaded script can be updated");
-  Container* container = &ctx_.container;
-  const std::string key = script.updatingKey();
-  const std::int64_t token = container->notifier(updatingKeysProvider).start(key);
-  const LifeWatch alive = life_.watch();
-  std::exception_ptr failure;
-  try {
-    auto downloading = env_.downloadScript(std::move(script));
-    Script updated = co_await downloading;
-    if (alive) {
-      auto storing = store(std::move(updated));
-      co_await storing;
-    }
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  container->notifier(updatingKeysProvider).stop(key, token);
-  if (failure) std::rethrow_exception(failure);
+  const UpdatingMark mark(ctx_.container.notifier(updatingKeysProvider), script.updatingKey());
+  auto downloading = env_.downloadScript(std::move(script));
+  Script updated = co_await downloading;
+  auto storing = store(std::move(updated));
+  co_await storing;
 }
 
 void ScriptsAction::putScript(Script script) {
@@ -74,10 +62,9 @@ void ScriptsAction::putScript(Script script) {
 
 Task<void> ScriptsAction::store(Script script) {
   const Int id = script.id;
-  const LifeWatch alive = life_.watch();
   auto storing = env_.storeScript(std::move(script));
   co_await storing;
-  if (alive) applyIfInUse(id);
+  applyIfInUse(id);
 }
 
 void ScriptsAction::applyIfInUse(Int scriptId) {

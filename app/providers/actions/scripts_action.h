@@ -33,6 +33,8 @@ class ScriptsAction {
   ScriptsAction(ActionContext& context, ScriptsEnvironment environment);
   ScriptsAction(const ScriptsAction&) = delete;
   ScriptsAction& operator=(const ScriptsAction&) = delete;
+  // The action's coroutines stop when it goes (see task.h).
+  TaskScope& taskScope() { return tasks_; }
 
   // Completes once stored; a failed download passes on and changes nothing.
   Task<void> updateScript(Script script);
@@ -46,7 +48,7 @@ class ScriptsAction {
 
   ActionContext& ctx_;
   ScriptsEnvironment env_;
-  LifeToken life_;
+  TaskScope tasks_;  // last: its coroutines stop before the members go
 };
 
 }  // namespace quorvex

@@ -398,23 +398,20 @@ void SetupAction::applyProfileDebounce(bool force) {
 }
 
 Task<bool> SetupAction::applyUnlessApplied() {
-  const LifeWatch life = life_.watch();
   auto asking = inputsApplied();
   const bool applied = co_await asking;
-  if (!life || applied) co_return true;
+  if (applied) co_return true;
   auto applying = applyProfile();
   co_return co_await applying;
 }
 
 void SetupAction::autoApplyProfile() {
-  const LifeWatch life = life_.watch();
-  runAfterFrame([this, life] {
-    if (!life) return;
+  runAfterFrame(tasks_.guard([this] {
     auto applying = applyUnlessApplied();
     applying.then([](const Task<bool>& t) {
       if (t.hasError()) commonPrint().log("autoApplyProfile ===> " + compactError(t.error()), LogLevel::warning);
     });
-  });
+  }));
 }
 
 void SetupAction::applyIfGlobalRulesUsed() {

@@ -94,6 +94,8 @@ class SetupAction {
   ~SetupAction();
   SetupAction(const SetupAction&) = delete;
   SetupAction& operator=(const SetupAction&) = delete;
+  // The action's coroutines stop when it goes (see task.h).
+  TaskScope& taskScope() { return tasks_; }
 
   // ---- applying -------------------------------------------------------------
   // False only when the apply failed.
@@ -183,7 +185,7 @@ class SetupAction {
   std::optional<std::int64_t> startTime_;
   std::optional<Scheduler::TimerId> ticker_;
   std::vector<state::Subscription> subscriptions_;
-  LifeToken life_;
+  TaskScope tasks_;  // last: its coroutines stop before the members go
 };
 
 }  // namespace quorvex

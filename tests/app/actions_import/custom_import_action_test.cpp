@@ -218,4 +218,36 @@ TEST_F(ImportAction, CancelStopsReadsAndWritesAndJobsNotStarted) {
   onDownload = [&] { action.cancelImports(custom.id); };
   EXPECT_THROW(waitFor(action.importCustomProfile(custom.id, providers)), ImportCancelledException);
   EXPECT_EQ(downloaded.size(), 1u);
+  EXPECT_EQ(userFacingErrorMessage(std::make_exception_ptr(ImportCancelledException())), "");
+}
+
+// The import runs in the dialog's scope; closing the dialog while the first
+// jobs download stops it where it waits, and the jobs not started never start.
+TEST_F(ImportAction, ClosingItsDialogStopsTheImportAndItsJobsNotStarted) {
+  CustomImportAction action(*ctx, env());
+  std::string many = "proxy-providers:\n";
+  for (int i = 0; i < 2 * ActionContext::kBatchSlots; ++i)
+    many += "  p" + std::to_string(i) + ": {type: http, url: https://x/" + std::to_string(i) + "}\n";
+  const CustomProfileImport providers = waitFor(action.readCustomImport(custom.id, many));
+
+  std::vector<Completer<void>> downloads;  // held open: the first jobs wait
+  CustomImportEnvironment e = env();
+  e.updateProfile = [&](Profile p, bool) {
+    downloaded.push_back(p.label);
+    downloads.emplace_back();
+    return downloads.back().task();
+  };
+  CustomImportAction slow(*ctx, e);
+  auto dialog = std::make_unique<TaskScope>();
+  Task<void> importing = dialog->start([&] { return slow.importCustomProfile(custom.id, providers); });
+  while (downloaded.empty()) waitFor(nextTurn());
+  waitFor(nextTurn());
+  EXPECT_EQ(downloaded.size(), static_cast<std::size_t>(ActionContext::kBatchSlots));
+
+  dialog.reset();
+  ASSERT_TRUE(importing.isDone());
+  EXPECT_TRUE(isCancellation(importing.error()));
+  for (auto& d : downloads) d.complete();
+  settle();
+  EXPECT_EQ(downloaded.size(), static_cast<std::size_t>(ActionContext::kBatchSlots));
 }

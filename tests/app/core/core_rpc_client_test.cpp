@@ -42,7 +42,7 @@ struct VirtualClient : ::testing::Test {
 
 TEST_F(VirtualClient, NumbersCallsAndWritesArgumentsEvenWhenNull) {
   transport.connect();
-  for (int i = 0; i < 10; ++i) client.invoke(i == 0 ? Json() : Json{{"n", i}}, CoreMethod::proxyList);
+  for (int i = 0; i < 10; ++i) detach(client.invoke(i == 0 ? Json() : Json{{"n", i}}, CoreMethod::proxyList));
   vs.runUntilIdle();
   ASSERT_EQ(transport.sent.size(), 10u);
   EXPECT_EQ(transport.sent[0], R"({"id":"1","method":"proxy.list","arguments":null})");

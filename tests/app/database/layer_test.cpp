@@ -99,6 +99,90 @@ TEST_F(LayerTest, StaleTransactionHandleFailsInsteadOfHanging) {
   EXPECT_THROW(waitFor(kept.execute("SELECT 1")), SqlError);
 }
 
+// The body (and what it starts) uses the plain handle: it joins the
+// transaction instead of queueing behind it for ever.
+TEST_F(LayerTest, PlainHandleInsideABodyJoinsTheTransaction) {
+  auto body = [this](SqlHandle tx) -> Task<std::int64_t> {
+    auto putting = db().profilesDao(&tx).put(profile(1));
+    co_await putting;
+    auto plain = db().profilesDao().put(profile(2));
+    co_await plain;
+    auto inner = [this](SqlHandle) -> Task<void> {
+      auto third = db().profilesDao().put(profile(3));
+      co_await third;
+      throw std::runtime_error("inner fails");
+    };
+    auto nested = db().transaction<void>(inner);  // a savepoint of this one
+    try {
+      co_await nested;
+    } catch (const std::runtime_error&) {
+    }
+    auto batching = db().batch([this](Batch& b) { db().profilesDao().putAllWithBatch(b, {profile(4)}); });
+    co_await batching;
+    auto counting = db().handle().query("SELECT COUNT(*) FROM profiles");
+    const auto rows = co_await counting;
+    co_return std::get<std::int64_t>(rows.at(0).at(0));
+  };
+  EXPECT_EQ(waitFor(db().transaction<std::int64_t>(body)), 3);
+  EXPECT_EQ(waitFor(db().profilesDao().ids()), (std::vector<std::int64_t>{1, 2, 4}));
+
+  // A failing body takes what it wrote through the plain handle with it.
+  auto failing = [this](SqlHandle) -> Task<void> {
+    auto plain = db().profilesDao().put(profile(5));
+    co_await plain;
+    throw std::runtime_error("outer fails");
+  };
+  EXPECT_THROW(waitFor(db().transaction<void>(failing)), std::runtime_error);
+  EXPECT_EQ(waitFor(db().profilesDao().ids()), (std::vector<std::int64_t>{1, 2, 4}));
+}
+
+// A body waiting on something that never finishes: past the limit the
+// transaction is rolled back, its awaiter fails and everyone else goes on.
+TEST_F(LayerTest, TransactionOverItsLimitIsRolledBackAndFails) {
+  db().setTransactionLimit(Duration(50));
+  Completer<void> never;
+  auto body = [this, never](SqlHandle tx) -> Task<void> {
+    auto putting = db().profilesDao(&tx).put(profile(1));
+    co_await putting;
+    auto waiting = never.task();
+    co_await waiting;
+    auto late = db().profilesDao(&tx).put(profile(2));
+    co_await late;
+  };
+  auto tx = db().transaction<void>(body);
+  auto outsider = db().profilesDao().put(profile(3));
+  try {
+    waitFor(tx);
+    ADD_FAILURE() << "the transaction finished";
+  } catch (const SqlError& e) {
+    EXPECT_NE(std::string(e.what()).find("rolled back"), std::string::npos) << e.what();
+  }
+  waitFor(outsider);
+  EXPECT_EQ(waitFor(db().profilesDao().ids()), std::vector<std::int64_t>{3});
+}
+
+// Closing while a body waits on the loop rolls it back and returns.
+TEST_F(LayerTest, ClosingWithATransactionOpenRollsBackAndReturns) {
+  Completer<void> inside;
+  Completer<void> gate;
+  auto body = [this, inside, gate](SqlHandle tx) -> Task<void> {
+    auto putting = db().profilesDao(&tx).put(profile(1));
+    co_await putting;
+    inside.complete();
+    auto waiting = gate.task();
+    co_await waiting;
+  };
+  auto tx = db().transaction<void>(body);
+  waitFor(inside.task());
+  auto queued = db().profilesDao().put(profile(2));  // waits behind the transaction
+  waitFor(db().closeAndWait(), std::chrono::seconds(1));
+  waitFor(queued);
+  gate.complete();
+  EXPECT_THROW(waitFor(tx), SqlError);  // its commit finds the database closed
+  reopen();
+  EXPECT_EQ(waitFor(db().profilesDao().ids()), std::vector<std::int64_t>{2});
+}
+
 TEST_F(LayerTest, LiveQueryReRunsOncePerBatchAndOnlyForItsTables) {
   std::vector<std::size_t> sizes;
   auto sub = db().profilesDao().queryRows().watch([&](const std::vector<RawProfile>& v) { sizes.push_back(v.size()); });

@@ -77,7 +77,7 @@ TEST_F(BusyKeys, LoadingStaysOnForASecondAfterTheLatestStart) {
   EXPECT_EQ(loadingProvider(LoadingTag::profiles).name(), "loadingProvider(profiles)");
   loading.start();
   vs.advance(200ms);
-  loading.stop();
+  detach(loading.stop());
   EXPECT_TRUE(c.read(loadingProvider(LoadingTag::profiles)));
   vs.advance(799ms);
   EXPECT_TRUE(c.read(loadingProvider(LoadingTag::profiles)));
@@ -87,12 +87,12 @@ TEST_F(BusyKeys, LoadingStaysOnForASecondAfterTheLatestStart) {
   // A start within the second cancels the pending stop; a stop after it is at once.
   loading.start();  // t = 1000
   vs.advance(200ms);
-  loading.stop();
+  detach(loading.stop());
   vs.advance(300ms);
   loading.start();  // t = 1500
   vs.advance(2000ms);
   EXPECT_TRUE(c.read(loadingProvider(LoadingTag::profiles)));
-  loading.stop();
+  detach(loading.stop());
   EXPECT_FALSE(c.read(loadingProvider(LoadingTag::profiles)));
 }
 
@@ -100,9 +100,9 @@ TEST_F(BusyKeys, AnEarlierStopTimerSeesTheNewerStart) {
   auto& loading = c.notifier(loadingProvider(LoadingTag::scripts));
   loading.start();
   vs.advance(100ms);
-  loading.stop();
+  detach(loading.stop());
   vs.advance(100ms);
-  loading.stop();
+  detach(loading.stop());
   vs.advance(400ms);
   loading.start();  // cancels only the second timer
   vs.advance(1000ms);
@@ -113,10 +113,10 @@ TEST_F(BusyKeys, AnEarlierStopTimerSeesTheNewerStart) {
 TEST_F(BusyKeys, StopWithoutStartIsAtOnceAndDisposalCancelsTheTimer) {
   {
     Container other;
-    other.notifier(loadingProvider(LoadingTag::mitm)).stop();
+    detach(other.notifier(loadingProvider(LoadingTag::mitm)).stop());
     EXPECT_FALSE(other.read(loadingProvider(LoadingTag::mitm)));
     other.notifier(loadingProvider(LoadingTag::mitm)).start();
-    other.notifier(loadingProvider(LoadingTag::mitm)).stop();
+    detach(other.notifier(loadingProvider(LoadingTag::mitm)).stop());
     EXPECT_EQ(vs.pendingTimers(), 1u);
   }
   EXPECT_EQ(vs.pendingTimers(), 0u);

@@ -203,12 +203,16 @@ TEST_F(Cells, StaleAsyncResultsAreDropped) {
 
 TEST_F(Cells, CoroutineOfADisposedCellIsNotResumedIntoIt) {
   bool touched = false;
+  bool frameGone = false;
+  struct Gone {
+    bool* flag;
+    ~Gone() { *flag = true; }
+  };
   AsyncProvider<int> slow(
       "slow",
-      [&](Ref& r) -> Task<int> {
-        const LifeWatch life = r.life();
+      [&](Ref&) -> Task<int> {
+        const Gone gone{&frameGone};
         co_await delay(100ms);
-        if (!life) co_return -1;
         touched = true;
         co_return 1;
       },
@@ -219,6 +223,7 @@ TEST_F(Cells, CoroutineOfADisposedCellIsNotResumedIntoIt) {
   }
   vs.runUntilIdle();
   EXPECT_FALSE(c.exists(slow));
+  EXPECT_TRUE(frameGone);
   vs.advance(200ms);
   EXPECT_FALSE(touched);
 }

@@ -202,6 +202,7 @@ TEST_F(RuntimeCells, SyncProvidersDoesNotTouchAContainerGoneMidWait) {
   c.reset();
   core.reply.complete(CoreResult{Json::array(), {}});
   vs.runUntilIdle();
-  EXPECT_TRUE(sync.isDone());
-  EXPECT_FALSE(sync.hasError());
+  // Stopped with its cell: cancelled, which no caller reports.
+  ASSERT_TRUE(sync.isDone());
+  EXPECT_TRUE(isCancellation(sync.error()));
 }

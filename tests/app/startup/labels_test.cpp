@@ -3,6 +3,8 @@
 
 #include "app/common/app_exception.h"
 #include "app/core/core_method.h"
+#include "app/net/http_client.h"
+#include "app/providers/actions/custom_import_action.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +64,11 @@ TEST(Labels, ErrorMessagesByRule) {
   EXPECT_EQ(text(FormatException("Unexpected character at 4")), "Unexpected character at 4");
   EXPECT_EQ(text(MessageException("script did not return a configuration object")),
             "script did not return a configuration object");
+  // Cancelled outcomes have nothing to show.
+  EXPECT_EQ(text(TaskCancelled()), "");
+  EXPECT_EQ(text(ImportCancelledException()), "");
+  EXPECT_EQ(text(HttpFailure(HttpFailureKind::cancel, "x")), "");
+  EXPECT_EQ(text(TaskAbandoned()), TaskAbandoned().what());
 }
 
 TEST(Labels, DelayAndLocaleLabels) {
