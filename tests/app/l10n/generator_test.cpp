@@ -108,6 +108,20 @@ TEST_F(L10nGeneratorTest, BrokenCataloguesFailWithAClearMessage) {
   }
 }
 
+// A catalogue as JSON from key and JSON string body pairs; `replaceKey`
+// swaps one body.
+template <std::size_t N>
+QByteArray catalogueJson(const std::pair<const char*, const char*> (&good)[N], const char* replaceKey,
+                         const char* body) {
+  QByteArray json = "{";
+  for (const auto& [key, text] : good) {
+    if (json.size() > 1) json += ",";
+    json += "\n  \"" + QByteArray(key) + "\": \"" +
+            QByteArray(replaceKey && qstrcmp(key, replaceKey) == 0 ? body : text) + "\"";
+  }
+  return json + "\n}";
+}
+
 // A complete Russian catalogue of the fixture's keys that keeps every rule,
 // as key and JSON string body; `replace` swaps one body.
 QByteArray russian(const char* replaceKey = nullptr, const char* body = nullptr) {
@@ -120,13 +134,7 @@ QByteArray russian(const char* replaceKey = nullptr, const char* body = nullptr)
       {"resetTip", "Вы уверены, что хотите выполнить сброс?"},
       {"tun", "TUN"},
   };
-  QByteArray json = "{";
-  for (const auto& [key, text] : good) {
-    if (json.size() > 1) json += ",";
-    json += "\n  \"" + QByteArray(key) + "\": \"" +
-            QByteArray(replaceKey && qstrcmp(key, replaceKey) == 0 ? body : text) + "\"";
-  }
-  return json + "\n}";
+  return catalogueJson(good, replaceKey, body);
 }
 
 constexpr char kRussianComplete[] = R"({"ru": "complete"})";
@@ -223,13 +231,7 @@ QByteArray spanish(const char* replaceKey = nullptr, const char* body = nullptr)
       {"resetTip", "¿Seguro que quieres restablecer?"},
       {"tun", "TUN"},
   };
-  QByteArray json = "{";
-  for (const auto& [key, text] : good) {
-    if (json.size() > 1) json += ",";
-    json += "\n  \"" + QByteArray(key) + "\": \"" +
-            QByteArray(replaceKey && qstrcmp(key, replaceKey) == 0 ? body : text) + "\"";
-  }
-  return json + "\n}";
+  return catalogueJson(good, replaceKey, body);
 }
 
 constexpr char kSpanishComplete[] = R"({"es": "complete"})";
@@ -315,13 +317,7 @@ QByteArray french(const char* replaceKey = nullptr, const char* body = nullptr) 
       {"resetTip", "Voulez-vous vraiment réinitialiser\\u00A0?"},
       {"tun", "TUN"},
   };
-  QByteArray json = "{";
-  for (const auto& [key, text] : good) {
-    if (json.size() > 1) json += ",";
-    json += "\n  \"" + QByteArray(key) + "\": \"" +
-            QByteArray(replaceKey && qstrcmp(key, replaceKey) == 0 ? body : text) + "\"";
-  }
-  return json + "\n}";
+  return catalogueJson(good, replaceKey, body);
 }
 
 constexpr char kFrenchComplete[] = R"({"fr": "complete"})";
