@@ -103,31 +103,39 @@ RU_FORBIDDEN = {
 }
 
 
-def ru_typography(key, text, is_fixed):
-    problems = []
-    for ch, what in RU_FORBIDDEN.items():
+def forbidden_marks(text, forbidden, problems):
+    for ch, what in forbidden.items():
         if ch in text:
             problems.append("holds %s (U+%04X)" % (what, ord(ch)))
+    if "..." in text:
+        problems.append("holds three full stops; write the ellipsis \u2026")
+
+
+# Quotation marks that must pair up without nesting.
+def quote_pairs(text, opening, closing, problems):
+    depth = 0
+    for ch in text:
+        if ch == opening:
+            depth += 1
+            if depth > 1:
+                problems.append("opens %s inside %s %s" % (opening, opening, closing))
+                return
+        elif ch == closing:
+            depth -= 1
+            if depth < 0:
+                problems.append("closes %s without an opening %s" % (closing, opening))
+                return
+    if depth:
+        problems.append("leaves %s unclosed" % opening)
+
+
+def ru_typography(key, text, is_fixed):
+    problems = []
+    forbidden_marks(text, RU_FORBIDDEN, problems)
     m = SPECIAL_SPACE.search(text)
     if m:
         problems.append("holds the special space U+%04X; Russian texts use plain spaces only" % ord(m.group(0)))
-    if "..." in text:
-        problems.append("holds three full stops; write the ellipsis \u2026")
-    depth = 0
-    for ch in text:
-        if ch == "\u00ab":
-            depth += 1
-            if depth > 1:
-                problems.append("opens \u00ab inside \u00ab \u00bb")
-                break
-        elif ch == "\u00bb":
-            depth -= 1
-            if depth < 0:
-                problems.append("closes \u00bb without an opening \u00ab")
-                break
-    else:
-        if depth:
-            problems.append("leaves \u00ab unclosed")
+    quote_pairs(text, "\u00ab", "\u00bb", problems)
     for i, ch in enumerate(text):
         if ch != "\u2014":
             continue
@@ -198,14 +206,10 @@ FR_SPACED = re.compile("(.)([;?:\u00bb])|(\u00ab)(.)", re.S)
 
 def fr_typography(key, text, is_fixed):
     problems = []
-    for ch, what in FR_FORBIDDEN.items():
-        if ch in text:
-            problems.append("holds %s (U+%04X)" % (what, ord(ch)))
+    forbidden_marks(text, FR_FORBIDDEN, problems)
     m = re.search("[\u1680\u2000-\u200b\u202f\u205f\u2060\u3000\ufeff]", text)
     if m:
         problems.append("holds the special space U+%04X; French texts use U+00A0 only" % ord(m.group(0)))
-    if "..." in text:
-        problems.append("holds three full stops; write the ellipsis \u2026")
     if "\u2026" in text and re.search("\\s\u2026", text):
         problems.append("has a space before the ellipsis")
     straight, curly = "'" in text, "\u2019" in text
@@ -324,33 +328,12 @@ ES_FORBIDDEN_WORDS = {
 }
 
 
-def es_pairs(text, opening, closing, problems):
-    depth = 0
-    for ch in text:
-        if ch == opening:
-            depth += 1
-            if depth > 1:
-                problems.append("opens %s inside %s %s" % (opening, opening, closing))
-                return
-        elif ch == closing:
-            depth -= 1
-            if depth < 0:
-                problems.append("closes %s without an opening %s" % (closing, opening))
-                return
-    if depth:
-        problems.append("leaves %s unclosed" % opening)
-
-
 def es_typography(key, text, is_fixed):
     problems = []
-    for ch, what in ES_FORBIDDEN.items():
-        if ch in text:
-            problems.append("holds %s (U+%04X)" % (what, ord(ch)))
+    forbidden_marks(text, ES_FORBIDDEN, problems)
     m = SPECIAL_SPACE.search(text)
     if m:
         problems.append("holds the special space U+%04X; Spanish texts use plain spaces only" % ord(m.group(0)))
-    if "..." in text:
-        problems.append("holds three full stops; write the ellipsis \u2026")
     if re.search("(^|[\\s\x00])\u2026", text):
         problems.append("holds an ellipsis that does not follow its word directly")
     for sign in ("\u2192", "\u203a"):
@@ -363,12 +346,12 @@ def es_typography(key, text, is_fixed):
             if key not in keys:
                 problems.append("quotes with %s %s, which only %s may" % (opening, closing, ", ".join(sorted(keys))))
             else:
-                es_pairs(text, opening, closing, problems)
+                quote_pairs(text, opening, closing, problems)
     if key in ES_WILDCARD_KEYS:
         if "\u00bf" in text:
             problems.append("opens a question with \u00bf, but its ? is the wildcard character")
     else:
-        es_pairs(text, "\u00bf", "?", problems)
+        quote_pairs(text, "\u00bf", "?", problems)
     lower = text.lower()
     for word, what in ES_FORBIDDEN_WORDS.items():
         if re.search(r"(?<!\w)%s(?!\w)" % re.escape(word), lower):
