@@ -18,6 +18,17 @@ class L10nCatalogueTest : public ::testing::Test {
  protected:
   void SetUp() override { l10n::resetForTesting(); }
   void TearDown() override { l10n::resetForTesting(); }
+  // The loaded catalogue is `language`'s own and answers every key itself.
+  static void expectEveryKeyAnswered(const char* language) {
+    const l10n::MessageLookup* catalogue = l10n::currentCatalogue();
+    ASSERT_NE(catalogue, nullptr);
+    EXPECT_EQ(catalogue->localeName(), QString::fromLatin1(language));
+    EXPECT_EQ(catalogue->size(), l10n::messageCount());
+    for (std::size_t i = 0; i < l10n::messageCount(); ++i) {
+      EXPECT_NE(catalogue->find(MessageId{static_cast<std::uint16_t>(i)}), nullptr)
+          << l10n::messageKey(MessageId{static_cast<std::uint16_t>(i)}).toStdString();
+    }
+  }
   AppLocalizations l10n_;
 };
 
@@ -249,14 +260,7 @@ TEST_F(L10nCatalogueTest, RussianPluralFormsByCount) {
 
 TEST_F(L10nCatalogueTest, RussianCatalogueAnswersEveryKeyFromARegionalLocale) {
   AppLocalizations::load({QStringLiteral("ru"), {}, QStringLiteral("RU")});
-  const l10n::MessageLookup* catalogue = l10n::currentCatalogue();
-  ASSERT_NE(catalogue, nullptr);
-  EXPECT_EQ(catalogue->localeName(), QStringLiteral("ru"));
-  EXPECT_EQ(catalogue->size(), l10n::messageCount());
-  for (std::size_t i = 0; i < l10n::messageCount(); ++i) {
-    EXPECT_NE(catalogue->find(MessageId{static_cast<std::uint16_t>(i)}), nullptr)
-        << l10n::messageKey(MessageId{static_cast<std::uint16_t>(i)}).toStdString();
-  }
+  expectEveryKeyAnswered("ru");
   // Edge spaces belong to the text.
   EXPECT_EQ(l10n_.entries(), QString::fromUtf8(" записей"));
   EXPECT_EQ(l10n_.connectivity(), QString::fromUtf8("Подключение: "));
@@ -275,15 +279,8 @@ TEST_F(L10nCatalogueTest, RussianArgumentsArePlacedAsGiven) {
 
 TEST_F(L10nCatalogueTest, SpanishCatalogueAnswersEveryKey) {
   AppLocalizations::load({QStringLiteral("es"), {}, QStringLiteral("MX")});
-  const l10n::MessageLookup* catalogue = l10n::currentCatalogue();
-  ASSERT_NE(catalogue, nullptr);
-  EXPECT_EQ(catalogue->localeName(), QStringLiteral("es"));
-  EXPECT_EQ(catalogue->size(), l10n::messageCount());
   // Texts equal to English are entries of the Spanish catalogue too.
-  for (std::size_t i = 0; i < l10n::messageCount(); ++i) {
-    EXPECT_NE(catalogue->find(MessageId{static_cast<std::uint16_t>(i)}), nullptr)
-        << l10n::messageKey(MessageId{static_cast<std::uint16_t>(i)}).toStdString();
-  }
+  expectEveryKeyAnswered("es");
   EXPECT_EQ(l10n_.entries(), QString::fromUtf8(" entradas"));
   EXPECT_EQ(l10n_.connectivity(), QString::fromUtf8("Conectividad: "));
   EXPECT_EQ(l10n_.destination(), l10n_.target());
