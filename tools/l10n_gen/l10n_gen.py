@@ -290,6 +290,98 @@ LANGUAGE_RULES = {
         "quotes": ("\u00ab ", " \u00bb"),
     },
 }
+# Simplified Chinese: full-width marks, “ ” quotes, simplified characters.
+ZH_SAME_AS_ENGLISH = frozenset("""
+fakeipTtl geoResources http2 ipAsn ipFlagTor ipFlagVpn matchTarget mitm root url
+""".split())
+
+# The full-width marks that end a Chinese sentence, as the English marks they answer.
+ZH_FINAL_MARKS = {"\u3002": ".", "\uff1f": "?", "\uff1a": ":", "\uff01": "!"}
+ZH_FULL_WIDTH = "\uff0c\u3002\uff1f\uff01\uff1a\uff1b\u3001\u201c\u201d\uff08\uff09"
+
+ZH_FORBIDDEN = {
+    "\u0022": "a straight double quote (use \u201c \u201d)", "\u2018": "a single curly quote (use \u201c \u201d)",
+    "\u2019": "a single curly quote (use \u201c \u201d)", "\u300c": "a corner bracket (use \u201c \u201d)",
+    "\u300d": "a corner bracket (use \u201c \u201d)", "\u300e": "a corner bracket (use \u201c \u201d)",
+    "\u300f": "a corner bracket (use \u201c \u201d)", "\u00ab": "a guillemet (use \u201c \u201d)",
+    "\u00bb": "a guillemet (use \u201c \u201d)", "\u2012": "a figure dash", "\u2013": "an en dash",
+    "\u2212": "a minus sign", "\uff0e": "a full-width full stop (use \u3002)",
+}
+
+# Traditional forms whose simplified ones the catalogue uses.
+ZH_TRADITIONAL = frozenset(
+    "這個們為時後發設網連線體與載選擇顯擊開關應歷處從來務點請認證書數據錯誤檢測區際語錄動態啟統資儲備復還"
+    "項過讀寫碼閱實現將會沒問題記憶顏導頁麼樣隱環護權遠儀錶盤節範圍類聯萬協議傳輸訊號標圖")
+HAN = "\u3400-\u4dbf\u4e00-\u9fff"
+
+
+def zh_typography(key, text, is_fixed):
+    problems = []
+    forbidden_marks(text, ZH_FORBIDDEN, problems)
+    m = SPECIAL_SPACE.search(text)
+    if m:
+        problems.append("holds the special space U+%04X; Chinese texts use plain spaces only" % ord(m.group(0)))
+    quote_pairs(text, "\u201c", "\u201d", problems)
+    quote_pairs(text, "\uff08", "\uff09", problems)
+    m = re.search("([%s%s])([,;:!?])" % (HAN, ZH_FULL_WIDTH), text)
+    if m:
+        problems.append("has the half-width %r after %r; write the full-width mark" % (m.group(2), m.group(1)))
+    if re.search("[%s]\\(|\\)[%s]" % (HAN, HAN), text):
+        problems.append("has half-width parentheses beside Chinese text; write \uff08 \uff09")
+    inner = text.strip(" ")
+    if re.search(" [%s]|[%s] " % (ZH_FULL_WIDTH, ZH_FULL_WIDTH), inner):
+        problems.append("has a space beside a full-width mark")
+    old = sorted({ch for ch in text if ch in ZH_TRADITIONAL})
+    if old:
+        problems.append("holds the traditional character%s %s" % ("s" if len(old) > 1 else "", " ".join(old)))
+    return problems
+
+
+def plural_rule(plural_keys):
+    """Only the listed parametrised messages choose a plural form."""
+    def check(key, nodes, is_fixed):
+        chooses = any(True for _ in selections(nodes))
+        if chooses and key not in plural_keys:
+            return [("plural", "chooses a plural form, which only %s do" % ", ".join(sorted(plural_keys)))]
+        if not chooses and key in plural_keys:
+            return [("plural", "must choose its text through a plural selection of the general form")]
+        return []
+    return check
+
+
+ZH_PLURAL_KEYS = frozenset("customImportDroppedSubRules proxiesCount proxyGroupsCount rulesCount".split())
+ZH_SHARED_TEXTS = [frozenset(group.split(",")) for group in """
+profile,profiles rule,rules log,logs connection,connections request,requests port,ports filter,filters
+mitmModule,mitmModules closeConnection,closeConnections custom,customProfile,customResources,interfaceNameModeCustom
+actionTun,tun actionProxy,systemProxy ruleProviders,ruleSet autoUpdateInterval,resourceUpdateInterval
+blockQuic,rulePresetBlockQuic close,turnOff compatible,restoreStrategyCompatible key,secretKey
+protocol,sniffProtocols""".split()]
+ZH_WILDCARD_KEYS = frozenset("""
+ruleActionDomainWildcardDesc ruleActionProcessNameWildcardDesc ruleActionProcessPathWildcardDesc
+""".split())
+
+LANGUAGE_RULES["zh_CN"] = {
+    "form_sets": [{"other"}],
+    "same_as_english": ZH_SAME_AS_ENGLISH,
+    # The wildcard descriptions end in the wildcard "?"; the hotkey conflict
+    # reads as one clause without a closing mark.
+    "final_marks": dict({k: "?" for k in ZH_WILDCARD_KEYS}, hotkeyConflictWith=""),
+    "mark_equivalents": ZH_FINAL_MARKS,
+    "paragraphs": {},
+    "typography": zh_typography,
+    "letters": ("Han", HAN, frozenset()),
+    "shared_texts": ZH_SHARED_TEXTS,
+    "quoted_labels": {
+        "qrcodeTooLongTip": ["copyLink"], "httpCaptureNoHosts": ["hostname"], "writeToSystemDesc": ["writeToSystem"],
+        "respectRulesDesc": ["respectRules"], "forceDnsMappingDesc": ["forceDnsMapping"], "logcatDesc": ["logcat"],
+        "iconSetsEmptyTip": ["iconSets"], "disclaimerDesc": ["agree", "exit"],
+    },
+    "quotes": ("\u201c", "\u201d"),
+    # A settings path names its last step after an arrow.
+    "label_quotes": {"iconSetsEmptyTip": ("\u2192 ", " ")},
+    "message_rules": plural_rule(ZH_PLURAL_KEYS),
+}
+
 # proxiesCount is the one message whose Spanish forms are the English ones.
 ES_SAME_AS_ENGLISH = frozenset("""
 actionTun app color error general geoResources global hex host http2 internet ipAsn ipFlagProxy ipFlagTor
@@ -602,14 +694,17 @@ def literal_text(nodes):
     return "\x00".join(parts)
 
 
-def final_mark(nodes):
+def final_mark(nodes, equivalents=None):
     """The closing punctuation of a message that ends in literal text ("" for
-    none), or None when it ends in a placeholder or a plural selection."""
+    none), or None when it ends in a placeholder or a plural selection.
+    equivalents maps a language's own marks to the English ones they answer."""
     if not nodes or not isinstance(nodes[-1], str):
         return None
     end = nodes[-1].rstrip(" ")
     if not end:
         return None
+    if equivalents and end[-1] in equivalents:
+        return equivalents[end[-1]]
     return end[-1] if end[-1] in FINAL_MARKS else ""
 
 
@@ -682,7 +777,7 @@ def check_translation(lang, key, text, nodes, ref_text, ref_nodes, is_fixed):
     want = final_mark(ref_nodes)
     if key in rules["final_marks"]:
         want = rules["final_marks"][key]
-    got = final_mark(nodes)
+    got = final_mark(nodes, rules.get("mark_equivalents"))
     if want is not None and got is not None and got != want:
         problems.append(("punctuation", "ends %s where the English text ends %s"
                          % ("in %r" % got if got else "without a final mark",
@@ -691,6 +786,8 @@ def check_translation(lang, key, text, nodes, ref_text, ref_nodes, is_fixed):
     if rules["typography"]:
         for p in rules["typography"](key, literal_text(nodes), is_fixed):
             problems.append(("typography", p))
+    if rules.get("message_rules"):
+        problems.extend(rules["message_rules"](key, nodes, is_fixed))
     return problems
 
 
