@@ -342,7 +342,7 @@ def plural_rule(plural_keys):
     def check(key, nodes, is_fixed):
         chooses = any(True for _ in selections(nodes))
         if chooses and key not in plural_keys:
-            return [("plural", "chooses a plural form, which only %s do" % ", ".join(sorted(plural_keys)))]
+            return [("plural", "chooses a plural form, but is not one of the %d plural messages" % len(plural_keys))]
         if not chooses and key in plural_keys:
             return [("plural", "must choose its text through a plural selection of the general form")]
         return []
@@ -380,6 +380,108 @@ LANGUAGE_RULES["zh_CN"] = {
     # A settings path names its last step after an arrow.
     "label_quotes": {"iconSetsEmptyTip": ("\u2192 ", " ")},
     "message_rules": plural_rule(ZH_PLURAL_KEYS),
+}
+
+# Korean: ASCII marks, ' ' and “ ” quotes, both forms of a particle after an argument.
+KO_SAME_AS_ENGLISH = frozenset("""
+actionTun fakeipTtl geoResources http2 ipAsn ipFlagTor ipFlagVpn liquidGlass logcat matchTarget mitm root
+tun url userAgent
+""".split())
+
+KO_FORBIDDEN = {
+    "\u0022": "a straight double quote (use ' ' or \u201c \u201d)", "\u2018": "a single curly quote (use ' ')",
+    "\u2019": "a single curly quote (use ' ')", "\u00ab": "a guillemet", "\u00bb": "a guillemet",
+    "\u300c": "a corner bracket", "\u300d": "a corner bracket", "\u3002": "an ideographic full stop",
+    "\uff0c": "a full-width comma", "\uff1f": "a full-width question mark", "\uff01": "a full-width exclamation mark",
+    "\uff1a": "a full-width colon", "\uff1b": "a full-width semicolon", "\uff08": "a full-width parenthesis",
+    "\uff09": "a full-width parenthesis", "\u3001": "an ideographic comma", "\u2012": "a figure dash",
+    "\u2013": "an en dash", "\u2212": "a minus sign",
+}
+HANGUL = "\uac00-\ud7a3"
+
+
+def ko_typography(key, text, is_fixed):
+    problems = []
+    forbidden_marks(text, KO_FORBIDDEN, problems)
+    m = SPECIAL_SPACE.search(text)
+    if m:
+        problems.append("holds the special space U+%04X; Korean texts use plain spaces only" % ord(m.group(0)))
+    quote_pairs(text, "\u201c", "\u201d", problems)
+    if text.count("'") % 2:
+        problems.append("leaves a ' quote unpaired")
+    return problems
+
+
+# After an argument a particle is written in both its forms, as the argument's
+# last syllable is not known; everywhere else the particle is chosen.
+KO_PARTICLE_PAIRS = ("\uc744(\ub97c)", "\uc774(\uac00)", "\uc740(\ub294)", "(\uc73c)\ub85c")
+KO_PAIR_RE = re.compile("|".join(re.escape(p) for p in KO_PARTICLE_PAIRS))
+KO_WRONG_PAIR_RE = re.compile("\ub97c\\(\uc744\\)|\uac00\\(\uc774\\)|\ub294\\(\uc740\\)|\ub85c\\(\uc73c\\)")
+KO_BARE_PARTICLE_RE = re.compile("(\uc744|\ub97c|\uc774|\uac00|\uc740|\ub294|\uc73c\ub85c|\ub85c)(?=[\\s.,:;!?)']|$)")
+# The memory limit is always a size in bytes such as "64 MB", read with 를.
+KO_BARE_PARTICLE_KEYS = frozenset({"httpCaptureLimitDesc"})
+KO_PLURAL_KEYS = frozenset("""
+customImportDroppedSubRules daysAgo daysAgoShort groupCount hoursAgo hoursAgoShort itemsCount minutesAgo
+minutesAgoShort monthsAgo monthsAgoShort profileDaysLeft profileExpiresIn proxiesCount proxyGroupsCount
+rulesCount secondsCount serviceAbnormalCount settingsCount yearsAgo yearsAgoShort
+""".split())
+
+
+def ko_message_rules(key, nodes, is_fixed):
+    problems = list(plural_rule(KO_PLURAL_KEYS)(key, nodes, is_fixed))
+
+    def pieces(seq):
+        # Yields (literal, follows an argument, the argument's name).
+        prev = None
+        for n in seq:
+            if isinstance(n, str):
+                yield n, prev
+            elif n[0] == "plural":
+                for sub in n[2].values():
+                    yield from pieces(sub)
+            prev = n[1] if not isinstance(n, str) and n[0] == "arg" else None
+
+    for literal, arg in pieces(nodes):
+        m = KO_WRONG_PAIR_RE.search(literal)
+        if m:
+            problems.append(("particles", "writes %s; the form after a vowel goes in parentheses second" % m.group(0)))
+        for m in KO_PAIR_RE.finditer(literal):
+            if m.start() != 0 or arg is None:
+                problems.append(("particles", "writes %s where no argument comes before it; choose the particle"
+                                 % m.group(0)))
+                break
+        if arg is not None and key not in KO_BARE_PARTICLE_KEYS and not KO_PAIR_RE.match(literal):
+            m = KO_BARE_PARTICLE_RE.match(literal)
+            if m:
+                problems.append(("particles", "writes the bare particle %s after {%s}; write both forms, as %s"
+                                 % (m.group(1), arg, ", ".join(KO_PARTICLE_PAIRS))))
+    return problems
+
+
+KO_SHARED_TEXTS = [frozenset(group.split(",")) for group in """
+profile,profiles rule,rules log,logs mitmModule,mitmModules custom,customProfile,customResources,interfaceNameModeCustom
+bind,connection,connections actionTun,tun actionProxy,systemProxy request,requests port,ports filter,filters
+closeConnection,closeConnections autoUpdateInterval,resourceUpdateInterval blockQuic,rulePresetBlockQuic
+compatible,restoreStrategyCompatible fontSize,size hours,time init,reset key,secretKey protocol,sniffProtocols
+""".split()]
+
+LANGUAGE_RULES["ko"] = {
+    "form_sets": [{"other"}],
+    "same_as_english": KO_SAME_AS_ENGLISH,
+    "final_marks": {},
+    "paragraphs": {},
+    "typography": ko_typography,
+    "letters": ("Hangul", HANGUL, frozenset()),
+    "shared_texts": KO_SHARED_TEXTS,
+    "quoted_labels": {
+        "qrcodeTooLongTip": ["copyLink"], "httpCaptureNoHosts": ["hostname"], "writeToSystemDesc": ["writeToSystem"],
+        "respectRulesDesc": ["respectRules"], "forceDnsMappingDesc": ["forceDnsMapping"], "logcatDesc": ["logcat"],
+        "iconSetsEmptyTip": ["iconSets"], "disclaimerDesc": ["agree", "exit"],
+    },
+    "quotes": ("'", "'"),
+    # A settings path names its last step after an arrow.
+    "label_quotes": {"iconSetsEmptyTip": ("\u2192 ", "\uc5d0\uc11c")},
+    "message_rules": ko_message_rules,
 }
 
 # proxiesCount is the one message whose Spanish forms are the English ones.

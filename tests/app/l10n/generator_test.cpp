@@ -423,7 +423,7 @@ TEST_F(L10nGeneratorTest, ChineseRulesCatchEachFaultClass) {
       {"Latin letters only", "delete", "Delete it", "[english] has Latin letters but no Han ones"},
       {"text left in English", "about", "About", "[english] is left in English"},
       {"a plural choice Chinese does not make", "itemsCount", "{count, plural, other {{count} 项}}",
-       "[plural] chooses a plural form, which only"},
+       "[plural] chooses a plural form, but is not one of the 4 plural messages"},
   };
   for (const Case& c : cases) {
     write(QStringLiteral("zh_CN.json"), chinese(c.key, c.text));
@@ -453,6 +453,87 @@ TEST_F(L10nGeneratorTest, ChineseRulesAcrossTexts) {
                               "[labels] \"disclaimerDesc\" must quote the text of agree as “同意”",
                               "[labels] \"iconSetsEmptyTip\" must quote the text of iconSets as → 图标集 "}) {
     EXPECT_TRUE(r.stderrText.contains(QString::fromUtf8(message))) << message << ": " << r.stderrText.toStdString();
+  }
+}
+
+// The Korean counterpart of russian(): every rule kept.
+QByteArray korean(const char* replaceKey = nullptr, const char* body = nullptr) {
+  const std::pair<const char*, const char*> good[] = {
+      {"about", "정보"},
+      {"delete", "삭제"},
+      {"itemsCount", "{count, plural, other {항목 {count}개}}"},
+      {"proxiesCount", "{count, plural, other {프록시 {countText}개}}"},
+      {"resetTip", "초기화하시겠습니까?"},
+      {"tun", "TUN"},
+  };
+  return catalogueJson(good, replaceKey, body);
+}
+
+constexpr char kKoreanComplete[] = R"({"ko": "complete"})";
+
+TEST_F(L10nGeneratorTest, KoreanRulesCatchEachFaultClass) {
+  write(QStringLiteral("ko.json"), korean());
+  Result good = run({QStringLiteral("en"), QStringLiteral("ko")}, kKoreanComplete);
+  ASSERT_EQ(good.exitCode, 0) << good.stderrText.toStdString();
+  struct Case {
+    const char* name;
+    const char* key;
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"full-width question mark", "resetTip", "초기화하시겠습니까？", "[typography] holds a full-width question mark"},
+      {"ideographic full stop", "delete", "삭제。", "[typography] holds an ideographic full stop"},
+      {"straight double quotes", "about", "\\\"정보\\\"", "[typography] holds a straight double quote"},
+      {"unpaired single quote", "about", "'정보", "[typography] leaves a ' quote unpaired"},
+      {"three full stops", "delete", "삭제...", "[typography] holds three full stops"},
+      {"Latin letters only", "delete", "Delete it", "[english] has Latin letters but no Hangul ones"},
+      {"listed English text changed", "tun", "턴", "[english] must stay the English text 'TUN'"},
+      {"plural choice dropped", "itemsCount", "항목 {count}개", "[plural] must choose its text through a plural selection"},
+      {"a particle pair with no argument before it", "about", "정보을(를)",
+       "[particles] writes 을(를) where no argument comes before it"},
+  };
+  for (const Case& c : cases) {
+    write(QStringLiteral("ko.json"), korean(c.key, c.text));
+    const Result r = run({QStringLiteral("en"), QStringLiteral("ko")}, kKoreanComplete);
+    EXPECT_EQ(r.exitCode, 1) << c.name;
+    EXPECT_TRUE(r.stderrText.contains(QString::fromUtf8(c.message))) << c.name << ": " << r.stderrText.toStdString();
+    EXPECT_TRUE(r.stderrText.contains(u'"' + QString::fromLatin1(c.key) + u'"')) << c.name;
+  }
+}
+
+TEST_F(L10nGeneratorTest, KoreanParticlesAfterArguments) {
+  write(QStringLiteral("en.json"), R"({
+  "emptyTip": "{label} cannot be empty", "@emptyTip": {"placeholders": {"label": {"type": "Object"}}},
+  "loop": "{a} dials through {b}, back to {a}",
+  "@loop": {"placeholders": {"a": {"type": "String"}, "b": {"type": "String"}}},
+  "httpCaptureLimitDesc": "Fills {memory}.", "@httpCaptureLimitDesc": {"placeholders": {"memory": {"type": "Object"}}}
+})");
+  write(QStringLiteral("ko.json"), R"({"emptyTip": "{label}을(를) 입력하세요",
+    "loop": "{a}이(가) {b}을(를) 거쳐 다시 {a}(으)로", "httpCaptureLimitDesc": "메모리 {memory}를 채웁니다."})");
+  Result r = run({QStringLiteral("en"), QStringLiteral("ko")}, kKoreanComplete);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+
+  struct Case {
+    const char* name;
+    const char* json;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"bare object particle", R"({"emptyTip": "{label}를 입력하세요"})",
+       "\"emptyTip\" [particles] writes the bare particle 를 after {label}"},
+      {"bare direction particle", R"({"loop": "{a}이(가) {b}을(를) 거쳐 다시 {a}로"})",
+       "\"loop\" [particles] writes the bare particle 로 after {a}"},
+      {"bare subject particle", R"({"loop": "{a}가 {b}을(를) 거쳐 다시 {a}(으)로"})",
+       "\"loop\" [particles] writes the bare particle 가 after {a}"},
+      {"forms in the wrong order", R"({"emptyTip": "{label}를(을) 입력하세요"})",
+       "\"emptyTip\" [particles] writes 를(을); the form after a vowel goes in parentheses second"},
+  };
+  for (const Case& c : cases) {
+    write(QStringLiteral("ko.json"), c.json);
+    r = run({QStringLiteral("en"), QStringLiteral("ko")});
+    EXPECT_EQ(r.exitCode, 1) << c.name;
+    EXPECT_TRUE(r.stderrText.contains(QString::fromUtf8(c.message))) << c.name << ": " << r.stderrText.toStdString();
   }
 }
 
