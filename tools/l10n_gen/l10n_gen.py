@@ -77,6 +77,12 @@ ALL_CATEGORIES = ["zero", "one", "two", "few", "many", "other"]
 #   quoted_labels     key -> the label keys whose texts it quotes between
 #                     the language's quotation marks ("quotes"), spelt as
 #                     the label is
+#   mark_equivalents  (optional) the language's own final marks -> the
+#                     English marks they answer (zh: U+3002 for ".")
+#   message_rules     (optional) a function (key, nodes, is_fixed) -> (rule,
+#                     problem) pairs, for rules that need the message's
+#                     structure: which messages choose a plural form, what
+#                     follows an argument
 # A language without a table of its own gets DEFAULT_RULES: the rules that
 # need no list of its own.
 RU_SAME_AS_ENGLISH = frozenset("""
@@ -463,6 +469,7 @@ profile,profiles rule,rules log,logs mitmModule,mitmModules custom,customProfile
 bind,connection,connections actionTun,tun actionProxy,systemProxy request,requests port,ports filter,filters
 closeConnection,closeConnections autoUpdateInterval,resourceUpdateInterval blockQuic,rulePresetBlockQuic
 compatible,restoreStrategyCompatible fontSize,size hours,time init,reset key,secretKey protocol,sniffProtocols
+answers,response destination,target hue,tintedStyle selectSplitStrategy,splitStrategyNotEmpty
 """.split()]
 
 LANGUAGE_RULES["ko"] = {
