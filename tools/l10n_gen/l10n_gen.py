@@ -77,6 +77,12 @@ ALL_CATEGORIES = ["zero", "one", "two", "few", "many", "other"]
 #   quoted_labels     key -> the label keys whose texts it quotes between
 #                     the language's quotation marks ("quotes"), spelt as
 #                     the label is
+#   mark_equivalents  (optional) the language's own final marks -> the
+#                     English marks they answer (zh: U+3002 for ".")
+#   message_rules     (optional) a function (key, nodes, is_fixed) -> (rule,
+#                     problem) pairs, for rules that need the message's
+#                     structure: which messages choose a plural form, what
+#                     follows an argument
 # A language without a table of its own gets DEFAULT_RULES: the rules that
 # need no list of its own.
 RU_SAME_AS_ENGLISH = frozenset("""
@@ -290,6 +296,201 @@ LANGUAGE_RULES = {
         "quotes": ("\u00ab ", " \u00bb"),
     },
 }
+# Simplified Chinese: full-width marks, “ ” quotes, simplified characters.
+ZH_SAME_AS_ENGLISH = frozenset("""
+fakeipTtl geoResources http2 ipAsn ipFlagTor ipFlagVpn matchTarget mitm root url
+""".split())
+
+# The full-width marks that end a Chinese sentence, as the English marks they answer.
+ZH_FINAL_MARKS = {"\u3002": ".", "\uff1f": "?", "\uff1a": ":", "\uff01": "!"}
+ZH_FULL_WIDTH = "\uff0c\u3002\uff1f\uff01\uff1a\uff1b\u3001\u201c\u201d\uff08\uff09"
+
+ZH_FORBIDDEN = {
+    "\u0022": "a straight double quote (use \u201c \u201d)", "\u2018": "a single curly quote (use \u201c \u201d)",
+    "\u2019": "a single curly quote (use \u201c \u201d)", "\u300c": "a corner bracket (use \u201c \u201d)",
+    "\u300d": "a corner bracket (use \u201c \u201d)", "\u300e": "a corner bracket (use \u201c \u201d)",
+    "\u300f": "a corner bracket (use \u201c \u201d)", "\u00ab": "a guillemet (use \u201c \u201d)",
+    "\u00bb": "a guillemet (use \u201c \u201d)", "\u2012": "a figure dash", "\u2013": "an en dash",
+    "\u2212": "a minus sign", "\uff0e": "a full-width full stop (use \u3002)",
+}
+
+# Traditional forms whose simplified ones the catalogue uses.
+ZH_TRADITIONAL = frozenset(
+    "這個們為時後發設網連線體與載選擇顯擊開關應歷處從來務點請認證書數據錯誤檢測區際語錄動態啟統資儲備復還"
+    "項過讀寫碼閱實現將會沒問題記憶顏導頁麼樣隱環護權遠儀錶盤節範圍類聯萬協議傳輸訊號標圖")
+HAN = "\u3400-\u4dbf\u4e00-\u9fff"
+
+
+def zh_typography(key, text, is_fixed):
+    problems = []
+    forbidden_marks(text, ZH_FORBIDDEN, problems)
+    m = SPECIAL_SPACE.search(text)
+    if m:
+        problems.append("holds the special space U+%04X; Chinese texts use plain spaces only" % ord(m.group(0)))
+    quote_pairs(text, "\u201c", "\u201d", problems)
+    quote_pairs(text, "\uff08", "\uff09", problems)
+    m = re.search("([%s%s])([,;:!?])" % (HAN, ZH_FULL_WIDTH), text)
+    if m:
+        problems.append("has the half-width %r after %r; write the full-width mark" % (m.group(2), m.group(1)))
+    if re.search("[%s]\\(|\\)[%s]" % (HAN, HAN), text):
+        problems.append("has half-width parentheses beside Chinese text; write \uff08 \uff09")
+    inner = text.strip(" ")
+    if re.search(" [%s]|[%s] " % (ZH_FULL_WIDTH, ZH_FULL_WIDTH), inner):
+        problems.append("has a space beside a full-width mark")
+    old = sorted({ch for ch in text if ch in ZH_TRADITIONAL})
+    if old:
+        problems.append("holds the traditional character%s %s" % ("s" if len(old) > 1 else "", " ".join(old)))
+    return problems
+
+
+def plural_rule(plural_keys):
+    """Only the listed parametrised messages choose a plural form."""
+    def check(key, nodes, is_fixed):
+        chooses = any(True for _ in selections(nodes))
+        if chooses and key not in plural_keys:
+            return [("plural", "chooses a plural form, but is not one of the %d plural messages" % len(plural_keys))]
+        if not chooses and key in plural_keys:
+            return [("plural", "must choose its text through a plural selection of the general form")]
+        return []
+    return check
+
+
+ZH_PLURAL_KEYS = frozenset("customImportDroppedSubRules proxiesCount proxyGroupsCount rulesCount".split())
+ZH_SHARED_TEXTS = [frozenset(group.split(",")) for group in """
+profile,profiles rule,rules log,logs connection,connections request,requests port,ports filter,filters
+mitmModule,mitmModules closeConnection,closeConnections custom,customProfile,customResources,interfaceNameModeCustom
+actionTun,tun actionProxy,systemProxy ruleProviders,ruleSet autoUpdateInterval,resourceUpdateInterval
+blockQuic,rulePresetBlockQuic close,turnOff compatible,restoreStrategyCompatible key,secretKey
+protocol,sniffProtocols""".split()]
+ZH_WILDCARD_KEYS = frozenset("""
+ruleActionDomainWildcardDesc ruleActionProcessNameWildcardDesc ruleActionProcessPathWildcardDesc
+""".split())
+
+LANGUAGE_RULES["zh_CN"] = {
+    "form_sets": [{"other"}],
+    "same_as_english": ZH_SAME_AS_ENGLISH,
+    # The wildcard descriptions end in the wildcard "?"; the hotkey conflict
+    # reads as one clause without a closing mark.
+    "final_marks": dict({k: "?" for k in ZH_WILDCARD_KEYS}, hotkeyConflictWith=""),
+    "mark_equivalents": ZH_FINAL_MARKS,
+    "paragraphs": {},
+    "typography": zh_typography,
+    "letters": ("Han", HAN, frozenset()),
+    "shared_texts": ZH_SHARED_TEXTS,
+    "quoted_labels": {
+        "qrcodeTooLongTip": ["copyLink"], "httpCaptureNoHosts": ["hostname"], "writeToSystemDesc": ["writeToSystem"],
+        "respectRulesDesc": ["respectRules"], "forceDnsMappingDesc": ["forceDnsMapping"], "logcatDesc": ["logcat"],
+        "iconSetsEmptyTip": ["iconSets"], "disclaimerDesc": ["agree", "exit"],
+    },
+    "quotes": ("\u201c", "\u201d"),
+    # A settings path names its last step after an arrow.
+    "label_quotes": {"iconSetsEmptyTip": ("\u2192 ", " ")},
+    "message_rules": plural_rule(ZH_PLURAL_KEYS),
+}
+
+# Korean: ASCII marks, ' ' and “ ” quotes, both forms of a particle after an argument.
+KO_SAME_AS_ENGLISH = frozenset("""
+actionTun fakeipTtl geoResources http2 ipAsn ipFlagTor ipFlagVpn liquidGlass logcat matchTarget mitm root
+tun url userAgent
+""".split())
+
+KO_FORBIDDEN = {
+    "\u0022": "a straight double quote (use ' ' or \u201c \u201d)", "\u2018": "a single curly quote (use ' ')",
+    "\u2019": "a single curly quote (use ' ')", "\u00ab": "a guillemet", "\u00bb": "a guillemet",
+    "\u300c": "a corner bracket", "\u300d": "a corner bracket", "\u3002": "an ideographic full stop",
+    "\uff0c": "a full-width comma", "\uff1f": "a full-width question mark", "\uff01": "a full-width exclamation mark",
+    "\uff1a": "a full-width colon", "\uff1b": "a full-width semicolon", "\uff08": "a full-width parenthesis",
+    "\uff09": "a full-width parenthesis", "\u3001": "an ideographic comma", "\u2012": "a figure dash",
+    "\u2013": "an en dash", "\u2212": "a minus sign",
+}
+HANGUL = "\uac00-\ud7a3"
+
+
+def ko_typography(key, text, is_fixed):
+    problems = []
+    forbidden_marks(text, KO_FORBIDDEN, problems)
+    m = SPECIAL_SPACE.search(text)
+    if m:
+        problems.append("holds the special space U+%04X; Korean texts use plain spaces only" % ord(m.group(0)))
+    quote_pairs(text, "\u201c", "\u201d", problems)
+    if text.count("'") % 2:
+        problems.append("leaves a ' quote unpaired")
+    return problems
+
+
+# After an argument a particle is written in both its forms, as the argument's
+# last syllable is not known; everywhere else the particle is chosen.
+KO_PARTICLE_PAIRS = ("\uc744(\ub97c)", "\uc774(\uac00)", "\uc740(\ub294)", "(\uc73c)\ub85c")
+KO_PAIR_RE = re.compile("|".join(re.escape(p) for p in KO_PARTICLE_PAIRS))
+KO_WRONG_PAIR_RE = re.compile("\ub97c\\(\uc744\\)|\uac00\\(\uc774\\)|\ub294\\(\uc740\\)|\ub85c\\(\uc73c\\)")
+KO_BARE_PARTICLE_RE = re.compile("(\uc744|\ub97c|\uc774|\uac00|\uc740|\ub294|\uc73c\ub85c|\ub85c)(?=[\\s.,:;!?)']|$)")
+# The memory limit is always a size in bytes such as "64 MB", read with 를.
+KO_BARE_PARTICLE_KEYS = frozenset({"httpCaptureLimitDesc"})
+KO_PLURAL_KEYS = frozenset("""
+customImportDroppedSubRules daysAgo daysAgoShort groupCount hoursAgo hoursAgoShort itemsCount minutesAgo
+minutesAgoShort monthsAgo monthsAgoShort profileDaysLeft profileExpiresIn proxiesCount proxyGroupsCount
+rulesCount secondsCount serviceAbnormalCount settingsCount yearsAgo yearsAgoShort
+""".split())
+
+
+def ko_message_rules(key, nodes, is_fixed):
+    problems = list(plural_rule(KO_PLURAL_KEYS)(key, nodes, is_fixed))
+
+    def pieces(seq):
+        # Yields (literal, follows an argument, the argument's name).
+        prev = None
+        for n in seq:
+            if isinstance(n, str):
+                yield n, prev
+            elif n[0] == "plural":
+                for sub in n[2].values():
+                    yield from pieces(sub)
+            prev = n[1] if not isinstance(n, str) and n[0] == "arg" else None
+
+    for literal, arg in pieces(nodes):
+        m = KO_WRONG_PAIR_RE.search(literal)
+        if m:
+            problems.append(("particles", "writes %s; the form after a vowel goes in parentheses second" % m.group(0)))
+        for m in KO_PAIR_RE.finditer(literal):
+            if m.start() != 0 or arg is None:
+                problems.append(("particles", "writes %s where no argument comes before it; choose the particle"
+                                 % m.group(0)))
+                break
+        if arg is not None and key not in KO_BARE_PARTICLE_KEYS and not KO_PAIR_RE.match(literal):
+            m = KO_BARE_PARTICLE_RE.match(literal)
+            if m:
+                problems.append(("particles", "writes the bare particle %s after {%s}; write both forms, as %s"
+                                 % (m.group(1), arg, ", ".join(KO_PARTICLE_PAIRS))))
+    return problems
+
+
+KO_SHARED_TEXTS = [frozenset(group.split(",")) for group in """
+profile,profiles rule,rules log,logs mitmModule,mitmModules custom,customProfile,customResources,interfaceNameModeCustom
+bind,connection,connections actionTun,tun actionProxy,systemProxy request,requests port,ports filter,filters
+closeConnection,closeConnections autoUpdateInterval,resourceUpdateInterval blockQuic,rulePresetBlockQuic
+compatible,restoreStrategyCompatible fontSize,size hours,time init,reset key,secretKey protocol,sniffProtocols
+answers,response destination,target hue,tintedStyle selectSplitStrategy,splitStrategyNotEmpty
+""".split()]
+
+LANGUAGE_RULES["ko"] = {
+    "form_sets": [{"other"}],
+    "same_as_english": KO_SAME_AS_ENGLISH,
+    "final_marks": {},
+    "paragraphs": {},
+    "typography": ko_typography,
+    "letters": ("Hangul", HANGUL, frozenset()),
+    "shared_texts": KO_SHARED_TEXTS,
+    "quoted_labels": {
+        "qrcodeTooLongTip": ["copyLink"], "httpCaptureNoHosts": ["hostname"], "writeToSystemDesc": ["writeToSystem"],
+        "respectRulesDesc": ["respectRules"], "forceDnsMappingDesc": ["forceDnsMapping"], "logcatDesc": ["logcat"],
+        "iconSetsEmptyTip": ["iconSets"], "disclaimerDesc": ["agree", "exit"],
+    },
+    "quotes": ("'", "'"),
+    # A settings path names its last step after an arrow.
+    "label_quotes": {"iconSetsEmptyTip": ("\u2192 ", "\uc5d0\uc11c")},
+    "message_rules": ko_message_rules,
+}
+
 # proxiesCount is the one message whose Spanish forms are the English ones.
 ES_SAME_AS_ENGLISH = frozenset("""
 actionTun app color error general geoResources global hex host http2 internet ipAsn ipFlagProxy ipFlagTor
@@ -602,14 +803,17 @@ def literal_text(nodes):
     return "\x00".join(parts)
 
 
-def final_mark(nodes):
+def final_mark(nodes, equivalents=None):
     """The closing punctuation of a message that ends in literal text ("" for
-    none), or None when it ends in a placeholder or a plural selection."""
+    none), or None when it ends in a placeholder or a plural selection.
+    equivalents maps a language's own marks to the English ones they answer."""
     if not nodes or not isinstance(nodes[-1], str):
         return None
     end = nodes[-1].rstrip(" ")
     if not end:
         return None
+    if equivalents and end[-1] in equivalents:
+        return equivalents[end[-1]]
     return end[-1] if end[-1] in FINAL_MARKS else ""
 
 
@@ -682,7 +886,7 @@ def check_translation(lang, key, text, nodes, ref_text, ref_nodes, is_fixed):
     want = final_mark(ref_nodes)
     if key in rules["final_marks"]:
         want = rules["final_marks"][key]
-    got = final_mark(nodes)
+    got = final_mark(nodes, rules.get("mark_equivalents"))
     if want is not None and got is not None and got != want:
         problems.append(("punctuation", "ends %s where the English text ends %s"
                          % ("in %r" % got if got else "without a final mark",
@@ -691,6 +895,8 @@ def check_translation(lang, key, text, nodes, ref_text, ref_nodes, is_fixed):
     if rules["typography"]:
         for p in rules["typography"](key, literal_text(nodes), is_fixed):
             problems.append(("typography", p))
+    if rules.get("message_rules"):
+        problems.extend(rules["message_rules"](key, nodes, is_fixed))
     return problems
 
 

@@ -1,6 +1,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/catalogue_data.h"
 #include "app/l10n/intl.h"
+#include "app/l10n/locale.h"
 #include "app/l10n/message_lookup.h"
 #include "app/l10n/messages_all.h"
 #include "app/l10n/plural_rules.h"
@@ -165,13 +166,66 @@ TEST_F(L10nCatalogueTest, PluralForms) {
 }
 
 TEST_F(L10nCatalogueTest, EnglishFallbackFormsFollowEnglishRules) {
-  // A draft catalogue falls back to English key by key; Japanese has only
-  // "other", yet the English text must still say "1 day ago".
-  for (const char* language : {"ja", "ko", "zh"}) {
-    AppLocalizations::load({QString::fromLatin1(language), {}, std::nullopt});
-    EXPECT_EQ(l10n_.daysAgo(1), QStringLiteral("1 day ago")) << language;
-    EXPECT_EQ(l10n_.daysAgo(2), QStringLiteral("2 days ago")) << language;
+  // A draft catalogue falls back to English key by key; Japanese, Korean and
+  // Chinese have only "other", yet the English text must still say "1 day ago".
+  const MessageId daysAgo = *l10n::messageIdOf(u"daysAgo");
+  int drafts = 0;
+  for (std::size_t i = 0; i < l10n::data::kCatalogueCount; ++i) {
+    const l10n::data::CatalogueSpec& spec = l10n::data::kCatalogues[i];
+    const QString name = QString::fromLatin1(spec.localeName);
+    if (name != u"ja" && name != u"ko" && name != u"zh_CN") continue;
+    bool lacksKey = true;
+    for (std::size_t m = 0; m < spec.count; ++m) {
+      if (MessageId{spec.messages[m].id} == daysAgo) lacksKey = false;
+    }
+    if (!lacksKey) continue;
+    ++drafts;
+    AppLocalizations::load(*l10n::getLocaleForString(name));
+    EXPECT_EQ(l10n_.daysAgo(1), QStringLiteral("1 day ago")) << spec.localeName;
+    EXPECT_EQ(l10n_.daysAgo(2), QStringLiteral("2 days ago")) << spec.localeName;
   }
+  if (drafts == 0) GTEST_SKIP() << "the Japanese, Korean and Chinese catalogues all hold daysAgo";
+}
+
+TEST_F(L10nCatalogueTest, ChineseCatalogueAnswersEveryKeyFromAScriptLocale) {
+  AppLocalizations::load({QStringLiteral("zh"), QStringLiteral("Hans"), QStringLiteral("CN")});
+  expectEveryKeyAnswered("zh_CN");
+  EXPECT_EQ(l10n_.about(), QString::fromUtf8("关于"));
+  EXPECT_EQ(l10n_.zhCN(), QString::fromUtf8("中文简体"));
+  // Kept in English, and an edge space that belongs to the text.
+  EXPECT_EQ(l10n_.fakeipTtl(), QStringLiteral("Fake-IP TTL"));
+  EXPECT_EQ(l10n_.connectivity(), QString::fromUtf8("连通性： "));
+}
+
+TEST_F(L10nCatalogueTest, ChineseArgumentsArePlacedAsGiven) {
+  AppLocalizations::load({QStringLiteral("zh"), {}, QStringLiteral("CN")});
+  EXPECT_EQ(l10n_.invalidOfCount(3, 10), QString::fromUtf8("10 条中 3 条无效"));
+  EXPECT_EQ(l10n_.customIssueDialerLoop(QStringLiteral("A"), QStringLiteral("B")),
+            QString::fromUtf8("A 经 B 拨号，而 B 又会回到 A，形成环路"));
+  EXPECT_EQ(l10n_.failedItem(QStringLiteral("I"), QStringLiteral("E")), QString::fromUtf8("I：E"));
+  EXPECT_EQ(l10n_.safeModeAppTitle(QStringLiteral("Quorvex_Vimo")), QString::fromUtf8("Quorvex_Vimo（安全模式）"));
+  EXPECT_EQ(l10n_.portTip(QStringLiteral("P")), QString::fromUtf8("P 必须在 1024 到 49151 之间"));
+  EXPECT_EQ(l10n_.numberRangeTip(QStringLiteral("X"), QStringLiteral("1"), QStringLiteral("9")),
+            QString::fromUtf8("X必须在 1 到 9 之间"));
+  EXPECT_EQ(l10n_.profileExpiresIn(QStringLiteral("D"), 1), QString::fromUtf8("D 到期，剩余 1 天"));
+  EXPECT_EQ(l10n_.locationPermissionGuide(QStringLiteral("Q")).count(u'\n'), 4);
+}
+
+TEST_F(L10nCatalogueTest, ChineseTextsDoNotDependOnTheCount) {
+  AppLocalizations::load({QStringLiteral("zh"), {}, QStringLiteral("CN")});
+  for (const double n : {0.0, 1.0, 1.5, 2.0, 21.0}) {
+    const QString count = QString::number(n);
+    EXPECT_EQ(l10n_.daysAgo(n), count + QString::fromUtf8(" 天前")) << n;
+    EXPECT_EQ(l10n_.daysAgoShort(n), l10n_.daysAgo(n)) << n;
+    EXPECT_EQ(l10n_.hoursAgoShort(n), l10n_.hoursAgo(n)) << n;
+    EXPECT_EQ(l10n_.minutesAgoShort(n), l10n_.minutesAgo(n)) << n;
+    EXPECT_EQ(l10n_.monthsAgoShort(n), l10n_.monthsAgo(n)) << n;
+    EXPECT_EQ(l10n_.yearsAgoShort(n), count + QString::fromUtf8(" 年前")) << n;
+  }
+  // The count chooses, the shown count is inserted as passed.
+  EXPECT_EQ(l10n_.rulesCount(1, QStringLiteral("1")), QString::fromUtf8("1 条规则"));
+  EXPECT_EQ(l10n_.proxiesCount(1500, QStringLiteral("1.5K")), QString::fromUtf8("1.5K 个代理"));
+  EXPECT_EQ(l10n_.itemsCount(1), QString::fromUtf8("1 项"));
 }
 
 TEST_F(L10nCatalogueTest, FrenchPluralFormsByCount) {
@@ -321,6 +375,55 @@ TEST_F(L10nCatalogueTest, SpanishPluralFormsByCount) {
   EXPECT_EQ(l10n_.customIssueDialerLoop(QStringLiteral("A"), QStringLiteral("B")),
             QString::fromUtf8("A marca a través de B, que lleva de vuelta a A, por lo que la marcación entra en bucle"));
   EXPECT_EQ(l10n_.emptyTip(QString()), QString::fromUtf8(" no puede estar vacío"));
+}
+
+TEST_F(L10nCatalogueTest, KoreanCatalogueAnswersEveryKeyFromARegionalLocale) {
+  AppLocalizations::load({QStringLiteral("ko"), {}, QStringLiteral("KR")});
+  expectEveryKeyAnswered("ko");
+  EXPECT_EQ(l10n_.ko(), QString::fromUtf8("한국어"));
+  EXPECT_EQ(l10n_.about(), QString::fromUtf8("정보"));
+  EXPECT_EQ(l10n_.tun(), QStringLiteral("TUN"));
+  EXPECT_EQ(l10n_.connectivity(), QString::fromUtf8("연결 상태: "));
+}
+
+TEST_F(L10nCatalogueTest, KoreanPluralMessagesGiveOneTextForEveryCount) {
+  AppLocalizations::load({QStringLiteral("ko"), {}, std::nullopt});
+  for (const double n : {0.0, 1.0, 1.5, 5.0, 21.0}) {
+    const QString count = QString::number(n);
+    EXPECT_EQ(l10n_.daysAgo(n), count + QString::fromUtf8("일 전")) << n;
+    EXPECT_EQ(l10n_.daysAgoShort(n), l10n_.daysAgo(n)) << n;
+    EXPECT_EQ(l10n_.hoursAgoShort(n), l10n_.hoursAgo(n)) << n;
+    EXPECT_EQ(l10n_.minutesAgoShort(n), l10n_.minutesAgo(n)) << n;
+    EXPECT_EQ(l10n_.monthsAgoShort(n), l10n_.monthsAgo(n)) << n;
+    EXPECT_EQ(l10n_.yearsAgoShort(n), l10n_.yearsAgo(n)) << n;
+    // A plain message here, whatever the count.
+    EXPECT_EQ(l10n_.accessControlSelectedCount(n), count + QString::fromUtf8("개 선택됨")) << n;
+  }
+  // The count chooses, the shown count is inserted as passed.
+  EXPECT_EQ(l10n_.rulesCount(1, QStringLiteral("1")), QString::fromUtf8("규칙 1개"));
+  EXPECT_EQ(l10n_.proxiesCount(1500, QStringLiteral("1.5K")), QString::fromUtf8("프록시 1.5K개"));
+  EXPECT_EQ(l10n_.profileExpiresIn(QStringLiteral("D"), 1), QString::fromUtf8("D 만료, 1일 남음"));
+  EXPECT_EQ(l10n_.serviceAbnormalCount(1), QString::fromUtf8("문제 1건"));
+}
+
+TEST_F(L10nCatalogueTest, KoreanArgumentsArePlacedAsGiven) {
+  AppLocalizations::load({QStringLiteral("ko"), {}, QStringLiteral("KR")});
+  EXPECT_EQ(l10n_.invalidOfCount(3, 10), QString::fromUtf8("10개 중 3개 무효"));
+  EXPECT_EQ(l10n_.customIssueDialerLoop(QStringLiteral("A"), QStringLiteral("B")),
+            QString::fromUtf8("A이(가) B을(를) 거쳐 다시 A(으)로 돌아오므로 다이얼이 순환합니다"));
+  EXPECT_EQ(l10n_.customIssueInvalidFilter(QStringLiteral("F"), QStringLiteral("E")),
+            QString::fromUtf8("올바른 정규식이 아닙니다(F): E"));
+  EXPECT_EQ(l10n_.lineIssueTip(3, QStringLiteral("P")), QString::fromUtf8("3행: P"));
+  EXPECT_EQ(l10n_.failedItem(QStringLiteral("I"), QStringLiteral("E")), QString::fromUtf8("I: E"));
+  // The particle keeps both forms whatever the argument ends in.
+  for (const char* field : {"URL", "이름", "포트"}) {
+    EXPECT_EQ(l10n_.emptyTip(QString::fromUtf8(field)), QString::fromUtf8(field) + QString::fromUtf8("을(를) 입력하세요"));
+  }
+  EXPECT_EQ(l10n_.safeModeAppTitle(QStringLiteral("Quorvex_Vimo")), QString::fromUtf8("Quorvex_Vimo (안전 모드)"));
+  EXPECT_EQ(l10n_.portTip(QStringLiteral("P")), QString::fromUtf8("P은(는) 1024에서 49151 사이여야 합니다"));
+  EXPECT_EQ(l10n_.numberRangeTip(QStringLiteral("X"), QStringLiteral("1"), QStringLiteral("9")),
+            QString::fromUtf8("X은(는) 1에서 9 사이여야 합니다"));
+  EXPECT_EQ(l10n_.locationPermissionGuide(QStringLiteral("Q")).count(u'\n'), 4);
 }
 
 TEST(L10nPluralRulesTest, GeneratorTableMatchesIcu) {

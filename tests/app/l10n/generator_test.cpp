@@ -383,6 +383,160 @@ TEST_F(L10nGeneratorTest, FrenchRulesAcrossTexts) {
   }
 }
 
+// The Chinese counterpart of russian(): every rule kept.
+QByteArray chinese(const char* replaceKey = nullptr, const char* body = nullptr) {
+  const std::pair<const char*, const char*> good[] = {
+      {"about", "关于"},
+      {"delete", "删除"},
+      {"itemsCount", "{count} 项"},
+      {"proxiesCount", "{count, plural, other {{countText} 个代理}}"},
+      {"resetTip", "确定要重置吗？"},
+      {"tun", "虚拟网卡"},
+  };
+  return catalogueJson(good, replaceKey, body);
+}
+
+constexpr char kChineseComplete[] = R"({"zh_CN": "complete"})";
+
+TEST_F(L10nGeneratorTest, ChineseRulesCatchEachFaultClass) {
+  write(QStringLiteral("zh_CN.json"), chinese());
+  Result good = run({QStringLiteral("en"), QStringLiteral("zh_CN")}, kChineseComplete);
+  ASSERT_EQ(good.exitCode, 0) << good.stderrText.toStdString();
+  struct Case {
+    const char* name;
+    const char* key;
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"half-width question mark", "resetTip", "确定要重置吗?", "[typography] has the half-width '?' after '吗'"},
+      {"final mark dropped", "resetTip", "确定要重置吗", "[punctuation] ends without a final mark where the English text ends in '?'"},
+      {"full stop the English lacks", "delete", "删除。", "[punctuation] ends in '.' where the English text ends without one"},
+      {"traditional character", "about", "關于", "[typography] holds the traditional character 關"},
+      {"straight quotes", "about", "关于 \\\"Quorvex\\\"", "[typography] holds a straight double quote"},
+      {"corner brackets", "about", "关于「Quorvex」", "[typography] holds a corner bracket"},
+      {"unclosed quote", "about", "关于“Quorvex", "[typography] leaves “ unclosed"},
+      {"half-width parentheses", "about", "关于(Quorvex)", "[typography] has half-width parentheses beside Chinese text"},
+      {"space before a full-width mark", "resetTip", "确定要重置吗 ？", "[typography] has a space beside a full-width mark"},
+      {"ideographic space", "about", "关于\\u3000Quorvex", "[typography] holds the special space U+3000"},
+      {"three full stops", "delete", "删除...", "[typography] holds three full stops"},
+      {"Latin letters only", "delete", "Delete it", "[english] has Latin letters but no Han ones"},
+      {"text left in English", "about", "About", "[english] is left in English"},
+      {"a plural choice Chinese does not make", "itemsCount", "{count, plural, other {{count} 项}}",
+       "[plural] chooses a plural form, but is not one of the 4 plural messages"},
+  };
+  for (const Case& c : cases) {
+    write(QStringLiteral("zh_CN.json"), chinese(c.key, c.text));
+    const Result r = run({QStringLiteral("en"), QStringLiteral("zh_CN")}, kChineseComplete);
+    EXPECT_EQ(r.exitCode, 1) << c.name;
+    EXPECT_TRUE(r.stderrText.contains(QString::fromUtf8(c.message))) << c.name << ": " << r.stderrText.toStdString();
+    EXPECT_TRUE(r.stderrText.contains(u'"' + QString::fromLatin1(c.key) + u'"')) << c.name;
+  }
+}
+
+TEST_F(L10nGeneratorTest, ChineseRulesAcrossTexts) {
+  write(QStringLiteral("en.json"), R"({"agree": "Agree", "exit": "Exit", "close": "Close", "turnOff": "Turn off",
+    "disclaimerDesc": "Tap \"Agree\" or \"Exit\".", "iconSets": "Icon sets",
+    "iconSetsEmptyTip": "No icon sets yet. Add them in Custom profile resources → Icon sets"})");
+  write(QStringLiteral("zh_CN.json"), R"({"agree": "同意", "exit": "退出", "close": "关闭", "turnOff": "关闭",
+    "disclaimerDesc": "点击“同意”或“退出”。", "iconSets": "图标集",
+    "iconSetsEmptyTip": "暂无图标集，请在 自定义配置资源 → 图标集 中添加"})");
+  Result r = run({QStringLiteral("en"), QStringLiteral("zh_CN")}, kChineseComplete);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+
+  write(QStringLiteral("zh_CN.json"), R"({"agree": "同意", "exit": "退出", "close": "关闭", "turnOff": "停用",
+    "disclaimerDesc": "点击“接受”或“退出”。", "iconSets": "图标集",
+    "iconSetsEmptyTip": "暂无图标集，请在 自定义配置资源 → 图标 中添加"})");
+  r = run({QStringLiteral("en"), QStringLiteral("zh_CN")}, kChineseComplete);
+  EXPECT_EQ(r.exitCode, 1);
+  for (const char* message : {"[shared] close, turnOff must share one text",
+                              "[labels] \"disclaimerDesc\" must quote the text of agree as “同意”",
+                              "[labels] \"iconSetsEmptyTip\" must quote the text of iconSets as → 图标集 "}) {
+    EXPECT_TRUE(r.stderrText.contains(QString::fromUtf8(message))) << message << ": " << r.stderrText.toStdString();
+  }
+}
+
+// The Korean counterpart of russian(): every rule kept.
+QByteArray korean(const char* replaceKey = nullptr, const char* body = nullptr) {
+  const std::pair<const char*, const char*> good[] = {
+      {"about", "정보"},
+      {"delete", "삭제"},
+      {"itemsCount", "{count, plural, other {항목 {count}개}}"},
+      {"proxiesCount", "{count, plural, other {프록시 {countText}개}}"},
+      {"resetTip", "초기화하시겠습니까?"},
+      {"tun", "TUN"},
+  };
+  return catalogueJson(good, replaceKey, body);
+}
+
+constexpr char kKoreanComplete[] = R"({"ko": "complete"})";
+
+TEST_F(L10nGeneratorTest, KoreanRulesCatchEachFaultClass) {
+  write(QStringLiteral("ko.json"), korean());
+  Result good = run({QStringLiteral("en"), QStringLiteral("ko")}, kKoreanComplete);
+  ASSERT_EQ(good.exitCode, 0) << good.stderrText.toStdString();
+  struct Case {
+    const char* name;
+    const char* key;
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"full-width question mark", "resetTip", "초기화하시겠습니까？", "[typography] holds a full-width question mark"},
+      {"ideographic full stop", "delete", "삭제。", "[typography] holds an ideographic full stop"},
+      {"straight double quotes", "about", "\\\"정보\\\"", "[typography] holds a straight double quote"},
+      {"unpaired single quote", "about", "'정보", "[typography] leaves a ' quote unpaired"},
+      {"three full stops", "delete", "삭제...", "[typography] holds three full stops"},
+      {"Latin letters only", "delete", "Delete it", "[english] has Latin letters but no Hangul ones"},
+      {"listed English text changed", "tun", "턴", "[english] must stay the English text 'TUN'"},
+      {"plural choice dropped", "itemsCount", "항목 {count}개", "[plural] must choose its text through a plural selection"},
+      {"a particle pair with no argument before it", "about", "정보을(를)",
+       "[particles] writes 을(를) where no argument comes before it"},
+  };
+  for (const Case& c : cases) {
+    write(QStringLiteral("ko.json"), korean(c.key, c.text));
+    const Result r = run({QStringLiteral("en"), QStringLiteral("ko")}, kKoreanComplete);
+    EXPECT_EQ(r.exitCode, 1) << c.name;
+    EXPECT_TRUE(r.stderrText.contains(QString::fromUtf8(c.message))) << c.name << ": " << r.stderrText.toStdString();
+    EXPECT_TRUE(r.stderrText.contains(u'"' + QString::fromLatin1(c.key) + u'"')) << c.name;
+  }
+}
+
+TEST_F(L10nGeneratorTest, KoreanParticlesAfterArguments) {
+  write(QStringLiteral("en.json"), R"({
+  "emptyTip": "{label} cannot be empty", "@emptyTip": {"placeholders": {"label": {"type": "Object"}}},
+  "loop": "{a} dials through {b}, back to {a}",
+  "@loop": {"placeholders": {"a": {"type": "String"}, "b": {"type": "String"}}},
+  "httpCaptureLimitDesc": "Fills {memory}.", "@httpCaptureLimitDesc": {"placeholders": {"memory": {"type": "Object"}}}
+})");
+  write(QStringLiteral("ko.json"), R"({"emptyTip": "{label}을(를) 입력하세요",
+    "loop": "{a}이(가) {b}을(를) 거쳐 다시 {a}(으)로", "httpCaptureLimitDesc": "메모리 {memory}를 채웁니다."})");
+  Result r = run({QStringLiteral("en"), QStringLiteral("ko")}, kKoreanComplete);
+  EXPECT_EQ(r.exitCode, 0) << r.stderrText.toStdString();
+
+  struct Case {
+    const char* name;
+    const char* json;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"bare object particle", R"({"emptyTip": "{label}를 입력하세요"})",
+       "\"emptyTip\" [particles] writes the bare particle 를 after {label}"},
+      {"bare direction particle", R"({"loop": "{a}이(가) {b}을(를) 거쳐 다시 {a}로"})",
+       "\"loop\" [particles] writes the bare particle 로 after {a}"},
+      {"bare subject particle", R"({"loop": "{a}가 {b}을(를) 거쳐 다시 {a}(으)로"})",
+       "\"loop\" [particles] writes the bare particle 가 after {a}"},
+      {"forms in the wrong order", R"({"emptyTip": "{label}를(을) 입력하세요"})",
+       "\"emptyTip\" [particles] writes 를(을); the form after a vowel goes in parentheses second"},
+  };
+  for (const Case& c : cases) {
+    write(QStringLiteral("ko.json"), c.json);
+    r = run({QStringLiteral("en"), QStringLiteral("ko")});
+    EXPECT_EQ(r.exitCode, 1) << c.name;
+    EXPECT_TRUE(r.stderrText.contains(QString::fromUtf8(c.message))) << c.name << ": " << r.stderrText.toStdString();
+  }
+}
+
 TEST_F(L10nGeneratorTest, EveryBrokenRuleIsReportedAndInvalidUtf8IsCaught) {
   write(QStringLiteral("ru.json"), R"({"about": "About", "delete": "Удалить."})");
   Result r = run({QStringLiteral("en"), QStringLiteral("ru")});

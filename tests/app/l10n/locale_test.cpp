@@ -97,16 +97,19 @@ TEST_F(L10nLocaleTest, LoadResolvesTheCatalogue) {
     const char* defaultLocale;
     const char* catalogue;
     bool found;
+    const char* cancel;  // UTF-8; the catalogue's own text, else English
+    const char* twoItems;
   };
   const Case cases[] = {
-      {{QStringLiteral("en"), {}, QStringLiteral("US")}, "en_US", "en", true},
-      {{QStringLiteral("zh"), {}, QStringLiteral("CN")}, "zh_CN", "zh_CN", true},
-      {{QStringLiteral("zh"), QStringLiteral("Hans"), QStringLiteral("CN")}, "zh_Hans_CN", "zh_CN", true},
-      {{QStringLiteral("ja"), {}, QString()}, "ja", "ja", true},
-      {{QStringLiteral("C"), {}, std::nullopt}, "en_ISO", "en", true},
-      {{QStringLiteral("zh"), {}, std::nullopt}, "zh", "<none>", false},
-      {{QStringLiteral("zh"), {}, QStringLiteral("TW")}, "zh_TW", "<none>", false},
-      {{QStringLiteral("zh"), QStringLiteral("Hant"), QStringLiteral("TW")}, "zh_Hant_TW", "<none>", false},
+      {{QStringLiteral("en"), {}, QStringLiteral("US")}, "en_US", "en", true, "Cancel", "2 items"},
+      {{QStringLiteral("zh"), {}, QStringLiteral("CN")}, "zh_CN", "zh_CN", true, "取消", "2 项"},
+      {{QStringLiteral("zh"), QStringLiteral("Hans"), QStringLiteral("CN")}, "zh_Hans_CN", "zh_CN", true, "取消", "2 项"},
+      {{QStringLiteral("ja"), {}, QString()}, "ja", "ja", true, "Cancel", "2 items"},
+      {{QStringLiteral("C"), {}, std::nullopt}, "en_ISO", "en", true, "Cancel", "2 items"},
+      {{QStringLiteral("zh"), {}, std::nullopt}, "zh", "<none>", false, "Cancel", "2 items"},
+      {{QStringLiteral("zh"), {}, QStringLiteral("TW")}, "zh_TW", "<none>", false, "Cancel", "2 items"},
+      {{QStringLiteral("zh"), QStringLiteral("Hant"), QStringLiteral("TW")}, "zh_Hant_TW", "<none>", false, "Cancel",
+       "2 items"},
   };
   for (const Case& c : cases) {
     l10n::resetForTesting();
@@ -116,9 +119,8 @@ TEST_F(L10nLocaleTest, LoadResolvesTheCatalogue) {
     const AppLocalizations l = AppLocalizations::load(c.locale);
     EXPECT_EQ(l10n::defaultLocale(), QString::fromLatin1(c.defaultLocale));
     EXPECT_EQ(catalogueName(), QString::fromLatin1(c.catalogue)) << c.defaultLocale;
-    // The other catalogues are still empty: every text is English.
-    EXPECT_EQ(l.cancel(), QStringLiteral("Cancel")) << c.defaultLocale;
-    EXPECT_EQ(l.itemsCount(2), QStringLiteral("2 items"));
+    EXPECT_EQ(l.cancel(), QString::fromUtf8(c.cancel)) << c.defaultLocale;
+    EXPECT_EQ(l.itemsCount(2), QString::fromUtf8(c.twoItems)) << c.defaultLocale;
   }
 }
 
