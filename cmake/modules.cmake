@@ -2,12 +2,12 @@
 # programs link the modules they need. Sources are found by glob so that
 # adding a file needs no edit here.
 #
-#   qv_add_module(qv_common APP DEPS Qt6::Core ... [UNITY_BATCH n])
+#   qv_add_module(qv_common APP DEPS Qt6::Core ... [UNITY_BATCH n] [SOLO file...])
 # APP marks a module of the app library. Modules must not rely on static
 # initialisers to register themselves: a static library only contributes the
 # objects something references.
 function(qv_add_module name)
-  cmake_parse_arguments(M "APP" "DIR;UNITY_BATCH" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(M "APP" "DIR;UNITY_BATCH" "DEPS;PRIVATE_DEPS;SOLO" ${ARGN})
   if(NOT M_DIR)
     set(M_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -18,18 +18,36 @@ function(qv_add_module name)
   if(M_UNITY_BATCH)
     set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${M_UNITY_BATCH})
   endif()
+  qv_compile_alone(${M_DIR} ${M_SOLO})
   if(M_APP)
     set_property(GLOBAL APPEND PROPERTY QV_APP_MODULES ${name})
   endif()
+  qv_pch_kind_of(kind ${M_DEPS} ${M_PRIVATE_DEPS})
+  if(kind)
+    string(TOUPPER ${kind} upper)
+    set_property(GLOBAL APPEND PROPERTY QV_PCH_${upper}_MODULES ${name})
+    qv_use_pch(${name} ${kind})
+  endif()
+endfunction()
+
+# SOLO files are the heavy ones of a folder: each is compiled on its own, so
+# that no unity batch grows past what one file should cost.
+function(qv_compile_alone dir)
+  foreach(f ${ARGN})
+    if(NOT EXISTS ${dir}/${f})
+      message(FATAL_ERROR "SOLO names ${f}, which is not in ${dir}")
+    endif()
+    set_source_files_properties(${dir}/${f} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
 endfunction()
 
 # One test program per test folder; each gtest case becomes its own ctest
 # test so that `ctest -j` spreads them. UI tests run offscreen.
 #
-#   qv_add_test(test_app_common DIR ... LIBS qv_common LABELS common [UNITY_BATCH n] [PREFIX p])
+#   qv_add_test(test_app_common DIR ... LIBS qv_common LABELS common [UNITY_BATCH n] [PREFIX p] [SOLO file...])
 # PREFIX goes in front of every ctest name, so `ctest -R p` selects them.
 function(qv_add_test name)
-  cmake_parse_arguments(T "" "DIR;UNITY_BATCH;PREFIX" "LIBS;LABELS;SOURCES" ${ARGN})
+  cmake_parse_arguments(T "" "DIR;UNITY_BATCH;PREFIX" "LIBS;LABELS;SOURCES;SOLO" ${ARGN})
   if(NOT T_DIR)
     set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -39,6 +57,8 @@ function(qv_add_test name)
   if(T_UNITY_BATCH)
     set_target_properties(${name} PROPERTIES UNITY_BUILD_BATCH_SIZE ${T_UNITY_BATCH})
   endif()
+  qv_compile_alone(${T_DIR} ${T_SOLO})
+  qv_use_pch(${name} test)
   gtest_discover_tests(${name}
     TEST_PREFIX "${T_PREFIX}"
     DISCOVERY_MODE PRE_TEST

@@ -7,7 +7,9 @@
 #include "app/database/rows.h"
 #include "app/models/enums.h"
 
+#include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,11 @@ void deleteInChunks(Batch& batch, const TableDef& table, const std::string& colu
 
 // "col IN (?, ?, ...)" with the values appended to `params`.
 std::string inList(const std::string& column, const std::vector<SqlValue>& values, SqlParams& params);
+
+// Row ids as statement values.
+inline std::vector<SqlValue> keyValues(const std::set<std::int64_t>& ids) {
+  return std::vector<SqlValue>(ids.begin(), ids.end());
+}
 
 // ORDER BY "order" ASC NULLS LAST[, id ASC].
 inline const std::string kByOrder = "\"order\" ASC NULLS LAST";

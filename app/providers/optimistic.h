@@ -97,14 +97,14 @@ struct StoreSource {
   std::function<Task<L>()> read;
 };
 
-namespace detail {
+namespace optimistic_detail {
 template <class Q, class L, class F>
 Task<L> readConverted(db::LiveQuery<Q> query, F convert) {
   auto reading = query.get();
   Q raw = co_await reading;
   co_return convert(raw);
 }
-}  // namespace detail
+}  // namespace optimistic_detail
 
 // A source over a DAO query whose result becomes the value through
 // `convert` (which may throw; a failed conversion is an error of the stream).
@@ -125,7 +125,7 @@ StoreSource<L> storeSource(db::LiveQuery<Q> query, F convert) {
         },
         onError);
   };
-  s.read = [query, convert] { return detail::readConverted<Q, L>(query, convert); };
+  s.read = [query, convert] { return optimistic_detail::readConverted<Q, L>(query, convert); };
   return s;
 }
 

@@ -18,6 +18,18 @@ namespace quorvex::testing {
 
 using nettest::gzipped;
 
+inline constexpr const char* kYaml = "proxies: []\nrules:\n  - MATCH,DIRECT\n";
+
+inline Profile urlProfile(const std::string& url, const std::string& label = "") {
+  return Profile::normal(label.empty() ? std::nullopt : std::optional<std::string>(label), url);
+}
+
+inline DateTime hoursAgo(int hours) {
+  DateTime t = localNow();
+  t.micros -= static_cast<Int>(hours) * 3600LL * 1000000LL;
+  return t;
+}
+
 inline std::string fileText(const std::string& path) {
   QFile f(QString::fromStdString(path));
   if (!f.open(QIODevice::ReadOnly)) return "<missing>";
