@@ -165,9 +165,9 @@ TEST_F(L10nCatalogueTest, PluralForms) {
 }
 
 TEST_F(L10nCatalogueTest, EnglishFallbackFormsFollowEnglishRules) {
-  // A draft catalogue falls back to English key by key; Japanese has only
-  // "other", yet the English text must still say "1 day ago".
-  for (const char* language : {"ja", "ko", "zh"}) {
+  // A draft catalogue falls back to English key by key; Korean and Chinese
+  // have only "other", yet the English text must still say "1 day ago".
+  for (const char* language : {"ko", "zh"}) {
     AppLocalizations::load({QString::fromLatin1(language), {}, std::nullopt});
     EXPECT_EQ(l10n_.daysAgo(1), QStringLiteral("1 day ago")) << language;
     EXPECT_EQ(l10n_.daysAgo(2), QStringLiteral("2 days ago")) << language;

@@ -116,9 +116,14 @@ TEST_F(L10nLocaleTest, LoadResolvesTheCatalogue) {
     const AppLocalizations l = AppLocalizations::load(c.locale);
     EXPECT_EQ(l10n::defaultLocale(), QString::fromLatin1(c.defaultLocale));
     EXPECT_EQ(catalogueName(), QString::fromLatin1(c.catalogue)) << c.defaultLocale;
-    // The other catalogues are still empty: every text is English.
-    EXPECT_EQ(l.cancel(), QStringLiteral("Cancel")) << c.defaultLocale;
-    EXPECT_EQ(l.itemsCount(2), QStringLiteral("2 items"));
+    // A text is the resolved catalogue's own when it holds the key, else English.
+    const auto expected = [](const char* key, std::vector<MessageArg> args, const char* english) {
+      const l10n::MessageLookup* catalogue = l10n::currentCatalogue();
+      const l10n::MessagePattern* own = catalogue ? catalogue->find(*l10n::messageIdOf(QString::fromLatin1(key))) : nullptr;
+      return own ? own->format(args, catalogue->localeName()) : QString::fromUtf8(english);
+    };
+    EXPECT_EQ(l.cancel(), expected("cancel", {}, "Cancel")) << c.defaultLocale;
+    EXPECT_EQ(l.itemsCount(2), expected("itemsCount", {2}, "2 items")) << c.defaultLocale;
   }
 }
 
