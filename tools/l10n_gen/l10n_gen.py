@@ -854,15 +854,16 @@ def check_translation(lang, key, text, nodes, ref_text, ref_nodes, is_fixed):
                 and not re.search("[%s]" % letters[1], literal):
             problems.append(("english", "has Latin letters but no %s ones: it looks untranslated" % letters[0]))
 
-    want = final_mark(ref_nodes)
-    want = rules.get("mark_map", {}).get(want, want)
+    english = final_mark(ref_nodes)
+    want = rules.get("mark_map", {}).get(english, english)
     if key in rules["final_marks"]:
-        want = rules["final_marks"][key]
+        want = english = rules["final_marks"][key]
     got = final_mark(nodes)
     if want is not None and got is not None and got != want:
-        problems.append(("punctuation", "ends %s where the English text ends %s"
+        problems.append(("punctuation", "ends %s where the English text ends %s%s"
                          % ("in %r" % got if got else "without a final mark",
-                            "in %r" % want if want else "without one")))
+                            "in %r" % english if english else "without one",
+                            " (%r here)" % want if want != english else "")))
 
     if rules["typography"]:
         for p in rules["typography"](key, literal_text(nodes), is_fixed):

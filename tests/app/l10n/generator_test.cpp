@@ -432,7 +432,7 @@ TEST_F(L10nGeneratorTest, JapaneseRulesCatchEachFaultClass) {
        "[typography] must take the spaced form where Latin text meets kana or kanji"},
       {"two spaces at a boundary", "blockQuic", "QUIC  をブロック", "[typography] has more than one space"},
       {"ASCII question mark", "resetTip", "リセットしてもよろしいですか?",
-       "[punctuation] ends in '?' where the English text ends in '？'"},
+       "[punctuation] ends in '?' where the English text ends in '?' ('？' here)"},
       {"final mark dropped", "resetTip", "リセットしてもよろしいですか", "[punctuation] ends without a final mark"},
       {"final mark added", "nameserverDesc", "既定で使う DNS サーバーです。例：223.5.5.5。",
        "[punctuation] ends in '。' where the English text ends without one"},
