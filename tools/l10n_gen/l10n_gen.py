@@ -74,6 +74,9 @@ ALL_CATEGORIES = ["zero", "one", "two", "few", "many", "other"]
 #                     and the keys exempt from it beyond same_as_english
 #   shared_texts      the groups of fixed-text keys that share one text; no
 #                     other two fixed texts may be equal (None: not checked)
+#   mark_map          the language's own form of each final mark of English
+#   edge_spaces       "start"/"end" -> keys whose white space at that edge
+#                     differs from the English text's on purpose
 #   quoted_labels     key -> the label keys whose texts it quotes between
 #                     the language's quotation marks ("quotes"), spelt as
 #                     the label is
@@ -586,9 +589,181 @@ LANGUAGE_RULES["es"] = {
     "quotes": ("", ""),
     "label_quotes": {"disclaimerDesc": ("\u00ab", "\u00bb")},
 }
+# Japanese: the thirteen texts equal to English, and confirm, which reads "OK"
+# rather than a rendering of its English text; no other text is Latin only.
+JA_SAME_AS_ENGLISH = frozenset("""
+actionTun fakeipTtl geoResources http2 ipAsn ipFlagTor ipFlagVpn matchTarget mitm root tun url userAgent
+""".split())
+JA_LATIN_ONLY = frozenset({"confirm"})
+
+# Fixed texts with no space where Latin text meets kana or kanji; every other
+# fixed text with such a boundary puts one space at each. ruleActionIpCidr6Desc
+# is the one text with both.
+JA_UNSPACED_KEYS = frozenset("""
+accessControlAllowDesc accessControlNotAllowDesc addSsid addressTip allowBypass allowLan appendSystemDns
+autoSetSystemDns batchLinkInputTip batchUrlInputTip cameraPermissionDesc checkCertificate clearDnsCache
+clearDnsCacheFailed desc destinationGeoIP destinationIPASN detectionTip disableUDP dnsCacheCleared
+dnsHijacking dnsMode dnsQueries editSsid excludeSsids fakeipFilter fakeipFilterMode fakeipRange fakeipRange6
+forceDnsMapping geodataLoader hex iconUrl importUrl intranetIP invalidProfileQrcode ipv6Timeout
+keepAliveIntervalDesc matchSourceIp mixedPort noResolve parsePureIp pleaseBindWebDAV pleaseUploadValidQrcode
+profileUrlInvalidValidationDesc profileUrlNullValidationDesc qrcode qrcodeDesc redirPort
+resourceUpdateIntervalTip ruleActionDscpDesc ruleActionGeoipDesc ruleActionIpAsnDesc ruleActionIpCidrDesc
+ruleActionIpSuffixDesc ruleActionNetworkDesc ruleActionProcessNameDesc ruleActionProcessNameRegexDesc
+ruleActionRuleSetDesc ruleActionSrcGeoipDesc ruleActionSrcIpAsnDesc ruleActionSrcIpCidrDesc
+ruleActionSrcIpSuffixDesc ruleActionUidDesc socksPort sourceIp ssidsEmpty startVpn stopVpn tcpConcurrent
+testUrl tproxyPort useHosts useSystemHosts vpnConfigChangeDetected webDAVConfiguration
+""".split())
+JA_MIXED_SPACING_KEYS = frozenset({"ruleActionIpCidr6Desc"})
+# The Windows feature name is the one phrase with spaces between katakana words.
+JA_SPACED_NAME = "\u30b9\u30de\u30fc\u30c8 \u30a2\u30d7\u30ea \u30b3\u30f3\u30c8\u30ed\u30fc\u30eb"
+JA_MIDDLE_DOT_KEYS = frozenset({"udpTimeoutDesc", "dnsOverrideDesc"})
+
+JA_FORBIDDEN = {
+    "\u0022": "a straight double quote (use \u300c \u300d)", "\u0027": "an apostrophe or straight single quote",
+    "\u2018": "a curly quote (use \u300c \u300d)", "\u2019": "a curly quote (use \u300c \u300d)",
+    "\u201c": "a curly quote (use \u300c \u300d)", "\u201d": "a curly quote (use \u300c \u300d)",
+    "\u300e": "a white corner bracket (use \u300c \u300d)", "\u300f": "a white corner bracket (use \u300c \u300d)",
+    "(": "an ASCII parenthesis (use \uff08 \uff09)", ")": "an ASCII parenthesis (use \uff08 \uff09)",
+    "!": "an exclamation mark", "\uff01": "a full-width exclamation mark",
+}
+# Full-width punctuation, which no space may touch.
+JA_FULL_WIDTH_MARKS = "\u3001\u3002\u30fb\uff1a\uff1f\uff08\uff09\u300c\u300d\u2026\u301c"
+
+_ICU = []
+
+
+def icu_module():
+    """PyICU, imported on first use (Debian: python3-icu)."""
+    if not _ICU:
+        try:
+            import icu
+        except ImportError:
+            raise GenError("the Japanese script checks need PyICU (python3-icu; scripts/install-deps installs it)")
+        _ICU.append(icu)
+    return _ICU[0]
+
+
+def ja_script_class(ch):
+    """"J" for a kana or kanji letter (the long-vowel mark included), "L" for a
+    Latin letter, an ASCII digit or an ASCII literal symbol, else None."""
+    if ch.isascii():
+        return "L" if ch.isprintable() and ch != " " else None
+    icu = icu_module()
+    if not icu.Char.isalpha(ch):
+        return None
+    code = icu.Script.getScript(ch).getScriptCode()
+    if code == icu.UScriptCode.LATIN:
+        return "L"
+    japanese = (icu.UScriptCode.HAN, icu.UScriptCode.HIRAGANA, icu.UScriptCode.KATAKANA)
+    if code in japanese or any(icu.Script.hasScript(ch, s) for s in japanese):
+        return "J"
+    return None
+
+
+def ja_boundaries(text):
+    """The forms ("spaced", "unspaced") of the places where Latin text meets
+    kana or kanji, and whether one of them has more than one space."""
+    classes = [ja_script_class(ch) for ch in text]
+    for i in range(1, len(text) - 1):
+        # The slash of a toggle label ("開始/停止") joins two Japanese words.
+        if text[i] == "/" and classes[i - 1] == classes[i + 1] == "J":
+            classes[i] = None
+    forms, bad = set(), False
+    for i, c in enumerate(classes):
+        if c is None:
+            continue
+        j = i + 1
+        while j < len(text) and text[j] == " ":
+            j += 1
+        if j >= len(text) or classes[j] is None or classes[j] == c:
+            continue
+        spaces = j - i - 1
+        if spaces > 1:
+            bad = True
+        else:
+            forms.add("spaced" if spaces else "unspaced")
+    return forms, bad
+
+
+def ja_typography(key, text, is_fixed):
+    problems = []
+    forbidden_marks(text, JA_FORBIDDEN, problems)
+    m = SPECIAL_SPACE.search(text)
+    if m:
+        problems.append("holds the special space U+%04X; Japanese texts use U+0020 only" % ord(m.group(0)))
+    m = re.search("[\uff10-\uff19\uff21-\uff3a\uff41-\uff5a]", text)
+    if m:
+        problems.append("holds the full-width %r; Latin letters and digits are half-width" % m.group(0))
+    quote_pairs(text, "\u300c", "\u300d", problems)
+    quote_pairs(text, "\uff08", "\uff09", problems)
+    if re.search(" [%s]|[%s] " % (JA_FULL_WIDTH_MARKS, JA_FULL_WIDTH_MARKS), text):
+        problems.append("has a space next to full-width punctuation")
+    for sign in ("\u2192", "\u203a", ">"):
+        for i, ch in enumerate(text):
+            if ch == sign and (text[i - 1:i] != " " or text[i + 1:i + 2] != " "):
+                problems.append("holds %s without a space on each side" % sign)
+                break
+    if "\u30fb" in text and key not in JA_MIDDLE_DOT_KEYS:
+        problems.append("joins items with \u30fb, which only %s do" % ", ".join(sorted(JA_MIDDLE_DOT_KEYS)))
+    japanese = any(ja_script_class(ch) == "J" for ch in text)
+    if key in JA_LATIN_ONLY and japanese:
+        problems.append("must be wholly in Latin script")
+    forms, bad = ja_boundaries(text)
+    if bad:
+        problems.append("has more than one space where Latin text meets kana or kanji")
+    if key in JA_MIXED_SPACING_KEYS:
+        pass  # both forms, by design
+    elif is_fixed:
+        want = "unspaced" if key in JA_UNSPACED_KEYS else "spaced"
+        if forms - {want}:
+            problems.append("must take the %s form where Latin text meets kana or kanji (%s)"
+                            % (want, "no space" if want == "unspaced" else "one space at each"))
+        elif want == "unspaced" and not forms:
+            problems.append("is listed as unspaced but has no place where Latin text meets kana or kanji")
+        t = text.replace(JA_SPACED_NAME, "")
+        if any(ja_script_class(t[i - 1]) == ja_script_class(t[i + 1]) == "J"
+               for i in range(1, len(t) - 1) if t[i] == " "):
+            problems.append("has a space between two Japanese words")
+    elif len(forms) > 1:
+        problems.append("mixes the spaced and the unspaced form where Latin text meets kana or kanji")
+    return problems
+
+
+# Keys whose fixed texts are one text, and the labels that texts quote.
+JA_SHARED_TEXTS = [frozenset(group.split(",")) for group in """
+closeConnection,closeConnections compact,tight connection,connections delete,remove destination,target
+filter,filters initiator,initiatorShort ipFlagProxy,proxies light,torch log,logs mitmModule,mitmModules
+more,other port,ports profile,profiles protocol,sniffProtocols request,requests rule,rules send,submit
+show,view undo,unmaximize custom,customProfile,customResources,interfaceNameModeCustom actionProxy,systemProxy
+autoUpdateInterval,resourceUpdateInterval blockQuic,rulePresetBlockQuic fontSize,size key,secretKey
+actionTun,tun compatible,restoreStrategyCompatible""".split()]
+JA_QUOTED_LABELS = {
+    "disclaimerDesc": ["agree", "exit"], "qrcodeTooLongTip": ["copyLink"], "httpCaptureNoHosts": ["hostname"],
+    "iconSetsEmptyTip": ["iconSets"],
+}
+
+LANGUAGE_RULES["ja"] = {
+    "form_sets": [{"other"}],
+    "same_as_english": JA_SAME_AS_ENGLISH,
+    # nameserverDesc ends with its last example.
+    "final_marks": {"nameserverDesc": ""},
+    "mark_map": {".": "\u3002", "?": "\uff1f", ":": "\uff1a"},
+    # The full-width colon of connectivity takes no space after it.
+    "edge_spaces": {"end": frozenset({"connectivity"})},
+    "paragraphs": {"disclaimerPrivacyContent": 3, "disclaimerLicenseContent": 2,
+                   "disclaimerResponsibilityContent": 2, "disclaimerThirdPartyContent": 2,
+                   "disclaimerUsageContent": 2, "disclaimerWarrantyContent": 2},
+    "typography": ja_typography,
+    "letters": ("kana or kanji", "\u3040-\u30ff\u3400-\u4dbf\u4e00-\u9fff", JA_LATIN_ONLY),
+    "shared_texts": JA_SHARED_TEXTS,
+    "quoted_labels": JA_QUOTED_LABELS,
+    "quotes": ("\u300c", "\u300d"),
+    # The path of pages ends with the icon sets page.
+    "label_quotes": {"iconSetsEmptyTip": (" \u2192 ", "\u300d")},
+}
 DEFAULT_RULES = {"form_sets": None, "same_as_english": frozenset(), "final_marks": {}, "paragraphs": {},
                  "typography": None, "letters": None, "shared_texts": None, "quoted_labels": {}, "quotes": None}
-FINAL_MARKS = ".?:!\u2026"
+FINAL_MARKS = ".?:!\u2026\u3002\uff1f\uff1a"
 STATUSES = ("draft", "complete")
 
 TYPES = {"String": "S", "int": "I", "num": "N", "Object": "O"}
@@ -865,7 +1040,7 @@ def check_translation(lang, key, text, nodes, ref_text, ref_nodes, is_fixed):
         problems.append(("lines", "holds %d line break%s where the English text has %d"
                          % (text.count("\n"), "" if text.count("\n") == 1 else "s", ref_text.count("\n"))))
     for edge, test in (("start", lambda t: t[:1].isspace()), ("end", lambda t: t[-1:].isspace())):
-        if test(text) != test(ref_text):
+        if test(text) != test(ref_text) and key not in rules.get("edge_spaces", {}).get(edge, ()):
             problems.append(("spaces", "%s white space at its %s, unlike the English text"
                              % ("has" if test(text) else "lacks the", edge)))
 
@@ -883,14 +1058,16 @@ def check_translation(lang, key, text, nodes, ref_text, ref_nodes, is_fixed):
                 and not re.search("[%s]" % letters[1], literal):
             problems.append(("english", "has Latin letters but no %s ones: it looks untranslated" % letters[0]))
 
-    want = final_mark(ref_nodes)
+    english = final_mark(ref_nodes)
+    want = rules.get("mark_map", {}).get(english, english)
     if key in rules["final_marks"]:
-        want = rules["final_marks"][key]
+        want = english = rules["final_marks"][key]
     got = final_mark(nodes, rules.get("mark_equivalents"))
     if want is not None and got is not None and got != want:
-        problems.append(("punctuation", "ends %s where the English text ends %s"
+        problems.append(("punctuation", "ends %s where the English text ends %s%s"
                          % ("in %r" % got if got else "without a final mark",
-                            "in %r" % want if want else "without one")))
+                            "in %r" % english if english else "without one",
+                            " (%r here)" % want if want != english else "")))
 
     if rules["typography"]:
         for p in rules["typography"](key, literal_text(nodes), is_fixed):

@@ -426,6 +426,60 @@ TEST_F(L10nCatalogueTest, KoreanArgumentsArePlacedAsGiven) {
   EXPECT_EQ(l10n_.locationPermissionGuide(QStringLiteral("Q")).count(u'\n'), 4);
 }
 
+TEST_F(L10nCatalogueTest, JapaneseCatalogueAnswersEveryKey) {
+  AppLocalizations::load({QStringLiteral("ja"), {}, QStringLiteral("JP")});
+  expectEveryKeyAnswered("ja");
+  EXPECT_EQ(l10n_.about(), QString::fromUtf8("アプリについて"));
+  EXPECT_EQ(l10n_.zhCN(), QString::fromUtf8("簡体字中国語"));
+  EXPECT_EQ(l10n_.confirm(), QStringLiteral("OK"));
+  EXPECT_EQ(l10n_.tun(), QStringLiteral("TUN"));
+  // Edge spaces belong to the text; the full-width colon takes none after it.
+  EXPECT_EQ(l10n_.entries(), QString::fromUtf8(" 件"));
+  EXPECT_EQ(l10n_.connectivity(), QString::fromUtf8("接続状態："));
+  EXPECT_EQ(l10n_.disclaimerPrivacyContent().split(QStringLiteral("\n\n")).size(), 3);
+  EXPECT_EQ(l10n_.light(), l10n_.torch());
+  EXPECT_EQ(l10n_.undo(), l10n_.unmaximize());
+  EXPECT_FALSE(l10n_.nameserverDesc().endsWith(QString::fromUtf8("。")));
+}
+
+TEST_F(L10nCatalogueTest, JapaneseCountsNeverChangeTheWording) {
+  AppLocalizations::load({QStringLiteral("ja"), {}, std::nullopt});
+  struct Row {
+    double count;
+    const char* days;
+  };
+  const Row rows[] = {{0, "0 日前"}, {1, "1 日前"}, {2, "2 日前"}, {5, "5 日前"}, {11, "11 日前"},
+                      {21, "21 日前"}, {101, "101 日前"}, {1.5, "1.5 日前"}};
+  for (const Row& r : rows) {
+    EXPECT_EQ(l10n_.daysAgo(r.count), QString::fromUtf8(r.days)) << r.count;
+    EXPECT_EQ(l10n_.daysAgoShort(r.count), l10n_.daysAgo(r.count)) << r.count;
+    EXPECT_EQ(l10n_.yearsAgoShort(r.count), l10n_.yearsAgo(r.count)) << r.count;
+  }
+  // The selector messages insert countText as passed, for every count.
+  EXPECT_EQ(l10n_.proxiesCount(1, QStringLiteral("1")), QString::fromUtf8("プロキシ 1 件"));
+  EXPECT_EQ(l10n_.proxiesCount(0, QStringLiteral("0")), QString::fromUtf8("プロキシ 0 件"));
+  EXPECT_EQ(l10n_.rulesCount(3000, QStringLiteral("3,000")), QString::fromUtf8("ルール 3,000 件"));
+  EXPECT_EQ(l10n_.proxyGroupsCount(1, QStringLiteral("one")), QString::fromUtf8("プロキシグループ one 件"));
+  EXPECT_EQ(l10n_.profileExpiresIn(QStringLiteral("D"), 1), QString::fromUtf8("D に期限切れ、残り 1 日"));
+  EXPECT_EQ(l10n_.profileDaysLeft(0), QString::fromUtf8("残り 0 日"));
+}
+
+TEST_F(L10nCatalogueTest, JapaneseArgumentsArePlacedAsGiven) {
+  AppLocalizations::load({QStringLiteral("ja"), {}, std::nullopt});
+  EXPECT_EQ(l10n_.invalidOfCount(3, 10), QString::fromUtf8("10 件中 3 件が無効"));
+  EXPECT_EQ(l10n_.customIssueDialerLoop(QStringLiteral("A"), QStringLiteral("B")),
+            QString::fromUtf8("A は B 経由で接続しますが、B から再び A に戻るため、ループになります"));
+  EXPECT_EQ(l10n_.numberRangeTip(QStringLiteral("L"), QStringLiteral("1"), QStringLiteral("10")),
+            QString::fromUtf8("Lは1から10の範囲で指定してください"));
+  EXPECT_EQ(l10n_.failedItem(QStringLiteral("I"), QStringLiteral("E")), QString::fromUtf8("I：E"));
+  EXPECT_EQ(l10n_.hotkeyConflictWith(QString()), QString::fromUtf8("「」で使用中です。保存するとこちらに移動します。"));
+  EXPECT_EQ(l10n_.batchPreviewTip(2, 1), QString::fromUtf8("2件を追加、1件は既存のためスキップ"));
+  const QStringList guide = l10n_.locationPermissionGuide(QStringLiteral("Quorvex")).split(u'\n');
+  ASSERT_EQ(guide.size(), 5);
+  EXPECT_TRUE(guide[2].startsWith(QStringLiteral("3. ")) && guide[2].contains(QStringLiteral(" Quorvex ")));
+  EXPECT_TRUE(guide[3].isEmpty());
+}
+
 TEST(L10nPluralRulesTest, GeneratorTableMatchesIcu) {
   ASSERT_EQ(l10n::data::kPluralCategoriesCount, 7u);
   for (std::size_t i = 0; i < l10n::data::kPluralCategoriesCount; ++i) {

@@ -537,6 +537,87 @@ TEST_F(L10nGeneratorTest, KoreanParticlesAfterArguments) {
   }
 }
 
+// A complete Japanese catalogue of its own keys that keeps every rule: one
+// unspaced text from the list, one spaced one, the Latin-only confirm, the
+// full-width final marks and the labels the statement quotes.
+QByteArray japanese(const char* replaceKey = nullptr, const char* body = nullptr) {
+  const std::pair<const char*, const char*> good[] = {
+      {"about", "アプリについて"},
+      {"addSsid", "SSIDを追加"},
+      {"agree", "同意する"},
+      {"blockQuic", "QUIC をブロック"},
+      {"confirm", "OK"},
+      {"connectivity", "接続状態："},
+      {"disclaimerDesc", "「同意する」または「終了」をタップしてください。"},
+      {"exit", "終了"},
+      {"nameserverDesc", "既定で使う DNS サーバーです。例：223.5.5.5"},
+      {"proxiesCount", "{count, plural, other {プロキシ {countText} 件}}"},
+      {"resetTip", "リセットしてもよろしいですか？"},
+      {"toggle", "開始/停止"},
+      {"tun", "TUN"},
+  };
+  return catalogueJson(good, replaceKey, body);
+}
+
+constexpr char kJapaneseComplete[] = R"({"ja": "complete"})";
+
+TEST_F(L10nGeneratorTest, JapaneseRulesCatchEachFaultClass) {
+  write(QStringLiteral("en.json"), R"({"about": "About", "addSsid": "Add SSID", "agree": "Agree",
+    "blockQuic": "Block QUIC", "confirm": "Confirm", "connectivity": "Connectivity: ",
+    "disclaimerDesc": "Tap \"Agree\" or \"Exit\".", "exit": "Exit",
+    "nameserverDesc": "The default DNS servers, such as 223.5.5.5.",
+    "proxiesCount": "{count, plural, one {1 proxy} other {{countText} proxies}}",
+    "@proxiesCount": {"placeholders": {"count": {"type": "int"}, "countText": {"type": "String"}}},
+    "resetTip": "Are you sure you want to reset?", "toggle": "Start/Stop", "tun": "TUN"})");
+  write(QStringLiteral("ja.json"), japanese());
+  const Result good = run({QStringLiteral("en"), QStringLiteral("ja")}, kJapaneseComplete);
+  ASSERT_EQ(good.exitCode, 0) << good.stderrText.toStdString();
+
+  struct Case {
+    const char* name;
+    const char* key;
+    const char* text;  // JSON string body in place of the good text of `key`
+    const char* message;
+  };
+  const Case cases[] = {
+      {"space in a text of the unspaced list", "addSsid", "SSID を追加",
+       "[typography] must take the unspaced form where Latin text meets kana or kanji"},
+      {"no space in a spaced text", "blockQuic", "QUICをブロック",
+       "[typography] must take the spaced form where Latin text meets kana or kanji"},
+      {"two spaces at a boundary", "blockQuic", "QUIC  をブロック", "[typography] has more than one space"},
+      {"ASCII question mark", "resetTip", "リセットしてもよろしいですか?",
+       "[punctuation] ends in '?' where the English text ends in '?' ('？' here)"},
+      {"final mark dropped", "resetTip", "リセットしてもよろしいですか", "[punctuation] ends without a final mark"},
+      {"final mark added", "nameserverDesc", "既定で使う DNS サーバーです。例：223.5.5.5。",
+       "[punctuation] ends in '。' where the English text ends without one"},
+      {"ASCII parenthesis", "about", "アプリ(情報)", "[typography] holds an ASCII parenthesis"},
+      {"full-width Latin", "about", "ＱＶについて", "[typography] holds the full-width 'Ｑ'"},
+      {"ideographic space", "about", "アプリ\\u3000について", "[typography] holds the special space U+3000"},
+      {"no-break space", "about", "アプリ\\u00A0について", "[typography] holds the special space U+00A0"},
+      {"exclamation mark", "about", "アプリ！", "[typography] holds a full-width exclamation mark"},
+      {"straight quotes", "about", "\\\"アプリ\\\"", "[typography] holds a straight double quote"},
+      {"space at a corner bracket", "about", "アプリ 「情報」", "[typography] has a space next to full-width punctuation"},
+      {"unclosed corner bracket", "about", "「アプリ", "[typography] leaves 「 unclosed"},
+      {"space between katakana words", "about", "アプリ ガイド", "[typography] has a space between two Japanese words"},
+      {"confirm translated", "confirm", "確認", "[typography] must be wholly in Latin script"},
+      {"text left in English", "about", "About", "[english] is left in English"},
+      {"Latin letters only", "about", "Info", "[english] has Latin letters but no kana or kanji ones"},
+      {"listed English text changed", "tun", "トンネル", "[english] must stay the English text 'TUN'"},
+  };
+  for (const Case& c : cases) {
+    write(QStringLiteral("ja.json"), japanese(c.key, c.text));
+    const Result r = run({QStringLiteral("en"), QStringLiteral("ja")}, kJapaneseComplete);
+    EXPECT_EQ(r.exitCode, 1) << c.name;
+    EXPECT_TRUE(r.stderrText.contains(QString::fromUtf8(c.message))) << c.name << ": " << r.stderrText.toStdString();
+    EXPECT_TRUE(r.stderrText.contains(u'"' + QString::fromLatin1(c.key) + u'"')) << c.name;
+  }
+
+  write(QStringLiteral("ja.json"), japanese("disclaimerDesc", "「同意」または「終了」をタップしてください。"));
+  const Result r = run({QStringLiteral("en"), QStringLiteral("ja")}, kJapaneseComplete);
+  EXPECT_TRUE(r.stderrText.contains(QString::fromUtf8("[labels] \"disclaimerDesc\" must quote the text of agree as 「同意する」")))
+      << r.stderrText.toStdString();
+}
+
 TEST_F(L10nGeneratorTest, EveryBrokenRuleIsReportedAndInvalidUtf8IsCaught) {
   write(QStringLiteral("ru.json"), R"({"about": "About", "delete": "Удалить."})");
   Result r = run({QStringLiteral("en"), QStringLiteral("ru")});

@@ -104,7 +104,7 @@ TEST_F(L10nLocaleTest, LoadResolvesTheCatalogue) {
       {{QStringLiteral("en"), {}, QStringLiteral("US")}, "en_US", "en", true, "Cancel", "2 items"},
       {{QStringLiteral("zh"), {}, QStringLiteral("CN")}, "zh_CN", "zh_CN", true, "取消", "2 项"},
       {{QStringLiteral("zh"), QStringLiteral("Hans"), QStringLiteral("CN")}, "zh_Hans_CN", "zh_CN", true, "取消", "2 项"},
-      {{QStringLiteral("ja"), {}, QString()}, "ja", "ja", true, "Cancel", "2 items"},
+      {{QStringLiteral("ja"), {}, QString()}, "ja", "ja", true, "キャンセル", "2 件"},
       {{QStringLiteral("C"), {}, std::nullopt}, "en_ISO", "en", true, "Cancel", "2 items"},
       {{QStringLiteral("zh"), {}, std::nullopt}, "zh", "<none>", false, "Cancel", "2 items"},
       {{QStringLiteral("zh"), {}, QStringLiteral("TW")}, "zh_TW", "<none>", false, "Cancel", "2 items"},
