@@ -186,9 +186,10 @@ void CodeForgeController::setSelection(TextSelection selection) {
 CodeForgeChange CodeForgeController::takeChange() { return std::exchange(change_, CodeForgeChange{}); }
 
 void CodeForgeController::setUndoController(UndoRedoController* undo) {
-  if (undo == undoController_) return;
-  if (undoController_ != nullptr) undoController_->releaseApplyEditCallback(this);
+  if (undo == undoController_ && (undo == nullptr || !undoAlive_.expired())) return;
+  if (UndoRedoController* old = boundUndo()) old->releaseApplyEditCallback(this);
   undoController_ = undo;
+  undoAlive_ = undo != nullptr ? undo->watch() : std::weak_ptr<void>();
   if (undo != nullptr) {
     undo->setApplyEditCallback(this, tasks_.guard([this](const EditOperation& op) { applyUndoRedoOperation(op); }));
   }

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -148,6 +149,8 @@ class CodeForgeController {
   void logLineEdit(std::int64_t line, std::int64_t removed, std::int64_t inserted);
   void notifyEdit(std::int64_t start, std::int64_t removed, std::int64_t inserted);
   bool recordsUndo() const;
+  // The bound history, unless it has gone meanwhile.
+  UndoRedoController* boundUndo() const { return undoAlive_.expired() ? nullptr : undoController_; }
   QString charAt(std::int64_t offset);
   std::optional<QChar> firstNonSpaceFrom(std::int64_t line, std::int64_t unitOffset);
 
@@ -174,6 +177,7 @@ class CodeForgeController {
   std::optional<std::int64_t> bufferLine_;
   CodeForgeChange change_;
   UndoRedoController* undoController_ = nullptr;
+  std::weak_ptr<void> undoAlive_;
   Rope rope_;
   std::optional<Rope> cleanRope_;
   std::int64_t cleanVersion_ = 0;

@@ -174,7 +174,7 @@ void CodeForgeController::replaceRope(Rope rope, TextSelection selection) {
   recordLineEdit(0, oldLines - 1, rope_.lineCount() - 1);
   notifyEdit(0, oldLength, newLength);
   if (recordsUndo()) {
-    undoController_->recordEdit(std::make_shared<DocumentOperation>(std::make_shared<Rope>(std::move(old)),
+    boundUndo()->recordEdit(std::make_shared<DocumentOperation>(std::make_shared<Rope>(std::move(old)),
                                                                     std::make_shared<Rope>(rope_.snapshot()),
                                                                     before, selection_));
   } else {
@@ -220,15 +220,16 @@ void CodeForgeController::recordChange(std::int64_t start, const QString& remove
   } else {
     op = std::make_shared<ReplaceOperation>(start, removed, inserted, removedLength, insertedLength, before, after);
   }
-  undoController_->recordEdit(std::move(op));
+  boundUndo()->recordEdit(std::move(op));
 }
 
 bool CodeForgeController::recordsUndo() const {
-  return undoController_ != nullptr && !undoController_->isApplying();
+  const UndoRedoController* undo = boundUndo();
+  return undo != nullptr && !undo->isApplying();
 }
 
 void CodeForgeController::handleInsertion(std::int64_t offset, const QString& typed, TextSelection selection) {
-  if (undoController_ != nullptr && undoController_->isApplying()) return;
+  if (const UndoRedoController* undo = boundUndo(); undo != nullptr && undo->isApplying()) return;
   if (offset < 0 || offset > length()) return;
   QString text = typed;
   if (text.size() == 1) {
@@ -273,7 +274,7 @@ void CodeForgeController::handleInsertion(std::int64_t offset, const QString& ty
 }
 
 void CodeForgeController::handleDeletion(std::int64_t start, std::int64_t end, TextSelection selection) {
-  if (undoController_ != nullptr && undoController_->isApplying()) return;
+  if (const UndoRedoController* undo = boundUndo(); undo != nullptr && undo->isApplying()) return;
   if (start < 0 || start > end || end > length()) return;
   edit(start, end, QString(), selection);
 }

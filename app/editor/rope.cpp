@@ -124,6 +124,8 @@ bool Rope::sameText(const Rope& other, std::int64_t spliceStart, std::int64_t sp
 }
 
 void Rope::dispose() {
+  length_.reset();
+  lineCount_.reset();
   // A moved-from rope holds no handle; a disposed one is released already.
   if (bridge_.handle().isDisposed()) return;
   bridge_.dispose();

@@ -190,6 +190,8 @@ class UndoRedoController {
   const std::vector<EditOperationPtr>& undoStack() const { return undoStack_; }
   const std::vector<EditOperationPtr>& redoStack() const { return redoStack_; }
   std::int64_t dropped() const { return dropped_; }
+  // Expires when the history is disposed or goes.
+  std::weak_ptr<void> watch() const { return alive_; }
 
  private:
   friend class CompoundOperationHandle;
