@@ -3,6 +3,7 @@
 #include "app/common/app_exception.h"
 #include "app/editor/code_forge_controller.h"
 #include "app/editor/code_forge_document.h"
+#include "app/editor/edited_content.h"
 #include "app/editor/rope.h"
 #include "app/editor/text_offsets.h"
 #include "tests/app/editor/editor_test_support.h"
@@ -235,7 +236,8 @@ TEST_F(EditorRope, LongDocumentsReadBackThroughBytesFromASnapshot) {
   c.edit(0, 1, QString(), TextSelection::collapsed(0));
   c.flushBuffer();
   EXPECT_EQ(waitFor(bytes), expected.toUtf8());
-  EXPECT_EQ(waitFor(c.readBytes()), big.toUtf8());
+  EditedContent content(c);
+  EXPECT_EQ(waitFor(content.readBytes()), big.toUtf8());
 
   // Short documents answer from the text.
   CodeForgeController small;
