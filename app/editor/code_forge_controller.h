@@ -1,0 +1,194 @@
+// The model of one editor: the document (a Rope), the selection, the
+// document version, the one-line edit buffer, the change record the
+// renderer takes, the baseline that tells whether the text was modified,
+// and the listeners. Every edit goes through the edit pipeline below.
+//
+// While a line is buffered (typing on one line), the document is the rope
+// with [bufferStart, bufferStart + bufferRopeLength) replaced by the
+// buffered text; every read here takes that into account. The buffer is
+// written back 100 ms after the last edit, or before anything that needs
+// the rope itself.
+//
+// All offsets count Unicode scalars. Single event loop, no locking.
+#pragma once
+
+#include "app/common/task.h"
+#include "app/editor/code_forge_document.h"
+#include "app/editor/rope.h"
+#include "app/editor/text_selection.h"
+#include "app/editor/undo_redo_controller.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quorvex {
+
+inline constexpr Duration kBufferFlushDelay{100};
+inline constexpr std::size_t kLineEditLogLimit = 256;
+
+// Lines `line` to `line + removed` of the old text became lines `line` to
+// `line + inserted` of the new one; later lines moved by the difference.
+struct LineEdit {
+  std::int64_t inserted = 0;
+  std::int64_t line = 0;
+  std::int64_t removed = 0;
+  bool operator==(const LineEdit&) const = default;
+};
+
+// `later`'s lines count in the text that `earlier` produced.
+LineEdit mergeLineEdits(const LineEdit& earlier, const LineEdit& later);
+
+// What changed since the renderer last took the record.
+struct CodeForgeChange {
+  bool documentReplaced = false;
+  bool selectionChanged = false;
+  bool compositionChanged = false;
+  bool highlightsChanged = false;
+  bool typed = false;
+  std::optional<LineEdit> lineEdit;
+  bool operator==(const CodeForgeChange&) const = default;
+};
+
+class CodeForgeController {
+ public:
+  using ListenerId = std::uint64_t;
+  using EditListener = std::function<void(std::int64_t start, std::int64_t removed, std::int64_t inserted)>;
+
+  CodeForgeController();
+  ~CodeForgeController();
+  CodeForgeController(const CodeForgeController&) = delete;
+  CodeForgeController& operator=(const CodeForgeController&) = delete;
+
+  // Shows the document as freshly opened (not undoable). The document
+  // stays its creator's: the controller keeps a snapshot.
+  void load(const CodeForgeDocument& document);
+  // Replaces the text by the document's as one undoable step; nothing
+  // happens when the texts are equal.
+  void replaceDocument(const CodeForgeDocument& document);
+  Task<QString> readText();
+  Task<QByteArray> readBytes();
+  // Every "\r\n" becomes "\n"; a lone "\r" stays.
+  static QString normalizeLineBreaks(const QString& text);
+
+  QString text();
+  std::int64_t length();
+  std::int64_t lineCount();
+  QString getLineText(std::int64_t line);
+  std::int64_t getLineAtOffset(std::int64_t offset);
+  std::int64_t getLineStartOffset(std::int64_t line);
+  std::vector<QString> getLinesRange(std::int64_t firstLine, std::int64_t endLine);
+  QString tabSpace() const;
+  bool isModified();
+  std::int64_t version() const { return version_; }
+
+  const TextSelection& selection() const { return selection_; }
+  // Clamped into the document; an equal selection changes nothing.
+  void setSelection(TextSelection selection);
+  CodeForgeChange takeChange();
+  void setUndoController(UndoRedoController* undo);
+
+  // Set by the view that shows the controller.
+  bool readOnly = false;
+  void setIndentation(bool useSpaces, int tabSize);
+
+  // Change listeners take no arguments and read takeChange(). Adding or
+  // removing one from inside a notification is a StateError.
+  ListenerId addListener(std::function<void()> f);
+  void removeListener(ListenerId id);
+  ListenerId addEditListener(EditListener f);
+  void removeEditListener(ListenerId id);
+  void notifyListeners();
+
+  void dispose();
+
+  // The edit pipeline. Edits do not notify the change listeners: their
+  // callers do once they are done.
+  // Replaces [start, end) by `text`; the selection is the one after.
+  void edit(std::int64_t start, std::int64_t end, const QString& text, TextSelection selection);
+  // Typed text, with typing over closers, bracket and quote pairs and
+  // auto-indent after a line break. Offsets outside the document are ignored.
+  void handleInsertion(std::int64_t offset, const QString& text, TextSelection selection);
+  // A deletion reported by the platform's text input.
+  void handleDeletion(std::int64_t start, std::int64_t end, TextSelection selection);
+  // Writes the buffered line into the rope.
+  void flushBuffer();
+  // The merged line edits of the versions after `from` up to `to`; none
+  // when the log no longer reaches back to `from`.
+  std::optional<LineEdit> linesEditedBetween(std::int64_t from, std::int64_t to) const;
+  QString documentSubstring(std::int64_t start, std::int64_t end);
+  // For tests and the renderer: whether a buffered line holds edits.
+  bool hasActiveBuffer() const { return bufferLine_.has_value() && bufferDirty_; }
+  // The current rope (without the buffered line's edits).
+  Rope& rope() { return rope_; }
+
+  TaskScope& taskScope() { return tasks_; }
+
+ private:
+  void replaceDocumentRope(Rope rope, std::optional<QString> text);
+  Task<QByteArray> readLongBytes();
+  Task<QString> readLongText();
+  void editLine(std::int64_t start, std::int64_t end, const QString& text, TextSelection selection);
+  void editRope(std::int64_t start, std::int64_t end, const QString& text, std::optional<TextSelection> selection,
+                std::optional<QString> deleted = std::nullopt);
+  LineEdit spliceRope(std::int64_t start, std::int64_t end, const std::function<void()>& change);
+  void replaceRope(Rope rope, TextSelection selection);
+  void applyUndoRedoOperation(const EditOperation& op);
+  void scheduleFlush();
+  void cancelFlush();
+  void initBuffer(std::int64_t line);
+  bool isOnBufferedLine(std::int64_t start, std::int64_t end) const;
+  void recordChange(std::int64_t start, const QString& removed, const QString& inserted, TextSelection before,
+                    TextSelection after, std::int64_t insertedLength, std::int64_t removedLength);
+  void recordLineEdit(std::int64_t line, std::int64_t removed, std::int64_t inserted);
+  void logLineEdit(std::int64_t line, std::int64_t removed, std::int64_t inserted);
+  void notifyEdit(std::int64_t start, std::int64_t removed, std::int64_t inserted);
+  bool recordsUndo() const;
+  // The bound history, unless it has gone meanwhile.
+  UndoRedoController* boundUndo() const { return undoAlive_.expired() ? nullptr : undoController_; }
+  QString charAt(std::int64_t offset);
+  std::optional<QChar> firstNonSpaceFrom(std::int64_t line, std::int64_t unitOffset);
+
+  struct LoggedEdit {
+    LineEdit edit;
+    std::int64_t version = 0;
+  };
+
+  std::vector<std::pair<ListenerId, std::function<void()>>> listeners_;
+  std::vector<std::pair<ListenerId, EditListener>> editListeners_;
+  ListenerId nextListener_ = 1;
+  int notifying_ = 0;
+  std::optional<Scheduler::TimerId> flushTimer_;
+  std::optional<QString> cachedText_;
+  QString bufferText_;
+  bool bufferDirty_ = false;
+  std::int64_t version_ = 0;
+  std::int64_t cachedTextVersion_ = -1;
+  std::vector<LoggedEdit> lineEdits_;
+  std::int64_t lineEditsBase_ = 0;
+  std::int64_t bufferStart_ = 0;
+  std::int64_t bufferRopeLength_ = 0;
+  std::int64_t bufferScalarLength_ = 0;
+  std::optional<std::int64_t> bufferLine_;
+  CodeForgeChange change_;
+  UndoRedoController* undoController_ = nullptr;
+  std::weak_ptr<void> undoAlive_;
+  Rope rope_;
+  std::optional<Rope> cleanRope_;
+  std::int64_t cleanVersion_ = 0;
+  std::int64_t cleanLength_ = 0;
+  std::optional<std::pair<bool, std::int64_t>> modifiedCache_;
+  TextSelection selection_;
+  bool disposed_ = false;
+  bool useSpaces_ = false;
+  int tabSize_ = 1;
+  // Last: its coroutines and guarded timers go before what they use.
+  TaskScope tasks_;
+};
+
+}  // namespace quorvex
