@@ -28,20 +28,34 @@ QPainterPath roundedBoxPath(const QRectF& r, double radius) {
 
 double crossOf(QPointF a, QPointF b) { return a.x() * b.y() - a.y() * b.x(); }
 
+// A rounded box's field with its numbers worked out once: the neck and the
+// bridge probe it thousands of times per outline.
+struct FieldBox {
+  double cx, cy, hw, hh, r;
+  FieldBox(const QRectF& rect, double radius)
+      : cx(rect.x() + rect.width() / 2),
+        cy(rect.y() + rect.height() / 2),
+        hw(std::abs(rect.width()) / 2),
+        hh(std::abs(rect.height()) / 2),
+        r(std::min(radius, std::min(hw, hh))) {}
+  double at(double x, double y) const {
+    const double qx = std::abs(x - cx) - hw + r;
+    const double qy = std::abs(y - cy) - hh + r;
+    const double ox = std::max(qx, 0.0), oy = std::max(qy, 0.0);
+    return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0) - r;
+  }
+  double at(QPointF p) const { return at(p.x(), p.y()); }
+};
+
+FieldBox pillBox(const QRectF& rect) { return FieldBox(rect, shortestSideOf(rect) / 2); }
+
 }  // namespace
 
 namespace goo {
 
-double roundedDistance(const QRectF& r, QPointF p, double radius) {
-  const double rr = std::min(radius, shortestSideOf(r) / 2);
-  const QPointF c = r.center();
-  const double qx = std::abs(p.x() - c.x()) - std::abs(r.width()) / 2 + rr;
-  const double qy = std::abs(p.y() - c.y()) - std::abs(r.height()) / 2 + rr;
-  const double ox = std::max(qx, 0.0), oy = std::max(qy, 0.0);
-  return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0) - rr;
-}
+double roundedDistance(const QRectF& r, QPointF p, double radius) { return FieldBox(r, radius).at(p); }
 
-double pillDistance(const QRectF& r, QPointF p) { return roundedDistance(r, p, shortestSideOf(r) / 2); }
+double pillDistance(const QRectF& r, QPointF p) { return pillBox(r).at(p); }
 
 double smoothMin(double a, double b, double k) {
   const double h = std::clamp(0.5 + 0.5 * (b - a) / k, 0.0, 1.0);
@@ -57,9 +71,10 @@ std::optional<QPainterPath> neck(const QRectF& a, const QRectF& b, double k) {
   if (!(k > 0) || !(x0 < x1) || !(b.left() - a.right() < k)) return std::nullopt;
 
   const double ay = a.center().y(), by = b.center().y();
+  const FieldBox pa = pillBox(a), pb = pillBox(b);
   const auto axis = [&](double x) { return ay + (by - ay) * (x - x0) / (x1 - x0); };
-  const auto field = [&](QPointF p) { return smoothMin(pillDistance(a, p), pillDistance(b, p), k); };
-  const auto bulges = [&](QPointF p) { return std::abs(pillDistance(a, p) - pillDistance(b, p)) < k; };
+  const auto field = [&](QPointF p) { return smoothMin(pa.at(p), pb.at(p), k); };
+  const auto bulges = [&](QPointF p) { return std::abs(pa.at(p) - pb.at(p)) < k; };
   const double reach = std::max(std::abs(a.height()), std::abs(b.height())) / 2 + k;
 
   const auto edge = [&](double x, double s) {
@@ -138,8 +153,9 @@ std::optional<QPainterPath> bridge(const QRectF& a, const QRectF& b, int rays, d
   const double limit = longestSideOf(b) / 2 + longestSideOf(a) + k;
   // At least 0.5 px per step; longer steps only where the reach is huge.
   const double minStep = std::max(0.5, limit / kMaxMarchSteps);
-  const auto fA = [&](QPointF p) { return roundedDistance(a, p, radius); };
-  const auto merged = [&](QPointF p) { return smoothMin(fA(p), pillDistance(b, p), k); };
+  const FieldBox boxA(a, radius), pillB = pillBox(b);
+  const auto fA = [&](QPointF p) { return boxA.at(p); };
+  const auto merged = [&](QPointF p) { return smoothMin(fA(p), pillB.at(p), k); };
 
   const auto march = [&](QPointF d) {
     double t = 0, tPrev = 0;
@@ -148,7 +164,7 @@ std::optional<QPainterPath> bridge(const QRectF& a, const QRectF& b, int rays, d
       const QPointF p = c + d * t;
       const double depthA = fA(p);
       if (depthA < -k) return p;  // sank deep into A
-      const double m = smoothMin(depthA, pillDistance(b, p), k);
+      const double m = smoothMin(depthA, pillB.at(p), k);
       if (m >= 0) break;
       const double step = std::max(std::min(-m, depthA + k), minStep);
       tPrev = t;
