@@ -3,6 +3,7 @@
 #include "app/ui_toolkit/goo/goo_outline.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QPainter>
 
 #include <algorithm>
@@ -72,6 +73,16 @@ GooSurface* GooSurface::nearest(const QWidget* context) {
 }
 
 bool GooSurface::of(const QWidget* context) { return nearest(context) != nullptr; }
+
+GooPane* GooSurface::buttonBackground(QWidget* button) {
+  QWidget* parent = button->parentWidget();
+  auto* pane = new GooPane(parent);
+  pane->setGeometry(button->geometry());
+  if (parent && parent->layout()) delete parent->layout()->replaceWidget(button, pane);
+  pane->setChild(button);
+  pane->setVisible(!button->isHidden());
+  return pane;
+}
 
 std::vector<GooPane*> GooSurface::panes() const {
   std::vector<GooPane*> out;

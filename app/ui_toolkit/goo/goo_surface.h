@@ -34,6 +34,9 @@ class GooSurface : public View {
   // become panes instead of painting their own).
   static bool of(const QWidget* context);
   static GooSurface* nearest(const QWidget* context);
+  // A button background inside a surface: wraps `button` in a pane that takes
+  // its place (and its slot in its parent's layout).
+  static GooPane* buttonBackground(QWidget* button);
 
   // Registered panes in registration order (destroyed ones are gone).
   std::vector<GooPane*> panes() const;

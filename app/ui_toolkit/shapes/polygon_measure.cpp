@@ -4,6 +4,7 @@
 #include "app/ui_toolkit/shapes/utils.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 
@@ -51,6 +52,8 @@ void MeasuredCubic::updateProgressRange(double startOutlineProgress, double endO
 }
 
 std::pair<MeasuredCubic, MeasuredCubic> MeasuredCubic::cutAtProgress(double p) const {
+  // NaN cannot be clamped into the range; it names no cut point.
+  if (std::isnan(p)) throw std::invalid_argument("Cubic cut point is expected to be between 0 and 1.");
   const double clamped = std::clamp(p, start_, end_);
   // An empty range is cut at its start rather than divided by.
   const double range = end_ - start_;

@@ -1,5 +1,6 @@
 #include "app/ui_toolkit/goo/goo_surface.h"
 
+#include <QHBoxLayout>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -155,6 +156,17 @@ TEST(GooPane, RegistersWithTheNearestSurface) {
   EXPECT_TRUE(GooSurface::of(loose));
   container.setParent(nullptr);
   EXPECT_EQ(loose->surface(), nullptr);
+
+  // A button inside a surface becomes a pane in its place.
+  auto* row = new QWidget(f.surface.get());
+  auto* layout = new QHBoxLayout(row);
+  auto* button = new QWidget();
+  layout->addWidget(button);
+  GooPane* background = GooSurface::buttonBackground(button);
+  EXPECT_EQ(background->child(), button);
+  EXPECT_EQ(button->parentWidget(), background);
+  EXPECT_EQ(layout->indexOf(background), 0);
+  EXPECT_EQ(background->surface(), f.surface.get());
 
   // A surface destroyed with its panes still inside it.
   auto doomed = std::make_unique<GooSurface>();

@@ -53,6 +53,8 @@ TEST(MeasuredCubic, CutsClampIntoTheRange) {
   const auto [all, above] = m.cutAtProgress(0.9);
   EXPECT_TRUE(above.cubic().zeroLength());
   EXPECT_EQ(all.endOutlineProgress(), 0.6);
+  EXPECT_EQ(invalidArgumentOf([&] { m.cutAtProgress(std::numeric_limits<double>::quiet_NaN()); }),
+            "Cubic cut point is expected to be between 0 and 1.");
   // An empty range is cut at its start.
   const MeasuredCubic point(Cubic::straightLine(0, 0, 10, 0), 0.4, 0.4);
   EXPECT_TRUE(point.cutAtProgress(0.4).first.cubic().zeroLength());

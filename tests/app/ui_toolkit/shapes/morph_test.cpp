@@ -33,7 +33,7 @@ void expectPairs(const std::vector<std::pair<double, double>>& actual,
 }
 
 // A corner feature at `progress` whose representative point is (x, y).
-ProgressableFeature cornerAt(double progress, double x, double y, bool convex = true) {
+ProgressableFeature cornerFeatureAt(double progress, double x, double y, bool convex = true) {
   return {progress, std::make_shared<CornerFeature>(std::vector{Cubic::straightLine(x, y, x, y)}, convex)};
 }
 
@@ -47,34 +47,34 @@ TEST(FeatureMapping, Helpers) {
   EXPECT_EQ(binarySearchBy(sorted, key, cmp, 4), -3);
   EXPECT_EQ(binarySearchBy(sorted, key, cmp, 0), -1);
   EXPECT_EQ(binarySearchBy(sorted, key, cmp, 9), -5);
-  const Feature& f = *std::make_shared<EdgeFeature>(std::vector{Cubic::straightLine(0, 0, 2, 4)});
-  EXPECT_EQ(featureRepresentativePoint(f), Point(1, 2));
+  const EdgeFeature edge(std::vector{Cubic::straightLine(0, 0, 2, 4)});
+  EXPECT_EQ(featureRepresentativePoint(edge), Point(1, 2));
 }
 
 TEST(FeatureMapping, Pairing) {
   // Only corners of different convexity: the identity mapping.
-  expectPairs(doMapping({cornerAt(0.1, 0, 0, true)}, {cornerAt(0.3, 0, 0, false)}), {{0, 0}, {0.5, 0.5}});
+  expectPairs(doMapping({cornerFeatureAt(0.1, 0, 0, true)}, {cornerFeatureAt(0.3, 0, 0, false)}), {{0, 0}, {0.5, 0.5}});
   // One admissible pair: a second one half way round on both outlines.
-  expectPairs(doMapping({cornerAt(0.1, 0, 0)}, {cornerAt(0.3, 1, 0)}), {{0.1, 0.3}, {0.6, 0.8}});
+  expectPairs(doMapping({cornerFeatureAt(0.1, 0, 0)}, {cornerFeatureAt(0.3, 1, 0)}), {{0.1, 0.3}, {0.6, 0.8}});
 
   // Nearest first: (0.1, 0.1) and (0.5, 0.5) are taken; (0.3, 0.7) would
   // cross them and is skipped; (0.8, 0.500001) repeats a taken progress;
   // the farther (0.8, 0.7) fits after them.
-  const std::vector<ProgressableFeature> a{cornerAt(0.1, 0, 0), cornerAt(0.5, 10, 0), cornerAt(0.3, 20, 0),
-                                           cornerAt(0.8, 30, 0)};
-  const std::vector<ProgressableFeature> b{cornerAt(0.1, 0, 0), cornerAt(0.5, 10, 0), cornerAt(0.7, 20, 0.5),
-                                           cornerAt(0.500001, 30, 1)};
+  const std::vector<ProgressableFeature> a{cornerFeatureAt(0.1, 0, 0), cornerFeatureAt(0.5, 10, 0), cornerFeatureAt(0.3, 20, 0),
+                                           cornerFeatureAt(0.8, 30, 0)};
+  const std::vector<ProgressableFeature> b{cornerFeatureAt(0.1, 0, 0), cornerFeatureAt(0.5, 10, 0), cornerFeatureAt(0.7, 20, 0.5),
+                                           cornerFeatureAt(0.500001, 30, 1)};
   expectPairs(doMapping(a, b), {{0.1, 0.1}, {0.5, 0.5}, {0.8, 0.7}});
 
   // Every record shares one corner: one pair taken, completed half way round
   // so that the mapper does not repeat a single value.
-  const std::vector<ProgressableFeature> three{cornerAt(0.1, 0, 0), cornerAt(0.4, 5, 0), cornerAt(0.7, 9, 0)};
-  const auto single = doMapping(three, {cornerAt(0.2, 0, 0), cornerAt(0.6, 0, 0, false)});
+  const std::vector<ProgressableFeature> three{cornerFeatureAt(0.1, 0, 0), cornerFeatureAt(0.4, 5, 0), cornerFeatureAt(0.7, 9, 0)};
+  const auto single = doMapping(three, {cornerFeatureAt(0.2, 0, 0), cornerFeatureAt(0.6, 0, 0, false)});
   expectPairs(single, {{0.1, 0.2}, {0.6, 0.7}});
   EXPECT_NO_THROW(DoubleMapper{single});
 
   // Two features with the same progress on the first outline.
-  EXPECT_THROW(doMapping({cornerAt(0.2, 0, 0), cornerAt(0.2, 1, 0)}, {cornerAt(0.2, 0, 0), cornerAt(0.6, 1, 0)}),
+  EXPECT_THROW(doMapping({cornerFeatureAt(0.2, 0, 0), cornerFeatureAt(0.2, 1, 0)}, {cornerFeatureAt(0.2, 0, 0), cornerFeatureAt(0.6, 1, 0)}),
                std::logic_error);
 }
 
