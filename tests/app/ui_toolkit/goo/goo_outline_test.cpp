@@ -64,6 +64,20 @@ TEST(GooNeck, WhenNeighboursGetOne) {
   for (const Case& c : cases) EXPECT_EQ(goo::neck(c.a, c.b, c.k).has_value(), c.neck) << c.name;
 }
 
+TEST(GooNeck, RunsAtTheEndsHaveNoTips) {
+  // Tiny overlapping pills under a wide smoothing: every column belongs to
+  // the neck, so its one polygon is the columns' tops and bottoms alone.
+  const QRectF a(0, 0, 10, 4), b(9, 0, 10, 4);  // cap centres at x 8 and 11
+  const auto n = goo::neck(a, b, 8);
+  ASSERT_TRUE(n.has_value());
+  const int columns = 6 + 1;  // ceil(3 / 0.5) intervals
+  EXPECT_EQ(subpathCount(*n), 1);
+  EXPECT_EQ(n->elementCount(), 2 * columns + 1);
+  EXPECT_EQ(n->elementAt(0).x, 8);
+  EXPECT_EQ(n->elementAt(columns - 1).x, 11);
+  EXPECT_LT(n->elementAt(0).y, 0);  // the bulge above the pills' tops
+}
+
 TEST(GooOutline, RowOfPills) {
   // A small gap closes across the middle; the neck joins both pills.
   const QPainterPath joined = gooOutline({leftPill(), rightPill(3)}, {8});
