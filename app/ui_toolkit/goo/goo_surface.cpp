@@ -223,9 +223,6 @@ QSizeF GooPane::measure(const BoxConstraints& constraints) const {
 }
 
 void GooPane::attach() {
-  for (const auto& w : watched_)
-    if (w) w->removeEventFilter(this);
-  watched_.clear();
   GooSurface* found = GooSurface::nearest(parentWidget());
   if (found != surface_) {
     if (surface_) surface_->removePane(this);
@@ -234,10 +231,17 @@ void GooPane::attach() {
   }
   // Ancestors up to the surface (or the top when there is none): their moves
   // move this pane, and a new parent among them may bring another surface.
-  for (QWidget* w = parentWidget(); w && w != found; w = w->parentWidget()) {
-    w->installEventFilter(this);
-    watched_.emplace_back(w);
-  }
+  // Only the filters that change are touched: this may run inside one of them.
+  std::vector<QPointer<QWidget>> chain;
+  for (QWidget* w = parentWidget(); w && w != found; w = w->parentWidget()) chain.emplace_back(w);
+  const auto contains = [](const std::vector<QPointer<QWidget>>& list, const QWidget* w) {
+    return std::any_of(list.begin(), list.end(), [w](const QPointer<QWidget>& p) { return p.data() == w; });
+  };
+  for (const auto& w : watched_)
+    if (w && !contains(chain, w)) w->removeEventFilter(this);
+  for (const auto& w : chain)
+    if (!contains(watched_, w)) w->installEventFilter(this);
+  watched_ = std::move(chain);
 }
 
 void GooPane::detach() {

@@ -112,6 +112,17 @@ TEST(GooSurface, OutlineIsCachedUntilPanesMove) {
   f.surface->setColor(Color{1, 0, 0, 1});
   renderOf(*f.surface);
   EXPECT_EQ(f.surface->outlineComputations(), 2);
+
+  // A pane inside a container follows the container's moves.
+  auto* box = new QWidget(f.surface.get());
+  box->setGeometry(0, 0, 400, 100);
+  f.paneAt(260, 30, 100, 40, box);
+  EXPECT_EQ(renderOf(*f.surface).pixelColor(310, 50), QColor(Qt::blue));
+  box->move(0, 40);
+  const QImage moved = renderOf(*f.surface);
+  EXPECT_EQ(f.surface->outlineComputations(), 4);
+  EXPECT_EQ(moved.pixelColor(310, 50), QColor(Qt::white));
+  EXPECT_EQ(moved.pixelColor(310, 90), QColor(Qt::blue));
 }
 
 TEST(GooSurface, ShadowsStayOutsideTheOutline) {
