@@ -13,7 +13,7 @@ namespace quorvex::ui {
 
 struct BoxShadow {
   Color color{1, 0, 0, 0};
-  QPointF offset;
+  QPointF offset{};
   double blurRadius = 0;
   double spreadRadius = 0;
 
