@@ -22,5 +22,6 @@ QWidget* makeColorPage();
 QWidget* makeLayersPage();
 QWidget* makeGesturesPage();
 QWidget* makeThemePage();
+QWidget* makeShapesPage();
 
 }  // namespace quorvex::gallery

@@ -27,6 +27,7 @@ const std::vector<Page>& pages() {
       {"layers", "Layers", makeLayersPage},
       {"gestures", "Gestures", makeGesturesPage},
       {"theme", "Theme", makeThemePage},
+      {"shapes", "Shapes", makeShapesPage},
   };
   return list;
 }

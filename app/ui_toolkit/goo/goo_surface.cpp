@@ -1,0 +1,286 @@
+#include "app/ui_toolkit/goo/goo_surface.h"
+
+#include "app/ui_toolkit/goo/goo_outline.h"
+
+#include <QEvent>
+#include <QLayout>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvex::ui {
+namespace {
+
+bool sameRects(const std::vector<QRectF>& a, const std::vector<QRectF>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    // Exact: QRectF's own comparison is fuzzy.
+    if (a[i].x() != b[i].x() || a[i].y() != b[i].y() || a[i].width() != b[i].width() ||
+        a[i].height() != b[i].height())
+      return false;
+  }
+  return true;
+}
+
+bool finiteRecord(const GooSurface::PaneRecord& r) {
+  return std::isfinite(r.rect.x()) && std::isfinite(r.rect.y()) && std::isfinite(r.rect.width()) &&
+         std::isfinite(r.rect.height());
+}
+
+bool sameRow(const QRectF& a, const QRectF& b) {
+  return std::abs(a.center().y() - b.center().y()) < std::min(a.height(), b.height()) / 2;
+}
+
+}  // namespace
+
+GooSurface::GooSurface(QWidget* parent) : View(parent) {}
+
+GooSurface::~GooSurface() {
+  // Panes die after this object's members; they must not call back into it.
+  for (const auto& pane : panes_)
+    if (pane) pane->surface_ = nullptr;
+}
+
+void GooSurface::setColor(Color color) {
+  if (color == color_) return;
+  color_ = color;
+  update();
+}
+
+void GooSurface::setShadows(std::vector<BoxShadow> shadows) {
+  if (shadows == shadows_) return;
+  shadows_ = std::move(shadows);
+  update();
+}
+
+void GooSurface::setChild(QWidget* child) {
+  if (child_ == child) return;
+  child_ = child;
+  if (child) {
+    child->setParent(this);
+    child->setGeometry(rect());
+    child->show();
+  }
+  update();
+}
+
+GooSurface* GooSurface::nearest(const QWidget* context) {
+  for (const QWidget* w = context; w; w = w->parentWidget()) {
+    if (auto* s = dynamic_cast<GooSurface*>(const_cast<QWidget*>(w))) return s;
+  }
+  return nullptr;
+}
+
+bool GooSurface::of(const QWidget* context) { return nearest(context) != nullptr; }
+
+GooPane* GooSurface::buttonBackground(QWidget* button) {
+  QWidget* parent = button->parentWidget();
+  auto* pane = new GooPane(parent);
+  pane->setGeometry(button->geometry());
+  if (parent && parent->layout()) delete parent->layout()->replaceWidget(button, pane);
+  pane->setChild(button);
+  pane->setVisible(!button->isHidden());
+  return pane;
+}
+
+std::vector<GooPane*> GooSurface::panes() const {
+  std::vector<GooPane*> out;
+  for (const auto& p : panes_)
+    if (p) out.push_back(p.data());
+  return out;
+}
+
+void GooSurface::addPane(GooPane* pane) {
+  panes_.emplace_back(pane);
+  update();
+}
+
+void GooSurface::removePane(GooPane* pane) {
+  std::erase_if(panes_, [pane](const QPointer<GooPane>& p) { return !p || p.data() == pane; });
+  update();
+}
+
+std::vector<GooSurface::PaneRecord> GooSurface::rows(std::vector<PaneRecord> records) {
+  // Non-finite rects would break the ordering below; they have no outline anyway.
+  std::erase_if(records, [](const PaneRecord& r) {
+    return !finiteRecord(r) || r.rect.left() >= r.rect.right() || r.rect.top() >= r.rect.bottom();
+  });
+  std::stable_sort(records.begin(), records.end(),
+                   [](const PaneRecord& a, const PaneRecord& b) { return a.rect.center().y() < b.rect.center().y(); });
+  std::vector<std::vector<PaneRecord>> grouped;
+  for (const PaneRecord& r : records) {
+    if (!grouped.empty() && sameRow(r.rect, grouped.back().front().rect)) {
+      grouped.back().push_back(r);
+    } else {
+      grouped.push_back({r});
+    }
+  }
+  std::vector<PaneRecord> out;
+  out.reserve(records.size());
+  for (auto& row : grouped) {
+    std::stable_sort(row.begin(), row.end(),
+                     [](const PaneRecord& a, const PaneRecord& b) { return a.rect.center().x() < b.rect.center().x(); });
+    out.insert(out.end(), row.begin(), row.end());
+  }
+  return out;
+}
+
+std::vector<double> GooSurface::smoothingOf(const std::vector<PaneRecord>& ordered) {
+  std::vector<double> out;
+  for (std::size_t i = 1; i < ordered.size(); ++i) {
+    const PaneRecord& prev = ordered[i - 1];
+    const PaneRecord& cur = ordered[i];
+    out.push_back(sameRow(prev.rect, cur.rect) ? 8 + 8 * std::max(prev.lift, cur.lift) : 0);
+  }
+  return out;
+}
+
+std::vector<GooSurface::PaneRecord> GooSurface::gatherPanes() const {
+  std::vector<PaneRecord> out;
+  for (const auto& pane : panes_) {
+    if (!pane || !pane->isVisibleTo(this) || pane->width() <= 0 || pane->height() <= 0) continue;
+    const QPointF origin = pane->mapTo(this, QPointF(0, 0));
+    out.push_back({pane->lift(), QRectF(origin, QSizeF(pane->size()))});
+  }
+  return out;
+}
+
+const QPainterPath& GooSurface::outlineOf(const std::vector<QRectF>& rects, const std::vector<double>& smoothing) {
+  if (hasCache_ && sameRects(rects, cachedRects_) && smoothing == cachedSmoothing_) return cachedOutline_;
+  cachedRects_ = rects;
+  cachedSmoothing_ = smoothing;
+  cachedOutline_ = gooOutline(rects, smoothing);
+  hasCache_ = true;
+  ++outlineComputations_;
+  return cachedOutline_;
+}
+
+void GooSurface::paintShadows(QPainter& painter, const QPainterPath& outline, const QRectF& bounds) const {
+  if (shadows_.empty()) return;
+  double extent = 0;
+  for (const BoxShadow& s : shadows_)
+    extent = std::max(extent, std::hypot(s.offset.x(), s.offset.y()) + 2 * s.blurRadius);
+  // Even-odd: everything around the outline, nothing inside it.
+  QPainterPath clip;
+  clip.addRect(bounds.adjusted(-extent, -extent, extent, extent));
+  clip.addPath(outline.simplified());
+  clip.setFillRule(Qt::OddEvenFill);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setClipPath(clip);
+  for (const BoxShadow& s : shadows_) paintBlurredShape(painter, outline, s);
+  painter.restore();
+}
+
+void GooSurface::paintEvent(QPaintEvent*) {
+  const std::vector<PaneRecord> ordered = rows(gatherPanes());
+  if (ordered.empty()) return;
+  std::vector<QRectF> rects;
+  rects.reserve(ordered.size());
+  QRectF bounds;
+  for (const PaneRecord& r : ordered) {
+    rects.push_back(r.rect);
+    bounds = bounds.isNull() ? r.rect : bounds.united(r.rect);
+  }
+  const QPainterPath& outline = outlineOf(rects, smoothingOf(ordered));
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  paintShadows(painter, outline, bounds);
+  painter.fillPath(outline, color_.toQColor());
+}
+
+void GooSurface::resizeEvent(QResizeEvent* event) {
+  if (child_) child_->setGeometry(rect());
+  View::resizeEvent(event);
+}
+
+QSizeF GooSurface::measure(const BoxConstraints& constraints) const {
+  return child_ ? measureWidget(child_, constraints) : View::measure(constraints);
+}
+
+GooPane::GooPane(QWidget* parent) : View(parent) { attach(); }
+
+GooPane::~GooPane() { detach(); }
+
+void GooPane::setChild(QWidget* child) {
+  if (child_ == child) return;
+  child_ = child;
+  if (child) {
+    child->setParent(this);
+    child->setGeometry(rect());
+    child->show();
+  }
+}
+
+double GooPane::lift() const {
+  // Panes have no elastic press around them yet: always at rest.
+  return 0;
+}
+
+QSizeF GooPane::measure(const BoxConstraints& constraints) const {
+  return child_ ? measureWidget(child_, constraints) : View::measure(constraints);
+}
+
+void GooPane::attach() {
+  GooSurface* found = GooSurface::nearest(parentWidget());
+  if (found != surface_) {
+    if (surface_) surface_->removePane(this);
+    surface_ = found;
+    if (found) found->addPane(this);
+  }
+  // Ancestors up to the surface (or the top when there is none): their moves
+  // move this pane, and a new parent among them may bring another surface.
+  // Only the filters that change are touched: this may run inside one of them.
+  std::vector<QPointer<QWidget>> chain;
+  for (QWidget* w = parentWidget(); w && w != found; w = w->parentWidget()) chain.emplace_back(w);
+  const auto contains = [](const std::vector<QPointer<QWidget>>& list, const QWidget* w) {
+    return std::any_of(list.begin(), list.end(), [w](const QPointer<QWidget>& p) { return p.data() == w; });
+  };
+  for (const auto& w : watched_)
+    if (w && !contains(chain, w)) w->removeEventFilter(this);
+  for (const auto& w : chain)
+    if (!contains(watched_, w)) w->installEventFilter(this);
+  watched_ = std::move(chain);
+}
+
+void GooPane::detach() {
+  for (const auto& w : watched_)
+    if (w) w->removeEventFilter(this);
+  watched_.clear();
+  if (surface_) surface_->removePane(this);
+  surface_ = nullptr;
+}
+
+void GooPane::surfaceChanged() {
+  if (surface_) surface_->update();
+}
+
+bool GooPane::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::ParentChange: attach(); break;
+    case QEvent::Resize:
+      if (child_) child_->setGeometry(rect());
+      surfaceChanged();
+      break;
+    case QEvent::Move:
+    case QEvent::Show:
+    case QEvent::Hide: surfaceChanged(); break;
+    default: break;
+  }
+  return View::event(event);
+}
+
+bool GooPane::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::ParentChange: attach(); break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide: surfaceChanged(); break;
+    default: break;
+  }
+  return View::eventFilter(watched, event);
+}
+
+}  // namespace quorvex::ui

@@ -1,0 +1,115 @@
+// A region whose marked panes are painted as one liquid outline instead of
+// separate backgrounds: panes side by side in a row melt together through
+// necks, and a pressed pane (lift > 0) swells its necks.
+#pragma once
+
+#include "app/ui_toolkit/box_shadow.h"
+#include "app/ui_toolkit/color.h"
+#include "app/ui_toolkit/view.h"
+
+#include <QPainterPath>
+#include <QPointer>
+#include <QRectF>
+
+#include <vector>
+
+namespace quorvex::ui {
+
+class GooPane;
+
+class GooSurface : public View {
+ public:
+  explicit GooSurface(QWidget* parent = nullptr);
+  ~GooSurface() override;
+
+  Color color() const { return color_; }
+  void setColor(Color color);
+  const std::vector<BoxShadow>& shadows() const { return shadows_; }
+  void setShadows(std::vector<BoxShadow> shadows);
+  // The content, laid out to fill the surface and painted above the outline.
+  QWidget* child() const { return child_; }
+  void setChild(QWidget* child);
+
+  // Whether a goo surface encloses `context` (button backgrounds ask this and
+  // become panes instead of painting their own).
+  static bool of(const QWidget* context);
+  static GooSurface* nearest(const QWidget* context);
+  // A button background inside a surface: wraps `button` in a pane that takes
+  // its place (and its slot in its parent's layout).
+  static GooPane* buttonBackground(QWidget* button);
+
+  // Registered panes in registration order (destroyed ones are gone).
+  std::vector<GooPane*> panes() const;
+
+  struct PaneRecord {
+    double lift = 0;
+    QRectF rect;  // in the surface's coordinates
+  };
+  // Non-empty records ordered into rows (by centre y), each row by centre x.
+  static std::vector<PaneRecord> rows(std::vector<PaneRecord> records);
+  // Smoothing of each consecutive pair: 8 + 8 × the larger lift within a row, 0 across rows.
+  static std::vector<double> smoothingOf(const std::vector<PaneRecord>& ordered);
+  // The records the next paint will use.
+  std::vector<PaneRecord> gatherPanes() const;
+
+  // How often the outline was computed rather than taken from the cache.
+  int outlineComputations() const { return outlineComputations_; }
+  const QPainterPath& lastOutline() const { return cachedOutline_; }
+
+  QSizeF measure(const BoxConstraints& constraints) const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  friend class GooPane;
+  void addPane(GooPane* pane);
+  void removePane(GooPane* pane);
+  const QPainterPath& outlineOf(const std::vector<QRectF>& rects, const std::vector<double>& smoothing);
+  void paintShadows(QPainter& painter, const QPainterPath& outline, const QRectF& bounds) const;
+
+  Color color_{};
+  std::vector<BoxShadow> shadows_;
+  QPointer<QWidget> child_;
+  std::vector<QPointer<GooPane>> panes_;
+  std::vector<QRectF> cachedRects_;
+  std::vector<double> cachedSmoothing_;
+  QPainterPath cachedOutline_;
+  bool hasCache_ = false;
+  int outlineComputations_ = 0;
+};
+
+// A pane of the nearest enclosing goo surface: lays out and paints like its
+// child; its background is the surface's outline. Outside any surface it is
+// a plain wrapper.
+class GooPane : public View {
+ public:
+  explicit GooPane(QWidget* parent = nullptr);
+  ~GooPane() override;
+
+  QWidget* child() const { return child_; }
+  void setChild(QWidget* child);
+  GooSurface* surface() const { return surface_; }
+  // The press lift of the nearest elastic press around the pane (0 at rest).
+  double lift() const;
+
+  QSizeF measure(const BoxConstraints& constraints) const override;
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  friend class GooSurface;
+  // Finds the nearest surface again and watches the ancestors in between.
+  void attach();
+  void detach();
+  void surfaceChanged();
+
+  QPointer<QWidget> child_;
+  QPointer<GooSurface> surface_;
+  std::vector<QPointer<QWidget>> watched_;
+};
+
+}  // namespace quorvex::ui

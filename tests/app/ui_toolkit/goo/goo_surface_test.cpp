@@ -1,0 +1,190 @@
+#include "app/ui_toolkit/goo/goo_surface.h"
+
+#include <QHBoxLayout>
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace quorvex::ui {
+namespace {
+
+constexpr Color kRed{1, 1, 0, 0};
+
+QImage renderOf(QWidget& w) {
+  QImage image(w.size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  return image;
+}
+
+// A 400×100 surface with panes of 100×40 along y = 30.
+struct SurfaceFixture {
+  std::unique_ptr<GooSurface> surface = std::make_unique<GooSurface>();
+  SurfaceFixture() {
+    surface->resize(400, 100);
+    surface->setColor(kRed);
+  }
+  GooPane* paneAt(double x, double y = 30, double w = 100, double h = 40, QWidget* parent = nullptr) {
+    auto* pane = new GooPane(parent ? parent : surface.get());
+    pane->setGeometry(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w), static_cast<int>(h));
+    return pane;
+  }
+};
+
+GooSurface::PaneRecord record(double x, double y, double w, double h, double lift = 0) {
+  return {lift, QRectF(x, y, w, h)};
+}
+
+TEST(GooSurfaceRows, OrderAndSmoothing) {
+  // Two rows given out of order; a pane far to the right but within half the
+  // smaller height of the row's first joins that row.
+  const auto ordered = GooSurface::rows({record(300, 0, 100, 40), record(0, 60, 100, 40), record(120, 5, 100, 40),
+                                         record(0, 0, 100, 40, 0.5), record(0, 0, 0, 40)});
+  ASSERT_EQ(ordered.size(), 4u);
+  EXPECT_EQ(ordered[0].rect.x(), 0);
+  EXPECT_EQ(ordered[1].rect.x(), 120);
+  EXPECT_EQ(ordered[2].rect.x(), 300);
+  EXPECT_EQ(ordered[3].rect.y(), 60);
+  // 8 at rest, 8 + 8 × the larger lift when pressed, 0 across rows.
+  EXPECT_EQ(GooSurface::smoothingOf(ordered), (std::vector<double>{12, 8, 0}));
+  // A pane whose centre is half a height away starts a row of its own.
+  EXPECT_EQ(GooSurface::smoothingOf(GooSurface::rows({record(0, 0, 100, 40), record(110, 20, 100, 40)})),
+            (std::vector<double>{0}));
+  // Non-finite records are dropped rather than sorted.
+  EXPECT_EQ(GooSurface::rows({record(std::nan(""), 0, 10, 10), record(0, 0, 10, 10)}).size(), 1u);
+}
+
+TEST(GooSurface, PaintsPanesAsOneOutline) {
+  SurfaceFixture f;
+  f.paneAt(10);
+  f.paneAt(113);  // 3 px gap: the neck closes it at rest
+  f.paneAt(260);  // 47 px away: a pill of its own
+  const QImage image = renderOf(*f.surface);
+  EXPECT_EQ(image.pixelColor(60, 50), QColor(Qt::red));
+  EXPECT_EQ(image.pixelColor(111, 50), QColor(Qt::red));
+  EXPECT_EQ(image.pixelColor(111, 32), QColor(Qt::white));
+  EXPECT_EQ(image.pixelColor(236, 50), QColor(Qt::white));
+  EXPECT_EQ(image.pixelColor(300, 50), QColor(Qt::red));
+  // Pill corners stay clear.
+  EXPECT_EQ(image.pixelColor(11, 31), QColor(Qt::white));
+}
+
+TEST(GooSurface, PanesInDifferentRowsNeverMelt) {
+  SurfaceFixture f;
+  f.paneAt(10, 10);
+  f.paneAt(10, 51);  // touching from below but for one pixel
+  const QImage image = renderOf(*f.surface);
+  EXPECT_EQ(image.pixelColor(60, 30), QColor(Qt::red));
+  EXPECT_EQ(image.pixelColor(60, 70), QColor(Qt::red));
+  // Between the two pills' end caps, where a neck would fill.
+  EXPECT_EQ(image.pixelColor(12, 50), QColor(Qt::white));
+}
+
+TEST(GooSurface, NoPanesPaintsOnlyTheChild) {
+  SurfaceFixture f;
+  auto* content = new QWidget();
+  content->setAutoFillBackground(false);
+  f.surface->setChild(content);
+  EXPECT_EQ(content->geometry(), f.surface->rect());
+  EXPECT_EQ(renderOf(*f.surface).pixelColor(200, 50), QColor(Qt::white));
+  EXPECT_EQ(f.surface->outlineComputations(), 0);
+  // A pane inside the child registers with the surface.
+  auto* pane = f.paneAt(150, 30, 100, 40, content);
+  EXPECT_EQ(pane->surface(), f.surface.get());
+  EXPECT_EQ(renderOf(*f.surface).pixelColor(200, 50), QColor(Qt::red));
+  // A hidden pane is skipped.
+  pane->hide();
+  EXPECT_EQ(renderOf(*f.surface).pixelColor(200, 50), QColor(Qt::white));
+}
+
+TEST(GooSurface, OutlineIsCachedUntilPanesMove) {
+  SurfaceFixture f;
+  GooPane* a = f.paneAt(10);
+  f.paneAt(113);
+  renderOf(*f.surface);
+  renderOf(*f.surface);
+  EXPECT_EQ(f.surface->outlineComputations(), 1);
+  a->move(20, 30);
+  renderOf(*f.surface);
+  EXPECT_EQ(f.surface->outlineComputations(), 2);
+  f.surface->setColor(Color{1, 0, 0, 1});
+  renderOf(*f.surface);
+  EXPECT_EQ(f.surface->outlineComputations(), 2);
+
+  // A pane inside a container follows the container's moves.
+  auto* box = new QWidget(f.surface.get());
+  box->setGeometry(0, 0, 400, 100);
+  f.paneAt(260, 30, 100, 40, box);
+  EXPECT_EQ(renderOf(*f.surface).pixelColor(310, 50), QColor(Qt::blue));
+  box->move(0, 40);
+  const QImage moved = renderOf(*f.surface);
+  EXPECT_EQ(f.surface->outlineComputations(), 4);
+  EXPECT_EQ(moved.pixelColor(310, 50), QColor(Qt::white));
+  EXPECT_EQ(moved.pixelColor(310, 90), QColor(Qt::blue));
+}
+
+TEST(GooSurface, ShadowsStayOutsideTheOutline) {
+  SurfaceFixture f;
+  f.paneAt(10);
+  f.paneAt(113);
+  // Translucent fill: the inside shows the background through it, unshaded.
+  f.surface->setColor(kRed.withAlpha(0.5));
+  const QColor plainInside = renderOf(*f.surface).pixelColor(60, 60);
+  f.surface->setShadows({BoxShadow{Color{1, 0, 0, 0}, QPointF(0, 8), 6, 0}});
+  const QImage shaded = renderOf(*f.surface);
+  EXPECT_EQ(shaded.pixelColor(60, 60), plainInside);
+  EXPECT_EQ(shaded.pixelColor(111, 50), plainInside);
+  // Just below the outline the shadow darkens the background.
+  EXPECT_LT(shaded.pixelColor(60, 74).lightness(), 200);
+  // Far outside the shadow's reach it does not.
+  EXPECT_EQ(shaded.pixelColor(60, 5), QColor(Qt::white));
+}
+
+TEST(GooPane, RegistersWithTheNearestSurface) {
+  SurfaceFixture f;
+  GooPane* a = f.paneAt(10);
+  GooPane* b = f.paneAt(113);
+  EXPECT_EQ(f.surface->panes(), (std::vector<GooPane*>{a, b}));
+  delete a;
+  EXPECT_EQ(f.surface->panes(), (std::vector<GooPane*>{b}));
+
+  // Moved to another surface, it leaves the first one.
+  GooSurface other;
+  b->setParent(&other);
+  EXPECT_TRUE(f.surface->panes().empty());
+  EXPECT_EQ(other.panes(), (std::vector<GooPane*>{b}));
+  EXPECT_EQ(b->surface(), &other);
+
+  // A pane built outside any surface joins when its container is moved in.
+  QWidget container;
+  GooPane* loose = f.paneAt(0, 0, 100, 40, &container);
+  EXPECT_EQ(loose->surface(), nullptr);
+  EXPECT_FALSE(GooSurface::of(loose));
+  container.setParent(f.surface.get());
+  EXPECT_EQ(loose->surface(), f.surface.get());
+  EXPECT_TRUE(GooSurface::of(loose));
+  container.setParent(nullptr);
+  EXPECT_EQ(loose->surface(), nullptr);
+
+  // A button inside a surface becomes a pane in its place.
+  auto* row = new QWidget(f.surface.get());
+  auto* layout = new QHBoxLayout(row);
+  auto* button = new QWidget();
+  layout->addWidget(button);
+  GooPane* background = GooSurface::buttonBackground(button);
+  EXPECT_EQ(background->child(), button);
+  EXPECT_EQ(button->parentWidget(), background);
+  EXPECT_EQ(layout->indexOf(background), 0);
+  EXPECT_EQ(background->surface(), f.surface.get());
+
+  // A surface destroyed with its panes still inside it.
+  auto doomed = std::make_unique<GooSurface>();
+  new GooPane(doomed.get());
+  doomed.reset();
+  EXPECT_EQ(b->lift(), 0);
+}
+
+}  // namespace
+}  // namespace quorvex::ui
