@@ -55,16 +55,19 @@ const QByteArray& sparkleShaderSource() {
 }
 
 SparkleGpu& sparkleGpu() {
-  static SparkleGpu gpu = [] {
-    SparkleGpu g;
+  // Kept to the very end: a GL context must not outlive the application's
+  // platform connection in a static destructor.
+  static SparkleGpu& gpu = *[] {
+    auto* made = new SparkleGpu();
+    SparkleGpu& g = *made;
     const QByteArray& source = sparkleShaderSource();
-    if (source.isEmpty()) return g;
+    if (source.isEmpty()) return made;
     g.context = std::make_unique<QOpenGLContext>();
-    if (!g.context->create()) return g;
+    if (!g.context->create()) return made;
     g.surface = std::make_unique<QOffscreenSurface>();
     g.surface->setFormat(g.context->format());
     g.surface->create();
-    if (!g.surface->isValid() || !g.context->makeCurrent(g.surface.get())) return g;
+    if (!g.surface->isValid() || !g.context->makeCurrent(g.surface.get())) return made;
     g.program = std::make_unique<QOpenGLShaderProgram>();
     QByteArray fragment = source;
     if (g.context->isOpenGLES()) fragment.prepend("#define GL_ES 1\n");
@@ -72,11 +75,11 @@ SparkleGpu& sparkleGpu() {
         !g.program->addShaderFromSourceCode(QOpenGLShader::Fragment, fragment) || !g.program->link()) {
       qWarning("press sparkles: the built-in shader does not compile: %s", qPrintable(g.program->log()));
       g.context->doneCurrent();
-      return g;
+      return made;
     }
     g.context->doneCurrent();
     g.ready = true;
-    return g;
+    return made;
   }();
   return gpu;
 }
