@@ -104,7 +104,7 @@ bool cardHasTapRecognizer(const QWidget* w) {
                      [](GestureRecognizer* r) { return dynamic_cast<TapGestureRecognizer*>(r) != nullptr; });
 }
 
-QColor blendOver(const QColor& top, const QColor& base) {
+QColor cardBlendOver(const QColor& top, const QColor& base) {
   const double a = top.alphaF() + base.alphaF() * (1 - top.alphaF());
   if (a <= 0) return QColor(0, 0, 0, 0);
   auto ch = [&](double t, double b) { return (t * top.alphaF() + b * base.alphaF() * (1 - top.alphaF())) / a; };
@@ -115,7 +115,7 @@ QColor blendOver(const QColor& top, const QColor& base) {
 }
 
 Color cardBlend(const Color& top, const Color& base) {
-  const QColor c = blendOver(top.toQColor(), base.toQColor());
+  const QColor c = cardBlendOver(top.toQColor(), base.toQColor());
   return Color{static_cast<float>(c.alphaF()), static_cast<float>(c.redF()), static_cast<float>(c.greenF()),
                static_cast<float>(c.blueF())};
 }

@@ -39,7 +39,7 @@ class SurfaceSideOverlay : public QWidget {
   std::optional<RoundedSuperellipseBorder> shape_;
 };
 
-void fillChild(QWidget* child, QWidget* side, const QSize& size) {
+void surfaceFillChild(QWidget* child, QWidget* side, const QSize& size) {
   if (child) child->setGeometry(QRect(QPoint(0, 0), size));
   if (side) {
     side->setGeometry(QRect(QPoint(0, 0), size));
@@ -93,8 +93,13 @@ ThemePtr elevated(const ThemePtr& theme) {
 ElevatedSurfaceTheme::ElevatedSurfaceTheme(QWidget* host) : QObject(host), host_(host) {
   new Scope<ElevatedMarker>(host, std::make_shared<const ElevatedMarker>());
   QWidget* outer = host->parentWidget();
-  const ThemePtr enclosing =
-      outer ? Scope<ThemeData>::watch(outer, this, [this] { refresh(); }) : nullptr;
+  // The watch lives as long as `outer`, which may outlive this scope.
+  QPointer<ElevatedSurfaceTheme> self(this);
+  const ThemePtr enclosing = outer ? Scope<ThemeData>::watch(outer, this,
+                                                             [self] {
+                                                               if (self) self->refresh();
+                                                             })
+                                   : nullptr;
   theme_ = new Theme(host, elevated(enclosing ? enclosing : Theme::fallback()));
 }
 
@@ -179,7 +184,7 @@ void Surface::setChild(QWidget* child) {
     child_->setParent(this);
     child_->show();
   }
-  fillChild(child_, side_, size());
+  surfaceFillChild(child_, side_, size());
   updateGeometry();
 }
 
@@ -240,7 +245,7 @@ void Surface::paintEvent(QPaintEvent*) {
 }
 
 void Surface::resizeEvent(QResizeEvent*) {
-  fillChild(child_, side_, size());
+  surfaceFillChild(child_, side_, size());
   if (clips()) updateEffects();
 }
 

@@ -31,7 +31,7 @@ class CardProbeChild : public View {
   QSizeF size_;
 };
 
-std::function<QSizeF(const BoxConstraints&)> fixedChild(QSizeF s) {
+std::function<QSizeF(const BoxConstraints&)> cardFixedChild(QSizeF s) {
   return [s](const BoxConstraints& c) { return c.constrain(s); };
 }
 
@@ -60,7 +60,7 @@ TEST(CardSurfaceLayout, Table) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    const auto g = layoutCardSurface(k.c, k.m, k.child ? fixedChild(*k.child) : nullptr);
+    const auto g = layoutCardSurface(k.c, k.m, k.child ? cardFixedChild(*k.child) : nullptr);
     EXPECT_EQ(g.box, k.box);
     EXPECT_EQ(g.surface, k.surface);
     EXPECT_EQ(g.childOffset, k.childOffset);

@@ -14,7 +14,6 @@ namespace quorvex::ui {
 namespace {
 
 using namespace std::chrono_literals;
-using S = InteractionState;
 
 TEST(StateOverlay, ColoursByStateAndBrightness) {
   struct Case {
@@ -25,12 +24,12 @@ TEST(StateOverlay, ColoursByStateAndBrightness) {
   };
   const StateOverlay both{true, true}, hoverOnly{true, false}, focusOnly{false, false};
   const Case cases[] = {
-      {both, {S::pressed, S::focused}, Brightness::dark, 0x40CCCCCC},
-      {both, {S::pressed}, Brightness::light, 0x66BCBCBC},
-      {hoverOnly, {S::pressed, S::hovered}, Brightness::light, 0x0A000000},
-      {both, {S::focused, S::hovered}, Brightness::dark, 0x1FFFFFFF},
-      {focusOnly, {S::hovered}, Brightness::light, std::nullopt},
-      {focusOnly, {S::focused}, Brightness::light, 0x1F000000},
+      {both, {InteractionState::pressed, InteractionState::focused}, Brightness::dark, 0x40CCCCCC},
+      {both, {InteractionState::pressed}, Brightness::light, 0x66BCBCBC},
+      {hoverOnly, {InteractionState::pressed, InteractionState::hovered}, Brightness::light, 0x0A000000},
+      {both, {InteractionState::focused, InteractionState::hovered}, Brightness::dark, 0x1FFFFFFF},
+      {focusOnly, {InteractionState::hovered}, Brightness::light, std::nullopt},
+      {focusOnly, {InteractionState::focused}, Brightness::light, 0x1F000000},
       {both, {}, Brightness::dark, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -97,7 +96,7 @@ TEST(PressRegion, HoverColourOnlyForHoverAloneAndNothingWithoutOverlay) {
   QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), f.region->mapToGlobal(QPointF(5, 5)));
   QApplication::sendEvent(f.region, &enter);
   EXPECT_EQ(f.region->rebuilds(), 0);  // without an overlay states change nothing
-  EXPECT_TRUE(f.region->states().count(S::hovered));
+  EXPECT_TRUE(f.region->states().count(InteractionState::hovered));
   f.region->setOverlay(StateOverlay{true, true});
   f.region->setHoverColor(Color::fromArgb(0x3300FF00));
   EXPECT_EQ(f.region->overlayColor()->toArgb(), 0x3300FF00u);
@@ -113,7 +112,7 @@ TEST(PressRegion, KeyboardAndAccessibleActivation) {
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   QApplication::sendEvent(f.region, &enter);
   EXPECT_EQ(f.taps, 1);
-  EXPECT_FALSE(f.region->states().count(S::pressed));  // keys do not press
+  EXPECT_FALSE(f.region->states().count(InteractionState::pressed));  // keys do not press
   EXPECT_EQ(f.region->focusPolicy(), Qt::TabFocus);
 
   QAccessibleInterface* a = QAccessible::queryAccessibleInterface(f.region);
@@ -132,7 +131,7 @@ TEST(PressRegion, KeyboardAndAccessibleActivation) {
   clock->pump(100ms);
   f.pointer(PointerEventType::up);
   EXPECT_EQ(f.taps, 2);
-  EXPECT_FALSE(f.region->states().count(S::pressed));
+  EXPECT_FALSE(f.region->states().count(InteractionState::pressed));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/press_sparkles.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
@@ -12,6 +13,13 @@ namespace quorvex::ui {
 namespace {
 
 using namespace std::chrono_literals;
+
+TEST(PressSparkles, TheShaderIsBuiltIntoTheProgram) {
+  QFile shader(":/packages/ormell_ui/shaders/ink_sparkle.frag");
+  ASSERT_TRUE(shader.open(QIODevice::ReadOnly));
+  const QByteArray source = shader.readAll();
+  EXPECT_TRUE(source.contains("uniform float u[28]"));
+}
 
 TEST(SparkleUniforms, ForA60By80Surface) {
   const Color ink = Color::fromArgb(0xFF336699).withAlpha(0.1);

@@ -35,7 +35,7 @@ struct PressPointer {
   }
 };
 
-std::vector<GestureRecognizer*> pathOf(QWidget* w) {
+std::vector<GestureRecognizer*> pressPathOf(QWidget* w) {
   std::vector<GestureRecognizer*> path;
   for (; w; w = w->parentWidget()) {
     if (const GestureDetector* d = GestureDetector::of(w)) {
@@ -45,13 +45,13 @@ std::vector<GestureRecognizer*> pathOf(QWidget* w) {
   return path;
 }
 
-struct ScrollFixture {
+struct PressScrollFixture {
   QScrollArea area;
   QWidget* content;
   PressSurface* card;
   VerticalDragGestureRecognizer* drag;
   int taps = 0;
-  ScrollFixture() {
+  PressScrollFixture() {
     area.resize(200, 100);
     content = new QWidget();
     content->resize(180, 1000);
@@ -73,10 +73,10 @@ struct ScrollFixture {
 
 TEST(PressSurface, AScrollWithin150msShowsNoTint) {
   ScopedVirtualClock clock;
-  ScrollFixture f;
+  PressScrollFixture f;
   ASSERT_TRUE(inScrollableThatCanScroll(f.card));
   PressPointer p{*clock, f.centre()};
-  p.send(PointerEventType::down, pathOf(f.card));
+  p.send(PointerEventType::down, pressPathOf(f.card));
   EXPECT_TRUE(f.card->hasPendingPress());
   EXPECT_EQ(f.card->pressValue(), 0.0);
   clock->pump(40ms);
@@ -91,7 +91,7 @@ TEST(PressSurface, AScrollWithin150msShowsNoTint) {
 
   // Held still, the tint comes after the delay; a quick tap still activates.
   p.at = f.centre();
-  p.send(PointerEventType::down, pathOf(f.card));
+  p.send(PointerEventType::down, pressPathOf(f.card));
   clock->pump(150ms);
   EXPECT_EQ(f.card->pressValue(), 1.0);
   p.send(PointerEventType::up);
@@ -188,7 +188,7 @@ TEST(PressSurface, ReducedMotionMakesEveryFadeImmediate) {
   card->setGeometry(0, 0, 80, 40);
   window.show();
   PressPointer p{*clock, card->mapToGlobal(QPointF(40, 20))};
-  p.send(PointerEventType::down, pathOf(card));
+  p.send(PointerEventType::down, pressPathOf(card));
   EXPECT_EQ(card->pressValue(), 1.0);  // ink in at once
   p.send(PointerEventType::up);
   EXPECT_EQ(card->pressValue(), 0.0);  // and out at once
@@ -229,7 +229,7 @@ TEST(PressSurface, InkWaitsForTapDownOnTouchAndSparklesOnlyOnAndroid) {
   card->setGeometry(0, 0, 80, 40);
   window.show();
   PressPointer touch{*clock, card->mapToGlobal(QPointF(10, 10)), PointerDeviceKind::touch};
-  touch.send(PointerEventType::down, pathOf(card));
+  touch.send(PointerEventType::down, pressPathOf(card));
   EXPECT_EQ(card->pressValue(), 0.0);
   clock->pump(100ms);  // the recogniser's press timeout: tap down
   clock->pumpFor(50ms);
@@ -239,11 +239,11 @@ TEST(PressSurface, InkWaitsForTapDownOnTouchAndSparklesOnlyOnAndroid) {
   EXPECT_TRUE(card->sparkles().isEmpty());  // Windows theme: no sparkles
 
   theme->setData(ThemeData::make({.platform = TargetPlatform::android}));
-  touch.send(PointerEventType::down, pathOf(card));
+  touch.send(PointerEventType::down, pressPathOf(card));
   clock->pump(100ms);
   ASSERT_EQ(card->sparkles().count(), 1u);
   touch.send(PointerEventType::up);
-  touch.send(PointerEventType::down, pathOf(card));
+  touch.send(PointerEventType::down, pressPathOf(card));
   clock->pump(100ms);
   ASSERT_EQ(card->sparkles().count(), 2u);
   const auto live = card->sparkles().live();
@@ -255,9 +255,9 @@ TEST(PressSurface, InkWaitsForTapDownOnTouchAndSparklesOnlyOnAndroid) {
 
 TEST(PressSurface, DeletedWhilePressIsPendingRunsNothingLater) {
   ScopedVirtualClock clock;
-  ScrollFixture f;
+  PressScrollFixture f;
   PressPointer p{*clock, f.centre()};
-  p.send(PointerEventType::down, pathOf(f.card));
+  p.send(PointerEventType::down, pressPathOf(f.card));
   ASSERT_TRUE(f.card->hasPendingPress());
   delete f.card;
   clock->pumpFor(300ms);  // the 150 ms timer must not touch the gone surface

@@ -104,6 +104,9 @@ TEST(ElevatedTheme, NeverCompoundsAndIsAMarkerInLightMode) {
   const auto dark2 = seededColorScheme(Brightness::dark, 0xFF009688);
   Theme::nearestTheme(&root)->setData(ThemeData::make({.colorScheme = dark2, .elevatedColorScheme = elevated(dark2)}));
   EXPECT_EQ(Theme::peek(inside)->colorScheme()->surface, dark2->surfaceContainer);
+  // A closed sheet leaves no watcher behind that a later theme change could reach.
+  delete sheet;
+  Theme::nearestTheme(&root)->setData(darkTheme);
 }
 
 TEST(AppShape, RadiiAndOutline) {
