@@ -9,6 +9,8 @@
 #include "app/ui_toolkit/surface.h"
 #include "app/ui_toolkit/theme.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -123,10 +125,18 @@ TEST(PressSurface, KeyboardActivationFlashesAndCallsOnce) {
   EXPECT_EQ(card->pressValue(), 0.0);
   EXPECT_FALSE(states.has(InteractionState::pressed));
   EXPECT_EQ(taps, 1);
+  // The accessible press is the same activation.
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(card);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->role(), QAccessible::Button);
+  a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(taps, 2);
+  clock->pumpUntilIdle();
   // Disabled: keys and pointers do nothing and it cannot take focus.
   card->setDisabled(true);
   QApplication::sendEvent(card, &space);
-  EXPECT_EQ(taps, 1);
+  EXPECT_EQ(taps, 2);
+  EXPECT_TRUE(a->state().disabled);
   EXPECT_EQ(card->focusPolicy(), Qt::NoFocus);
   EXPECT_TRUE(states.has(InteractionState::disabled));
   EXPECT_EQ(card->cursor().shape(), Qt::ArrowCursor);
