@@ -100,8 +100,11 @@ namespace {
 bool cardHasTapRecognizer(const QWidget* w) {
   const GestureDetector* d = GestureDetector::of(w);
   if (!d) return false;
-  return std::any_of(d->recognizers().begin(), d->recognizers().end(),
-                     [](GestureRecognizer* r) { return dynamic_cast<TapGestureRecognizer*>(r) != nullptr; });
+  // A tap recogniser with no handler (a disabled control) claims nothing.
+  return std::any_of(d->recognizers().begin(), d->recognizers().end(), [](GestureRecognizer* r) {
+    const auto* tap = dynamic_cast<TapGestureRecognizer*>(r);
+    return tap && (tap->onTap || tap->onTapDown || tap->onTapUp);
+  });
 }
 
 QColor cardBlendOver(const QColor& top, const QColor& base) {

@@ -12,6 +12,19 @@ namespace quorvex::ui {
 
 using namespace std::chrono_literals;
 
+namespace {
+
+// A disabled region has no tap handler and stays out of the arena, so a
+// pressable surface around it gets the tap.
+class PressRegionTap : public TapGestureRecognizer {
+ public:
+  bool isPointerAllowed(const PointerEvent& down) const override {
+    return onTap != nullptr && TapGestureRecognizer::isPointerAllowed(down);
+  }
+};
+
+}  // namespace
+
 std::optional<Color> StateOverlay::resolve(const InteractionStates& s, Brightness b) const {
   const bool dark = b == Brightness::dark;
   if (presses && s.count(InteractionState::pressed)) return Color::fromArgb(dark ? 0x40CCCCCC : 0x66BCBCBC);
@@ -24,7 +37,7 @@ PressRegion::PressRegion(QWidget* parent) : View(parent), fade_(this, {.value = 
   installPressAccessibility();
   setAttribute(Qt::WA_Hover);
   auto* detector = new GestureDetector(this);
-  tap_ = &detector->add<TapGestureRecognizer>();
+  tap_ = &detector->add<PressRegionTap>();
   GestureBinding::instance().installEventFilter();
   fade_.addListener([this] { update(); }, this);
   setOnPressed(nullptr);

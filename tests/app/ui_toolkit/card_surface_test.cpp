@@ -1,6 +1,7 @@
 #include "app/ui_toolkit/card_surface.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layer.h"
+#include "app/ui_toolkit/press_region.h"
 #include "app/ui_toolkit/press_surface.h"
 #include "app/ui_toolkit/theme.h"
 
@@ -168,6 +169,22 @@ TEST(CardSurface, ANestedInteractiveSurfaceKeepsTheOuterOneUnpressed) {
   clock->pumpUntilIdle();
   EXPECT_EQ(outerTaps, 2);
   EXPECT_EQ(innerTaps, 1);
+  // A light press region inside takes its own taps while it has a handler.
+  auto* region = new PressRegion();
+  int regionTaps = 0;
+  region->setOnPressed([&] { ++regionTaps; });
+  outer->setChild(region);
+  outer->setMinimum({80, BoxConstraints::kInfinity, 80, BoxConstraints::kInfinity});
+  outer->setChildFills(true);
+  QApplication::processEvents();  // the replaced child goes
+  cardClick(window, QPointF(40, 40));
+  clock->pumpUntilIdle();
+  EXPECT_EQ(regionTaps, 1);
+  EXPECT_EQ(outerTaps, 2);
+  region->setOnPressed(nullptr);
+  cardClick(window, QPointF(40, 40));
+  clock->pumpUntilIdle();
+  EXPECT_EQ(outerTaps, 3);
 }
 
 QImage cardRender(QWidget& w, QColor background) {

@@ -179,6 +179,9 @@ TEST(PressSurface, TabShowsTheRingAndAPointerPressHidesItWhileFocusStays) {
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(250, 80), window.mapToGlobal(QPointF(250, 80)), Qt::LeftButton,
                     Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&window, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(250, 80), window.mapToGlobal(QPointF(250, 80)),
+                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&window, &release);
   EXPECT_FALSE(FocusMovedByKey::instance().moved());
   EXPECT_TRUE(second->hasFocus());
   EXPECT_FALSE(second->showsFocusRing());

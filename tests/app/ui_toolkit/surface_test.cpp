@@ -215,6 +215,9 @@ TEST(Surface, AColouredPanelSwallowsPressesAndAPlainOneLetsThemThrough) {
     QMouseEvent e(QEvent::MouseButtonPress, QPointF(50, 50), s->mapToGlobal(QPointF(50, 50)), Qt::LeftButton,
                   Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(s, &e);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(50, 50), s->mapToGlobal(QPointF(50, 50)), Qt::LeftButton,
+                   Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(s, &up);
   };
   press();
   EXPECT_EQ(parent.presses, 1);
