@@ -281,7 +281,10 @@ void PressSurface::themeContent() {
   if (!current_.content && !iconSize_ && !textStyle_) return;  // the child as it is
   const std::optional<Color> c = shownContentColor();
   if (!iconScope_) iconScope_ = new IconStyleScope(this, std::make_shared<const IconStyle>());
-  const IconStyle icon{c, iconSize_};
+  // Merged over the icon style around the surface.
+  const auto ambient = parentWidget() ? Scope<IconStyle>::maybeOf(parentWidget()) : nullptr;
+  const IconStyle icon{c ? c : ambient ? ambient->color : std::nullopt,
+                       iconSize_ ? iconSize_ : ambient ? ambient->size : std::nullopt};
   if (!(*iconScope_->value() == icon)) iconScope_->setValue(std::make_shared<const IconStyle>(icon));
   if (textStyle_) {
     TextStyle style = *textStyle_;

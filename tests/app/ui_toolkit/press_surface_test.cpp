@@ -113,6 +113,9 @@ TEST(PressSurface, KeyboardActivationFlashesAndCallsOnce) {
   InteractionStatesController states;
   card->setStatesController(&states);
   window.show();
+  // No content colour, icon size or text style: the child is left as it is.
+  EXPECT_EQ(Scope<IconStyle>::maybeOf(card), nullptr);
+  EXPECT_EQ(Scope<TextStyle>::maybeOf(card), nullptr);
   QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " ");
   QApplication::sendEvent(card, &space);
   EXPECT_EQ(taps, 1);
@@ -225,6 +228,7 @@ TEST(PressSurface, LookChangeMidFadeStartsFromWhatIsShown) {
   EXPECT_GT(mid.red, 0.2f);
   EXPECT_LT(mid.red, 0.99f);
   EXPECT_EQ(iconStyleOf(card).color, card->shownContentColor());
+  EXPECT_EQ(iconStyleOf(card).size, std::nullopt);
   card->setColor(Color::fromArgb(0xFF0000FF));
   EXPECT_NEAR(card->paintedColor().red, mid.red, 1e-5);  // no jump
   clock->pumpFor(250ms);
