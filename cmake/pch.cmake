@@ -51,7 +51,9 @@ function(qv_pch_kind_of out)
   get_property(widget_modules GLOBAL PROPERTY QV_PCH_WIDGETS_MODULES)
   get_property(core_modules GLOBAL PROPERTY QV_PCH_CORE_MODULES)
   foreach(d ${ARGN})
-    if(d MATCHES "^Qt6::(Gui|Widgets|OpenGL|OpenGLWidgets|Svg)$" OR d IN_LIST widget_modules)
+    # Qt Gui alone takes the core header: the widgets one defines QT_WIDGETS_LIB,
+    # which a target without Qt Widgets does not, and GCC then refuses it.
+    if(d MATCHES "^Qt6::(Widgets|OpenGLWidgets)$" OR d IN_LIST widget_modules)
       set(kind widgets)
     elseif(kind STREQUAL "" AND (d MATCHES "^Qt6::" OR d IN_LIST core_modules))
       set(kind core)

@@ -2,6 +2,16 @@
 
 namespace quorvex::ui {
 
+std::string toString(SurfaceLevel level) {
+  switch (level) {
+    case SurfaceLevel::page: return "SurfaceLevel.page";
+    case SurfaceLevel::card: return "SurfaceLevel.card";
+    case SurfaceLevel::block: return "SurfaceLevel.block";
+    case SurfaceLevel::inset: return "SurfaceLevel.inset";
+  }
+  return "SurfaceLevel.page";
+}
+
 Color colorOf(SurfaceLevel level, const ColorScheme& s) {
   const bool dark = s.isDark();
   switch (level) {
@@ -11,6 +21,16 @@ Color colorOf(SurfaceLevel level, const ColorScheme& s) {
     case SurfaceLevel::inset: return s.surfaceContainerHighest;
   }
   return s.surface;
+}
+
+SurfaceLevel raised(SurfaceLevel level) {
+  switch (level) {
+    case SurfaceLevel::page: return SurfaceLevel::card;
+    case SurfaceLevel::card: return SurfaceLevel::block;
+    case SurfaceLevel::block:
+    case SurfaceLevel::inset: return SurfaceLevel::inset;
+  }
+  return SurfaceLevel::inset;
 }
 
 }  // namespace quorvex::ui

@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +15,8 @@ struct Page {
   std::string name;
   std::string title;
   std::function<QWidget*()> make;
+  // Adds a page's own fields for one named widget to `--dump`'s entry.
+  std::function<void(const QWidget*, nlohmann::ordered_json&)> dump = nullptr;
 };
 
 const std::vector<Page>& pages();
@@ -23,5 +27,7 @@ QWidget* makeLayersPage();
 QWidget* makeGesturesPage();
 QWidget* makeThemePage();
 QWidget* makeShapesPage();
+QWidget* makeSurfacesPage();
+void dumpSurfaces(const QWidget* widget, nlohmann::ordered_json& out);
 
 }  // namespace quorvex::gallery

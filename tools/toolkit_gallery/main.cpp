@@ -2,6 +2,7 @@
 //   toolkit_gallery --list
 //   toolkit_gallery [--page NAME]                   (a window)
 //   toolkit_gallery --page NAME --screenshot FILE [--size WxH]   (renders one page to PNG)
+//   toolkit_gallery --page NAME --dump [--size WxH]   (the page's named widgets as JSON)
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/picture.h"
 #include "app/ui_toolkit/view.h"
@@ -11,6 +12,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QTabWidget>
+
+#include <nlohmann/json.hpp>
+
+#include <cxxabi.h>
 
 #include <cstdio>
 #include <algorithm>
@@ -28,9 +33,65 @@ const std::vector<Page>& pages() {
       {"gestures", "Gestures", makeGesturesPage},
       {"theme", "Theme", makeThemePage},
       {"shapes", "Shapes", makeShapesPage},
+      {"surfaces", "Surfaces", makeSurfacesPage, dumpSurfaces},
   };
   return list;
 }
+
+namespace {
+
+// The page at the asked size: a width and height, a width and the page's own
+// height (height 0), or its size hint grown to 960 × 640.
+void sizePage(QWidget* w, QSize size) {
+  if (size.isValid() && size.height() > 0) {
+    w->resize(size);
+  } else if (size.isValid()) {
+    const QSizeF measured = quorvex::ui::measureWidget(
+        w, quorvex::ui::BoxConstraints{0, static_cast<qreal>(size.width()), 0, quorvex::ui::BoxConstraints::kInfinity});
+    w->resize(size.width(), std::max(1, static_cast<int>(std::ceil(measured.height()))));
+  } else {
+    w->resize(w->sizeHint().expandedTo(QSize(960, 640)));
+  }
+}
+
+std::string typeName(const QWidget* w) {
+  int status = 0;
+  char* name = abi::__cxa_demangle(typeid(*w).name(), nullptr, nullptr, &status);
+  std::string out = status == 0 && name ? name : typeid(*w).name();
+  std::free(name);
+  // The anonymous namespaces of the pages say nothing here.
+  for (std::string::size_type at; (at = out.find("(anonymous namespace)::")) != std::string::npos;)
+    out.erase(at, std::strlen("(anonymous namespace)::"));
+  return out;
+}
+
+// Every named widget below the page, in creation order: name, class,
+// geometry in page coordinates, visibility, then the page's own fields.
+nlohmann::ordered_json dumpPage(const Page& page, QWidget* root) {
+  nlohmann::ordered_json widgets = nlohmann::ordered_json::array();
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if (w->objectName().isEmpty()) continue;
+    nlohmann::ordered_json entry;
+    entry["name"] = w->objectName().toStdString();
+    entry["type"] = typeName(w);
+    const QPoint at = w->mapTo(root, QPoint(0, 0));
+    entry["x"] = at.x();
+    entry["y"] = at.y();
+    entry["width"] = w->width();
+    entry["height"] = w->height();
+    entry["visible"] = w->isVisibleTo(root);
+    if (page.dump) page.dump(w, entry);
+    widgets.push_back(std::move(entry));
+  }
+  nlohmann::ordered_json out;
+  out["page"] = page.name;
+  out["width"] = root->width();
+  out["height"] = root->height();
+  out["widgets"] = std::move(widgets);
+  return out;
+}
+
+}  // namespace
 
 }  // namespace quorvex::gallery
 
@@ -39,6 +100,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const char* page = nullptr;
   const char* screenshot = nullptr;
+  bool dump = false;
   QSize size;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--page") && i + 1 < argc) {
@@ -52,11 +114,13 @@ int main(int argc, char** argv) {
         return 2;
       }
       size = QSize(w, h);
+    } else if (!std::strcmp(argv[i], "--dump")) {
+      dump = true;
     } else if (!std::strcmp(argv[i], "--list")) {
       for (const Page& p : pages()) std::printf("%s\n", p.name.c_str());
       return 0;
     } else {
-      std::fprintf(stderr, "usage: toolkit_gallery [--list] [--page NAME] [--screenshot FILE [--size WxH]]\n");
+      std::fprintf(stderr, "usage: toolkit_gallery [--list] [--page NAME] [--screenshot FILE [--size WxH]] [--dump]\n");
       return 2;
     }
   }
@@ -71,27 +135,19 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (screenshot) {
+  if (screenshot || dump) {
     if (!chosen) chosen = &pages().front();
     std::unique_ptr<QWidget> w(chosen->make());
-    if (size.isValid() && size.height() > 0) {
-      w->resize(size);
-    } else if (size.isValid()) {
-      // The page's own height at that width.
-      const QSizeF measured = quorvex::ui::measureWidget(
-          w.get(), quorvex::ui::BoxConstraints{0, static_cast<qreal>(size.width()), 0, quorvex::ui::BoxConstraints::kInfinity});
-      w->resize(size.width(), std::max(1, static_cast<int>(std::ceil(measured.height()))));
-    } else {
-      w->resize(w->sizeHint().expandedTo(QSize(960, 640)));
-    }
-    // Let animations show a mid-run frame, not only their start.
+    sizePage(w.get(), size);
+    // Rendering also lays the page out (pending resizes reach every widget).
     QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
     w->render(&image);
-    if (!image.save(QString::fromLocal8Bit(screenshot), "PNG")) {
+    if (screenshot && !image.save(QString::fromLocal8Bit(screenshot), "PNG")) {
       std::fprintf(stderr, "cannot write %s\n", screenshot);
       return 1;
     }
+    if (dump) std::printf("%s\n", dumpPage(*chosen, w.get()).dump(2).c_str());
     return 0;
   }
 

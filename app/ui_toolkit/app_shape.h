@@ -1,0 +1,72 @@
+// Corner radii, border sides and the toolkit's rounded-superellipse outline:
+// every card, row, popup and sheet outline is made through AppShape.
+#pragma once
+
+#include "app/ui_toolkit/color.h"
+
+#include <QPainterPath>
+#include <QRectF>
+
+class QPainter;
+
+namespace quorvex::ui {
+
+// Circular corner radii, clockwise from the top left.
+struct CornerRadii {
+  qreal topLeft = 0;
+  qreal topRight = 0;
+  qreal bottomRight = 0;
+  qreal bottomLeft = 0;
+  bool isZero() const { return topLeft <= 0 && topRight <= 0 && bottomRight <= 0 && bottomLeft <= 0; }
+  bool operator==(const CornerRadii&) const = default;
+};
+
+struct AppRadius {
+  static CornerRadii all(qreal r) { return {r, r, r, r}; }
+  static CornerRadii vertical(qreal top, qreal bottom) { return {top, top, bottom, bottom}; }
+};
+
+enum class BorderStyle { none, solid };
+
+// Where the stroke lies relative to the outline: -1 just inside, 0 centred,
+// 1 just outside; larger values stand off the outline.
+struct BorderSide {
+  Color color = kBlack;
+  qreal width = 1.0;
+  BorderStyle style = BorderStyle::solid;
+  qreal strokeAlign = -1.0;
+
+  static BorderSide none() { return {kBlack, 0.0, BorderStyle::none, -1.0}; }
+  bool paints() const { return style != BorderStyle::none && width > 0; }
+  // Sides of different styles meet through a zero-width side of the target.
+  static BorderSide lerp(const BorderSide& a, const BorderSide& b, double t);
+  bool operator==(const BorderSide&) const = default;
+};
+
+// The continuous-curvature rounded rectangle with a replaceable side.
+struct RoundedSuperellipseBorder {
+  CornerRadii radii;
+  BorderSide side = BorderSide::none();
+
+  RoundedSuperellipseBorder withSide(const BorderSide& s) const { return {radii, s}; }
+  // The fill and clip outline of `rect`.
+  QPainterPath outerPath(const QRectF& rect) const;
+  // Strokes the side where its stroke alignment puts it; nothing when the
+  // side does not paint.
+  void paint(QPainter& painter, const QRectF& rect) const;
+  bool operator==(const RoundedSuperellipseBorder&) const = default;
+};
+
+// The outline path; each radius is limited to half the rectangle's shorter
+// side. A rectangle with no area gives an empty path.
+QPainterPath roundedSuperellipsePath(const QRectF& rect, const CornerRadii& radii);
+
+struct AppShape {
+  static RoundedSuperellipseBorder all(qreal r) { return {AppRadius::all(r), BorderSide::none()}; }
+  static RoundedSuperellipseBorder vertical(qreal top, qreal bottom) {
+    return {AppRadius::vertical(top, bottom), BorderSide::none()};
+  }
+  static RoundedSuperellipseBorder of(const CornerRadii& radii) { return {radii, BorderSide::none()}; }
+};
+
+}  // namespace quorvex::ui

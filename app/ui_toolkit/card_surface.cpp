@@ -1,0 +1,444 @@
+#include "app/ui_toolkit/card_surface.h"
+
+#include "app/ui_toolkit/accessible_press.h"
+#include "app/ui_toolkit/animation_controller.h"
+#include "app/ui_toolkit/gesture_recognizers.h"
+#include "app/ui_toolkit/layer.h"
+#include "app/ui_toolkit/press_sparkles.h"
+
+#include <QAbstractButton>
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvex::ui {
+
+std::string toString(PressLook look) {
+  switch (look) {
+    case PressLook::ink: return "PressLook.ink";
+    case PressLook::tint: return "PressLook.tint";
+    case PressLook::none: return "PressLook.none";
+  }
+  return "PressLook.ink";
+}
+
+BoxConstraints enforce(const BoxConstraints& m, const BoxConstraints& c) {
+  const BoxConstraints s = c.sane();
+  auto clampW = [&s](qreal v) { return std::clamp(v, s.minWidth, s.maxWidth); };
+  auto clampH = [&s](qreal v) { return std::clamp(v, s.minHeight, s.maxHeight); };
+  const BoxConstraints n = m.sane();
+  return BoxConstraints{clampW(n.minWidth), clampW(n.maxWidth), clampH(n.minHeight), clampH(n.maxHeight)};
+}
+
+BoxConstraints cardSurfaceChildConstraints(const BoxConstraints& c, const CardSurfaceMetrics& m) {
+  const BoxConstraints inner = enforce(m.minimum, c).deflate(m.padding);
+  return m.childFills ? inner : inner.loosen();
+}
+
+CardSurfaceGeometry layoutCardSurface(const BoxConstraints& c, const CardSurfaceMetrics& m,
+                                      const std::function<QSizeF(const BoxConstraints&)>& child) {
+  const BoxConstraints outer = enforce(m.minimum, c);
+  const BoxConstraints inner = outer.deflate(m.padding);
+  const QSizeF s = child ? child(m.childFills ? inner : inner.loosen()) : QSizeF(0, 0);
+  const QSizeF content = inner.constrain(s);
+  const qreal padW = m.padding.left() + m.padding.right(), padH = m.padding.top() + m.padding.bottom();
+  const QSizeF surface = outer.constrain(QSizeF(content.width() + padW, content.height() + padH));
+  const QSizeF box = c.sane().constrain(QSizeF(std::max(surface.width(), m.tapTarget.width()),
+                                               std::max(surface.height(), m.tapTarget.height())));
+  const QPointF surfaceOffset((box.width() - surface.width()) / 2, (box.height() - surface.height()) / 2);
+  CardSurfaceGeometry g;
+  g.box = box;
+  g.surface = QRectF(surfaceOffset, surface);
+  g.childSize = s;
+  g.childOffset = surfaceOffset + QPointF(m.padding.left(), m.padding.top()) +
+                  QPointF((content.width() - s.width()) / 2, (content.height() - s.height()) / 2);
+  return g;
+}
+
+qreal cardSurfaceChildExtent(bool width, qreal e, const CardSurfaceMetrics& m) {
+  const qreal across = width ? m.padding.top() + m.padding.bottom() : m.padding.left() + m.padding.right();
+  return std::max<qreal>(e - across, 0);
+}
+
+qreal cardSurfaceIntrinsic(bool width, std::optional<qreal> childIntrinsic, const CardSurfaceMetrics& m) {
+  const qreal along = width ? m.padding.left() + m.padding.right() : m.padding.top() + m.padding.bottom();
+  const qreal minimum = width ? m.minimum.sane().minWidth : m.minimum.sane().minHeight;
+  const qreal target = width ? m.tapTarget.width() : m.tapTarget.height();
+  return std::max({childIntrinsic.value_or(0) + along, minimum, target});
+}
+
+// Sees every pointer down offered to the card (it sits in the gesture hit
+// path) and hands the card's own ones on; it never joins the arena.
+class CardSurfaceProbe : public GestureRecognizer {
+ public:
+  explicit CardSurfaceProbe(CardSurface* card) : card_(card) {}
+  void handleEvent(const PointerEvent& event) override {
+    if (event.type != PointerEventType::up && event.type != PointerEventType::cancel) return;
+    binding().router().removeRoute(event.pointer, this);
+    if (card_->onPointerEnd) card_->onPointerEnd(event);
+  }
+  void acceptGesture(int) override {}
+  void rejectGesture(int) override {}
+
+ protected:
+  void addAllowedPointer(const PointerEvent& down) override {
+    binding().router().addRoute(down.pointer, this);
+    card_->handleProbeDown(down);
+  }
+
+ private:
+  CardSurface* card_;
+};
+
+namespace {
+
+// Qt passes the press through the card to the innermost widget; a widget
+// that takes taps itself keeps it.
+bool cardHasTapRecognizer(const QWidget* w) {
+  const GestureDetector* d = GestureDetector::of(w);
+  if (!d) return false;
+  // A tap recogniser with no handler (a disabled control) claims nothing.
+  return std::any_of(d->recognizers().begin(), d->recognizers().end(), [](GestureRecognizer* r) {
+    const auto* tap = dynamic_cast<TapGestureRecognizer*>(r);
+    return tap && (tap->onTap || tap->onTapDown || tap->onTapUp);
+  });
+}
+
+QColor cardBlendOver(const QColor& top, const QColor& base) {
+  const double a = top.alphaF() + base.alphaF() * (1 - top.alphaF());
+  if (a <= 0) return QColor(0, 0, 0, 0);
+  auto ch = [&](double t, double b) { return (t * top.alphaF() + b * base.alphaF() * (1 - top.alphaF())) / a; };
+  QColor c;
+  c.setRgbF(static_cast<float>(ch(top.redF(), base.redF())), static_cast<float>(ch(top.greenF(), base.greenF())),
+            static_cast<float>(ch(top.blueF(), base.blueF())), static_cast<float>(a));
+  return c;
+}
+
+Color cardBlend(const Color& top, const Color& base) {
+  const QColor c = cardBlendOver(top.toQColor(), base.toQColor());
+  return Color{static_cast<float>(c.alphaF()), static_cast<float>(c.redF()), static_cast<float>(c.greenF()),
+               static_cast<float>(c.blueF())};
+}
+
+}  // namespace
+
+CardSurface::CardSurface(QWidget* parent) : View(parent) {
+  installPressAccessibility();
+  setAttribute(Qt::WA_Hover);
+  setCursor(Qt::ArrowCursor);
+  auto* detector = new GestureDetector(this);
+  probe_ = &detector->add<CardSurfaceProbe>(this);
+  GestureBinding::instance().installEventFilter();
+}
+
+CardSurface::~CardSurface() = default;
+
+double CardSurface::pressedValue() const { return pressed_ ? pressed_->value() : 0.0; }
+double CardSurface::transitionValue() const {
+  if (!transition_) return 1.0;
+  return transitionCurve_ ? transitionCurve_->transform(transition_->value()) : transition_->value();
+}
+
+void CardSurface::setShape(const RoundedSuperellipseBorder& shape) {
+  if (shape == shape_) return;
+  shape_ = shape;
+  updateChildClip();
+  update();
+}
+
+void CardSurface::setFill(Color fill) {
+  if (fill == fill_) return;
+  fill_ = fill;
+  update();
+}
+
+void CardSurface::setPreviousFill(Color fill) {
+  if (fill == previousFill_) return;
+  previousFill_ = fill;
+  update();
+}
+
+void CardSurface::setSide(const BorderSide& side) {
+  if (side == side_) return;
+  side_ = side;
+  update();
+}
+
+void CardSurface::setPreviousSide(const BorderSide& side) {
+  if (side == previousSide_) return;
+  previousSide_ = side;
+  update();
+}
+
+void CardSurface::setTransition(AnimationController* transition, CurvePtr curve) {
+  transitionCurve_ = std::move(curve);
+  if (transition == transition_) return;
+  if (transition_) transition_->removeListener(transitionListener_);
+  transition_ = transition;
+  transitionListener_ = transition_ ? transition_->addListener([this] { update(); }, this) : 0;
+  update();
+}
+
+void CardSurface::setPressed(AnimationController* pressed) {
+  if (pressed == pressed_) return;
+  if (pressed_) pressed_->removeListener(pressedListener_);
+  pressed_ = pressed;
+  pressedListener_ = pressed_ ? pressed_->addListener([this] { handlePress(); }, this) : 0;
+  handlePress();
+}
+
+void CardSurface::setHover(Color hover) {
+  if (hover == hover_) return;
+  hover_ = hover;
+  if (hovered_) update();
+}
+
+void CardSurface::setSparkles(PressSparkles* sparkles) {
+  if (sparkles == sparkles_) return;
+  if (sparkles_) sparkles_->removeListener(sparklesListener_);
+  sparkles_ = sparkles;
+  sparklesListener_ = sparkles_ ? sparkles_->addListener([this] { update(); }, this) : 0;
+  update();
+}
+
+void CardSurface::setInkColor(Color ink) {
+  if (ink == ink_) return;
+  ink_ = ink;
+  update();
+}
+
+void CardSurface::setLook(PressLook look) {
+  if (look == look_) return;
+  look_ = look;
+  handlePress();
+}
+
+void CardSurface::setBrightness(Brightness brightness) {
+  if (brightness == brightness_) return;
+  brightness_ = brightness;
+  if (tinting_) {
+    tinting_ = false;  // the other kind of layer
+    handlePress();
+  }
+  update();
+}
+
+void CardSurface::setMetrics(const CardSurfaceMetrics& metrics) {
+  if (metrics == metrics_) return;
+  metrics_ = metrics;
+  updateGeometry();
+  relayout();
+}
+
+void CardSurface::setInteractive(bool interactive) {
+  if (interactive == interactive_) return;
+  interactive_ = interactive;
+  setCursor(interactive_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  update();
+}
+
+void CardSurface::setSelected(bool selected) { selected_ = selected; }
+
+void CardSurface::setClipsChild(bool clips) {
+  if (clips == clipsChild_) return;
+  clipsChild_ = clips;
+  updateChildClip();
+}
+
+void CardSurface::setChild(QWidget* child) {
+  if (child == child_) return;
+  if (child_) child_->deleteLater();
+  child_ = child;
+  if (child_) {
+    child_->setParent(this);
+    child_->show();
+  }
+  updateGeometry();
+  relayout();
+}
+
+BoxConstraints CardSurface::incomingConstraints() const {
+  const QSizePolicy p = sizePolicy();
+  const bool tightW = (p.horizontalPolicy() & QSizePolicy::ExpandFlag) || p.horizontalPolicy() == QSizePolicy::Ignored;
+  const bool tightH = (p.verticalPolicy() & QSizePolicy::ExpandFlag) || p.verticalPolicy() == QSizePolicy::Ignored;
+  const qreal w = width(), h = height();
+  return BoxConstraints{tightW ? w : 0, w, tightH ? h : 0, h};
+}
+
+CardSurfaceGeometry CardSurface::layoutFor(const BoxConstraints& c) const {
+  std::function<QSizeF(const BoxConstraints&)> child;
+  if (child_) child = [this](const BoxConstraints& cc) { return measureWidget(child_, cc); };
+  return layoutCardSurface(c, metrics_, child);
+}
+
+QSizeF CardSurface::measure(const BoxConstraints& constraints) const { return layoutFor(constraints).box; }
+
+qreal CardSurface::minIntrinsicWidth(qreal height) const {
+  std::optional<qreal> v;
+  if (child_) {
+    const qreal e = cardSurfaceChildExtent(true, height, metrics_);
+    const auto* view = dynamic_cast<const View*>(child_);
+    v = view ? view->minIntrinsicWidth(e) : measureWidget(child_, BoxConstraints{0, BoxConstraints::kInfinity, 0, e}).width();
+  }
+  return cardSurfaceIntrinsic(true, v, metrics_);
+}
+
+qreal CardSurface::maxIntrinsicWidth(qreal height) const {
+  std::optional<qreal> v;
+  if (child_) {
+    const qreal e = cardSurfaceChildExtent(true, height, metrics_);
+    const auto* view = dynamic_cast<const View*>(child_);
+    v = view ? view->maxIntrinsicWidth(e) : measureWidget(child_, BoxConstraints{0, BoxConstraints::kInfinity, 0, e}).width();
+  }
+  return cardSurfaceIntrinsic(true, v, metrics_);
+}
+
+qreal CardSurface::minIntrinsicHeight(qreal width) const {
+  std::optional<qreal> v;
+  if (child_) {
+    const qreal e = cardSurfaceChildExtent(false, width, metrics_);
+    const auto* view = dynamic_cast<const View*>(child_);
+    v = view ? view->minIntrinsicHeight(e) : measureWidget(child_, BoxConstraints{0, e, 0, BoxConstraints::kInfinity}).height();
+  }
+  return cardSurfaceIntrinsic(false, v, metrics_);
+}
+
+qreal CardSurface::maxIntrinsicHeight(qreal width) const {
+  std::optional<qreal> v;
+  if (child_) {
+    const qreal e = cardSurfaceChildExtent(false, width, metrics_);
+    const auto* view = dynamic_cast<const View*>(child_);
+    v = view ? view->maxIntrinsicHeight(e) : measureWidget(child_, BoxConstraints{0, e, 0, BoxConstraints::kInfinity}).height();
+  }
+  return cardSurfaceIntrinsic(false, v, metrics_);
+}
+
+std::optional<qreal> CardSurface::baseline() const {
+  if (!child_) return std::nullopt;
+  const auto b = baselineOf(child_);
+  if (!b) return std::nullopt;
+  return *b + child_->y();
+}
+
+QRectF CardSurface::boxRect() const { return QRectF(boxOrigin_, geometry_.box); }
+QRectF CardSurface::surfaceRect() const { return geometry_.surface.translated(boxOrigin_); }
+
+void CardSurface::relayout() {
+  geometry_ = layoutFor(incomingConstraints());
+  // A widget given more room than its box keeps the box in its middle.
+  boxOrigin_ = QPointF((width() - geometry_.box.width()) / 2, (height() - geometry_.box.height()) / 2);
+  if (child_) {
+    const QPointF at = boxOrigin_ + geometry_.childOffset;
+    child_->setGeometry(QRect(QPoint(static_cast<int>(std::round(at.x())), static_cast<int>(std::round(at.y()))),
+                              QSize(static_cast<int>(std::round(geometry_.childSize.width())),
+                                    static_cast<int>(std::round(geometry_.childSize.height())))));
+  }
+  updateChildClip();
+  update();
+}
+
+void CardSurface::resizeEvent(QResizeEvent*) { relayout(); }
+
+void CardSurface::updateChildClip() {
+  if (!child_) return;
+  LayerInfo layer = layerOf(child_);
+  layer.clip = clipsChild_ ? shape_.outerPath(surfaceRect()).translated(-QPointF(child_->pos())) : QPainterPath();
+  setLayer(child_, layer);
+}
+
+void CardSurface::handlePress() {
+  const bool tinting = look_ == PressLook::tint && pressedValue() > 0;
+  const double v = pressedValue();
+  if (tinting != tinting_ || tinting) {
+    tinting_ = tinting;
+    LayerInfo layer = layerOf(this);
+    layer.colorMatrix.reset();
+    layer.opacity = 1.0;
+    if (tinting_) {
+      if (brightness_ == Brightness::dark) {
+        const float x = static_cast<float>(0.2 * v);
+        ColorMatrix m;
+        m.m = {1 - x, 0, 0, 0, 255 * x,  //
+               0, 1 - x, 0, 0, 255 * x,  //
+               0, 0, 1 - x, 0, 255 * x,  //
+               0, 0, 0, 1, 0};
+        layer.colorMatrix = m;
+      } else {
+        const double a = std::clamp(1 - 0.25 * v, 0.0, 1.0);
+        layer.opacity = std::round(255 * a) / 255.0;
+      }
+    }
+    setLayer(this, layer);
+  }
+  pressUpdated();
+  update();
+}
+
+Color CardSurface::paintedColor() const {
+  Color c = Color::lerp(previousFill_, fill_, transitionValue());
+  if (hovered_ && interactive_ && hover_.alpha > 0) c = cardBlend(hover_, c);
+  const double p = pressedValue();
+  if (p > 0 && look_ == PressLook::ink) c = cardBlend(ink_.withAlpha(ink_.alpha * p), c);
+  return c;
+}
+
+void CardSurface::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF r = surfaceRect();
+  const double t = transitionValue();
+  const Color c = paintedColor();
+  const QPainterPath outline = shape_.outerPath(r);
+  if (c.alpha > 0) p.fillPath(outline, c.toQColor());
+  if (sparkles_ && !sparkles_->isEmpty()) {
+    p.save();
+    p.setClipPath(outline);
+    sparkles_->paint(p, r, boxOrigin_, ink_);
+    p.restore();
+  }
+  const BorderSide side = BorderSide::lerp(previousSide_, side_, t);
+  if (side.paints()) shape_.withSide(side).paint(p, r);
+}
+
+void CardSurface::handleProbeDown(const PointerEvent& down) {
+  if (!ownsPressAt(mapFromGlobal(down.position))) return;
+  if (onPointerDown) onPointerDown(down);
+}
+
+bool CardSurface::claimsPress(const QWidget* w) {
+  if (const auto* card = dynamic_cast<const CardSurface*>(w)) return card->interactive();
+  if (qobject_cast<const QAbstractButton*>(w)) return w->isEnabled();
+  return cardHasTapRecognizer(w);
+}
+
+bool CardSurface::ownsPressAt(QPointF local) const {
+  if (!boxRect().contains(local)) return false;
+  // The tap-target margin never reaches the child.
+  if (!surfaceRect().contains(local)) return true;
+  for (const QWidget* w = childAt(local.toPoint()); w && w != this; w = w->parentWidget()) {
+    if (claimsPress(w)) return false;
+  }
+  return true;
+}
+
+void CardSurface::mousePressEvent(QMouseEvent* event) {
+  // The whole box is the card's; outside it the press goes on to the parent.
+  event->setAccepted(boxRect().contains(event->position()));
+}
+
+void CardSurface::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+
+void CardSurface::enterEvent(QEnterEvent*) { setHovered(true); }
+void CardSurface::leaveEvent(QEvent*) { setHovered(false); }
+
+void CardSurface::setHovered(bool hovered) {
+  if (hovered == hovered_) return;
+  hovered_ = hovered;
+  if (onHover) onHover(hovered);
+  if (interactive_ && hover_.alpha > 0) update();
+}
+
+}  // namespace quorvex::ui
