@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <initializer_list>
 #include <utility>
 
 namespace {
@@ -44,6 +45,26 @@ class L10nGeneratorTest : public ::testing::Test {
     QFile out(dir_.filePath(QStringLiteral("out/generated_catalogues.cpp")));
     if (out.open(QIODevice::ReadOnly)) r.catalogues = QString::fromUtf8(out.readAll());
     return r;
+  }
+
+  // One broken text at a time in an otherwise good catalogue of `lang`, made
+  // by `build(key, text)`: each must fail with its message, naming its key.
+  struct FaultCase {
+    const char* name;
+    const char* key;
+    const char* text;  // JSON string body in place of the good text of `key`
+    const char* message;
+  };
+  void expectEachFault(const char* lang, QByteArray (*build)(const char*, const char*), const char* status,
+                       std::initializer_list<FaultCase> cases) {
+    const QString language = QString::fromLatin1(lang);
+    for (const FaultCase& c : cases) {
+      write(language + QStringLiteral(".json"), build(c.key, c.text));
+      const Result r = run({QStringLiteral("en"), language}, status);
+      EXPECT_EQ(r.exitCode, 1) << c.name;
+      EXPECT_TRUE(r.stderrText.contains(QString::fromUtf8(c.message))) << c.name << ": " << r.stderrText.toStdString();
+      EXPECT_TRUE(r.stderrText.contains(u'"' + QString::fromLatin1(c.key) + u'"')) << c.name;
+    }
   }
 
   void SetUp() override {
@@ -160,13 +181,7 @@ TEST_F(L10nGeneratorTest, TranslationStatusGatesMissingKeys) {
 }
 
 TEST_F(L10nGeneratorTest, RussianRulesCatchEachFaultClass) {
-  struct Case {
-    const char* name;
-    const char* key;
-    const char* text;  // JSON string body in place of the good text of `key`
-    const char* message;
-  };
-  const Case cases[] = {
+  expectEachFault("ru", russian, kRussianComplete, {
       {"plural forms neither all nor other only", "itemsCount",
        "{count, plural, one {{count} элемент} other {{count} элемента}}",
        "[plural] the selection by {count} gives the forms one, other; ru wants one, few, many, other or other"},
@@ -194,14 +209,7 @@ TEST_F(L10nGeneratorTest, RussianRulesCatchEachFaultClass) {
        "{count, plural, one {{count}—элемент} few {{count} элемента} many {{count} элементов} other {{count} элемента}}",
        "[typography] holds an em dash without a space on each side"},
       {"three full stops", "delete", "Удалить...", "[typography] holds three full stops"},
-  };
-  for (const Case& c : cases) {
-    write(QStringLiteral("ru.json"), russian(c.key, c.text));
-    const Result r = run({QStringLiteral("en"), QStringLiteral("ru")}, kRussianComplete);
-    EXPECT_EQ(r.exitCode, 1) << c.name;
-    EXPECT_TRUE(r.stderrText.contains(QString::fromUtf8(c.message))) << c.name << ": " << r.stderrText.toStdString();
-    EXPECT_TRUE(r.stderrText.contains(u'"' + QString::fromLatin1(c.key) + u'"')) << c.name;
-  }
+  });
 }
 
 TEST_F(L10nGeneratorTest, RussianRulesAcrossTexts) {
@@ -241,13 +249,7 @@ TEST_F(L10nGeneratorTest, SpanishRulesCatchEachFaultClass) {
   Result good = run({QStringLiteral("en"), QStringLiteral("es")}, kSpanishComplete);
   EXPECT_EQ(good.exitCode, 0) << good.stderrText.toStdString();
 
-  struct Case {
-    const char* name;
-    const char* key;
-    const char* text;  // JSON string body in place of the good text of `key`
-    const char* message;
-  };
-  const Case cases[] = {
+  expectEachFault("es", spanish, kSpanishComplete, {
       {"a many form", "itemsCount", "{count, plural, one {1 elemento} many {{count} elementos} other {{count} elementos}}",
        "[plural] the selection by {count} gives the forms one, many, other; es wants one, other or other"},
       {"question without its opening mark", "resetTip", "Seguro que quieres restablecer?",
@@ -271,14 +273,7 @@ TEST_F(L10nGeneratorTest, SpanishRulesCatchEachFaultClass) {
       {"regional verb", "about", "Ingresa acerca de", "[typography] says Ingresa"},
       {"text left in English", "about", "About", "[english] is left in English"},
       {"final mark dropped", "resetTip", "¿Seguro que quieres restablecer", "[punctuation] ends without a final mark"},
-  };
-  for (const Case& c : cases) {
-    write(QStringLiteral("es.json"), spanish(c.key, c.text));
-    const Result r = run({QStringLiteral("en"), QStringLiteral("es")}, kSpanishComplete);
-    EXPECT_EQ(r.exitCode, 1) << c.name;
-    EXPECT_TRUE(r.stderrText.contains(QString::fromUtf8(c.message))) << c.name << ": " << r.stderrText.toStdString();
-    EXPECT_TRUE(r.stderrText.contains(u'"' + QString::fromLatin1(c.key) + u'"')) << c.name;
-  }
+  });
 }
 
 TEST_F(L10nGeneratorTest, SpanishRulesAcrossTexts) {
@@ -325,13 +320,7 @@ constexpr char kFrenchComplete[] = R"({"fr": "complete"})";
 TEST_F(L10nGeneratorTest, FrenchRulesCatchEachFaultClass) {
   write(QStringLiteral("fr.json"), french());
   ASSERT_EQ(run({QStringLiteral("en"), QStringLiteral("fr")}, kFrenchComplete).exitCode, 0);
-  struct Case {
-    const char* name;
-    const char* key;
-    const char* text;
-    const char* message;
-  };
-  const Case cases[] = {
+  expectEachFault("fr", french, kFrenchComplete, {
       {"a many form", "itemsCount", "{count, plural, one {1 élément} many {{count} éléments} other {{count} éléments}}",
        "[plural] the selection by {count} gives the forms one, many, other; fr wants one, other or other"},
       {"ordinary space before a question mark", "resetTip", "Voulez-vous vraiment réinitialiser ?",
@@ -350,14 +339,7 @@ TEST_F(L10nGeneratorTest, FrenchRulesCatchEachFaultClass) {
       {"em dash", "about", "À propos — Quorvex", "[typography] holds an em dash"},
       {"three full stops", "delete", "Supprimer...", "[typography] holds three full stops"},
       {"text left in English", "delete", "Delete", "[english] is left in English"},
-  };
-  for (const Case& c : cases) {
-    write(QStringLiteral("fr.json"), french(c.key, c.text));
-    const Result r = run({QStringLiteral("en"), QStringLiteral("fr")}, kFrenchComplete);
-    EXPECT_EQ(r.exitCode, 1) << c.name;
-    EXPECT_TRUE(r.stderrText.contains(QString::fromUtf8(c.message))) << c.name << ": " << r.stderrText.toStdString();
-    EXPECT_TRUE(r.stderrText.contains(u'"' + QString::fromLatin1(c.key) + u'"')) << c.name;
-  }
+  });
 }
 
 TEST_F(L10nGeneratorTest, FrenchRulesAcrossTexts) {
@@ -402,13 +384,7 @@ TEST_F(L10nGeneratorTest, ChineseRulesCatchEachFaultClass) {
   write(QStringLiteral("zh_CN.json"), chinese());
   Result good = run({QStringLiteral("en"), QStringLiteral("zh_CN")}, kChineseComplete);
   ASSERT_EQ(good.exitCode, 0) << good.stderrText.toStdString();
-  struct Case {
-    const char* name;
-    const char* key;
-    const char* text;
-    const char* message;
-  };
-  const Case cases[] = {
+  expectEachFault("zh_CN", chinese, kChineseComplete, {
       {"half-width question mark", "resetTip", "确定要重置吗?", "[typography] has the half-width '?' after '吗'"},
       {"final mark dropped", "resetTip", "确定要重置吗", "[punctuation] ends without a final mark where the English text ends in '?'"},
       {"full stop the English lacks", "delete", "删除。", "[punctuation] ends in '.' where the English text ends without one"},
@@ -424,14 +400,7 @@ TEST_F(L10nGeneratorTest, ChineseRulesCatchEachFaultClass) {
       {"text left in English", "about", "About", "[english] is left in English"},
       {"a plural choice Chinese does not make", "itemsCount", "{count, plural, other {{count} 项}}",
        "[plural] chooses a plural form, but is not one of the 4 plural messages"},
-  };
-  for (const Case& c : cases) {
-    write(QStringLiteral("zh_CN.json"), chinese(c.key, c.text));
-    const Result r = run({QStringLiteral("en"), QStringLiteral("zh_CN")}, kChineseComplete);
-    EXPECT_EQ(r.exitCode, 1) << c.name;
-    EXPECT_TRUE(r.stderrText.contains(QString::fromUtf8(c.message))) << c.name << ": " << r.stderrText.toStdString();
-    EXPECT_TRUE(r.stderrText.contains(u'"' + QString::fromLatin1(c.key) + u'"')) << c.name;
-  }
+  });
 }
 
 TEST_F(L10nGeneratorTest, ChineseRulesAcrossTexts) {
@@ -475,13 +444,7 @@ TEST_F(L10nGeneratorTest, KoreanRulesCatchEachFaultClass) {
   write(QStringLiteral("ko.json"), korean());
   Result good = run({QStringLiteral("en"), QStringLiteral("ko")}, kKoreanComplete);
   ASSERT_EQ(good.exitCode, 0) << good.stderrText.toStdString();
-  struct Case {
-    const char* name;
-    const char* key;
-    const char* text;
-    const char* message;
-  };
-  const Case cases[] = {
+  expectEachFault("ko", korean, kKoreanComplete, {
       {"full-width question mark", "resetTip", "초기화하시겠습니까？", "[typography] holds a full-width question mark"},
       {"ideographic full stop", "delete", "삭제。", "[typography] holds an ideographic full stop"},
       {"straight double quotes", "about", "\\\"정보\\\"", "[typography] holds a straight double quote"},
@@ -492,14 +455,7 @@ TEST_F(L10nGeneratorTest, KoreanRulesCatchEachFaultClass) {
       {"plural choice dropped", "itemsCount", "항목 {count}개", "[plural] must choose its text through a plural selection"},
       {"a particle pair with no argument before it", "about", "정보을(를)",
        "[particles] writes 을(를) where no argument comes before it"},
-  };
-  for (const Case& c : cases) {
-    write(QStringLiteral("ko.json"), korean(c.key, c.text));
-    const Result r = run({QStringLiteral("en"), QStringLiteral("ko")}, kKoreanComplete);
-    EXPECT_EQ(r.exitCode, 1) << c.name;
-    EXPECT_TRUE(r.stderrText.contains(QString::fromUtf8(c.message))) << c.name << ": " << r.stderrText.toStdString();
-    EXPECT_TRUE(r.stderrText.contains(u'"' + QString::fromLatin1(c.key) + u'"')) << c.name;
-  }
+  });
 }
 
 TEST_F(L10nGeneratorTest, KoreanParticlesAfterArguments) {
@@ -573,13 +529,7 @@ TEST_F(L10nGeneratorTest, JapaneseRulesCatchEachFaultClass) {
   const Result good = run({QStringLiteral("en"), QStringLiteral("ja")}, kJapaneseComplete);
   ASSERT_EQ(good.exitCode, 0) << good.stderrText.toStdString();
 
-  struct Case {
-    const char* name;
-    const char* key;
-    const char* text;  // JSON string body in place of the good text of `key`
-    const char* message;
-  };
-  const Case cases[] = {
+  expectEachFault("ja", japanese, kJapaneseComplete, {
       {"space in a text of the unspaced list", "addSsid", "SSID を追加",
        "[typography] must take the unspaced form where Latin text meets kana or kanji"},
       {"no space in a spaced text", "blockQuic", "QUICをブロック",
@@ -603,14 +553,7 @@ TEST_F(L10nGeneratorTest, JapaneseRulesCatchEachFaultClass) {
       {"text left in English", "about", "About", "[english] is left in English"},
       {"Latin letters only", "about", "Info", "[english] has Latin letters but no kana or kanji ones"},
       {"listed English text changed", "tun", "トンネル", "[english] must stay the English text 'TUN'"},
-  };
-  for (const Case& c : cases) {
-    write(QStringLiteral("ja.json"), japanese(c.key, c.text));
-    const Result r = run({QStringLiteral("en"), QStringLiteral("ja")}, kJapaneseComplete);
-    EXPECT_EQ(r.exitCode, 1) << c.name;
-    EXPECT_TRUE(r.stderrText.contains(QString::fromUtf8(c.message))) << c.name << ": " << r.stderrText.toStdString();
-    EXPECT_TRUE(r.stderrText.contains(u'"' + QString::fromLatin1(c.key) + u'"')) << c.name;
-  }
+  });
 
   write(QStringLiteral("ja.json"), japanese("disclaimerDesc", "「同意」または「終了」をタップしてください。"));
   const Result r = run({QStringLiteral("en"), QStringLiteral("ja")}, kJapaneseComplete);
