@@ -1,6 +1,7 @@
 #include "proxy_core/proxy_engine.h"
 
 #include "proxy_core/core_error.h"
+#include "proxy_core/dns_client.h"
 #include "proxy_core/proxy_engine_impl.h"
 #include "proxy_core/text_codec.h"
 

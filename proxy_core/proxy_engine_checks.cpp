@@ -6,6 +6,7 @@
 #include "proxy_core/proxy_engine_impl.h"
 
 #include <asio/ssl.hpp>
+#include <asio/use_future.hpp>
 #include <openssl/ssl.h>
 
 #include <future>

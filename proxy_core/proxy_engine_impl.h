@@ -6,10 +6,25 @@
 // proxy_engine_checks.cpp (delay tests, probes, route checks, health).
 // Only these files include it.
 
-#include "proxy_core/dns_client.h"
 #include "proxy_core/proxy_engine.h"
 
-#include <asio.hpp>
+// The parts of Asio the engine uses, not all of <asio.hpp>: every engine
+// file pays for what this header pulls in.
+#include <asio/awaitable.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/connect.hpp>
+#include <asio/detached.hpp>
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/ip/udp.hpp>
+#include <asio/post.hpp>
+#include <asio/redirect_error.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+#include <asio/write.hpp>
 
 #include <ctime>
 #include <deque>
@@ -19,6 +34,8 @@
 #include <thread>
 
 namespace quorvex::core {
+
+class DnsClient;
 
 namespace engine_detail {
 

@@ -6,6 +6,8 @@
 #include "proxy_core/proxy_engine_impl.h"
 #include "proxy_core/text_codec.h"
 
+#include <asio/ip/v6_only.hpp>
+
 namespace quorvex::core {
 
 using namespace engine_detail;
