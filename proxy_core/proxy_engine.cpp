@@ -1,3 +1,5 @@
+// Routing, dialing through the upstream hops, connection tracking and the
+// relay, and the public calls on the pool, traffic and connections.
 #include "proxy_core/proxy_engine.h"
 
 #include "proxy_core/core_error.h"
