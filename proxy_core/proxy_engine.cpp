@@ -138,7 +138,7 @@ std::string socksAddress(const std::string& host, uint16_t port) {
 }
 // login; the address the proxy answered with.
 awaitable<std::pair<std::string, uint16_t>> socksRequest(tcp::socket& s, const Json& hop, unsigned char command,
-                                                         const std::string& host, uint16_t port) {
+                                                         std::string host, uint16_t port) {
   const std::string user = jsonText(hop, "username");
   const std::string pass = jsonText(hop, "password");
   const bool auth = !user.empty() || !pass.empty();
@@ -376,7 +376,7 @@ ProxyEngine::Impl::Decision ProxyEngine::Impl::decide(const EngineConfig& c, con
 
 // ------------------------------------------------------------ dialing
 
-awaitable<std::vector<tcp::endpoint>> ProxyEngine::Impl::lookup(const std::string& host, uint16_t port,
+awaitable<std::vector<tcp::endpoint>> ProxyEngine::Impl::lookup(std::string host, uint16_t port,
                                                                 const EngineConfig& c) {
   std::vector<tcp::endpoint> out;
   asio::error_code ec;

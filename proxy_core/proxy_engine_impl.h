@@ -129,9 +129,10 @@ int statusOf(const std::string& head);
 std::string socksAddress(const std::string& host, uint16_t port);
 
 // A socks5 request (1 CONNECT, 3 UDP ASSOCIATE) after the greeting and the
-// login; the address the proxy answered with.
+// login; the address the proxy answered with. The host is taken by value: the
+// coroutine starts only when awaited, after a temporary argument has gone.
 awaitable<std::pair<std::string, uint16_t>> socksRequest(tcp::socket& s, const Json& hop, unsigned char command,
-                                                         const std::string& host, uint16_t port);
+                                                         std::string host, uint16_t port);
 
 }  // namespace engine_detail
 
@@ -220,7 +221,7 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
 
   // ------------------------------------------------------------ dialing (proxy_engine.cpp)
 
-  awaitable<std::vector<tcp::endpoint>> lookup(const std::string& host, uint16_t port, const EngineConfig& c);
+  awaitable<std::vector<tcp::endpoint>> lookup(std::string host, uint16_t port, const EngineConfig& c);
   // Connects to host:port through the route's hops.
   awaitable<tcp::socket> dial(const Route& route, const std::string& host, uint16_t port,
                               std::chrono::milliseconds timeout);
