@@ -57,6 +57,39 @@ QPolygonF relayOutline(int kind) {
 
 Color activityAlpha(Color c, double factor) { return c.withAlpha(c.alpha * factor); }
 
+// Spinners of one look turn in step, so one frame of a given size, colour
+// and phase is drawn once and copied by the others.
+struct ArcImageKey {
+  double side;
+  Color color;
+  bool reduced;
+  double t;
+  QPointF offset;  // the fractional part of the square's origin
+  qreal dpr;
+  bool operator==(const ArcImageKey&) const = default;
+};
+
+const QImage& arcImage(const ArcImageKey& key) {
+  static std::array<std::pair<ArcImageKey, QImage>, 8> cache{};
+  static std::size_t next = 0;
+  for (const auto& [k, image] : cache) {
+    if (!image.isNull() && k == key) return image;
+  }
+  const QSize logical(static_cast<int>(std::ceil(key.side + key.offset.x())),
+                      static_cast<int>(std::ceil(key.side + key.offset.y())));
+  QImage image(logical * key.dpr, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(key.dpr);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    paintArc(p, QRectF(key.offset, QSizeF(key.side, key.side)), key.t, key.color, key.reduced);
+  }
+  auto& slot = cache[next];
+  next = (next + 1) % cache.size();
+  slot = {key, std::move(image)};
+  return slot.second;
+}
+
 }  // namespace
 
 Duration activityClockAt(Duration timeStamp) {
@@ -145,28 +178,39 @@ RelayFrame relayFrame(double side, double progress, double appearance, bool redu
 void paintArc(QPainter& painter, QRectF box, double t, Color color, bool reduced) {
   const ArcGeometry g = arcGeometry(std::min(box.width(), box.height()));
   if (!g.draws) return;
+  // Strokes are filled as outlines: filling costs far less than stroking.
   const QPointF centre = box.center();
-  const QRectF ring(centre - QPointF(g.radius, g.radius), QSizeF(2 * g.radius, 2 * g.radius));
+  const double h = g.strokeWidth / 2;
+  auto square = [&](QPointF c, double r) { return QRectF(c - QPointF(r, r), QSizeF(2 * r, 2 * r)); };
+  const QRectF outer = square(centre, g.radius + h);
+  const QRectF inner = square(centre, std::max(0.0, g.radius - h));
+  QPainterPath ring;
+  ring.setFillRule(Qt::OddEvenFill);
+  ring.addEllipse(outer);
+  ring.addEllipse(inner);
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setBrush(Qt::NoBrush);
-  QPen pen(activityAlpha(color, 0.2).toQColor(), g.strokeWidth);
-  painter.setPen(pen);
-  painter.drawEllipse(ring);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(activityAlpha(color, 0.2).toQColor());
+  painter.drawPath(ring);
   if (reduced) {
-    pen.setColor(activityAlpha(color, arcPulse(t)).toQColor());
-    painter.setPen(pen);
-    painter.drawEllipse(ring);
+    painter.setBrush(activityAlpha(color, arcPulse(t)).toQColor());
+    painter.drawPath(ring);
   } else {
     const ArcSweep a = arcSweep(t);
-    const double toDegrees = 180.0 / std::numbers::pi;
-    // Qt turns counter-clockwise; the arc runs clockwise.
+    const double deg = 180.0 / std::numbers::pi;
+    const double from = a.start * deg, sweep = a.sweep * deg, to = from + sweep;
+    const QPointF head = centre + QPointF(std::cos(a.start + a.sweep), std::sin(a.start + a.sweep)) * g.radius;
+    const QPointF tail = centre + QPointF(std::cos(a.start), std::sin(a.start)) * g.radius;
+    // Qt turns counter-clockwise; the arc runs clockwise, with round caps.
     QPainterPath arc;
-    arc.arcMoveTo(ring, -a.start * toDegrees);
-    arc.arcTo(ring, -a.start * toDegrees, -a.sweep * toDegrees);
-    pen.setColor(color.toQColor());
-    pen.setCapStyle(Qt::RoundCap);
-    painter.setPen(pen);
+    arc.arcMoveTo(outer, -from);
+    arc.arcTo(outer, -from, -sweep);
+    arc.arcTo(square(head, h), -to, -180);
+    arc.arcTo(inner, -to, sweep);
+    arc.arcTo(square(tail, h), -from - 180, -180);
+    arc.closeSubpath();
+    painter.setBrush(color.toQColor());
     painter.drawPath(arc);
   }
   painter.restore();
@@ -252,9 +296,10 @@ void ActivityIndicator::paintEvent(QPaintEvent*) {
   const QRectF box(QPointF(width() / 2.0 - s / 2, height() / 2.0 - s / 2), QSizeF(s, s));
   if (large_) {
     paintRelay(p, box, relayFrame(s, progress_, appearance(), reduced_), color_);
-  } else {
-    paintArc(p, box, progress_, color_, reduced_);
+    return;
   }
+  const QPointF origin(std::floor(box.x()), std::floor(box.y()));
+  p.drawImage(origin, arcImage({s, color_, reduced_, progress_, box.topLeft() - origin, devicePixelRatioF()}));
 }
 
 void ActivityIndicator::dependenciesChanged() {
@@ -298,6 +343,7 @@ void ActivityIndicator::refresh() {
   const bool reduced = mediaSettingsOf(this).disableAnimations;
   const Color color = colorInput_.value_or(colorScheme(this)->primary);
   if (!large_ && !size_) (void)iconStyleOf(this);  // follow the ambient icon size
+  if (large_) (void)ActivityPresence::maybeOf(this);  // and a pane's presence placed later
   if (reduced == reduced_ && color == color_) return;
   reduced_ = reduced;
   color_ = color;

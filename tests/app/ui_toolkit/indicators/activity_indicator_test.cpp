@@ -8,6 +8,7 @@
 #include "tests/app/ui_toolkit/indicators/indicator_test_util.h"
 
 #include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -84,6 +85,17 @@ TEST(ActivityArc, SmallSpinnerPaintsItsRingOrNothing) {
       for (int x = 0; x < none.width(); ++x) any |= qAlpha(none.pixel(x, y)) != 0;
     EXPECT_FALSE(any) << side;
   }
+  // Centred at a fractional offset, the widget draws what painting the
+  // frame directly draws (spinners in step share one drawing).
+  spinner.setSize(18);
+  spinner.resize(19, 19);
+  QImage direct(19, 19, QImage::Format_ARGB32_Premultiplied);
+  direct.fill(Qt::transparent);
+  {
+    QPainter p(&direct);
+    paintArc(p, QRectF(0.5, 0.5, 18, 18), spinner.progress(), spinner.color(), false);
+  }
+  EXPECT_EQ(spinnerImage(spinner), direct);
   // Without a size: the ambient icon size, else 24.
   spinner.setSize(std::nullopt);
   EXPECT_EQ(spinner.side(), 24);
