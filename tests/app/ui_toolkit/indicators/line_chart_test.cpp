@@ -96,6 +96,14 @@ TEST(LineChartGeometry, StepScaleAndBaseline) {
   // The fill closes along the bottom edge.
   EXPECT_NEAR(tall.fill.boundingRect().bottom(), 40, 1e-9);
 
+  // While the spike lies left of the box it still sets the scale; once it
+  // has left the series the scale falls back.
+  std::vector<double> early(15, 0.0);
+  early[2] = 1e6;
+  const ChartSeries left = ChartSeries::of(early, 15);
+  EXPECT_GT(chartGeometry(left, QSizeF(90, 40), 10, 8192).peak, 8192);
+  EXPECT_EQ(chartGeometry(left.append(std::vector<double>(7, 0.0)), QSizeF(90, 40), 10, 8192).peak, 8192);
+
   // Capacity 1 draws like capacity 2.
   const ChartGeometry one = chartGeometry(ChartSeries::of({5, 9000}, 7), QSizeF(50, 20), 1, 8192);
   const ChartGeometry two = chartGeometry(ChartSeries::of({5, 9000}, 7), QSizeF(50, 20), 2, 8192);
