@@ -4,6 +4,7 @@
 #include "app/ui_toolkit/animation_controller.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/motion.h"
+#include "app/ui_toolkit/press_surface.h"
 #include "app/ui_toolkit/scope.h"
 #include "tests/app/ui_toolkit/indicators/indicator_test_util.h"
 
@@ -99,6 +100,11 @@ TEST(ActivityArc, SmallSpinnerPaintsItsRingOrNothing) {
   // Without a size: the ambient icon size, else 24.
   spinner.setSize(std::nullopt);
   EXPECT_EQ(spinner.side(), 24);
+  QWidget iconHost;
+  new Scope<IconStyle>(&iconHost, std::make_shared<const IconStyle>(IconStyle{std::nullopt, 20.0}));
+  auto* inButton = new ActivityIndicator(false, &iconHost);
+  EXPECT_EQ(inButton->side(), 20);
+  EXPECT_EQ(inButton->measure({}), QSizeF(20, 20));
 }
 
 TEST(ActivityRelay, OutlinesPhasesAndJumps) {

@@ -181,6 +181,14 @@ TEST(LinearProgress, ATickRepaintsOnlyTheBar) {
   testing::flushPaints();
   EXPECT_EQ(probe.paints(bar), 0);
   EXPECT_FALSE(clock->frameRequested());
+  // The same value again draws nothing new; another one repaints.
+  bar->setValue(0.5);
+  testing::flushPaints();
+  EXPECT_EQ(probe.paints(bar), 0);
+  bar->setValue(0.6);
+  testing::flushPaints();
+  EXPECT_EQ(probe.paints(bar), 1);
+  EXPECT_EQ(probe.paints(sibling), 0);
 }
 
 }  // namespace
