@@ -147,6 +147,17 @@ void LinearProgressIndicator::changeEvent(QEvent* event) {
   View::changeEvent(event);
 }
 
+// A bar taken off the screen asks for no frames; its loop's time runs on.
+void LinearProgressIndicator::showEvent(QShowEvent* event) {
+  controller_.ticker().setMuted(false);
+  View::showEvent(event);
+}
+
+void LinearProgressIndicator::hideEvent(QHideEvent* event) {
+  controller_.ticker().setMuted(true);
+  View::hideEvent(event);
+}
+
 void LinearProgressIndicator::readColors() {
   const ColorSchemePtr scheme = colorScheme(this);
   const Color track = trackColorInput_.value_or(scheme->secondaryContainer);

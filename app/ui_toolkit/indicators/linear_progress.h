@@ -77,6 +77,8 @@ class LinearProgressIndicator : public View {
   void paintEvent(QPaintEvent* event) override;
   void dependenciesChanged() override;
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void readColors();

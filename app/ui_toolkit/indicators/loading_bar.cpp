@@ -144,6 +144,19 @@ void LoadingBar::paintEvent(QPaintEvent*) {
 
 void LoadingBar::dependenciesChanged() { refresh(); }
 
+// A strip taken off the screen asks for no frames; its animations' time runs on.
+void LoadingBar::showEvent(QShowEvent* event) {
+  presence_.ticker().setMuted(false);
+  loop_.ticker().setMuted(false);
+  View::showEvent(event);
+}
+
+void LoadingBar::hideEvent(QHideEvent* event) {
+  presence_.ticker().setMuted(true);
+  loop_.ticker().setMuted(true);
+  View::hideEvent(event);
+}
+
 void LoadingBar::handlePresence(AnimationStatus status) {
   if (status == AnimationStatus::forward || status == AnimationStatus::reverse) {
     if (!curveDirection_) curveDirection_ = status;

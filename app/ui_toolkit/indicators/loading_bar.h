@@ -67,6 +67,8 @@ class LoadingBar : public View {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void dependenciesChanged() override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void handlePresence(AnimationStatus status);

@@ -148,6 +148,23 @@ TEST(LinearProgress, SweepsWithAnimationsDisabled) {
   EXPECT_NEAR(bar->loopPhase() - before, 300.0 / 1800.0, 0.01);
 }
 
+TEST(LinearProgress, AHiddenBarAsksForNoFramesAndItsTimeRunsOn) {
+  ScopedVirtualClock clock;
+  QWidget window;
+  auto* bar = new LinearProgressIndicator(std::nullopt, &window);
+  window.show();
+  clock->pumpFor(100ms);
+  const double before = bar->loopPhase();
+  bar->hide();
+  clock->pump(16ms);
+  EXPECT_FALSE(clock->frameRequested());
+  clock->pumpFor(900ms);
+  EXPECT_EQ(bar->loopPhase(), before);
+  bar->show();
+  clock->pump(16ms);
+  EXPECT_NEAR(bar->loopPhase(), before + 916.0 / 1800, 0.01);
+}
+
 TEST(LinearProgress, ATickRepaintsOnlyTheBar) {
   ScopedVirtualClock clock;
   testing::RepaintProbe probe;

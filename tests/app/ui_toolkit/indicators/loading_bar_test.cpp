@@ -149,6 +149,10 @@ TEST(LoadingBarLife, ATickRepaintsOnlyTheStrip) {
   EXPECT_GE(probe.paints(bar), 4);
   EXPECT_EQ(probe.paints(sibling), 0);
   EXPECT_EQ(probe.region(&window).boundingRect(), bar->geometry());
+  // Off the screen it asks for no frames.
+  bar->hide();
+  clock->pump(16ms);
+  EXPECT_FALSE(clock->frameRequested());
 }
 
 TEST(LoadingBarLife, PulsesWithAnimationsDisabled) {
