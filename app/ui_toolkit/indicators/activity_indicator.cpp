@@ -243,11 +243,10 @@ ActivityIndicator::ActivityIndicator(bool large, QWidget* parent)
   QObject::connect(&MotionSettings::instance(), &MotionSettings::changed, this, [this] { refresh(); });
   refresh();
   progress_ = alignedPhase(activityClockElapsed(), loop());
-  // The large look grows in from here, unless motion is off right now.
-  if (large_ && !reduced_) {
-    riseStart_ = progress_;
+  // The large look grows in once it first shows.
+  if (large_) {
     riseDone_ = false;
-    rise_ = riseValue(progress_, riseStart_, loop(), riseDone_);
+    rise_ = 0;
   }
   ticker_.setMuted(true);  // until shown
   ticker_.start();
@@ -312,6 +311,13 @@ void ActivityIndicator::showEvent(QShowEvent* event) {
   // Hidden spinners ask for no frames; the phase is read off the stopwatch,
   // so they come back in step.
   ticker_.setMuted(false);
+  if (large_ && !riseStarted_) {
+    // Its first appearance: grow in from here, unless motion is off now.
+    riseStarted_ = true;
+    refresh();
+    riseStart_ = alignedPhase(activityClockElapsed(), loop());
+    riseDone_ = reduced_;
+  }
   tick();
   View::showEvent(event);
 }
@@ -335,7 +341,7 @@ void ActivityIndicator::tick() {
   const Duration now = scheduler.schedulerPhase() == SchedulerPhase::idle ? activityClockElapsed()
                                                                           : activityClockAt(scheduler.currentFrameTimeStamp());
   progress_ = alignedPhase(now, loop());
-  if (!riseDone_) rise_ = riseValue(progress_, riseStart_, loop(), riseDone_);
+  if (riseStarted_ && !riseDone_) rise_ = riseValue(progress_, riseStart_, loop(), riseDone_);
   update();
 }
 

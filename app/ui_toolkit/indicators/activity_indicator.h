@@ -101,7 +101,8 @@ class ActivityIndicator : public View {
   double side() const;
   Duration loop() const { return large_ ? kLargeActivityLoop : kSmallActivityLoop; }
   double progress() const { return progress_; }
-  // The grow-in of the large look (1 for the small one).
+  // The grow-in of the large look over its first 240 ms on screen (0 until
+  // it first shows); 1 for the small look.
   double rise() const { return riseDone_ ? 1.0 : rise_; }
   // The smaller of the rise and the enclosing presence.
   double appearance() const;
@@ -131,6 +132,7 @@ class ActivityIndicator : public View {
   double riseStart_ = 0;
   double rise_ = 1;
   bool riseDone_ = true;
+  bool riseStarted_ = false;
   QPointer<QWidget> watchedWindow_;
   Ticker ticker_;
 };

@@ -167,6 +167,7 @@ TEST(ActivityIndicatorClock, LargeIndicatorsJumpInStepAndEachGrowsIn) {
   clock->pumpFor(300ms);
   EXPECT_EQ(first->rise(), 1);
   auto* second = new ActivityIndicator(true, &window);
+  clock->pumpFor(500ms);  // built now, shown later: it grows in when it appears
   second->show();
   EXPECT_EQ(second->rise(), 0);
   EXPECT_EQ(second->side(), 128);  // 0.8 × 160 for a window 560 high or more
@@ -179,13 +180,14 @@ TEST(ActivityIndicatorClock, LargeIndicatorsJumpInStepAndEachGrowsIn) {
   EXPECT_GT(seenRise, 0.5);
   EXPECT_LT(seenRise, 1.0);
   EXPECT_EQ(second->rise(), 1);
-  // The phase is the clock's: 300 ms + 40 frames into 1200 ms loops.
-  EXPECT_NEAR(first->progress(), std::fmod((300 + 40 * 16.667) / 1200.0, 1.0), 1e-3);
+  // The phase is the clock's: 800 ms + 40 frames into 1200 ms loops.
+  EXPECT_NEAR(first->progress(), std::fmod((800 + 40 * 16.667) / 1200.0, 1.0), 1e-3);
   // Small spinners share the stopwatch on their own 3200 ms loop.
   auto* small = new ActivityIndicator(false, &window);
   small->show();
   clock->pump(16667us);
-  EXPECT_NEAR(small->progress(), std::fmod(first->progress() * 1200 / 3200, 1.0), 1e-9);
+  EXPECT_DOUBLE_EQ(small->progress(), alignedPhase(activityClockElapsed(), kSmallActivityLoop));
+  EXPECT_DOUBLE_EQ(first->progress(), alignedPhase(activityClockElapsed(), kLargeActivityLoop));
   // A window under 560 high gives the smaller illustration.
   window.resize(400, 500);
   EXPECT_EQ(first->side(), 96);
@@ -199,8 +201,8 @@ TEST(ActivityIndicatorClock, ReducedMotionPulsesAndSkipsTheGrowIn) {
   auto* large = new ActivityIndicator(true, &host);
   auto* small = new ActivityIndicator(false, &host);
   EXPECT_TRUE(large->reducedMotion());
-  EXPECT_EQ(large->rise(), 1);  // no grow-in when motion is off at creation
   host.show();
+  EXPECT_EQ(large->rise(), 1);  // no grow-in when motion is off as it first shows
   const double before = small->progress();
   clock->pumpFor(400ms);
   EXPECT_NEAR(std::fmod(small->progress() - before + 1, 1.0), 400.0 / 3200, 1e-3);  // the pulse runs on the loop
