@@ -29,5 +29,6 @@ QWidget* makeThemePage();
 QWidget* makeShapesPage();
 QWidget* makeSurfacesPage();
 void dumpSurfaces(const QWidget* widget, nlohmann::ordered_json& out);
+QWidget* makeIndicatorsPage(); void dumpIndicators(const QWidget* widget, nlohmann::ordered_json& out);
 
 }  // namespace quorvex::gallery
