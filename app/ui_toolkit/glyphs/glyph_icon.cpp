@@ -39,7 +39,11 @@ void mergeIconTheme(QWidget* host, const GlyphIconTheme& theme) {
   if (theme.opacity) merged.opacity = theme.opacity;
   if (theme.size) merged.size = theme.size;
   if (theme.fill) merged.fill = theme.fill;
-  auto* own = host->findChild<Scope<GlyphIconTheme>*>(QString(), Qt::FindDirectChildrenOnly);
+  // Scopes have no meta-object of their own: findChild cannot tell them apart.
+  Scope<GlyphIconTheme>* own = nullptr;
+  for (QObject* child : host->children()) {
+    if (auto* s = dynamic_cast<Scope<GlyphIconTheme>*>(child)) own = s;
+  }
   if (!own) {
     new Scope<GlyphIconTheme>(host, std::make_shared<const GlyphIconTheme>(merged));
   } else if (!(*own->value() == merged)) {

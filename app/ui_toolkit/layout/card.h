@@ -29,10 +29,10 @@ struct CardArgs {
   bool selected = false;
   bool fillWhenSelected = false;
   bool error = false;
-  std::function<void()> onPressed;
-  std::optional<QMarginsF> padding;
-  std::optional<double> radius;
-  std::optional<RoundedSuperellipseBorder> shape;
+  std::function<void()> onPressed = nullptr;
+  std::optional<QMarginsF> padding = std::nullopt;
+  std::optional<double> radius = std::nullopt;
+  std::optional<RoundedSuperellipseBorder> shape = std::nullopt;
   InteractionStatesController* statesController = nullptr;
 };
 

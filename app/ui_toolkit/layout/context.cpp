@@ -20,6 +20,16 @@ constexpr double kContentGap = 12;
 
 double finiteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
 
+// Scopes carry no meta-object of their own, so findChild cannot tell them
+// apart; the host's own scope of a type is found by its dynamic type.
+template <typename S>
+S* ownScopeOf(QWidget* host) {
+  for (QObject* child : host->children()) {
+    if (auto* s = dynamic_cast<S*>(child)) return s;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 MediaData mediaDataOf(QWidget* context) {
@@ -37,8 +47,8 @@ MediaData mediaDataOf(QWidget* context) {
 }
 
 void placeMediaData(QWidget* host, const MediaData& data) {
-  auto* media = host->findChild<Scope<MediaData>*>(QString(), Qt::FindDirectChildrenOnly);
-  auto* settings = host->findChild<Scope<MediaSettings>*>(QString(), Qt::FindDirectChildrenOnly);
+  auto* media = ownScopeOf<Scope<MediaData>>(host);
+  auto* settings = ownScopeOf<Scope<MediaSettings>>(host);
   if (!settings) settings = new Scope<MediaSettings>(host, std::make_shared<const MediaSettings>(data.settings));
   const MediaSettings& was = *settings->value();
   if (was.textScale != data.settings.textScale || was.disableAnimations != data.settings.disableAnimations ||

@@ -44,7 +44,10 @@ QSizeF Measure::computeTextSize(const QString& text, const TextStyle& style, std
   Key key{text, style, maxLines};
   if (auto it = sizes_.find(key); it != sizes_.end()) return it->second;
   if (sizes_.size() >= kMaxSizes) sizes_.clear();
-  TextPainter painter({TextRun{text, style}}, maxLines, textScale_);
+  // Hard line breaks: the paragraph layout only breaks at line separators.
+  QString laidOut = text;
+  laidOut.replace(QLatin1Char('\n'), QChar::LineSeparator);
+  TextPainter painter({TextRun{laidOut, style}}, maxLines, textScale_);
   painter.layout();
   ++layouts_;
   const QSizeF size = painter.size();
