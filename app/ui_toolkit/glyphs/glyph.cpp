@@ -58,19 +58,19 @@ QPainterPath roundedPolylinePath(const std::vector<GlyphVertex>& v, bool closed)
   return path;
 }
 
-QPainterPath GlyphPolyline::path() const { return roundedPolylinePath(vertices_, closed_); }
+QPainterPath GlyphPolyline::buildPath() const { return roundedPolylinePath(vertices_, closed_); }
 
-QPainterPath GlyphCircle::path() const {
+QPainterPath GlyphCircle::buildPath() const {
   QPainterPath p;
   p.addEllipse(QPointF(cx_, cy_), r_, r_);
   return p;
 }
 
-QPainterPath GlyphBox::path() const {
+QPainterPath GlyphBox::buildPath() const {
   return roundedSuperellipsePath(QRectF(QPointF(l_, t_), QPointF(r_, b_)), AppRadius::all(radius_));
 }
 
-QPainterPath GlyphArc::path() const {
+QPainterPath GlyphArc::buildPath() const {
   QPainterPath p;
   const QRectF square(cx_ - r_, cy_ - r_, 2 * r_, 2 * r_);
   // Qt's angles are degrees counter-clockwise; the grid's turn clockwise.
@@ -81,13 +81,13 @@ QPainterPath GlyphArc::path() const {
   return p;
 }
 
-QPainterPath GlyphOval::path() const {
+QPainterPath GlyphOval::buildPath() const {
   QPainterPath p;
   p.addEllipse(QRectF(QPointF(l_, t_), QPointF(r_, b_)));
   return p;
 }
 
-QPainterPath GlyphLink::path() const {
+QPainterPath GlyphLink::buildPath() const {
   QPainterPath p;
   const QPointF d = to_ - from_;
   // Too short to leave the gaps at both ends: nothing, never a reversed line.
@@ -106,7 +106,7 @@ void GlyphPath::parse() const {
   parsed_ = std::move(r.path);
 }
 
-QPainterPath GlyphPath::path() const {
+QPainterPath GlyphPath::buildPath() const {
   parse();
   return *parsed_;
 }

@@ -21,12 +21,20 @@ class GlyphShape {
   virtual ~GlyphShape() = default;
   GlyphRole role() const { return role_; }
   bool filled() const { return filled_; }
-  // The outline in grid units.
-  virtual QPainterPath path() const = 0;
+  // The outline in grid units, made on the first request and kept: parts
+  // are immutable.
+  const QPainterPath& path() const {
+    if (!path_) path_ = buildPath();
+    return *path_;
+  }
+
+ protected:
+  virtual QPainterPath buildPath() const = 0;
 
  private:
   GlyphRole role_;
   bool filled_;
+  mutable std::optional<QPainterPath> path_;
 };
 
 using GlyphShapePtr = std::shared_ptr<const GlyphShape>;
@@ -44,7 +52,7 @@ class GlyphPolyline : public GlyphShape {
       : GlyphShape(role, filled), vertices_(std::move(vertices)), closed_(closed) {}
   const std::vector<GlyphVertex>& vertices() const { return vertices_; }
   bool closed() const { return closed_; }
-  QPainterPath path() const override;
+  QPainterPath buildPath() const override;
 
  private:
   std::vector<GlyphVertex> vertices_;
@@ -55,7 +63,7 @@ class GlyphCircle : public GlyphShape {
  public:
   GlyphCircle(GlyphRole role, double cx, double cy, double radius, bool filled = false)
       : GlyphShape(role, filled), cx_(cx), cy_(cy), r_(radius) {}
-  QPainterPath path() const override;
+  QPainterPath buildPath() const override;
 
  private:
   double cx_, cy_, r_;
@@ -65,7 +73,7 @@ class GlyphBox : public GlyphShape {
  public:
   GlyphBox(GlyphRole role, double left, double top, double right, double bottom, double radius, bool filled = false)
       : GlyphShape(role, filled), l_(left), t_(top), r_(right), b_(bottom), radius_(radius) {}
-  QPainterPath path() const override;
+  QPainterPath buildPath() const override;
 
  private:
   double l_, t_, r_, b_, radius_;
@@ -75,7 +83,7 @@ class GlyphArc : public GlyphShape {
  public:
   GlyphArc(GlyphRole role, double cx, double cy, double radius, double start, double sweep, bool filled = false)
       : GlyphShape(role, filled), cx_(cx), cy_(cy), r_(radius), start_(start), sweep_(sweep) {}
-  QPainterPath path() const override;
+  QPainterPath buildPath() const override;
 
  private:
   double cx_, cy_, r_, start_, sweep_;
@@ -85,7 +93,7 @@ class GlyphOval : public GlyphShape {
  public:
   GlyphOval(GlyphRole role, double left, double top, double right, double bottom, bool filled = false)
       : GlyphShape(role, filled), l_(left), t_(top), r_(right), b_(bottom) {}
-  QPainterPath path() const override;
+  QPainterPath buildPath() const override;
 
  private:
   double l_, t_, r_, b_;
@@ -98,7 +106,7 @@ class GlyphLink : public GlyphShape {
   GlyphLink(GlyphRole role, QPointF from, QPointF to, double nodeRadius = 2.4)
       : GlyphShape(role, false), from_(from), to_(to), nodeRadius_(nodeRadius) {}
   double nodeRadius() const { return nodeRadius_; }
-  QPainterPath path() const override;
+  QPainterPath buildPath() const override;
 
  private:
   QPointF from_, to_;
@@ -110,11 +118,13 @@ class GlyphPath : public GlyphShape {
   GlyphPath(GlyphRole role, std::string data, bool filled = false)
       : GlyphShape(role, filled), data_(std::move(data)) {}
   const std::string& data() const { return data_; }
-  // Parsed on the first request; bad data gives an empty path.
-  QPainterPath path() const override;
   // The parse error of the data, if any (parses when not yet parsed).
   const std::optional<std::string>& error() const;
   int parseCount() const { return parses_; }
+
+ protected:
+  // Parsed once per part; bad data gives an empty path.
+  QPainterPath buildPath() const override;
 
  private:
   void parse() const;

@@ -24,7 +24,7 @@ void hashOptional(std::size_t& seed, const std::optional<T>& v) {
 
 }  // namespace
 
-std::size_t Measure::KeyHash::operator()(const Key& k) const {
+std::size_t Measure::KeyHash::operator()(const KeyRef& k) const {
   std::size_t seed = qHash(k.text);
   const TextStyle& s = k.style;
   hashMix(seed, s.inherit);
@@ -41,8 +41,7 @@ std::size_t Measure::KeyHash::operator()(const Key& k) const {
 Measure::Measure(QWidget* context, double textScale) : context_(context), textScale_(textScale) {}
 
 QSizeF Measure::computeTextSize(const QString& text, const TextStyle& style, std::optional<int> maxLines) {
-  Key key{text, style, maxLines};
-  if (auto it = sizes_.find(key); it != sizes_.end()) return it->second;
+  if (auto it = sizes_.find(KeyRef{text, style, maxLines}); it != sizes_.end()) return it->second;
   if (sizes_.size() >= kMaxSizes) sizes_.clear();
   // Hard line breaks: the paragraph layout only breaks at line separators.
   QString laidOut = text;
@@ -51,7 +50,7 @@ QSizeF Measure::computeTextSize(const QString& text, const TextStyle& style, std
   painter.layout();
   ++layouts_;
   const QSizeF size = painter.size();
-  sizes_.emplace(std::move(key), size);
+  sizes_.emplace(Key{text, style, maxLines}, size);
   return size;
 }
 

@@ -49,14 +49,32 @@ class Measure {
     QString text;
     TextStyle style;
     std::optional<int> maxLines;
-    bool operator==(const Key&) const = default;
+  };
+  // Looks a key up without copying the text and style into one.
+  struct KeyRef {
+    const QString& text;
+    const TextStyle& style;
+    std::optional<int> maxLines;
   };
   struct KeyHash {
-    std::size_t operator()(const Key& k) const;
+    using is_transparent = void;
+    std::size_t operator()(const Key& k) const { return (*this)(KeyRef{k.text, k.style, k.maxLines}); }
+    std::size_t operator()(const KeyRef& k) const;
+  };
+  struct KeyEqual {
+    using is_transparent = void;
+    static KeyRef ref(const Key& k) { return {k.text, k.style, k.maxLines}; }
+    static const KeyRef& ref(const KeyRef& k) { return k; }
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+      const KeyRef& x = ref(a);
+      const KeyRef& y = ref(b);
+      return x.maxLines == y.maxLines && x.text == y.text && x.style == y.style;
+    }
   };
   QWidget* context_;
   double textScale_;
-  std::unordered_map<Key, QSizeF, KeyHash> sizes_;
+  std::unordered_map<Key, QSizeF, KeyHash, KeyEqual> sizes_;
   std::map<AppTextStyle, double> heights_;
   int layouts_ = 0;
 };
