@@ -4,6 +4,7 @@
 #include "app/ui_toolkit/app_shape.h"
 #include "app/ui_toolkit/curves.h"
 #include "app/ui_toolkit/glyphs/glyph_painter.h"
+#include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/press_surface.h"
 #include "app/ui_toolkit/theme.h"
 
@@ -143,6 +144,10 @@ AnimatedGlyph::~AnimatedGlyph() = default;
 void AnimatedGlyph::setSelected(bool selected) {
   if (selected == selected_) return;
   selected_ = selected;
+  // Reduced motion makes both runs immediate.
+  const Duration d = motionDuration(this, std::chrono::milliseconds(kDurationMs));
+  controller_->setDuration(d);
+  if (!pop_->isAnimating()) pop_->setDuration(d);
   if (selected) {
     controller_->forward();
     if (!pop_->isAnimating()) pop_->forward(0.0);

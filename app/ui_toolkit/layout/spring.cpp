@@ -6,8 +6,6 @@
 
 namespace quorvex::ui {
 
-using std::chrono::milliseconds;
-
 Spring::Spring(QObject* owner, double value, double rest)
     : value_(value), rest_(rest), ticker_(std::make_unique<Ticker>([this](Duration e) { tick(e); }, owner)) {}
 
@@ -64,23 +62,23 @@ const SpringDescription& pressSpring() {
   return s;
 }
 const SpringDescription& trackSpring() {
-  static const SpringDescription s = SpringDescription::withDurationAndBounce(milliseconds(120), 0);
+  static const SpringDescription s = SpringDescription::withDurationAndBounce(std::chrono::milliseconds(120), 0);
   return s;
 }
 const SpringDescription& settleSpring() {
-  static const SpringDescription s = SpringDescription::withDurationAndBounce(milliseconds(500), 0.32);
+  static const SpringDescription s = SpringDescription::withDurationAndBounce(std::chrono::milliseconds(500), 0.32);
   return s;
 }
 const SpringDescription& hoverSpring() {
-  static const SpringDescription s = SpringDescription::withDurationAndBounce(milliseconds(260), 0.18);
+  static const SpringDescription s = SpringDescription::withDurationAndBounce(std::chrono::milliseconds(260), 0.18);
   return s;
 }
 const SpringDescription& travelSpring() {
-  static const SpringDescription s = SpringDescription::withDurationAndBounce(milliseconds(400), 0.15);
+  static const SpringDescription s = SpringDescription::withDurationAndBounce(std::chrono::milliseconds(400), 0.15);
   return s;
 }
 const SpringDescription& liftSpring() {
-  static const SpringDescription s = SpringDescription::withDurationAndBounce(milliseconds(250), 0);
+  static const SpringDescription s = SpringDescription::withDurationAndBounce(std::chrono::milliseconds(250), 0);
   return s;
 }
 const SpringDescription& jellySpring() {
@@ -88,15 +86,15 @@ const SpringDescription& jellySpring() {
   return s;
 }
 const SpringDescription& fadeSpring() {
-  static const SpringDescription s = SpringDescription::withDurationAndBounce(milliseconds(200), 0);
+  static const SpringDescription s = SpringDescription::withDurationAndBounce(std::chrono::milliseconds(200), 0);
   return s;
 }
 const SpringDescription& glowOutSpring() {
-  static const SpringDescription s = SpringDescription::withDurationAndBounce(milliseconds(500), 0);
+  static const SpringDescription s = SpringDescription::withDurationAndBounce(std::chrono::milliseconds(500), 0);
   return s;
 }
 const SpringDescription& glowInSpring() {
-  static const SpringDescription s = SpringDescription::withDurationAndBounce(milliseconds(100), 0);
+  static const SpringDescription s = SpringDescription::withDurationAndBounce(std::chrono::milliseconds(100), 0);
   return s;
 }
 const SpringDescription& followSpring() {

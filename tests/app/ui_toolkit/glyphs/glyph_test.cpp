@@ -4,6 +4,8 @@
 #include "app/ui_toolkit/glyphs/glyph_painter.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/glyphs/svg_path.h"
+#include "app/ui_toolkit/motion.h"
+#include "app/ui_toolkit/scope.h"
 
 #include <QImage>
 #include <QPainter>
@@ -251,6 +253,20 @@ TEST(AnimatedGlyph, FillsOverThePopAndPopsOnlyOnSelect) {
   g.setSelected(false);
   clock->pumpFor(100ms);
   EXPECT_FALSE(g.popping());  // deselecting never pops
+}
+
+TEST(AnimatedGlyph, ReducedMotionSelectsAtOnce) {
+  ScopedVirtualClock clock;
+  QWidget root;
+  MediaSettings still;
+  still.disableAnimations = true;
+  new Scope<MediaSettings>(&root, std::make_shared<const MediaSettings>(still));
+  auto* g = new AnimatedGlyph(Glyphs::check(), false, &root);
+  g->setSelected(true);
+  clock->pump(0ms);
+  clock->pump(16ms);
+  EXPECT_EQ(g->fill(), 1);
+  EXPECT_FALSE(g->popping());
 }
 
 TEST(CaptionIcon, MinimizeIsOneLineAcrossAtHalfHeight) {
