@@ -3,7 +3,10 @@
 #include "app/ui_toolkit/layer.h"
 #include "app/ui_toolkit/layout/elastic_press.h"
 #include "app/ui_toolkit/layout/spring.h"
+#include "app/ui_toolkit/press_surface.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -223,6 +226,41 @@ TEST(ElasticHover, LendsHoverToTheNearestPressAndGivesItBack) {
   EXPECT_EQ(f.press->hoverCount(), 1);
   delete hover;
   EXPECT_EQ(f.press->hoverCount(), 0);
+}
+
+}  // namespace
+}  // namespace quorvex::ui
+
+namespace quorvex::ui {
+namespace {
+
+TEST(ElasticButton, PressesSwellTheButtonAndStillTapIt) {
+  ScopedVirtualClock clock;
+  QWidget window;
+  window.resize(300, 200);
+  auto* surface = new PressSurface();
+  int taps = 0;
+  surface->setOnPressed([&] { ++taps; });
+  surface->setMinimum({100, BoxConstraints::kInfinity, 40, BoxConstraints::kInfinity});
+  auto* button = new ElasticButton(surface, &window);
+  button->setGeometry(50, 50, 120, 48);
+  window.show();
+  QApplication::processEvents();
+  // Qt's own mouse events reach the press through the gesture binding.
+  const QPointF at = surface->mapToGlobal(QPointF(60, 24));
+  QMouseEvent down(QEvent::MouseButtonPress, QPointF(60, 24), at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(surface, &down);
+  EXPECT_TRUE(button->hasActivePointer());
+  clock->pumpFor(std::chrono::milliseconds(100));
+  EXPECT_GT(button->lift(), 0.5);
+  QMouseEvent up(QEvent::MouseButtonRelease, QPointF(60, 24), at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(surface, &up);
+  EXPECT_FALSE(button->hasActivePointer());
+  clock->pumpUntilIdle();
+  EXPECT_EQ(button->lift(), 0);
+
+  // The press never joins the arena: the surface's own tap still wins.
+  EXPECT_EQ(taps, 1);
 }
 
 }  // namespace
