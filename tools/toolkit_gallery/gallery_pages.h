@@ -17,6 +17,8 @@ struct Page {
   std::function<QWidget*()> make;
   // Adds a page's own fields for one named widget to `--dump`'s entry.
   std::function<void(const QWidget*, nlohmann::ordered_json&)> dump = nullptr;
+  // When set, `--dump` prints this one line instead of the widget list.
+  std::function<std::string(QWidget*)> dumpLine = nullptr;
 };
 
 const std::vector<Page>& pages();
@@ -30,5 +32,9 @@ QWidget* makeShapesPage();
 QWidget* makeSurfacesPage();
 void dumpSurfaces(const QWidget* widget, nlohmann::ordered_json& out);
 QWidget* makeIndicatorsPage(); void dumpIndicators(const QWidget* widget, nlohmann::ordered_json& out);
+QWidget* makeGlyphsPage();
+QWidget* makeMetricsPage();
+void dumpLayout(const QWidget* widget, nlohmann::ordered_json& out);
+std::string dumpMetricsLine(QWidget* page);
 
 }  // namespace quorvex::gallery

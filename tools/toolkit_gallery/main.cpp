@@ -35,6 +35,8 @@ const std::vector<Page>& pages() {
       {"shapes", "Shapes", makeShapesPage},
       {"surfaces", "Surfaces", makeSurfacesPage, dumpSurfaces},
       {"indicators", "Indicators", makeIndicatorsPage, dumpIndicators},
+      {"glyphs", "Glyphs", makeGlyphsPage, dumpLayout},
+      {"metrics", "Metrics", makeMetricsPage, dumpLayout, dumpMetricsLine},
   };
   return list;
 }
@@ -148,7 +150,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot write %s\n", screenshot);
       return 1;
     }
-    if (dump) std::printf("%s\n", dumpPage(*chosen, w.get()).dump(2).c_str());
+    if (dump && chosen->dumpLine) {
+      std::printf("%s\n", chosen->dumpLine(w.get()).c_str());
+    } else if (dump) {
+      std::printf("%s\n", dumpPage(*chosen, w.get()).dump(2).c_str());
+    }
     return 0;
   }
 
