@@ -29,5 +29,7 @@ QWidget* makeThemePage();
 QWidget* makeShapesPage();
 QWidget* makeSurfacesPage();
 void dumpSurfaces(const QWidget* widget, nlohmann::ordered_json& out);
+QWidget* makeButtonsPage();
+void dumpButtons(const QWidget* widget, nlohmann::ordered_json& out);
 
 }  // namespace quorvex::gallery
