@@ -10,6 +10,8 @@
 #include "app/ui_toolkit/typography.h"
 
 #include <QEvent>
+#include <QMouseEvent>
+#include <QPointingDevice>
 #include <QPainter>
 #include <QTimer>
 
@@ -62,6 +64,11 @@ int& tooltipOverlays() {
   return n;
 }
 
+bool fromTouch(const QMouseEvent& e) {
+  const QInputDevice* d = e.device();
+  return d && d->type() == QInputDevice::DeviceType::TouchScreen;
+}
+
 const CurvePtr& tooltipFadeCurve() {
   static const CurvePtr c = Curves::fastOutSlowIn();
   return c;
@@ -102,13 +109,21 @@ QSizeF TooltipOverlay::boxSize() const {
 
 void TooltipOverlay::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
   p.setOpacity(opacity_);
-  const QRectF r(rect());
-  p.fillPath(AppShape::all(4).outerPath(r), look_.fill.toQColor());
-  TextPainter t({TextRun{message_, style_}});
+  paintTooltipBox(p, QRectF(rect()), message_, look_, style_);
+}
+
+void paintTooltipBox(QPainter& p, const QRectF& r, const QString& message, const TooltipLook& look,
+                     const TextStyle& style) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
+  p.fillPath(AppShape::all(4).outerPath(r), look.fill.toQColor());
+  TextStyle s = style;
+  s.color = look.text;
+  TextPainter t({TextRun{message, s}});
   t.layout();
-  t.paint(&p, QPointF((r.width() - t.size().width()) / 2, (r.height() - t.size().height()) / 2));
+  t.paint(&p, QPointF(r.left() + (r.width() - t.size().width()) / 2, r.top() + (r.height() - t.size().height()) / 2));
+  p.restore();
 }
 
 // ---- Tooltip ----
@@ -117,6 +132,7 @@ Tooltip::Tooltip(QWidget* target, QString message, TooltipOptions options)
     : QObject(target), target_(target), message_(std::move(message)), options_(options) {
   ++tooltipLive();
   target_->installEventFilter(this);
+
   // The target's destructor runs before its children go; from then on it
   // is not touched.
   connect(target_, &QObject::destroyed, this, [this] {
@@ -246,28 +262,28 @@ bool Tooltip::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Enter: handleEnter(); break;
     case QEvent::Leave: handleLeave(); break;
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: dismiss(); break;
-    case QEvent::Hide: dismiss(); break;
-    case QEvent::TouchBegin:
-      if (message_.isEmpty()) break;
+    case QEvent::MouseButtonDblClick:
       dismiss();
-      pressTimer_ = FrameScheduler::instance().startTimer(
-          kTooltipLongPress,
-          [this] {
-            pressTimer_ = 0;
-            show();
-            longPress_ = true;
-          },
-          this);
+      // A finger (a press made from a touch) shows the box by holding.
+      if (fromTouch(*static_cast<QMouseEvent*>(event)) && !message_.isEmpty()) {
+        pressTimer_ = FrameScheduler::instance().startTimer(
+            kTooltipLongPress,
+            [this] {
+              pressTimer_ = 0;
+              show();
+              longPress_ = true;
+            },
+            this);
+      }
       break;
-    case QEvent::TouchEnd:
-    case QEvent::TouchCancel:
+    case QEvent::MouseButtonRelease:
       if (pressTimer_) {
         FrameScheduler::instance().cancelTimer(pressTimer_);
         pressTimer_ = 0;
       }
       if (longPress_) hideLater(kTooltipLongPressStay);
       break;
+    case QEvent::Hide: dismiss(); break;
     default: break;
   }
   return false;

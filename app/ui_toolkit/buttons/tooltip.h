@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 
+class QPainter;
+
 namespace quorvex::ui {
 
 class AnimationController;
@@ -38,6 +40,11 @@ TooltipLook tooltipLookOf(Brightness brightness);
 TextStyle tooltipTextStyle(const ThemeData& theme);
 // The box around a text of `textSize`: padding 8 × 4, at least 24 high.
 QSizeF tooltipBoxSize(QSizeF textSize);
+
+// Paints the box (shape, fill and centred text in `style` coloured by the
+// look) into `box`.
+void paintTooltipBox(QPainter& painter, const QRectF& box, const QString& message, const TooltipLook& look,
+                     const TextStyle& style);
 
 struct TooltipOptions {
   bool preferBelow = true;

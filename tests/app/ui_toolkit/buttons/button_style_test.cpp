@@ -6,6 +6,8 @@
 #include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/theme.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
@@ -268,6 +270,20 @@ TEST(StyledButton, WithoutOnPressedIsDisabledAndIgnoresActivation) {
   EXPECT_EQ(on->resolved().fill, cs.onSurface.withAlpha(0.12));
   QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
   QApplication::sendEvent(on, &enter);
+  EXPECT_EQ(taps, 1);
+}
+
+TEST(StyledButton, IsAnAccessibleButtonWhosePressActionTaps) {
+  QWidget root;
+  new Theme(&root, ThemeData::make());
+  int taps = 0;
+  auto* b = new OutlinedButton(new StyledText("Save"), nullptr, [&] { ++taps; }, nullptr, &root);
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->role(), QAccessible::Button);
+  ASSERT_NE(a->actionInterface(), nullptr);
+  ASSERT_TRUE(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_EQ(taps, 1);
 }
 

@@ -7,6 +7,7 @@
 #include <QEnterEvent>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPointingDevice>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -131,6 +132,38 @@ TEST(Tooltip, APressDismissesAndEmptyOrExcludedMessagesDescribeNothing) {
   EXPECT_EQ(w.target->accessibleDescription(), "");
   w.enter();
   EXPECT_TRUE(excluded->isShown());
+}
+
+TEST(Tooltip, ALongPressShowsTheBoxAndItStays1500msAfterRelease) {
+  ScopedVirtualClock clock;
+  TooltipWindow w;
+  auto* t = new Tooltip(w.target, "Sync now");
+  // Presses made from a touch screen.
+  const QPointingDevice finger("finger", 77, QInputDevice::DeviceType::TouchScreen, QPointingDevice::PointerType::Finger,
+                               QInputDevice::Capability::Position, 1, 0);
+  const QPointF at(5, 5);
+  QMouseEvent begin(QEvent::MouseButtonPress, at, w.target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier, &finger);
+  QMouseEvent end(QEvent::MouseButtonRelease, at, w.target->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                  Qt::NoModifier, &finger);
+  QApplication::sendEvent(w.target, &begin);
+  clock->pumpFor(400ms);
+  EXPECT_FALSE(t->isShown());
+  clock->pumpFor(150ms);
+  EXPECT_TRUE(t->isShown());
+  QApplication::sendEvent(w.target, &end);
+  w.leave();  // a leave does not cut the stay short
+  clock->pumpFor(1450ms);
+  EXPECT_TRUE(t->isShown());
+  clock->pumpFor(100ms);
+  EXPECT_FALSE(t->isShown());
+
+  // A touch released before the long press shows nothing.
+  QApplication::sendEvent(w.target, &begin);
+  clock->pumpFor(300ms);
+  QApplication::sendEvent(w.target, &end);
+  clock->pumpFor(600ms);
+  EXPECT_FALSE(t->isShown());
 }
 
 TEST(Tooltip, ATargetThatGoesClosesTheBoxAndItsTimers) {
