@@ -138,7 +138,13 @@ ButtonThemeData MinIconButtonTheme::dataFor(double adaptiveScale) {
   return ButtonThemeData{.icon = std::make_shared<const ButtonStyle>(std::move(s))};
 }
 
-MinIconButtonTheme::MinIconButtonTheme(QWidget* host) : MergedButtonTheme(host, dataFor(adaptiveScaleOf(host))) {}
+MinIconButtonTheme::MinIconButtonTheme(QWidget* host) : MergedButtonTheme(host, dataFor(adaptiveScaleOf(host))) {
+  // The icon size follows the text scale of the place.
+  QPointer<MinIconButtonTheme> self(this);
+  Scope<MediaSettings>::watch(host, this, [self] {
+    if (self) self->setGiven(dataFor(adaptiveScaleOf(self->host())));
+  });
+}
 
 const ButtonThemeData& MinFilledButtonTheme::data() {
   static const ButtonThemeData d = [] {

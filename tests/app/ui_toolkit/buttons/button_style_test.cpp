@@ -116,6 +116,18 @@ TEST(ButtonTheme, ScopesMergeInwardAndNestedMinIconThemesKeepInnerValues) {
   EXPECT_NE(ButtonTheme::of(leaf).get(), seen.get());
 }
 
+TEST(ButtonTheme, MinIconSizeFollowsTheTextScale) {
+  QWidget root;
+  auto* media = new Scope<MediaSettings>(&root, std::make_shared<const MediaSettings>(MediaSettings{.textScale = 3}));
+  auto* host = new QWidget(&root);
+  new MinIconButtonTheme(host);
+  auto* leaf = new QWidget(host);
+  EXPECT_DOUBLE_EQ(*ButtonTheme::of(leaf)->icon->iconSize, 40);  // 20 × ((3 − 1) / 2 + 1)
+  media->setValue(std::make_shared<const MediaSettings>(MediaSettings{.textScale = 1}));
+  EXPECT_DOUBLE_EQ(*ButtonTheme::of(leaf)->icon->iconSize, 20);
+  EXPECT_EQ(MinFilledButtonTheme::data().filled->padding, ButtonPadding::symmetric(8, 0));
+}
+
 TEST(ButtonPadding, ScaledPaddingInterpolatesBetweenTheThreeSets) {
   const ButtonPadding small = ButtonPadding::symmetric(24, 0), medium = ButtonPadding::symmetric(12, 0),
                       large = ButtonPadding::symmetric(6, 0);
