@@ -1,26 +1,59 @@
-// Whether focus was last moved with the keyboard: set by Tab, cleared by any
-// pointer press. Focus rings show only while it is set.
+// Whether focus is being moved with the keyboard: set by Tab, the select
+// keys and arrows (unless they move a text caret), cleared by any pointer
+// press. Focus rings show only while it is set. It watches input while at
+// least one RemoteFocusAdapter lives (the application root places one).
 #pragma once
 
 #include "app/ui_toolkit/animation_controller.h"
 
 #include <QObject>
 
+class QKeyEvent;
+class QWidget;
+
 namespace quorvex::ui {
 
 class FocusMovedByKey : public QObject, public Listenable {
  public:
-  // Made on first use; watches the application's input from then on.
   static FocusMovedByKey& instance();
   bool moved() const { return moved_; }
   // Listeners are told only when the flag changes.
   void setMoved(bool moved);
+  int attachments() const { return attachments_; }
+
+  void attach();
+  // The last detach stops watching and clears the flag without telling.
+  void detach();
+
+  // Never takes the key.
+  bool handleKey(const QKeyEvent& event);
+  void handlePointerDown() { setMoved(false); }
 
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  FocusMovedByKey();
+  FocusMovedByKey() = default;
   bool moved_ = false;
+  int attachments_ = 0;
+};
+
+// Whether the arrows move a text caret: the focused widget is an editable
+// text or lies inside one.
+bool arrowsMoveCaret(const QWidget* focus);
+
+// Keeps FocusMovedByKey watching while it lives, and tells the widgets
+// below `host` whether the remote-control (directional key) mode is on.
+class RemoteFocusAdapter : public QObject {
+ public:
+  RemoteFocusAdapter(QWidget* host, bool enabled);
+  ~RemoteFocusAdapter() override;
+  bool enabled() const { return enabled_; }
+
+  // The nearest adapter's flag (a dependency); false without one.
+  static bool isEnabledOf(QWidget* context);
+
+ private:
+  bool enabled_;
 };
 
 }  // namespace quorvex::ui

@@ -1,5 +1,6 @@
 #include "app/ui_toolkit/ormell_app.h"
 
+#include "app/ui_toolkit/focus_moved_by_key.h"
 #include "app/ui_toolkit/text.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/theme_cross_fade.h"
@@ -46,6 +47,7 @@ OrmellApp::OrmellApp(QWidget* parent)
     : View(parent), light_(Theme::fallback()), theme_(new Theme(this, light_)), emojiHost_(nullptr), fade_(nullptr) {
   new Scope<TextSelectionStyle>(this, nullptr);
   new Scope<UiLocalizations>(this, nullptr);
+  new RemoteFocusAdapter(this, false);  // the remote-control mode is never on here
   fade_ = new ThemeCrossFade(200ms, this);
   // The emoji scope sits inside the fade, around the content.
   emojiHost_ = new ContentHost();

@@ -84,7 +84,6 @@ const CurvePtr& pressLookCurve() {
 }  // namespace
 
 PressSurface::PressSurface(QWidget* parent) : CardSurface(parent), sparkles_(std::make_unique<PressSparkles>()) {
-  FocusMovedByKey::instance();  // the flag starts watching input
   tap_ = std::make_unique<PressTapRecognizer>();
   tap_->onTapDown = [this](QPointF at) { handleTapDown(at); };
   tap_->onTap = [this] { handleTap(); };

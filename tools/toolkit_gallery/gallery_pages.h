@@ -36,5 +36,7 @@ QWidget* makeGlyphsPage();
 QWidget* makeMetricsPage();
 void dumpLayout(const QWidget* widget, nlohmann::ordered_json& out);
 std::string dumpMetricsLine(QWidget* page);
+QWidget* makeButtonsPage();
+void dumpButtons(const QWidget* widget, nlohmann::ordered_json& out);
 
 }  // namespace quorvex::gallery

@@ -37,6 +37,7 @@ const std::vector<Page>& pages() {
       {"indicators", "Indicators", makeIndicatorsPage, dumpIndicators},
       {"glyphs", "Glyphs", makeGlyphsPage, dumpLayout},
       {"metrics", "Metrics", makeMetricsPage, dumpLayout, dumpMetricsLine},
+      {"buttons", "Buttons", makeButtonsPage, dumpButtons},
   };
   return list;
 }

@@ -150,6 +150,7 @@ TEST(PressSurface, TabShowsTheRingAndAPointerPressHidesItWhileFocusStays) {
   QWidget window;
   window.resize(300, 100);
   new Theme(&window, ThemeData::make());
+  new RemoteFocusAdapter(&window, false);  // the flag watches input while an adapter lives
   auto* first = new PressSurface(&window);
   auto* second = new PressSurface(&window);
   for (PressSurface* s : {first, second}) {

@@ -1,0 +1,89 @@
+// Focus traversal across page edges: a page is a focus scope whose Tab
+// order hands on to the enclosing scope at its first and last control, and
+// arrow keys inside a traversal group move to the nearest control in that
+// direction, crossing from a page into the navigation at its edge.
+#pragma once
+
+#include "app/ui_toolkit/view.h"
+
+#include <QKeySequence>
+#include <QObject>
+#include <QRectF>
+
+#include <optional>
+#include <vector>
+
+namespace quorvex::ui {
+
+enum class TraversalDirection { up, right, down, left };
+
+// The directional search, over rectangles in one coordinate space.
+bool isAhead(const QRectF& from, const QRectF& r, TraversalDirection d);
+bool isInBand(const QRectF& from, const QRectF& r, TraversalDirection d);
+double distanceAlong(const QRectF& from, const QRectF& r, TraversalDirection d);
+double distanceAcross(const QRectF& from, const QRectF& r, TraversalDirection d);
+// Among the candidates ahead, those in band win (nearest along, then
+// across); with none in band, left and right take the nearest across (then
+// along), up and down take none.
+std::optional<std::size_t> nearestInDirection(const QRectF& from, const std::vector<QRectF>& candidates,
+                                              TraversalDirection d);
+
+// Focus scopes: a widget marked as one (pages, navigation, popups); the
+// window is the outermost. A scope that skips traversal hides its controls
+// from directional moves.
+void setFocusScope(QWidget* widget, bool skipTraversal = false);
+bool isFocusScope(const QWidget* widget);
+bool skipsTraversal(const QWidget* widget);
+// The widget itself when it is a scope, else its nearest enclosing scope.
+QWidget* nearestFocusScope(QWidget* widget);
+// The scope around `scope`; none above the window.
+QWidget* enclosingFocusScope(QWidget* scope);
+// Focusable, shown and enabled descendants of `scope`, outside scopes that
+// skip traversal.
+std::vector<QWidget*> traversableDescendants(QWidget* scope);
+// Walking up from `candidate`: reaching `scope` first is uncovered; a
+// scope that skips traversal first is covered; no more ancestors,
+// uncovered.
+bool isUncovered(const QWidget* candidate, const QWidget* scope);
+// The nearest control outside `page` in `direction` from `from` (global
+// coordinates), searching the enclosing scopes outward.
+QWidget* findOutside(QWidget* page, const QRectF& from, TraversalDirection direction);
+
+// A page: a focus scope whose Tab order continues in the enclosing scope
+// past its last (or first) control instead of wrapping round.
+class PageFocusScope : public View {
+ public:
+  explicit PageFocusScope(QWidget* parent = nullptr);
+  void setChild(QWidget* child);
+  QWidget* child() const { return child_; }
+  QSizeF measure(const BoxConstraints& constraints) const override;
+
+ protected:
+  bool focusNextPrevChild(bool next) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QWidget* child_ = nullptr;
+};
+
+// Arrow keys inside `group` (a traversal group: the home shell, the
+// profile editor): within the focused control's scope first, then across
+// its edge. Keys that move nothing stay unhandled.
+class PageTraversalPolicy : public QObject {
+ public:
+  explicit PageTraversalPolicy(QWidget* group);
+  // Whether focus moved.
+  bool inDirection(QWidget* current, TraversalDirection direction);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void focusAcross(QWidget* target, TraversalDirection direction);
+  QWidget* group_;
+};
+
+// The shortcut of `key` with Control held and no other modifier.
+QKeySequence controlSingleActivator(Qt::Key key);
+
+}  // namespace quorvex::ui

@@ -1,0 +1,46 @@
+// A paragraph in the ambient default text style (merged with its own),
+// ellipsised after its line limit; it tells whether it is cut short after
+// each paint.
+#pragma once
+
+#include "app/ui_toolkit/text_style.h"
+#include "app/ui_toolkit/view.h"
+
+#include <functional>
+#include <optional>
+
+namespace quorvex::ui {
+
+class StyledText : public View {
+ public:
+  explicit StyledText(QString text, std::optional<TextStyle> style = std::nullopt,
+                      std::optional<int> maxLines = std::nullopt, QWidget* parent = nullptr);
+
+  const QString& text() const { return text_; }
+  void setText(QString text);
+  // Whether the last layout ran past the line limit.
+  bool isCut() const { return cut_; }
+  // Called after every paint.
+  std::function<void()> onPainted;
+
+  QSizeF measure(const BoxConstraints& constraints) const override;
+  std::optional<qreal> baseline() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void dependenciesChanged() override;
+
+ private:
+  TextStyle styleNow() const;
+  QString text_;
+  std::optional<TextStyle> style_;
+  std::optional<int> maxLines_;
+  bool cut_ = false;
+};
+
+// The text shown in `maxLines` lines of `width`: whole when it fits, else
+// cut after the last line with an ellipsis. `cut` tells which.
+QString elideToLines(const QString& text, const TextStyle& style, int maxLines, double width, double textScale,
+                     bool* cut);
+
+}  // namespace quorvex::ui

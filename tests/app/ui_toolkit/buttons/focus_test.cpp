@@ -1,0 +1,207 @@
+#include "app/ui_toolkit/buttons/focus_traversal.h"
+#include "app/ui_toolkit/focus_moved_by_key.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+namespace quorvex::ui {
+namespace {
+
+// A plain focusable control.
+QWidget* focusControl(QWidget* parent, QRect geometry, const char* name) {
+  auto* w = new QWidget(parent);
+  w->setObjectName(name);
+  w->setFocusPolicy(Qt::StrongFocus);
+  w->setGeometry(geometry);
+  return w;
+}
+
+bool sendKey(QWidget* to, int key, QEvent::Type type = QEvent::KeyPress, bool repeat = false) {
+  QKeyEvent e(type, key, Qt::NoModifier, QString(), repeat);
+  QApplication::sendEvent(to, &e);
+  return e.isAccepted();
+}
+
+void click(QWidget* w) {
+  const QPointF at(2, 2);
+  QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &release);
+}
+
+TEST(FocusMovedByKey, KeysSetItAPointerPressClearsItAndTheLastAdapterStopsIt) {
+  QWidget window;
+  window.resize(300, 100);
+  auto* adapter = new RemoteFocusAdapter(&window, false);
+  auto* a = focusControl(&window, {0, 0, 50, 30}, "a");
+  focusControl(&window, {60, 0, 50, 30}, "b");
+  auto* edit = new QLineEdit(&window);
+  edit->setGeometry(120, 0, 100, 30);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  FocusMovedByKey& flag = FocusMovedByKey::instance();
+  flag.setMoved(false);
+  int told = 0;
+  const int id = flag.addListener([&] { ++told; });
+
+  a->setFocus();
+  sendKey(a, Qt::Key_Tab);
+  EXPECT_TRUE(flag.moved());
+  EXPECT_EQ(told, 1);
+  click(a);
+  EXPECT_FALSE(flag.moved());
+  EXPECT_EQ(told, 2);
+
+  struct Case {
+    const char* name;
+    QWidget* focus;
+    int key;
+    QEvent::Type type;
+    bool repeat;
+    bool moved;
+  };
+  const Case cases[] = {
+      {"arrow on a control", a, Qt::Key_Down, QEvent::KeyPress, false, true},
+      {"arrow repeat counts", a, Qt::Key_Left, QEvent::KeyPress, true, true},
+      {"arrow moves a caret", edit, Qt::Key_Left, QEvent::KeyPress, false, false},
+      {"Tab in a text field", edit, Qt::Key_Tab, QEvent::KeyPress, false, true},
+      {"Enter in a text field", edit, Qt::Key_Return, QEvent::KeyPress, false, true},
+      {"numpad Enter", edit, Qt::Key_Enter, QEvent::KeyPress, false, true},
+      {"release never counts", a, Qt::Key_Tab, QEvent::KeyRelease, false, false},
+      {"a letter", a, Qt::Key_A, QEvent::KeyPress, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.focus->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), c.focus);
+    click(c.focus);
+    ASSERT_FALSE(flag.moved());
+    sendKey(c.focus, c.key, c.type, c.repeat);
+    EXPECT_EQ(flag.moved(), c.moved);
+  }
+
+  sendKey(a, Qt::Key_Tab);
+  ASSERT_TRUE(flag.moved());
+  delete adapter;  // the last one: watching stops and the flag drops
+  EXPECT_FALSE(flag.moved());
+  flag.setMoved(false);
+  sendKey(a, Qt::Key_Tab);
+  EXPECT_FALSE(flag.moved());
+  flag.removeListener(id);
+}
+
+TEST(DirectionalSearch, NearestInDirectionPrefersTheBand) {
+  const QRectF from(100, 100, 50, 20);
+  const std::vector<QRectF> c = {
+      {100, 40, 50, 20},   // 0: straight above, 40 away
+      {0, 70, 50, 20},     // 1: above left, out of band
+      {120, 10, 20, 20},   // 2: above, in band, farther
+      {300, 100, 20, 20},  // 3: right, in band
+      {200, 300, 20, 20},  // 4: right and far down, out of band
+      {160, 96, 20, 10},   // 5: right, in band, nearer
+  };
+  using D = TraversalDirection;
+  EXPECT_EQ(nearestInDirection(from, c, D::up), 0u);
+  EXPECT_EQ(nearestInDirection(from, c, D::right), 5u);
+  EXPECT_EQ(nearestInDirection(from, {c[1]}, D::up), std::nullopt);  // out of band up: none
+  EXPECT_EQ(nearestInDirection(from, {c[4], QRectF(250, 200, 10, 10)}, D::right), 1u);  // nearest across
+  EXPECT_EQ(nearestInDirection(from, c, D::down), std::nullopt);
+  EXPECT_EQ(nearestInDirection(from, {}, D::left), std::nullopt);
+  // Ties along break by the distance across.
+  EXPECT_EQ(nearestInDirection(from, {QRectF(140, 40, 50, 20), QRectF(110, 40, 50, 20)}, D::up), 1u);
+  EXPECT_EQ(distanceAlong(from, QRectF(100, 110, 50, 20), D::up), 0);  // overlap counts as 0
+}
+
+// A shell with a top bar and a sidebar around one page.
+struct FocusShell {
+  QWidget window;
+  QWidget* bar;
+  QWidget* barButton;
+  QWidget* farButton;
+  QWidget* sideButton;
+  QWidget* hidden;
+  PageFocusScope* page;
+  QWidget* first;
+  QWidget* second;
+  QWidget* below;
+  FocusShell() {
+    window.resize(600, 400);
+    new RemoteFocusAdapter(&window, false);
+    new PageTraversalPolicy(&window);
+    bar = new QWidget(&window);
+    bar->setGeometry(0, 0, 600, 50);
+    barButton = focusControl(bar, {110, 10, 60, 30}, "barButton");
+    farButton = focusControl(bar, {500, 10, 60, 30}, "farButton");
+    sideButton = focusControl(&window, {10, 200, 60, 30}, "sideButton");
+    // A covered scope (a closed drawer) that lies right above the page.
+    hidden = new QWidget(&window);
+    hidden->setGeometry(100, 55, 400, 40);
+    setFocusScope(hidden, true);
+    focusControl(hidden, {0, 0, 400, 40}, "drawerButton");
+    page = new PageFocusScope(&window);
+    page->setGeometry(100, 100, 400, 300);
+    auto* body = new QWidget();
+    page->setChild(body);
+    first = focusControl(body, {20, 10, 80, 30}, "first");
+    second = focusControl(body, {300, 10, 80, 30}, "second");
+    below = focusControl(&window, {100, 380, 80, 20}, "below");
+    window.show();
+    QApplication::setActiveWindow(&window);
+  }
+};
+
+TEST(PageTraversalPolicy, ArrowsCrossThePageEdgeToOverlappingControlsOrStayUnhandled) {
+  FocusShell s;
+  s.first->setFocus();
+  // Up from the top row: the bar button that overlaps horizontally, never
+  // the drawer's covered control that lies nearer.
+  EXPECT_TRUE(sendKey(s.first, Qt::Key_Up));
+  EXPECT_EQ(QApplication::focusWidget(), s.barButton);
+
+  s.second->setFocus();
+  // Nothing above overlaps "second" (400..480 global): unhandled, focus stays.
+  EXPECT_FALSE(sendKey(s.second, Qt::Key_Up));
+  EXPECT_EQ(QApplication::focusWidget(), s.second);
+
+  // Left inside the page first, then across into the sidebar.
+  EXPECT_TRUE(sendKey(s.second, Qt::Key_Left));
+  EXPECT_EQ(QApplication::focusWidget(), s.first);
+  EXPECT_TRUE(sendKey(s.first, Qt::Key_Left));
+  EXPECT_EQ(QApplication::focusWidget(), s.sideButton);  // nearest vertical centre
+}
+
+TEST(PageTraversalPolicy, ControlsOfSkippedScopesAndOfThePageItselfAreNeverFoundOutside) {
+  FocusShell s;
+  const QRectF from(s.first->mapToGlobal(QPointF(0, 0)), QSizeF(s.first->size()));
+  QWidget* found = findOutside(s.page, from, TraversalDirection::up);
+  EXPECT_EQ(found, s.barButton);
+  for (QWidget* w : traversableDescendants(&s.window)) EXPECT_NE(w->objectName(), "drawerButton");
+  EXPECT_FALSE(isUncovered(s.hidden->findChild<QWidget*>("drawerButton"), &s.window));
+  EXPECT_TRUE(isUncovered(s.barButton, &s.window));
+  // Searching right from the page's right edge never lands back in the page.
+  EXPECT_NE(findOutside(s.page, from, TraversalDirection::right), s.second);
+}
+
+TEST(PageFocusScope, TabPastTheLastControlLeavesThePage) {
+  FocusShell s;
+  s.first->setFocus();
+  sendKey(s.first, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), s.second);
+  sendKey(s.second, Qt::Key_Tab);
+  QWidget* now = QApplication::focusWidget();
+  ASSERT_NE(now, nullptr);
+  EXPECT_FALSE(s.page->isAncestorOf(now));  // not wrapped round to "first"
+  EXPECT_EQ(now, s.below);
+}
+
+TEST(ControlSingleActivator, IsTheKeyWithControl) {
+  EXPECT_EQ(controlSingleActivator(Qt::Key_F), QKeySequence("Ctrl+F"));
+  EXPECT_EQ(controlSingleActivator(Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_W));
+}
+
+}  // namespace
+}  // namespace quorvex::ui
