@@ -371,7 +371,7 @@ void LiquidGlass::syncShadow() {
   const QRectF pane(QPointF(reach, reach), QSizeF(size()));
   const CornerRadii radii =
       clipper_ ? CornerRadii{} : clampGlassRadii(borderRadius_.value_or(AppRadius::all(std::min(width(), height()) / 2.0)), size());
-  static_cast<GlassShadowBox*>(shadow_)->set(pane, radii, shadows_);
+  static_cast<GlassShadowBox*>(shadow_.data())->set(pane, radii, shadows_);
   shadow_->stackUnder(this);
   shadow_->show();
 }
@@ -380,9 +380,9 @@ void LiquidGlass::syncShadow() {
 
 LiquidGlassFade::LiquidGlassFade(QWidget* parent) : View(parent) {}
 
-LiquidGlassFade::~LiquidGlassFade() {
-  if (opacity_) opacity_->removeListener(listener_);
-}
+// The listener is guarded by this view, so it is dropped once the view is
+// gone; the animation may already be gone itself, so it is not touched here.
+LiquidGlassFade::~LiquidGlassFade() = default;
 
 void LiquidGlassFade::setOpacity(AnimationController* opacity) {
   if (opacity == opacity_) return;
@@ -435,9 +435,7 @@ void LiquidGlassFade::push(QPainter& painter, QPointF offset, int alpha, const s
 
 LiquidGlassVeil::LiquidGlassVeil(QWidget* parent) : View(parent) { setGlassLayerKind(this, GlassLayerKind::veil); }
 
-LiquidGlassVeil::~LiquidGlassVeil() {
-  if (animation_) animation_->removeListener(listener_);
-}
+LiquidGlassVeil::~LiquidGlassVeil() = default;
 
 void LiquidGlassVeil::setColor(AnimationController* animation, ColorAt colorAt) {
   colorAt_ = std::move(colorAt);

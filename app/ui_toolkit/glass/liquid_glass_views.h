@@ -9,6 +9,7 @@
 #include "app/ui_toolkit/view.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QTransform>
 
 #include <functional>
@@ -176,7 +177,7 @@ class LiquidGlass : public View {
   QSizeF outlineSize_;
   int outlineBuilds_ = 0;
   std::unique_ptr<AnimationController> pressAnimation_;
-  QWidget* shadow_ = nullptr;
+  QPointer<QWidget> shadow_;  // a sibling, so the parent may delete it first
   LiquidGlassPane pane_;
 };
 
