@@ -29,5 +29,6 @@ QWidget* makeThemePage();
 QWidget* makeShapesPage();
 QWidget* makeSurfacesPage();
 void dumpSurfaces(const QWidget* widget, nlohmann::ordered_json& out);
+QWidget* makeGlassPage();
 
 }  // namespace quorvex::gallery

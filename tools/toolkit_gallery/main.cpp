@@ -34,6 +34,7 @@ const std::vector<Page>& pages() {
       {"theme", "Theme", makeThemePage},
       {"shapes", "Shapes", makeShapesPage},
       {"surfaces", "Surfaces", makeSurfacesPage, dumpSurfaces},
+      {"glass", "Glass", makeGlassPage},
   };
   return list;
 }
