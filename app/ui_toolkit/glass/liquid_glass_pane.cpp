@@ -313,7 +313,7 @@ void LiquidGlassPane::paint(QPainter& painter, const QRectF& rect, const LiquidG
     const auto& goo = std::get<LiquidGlassGoo>(shape);
     cachedPath_.reset();
     layer.corners = {};
-    layer.outline = (goo.path ? *goo.path : QPainterPath()).translated(rect.topLeft());
+    layer.outline = (goo.outline ? *goo.outline : QPainterPath()).translated(rect.topLeft());
     layer.profile = &flatProfile();
     layer.goo = goo.values;
     for (double& v : layer.goo) v = paneFinite(v, 0);

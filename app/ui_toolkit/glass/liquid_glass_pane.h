@@ -50,9 +50,15 @@ struct LiquidGlassCorners {
 struct LiquidGlassOutline {
   std::shared_ptr<const QPainterPath> path;
 };
-// A goo join of neighbouring panes: its path and its 68 shader values.
+// A goo join of neighbouring panes, in the pane's local coordinates: the
+// melted outline, the pane rects, one smoothing per adjacent pair, the first
+// rect's corner radius when it is no pill, and the 68 shader values the goo
+// code derives from them.
 struct LiquidGlassGoo {
-  std::shared_ptr<const QPainterPath> path;
+  std::shared_ptr<const QPainterPath> outline;
+  std::vector<QRectF> rects;
+  std::vector<double> smoothing;
+  std::optional<double> radius;
   GooValues values{};
 };
 using LiquidGlassShape = std::variant<LiquidGlassCorners, LiquidGlassOutline, LiquidGlassGoo>;

@@ -128,6 +128,25 @@ TEST(GlassPane, OutlineProfileIsCachedByPathIdentity) {
   EXPECT_NEAR(look[80], 30, 0.05);
 }
 
+TEST(GlassPane, GooShapeCarriesItsValues) {
+  LiquidGlassPane pane([] {});
+  QImage img = paneCanvas(QSize(100, 100));
+  QPainter p(&img);
+  auto outline = std::make_shared<QPainterPath>();
+  outline->addRoundedRect(QRectF(0, 0, 80, 30), 15, 15);
+  LiquidGlassGoo goo{outline, {QRectF(0, 0, 30, 30), QRectF(50, 0, 30, 30)}, {8}, std::nullopt, {}};
+  goo.values[0] = 3;
+  goo.values[67] = std::nan("");
+  pane.paint(p, QRectF(10, 20, 80, 30), goo, LiquidGlassStyle{});
+  const LiquidGlassLayer& layer = *pane.layer();
+  EXPECT_EQ(layer.outline->boundingRect(), QRectF(10, 20, 80, 30));
+  EXPECT_EQ(layer.profile, &flatProfile());
+  const LiquidGlassLayer::Look look = layer.look(layer.style);
+  EXPECT_EQ(look[79], 2);
+  EXPECT_EQ(look[184], 3);
+  EXPECT_EQ(look[251], 0);  // a NaN goo value never reaches the shader
+}
+
 TEST(GlassPane, FrostFromASyntheticAtlas) {
   // Left half red, right half blue; the pane samples the left half.
   QImage atlas(64, 32, QImage::Format_ARGB32_Premultiplied);
