@@ -161,6 +161,10 @@ TEST(GlassPane, FrostFromASyntheticAtlas) {
   LiquidGlassLayer::PaneValues v{};
   v[2] = 1;
   v[3] = 1;
+  // A haze slot on the blue half, at weight 0: no second image.
+  v[10] = -32;
+  v[12] = 1;
+  v[13] = 1;
   LiquidGlassStyle grey;
   grey.saturation = 0;
   grey.brightness = 1;
@@ -178,6 +182,16 @@ TEST(GlassPane, FrostFromASyntheticAtlas) {
   EXPECT_NEAR(qRed(c), 54, 2);  // red's luma
   EXPECT_NEAR(qGreen(c), 54, 2);
   EXPECT_NEAR(qBlue(c), 54, 2);
+  // The haze at full weight lies over the main image.
+  v[18] = 1;
+  layer.captureFrom(frame, atlas, v, QPainter::CompositionMode_SourceOver, grey);
+  out.fill(Qt::transparent);
+  {
+    QPainter p(&out);
+    layer.addToScene(p);
+  }
+  EXPECT_NEAR(qRed(out.pixel(16, 16)), 18, 2);
+  v[18] = 0;
   // Shifted by half the atlas: blue's luma; a flat tint covers it.
   v[0] = -32;
   layer.captureFrom(frame, atlas, v, QPainter::CompositionMode_SourceOver, grey);
