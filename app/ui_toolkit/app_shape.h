@@ -57,8 +57,34 @@ struct RoundedSuperellipseBorder {
   bool operator==(const RoundedSuperellipseBorder&) const = default;
 };
 
-// The outline path; each radius is limited to half the rectangle's shorter
-// side. A rectangle with no area gives an empty path.
+// One eighth of a rounded-superellipse square of half side a, in a frame at
+// the square's centre (x along the edge, y toward it): the superellipse
+// |x/a|^n + |y/a|^n = 1 from the edge's middle to `joint`, then a circular
+// arc of `radius` about `center` to the diagonal. The degenerate octant (a
+// sharp corner) has everything at zero.
+struct SuperellipseOctant {
+  QPointF center;
+  QPointF joint;
+  double n = 0;
+  double radius = 0;
+  bool isDegenerate() const { return radius == 0 && n == 0; }
+};
+
+// The exponent n and the joint's x as a share t of the half side, for a
+// side / corner radius ratio (tabulated fit, extrapolated above 5).
+struct OctantFit {
+  double n = 0;
+  double t = 0;
+};
+OctantFit octantFit(double ratio);
+// The octant of half side `a` with corner radius `r` (degenerate when r is
+// not above 0.001 or either is not finite).
+SuperellipseOctant superellipseOctant(double a, double r);
+
+// The outline path, built corner by corner from the octant fit, so that
+// every clip, shadow and glass outline of the toolkit is the same curve.
+// Each radius is limited to half the rectangle's shorter side; a rectangle
+// with no area gives an empty path.
 QPainterPath roundedSuperellipsePath(const QRectF& rect, const CornerRadii& radii);
 
 struct AppShape {

@@ -38,5 +38,6 @@ void dumpLayout(const QWidget* widget, nlohmann::ordered_json& out);
 std::string dumpMetricsLine(QWidget* page);
 QWidget* makeButtonsPage();
 void dumpButtons(const QWidget* widget, nlohmann::ordered_json& out);
+QWidget* makeGlassPage();
 
 }  // namespace quorvex::gallery

@@ -38,6 +38,7 @@ const std::vector<Page>& pages() {
       {"glyphs", "Glyphs", makeGlyphsPage, dumpLayout},
       {"metrics", "Metrics", makeMetricsPage, dumpLayout, dumpMetricsLine},
       {"buttons", "Buttons", makeButtonsPage, dumpButtons},
+      {"glass", "Glass", makeGlassPage},
   };
   return list;
 }

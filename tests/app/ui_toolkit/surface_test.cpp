@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -122,6 +123,15 @@ TEST(AppShape, RadiiAndOutline) {
   EXPECT_EQ(pill.boundingRect(), QRectF(0, 0, 100, 20));
   EXPECT_TRUE(pill.contains(QPointF(50, 10)));
   EXPECT_FALSE(pill.contains(QPointF(1, 1)));
+  // Its ends, up to the diagonals, are circular: the octant fit at ratio 2.
+  for (const QPointF& p : pill.toFillPolygon()) {
+    if (p.x() > 90 && std::abs(p.y() - 10) < 7) {
+      EXPECT_NEAR(std::hypot(p.x() - 90, p.y() - 10), 10, 0.05) << p.x() << "," << p.y();
+    }
+  }
+  // A squarer corner than a circle's: at 45 degrees it stands further out.
+  const QPainterPath card = roundedSuperellipsePath(QRectF(0, 0, 200, 200), AppRadius::all(40));
+  EXPECT_TRUE(card.contains(QPointF(40 - 40 * 0.7071 + 0.5, 40 - 40 * 0.7071 + 0.5)));
   EXPECT_TRUE(roundedSuperellipsePath(QRectF(0, 0, 0, 10), AppRadius::all(4)).isEmpty());
   // Side interpolation fades through the painting side.
   const BorderSide ring{Color::fromArgb(0xFF0000FF), 2, BorderStyle::solid, -1};
