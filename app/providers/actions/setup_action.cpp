@@ -9,6 +9,7 @@
 #include "app/native/script_bindings.h"
 #include "app/net/request.h"
 #include "app/providers/busy_keys.h"
+#include "app/providers/dialer_graph.h"
 #include "app/providers/profiles.h"
 #include "app/providers/record_buffers.h"
 #include "app/providers/runtime_cells.h"
@@ -82,7 +83,9 @@ SetupEnvironment SetupEnvironment::defaults(Container& c) {
     co_return co_await evaluating;
   };
   e.prepareRuleProvider = [](DirarProvider p) { return Task<DirarProvider>::fromValue(std::move(p)); };
-  e.appProxiesPayload = [](const SetupState& s) { return quorvex::appProxiesPayload(s.appProxies, s.proxyDialers); };
+  e.appProxiesPayload = [](const SetupState& s) {
+    return state::appProxiesPayload(s.appProxies, s.proxyDialers, s.proxyGroups);
+  };
   // No helper service can be installed on this platform's default wiring.
   e.authorizeCore = [] { return Task<AuthorizeCode>::fromValue(AuthorizeCode::error); };
   e.refreshGroups = [] { return Task<void>::done(); };
