@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <unordered_map>
 
 namespace quorvex::state {
@@ -121,6 +122,17 @@ IssueList customProxyIssues(const CustomProxy& proxy, const std::set<std::string
   }
   if (coreError) out.push_back(CoreRejectedIssue{*coreError});
   return out;
+}
+
+std::string copiedGroupName(const std::string& name, std::unordered_set<std::string>& taken) {
+  std::string base = name;
+  std::size_t digits = 0;
+  while (digits < base.size() && std::isdigit(static_cast<unsigned char>(base[base.size() - 1 - digits]))) ++digits;
+  if (digits >= 2 && digits < base.size() && base[base.size() - 1 - digits] == '-') base.resize(base.size() - 1 - digits);
+  for (int n = 1;; ++n) {
+    std::string candidate = base + "-" + (n < 10 ? "0" : "") + std::to_string(n);
+    if (taken.insert(candidate).second) return candidate;
+  }
 }
 
 Json withUnlinkedFields(const Json& fromLink, const std::optional<Json>& currentLink, const Json& current) {

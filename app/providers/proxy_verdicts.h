@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace quorvex {
@@ -58,6 +59,11 @@ extern const Provider<ProxyIssueMap> customProxyListIssuesProvider;
 // `sameName`: the proxies that bear the proxy's name (itself included).
 IssueList customProxyIssues(const CustomProxy& proxy, const std::set<std::string>& groupNames,
                             const std::vector<CustomProxy>& sameName, const std::optional<std::string>& coreError);
+
+// The name of a copy of a group: the name without a trailing "-NN" (two or
+// more digits), then the first of -01, -02, ... that `taken` lacks; `taken`
+// gains it.
+std::string copiedGroupName(const std::string& name, std::unordered_set<std::string>& taken);
 
 // The map to store when a proxy is edited through a share link: with a link
 // of the same type, fields of the current definition that its own link

@@ -8,6 +8,7 @@
 #include "app/providers/custom_proxies.h"
 #include "app/providers/edit_notifier.h"
 #include "app/providers/proxy_groups.h"
+#include "app/providers/proxy_import.h"
 #include "app/providers/proxy_verdicts.h"
 #include "app/providers/resource_lists.h"
 #include "app/providers/rule_lists.h"
@@ -249,6 +250,18 @@ TEST(ProxyLinks, UnlinkedFieldsSurviveALinkOfTheSameType) {
   const Json otherType = {{"name", "B"}, {"type", "trojan"}, {"server", "new"}};
   EXPECT_EQ(withUnlinkedFields(otherType, currentLink, current), otherType);
   EXPECT_EQ(withUnlinkedFields(next, std::nullopt, current), next);
+}
+
+TEST(ProxyNames, CopiesOfAGroupTakeTheFirstFreeNumber) {
+  std::unordered_set<std::string> taken{"DIRECT", "HK-03", "HK-02"};
+  EXPECT_EQ(copiedGroupName("HK-03", taken), "HK-01");
+  EXPECT_EQ(copiedGroupName("HK-03", taken), "HK-04") << "each taken name is remembered";
+  EXPECT_EQ(copiedGroupName("HK-1", taken), "HK-1-01") << "one digit is no number suffix";
+  TakenNames proxies{"HK", "HK-01"};
+  EXPECT_EQ(freeProxyName("HK", proxies), "HK-02");
+  EXPECT_TRUE(proxies.count("HK-02"));
+  EXPECT_EQ(linkProxyName(Json{{"name", "-1"}, {"server", "s.example"}}), "s.example");
+  EXPECT_EQ(linkProxyName(Json{{"name", "  Tokyo  "}, {"server", "s.example"}}), "Tokyo");
 }
 
 // ---- issues of the whole profile ---------------------------------------------
