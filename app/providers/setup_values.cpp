@@ -264,4 +264,22 @@ const Provider<bool> suspendProvider(
     },
     false);
 
+Task<SetupState> readSetupState(Container& container, OptionalId id) {
+  Completer<SetupState> done;
+  // Kept in the frame until the value settles.
+  Subscription watching = container.listen(
+      setupStateProvider(id),
+      [done](const AsyncValue<SetupState>*, const AsyncValue<SetupState>& v) mutable {
+        if (v.loading || done.isCompleted()) return;
+        if (v.error) {
+          done.completeError(v.error);
+        } else if (v.data) {
+          done.complete(*v.data);
+        }
+      },
+      true);
+  auto settling = done.task();
+  co_return co_await settling;
+}
+
 }  // namespace quorvex::state

@@ -10,6 +10,8 @@
 
 namespace quorvex {
 
+template <class T>
+class Task;
 struct CoreOptions;
 struct UpdateParams;
 struct PatchDirarConfig;
@@ -29,6 +31,7 @@ template <class T>
 class Provider;
 template <class T>
 class AsyncProvider;
+class Container;
 template <class Arg, class P>
 class Family;
 
@@ -53,6 +56,10 @@ extern const Provider<ProfilesState> profilesStateProvider;
 extern const Provider<bool> isStartProvider;
 // True while the current Wi-Fi name is one of the excluded ones.
 extern const Provider<bool> suspendProvider;
+
+// The set-up state of a profile once its reads have finished (what the
+// setup action builds from); a failed read fails it.
+Task<SetupState> readSetupState(Container& container, OptionalId id);
 
 }  // namespace state
 }  // namespace quorvex

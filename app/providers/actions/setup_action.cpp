@@ -14,6 +14,7 @@
 #include "app/providers/record_buffers.h"
 #include "app/providers/runtime_cells.h"
 #include "app/providers/settings_cells.h"
+#include "app/providers/setup_values.h"
 
 #include <QFile>
 
@@ -62,10 +63,7 @@ SetupEnvironment SetupEnvironment::defaults(Container& c) {
     putting.then([](const Task<void>&) {});  // failures are reported by the list
   };
   e.checkProfileFile = [](Profile) { return Task<std::optional<Profile>>::fromValue(std::nullopt); };
-  e.setupState = [container](std::optional<Int> id) {
-    const auto& profiles = container->notifier(profilesProvider).value();
-    return Task<SetupState>::fromValue(setupStateOfProfile(findProfile(profiles, id)));
-  };
+  e.setupState = [container](std::optional<Int> id) { return state::readSetupState(*container, id); };
   e.scriptContent = [](Script script) -> Task<std::optional<std::string>> {
     auto dirPath = appPath().scriptsDirPath();
     const std::string dir = co_await dirPath;

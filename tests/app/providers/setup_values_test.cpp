@@ -2,6 +2,7 @@
 #include "app/core/core_handler.h"
 #include "app/models/view_states.h"
 #include "app/providers/actions/setup_inputs.h"
+#include "app/providers/dialer_graph.h"
 #include "app/providers/optimistic.h"
 #include "app/providers/profiles.h"
 #include "app/providers/runtime_cells.h"
@@ -171,6 +172,31 @@ TEST_F(SetupValues, SetupStateOfNoProfileAndOfPlainAndCustomProfiles) {
   EXPECT_EQ(mine.overrides.tun.udpTimeout, 60);
   EXPECT_EQ(mine.overrides.tunOverrideKeys, (TunOverrideKeys{TunOverrideKey::mtu, TunOverrideKey::udpTimeout}));
   EXPECT_FALSE(mine.matchTarget);
+}
+
+TEST_F(SetupValues, ACustomProfilesStateCarriesItsStoredItems) {
+  Profile custom = makeProfile(2, ProfileType::custom);
+  custom.label = "Mine";
+  waitFor(database->profilesDao().put(custom));
+  const CustomProxy proxy =
+      CustomProxy::fromDefinition(Json{{"name", "a"}, {"type", "http"}, {"server", "10.0.0.1"}, {"port", 80}}, 11);
+  waitFor(database->customProxiesDao().put(proxy, "a0"));
+  ProxyGroup g;
+  g.profileId = 2;
+  g.id = 21;
+  g.name = "G";
+  g.proxies = TextList{"a"};
+  waitFor(database->proxyGroupsDao().order(2, "a0", g));
+  waitFor(database->proxyDialersDao().set(2, 11, std::string("DIRECT")));
+  setProfiles({custom});
+
+  const SetupState s = waitFor(readSetupState(*c, 2));
+  ASSERT_EQ(s.proxyGroups.size(), 1u);
+  EXPECT_EQ(s.proxyGroups[0].name, "G");
+  ASSERT_EQ(s.appProxies.size(), 1u);
+  EXPECT_EQ(s.proxyDialers, (std::map<Int, std::string>{{11, "DIRECT"}}));
+  const Json payload = appProxiesPayload(s.appProxies, s.proxyDialers, s.proxyGroups);
+  EXPECT_EQ(payload.at(0).at("dialer-proxy"), "DIRECT");
 }
 
 TEST_F(SetupValues, ProfileLookupsAndFlags) {
