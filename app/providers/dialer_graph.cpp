@@ -4,6 +4,7 @@
 #include "app/models/custom_profile.h"
 #include "app/models/custom_proxy.h"
 #include "app/models/dirar_config.h"
+#include "app/models/enums.h"
 #include "app/providers/dialer_loops.h"
 
 #include <algorithm>
