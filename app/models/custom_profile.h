@@ -46,7 +46,7 @@ struct CustomProfileData {
 
   // Analyses that the checks of a profile compute from this value, kept
   // with it (once per object; a copy starts without them).
-  enum class Analysis { dialLoops, storedGroups, groupWork, count };
+  enum class Analysis { dialLoops, storedGroups, groupWork, names, count };
   template <class T, class Make>
   const T& analysis(Analysis which, Make&& make) const {
     const auto& slot = analyses_[static_cast<std::size_t>(which)].get(

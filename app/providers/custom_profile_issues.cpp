@@ -15,10 +15,11 @@ namespace quorvex::state {
 IssueList proxyDialerIssues(const CustomProxy& proxy, const std::optional<std::string>& target,
                             const CustomProfileData& data) {
   if (!target) return {};
-  if (!data.isRuleTarget(*target)) return {MissingDialerIssue{*target}};
+  const DataNames& names = namesIn(data);
+  if (!names.isRuleTarget(*target)) return {MissingDialerIssue{*target}};
   const std::string name = proxy.name();
   bool loop;
-  if (const std::string* stored = data.dialers.find(name); stored && *stored == *target) {
+  if (const std::string* stored = names.dialerOf(name); stored && *stored == *target) {
     loop = dialLoopsIn(data).looped.count(name) != 0;
   } else {
     loop = !dialerLoop(*target, data.proxyGroups, data.dialers, name).empty();
@@ -29,10 +30,11 @@ IssueList proxyDialerIssues(const CustomProxy& proxy, const std::optional<std::s
 
 CustomProfileIssues collectIssues(IssueCheckInput input) {
   const CustomProfileData& data = input.data;
+  const DataNames& names = namesIn(data);
   CustomProfileIssues out;
   TextList misses;
   for (const auto& name : input.dnsProxies)
-    if (!data.isRuleTarget(name)) misses.push_back(name);
+    if (!names.isRuleTarget(name)) misses.push_back(name);
   for (const auto& g : data.proxyGroups) {
     IssueList issues = proxyGroupIssues(g, data);
     if (!issues.empty()) out.proxyGroups.set(g.id, std::move(issues));
@@ -42,12 +44,12 @@ CustomProfileIssues collectIssues(IssueCheckInput input) {
     if (!issues.empty()) out.rules.set(r.id, std::move(issues));
   }
   for (const auto& p : input.dialed) {
-    const std::string* target = data.dialers.find(p.name());
+    const std::string* target = names.dialerOf(p.name());
     IssueList issues = proxyDialerIssues(p, target ? std::optional<std::string>(*target) : std::nullopt, data);
     if (!issues.empty()) out.dialers.set(p.id, std::move(issues));
   }
   if (!misses.empty()) out.dns.push_back(MissingProxiesIssue{misses});
-  if (input.ntpProxy && !data.isRuleTarget(*input.ntpProxy)) out.ntp.push_back(MissingDialerIssue{*input.ntpProxy});
+  if (input.ntpProxy && !names.isRuleTarget(*input.ntpProxy)) out.ntp.push_back(MissingDialerIssue{*input.ntpProxy});
   return out;
 }
 
@@ -81,9 +83,10 @@ CustomProfileIssues CustomProfileIssuesState::build() {
   }
   IssueCheckInput input{*data, {}, {}, std::nullopt, rules.data ? *rules.data : std::vector<Rule>{}};
   if (proxies.data) {
+    const DataNames& names = namesIn(*data);
     for (const auto& p : *proxies.data) {
       const std::string name = p.name();
-      if (data->dialers.contains(name) && data->namedProxies().contains(name)) input.dialed.push_back(p);
+      if (names.dialers.count(name) && names.namedProxies.count(name)) input.dialed.push_back(p);
     }
   }
   if (customDnsEnabled(overrides)) {

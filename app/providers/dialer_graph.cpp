@@ -253,6 +253,7 @@ DialLoops::DialLoops(const std::vector<ProxyGroup>& groups, const TextMap& diale
     const int m = component[node];
     const auto& own = adjacency[node];
     const bool onCycle = nodesOf[m].size() > 1 || std::find(own.begin(), own.end(), node) != own.end();
+    IssueList list;
     for (std::size_t j = 0; j < pairs.size(); ++j) {
       const auto& [proxy, target] = pairs[j];
       bool lies;
@@ -262,19 +263,32 @@ DialLoops::DialLoops(const std::vector<ProxyGroup>& groups, const TextMap& diale
         lies = hasBit(back[m], j) && ((g != proxy && hasBit(reach[m], j)) || (g == proxy && onCycle));
       }
       if (!lies) continue;
-      IssueList* list = issues.find(g);
-      if (!list) {
-        issues.appendNew(g, {});
-        list = issues.find(g);
-      }
-      list->push_back(DialerLoopIssue{proxy, target});
+      list.push_back(DialerLoopIssue{proxy, target});
     }
+    if (!list.empty()) issues.appendNew(g, std::move(list));
   }
 }
 
 const DialLoops& dialLoopsIn(const CustomProfileData& data) {
   return data.analysis<DialLoops>(CustomProfileData::Analysis::dialLoops,
                                   [&] { return DialLoops(data.proxyGroups, data.dialers); });
+}
+
+const DataNames& namesIn(const CustomProfileData& data) {
+  return data.analysis<DataNames>(CustomProfileData::Analysis::names, [&] {
+    DataNames n;
+    n.ruleTargets.insert(data.ruleTargets.begin(), data.ruleTargets.end());
+    n.proxies.insert(data.proxies.begin(), data.proxies.end());
+    for (const auto& g : data.proxyGroups) {
+      if (!g.proxies) continue;
+      for (const auto& m : *g.proxies)
+        if (n.proxies.count(m)) n.namedProxies.insert(m);
+    }
+    n.proxyProviders.insert(data.proxyProviders.begin(), data.proxyProviders.end());
+    n.ruleProviders.insert(data.ruleProviders.begin(), data.ruleProviders.end());
+    for (const auto& [proxy, target] : data.dialers) n.dialers[proxy] = target;
+    return n;
+  });
 }
 
 LoopCheck dialerLoopsOf(const std::vector<ProxyGroup>& groups, const TextMap& dialers, const std::string& proxy) {

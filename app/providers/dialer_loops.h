@@ -8,6 +8,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quorvex::state {
@@ -23,6 +25,27 @@ struct DialLoops {
 
 // Computed once per data object and kept with it.
 const DialLoops& dialLoopsIn(const CustomProfileData& data);
+
+// Hashed lookups into a data object's name sets, for checks that look up
+// every member of a large profile.
+struct DataNames {
+  std::unordered_set<std::string> ruleTargets;
+  std::unordered_set<std::string> proxies;
+  std::unordered_set<std::string> namedProxies;
+  std::unordered_set<std::string> proxyProviders;
+  std::unordered_set<std::string> ruleProviders;
+  std::unordered_map<std::string, std::string> dialers;
+
+  // CustomProfileData::isRuleTarget
+  bool isRuleTarget(const std::string& name) const {
+    return ruleTargets.count(name) || name == "GLOBAL" || namedProxies.count(name);
+  }
+  const std::string* dialerOf(const std::string& proxy) const {
+    auto it = dialers.find(proxy);
+    return it == dialers.end() ? nullptr : &it->second;
+  }
+};
+const DataNames& namesIn(const CustomProfileData& data);
 
 }  // namespace quorvex::state
 

@@ -113,7 +113,7 @@ TextSet namesOnLoops(const MemberMap& members) {
 }
 
 bool isRuleLineTarget(const CustomProfileData& data, const std::optional<std::string>& target) {
-  return target && data.isRuleTarget(*target) && target->find(',') == std::string::npos;
+  return target && namesIn(data).isRuleTarget(*target) && target->find(',') == std::string::npos;
 }
 
 std::optional<TextList> proxyGroupLoop(const ProxyGroup& group, const std::vector<ProxyGroup>& groups) {
@@ -134,6 +134,7 @@ Int groupWorkOf(const CustomProfileData& data) {
 }
 
 IssueList proxyGroupIssues(const ProxyGroup& group, const CustomProfileData& data) {
+  const DataNames& names = namesIn(data);
   const TextList members = group.proxies.value_or(TextList{});
   const TextList providers = group.use.value_or(TextList{});
 
@@ -142,7 +143,7 @@ IssueList proxyGroupIssues(const ProxyGroup& group, const CustomProfileData& dat
     for (const auto& other : data.proxyGroups) {
       if (other.id == group.id || !other.use) continue;
       if (std::any_of(other.use->begin(), other.use->end(),
-                      [&](const std::string& p) { return data.proxyProviders.contains(p); })) {
+                      [&](const std::string& p) { return names.proxyProviders.count(p) != 0; })) {
         hasSource = true;
         break;
       }
@@ -151,14 +152,14 @@ IssueList proxyGroupIssues(const ProxyGroup& group, const CustomProfileData& dat
 
   TextList missingMembers;
   for (const auto& m : members) {
-    if (!data.ruleTargets.contains(m) && !data.proxies.contains(m)) missingMembers.push_back(m);
+    if (!names.ruleTargets.count(m) && !names.proxies.count(m)) missingMembers.push_back(m);
   }
   const std::string fallback = group.emptyFallback.value_or("");
   const bool badFallback =
-      !fallback.empty() && !isReservedGroupName(fallback) && !data.namedProxies().contains(fallback);
+      !fallback.empty() && !isReservedGroupName(fallback) && !names.namedProxies.count(fallback);
   TextList missingProviders;
   for (const auto& p : providers) {
-    if (!data.proxyProviders.contains(p)) missingProviders.push_back(p);
+    if (!names.proxyProviders.count(p)) missingProviders.push_back(p);
   }
 
   const StoredGroups& stored = storedGroupsOf(data);
@@ -168,11 +169,11 @@ IssueList proxyGroupIssues(const ProxyGroup& group, const CustomProfileData& dat
   auto count = stored.nameCounts.find(group.name);
   if (isStoredGroup(group, data) && count != stored.nameCounts.end() && count->second == 1) {
     if (stored.looping.contains(group.name)) loop = loopFrom(group.name, stored.members);
-    duplicate = data.proxies.contains(group.name);
+    duplicate = names.proxies.count(group.name) != 0;
     if (const IssueList* d = stored.dialerLoops->find(group.name)) dialerIssues = *d;
   } else {
     loop = proxyGroupLoop(group, data.proxyGroups);
-    duplicate = data.proxies.contains(group.name) ||
+    duplicate = names.proxies.count(group.name) ||
                 std::any_of(data.proxyGroups.begin(), data.proxyGroups.end(),
                             [&](const ProxyGroup& g) { return g.id != group.id && g.name == group.name; });
     std::vector<ProxyGroup> withThis;
@@ -205,7 +206,7 @@ IssueList customRuleIssues(const Rule& rule, const CustomProfileData& data) {
   const TextList ruleSets =
       rule.ruleAction == RuleAction::RULE_SET ? TextList{rule.ruleProvider.value_or("")} : ruleSetsOf(rule);
   for (const auto& name : ruleSets) {
-    if (!data.ruleProviders.contains(name)) return {MissingRuleSetIssue{name}};
+    if (!namesIn(data).ruleProviders.count(name)) return {MissingRuleSetIssue{name}};
   }
   if (rule.ruleAction == RuleAction::SUB_RULE) return {MissingSubRuleIssue{rule.subRule.value_or("")}};
   if (isRuleLineTarget(data, rule.ruleTarget)) return {};
