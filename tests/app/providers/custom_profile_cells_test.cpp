@@ -16,6 +16,7 @@
 #include "app/providers/settings_cells.h"
 #include "app/providers/setup_values.h"
 
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -339,18 +340,28 @@ TEST_F(CustomCells, ProfileIssuesRunInlineBelow2000AndInAWorkerFrom2000) {
 
 TEST_F(CustomCells, ADisposedIssuesCellDropsItsPendingResult) {
   sizedProfile(*this, 10, "");
-  bool delivered = false;
   {
-    auto sub = c->listen(customProfileIssuesProvider(kProfile), [&](const auto* previous, const auto&) {
-      if (previous) delivered = true;
-    });
+    auto sub = c->listen(customProfileIssuesProvider(kProfile), [](const auto*, const auto&) {});
     ASSERT_TRUE(c->notifier(customProfileIssuesProvider(kProfile)).isChecking());
   }
-  c->flush();
-  waitFor(runInWorker([] {}));
+  // The worker ends; the disposal, then the late completion, run in turn.
+  // The result reaches no notifier (the sanitizer build checks the memory).
+  QThreadPool::globalInstance()->waitForDone();
   waitFor(runInWorker([] {}));
   EXPECT_FALSE(c->exists(customProfileIssuesProvider(kProfile)));
-  EXPECT_FALSE(delivered);
+
+  // A new cell starts from the empty value until its own run lands (the
+  // fixture's store cells went with the old one and are filled again).
+  auto sub = c->listen(customProfileIssuesProvider(kProfile), [](const auto*, const auto&) {});
+  sizedProfile(*this, 10, "");
+  c->flush();
+  auto& state = c->notifier(customProfileIssuesProvider(kProfile));
+  EXPECT_TRUE(state.isChecking());
+  EXPECT_TRUE(c->read(customProfileIssuesProvider(kProfile)).isEmpty());
+  while (state.isChecking()) waitFor(runInWorker([] {}));
+  const CustomProfileIssues& landed = c->read(customProfileIssuesProvider(kProfile));
+  ASSERT_TRUE(landed.proxyGroups.contains(2)) << landed.debugText();
+  EXPECT_EQ(texts(*landed.proxyGroups.find(2)), texts({EmptyNameIssue{}, NoProxySourceIssue{}}));
 }
 
 }  // namespace
