@@ -29,13 +29,9 @@ CustomProfileData CustomProfileData::make(std::vector<ProxyGroup> groups, TextSe
   for (const auto& t : baseTargetNames()) d.ruleTargets.insert(t);
   for (const auto& g : groups) d.ruleTargets.insert(g.name);
   for (const auto& p : customProxies) d.proxies.insert(p.name());
-  for (const auto& [proxyId, target] : dialerTargets) {
-    for (const auto& p : customProxies) {
-      if (p.id == proxyId) {
-        d.dialers.set(p.name(), target);
-        break;
-      }
-    }
+  // In proxy order: of two proxies with one name, the later one's dialer wins.
+  for (const auto& p : customProxies) {
+    if (const std::string* target = dialerTargets.find(p.id)) d.dialers.set(p.name(), *target);
   }
   d.proxyGroups = std::move(groups);
   d.proxyProviders = std::move(proxyProviders);

@@ -8,6 +8,8 @@
 #include "app/models/record.h"
 #include "app/models/rules.h"
 
+#include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -42,8 +44,19 @@ struct CustomProfileData {
   // A custom proxy that no group names is no rule target.
   bool isRuleTarget(const std::string& name) const;
 
+  // Analyses that the checks of a profile compute from this value, kept
+  // with it (once per object; a copy starts without them).
+  enum class Analysis { dialLoops, storedGroups, groupWork, names, count };
+  template <class T, class Make>
+  const T& analysis(Analysis which, Make&& make) const {
+    const auto& slot = analyses_[static_cast<std::size_t>(which)].get(
+        [&] { return std::shared_ptr<const void>(std::make_shared<const T>(std::forward<Make>(make)())); });
+    return *static_cast<const T*>(slot.get());
+  }
+
  private:
   LazyCache<TextSet> namedProxiesCache_;
+  std::array<LazyCache<std::shared_ptr<const void>>, static_cast<std::size_t>(Analysis::count)> analyses_;
 };
 
 // ---- issues ------------------------------------------------------------------

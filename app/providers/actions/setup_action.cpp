@@ -9,10 +9,12 @@
 #include "app/native/script_bindings.h"
 #include "app/net/request.h"
 #include "app/providers/busy_keys.h"
+#include "app/providers/dialer_graph.h"
 #include "app/providers/profiles.h"
 #include "app/providers/record_buffers.h"
 #include "app/providers/runtime_cells.h"
 #include "app/providers/settings_cells.h"
+#include "app/providers/setup_values.h"
 
 #include <QFile>
 
@@ -61,10 +63,7 @@ SetupEnvironment SetupEnvironment::defaults(Container& c) {
     putting.then([](const Task<void>&) {});  // failures are reported by the list
   };
   e.checkProfileFile = [](Profile) { return Task<std::optional<Profile>>::fromValue(std::nullopt); };
-  e.setupState = [container](std::optional<Int> id) {
-    const auto& profiles = container->notifier(profilesProvider).value();
-    return Task<SetupState>::fromValue(setupStateOfProfile(findProfile(profiles, id)));
-  };
+  e.setupState = [container](std::optional<Int> id) { return state::readSetupState(*container, id); };
   e.scriptContent = [](Script script) -> Task<std::optional<std::string>> {
     auto dirPath = appPath().scriptsDirPath();
     const std::string dir = co_await dirPath;
@@ -82,7 +81,9 @@ SetupEnvironment SetupEnvironment::defaults(Container& c) {
     co_return co_await evaluating;
   };
   e.prepareRuleProvider = [](DirarProvider p) { return Task<DirarProvider>::fromValue(std::move(p)); };
-  e.appProxiesPayload = [](const SetupState& s) { return quorvex::appProxiesPayload(s.appProxies, s.proxyDialers); };
+  e.appProxiesPayload = [](const SetupState& s) {
+    return state::appProxiesPayload(s.appProxies, s.proxyDialers, s.proxyGroups);
+  };
   // No helper service can be installed on this platform's default wiring.
   e.authorizeCore = [] { return Task<AuthorizeCode>::fromValue(AuthorizeCode::error); };
   e.refreshGroups = [] { return Task<void>::done(); };

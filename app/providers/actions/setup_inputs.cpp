@@ -41,16 +41,4 @@ Json withRulesKey(Json config) {
   return config;
 }
 
-Json appProxiesPayload(const std::vector<CustomProxy>& proxies, const std::map<Int, std::string>& dialers) {
-  Json list = Json::array();
-  for (const auto& proxy : proxies) {
-    Json definition = proxy.definition.is_object() ? proxy.definition : Json::object();
-    if (auto it = dialers.find(proxy.id); it != dialers.end() && !it->second.empty()) {
-      definition["dialer-proxy"] = it->second;
-    }
-    list.push_back(std::move(definition));
-  }
-  return list;
-}
-
 }  // namespace quorvex

@@ -81,8 +81,5 @@ PatchDirarConfig effectivePatchConfig(const PatchDirarConfig& patch, bool safeMo
 // The configuration's "rule" value under "rules" (a core read gives "rule").
 Json withRulesKey(Json config);
 
-// The core's "proxies" list of a custom profile: each custom proxy's
-// definition with its dialer proxy.
-Json appProxiesPayload(const std::vector<CustomProxy>& proxies, const std::map<Int, std::string>& dialers);
 
 }  // namespace quorvex

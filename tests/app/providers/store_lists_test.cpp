@@ -313,7 +313,7 @@ TEST_F(StoreLists, IdsNeverRepeatAcrossRuns) {
   const Int b = nextRun.id();
   EXPECT_GT(a, stored);
   EXPECT_GT(b, a);
-  EXPECT_EQ(uniqueId().size(), std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(
+  EXPECT_EQ(state::uniqueId().size(), std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(
                                                   std::chrono::system_clock::now().time_since_epoch())
                                                   .count())
                                         .size() +

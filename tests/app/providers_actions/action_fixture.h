@@ -138,6 +138,11 @@ struct ActionFixture : ::testing::Test {
     SetupState s = setupStateOfProfile(p);
     if (p && p->type == ProfileType::custom) {
       s.appProxies = {CustomProxy::fromDefinition(Json::parse(R"({"name":"a","type":"http","server":"10.0.0.1","port":80})"), 11)};
+      // Only proxies that a group lists reach the configuration.
+      ProxyGroup g;
+      g.name = "G";
+      g.proxies = TextList{"a"};
+      s.proxyGroups = {g};
     }
     return s;
   };

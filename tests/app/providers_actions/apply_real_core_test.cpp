@@ -53,7 +53,14 @@ class ApplyRealCoreTest : public ::testing::Test {
       for (const auto& p : profiles_)
         if (id && p.id == *id) found = p;
       SetupState s = setupStateOfProfile(found);
-      if (found && found->type == ProfileType::custom) s.appProxies = appProxies_;
+      if (found && found->type == ProfileType::custom) {
+        // Only proxies that a group lists reach the configuration.
+        s.appProxies = appProxies_;
+        ProxyGroup g;
+        g.name = "G";
+        g.proxies = TextList{"a"};
+        s.proxyGroups = {g};
+      }
       return Task<SetupState>::fromValue(s);
     };
     env.selectedMap = [] { return TextMap{}; };
@@ -102,7 +109,7 @@ TEST_F(ApplyRealCoreTest, UnchangedInputsSetUpOnceAndAForcedApplyTwice) {
   EXPECT_TRUE(apply(false));
   EXPECT_EQ(core_.count(CoreMethod::configSetup), 1) << "an unchanged configuration is not sent again";
   EXPECT_TRUE(ctx_->appliedConfigMd5);
-  EXPECT_EQ(ctx_->appliedConfigCounts, (ConfigCounts{0, 1, 0}));
+  EXPECT_EQ(ctx_->appliedConfigCounts, (ConfigCounts{1, 1, 0}));
   EXPECT_TRUE(apply(true));
   EXPECT_EQ(core_.count(CoreMethod::configSetup), 2);
   EXPECT_TRUE(banners_.empty()) << banners_.front();

@@ -35,7 +35,7 @@ TEST_P(SkipTest, WritesOwnerOnlyConfigAndSkipsAnUnchangedOneUnlessForced) {
     ASSERT_EQ(::stat(configPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600) << "the file carries the controller secret";
     EXPECT_EQ(ctx->appliedConfigMd5, toMd5(*text));
-    EXPECT_EQ(ctx->appliedConfigCounts, (ConfigCounts{0, 1, 0}));
+    EXPECT_EQ(ctx->appliedConfigCounts, (ConfigCounts{1, 1, 0}));
     EXPECT_FALSE(core.last(CoreMethod::configSetup)->arguments.contains("base"));
     QDir providers(QString::fromStdString(testHome() + "/profiles/providers/" + std::to_string(profiles[0].id)));
     EXPECT_TRUE(providers.exists("proxies") && providers.exists("rules"));
