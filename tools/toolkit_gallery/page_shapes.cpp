@@ -1,7 +1,8 @@
 // The shape catalogue, a circle melting into the nine-sided cookie, and a
 // goo search bar whose panes melt into one outline.
-#include "app/ui_toolkit/goo/goo_outline.h"
+#include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/goo/goo_surface.h"
+#include "app/ui_toolkit/layout/elastic_press.h"
 #include "app/ui_toolkit/shapes/material_shapes.h"
 #include "app/ui_toolkit/shapes/morph.h"
 #include "app/ui_toolkit/shapes/shapes.h"
@@ -63,15 +64,8 @@ class ShapesPage : public ui::View {
   ShapesPage() {
     // The search bar: a field and two buttons; 3 px apart the field and the
     // first button melt at rest, the buttons (6 px apart) only when pressed.
-    surface_ = new ui::GooSurface(this);
-    surface_->setColor(kGooFill);
-    surface_->setShadows({ui::BoxShadow{ui::Color{0.25f, 0, 0, 0}, QPointF(0, 3), 8, 0}});
-    surface_->setGeometry(QRect(24, 470, 440, 90));
-    for (const BarPane& b : barPanes()) {
-      auto* pane = new ui::GooPane(surface_);
-      pane->setChild(new PaneLabel(b.label, b.field));
-      pane->setGeometry(b.rect.toRect());
-    }
+    makeBar(QRect(24, 470, 440, 90), false);
+    makeBar(QRect(490, 470, 440, 90), true);
   }
 
   QSizeF measure(const ui::BoxConstraints& c) const override { return c.constrain(QSizeF(960, 600)); }
@@ -109,16 +103,6 @@ class ShapesPage : public ui::View {
 
     p.drawText(QPointF(24, 462), "Goo search bar (surface, at rest)");
     p.drawText(QPointF(490, 462), "Middle pane pressed (lift 1: necks of 16)");
-    // The pressed look straight from the outline geometry: panes have no
-    // elastic press around them yet, so the surface itself shows rest.
-    std::vector<QRectF> rects;
-    for (const BarPane& b : barPanes()) rects.push_back(b.rect.translated(490, 470));
-    const QPainterPath pressed = ui::gooOutline(rects, {16, 16});
-    p.fillPath(pressed, kGooFill.toQColor());
-    p.setPen(QColor(0x44, 0x47, 0x4E));
-    for (std::size_t i = 0; i < rects.size(); ++i)
-      p.drawText(rects[i].adjusted(i == 0 ? 42 : 0, 0, 0, 0), Qt::AlignVCenter | (i == 0 ? Qt::AlignLeft : Qt::AlignCenter),
-                 barPanes()[i].label);
   }
 
  private:
@@ -136,7 +120,32 @@ class ShapesPage : public ui::View {
     return panes;
   }
 
-  ui::GooSurface* surface_ = nullptr;
+  // The middle pane sits in an elastic press; `pressed` holds it down. A
+  // still picture shows the settled press: it runs on a private clock.
+  ui::GooSurface* makeBar(QRect geometry, bool pressed) {
+    auto* surface = new ui::GooSurface(this);
+    surface->setColor(kGooFill);
+    surface->setShadows({ui::BoxShadow{ui::Color{0.25f, 0, 0, 0}, QPointF(0, 3), 8, 0}});
+    surface->setGeometry(geometry);
+    for (std::size_t i = 0; i < barPanes().size(); ++i) {
+      const BarPane& b = barPanes()[i];
+      auto* pane = new ui::GooPane();
+      pane->setChild(new PaneLabel(b.label, b.field));
+      if (i != 1) {
+        pane->setParent(surface);
+        pane->setGeometry(b.rect.toRect());
+        continue;
+      }
+      auto* press = new ui::ElasticPress(pane, surface);
+      press->setGeometry(b.rect.toRect());
+      if (pressed) {
+        ui::ScopedVirtualClock clock;
+        press->press(press->mapToGlobal(press->rect().center()));
+        clock->pumpUntilIdle();
+      }
+    }
+    return surface;
+  }
 };
 
 }  // namespace

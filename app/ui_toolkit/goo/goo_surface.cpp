@@ -1,6 +1,7 @@
 #include "app/ui_toolkit/goo/goo_surface.h"
 
 #include "app/ui_toolkit/goo/goo_outline.h"
+#include "app/ui_toolkit/layout/elastic_press.h"
 
 #include <QEvent>
 #include <QLayout>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quorvex::ui {
 namespace {
@@ -140,8 +142,9 @@ std::vector<GooSurface::PaneRecord> GooSurface::gatherPanes() const {
   std::vector<PaneRecord> out;
   for (const auto& pane : panes_) {
     if (!pane || !pane->isVisibleTo(this) || pane->width() <= 0 || pane->height() <= 0) continue;
-    const QPointF origin = pane->mapTo(this, QPointF(0, 0));
-    out.push_back({pane->lift(), QRectF(origin, QSizeF(pane->size()))});
+    // Where the pane shows as presses deform it, not where it is laid out.
+    const QRectF shown = ElasticPress::paintBoundsOf(pane).translated(pane->mapTo(this, QPointF(0, 0)));
+    out.push_back({pane->lift(), shown});
   }
   return out;
 }
@@ -213,10 +216,7 @@ void GooPane::setChild(QWidget* child) {
   }
 }
 
-double GooPane::lift() const {
-  // Panes have no elastic press around them yet: always at rest.
-  return 0;
-}
+double GooPane::lift() const { return ElasticPress::pressOf(this); }
 
 QSizeF GooPane::measure(const BoxConstraints& constraints) const {
   return child_ ? measureWidget(child_, constraints) : View::measure(constraints);
@@ -224,16 +224,19 @@ QSizeF GooPane::measure(const BoxConstraints& constraints) const {
 
 void GooPane::attach() {
   GooSurface* found = GooSurface::nearest(parentWidget());
+  // The presses above may differ after any reparenting: follow them anew.
+  if (unfollow_) std::exchange(unfollow_, nullptr)();
+  if (found) unfollow_ = ElasticPress::followPresses(this, [this] { surfaceChanged(); });
   if (found != surface_) {
     if (surface_) surface_->removePane(this);
     surface_ = found;
     if (found) found->addPane(this);
   }
-  // Ancestors up to the surface (or the top when there is none): their moves
-  // move this pane, and a new parent among them may bring another surface.
-  // Only the filters that change are touched: this may run inside one of them.
+  // Every ancestor: a new parent anywhere may bring another surface or other
+  // presses; below the surface their moves also move this pane. Only the
+  // filters that change are touched: this may run inside one of them.
   std::vector<QPointer<QWidget>> chain;
-  for (QWidget* w = parentWidget(); w && w != found; w = w->parentWidget()) chain.emplace_back(w);
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) chain.emplace_back(w);
   const auto contains = [](const std::vector<QPointer<QWidget>>& list, const QWidget* w) {
     return std::any_of(list.begin(), list.end(), [w](const QPointer<QWidget>& p) { return p.data() == w; });
   };
@@ -245,6 +248,7 @@ void GooPane::attach() {
 }
 
 void GooPane::detach() {
+  if (unfollow_) std::exchange(unfollow_, nullptr)();
   for (const auto& w : watched_)
     if (w) w->removeEventFilter(this);
   watched_.clear();
@@ -272,8 +276,14 @@ bool GooPane::event(QEvent* event) {
 }
 
 bool GooPane::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ParentChange) {
+    attach();
+    return View::eventFilter(watched, event);
+  }
+  // The surface and what holds it move the pane along with the outline.
+  const auto* w = static_cast<QWidget*>(watched);
+  if (surface_ && (w == surface_ || w->isAncestorOf(surface_))) return View::eventFilter(watched, event);
   switch (event->type()) {
-    case QEvent::ParentChange: attach(); break;
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::Show:

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QRectF>
 
+#include <functional>
 #include <vector>
 
 namespace quorvex::ui {
@@ -91,7 +92,7 @@ class GooPane : public View {
   QWidget* child() const { return child_; }
   void setChild(QWidget* child);
   GooSurface* surface() const { return surface_; }
-  // The press lift of the nearest elastic press around the pane (0 at rest).
+  // The press spring of the nearest elastic press above the pane (0 without).
   double lift() const;
 
   QSizeF measure(const BoxConstraints& constraints) const override;
@@ -110,6 +111,8 @@ class GooPane : public View {
   QPointer<QWidget> child_;
   QPointer<GooSurface> surface_;
   std::vector<QPointer<QWidget>> watched_;
+  // Stops the surface's repaints on press changes above the pane.
+  std::function<void()> unfollow_;
 };
 
 }  // namespace quorvex::ui

@@ -1,4 +1,6 @@
+#include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/goo/goo_surface.h"
+#include "app/ui_toolkit/layout/elastic_press.h"
 
 #include <QHBoxLayout>
 #include <QImage>
@@ -184,6 +186,73 @@ TEST(GooPane, RegistersWithTheNearestSurface) {
   new GooPane(doomed.get());
   doomed.reset();
   EXPECT_EQ(b->lift(), 0);
+}
+
+TEST(GooPane, ItsLiftIsThePressAboveIt) {
+  ScopedVirtualClock clock;
+  SurfaceFixture f;
+  f.paneAt(10);
+  // The middle pane sits inside a press, the press inside the surface.
+  auto* press = new ElasticPress(nullptr, f.surface.get());
+  press->setGeometry(113, 30, 100, 40);
+  auto* pressed = new GooPane();
+  press->setChild(pressed);
+  f.paneAt(216);
+  EXPECT_EQ(press->followerCount(), 1u);
+  EXPECT_EQ(pressed->lift(), 0);
+  EXPECT_EQ(GooSurface::smoothingOf(GooSurface::rows(f.surface->gatherPanes())), (std::vector<double>{8, 8}));
+
+  press->press(press->mapToGlobal(QPointF(50, 20)));
+  double lastLift = 0;
+  bool grew = false;
+  for (int i = 0; i < 10; ++i) {
+    clock->pump(std::chrono::microseconds(16667));
+    const double lift = pressed->lift();
+    EXPECT_GE(lift, lastLift);
+    grew = grew || lift > lastLift;
+    lastLift = lift;
+    // Both necks of the pressed pane swell with it.
+    const auto ordered = GooSurface::rows(f.surface->gatherPanes());
+    ASSERT_EQ(ordered.size(), 3u);
+    EXPECT_EQ(ordered[1].lift, lift);
+    EXPECT_EQ(GooSurface::smoothingOf(ordered), (std::vector<double>{8 + 8 * lift, 8 + 8 * lift}));
+  }
+  EXPECT_TRUE(grew);
+  clock->pumpUntilIdle();
+  EXPECT_NEAR(pressed->lift(), 1, 1e-3);
+  // The pane's rect is where the press shows it: swollen about its centre.
+  const auto swollen = GooSurface::rows(f.surface->gatherPanes());
+  EXPECT_LT(swollen[1].rect.left(), 113 - 5);
+  EXPECT_GT(swollen[1].rect.right(), 213 + 5);
+  EXPECT_NEAR(swollen[1].rect.center().x(), 163, 1e-6);
+
+  press->release();
+  clock->pumpUntilIdle();
+  EXPECT_EQ(pressed->lift(), 0);
+
+  // Moved out of the press, it stops following it.
+  pressed->setParent(f.surface.get());
+  EXPECT_EQ(press->followerCount(), 0u);
+  EXPECT_EQ(pressed->lift(), 0);
+  pressed->setParent(press);
+  EXPECT_EQ(press->followerCount(), 1u);
+  delete pressed;
+  EXPECT_EQ(press->followerCount(), 0u);
+
+  // A pane outside any surface follows nothing.
+  ElasticPress lone(new GooPane());
+  EXPECT_EQ(lone.followerCount(), 0u);
+
+  // Presses nested around a pane, the inner one destroyed with the pane in
+  // it: the pane's unsubscribe must not reach into the dying press.
+  auto* outer = new ElasticPress(nullptr, f.surface.get());
+  auto* inner = new ElasticPress();
+  outer->setChild(inner);
+  inner->setChild(new GooPane());
+  EXPECT_EQ(outer->followerCount(), 1u);
+  EXPECT_EQ(inner->followerCount(), 1u);
+  outer->setChild(nullptr);
+  EXPECT_EQ(outer->followerCount(), 0u);
 }
 
 }  // namespace
