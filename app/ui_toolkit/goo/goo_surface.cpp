@@ -1,6 +1,9 @@
 #include "app/ui_toolkit/goo/goo_surface.h"
 
+#include "app/ui_toolkit/gesture_recognizers.h"
+#include "app/ui_toolkit/glass/liquid_glass_pane.h"
 #include "app/ui_toolkit/goo/goo_outline.h"
+#include "app/ui_toolkit/goo/liquid_glass_goo.h"
 #include "app/ui_toolkit/layout/elastic_press.h"
 
 #include <QEvent>
@@ -36,12 +39,48 @@ bool sameRow(const QRectF& a, const QRectF& b) {
 
 }  // namespace
 
-GooSurface::GooSurface(QWidget* parent) : View(parent) {}
+// Remembers where pointers go down and move inside the surface, also over
+// its panes and their content. It only listens: it never joins the arena.
+class GooPointerTracker : public GestureRecognizer {
+ public:
+  explicit GooPointerTracker(GooSurface* surface) : surface_(surface) {}
+  void handleEvent(const PointerEvent& event) override {
+    if (event.type == PointerEventType::down || event.type == PointerEventType::move) {
+      surface_->lastPointer_ = surface_->mapFromGlobal(event.position);
+    } else if (event.type == PointerEventType::up || event.type == PointerEventType::cancel) {
+      binding().router().removeRoute(event.pointer, this);
+    }
+  }
+  void acceptGesture(int) override {}
+  void rejectGesture(int) override {}
+
+ protected:
+  void addAllowedPointer(const PointerEvent& down) override { binding().router().addRoute(down.pointer, this); }
+
+ private:
+  GooSurface* surface_;
+};
+
+GooSurface::GooSurface(QWidget* parent) : View(parent) {
+  (new GestureDetector(this))->add<GooPointerTracker>(this);
+}
 
 GooSurface::~GooSurface() {
+  if (pane_) pane_->dispose();
   // Panes die after this object's members; they must not call back into it.
   for (const auto& pane : panes_)
     if (pane) pane->surface_ = nullptr;
+}
+
+void GooSurface::setGlass(std::optional<LiquidGlassStyle> glass) {
+  if (glass == glass_) return;
+  glass_ = std::move(glass);
+  needsCompositing_ = glass_.has_value();
+  update();
+}
+
+void GooSurface::clearGlass() {
+  if (pane_) pane_->clear();
 }
 
 void GooSurface::setColor(Color color) {
@@ -178,7 +217,10 @@ void GooSurface::paintShadows(QPainter& painter, const QPainterPath& outline, co
 
 void GooSurface::paintEvent(QPaintEvent*) {
   const std::vector<PaneRecord> ordered = rows(gatherPanes());
-  if (ordered.empty()) return;
+  if (ordered.empty()) {
+    clearGlass();
+    return;
+  }
   std::vector<QRectF> rects;
   rects.reserve(ordered.size());
   QRectF bounds;
@@ -186,11 +228,40 @@ void GooSurface::paintEvent(QPaintEvent*) {
     rects.push_back(r.rect);
     bounds = bounds.isNull() ? r.rect : bounds.united(r.rect);
   }
-  const QPainterPath& outline = outlineOf(rects, smoothingOf(ordered));
+  const std::vector<double> smoothing = smoothingOf(ordered);
+  const QPainterPath& outline = outlineOf(rects, smoothing);
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   paintShadows(painter, outline, bounds);
-  painter.fillPath(outline, color_.toQColor());
+  if (!glass_) {
+    clearGlass();
+    painter.fillPath(outline, color_.toQColor());
+    return;
+  }
+  paintGlass(painter, ordered, smoothing, outline, bounds);
+}
+
+void GooSurface::paintGlass(QPainter& painter, const std::vector<PaneRecord>& ordered,
+                            const std::vector<double>& smoothing, const QPainterPath& outline, const QRectF& bounds) {
+  // The most pressed pane leads the glow; the first of equals on a tie.
+  const PaneRecord* leading = &ordered.front();
+  for (const PaneRecord& r : ordered)
+    if (r.lift > leading->lift) leading = &r;
+  const QPointF origin = bounds.topLeft();
+  std::vector<QRectF> local;
+  local.reserve(ordered.size());
+  for (const PaneRecord& r : ordered) local.push_back(r.rect.translated(-origin));
+  const LiquidGlassGoo goo = makeLiquidGlassGoo(outline.translated(-origin), std::move(local), smoothing);
+
+  LiquidGlassPaneOptions options;
+  const QPointF centre =
+      lastPointer_ && leading->rect.contains(*lastPointer_) ? *lastPointer_ : leading->rect.center();
+  options.glow.center = centre - origin;
+  options.glow.radius = leading->rect.height() / std::sqrt(2.0);
+  options.glow.strength = leading->lift * 0.16;
+  options.glow.bias = 0;
+  if (!pane_) pane_ = std::make_unique<LiquidGlassPane>([this] { update(); });
+  pane_->paint(painter, bounds, goo, *glass_, options);
 }
 
 void GooSurface::resizeEvent(QResizeEvent* event) {
