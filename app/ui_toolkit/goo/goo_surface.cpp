@@ -1,6 +1,10 @@
 #include "app/ui_toolkit/goo/goo_surface.h"
 
+#include "app/ui_toolkit/gesture_recognizers.h"
+#include "app/ui_toolkit/glass/liquid_glass_pane.h"
 #include "app/ui_toolkit/goo/goo_outline.h"
+#include "app/ui_toolkit/goo/liquid_glass_goo.h"
+#include "app/ui_toolkit/layout/elastic_press.h"
 
 #include <QEvent>
 #include <QLayout>
@@ -8,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quorvex::ui {
 namespace {
@@ -34,12 +39,48 @@ bool sameRow(const QRectF& a, const QRectF& b) {
 
 }  // namespace
 
-GooSurface::GooSurface(QWidget* parent) : View(parent) {}
+// Remembers where pointers go down and move inside the surface, also over
+// its panes and their content. It only listens: it never joins the arena.
+class GooPointerTracker : public GestureRecognizer {
+ public:
+  explicit GooPointerTracker(GooSurface* surface) : surface_(surface) {}
+  void handleEvent(const PointerEvent& event) override {
+    if (event.type == PointerEventType::down || event.type == PointerEventType::move) {
+      surface_->lastPointer_ = surface_->mapFromGlobal(event.position);
+    } else if (event.type == PointerEventType::up || event.type == PointerEventType::cancel) {
+      binding().router().removeRoute(event.pointer, this);
+    }
+  }
+  void acceptGesture(int) override {}
+  void rejectGesture(int) override {}
+
+ protected:
+  void addAllowedPointer(const PointerEvent& down) override { binding().router().addRoute(down.pointer, this); }
+
+ private:
+  GooSurface* surface_;
+};
+
+GooSurface::GooSurface(QWidget* parent) : View(parent) {
+  (new GestureDetector(this))->add<GooPointerTracker>(this);
+}
 
 GooSurface::~GooSurface() {
+  if (pane_) pane_->dispose();
   // Panes die after this object's members; they must not call back into it.
   for (const auto& pane : panes_)
     if (pane) pane->surface_ = nullptr;
+}
+
+void GooSurface::setGlass(std::optional<LiquidGlassStyle> glass) {
+  if (glass == glass_) return;
+  glass_ = std::move(glass);
+  needsCompositing_ = glass_.has_value();
+  update();
+}
+
+void GooSurface::clearGlass() {
+  if (pane_) pane_->clear();
 }
 
 void GooSurface::setColor(Color color) {
@@ -140,8 +181,9 @@ std::vector<GooSurface::PaneRecord> GooSurface::gatherPanes() const {
   std::vector<PaneRecord> out;
   for (const auto& pane : panes_) {
     if (!pane || !pane->isVisibleTo(this) || pane->width() <= 0 || pane->height() <= 0) continue;
-    const QPointF origin = pane->mapTo(this, QPointF(0, 0));
-    out.push_back({pane->lift(), QRectF(origin, QSizeF(pane->size()))});
+    // Where the pane shows as presses deform it, not where it is laid out.
+    const QRectF shown = ElasticPress::paintBoundsOf(pane).translated(pane->mapTo(this, QPointF(0, 0)));
+    out.push_back({pane->lift(), shown});
   }
   return out;
 }
@@ -175,7 +217,10 @@ void GooSurface::paintShadows(QPainter& painter, const QPainterPath& outline, co
 
 void GooSurface::paintEvent(QPaintEvent*) {
   const std::vector<PaneRecord> ordered = rows(gatherPanes());
-  if (ordered.empty()) return;
+  if (ordered.empty()) {
+    clearGlass();
+    return;
+  }
   std::vector<QRectF> rects;
   rects.reserve(ordered.size());
   QRectF bounds;
@@ -183,11 +228,40 @@ void GooSurface::paintEvent(QPaintEvent*) {
     rects.push_back(r.rect);
     bounds = bounds.isNull() ? r.rect : bounds.united(r.rect);
   }
-  const QPainterPath& outline = outlineOf(rects, smoothingOf(ordered));
+  const std::vector<double> smoothing = smoothingOf(ordered);
+  const QPainterPath& outline = outlineOf(rects, smoothing);
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   paintShadows(painter, outline, bounds);
-  painter.fillPath(outline, color_.toQColor());
+  if (!glass_) {
+    clearGlass();
+    painter.fillPath(outline, color_.toQColor());
+    return;
+  }
+  paintGlass(painter, ordered, smoothing, outline, bounds);
+}
+
+void GooSurface::paintGlass(QPainter& painter, const std::vector<PaneRecord>& ordered,
+                            const std::vector<double>& smoothing, const QPainterPath& outline, const QRectF& bounds) {
+  // The most pressed pane leads the glow; the first of equals on a tie.
+  const PaneRecord* leading = &ordered.front();
+  for (const PaneRecord& r : ordered)
+    if (r.lift > leading->lift) leading = &r;
+  const QPointF origin = bounds.topLeft();
+  std::vector<QRectF> local;
+  local.reserve(ordered.size());
+  for (const PaneRecord& r : ordered) local.push_back(r.rect.translated(-origin));
+  const LiquidGlassGoo goo = makeLiquidGlassGoo(outline.translated(-origin), std::move(local), smoothing);
+
+  LiquidGlassPaneOptions options;
+  const QPointF centre =
+      lastPointer_ && leading->rect.contains(*lastPointer_) ? *lastPointer_ : leading->rect.center();
+  options.glow.center = centre - origin;
+  options.glow.radius = leading->rect.height() / std::sqrt(2.0);
+  options.glow.strength = leading->lift * 0.16;
+  options.glow.bias = 0;
+  if (!pane_) pane_ = std::make_unique<LiquidGlassPane>([this] { update(); });
+  pane_->paint(painter, bounds, goo, *glass_, options);
 }
 
 void GooSurface::resizeEvent(QResizeEvent* event) {
@@ -213,10 +287,7 @@ void GooPane::setChild(QWidget* child) {
   }
 }
 
-double GooPane::lift() const {
-  // Panes have no elastic press around them yet: always at rest.
-  return 0;
-}
+double GooPane::lift() const { return ElasticPress::pressOf(this); }
 
 QSizeF GooPane::measure(const BoxConstraints& constraints) const {
   return child_ ? measureWidget(child_, constraints) : View::measure(constraints);
@@ -224,16 +295,19 @@ QSizeF GooPane::measure(const BoxConstraints& constraints) const {
 
 void GooPane::attach() {
   GooSurface* found = GooSurface::nearest(parentWidget());
+  // The presses above may differ after any reparenting: follow them anew.
+  if (unfollow_) std::exchange(unfollow_, nullptr)();
+  if (found) unfollow_ = ElasticPress::followPresses(this, [this] { surfaceChanged(); });
   if (found != surface_) {
     if (surface_) surface_->removePane(this);
     surface_ = found;
     if (found) found->addPane(this);
   }
-  // Ancestors up to the surface (or the top when there is none): their moves
-  // move this pane, and a new parent among them may bring another surface.
-  // Only the filters that change are touched: this may run inside one of them.
+  // Every ancestor: a new parent anywhere may bring another surface or other
+  // presses; below the surface their moves also move this pane. Only the
+  // filters that change are touched: this may run inside one of them.
   std::vector<QPointer<QWidget>> chain;
-  for (QWidget* w = parentWidget(); w && w != found; w = w->parentWidget()) chain.emplace_back(w);
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) chain.emplace_back(w);
   const auto contains = [](const std::vector<QPointer<QWidget>>& list, const QWidget* w) {
     return std::any_of(list.begin(), list.end(), [w](const QPointer<QWidget>& p) { return p.data() == w; });
   };
@@ -245,6 +319,7 @@ void GooPane::attach() {
 }
 
 void GooPane::detach() {
+  if (unfollow_) std::exchange(unfollow_, nullptr)();
   for (const auto& w : watched_)
     if (w) w->removeEventFilter(this);
   watched_.clear();
@@ -272,8 +347,14 @@ bool GooPane::event(QEvent* event) {
 }
 
 bool GooPane::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ParentChange) {
+    attach();
+    return View::eventFilter(watched, event);
+  }
+  // The surface and what holds it move the pane along with the outline.
+  const auto* w = static_cast<QWidget*>(watched);
+  if (surface_ && (w == surface_ || w->isAncestorOf(surface_))) return View::eventFilter(watched, event);
   switch (event->type()) {
-    case QEvent::ParentChange: attach(); break;
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::Show:

@@ -5,23 +5,34 @@
 
 #include "app/ui_toolkit/box_shadow.h"
 #include "app/ui_toolkit/color.h"
+#include "app/ui_toolkit/glass/liquid_glass_style.h"
 #include "app/ui_toolkit/view.h"
 
 #include <QPainterPath>
 #include <QPointer>
 #include <QRectF>
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace quorvex::ui {
 
 class GooPane;
+class GooPointerTracker;
+class LiquidGlassPane;
 
 class GooSurface : public View {
  public:
   explicit GooSurface(QWidget* parent = nullptr);
   ~GooSurface() override;
 
+  // With a glass style the outline is painted as glass instead of `color`.
+  const std::optional<LiquidGlassStyle>& glass() const { return glass_; }
+  void setGlass(std::optional<LiquidGlassStyle> glass);
+  // Glass draws the backdrop through the outline: true exactly with glass.
+  bool needsCompositing() const { return needsCompositing_; }
   Color color() const { return color_; }
   void setColor(Color color);
   const std::vector<BoxShadow>& shadows() const { return shadows_; }
@@ -55,6 +66,10 @@ class GooSurface : public View {
   // How often the outline was computed rather than taken from the cache.
   int outlineComputations() const { return outlineComputations_; }
   const QPainterPath& lastOutline() const { return cachedOutline_; }
+  // The glass pane painter (none until glass is first painted).
+  const LiquidGlassPane* glassPane() const { return pane_.get(); }
+  // Where a pointer last went down or moved inside the surface (local).
+  std::optional<QPointF> lastPointer() const { return lastPointer_; }
 
   QSizeF measure(const BoxConstraints& constraints) const override;
 
@@ -64,11 +79,19 @@ class GooSurface : public View {
 
  private:
   friend class GooPane;
+  friend class GooPointerTracker;
   void addPane(GooPane* pane);
   void removePane(GooPane* pane);
   const QPainterPath& outlineOf(const std::vector<QRectF>& rects, const std::vector<double>& smoothing);
   void paintShadows(QPainter& painter, const QPainterPath& outline, const QRectF& bounds) const;
+  void paintGlass(QPainter& painter, const std::vector<PaneRecord>& ordered, const std::vector<double>& smoothing,
+                  const QPainterPath& outline, const QRectF& bounds);
+  void clearGlass();
 
+  std::optional<LiquidGlassStyle> glass_;
+  bool needsCompositing_ = false;
+  std::unique_ptr<LiquidGlassPane> pane_;
+  std::optional<QPointF> lastPointer_;
   Color color_{};
   std::vector<BoxShadow> shadows_;
   QPointer<QWidget> child_;
@@ -91,7 +114,7 @@ class GooPane : public View {
   QWidget* child() const { return child_; }
   void setChild(QWidget* child);
   GooSurface* surface() const { return surface_; }
-  // The press lift of the nearest elastic press around the pane (0 at rest).
+  // The press spring of the nearest elastic press above the pane (0 without).
   double lift() const;
 
   QSizeF measure(const BoxConstraints& constraints) const override;
@@ -110,6 +133,8 @@ class GooPane : public View {
   QPointer<QWidget> child_;
   QPointer<GooSurface> surface_;
   std::vector<QPointer<QWidget>> watched_;
+  // Stops the surface's repaints on press changes above the pane.
+  std::function<void()> unfollow_;
 };
 
 }  // namespace quorvex::ui

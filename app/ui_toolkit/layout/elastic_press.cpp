@@ -254,13 +254,18 @@ ElasticPress* ElasticPress::maybeOf(const QWidget* context) {
 }
 
 ElasticPress::Unsubscribe ElasticPress::followPresses(const QWidget* widget, std::function<void()> follower) {
-  std::vector<std::pair<QPointer<ElasticPress>, int>> subscriptions;
+  struct Subscription {
+    ElasticPress* press;
+    std::weak_ptr<char> alive;
+    int id;
+  };
+  std::vector<Subscription> subscriptions;
   for (ElasticPress* p = maybeOf(widget ? widget->parentWidget() : nullptr); p; p = maybeOf(p->parentWidget())) {
-    subscriptions.emplace_back(p, p->addFollower(follower));
+    subscriptions.push_back({p, p->alive_, p->addFollower(follower)});
   }
   return [subscriptions] {
-    for (const auto& [press, id] : subscriptions) {
-      if (press) press->removeFollower(id);
+    for (const Subscription& s : subscriptions) {
+      if (!s.alive.expired()) s.press->removeFollower(s.id);
     }
   };
 }

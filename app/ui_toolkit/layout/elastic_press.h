@@ -118,6 +118,9 @@ class ElasticPress : public View {
   std::vector<Follower> followers_;
   int nextFollower_ = 1;
   bool notifying_ = false;
+  // Expires with this object's members, before its children are deleted, so
+  // that a child's unsubscribe from its destructor does not touch them.
+  std::shared_ptr<char> alive_ = std::make_shared<char>();
 };
 
 // Lends pointer hover to the nearest ElasticPress around it.
