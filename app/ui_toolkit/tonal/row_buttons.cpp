@@ -65,6 +65,9 @@ MoreActionButton::MoreActionButton(QString label, std::function<void()> onPresse
   trailing_ = trailing;
   auto* row = new MoreActionRow(title_, trailing_, nullptr);
   card_ = new Card(row, CardArgs{.onPressed = std::move(onPressed), .padding = QMarginsF(), .radius = 24.0}, this);
+  // A full-width row: the card takes the width it is given.
+  card_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  card_->setChildFills(true);
 }
 
 QSizeF MoreActionButton::measure(const BoxConstraints& c) const {
