@@ -30,12 +30,6 @@ void leaveSlot(QWidget* w) {
   QApplication::sendEvent(w, &e);
 }
 
-const QPointingDevice* touchScreen() {
-  static QPointingDevice device("tonal test touch", 4711, QInputDevice::DeviceType::TouchScreen,
-                                QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position, 10, 0);
-  return &device;
-}
-
 // Toolkit views carry no meta-object of their own, so findChild cannot
 // tell them apart; pending deletions are skipped.
 template <typename T>
@@ -153,7 +147,10 @@ TEST(HoverMark, LeavingFadesInPlaceAndReenteringBeforeItHidesGlides) {
 TEST(HoverMark, TouchAndDisabledButtonsNeverShowIt) {
   GroupFixture f(3, /*disabledAt=*/1);
   HoverMark* mark = f.group->mark();
-  enterSlot(f.slot(0), touchScreen());
+  // Owned by the test: a device must not outlive the application.
+  const QPointingDevice touch("tonal test touch", 4711, QInputDevice::DeviceType::TouchScreen,
+                              QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position, 10, 0);
+  enterSlot(f.slot(0), &touch);
   enterSlot(f.slot(1));
   f.clock->pumpUntilIdle();
   EXPECT_EQ(mark->currentSlot(), nullptr);

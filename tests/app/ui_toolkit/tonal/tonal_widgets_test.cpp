@@ -1,7 +1,9 @@
 #include "app/ui_toolkit/buttons/styled_button.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/glass/liquid_glass_style.h"
 #include "app/ui_toolkit/glass/liquid_glass_views.h"
+#include "app/ui_toolkit/goo/goo_surface.h"
 #include "app/ui_toolkit/glyphs/glyph_icon.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/layout/card.h"
@@ -29,6 +31,14 @@ void tap(QWidget* w) {
   ASSERT_NE(a, nullptr);
   ASSERT_NE(a->actionInterface(), nullptr);
   a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
+
+template <typename T>
+T* widgetChildOf(QWidget* w) {
+  for (QWidget* c : w->findChildren<QWidget*>()) {
+    if (auto* t = dynamic_cast<T*>(c)) return t;
+  }
+  return nullptr;
 }
 
 struct Root {
@@ -81,6 +91,28 @@ TEST(TonalButtonTheme, StylesIconButtonsButTheirOwnBackgroundWins) {
   // Disabled content is onSurface at 38 %.
   auto* off = new IconButton(new GlyphIcon(Glyphs::search()), IconButtonArgs{}, host);
   EXPECT_EQ(off->resolved().foreground, r.scheme().onSurface.opacity38());
+}
+
+TEST(TonalButtonTheme, GooAndGlassLooksGiveEachIconButtonItsPane) {
+  Root r;
+  auto* goo = new GooSurface(&r.window);
+  auto* gooHost = new View(goo);
+  auto* gooTheme = new TonalButtonTheme(gooHost, {.embedded = false, .glass = true, .size = TonalButtonSize::bar});
+  EXPECT_TRUE(gooTheme->look().goo);
+  EXPECT_FALSE(TonalButtonTheme::glassOf(gooHost));
+  auto* gooButton = new IconButton(new GlyphIcon(Glyphs::search()), {.onPressed = [] {}}, gooHost);
+  EXPECT_NE(widgetChildOf<GooPane>(gooButton), nullptr);
+  EXPECT_EQ(gooButton->resolved().fill.alpha, 0);
+
+  auto* glassHost = new View(&r.window);
+  new TonalButtonTheme(glassHost, {.embedded = false, .glass = true, .size = TonalButtonSize::bar});
+  auto* glassButton = new IconButton(new GlyphIcon(Glyphs::search()), {.onPressed = [] {}}, glassHost);
+  auto* pane = widgetChildOf<LiquidGlass>(glassButton);
+  ASSERT_NE(pane, nullptr);
+  EXPECT_TRUE(glassButton->resolved().ringStandsOff);
+  EXPECT_EQ(pane->glassStyle(), LiquidGlassStyle::regular(r.scheme()));
+  glassButton->setSelected(true);
+  EXPECT_EQ(widgetChildOf<LiquidGlass>(glassButton)->glassStyle(), LiquidGlassStyle::tinted(r.scheme(), r.scheme().primary));
 }
 
 TEST(TonalButton, WithoutAnActionItIsDimmedAndDoesNotSwell) {
