@@ -104,6 +104,8 @@ void TonalButtonTheme::rebuild() {
     if (ButtonThemeDataPtr d = Scope<ButtonThemeData>::watch(above, this, again)) outer = d;
   }
   Scope<ThemeData>::watch(h, this, again);
+  // The plain fill follows the level of the surface it stands on.
+  Scope<SurfaceLevel>::watch(h, this, again);
   const ThemePtr theme = Theme::peek(h);
   const ColorScheme& scheme = *theme->colorScheme();
   look_ = tonalLookOf(args_.embedded, args_.glass, GooSurface::of(h));

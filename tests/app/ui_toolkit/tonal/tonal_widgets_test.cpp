@@ -21,6 +21,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 namespace quorvex::ui {
@@ -80,6 +81,15 @@ TEST(TonalButtonTheme, StylesIconButtonsButTheirOwnBackgroundWins) {
   EXPECT_EQ(plain->resolved().iconSize, 20);
   EXPECT_EQ(plain->resolved().pressLook, PressLook::none);
   EXPECT_EQ(measureWidget(plain, BoxConstraints{}.loosen()), QSizeF(36, 36));
+
+  // On a card the plain fill moves one level up with it.
+  auto* card = new View(&r.window);
+  auto* level = new SurfaceScope(card, SurfaceLevel::page);
+  auto* onCard = new View(card);
+  auto* cardTheme = new TonalButtonTheme(onCard, {.embedded = false, .glass = false, .size = TonalButtonSize::bar});
+  EXPECT_EQ(cardTheme->baseFill(), colorOf(SurfaceLevel::card, r.scheme()));
+  level->setLevel(SurfaceLevel::card);
+  EXPECT_EQ(cardTheme->baseFill(), colorOf(SurfaceLevel::block, r.scheme()));
 
   ButtonStyle own;
   own.backgroundColor = constantStateValue(r.scheme().tertiary);
@@ -157,6 +167,22 @@ TEST(TonalButtonGroup, OnGlassOnePaneFollowsTheFirstPrimaryPointer) {
   group->pointerUp(1);
   EXPECT_EQ(group->pressedPointer(), std::nullopt);
   EXPECT_FALSE(group->glassPane()->pressed());
+
+  // Mouse presses on a button reach the group on their way (touches arrive
+  // as presses made from them).
+  QWidget* button = group->row()->children()[0];
+  auto mouse = [&](QEvent::Type type, Qt::MouseButton which, Qt::MouseButtons held) {
+    QMouseEvent e(type, QPointF(4, 4), button->mapToGlobal(QPointF(4, 4)), which, held, Qt::NoModifier);
+    QApplication::sendEvent(button, &e);
+  };
+  mouse(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton);
+  EXPECT_EQ(group->pressedPointer(), std::nullopt);
+  mouse(QEvent::MouseButtonRelease, Qt::RightButton, Qt::NoButton);
+  mouse(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_EQ(group->pressedPointer(), 0);
+  EXPECT_TRUE(group->glassPane()->pressed());
+  mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(group->pressedPointer(), std::nullopt);
 }
 
 TEST(RowButtons, MoreActionShowsTheChevronOnlyWithoutTrailing) {
