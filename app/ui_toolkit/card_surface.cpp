@@ -250,7 +250,8 @@ void CardSurface::setClipsChild(bool clips) {
 
 void CardSurface::setChild(QWidget* child) {
   if (child == child_) return;
-  if (child_) child_->deleteLater();
+  // An old child now held by the new one lives on inside it.
+  if (child_ && !(child && child->isAncestorOf(child_))) child_->deleteLater();
   child_ = child;
   if (child_) {
     child_->setParent(this);

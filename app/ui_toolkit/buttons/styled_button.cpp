@@ -190,9 +190,10 @@ void StyledButton::refresh() {
   if (r.backgroundBuilder) {
     background_ = r.backgroundBuilder(this, states(), content_);
     if (background_ && background_ != content_) {
-      content_->setParent(nullptr);
+      // Inside the pane before the swap, so that the surface does not
+      // dispose of it as its old child.
+      if (!background_->isAncestorOf(content_)) content_->setParent(background_);
       setChild(background_);
-      if (!content_->parent()) content_->setParent(background_);
     } else {
       background_ = nullptr;
     }
