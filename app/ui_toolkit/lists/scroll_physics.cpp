@@ -8,10 +8,11 @@ namespace quorvex::ui {
 namespace {
 constexpr double kDecelerationRate = 2.358201772;  // ln(0.78) / ln(0.9)
 constexpr double kInflexion = 0.35;
-constexpr double kFrictionDeceleration = 9.80665 * 39.37 * 160.0;  // gravity in logical px/s², per unit friction
+constexpr double kFrictionDeceleration = 9.80665 * 39.37 * 160.0 * 0.84;  // gravity in logical px/s², per unit friction
 
-double flingDistancePenetration(double t) { return (1.2 * t * t * t) - (3.27 * t * t) + (3.065 * t); }
-double flingVelocityPenetration(double t) { return (3.6 * t * t) - (6.54 * t) + 3.065; }
+// Starts at the fling's velocity exactly and comes to rest at its distance.
+double flingDistancePenetration(double t) { return 1.0 - std::pow(1.0 - t, kDecelerationRate); }
+double flingVelocityPenetration(double t) { return kDecelerationRate * std::pow(1.0 - t, kDecelerationRate - 1.0); }
 }  // namespace
 
 ClampingScrollSimulation::ClampingScrollSimulation(double position, double velocity, double friction, Tolerance tolerance)
@@ -19,7 +20,7 @@ ClampingScrollSimulation::ClampingScrollSimulation(double position, double veloc
   if (velocity_ == 0 || !(friction > 0)) return;
   const double l = std::log(kInflexion * std::abs(velocity_) / (friction * kFrictionDeceleration));
   duration_ = std::exp(l / (kDecelerationRate - 1.0));
-  distance_ = friction * kFrictionDeceleration * std::exp(kDecelerationRate / (kDecelerationRate - 1.0) * l);
+  distance_ = std::abs(velocity_ * duration_ / kDecelerationRate);
 }
 
 double ClampingScrollSimulation::x(double time) const {
