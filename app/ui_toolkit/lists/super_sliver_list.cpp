@@ -16,7 +16,8 @@ SliverChildSource::~SliverChildSource() = default;
 SuperSliverList::SuperSliverList(SliverChildSource& source, EstimateExtent estimateExtent)
     : source_(source),
       estimate_(std::move(estimateExtent)),
-      extentManager_([this](std::optional<std::size_t> index) { return estimateExtentForItem(index); }) {}
+      extentManager_([this](std::optional<std::size_t> index) { return estimateExtentForItem(index); },
+                     [this](std::size_t index) { return getOffsetToReveal(index); }) {}
 
 double SuperSliverList::estimateExtentForItem(std::optional<std::size_t> index) const {
   return estimate_ ? estimate_(index, layoutCrossAxisExtent_) : 0.0;

@@ -1,0 +1,121 @@
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/lists/scroll_view.h"
+
+#include <QApplication>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+
+namespace quorvex::ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Row : public QWidget {
+ public:
+  int h = 0;
+  std::size_t item = 0;
+  QSize sizeHint() const override { return {100, h}; }
+};
+
+double mixedHeight(std::size_t i) { return 30.0 + static_cast<double>((i * 37) % 5) * 20.0; }
+
+struct ListViewFixture {
+  ScopedVirtualClock clock;
+  ListController controller;
+  ScrollController scroll;
+  int built = 0, recycled = 0;
+  std::unique_ptr<OrmellListView> view;
+
+  explicit ListViewFixture(double spacing = 0) {
+    OrmellListView::Options o;
+    o.itemCount = 10000;
+    o.spacing = spacing;
+    o.estimatedExtent = 50;
+    o.controller = &controller;
+    o.itemBuilder = [this](std::size_t index, QWidget* reuse) {
+      Row* row = reuse ? static_cast<Row*>(reuse) : new Row();
+      reuse ? ++recycled : ++built;
+      row->h = static_cast<int>(mixedHeight(index));
+      row->item = index;
+      return row;
+    };
+    view = std::make_unique<OrmellListView>(o);
+    view->setController(&scroll);
+    view->resize(400, 600);
+    view->relayout();
+    clock->pump();
+  }
+  double rowTop(std::size_t item) const { return view->rowFor(item)->geometry().top(); }
+};
+
+TEST(OrmellListView, JumpsToAnUnbuiltRowAndKeepsOnlyVisibleAndCacheRowsLive) {
+  ListViewFixture f;
+  f.controller.jumpToItem(5000, f.scroll);
+  f.clock->pump();  // the pass ends; the cache fills a frame late
+  EXPECT_EQ(f.view->centreIndex(), 5000u);
+  QWidget* row = f.view->rowFor(5000);
+  ASSERT_TRUE(row);
+  EXPECT_NEAR(row->geometry().center().y(), 300, 1.0);
+  // 600 px visible + 2 × 250 px cache over rows of at least 30 px.
+  EXPECT_LE(f.view->liveRowCount(), static_cast<int>(std::ceil((600 + 500) / 30.0)) + 2);
+  EXPECT_GT(f.recycled, 0) << "rows collected by the jump were re-used";
+}
+
+TEST(OrmellListView, WheelScrollsByPixelDeltaElseByNotchesAndRowsFollow) {
+  ListViewFixture f;
+  const double before = f.rowTop(3);
+  QWheelEvent notch(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(f.view.get(), &notch);
+  EXPECT_DOUBLE_EQ(f.view->position().pixels(), ScrollView::kWheelStep);
+  QWheelEvent precise(QPointF(10, 10), QPointF(10, 10), QPoint(0, -7), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(f.view.get(), &precise);
+  EXPECT_DOUBLE_EQ(f.view->position().pixels(), ScrollView::kWheelStep + 7);
+  EXPECT_EQ(f.rowTop(3), before - std::lround(ScrollView::kWheelStep + 7));
+  // Scrolling up past the start stops at 0.
+  f.view->scrollBy(-10000);
+  EXPECT_EQ(f.view->position().pixels(), 0);
+  EXPECT_EQ(f.rowTop(0), 0);
+}
+
+TEST(OrmellListView, GapsAreOddChildrenAndTheControllerIgnoresBadCalls) {
+  ListViewFixture f(8);
+  EXPECT_EQ(f.rowTop(0), 0);
+  EXPECT_EQ(f.rowTop(1), mixedHeight(0) + 8);
+  EXPECT_EQ(f.rowTop(2), mixedHeight(0) + mixedHeight(1) + 16);
+
+  ListController unattached;
+  unattached.jumpToItem(400, f.scroll);
+  EXPECT_EQ(f.view->position().pixels(), 0);
+  ScrollView second;
+  second.setController(&f.scroll);  // two positions
+  f.controller.jumpToItem(400, f.scroll);
+  EXPECT_EQ(f.view->position().pixels(), 0);
+  second.setController(nullptr);
+  f.controller.jumpToItem(400, f.scroll);
+  f.clock->pump();
+  EXPECT_EQ(f.view->centreIndex(), 400u);
+}
+
+TEST(Scrollbar, ShowsOnScrollAndFadesAfterAPause) {
+  ListViewFixture f;
+  ScrollbarOverlay* bar = f.view->scrollbar();
+  EXPECT_EQ(bar->presence(), 0);
+  f.view->scrollBy(500);
+  EXPECT_EQ(bar->presence(), 1);
+  EXPECT_NEAR(bar->thumbRect().width(), 6, 1e-9);
+  EXPECT_GE(bar->thumbRect().height(), ScrollbarStyle::kMinThumbLength);
+  f.clock->pumpFor(1190ms);
+  EXPECT_EQ(bar->presence(), 1);
+  f.clock->pumpFor(20ms);
+  EXPECT_LT(bar->presence(), 1);
+  f.clock->pumpFor(300ms);
+  EXPECT_EQ(bar->presence(), 0);
+}
+
+}  // namespace
+}  // namespace quorvex::ui
