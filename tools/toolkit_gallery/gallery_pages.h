@@ -39,5 +39,6 @@ std::string dumpMetricsLine(QWidget* page);
 QWidget* makeButtonsPage();
 void dumpButtons(const QWidget* widget, nlohmann::ordered_json& out);
 QWidget* makeGlassPage();
+QWidget* makeListsPage(); std::string dumpListsLine(QWidget* page);
 
 }  // namespace quorvex::gallery

@@ -39,6 +39,7 @@ const std::vector<Page>& pages() {
       {"metrics", "Metrics", makeMetricsPage, dumpLayout, dumpMetricsLine},
       {"buttons", "Buttons", makeButtonsPage, dumpButtons},
       {"glass", "Glass", makeGlassPage},
+      {"lists", "Lists", makeListsPage, nullptr, dumpListsLine},
   };
   return list;
 }

@@ -60,6 +60,9 @@ void ScrollView::setSlivers(std::vector<Sliver*> slivers) {
 
 void ScrollView::jumpTo(double pixels) {
   if (!std::isfinite(pixels)) return;
+  // A jump starts a new layout pass: the open one would take the move for a
+  // correction of its own.
+  if (viewport_.hasLayoutPass()) viewport_.endLayoutPass();
   position_.setPixels(pixels);
   relayout();
   bar_->showForScroll();
@@ -159,7 +162,7 @@ QRectF ScrollbarOverlay::thumbRect() const {
 void ScrollbarOverlay::paintEvent(QPaintEvent*) {
   const ScrollPosition& p = view_->position();
   if (p.maxScrollExtent() <= p.minScrollExtent() || presence() <= 0) return;
-  const ThemePtr theme = Theme::of(this);
+  const ThemePtr theme = Theme::peek(this);
   const ColorScheme& scheme = *theme->colorScheme();
   const bool dark = scheme.brightness == Brightness::dark;
   QPainter painter(this);
@@ -288,7 +291,7 @@ OrmellListView::OrmellListView(Options options, QWidget* parent)
 
 OrmellListView::~OrmellListView() {
   if (options_.controller) options_.controller->detach(&list_->extentManager());
-  setSlivers({});
+  viewport().setSlivers({});
 }
 
 void OrmellListView::setItemCount(std::size_t count) {

@@ -208,3 +208,20 @@ TEST(SuperSliverList, OscillatingCorrectionsEndWithinAFrame) {
 
 }  // namespace
 }  // namespace quorvex::ui
+
+namespace quorvex::ui {
+namespace {
+
+TEST(SuperSliverList, ResizesWithinOnePassStillFillTheVisibleWindow) {
+  ListFixture f(std::vector<double>(10000, 70));
+  f.viewport.layout(480, 640);
+  f.position.setPixels(7714);
+  f.viewport.layout(30, 100);
+  f.viewport.layout(640, 500);
+  const SliverChild& last = f.list.children().back();
+  EXPECT_GE(*rowY(f.viewport, f.list, last.index) + last.extent, 640) << f.list.children().size();
+  EXPECT_LE(*rowY(f.viewport, f.list, f.list.children().front().index), 0);
+}
+
+}  // namespace
+}  // namespace quorvex::ui
