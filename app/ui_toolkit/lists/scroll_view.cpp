@@ -1,5 +1,7 @@
 #include "app/ui_toolkit/lists/scroll_view.h"
 
+#include "app/ui_toolkit/lists/scroll_notifications.h"
+
 #include "app/ui_toolkit/animation_controller.h"
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/curves.h"
@@ -93,10 +95,20 @@ void ScrollView::resizeEvent(QResizeEvent* event) {
   relayout();
 }
 
+void ScrollView::notify(int kind, double delta) {
+  ScrollNotification n;
+  n.kind = kind == 0 ? ScrollNotification::Kind::userScroll : ScrollNotification::Kind::scrollEnd;
+  n.direction = delta < 0 ? ScrollDirection::forward : delta > 0 ? ScrollDirection::reverse : ScrollDirection::idle;
+  n.metrics = {position_.pixels(), position_.minScrollExtent(), position_.maxScrollExtent(), position_.viewportDimension()};
+  ScrollNotificationListener::dispatch(this, n);
+}
+
 void ScrollView::wheelEvent(QWheelEvent* event) {
   const QPoint pixels = event->pixelDelta();
   const double delta = !pixels.isNull() ? -pixels.y() : -event->angleDelta().y() / 120.0 * kWheelStep;
+  notify(0, delta);
   scrollBy(delta);
+  notify(1, 0);
   event->accept();
 }
 
@@ -110,13 +122,17 @@ void ScrollView::mouseMoveEvent(QMouseEvent* event) {
   if (!dragLast_) return;
   position_.setActivity(ScrollActivityKind::drag);
   const double y = event->position().y();
-  scrollBy(*dragLast_ - y);
+  const double delta = *dragLast_ - y;
+  if (delta != 0) notify(0, delta);
+  scrollBy(delta);
   dragLast_ = y;
 }
 
 void ScrollView::mouseReleaseEvent(QMouseEvent*) {
+  const bool dragged = position_.activity() == ScrollActivityKind::drag;
   dragLast_.reset();
   position_.setActivity(ScrollActivityKind::idle);
+  if (dragged) notify(1, 0);
 }
 
 ScrollbarOverlay::ScrollbarOverlay(ScrollView* view)

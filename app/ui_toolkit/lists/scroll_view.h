@@ -86,6 +86,8 @@ class ScrollView : public QWidget {
 
  private:
   void endPass();
+  // 0: a user scroll by delta, 1: the scroll ended.
+  void notify(int kind, double delta);
 
   NextClampingScrollPhysics defaultPhysics_;
   ScrollPosition position_;

@@ -119,3 +119,62 @@ TEST(Scrollbar, ShowsOnScrollAndFadesAfterAPause) {
 
 }  // namespace
 }  // namespace quorvex::ui
+
+#include "app/ui_toolkit/lists/scroll_notifications.h"
+
+#include <QMouseEvent>
+
+namespace quorvex::ui {
+namespace {
+
+void dragBy(QWidget* w, double dy) {
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(50, 300), QPointF(50, 300), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &press);
+  QMouseEvent move(QEvent::MouseMove, QPointF(50, 300 + dy), QPointF(50, 300 + dy), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &move);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(50, 300 + dy), QPointF(50, 300 + dy), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &release);
+}
+
+TEST(ScrollToEndBox, FollowsAppendedRowsLeavesOnScrollBackAndResumesAtTheEnd) {
+  ScopedVirtualClock clock;
+  QWidget host;
+  bool following = false;
+  int left = 0, reached = 0;
+  OrmellListView::Options o;
+  o.itemCount = 100;
+  o.estimatedExtent = 40;
+  o.itemBuilder = [](std::size_t, QWidget* reuse) {
+    Row* row = reuse ? static_cast<Row*>(reuse) : new Row();
+    row->h = 40;
+    return row;
+  };
+  auto* view = new OrmellListView(o, &host);
+  NextClampingScrollPhysics clamping;
+  FollowEndScrollPhysics physics([&] { return following; }, &clamping);
+  view->setPhysics(&physics);
+  view->resize(400, 600);
+  ScrollToEndBox box(&host, {view, false, [&] { ++left; }, [&] { ++reached; }});
+  view->relayout();
+  clock->pump();
+
+  // Mouse drags scroll; reaching the end by hand reports it.
+  dragBy(view, -100000);
+  EXPECT_EQ(view->position().pixels(), 100 * 40 - 600);
+  EXPECT_EQ(reached, 1);
+  following = true;
+  box.setFollowing(true);
+  view->setItemCount(150);
+  EXPECT_EQ(view->position().pixels(), 150 * 40 - 600) << "stayed at the new end in the same layout";
+  // Scrolling back up leaves at once.
+  dragBy(view, 50);
+  EXPECT_GE(left, 1);
+  following = false;
+  box.setFollowing(false);
+  const double stood = view->position().pixels();
+  view->setItemCount(200);
+  EXPECT_EQ(view->position().pixels(), stood);
+}
+
+}  // namespace
+}  // namespace quorvex::ui
