@@ -239,11 +239,20 @@ void ScrollbarOverlay::mouseReleaseEvent(QMouseEvent*) {
   showForScroll();
 }
 
+KeepScope::KeepScope(QWidget* row, bool keep) : QObject(row), keep_(keep) {}
+
+bool KeepScope::keeps(const QWidget* row) {
+  for (QObject* child : row->children())
+    if (const auto* scope = dynamic_cast<const KeepScope*>(child); scope && scope->keep_) return true;
+  return false;
+}
+
 class OrmellListView::Source : public SliverChildSource {
  public:
   explicit Source(OrmellListView& view) : view_(view) {}
   std::size_t count = 0;
   std::map<std::size_t, QWidget*> live;
+  std::map<std::size_t, QWidget*> kept;  // rows under a KeepScope, scrolled away
   std::vector<QWidget*> pool;
 
   bool gaps() const { return view_.options_.spacing > 0; }
@@ -254,6 +263,12 @@ class OrmellListView::Source : public SliverChildSource {
     if (gaps() && k % 2 == 1) return view_.options_.spacing;
     const std::size_t item = gaps() ? k / 2 : k;
     QWidget*& row = live[k];
+    if (!row) {
+      if (const auto it = kept.find(k); it != kept.end()) {
+        row = it->second;
+        kept.erase(it);
+      }
+    }
     if (!row) {
       QWidget* recycled = nullptr;
       if (!pool.empty()) {
@@ -277,7 +292,9 @@ class OrmellListView::Source : public SliverChildSource {
     const auto it = live.find(k);
     if (it == live.end()) return;
     it->second->hide();
-    if (pool.size() < 64) {
+    if (KeepScope::keeps(it->second)) {
+      kept[k] = it->second;
+    } else if (pool.size() < 64) {
       pool.push_back(it->second);
     } else {
       delete it->second;

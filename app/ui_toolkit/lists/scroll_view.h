@@ -128,6 +128,18 @@ class ScrollbarOverlay : public QWidget {
   int fadeTimer_ = 0;
 };
 
+// Marks a row that keeps its widget (and whatever state it holds) while
+// scrolled away, instead of being recycled.
+class KeepScope : public QObject {
+ public:
+  explicit KeepScope(QWidget* row, bool keep = true);
+  void setKeep(bool keep) { keep_ = keep; }
+  static bool keeps(const QWidget* row);
+
+ private:
+  bool keep_;
+};
+
 // A lazily built list of row widgets. `itemBuilder(index, recycled)` returns
 // the row for an item, re-using a collected row when it is given one.
 class OrmellListView : public ScrollView {

@@ -178,3 +178,26 @@ TEST(ScrollToEndBox, FollowsAppendedRowsLeavesOnScrollBackAndResumesAtTheEnd) {
 
 }  // namespace
 }  // namespace quorvex::ui
+
+namespace quorvex::ui {
+namespace {
+
+TEST(OrmellListView, KeptRowsSurviveScrollingAwayOthersAreRecycled) {
+  ListViewFixture f;
+  QWidget* kept = f.view->rowFor(2);
+  QWidget* plain = f.view->rowFor(3);
+  ASSERT_TRUE(kept && plain);
+  new KeepScope(kept);
+  f.view->jumpTo(100000);
+  f.clock->pump();
+  EXPECT_FALSE(f.view->rowFor(2));
+  EXPECT_GT(f.recycled, 0);
+  f.view->jumpTo(0);
+  f.clock->pump();
+  EXPECT_EQ(f.view->rowFor(2), kept);
+  EXPECT_EQ(static_cast<Row*>(kept)->item, 2u) << "kept, not rebuilt";
+  EXPECT_TRUE(kept->isVisibleTo(f.view.get()));
+}
+
+}  // namespace
+}  // namespace quorvex::ui
