@@ -45,7 +45,10 @@ ScrollView::ScrollView(QWidget* parent)
   setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-ScrollView::~ScrollView() { setController(nullptr); }
+ScrollView::~ScrollView() {
+  stopBallistic();
+  setController(nullptr);
+}
 
 void ScrollView::setController(ScrollController* controller) {
   if (controller_) std::erase(controller_->views_, this);
@@ -113,26 +116,71 @@ void ScrollView::wheelEvent(QWheelEvent* event) {
 }
 
 void ScrollView::mousePressEvent(QMouseEvent* event) {
+  stopBallistic();
   position_.setActivity(ScrollActivityKind::hold);
   dragLast_ = event->position().y();
+  tracker_.reset();
+  tracker_.addPosition(FrameScheduler::instance().clock().now(), event->position());
   event->accept();
+}
+
+void ScrollView::stopBallistic() {
+  if (ballisticFrame_) FrameScheduler::instance().cancelFrameCallbackWithId(ballisticFrame_);
+  ballisticFrame_ = 0;
+  ballistic_.reset();
+  ballisticStart_.reset();
+  if (position_.activity() == ScrollActivityKind::ballistic) position_.setActivity(ScrollActivityKind::idle);
+}
+
+void ScrollView::goBallistic(double velocity) {
+  stopBallistic();
+  const ScrollMetrics m{position_.pixels(), position_.minScrollExtent(), position_.maxScrollExtent(), position_.viewportDimension()};
+  const ScrollPhysics* physics = position_.physics();
+  std::unique_ptr<Simulation> sim = physics ? physics->createBallisticSimulation(m, velocity) : nullptr;
+  if (!sim) return;
+  ballistic_ = std::move(sim);
+  position_.setActivity(ScrollActivityKind::ballistic);
+  ballisticFrame_ = FrameScheduler::instance().scheduleFrameCallback([this](Duration t) { ballisticFrame(t); }, this);
+}
+
+void ScrollView::ballisticFrame(Duration timeStamp) {
+  ballisticFrame_ = 0;
+  if (!ballistic_) return;
+  if (!ballisticStart_) ballisticStart_ = timeStamp;
+  const double t = std::chrono::duration<double>(timeStamp - *ballisticStart_).count();
+  const double before = position_.pixels();
+  jumpTo(ballistic_->x(t));
+  // Done, or stopped by an edge.
+  if (ballistic_->isDone(t) || (t > 0 && position_.pixels() == before)) {
+    stopBallistic();
+    notify(1, 0);
+    return;
+  }
+  ballisticFrame_ = FrameScheduler::instance().scheduleFrameCallback([this](Duration ts) { ballisticFrame(ts); }, this);
 }
 
 void ScrollView::mouseMoveEvent(QMouseEvent* event) {
   if (!dragLast_) return;
   position_.setActivity(ScrollActivityKind::drag);
   const double y = event->position().y();
+  tracker_.addPosition(FrameScheduler::instance().clock().now(), event->position());
   const double delta = *dragLast_ - y;
   if (delta != 0) notify(0, delta);
   scrollBy(delta);
   dragLast_ = y;
 }
 
-void ScrollView::mouseReleaseEvent(QMouseEvent*) {
+void ScrollView::mouseReleaseEvent(QMouseEvent* event) {
+  // The release sample tells a pointer held still from a flick.
+  tracker_.addPosition(FrameScheduler::instance().clock().now(), event->position());
   const bool dragged = position_.activity() == ScrollActivityKind::drag;
   dragLast_.reset();
   position_.setActivity(ScrollActivityKind::idle);
-  if (dragged) notify(1, 0);
+  if (!dragged) return;
+  // Content follows the pointer, so the scroll velocity is the pointer's, reversed.
+  const double velocity = -tracker_.velocity().y();
+  goBallistic(std::isfinite(velocity) ? velocity : 0.0);
+  if (!ballistic_) notify(1, 0);
 }
 
 ScrollbarOverlay::ScrollbarOverlay(ScrollView* view)

@@ -7,6 +7,7 @@
 #include "app/ui_toolkit/lists/scroll_physics.h"
 #include "app/ui_toolkit/lists/scrollbar_geometry.h"
 #include "app/ui_toolkit/lists/super_sliver_list.h"
+#include "app/ui_toolkit/velocity_tracker.h"
 
 #include <QWidget>
 
@@ -86,6 +87,10 @@ class ScrollView : public QWidget {
 
  private:
   void endPass();
+  // Runs the physics' ballistic simulation from the release velocity.
+  void goBallistic(double velocity);
+  void ballisticFrame(Duration timeStamp);
+  void stopBallistic();
   // 0: a user scroll by delta, 1: the scroll ended.
   void notify(int kind, double delta);
 
@@ -96,6 +101,10 @@ class ScrollView : public QWidget {
   ScrollbarOverlay* bar_;
   bool passQueued_ = false;
   std::optional<double> dragLast_;
+  VelocityTracker tracker_;
+  std::shared_ptr<const Simulation> ballistic_;
+  std::optional<Duration> ballisticStart_;
+  int ballisticFrame_ = 0;
   int liveRows_ = 0;
 };
 

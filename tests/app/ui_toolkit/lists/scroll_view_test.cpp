@@ -201,3 +201,37 @@ TEST(OrmellListView, KeptRowsSurviveScrollingAwayOthersAreRecycled) {
 
 }  // namespace
 }  // namespace quorvex::ui
+
+namespace quorvex::ui {
+namespace {
+
+void sendMouse(QWidget* w, QEvent::Type type, double y) {
+  QMouseEvent e(type, QPointF(50, y), QPointF(50, y), Qt::LeftButton,
+                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+
+TEST(ScrollView, AFastDragFlingsAndComesToRestAStillOneDoesNot) {
+  for (bool fast : {true, false}) {
+    ListViewFixture f;
+    QWidget* w = f.view.get();
+    sendMouse(w, QEvent::MouseButtonPress, 500);
+    for (int i = 1; i <= 4; ++i) {
+      f.clock->pump(10ms);
+      sendMouse(w, QEvent::MouseMove, 500 - 50 * i);
+    }
+    if (!fast) f.clock->pump(100ms);  // held still before letting go
+    sendMouse(w, QEvent::MouseButtonRelease, 300);
+    EXPECT_DOUBLE_EQ(f.view->position().pixels(), 200) << fast;
+    f.clock->pumpFor(3s);
+    if (fast) {
+      EXPECT_GT(f.view->position().pixels(), 400);
+    } else {
+      EXPECT_DOUBLE_EQ(f.view->position().pixels(), 200);
+    }
+    EXPECT_EQ(f.view->position().activity(), ScrollActivityKind::idle) << fast;
+  }
+}
+
+}  // namespace
+}  // namespace quorvex::ui
