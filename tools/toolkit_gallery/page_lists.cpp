@@ -81,6 +81,9 @@ class ListsHalf : public ui::Surface {
     list_ = new ui::OrmellListView(o);
     list_->setObjectName(b == ui::Brightness::dark ? "dark.list" : "light.list");
     list_->setController(&scroll_);
+    list_->setScrubHint([](double fraction) {
+      return QStringLiteral("Row %1").arg(std::lround(fraction * static_cast<double>(kListsRows - 1)));
+    });
     setChild(list_);
   }
   ui::OrmellListView* list() const { return list_; }

@@ -3,6 +3,10 @@
 #include "app/ui_toolkit/lists/scroll_notifications.h"
 
 #include "app/ui_toolkit/animation_controller.h"
+#include "app/ui_toolkit/box_shadow.h"
+#include "app/ui_toolkit/surface_level.h"
+#include "app/ui_toolkit/text.h"
+#include "app/ui_toolkit/typography.h"
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/curves.h"
 #include "app/ui_toolkit/frame_scheduler.h"
@@ -43,6 +47,54 @@ void ListController::jumpToItem(std::size_t index, ScrollController& controller)
 ScrollView::ScrollView(QWidget* parent)
     : QWidget(parent), position_(&defaultPhysics_), viewport_(position_), bar_(new ScrollbarOverlay(this)) {
   setAttribute(Qt::WA_OpaquePaintEvent, false);
+  pill_ = new ScrollbarHintPill(this);
+}
+
+void ScrollView::handleScrub(std::optional<double> rate) {
+  FrameScheduler& scheduler = FrameScheduler::instance();
+  if (pillHideTimer_) scheduler.cancelTimer(pillHideTimer_);
+  pillHideTimer_ = 0;
+  if (!hint_) return;
+  scrubRate_ = rate;
+  if (rate) {
+    if (pill_->scrubbing()) {
+      pill_->setShowing(true);
+    } else {
+      // Laid out and measured invisibly first, then faded in.
+      pill_->setScrubbing(true);
+      scheduler.startTimer(Duration{0}, [this] { if (pill_->scrubbing()) pill_->setShowing(true); }, this);
+    }
+  } else {
+    pillHideTimer_ = scheduler.startTimer(std::chrono::milliseconds(ScrollbarStyle::kPillHideMs), [this] {
+      pillHideTimer_ = 0;
+      pill_->setShowing(false);
+    }, this);
+  }
+  syncPill();
+}
+
+void ScrollView::syncPill() {
+  if (!pill_->scrubbing()) return;
+  const ScrollPosition& p = position_;
+  if (!hint_ || !(p.maxScrollExtent() > p.minScrollExtent())) {
+    pill_->hide();
+    return;
+  }
+  const double fraction = std::clamp((p.pixels() - p.minScrollExtent()) / (p.maxScrollExtent() - p.minScrollExtent()), 0.0, 1.0);
+  const QString text = hint_(fraction);
+  if (text.isEmpty()) {
+    pill_->hide();
+    return;
+  }
+  pill_->setContent(text, scrubRate_);
+  const QSize size = pill_->sizeHint();
+  const double h = height();
+  const double thumb = thumbCenter(p.pixels(), p.minScrollExtent(), p.maxScrollExtent(), h, {}, h);
+  const double centre = hintPillCenter(thumb, size.height(), h, 0);
+  pill_->setGeometry(width() - 20 - size.width(), static_cast<int>(std::lround(centre - size.height() / 2.0)), size.width(),
+                     size.height());
+  pill_->show();
+  pill_->raise();
 }
 
 ScrollView::~ScrollView() {
@@ -81,6 +133,7 @@ void ScrollView::relayout() {
   bar_->setGeometry(width() - 14, 0, 14, height());
   bar_->raise();
   bar_->update();
+  syncPill();
   if (!passQueued_) {
     passQueued_ = true;
     // The layout pass covers this event's layouts and ends right after it.
@@ -264,6 +317,7 @@ void ScrollbarOverlay::mousePressEvent(QMouseEvent* event) {
     grab_ = y - thumb.top();
     scrub_.begin(event->position().x(), y);
     syncEmphasis();
+    view_->handleScrub(scrub_.rate());
   } else {
     // A track tap pages towards the tap.
     const double page = height() * 0.8;
@@ -274,7 +328,9 @@ void ScrollbarOverlay::mousePressEvent(QMouseEvent* event) {
 
 void ScrollbarOverlay::mouseMoveEvent(QMouseEvent* event) {
   if (!grab_) return;
+  const double rateBefore = scrub_.rate();
   const double y = scrub_.update(event->position().x(), event->position().y());
+  if (scrub_.rate() != rateBefore) view_->handleScrub(scrub_.rate());
   const ScrollPosition& p = view_->position();
   view_->jumpTo(pixelsForThumbTop(y - *grab_, p.minScrollExtent(), p.maxScrollExtent(), height(), {}, height()));
 }
@@ -285,6 +341,80 @@ void ScrollbarOverlay::mouseReleaseEvent(QMouseEvent*) {
   grab_.reset();
   syncEmphasis();
   showForScroll();
+  view_->handleScrub(std::nullopt);
+}
+
+ScrollbarHintPill::ScrollbarHintPill(QWidget* parent)
+    : QWidget(parent), fade_(new AnimationController(this, {0.0, std::chrono::milliseconds(ScrollbarStyle::kPillFadeMs)})) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  hide();
+  fade_->addListener([this] { update(); }, this);
+  fade_->addStatusListener([this](AnimationStatus status) {
+    if (status == AnimationStatus::dismissed) setScrubbing(false);  // the fade-out ended
+  }, this);
+}
+
+void ScrollbarHintPill::setScrubbing(bool scrubbing) {
+  scrubbing_ = scrubbing;
+  if (!scrubbing) hide();
+}
+
+void ScrollbarHintPill::setShowing(bool showing) {
+  if (showing) {
+    fade_->forward();
+  } else {
+    fade_->reverse();
+  }
+}
+
+double ScrollbarHintPill::opacity() const { return fade_->value(); }
+
+void ScrollbarHintPill::setContent(const QString& text, std::optional<double> rate) {
+  text_ = text;
+  rate_ = rate;
+  update();
+}
+
+QString ScrollbarHintPill::rateText() const {
+  return rate_ ? QString::fromStdString(scrubRateText(*rate_)) : QString();
+}
+
+QSize ScrollbarHintPill::sizeHint() const {
+  const ThemePtr theme = Theme::peek(this);
+  TextPainter t({TextRun{text_, textStyleOf(*theme, AppTextStyle::footnote, true)}}, 1);
+  t.layout();
+  double w = t.size().width();
+  if (!rateText().isEmpty()) {
+    TextPainter r({TextRun{rateText(), textStyleOf(*theme, AppTextStyle::footnote)}}, 1);
+    r.layout();
+    w += 6 + r.size().width();
+  }
+  return {static_cast<int>(std::ceil(w + 24)), static_cast<int>(std::ceil(t.size().height() + 12))};
+}
+
+void ScrollbarHintPill::paintEvent(QPaintEvent*) {
+  const ThemePtr theme = Theme::peek(this);
+  const ColorScheme& scheme = *theme->colorScheme();
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setOpacity(opacity());
+  QPainterPath pill;
+  const QRectF r = QRectF(rect()).adjusted(0, 0, 0, -1);
+  pill.addRoundedRect(r, r.height() / 2, r.height() / 2);
+  const bool dark = scheme.brightness == Brightness::dark;
+  p.fillPath(pill, colorOf(dark ? SurfaceLevel::block : SurfaceLevel::card, scheme).toQColor());
+  TextStyle style = textStyleOf(*theme, AppTextStyle::footnote, true);
+  style.color = scheme.onSurface;
+  TextPainter t({TextRun{text_, style}}, 1);
+  t.layout();
+  t.paint(&p, QPointF(12, 6));
+  if (!rateText().isEmpty()) {
+    TextStyle rs = textStyleOf(*theme, AppTextStyle::footnote);
+    rs.color = scheme.onSurfaceVariant;
+    TextPainter rt({TextRun{rateText(), rs}}, 1);
+    rt.layout();
+    rt.paint(&p, QPointF(12 + t.size().width() + 6, 6));
+  }
 }
 
 KeepScope::KeepScope(QWidget* row, bool keep) : QObject(row), keep_(keep) {}

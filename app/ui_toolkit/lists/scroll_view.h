@@ -22,6 +22,7 @@ namespace quorvex::ui {
 class AnimationController;
 class ScrollView;
 class ScrollbarOverlay;
+class ScrollbarHintPill;
 
 class ScrollController {
  public:
@@ -76,6 +77,14 @@ class ScrollView : public QWidget {
   int liveRowCount() const { return liveRows_; }
   ScrollbarOverlay* scrollbar() const { return bar_; }
 
+  // A floating hint next to the thumb while it is dragged: the text for the
+  // scroll fraction 0…1 (empty: no pill), with the scrub rate below 1.
+  using ScrubHint = std::function<QString(double fraction)>;
+  void setScrubHint(ScrubHint hint) { hint_ = std::move(hint); }
+  ScrollbarHintPill* hintPill() const { return pill_; }
+  // The thumb drag's rate, or none when it ended.
+  void handleScrub(std::optional<double> rate);
+
  protected:
   // Places the row widgets after a layout; returns how many are live.
   virtual int placeChildren() { return 0; }
@@ -99,6 +108,11 @@ class ScrollView : public QWidget {
   ListViewport viewport_;
   ScrollController* controller_ = nullptr;
   ScrollbarOverlay* bar_;
+  ScrollbarHintPill* pill_ = nullptr;
+  ScrubHint hint_;
+  int pillHideTimer_ = 0;
+  std::optional<double> scrubRate_;
+  void syncPill();
   bool passQueued_ = false;
   std::optional<double> dragLast_;
   VelocityTracker tracker_;
@@ -147,6 +161,30 @@ class KeepScope : public QObject {
 
  private:
   bool keep_;
+};
+
+// The pill beside the thumb: present while scrubbing, faded in a frame after
+// it appears, faded out 500 ms after the drag ends.
+class ScrollbarHintPill : public QWidget {
+ public:
+  explicit ScrollbarHintPill(QWidget* parent);
+  void setContent(const QString& text, std::optional<double> rate);
+  void setShowing(bool showing);
+  bool scrubbing() const { return scrubbing_; }
+  void setScrubbing(bool scrubbing);
+  double opacity() const;
+  const QString& text() const { return text_; }
+  QString rateText() const;
+  QSize sizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  AnimationController* fade_;
+  QString text_;
+  std::optional<double> rate_;
+  bool scrubbing_ = false;
 };
 
 // A lazily built list of row widgets. `itemBuilder(index, recycled)` returns

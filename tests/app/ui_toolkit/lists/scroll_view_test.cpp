@@ -235,3 +235,41 @@ TEST(ScrollView, AFastDragFlingsAndComesToRestAStillOneDoesNot) {
 
 }  // namespace
 }  // namespace quorvex::ui
+
+namespace quorvex::ui {
+namespace {
+
+TEST(Scrollbar, ThumbDragScrubsAndTheHintPillFadesInAndOut) {
+  ListViewFixture f;
+  f.view->setScrubHint([](double fraction) { return QStringLiteral("%1 %").arg(std::lround(fraction * 100)); });
+  ScrollbarOverlay* bar = f.view->scrollbar();
+  ScrollbarHintPill* pill = f.view->hintPill();
+  f.view->scrollBy(1);
+  const QRectF thumb = bar->thumbRect();
+  const double x = thumb.center().x();
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, thumb.center().y()), QPointF(x, thumb.center().y()),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(bar, &press);
+  EXPECT_TRUE(pill->scrubbing());
+  EXPECT_EQ(pill->opacity(), 0) << "measured invisibly first";
+  QMouseEvent move(QEvent::MouseMove, QPointF(x, 300), QPointF(x, 300), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(bar, &move);
+  EXPECT_NEAR(f.view->position().pixels() / f.view->position().maxScrollExtent(), 0.5, 0.01);
+  EXPECT_EQ(pill->text(), QStringLiteral("50 %"));
+  EXPECT_TRUE(pill->rateText().isEmpty()) << "desktop scrubs at full speed";
+  f.clock->pumpFor(200ms);
+  EXPECT_EQ(pill->opacity(), 1);
+  EXPECT_LE(pill->geometry().bottom(), f.view->height() - 8);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(x, 300), QPointF(x, 300), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(bar, &release);
+  f.clock->pumpFor(490ms);
+  EXPECT_EQ(pill->opacity(), 1);
+  f.clock->pumpFor(200ms);
+  EXPECT_EQ(pill->opacity(), 0);
+  EXPECT_FALSE(pill->scrubbing());
+  EXPECT_FALSE(pill->isVisibleTo(f.view.get()));
+}
+
+}  // namespace
+}  // namespace quorvex::ui
