@@ -10,6 +10,7 @@
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/curves.h"
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/layout/width_builder.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/theme_data.h"
 
@@ -415,14 +416,6 @@ void ScrollbarHintPill::paintEvent(QPaintEvent*) {
     rt.layout();
     rt.paint(&p, QPointF(12 + t.size().width() + 6, 6));
   }
-}
-
-KeepScope::KeepScope(QWidget* row, bool keep) : QObject(row), keep_(keep) {}
-
-bool KeepScope::keeps(const QWidget* row) {
-  for (QObject* child : row->children())
-    if (const auto* scope = dynamic_cast<const KeepScope*>(child); scope && scope->keep_) return true;
-  return false;
 }
 
 class OrmellListView::Source : public SliverChildSource {

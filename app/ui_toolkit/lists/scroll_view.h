@@ -151,18 +151,6 @@ class ScrollbarOverlay : public QWidget {
   int fadeTimer_ = 0;
 };
 
-// Marks a row that keeps its widget (and whatever state it holds) while
-// scrolled away, instead of being recycled.
-class KeepScope : public QObject {
- public:
-  explicit KeepScope(QWidget* row, bool keep = true);
-  void setKeep(bool keep) { keep_ = keep; }
-  static bool keeps(const QWidget* row);
-
- private:
-  bool keep_;
-};
-
 // The pill beside the thumb: present while scrubbing, faded in a frame after
 // it appears, faded out 500 ms after the drag ends.
 class ScrollbarHintPill : public QWidget {

@@ -1,4 +1,5 @@
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/layout/width_builder.h"
 #include "app/ui_toolkit/lists/scroll_view.h"
 
 #include <QApplication>
@@ -187,7 +188,7 @@ TEST(OrmellListView, KeptRowsSurviveScrollingAwayOthersAreRecycled) {
   QWidget* kept = f.view->rowFor(2);
   QWidget* plain = f.view->rowFor(3);
   ASSERT_TRUE(kept && plain);
-  new KeepScope(kept);
+  new KeepScope(nullptr, kept);  // a row holding a KeepScope is kept
   f.view->jumpTo(100000);
   f.clock->pump();
   EXPECT_FALSE(f.view->rowFor(2));
