@@ -40,5 +40,6 @@ QWidget* makeButtonsPage();
 void dumpButtons(const QWidget* widget, nlohmann::ordered_json& out);
 QWidget* makeGlassPage();
 QWidget* makeTonalPage(); void dumpTonal(const QWidget* widget, nlohmann::ordered_json& out);
+QWidget* makeListsPage(); std::string dumpListsLine(QWidget* page);
 
 }  // namespace quorvex::gallery

@@ -40,6 +40,7 @@ const std::vector<Page>& pages() {
       {"buttons", "Buttons", makeButtonsPage, dumpButtons},
       {"glass", "Glass", makeGlassPage},
       {"tonal", "Tonal", makeTonalPage, dumpTonal},
+      {"lists", "Lists", makeListsPage, nullptr, dumpListsLine},
   };
   return list;
 }

@@ -1,0 +1,86 @@
+// A scroll viewport over a run of slivers: it lays them out against one
+// scroll position, applies their scroll-offset corrections, and coordinates
+// its variable-extent lists through one layout pass per frame.
+#pragma once
+
+#include "app/ui_toolkit/lists/scroll_position.h"
+#include "app/ui_toolkit/lists/sliver.h"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace quorvex::ui {
+
+class SuperSliverList;
+
+struct SliverLayoutState {
+  bool startedEmpty = false;
+  bool garbageCollected = false;
+  bool constraintsRemembered = false;
+};
+
+struct LayoutPass {
+  std::vector<SuperSliverList*> lists;  // tree order
+  double pixels = 0;                    // the position when the pass began
+  bool hasEstimation = false;
+  SuperSliverList* estimationList = nullptr;
+  std::vector<SuperSliverList*> laidOut;  // order of first layout
+  std::map<const SuperSliverList*, SliverLayoutState> states;
+
+  SliverLayoutState& getLayoutState(const SuperSliverList* list) { return states[list]; }
+  bool sliverIsBeforeSliverWithOffsetEstimation(const SuperSliverList* list) const;
+};
+
+class ListViewport {
+ public:
+  static constexpr double kDefaultCacheExtent = 250;
+  // Corrections that keep coming (oscillating estimates) end after this many
+  // relayouts in one frame; the last layout is then accepted.
+  static constexpr int kMaxCorrectionsPerLayout = 10;
+
+  explicit ListViewport(ScrollPosition& position) : position_(position) {}
+  ~ListViewport();
+  ListViewport(const ListViewport&) = delete;
+  ListViewport& operator=(const ListViewport&) = delete;
+
+  // The slivers in tree order; the viewport does not own them.
+  void setSlivers(std::vector<Sliver*> slivers);
+  const std::vector<Sliver*>& slivers() const { return slivers_; }
+  void setCacheExtent(double extent) { cacheExtent_ = extent; }
+
+  // Lays out for the given size; returns the number of layout attempts.
+  int layout(double mainAxisExtent, double crossAxisExtent);
+  // Ends the current layout pass (call after the frame's layout); answers
+  // whether some list asked to be laid out again after the frame.
+  bool endLayoutPass();
+
+  ScrollPosition& position() { return position_; }
+  double mainAxisExtent() const { return mainAxisExtent_; }
+  double crossAxisExtent() const { return crossAxisExtent_; }
+  bool needsLayout() const { return needsLayout_; }
+  void markNeedsLayout() { needsLayout_ = true; }
+  bool hasLayoutPass() const { return pass_.has_value(); }
+
+  // Used by the lists.
+  LayoutPass& getLayoutPass(SuperSliverList* caller);
+  void markNeedsLayoutDelayed(SuperSliverList* list);
+  std::vector<SuperSliverList*> getSuperSliverLists() const;
+  // Scroll extent of the slivers before `list` in their current geometry.
+  double precedingScrollExtentOf(const Sliver* list) const;
+
+ private:
+  double layoutChildSequence();
+
+  ScrollPosition& position_;
+  std::vector<Sliver*> slivers_;
+  std::optional<LayoutPass> pass_;
+  std::vector<std::function<void()>> afterPass_;
+  double cacheExtent_ = kDefaultCacheExtent;
+  double mainAxisExtent_ = 0;
+  double crossAxisExtent_ = 0;
+  bool needsLayout_ = true;
+};
+
+}  // namespace quorvex::ui

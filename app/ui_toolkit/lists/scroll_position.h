@@ -1,0 +1,52 @@
+// A scroll position in logical pixels with its scroll range, the activity
+// that drives it, and the physics that answers for new content dimensions.
+#pragma once
+
+#include <optional>
+
+namespace quorvex::ui {
+
+class ScrollPhysics;
+
+enum class ScrollActivityKind { idle, hold, drag, ballistic };
+
+// A position first given (restored) outside its range is brought back in; NaN goes to the end.
+double initialPixelsInRange(double pixels, double minScrollExtent, double maxScrollExtent);
+
+class ScrollPosition {
+ public:
+  explicit ScrollPosition(const ScrollPhysics* physics = nullptr, std::optional<double> initialPixels = std::nullopt);
+
+  double pixels() const { return pixels_; }
+  bool hasPixels() const { return hasPixels_; }
+  double minScrollExtent() const { return min_; }
+  double maxScrollExtent() const { return max_; }
+  bool hasContentDimensions() const { return hasDimensions_; }
+  double viewportDimension() const { return viewport_; }
+  bool outOfRange() const { return pixels_ < min_ || pixels_ > max_; }
+  ScrollActivityKind activity() const { return activity_; }
+  void setActivity(ScrollActivityKind kind) { activity_ = kind; }
+  const ScrollPhysics* physics() const { return physics_; }
+  void setPhysics(const ScrollPhysics* physics) { physics_ = physics; }
+
+  // Moves the pixels without notifying: the layout already shows the new place.
+  void correctBy(double delta);
+  // Sets the pixels directly (jump, drag update); non-finite values are ignored.
+  void setPixels(double pixels);
+  void applyViewportDimension(double dimension) { viewport_ = dimension; }
+  // Answers whether the layout may stand; false when the position moved and
+  // the viewport must lay out again.
+  bool applyContentDimensions(double minScrollExtent, double maxScrollExtent);
+  bool isScrolling() const { return activity_ == ScrollActivityKind::drag || activity_ == ScrollActivityKind::ballistic; }
+
+ private:
+  const ScrollPhysics* physics_;
+  double pixels_ = 0;
+  bool hasPixels_ = false;
+  double min_ = 0, max_ = 0;
+  bool hasDimensions_ = false;
+  double viewport_ = 0;
+  ScrollActivityKind activity_ = ScrollActivityKind::idle;
+};
+
+}  // namespace quorvex::ui
