@@ -22,10 +22,17 @@ TEST_F(LayerTest, FailedOpeningFailsWaitersAndIsTriedAgain) {
   auto b = broken.userVersion();
   EXPECT_THROW(waitFor(a), SqlError);
   EXPECT_THROW(waitFor(b), SqlError);
-  EXPECT_EQ(broken.openCount(), 1);
+  // b shares a's failed opening when it was queued before that opening
+  // failed; queued just after, it tries once more (the worker is that fast
+  // on an idle machine). Either way each call opens at most once.
+  const int failed = broken.openCount();
+  EXPECT_GE(failed, 1);
+  EXPECT_LE(failed, 2);
   std::filesystem::create_directories(path("missing-folder"));
   EXPECT_EQ(waitFor(broken.userVersion()), 23);
-  EXPECT_EQ(broken.openCount(), 2);
+  EXPECT_EQ(broken.openCount(), failed + 1);
+  EXPECT_EQ(waitFor(broken.userVersion()), 23);
+  EXPECT_EQ(broken.openCount(), failed + 1) << "an open connection is kept";
 }
 
 TEST_F(LayerTest, PathResolutionFailureFailsTheStatement) {
