@@ -48,36 +48,35 @@ class EditOperation : public std::enable_shared_from_this<EditOperation> {
   EditOperation(TextSelection before, TextSelection after, std::optional<Duration> at);
 };
 
-class InsertOperation final : public EditOperation {
+// An insertion or a removal: one run of text at one offset.
+class SpanOperation : public EditOperation {
  public:
+  std::int64_t offset;
+  QString text;
+  std::int64_t length;
+  SpanOperation(std::int64_t offset, QString text, std::int64_t length, TextSelection before,
+                TextSelection after, std::optional<Duration> at = std::nullopt)
+      : EditOperation(before, after, at), offset(offset), text(std::move(text)), length(length) {}
+};
+
+class InsertOperation final : public SpanOperation {
+ public:
+  using SpanOperation::SpanOperation;
   EditOperationKind kind() const override { return EditOperationKind::insert; }
   EditOperationPtr inverse() const override;
   bool canMergeWith(const EditOperation& next) const override;
   EditOperationPtr mergeWith(const EditOperation& next) const override;
   std::string toString() const override;
-
-  std::int64_t offset;
-  QString text;
-  std::int64_t length;
-  InsertOperation(std::int64_t offset, QString text, std::int64_t length, TextSelection before,
-                  TextSelection after, std::optional<Duration> at = std::nullopt)
-      : EditOperation(before, after, at), offset(offset), text(std::move(text)), length(length) {}
 };
 
-class DeleteOperation final : public EditOperation {
+class DeleteOperation final : public SpanOperation {
  public:
+  using SpanOperation::SpanOperation;
   EditOperationKind kind() const override { return EditOperationKind::remove; }
   EditOperationPtr inverse() const override;
   bool canMergeWith(const EditOperation& next) const override;
   EditOperationPtr mergeWith(const EditOperation& next) const override;
   std::string toString() const override;
-
-  std::int64_t offset;
-  QString text;
-  std::int64_t length;
-  DeleteOperation(std::int64_t offset, QString text, std::int64_t length, TextSelection before,
-                  TextSelection after, std::optional<Duration> at = std::nullopt)
-      : EditOperation(before, after, at), offset(offset), text(std::move(text)), length(length) {}
 };
 
 class ReplaceOperation final : public EditOperation {
