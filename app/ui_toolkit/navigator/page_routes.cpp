@@ -348,6 +348,9 @@ Task<QVariant> pushPage(QWidget* context, PageBuilder builder) {
   if (!context || !Navigator::maybeOf(context))
     return Task<QVariant>::fromError(std::make_exception_ptr(std::logic_error("pushPage: no navigator above")));
   auto pending = std::make_shared<PendingPush>();
+  // Its only failure is being abandoned (the navigator went with the app):
+  // an awaiting caller sees it; a caller that did not wait needs no log.
+  pending->result.task().ignoreFailure();
   pushInto(context, builder, pending);
   return pending->result.task();
 }

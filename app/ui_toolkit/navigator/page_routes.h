@@ -139,6 +139,7 @@ class DropWatch : public QWidget {
  public:
   DropWatch(QWidget* child, std::function<void()> onDispose);
   ~DropWatch() override;
+  QWidget* child() const { return child_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
