@@ -125,6 +125,7 @@ void DragBack::startDragBack(QPointF, QSizeF size) {
   follower_->reset();
   QWidget* focused = QApplication::focusWidget();
   focus_ = focused && route_.scope() && route_.scope()->isAncestorOf(focused) ? focused : nullptr;
+  if (onStarted) onStarted();
   if (Navigator* nav = route_.navigator()) nav->didStartUserGesture();
 }
 
@@ -203,6 +204,7 @@ void DragBack::finishDragBack() {
   if (!dragging_) return;
   dragging_ = false;
   overdrag_->setValue(0.0);
+  if (onEnded) onEnded();
   if (Navigator* nav = route_.navigator()) nav->didStopUserGesture();
   QPointer<QWidget> node = focus_;
   focus_ = nullptr;
@@ -225,6 +227,7 @@ void DragBack::abortDragBack() {
   dragging_ = false;
   overdrag_->setValue(0.0);
   focus_ = nullptr;
+  if (onEnded) onEnded();
   QPointer<Navigator> guard(nav);
   FrameScheduler::instance().addPostFrameCallback([guard](Duration) {
     if (guard) guard->didStopUserGesture();

@@ -77,6 +77,9 @@ class DragBack {
   void updateDragBack(QPointF delta);
   void endDragBack(QPointF velocity);
   void abortDragBack();
+  // Run when a drag starts and when it finishes or is aborted.
+  std::function<void()> onStarted;
+  std::function<void()> onEnded;
 
  protected:
   virtual QPointF dragBackTargetOf(QPointF offset) const { return ui::dragBackTargetOf(offset, size_.width()); }

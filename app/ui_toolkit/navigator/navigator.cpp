@@ -141,7 +141,8 @@ void Route::removeLocalHistoryEntry(LocalHistoryEntry* entry) {
   const auto it = std::find(localHistory_.begin(), localHistory_.end(), entry);
   if (it == localHistory_.end()) return;
   localHistory_.erase(it);
-  if (entry->onRemove_) entry->onRemove_();
+  // A copy: the removal may destroy the entry.
+  if (auto fn = entry->onRemove_) fn();
 }
 
 void Route::registerPopEntry(PopEntry* entry) {
@@ -203,7 +204,7 @@ bool Route::takeLocalHistory() {
   if (localHistory_.empty()) return false;
   LocalHistoryEntry* entry = localHistory_.back();
   localHistory_.pop_back();
-  if (entry->onRemove_) entry->onRemove_();
+  if (auto fn = entry->onRemove_) fn();
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/navigator/card_transition.h"
+#include "app/ui_toolkit/navigator/navigator_resizable.h"
 #include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/theme.h"
 
@@ -155,6 +156,19 @@ std::shared_ptr<AnimationController> PageRoute::createAnimationController() {
 }
 
 void PageRoute::install() {
+  if (behaviours_.resizable && navigator()) {
+    // Found through the navigator, without depending on it.
+    sizes_ = routeSizesOf(navigator());
+    if (sizes_) sizes_->didInstall(this);
+    if (sizes_ && dragBack_) {
+      dragBack_->onStarted = [this] {
+        if (sizes_) sizes_->didStartDragBack(this);
+      };
+      dragBack_->onEnded = [this] {
+        if (sizes_) sizes_->didEndDragBack(this);
+      };
+    }
+  }
   Route::install();
   if (!behaviours_.card) return;
   animation().addListener([this] { updateBarItems(); }, this);
@@ -177,6 +191,7 @@ void PageRoute::install() {
 QWidget* PageRoute::buildPage(QWidget* parent) {
   QWidget* page = builder_ ? builder_() : new QWidget();
   if (!page) page = new QWidget();
+  if (sizes_) page = new ContentBoundary(this, page);
   page->setParent(parent);
   return page;
 }
@@ -211,7 +226,10 @@ QWidget* PageRoute::buildTransitions(QWidget* parent, QWidget* page) {
 }
 
 void PageRoute::didPush() {
-  const auto base = [this] { Route::didPush(); };
+  const auto base = [this] {
+    Route::didPush();
+    if (sizes_) sizes_->didPush(this);
+  };
   if (deferred_) deferred_->didPush(base);
   else base();
   if (behaviours_.card) settleTo(1.0);
@@ -241,8 +259,19 @@ void PageRoute::settleTo(double target, std::optional<double> velocity) {
   else c->animateBackWith(sim);
 }
 
+void PageRoute::didAdd() {
+  Route::didAdd();
+  if (sizes_) sizes_->didAdd(this);
+}
+
+void PageRoute::didChangePrevious(Route* previous) {
+  Route::didChangePrevious(previous);
+  if (sizes_) sizes_->didChangePrevious(this, previous);
+}
+
 void PageRoute::didPopNext(Route* next) {
   Route::didPopNext(next);
+  if (sizes_) sizes_->uncover(this, next);
   if (behaviours_.card) retakeSnapshot();
 }
 
@@ -262,6 +291,7 @@ void PageRoute::didChangeNext(Route* next) {
     if (nextCard_) recedes_.setValue(nextCard_->recedesRouteBelow());
   }
   Route::didChangeNext(next);
+  if (sizes_) sizes_->didChangeNext(this, next);
   if (behaviours_.card) retakeSnapshot();
 }
 
@@ -312,6 +342,8 @@ void PageRoute::dispose() {
   overdragSource_.reset();
   // A route that goes mid-drag ends the drag (and the navigator's gesture).
   if (dragBack_) dragBack_->abortDragBack();
+  if (sizes_) sizes_->didDispose(this);
+  sizes_ = nullptr;
   Route::dispose();
   cardTransition_ = nullptr;
   transition_ = nullptr;

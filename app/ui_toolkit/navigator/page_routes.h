@@ -18,6 +18,7 @@
 namespace quorvex::ui {
 
 class CardTransition;
+class RouteSizes;
 
 using PageBuilder = std::function<QWidget*()>;
 
@@ -39,6 +40,8 @@ class PageRoute : public Route {
     bool card = false;
     bool dragBack = false;
     bool deferredPush = false;
+    // Tells the sizes of a resizable navigator its life and content size.
+    bool resizable = false;
   };
   PageRoute(PageBuilder builder, Behaviours behaviours);
   ~PageRoute() override;
@@ -46,6 +49,7 @@ class PageRoute : public Route {
   bool carriesCard() const { return behaviours_.card; }
   DragBack* dragBack() override { return dragBack_.get(); }
   DeferredPush* deferredPush() override { return deferred_.get(); }
+  RouteSizes* routeSizes() const { return sizes_; }
   static PageRoute* cardRouteOf(Route* route);
 
   // Card behaviour.
@@ -75,8 +79,10 @@ class PageRoute : public Route {
   void install() override;
   void didPush() override;
   bool didPop(const QVariant& result) override;
+  void didAdd() override;
   void didPopNext(Route* next) override;
   void didChangeNext(Route* next) override;
+  void didChangePrevious(Route* previous) override;
   void dispose() override;
   std::shared_ptr<AnimationController> createAnimationController() override;
   QWidget* buildPage(QWidget* parent) override;
@@ -101,6 +107,7 @@ class PageRoute : public Route {
   CardTransition* cardTransition_ = nullptr;
   QWidget* transition_ = nullptr;
   DragBackDetector* detector_ = nullptr;
+  RouteSizes* sizes_ = nullptr;
 };
 
 // Slides in as a card from the trailing edge and can be dragged back.
