@@ -361,8 +361,8 @@ DragBackDetector::DragBackDetector(QWidget* widget, Route& route, DragBack& drag
   r->onStart = [this](QPointF globalStart) {
     if (!route_ || !widget_) return;
     dragging_ = true;
-    steal(globalStart);
     dragBack_.startDragBack(widget_->mapFromGlobal(globalStart), widget_->size());
+    steal(globalStart);
   };
   r->onUpdate = [this](QPointF delta) {
     if (dragging_) dragBack_.updateDragBack(QPointF(delta.x() * towardEnd(), delta.y()));
@@ -399,7 +399,9 @@ void DragBackDetector::steal(QPointF globalStart) {
     const QPointF away(-1e6, -1e6);
     QMouseEvent release(QEvent::MouseButtonRelease, away, target->mapToGlobal(away), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
-    QApplication::sendEvent(target, &release);
+    // Straight to the widget: the gesture binding must not take it for the
+    // end of this press.
+    static_cast<QObject*>(target)->event(&release);
   }
   stealing_ = true;
   qApp->installEventFilter(this);

@@ -125,6 +125,27 @@ void whenRouteSettled(const QWidget* context, std::function<void()> done, QObjec
   settledStep(std::move(routes), 0, std::move(done), guard, guard != nullptr);
 }
 
+// ---- ArrivalCacheExtent ----
+
+ArrivalCacheExtent::ArrivalCacheExtent(QWidget* owner, std::function<void(std::optional<double>)> apply)
+    : QObject(owner), apply_(std::move(apply)) {
+  if (apply_) apply_(0.0);
+  QPointer<ArrivalCacheExtent> self(this);
+  whenRouteSettled(
+      owner,
+      [self] {
+        if (!self) return;
+        whenNothingAnimates(
+            [self] {
+              if (!self || self->widened_) return;
+              self->widened_ = true;
+              if (self->apply_) self->apply_(std::nullopt);
+            },
+            0, self);
+      },
+      this);
+}
+
 // ---- RouteMotionHold ----
 
 RouteMotionHold::RouteMotionHold(QWidget* owner) : owner_(owner) {}

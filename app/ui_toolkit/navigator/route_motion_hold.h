@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quorvex::ui {
@@ -56,6 +57,19 @@ void whenNothingAnimates(std::function<void()> done, int besides = 0, QObject* g
 void whenRouteSettled(const QWidget* context, std::function<void()> done, QObject* guard = nullptr);
 
 constexpr Duration kNothingAnimatesLimit = std::chrono::milliseconds(500);
+
+// Keeps a scroll view from building off-screen items while its route
+// arrives: `apply` gets a cache extent of 0 at once and, after the route
+// has settled and nothing animates, none (the view's default), once.
+class ArrivalCacheExtent : public QObject {
+ public:
+  ArrivalCacheExtent(QWidget* owner, std::function<void(std::optional<double>)> apply);
+  bool widened() const { return widened_; }
+
+ private:
+  std::function<void(std::optional<double>)> apply_;
+  bool widened_ = false;
+};
 
 // The hold of one view (the owner widget).
 class RouteMotionHold {

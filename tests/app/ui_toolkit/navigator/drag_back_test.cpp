@@ -4,6 +4,10 @@
 #include "app/ui_toolkit/layer.h"
 #include "app/ui_toolkit/navigator/card_transition.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+
 namespace quorvex::ui::testing {
 namespace {
 
@@ -151,6 +155,44 @@ TEST_F(DragBackTest, AFadeRouteSlidesOnlyWhileDragged) {
   fade->dragBack()->endDragBack({});
   settle();
   EXPECT_EQ(shown->x(), 0);
+}
+
+TEST_F(DragBackTest, ADragTakesThePressAwayFromTheButtonUnderIt) {
+  addHome();
+  QPushButton* button = nullptr;
+  auto* card = new CardPageRoute([&button] {
+    auto* w = new QWidget();
+    button = new QPushButton("Tap", w);
+    button->setGeometry(50, 50, 200, 100);
+    return w;
+  });
+  task = nav->push(card);
+  settle();
+  int clicks = 0;
+  QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+  qint64 ms = 1000;
+  const auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButton b, Qt::MouseButtons held) {
+    QMouseEvent e(type, QPointF(local), button->mapToGlobal(QPointF(local)), b, held, Qt::NoModifier);
+    e.setTimestamp(static_cast<quint64>(ms += 16));
+    QApplication::sendEvent(button, &e);
+  };
+  send(QEvent::MouseButtonPress, {20, 20}, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_TRUE(button->isDown());
+  send(QEvent::MouseMove, {60, 20}, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseMove, {120, 20}, Qt::NoButton, Qt::LeftButton);
+  ASSERT_TRUE(card->dragBack()->dragging());
+  EXPECT_FALSE(button->isDown());
+  ms += 300;
+  send(QEvent::MouseMove, {120, 20}, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, {120, 20}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(clicks, 0);
+  settle();
+  EXPECT_FALSE(card->dragBack()->dragging());
+  EXPECT_FALSE(card->isPopping());  // 100 px of 300 at rest: it returns
+  // Afterwards a plain click reaches the button again.
+  send(QEvent::MouseButtonPress, {20, 20}, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, {20, 20}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace

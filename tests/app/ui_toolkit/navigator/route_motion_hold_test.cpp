@@ -91,5 +91,23 @@ TEST_F(NavigatorTest, RouteSettledWaitsForTheEntrance) {
   t.ignoreFailure();
 }
 
+TEST_F(NavigatorTest, AListOnAnArrivingRouteWidensItsCacheOnceSettled) {
+  addHome();
+  QWidget* content = nullptr;
+  auto* card = new CardPageRoute(page(&content));
+  Task<QVariant> t = nav->push(card);
+  std::vector<std::optional<double>> extents;
+  auto* cache = new ArrivalCacheExtent(content, [&](std::optional<double> e) { extents.push_back(e); });
+  ASSERT_EQ(extents.size(), 1u);
+  EXPECT_EQ(extents[0], 0.0);
+  frames(4);
+  EXPECT_EQ(extents.size(), 1u);
+  settle();
+  ASSERT_EQ(extents.size(), 2u);
+  EXPECT_FALSE(extents[1].has_value());
+  EXPECT_TRUE(cache->widened());
+  t.ignoreFailure();
+}
+
 }  // namespace
 }  // namespace quorvex::ui::testing
