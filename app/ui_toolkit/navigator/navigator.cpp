@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -81,6 +82,40 @@ void AnimationProxy::notifyStatus(AnimationStatus status) {
     fn(status);
   }
 }
+
+// ---- ModalBarrier ----
+
+namespace {
+
+class ModalBarrier : public QWidget {
+ public:
+  ModalBarrier(QWidget* parent, Route* route) : QWidget(parent), route_(route) {
+    setObjectName(QStringLiteral("barrier"));
+    setAccessibleName(route->barrierLabel());
+    route->animation().addListener([this] { update(); }, this);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!route_) return;
+    QColor c = route_->barrierColor();
+    if (c.alpha() == 0) return;
+    c.setAlphaF(static_cast<float>(c.alphaF() * std::clamp(route_->animation().value(), 0.0, 1.0)));
+    QPainter p(this);
+    p.fillRect(rect(), c);
+  }
+  void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    e->accept();
+    if (route_ && route_->barrierDismissible() && rect().contains(e->position().toPoint()) && route_->isCurrent())
+      route_->navigator()->maybePop();
+  }
+
+ private:
+  QPointer<Route> route_;
+};
+
+}  // namespace
 
 // ---- RouteScope ----
 
@@ -185,6 +220,11 @@ void Route::install() {
   scope_->route_ = this;
   scope_->setObjectName(name_.isEmpty() ? QStringLiteral("route") : name_);
   scope_->setGeometry(navigator_->rect());
+  if (barrierColor().alpha() > 0 || barrierDismissible()) {
+    barrier_ = new ModalBarrier(scope_, this);
+    barrier_->setGeometry(scope_->rect());
+    barrier_->show();
+  }
   page_ = buildPage(scope_);
   QWidget* transition = buildTransitions(scope_, page_);
   if (transition && transition->parentWidget() != scope_) transition->setParent(scope_);
@@ -252,6 +292,7 @@ void Route::dispose() {
   if (controller_) controller_->stop();
   delete scope_;
   scope_ = nullptr;
+  barrier_ = nullptr;
 }
 
 // ---- Navigator ----

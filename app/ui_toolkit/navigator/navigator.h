@@ -11,6 +11,7 @@
 #include "app/ui_toolkit/animation_controller.h"
 #include "app/ui_toolkit/view.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QVariant>
 
@@ -150,6 +151,12 @@ class Route : public QObject {
   virtual Duration transitionDuration() const { return std::chrono::milliseconds(300); }
   virtual Duration reverseTransitionDuration() const { return transitionDuration(); }
   virtual bool opaque() const { return true; }
+  // A barrier below the page: drawn when its colour shows, taking presses
+  // when it is dismissible (a tap pops the route then).
+  virtual QColor barrierColor() const { return Qt::transparent; }
+  virtual bool barrierDismissible() const { return false; }
+  virtual QString barrierLabel() const { return QString(); }
+  QWidget* barrier() const { return barrier_; }
   // Whether this route's secondary animation may follow `next`.
   virtual bool canTransitionTo(Route* next) const;
   virtual bool canTransitionFrom(Route* previous) const;
@@ -204,6 +211,7 @@ class Route : public QObject {
  private:
   QString name_;
   RouteScope* scope_ = nullptr;
+  QWidget* barrier_ = nullptr;
   QPointer<QWidget> page_;
   std::shared_ptr<AnimationController> controller_;
   AnimationProxy animation_;

@@ -1,6 +1,7 @@
 #include "app/ui_toolkit/navigator/page_routes.h"
 
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/glass/liquid_glass_views.h"
 #include "app/ui_toolkit/layer.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/layout/context.h"
@@ -210,7 +211,13 @@ QWidget* PageRoute::buildTransitions(QWidget* parent, QWidget* page) {
     // Desktop displays report no corner radii, so the card is not clipped.
     t->setRadius(CornerRadii{});
     if (dragBack_) t->setSettledFill(colorOf(SurfaceLevel::page, *Theme::peek(parent)->colorScheme()).toQColor());
-    t->setChild(page);
+    // Glass panes of the page capture their backdrop within the page, so
+    // that its image (and its motion) carries them along.
+    auto* host = new LiquidGlassHost();
+    host->setObjectName(QStringLiteral("pageGlassHost"));
+    host->setGlassEnabled(LiquidGlassScope::of(parent));
+    host->setChild(page);
+    t->setChild(host);
     cardTransition_ = t;
     transition_ = t;
   } else if (dragBack_) {

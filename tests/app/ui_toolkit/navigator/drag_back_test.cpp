@@ -195,5 +195,38 @@ TEST_F(DragBackTest, ADragTakesThePressAwayFromTheButtonUnderIt) {
   EXPECT_EQ(clicks, 1);
 }
 
+TEST(DismissRecognizer, LocksAnAxisFromTheFirstMovementOrGivesUp) {
+  struct Case {
+    QPointF move;
+    DragLock lock;
+    bool accepted;
+  };
+  // towardEnd −1: the dismissing side is the left.
+  const Case cases[] = {{{-20, 7}, DragLock::horizontal, true},
+                        {{-20, 9}, DragLock::none, false},
+                        {{4, -2}, DragLock::none, false},
+                        {{6, 20}, DragLock::vertical, true}};
+  for (const Case& c : cases) {
+    DismissGestureRecognizer r;
+    r.towardEnd = -1;
+    bool started = false;
+    r.onStart = [&](QPointF) { started = true; };
+    PointerEvent down;
+    down.pointer = 91;
+    down.position = {100, 100};
+    GestureBinding::instance().handlePointerEvent(down, {&r});
+    PointerEvent move = down;
+    move.type = PointerEventType::move;
+    move.position = down.position + c.move;
+    GestureBinding::instance().handlePointerEvent(move);
+    EXPECT_EQ(r.axis(), c.lock) << c.move.x() << "," << c.move.y();
+    EXPECT_EQ(started, c.accepted) << c.move.x() << "," << c.move.y();
+    EXPECT_EQ(r.isDragging(), c.accepted);
+    PointerEvent up = move;
+    up.type = PointerEventType::up;
+    GestureBinding::instance().handlePointerEvent(up);
+  }
+}
+
 }  // namespace
 }  // namespace quorvex::ui::testing

@@ -1,7 +1,9 @@
 #include "app/ui_toolkit/navigator/card_transition.h"
+#include "app/ui_toolkit/navigator/hideable.h"
 #include "tests/app/ui_toolkit/navigator/navigator_fixture.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QApplication>
 
 #include <cmath>
@@ -221,6 +223,52 @@ TEST_F(NavigatorTest, ADroppedPageWhosePusherHasGoneCompletesWithNull) {
   frames(2);
   ASSERT_TRUE(first.isDone());
   EXPECT_FALSE(first.result().isValid());
+}
+
+// A see-through route over the page with a dismissible dim barrier.
+class DimRoute : public Route {
+ public:
+  QColor barrierColor() const override { return QColor(0, 0, 0, 100); }
+  bool barrierDismissible() const override { return true; }
+  bool opaque() const override { return false; }
+  Duration transitionDuration() const override { return std::chrono::milliseconds(100); }
+
+ protected:
+  QWidget* buildPage(QWidget*) override { return nullptr; }
+};
+
+TEST_F(NavigatorTest, ATapOnADismissibleBarrierPopsItsRouteAndThePageBelowStaysShown) {
+  HomeRoute* home = addHome();
+  auto* dim = new DimRoute();
+  Task<QVariant> t = nav->push(dim);
+  settle();
+  ASSERT_NE(dim->barrier(), nullptr);
+  EXPECT_TRUE(home->scope()->isVisibleTo(nav));  // not opaque: the page shows through
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(dim->barrier(), &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(dim->barrier(), &release);
+  EXPECT_TRUE(dim->isPopping());
+  settle();
+  EXPECT_EQ(nav->routes().size(), 1u);
+}
+
+TEST(HideableView, StepsAsideOnlyOnAChange) {
+  auto* child = new QWidget();
+  Hideable h(child);
+  const int built = h.rebuilds();
+  h.setShown(true);
+  h.setPlaceholderSize(std::nullopt);
+  EXPECT_EQ(h.rebuilds(), built);
+  h.setPlaceholderSize(QSizeF(120, 40));
+  EXPECT_EQ(h.measure(BoxConstraints::loose(QSizeF(500, 500))), QSizeF(120, 40));
+  EXPECT_FALSE(child->isVisibleTo(&h));
+  h.setPlaceholderSize(std::nullopt);
+  h.setShown(false);
+  EXPECT_FALSE(child->isVisibleTo(&h));
+  EXPECT_EQ(h.rebuilds(), built + 3);
 }
 
 }  // namespace
