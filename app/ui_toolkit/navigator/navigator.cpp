@@ -2,6 +2,7 @@
 
 #include "app/ui_toolkit/frame_scheduler.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -327,7 +328,25 @@ Navigator* Navigator::rootOf(const QWidget* context) {
 Navigator* Navigator::root() { return rootNavigatorSlot().data(); }
 void Navigator::setRoot(Navigator* navigator) { rootNavigatorSlot() = navigator; }
 
+namespace {
+
+// Keyboard focus follows the shown route when it was inside this navigator.
+bool focusIsIn(const QWidget* widget) {
+  const QWidget* f = QApplication::focusWidget();
+  return f && widget && (f == widget || widget->isAncestorOf(f));
+}
+
+void focusScope(Route* route) {
+  if (route && route->scope()) {
+    route->scope()->setFocusPolicy(Qt::ClickFocus);
+    route->scope()->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+}  // namespace
+
 Task<QVariant> Navigator::push(Route* route) {
+  const bool hadFocus = focusIsIn(this);
   route->navigator_ = this;
   history_.emplace_back(route);
   route->install();
@@ -335,6 +354,7 @@ Task<QVariant> Navigator::push(Route* route) {
   route->didPush();
   relink();
   updateVisibility();
+  if (hadFocus) focusScope(route);
   return result;
 }
 
@@ -363,6 +383,8 @@ std::vector<Route*> Navigator::routes() const {
 void Navigator::pop(const QVariant& result) {
   Route* r = currentRoute();
   if (!r) return;
+  // Before the pop starts: a leaving page shown by its image loses focus.
+  const bool hadFocus = r->scope_ && focusIsIn(r->scope_);
   if (!r->didPop(result)) return;
   r->popping_ = true;
   if (r->scope_) r->scope_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -375,6 +397,7 @@ void Navigator::pop(const QVariant& result) {
   if (below) below->didPopNext(r);
   if (r->controller_ && r->controller_->isDismissed()) finalizeRoute(r);
   updateVisibility();
+  if (hadFocus) focusScope(below);
 }
 
 bool Navigator::maybePop(const QVariant& result) {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace quorvex::ui::testing {
@@ -193,6 +194,42 @@ TEST_F(DragBackTest, ADragTakesThePressAwayFromTheButtonUnderIt) {
   send(QEvent::MouseButtonPress, {20, 20}, Qt::LeftButton, Qt::LeftButton);
   send(QEvent::MouseButtonRelease, {20, 20}, Qt::LeftButton, Qt::NoButton);
   EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(DragBackTest, FocusFollowsTheShownPageAndComesBackAfterADragThatReturns) {
+  QApplication::setActiveWindow(host.get());
+  QLineEdit* below = nullptr;
+  auto* home = new HomeRoute([&below] {
+    auto* w = new QWidget();
+    below = new QLineEdit(w);
+    return w;
+  });
+  nav->addInitialRoute(home);
+  below->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), below);
+  QLineEdit* field = nullptr;
+  auto* card = new CardPageRoute([&field] {
+    auto* w = new QWidget();
+    field = new QLineEdit(w);
+    return w;
+  });
+  task = nav->push(card);
+  settle();
+  EXPECT_TRUE(card->scope()->isAncestorOf(QApplication::focusWidget()));
+  field->setFocus();
+  card->dragBack()->startDragBack({}, QSizeF(kWidth, kHeight));
+  auto* outside = new QLineEdit(host.get());
+  outside->show();
+  outside->setFocus();  // focus leaves the page during the drag (its live page is hidden)
+  card->dragBack()->updateDragBack({60, 0});
+  frames(5);
+  card->dragBack()->endDragBack({});
+  settle();
+  EXPECT_EQ(QApplication::focusWidget(), field);
+  nav->pop();
+  EXPECT_TRUE(home->scope()->isAncestorOf(QApplication::focusWidget()) ||
+              QApplication::focusWidget() == home->scope());
+  settle();
 }
 
 TEST(DismissRecognizer, LocksAnAxisFromTheFirstMovementOrGivesUp) {
