@@ -1,3 +1,4 @@
+#include "app/ui_toolkit/navigator/route_motion_hold.h"
 #include "tests/app/ui_toolkit/navigator/navigator_fixture.h"
 
 namespace quorvex::ui::testing {
@@ -94,6 +95,35 @@ TEST_F(DeferredPushTest, TheNavigatorGoingDuringTheWaitLeavesNothingBehind) {
   clock->pumpFor(300ms, kFrame);
   EXPECT_TRUE(t.isDone());
   EXPECT_TRUE(t.hasError());  // abandoned: it was never popped
+}
+
+TEST_F(DeferredPushTest, APageInASheetsNavigatorHoldsAndMovesWithTheRouteAroundIt) {
+  addHome();
+  ArrivalHold* innerHold = nullptr;
+  QWidget* innerPage = nullptr;
+  auto* outer = new CardPageRoute([&] {
+    auto* sheetPages = new Navigator();
+    sheetPages->setCarriesOuterRoute(true);
+    sheetPages->resize(kWidth, kHeight);
+    sheetPages->addInitialRoute(new RootPageRoute([&] {
+      innerPage = new QWidget();
+      innerHold = new ArrivalHold(innerPage, false);
+      return innerPage;
+    }));
+    return sheetPages;
+  });
+  Task<QVariant> t = nav->push(outer);
+  ASSERT_TRUE(innerHold->registered());
+  EXPECT_EQ(routesCarrying(innerPage).size(), 2u);
+  frames(6);
+  EXPECT_EQ(outer->animation().value(), 0.0);  // held by the page inside the sheet
+  innerHold->setReady(true);
+  frames(2);
+  EXPECT_GT(outer->animation().value(), 0.0);
+  EXPECT_TRUE(isRouteMoving(innerPage));  // its own route rests; the one around it moves
+  settle();
+  EXPECT_FALSE(isRouteMoving(innerPage));
+  t.ignoreFailure();
 }
 
 TEST(PageActivity, OutsideAnyScopeAPageIsActive) {
