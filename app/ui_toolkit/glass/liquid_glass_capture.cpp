@@ -274,7 +274,7 @@ struct Behind {
 // One drawing step of a band, recorded before anything is drawn so that an
 // unchanged band costs no rendering at all.
 struct ReplayStep {
-  enum class Kind { save, restore, transform, clipRect, clipPath, own, unit, fill };
+  enum class Kind { save, restore, transform, clipRect, clipPath, opacity, own, unit, fill };
   explicit ReplayStep(Kind k) : kind(k) {}
   Kind kind;
   QWidget* widget = nullptr;
@@ -305,6 +305,11 @@ ReplayStep paintStep(ReplayStep::Kind kind, QWidget* w, const QRect& source) {
   ReplayStep s(kind);
   s.widget = w;
   s.source = source;
+  return s;
+}
+ReplayStep opacityStep(double opacity) {
+  ReplayStep s(ReplayStep::Kind::opacity);
+  s.rect = QRectF(opacity, 0, 0, 0);
   return s;
 }
 ReplayStep fillStep(const QColor& c) {
@@ -396,6 +401,12 @@ class Replay {
     steps.push_back(clipStep(QRectF(x->rect())));
     pushRect(QRectF(x->rect()));
     const LayerInfo layer = layerOf(x);
+    // A glass fade on the way to the pane fades what lies inside it; the
+    // root's own effect is left out (the pane is drawn inside it).
+    if (!isRoot && layer.opacity < 1) {
+      steps.push_back(opacityStep(layer.opacity));
+      pushNumber(layer.opacity);
+    }
     if (!layer.clip.isEmpty()) {
       steps.push_back(clipPathStep(layer.clip));
       pushRect(layer.clip.boundingRect());
@@ -520,6 +531,7 @@ void runSteps(QPainter& p, const std::vector<ReplayStep>& steps, const QRectF& s
       case ReplayStep::Kind::transform: p.setTransform(s.transform, true); break;
       case ReplayStep::Kind::clipRect: p.setClipRect(s.rect, Qt::IntersectClip); break;
       case ReplayStep::Kind::clipPath: p.setClipPath(s.path, Qt::IntersectClip); break;
+      case ReplayStep::Kind::opacity: p.setOpacity(p.opacity() * s.rect.x()); break;
       case ReplayStep::Kind::fill:
         p.save();
         p.resetTransform();

@@ -172,6 +172,34 @@ TEST(GlassCapture, OverlappingPanesStackUnlessGrouped) {
   }
 }
 
+TEST(GlassCapture, OffscreenLayersAreTheirPanesRootAndFadesAreNot) {
+  GlassWindow w;
+  LiquidGlass* outside = w.pane(QRect(20, 20, 120, 80));
+  auto* card = new Block(w.content, QColor(0, 200, 0));
+  card->setGeometry(60, 40, 200, 140);
+  LayerInfo half;
+  half.opacity = 0.5;
+  setLayer(card, half);
+  LiquidGlass* inside = w.pane(QRect(20, 20, 120, 80), clearGlass(), card);
+  w.paint();
+  // The faded card draws offscreen: its pane sees the card alone, replaces
+  // the card's pixels under it, and the pane outside never raises it.
+  EXPECT_EQ(w.layer().lastPass().depths, (std::vector<int>{0, 0}));
+  EXPECT_EQ(pictureOf(inside).mode, QPainter::CompositionMode_Source);
+  EXPECT_EQ(pictureOf(inside).image.pixelColor(60, 40), QColor(0, 200, 0));
+  EXPECT_EQ(pictureOf(outside).mode, QPainter::CompositionMode_SourceOver);
+
+  // A glass fade is no offscreen root: its pane sees the stripes through
+  // the faded content around it.
+  setGlassLayerKind(card, GlassLayerKind::fade);
+  card->update();
+  w.paint();
+  EXPECT_EQ(pictureOf(inside).mode, QPainter::CompositionMode_SourceOver);
+  const QColor seen = pictureOf(inside).image.pixelColor(60, 40);
+  EXPECT_NEAR(seen.green(), 100, 3);
+  EXPECT_GT(seen.red() + seen.blue(), 100);
+}
+
 TEST(GlassCapture, StandardQualityDropsTheHazeCapture) {
   LiquidGlassStyle hazy = clearGlass(2);
   hazy.haze = 0.7;
