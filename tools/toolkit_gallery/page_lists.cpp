@@ -1,7 +1,7 @@
 // Lists: 10,000 rows of seeded mixed heights in the toolkit's lazy list, in
 // light and dark, with the toolkit scrollbar. Side by side when wide, stacked
 // when narrow. `--dump` jumps to row 5000 and reports the live rows.
-#include "app/ui_toolkit/lists/scroll_view.h"
+#include "app/ui_toolkit/lists/ormell_list.h"
 #include "app/ui_toolkit/seeded_color_scheme.h"
 #include "app/ui_toolkit/surface.h"
 #include "app/ui_toolkit/text.h"
