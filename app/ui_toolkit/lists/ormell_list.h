@@ -23,18 +23,18 @@ class SliverOrmellList : public Sliver {
 
   struct Options {
     std::size_t itemCount = 0;
-    ItemBuilder itemBuilder;
+    ItemBuilder itemBuilder = {};
     // The gap between neighbouring items (negative counts as 0).
     double spacing = 0;
     // A fixed extent for every item: with spacing 0 the list takes the
     // fixed-extent path (nothing measured, no controller).
-    std::optional<double> itemExtent;
+    std::optional<double> itemExtent = std::nullopt;
     double estimatedExtent = 64;
     // After the items changed (itemsChanged), finds an item's new index by
     // the key it was built with, so that a moved row keeps its widget.
-    std::function<std::optional<std::size_t>(const QString& key)> findChildIndexCallback;
+    std::function<std::optional<std::size_t>(const QString& key)> findChildIndexCallback = {};
     // The key of the item at an index, read when its row is built.
-    std::function<QString(std::size_t index)> keyOf;
+    std::function<QString(std::size_t index)> keyOf = {};
     ListController* controller = nullptr;
   };
 

@@ -55,8 +55,8 @@ class ScrollPosition {
   ScrollActivityKind activity_ = ScrollActivityKind::idle;
 };
 
-// The scroll position of a sheet's content (W3-13 makes its controller hand
-// these out). While the toolkit's scrollbar thumb is dragged the flag is set,
+// The scroll position of a sheet's content (the sheet's scroll controller
+// hands these out). While the toolkit's scrollbar thumb is dragged the flag is set,
 // so that the drag scrubs the content and cannot move the sheet.
 class ScrubbableScrollPosition : public ScrollPosition {
  public:

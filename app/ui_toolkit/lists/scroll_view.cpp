@@ -8,6 +8,7 @@
 #include "app/ui_toolkit/theme_data.h"
 
 #include <QMouseEvent>
+#include <QTabletEvent>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -108,6 +109,9 @@ class ScrollView::Placer : public WidgetPlacer {
 
 ScrollView::ScrollView(QWidget* parent)
     : View(parent), position_(std::make_unique<ScrollPosition>(&defaultPhysics_)), viewport_(*position_) {
+  // Touches come to the view as touches (the binding takes them), not as
+  // mouse events made from them.
+  setAttribute(Qt::WA_AcceptTouchEvents);
   bar_ = new ScrollbarOverlay(this, this);
   auto* detector = new GestureDetector(this);
   verticalDrag_ = &detector->add<DragRecognizer>(DragAxis::vertical, this);
@@ -331,6 +335,8 @@ void ScrollView::wheelEvent(QWheelEvent* event) {
 void ScrollView::mousePressEvent(QMouseEvent* event) { event->accept(); }
 
 void ScrollView::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+
+void ScrollView::tabletEvent(QTabletEvent* event) { event->accept(); }
 
 bool ScrollView::allowsDrag(const PointerEvent& down, bool vertical) const {
   if (vertical != isVertical()) return false;

@@ -28,7 +28,7 @@ class ScrollbarOverlay;
 class ScrollbarHintPill;
 
 // A snap sheet's "fully open" flag, which the toolkit scrollbar watches so
-// that it stays hidden until the sheet is open. W3-13's sheet model owns one
+// that it stays hidden until the sheet is open. The sheet's model owns one
 // and hands it out through its scroll controller.
 class SheetOpenNotifier : public Listenable {
  public:
@@ -160,6 +160,8 @@ class ScrollView : public View {
   // comes through the gesture binding.
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // Taken too: a stylus the binding handled must not come again as a mouse.
+  void tabletEvent(QTabletEvent* event) override;
   void dependenciesChanged() override;
 
  private:

@@ -116,6 +116,7 @@ ScrollbarOverlay::ScrollbarOverlay(QWidget* host, ScrollView* view)
       sheetPresence_(new AnimationController(this, {1.0, std::chrono::milliseconds(ScrollbarStyle::kFadeMs)})),
       pill_(new ScrollbarHintPill(host)) {
   setAttribute(Qt::WA_Hover);
+  setAttribute(Qt::WA_AcceptTouchEvents);
   setMouseTracking(true);
   fade_->addListener([this] { update(); }, this);
   emphasis_->addListener([this] { update(); }, this);

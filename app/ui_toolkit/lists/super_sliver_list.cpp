@@ -191,7 +191,11 @@ SliverGeometry SuperSliverList::performLayoutInner(const SliverConstraints& c, L
   while (true) {
     const SliverChild& first = children_.front();
     const std::size_t f = first.index;
-    if (!((f >= 1 && *first.layoutOffset > target) || (estimation_ && estimation_->index < f))) break;
+    // A first child at the list's very start with items before it (they
+    // were inserted there) has nothing above it to scroll to: those items
+    // are built too, and the shift to item 0 keeps the rows on screen still.
+    const bool itemsAboveStart = f >= 1 && *first.layoutOffset <= 0;
+    if (!((f >= 1 && *first.layoutOffset > target) || itemsAboveStart || (estimation_ && estimation_->index < f))) break;
     if (f == 0) break;
     const double est = extentManager_.extents()[f - 1];
     const double before = *first.layoutOffset;
