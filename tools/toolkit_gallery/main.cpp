@@ -40,7 +40,8 @@ const std::vector<Page>& pages() {
       {"buttons", "Buttons", makeButtonsPage, dumpButtons},
       {"glass", "Glass", makeGlassPage},
       {"tonal", "Tonal", makeTonalPage, dumpTonal},
-      {"lists", "Lists", makeListsPage, nullptr, dumpListsLine},
+      {"list10k", "Lists", makeListsPage, nullptr, dumpListsLine},
+      {"listforms", "List forms", makeListFormsPage},
   };
   return list;
 }
