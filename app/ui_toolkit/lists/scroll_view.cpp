@@ -121,14 +121,23 @@ ScrollView::ScrollView(QWidget* parent)
     r->onStart = [this](QPointF p) { dragStart(p); };
     r->onUpdate = [this](const DragUpdateDetails& d) { dragUpdate(d.primaryDelta, d.position); };
     r->onEnd = [this](const DragEndDetails&) { dragEnd(); };
-    r->onCancel = [this] { dragEnd(); };
+    r->onCancel = [this] {
+      // A cancelled drag lets go without a fling.
+      dragLast_.reset();
+      tracker_.reset();
+      dragEnd();
+    };
     r->onRejected = [this] { dragRejected(); };
   }
 }
 
 ScrollView::~ScrollView() {
   stopBallistic();
-  setController(nullptr);
+  if (ScrollController* old = controller_) {
+    std::erase(old->views_, this);
+    controller_ = nullptr;
+    old->changed();
+  }
   // The recognisers go with the detector (a child): leave the arena now.
   verticalDrag_->dispose();
   horizontalDrag_->dispose();
