@@ -360,10 +360,7 @@ void ScrollView::dragDown(QPointF position) {
   dragLast_ = position;
 }
 
-void ScrollView::dragStart(QPointF) {
-  dragging_ = true;
-  position_->setActivity(ScrollActivityKind::drag);
-}
+void ScrollView::dragStart(QPointF) { position_->setActivity(ScrollActivityKind::drag); }
 
 void ScrollView::dragUpdate(double primaryDelta, QPointF position) {
   tracker_.addPosition(FrameScheduler::instance().clock().now(), position);
@@ -380,7 +377,6 @@ void ScrollView::dragEnd() {
   const QPointF v = tracker_.velocity();
   const double along = isVertical() ? v.y() : v.x();
   dragLast_.reset();
-  dragging_ = false;
   position_->setActivity(ScrollActivityKind::idle);
   // Content follows the pointer, so the scroll velocity is the pointer's, turned.
   goBallistic(flingVelocity(scrollDeltaFor(along)));
@@ -390,7 +386,6 @@ void ScrollView::dragEnd() {
 void ScrollView::dragRejected() {
   // Another gesture took the pointer (a row's tap): let go of the hold.
   dragLast_.reset();
-  dragging_ = false;
   if (position_->activity() == ScrollActivityKind::hold) {
     position_->setActivity(ScrollActivityKind::idle);
     goBallistic(0);

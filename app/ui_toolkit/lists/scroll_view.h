@@ -201,7 +201,6 @@ class ScrollView : public View {
   DragRecognizer* verticalDrag_ = nullptr;
   DragRecognizer* horizontalDrag_ = nullptr;
   std::optional<QPointF> dragLast_;
-  bool dragging_ = false;
   VelocityTracker tracker_;
   std::shared_ptr<const Simulation> ballistic_;
   std::optional<Duration> ballisticStart_;
@@ -283,7 +282,6 @@ class ScrollbarOverlay : public QWidget {
   ThumbScrub scrub_{false};
   std::optional<double> grab_;  // pointer offset within the thumb while dragging
   VelocityTracker thumbVelocity_;
-  double lastThumbY_ = 0;
   bool hovering_ = false;
   int fadeTimer_ = 0;
   std::shared_ptr<SheetOpenNotifier> sheet_;

@@ -422,6 +422,7 @@ void ScrollbarOverlay::syncPill() {
 ScrollbarHintPill::ScrollbarHintPill(QWidget* parent)
     : QWidget(parent), fade_(new AnimationController(this, {0.0, std::chrono::milliseconds(ScrollbarStyle::kPillFadeMs)})) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
+  setObjectName(QStringLiteral("scrollbarHintPill"));
   hide();
   fade_->addListener([this] { update(); }, this);
   fade_->addStatusListener([this](AnimationStatus status) {
