@@ -173,6 +173,13 @@ void ScrollView::setController(ScrollController* controller) {
 void ScrollView::setPhysics(const ScrollPhysics* physics) {
   physics_ = physics ? physics : &defaultPhysics_;
   position_->setPhysics(physics_);
+  if (ownedPhysics_.get() != physics) ownedPhysics_.reset();
+}
+
+void ScrollView::setPhysics(std::shared_ptr<const ScrollPhysics> physics) {
+  const ScrollPhysics* raw = physics.get();
+  ownedPhysics_ = std::move(physics);
+  setPhysics(raw);
 }
 
 void ScrollView::setSlivers(std::vector<Sliver*> slivers) {

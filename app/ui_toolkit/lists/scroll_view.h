@@ -109,6 +109,8 @@ class ScrollView : public View {
   // with a new one, standing where the old one stood.
   void setController(ScrollController* controller);
   void setPhysics(const ScrollPhysics* physics);
+  // The same, kept alive by the view (a physics made by applyTo).
+  void setPhysics(std::shared_ptr<const ScrollPhysics> physics);
   void setSlivers(std::vector<Sliver*> slivers);
   void setAxisDirection(AxisDirection direction);
   AxisDirection axisDirection() const { return axisDirection_; }
@@ -191,6 +193,7 @@ class ScrollView : public View {
 
   NextClampingScrollPhysics defaultPhysics_;
   const ScrollPhysics* physics_ = &defaultPhysics_;
+  std::shared_ptr<const ScrollPhysics> ownedPhysics_;
   std::unique_ptr<ScrollPosition> position_;
   ListViewport viewport_;
   ScrollController* controller_ = nullptr;

@@ -151,9 +151,7 @@ TEST(ScrollToEndBox, FollowsAppendedRowsLeavesOnScrollBackAndResumesAtTheEnd) {
     return row;
   };
   auto* view = new OrmellListView(o, &host);
-  NextClampingScrollPhysics clamping;
-  FollowEndScrollPhysics physics([&] { return following; }, &clamping);
-  view->setPhysics(&physics);
+  view->setPhysics(FollowEndScrollPhysics([&] { return following; }).applyTo(std::make_shared<NextClampingScrollPhysics>()));
   view->resize(400, 600);
   ScrollToEndBox box(&host, {view, false, [&] { ++left; }, [&] { ++reached; }});
   view->relayout();
