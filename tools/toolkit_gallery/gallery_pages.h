@@ -43,5 +43,6 @@ QWidget* makeGlassLivePage();
 QWidget* makeTonalPage(); void dumpTonal(const QWidget* widget, nlohmann::ordered_json& out);
 QWidget* makeListsPage(); std::string dumpListsLine(QWidget* page);
 QWidget* makeRoutesPage(); std::string dumpRoutesLine(QWidget* page);
+QWidget* makeListFormsPage();
 
 }  // namespace quorvex::gallery

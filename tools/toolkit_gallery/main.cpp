@@ -41,8 +41,9 @@ const std::vector<Page>& pages() {
       {"glass", "Glass", makeGlassPage},
       {"glass-live", "Live glass", makeGlassLivePage},
       {"tonal", "Tonal", makeTonalPage, dumpTonal},
-      {"lists", "Lists", makeListsPage, nullptr, dumpListsLine},
       {"routes", "Routes", makeRoutesPage, nullptr, dumpRoutesLine},
+      {"list10k", "Lists", makeListsPage, nullptr, dumpListsLine},
+      {"listforms", "List forms", makeListFormsPage},
   };
   return list;
 }
