@@ -1,0 +1,56 @@
+#include "app/providers/mitm_cells.h"
+
+#include "app/core/core_handler.h"
+#include "app/providers/runtime_cells.h"
+
+#include <algorithm>
+
+namespace quorvex::state {
+
+namespace {
+
+// Builds the cell again after a while; the timer dies with the cell.
+void rereadLater(Ref ref) {
+  const Scheduler::TimerId timer =
+      scheduler().startTimer(kMitmRereadDelay, ref.taskScope().guard([ref]() mutable { ref.invalidateSelf(); }));
+  ref.onDispose([timer] { scheduler().cancelTimer(timer); });
+}
+
+// The coroutines take the Ref by value: the one handed to a build lives only
+// until the build's first suspension.
+Task<MitmExchangeList> readExchanges(Ref ref, std::string id) {
+  auto reading = ref.read(coreHandlerProvider)->getMitmExchanges(id);
+  const Json raw = co_await reading;
+  MitmExchangeList list = MitmExchangeList::fromJson(raw);
+  const bool pending =
+      std::any_of(list.exchanges.begin(), list.exchanges.end(), [](const MitmExchangeSummary& s) { return s.pending; });
+  if (!list.closed || pending) rereadLater(ref);
+  co_return list;
+}
+
+Task<std::optional<MitmExchange>> readExchange(Ref ref, Int id) {
+  auto reading = ref.read(coreHandlerProvider)->getMitmExchange(id);
+  const std::optional<Json> raw = co_await reading;
+  if (!raw) co_return std::nullopt;
+  MitmExchange exchange = MitmExchange::fromJson(*raw);
+  if (exchange.pending) rereadLater(ref);
+  co_return exchange;
+}
+
+}  // namespace
+
+const NotifierProvider<MitmExportWarned> mitmExportWarnedProvider("mitmExportWarnedProvider");
+
+const Family<std::string, AsyncProvider<MitmExchangeList>> mitmExchangesProvider(
+    "mitmExchangesProvider", [](std::string name, const std::string& id) {
+      return std::make_unique<AsyncProvider<MitmExchangeList>>(
+          std::move(name), [id](Ref& ref) { return readExchanges(ref, id); }, /*keepAlive=*/false);
+    });
+
+const Family<Int, AsyncProvider<std::optional<MitmExchange>>> mitmExchangeProvider(
+    "mitmExchangeProvider", [](std::string name, const Int& id) {
+      return std::make_unique<AsyncProvider<std::optional<MitmExchange>>>(
+          std::move(name), [id](Ref& ref) { return readExchange(ref, id); }, /*keepAlive=*/false);
+    });
+
+}  // namespace quorvex::state
