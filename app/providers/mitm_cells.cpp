@@ -1,6 +1,9 @@
 #include "app/providers/mitm_cells.h"
 
+#include "app/common/common_print.h"
 #include "app/core/core_handler.h"
+#include "app/models/enums.h"
+#include "app/native/script_bindings.h"
 #include "app/providers/runtime_cells.h"
 
 #include <algorithm>
@@ -37,7 +40,52 @@ Task<std::optional<MitmExchange>> readExchange(Ref ref, Int id) {
   co_return exchange;
 }
 
+Task<std::optional<MitmBodyContent>> readBody(Ref ref, MitmBodyKey key) {
+  auto reading = ref.read(coreHandlerProvider)->getMitmBody(key.id, key.response);
+  const std::optional<Json> raw = co_await reading;
+  if (!raw) co_return std::nullopt;
+  const MitmBody body = MitmBody::fromJson(*raw);
+  const std::string contentType = key.contentType;
+  auto decoding = runInWorker([body, contentType] { return readMitmBody(body, contentType); });
+  const MitmBodyContent first = co_await decoding;
+  if (first.charset.empty()) co_return first;
+  std::optional<QByteArray> converted;
+  std::exception_ptr failure;
+  try {
+    auto converting = mitmCharsetTranscoder()(first.bytes, first.charset, first.truncated);
+    converted = co_await converting;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    commonPrint().log("Reading " + first.charset + " failed: " + compactError(failure), LogLevel::info);
+    co_return first;
+  }
+  if (!converted) co_return first;
+  const QByteArray bytes = *converted;
+  auto reading2 = runInWorker([first, bytes, contentType] { return readMitmCharsetText(first, bytes, contentType); });
+  co_return co_await reading2;
+}
+
 }  // namespace
+
+MitmCharsetTranscoder& mitmCharsetTranscoder() {
+  static MitmCharsetTranscoder transcoder = [](const QByteArray& bytes, const std::string& charset, bool lossy) {
+    return transcodeCharset(bytes, charset, lossy);
+  };
+  return transcoder;
+}
+
+const Family<MitmBodyKey, AsyncProvider<std::optional<MitmBodyContent>>> mitmBodyProvider(
+    "mitmBodyProvider",
+    [](std::string name, const MitmBodyKey& key) {
+      return std::make_unique<AsyncProvider<std::optional<MitmBodyContent>>>(
+          std::move(name), [key](Ref& ref) { return readBody(ref, key); }, /*keepAlive=*/false);
+    },
+    [](const MitmBodyKey& k) {
+      return std::to_string(k.id) + ", contentType: " + k.contentType +
+             ", response: " + (k.response ? "true" : "false");
+    });
 
 const NotifierProvider<MitmExportWarned> mitmExportWarnedProvider("mitmExportWarnedProvider");
 

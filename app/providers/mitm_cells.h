@@ -4,11 +4,16 @@
 // cells read themselves again every 2 s while the capture still runs.
 #pragma once
 
+#include "app/mitm/mitm_body.h"
 #include "app/models/mitm_capture.h"
 #include "app/providers/cell.h"
 
+#include <QByteArray>
+
+#include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 
 namespace quorvex::state {
 
@@ -32,5 +37,26 @@ extern const Family<std::string, AsyncProvider<MitmExchangeList>> mitmExchangesP
 // Exchange id -> the exchange (none when the core has none); final once it
 // is no longer pending.
 extern const Family<Int, AsyncProvider<std::optional<MitmExchange>>> mitmExchangeProvider;
+
+// Which body of which exchange, and the Content-Type it was sent with.
+struct MitmBodyKey {
+  Int id = 0;
+  std::string contentType;
+  bool response = false;
+  bool operator==(const MitmBodyKey&) const = default;
+  bool operator<(const MitmBodyKey& o) const {
+    return std::tie(id, contentType, response) < std::tie(o.id, o.contentType, o.response);
+  }
+};
+
+// Bytes in a named charset converted to UTF-8, or none when that cannot be
+// done. Replaceable (the native library's converter by default).
+using MitmCharsetTranscoder =
+    std::function<Task<std::optional<QByteArray>>(const QByteArray& bytes, const std::string& charset, bool lossy)>;
+MitmCharsetTranscoder& mitmCharsetTranscoder();
+
+// The body prepared for display, with its declared charset applied; none
+// when the core has no such body.
+extern const Family<MitmBodyKey, AsyncProvider<std::optional<MitmBodyContent>>> mitmBodyProvider;
 
 }  // namespace quorvex::state

@@ -3,6 +3,7 @@
 #include "app/providers/mitm_cells.h"
 #include "app/providers/settings_cells.h"
 #include "tests/app/probes/probe_fixture.h"
+#include "tests/support/pipe_client/pipe_test_util.h"
 
 using namespace quorvex;
 using namespace quorvex::state;
@@ -206,6 +207,70 @@ TEST_F(MitmCellsTest, TheExportWarningIsAcceptedForTheRun) {
   EXPECT_TRUE(container->read(mitmExportWarnedProvider));
   make();
   EXPECT_FALSE(container->read(mitmExportWarnedProvider)) << "nothing stores it";
+}
+
+// The body cell decodes in workers, so it runs on the real loop.
+class MitmBodyCellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved = mitmCharsetTranscoder();
+    std::vector<Container::Override> overrides = buildAppStateOverrides(AppState{});
+    CoreHandlerInterface* handler = &core;
+    overrides.push_back({&coreHandlerProvider, [handler] { return std::any(handler); }});
+    container = std::make_unique<Container>(std::move(overrides));
+  }
+  void TearDown() override {
+    container.reset();
+    mitmCharsetTranscoder() = saved;
+  }
+  std::optional<MitmBodyContent> load(const MitmBodyKey& key, std::optional<QByteArray> bytes) {
+    auto keep = container->listen(mitmBodyProvider(key), [](const auto*, const auto&) {});
+    EXPECT_TRUE(pumpUntil([&] { return !core.callsOf(CoreMethod::mitmBody).empty(); }));
+    const std::size_t call = core.last(CoreMethod::mitmBody);
+    EXPECT_EQ(core.calls[call].arguments, (Json{{"id", key.id}, {"response", key.response}}));
+    core.answer(
+        call, bytes ? Json{{"data", bytes->toBase64().toStdString()}, {"truncated", false}, {"encoding", ""}} : Json());
+    EXPECT_TRUE(pumpUntil([&] { return !container->read(mitmBodyProvider(key)).loading; }));
+    const auto& v = container->read(mitmBodyProvider(key));
+    if (v.error) std::rethrow_exception(v.error);
+    return v.data.value();
+  }
+
+  RecordingCore core;
+  std::unique_ptr<Container> container;
+  MitmCharsetTranscoder saved;
+  int conversions = 0;
+};
+
+TEST_F(MitmBodyCellTest, ADeclaredCharsetIsConvertedOnceAndTheSentBytesStay) {
+  mitmCharsetTranscoder() = [this](const QByteArray& bytes, const std::string& charset, bool lossy) {
+    ++conversions;
+    EXPECT_EQ(charset, "iso-8859-1");
+    EXPECT_FALSE(lossy);
+    return Task<std::optional<QByteArray>>::fromValue(QString::fromLatin1(bytes).toUtf8());
+  };
+  const QByteArray latin1("caf\xe9", 4);
+  const auto c = load({1, "text/plain; charset=ISO-8859-1", true}, latin1);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(conversions, 1);
+  EXPECT_EQ(c->kind, MitmBodyKind::text);
+  EXPECT_EQ(c->text, QString::fromUtf8("caf\xc3\xa9"));
+  EXPECT_EQ(c->bytes, latin1);
+  EXPECT_EQ(container->read(mitmBodyProvider({1, "text/plain; charset=ISO-8859-1", true})).data.value()->charset, "");
+}
+
+TEST_F(MitmBodyCellTest, WithoutACharsetOrAConversionTheFirstReadingStands) {
+  mitmCharsetTranscoder() = [this](const QByteArray&, const std::string& charset, bool) {
+    ++conversions;
+    if (charset == "gbk") return Task<std::optional<QByteArray>>::fromValue(std::nullopt);
+    return Task<std::optional<QByteArray>>::fromError(std::make_exception_ptr(MessageException("unknown label")));
+  };
+  EXPECT_EQ(load({1, "text/plain", false}, QByteArray("plain"))->text, QString("plain"));
+  EXPECT_EQ(conversions, 0) << "nothing declared: never converted";
+  EXPECT_EQ(load({2, "text/plain; charset=gbk", false}, QByteArray("\xb0\xa1", 2))->charset, "gbk");
+  EXPECT_EQ(load({3, "text/plain; charset=koi8-r", false}, QByteArray("\xd0", 1))->kind, MitmBodyKind::binary);
+  EXPECT_EQ(conversions, 2);
+  EXPECT_FALSE(load({4, "text/plain", true}, std::nullopt)) << "the core has no such body";
 }
 
 }  // namespace
