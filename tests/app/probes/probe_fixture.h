@@ -84,6 +84,8 @@ class ProbeFixture : public ::testing::Test {
   void SetUp() override { make(); }
   void TearDown() override {
     container.reset();
+    // Calls left unanswered end now, so the frames waiting on them finish.
+    for (auto& c : core.calls) c.reply.completeError(std::make_exception_ptr(TaskCancelled()));
     vs.runUntilIdle();
   }
 
