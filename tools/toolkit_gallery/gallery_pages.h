@@ -41,5 +41,6 @@ void dumpButtons(const QWidget* widget, nlohmann::ordered_json& out);
 QWidget* makeGlassPage();
 QWidget* makeTonalPage(); void dumpTonal(const QWidget* widget, nlohmann::ordered_json& out);
 QWidget* makeListsPage(); std::string dumpListsLine(QWidget* page);
+QWidget* makeTextFieldPage(); void dumpTextField(const QWidget* widget, nlohmann::ordered_json& out);
 
 }  // namespace quorvex::gallery

@@ -41,6 +41,7 @@ const std::vector<Page>& pages() {
       {"glass", "Glass", makeGlassPage},
       {"tonal", "Tonal", makeTonalPage, dumpTonal},
       {"lists", "Lists", makeListsPage, nullptr, dumpListsLine},
+      {"textfield", "Text fields", makeTextFieldPage, dumpTextField},
   };
   return list;
 }
