@@ -67,6 +67,9 @@ class ContextMenuHandle : public QObject {
  public:
   using QObject::QObject;
   virtual void rebuild(const TextSelectionToolbarAnchors& anchors, std::vector<ContextMenuButtonItem> items) = 0;
+  // Removed: it closes what it opened and opens nothing more, though the
+  // object itself may go only later.
+  virtual void dispose() = 0;
 };
 
 // Makes the menu for `state`, a child of `parent`; null shows none.

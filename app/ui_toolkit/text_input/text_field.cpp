@@ -5,6 +5,8 @@
 #include "app/ui_toolkit/mouse_region.h"
 #include "app/ui_toolkit/ormell_app.h"
 #include "app/ui_toolkit/text_input/text_field_editors.h"
+#include "app/ui_toolkit/text_input/text_selection_controls.h"
+#include "app/ui_toolkit/text_input/text_selection_menu.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
 
@@ -93,7 +95,7 @@ void forgetAccessible(QWidget* w) {
 }  // namespace
 
 ContextMenuBuilder& TextField::defaultContextMenuBuilder() {
-  static ContextMenuBuilder builder;
+  static ContextMenuBuilder builder = &TextSelectionMenu::editableText;
   return builder;
 }
 
@@ -335,6 +337,10 @@ bool TextField::caretShown() const {
   const bool readOnly = args_.readOnly || !isFieldEnabled();
   if (!focused_ || !args_.showCursor.value_or(!readOnly)) return false;
   return editorValue().selection.isCollapsed();
+}
+
+const TextSelectionControls* TextField::selectionControls() const {
+  return args_.enableInteractiveSelection ? textSelectionControlsFor(TargetPlatform::windows) : nullptr;
 }
 
 Qt::CursorShape TextField::shownCursor() const {

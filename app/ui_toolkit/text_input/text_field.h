@@ -29,6 +29,7 @@ class MouseRegion;
 class TextFieldLineEditor;
 class TextFieldPlainEditor;
 class TextFieldValidator;
+class TextSelectionControls;
 
 enum class KeyboardType { text, multiline, number, phone, datetime, emailAddress, url, visiblePassword, name };
 enum class TextInputAction { unspecified, none, done, go, search, send, next, previous, newline };
@@ -151,6 +152,8 @@ class TextField : public View {
   bool caretBlinkOn() const { return blinkOn_; }
   Qt::CursorShape shownCursor() const;
   bool showSelectionHandles() const { return showSelectionHandles_; }
+  // The pointer controls (no handles) while interactive selection is on.
+  const TextSelectionControls* selectionControls() const;
 
   TextFieldSemantics semantics() const;
   TextInputConfiguration textInputConfiguration() const;
@@ -164,7 +167,7 @@ class TextField : public View {
 
   QSizeF measure(const BoxConstraints& constraints) const override;
 
-  // The field's default context menu builder; set by the menu's code.
+  // The builder new fields start with: the toolkit's text selection menu.
   static ContextMenuBuilder& defaultContextMenuBuilder();
 
  protected:

@@ -82,6 +82,7 @@ void TextFieldEditorBase::hideToolbar() {
   menu_ = nullptr;
   // Deleted later: the menu may be the one asking for its own removal.
   if (m) {
+    m->dispose();
     m->setParent(nullptr);
     m->deleteLater();
   }
