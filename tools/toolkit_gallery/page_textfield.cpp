@@ -1,7 +1,7 @@
 // Text fields: idle, hovered, focused, with an error, disabled and filled,
 // a counter inside and past its limit, a secret field with its visibility
-// button, and a long translation in the hint, the error line and a prefix
-// text. Light and dark side by side when wide, stacked when narrow. The
+// button, a long translation in the hint, the error line and a prefix
+// text, and the text menu a right click opens. Light and dark side by side when wide, stacked when narrow. The
 // looks that need input (hover, focus) are given by synthetic events, with
 // animations held while they are staged so that the picture shows where
 // the outlines end.
@@ -14,6 +14,8 @@
 #include "app/ui_toolkit/surface.h"
 #include "app/ui_toolkit/text_input/input_decoration.h"
 #include "app/ui_toolkit/text_input/text_field.h"
+#include "app/ui_toolkit/text_input/text_selection_menu.h"
+#include "app/ui_toolkit/ui_localizations.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
 #include "tools/toolkit_gallery/gallery_pages.h"
@@ -159,6 +161,16 @@ class FieldsHalf : public ui::Surface {
     auto* longErr = field({.decoration = longError});
     longErr->setText(QStringLiteral("beispiel.de"));
     add("longError", "long error, prefix", longErr);
+
+    // The text menu as a right click shows it (the real one is a window of
+    // its own, which a page picture does not hold).
+    std::vector<ui::ContextMenuButtonItem> platform = {{ui::ContextMenuButtonType::cut, std::nullopt, nullptr},
+                                                       {ui::ContextMenuButtonType::copy, std::nullopt, nullptr},
+                                                       {ui::ContextMenuButtonType::paste, std::nullopt, nullptr},
+                                                       {ui::ContextMenuButtonType::selectAll, std::nullopt, nullptr}};
+    menu_ = new ui::PopupMenu(ui::textMenuItems(platform, ui::UiLocalizations::english()), body_);
+    menu_->setObjectName(prefix_ + "textMenu");
+    cells_.push_back({menu_, caption("text menu")});
   }
 
   void stage() {
@@ -220,9 +232,11 @@ class FieldsHalf : public ui::Surface {
         const double x = kFieldsPad + static_cast<double>(j - i) * (cellW + kFieldsGap);
         const FieldsCell& c = cells_[j];
         const QSizeF cs = ui::measureWidget(c.caption, ui::BoxConstraints{0, cellW, 0, ui::BoxConstraints::kInfinity});
-        const QSizeF fs = ui::measureWidget(c.widget, ui::BoxConstraints{cellW, cellW, 0, ui::BoxConstraints::kInfinity});
+        // The menu keeps its own width; fields fill the cell.
+        const bool own = c.widget == menu_;
+        const QSizeF fs = ui::measureWidget(c.widget, ui::BoxConstraints{own ? 0 : cellW, cellW, 0, ui::BoxConstraints::kInfinity});
         place(c.caption, QRectF(x, y, cellW, cs.height()));
-        place(c.widget, QRectF(x, y + cs.height() + 4, cellW, fs.height()));
+        place(c.widget, QRectF(x, y + cs.height() + 4, own ? fs.width() : cellW, fs.height()));
         rowH = std::max(rowH, cs.height() + 4 + fs.height());
       }
       y += rowH + kFieldsGap;
@@ -238,6 +252,7 @@ class FieldsHalf : public ui::Surface {
   ui::TextField* focused_ = nullptr;
   FieldsThemeHost* filledFocusedHost_ = nullptr;
   ui::TextField* filledFocused_ = nullptr;
+  ui::PopupMenu* menu_ = nullptr;
 };
 
 class FieldsPage : public ui::View {

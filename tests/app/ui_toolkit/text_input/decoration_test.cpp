@@ -169,7 +169,7 @@ TEST(FilledInputTheme, FillsWithTheRaisedLevelAndOutlinesOnlyWhenFocused) {
   EXPECT_EQ(theme->value()->fillColor, colorOf(SurfaceLevel::block, *defaultColorScheme(Brightness::dark)));
 }
 
-// The side table of Part 12.121, row by row.
+// The outline side of every state, row by row.
 TEST(InputDecorator, OutlineSideByEnabledFocusedErrorHoveredFilled) {
   const ColorScheme& s = *defaultColorScheme(Brightness::light);
   for (int bits = 0; bits < 32; ++bits) {
