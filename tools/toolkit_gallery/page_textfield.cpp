@@ -261,6 +261,9 @@ class FieldsPage : public ui::View {
     // The looks are staged with animations held, then animations come back.
     auto* media = new ui::Scope<ui::MediaSettings>(this, std::make_shared<const ui::MediaSettings>(
                                                              ui::MediaSettings{.disableAnimations = true}));
+    // The toolkit's texts (a right click opens the text menu).
+    new ui::Scope<ui::UiLocalizations>(this, std::shared_ptr<const ui::UiLocalizations>(
+                                                 &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
     light_ = new FieldsHalf(this, ui::Brightness::light);
     dark_ = new FieldsHalf(this, ui::Brightness::dark);
     light_->setObjectName("light");

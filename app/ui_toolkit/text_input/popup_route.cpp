@@ -90,7 +90,7 @@ void PopupRoute::install(PopupNavigator* navigator) {
   w->setProperty(kRouteProperty, QVariant::fromValue(static_cast<QObject*>(this)));
   window_ = w;
   // The popup keeps the look of the place it came from.
-  Theme::wrap(navigator->host(), w);
+  Theme::wrap(origin_ ? origin_.data() : navigator->host(), w);
   QWidget* content = buildContent(w);
   if (content) {
     content->setParent(w);

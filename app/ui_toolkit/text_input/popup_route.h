@@ -81,6 +81,8 @@ class PopupRoute : public QObject {
   double transitionValue() const { return transition_ ? transition_->value() : 0.0; }
   Duration openDuration() const { return open_; }
   Duration closeDuration() const { return close_; }
+  // The widget whose theme the popup shows (the navigator's host when unset).
+  void setOrigin(QWidget* origin) { origin_ = origin; }
 
  protected:
   PopupRoute(Duration open, Duration close);
@@ -102,6 +104,7 @@ class PopupRoute : public QObject {
   Duration close_;
   PopupNavigator* navigator_ = nullptr;
   QPointer<QWidget> window_;
+  QPointer<QWidget> origin_;
   std::unique_ptr<AnimationController> transition_;
   bool active_ = false;
   std::function<void()> onComplete_;

@@ -94,6 +94,14 @@ void forgetAccessible(QWidget* w) {
 
 }  // namespace
 
+bool shouldShowSelectionHandles(const SelectionHandlesInputs& in) {
+  if (!in.showToolbar || !in.showHandles || in.cause == SelectionChangedCause::keyboard) return false;
+  if (in.readOnly && in.collapsed) return false;
+  if (!in.enabled) return false;
+  if (in.cause == SelectionChangedCause::longPress || in.cause == SelectionChangedCause::stylusHandwriting) return true;
+  return !in.textEmpty;
+}
+
 ContextMenuBuilder& TextField::defaultContextMenuBuilder() {
   static ContextMenuBuilder builder = &TextSelectionMenu::editableText;
   return builder;
@@ -126,6 +134,15 @@ TextField::TextField(TextFieldArgs args, QWidget* parent) : View(parent), args_(
 TextField::~TextField() {
   stopBlink();
   if (controller_) controller_->removeListener(controllerListener_);
+  // The editor goes while the field is whole: nothing it sends on its way
+  // out reaches a field half taken down.
+  if (QWidget* e = editor()) {
+    QObject::disconnect(e, nullptr, this, nullptr);
+    e->removeEventFilter(this);
+    line_ = nullptr;
+    plain_ = nullptr;
+    delete e;
+  }
 }
 
 void TextField::buildEditor() {
@@ -151,7 +168,10 @@ void TextField::buildEditor() {
     QObject::connect(line_, &QLineEdit::textEdited, this, [this](const QString& t) { handleUserEdit(t); });
     QObject::connect(line_, &QLineEdit::textChanged, this, [this] { syncToController(); });
     QObject::connect(line_, &QLineEdit::cursorPositionChanged, this, [this] { syncToController(); });
-    QObject::connect(line_, &QLineEdit::selectionChanged, this, [this] { syncToController(); });
+    QObject::connect(line_, &QLineEdit::selectionChanged, this, [this] {
+      handleSelectionChanged(line_->lastCause());
+      syncToController();
+    });
     QObject::connect(line_, &QLineEdit::returnPressed, this, [this] {
       if (args_.onSubmitted) args_.onSubmitted(line_->text());
     });
@@ -175,7 +195,10 @@ void TextField::buildEditor() {
       syncToController();
     });
     QObject::connect(plain_, &QPlainTextEdit::cursorPositionChanged, this, [this] { syncToController(); });
-    QObject::connect(plain_, &QPlainTextEdit::selectionChanged, this, [this] { syncToController(); });
+    QObject::connect(plain_, &QPlainTextEdit::selectionChanged, this, [this] {
+      handleSelectionChanged(plain_->lastCause());
+      syncToController();
+    });
     e = plain_;
   }
   e->installEventFilter(this);
@@ -504,6 +527,16 @@ void TextField::handleFocusChange(bool focused) {
     if (plain_) plain_->hideToolbar();
   }
   refresh();
+}
+
+void TextField::handleSelectionChanged(SelectionChangedCause cause) {
+  const TextEditingValue v = editorValue();
+  const bool show = shouldShowSelectionHandles({.cause = cause,
+                                                .readOnly = args_.readOnly,
+                                                .collapsed = v.selection.isCollapsed(),
+                                                .enabled = isFieldEnabled(),
+                                                .textEmpty = v.text.isEmpty()});
+  showSelectionHandles_ = show;
 }
 
 void TextField::handleUserEdit(const QString& text) {

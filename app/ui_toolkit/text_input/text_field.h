@@ -103,6 +103,20 @@ struct TextInputConfiguration {
   Qt::InputMethodHints hints;
 };
 
+// Whether a selection change shows the selection handles: never for the
+// keyboard, a collapsed selection of a read-only field or a disabled
+// field; always for a long press or handwriting; else when there is text.
+struct SelectionHandlesInputs {
+  bool showToolbar = true;
+  bool showHandles = true;
+  SelectionChangedCause cause = SelectionChangedCause::tap;
+  bool readOnly = false;
+  bool collapsed = true;
+  bool enabled = true;
+  bool textEmpty = false;
+};
+bool shouldShowSelectionHandles(const SelectionHandlesInputs& in);
+
 // Caret blink: on and off for this long each.
 inline constexpr Duration kCaretBlinkHalfPeriod = std::chrono::milliseconds(500);
 
@@ -189,6 +203,7 @@ class TextField : public View {
   void applyInputHints();
   void handleFocusChange(bool focused);
   void handleUserEdit(const QString& text);
+  void handleSelectionChanged(SelectionChangedCause cause);
   void syncFromController();
   void syncToController();
   void restartBlink();

@@ -179,14 +179,28 @@ void TextFieldLineEditor::contextMenuEvent(QContextMenuEvent* event) {
   showToolbar(event->globalPos());
 }
 
+void TextFieldLineEditor::keyPressEvent(QKeyEvent* event) {
+  cause_ = SelectionChangedCause::keyboard;
+  QLineEdit::keyPressEvent(event);
+}
+
 void TextFieldLineEditor::mousePressEvent(QMouseEvent* event) {
+  cause_ = SelectionChangedCause::tap;
   // A drag that starts a selection closes the menu.
-  hideToolbar();
+  if (event->button() == Qt::LeftButton) hideToolbar();
   QLineEdit::mousePressEvent(event);
 }
 
+void TextFieldLineEditor::mouseDoubleClickEvent(QMouseEvent* event) {
+  cause_ = SelectionChangedCause::doubleTap;
+  QLineEdit::mouseDoubleClickEvent(event);
+}
+
 void TextFieldLineEditor::mouseMoveEvent(QMouseEvent* event) {
-  if (event->buttons() & Qt::LeftButton) hideToolbar();
+  if (event->buttons() & Qt::LeftButton) {
+    cause_ = SelectionChangedCause::drag;
+    hideToolbar();
+  }
   QLineEdit::mouseMoveEvent(event);
 }
 
@@ -298,6 +312,7 @@ void TextFieldPlainEditor::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void TextFieldPlainEditor::keyPressEvent(QKeyEvent* event) {
+  cause_ = SelectionChangedCause::keyboard;
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   const TextInputAction action = field_->args().textInputAction;
   if (enter && action != TextInputAction::unspecified && action != TextInputAction::newline &&
@@ -310,12 +325,21 @@ void TextFieldPlainEditor::keyPressEvent(QKeyEvent* event) {
 }
 
 void TextFieldPlainEditor::mousePressEvent(QMouseEvent* event) {
-  hideToolbar();
+  cause_ = SelectionChangedCause::tap;
+  if (event->button() == Qt::LeftButton) hideToolbar();
   QPlainTextEdit::mousePressEvent(event);
 }
 
+void TextFieldPlainEditor::mouseDoubleClickEvent(QMouseEvent* event) {
+  cause_ = SelectionChangedCause::doubleTap;
+  QPlainTextEdit::mouseDoubleClickEvent(event);
+}
+
 void TextFieldPlainEditor::mouseMoveEvent(QMouseEvent* event) {
-  if (event->buttons() & Qt::LeftButton) hideToolbar();
+  if (event->buttons() & Qt::LeftButton) {
+    cause_ = SelectionChangedCause::drag;
+    hideToolbar();
+  }
   QPlainTextEdit::mouseMoveEvent(event);
 }
 

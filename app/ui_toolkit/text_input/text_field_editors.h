@@ -37,11 +37,14 @@ class TextFieldEditorBase : public EditableTextState {
   ContextMenuHandle* menu() const { return menu_; }
   // Hands the shown menu the current anchors and items.
   void refreshMenu();
+  // What the last input was, as the cause of a selection change.
+  SelectionChangedCause lastCause() const { return cause_; }
 
  protected:
   TextField* field_;
   QPointF menuAt_;
   QPointer<ContextMenuHandle> menu_;
+  SelectionChangedCause cause_ = SelectionChangedCause::keyboard;
 };
 
 class TextFieldLineEditor : public QLineEdit, public TextFieldEditorBase {
@@ -65,7 +68,9 @@ class TextFieldLineEditor : public QLineEdit, public TextFieldEditorBase {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
 };
 
@@ -94,6 +99,7 @@ class TextFieldPlainEditor : public QPlainTextEdit, public TextFieldEditorBase {
   void contextMenuEvent(QContextMenuEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
 };
 

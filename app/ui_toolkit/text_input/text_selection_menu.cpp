@@ -186,6 +186,7 @@ void TextSelectionMenu::open() {
     items_->setValue(items);
     route = new EditMenuRoute(items_, selection_, elevated);
   }
+  route->setOrigin(owner_);
   route_ = route;
   ++opens_;
   QPointer<TextSelectionMenu> self(this);

@@ -331,6 +331,37 @@ TEST(TextField, ObscuredFieldKeepsItsSecret) {
   EXPECT_FALSE(r.field({.autofillHints = std::nullopt})->textInputConfiguration().autofill);
 }
 
+TEST(TextField, SelectionHandlesRule) {
+  using C = SelectionChangedCause;
+  struct Case {
+    SelectionHandlesInputs in;
+    bool shown;
+  };
+  const Case cases[] = {
+      {{.cause = C::keyboard}, false},
+      {{.showToolbar = false}, false},
+      {{.showHandles = false}, false},
+      {{.cause = C::tap, .readOnly = true, .collapsed = true}, false},
+      {{.cause = C::tap, .readOnly = true, .collapsed = false}, true},
+      {{.cause = C::longPress, .enabled = false}, false},
+      {{.cause = C::longPress, .textEmpty = true}, true},  // a long press on an empty field
+      {{.cause = C::tap, .textEmpty = true}, false},
+      {{.cause = C::drag}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shouldShowSelectionHandles(c.in), c.shown);
+  // Selecting by keyboard never shows them; a tap in text does.
+  Root r;
+  TextField* f = r.field();
+  r.show();
+  f->setText(QStringLiteral("hello"));
+  QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::ShiftModifier);
+  QApplication::sendEvent(f->editor(), &home);
+  EXPECT_FALSE(f->showSelectionHandles());
+  clickInWindow(f->editor(), QPoint(20, 10), Qt::LeftButton);
+  f->lineEdit()->selectAll();
+  EXPECT_TRUE(f->showSelectionHandles());
+}
+
 TEST(TextField, AutofocusAndOwnFocusHandling) {
   Root r;
   TextField* f = r.field({.autofocus = true});
