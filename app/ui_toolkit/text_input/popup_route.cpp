@@ -135,6 +135,14 @@ void PopupRoute::finish() {
   transition_->animateBack(0.0, d, Curves::fastOutSlowIn());
 }
 
+void PopupRoute::detach() {
+  if (qApp) qApp->removeEventFilter(this);
+  if (navigator_ && navigator_->host()) navigator_->host()->removeEventFilter(this);
+  active_ = false;
+  navigator_ = nullptr;
+  onComplete_ = nullptr;
+}
+
 bool PopupRoute::eventFilter(QObject* watched, QEvent* event) {
   if (!active_ || !window_ || !isPointerStart(event->type()) || !watched->isWidgetType()) return false;
   auto* w = static_cast<QWidget*>(watched);
@@ -156,6 +164,13 @@ PopupNavigator* PopupNavigator::of(QWidget* context) {
 }
 
 PopupNavigator::PopupNavigator(QWidget* host) : QObject(host), host_(host) {}
+
+PopupNavigator::~PopupNavigator() {
+  // Routes go with the navigator; none may look at it on their way out.
+  for (QObject* child : children()) {
+    if (auto* r = dynamic_cast<PopupRoute*>(child)) r->detach();
+  }
+}
 
 void PopupNavigator::push(PopupRoute* route, std::function<void()> onComplete) {
   route->setParent(this);
@@ -391,9 +406,10 @@ AlertDialog::AlertDialog(AlertDialogArgs args, QWidget* parent) : View(parent), 
   TextStyle titleStyle = textStyleOf(*theme, args_.formLayout ? AppTextStyle::body : AppTextStyle::headline);
   titleStyle.color = theme->colorScheme()->onSurface;
   title_ = new StyledText(args_.title, titleStyle, std::nullopt, this);
+  // The dialog is a card; its fields fill one level deeper.
+  new SurfaceScope(this, SurfaceLevel::card);
   contentHost_ = new View(this);
   if (args_.formLayout) {
-    new SurfaceScope(contentHost_, SurfaceLevel::block);
     new FilledInputTheme(contentHost_, {.borderRadius = AppRadius::all(24),
                                         .contentPadding = QMarginsF(10, 12, 10, 12),
                                         .fillColor = std::nullopt});
@@ -452,7 +468,7 @@ void AlertDialog::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.fillPath(roundedSuperellipsePath(QRectF(rect()), AppRadius::all(28)),
-             Theme::peek(this)->colorScheme()->surfaceContainerHigh.toQColor());
+             colorOf(SurfaceLevel::card, *Theme::peek(this)->colorScheme()).toQColor());
 }
 
 void AlertDialog::resizeEvent(QResizeEvent*) { layoutAt(width(), true); }

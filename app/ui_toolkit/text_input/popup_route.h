@@ -99,6 +99,8 @@ class PopupRoute : public QObject {
   friend class PopupNavigator;
   void install(PopupNavigator* navigator);
   void finish();
+  // The navigator goes: the route stops listening and completes nothing more.
+  void detach();
 
   Duration open_;
   Duration close_;
@@ -125,6 +127,7 @@ class PopupNavigator : public QObject {
   void remove(PopupRoute* route);
   PopupRoute* current() const;
   int depth() const { return static_cast<int>(routes_.size()); }
+  ~PopupNavigator() override;
 
  private:
   explicit PopupNavigator(QWidget* host);

@@ -18,11 +18,11 @@ namespace {
 
 using namespace text_input_test;
 
-const AppInputBorder& app(const InputBorderPtr& b) {
+// A copy: the border may be a temporary's.
+AppInputBorder app(const InputBorderPtr& b) {
   const auto* a = dynamic_cast<const AppInputBorder*>(b.get());
   EXPECT_NE(a, nullptr);
-  static const AppInputBorder none;
-  return a ? *a : none;
+  return a ? *a : AppInputBorder();
 }
 
 
@@ -35,7 +35,7 @@ TEST(InputBorder, DefaultsAndDimensions) {
   EXPECT_EQ(b.dimensions(), QMarginsF(1, 1, 1, 1));
   EXPECT_EQ(NoInputBorder::instance()->dimensions(), QMarginsF());
   EXPECT_EQ(NoInputBorder::instance()->scale(0.3), NoInputBorder::instance());
-  const AppInputBorder& half = app(AppInputBorder::make(BorderSide{kBlack, 2.0}, AppRadius::all(20))->scale(0.5));
+  const AppInputBorder half = app(AppInputBorder::make(BorderSide{kBlack, 2.0}, AppRadius::all(20))->scale(0.5));
   EXPECT_EQ(half.borderSide().width, 1.0);
   EXPECT_EQ(half.borderRadius(), AppRadius::all(10));
   EXPECT_EQ(app(AppInputBorder::make()->scale(0)).borderSide().style, BorderStyle::none);
@@ -49,11 +49,11 @@ TEST(InputBorder, TwoAppBordersBlendAndUnlikeOnesSwitchHalfway) {
   const Color red = Color::fromArgb(0xFFFF0000), blue = Color::fromArgb(0xFF0000FF);
   const InputBorderPtr a = AppInputBorder::make(BorderSide{red, 1.0}, AppRadius::all(8));
   const InputBorderPtr b = AppInputBorder::make(BorderSide{blue, 3.0}, AppRadius::all(24));
-  const AppInputBorder& quarter = app(lerpInputBorder(a, b, 0.25));
+  const AppInputBorder quarter = app(lerpInputBorder(a, b, 0.25));
   EXPECT_DOUBLE_EQ(quarter.borderSide().width, 1.5);
   EXPECT_DOUBLE_EQ(quarter.borderRadius().topLeft, 12.0);
   EXPECT_DOUBLE_EQ(quarter.borderRadius().bottomRight, 12.0);
-  const AppInputBorder& mid = app(lerpInputBorder(a, b, 0.5));
+  const AppInputBorder mid = app(lerpInputBorder(a, b, 0.5));
   EXPECT_DOUBLE_EQ(mid.borderSide().width, 2.0);
   EXPECT_DOUBLE_EQ(mid.borderRadius().topRight, 16.0);
   EXPECT_EQ(mid.borderSide().color, Color::lerp(red, blue, 0.5));

@@ -7,6 +7,7 @@
 #include "app/l10n/message_lookup.h"
 #include "app/l10n/ui_localizations_binding.h"
 #include "app/ui_toolkit/ormell_app.h"
+#include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/text_input/text_selection_controls.h"
 #include "app/ui_toolkit/text_input/text_selection_menu.h"
 #include "app/ui_toolkit/ui_localizations.h"
@@ -14,6 +15,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QResizeEvent>
 #include <gtest/gtest.h>
 
 #include "tests/app/ui_toolkit/text_input/text_input_test_util.h"
@@ -312,11 +314,21 @@ TEST(PageActivityScope, TrueWithoutAScope) {
   EXPECT_TRUE(PageActivityScope::isActiveOf(child));
 }
 
-TEST(AlertDialog, FormLayoutPaddings) {
+TEST(AlertDialog, FormLayoutPaddingsAndFilledFields) {
   Root r;
-  auto* form = new AlertDialog({.title = QStringLiteral("Rename"), .formLayout = true}, &r.window);
+  auto* name = new TextField(TextFieldArgs{});
+  auto* form = new AlertDialog({.title = QStringLiteral("Rename"), .content = name, .formLayout = true}, &r.window);
   EXPECT_EQ(form->contentPadding(), QMarginsF(16, 16, 16, 20));
   EXPECT_EQ(form->contentMaxWidth(), 348 - 32);
+  // Its field is filled with the level below the dialog's card, without a line.
+  ASSERT_NE(name->decorator(), nullptr);
+  EXPECT_EQ(name->decorator()->look().fill, colorOf(SurfaceLevel::block, r.scheme()));
+  EXPECT_FALSE(name->decorator()->targetBorder()->borderSide().paints());
+  form->resize(form->measure(BoxConstraints{0, 400, 0, BoxConstraints::kInfinity}).toSize());
+  QResizeEvent resized(form->size(), QSize());
+  QApplication::sendEvent(form, &resized);
+  EXPECT_EQ(form->width(), 348);
+  EXPECT_EQ(name->width(), 348 - 32);
   auto* plain = new AlertDialog({.title = QStringLiteral("Delete?"), .destructive = true}, &r.window);
   EXPECT_EQ(plain->contentPadding(), QMarginsF(30, 6, 30, 20));
   EXPECT_EQ(plain->contentMaxWidth(), 348 - 60);
