@@ -473,19 +473,4 @@ void AlertDialog::paintEvent(QPaintEvent*) {
 
 void AlertDialog::resizeEvent(QResizeEvent*) { layoutAt(width(), true); }
 
-// ---- page activity ----
-
-PageActivityScope::PageActivityScope(QWidget* host, bool active)
-    : Scope<PageActivity>(host, std::make_shared<const PageActivity>(PageActivity{active})) {}
-
-void PageActivityScope::setActive(bool active) {
-  if (value()->active == active) return;
-  setValue(std::make_shared<const PageActivity>(PageActivity{active}));
-}
-
-bool PageActivityScope::isActiveOf(QWidget* context) {
-  const auto flag = Scope<PageActivity>::of(context);
-  return !flag || flag->active;
-}
-
 }  // namespace quorvex::ui

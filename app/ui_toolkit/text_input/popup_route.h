@@ -3,7 +3,8 @@
 // (PopupNavigator), a popup anchored to a rectangle (AnchoredPopupRoute)
 // placed below a point, the touch edit menu's route over two value
 // notifiers (EditMenuRoute), the popup menu view with its check and toggle
-// rule, a plain alert dialog, and the page-activity flag.
+// rule, and a plain alert dialog. (The page-activity flag is the
+// navigator's own, in navigator/deferred_push.h.)
 #pragma once
 
 #include "app/ui_toolkit/animation_controller.h"
@@ -255,18 +256,6 @@ class AlertDialog : public View {
   AlertDialogArgs args_;
   QWidget* title_ = nullptr;
   QWidget* contentHost_ = nullptr;
-};
-
-// Whether the page around a view is the active one.
-struct PageActivity {
-  bool active = true;
-};
-class PageActivityScope : public Scope<PageActivity> {
- public:
-  PageActivityScope(QWidget* host, bool active);
-  void setActive(bool active);
-  // The nearest flag (a dependency); true without a scope.
-  static bool isActiveOf(QWidget* context);
 };
 
 }  // namespace quorvex::ui

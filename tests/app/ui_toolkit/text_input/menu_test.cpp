@@ -304,16 +304,6 @@ TEST(EditMenuRoute, RebuildsOnEitherNotifierAndFoldsBackOnNewItems) {
   r.clock->pumpUntilIdle();
 }
 
-TEST(PageActivityScope, TrueWithoutAScope) {
-  QWidget root;
-  auto* child = new QWidget(&root);
-  EXPECT_TRUE(PageActivityScope::isActiveOf(child));
-  auto* scope = new PageActivityScope(&root, false);
-  EXPECT_FALSE(PageActivityScope::isActiveOf(child));
-  scope->setActive(true);
-  EXPECT_TRUE(PageActivityScope::isActiveOf(child));
-}
-
 TEST(AlertDialog, FormLayoutPaddingsAndFilledFields) {
   Root r;
   auto* name = new TextField(TextFieldArgs{});
