@@ -1,0 +1,24 @@
+// The desktop managers around the app for as long as it runs: core events,
+// system proxy, window, tray and hot keys, pointed at the app's actions.
+// Made once the state container and the actions exist; dropped before the
+// runner lets go of its plugins.
+#pragma once
+
+#include "app/manager/app_tray.h"
+#include "app/providers/cell.h"
+
+class QWidget;
+
+namespace quorvex {
+
+// `windowWidget` carries the window's own shortcuts (may be null).
+void startDesktopManagers(state::Container& container, QWidget* windowWidget);
+void stopDesktopManagers();
+bool desktopManagersRunning();
+
+// The tray's entries, over the wired actions and the desktop's own ones.
+TrayActions desktopTrayActions();
+// Reads the tray state and hands the menu to the tray.
+Task<void> updateDesktopTray();
+
+}  // namespace quorvex
