@@ -7,11 +7,13 @@
 #include "app/dialog_service.h"
 #include "app/global_state.h"
 #include "app/manager/auto_launch.h"
+#include "app/manager/connectivity_manager.h"
 #include "app/manager/core_manager.h"
 #include "app/manager/hot_key_manager.h"
 #include "app/manager/system_proxy.h"
 #include "app/manager/tray_manager.h"
 #include "app/manager/window_controller.h"
+#include "app/manager/wifi_ssid.h"
 #include "app/manager/window_manager.h"
 #include "app/models/enums.h"
 #include "app/providers/runtime_cells.h"
@@ -21,6 +23,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QWidget>
 
 #include <memory>
 
@@ -158,8 +161,51 @@ void runHotAction(HotAction action) {
   commonPrint().log("hot key " + std::string(enumName(action)), LogLevel::debug);
 }
 
+// The lifecycle as the desktop shows it: a hidden or minimised window is
+// hidden; otherwise the application's activation decides.
+class Lifecycle final : public WindowListener {
+ public:
+  explicit Lifecycle(QWidget* window) : window_(window) {
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+      connection_ = QObject::connect(app, &QGuiApplication::applicationStateChanged, app, [this] { changed(); });
+    }
+  }
+  ~Lifecycle() override { QObject::disconnect(connection_); }
+
+  std::optional<AppLifecycleState> state() const {
+    if (window_ && (!window_->isVisible() || window_->isMinimized())) return AppLifecycleState::hidden;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return std::nullopt;
+    switch (QGuiApplication::applicationState()) {
+      case Qt::ApplicationActive: return AppLifecycleState::resumed;
+      case Qt::ApplicationInactive: return AppLifecycleState::inactive;
+      case Qt::ApplicationHidden: return AppLifecycleState::hidden;
+      case Qt::ApplicationSuspended: return AppLifecycleState::paused;
+    }
+    return std::nullopt;
+  }
+  EventStream<AppLifecycleState> changes() const { return changes_.stream(); }
+
+  void onWindowShow() override { changed(); }
+  void onWindowHide() override { changed(); }
+  void onWindowMinimize() override { changed(); }
+  void onWindowRestore() override { changed(); }
+
+ private:
+  void changed() {
+    const auto now = state();
+    if (!now || now == last_) return;
+    last_ = now;
+    changes_.add(*now);
+  }
+  QWidget* window_;
+  std::optional<AppLifecycleState> last_;
+  StreamController<AppLifecycleState> changes_;
+  QMetaObject::Connection connection_;
+};
+
 struct Managers {
-  explicit Managers(state::Container& c, QWidget* windowWidget) {
+  explicit Managers(state::Container& c, QWidget* windowWidget) : lifecycle(windowWidget) {
+    if (Window* w = window()) w->desktop().addListener(&lifecycle);
     const WiredActions wired = wiredActions();
     CoreManagerEnvironment core;
     core.fullSetup = wired.fullSetup;
@@ -169,10 +215,7 @@ struct Managers {
     core.setDelay = wired.setDelay;
     core.updateGroupsDebounce = wired.updateGroupsDebounce;
     core.showErrorBanner = showErrorBanner;
-    core.isResumed = [] {
-      auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-      return app && QGuiApplication::applicationState() == Qt::ApplicationActive;
-    };
+    core.isResumed = [this] { return lifecycle.state() == AppLifecycleState::resumed; };
     // The geo resources and the route tracker have no action here yet: their
     // reports are logged.
     core.handleGeoUpdate = [](const GeoUpdateEvent& e) {
@@ -202,23 +245,42 @@ struct Managers {
     hot.runAction = runHotAction;
     hotKeyManager = std::make_unique<HotKeyManager>(c, std::move(hot));
     proxyManager = std::make_unique<ProxyManager>(c, systemProxyQueue());
+    AppStateManagerEnvironment app;
+    app.lifecycleState = [this] { return lifecycle.state(); };
+    app.lifecycleChanges = lifecycle.changes();
+    app.savePreferencesDebounce = savePreferencesDebounce;
+    app.updateGroupsDebounce = wired.updateGroupsDebounce;
+    app.syncSuspend = wired.syncSuspend;
+    appStateManager = std::make_unique<AppStateManager>(c, std::move(app));
+    ConnectivityManagerEnvironment net;
+    net.changes = connectivity.stream();
+    net.readSsid = [] { return WifiSsidManager::instance().getSsid(); };
+    connectivityManager = std::make_unique<ConnectivityManager>(c, std::move(net));
     installWindowShortcuts(windowWidget, WindowShortcuts{[] { detach(hideWindow()); }, {}});
   }
   ~Managers() {
     keep.clear();
     // Inside out, as they were made outside in.
+    connectivityManager.reset();
+    appStateManager.reset();
     proxyManager.reset();
     hotKeyManager.reset();
     trayManager.reset();
     windowManager.reset();
     coreManager.reset();
+    if (Window* w = window()) w->desktop().removeListener(&lifecycle);
   }
+
+  Lifecycle lifecycle;
+  StreamController<QStringList> connectivity;
 
   std::unique_ptr<CoreManager> coreManager;
   std::unique_ptr<WindowManager> windowManager;
   std::unique_ptr<TrayManager> trayManager;
   std::unique_ptr<HotKeyManager> hotKeyManager;
   std::unique_ptr<ProxyManager> proxyManager;
+  std::unique_ptr<AppStateManager> appStateManager;
+  std::unique_ptr<ConnectivityManager> connectivityManager;
   std::vector<state::Subscription> keep;
 };
 
@@ -236,6 +298,15 @@ void startDesktopManagers(state::Container& container, QWidget* windowWidget) {
 void stopDesktopManagers() { managersRef().reset(); }
 
 bool desktopManagersRunning() { return managersRef() != nullptr; }
+
+void desktopConnectivityChanged(const QStringList& kinds) {
+  if (managersRef()) managersRef()->connectivity.add(kinds);
+}
+
+void setNetworkChangeHandler(std::function<void(const QStringList&)> handler) {
+  if (managersRef() && managersRef()->connectivityManager)
+    managersRef()->connectivityManager->setNetworkChangeHandler(std::move(handler));
+}
 
 TrayActions desktopTrayActions() {
   TrayActions a = wiredTrayActions();

@@ -7,6 +7,10 @@
 #include "app/manager/app_tray.h"
 #include "app/providers/cell.h"
 
+#include <QStringList>
+
+#include <functional>
+
 class QWidget;
 
 namespace quorvex {
@@ -15,6 +19,10 @@ namespace quorvex {
 void startDesktopManagers(state::Container& container, QWidget* windowWidget);
 void stopDesktopManagers();
 bool desktopManagersRunning();
+// The connectivity plugin's results, to the connectivity manager; it hands
+// them on to the handler (the application's).
+void desktopConnectivityChanged(const QStringList& kinds);
+void setNetworkChangeHandler(std::function<void(const QStringList&)> handler);
 
 // The tray's entries, over the wired actions and the desktop's own ones.
 TrayActions desktopTrayActions();

@@ -122,10 +122,16 @@ Task<void> run(QWidget* view) {
     application.reset();
     stopDesktopManagers();
   });
+  setNetworkChangeHandler([](const QStringList& kinds) {
+    if (application) application->handleConnectivityChanged(kinds);
+  });
   if (PlatformChannel* connectivity = appHost() ? appHost()->channel(QStringLiteral("connectivity")) : nullptr) {
     connectivity->setCallHandler([](const QString& method, const QVariant& arguments) {
-      if (method == QLatin1String("onConnectivityChanged") && application)
-        application->handleConnectivityChanged(arguments.toStringList());
+      if (method == QLatin1String("onConnectivityChanged")) desktopConnectivityChanged(arguments.toStringList());
+    });
+    // The results as they are at start.
+    connectivity->invoke(QStringLiteral("check"), {}, [](ChannelReply reply) {
+      if (reply.status == ChannelReply::Status::success) desktopConnectivityChanged(reply.result.toStringList());
     });
   }
   QWidget* root = view;
