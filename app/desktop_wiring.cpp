@@ -5,12 +5,15 @@
 #include "app/common/preferences.h"
 #include "app/common/timing.h"
 #include "app/dialog_service.h"
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/locale.h"
 #include "app/global_state.h"
 #include "app/manager/auto_launch.h"
 #include "app/manager/connectivity_manager.h"
 #include "app/manager/core_manager.h"
 #include "app/manager/hot_key_manager.h"
 #include "app/manager/system_proxy.h"
+#include "app/manager/theme_manager.h"
 #include "app/manager/tray_manager.h"
 #include "app/manager/window_controller.h"
 #include "app/manager/wifi_ssid.h"
@@ -23,6 +26,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QWidget>
 
 #include <memory>
@@ -203,8 +207,22 @@ class Lifecycle final : public WindowListener {
   QMetaObject::Connection connection_;
 };
 
+// The locale the texts load in: the setting's, else the system's.
+l10n::Locale effectiveLocale(const std::optional<std::string>& setting) {
+  std::optional<QString> text;
+  if (setting) text = QString::fromStdString(*setting);
+  if (auto named = l10n::getLocaleForString(text)) return *named;
+  const QStringList parts = QLocale::system().name().split(QLatin1Char('_'));
+  l10n::Locale system;
+  system.languageCode = parts.value(0);
+  if (parts.size() > 1) system.countryCode = parts.value(1);
+  return system;
+}
+
 struct Managers {
-  explicit Managers(state::Container& c, QWidget* windowWidget) : lifecycle(windowWidget) {
+  explicit Managers(state::Container& c, QWidget* view)
+      : lifecycle(view ? view->window() : nullptr), theme(c, view), locale(c) {
+    QWidget* windowWidget = view ? view->window() : nullptr;
     if (Window* w = window()) w->desktop().addListener(&lifecycle);
     const WiredActions wired = wiredActions();
     CoreManagerEnvironment core;
@@ -257,6 +275,14 @@ struct Managers {
     net.readSsid = [] { return WifiSsidManager::instance().getSsid(); };
     connectivityManager = std::make_unique<ConnectivityManager>(c, std::move(net));
     installWindowShortcuts(windowWidget, WindowShortcuts{[] { detach(hideWindow()); }, {}});
+    // The texts follow the locale setting; the tray follows once they are drawn.
+    locale.localeSeen(effectiveLocale(c.read(state::appSettingProvider).locale));
+    keep.push_back(c.listen(state::appSettingProvider, [this](const AppSettingProps* previous, const AppSettingProps& next) {
+      if (previous && previous->locale == next.locale) return;
+      const l10n::Locale wanted = effectiveLocale(next.locale);
+      AppLocalizations::load(wanted);
+      locale.localeSeen(wanted);
+    }));
   }
   ~Managers() {
     keep.clear();
@@ -272,6 +298,8 @@ struct Managers {
   }
 
   Lifecycle lifecycle;
+  ThemeManager theme;
+  LocaleManager locale;
   StreamController<QStringList> connectivity;
 
   std::unique_ptr<CoreManager> coreManager;
@@ -291,8 +319,8 @@ std::unique_ptr<Managers>& managersRef() {
 
 }  // namespace
 
-void startDesktopManagers(state::Container& container, QWidget* windowWidget) {
-  if (!managersRef()) managersRef() = std::make_unique<Managers>(container, windowWidget);
+void startDesktopManagers(state::Container& container, QWidget* view) {
+  if (!managersRef()) managersRef() = std::make_unique<Managers>(container, view);
 }
 
 void stopDesktopManagers() { managersRef().reset(); }

@@ -15,8 +15,9 @@ class QWidget;
 
 namespace quorvex {
 
-// `windowWidget` carries the window's own shortcuts (may be null).
-void startDesktopManagers(state::Container& container, QWidget* windowWidget);
+// `view` is the app's content area; its window carries the window's own
+// shortcuts (both may be null).
+void startDesktopManagers(state::Container& container, QWidget* view);
 void stopDesktopManagers();
 bool desktopManagersRunning();
 // The connectivity plugin's results, to the connectivity manager; it hands

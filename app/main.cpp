@@ -73,7 +73,7 @@ Task<void> run(QWidget* view) {
     auto init = bootstrap().init(version);
     state::Container* container = co_await init;
     wireActions(*container, bootstrap().hooks);
-    startDesktopManagers(*container, view ? view->window() : nullptr);
+    startDesktopManagers(*container, view);
     auto network = installNetworkServices(*container);
     co_await network;
   } catch (...) {
