@@ -8,6 +8,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale.h"
 #include "app/global_state.h"
+#include "app/manager/app_env_manager.h"
 #include "app/manager/auto_launch.h"
 #include "app/manager/connectivity_manager.h"
 #include "app/manager/core_manager.h"
@@ -221,7 +222,7 @@ l10n::Locale effectiveLocale(const std::optional<std::string>& setting) {
 
 struct Managers {
   explicit Managers(state::Container& c, QWidget* view)
-      : lifecycle(view ? view->window() : nullptr), theme(c, view), locale(c) {
+      : lifecycle(view ? view->window() : nullptr), env(c, view ? view->window() : nullptr), theme(c, view), locale(c) {
     QWidget* windowWidget = view ? view->window() : nullptr;
     if (Window* w = window()) w->desktop().addListener(&lifecycle);
     const WiredActions wired = wiredActions();
@@ -298,6 +299,7 @@ struct Managers {
   }
 
   Lifecycle lifecycle;
+  AppEnvManager env;
   ThemeManager theme;
   LocaleManager locale;
   StreamController<QStringList> connectivity;

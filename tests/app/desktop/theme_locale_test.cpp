@@ -1,3 +1,4 @@
+#include "app/manager/app_env_manager.h"
 #include "app/manager/theme_manager.h"
 
 #include "app/providers/loaded_locale.h"
@@ -62,6 +63,30 @@ TEST_F(DesktopFixture, TheViewsSizeReachesTheStateAfterTheFrame) {
   settle();
   vs.advance(Duration(1));
   EXPECT_EQ(container->read(state::viewSizeProvider), (state::ViewSize{800, 600}));
+}
+
+}  // namespace
+}  // namespace quorvex::testing
+
+namespace quorvex::testing {
+namespace {
+
+TEST(SafeModeRibbon, DrawnAcrossTheTopRightCornerOnlyInSafeMode) {
+  for (bool safe : {false, true}) {
+    state::Container c(std::vector<state::Container::Override>{{&state::safeModeProvider, [safe] { return std::any(safe); }}});
+    QWidget window;
+    window.resize(400, 300);
+    window.setStyleSheet("background: #ffffff");
+    AppEnvManager manager(c, &window);
+    window.show();
+    EXPECT_EQ(manager.ribbonShown(), safe);
+    const QImage shot = window.grab().toImage();
+    if (const char* dir = std::getenv("QV_DESKTOP_SHOTS")) shot.save(QString("%1/ribbon_%2.png").arg(dir).arg(safe));
+    // The band's red crosses the corner's diagonal; the far corner stays white.
+    const QColor onBand = shot.pixelColor(400 - 28, 44);
+    EXPECT_EQ(onBand.red() > 150 && onBand.green() < 120, safe) << onBand.name().toStdString();
+    EXPECT_EQ(shot.pixelColor(10, 290), QColor(Qt::white));
+  }
 }
 
 }  // namespace
