@@ -113,6 +113,17 @@ TEST_F(SystemProxyTest, AMarkerLeftByACrashedRunClearsTheProxyAtTheFirstStop) {
   EXPECT_FALSE(marker->value);
 }
 
+TEST(SystemProxyMarkerStore, SurvivesInTheRegistryUntilCleared) {
+  desktopTestHome();  // a private system root
+  auto first = SystemProxyMarker::registry();
+  first->set(true);
+  EXPECT_TRUE(SystemProxyMarker::registry()->isSet());  // as a later run finds it
+  first->set(false);
+  EXPECT_FALSE(SystemProxyMarker::registry()->isSet());
+  first->set(false);  // clearing twice is no failure
+  EXPECT_FALSE(first->isSet());
+}
+
 TEST(SystemProxyChannel, MessagesAndNullAnswers) {
   VirtualScheduler vs;
   ScopedScheduler scope{vs};
