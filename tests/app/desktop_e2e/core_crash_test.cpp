@@ -202,13 +202,15 @@ TEST(CoreCrash, EveryKillShowsAtOnceAndEveryStartBringsTrafficBack) {
     }
     inFlight.reset();
 
-    // The start: the tray's Start, or the core restart while the proxy still
-    // counts as running.
-    const bool running = cells().read(state::runTimeProvider).has_value();
-    if (round % 2 == 0 || !running) {
+    // The start: the tray's Start, or the core restart (which resumes a proxy
+    // that was running; one whose set-up the kill hit has stopped, and is
+    // started again from the tray, as the user would).
+    if (round % 2 == 0) {
       tapTrayStart();
     } else {
-      detach(wiredActions().restartCore());
+      auto restarting = wiredActions().restartCore();
+      ASSERT_TRUE(pumpUntil([&] { return restarting.isDone(); }, std::chrono::seconds(20)));
+      if (!cells().read(state::runTimeProvider)) tapTrayStart();
     }
     ASSERT_TRUE(pumpUntil(up, std::chrono::seconds(20)));
     std::string got;
