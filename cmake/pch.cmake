@@ -27,7 +27,7 @@ function(qv_make_pch kind)
   add_library(${name} STATIC ${PROJECT_SOURCE_DIR}/cmake/pch/anchor.cpp)
   target_link_libraries(${name} PRIVATE ${ARGN} nlohmann_json::nlohmann_json qv_warnings)
   target_precompile_headers(${name} PRIVATE ${QV_PCH_${upper}_HEADERS})
-  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF AUTOMOC OFF)
 endfunction()
 
 if(QV_PCH)
@@ -42,6 +42,12 @@ endif()
 function(qv_use_pch target kind)
   if(QV_PCH AND TARGET qv_pch_${kind})
     target_precompile_headers(${target} REUSE_FROM qv_pch_${kind})
+    # Few targets have a Q_OBJECT class, so most moc files are empty; an
+    # empty file that loads the header still pays the header's pending
+    # template instantiations, a second or two for nothing.
+    get_target_property(bin ${target} BINARY_DIR)
+    set_source_files_properties(${bin}/${target}_autogen/mocs_compilation.cpp TARGET_DIRECTORY ${target}
+      PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   endif()
 endfunction()
 

@@ -197,6 +197,12 @@ void AnimationController::animateWith(std::shared_ptr<const Simulation> simulati
   startSimulation(std::move(simulation));
 }
 
+void AnimationController::animateBackWith(std::shared_ptr<const Simulation> simulation) {
+  direction_ = Direction::reverse;
+  if (!simulation) return;
+  startSimulation(std::move(simulation));
+}
+
 void AnimationController::startSimulation(std::shared_ptr<const Simulation> simulation) {
   stop();
   simulation_ = std::move(simulation);

@@ -81,6 +81,8 @@ class AnimationController : public Listenable {
   void fling(double velocity = 1.0, std::optional<SpringDescription> spring = std::nullopt);
   // Follows `simulation` until it is done; the value is clamped to the bounds.
   void animateWith(std::shared_ptr<const Simulation> simulation);
+  // The same, reporting the reverse direction (dismissed when it ends).
+  void animateBackWith(std::shared_ptr<const Simulation> simulation);
   void stop();
   void reset() { setValue(lower_); }
 

@@ -50,7 +50,8 @@ void Ticker::tick(Duration timeStamp) {
   if (!startTime_) startTime_ = timeStamp;
   // Ask for the next frame first: the callback may stop the ticker.
   if (!muted_) scheduleTick();
-  onTick_(timeStamp - *startTime_);
+  const Duration elapsed = timeStamp - *startTime_;
+  onTick_(filter_ ? filter_(elapsed) : elapsed);
 }
 
 }  // namespace quorvex::ui

@@ -30,12 +30,16 @@ class Ticker {
   bool isTicking() const { return active_ && !muted_; }
   bool muted() const { return muted_; }
   void setMuted(bool muted);
+  // Maps the elapsed time before the callback sees it (a route's capturing
+  // ticker provider runs the first tick ahead); none passes it unchanged.
+  void setElapsedFilter(std::function<Duration(Duration)> filter) { filter_ = std::move(filter); }
 
  private:
   void scheduleTick();
   void tick(Duration timeStamp);
 
   TickCallback onTick_;
+  std::function<Duration(Duration)> filter_;
   QPointer<QObject> owner_;
   bool guarded_;
   FrameScheduler* scheduler_;
