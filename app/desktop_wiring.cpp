@@ -20,6 +20,7 @@
 #include "app/manager/wifi_ssid.h"
 #include "app/manager/window_manager.h"
 #include "app/models/enums.h"
+#include "app/providers/route_tracker.h"
 #include "app/providers/runtime_cells.h"
 #include "app/providers/settings_cells.h"
 #include "app/providers/tray_state.h"
@@ -235,8 +236,10 @@ struct Managers {
     core.updateGroupsDebounce = wired.updateGroupsDebounce;
     core.showErrorBanner = showErrorBanner;
     core.isResumed = [this] { return lifecycle.state() == AppLifecycleState::resumed; };
-    // The geo resources and the route tracker have no action here yet: their
-    // reports are logged.
+    core.applyRouteSnapshot = [&c](const RouteSnapshot& snapshot) {
+      c.notifier(state::routeTrackerProvider).applySnapshot(snapshot);
+    };
+    // The geo resources have no action here yet: their reports are logged.
     core.handleGeoUpdate = [](const GeoUpdateEvent& e) {
       commonPrint().log("geo update " + e.type + (e.updating ? " running" : " done"), LogLevel::debug);
     };
@@ -270,6 +273,7 @@ struct Managers {
     app.savePreferencesDebounce = savePreferencesDebounce;
     app.updateGroupsDebounce = wired.updateGroupsDebounce;
     app.syncSuspend = wired.syncSuspend;
+    app.markResumed = [&c] { c.notifier(state::routeTrackerProvider).markResumed(); };
     appStateManager = std::make_unique<AppStateManager>(c, std::move(app));
     ConnectivityManagerEnvironment net;
     net.changes = connectivity.stream();
