@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/ui_toolkit/animation_controller.h"
+#include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/values/value_geometry.h"
 #include "app/ui_toolkit/view.h"
 
