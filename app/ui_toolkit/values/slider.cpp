@@ -10,6 +10,7 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QEvent>
 #include <QTextLayout>
 
 #include <cmath>
@@ -60,16 +61,20 @@ Slider::Slider(QWidget* parent) : View(parent), activation_(this, {.duration = 1
   tap_ = &detector->add<SliderTap>();
   drag_ = &detector->add<SliderDrag>();
   GestureBinding::instance().installEventFilter();
-  activation_.addListener([this] { update(); }, this);
+  activation_.addListener(
+      [this] {
+        update();
+        updateBubble();
+      },
+      this);
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   applyEnabled();
 }
 
-Slider::~Slider() = default;
-
 void Slider::setValue(double value) {
   range_.value = value;
   update();
+  updateBubble();
 }
 
 void Slider::setRange(double min, double max) {
@@ -86,6 +91,7 @@ void Slider::setDivisions(std::optional<int> divisions) {
 void Slider::setLabel(std::optional<QString> label) {
   label_ = std::move(label);
   update();
+  updateBubble();
 }
 
 void Slider::setShape(std::shared_ptr<const SliderShape> shape) {
@@ -196,19 +202,76 @@ void Slider::paintEvent(QPaintEvent*) {
   } else {
     GappedSliderShape(scheme).paint(p, size, range_.divisions, sliderEnabled(), rtl, activation(), normalized());
   }
-  // The bubble is drawn above the slider's own area; a parent gives it room.
+}
+
+namespace {
+
+struct BubbleText {
+  std::unique_ptr<QTextLayout> layout;
+  double width = 0;
+};
+
+BubbleText layOutBubble(const Slider* slider, const QString& text) {
+  const TextStyle style = textStyleOf(const_cast<Slider*>(slider), AppTextStyle::subheadline, true);
+  BubbleText out;
+  out.layout = std::make_unique<QTextLayout>(text, style.toQFont(mediaSettingsOf(const_cast<Slider*>(slider)).textScale));
+  QTextOption option;
+  option.setTextDirection(slider->layoutDirection());
+  out.layout->setTextOption(option);
+  out.layout->beginLayout();
+  QTextLine line = out.layout->createLine();
+  line.setLineWidth(1e6);
+  out.layout->endLayout();
+  out.width = line.naturalTextWidth();
+  return out;
+}
+
+}  // namespace
+
+// Draws the slider's bubble above it: a transparent layer on the slider's
+// parent, since a widget cannot paint outside its own rectangle.
+class SliderBubble : public QWidget {
+ public:
+  SliderBubble(Slider* slider, QWidget* parent) : QWidget(parent), slider_(slider) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setObjectName(QString());
+  }
+  void place(const QRectF& inSlider) {
+    const QPoint origin = slider_->mapTo(parentWidget(), QPoint(0, 0));
+    const QRect r = inSlider.translated(origin).toAlignedRect();
+    setGeometry(r);
+    offset_ = r.topLeft() - origin;
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.translate(-offset_);
+    slider_->paintBubble(p);
+  }
+
+ private:
+  Slider* slider_;
+  QPoint offset_;
+};
+
+Slider::~Slider() { delete bubble_.data(); }
+
+std::optional<QRectF> Slider::bubbleRect() const {
+  const std::optional<QString> text = bubbleText();
+  if (!text || !(activation() > 0)) return std::nullopt;
+  return sliderBubbleRect(thumbX(), layOutBubble(this, *text).width);
+}
+
+void Slider::paintBubble(QPainter& p) const {
   const std::optional<QString> text = bubbleText();
   if (!text || !(activation() > 0)) return;
-  const TextStyle style = textStyleOf(this, AppTextStyle::subheadline, true);
-  QTextLayout layout(*text, style.toQFont(mediaSettingsOf(this).textScale));
-  layout.setTextOption(QTextOption(rtl ? Qt::AlignRight : Qt::AlignLeft));
-  layout.beginLayout();
-  QTextLine line = layout.createLine();
-  line.setLineWidth(1e6);
-  layout.endLayout();
-  const double textWidth = line.naturalTextWidth();
+  const ColorSchemePtr scheme = colorScheme(const_cast<Slider*>(this));
+  // Laid out for this paint only.
+  const BubbleText laid = layOutBubble(this, *text);
   const double x = thumbX();
-  const QRectF bubble = sliderBubbleRect(x, textWidth);
+  const QRectF bubble = sliderBubbleRect(x, laid.width);
   p.save();
   p.translate(x, -10);
   p.scale(activation(), activation());
@@ -216,8 +279,35 @@ void Slider::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   p.fillPath(AppShape::all(16).outerPath(bubble), scheme->inverseSurface.toQColor());
   p.setPen(scheme->inverseOnSurface.toQColor());
+  const QTextLine line = laid.layout->lineAt(0);
   line.draw(&p, QPointF(bubble.left() + 8 - line.x(), bubble.center().y() - line.height() / 2));
   p.restore();
+}
+
+void Slider::updateBubble() {
+  const std::optional<QRectF> r = bubbleRect();
+  if (!r || !parentWidget() || !isVisible()) {
+    if (bubble_) bubble_->hide();
+    return;
+  }
+  if (!bubble_ || bubble_->parentWidget() != parentWidget()) {
+    delete bubble_.data();
+    bubble_ = new SliderBubble(this, parentWidget());
+  }
+  bubble_->place(*r);
+  bubble_->show();
+  bubble_->raise();
+  bubble_->update();
+}
+
+void Slider::moveEvent(QMoveEvent*) { updateBubble(); }
+void Slider::resizeEvent(QResizeEvent*) { updateBubble(); }
+
+void Slider::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ParentChange) {
+    delete bubble_.data();
+  }
+  View::changeEvent(event);
 }
 
 void Slider::keyPressEvent(QKeyEvent* event) {

@@ -8,6 +8,7 @@
 #include "app/ui_toolkit/values/value_geometry.h"
 #include "app/ui_toolkit/view.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -20,6 +21,7 @@ namespace quorvex::ui {
 
 class TapGestureRecognizer;
 class HorizontalDragGestureRecognizer;
+class SliderBubble;
 
 // Paints a slider's track and thumb.
 class SliderShape {
@@ -70,6 +72,11 @@ class Slider : public View {
   double thumbX() const;
   // The bubble shows only with divisions and a label.
   std::optional<QString> bubbleText() const;
+  // The bubble in the slider's coordinates while it shows (before scaling);
+  // it lies above the slider, drawn by a layer of the slider's parent.
+  std::optional<QRectF> bubbleRect() const;
+  // Paints the bubble; `painter` is in the slider's coordinates.
+  void paintBubble(QPainter& painter) const;
 
   // One keyboard or accessibility step (+1 / -1).
   void adjust(int direction);
@@ -81,8 +88,12 @@ class Slider : public View {
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  void updateBubble();
   void applyEnabled();
   void start(QPointF global);
   void set(double t);
@@ -98,6 +109,7 @@ class Slider : public View {
   std::optional<double> pending_;
   TapGestureRecognizer* tap_ = nullptr;
   HorizontalDragGestureRecognizer* drag_ = nullptr;
+  QPointer<SliderBubble> bubble_;
 };
 
 }  // namespace quorvex::ui

@@ -181,10 +181,23 @@ TEST(Slider, PressGrowsTheBubbleAndNarrowsTheThumbIn100ms) {
   EXPECT_NEAR(f.slider->activation(), 0.5, 0.2);
   clock->pump(60ms);
   EXPECT_DOUBLE_EQ(f.slider->activation(), 1.0);
-  f.slider->grab();
+  // The bubble stands above the thumb, 10 above the slider's top.
+  const std::optional<QRectF> bubble = f.slider->bubbleRect();
+  ASSERT_TRUE(bubble.has_value());
+  EXPECT_DOUBLE_EQ(bubble->bottom(), -10);
+  EXPECT_DOUBLE_EQ(bubble->center().x(), f.slider->thumbX());
+  QWidget* layer = nullptr;
+  for (QWidget* w : f.window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (w != f.slider && w->isVisible() && w->geometry().bottom() < f.slider->y()) layer = w;
+  }
+  ASSERT_NE(layer, nullptr);
+  EXPECT_NEAR(layer->geometry().bottom() + 1, f.slider->y() - 10, 1);
+  f.window.grab();
   pointerAt(&f.window, f.at(0.5), PointerEventType::up);
   clock->pumpUntilIdle();
   EXPECT_DOUBLE_EQ(f.slider->activation(), 0.0);
+  EXPECT_FALSE(f.slider->bubbleRect().has_value());
+  EXPECT_FALSE(layer->isVisible());
 }
 
 }  // namespace
