@@ -18,7 +18,7 @@ class CheckboxAccessible : public QAccessibleWidget {
     s.checkable = true;
     s.checked = box_->value();
     s.checkStateMixed = false;
-    s.disabled = false;  // every use is enabled
+    s.disabled = !box_->controlEnabled();
     return s;
   }
 

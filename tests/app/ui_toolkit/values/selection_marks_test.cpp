@@ -8,6 +8,8 @@
 #include "app/ui_toolkit/values/value_geometry.h"
 #include "value_test_support.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QKeyEvent>
 #include <gtest/gtest.h>
@@ -94,6 +96,24 @@ TEST(Checkbox, KeyboardActivatesAndDisabledTakesNothing) {
   clock->pumpUntilIdle();
   EXPECT_EQ(f.reports.size(), 1u);
   EXPECT_EQ(f.box->region()->focusPolicy(), Qt::NoFocus);
+}
+
+TEST(Checkbox, AccessibleNodeCarriesTheCheckedFlag) {
+  ScopedVirtualClock clock;
+  CheckboxFixture f(true);
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(f.box);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->role(), QAccessible::CheckBox);
+  EXPECT_TRUE(a->state().checked);
+  EXPECT_FALSE(a->state().checkStateMixed);
+  EXPECT_FALSE(a->state().disabled);
+  f.box->setValue(false);
+  EXPECT_FALSE(a->state().checked);
+  // The region inside adds no press action of its own.
+  QAccessibleInterface* region = QAccessible::queryAccessibleInterface(f.box->region());
+  ASSERT_NE(region, nullptr);
+  ASSERT_NE(region->actionInterface(), nullptr);
+  EXPECT_FALSE(region->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
 }
 
 TEST(SelectionMarks, BadgeGlyphSizeAndExpandIconReversesMidTurn) {
