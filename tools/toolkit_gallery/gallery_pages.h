@@ -42,5 +42,6 @@ QWidget* makeGlassPage();
 QWidget* makeTonalPage(); void dumpTonal(const QWidget* widget, nlohmann::ordered_json& out);
 QWidget* makeListsPage(); std::string dumpListsLine(QWidget* page);
 QWidget* makeRoutesPage(); std::string dumpRoutesLine(QWidget* page);
+QWidget* makeSheetsPage(); std::string dumpSheetsLine(QWidget* page);
 
 }  // namespace quorvex::gallery

@@ -42,6 +42,7 @@ const std::vector<Page>& pages() {
       {"tonal", "Tonal", makeTonalPage, dumpTonal},
       {"lists", "Lists", makeListsPage, nullptr, dumpListsLine},
       {"routes", "Routes", makeRoutesPage, nullptr, dumpRoutesLine},
+      {"sheets", "Sheets", makeSheetsPage, nullptr, dumpSheetsLine},
   };
   return list;
 }
