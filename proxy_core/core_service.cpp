@@ -1369,7 +1369,8 @@ Json CoreService::routeOrProbe(const std::string& m, const Json& args) {
   }
   if (m == "route.check") return engine_->routeCheck(requireArray(args, "routes"));
   if (m == "probe.outboundIp") {
-    const std::string proxy = requireText(args, "proxy-name");
+    // The empty name asks for the route the rules give each URL.
+    const std::string proxy = requireText(args, "proxy-name", /*allowEmpty=*/true);
     std::vector<std::string> urls;
     for (const auto& u : requireArray(args, "urls")) {
       if (!u.is_string()) throw invalidArguments("\"urls\" must hold texts");
@@ -1379,7 +1380,7 @@ Json CoreService::routeOrProbe(const std::string& m, const Json& args) {
     return engine_->probeOutboundIp(proxy, urls, std::chrono::milliseconds(timeout));
   }
   if (m == "probe.services") {
-    const std::string proxy = requireText(args, "proxy-name");
+    const std::string proxy = requireText(args, "proxy-name", /*allowEmpty=*/true);
     std::vector<std::string> names;
     for (const auto& n : requireArray(args, "names")) {
       if (!n.is_string()) throw invalidArguments("\"names\" must hold texts");

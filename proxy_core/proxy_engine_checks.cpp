@@ -127,6 +127,11 @@ void ProxyEngine::Impl::record(const std::string& name, int delay) {
   while (h.size() > 10) h.pop_front();
 }
 
+Route ProxyEngine::Impl::probeRoute(const EngineConfig& c, const std::string& name, const RouteMetadata& m) const {
+  if (name.empty()) return decide(c, m).route;
+  return resolve(c, name, m);
+}
+
 // ---------------------------------------------------------------- public
 
 Json ProxyEngine::testDelay(const std::string& name, const std::string& url, std::chrono::milliseconds timeout) {
@@ -228,7 +233,7 @@ Json ProxyEngine::routeCheck(const Json& routes) const {
         if (isLiteralAddress(host)) m.destinationIP = host;
         else m.host = lowerText(host);
         try {
-          const Route r = impl_->resolve(*c, jsonText(hit, "proxy"), m);
+          const Route r = impl_->probeRoute(*c, jsonText(hit, "proxy"), m);
           if (r.chains.empty() || r.chains.front() != jsonText(hit, "exit")) ok = false;
         } catch (const std::exception&) {
           ok = false;
@@ -260,7 +265,7 @@ Json ProxyEngine::probeOutboundIp(const std::string& proxy, const std::vector<st
     m.destinationPort = url->port;
     Route route;
     try {
-      route = impl_->resolve(*c, proxy, m);
+      route = impl_->probeRoute(*c, proxy, m);
     } catch (const std::exception& e) {
       lastError = e.what();
       break;
@@ -364,7 +369,7 @@ Json ProxyEngine::probeServices(const std::string& proxy, const std::vector<std:
       else m.host = lowerText(url->host);
       m.destinationPort = url->port;
       try {
-        Route route = impl_->resolve(*c, proxy, m);
+        Route route = impl_->probeRoute(*c, proxy, m);
         p.item["chains"] = route.chains;
         const std::string node = route.chains.empty() ? proxy : route.chains.front();
         p.item["hits"] = Json::array({Json{{"host", url->host}, {"proxy", proxy}, {"exit", node}}});

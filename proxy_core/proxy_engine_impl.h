@@ -218,6 +218,9 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
   };
 
   Decision decide(const EngineConfig& c, const RouteMetadata& m) const;
+  // The route of the probes and route checks: the empty name is whatever route
+  // the running configuration gives the target, any other name that proxy's.
+  Route probeRoute(const EngineConfig& c, const std::string& name, const RouteMetadata& m) const;
 
   // ------------------------------------------------------------ dialing (proxy_engine.cpp)
 

@@ -15,6 +15,11 @@ bool finiteTransform(const QTransform& t) {
   return std::all_of(std::begin(v), std::end(v), [](qreal x) { return std::isfinite(x); });
 }
 
+const LayerDrawOverride*& innermostOverride() {
+  static const LayerDrawOverride* current = nullptr;
+  return current;
+}
+
 int toByte(float v) {
   if (!(v > 0.0f)) return 0;  // also NaN
   if (v >= 255.0f) return 255;
@@ -109,7 +114,22 @@ QRectF LayerEffect::boundingRectFor(const QRectF& sourceRect) const {
   return layer_.transform.mapRect(local).translated(sourceRect.topLeft());
 }
 
+LayerDrawOverride::LayerDrawOverride(Draw draw) : draw_(std::move(draw)), outer_(innermostOverride()) {
+  innermostOverride() = this;
+}
+
+LayerDrawOverride::~LayerDrawOverride() { innermostOverride() = outer_; }
+
+const LayerDrawOverride::Draw* LayerDrawOverride::current() {
+  const LayerDrawOverride* o = innermostOverride();
+  return o ? &o->draw_ : nullptr;
+}
+
 void LayerEffect::draw(QPainter* painter) {
+  if (const LayerDrawOverride::Draw* instead = LayerDrawOverride::current()) {
+    (*instead)(*this, *painter);
+    return;
+  }
   ++draws_;
   if (layer_.opacity <= 0.0) return;
   QPoint offset;

@@ -8,6 +8,7 @@
 #include <QTransform>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class QImage;
@@ -54,6 +55,9 @@ class LayerEffect : public QGraphicsEffect {
   void setLayer(const LayerInfo& layer);
   QRectF boundingRectFor(const QRectF& sourceRect) const override;
   int drawCount() const { return draws_; }
+  // The widget as it paints without this layer (and with its children when
+  // the render that reached it draws children).
+  void drawPlain(QPainter* painter) { drawSource(painter); }
 
  protected:
   void draw(QPainter* painter) override;
@@ -61,6 +65,23 @@ class LayerEffect : public QGraphicsEffect {
  private:
   LayerInfo layer_;
   int draws_ = 0;
+};
+
+// While one lives, every LayerEffect draws through `draw` instead of its
+// own effect (the innermost override wins): the glass backdrop capture
+// replays layers itself and fingerprints them without rendering them.
+class LayerDrawOverride {
+ public:
+  using Draw = std::function<void(LayerEffect& effect, QPainter& painter)>;
+  explicit LayerDrawOverride(Draw draw);
+  ~LayerDrawOverride();
+  LayerDrawOverride(const LayerDrawOverride&) = delete;
+  LayerDrawOverride& operator=(const LayerDrawOverride&) = delete;
+  static const Draw* current();
+
+ private:
+  Draw draw_;
+  const LayerDrawOverride* outer_;
 };
 
 // Sets the widget's layer: installs a LayerEffect while it is non-trivial,

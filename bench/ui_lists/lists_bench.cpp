@@ -3,7 +3,7 @@
 // - a scroll frame (move by 40 px, lay out, place the rows),
 // - a jumpToItem(5000) frame from the top (the counters report live rows),
 // and extent queries on 100k items against std::upper_bound on a prefix array.
-#include "app/ui_toolkit/lists/scroll_view.h"
+#include "app/ui_toolkit/lists/ormell_list.h"
 
 #include <QAbstractListModel>
 #include <QApplication>

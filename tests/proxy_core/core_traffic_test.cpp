@@ -332,15 +332,21 @@ rules:
   EXPECT_EQ(probe["chains"], Json::array({"up", "Proxy"}));
   EXPECT_EQ(probe["route-version"], snapshot["route-version"]);
   ASSERT_EQ(upstream.targets().size(), 2u);
+  // The empty name is the route the rules give the target.
+  Json current = core.result("probe.outboundIp", Json{{"proxy-name", ""}, {"urls", Json::array({ipUrl})}, {"timeout", 3000}});
+  EXPECT_EQ(current["error"], nullptr) << current.dump();
+  EXPECT_EQ(current["chains"], Json::array({"up", "Proxy"}));
+  EXPECT_EQ(current["hits"][0]["proxy"], "");
 
-  const Json routes = Json::array({probe["hits"], probe["node-hits"], Json::array({Json{{"host", "a"}, {"proxy", "Proxy"}, {"exit", "DIRECT"}}})});
-  EXPECT_EQ(core.result("route.check", Json{{"routes", routes}})["held"], Json::array({true, true, false}));
+  const Json routes = Json::array({probe["hits"], probe["node-hits"], Json::array({Json{{"host", "a"}, {"proxy", "Proxy"}, {"exit", "DIRECT"}}}),
+                                   current["hits"]});
+  EXPECT_EQ(core.result("route.check", Json{{"routes", routes}})["held"], Json::array({true, true, false, true}));
 
   // A new selection moves the route: an event, and the old route no longer holds.
   EXPECT_EQ(core.result("proxy.select", Json{{"group-name", "Proxy"}, {"proxy-name", "DIRECT"}})["changed"], true);
   Json changed = core.waitEvent("routeChanged", 5000);
   EXPECT_GT(changed["route-version"].get<long long>(), snapshot["route-version"].get<long long>());
-  EXPECT_EQ(core.result("route.check", Json{{"routes", routes}})["held"], Json::array({false, true, true}));
+  EXPECT_EQ(core.result("route.check", Json{{"routes", routes}})["held"], Json::array({false, true, true, false}));
   Json failed = core.result("probe.outboundIp", Json{{"proxy-name", "REJECT"}, {"urls", Json::array({ipUrl})}, {"timeout", 1000}});
   EXPECT_TRUE(failed["error"].is_string());
   EXPECT_EQ(core.closeAndWait(), 0);

@@ -39,9 +39,11 @@ std::string dumpMetricsLine(QWidget* page);
 QWidget* makeButtonsPage();
 void dumpButtons(const QWidget* widget, nlohmann::ordered_json& out);
 QWidget* makeGlassPage();
+QWidget* makeGlassLivePage();
 QWidget* makeTonalPage(); void dumpTonal(const QWidget* widget, nlohmann::ordered_json& out);
 QWidget* makeListsPage(); std::string dumpListsLine(QWidget* page);
 QWidget* makeRoutesPage(); std::string dumpRoutesLine(QWidget* page);
+QWidget* makeListFormsPage();
 QWidget* makeSheetsPage(); std::string dumpSheetsLine(QWidget* page);
 
 }  // namespace quorvex::gallery

@@ -39,9 +39,11 @@ const std::vector<Page>& pages() {
       {"metrics", "Metrics", makeMetricsPage, dumpLayout, dumpMetricsLine},
       {"buttons", "Buttons", makeButtonsPage, dumpButtons},
       {"glass", "Glass", makeGlassPage},
+      {"glass-live", "Live glass", makeGlassLivePage},
       {"tonal", "Tonal", makeTonalPage, dumpTonal},
-      {"lists", "Lists", makeListsPage, nullptr, dumpListsLine},
       {"routes", "Routes", makeRoutesPage, nullptr, dumpRoutesLine},
+      {"list10k", "Lists", makeListsPage, nullptr, dumpListsLine},
+      {"listforms", "List forms", makeListFormsPage},
       {"sheets", "Sheets", makeSheetsPage, nullptr, dumpSheetsLine},
   };
   return list;

@@ -1,7 +1,10 @@
 // Lists: 10,000 rows of seeded mixed heights in the toolkit's lazy list, in
 // light and dark, with the toolkit scrollbar. Side by side when wide, stacked
 // when narrow. `--dump` jumps to row 5000 and reports the live rows.
-#include "app/ui_toolkit/lists/scroll_view.h"
+// List forms: a horizontal strip, sections in one scroll view, a reversed
+// list and a shrink-wrapped one, in both themes.
+#include "app/ui_toolkit/lists/ormell_list.h"
+#include "app/ui_toolkit/app_shape.h"
 #include "app/ui_toolkit/seeded_color_scheme.h"
 #include "app/ui_toolkit/surface.h"
 #include "app/ui_toolkit/text.h"
@@ -136,9 +139,201 @@ class ListsPage : public QWidget {
   bool placed_ = false;
 };
 
+class FormsLabel : public QWidget {
+ public:
+  FormsLabel(QString text, QWidget* parent, ui::AppTextStyle style = ui::AppTextStyle::footnote)
+      : QWidget(parent), text_(std::move(text)), style_(style) {}
+  QSize sizeHint() const override { return {200, style_ == ui::AppTextStyle::footnote ? 24 : 32}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const ui::ThemePtr theme = ui::Theme::peek(this);
+    QPainter p(this);
+    ui::TextStyle style = ui::textStyleOf(*theme, style_, true);
+    style.color = style_ == ui::AppTextStyle::footnote ? theme->colorScheme()->onSurfaceVariant : theme->colorScheme()->onSurface;
+    ui::TextPainter t({ui::TextRun{text_, style}}, 1);
+    t.layout();
+    t.paint(&p, QPointF(16, (height() - t.size().height()) / 2));
+  }
+
+ private:
+  QString text_;
+  ui::AppTextStyle style_;
+};
+
+// A cell of the horizontal strip: as wide as its text.
+class FormsCell : public QWidget {
+ public:
+  std::size_t item = 0;
+  QSize sizeHint() const override { return {static_cast<int>(56 + 9 * text().size()), 40}; }
+  QString text() const { return QStringLiteral("Item %1").arg(item); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const ui::ThemePtr theme = ui::Theme::peek(this);
+    const auto& scheme = *theme->colorScheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(4, 8, -4, -8);
+    p.setPen(Qt::NoPen);
+    p.setBrush((item % 2 ? scheme.secondaryContainer : scheme.surfaceContainerHigh).toQColor());
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    ui::TextStyle style = ui::textStyleOf(*theme, ui::AppTextStyle::footnote, true);
+    style.color = item % 2 ? scheme.onSecondaryContainer : scheme.onSurface;
+    ui::TextPainter t({ui::TextRun{text(), style}}, 1);
+    t.layout();
+    t.paint(&p, QPointF(r.left() + (r.width() - t.size().width()) / 2, r.top() + (r.height() - t.size().height()) / 2));
+  }
+};
+
+ui::SliverOrmellList::ItemBuilder formsRows(int offset) {
+  return [offset](std::size_t index, QWidget* reuse) {
+    auto* row = reuse ? static_cast<ListsRow*>(reuse) : new ListsRow();
+    row->item = index + static_cast<std::size_t>(offset);
+    row->rowHeight = 20 + 22 * static_cast<int>(1 + (index * 7 + static_cast<std::size_t>(offset)) % 3);
+    row->update();
+    return row;
+  };
+}
+
+class FormsHalf : public ui::Surface {
+ public:
+  FormsHalf(QWidget* parent, ui::Brightness b) : ui::Surface(parent) {
+    theme_ = ui::ThemeData::make({.colorScheme = ui::seededColorScheme(b, kListsSeed)});
+    new ui::Theme(this, theme_);
+    setColor(theme_->scaffoldBackgroundColor());
+    const QString suffix = b == ui::Brightness::dark ? QStringLiteral(".dark") : QStringLiteral(".light");
+
+    stripLabel_ = new FormsLabel(QStringLiteral("Horizontal, padded"), this);
+    ui::OrmellListView::Options strip;
+    strip.itemCount = 200;
+    strip.scrollDirection = ui::ScrollAxis::horizontal;
+    strip.padding = {12, 0, 12, 0};
+    strip.estimatedExtent = 90;
+    strip.itemBuilder = [](std::size_t index, QWidget* reuse) {
+      auto* cell = reuse ? static_cast<FormsCell*>(reuse) : new FormsCell();
+      cell->item = index;
+      cell->update();
+      return cell;
+    };
+    strip_ = new ui::OrmellListView(strip, this);
+    strip_->setObjectName("strip" + suffix);
+
+    sectionsLabel_ = new FormsLabel(QStringLiteral("Sections, one scroll view"), this);
+    sections_ = new ui::ScrollView(this);
+    sections_->setObjectName("sections" + suffix);
+    headerA_ = std::make_unique<ui::WidgetSliver>(new FormsLabel(QStringLiteral("Earlier"), nullptr, ui::AppTextStyle::headline), sections_);
+    listA_ = std::make_unique<ui::SliverOrmellList>(ui::SliverOrmellList::Options{.itemCount = 12, .itemBuilder = formsRows(0)}, sections_);
+    headerB_ = std::make_unique<ui::WidgetSliver>(new FormsLabel(QStringLiteral("Later"), nullptr, ui::AppTextStyle::headline), sections_);
+    listB_ = std::make_unique<ui::SliverOrmellList>(ui::SliverOrmellList::Options{.itemCount = 400, .itemBuilder = formsRows(12), .spacing = 6}, sections_);
+    padB_ = std::make_unique<ui::SliverPadding>(ui::EdgeInsets{0, 0, 0, 16}, listB_.get());
+    sections_->setSlivers({headerA_.get(), listA_.get(), headerB_.get(), padB_.get()});
+
+    reversedLabel_ = new FormsLabel(QStringLiteral("Reversed"), this);
+    ui::OrmellListView::Options rev;
+    rev.itemCount = 300;
+    rev.reverse = true;
+    rev.itemBuilder = formsRows(0);
+    reversed_ = new ui::OrmellListView(rev, this);
+    reversed_->setObjectName("reversed" + suffix);
+
+    wrapLabel_ = new FormsLabel(QStringLiteral("Shrink-wrapped"), this);
+    card_ = new ui::Surface(this);
+    card_->setColor(theme_->colorScheme()->surfaceContainer);
+    card_->setShape(ui::AppShape::all(16));
+    ui::OrmellListView::Options wrap;
+    wrap.itemCount = 4;
+    wrap.shrinkWrap = true;
+    wrap.padding = {0, 6, 0, 6};
+    wrap.itemBuilder = formsRows(100);
+    wrapped_ = new ui::OrmellListView(wrap, card_);
+    wrapped_->setObjectName("shrinkWrapped" + suffix);
+  }
+
+  void placeChildren() {
+    const int w = width(), h = height();
+    int y = 8;
+    stripLabel_->setGeometry(0, y, w, 24);
+    y += 24;
+    strip_->setGeometry(0, y, w, 56);
+    y += 64;
+    const bool wide = w >= 360;  // two columns down to a phone's width
+    const int colW = wide ? w / 2 : w;
+    const int rest = h - y;
+    const int sectionsH = wide ? rest : rest / 2;
+    sectionsLabel_->setGeometry(0, y, colW, 24);
+    sections_->setGeometry(0, y + 24, colW, sectionsH - 32);
+    const int x2 = wide ? colW : 0;
+    int y2 = wide ? y : y + sectionsH;
+    const int col2 = wide ? w - colW : w;
+    const int colRest = h - y2;
+    // The shrink-wrapped card takes what its rows need; the reversed list the rest.
+    const double cardH = wrapped_->measure(ui::BoxConstraints{0, static_cast<qreal>(col2 - 32), 0, static_cast<qreal>(colRest / 2)}).height();
+    const int revH = colRest - static_cast<int>(std::ceil(cardH)) - 24 - 24 - 24;
+    reversedLabel_->setGeometry(x2, y2, col2, 24);
+    reversed_->setGeometry(x2, y2 + 24, col2, std::max(0, revH));
+    y2 += 24 + std::max(0, revH) + 8;
+    wrapLabel_->setGeometry(x2, y2, col2, 24);
+    card_->setGeometry(x2 + 16, y2 + 24, col2 - 32, static_cast<int>(std::ceil(cardH)));
+    wrapped_->setGeometry(0, 0, col2 - 32, static_cast<int>(std::ceil(cardH)));
+    for (ui::ScrollView* v : {static_cast<ui::ScrollView*>(strip_), sections_, static_cast<ui::ScrollView*>(reversed_),
+                              static_cast<ui::ScrollView*>(wrapped_)})
+      v->relayout();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    ui::Surface::resizeEvent(e);
+    placeChildren();
+  }
+
+ private:
+  ui::ThemePtr theme_;
+  FormsLabel* stripLabel_;
+  ui::OrmellListView* strip_;
+  FormsLabel* sectionsLabel_;
+  ui::ScrollView* sections_;
+  std::unique_ptr<ui::WidgetSliver> headerA_, headerB_;
+  std::unique_ptr<ui::SliverOrmellList> listA_, listB_;
+  std::unique_ptr<ui::SliverPadding> padB_;
+  FormsLabel* reversedLabel_;
+  ui::OrmellListView* reversed_;
+  FormsLabel* wrapLabel_;
+  ui::Surface* card_;
+  ui::OrmellListView* wrapped_;
+
+ public:
+  ~FormsHalf() override { sections_->setSlivers({}); }
+};
+
+class FormsPage : public QWidget {
+ public:
+  FormsPage() {
+    light_ = new FormsHalf(this, ui::Brightness::light);
+    dark_ = new FormsHalf(this, ui::Brightness::dark);
+  }
+  QSize sizeHint() const override { return {960, 640}; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    if (width() >= kListsWideFrom) {
+      light_->setGeometry(0, 0, width() / 2, height());
+      dark_->setGeometry(width() / 2, 0, width() - width() / 2, height());
+    } else {
+      light_->setGeometry(0, 0, width(), height() / 2);
+      dark_->setGeometry(0, height() / 2, width(), height() - height() / 2);
+    }
+  }
+
+ private:
+  FormsHalf* light_;
+  FormsHalf* dark_;
+};
+
 }  // namespace
 
 QWidget* makeListsPage() { return new ListsPage(); }
+QWidget* makeListFormsPage() { return new FormsPage(); }
 
 std::string dumpListsLine(QWidget* page) {
   auto* lists = static_cast<ListsPage*>(page);
@@ -155,7 +350,7 @@ std::string dumpListsLine(QWidget* page) {
     if (y + c.extent > -ui::ListViewport::kDefaultCacheExtent && y < h + ui::ListViewport::kDefaultCacheExtent) ++cached;
   }
   nlohmann::ordered_json out;
-  out["page"] = "lists";
+  out["page"] = "list10k";
   out["centreIndex"] = list->centreIndex() ? nlohmann::json(*list->centreIndex()) : nlohmann::json();
   out["liveRows"] = list->liveRowCount();
   out["visibleRows"] = visible;

@@ -1,7 +1,11 @@
 #include "app/ui_toolkit/glass/liquid_glass_pane.h"
 
+#include "app/ui_toolkit/glass/glass_gpu.h"
+#include "app/ui_toolkit/glass/liquid_glass_capture.h"
+
 #include <QLinearGradient>
 #include <QPaintDevice>
+#include <unordered_map>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +23,30 @@ std::int64_t& paneFrameNumber() {
 int& panesOffCounter() {
   static int count = 0;
   return count;
+}
+
+int& replayCounter() {
+  static int depth = 0;
+  return depth;
+}
+
+using PaneRegistry = std::unordered_map<const QWidget*, std::vector<std::weak_ptr<LiquidGlassLayer>>>;
+PaneRegistry& paneRegistry() {
+  static PaneRegistry registry;
+  return registry;
+}
+
+// The shape's anti-aliased coverage at the picture's resolution.
+QImage paneCoverage(const QPainterPath& shape, const QRectF& rect, QSize pixels, double ratio) {
+  QImage mask(pixels, QImage::Format_ARGB32_Premultiplied);
+  if (mask.isNull()) return mask;
+  mask.fill(Qt::transparent);
+  QPainter p(&mask);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(ratio, ratio);
+  p.translate(-rect.topLeft());
+  p.fillPath(shape, Qt::black);
+  return mask;
 }
 
 double paneFinite(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
@@ -90,6 +118,47 @@ int glassPanesOffCount() { return panesOffCounter(); }
 PanesOffSection::PanesOffSection() { ++panesOffCounter(); }
 PanesOffSection::~PanesOffSection() { --panesOffCounter(); }
 
+int glassReplayDepth() { return replayCounter(); }
+GlassReplaySection::GlassReplaySection() { ++replayCounter(); }
+GlassReplaySection::~GlassReplaySection() { --replayCounter(); }
+
+void GlassPanePicture::draw(QPainter& painter) const {
+  if (image.isNull()) return;
+  painter.save();
+  if (mode == QPainter::CompositionMode_Source && !coverage.isNull()) {
+    // Replace what lies under the shape, keeping its anti-aliased edge:
+    // clear by the coverage, then add the pane (already masked by it).
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    painter.drawImage(rect, coverage);
+    painter.setCompositionMode(QPainter::CompositionMode_Plus);
+  } else {
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  }
+  painter.drawImage(rect, image);
+  painter.restore();
+}
+
+std::vector<std::shared_ptr<LiquidGlassLayer>> glassPanesOf(const QWidget* widget) {
+  std::vector<std::shared_ptr<LiquidGlassLayer>> out;
+  auto& registry = paneRegistry();
+  const auto it = registry.find(widget);
+  if (it == registry.end()) return out;
+  auto& list = it->second;
+  for (auto at = list.begin(); at != list.end();) {
+    std::shared_ptr<LiquidGlassLayer> layer = at->lock();
+    // A pane that went, moved to another widget, or whose widget went (its
+    // address may have been reused) no longer belongs here.
+    if (!layer || layer->owner.data() != widget) {
+      at = list.erase(at);
+      continue;
+    }
+    out.push_back(std::move(layer));
+    ++at;
+  }
+  if (list.empty()) registry.erase(it);
+  return out;
+}
+
 CornerRadii clampGlassRadii(const CornerRadii& radii, QSizeF size) {
   const double limit = std::max(0.0, paneFinite(std::min(size.width(), size.height()) / 2, 0));
   const auto c = [limit](qreal r) { return std::isfinite(r) && r > 0 ? std::min<qreal>(r, limit) : 0.0; };
@@ -106,15 +175,29 @@ QPainterPath LiquidGlassLayer::shapePath() const {
 void LiquidGlassLayer::addToScene(QPainter& painter) {
   if (glassPanesOffCount() >= 1) return;
   if (stamp == glassFrameNumber()) {
-    if (!picture_.isNull()) picture_.play(&painter);
+    picture_.draw(painter);
     return;
   }
+  // Replayed into a backdrop: only panes captured in this pass show, and
+  // nothing may change.
+  if (glassReplayDepth() > 0) return;
   dropCaptured();
   addFrost(painter);
+  askHostToCapture();
+}
+
+void LiquidGlassLayer::askHostToCapture() {
+  // A pane its host has not met yet (it painted for the first time after
+  // the host did) asks once for a pass that captures it.
+  if (seenByHost || askedHost_ || !owner) return;
+  if (QWidget* host = enabledGlassHostAbove(owner)) {
+    askedHost_ = true;
+    host->update();
+  }
 }
 
 void LiquidGlassLayer::dropCaptured() {
-  picture_ = Picture();
+  picture_ = GlassPanePicture();
   captureKey_.reset();
 }
 
@@ -185,7 +268,7 @@ void LiquidGlassLayer::frostFrom(QPainter& painter, const QImage& atlas, const P
     filter.apply(slot);
     painter.setCompositionMode(m);
     painter.setOpacity(opacity);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.drawImage(rect, slot, source.translated(-texels.topLeft()));
     painter.setOpacity(1);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -245,26 +328,73 @@ LiquidGlassLayer::Look LiquidGlassLayer::look(const LiquidGlassStyle& s) const {
   return out;
 }
 
+LiquidGlassLayer::Uniforms LiquidGlassLayer::uniforms(const QImage& atlas, const PaneValues& values,
+                                                      const LiquidGlassStyle& capture) const {
+  Uniforms u{};
+  std::size_t k = 0;
+  for (double v : {static_cast<double>(atlas.width()), static_cast<double>(atlas.height()), -rect.left(), -rect.top(),
+                   1.0, 1.0})
+    u[k++] = v;
+  for (double v : values) u[k++] = v;
+  for (double v : look(capture)) u[k++] = v;
+  for (double& v : u) v = paneFinite(v, 0);
+  return u;
+}
+
+GlassPanePicture LiquidGlassLayer::renderCapture(const QImage& atlas, const PaneValues& values,
+                                                 QPainter::CompositionMode mode, const LiquidGlassStyle& capture,
+                                                 const Uniforms& u, double ratio) const {
+  GlassPanePicture out;
+  const QRectF area = rect;
+  const QSize pixels(std::max(1, static_cast<int>(std::ceil(area.width() * ratio))),
+                     std::max(1, static_cast<int>(std::ceil(area.height() * ratio))));
+  if (!paneRectFinite(area) || area.isEmpty() || pixels.width() > 8192 || pixels.height() > 8192) return out;
+  const QImage coverage = paneCoverage(shapePath(), area, pixels, ratio);
+  if (coverage.isNull()) return out;
+  QImage image;
+  if (program && !atlas.isNull()) image = GlassGpu::renderPane(atlas, u, pixels);
+  if (image.isNull()) {
+    // The frost path: the atlas slots through the optics, then the frost.
+    image = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return out;
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(ratio, ratio);
+    p.translate(-area.topLeft());
+    frostFrom(p, atlas, values, QPainter::CompositionMode_SourceOver, capture);
+  }
+  image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  {
+    // Nothing outside the shape, with the same edge as every other use of it.
+    QPainter p(&image);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.drawImage(0, 0, coverage);
+  }
+  image.setDevicePixelRatio(ratio);
+  out.image = image;
+  out.rect = area;
+  out.mode = mode;
+  if (mode == QPainter::CompositionMode_Source) out.coverage = coverage;
+  return out;
+}
+
 void LiquidGlassLayer::captureFrom(std::int64_t frame, const QImage& atlas, const PaneValues& values,
-                                   QPainter::CompositionMode mode, const LiquidGlassStyle& capture) {
+                                   QPainter::CompositionMode mode, const LiquidGlassStyle& capture, double pixelRatio) {
   stamp = frame;
+  if (!std::isfinite(pixelRatio) || pixelRatio <= 0) pixelRatio = 1;
   CaptureKey key;
   key.atlas = atlas.cacheKey();
   key.outline = outline;
   key.mode = mode;
-  std::size_t k = 0;
-  for (double v : {static_cast<double>(atlas.width()), static_cast<double>(atlas.height()), -rect.left(), -rect.top(),
-                   1.0, 1.0})
-    key.uniforms[k++] = v;
-  for (double v : values) key.uniforms[k++] = v;
-  for (double v : look(capture)) key.uniforms[k++] = v;
+  key.program = program;
+  key.pixelRatio = pixelRatio;
+  key.uniforms = uniforms(atlas, values, capture);
   if (captureKey_ && !picture_.isNull() && captureKey_->atlas == key.atlas && captureKey_->outline == key.outline &&
-      captureKey_->mode == key.mode && captureKey_->uniforms == key.uniforms)
+      captureKey_->mode == key.mode && captureKey_->program == key.program &&
+      captureKey_->pixelRatio == key.pixelRatio && captureKey_->uniforms == key.uniforms)
     return;
-  PictureRecorder recorder;
-  QPainter* p = recorder.begin(rect);
-  frostFrom(*p, atlas, values, mode, capture);
-  picture_ = recorder.end();
+  picture_ = renderCapture(atlas, values, mode, capture, key.uniforms, pixelRatio);
   captureKey_ = std::move(key);
 }
 
@@ -273,7 +403,7 @@ void LiquidGlassLayer::captureFrom(std::int64_t frame, const QImage& atlas, cons
 LiquidGlassPane::LiquidGlassPane(std::function<void()> repaint) : repaint_(std::move(repaint)) {}
 LiquidGlassPane::~LiquidGlassPane() = default;
 
-void LiquidGlassPane::clear() { layer_.reset(); }
+void LiquidGlassPane::clear() { layer_.reset(); }  // the registry forgets it by itself
 
 void LiquidGlassPane::dispose() {
   repaint_ = nullptr;
@@ -286,14 +416,35 @@ void LiquidGlassPane::paint(QPainter& painter, const QRectF& rect, const LiquidG
     clear();
     return;
   }
-  if (!layer_) layer_ = std::make_unique<LiquidGlassLayer>();
+  QPaintDevice* device = painter.device();
+  QWidget* owner = device && device->devType() == QInternal::Widget ? static_cast<QWidget*>(device) : nullptr;
+  // While replayed, the pane keeps the place its own paint gave it.
+  if (glassReplayDepth() > 0 && layer_) owner = layer_->owner.data();
+  prepare(owner, rect, shape, style, options, glassReplayDepth() > 0 && layer_ ? layer_->toOwner : painter.worldTransform());
   LiquidGlassLayer& layer = *layer_;
-  const bool shadowsFirst = !options.hold && !options.shadows.empty();
+  if (std::holds_alternative<LiquidGlassCorners>(shape) && !options.hold && !options.shadows.empty())
+    paintShadows(painter, rect, layer.corners, options.shadows);
+  layer.addToScene(painter);
+  if (options.hold && !options.shadows.empty()) paintShadows(painter, rect, layer.corners, options.shadows);
+}
+
+void LiquidGlassPane::prepare(QWidget* owner, const QRectF& rect, const LiquidGlassShape& shape,
+                              const LiquidGlassStyle& style, const LiquidGlassPaneOptions& options,
+                              const QTransform& toOwner) {
+  if (!paneRectFinite(rect)) {
+    clear();
+    return;
+  }
+  if (!layer_) layer_ = std::make_shared<LiquidGlassLayer>();
+  LiquidGlassLayer& layer = *layer_;
+  if (layer.owner.data() != owner) {
+    layer.owner = owner;
+    if (owner) paneRegistry()[owner].push_back(layer_);
+  }
+  layer.toOwner = toOwner;
   if (const auto* corners = std::get_if<LiquidGlassCorners>(&shape)) {
-    const CornerRadii radii = clampGlassRadii(corners->radii, rect.size());
     cachedPath_.reset();
-    if (shadowsFirst) paintShadows(painter, rect, radii, options.shadows);
-    layer.corners = radii;
+    layer.corners = clampGlassRadii(corners->radii, rect.size());
     layer.outline.reset();
     layer.profile = &flatProfile();
     layer.goo = noGoo();
@@ -319,6 +470,7 @@ void LiquidGlassPane::paint(QPainter& painter, const QRectF& rect, const LiquidG
     for (double& v : layer.goo) v = paneFinite(v, 0);
     layer.isGoo = true;
   }
+  layer.program = GlassGpu::available();
   layer.rect = rect;
   layer.style = style.sane();
   layer.glow = options.glow.sane();
@@ -327,8 +479,6 @@ void LiquidGlassPane::paint(QPainter& painter, const QRectF& rect, const LiquidG
   layer.steadyFrost = options.steadyFrost;
   layer.rim = options.rim ? std::optional<LiquidGlassRim>(options.rim->sane()) : std::nullopt;
   layer.group = options.group;
-  layer.addToScene(painter);
-  if (options.hold && !options.shadows.empty()) paintShadows(painter, rect, layer.corners, options.shadows);
 }
 
 void LiquidGlassPane::paintShadows(QPainter& painter, const QRectF& rect, const CornerRadii& radii,

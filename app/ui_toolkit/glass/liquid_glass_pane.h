@@ -7,6 +7,7 @@
 #include "app/ui_toolkit/app_shape.h"
 #include "app/ui_toolkit/box_shadow.h"
 #include "app/ui_toolkit/glass/corner_geometry.h"
+#include "app/ui_toolkit/glass/glass_capture_math.h"
 #include "app/ui_toolkit/glass/liquid_glass_rim.h"
 #include "app/ui_toolkit/glass/liquid_glass_style.h"
 #include "app/ui_toolkit/picture.h"
@@ -14,7 +15,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QRectF>
+#include <QTransform>
+#include <QWidget>
 
 #include <array>
 #include <cstdint>
@@ -87,6 +91,35 @@ decltype(auto) withoutPanes(F&& callback) {
   return std::forward<F>(callback)();
 }
 
+// Nested sections in which a host replays widgets into a backdrop: panes
+// met there draw only what was captured in the current pass, hosts do not
+// capture, and paints are not counted as repaints.
+int glassReplayDepth();
+class GlassReplaySection {
+ public:
+  GlassReplaySection();
+  ~GlassReplaySection();
+  GlassReplaySection(const GlassReplaySection&) = delete;
+  GlassReplaySection& operator=(const GlassReplaySection&) = delete;
+
+ private:
+  PaintGeneration::CaptureScope scope_;
+};
+
+// The finished pane a host's capture made: an image at the host's pixel
+// ratio, transparent outside the pane's shape, laid down with the capture's
+// blend mode (a replacing blend keeps the shape's coverage). A value that
+// shares its pixels, so it never outlives what it shows.
+struct GlassPanePicture {
+  QImage image;
+  QImage coverage;  // the shape's coverage, for the replacing blend only
+  QRectF rect;      // where the image goes, layer coordinates
+  QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+  bool isNull() const { return image.isNull(); }
+  qint64 id() const { return image.isNull() ? 0 : image.cacheKey(); }
+  void draw(QPainter& painter) const;
+};
+
 // The retained leaf of one pane: inputs written by the pane painter, the
 // frost fallback and the capture a host hands it.
 class LiquidGlassLayer {
@@ -110,17 +143,32 @@ class LiquidGlassLayer {
   bool steadyFrost = false;
   std::optional<LiquidGlassRim> rim;
   const void* group = nullptr;
+  // Whether the glass program draws this pane (else its frost path does).
+  bool program = false;
+  // The widget whose paint draws this pane, and the map from the layer's
+  // coordinates to that widget's; none for panes painted elsewhere.
+  QPointer<QWidget> owner;
+  QTransform toOwner;
 
   // Capture state.
   std::int64_t stamp = -1;
+  // Kept only while the pane is held.
+  std::optional<GlassPlacement> placement;
+  std::optional<GlassPlacement> hazePlacement;
+  // A host has gathered this pane at least once.
+  bool seenByHost = false;
 
   // Draws the pane onto `painter`: nothing while panes are off; the held
   // capture when a host captured it this frame; else the cached frost.
   void addToScene(QPainter& painter);
-  // A host's capture without the glass program: the atlas drawn through the
-  // style's optics into the pane's picture, reused while nothing changed.
+  // A host's capture: the pane drawn from the atlas by the glass program, or
+  // without it through the style's optics, into the pane's picture at
+  // `pixelRatio`; nothing is redrawn while atlas, shape, blend mode, program
+  // and all 281 values are the same.
   void captureFrom(std::int64_t frame, const QImage& atlas, const PaneValues& values,
-                   QPainter::CompositionMode mode, const LiquidGlassStyle& style);
+                   QPainter::CompositionMode mode, const LiquidGlassStyle& style, double pixelRatio = 1.0);
+  // The 281 values the glass program reads.
+  Uniforms uniforms(const QImage& atlas, const PaneValues& values, const LiquidGlassStyle& style) const;
   // Uniforms 29 to 280 from a style.
   Look look(const LiquidGlassStyle& style) const;
   void frostFrom(QPainter& painter, const QImage& atlas, const PaneValues& p, QPainter::CompositionMode mode,
@@ -130,12 +178,15 @@ class LiquidGlassLayer {
 
   // The pane's shape in layer coordinates.
   QPainterPath shapePath() const;
-  const Picture& picture() const { return picture_; }
+  const GlassPanePicture& picture() const { return picture_; }
   const Picture& frostPicture() const { return frostPicture_; }
 
  private:
   void addFrost(QPainter& painter);
   void paintFrost();
+  void askHostToCapture();
+  GlassPanePicture renderCapture(const QImage& atlas, const PaneValues& values, QPainter::CompositionMode mode,
+                                 const LiquidGlassStyle& style, const Uniforms& uniforms, double pixelRatio) const;
 
   struct FrostKey {
     QRectF rect;
@@ -151,9 +202,12 @@ class LiquidGlassLayer {
     qint64 atlas = 0;
     std::optional<QPainterPath> outline;
     QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+    bool program = false;
+    double pixelRatio = 1;
     Uniforms uniforms{};
   };
-  Picture picture_;
+  GlassPanePicture picture_;
+  bool askedHost_ = false;
   std::optional<CaptureKey> captureKey_;
   Picture frostPicture_;
   std::optional<FrostKey> frostKey_;
@@ -181,6 +235,11 @@ class LiquidGlassPane {
   // `rect` in the painter's coordinates.
   void paint(QPainter& painter, const QRectF& rect, const LiquidGlassShape& shape, const LiquidGlassStyle& style,
              const LiquidGlassPaneOptions& options = {});
+  // Writes the pane layer's inputs without drawing, so that a host painting
+  // before the pane (parents paint first) captures it with them. `rect` in
+  // `owner`'s coordinates; `owner` may be null for panes drawn elsewhere.
+  void prepare(QWidget* owner, const QRectF& rect, const LiquidGlassShape& shape, const LiquidGlassStyle& style,
+               const LiquidGlassPaneOptions& options = {}, const QTransform& toOwner = QTransform());
   // Drops the retained layer; the next paint makes a new one.
   void clear();
   void dispose();
@@ -195,10 +254,13 @@ class LiquidGlassPane {
 
  private:
   std::function<void()> repaint_;
-  std::unique_ptr<LiquidGlassLayer> layer_;
+  std::shared_ptr<LiquidGlassLayer> layer_;
   std::shared_ptr<const QPainterPath> cachedPath_;
   GlassProfile profile_{};
 };
+
+// The pane layers a widget's paint draws, in the order they registered.
+std::vector<std::shared_ptr<LiquidGlassLayer>> glassPanesOf(const QWidget* widget);
 
 // Radii limited to half the shorter side of `size` (non-finite and negative
 // ones to 0).

@@ -15,10 +15,6 @@
 namespace quorvex::ui {
 namespace {
 
-constexpr char kGlassLayerProperty[] = "quorvexGlassLayer";
-
-void setGlassLayerKind(QWidget* w, GlassLayerKind kind) { w->setProperty(kGlassLayerProperty, static_cast<int>(kind)); }
-
 QSizeF measureGlassChild(const QWidget* child, const BoxConstraints& c) {
   return child ? measureWidget(child, c) : c.constrain(QSizeF(0, 0));
 }
@@ -107,30 +103,6 @@ const void* LiquidGlassGroup::groupOf(const QWidget* context) {
   return s ? s->value()->identity : nullptr;
 }
 
-// --- Layer-tree questions -------------------------------------------------------
-
-GlassLayerKind glassLayerKindOf(const QWidget* widget) {
-  if (!widget) return GlassLayerKind::none;
-  const QVariant v = widget->property(kGlassLayerProperty);
-  return v.isValid() ? static_cast<GlassLayerKind>(v.toInt()) : GlassLayerKind::none;
-}
-
-bool drawsOffscreen(const QWidget* widget) {
-  if (!widget || glassLayerKindOf(widget) == GlassLayerKind::fade) return false;
-  const LayerInfo layer = layerOf(widget);
-  if (!layer.clip.isEmpty()) return layer.offscreen;
-  if (layer.opacity < 1.0) return true;
-  if (layer.colorMatrix) return true;
-  return false;
-}
-
-std::optional<QTransform> glassGeometry(const QWidget* widget) {
-  if (!widget) return std::nullopt;
-  const QTransform t = layerOf(widget).transform * QTransform::fromTranslate(widget->x(), widget->y());
-  if (t.isIdentity()) return std::nullopt;
-  return t;
-}
-
 // --- Host ----------------------------------------------------------------------
 
 LiquidGlassHost::LiquidGlassHost(QWidget* parent) : View(parent) { setGlassLayerKind(this, GlassLayerKind::host); }
@@ -140,6 +112,7 @@ LiquidGlassHost::~LiquidGlassHost() { release(); }
 void LiquidGlassHost::setGlassEnabled(bool enabled) {
   if (enabled == enabled_) return;
   enabled_ = enabled;
+  setGlassHostEnabledFlag(this, enabled);
   update();
 }
 
@@ -154,7 +127,7 @@ void LiquidGlassHost::release() {
   raiseGlassFrameNumber();
 }
 
-void LiquidGlassHost::paintEvent(QPaintEvent*) {
+void LiquidGlassHost::paintEvent(QPaintEvent* event) {
   if (!enabled_) {
     release();
     return;
@@ -163,6 +136,14 @@ void LiquidGlassHost::paintEvent(QPaintEvent*) {
   layer_->devicePixelRatio = devicePixelRatioF();
   layer_->quality = LiquidGlassScope::qualityOf(this);
   layer_->bounds = QRectF(rect());
+  // Replayed into another host's backdrop: that host captures.
+  if (glassReplayDepth() > 0) return;
+  // A host above captured this pass and gathered these panes too.
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    auto* above = dynamic_cast<LiquidGlassHost*>(w);
+    if (above && above->enabled_ && above->layer_ && above->layer_->lastFrame() == glassFrameNumber()) return;
+  }
+  layer_->capture(this, event->region());
 }
 
 void LiquidGlassHost::resizeEvent(QResizeEvent*) {
@@ -184,18 +165,21 @@ LiquidGlass::~LiquidGlass() {
 void LiquidGlass::setGlassStyle(const LiquidGlassStyle& style) {
   if (style == style_) return;
   style_ = style;
+  syncPane();
   update();
 }
 
 void LiquidGlass::setHold(std::optional<QRectF> hold) {
   if (hold == hold_) return;
   hold_ = hold;
+  syncPane();
   update();
 }
 
 void LiquidGlass::setSteadyFrost(bool steady) {
   if (steady == steadyFrost_) return;
   steadyFrost_ = steady;
+  syncPane();
   update();
 }
 
@@ -203,6 +187,7 @@ void LiquidGlass::setBorderRadius(std::optional<CornerRadii> radius) {
   if (radius == borderRadius_) return;
   borderRadius_ = radius;
   syncShadow();
+  syncPane();
   update();
 }
 
@@ -212,6 +197,7 @@ void LiquidGlass::setClipper(std::shared_ptr<const PathClipper> clipper) {
   clipper_ = std::move(clipper);
   if (old && clipper_ && typeid(*old) == typeid(*clipper_) && clipper_->sameClipAs(*old)) return;
   outline_.reset();
+  syncPane();
   update();
 }
 
@@ -244,6 +230,7 @@ void LiquidGlass::setGlow(std::optional<LiquidGlassGlow> glow) {
     fading_ = !pressed_;
     pressAnimation_->setValue(pressed_ ? 1.0 : 0.0);
   }
+  syncPane();
   update();
 }
 
@@ -257,6 +244,7 @@ void LiquidGlass::setPress(double press) {
   if (press == press_) return;
   press_ = press;
   if (press_ == 0) pointer_.reset();
+  syncPane();
   update();
 }
 
@@ -286,25 +274,35 @@ LiquidGlassShape LiquidGlass::currentShape() {
   return LiquidGlassCorners{borderRadius_.value_or(AppRadius::all(std::min(s.width(), s.height()) / 2))};
 }
 
-void LiquidGlass::paintEvent(QPaintEvent*) {
-  if (width() <= 0 || height() <= 0) {
-    pane_.clear();
-    return;
-  }
-  QPainter p(this);
+LiquidGlassPaneOptions LiquidGlass::paneOptions() const {
   LiquidGlassPaneOptions options;
   options.glow = currentGlow();
   options.group = LiquidGlassGroup::groupOf(this);
   options.hold = hold_;
   options.steadyFrost = steadyFrost_;
+  return options;
+}
+
+void LiquidGlass::syncPane() {
+  if (width() <= 0 || height() <= 0 || glassReplayDepth() > 0) return;
+  pane_.prepare(this, QRectF(rect()), currentShape(), style_, paneOptions());
+}
+
+void LiquidGlass::paintEvent(QPaintEvent*) {
+  if (width() <= 0 || height() <= 0) {
+    if (glassReplayDepth() == 0) pane_.clear();
+    return;
+  }
+  QPainter p(this);
   // The shadows are painted by the box under this view.
-  pane_.paint(p, QRectF(rect()), currentShape(), style_, options);
+  pane_.paint(p, QRectF(rect()), currentShape(), style_, paneOptions());
 }
 
 void LiquidGlass::resizeEvent(QResizeEvent*) {
   if (child_) child_->setGeometry(rect());
   if (width() <= 0 || height() <= 0) pane_.clear();
   syncShadow();
+  syncPane();
 }
 
 void LiquidGlass::moveEvent(QMoveEvent*) { syncShadow(); }
@@ -320,6 +318,7 @@ bool LiquidGlass::event(QEvent* e) {
     case QEvent::Show:
     case QEvent::Hide:
       syncShadow();
+      syncPane();
       break;
     default:
       break;
@@ -348,7 +347,10 @@ void LiquidGlass::handlePointer(QEvent::Type type, QPointF local) {
   if (glow_) return;
   if (type == QEvent::MouseButtonPress || type == QEvent::MouseMove) {
     pointer_ = local;
-    if (press_ > 0) update();
+    if (press_ > 0) {
+      syncPane();
+      update();
+    }
   } else if (press_ == 0) {
     pointer_.reset();
   }
@@ -451,8 +453,12 @@ void LiquidGlassVeil::setChild(QWidget* child) { adoptGlassChild(this, child_, c
 
 QSizeF LiquidGlassVeil::measure(const BoxConstraints& c) const { return measureGlassChild(child_, c); }
 
+std::optional<Color> LiquidGlassVeil::currentColor() const {
+  return colorAt_ ? colorAt_(animation_ ? animation_->value() : 1.0) : std::nullopt;
+}
+
 void LiquidGlassVeil::paintEvent(QPaintEvent*) {
-  const std::optional<Color> c = colorAt_ ? colorAt_(animation_ ? animation_->value() : 1.0) : std::nullopt;
+  const std::optional<Color> c = currentColor();
   if (!c || c->alpha == 0) {
     layer_.reset();
     return;

@@ -4,6 +4,7 @@
 // veil.
 #pragma once
 
+#include "app/ui_toolkit/glass/liquid_glass_capture.h"
 #include "app/ui_toolkit/glass/liquid_glass_pane.h"
 #include "app/ui_toolkit/scope.h"
 #include "app/ui_toolkit/view.h"
@@ -22,7 +23,6 @@ namespace quorvex::ui {
 
 class AnimationController;
 
-enum class LiquidGlassQuality { standard, ultra };
 std::string toString(LiquidGlassQuality quality);  // "LiquidGlassQuality.<name>"
 
 struct LiquidGlassSettings {
@@ -56,24 +56,9 @@ class LiquidGlassGroup : public Scope<LiquidGlassGroupId> {
   static const void* groupOf(const QWidget* context);
 };
 
-// What the glass host reads off a widget while it walks the tree.
-enum class GlassLayerKind { none, host, fade, veil };
-GlassLayerKind glassLayerKindOf(const QWidget* widget);
-// Whether a widget's layer composites its children offscreen (panes inside
-// it cannot see the backdrop); a glass fade never does.
-bool drawsOffscreen(const QWidget* widget);
-// The transform a widget applies to its children relative to its parent:
-// its position, then its layer transform; none when it is the identity.
-std::optional<QTransform> glassGeometry(const QWidget* widget);
-
-// The host layer a LiquidGlassHost keeps while enabled.
-struct LiquidGlassHostLayer {
-  double devicePixelRatio = 1;
-  LiquidGlassQuality quality = LiquidGlassQuality::ultra;
-  QRectF bounds;
-};
-
-// Marks the subtree whose panes capture their backdrop together.
+// Marks the subtree whose panes capture their backdrop together. The host
+// captures in its own paint: Qt paints parents before children, so every
+// pane below finds its capture when it paints.
 class LiquidGlassHost : public View {
  public:
   explicit LiquidGlassHost(QWidget* parent = nullptr);
@@ -83,6 +68,7 @@ class LiquidGlassHost : public View {
   void setChild(QWidget* child);
   QWidget* child() const { return child_; }
   const LiquidGlassHostLayer* hostLayer() const { return layer_.get(); }
+  LiquidGlassHostLayer* hostLayer() { return layer_.get(); }
   QSizeF measure(const BoxConstraints& constraints) const override;
 
  protected:
@@ -160,6 +146,9 @@ class LiquidGlass : public View {
   void handlePointer(QEvent::Type type, QPointF local);
   void watchPointer(QObject* object);
   void syncShadow();
+  // The pane's inputs written outside paint, for the host that paints first.
+  void syncPane();
+  LiquidGlassPaneOptions paneOptions() const;
 
   LiquidGlassStyle style_;
   std::optional<QRectF> hold_;
@@ -229,6 +218,8 @@ class LiquidGlassVeil : public View {
   QWidget* child() const { return child_; }
   // The veil as last painted; none while it is transparent.
   const std::optional<VeilLayer>& veilLayer() const { return layer_; }
+  // The colour now (a host capturing before the veil paints reads this).
+  std::optional<Color> currentColor() const;
   QSizeF measure(const BoxConstraints& constraints) const override;
 
  protected:

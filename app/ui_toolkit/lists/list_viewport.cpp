@@ -7,25 +7,6 @@
 
 namespace quorvex::ui {
 
-Sliver::~Sliver() = default;
-
-double calculatePaintOffset(const SliverConstraints& constraints, double from, double to) {
-  const double a = constraints.scrollOffset;
-  const double b = constraints.scrollOffset + constraints.remainingPaintExtent;
-  return std::clamp(std::clamp(to, a, b) - std::clamp(from, a, b), 0.0, constraints.remainingPaintExtent);
-}
-
-SliverGeometry BoxSliver::layout(const SliverConstraints& c, ListViewport&) {
-  SliverGeometry g;
-  const double extent = std::max(0.0, extent_);
-  g.scrollExtent = g.maxPaintExtent = extent;
-  g.paintExtent = g.layoutExtent = g.hitTestExtent = calculatePaintOffset(c, 0, extent);
-  g.cacheExtent = std::clamp(extent - (c.scrollOffset + c.cacheOrigin), 0.0, c.remainingCacheExtent);
-  g.visible = g.paintExtent > 0;
-  g.hasVisualOverflow = extent > c.remainingPaintExtent || c.scrollOffset > 0;
-  return g;
-}
-
 bool LayoutPass::sliverIsBeforeSliverWithOffsetEstimation(const SuperSliverList* list) const {
   if (!estimationList) return false;
   const auto target = std::find(lists.begin(), lists.end(), estimationList);
@@ -41,15 +22,28 @@ ListViewport::~ListViewport() {
 void ListViewport::setSlivers(std::vector<Sliver*> slivers) {
   for (SuperSliverList* list : getSuperSliverLists()) list->viewport_ = nullptr;
   slivers_ = std::move(slivers);
+  std::erase(slivers_, nullptr);
+  for (Sliver* s : slivers_) s->parent_ = nullptr;
   for (SuperSliverList* list : getSuperSliverLists()) list->viewport_ = this;
   pass_.reset();
   needsLayout_ = true;
 }
 
+namespace {
+
+void gatherSliverList(Sliver& sliver, std::vector<SuperSliverList*>& lists) {
+  if (auto* list = dynamic_cast<SuperSliverList*>(&sliver)) {
+    lists.push_back(list);
+    return;
+  }
+  sliver.visitChildren([&](Sliver& child) { gatherSliverList(child, lists); });
+}
+
+}  // namespace
+
 std::vector<SuperSliverList*> ListViewport::getSuperSliverLists() const {
   std::vector<SuperSliverList*> lists;
-  for (Sliver* s : slivers_)
-    if (auto* list = dynamic_cast<SuperSliverList*>(s)) lists.push_back(list);
+  for (Sliver* s : slivers_) gatherSliverList(*s, lists);
   return lists;
 }
 
@@ -57,22 +51,43 @@ double ListViewport::precedingScrollExtentOf(const Sliver* list) const {
   double preceding = 0;
   for (const Sliver* s : slivers_) {
     if (s == list) break;
+    if (s->isAncestorOf(list)) {
+      preceding += list->constraints().precedingScrollExtent - s->constraints().precedingScrollExtent;
+      break;
+    }
     preceding += s->geometry().scrollExtent;
   }
   return preceding;
+}
+
+double ListViewport::contentExtent() const {
+  double total = 0;
+  for (const Sliver* s : slivers_) total += s->geometry().scrollExtent;
+  return total;
+}
+
+void ListViewport::forgetList(const SuperSliverList* list) {
+  if (!pass_) return;
+  std::erase(pass_->lists, list);
+  std::erase(pass_->laidOut, list);
+  pass_->states.erase(list);
+  if (pass_->estimationList == list) {
+    pass_->estimationList = nullptr;
+    pass_->hasEstimation = false;
+  }
 }
 
 LayoutPass& ListViewport::getLayoutPass(SuperSliverList* caller) {
   if (!pass_) {
     LayoutPass pass;
     pass.lists = getSuperSliverLists();
-    pass.pixels = position_.pixels();
+    pass.pixels = position_->pixels();
     for (SuperSliverList* list : pass.lists) {
       if (!list->estimation_) continue;
       // A jump that did not land where the reveal expected (the user dragged
       // meanwhile) is not corrected any more.
       const auto& target = list->estimation_->targetScrollOffset;
-      if (target && std::abs(*target - position_.pixels()) > 1) {
+      if (target && std::abs(*target - position_->pixels()) > 1) {
         list->estimation_.reset();
       } else {
         pass.hasEstimation = true;
@@ -102,7 +117,7 @@ bool ListViewport::endLayoutPass() {
 }
 
 double ListViewport::layoutChildSequence() {
-  const double pixels = position_.pixels();
+  const double pixels = position_->pixels();
   double scrollOffset = std::max(0.0, pixels);
   // Content pulled below its start (negative pixels) moves down on screen.
   double layoutOffset = std::max(0.0, -pixels);
@@ -121,12 +136,9 @@ double ListViewport::layoutChildSequence() {
     c.precedingScrollExtent = precedingScrollExtent;
     c.viewportMainAxisExtent = mainAxisExtent_;
     c.crossAxisExtent = crossAxisExtent_;
-    sliver->constraints_ = c;
-    SliverGeometry g = sliver->layout(c, *this);
-    if (!std::isfinite(g.scrollOffsetCorrection)) g.scrollOffsetCorrection = 0;
-    sliver->geometry_ = g;
+    c.axisDirection = axisDirection_;
+    const SliverGeometry g = Sliver::layoutChild(*sliver, c, *this, layoutOffset, 0);
     if (g.scrollOffsetCorrection != 0) return g.scrollOffsetCorrection;
-    sliver->paintOffset_ = layoutOffset;
     scrollOffset -= g.scrollExtent;
     precedingScrollExtent += g.scrollExtent;
     layoutOffset += g.layoutExtent;
@@ -139,14 +151,14 @@ double ListViewport::layoutChildSequence() {
 int ListViewport::layout(double mainAxisExtent, double crossAxisExtent) {
   mainAxisExtent_ = std::max(0.0, mainAxisExtent);
   crossAxisExtent_ = std::max(0.0, crossAxisExtent);
-  position_.applyViewportDimension(mainAxisExtent_);
+  position_->applyViewportDimension(mainAxisExtent_);
   needsLayout_ = false;
   int attempts = 0;
   while (true) {
     ++attempts;
     const double correction = layoutChildSequence();
     if (correction != 0) {
-      position_.correctBy(correction);
+      position_->correctBy(correction);
       if (attempts < kMaxCorrectionsPerLayout) continue;
       // Give up correcting: lay out once more where the position stands.
       // Lists that still ask for a correction report no geometry this frame.
@@ -154,7 +166,7 @@ int ListViewport::layout(double mainAxisExtent, double crossAxisExtent) {
     }
     double total = 0;
     for (const Sliver* s : slivers_) total += s->geometry().scrollExtent;
-    const bool stands = position_.applyContentDimensions(0, std::max(0.0, total - mainAxisExtent_));
+    const bool stands = position_->applyContentDimensions(0, std::max(0.0, total - mainAxisExtent_));
     if (stands || attempts >= kMaxCorrectionsPerLayout) break;
   }
   return attempts;

@@ -37,6 +37,18 @@ double ClampingScrollSimulation::dx(double time) const {
 
 ScrollPhysics::~ScrollPhysics() = default;
 
+std::shared_ptr<const ScrollPhysics> ScrollPhysics::applyTo(std::shared_ptr<const ScrollPhysics> ancestor) const {
+  return std::make_shared<const ScrollPhysics>(buildParent(std::move(ancestor)));
+}
+
+std::shared_ptr<const ScrollPhysics> NextClampingScrollPhysics::applyTo(std::shared_ptr<const ScrollPhysics> ancestor) const {
+  return std::make_shared<const NextClampingScrollPhysics>(buildParent(std::move(ancestor)));
+}
+
+std::shared_ptr<const ScrollPhysics> FollowEndScrollPhysics::applyTo(std::shared_ptr<const ScrollPhysics> ancestor) const {
+  return std::make_shared<const FollowEndScrollPhysics>(isFollowing_, buildParent(std::move(ancestor)));
+}
+
 double ScrollPhysics::adjustPositionForNewDimensions(const ScrollMetrics& oldPosition, const ScrollMetrics& newPosition,
                                                      bool isScrolling, double velocity) const {
   if (parent_) return parent_->adjustPositionForNewDimensions(oldPosition, newPosition, isScrolling, velocity);

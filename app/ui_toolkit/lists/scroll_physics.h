@@ -34,7 +34,13 @@ class ClampingScrollSimulation : public Simulation {
 class ScrollPhysics {
  public:
   explicit ScrollPhysics(const ScrollPhysics* parent = nullptr) : parent_(parent) {}
+  // A physics that owns its parent (what applyTo builds).
+  explicit ScrollPhysics(std::shared_ptr<const ScrollPhysics> parent) : parent_(parent.get()), ownedParent_(std::move(parent)) {}
   virtual ~ScrollPhysics();
+
+  // This physics over `ancestor`: a copy whose chain of parents ends in the
+  // ancestor (composed the same way all the way down).
+  virtual std::shared_ptr<const ScrollPhysics> applyTo(std::shared_ptr<const ScrollPhysics> ancestor) const;
 
   virtual double adjustPositionForNewDimensions(const ScrollMetrics& oldPosition, const ScrollMetrics& newPosition,
                                                 bool isScrolling, double velocity) const;
@@ -46,14 +52,21 @@ class ScrollPhysics {
   Tolerance tolerance() const { return Tolerance{1e-3, 1e-3, 1.0 / (0.050 * 60.0)}; }
   const ScrollPhysics* parent() const { return parent_; }
 
+ protected:
+  std::shared_ptr<const ScrollPhysics> buildParent(std::shared_ptr<const ScrollPhysics> ancestor) const {
+    return parent_ ? parent_->applyTo(std::move(ancestor)) : ancestor;
+  }
+
  private:
   const ScrollPhysics* parent_;
+  std::shared_ptr<const ScrollPhysics> ownedParent_;
 };
 
 // Clamps at the edges; a position found out of range goes straight to the edge.
 class NextClampingScrollPhysics : public ScrollPhysics {
  public:
   using ScrollPhysics::ScrollPhysics;
+  std::shared_ptr<const ScrollPhysics> applyTo(std::shared_ptr<const ScrollPhysics> ancestor) const override;
   double applyBoundaryConditions(const ScrollMetrics& position, double value) const override;
   std::unique_ptr<Simulation> createBallisticSimulation(const ScrollMetrics& position, double velocity) const override;
 };
@@ -63,6 +76,9 @@ class FollowEndScrollPhysics : public ScrollPhysics {
  public:
   FollowEndScrollPhysics(std::function<bool()> isFollowing, const ScrollPhysics* parent = nullptr)
       : ScrollPhysics(parent), isFollowing_(std::move(isFollowing)) {}
+  FollowEndScrollPhysics(std::function<bool()> isFollowing, std::shared_ptr<const ScrollPhysics> parent)
+      : ScrollPhysics(std::move(parent)), isFollowing_(std::move(isFollowing)) {}
+  std::shared_ptr<const ScrollPhysics> applyTo(std::shared_ptr<const ScrollPhysics> ancestor) const override;
 
   static bool isAtEnd(const ScrollMetrics& metrics) { return metrics.pixels >= metrics.maxScrollExtent - 1e-10; }
   double adjustPositionForNewDimensions(const ScrollMetrics& oldPosition, const ScrollMetrics& newPosition,

@@ -13,6 +13,18 @@ ScrollPosition::ScrollPosition(const ScrollPhysics* physics, std::optional<doubl
   }
 }
 
+ScrollPosition::~ScrollPosition() = default;
+
+void ScrollPosition::absorb(const ScrollPosition& other) {
+  if (&other == this) return;
+  pixels_ = other.pixels_;
+  hasPixels_ = other.hasPixels_;
+  min_ = other.min_;
+  max_ = other.max_;
+  hasDimensions_ = other.hasDimensions_;
+  viewport_ = other.viewport_;
+}
+
 void ScrollPosition::correctBy(double delta) {
   if (!std::isfinite(delta)) return;
   pixels_ += delta;

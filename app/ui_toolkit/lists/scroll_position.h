@@ -16,6 +16,9 @@ double initialPixelsInRange(double pixels, double minScrollExtent, double maxScr
 class ScrollPosition {
  public:
   explicit ScrollPosition(const ScrollPhysics* physics = nullptr, std::optional<double> initialPixels = std::nullopt);
+  virtual ~ScrollPosition();
+  ScrollPosition(const ScrollPosition&) = delete;
+  ScrollPosition& operator=(const ScrollPosition&) = delete;
 
   double pixels() const { return pixels_; }
   bool hasPixels() const { return hasPixels_; }
@@ -29,6 +32,9 @@ class ScrollPosition {
   const ScrollPhysics* physics() const { return physics_; }
   void setPhysics(const ScrollPhysics* physics) { physics_ = physics; }
 
+  // Takes over where `other` stands: pixels, range and viewport (a view
+  // that changes its kind of position keeps its place).
+  void absorb(const ScrollPosition& other);
   // Moves the pixels without notifying: the layout already shows the new place.
   void correctBy(double delta);
   // Sets the pixels directly (jump, drag update); non-finite values are ignored.
@@ -47,6 +53,19 @@ class ScrollPosition {
   bool hasDimensions_ = false;
   double viewport_ = 0;
   ScrollActivityKind activity_ = ScrollActivityKind::idle;
+};
+
+// The scroll position of a sheet's content (the sheet's scroll controller
+// hands these out). While the toolkit's scrollbar thumb is dragged the flag is set,
+// so that the drag scrubs the content and cannot move the sheet.
+class ScrubbableScrollPosition : public ScrollPosition {
+ public:
+  using ScrollPosition::ScrollPosition;
+  bool scrubbing() const { return scrubbing_; }
+  void setScrubbing(bool scrubbing) { scrubbing_ = scrubbing; }
+
+ private:
+  bool scrubbing_ = false;
 };
 
 }  // namespace quorvex::ui

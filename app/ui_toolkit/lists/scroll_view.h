@@ -1,39 +1,73 @@
 // The toolkit's own scroll view: a plain widget over a ListViewport whose
 // rows are real child widgets, placed after each layout, with the toolkit's
-// scrollbar painted on top.
+// scrollbar painted on top. Drags come through the gesture binding (every
+// pointer kind the scroll behaviour in force allows), wheels from Qt.
 #pragma once
 
+#include "app/ui_toolkit/animation_controller.h"
 #include "app/ui_toolkit/lists/list_viewport.h"
+#include "app/ui_toolkit/lists/scroll_behavior.h"
 #include "app/ui_toolkit/lists/scroll_physics.h"
 #include "app/ui_toolkit/lists/scrollbar_geometry.h"
 #include "app/ui_toolkit/lists/super_sliver_list.h"
 #include "app/ui_toolkit/velocity_tracker.h"
+#include "app/ui_toolkit/view.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace quorvex::ui {
 
-class AnimationController;
 class ScrollView;
 class ScrollbarOverlay;
 class ScrollbarHintPill;
 
-class ScrollController {
+// A snap sheet's "fully open" flag, which the toolkit scrollbar watches so
+// that it stays hidden until the sheet is open. The sheet's model owns one
+// and hands it out through its scroll controller.
+class SheetOpenNotifier : public Listenable {
  public:
-  ~ScrollController();
+  explicit SheetOpenNotifier(bool open = false) : open_(open) {}
+  bool isOpen() const { return open_; }
+  void setOpen(bool open) {
+    if (open == open_) return;
+    open_ = open;
+    notifyListeners();
+  }
+
+ private:
+  bool open_;
+};
+
+// Connects code to the scroll views it is attached to. Listeners hear of
+// every change of the position's pixels or range, and of views attaching
+// and detaching.
+class ScrollController : public Listenable {
+ public:
+  virtual ~ScrollController();
   std::size_t positionCount() const { return views_.size(); }
   // The only position (null unless exactly one view is attached).
   ScrollPosition* position() const;
+  // The only view (null unless exactly one is attached).
+  ScrollView* view() const;
   void jumpTo(double offset);
+
+  // The position a view attaching to this controller scrolls with; a
+  // sheet's controller makes a ScrubbableScrollPosition.
+  virtual std::unique_ptr<ScrollPosition> createScrollPosition(const ScrollPhysics* physics,
+                                                               std::optional<double> initialPixels) const;
+  // The open flag of the snap sheet this controller scrolls (none outside
+  // a sheet).
+  virtual std::shared_ptr<SheetOpenNotifier> sheetOpenNotifier() const { return nullptr; }
 
  private:
   friend class ScrollView;
+  void changed() { notifyListeners(); }
   std::vector<ScrollView*> views_;
 };
 
@@ -57,18 +91,37 @@ class ListController {
   std::size_t stride_ = 1;
 };
 
-class ScrollView : public QWidget {
+class ScrollView : public View {
  public:
   static constexpr double kWheelStep = 100;  // px per wheel notch
+  // Shrink-wrapping without a bound along the axis lays out this much at most.
+  static constexpr double kUnboundedShrinkWrapExtent = 1e7;
 
   explicit ScrollView(QWidget* parent = nullptr);
   ~ScrollView() override;
 
-  ScrollPosition& position() { return position_; }
+  ScrollPosition& position() { return *position_; }
+  const ScrollPosition& position() const { return *position_; }
   ListViewport& viewport() { return viewport_; }
+  const ListViewport& viewport() const { return viewport_; }
+  ScrollController* controller() const { return controller_; }
+  // A controller may make its own kind of position: the view then scrolls
+  // with a new one, standing where the old one stood.
   void setController(ScrollController* controller);
   void setPhysics(const ScrollPhysics* physics);
+  // The same, kept alive by the view (a physics made by applyTo).
+  void setPhysics(std::shared_ptr<const ScrollPhysics> physics);
   void setSlivers(std::vector<Sliver*> slivers);
+  void setAxisDirection(AxisDirection direction);
+  AxisDirection axisDirection() const { return axisDirection_; }
+  bool isVertical() const { return axisIsVertical(axisDirection_); }
+  // A shrink-wrapping view measures to its content along the axis (up to
+  // what it is allowed), laying out its slivers to find out.
+  void setShrinkWrap(bool shrinkWrap);
+  bool shrinkWrap() const { return shrinkWrap_; }
+  void setCacheExtent(double extent);
+  double mainAxisExtent() const { return isVertical() ? height() : width(); }
+  double crossAxisExtent() const { return isVertical() ? width() : height(); }
 
   void jumpTo(double pixels);
   void scrollBy(double delta);
@@ -76,85 +129,181 @@ class ScrollView : public QWidget {
   void relayout();
   int liveRowCount() const { return liveRows_; }
   ScrollbarOverlay* scrollbar() const { return bar_; }
+  // Whether the scroll behaviour in force gives this view its own bar.
+  bool showsOwnScrollbar() const;
 
   // A floating hint next to the thumb while it is dragged: the text for the
   // scroll fraction 0…1 (empty: no pill), with the scrub rate below 1.
   using ScrubHint = std::function<QString(double fraction)>;
-  void setScrubHint(ScrubHint hint) { hint_ = std::move(hint); }
-  ScrollbarHintPill* hintPill() const { return pill_; }
-  // The thumb drag's rate, or none when it ended.
-  void handleScrub(std::optional<double> rate);
+  void setScrubHint(ScrubHint hint);
+  ScrollbarHintPill* hintPill() const;
+
+  // Runs the physics' ballistic simulation from a release velocity (scroll
+  // pixels per second); none when the physics has none.
+  void goBallistic(double velocity);
+  void stopBallistic();
+  bool isBallistic() const { return ballistic_ != nullptr; }
+
+  // Hears every change of the position's pixels or range.
+  int addScrollListener(std::function<void()> fn, QObject* guard) { return scrollListeners_.addListener(std::move(fn), guard); }
+  void removeScrollListener(int id) { scrollListeners_.removeListener(id); }
+
+  // The platform of the theme in force (touch-only branches follow it).
+  TargetPlatform platform() const;
+  // The scroll behaviour in force here.
+  std::shared_ptr<const BaseScrollBehavior> behavior() const;
+
+  QSizeF measure(const BoxConstraints& constraints) const override;
 
  protected:
-  // Places the row widgets after a layout; returns how many are live.
-  virtual int placeChildren() { return 0; }
   void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  // Taken, so that presses do not reach the widgets behind; the drag itself
+  // comes through the gesture binding.
   void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // Taken too: a stylus the binding handled must not come again as a mouse.
+  void tabletEvent(QTabletEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
+  class DragRecognizer;
+  class Placer;
+  class ScrollListeners : public Listenable {
+   public:
+    void notify() { notifyListeners(); }
+  };
+
+  void schedulePassEnd();
   void endPass();
-  // Runs the physics' ballistic simulation from the release velocity.
-  void goBallistic(double velocity);
   void ballisticFrame(Duration timeStamp);
-  void stopBallistic();
   // 0: a user scroll by delta, 1: the scroll ended.
   void notify(int kind, double delta);
+  void syncBar(bool scrolled);
+  int placeChildren();
+  void afterLayout(bool scrolled);
+  bool allowsDrag(const PointerEvent& down, bool vertical) const;
+  void dragDown(QPointF position);
+  void dragStart(QPointF position);
+  void dragUpdate(double primaryDelta, QPointF position);
+  void dragEnd();
+  void dragRejected();
+  // The change of pixels for a pointer moving by `primaryDelta` along the axis.
+  double scrollDeltaFor(double primaryDelta) const { return axisIsReversed(axisDirection_) ? primaryDelta : -primaryDelta; }
 
   NextClampingScrollPhysics defaultPhysics_;
-  ScrollPosition position_;
+  const ScrollPhysics* physics_ = &defaultPhysics_;
+  std::shared_ptr<const ScrollPhysics> ownedPhysics_;
+  std::unique_ptr<ScrollPosition> position_;
   ListViewport viewport_;
   ScrollController* controller_ = nullptr;
-  ScrollbarOverlay* bar_;
-  ScrollbarHintPill* pill_ = nullptr;
-  ScrubHint hint_;
-  int pillHideTimer_ = 0;
-  std::optional<double> scrubRate_;
-  void syncPill();
+  ScrollbarOverlay* bar_ = nullptr;
+  AxisDirection axisDirection_ = AxisDirection::down;
+  bool shrinkWrap_ = false;
   bool passQueued_ = false;
-  std::optional<double> dragLast_;
+  DragRecognizer* verticalDrag_ = nullptr;
+  DragRecognizer* horizontalDrag_ = nullptr;
+  std::optional<QPointF> dragLast_;
   VelocityTracker tracker_;
   std::shared_ptr<const Simulation> ballistic_;
   std::optional<Duration> ballisticStart_;
   int ballisticFrame_ = 0;
   int liveRows_ = 0;
+  double lastContentExtent_ = -1;
+  ScrollMetrics lastMetrics_{-1, -1, -1, -1};
+  ScrollListeners scrollListeners_;
 };
 
-// The thin pill bar: shown while content scrolls, wider while hovered or
-// dragged, gone 1200 ms after the last scroll.
+// The thin pill bar over `host` for a scroll view's position (the host is
+// the view itself, or a Scrollbar around it): shown while content scrolls,
+// wider while hovered or dragged, gone 1200 ms after the last scroll.
+// Inside a snap sheet it stays hidden until the sheet is fully open.
 class ScrollbarOverlay : public QWidget {
  public:
-  explicit ScrollbarOverlay(ScrollView* view);
+  static constexpr int kHitWidth = 14;  // the strip along the edge that takes presses
+
+  struct Options {
+    bool alwaysShowThumb = false;
+    ScrollbarPadding padding;
+    // Called with the scrub rate while the thumb is dragged (1 at its
+    // start), with nothing when the drag ends.
+    std::function<void(std::optional<double>)> onScrub;
+  };
+
+  ScrollbarOverlay(QWidget* host, ScrollView* view);
+  ~ScrollbarOverlay() override;
+  void setView(ScrollView* view);
+  ScrollView* view() const { return view_; }
+  void setOptions(Options options);
+  const Options& options() const { return options_; }
+
+  // Follows the view after it laid out: geometry, repaint, the pill; a
+  // scroll also shows the bar.
+  void sync(bool scrolled);
   void showForScroll();
-  double presence() const;
+  double presence() const;       // shown while scrolling, faded after a pause
+  double sheetPresence() const;  // 0 while a snap sheet around it is not open
   double emphasis() const;
-  QRectF thumbRect() const;
+  bool pressed() const { return grab_.has_value(); }
+  double scrubRate() const { return scrub_.rate(); }
+  bool hasRange() const;
+  // The track's insets: the media padding, the bar padding and, at the top,
+  // what a floating app bar covers.
+  ThumbInsets trackInsets() const;
+  QRectF thumbRect() const;  // in the overlay's coordinates
+
+  void setScrubHint(ScrollView::ScrubHint hint) { hint_ = std::move(hint); }
+  ScrollbarHintPill* hintPill() const { return pill_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  class PressRecognizer;
+  bool acceptsPress(QPointF global) const;
+  void pressStart(QPointF global);
+  void pressUpdate(QPointF global);
+  void pressEnd(bool cancelled);
   void syncEmphasis();
-  ScrollView* view_;
-  AnimationController* presence_;
+  void watchSheet();
+  bool sheetHides() const;
+  void syncSheet();
+  void beginScrub();
+  void endScrub();
+  void handleScrub(std::optional<double> rate);
+  void syncPill();
+  bool touch() const;
+
+  QWidget* host_;
+  QPointer<ScrollView> view_;
+  Options options_;
+  AnimationController* fade_;
   AnimationController* emphasis_;
+  AnimationController* sheetPresence_;
   ThumbScrub scrub_{false};
   std::optional<double> grab_;  // pointer offset within the thumb while dragging
+  VelocityTracker thumbVelocity_;
   bool hovering_ = false;
   int fadeTimer_ = 0;
+  std::shared_ptr<SheetOpenNotifier> sheet_;
+  int sheetListener_ = 0;
+  bool sheetHides_ = false;
+  QPointer<ScrollView> scrubbing_;  // the view whose scrubbable position is marked
+  ScrollView::ScrubHint hint_;
+  ScrollbarHintPill* pill_;
+  int pillHideTimer_ = 0;
+  std::optional<double> pillRate_;
 };
 
 // The pill beside the thumb: present while scrubbing, faded in a frame after
-// it appears, faded out 500 ms after the drag ends.
+// it appears, faded out 500 ms after the drag ends. The widget is larger than
+// the pill by its shadow's margins.
 class ScrollbarHintPill : public QWidget {
  public:
+  static constexpr int kShadowLeft = 16, kShadowTop = 12, kShadowRight = 16, kShadowBottom = 20;
+
   explicit ScrollbarHintPill(QWidget* parent);
   void setContent(const QString& text, std::optional<double> rate);
   void setShowing(bool showing);
@@ -163,6 +312,12 @@ class ScrollbarHintPill : public QWidget {
   double opacity() const;
   const QString& text() const { return text_; }
   QString rateText() const;
+  // The pill's own size, without the shadow margins.
+  QSize pillSize() const;
+  // The pill in its parent's coordinates.
+  QRect pillGeometry() const;
+  // Places the pill (not the widget) at `pill` in its parent's coordinates.
+  void setPillGeometry(const QRect& pill);
   QSize sizeHint() const override;
 
  protected:
@@ -173,40 +328,6 @@ class ScrollbarHintPill : public QWidget {
   QString text_;
   std::optional<double> rate_;
   bool scrubbing_ = false;
-};
-
-// A lazily built list of row widgets. `itemBuilder(index, recycled)` returns
-// the row for an item, re-using a collected row when it is given one.
-class OrmellListView : public ScrollView {
- public:
-  using ItemBuilder = std::function<QWidget*(std::size_t index, QWidget* recycled)>;
-
-  struct Options {
-    std::size_t itemCount = 0;
-    ItemBuilder itemBuilder;
-    double spacing = 0;
-    std::optional<double> itemExtent;
-    double estimatedExtent = 64;
-    ListController* controller = nullptr;
-  };
-
-  explicit OrmellListView(Options options, QWidget* parent = nullptr);
-  ~OrmellListView() override;
-
-  void setItemCount(std::size_t count);
-  SuperSliverList& list() { return *list_; }
-  // The item whose row covers the viewport's centre, or none.
-  std::optional<std::size_t> centreIndex() const;
-  QWidget* rowFor(std::size_t item) const;
-
- protected:
-  int placeChildren() override;
-
- private:
-  class Source;
-  Options options_;
-  std::unique_ptr<Source> source_;
-  std::unique_ptr<SuperSliverList> list_;
 };
 
 }  // namespace quorvex::ui

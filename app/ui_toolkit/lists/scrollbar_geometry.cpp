@@ -27,27 +27,36 @@ double thumbLength(double viewportExtent, double maxScrollExtent, double minScro
   return std::min(std::max(fraction * trackExtent, ScrollbarStyle::kMinThumbLength), std::max(trackExtent, 0.0));
 }
 
-double thumbCenter(double pixels, double minScrollExtent, double maxScrollExtent, double viewportExtent,
-                   ThumbInsets insets, double height, bool reversed) {
+ThumbGeometry thumbGeometry(double pixels, double minScrollExtent, double maxScrollExtent, double viewportExtent,
+                            ThumbInsets insets, double height, bool reversed) {
   const double range = maxScrollExtent - minScrollExtent;
   double fraction = range > 0 ? std::clamp((pixels - minScrollExtent) / range, 0.0, 1.0) : 0.0;
+  if (!std::isfinite(fraction)) fraction = 0;
   const double vertical = insets.top + insets.bottom;
   const double content = maxScrollExtent + viewportExtent - vertical;
   const double thumbFraction = content > 0 ? std::clamp((viewportExtent - vertical) / content, 0.0, 1.0) : 1.0;
-  const double track = height - vertical;
+  const double track = std::max(height - vertical, 0.0);
   const double thumb = std::min(std::max(thumbFraction * track, ScrollbarStyle::kMinThumbLength), track);
   if (reversed) fraction = 1 - fraction;
-  return insets.top + fraction * (track - thumb) + thumb / 2;
+  ThumbGeometry g;
+  g.length = thumb;
+  g.travel = track - thumb;
+  g.top = insets.top + fraction * g.travel;
+  g.centre = g.top + thumb / 2;
+  return g;
+}
+
+double thumbCenter(double pixels, double minScrollExtent, double maxScrollExtent, double viewportExtent,
+                   ThumbInsets insets, double height, bool reversed) {
+  return thumbGeometry(pixels, minScrollExtent, maxScrollExtent, viewportExtent, insets, height, reversed).centre;
 }
 
 double pixelsForThumbTop(double thumbTop, double minScrollExtent, double maxScrollExtent, double viewportExtent,
-                         ThumbInsets insets, double height) {
-  const double centre0 = thumbCenter(minScrollExtent, minScrollExtent, maxScrollExtent, viewportExtent, insets, height);
-  const double centre1 = thumbCenter(maxScrollExtent, minScrollExtent, maxScrollExtent, viewportExtent, insets, height);
-  const double travel = centre1 - centre0;
-  if (!(travel > 0)) return minScrollExtent;
-  const double thumb = 2 * (centre0 - insets.top);
-  const double fraction = std::clamp((thumbTop + thumb / 2 - centre0) / travel, 0.0, 1.0);
+                         ThumbInsets insets, double height, bool reversed) {
+  const ThumbGeometry g = thumbGeometry(minScrollExtent, minScrollExtent, maxScrollExtent, viewportExtent, insets, height);
+  if (!(g.travel > 0) || !std::isfinite(thumbTop)) return minScrollExtent;
+  double fraction = std::clamp((thumbTop - insets.top) / g.travel, 0.0, 1.0);
+  if (reversed) fraction = 1 - fraction;
   return minScrollExtent + fraction * (maxScrollExtent - minScrollExtent);
 }
 

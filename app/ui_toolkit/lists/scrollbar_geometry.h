@@ -33,12 +33,21 @@ struct ThumbInsets {
 
 // The thumb's length on a track of `trackExtent` (at least 48, at most the track).
 double thumbLength(double viewportExtent, double maxScrollExtent, double minScrollExtent, double trackExtent);
+
+// The thumb on a bar of height H whose track is inset by `insets`: its top
+// and centre along the bar, its length (at least 48, at most the track) and
+// how far it can travel. Reversed axes (up, left) run the fraction backwards.
+struct ThumbGeometry {
+  double top = 0, length = 0, centre = 0, travel = 0;
+};
+ThumbGeometry thumbGeometry(double pixels, double minScrollExtent, double maxScrollExtent, double viewportExtent,
+                            ThumbInsets insets, double height, bool reversed = false);
 // Centre of the thumb along the bar for the position, within a bar of height H.
 double thumbCenter(double pixels, double minScrollExtent, double maxScrollExtent, double viewportExtent,
                    ThumbInsets insets, double height, bool reversed = false);
 // The scroll offset that puts the thumb's top at `thumbTop` on the track.
 double pixelsForThumbTop(double thumbTop, double minScrollExtent, double maxScrollExtent, double viewportExtent,
-                         ThumbInsets insets, double height);
+                         ThumbInsets insets, double height, bool reversed = false);
 
 // Vertical centre of the hint pill: by the thumb, kept 8 px above the bottom inset.
 double hintPillCenter(double thumbCentre, double pillHeight, double height, double bottomInset);

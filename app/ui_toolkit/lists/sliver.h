@@ -1,11 +1,25 @@
 // The viewport protocol between a scroll viewport and its slivers, in plain
 // values: the viewport hands each sliver its constraints, the sliver answers
-// with its geometry or asks for a scroll-offset correction.
+// with its geometry or asks for a scroll-offset correction. Slivers may hold
+// slivers (padding, groups); the viewport and its lists see them as a tree.
 #pragma once
+
+#include <functional>
+#include <vector>
+
+class QWidget;
 
 namespace quorvex::ui {
 
 class ListViewport;
+
+// The direction in which scroll offsets grow on screen: down is a normal
+// vertical list, up a reversed one (item 0 at the bottom), right and left
+// the horizontal ones.
+enum class AxisDirection { down, up, right, left };
+
+inline bool axisIsVertical(AxisDirection d) { return d == AxisDirection::down || d == AxisDirection::up; }
+inline bool axisIsReversed(AxisDirection d) { return d == AxisDirection::up || d == AxisDirection::left; }
 
 struct SliverConstraints {
   double scrollOffset = 0;           // viewport's leading edge past the sliver's start, ≥ 0
@@ -15,6 +29,7 @@ struct SliverConstraints {
   double precedingScrollExtent = 0;  // scroll extent of every sliver before this one
   double viewportMainAxisExtent = 0;
   double crossAxisExtent = 0;
+  AxisDirection axisDirection = AxisDirection::down;
   bool operator==(const SliverConstraints&) const = default;
 };
 
@@ -37,20 +52,54 @@ struct SliverGeometry {
   }
 };
 
+// Where a widget of a sliver goes, in the viewport's axis terms: along the
+// main axis from the viewport's leading edge, and across from its start.
+struct SliverPaintRect {
+  double main = 0, mainExtent = 0, cross = 0, crossExtent = 0;
+};
+
+// Puts widgets where the slivers say; the scroll view turns the axis terms
+// into widget geometry.
+class WidgetPlacer {
+ public:
+  virtual ~WidgetPlacer();
+  virtual void place(QWidget* widget, const SliverPaintRect& rect) = 0;
+};
+
 class Sliver {
  public:
   virtual ~Sliver();
   virtual SliverGeometry layout(const SliverConstraints& constraints, ListViewport& viewport) = 0;
+  // The slivers this one holds, in order (none for leaves).
+  virtual void visitChildren(const std::function<void(Sliver&)>& /*visit*/) {}
+  // Places the widgets the sliver shows after a layout; returns how many are
+  // live. The default asks the children.
+  virtual int placeWidgets(WidgetPlacer& placer);
+
   const SliverGeometry& geometry() const { return geometry_; }
   const SliverConstraints& constraints() const { return constraints_; }
   // Distance of the sliver's painted start from the viewport's leading edge.
   double paintOffset() const { return paintOffset_; }
+  // Distance of the sliver's cross-axis start from the viewport's.
+  double crossAxisOffset() const { return crossAxisOffset_; }
+  Sliver* parent() const { return parent_; }
+  bool isAncestorOf(const Sliver* other) const;
+
+ protected:
+  // Makes `child` one of this sliver's children.
+  void adoptChild(Sliver& child) { child.parent_ = this; }
+  // Lays out a child placed at the given offsets from the viewport's leading
+  // edge and cross-axis start. A non-finite correction counts as none.
+  static SliverGeometry layoutChild(Sliver& child, const SliverConstraints& constraints, ListViewport& viewport,
+                                    double paintOffset, double crossAxisOffset);
 
  private:
   friend class ListViewport;
   SliverGeometry geometry_;
   SliverConstraints constraints_;
   double paintOffset_ = 0;
+  double crossAxisOffset_ = 0;
+  Sliver* parent_ = nullptr;
 };
 
 // A box of fixed extent along the scroll axis (a header, a spacer).
@@ -59,12 +108,52 @@ class BoxSliver : public Sliver {
   explicit BoxSliver(double extent) : extent_(extent) {}
   SliverGeometry layout(const SliverConstraints& constraints, ListViewport& viewport) override;
   void setExtent(double extent) { extent_ = extent; }
+  double extent() const { return extent_; }
 
  private:
   double extent_;
 };
 
+// The geometry of a box sliver of `extent` under `constraints`.
+SliverGeometry boxSliverGeometry(const SliverConstraints& constraints, double extent);
+
 // The length of [from, to] inside the visible window [s, s + R].
 double calculatePaintOffset(const SliverConstraints& constraints, double from, double to);
+// The length of [from, to] inside the cache window [s + cacheOrigin, s + RC].
+double calculateCacheOffset(const SliverConstraints& constraints, double from, double to);
+
+struct EdgeInsets {
+  double left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const EdgeInsets&) const = default;
+};
+
+// Empty space around a sliver: before and after it along the scroll axis
+// (which edges those are follows the axis direction) and at both sides.
+class SliverPadding : public Sliver {
+ public:
+  SliverPadding(EdgeInsets padding, Sliver* child);
+  SliverGeometry layout(const SliverConstraints& constraints, ListViewport& viewport) override;
+  void visitChildren(const std::function<void(Sliver&)>& visit) override;
+  void setPadding(EdgeInsets padding) { padding_ = padding; }
+  const EdgeInsets& padding() const { return padding_; }
+  Sliver* child() const { return child_; }
+
+ private:
+  EdgeInsets padding_;
+  Sliver* child_;
+};
+
+// Several slivers laid out one after another as one sliver (a section of a
+// scroll view).
+class SliverGroup : public Sliver {
+ public:
+  explicit SliverGroup(std::vector<Sliver*> children);
+  SliverGeometry layout(const SliverConstraints& constraints, ListViewport& viewport) override;
+  void visitChildren(const std::function<void(Sliver&)>& visit) override;
+  const std::vector<Sliver*>& children() const { return children_; }
+
+ private:
+  std::vector<Sliver*> children_;
+};
 
 }  // namespace quorvex::ui

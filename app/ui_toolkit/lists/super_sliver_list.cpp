@@ -11,13 +11,15 @@ namespace {
 constexpr double kSliverTolerance = 1e-10;
 }  // namespace
 
-SliverChildSource::~SliverChildSource() = default;
-
 SuperSliverList::SuperSliverList(SliverChildSource& source, EstimateExtent estimateExtent)
-    : source_(source),
+    : SliverChildList(source),
       estimate_(std::move(estimateExtent)),
       extentManager_([this](std::optional<std::size_t> index) { return estimateExtentForItem(index); },
                      [this](std::size_t index) { return getOffsetToReveal(index); }) {}
+
+SuperSliverList::~SuperSliverList() {
+  if (viewport_) viewport_->forgetList(this);
+}
 
 double SuperSliverList::estimateExtentForItem(std::optional<std::size_t> index) const {
   return estimate_ ? estimate_(index, layoutCrossAxisExtent_) : 0.0;
@@ -65,25 +67,8 @@ void SuperSliverList::shiftLayoutOffsets(std::size_t fromPosition, double delta)
     if (children_[i].layoutOffset) *children_[i].layoutOffset += delta;
 }
 
-void SuperSliverList::remapChildren(const std::function<std::optional<std::size_t>(std::size_t)>& newIndex) {
-  std::deque<SliverChild> kept;
-  for (SliverChild& c : children_) {
-    if (const auto index = newIndex(c.index)) {
-      c.index = *index;
-      kept.push_back(c);
-    } else {
-      source_.childCollected(c.index);
-    }
-  }
-  // The first child's offset is the only one trusted; keep the run in index order.
-  std::stable_sort(kept.begin(), kept.end(), [](const SliverChild& a, const SliverChild& b) { return a.index < b.index; });
-  kept.erase(std::unique(kept.begin(), kept.end(), [](const SliverChild& a, const SliverChild& b) { return a.index == b.index; }),
-             kept.end());
-  for (std::size_t i = 1; i < kept.size(); ++i) kept[i].layoutOffset.reset();
-  children_ = std::move(kept);
-}
-
 SliverGeometry SuperSliverList::layout(const SliverConstraints& constraints, ListViewport& viewport) {
+  viewport_ = &viewport;
   SliverGeometry g = performLayoutInner(constraints, viewport);
   source_.didFinishLayout();
   return g;
@@ -206,7 +191,11 @@ SliverGeometry SuperSliverList::performLayoutInner(const SliverConstraints& c, L
   while (true) {
     const SliverChild& first = children_.front();
     const std::size_t f = first.index;
-    if (!((f >= 1 && *first.layoutOffset > target) || (estimation_ && estimation_->index < f))) break;
+    // A first child at the list's very start with items before it (they
+    // were inserted there) has nothing above it to scroll to: those items
+    // are built too, and the shift to item 0 keeps the rows on screen still.
+    const bool itemsAboveStart = f >= 1 && *first.layoutOffset <= 0;
+    if (!((f >= 1 && *first.layoutOffset > target) || itemsAboveStart || (estimation_ && estimation_->index < f))) break;
     if (f == 0) break;
     const double est = extentManager_.extents()[f - 1];
     const double before = *first.layoutOffset;

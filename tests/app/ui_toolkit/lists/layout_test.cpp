@@ -225,3 +225,60 @@ TEST(SuperSliverList, ResizesWithinOnePassStillFillTheVisibleWindow) {
 
 }  // namespace
 }  // namespace quorvex::ui
+
+namespace quorvex::ui {
+namespace {
+
+TEST(SliverPadding, PaddingAroundABoxAtScrollOffsets) {
+  // 20 before and 30 after a 100 px box; the child's constraints and place follow.
+  struct Case {
+    double s, R, paint, childS, childPaintOffset;
+  } cases[] = {{0, 600, 150, 0, 20}, {50, 600, 100, 30, 0}, {130, 600, 20, 110, 0}, {0, 10, 10, 0, 10}, {10, 600, 140, 0, 10}};
+  for (const Case& c : cases) {
+    NextClampingScrollPhysics physics;
+    ScrollPosition position(&physics);
+    ListViewport viewport(position);
+    BoxSliver box(100);
+    SliverPadding padding(EdgeInsets{5, 20, 7, 30}, &box);
+    SliverConstraints sc;
+    sc.scrollOffset = c.s;
+    sc.remainingPaintExtent = c.R;
+    sc.remainingCacheExtent = c.R;
+    sc.viewportMainAxisExtent = 600;
+    sc.crossAxisExtent = 400;
+    const SliverGeometry g = padding.layout(sc, viewport);
+    EXPECT_DOUBLE_EQ(g.scrollExtent, 150) << c.s;
+    EXPECT_DOUBLE_EQ(g.paintExtent, c.paint) << c.s << " " << c.R;
+    EXPECT_DOUBLE_EQ(box.constraints().scrollOffset, c.childS) << c.s;
+    EXPECT_DOUBLE_EQ(box.constraints().crossAxisExtent, 400 - 12) << c.s;
+    EXPECT_DOUBLE_EQ(box.constraints().precedingScrollExtent, 20) << c.s;
+    EXPECT_DOUBLE_EQ(box.paintOffset(), c.childPaintOffset) << c.s;
+    EXPECT_DOUBLE_EQ(box.crossAxisOffset(), 5) << c.s;
+  }
+}
+
+TEST(SliverGroup, ChildrenFollowEachOtherAndListsInsideAreFound) {
+  NextClampingScrollPhysics physics;
+  ScrollPosition position(&physics);
+  ListViewport viewport(position);
+  testing::FakeSource source;
+  source.extents.assign(50, 40);
+  SuperSliverList list(source, uniformEstimate(40));
+  BoxSliver header(60), lead(100);
+  SliverPadding padded(EdgeInsets{0, 10, 0, 0}, &list);
+  SliverGroup group({&header, &padded});
+  viewport.setSlivers({&lead, &group});
+  frame(viewport, 600, 400);
+  ASSERT_EQ(viewport.getSuperSliverLists(), std::vector<SuperSliverList*>{&list});
+  EXPECT_DOUBLE_EQ(group.geometry().scrollExtent, 60 + 10 + 50 * 40);
+  EXPECT_DOUBLE_EQ(padded.paintOffset(), 100 + 60);
+  EXPECT_DOUBLE_EQ(*rowY(viewport, list, 0), 100 + 60 + 10);
+  EXPECT_DOUBLE_EQ(viewport.precedingScrollExtentOf(&list), 100 + 60 + 10);
+  position.setPixels(150);
+  frame(viewport, 600, 400);
+  EXPECT_DOUBLE_EQ(*rowY(viewport, list, 0), 100 + 60 + 10 - 150);
+  EXPECT_DOUBLE_EQ(viewport.precedingScrollExtentOf(&list), 100 + 60 + 10) << "the same wherever it is scrolled";
+}
+
+}  // namespace
+}  // namespace quorvex::ui

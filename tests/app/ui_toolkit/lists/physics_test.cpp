@@ -34,6 +34,24 @@ TEST(FollowEndScrollPhysics, AFollowedListStaysAtItsEndWhileRowsAreAppended) {
   EXPECT_EQ(position.pixels(), 100);
 }
 
+TEST(FollowEndScrollPhysics, AppliedToAnAncestorKeepsItsCallbackOverTheAncestorsRules) {
+  bool following = true;
+  const FollowEndScrollPhysics follow([&] { return following; });
+  const auto composed = follow.applyTo(std::make_shared<const NextClampingScrollPhysics>());
+  ASSERT_TRUE(dynamic_cast<const FollowEndScrollPhysics*>(composed.get()));
+  ASSERT_TRUE(dynamic_cast<const NextClampingScrollPhysics*>(composed->parent()));
+  EXPECT_TRUE(composed->createBallisticSimulation({500, 0, 1000, 600}, 2000)) << "flings by the ancestor's rules";
+  EXPECT_FALSE(follow.createBallisticSimulation({500, 0, 1000, 600}, 2000)) << "alone it has none";
+  EXPECT_EQ(composed->adjustPositionForNewDimensions({1000, 0, 1000, 600}, {1000, 0, 1400, 600}, false, 0), 1400);
+  following = false;
+  EXPECT_EQ(composed->adjustPositionForNewDimensions({1000, 0, 1000, 600}, {1000, 0, 1400, 600}, false, 0), 1000);
+  // A chain keeps its order and ends in the ancestor.
+  const auto chain = FollowEndScrollPhysics([] { return true; }, composed).applyTo(std::make_shared<const ScrollPhysics>());
+  ASSERT_TRUE(dynamic_cast<const FollowEndScrollPhysics*>(chain->parent()));
+  ASSERT_TRUE(dynamic_cast<const NextClampingScrollPhysics*>(chain->parent()->parent()));
+  EXPECT_TRUE(chain->parent()->parent()->parent());
+}
+
 TEST(NextClampingScrollPhysics, OutOfRangeGoesToTheEdgeWithAVelocityThatNeverPointsOut) {
   NextClampingScrollPhysics physics;
   struct Case {

@@ -1,6 +1,6 @@
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layout/width_builder.h"
-#include "app/ui_toolkit/lists/scroll_view.h"
+#include "app/ui_toolkit/lists/ormell_list.h"
 
 #include <QApplication>
 #include <QWheelEvent>
@@ -151,9 +151,7 @@ TEST(ScrollToEndBox, FollowsAppendedRowsLeavesOnScrollBackAndResumesAtTheEnd) {
     return row;
   };
   auto* view = new OrmellListView(o, &host);
-  NextClampingScrollPhysics clamping;
-  FollowEndScrollPhysics physics([&] { return following; }, &clamping);
-  view->setPhysics(&physics);
+  view->setPhysics(FollowEndScrollPhysics([&] { return following; }).applyTo(std::make_shared<NextClampingScrollPhysics>()));
   view->resize(400, 600);
   ScrollToEndBox box(&host, {view, false, [&] { ++left; }, [&] { ++reached; }});
   view->relayout();
@@ -240,6 +238,14 @@ TEST(ScrollView, AFastDragFlingsAndComesToRestAStillOneDoesNot) {
 namespace quorvex::ui {
 namespace {
 
+// A mouse event at `local` in `w`, with its global position (the binding works in global ones).
+void sendAt(QWidget* w, QEvent::Type type, QPointF local) {
+  const QPointF global = w->mapToGlobal(local);
+  QMouseEvent e(type, local, global, Qt::LeftButton, type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+
 TEST(Scrollbar, ThumbDragScrubsAndTheHintPillFadesInAndOut) {
   ListViewFixture f;
   f.view->setScrubHint([](double fraction) { return QStringLiteral("%1 %").arg(std::lround(fraction * 100)); });
@@ -248,22 +254,18 @@ TEST(Scrollbar, ThumbDragScrubsAndTheHintPillFadesInAndOut) {
   f.view->scrollBy(1);
   const QRectF thumb = bar->thumbRect();
   const double x = thumb.center().x();
-  QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, thumb.center().y()), QPointF(x, thumb.center().y()),
-                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(bar, &press);
+  sendAt(bar, QEvent::MouseButtonPress, QPointF(x, thumb.center().y()));
   EXPECT_TRUE(pill->scrubbing());
   EXPECT_EQ(pill->opacity(), 0) << "measured invisibly first";
-  QMouseEvent move(QEvent::MouseMove, QPointF(x, 300), QPointF(x, 300), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(bar, &move);
+  sendAt(bar, QEvent::MouseMove, QPointF(x, 300));
   EXPECT_NEAR(f.view->position().pixels() / f.view->position().maxScrollExtent(), 0.5, 0.01);
   EXPECT_EQ(pill->text(), QStringLiteral("50 %"));
   EXPECT_TRUE(pill->rateText().isEmpty()) << "desktop scrubs at full speed";
   f.clock->pumpFor(200ms);
   EXPECT_EQ(pill->opacity(), 1);
-  EXPECT_LE(pill->geometry().bottom(), f.view->height() - 8);
-  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(x, 300), QPointF(x, 300), Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
-  QApplication::sendEvent(bar, &release);
+  EXPECT_LE(pill->pillGeometry().bottom(), f.view->height() - 8);
+  EXPECT_EQ(pill->pillGeometry().right() + 1, f.view->width() - 20) << "20 px from the edge on desktop";
+  sendAt(bar, QEvent::MouseButtonRelease, QPointF(x, 300));
   f.clock->pumpFor(490ms);
   EXPECT_EQ(pill->opacity(), 1);
   f.clock->pumpFor(200ms);
