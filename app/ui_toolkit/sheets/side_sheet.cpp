@@ -2,6 +2,8 @@
 
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/curves.h"
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/velocity_tracker.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/sheets/snap_sheet.h"
 #include "app/ui_toolkit/surface_level.h"
@@ -10,6 +12,7 @@
 #include "app/ui_toolkit/ui_localizations.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -121,9 +124,52 @@ class SideSheetView : public SheetHostView {
 
  protected:
   void resizeEvent(QResizeEvent*) override { place(); }
+  // A rightward drag on the sheet takes it back toward the edge.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == card() && route_) {
+      switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+          auto* e = static_cast<QMouseEvent*>(event);
+          if (e->button() == Qt::LeftButton) {
+            pressed_ = true;
+            last_ = e->globalPosition();
+            tracker_.reset();
+            tracker_.addPosition(FrameScheduler::instance().clock().now(), last_);
+          }
+          break;
+        }
+        case QEvent::MouseMove: {
+          if (!pressed_) break;
+          auto* e = static_cast<QMouseEvent*>(event);
+          const QPointF at = e->globalPosition();
+          tracker_.addPosition(FrameScheduler::instance().clock().now(), at);
+          if (!route_->draggingBack()) {
+            if (at.x() - last_.x() < 8 || std::abs(at.y() - last_.y()) > std::abs(at.x() - last_.x())) break;
+            route_->startDragBack();
+          }
+          route_->updateDragBack(at.x() - last_.x());
+          last_ = at;
+          return true;
+        }
+        case QEvent::MouseButtonRelease:
+          pressed_ = false;
+          if (route_->draggingBack()) {
+            route_->endDragBack(tracker_.velocity().x());
+            return true;
+          }
+          break;
+        default:
+          break;
+      }
+    }
+    return SheetHostView::eventFilter(watched, event);
+  }
 
  private:
   QPointer<ModalSideSheetRoute> route_;
+  VelocityTracker tracker_;
+  QPointF last_;
+  bool pressed_ = false;
 };
 
 ModalSideSheetRoute::ModalSideSheetRoute(SheetBuilder builder, std::optional<QColor> background, QColor barrierColor,

@@ -242,6 +242,32 @@ TEST_F(SnapSheetTest, WheelBurstMovesTheSheetOneStop) {
   EXPECT_EQ(route->model()->phaseStop(), 2);
 }
 
+TEST_F(SnapSheetTest, SideSheetFollowsADragBackLinearlyAndLeaves) {
+  make(1200, 800, false);
+  detach(showSheet(home, [] { return new QWidget(); }));
+  settle();
+  auto* side = dynamic_cast<ModalSideSheetRoute*>(nav->currentRoute());
+  ASSERT_TRUE(side);
+  QWidget* card = side->sheet();
+  const QPointF origin = card->mapToGlobal(QPointF(0, 0));
+  const auto send = [&](QEvent::Type type, double x, Qt::MouseButtons buttons) {
+    const QPointF at(x, 300);
+    QMouseEvent e(type, card->mapFromGlobal(origin + at), origin + at, Qt::LeftButton, buttons, {});
+    QApplication::sendEvent(card, &e);
+  };
+  send(QEvent::MouseButtonPress, 100, Qt::LeftButton);
+  send(QEvent::MouseMove, 110, Qt::LeftButton);
+  send(QEvent::MouseMove, 340, Qt::LeftButton);
+  EXPECT_TRUE(side->draggingBack());
+  EXPECT_NEAR(side->animation().value(), 0.5, 1e-9);
+  EXPECT_EQ(card->x(), 960);  // linear while dragged
+  send(QEvent::MouseMove, 400, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, 400, Qt::NoButton);
+  EXPECT_FALSE(side->draggingBack());
+  settle();
+  EXPECT_NE(nav->currentRoute(), side);
+}
+
 TEST_F(SnapSheetTest, SheetNavigatorSkipsNestedSheetNavigators) {
   make(400, 800, true);
   auto* outerPage = new QWidget(home);
