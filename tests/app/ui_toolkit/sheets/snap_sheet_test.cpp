@@ -81,7 +81,7 @@ class SnapSheetTest : public ::testing::Test {
     new Theme(host.get(), Theme::fallback());
     new Scope<UiLocalizations>(host.get(), std::shared_ptr<const UiLocalizations>(&UiLocalizations::english(),
                                                                                   [](const UiLocalizations*) {}));
-    new ViewScope(host.get(), ViewData{QSizeF(width, height), mobile, {}});
+    view = new ViewScope(host.get(), ViewData{QSizeF(width, height), mobile, {}});
     host->resize(width, height);
     nav = new Navigator(host.get());
     nav->setGeometry(0, 0, width, height);
@@ -112,6 +112,7 @@ class SnapSheetTest : public ::testing::Test {
   ScopedVirtualClock clock;
   std::unique_ptr<QWidget> host;
   Navigator* nav = nullptr;
+  ViewScope* view = nullptr;
   QWidget* home = nullptr;
 };
 
@@ -266,6 +267,29 @@ TEST_F(SnapSheetTest, SideSheetFollowsADragBackLinearlyAndLeaves) {
   EXPECT_FALSE(side->draggingBack());
   settle();
   EXPECT_NE(nav->currentRoute(), side);
+}
+
+TEST_F(SnapSheetTest, OpenSnapSheetMovesWithTheLayoutClassAndAnswersOnce) {
+  make(400, 800, true);
+  Task<QVariant> result = showSnapSheet(home, [] {
+    auto* w = new QWidget();
+    w->setObjectName("content");
+    return w;
+  });
+  settle();
+  auto* bottom = dynamic_cast<SnapSheetRoute*>(nav->currentRoute());
+  ASSERT_TRUE(bottom);
+  EXPECT_FALSE(bottom->fitsContent());
+  view->setData(ViewData{QSizeF(400, 800), false, {}});
+  settle();
+  auto* side = dynamic_cast<ModalSideSheetRoute*>(nav->currentRoute());
+  ASSERT_TRUE(side);
+  EXPECT_EQ(nav->routes().size(), 2u);
+  EXPECT_FALSE(result.isDone());
+  nav->pop(QVariant(7));
+  settle();
+  ASSERT_TRUE(result.isDone());
+  EXPECT_EQ(result.result().toInt(), 7);
 }
 
 TEST_F(SnapSheetTest, SheetNavigatorSkipsNestedSheetNavigators) {
