@@ -10,7 +10,10 @@
 #include "app/ui_toolkit/theme_data.h"
 
 #include <QEvent>
+#include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -133,6 +136,67 @@ void SheetDragHandle::paintEvent(QPaintEvent*) {
   p.setBrush(theme->colorScheme()->onSurfaceVariant.toQColor());
   const QRectF pill((width() - 28) / 2.0, 6, 28, 4);
   p.drawPath(RoundedSuperellipseBorder{AppRadius::all(2)}.outerPath(pill));
+}
+
+SheetToolBar::SheetToolBar(QWidget* bar, bool bottomSheet, QWidget* parent)
+    : QWidget(parent), bar_(bar), bottomSheet_(bottomSheet) {
+  setObjectName(QStringLiteral("sheetToolBar"));
+  if (bottomSheet_) handle_ = new SheetDragHandle(this);
+  if (bar_) bar_->setParent(this);
+  sync();
+}
+
+QSize SheetToolBar::sizeHint() const {
+  const int bar = bar_ ? bar_->sizeHint().height() : 0;
+  return {bar_ ? bar_->sizeHint().width() : 0, 10 + bar + 10};
+}
+
+bool SheetToolBar::event(QEvent* event) {
+  if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) sync();
+  return QWidget::event(event);
+}
+
+void SheetToolBar::sync() {
+  // Pages of a paged sheet leave the handle to the sheet.
+  if (handle_) handle_->setVisible(!isSheetPage(this));
+}
+
+void SheetToolBar::resizeEvent(QResizeEvent*) {
+  if (handle_) handle_->setGeometry(0, 0, width(), 10);
+  if (bar_) bar_->setGeometry(0, 10, width(), std::max(0, height() - 20));
+}
+
+void SheetToolBar::mousePressEvent(QMouseEvent* event) {
+  // In a bottom sheet the bar keeps its presses from the content under it.
+  if (bottomSheet_)
+    event->accept();
+  else
+    event->ignore();
+}
+
+FloatingHeader::FloatingHeader(QWidget* child, QColor scrim, double fraction, double extension, QWidget* parent)
+    : QWidget(parent), child_(child), scrim_(scrim), fraction_(fraction), extension_(std::max(extension, 0.0)) {
+  setObjectName(QStringLiteral("floatingHeader"));
+  if (child_) child_->setParent(this);
+}
+
+void FloatingHeader::place(const QRect& rect) {
+  const int extension = static_cast<int>(std::ceil(extension_));
+  setGeometry(rect.adjusted(0, 0, 0, extension));
+  if (child_) child_->setGeometry(0, 0, rect.width(), rect.height());
+  // The scrim below the header lets presses through.
+  setMask(QRegion(0, 0, rect.width(), rect.height()));
+}
+
+void FloatingHeader::paintEvent(QPaintEvent*) {
+  const double header = std::max(0.0, height() - std::ceil(extension_));
+  QLinearGradient gradient(0, 0, 0, height());
+  for (const ScrimStop& stop : floatingHeaderScrim(header, fraction_, extension_)) {
+    QColor c = scrim_;
+    c.setAlphaF(static_cast<float>(stop.alpha));
+    gradient.setColorAt(std::clamp(stop.at, 0.0, 1.0), c);
+  }
+  QPainter(this).fillRect(rect(), gradient);
 }
 
 std::vector<ScrimStop> floatingHeaderScrim(double height, double fraction, double extension) {

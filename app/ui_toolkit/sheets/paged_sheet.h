@@ -84,6 +84,26 @@ class SheetDragHandle : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 };
 
+// A sheet page's bar: the drag handle above it in a plain bottom sheet (a
+// paged sheet draws its own), else 10 of space; 10 of space below.
+class SheetToolBar : public QWidget {
+ public:
+  SheetToolBar(QWidget* bar, bool bottomSheet, QWidget* parent = nullptr);
+  bool showsHandle() const { return handle_ && !handle_->isHidden(); }
+  QSize sizeHint() const override;
+
+ protected:
+  bool event(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  void sync();
+  QPointer<QWidget> bar_;
+  SheetDragHandle* handle_ = nullptr;
+  bool bottomSheet_;
+};
+
 // The gradient under a floating header of height `height`: solid for
 // `fraction`, then eased out over the rest and `extension` below it.
 struct ScrimStop {
@@ -91,6 +111,24 @@ struct ScrimStop {
   double alpha;
 };
 std::vector<ScrimStop> floatingHeaderScrim(double height, double fraction, double extension);
+
+// A header over scrolling content with a scrim under it that fades out
+// over its lower part and `extension` below it (which takes no presses).
+class FloatingHeader : public QWidget {
+ public:
+  FloatingHeader(QWidget* child, QColor scrim, double fraction, double extension, QWidget* parent = nullptr);
+  QWidget* child() const { return child_; }
+  // Places the header (its child) at `rect`; the scrim runs on below it.
+  void place(const QRect& rect);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QPointer<QWidget> child_;
+  QColor scrim_;
+  double fraction_, extension_;
+};
 
 // Keeps its child in place on screen while the sheet slides down by the
 // lift (the child is moved up by it).

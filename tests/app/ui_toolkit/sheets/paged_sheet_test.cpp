@@ -36,6 +36,16 @@ TEST(FloatingHeaderScrimTest, SolidHalfThenEasedOut) {
   EXPECT_DOUBLE_EQ(floatingHeaderScrim(0, 0.5, 0)[1].at, 0.0);
 }
 
+TEST(FloatingHeaderTest, ScrimRunsBelowButTakesNoPressesThere) {
+  QWidget page;
+  auto* header = new FloatingHeader(new QWidget(), Qt::white, 0.5, 16, &page);
+  header->place(QRect(0, 0, 400, 60));
+  EXPECT_EQ(header->geometry(), QRect(0, 0, 400, 76));
+  EXPECT_EQ(header->child()->geometry(), QRect(0, 0, 400, 60));
+  EXPECT_TRUE(header->mask().contains(QPoint(200, 30)));
+  EXPECT_FALSE(header->mask().contains(QPoint(200, 70)));
+}
+
 TEST(CardRadiusTest, FollowsTheSheetType) {
   QWidget root;
   auto* page = new QWidget(&root);
@@ -162,6 +172,17 @@ TEST_F(PagedSheetTest, ALaterRegistrationIsLeftAloneByAnEarlierSheet) {
   EXPECT_EQ(handler.value(), ofB);
   delete b;
   EXPECT_FALSE(handler.value());
+}
+
+TEST_F(PagedSheetTest, ToolBarShowsItsHandleOnlyOutsideSheetPages) {
+  QWidget plain;
+  auto* bar = new SheetToolBar(new QWidget(), true, &plain);
+  EXPECT_TRUE(bar->showsHandle());
+  open(nullptr);
+  auto* inPage = new SheetToolBar(new QWidget(), true, first);
+  EXPECT_FALSE(inPage->showsHandle());
+  auto* sideBar = new SheetToolBar(new QWidget(), false, &plain);
+  EXPECT_FALSE(sideBar->showsHandle());
 }
 
 TEST_F(PagedSheetTest, FootStaysOnScreenWhileTheSheetIsDraggedDown) {
