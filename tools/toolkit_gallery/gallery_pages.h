@@ -44,6 +44,7 @@ QWidget* makeTonalPage(); void dumpTonal(const QWidget* widget, nlohmann::ordere
 QWidget* makeListsPage(); std::string dumpListsLine(QWidget* page);
 QWidget* makeRoutesPage(); std::string dumpRoutesLine(QWidget* page);
 QWidget* makeListFormsPage();
+QWidget* makeTextFieldPage(); void dumpTextField(const QWidget* widget, nlohmann::ordered_json& out);
 QWidget* makeSheetsPage(); std::string dumpSheetsLine(QWidget* page);
 
 }  // namespace quorvex::gallery

@@ -44,6 +44,7 @@ const std::vector<Page>& pages() {
       {"routes", "Routes", makeRoutesPage, nullptr, dumpRoutesLine},
       {"list10k", "Lists", makeListsPage, nullptr, dumpListsLine},
       {"listforms", "List forms", makeListFormsPage},
+      {"textfield", "Text fields", makeTextFieldPage, dumpTextField},
       {"sheets", "Sheets", makeSheetsPage, nullptr, dumpSheetsLine},
   };
   return list;

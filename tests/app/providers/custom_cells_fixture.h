@@ -95,6 +95,17 @@ struct CustomCells : ::testing::Test {
   }
   void TearDown() override { c.reset(); }
 
+  // The core's verdicts arrive over a few loop turns: turn the loop until
+  // the cell has its answer, not a fixed number of times.
+  void settleCoreErrors() {
+    for (int turn = 0; turn < 100; ++turn) {
+      waitFor(runInWorker([] {}));
+      c->flush();
+      if (!c->read(customProxyCoreErrorsProvider).loading) return;
+    }
+    FAIL() << "the core's verdicts never arrived";
+  }
+
   void setGroups(std::vector<ProxyGroup> g) { c->notifier(proxyGroupsProvider(kProfile)).setValue(stored(std::move(g))); }
   void setProxies(std::vector<CustomProxy> p) { c->notifier(customProxiesProvider).setValue(stored(std::move(p))); }
   void setDialers(DialerMap d) { c->notifier(proxyDialersProvider(kProfile)).setValue(stored(std::move(d))); }

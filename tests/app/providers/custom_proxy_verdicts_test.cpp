@@ -14,8 +14,7 @@ TEST_F(CustomCells, ProxyIssuesByNameAndByTheCore) {
   setProxies({proxy(1, "GLOBAL"), proxy(2, "Grouped"), proxy(3, "Twin"), proxy(4, "Twin"), proxy(5, "", "bad"),
               proxy(6, "Fine")});
   auto sub = c->listen(customProxyListIssuesProvider, [](const ProxyIssueMap*, const ProxyIssueMap&) {});
-  waitFor(runInWorker([] {}));
-  c->flush();
+  settleCoreErrors();
   const ProxyIssueMap& issues = c->read(customProxyListIssuesProvider);
   EXPECT_EQ(core.asked, (std::vector<std::size_t>{6}));
   ASSERT_EQ(issues.size(), 5u);
@@ -29,10 +28,7 @@ TEST_F(CustomCells, ProxyIssuesByNameAndByTheCore) {
 
 TEST_F(CustomCells, TheCoreIsAskedOncePerDistinctDefinition) {
   auto sub = c->listen(customProxyCoreErrorsProvider, [](const auto*, const auto&) {});
-  auto settle = [&] {
-    waitFor(runInWorker([] {}));
-    c->flush();
-  };
+  auto settle = [&] { settleCoreErrors(); };
   setProxies({proxy(1, "A"), proxy(2, "B")});
   settle();
   setProxies({proxy(1, "A", "bad"), proxy(2, "B")});
