@@ -55,6 +55,8 @@ NestedPagedSheet::NestedPagedSheet(PageBuilder firstPage, std::function<void()> 
   navigator_->setObjectName(QStringLiteral("sheetPages"));
   navigator_->setCarriesOuterRoute(true);
   navigator_->addInitialRoute(new PagedSheetRoute(firstPage_));
+  handle_ = new SheetDragHandle(this);
+  syncHandle();
   handler_ = std::make_shared<const std::function<void()>>([this] { handleDismiss(); });
   registerDismiss();
 }
@@ -68,11 +70,26 @@ QSize NestedPagedSheet::sizeHint() const {
 
 bool NestedPagedSheet::event(QEvent* event) {
   // The dismiss scope is found once the sheet is in its route's tree.
-  if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) registerDismiss();
+  if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
+    registerDismiss();
+    syncHandle();
+  }
   return QWidget::event(event);
 }
 
-void NestedPagedSheet::resizeEvent(QResizeEvent*) { navigator_->setGeometry(rect()); }
+bool NestedPagedSheet::showsHandle() const { return handle_ && !handle_->isHidden(); }
+
+void NestedPagedSheet::syncHandle() {
+  const auto provider = SheetProvider::nearest(this) ? SheetProvider::nearest(this)->value() : nullptr;
+  handle_->setVisible(provider && provider->type == SheetType::bottomSheet);
+  handle_->raise();
+}
+
+void NestedPagedSheet::resizeEvent(QResizeEvent*) {
+  navigator_->setGeometry(rect());
+  handle_->setGeometry(0, 0, width(), 10);
+  handle_->raise();
+}
 
 void NestedPagedSheet::paintEvent(QPaintEvent*) {
   const ThemePtr theme = Theme::peek(this);

@@ -50,6 +50,8 @@ class NestedPagedSheet : public QWidget {
 
   Navigator* pages() const { return navigator_; }
   bool hasPushedPages() const { return navigator_ && navigator_->canPop(); }
+  // In a bottom sheet the handle lies over the pages' top edge.
+  bool showsHandle() const;
   // Back inside the sheet: a pushed page goes, else the sheet closes.
   void handlePop();
   // Closes the whole sheet (with a result).
@@ -66,7 +68,9 @@ class NestedPagedSheet : public QWidget {
   void handleDismiss();
   void registerDismiss();
   void releaseDismiss();
+  void syncHandle();
   Navigator* navigator_;
+  QWidget* handle_ = nullptr;
   PageBuilder firstPage_;
   std::function<void()> onClose_;
   DismissHook dismissHook_;

@@ -126,6 +126,7 @@ TEST_F(PagedSheetTest, PagesOpenInsideTheSheetAndTheHookIsAskedFirst) {
   SnapSheetRoute* route = open([&](bool pushed) { asked.push_back(pushed); });
   ASSERT_TRUE(first);
   EXPECT_TRUE(isSheetPage(first));
+  EXPECT_TRUE(sheet->showsHandle());
   EXPECT_EQ(sheetNavigatorOf(first), nav);
   detach(showInSheet(first, [] { return new QWidget(); }));
   settle();
@@ -163,6 +164,7 @@ TEST_F(PagedSheetTest, ALaterRegistrationIsLeftAloneByAnEarlierSheet) {
   QWidget root;
   new SheetDismissScope(&root, std::make_shared<const SheetDismiss>(SheetDismiss{&handler}));
   auto* a = new NestedPagedSheet([] { return new QWidget(); }, nullptr, nullptr, &root);
+  EXPECT_FALSE(a->showsHandle());  // not in a bottom sheet
   const SheetDismissHandler ofA = handler.value();
   ASSERT_TRUE(ofA);
   auto* b = new NestedPagedSheet([] { return new QWidget(); }, nullptr, nullptr, &root);
