@@ -46,6 +46,7 @@ const std::vector<Page>& pages() {
       {"listforms", "List forms", makeListFormsPage},
       {"textfield", "Text fields", makeTextFieldPage, dumpTextField},
       {"controls", "Controls", makeControlsPage, dumpControls},
+      {"sheets", "Sheets", makeSheetsPage, nullptr, dumpSheetsLine},
   };
   return list;
 }
