@@ -48,7 +48,7 @@ InputDialog::InputDialog(InputDialogArgs args, QWidget* parent) : View(parent), 
     form_->setChild(plain_);
   }
 
-  secondaryText_ = new StyledText(QString());
+  secondaryText_ = new StyledText(offersReset() ? l10n.reset() : l10n.cancel());
   secondary_ = new TextButton(secondaryText_, nullptr, [this] {
     if (offersReset()) resetToValue();
     else cancel();

@@ -76,9 +76,13 @@ TEST(SearchField, EmptyHasHintAndNoClearTypingShowsIt) {
   EXPECT_EQ(f->args().textInputAction, TextInputAction::search);
   EXPECT_EQ(f->args().decoration->prefixIconConstraints->minWidth, 41);
   EXPECT_EQ(f->args().decoration->prefixIconConstraints->maxWidth, 41);
+  // The decorator's rules: 4 after the leading slot, 12 + 4 at the end.
+  EXPECT_EQ(f->decorator()->look().inputPadding.left(), 4);
+  EXPECT_EQ(f->decorator()->look().inputPadding.right(), 16);
   f->lineEdit()->setFocus();
   type(f->editor(), QStringLiteral("a"));
   EXPECT_TRUE(s->clearShown());
+  EXPECT_EQ(f->decorator()->look().inputPadding.right(), 4);
   EXPECT_FALSE(f->args().decoration->suffixIcon.isNull());
   EXPECT_TRUE(s->clearButton()->isVisibleTo(s));
   EXPECT_EQ(r.changes, std::vector<QString>{QStringLiteral("a")});
