@@ -281,7 +281,7 @@ void dumpForms(const QWidget* w, nlohmann::ordered_json& out) {
   } else if (const auto* t = dynamic_cast<const ui::SelectableText*>(w)) {
     out["value"] = t->text().toStdString();
   } else if (const auto* d = dynamic_cast<const ui::InputDialog*>(w)) {
-    out["value"] = d->controller().text().toStdString();
+    out["value"] = d->args().secret ? std::string("(secret)") : d->controller().text().toStdString();
     out["secondary"] = d->secondaryLabel().toStdString();
   }
 }

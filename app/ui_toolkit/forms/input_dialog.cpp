@@ -9,7 +9,23 @@
 #include <QCoreApplication>
 #include <QResizeEvent>
 
+#include <cmath>
+
 namespace quorvex::ui {
+namespace {
+
+// An action's label with a pixel to spare: the dialog rounds its actions'
+// rectangles to whole pixels, and a label cut short by that fraction wraps.
+class InputDialogActionLabel : public StyledText {
+ public:
+  using StyledText::StyledText;
+  QSizeF measure(const BoxConstraints& constraints) const override {
+    const QSizeF s = StyledText::measure(constraints);
+    return constraints.sane().constrain(QSizeF(std::ceil(s.width()) + 1, s.height()));
+  }
+};
+
+}  // namespace
 
 InputDialog::InputDialog(InputDialogArgs args, QWidget* parent) : View(parent), args_(std::move(args)) {
   controller_ = std::make_unique<TextEditingController>(args_.value);
@@ -48,12 +64,12 @@ InputDialog::InputDialog(InputDialogArgs args, QWidget* parent) : View(parent), 
     form_->setChild(plain_);
   }
 
-  secondaryText_ = new StyledText(offersReset() ? l10n.reset() : l10n.cancel());
+  secondaryText_ = new InputDialogActionLabel(offersReset() ? l10n.reset() : l10n.cancel());
   secondary_ = new TextButton(secondaryText_, nullptr, [this] {
     if (offersReset()) resetToValue();
     else cancel();
   });
-  submit_ = new TextButton(new StyledText(l10n.submit()), nullptr, [this] { submit(); });
+  submit_ = new TextButton(new InputDialogActionLabel(l10n.submit()), nullptr, [this] { submit(); });
   dialog_ = new AlertDialog({.title = args_.title,
                              .content = form_,
                              .actions = {secondary_, submit_},
@@ -91,6 +107,11 @@ void InputDialog::updateSecondary() {
     // The action row is laid out again for the new label.
     QResizeEvent again(dialog_->size(), dialog_->size());
     QCoreApplication::sendEvent(dialog_, &again);
+    // The button may keep its size; its label is placed again all the same.
+    if (QWidget* content = secondaryText_->parentWidget()) {
+      QResizeEvent place(content->size(), content->size());
+      QCoreApplication::sendEvent(content, &place);
+    }
   }
 }
 
