@@ -47,5 +47,6 @@ QWidget* makeListFormsPage();
 QWidget* makeTextFieldPage(); void dumpTextField(const QWidget* widget, nlohmann::ordered_json& out);
 QWidget* makeControlsPage(); void dumpControls(const QWidget* widget, nlohmann::ordered_json& out);
 QWidget* makeSheetsPage(); std::string dumpSheetsLine(QWidget* page);
+QWidget* makeFormsPage(); void dumpForms(const QWidget* widget, nlohmann::ordered_json& out);
 
 }  // namespace quorvex::gallery

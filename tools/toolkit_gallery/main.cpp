@@ -47,6 +47,7 @@ const std::vector<Page>& pages() {
       {"textfield", "Text fields", makeTextFieldPage, dumpTextField},
       {"controls", "Controls", makeControlsPage, dumpControls},
       {"sheets", "Sheets", makeSheetsPage, nullptr, dumpSheetsLine},
+      {"forms", "Forms", makeFormsPage, dumpForms},
   };
   return list;
 }
