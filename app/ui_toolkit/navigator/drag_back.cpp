@@ -329,7 +329,7 @@ void DismissGestureRecognizer::addAllowedPointer(const PointerEvent& down) {
 
 bool DismissGestureRecognizer::hasSufficientDistanceToAccept(QPointF moved, PointerDeviceKind kind) {
   if (axis_ != DragLock::none) return true;
-  if (std::hypot(moved.x(), moved.y()) <= dragBackSlopOf(kind)) return false;
+  if (std::hypot(moved.x(), moved.y()) <= slop.value_or(dragBackSlopOf(kind))) return false;
   axis_ = dismissLockOf(moved, towardEnd);
   if (axis_ == DragLock::none) {
     rejectAll();

@@ -156,6 +156,8 @@ class DismissGestureRecognizer : public DragBackRecognizer {
  public:
   using DragBackRecognizer::DragBackRecognizer;
   DragLock axis() const override { return axis_; }
+  // A flat slop for every pointer kind instead of the kind's own.
+  std::optional<double> slop;
 
  protected:
   void addAllowedPointer(const PointerEvent& down) override;
