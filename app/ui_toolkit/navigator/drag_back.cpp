@@ -115,9 +115,10 @@ bool DragBack::canDragBack() const {
          !nav->userGestureInProgress();
 }
 
-void DragBack::startDragBack(QPointF, QSizeF size) {
+void DragBack::startDragBack(QPointF position, QSizeF size) {
   dragging_ = true;
   size_ = size;
+  start_ = position;
   offset_ = {};
   if (!follower_) follower_ = std::make_unique<DragFollower>(&route_, route_.navigator(), [this] {
       if (follower_) didFollowDragBack(follower_->position());
