@@ -45,6 +45,7 @@ const std::vector<Page>& pages() {
       {"list10k", "Lists", makeListsPage, nullptr, dumpListsLine},
       {"listforms", "List forms", makeListFormsPage},
       {"textfield", "Text fields", makeTextFieldPage, dumpTextField},
+      {"expand", "Expand", makeExpandPage, nullptr, dumpExpandLine}, {"empty", "Empty states", makeEmptyPage},
   };
   return list;
 }

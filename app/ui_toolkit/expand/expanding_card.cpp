@@ -163,7 +163,7 @@ std::optional<QRectF> ExpandRoute::closedRectIn(QSizeF size) const {
 
 void ExpandRoute::measureNow() {
   Navigator* nav = navigator();
-  if (!nav || !holder_ || !card_ || holder_->window() != nav->window() || !holder_->isVisible()) return;
+  if (!nav || !holder_ || !card_ || !nav->isAncestorOf(holder_) || !holder_->isVisibleTo(nav)) return;
   QRectF rect(QPointF(holder_->mapTo(nav, QPoint(0, 0))), QSizeF(holder_->size()));
   if (sourceRecedes_ && source_)
     rect = unrecededRect(rect, QSizeF(nav->size()), source_->secondaryAnimation().value());

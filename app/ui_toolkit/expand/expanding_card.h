@@ -7,6 +7,7 @@
 
 #include "app/ui_toolkit/app_shape.h"
 #include "app/ui_toolkit/expand/expand_geometry.h"
+#include "app/ui_toolkit/navigator/hideable.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
 #include "app/ui_toolkit/view.h"
 
@@ -66,6 +67,8 @@ class ExpandRoute : public PageRoute {
   ~ExpandRoute() override;
 
   DragBack* dragBack() override;
+  // The list below shrinks back rather than sliding aside.
+  bool recedesRouteBelow() const override { return true; }
   Duration transitionDuration() const override;
   Duration reverseTransitionDuration() const override;
 
