@@ -371,6 +371,30 @@ QPainterPath frameOutline(const ZoomFrame& f, const QRectF& r) {
   return roundedSuperellipsePath(r, AppRadius::all(f.radius));
 }
 
+// A wide soft shadow loses nothing when blurred at a quarter of the
+// resolution and drawn scaled up, and costs a sixteenth.
+void paintExpandShadow(QPainter& p, const QPainterPath& shape, double sigma, double alpha) {
+  const double k = sigma >= 4.0 ? 0.25 : 1.0;
+  const double reach = 3 * std::max(0.0, sigma);
+  const QRectF area = shape.boundingRect().adjusted(-reach, -reach, reach, reach);
+  const QSize pixels(static_cast<int>(std::ceil(area.width() * k)), static_cast<int>(std::ceil(area.height() * k)));
+  if (pixels.isEmpty() || pixels.width() > 4096 || pixels.height() > 4096) return;
+  QImage small(pixels, QImage::Format_ARGB32_Premultiplied);
+  small.fill(Qt::transparent);
+  {
+    QPainter sp(&small);
+    BoxShadow shadow;
+    shadow.color = Color{static_cast<float>(alpha), 0, 0, 0};
+    const double s = sigma * k;
+    shadow.blurRadius = s > 0.5 ? (s - 0.5) / 0.57735 : 0.0;
+    paintBlurredShape(sp, QTransform::fromScale(k, k).translate(-area.left(), -area.top()).map(shape), shadow);
+  }
+  p.save();
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(area, small);
+  p.restore();
+}
+
 }  // namespace
 
 void ExpandTransitionView::paintEvent(QPaintEvent*) {
@@ -394,10 +418,7 @@ void ExpandTransitionView::paintEvent(QPaintEvent*) {
     clip.addPath(frameOutline(*f, r));
     p.save();
     p.setClipPath(clip);
-    BoxShadow shadow;
-    shadow.color = Color{static_cast<float>(std::clamp(progress * 0.4, 0.0, 1.0)), 0, 0, 0};
-    shadow.blurRadius = f->blur > 0.5 ? (f->blur - 0.5) / 0.57735 : 0.0;
-    paintBlurredShape(p, frameOutline(*f, moved), shadow);
+    paintExpandShadow(p, frameOutline(*f, moved), f->blur, std::clamp(progress * 0.4, 0.0, 1.0));
     p.restore();
   }
   QColor color = colorOf(SurfaceLevel::page, *scheme).toQColor();
