@@ -14,6 +14,7 @@
 #include <QSizeF>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,6 +23,8 @@ class QWidget;
 namespace quorvex::ui {
 
 class UiLocalizations;
+struct ColorScheme;
+using ColorSchemePtr = std::shared_ptr<const ColorScheme>;
 
 // What the window tells its content: size, pixel ratio, the padding that
 // system chrome takes, the insets of on-screen keyboards (0 on desktop), and

@@ -24,22 +24,6 @@
 
 namespace quorvex::ui {
 
-// A value with change notification; listeners hear of a different value.
-template <typename T>
-class ValueNotifier : public Listenable {
- public:
-  explicit ValueNotifier(T value = {}) : value_(std::move(value)) {}
-  const T& value() const { return value_; }
-  void setValue(T value) {
-    if (value == value_) return;
-    value_ = std::move(value);
-    notifyListeners();
-  }
-
- private:
-  T value_;
-};
-
 struct PopupMenuItem {
   QString label = {};
   GlyphPtr glyph = nullptr;
