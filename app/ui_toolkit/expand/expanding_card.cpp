@@ -60,8 +60,9 @@ void ExpandingCard::open() {
   route->addCompletionListener([self](const QVariant& result) {
     if (self && self->onClosed) self->onClosed(result);
   });
-  auto task = nav->push(route);
-  (void)task;
+  // The result arrives through the completion listener; a route dropped
+  // with its navigator is no failure worth logging.
+  nav->push(route).ignoreFailure();
 }
 
 // ---- ExpandRoute ----

@@ -146,6 +146,11 @@ TEST_F(ExpandTest, DragAwayFliesBackIntoTheCard) {
   const auto dragged = route->view()->frame();
   ASSERT_TRUE(dragged);
   EXPECT_LT(dragged->rect.width(), 400);
+  // Bar items follow the drag; the ones below stay covered under 40 %.
+  const BarItems bars = route->computeBarItems();
+  ASSERT_TRUE(bars.tracking);
+  EXPECT_NEAR(*bars.tracking, expandBarItemsTracking(route->dragProgress()), 1e-12);
+  EXPECT_EQ(route->barItemsUncovering(), 0.0);
   // 60 px released slowly stays: back to fully open.
   drag->endDragBack({0, 100});
   settle();
