@@ -48,7 +48,8 @@ const std::vector<Page>& pages() {
       {"controls", "Controls", makeControlsPage, dumpControls},
       {"sheets", "Sheets", makeSheetsPage, nullptr, dumpSheetsLine},
       {"forms", "Forms", makeFormsPage, dumpForms},
-      {"expand", "Expand", makeExpandPage, nullptr, dumpExpandLine}, {"empty", "Empty states", makeEmptyPage},
+      {"expand", "Expand", makeExpandPage, nullptr, dumpExpandLine},
+      {"empty", "Empty states", makeEmptyPage},
   };
   return list;
 }

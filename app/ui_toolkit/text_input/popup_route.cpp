@@ -449,7 +449,8 @@ double AlertDialog::layoutAt(double width, bool apply) const {
     for (auto it = args_.actions.rbegin(); it != args_.actions.rend(); ++it) {
       const QSizeF a = measureWidget(*it, BoxConstraints{});
       x -= a.width();
-      if (apply) (*it)->setGeometry(QRectF(x, y, a.width(), a.height()).toRect());
+      // Whole pixels that hold the whole label: rounding the width down wraps it.
+      if (apply) (*it)->setGeometry(QRectF(x, y, a.width(), a.height()).toAlignedRect());
       x -= 8;
       rowH = std::max(rowH, a.height());
     }

@@ -324,6 +324,26 @@ TEST(AlertDialog, FormLayoutPaddingsAndFilledFields) {
   EXPECT_EQ(plain->contentMaxWidth(), 348 - 60);
 }
 
+// An action whose measured width is not a whole number of pixels.
+class FractionalAction : public View {
+ public:
+  using View::View;
+  QSizeF measure(const BoxConstraints& c) const override { return c.sane().constrain(QSizeF(47.4, 20.3)); }
+};
+
+TEST(AlertDialog, ActionsAreNeverNarrowerThanTheyMeasure) {
+  Root r;
+  auto* cancel = new FractionalAction();
+  auto* ok = new FractionalAction();
+  auto* dialog = new AlertDialog({.title = QStringLiteral("Name"), .actions = {cancel, ok}}, &r.window);
+  dialog->resize(dialog->measure(BoxConstraints{0, 400, 0, BoxConstraints::kInfinity}).toSize());
+  QResizeEvent resized(dialog->size(), QSize());
+  QApplication::sendEvent(dialog, &resized);
+  EXPECT_GE(cancel->width(), 48);
+  EXPECT_GE(ok->width(), 48);
+  EXPECT_GE(ok->height(), 21);
+}
+
 TEST(SelectionControls, PointerHasNoHandlesTouchHasSizesAndAnchors) {
   const TextSelectionControls* pointer = textSelectionControlsFor(TargetPlatform::windows);
   EXPECT_EQ(pointer, textSelectionControlsFor(TargetPlatform::linux));
