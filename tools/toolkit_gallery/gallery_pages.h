@@ -45,5 +45,6 @@ QWidget* makeListsPage(); std::string dumpListsLine(QWidget* page);
 QWidget* makeRoutesPage(); std::string dumpRoutesLine(QWidget* page);
 QWidget* makeListFormsPage();
 QWidget* makeTextFieldPage(); void dumpTextField(const QWidget* widget, nlohmann::ordered_json& out);
+QWidget* makePopupsPage(); std::string dumpPopupsLine(QWidget* page);
 
 }  // namespace quorvex::gallery

@@ -45,6 +45,7 @@ const std::vector<Page>& pages() {
       {"list10k", "Lists", makeListsPage, nullptr, dumpListsLine},
       {"listforms", "List forms", makeListFormsPage},
       {"textfield", "Text fields", makeTextFieldPage, dumpTextField},
+      {"popups", "Popups", makePopupsPage, nullptr, dumpPopupsLine},
   };
   return list;
 }

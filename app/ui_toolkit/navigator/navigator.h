@@ -9,6 +9,7 @@
 
 #include "app/common/task.h"
 #include "app/ui_toolkit/animation_controller.h"
+#include "app/ui_toolkit/value_notifier.h"
 #include "app/ui_toolkit/view.h"
 
 #include <QColor>
@@ -26,22 +27,6 @@ class Navigator;
 class Route;
 class DragBack;
 class DeferredPush;
-
-// A value that tells its listeners when it changes.
-template <typename T>
-class ValueNotifier : public Listenable {
- public:
-  explicit ValueNotifier(T value = T{}) : value_(std::move(value)) {}
-  const T& value() const { return value_; }
-  void setValue(T value) {
-    if (value_ == value) return;
-    value_ = std::move(value);
-    notifyListeners();
-  }
-
- private:
-  T value_;
-};
 
 // A read view of an animation controller that can be pointed at another
 // controller (or at none: dismissed at 0) without its listeners moving.

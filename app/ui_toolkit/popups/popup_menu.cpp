@@ -39,8 +39,7 @@ PopupMenu::PopupMenu(std::vector<PopupMenuItem> items, QWidget* parent)
     folding_ = false;
     if (!steps_.empty()) steps_.pop_back();
     unfold_->setValue(1.0);
-    updateGeometry();
-    update();
+    resized();
   }, this);
   selection_->onChanged = [this] { update(); };
 }
@@ -55,8 +54,7 @@ void PopupMenu::setItems(std::vector<PopupMenuItem> items) {
   folding_ = false;
   unfold_->setValue(1.0);
   hovered_ = -1;
-  updateGeometry();
-  update();
+  resized();
 }
 
 bool PopupMenu::checkedItem(const PopupMenuItem& item) const {
@@ -167,8 +165,13 @@ void PopupMenu::unfold(int row) {
   folding_ = false;
   unfold_->setValue(0.0);
   unfold_->animateTo(1.0, kUnfold, Curves::fastOutSlowIn());
+  resized();
+}
+
+void PopupMenu::resized() {
   updateGeometry();
   update();
+  if (PopupRoute* route = PopupRoute::of(this)) route->contentChanged();
 }
 
 void PopupMenu::fold() {
@@ -283,6 +286,7 @@ void PopupMenu::paintEvent(QPaintEvent*) {
     shadow.setAlphaF(0.12 / (1 + depth));
     p.fillPath(outline.translated(0, 2), shadow);
     p.fillPath(outline, fill.toQColor());
+    RoundedSuperellipseBorder{AppRadius::all(radius), BorderSide{s.outlineVariant, 1.0}}.paint(p, r);
     p.setClipPath(outline);
     const double rowsOpacity = depth == 0 && c.level.step ? std::clamp((c.progress - 0.05) / 0.35, 0.0, 1.0) : 1.0;
     p.setOpacity(rowsOpacity);

@@ -67,6 +67,7 @@ class PopupMenu : public View {
   void unfold(int row);
   void fold();
   void pick(const PopupMenuItem& item);
+  void resized();
 
   std::vector<PopupMenuItem> items_;
   std::vector<PopupMenuStep> steps_;

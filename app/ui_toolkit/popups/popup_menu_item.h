@@ -1,7 +1,7 @@
 // A menu entry and the small value notifier the edit menu is fed through.
 #pragma once
 
-#include "app/ui_toolkit/animation_controller.h"
+#include "app/ui_toolkit/value_notifier.h"
 #include "app/ui_toolkit/glyphs/glyph.h"
 
 #include <QString>
@@ -11,22 +11,6 @@
 #include <vector>
 
 namespace quorvex::ui {
-
-// A value with change notification; listeners hear of a different value.
-template <typename T>
-class ValueNotifier : public Listenable {
- public:
-  explicit ValueNotifier(T value = {}) : value_(std::move(value)) {}
-  const T& value() const { return value_; }
-  void setValue(T value) {
-    if (value == value_) return;
-    value_ = std::move(value);
-    notifyListeners();
-  }
-
- private:
-  T value_;
-};
 
 struct PopupMenuItem {
   QString label = {};

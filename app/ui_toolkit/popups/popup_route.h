@@ -46,6 +46,9 @@ class PopupRoute : public QObject {
   // Runs a picked entry's action: at once, or once the close has finished
   // when the popup returns into its anchor.
   virtual void runPicked(std::function<void()> action);
+  // The content's size changed: placed again (a pinned popup keeps its
+  // top-right corner).
+  void contentChanged() { relayout(); }
 
  protected:
   PopupRoute(Duration open, Duration close);
