@@ -1,7 +1,6 @@
 #include "app/action_wiring.h"
 
 #include "app/common/common_print.h"
-#include "app/core/core_event_manager.h"
 #include "app/dialog_service.h"
 #include "app/global_state.h"
 #include "app/manager/window_controller.h"
@@ -13,6 +12,8 @@
 #include "app/providers/actions/scripts_action.h"
 #include "app/providers/actions/setup_action.h"
 #include "app/providers/delay_cells.h"
+#include "app/models/view_states.h"
+#include "app/providers/proxies_view.h"
 #include "app/providers/proxy_import.h"
 #include "app/providers/settings_cells.h"
 #include "app/providers/record_buffers.h"
@@ -25,35 +26,6 @@
 namespace quorvex {
 namespace {
 
-// The core's record events into the state's bounded buffers; delays it
-// reports on its own and finished provider loads refresh the groups once
-// the core has been quiet for 5 s.
-class RecordFeed final : public CoreEventListener {
- public:
-  explicit RecordFeed(state::Container& c) : c_(c) {}
-  std::function<void(const Delay&)> delay;
-  std::function<void()> refreshGroupsLater;
-  void onDelay(const Delay& d) override {
-    if (delay) delay(d);
-    if (refreshGroupsLater) refreshGroupsLater();
-  }
-  void onLoaded(const std::string&) override {
-    if (refreshGroupsLater) refreshGroupsLater();
-  }
-  void onLog(const Log& log) override { c_.notifier(state::logsProvider).add(log); }
-  void onRequest(const TrackerInfo& info) override { c_.notifier(state::requestsProvider).addRequest(info); }
-  void onRequestTraffic(const RequestTraffic& traffic) override {
-    std::unordered_map<std::string, std::pair<Int, Int>> counts(traffic.begin(), traffic.end());
-    c_.notifier(state::requestsProvider).updateTraffic(counts);
-  }
-  void onDns(const DnsQuery& query) override { c_.notifier(state::dnsQueriesProvider).addDnsQuery(query); }
-
- private:
-  state::Container& c_;
-};
-
-constexpr Duration kCoreEventQuiet = std::chrono::seconds(5);
-
 struct Wired {
   explicit Wired(state::Container& c)
       : context(c),
@@ -61,8 +33,7 @@ struct Wired {
         core(context, setup, coreEnvironment()),
         profiles(context, profilesEnvironment(c), &setup),
         proxies(context, proxiesEnvironment(c)),
-        scripts(context, ScriptsEnvironment::defaults(c, setup)),
-        feed(c) {
+        scripts(context, ScriptsEnvironment::defaults(c, setup)) {
     SetupEnvironment& se = setup.environment();
     se.refreshGroups = [this] { return proxies.updateGroups(); };
     se.cancelDelayTests = [this] { proxies.cancelDelayTests(); };
@@ -76,10 +47,6 @@ struct Wired {
         items.push_back({QString::fromStdString(f.label), QString::fromStdString(f.message)});
       d->showFailures(items);
     };
-    feed.delay = [this](const Delay& d) { proxies.setDelay(d); };
-    feed.refreshGroupsLater = [this] {
-      debouncer().call(FunctionTag::loadedProvider, [this] { return proxies.updateGroups(); }, kCoreEventQuiet);
-    };
     // A finished delay run and a new sort order take effect in the groups.
     keep.push_back(c.listen(state::sortNumProvider, [this](const auto&, const auto&) { detach(proxies.updateGroups()); }));
     keep.push_back(c.listen(state::proxiesStyleSettingProvider, [this](const auto& before, const auto& after) {
@@ -92,15 +59,6 @@ struct Wired {
     context.alertSink = [](const std::string& text, const std::string& title) {
       if (DialogService* d = dialogService()) d->showAlert(QString::fromStdString(title), QString::fromStdString(text));
     };
-    coreEventManager().addListener(&feed);
-    // The records buffers live as long as the feed writes into them.
-    keep.push_back(c.listen(state::logsProvider, [](const auto&, const auto&) {}));
-    keep.push_back(c.listen(state::requestsProvider, [](const auto&, const auto&) {}));
-    keep.push_back(c.listen(state::dnsQueriesProvider, [](const auto&, const auto&) {}));
-  }
-  ~Wired() {
-    coreEventManager().removeListener(&feed);
-    debouncer().cancel(FunctionTag::loadedProvider);
   }
 
   CoreActionEnvironment coreEnvironment() {
@@ -155,9 +113,18 @@ struct Wired {
   ProfilesAction profiles;
   ProxiesAction proxies;
   ScriptsAction scripts;
-  RecordFeed feed;
   std::vector<state::Subscription> keep;
 };
+
+// The core comes back (re-applying, and resuming a proxy that was running);
+// a proxy that was stopped is then started.
+Task<bool> restartAndRun(Wired& w) {
+  auto restarting = w.core.restartCore();
+  const bool restarted = co_await restarting;
+  if (!restarted || w.context.container.read(state::runTimeProvider)) co_return restarted;
+  auto starting = w.setup.setRunning(true);
+  co_return co_await starting;
+}
 
 std::unique_ptr<Wired>& wiredRef() {
   static std::unique_ptr<Wired> w;
@@ -190,22 +157,51 @@ void wireApplication(ApplicationHooks& hooks) {
   };
 }
 
+WiredActions wiredActions() {
+  WiredActions a;
+  if (!wiredRef()) return a;
+  a.fullSetup = [] { detach(wiredRef()->setup.fullSetup()); };
+  a.updateConfigDebounce = [] { wiredRef()->setup.updateConfigDebounce(); };
+  a.applyProfileDebounce = [](bool force) { wiredRef()->setup.applyProfileDebounce(force); };
+  a.applyIfGlobalRulesUsed = [] { wiredRef()->setup.applyIfGlobalRulesUsed(); };
+  a.syncSuspend = [] { wiredRef()->setup.syncSuspend(); };
+  a.setDelay = [](const Delay& d) { wiredRef()->proxies.setDelay(d); };
+  a.updateGroupsDebounce = [] { wiredRef()->proxies.updateGroupsDebounce(); };
+  a.changeMode = [](Mode mode) { wiredRef()->setup.changeMode(mode); };
+  a.toggleRunning = [] {
+    Wired& w = *wiredRef();
+    state::Container& c = w.context.container;
+    const bool running = c.read(state::runTimeProvider).has_value();
+    // A core that went down stays down until a start: starting from the
+    // menu or a hot key brings it back (a restart re-applies the profile and
+    // resumes a proxy that was running), then the proxy runs.
+    if (c.read(state::coreStatusProvider) == CoreStatus::disconnected) {
+      detach(w.context.safeRun([&w] { return restartAndRun(w); }));
+      return;
+    }
+    detach(w.context.safeRun([&w, running] { return w.setup.setRunning(!running); }));
+  };
+  a.restartCore = [] { return wiredRef()->core.restartCore(); };
+  a.delayTestGroups = [] {
+    Wired& w = *wiredRef();
+    detach(w.proxies.delayTestGroups(w.context.container.read(state::currentGroupsStateProvider).value));
+  };
+  a.updateProfiles = [] {
+    Wired& w = *wiredRef();
+    detach(w.context.safeRun([&w] { return w.profiles.updateProfiles(); }));
+  };
+  return a;
+}
+
 TrayActions wiredTrayActions() {
   TrayActions a;
   a.showWindow = [] {
-    if (Window* w = window()) {
-      auto showing = w->show();
-      showing.then([](const Task<void>&) {});
-    }
+    if (Window* w = window()) detach(w->show());
   };
   a.handleExit = [] { QCoreApplication::exit(0); };
-  if (!wiredRef()) return a;
-  a.toggleRunning = [] {
-    Wired& w = *wiredRef();
-    const bool running = w.context.container.read(state::runTimeProvider).has_value();
-    detach(w.context.safeRun([&w, running] { return w.setup.setRunning(!running); }));
-  };
-  a.changeMode = [](Mode mode) { wiredRef()->setup.changeMode(mode); };
+  const WiredActions wired = wiredActions();
+  a.toggleRunning = wired.toggleRunning;
+  a.changeMode = wired.changeMode;
   return a;
 }
 

@@ -6,7 +6,10 @@
 #include "app/application.h"
 #include "app/bootstrap.h"
 #include "app/manager/app_tray.h"
+#include "app/models/core_results.h"
 #include "app/providers/cell.h"
+
+#include <functional>
 
 namespace quorvex {
 
@@ -15,6 +18,24 @@ namespace quorvex {
 void wireActions(state::Container& container, BootstrapHooks& hooks);
 void wireApplication(ApplicationHooks& hooks);
 TrayActions wiredTrayActions();
+
+// The actions the desktop managers call; empty before wireActions.
+struct WiredActions {
+  std::function<void()> fullSetup;
+  std::function<void()> updateConfigDebounce;
+  std::function<void(bool force)> applyProfileDebounce;
+  std::function<void()> applyIfGlobalRulesUsed;
+  std::function<void()> syncSuspend;
+  std::function<void(const Delay&)> setDelay;
+  std::function<void()> updateGroupsDebounce;
+  std::function<void(Mode)> changeMode;
+  // Starts the proxy when it is stopped (a core that went down first comes back), else stops it.
+  std::function<void()> toggleRunning;
+  std::function<Task<bool>()> restartCore;
+  std::function<void()> delayTestGroups;
+  std::function<void()> updateProfiles;
+};
+WiredActions wiredActions();
 bool actionsWired();
 
 }  // namespace quorvex

@@ -20,6 +20,7 @@
 #include "app/providers/runtime_cells.h"
 #include "app/providers/settings_cells.h"
 #include "app/single_instance_lock.h"
+#include "platform/desktop_theme.h"
 
 #include <QGuiApplication>
 #include <QLocale>
@@ -47,6 +48,10 @@ Task<void> awaited(const std::function<Task<void>()>& step) {
 }
 
 state::Brightness platformBrightness() {
+  // The desktop's own setting first (the registry on Windows, the desktop's settings here).
+  if (const auto scheme = platform::systemColorScheme()) {
+    return *scheme == platform::ColorSchemePreference::dark ? state::Brightness::dark : state::Brightness::light;
+  }
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return state::Brightness::light;
   return QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? state::Brightness::dark
                                                                               : state::Brightness::light;

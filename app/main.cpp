@@ -3,6 +3,7 @@
 #include "app/action_wiring.h"
 #include "app/application.h"
 #include "app/bootstrap.h"
+#include "app/desktop_wiring.h"
 #include "app/common/app_path.h"
 #include "app/common/common_print.h"
 #include "app/common/preferences.h"
@@ -22,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 #include <QWidget>
 
@@ -52,21 +54,6 @@ class PlatformSecretSeal final : public SecretSeal {
   }
 };
 
-TrayState trayStateOf(state::Container& c) {
-  TrayState s;
-  const PatchDirarConfig& patch = c.read(state::patchDirarConfigProvider);
-  s.mode = patch.mode;
-  s.tunEnable = patch.tun.enable;
-  s.autoLaunch = c.read(state::appSettingProvider).autoLaunch;
-  s.systemProxy = c.read(state::networkSettingProvider).systemProxy;
-  s.isStart = c.read(state::runTimeProvider).has_value();
-  s.safeMode = c.read(state::safeModeProvider);
-  for (const HotKeyAction& a : c.read(state::hotKeyActionsProvider)) s.hotKeys[a.action] = a;
-  return s;
-}
-
-TrayActions trayActions() { return wiredTrayActions(); }
-
 std::vector<QUrl>& earlyLinks() {
   static std::vector<QUrl> links;
   return links;
@@ -86,6 +73,7 @@ Task<void> run(QWidget* view) {
     auto init = bootstrap().init(version);
     state::Container* container = co_await init;
     wireActions(*container, bootstrap().hooks);
+    startDesktopManagers(*container, view);
     auto network = installNetworkServices(*container);
     co_await network;
   } catch (...) {
@@ -130,11 +118,20 @@ Task<void> run(QWidget* view) {
   application = std::make_unique<ApplicationState>(std::move(hooks), std::move(source));
   // The runner drops its plugins once the loop has ended, before static
   // destruction: the state lets go of their channels while they still exist.
-  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { application.reset(); });
+  QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] {
+    application.reset();
+    stopDesktopManagers();
+  });
+  setNetworkChangeHandler([](const QStringList& kinds) {
+    if (application) application->handleConnectivityChanged(kinds);
+  });
   if (PlatformChannel* connectivity = appHost() ? appHost()->channel(QStringLiteral("connectivity")) : nullptr) {
     connectivity->setCallHandler([](const QString& method, const QVariant& arguments) {
-      if (method == QLatin1String("onConnectivityChanged") && application)
-        application->handleConnectivityChanged(arguments.toStringList());
+      if (method == QLatin1String("onConnectivityChanged")) desktopConnectivityChanged(arguments.toStringList());
+    });
+    // The results as they are at start.
+    connectivity->invoke(QStringLiteral("check"), {}, [](ChannelReply reply) {
+      if (reply.status == ChannelReply::Status::success) desktopConnectivityChanged(reply.result.toStringList());
     });
   }
   QWidget* root = view;
@@ -172,16 +169,13 @@ int appMain(const QuorvexAppEntry* entry) {
     setWindow(&controller);
   }
   if (entry->host && entry->host->channel(QStringLiteral("tray"))) {
-    const QString assetsRoot = QString::fromStdString(appPath().executableDirPath());
-    static Tray trayPlugin(pluginChannel(QStringLiteral("tray")), assetsRoot);
+    const QString executableDir = QString::fromStdString(appPath().executableDirPath());
+    const QString stableId = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    static Tray trayPlugin(pluginChannel(QStringLiteral("tray")), executableDir,
+                           stableId.isEmpty() ? QStringLiteral("Quorvex_Vimo") : stableId);
     static AppTray menu(&trayPlugin);
-    trayPlugin.onIconActivated = [] { trayActions().showWindow(); };
     setTray(&trayPlugin, &menu);
-    bootstrap().hooks.updateTray = []() -> Task<void> {
-      if (!appTray() || !globalState().hasContainer()) co_return;
-      auto updating = appTray()->update(trayActions(), trayStateOf(globalState().container()));
-      co_await updating;
-    };
+    bootstrap().hooks.updateTray = [] { return updateDesktopTray(); };
   }
   auto started = run(entry->view);
   started.then([](const Task<void>& done) {

@@ -3,28 +3,36 @@
 #include "runner/entry_arguments.h"
 #include "runner/runner_window.h"
 
+#include "platform/desktop_theme.h"
 #include "platform/registry.h"
+#include "platform/system_proxy.h"
+#include "platform/wifi.h"
 
 #include <QCursor>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPixmap>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QNetworkInformation>
+#include <QThreadPool>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace quorvex::runner {
 namespace {
 
-using platform::RegistryHive;
 
 QVariantMap argumentMap(const QVariant& arguments) { return arguments.toMap(); }
 
@@ -51,7 +59,27 @@ QVariantMap displayMap(const QScreen* screen) {
           {"scaleFactor", screen->devicePixelRatio()}};
 }
 
-constexpr const char* internetSettingsKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+// The icon file, or where the package lacks it, a dot in the status's colour
+// (status_1 stopped, _2 running, _3 TUN, _4 safe mode).
+QIcon trayIcon(const QString& path) {
+  if (QFile::exists(path)) {
+    QIcon icon(path);
+    if (!icon.isNull() && !icon.availableSizes().isEmpty()) return icon;
+  }
+  static const QColor colours[] = {QColor(0x8e, 0x8e, 0x93), QColor(0x00, 0x7a, 0xff), QColor(0x34, 0xc7, 0x59),
+                                   QColor(0xff, 0x95, 0x00)};
+  const QString base = QFileInfo(path).completeBaseName();
+  const int n = std::clamp(base.section(QLatin1Char('_'), -1).toInt(), 1, 4);
+  QPixmap dot(32, 32);
+  dot.fill(Qt::transparent);
+  QPainter p(&dot);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(colours[n - 1]);
+  p.drawEllipse(QRectF(2, 2, 28, 28));
+  p.end();
+  return QIcon(dot);
+}
 
 }  // namespace
 
@@ -159,15 +187,24 @@ void PlatformPlugins::registerConnectivity() {
     reply(ChannelReply::success(QVariant(currentConnectivity())));
   });
   lastConnectivity_ = currentConnectivity();
-  auto* timer = new QTimer(this);
-  timer->setInterval(3000);
-  connect(timer, &QTimer::timeout, this, [this, &c] {
+  auto report = [this, &c] {
     const QStringList now = currentConnectivity();
     if (now == lastConnectivity_) return;
     lastConnectivity_ = now;
     c.callApp(QStringLiteral("onConnectivityChanged"), QVariant(now));
-  });
-  timer->start();
+  };
+  // The system's network information tells of changes as they happen; where
+  // it has no back end (no NetworkManager), the interfaces are polled.
+  if (QNetworkInformation::loadDefaultBackend() && QNetworkInformation::instance()) {
+    QNetworkInformation* info = QNetworkInformation::instance();
+    connect(info, &QNetworkInformation::reachabilityChanged, this, report);
+    connect(info, &QNetworkInformation::transportMediumChanged, this, report);
+  } else {
+    auto* timer = new QTimer(this);
+    timer->setInterval(3000);
+    connect(timer, &QTimer::timeout, this, report);
+    timer->start();
+  }
 }
 
 void PlatformPlugins::registerDynamicColor() {
@@ -176,17 +213,10 @@ void PlatformPlugins::registerDynamicColor() {
   c.addMethod("getCorePalette", [](const QVariant&, const ChannelReplyHandler& reply) {
     reply(ChannelReply::success());
   });
-  // The accent as Windows keeps it (DWM AccentColor, ABGR), as ARGB; none when unset.
+  // The desktop's accent (DWM on Windows, the desktop settings here), as ARGB; none when unset.
   c.addMethod("getAccentColor", [](const QVariant&, const ChannelReplyHandler& reply) {
-    auto abgr = platform::systemRegistry().dwordValue(RegistryHive::currentUser, "Software\\Microsoft\\Windows\\DWM",
-                                                      "AccentColor");
-    if (!abgr) {
-      reply(ChannelReply::success());
-      return;
-    }
-    const std::uint32_t v = abgr.value();
-    const std::uint32_t argb = 0xff000000u | ((v & 0xff) << 16) | (v & 0xff00) | ((v >> 16) & 0xff);
-    reply(ChannelReply::success(QVariant(static_cast<qlonglong>(argb))));
+    const auto argb = platform::systemAccentColor();
+    reply(argb ? ChannelReply::success(QVariant(static_cast<qlonglong>(*argb))) : ChannelReply::success());
   });
 }
 
@@ -232,7 +262,6 @@ void PlatformPlugins::registerFileSelector() {
 
 void PlatformPlugins::registerProxy() {
   auto& c = add(QStringLiteral("proxy"));
-  // The per-user Internet Settings values, as the Windows plugin sets them.
   c.addMethod("StartProxy", [](const QVariant& a, const ChannelReplyHandler& reply) {
     const QVariantMap args = argumentMap(a);
     bool ok = false;
@@ -241,20 +270,18 @@ void PlatformPlugins::registerProxy() {
       reply(ChannelReply::success(false));
       return;
     }
-    QStringList bypass;
-    for (const QVariant& d : args.value(QStringLiteral("bypassDomain")).toList()) bypass << d.toString();
-    auto& reg = platform::systemRegistry();
-    const bool done =
-        reg.setValue(RegistryHive::currentUser, internetSettingsKey, "ProxyServer",
-                     std::string("127.0.0.1:") + std::to_string(port)) &&
-        reg.setValue(RegistryHive::currentUser, internetSettingsKey, "ProxyOverride", bypass.join(';').toStdString()) &&
-        reg.setValue(RegistryHive::currentUser, internetSettingsKey, "ProxyEnable", std::uint32_t{1});
-    reply(ChannelReply::success(done));
+    platform::SystemProxySettings settings;
+    settings.port = port;
+    for (const QVariant& d : args.value(QStringLiteral("bypassDomain")).toList())
+      settings.bypass.push_back(d.toString().toStdString());
+    const auto done = platform::setSystemProxy(settings);
+    if (!done) std::fprintf(stderr, "system proxy not set: %s\n", done.error().text().c_str());
+    reply(ChannelReply::success(static_cast<bool>(done)));
   });
   c.addMethod("StopProxy", [](const QVariant&, const ChannelReplyHandler& reply) {
-    const bool done = static_cast<bool>(platform::systemRegistry().setValue(
-        RegistryHive::currentUser, internetSettingsKey, "ProxyEnable", std::uint32_t{0}));
-    reply(ChannelReply::success(done));
+    const auto done = platform::clearSystemProxy();
+    if (!done) std::fprintf(stderr, "system proxy not cleared: %s\n", done.error().text().c_str());
+    reply(ChannelReply::success(static_cast<bool>(done)));
   });
 }
 
@@ -290,7 +317,7 @@ void PlatformPlugins::registerTray() {
         c.callApp(why == QSystemTrayIcon::Context ? QStringLiteral("onMenuRequested") : QStringLiteral("onIconActivated"));
       });
     }
-    tray_->icon->setIcon(QIcon(args.value("icon").toMap().value("path").toString()));
+    tray_->icon->setIcon(trayIcon(args.value("icon").toMap().value("path").toString()));
     tray_->icon->setToolTip(args.value("toolTip").toString());
     auto menu = std::make_unique<QMenu>();
     for (const QVariant& v : args.value("menu").toList()) {
@@ -323,7 +350,8 @@ void PlatformPlugins::registerTray() {
     reply(ChannelReply::success());
   });
   c.addMethod("openMenu", [this](const QVariant&, const ChannelReplyHandler& reply) {
-    if (tray_->menu) tray_->menu->popup(QCursor::pos());
+    // The desktop may already have opened it for the same click.
+    if (tray_->menu && !tray_->menu->isVisible()) tray_->menu->popup(QCursor::pos());
     reply(ChannelReply::success());
   });
 }
@@ -342,14 +370,24 @@ void PlatformPlugins::registerUrlLauncher() {
 
 void PlatformPlugins::registerWifiSsid() {
   auto& c = add(QStringLiteral("wifi_ssid"));
-  // No location permission exists here; the name itself is not available.
+  // The desktop asks no location permission for the network's name.
   c.addMethod("checkPermission", [](const QVariant&, const ChannelReplyHandler& reply) {
     reply(ChannelReply::success(0));
   });
   c.addMethod("requestPermission", [](const QVariant&, const ChannelReplyHandler& reply) {
     reply(ChannelReply::success(0));
   });
-  c.addMethod("getSsid", [](const QVariant&, const ChannelReplyHandler& reply) { reply(ChannelReply::success()); });
+  // Read off the UI thread: the desktop's tool may take a moment.
+  c.addMethod("getSsid", [](const QVariant&, const ChannelReplyHandler& reply) {
+    QThreadPool::globalInstance()->start([reply] {
+      const auto ssid = platform::currentWifiSsid();
+      ChannelReply answer =
+          !ssid ? ChannelReply::error(QStringLiteral("wifi_unavailable"), QString::fromStdString(ssid.error().text()))
+          : *ssid ? ChannelReply::success(QString::fromStdString(**ssid))
+                  : ChannelReply::success();
+      QMetaObject::invokeMethod(QCoreApplication::instance(), [reply, answer] { reply(answer); }, Qt::QueuedConnection);
+    });
+  });
 }
 
 void PlatformPlugins::registerWindow() {

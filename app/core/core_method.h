@@ -81,6 +81,11 @@ struct CoreMethodResponse {
   static CoreMethodResponse fromJson(const Json& j);
 };
 
+// A call while the core is down (lost, and no command started it again)
+// fails at once with this code, which counts as an unavailable core.
+inline constexpr const char* kCoreNotRunningCode = "core_unavailable";
+inline constexpr const char* kCoreNotRunningText = "Core not running";
+
 // Every failed core call raises this in the app.
 class CoreMethodException : public AppException {
  public:

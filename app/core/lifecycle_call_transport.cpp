@@ -1,6 +1,7 @@
 #include "app/core/lifecycle_call_transport.h"
 
 #include "app/common/common_print.h"
+#include "app/core/core_method.h"
 
 namespace quorvex {
 
@@ -25,6 +26,11 @@ bool LifecycleCallTransport::running() const { return lifecycle_->state().phase 
 
 Task<void> LifecycleCallTransport::waitUntilConnected(Duration limit) {
   if (running()) return Task<void>::done();
+  // A lost core stays down until a command starts it: waiting out the limit
+  // would only delay the same failure.
+  if (lifecycle_->isDown()) {
+    return Task<void>::fromError(std::make_exception_ptr(CoreMethodException(kCoreNotRunningCode, kCoreNotRunningText)));
+  }
   auto waiter = std::make_shared<Waiter>();
   // A plain shared state, no owner object: the timer checks that the waiter is still there.
   std::weak_ptr<Waiter> weak = waiter;

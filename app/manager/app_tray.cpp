@@ -5,7 +5,7 @@
 #include "app/manager/shortcut_labels.h"
 
 #include <QDir>
-#include <QVariantList>
+#include <QJsonDocument>
 
 namespace quorvex {
 namespace {
@@ -19,40 +19,50 @@ AppTray*& appTrayRef() {
   return t;
 }
 
-constexpr std::int64_t kFirstItemId = 1024;
+QVariantMap itemMap(std::int64_t id, const TrayMenuItem& item) {
+  QVariantMap m{{"id", static_cast<qlonglong>(id)}};
+  auto detail = [&m](const std::optional<QString>& d) {
+    if (d && !d->isEmpty()) m.insert("detail", *d);
+  };
+  if (std::holds_alternative<TrayMenuSeparator>(item)) {
+    m.insert("type", "separator");
+  } else if (const auto* c = std::get_if<TrayMenuCheckbox>(&item)) {
+    m.insert("type", "checkbox");
+    m.insert("label", c->label);
+    detail(c->detail);
+    m.insert("enabled", true);
+    m.insert("checked", c->checked);
+  } else if (const auto* a = std::get_if<TrayMenuAction>(&item)) {
+    m.insert("type", "action");
+    m.insert("label", a->label);
+    detail(a->detail);
+    m.insert("enabled", true);
+  }
+  return m;
+}
 
 }  // namespace
 
-QVariantMap trayMessage(const TraySpec& spec, const QString& assetsRoot) {
-  QVariantList menu;
-  std::int64_t id = kFirstItemId;
+EncodedTray TrayCodec::encode(const TraySpec& spec) {
+  EncodedTray out;
+  out.toolTip = spec.toolTip;
+  std::int64_t next = kFirstTrayItemId;
   for (const auto& item : spec.menu) {
-    QVariantMap m;
-    if (std::holds_alternative<TrayMenuSeparator>(item)) {
-      m.insert("type", "separator");
-    } else if (const auto* a = std::get_if<TrayMenuAction>(&item)) {
-      m.insert("type", "action");
-      m.insert("label", a->label);
-      if (a->detail) m.insert("detail", *a->detail);
-      m.insert("enabled", a->enabled);
-    } else if (const auto* c = std::get_if<TrayMenuCheckbox>(&item)) {
-      m.insert("type", "checkbox");
-      m.insert("label", c->label);
-      m.insert("checked", c->checked);
-      if (c->detail) m.insert("detail", *c->detail);
-      m.insert("enabled", c->enabled);
-    }
-    m.insert("id", static_cast<qlonglong>(id++));
-    menu << m;
+    const std::int64_t id = next++;
+    out.items.emplace(id, item);
+    out.menu << itemMap(id, item);
   }
-  const QVariantMap icon{{"path", QDir(assetsRoot).filePath(QString::fromStdString(spec.icon.path))},
+  const QVariantMap icon{{"asset", QString::fromStdString(spec.icon.asset)},
                          {"isTemplate", spec.icon.isTemplate},
                          {"size", spec.icon.size},
                          {"position", "leading"}};
-  return {{"id", "quorvex"}, {"icon", icon}, {"toolTip", spec.toolTip}, {"title", QString()}, {"menu", menu}};
+  const QVariantMap compared{{"icon", icon}, {"toolTip", spec.toolTip}, {"menu", out.menu}};
+  out.comparison = QJsonDocument::fromVariant(compared).toJson(QJsonDocument::Compact).toStdString();
+  return out;
 }
 
-Tray::Tray(PluginChannel channel, QString assetsRoot) : channel_(channel), assetsRoot_(std::move(assetsRoot)) {
+Tray::Tray(PluginChannel channel, QString executableDir, QString stableId)
+    : channel_(channel), executableDir_(std::move(executableDir)), stableId_(std::move(stableId)) {
   if (channel_.raw()) {
     channel_.raw()->setCallHandler(
         tasks_.guard([this](const QString& method, const QVariant& arguments) { onCall(method, arguments); }));
@@ -60,28 +70,33 @@ Tray::Tray(PluginChannel channel, QString assetsRoot) : channel_(channel), asset
 }
 
 void Tray::onCall(const QString& method, const QVariant& arguments) {
-  if (method == QLatin1String("onMenuItemSelected")) {
-    const auto it = actions_.find(arguments.toMap().value("id").toLongLong());
-    if (it != actions_.end() && it->second) it->second();
-  } else if (method == QLatin1String("onIconActivated")) {
-    if (onIconActivated) onIconActivated();
+  if (method == QLatin1String("onIconActivated")) {
+    events_.add(TrayIconActivated{});
   } else if (method == QLatin1String("onMenuRequested")) {
-    auto open = channel_.invoke("openMenu");
-    open.then([](const Task<QVariant>& t) {
-      if (t.hasError()) commonPrint().log("Tray operation failed: tray menu did not open", LogLevel::warning);
-    });
+    events_.add(TrayMenuRequested{});
+  } else if (method == QLatin1String("onMenuItemSelected")) {
+    if (arguments.typeId() != QMetaType::QVariantMap) return;
+    const QVariant id = arguments.toMap().value("id");
+    const int type = id.typeId();
+    if (type != QMetaType::Int && type != QMetaType::LongLong && type != QMetaType::UInt && type != QMetaType::ULongLong)
+      return;
+    const qlonglong n = id.toLongLong();
+    const auto it = items_.find(n);
+    if (it == items_.end() || std::holds_alternative<TrayMenuSeparator>(it->second)) return;
+    // A copy: the callback may change the menu.
+    const TrayMenuItem item = it->second;
+    if (const auto* c = std::get_if<TrayMenuCheckbox>(&item); c && c->onTap) c->onTap();
+    if (const auto* a = std::get_if<TrayMenuAction>(&item); a && a->onTap) a->onTap();
+    events_.add(TrayMenuItemSelected{});
   }
 }
 
 Task<void> Tray::serial(std::function<Task<void>()> step) {
   Completer<void> done;
-  auto previous = tail_;
-  auto run = [](std::optional<Task<void>> before, std::function<Task<void>()> op, Completer<void> out) -> Task<void> {
-    if (before) {
-      try {
-        co_await *before;
-      } catch (...) {
-      }
+  auto run = [](Task<void> before, std::function<Task<void>()> op, Completer<void> out) -> Task<void> {
+    try {
+      co_await before;
+    } catch (...) {
     }
     try {
       auto t = op();
@@ -91,39 +106,64 @@ Task<void> Tray::serial(std::function<Task<void>()> step) {
       out.completeError(std::current_exception());
     }
   };
-  // Its steps call into this tray: they run in its scope.
-  tail_ = tasks_.start([&] { return run(std::move(previous), std::move(step), done); });
-  auto result = done.task();
-  co_await result;
+  // The tail never fails: an error goes to its own caller only.
+  tail_ = tasks_.start([&] { return run(tail_, std::move(step), done); });
+  return done.task();
+}
+
+Task<void> Tray::showStep(TraySpec spec) {
+  EncodedTray encoded = TrayCodec::encode(spec);
+  if (shown_ && lastShown_ == encoded.comparison) {
+    // The newest callbacks answer clicks; nothing is sent.
+    items_ = std::move(encoded.items);
+    co_return;
+  }
+  const QString path = QDir(executableDir_).filePath(QStringLiteral("data/") + QString::fromStdString(spec.icon.asset));
+  const QVariantMap icon{{"path", QDir::cleanPath(path)},
+                         {"isTemplate", spec.icon.isTemplate},
+                         {"size", spec.icon.size},
+                         {"position", "leading"}};
+  auto call = channel_.invoke("show", QVariantMap{{"id", stableId_},
+                                                  {"icon", icon},
+                                                  {"toolTip", encoded.toolTip},
+                                                  {"title", QString()},
+                                                  {"menu", encoded.menu}});
+  const QVariant answer = co_await call;
+  if (answer.isValid() && !answer.isNull() && answer.toBool()) {
+    items_ = std::move(encoded.items);
+    lastShown_ = std::move(encoded.comparison);
+    shown_ = true;
+  } else {
+    lastShown_.reset();
+    commonPrint().log("no tray host on this desktop: tray icon not shown");
+  }
 }
 
 Task<void> Tray::show(TraySpec spec) {
-  auto t = serial([this, spec = std::move(spec)]() -> Task<void> {
-    QVariantMap message = trayMessage(spec, assetsRoot_);
-    // The actions of the newest spec answer clicks, also when the texts did not change.
-    actions_.clear();
-    std::int64_t id = kFirstItemId;
-    for (const auto& item : spec.menu) {
-      if (const auto* a = std::get_if<TrayMenuAction>(&item)) actions_[id] = a->action;
-      if (const auto* c = std::get_if<TrayMenuCheckbox>(&item)) actions_[id] = c->action;
-      ++id;
-    }
-    if (lastShown_ && *lastShown_ == message) co_return;
-    auto call = channel_.invoke("show", message);
-    const QVariant shown = co_await call;
-    lastShown_ = message;
-    if (shown.isValid() && !shown.toBool()) commonPrint().log("no tray host on this desktop: tray icon not shown");
-  });
-  co_await t;
+  return serial([this, spec = std::move(spec)] { return showStep(spec); });
+}
+
+Task<void> Tray::hideStep() {
+  items_.clear();
+  lastShown_.reset();
+  if (!shown_) co_return;
+  shown_ = false;
+  auto call = channel_.invoke("hide");
+  co_await call;
+}
+
+Task<void> Tray::openMenuStep() {
+  if (!shown_) co_return;
+  auto call = channel_.invoke("openMenu");
+  co_await call;
 }
 
 Task<void> Tray::hide() {
-  auto t = serial([this]() -> Task<void> {
-    lastShown_.reset();
-    auto call = channel_.invoke("hide");
-    co_await call;
-  });
-  co_await t;
+  return serial([this] { return hideStep(); });
+}
+
+Task<void> Tray::openMenu() {
+  return serial([this] { return openMenuStep(); });
 }
 
 // ---- menu ---------------------------------------------------------------------
@@ -133,14 +173,13 @@ std::string AppTray::getTrayIcon(bool running, bool, bool safeMode, bool tunEnab
   return "assets/images/tray/windows/status_" + std::to_string(n) + ".ico";
 }
 
-std::optional<QString> AppTray::shortcut(const TrayState& state, HotAction action) {
-  const auto it = state.hotKeys.find(action);
-  if (it == state.hotKeys.end() || !it->second.key) return std::nullopt;
-  return QString::fromStdString(
-      ShortcutLabels::text(it->second.modifiers, static_cast<std::uint32_t>(*it->second.key)));
+std::optional<QString> AppTray::shortcut(const state::TrayState& state, HotAction action) {
+  const HotKeyAction* binding = state.hotKeys.find(action);
+  if (!binding || !binding->key) return std::nullopt;
+  return QString::fromStdString(ShortcutLabels::text(binding->modifiers, static_cast<std::uint32_t>(*binding->key)));
 }
 
-std::vector<TrayMenuItem> AppTray::buildMenu(const TrayActions& actions, const TrayState& state) {
+std::vector<TrayMenuItem> AppTray::buildMenu(const TrayActions& actions, const state::TrayState& state) {
   const AppLocalizations& t = currentAppLocalizations();
   auto call = [](const std::function<void()>& f) { return [f] { if (f) f(); }; };
   std::vector<TrayMenuItem> menu;
@@ -182,7 +221,7 @@ std::vector<TrayMenuItem> AppTray::buildMenu(const TrayActions& actions, const T
   return menu;
 }
 
-TraySpec AppTray::spec(const TrayActions& actions, const TrayState& state) {
+TraySpec AppTray::spec(const TrayActions& actions, const state::TrayState& state) {
   const bool running = state.isStart && !state.suspended;
   TraySpec spec;
   spec.icon = TrayIcon{getTrayIcon(running, state.monochromeTrayIcon, state.safeMode, state.tunEnable), false, 16};
@@ -192,19 +231,15 @@ TraySpec AppTray::spec(const TrayActions& actions, const TrayState& state) {
   return spec;
 }
 
-Task<void> AppTray::update(const TrayActions& actions, const TrayState& state) {
-  if (shutDown_ || !tray_) co_return;
-  auto shown = tray_->show(spec(actions, state));
-  co_await shown;
-  auto title = updateTitle(false, 0);
-  co_await title;
+Task<void> AppTray::update(const TrayActions& actions, const state::TrayState& state) {
+  if (shutDown_ || !tray_) return Task<void>::done();
+  return tray_->show(spec(actions, state));
 }
 
 Task<void> AppTray::shutdown() {
   shutDown_ = true;
-  if (!tray_) co_return;
-  auto h = tray_->hide();
-  co_await h;
+  if (!tray_) return Task<void>::done();
+  return tray_->hide();
 }
 
 Tray* tray() { return trayRef(); }

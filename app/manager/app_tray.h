@@ -1,14 +1,18 @@
 // The notification-area icon: the status icon, the tooltip and the context
 // menu built from the tray state, handed to the runner's "tray" plugin.
-// Tray assigns the item ids and routes the user's clicks back to the items.
+// Tray runs its operations one at a time, numbers the menu items, skips
+// resending an unchanged menu and routes the plugin's calls back as events
+// and menu callbacks.
 #pragma once
 
 #include "app/common/task.h"
 #include "app/manager/plugin_channel.h"
 #include "app/models/enums.h"
-#include "app/models/network_settings.h"
+#include "app/native/event_stream.h"
+#include "app/providers/tray_state.h"
 
 #include <QString>
+#include <QVariantList>
 
 #include <cstdint>
 #include <functional>
@@ -21,7 +25,7 @@
 namespace quorvex {
 
 struct TrayIcon {
-  std::string path;  // asset path, relative to the executable's folder
+  std::string asset;  // among the packaged assets, relative to the executable's data folder
   bool isTemplate = false;
   int size = 16;
   bool operator==(const TrayIcon&) const = default;
@@ -31,14 +35,14 @@ struct TrayMenuAction {
   QString label;
   std::optional<QString> detail;
   bool enabled = true;
-  std::function<void()> action;
+  std::function<void()> onTap;
 };
 struct TrayMenuCheckbox {
   QString label;
   bool checked = false;
   std::optional<QString> detail;
   bool enabled = true;
-  std::function<void()> action;
+  std::function<void()> onTap;
 };
 struct TrayMenuSeparator {};
 using TrayMenuItem = std::variant<TrayMenuAction, TrayMenuCheckbox, TrayMenuSeparator>;
@@ -49,50 +53,58 @@ struct TraySpec {
   std::vector<TrayMenuItem> menu;
 };
 
-// The plugin's message for a spec; ids from 1024 in menu order. Actions are
-// compared by nothing: two specs with the same texts send the same message.
-QVariantMap trayMessage(const TraySpec& spec, const QString& assetsRoot);
+struct TrayIconActivated {};
+struct TrayMenuRequested {};
+struct TrayMenuItemSelected {};
+using TrayEvent = std::variant<TrayIconActivated, TrayMenuRequested, TrayMenuItemSelected>;
+
+inline constexpr std::int64_t kFirstTrayItemId = 1024;
+
+struct EncodedTray {
+  QString toolTip;
+  QVariantList menu;
+  std::map<std::int64_t, TrayMenuItem> items;
+  // The JSON text of icon, tool tip and menu: equal menus compare equal.
+  std::string comparison;
+};
+
+struct TrayCodec {
+  // Ids from 1024 in menu order; callbacks are not part of the comparison.
+  static EncodedTray encode(const TraySpec& spec);
+};
 
 class Tray {
  public:
-  explicit Tray(PluginChannel channel, QString assetsRoot);
+  // `executableDir` and `stableId` make the icon's path and the plugin's id.
+  Tray(PluginChannel channel, QString executableDir, QString stableId = QStringLiteral("Quorvex_Vimo"));
   Tray(const Tray&) = delete;
   Tray& operator=(const Tray&) = delete;
   // Its coroutines stop when it goes (see task.h).
   TaskScope& taskScope() { return tasks_; }
-  // Calls run one at a time; an unchanged spec is not sent again.
+
   Task<void> show(TraySpec spec);
   Task<void> hide();
+  // Only while the icon is shown.
+  Task<void> openMenu();
+  EventStream<TrayEvent> events() const { return events_.stream(); }
+  bool shown() const { return shown_; }
 
  private:
   Task<void> serial(std::function<Task<void>()> step);
+  Task<void> showStep(TraySpec spec);
+  Task<void> hideStep();
+  Task<void> openMenuStep();
   void onCall(const QString& method, const QVariant& arguments);
 
   PluginChannel channel_;
-  QString assetsRoot_;
-  std::optional<QVariantMap> lastShown_;
-  std::map<std::int64_t, std::function<void()>> actions_;
-  std::optional<Task<void>> tail_;
-
- public:
-  // The icon itself was clicked (not the menu).
-  std::function<void()> onIconActivated;
-
- private:
+  QString executableDir_;
+  QString stableId_;
+  std::map<std::int64_t, TrayMenuItem> items_;
+  std::optional<std::string> lastShown_;
+  bool shown_ = false;
+  Task<void> tail_ = Task<void>::done();
+  StreamController<TrayEvent> events_;
   TaskScope tasks_;  // last: its coroutines and the plugin's calls stop before the members go
-};
-
-// What the tray shows, derived from the app state.
-struct TrayState {
-  Mode mode = Mode::rule;
-  bool autoLaunch = false;
-  bool systemProxy = false;
-  bool tunEnable = false;
-  bool isStart = false;
-  bool suspended = false;
-  bool safeMode = false;
-  bool monochromeTrayIcon = false;
-  std::map<HotAction, HotKeyAction> hotKeys;
 };
 
 // What the menu's entries do.
@@ -111,14 +123,13 @@ class AppTray {
  public:
   explicit AppTray(Tray* tray) : tray_(tray) {}
 
-  Task<void> update(const TrayActions& actions, const TrayState& state);
-  Task<void> updateTitle(bool, std::int64_t) { return Task<void>::done(); }
+  Task<void> update(const TrayActions& actions, const state::TrayState& state);
   Task<void> shutdown();
 
   static std::string getTrayIcon(bool running, bool monochrome, bool safeMode, bool tunEnable);
-  static std::vector<TrayMenuItem> buildMenu(const TrayActions& actions, const TrayState& state);
-  static std::optional<QString> shortcut(const TrayState& state, HotAction action);
-  static TraySpec spec(const TrayActions& actions, const TrayState& state);
+  static std::vector<TrayMenuItem> buildMenu(const TrayActions& actions, const state::TrayState& state);
+  static std::optional<QString> shortcut(const state::TrayState& state, HotAction action);
+  static TraySpec spec(const TrayActions& actions, const state::TrayState& state);
 
  private:
   Tray* tray_;

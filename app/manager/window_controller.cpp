@@ -156,20 +156,8 @@ Task<void> WindowVisibilityController::toggle() {
 Window::Window(PluginChannel window, PluginChannel screens, std::function<void()> registerScheme)
     : window_(window),
       screens_(screens),
-      registerScheme_(std::move(registerScheme)) {
-  if (window_.raw()) {
-    window_.raw()->setCallHandler(tasks_.guard([this](const QString& method, const QVariant& arguments) {
-      if (method != QLatin1String("onEvent")) return;
-      const QString name = arguments.toMap().value("name").toString();
-      const auto copy = listeners_;
-      for (const auto& l : copy) l(name);
-    }));
-  }
-}
-
-void Window::addEventListener(std::function<void(const QString& name)> listener) {
-  listeners_.push_back(std::move(listener));
-}
+      registerScheme_(std::move(registerScheme)),
+      desktop_(window, screens) {}
 
 WindowVisibilityController& Window::visibility() {
   if (!visibility_) {
@@ -240,34 +228,6 @@ Task<std::vector<Display>> Window::displays() {
   co_return out;
 }
 
-Task<void> Window::centre() {
-  std::optional<Display> target;
-  auto cursorCall = screens_.invokeValue("getCursorScreenPoint");
-  const auto cursor = pointOf(co_await cursorCall);
-  auto listCall = displays();
-  const auto all = co_await listCall;
-  for (const Display& d : all) {
-    if (!cursor || !d.visiblePosition || !d.visibleSize) continue;
-    const auto& p = *d.visiblePosition;
-    if (contains(p.x, p.y, p.x + d.visibleSize->width, p.y + d.visibleSize->height, *cursor)) {
-      target = d;
-      break;
-    }
-  }
-  if (!target) {
-    auto primaryCall = screens_.invokeValue("getPrimaryDisplay");
-    target = displayOf(co_await primaryCall);
-  }
-  auto boundsCall = window_.invokeValue("getBounds");
-  const QVariantMap bounds = (co_await boundsCall).toMap();
-  const double w = number(bounds.value("width")).value_or(0), h = number(bounds.value("height")).value_or(0);
-  const Point2 origin = target->visiblePosition.value_or(Point2{});
-  const Size2 area = target->visibleSize.value_or(target->size);
-  auto move = window_.invoke("setBounds", QVariantMap{{"x", origin.x + (area.width - w) / 2},
-                                                      {"y", origin.y + (area.height - h) / 2}});
-  co_await move;
-}
-
 Task<void> Window::windowPosition(WindowProps props) {
   if (!initialized_) co_return;
   std::optional<Point2> restored;
@@ -277,7 +237,7 @@ Task<void> Window::windowPosition(WindowProps props) {
     restored = restoredWindowPosition(props, all, windowScale());
   }
   if (!restored) {
-    auto c = centre();
+    auto c = desktop_.setAlignment();
     co_await c;
     co_return;
   }
@@ -291,9 +251,17 @@ Task<void> Window::close() {
 }
 
 Task<void> Window::showInitFailure(std::function<void()> onTerminate) {
-  addEventListener([onTerminate](const QString& name) {
-    if (name == QLatin1String("close") && onTerminate) onTerminate();
-  });
+  struct CloseEnds final : WindowListener {
+    explicit CloseEnds(std::function<void()> f) : end(std::move(f)) {}
+    void onWindowClose() override {
+      if (end) end();
+    }
+    std::function<void()> end;
+  };
+  if (!initFailureListener_) {
+    initFailureListener_ = std::make_unique<CloseEnds>(std::move(onTerminate));
+    desktop_.addListener(initFailureListener_.get());
+  }
   try {
     auto ensure = window_.invoke("ensureInitialized");
     co_await ensure;
@@ -305,7 +273,7 @@ Task<void> Window::showInitFailure(std::function<void()> onTerminate) {
     if ((co_await visibleCall).toBool()) co_return;
     auto size = window_.invoke("setBounds", QVariantMap{{"width", 680.0}, {"height", 580.0}});
     co_await size;
-    auto c = centre();
+    auto c = desktop_.setAlignment();
     co_await c;
     auto s = window_.invoke("show", QVariantMap{{"inactive", false}});
     co_await s;
@@ -337,9 +305,7 @@ Task<std::optional<double>> Window::setBlur(bool dark, bool enabled, std::uint32
   }
   const std::uint32_t alpha = static_cast<std::uint32_t>(std::lround(kBlurredTintAlpha * 255));
   const std::uint32_t tint = (alpha << 24) | (tintArgb & 0x00FFFFFFu);
-  auto set = window_.invoke("setEffect", QVariantMap{{"effect", QString::fromStdString(toString(effect))},
-                                                     {"color", static_cast<qlonglong>(tint)},
-                                                     {"dark", dark ? "dark" : "light"}});
+  auto set = desktop_.setEffect(toString(effect), tint, dark);
   co_await set;
   if (effect == WindowEffect::none) co_return std::nullopt;
   co_return kBlurredTintAlpha;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/common/task.h"
+#include "app/manager/desktop_window.h"
 #include "app/manager/plugin_channel.h"
 #include "app/models/theme_window.h"
 
@@ -102,8 +103,8 @@ class Window {
   Task<std::optional<double>> setBlur(bool dark, bool enabled, std::uint32_t tintArgb);
   Task<std::optional<WindowProps>> captureNormalGeometry(WindowProps props);
   bool isInitialized() const { return initialized_; }
-  // The plugin's window events ("close", "focus", ...), to every listener.
-  void addEventListener(std::function<void(const QString& name)> listener);
+  // The window plugin's commands and events.
+  DesktopWindow& desktop() { return desktop_; }
 
   // The device pixel ratio of the app's view, 1 without one.
   std::function<double()> windowScale = [] { return 1.0; };
@@ -112,7 +113,6 @@ class Window {
   WindowVisibilityController& visibility();
   Task<Size2> defaultSize();
   Task<void> windowPosition(WindowProps props);
-  Task<void> centre();
   Task<std::vector<Display>> displays();
   Task<WindowEffect> resolveBlurEffect();
 
@@ -122,7 +122,8 @@ class Window {
   bool initialized_ = false;
   std::optional<WindowEffect> effect_;
   std::optional<WindowVisibilityController> visibility_;
-  std::vector<std::function<void(const QString&)>> listeners_;
+  DesktopWindow desktop_;
+  std::unique_ptr<WindowListener> initFailureListener_;
   TaskScope tasks_;  // last: its coroutines and the plugin's calls stop before the members go
 };
 

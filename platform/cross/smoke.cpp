@@ -1,5 +1,6 @@
 // Touches every facility so that linking proves the platform layer complete.
 #include "platform/account.h"
+#include "platform/desktop_theme.h"
 #include "platform/elevation.h"
 #include "platform/file_lock.h"
 #include "platform/font_families.h"
@@ -9,7 +10,9 @@
 #include "platform/registry.h"
 #include "platform/secret_protection.h"
 #include "platform/secure_random.h"
+#include "platform/system_proxy.h"
 #include "platform/tcp_table.h"
+#include "platform/wifi.h"
 
 #include <cstdio>
 
@@ -23,6 +26,13 @@ int main(int argc, char** argv) {
                                            "Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
                                            "AppsUseLightTheme");
   std::printf("light theme %s\n", theme ? std::to_string(theme.value()).c_str() : theme.error().text().c_str());
+  if (auto scheme = systemColorScheme()) std::printf("dark %d\n", *scheme == ColorSchemePreference::dark ? 1 : 0);
+  if (auto accent = systemAccentColor()) std::printf("accent %08x\n", static_cast<unsigned>(*accent));
+  if (auto ssid = currentWifiSsid(); ssid && *ssid) std::printf("ssid %s\n", (*ssid)->c_str());
+  if (argc > 2) {
+    setSystemProxy({"127.0.0.1", 7890, {"<local>"}});
+    clearSystemProxy();
+  }
   if (auto rows = readTcpTable()) std::printf("tcp rows %zu\n", rows->size());
   if (auto fonts = systemFontFamilyNames()) std::printf("font families %zu\n", fonts->size());
   if (auto temp = knownFolderPath(KnownFolder::temporary)) {

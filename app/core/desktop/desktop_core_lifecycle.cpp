@@ -146,6 +146,11 @@ Task<CoreLifecycleResult> DesktopCoreLifecycle::submit(Target target) {
   return result;
 }
 
+bool DesktopCoreLifecycle::isDown() const {
+  const bool settled = state_.phase == DesktopCorePhase::failed || state_.phase == DesktopCorePhase::closed;
+  return settled && pending_.empty() && !workerRunning_;
+}
+
 bool DesktopCoreLifecycle::wantsRunning() const {
   return latest_.target == Target::running || latest_.target == Target::restarted;
 }

@@ -103,6 +103,10 @@ class DesktopCoreLifecycle : public std::enable_shared_from_this<DesktopCoreLife
   EventStream<DesktopCoreState> states() const { return states_.stream(); }
   EventStream<DesktopCoreFailure> failures() const { return failures_.stream(); }
   const DesktopCoreState& state() const { return state_; }
+  // Failed (the running session was lost, or the last command failed) or
+  // closed, with no command pending: nothing starts the core until a command
+  // arrives, so a call has nothing to wait for.
+  bool isDown() const;
   const std::shared_ptr<DesktopCoreTransportBinding>& binding() const { return binding_; }
 
  private:

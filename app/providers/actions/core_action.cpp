@@ -44,28 +44,51 @@ Task<void> CoreAction::startCore() {
 
 Task<bool> CoreAction::restartCore() {
   ++restartRequests_;
-  if (!restartWorker_) restartWorker_ = runRestartWorker();
+  if (restartWorker_ && workerRestarted_ && container_.read(coreStatusProvider) == CoreStatus::disconnected) {
+    // The core went down again after the running worker had restarted it:
+    // joining that worker would bring nothing back, so a restart follows it.
+    restartWorker_ = followWorker(*restartWorker_, ++workerGeneration_);
+  } else if (!restartWorker_) {
+    restartWorker_ = runRestartWorker(++workerGeneration_);
+  }
   return *restartWorker_;
 }
 
-Task<bool> CoreAction::runRestartWorker() {
+Task<bool> CoreAction::followWorker(Task<bool> previous, std::uint64_t generation) {
+  try {
+    co_await previous;
+  } catch (...) {
+    // Its callers have its failure.
+  }
+  auto next = runRestartWorker(generation);
+  co_return co_await next;
+}
+
+Task<bool> CoreAction::runRestartWorker(std::uint64_t generation) {
   // Starts on the next turn, so the worker is registered before it can end.
   co_await quorvex::detail::NextTurnAwaiter{};
+  workerRestarted_ = false;
+  // Only the current worker lets go of itself.
+  auto release = [this, generation] {
+    if (workerGeneration_ == generation) restartWorker_.reset();
+  };
   std::exception_ptr failure;
   bool answer = true;
   try {
     setStatus(CoreStatus::connecting);
     auto restarting = env_.restartLifecycle();
     const CoreLifecycleResult result = co_await restarting;
+    workerRestarted_ = true;
     auto applying = applyLifecycleResult(result, true);
     if (!co_await applying) {
-      restartWorker_.reset();
+      release();
       co_return false;
     }
     // Requests that came during the restart are served by the first pass;
     // any that come during a pass cause exactly one more pass.
+    // A worker that another one follows leaves the later requests to it.
     int handled = 0;
-    while (handled < restartRequests_) {
+    while (handled < restartRequests_ && workerGeneration_ == generation) {
       const int noted = restartRequests_;
       if (container_.read(runTimeProvider)) {
         auto starting = setup_.run(true, true);
@@ -81,7 +104,7 @@ Task<bool> CoreAction::runRestartWorker() {
   } catch (...) {
     failure = std::current_exception();
   }
-  restartWorker_.reset();
+  release();
   if (failure) {
     setStatus(CoreStatus::disconnected);
     std::rethrow_exception(failure);

@@ -9,6 +9,7 @@
 #include "app/providers/actions/action_context.h"
 #include "app/providers/actions/setup_action.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -44,7 +45,8 @@ class CoreAction {
   int restartRequests() const { return restartRequests_; }
 
  private:
-  Task<bool> runRestartWorker();
+  Task<bool> runRestartWorker(std::uint64_t generation);
+  Task<bool> followWorker(Task<bool> previous, std::uint64_t generation);
   Task<bool> applyLifecycleResult(CoreLifecycleResult result, bool statusFirst);
   void setStatus(CoreStatus status);
   CoreHandlerInterface& core() const;
@@ -55,6 +57,9 @@ class CoreAction {
   CoreActionEnvironment env_;
   int restartRequests_ = 0;
   std::optional<Task<bool>> restartWorker_;
+  std::uint64_t workerGeneration_ = 0;
+  // The running worker's lifecycle restart is done.
+  bool workerRestarted_ = false;
 };
 
 }  // namespace quorvex

@@ -73,6 +73,32 @@ TEST_F(CoreActionTest, ARequestDuringThePassCausesOneMorePass) {
   EXPECT_EQ(lifecycleRestarts, 1);
 }
 
+TEST_F(CoreActionTest, ACoreLostAgainDuringThePassIsRestartedOnceMore) {
+  std::vector<Completer<CoreResult>> setups;
+  core.answers[CoreMethod::configSetup] = [&setups](const Json&) {
+    setups.emplace_back();
+    return setups.back().task();
+  };
+  auto a = action->restartCore();
+  settle();
+  restarting[0].complete({CoreLifecycleOutcome::applied});
+  settle();
+  ASSERT_EQ(setups.size(), 1u);
+  // The core dies while the worker re-applies; the user starts it again.
+  container->notifier(state::coreStatusProvider).setValue(CoreStatus::disconnected);
+  auto b = action->restartCore();
+  setups[0].completeError(std::make_exception_ptr(CoreMethodException("transport_disconnected", "gone")));
+  pump(a);
+  settle();
+  ASSERT_EQ(lifecycleRestarts, 2) << "joining the finishing worker would leave the core down";
+  restarting[1].complete({CoreLifecycleOutcome::applied});
+  settle();
+  ASSERT_EQ(setups.size(), 2u);
+  setups[1].complete(CoreResult{});
+  EXPECT_TRUE(pump(b));
+  EXPECT_EQ(status(), CoreStatus::connected);
+}
+
 TEST_F(CoreActionTest, RestartWhileRunningStartsTheListenersWithTheApply) {
   EXPECT_TRUE(pump(setup->setRunning(true)));
   auto a = action->restartCore();

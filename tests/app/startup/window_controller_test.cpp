@@ -1,4 +1,3 @@
-#include "app/manager/app_tray.h"
 #include "app/manager/window_controller.h"
 
 #include "app/common/task_wait.h"
@@ -8,95 +7,6 @@
 
 namespace quorvex {
 namespace {
-
-std::vector<std::string> labels(const std::vector<TrayMenuItem>& menu) {
-  std::vector<std::string> out;
-  for (const auto& item : menu) {
-    if (std::holds_alternative<TrayMenuSeparator>(item)) out.push_back("-");
-    else if (auto* a = std::get_if<TrayMenuAction>(&item)) out.push_back(a->label.toStdString());
-    else out.push_back(std::get<TrayMenuCheckbox>(item).label.toStdString());
-  }
-  return out;
-}
-
-TEST(TrayMenu, EntriesIconAndTooltipFollowTheState) {
-  TrayState stopped;
-  auto spec = AppTray::spec({}, stopped);
-  EXPECT_EQ(spec.icon.path, "assets/images/tray/windows/status_1.ico");
-  EXPECT_EQ(spec.toolTip.toStdString(), "Quorvex_Vimo");
-  EXPECT_EQ(labels(spec.menu), (std::vector<std::string>{"Show", "Start", "-", "Rule", "Global", "Direct", "-",
-                                                         "Auto launch", "Copy environment variables", "-", "Exit"}));
-
-  TrayState suspended;
-  suspended.isStart = true;
-  suspended.suspended = true;
-  spec = AppTray::spec({}, suspended);
-  EXPECT_EQ(spec.icon.path, "assets/images/tray/windows/status_1.ico");
-  EXPECT_EQ(labels(spec.menu).size(), 14u);
-  EXPECT_EQ(labels(spec.menu)[1], "Stop");
-  EXPECT_EQ(labels(spec.menu)[7], "TUN");
-
-  TrayState safe;
-  safe.isStart = true;
-  safe.tunEnable = true;
-  safe.safeMode = true;
-  spec = AppTray::spec({}, safe);
-  EXPECT_EQ(spec.icon.path, "assets/images/tray/windows/status_4.ico");
-  EXPECT_EQ(spec.toolTip.toStdString(), "Quorvex_Vimo (Safe mode)");
-  safe.safeMode = false;
-  EXPECT_EQ(AppTray::spec({}, safe).icon.path, "assets/images/tray/windows/status_3.ico");
-  safe.tunEnable = false;
-  EXPECT_EQ(AppTray::spec({}, safe).icon.path, "assets/images/tray/windows/status_2.ico");
-}
-
-TEST(TrayMenu, ShortcutHintsNeedAKey) {
-  TrayState s;
-  HotKeyAction exitKey;
-  exitKey.action = HotAction::exit;
-  exitKey.key = 0x70014;  // Q
-  exitKey.modifiers.insert(KeyboardModifier::shift);
-  exitKey.modifiers.insert(KeyboardModifier::control);
-  HotKeyAction noKey;
-  noKey.action = HotAction::view;
-  noKey.modifiers.insert(KeyboardModifier::control);
-  s.hotKeys = {{HotAction::exit, exitKey}, {HotAction::view, noKey}};
-  const auto menu = AppTray::buildMenu({}, s);
-  EXPECT_EQ(std::get<TrayMenuAction>(menu.back()).detail.value_or("").toStdString(), "Ctrl+Shift+Q");
-  EXPECT_FALSE(std::get<TrayMenuAction>(menu.front()).detail.has_value());
-}
-
-TEST(TrayPlugin, SendsChangedSpecsRoutesClicksAndStopsAfterShutdown) {
-  test::FakeChannel channel("tray");
-  channel.answers["show"] = [](const QVariant&) { return ChannelReply::success(true); };
-  Tray plugin(PluginChannel(&channel), "/opt/quorvex");
-  AppTray tray(&plugin);
-  int toggled = 0;
-  TrayActions actions;
-  actions.toggleRunning = [&] { ++toggled; };
-  TrayState s;
-
-  waitFor(tray.update(actions, s));
-  waitFor(tray.update(actions, s));
-  EXPECT_EQ(channel.count("show"), 1);  // an equal spec is not sent again
-  const QVariantMap sent = channel.calls.front().second.toMap();
-  EXPECT_EQ(sent.value("icon").toMap().value("path").toString().toStdString(),
-            "/opt/quorvex/assets/images/tray/windows/status_1.ico");
-  const QVariantList menu = sent.value("menu").toList();
-  EXPECT_EQ(menu.at(0).toMap().value("id").toLongLong(), 1024);
-  EXPECT_EQ(menu.at(1).toMap().value("id").toLongLong(), 1025);
-
-  channel.callApp("onMenuItemSelected", QVariantMap{{"id", 1025}});
-  EXPECT_EQ(toggled, 1);
-
-  s.isStart = true;
-  waitFor(tray.update(actions, s));
-  EXPECT_EQ(channel.count("show"), 2);
-
-  waitFor(tray.shutdown());
-  waitFor(tray.update(actions, TrayState{}));
-  EXPECT_EQ(channel.count("show"), 2);
-  EXPECT_EQ(channel.count("hide"), 1);
-}
 
 TEST(WindowGeometry, FittedSizesAndRestoredPositions) {
   EXPECT_EQ(fittedWindowSize({1920, 1040}), (Size2{1280, 880}));

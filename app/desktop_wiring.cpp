@@ -1,0 +1,366 @@
+#include "app/desktop_wiring.h"
+
+#include "app/action_wiring.h"
+#include "app/common/common_print.h"
+#include "app/common/preferences.h"
+#include "app/common/timing.h"
+#include "app/dialog_service.h"
+#include "app/l10n/app_localizations.h"
+#include "app/l10n/locale.h"
+#include "app/global_state.h"
+#include "app/manager/app_env_manager.h"
+#include "app/manager/auto_launch.h"
+#include "app/manager/connectivity_manager.h"
+#include "app/manager/core_manager.h"
+#include "app/manager/hot_key_manager.h"
+#include "app/manager/system_proxy.h"
+#include "app/manager/theme_manager.h"
+#include "app/manager/tray_manager.h"
+#include "app/manager/window_controller.h"
+#include "app/manager/wifi_ssid.h"
+#include "app/manager/window_manager.h"
+#include "app/models/enums.h"
+#include "app/providers/route_tracker.h"
+#include "app/providers/runtime_cells.h"
+#include "app/providers/settings_cells.h"
+#include "app/providers/tray_state.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QWidget>
+
+#include <memory>
+
+namespace quorvex {
+
+namespace {
+
+inline constexpr Duration kExitProxyLimit = std::chrono::seconds(3);
+
+state::Container* containerOrNull() { return globalState().hasContainer() ? &globalState().container() : nullptr; }
+
+void showErrorBanner(const QString& text) {
+  if (DialogService* d = dialogService()) {
+    d->showBanner(text, DialogService::Level::error);
+  } else {
+    commonPrint().log("error banner: " + text.toStdString(), LogLevel::info);
+  }
+}
+
+void savePreferencesDebounce() {
+  debouncer().call(FunctionTag::savePreferences, []() -> Task<void> {
+    state::Container* c = containerOrNull();
+    if (!c) co_return;
+    auto saving = preferences().saveConfig(c->read(state::configProvider));
+    co_await saving;
+  });
+}
+
+// The system proxy is taken back before the process ends, within a limit.
+Task<void> exitApp() {
+  auto closing = systemProxyQueue().close();
+  co_await waitWithin(closing, kExitProxyLimit);
+  if (AppTray* t = appTray()) {
+    auto hiding = t->shutdown();
+    co_await waitWithin(hiding, Duration(500));
+  }
+  QCoreApplication::exit(0);
+}
+
+Task<void> hideWindow() {
+  savePreferencesDebounce();
+  if (Window* w = window()) {
+    auto hiding = w->hide();
+    co_await hiding;
+  }
+}
+
+Task<void> handleClose() {
+  state::Container* c = containerOrNull();
+  if (c && !c->read(state::appSettingProvider).minimizeOnExit) {
+    auto exiting = exitApp();
+    co_await exiting;
+    co_return;
+  }
+  auto hiding = hideWindow();
+  co_await hiding;
+}
+
+void showWindow() {
+  if (Window* w = window()) detach(w->show());
+}
+
+void toggleWindow() {
+  if (Window* w = window()) detach(w->toggle());
+}
+
+void updateSystemProxy(bool on) {
+  if (state::Container* c = containerOrNull())
+    c->notifier(state::networkSettingProvider).update([on](NetworkProps p) {
+      p.systemProxy = on;
+      return p;
+    });
+}
+
+void updateTun(bool on) {
+  if (state::Container* c = containerOrNull())
+    c->notifier(state::patchDirarConfigProvider).update([on](PatchDirarConfig p) {
+      p.tun.enable = on;
+      return p;
+    });
+}
+
+void updateAutoLaunchSetting(bool on) {
+  if (state::Container* c = containerOrNull())
+    c->notifier(state::appSettingProvider).update([on](AppSettingProps p) {
+      p.autoLaunch = on;
+      return p;
+    });
+}
+
+void copyProxyEnv() {
+  state::Container* c = containerOrNull();
+  if (!c || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+  const int port = static_cast<int>(c->read(state::patchDirarConfigProvider).mixedPort);
+  QGuiApplication::clipboard()->setText(QString::fromStdString(proxyEnvCommand(port)));
+}
+
+void nextMode(const WiredActions& wired) {
+  state::Container* c = containerOrNull();
+  if (!c || !wired.changeMode) return;
+  const Mode mode = c->read(state::patchDirarConfigProvider).mode;
+  wired.changeMode(mode == Mode::rule ? Mode::global : mode == Mode::global ? Mode::direct : Mode::rule);
+}
+
+void runHotAction(HotAction action) {
+  const WiredActions wired = wiredActions();
+  state::Container* c = containerOrNull();
+  auto call = [](const std::function<void()>& f) {
+    if (f) f();
+  };
+  switch (action) {
+    case HotAction::start: call(wired.toggleRunning); break;
+    case HotAction::view: toggleWindow(); break;
+    case HotAction::mode: nextMode(wired); break;
+    case HotAction::proxy:
+      if (c) updateSystemProxy(!c->read(state::networkSettingProvider).systemProxy);
+      break;
+    case HotAction::tun:
+      if (c) updateTun(!c->read(state::patchDirarConfigProvider).tun.enable);
+      break;
+    case HotAction::ruleMode:
+      if (wired.changeMode) wired.changeMode(Mode::rule);
+      break;
+    case HotAction::globalMode:
+      if (wired.changeMode) wired.changeMode(Mode::global);
+      break;
+    case HotAction::directMode:
+      if (wired.changeMode) wired.changeMode(Mode::direct);
+      break;
+    case HotAction::delayTest: call(wired.delayTestGroups); break;
+    case HotAction::updateProfiles: call(wired.updateProfiles); break;
+    case HotAction::copyEnv: copyProxyEnv(); break;
+    case HotAction::exit: detach(exitApp()); break;
+  }
+  commonPrint().log("hot key " + std::string(enumName(action)), LogLevel::debug);
+}
+
+// The lifecycle as the desktop shows it: a hidden or minimised window is
+// hidden; otherwise the application's activation decides.
+class Lifecycle final : public WindowListener {
+ public:
+  explicit Lifecycle(QWidget* window) : window_(window) {
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+      connection_ = QObject::connect(app, &QGuiApplication::applicationStateChanged, app, [this] { changed(); });
+    }
+  }
+  ~Lifecycle() override { QObject::disconnect(connection_); }
+
+  std::optional<AppLifecycleState> state() const {
+    if (window_ && (!window_->isVisible() || window_->isMinimized())) return AppLifecycleState::hidden;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return std::nullopt;
+    switch (QGuiApplication::applicationState()) {
+      case Qt::ApplicationActive: return AppLifecycleState::resumed;
+      case Qt::ApplicationInactive: return AppLifecycleState::inactive;
+      case Qt::ApplicationHidden: return AppLifecycleState::hidden;
+      case Qt::ApplicationSuspended: return AppLifecycleState::paused;
+    }
+    return std::nullopt;
+  }
+  EventStream<AppLifecycleState> changes() const { return changes_.stream(); }
+
+  void onWindowShow() override { changed(); }
+  void onWindowHide() override { changed(); }
+  void onWindowMinimize() override { changed(); }
+  void onWindowRestore() override { changed(); }
+
+ private:
+  void changed() {
+    const auto now = state();
+    if (!now || now == last_) return;
+    last_ = now;
+    changes_.add(*now);
+  }
+  QWidget* window_;
+  std::optional<AppLifecycleState> last_;
+  StreamController<AppLifecycleState> changes_;
+  QMetaObject::Connection connection_;
+};
+
+// The locale the texts load in: the setting's, else the system's.
+l10n::Locale effectiveLocale(const std::optional<std::string>& setting) {
+  std::optional<QString> text;
+  if (setting) text = QString::fromStdString(*setting);
+  if (auto named = l10n::getLocaleForString(text)) return *named;
+  const QStringList parts = QLocale::system().name().split(QLatin1Char('_'));
+  l10n::Locale system;
+  system.languageCode = parts.value(0);
+  if (parts.size() > 1) system.countryCode = parts.value(1);
+  return system;
+}
+
+struct Managers {
+  explicit Managers(state::Container& c, QWidget* view)
+      : lifecycle(view ? view->window() : nullptr), env(c, view ? view->window() : nullptr), theme(c, view), locale(c) {
+    QWidget* windowWidget = view ? view->window() : nullptr;
+    if (Window* w = window()) w->desktop().addListener(&lifecycle);
+    const WiredActions wired = wiredActions();
+    CoreManagerEnvironment core;
+    core.fullSetup = wired.fullSetup;
+    core.updateConfigDebounce = wired.updateConfigDebounce;
+    core.applyProfileDebounce = wired.applyProfileDebounce;
+    core.applyIfGlobalRulesUsed = wired.applyIfGlobalRulesUsed;
+    core.setDelay = wired.setDelay;
+    core.updateGroupsDebounce = wired.updateGroupsDebounce;
+    core.showErrorBanner = showErrorBanner;
+    core.isResumed = [this] { return lifecycle.state() == AppLifecycleState::resumed; };
+    core.applyRouteSnapshot = [&c](const RouteSnapshot& snapshot) {
+      c.notifier(state::routeTrackerProvider).applySnapshot(snapshot);
+    };
+    // The geo resources have no action here yet: their reports are logged.
+    core.handleGeoUpdate = [](const GeoUpdateEvent& e) {
+      commonPrint().log("geo update " + e.type + (e.updating ? " running" : " done"), LogLevel::debug);
+    };
+    coreManager = std::make_unique<CoreManager>(c, std::move(core));
+
+    if (Window* w = window()) {
+      WindowManagerEnvironment env;
+      env.handleClose = handleClose;
+      env.handleExit = exitApp;
+      env.savePreferencesDebounce = savePreferencesDebounce;
+      env.updateAutoLaunch = [](bool on) { return autoLaunch().updateStatus(on); };
+      windowManager = std::make_unique<WindowManager>(c, w->desktop(), w, std::move(env));
+    }
+    if (Tray* t = tray()) {
+      TrayManagerEnvironment env;
+      env.updateTray = updateDesktopTray;
+      env.showWindow = showWindow;
+      trayManager = std::make_unique<TrayManager>(c, *t, std::move(env));
+      // A core that went down shows "Start" again.
+      keep.push_back(c.listen(state::coreStatusProvider, [this](const auto*, const auto&) {
+        if (trayManager) trayManager->requestUpdate();
+      }));
+    }
+    HotKeyManagerEnvironment hot = HotKeyManagerEnvironment::defaults();
+    hot.runAction = runHotAction;
+    hotKeyManager = std::make_unique<HotKeyManager>(c, std::move(hot));
+    proxyManager = std::make_unique<ProxyManager>(c, systemProxyQueue());
+    AppStateManagerEnvironment app;
+    app.lifecycleState = [this] { return lifecycle.state(); };
+    app.lifecycleChanges = lifecycle.changes();
+    app.savePreferencesDebounce = savePreferencesDebounce;
+    app.updateGroupsDebounce = wired.updateGroupsDebounce;
+    app.syncSuspend = wired.syncSuspend;
+    app.markResumed = [&c] { c.notifier(state::routeTrackerProvider).markResumed(); };
+    appStateManager = std::make_unique<AppStateManager>(c, std::move(app));
+    ConnectivityManagerEnvironment net;
+    net.changes = connectivity.stream();
+    net.readSsid = [] { return WifiSsidManager::instance().getSsid(); };
+    connectivityManager = std::make_unique<ConnectivityManager>(c, std::move(net));
+    installWindowShortcuts(windowWidget, WindowShortcuts{[] { detach(hideWindow()); }, {}});
+    // The texts follow the locale setting; the tray follows once they are drawn.
+    locale.localeSeen(effectiveLocale(c.read(state::appSettingProvider).locale));
+    keep.push_back(c.listen(state::appSettingProvider, [this](const AppSettingProps* previous, const AppSettingProps& next) {
+      if (previous && previous->locale == next.locale) return;
+      const l10n::Locale wanted = effectiveLocale(next.locale);
+      AppLocalizations::load(wanted);
+      locale.localeSeen(wanted);
+    }));
+  }
+  ~Managers() {
+    keep.clear();
+    // Inside out, as they were made outside in.
+    connectivityManager.reset();
+    appStateManager.reset();
+    proxyManager.reset();
+    hotKeyManager.reset();
+    trayManager.reset();
+    windowManager.reset();
+    coreManager.reset();
+    if (Window* w = window()) w->desktop().removeListener(&lifecycle);
+  }
+
+  Lifecycle lifecycle;
+  AppEnvManager env;
+  ThemeManager theme;
+  LocaleManager locale;
+  StreamController<QStringList> connectivity;
+
+  std::unique_ptr<CoreManager> coreManager;
+  std::unique_ptr<WindowManager> windowManager;
+  std::unique_ptr<TrayManager> trayManager;
+  std::unique_ptr<HotKeyManager> hotKeyManager;
+  std::unique_ptr<ProxyManager> proxyManager;
+  std::unique_ptr<AppStateManager> appStateManager;
+  std::unique_ptr<ConnectivityManager> connectivityManager;
+  std::vector<state::Subscription> keep;
+};
+
+std::unique_ptr<Managers>& managersRef() {
+  static std::unique_ptr<Managers> m;
+  return m;
+}
+
+}  // namespace
+
+void startDesktopManagers(state::Container& container, QWidget* view) {
+  if (!managersRef()) managersRef() = std::make_unique<Managers>(container, view);
+}
+
+void stopDesktopManagers() { managersRef().reset(); }
+
+bool desktopManagersRunning() { return managersRef() != nullptr; }
+
+void desktopConnectivityChanged(const QStringList& kinds) {
+  if (managersRef()) managersRef()->connectivity.add(kinds);
+}
+
+void setNetworkChangeHandler(std::function<void(const QStringList&)> handler) {
+  if (managersRef() && managersRef()->connectivityManager)
+    managersRef()->connectivityManager->setNetworkChangeHandler(std::move(handler));
+}
+
+TrayActions desktopTrayActions() {
+  TrayActions a = wiredTrayActions();
+  a.showWindow = showWindow;
+  a.updateTun = updateTun;
+  a.updateSystemProxy = updateSystemProxy;
+  a.updateAutoLaunch = updateAutoLaunchSetting;
+  a.copyProxyEnv = copyProxyEnv;
+  a.handleExit = [] { detach(exitApp()); };
+  return a;
+}
+
+Task<void> updateDesktopTray() {
+  AppTray* t = appTray();
+  state::Container* c = containerOrNull();
+  if (!t || !c) return Task<void>::done();
+  state::TrayState s = c->read(state::trayStateProvider);
+  // A core that went down runs nothing until it is started again.
+  if (c->read(state::coreStatusProvider) == CoreStatus::disconnected) s.isStart = false;
+  return t->update(desktopTrayActions(), s);
+}
+
+}  // namespace quorvex
