@@ -2,6 +2,7 @@
 
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/motion.h"
+#include "app/ui_toolkit/popups/edit_menu.h"
 #include "app/ui_toolkit/popups/popup_menu.h"
 #include "app/ui_toolkit/surface.h"
 #include "app/ui_toolkit/text.h"
@@ -304,24 +305,15 @@ EditMenuRoute::EditMenuRoute(std::shared_ptr<ValueNotifier<std::vector<PopupMenu
 
 QWidget* EditMenuRoute::buildContent(QWidget* overlay) {
   if (elevated_) new ElevatedSurfaceTheme(overlay);
-  menu_ = new PopupMenu(items_->value(), overlay);
+  menu_ = new EditMenuBar(items_->value(), overlay);
   return menu_;
 }
 
-QRectF EditMenuRoute::placeContent(QSizeF overall, const QWidget* content) {
-  const ThemePtr theme = Theme::peek(content);
-  const TextStyle style = textStyleOf(*theme, AppTextStyle::subheadline);
-  std::vector<double> widths;
-  for (const PopupMenuItem& item : items_->value()) {
-    TextPainter t({TextRun{item.label, style}}, 1);
-    widths.push_back(editMenuCellWidth(t.maxIntrinsicWidth()));
-  }
-  frame_ = editMenuFrame(widths, overall, QMarginsF(), QMarginsF(), selection_->value());
-  const QSizeF size = measureWidget(const_cast<QWidget*>(content), BoxConstraints::loose(overall));
-  const double top = frame_.below ? frame_.bar.top() : frame_.bar.bottom() - size.height();
-  const double left = std::clamp(frame_.bar.center().x() - size.width() / 2, 16.0,
-                                 std::max(16.0, overall.width() - 16 - size.width()));
-  return QRectF(QPointF(left, std::max(0.0, top)), size);
+QRectF EditMenuRoute::placeContent(QSizeF overall, const QWidget*) {
+  if (!menu_) return {};
+  frame_ = editMenuFrame(menu_->cellWidths(), overall, QMarginsF(), QMarginsF(), selection_->value());
+  menu_->setFrame(frame_);
+  return frame_.bounds;
 }
 
 void EditMenuRoute::rebuild(bool newItems) {

@@ -149,9 +149,10 @@ class AnchoredPopupRoute : public PopupRoute {
   PopupPin pin_;
 };
 
-// The edit menu: the text actions above or below the selection rectangle
-// (host coordinates), placed again when either notifier changes and folded
-// back to its bar when new items arrive. It only listens to the notifiers.
+// The edit menu: the bar of text actions above or below the selection
+// rectangle (host coordinates), placed again when either notifier changes
+// and folded back to its bar when new items arrive. It only listens to the
+// notifiers.
 class EditMenuRoute : public PopupRoute {
  public:
   EditMenuRoute(std::shared_ptr<ValueNotifier<std::vector<PopupMenuItem>>> items,
@@ -173,7 +174,7 @@ class EditMenuRoute : public PopupRoute {
   int row_ = 0;
   int rebuilds_ = 0;
   EditMenuFrame frame_;
-  QPointer<class PopupMenu> menu_;
+  QPointer<class EditMenuBar> menu_;
 };
 
 }  // namespace quorvex::ui

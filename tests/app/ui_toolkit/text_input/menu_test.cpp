@@ -7,6 +7,7 @@
 #include "app/l10n/message_lookup.h"
 #include "app/l10n/ui_localizations_binding.h"
 #include "app/ui_toolkit/ormell_app.h"
+#include "app/ui_toolkit/popups/edit_menu.h"
 #include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/text_input/text_selection_controls.h"
 #include "app/ui_toolkit/text_input/text_selection_menu.h"
@@ -289,7 +290,7 @@ TEST(EditMenuRoute, RebuildsOnEitherNotifierAndFoldsBackOnNewItems) {
   items->setValue({{.label = QStringLiteral("Copy")}, {.label = QStringLiteral("Paste")}});
   EXPECT_EQ(route->row(), 0);
   EXPECT_EQ(route->rebuilds(), 2);
-  EXPECT_EQ(route->window()->findChild<PopupMenu*>()->items().size(), 2u);
+  EXPECT_EQ(route->window()->findChild<EditMenuBar*>()->items().size(), 2u);
   EXPECT_EQ(route->openDuration(), std::chrono::milliseconds(405));
   EXPECT_EQ(route->closeDuration(), std::chrono::milliseconds(150));
   PopupNavigator::of(&r.window)->pop();
