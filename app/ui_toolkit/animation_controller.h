@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace quorvex::ui {
 
@@ -35,6 +36,22 @@ class Listenable {
   };
   std::map<int, Entry> listeners_;
   int next_ = 1;
+};
+
+// A value that tells its listeners when it changes.
+template <typename T>
+class ValueNotifier : public Listenable {
+ public:
+  explicit ValueNotifier(T value = T{}) : value_(std::move(value)) {}
+  const T& value() const { return value_; }
+  void setValue(T value) {
+    if (value_ == value) return;
+    value_ = std::move(value);
+    notifyListeners();
+  }
+
+ private:
+  T value_;
 };
 
 class AnimationController : public Listenable {

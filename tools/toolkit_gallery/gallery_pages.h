@@ -45,6 +45,8 @@ QWidget* makeListsPage(); std::string dumpListsLine(QWidget* page);
 QWidget* makeRoutesPage(); std::string dumpRoutesLine(QWidget* page);
 QWidget* makeListFormsPage();
 QWidget* makeTextFieldPage(); void dumpTextField(const QWidget* widget, nlohmann::ordered_json& out);
+QWidget* makeControlsPage(); void dumpControls(const QWidget* widget, nlohmann::ordered_json& out);
+QWidget* makeSheetsPage(); std::string dumpSheetsLine(QWidget* page);
 QWidget* makePopupsPage(); std::string dumpPopupsLine(QWidget* page);
 
 }  // namespace quorvex::gallery

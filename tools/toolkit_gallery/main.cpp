@@ -45,6 +45,8 @@ const std::vector<Page>& pages() {
       {"list10k", "Lists", makeListsPage, nullptr, dumpListsLine},
       {"listforms", "List forms", makeListFormsPage},
       {"textfield", "Text fields", makeTextFieldPage, dumpTextField},
+      {"controls", "Controls", makeControlsPage, dumpControls},
+      {"sheets", "Sheets", makeSheetsPage, nullptr, dumpSheetsLine},
       {"popups", "Popups", makePopupsPage, nullptr, dumpPopupsLine},
   };
   return list;

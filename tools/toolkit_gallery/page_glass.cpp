@@ -8,6 +8,7 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
 #include "tools/toolkit_gallery/gallery_pages.h"
+#include "tools/toolkit_gallery/theme_pair.h"
 
 #include <QPainter>
 
@@ -182,26 +183,11 @@ class GlassPage : public ui::View {
     dark_->setObjectName("dark");
   }
   QSizeF measure(const ui::BoxConstraints& c) const override {
-    const double w = c.hasBoundedWidth() ? c.maxWidth : 960;
-    const bool wide = w >= kGlassWideFrom;
-    const double half = wide ? w / 2 : w;
-    const double h = wide ? std::max(light_->heightFor(half), dark_->heightFor(half))
-                          : light_->heightFor(half) + dark_->heightFor(half);
-    return c.constrain(QSizeF(w, h));
+    return pairSize(c, 960, kGlassWideFrom, *light_, *dark_);
   }
 
  protected:
-  void resizeEvent(QResizeEvent*) override {
-    if (width() >= kGlassWideFrom) {
-      const int half = width() / 2;
-      light_->setGeometry(0, 0, half, height());
-      dark_->setGeometry(half, 0, width() - half, height());
-    } else {
-      const int lh = static_cast<int>(std::ceil(light_->heightFor(width())));
-      light_->setGeometry(0, 0, width(), lh);
-      dark_->setGeometry(0, lh, width(), std::max(0, height() - lh));
-    }
-  }
+  void resizeEvent(QResizeEvent*) override { placePair(*this, kGlassWideFrom, *light_, *dark_); }
 
  private:
   GlassHalf* light_;

@@ -11,6 +11,7 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
 #include "tools/toolkit_gallery/gallery_pages.h"
+#include "tools/toolkit_gallery/theme_pair.h"
 
 #include <QPainter>
 
@@ -292,27 +293,11 @@ class SurfacesPage : public ui::View {
     dark_->setObjectName("dark");
   }
   QSizeF measure(const ui::BoxConstraints& c) const override {
-    const double w = c.hasBoundedWidth() ? c.maxWidth : 960;
-    const bool wide = w >= kSurfacesWideFrom;
-    const double half = wide ? w / 2 : w;
-    const double h = wide ? std::max(light_->heightFor(half), dark_->heightFor(half))
-                          : light_->heightFor(half) + dark_->heightFor(half);
-    return c.constrain(QSizeF(w, h));
+    return pairSize(c, 960, kSurfacesWideFrom, *light_, *dark_);
   }
 
  protected:
-  void resizeEvent(QResizeEvent*) override {
-    const bool wide = width() >= kSurfacesWideFrom;
-    if (wide) {
-      const int half = width() / 2;
-      light_->setGeometry(0, 0, half, height());
-      dark_->setGeometry(half, 0, width() - half, height());
-    } else {
-      const int lh = static_cast<int>(std::ceil(light_->heightFor(width())));
-      light_->setGeometry(0, 0, width(), lh);
-      dark_->setGeometry(0, lh, width(), std::max(0, height() - lh));
-    }
-  }
+  void resizeEvent(QResizeEvent*) override { placePair(*this, kSurfacesWideFrom, *light_, *dark_); }
 
  private:
   SurfacesHalf* light_;

@@ -19,6 +19,7 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
 #include "tools/toolkit_gallery/gallery_pages.h"
+#include "tools/toolkit_gallery/theme_pair.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -274,26 +275,11 @@ class FieldsPage : public ui::View {
     media->setValue(std::make_shared<const ui::MediaSettings>());
   }
   QSizeF measure(const ui::BoxConstraints& c) const override {
-    const double w = c.hasBoundedWidth() ? c.maxWidth : 1000;
-    const bool wide = w >= kFieldsWideFrom;
-    const double half = wide ? w / 2 : w;
-    const double h = wide ? std::max(light_->heightFor(half), dark_->heightFor(half))
-                          : light_->heightFor(half) + dark_->heightFor(half);
-    return c.constrain(QSizeF(w, h));
+    return pairSize(c, 1000, kFieldsWideFrom, *light_, *dark_);
   }
 
  protected:
-  void resizeEvent(QResizeEvent*) override {
-    if (width() >= kFieldsWideFrom) {
-      const int half = width() / 2;
-      light_->setGeometry(0, 0, half, height());
-      dark_->setGeometry(half, 0, width() - half, height());
-    } else {
-      const int lh = static_cast<int>(std::ceil(light_->heightFor(width())));
-      light_->setGeometry(0, 0, width(), lh);
-      dark_->setGeometry(0, lh, width(), std::max(0, height() - lh));
-    }
-  }
+  void resizeEvent(QResizeEvent*) override { placePair(*this, kFieldsWideFrom, *light_, *dark_); }
 
  private:
   FieldsHalf* light_;

@@ -17,6 +17,7 @@
 #include "app/ui_toolkit/tonal/tonal_button.h"
 #include "app/ui_toolkit/typography.h"
 #include "tools/toolkit_gallery/gallery_pages.h"
+#include "tools/toolkit_gallery/theme_pair.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -260,25 +261,12 @@ class TonalPage : public ui::View {
     resize(1000, 900);
   }
   QSizeF measure(const ui::BoxConstraints& c) const override {
-    const double w = c.hasBoundedWidth() ? c.maxWidth : 1000;
-    const bool wide = w >= kTonalWideFrom;
-    const double half = wide ? w / 2 : w;
-    const double h = wide ? std::max(light_->heightFor(half), dark_->heightFor(half))
-                          : light_->heightFor(half) + dark_->heightFor(half);
-    return c.constrain(QSizeF(w, h));
+    return pairSize(c, 1000, kTonalWideFrom, *light_, *dark_);
   }
 
  protected:
   void resizeEvent(QResizeEvent*) override {
-    if (width() >= kTonalWideFrom) {
-      const int half = width() / 2;
-      light_->setGeometry(0, 0, half, height());
-      dark_->setGeometry(half, 0, width() - half, height());
-    } else {
-      const int lh = static_cast<int>(std::ceil(light_->heightFor(width())));
-      light_->setGeometry(0, 0, width(), lh);
-      dark_->setGeometry(0, lh, width(), std::max(0, height() - lh));
-    }
+    placePair(*this, kTonalWideFrom, *light_, *dark_);
     // The demo hover follows the laid-out buttons.
     light_->hoverMiddle();
     dark_->hoverMiddle();

@@ -15,6 +15,7 @@
 #include <QSizeF>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,6 +24,8 @@ class QWidget;
 namespace quorvex::ui {
 
 class UiLocalizations;
+struct ColorScheme;
+using ColorSchemePtr = std::shared_ptr<const ColorScheme>;
 
 // What the window tells its content: size, pixel ratio, the padding that
 // system chrome takes, the insets of on-screen keyboards (0 on desktop), and

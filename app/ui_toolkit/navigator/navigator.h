@@ -9,7 +9,6 @@
 
 #include "app/common/task.h"
 #include "app/ui_toolkit/animation_controller.h"
-#include "app/ui_toolkit/value_notifier.h"
 #include "app/ui_toolkit/view.h"
 
 #include <QColor>

@@ -1,7 +1,7 @@
 // A menu entry and the small value notifier the edit menu is fed through.
 #pragma once
 
-#include "app/ui_toolkit/value_notifier.h"
+#include "app/ui_toolkit/animation_controller.h"
 #include "app/ui_toolkit/glyphs/glyph.h"
 
 #include <QString>

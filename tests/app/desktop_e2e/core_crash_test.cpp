@@ -5,6 +5,7 @@
 // a second in the state and the log, calls made while the core is down fail
 // at once, and after the start the core answers and traffic through the
 // mixed port flows again.
+#include "tests/support/app_dirs.h"
 #include "app/action_wiring.h"
 #include "app/common/task_wait.h"
 #include "app/core/core_service.h"
@@ -110,26 +111,12 @@ TEST(CoreCrash, EveryKillShowsAtOnceAndEveryStartBringsTrafficBack) {
   const int originPort = origin.bind_to_any_port("127.0.0.1");
   ASSERT_GT(originPort, 0);
   std::thread serving([&] { origin.listen_after_bind(); });
-  struct Stop {
-    httplib::Server& s;
-    std::thread& t;
-    ~Stop() {
-      s.stop();
-      if (t.joinable()) t.join();
-    }
-  } stop{origin, serving};
+  testing::StopServing<httplib::Server, std::thread> stop{origin, serving};
 
   QTemporaryDir root;
   ASSERT_TRUE(root.isValid());
-  const QString data = root.filePath("data");
-  ASSERT_TRUE(QDir().mkpath(data + "/profiles"));
-  setenv("QUORVEX_DATA_HOME", data.toLocal8Bit().constData(), 1);
-  setenv("QUORVEX_CACHE_HOME", root.filePath("cache").toLocal8Bit().constData(), 1);
-  setenv("QUORVEX_TEMP_DIR", root.filePath("tmp").toLocal8Bit().constData(), 1);
-  setenv("QUORVEX_DOWNLOAD_DIR", root.filePath("downloads").toLocal8Bit().constData(), 1);
-  setenv("QUORVEX_SYSTEM_ROOT", root.filePath("system").toLocal8Bit().constData(), 1);
-  setenv("QUORVEX_EXECUTABLE_DIR", bin.toLocal8Bit().constData(), 1);
-  QDir().mkpath(root.filePath("tmp"));
+  const QString data = testing::useAppDirsUnder(root, bin);
+  ASSERT_TRUE(QDir(data + "/profiles").exists());
 
   Profile profile;
   profile.id = 515151;

@@ -2,6 +2,7 @@
 // stand-in core) on a private data folder holding one profile imported from
 // a local file, then sends traffic through the mixed port and reads what the
 // app keeps of it in its connections buffer.
+#include "tests/support/app_dirs.h"
 #include "app/common/task_wait.h"
 #include "app/database/database.h"
 #include "app/global_state.h"
@@ -82,26 +83,12 @@ TEST(StartWithProfile, AppliesTheImportedProfileAndRecordsTrafficThroughTheMixed
   const int originPort = origin.bind_to_any_port("127.0.0.1");
   ASSERT_GT(originPort, 0);
   std::thread serving([&] { origin.listen_after_bind(); });
-  struct Stop {
-    httplib::Server& s;
-    std::thread& t;
-    ~Stop() {
-      s.stop();
-      if (t.joinable()) t.join();
-    }
-  } stop{origin, serving};
+  testing::StopServing<httplib::Server, std::thread> stop{origin, serving};
 
   QTemporaryDir root;
   ASSERT_TRUE(root.isValid());
-  const QString data = root.filePath("data");
-  ASSERT_TRUE(QDir().mkpath(data + "/profiles"));
-  setenv("QUORVEX_DATA_HOME", data.toLocal8Bit().constData(), 1);
-  setenv("QUORVEX_CACHE_HOME", root.filePath("cache").toLocal8Bit().constData(), 1);
-  setenv("QUORVEX_TEMP_DIR", root.filePath("tmp").toLocal8Bit().constData(), 1);
-  setenv("QUORVEX_DOWNLOAD_DIR", root.filePath("downloads").toLocal8Bit().constData(), 1);
-  setenv("QUORVEX_SYSTEM_ROOT", root.filePath("system").toLocal8Bit().constData(), 1);
-  setenv("QUORVEX_EXECUTABLE_DIR", bin.toLocal8Bit().constData(), 1);
-  QDir().mkpath(root.filePath("tmp"));
+  const QString data = testing::useAppDirsUnder(root, bin);
+  ASSERT_TRUE(QDir(data + "/profiles").exists());
 
   // The imported profile: its file and its row, as an import leaves them.
   // The port rule is the profile's own, so its payload shows the core runs it.

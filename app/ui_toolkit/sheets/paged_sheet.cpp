@@ -1,0 +1,269 @@
+#include "app/ui_toolkit/sheets/paged_sheet.h"
+
+#include "app/ui_toolkit/color_scheme.h"
+#include "app/ui_toolkit/curves.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/sheets/sheet_model.h"
+#include "app/ui_toolkit/sheets/snap_sheet.h"
+#include "app/ui_toolkit/surface_level.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/theme_data.h"
+
+#include <QEvent>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegion>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvex::ui {
+
+CornerRadii bottomSheetRadiusOf(QWidget*) {
+  // The desktop reports square display corners.
+  return floatingSheetRadius(CornerRadii{}, 0);
+}
+
+CornerRadii PagedSheetRoute::cardRadiusOf(QWidget* context) {
+  const auto provider = SheetProvider::of(context);
+  if (!provider) return {};
+  switch (provider->type) {
+    case SheetType::bottomSheet:
+      if (const auto corners = sheetCornersOf(context)) return *corners;
+      return bottomSheetRadiusOf(context);
+    case SheetType::formSheet:
+      return AppRadius::all(34);
+    default:
+      return {};
+  }
+}
+
+Task<QVariant> showInSheet(QWidget* context, SheetBuilder builder) {
+  if (!isSheetPage(context)) return showSheet(context, std::move(builder));
+  return Navigator::maybeOf(context)->push(new PagedSheetRoute(std::move(builder)));
+}
+
+// ---- NestedPagedSheet ----
+
+NestedPagedSheet::NestedPagedSheet(PageBuilder firstPage, std::function<void()> onClose, DismissHook dismissHook,
+                                   QWidget* parent)
+    : QWidget(parent), firstPage_(std::move(firstPage)), onClose_(std::move(onClose)),
+      dismissHook_(std::move(dismissHook)) {
+  setObjectName(QStringLiteral("pagedSheet"));
+  navigator_ = new Navigator(this);
+  navigator_->setObjectName(QStringLiteral("sheetPages"));
+  navigator_->setCarriesOuterRoute(true);
+  navigator_->addInitialRoute(new PagedSheetRoute(firstPage_));
+  handle_ = new SheetDragHandle(this);
+  syncHandle();
+  handler_ = std::make_shared<const std::function<void()>>([this] { handleDismiss(); });
+  registerDismiss();
+}
+
+NestedPagedSheet::~NestedPagedSheet() { releaseDismiss(); }
+
+QSize NestedPagedSheet::sizeHint() const {
+  const Route* first = navigator_->routes().empty() ? nullptr : navigator_->routes().front();
+  return first && first->page() ? first->page()->sizeHint() : QWidget::sizeHint();
+}
+
+bool NestedPagedSheet::event(QEvent* event) {
+  // The dismiss scope is found once the sheet is in its route's tree.
+  if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
+    registerDismiss();
+    syncHandle();
+  }
+  return QWidget::event(event);
+}
+
+bool NestedPagedSheet::showsHandle() const { return handle_ && !handle_->isHidden(); }
+
+void NestedPagedSheet::syncHandle() {
+  const auto provider = SheetProvider::nearest(this) ? SheetProvider::nearest(this)->value() : nullptr;
+  handle_->setVisible(provider && provider->type == SheetType::bottomSheet);
+  handle_->raise();
+}
+
+void NestedPagedSheet::resizeEvent(QResizeEvent*) {
+  navigator_->setGeometry(rect());
+  handle_->setGeometry(0, 0, width(), 10);
+  handle_->raise();
+}
+
+void NestedPagedSheet::paintEvent(QPaintEvent*) {
+  const ThemePtr theme = Theme::peek(this);
+  if (!theme) return;
+  QPainter(this).fillRect(rect(), colorOf(SurfaceLevel::page, *theme->colorScheme()).toQColor());
+}
+
+void NestedPagedSheet::registerDismiss() {
+  auto* notifier = sheetDismissOf(this);
+  if (notifier == registeredWith_) return;
+  releaseDismiss();
+  if (!notifier) return;
+  notifier->setValue(handler_);
+  registeredWith_ = notifier;
+}
+
+void NestedPagedSheet::releaseDismiss() {
+  // Another sheet may have registered since: leave its handler alone.
+  if (registeredWith_ && registeredWith_->value() == handler_) registeredWith_->setValue(nullptr);
+  registeredWith_ = nullptr;
+}
+
+void NestedPagedSheet::handleDismiss() {
+  if (!dismissHook_) {
+    close();
+    return;
+  }
+  dismissHook_(hasPushedPages());
+}
+
+void NestedPagedSheet::handlePop() {
+  if (hasPushedPages()) {
+    navigator_->pop();
+  } else if (onClose_) {
+    onClose_();
+  } else {
+    close();
+  }
+}
+
+void NestedPagedSheet::close() { popSheet(); }
+
+void NestedPagedSheet::popSheet(const QVariant& result) {
+  Route* outer = Route::of(this);
+  if (outer && outer->navigator() && outer->isCurrent()) outer->navigator()->pop(result);
+}
+
+// ---- chrome ----
+
+SheetDragHandle::SheetDragHandle(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("sheetDragHandle"));
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void SheetDragHandle::paintEvent(QPaintEvent*) {
+  const ThemePtr theme = Theme::peek(this);
+  if (!theme) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(theme->colorScheme()->onSurfaceVariant.toQColor());
+  const QRectF pill((width() - 28) / 2.0, 6, 28, 4);
+  p.drawPath(RoundedSuperellipseBorder{AppRadius::all(2)}.outerPath(pill));
+}
+
+SheetToolBar::SheetToolBar(QWidget* bar, bool bottomSheet, QWidget* parent)
+    : QWidget(parent), bar_(bar), bottomSheet_(bottomSheet) {
+  setObjectName(QStringLiteral("sheetToolBar"));
+  if (bottomSheet_) handle_ = new SheetDragHandle(this);
+  if (bar_) bar_->setParent(this);
+  sync();
+}
+
+QSize SheetToolBar::sizeHint() const {
+  const int bar = bar_ ? bar_->sizeHint().height() : 0;
+  return {bar_ ? bar_->sizeHint().width() : 0, 10 + bar + 10};
+}
+
+bool SheetToolBar::event(QEvent* event) {
+  if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) sync();
+  return QWidget::event(event);
+}
+
+void SheetToolBar::sync() {
+  // Pages of a paged sheet leave the handle to the sheet.
+  if (handle_) handle_->setVisible(!isSheetPage(this));
+}
+
+void SheetToolBar::resizeEvent(QResizeEvent*) {
+  if (handle_) handle_->setGeometry(0, 0, width(), 10);
+  if (bar_) bar_->setGeometry(0, 10, width(), std::max(0, height() - 20));
+}
+
+void SheetToolBar::mousePressEvent(QMouseEvent* event) {
+  // In a bottom sheet the bar keeps its presses from the content under it.
+  if (bottomSheet_)
+    event->accept();
+  else
+    event->ignore();
+}
+
+FloatingHeader::FloatingHeader(QWidget* child, QColor scrim, double fraction, double extension, QWidget* parent)
+    : QWidget(parent), child_(child), scrim_(scrim), fraction_(fraction), extension_(std::max(extension, 0.0)) {
+  setObjectName(QStringLiteral("floatingHeader"));
+  if (child_) child_->setParent(this);
+}
+
+void FloatingHeader::place(const QRect& rect) {
+  const int extension = static_cast<int>(std::ceil(extension_));
+  setGeometry(rect.adjusted(0, 0, 0, extension));
+  if (child_) child_->setGeometry(0, 0, rect.width(), rect.height());
+  // The scrim below the header lets presses through.
+  setMask(QRegion(0, 0, rect.width(), rect.height()));
+}
+
+void FloatingHeader::paintEvent(QPaintEvent*) {
+  const double header = std::max(0.0, height() - std::ceil(extension_));
+  QLinearGradient gradient(0, 0, 0, height());
+  for (const ScrimStop& stop : floatingHeaderScrim(header, fraction_, extension_)) {
+    QColor c = scrim_;
+    c.setAlphaF(static_cast<float>(stop.alpha));
+    gradient.setColorAt(std::clamp(stop.at, 0.0, 1.0), c);
+  }
+  QPainter(this).fillRect(rect(), gradient);
+}
+
+std::vector<ScrimStop> floatingHeaderScrim(double height, double fraction, double extension) {
+  const double x = height + extension;
+  const double c = x > 0 ? (x - extension) * fraction / x : 0.0;
+  std::vector<ScrimStop> out;
+  out.push_back({0.0, 0.9});
+  const auto ease = Curves::easeInOut();
+  for (int i = 0; i <= 8; ++i) {
+    const double t = i / 8.0;
+    const double eased = i == 0 ? 0.0 : i == 8 ? 1.0 : ease->transform(t);
+    out.push_back({c + (1 - c) * t, 0.9 * (1 - eased)});
+  }
+  return out;
+}
+
+SheetOverhangLift::SheetOverhangLift(QWidget* child, QWidget* parent) : QWidget(parent), child_(child) {
+  setObjectName(QStringLiteral("sheetOverhangLift"));
+  if (child_) child_->setParent(this);
+  if (const auto scope = parent ? SheetOverhangScope::of(this) : nullptr) setLift(scope->lift);
+}
+
+void SheetOverhangLift::setLift(SheetValue<double>* lift) {
+  if (lift == lift_) return;
+  if (lift_ && listener_) lift_->removeListener(listener_);
+  lift_ = lift;
+  listener_ = lift_ ? lift_->addListener([this] { sync(); }, this) : 0;
+  sync();
+}
+
+bool SheetOverhangLift::event(QEvent* event) {
+  if (event->type() == QEvent::ParentChange && !lift_) {
+    if (const auto scope = SheetOverhangScope::of(this)) setLift(scope->lift);
+  }
+  return QWidget::event(event);
+}
+
+void SheetOverhangLift::setBaseGeometry(const QRect& base) {
+  base_ = base;
+  sync();
+}
+
+void SheetOverhangLift::resizeEvent(QResizeEvent*) {
+  if (child_) child_->setGeometry(rect());
+}
+
+void SheetOverhangLift::sync() {
+  const double lift = lift_ ? lift_->value() : 0.0;
+  setGeometry(base_.translated(0, -static_cast<int>(std::lround(lift))));
+  if (child_) child_->setGeometry(0, 0, base_.width(), base_.height());
+}
+
+}  // namespace quorvex::ui

@@ -1,0 +1,159 @@
+// Paged sheets: a sheet that holds a navigator of its own, so that further
+// pages slide in as cards inside it while the sheet stays; its dismissal
+// (a barrier tap, a drag to close) first asks the host, which may know of
+// unsaved pages. And the sheet chrome: the drag handle, the floating
+// header's scrim and the foot bar that stays put while the sheet is
+// dragged down.
+#pragma once
+
+#include "app/common/task.h"
+#include "app/ui_toolkit/app_shape.h"
+#include "app/ui_toolkit/navigator/page_routes.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace quorvex::ui {
+
+template <typename T>
+class SheetValue;
+using SheetBuilder = std::function<QWidget*()>;
+
+// A card page inside a sheet's own navigator.
+class PagedSheetRoute : public PageRoute {
+ public:
+  explicit PagedSheetRoute(PageBuilder builder) : PageRoute(std::move(builder), {true, true, true, true}) {}
+  // The corners the card transition uses inside the sheet around `context`.
+  static CornerRadii cardRadiusOf(QWidget* context);
+};
+
+// The corners of an expanded bottom sheet on this (square) display.
+CornerRadii bottomSheetRadiusOf(QWidget* context);
+
+// Opens a sheet from an ordinary page; inside a sheet, pushes a card page
+// onto the sheet's own navigator.
+Task<QVariant> showInSheet(QWidget* context, SheetBuilder builder);
+
+class NestedPagedSheet : public QWidget {
+ public:
+  // `dismissHook` is told whether pages were pushed; without one a
+  // dismissal closes the sheet.
+  using DismissHook = std::function<void(bool hasPushedPages)>;
+  NestedPagedSheet(PageBuilder firstPage, std::function<void()> onClose = nullptr, DismissHook dismissHook = nullptr,
+                   QWidget* parent = nullptr);
+  ~NestedPagedSheet() override;
+
+  Navigator* pages() const { return navigator_; }
+  bool hasPushedPages() const { return navigator_ && navigator_->canPop(); }
+  // In a bottom sheet the handle lies over the pages' top edge.
+  bool showsHandle() const;
+  // Back inside the sheet: a pushed page goes, else the sheet closes.
+  void handlePop();
+  // Closes the whole sheet (with a result).
+  void popSheet(const QVariant& result = QVariant());
+  void close();
+  QSize sizeHint() const override;
+
+ protected:
+  bool event(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void handleDismiss();
+  void registerDismiss();
+  void releaseDismiss();
+  void syncHandle();
+  Navigator* navigator_;
+  QWidget* handle_ = nullptr;
+  PageBuilder firstPage_;
+  std::function<void()> onClose_;
+  DismissHook dismissHook_;
+  ValueNotifier<std::shared_ptr<const std::function<void()>>>* registeredWith_ = nullptr;
+  std::shared_ptr<const std::function<void()>> handler_;
+};
+
+// The 28 × 4 pill above a bottom sheet's bar, 6 below its top.
+class SheetDragHandle : public QWidget {
+ public:
+  explicit SheetDragHandle(QWidget* parent = nullptr);
+  QSize sizeHint() const override { return {28, 10}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// A sheet page's bar: the drag handle above it in a plain bottom sheet (a
+// paged sheet draws its own), else 10 of space; 10 of space below.
+class SheetToolBar : public QWidget {
+ public:
+  SheetToolBar(QWidget* bar, bool bottomSheet, QWidget* parent = nullptr);
+  bool showsHandle() const { return handle_ && !handle_->isHidden(); }
+  QSize sizeHint() const override;
+
+ protected:
+  bool event(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  void sync();
+  QPointer<QWidget> bar_;
+  SheetDragHandle* handle_ = nullptr;
+  bool bottomSheet_;
+};
+
+// The gradient under a floating header of height `height`: solid for
+// `fraction`, then eased out over the rest and `extension` below it.
+struct ScrimStop {
+  double at;
+  double alpha;
+};
+std::vector<ScrimStop> floatingHeaderScrim(double height, double fraction, double extension);
+
+// A header over scrolling content with a scrim under it that fades out
+// over its lower part and `extension` below it (which takes no presses).
+class FloatingHeader : public QWidget {
+ public:
+  FloatingHeader(QWidget* child, QColor scrim, double fraction, double extension, QWidget* parent = nullptr);
+  QWidget* child() const { return child_; }
+  // Places the header (its child) at `rect`; the scrim runs on below it.
+  void place(const QRect& rect);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QPointer<QWidget> child_;
+  QColor scrim_;
+  double fraction_, extension_;
+};
+
+// Keeps its child in place on screen while the sheet slides down by the
+// lift (the child is moved up by it).
+class SheetOverhangLift : public QWidget {
+ public:
+  explicit SheetOverhangLift(QWidget* child, QWidget* parent = nullptr);
+  void setLift(SheetValue<double>* lift);
+  QWidget* child() const { return child_; }
+  // Where the host places it; it is shown `lift` above that.
+  void setBaseGeometry(const QRect& base);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void sync();
+  QPointer<QWidget> child_;
+  QRect base_;
+  SheetValue<double>* lift_ = nullptr;
+  int listener_ = 0;
+};
+
+}  // namespace quorvex::ui

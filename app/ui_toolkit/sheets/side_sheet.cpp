@@ -1,0 +1,346 @@
+#include "app/ui_toolkit/sheets/side_sheet.h"
+
+#include "app/ui_toolkit/color_scheme.h"
+#include "app/ui_toolkit/curves.h"
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/velocity_tracker.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/sheets/snap_sheet.h"
+#include "app/ui_toolkit/surface_level.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/theme_data.h"
+#include "app/ui_toolkit/ui_localizations.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvex::ui {
+
+double sideSheetWidthFor(double viewWidth) {
+  return std::clamp(0.4 * (std::isfinite(viewWidth) ? viewWidth : 0.0), 360.0, 560.0);
+}
+
+QRectF sideSheetRect(QSizeF pageSize, double width, double progress) {
+  const double w = std::min(width, pageSize.width());
+  return QRectF(pageSize.width() - w * progress, 0, w, pageSize.height());
+}
+
+QRectF formSheetRect(QSizeF viewSize, double keyboard, double contentHeight) {
+  const double k = std::isfinite(keyboard) ? std::max(keyboard, 0.0) : 0.0;
+  const QRectF room(40, 40, std::max(viewSize.width() - 80, 0.0), std::max(viewSize.height() - 80 - k, 0.0));
+  const double w = std::min(room.width(), 440.0);
+  double h = std::min(room.height(), 720.0);
+  if (std::isfinite(contentHeight) && contentHeight >= 0) h = std::min(h, contentHeight);
+  return QRectF(room.center().x() - w / 2, room.center().y() - h / 2, w, h);
+}
+
+namespace {
+
+// The standard decelerate easing, cubic (0, 0, 0, 1).
+const Curve& standardDecelerate() {
+  static const Cubic curve(0.0, 0.0, 0.0, 1.0);
+  return curve;
+}
+
+QColor pageColorOf(QWidget* context, const std::optional<QColor>& given) {
+  if (given) return *given;
+  const ThemePtr theme = Theme::peek(context);
+  return theme ? colorOf(SurfaceLevel::page, *theme->colorScheme()).toQColor() : QColor(Qt::white);
+}
+
+// A page-filling widget with one sheet child; only the child takes presses
+// (the rest reaches the barrier through the mask).
+class SheetHostView : public QWidget {
+ public:
+  SheetHostView(QWidget* parent, QWidget* child, QColor color, SheetType type, CornerRadii radii)
+      : QWidget(parent), color_(color), radii_(radii) {
+    card_ = new QWidget(this);
+    card_->setObjectName(type == SheetType::sideSheet ? QStringLiteral("sideSheet") : QStringLiteral("formSheet"));
+    new SheetProvider(card_, std::make_shared<const SheetProviderData>(SheetProviderData{type, {}}));
+    if (child) {
+      child->setParent(card_);
+      child_ = child;
+    }
+    card_->installEventFilter(this);
+  }
+  QWidget* card() const { return card_; }
+  QWidget* child() const { return child_; }
+  void placeCard(const QRectF& r) {
+    card_->setGeometry(QRect(static_cast<int>(std::lround(r.x())), static_cast<int>(std::lround(r.y())),
+                             static_cast<int>(std::lround(r.width())), static_cast<int>(std::lround(r.height()))));
+    if (child_) child_->setGeometry(card_->rect());
+    QRegion shape(card_->rect());
+    if (!radii_.isZero())
+      shape = QRegion(RoundedSuperellipseBorder{radii_}.outerPath(QRectF(card_->rect())).toFillPolygon().toPolygon());
+    card_->setMask(shape);
+    setMask(shape.translated(card_->pos()));
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == card_ && event->type() == QEvent::Paint) {
+      QPainter p(card_);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.fillRect(card_->rect(), color_);
+    }
+    return false;
+  }
+
+ private:
+  QColor color_;
+  CornerRadii radii_;
+  QWidget* card_;
+  QPointer<QWidget> child_;
+};
+
+}  // namespace
+
+// ---- side sheet ----
+
+class SideSheetView : public SheetHostView {
+ public:
+  SideSheetView(ModalSideSheetRoute* route, QWidget* parent, QWidget* child, QColor color)
+      : SheetHostView(parent, child, color, SheetType::sideSheet, {}), route_(route) {
+    setObjectName(QStringLiteral("sideSheetPage"));
+    route->animation().addListener([this] { place(); }, this);
+  }
+  void place() {
+    if (!route_) return;
+    const double v = route_->animation().value();
+    // Dragged back, it follows the finger; on its own it decelerates.
+    const double progress = route_->draggingBack() ? v : standardDecelerate().transform(v);
+    // The width follows the whole view's, which the root navigator spans.
+    const Navigator* nav = route_->navigator();
+    const Navigator* root = nav ? Navigator::rootOf(nav) : nullptr;
+    const double width = sideSheetWidthFor(root ? root->width() : this->width());
+    placeCard(sideSheetRect(QSizeF(size()), width, progress));
+    route_->clipRight_ = card()->width();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { place(); }
+  // A rightward drag on the sheet takes it back toward the edge.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == card() && route_) {
+      switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+          auto* e = static_cast<QMouseEvent*>(event);
+          if (e->button() == Qt::LeftButton) {
+            pressed_ = true;
+            last_ = e->globalPosition();
+            tracker_.reset();
+            tracker_.addPosition(FrameScheduler::instance().clock().now(), last_);
+          }
+          break;
+        }
+        case QEvent::MouseMove: {
+          if (!pressed_) break;
+          auto* e = static_cast<QMouseEvent*>(event);
+          const QPointF at = e->globalPosition();
+          tracker_.addPosition(FrameScheduler::instance().clock().now(), at);
+          if (!route_->draggingBack()) {
+            if (at.x() - last_.x() < 8 || std::abs(at.y() - last_.y()) > std::abs(at.x() - last_.x())) break;
+            route_->startDragBack();
+          }
+          route_->updateDragBack(at.x() - last_.x());
+          last_ = at;
+          return true;
+        }
+        case QEvent::MouseButtonRelease:
+          pressed_ = false;
+          if (route_->draggingBack()) {
+            route_->endDragBack(tracker_.velocity().x());
+            return true;
+          }
+          break;
+        default:
+          break;
+      }
+    }
+    return SheetHostView::eventFilter(watched, event);
+  }
+
+ private:
+  QPointer<ModalSideSheetRoute> route_;
+  VelocityTracker tracker_;
+  QPointF last_;
+  bool pressed_ = false;
+};
+
+ModalSideSheetRoute::ModalSideSheetRoute(SheetBuilder builder, std::optional<QColor> background, QColor barrierColor,
+                                         QString barrierLabel)
+    : builder_(std::move(builder)), background_(background), barrierColor_(barrierColor),
+      barrierLabel_(std::move(barrierLabel)), cover_(std::make_unique<SheetCoverLink>(*this)) {}
+
+ModalSideSheetRoute::~ModalSideSheetRoute() = default;
+
+QWidget* ModalSideSheetRoute::sheet() const {
+  auto* v = dynamic_cast<SideSheetView*>(view_.data());
+  return v ? v->card() : nullptr;
+}
+
+void ModalSideSheetRoute::install() {
+  Route::install();
+  cover_->didChangePrevious(previous_);
+}
+
+void ModalSideSheetRoute::dispose() {
+  cover_->uncover();
+  Route::dispose();
+}
+
+QWidget* ModalSideSheetRoute::buildPage(QWidget* parent) {
+  auto* view = new SideSheetView(this, parent, builder_ ? builder_() : nullptr, pageColorOf(parent, background_));
+  view_ = view;
+  return view;
+}
+
+void ModalSideSheetRoute::startDragBack() {
+  if (!isCurrent() || !controller()) return;
+  controller()->stop();
+  draggingBack_ = true;
+}
+
+void ModalSideSheetRoute::updateDragBack(double dx) {
+  if (!draggingBack_) return;
+  const QWidget* s = sheet();
+  const double w = s && s->width() > 0 ? s->width() : 1.0;
+  controller()->setValue(std::clamp(controller()->value() - dx / w, 0.0, 1.0));
+}
+
+void ModalSideSheetRoute::endDragBack(double velocity) {
+  if (!draggingBack_) return;
+  draggingBack_ = false;
+  const QWidget* s = sheet();
+  const double w = s && s->width() > 0 ? s->width() : 1.0;
+  const double v = -velocity / w;
+  if (v < -1.0 || (std::abs(v) <= 1.0 && controller()->value() < 0.5)) {
+    if (navigator()) navigator()->pop();
+  } else {
+    controller()->forward();
+  }
+}
+
+Task<QVariant> showModalSideSheet(QWidget* context, SheetBuilder builder, std::optional<QColor> background) {
+  const ThemePtr theme = Theme::peek(context);
+  const QColor scrim = theme ? theme->colorScheme()->alertScrim().toQColor() : QColor(0, 0, 0, 80);
+  return sheetNavigatorOf(context)->push(
+      new ModalSideSheetRoute(std::move(builder), background, scrim, UiLocalizations::of(context).close()));
+}
+
+// ---- form sheet ----
+
+namespace {
+
+class LeastAlertMotion : public AlertMotion {
+ public:
+  Duration duration() const override { return std::chrono::milliseconds(404); }
+  double opacityAt(double value) const override { return std::clamp(value, 0.0, 1.0); }
+  double scaleAt(double value) const override {
+    return 0.9 + 0.1 * standardDecelerate().transform(std::clamp(value, 0.0, 1.0));
+  }
+};
+
+class FormSheetView : public SheetHostView {
+ public:
+  FormSheetView(FormSheetRoute* route, QWidget* parent, QWidget* child, QColor color)
+      : SheetHostView(parent, child, color, SheetType::formSheet, AppRadius::all(34)), route_(route) {
+    setObjectName(QStringLiteral("formSheetPage"));
+    new SheetDismissScope(card(), std::make_shared<const SheetDismiss>(SheetDismiss{&route->dismissHandler()}));
+    route->animation().addListener([this] { place(); }, this);
+  }
+  void place() {
+    if (!route_) return;
+    double contentHeight = std::numeric_limits<double>::infinity();
+    if (QWidget* c = child()) contentHeight = c->hasHeightForWidth() ? c->heightForWidth(440) : c->sizeHint().height();
+    if (contentHeight <= 0) contentHeight = std::numeric_limits<double>::infinity();
+    QRectF r = formSheetRect(QSizeF(size()), 0, contentHeight);
+    // The alert's growth is transient: it scales about the card's centre.
+    const double s = route_->motion().scaleAt(route_->animation().value());
+    const QPointF c = r.center();
+    r = QRectF(c.x() - r.width() * s / 2, c.y() - r.height() * s / 2, r.width() * s, r.height() * s);
+    placeCard(r);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { place(); }
+
+ private:
+  QPointer<FormSheetRoute> route_;
+};
+
+}  // namespace
+
+const AlertMotion& defaultAlertMotion() {
+  static const LeastAlertMotion motion;
+  return motion;
+}
+
+class FormSheetRoute::DismissEntry : public PopEntry {
+ public:
+  explicit DismissEntry(FormSheetRoute& route) : route_(route) {}
+  bool canPop() const override { return !route_.dismissHandler_.value(); }
+  void onPopInvoked(bool didPop, const QVariant&) override {
+    if (didPop) return;
+    if (const SheetDismissHandler h = route_.dismissHandler_.value(); h && *h) (*h)();
+  }
+
+ private:
+  FormSheetRoute& route_;
+};
+
+FormSheetRoute::FormSheetRoute(SheetBuilder builder, std::optional<QColor> background, QColor barrierColor,
+                               QString barrierLabel, const AlertMotion& motion)
+    : builder_(std::move(builder)), background_(background), barrierColor_(barrierColor),
+      barrierLabel_(std::move(barrierLabel)), motion_(motion), dismissEntry_(std::make_unique<DismissEntry>(*this)),
+      cover_(std::make_unique<SheetCoverLink>(*this)) {
+  registerPopEntry(dismissEntry_.get());
+}
+
+FormSheetRoute::~FormSheetRoute() { unregisterPopEntry(dismissEntry_.get()); }
+
+QWidget* FormSheetRoute::card() const {
+  auto* v = dynamic_cast<FormSheetView*>(view_.data());
+  return v ? v->card() : nullptr;
+}
+
+void FormSheetRoute::dismiss() {
+  if (const SheetDismissHandler h = dismissHandler_.value(); h && *h) {
+    (*h)();
+    return;
+  }
+  if (navigator() && isCurrent()) navigator()->maybePop();
+}
+
+void FormSheetRoute::install() {
+  Route::install();
+  cover_->didChangePrevious(previous_);
+}
+
+void FormSheetRoute::dispose() {
+  cover_->uncover();
+  Route::dispose();
+}
+
+QWidget* FormSheetRoute::buildPage(QWidget* parent) {
+  auto* view = new FormSheetView(this, parent, builder_ ? builder_() : nullptr, pageColorOf(parent, background_));
+  view_ = view;
+  return view;
+}
+
+Task<QVariant> showFormSheet(QWidget* context, SheetBuilder builder, const SheetProps& props) {
+  Navigator* navigator = sheetNavigatorOf(context);
+  if (isMobileView(context))
+    return navigator->push(makeBottomSheetRoute(context, std::move(builder), props, true));
+  const ThemePtr theme = Theme::peek(context);
+  const QColor scrim = theme ? theme->colorScheme()->alertScrim().toQColor() : QColor(0, 0, 0, 80);
+  return navigator->push(
+      new FormSheetRoute(std::move(builder), props.backgroundColor, scrim, UiLocalizations::of(context).close()));
+}
+
+}  // namespace quorvex::ui

@@ -1,0 +1,502 @@
+#include "app/ui_toolkit/sheets/snap_sheet.h"
+
+#include "app/ui_toolkit/color_scheme.h"
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/sheets/side_sheet.h"
+#include "app/ui_toolkit/sheets/sheet_viewport.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/theme_data.h"
+#include "app/ui_toolkit/ui_localizations.h"
+
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <map>
+
+namespace quorvex::ui {
+
+// ---- scopes ----
+
+std::optional<CornerRadii> sheetCornersOf(QWidget* context) {
+  const auto scope = SheetCornersScope::of(context);
+  if (!scope || !scope->corners) return std::nullopt;
+  return scope->corners->value();
+}
+
+bool sheetFillsDetentOf(QWidget* context) {
+  const auto scope = SheetOverhangScope::of(context);
+  return scope && !scope->fitsContent;
+}
+
+ValueNotifier<SheetDismissHandler>* sheetDismissOf(QWidget* context) {
+  auto* scope = SheetDismissScope::nearest(context);
+  return scope && scope->value() ? scope->value()->handler : nullptr;
+}
+
+// ---- cover link ----
+
+namespace {
+
+// One cover per route, parented to nothing (dismissed) until a covering
+// route drives it; it goes with its route.
+std::map<const Route*, std::unique_ptr<AnimationProxy>>& covers() {
+  static std::map<const Route*, std::unique_ptr<AnimationProxy>> map;
+  return map;
+}
+
+AnimationProxy& dismissedProxy() {
+  static AnimationProxy proxy;
+  return proxy;
+}
+
+}  // namespace
+
+AnimationProxy& coverOf(Route* route) {
+  if (!route) return dismissedProxy();
+  auto& slot = covers()[route];
+  if (!slot) {
+    slot = std::make_unique<AnimationProxy>();
+    QObject::connect(route, &QObject::destroyed, [route] { covers().erase(route); });
+  }
+  return *slot;
+}
+
+void SheetCoverLink::didChangePrevious(Route* previous) {
+  uncover();
+  if (!previous) return;
+  covered_ = previous;
+  coverOf(previous).setParent(route_.controller());
+}
+
+void SheetCoverLink::uncover() {
+  if (covered_) {
+    AnimationProxy& cover = coverOf(covered_);
+    if (cover.parent() == route_.controller()) cover.setParent(nullptr);
+  }
+  covered_ = nullptr;
+}
+
+AnimationProxy& sheetCoverOf(QWidget* context) {
+  Route* route = Route::of(context);
+  while (route && route->navigator() && route->navigator()->carriesOuterRoute())
+    route = Route::of(route->navigator()->parentWidget());
+  return coverOf(route);
+}
+
+// ---- navigators ----
+
+Navigator* sheetNavigatorOf(QWidget* context) {
+  Navigator* n = Navigator::maybeOf(context);
+  while (n && n->carriesOuterRoute()) {
+    Navigator* outer = n->parentWidget() ? Navigator::maybeOf(n->parentWidget()) : nullptr;
+    if (!outer) break;
+    n = outer;
+  }
+  return n;
+}
+
+bool isSheetPage(QWidget* context) {
+  Navigator* n = Navigator::maybeOf(context);
+  return n && n->carriesOuterRoute();
+}
+
+// ---- the sheet's page ----
+
+namespace {
+
+constexpr double kDragSlop = 4.0;
+
+// The page of a snap sheet route: owns the model, places the viewport and
+// turns presses, drags and wheel notches on the sheet into model calls.
+class SnapSheetView : public QWidget {
+ public:
+  SnapSheetView(SnapSheetRoute* route, QWidget* parent) : QWidget(parent), route_(route) {
+    setObjectName(QStringLiteral("snapSheet"));
+    model_ = std::make_unique<SheetModel>(route, route->detents(), route->fitsContent());
+    viewport_ = new SheetViewport(model_.get(), &route->animation(), &coverOf(route), &route->coverReach(), this);
+    if (SnapSheetRoute* below = route->previousSheet()) viewport_->setPreviousCoverReach(&below->coverReach());
+    QWidget* sheet = viewport_->sheet();
+    // The scopes the content reads, on the sheet.
+    new SheetProvider(sheet, std::make_shared<const SheetProviderData>(SheetProviderData{SheetType::bottomSheet, {}}));
+    new SheetCornersScope(sheet, std::make_shared<const SheetCorners>(SheetCorners{&model_->corners()}));
+    new SheetOverhangScope(sheet, std::make_shared<const SheetOverhang>(SheetOverhang{&model_->lift(), route->fitsContent()}));
+    new SheetDismissScope(sheet, std::make_shared<const SheetDismiss>(SheetDismiss{&route->dismissHandler()}));
+    sheet->installEventFilter(this);
+    viewport_->setOnMask([this](const QRegion& region) { setMask(region); });
+    route->controller()->addStatusListener(
+        [this](AnimationStatus s) {
+          if (s == AnimationStatus::reverse) model_->stop();
+        },
+        this);
+  }
+  ~SnapSheetView() override {
+    delete viewport_;
+    viewport_ = nullptr;
+    model_->dispose();
+  }
+
+  void setContent(QWidget* child) { viewport_->setContent(new SheetContent(model_.get(), child)); }
+  SheetModel* model() const { return model_.get(); }
+  SheetViewport* viewport() const { return viewport_; }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { viewport_->setGeometry(rect()); }
+  // Presses anywhere on the sheet (content included) reach the filter first.
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() != Qt::LeftButton) return false;
+        model_->fingerDown();
+        pressed_ = true;
+        dragging_ = false;
+        last_ = e->globalPosition();
+        tracker_.reset();
+        tracker_.addPosition(FrameScheduler::instance().clock().now(), last_);
+        return false;
+      }
+      case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (!pressed_) return false;
+        const QPointF at = e->globalPosition();
+        tracker_.addPosition(FrameScheduler::instance().clock().now(), at);
+        if (!dragging_ && std::abs(at.y() - last_.y()) < kDragSlop) return false;
+        dragging_ = true;
+        model_->dragBy(-(at.y() - last_.y()), true);
+        last_ = at;
+        return true;
+      }
+      case QEvent::MouseButtonRelease: {
+        if (!pressed_) return false;
+        pressed_ = false;
+        if (!dragging_) return false;
+        dragging_ = false;
+        model_->dragEnd(-tracker_.velocity().y());
+        return true;
+      }
+      case QEvent::Wheel:
+        return handleWheel(static_cast<QWheelEvent*>(event));
+      default:
+        return false;
+    }
+  }
+
+ private:
+  // A burst of notches moves the sheet once; a new burst needs a 500 ms pause.
+  bool handleWheel(QWheelEvent* e) {
+    const int dy = e->angleDelta().y();
+    if (dy == 0) return false;
+    const quint64 stamp = e->timestamp();
+    const std::optional<quint64> previous = lastWheel_;
+    lastWheel_ = stamp;
+    if (previous && stamp - *previous < 500) return true;
+    // Wheel down (negative angle) raises the sheet a stop.
+    model_->settleTowards(dy < 0 ? 1 : -1);
+    return true;
+  }
+
+  SnapSheetRoute* route_;
+  std::unique_ptr<SheetModel> model_;
+  SheetViewport* viewport_;
+  VelocityTracker tracker_;
+  QPointF last_;
+  bool pressed_ = false;
+  bool dragging_ = false;
+  std::optional<quint64> lastWheel_;
+};
+
+// The presentation's spring: critically damped, restarted from the
+// controller's value with the fling's velocity toward `target`.
+class PresentationSimulation : public Simulation {
+ public:
+  PresentationSimulation(double from, double target, double velocity) {
+    const auto [ratio, v] = sheetLaunch(false, target - from, velocity);
+    spring_ = std::make_unique<SheetSpring>(target, ratio, from - target, v, 0.001, 0.02);
+  }
+  double x(double t) const override { return spring_->x(t); }
+  double dx(double t) const override { return spring_->dx(t); }
+  bool isDone(double t) const override { return spring_->isDone(t); }
+
+ private:
+  std::unique_ptr<SheetSpring> spring_;
+};
+
+}  // namespace
+
+// A barrier tap or Back goes to the dismiss handler while one is set.
+class SnapSheetRoute::DismissEntry : public PopEntry {
+ public:
+  explicit DismissEntry(SnapSheetRoute& route) : route_(route) {}
+  bool canPop() const override { return !route_.dismissHandler_.value(); }
+  void onPopInvoked(bool didPop, const QVariant&) override {
+    if (didPop) return;
+    if (const SheetDismissHandler h = route_.dismissHandler_.value(); h && *h) (*h)();
+  }
+
+ private:
+  SnapSheetRoute& route_;
+};
+
+SnapSheetRoute::SnapSheetRoute(QString barrierLabel, SheetBuilder builder, QColor barrierColor, Options options)
+    : barrierLabel_(std::move(barrierLabel)), builder_(std::move(builder)), barrierColor_(barrierColor),
+      options_(std::move(options)) {
+  checkSheetDetents(options_.detents);
+  dismissEntry_ = std::make_unique<DismissEntry>(*this);
+  registerPopEntry(dismissEntry_.get());
+}
+
+SnapSheetRoute::~SnapSheetRoute() { unregisterPopEntry(dismissEntry_.get()); }
+
+SheetModel* SnapSheetRoute::model() const {
+  auto* view = dynamic_cast<SnapSheetView*>(view_.data());
+  return view ? view->model() : nullptr;
+}
+
+SheetViewport* SnapSheetRoute::viewport() const {
+  auto* view = dynamic_cast<SnapSheetView*>(view_.data());
+  return view ? view->viewport() : nullptr;
+}
+
+QColor SnapSheetRoute::barrierColor() const {
+  QColor c = barrierColor_;
+  // Stacked sheets darken the screen less.
+  if (previousSheet_) c.setAlphaF(c.alphaF() * 0.6f);
+  return c;
+}
+
+void SnapSheetRoute::dismiss() {
+  if (const SheetDismissHandler h = dismissHandler_.value(); h && *h) {
+    (*h)();
+    return;
+  }
+  if (navigator() && isCurrent()) navigator()->maybePop();
+}
+
+double SnapSheetRoute::presentationValue() const { return controller() ? controller()->value() : 0.0; }
+
+bool SnapSheetRoute::presentationClosing() const {
+  return controller() && controller()->status() == AnimationStatus::reverse;
+}
+
+double SnapSheetRoute::dragPresentation(double value) {
+  if (!controller()) return 0.0;
+  controller()->setValue(value);
+  return controller()->value();
+}
+
+std::shared_ptr<const Simulation> SnapSheetRoute::presentationSpring(double target, double velocity) const {
+  return std::make_shared<PresentationSimulation>(presentationValue(), target, velocity);
+}
+
+void SnapSheetRoute::restorePresentation(double velocity) {
+  if (controller()) controller()->animateWith(presentationSpring(1.0, velocity));
+}
+
+void SnapSheetRoute::closePresentation(double velocity) {
+  restorePresentation(0);
+  closeVelocity_ = velocity;
+  FrameScheduler::instance().addPostFrameCallback([this](Duration) { closeVelocity_ = 0; }, this);
+  dismiss();
+}
+
+void SnapSheetRoute::install() {
+  Route::install();
+  cover_.didChangePrevious(previous_);
+}
+
+void SnapSheetRoute::didPush() { controller()->animateWith(presentationSpring(1.0, 0.0)); }
+
+bool SnapSheetRoute::didPop(const QVariant&) {
+  if (takeLocalHistory()) return false;
+  controller()->animateBackWith(presentationSpring(0.0, closeVelocity_));
+  closeVelocity_ = 0;
+  return true;
+}
+
+void SnapSheetRoute::didChangeNext(Route* next) {
+  Route::didChangeNext(next);
+  if (!dynamic_cast<SnapSheetRoute*>(next)) coverReach_.setValue(0.0);
+}
+
+void SnapSheetRoute::didChangePrevious(Route* previous) {
+  Route::didChangePrevious(previous);
+  if (controller()) cover_.didChangePrevious(previous);
+  previousSheet_ = dynamic_cast<SnapSheetRoute*>(previous);
+  if (auto* vp = viewport()) vp->setPreviousCoverReach(previousSheet_ ? &previousSheet_->coverReach() : nullptr);
+}
+
+void SnapSheetRoute::dispose() {
+  cover_.uncover();
+  Route::dispose();
+}
+
+QWidget* SnapSheetRoute::buildPage(QWidget* parent) {
+  auto* view = new SnapSheetView(this, parent);
+  view_ = view;
+  if (builder_) view->setContent(builder_());
+  return view;
+}
+
+// ---- entry points ----
+
+SnapSheetRoute* makeBottomSheetRoute(QWidget* context, SheetBuilder builder, const SheetProps& props,
+                                     bool fitsContent, double initialScrollOffset) {
+  const ThemePtr theme = Theme::peek(context);
+  const QColor scrim = theme ? theme->colorScheme()->alertScrim().toQColor() : QColor(0, 0, 0, 80);
+  return new SnapSheetRoute(UiLocalizations::of(context).close(), std::move(builder), scrim,
+                            {props.detents, fitsContent, initialScrollOffset});
+}
+
+Task<QVariant> showSheet(QWidget* context, SheetBuilder builder, SheetProps props) {
+  Navigator* navigator = sheetNavigatorOf(context);
+  if (isMobileView(context))
+    return navigator->push(makeBottomSheetRoute(context, std::move(builder), props, true));
+  return showModalSideSheet(context, std::move(builder), props.backgroundColor);
+}
+
+namespace {
+
+// One showSnapSheet call: it may open its content several times (moved
+// between a bottom and a side sheet when the layout class changes), and
+// its result arrives once.
+struct SnapSheetCall : std::enable_shared_from_this<SnapSheetCall> {
+  struct Opening {
+    bool mobile = false;
+    bool dropped = false;
+    bool closed = false;
+    QPointer<Route> route;
+    QPointer<QWidget> home;
+  };
+  QPointer<QWidget> context;
+  SheetBuilder builder;
+  double initialScrollOffset = 0;
+  Completer<QVariant> result;
+  std::shared_ptr<Opening> current;
+
+  void open(bool mobile);
+  void layoutChange(const std::shared_ptr<Opening>& opening);
+  void reopenIfDropped(const std::shared_ptr<Opening>& opening);
+};
+
+// The root of the shown content: notices a change of layout class and
+// its own disappearance.
+class SnapSheetHome : public QWidget {
+ public:
+  SnapSheetHome(QWidget* child, std::function<void()> onLayoutChange, std::function<void()> onDispose)
+      : onLayoutChange_(std::move(onLayoutChange)), onDispose_(std::move(onDispose)) {
+    setObjectName(QStringLiteral("snapSheetHome"));
+    if (child) {
+      child->setParent(this);
+      child_ = child;
+    }
+  }
+  ~SnapSheetHome() override {
+    if (onDispose_) onDispose_();
+  }
+  void watch(bool mobile) {
+    mobile_ = mobile;
+    ViewScope::watch(this, ViewScopeAspect::isMobile, [this] {
+      if (ViewScope::isMobileOf(this, false) != mobile_)
+        FrameScheduler::instance().addPostFrameCallback([this](Duration) { onLayoutChange_(); }, this);
+    });
+  }
+  QSize sizeHint() const override { return child_ ? child_->sizeHint() : QWidget::sizeHint(); }
+  bool hasHeightForWidth() const override { return child_ && child_->hasHeightForWidth(); }
+  int heightForWidth(int w) const override { return child_ ? child_->heightForWidth(w) : -1; }
+
+ protected:
+  bool event(QEvent* e) override {
+    // Shown means placed in the view, where the layout class is known.
+    if (e->type() == QEvent::Show && !watching_) {
+      watching_ = true;
+      watch(mobile_);
+    }
+    return QWidget::event(e);
+  }
+  void resizeEvent(QResizeEvent*) override {
+    if (child_) child_->setGeometry(rect());
+  }
+
+ public:
+  bool mobile_ = false;
+
+ private:
+  std::function<void()> onLayoutChange_;
+  std::function<void()> onDispose_;
+  QPointer<QWidget> child_;
+  bool watching_ = false;
+};
+
+void SnapSheetCall::open(bool mobile) {
+  auto opening = std::make_shared<Opening>();
+  opening->mobile = mobile;
+  current = opening;
+  std::weak_ptr<SnapSheetCall> weak = weak_from_this();
+  SheetBuilder home = [weak, opening]() -> QWidget* {
+    auto call = weak.lock();
+    if (!call) return nullptr;
+    auto* view = new SnapSheetHome(
+        call->builder ? call->builder() : nullptr,
+        [weak, opening] {
+          if (auto c = weak.lock()) c->layoutChange(opening);
+        },
+        [weak, opening] {
+          if (auto c = weak.lock()) c->reopenIfDropped(opening);
+        });
+    view->mobile_ = opening->mobile;
+    opening->home = view;
+    return view;
+  };
+  Route* route;
+  if (mobile)
+    route = makeBottomSheetRoute(context, std::move(home), SheetProps{}, false, initialScrollOffset);
+  else
+    route = new ModalSideSheetRoute(std::move(home), std::nullopt,
+                                    Theme::peek(context) ? Theme::peek(context)->colorScheme()->alertScrim().toQColor()
+                                                         : QColor(0, 0, 0, 80),
+                                    UiLocalizations::of(context).close());
+  opening->route = route;
+  // The call's owner is kept by the route for as long as it shows.
+  route->addCompletionListener([self = shared_from_this(), opening](const QVariant& value) {
+    opening->closed = true;
+    if (!opening->dropped) self->result.complete(value);
+  });
+  detach(sheetNavigatorOf(context)->push(route));
+}
+
+void SnapSheetCall::layoutChange(const std::shared_ptr<Opening>& opening) {
+  if (opening->dropped || !opening->home || !context || !opening->route) return;
+  // A sheet covered by another route stays where it is.
+  if (!opening->route->isCurrent()) return;
+  opening->dropped = true;
+  opening->route->navigator()->pop();
+  open(!opening->mobile);
+}
+
+void SnapSheetCall::reopenIfDropped(const std::shared_ptr<Opening>& opening) {
+  if (opening->dropped || opening->closed) return;
+  opening->dropped = true;
+  auto self = shared_from_this();
+  FrameScheduler::instance().addPostFrameCallback([self](Duration) {
+    if (!self->context) {
+      self->result.complete(QVariant());
+      return;
+    }
+    self->open(isMobileView(self->context));
+  });
+}
+
+}  // namespace
+
+Task<QVariant> showSnapSheet(QWidget* context, SheetBuilder builder, double initialScrollOffset) {
+  auto call = std::make_shared<SnapSheetCall>();
+  call->context = context;
+  call->builder = std::move(builder);
+  call->initialScrollOffset = initialScrollOffset;
+  call->open(isMobileView(context));
+  return call->result.task();
+}
+
+}  // namespace quorvex::ui

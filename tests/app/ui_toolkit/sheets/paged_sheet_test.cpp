@@ -1,0 +1,216 @@
+#include "app/ui_toolkit/sheets/paged_sheet.h"
+
+#include "app/ui_toolkit/color_scheme.h"
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/sheets/snap_sheet.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/ui_localizations.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace quorvex::ui::testing {
+namespace {
+
+constexpr Duration kPagedFrame = std::chrono::microseconds(16667);
+
+TEST(FloatingHeaderScrimTest, SolidHalfThenEasedOut) {
+  const auto stops = floatingHeaderScrim(60, 0.5, 0);
+  ASSERT_EQ(stops.size(), 10u);
+  EXPECT_DOUBLE_EQ(stops[0].at, 0);
+  EXPECT_DOUBLE_EQ(stops[1].at, 0.5);
+  EXPECT_DOUBLE_EQ(stops[2].at, 0.5625);
+  EXPECT_DOUBLE_EQ(stops[9].at, 1.0);
+  EXPECT_DOUBLE_EQ(stops[0].alpha, 0.9);
+  EXPECT_DOUBLE_EQ(stops[1].alpha, 0.9);
+  EXPECT_DOUBLE_EQ(stops[9].alpha, 0.0);
+  for (std::size_t i = 2; i < stops.size(); ++i) EXPECT_LT(stops[i].alpha, stops[i - 1].alpha);
+  // With an extension the solid part covers the header only.
+  const auto extended = floatingHeaderScrim(72, 1.0, 16);
+  EXPECT_NEAR(extended[1].at, 72.0 / 88.0, 1e-12);
+  EXPECT_DOUBLE_EQ(floatingHeaderScrim(0, 0.5, 0)[1].at, 0.0);
+}
+
+TEST(FloatingHeaderTest, ScrimRunsBelowButTakesNoPressesThere) {
+  QWidget page;
+  auto* header = new FloatingHeader(new QWidget(), Qt::white, 0.5, 16, &page);
+  header->place(QRect(0, 0, 400, 60));
+  EXPECT_EQ(header->geometry(), QRect(0, 0, 400, 76));
+  EXPECT_EQ(header->child()->geometry(), QRect(0, 0, 400, 60));
+  EXPECT_TRUE(header->mask().contains(QPoint(200, 30)));
+  EXPECT_FALSE(header->mask().contains(QPoint(200, 70)));
+}
+
+TEST(CardRadiusTest, FollowsTheSheetType) {
+  QWidget root;
+  auto* page = new QWidget(&root);
+  EXPECT_TRUE(PagedSheetRoute::cardRadiusOf(page).isZero());
+  auto* provider = new SheetProvider(&root, std::make_shared<const SheetProviderData>(SheetProviderData{SheetType::formSheet, {}}));
+  EXPECT_EQ(PagedSheetRoute::cardRadiusOf(page), AppRadius::all(34));
+  provider->setValue(std::make_shared<const SheetProviderData>(SheetProviderData{SheetType::sideSheet, {}}));
+  EXPECT_TRUE(PagedSheetRoute::cardRadiusOf(page).isZero());
+  provider->setValue(std::make_shared<const SheetProviderData>(SheetProviderData{SheetType::bottomSheet, {}}));
+  EXPECT_EQ(PagedSheetRoute::cardRadiusOf(page), bottomSheetRadiusOf(page));
+  EXPECT_EQ(bottomSheetRadiusOf(page), (CornerRadii{28, 28, 0, 0}));
+  SheetValue<CornerRadii> corners(AppRadius::all(12));
+  new SheetCornersScope(&root, std::make_shared<const SheetCorners>(SheetCorners{&corners}));
+  EXPECT_EQ(PagedSheetRoute::cardRadiusOf(page), AppRadius::all(12));
+}
+
+class PagedSheetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host = std::make_unique<QWidget>();
+    new Theme(host.get(), Theme::fallback());
+    new Scope<UiLocalizations>(host.get(), std::shared_ptr<const UiLocalizations>(&UiLocalizations::english(),
+                                                                                  [](const UiLocalizations*) {}));
+    new ViewScope(host.get(), ViewData{QSizeF(400, 800), true, {}});
+    host->resize(400, 800);
+    nav = new Navigator(host.get());
+    nav->setGeometry(0, 0, 400, 800);
+    nav->addInitialRoute(new HomeRoute([this] {
+      home = new QWidget();
+      return home;
+    }));
+    host->show();
+  }
+  SnapSheetRoute* open(NestedPagedSheet::DismissHook hook, std::optional<Task<QVariant>>* task = nullptr) {
+    auto* route = new SnapSheetRoute(
+        "Close",
+        [this, hook] {
+          sheet = new NestedPagedSheet(
+              [this] {
+                first = new QWidget();
+                first->setObjectName("first");
+                return first;
+              },
+              nullptr, hook);
+          return sheet;
+        },
+        QColor(0, 0, 0, 100), {{0.5, 0.8}, false, 0});
+    Task<QVariant> t = nav->push(route);
+    if (task)
+      task->emplace(std::move(t));
+    else
+      detach(t);
+    settle();
+    return route;
+  }
+  void tapBarrier() {
+    QWidget* barrier = nav->childAt(QPoint(200, 50));
+    ASSERT_TRUE(barrier);
+    ASSERT_EQ(barrier->objectName(), "barrier");
+    const QPointF at = barrier->mapFrom(nav, QPointF(200, 50));
+    QMouseEvent press(QEvent::MouseButtonPress, at, barrier->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent release(QEvent::MouseButtonRelease, at, barrier->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(barrier, &press);
+    QApplication::sendEvent(barrier, &release);
+  }
+  void settle() { clock->pumpUntilIdle(kPagedFrame); }
+
+  ScopedVirtualClock clock;
+  std::unique_ptr<QWidget> host;
+  Navigator* nav = nullptr;
+  QWidget* home = nullptr;
+  NestedPagedSheet* sheet = nullptr;
+  QWidget* first = nullptr;
+};
+
+TEST_F(PagedSheetTest, PagesOpenInsideTheSheetAndTheHookIsAskedFirst) {
+  std::vector<bool> asked;
+  SnapSheetRoute* route = open([&](bool pushed) { asked.push_back(pushed); });
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(isSheetPage(first));
+  EXPECT_TRUE(sheet->showsHandle());
+  EXPECT_EQ(sheetNavigatorOf(first), nav);
+  detach(showInSheet(first, [] { return new QWidget(); }));
+  settle();
+  EXPECT_EQ(sheet->pages()->routes().size(), 2u);
+  EXPECT_EQ(nav->currentRoute(), route);
+  tapBarrier();
+  settle();
+  EXPECT_EQ(asked, (std::vector<bool>{true}));
+  EXPECT_EQ(nav->currentRoute(), route);
+  // Back pops the inner page first, then closes the sheet.
+  sheet->handlePop();
+  settle();
+  EXPECT_EQ(sheet->pages()->routes().size(), 1u);
+  sheet->handlePop();
+  settle();
+  EXPECT_NE(nav->currentRoute(), route);
+}
+
+TEST_F(PagedSheetTest, WithoutAHookADismissalClosesAndPopSheetCarriesTheResult) {
+  SnapSheetRoute* route = open(nullptr);
+  tapBarrier();
+  settle();
+  EXPECT_NE(nav->currentRoute(), route);
+
+  std::optional<Task<QVariant>> task;
+  open(nullptr, &task);
+  sheet->popSheet(QVariant(42));
+  settle();
+  ASSERT_TRUE(task->isDone());
+  EXPECT_EQ(task->result().toInt(), 42);
+}
+
+TEST_F(PagedSheetTest, ALaterRegistrationIsLeftAloneByAnEarlierSheet) {
+  ValueNotifier<SheetDismissHandler> handler;
+  QWidget root;
+  new SheetDismissScope(&root, std::make_shared<const SheetDismiss>(SheetDismiss{&handler}));
+  auto* a = new NestedPagedSheet([] { return new QWidget(); }, nullptr, nullptr, &root);
+  EXPECT_FALSE(a->showsHandle());  // not in a bottom sheet
+  const SheetDismissHandler ofA = handler.value();
+  ASSERT_TRUE(ofA);
+  auto* b = new NestedPagedSheet([] { return new QWidget(); }, nullptr, nullptr, &root);
+  const SheetDismissHandler ofB = handler.value();
+  EXPECT_NE(ofA, ofB);
+  delete a;
+  EXPECT_EQ(handler.value(), ofB);
+  delete b;
+  EXPECT_FALSE(handler.value());
+}
+
+TEST_F(PagedSheetTest, ToolBarShowsItsHandleOnlyOutsideSheetPages) {
+  QWidget plain;
+  auto* bar = new SheetToolBar(new QWidget(), true, &plain);
+  EXPECT_TRUE(bar->showsHandle());
+  open(nullptr);
+  auto* inPage = new SheetToolBar(new QWidget(), true, first);
+  EXPECT_FALSE(inPage->showsHandle());
+  auto* sideBar = new SheetToolBar(new QWidget(), false, &plain);
+  EXPECT_FALSE(sideBar->showsHandle());
+}
+
+TEST_F(PagedSheetTest, FootStaysOnScreenWhileTheSheetIsDraggedDown) {
+  SheetValue<double> lift(0.0);
+  QWidget page;
+  auto* foot = new SheetOverhangLift(new QWidget(), &page);
+  foot->setBaseGeometry(QRect(0, 700, 400, 60));
+  foot->setLift(&lift);
+  EXPECT_EQ(foot->geometry(), QRect(0, 700, 400, 60));
+  lift.setValue(120);
+  EXPECT_EQ(foot->geometry(), QRect(0, 580, 400, 60));
+  EXPECT_EQ(foot->child()->geometry(), QRect(0, 0, 400, 60));
+}
+
+TEST_F(PagedSheetTest, TheSheetLiftFollowsADragBelowTheFirstStop) {
+  SnapSheetRoute* route = open(nullptr);
+  SheetModel* m = route->model();
+  m->fingerDown();
+  m->dragBy(-100);
+  // A floating sheet moves 0.96 of the finger: the lift is what it slid.
+  EXPECT_NEAR(m->lift().value(), 96, 1e-9);
+  EXPECT_NEAR(route->presentationValue(), 1 - 96.0 / 400, 1e-9);
+  route->controller()->reverse();
+  clock->pump(kPagedFrame);
+  EXPECT_NEAR(m->lift().value(), 96, 1e-9);  // no longer follows while closing
+}
+
+}  // namespace
+}  // namespace quorvex::ui::testing

@@ -1,0 +1,181 @@
+// Sheets: a page that opens a sheet over itself: a snap sheet resting at
+// its first stop in the compact layout (up to 600 wide), a side sheet
+// beyond. `--dump` reports the sheet's stops, height, reach, float and
+// rectangle. QV_GALLERY_SHEETS="expand" settles the snap sheet at its top
+// stop, "dark" uses the dark scheme, "form" opens a form sheet instead.
+#include "app/ui_toolkit/color_scheme.h"
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/navigator/page_routes.h"
+#include "app/ui_toolkit/seeded_color_scheme.h"
+#include "app/ui_toolkit/sheets/sheet_viewport.h"
+#include "app/ui_toolkit/sheets/side_sheet.h"
+#include "app/ui_toolkit/sheets/snap_sheet.h"
+#include "app/ui_toolkit/surface_level.h"
+#include "app/ui_toolkit/text.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/typography.h"
+#include "app/ui_toolkit/ui_localizations.h"
+#include "tools/toolkit_gallery/gallery_pages.h"
+
+#include <QCoreApplication>
+#include <QPainter>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <string>
+
+namespace quorvex::gallery {
+namespace {
+
+constexpr ui::Argb kSheetsSeed = 0xFF3F7F6F;
+constexpr double kSheetsMobileUpTo = 600;
+
+std::string sheetsScript() {
+  const char* s = std::getenv("QV_GALLERY_SHEETS");
+  return s ? s : "";
+}
+
+// Rows of text on a card colour: the page below and the sheet's content.
+class SheetsRows : public QWidget {
+ public:
+  SheetsRows(QString title, int rows) : title_(std::move(title)), rows_(rows) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const ui::ThemePtr theme = ui::Theme::peek(this);
+    const ui::ColorScheme& s = *theme->colorScheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    ui::TextStyle big = ui::textStyleOf(*theme, ui::AppTextStyle::title1);
+    big.color = s.onSurface;
+    ui::TextPainter t({ui::TextRun{title_, big}}, 1);
+    t.layout(width() - 32);
+    t.paint(&p, QPointF(16, 24));
+    ui::TextStyle body = ui::textStyleOf(*theme, ui::AppTextStyle::body);
+    body.color = s.onSurfaceVariant;
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < rows_; ++i) {
+      const QRectF line(16, 80 + i * 64, width() - 32, 52);
+      p.setBrush(ui::colorOf(ui::SurfaceLevel::card, s).toQColor());
+      p.drawRoundedRect(line, 14, 14);
+      ui::TextPainter item({ui::TextRun{QStringLiteral("Row %1").arg(i + 1), body}}, 1);
+      item.layout(line.width() - 32);
+      item.paint(&p, QPointF(line.left() + 16, line.top() + 14));
+    }
+  }
+
+ private:
+  QString title_;
+  int rows_;
+};
+
+class HomeRows : public SheetsRows {
+ public:
+  HomeRows() : SheetsRows(QStringLiteral("Sheets"), 12) {}
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QPainter(this).fillRect(rect(), ui::colorOf(ui::SurfaceLevel::page, *ui::Theme::peek(this)->colorScheme()).toQColor());
+    SheetsRows::paintEvent(e);
+  }
+};
+
+class SheetsPage : public QWidget {
+ public:
+  SheetsPage() {
+    const bool dark = sheetsScript().find("dark") != std::string::npos;
+    new ui::Theme(this, ui::ThemeData::make({.colorScheme = ui::seededColorScheme(
+                                                 dark ? ui::Brightness::dark : ui::Brightness::light, kSheetsSeed)}));
+    new ui::Scope<ui::UiLocalizations>(
+        this, std::shared_ptr<const ui::UiLocalizations>(&ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
+    view_ = new ui::ViewScope(this, ui::ViewData{QSizeF(400, 800), true, {}});
+    navigator_ = new ui::Navigator(this);
+    navigator_->setObjectName("navigator");
+    navigator_->addInitialRoute(new ui::HomeRoute([this] {
+      home_ = new HomeRows();
+      return home_;
+    }));
+  }
+  QSize sizeHint() const override { return {400, 800}; }
+  ui::Navigator* navigator() const { return navigator_; }
+
+  void open(ui::VirtualFrameClock& clock) {
+    const std::string script = sheetsScript();
+    auto content = [] { return new SheetsRows(QStringLiteral("A sheet"), 14); };
+    if (script.find("form") != std::string::npos)
+      detach(ui::showFormSheet(home_, content, ui::SheetProps{}));
+    else
+      detach(ui::showSnapSheet(home_, content));
+    clock.pumpUntilIdle();
+    if (script.find("expand") != std::string::npos) {
+      if (auto* sheet = dynamic_cast<ui::SnapSheetRoute*>(navigator_->currentRoute()); sheet && sheet->model()) {
+        sheet->model()->settleTowards(1);
+        clock.pumpUntilIdle();
+      }
+    }
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    view_->setData(ui::ViewData{QSizeF(size()), width() <= kSheetsMobileUpTo, {}});
+    navigator_->setGeometry(rect());
+  }
+
+ private:
+  ui::ViewScope* view_;
+  ui::Navigator* navigator_;
+  QWidget* home_ = nullptr;
+};
+
+nlohmann::ordered_json rectJson(const QRect& r) {
+  return nlohmann::ordered_json{{"x", r.x()}, {"y", r.y()}, {"width", r.width()}, {"height", r.height()}};
+}
+
+}  // namespace
+
+QWidget* makeSheetsPage() {
+  auto* page = new SheetsPage();
+  QSize size = page->sizeHint();
+  const QStringList args = QCoreApplication::arguments();
+  if (const auto at = args.indexOf(QStringLiteral("--size")); at >= 0 && at + 1 < args.size()) {
+    const QStringList wh = args[at + 1].split('x');
+    if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0) size = QSize(wh[0].toInt(), wh[1].toInt());
+  }
+  page->resize(size);
+  (void)page->grab();  // delivers the pending resizes
+  static ui::ScopedVirtualClock* clock = new ui::ScopedVirtualClock();
+  page->open(**clock);
+  return page;
+}
+
+std::string dumpSheetsLine(QWidget* widget) {
+  auto* page = static_cast<SheetsPage*>(widget);
+  ui::Route* current = page->navigator()->currentRoute();
+  nlohmann::ordered_json out;
+  out["page"] = "sheets";
+  out["width"] = page->width();
+  out["height"] = page->height();
+  out["mobile"] = page->width() <= kSheetsMobileUpTo;
+  if (auto* sheet = dynamic_cast<ui::SnapSheetRoute*>(current); sheet && sheet->model()) {
+    const ui::SheetModel& m = *sheet->model();
+    out["type"] = "bottomSheet";
+    out["stops"] = m.stops();
+    out["sheetHeight"] = m.height();
+    out["reach"] = m.reach();
+    out["float"] = m.floatValue();
+    out["presentation"] = sheet->presentationValue();
+    out["sheetRect"] = rectJson(sheet->viewport()->sheet()->geometry());
+  } else if (auto* side = dynamic_cast<ui::ModalSideSheetRoute*>(current); side && side->sheet()) {
+    out["type"] = "sideSheet";
+    out["sheetRect"] = rectJson(side->sheet()->geometry());
+  } else if (auto* form = dynamic_cast<ui::FormSheetRoute*>(current); form && form->card()) {
+    out["type"] = "formSheet";
+    out["sheetRect"] = rectJson(form->card()->geometry());
+  }
+  out["atRest"] = !ui::FrameScheduler::instance().hasScheduledFrame();
+  return out.dump();
+}
+
+}  // namespace quorvex::gallery
