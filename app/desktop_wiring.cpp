@@ -20,6 +20,8 @@
 #include "app/manager/wifi_ssid.h"
 #include "app/manager/window_manager.h"
 #include "app/models/enums.h"
+#include "app/core/core_service.h"
+#include "app/providers/actions/system_action.h"
 #include "app/providers/route_tracker.h"
 #include "app/providers/runtime_cells.h"
 #include "app/providers/settings_cells.h"
@@ -36,8 +38,6 @@
 namespace quorvex {
 
 namespace {
-
-inline constexpr Duration kExitProxyLimit = std::chrono::seconds(3);
 
 state::Container* containerOrNull() { return globalState().hasContainer() ? &globalState().container() : nullptr; }
 
@@ -58,34 +58,64 @@ void savePreferencesDebounce() {
   });
 }
 
-// The system proxy is taken back before the process ends, within a limit.
-Task<void> exitApp() {
-  auto closing = systemProxyQueue().close();
-  co_await waitWithin(closing, kExitProxyLimit);
-  if (AppTray* t = appTray()) {
-    auto hiding = t->shutdown();
-    co_await waitWithin(hiding, Duration(500));
-  }
-  QCoreApplication::exit(0);
+Task<void> waitClosed(Task<CoreLifecycleResult> closing) {
+  co_await closing;
 }
 
-Task<void> hideWindow() {
-  savePreferencesDebounce();
-  if (Window* w = window()) {
-    auto hiding = w->hide();
-    co_await hiding;
+// The desktop's process commands; one for the life of the state container.
+SystemAction* systemActionOrNull() {
+  // Left to the end of the process: the exit may still be running then.
+  static SystemAction* action = nullptr;
+  static state::Container* owner = nullptr;
+  state::Container* c = containerOrNull();
+  if (!c) return nullptr;
+  if (!action || owner != c) {
+    SystemEnvironment env;
+    env.hasWindow = window() != nullptr;
+    env.hideWindow = [] { return window() ? window()->hide() : Task<void>::done(); };
+    env.closeWindow = [] { return window() ? window()->close() : Task<void>::done(); };
+    env.toggleWindow = [] { return window() ? window()->toggle() : Task<void>::done(); };
+    env.captureNormalGeometry = [](const WindowProps& props) {
+      return window() ? window()->captureNormalGeometry(props) : Task<std::optional<WindowProps>>::fromValue(std::nullopt);
+    };
+    if (appTray()) env.shutdownTray = [] { return appTray() ? appTray()->shutdown() : Task<void>::done(); };
+    env.updateTray = [] { return updateDesktopTray(); };
+    env.saveConfig = []() -> Task<void> {
+      state::Container* now = containerOrNull();
+      if (!now) co_return;
+      auto saving = preferences().saveConfig(now->read(state::configProvider));
+      co_await saving;
+    };
+    env.closeSystemProxyQueue = [] { return systemProxyQueue().close(); };
+    env.closeCore = [] { return waitClosed(coreService().close()); };
+    env.endProcess = [] { QCoreApplication::exit(0); };
+    env.proxyEnvCommand = proxyEnvCommand;
+    env.setClipboardText = [](const std::string& text) {
+      if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+    };
+    delete action;
+    action = new SystemAction(*c, std::move(env));
+    owner = c;
   }
+  return action;
+}
+
+Task<void> exitApp() {
+  if (SystemAction* a = systemActionOrNull()) return a->handleExit(true);
+  QCoreApplication::exit(0);
+  return Task<void>::done();
+}
+
+// The close hot key only hides, whatever minimizeOnExit says.
+Task<void> hideWindow() {
+  if (SystemAction* a = systemActionOrNull()) return a->handleClose(false);
+  return window() ? window()->hide() : Task<void>::done();
 }
 
 Task<void> handleClose() {
-  state::Container* c = containerOrNull();
-  if (c && !c->read(state::appSettingProvider).minimizeOnExit) {
-    auto exiting = exitApp();
-    co_await exiting;
-    co_return;
-  }
-  auto hiding = hideWindow();
-  co_await hiding;
+  if (SystemAction* a = systemActionOrNull()) return a->handleClose(true);
+  return hideWindow();
 }
 
 void showWindow() {

@@ -48,5 +48,7 @@ QWidget* makeTextFieldPage(); void dumpTextField(const QWidget* widget, nlohmann
 QWidget* makeControlsPage(); void dumpControls(const QWidget* widget, nlohmann::ordered_json& out);
 QWidget* makeSheetsPage(); std::string dumpSheetsLine(QWidget* page);
 QWidget* makePopupsPage(); std::string dumpPopupsLine(QWidget* page);
+QWidget* makeFormsPage(); void dumpForms(const QWidget* widget, nlohmann::ordered_json& out);
+QWidget* makeExpandPage(); std::string dumpExpandLine(QWidget* page); QWidget* makeEmptyPage();
 
 }  // namespace quorvex::gallery

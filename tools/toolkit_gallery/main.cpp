@@ -48,6 +48,8 @@ const std::vector<Page>& pages() {
       {"controls", "Controls", makeControlsPage, dumpControls},
       {"sheets", "Sheets", makeSheetsPage, nullptr, dumpSheetsLine},
       {"popups", "Popups", makePopupsPage, nullptr, dumpPopupsLine},
+      {"forms", "Forms", makeFormsPage, dumpForms},
+      {"expand", "Expand", makeExpandPage, nullptr, dumpExpandLine}, {"empty", "Empty states", makeEmptyPage},
   };
   return list;
 }

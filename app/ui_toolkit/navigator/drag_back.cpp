@@ -115,9 +115,10 @@ bool DragBack::canDragBack() const {
          !nav->userGestureInProgress();
 }
 
-void DragBack::startDragBack(QPointF, QSizeF size) {
+void DragBack::startDragBack(QPointF position, QSizeF size) {
   dragging_ = true;
   size_ = size;
+  start_ = position;
   offset_ = {};
   if (!follower_) follower_ = std::make_unique<DragFollower>(&route_, route_.navigator(), [this] {
       if (follower_) didFollowDragBack(follower_->position());
@@ -329,7 +330,7 @@ void DismissGestureRecognizer::addAllowedPointer(const PointerEvent& down) {
 
 bool DismissGestureRecognizer::hasSufficientDistanceToAccept(QPointF moved, PointerDeviceKind kind) {
   if (axis_ != DragLock::none) return true;
-  if (std::hypot(moved.x(), moved.y()) <= dragBackSlopOf(kind)) return false;
+  if (std::hypot(moved.x(), moved.y()) <= slop.value_or(dragBackSlopOf(kind))) return false;
   axis_ = dismissLockOf(moved, towardEnd);
   if (axis_ == DragLock::none) {
     rejectAll();

@@ -62,6 +62,8 @@ class DragBack {
   bool dragging() const { return dragging_; }
   QSizeF dragSize() const { return size_; }
   QPointF dragOffset() const { return offset_; }
+  // Where the drag began, in the page.
+  QPointF dragStart() const { return start_; }
   const std::shared_ptr<ValueNotifier<double>>& overdrag() const { return overdrag_; }
   QPointF followVelocity() const { return follower_ ? follower_->velocity() : QPointF(); }
   DragFollower* follower() const { return follower_.get(); }
@@ -97,6 +99,7 @@ class DragBack {
   bool dragging_ = false;
   QSizeF size_;
   QPointF offset_;
+  QPointF start_;
   std::unique_ptr<DragFollower> follower_;
   QPointer<QWidget> focus_;
   std::shared_ptr<ValueNotifier<double>> overdrag_ = std::make_shared<ValueNotifier<double>>(0.0);
@@ -156,6 +159,8 @@ class DismissGestureRecognizer : public DragBackRecognizer {
  public:
   using DragBackRecognizer::DragBackRecognizer;
   DragLock axis() const override { return axis_; }
+  // A flat slop for every pointer kind instead of the kind's own.
+  std::optional<double> slop;
 
  protected:
   void addAllowedPointer(const PointerEvent& down) override;

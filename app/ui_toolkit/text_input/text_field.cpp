@@ -436,8 +436,9 @@ ContextMenuHandle* TextField::contextMenu() const {
 void TextField::applyFocusPolicy() {
   QWidget* e = editor();
   const bool can = canRequestFocus();
-  e->setFocusPolicy(can ? Qt::StrongFocus : Qt::NoFocus);
-  setFocusPolicy(can ? Qt::StrongFocus : Qt::NoFocus);
+  const Qt::FocusPolicy policy = !can ? Qt::NoFocus : args_.skipTraversal ? Qt::ClickFocus : Qt::StrongFocus;
+  e->setFocusPolicy(policy);
+  setFocusPolicy(policy);
   if (!can && e->hasFocus()) e->clearFocus();
 }
 

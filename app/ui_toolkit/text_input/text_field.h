@@ -69,6 +69,8 @@ struct TextFieldArgs {
   std::optional<Qt::CursorShape> mouseCursor = std::nullopt;
   // None: autofill is off for this field.
   std::optional<QStringList> autofillHints = QStringList{};
+  // Focus by pointer only: Tab passes over the field.
+  bool skipTraversal = false;
 };
 
 // What the field tells accessibility.

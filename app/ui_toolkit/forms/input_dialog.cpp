@@ -1,0 +1,145 @@
+#include "app/ui_toolkit/forms/input_dialog.h"
+
+#include "app/ui_toolkit/buttons/styled_button.h"
+#include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/forms/text_form_field.h"
+#include "app/ui_toolkit/text_input/popup_route.h"
+#include "app/ui_toolkit/ui_localizations.h"
+
+#include <QCoreApplication>
+#include <QResizeEvent>
+
+#include <cmath>
+
+namespace quorvex::ui {
+namespace {
+
+// An action's label with a pixel to spare: the dialog rounds its actions'
+// rectangles to whole pixels, and a label cut short by that fraction wraps.
+class InputDialogActionLabel : public StyledText {
+ public:
+  using StyledText::StyledText;
+  QSizeF measure(const BoxConstraints& constraints) const override {
+    const QSizeF s = StyledText::measure(constraints);
+    return constraints.sane().constrain(QSizeF(std::ceil(s.width()) + 1, s.height()));
+  }
+};
+
+}  // namespace
+
+InputDialog::InputDialog(InputDialogArgs args, QWidget* parent) : View(parent), args_(std::move(args)) {
+  controller_ = std::make_unique<TextEditingController>(args_.value);
+  if (args_.selectAll) controller_->setSelection({0, static_cast<int>(args_.value.size())});
+  const UiLocalizations& l10n = UiLocalizations::of(parent ? parent : this);
+
+  InputDecoration d;
+  d.hintText = args_.hintText ? args_.hintText : args_.labelText;
+  d.suffixText = args_.suffixText;
+  d.enabled = true;
+
+  form_ = new Form(args_.autovalidateMode, this);
+  auto onSubmit = [this](const QString&) { submit(); };
+  if (args_.secret) {
+    secret_ = new SecretTextFormField({.controller = controller_.get(),
+                                       .decoration = d,
+                                       .maxLength = args_.maxLength,
+                                       .inputFormatters = args_.inputFormatters,
+                                       .onFieldSubmitted = onSubmit,
+                                       .validator = args_.validator,
+                                       .autofocus = args_.selectAll},
+                                      form_);
+    form_->setChild(secret_);
+  } else {
+    // The limit is the formatter's alone: no counter.
+    plain_ = new TextFormField({.controller = controller_.get(),
+                                .decoration = d,
+                                .inputFormatters = limitedFormatters(args_.inputFormatters, args_.maxLength),
+                                .keyboardType = args_.keyboardType.value_or(KeyboardType::url),
+                                .onFieldSubmitted = onSubmit,
+                                .autofocus = args_.selectAll,
+                                .maxLines = std::nullopt,
+                                .minLines = 1,
+                                .validator = args_.validator},
+                               form_);
+    form_->setChild(plain_);
+  }
+
+  secondaryText_ = new InputDialogActionLabel(offersReset() ? l10n.reset() : l10n.cancel());
+  secondary_ = new TextButton(secondaryText_, nullptr, [this] {
+    if (offersReset()) resetToValue();
+    else cancel();
+  });
+  submit_ = new TextButton(new InputDialogActionLabel(l10n.submit()), nullptr, [this] { submit(); });
+  dialog_ = new AlertDialog({.title = args_.title,
+                             .content = form_,
+                             .actions = {secondary_, submit_},
+                             .formLayout = true,
+                             .destructive = false},
+                            this);
+  listener_ = controller_->addListener([this] { updateSecondary(); }, this);
+  updateSecondary();
+}
+
+InputDialog::~InputDialog() {
+  controller_->removeListener(listener_);
+  // What was typed (a secret, perhaps) does not outlive the dialog.
+  controller_->clear();
+  delete dialog_;
+  dialog_ = nullptr;
+}
+
+TextField* InputDialog::textField() const {
+  if (plain_) return plain_->textField();
+  return secret_->formFieldView()->textField();
+}
+
+bool InputDialog::offersReset() const { return args_.resetValue && controller_->text() != *args_.resetValue; }
+
+QString InputDialog::secondaryLabel() const { return secondaryText_->text(); }
+
+void InputDialog::updateSecondary() {
+  const UiLocalizations& l10n = UiLocalizations::of(this);
+  const QString label = offersReset() ? l10n.reset() : l10n.cancel();
+  if (secondaryText_->text() == label) return;
+  secondaryText_->setText(label);
+  secondary_->updateGeometry();
+  if (dialog_) {
+    // The action row is laid out again for the new label.
+    QResizeEvent again(dialog_->size(), dialog_->size());
+    QCoreApplication::sendEvent(dialog_, &again);
+    // The button may keep its size; its label is placed again all the same.
+    if (QWidget* content = secondaryText_->parentWidget()) {
+      QResizeEvent place(content->size(), content->size());
+      QCoreApplication::sendEvent(content, &place);
+    }
+  }
+}
+
+void InputDialog::submit() {
+  if (popped_) return;
+  if (form_ && !form_->validate()) return;
+  pop(controller_->text());
+}
+
+void InputDialog::resetToValue() {
+  if (args_.resetValue) pop(*args_.resetValue);
+}
+
+void InputDialog::cancel() { pop(std::nullopt); }
+
+void InputDialog::pop(std::optional<QString> result) {
+  if (popped_) return;
+  popped_ = true;
+  // Once handed over, the text is cleared from the field and its controller.
+  controller_->clear();
+  if (args_.onPop) args_.onPop(std::move(result));
+}
+
+QSizeF InputDialog::measure(const BoxConstraints& constraints) const { return measureWidget(dialog_, constraints); }
+
+void InputDialog::resizeEvent(QResizeEvent* event) {
+  View::resizeEvent(event);
+  dialog_->setGeometry(rect());
+}
+
+}  // namespace quorvex::ui
