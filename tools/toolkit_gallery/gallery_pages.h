@@ -47,6 +47,7 @@ QWidget* makeListFormsPage();
 QWidget* makeTextFieldPage(); void dumpTextField(const QWidget* widget, nlohmann::ordered_json& out);
 QWidget* makeControlsPage(); void dumpControls(const QWidget* widget, nlohmann::ordered_json& out);
 QWidget* makeSheetsPage(); std::string dumpSheetsLine(QWidget* page);
+QWidget* makePopupsPage(); std::string dumpPopupsLine(QWidget* page);
 QWidget* makeFormsPage(); void dumpForms(const QWidget* widget, nlohmann::ordered_json& out);
 QWidget* makeExpandPage(); std::string dumpExpandLine(QWidget* page); QWidget* makeEmptyPage();
 

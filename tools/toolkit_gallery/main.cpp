@@ -47,6 +47,7 @@ const std::vector<Page>& pages() {
       {"textfield", "Text fields", makeTextFieldPage, dumpTextField},
       {"controls", "Controls", makeControlsPage, dumpControls},
       {"sheets", "Sheets", makeSheetsPage, nullptr, dumpSheetsLine},
+      {"popups", "Popups", makePopupsPage, nullptr, dumpPopupsLine},
       {"forms", "Forms", makeFormsPage, dumpForms},
       {"expand", "Expand", makeExpandPage, nullptr, dumpExpandLine},
       {"empty", "Empty states", makeEmptyPage},

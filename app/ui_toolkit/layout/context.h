@@ -5,6 +5,7 @@
 // data placed above the asking widget.
 #pragma once
 
+#include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/scope.h"
 #include "app/ui_toolkit/text_style.h"

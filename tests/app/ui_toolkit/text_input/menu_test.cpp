@@ -7,6 +7,7 @@
 #include "app/l10n/message_lookup.h"
 #include "app/l10n/ui_localizations_binding.h"
 #include "app/ui_toolkit/ormell_app.h"
+#include "app/ui_toolkit/popups/edit_menu.h"
 #include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/text_input/text_selection_controls.h"
 #include "app/ui_toolkit/text_input/text_selection_menu.h"
@@ -72,8 +73,10 @@ TEST(TextSelectionMenu, RightClickOpensBelowThePointerAfterTheFrame) {
   r.clock->pump();
   ASSERT_NE(menu->route(), nullptr);
   EXPECT_EQ(labelsOf(menu), std::vector<QString>{QStringLiteral("Select all")});
-  const QPoint pointer = f->editor()->mapToGlobal(QPoint(20, 10));
-  EXPECT_EQ(menu->route()->window()->pos(), pointer);
+  // In the window, below the pointer (the window's coordinates).
+  const QPoint pointer = f->editor()->mapTo(f->window(), QPoint(20, 10));
+  EXPECT_EQ(menu->route()->window()->parentWidget(), f->window());
+  EXPECT_EQ(menu->route()->content()->pos(), pointer);
   auto* route = dynamic_cast<AnchoredPopupRoute*>(menu->route());
   ASSERT_NE(route, nullptr);
   EXPECT_FALSE(route->options().modal);
@@ -109,7 +112,10 @@ TEST(TextSelectionMenu, ObscuredFieldsOfferNoCutOrCopyAndReadOnlyOnesNoSelectAll
   f->setReadOnly(true);
   EXPECT_FALSE(selectAllApplies(f->editableText()));
   EXPECT_TRUE(editableTextButtonItems(f->editableText(), {}, false, UiLocalizations::english()).empty());
-  // Nothing at all: no menu opens.
+  // Nothing at all: no menu opens. (The open popup, in the window, lies
+  // under the pointer: close it first.)
+  PopupNavigator::of(f)->pop();
+  r.clock->pumpUntilIdle();
   TextSelectionMenu* none = r.openMenu(f);
   ASSERT_NE(none, nullptr);
   EXPECT_EQ(none->route(), nullptr);
@@ -269,19 +275,6 @@ TEST(PopupMenu, CheckedAndToggleRule) {
   r.clock->pumpUntilIdle();
 }
 
-TEST(PopupPlacement, BelowThePointKeptOnScreenAndClearOfTheAvoided) {
-  const QRectF screen(0, 0, 800, 600);
-  const QSizeF size(160, 120);
-  EXPECT_EQ(placePopup(PopupPlacement::belowPoint, QRectF(100, 100, 0, 0), size, screen), QPointF(100, 100));
-  // No room below: above the point; no room right: shifted in.
-  EXPECT_EQ(placePopup(PopupPlacement::belowPoint, QRectF(100, 550, 0, 0), size, screen), QPointF(100, 430));
-  EXPECT_EQ(placePopup(PopupPlacement::belowPoint, QRectF(750, 100, 0, 0), size, screen), QPointF(640, 100));
-  EXPECT_EQ(placePopup(PopupPlacement::belowPoint, QRectF(-20, 10, 0, 0), size, screen), QPointF(0, 10));
-  // Below the rectangle to keep clear of.
-  EXPECT_EQ(placePopup(PopupPlacement::belowPoint, QRectF(100, 100, 0, 0), size, screen, QRectF(50, 90, 200, 30)),
-            QPointF(100, 120));
-}
-
 TEST(EditMenuRoute, RebuildsOnEitherNotifierAndFoldsBackOnNewItems) {
   MenuRoot r;
   r.show();
@@ -291,13 +284,13 @@ TEST(EditMenuRoute, RebuildsOnEitherNotifierAndFoldsBackOnNewItems) {
   auto* route = new EditMenuRoute(items, selection, true);
   PopupNavigator::of(&r.window)->push(route);
   EXPECT_TRUE(route->elevated());
-  const QPoint before = route->window()->pos();
+  const QPoint before = route->content()->pos();
   selection->setValue(QRectF(150, 120, 80, 20));
-  EXPECT_NE(route->window()->pos(), before);
+  EXPECT_NE(route->content()->pos(), before);
   items->setValue({{.label = QStringLiteral("Copy")}, {.label = QStringLiteral("Paste")}});
   EXPECT_EQ(route->row(), 0);
   EXPECT_EQ(route->rebuilds(), 2);
-  EXPECT_EQ(route->window()->findChild<PopupMenu*>()->items().size(), 2u);
+  EXPECT_EQ(route->window()->findChild<EditMenuBar*>()->items().size(), 2u);
   EXPECT_EQ(route->openDuration(), std::chrono::milliseconds(405));
   EXPECT_EQ(route->closeDuration(), std::chrono::milliseconds(150));
   PopupNavigator::of(&r.window)->pop();

@@ -1,0 +1,177 @@
+#include "app/ui_toolkit/popups/context_menu_region.h"
+
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/popups/popup_menu.h"
+#include "app/ui_toolkit/popups/popup_route.h"
+#include "app/ui_toolkit/surface.h"
+#include "app/ui_toolkit/ui_localizations.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTabletEvent>
+#include <QTouchEvent>
+
+namespace quorvex::ui {
+namespace {
+
+constexpr double kTouchSlop = 18;
+
+}  // namespace
+
+ContextMenuRegion::ContextMenuRegion(std::vector<PopupMenuItem> items, QWidget* child, QWidget* parent)
+    : View(parent), items_(std::move(items)), child_(child) {
+  // Takes no focus itself but hears the keys of focused descendants.
+  setFocusPolicy(Qt::NoFocus);
+  setAttribute(Qt::WA_AcceptTouchEvents);
+  if (child_) {
+    child_->setParent(this);
+    child_->installEventFilter(this);
+    child_->setAttribute(Qt::WA_AcceptTouchEvents);
+  }
+}
+
+ContextMenuRegion::~ContextMenuRegion() {
+  cancelLongPress();
+  closeMenu();
+}
+
+AnchoredPopupRoute* ContextMenuRegion::route() const { return route_; }
+
+void ContextMenuRegion::setItems(std::vector<PopupMenuItem> items) {
+  items_ = std::move(items);
+  closeUnlessEnabled();
+}
+
+void ContextMenuRegion::setSorting(bool sorting) {
+  sorting_ = sorting;
+  closeUnlessEnabled();
+}
+
+void ContextMenuRegion::closeUnlessEnabled() {
+  if (!enabled()) {
+    cancelLongPress();
+    closeMenu();
+  }
+}
+
+void ContextMenuRegion::closeMenu() {
+  if (!route_) return;
+  QPointer<AnchoredPopupRoute> route = route_;
+  route_ = nullptr;
+  // After the frame, so that a close during layout never changes the
+  // navigator mid-frame; a menu the user already closed is left alone.
+  FrameScheduler::instance().addPostFrameCallback([route](Duration) {
+    if (route && route->isCurrent()) route->navigator()->pop();
+  }, route.data());
+}
+
+QSizeF ContextMenuRegion::measure(const BoxConstraints& constraints) const {
+  return child_ ? measureWidget(child_, constraints) : constraints.sane().constrain(QSizeF());
+}
+
+void ContextMenuRegion::resizeEvent(QResizeEvent*) {
+  if (child_) child_->setGeometry(rect());
+}
+
+void ContextMenuRegion::open(QPointF global, bool avoid) {
+  PopupNavigator* navigator = PopupNavigator::of(this);
+  QWidget* host = navigator ? navigator->host() : nullptr;
+  if (!enabled() || !host || width() <= 0 || height() <= 0 || !isVisible()) return;
+  const QPointF point = host->mapFromGlobal(global);
+  const QRectF row(host->mapFromGlobal(mapToGlobal(QPointF(0, 0))), QSizeF(size()));
+  AnchoredPopupOptions options;
+  options.elevated = ElevatedSurfaceTheme::isIn(this);
+  if (avoid) options.avoid = row;
+  std::vector<PopupMenuItem> items = items_;
+  auto* route = new AnchoredPopupRoute([point]() -> std::optional<QRectF> { return QRectF(point, QSizeF(0, 0)); },
+                                       UiLocalizations::of(this).close(),
+                                       [items](QWidget*) -> QWidget* { return new PopupMenu(items); },
+                                       PopupPlacement::belowPoint, options);
+  route->setOrigin(this);
+  route_ = route;
+  QPointer<ContextMenuRegion> self(this);
+  QPointer<AnchoredPopupRoute> pushed(route);
+  navigator->push(route, [self, pushed] {
+    if (self && self->route_ == pushed) self->route_ = nullptr;
+  });
+}
+
+void ContextMenuRegion::startLongPress(QPointF global) {
+  cancelLongPress();
+  pressAt_ = global;
+  longPress_ = FrameScheduler::instance().startTimer(kContextLongPress, [this] {
+    longPress_ = 0;
+    open(pressAt_, true);
+  }, this);
+}
+
+void ContextMenuRegion::cancelLongPress() {
+  if (longPress_) FrameScheduler::instance().cancelTimer(longPress_);
+  longPress_ = 0;
+}
+
+bool ContextMenuRegion::handle(QEvent* e) {
+  if (!enabled()) return false;
+  switch (e->type()) {
+    case QEvent::MouseButtonRelease: {
+      auto* m = static_cast<QMouseEvent*>(e);
+      if (!opensOnSecondaryRelease(m->button(), m->buttons())) return false;
+      open(m->globalPosition(), false);
+      return true;
+    }
+    case QEvent::TouchBegin: {
+      auto* t = static_cast<QTouchEvent*>(e);
+      if (t->points().size() == 1 && opensOnLongPress(ContextPointerKind::touch, Qt::LeftButton))
+        startLongPress(t->points().front().globalPosition());
+      return false;
+    }
+    case QEvent::TabletPress: {
+      auto* t = static_cast<QTabletEvent*>(e);
+      const bool eraser = t->pointerType() == QPointingDevice::PointerType::Eraser;
+      if (opensOnLongPress(eraser ? ContextPointerKind::invertedStylus : ContextPointerKind::stylus, t->buttons()))
+        startLongPress(t->globalPosition());
+      return false;
+    }
+    case QEvent::TouchUpdate: {
+      auto* t = static_cast<QTouchEvent*>(e);
+      if (!t->points().empty() && QLineF(t->points().front().globalPosition(), pressAt_).length() > kTouchSlop)
+        cancelLongPress();
+      return false;
+    }
+    case QEvent::TabletMove: {
+      auto* t = static_cast<QTabletEvent*>(e);
+      if (QLineF(t->globalPosition(), pressAt_).length() > kTouchSlop) cancelLongPress();
+      return false;
+    }
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletRelease: cancelLongPress(); return false;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      auto* k = static_cast<QKeyEvent*>(e);
+      const ContextKeyResult r =
+          contextMenuKey(k->key(), k->modifiers(), e->type() == QEvent::KeyPress, k->isAutoRepeat());
+      if (r == ContextKeyResult::ignored) return false;
+      if (r == ContextKeyResult::open) open(mapToGlobal(QPointF(0, height())), true);
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool ContextMenuRegion::event(QEvent* e) {
+  if (handle(e)) {
+    e->accept();
+    return true;
+  }
+  return View::event(e);
+}
+
+bool ContextMenuRegion::eventFilter(QObject* watched, QEvent* e) {
+  // Keys reach the region only when the child leaves them; the child's own
+  // mouse and touch handling is left untouched.
+  if (watched == child_ && e->type() != QEvent::KeyRelease && e->type() != QEvent::KeyPress && handle(e)) return true;
+  return false;
+}
+
+}  // namespace quorvex::ui

@@ -1,0 +1,82 @@
+// The toolkit's popup menu: a card of rows; a row with sub-items opens a
+// further level, a card that grows out of the row and covers the one below.
+// Rows are picked by a tap, by pressing and sliding over them, or by
+// holding an opener row (which opens its level).
+#pragma once
+
+#include "app/ui_toolkit/animation_controller.h"
+#include "app/ui_toolkit/popups/menu_levels.h"
+#include "app/ui_toolkit/popups/menu_selection.h"
+#include "app/ui_toolkit/popups/popup_menu_item.h"
+#include "app/ui_toolkit/view.h"
+
+#include <QRectF>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace quorvex::ui {
+
+class PopupMenu : public View {
+ public:
+  explicit PopupMenu(std::vector<PopupMenuItem> items, QWidget* parent = nullptr);
+  ~PopupMenu() override;
+  void setItems(std::vector<PopupMenuItem> items);
+  const std::vector<PopupMenuItem>& items() const { return items_; }
+  // A root item without sub-items shows a check when its own flag differs
+  // from whether it was toggled while the menu is open.
+  bool isChecked(int index) const;
+  // Runs root row `index` as a press released on it would.
+  void activate(int index);
+  // The highlighted root row, -1 when none.
+  int hoveredIndex() const;
+  QRectF rowRect(int index) const;
+  QSizeF measure(const BoxConstraints& constraints) const override;
+
+  // The levels now open (root first), and the cards they are drawn in.
+  const std::vector<PopupMenuStep>& steps() const { return steps_; }
+  std::vector<PopupMenuLevel> levels() const { return resolveMenuLevels(items_, steps_); }
+  std::vector<QRectF> cardRects() const;
+  double unfoldValue() const { return unfold_->value(); }
+  bool folding() const { return folding_; }
+  // Level `level`'s row `row` (-1 its header) in menu coordinates.
+  QRectF levelRowRect(int level, int row) const;
+  const MenuPressSelection& selection() const { return *selection_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  struct Card {
+    PopupMenuLevel level;
+    QRectF box;
+    std::optional<MenuCardOrigin> origin;
+    double progress = 1;
+    int rows = 0;
+  };
+  std::vector<Card> cards(double width) const;
+  double naturalWidth(const std::vector<PopupMenuItem>& items) const;
+  std::optional<MenuRowHit> rowAt(QPointF p) const;
+  std::function<void()> actionFor(const Card& card, int row) const;
+  bool checkedItem(const PopupMenuItem& item) const;
+  void unfold(int row);
+  void fold();
+  void pick(const PopupMenuItem& item);
+  void resized();
+
+  std::vector<PopupMenuItem> items_;
+  std::vector<PopupMenuStep> steps_;
+  std::set<const PopupMenuItem*> toggled_;
+  std::unique_ptr<AnimationController> unfold_;
+  std::unique_ptr<MenuPressSelection> selection_;
+  bool folding_ = false;
+  bool tracking_ = false;
+  int hovered_ = -1;
+};
+
+}  // namespace quorvex::ui

@@ -1,0 +1,34 @@
+// A menu entry and the small value notifier the edit menu is fed through.
+#pragma once
+
+#include "app/ui_toolkit/animation_controller.h"
+#include "app/ui_toolkit/glyphs/glyph.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace quorvex::ui {
+
+struct PopupMenuItem {
+  QString label = {};
+  GlyphPtr glyph = nullptr;
+  std::function<void()> action = nullptr;
+  bool destructive = false;
+  // None counts as unchecked.
+  std::optional<bool> checked = std::nullopt;
+  // Activating toggles the check and keeps the menu open.
+  bool toggle = false;
+  std::vector<PopupMenuItem> subItems = {};
+  // Neither an action nor sub-items: shown, never picked.
+  bool enabled() const { return action != nullptr || !subItems.empty(); }
+  // Items compare by what they show.
+  bool operator==(const PopupMenuItem& o) const {
+    return label == o.label && glyph == o.glyph && destructive == o.destructive && checked == o.checked &&
+           toggle == o.toggle && subItems == o.subItems;
+  }
+};
+
+}  // namespace quorvex::ui
