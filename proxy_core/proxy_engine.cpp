@@ -481,12 +481,16 @@ std::shared_ptr<Tracked> ProxyEngine::Impl::track(const RouteMetadata& m, const 
   t->rule = d.match.rule;
   t->rulePayload = d.match.payload;
   t->proxied = !d.route.hops.empty();
+  Json announced;
   {
     std::lock_guard lock(trackMutex);
     tracked[t->id] = t;
     for (const auto& name : d.route.chains) usedGroups.insert(name);
+    // Once it is in the table the traffic tick writes its speeds, under
+    // this lock: read them under it too.
+    announced = t->toJson();
   }
-  events("request", t->toJson());
+  events("request", std::move(announced));
   return t;
 }
 
