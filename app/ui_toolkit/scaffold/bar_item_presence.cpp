@@ -224,7 +224,7 @@ BarItemPresence::BarItemPresence(PresenceKind kind, QWidget* child, QWidget* par
         updateLift();
       },
       this);
-  dependencyChanged();
+  // Its place is known once it is shown (Show), not while it is built.
 }
 
 BarItemPresence::~BarItemPresence() {
@@ -234,6 +234,7 @@ BarItemPresence::~BarItemPresence() {
                states.end());
   if (route_ && barItemsListener_) route_->barItems().removeListener(barItemsListener_);
   if (route_ && heldListener_) route_->secondaryAnimation().removeListener(heldListener_);
+  if (route_ && animationListener_) route_->animation().removeListener(animationListener_);
   // A lifted child lives in the overlay; it goes with its item.
   if (child_ && child_->parentWidget() != this) delete child_.data();
 }
@@ -259,7 +260,9 @@ BarItems BarItemPresence::now() const {
   std::optional<BarItems> record;
   std::optional<double> held;
   if (route_) {
-    record = route_->barItems().value();
+    // Worked out afresh: a route's published record is stale until its
+    // first transition starts.
+    record = route_->computeBarItems();
     if (kind_ == PresenceKind::held) held = route_->secondaryAnimation().value();
   }
   return presenceNow(kind_, record, held);
@@ -269,14 +272,26 @@ void BarItemPresence::dependencyChanged() {
   if (mediaSettingsOf(this).disableAnimations) finishMotion();
   PageRoute* route = PageRoute::cardRouteOf(Route::of(this));
   if (route == route_ && target_) return;
+  // Pages are put together before they are placed in their route, so the
+  // first route found sets the starting presence again.
+  const bool firstRoute = route && !routed_;
+  if (firstRoute) {
+    routed_ = true;
+    target_.reset();
+  }
   if (route_ && barItemsListener_) route_->barItems().removeListener(barItemsListener_);
   if (route_ && heldListener_) route_->secondaryAnimation().removeListener(heldListener_);
-  barItemsListener_ = heldListener_ = 0;
+  if (route_ && animationListener_) route_->animation().removeListener(animationListener_);
+  barItemsListener_ = heldListener_ = animationListener_ = 0;
   route_ = route;
   if (route) {
     barItemsListener_ = route->barItems().addListener([this] { handleMotion(); }, this);
-    if (kind_ == PresenceKind::held)
-      heldListener_ = route->secondaryAnimation().addListener([this] { handleMotion(); }, this);
+    // The record is worked out from the route's animations, which change
+    // before the published record catches up.
+    heldListener_ = route->secondaryAnimation().addListener([this] { handleMotion(); }, this);
+    animationListener_ = route->animation().addListener([this] { handleMotion(); }, this);
+    route->animation().addStatusListener([this](AnimationStatus) { handleMotion(); }, this);
+    route->secondaryAnimation().addStatusListener([this](AnimationStatus) { handleMotion(); }, this);
   }
   if (!target_) {
     const BarItems n = now();
@@ -288,7 +303,7 @@ void BarItemPresence::dependencyChanged() {
 
 void BarItemPresence::handleMotion() {
   const BarItems n = now();
-  const bool ownTracking = route_ && route_->barItems().value().tracking.has_value();
+  const bool ownTracking = route_ && route_->computeBarItems().tracking.has_value();
   filled_.setValue(!n.lifted || n.shown ? true : ownTracking);
   if (n.tracking) {
     tracking_ = true;
@@ -335,7 +350,8 @@ void BarItemPresence::updateLift() {
     if (rest_) placeChild();
     return;
   }
-  if (FrameScheduler::instance().schedulerPhase() == SchedulerPhase::idle) {
+  // Reparenting waits only while a frame is laid out and painted.
+  if (FrameScheduler::instance().schedulerPhase() != SchedulerPhase::persistentCallbacks) {
     if (lifts()) {
       lift();
     } else {
@@ -361,7 +377,9 @@ QWidget* BarItemPresence::overlay() const {
 }
 
 std::optional<QRectF> BarItemPresence::restIn(const QWidget* ancestor) const {
-  if (!isVisibleTo(window()) || width() <= 0 || height() <= 0) return std::nullopt;
+  // A page that shows its picture while it moves hides its live widgets;
+  // their geometry still tells where they rest.
+  if (width() <= 0 || height() <= 0) return std::nullopt;
   return measureAtRest([&]() -> std::optional<QRectF> {
     QPointF at(0, 0);
     const QWidget* w = this;
@@ -578,7 +596,7 @@ void BarItemPresence::resizeEvent(QResizeEvent* e) {
 
 bool BarItemPresence::event(QEvent* e) {
   const bool r = View::event(e);
-  if (e->type() == QEvent::ParentChange || e->type() == QEvent::Show) dependencyChanged();
+  if (e->type() == QEvent::Show || (e->type() == QEvent::ParentChange && target_)) dependencyChanged();
   return r;
 }
 

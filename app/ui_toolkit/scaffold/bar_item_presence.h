@@ -142,9 +142,10 @@ class BarItemPresence : public View {
   QPointer<PageRoute> route_;
   int barItemsListener_ = 0;
   int heldListener_ = 0;
-  std::vector<std::pair<QPointer<QObject>, int>> motion_;
+  int animationListener_ = 0;
   std::optional<double> target_;
   bool tracking_ = false;
+  bool routed_ = false;
   std::optional<PreviousGlyph> previous_;
   ValueNotifier<bool> filled_{true};
   std::optional<QRectF> rest_;
