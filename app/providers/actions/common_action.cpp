@@ -13,8 +13,12 @@
 #include "app/providers/settings_cells.h"
 #include "app/providers/setup_values.h"
 
+#include <QCoreApplication>
+
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
@@ -231,7 +235,7 @@ Task<void> CommonAction::installUpdate() {
     co_await showing;
     co_return;
   }
-  const std::int64_t pid = env_.processId ? env_.processId() : static_cast<std::int64_t>(::getpid());
+  const std::int64_t pid = env_.processId ? env_.processId() : static_cast<std::int64_t>(QCoreApplication::applicationPid());
   const bool started = env_.runElevated && env_.runElevated(update.path, windowsUpdateArguments(pid));
   if (started) {
     if (env_.exitApp) {

@@ -158,6 +158,34 @@ TEST_F(BackupActionTest, ABackupRestoresIntoAnEmptyDataFolderWithTheSameRowsAndF
   EXPECT_EQ(b.mitmCleans, 1);
 }
 
+TEST_F(BackupActionTest, ProvidersGoneFromTheLibraryLoseTheirCachesAndKeptOnesKeepThem) {
+  DataHome a(root / "a");
+  fill(a);
+  DirarProvider shared = DirarProvider::create("Shared", "https://rules.example/shared.yaml");
+  a.run(a.database->dirarProvidersDao().put(shared));
+  ASSERT_TRUE(a.run(a.action->backup(keepArchive())));
+
+  DataHome b(root / "b");
+  b.container->notifier(state::appSettingProvider).update([](AppSettingProps p) {
+    p.restoreStrategy = RestoreStrategy::override;
+    return p;
+  });
+  DirarProvider dropped = DirarProvider::create("Only here", "https://rules.example/other.yaml");
+  b.run(b.database->dirarProvidersDao().put(dropped));
+  b.run(b.database->dirarProvidersDao().put(shared));
+  const fs::path rules = b.home / "providers/rules";
+  for (const DirarProvider* p : {&dropped, &shared}) {
+    spit(rules / p->fileName(), "cached");
+    spit(rules / (p->fileName() + ".mrs"), "compiled");
+  }
+  ASSERT_TRUE(b.run(b.action->restore(RestoreOption::onlyProfiles, giveArchive(kept))));
+  EXPECT_FALSE(fs::exists(rules / dropped.fileName()));
+  EXPECT_FALSE(fs::exists(rules / (dropped.fileName() + ".mrs")));
+  // A remote provider present before and after with the same id and URL keeps both.
+  EXPECT_EQ(slurp(rules / shared.fileName()), "cached");
+  EXPECT_EQ(slurp(rules / (shared.fileName() + ".mrs")), "compiled");
+}
+
 TEST_F(BackupActionTest, OnlyProfilesLeavesEverySettingAlone) {
   DataHome a(root / "a");
   fill(a);
