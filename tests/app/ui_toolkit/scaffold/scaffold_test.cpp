@@ -237,6 +237,22 @@ TEST(AppBarOverlay, LuminanceRuleFlipsTheIconStyle) {
   EXPECT_GT(Color(1, 0.63f, 0.63f, 0.63f).computeLuminance(), 0.3373);
 }
 
+TEST(ScaffoldFocus, KeyboardFocusUnderTheBarIsScrolledClear) {
+  struct Case {
+    double barBottom, focusedTop, scrollTop;
+    bool upwards;
+    double pixels, want;
+  };
+  for (const Case c : {Case{102, 80, 0, false, 300, -22},   // half hidden: the list moves down by the overlap
+                       Case{102, 120, 0, false, 300, 0},    // already clear
+                       Case{102, 80, 110, false, 300, 0},   // the list itself starts below the bar
+                       Case{102, 80, 0, true, 300, 22},     // an upward axis moves the other way
+                       Case{102, 50, 0, false, 10, -10}}) { // clamped at the start
+    EXPECT_EQ(focusRevealOffset(c.barBottom, c.focusedTop, c.scrollTop, c.upwards, c.pixels, 0, 1000), c.want)
+        << c.focusedTop << " " << c.upwards;
+  }
+}
+
 TEST(AppBarTitle, ScaleIsCappedAndTallTitlesOverflowEvenly) {
   EXPECT_EQ(appBarTitleScale(2.0), 1.34);
   EXPECT_EQ(appBarTitleScale(1.1), 1.1);
