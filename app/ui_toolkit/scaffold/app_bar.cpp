@@ -268,6 +268,8 @@ void AppBarActionButton::restyleSelection() {
   args.backgroundColor = selectedFill_;
   auto next = std::make_shared<const ButtonStyle>(ButtonStyle::from(scheme.onPrimary, args));
   setStyle(next);
+  // The bar's icon theme would win over the button's foreground otherwise.
+  mergeIconTheme(this, GlyphIconTheme{scheme.onPrimary, std::nullopt, std::nullopt, std::nullopt});
 }
 
 bool AppBarActionButton::event(QEvent* e) {

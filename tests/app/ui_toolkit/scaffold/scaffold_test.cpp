@@ -1,5 +1,6 @@
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/glass/liquid_glass_views.h"
+#include "app/ui_toolkit/glyphs/glyph_icon.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/indicators/activity_indicator.h"
 #include "app/ui_toolkit/indicators/loading_bar.h"
@@ -297,6 +298,15 @@ TEST_F(ScaffoldTest, ActionButtonLoadingAndSelectedLooks) {
   EXPECT_EQ(countOf<BarItemGlyph>(plain), 1);
   ASSERT_TRUE(plain->selectedFill());
   EXPECT_EQ(*plain->selectedFill(), Theme::peek(root.get())->colorScheme()->primary);
+  // Inside a bar's icon theme the selected glyph still takes the button's foreground.
+  auto* row = new QWidget(root.get());
+  mergeIconTheme(row, GlyphIconTheme{Color{1, 0.5f, 0.5f, 0.5f}, std::nullopt, 24, std::nullopt});
+  auto* inRow = new AppBarActionButton(IconButtonData{Glyphs::search(), [] {}, {}, false, true}, nullptr, row);
+  GlyphIcon* glyph = nullptr;
+  for (QWidget* w : inRow->findChildren<QWidget*>())
+    if (auto* g = dynamic_cast<GlyphIcon*>(w)) glyph = g;
+  ASSERT_TRUE(glyph);
+  EXPECT_EQ(glyph->shownColor(), Theme::peek(root.get())->colorScheme()->onPrimary);
 
   auto* glassHost = new QWidget(root.get());
   new TonalButtonTheme(glassHost, TonalButtonThemeArgs{.glass = true});
