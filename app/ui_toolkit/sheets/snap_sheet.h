@@ -21,6 +21,7 @@
 namespace quorvex::ui {
 
 class SheetViewport;
+class SheetScrollController;
 
 using SheetBuilder = std::function<QWidget*()>;
 // Intercepts a sheet's dismissal (a nested paged sheet asking first).
@@ -93,6 +94,9 @@ class SnapSheetRoute : public Route, public SheetPresentation {
   // The sheet's model and viewport once the page is built.
   SheetModel* model() const;
   SheetViewport* viewport() const;
+  // The content's scroll controller (a sheet that fits its content gives
+  // it to its first list; other content attaches it itself).
+  SheetScrollController* scrollController() const;
 
   bool opaque() const override { return false; }
   Duration transitionDuration() const override { return std::chrono::milliseconds(500); }
