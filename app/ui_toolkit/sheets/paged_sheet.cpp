@@ -3,12 +3,14 @@
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/curves.h"
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/navigator/navigator_resizable.h"
 #include "app/ui_toolkit/sheets/sheet_model.h"
 #include "app/ui_toolkit/sheets/snap_sheet.h"
 #include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/theme_data.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -46,55 +48,161 @@ Task<QVariant> showInSheet(QWidget* context, SheetBuilder builder) {
 
 // ---- NestedPagedSheet ----
 
+namespace {
+
+// The type of the sheet around `w` (past the copy a paged sheet puts on
+// itself).
+std::optional<SheetType> outerSheetType(const QWidget* w) {
+  const auto* outer = w->parentWidget() ? SheetProvider::nearest(w->parentWidget()) : nullptr;
+  return outer && outer->value() ? std::optional(outer->value()->type) : std::nullopt;
+}
+
+// Tells the widget around `w` now that `w` wants another size (a posted
+// layout request would land a frame late, after the sheet has moved).
+void askForRelayout(QWidget* w) {
+  w->updateGeometry();
+  if (QWidget* parent = w->parentWidget()) {
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(parent, &request);
+  }
+}
+
+}  // namespace
+
+
 NestedPagedSheet::NestedPagedSheet(PageBuilder firstPage, std::function<void()> onClose, DismissHook dismissHook,
                                    QWidget* parent)
-    : QWidget(parent), firstPage_(std::move(firstPage)), onClose_(std::move(onClose)),
+    : View(parent), firstPage_(std::move(firstPage)), onClose_(std::move(onClose)),
       dismissHook_(std::move(dismissHook)) {
   setObjectName(QStringLiteral("pagedSheet"));
-  navigator_ = new Navigator(this);
+  navigator_ = new Navigator();
   navigator_->setObjectName(QStringLiteral("sheetPages"));
   navigator_->setCarriesOuterRoute(true);
-  navigator_->addInitialRoute(new PagedSheetRoute(firstPage_));
+  // The sizes are in place before the first page reports its height.
+  resizable_ = new NavigatorResizable(navigator_, this);
+  // The pages' height moved: place them again and tell the sheet.
+  resizable_->sizes().addListener(
+      [this] {
+        place();
+        askForRelayout(this);
+      },
+      this);
   handle_ = new SheetDragHandle(this);
-  syncHandle();
+  navigator_->addInitialRoute(new PagedSheetRoute(firstPage_));
   handler_ = std::make_shared<const std::function<void()>>([this] { handleDismiss(); });
+  syncHandle();
+  syncProvider();
   registerDismiss();
 }
 
-NestedPagedSheet::~NestedPagedSheet() { releaseDismiss(); }
+NestedPagedSheet::~NestedPagedSheet() {
+  releaseDismiss();
+  // The pages go before the scopes they read.
+  delete resizable_;
+  resizable_ = nullptr;
+  navigator_ = nullptr;
+}
 
-QSize NestedPagedSheet::sizeHint() const {
-  const Route* first = navigator_->routes().empty() ? nullptr : navigator_->routes().front();
-  return first && first->page() ? first->page()->sizeHint() : QWidget::sizeHint();
+bool NestedPagedSheet::fillsSheet() const {
+  const std::optional<SheetType> type = outerSheetType(this);
+  return type == SheetType::bottomSheet || type == SheetType::formSheet;
+}
+
+QSizeF NestedPagedSheet::measure(const BoxConstraints& constraints) const {
+  const BoxConstraints c = constraints.sane();
+  // The pages are measured in all the room the sheet may give them, not
+  // just in the height they have now.
+  if (c.hasBoundedHeight() && c.maxHeight > room_) {
+    room_ = c.maxHeight;
+    QMetaObject::invokeMethod(const_cast<NestedPagedSheet*>(this), [guard = QPointer(this)] {
+      if (guard) const_cast<NestedPagedSheet*>(guard.data())->place();
+    }, Qt::QueuedConnection);
+  }
+  // Outside a bottom or form sheet the dismiss area takes all there is.
+  if (!fillsSheet() && c.hasBoundedHeight()) return c.biggest();
+  return resizable_ ? resizable_->measure(c) : c.smallest();
+}
+
+QRect NestedPagedSheet::sheetRect() const {
+  if (fillsSheet() || !resizable_) return rect();
+  const QSizeF s = resizable_->measure(BoxConstraints{qreal(width()), qreal(width()), 0, qreal(height())});
+  const int h = std::min(height(), static_cast<int>(std::ceil(s.height())));
+  return QRect(0, height() - h, width(), h);
 }
 
 bool NestedPagedSheet::event(QEvent* event) {
-  // The dismiss scope is found once the sheet is in its route's tree.
-  if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
-    registerDismiss();
-    syncHandle();
+  switch (event->type()) {
+    // The sheet's scopes are found once it is in its route's tree.
+    case QEvent::ParentChange:
+    case QEvent::Show:
+      syncProvider();
+      registerDismiss();
+      break;
+    default:
+      break;
   }
-  return QWidget::event(event);
+  return View::event(event);
 }
 
 bool NestedPagedSheet::showsHandle() const { return handle_ && !handle_->isHidden(); }
 
+void NestedPagedSheet::syncProvider() {
+  // The provider around the sheet, not the copy this sheet puts below.
+  const std::optional<SheetType> type = outerSheetType(this);
+  auto* own = SheetProvider::nearest(this);
+  if (own && own->parent() != this) own = nullptr;
+  if (type == type_ && (own || !type)) return;
+  type_ = type;
+  if (type) {
+    SheetProviderData data{*type, [this] { handlePop(); }, [this](const QVariant& r) { popSheet(r); }};
+    auto value = std::make_shared<const SheetProviderData>(std::move(data));
+    if (own) own->setValue(std::move(value));
+    else new SheetProvider(this, std::move(value));
+  }
+  syncHandle();
+  place();
+  askForRelayout(this);
+}
+
 void NestedPagedSheet::syncHandle() {
-  const auto provider = SheetProvider::nearest(this) ? SheetProvider::nearest(this)->value() : nullptr;
-  handle_->setVisible(provider && provider->type == SheetType::bottomSheet);
+  handle_->setVisible(type_ == SheetType::bottomSheet);
   handle_->raise();
 }
 
-void NestedPagedSheet::resizeEvent(QResizeEvent*) {
-  navigator_->setGeometry(rect());
-  handle_->setGeometry(0, 0, width(), 10);
+void NestedPagedSheet::place() {
+  if (!resizable_) return;
+  const QRect r = sheetRect();
+  // The pages' navigator runs on below the sheet (clipped there), so that
+  // a page taller than the one shown measures at its own height.
+  const int room = std::max({r.height(), height() - r.y(), static_cast<int>(std::min(room_, 1e6))});
+  const QRect box(r.x(), r.y(), r.width(), room);
+  if (resizable_->geometry() != box) resizable_->setGeometry(box);
+  handle_->setGeometry(r.x(), r.y(), r.width(), 10);
   handle_->raise();
+  update();
 }
+
+void NestedPagedSheet::resizeEvent(QResizeEvent*) { place(); }
 
 void NestedPagedSheet::paintEvent(QPaintEvent*) {
   const ThemePtr theme = Theme::peek(this);
   if (!theme) return;
-  QPainter(this).fillRect(rect(), colorOf(SurfaceLevel::page, *theme->colorScheme()).toQColor());
+  QPainter(this).fillRect(sheetRect(), colorOf(SurfaceLevel::page, *theme->colorScheme()).toQColor());
+}
+
+// A press beside the pages (a side sheet's pages shorter than the view)
+// dismisses; presses on the pages never reach here.
+void NestedPagedSheet::mousePressEvent(QMouseEvent* event) {
+  pressedOutside_ = event->button() == Qt::LeftButton && !sheetRect().contains(event->position().toPoint());
+  event->accept();
+}
+
+void NestedPagedSheet::mouseReleaseEvent(QMouseEvent* event) {
+  event->accept();
+  const bool outside = pressedOutside_ && rect().contains(event->position().toPoint()) &&
+                       !sheetRect().contains(event->position().toPoint());
+  pressedOutside_ = false;
+  if (outside) handleDismiss();
 }
 
 void NestedPagedSheet::registerDismiss() {

@@ -8,6 +8,7 @@
 
 #include "app/common/task.h"
 #include "app/ui_toolkit/app_shape.h"
+#include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
 
 #include <QColor>
@@ -16,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quorvex::ui {
@@ -39,7 +41,13 @@ CornerRadii bottomSheetRadiusOf(QWidget* context);
 // onto the sheet's own navigator.
 Task<QVariant> showInSheet(QWidget* context, SheetBuilder builder);
 
-class NestedPagedSheet : public QWidget {
+class NavigatorResizable;
+
+// A sheet of pages: the pages' navigator takes the height of the page it
+// shows (moving between two pages' heights as one slides over the other).
+// In a bottom or form sheet it fills the sheet; in a side sheet or a page
+// it sits at the bottom and a press above it dismisses.
+class NestedPagedSheet : public View {
  public:
   // `dismissHook` is told whether pages were pushed; without one a
   // dismissal closes the sheet.
@@ -49,6 +57,7 @@ class NestedPagedSheet : public QWidget {
   ~NestedPagedSheet() override;
 
   Navigator* pages() const { return navigator_; }
+  NavigatorResizable* resizable() const { return resizable_; }
   bool hasPushedPages() const { return navigator_ && navigator_->canPop(); }
   // In a bottom sheet the handle lies over the pages' top edge.
   bool showsHandle() const;
@@ -57,25 +66,37 @@ class NestedPagedSheet : public QWidget {
   // Closes the whole sheet (with a result).
   void popSheet(const QVariant& result = QVariant());
   void close();
-  QSize sizeHint() const override;
+  // Where the pages are, in this widget's coordinates.
+  QRect sheetRect() const;
+  QSizeF measure(const BoxConstraints& constraints) const override;
 
  protected:
   bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void handleDismiss();
   void registerDismiss();
   void releaseDismiss();
+  void syncProvider();
   void syncHandle();
+  void place();
+  bool fillsSheet() const;
   Navigator* navigator_;
+  NavigatorResizable* resizable_ = nullptr;
   QWidget* handle_ = nullptr;
   PageBuilder firstPage_;
   std::function<void()> onClose_;
   DismissHook dismissHook_;
   ValueNotifier<std::shared_ptr<const std::function<void()>>>* registeredWith_ = nullptr;
   std::shared_ptr<const std::function<void()>> handler_;
+  std::optional<SheetType> type_;
+  bool pressedOutside_ = false;
+  // The tallest room the sheet has offered the pages.
+  mutable double room_ = 0;
 };
 
 // The 28 × 4 pill above a bottom sheet's bar, 6 below its top.

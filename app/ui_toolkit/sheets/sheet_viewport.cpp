@@ -96,6 +96,12 @@ double SheetContent::layoutFor(double limit, int width) {
   return a;
 }
 
+bool SheetContent::event(QEvent* event) {
+  // A child's size hint changed: the sheet measures it again.
+  if (event->type() == QEvent::LayoutRequest && onLayoutRequest_) onLayoutRequest_();
+  return QWidget::event(event);
+}
+
 void SheetContent::setWidth(int width) {
   if (width == this->width()) return;
   resize(width, height());
@@ -122,6 +128,7 @@ void SheetViewport::setContent(SheetContent* content) {
   if (content_) {
     content_->setParent(sheet_);
     content_->show();
+    content_->setOnLayoutRequest([this] { relayout(); });
   }
   relayout();
 }

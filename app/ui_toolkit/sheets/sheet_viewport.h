@@ -63,12 +63,18 @@ class SheetContent : public QWidget {
   double lastExtent() const { return lastExtent_; }
   // The sheet's drawn width changed (the float follows the presentation).
   void setWidth(int width);
+  // Called when the content asks to be measured again.
+  void setOnLayoutRequest(std::function<void()> fn) { onLayoutRequest_ = std::move(fn); }
+
+ protected:
+  bool event(QEvent* event) override;
 
  private:
   double naturalHeight(int width, double max) const;
   SheetModel* model_;
   QPointer<QWidget> child_;
   double lastExtent_ = -1;
+  std::function<void()> onLayoutRequest_;
 };
 
 class SheetViewport : public QWidget {

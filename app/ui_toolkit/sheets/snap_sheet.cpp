@@ -12,6 +12,7 @@
 #include "app/ui_toolkit/theme_data.h"
 #include "app/ui_toolkit/ui_localizations.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -425,6 +426,12 @@ class SnapSheetHome : public QWidget {
     if (e->type() == QEvent::Show && !watching_) {
       watching_ = true;
       watch(mobile_);
+    }
+    // The content's size hint changed: the sheet around hears of it now.
+    if (e->type() == QEvent::LayoutRequest && parentWidget()) {
+      updateGeometry();
+      QEvent request(QEvent::LayoutRequest);
+      QCoreApplication::sendEvent(parentWidget(), &request);
     }
     return QWidget::event(e);
   }

@@ -1,4 +1,6 @@
 #include "app/ui_toolkit/sheets/paged_sheet.h"
+#include "app/ui_toolkit/sheets/sheet_model.h"
+#include "app/ui_toolkit/sheets/side_sheet.h"
 
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/frame_scheduler.h"
@@ -157,6 +159,101 @@ TEST_F(PagedSheetTest, WithoutAHookADismissalClosesAndPopSheetCarriesTheResult) 
   settle();
   ASSERT_TRUE(task->isDone());
   EXPECT_EQ(task->result().toInt(), 42);
+}
+
+// A page of a given height.
+class TallPage : public QWidget {
+ public:
+  explicit TallPage(int h) : h_(h) {}
+  QSize sizeHint() const override { return {300, h_}; }
+
+ private:
+  int h_;
+};
+
+TEST_F(PagedSheetTest, ThePagesTellTheirProviderHowToGoBackAndCloseTheSheet) {
+  std::optional<Task<QVariant>> task;
+  open(nullptr, &task);
+  const auto provider = SheetProvider::maybeOf(first);
+  ASSERT_TRUE(provider);
+  EXPECT_EQ(provider->type, SheetType::bottomSheet);
+  ASSERT_TRUE(provider->nestedPop && provider->popSheet);
+  detach(showInSheet(first, [] { return new QWidget(); }));
+  settle();
+  // The close callback pops a pushed page first (the scaffold's close).
+  EXPECT_TRUE(safeNestedPop(first));
+  settle();
+  EXPECT_EQ(sheet->pages()->routes().size(), 1u);
+  EXPECT_FALSE(task->isDone());
+  provider->popSheet(QVariant(QStringLiteral("done")));
+  settle();
+  ASSERT_TRUE(task->isDone());
+  EXPECT_EQ(task->result().toString(), "done");
+}
+
+TEST_F(PagedSheetTest, AFittingSheetFollowsTheHeightOfThePageItShows) {
+  auto* route = new SnapSheetRoute(
+      "Close",
+      [this] {
+        sheet = new NestedPagedSheet([this] {
+          first = new TallPage(200);
+          return first;
+        });
+        return sheet;
+      },
+      QColor(0, 0, 0, 100), {{0.5, 0.8}, true, 0});
+  detach(nav->push(route));
+  settle();
+  // Shorter than the first detent: the sheet rests there, its content is
+  // the page's height.
+  SheetModel* m = route->model();
+  EXPECT_DOUBLE_EQ(m->height(), 400);
+  EXPECT_DOUBLE_EQ(m->contentHeight(), 200);
+  detach(showInSheet(first, [] { return new TallPage(300); }));
+  clock->pump(kPagedFrame);
+  clock->pump(kPagedFrame);
+  EXPECT_GT(m->contentHeight(), 200);
+  EXPECT_LT(m->contentHeight(), 300) << "it moves between the two pages' heights";
+  settle();
+  EXPECT_DOUBLE_EQ(m->contentHeight(), 300);
+  sheet->handlePop();
+  settle();
+  EXPECT_DOUBLE_EQ(m->contentHeight(), 200);
+}
+
+TEST_F(PagedSheetTest, InASideSheetAPressAboveShortPagesDismissesAndOneOnThemDoesNot) {
+  host->resize(1200, 800);
+  nav->setGeometry(0, 0, 1200, 800);
+  std::vector<bool> asked;
+  auto* route = new ModalSideSheetRoute(
+      [&] {
+        sheet = new NestedPagedSheet(
+            [this] {
+              first = new TallPage(300);
+              return first;
+            },
+            nullptr, [&](bool pushed) { asked.push_back(pushed); });
+        return sheet;
+      },
+      std::nullopt, QColor(0, 0, 0, 100), "Close");
+  detach(nav->push(route));
+  settle();
+  ASSERT_EQ(sheet->height(), 800);
+  EXPECT_EQ(sheet->sheetRect(), QRect(0, 500, sheet->width(), 300));
+  EXPECT_FALSE(sheet->showsHandle());
+  const auto click = [&](QPoint at) {
+    QWidget* target = sheet->childAt(at) ? sheet->childAt(at) : sheet;
+    const QPoint local = target->mapFrom(sheet, at);
+    QMouseEvent press(QEvent::MouseButtonPress, local, target->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent release(QEvent::MouseButtonRelease, local, target->mapToGlobal(local), Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+  };
+  click({100, 600});
+  EXPECT_TRUE(asked.empty());
+  click({100, 200});
+  EXPECT_EQ(asked, (std::vector<bool>{false}));
+  EXPECT_EQ(nav->currentRoute(), route) << "the hook decides";
 }
 
 TEST_F(PagedSheetTest, ALaterRegistrationIsLeftAloneByAnEarlierSheet) {
