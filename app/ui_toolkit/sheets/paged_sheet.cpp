@@ -3,12 +3,14 @@
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/curves.h"
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/lists/scroll_behavior.h"
 #include "app/ui_toolkit/navigator/navigator_resizable.h"
 #include "app/ui_toolkit/sheets/sheet_model.h"
 #include "app/ui_toolkit/sheets/snap_sheet.h"
 #include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/theme_data.h"
+#include "app/ui_toolkit/view.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -338,6 +340,91 @@ std::vector<ScrimStop> floatingHeaderScrim(double height, double fraction, doubl
   return out;
 }
 
+// ---- FloatingHeaderBody ----
+
+namespace {
+
+int preferredHeight(const QWidget* w, int width) {
+  if (!w) return 0;
+  if (auto* view = dynamic_cast<const View*>(w))
+    return static_cast<int>(std::ceil(view->measure(BoxConstraints{qreal(width), qreal(width), 0, BoxConstraints::kInfinity}).height()));
+  return w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
+}
+
+// Holds the body and the scopes it reads: the scroll behaviour that shows
+// the toolkit's bar everywhere, and the room the bar and foot cover.
+class FloatingBodyHost : public QWidget {
+ public:
+  explicit FloatingBodyHost(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("floatingHeaderBodyContent"));
+    new ScrollConfiguration(this, std::make_shared<const ShowBarScrollBehavior>());
+    bar_ = new FloatingBarScope(this, 0);
+    bottom_ = new BottomInsetScope(this, 0);
+  }
+  void setInsets(double top, double bottom) {
+    bar_->setHeight(top);
+    bottom_->setInset(bottom);
+  }
+
+ private:
+  FloatingBarScope* bar_;
+  BottomInsetScope* bottom_;
+};
+
+}  // namespace
+
+FloatingHeaderBody::FloatingHeaderBody(std::optional<QColor> background, QWidget* toolBar, QWidget* body,
+                                       QWidget* foot, QWidget* parent)
+    : QWidget(parent), body_(body), toolBar_(toolBar), background_(background) {
+  setObjectName(QStringLiteral("floatingHeaderBody"));
+  bodyHost_ = new FloatingBodyHost(this);
+  if (body_) {
+    body_->setParent(bodyHost_);
+    body_->show();
+  }
+  QColor scrim = background.value_or(QColor(Qt::white));
+  if (!background)
+    if (const ThemePtr theme = Theme::peek(parent ? parent : this))
+      scrim = colorOf(SurfaceLevel::page, *theme->colorScheme()).toQColor();
+  header_ = new FloatingHeader(toolBar, scrim, 0.5, 0, this);
+  if (foot) foot_ = new SheetOverhangLift(foot, this);
+  place();
+}
+
+bool FloatingHeaderBody::event(QEvent* event) {
+  // The page colour is known once the page is in its theme.
+  if (event->type() == QEvent::ParentChange && !background_)
+    if (const ThemePtr theme = Theme::peek(this))
+      header_->setScrim(colorOf(SurfaceLevel::page, *theme->colorScheme()).toQColor());
+  return QWidget::event(event);
+}
+
+QSize FloatingHeaderBody::sizeHint() const {
+  const QSize body = body_ ? body_->sizeHint() : QSize();
+  return {body.width(), std::max(body.height(), preferredHeight(toolBar_, body.width()))};
+}
+
+int FloatingHeaderBody::heightForWidth(int width) const {
+  return std::max(preferredHeight(body_, width), preferredHeight(toolBar_, width));
+}
+
+void FloatingHeaderBody::resizeEvent(QResizeEvent*) { place(); }
+
+void FloatingHeaderBody::place() {
+  const int w = width();
+  const int bar = toolBar_ ? preferredHeight(toolBar_, w) : 0;
+  const int footHeight = foot_ && foot_->child() ? preferredHeight(foot_->child(), w) : 0;
+  static_cast<FloatingBodyHost*>(bodyHost_)->setInsets(bar, footHeight);
+  bodyHost_->setGeometry(rect());
+  if (body_) body_->setGeometry(bodyHost_->rect());
+  header_->place(QRect(0, 0, w, bar));
+  header_->raise();
+  if (foot_) {
+    foot_->setBaseGeometry(QRect(0, height() - footHeight, w, footHeight));
+    foot_->raise();
+  }
+}
+
 SheetOverhangLift::SheetOverhangLift(QWidget* child, QWidget* parent) : QWidget(parent), child_(child) {
   setObjectName(QStringLiteral("sheetOverhangLift"));
   if (child_) child_->setParent(this);
@@ -353,7 +440,8 @@ void SheetOverhangLift::setLift(SheetValue<double>* lift) {
 }
 
 bool SheetOverhangLift::event(QEvent* event) {
-  if (event->type() == QEvent::ParentChange && !lift_) {
+  // The sheet's scope is found once the lift is in the sheet's tree.
+  if ((event->type() == QEvent::ParentChange || event->type() == QEvent::Show) && !lift_) {
     if (const auto scope = SheetOverhangScope::of(this)) setLift(scope->lift);
   }
   return QWidget::event(event);

@@ -145,6 +145,11 @@ class FloatingHeader : public QWidget {
   QWidget* child() const { return child_; }
   // Places the header (its child) at `rect`; the scrim runs on below it.
   void place(const QRect& rect);
+  void setScrim(QColor scrim) {
+    scrim_ = scrim;
+    update();
+  }
+  QColor scrim() const { return scrim_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -153,6 +158,38 @@ class FloatingHeader : public QWidget {
   QPointer<QWidget> child_;
   QColor scrim_;
   double fraction_, extension_;
+};
+
+class SheetOverhangLift;
+
+// A sheet page: the body fills it, the tool bar floats over its top with a
+// scrim of the background colour under it (solid over the upper half,
+// fading out below), and a foot, if any, stays at the bottom edge of the
+// screen while the sheet is dragged down. The body's lists hear of the
+// room the bar and the foot take through the inset scopes.
+class FloatingHeaderBody : public QWidget {
+ public:
+  FloatingHeaderBody(std::optional<QColor> background, QWidget* toolBar, QWidget* body, QWidget* foot = nullptr,
+                     QWidget* parent = nullptr);
+  QWidget* body() const { return body_; }
+  FloatingHeader* header() const { return header_; }
+  SheetOverhangLift* foot() const { return foot_; }
+  QSize sizeHint() const override;
+  bool hasHeightForWidth() const override { return body_ && body_->hasHeightForWidth(); }
+  int heightForWidth(int width) const override;
+
+ protected:
+  bool event(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void place();
+  QPointer<QWidget> body_;
+  QPointer<QWidget> toolBar_;
+  FloatingHeader* header_ = nullptr;
+  SheetOverhangLift* foot_ = nullptr;
+  QWidget* bodyHost_ = nullptr;
+  std::optional<QColor> background_;
 };
 
 // Keeps its child in place on screen while the sheet slides down by the

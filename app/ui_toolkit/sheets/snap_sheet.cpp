@@ -5,6 +5,7 @@
 #include "app/ui_toolkit/gesture_binding.h"
 #include "app/ui_toolkit/gesture_recognizers.h"
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/navigator/page_routes.h"
 #include "app/ui_toolkit/sheets/side_sheet.h"
 #include "app/ui_toolkit/sheets/sheet_scroll.h"
 #include "app/ui_toolkit/sheets/sheet_viewport.h"
@@ -368,6 +369,44 @@ Task<QVariant> showSheet(QWidget* context, SheetBuilder builder, SheetProps prop
   if (isMobileView(context))
     return navigator->push(makeBottomSheetRoute(context, std::move(builder), props, true));
   return showModalSideSheet(context, std::move(builder), props.backgroundColor);
+}
+
+namespace {
+
+// A page that tells its content it is shown as a page, not in a sheet.
+class ExtendPage : public QWidget {
+ public:
+  explicit ExtendPage(QWidget* child) : child_(child) {
+    setObjectName(QStringLiteral("extendPage"));
+    new SheetProvider(this, std::make_shared<const SheetProviderData>(SheetProviderData{SheetType::page, {}}));
+    if (child) {
+      child->setParent(this);
+      child->show();
+    }
+  }
+  QSize sizeHint() const override { return child_ ? child_->sizeHint() : QWidget::sizeHint(); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    if (child_) child_->setGeometry(rect());
+  }
+
+ private:
+  QPointer<QWidget> child_;
+};
+
+}  // namespace
+
+Task<QVariant> showExtend(QWidget* context, SheetBuilder builder, ExtendProps props) {
+  if (!isMobileView(context) && !props.forcePage)
+    return showModalSideSheet(context, std::move(builder), std::nullopt);
+  // Built once, now; should the page be built again (a re-open), it takes
+  // the same view while that lives.
+  QPointer<QWidget> page = new ExtendPage(builder ? builder() : nullptr);
+  return pushPage(context, [page, builder]() -> QWidget* {
+    if (page && !page->parentWidget()) return page.data();
+    return new ExtendPage(builder ? builder() : nullptr);
+  });
 }
 
 namespace {

@@ -150,6 +150,13 @@ bool isSheetPage(QWidget* context);
 // A bottom sheet that fits its content in the compact layout, else a side
 // sheet with the props' colour.
 Task<QVariant> showSheet(QWidget* context, SheetBuilder builder, SheetProps props = {});
+struct ExtendProps {
+  // A full page even where a side sheet would fit.
+  bool forcePage = false;
+};
+// More of a view: a page in the compact layout (or when forced), built at
+// once, else a side sheet.
+Task<QVariant> showExtend(QWidget* context, SheetBuilder builder, ExtendProps props = {});
 // A bottom sheet at the detents (not fitting) in the compact layout, else a
 // side sheet.
 Task<QVariant> showSnapSheet(QWidget* context, SheetBuilder builder, double initialScrollOffset = 0);

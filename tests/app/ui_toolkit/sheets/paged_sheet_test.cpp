@@ -7,6 +7,7 @@
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/sheets/snap_sheet.h"
 #include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/ui_localizations.h"
 
 #include <QApplication>
@@ -294,6 +295,40 @@ TEST_F(PagedSheetTest, FootStaysOnScreenWhileTheSheetIsDraggedDown) {
   lift.setValue(120);
   EXPECT_EQ(foot->geometry(), QRect(0, 580, 400, 60));
   EXPECT_EQ(foot->child()->geometry(), QRect(0, 0, 400, 60));
+}
+
+TEST_F(PagedSheetTest, AFloatingHeaderBodyInASheetFloatsItsBarAndKeepsItsFootOnScreen) {
+  FloatingHeaderBody* page = nullptr;
+  QWidget* body = nullptr;
+  QWidget* foot = nullptr;
+  auto* route = new SnapSheetRoute(
+      "Close",
+      [&] {
+        body = new TallPage(500);
+        foot = new TallPage(50);
+        page = new FloatingHeaderBody(std::nullopt, new SheetToolBar(new TallPage(40), true), body, foot);
+        return page;
+      },
+      QColor(0, 0, 0, 100), {{0.5, 0.8}, false, 0});
+  detach(nav->push(route));
+  settle();
+  ASSERT_TRUE(page);
+  // The bar (handle, bar, spacing) floats over the body, which fills the
+  // page and hears of the room taken above and below.
+  EXPECT_EQ(page->header()->child()->geometry().height(), 10 + 40 + 10);
+  EXPECT_EQ(body->geometry(), QRect(QPoint(0, 0), page->size()));
+  EXPECT_EQ(FloatingBarScope::of(body), 60);
+  EXPECT_EQ(BottomInsetScope::of(body), 50);
+  EXPECT_EQ(page->header()->scrim(), colorOf(SurfaceLevel::page, *Theme::fallback()->colorScheme()).toQColor());
+  // Dragged down below the first stop, the foot stays where it was on screen.
+  const QPoint footOnScreen = foot->mapToGlobal(QPoint(0, 0));
+  SheetModel* m = route->model();
+  m->fingerDown();
+  m->dragBy(-100);
+  EXPECT_GT(m->lift().value(), 0);
+  EXPECT_NEAR(foot->mapToGlobal(QPoint(0, 0)).y(), footOnScreen.y(), 1);
+  m->dragEnd(0);
+  settle();
 }
 
 TEST_F(PagedSheetTest, TheSheetLiftFollowsADragBelowTheFirstStop) {

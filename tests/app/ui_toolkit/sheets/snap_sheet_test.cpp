@@ -298,6 +298,33 @@ TEST_F(SheetListTest, ASheetThatDoesNotFitLeavesItsListAloneAndStartsAtTheInitia
   EXPECT_DOUBLE_EQ(later.position().pixels(), 5000 - 400);
 }
 
+TEST_F(SnapSheetTest, ShowExtendPushesAPageBuiltOnceOrOpensASideSheet) {
+  make(1200, 800, false);
+  int built = 0;
+  QWidget* shown = nullptr;
+  const auto builder = [&] {
+    ++built;
+    shown = new QWidget();
+    return shown;
+  };
+  detach(showExtend(home, builder, {.forcePage = true}));
+  settle();
+  EXPECT_EQ(built, 1);
+  ASSERT_TRUE(shown);
+  const auto provider = SheetProvider::maybeOf(shown);
+  ASSERT_TRUE(provider);
+  EXPECT_EQ(provider->type, SheetType::page);
+  EXPECT_EQ(Route::of(shown), nav->currentRoute());
+  EXPECT_FALSE(dynamic_cast<SnapSheetRoute*>(nav->currentRoute()));
+  EXPECT_EQ(shown->size(), QSize(1200, 800));
+  nav->pop();
+  settle();
+  detach(showExtend(home, builder));
+  settle();
+  EXPECT_TRUE(dynamic_cast<ModalSideSheetRoute*>(nav->currentRoute()));
+  EXPECT_EQ(SheetProvider::maybeOf(shown)->type, SheetType::sideSheet);
+}
+
 TEST_F(SnapSheetTest, ShowSheetPicksBottomOrSideByLayout) {
   make(400, 800, true);
   detach(showSheet(home, [] { return new QWidget(); }));
