@@ -90,7 +90,7 @@ NestedPagedSheet::NestedPagedSheet(PageBuilder firstPage, std::function<void()> 
       },
       this);
   handle_ = new SheetDragHandle(this);
-  navigator_->addInitialRoute(new PagedSheetRoute(firstPage_));
+  ensurePages();
   handler_ = std::make_shared<const std::function<void()>>([this] { handleDismiss(); });
   syncHandle();
   syncProvider();
@@ -137,6 +137,7 @@ bool NestedPagedSheet::event(QEvent* event) {
     // The sheet's scopes are found once it is in its route's tree.
     case QEvent::ParentChange:
     case QEvent::Show:
+      ensurePages(event->type() == QEvent::Show);
       syncProvider();
       registerDismiss();
       break;
@@ -144,6 +145,15 @@ bool NestedPagedSheet::event(QEvent* event) {
       break;
   }
   return View::event(event);
+}
+
+void NestedPagedSheet::ensurePages(bool shown) {
+  if (pagesAdded_) return;
+  // The first page is built where it will be shown, so that it takes the
+  // theme around the sheet (a sheet's content is made before it is placed).
+  if (!shown && !Scope<ThemeData>::maybeOf(this)) return;
+  pagesAdded_ = true;
+  navigator_->addInitialRoute(new PagedSheetRoute(firstPage_));
 }
 
 bool NestedPagedSheet::showsHandle() const { return handle_ && !handle_->isHidden(); }
@@ -304,7 +314,10 @@ void SheetToolBar::mousePressEvent(QMouseEvent* event) {
 FloatingHeader::FloatingHeader(QWidget* child, QColor scrim, double fraction, double extension, QWidget* parent)
     : QWidget(parent), child_(child), scrim_(scrim), fraction_(fraction), extension_(std::max(extension, 0.0)) {
   setObjectName(QStringLiteral("floatingHeader"));
-  if (child_) child_->setParent(this);
+  if (child_) {
+    child_->setParent(this);
+    child_->show();
+  }
 }
 
 void FloatingHeader::place(const QRect& rect) {
@@ -375,7 +388,7 @@ class FloatingBodyHost : public QWidget {
 
 FloatingHeaderBody::FloatingHeaderBody(std::optional<QColor> background, QWidget* toolBar, QWidget* body,
                                        QWidget* foot, QWidget* parent)
-    : QWidget(parent), body_(body), toolBar_(toolBar), background_(background) {
+    : View(parent), body_(body), toolBar_(toolBar), background_(background) {
   setObjectName(QStringLiteral("floatingHeaderBody"));
   bodyHost_ = new FloatingBodyHost(this);
   if (body_) {
@@ -393,19 +406,17 @@ FloatingHeaderBody::FloatingHeaderBody(std::optional<QColor> background, QWidget
 
 bool FloatingHeaderBody::event(QEvent* event) {
   // The page colour is known once the page is in its theme.
-  if (event->type() == QEvent::ParentChange && !background_)
+  if ((event->type() == QEvent::ParentChange || event->type() == QEvent::Show) && !background_)
     if (const ThemePtr theme = Theme::peek(this))
       header_->setScrim(colorOf(SurfaceLevel::page, *theme->colorScheme()).toQColor());
-  return QWidget::event(event);
+  return View::event(event);
 }
 
-QSize FloatingHeaderBody::sizeHint() const {
-  const QSize body = body_ ? body_->sizeHint() : QSize();
-  return {body.width(), std::max(body.height(), preferredHeight(toolBar_, body.width()))};
-}
-
-int FloatingHeaderBody::heightForWidth(int width) const {
-  return std::max(preferredHeight(body_, width), preferredHeight(toolBar_, width));
+QSizeF FloatingHeaderBody::measure(const BoxConstraints& constraints) const {
+  const BoxConstraints c = constraints.sane();
+  const QSizeF body = measureWidget(body_, c);
+  const int width = static_cast<int>(std::floor(body.width()));
+  return c.constrain(QSizeF(body.width(), std::max<double>(body.height(), preferredHeight(toolBar_, width))));
 }
 
 void FloatingHeaderBody::resizeEvent(QResizeEvent*) { place(); }
@@ -427,7 +438,10 @@ void FloatingHeaderBody::place() {
 
 SheetOverhangLift::SheetOverhangLift(QWidget* child, QWidget* parent) : QWidget(parent), child_(child) {
   setObjectName(QStringLiteral("sheetOverhangLift"));
-  if (child_) child_->setParent(this);
+  if (child_) {
+    child_->setParent(this);
+    child_->show();
+  }
   if (const auto scope = parent ? SheetOverhangScope::of(this) : nullptr) setLift(scope->lift);
 }
 

@@ -10,6 +10,7 @@
 #include "app/ui_toolkit/app_shape.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
+#include "app/ui_toolkit/view.h"
 
 #include <QColor>
 #include <QPointer>
@@ -81,6 +82,7 @@ class NestedPagedSheet : public View {
   void handleDismiss();
   void registerDismiss();
   void releaseDismiss();
+  void ensurePages(bool shown = false);
   void syncProvider();
   void syncHandle();
   void place();
@@ -95,6 +97,7 @@ class NestedPagedSheet : public View {
   std::shared_ptr<const std::function<void()>> handler_;
   std::optional<SheetType> type_;
   bool pressedOutside_ = false;
+  bool pagesAdded_ = false;
   // The tallest room the sheet has offered the pages.
   mutable double room_ = 0;
 };
@@ -167,16 +170,16 @@ class SheetOverhangLift;
 // fading out below), and a foot, if any, stays at the bottom edge of the
 // screen while the sheet is dragged down. The body's lists hear of the
 // room the bar and the foot take through the inset scopes.
-class FloatingHeaderBody : public QWidget {
+class FloatingHeaderBody : public View {
  public:
   FloatingHeaderBody(std::optional<QColor> background, QWidget* toolBar, QWidget* body, QWidget* foot = nullptr,
                      QWidget* parent = nullptr);
   QWidget* body() const { return body_; }
   FloatingHeader* header() const { return header_; }
   SheetOverhangLift* foot() const { return foot_; }
-  QSize sizeHint() const override;
-  bool hasHeightForWidth() const override { return body_ && body_->hasHeightForWidth(); }
-  int heightForWidth(int width) const override;
+  // The body's size (a list takes all the room there is); never less than
+  // the bar.
+  QSizeF measure(const BoxConstraints& constraints) const override;
 
  protected:
   bool event(QEvent* event) override;

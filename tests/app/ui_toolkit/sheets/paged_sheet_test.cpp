@@ -175,6 +175,7 @@ class TallPage : public QWidget {
 TEST_F(PagedSheetTest, ThePagesTellTheirProviderHowToGoBackAndCloseTheSheet) {
   std::optional<Task<QVariant>> task;
   open(nullptr, &task);
+  EXPECT_TRUE(first->isVisible()) << "the first page is built and shown once the sheet is";
   const auto provider = SheetProvider::maybeOf(first);
   ASSERT_TRUE(provider);
   EXPECT_EQ(provider->type, SheetType::bottomSheet);
