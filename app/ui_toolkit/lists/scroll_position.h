@@ -61,6 +61,19 @@ class ScrollPosition {
     (void)reversed;
     return false;
   }
+  // The view's axis runs against its scroll direction (told by the view).
+  virtual void setAxisReversed(bool reversed) { (void)reversed; }
+
+ protected:
+  // The pixels to start from when the viewport went from `oldViewport` to
+  // `newViewport` (before the physics adjust them); the default keeps them.
+  virtual double correctedPixels(double oldViewport, double newViewport) const {
+    (void)oldViewport;
+    (void)newViewport;
+    return pixels_;
+  }
+
+ public:
 
  private:
   const ScrollPhysics* physics_;
@@ -69,6 +82,7 @@ class ScrollPosition {
   double min_ = 0, max_ = 0;
   bool hasDimensions_ = false;
   double viewport_ = 0;
+  double dimensionsViewport_ = 0;
   ScrollActivityKind activity_ = ScrollActivityKind::idle;
 };
 

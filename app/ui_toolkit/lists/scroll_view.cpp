@@ -167,6 +167,7 @@ void ScrollView::setController(ScrollController* controller) {
   next->setPhysics(physics_);
   viewport_.setPosition(*next);
   position_ = std::move(next);
+  position_->setAxisReversed(axisIsReversed(axisDirection_));
   if (!position_->hasContentDimensions()) relayout();
   if (controller_) controller_->views_.push_back(this);
   if (old) old->changed();
@@ -193,6 +194,7 @@ void ScrollView::setSlivers(std::vector<Sliver*> slivers) {
 void ScrollView::setAxisDirection(AxisDirection direction) {
   if (direction == axisDirection_) return;
   axisDirection_ = direction;
+  position_->setAxisReversed(axisIsReversed(direction));
   viewport_.setAxisDirection(direction);
   relayout();
 }

@@ -91,6 +91,10 @@ bool SheetScrollPosition::takesPointerScroll(double delta, bool reversed) {
   return pointerScroll(delta);
 }
 
+double SheetScrollPosition::correctedPixels(double oldViewport, double newViewport) const {
+  return sheetContentCorrection(reversed_, oldViewport, newViewport, pixels(), minScrollExtent(), maxScrollExtent());
+}
+
 SheetScrollController::SheetScrollController(SheetModel* model, double initialScrollOffset)
     : model_(model), initialScrollOffset_(initialScrollOffset),
       open_(std::make_shared<SheetOpenNotifier>(model->open().value())) {

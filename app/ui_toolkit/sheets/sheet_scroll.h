@@ -38,7 +38,12 @@ class SheetScrollPosition : public ScrubbableScrollPosition {
   double userDragUpdated(double primaryDelta) override;
   double userDragEnded(double primaryVelocity) override;
   bool takesPointerScroll(double delta, bool reversed) override;
+  void setAxisReversed(bool reversed) override { reversed_ = reversed; }
   bool dragging() const { return drag_ != nullptr; }
+
+ protected:
+  // Reversed content keeps its place as its viewport grows or shrinks.
+  double correctedPixels(double oldViewport, double newViewport) const override;
 
  private:
   SheetModel* model_;
