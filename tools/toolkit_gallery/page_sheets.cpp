@@ -4,7 +4,7 @@
 // rectangle. QV_GALLERY_SHEETS="expand" settles the snap sheet at its top
 // stop, "dark" uses the dark scheme, "form" opens a form sheet instead,
 // "paged" a sheet of pages whose first page floats its bar over a list
-// (the sheet's own, so it hands drags to the sheet) above a foot bar.
+// (bound to the sheet, so it hands drags to the sheet) above a foot bar.
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layout/context.h"

@@ -6,6 +6,7 @@
 #include "app/ui_toolkit/lists/scroll_behavior.h"
 #include "app/ui_toolkit/navigator/navigator_resizable.h"
 #include "app/ui_toolkit/sheets/sheet_model.h"
+#include "app/ui_toolkit/sheets/sheet_scroll.h"
 #include "app/ui_toolkit/sheets/snap_sheet.h"
 #include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/theme.h"
@@ -41,6 +42,19 @@ CornerRadii PagedSheetRoute::cardRadiusOf(QWidget* context) {
     default:
       return {};
   }
+}
+
+PagedSheetRoute::PagedSheetRoute(PageBuilder builder) : PageRoute(std::move(builder), {true, true, true, true}) {}
+
+PagedSheetRoute::~PagedSheetRoute() = default;
+
+QWidget* PagedSheetRoute::buildPage(QWidget* parent) {
+  QWidget* page = PageRoute::buildPage(parent);
+  if (!scroll_)
+    if (const SheetScrollFactory create = sheetScrollFactoryOf(parent)) scroll_ = create(0);
+  if (scroll_)
+    if (ScrollView* list = primaryScrollViewIn(page)) list->setController(scroll_.get());
+  return page;
 }
 
 Task<QVariant> showInSheet(QWidget* context, SheetBuilder builder) {

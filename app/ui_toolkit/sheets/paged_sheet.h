@@ -28,11 +28,25 @@ class SheetValue;
 using SheetBuilder = std::function<QWidget*()>;
 
 // A card page inside a sheet's own navigator.
+class SheetScrollController;
+
+// A card page inside a sheet's own navigator. In a bottom sheet its first
+// list scrolls with a controller of its own bound to the sheet, so that
+// dragging the page's list drags the sheet too.
 class PagedSheetRoute : public PageRoute {
  public:
-  explicit PagedSheetRoute(PageBuilder builder) : PageRoute(std::move(builder), {true, true, true, true}) {}
+  explicit PagedSheetRoute(PageBuilder builder);
+  ~PagedSheetRoute() override;
   // The corners the card transition uses inside the sheet around `context`.
   static CornerRadii cardRadiusOf(QWidget* context);
+  // Made on the first build inside a bottom sheet; lives with the route.
+  SheetScrollController* scrollController() const { return scroll_.get(); }
+
+ protected:
+  QWidget* buildPage(QWidget* parent) override;
+
+ private:
+  std::unique_ptr<SheetScrollController> scroll_;
 };
 
 // The corners of an expanded bottom sheet on this (square) display.

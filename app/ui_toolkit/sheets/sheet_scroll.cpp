@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace quorvex::ui {
 
@@ -115,6 +116,20 @@ SheetScrollController::~SheetScrollController() {
 std::unique_ptr<ScrollPosition> SheetScrollController::createScrollPosition(const ScrollPhysics* physics,
                                                                             std::optional<double> initialPixels) const {
   return std::make_unique<SheetScrollPosition>(model_, physics, initialPixels.value_or(initialScrollOffset_));
+}
+
+ScrollView* primaryScrollViewIn(QWidget* root) {
+  std::vector<QWidget*> level{root};
+  while (!level.empty()) {
+    std::vector<QWidget*> next;
+    for (QWidget* w : level) {
+      if (auto* view = dynamic_cast<ScrollView*>(w); view && !view->controller()) return view;
+      for (QObject* child : w->children())
+        if (auto* cw = qobject_cast<QWidget*>(child)) next.push_back(cw);
+    }
+    level = std::move(next);
+  }
+  return nullptr;
 }
 
 SheetScrollFactory sheetScrollFactoryOf(QWidget* context) {

@@ -98,6 +98,10 @@ using SheetScrollScope = Scope<SheetScroll>;
 // The factory of the sheet around `context`; none outside a bottom sheet.
 SheetScrollFactory sheetScrollFactoryOf(QWidget* context);
 
+// The first scroll view under `root` that has no controller of its own
+// (breadth first: the outermost list is the sheet's).
+ScrollView* primaryScrollViewIn(QWidget* root);
+
 // The pixels to keep when the content's viewport changes: for reversed
 // content the offset follows the viewport's growth (clamped to the
 // extents); otherwise it stays for the physics to adjust.

@@ -111,22 +111,6 @@ bool isSheetPage(QWidget* context) {
 
 namespace {
 
-// The first scroll view under `root` that has no controller of its own
-// (breadth first: the outermost list is the sheet's).
-ScrollView* primaryScrollViewIn(QWidget* root) {
-  std::vector<QWidget*> level{root};
-  while (!level.empty()) {
-    std::vector<QWidget*> next;
-    for (QWidget* w : level) {
-      if (auto* view = dynamic_cast<ScrollView*>(w); view && !view->controller()) return view;
-      for (QObject* child : w->children())
-        if (auto* cw = qobject_cast<QWidget*>(child)) next.push_back(cw);
-    }
-    level = std::move(next);
-  }
-  return nullptr;
-}
-
 // The page of a snap sheet route: owns the model and the content's scroll
 // controller, places the viewport and turns drags and wheel notches on the
 // sheet into model calls. A drag that starts on the content (a button, a

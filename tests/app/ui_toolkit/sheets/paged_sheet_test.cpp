@@ -1,4 +1,6 @@
 #include "app/ui_toolkit/sheets/paged_sheet.h"
+#include "app/ui_toolkit/lists/ormell_list.h"
+#include "app/ui_toolkit/sheets/sheet_scroll.h"
 #include "app/ui_toolkit/sheets/sheet_model.h"
 #include "app/ui_toolkit/sheets/side_sheet.h"
 
@@ -191,6 +193,40 @@ TEST_F(PagedSheetTest, ThePagesTellTheirProviderHowToGoBackAndCloseTheSheet) {
   settle();
   ASSERT_TRUE(task->isDone());
   EXPECT_EQ(task->result().toString(), "done");
+}
+
+TEST_F(PagedSheetTest, APagesListScrollsWithAControllerBoundToTheSheet) {
+  OrmellListView* list = nullptr;
+  auto* route = new SnapSheetRoute(
+      "Close",
+      [&] {
+        sheet = new NestedPagedSheet([&] {
+          OrmellListView::Options o;
+          o.itemCount = 50;
+          o.itemExtent = 50;
+          o.itemBuilder = [](std::size_t, QWidget* reuse) { return reuse ? reuse : new QWidget(); };
+          list = new OrmellListView(o);
+          return list;
+        });
+        return sheet;
+      },
+      QColor(0, 0, 0, 100), {{0.5, 0.8}, false, 0});
+  detach(nav->push(route));
+  settle();
+  ASSERT_TRUE(list);
+  auto* page = dynamic_cast<PagedSheetRoute*>(Route::of(list));
+  ASSERT_TRUE(page && page->scrollController());
+  EXPECT_EQ(list->controller(), page->scrollController());
+  EXPECT_NE(page->scrollController(), route->scrollController()) << "a controller of the page's own";
+  auto* position = dynamic_cast<SheetScrollPosition*>(&list->position());
+  ASSERT_TRUE(position);
+  EXPECT_EQ(position->model(), route->model());
+  // Its drags move the sheet: up over the unscrolled list grows it.
+  position->userDragBegan(false);
+  EXPECT_DOUBLE_EQ(position->userDragUpdated(-100), 0);
+  EXPECT_GT(route->model()->height(), 400);
+  position->userDragEnded(0);
+  settle();
 }
 
 TEST_F(PagedSheetTest, AFittingSheetFollowsTheHeightOfThePageItShows) {
