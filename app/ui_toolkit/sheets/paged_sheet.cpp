@@ -86,6 +86,18 @@ void askForRelayout(QWidget* w) {
 }  // namespace
 
 
+class NestedPagedSheet::BackGuard : public PopEntry {
+ public:
+  explicit BackGuard(NestedPagedSheet& sheet) : sheet_(sheet) {}
+  bool canPop() const override { return false; }
+  void onPopInvoked(bool didPop, const QVariant&) override {
+    if (!didPop) sheet_.handlePop();
+  }
+
+ private:
+  NestedPagedSheet& sheet_;
+};
+
 NestedPagedSheet::NestedPagedSheet(PageBuilder firstPage, std::function<void()> onClose, DismissHook dismissHook,
                                    QWidget* parent)
     : View(parent), firstPage_(std::move(firstPage)), onClose_(std::move(onClose)),
@@ -112,6 +124,7 @@ NestedPagedSheet::NestedPagedSheet(PageBuilder firstPage, std::function<void()> 
 }
 
 NestedPagedSheet::~NestedPagedSheet() {
+  if (guarded_) guarded_->unregisterPopEntry(back_.get());
   releaseDismiss();
   // The pages go before the scopes they read.
   delete resizable_;
@@ -154,6 +167,7 @@ bool NestedPagedSheet::event(QEvent* event) {
       ensurePages(event->type() == QEvent::Show);
       syncProvider();
       registerDismiss();
+      guardRoute();
       break;
     default:
       break;
@@ -229,6 +243,15 @@ void NestedPagedSheet::mouseReleaseEvent(QMouseEvent* event) {
                        !sheetRect().contains(event->position().toPoint());
   pressedOutside_ = false;
   if (outside) handleDismiss();
+}
+
+void NestedPagedSheet::guardRoute() {
+  Route* route = Route::of(this);
+  if (route == guarded_) return;
+  if (!back_) back_ = std::make_unique<BackGuard>(*this);
+  if (guarded_) guarded_->unregisterPopEntry(back_.get());
+  guarded_ = route;
+  if (guarded_) guarded_->registerPopEntry(back_.get());
 }
 
 void NestedPagedSheet::registerDismiss() {

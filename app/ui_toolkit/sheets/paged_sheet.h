@@ -97,6 +97,7 @@ class NestedPagedSheet : public View {
   void registerDismiss();
   void releaseDismiss();
   void ensurePages(bool shown = false);
+  void guardRoute();
   void syncProvider();
   void syncHandle();
   void place();
@@ -112,6 +113,11 @@ class NestedPagedSheet : public View {
   std::optional<SheetType> type_;
   bool pressedOutside_ = false;
   bool pagesAdded_ = false;
+  // Back on the route that shows the sheet pops a pushed page or closes
+  // the sheet here; it never pops the route by itself.
+  class BackGuard;
+  std::unique_ptr<BackGuard> back_;
+  QPointer<Route> guarded_;
   // The tallest room the sheet has offered the pages.
   mutable double room_ = 0;
 };

@@ -290,28 +290,36 @@ const AlertMotion& defaultAlertMotion() {
   return motion;
 }
 
-class FormSheetRoute::DismissEntry : public PopEntry {
- public:
-  explicit DismissEntry(FormSheetRoute& route) : route_(route) {}
-  bool canPop() const override { return !route_.dismissHandler_.value(); }
-  void onPopInvoked(bool didPop, const QVariant&) override {
-    if (didPop) return;
-    if (const SheetDismissHandler h = route_.dismissHandler_.value(); h && *h) (*h)();
-  }
+void SheetBarrierTaps::watch(QWidget* barrier) {
+  if (barrier) barrier->installEventFilter(this);
+}
 
- private:
-  FormSheetRoute& route_;
-};
+bool SheetBarrierTaps::eventFilter(QObject* watched, QEvent* event) {
+  auto* barrier = static_cast<QWidget*>(watched);
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      pressed_ = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+      return true;
+    case QEvent::MouseButtonRelease: {
+      const auto* e = static_cast<QMouseEvent*>(event);
+      const bool tap = pressed_ && e->button() == Qt::LeftButton && barrier->rect().contains(e->position().toPoint());
+      pressed_ = false;
+      if (tap && route_.barrierDismissible() && route_.isCurrent() && dismiss_) dismiss_();
+      return true;
+    }
+    default:
+      return false;
+  }
+}
 
 FormSheetRoute::FormSheetRoute(SheetBuilder builder, std::optional<QColor> background, QColor barrierColor,
                                QString barrierLabel, const AlertMotion& motion)
     : builder_(std::move(builder)), background_(background), barrierColor_(barrierColor),
-      barrierLabel_(std::move(barrierLabel)), motion_(motion), dismissEntry_(std::make_unique<DismissEntry>(*this)),
-      cover_(std::make_unique<SheetCoverLink>(*this)) {
-  registerPopEntry(dismissEntry_.get());
-}
+      barrierLabel_(std::move(barrierLabel)), motion_(motion),
+      barrierTaps_(std::make_unique<SheetBarrierTaps>(*this, [this] { dismiss(); })),
+      cover_(std::make_unique<SheetCoverLink>(*this)) {}
 
-FormSheetRoute::~FormSheetRoute() { unregisterPopEntry(dismissEntry_.get()); }
+FormSheetRoute::~FormSheetRoute() = default;
 
 QWidget* FormSheetRoute::card() const {
   auto* v = dynamic_cast<FormSheetView*>(view_.data());
@@ -328,6 +336,7 @@ void FormSheetRoute::dismiss() {
 
 void FormSheetRoute::install() {
   Route::install();
+  barrierTaps_->watch(barrier());
   cover_->didChangePrevious(previous_);
 }
 

@@ -219,29 +219,14 @@ class PresentationSimulation : public Simulation {
 
 }  // namespace
 
-// A barrier tap or Back goes to the dismiss handler while one is set.
-class SnapSheetRoute::DismissEntry : public PopEntry {
- public:
-  explicit DismissEntry(SnapSheetRoute& route) : route_(route) {}
-  bool canPop() const override { return !route_.dismissHandler_.value(); }
-  void onPopInvoked(bool didPop, const QVariant&) override {
-    if (didPop) return;
-    if (const SheetDismissHandler h = route_.dismissHandler_.value(); h && *h) (*h)();
-  }
-
- private:
-  SnapSheetRoute& route_;
-};
-
 SnapSheetRoute::SnapSheetRoute(QString barrierLabel, SheetBuilder builder, QColor barrierColor, Options options)
     : barrierLabel_(std::move(barrierLabel)), builder_(std::move(builder)), barrierColor_(barrierColor),
       options_(std::move(options)) {
   checkSheetDetents(options_.detents);
-  dismissEntry_ = std::make_unique<DismissEntry>(*this);
-  registerPopEntry(dismissEntry_.get());
+  barrierTaps_ = std::make_unique<SheetBarrierTaps>(*this, [this] { dismiss(); });
 }
 
-SnapSheetRoute::~SnapSheetRoute() { unregisterPopEntry(dismissEntry_.get()); }
+SnapSheetRoute::~SnapSheetRoute() = default;
 
 SheetModel* SnapSheetRoute::model() const {
   auto* view = dynamic_cast<SnapSheetView*>(view_.data());
@@ -302,6 +287,7 @@ void SnapSheetRoute::closePresentation(double velocity) {
 
 void SnapSheetRoute::install() {
   Route::install();
+  barrierTaps_->watch(barrier());
   cover_.didChangePrevious(previous_);
 }
 

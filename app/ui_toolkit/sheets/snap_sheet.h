@@ -126,7 +126,6 @@ class SnapSheetRoute : public Route, public SheetPresentation {
   QWidget* buildPage(QWidget* parent) override;
 
  private:
-  class DismissEntry;
   std::shared_ptr<const Simulation> presentationSpring(double target, double velocity) const;
   QString barrierLabel_;
   SheetBuilder builder_;
@@ -137,7 +136,7 @@ class SnapSheetRoute : public Route, public SheetPresentation {
   QPointer<SnapSheetRoute> previousSheet_;
   double closeVelocity_ = 0;
   SheetCoverLink cover_{*this};
-  std::unique_ptr<DismissEntry> dismissEntry_;
+  std::unique_ptr<class SheetBarrierTaps> barrierTaps_;
   QPointer<QWidget> view_;
 };
 

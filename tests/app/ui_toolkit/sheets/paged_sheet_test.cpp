@@ -141,13 +141,16 @@ TEST_F(PagedSheetTest, PagesOpenInsideTheSheetAndTheHookIsAskedFirst) {
   settle();
   EXPECT_EQ(asked, (std::vector<bool>{true}));
   EXPECT_EQ(nav->currentRoute(), route);
-  // Back pops the inner page first, then closes the sheet.
-  sheet->handlePop();
+  // Back pops the inner page first, then closes the sheet; the hook is
+  // only asked about dismissals.
+  EXPECT_TRUE(nav->maybePop());
   settle();
   EXPECT_EQ(sheet->pages()->routes().size(), 1u);
-  sheet->handlePop();
+  EXPECT_EQ(nav->currentRoute(), route);
+  EXPECT_TRUE(nav->maybePop());
   settle();
   EXPECT_NE(nav->currentRoute(), route);
+  EXPECT_EQ(asked.size(), 1u);
 }
 
 TEST_F(PagedSheetTest, WithoutAHookADismissalClosesAndPopSheetCarriesTheResult) {

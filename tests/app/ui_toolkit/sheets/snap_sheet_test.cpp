@@ -379,9 +379,8 @@ TEST_F(SnapSheetTest, DismissHandlerTakesBarrierTaps) {
   QMouseEvent release(QEvent::MouseButtonRelease, at, barrier->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
   QApplication::sendEvent(barrier, &press);
   QApplication::sendEvent(barrier, &release);
-  nav->maybePop();
   settle();
-  EXPECT_EQ(asked, 1 + 1);
+  EXPECT_EQ(asked, 1);
   EXPECT_EQ(nav->currentRoute(), route);
   route->dismissHandler().setValue(nullptr);
   route->dismiss();
