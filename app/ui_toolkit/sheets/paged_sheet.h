@@ -190,10 +190,10 @@ class SheetOverhangLift;
 // fading out below), and a foot, if any, stays at the bottom edge of the
 // screen while the sheet is dragged down. The body's lists hear of the
 // room the bar and the foot take through the inset scopes.
-class FloatingHeaderBody : public View {
+class SheetHeaderBody : public View {
  public:
-  FloatingHeaderBody(std::optional<QColor> background, QWidget* toolBar, QWidget* body, QWidget* foot = nullptr,
-                     QWidget* parent = nullptr);
+  SheetHeaderBody(std::optional<QColor> background, QWidget* toolBar, QWidget* body, QWidget* foot = nullptr,
+                  QWidget* parent = nullptr);
   QWidget* body() const { return body_; }
   FloatingHeader* header() const { return header_; }
   SheetOverhangLift* foot() const { return foot_; }
