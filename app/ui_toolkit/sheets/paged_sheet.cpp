@@ -424,7 +424,7 @@ class FloatingBodyHost : public QWidget {
 }  // namespace
 
 SheetHeaderBody::SheetHeaderBody(std::optional<QColor> background, QWidget* toolBar, QWidget* body,
-                                       QWidget* foot, QWidget* parent)
+                                 QWidget* foot, QWidget* parent)
     : View(parent), body_(body), toolBar_(toolBar), background_(background) {
   setObjectName(QStringLiteral("floatingHeaderBody"));
   bodyHost_ = new FloatingBodyHost(this);
