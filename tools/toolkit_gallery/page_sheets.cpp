@@ -142,7 +142,7 @@ QWidget* pagedSheetFirstPage() {
     return row;
   };
   auto* list = new ui::OrmellListView(o);
-  return new ui::SheetHeaderBody(std::nullopt,
+  return new ui::FloatingHeaderBody(std::nullopt,
                                     new ui::SheetToolBar(new SheetsBar(QStringLiteral("Pages"), ui::AppTextStyle::title3), true),
                                     list, new SheetsBar(QStringLiteral("Foot"), ui::AppTextStyle::body));
 }

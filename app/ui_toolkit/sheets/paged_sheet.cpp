@@ -390,7 +390,7 @@ std::vector<ScrimStop> floatingHeaderScrim(double height, double fraction, doubl
   return out;
 }
 
-// ---- SheetHeaderBody ----
+// ---- FloatingHeaderBody ----
 
 namespace {
 
@@ -423,7 +423,7 @@ class FloatingBodyHost : public QWidget {
 
 }  // namespace
 
-SheetHeaderBody::SheetHeaderBody(std::optional<QColor> background, QWidget* toolBar, QWidget* body,
+FloatingHeaderBody::FloatingHeaderBody(std::optional<QColor> background, QWidget* toolBar, QWidget* body,
                                  QWidget* foot, QWidget* parent)
     : View(parent), body_(body), toolBar_(toolBar), background_(background) {
   setObjectName(QStringLiteral("floatingHeaderBody"));
@@ -441,7 +441,7 @@ SheetHeaderBody::SheetHeaderBody(std::optional<QColor> background, QWidget* tool
   place();
 }
 
-bool SheetHeaderBody::event(QEvent* event) {
+bool FloatingHeaderBody::event(QEvent* event) {
   // The page colour is known once the page is in its theme.
   if ((event->type() == QEvent::ParentChange || event->type() == QEvent::Show) && !background_)
     if (const ThemePtr theme = Theme::peek(this))
@@ -449,16 +449,16 @@ bool SheetHeaderBody::event(QEvent* event) {
   return View::event(event);
 }
 
-QSizeF SheetHeaderBody::measure(const BoxConstraints& constraints) const {
+QSizeF FloatingHeaderBody::measure(const BoxConstraints& constraints) const {
   const BoxConstraints c = constraints.sane();
   const QSizeF body = measureWidget(body_, c);
   const int width = static_cast<int>(std::floor(body.width()));
   return c.constrain(QSizeF(body.width(), std::max<double>(body.height(), preferredHeight(toolBar_, width))));
 }
 
-void SheetHeaderBody::resizeEvent(QResizeEvent*) { place(); }
+void FloatingHeaderBody::resizeEvent(QResizeEvent*) { place(); }
 
-void SheetHeaderBody::place() {
+void FloatingHeaderBody::place() {
   const int w = width();
   const int bar = toolBar_ ? preferredHeight(toolBar_, w) : 0;
   const int footHeight = foot_ && foot_->child() ? preferredHeight(foot_->child(), w) : 0;

@@ -190,9 +190,9 @@ class SheetOverhangLift;
 // fading out below), and a foot, if any, stays at the bottom edge of the
 // screen while the sheet is dragged down. The body's lists hear of the
 // room the bar and the foot take through the inset scopes.
-class SheetHeaderBody : public View {
+class FloatingHeaderBody : public View {
  public:
-  SheetHeaderBody(std::optional<QColor> background, QWidget* toolBar, QWidget* body, QWidget* foot = nullptr,
+  FloatingHeaderBody(std::optional<QColor> background, QWidget* toolBar, QWidget* body, QWidget* foot = nullptr,
                   QWidget* parent = nullptr);
   QWidget* body() const { return body_; }
   FloatingHeader* header() const { return header_; }

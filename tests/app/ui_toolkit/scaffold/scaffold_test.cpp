@@ -137,6 +137,11 @@ TEST_F(ScaffoldTest, CompactSheetUsesTheSheetToolBarAndA68Top) {
   EXPECT_TRUE(s->bar()->parentWidget() && dynamic_cast<SheetToolBar*>(s->bar()->parentWidget()));
   EXPECT_EQ(s->bar()->preferredHeight(), 48);
   EXPECT_FALSE(s->bar()->floatingHeader());
+  // Under the sheet's header body the body still fills the sheet, also after it resizes.
+  EXPECT_EQ(body->mapTo(s, QPoint(0, body->height())).y(), s->height());
+  s->resize(s->width(), s->height() - 100);
+  QApplication::sendPostedEvents();
+  EXPECT_EQ(body->mapTo(s, QPoint(0, body->height())).y(), s->height());
 }
 
 TEST_F(ScaffoldTest, SideSheetIsLaidOutLikeAPage) {

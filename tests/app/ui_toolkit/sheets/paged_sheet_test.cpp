@@ -337,8 +337,8 @@ TEST_F(PagedSheetTest, FootStaysOnScreenWhileTheSheetIsDraggedDown) {
   EXPECT_EQ(foot->child()->geometry(), QRect(0, 0, 400, 60));
 }
 
-TEST_F(PagedSheetTest, ASheetHeaderBodyFloatsItsBarAndKeepsItsFootOnScreen) {
-  SheetHeaderBody* page = nullptr;
+TEST_F(PagedSheetTest, AFloatingHeaderBodyFloatsItsBarAndKeepsItsFootOnScreen) {
+  FloatingHeaderBody* page = nullptr;
   QWidget* body = nullptr;
   QWidget* foot = nullptr;
   auto* route = new SnapSheetRoute(
@@ -346,7 +346,7 @@ TEST_F(PagedSheetTest, ASheetHeaderBodyFloatsItsBarAndKeepsItsFootOnScreen) {
       [&] {
         body = new TallPage(500);
         foot = new TallPage(50);
-        page = new SheetHeaderBody(std::nullopt, new SheetToolBar(new TallPage(40), true), body, foot);
+        page = new FloatingHeaderBody(std::nullopt, new SheetToolBar(new TallPage(40), true), body, foot);
         return page;
       },
       QColor(0, 0, 0, 100), {{0.5, 0.8}, false, 0});
