@@ -128,8 +128,10 @@ MitmModulesAction::MitmModulesAction(ActionContext& context, MitmModulesEnvironm
 MitmModulesAction::~MitmModulesAction() { disposing_ = true; }
 
 void MitmModulesAction::release(const std::vector<std::string>& names) {
-  for (const auto& n : names)
+  for (const auto& n : names) {
     if (auto it = inFlight_.find(n); it != inFlight_.end()) inFlight_.erase(it);
+    for (auto* released : cleanings_) released->insert(n);
+  }
 }
 
 Task<MitmModule> MitmModulesAction::create(std::string text) {
@@ -343,6 +345,16 @@ Task<void> MitmModulesAction::attach(MitmModule module, std::string name, QByteA
 }
 
 Task<void> MitmModulesAction::clean() {
+  // A save that ends while this runs has stored its module after the rows
+  // were read (and its list may be unwatched): its files are left to the
+  // clean-up that save starts itself.
+  std::set<std::string> releasedDuring;
+  cleanings_.push_back(&releasedDuring);
+  struct Unregister {
+    MitmModulesAction* self;
+    std::set<std::string>* released;
+    ~Unregister() { std::erase(self->cleanings_, released); }
+  } unregister{this, &releasedDuring};
   auto reading = env_.storedModules();
   const std::vector<MitmModule> rows = co_await reading;
   std::set<std::string> texts;
@@ -356,20 +368,21 @@ Task<void> MitmModulesAction::clean() {
   claim(rows);
   auto modulesAt = env_.modulesDir();
   const std::string modulesDir = co_await modulesAt;
-  auto sweepingTexts = sweep(modulesDir, texts, false);
+  auto sweepingTexts = sweep(modulesDir, texts, false, &releasedDuring);
   co_await sweepingTexts;
   auto resourcesAt = env_.resourcesDir();
   const std::string resourcesDir = co_await resourcesAt;
-  auto sweepingResources = sweep(resourcesDir, resources, true);
+  auto sweepingResources = sweep(resourcesDir, resources, true, &releasedDuring);
   co_await sweepingResources;
 }
 
-Task<void> MitmModulesAction::sweep(std::string dir, std::set<std::string> claimed, bool resources) {
+Task<void> MitmModulesAction::sweep(std::string dir, std::set<std::string> claimed, bool resources,
+                                    const std::set<std::string>* releasedDuring) {
   auto listing = runInWorker([dir] { return plainFilesIn(dir); });
   const std::vector<std::string> files = co_await listing;
   for (const auto& file : files) {
     const std::string name = mitmCleanName(file);
-    if (inFlight_.count(name) || claimed.count(name)) continue;
+    if (inFlight_.count(name) || claimed.count(name) || releasedDuring->count(name)) continue;
     // Modules the list holds right now claim too (stored, or about to be).
     bool held = false;
     if (auto list = env_.heldModules()) {

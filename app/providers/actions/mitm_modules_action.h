@@ -89,13 +89,16 @@ class MitmModulesAction {
   Task<std::string> storeResource(std::string key, QByteArray bytes);
   Task<std::optional<std::string>> readText(MitmModule module);
   Task<std::optional<MitmModule>> current(Int id);
-  Task<void> sweep(std::string dir, std::set<std::string> claimed, bool resources);
+  Task<void> sweep(std::string dir, std::set<std::string> claimed, bool resources,
+                   const std::set<std::string>* releasedDuring);
   Task<void> cleanAfterSave();
   void release(const std::vector<std::string>& names);
 
   ActionContext& ctx_;
   MitmModulesEnvironment env_;
   std::multiset<std::string> inFlight_;
+  // Per running clean-up: names whose writer ended after it read the rows.
+  std::vector<std::set<std::string>*> cleanings_;
   bool disposing_ = false;
   TaskScope tasks_;  // last
 };

@@ -189,6 +189,24 @@ TEST_F(MitmModulesActionTest, AModuleDeletedDuringItsSaveLeavesNoFileAndACleanMe
   EXPECT_TRUE(mitm->inFlight().empty());
 }
 
+TEST_F(MitmModulesActionTest, ACleanThatReadTheRowsBeforeASaveEndedKeepsThatSavesFiles) {
+  // The list is unwatched (nothing held), and the rows are read before the
+  // save stores its module.
+  mitm->environment().heldModules = [] { return std::optional<std::vector<MitmModule>>(); };
+  Completer<std::vector<MitmModule>> rows;
+  int reads = 0;
+  mitm->environment().storedModules = [&rows, &reads, this] {
+    if (reads++ == 0) return rows.task();
+    return Task<std::vector<MitmModule>>::fromValue(modules);
+  };
+  auto cleaning = mitm->clean();
+  vs.runUntilIdle();
+  const MitmModule m = run(mitm->create(kPlain));
+  rows.complete(std::vector<MitmModule>{});
+  run(std::move(cleaning));
+  EXPECT_EQ(filesIn(modulesDir()), std::vector<std::string>{m.fileName()});
+}
+
 TEST_F(MitmModulesActionTest, AFailedDownloadKeepsTheFileOfTheLastOneAndNeverAPathName) {
   served["https://a.com/a.js"] = "first";
   MitmModule m = stored(scripted("https://a.com/a.js"));
