@@ -35,6 +35,8 @@ struct ResourcesFixture : ActionFixture {
   void TearDown() override {
     commonPrint().setBufferSink(nullptr);
     ActionFixture::TearDown();
+    // Each test runs in its own process, each with its own data folder.
+    QDir(QString::fromStdString(testHome())).removeRecursively();
   }
 
   std::string dir(const std::string& name) const { return scratch.path().toStdString() + "/" + name; }
