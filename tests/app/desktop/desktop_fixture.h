@@ -12,6 +12,7 @@
 #include "app/providers/settings_cells.h"
 #include "tests/app/startup/fake_channel.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <QThreadPool>
@@ -41,14 +42,22 @@ struct RecordingCore : CoreHandlerInterface {
 // One private data folder per test process: cells that read the store
 // (the global rules) never reach the user's.
 inline const std::string& desktopTestHome() {
-  static const std::string home = [] {
+  // Removed when the test process ends, so runs leave no folders behind.
+  struct Home {
+    std::string path;
+    ~Home() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  };
+  static const Home home = [] {
     std::string t = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/qv-desktop-XXXXXX";
     if (!mkdtemp(t.data())) std::abort();
     setenv("QUORVEX_DATA_HOME", t.c_str(), 1);
     setenv("QUORVEX_SYSTEM_ROOT", (t + "/system").c_str(), 1);
-    return t;
+    return Home{t};
   }();
-  return home;
+  return home.path;
 }
 
 struct DesktopFixture : ::testing::Test {

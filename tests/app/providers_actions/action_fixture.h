@@ -12,6 +12,7 @@
 #include "app/providers/runtime_cells.h"
 #include "app/providers/settings_cells.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -72,13 +73,21 @@ struct ScriptedCore : CoreHandlerInterface {
 
 // One data folder per test process (the app path is resolved once).
 inline const std::string& testHome() {
-  static const std::string home = [] {
+  // Removed when the test process ends, so runs leave no folders behind.
+  struct Home {
+    std::string path;
+    ~Home() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  };
+  static const Home home = [] {
     std::string t = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/qv-actions-XXXXXX";
     if (!mkdtemp(t.data())) std::abort();
     setenv("QUORVEX_DATA_HOME", t.c_str(), 1);
-    return t;
+    return Home{t};
   }();
-  return home;
+  return home.path;
 }
 
 struct ActionFixture : ::testing::Test {
