@@ -7,6 +7,7 @@
 #include "app/ui_toolkit/glyphs/glyph_painter.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/scope.h"
 #include "app/ui_toolkit/surface.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
@@ -461,7 +462,24 @@ void NavigationSidebar::dependenciesChanged() { syncPane(); }
 SidebarOverlay::SidebarOverlay(NavigationSidebar* owner, QWidget* host)
     : View(host), owner_(owner), pane_(new SidebarPane(this)) {
   setFocusPolicy(Qt::StrongFocus);
+  // The copy lives in the window's overlay, away from the rail: it keeps the
+  // look, texts and media settings of the place it came from.
   Theme::wrap(owner, this);
+  if (auto* texts = Scope<UiLocalizations>::nearest(owner); texts && texts->value())
+    new Scope<UiLocalizations>(this, texts->value());
+  new Scope<MediaSettings>(this, std::make_shared<const MediaSettings>(mediaSettingsOf(owner)));
+  // Follows the window's size and the rail's place while it is shown.
+  host->installEventFilter(this);
+  owner->installEventFilter(this);
+}
+
+bool SidebarOverlay::eventFilter(QObject* watched, QEvent* event) {
+  const auto type = event->type();
+  if (type == QEvent::Resize || type == QEvent::Move) {
+    if (watched == parentWidget()) setGeometry(parentWidget()->rect());
+    resizeEvent(nullptr);
+  }
+  return View::eventFilter(watched, event);
 }
 
 void SidebarOverlay::dismiss() {

@@ -160,6 +160,7 @@ class SidebarOverlay : public View {
   SidebarPane* pane() const { return pane_; }
   void dismiss();
   void sync(double progress);
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
