@@ -396,8 +396,13 @@ void NavigationSidebar::syncPane() {
     if (self) self->handleToggle();
   };
   pane_->configure(std::move(c));
-  pane_->setGeometry(0, 0, static_cast<int>(std::ceil(sidebar::paneWidth(pane_->sizes(), expansion()))), height());
+  const double w = sidebar::paneWidth(pane_->sizes(), expansion());
+  pane_->setGeometry(0, 0, static_cast<int>(std::ceil(w)), height());
   updateGeometry();
+  if (w != lastWidth_) {
+    lastWidth_ = w;
+    if (onWidthChanged) onWidthChanged();
+  }
   if (overlay_) overlay_->sync(overlayProgress());
 }
 

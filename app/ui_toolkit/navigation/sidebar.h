@@ -74,6 +74,8 @@ class NavigationSidebar : public View {
   void setOnToggle(std::function<void()> onToggle);
   void setSizeWidth(double width);
   std::function<void(int)> onSelected;
+  // The rail's width moved (its host lays out again).
+  std::function<void()> onWidthChanged;
 
   bool expanded() const { return expanded_; }
   int selectedIndex() const { return selectedIndex_; }
@@ -103,6 +105,7 @@ class NavigationSidebar : public View {
   bool expanded_ = false;
   std::function<void()> onToggle_;
   double sizeWidth_ = 0;
+  double lastWidth_ = -1;
   std::unique_ptr<AnimationController> inPlace_;
   std::unique_ptr<AnimationController> overlayExpansion_;
   SidebarPane* pane_;
