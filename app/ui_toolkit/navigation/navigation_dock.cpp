@@ -151,7 +151,24 @@ void FloatingNavigationBar::paintPill(QPainter& p) {
     p.setTransform(*m, true);
   const QPainterPath pillPath = dockPillPath(pill);
   if (!glass) {
-    for (const BoxShadow& s : dockShadows(*scheme)) paintBlurredShape(p, pillPath, s);
+    // Blurring the shadows is the dearest part of the pill: done once per
+    // size and look, not on every spring frame.
+    const double dpr = devicePixelRatioF();
+    const std::vector<BoxShadow> shadows = dockShadows(*scheme);
+    const QRectF area = pill.adjusted(-kBleed, -kBleed, kBleed, kBleed + 8);
+    if (shadowCache_.isNull() || shadowSize_ != pill.size() || !(shadowShadows_ == shadows) ||
+        shadowCache_.devicePixelRatio() != dpr) {
+      shadowCache_ = QImage((area.size() * dpr).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+      shadowCache_.setDevicePixelRatio(dpr);
+      shadowCache_.fill(Qt::transparent);
+      QPainter q(&shadowCache_);
+      q.setRenderHint(QPainter::Antialiasing);
+      q.translate(-area.topLeft());
+      for (const BoxShadow& sh : shadows) paintBlurredShape(q, pillPath, sh);
+      shadowSize_ = pill.size();
+      shadowShadows_ = shadows;
+    }
+    p.drawImage(area.topLeft(), shadowCache_);
     p.fillPath(pillPath, colorOf(dockLevel(*scheme), *scheme).toQColor());
   }
   splitItems_ = 0;

@@ -9,6 +9,7 @@
 #include "app/ui_toolkit/navigation/dock_motion.h"
 #include "app/ui_toolkit/view.h"
 
+#include <QImage>
 #include <QString>
 
 #include <functional>
@@ -82,6 +83,9 @@ class FloatingNavigationBar : public View {
   int focusedCell_ = -1;
   bool focusShown_ = false;
   int splitItems_ = 0;
+  QImage shadowCache_;
+  QSizeF shadowSize_;
+  std::vector<BoxShadow> shadowShadows_;
 };
 
 class NavigationDock : public View {
