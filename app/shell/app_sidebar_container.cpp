@@ -1,6 +1,7 @@
 #include "app/shell/app_sidebar_container.h"
 
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/rows/animated_visibility.h"
 #include "app/ui_toolkit/surface.h"
 #include "app/ui_toolkit/theme.h"
 
@@ -15,6 +16,7 @@ namespace quorvex {
 AppSidebarContainer::AppSidebarContainer(QWidget* content, QWidget* parent)
     : ui::View(parent), content_(content), sidebar_(new ui::NavigationSidebar(this)) {
   content_->setParent(this);
+  visibility_ = ui::AnimatedVisibility::sidebar(true, sidebar_, this);
   sidebar_->onSelected = [this](int i) { select(i); };
   sidebar_->onWidthChanged = [this] { place(); };
   apply();
@@ -42,7 +44,7 @@ void AppSidebarContainer::setBlur(std::optional<double> blur) {
 
 void AppSidebarContainer::apply() {
   const bool desktop = mode_ == SidebarViewMode::desktop;
-  sidebar_->setVisible(mode_ != SidebarViewMode::mobile);
+  visibility_->setShown(mode_ != SidebarViewMode::mobile);
   // Only the desktop mode expands in place and keeps the setting; the
   // others keep the setting's value but show the rail collapsed.
   if (desktop) {
@@ -71,9 +73,11 @@ void AppSidebarContainer::select(int index) {
 }
 
 void AppSidebarContainer::place() {
-  const int side = !sidebar_->isHidden() ? static_cast<int>(std::ceil(sidebar_->measure({}).width())) : 0;
+  // The rail's own width while shown, collapsing with the visibility motion.
+  const ui::BoxConstraints c{0, ui::BoxConstraints::kInfinity, 0, static_cast<double>(height())};
+  const int side = static_cast<int>(std::ceil(visibility_->measure(c).width()));
   const bool rtl = layoutDirection() == Qt::RightToLeft;
-  sidebar_->setGeometry(rtl ? width() - side : 0, 0, side, height());
+  visibility_->setGeometry(rtl ? width() - side : 0, 0, side, height());
   // A hairline divider on the sidebar's end edge.
   const int divider = side > 0 ? 1 : 0;
   content_->setGeometry(rtl ? 0 : side + divider, 0, std::max(0, width() - side - divider), height());
@@ -93,6 +97,12 @@ void AppSidebarContainer::reportSideWidth() {
   if (onSideWidth) onSideWidth(taken > 1 ? taken : 0);
 }
 
+bool AppSidebarContainer::event(QEvent* event) {
+  // The visibility motion asks for a new layout on each of its frames.
+  if (event->type() == QEvent::LayoutRequest) place();
+  return ui::View::event(event);
+}
+
 void AppSidebarContainer::resizeEvent(QResizeEvent* event) {
   ui::View::resizeEvent(event);
   place();
@@ -102,10 +112,10 @@ void AppSidebarContainer::paintEvent(QPaintEvent*) {
   QPainter p(this);
   const ui::ColorSchemePtr s = ui::colorScheme(this);
   if (!blur_) p.fillRect(rect(), s->surface.toQColor());
-  if (sidebar_->isHidden()) return;
+  const QRect side = visibility_->geometry();
+  if (side.width() <= 0) return;
   ui::Color chrome = ui::chromeSurface(*s);
   if (blur_) chrome = chrome.withAlpha(chrome.alpha * std::clamp(*blur_, 0.0, 1.0));
-  const QRect side = sidebar_->geometry();
   p.fillRect(side, chrome.toQColor());
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   p.fillRect(QRect(rtl ? side.left() - 1 : side.right() + 1, 0, 1, height()), s->outlineVariant.toQColor());

@@ -12,6 +12,10 @@
 
 namespace quorvex {
 
+namespace ui {
+class AnimatedVisibility;
+}
+
 enum class SidebarViewMode { mobile, laptop, desktop };
 
 class AppSidebarContainer : public ui::View {
@@ -36,6 +40,7 @@ class AppSidebarContainer : public ui::View {
   QWidget* content() const { return content_; }
 
  protected:
+  bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
@@ -47,6 +52,7 @@ class AppSidebarContainer : public ui::View {
 
   QWidget* content_;
   ui::NavigationSidebar* sidebar_;
+  ui::AnimatedVisibility* visibility_;
   SidebarViewMode mode_ = SidebarViewMode::desktop;
   bool expandedSetting_ = false;
   std::optional<double> blur_;

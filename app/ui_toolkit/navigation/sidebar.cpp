@@ -251,7 +251,11 @@ void SidebarPane::configure(Config config) {
 
 QString SidebarPane::tooltipOf(int row) const {
   if (row == 0) {
-    const UiLocalizations& l = UiLocalizations::of(this);
+    // Not placed yet (made before its parent): the texts come with the
+    // parent, through dependenciesChanged.
+    auto* texts = Scope<UiLocalizations>::nearest(this);
+    if (!texts || !texts->value()) return {};
+    const UiLocalizations& l = *texts->value();
     return config_.expanded ? l.showLess() : l.showMore();
   }
   const std::size_t i = static_cast<std::size_t>(row - 1);

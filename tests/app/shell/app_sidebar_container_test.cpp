@@ -4,6 +4,7 @@
 #include "app/ui_toolkit/scope.h"
 #include "app/ui_toolkit/ui_localizations.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace quorvex {
@@ -46,9 +47,12 @@ TEST_F(SidebarHost, SideWidthFollowsTheModeAndTheDesktopToggleIsStored) {
   EXPECT_EQ(sideWidth, 49);
   EXPECT_EQ(stored, std::vector<bool>{true});
   container->setViewMode(SidebarViewMode::mobile);
+  for (int f = 0; f < 40; ++f) {
+    clock->pump(16ms);
+    QCoreApplication::sendPostedEvents();
+  }
   clock->pumpUntilIdle();
   EXPECT_EQ(sideWidth, 0);
-  EXPECT_TRUE(container->sidebar()->isHidden());
   EXPECT_EQ(container->content()->width(), 1000);
 }
 

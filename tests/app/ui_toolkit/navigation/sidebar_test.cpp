@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QApplication>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 namespace quorvex::ui {
@@ -132,6 +133,23 @@ TEST_F(SidebarTest, HostThatExpandsInPlaceRemovesTheFloatingCopy) {
   bar->setOnToggle([] {});
   clock->pump(16ms);
   EXPECT_EQ(bar->overlay(), nullptr);
+}
+
+TEST_F(SidebarTest, ClosingCopyOutlivingItsSidebarDoesNothing) {
+  bar->toggle();
+  clock->pumpUntilIdle();
+  QPointer<SidebarOverlay> copy(bar->overlay());
+  ASSERT_TRUE(copy);
+  auto pick = copy->pane()->config().onSelect;
+  copy->dismiss();
+  clock->pumpFor(100ms);
+  delete bar;
+  bar = nullptr;
+  pick(1);  // a late pick from the copy reaches no sidebar
+  clock->pumpUntilIdle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(copy);
+  EXPECT_TRUE(picks.empty());
 }
 
 TEST_F(SidebarTest, SelectionIndicatorRunsAndHidesOutOfRange) {
