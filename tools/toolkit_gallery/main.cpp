@@ -52,6 +52,7 @@ const std::vector<Page>& pages() {
       {"expand", "Expand", makeExpandPage, nullptr, dumpExpandLine},
       {"frame", "Frame", makeFramePage, nullptr, dumpFrameLine},
       {"empty", "Empty states", makeEmptyPage},
+      {"navigation", "Navigation", makeNavigationPage},
   };
   return list;
 }

@@ -1,0 +1,124 @@
+#include "app/shell/app_sidebar_container.h"
+
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/rows/animated_visibility.h"
+#include "app/ui_toolkit/surface.h"
+#include "app/ui_toolkit/theme.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPointer>
+
+#include <cmath>
+
+namespace quorvex {
+
+AppSidebarContainer::AppSidebarContainer(QWidget* content, QWidget* parent)
+    : ui::View(parent), content_(content), sidebar_(new ui::NavigationSidebar(this)) {
+  content_->setParent(this);
+  visibility_ = ui::AnimatedVisibility::sidebar(true, sidebar_, this);
+  sidebar_->onSelected = [this](int i) { select(i); };
+  sidebar_->onWidthChanged = [this] { place(); };
+  apply();
+}
+
+void AppSidebarContainer::setDestinations(std::vector<ui::SidebarDestination> destinations, int currentIndex) {
+  sidebar_->setDestinations(std::move(destinations));
+  sidebar_->setSelectedIndex(currentIndex);
+}
+
+void AppSidebarContainer::setViewMode(SidebarViewMode mode) {
+  mode_ = mode;
+  apply();
+}
+
+void AppSidebarContainer::setExpandedSetting(bool expanded) {
+  expandedSetting_ = expanded;
+  apply();
+}
+
+void AppSidebarContainer::setBlur(std::optional<double> blur) {
+  blur_ = blur;
+  update();
+}
+
+void AppSidebarContainer::apply() {
+  const bool desktop = mode_ == SidebarViewMode::desktop;
+  visibility_->setShown(mode_ != SidebarViewMode::mobile);
+  // Only the desktop mode expands in place and keeps the setting; the
+  // others keep the setting's value but show the rail collapsed.
+  if (desktop) {
+    QPointer<AppSidebarContainer> self(this);
+    sidebar_->setOnToggle([self] {
+      if (!self) return;
+      const bool next = !self->expandedSetting_;
+      if (self->onExpandedChanged) self->onExpandedChanged(next);
+    });
+  } else {
+    sidebar_->setOnToggle(nullptr);
+  }
+  sidebar_->setExpanded(desktop && expandedSetting_);
+  place();
+}
+
+void AppSidebarContainer::select(int index) {
+  // Keyboard focus in the sidebar stays there when the page changes.
+  QWidget* focus = QApplication::focusWidget();
+  QPointer<QWidget> keep(focus && sidebar_->isAncestorOf(focus) ? focus : nullptr);
+  if (onSelected) onSelected(index);
+  if (!keep) return;
+  ui::FrameScheduler::instance().addPostFrameCallback([keep](ui::Duration) {
+    if (keep && keep->isVisible() && keep->focusPolicy() != Qt::NoFocus) keep->setFocus(Qt::OtherFocusReason);
+  }, this);
+}
+
+void AppSidebarContainer::place() {
+  // The rail's own width while shown, collapsing with the visibility motion.
+  const ui::BoxConstraints c{0, ui::BoxConstraints::kInfinity, 0, static_cast<double>(height())};
+  const int side = static_cast<int>(std::ceil(visibility_->measure(c).width()));
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  visibility_->setGeometry(rtl ? width() - side : 0, 0, side, height());
+  // A hairline divider on the sidebar's end edge.
+  const int divider = side > 0 ? 1 : 0;
+  content_->setGeometry(rtl ? 0 : side + divider, 0, std::max(0, width() - side - divider), height());
+  if (!reportQueued_) {
+    reportQueued_ = true;
+    QPointer<AppSidebarContainer> self(this);
+    ui::FrameScheduler::instance().addPostFrameCallback([self](ui::Duration) {
+      if (self) self->reportSideWidth();
+    }, this);
+  }
+  update();
+}
+
+void AppSidebarContainer::reportSideWidth() {
+  reportQueued_ = false;
+  const double taken = width() - content_->width();
+  if (onSideWidth) onSideWidth(taken > 1 ? taken : 0);
+}
+
+bool AppSidebarContainer::event(QEvent* event) {
+  // The visibility motion asks for a new layout on each of its frames.
+  if (event->type() == QEvent::LayoutRequest) place();
+  return ui::View::event(event);
+}
+
+void AppSidebarContainer::resizeEvent(QResizeEvent* event) {
+  ui::View::resizeEvent(event);
+  place();
+}
+
+void AppSidebarContainer::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const ui::ColorSchemePtr s = ui::colorScheme(this);
+  if (!blur_) p.fillRect(rect(), s->surface.toQColor());
+  const QRect side = visibility_->geometry();
+  if (side.width() <= 0) return;
+  ui::Color chrome = ui::chromeSurface(*s);
+  if (blur_) chrome = chrome.withAlpha(chrome.alpha * std::clamp(*blur_, 0.0, 1.0));
+  p.fillRect(side, chrome.toQColor());
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  p.fillRect(QRect(rtl ? side.left() - 1 : side.right() + 1, 0, 1, height()), s->outlineVariant.toQColor());
+}
+
+}  // namespace quorvex

@@ -1,0 +1,215 @@
+#include "app/shell/home_page_view.h"
+
+#include "app/ui_toolkit/curves.h"
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/motion.h"
+#include "app/ui_toolkit/navigator/deferred_push.h"
+#include "app/ui_toolkit/navigator/navigator.h"
+#include "app/ui_toolkit/navigator/page_routes.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace quorvex {
+
+// --- one page ----------------------------------------------------------------
+
+FadeTabPage::FadeTabPage(QString key, QWidget* content, QWidget* parent)
+    : ui::View(parent), key_(std::move(key)), content_(content), activity_(new ui::PageActivityScope(this, true)) {
+  content_->setParent(this);
+  content_->show();
+}
+
+void FadeTabPage::setActive(bool active) {
+  if (active == active_) return;
+  active_ = active;
+  activity_->setActive(active);
+}
+
+void FadeTabPage::sync(double delta, bool fade) {
+  delta_ = delta;
+  fade_ = fade;
+  const bool moving = std::abs(delta) > 0.001;
+  if (moving && snapshot_.isNull() && content_->width() > 0) {
+    // Drawn from a picture while it moves: no relayout or repaint of the
+    // page's widgets on every frame.
+    snapshot_ = content_->grab();
+    content_->hide();
+  } else if (!moving && !snapshot_.isNull()) {
+    snapshot_ = QPixmap();
+    content_->show();
+  }
+  update();
+}
+
+void FadeTabPage::paintEvent(QPaintEvent*) {
+  if (snapshot_.isNull()) return;
+  QPainter p(this);
+  if (fade_) {
+    p.setOpacity(1 - std::min(1.0, std::abs(delta_)));
+    p.translate(-delta_ * width(), 0);
+  }
+  p.drawPixmap(0, 0, snapshot_);
+}
+
+void FadeTabPage::resizeEvent(QResizeEvent* event) {
+  ui::View::resizeEvent(event);
+  content_->setGeometry(rect());
+  if (!snapshot_.isNull()) snapshot_ = QPixmap();
+  if (!content_->isVisible() && std::abs(delta_) <= 0.001) content_->show();
+}
+
+// --- pager -------------------------------------------------------------------
+
+HomePageView::HomePageView(QWidget* parent) : ui::View(parent), pager_(new ui::PagerView(this)) {
+  pager_->onNotification = [this](const ui::ScrollNotification&) { syncPages(); };
+}
+
+HomePageView::~HomePageView() = default;
+
+std::optional<int> HomePageView::indexOf(const QString& key) const {
+  for (std::size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].key == key) return static_cast<int>(i);
+  return std::nullopt;
+}
+
+FadeTabPage* HomePageView::page(const QString& key) const {
+  const auto i = indexOf(key);
+  return i ? pages_[static_cast<std::size_t>(*i)] : nullptr;
+}
+
+std::vector<int> HomePageView::shownOrder() const {
+  if (order_) return *order_;
+  std::vector<int> identity(pages_.size());
+  std::iota(identity.begin(), identity.end(), 0);
+  return identity;
+}
+
+FadeTabPage* HomePageView::makePage(const HomePageEntry& entry) {
+  QWidget* view = entry.builder ? entry.builder() : new QWidget;
+  view->setObjectName(entry.key);
+  QWidget* content = view;
+  if (!mobile_) {
+    // Sub-pages opened from the page stay inside the page area.
+    auto* navigator = new ui::Navigator();
+    navigator->setObjectName(entry.key + "_navigator");
+    QPointer<QWidget> root(view);
+    navigator->addInitialRoute(new ui::RootPageRoute([root] { return root.data(); }));
+    content = navigator;
+  }
+  return new FadeTabPage(entry.key, content, pager_);
+}
+
+void HomePageView::setEntries(std::vector<HomePageEntry> entries, const QString& shownKey) {
+  std::vector<FadeTabPage*> pages;
+  for (const auto& e : entries) {
+    FadeTabPage* kept = nullptr;
+    for (auto*& p : pages_)
+      if (p && p->key() == e.key) std::swap(kept, p);
+    pages.push_back(kept ? kept : makePage(e));
+  }
+  for (auto* gone : pages_)
+    if (gone) gone->deleteLater();
+  entries_ = std::move(entries);
+  pages_ = std::move(pages);
+  order_.reset();
+  activeKey_ = shownKey;
+  rebuild();
+  if (auto i = indexOf(shownKey)) pager_->jumpToPage(*i);
+  syncPages();
+}
+
+void HomePageView::setMobile(bool mobile) {
+  if (mobile == mobile_) return;
+  mobile_ = mobile;
+  // The pages' navigators come and go with the layout.
+  auto entries = entries_;
+  for (auto* p : pages_) p->deleteLater();
+  pages_.clear();
+  setEntries(std::move(entries), activeKey_);
+}
+
+void HomePageView::setOrder(std::optional<std::vector<int>> order) {
+  order_ = std::move(order);
+  rebuild();
+}
+
+void HomePageView::rebuild() {
+  std::vector<QWidget*> shown;
+  for (int i : shownOrder()) shown.push_back(pages_[static_cast<std::size_t>(i)]);
+  pager_->setPages(shown);
+}
+
+void HomePageView::toPage(const QString& key, bool immediate) {
+  const auto target = indexOf(key);
+  if (!target) return;
+  const int a = *target;
+  const int r = ++requests_;
+  activeKey_ = key;
+  int c = std::clamp(static_cast<int>(std::round(pager_->page())), 0, std::max(0, static_cast<int>(pages_.size()) - 1));
+  if (order_ && c < static_cast<int>(order_->size())) c = (*order_)[static_cast<std::size_t>(c)];
+  if (order_) {
+    setOrder(std::nullopt);
+    pager_->jumpToPage(c);
+  }
+  if (!mobile_ || immediate) {
+    pager_->jumpToPage(a);
+    syncPages();
+    return;
+  }
+  int goal = a;
+  if (std::abs(a - c) > 1) {
+    const int d = c < a ? a - 1 : a + 1;
+    std::vector<int> order(pages_.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::swap(order[static_cast<std::size_t>(c)], order[static_cast<std::size_t>(d)]);
+    setOrder(order);
+    pager_->jumpToPage(d);
+  }
+  const bool fade = fade_;
+  const ui::Duration duration = ui::motionDuration(this, std::chrono::milliseconds(fade ? 220 : 300));
+  QPointer<HomePageView> self(this);
+  auto* listener = new QObject(pager_);
+  // Pages follow every frame of the move.
+  pager_->animateToPage(goal, duration, fade ? ui::Curves::easeInOut() : ui::Curves::easeOut(), [self, r, listener] {
+    listener->deleteLater();
+    // Only the newest request restores the order after its move.
+    if (!self || self->requests_ != r || !self->order_) {
+      if (self) self->syncPages();
+      return;
+    }
+    self->setOrder(std::nullopt);
+    self->pager_->jumpToPage(self->indexOf(self->activeKey_).value_or(0));
+    self->syncPages();
+  });
+  ui::FrameScheduler::instance().addPersistentFrameCallback([self](ui::Duration) {
+    if (self) self->syncPages();
+  }, listener);
+  syncPages();
+}
+
+void HomePageView::syncPages() {
+  // Taking a snapshot lays pending sizes out, which lands here again.
+  if (syncing_) return;
+  syncing_ = true;
+  const double at = pager_->page();
+  const std::vector<int> order = shownOrder();
+  for (std::size_t pos = 0; pos < order.size(); ++pos) {
+    FadeTabPage* p = pages_[static_cast<std::size_t>(order[pos])];
+    const double delta = std::clamp(static_cast<double>(pos) - at, -1.0, 1.0);
+    p->sync(delta, fade_);
+    p->setActive(p->key() == activeKey_);
+  }
+  syncing_ = false;
+}
+
+void HomePageView::resizeEvent(QResizeEvent* event) {
+  ui::View::resizeEvent(event);
+  pager_->setGeometry(rect());
+  syncPages();
+}
+
+}  // namespace quorvex

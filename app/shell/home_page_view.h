@@ -1,0 +1,101 @@
+// The home page's pager: one kept-alive page per navigation item, switched
+// with a slide or a cross-fade. In the mobile layout a jump over several
+// pages looks like a move to a neighbour: two positions of the display
+// order swap for the length of the move. Each page gets its own navigator
+// in the wide layouts, so that sub-pages stay beside the sidebar.
+#pragma once
+
+#include "app/ui_toolkit/navigation/tab_view.h"
+#include "app/ui_toolkit/view.h"
+
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace quorvex {
+
+namespace ui {
+class PageActivityScope;
+}
+
+struct HomePageEntry {
+  QString key;  // the page label's name
+  std::function<QWidget*()> builder;
+};
+
+// One page: the page's view, live at rest and a snapshot while it moves.
+class FadeTabPage : public ui::View {
+ public:
+  FadeTabPage(QString key, QWidget* content, QWidget* parent = nullptr);
+  const QString& key() const { return key_; }
+  QWidget* content() const { return content_; }
+  // delta: page position − pager position, clamped to ±1.
+  void sync(double delta, bool fade);
+  bool showsSnapshot() const { return !snapshot_.isNull(); }
+  void setActive(bool active);
+  bool active() const { return active_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QString key_;
+  QWidget* content_;
+  ui::PageActivityScope* activity_;
+  QPixmap snapshot_;
+  double delta_ = 0;
+  bool fade_ = false;
+  bool active_ = true;
+};
+
+class HomePageView : public ui::View {
+ public:
+  explicit HomePageView(QWidget* parent = nullptr);
+  ~HomePageView() override;
+
+  // A new list of pages; pages whose key stays keep their widgets. The order
+  // is cleared and the view jumps to `shownKey` without animation.
+  void setEntries(std::vector<HomePageEntry> entries, const QString& shownKey);
+  void setMobile(bool mobile);
+  void setFade(bool fade) { fade_ = fade; }
+  bool mobile() const { return mobile_; }
+
+  // Moves to the page of `key`; unknown keys do nothing.
+  void toPage(const QString& key, bool immediate = false);
+
+  ui::PagerView* pager() const { return pager_; }
+  const std::optional<std::vector<int>>& displayOrder() const { return order_; }
+  int requestCounter() const { return requests_; }
+  std::optional<int> indexOf(const QString& key) const;
+  FadeTabPage* page(const QString& key) const;
+  // The item index shown at each pager position now.
+  std::vector<int> shownOrder() const;
+  // The key of the active page.
+  QString activeKey() const { return activeKey_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void rebuild();
+  void syncPages();
+  void setOrder(std::optional<std::vector<int>> order);
+  FadeTabPage* makePage(const HomePageEntry& entry);
+
+  std::vector<HomePageEntry> entries_;
+  std::vector<FadeTabPage*> pages_;  // in item order
+  std::optional<std::vector<int>> order_;
+  ui::PagerView* pager_;
+  int requests_ = 0;
+  bool mobile_ = false;
+  bool fade_ = false;
+  bool syncing_ = false;
+  QString activeKey_;
+};
+
+}  // namespace quorvex

@@ -1,0 +1,475 @@
+#include "app/ui_toolkit/navigation/navigation_dock.h"
+
+#include "app/ui_toolkit/app_shape.h"
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/glass/liquid_glass_style.h"
+#include "app/ui_toolkit/glass/liquid_glass_views.h"
+#include "app/ui_toolkit/glyphs/glyph_painter.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/layout/elastic_press.h"
+#include "app/ui_toolkit/surface_level.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/typography.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QInputDevice>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvex::ui {
+
+namespace {
+
+QPainterPath dockPillPath(const QRectF& r) {
+  const double radius = std::max(0.0, std::min(r.width(), r.height()) / 2);
+  return roundedSuperellipsePath(r, CornerRadii{radius, radius, radius, radius});
+}
+
+Color blendOver(const Color& top, const Color& bottom) {
+  const double a = top.alpha + bottom.alpha * (1 - top.alpha);
+  if (a <= 0) return kTransparent;
+  auto mix = [&](float t, float b) {
+    return static_cast<float>((t * top.alpha + b * bottom.alpha * (1 - top.alpha)) / a);
+  };
+  return Color{static_cast<float>(a), mix(top.red, bottom.red), mix(top.green, bottom.green), mix(top.blue, bottom.blue)};
+}
+
+PointerEvent dockPointerEvent(QMouseEvent* e, PointerEventType type) {
+  PointerEvent p;
+  p.type = type;
+  p.kind = e->device() && e->device()->type() == QInputDevice::DeviceType::TouchScreen ? PointerDeviceKind::touch
+                                                                                         : PointerDeviceKind::mouse;
+  p.position = e->globalPosition();
+  p.buttons = e->buttons();
+  if (type == PointerEventType::down) p.buttons |= e->button();
+  p.timeStamp = FrameScheduler::instance().clock().now();
+  return p;
+}
+
+bool dockGlassOn(QWidget* context) { return LiquidGlassScope::of(context); }
+
+SurfaceLevel dockLevel(const ColorScheme& s) {
+  return s.brightness == Brightness::dark ? SurfaceLevel::block : SurfaceLevel::card;
+}
+
+}  // namespace
+
+std::vector<BoxShadow> dockShadows(const ColorScheme& scheme) {
+  const double k = scheme.brightness == Brightness::dark ? 3 : 1;
+  BoxShadow a;
+  a.color = scheme.shadow.withAlpha(0.08 * k);
+  a.offset = {0, 8};
+  a.blurRadius = 24;
+  BoxShadow b;
+  b.color = scheme.shadow.withAlpha(0.04 * k);
+  b.offset = {0, 1};
+  b.blurRadius = 3;
+  return {a, b};
+}
+
+// --- pill ------------------------------------------------------------------
+
+FloatingNavigationBar::FloatingNavigationBar(QWidget* parent) : View(parent), motion_(new DockMotion(this)) {
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
+  setCursor(Qt::PointingHandCursor);
+  setAttribute(Qt::WA_TranslucentBackground);
+  motion_->onChanged = [this] { update(); };
+  motion_->onSelected = [this](int i) {
+    if (onSelected) onSelected(i);
+  };
+}
+
+FloatingNavigationBar::~FloatingNavigationBar() = default;
+
+QRectF FloatingNavigationBar::pillRect() const {
+  return QRectF(rect()).adjusted(kBleed, kBleed, -kBleed, -kBleed);
+}
+
+void FloatingNavigationBar::configure(std::vector<NavigationDockDestination> destinations, int selectedIndex) {
+  destinations_ = std::move(destinations);
+  selectedIndex_ = selectedIndex;
+  motion_->setPillSize(pillRect().size());
+  motion_->configure(static_cast<int>(destinations_.size()), selectedIndex, layoutDirection() == Qt::RightToLeft);
+  if (focusedCell_ >= static_cast<int>(destinations_.size())) focusedCell_ = static_cast<int>(destinations_.size()) - 1;
+  measureLabels();
+  update();
+}
+
+void FloatingNavigationBar::measureLabels() {
+  const double scale = mediaSettingsOf(this).textScale;
+  const QFont font = customTextStyle(this, 500, 1.45, 10).toQFont(scale);
+  const QFontMetricsF fm(font);
+  labelWidths_.clear();
+  double widest = 0;
+  for (const auto& d : destinations_) {
+    labelWidths_.push_back(fm.horizontalAdvance(d.label));
+    widest = std::max(widest, labelWidths_.back());
+  }
+  labelHeight_ = destinations_.empty() ? 0 : 14.5 * scale;
+  labelAvailable_ = motion_->layout().pitch - 4;
+  labelScale_ = dock::labelScale(labelAvailable_, widest);
+}
+
+bool FloatingNavigationBar::labelIsCut(int i) const {
+  if (i < 0 || i >= static_cast<int>(labelWidths_.size())) return false;
+  return dock::labelCut(labelWidths_[static_cast<std::size_t>(i)], labelScale_, labelAvailable_);
+}
+
+QString FloatingNavigationBar::tooltipOf(int i) const {
+  return labelIsCut(i) ? destinations_[static_cast<std::size_t>(i)].label : QString();
+}
+
+void FloatingNavigationBar::resizeEvent(QResizeEvent* event) {
+  View::resizeEvent(event);
+  motion_->setPillSize(pillRect().size());
+  measureLabels();
+}
+
+void FloatingNavigationBar::dependenciesChanged() {
+  measureLabels();
+  update();
+}
+
+void FloatingNavigationBar::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  paintPill(p);
+}
+
+void FloatingNavigationBar::paintPill(QPainter& p) {
+  p.setRenderHint(QPainter::Antialiasing);
+  const ColorSchemePtr scheme = colorScheme(this);
+  const bool glass = dockGlassOn(this);
+  const QRectF pill = pillRect();
+  if (auto m = elasticPressMatrix(pill, motion_->swell().value(), QPointF(motion_->stretch().value(), 0), 16))
+    p.setTransform(*m, true);
+  const QPainterPath pillPath = dockPillPath(pill);
+  if (!glass) {
+    // Blurring the shadows is the dearest part of the pill: done once per
+    // size and look, not on every spring frame.
+    const double dpr = devicePixelRatioF();
+    const std::vector<BoxShadow> shadows = dockShadows(*scheme);
+    const QRectF area = pill.adjusted(-kBleed, -kBleed, kBleed, kBleed + 8);
+    if (shadowCache_.isNull() || shadowSize_ != pill.size() || !(shadowShadows_ == shadows) ||
+        shadowCache_.devicePixelRatio() != dpr) {
+      shadowCache_ = QImage((area.size() * dpr).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+      shadowCache_.setDevicePixelRatio(dpr);
+      shadowCache_.fill(Qt::transparent);
+      QPainter q(&shadowCache_);
+      q.setRenderHint(QPainter::Antialiasing);
+      q.translate(-area.topLeft());
+      for (const BoxShadow& sh : shadows) paintBlurredShape(q, pillPath, sh);
+      shadowSize_ = pill.size();
+      shadowShadows_ = shadows;
+    }
+    p.drawImage(area.topLeft(), shadowCache_);
+    p.fillPath(pillPath, colorOf(dockLevel(*scheme), *scheme).toQColor());
+  }
+  splitItems_ = 0;
+  const int n = static_cast<int>(destinations_.size());
+  if (n == 0) return;
+
+  const DockLayout l = motion_->layout();
+  const QPointF inner = pill.topLeft() + QPointF(4, 4);
+  const double innerH = pill.height() - 8;
+  const double lift = std::clamp(motion_->lift().value(), 0.0, 1.0);
+  const QRectF lens = motion_->lensRectInInner().translated(inner);
+
+  // The selection pill under the lens.
+  if (glass) {
+    const Color tone = scheme->secondary.shiftTone((scheme->brightness == Brightness::dark ? 4 : 90) - scheme->secondary.tone());
+    p.fillPath(dockPillPath(lens), tone.withAlpha(0.85 * (1 - lift)).toQColor());
+    if (lift > 0) {
+      BoxShadow s;
+      s.color = scheme->shadow.withAlpha((scheme->brightness == Brightness::dark ? 3 : 1) * 0.055 * lift);
+      s.offset = {0, 8};
+      s.blurRadius = 5;
+      paintBlurredShape(p, dockPillPath(lens), s);
+      p.fillPath(dockPillPath(lens), scheme->surface.withAlpha(0.35 * lift).toQColor());
+    }
+  } else {
+    const Color raisedColor = colorOf(raised(dockLevel(*scheme)), *scheme);
+    p.fillPath(dockPillPath(lens), blendOver(scheme->onSurface.withAlpha(0.08 * lift), raisedColor).toQColor());
+  }
+  // The hover pill.
+  const double hoverAlpha = 0.08 * std::clamp(motion_->hoverShow().value(), 0.0, 1.0);
+  if (hoverAlpha > 0) {
+    const double left = l.leadingInset + (motion_->hoverPos().value() + 0.5) * l.pitch - l.lensWidth / 2;
+    p.fillPath(dockPillPath(QRectF(inner.x() + left, inner.y(), l.lensWidth, innerH)),
+               scheme->onSurface.withAlpha(hoverAlpha).toQColor());
+  }
+
+  const double textScale = mediaSettingsOf(this).textScale;
+  QFont font = customTextStyle(this, 500, 1.45, 10).toQFont(textScale);
+  font.setPixelSize(std::max(1, static_cast<int>(std::round(10 * textScale * labelScale_))));
+  const QFontMetricsF fm(font);
+  const Color muted = scheme->onSurfaceVariant;
+  const Color tint = scheme->primary;
+  const double dpr = devicePixelRatioF();
+
+  for (int i = 0; i < n; ++i) {
+    const auto& d = destinations_[static_cast<std::size_t>(i)];
+    const QRectF cell(inner.x() + l.leadingInset + i * l.pitch, inner.y(), l.pitch, innerH);
+    auto content = [&](QPainter& q, const Color& color) {
+      const double column = 28 + 2 + labelHeight_;
+      const double top = (innerH - column) / 2;
+      q.save();
+      q.translate((l.pitch - 28) / 2, top);
+      if (d.glyph) GlyphPainter(d.glyph, 1, color).paint(q, {28, 28});
+      q.restore();
+      q.setFont(font);
+      q.setPen(color.toQColor());
+      const QRectF label(2, top + 30, l.pitch - 4, labelHeight_);
+      q.drawText(label, Qt::AlignCenter, labelIsCut(i) ? fm.elidedText(d.label, Qt::ElideRight, label.width()) : d.label);
+    };
+    const dock::LensTintPlan plan = dock::lensTintPlan(cell.size(), motion_->lens().value(), i, l.lensWidth,
+                                                       motion_->jelly().value(), lift, motion_->parallax(i).value(),
+                                                       false);
+    p.save();
+    p.translate(cell.topLeft());
+    if (!plan.needsSplit) {
+      // Untouched by the lens: no clip, no layer.
+      p.setTransform(plan.outside, true);
+      content(p, muted);
+      p.restore();
+    } else {
+      ++splitItems_;
+      const QPainterPath lensPath = dockPillPath(plan.lensBounds);
+      QPainterPath outside;
+      outside.setFillRule(Qt::OddEvenFill);
+      outside.addRect(plan.outside.mapRect(QRectF(QPointF(0, 0), cell.size())).united(QRectF(QPointF(0, 0), cell.size())).adjusted(-2, -2, 2, 2));
+      outside.addPath(lensPath);
+      p.save();
+      p.setClipPath(outside, Qt::IntersectClip);
+      p.setTransform(plan.outside, true);
+      content(p, muted);
+      p.restore();
+      // The inside copy: magnified, then recoloured with source-in so that
+      // anti-aliased edges keep their coverage.
+      const QRectF bounds = plan.lensBounds.adjusted(-1, -1, 1, 1);
+      QImage layer((bounds.size() * dpr).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+      layer.setDevicePixelRatio(dpr);
+      layer.fill(Qt::transparent);
+      {
+        QPainter q(&layer);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.translate(-bounds.topLeft());
+        q.setTransform(plan.inside, true);
+        content(q, muted);
+        q.resetTransform();
+        q.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        q.fillRect(QRectF(QPointF(0, 0), bounds.size()), tint.toQColor());
+      }
+      p.setClipPath(lensPath, Qt::IntersectClip);
+      p.drawImage(bounds.topLeft(), layer);
+      p.restore();
+    }
+    if (focusShown_ && i == focusedCell_ && hasFocus()) {
+      const QPainterPath ring = dockPillPath(cell.adjusted(1, 1, -1, -1));
+      p.fillPath(ring, scheme->onSurface.withAlpha(0.1).toQColor());
+      p.setPen(QPen(scheme->primary.toQColor(), 2));
+      p.drawPath(ring);
+      p.setPen(Qt::NoPen);
+    }
+  }
+}
+
+void FloatingNavigationBar::handlePointer(const PointerEvent& event, QPointF local) {
+  const QPointF inPill = local - pillRect().topLeft();
+  switch (event.type) {
+    case PointerEventType::down: motion_->pointerDown(event, inPill); break;
+    case PointerEventType::move: motion_->pointerMove(event, inPill); break;
+    case PointerEventType::up: motion_->pointerUp(event, inPill); break;
+    case PointerEventType::cancel: motion_->pointerCancel(event, inPill); break;
+    case PointerEventType::hover: motion_->hover(event.kind, inPill); break;
+    case PointerEventType::scroll: break;
+  }
+}
+
+void FloatingNavigationBar::mousePressEvent(QMouseEvent* e) {
+  focusShown_ = false;
+  handlePointer(dockPointerEvent(e, PointerEventType::down), e->position());
+}
+
+void FloatingNavigationBar::mouseMoveEvent(QMouseEvent* e) {
+  if (e->buttons() & Qt::LeftButton)
+    handlePointer(dockPointerEvent(e, PointerEventType::move), e->position());
+  else if (pillRect().contains(e->position()))
+    handlePointer(dockPointerEvent(e, PointerEventType::hover), e->position());
+  else
+    motion_->exit();
+}
+
+void FloatingNavigationBar::mouseReleaseEvent(QMouseEvent* e) {
+  handlePointer(dockPointerEvent(e, PointerEventType::up), e->position());
+}
+
+void FloatingNavigationBar::leaveEvent(QEvent* e) {
+  motion_->exit();
+  View::leaveEvent(e);
+}
+
+void FloatingNavigationBar::activate(int index) {
+  if (index >= 0 && index < static_cast<int>(destinations_.size()) && onSelected) onSelected(index);
+}
+
+void FloatingNavigationBar::keyPressEvent(QKeyEvent* e) {
+  const int n = static_cast<int>(destinations_.size());
+  switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Select:
+      // The keyboard picks even the selected destination.
+      activate(focusedCell_);
+      return;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+      if (n == 0) break;
+      const bool forward = (e->key() == Qt::Key_Right) != (layoutDirection() == Qt::RightToLeft);
+      focusedCell_ = std::clamp(focusedCell_ + (forward ? 1 : -1), 0, n - 1);
+      focusShown_ = true;
+      update();
+      return;
+    }
+    default: break;
+  }
+  View::keyPressEvent(e);
+}
+
+bool FloatingNavigationBar::focusNextPrevChild(bool next) {
+  // Each cell takes the focus in turn before it leaves the pill.
+  const int n = static_cast<int>(destinations_.size());
+  if (hasFocus() && n > 0) {
+    const int to = focusedCell_ + (next ? 1 : -1);
+    if (to >= 0 && to < n) {
+      focusedCell_ = to;
+      focusShown_ = true;
+      update();
+      return true;
+    }
+  }
+  return View::focusNextPrevChild(next);
+}
+
+void FloatingNavigationBar::focusInEvent(QFocusEvent* e) {
+  View::focusInEvent(e);
+  const int n = static_cast<int>(destinations_.size());
+  if (n > 0) {
+    const bool keyboard = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+    if (e->reason() == Qt::BacktabFocusReason) focusedCell_ = n - 1;
+    else if (keyboard || focusedCell_ < 0) focusedCell_ = keyboard ? 0 : std::clamp(selectedIndex_, 0, n - 1);
+    focusShown_ = keyboard;
+  }
+  update();
+}
+
+void FloatingNavigationBar::focusOutEvent(QFocusEvent* e) {
+  View::focusOutEvent(e);
+  focusShown_ = false;
+  update();
+}
+
+// --- frame -----------------------------------------------------------------
+
+NavigationDock::NavigationDock(QWidget* parent) : View(parent), bar_(new FloatingNavigationBar(this)) {
+  bar_->onSelected = [this](int i) {
+    if (onSelected) onSelected(i);
+  };
+  syncGlass();
+}
+
+double NavigationDock::heightOf(QWidget* context) { return dock::heightOf(mediaSettingsOf(context).textScale); }
+
+double NavigationDock::insetOf(QWidget* context) {
+  return dock::insetOf(mediaSettingsOf(context).textScale, mediaDataOf(context).padding.bottom());
+}
+
+void NavigationDock::setDestinations(std::vector<NavigationDockDestination> destinations) {
+  destinations_ = std::move(destinations);
+  place();
+}
+
+void NavigationDock::setSelectedIndex(int index) {
+  selectedIndex_ = index;
+  bar_->configure(destinations_, selectedIndex_);
+}
+
+QRectF NavigationDock::pillRect() const {
+  const double h = heightOf(const_cast<NavigationDock*>(this));
+  const double w = dock::pillWidth(width(), static_cast<int>(destinations_.size()));
+  return {(width() - w) / 2, dock::kTopGap, w, h};
+}
+
+QSizeF NavigationDock::measure(const BoxConstraints& constraints) const {
+  auto* self = const_cast<NavigationDock*>(this);
+  const double h = heightOf(self) + dock::kTopGap + dock::bottomMarginOf(mediaDataOf(self).padding.bottom());
+  return constraints.constrain(QSizeF(constraints.maxWidth, h));
+}
+
+void NavigationDock::place() {
+  const QRectF pill = pillRect();
+  const double b = FloatingNavigationBar::kBleed;
+  bar_->setGeometry(pill.adjusted(-b, -b, b, b).toAlignedRect());
+  // The pill rect inside the bar follows the rounded widget geometry.
+  bar_->configure(destinations_, selectedIndex_);
+  if (glass_) glass_->setGeometry(pill.toAlignedRect());
+}
+
+void NavigationDock::syncGlass() {
+  const bool on = dockGlassOn(this);
+  if (on && !glass_) {
+    glass_ = new LiquidGlass(this);
+    glass_->setGlassStyle(LiquidGlassStyle::pill(*colorScheme(this)));
+    glass_->setShadows({});
+    glass_->show();
+    glass_->lower();
+    bar_->motion().glow().addListener([this] {
+      if (glass_) glass_->setGlow(bar_->motion().glowRecord());
+    }, glass_);
+  } else if (!on && glass_) {
+    glass_->deleteLater();
+    glass_ = nullptr;
+  }
+  place();
+}
+
+void NavigationDock::resizeEvent(QResizeEvent* event) {
+  View::resizeEvent(event);
+  place();
+}
+
+void NavigationDock::dependenciesChanged() {
+  syncGlass();
+  update();
+}
+
+// The frame's hit slop: a press up to 8 px beyond the pill lands on its
+// spine, and the rest of that press goes to the pill as it is.
+void NavigationDock::mousePressEvent(QMouseEvent* e) {
+  const QRectF pill = pillRect();
+  const auto target = dock::hitSlopTarget(pill.size(), e->position() - pill.topLeft());
+  if (!target) return View::mousePressEvent(e);
+  forwarding_ = true;
+  const QPointF local = *target + pill.topLeft() - QPointF(bar_->geometry().topLeft());
+  bar_->handlePointer(dockPointerEvent(e, PointerEventType::down), local);
+}
+
+void NavigationDock::mouseMoveEvent(QMouseEvent* e) {
+  if (!forwarding_) return View::mouseMoveEvent(e);
+  bar_->handlePointer(dockPointerEvent(e, PointerEventType::move), e->position() - QPointF(bar_->geometry().topLeft()));
+}
+
+void NavigationDock::mouseReleaseEvent(QMouseEvent* e) {
+  if (!forwarding_) return View::mouseReleaseEvent(e);
+  forwarding_ = false;
+  bar_->handlePointer(dockPointerEvent(e, PointerEventType::up), e->position() - QPointF(bar_->geometry().topLeft()));
+}
+
+}  // namespace quorvex::ui

@@ -1,0 +1,128 @@
+// The floating dock: a pill above the bottom edge with the destinations side
+// by side and a lens over the selected one (the motion is DockMotion). The
+// pill paints its cells itself, as their pitch is fractional.
+#pragma once
+
+#include "app/ui_toolkit/box_shadow.h"
+#include "app/ui_toolkit/color_scheme.h"
+#include "app/ui_toolkit/glyphs/glyph.h"
+#include "app/ui_toolkit/navigation/dock_motion.h"
+#include "app/ui_toolkit/view.h"
+
+#include <QImage>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace quorvex::ui {
+
+class LiquidGlass;
+
+struct NavigationDockDestination {
+  GlyphPtr glyph;
+  QString label;
+};
+
+// The two shadows of the dock (and of docked fields), stronger in dark mode.
+std::vector<BoxShadow> dockShadows(const ColorScheme& scheme);
+
+class FloatingNavigationBar : public View {
+ public:
+  // Room around the pill for its swell, which is paint-only.
+  static constexpr double kBleed = 10;
+
+  explicit FloatingNavigationBar(QWidget* parent = nullptr);
+  ~FloatingNavigationBar() override;
+
+  void configure(std::vector<NavigationDockDestination> destinations, int selectedIndex);
+  std::function<void(int)> onSelected;
+
+  DockMotion& motion() { return *motion_; }
+  // The pill inside this widget (the widget is kBleed larger on each side).
+  QRectF pillRect() const;
+  // Label fitting of the last layout.
+  double labelScale() const { return labelScale_; }
+  bool labelIsCut(int index) const;
+  QString tooltipOf(int index) const;
+  int focusedCell() const { return focusedCell_; }
+  // How many items the last paint drew through a tint layer.
+  int splitItemsPainted() const { return splitItems_; }
+
+  // Pointer input in this widget's coordinates (the frame's hit slop
+  // forwards presses near the pill here).
+  void handlePointer(const PointerEvent& event, QPointF local);
+
+  // Paints the pill into `painter` at its origin (tests and benches).
+  void paintPill(QPainter& painter);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+  void dependenciesChanged() override;
+
+ private:
+  void measureLabels();
+  void activate(int index);
+
+  DockMotion* motion_;
+  std::vector<NavigationDockDestination> destinations_;
+  int selectedIndex_ = 0;
+  std::vector<double> labelWidths_;
+  double labelHeight_ = 0;
+  double labelScale_ = 1;
+  double labelAvailable_ = 0;
+  int focusedCell_ = -1;
+  bool focusShown_ = false;
+  int splitItems_ = 0;
+  QImage shadowCache_;
+  QSizeF shadowSize_;
+  std::vector<BoxShadow> shadowShadows_;
+};
+
+class NavigationDock : public View {
+ public:
+  explicit NavigationDock(QWidget* parent = nullptr);
+
+  void setDestinations(std::vector<NavigationDockDestination> destinations);
+  void setSelectedIndex(int index);
+  std::function<void(int)> onSelected;
+
+  FloatingNavigationBar* bar() const { return bar_; }
+  // The pill's rectangle in the dock's coordinates.
+  QRectF pillRect() const;
+  LiquidGlass* glass() const { return glass_; }
+
+  // What the dock covers at the bottom of the page at `context`.
+  static double heightOf(QWidget* context);
+  static double insetOf(QWidget* context);
+
+  QSizeF measure(const BoxConstraints& constraints) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void dependenciesChanged() override;
+
+ private:
+  void place();
+  void syncGlass();
+
+  std::vector<NavigationDockDestination> destinations_;
+  int selectedIndex_ = 0;
+  FloatingNavigationBar* bar_;
+  LiquidGlass* glass_ = nullptr;
+  bool forwarding_ = false;
+};
+
+}  // namespace quorvex::ui

@@ -1,0 +1,60 @@
+#include "app/shell/app_sidebar_container.h"
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/glyphs/glyphs.h"
+#include "app/ui_toolkit/scope.h"
+#include "app/ui_toolkit/ui_localizations.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+namespace quorvex {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct SidebarHost : ::testing::Test {
+  SidebarHost() {
+    new ui::Scope<ui::UiLocalizations>(&root, std::shared_ptr<const ui::UiLocalizations>(
+                                                  &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
+    container = new AppSidebarContainer(new QWidget, &root);
+    container->setDestinations({{ui::Glyphs::search(), "Dashboard"}, {ui::Glyphs::edit(), "Proxies"}}, 0);
+    container->onSideWidth = [this](double w) { sideWidth = w; };
+    container->onExpandedChanged = [this](bool e) {
+      stored.push_back(e);
+      container->setExpandedSetting(e);
+    };
+    root.resize(1000, 700);
+    container->setGeometry(0, 0, 1000, 700);
+    root.show();
+  }
+  ui::ScopedVirtualClock clock;
+  QWidget root;
+  AppSidebarContainer* container;
+  double sideWidth = -1;
+  std::vector<bool> stored;
+};
+
+TEST_F(SidebarHost, SideWidthFollowsTheModeAndTheDesktopToggleIsStored) {
+  clock->pumpUntilIdle();
+  EXPECT_EQ(sideWidth, 49);  // the collapsed rail and its divider
+  container->sidebar()->toggle();
+  clock->pumpUntilIdle();
+  EXPECT_EQ(stored, std::vector<bool>{true});
+  EXPECT_EQ(sideWidth, 221);
+  // Narrower: collapsed, while the setting keeps its value; no copy stored.
+  container->setViewMode(SidebarViewMode::laptop);
+  clock->pumpUntilIdle();
+  EXPECT_EQ(sideWidth, 49);
+  EXPECT_EQ(stored, std::vector<bool>{true});
+  container->setViewMode(SidebarViewMode::mobile);
+  for (int f = 0; f < 40; ++f) {
+    clock->pump(16ms);
+    QCoreApplication::sendPostedEvents();
+  }
+  clock->pumpUntilIdle();
+  EXPECT_EQ(sideWidth, 0);
+  EXPECT_EQ(container->content()->width(), 1000);
+}
+
+}  // namespace
+}  // namespace quorvex

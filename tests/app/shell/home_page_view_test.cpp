@@ -1,0 +1,73 @@
+#include "app/shell/home_page_view.h"
+#include "app/ui_toolkit/frame_scheduler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace quorvex {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct HomePager : ::testing::Test {
+  HomePager() {
+    std::vector<HomePageEntry> entries;
+    for (int i = 0; i < 6; ++i) entries.push_back({QString("p%1").arg(i), [] { return new QWidget; }});
+    view.resize(400, 300);
+    view.setMobile(true);
+    view.setEntries(entries, "p0");
+    view.show();
+  }
+  ui::ScopedVirtualClock clock;
+  HomePageView view;
+};
+
+TEST_F(HomePager, FarJumpInTheMobileLayoutMovesOnePageWidthOnly) {
+  view.toPage("p4");
+  ASSERT_TRUE(view.displayOrder());
+  EXPECT_EQ(*view.displayOrder(), (std::vector<int>{3, 1, 2, 0, 4, 5}));
+  double lowest = 99, highest = -1;
+  for (int f = 0; f < 25; ++f) {
+    lowest = std::min(lowest, view.pager()->page());
+    highest = std::max(highest, view.pager()->page());
+    clock->pump(16ms);
+  }
+  EXPECT_GE(lowest, 3);
+  EXPECT_LE(highest, 4);
+  EXPECT_FALSE(view.displayOrder());
+  EXPECT_DOUBLE_EQ(view.pager()->page(), 4);
+  EXPECT_EQ(view.pager()->visiblePages(), std::vector<QWidget*>{view.page("p4")});
+  EXPECT_TRUE(view.page("p4")->active());
+  EXPECT_FALSE(view.page("p0")->active());
+  EXPECT_FALSE(view.page("p4")->showsSnapshot());
+}
+
+TEST_F(HomePager, FirstRequestsCompletionKeepsTheSecondsOrder) {
+  view.toPage("p4");
+  clock->pumpFor(200ms);
+  view.toPage("p1");
+  ASSERT_TRUE(view.displayOrder());
+  EXPECT_EQ(*view.displayOrder(), (std::vector<int>{0, 1, 4, 3, 2, 5}));
+  clock->pumpFor(150ms);  // past the first request's own end
+  ASSERT_TRUE(view.displayOrder());
+  EXPECT_EQ(*view.displayOrder(), (std::vector<int>{0, 1, 4, 3, 2, 5}));
+  clock->pumpUntilIdle();
+  EXPECT_FALSE(view.displayOrder());
+  EXPECT_DOUBLE_EQ(view.pager()->page(), 1);
+  EXPECT_EQ(view.requestCounter(), 2);
+}
+
+TEST_F(HomePager, WideLayoutJumpsAndGivesEachPageANavigator) {
+  view.setMobile(false);
+  view.toPage("p5");
+  EXPECT_FALSE(view.displayOrder());
+  EXPECT_DOUBLE_EQ(view.pager()->page(), 5);
+  EXPECT_EQ(view.page("p5")->content()->objectName(), "p5_navigator");
+  view.toPage("nowhere");  // not among the items: nothing
+  EXPECT_DOUBLE_EQ(view.pager()->page(), 5);
+  EXPECT_EQ(view.requestCounter(), 1);
+}
+
+}  // namespace
+}  // namespace quorvex

@@ -1,0 +1,168 @@
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/glyphs/glyphs.h"
+#include "app/ui_toolkit/navigation/sidebar.h"
+#include "app/ui_toolkit/scope.h"
+#include "app/ui_toolkit/ui_localizations.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QApplication>
+#include <QPointer>
+#include <gtest/gtest.h>
+
+namespace quorvex::ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(SidebarGeometry, RailSizesAndIndicatorTable) {
+  struct Row {
+    double sizeWidth, growth;
+    double w0, d, r, g, label;
+  };
+  const Row rows[] = {
+      {0, 0, 48, 4, 40, 8, 156},
+      {56, 0, 56, 8, 40, 8, 148},
+      {80, 0, 80, 12, 40, 16, 132},
+      {0, 7.5, 48, 4, 47.5, 8, 156},  // text scale 1.5 on a 15 px subheadline
+  };
+  for (const Row& r : rows) {
+    const SidebarGeometry g = sidebar::geometryFor(r.sizeWidth, r.growth);
+    EXPECT_EQ(g.railWidth, r.w0);
+    EXPECT_EQ(g.inset, r.d);
+    EXPECT_EQ(g.rowHeight, r.r);
+    EXPECT_EQ(g.glyphInset, r.g);
+    EXPECT_EQ(g.labelWidth, r.label);
+  }
+  EXPECT_EQ(sidebar::indicatorTopOf(5, 44), 234);
+  EXPECT_EQ(sidebar::paneWidth(sidebar::geometryFor(0), 0), 48);
+  EXPECT_EQ(sidebar::paneWidth(sidebar::geometryFor(0), 1), 220);
+  EXPECT_EQ(sidebar::labelOpacity(0.4), 0);
+  EXPECT_EQ(sidebar::labelOpacity(1), 1);
+  EXPECT_NEAR(sidebar::labelOpacity(0.7), 0.5, 1e-12);
+  EXPECT_TRUE(sidebar::rowNeedsTooltip(true, 0.99, true));
+  EXPECT_FALSE(sidebar::rowNeedsTooltip(true, 1, true));
+  EXPECT_TRUE(sidebar::rowNeedsTooltip(true, 1, false));
+  EXPECT_TRUE(sidebar::rowNeedsTooltip(false, 1, true));
+}
+
+TEST(SidebarGeometry, IndicatorStretchesWithItsLeadingEndFirst) {
+  const double pitch = 44;
+  // Moving down from 0 to 3: the bottom races ahead, the top follows.
+  auto [top, bottom] = sidebar::indicatorSpan(0, 3, pitch, 0.3);
+  EXPECT_GT(bottom - sidebar::indicatorTopOf(0, pitch), 0.5 * 3 * pitch);
+  EXPECT_EQ(top, sidebar::indicatorTopOf(0, pitch));
+  auto [upTop, upBottom] = sidebar::indicatorSpan(3, 0, pitch, 0.3);
+  EXPECT_LT(upTop, sidebar::indicatorTopOf(3, pitch) - 0.5 * 3 * pitch);
+  EXPECT_EQ(upBottom, sidebar::indicatorTopOf(3, pitch));
+  auto [endTop, endBottom] = sidebar::indicatorSpan(0, 3, pitch, 1);
+  EXPECT_EQ(endTop, sidebar::indicatorTopOf(3, pitch));
+  EXPECT_EQ(endBottom, endTop);
+}
+
+class SidebarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.resize(800, 600);
+    new Scope<UiLocalizations>(&window, std::shared_ptr<const UiLocalizations>(&UiLocalizations::english(),
+                                                                              [](const UiLocalizations*) {}));
+    bar = new NavigationSidebar(&window);
+    bar->setDestinations({{Glyphs::search(), "Dashboard"},
+                          {Glyphs::edit(), "Proxies"},
+                          {Glyphs::copy(), "A label far too long to fit one line of the rail"}});
+    bar->onSelected = [this](int i) { picks.push_back(i); };
+    bar->setGeometry(0, 0, 48, 600);
+    window.show();
+  }
+  ScopedVirtualClock clock;
+  QWidget window;
+  NavigationSidebar* bar = nullptr;
+  std::vector<int> picks;
+};
+
+TEST_F(SidebarTest, CollapsedRowsCarryTooltipsAndCutLabelsKeepThem) {
+  EXPECT_EQ(bar->pane()->tooltipOf(1), "Dashboard");
+  EXPECT_EQ(bar->pane()->tooltipOf(0), "Expand");
+  bar->setOnToggle([] {});
+  bar->setExpanded(true);
+  clock->pumpFor(100ms);
+  EXPECT_EQ(bar->pane()->tooltipOf(1), "Dashboard");  // still moving
+  clock->pumpUntilIdle();
+  EXPECT_EQ(bar->pane()->tooltipOf(1), "");
+  EXPECT_EQ(bar->pane()->tooltipOf(3), "A label far too long to fit one line of the rail");
+  EXPECT_EQ(bar->pane()->tooltipOf(0), "Collapse");
+  EXPECT_EQ(bar->measure({}).width(), 220);
+}
+
+TEST_F(SidebarTest, FloatingCopyClosesOnEscapeOutsideTapAndToggleAndReportsOnce) {
+  enum Close { escape, outside, toggle, pick };
+  for (Close how : {escape, outside, toggle, pick}) {
+    picks.clear();
+    bar->toggle();
+    ASSERT_NE(bar->overlay(), nullptr);
+    clock->pumpUntilIdle();
+    EXPECT_EQ(bar->overlayProgress(), 1);
+    EXPECT_EQ(bar->overlay()->pane()->width(), 220);
+    EXPECT_EQ(bar->width(), 48);  // the rail in place keeps its width
+    SidebarOverlay* o = bar->overlay();
+    switch (how) {
+      case escape: {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(o, &key);
+        break;
+      }
+      case outside: {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(600, 300), QPointF(600, 300), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(o, &press);
+        break;
+      }
+      case toggle: bar->toggle(); break;
+      case pick: o->pane()->config().onSelect(1); break;
+    }
+    clock->pumpUntilIdle();
+    EXPECT_EQ(bar->overlay(), nullptr) << how;
+    EXPECT_EQ(picks, how == pick ? std::vector<int>{1} : std::vector<int>{}) << how;
+  }
+}
+
+TEST_F(SidebarTest, HostThatExpandsInPlaceRemovesTheFloatingCopy) {
+  bar->toggle();
+  clock->pumpFor(100ms);
+  ASSERT_NE(bar->overlay(), nullptr);
+  bar->setOnToggle([] {});
+  clock->pump(16ms);
+  EXPECT_EQ(bar->overlay(), nullptr);
+}
+
+TEST_F(SidebarTest, ClosingCopyOutlivingItsSidebarDoesNothing) {
+  bar->toggle();
+  clock->pumpUntilIdle();
+  QPointer<SidebarOverlay> copy(bar->overlay());
+  ASSERT_TRUE(copy);
+  auto pick = copy->pane()->config().onSelect;
+  copy->dismiss();
+  clock->pumpFor(100ms);
+  delete bar;
+  bar = nullptr;
+  pick(1);  // a late pick from the copy reaches no sidebar
+  clock->pumpUntilIdle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(copy);
+  EXPECT_TRUE(picks.empty());
+}
+
+TEST_F(SidebarTest, SelectionIndicatorRunsAndHidesOutOfRange) {
+  const QRectF rest = bar->pane()->indicatorRect();
+  EXPECT_EQ(rest.height(), 16);
+  bar->setSelectedIndex(2);
+  clock->pumpFor(100ms);
+  EXPECT_GT(bar->pane()->indicatorRect().height(), 16);
+  clock->pumpUntilIdle();
+  EXPECT_EQ(bar->pane()->indicatorRect().top(), rest.top() + 2 * 44);
+  bar->setSelectedIndex(3);
+  EXPECT_TRUE(bar->pane()->indicatorRect().isEmpty());
+}
+
+}  // namespace
+}  // namespace quorvex::ui

@@ -1,0 +1,203 @@
+// Navigation controls: the bottom bar, the dock with glass off and on, and
+// the sidebar collapsed, expanded in place and floating. Light and dark side
+// by side when wide, stacked when narrow.
+#include "app/ui_toolkit/glass/liquid_glass_views.h"
+#include "app/ui_toolkit/glyphs/glyphs.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/navigation/navigation_bar.h"
+#include "app/ui_toolkit/navigation/navigation_dock.h"
+#include "app/ui_toolkit/navigation/sidebar.h"
+#include "app/ui_toolkit/surface.h"
+#include "app/ui_toolkit/surface_level.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/typography.h"
+#include "app/ui_toolkit/ui_localizations.h"
+#include "tools/toolkit_gallery/gallery_pages.h"
+#include "tools/toolkit_gallery/theme_pair.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <vector>
+
+namespace quorvex::gallery {
+namespace {
+
+constexpr double kNavWideFrom = 900;
+constexpr double kNavPad = 16;
+
+// A colourful page under the glass dock, so that the frost shows.
+class NavBackdrop : public ui::View {
+ public:
+  using ui::View::View;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QLinearGradient g(0, 0, width(), height());
+    g.setColorAt(0, QColor(0xf4, 0x8f, 0xb1));
+    g.setColorAt(0.5, QColor(0x81, 0xd4, 0xfa));
+    g.setColorAt(1, QColor(0xa5, 0xd6, 0xa7));
+    p.fillRect(rect(), g);
+    p.setPen(QColor(0, 0, 0, 90));
+    for (int y = 8; y < height(); y += 14) p.drawText(8, y, "Page content under the dock · Page content under the dock");
+  }
+};
+
+class NavCaption : public ui::View {
+ public:
+  NavCaption(QWidget* parent, QString text) : ui::View(parent), text_(std::move(text)) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setFont(ui::textStyleOf(this, ui::AppTextStyle::footnote).toQFont());
+    p.setPen(ui::colorScheme(this)->onSurfaceVariant.toQColor());
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text_);
+  }
+
+ private:
+  QString text_;
+};
+
+std::vector<ui::NavigationDockDestination> navDockItems() {
+  return {{ui::Glyphs::search(), "Dashboard"}, {ui::Glyphs::edit(), "Proxies"},
+          {ui::Glyphs::copy(), "Profiles"},    {ui::Glyphs::visibility(), "Requests"},
+          {ui::Glyphs::selectAll(), "Connections and logs"}};
+}
+
+class NavigationHalf : public ui::Surface {
+ public:
+  NavigationHalf(QWidget* parent, ui::Brightness b) : ui::Surface(parent) {
+    const auto theme = ui::ThemeData::make({.brightness = b});
+    new ui::Theme(this, theme);
+    new ui::Scope<ui::UiLocalizations>(this, std::shared_ptr<const ui::UiLocalizations>(
+                                                 &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
+    // A still picture: expansions land at once.
+    new ui::Scope<ui::MediaSettings>(this, std::make_shared<const ui::MediaSettings>(ui::MediaSettings{.disableAnimations = true}));
+    setColor(theme->scaffoldBackgroundColor());
+    const QString prefix = b == ui::Brightness::dark ? "dark." : "light.";
+
+    captions_.push_back(new NavCaption(this, "Navigation bar"));
+    bar_ = new ui::NavigationBar(this);
+    std::vector<ui::NavigationDestination> barItems;
+    for (const auto& d : navDockItems()) barItems.push_back({d.glyph, d.label});
+    bar_->setDestinations(barItems);
+    bar_->setSelectedIndex(1);
+    bar_->onSelected = [this](int i) { bar_->setSelectedIndex(i); };
+
+    captions_.push_back(new NavCaption(this, "Dock, glass off"));
+    backdropOff_ = new NavBackdrop(this);
+    dockOff_ = makeDock(backdropOff_, prefix + "dock.plain");
+
+    captions_.push_back(new NavCaption(this, "Dock, glass on"));
+    glassHost_ = new ui::LiquidGlassHost(this);
+    glassHost_->setGlassEnabled(true);
+    backdropOn_ = new NavBackdrop();
+    glassHost_->setChild(backdropOn_);
+    new ui::LiquidGlassScope(backdropOn_, true, ui::LiquidGlassQuality::standard);
+    dockOn_ = makeDock(backdropOn_, prefix + "dock.glass");
+
+    captions_.push_back(new NavCaption(this, "Sidebar: collapsed · expanded · floating"));
+    std::vector<ui::SidebarDestination> side;
+    for (const auto& d : navDockItems()) side.push_back({d.glyph, d.label});
+    for (int k = 0; k < 3; ++k) {
+      auto* frame = new ui::Surface(this);
+      frame->setColor(ui::colorOf(ui::SurfaceLevel::card, *theme->colorScheme()));
+      auto* s = new ui::NavigationSidebar(frame);
+      s->setObjectName(prefix + (k == 0 ? "sidebar.collapsed" : k == 1 ? "sidebar.expanded" : "sidebar.floating"));
+      s->setDestinations(side);
+      s->setSelectedIndex(2);
+      if (k == 1) {
+        s->setOnToggle([s] { s->setExpanded(!s->expanded()); });
+        s->setExpanded(true);
+      }
+      s->onSelected = [s](int i) { s->setSelectedIndex(i); };
+      sideFrames_.push_back(frame);
+      sidebars_.push_back(s);
+    }
+  }
+
+  double heightFor(double) const { return kNavPad + 4 * 24 + 80 + 2 * 120 + 300 + 4 * 12 + kNavPad; }
+
+  // The floating copy follows the page's layout once open.
+  void openFloating() {
+    if (!sidebars_[2]->overlay()) sidebars_[2]->toggle();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    ui::Surface::resizeEvent(e);
+    const int w = width() - 2 * static_cast<int>(kNavPad);
+    int y = static_cast<int>(kNavPad);
+    auto caption = [&](int i) {
+      captions_[static_cast<std::size_t>(i)]->setGeometry(static_cast<int>(kNavPad), y, w, 24);
+      y += 24;
+    };
+    caption(0);
+    bar_->setGeometry(static_cast<int>(kNavPad), y, w, 80);
+    y += 80 + 12;
+    caption(1);
+    backdropOff_->setGeometry(static_cast<int>(kNavPad), y, w, 120);
+    dockOff_->setGeometry(0, 120 - 91, w, 91);
+    y += 120 + 12;
+    caption(2);
+    glassHost_->setGeometry(static_cast<int>(kNavPad), y, w, 120);
+    backdropOn_->setGeometry(0, 0, w, 120);
+    dockOn_->setGeometry(0, 120 - 91, w, 91);
+    y += 120 + 12;
+    caption(3);
+    const int sideW = std::max(60, (w - 24) / 3);
+    for (int k = 0; k < 3; ++k) {
+      sideFrames_[static_cast<std::size_t>(k)]->setGeometry(static_cast<int>(kNavPad) + k * (sideW + 12), y, sideW, 300);
+      sidebars_[static_cast<std::size_t>(k)]->setGeometry(0, 0, k == 1 ? 220 : 48, 300);
+    }
+  }
+
+ private:
+  ui::NavigationDock* makeDock(QWidget* parent, const QString& name) {
+    auto* dock = new ui::NavigationDock(parent);
+    dock->setObjectName(name);
+    dock->setDestinations(navDockItems());
+    dock->setSelectedIndex(0);
+    dock->onSelected = [dock](int i) { dock->setSelectedIndex(i); };
+    return dock;
+  }
+
+  std::vector<NavCaption*> captions_;
+  ui::NavigationBar* bar_;
+  NavBackdrop* backdropOff_;
+  ui::NavigationDock* dockOff_;
+  ui::LiquidGlassHost* glassHost_;
+  NavBackdrop* backdropOn_;
+  ui::NavigationDock* dockOn_;
+  std::vector<ui::Surface*> sideFrames_;
+  std::vector<ui::NavigationSidebar*> sidebars_;
+};
+
+class NavigationPage : public ui::View {
+ public:
+  NavigationPage() {
+    light_ = new NavigationHalf(this, ui::Brightness::light);
+    dark_ = new NavigationHalf(this, ui::Brightness::dark);
+    light_->openFloating();
+    dark_->openFloating();
+  }
+  QSizeF measure(const ui::BoxConstraints& c) const override { return pairSize(c, 1200, kNavWideFrom, *light_, *dark_); }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    ui::View::resizeEvent(e);
+    placePair(*this, kNavWideFrom, *light_, *dark_);
+  }
+
+ private:
+  NavigationHalf* light_;
+  NavigationHalf* dark_;
+};
+
+}  // namespace
+
+QWidget* makeNavigationPage() { return new NavigationPage(); }
+
+}  // namespace quorvex::gallery
