@@ -51,6 +51,7 @@ const std::vector<Page>& pages() {
       {"forms", "Forms", makeFormsPage, dumpForms},
       {"expand", "Expand", makeExpandPage, nullptr, dumpExpandLine},
       {"empty", "Empty states", makeEmptyPage},
+      {"lists", "Rows and lists", makeRowListsPage, nullptr, dumpRowListsLine},
   };
   return list;
 }

@@ -178,6 +178,21 @@ QSizeF EntryTransition::measure(const BoxConstraints& constraints) const {
 
 void EntryTransition::resizeEvent(QResizeEvent*) { sync(); }
 
+void EntryTransition::dependenciesChanged() {
+  notifyDescendants(this);
+  View::dependenciesChanged();
+}
+
+void UnfoldEntryTransition::dependenciesChanged() {
+  notifyDescendants(this);
+  View::dependenciesChanged();
+}
+
+void AnimatedEntries::dependenciesChanged() {
+  notifyDescendants(this);
+  View::dependenciesChanged();
+}
+
 void EntryTransition::sync() {
   if (!child_) return;
   const QSizeF s = measureWidget(child_, BoxConstraints{double(width()), double(width()), 0, BoxConstraints::kInfinity});

@@ -68,6 +68,7 @@ class EntryTransition : public View {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
   QWidget* child_;
@@ -94,6 +95,7 @@ class UnfoldEntryTransition : public View {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
   const AnimationController* animation_;
@@ -121,6 +123,7 @@ class AnimatedEntries : public View {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
   void handleLeft(const QString& key);

@@ -5,6 +5,7 @@
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/rows/animated_entries.h"
+#include "app/ui_toolkit/rows/input_exclusion.h"
 #include "app/ui_toolkit/rows/item_position.h"
 #include "app/ui_toolkit/text.h"
 #include "app/ui_toolkit/typography.h"
@@ -79,6 +80,10 @@ class UnfoldingBlock : public View {
 
  protected:
   void resizeEvent(QResizeEvent*) override { sync(); }
+  void dependenciesChanged() override {
+    notifyDescendants(this);
+    View::dependenciesChanged();
+  }
 
  private:
   const AnimationController* animation_;

@@ -2,6 +2,7 @@
 
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/motion.h"
+#include "app/ui_toolkit/rows/input_exclusion.h"
 
 #include <QGraphicsOpacityEffect>
 
@@ -127,6 +128,11 @@ void KeyedRow::resizeEvent(QResizeEvent*) {
     const double sh = measureWidget(separator_, across).height();
     separator_->setGeometry(0, static_cast<int>(std::lround(h)), width(), static_cast<int>(std::lround(sh)));
   }
+}
+
+void KeyedRow::dependenciesChanged() {
+  notifyDescendants(this);
+  View::dependenciesChanged();
 }
 
 void KeyedRow::setGeneration(int generation, double contentOffset) {

@@ -7,6 +7,7 @@
 #include "app/ui_toolkit/layout/elastic_press.h"
 #include "app/ui_toolkit/layout/measure.h"
 #include "app/ui_toolkit/motion.h"
+#include "app/ui_toolkit/rows/input_exclusion.h"
 #include "app/ui_toolkit/rows/item_position.h"
 #include "app/ui_toolkit/rows/row_text.h"
 #include "app/ui_toolkit/surface.h"
@@ -60,6 +61,11 @@ bool GroupColumn::event(QEvent* event) {
     place();
   }
   return View::event(event);
+}
+
+void GroupColumn::dependenciesChanged() {
+  notifyDescendants(this);
+  View::dependenciesChanged();
 }
 
 GroupColumn* generateGroup(std::vector<QWidget*> items) {

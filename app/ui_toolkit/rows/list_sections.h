@@ -31,6 +31,7 @@ class GroupColumn : public View {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   bool event(QEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
   std::vector<QPointer<QWidget>> children_;

@@ -3,6 +3,9 @@
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/gesture_recognizers.h"
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/rows/input_exclusion.h"
+#include "app/ui_toolkit/rows/item_position.h"
+#include "app/ui_toolkit/rows/sortable.h"
 
 #include <QResizeEvent>
 
@@ -123,6 +126,11 @@ QSizeF ReorderDragStartListener::measure(const BoxConstraints& constraints) cons
 
 std::optional<qreal> ReorderDragStartListener::baseline() const { return child_ ? baselineOf(child_) : std::nullopt; }
 
+void ReorderDragStartListener::dependenciesChanged() {
+  notifyDescendants(this);
+  View::dependenciesChanged();
+}
+
 void ReorderDragStartListener::resizeEvent(QResizeEvent*) {
   if (child_) child_->setGeometry(rect());
 }
@@ -136,8 +144,18 @@ OrmellReorderableListView::OrmellReorderableListView(Options options, QWidget* p
   o.itemExtent = options_.itemExtent;
   o.estimatedExtent = options_.estimatedExtent;
   o.itemBuilder = [this](std::size_t index, QWidget*) -> QWidget* {
-    return options_.itemBuilder ? options_.itemBuilder(index) : nullptr;
+    QWidget* row = options_.itemBuilder ? options_.itemBuilder(index) : nullptr;
+    // Rows take their place in the group by the one rule of every list.
+    if (row) ItemPositionProvider::place(row, itemPositionOf(index, options_.itemCount));
+    return row;
   };
+  o.keyOf = [this](std::size_t i) { return i < ids_.size() ? ids_[i] : QString(); };
+  o.findChildIndexCallback = [this](const QString& id) -> std::optional<std::size_t> {
+    const auto it = idIndex_.find(id);
+    if (it == idIndex_.end()) return std::nullopt;
+    return it->second;
+  };
+  resetIds();
   list_ = std::make_unique<SliverOrmellList>(o, this);
   std::vector<Sliver*> group;
   if (options_.header) {
@@ -169,8 +187,28 @@ OrmellReorderableListView::~OrmellReorderableListView() {
   if (autoScroll_) FrameScheduler::instance().cancelFrameCallbackWithId(autoScroll_);
 }
 
+void OrmellReorderableListView::resetIds() {
+  ids_.clear();
+  idIndex_.clear();
+  for (std::size_t i = 0; i < options_.itemCount; ++i) {
+    ids_.push_back(QStringLiteral("r%1").arg(nextId_++));
+    idIndex_[ids_.back()] = i;
+  }
+}
+
+void OrmellReorderableListView::refreshIndices() {
+  for (const auto& [item, row] : list_->liveRows()) {
+    if (auto* s = dynamic_cast<SortableItem*>(row))
+      s->setItemIndex(item);
+    else if (auto* l = dynamic_cast<ReorderDragStartListener*>(row))
+      l->setIndex(item);
+    if (row) ItemPositionProvider::place(row, itemPositionOf(item, options_.itemCount));
+  }
+}
+
 void OrmellReorderableListView::itemsChanged(std::size_t count) {
   options_.itemCount = count;
+  resetIds();
   list_->itemsChanged(count);
   relayout();
 }
@@ -179,7 +217,14 @@ void OrmellReorderableListView::reorder(std::size_t from, std::size_t to) {
   const auto pair = reorderPair(from, to, options_.itemCount);
   if (!pair || !options_.onReorder) return;
   options_.onReorder(pair->first, pair->second);
+  // The rows follow their items to their new places.
+  const QString moved = ids_[pair->first];
+  ids_.erase(ids_.begin() + static_cast<long>(pair->first));
+  ids_.insert(ids_.begin() + static_cast<long>(pair->second), moved);
+  idIndex_.clear();
+  for (std::size_t i = 0; i < ids_.size(); ++i) idIndex_[ids_[i]] = i;
   list_->itemsChanged(options_.itemCount);
+  refreshIndices();
   relayout();
 }
 

@@ -1,4 +1,6 @@
 #include "app/ui_toolkit/rows/reorderable_list.h"
+#include "app/ui_toolkit/rows/decoration_list_item.h"
+#include "app/ui_toolkit/rows/row_text.h"
 #include "app/ui_toolkit/rows/sortable.h"
 
 #include "rows_test_support.h"
@@ -52,10 +54,9 @@ struct SortList {
     OrmellReorderableListView::Options o;
     o.itemCount = items.size();
     o.itemBuilder = [this](std::size_t i) -> QWidget* {
-      auto* row = new SortableItem(i, new FixedRow(56));
-      row->setObjectName(QString::number(items[i]));
-      new SortableTrailing(SortableRecord{i, true}, nullptr, row->child());
-      return row;
+      DecorationListItem::Args a;
+      a.title = new RowText(QString::number(items[i]));
+      return new SortableItem(i, new DecorationListItem(a));
     };
     o.onReorder = [this](std::size_t from, std::size_t to) {
       calls.emplace_back(from, to);
@@ -120,13 +121,20 @@ TEST(SortHandleKeys, GrabbedHandleMovesItsRowThroughTheList) {
   ASSERT_EQ(s.calls.size(), 1u);
   EXPECT_EQ(s.calls[0], Pair(2, 3));
   EXPECT_EQ(s.items, (std::vector<int>{0, 1, 3, 2, 4}));
+  // The row kept its widget: the same grabbed handle moves on.
+  EXPECT_EQ(s.handleOf(3), h);
+  EXPECT_EQ(h->index(), 3u);
+  EXPECT_TRUE(h->grabbed());
+  key(h, Qt::Key_Up);
+  ASSERT_EQ(s.calls.size(), 2u);
+  EXPECT_EQ(s.calls[1], Pair(3, 2));
   // The last row: the key is taken, nothing moves.
   SortHandle* last = s.handleOf(4);
   last->setFocus(Qt::TabFocusReason);
   key(last, Qt::Key_Return);
   EXPECT_TRUE(last->grabbed());
   EXPECT_TRUE(key(last, Qt::Key_Down));
-  EXPECT_EQ(s.calls.size(), 1u);
+  EXPECT_EQ(s.calls.size(), 2u);
   // Tabbing away drops the grab.
   QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
   QApplication::sendEvent(last, &out);
@@ -138,7 +146,9 @@ TEST(ReorderableList, MouseDragBelowRowThreeReportsOneThree) {
   SortList s;
   QWidget* row1 = s.list->rowFor(1);
   ASSERT_NE(row1, nullptr);
-  const QPointF start(150, row1->y() + 28);
+  ASSERT_EQ(row1->height(), 56);
+  // Pressed left of the handle, on the row itself.
+  const QPointF start(100, row1->y() + 28);
   sendPointer(s.list, start, PointerEventType::down, PointerDeviceKind::mouse);
   for (int dy = 5; dy <= 100; dy += 5) {
     sendPointer(s.list, start + QPointF(0, dy), PointerEventType::move, PointerDeviceKind::mouse);
