@@ -141,6 +141,25 @@ TEST(SortHandleKeys, GrabbedHandleMovesItsRowThroughTheList) {
   EXPECT_FALSE(last->grabbed());
 }
 
+TEST(SortHandleKeys, AMovedHandleScrollsBackIntoView) {
+  ScopedVirtualClock clock;
+  SortList s(150);
+  SortHandle* h = s.handleOf(1);
+  ASSERT_NE(h, nullptr);
+  QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+  QApplication::sendEvent(h, &in);
+  for (int k : {int(Qt::Key_Space), int(Qt::Key_Down), int(Qt::Key_Down)}) {
+    QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(h, &e);
+    clock->pumpFor(milliseconds(250));
+  }
+  ASSERT_EQ(s.calls.size(), 2u);
+  EXPECT_EQ(h->index(), 3u);
+  const QRect r(h->mapTo(s.list, QPoint(0, 0)), h->size());
+  EXPECT_GT(s.list->position().pixels(), 0);
+  EXPECT_LE(r.bottom() + 1, s.list->height());
+}
+
 TEST(ReorderableList, MouseDragBelowRowThreeReportsOneThree) {
   ScopedVirtualClock clock;
   SortList s;
