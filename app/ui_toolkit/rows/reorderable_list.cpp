@@ -3,6 +3,7 @@
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/gesture_recognizers.h"
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/rows/input_exclusion.h"
 #include "app/ui_toolkit/rows/item_position.h"
 #include "app/ui_toolkit/rows/sortable.h"
@@ -285,6 +286,8 @@ void OrmellReorderableListView::startDrag() {
   lift_.setValue(0);
   lift_.forward();
   lastAutoScroll_.reset();
+  shifts_.clear();
+  shiftsAnimate_ = motionDuration(this, std::chrono::milliseconds(100)).count() > 0;
   autoScroll_ = FrameScheduler::instance().scheduleFrameCallback([this](Duration t) { autoScrollFrame(t); }, this);
   updateDrag();
 }
@@ -301,6 +304,8 @@ bool OrmellReorderableListView::pointerUp() {
   dropping_ = true;
   if (autoScroll_) FrameScheduler::instance().cancelFrameCallbackWithId(autoScroll_);
   autoScroll_ = 0;
+  // The gap settles where the copy lands.
+  shiftsAnimate_ = false;
   dropFrom_ = proxy_ ? proxy_->y() : 0;
   // The slot the gap opened: the extents of the other rows before the target.
   const std::vector<double> e = extents();
@@ -351,7 +356,11 @@ void OrmellReorderableListView::applyShifts() {
       row->move(row->x(), -100000);
       continue;
     }
-    const double y = listTop + offsets[item] + reorderShift(e, drag_->index, drag_->target, item);
+    // The gap eases toward where the copy would land (see autoScrollFrame).
+    const double target = reorderShift(e, drag_->index, drag_->target, item);
+    const auto shown = shifts_.try_emplace(item, 0.0).first;
+    if (!shiftsAnimate_) shown->second = target;
+    const double y = listTop + offsets[item] + shown->second;
     row->move(row->x(), static_cast<int>(std::lround(y)));
   }
 }
@@ -361,6 +370,16 @@ void OrmellReorderableListView::autoScrollFrame(Duration stamp) {
   if (!drag_ || !drag_->active || dropping_ || !proxy_) return;
   const double seconds = lastAutoScroll_ ? std::chrono::duration<double>(stamp - *lastAutoScroll_).count() : 0.0;
   lastAutoScroll_ = stamp;
+  if (seconds > 0) {
+    const std::vector<double> e = extents();
+    const double k = std::min(1.0, seconds / 0.1);
+    for (auto& [item, shown] : shifts_) {
+      const double target = reorderShift(e, drag_->index, drag_->target, item);
+      shown += (target - shown) * k;
+      if (std::abs(target - shown) < 0.5) shown = target;
+    }
+    applyShifts();
+  }
   const double top = proxy_->y(), bottom = proxy_->y() + proxy_->height();
   double delta = 0;
   if (top < 0)
@@ -382,6 +401,7 @@ void OrmellReorderableListView::finishDrop() {
   const std::size_t from = drag_->index, to = drag_->target;
   dropping_ = false;
   drag_.reset();
+  shifts_.clear();
   if (proxy_) proxy_->deleteLater();
   proxy_ = nullptr;
   lift_.setValue(0);

@@ -146,6 +146,9 @@ class OrmellReorderableListView : public ScrollView {
   bool dropping_ = false;
   double dropFrom_ = 0, dropTo_ = 0;
   int autoScroll_ = 0;
+  // The gap as shown per live item, easing toward its target.
+  std::map<std::size_t, double> shifts_;
+  bool shiftsAnimate_ = true;
   std::optional<Duration> lastAutoScroll_;
 };
 

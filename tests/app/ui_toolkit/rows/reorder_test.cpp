@@ -178,7 +178,10 @@ TEST(ReorderableList, MouseDragBelowRowThreeReportsOneThree) {
   ASSERT_NE(s.list->proxy(), nullptr);
   // The lifted copy is a second live row under the decorator.
   EXPECT_NE(rows_test::descendant<SortableItem>(s.list->proxy()), nullptr);
-  EXPECT_EQ(s.list->rowFor(2)->y(), 56);  // the gap opened behind the copy
+  const int opening = s.list->rowFor(2)->y();
+  EXPECT_GT(opening, 56);  // the gap eases open
+  clock->pumpFor(milliseconds(300));
+  EXPECT_EQ(s.list->rowFor(2)->y(), 56);  // open behind the copy
   sendPointer(s.list, start + QPointF(0, 100), PointerEventType::up, PointerDeviceKind::mouse);
   EXPECT_TRUE(s.calls.empty());  // the drop animates first
   clock->pumpFor(milliseconds(400));
