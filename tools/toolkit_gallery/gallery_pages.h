@@ -50,6 +50,7 @@ QWidget* makeSheetsPage(); std::string dumpSheetsLine(QWidget* page);
 QWidget* makePopupsPage(); std::string dumpPopupsLine(QWidget* page);
 QWidget* makeFormsPage(); void dumpForms(const QWidget* widget, nlohmann::ordered_json& out);
 QWidget* makeExpandPage(); std::string dumpExpandLine(QWidget* page); QWidget* makeEmptyPage();
+QWidget* makeRowListsPage(); std::string dumpRowListsLine(QWidget* page);
 QWidget* makeFramePage(); std::string dumpFrameLine(QWidget* page);
 QWidget* makeNavigationPage();
 

@@ -53,6 +53,7 @@ const std::vector<Page>& pages() {
       {"frame", "Frame", makeFramePage, nullptr, dumpFrameLine},
       {"empty", "Empty states", makeEmptyPage},
       {"navigation", "Navigation", makeNavigationPage},
+      {"lists", "Rows and lists", makeRowListsPage, nullptr, dumpRowListsLine},
   };
   return list;
 }

@@ -154,6 +154,11 @@ QRectF AnimatedVisibility::childRect() const {
 
 void AnimatedVisibility::resizeEvent(QResizeEvent*) { sync(); }
 
+void AnimatedVisibility::dependenciesChanged() {
+  notifyDescendants(this);
+  View::dependenciesChanged();
+}
+
 void AnimatedVisibility::sync() {
   updateGeometry();
   QWidget* c = presentedChild();

@@ -50,6 +50,7 @@ class AnimatedVisibility : public View {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
   void sync();

@@ -34,6 +34,10 @@ class DecorationHolder : public View {
   }
   QWidget* content() const { return content_; }
   QSizeF measure(const BoxConstraints& c) const override { return content_ ? measureWidget(content_, c) : c.smallest(); }
+  void dependenciesChanged() override {
+    notifyDescendants(this);
+    View::dependenciesChanged();
+  }
   std::optional<qreal> baseline() const override { return content_ ? baselineOf(content_) : std::nullopt; }
 
  protected:
@@ -83,7 +87,12 @@ void DecorationListItem::setOnTap(std::function<void()> onTap) {
 }
 
 void DecorationListItem::dependenciesChanged() {
-  if (!rebuilding_) rebuild();
+  if (rebuilding_) return;
+  rebuilding_ = true;
+  // The card and the row's texts read the theme and scopes above.
+  notifyDescendants(this);
+  rebuilding_ = false;
+  rebuild();
   View::dependenciesChanged();
 }
 

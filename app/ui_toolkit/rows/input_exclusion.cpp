@@ -40,3 +40,22 @@ void setInputExcluded(QWidget* root, bool excluded) {
 bool isInputExcluded(const QWidget* root) { return root && root->property(kExcludedProperty).toBool(); }
 
 }  // namespace quorvex::ui
+
+#include "app/ui_toolkit/scope.h"
+
+#include <QPointer>
+
+#include <vector>
+
+namespace quorvex::ui {
+
+void notifyDescendants(QWidget* root) {
+  if (!root) return;
+  // A view told first may rebuild and drop others of the list.
+  std::vector<QPointer<QWidget>> below;
+  for (QWidget* w : root->findChildren<QWidget*>()) below.emplace_back(w);
+  for (const QPointer<QWidget>& w : below)
+    if (w) notifyDependenciesChanged(w);
+}
+
+}  // namespace quorvex::ui

@@ -13,3 +13,11 @@ void setInputExcluded(QWidget* root, bool excluded);
 bool isInputExcluded(const QWidget* root);
 
 }  // namespace quorvex::ui
+
+namespace quorvex::ui {
+
+// Tells every view below `root` that what it inherits may have changed (Qt
+// tells only the widget whose own parent changed, not its descendants).
+void notifyDescendants(QWidget* root);
+
+}  // namespace quorvex::ui

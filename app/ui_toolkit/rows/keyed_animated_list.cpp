@@ -2,12 +2,15 @@
 
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/motion.h"
+#include "app/ui_toolkit/rows/input_exclusion.h"
 
 #include <QGraphicsOpacityEffect>
 
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace quorvex::ui {
 
@@ -20,10 +23,13 @@ const Curve& keyedEaseInCubic() {
 
 KeyedDiff keyedDiff(const std::vector<KeyedEntry>& current, const std::vector<QString>& next) {
   KeyedDiff out;
-  std::map<QString, KeyedEntry> byKey;
-  for (const KeyedEntry& e : current) byKey.emplace(e.key, e);
+  std::unordered_map<QString, std::size_t> byKey;
+  byKey.reserve(current.size());
+  for (std::size_t i = 0; i < current.size(); ++i) byKey.emplace(current[i].key, i);
   std::vector<QString> newKeys;
-  std::set<QString> seen;
+  newKeys.reserve(next.size());
+  std::unordered_set<QString> seen;
+  seen.reserve(next.size());
   for (const QString& k : next)
     if (seen.insert(k).second) newKeys.push_back(k);
   std::size_t entering = 0, leaving = 0;
@@ -33,11 +39,12 @@ KeyedDiff keyedDiff(const std::vector<KeyedEntry>& current, const std::vector<QS
     if (!seen.count(e.key)) ++leaving;
   if (entering + leaving > kKeyedMaxAnimatedChanges) {
     out.replaced = true;
+    out.entries.reserve(newKeys.size());
     for (const QString& k : newKeys) out.entries.push_back({k, KeyedPhase::settled});
     return out;
   }
   // Each leaving entry stays just above the survivor that followed it.
-  std::map<QString, std::vector<KeyedEntry>> predecessors;
+  std::unordered_map<QString, std::vector<KeyedEntry>> predecessors;
   std::vector<KeyedEntry> pending;
   for (const KeyedEntry& e : current) {
     if (!seen.count(e.key)) {
@@ -47,11 +54,13 @@ KeyedDiff keyedDiff(const std::vector<KeyedEntry>& current, const std::vector<QS
       pending.clear();
     }
   }
+  out.entries.reserve(newKeys.size() + leaving);
   for (const QString& k : newKeys) {
-    if (const auto it = predecessors.find(k); it != predecessors.end())
-      out.entries.insert(out.entries.end(), it->second.begin(), it->second.end());
+    if (!predecessors.empty())
+      if (const auto it = predecessors.find(k); it != predecessors.end())
+        out.entries.insert(out.entries.end(), it->second.begin(), it->second.end());
     const auto known = byKey.find(k);
-    out.entries.push_back(known != byKey.end() ? known->second : KeyedEntry{k, KeyedPhase::entering});
+    out.entries.push_back(known != byKey.end() ? current[known->second] : KeyedEntry{k, KeyedPhase::entering});
   }
   out.entries.insert(out.entries.end(), pending.begin(), pending.end());
   out.animate = std::any_of(out.entries.begin(), out.entries.end(),
@@ -127,6 +136,11 @@ void KeyedRow::resizeEvent(QResizeEvent*) {
     const double sh = measureWidget(separator_, across).height();
     separator_->setGeometry(0, static_cast<int>(std::lround(h)), width(), static_cast<int>(std::lround(sh)));
   }
+}
+
+void KeyedRow::dependenciesChanged() {
+  notifyDescendants(this);
+  View::dependenciesChanged();
 }
 
 void KeyedRow::setGeneration(int generation, double contentOffset) {

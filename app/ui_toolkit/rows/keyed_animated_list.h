@@ -108,6 +108,7 @@ class KeyedRow : public View {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
   void applyTranslation();

@@ -1,5 +1,6 @@
 #include "app/ui_toolkit/rows/list_row.h"
 
+#include "app/ui_toolkit/buttons/button_style.h"
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/press_surface.h"
@@ -237,6 +238,29 @@ void ListRow::styleChildren() {
   TextStyle side = textStyleOf(this, AppTextStyle::caption2, true);
   side.color = scheme->onSurfaceVariant;
   const TextStyle styles[4] = {side, listTitleStyle(this), listSubtitleStyle(this), side};
+  // Icons below take onSurfaceVariant; icon buttons keep one foreground in
+  // every state (the inherited one at rest, else onSurfaceVariant).
+  QWidget* above = parentWidget();
+  const auto ambient = above ? Scope<IconStyle>::maybeOf(above) : nullptr;
+  const auto icon = std::make_shared<const IconStyle>(IconStyle{scheme->onSurfaceVariant, ambient ? ambient->size : std::nullopt});
+  if (auto* own = Scope<IconStyle>::nearest(this); own && own->host() == this) {
+    if (!(*own->value() == *icon)) own->setValue(icon);
+  } else {
+    new Scope<IconStyle>(this, icon);
+  }
+  const ButtonThemeDataPtr inherited = above ? Scope<ButtonThemeData>::maybeOf(above) : nullptr;
+  std::optional<Color> foreground;
+  if (inherited && inherited->icon && inherited->icon->foregroundColor)
+    foreground = inherited->icon->foregroundColor(ControlStates{});
+  ButtonStyle iconStyle;
+  iconStyle.foregroundColor = constantStateValue(foreground.value_or(scheme->onSurfaceVariant));
+  ButtonThemeData buttons = inherited ? *inherited : ButtonThemeData{};
+  buttons.icon = mergeStyles(std::make_shared<const ButtonStyle>(iconStyle), buttons.icon);
+  auto data = std::make_shared<const ButtonThemeData>(buttons);
+  if (auto* own = static_cast<ButtonTheme*>(Scope<ButtonThemeData>::nearest(this)); own && own->host() == this)
+    own->setData(data);
+  else
+    new ButtonTheme(this, data);
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     if (!slots_[i]) continue;
     auto* existing = static_cast<DefaultTextStyle*>(ScopeBase::find(slots_[i], typeid(TextStyle)));

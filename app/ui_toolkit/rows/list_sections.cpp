@@ -7,8 +7,10 @@
 #include "app/ui_toolkit/layout/elastic_press.h"
 #include "app/ui_toolkit/layout/measure.h"
 #include "app/ui_toolkit/motion.h"
+#include "app/ui_toolkit/rows/input_exclusion.h"
 #include "app/ui_toolkit/rows/item_position.h"
 #include "app/ui_toolkit/rows/row_text.h"
+#include "app/ui_toolkit/scaffold/app_bar.h"
 #include "app/ui_toolkit/surface.h"
 #include "app/ui_toolkit/tonal/tonal_button.h"
 #include "app/ui_toolkit/typography.h"
@@ -62,6 +64,11 @@ bool GroupColumn::event(QEvent* event) {
   return View::event(event);
 }
 
+void GroupColumn::dependenciesChanged() {
+  notifyDescendants(this);
+  View::dependenciesChanged();
+}
+
 GroupColumn* generateGroup(std::vector<QWidget*> items) {
   const std::size_t n = items.size();
   for (std::size_t i = 0; i < n; ++i) ItemPositionProvider::place(items[i], itemPositionOf(i, n));
@@ -86,12 +93,8 @@ GroupColumn* generateSection(std::vector<QWidget*> items, std::optional<QString>
 
 namespace {
 
-QWidget* headerActionButton(const ListHeaderAction& a, QWidget* parent) {
-  auto* icon = new GlyphIcon(a.glyph);
-  IconButtonArgs args;
-  args.onPressed = a.loading ? nullptr : a.onPressed;
-  if (!a.tooltip.isEmpty()) args.tooltip = a.tooltip;
-  return new IconButton(icon, args, parent);
+QWidget* headerActionButton(const IconButtonData& a, QWidget* parent) {
+  return new AppBarActionButton(a, nullptr, parent);
 }
 
 // Lays its children out in a row at their own sizes, 4 apart, centred.
@@ -131,7 +134,7 @@ class HeaderActionRow : public View {
 
 }  // namespace
 
-ListHeader::ListHeader(QString title, std::vector<ListHeaderAction> actions, QWidget* extra, QWidget* parent)
+ListHeader::ListHeader(QString title, std::vector<IconButtonData> actions, QWidget* extra, QWidget* parent)
     : View(parent), title_(new RowText(std::move(title), 2, this)), extra_(extra) {
   if (extra_) extra_->setParent(this);
   if (!actions.empty()) {
@@ -140,7 +143,7 @@ ListHeader::ListHeader(QString title, std::vector<ListHeaderAction> actions, QWi
     std::size_t first = 0;
     if (actions.size() >= 2) {
       // The first two share one tonal pill.
-      const ListHeaderAction a0 = actions[0], a1 = actions[1];
+      const IconButtonData a0 = actions[0], a1 = actions[1];
       block->add(new TonalButtonGroup(TonalButtonSize::section, [a0, a1](QWidget* row) {
         return std::vector<QWidget*>{headerActionButton(a0, row), headerActionButton(a1, row)};
       }));
@@ -149,7 +152,7 @@ ListHeader::ListHeader(QString title, std::vector<ListHeaderAction> actions, QWi
     for (std::size_t i = first; i < actions.size(); ++i) {
       auto* press = new ElasticPress(headerActionButton(actions[i], nullptr));
       press->setReach(16);
-      press->setPressEnabled(actions[i].onPressed && !actions[i].loading);
+      press->setPressEnabled(actions[i].onPressed && !actions[i].isLoading);
       block->add(press);
     }
     block_ = block;

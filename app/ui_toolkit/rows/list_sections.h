@@ -6,6 +6,7 @@
 
 #include "app/ui_toolkit/glyphs/glyph.h"
 #include "app/ui_toolkit/lists/ormell_list.h"
+#include "app/ui_toolkit/scaffold/icon_button_data.h"
 #include "app/ui_toolkit/view.h"
 
 #include <QPointer>
@@ -31,22 +32,15 @@ class GroupColumn : public View {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   bool event(QEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
   std::vector<QPointer<QWidget>> children_;
 };
 
-// A header action: an icon button for the section's commands.
-struct ListHeaderAction {
-  GlyphPtr glyph;
-  QString tooltip;
-  std::function<void()> onPressed;
-  bool loading = false;
-};
-
 class ListHeader : public View {
  public:
-  ListHeader(QString title, std::vector<ListHeaderAction> actions = {}, QWidget* extra = nullptr,
+  ListHeader(QString title, std::vector<IconButtonData> actions = {}, QWidget* extra = nullptr,
              QWidget* parent = nullptr);
   QMarginsF headerPadding() const;
   double minContentHeight() const;

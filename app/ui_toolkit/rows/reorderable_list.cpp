@@ -3,6 +3,10 @@
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/gesture_recognizers.h"
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/motion.h"
+#include "app/ui_toolkit/rows/input_exclusion.h"
+#include "app/ui_toolkit/rows/item_position.h"
+#include "app/ui_toolkit/rows/sortable.h"
 
 #include <QResizeEvent>
 
@@ -123,6 +127,11 @@ QSizeF ReorderDragStartListener::measure(const BoxConstraints& constraints) cons
 
 std::optional<qreal> ReorderDragStartListener::baseline() const { return child_ ? baselineOf(child_) : std::nullopt; }
 
+void ReorderDragStartListener::dependenciesChanged() {
+  notifyDescendants(this);
+  View::dependenciesChanged();
+}
+
 void ReorderDragStartListener::resizeEvent(QResizeEvent*) {
   if (child_) child_->setGeometry(rect());
 }
@@ -136,8 +145,18 @@ OrmellReorderableListView::OrmellReorderableListView(Options options, QWidget* p
   o.itemExtent = options_.itemExtent;
   o.estimatedExtent = options_.estimatedExtent;
   o.itemBuilder = [this](std::size_t index, QWidget*) -> QWidget* {
-    return options_.itemBuilder ? options_.itemBuilder(index) : nullptr;
+    QWidget* row = options_.itemBuilder ? options_.itemBuilder(index) : nullptr;
+    // Rows take their place in the group by the one rule of every list.
+    if (row) ItemPositionProvider::place(row, itemPositionOf(index, options_.itemCount));
+    return row;
   };
+  o.keyOf = [this](std::size_t i) { return i < ids_.size() ? ids_[i] : QString(); };
+  o.findChildIndexCallback = [this](const QString& id) -> std::optional<std::size_t> {
+    const auto it = idIndex_.find(id);
+    if (it == idIndex_.end()) return std::nullopt;
+    return it->second;
+  };
+  resetIds();
   list_ = std::make_unique<SliverOrmellList>(o, this);
   std::vector<Sliver*> group;
   if (options_.header) {
@@ -169,8 +188,28 @@ OrmellReorderableListView::~OrmellReorderableListView() {
   if (autoScroll_) FrameScheduler::instance().cancelFrameCallbackWithId(autoScroll_);
 }
 
+void OrmellReorderableListView::resetIds() {
+  ids_.clear();
+  idIndex_.clear();
+  for (std::size_t i = 0; i < options_.itemCount; ++i) {
+    ids_.push_back(QStringLiteral("r%1").arg(nextId_++));
+    idIndex_[ids_.back()] = i;
+  }
+}
+
+void OrmellReorderableListView::refreshIndices() {
+  for (const auto& [item, row] : list_->liveRows()) {
+    if (auto* s = dynamic_cast<SortableItem*>(row))
+      s->setItemIndex(item);
+    else if (auto* l = dynamic_cast<ReorderDragStartListener*>(row))
+      l->setIndex(item);
+    if (row) ItemPositionProvider::place(row, itemPositionOf(item, options_.itemCount));
+  }
+}
+
 void OrmellReorderableListView::itemsChanged(std::size_t count) {
   options_.itemCount = count;
+  resetIds();
   list_->itemsChanged(count);
   relayout();
 }
@@ -179,7 +218,14 @@ void OrmellReorderableListView::reorder(std::size_t from, std::size_t to) {
   const auto pair = reorderPair(from, to, options_.itemCount);
   if (!pair || !options_.onReorder) return;
   options_.onReorder(pair->first, pair->second);
+  // The rows follow their items to their new places.
+  const QString moved = ids_[pair->first];
+  ids_.erase(ids_.begin() + static_cast<long>(pair->first));
+  ids_.insert(ids_.begin() + static_cast<long>(pair->second), moved);
+  idIndex_.clear();
+  for (std::size_t i = 0; i < ids_.size(); ++i) idIndex_[ids_[i]] = i;
   list_->itemsChanged(options_.itemCount);
+  refreshIndices();
   relayout();
 }
 
@@ -240,6 +286,8 @@ void OrmellReorderableListView::startDrag() {
   lift_.setValue(0);
   lift_.forward();
   lastAutoScroll_.reset();
+  shifts_.clear();
+  shiftsAnimate_ = motionDuration(this, std::chrono::milliseconds(100)).count() > 0;
   autoScroll_ = FrameScheduler::instance().scheduleFrameCallback([this](Duration t) { autoScrollFrame(t); }, this);
   updateDrag();
 }
@@ -256,6 +304,8 @@ bool OrmellReorderableListView::pointerUp() {
   dropping_ = true;
   if (autoScroll_) FrameScheduler::instance().cancelFrameCallbackWithId(autoScroll_);
   autoScroll_ = 0;
+  // The gap settles where the copy lands.
+  shiftsAnimate_ = false;
   dropFrom_ = proxy_ ? proxy_->y() : 0;
   // The slot the gap opened: the extents of the other rows before the target.
   const std::vector<double> e = extents();
@@ -306,7 +356,11 @@ void OrmellReorderableListView::applyShifts() {
       row->move(row->x(), -100000);
       continue;
     }
-    const double y = listTop + offsets[item] + reorderShift(e, drag_->index, drag_->target, item);
+    // The gap eases toward where the copy would land (see autoScrollFrame).
+    const double target = reorderShift(e, drag_->index, drag_->target, item);
+    const auto shown = shifts_.try_emplace(item, 0.0).first;
+    if (!shiftsAnimate_) shown->second = target;
+    const double y = listTop + offsets[item] + shown->second;
     row->move(row->x(), static_cast<int>(std::lround(y)));
   }
 }
@@ -316,6 +370,16 @@ void OrmellReorderableListView::autoScrollFrame(Duration stamp) {
   if (!drag_ || !drag_->active || dropping_ || !proxy_) return;
   const double seconds = lastAutoScroll_ ? std::chrono::duration<double>(stamp - *lastAutoScroll_).count() : 0.0;
   lastAutoScroll_ = stamp;
+  if (seconds > 0) {
+    const std::vector<double> e = extents();
+    const double k = std::min(1.0, seconds / 0.1);
+    for (auto& [item, shown] : shifts_) {
+      const double target = reorderShift(e, drag_->index, drag_->target, item);
+      shown += (target - shown) * k;
+      if (std::abs(target - shown) < 0.5) shown = target;
+    }
+    applyShifts();
+  }
   const double top = proxy_->y(), bottom = proxy_->y() + proxy_->height();
   double delta = 0;
   if (top < 0)
@@ -337,6 +401,7 @@ void OrmellReorderableListView::finishDrop() {
   const std::size_t from = drag_->index, to = drag_->target;
   dropping_ = false;
   drag_.reset();
+  shifts_.clear();
   if (proxy_) proxy_->deleteLater();
   proxy_ = nullptr;
   lift_.setValue(0);

@@ -58,6 +58,7 @@ class ReorderDragStartListener : public View {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
   std::size_t index_;
@@ -126,7 +127,14 @@ class OrmellReorderableListView : public ScrollView {
   void applyShifts();
   ReorderDragStartListener* listenerAt(QObject* target) const;
 
+  void resetIds();
+  void refreshIndices();
   Options options_;
+  // Row identities: a reorder moves them with the items, so that the rows
+  // (and a focused handle) keep their widgets.
+  std::vector<QString> ids_;
+  std::map<QString, std::size_t> idIndex_;
+  std::size_t nextId_ = 0;
   std::unique_ptr<SliverOrmellList> list_;
   std::unique_ptr<WidgetSliver> header_, footer_;
   std::unique_ptr<SliverGroup> group_;
@@ -138,6 +146,9 @@ class OrmellReorderableListView : public ScrollView {
   bool dropping_ = false;
   double dropFrom_ = 0, dropTo_ = 0;
   int autoScroll_ = 0;
+  // The gap as shown per live item, easing toward its target.
+  std::map<std::size_t, double> shifts_;
+  bool shiftsAnimate_ = true;
   std::optional<Duration> lastAutoScroll_;
 };
 

@@ -175,13 +175,19 @@ SortKeyResult sortHandleKey(SortKey key, bool keyDown, bool grabbed, std::size_t
 
 // ---- SortHandle
 
-SortHandle::SortHandle(std::size_t index, QWidget* parent) : View(parent), index_(index), fill_(this) {
+SortHandle::SortHandle(std::size_t index, QWidget* parent) : View(parent), index_(index), fill_(this), reveal_(this) {
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::OpenHandCursor);
   icon_ = new GlyphIcon(sortHandleGlyph(), this);
   icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
   if (const auto l10n = Scope<UiLocalizations>::maybeOf(this)) setAccessibleName(l10n->sort());
   fill_.addListener([this] { update(); }, this);
+  reveal_.addListener(
+      [this] {
+        if (revealView_)
+          revealView_->jumpTo(revealFrom_ + (revealTo_ - revealFrom_) * Curves::easeInOut()->transform(reveal_.value()));
+      },
+      this);
 }
 
 SortHandle::~SortHandle() = default;
@@ -259,10 +265,22 @@ void SortHandle::revealAfterMove(bool grew) {
         const QRect r(self->mapTo(view, QPoint(0, 0)), self->size());
         // Just enough to show the handle: its end edge after a move down,
         // its start edge after a move up.
+        double delta = 0;
         if (grew && r.bottom() + 1 > view->height())
-          view->scrollBy(r.bottom() + 1 - view->height());
+          delta = r.bottom() + 1 - view->height();
         else if (!grew && r.top() < 0)
-          view->scrollBy(r.top());
+          delta = r.top();
+        if (delta == 0) return;
+        const double from = view->position().pixels();
+        const double to = std::clamp(from + delta, view->position().minScrollExtent(),
+                                     std::max(view->position().minScrollExtent(), view->position().maxScrollExtent()));
+        self->reveal_.stop();
+        self->reveal_.setDuration(motionDuration(self, std::chrono::milliseconds(200)));
+        self->revealView_ = view;
+        self->revealFrom_ = from;
+        self->revealTo_ = to;
+        self->reveal_.forward(0.0);
+        if (self->reveal_.isCompleted()) view->jumpTo(to);
       },
       this);
 }

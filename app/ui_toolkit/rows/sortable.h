@@ -16,6 +16,10 @@
 class QKeyEvent;
 
 namespace quorvex::ui {
+class ScrollView;
+}
+
+namespace quorvex::ui {
 
 struct SortModeScope {
   static void place(QWidget* host, bool sorting);
@@ -97,6 +101,10 @@ class SortHandle : public View {
   bool focused_ = false, grabbed_ = false;
   AnimationController fill_;
   double fillFrom_ = 0, fillTo_ = 0;
+  // Keeps the handle in view after a keyboard move.
+  AnimationController reveal_;
+  QPointer<ScrollView> revealView_;
+  double revealFrom_ = 0, revealTo_ = 0;
 };
 
 class SortableTrailing : public View {

@@ -7,6 +7,9 @@
 #include "app/ui_toolkit/rows/sortable.h"
 
 #include "app/ui_toolkit/layout/card.h"
+#include "app/ui_toolkit/layout/elastic_press.h"
+#include "app/ui_toolkit/scaffold/app_bar.h"
+#include "app/ui_toolkit/tonal/tonal_button.h"
 #include "app/ui_toolkit/values/selection_marks.h"
 
 #include "rows_test_support.h"
@@ -125,6 +128,28 @@ TEST(Sections, HeaderPaddingCentresOnTheSectionButton) {
   EXPECT_GE(p.bottom(), 6);
   EXPECT_GE(header.measure(BoxConstraints::tightFor(300, BoxConstraints::kInfinity).loosen()).height(),
             p.top() + p.bottom() + header.minContentHeight());
+}
+
+TEST(Sections, HeaderActionsShareAPillThenPressAlone) {
+  int pressed = 0;
+  std::vector<IconButtonData> actions(3);
+  for (auto& a : actions) a.onPressed = [&] { ++pressed; };
+  actions[2].isLoading = true;
+  ListHeader header("Rules", actions);
+  ASSERT_NE(header.actionBlock(), nullptr);
+  int groups = 0, presses = 0, buttons = 0;
+  for (QObject* o : header.actionBlock()->children()) {
+    if (dynamic_cast<TonalButtonGroup*>(o)) ++groups;
+    if (auto* p = dynamic_cast<ElasticPress*>(o)) {
+      ++presses;
+      EXPECT_FALSE(p->pressEnabled());  // loading
+    }
+  }
+  for (QObject* o : header.actionBlock()->findChildren<QObject*>())
+    if (dynamic_cast<AppBarActionButton*>(o)) ++buttons;
+  EXPECT_EQ(groups, 1);
+  EXPECT_EQ(presses, 1);
+  EXPECT_EQ(buttons, 3);
 }
 
 }  // namespace

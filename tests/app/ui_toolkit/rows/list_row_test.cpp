@@ -1,5 +1,10 @@
 #include "app/ui_toolkit/rows/list_row.h"
 
+#include "app/ui_toolkit/buttons/button_style.h"
+#include "app/ui_toolkit/color_scheme.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/press_surface.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -146,6 +151,21 @@ TEST(ListRowWidget, PaddingBandMissesTheRow) {
   EXPECT_FALSE(row.hitTest({8, 28}));
   EXPECT_FALSE(row.hitTest({100, 4}));
   EXPECT_TRUE(row.hitTest({100, 28}));
+}
+
+TEST(ListRowWidget, SlotsGetTheRowsIconColours) {
+  auto* trailing = new View;
+  ListRow row({.leading = nullptr, .title = new View, .subtitle = nullptr, .trailing = trailing,
+               .padding = QMarginsF(), .horizontalGap = std::nullopt, .minVerticalPadding = 0, .minHeight = 56,
+               .alignment = ListRowAlignment::center});
+  const ColorSchemePtr scheme = contextColorScheme(&row);
+  ASSERT_NE(scheme, nullptr);
+  EXPECT_EQ(iconStyleOf(trailing).color, std::optional<Color>(scheme->onSurfaceVariant));
+  const ButtonThemeDataPtr buttons = ButtonTheme::of(trailing);
+  ASSERT_TRUE(buttons && buttons->icon && buttons->icon->foregroundColor);
+  ControlStates pressed;
+  pressed = pressed.with(ControlState::pressed);
+  EXPECT_EQ(buttons->icon->foregroundColor(pressed), std::optional<Color>(scheme->onSurfaceVariant));
 }
 
 }  // namespace

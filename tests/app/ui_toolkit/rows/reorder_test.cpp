@@ -1,4 +1,6 @@
 #include "app/ui_toolkit/rows/reorderable_list.h"
+#include "app/ui_toolkit/rows/decoration_list_item.h"
+#include "app/ui_toolkit/rows/row_text.h"
 #include "app/ui_toolkit/rows/sortable.h"
 
 #include "rows_test_support.h"
@@ -52,10 +54,9 @@ struct SortList {
     OrmellReorderableListView::Options o;
     o.itemCount = items.size();
     o.itemBuilder = [this](std::size_t i) -> QWidget* {
-      auto* row = new SortableItem(i, new FixedRow(56));
-      row->setObjectName(QString::number(items[i]));
-      new SortableTrailing(SortableRecord{i, true}, nullptr, row->child());
-      return row;
+      DecorationListItem::Args a;
+      a.title = new RowText(QString::number(items[i]));
+      return new SortableItem(i, new DecorationListItem(a));
     };
     o.onReorder = [this](std::size_t from, std::size_t to) {
       calls.emplace_back(from, to);
@@ -120,17 +121,43 @@ TEST(SortHandleKeys, GrabbedHandleMovesItsRowThroughTheList) {
   ASSERT_EQ(s.calls.size(), 1u);
   EXPECT_EQ(s.calls[0], Pair(2, 3));
   EXPECT_EQ(s.items, (std::vector<int>{0, 1, 3, 2, 4}));
+  // The row kept its widget: the same grabbed handle moves on.
+  EXPECT_EQ(s.handleOf(3), h);
+  EXPECT_EQ(h->index(), 3u);
+  EXPECT_TRUE(h->grabbed());
+  key(h, Qt::Key_Up);
+  ASSERT_EQ(s.calls.size(), 2u);
+  EXPECT_EQ(s.calls[1], Pair(3, 2));
   // The last row: the key is taken, nothing moves.
   SortHandle* last = s.handleOf(4);
   last->setFocus(Qt::TabFocusReason);
   key(last, Qt::Key_Return);
   EXPECT_TRUE(last->grabbed());
   EXPECT_TRUE(key(last, Qt::Key_Down));
-  EXPECT_EQ(s.calls.size(), 1u);
+  EXPECT_EQ(s.calls.size(), 2u);
   // Tabbing away drops the grab.
   QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
   QApplication::sendEvent(last, &out);
   EXPECT_FALSE(last->grabbed());
+}
+
+TEST(SortHandleKeys, AMovedHandleScrollsBackIntoView) {
+  ScopedVirtualClock clock;
+  SortList s(150);
+  SortHandle* h = s.handleOf(1);
+  ASSERT_NE(h, nullptr);
+  QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+  QApplication::sendEvent(h, &in);
+  for (int k : {int(Qt::Key_Space), int(Qt::Key_Down), int(Qt::Key_Down)}) {
+    QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+    QApplication::sendEvent(h, &e);
+    clock->pumpFor(milliseconds(250));
+  }
+  ASSERT_EQ(s.calls.size(), 2u);
+  EXPECT_EQ(h->index(), 3u);
+  const QRect r(h->mapTo(s.list, QPoint(0, 0)), h->size());
+  EXPECT_GT(s.list->position().pixels(), 0);
+  EXPECT_LE(r.bottom() + 1, s.list->height());
 }
 
 TEST(ReorderableList, MouseDragBelowRowThreeReportsOneThree) {
@@ -138,7 +165,9 @@ TEST(ReorderableList, MouseDragBelowRowThreeReportsOneThree) {
   SortList s;
   QWidget* row1 = s.list->rowFor(1);
   ASSERT_NE(row1, nullptr);
-  const QPointF start(150, row1->y() + 28);
+  ASSERT_EQ(row1->height(), 56);
+  // Pressed left of the handle, on the row itself.
+  const QPointF start(100, row1->y() + 28);
   sendPointer(s.list, start, PointerEventType::down, PointerDeviceKind::mouse);
   for (int dy = 5; dy <= 100; dy += 5) {
     sendPointer(s.list, start + QPointF(0, dy), PointerEventType::move, PointerDeviceKind::mouse);
@@ -149,7 +178,10 @@ TEST(ReorderableList, MouseDragBelowRowThreeReportsOneThree) {
   ASSERT_NE(s.list->proxy(), nullptr);
   // The lifted copy is a second live row under the decorator.
   EXPECT_NE(rows_test::descendant<SortableItem>(s.list->proxy()), nullptr);
-  EXPECT_EQ(s.list->rowFor(2)->y(), 56);  // the gap opened behind the copy
+  const int opening = s.list->rowFor(2)->y();
+  EXPECT_GT(opening, 56);  // the gap eases open
+  clock->pumpFor(milliseconds(300));
+  EXPECT_EQ(s.list->rowFor(2)->y(), 56);  // open behind the copy
   sendPointer(s.list, start + QPointF(0, 100), PointerEventType::up, PointerDeviceKind::mouse);
   EXPECT_TRUE(s.calls.empty());  // the drop animates first
   clock->pumpFor(milliseconds(400));

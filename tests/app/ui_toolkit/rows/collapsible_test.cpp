@@ -1,0 +1,98 @@
+#include "app/ui_toolkit/rows/collapsible_section.h"
+
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/rows/item_position.h"
+
+#include "rows_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+namespace quorvex::ui {
+namespace {
+
+using std::chrono::milliseconds;
+
+TEST(CollapsibleRows, HeadersBlocksAndEntries) {
+  const std::vector<CollapsibleGroup> groups{{"a", "A", 1, nullptr, {}}, {"b", "B", 3, nullptr, {}}};
+  using K = CollapsibleRowKind;
+  EXPECT_EQ(collapsibleRows(groups, {}, {}, true),
+            (std::vector<CollapsibleRow>{{K::header, 0}, {K::header, 1}}));
+  EXPECT_EQ(collapsibleRows(groups, {"b"}, {"a"}, true),
+            (std::vector<CollapsibleRow>{{K::header, 0}, {K::unfolding, 0}, {K::header, 1}, {K::entry, 1, 0},
+                                         {K::entry, 1, 1}, {K::entry, 1, 2}}));
+  EXPECT_EQ(collapsibleRows(groups, {}, {}, false).size(), 6u);  // not collapsible: all open
+  const UnfoldBlock b = unfoldBlockFor(40, 720, 56);
+  EXPECT_EQ(b.entries, 16u);
+  EXPECT_NEAR(b.total, 12.857, 1e-3);
+  const UnfoldBlock c = unfoldBlockFor(100, 800, 64);
+  EXPECT_EQ(c.entries, 17u);
+  EXPECT_DOUBLE_EQ(c.total, 12.5);
+  EXPECT_EQ(unfoldBlockFor(3, 800, 64).entries, 3u);
+}
+
+struct Groups {
+  QWidget page;
+  SliverCollapsibleGroups* list;
+  Groups() {
+    MediaData m;
+    m.size = QSizeF(400, 720);
+    placeMediaData(&page, m);
+    list = new SliverCollapsibleGroups({{"g", "Group", 40, nullptr, {}}, {"one", "One", 1, nullptr, {}}},
+                                       [](std::size_t, std::size_t) { return new rows_test::FixedRow(56); }, true,
+                                       56, &page);
+    list->setGeometry(0, 0, 400, 720);
+    page.show();
+    list->relayout();
+  }
+};
+
+TEST(SliverCollapsibleGroups, OpensThroughOneReversibleBlock) {
+  ScopedVirtualClock clock;
+  Groups g;
+  EXPECT_EQ(g.list->rows().size(), 2u);  // closed: headers only
+  g.list->toggle("g");
+  ASSERT_EQ(g.list->rows().size(), 3u);
+  EXPECT_EQ(g.list->rows()[1].kind, CollapsibleRowKind::unfolding);
+  const auto block = g.list->unfoldingBlock("g");
+  ASSERT_TRUE(block);
+  EXPECT_EQ(block->entries, 16u);
+  EXPECT_NEAR(block->total, 12.857, 1e-3);
+  clock->pumpFor(milliseconds(100));
+  const double mid = g.list->controllerOf("g")->value();
+  // Tapped again while opening: the same controller turns round.
+  g.list->toggle("g");
+  EXPECT_EQ(g.list->controllerCount(), 1u);
+  EXPECT_EQ(g.list->controllerOf("g")->status(), AnimationStatus::reverse);
+  EXPECT_NEAR(g.list->controllerOf("g")->value(), mid, 1e-9);
+  clock->pumpFor(milliseconds(300));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(g.list->controllerCount(), 0u);
+  EXPECT_EQ(g.list->rows().size(), 2u);
+
+  g.list->toggle("one");
+  clock->pumpFor(milliseconds(300));
+  ASSERT_EQ(g.list->rows().size(), 3u);
+  EXPECT_EQ(g.list->rows()[2].kind, CollapsibleRowKind::entry);
+  QWidget* entry = g.list->sliver().rowFor(2);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(ItemPositionProvider::maybeOf(entry), ItemPosition::startAndEnd);
+}
+
+TEST(SliverCollapsibleGroups, SwitchingCollapsingOffUnfoldsEveryGroup) {
+  ScopedVirtualClock clock;
+  Groups g;
+  g.list->setCollapsible(false);
+  EXPECT_EQ(g.list->controllerCount(), 2u);
+  clock->pumpFor(milliseconds(300));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(g.list->rows().size(), 2u + 40 + 1);
+  auto* header = dynamic_cast<CollapsibleHeader*>(g.list->sliver().rowFor(0));
+  ASSERT_NE(header, nullptr);
+  EXPECT_FALSE(header->enabled());  // inert headers
+  EXPECT_EQ(header->focusPolicy(), Qt::NoFocus);
+}
+
+}  // namespace
+}  // namespace quorvex::ui

@@ -1,0 +1,62 @@
+#include "app/ui_toolkit/rows/fade_box.h"
+
+#include "app/ui_toolkit/activity_presence.h"
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/motion.h"
+
+#include "rows_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvex::ui {
+namespace {
+
+using std::chrono::milliseconds;
+
+TEST(FadeBox, CrossFadesToANewChildWhichSeesItsFade) {
+  ScopedVirtualClock clock;
+  auto* a = new rows_test::FixedRow(20);
+  FadeBox box(a);
+  box.resize(100, 40);
+  EXPECT_EQ(box.current(), a);
+  box.setChild(a);  // the same child: nothing happens
+  EXPECT_EQ(box.outgoing(), nullptr);
+  auto* b = new rows_test::FixedRow(20);
+  box.setChild(b);
+  EXPECT_EQ(box.current(), b);
+  EXPECT_EQ(box.outgoing(), a);
+  EXPECT_EQ(ActivityPresence::maybeOf(b), &box.incoming());
+  clock->pumpFor(milliseconds(150));
+  EXPECT_GT(box.incomingValue(), 0);
+  EXPECT_LT(box.outgoingValue(), 1);
+  clock->pumpFor(milliseconds(200));
+  EXPECT_EQ(box.incomingValue(), 1);
+}
+
+TEST(FadeScaleBox, ScalesFromFortyPercentAtTheEndEdge) {
+  ScopedVirtualClock clock;
+  FadeScaleBox box(new rows_test::FixedRow(20));
+  box.resize(100, 20);
+  auto* b = new rows_test::FixedRow(20);
+  box.setChild(b);
+  EXPECT_EQ(b->parentWidget()->width(), 40);   // 0.4 of 100 at the start
+  EXPECT_EQ(b->parentWidget()->x(), 60);        // placed at the end edge
+  clock->pumpFor(milliseconds(320));
+  EXPECT_EQ(b->parentWidget()->width(), 100);
+}
+
+TEST(MemoBuilder, EqualDependenciesKeepTheSameChild) {
+  QWidget page;
+  MemoBuilder memo({QVariant("title"), QVariant(3)}, [](QWidget*) { return new QWidget; }, &page);
+  QWidget* first = memo.child();
+  const int builds = memo.builds();
+  memo.setDependencies({QVariant("title"), QVariant(3)});
+  EXPECT_EQ(memo.child(), first);
+  EXPECT_EQ(memo.builds(), builds);
+  memo.setDependencies({QVariant("title"), QVariant(4)});
+  EXPECT_NE(memo.child(), first);
+  EXPECT_EQ(memo.builds(), builds + 1);
+}
+
+}  // namespace
+}  // namespace quorvex::ui
