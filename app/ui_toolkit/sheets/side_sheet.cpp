@@ -237,15 +237,6 @@ Task<QVariant> showModalSideSheet(QWidget* context, SheetBuilder builder, std::o
 
 namespace {
 
-class LeastAlertMotion : public AlertMotion {
- public:
-  Duration duration() const override { return std::chrono::milliseconds(404); }
-  double opacityAt(double value) const override { return std::clamp(value, 0.0, 1.0); }
-  double scaleAt(double value) const override {
-    return 0.9 + 0.1 * standardDecelerate().transform(std::clamp(value, 0.0, 1.0));
-  }
-};
-
 class FormSheetView : public SheetHostView {
  public:
   FormSheetView(FormSheetRoute* route, QWidget* parent, QWidget* child, QColor color)
@@ -259,12 +250,8 @@ class FormSheetView : public SheetHostView {
     double contentHeight = std::numeric_limits<double>::infinity();
     if (QWidget* c = child()) contentHeight = c->hasHeightForWidth() ? c->heightForWidth(440) : c->sizeHint().height();
     if (contentHeight <= 0) contentHeight = std::numeric_limits<double>::infinity();
-    QRectF r = formSheetRect(QSizeF(size()), 0, contentHeight);
-    // The alert's growth is transient: it scales about the card's centre.
-    const double s = route_->motion().scaleAt(route_->animation().value());
-    const QPointF c = r.center();
-    r = QRectF(c.x() - r.width() * s / 2, c.y() - r.height() * s / 2, r.width() * s, r.height() * s);
-    placeCard(r);
+    // The alert transition around the page scales and fades it.
+    placeCard(formSheetRect(QSizeF(size()), 0, contentHeight));
   }
 
  protected:
@@ -275,11 +262,6 @@ class FormSheetView : public SheetHostView {
 };
 
 }  // namespace
-
-const AlertMotion& defaultAlertMotion() {
-  static const LeastAlertMotion motion;
-  return motion;
-}
 
 class FormSheetRoute::DismissEntry : public PopEntry {
  public:
@@ -295,9 +277,9 @@ class FormSheetRoute::DismissEntry : public PopEntry {
 };
 
 FormSheetRoute::FormSheetRoute(SheetBuilder builder, std::optional<QColor> background, QColor barrierColor,
-                               QString barrierLabel, const AlertMotion& motion)
+                               QString barrierLabel)
     : builder_(std::move(builder)), background_(background), barrierColor_(barrierColor),
-      barrierLabel_(std::move(barrierLabel)), motion_(motion), dismissEntry_(std::make_unique<DismissEntry>(*this)),
+      barrierLabel_(std::move(barrierLabel)), dismissEntry_(std::make_unique<DismissEntry>(*this)),
       cover_(std::make_unique<SheetCoverLink>(*this)) {
   registerPopEntry(dismissEntry_.get());
 }
@@ -325,12 +307,25 @@ void FormSheetRoute::install() {
 void FormSheetRoute::dispose() {
   cover_->uncover();
   Route::dispose();
+  motion_.reset();
 }
 
 QWidget* FormSheetRoute::buildPage(QWidget* parent) {
+  if (!motion_) motion_ = std::make_unique<AlertMotion>(animation());
+  // Under the page: a tap on it asks the route's own dismissal.
+  QPointer<FormSheetRoute> self(this);
+  scrim_ = new AlertScrim(parent, this, *motion_, barrierColor_, true, barrierLabel_, [self] {
+    if (self) self->dismiss();
+  });
+  scrim_->setGeometry(parent->rect());
+  scrim_->show();
   auto* view = new FormSheetView(this, parent, builder_ ? builder_() : nullptr, pageColorOf(parent, background_));
   view_ = view;
   return view;
+}
+
+QWidget* FormSheetRoute::buildTransitions(QWidget* parent, QWidget* page) {
+  return new AlertTransition(parent, *motion_, page, scrim_);
 }
 
 Task<QVariant> showFormSheet(QWidget* context, SheetBuilder builder, const SheetProps& props) {
