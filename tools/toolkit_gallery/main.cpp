@@ -51,6 +51,8 @@ const std::vector<Page>& pages() {
       {"forms", "Forms", makeFormsPage, dumpForms},
       {"expand", "Expand", makeExpandPage, nullptr, dumpExpandLine},
       {"empty", "Empty states", makeEmptyPage},
+      {"dialogs", "Dialogs", makeDialogsPage, nullptr, dumpDialogsLine},
+      {"init-error", "Start-up failure", makeInitErrorPage},
   };
   return list;
 }

@@ -119,6 +119,8 @@ class AlertActionSlot : public View {
     new MergedButtonTheme(this, std::move(data));
     if (action_) {
       action_->setParent(this);
+      // An action fills the width it is given.
+      action_->setSizePolicy(QSizePolicy::Expanding, action_->sizePolicy().verticalPolicy());
       action_->show();
     }
   }
@@ -196,6 +198,13 @@ void AlertActions::resizeEvent(QResizeEvent*) {
 
 // ---- dialog parts ----
 
+TextStyle alertContentTextStyle(const ThemeData& theme) {
+  const ColorScheme& scheme = *theme.colorScheme();
+  TextStyle style = textStyleOf(theme, AppTextStyle::subheadline);
+  style.color = scheme.onSurfaceVariant.withAlpha(scheme.isDark() ? 1.0 : 0.85);
+  return style;
+}
+
 namespace {
 
 // The content area: its child at full width, scrolled by the wheel when
@@ -257,9 +266,7 @@ class AlertFrame : public View {
     title_ = new StyledText(args.title, titleStyle, std::nullopt, column_);
     title_->setAccessibleName(args.title);
     auto* contentHost = new View();
-    TextStyle contentStyle = textStyleOf(*theme, AppTextStyle::subheadline);
-    contentStyle.color = scheme.onSurfaceVariant.withAlpha(scheme.isDark() ? 1.0 : 0.85);
-    new DefaultTextStyle(contentHost, contentStyle);
+    new DefaultTextStyle(contentHost, alertContentTextStyle(*theme));
     if (formLayout_) {
       new FilledInputTheme(contentHost, {.borderRadius = AppRadius::all(24),
                                          .contentPadding = QMarginsF(10, 12, 10, 12),

@@ -72,6 +72,9 @@ class AlertActions : public View {
 
 // ---- dialog ----
 
+// The content's text: subheadline in onSurfaceVariant (at 0.85 in light).
+TextStyle alertContentTextStyle(const ThemeData& theme);
+
 struct AlertDialogArgs {
   QString title = {};
   QWidget* content = nullptr;
