@@ -7,6 +7,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/models/enums.h"
 #include "app/net/http_client.h"
+#include "app/ui_toolkit/banners/banner.h"
 #include "app/ui_toolkit/buttons/styled_button.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
 #include "app/ui_toolkit/dialogs/alert_dialog.h"
@@ -91,7 +92,30 @@ ui::Navigator* dialogNavigatorFor(QWidget* focus, ui::Navigator* root) {
   return root;
 }
 
-Dialogs::Dialogs() : openExternal_([](const QUrl& url) { QDesktopServices::openUrl(url); }) {}
+namespace {
+
+ui::BannerLevel bannerLevelOf(DialogService::Level level) {
+  switch (level) {
+    case DialogService::Level::info: return ui::BannerLevel::info;
+    case DialogService::Level::success: return ui::BannerLevel::success;
+    case DialogService::Level::warning: return ui::BannerLevel::warning;
+    case DialogService::Level::error: return ui::BannerLevel::error;
+  }
+  return ui::BannerLevel::info;
+}
+
+}  // namespace
+
+bool postToBannerHost(QWidget* rootElement, const QString& text, DialogService::Level level,
+                      std::function<void()> onTap) {
+  ui::BannerHost* host = ui::BannerHost::maybeOf(rootElement);
+  if (!host) return false;
+  host->show(text, bannerLevelOf(level), std::move(onTap));
+  return true;
+}
+
+Dialogs::Dialogs()
+    : poster_(postToBannerHost), openExternal_([](const QUrl& url) { QDesktopServices::openUrl(url); }) {}
 
 Dialogs::~Dialogs() = default;
 

@@ -33,6 +33,9 @@ bool hostsAlerts(const ui::Route* route);
 // The banner host's hand: true when a host took the banner.
 using BannerPoster = std::function<bool(QWidget* rootElement, const QString& text, DialogService::Level level,
                                         std::function<void()> onTap)>;
+// The default: the BannerHost above `rootElement`, none without one.
+bool postToBannerHost(QWidget* rootElement, const QString& text, DialogService::Level level,
+                      std::function<void()> onTap);
 
 class Dialogs : public DialogService {
  public:
@@ -66,7 +69,8 @@ class Dialogs : public DialogService {
   Task<std::optional<QString>> showUrlInput(const QString& title, const QString& value = {},
                                             Accepts accepts = nullptr) override;
 
-  // Seams: where banners go (none: dropped after the log line) and how an
+  // Seams: where banners go (the banner host above the root navigator by
+  // default; without one they are dropped after the log line) and how an
   // address opens in the browser.
   void setBannerPoster(BannerPoster poster) { poster_ = std::move(poster); }
   void setUrlOpener(std::function<void(const QUrl&)> opener) { openExternal_ = std::move(opener); }

@@ -3,6 +3,7 @@
 #include "app/common/common_print.h"
 #include "app/dialogs/failure_details.h"
 #include "app/dialogs/qr_code.h"
+#include "app/ui_toolkit/banners/banner.h"
 #include "app/ui_toolkit/buttons/styled_button.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
 #include "app/ui_toolkit/forms/input_dialog.h"
@@ -152,6 +153,33 @@ TEST(DialogsBanner, LogsRedactedTextAndDropsEmptyOnes) {
   ASSERT_EQ(r.banners.size(), 1u);
   EXPECT_EQ(r.banners[0].level, DialogService::Level::success);
   EXPECT_TRUE(r.banners[0].text.contains("k3y"));
+}
+
+TEST(DialogsBanner, GoesToTheBannerHostAboveTheRootNavigator) {
+  ui::ScopedVirtualClock clock;
+  QWidget top;
+  new ui::Theme(&top, ui::ThemeData::make());
+  top.resize(600, 400);
+  auto* banners = new ui::BannerHost(false, 0, &top);
+  banners->setGeometry(top.rect());
+  auto* nav = new ui::Navigator();
+  banners->setChild(nav);
+  ui::Navigator::setRoot(nav);
+  Dialogs service;
+  bool tapped = false;
+  service.showBanner("Saved", DialogService::Level::warning, [&] { tapped = true; });
+  std::vector<ui::BannerMessage> shown(banners->pending().begin(), banners->pending().end());
+  for (const auto& e : banners->entries()) shown.push_back(e.message);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "Saved");
+  EXPECT_EQ(shown[0].level, ui::BannerLevel::warning);
+  ASSERT_TRUE(shown[0].onTap);
+  shown[0].onTap();
+  EXPECT_TRUE(tapped);
+  ui::Navigator::setRoot(nullptr);
+  // Without a root navigator the banner is only logged.
+  service.showBanner("Lost", DialogService::Level::info);
+  EXPECT_EQ(banners->pending().size() + banners->entries().size(), 1u);
 }
 
 TEST(DialogsFailures, OneBannerAndTheDetailsGroupedByMessage) {
