@@ -347,7 +347,15 @@ class AlertFrame : public View {
   }
 
  protected:
-  void resizeEvent(QResizeEvent*) override {
+  void resizeEvent(QResizeEvent*) override { place(); }
+  // A keyboard's insets move the card at once.
+  void dependenciesChanged() override {
+    place();
+    update();
+  }
+
+ private:
+  void place() {
     const QRectF r = cardRectIn(QSizeF(size()));
     card_->setGeometry(r.toAlignedRect());
     column_->setGeometry(card_->rect());
@@ -357,7 +365,6 @@ class AlertFrame : public View {
     static_cast<AlertContentScroll*>(scroll_)->place();
   }
 
- private:
   bool formLayout_;
   QMarginsF padding_;
   double contentMax_;

@@ -5,6 +5,7 @@
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/dialogs/alert_glass.h"
 #include "app/ui_toolkit/glass/liquid_glass_views.h"
+#include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/surface.h"
 #include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/text_input/input_decorator.h"
@@ -132,6 +133,20 @@ TEST(AlertDialogTest, CardIsCentredAtLeast280WideAndCapsItsContent) {
 
   AlertDialog* inset = w.dialog({.title = "T", .content = new QWidget(), .contentInsets = QMarginsF(0, 0, 0, 0)});
   EXPECT_EQ(inset->contentMaxWidth(), 300);
+}
+
+TEST(AlertDialogTest, AKeyboardPushesTheCardUpAtOnce) {
+  DialogWindow w;
+  MediaData media;
+  media.size = QSizeF(600, 500);
+  placeMediaData(w.host.get(), media);
+  AlertDialog* d = w.dialog({.title = "Name", .content = new QWidget(), .formLayout = true});
+  const QRectF before = d->cardRect();
+  media.viewInsets = QMarginsF(0, 0, 0, 300);
+  placeMediaData(w.host.get(), media);
+  // Centred in what the keyboard leaves, with no animation in between.
+  EXPECT_NEAR(d->cardRect().center().y(), before.center().y() - 150, 1);
+  EXPECT_EQ(d->cardRect().width(), before.width());
 }
 
 TEST(AlertGlassTest, PaintsUnderTheFirstSurfaceOrNothing) {

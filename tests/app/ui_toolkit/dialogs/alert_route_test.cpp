@@ -5,6 +5,7 @@
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/dialogs/alert_dialog.h"
 #include "app/ui_toolkit/navigator/page_transition.h"
+#include "app/ui_toolkit/sheets/side_sheet.h"
 #include "app/ui_toolkit/surface.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,28 @@ TEST(AlertRouteTest, TypedResultsAreAbsentForADismissal) {
   closeDialog(static_cast<AlertRoute*>(w.nav->currentRoute())->dialog(), QStringLiteral("x"));
   w.settle();
   EXPECT_EQ(waitFor(typed), QStringLiteral("x"));
+}
+
+TEST(AlertRouteTest, FormSheetsOpenOnTheSameMotionOverAnAlertScrim) {
+  Window w;
+  Task<QVariant> t = w.nav->push(
+      new FormSheetRoute([] { return new QWidget(); }, std::nullopt, QColor(0, 0, 0, 80), QStringLiteral("Close")));
+  auto* route = dynamic_cast<FormSheetRoute*>(w.nav->currentRoute());
+  ASSERT_TRUE(route);
+  EXPECT_EQ(route->transitionDuration(), kAlertTransitionDuration);
+  EXPECT_EQ(route->barrier(), nullptr);
+  ASSERT_TRUE(route->scrim());
+  EXPECT_EQ(route->scrim()->accessibleName(), "Close");
+  EXPECT_EQ(route->scrimColor(), QColor(0, 0, 0, 80));
+  w.clock->pump(alert_test::kFrame);
+  EXPECT_GT(route->motion()->scale(), 1.0);
+  w.settle();
+  EXPECT_DOUBLE_EQ(route->motion()->scale(), 1.0);
+  // A tap beside the card is the route's own dismissal.
+  alert_test::tapAt(w.nav, QPoint(3, 3));
+  w.settle();
+  ASSERT_TRUE(t.isDone());
+  EXPECT_FALSE(t.result().isValid());
 }
 
 }  // namespace
