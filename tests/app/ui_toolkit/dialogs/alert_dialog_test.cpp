@@ -109,6 +109,23 @@ TEST(AlertDialogTest, LastActionIsPrimaryOrDestructive) {
   EXPECT_EQ(style.overlayColor(ControlStates{ControlState::pressed}), kTransparent);
 }
 
+// An action whose measured size is not a whole number of pixels.
+class FractionalAction : public View {
+ public:
+  using View::View;
+  QSizeF measure(const BoxConstraints& c) const override { return c.sane().constrain(QSizeF(47.4, 20.3)); }
+};
+
+TEST(AlertDialogTest, ActionsAreNeverNarrowerThanTheyMeasure) {
+  DialogWindow w;
+  auto* cancel = new FractionalAction();
+  auto* ok = new FractionalAction();
+  w.dialog({.title = "Name", .actions = {cancel, ok}});
+  EXPECT_GE(cancel->width(), 48);
+  EXPECT_GE(ok->width(), 48);
+  EXPECT_GE(ok->height(), 21);
+}
+
 TEST(AlertDialogTest, CardIsCentredAtLeast280WideAndCapsItsContent) {
   DialogWindow w;
   AlertDialog* plain = w.dialog({.title = "Hi", .content = new QWidget()});
