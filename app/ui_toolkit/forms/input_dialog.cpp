@@ -3,7 +3,7 @@
 #include "app/ui_toolkit/buttons/styled_button.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
 #include "app/ui_toolkit/forms/text_form_field.h"
-#include "app/ui_toolkit/text_input/popup_route.h"
+#include "app/ui_toolkit/dialogs/alert_dialog.h"
 #include "app/ui_toolkit/ui_localizations.h"
 
 #include <QCoreApplication>
