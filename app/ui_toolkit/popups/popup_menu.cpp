@@ -44,7 +44,46 @@ PopupMenu::PopupMenu(std::vector<PopupMenuItem> items, QWidget* parent)
   selection_->onChanged = [this] { update(); };
 }
 
-PopupMenu::~PopupMenu() = default;
+PopupMenu::~PopupMenu() {
+  if (!route_) return;
+  route_->carriedPress() = CarriedPress{};
+  route_->topCard() = nullptr;
+}
+
+void PopupMenu::bindRoute(AnchoredPopupRoute* route) {
+  route_ = route;
+  if (!route) return;
+  QPointer<PopupMenu> self(this);
+  route->carriedPress() = CarriedPress{
+      .slide = [self](QPointF g) { if (self) self->slideCarried(g); },
+      .release = [self](QPointF g) { if (self) self->releaseCarried(g); },
+      .cancel = [self] { if (self) self->cancelCarried(); }};
+  route->topCard() = [self]() -> std::optional<QRectF> { return self ? self->topCardRect() : std::nullopt; };
+}
+
+std::optional<QRectF> PopupMenu::topCardRect() const {
+  const std::vector<QRectF> rects = cardRects();
+  if (rects.size() < 2) return std::nullopt;
+  return rects.back();
+}
+
+void PopupMenu::slideCarried(QPointF global) {
+  // The press takes over only once the morph has handed the menu over.
+  if (!carrying_ && !(route_ && route_->platter())) carrying_ = true;
+  selection_->slide(mapFromGlobal(global));
+}
+
+void PopupMenu::releaseCarried(QPointF global) {
+  carrying_ = false;
+  QPointer<PopupMenu> self(this);
+  selection_->end(mapFromGlobal(global));
+  if (self) update();
+}
+
+void PopupMenu::cancelCarried() {
+  carrying_ = false;
+  selection_->cancel();
+}
 
 void PopupMenu::setItems(std::vector<PopupMenuItem> items) {
   selection_->cancel();
@@ -163,6 +202,7 @@ void PopupMenu::unfold(int row) {
   steps_.push_back(PopupMenuStep{row, r.top(), r.height(), r.width() + 2 * kPad});
   (void)top;
   folding_ = false;
+  if (route_) route_->notifyUnfolded();
   unfold_->setValue(0.0);
   unfold_->animateTo(1.0, kUnfold, Curves::fastOutSlowIn());
   resized();

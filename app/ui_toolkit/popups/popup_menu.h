@@ -8,6 +8,7 @@
 #include "app/ui_toolkit/popups/menu_levels.h"
 #include "app/ui_toolkit/popups/menu_selection.h"
 #include "app/ui_toolkit/popups/popup_menu_item.h"
+#include "app/ui_toolkit/popups/popup_route.h"
 #include "app/ui_toolkit/view.h"
 
 #include <QRectF>
@@ -44,6 +45,17 @@ class PopupMenu : public View {
   QRectF levelRowRect(int level, int row) const;
   const MenuPressSelection& selection() const { return *selection_; }
 
+  // Takes the press carried over from the anchor and answers the route's
+  // top-card query; the slots are emptied when the menu goes.
+  void bindRoute(AnchoredPopupRoute* route);
+  // The carried press (global positions).
+  void slideCarried(QPointF global);
+  void releaseCarried(QPointF global);
+  void cancelCarried();
+  bool carrying() const { return carrying_; }
+  // The topmost card in menu coordinates when a nested level is open.
+  std::optional<QRectF> topCardRect() const;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -76,6 +88,8 @@ class PopupMenu : public View {
   std::unique_ptr<MenuPressSelection> selection_;
   bool folding_ = false;
   bool tracking_ = false;
+  bool carrying_ = false;
+  QPointer<AnchoredPopupRoute> route_;
   int hovered_ = -1;
 };
 
