@@ -207,8 +207,11 @@ void PopupAnchor::open() {
   QPointer<AnchoredPopupRoute> r(route);
   nav->push(route, nullptr);
   if (!r) return;
-  r->transition()->addStatusListener([self](AnimationStatus s) {
-    if (s == AnimationStatus::dismissed && self) self->setHidden(false);
+  r->transition()->addStatusListener([self, r](AnimationStatus s) {
+    if (s != AnimationStatus::dismissed || !self) return;
+    self->setHidden(false);
+    // Closed and returned: the route only waits for its deletion now.
+    if (r && !r->isActive() && self->route_ == r.data()) self->route_ = nullptr;
   }, this);
   // Gone: the route lets the image go with its notifier.
   QObject::connect(route, &QObject::destroyed, this, [self, route] {

@@ -102,6 +102,10 @@ void PopupRoute::beginTransition(QWidget*) {
   content_->setGraphicsEffect(fade);
 }
 
+CurvePtr PopupRoute::openCurve() const { return Curves::fastOutSlowIn(); }
+
+CurvePtr AnchoredPopupRoute::openCurve() const { return Curves::linear(); }
+
 void PopupRoute::transitionTick() {
   if (content_)
     if (auto* fade = dynamic_cast<QGraphicsOpacityEffect*>(content_->graphicsEffect()))
@@ -140,7 +144,7 @@ void PopupRoute::install(PopupNavigator* navigator) {
   overlay->show();
   overlay->raise();
   if (content_) content_->show();
-  transition_->animateTo(1.0, motionDuration(host, open_), Curves::fastOutSlowIn());
+  transition_->animateTo(1.0, motionDuration(host, open_), openCurve());
   qApp->installEventFilter(this);
 }
 

@@ -66,6 +66,7 @@ class PopupRoute : public QObject {
   // Once the content and the transition exist; by default the content
   // fades with the transition.
   virtual void beginTransition(QWidget* overlay);
+  virtual CurvePtr openCurve() const;
   virtual void transitionTick();
   void relayout();
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -171,6 +172,8 @@ class AnchoredPopupRoute : public PopupRoute {
   Duration reverseDurationAt(double value) const override;
   void beginTransition(QWidget* overlay) override;
   void transitionTick() override;
+  // The morph reads the time from the value: linear.
+  CurvePtr openCurve() const override;
 
  private:
   void updatePlatter();

@@ -109,9 +109,9 @@ TEST(PopupMorphMaths, ReturnStartsFromTheFrozenFrameAndLandsOnTheAnchor) {
 }
 
 // A popup of a set size.
-class Box : public View {
+class SizedPopup : public View {
  public:
-  explicit Box(QSizeF size) : size_(size) {}
+  explicit SizedPopup(QSizeF size) : size_(size) {}
   QSizeF measure(const BoxConstraints& c) const override { return c.sane().constrain(size_); }
   int paints = 0;
 
@@ -140,7 +140,7 @@ struct MorphFixture : ::testing::Test {
 };
 
 TEST_F(MorphFixture, ContentIsPaintedByTheMorphUntilItHandsOver) {
-  auto* box = new Box({240, 300});
+  auto* box = new SizedPopup({240, 300});
   AnchoredPopupOptions options;
   options.sourceImage = true;
   AnchoredPopupRoute* route = open(box, options);
