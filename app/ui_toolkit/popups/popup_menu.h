@@ -6,6 +6,7 @@
 
 #include "app/ui_toolkit/animation_controller.h"
 #include "app/ui_toolkit/popups/menu_levels.h"
+#include "app/ui_toolkit/popups/menu_rows.h"
 #include "app/ui_toolkit/popups/menu_selection.h"
 #include "app/ui_toolkit/popups/popup_menu_item.h"
 #include "app/ui_toolkit/popups/popup_route.h"
@@ -19,9 +20,22 @@
 
 namespace quorvex::ui {
 
+class LiquidGlassPane;
+
 class PopupMenu : public View {
  public:
   explicit PopupMenu(std::vector<PopupMenuItem> items, QWidget* parent = nullptr);
+  // Given, a plain root list (no sub-items, subtitles or sections) is built
+  // as a list of fixed row extent; the root window stays 7.5 rows high.
+  void setMaxVisibleItems(std::optional<int> limit);
+  bool buildsLazily() const;
+  // 24 + the label's line height.
+  double rowExtent() const;
+  // The root list's scroll offset.
+  double scrollOffset() const { return scroll_; }
+  void setScrollOffset(double offset);
+  // The top level's row with keyboard focus (-1 its header), none.
+  std::optional<int> focusedRow() const { return focused_; }
   ~PopupMenu() override;
   void setItems(std::vector<PopupMenuItem> items);
   const std::vector<PopupMenuItem>& items() const { return items_; }
@@ -53,11 +67,17 @@ class PopupMenu : public View {
   void releaseCarried(QPointF global);
   void cancelCarried();
   bool carrying() const { return carrying_; }
+  // The route's transition moved: the shadows follow the morph's hand-over.
+  void transitionChanged();
   // The topmost card in menu coordinates when a nested level is open.
   std::optional<QRectF> topCardRect() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool event(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -69,8 +89,35 @@ class PopupMenu : public View {
     QRectF box;
     std::optional<MenuCardOrigin> origin;
     double progress = 1;
-    int rows = 0;
+    MenuLevelRows rows;
+    // The rows' window (the root's scrolls).
+    double viewport = 0;
+    double scroll = 0;
   };
+  // Where a level's card is painted and how strongly it casts its shadow.
+  struct CardLook {
+    QRectF rect;
+    double radius = 0;
+    QTransform transform;
+    double strength = 1;
+    double cover = 0;
+    bool covered = false;
+    bool topSub = false;
+    bool shown = true;
+  };
+  std::vector<CardLook> cardLooks(const std::vector<Card>& cards) const;
+  bool platterShows() const;
+  void syncShadowLayer();
+  MenuLevelRows rowsOf(const PopupMenuLevel& level, double width) const;
+  double rowHeightOf(const PopupMenuItem& item, double width) const;
+  double headerHeightOf(const PopupMenuLevel& level, double width) const;
+  double rootViewport(const MenuLevelRows& rows) const;
+  QRectF slotRect(const Card& card, const MenuRowSlot& slot) const;
+  void revealChecked();
+  void moveFocus(int by);
+  std::vector<std::function<void()>> focusActions(std::vector<int>* rows) const;
+  void paintRow(QPainter& p, const Card& card, const MenuRowSlot& slot, const PopupMenuItem& item, bool lit,
+                bool active, double rowsOpacity) const;
   std::vector<Card> cards(double width) const;
   double naturalWidth(const std::vector<PopupMenuItem>& items) const;
   std::optional<MenuRowHit> rowAt(QPointF p) const;
@@ -89,6 +136,13 @@ class PopupMenu : public View {
   bool folding_ = false;
   bool tracking_ = false;
   bool carrying_ = false;
+  std::optional<int> maxVisible_;
+  double scroll_ = 0;
+  bool revealed_ = false;
+  std::optional<int> focused_;
+  std::vector<std::unique_ptr<LiquidGlassPane>> panes_;
+  QPointer<QWidget> shadowLayer_;
+  friend class MenuShadowLayer;
   QPointer<AnchoredPopupRoute> route_;
   int hovered_ = -1;
 };

@@ -307,6 +307,11 @@ void AnchoredPopupRoute::beginTransition(QWidget* overlay) {
   morph->setAnchor(lastAnchor_);
   morph_ = morph;
   transition()->addStatusListener([this](AnimationStatus) { updatePlatter(); }, this);
+  if (auto* menu = dynamic_cast<PopupMenu*>(ctx)) {
+    QPointer<PopupMenu> m(menu);
+    transition()->addListener([m] { if (m) m->transitionChanged(); }, this);
+    transition()->addStatusListener([m](AnimationStatus) { if (m) m->transitionChanged(); }, this);
+  }
 }
 
 void AnchoredPopupRoute::transitionTick() { updatePlatter(); }
