@@ -4,6 +4,7 @@
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/glyphs/glyph_painter.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
+#include "app/ui_toolkit/navigator/page_transition.h"
 #include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/text.h"
 #include "app/ui_toolkit/theme.h"
@@ -24,6 +25,22 @@ constexpr double kEditCardRow = 42;
 constexpr double kEditCardPad = 8;
 
 }  // namespace
+
+CurvePtr editMenuUnfoldCurve() {
+  static const CurvePtr curve = std::make_shared<SpringCurve>(SpringDescription{1, 300, 30}, 0.45);
+  return curve;
+}
+
+CurvePtr editMenuOpenCurve() {
+  static const CurvePtr curve = std::make_shared<SpringCurve>(SpringDescription{1, 522.9, 38.87}, 0.405);
+  return curve;
+}
+
+void EditMenuBar::setOpened(double opened) {
+  if (opened == opened_) return;
+  opened_ = opened;
+  update();
+}
 
 EditMenuBar::EditMenuBar(std::vector<PopupMenuItem> items, QWidget* parent)
     : View(parent),
@@ -59,7 +76,7 @@ void EditMenuBar::setFrame(const EditMenuFrame& frame) {
 
 void EditMenuBar::unfold() {
   if (frame_.allFit) return;
-  unfold_->animateTo(1.0, kUnfold, Curves::fastOutSlowIn());
+  unfold_->animateTo(1.0, kUnfold, editMenuUnfoldCurve());
 }
 
 QRectF EditMenuBar::shownFrame() const { return editMenuUnfoldRect(frame_, unfold_->value()).translated(-origin()); }
@@ -118,6 +135,14 @@ void EditMenuBar::paintEvent(QPaintEvent*) {
   const ColorScheme& s = *theme->colorScheme();
   const double u = unfold_->value();
   const QRectF f = shownFrame();
+  // Grows from 20 % about the edge nearest the selection.
+  const double scale = 0.2 + 0.8 * opened_;
+  const QPointF pivot(f.center().x(), frame_.below ? f.top() : f.bottom());
+  p.translate(pivot);
+  p.scale(scale, scale);
+  p.translate(-pivot);
+  p.setOpacity(std::clamp(opened_, 0.0, 1.0));
+  const double fade = p.opacity();
   const QPainterPath outline = roundedSuperellipsePath(f, AppRadius::all(22 + 2 * u));
   QColor shadow = s.shadow.toQColor();
   shadow.setAlphaF(0.12);
@@ -127,7 +152,7 @@ void EditMenuBar::paintEvent(QPaintEvent*) {
   TextStyle style = textStyleOf(*theme, AppTextStyle::subheadline);
   style.color = s.onSurface;
   if (u < 1) {
-    p.setOpacity(1 - u);
+    p.setOpacity(fade * (1 - u));
     for (int i = 0; i < frame_.cells; ++i) {
       const QRectF c = cellRect(i);
       if (i > 0) p.fillRect(QRectF(c.left() - 0.5, c.center().y() - 9, 1, 18), s.onSurface.withAlpha(0.14).toQColor());
@@ -147,7 +172,7 @@ void EditMenuBar::paintEvent(QPaintEvent*) {
     }
   }
   if (u > 0) {
-    p.setOpacity(u);
+    p.setOpacity(fade * u);
     TextStyle body = textStyleOf(*theme, AppTextStyle::body);
     body.color = s.onSurface;
     for (int i = 0; i < static_cast<int>(items_.size()); ++i) {

@@ -384,6 +384,21 @@ QRectF EditMenuRoute::placeContent(QSizeF overall, const QWidget*) {
   return frame_.bounds;
 }
 
+CurvePtr EditMenuRoute::openCurve() const { return Curves::linear(); }
+
+void EditMenuRoute::beginTransition(QWidget*) {
+  if (menu_) menu_->setOpened(0);
+}
+
+void EditMenuRoute::transitionTick() {
+  AnimationController* t = transition();
+  if (!t || !menu_) return;
+  const double v = std::clamp(t->value(), 0.0, 1.0);
+  // Opens on its spring, closes easing in.
+  const CurvePtr curve = t->status() == AnimationStatus::reverse ? Curves::easeIn() : editMenuOpenCurve();
+  menu_->setOpened(curve->transform(v));
+}
+
 void EditMenuRoute::rebuild(bool newItems) {
   ++rebuilds_;
   if (newItems) {

@@ -208,6 +208,10 @@ class EditMenuRoute : public PopupRoute {
  protected:
   QWidget* buildContent(QWidget* overlay) override;
   QRectF placeContent(QSizeF overall, const QWidget* content) override;
+  // The menu scales and fades along its own curves.
+  void beginTransition(QWidget* overlay) override;
+  void transitionTick() override;
+  CurvePtr openCurve() const override;
 
  private:
   void rebuild(bool newItems);

@@ -59,6 +59,16 @@ TEST_F(EditMenuFixture, BarAboveTheSelectionCellsRunTheirAction) {
   EXPECT_EQ(ran, 1);
   EXPECT_EQ(route->openDuration(), milliseconds(405));
   EXPECT_EQ(route->closeDuration(), milliseconds(150));
+  // Grows on its spring from 20 %; closes easing in over 150 ms.
+  EXPECT_EQ(bar->opened(), editMenuOpenCurve()->transform(route->transitionValue()));
+  clock->pumpUntilIdle();
+  EXPECT_EQ(bar->opened(), 1.0);
+  route->navigator()->pop();
+  clock->pumpFor(milliseconds(75));
+  EXPECT_NEAR(bar->opened(), Curves::easeIn()->transform(route->transitionValue()), 1e-9);
+  EXPECT_GT(bar->opened(), 0.0);
+  EXPECT_LT(bar->opened(), 1.0);
+  clock->pumpUntilIdle();
 }
 
 TEST_F(EditMenuFixture, MoreUnfoldsTheCardNewItemsFoldItBack) {
