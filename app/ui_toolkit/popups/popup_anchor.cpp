@@ -182,7 +182,7 @@ Color PopupAnchor::sourceColor() const {
 }
 
 std::optional<QRectF> PopupAnchor::sourceRect() const {
-  if (!control_ || !isVisible()) return std::nullopt;
+  if (!control_) return std::nullopt;
   PopupNavigator* nav = PopupNavigator::of(const_cast<PopupAnchor*>(this));
   if (!nav || !nav->host()) return std::nullopt;
   return QRectF(QPointF(control_->mapTo(nav->host(), QPoint(0, 0))), QSizeF(control_->size()));
@@ -225,7 +225,7 @@ void PopupAnchor::open() {
 }
 
 void PopupAnchor::captureSource(const std::shared_ptr<ValueNotifier<QImage>>& image) {
-  if (!control_ || control_->size().isEmpty() || !isVisible()) return;
+  if (!control_ || control_->size().isEmpty()) return;
   const qreal dpr = devicePixelRatioF();
   QImage shot = withoutPanes([&] {
     QImage img(control_->size() * dpr, QImage::Format_ARGB32_Premultiplied);
