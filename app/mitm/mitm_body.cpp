@@ -1,6 +1,7 @@
 #include "app/mitm/mitm_body.h"
 
 #include "app/common/app_exception.h"
+#include "app/mitm/mitm_protobuf.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -112,6 +113,17 @@ MitmBodyContent opaque(MitmBodyKind kind, const QByteArray& bytes, const MitmBod
   return c;
 }
 
+MitmBodyContent protobufContent(const QByteArray& bytes, QString reading, bool truncated) {
+  MitmBodyContent c;
+  c.kind = MitmBodyKind::text;
+  c.bytes = bytes;
+  c.preview = previewOf(reading);
+  c.text = std::move(reading);
+  c.truncated = truncated;
+  c.format = MitmBodyFormat::protobuf;
+  return c;
+}
+
 }  // namespace
 
 MitmBodyContent readMitmBody(const MitmBody& body, const std::string& contentType) {
@@ -125,13 +137,28 @@ MitmBodyContent readMitmBody(const MitmBody& body, const std::string& contentTyp
   if (mediaType.rfind("image/", 0) == 0 && !mentions(mediaType, "svg")) {
     return opaque(MitmBodyKind::image, bytes, body, "");
   }
+  if (mediaType.rfind("application/grpc", 0) == 0) {
+    // Unreadable frames go on to the text steps, not to the plain reader.
+    if (auto reading = mitmGrpcText(bytes, body.truncated)) return protobufContent(bytes, *reading, body.truncated);
+  } else if (mentions(mediaType, "proto")) {
+    if (auto reading = mitmProtobufText(bytes, /*cut=*/body.truncated)) {
+      return protobufContent(bytes, *reading, body.truncated);
+    }
+  }
   const std::string charset = declaredCharset(bytes, contentType, mediaType);
   if (auto text = utf8Text(bytes, body.truncated)) {
     if (auto readable = readableText(std::move(*text))) {
       return textContent(bytes, std::move(*readable), mediaType, body.truncated, charset);
     }
   }
-  return opaque(MitmBodyKind::binary, bytes, body, charset);
+  if (!charset.empty()) return opaque(MitmBodyKind::binary, bytes, body, charset);
+  // A last guess for bodies that name no type of their own.
+  if (!body.truncated && (mediaType.empty() || mediaType == "application/octet-stream")) {
+    if (auto reading = mitmProtobufText(bytes, /*cut=*/false, /*guessed=*/true)) {
+      return protobufContent(bytes, *reading, false);
+    }
+  }
+  return opaque(MitmBodyKind::binary, bytes, body, "");
 }
 
 MitmBodyContent readMitmCharsetText(const MitmBodyContent& content, const QByteArray& converted,

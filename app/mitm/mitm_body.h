@@ -1,9 +1,7 @@
-// A captured HTTP body prepared for display: text, image or opaque bytes,
-// with the charset it declares when that still has to be applied. Pure
-// functions, safe to run in a background worker.
-//
-// Protobuf and gRPC payloads are not decoded yet: they read as text when
-// they happen to be readable, else as bytes.
+// A captured HTTP body prepared for display: text (Protobuf and gRPC
+// payloads as their schema-less reading), image or opaque bytes, with the
+// charset it declares when that still has to be applied. Pure functions,
+// safe to run in a background worker.
 #pragma once
 
 #include "app/models/enums.h"

@@ -48,12 +48,12 @@ std::string_view modifierLabel(KeyboardModifier modifier) {
 
 std::string_view serviceHost(IpQualitySource source) {
   switch (source) {
-    case IpQualitySource::ipinfo: return "ipinfo.io";
-    case IpQualitySource::ipapi: return "ip-api.com";
-    case IpQualitySource::ipwhois: return "ipwho.is";
-    case IpQualitySource::ipsb: return "api.ip.sb";
-    case IpQualitySource::ipapiCo: return "ipapi.co";
-    case IpQualitySource::ipregistry: return "api.ipregistry.co";
+    case IpQualitySource::identMe: return "ident.me";
+    case IpQualitySource::ipApiCom: return "ip-api.com";
+    case IpQualitySource::ipQuery: return "api.ipquery.io";
+    case IpQualitySource::ipLocate: return "iplocate.io";
+    case IpQualitySource::proxyCheck: return "proxycheck.io";
+    case IpQualitySource::ipApiIs: return "api.ipapi.is";
   }
   return "";
 }

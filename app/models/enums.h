@@ -103,7 +103,7 @@ QV_ENUM(IpType, QV_IP_TYPE_VALUES)
 QV_ENUM(IpQualityLevel, QV_IP_QUALITY_LEVEL_VALUES)
 #define QV_IP_QUALITY_SOURCE_STATUS_VALUES(V, W) V(noType) V(timeout) V(rateLimited) V(failed) V(ipMismatch)
 QV_ENUM(IpQualitySourceStatus, QV_IP_QUALITY_SOURCE_STATUS_VALUES)
-#define QV_IP_QUALITY_SOURCE_VALUES(V, W) V(ipinfo) V(ipapi) V(ipwhois) V(ipsb) V(ipapiCo) V(ipregistry)
+#define QV_IP_QUALITY_SOURCE_VALUES(V, W) V(identMe) V(ipApiCom) V(ipQuery) V(ipLocate) V(proxyCheck) V(ipApiIs)
 QV_ENUM(IpQualitySource, QV_IP_QUALITY_SOURCE_VALUES)
 
 #define QV_VIEW_MODE_VALUES(V, W) V(mobile) V(laptop) V(desktop)

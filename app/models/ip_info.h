@@ -26,7 +26,7 @@ struct IpInfo {
 
 #define QV_IP_QUALITY_FIELDS(F)                                                       \
   F(std::string, ip, "ip", "", record::Required)                                      \
-  F(IpQualitySource, source, "source", IpQualitySource::ipinfo, record::Required)     \
+  F(IpQualitySource, source, "source", IpQualitySource::identMe, record::Required)     \
   F(IpType, type, "type", IpType::residential, record::Required)                      \
   F(std::optional<std::string>, organization, "organization", std::nullopt, record::Std) \
   F(std::optional<Int>, asn, "asn", std::nullopt, record::Std)                        \

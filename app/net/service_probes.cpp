@@ -75,6 +75,19 @@ ServiceProbeStatus serviceProbeStatusById(std::string_view id) {
   return enumFromWire<ServiceProbeStatus>(id).value_or(ServiceProbeStatus::failed);
 }
 
+std::size_t ServiceCheck::hash() const {
+  using record::Codec;
+  using record::mix;
+  std::size_t h = Codec<ServiceProbeStatus>::hash(status);
+  h = mix(h, Codec<std::optional<Int>>::hash(delay));
+  h = mix(h, Codec<std::vector<std::string>>::hash(chains));
+  h = mix(h, Codec<std::optional<std::string>>::hash(region));
+  h = mix(h, Codec<std::optional<DateTime>>::hash(checkedAt));
+  h = mix(h, Codec<Int>::hash(coreEpoch));
+  h = mix(h, Codec<Int>::hash(routeVersion));
+  return mix(h, Codec<std::vector<RouteHit>>::hash(hits));
+}
+
 std::optional<std::string> ServiceCheck::node() const {
   if (chains.empty()) return std::nullopt;
   return chains.front();

@@ -61,6 +61,8 @@ struct ServiceCheck {
   std::vector<RouteHit> hits;
 
   bool operator==(const ServiceCheck&) const = default;
+  // Over the same fields as the equality.
+  std::size_t hash() const;
   // The first entry of `chains`.
   std::optional<std::string> node() const;
   // "ServiceCheck(<status id>, delay: <delay>, node: <node>, region: <region>)"

@@ -15,6 +15,27 @@ void Ref::depend(ElementBase& dep, std::function<bool()> changed) {
 
 void Ref::invalidateSelf() { self_.container().invalidate(self_.provider()); }
 
+KeepAliveLink Ref::keepAlive() {
+  KeepAliveLink link;
+  link.state_ = std::make_shared<KeepAliveLink::State>();
+  link.state_->element = &self_;
+  link.state_->open = true;
+  ++self_.holds_;
+  // The element outlives its disposers, so a link closed later never
+  // touches a gone element: the disposer closes it first.
+  onDispose([state = link.state_] {
+    if (std::exchange(state->open, false)) --state->element->holds_;
+  });
+  return link;
+}
+
+void KeepAliveLink::close() {
+  if (!state_ || !std::exchange(state_->open, false)) return;
+  ElementBase& e = *state_->element;
+  --e.holds_;
+  e.container().scheduleDisposalCheck(e);
+}
+
 Container::Container(std::vector<Override> overrides) {
   for (auto& o : overrides) overrides_.emplace(o.provider, std::move(o));
 }
@@ -54,6 +75,7 @@ void Container::rebuildTracked(ElementBase& e) {
   e.dependencies_.clear();
   e.depth_ = 0;
   e.freshness_ = ElementBase::Freshness::clean;
+  e.builtByInvalidation_ = std::exchange(e.invalidated_, false);
   e.building_ = true;
   try {
     e.rebuild();
@@ -111,8 +133,11 @@ void Container::invalidate(const ProviderBase& p) {
   auto it = elements_.find(&p);
   if (it == elements_.end()) return;
   it->second->freshness_ = ElementBase::Freshness::dirty;
+  it->second->invalidated_ = true;
   propagateCheck(*it->second);
   scheduleFlush();
+  // Unwatched, it goes rather than rebuilding for nobody.
+  scheduleDisposalCheck(*it->second);
 }
 
 void Container::scheduleFlush() {
@@ -154,6 +179,8 @@ void Container::disposeIfUnused(const ProviderBase* p) {
   if (it == elements_.end()) return;
   ElementBase& e = *it->second;
   if (!e.listeners_.empty() || !e.dependents_.empty()) return;
+  // A hold keeps the current value, not one that was invalidated.
+  if (e.holds_ > 0 && e.freshness_ != ElementBase::Freshness::dirty) return;
   dispose(e);
 }
 

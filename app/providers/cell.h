@@ -42,6 +42,7 @@ namespace quorvex::state {
 class Container;
 class Ref;
 class ElementBase;
+class KeepAliveLink;
 template <class N>
 class NotifierHandle;
 
@@ -102,6 +103,7 @@ class ElementBase {
  protected:
   friend class Container;
   friend class Ref;
+  friend class KeepAliveLink;
 
   // Computes the value (first build, or again after a watched cell changed).
   virtual void rebuild() = 0;
@@ -125,8 +127,31 @@ class ElementBase {
   int depth_ = 0;
   Freshness freshness_ = Freshness::clean;
   bool building_ = false;
+  // Open keep-alive links of the current build.
+  int holds_ = 0;
+  // Set by an invalidation until the next build, which then tells so.
+  bool invalidated_ = false;
+  bool builtByInvalidation_ = false;
   // Cancelled when the cell is disposed or rebuilt.
   TaskScope tasks_;
+};
+
+// Keeps a disposable cell alive while nobody watches it, until closed or
+// until the build that made it is replaced (an invalidation of an unwatched
+// cell drops it despite its links).
+class KeepAliveLink {
+ public:
+  KeepAliveLink() = default;
+  void close();
+  bool open() const { return state_ && state_->open; }
+
+ private:
+  friend class Ref;
+  struct State {
+    ElementBase* element = nullptr;
+    bool open = false;
+  };
+  std::shared_ptr<State> state_;
 };
 
 // What a build function or a notifier sees of the container.
@@ -148,6 +173,11 @@ class Ref {
   void onDispose(std::function<void()> f) { self_.onDispose_.push_back(std::move(f)); }
   // Builds the cell again (on the next loop turn), as if a dependency changed.
   void invalidateSelf();
+  // See KeepAliveLink; released by itself when this build is replaced.
+  KeepAliveLink keepAlive();
+  // Whether this build runs because the cell was invalidated, rather than
+  // for its first value or a change of what it watches.
+  bool builtByInvalidation() const { return self_.builtByInvalidation_; }
   // Cancelled when the cell is disposed or rebuilt: a build's coroutines
   // and callbacks are started or guarded in it.
   TaskScope& taskScope() const { return self_.tasks_; }
@@ -203,6 +233,7 @@ class Container {
 
  private:
   friend class Ref;
+  friend class KeepAliveLink;
   void markDependentsDirty(ElementBase& e);
   static void propagateCheck(ElementBase& e);
   void rebuildTracked(ElementBase& e);

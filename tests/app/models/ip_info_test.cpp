@@ -19,12 +19,12 @@ TEST(IpInfoTest, ParsersAndQuality) {
   EXPECT_EQ(IpInfo::fromTraceText("ip=a=b\nloc=X").ip, "a=b");
   EXPECT_THROW(IpInfo::fromTraceText("ip=1"), FormatException);
 
-  const auto q = IpQuality::fromJson({{"ip", "1.2.3.4"}, {"source", "ipinfo"}, {"type", "hosting"}, {"asn", 64500.0}});
+  const auto q = IpQuality::fromJson({{"ip", "1.2.3.4"}, {"source", "ipLocate"}, {"type", "hosting"}, {"asn", 64500.0}});
   EXPECT_EQ(q.asn, 64500);
   EXPECT_FALSE(q.organization);
   EXPECT_FALSE(q.isTor);
   EXPECT_EQ(IpQuality::fromJson(q.toJson()), q);
-  EXPECT_THROW(IpQuality::fromJson({{"ip", "1.2.3.4"}, {"source", "ipinfo"}}), DecodeError);
+  EXPECT_THROW(IpQuality::fromJson({{"ip", "1.2.3.4"}, {"source", "ipLocate"}}), DecodeError);
   EXPECT_THROW(IpQuality::fromJson({{"ip", "1.2.3.4"}, {"source", "nope"}, {"type", "hosting"}}), DecodeError);
 }
 

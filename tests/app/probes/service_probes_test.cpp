@@ -99,6 +99,12 @@ TEST(ServiceChecks, AnItemIsReadIntoTheAppsCheck) {
   wall.setTimeSpec(Qt::UTC);
   EXPECT_EQ(c.checkedAt->micros, wall.toMSecsSinceEpoch() * 1000);
   EXPECT_EQ(c.toString(), "ServiceCheck(originals-only, delay: 120, node: up, region: NL)");
+
+  // Equal checks hash alike; a change in the hits alone tells them apart.
+  ServiceCheck same = c;
+  EXPECT_EQ(same.hash(), c.hash());
+  same.hits[0].host = "other.test";
+  EXPECT_NE(same.hash(), c.hash());
 }
 
 TEST(ParseOutboundIp, ReadsEachSourceWithItsParser) {
