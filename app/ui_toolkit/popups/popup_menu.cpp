@@ -48,38 +48,6 @@ constexpr int kShadowReach = 64;
 
 }  // namespace
 
-// The cards' shadows, behind the menu and beyond its edges (a widget
-// cannot paint outside itself).
-class MenuShadowLayer : public QWidget {
- public:
-  MenuShadowLayer(PopupMenu* menu, QWidget* parent) : QWidget(parent), menu_(menu) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    if (!menu_ || !menu_->isVisible() || menu_->platterShows()) return;
-    if (menu_->route_ && menu_->route_->morph() && !menu_->route_->morph()->handedOver()) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.translate(menu_->pos() - pos());
-    const ColorScheme& s = *Theme::peek(menu_)->colorScheme();
-    for (const PopupMenu::CardLook& look : menu_->cardLooks(menu_->cards(menu_->width()))) {
-      if (!look.shown || look.rect.isEmpty()) continue;
-      p.save();
-      p.setTransform(look.transform, true);
-      const QPainterPath outline = roundedSuperellipsePath(look.rect, AppRadius::all(look.radius));
-      for (const BoxShadow& sh : menuShadows(s, look.strength)) paintBlurredShape(p, outline, sh);
-      p.restore();
-    }
-  }
-
- private:
-  QPointer<PopupMenu> menu_;
-};
-
 PopupMenu::PopupMenu(std::vector<PopupMenuItem> items, QWidget* parent)
     : View(parent),
       items_(std::move(items)),
@@ -89,10 +57,9 @@ PopupMenu::PopupMenu(std::vector<PopupMenuItem> items, QWidget* parent)
       selection_(std::make_unique<MenuPressSelection>([this](QPointF p) { return rowAt(p); }, this)) {
   setMouseTracking(true);
   setAttribute(Qt::WA_Hover);
-  setFocusPolicy(Qt::StrongFocus);
   unfold_->addListener([this] {
     update();
-    if (shadowLayer_) shadowLayer_->update();
+    updateShadows();
   }, this);
   unfold_->addStatusListener([this](AnimationStatus s) {
     if (s == AnimationStatus::completed && !folding_) unfold_->setValue(1.0);
@@ -112,7 +79,6 @@ PopupMenu::PopupMenu(std::vector<PopupMenuItem> items, QWidget* parent)
 }
 
 PopupMenu::~PopupMenu() {
-  delete shadowLayer_.data();
   for (auto& pane : panes_) pane->dispose();
   if (!route_) return;
   route_->carriedPress() = CarriedPress{};
@@ -374,42 +340,53 @@ void PopupMenu::unfold(int row) {
   resized();
 }
 
-void PopupMenu::transitionChanged() {
-  if (shadowLayer_) shadowLayer_->update();
-}
+void PopupMenu::transitionChanged() { updateShadows(); }
 
 bool PopupMenu::platterShows() const { return route_ && route_->platter(); }
 
-void PopupMenu::syncShadowLayer() {
-  QWidget* parent = parentWidget();
-  if (!parent) return;
-  if (!shadowLayer_ || shadowLayer_->parentWidget() != parent) {
-    delete shadowLayer_.data();
-    shadowLayer_ = new MenuShadowLayer(this, parent);
-  }
-  shadowLayer_->setGeometry(geometry().adjusted(-kShadowReach, -kShadowReach, kShadowReach, kShadowReach));
-  shadowLayer_->setVisible(isVisible());
-  shadowLayer_->stackUnder(this);
-  shadowLayer_->update();
+void PopupMenu::updateShadows() {
+  if (QWidget* parent = parentWidget())
+    parent->update(geometry().adjusted(-kShadowReach, -kShadowReach, kShadowReach, kShadowReach));
 }
 
 bool PopupMenu::event(QEvent* e) {
+  const QRect before = geometry();
   const bool handled = View::event(e);
   switch (e->type()) {
-    case QEvent::ParentChange:
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::Show:
-    case QEvent::Hide: syncShadowLayer(); break;
+    case QEvent::Hide:
+      if (QWidget* parent = parentWidget())
+        parent->update(before.adjusted(-kShadowReach, -kShadowReach, kShadowReach, kShadowReach));
+      updateShadows();
+      break;
     default: break;
   }
   return handled;
 }
 
+void PopupMenu::paintShadows(QPainter& p) const {
+  if (!isVisible() || platterShows()) return;
+  if (route_ && route_->morph() && !route_->morph()->handedOver()) return;
+  p.save();
+  p.translate(pos());
+  const ColorScheme& s = *Theme::peek(this)->colorScheme();
+  for (const CardLook& look : cardLooks(cards(width()))) {
+    if (!look.shown || look.rect.isEmpty()) continue;
+    p.save();
+    p.setTransform(look.transform, true);
+    const QPainterPath outline = roundedSuperellipsePath(look.rect, AppRadius::all(look.radius));
+    for (const BoxShadow& sh : menuShadows(s, look.strength)) paintBlurredShape(p, outline, sh);
+    p.restore();
+  }
+  p.restore();
+}
+
 void PopupMenu::resized() {
   updateGeometry();
   update();
-  if (shadowLayer_) shadowLayer_->update();
+  updateShadows();
   if (PopupRoute* route = PopupRoute::of(this)) route->contentChanged();
 }
 
@@ -619,6 +596,7 @@ void PopupMenu::paintRow(QPainter& p, const Card& c, const MenuRowSlot& slot, co
   if (lit) {
     const QColor hl = s.isDark() ? QColor(204, 204, 204, 64) : QColor(188, 188, 188, 102);
     p.fillPath(roundedSuperellipsePath(rr, AppRadius::all(16)), hl);
+    if (item.destructive && !header) p.fillPath(roundedSuperellipsePath(rr, AppRadius::all(16)), s.error.withAlpha(0.1).toQColor());
   }
   if (active && focused_ == std::optional<int>(slot.index) && hasFocus()) {
     p.setPen(QPen(s.primary.toQColor(), 2));

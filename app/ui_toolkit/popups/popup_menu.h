@@ -69,6 +69,9 @@ class PopupMenu : public View {
   bool carrying() const { return carrying_; }
   // The route's transition moved: the shadows follow the morph's hand-over.
   void transitionChanged();
+  // The cards' shadows, beyond the menu's edges, painted by the widget
+  // below it (`p` in the parent's coordinates).
+  void paintShadows(QPainter& p) const;
   // The topmost card in menu coordinates when a nested level is open.
   std::optional<QRectF> topCardRect() const;
 
@@ -107,7 +110,7 @@ class PopupMenu : public View {
   };
   std::vector<CardLook> cardLooks(const std::vector<Card>& cards) const;
   bool platterShows() const;
-  void syncShadowLayer();
+  void updateShadows();
   MenuLevelRows rowsOf(const PopupMenuLevel& level, double width) const;
   double rowHeightOf(const PopupMenuItem& item, double width) const;
   double headerHeightOf(const PopupMenuLevel& level, double width) const;
@@ -141,8 +144,7 @@ class PopupMenu : public View {
   bool revealed_ = false;
   std::optional<int> focused_;
   std::vector<std::unique_ptr<LiquidGlassPane>> panes_;
-  QPointer<QWidget> shadowLayer_;
-  friend class MenuShadowLayer;
+
   QPointer<AnchoredPopupRoute> route_;
   int hovered_ = -1;
 };

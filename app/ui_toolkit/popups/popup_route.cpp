@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +53,8 @@ class PopupOverlay : public QWidget {
   void setContentRect(const QRect& r) {
     if (!modal_) setMask(QRegion(r));
   }
+  // Painted under the content (its shadows reach beyond it).
+  std::function<void(QPainter&)> underlay;
 
  protected:
   void mousePressEvent(QMouseEvent* e) override {
@@ -65,6 +68,12 @@ class PopupOverlay : public QWidget {
     if (dismiss_) dismiss_();
   }
   void wheelEvent(QWheelEvent* e) override { e->accept(); }
+  void paintEvent(QPaintEvent*) override {
+    if (!underlay) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    underlay(p);
+  }
 
  private:
   bool modal_;
@@ -306,9 +315,18 @@ void AnchoredPopupRoute::beginTransition(QWidget* overlay) {
   });
   morph->setAnchor(lastAnchor_);
   morph_ = morph;
+  // A modal menu takes the keyboard (its rows activate from it); a
+  // non-modal one leaves the focus where it is, also on a click.
+  if (options_.modal && dynamic_cast<PopupMenu*>(ctx)) {
+    ctx->setFocusPolicy(Qt::TabFocus);
+    ctx->setFocus(Qt::PopupFocusReason);
+  }
   transition()->addStatusListener([this](AnimationStatus) { updatePlatter(); }, this);
   if (auto* menu = dynamic_cast<PopupMenu*>(ctx)) {
     QPointer<PopupMenu> m(menu);
+    static_cast<PopupOverlay*>(overlay)->underlay = [m](QPainter& p) {
+      if (m) m->paintShadows(p);
+    };
     transition()->addListener([m] { if (m) m->transitionChanged(); }, this);
     transition()->addStatusListener([m](AnimationStatus) { if (m) m->transitionChanged(); }, this);
   }
