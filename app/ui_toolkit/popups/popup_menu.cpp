@@ -17,6 +17,7 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -620,7 +621,11 @@ void PopupMenu::paintRow(QPainter& p, const Card& c, const MenuRowSlot& slot, co
   const double right = rr.right() - (chevron || tick ? 8 + 16 + 8 : kRowInset);
   TextStyle st = textStyleOf(*theme, AppTextStyle::subheadline);
   st.color = content;
-  TextPainter t({TextRun{item.label, st}}, 1, media.textScale);
+  // One line, ellipsised at the end.
+  const QString label = QFontMetricsF(st.toQFont(media.textScale))
+                            .elidedText(item.label, layoutDirection() == Qt::RightToLeft ? Qt::ElideLeft : Qt::ElideRight,
+                                        std::max(0.0, right - x));
+  TextPainter t({TextRun{label, st}}, 1, media.textScale);
   t.layout(std::max(0.0, right - x));
   t.paint(&p, QPointF(x, labelTop));
   if (item.subtitle) {

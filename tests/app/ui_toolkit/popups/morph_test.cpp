@@ -3,6 +3,7 @@
 #include "app/ui_toolkit/popups/popup_route.h"
 
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/glass/liquid_glass_views.h"
 #include "app/ui_toolkit/theme.h"
 
 #include <QApplication>
@@ -196,6 +197,35 @@ TEST_F(MorphFixture, UnfoldingALevelHandsTheCardOverAndTheCloseShrinksTheTopCard
   PopupNavigator::of(&window)->pop();
   ASSERT_TRUE(route->morph()->closingCard());
   EXPECT_EQ(*route->morph()->closingCard(), *top);
+  clock->pumpUntilIdle();
+}
+
+TEST_F(MorphFixture, WithGlassTheDropletAndCardsPaintThroughTheirPanesAllTheWay) {
+  new LiquidGlassScope(&window, true, LiquidGlassQuality::standard);
+  std::vector<PopupMenuItem> items = {{.label = "Sort", .subItems = {{.label = "Name", .action = [] {}}}},
+                                      {.label = "Go", .action = [] {}}};
+  AnchoredPopupOptions options;
+  options.sourceImage = true;
+  options.sourceColor = Color::fromArgb(0xFF3060C0);
+  AnchoredPopupRoute* route = open(new PopupMenu(items), options);
+  QImage anchor(40, 40, QImage::Format_ARGB32_Premultiplied);
+  anchor.fill(Qt::blue);
+  route->sourceImage()->setValue(anchor);
+  // Every stage paints: the droplet apart, merged, handed over, a nested
+  // level, the return.
+  for (int i = 0; i < 8; ++i) {
+    clock->pumpFor(milliseconds(30));
+    EXPECT_FALSE(window.grab().isNull());
+  }
+  clock->pumpUntilIdle();
+  static_cast<PopupMenu*>(route->content())->activate(0);
+  clock->pumpUntilIdle();
+  EXPECT_FALSE(window.grab().isNull());
+  PopupNavigator::of(&window)->pop();
+  for (int i = 0; i < 6; ++i) {
+    clock->pumpFor(milliseconds(90));
+    EXPECT_FALSE(window.grab().isNull());
+  }
   clock->pumpUntilIdle();
 }
 
