@@ -13,6 +13,13 @@
 
 namespace quorvex::ui {
 
+class LiquidGlassPane;
+struct LiquidGlassStyle;
+struct ColorScheme;
+
+// The edit menu's own glass, by the scheme's brightness.
+LiquidGlassStyle editMenuGlassStyle(bool dark);
+
 class EditMenuBar : public View {
  public:
   static constexpr Duration kUnfold = std::chrono::milliseconds(450);
@@ -52,6 +59,7 @@ class EditMenuBar : public View {
   std::vector<PopupMenuItem> items_;
   EditMenuFrame frame_;
   std::unique_ptr<AnimationController> unfold_;
+  std::unique_ptr<LiquidGlassPane> pane_;
   double opened_ = 1;
 };
 

@@ -729,6 +729,8 @@ void PopupMenu::paintEvent(QPaintEvent*) {
     p.restore();
     for (const MenuRowSlot& slot : c.rows.rows) {
       if (slot.index == openRow) continue;
+      // Only the rows in the window.
+      if (slot.top + slot.height < c.scroll || slot.top > c.scroll + c.viewport) continue;
       const PopupMenuItem& item = slot.index >= 0 ? (*c.level.items)[static_cast<std::size_t>(slot.index)] : *c.level.parent;
       const bool pressed = selection_->pressed() == std::optional<int>(slot.index);
       const bool hovered = !selection_->pressed() && hovered_ == slot.index && slot.index >= 0 && !c.level.step;

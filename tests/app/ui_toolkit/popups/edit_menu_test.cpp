@@ -2,6 +2,7 @@
 #include "app/ui_toolkit/popups/popup_route.h"
 
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/glass/liquid_glass_views.h"
 #include "app/ui_toolkit/theme.h"
 
 #include <QApplication>
@@ -89,6 +90,22 @@ TEST_F(EditMenuFixture, MoreUnfoldsTheCardNewItemsFoldItBack) {
   items->setValue({{.label = "Paste"}});
   EXPECT_EQ(bar->unfolded(), 0.0);
   EXPECT_TRUE(route->frame().allFit);
+}
+
+TEST_F(EditMenuFixture, WithGlassTheBarAndCardPaintAsAPane) {
+  new LiquidGlassScope(&window, true, LiquidGlassQuality::standard);
+  Items many;
+  for (const char* l : {"Cut", "Copy", "Paste", "Select all", "Look up the word", "Share this text"})
+    many.push_back({.label = l, .action = [] {}});
+  EditMenuRoute* route = open(many);
+  auto* bar = static_cast<EditMenuBar*>(route->content());
+  clock->pumpFor(milliseconds(100));
+  EXPECT_FALSE(window.grab().isNull());
+  bar->unfold();
+  clock->pumpFor(milliseconds(200));
+  EXPECT_FALSE(window.grab().isNull());
+  clock->pumpUntilIdle();
+  EXPECT_FALSE(window.grab().isNull());
 }
 
 }  // namespace
