@@ -24,6 +24,7 @@
 
 namespace quorvex::ui {
 
+class PopupMorph;
 class PopupNavigator;
 
 class PopupRoute : public QObject {
@@ -163,7 +164,7 @@ class AnchoredPopupRoute : public PopupRoute {
   // The content unfolded a nested level: the content's own card takes over.
   void notifyUnfolded();
   const std::shared_ptr<ValueNotifier<QImage>>& sourceImage() const { return options_.image; }
-  class PopupMorph* morph() const;
+  PopupMorph* morph() const;
 
  protected:
   QWidget* buildContent(QWidget* overlay) override;
