@@ -14,6 +14,7 @@
 #include "app/manager/window_controller.h"
 #include "app/migration.h"
 #include "app/models/patch_config.h"
+#include "app/providers/actions/legacy_migration.h"
 #include "app/net/release.h"
 #include "app/net/request.h"
 #include "app/providers/profiles.h"
@@ -128,7 +129,12 @@ Task<state::Container*> Bootstrap::initData(int version) {
   setPackageVersion(globalState().packageInfo->version);
 
   AppMigrationStore store(preferences(), [] () -> db::Database& { return db::appDatabase(); });
-  Migration migration(store);
+  // The old single-map layout becomes settings, rows and files.
+  Migration migration(store, [](Json map) -> Task<MigrationData> {
+    auto converting = oldToNowTask(std::move(map));
+    LegacyMigration legacy = co_await converting;
+    co_return MigrationData{std::move(legacy.configMap), legacy.records.toRows()};
+  });
   auto migrating = migration.run();
   Config config = co_await migrating;
 

@@ -21,6 +21,7 @@
 #include "app/manager/window_manager.h"
 #include "app/models/enums.h"
 #include "app/core/core_service.h"
+#include "app/net/app_links.h"
 #include "app/providers/actions/system_action.h"
 #include "app/providers/route_tracker.h"
 #include "app/providers/runtime_cells.h"
@@ -93,6 +94,11 @@ SystemAction* systemActionOrNull() {
     env.setClipboardText = [](const std::string& text) {
       if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+    };
+    // Without it a connectivity change would blank the address for good.
+    env.localIpAddress = []() -> Task<std::optional<std::string>> {
+      const QString ip = co_await getLocalIpAddress();
+      co_return ip.toStdString();
     };
     delete action;
     action = new SystemAction(*c, std::move(env));

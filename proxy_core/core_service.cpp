@@ -1040,13 +1040,18 @@ void CoreService::downloadProvider(const std::string& name) {
     loadProviderPayload(copy, content);
     if (copy.proxies.empty()) throw CoreError("provider_invalid", "Proxy provider " + name + " holds no proxies");
   }
-  if (copy.vehicle == "HTTP") writeAtomically(copy.path, content);
   copy.updatedAt = std::chrono::system_clock::now();
   copy.subscriptionInfo = info;
   {
     std::lock_guard lock(mutex_);
     if (!running_ || generation != generation_) return;  // a newer set-up replaced it
-    (copy.rule ? running_->ruleProviders : running_->providers)[name] = copy;
+    Provider* current = running_->find(name);
+    // Another load (a side-load, or a download that ended first) landed
+    // while this one ran: what it holds is at least as new.
+    if (current == nullptr || current->revision != copy.revision) return;
+    if (copy.vehicle == "HTTP") writeAtomically(copy.path, content);
+    copy.revision = current->revision + 1;
+    *current = copy;
     pushEngineConfig();
   }
   log("info", "Provider " + name + " loaded");
@@ -1075,6 +1080,7 @@ Json CoreService::providerSideLoad(const Json& args) {
     }
     if (!copy.path.empty()) writeAtomically(copy.path, data);
     copy.updatedAt = std::chrono::system_clock::now();
+    copy.revision = found->revision + 1;
     *found = copy;
     pushEngineConfig();
   }

@@ -70,6 +70,9 @@ class CoreService {
     size_t ruleCount = 0;
     std::string ruleBehavior;
     std::vector<std::string> ruleEntries;
+    // Raised by every applied load, so a download that started before
+    // another load landed cannot overwrite it with older content.
+    unsigned long long revision = 0;
   };
 
   struct Running {

@@ -1,14 +1,21 @@
 #include "app/ui_toolkit/ormell_app.h"
 
 #include "app/ui_toolkit/focus_moved_by_key.h"
+#include "app/ui_toolkit/motion.h"
+#include "app/ui_toolkit/scope.h"
 #include "app/ui_toolkit/text.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/theme_cross_fade.h"
 #include "app/ui_toolkit/ui_localizations.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QResizeEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
 
 namespace quorvex::ui {
 
@@ -39,6 +46,13 @@ class ContentHost : public View {
 
 }  // namespace
 
+double effectiveTextScale(std::optional<double> given, double platform, double minimum, double maximum) {
+  if (minimum > maximum) throw std::invalid_argument("text scale: the minimum is above the maximum");
+  double factor = given ? *given : platform;
+  if (!std::isfinite(factor) || factor <= 0) factor = 1.0;
+  return std::clamp(factor, minimum, maximum);
+}
+
 Color textSelectionColorOf(const ColorScheme& scheme) {
   return scheme.primary.withAlpha(scheme.isDark() ? 0.35 : 0.20);
 }
@@ -53,6 +67,66 @@ OrmellApp::OrmellApp(QWidget* parent)
   emojiHost_ = new ContentHost();
   fade_->setChild(emojiHost_);
   applyTheme();
+}
+
+QWidget* OrmellApp::textScaleHost() const { return emojiHost_; }
+
+void OrmellApp::setTextScale(std::optional<double> scale) {
+  textScale_ = scale;
+  rebuildTextScale();
+}
+
+void OrmellApp::setTextScaleBounds(double minimum, double maximum) {
+  if (minimum > maximum) throw std::invalid_argument("text scale: the minimum is above the maximum");
+  minTextScale_ = minimum;
+  maxTextScale_ = maximum;
+  rebuildTextScale();
+}
+
+void OrmellApp::setPlatformTextScale(double scale) {
+  platformTextScale_ = scale;
+  rebuildTextScale();
+}
+
+void OrmellApp::rebuildTextScale() {
+  // The platform's factor comes from the media scope around the root when
+  // there is one (a dependency: a system text size change rebuilds this).
+  double platform = platformTextScale_;
+  MediaSettings settings;
+  if (QWidget* above = parentWidget()) {
+    if (Scope<MediaSettings>::nearest(above)) {
+      settings = *Scope<MediaSettings>::watch(above, this, [this] { rebuildTextScale(); });
+      platform = settings.textScale;
+    } else {
+      settings = mediaSettingsOf(above);
+      platform = platformTextScale_;
+    }
+  }
+  factor_ = effectiveTextScale(textScale_, platform, minTextScale_, maxTextScale_);
+  ++textScaleRebuilds_;
+  settings.textScale = factor_;
+  auto* own = Scope<MediaSettings>::nearest(emojiHost_);
+  if (own && own->host() == emojiHost_) {
+    const MediaSettings& was = *own->value();
+    if (was.textScale != settings.textScale || was.disableAnimations != settings.disableAnimations ||
+        was.boldText != settings.boldText)
+      own->setValue(std::make_shared<const MediaSettings>(settings));
+  } else {
+    new Scope<MediaSettings>(emojiHost_, std::make_shared<const MediaSettings>(settings));
+  }
+  if (levels_) levels_->textScaleRebuilt(emojiHost_, factor_);
+}
+
+void OrmellApp::setLevels(std::unique_ptr<RootLevels> levels) {
+  levels_ = std::move(levels);
+  rebuildTextScale();
+  placeContent();
+}
+
+bool OrmellApp::event(QEvent* event) {
+  const bool r = View::event(event);
+  if (event->type() == QEvent::ParentChange) rebuildTextScale();
+  return r;
 }
 
 OrmellApp::~OrmellApp() = default;
@@ -92,10 +166,21 @@ void OrmellApp::setEmojiFont(std::shared_ptr<const EmojiFont> font) { EmojiFont:
 
 void OrmellApp::setContent(QWidget* content) {
   for (QWidget* old : emojiHost_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete old;
-  if (!content) return;
-  content->setParent(emojiHost_);
-  content->setGeometry(emojiHost_->rect());
-  content->show();
+  content_ = content;
+  wrapped_ = nullptr;
+  placeContent();
+}
+
+void OrmellApp::placeContent() {
+  QWidget* top = levels_ ? levels_->wrap(content_) : content_;
+  // Levels made for older content go (the content itself moved inside).
+  for (QWidget* old : emojiHost_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (old != top && old != content_) delete old;
+  wrapped_ = top;
+  if (!top) return;
+  top->setParent(emojiHost_);
+  top->setGeometry(emojiHost_->rect());
+  top->show();
 }
 
 void OrmellApp::applyTheme() {
@@ -115,6 +200,8 @@ void OrmellApp::applyTheme() {
   palette.setColor(QPalette::WindowText, scheme.onSurface.toQColor());
   setPalette(palette);
   update();
+  // The text-scale level sits inside the theme: it is rebuilt with it.
+  if (emojiHost_) rebuildTextScale();
 }
 
 QSizeF OrmellApp::measure(const BoxConstraints& c) const { return c.constrain(QSizeF(1280, 720)); }

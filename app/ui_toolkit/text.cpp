@@ -1,7 +1,9 @@
 #include "app/ui_toolkit/text.h"
 
 #include "app/ui_toolkit/motion.h"
+#include "app/ui_toolkit/ormell_app.h"
 #include "app/ui_toolkit/scope.h"
+#include "app/ui_toolkit/theme.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -109,6 +111,33 @@ void TextPainter::paint(QPainter* painter, QPointF offset) const {
   if (layout_) layout_->draw(painter, offset);
 }
 
+void TextPainter::paint(QPainter* painter, QPointF offset, int start, int end, const QColor& selection) const {
+  if (!layout_) return;
+  QList<QTextLayout::FormatRange> selections;
+  const int length = static_cast<int>(layout_->text().size());
+  start = std::clamp(start, 0, length);
+  end = std::clamp(end, 0, length);
+  if (end > start) {
+    QTextLayout::FormatRange r;
+    r.start = start;
+    r.length = end - start;
+    r.format.setBackground(selection);
+    selections.append(r);
+  }
+  layout_->draw(painter, offset, selections);
+}
+
+int TextPainter::offsetAt(QPointF point) const {
+  if (!layout_ || layout_->lineCount() == 0) return 0;
+  QTextLine chosen = layout_->lineAt(0);
+  for (int i = 0; i < layout_->lineCount(); ++i) {
+    const QTextLine line = layout_->lineAt(i);
+    chosen = line;
+    if (point.y() < line.y() + line.height()) break;
+  }
+  return chosen.xToCursor(point.x());
+}
+
 std::shared_ptr<const EmojiFont> EmojiFont::of(QWidget* context) { return Scope<EmojiFont>::of(context); }
 
 void EmojiFont::place(QWidget* host, std::shared_ptr<const EmojiFont> font) {
@@ -157,6 +186,7 @@ void EmojiText::dependenciesChanged() {
 void EmojiText::setText(QString text) {
   if (text == text_) return;
   text_ = std::move(text);
+  selStart_ = selEnd_ = 0;
   updateGeometry();
   update();
 }
@@ -183,7 +213,32 @@ void EmojiText::paintEvent(QPaintEvent*) {
   painter.setClipRect(rect());
   TextPainter p(runs(), maxLines_);
   p.layout(width());
+  if (selEnd_ > selStart_) {
+    // The root's selection look, else the theme's own rule for it.
+    const auto style = Scope<TextSelectionStyle>::maybeOf(this);
+    const QColor colour = style ? style->selectionColor.toQColor()
+                                : textSelectionColorOf(*Theme::peek(this)->colorScheme()).toQColor();
+    p.paint(&painter, QPointF(0, 0), selStart_, selEnd_, colour);
+    return;
+  }
   p.paint(&painter, QPointF(0, 0));
+}
+
+int EmojiText::selectableOffsetAt(QPointF local) const {
+  TextPainter p(runs(), maxLines_);
+  p.layout(width());
+  return p.offsetAt(local);
+}
+
+void EmojiText::setSelectedRange(int start, int end) {
+  const int length = static_cast<int>(text_.size());
+  start = std::clamp(start, 0, length);
+  end = std::clamp(std::max(start, end), 0, length);
+  if (start == end) start = end = 0;
+  if (start == selStart_ && end == selEnd_) return;
+  selStart_ = start;
+  selEnd_ = end;
+  update();
 }
 
 double EmojiText::widthOf(QWidget* context, const QString& text, const TextStyle& style) {

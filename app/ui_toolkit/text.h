@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -39,6 +40,11 @@ class TextPainter {
   std::optional<double> firstBaseline() const { return firstBaseline_; }
   int lineCount() const;
   void paint(QPainter* painter, QPointF offset) const;
+  // Paints [start, end) over a background of `selection`.
+  void paint(QPainter* painter, QPointF offset, int start, int end, const QColor& selection) const;
+  // The caret offset nearest `point` (in the layout's own coordinates):
+  // above the first line is its line, below the last line the last one.
+  int offsetAt(QPointF point) const;
 
  private:
   std::vector<TextRun> runs_;
@@ -65,8 +71,21 @@ struct EmojiFont {
 // `style`. An empty match yields no run; the walk still moves on.
 std::vector<TextRun> emojiRunsOf(const QString& text, const std::optional<TextStyle>& style, const EmojiFont* font);
 
+// A text view a SelectionArea above it can select in: its text, where a
+// point falls in it, and the range to show as selected.
+class SelectableTextSource {
+ public:
+  virtual ~SelectableTextSource() = default;
+  virtual QWidget* selectableWidget() = 0;
+  virtual QString selectableText() const = 0;
+  // The caret offset nearest `local` (widget coordinates).
+  virtual int selectableOffsetAt(QPointF local) const = 0;
+  // [start, end) shown selected; start == end shows none.
+  virtual void setSelectedRange(int start, int end) = 0;
+};
+
 // One or two lines of text with its emoji set in the emoji font.
-class EmojiText : public View {
+class EmojiText : public View, public SelectableTextSource {
  public:
   EmojiText(QString text, std::optional<TextStyle> style = std::nullopt, int maxLines = 1,
             QWidget* parent = nullptr);
@@ -79,6 +98,12 @@ class EmojiText : public View {
   // emoji font of that place).
   static double widthOf(QWidget* context, const QString& text, const TextStyle& style);
 
+  QWidget* selectableWidget() override { return this; }
+  QString selectableText() const override { return text_; }
+  int selectableOffsetAt(QPointF local) const override;
+  void setSelectedRange(int start, int end) override;
+  std::pair<int, int> selectedRange() const { return {selStart_, selEnd_}; }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void dependenciesChanged() override;
@@ -88,6 +113,8 @@ class EmojiText : public View {
   QString text_;
   std::optional<TextStyle> style_;
   int maxLines_;
+  int selStart_ = 0;
+  int selEnd_ = 0;
 };
 
 }  // namespace quorvex::ui

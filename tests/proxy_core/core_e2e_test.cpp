@@ -333,6 +333,8 @@ class SlowServer {
   SlowServer() {
     server_.Get("/sub", [this](const httplib::Request&, httplib::Response& res) {
       std::unique_lock lock(mutex_);
+      ++requests_;
+      cv_.notify_all();
       cv_.wait_for(lock, std::chrono::seconds(15), [&] { return released_; });
       res.set_header("subscription-userinfo", "upload=1; download=2; total=30; expire=40");
       res.set_content(body_, "text/yaml");
@@ -356,6 +358,11 @@ class SlowServer {
     cv_.notify_all();
   }
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  // Until `n` requests for /sub are held (or 10 s passed).
+  bool waitRequests(int n) {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, std::chrono::seconds(10), [&] { return requests_ >= n; });
+  }
 
   std::string body_ = "proxies:\n  - {name: sub-1, type: http, server: 198.51.100.1, port: 8080}\n  - {name: sub-2, type: http, server: 198.51.100.2, port: 8080}\n";
 
@@ -366,7 +373,28 @@ class SlowServer {
   std::mutex mutex_;
   std::condition_variable cv_;
   bool released_ = false;
+  int requests_ = 0;
 };
+
+TEST(CoreEndToEnd, ADownloadThatStartedBeforeASideLoadDoesNotOverwriteIt) {
+  SlowServer server;
+  CoreHarness core;
+  core.result("core.init", initArgs(core));
+  core.writeFile("profiles/2.yaml", "proxy-providers:\n  sub:\n    type: http\n    url: " + server.url("/sub") +
+                                        "\n    path: providers/2/sub.yaml\nproxy-groups:\n  - {name: G, type: select, use: [sub]}\n");
+  core.result("config.setup", setupArgs(core, "profiles/2.yaml"));
+  const std::string update = core.send("provider.update", Json{{"name", "sub"}});
+  // Both the background load and the update are held at the server now.
+  ASSERT_TRUE(server.waitRequests(2));
+  core.result("provider.sideLoad", Json{{"name", "sub"}, {"data", "proxies:\n  - {name: side, type: http, server: h, port: 1}\n"}});
+  server.release();
+  Json updated = core.waitReply(update);
+  EXPECT_FALSE(updated.contains("error")) << updated.dump();
+  EXPECT_EQ(core.result("proxy.list")["proxies"]["G"]["all"], Json::array({"side"}));
+  std::ifstream stored(core.home() / "providers/2/sub.yaml");
+  const std::string file((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
+  EXPECT_NE(file.find("side"), std::string::npos) << "the file holds the side-loaded data";
+}
 
 TEST(CoreEndToEnd, SlowDownloadBlocksNoOtherReply) {
   SlowServer server;

@@ -7,11 +7,15 @@
 #include "app/ui_toolkit/surface.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
+#include "app/ui_toolkit/text.h"
 #include "app/ui_toolkit/values/segmented_control.h"
+#include "app/ui_toolkit/values/selection_area.h"
 #include "app/ui_toolkit/values/selection_marks.h"
 #include "app/ui_toolkit/values/slider.h"
 #include "app/ui_toolkit/values/switch.h"
 #include "tools/toolkit_gallery/gallery_pages.h"
+
+#include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
 
@@ -109,6 +113,25 @@ class ControlsHalf : public ui::Surface {
       switches.cells.push_back({sw, text(name, ui::AppTextStyle::caption1)});
     }
     sections_.push_back(switches);
+
+    // Two labels under one selection area, selected from the middle of the
+    // first into the second.
+    auto* lines = new QWidget;
+    auto* column = new QVBoxLayout(lines);
+    column->setContentsMargins(0, 0, 0, 0);
+    ui::TextStyle body = ui::textStyleOf(*theme_, ui::AppTextStyle::body);
+    body.color = theme_->colorScheme()->onSurface;
+    for (const char* line : {"Selection runs across labels:", "drag from one into the next and copy."}) {
+      auto* label = new ui::EmojiText(line, body);
+      label->setFixedHeight(24);
+      column->addWidget(label);
+    }
+    auto* area = new ui::SelectionArea(lines, body_);
+    area->setFixedHeight(48);
+    area->setObjectName(prefix_ + "selectionArea");
+    area->userUpdateTextEditingValue({QString(), ui::TextSelection{10, 38}}, ui::SelectionChangedCause::drag);
+    sections_.push_back({text("text selection", ui::AppTextStyle::footnote),
+                         {{area, text("across two labels", ui::AppTextStyle::caption1), true}}});
   }
 
   double heightFor(double width) { return layOut(width, false); }

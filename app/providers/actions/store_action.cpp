@@ -1,7 +1,9 @@
 #include "app/providers/actions/store_action.h"
 
 #include "app/common/app_path.h"
+#include "app/common/common_print.h"
 #include "app/common/file_helpers.h"
+#include "app/common/timing.h"
 #include "app/database/database.h"
 #include "app/providers/profiles.h"
 
@@ -64,8 +66,24 @@ std::vector<std::string> shakeOrphanFiles(const OrphanSweepLive& live, const Orp
   return out;
 }
 
-StoreAction::StoreAction(state::Container& container, db::Database& database)
-    : container_(container), database_(database) {}
+std::set<std::int64_t> providerFolderProfileIds(const std::string& providersRoot) {
+  std::set<std::int64_t> ids;
+  const QFileInfo root(QString::fromStdString(providersRoot));
+  if (providersRoot.empty() || !root.exists()) return ids;
+  if (!root.isDir()) throw std::runtime_error("not a folder: " + providersRoot);
+  const QDir dir(root.absoluteFilePath());
+  if (!dir.isReadable()) throw std::runtime_error("cannot list " + providersRoot);
+  const QFileInfoList entries = dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+  for (const QFileInfo& e : entries) {
+    if (e.isSymLink() || !e.isDir()) continue;
+    const auto id = readInteger(e.fileName().toStdString());
+    if (id && *id >= 1) ids.insert(*id);
+  }
+  return ids;
+}
+
+StoreAction::StoreAction(state::Container& container, db::Database& database, StoreEnvironment environment)
+    : container_(container), database_(database), env_(std::move(environment)) {}
 
 StoreAction::~StoreAction() = default;
 
@@ -97,6 +115,52 @@ Task<std::vector<std::string>> StoreAction::shakingStore() {
   for (const std::string& path : orphans) deletions.push_back(safeDeletePath(path));
   for (const Task<void>& d : deletions) co_await d;
   co_return orphans;
+}
+
+void StoreAction::savePreferencesDebounce() {
+  debouncer().call(FunctionTag::savePreferences, tasks_.guard([this]() -> Task<void> {
+    if (!env_.saveConfig) return Task<void>::done();
+    return env_.saveConfig();
+  }));
+}
+
+Task<void> StoreAction::handleClear() {
+  // Nothing may write the settings once the data is gone.
+  debouncer().cancel(FunctionTag::savePreferences);
+  std::set<std::int64_t> ids;
+  for (const Profile& p : container_.notifier(state::profilesProvider).value()) ids.insert(p.id);
+  std::string root;
+  if (env_.providersRoot) {
+    auto resolving = env_.providersRoot();
+    root = co_await resolving;
+  } else {
+    auto resolving = appPath().getProvidersRootPath();
+    root = co_await resolving;
+  }
+  for (std::int64_t id : providerFolderProfileIds(root)) ids.insert(id);
+
+  if (env_.clearEffect) {
+    std::vector<std::pair<std::int64_t, Task<void>>> forgetting;
+    for (std::int64_t id : ids) forgetting.emplace_back(id, env_.clearEffect(id));
+    for (auto& [id, task] : forgetting) {
+      try {
+        co_await task;
+      } catch (const TaskCancelled&) {
+        throw;
+      } catch (...) {
+        commonPrint().log("clearEffect(" + std::to_string(id) + ") failed: " + compactError(std::current_exception()),
+                          LogLevel::warning);
+      }
+    }
+  }
+  if (env_.clearAppData) {
+    auto clearing = env_.clearAppData();
+    co_await clearing;
+  }
+  if (env_.exitApp) {
+    auto exiting = env_.exitApp(false);
+    co_await exiting;
+  }
 }
 
 }  // namespace quorvex

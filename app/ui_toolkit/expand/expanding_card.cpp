@@ -79,6 +79,11 @@ class ExpandRoute::Drag : public DragBack {
   bool dragBackPops(QPointF offset, QPointF velocity) const override {
     return expandDragPops(offset, velocity, expand_.axis_);
   }
+  // The frame eases into the first movement rather than jumping to the finger.
+  SpringDescription dragBackFollowSpring(bool first) const override {
+    return first ? SpringDescription::withDurationAndBounce(std::chrono::milliseconds(200))
+                 : DragBack::dragBackFollowSpring(false);
+  }
   void didFollowDragBack(QPointF position) override {
     expand_.dragOffset_ = position;
     expand_.updateBarItems();

@@ -22,6 +22,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -372,6 +373,19 @@ void NullStatus::showEvent(QShowEvent* event) {
 
 void NullStatus::resizeEvent(QResizeEvent*) { relayout(); }
 
+void NullStatus::wheelEvent(QWheelEvent* event) {
+  const double delta = !event->pixelDelta().isNull() ? event->pixelDelta().y() : event->angleDelta().y() / 120.0 * 48;
+  const double next = std::clamp(scroll_ - delta, 0.0, overflow_);
+  if (overflow_ <= 0 || next == scroll_ || !std::isfinite(next)) {
+    event->ignore();
+    return;
+  }
+  scroll_ = next;
+  relayout();
+  update();
+  event->accept();
+}
+
 void NullStatus::relayout() {
   const double dim = EmptyIllustration::dimensionOf(this);
   const bool small = dim < 160;
@@ -403,9 +417,12 @@ void NullStatus::relayout() {
     items_[3] = QRectF((width - a.width()) / 2, y, a.width(), a.height());
     y += a.height();
   }
-  // Centred across, a little above the middle (alignment -0.2).
+  // Centred across, a little above the middle (alignment -0.2); a column
+  // taller than the view scrolls within its padding.
+  overflow_ = std::max(0.0, y + 48 - this->height());
+  scroll_ = std::clamp(scroll_, 0.0, overflow_);
   const double left = (this->width() - width) / 2;
-  const double top = 24 + std::max(0.0, this->height() - 48 - y) * 0.4;
+  const double top = 24 + std::max(0.0, this->height() - 48 - y) * 0.4 - scroll_;
   for (auto& r : items_)
     if (!r.isEmpty()) r.translate(left, top);
   illustration_->setGeometry(items_[0].toAlignedRect());

@@ -137,8 +137,13 @@ class NullStatus : public View {
   bool entranceSkipped() const { return skipped_.value_or(false); }
   // The column's items: illustration, title, text, action (empty when absent).
   std::array<QRectF, 4> itemRects() const { return items_; }
+  // How far the column is scrolled, and how far it can be (a panel taller
+  // than its view scrolls; one that fits leaves the wheel to its parent).
+  double scrollOffset() const { return scroll_; }
+  double scrollExtent() const { return overflow_; }
 
  protected:
+  void wheelEvent(QWheelEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
@@ -152,6 +157,8 @@ class NullStatus : public View {
   AnimationController entrance_;
   std::optional<bool> skipped_;
   std::array<QRectF, 4> items_{};
+  double scroll_ = 0;
+  double overflow_ = 0;
 };
 
 enum class NullStatusSlot { loading, empty, noResults, content };

@@ -132,9 +132,12 @@ void DragBack::startDragBack(QPointF position, QSizeF size) {
 
 void DragBack::updateDragBack(QPointF delta) {
   if (!dragging_ || !follower_) return;
+  const bool first = offset_ == QPointF() && !follower_->isMoving();
   offset_ += delta;
-  follower_->moveTo(dragBackTargetOf(offset_), dragFollowSpring());
+  follower_->moveTo(dragBackTargetOf(offset_), dragBackFollowSpring(first));
 }
+
+SpringDescription DragBack::dragBackFollowSpring(bool) const { return dragFollowSpring(); }
 
 void DragBack::didFollowDragBack(QPointF position) {
   const auto follow = dragBackFollowOf(position.x(), size_.width());

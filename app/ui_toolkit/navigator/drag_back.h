@@ -89,6 +89,9 @@ class DragBack {
     return ui::dragBackPops(offset, velocity, size_.width());
   }
   virtual void didFollowDragBack(QPointF position);
+  // The spring the page follows the pointer with; `first` for the first
+  // movement of a drag (no offset yet and the follower at rest).
+  virtual SpringDescription dragBackFollowSpring(bool first) const;
   // Runs `done` once the page has come to its end state.
   virtual void settleDragBack(bool pops, QPointF velocity, std::function<void()> done);
 

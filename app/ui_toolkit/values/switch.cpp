@@ -2,6 +2,8 @@
 
 #include "app/ui_toolkit/app_shape.h"
 #include "app/ui_toolkit/box_shadow.h"
+#include "app/ui_toolkit/glass/liquid_glass_style.h"
+#include "app/ui_toolkit/glass/liquid_glass_views.h"
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/gesture_binding.h"
@@ -46,6 +48,28 @@ class SwitchDrag : public HorizontalDragGestureRecognizer {
 
 }  // namespace
 
+// The thumb's fill inside the lens.
+class SwitchLensFill : public View {
+ public:
+  using View::View;
+  void setFill(Color c) {
+    if (c == fill_) return;
+    fill_ = c;
+    update();
+  }
+  Color fill() const { return fill_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(AppShape::all(1000).outerPath(QRectF(rect())), fill_.toQColor());
+  }
+
+ private:
+  Color fill_;
+};
+
 Switch::Switch(bool value, QWidget* parent)
     : View(parent),
       value_(value),
@@ -58,8 +82,16 @@ Switch::Switch(bool value, QWidget* parent)
   tap_ = &tap;
   drag_ = &detector->add<SwitchDrag>();
   GestureBinding::instance().installEventFilter();
-  toggle_.addListener([this] { update(); }, this);
-  pressController_.addListener([this] { update(); }, this);
+  toggle_.addListener([this] {
+    syncLens();
+    update();
+  }, this);
+  pressController_.addListener([this] {
+    syncLens();
+    update();
+  }, this);
+  // Without a media scope above, the process-wide switch decides.
+  QObject::connect(&MotionSettings::instance(), &MotionSettings::changed, this, [this] { applyDurations(); });
   applyDurations();
   applyEnabled();
 }
@@ -107,7 +139,40 @@ void Switch::applyDurations() {
 
 void Switch::dependenciesChanged() {
   applyDurations();
+  syncLens();
   update();
+}
+
+void Switch::resizeEvent(QResizeEvent* event) {
+  View::resizeEvent(event);
+  syncLens();
+}
+
+Color Switch::lensFill() const { return lensFill_ ? lensFill_->fill() : Color{}; }
+
+void Switch::syncLens() {
+  const double p = switchEnabled() ? press() : 0.0;
+  // Asked every time, so a scope that switches glass on or off reaches us.
+  const bool glass = LiquidGlassScope::of(this) && p > 0;
+  if (!glass) {
+    if (lens_) lens_->hide();
+    return;
+  }
+  const ColorSchemePtr scheme = colorScheme(this);
+  const SwitchColors colors = switchColors(*scheme, toggle_.value(), true);
+  if (!lens_) {
+    lens_ = new LiquidGlass(this);
+    lensFill_ = new SwitchLensFill;
+    lens_->setChild(lensFill_);
+    lens_->setPressed(false);
+    // The gesture stays the switch's.
+    lens_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  lens_->setGeometry(thumbRect().toAlignedRect());
+  lens_->setGlassStyle(LiquidGlassStyle::lens(*scheme).scale(p));
+  lens_->setShadows({BoxShadow{scheme->shadow.withAlpha(0.2 * p), QPointF(0, 2), 6}});
+  lensFill_->setFill(colors.thumb.withAlpha(colors.thumb.alpha * (1 - p)));
+  lens_->show();
 }
 
 double Switch::position() const {
@@ -238,10 +303,13 @@ void Switch::paintEvent(QPaintEvent*) {
   const QPainterPath trackPath = pill.outerPath(track);
   painter.fillPath(trackPath, colors.track.toQColor());
   const QPainterPath thumbPath = pill.outerPath(thumbRect());
-  if (p > 0) {
-    paintBlurredShape(painter, thumbPath, BoxShadow{scheme->shadow.withAlpha(0.2 * p), QPointF(0, 2), 6});
+  // With glass the lens child paints the thumb, its fill and its shadow.
+  if (!(lens_ && lens_->isVisibleTo(this))) {
+    if (p > 0) {
+      paintBlurredShape(painter, thumbPath, BoxShadow{scheme->shadow.withAlpha(0.2 * p), QPointF(0, 2), 6});
+    }
+    painter.fillPath(thumbPath, switchPressedThumb(colors.thumb, p).toQColor());
   }
-  painter.fillPath(thumbPath, switchPressedThumb(colors.thumb, p).toQColor());
   if (focusHighlight_ && enabled) {
     const BorderSide ring = focusRingSide(*scheme, true);
     QPen pen(ring.color.toQColor(), ring.width);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/ui_toolkit/animation_controller.h"
+#include "app/ui_toolkit/color.h"
 #include "app/ui_toolkit/view.h"
 
 #include <QString>
@@ -13,6 +14,8 @@
 namespace quorvex::ui {
 
 class TapGestureRecognizer;
+class LiquidGlass;
+class SwitchLensFill;
 class HorizontalDragGestureRecognizer;
 
 class Switch : public View {
@@ -38,6 +41,10 @@ class Switch : public View {
   QRectF trackRect() const;
   QRectF thumbRect() const;
   bool focusHighlight() const { return focusHighlight_; }
+  // The glass lens the pressed thumb turns into where glass is on; null or
+  // hidden otherwise.
+  LiquidGlass* lens() const { return lens_; }
+  Color lensFill() const;
 
   // The activate action (keyboard and accessibility).
   void requestFlip();
@@ -52,8 +59,11 @@ class Switch : public View {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void dependenciesChanged() override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // Places, styles or hides the lens for the current press.
+  void syncLens();
   void applyEnabled();
   void applyDurations();
   void settle();
@@ -78,6 +88,8 @@ class Switch : public View {
   int liftTimer_ = 0;
   TapGestureRecognizer* tap_ = nullptr;
   HorizontalDragGestureRecognizer* drag_ = nullptr;
+  LiquidGlass* lens_ = nullptr;
+  SwitchLensFill* lensFill_ = nullptr;
 };
 
 }  // namespace quorvex::ui

@@ -170,6 +170,29 @@ TEST_F(ExpandTest, DragAwayFliesBackIntoTheCard) {
   EXPECT_FALSE(card->holder()->placeholderSize());
 }
 
+TEST_F(ExpandTest, TheFirstMovementOfADragIsEasedInto) {
+  auto* card = addCard(ExpandTransition::expand);
+  card->open();
+  auto* route = dynamic_cast<ExpandRoute*>(nav->currentRoute());
+  settle();
+  DragBack* drag = route->dragBack();
+  drag->startDragBack({200, 300}, QSizeF(400, 800));
+  // On its 200 ms spring the frame covers about half of a first move in
+  // 50 ms; later moves follow the quicker spring.
+  drag->updateDragBack({0, 100});
+  clock->pumpFor(50ms, kFrame);
+  const double first = route->dragOffset().y();
+  EXPECT_GT(first, 25);
+  EXPECT_LT(first, 65);
+  clock->pumpFor(400ms, kFrame);
+  ASSERT_NEAR(route->dragOffset().y(), 100, 0.5);
+  drag->updateDragBack({0, 100});
+  clock->pumpFor(50ms, kFrame);
+  EXPECT_GT(route->dragOffset().y() - 100, 80);
+  drag->endDragBack({0, 0});
+  settle();
+}
+
 TEST_F(ExpandTest, ACardThatGoesLeavesLateStepsHarmless) {
   auto* card = addCard(ExpandTransition::expand);
   card->open();

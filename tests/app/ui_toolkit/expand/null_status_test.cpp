@@ -13,6 +13,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QApplication>
+#include <QWheelEvent>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -216,6 +219,33 @@ TEST_F(NullStatusTest, ReducedMotionShowsEverythingAtRest) {
   EXPECT_EQ(status->entrance().value(), 1.0);
   EXPECT_FALSE(status->illustrationView()->controller().isAnimating());
   EXPECT_EQ(status->illustrationView()->controller().value(), 1.0);
+}
+
+TEST_F(NullStatusTest, APanelTallerThanItsViewScrollsAndOneThatFitsDoesNot) {
+  auto* action = new QWidget();
+  action->setFixedSize(100, 36);
+  auto* status = new NullStatus(searchIllustration(), "No rules", "Add one to see it here", action, &window);
+  status->setGeometry(0, 0, 400, 180);
+  window.show();
+  ASSERT_GT(status->scrollExtent(), 0.0);
+  const double top = status->itemRects()[0].top();
+  EXPECT_DOUBLE_EQ(top, 24.0);
+  const auto wheel = [&](int angle) {
+    QWheelEvent e(QPointF(200, 90), status->mapToGlobal(QPointF(200, 90)), QPoint(), QPoint(0, angle), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(status, &e);
+    return e.isAccepted();
+  };
+  EXPECT_TRUE(wheel(-120));
+  EXPECT_DOUBLE_EQ(status->itemRects()[0].top(), top - std::min(48.0, status->scrollExtent()));
+  for (int i = 0; i < 50; ++i) wheel(-120);
+  EXPECT_DOUBLE_EQ(status->scrollOffset(), status->scrollExtent());
+  EXPECT_DOUBLE_EQ(status->itemRects()[3].bottom(), 180.0 - 24.0) << "the last item rests above the padding";
+  // Taller again: nothing to scroll, and the wheel goes to the parent.
+  status->setGeometry(0, 0, 400, 700);
+  EXPECT_EQ(status->scrollExtent(), 0.0);
+  EXPECT_EQ(status->scrollOffset(), 0.0);
+  EXPECT_FALSE(wheel(-120));
 }
 
 struct SwitcherParts {

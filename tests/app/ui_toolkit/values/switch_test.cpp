@@ -1,4 +1,6 @@
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/glass/liquid_glass_views.h"
+#include "app/ui_toolkit/values/value_geometry.h"
 #include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/scope.h"
 #include "app/ui_toolkit/theme.h"
@@ -182,6 +184,56 @@ TEST(Switch, ShrinkWrappedBoxKeepsTheTrack) {
   EXPECT_EQ(sw.measure(BoxConstraints::loose(QSizeF(500, 500))), QSizeF(60, 40));
   sw.resize(60, 40);
   EXPECT_EQ(sw.trackRect().size(), QSizeF(52, 32));
+}
+
+}  // namespace
+}  // namespace quorvex::ui
+
+namespace quorvex::ui {
+namespace {
+
+TEST(Switch, PressedThumbTurnsIntoAGlassLensOnlyWhereGlassIsOn) {
+  for (bool glassOn : {false, true}) {
+    SCOPED_TRACE(glassOn);
+    ScopedVirtualClock clock;
+    SwitchFixture f(false);
+    new LiquidGlassScope(&f.window, glassOn, LiquidGlassQuality::standard);
+    f.sw->notifyDependencies();
+    const QPointF at = f.sw->thumbRect().center();
+    pointerAt(&f.window, at, PointerEventType::down);
+    // The press shows once the tap's down is decided, then swells.
+    for (int i = 0; i < 20 && f.sw->press() == 0.0; ++i) clock->pump(10ms);
+    clock->pump(30ms);
+    const double p = f.sw->press();
+    ASSERT_GT(p, 0.0);
+    ASSERT_LT(p, 1.0);
+    const bool lensShown = f.sw->lens() && f.sw->lens()->isVisibleTo(f.sw);
+    EXPECT_EQ(lensShown, glassOn);
+    if (glassOn) {
+      EXPECT_EQ(QRectF(f.sw->lens()->geometry()), QRectF(f.sw->thumbRect().toAlignedRect()));
+      const Color thumb = switchColors(*colorScheme(f.sw), f.sw->toggle(), true).thumb;
+      EXPECT_NEAR(f.sw->lensFill().alpha, thumb.alpha * (1 - p), 1e-6);
+    }
+    pointerAt(&f.window, at, PointerEventType::cancel);
+    clock->pumpUntilIdle();
+    EXPECT_FALSE(f.sw->lens() && f.sw->lens()->isVisibleTo(f.sw)) << "gone once the press has faded";
+  }
+}
+
+TEST(Switch, FollowsTheProcessWideMotionSwitch) {
+  ScopedVirtualClock clock;
+  SwitchFixture f(false);
+  MotionSettings::instance().setAnimationsDisabled(true);
+  f.sw->setValue(true);
+  clock->pump(16ms);
+  clock->pump(16ms);
+  EXPECT_DOUBLE_EQ(f.sw->toggle(), 1.0);
+  MotionSettings::instance().setAnimationsDisabled(false);
+  f.sw->setValue(false);
+  clock->pump(16ms);
+  clock->pump(16ms);
+  EXPECT_GT(f.sw->toggle(), 0.5) << "animating again";
+  clock->pumpUntilIdle();
 }
 
 }  // namespace

@@ -1,0 +1,305 @@
+#include "app/ui_toolkit/rows/keyed_animated_list.h"
+
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/motion.h"
+
+#include <QGraphicsOpacityEffect>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace quorvex::ui {
+
+namespace {
+const Curve& keyedEaseInCubic() {
+  static const Cubic curve(0.55, 0.055, 0.675, 0.19);
+  return curve;
+}
+}  // namespace
+
+KeyedDiff keyedDiff(const std::vector<KeyedEntry>& current, const std::vector<QString>& next) {
+  KeyedDiff out;
+  std::map<QString, KeyedEntry> byKey;
+  for (const KeyedEntry& e : current) byKey.emplace(e.key, e);
+  std::vector<QString> newKeys;
+  std::set<QString> seen;
+  for (const QString& k : next)
+    if (seen.insert(k).second) newKeys.push_back(k);
+  std::size_t entering = 0, leaving = 0;
+  for (const QString& k : newKeys)
+    if (!byKey.count(k)) ++entering;
+  for (const KeyedEntry& e : current)
+    if (!seen.count(e.key)) ++leaving;
+  if (entering + leaving > kKeyedMaxAnimatedChanges) {
+    out.replaced = true;
+    for (const QString& k : newKeys) out.entries.push_back({k, KeyedPhase::settled});
+    return out;
+  }
+  // Each leaving entry stays just above the survivor that followed it.
+  std::map<QString, std::vector<KeyedEntry>> predecessors;
+  std::vector<KeyedEntry> pending;
+  for (const KeyedEntry& e : current) {
+    if (!seen.count(e.key)) {
+      pending.push_back({e.key, KeyedPhase::leaving});
+    } else if (!pending.empty()) {
+      predecessors[e.key] = std::move(pending);
+      pending.clear();
+    }
+  }
+  for (const QString& k : newKeys) {
+    if (const auto it = predecessors.find(k); it != predecessors.end())
+      out.entries.insert(out.entries.end(), it->second.begin(), it->second.end());
+    const auto known = byKey.find(k);
+    out.entries.push_back(known != byKey.end() ? known->second : KeyedEntry{k, KeyedPhase::entering});
+  }
+  out.entries.insert(out.entries.end(), pending.begin(), pending.end());
+  out.animate = std::any_of(out.entries.begin(), out.entries.end(),
+                            [](const KeyedEntry& e) { return e.phase != KeyedPhase::settled; });
+  return out;
+}
+
+std::vector<KeyedEntry> settleKeyed(const std::vector<KeyedEntry>& entries) {
+  std::vector<KeyedEntry> out;
+  for (const KeyedEntry& e : entries)
+    if (e.phase != KeyedPhase::leaving) out.push_back({e.key, KeyedPhase::settled});
+  return out;
+}
+
+double slideTranslation(double start, bool holding, bool running, double value) {
+  if (holding) return start;
+  if (!running) return 0;
+  return start * (1 - Curves::easeOutCubic()->transform(value));
+}
+
+// ---- KeyedRow
+
+KeyedRow::KeyedRow(QString key, QWidget* content, QWidget* separator, QWidget* parent)
+    : View(parent), key_(std::move(key)), content_(content), separator_(separator) {
+  if (content_) content_->setParent(this);
+  if (separator_) separator_->setParent(this);
+  AnimationController::Options o;
+  o.duration = std::chrono::milliseconds(300);
+  slide_ = std::make_unique<AnimationController>(this, o);
+  slide_->addListener([this] { applyTranslation(); }, this);
+}
+
+KeyedRow::~KeyedRow() = default;
+
+void KeyedRow::setPresence(std::optional<double> presence) {
+  if (presence == presence_) return;
+  presence_ = presence;
+  const double a = presence_.value_or(1.0);
+  auto* fade = dynamic_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+  if (!presence_ || a >= 1.0) {
+    if (fade) setGraphicsEffect(nullptr);
+  } else {
+    if (!fade) {
+      fade = new QGraphicsOpacityEffect(this);
+      setGraphicsEffect(fade);
+    }
+    fade->setOpacity(std::clamp(a, 0.0, 1.0));
+  }
+  updateGeometry();
+}
+
+void KeyedRow::setSeparatorShown(bool shown) {
+  separatorShown_ = shown;
+  if (separator_) separator_->setVisible(shown);
+  updateGeometry();
+}
+
+QSizeF KeyedRow::measure(const BoxConstraints& constraints) const {
+  const double w = constraints.hasBoundedWidth() ? constraints.maxWidth : 0;
+  const BoxConstraints across{w, w, 0, BoxConstraints::kInfinity};
+  double h = content_ ? measureWidget(content_, across).height() : 0;
+  if (separator_ && separatorShown_) h += measureWidget(separator_, across).height();
+  h *= std::clamp(presence_.value_or(1.0), 0.0, 1.0);
+  return constraints.constrain({w, h});
+}
+
+void KeyedRow::resizeEvent(QResizeEvent*) {
+  // Top-aligned at full height; the box clips what it has not yet unfolded.
+  const BoxConstraints across{double(width()), double(width()), 0, BoxConstraints::kInfinity};
+  const double h = content_ ? measureWidget(content_, across).height() : 0;
+  if (content_) content_->setGeometry(0, 0, width(), static_cast<int>(std::lround(h)));
+  if (separator_ && separatorShown_) {
+    const double sh = measureWidget(separator_, across).height();
+    separator_->setGeometry(0, static_cast<int>(std::lround(h)), width(), static_cast<int>(std::lround(sh)));
+  }
+}
+
+void KeyedRow::setGeneration(int generation, double contentOffset) {
+  if (generation == generation_) return;
+  generation_ = generation;
+  pendingOld_ = lastOffset_ ? lastOffset_ : std::optional<double>(contentOffset);
+}
+
+void KeyedRow::settlePendingMove(double now) {
+  const std::optional<double> old = pendingOld_;
+  pendingOld_.reset();
+  lastOffset_ = now;
+  if (!old) return;
+  // A slide already running continues from where the row is seen.
+  const double d = *old - now + translation();
+  if (std::abs(d) < 1) return;
+  start_ = d;
+  holding_ = true;
+  applyTranslation();
+  QPointer<KeyedRow> self(this);
+  FrameScheduler::instance().addPostFrameCallback(
+      [self](Duration) {
+        if (!self) return;
+        self->holding_ = false;
+        self->slide_->forward(0.0);
+      },
+      this);
+}
+
+double KeyedRow::translation() const {
+  return slideTranslation(start_, holding_, slide_->isAnimating(), slide_->value());
+}
+
+void KeyedRow::setBase(double y) {
+  baseY_ = static_cast<int>(std::lround(y));
+  applyTranslation();
+}
+
+void KeyedRow::applyTranslation() {
+  const double t = translation();
+  // Shifts below half a pixel are painted in place.
+  const int dy = std::abs(t) >= 0.5 ? static_cast<int>(std::lround(t)) : 0;
+  if (y() != baseY_ + dy) move(x(), baseY_ + dy);
+}
+
+// ---- KeyedAnimatedList
+
+OrmellListView::Options KeyedAnimatedList::listOptions(KeyedAnimatedList* self, const Args& a) {
+  OrmellListView::Options o;
+  o.estimatedExtent = a.estimatedExtent;
+  o.padding = a.padding;
+  // Called only once the list has items, after construction.
+  o.itemBuilder = [self](std::size_t i, QWidget* recycled) { return self->buildRow(i, recycled); };
+  o.keyOf = [self](std::size_t i) { return i < self->entries_.size() ? self->entries_[i].key : QString(); };
+  o.findChildIndexCallback = [self](const QString& key) -> std::optional<std::size_t> {
+    const auto it = self->positions_.find(key);
+    if (it == self->positions_.end()) return std::nullopt;
+    return it->second;
+  };
+  return o;
+}
+
+KeyedAnimatedList::KeyedAnimatedList(Args args, QWidget* parent)
+    : OrmellListView(listOptions(this, args), parent), args_(std::move(args)) {
+  std::set<QString> seen;
+  for (const QString& k : args_.keys)
+    if (seen.insert(k).second) entries_.push_back({k, KeyedPhase::settled});
+  for (std::size_t i = 0; i < entries_.size(); ++i) positions_[entries_[i].key] = i;
+  setItemCount(entries_.size());
+  relayout();
+  addScrollListener([this] { tick(); }, this);
+}
+
+KeyedAnimatedList::~KeyedAnimatedList() = default;
+
+bool KeyedAnimatedList::transitionRunning() const { return transition_ && transition_->isAnimating(); }
+
+double KeyedAnimatedList::entering() const {
+  return transition_ ? Curves::easeOutCubic()->transform(transition_->value()) : 1.0;
+}
+
+double KeyedAnimatedList::leaving() const {
+  return transition_ ? keyedEaseInCubic().transform(1 - transition_->value()) : 0.0;
+}
+
+KeyedRow* KeyedAnimatedList::rowOf(const QString& key) const {
+  const auto it = positions_.find(key);
+  if (it == positions_.end()) return nullptr;
+  return dynamic_cast<KeyedRow*>(rowFor(it->second));
+}
+
+QWidget* KeyedAnimatedList::buildRow(std::size_t index, QWidget*) {
+  if (index >= entries_.size()) return nullptr;
+  const KeyedEntry& e = entries_[index];
+  QWidget* content = args_.itemBuilder ? args_.itemBuilder(e.key) : nullptr;
+  QWidget* separator = args_.separator ? args_.separator() : nullptr;
+  auto* row = new KeyedRow(e.key, content, separator);
+  row->setGeneration(generation_, 0);
+  row->settlePendingMove(0);
+  return row;
+}
+
+void KeyedAnimatedList::setKeys(const std::vector<QString>& keys) {
+  if (!transition_) {
+    AnimationController::Options o;
+    o.duration = std::chrono::milliseconds(args_.durationMs);
+    transition_ = std::make_unique<AnimationController>(this, o);
+    transition_->addListener([this] { tick(); }, this);
+    transition_->addStatusListener(
+        [this](AnimationStatus s) {
+          if (s == AnimationStatus::completed) settle();
+        },
+        this);
+  }
+  transition_->setDuration(motionDuration(this, std::chrono::milliseconds(args_.durationMs)));
+  if (transition_->isAnimating()) {
+    transition_->stop();
+    entries_ = settleKeyed(entries_);
+  }
+  const KeyedDiff diff = keyedDiff(entries_, keys);
+  if (diff.replaced) transition_->stop();
+  replaceEntries(diff.entries);
+  if (diff.animate) {
+    transition_->forward(0.0);
+    if (transition_->isCompleted()) settle();
+  }
+}
+
+void KeyedAnimatedList::replaceEntries(std::vector<KeyedEntry> next) {
+  // Remember where every live row sat before the new generation.
+  ++generation_;
+  for (const auto& [item, row] : sliver().liveRows())
+    if (auto* r = dynamic_cast<KeyedRow*>(row)) r->setGeneration(generation_, r->base() + position().pixels());
+  entries_ = std::move(next);
+  positions_.clear();
+  for (std::size_t i = 0; i < entries_.size(); ++i) positions_[entries_[i].key] = i;
+  itemsChanged(entries_.size());
+  tick();
+  // The rows were placed where they now belong: each one that moved slides.
+  for (const auto& [item, row] : sliver().liveRows())
+    if (auto* r = dynamic_cast<KeyedRow*>(row)) r->settlePendingMove(r->base() + position().pixels());
+}
+
+void KeyedAnimatedList::settle() {
+  entries_ = settleKeyed(entries_);
+  positions_.clear();
+  for (std::size_t i = 0; i < entries_.size(); ++i) positions_[entries_[i].key] = i;
+  itemsChanged(entries_.size());
+  tick();
+}
+
+void KeyedAnimatedList::tick() {
+  static thread_local bool ticking = false;
+  if (ticking) return;
+  ticking = true;
+  const std::size_t n = entries_.size();
+  for (const auto& [item, row] : sliver().liveRows()) {
+    auto* r = dynamic_cast<KeyedRow*>(row);
+    if (!r || item >= n) continue;
+    const KeyedPhase phase = entries_[item].phase;
+    r->setPresence(phase == KeyedPhase::entering  ? std::optional<double>(entering())
+                   : phase == KeyedPhase::leaving ? std::optional<double>(leaving())
+                                                  : std::nullopt);
+    r->setSeparatorShown(item + 1 < n);
+  }
+  relayout();
+  // Where the list rests each row; the slide moves it from there.
+  if (SuperSliverList* s = sliver().superList()) {
+    const double top = sliver().paintOffset() - sliver().constraints().scrollOffset;
+    for (const auto& [item, row] : sliver().liveRows())
+      if (auto* r = dynamic_cast<KeyedRow*>(row)) r->setBase(top + s->offsetForIndex(item));
+  }
+  ticking = false;
+}
+
+}  // namespace quorvex::ui

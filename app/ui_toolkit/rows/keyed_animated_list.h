@@ -1,0 +1,127 @@
+// KeyedAnimatedList: a list the app replaces wholesale from time to time;
+// the difference by key is animated: new rows unfold and fade in, removed
+// rows fold and fade out just above the row that followed them, and rows
+// that changed place slide there. More than 50 rows entering and leaving
+// together are shown at once instead.
+#pragma once
+
+#include "app/ui_toolkit/animation_controller.h"
+#include "app/ui_toolkit/lists/ormell_list.h"
+#include "app/ui_toolkit/view.h"
+
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quorvex::ui {
+
+enum class KeyedPhase { settled, entering, leaving };
+
+struct KeyedEntry {
+  QString key;
+  KeyedPhase phase = KeyedPhase::settled;
+  bool operator==(const KeyedEntry&) const = default;
+};
+
+struct KeyedDiff {
+  std::vector<KeyedEntry> entries;
+  bool replaced = false;  // too many changes: shown at once
+  bool animate = false;   // some entry enters or leaves
+};
+
+inline constexpr std::size_t kKeyedMaxAnimatedChanges = 50;
+
+// The entries after `current` (already settled) meets the new keys. A key
+// given twice counts once, at its first place.
+KeyedDiff keyedDiff(const std::vector<KeyedEntry>& current, const std::vector<QString>& next);
+// Drops leaving entries and settles the rest.
+std::vector<KeyedEntry> settleKeyed(const std::vector<KeyedEntry>& entries);
+
+// How a row that moved in the content slides: the shift at the start,
+// eased out to 0 over the slide.
+double slideTranslation(double startTranslation, bool holding, bool running, double controllerValue);
+
+class KeyedRow;
+
+class KeyedAnimatedList : public OrmellListView {
+ public:
+  using RowBuilder = std::function<QWidget*(const QString& key)>;
+  struct Args {
+    std::vector<QString> keys;
+    RowBuilder itemBuilder;
+    // Placed below every row but the last (made per row).
+    std::function<QWidget*()> separator;
+    double estimatedExtent = 56;
+    int durationMs = 300;
+    EdgeInsets padding;
+  };
+  explicit KeyedAnimatedList(Args args, QWidget* parent = nullptr);
+  ~KeyedAnimatedList() override;
+
+  // A new list of keys: the difference animates.
+  void setKeys(const std::vector<QString>& keys);
+  const std::vector<KeyedEntry>& entries() const { return entries_; }
+  int generation() const { return generation_; }
+  bool transitionRunning() const;
+  double entering() const;
+  double leaving() const;
+  KeyedRow* rowOf(const QString& key) const;
+
+ private:
+  static OrmellListView::Options listOptions(KeyedAnimatedList* self, const Args& args);
+  void replaceEntries(std::vector<KeyedEntry> next);
+  void settle();
+  void tick();
+  QWidget* buildRow(std::size_t index, QWidget* recycled);
+  Args args_;
+  std::vector<KeyedEntry> entries_;
+  std::map<QString, std::size_t> positions_;
+  int generation_ = 0;
+  std::unique_ptr<AnimationController> transition_;
+};
+
+// One row: its presence (height × a, faded) and its slide after a move.
+class KeyedRow : public View {
+ public:
+  KeyedRow(QString key, QWidget* content, QWidget* separator, QWidget* parent = nullptr);
+  ~KeyedRow() override;
+  const QString& key() const { return key_; }
+  void setPresence(std::optional<double> presence);
+  std::optional<double> presence() const { return presence_; }
+  void setSeparatorShown(bool shown);
+  // A new generation: remember where the row was.
+  void setGeneration(int generation, double contentOffset);
+  // After the list placed the row: starts a slide when it moved.
+  void settlePendingMove(double contentOffset);
+  double translation() const;
+  bool holding() const { return holding_; }
+  double startTranslation() const { return start_; }
+  QWidget* content() const { return content_; }
+  // Where the list rests the row (its slide moves it from there).
+  void setBase(double y);
+  int base() const { return baseY_; }
+  QSizeF measure(const BoxConstraints& constraints) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void applyTranslation();
+  QString key_;
+  QWidget* content_;
+  QWidget* separator_;
+  bool separatorShown_ = true;
+  std::optional<double> presence_;
+  int generation_ = 0;
+  std::optional<double> lastOffset_, pendingOld_;
+  double start_ = 0;
+  bool holding_ = false;
+  std::unique_ptr<AnimationController> slide_;
+  int baseY_ = 0;
+};
+
+}  // namespace quorvex::ui

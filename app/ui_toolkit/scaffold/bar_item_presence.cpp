@@ -1,0 +1,603 @@
+#include "app/ui_toolkit/scaffold/bar_item_presence.h"
+
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/glass/liquid_glass_views.h"
+#include "app/ui_toolkit/glyphs/glyph_icon.h"
+#include "app/ui_toolkit/layer.h"
+#include "app/ui_toolkit/navigator/card_transition.h"
+#include "app/ui_toolkit/navigator/page_transition.h"
+
+#include <QEvent>
+#include <QVariant>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvex::ui {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr double kFar = 1e9;  // controllers need finite bounds
+
+AnimationController::Options presenceOptions(double value) {
+  AnimationController::Options o;
+  o.value = value;
+  o.lowerBound = -kFar;
+  o.upperBound = kFar;
+  return o;
+}
+
+AnimationController::Options pulseOptions() {
+  AnimationController::Options o;
+  o.duration = BarItemPresence::kPulse;
+  return o;
+}
+
+const SpringDescription& presenceSpring() {
+  static const SpringDescription s = SpringDescription::withDurationAndBounce(416ms, 0.25);
+  return s;
+}
+const SpringDescription& titleSpring() {
+  static const SpringDescription s = SpringDescription::withDurationAndBounce(330ms, 0.0);
+  return s;
+}
+
+double springAt(const SpringDescription& spring, double time) {
+  if (time <= 0) return 0;
+  return SpringSimulation(spring, 0, 1, 0).x(time);
+}
+
+// The live states, in the order they came; entries are cleared by their
+// destructors, and the guards catch any that went another way.
+std::vector<QPointer<BarItemPresence>>& liveStates() {
+  static std::vector<QPointer<BarItemPresence>> states;
+  return states;
+}
+
+bool pairingScheduled = false;
+
+const void* const kBarItemGroup = &pairingScheduled;  // one glass group for every bar item
+
+// The position of `w` in its parent with page transitions at rest: a
+// card's page stands at the card's origin.
+QPointF restPosOf(const QWidget* w) {
+  if (auto* card = dynamic_cast<const CardTransition*>(w->parentWidget()); card && card->child() == w) return {0, 0};
+  return w->pos();
+}
+
+LayerEffect* ensureEffect(QWidget* w, LayerEffect*& effect) {
+  if (!effect) {
+    effect = new LayerEffect(w);
+    w->setGraphicsEffect(effect);
+  }
+  return effect;
+}
+
+QTransform scaleAbout(QSizeF size, double sx, double sy) {
+  const double cx = size.width() / 2, cy = size.height() / 2;
+  return QTransform::fromTranslate(cx, cy).scale(sx, sy).translate(-cx, -cy);
+}
+
+}  // namespace
+
+BarItems presenceNow(PresenceKind kind, const std::optional<BarItems>& record, std::optional<double> held) {
+  const BarItems resting{};
+  if (!record) return resting;
+  switch (kind) {
+    case PresenceKind::item: return *record;
+    case PresenceKind::title:
+    case PresenceKind::foot:
+      if (!record->lifted) return resting;
+      return BarItems{true, false, record->shown, record->tracking};
+    case PresenceKind::held: {
+      if (!record->lifted) return resting;
+      BarItems now{true, false, record->shown, record->tracking};
+      if (!record->tracking && !record->shown) now.tracking = held ? 1.0 - *held : 0.0;
+      return now;
+    }
+  }
+  return resting;
+}
+
+std::pair<double, double> pulseAt(double t) {
+  static const SpringDescription up = SpringDescription::withDurationAndBounce(292ms, 0.5);
+  static const SpringDescription across = SpringDescription::withDurationAndBounce(416ms, 0.5);
+  static const SpringDescription down = SpringDescription::withDurationAndBounce(416ms, 0.416);
+  const double s = 0.9 * t;
+  const double a = springAt(up, s);
+  const double b = springAt(across, s - 0.142);
+  const double c = springAt(down, s - 0.113);
+  return {1 + 0.2 * (a - b), 1 + 0.2 * (a - c)};
+}
+
+double presenceScale(double presence, bool scales) { return scales ? 1.2 - 0.2 * presence : 1.0; }
+
+bool sameSlot(const QRectF& a, const QRectF& b) {
+  return QLineF(a.topLeft(), b.topLeft()).length() < 0.5 && QLineF(a.bottomRight(), b.bottomRight()).length() < 0.5;
+}
+
+// ---- BarItemGlyph ----
+
+BarItemGlyph::BarItemGlyph(QWidget* glyph, QWidget* parent) : View(parent), glyph_(glyph) {
+  if (glyph) {
+    glyph->setParent(this);
+    glyph->show();
+  }
+  attach();
+}
+
+BarItemGlyph::~BarItemGlyph() {
+  if (presence_ && listener_) presence_->swap_.removeListener(listener_);
+}
+
+void BarItemGlyph::attach() {
+  BarItemPresence* found = nullptr;
+  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+    if ((found = dynamic_cast<BarItemPresence*>(w))) break;
+  if (found == presence_) return;
+  if (presence_ && listener_) presence_->swap_.removeListener(listener_);
+  listener_ = 0;
+  presence_ = found;
+  if (found) listener_ = found->swap_.addListener([this] { sync(); }, this);
+  sync();
+}
+
+double BarItemGlyph::swapAmount() const { return presence_ && presence_->previous_ ? presence_->swap_.value() : 1.0; }
+
+bool BarItemGlyph::swapping() const { return presence_ && presence_->previous_.has_value(); }
+
+void BarItemGlyph::sync() {
+  if (!glyph_) return;
+  if (!swapping()) {
+    if (effect_) effect_->setLayer(LayerInfo{});
+    update();
+    return;
+  }
+  // The new glyph grows from 20 % (the spring's overshoot shows).
+  const double s = swapAmount();
+  LayerInfo layer;
+  layer.transform = scaleAbout(glyph_->size(), 0.8 * s + 0.2, 0.8 * s + 0.2);
+  layer.opacity = std::clamp(s, 0.0, 1.0);
+  ensureEffect(glyph_, effect_)->setLayer(layer);
+  update();
+}
+
+QSizeF BarItemGlyph::measure(const BoxConstraints& c) const {
+  return glyph_ ? measureWidget(glyph_, c) : c.constrain(QSizeF(0, 0));
+}
+
+void BarItemGlyph::resizeEvent(QResizeEvent* e) {
+  View::resizeEvent(e);
+  if (glyph_) glyph_->setGeometry(rect());
+}
+
+void BarItemGlyph::paintEvent(QPaintEvent*) {
+  if (!swapping() || presence_->previous_->picture.isNull()) return;
+  // The old glyph shrinks toward 20 % and fades.
+  const double amount = 1.0 - swapAmount();
+  const QPixmap& pic = presence_->previous_->picture;
+  const QSizeF size = pic.deviceIndependentSize();
+  QPainter p(this);
+  p.setOpacity(std::clamp(amount, 0.0, 1.0));
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QPointF centre = rect().center();
+  p.translate(centre);
+  p.scale(0.8 * amount + 0.2, 0.8 * amount + 0.2);
+  p.drawPixmap(QPointF(-size.width() / 2, -size.height() / 2), pic);
+}
+
+bool BarItemGlyph::event(QEvent* e) {
+  const bool r = View::event(e);
+  if (e->type() == QEvent::ParentChange) attach();
+  return r;
+}
+
+// ---- BarItemPresence ----
+
+BarItemPresence::BarItemPresence(PresenceKind kind, QWidget* child, QWidget* parent)
+    : View(parent),
+      kind_(kind),
+      child_(child),
+      presence_(this, presenceOptions(0)),
+      swap_(this, presenceOptions(1)),
+      pulse_(this, pulseOptions()) {
+  liveStates().push_back(this);
+  if (child) {
+    if (kind != PresenceKind::held) new LiquidGlassGroup(child, kBarItemGroup);
+    child->setParent(this);
+    child->show();
+  }
+  presence_.addStatusListener([this](AnimationStatus) { updateLift(); }, this);
+  pulse_.addStatusListener([this](AnimationStatus) { updateLift(); }, this);
+  presence_.addListener([this] { applyPresence(); }, this);
+  pulse_.addListener([this] { applyPresence(); }, this);
+  swap_.addStatusListener(
+      [this](AnimationStatus) {
+        if (!swap_.isAnimating() && previous_) {
+          previous_.reset();
+          if (auto* g = glyph()) g->sync();
+        }
+        updateLift();
+      },
+      this);
+  // Its place is known once it is shown (Show), not while it is built.
+}
+
+BarItemPresence::~BarItemPresence() {
+  auto& states = liveStates();
+  states.erase(std::remove_if(states.begin(), states.end(),
+                              [this](const QPointer<BarItemPresence>& p) { return !p || p.data() == this; }),
+               states.end());
+  if (route_ && barItemsListener_) route_->barItems().removeListener(barItemsListener_);
+  if (route_ && heldListener_) route_->secondaryAnimation().removeListener(heldListener_);
+  if (route_ && animationListener_) route_->animation().removeListener(animationListener_);
+  // A lifted child lives in the overlay; it goes with its item.
+  if (child_ && child_->parentWidget() != this) delete child_.data();
+}
+
+std::vector<BarItemPresence*> BarItemPresence::live() {
+  std::vector<BarItemPresence*> out;
+  for (const auto& p : liveStates())
+    if (p) out.push_back(p.data());
+  return out;
+}
+
+ValueNotifier<bool>* BarItemPresence::filledOf(QWidget* context) {
+  for (QWidget* w = context; w; w = w->parentWidget()) {
+    if (auto* p = dynamic_cast<BarItemPresence*>(w)) return &p->filled_;
+    // A lifted child is no longer below its item: its lift layer knows it.
+    if (auto* owner = w->property("qvBarItemOwner").value<QObject*>())
+      if (auto* p = dynamic_cast<BarItemPresence*>(owner)) return &p->filled_;
+  }
+  return nullptr;
+}
+
+BarItems BarItemPresence::now() const {
+  std::optional<BarItems> record;
+  std::optional<double> held;
+  if (route_) {
+    // Worked out afresh: a route's published record is stale until its
+    // first transition starts.
+    record = route_->computeBarItems();
+    if (kind_ == PresenceKind::held) held = route_->secondaryAnimation().value();
+  }
+  return presenceNow(kind_, record, held);
+}
+
+void BarItemPresence::dependencyChanged() {
+  if (mediaSettingsOf(this).disableAnimations) finishMotion();
+  PageRoute* route = PageRoute::cardRouteOf(Route::of(this));
+  if (route == route_ && target_) return;
+  // Pages are put together before they are placed in their route, so the
+  // first route found sets the starting presence again.
+  const bool firstRoute = route && !routed_;
+  if (firstRoute) {
+    routed_ = true;
+    target_.reset();
+  }
+  if (route_ && barItemsListener_) route_->barItems().removeListener(barItemsListener_);
+  if (route_ && heldListener_) route_->secondaryAnimation().removeListener(heldListener_);
+  if (route_ && animationListener_) route_->animation().removeListener(animationListener_);
+  barItemsListener_ = heldListener_ = animationListener_ = 0;
+  route_ = route;
+  if (route) {
+    barItemsListener_ = route->barItems().addListener([this] { handleMotion(); }, this);
+    // The record is worked out from the route's animations, which change
+    // before the published record catches up.
+    heldListener_ = route->secondaryAnimation().addListener([this] { handleMotion(); }, this);
+    animationListener_ = route->animation().addListener([this] { handleMotion(); }, this);
+    route->animation().addStatusListener([this](AnimationStatus) { handleMotion(); }, this);
+    route->secondaryAnimation().addStatusListener([this](AnimationStatus) { handleMotion(); }, this);
+  }
+  if (!target_) {
+    const BarItems n = now();
+    target_ = n.shown && !n.lifted ? 1.0 : 0.0;
+    presence_.setValue(*target_);
+  }
+  handleMotion();
+}
+
+void BarItemPresence::handleMotion() {
+  const BarItems n = now();
+  const bool ownTracking = route_ && route_->computeBarItems().tracking.has_value();
+  filled_.setValue(!n.lifted || n.shown ? true : ownTracking);
+  if (n.tracking) {
+    tracking_ = true;
+    presence_.setValue(*n.tracking);
+  } else {
+    const double x = n.shown ? 1.0 : 0.0;
+    if (!tracking_ && target_ && x == *target_) {
+      updateLift();
+    } else {
+      tracking_ = false;
+      target_ = x;
+      settle(x);
+    }
+  }
+  updateLift();
+}
+
+void BarItemPresence::settle(double x) {
+  if (kind_ == PresenceKind::held) {
+    presence_.setValue(x);
+    return;
+  }
+  if (!presence_.isAnimating() && presence_.value() == x) return;
+  const double v = presence_.isAnimating() ? presence_.velocity() : 0.0;
+  const SpringDescription& spring = kind_ == PresenceKind::item ? presenceSpring() : titleSpring();
+  presence_.animateWith(std::make_shared<SpringSimulation>(spring, presence_.value(), x, v, Tolerance{}, true));
+  schedulePairing();
+}
+
+void BarItemPresence::finishMotion() {
+  if (presence_.isAnimating() && target_) presence_.setValue(*target_);
+  if (swap_.isAnimating() || pulse_.isAnimating()) endSwap();
+  updateLift();
+}
+
+bool BarItemPresence::lifts() const {
+  const BarItems n = now();
+  if (n.lifted || n.moving || presence_.isAnimating() || swap_.isAnimating() || pulse_.isAnimating()) return true;
+  return tracking_;
+}
+
+void BarItemPresence::updateLift() {
+  if (lifts() == rest_.has_value()) {
+    if (rest_) placeChild();
+    return;
+  }
+  // Reparenting waits only while a frame is laid out and painted.
+  if (FrameScheduler::instance().schedulerPhase() != SchedulerPhase::persistentCallbacks) {
+    if (lifts()) {
+      lift();
+    } else {
+      land();
+    }
+    return;
+  }
+  if (liftScheduled_) return;
+  liftScheduled_ = true;
+  FrameScheduler::instance().addPostFrameCallback(
+      [this](Duration) {
+        liftScheduled_ = false;
+        updateLift();
+      },
+      this);
+}
+
+QWidget* BarItemPresence::overlay() const {
+  QWidget* o = nullptr;
+  if (rootOverlay_) o = Navigator::root();
+  if (!o) o = route_ ? static_cast<QWidget*>(route_->navigator()) : nullptr;
+  return o;
+}
+
+std::optional<QRectF> BarItemPresence::restIn(const QWidget* ancestor) const {
+  // A page that shows its picture while it moves hides its live widgets;
+  // their geometry still tells where they rest.
+  if (width() <= 0 || height() <= 0) return std::nullopt;
+  return measureAtRest([&]() -> std::optional<QRectF> {
+    QPointF at(0, 0);
+    const QWidget* w = this;
+    for (; w && w != ancestor; w = w->parentWidget()) {
+      if (!w->parentWidget()) {
+        at += w->mapToGlobal(QPointF(0, 0));  // the window's own place
+        break;
+      }
+      at += restPosOf(w);
+    }
+    if (ancestor && w != ancestor) return std::nullopt;
+    const QRectF r(at, QSizeF(size()));
+    if (!std::isfinite(r.left()) || !std::isfinite(r.top()) || !(r.width() > 0) || !(r.height() > 0))
+      return std::nullopt;
+    return r;
+  });
+}
+
+void BarItemPresence::lift() {
+  if (!child_ || !route_) return;
+  rootOverlay_ = !route_->secondaryAnimation().isDismissed();
+  QWidget* host = overlay();
+  if (!host) return;
+  const auto rect = restIn(host);
+  if (!rect) return;
+  const bool painted = presence_.value() > 0;
+  rest_ = rect;
+  restSize_ = size();
+  child_->setProperty("qvBarItemOwner", QVariant::fromValue<QObject*>(this));
+  child_->setParent(host);
+  placeChild();
+  child_->show();
+  if (painted) route_->retakeSnapshot();
+}
+
+void BarItemPresence::land() {
+  rest_.reset();
+  if (!child_) return;
+  child_->setParent(this);
+  child_->setGeometry(rect());
+  child_->show();
+  applyPresence();
+}
+
+void BarItemPresence::placeChild() {
+  if (!child_ || !rest_) return;
+  child_->setGeometry(rest_->toRect());
+  child_->raise();
+  // A hidden or covered item takes no presses while it is lifted.
+  const bool current = route_ && route_->isCurrent();
+  child_->setAttribute(Qt::WA_TransparentForMouseEvents, !now().shown || !current);
+  applyPresence();
+}
+
+void BarItemPresence::scheduleRemeasure() {
+  if (remeasureScheduled_) return;
+  remeasureScheduled_ = true;
+  FrameScheduler::instance().addPostFrameCallback(
+      [this](Duration) {
+        remeasureScheduled_ = false;
+        if (!rest_) return;
+        const auto r = restIn(overlay());
+        if (r && *r != *rest_) {
+          rest_ = r;
+          placeChild();
+        }
+      },
+      this);
+}
+
+void BarItemPresence::applyPresence() {
+  if (!child_) return;
+  const double p = presence_.value();
+  const double pulse = pulse_.value();
+  const bool present = p == 1.0 && (pulse == 0.0 || pulse == 1.0);
+  if (present) {
+    if (effect_) effect_->setLayer(LayerInfo{});
+    child_->setAttribute(Qt::WA_TransparentForMouseEvents, rest_ && (!now().shown || !(route_ && route_->isCurrent())));
+    return;
+  }
+  const auto [sx, sy] = pulseAt(pulse);
+  const double a = presenceScale(p, kind_ == PresenceKind::item);
+  LayerInfo layer;
+  layer.transform = scaleAbout(child_->size(), sx * a, sy * a);
+  layer.opacity = std::clamp(p, 0.0, 1.0);
+  ensureEffect(child_, effect_)->setLayer(layer);
+}
+
+void BarItemPresence::endSwap() {
+  swap_.setValue(1);
+  pulse_.stop();
+  pulse_.setValue(0);
+  if (previous_) {
+    previous_.reset();
+    if (auto* g = glyph()) g->sync();
+  }
+}
+
+void BarItemPresence::handOver() {
+  endSwap();
+  presence_.setValue(0);
+  updateLift();
+}
+
+// ---- pairing ----
+
+bool BarItemPresence::arriving() const {
+  return kind_ == PresenceKind::item && target_ == 1.0 && presence_.value() <= 0.1 && !previous_;
+}
+
+bool BarItemPresence::leaving() const {
+  return kind_ == PresenceKind::item && target_ == 0.0 && presence_.value() >= 0.9;
+}
+
+bool BarItemPresence::sharesSlotWith(const BarItemPresence& other) const {
+  if (!other.leaving() || !route_ || !other.route_ || route_ == other.route_) return false;
+  if (route_->navigator() != other.route_->navigator()) return false;
+  // The item stays in its page while its child is lifted, so both measure.
+  const auto a = restIn(nullptr);
+  const auto b = other.restIn(nullptr);
+  return a && b && sameSlot(*a, *b);
+}
+
+BarItemGlyph* BarItemPresence::glyph() const {
+  QWidget* root = child_;
+  if (!root) return nullptr;
+  std::vector<BarItemGlyph*> outer;
+  // A glyph inside another glyph is not looked at. (Views carry no meta
+  // object of their own, so the type is told by dynamic_cast.)
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    auto* g = dynamic_cast<BarItemGlyph*>(w);
+    if (!g) continue;
+    bool nested = false;
+    for (QWidget* w = g->parentWidget(); w && w != root; w = w->parentWidget())
+      if (dynamic_cast<BarItemGlyph*>(w)) nested = true;
+    if (!nested) outer.push_back(g);
+  }
+  if (auto* self = dynamic_cast<BarItemGlyph*>(root)) return self;
+  return outer.size() == 1 ? outer.front() : nullptr;
+}
+
+bool BarItemPresence::sameGlyph(const QWidget* a, const QWidget* b) {
+  if (a == b) return true;
+  auto* ga = dynamic_cast<const GlyphIcon*>(a);
+  auto* gb = dynamic_cast<const GlyphIcon*>(b);
+  if (!ga || !gb || ga->glyph() != gb->glyph()) return false;
+  auto* ma = const_cast<GlyphIcon*>(ga);
+  auto* mb = const_cast<GlyphIcon*>(gb);
+  return ma->shownFill() == mb->shownFill() && ma->shownSize() == mb->shownSize() && ma->shownColor() == mb->shownColor();
+}
+
+void BarItemPresence::takeOver(BarItemPresence& other) {
+  BarItemGlyph* mine = glyph();
+  BarItemGlyph* theirs = other.glyph();
+  if (!mine || !theirs || !mine->glyph() || !theirs->glyph()) return;
+  const std::optional<double> swapWas =
+      other.swap_.isAnimating() ? std::optional<double>(other.swap_.value()) : std::nullopt;
+  const std::optional<double> pulseWas =
+      other.pulse_.isAnimating() ? std::optional<double>(other.pulse_.value()) : std::nullopt;
+  QWidget* theirGlyph = theirs->glyph();
+  const bool same = sameGlyph(mine->glyph(), theirGlyph);
+  PreviousGlyph previous;
+  if (!same) {
+    previous.picture = theirGlyph->grab();
+    previous.identity = theirGlyph;
+  }
+  other.handOver();
+  ++takeOvers_;
+  if (!same) {
+    const double s0 = swapWas ? 1.0 - *swapWas : 0.0;
+    swap_.animateWith(std::make_shared<SpringSimulation>(presenceSpring(), s0, 1, 0, Tolerance{}, true));
+    pulse_.forward(pulseWas.value_or(0.0));
+    previous_ = std::move(previous);
+    mine->sync();
+  }
+  presence_.setValue(1);
+  updateLift();
+}
+
+void BarItemPresence::schedulePairing() {
+  if (pairingScheduled) return;
+  pairingScheduled = true;
+  FrameScheduler::instance().addPostFrameCallback([](Duration) { pairNow(); });
+}
+
+void BarItemPresence::pairNow() {
+  pairingScheduled = false;
+  // A copy: a take-over changes states, and states may go meanwhile.
+  const std::vector<QPointer<BarItemPresence>> states = liveStates();
+  for (const auto& a : states) {
+    if (!a || !a->arriving()) continue;
+    for (const auto& b : states) {
+      if (!a) break;
+      if (!b || b == a || !a->sharesSlotWith(*b)) continue;
+      a->takeOver(*b);
+      break;
+    }
+  }
+}
+
+QSizeF BarItemPresence::measure(const BoxConstraints& c) const {
+  if (rest_) return c.constrain(restSize_);
+  return child_ ? measureWidget(child_, c) : c.constrain(QSizeF(0, 0));
+}
+
+void BarItemPresence::resizeEvent(QResizeEvent* e) {
+  View::resizeEvent(e);
+  if (child_ && !rest_) {
+    child_->setGeometry(rect());
+    applyPresence();
+  }
+  if (rest_) scheduleRemeasure();
+}
+
+bool BarItemPresence::event(QEvent* e) {
+  const bool r = View::event(e);
+  if (e->type() == QEvent::Show || (e->type() == QEvent::ParentChange && target_)) dependencyChanged();
+  return r;
+}
+
+}  // namespace quorvex::ui

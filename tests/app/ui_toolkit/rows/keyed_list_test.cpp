@@ -1,0 +1,103 @@
+#include "app/ui_toolkit/rows/keyed_animated_list.h"
+
+#include "rows_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvex::ui {
+namespace {
+
+using std::chrono::milliseconds;
+
+std::vector<QString> keysOf(const std::vector<KeyedEntry>& e) {
+  std::vector<QString> out;
+  for (const auto& x : e) out.push_back(x.key);
+  return out;
+}
+
+std::vector<KeyedEntry> settled(std::initializer_list<const char*> keys) {
+  std::vector<KeyedEntry> out;
+  for (const char* k : keys) out.push_back({k, KeyedPhase::settled});
+  return out;
+}
+
+std::vector<QString> many(const char* prefix, int n) {
+  std::vector<QString> out;
+  for (int i = 0; i < n; ++i) out.push_back(QString("%1%2").arg(prefix).arg(i));
+  return out;
+}
+
+TEST(KeyedDiff, LeavingEntriesStayAboveTheirNextSurvivor) {
+  const KeyedDiff d = keyedDiff(settled({"P", "Q", "R", "S"}), {"S", "P", "T"});
+  EXPECT_EQ(keysOf(d.entries), (std::vector<QString>{"Q", "R", "S", "P", "T"}));
+  EXPECT_EQ(d.entries[0].phase, KeyedPhase::leaving);
+  EXPECT_EQ(d.entries[1].phase, KeyedPhase::leaving);
+  EXPECT_EQ(d.entries[2].phase, KeyedPhase::settled);
+  EXPECT_EQ(d.entries[4].phase, KeyedPhase::entering);
+  EXPECT_TRUE(d.animate);
+  // Removed from the end: they stay at the end.
+  EXPECT_EQ(keysOf(keyedDiff(settled({"A", "B"}), {"A"}).entries), (std::vector<QString>{"A", "B"}));
+  // A pure reorder: nothing enters or leaves, nothing to animate.
+  const KeyedDiff moved = keyedDiff(settled({"A", "B", "C"}), {"C", "A", "B"});
+  EXPECT_FALSE(moved.animate);
+  EXPECT_EQ(keysOf(moved.entries), (std::vector<QString>{"C", "A", "B"}));
+  EXPECT_EQ(keysOf(settleKeyed(d.entries)), (std::vector<QString>{"S", "P", "T"}));
+}
+
+TEST(KeyedDiff, MoreThanFiftyChangesReplaceTheList) {
+  std::vector<KeyedEntry> old;
+  for (const QString& k : many("old", 30)) old.push_back({k, KeyedPhase::settled});
+  std::vector<QString> next21 = many("new", 21), next20 = many("new", 20), next22 = many("new", 22);
+  EXPECT_TRUE(keyedDiff(old, next21).replaced);  // 51
+  EXPECT_TRUE(keyedDiff(old, next22).replaced);  // 52
+  const KeyedDiff fifty = keyedDiff(old, next20);
+  EXPECT_FALSE(fifty.replaced);
+  EXPECT_TRUE(fifty.animate);
+  EXPECT_EQ(fifty.entries.size(), 50u);
+}
+
+TEST(KeyedDiff, DuplicateKeysKeepTheFirstOccurrence) {
+  const KeyedDiff d = keyedDiff(settled({"A"}), {"B", "A", "B", "A"});
+  EXPECT_EQ(keysOf(d.entries), (std::vector<QString>{"B", "A"}));
+}
+
+TEST(KeyedSlide, TranslationEasesOutAndHoldsOneFrame) {
+  EXPECT_EQ(slideTranslation(-56, true, false, 0), -56);
+  EXPECT_EQ(slideTranslation(-56, false, false, 0.5), 0);
+  EXPECT_NEAR(slideTranslation(-56, false, true, 0.5), -56 * (1 - Curves::easeOutCubic()->transform(0.5)), 1e-9);
+}
+
+TEST(KeyedAnimatedList, AnimatesTheDifferenceThenSettles) {
+  ScopedVirtualClock clock;
+  KeyedAnimatedList::Args a;
+  a.keys = {"P", "Q", "R", "S"};
+  a.itemBuilder = [](const QString&) { return new rows_test::FixedRow(40); };
+  KeyedAnimatedList list(a);
+  list.resize(300, 400);
+  list.show();
+  list.relayout();
+  ASSERT_NE(list.rowOf("P"), nullptr);
+  QWidget* p = list.rowOf("P");
+  EXPECT_EQ(p->y(), 0);
+
+  list.setKeys({"S", "P", "T"});
+  EXPECT_EQ(keysOf(list.entries()), (std::vector<QString>{"Q", "R", "S", "P", "T"}));
+  EXPECT_TRUE(list.transitionRunning());
+  EXPECT_EQ(list.rowOf("P"), p);  // the row kept its widget
+  // P moved down from 0 in the content: it is held where it was, then slides.
+  EXPECT_TRUE(list.rowOf("P")->holding());
+  EXPECT_LT(list.rowOf("P")->startTranslation(), -1);
+  clock->pumpFor(milliseconds(150));
+  EXPECT_FALSE(list.rowOf("P")->holding());
+  ASSERT_TRUE(list.rowOf("T")->presence());
+  EXPECT_GT(*list.rowOf("T")->presence(), 0);
+  EXPECT_LT(*list.rowOf("T")->presence(), 1);
+  clock->pumpFor(milliseconds(400));
+  EXPECT_EQ(keysOf(list.entries()), (std::vector<QString>{"S", "P", "T"}));
+  EXPECT_FALSE(list.transitionRunning());
+  EXPECT_EQ(list.rowOf("P")->y(), 40);
+  EXPECT_EQ(list.rowOf("T")->height(), 40);
+}
+
+}  // namespace
+}  // namespace quorvex::ui

@@ -1,0 +1,171 @@
+#include "app/ui_toolkit/glyphs/glyph_icon.h"
+#include "app/ui_toolkit/glyphs/glyphs.h"
+#include "app/ui_toolkit/scaffold/app_bar.h"
+#include "app/ui_toolkit/scaffold/bar_item_presence.h"
+#include "tests/app/ui_toolkit/navigator/navigator_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvex::ui::testing {
+namespace {
+
+TEST(BarItemPresenceRules, HowEachKindReadsTheRouteRecord) {
+  const BarItems resting{};
+  const BarItems entering{false, true, false, std::nullopt};
+  const BarItems covered{true, true, false, std::nullopt};
+  const BarItems dragged{true, true, false, 0.25};
+  EXPECT_EQ(presenceNow(PresenceKind::item, std::nullopt, std::nullopt), resting);
+  EXPECT_EQ(presenceNow(PresenceKind::item, entering, std::nullopt), entering);
+  // Titles and feet ignore their own page's entrance.
+  EXPECT_EQ(presenceNow(PresenceKind::title, entering, std::nullopt), resting);
+  EXPECT_EQ(presenceNow(PresenceKind::foot, entering, std::nullopt), resting);
+  EXPECT_EQ(presenceNow(PresenceKind::title, covered, std::nullopt), (BarItems{true, false, false, std::nullopt}));
+  // A held dock follows the covering route exactly.
+  EXPECT_DOUBLE_EQ(*presenceNow(PresenceKind::held, covered, 0.3).tracking, 0.7);
+  EXPECT_EQ(presenceNow(PresenceKind::held, covered, std::nullopt).tracking, 0.0);
+  EXPECT_EQ(presenceNow(PresenceKind::held, dragged, 0.3).tracking, 0.25);
+}
+
+TEST(BarItemPresenceRules, SlotsPulseAndScale) {
+  const QRectF a(100, 20, 44, 44);
+  EXPECT_TRUE(sameSlot(a, a.translated(0.3, -0.3)));
+  EXPECT_FALSE(sameSlot(a, a.translated(0.6, 0)));
+  EXPECT_FALSE(sameSlot(a, a.translated(0.5, 0)));
+  EXPECT_FALSE(sameSlot(a, a.adjusted(0, 0, 0.6, 0)));  // the far corner counts too
+  EXPECT_EQ(pulseAt(0), std::make_pair(1.0, 1.0));
+  const auto mid = pulseAt(0.15);
+  EXPECT_GT(mid.first, 1.0);
+  EXPECT_GT(mid.second, 1.0);
+  const auto end = pulseAt(1);
+  EXPECT_NEAR(end.first, 1.0, 0.01);
+  EXPECT_NEAR(end.second, 1.0, 0.01);
+  EXPECT_DOUBLE_EQ(presenceScale(0, true), 1.2);
+  EXPECT_DOUBLE_EQ(presenceScale(1, true), 1.0);
+  EXPECT_DOUBLE_EQ(presenceScale(0, false), 1.0);
+}
+
+class BarItemTakeOverTest : public NavigatorTest {
+ protected:
+  // A page with one action at `at`.
+  PageBuilder pageWithAction(BarItemPresence** out, GlyphPtr glyph, QPoint at = {240, 20},
+                             PresenceKind kind = PresenceKind::item) {
+    return [out, glyph, at, kind] {
+      auto* page = new QWidget();
+      auto* item = new BarItemPresence(kind, new AppBarActionButton(IconButtonData{glyph, [] {}, {}, false, false}), page);
+      item->setGeometry(QRect(at, QSize(44, 44)));
+      *out = item;
+      return page;
+    };
+  }
+  // Frames until `done` holds (at most two seconds of them).
+  template <class F>
+  int framesUntil(F done) {
+    for (int i = 0; i < 120; ++i) {
+      if (done()) return i;
+      clock->pump(kFrame);
+    }
+    return -1;
+  }
+};
+
+TEST_F(BarItemTakeOverTest, SameGlyphAtTheSamePlaceIsTakenOverWithoutAPulse) {
+  BarItemPresence* a = nullptr;
+  BarItemPresence* b = nullptr;
+  nav->addInitialRoute(new HomeRoute(pageWithAction(&a, Glyphs::search())));
+  settle();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->presence().value(), 1);
+  (void)nav->push(new CardPageRoute(pageWithAction(&b, Glyphs::search())));
+  ASSERT_GE(framesUntil([&] { return b && b->takeOvers() > 0; }), 0);
+  EXPECT_EQ(b->presence().value(), 1);  // present at once
+  EXPECT_EQ(a->presence().value(), 0);  // the outgoing copy vanishes at once
+  EXPECT_FALSE(b->pulse().isAnimating());
+  EXPECT_FALSE(b->previousGlyph());
+  settle();
+  EXPECT_FALSE(b->lifted());
+  EXPECT_EQ(b->child()->parentWidget(), b);
+}
+
+TEST_F(BarItemTakeOverTest, DifferentGlyphSwapsAndPulsesOnce) {
+  BarItemPresence* a = nullptr;
+  BarItemPresence* b = nullptr;
+  nav->addInitialRoute(new HomeRoute(pageWithAction(&a, Glyphs::search())));
+  settle();
+  (void)nav->push(new CardPageRoute(pageWithAction(&b, Glyphs::close())));
+  ASSERT_GE(framesUntil([&] { return b && b->takeOvers() > 0; }), 0);
+  EXPECT_TRUE(b->previousGlyph());
+  EXPECT_TRUE(b->swap().isAnimating());
+  EXPECT_TRUE(b->pulse().isAnimating());
+  int starts = 0;
+  b->pulse().addStatusListener([&](AnimationStatus s) { starts += s == AnimationStatus::forward; });
+  clock->pumpFor(std::chrono::milliseconds(950), kFrame);
+  EXPECT_FALSE(b->pulse().isAnimating());
+  EXPECT_EQ(starts, 0);  // it ran once, not again
+  settle();
+  EXPECT_FALSE(b->previousGlyph());
+  EXPECT_EQ(b->swap().value(), 1);
+}
+
+TEST_F(BarItemTakeOverTest, ItemsApartAreNotPairedAndFadeOnTheirOwn) {
+  BarItemPresence* a = nullptr;
+  BarItemPresence* b = nullptr;
+  nav->addInitialRoute(new HomeRoute(pageWithAction(&a, Glyphs::search())));
+  settle();
+  (void)nav->push(new CardPageRoute(pageWithAction(&b, Glyphs::search(), QPoint(241, 20))));
+  frames(3);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->takeOvers(), 0);
+  EXPECT_LT(b->presence().value(), 1);
+  EXPECT_TRUE(b->lifted());  // moving: drawn in the overlay at its rest
+  settle();
+  EXPECT_EQ(b->presence().value(), 1);
+  EXPECT_FALSE(b->lifted());
+}
+
+TEST_F(BarItemTakeOverTest, TitleIgnoresItsOwnPagesEntrance) {
+  BarItemPresence* home = nullptr;
+  BarItemPresence* title = nullptr;
+  nav->addInitialRoute(new HomeRoute(pageWithAction(&home, Glyphs::search(), {10, 10}, PresenceKind::title)));
+  settle();
+  (void)nav->push(new CardPageRoute(pageWithAction(&title, Glyphs::search(), {10, 10}, PresenceKind::title)));
+  frames(1);
+  ASSERT_TRUE(title);
+  for (int i = 0; i < 30; ++i) {
+    EXPECT_EQ(title->presence().value(), 1) << i;
+    EXPECT_FALSE(title->presence().isAnimating()) << i;
+    EXPECT_EQ(home->presence().value(), 1) << i;  // not lifted: the covered title stays
+    clock->pump(kFrame);
+  }
+  EXPECT_EQ(title->takeOvers(), 0);
+}
+
+TEST(BarItemPresenceRules, OutsideAnyCardRouteAnItemIsPresentAndNeverLifted) {
+  QWidget root;
+  auto* item = new BarItemPresence(PresenceKind::item, new QWidget(), &root);
+  root.show();
+  EXPECT_EQ(item->presence().value(), 1);
+  EXPECT_FALSE(item->lifted());
+  EXPECT_TRUE(item->filled().value());
+  EXPECT_EQ(BarItemPresence::filledOf(item->child()), &item->filled());
+  EXPECT_EQ(BarItemPresence::filledOf(&root), nullptr);
+}
+
+TEST(BarItemPresenceRules, LiveRegistryForgetsDestroyedStatesAndAnItemNeedsOneGlyph) {
+  const std::size_t before = BarItemPresence::live().size();
+  auto* two = new QWidget();
+  new BarItemGlyph(new GlyphIcon(Glyphs::search()), two);
+  new BarItemGlyph(new GlyphIcon(Glyphs::close()), two);
+  {
+    BarItemPresence item(PresenceKind::item, two);
+    EXPECT_EQ(BarItemPresence::live().size(), before + 1);
+    EXPECT_EQ(item.glyph(), nullptr);  // two glyphs: never taken over
+  }
+  EXPECT_EQ(BarItemPresence::live().size(), before);
+  BarItemPresence::pairNow();  // nothing dangling to walk
+  GlyphIcon x(Glyphs::search()), y(Glyphs::search()), z(Glyphs::close());
+  EXPECT_TRUE(BarItemPresence::sameGlyph(&x, &y));
+  EXPECT_FALSE(BarItemPresence::sameGlyph(&x, &z));
+}
+
+}  // namespace
+}  // namespace quorvex::ui::testing

@@ -1,0 +1,292 @@
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/glass/liquid_glass_views.h"
+#include "app/ui_toolkit/glyphs/glyphs.h"
+#include "app/ui_toolkit/indicators/activity_indicator.h"
+#include "app/ui_toolkit/indicators/loading_bar.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/scaffold/app_bar.h"
+#include "app/ui_toolkit/scaffold/bar_item_presence.h"
+#include "app/ui_toolkit/scaffold/scaffold.h"
+#include "app/ui_toolkit/sheets/paged_sheet.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/tonal/tonal_button.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace quorvex::ui {
+namespace {
+
+template <class T>
+int countOf(QWidget* root) {
+  int n = 0;
+  for (QWidget* w : root->findChildren<QWidget*>()) n += dynamic_cast<T*>(w) != nullptr;
+  return n;
+}
+
+class ScaffoldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = std::make_unique<QWidget>();
+    new Theme(root.get(), Theme::fallback());
+    new ViewScope(root.get(), ViewData{QSizeF(400, 700), false, {}});
+    media(30, 0);
+    root->resize(400, 700);
+  }
+  void media(double statusBar, double keyboard) {
+    MediaData data;
+    data.size = QSizeF(400, 700);
+    data.padding = QMarginsF(0, statusBar, 0, 0);
+    data.viewInsets = QMarginsF(0, 0, 0, keyboard);
+    placeMediaData(root.get(), data);
+  }
+  ScaffoldBar* bar(bool compact = false) {
+    ScaffoldBarArgs args;
+    args.compact = compact;
+    args.loading = &loading;
+    args.builder = [](QWidget*) { return new AppBar(AppBarArgs{}); };
+    return new ScaffoldBar(std::move(args));
+  }
+  OrmellScaffold* make(OrmellScaffoldArgs args) {
+    auto* s = new OrmellScaffold(std::move(args), root.get());
+    s->setGeometry(0, 0, 400, 700);
+    s->show();
+    root->show();
+    return s;
+  }
+
+  ScopedVirtualClock clock;
+  ValueNotifier<bool> loading{false};
+  std::unique_ptr<QWidget> root;
+};
+
+TEST_F(ScaffoldTest, PageBodySeesTheBarInsetsAndAHeaderClearsThem) {
+  auto* body = new QWidget();
+  ValueNotifier<int> headerOn{0};
+  QWidget* madeHeader = nullptr;
+  OrmellScaffoldArgs args;
+  args.bar = bar();
+  args.body = body;
+  args.listenable = &headerOn;
+  args.headerBuilder = [&](QWidget*) -> QWidget* {
+    if (!headerOn.value()) return nullptr;
+    madeHeader = new SizedBox(400, 40);
+    return madeHeader;
+  };
+  auto* s = make(std::move(args));
+  EXPECT_EQ(s->barArea(), 102);
+  EXPECT_EQ(s->bar()->height(), 102);
+  EXPECT_EQ(appBarInset(body), 102);
+  EXPECT_EQ(contentTopPadding(body), 114);
+  EXPECT_EQ(mediaDataOf(body).padding.top(), 102);
+
+  headerOn.setValue(1);
+  ASSERT_TRUE(madeHeader);
+  EXPECT_EQ(madeHeader->y(), 102);
+  EXPECT_EQ(appBarInset(body), 0);
+  EXPECT_EQ(contentTopPadding(body), 0);
+  EXPECT_EQ(body->mapTo(s, QPoint(0, 0)).y(), 142);
+
+  headerOn.setValue(0);  // no header again: the bar insets are back
+  EXPECT_EQ(appBarInset(body), 102);
+  EXPECT_EQ(contentTopPadding(body), 114);
+}
+
+TEST_F(ScaffoldTest, FootAddsItsHeightToTheBottomInsetEvenWhenHidden) {
+  auto* body = new QWidget();
+  OrmellScaffoldArgs args;
+  args.body = body;
+  args.foot = new SizedBox(200, 50);
+  args.hideFoot = true;
+  auto* s = make(std::move(args));
+  EXPECT_EQ(bottomInset(body), 64);
+  ASSERT_TRUE(s->footPresence());
+  EXPECT_FALSE(s->footPresence()->isVisible());
+  s->setHideFoot(false);
+  EXPECT_TRUE(s->footPresence()->isVisible());
+  EXPECT_EQ(s->footPresence()->geometry(), QRect(100, 650, 200, 50));
+}
+
+TEST_F(ScaffoldTest, BodyIsLiftedAboveTheKeyboardOnlyWhenAvoiding) {
+  media(0, 300);
+  for (const bool avoid : {true, false}) {
+    auto* body = new QWidget();
+    OrmellScaffoldArgs args;
+    args.body = body;
+    args.avoidKeyboard = avoid;
+    make(std::move(args));
+    const int bottom = body->mapTo(root.get(), QPoint(0, body->height())).y();
+    EXPECT_EQ(bottom, avoid ? 400 : 700) << avoid;
+    EXPECT_EQ(mediaDataOf(body).viewInsets.bottom(), avoid ? 0 : 300) << avoid;
+  }
+}
+
+TEST_F(ScaffoldTest, CompactSheetUsesTheSheetToolBarAndA68Top) {
+  new SheetProvider(root.get(), std::make_shared<const SheetProviderData>(SheetProviderData{SheetType::formSheet, {}}));
+  auto* body = new QWidget();
+  OrmellScaffoldArgs args;
+  args.bar = bar(true);
+  args.body = body;
+  auto* s = make(std::move(args));
+  EXPECT_TRUE(s->surface().compactSheet);
+  EXPECT_EQ(appBarInset(body), 68);
+  EXPECT_EQ(contentTopPadding(body), 68);
+  EXPECT_TRUE(s->bar()->parentWidget() && dynamic_cast<SheetToolBar*>(s->bar()->parentWidget()));
+  EXPECT_EQ(s->bar()->preferredHeight(), 48);
+  EXPECT_FALSE(s->bar()->floatingHeader());
+}
+
+TEST_F(ScaffoldTest, SideSheetIsLaidOutLikeAPage) {
+  new SheetProvider(root.get(), std::make_shared<const SheetProviderData>(SheetProviderData{SheetType::sideSheet, {}}));
+  auto* body = new QWidget();
+  OrmellScaffoldArgs args;
+  args.bar = bar();
+  args.body = body;
+  auto* s = make(std::move(args));
+  EXPECT_FALSE(s->surface().compactSheet);
+  EXPECT_TRUE(s->surface().inSheet);
+  EXPECT_EQ(appBarInset(body), 102);
+}
+
+TEST_F(ScaffoldTest, FloatingBarHasScrimFractionAndLoadingLineBelowIt) {
+  OrmellScaffoldArgs args;
+  args.bar = bar();
+  args.body = new QWidget();
+  auto* s = make(std::move(args));
+  ScaffoldBar* b = s->bar();
+  ASSERT_TRUE(b->floatingHeader());
+  EXPECT_DOUBLE_EQ(ScaffoldBar::solidFraction(30), 30.0 / 102.0);
+  ASSERT_TRUE(b->tail());
+  EXPECT_EQ(b->tail()->geometry().top(), 102);
+  EXPECT_TRUE(b->tail()->testAttribute(Qt::WA_TransparentForMouseEvents));
+  EXPECT_EQ(b->loadingLine()->height(), 3);
+  EXPECT_FALSE(b->loadingLine()->active());
+  loading.setValue(true);
+  EXPECT_TRUE(b->loadingLine()->active());
+}
+
+TEST_F(ScaffoldTest, AppBarClearanceStartsBelowTheBar) {
+  auto* inner = new QWidget();
+  auto* clearance = new AppBarClearance(inner, root.get());
+  clearance->setGeometry(0, 0, 400, 700);
+  EXPECT_EQ(inner->y(), 102);
+  EXPECT_EQ(mediaDataOf(inner).padding.top(), 0);
+  EXPECT_EQ(appBarInset(inner), 0);
+}
+
+TEST(AppBarActions, GenActionsSeparatesByEightAndEndsWithTheEdgeGap) {
+  QWidget a, b, c;
+  const auto two = genActions({&a, &b});
+  ASSERT_EQ(two.size(), 4u);
+  EXPECT_EQ(two[0], &a);
+  ASSERT_TRUE(dynamic_cast<SizedBox*>(two[1]));
+  EXPECT_EQ(static_cast<SizedBox*>(two[1])->boxWidth(), 8);
+  EXPECT_EQ(two[2], &b);
+  ASSERT_TRUE(dynamic_cast<ActionEdgeGap*>(two[3]));
+  EXPECT_EQ(static_cast<ActionEdgeGap*>(two[3])->edge(), AppBarActionEdge::container);
+  const auto none = genActions({});
+  ASSERT_EQ(none.size(), 1u);
+  EXPECT_TRUE(dynamic_cast<ActionEdgeGap*>(none[0]));
+  EXPECT_EQ(genActions({&a, &b, &c}).size(), 6u);
+  for (auto* list : {&two, &none})
+    for (QWidget* w : *list)
+      if (w != &a && w != &b) delete w;
+}
+
+TEST(AppBarActions, SeparatedByWorksOnASnapshotOfTheList) {
+  QWidget a, b, c;
+  std::vector<QWidget*> list{&a, &b};
+  QWidget sep;
+  // A separator factory that changes the caller's list while the walk runs.
+  const auto out = separatedBy(list, [&] {
+    list.push_back(&c);
+    list.clear();
+    return &sep;
+  });
+  EXPECT_EQ(out, (std::vector<QWidget*>{&a, &sep, &b}));
+  EXPECT_TRUE(separatedBy({}, [&] { return &sep; }).empty());
+}
+
+TEST(AppBarActions, EdgeSpacesAndLeadingWidth) {
+  QWidget root;
+  new Theme(&root, Theme::fallback());
+  new ViewScope(&root, ViewData{QSizeF(400, 700), false, {}});
+  EXPECT_EQ(appBarActionEdgeSpaceOf(AppBarActionEdge::container, &root, false), 20);
+  EXPECT_EQ(appBarActionEdgeSpaceOf(AppBarActionEdge::container, &root, true), 16);
+  const double pad = tapPaddingOf(&root);
+  EXPECT_EQ(appBarActionEdgeSpaceOf(AppBarActionEdge::action, &root, false), 8 - pad);
+  EXPECT_EQ(appBarActionEdgeSpaceOf(AppBarActionEdge::action, &root, true), 4 - pad);
+  EXPECT_EQ(appBarLeadingWidth(false), 84);
+  EXPECT_EQ(appBarLeadingWidth(true), 76);
+}
+
+TEST(AppBarOverlay, LuminanceRuleFlipsTheIconStyle) {
+  // Grey levels around relative luminance sqrt(0.15) - 0.05 = 0.3373.
+  struct Case {
+    float grey;
+    bool darkIcons;
+  };
+  for (const Case c : {Case{0.60f, false}, Case{0.61f, false}, Case{0.63f, true}, Case{1.0f, true}, Case{0.0f, false}}) {
+    const Color colour{1, c.grey, c.grey, c.grey};
+    EXPECT_EQ(overlayStyleOn(colour).darkIcons, c.darkIcons) << c.grey << " L=" << colour.computeLuminance();
+    EXPECT_EQ(overlayStyleOn(colour).statusBarColor, kTransparent);
+  }
+  EXPECT_LT(Color(1, 0.61f, 0.61f, 0.61f).computeLuminance(), 0.3373);
+  EXPECT_GT(Color(1, 0.63f, 0.63f, 0.63f).computeLuminance(), 0.3373);
+}
+
+TEST(AppBarTitle, ScaleIsCappedAndTallTitlesOverflowEvenly) {
+  EXPECT_EQ(appBarTitleScale(2.0), 1.34);
+  EXPECT_EQ(appBarTitleScale(1.1), 1.1);
+  EXPECT_EQ(appBarTitleScale(-1), 0);
+  EXPECT_EQ(appBarTitleTop(72, 100), -14);
+  EXPECT_EQ(appBarTitleTop(72, 20), 26);
+}
+
+TEST_F(ScaffoldTest, AppBarPlacesLeadingTitleAndActionsInTheBottomRow) {
+  auto* leading = new SizedBox(40, 40);
+  auto* title = new SizedBox(100, 120);  // much taller than the row
+  auto* action = new SizedBox(44, 44);
+  AppBarArgs args;
+  args.leading = leading;
+  args.title = title;
+  args.actions = genActions({action});
+  auto* bar = new AppBar(std::move(args), root.get());
+  bar->setGeometry(0, 0, 400, 102);
+  root->show();
+  EXPECT_EQ(bar->rowRect(), QRectF(0, 30, 400, 72));
+  EXPECT_EQ(leading->parentWidget()->mapTo(bar, leading->geometry().topLeft()).y(), 30);
+  EXPECT_EQ(leading->width(), 84);
+  const QRect t = bar->titleBox()->geometry();
+  EXPECT_EQ(t.top() - 30, 102 - t.bottom() - 1);  // equal overflow above and below the row
+  EXPECT_EQ(QRectF(t).center().x(), 200);
+  EXPECT_EQ(bar->actionsRow()->geometry().right(), 399);
+  EXPECT_EQ(bar->actionsRow()->width(), 64);  // 44 + the 20 edge gap
+  EXPECT_LE(mediaSettingsOf(title).textScale, 1.34);
+}
+
+TEST_F(ScaffoldTest, ActionButtonLoadingAndSelectedLooks) {
+  int presses = 0;
+  auto* loadingButton =
+      new AppBarActionButton(IconButtonData{Glyphs::search(), [&] { ++presses; }, QString("Search"), true, false}, nullptr,
+                             root.get());
+  EXPECT_TRUE(loadingButton->showsSpinner());
+  EXPECT_EQ(countOf<ActivityIndicator>(loadingButton), 1);
+  EXPECT_EQ(countOf<BarItemGlyph>(loadingButton), 0);
+  EXPECT_TRUE(loadingButton->states().has(ControlState::disabled));
+
+  auto* plain = new AppBarActionButton(IconButtonData{Glyphs::search(), [] {}, {}, false, true}, nullptr, root.get());
+  EXPECT_EQ(countOf<BarItemGlyph>(plain), 1);
+  ASSERT_TRUE(plain->selectedFill());
+  EXPECT_EQ(*plain->selectedFill(), Theme::peek(root.get())->colorScheme()->primary);
+
+  auto* glassHost = new QWidget(root.get());
+  new TonalButtonTheme(glassHost, TonalButtonThemeArgs{.glass = true});
+  auto* onGlass = new AppBarActionButton(IconButtonData{Glyphs::search(), [] {}, {}, false, true}, nullptr, glassHost);
+  EXPECT_FALSE(onGlass->selectedFill());
+}
+
+}  // namespace
+}  // namespace quorvex::ui
