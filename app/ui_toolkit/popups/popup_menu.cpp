@@ -77,6 +77,7 @@ PopupMenu::PopupMenu(std::vector<PopupMenuItem> items, QWidget* parent)
     resized();
   }, this);
   selection_->onChanged = [this] { update(); };
+  installMenuAccessibility();
 }
 
 PopupMenu::~PopupMenu() {
@@ -426,6 +427,27 @@ void PopupMenu::activate(int index) {
   if (index < 0 || index >= static_cast<int>(items_.size())) return;
   const std::vector<Card> cs = cards(width());
   if (std::function<void()> a = actionFor(cs.front(), index)) a();
+}
+
+std::vector<PopupMenu::AccessibleRow> PopupMenu::accessibleRows() const {
+  std::vector<AccessibleRow> out;
+  const std::vector<Card> cs = cards(width());
+  const Card& top = cs.back();
+  for (const MenuRowSlot& slot : top.rows.rows) {
+    const PopupMenuItem& item =
+        slot.index >= 0 ? (*top.level.items)[static_cast<std::size_t>(slot.index)] : *top.level.parent;
+    AccessibleRow r{item.label, item.subtitle, slotRect(top, slot), actionFor(top, slot.index) != nullptr, std::nullopt};
+    if (slot.index >= 0 && item.checked) r.checked = *item.checked != (toggled_.count(&item) > 0);
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+void PopupMenu::activateAccessibleRow(int slot) {
+  const std::vector<Card> cs = cards(width());
+  const Card& top = cs.back();
+  if (slot < 0 || slot >= static_cast<int>(top.rows.rows.size())) return;
+  if (std::function<void()> a = actionFor(top, top.rows.rows[static_cast<std::size_t>(slot)].index)) a();
 }
 
 int PopupMenu::hoveredIndex() const {

@@ -22,6 +22,9 @@ namespace quorvex::ui {
 
 class LiquidGlassPane;
 
+// Gives popup menus' rows to assistive technology (once per process).
+void installMenuAccessibility();
+
 class PopupMenu : public View {
  public:
   explicit PopupMenu(std::vector<PopupMenuItem> items, QWidget* parent = nullptr);
@@ -36,6 +39,19 @@ class PopupMenu : public View {
   void setScrollOffset(double offset);
   // The top level's row with keyboard focus (-1 its header), none.
   std::optional<int> focusedRow() const { return focused_; }
+  // The top level's rows as assistive technology sees them; covered levels
+  // are left out.
+  struct AccessibleRow {
+    QString label;
+    std::optional<QString> subtitle;
+    QRectF rect;
+    bool enabled = false;
+    // Only for entries with a tick state.
+    std::optional<bool> checked;
+  };
+  std::vector<AccessibleRow> accessibleRows() const;
+  // Runs row `slot` of accessibleRows() as a tap would.
+  void activateAccessibleRow(int slot);
   ~PopupMenu() override;
   void setItems(std::vector<PopupMenuItem> items);
   const std::vector<PopupMenuItem>& items() const { return items_; }

@@ -4,6 +4,7 @@
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/theme.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 
@@ -152,6 +153,40 @@ TEST_F(MenuFixture, KeyboardMovesFocusOverEnabledRowsAndActivates) {
   key(menu, Qt::Key_Return);
   EXPECT_EQ(ran, 2);
   EXPECT_TRUE(menu->isChecked(2));
+}
+
+TEST_F(MenuFixture, RowsAreButtonsWithTheirStateForAssistiveTechnology) {
+  int ran = 0;
+  PopupMenu* menu = place({{.label = "One", .action = [&] { ++ran; }},
+                           {.label = "Off", .subtitle = QString("Nothing to do")},
+                           {.label = "Tick", .action = [&] { ++ran; }, .checked = false, .toggle = true},
+                           {.label = "More", .subItems = {{.label = "Inner", .action = [] {}}}}});
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(menu);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->role(), QAccessible::PopupMenu);
+  ASSERT_EQ(a->childCount(), 4);
+  QAccessibleInterface* one = a->child(0);
+  EXPECT_EQ(one->role(), QAccessible::Button);
+  EXPECT_EQ(one->text(QAccessible::Name), "One");
+  EXPECT_FALSE(one->state().disabled);
+  EXPECT_FALSE(one->state().checkable);
+  QAccessibleInterface* off = a->child(1);
+  EXPECT_TRUE(off->state().disabled);
+  EXPECT_EQ(off->text(QAccessible::Description), "Nothing to do");
+  EXPECT_TRUE(off->actionInterface()->actionNames().isEmpty());
+  QAccessibleInterface* tick = a->child(2);
+  EXPECT_TRUE(tick->state().checkable);
+  EXPECT_FALSE(tick->state().checked);
+  tick->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(ran, 1);
+  EXPECT_TRUE(tick->state().checked);
+  // An opener is enabled without an action of its own; opened, the rows
+  // are those of the new level (its header first).
+  EXPECT_FALSE(a->child(3)->state().disabled);
+  a->child(3)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  ASSERT_EQ(a->childCount(), 2);
+  EXPECT_EQ(a->child(0)->text(QAccessible::Name), "More");
+  EXPECT_EQ(a->child(1)->text(QAccessible::Name), "Inner");
 }
 
 }  // namespace
