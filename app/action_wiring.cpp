@@ -9,6 +9,7 @@
 #include "app/providers/actions/core_action.h"
 #include "app/providers/actions/profiles_action.h"
 #include "app/providers/actions/proxies_action.h"
+#include "app/providers/actions/resource_actions.h"
 #include "app/providers/actions/scripts_action.h"
 #include "app/providers/actions/setup_action.h"
 #include "app/providers/delay_cells.h"
@@ -39,6 +40,10 @@ struct Wired {
     se.cancelDelayTests = [this] { proxies.cancelDelayTests(); };
     se.updateCurrentGroupName = [this](const std::string& name) { proxies.updateCurrentGroupName(name); };
     se.checkProfileFile = [this](Profile p) { return profiles.checkAndUpdateAndCopy(std::move(p)); };
+    // A core rule provider that stands for a library entry is synced through the library.
+    ProxiesEnvironment& pe = proxies.environment();
+    pe.remoteProviderOf = [this](ExternalProvider p) { return resourceActions.dirarProviders.remoteProviderOf(std::move(p)); };
+    pe.syncRemote = [this](DirarProvider p) { return resourceActions.dirarProviders.syncRemote(std::move(p)); };
     context.failuresSink = [](const std::vector<BatchFailure>& failures) {
       DialogService* d = dialogService();
       if (!d) return;
@@ -113,6 +118,7 @@ struct Wired {
   ProfilesAction profiles;
   ProxiesAction proxies;
   ScriptsAction scripts;
+  ResourceActions resourceActions{context, setup, scripts};
   std::vector<state::Subscription> keep;
 };
 
@@ -146,12 +152,16 @@ void wireActions(state::Container& container, BootstrapHooks& hooks) {
   };
   hooks.initStatus = [] { return wiredRef()->setup.initStatus(); };
   hooks.autoUpdateProfiles = [] { return wiredRef()->profiles.autoUpdateProfiles(); };
+  hooks.autoUpdateResources = [] { return wiredRef()->resourceActions.resources.autoUpdate(); };
+  hooks.autoUpdateMitmModules = [] { return wiredRef()->resourceActions.mitmModules.autoUpdate(); };
 }
 
 void wireApplication(ApplicationHooks& hooks) {
   if (!wiredRef()) return;
   hooks.reportNetworkChange = [] { return wiredRef()->core.reportNetworkChange(); };
   hooks.autoUpdateProfiles = [] { return wiredRef()->profiles.autoUpdateProfiles(); };
+  hooks.autoUpdateResources = [] { return wiredRef()->resourceActions.resources.autoUpdate(); };
+  hooks.autoUpdateMitmModules = [] { return wiredRef()->resourceActions.mitmModules.autoUpdate(); };
   hooks.addProfileFromLink = [](const QString& url) {
     return wiredRef()->profiles.addProfileFromLink(url.toStdString());
   };
@@ -182,6 +192,8 @@ WiredActions wiredActions() {
     detach(w.context.safeRun([&w, running] { return w.setup.setRunning(!running); }));
   };
   a.restartCore = [] { return wiredRef()->core.restartCore(); };
+  a.handleGeoUpdate = [](const GeoUpdateEvent& e) { wiredRef()->resourceActions.handleGeoUpdate(e); };
+  a.keepUpdatingAction = [] { wiredRef()->resourceActions.updating(); };
   a.delayTestGroups = [] {
     Wired& w = *wiredRef();
     detach(w.proxies.delayTestGroups(w.context.container.read(state::currentGroupsStateProvider).value));

@@ -6,6 +6,7 @@
 #include "app/application.h"
 #include "app/bootstrap.h"
 #include "app/manager/app_tray.h"
+#include "app/core/core_event_manager.h"
 #include "app/models/core_results.h"
 #include "app/providers/cell.h"
 
@@ -34,6 +35,9 @@ struct WiredActions {
   std::function<Task<bool>()> restartCore;
   std::function<void()> delayTestGroups;
   std::function<void()> updateProfiles;
+  // GeoResourceAction.handleCoreUpdate, and the start of the stale-mark sweep.
+  std::function<void(const GeoUpdateEvent&)> handleGeoUpdate;
+  std::function<void()> keepUpdatingAction;
 };
 WiredActions wiredActions();
 bool actionsWired();

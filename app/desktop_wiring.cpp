@@ -275,10 +275,8 @@ struct Managers {
     core.applyRouteSnapshot = [&c](const RouteSnapshot& snapshot) {
       c.notifier(state::routeTrackerProvider).applySnapshot(snapshot);
     };
-    // The geo resources have no action here yet: their reports are logged.
-    core.handleGeoUpdate = [](const GeoUpdateEvent& e) {
-      commonPrint().log("geo update " + e.type + (e.updating ? " running" : " done"), LogLevel::debug);
-    };
+    core.handleGeoUpdate = wired.handleGeoUpdate;
+    core.keepUpdatingAction = wired.keepUpdatingAction;
     coreManager = std::make_unique<CoreManager>(c, std::move(core));
 
     if (Window* w = window()) {

@@ -93,14 +93,13 @@ void OrmellApp::rebuildTextScale() {
   // there is one (a dependency: a system text size change rebuilds this).
   double platform = platformTextScale_;
   MediaSettings settings;
-  if (QWidget* above = parentWidget()) {
-    if (Scope<MediaSettings>::nearest(above)) {
-      settings = *Scope<MediaSettings>::watch(above, this, [this] { rebuildTextScale(); });
-      platform = settings.textScale;
-    } else {
-      settings = mediaSettingsOf(above);
-      platform = platformTextScale_;
-    }
+  // (The root's own scope sits on a child, so the search from here finds
+  // the one above; the root itself is the dependant.)
+  if (Scope<MediaSettings>::nearest(this)) {
+    settings = *Scope<MediaSettings>::watch(this, this, [this] { rebuildTextScale(); });
+    platform = settings.textScale;
+  } else if (parentWidget()) {
+    settings = mediaSettingsOf(parentWidget());
   }
   factor_ = effectiveTextScale(textScale_, platform, minTextScale_, maxTextScale_);
   ++textScaleRebuilds_;

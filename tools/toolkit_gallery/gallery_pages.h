@@ -50,5 +50,6 @@ QWidget* makeSheetsPage(); std::string dumpSheetsLine(QWidget* page);
 QWidget* makePopupsPage(); std::string dumpPopupsLine(QWidget* page);
 QWidget* makeFormsPage(); void dumpForms(const QWidget* widget, nlohmann::ordered_json& out);
 QWidget* makeExpandPage(); std::string dumpExpandLine(QWidget* page); QWidget* makeEmptyPage();
+QWidget* makeFramePage(); std::string dumpFrameLine(QWidget* page);
 
 }  // namespace quorvex::gallery

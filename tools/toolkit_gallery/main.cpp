@@ -50,6 +50,7 @@ const std::vector<Page>& pages() {
       {"popups", "Popups", makePopupsPage, nullptr, dumpPopupsLine},
       {"forms", "Forms", makeFormsPage, dumpForms},
       {"expand", "Expand", makeExpandPage, nullptr, dumpExpandLine},
+      {"frame", "Frame", makeFramePage, nullptr, dumpFrameLine},
       {"empty", "Empty states", makeEmptyPage},
   };
   return list;

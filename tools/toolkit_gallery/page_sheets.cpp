@@ -2,12 +2,16 @@
 // its first stop in the compact layout (up to 600 wide), a side sheet
 // beyond. `--dump` reports the sheet's stops, height, reach, float and
 // rectangle. QV_GALLERY_SHEETS="expand" settles the snap sheet at its top
-// stop, "dark" uses the dark scheme, "form" opens a form sheet instead.
+// stop, "dark" uses the dark scheme, "form" opens a form sheet instead,
+// "paged" a sheet of pages whose first page floats its bar over a list
+// (bound to the sheet, so it hands drags to the sheet) above a foot bar.
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
 #include "app/ui_toolkit/seeded_color_scheme.h"
+#include "app/ui_toolkit/lists/ormell_list.h"
+#include "app/ui_toolkit/sheets/paged_sheet.h"
 #include "app/ui_toolkit/sheets/sheet_viewport.h"
 #include "app/ui_toolkit/sheets/side_sheet.h"
 #include "app/ui_toolkit/sheets/snap_sheet.h"
@@ -82,6 +86,67 @@ class HomeRows : public SheetsRows {
   }
 };
 
+// A labelled bar on the sheet's colour (the paged sheet's bar and foot).
+class SheetsBar : public QWidget {
+ public:
+  SheetsBar(QString text, ui::AppTextStyle style) : text_(std::move(text)), style_(style) {}
+  QSize sizeHint() const override { return {320, 44}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const ui::ThemePtr theme = ui::Theme::peek(this);
+    QPainter p(this);
+    ui::TextStyle t = ui::textStyleOf(*theme, style_);
+    t.color = theme->colorScheme()->onSurface;
+    ui::TextPainter label({ui::TextRun{text_, t}}, 1);
+    label.layout(width() - 32);
+    label.paint(&p, QPointF(16, (height() - label.size().height()) / 2));
+  }
+
+ private:
+  QString text_;
+  ui::AppTextStyle style_;
+};
+
+// One row of the paged sheet's list.
+class SheetsListRow : public QWidget {
+ public:
+  QSize sizeHint() const override { return {320, 56}; }
+  std::size_t item = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const ui::ThemePtr theme = ui::Theme::peek(this);
+    const ui::ColorScheme& s = *theme->colorScheme();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(ui::colorOf(ui::SurfaceLevel::card, s).toQColor());
+    p.drawRoundedRect(QRectF(16, 4, width() - 32, height() - 8), 14, 14);
+    ui::TextStyle body = ui::textStyleOf(*theme, ui::AppTextStyle::body);
+    body.color = s.onSurfaceVariant;
+    ui::TextPainter t({ui::TextRun{QStringLiteral("Item %1").arg(item + 1), body}}, 1);
+    t.layout(width() - 64);
+    t.paint(&p, QPointF(32, 18));
+  }
+};
+
+QWidget* pagedSheetFirstPage() {
+  ui::OrmellListView::Options o;
+  o.itemCount = 40;
+  o.itemExtent = 56;
+  o.padding = ui::EdgeInsets{0, 70, 0, 60};
+  o.itemBuilder = [](std::size_t i, QWidget* reuse) {
+    auto* row = reuse ? static_cast<SheetsListRow*>(reuse) : new SheetsListRow();
+    row->item = i;
+    return row;
+  };
+  auto* list = new ui::OrmellListView(o);
+  return new ui::FloatingHeaderBody(std::nullopt,
+                                    new ui::SheetToolBar(new SheetsBar(QStringLiteral("Pages"), ui::AppTextStyle::title3), true),
+                                    list, new SheetsBar(QStringLiteral("Foot"), ui::AppTextStyle::body));
+}
+
 class SheetsPage : public QWidget {
  public:
   SheetsPage() {
@@ -104,7 +169,9 @@ class SheetsPage : public QWidget {
   void open(ui::VirtualFrameClock& clock) {
     const std::string script = sheetsScript();
     auto content = [] { return new SheetsRows(QStringLiteral("A sheet"), 14); };
-    if (script.find("form") != std::string::npos)
+    if (script.find("paged") != std::string::npos)
+      detach(ui::showSheet(home_, [] { return new ui::NestedPagedSheet(pagedSheetFirstPage); }));
+    else if (script.find("form") != std::string::npos)
       detach(ui::showFormSheet(home_, content, ui::SheetProps{}));
     else
       detach(ui::showSnapSheet(home_, content));
@@ -144,6 +211,10 @@ QWidget* makeSheetsPage() {
     if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0) size = QSize(wh[0].toInt(), wh[1].toInt());
   }
   page->resize(size);
+  // Shown (off screen), as a sheet always is in the app: a paged sheet
+  // builds its first page once it is shown.
+  page->setAttribute(Qt::WA_DontShowOnScreen);
+  page->show();
   (void)page->grab();  // delivers the pending resizes
   static ui::ScopedVirtualClock* clock = new ui::ScopedVirtualClock();
   page->open(**clock);

@@ -299,8 +299,10 @@ void BannerHost::syncViews() {
       view->setTapReport(tapped);
       view->setVisibleFlag(e.visible);
     }
-    view->raise();
   }
+  // The newest banner lies on top of the others.
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+    if (Banner* view = bannerView(it->id())) view->raise();
   for (auto it = views_.begin(); it != views_.end();) {
     if (!live.count(it->first)) {
       if (it->second) it->second->deleteLater();

@@ -81,6 +81,9 @@ InputDialog::InputDialog(InputDialogArgs args, QWidget* parent) : View(parent), 
 }
 
 InputDialog::~InputDialog() {
+  // Gone unanswered (a barrier tap, the route removed): nothing entered.
+  popped_ = true;
+  result_.complete(std::nullopt);
   controller_->removeListener(listener_);
   // What was typed (a secret, perhaps) does not outlive the dialog.
   controller_->clear();
@@ -104,7 +107,9 @@ void InputDialog::updateSecondary() {
   secondaryText_->setText(label);
   secondary_->updateGeometry();
   if (dialog_) {
-    // The action row is laid out again for the new label.
+    // The dialog places its actions only when it is resized: ask it to lay
+    // the row out again for the new label, or a longer one would wrap in
+    // the old width.
     QResizeEvent again(dialog_->size(), dialog_->size());
     QCoreApplication::sendEvent(dialog_, &again);
     // The button may keep its size; its label is placed again all the same.
@@ -132,6 +137,8 @@ void InputDialog::pop(std::optional<QString> result) {
   popped_ = true;
   // Once handed over, the text is cleared from the field and its controller.
   controller_->clear();
+  // The callback may close the dialog's route: the task is settled first.
+  result_.complete(result);
   if (args_.onPop) args_.onPop(std::move(result));
 }
 

@@ -1,9 +1,11 @@
 // InputDialog: the alert dialog that asks for one short text (a name, a
 // URL, a secret key, a number). Submit hands back the text as entered once
 // the validator passes, Reset the reset value, Cancel nothing. Whoever
-// shows it gets the result through `onPop`, exactly once.
+// shows it awaits `result()` (or hears `onPop`): exactly one answer, and
+// none (nothing entered) when the dialog goes without being answered.
 #pragma once
 
+#include "app/common/task.h"
 #include "app/ui_toolkit/forms/form.h"
 #include "app/ui_toolkit/text_input/text_field.h"
 
@@ -35,7 +37,8 @@ struct InputDialogArgs {
   std::optional<KeyboardType> keyboardType = std::nullopt;
   // Focus on open with the whole initial text selected.
   bool selectAll = false;
-  // The result: the text, the reset value, or none for a cancel.
+  // Told the answer when an action pops the dialog: the text, the reset
+  // value, or none for a cancel.
   std::function<void(std::optional<QString>)> onPop = nullptr;
 };
 
@@ -64,6 +67,9 @@ class InputDialog : public View {
   // Cancel, or any other dismissal.
   void cancel();
   bool popped() const { return popped_; }
+  // The answer: the text, the reset value, or none for a cancel or any
+  // other dismissal (the dialog destroyed unanswered).
+  Task<std::optional<QString>> result() const { return result_.task(); }
 
   QSizeF measure(const BoxConstraints& constraints) const override;
 
@@ -86,6 +92,7 @@ class InputDialog : public View {
   TextButton* submit_ = nullptr;
   AlertDialog* dialog_ = nullptr;
   bool popped_ = false;
+  Completer<std::optional<QString>> result_;
 };
 
 }  // namespace quorvex::ui

@@ -2,6 +2,7 @@
 
 #include "app/ui_toolkit/buttons/styled_button.h"
 #include "app/ui_toolkit/focus_moved_by_key.h"
+#include "app/ui_toolkit/forms/focus_node.h"
 #include "app/ui_toolkit/glyphs/glyph_icon.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/scope.h"
@@ -117,6 +118,10 @@ SearchField::SearchField(SearchFieldArgs args, QWidget* parent) : View(parent), 
                           .autofillHints = QStringList{}},
                          this);
   setFocusProxy(field_);
+  if (args_.focusNode) {
+    focusNode_ = args_.focusNode;
+    focusNode_->attach(field_->editor());
+  }
   leading_ = new SearchLeadingGlyph(args_.glyph ? args_.glyph : Glyphs::search(), this);
   clear_ = new IconButton(new GlyphIcon(Glyphs::clear()), {.onPressed = [this] { handleClear(); }});
   trailingRow_ = new SearchTrailingRow(args_.trailing, clear_, this);
@@ -126,6 +131,7 @@ SearchField::SearchField(SearchFieldArgs args, QWidget* parent) : View(parent), 
 }
 
 SearchField::~SearchField() {
+  if (focusNode_) focusNode_->detach(field_->editor());
   FocusMovedByKey::instance().removeListener(keyListener_);
   if (args_.controller) args_.controller->removeListener(controllerListener_);
   delete field_;

@@ -7,9 +7,12 @@
 #include "app/ui_toolkit/glyphs/glyph.h"
 #include "app/ui_toolkit/text_input/text_field.h"
 
+#include <QPointer>
+
 namespace quorvex::ui {
 
 class IconButton;
+class FocusNode;
 
 // At most this many characters (grapheme clusters).
 inline constexpr int kSearchFieldMaxLength = 256;
@@ -18,6 +21,8 @@ struct SearchFieldArgs {
   std::function<void(const QString&)> onChanged = nullptr;
   // Required, owned by the caller.
   TextEditingController* controller = nullptr;
+  // The caller's handle on the field's focus (optional, owned by the caller).
+  FocusNode* focusNode = nullptr;
   bool autofocus = false;
   // Unset: the side of a bar-sized tonal button.
   std::optional<double> height = std::nullopt;
@@ -71,6 +76,7 @@ class SearchField : public View {
   IconButton* clear_ = nullptr;
   int controllerListener_ = 0;
   int keyListener_ = 0;
+  QPointer<FocusNode> focusNode_;
 };
 
 }  // namespace quorvex::ui

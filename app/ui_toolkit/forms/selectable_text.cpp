@@ -2,6 +2,7 @@
 
 #include "app/ui_toolkit/motion.h"
 
+#include <QEvent>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTextCursor>
@@ -52,6 +53,12 @@ SelectableText::SelectableText(SelectableTextArgs args, QWidget* parent) : View(
     e->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     e->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   }
+  // Read-only means no input method either: nothing is composed (or
+  // marked as composing) and nothing committed into the text.
+  if (QWidget* e = field_->editor()) {
+    e->setAttribute(Qt::WA_InputMethodEnabled, false);
+    e->installEventFilter(this);
+  }
   listener_ = controller_->addListener([this] { paintRuns(); }, this);
   paintRuns();
 }
@@ -97,6 +104,18 @@ void SelectableText::paintRuns() {
     at += len;
   }
   e->viewport()->update();
+}
+
+bool SelectableText::eventFilter(QObject* watched, QEvent* event) {
+  if (field_ && watched == field_->editor()) {
+    if (event->type() == QEvent::InputMethod) {
+      event->accept();
+      return true;
+    }
+    // The editor turns input methods back on as it sees fit.
+    if (event->type() == QEvent::FocusIn) field_->editor()->setAttribute(Qt::WA_InputMethodEnabled, false);
+  }
+  return View::eventFilter(watched, event);
 }
 
 QSizeF SelectableText::measure(const BoxConstraints& constraints) const {

@@ -56,6 +56,7 @@ class SelectableText : public View {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   static TextSpan shownSpan(const SelectableTextArgs& args);

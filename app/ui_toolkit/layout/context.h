@@ -13,6 +13,7 @@
 #include <QMarginsF>
 #include <QPointer>
 #include <QSizeF>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -148,6 +149,8 @@ struct SheetProviderData {
   SheetType type = SheetType::page;
   // A paged sheet's inner pop (none elsewhere).
   std::function<void()> nestedPop;
+  // Closes the whole sheet with a result (set by a paged sheet).
+  std::function<void(const QVariant&)> popSheet = {};
 };
 // The sheet around a view, placed by the sheets themselves.
 using SheetProvider = Scope<SheetProviderData>;

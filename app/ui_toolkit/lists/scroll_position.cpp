@@ -49,6 +49,12 @@ double initialPixelsInRange(double pixels, double minScrollExtent, double maxScr
 
 bool ScrollPosition::applyContentDimensions(double minScrollExtent, double maxScrollExtent) {
   const ScrollMetrics before{pixels_, min_, max_, viewport_};
+  // The viewport these dimensions were last accepted at, for the next call.
+  struct Remember {
+    double& slot;
+    double value;
+    ~Remember() { slot = value; }
+  } remember{dimensionsViewport_, viewport_};
   const bool first = !hasDimensions_;
   if (first || minScrollExtent != min_ || maxScrollExtent != max_) {
     min_ = minScrollExtent;
@@ -65,7 +71,9 @@ bool ScrollPosition::applyContentDimensions(double minScrollExtent, double maxSc
       }
       hasPixels_ = true;
     } else if (physics_) {
-      const ScrollMetrics after{pixels_, min_, max_, viewport_};
+      // The position may first move with its viewport (see correctedPixels).
+      const double corrected = correctedPixels(dimensionsViewport_, viewport_);
+      const ScrollMetrics after{std::isfinite(corrected) ? corrected : pixels_, min_, max_, viewport_};
       const double adjusted = physics_->adjustPositionForNewDimensions(before, after, isScrolling(), 0.0);
       if (std::isfinite(adjusted) && adjusted != pixels_) {
         pixels_ = adjusted;

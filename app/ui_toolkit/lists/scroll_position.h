@@ -45,6 +45,36 @@ class ScrollPosition {
   bool applyContentDimensions(double minScrollExtent, double maxScrollExtent);
   bool isScrolling() const { return activity_ == ScrollActivityKind::drag || activity_ == ScrollActivityKind::ballistic; }
 
+  // A user's drag or wheel over the view may be shared with what lies
+  // around the content (a sheet that grows first); the position says what
+  // the content itself follows. The defaults pass everything on.
+  // `reversed`: the view's axis runs against its scroll direction.
+  virtual void userDragBegan(bool reversed) { (void)reversed; }
+  // A finger move (positive down) in, the move the content follows out.
+  virtual double userDragUpdated(double primaryDelta) { return primaryDelta; }
+  // The release velocity (positive down) in, the content's fling out.
+  virtual double userDragEnded(double primaryVelocity) { return primaryVelocity; }
+  // A wheel scroll by `delta` pixels of the view: true when it was taken
+  // (or dropped) and the content does not scroll by it.
+  virtual bool takesPointerScroll(double delta, bool reversed) {
+    (void)delta;
+    (void)reversed;
+    return false;
+  }
+  // The view's axis runs against its scroll direction (told by the view).
+  virtual void setAxisReversed(bool reversed) { (void)reversed; }
+
+ protected:
+  // The pixels to start from when the viewport went from `oldViewport` to
+  // `newViewport` (before the physics adjust them); the default keeps them.
+  virtual double correctedPixels(double oldViewport, double newViewport) const {
+    (void)oldViewport;
+    (void)newViewport;
+    return pixels_;
+  }
+
+ public:
+
  private:
   const ScrollPhysics* physics_;
   double pixels_ = 0;
@@ -52,6 +82,7 @@ class ScrollPosition {
   double min_ = 0, max_ = 0;
   bool hasDimensions_ = false;
   double viewport_ = 0;
+  double dimensionsViewport_ = 0;
   ScrollActivityKind activity_ = ScrollActivityKind::idle;
 };
 

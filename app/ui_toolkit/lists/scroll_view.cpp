@@ -161,10 +161,14 @@ void ScrollView::setController(ScrollController* controller) {
   std::unique_ptr<ScrollPosition> next = controller_ ? controller_->createScrollPosition(physics_, std::nullopt)
                                                      : std::make_unique<ScrollPosition>(physics_);
   if (!next) next = std::make_unique<ScrollPosition>(physics_);
-  next->absorb(*position_);
+  // A view not shown yet has no place to keep: the controller's initial
+  // offset stands (brought into range by the next layout).
+  if (!next->hasPixels() || isVisible()) next->absorb(*position_);
   next->setPhysics(physics_);
   viewport_.setPosition(*next);
   position_ = std::move(next);
+  position_->setAxisReversed(axisIsReversed(axisDirection_));
+  if (!position_->hasContentDimensions()) relayout();
   if (controller_) controller_->views_.push_back(this);
   if (old) old->changed();
   if (controller_) controller_->changed();
@@ -190,6 +194,7 @@ void ScrollView::setSlivers(std::vector<Sliver*> slivers) {
 void ScrollView::setAxisDirection(AxisDirection direction) {
   if (direction == axisDirection_) return;
   axisDirection_ = direction;
+  position_->setAxisReversed(axisIsReversed(direction));
   viewport_.setAxisDirection(direction);
   relayout();
 }
@@ -333,6 +338,10 @@ void ScrollView::wheelEvent(QWheelEvent* event) {
   if ((event->modifiers() & Qt::ShiftModifier) && dx == 0 && platform() != TargetPlatform::macOS) std::swap(dx, dy);
   double delta = isVertical() ? dy : dx;
   if (axisIsReversed(axisDirection_)) delta = -delta;
+  if (delta != 0 && position_->takesPointerScroll(delta, axisIsReversed(axisDirection_))) {
+    event->accept();
+    return;
+  }
   const ScrollPosition& p = *position_;
   const double target = std::clamp(p.pixels() + delta, std::min(p.minScrollExtent(), p.pixels()),
                                    std::max(p.maxScrollExtent(), p.pixels()));
@@ -367,12 +376,15 @@ void ScrollView::dragDown(QPointF position) {
   dragLast_ = position;
 }
 
-void ScrollView::dragStart(QPointF) { position_->setActivity(ScrollActivityKind::drag); }
+void ScrollView::dragStart(QPointF) {
+  position_->setActivity(ScrollActivityKind::drag);
+  position_->userDragBegan(axisIsReversed(axisDirection_));
+}
 
 void ScrollView::dragUpdate(double primaryDelta, QPointF position) {
   tracker_.addPosition(FrameScheduler::instance().clock().now(), position);
   dragLast_ = position;
-  const double delta = scrollDeltaFor(primaryDelta);
+  const double delta = scrollDeltaFor(position_->userDragUpdated(primaryDelta));
   if (delta == 0) return;
   notify(0, delta);
   scrollBy(delta);
@@ -382,7 +394,7 @@ void ScrollView::dragEnd() {
   // The release sample tells a pointer held still from a flick.
   if (dragLast_) tracker_.addPosition(FrameScheduler::instance().clock().now(), *dragLast_);
   const QPointF v = tracker_.velocity();
-  const double along = isVertical() ? v.y() : v.x();
+  const double along = position_->userDragEnded(isVertical() ? v.y() : v.x());
   dragLast_.reset();
   position_->setActivity(ScrollActivityKind::idle);
   // Content follows the pointer, so the scroll velocity is the pointer's, turned.

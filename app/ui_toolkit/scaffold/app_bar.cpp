@@ -268,6 +268,8 @@ void AppBarActionButton::restyleSelection() {
   args.backgroundColor = selectedFill_;
   auto next = std::make_shared<const ButtonStyle>(ButtonStyle::from(scheme.onPrimary, args));
   setStyle(next);
+  // The bar's icon theme would win over the button's foreground otherwise.
+  mergeIconTheme(this, GlyphIconTheme{scheme.onPrimary, std::nullopt, std::nullopt, std::nullopt});
 }
 
 bool AppBarActionButton::event(QEvent* e) {
@@ -398,11 +400,8 @@ void AppBar::dependenciesChanged() {
 ScaffoldBar::ScaffoldBar(ScaffoldBarArgs args, QWidget* parent) : View(parent), args_(std::move(args)) {
   auto* clearance = new WindowControlsClearance(nullptr);
   holder_ = clearance;
-  if (!args_.compact) {
-    header_ = new FloatingHeader(clearance, scrimColor().toQColor(), 0, kScrimExtension, this);
-  } else {
-    clearance->setParent(this);
-  }
+  clearance->setParent(this);
+  ensureHeader();
   auto* tail = new BarTail();
   tail->floating = !args_.compact;
   tail_ = tail;
@@ -453,21 +452,38 @@ void ScaffoldBar::placeTail() {
   tail->update();
 }
 
-void ScaffoldBar::resizeEvent(QResizeEvent* e) {
-  View::resizeEvent(e);
+void ScaffoldBar::ensureHeader() {
+  if (args_.compact) return;
+  // The scrim's solid part follows the status bar; the header is cheap to
+  // remake when that changes. Never from a resize event: Qt holds updates
+  // off while it delivers pending resizes, and a widget made then would
+  // keep that state.
+  const double fraction = solidFraction(mediaDataOf(this).padding.top());
+  if (header_ && fraction == headerFraction_) return;
+  headerFraction_ = fraction;
+  holder_->setParent(this);
+  delete header_;
+  header_ = new FloatingHeader(holder_, scrimColor().toQColor(), fraction, kScrimExtension, this);
+  header_->show();
+  holder_->show();
+  placeHeader();
+}
+
+void ScaffoldBar::placeHeader() {
   if (header_) {
-    const double t = mediaDataOf(this).padding.top();
-    holder_->setParent(this);
-    delete header_;
-    // The fraction follows the status bar; the header is cheap to remake.
-    header_ = new FloatingHeader(holder_, scrimColor().toQColor(), solidFraction(t), kScrimExtension, this);
     header_->place(rect());
-    header_->show();
+    // The bar is only as tall as the header, and the tail beside it takes
+    // the scrim's extension: no mask is needed to let presses through.
+    header_->clearMask();
     holder_->setGeometry(0, 0, width(), height());
-    holder_->show();
   } else {
     holder_->setGeometry(rect());
   }
+}
+
+void ScaffoldBar::resizeEvent(QResizeEvent* e) {
+  View::resizeEvent(e);
+  placeHeader();
   placeTail();
 }
 
@@ -478,13 +494,17 @@ void ScaffoldBar::moveEvent(QMoveEvent* e) {
 
 bool ScaffoldBar::event(QEvent* e) {
   const bool r = View::event(e);
-  if (e->type() == QEvent::ParentChange) placeTail();
+  if (e->type() == QEvent::ParentChange) {
+    ensureHeader();
+    placeTail();
+  }
   if (e->type() == QEvent::Show && tail_) tail_->show();
   if (e->type() == QEvent::Hide && tail_) tail_->hide();
   return r;
 }
 
 void ScaffoldBar::dependenciesChanged() {
+  ensureHeader();
   placeTail();
   View::dependenciesChanged();
 }

@@ -183,11 +183,14 @@ class ScaffoldBar : public View {
 
  private:
   void placeTail();
+  void ensureHeader();
+  void placeHeader();
   Color scrimColor();
   ScaffoldBarArgs args_;
   QWidget* holder_ = nullptr;  // the content's parent (the window-controls clearance)
   QWidget* content_ = nullptr;
   FloatingHeader* header_ = nullptr;
+  double headerFraction_ = -1;
   QPointer<QWidget> tail_;
   LoadingBar* line_ = nullptr;
   int listener_ = 0;

@@ -16,6 +16,9 @@ FrameRoot& FrameRoot::install(OrmellApp& app) {
   return *root;
 }
 
+BannerHost* FrameRoot::bannerHost() const { return banners_.data(); }
+LiquidGlassHost* FrameRoot::glassHost() const { return glassHost_.data(); }
+
 void FrameRoot::setGlassQuality(std::optional<LiquidGlassQuality> quality) {
   quality_ = quality;
   if (glassScope_) glassScope_->set(quality.has_value(), quality.value_or(LiquidGlassQuality::standard));

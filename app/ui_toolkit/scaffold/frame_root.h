@@ -32,8 +32,8 @@ class FrameRoot : public RootLevels {
   void setBannerTopOffset(double offset);
   void setAppBuilder(AppBuilder builder);
 
-  BannerHost* bannerHost() const { return banners_; }
-  LiquidGlassHost* glassHost() const { return glassHost_; }
+  BannerHost* bannerHost() const;
+  LiquidGlassHost* glassHost() const;
   // The Measure of the last rebuild.
   const std::shared_ptr<Measure>& measure() const { return measure_; }
 

@@ -102,40 +102,6 @@ double focusRevealOffset(double barBottom, double focusedTop, double scrollViewT
   return target - pixels;
 }
 
-// ---- FloatingHeaderBody ----
-
-FloatingHeaderBody::FloatingHeaderBody(Color color, QWidget* toolbar, QWidget* content, QWidget* foot,
-                                       QWidget* parent)
-    : View(parent), color_(color), toolbar_(toolbar), content_(content), foot_(foot) {
-  for (QWidget* w : {content, toolbar, foot}) {
-    if (!w) continue;
-    w->setParent(this);
-    w->show();
-  }
-  if (toolbar_) toolbar_->raise();
-  if (foot_) foot_->raise();
-}
-
-QSizeF FloatingHeaderBody::measure(const BoxConstraints& c) const {
-  return content_ ? measureWidget(content_, c) : c.constrain(QSizeF(0, kCompactTop));
-}
-
-void FloatingHeaderBody::resizeEvent(QResizeEvent* e) {
-  View::resizeEvent(e);
-  if (content_) {
-    content_->setGeometry(rect());
-    // The content's owner lays its header and body out for the new size.
-    if (auto* owner = dynamic_cast<View*>(content_->property("qvScaffold").value<QObject*>())) owner->notifyDependencies();
-  }
-  if (toolbar_) toolbar_->setGeometry(0, 0, width(), std::max(toolbar_->sizeHint().height(), 0));
-  if (foot_) {
-    const QSizeF s = measureWidget(foot_, BoxConstraints{0, double(width()), 0, double(height())});
-    foot_->setGeometry(QRectF((width() - s.width()) / 2, height() - s.height(), s.width(), s.height()).toRect());
-  }
-}
-
-void FloatingHeaderBody::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), color_.toQColor()); }
-
 // ---- OrmellScaffold ----
 
 OrmellScaffold::OrmellScaffold(OrmellScaffoldArgs args, QWidget* parent) : View(parent), args_(std::move(args)) {
@@ -159,7 +125,7 @@ void OrmellScaffold::build() {
 
   // The content: header and body under their scopes.
   content_ = new Holder();
-  content_->setProperty("qvScaffold", QVariant::fromValue<QObject*>(this));
+  content_->installEventFilter(this);
   contentTopInset_ = new TopInsetScope(content_, std::nullopt);
   contentBar_ = new FloatingBarScope(content_, 0);
   if (args_.foot) new BottomInsetScope(content_, extraBottom + args_.footHeight);
@@ -182,7 +148,7 @@ void OrmellScaffold::build() {
     const Color colour = args_.background.value_or(colorOf(SurfaceLevel::page, *theme->colorScheme()));
     QWidget* toolbar = args_.bar ? new SheetToolBar(args_.bar, surface_.bottomSheet) : nullptr;
     bar_ = args_.bar;
-    QWidget* result = new FloatingHeaderBody(colour, toolbar, content_, footPresence_);
+    QWidget* result = new FloatingHeaderBody(colour.toQColor(), toolbar, content_, footPresence_);
     if (footPresence_) footPresence_->setProperty("qvPlacedByOwner", false);
     if (args_.footer) {
       auto* column = new Holder();
@@ -361,6 +327,11 @@ void OrmellScaffold::resizeEvent(QResizeEvent* e) {
 void OrmellScaffold::dependenciesChanged() {
   layout();
   View::dependenciesChanged();
+}
+
+bool OrmellScaffold::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == content_ && event->type() == QEvent::Resize && surface_.compactSheet) layoutContent();
+  return View::eventFilter(watched, event);
 }
 
 // ---- AppBarClearance ----

@@ -32,23 +32,6 @@ struct ScaffoldSurface {
 // The top of the bar area: status bar plus the bar's height (none: 0).
 double scaffoldBarArea(double statusBar, const ScaffoldBar* bar);
 
-// A sheet body under a floating tool bar, with an optional foot.
-class FloatingHeaderBody : public View {
- public:
-  FloatingHeaderBody(Color color, QWidget* toolbar, QWidget* content, QWidget* foot, QWidget* parent = nullptr);
-  QWidget* toolbar() const { return toolbar_; }
-  QWidget* content() const { return content_; }
-  QSizeF measure(const BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  Color color_;
-  QPointer<QWidget> toolbar_, content_, foot_;
-};
-
 struct OrmellScaffoldArgs {
   ScaffoldBar* bar = nullptr;
   QWidget* body = nullptr;
@@ -85,6 +68,8 @@ class OrmellScaffold : public View {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void dependenciesChanged() override;
+  // The sheet's header body sizes the content: its header and body follow.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void build();

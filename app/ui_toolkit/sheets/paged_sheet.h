@@ -8,7 +8,9 @@
 
 #include "app/common/task.h"
 #include "app/ui_toolkit/app_shape.h"
+#include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
+#include "app/ui_toolkit/view.h"
 
 #include <QColor>
 #include <QPointer>
@@ -16,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quorvex::ui {
@@ -25,11 +28,25 @@ class SheetValue;
 using SheetBuilder = std::function<QWidget*()>;
 
 // A card page inside a sheet's own navigator.
+class SheetScrollController;
+
+// A card page inside a sheet's own navigator. In a bottom sheet its first
+// list scrolls with a controller of its own bound to the sheet, so that
+// dragging the page's list drags the sheet too.
 class PagedSheetRoute : public PageRoute {
  public:
-  explicit PagedSheetRoute(PageBuilder builder) : PageRoute(std::move(builder), {true, true, true, true}) {}
+  explicit PagedSheetRoute(PageBuilder builder);
+  ~PagedSheetRoute() override;
   // The corners the card transition uses inside the sheet around `context`.
   static CornerRadii cardRadiusOf(QWidget* context);
+  // Made on the first build inside a bottom sheet; lives with the route.
+  SheetScrollController* scrollController() const { return scroll_.get(); }
+
+ protected:
+  QWidget* buildPage(QWidget* parent) override;
+
+ private:
+  std::unique_ptr<SheetScrollController> scroll_;
 };
 
 // The corners of an expanded bottom sheet on this (square) display.
@@ -39,7 +56,13 @@ CornerRadii bottomSheetRadiusOf(QWidget* context);
 // onto the sheet's own navigator.
 Task<QVariant> showInSheet(QWidget* context, SheetBuilder builder);
 
-class NestedPagedSheet : public QWidget {
+class NavigatorResizable;
+
+// A sheet of pages: the pages' navigator takes the height of the page it
+// shows (moving between two pages' heights as one slides over the other).
+// In a bottom or form sheet it fills the sheet; in a side sheet or a page
+// it sits at the bottom and a press above it dismisses.
+class NestedPagedSheet : public View {
  public:
   // `dismissHook` is told whether pages were pushed; without one a
   // dismissal closes the sheet.
@@ -49,6 +72,7 @@ class NestedPagedSheet : public QWidget {
   ~NestedPagedSheet() override;
 
   Navigator* pages() const { return navigator_; }
+  NavigatorResizable* resizable() const { return resizable_; }
   bool hasPushedPages() const { return navigator_ && navigator_->canPop(); }
   // In a bottom sheet the handle lies over the pages' top edge.
   bool showsHandle() const;
@@ -57,25 +81,45 @@ class NestedPagedSheet : public QWidget {
   // Closes the whole sheet (with a result).
   void popSheet(const QVariant& result = QVariant());
   void close();
-  QSize sizeHint() const override;
+  // Where the pages are, in this widget's coordinates.
+  QRect sheetRect() const;
+  QSizeF measure(const BoxConstraints& constraints) const override;
 
  protected:
   bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void handleDismiss();
   void registerDismiss();
   void releaseDismiss();
+  void ensurePages(bool shown = false);
+  void guardRoute();
+  void syncProvider();
   void syncHandle();
+  void place();
+  bool fillsSheet() const;
   Navigator* navigator_;
+  NavigatorResizable* resizable_ = nullptr;
   QWidget* handle_ = nullptr;
   PageBuilder firstPage_;
   std::function<void()> onClose_;
   DismissHook dismissHook_;
   ValueNotifier<std::shared_ptr<const std::function<void()>>>* registeredWith_ = nullptr;
   std::shared_ptr<const std::function<void()>> handler_;
+  std::optional<SheetType> type_;
+  bool pressedOutside_ = false;
+  bool pagesAdded_ = false;
+  // Back on the route that shows the sheet pops a pushed page or closes
+  // the sheet here; it never pops the route by itself.
+  class BackGuard;
+  std::unique_ptr<BackGuard> back_;
+  QPointer<Route> guarded_;
+  // The tallest room the sheet has offered the pages.
+  mutable double room_ = 0;
 };
 
 // The 28 × 4 pill above a bottom sheet's bar, 6 below its top.
@@ -124,6 +168,11 @@ class FloatingHeader : public QWidget {
   QWidget* child() const { return child_; }
   // Places the header (its child) at `rect`; the scrim runs on below it.
   void place(const QRect& rect);
+  void setScrim(QColor scrim) {
+    scrim_ = scrim;
+    update();
+  }
+  QColor scrim() const { return scrim_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -132,6 +181,38 @@ class FloatingHeader : public QWidget {
   QPointer<QWidget> child_;
   QColor scrim_;
   double fraction_, extension_;
+};
+
+class SheetOverhangLift;
+
+// A sheet page: the body fills it, the tool bar floats over its top with a
+// scrim of the background colour under it (solid over the upper half,
+// fading out below), and a foot, if any, stays at the bottom edge of the
+// screen while the sheet is dragged down. The body's lists hear of the
+// room the bar and the foot take through the inset scopes.
+class FloatingHeaderBody : public View {
+ public:
+  FloatingHeaderBody(std::optional<QColor> background, QWidget* toolBar, QWidget* body, QWidget* foot = nullptr,
+                  QWidget* parent = nullptr);
+  QWidget* body() const { return body_; }
+  FloatingHeader* header() const { return header_; }
+  SheetOverhangLift* foot() const { return foot_; }
+  // The body's size (a list takes all the room there is); never less than
+  // the bar.
+  QSizeF measure(const BoxConstraints& constraints) const override;
+
+ protected:
+  bool event(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void place();
+  QPointer<QWidget> body_;
+  QPointer<QWidget> toolBar_;
+  FloatingHeader* header_ = nullptr;
+  SheetOverhangLift* foot_ = nullptr;
+  QWidget* bodyHost_ = nullptr;
+  std::optional<QColor> background_;
 };
 
 // Keeps its child in place on screen while the sheet slides down by the

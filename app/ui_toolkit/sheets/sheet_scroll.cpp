@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace quorvex::ui {
 
@@ -69,6 +70,72 @@ double SheetContentDrag::end(double primaryVelocity) {
 }
 
 void SheetContentDrag::cancel() { position_.model()->dragEnd(0); }
+
+void SheetScrollPosition::userDragBegan(bool reversed) {
+  reversed_ = reversed;
+  drag_ = std::make_unique<SheetContentDrag>(*this);
+}
+
+double SheetScrollPosition::userDragUpdated(double primaryDelta) {
+  return drag_ ? drag_->update(primaryDelta) : primaryDelta;
+}
+
+double SheetScrollPosition::userDragEnded(double primaryVelocity) {
+  if (!drag_) return primaryVelocity;
+  // The drag is gone before the model settles (which may notify).
+  const std::unique_ptr<SheetContentDrag> drag = std::move(drag_);
+  return drag->end(primaryVelocity);
+}
+
+bool SheetScrollPosition::takesPointerScroll(double delta, bool reversed) {
+  reversed_ = reversed;
+  return pointerScroll(delta);
+}
+
+double SheetScrollPosition::correctedPixels(double oldViewport, double newViewport) const {
+  return sheetContentCorrection(reversed_, oldViewport, newViewport, pixels(), minScrollExtent(), maxScrollExtent());
+}
+
+SheetScrollController::SheetScrollController(SheetModel* model, double initialScrollOffset)
+    : model_(model), initialScrollOffset_(initialScrollOffset),
+      open_(std::make_shared<SheetOpenNotifier>(model->open().value())) {
+  // The scrollbar hears of the open flag through its own notifier, which
+  // may outlive the model (it is shared with the bars).
+  std::weak_ptr<SheetOpenNotifier> weak = open_;
+  openListener_ = model_->open().addListener(
+      [weak, model] {
+        if (auto open = weak.lock()) open->setOpen(model->open().value());
+      },
+      nullptr);
+}
+
+SheetScrollController::~SheetScrollController() {
+  if (model_ && openListener_) model_->open().removeListener(openListener_);
+}
+
+std::unique_ptr<ScrollPosition> SheetScrollController::createScrollPosition(const ScrollPhysics* physics,
+                                                                            std::optional<double> initialPixels) const {
+  return std::make_unique<SheetScrollPosition>(model_, physics, initialPixels.value_or(initialScrollOffset_));
+}
+
+ScrollView* primaryScrollViewIn(QWidget* root) {
+  std::vector<QWidget*> level{root};
+  while (!level.empty()) {
+    std::vector<QWidget*> next;
+    for (QWidget* w : level) {
+      if (auto* view = dynamic_cast<ScrollView*>(w); view && !view->controller()) return view;
+      for (QObject* child : w->children())
+        if (auto* cw = qobject_cast<QWidget*>(child)) next.push_back(cw);
+    }
+    level = std::move(next);
+  }
+  return nullptr;
+}
+
+SheetScrollFactory sheetScrollFactoryOf(QWidget* context) {
+  const auto scope = SheetScrollScope::maybeOf(context);
+  return scope ? scope->create : SheetScrollFactory{};
+}
 
 double sheetContentCorrection(bool reversed, double oldViewport, double newViewport, double pixels,
                               double minScrollExtent, double maxScrollExtent) {

@@ -7,10 +7,17 @@
 #pragma once
 
 #include "app/ui_toolkit/lists/scroll_position.h"
+#include "app/ui_toolkit/lists/scroll_view.h"
+#include "app/ui_toolkit/scope.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
 
 namespace quorvex::ui {
 
 class SheetModel;
+class SheetContentDrag;
 
 class SheetScrollPosition : public ScrubbableScrollPosition {
  public:
@@ -26,9 +33,22 @@ class SheetScrollPosition : public ScrubbableScrollPosition {
   // it was ignored), false when the content scrolls by it.
   bool pointerScroll(double delta);
 
+  // The scroll view's drags and wheels come through here.
+  void userDragBegan(bool reversed) override;
+  double userDragUpdated(double primaryDelta) override;
+  double userDragEnded(double primaryVelocity) override;
+  bool takesPointerScroll(double delta, bool reversed) override;
+  void setAxisReversed(bool reversed) override { reversed_ = reversed; }
+  bool dragging() const { return drag_ != nullptr; }
+
+ protected:
+  // Reversed content keeps its place as its viewport grows or shrinks.
+  double correctedPixels(double oldViewport, double newViewport) const override;
+
  private:
   SheetModel* model_;
   bool reversed_;
+  std::unique_ptr<SheetContentDrag> drag_;
 };
 
 // One drag over the content.
@@ -48,6 +68,39 @@ class SheetContentDrag {
   bool startedAtTop_;
   bool driving_ = false;
 };
+
+// Hands the scroll views it is attached to positions bound to the sheet's
+// model, and the sheet's open flag to their scrollbars.
+class SheetScrollController : public ScrollController {
+ public:
+  SheetScrollController(SheetModel* model, double initialScrollOffset);
+  ~SheetScrollController() override;
+  SheetModel* model() const { return model_; }
+  double initialScrollOffset() const { return initialScrollOffset_; }
+  std::unique_ptr<ScrollPosition> createScrollPosition(const ScrollPhysics* physics,
+                                                       std::optional<double> initialPixels) const override;
+  std::shared_ptr<SheetOpenNotifier> sheetOpenNotifier() const override { return open_; }
+
+ private:
+  SheetModel* model_;
+  double initialScrollOffset_;
+  std::shared_ptr<SheetOpenNotifier> open_;
+  int openListener_ = 0;
+};
+
+// Makes a scroll controller bound to the sheet around (nested pages of a
+// sheet get one each, all driving the same sheet).
+using SheetScrollFactory = std::function<std::unique_ptr<SheetScrollController>(double initialScrollOffset)>;
+struct SheetScroll {
+  SheetScrollFactory create;
+};
+using SheetScrollScope = Scope<SheetScroll>;
+// The factory of the sheet around `context`; none outside a bottom sheet.
+SheetScrollFactory sheetScrollFactoryOf(QWidget* context);
+
+// The first scroll view under `root` that has no controller of its own
+// (breadth first: the outermost list is the sheet's).
+ScrollView* primaryScrollViewIn(QWidget* root);
 
 // The pixels to keep when the content's viewport changes: for reversed
 // content the offset follows the viewport's growth (clamped to the

@@ -90,16 +90,31 @@ double SheetContent::layoutFor(double limit, int width) {
   }
   const double h = model_->fitsContent() ? naturalHeight(width, a) : a;
   model_->setContentHeight(h);
-  const int extent = static_cast<int>(std::ceil(h));
+  extent_ = a;
+  height_ = h;
+  placeChild(width);
+  return a;
+}
+
+void SheetContent::placeChild(int width) {
+  // The extent is for a sheet drawn scaled down by its float; this one is
+  // drawn narrower instead, so the content is as much shorter, and its
+  // bottom (a foot bar) meets the sheet's visible bottom.
+  const double s = fullWidth_ > 0 ? std::clamp(width / fullWidth_, 0.0, 1.0) : 1.0;
+  const int extent = static_cast<int>(std::ceil(std::min(height_, extent_ * s) - 1e-9));
   resize(width, extent);
   if (child_) child_->setGeometry(0, 0, width, extent);
-  return a;
+}
+
+bool SheetContent::event(QEvent* event) {
+  // A child's size hint changed: the sheet measures it again.
+  if (event->type() == QEvent::LayoutRequest && onLayoutRequest_) onLayoutRequest_();
+  return QWidget::event(event);
 }
 
 void SheetContent::setWidth(int width) {
   if (width == this->width()) return;
-  resize(width, height());
-  if (child_) child_->resize(width, child_->height());
+  placeChild(width);
 }
 
 // ---- SheetViewport ----
@@ -122,6 +137,7 @@ void SheetViewport::setContent(SheetContent* content) {
   if (content_) {
     content_->setParent(sheet_);
     content_->show();
+    content_->setOnLayoutRequest([this] { relayout(); });
   }
   relayout();
 }
@@ -153,6 +169,7 @@ void SheetViewport::relayout() {
                          : model_->floatValue();
     return std::max(1, static_cast<int>(std::lround(W - 16 * a)));
   };
+  if (content_) content_->setFullWidth(W);
   if (content_) content_->layoutFor(limit, contentWidth());
   double h = model_->height();
   if (content_ && model_->releaseLimit()) {

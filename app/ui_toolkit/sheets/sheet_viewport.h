@@ -63,12 +63,22 @@ class SheetContent : public QWidget {
   double lastExtent() const { return lastExtent_; }
   // The sheet's drawn width changed (the float follows the presentation).
   void setWidth(int width);
+  // The viewport's width: the sheet drawn narrower than it floats.
+  void setFullWidth(double width) { fullWidth_ = width; }
+  // Called when the content asks to be measured again.
+  void setOnLayoutRequest(std::function<void()> fn) { onLayoutRequest_ = std::move(fn); }
+
+ protected:
+  bool event(QEvent* event) override;
 
  private:
   double naturalHeight(int width, double max) const;
+  void placeChild(int width);
   SheetModel* model_;
   QPointer<QWidget> child_;
   double lastExtent_ = -1;
+  double extent_ = 0, height_ = 0, fullWidth_ = 0;
+  std::function<void()> onLayoutRequest_;
 };
 
 class SheetViewport : public QWidget {

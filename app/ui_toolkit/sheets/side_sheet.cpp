@@ -1,5 +1,7 @@
 #include "app/ui_toolkit/sheets/side_sheet.h"
 
+#include "app/ui_toolkit/view.h"
+
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/curves.h"
 #include "app/ui_toolkit/frame_scheduler.h"
@@ -70,6 +72,8 @@ class SheetHostView : public QWidget {
   }
   QWidget* card() const { return card_; }
   QWidget* child() const { return child_; }
+  // Places the card for the view's size and the sheet's progress.
+  virtual void place() = 0;
   void placeCard(const QRectF& r) {
     card_->setGeometry(QRect(static_cast<int>(std::lround(r.x())), static_cast<int>(std::lround(r.y())),
                              static_cast<int>(std::lround(r.width())), static_cast<int>(std::lround(r.height()))));
@@ -88,6 +92,8 @@ class SheetHostView : public QWidget {
       p.setRenderHint(QPainter::Antialiasing);
       p.fillRect(card_->rect(), color_);
     }
+    // The content's height changed (a paged sheet moving to a new page).
+    if (watched == card_ && event->type() == QEvent::LayoutRequest) place();
     return false;
   }
 
@@ -109,7 +115,7 @@ class SideSheetView : public SheetHostView {
     setObjectName(QStringLiteral("sideSheetPage"));
     route->animation().addListener([this] { place(); }, this);
   }
-  void place() {
+  void place() override {
     if (!route_) return;
     const double v = route_->animation().value();
     // Dragged back, it follows the finger; on its own it decelerates.
@@ -254,10 +260,13 @@ class FormSheetView : public SheetHostView {
     new SheetDismissScope(card(), std::make_shared<const SheetDismiss>(SheetDismiss{&route->dismissHandler()}));
     route->animation().addListener([this] { place(); }, this);
   }
-  void place() {
+  void place() override {
     if (!route_) return;
     double contentHeight = std::numeric_limits<double>::infinity();
-    if (QWidget* c = child()) contentHeight = c->hasHeightForWidth() ? c->heightForWidth(440) : c->sizeHint().height();
+    if (auto* view = dynamic_cast<View*>(child()))
+      contentHeight = view->measure(BoxConstraints{440, 440, 0, BoxConstraints::kInfinity}).height();
+    else if (QWidget* c = child())
+      contentHeight = c->hasHeightForWidth() ? c->heightForWidth(440) : c->sizeHint().height();
     if (contentHeight <= 0) contentHeight = std::numeric_limits<double>::infinity();
     QRectF r = formSheetRect(QSizeF(size()), 0, contentHeight);
     // The alert's growth is transient: it scales about the card's centre.
@@ -281,28 +290,36 @@ const AlertMotion& defaultAlertMotion() {
   return motion;
 }
 
-class FormSheetRoute::DismissEntry : public PopEntry {
- public:
-  explicit DismissEntry(FormSheetRoute& route) : route_(route) {}
-  bool canPop() const override { return !route_.dismissHandler_.value(); }
-  void onPopInvoked(bool didPop, const QVariant&) override {
-    if (didPop) return;
-    if (const SheetDismissHandler h = route_.dismissHandler_.value(); h && *h) (*h)();
-  }
+void SheetBarrierTaps::watch(QWidget* barrier) {
+  if (barrier) barrier->installEventFilter(this);
+}
 
- private:
-  FormSheetRoute& route_;
-};
+bool SheetBarrierTaps::eventFilter(QObject* watched, QEvent* event) {
+  auto* barrier = static_cast<QWidget*>(watched);
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      pressed_ = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+      return true;
+    case QEvent::MouseButtonRelease: {
+      const auto* e = static_cast<QMouseEvent*>(event);
+      const bool tap = pressed_ && e->button() == Qt::LeftButton && barrier->rect().contains(e->position().toPoint());
+      pressed_ = false;
+      if (tap && route_.barrierDismissible() && route_.isCurrent() && dismiss_) dismiss_();
+      return true;
+    }
+    default:
+      return false;
+  }
+}
 
 FormSheetRoute::FormSheetRoute(SheetBuilder builder, std::optional<QColor> background, QColor barrierColor,
                                QString barrierLabel, const AlertMotion& motion)
     : builder_(std::move(builder)), background_(background), barrierColor_(barrierColor),
-      barrierLabel_(std::move(barrierLabel)), motion_(motion), dismissEntry_(std::make_unique<DismissEntry>(*this)),
-      cover_(std::make_unique<SheetCoverLink>(*this)) {
-  registerPopEntry(dismissEntry_.get());
-}
+      barrierLabel_(std::move(barrierLabel)), motion_(motion),
+      barrierTaps_(std::make_unique<SheetBarrierTaps>(*this, [this] { dismiss(); })),
+      cover_(std::make_unique<SheetCoverLink>(*this)) {}
 
-FormSheetRoute::~FormSheetRoute() { unregisterPopEntry(dismissEntry_.get()); }
+FormSheetRoute::~FormSheetRoute() = default;
 
 QWidget* FormSheetRoute::card() const {
   auto* v = dynamic_cast<FormSheetView*>(view_.data());
@@ -319,6 +336,7 @@ void FormSheetRoute::dismiss() {
 
 void FormSheetRoute::install() {
   Route::install();
+  barrierTaps_->watch(barrier());
   cover_->didChangePrevious(previous_);
 }
 

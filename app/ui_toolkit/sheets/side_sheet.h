@@ -15,6 +15,23 @@
 
 namespace quorvex::ui {
 
+// A tap on a sheet route's barrier goes to the route's dismissal (which a
+// paged sheet may take over to ask first), not to Back: Back goes through
+// the route's pop entries (a paged sheet pops its own pages there).
+class SheetBarrierTaps : public QObject {
+ public:
+  SheetBarrierTaps(Route& route, std::function<void()> dismiss) : route_(route), dismiss_(std::move(dismiss)) {}
+  void watch(QWidget* barrier);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  Route& route_;
+  std::function<void()> dismiss_;
+  bool pressed_ = false;
+};
+
 using SheetBuilder = std::function<QWidget*()>;
 using SheetDismissHandler = std::shared_ptr<const std::function<void()>>;
 struct SheetProps;
@@ -106,14 +123,13 @@ class FormSheetRoute : public Route {
   QWidget* buildPage(QWidget* parent) override;
 
  private:
-  class DismissEntry;
   SheetBuilder builder_;
   std::optional<QColor> background_;
   QColor barrierColor_;
   QString barrierLabel_;
   const AlertMotion& motion_;
   ValueNotifier<SheetDismissHandler> dismissHandler_;
-  std::unique_ptr<DismissEntry> dismissEntry_;
+  std::unique_ptr<class SheetBarrierTaps> barrierTaps_;
   QPointer<QWidget> view_;
   std::unique_ptr<class SheetCoverLink> cover_;
 };

@@ -2,13 +2,18 @@
 
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/gesture_binding.h"
+#include "app/ui_toolkit/gesture_recognizers.h"
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/navigator/page_routes.h"
 #include "app/ui_toolkit/sheets/side_sheet.h"
+#include "app/ui_toolkit/sheets/sheet_scroll.h"
 #include "app/ui_toolkit/sheets/sheet_viewport.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/theme_data.h"
 #include "app/ui_toolkit/ui_localizations.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -106,15 +111,18 @@ bool isSheetPage(QWidget* context) {
 
 namespace {
 
-constexpr double kDragSlop = 4.0;
-
-// The page of a snap sheet route: owns the model, places the viewport and
-// turns presses, drags and wheel notches on the sheet into model calls.
+// The page of a snap sheet route: owns the model and the content's scroll
+// controller, places the viewport and turns drags and wheel notches on the
+// sheet into model calls. A drag that starts on the content (a button, a
+// label) moves the sheet too: the sheet's recogniser is on the path of
+// every press inside it and wins once the pointer passes the slop; a
+// list in the sheet takes its own drags and hands them on.
 class SnapSheetView : public QWidget {
  public:
   SnapSheetView(SnapSheetRoute* route, QWidget* parent) : QWidget(parent), route_(route) {
     setObjectName(QStringLiteral("snapSheet"));
     model_ = std::make_unique<SheetModel>(route, route->detents(), route->fitsContent());
+    scroll_ = std::make_unique<SheetScrollController>(model_.get(), route->initialScrollOffset());
     viewport_ = new SheetViewport(model_.get(), &route->animation(), &coverOf(route), &route->coverReach(), this);
     if (SnapSheetRoute* below = route->previousSheet()) viewport_->setPreviousCoverReach(&below->coverReach());
     QWidget* sheet = viewport_->sheet();
@@ -123,7 +131,20 @@ class SnapSheetView : public QWidget {
     new SheetCornersScope(sheet, std::make_shared<const SheetCorners>(SheetCorners{&model_->corners()}));
     new SheetOverhangScope(sheet, std::make_shared<const SheetOverhang>(SheetOverhang{&model_->lift(), route->fitsContent()}));
     new SheetDismissScope(sheet, std::make_shared<const SheetDismiss>(SheetDismiss{&route->dismissHandler()}));
+    SheetModel* model = model_.get();
+    new SheetScrollScope(sheet, std::make_shared<const SheetScroll>(SheetScroll{[model](double offset) {
+                           return std::make_unique<SheetScrollController>(model, offset);
+                         }}));
+    // Wheel notches that no list took come up to the sheet.
     sheet->installEventFilter(this);
+    auto* detector = new GestureDetector(sheet);
+    auto& drag = detector->add<VerticalDragGestureRecognizer>();
+    // Every press inside the sheet is offered here: its scale is kept.
+    drag.onDown = [this](QPointF) { model_->fingerDown(); };
+    drag.onUpdate = [this](const DragUpdateDetails& d) { model_->dragBy(-d.primaryDelta, true); };
+    drag.onEnd = [this](const DragEndDetails& d) { model_->dragEnd(-d.primaryVelocity); };
+    drag.onCancel = [this] { model_->dragEnd(0); };
+    drag_ = &drag;
     viewport_->setOnMask([this](const QRegion& region) { setMask(region); });
     route->controller()->addStatusListener(
         [this](AnimationStatus s) {
@@ -132,55 +153,30 @@ class SnapSheetView : public QWidget {
         this);
   }
   ~SnapSheetView() override {
+    drag_->dispose();
+    // The lists let go of the controller before the model goes.
     delete viewport_;
     viewport_ = nullptr;
+    scroll_.reset();
     model_->dispose();
   }
 
-  void setContent(QWidget* child) { viewport_->setContent(new SheetContent(model_.get(), child)); }
+  void setContent(QWidget* child) {
+    viewport_->setContent(new SheetContent(model_.get(), child));
+    // A sheet that fits its content scrolls its first list with the
+    // sheet's controller, without the content asking for it.
+    if (child && route_->fitsContent())
+      if (ScrollView* list = primaryScrollViewIn(child)) list->setController(scroll_.get());
+  }
   SheetModel* model() const { return model_.get(); }
   SheetViewport* viewport() const { return viewport_; }
+  SheetScrollController* scrollController() const { return scroll_.get(); }
 
  protected:
   void resizeEvent(QResizeEvent*) override { viewport_->setGeometry(rect()); }
-  // Presses anywhere on the sheet (content included) reach the filter first.
   bool eventFilter(QObject*, QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::MouseButtonPress: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        if (e->button() != Qt::LeftButton) return false;
-        model_->fingerDown();
-        pressed_ = true;
-        dragging_ = false;
-        last_ = e->globalPosition();
-        tracker_.reset();
-        tracker_.addPosition(FrameScheduler::instance().clock().now(), last_);
-        return false;
-      }
-      case QEvent::MouseMove: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        if (!pressed_) return false;
-        const QPointF at = e->globalPosition();
-        tracker_.addPosition(FrameScheduler::instance().clock().now(), at);
-        if (!dragging_ && std::abs(at.y() - last_.y()) < kDragSlop) return false;
-        dragging_ = true;
-        model_->dragBy(-(at.y() - last_.y()), true);
-        last_ = at;
-        return true;
-      }
-      case QEvent::MouseButtonRelease: {
-        if (!pressed_) return false;
-        pressed_ = false;
-        if (!dragging_) return false;
-        dragging_ = false;
-        model_->dragEnd(-tracker_.velocity().y());
-        return true;
-      }
-      case QEvent::Wheel:
-        return handleWheel(static_cast<QWheelEvent*>(event));
-      default:
-        return false;
-    }
+    if (event->type() == QEvent::Wheel) return handleWheel(static_cast<QWheelEvent*>(event));
+    return false;
   }
 
  private:
@@ -199,11 +195,9 @@ class SnapSheetView : public QWidget {
 
   SnapSheetRoute* route_;
   std::unique_ptr<SheetModel> model_;
+  std::unique_ptr<SheetScrollController> scroll_;
   SheetViewport* viewport_;
-  VelocityTracker tracker_;
-  QPointF last_;
-  bool pressed_ = false;
-  bool dragging_ = false;
+  VerticalDragGestureRecognizer* drag_ = nullptr;
   std::optional<quint64> lastWheel_;
 };
 
@@ -225,33 +219,23 @@ class PresentationSimulation : public Simulation {
 
 }  // namespace
 
-// A barrier tap or Back goes to the dismiss handler while one is set.
-class SnapSheetRoute::DismissEntry : public PopEntry {
- public:
-  explicit DismissEntry(SnapSheetRoute& route) : route_(route) {}
-  bool canPop() const override { return !route_.dismissHandler_.value(); }
-  void onPopInvoked(bool didPop, const QVariant&) override {
-    if (didPop) return;
-    if (const SheetDismissHandler h = route_.dismissHandler_.value(); h && *h) (*h)();
-  }
-
- private:
-  SnapSheetRoute& route_;
-};
-
 SnapSheetRoute::SnapSheetRoute(QString barrierLabel, SheetBuilder builder, QColor barrierColor, Options options)
     : barrierLabel_(std::move(barrierLabel)), builder_(std::move(builder)), barrierColor_(barrierColor),
       options_(std::move(options)) {
   checkSheetDetents(options_.detents);
-  dismissEntry_ = std::make_unique<DismissEntry>(*this);
-  registerPopEntry(dismissEntry_.get());
+  barrierTaps_ = std::make_unique<SheetBarrierTaps>(*this, [this] { dismiss(); });
 }
 
-SnapSheetRoute::~SnapSheetRoute() { unregisterPopEntry(dismissEntry_.get()); }
+SnapSheetRoute::~SnapSheetRoute() = default;
 
 SheetModel* SnapSheetRoute::model() const {
   auto* view = dynamic_cast<SnapSheetView*>(view_.data());
   return view ? view->model() : nullptr;
+}
+
+SheetScrollController* SnapSheetRoute::scrollController() const {
+  auto* view = dynamic_cast<SnapSheetView*>(view_.data());
+  return view ? view->scrollController() : nullptr;
 }
 
 SheetViewport* SnapSheetRoute::viewport() const {
@@ -303,6 +287,7 @@ void SnapSheetRoute::closePresentation(double velocity) {
 
 void SnapSheetRoute::install() {
   Route::install();
+  barrierTaps_->watch(barrier());
   cover_.didChangePrevious(previous_);
 }
 
@@ -354,6 +339,44 @@ Task<QVariant> showSheet(QWidget* context, SheetBuilder builder, SheetProps prop
   if (isMobileView(context))
     return navigator->push(makeBottomSheetRoute(context, std::move(builder), props, true));
   return showModalSideSheet(context, std::move(builder), props.backgroundColor);
+}
+
+namespace {
+
+// A page that tells its content it is shown as a page, not in a sheet.
+class ExtendPage : public QWidget {
+ public:
+  explicit ExtendPage(QWidget* child) : child_(child) {
+    setObjectName(QStringLiteral("extendPage"));
+    new SheetProvider(this, std::make_shared<const SheetProviderData>(SheetProviderData{SheetType::page, {}}));
+    if (child) {
+      child->setParent(this);
+      child->show();
+    }
+  }
+  QSize sizeHint() const override { return child_ ? child_->sizeHint() : QWidget::sizeHint(); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    if (child_) child_->setGeometry(rect());
+  }
+
+ private:
+  QPointer<QWidget> child_;
+};
+
+}  // namespace
+
+Task<QVariant> showExtend(QWidget* context, SheetBuilder builder, ExtendProps props) {
+  if (!isMobileView(context) && !props.forcePage)
+    return showModalSideSheet(context, std::move(builder), std::nullopt);
+  // Built once, now; should the page be built again (a re-open), it takes
+  // the same view while that lives.
+  QPointer<QWidget> page = new ExtendPage(builder ? builder() : nullptr);
+  return pushPage(context, [page, builder]() -> QWidget* {
+    if (page && !page->parentWidget()) return page.data();
+    return new ExtendPage(builder ? builder() : nullptr);
+  });
 }
 
 namespace {
@@ -412,6 +435,12 @@ class SnapSheetHome : public QWidget {
     if (e->type() == QEvent::Show && !watching_) {
       watching_ = true;
       watch(mobile_);
+    }
+    // The content's size hint changed: the sheet around hears of it now.
+    if (e->type() == QEvent::LayoutRequest && parentWidget()) {
+      updateGeometry();
+      QEvent request(QEvent::LayoutRequest);
+      QCoreApplication::sendEvent(parentWidget(), &request);
     }
     return QWidget::event(e);
   }

@@ -21,6 +21,7 @@
 namespace quorvex::ui {
 
 class SheetViewport;
+class SheetScrollController;
 
 using SheetBuilder = std::function<QWidget*()>;
 // Intercepts a sheet's dismissal (a nested paged sheet asking first).
@@ -93,6 +94,9 @@ class SnapSheetRoute : public Route, public SheetPresentation {
   // The sheet's model and viewport once the page is built.
   SheetModel* model() const;
   SheetViewport* viewport() const;
+  // The content's scroll controller (a sheet that fits its content gives
+  // it to its first list; other content attaches it itself).
+  SheetScrollController* scrollController() const;
 
   bool opaque() const override { return false; }
   Duration transitionDuration() const override { return std::chrono::milliseconds(500); }
@@ -122,7 +126,6 @@ class SnapSheetRoute : public Route, public SheetPresentation {
   QWidget* buildPage(QWidget* parent) override;
 
  private:
-  class DismissEntry;
   std::shared_ptr<const Simulation> presentationSpring(double target, double velocity) const;
   QString barrierLabel_;
   SheetBuilder builder_;
@@ -133,7 +136,7 @@ class SnapSheetRoute : public Route, public SheetPresentation {
   QPointer<SnapSheetRoute> previousSheet_;
   double closeVelocity_ = 0;
   SheetCoverLink cover_{*this};
-  std::unique_ptr<DismissEntry> dismissEntry_;
+  std::unique_ptr<class SheetBarrierTaps> barrierTaps_;
   QPointer<QWidget> view_;
 };
 
@@ -146,6 +149,13 @@ bool isSheetPage(QWidget* context);
 // A bottom sheet that fits its content in the compact layout, else a side
 // sheet with the props' colour.
 Task<QVariant> showSheet(QWidget* context, SheetBuilder builder, SheetProps props = {});
+struct ExtendProps {
+  // A full page even where a side sheet would fit.
+  bool forcePage = false;
+};
+// More of a view: a page in the compact layout (or when forced), built at
+// once, else a side sheet.
+Task<QVariant> showExtend(QWidget* context, SheetBuilder builder, ExtendProps props = {});
 // A bottom sheet at the detents (not fitting) in the compact layout, else a
 // side sheet.
 Task<QVariant> showSnapSheet(QWidget* context, SheetBuilder builder, double initialScrollOffset = 0);

@@ -57,6 +57,74 @@ TEST(InputDialog, SecondaryActionIsCancelAtTheResetValueElseReset) {
   EXPECT_EQ(r.results.size(), 1u);
 }
 
+// English, with a Reset that takes far more room than Cancel.
+class LongResetTexts : public UiLocalizations {
+ public:
+  const UiLocalizations& en = UiLocalizations::english();
+  QString back() const override { return en.back(); }
+  QString cancel() const override { return en.cancel(); }
+  QString clearSearch() const override { return en.clearSearch(); }
+  QString close() const override { return en.close(); }
+  QString copy() const override { return en.copy(); }
+  QString cut() const override { return en.cut(); }
+  QString dialog() const override { return en.dialog(); }
+  QString hidePassword() const override { return en.hidePassword(); }
+  QString more() const override { return en.more(); }
+  QString noSearchResults() const override { return en.noSearchResults(); }
+  QString paste() const override { return en.paste(); }
+  QString reset() const override { return QStringLiteral("Restore the default"); }
+  QString search() const override { return en.search(); }
+  QString select() const override { return en.select(); }
+  QString selectAll() const override { return en.selectAll(); }
+  QString showLess() const override { return en.showLess(); }
+  QString showMore() const override { return en.showMore(); }
+  QString showPassword() const override { return en.showPassword(); }
+  QString sort() const override { return en.sort(); }
+  QString submit() const override { return en.submit(); }
+};
+
+TEST(InputDialog, ALongerSecondaryLabelAfterAnEditIsLaidOutOnOneLine) {
+  DialogRoot r;
+  LongResetTexts texts;
+  auto* host = new QWidget(&r.window);
+  host->setGeometry(0, 0, 400, 300);
+  new Scope<UiLocalizations>(host, std::shared_ptr<const UiLocalizations>(&texts, [](const UiLocalizations*) {}));
+  auto* d = new InputDialog({.title = QStringLiteral("Interval"), .value = QStringLiteral("3600"),
+                             .resetValue = QStringLiteral("3600")},
+                            host);
+  d->setGeometry(10, 10, 348, 220);
+  r.show();
+  QWidget* label = d->secondaryAction()->findChildren<QWidget*>().front();
+  const int oneLine = label->height();
+  ASSERT_GT(oneLine, 0);
+  selectAllAndType(d, QStringLiteral("60"));
+  ASSERT_EQ(d->secondaryLabel(), QStringLiteral("Restore the default"));
+  // The dialog laid its actions out again for the new label: it keeps to
+  // one line and the button holds it whole.
+  EXPECT_EQ(label->height(), oneLine);
+  EXPECT_GE(d->secondaryAction()->width(), label->width());
+  EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance(QStringLiteral("Restore the default")));
+}
+
+TEST(InputDialog, TheAwaitedResultIsTheAnswerOrNothingWhenTheDialogGoesUnanswered) {
+  DialogRoot r;
+  InputDialog* d = r.open({.title = QStringLiteral("Name"), .value = QStringLiteral("abc")});
+  Task<std::optional<QString>> answered = d->result();
+  EXPECT_FALSE(answered.isDone());
+  d->submit();
+  ASSERT_TRUE(answered.isDone());
+  EXPECT_EQ(answered.result(), QStringLiteral("abc"));
+  delete d;
+  EXPECT_EQ(answered.result(), QStringLiteral("abc")) << "answered once";
+
+  InputDialog* dropped = r.open({.title = QStringLiteral("Name"), .value = QStringLiteral("abc")});
+  Task<std::optional<QString>> none = dropped->result();
+  delete dropped;
+  ASSERT_TRUE(none.isDone());
+  EXPECT_FALSE(none.hasError());
+  EXPECT_EQ(none.result(), std::nullopt);
+}
+
 TEST(InputDialog, CancelReturnsNothing) {
   DialogRoot r;
   InputDialog* d = r.open({.title = QStringLiteral("Name"), .value = QStringLiteral("Home")});

@@ -4,6 +4,7 @@
 #include "app/ui_toolkit/buttons/tooltip.h"
 #include "app/ui_toolkit/glyphs/glyph_icon.h"
 #include "app/ui_toolkit/focus_moved_by_key.h"
+#include "app/ui_toolkit/forms/focus_node.h"
 #include "app/ui_toolkit/forms/search_field.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/surface.h"
@@ -158,6 +159,34 @@ TEST(SearchField, RingShowsAfterTabAndGoesOnTheNextClick) {
   EXPECT_FALSE(s->ringShown());
   EXPECT_TRUE(s->textField()->isFocused());
   EXPECT_EQ(focusedSide().width, 0);
+}
+
+TEST(SearchField, TheCallersFocusNodeMovesFocusInAndHearsItComeAndGo) {
+  SearchRoot r;
+  FocusNode node;
+  node.requestFocus();  // asked before the field exists: kept
+  int heard = 0;
+  node.addListener([&] { ++heard; });
+  auto* s = new SearchField({.controller = &r.controller, .focusNode = &node, .glyph = Glyphs::search()}, &r.window);
+  s->setGeometry(10, 10, 300, 44);
+  auto* other = new QLineEdit(&r.window);
+  other->setGeometry(10, 60, 100, 30);
+  r.show();
+  QApplication::setActiveWindow(&r.window);
+  EXPECT_EQ(node.target(), s->textField()->lineEdit());
+  EXPECT_TRUE(node.hasFocus());
+  other->setFocus();
+  EXPECT_FALSE(node.hasFocus());
+  const int before = heard;
+  node.requestFocus();
+  EXPECT_TRUE(node.hasFocus());
+  EXPECT_EQ(QApplication::focusWidget(), s->textField()->lineEdit());
+  EXPECT_GT(heard, before);
+  node.unfocus();
+  EXPECT_FALSE(node.hasFocus());
+  delete s;
+  EXPECT_EQ(node.target(), nullptr);
+  node.requestFocus();  // nothing to focus: harmless
 }
 
 TEST(SearchField, EnterSubmitsWithoutTheText) {

@@ -6,6 +6,9 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextLayout>
+#include <QTextBlock>
+#include <QInputMethodEvent>
 #include <gtest/gtest.h>
 
 #include "tests/app/ui_toolkit/forms/forms_test_util.h"
@@ -30,6 +33,29 @@ TEST(SelectableText, TabPassesOverIt) {
   EXPECT_EQ(text->textField()->editor()->focusPolicy(), Qt::ClickFocus);
   EXPECT_TRUE(text->textField()->args().readOnly);
   EXPECT_FALSE(text->textField()->caretShown());
+}
+
+TEST(SelectableText, AnInputMethodComposesNothingIntoIt) {
+  FormsRoot r;
+  auto* text = new SelectableText({.data = QStringLiteral("log body")}, &r.window);
+  text->setGeometry(10, 10, 300, 40);
+  r.show();
+  QWidget* e = text->textField()->editor();
+  e->setFocus();
+  EXPECT_FALSE(e->testAttribute(Qt::WA_InputMethodEnabled));
+  // A composing range with its underline, then a commit: neither lands.
+  QTextCharFormat underline;
+  underline.setFontUnderline(true);
+  QInputMethodEvent compose(QStringLiteral("ni"), {{QInputMethodEvent::TextFormat, 0, 2, underline}});
+  QApplication::sendEvent(e, &compose);
+  auto* plain = qobject_cast<QPlainTextEdit*>(e);
+  ASSERT_TRUE(plain);
+  EXPECT_TRUE(plain->textCursor().block().layout()->preeditAreaText().isEmpty()) << "no composing range is marked";
+  QInputMethodEvent commit;
+  commit.setCommitString(QStringLiteral("你"));
+  QApplication::sendEvent(e, &commit);
+  EXPECT_EQ(text->text(), QStringLiteral("log body"));
+  EXPECT_EQ(plain->toPlainText(), QStringLiteral("log body"));
 }
 
 TEST(SelectableText, CopiesThroughTheMenu) {

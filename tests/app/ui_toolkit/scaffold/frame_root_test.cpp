@@ -89,6 +89,15 @@ TEST_F(FrameRootTest, PlatformFactorIsClampedAndAGivenOneWins) {
   EXPECT_DOUBLE_EQ(reader->read()->textScale(), 1.0);
 }
 
+TEST_F(FrameRootTest, APlatformChangeAfterTheRootHasGoneReachesNothing) {
+  delete app;
+  app = nullptr;
+  MediaSettings larger;
+  larger.textScale = 1.5;
+  platformScope->setValue(std::make_shared<const MediaSettings>(larger));  // no call into the gone root
+  EXPECT_EQ(platformScope->dependantCount(), 0u);
+}
+
 TEST_F(FrameRootTest, EveryRebuildMakesANewMeasureAndItsDependantsRerun) {
   Measure* first = reader->read();
   const int reads = reader->reads;

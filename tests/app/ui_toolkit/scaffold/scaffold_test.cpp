@@ -1,5 +1,6 @@
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/glass/liquid_glass_views.h"
+#include "app/ui_toolkit/glyphs/glyph_icon.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/indicators/activity_indicator.h"
 #include "app/ui_toolkit/indicators/loading_bar.h"
@@ -136,6 +137,11 @@ TEST_F(ScaffoldTest, CompactSheetUsesTheSheetToolBarAndA68Top) {
   EXPECT_TRUE(s->bar()->parentWidget() && dynamic_cast<SheetToolBar*>(s->bar()->parentWidget()));
   EXPECT_EQ(s->bar()->preferredHeight(), 48);
   EXPECT_FALSE(s->bar()->floatingHeader());
+  // Under the sheet's header body the body still fills the sheet, also after it resizes.
+  EXPECT_EQ(body->mapTo(s, QPoint(0, body->height())).y(), s->height());
+  s->resize(s->width(), s->height() - 100);
+  QApplication::sendPostedEvents();
+  EXPECT_EQ(body->mapTo(s, QPoint(0, body->height())).y(), s->height());
 }
 
 TEST_F(ScaffoldTest, SideSheetIsLaidOutLikeAPage) {
@@ -237,6 +243,22 @@ TEST(AppBarOverlay, LuminanceRuleFlipsTheIconStyle) {
   EXPECT_GT(Color(1, 0.63f, 0.63f, 0.63f).computeLuminance(), 0.3373);
 }
 
+TEST(ScaffoldFocus, KeyboardFocusUnderTheBarIsScrolledClear) {
+  struct Case {
+    double barBottom, focusedTop, scrollTop;
+    bool upwards;
+    double pixels, want;
+  };
+  for (const Case c : {Case{102, 80, 0, false, 300, -22},   // half hidden: the list moves down by the overlap
+                       Case{102, 120, 0, false, 300, 0},    // already clear
+                       Case{102, 80, 110, false, 300, 0},   // the list itself starts below the bar
+                       Case{102, 80, 0, true, 300, 22},     // an upward axis moves the other way
+                       Case{102, 50, 0, false, 10, -10}}) { // clamped at the start
+    EXPECT_EQ(focusRevealOffset(c.barBottom, c.focusedTop, c.scrollTop, c.upwards, c.pixels, 0, 1000), c.want)
+        << c.focusedTop << " " << c.upwards;
+  }
+}
+
 TEST(AppBarTitle, ScaleIsCappedAndTallTitlesOverflowEvenly) {
   EXPECT_EQ(appBarTitleScale(2.0), 1.34);
   EXPECT_EQ(appBarTitleScale(1.1), 1.1);
@@ -281,6 +303,15 @@ TEST_F(ScaffoldTest, ActionButtonLoadingAndSelectedLooks) {
   EXPECT_EQ(countOf<BarItemGlyph>(plain), 1);
   ASSERT_TRUE(plain->selectedFill());
   EXPECT_EQ(*plain->selectedFill(), Theme::peek(root.get())->colorScheme()->primary);
+  // Inside a bar's icon theme the selected glyph still takes the button's foreground.
+  auto* row = new QWidget(root.get());
+  mergeIconTheme(row, GlyphIconTheme{Color{1, 0.5f, 0.5f, 0.5f}, std::nullopt, 24, std::nullopt});
+  auto* inRow = new AppBarActionButton(IconButtonData{Glyphs::search(), [] {}, {}, false, true}, nullptr, row);
+  GlyphIcon* glyph = nullptr;
+  for (QWidget* w : inRow->findChildren<QWidget*>())
+    if (auto* g = dynamic_cast<GlyphIcon*>(w)) glyph = g;
+  ASSERT_TRUE(glyph);
+  EXPECT_EQ(glyph->shownColor(), Theme::peek(root.get())->colorScheme()->onPrimary);
 
   auto* glassHost = new QWidget(root.get());
   new TonalButtonTheme(glassHost, TonalButtonThemeArgs{.glass = true});

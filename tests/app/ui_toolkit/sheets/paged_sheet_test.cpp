@@ -1,10 +1,15 @@
 #include "app/ui_toolkit/sheets/paged_sheet.h"
+#include "app/ui_toolkit/lists/ormell_list.h"
+#include "app/ui_toolkit/sheets/sheet_scroll.h"
+#include "app/ui_toolkit/sheets/sheet_model.h"
+#include "app/ui_toolkit/sheets/side_sheet.h"
 
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/sheets/snap_sheet.h"
 #include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/ui_localizations.h"
 
 #include <QApplication>
@@ -136,13 +141,16 @@ TEST_F(PagedSheetTest, PagesOpenInsideTheSheetAndTheHookIsAskedFirst) {
   settle();
   EXPECT_EQ(asked, (std::vector<bool>{true}));
   EXPECT_EQ(nav->currentRoute(), route);
-  // Back pops the inner page first, then closes the sheet.
-  sheet->handlePop();
+  // Back pops the inner page first, then closes the sheet; the hook is
+  // only asked about dismissals.
+  EXPECT_TRUE(nav->maybePop());
   settle();
   EXPECT_EQ(sheet->pages()->routes().size(), 1u);
-  sheet->handlePop();
+  EXPECT_EQ(nav->currentRoute(), route);
+  EXPECT_TRUE(nav->maybePop());
   settle();
   EXPECT_NE(nav->currentRoute(), route);
+  EXPECT_EQ(asked.size(), 1u);
 }
 
 TEST_F(PagedSheetTest, WithoutAHookADismissalClosesAndPopSheetCarriesTheResult) {
@@ -157,6 +165,136 @@ TEST_F(PagedSheetTest, WithoutAHookADismissalClosesAndPopSheetCarriesTheResult) 
   settle();
   ASSERT_TRUE(task->isDone());
   EXPECT_EQ(task->result().toInt(), 42);
+}
+
+// A page of a given height.
+class TallPage : public QWidget {
+ public:
+  explicit TallPage(int h) : h_(h) {}
+  QSize sizeHint() const override { return {300, h_}; }
+
+ private:
+  int h_;
+};
+
+TEST_F(PagedSheetTest, ThePagesTellTheirProviderHowToGoBackAndCloseTheSheet) {
+  std::optional<Task<QVariant>> task;
+  open(nullptr, &task);
+  EXPECT_TRUE(first->isVisible()) << "the first page is built and shown once the sheet is";
+  const auto provider = SheetProvider::maybeOf(first);
+  ASSERT_TRUE(provider);
+  EXPECT_EQ(provider->type, SheetType::bottomSheet);
+  ASSERT_TRUE(provider->nestedPop && provider->popSheet);
+  detach(showInSheet(first, [] { return new QWidget(); }));
+  settle();
+  // The close callback pops a pushed page first (the scaffold's close).
+  EXPECT_TRUE(safeNestedPop(first));
+  settle();
+  EXPECT_EQ(sheet->pages()->routes().size(), 1u);
+  EXPECT_FALSE(task->isDone());
+  provider->popSheet(QVariant(QStringLiteral("done")));
+  settle();
+  ASSERT_TRUE(task->isDone());
+  EXPECT_EQ(task->result().toString(), "done");
+}
+
+TEST_F(PagedSheetTest, APagesListScrollsWithAControllerBoundToTheSheet) {
+  OrmellListView* list = nullptr;
+  auto* route = new SnapSheetRoute(
+      "Close",
+      [&] {
+        sheet = new NestedPagedSheet([&] {
+          OrmellListView::Options o;
+          o.itemCount = 50;
+          o.itemExtent = 50;
+          o.itemBuilder = [](std::size_t, QWidget* reuse) { return reuse ? reuse : new QWidget(); };
+          list = new OrmellListView(o);
+          return list;
+        });
+        return sheet;
+      },
+      QColor(0, 0, 0, 100), {{0.5, 0.8}, false, 0});
+  detach(nav->push(route));
+  settle();
+  ASSERT_TRUE(list);
+  auto* page = dynamic_cast<PagedSheetRoute*>(Route::of(list));
+  ASSERT_TRUE(page && page->scrollController());
+  EXPECT_EQ(list->controller(), page->scrollController());
+  EXPECT_NE(page->scrollController(), route->scrollController()) << "a controller of the page's own";
+  auto* position = dynamic_cast<SheetScrollPosition*>(&list->position());
+  ASSERT_TRUE(position);
+  EXPECT_EQ(position->model(), route->model());
+  // Its drags move the sheet: up over the unscrolled list grows it.
+  position->userDragBegan(false);
+  EXPECT_DOUBLE_EQ(position->userDragUpdated(-100), 0);
+  EXPECT_GT(route->model()->height(), 400);
+  position->userDragEnded(0);
+  settle();
+}
+
+TEST_F(PagedSheetTest, AFittingSheetFollowsTheHeightOfThePageItShows) {
+  auto* route = new SnapSheetRoute(
+      "Close",
+      [this] {
+        sheet = new NestedPagedSheet([this] {
+          first = new TallPage(200);
+          return first;
+        });
+        return sheet;
+      },
+      QColor(0, 0, 0, 100), {{0.5, 0.8}, true, 0});
+  detach(nav->push(route));
+  settle();
+  // Shorter than the first detent: the sheet rests there, its content is
+  // the page's height.
+  SheetModel* m = route->model();
+  EXPECT_DOUBLE_EQ(m->height(), 400);
+  EXPECT_DOUBLE_EQ(m->contentHeight(), 200);
+  detach(showInSheet(first, [] { return new TallPage(300); }));
+  clock->pump(kPagedFrame);
+  clock->pump(kPagedFrame);
+  EXPECT_GT(m->contentHeight(), 200);
+  EXPECT_LT(m->contentHeight(), 300) << "it moves between the two pages' heights";
+  settle();
+  EXPECT_DOUBLE_EQ(m->contentHeight(), 300);
+  sheet->handlePop();
+  settle();
+  EXPECT_DOUBLE_EQ(m->contentHeight(), 200);
+}
+
+TEST_F(PagedSheetTest, InASideSheetAPressAboveShortPagesDismissesAndOneOnThemDoesNot) {
+  host->resize(1200, 800);
+  nav->setGeometry(0, 0, 1200, 800);
+  std::vector<bool> asked;
+  auto* route = new ModalSideSheetRoute(
+      [&] {
+        sheet = new NestedPagedSheet(
+            [this] {
+              first = new TallPage(300);
+              return first;
+            },
+            nullptr, [&](bool pushed) { asked.push_back(pushed); });
+        return sheet;
+      },
+      std::nullopt, QColor(0, 0, 0, 100), "Close");
+  detach(nav->push(route));
+  settle();
+  ASSERT_EQ(sheet->height(), 800);
+  EXPECT_EQ(sheet->sheetRect(), QRect(0, 500, sheet->width(), 300));
+  EXPECT_FALSE(sheet->showsHandle());
+  const auto click = [&](QPoint at) {
+    QWidget* target = sheet->childAt(at) ? sheet->childAt(at) : sheet;
+    const QPoint local = target->mapFrom(sheet, at);
+    QMouseEvent press(QEvent::MouseButtonPress, local, target->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent release(QEvent::MouseButtonRelease, local, target->mapToGlobal(local), Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+  };
+  click({100, 600});
+  EXPECT_TRUE(asked.empty());
+  click({100, 200});
+  EXPECT_EQ(asked, (std::vector<bool>{false}));
+  EXPECT_EQ(nav->currentRoute(), route) << "the hook decides";
 }
 
 TEST_F(PagedSheetTest, ALaterRegistrationIsLeftAloneByAnEarlierSheet) {
@@ -197,6 +335,40 @@ TEST_F(PagedSheetTest, FootStaysOnScreenWhileTheSheetIsDraggedDown) {
   lift.setValue(120);
   EXPECT_EQ(foot->geometry(), QRect(0, 580, 400, 60));
   EXPECT_EQ(foot->child()->geometry(), QRect(0, 0, 400, 60));
+}
+
+TEST_F(PagedSheetTest, AFloatingHeaderBodyFloatsItsBarAndKeepsItsFootOnScreen) {
+  FloatingHeaderBody* page = nullptr;
+  QWidget* body = nullptr;
+  QWidget* foot = nullptr;
+  auto* route = new SnapSheetRoute(
+      "Close",
+      [&] {
+        body = new TallPage(500);
+        foot = new TallPage(50);
+        page = new FloatingHeaderBody(std::nullopt, new SheetToolBar(new TallPage(40), true), body, foot);
+        return page;
+      },
+      QColor(0, 0, 0, 100), {{0.5, 0.8}, false, 0});
+  detach(nav->push(route));
+  settle();
+  ASSERT_TRUE(page);
+  // The bar (handle, bar, spacing) floats over the body, which fills the
+  // page and hears of the room taken above and below.
+  EXPECT_EQ(page->header()->child()->geometry().height(), 10 + 40 + 10);
+  EXPECT_EQ(body->geometry(), QRect(QPoint(0, 0), page->size()));
+  EXPECT_EQ(FloatingBarScope::of(body), 60);
+  EXPECT_EQ(BottomInsetScope::of(body), 50);
+  EXPECT_EQ(page->header()->scrim(), colorOf(SurfaceLevel::page, *Theme::fallback()->colorScheme()).toQColor());
+  // Dragged down below the first stop, the foot stays where it was on screen.
+  const QPoint footOnScreen = foot->mapToGlobal(QPoint(0, 0));
+  SheetModel* m = route->model();
+  m->fingerDown();
+  m->dragBy(-100);
+  EXPECT_GT(m->lift().value(), 0);
+  EXPECT_NEAR(foot->mapToGlobal(QPoint(0, 0)).y(), footOnScreen.y(), 1);
+  m->dragEnd(0);
+  settle();
 }
 
 TEST_F(PagedSheetTest, TheSheetLiftFollowsADragBelowTheFirstStop) {

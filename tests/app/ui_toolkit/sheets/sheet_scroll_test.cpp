@@ -1,6 +1,7 @@
 #include "app/ui_toolkit/sheets/sheet_scroll.h"
 
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/lists/scroll_physics.h"
 #include "app/ui_toolkit/sheets/sheet_model.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,21 @@ TEST_F(SheetScrollTest, WheelOverUnscrolledContentMovesTheSheetAStop) {
   EXPECT_EQ(model.phaseStop(), 0);
   EXPECT_TRUE(position.pointerScroll(40));  // settling down: ignored
   EXPECT_EQ(model.phaseStop(), 0);
+}
+
+TEST_F(SheetScrollTest, AReversedListMovesWithItsGrowingViewportANormalOneIsLeftToThePhysics) {
+  NextClampingScrollPhysics physics;
+  for (const bool reversed : {true, false}) {
+    SheetScrollPosition p(&model, &physics, 300);
+    p.setAxisReversed(reversed);
+    p.applyViewportDimension(400);
+    p.applyContentDimensions(0, 1600);
+    ASSERT_DOUBLE_EQ(p.pixels(), 300);
+    // The sheet grew: the list's viewport is 100 taller.
+    p.applyViewportDimension(500);
+    p.applyContentDimensions(0, 1500);
+    EXPECT_DOUBLE_EQ(p.pixels(), reversed ? 200 : 300) << reversed;
+  }
 }
 
 TEST_F(SheetScrollTest, LargestDoubleOffsetLandsAtTheEnd) {

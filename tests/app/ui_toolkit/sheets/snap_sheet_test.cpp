@@ -3,6 +3,10 @@
 #include "app/ui_toolkit/sheets/snap_sheet.h"
 
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/gesture_binding.h"
+#include "app/ui_toolkit/gesture_recognizers.h"
+#include "app/ui_toolkit/lists/ormell_list.h"
+#include "app/ui_toolkit/sheets/sheet_scroll.h"
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
@@ -107,6 +111,32 @@ class SnapSheetTest : public ::testing::Test {
     return route;
   }
   void settle() { clock->pumpUntilIdle(kSheetFrame); }
+  // A mouse press, moves of `step` and a release on `w`, in global
+  // coordinates, 10 ms apart.
+  void mouseDrag(QWidget* w, QPoint at, int steps, int step) {
+    const auto send = [&](QEvent::Type type, QPoint local) {
+      QMouseEvent e(type, local, w->mapToGlobal(local), Qt::LeftButton,
+                    type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(w, &e);
+    };
+    send(QEvent::MouseButtonPress, at);
+    const QPoint start = w->mapToGlobal(at);
+    QPoint p = at;
+    for (int i = 0; i < steps; ++i) {
+      clock->pump(std::chrono::milliseconds(10));
+      p.ry() += step;
+      // The widget may have moved with the sheet: the finger has not.
+      const QPoint global = start + QPoint(0, p.y() - at.y());
+      QMouseEvent e(QEvent::MouseMove, w->mapFromGlobal(global), global, Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+      QApplication::sendEvent(w, &e);
+    }
+    clock->pump(std::chrono::milliseconds(100));  // held still: no fling
+    const QPoint end = start + QPoint(0, p.y() - at.y());
+    QMouseEvent up(QEvent::MouseButtonRelease, w->mapFromGlobal(end), end, Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(w, &up);
+  }
   QWidget* widgetAt(QPoint p) { return nav->childAt(p); }
 
   ScopedVirtualClock clock;
@@ -139,6 +169,160 @@ TEST_F(SnapSheetTest, ShowsAtTheFirstStopFloatingAndTakesPressesWhereItIsSeen) {
   EXPECT_EQ(widgetAt({200, 796})->objectName(), "barrier");
   EXPECT_EQ(widgetAt({3, 500})->objectName(), "barrier");
   EXPECT_EQ(widgetAt({200, 300})->objectName(), "barrier");
+}
+
+// A toolkit-style press target: it counts taps the binding gives it.
+class TapTarget : public QWidget {
+ public:
+  TapTarget() {
+    auto& tap = (new GestureDetector(this))->add<TapGestureRecognizer>();
+    tap.onTap = [this] { ++taps; };
+  }
+  QSize sizeHint() const override { return {300, 300}; }
+  int taps = 0;
+};
+
+TEST_F(SnapSheetTest, ADragThatStartsOnPressableContentMovesTheSheet) {
+  make(400, 800, true);
+  TapTarget* target = nullptr;
+  auto* route = new SnapSheetRoute(
+      "Close",
+      [&] {
+        target = new TapTarget();
+        return target;
+      },
+      QColor(0, 0, 0, 100), {{0.5, 0.8}, false, 0});
+  detach(nav->push(route));
+  settle();
+  ASSERT_TRUE(target);
+  mouseDrag(target, {100, 50}, 8, -20);  // 160 up
+  EXPECT_EQ(target->taps, 0) << "the drag took the press";
+  EXPECT_EQ(route->model()->phase(), SheetModel::Phase::settling) << route->model()->height();
+  settle();
+  EXPECT_EQ(route->model()->phaseStop(), 1) << "released nearer the upper stop";
+  // A press without a move still reaches the content.
+  mouseDrag(target, {100, 50}, 0, 0);
+  EXPECT_EQ(target->taps, 1);
+}
+
+class SheetListTest : public SnapSheetTest {
+ protected:
+  OrmellListView* pushListSheet(bool fitsContent) {
+    OrmellListView::Options o;
+    o.itemCount = 100;
+    o.estimatedExtent = 50;
+    o.itemExtent = 50;
+    o.itemBuilder = [](std::size_t, QWidget* reuse) { return reuse ? reuse : new QWidget(); };
+    route = new SnapSheetRoute(
+        "Close",
+        [&, o] {
+          list = new OrmellListView(o);
+          return list;
+        },
+        QColor(0, 0, 0, 100), {{0.5, 0.8}, fitsContent, 0});
+    detach(nav->push(route));
+    settle();
+    return list;
+  }
+  SnapSheetRoute* route = nullptr;
+  OrmellListView* list = nullptr;
+};
+
+TEST_F(SheetListTest, AListDragGrowsTheSheetUntilOpenThenScrollsAndComesBackDownFromTheTop) {
+  make(400, 800, true);
+  pushListSheet(true);
+  ASSERT_EQ(list->controller(), route->scrollController()) << "the fitting sheet's first list is its own";
+  ASSERT_TRUE(dynamic_cast<SheetScrollPosition*>(&list->position()));
+  EXPECT_EQ(route->model()->stops(), (std::vector<double>{400, 640}));
+  // 320 up (the first 40 pass the slop): 250 open the sheet, the rest
+  // scrolls the list.
+  mouseDrag(list, {100, 300}, 8, -40);
+  settle();
+  EXPECT_TRUE(route->model()->isOpen());
+  EXPECT_NEAR(list->position().pixels(), 30 * 0.96, 1e-9) << "in the units of the finger's first scale";
+  // Down from a scrolled list: only the list moves, even past its top.
+  mouseDrag(list, {100, 100}, 5, 40);
+  settle();
+  EXPECT_DOUBLE_EQ(list->position().pixels(), 0);
+  EXPECT_TRUE(route->model()->isOpen());
+  // Down from the top: the sheet comes down a stop.
+  mouseDrag(list, {100, 100}, 4, 40);
+  settle();
+  EXPECT_EQ(route->model()->phaseStop(), 0);
+  EXPECT_DOUBLE_EQ(route->presentationValue(), 1.0);
+}
+
+TEST_F(SheetListTest, WheelOverAnUnscrolledListRaisesTheSheetThenScrollsWhileScrubbingNever) {
+  make(400, 800, true);
+  pushListSheet(true);
+  const auto wheel = [&](int angle, quint64 ms) {
+    QWheelEvent e(QPointF(100, 100), list->mapToGlobal(QPointF(100, 100)), {}, QPoint(0, angle), Qt::NoButton, {},
+                  Qt::NoScrollPhase, false);
+    e.setTimestamp(ms);
+    QApplication::sendEvent(list, &e);
+  };
+  wheel(-120, 1000);
+  settle();
+  EXPECT_EQ(route->model()->phaseStop(), 1);
+  EXPECT_DOUBLE_EQ(list->position().pixels(), 0);
+  wheel(-120, 2000);  // open now: the list scrolls
+  EXPECT_GT(list->position().pixels(), 0);
+  list->jumpTo(0);
+  wheel(120, 3000);  // up at the top lowers the sheet
+  settle();
+  EXPECT_EQ(route->model()->phaseStop(), 0);
+  // While the thumb is dragged the sheet never moves.
+  static_cast<SheetScrollPosition&>(list->position()).setScrubbing(true);
+  wheel(-120, 4000);
+  settle();
+  EXPECT_EQ(route->model()->phaseStop(), 0);
+}
+
+TEST_F(SheetListTest, ASheetThatDoesNotFitLeavesItsListAloneAndStartsAtTheInitialOffset) {
+  make(400, 800, true);
+  pushListSheet(false);
+  EXPECT_EQ(list->controller(), nullptr);
+  // Content attaches the controller itself; "at the end" lands within the
+  // list's range.
+  auto* r = new SnapSheetRoute("Close", [] { return new QWidget(); }, QColor(0, 0, 0, 100),
+                               {{0.5, 0.8}, false, std::numeric_limits<double>::max()});
+  detach(nav->push(r));
+  settle();
+  OrmellListView::Options o;
+  o.itemCount = 100;
+  o.itemExtent = 50;
+  o.itemBuilder = [](std::size_t, QWidget* reuse) { return reuse ? reuse : new QWidget(); };
+  OrmellListView later(o);
+  later.resize(400, 400);
+  later.setController(r->scrollController());
+  EXPECT_DOUBLE_EQ(later.position().pixels(), 5000 - 400);
+}
+
+TEST_F(SnapSheetTest, ShowExtendPushesAPageBuiltOnceOrOpensASideSheet) {
+  make(1200, 800, false);
+  int built = 0;
+  QWidget* shown = nullptr;
+  const auto builder = [&] {
+    ++built;
+    shown = new QWidget();
+    return shown;
+  };
+  detach(showExtend(home, builder, {.forcePage = true}));
+  settle();
+  EXPECT_EQ(built, 1);
+  ASSERT_TRUE(shown);
+  const auto provider = SheetProvider::maybeOf(shown);
+  ASSERT_TRUE(provider);
+  EXPECT_EQ(provider->type, SheetType::page);
+  EXPECT_EQ(Route::of(shown), nav->currentRoute());
+  EXPECT_FALSE(dynamic_cast<SnapSheetRoute*>(nav->currentRoute()));
+  EXPECT_EQ(shown->size(), QSize(1200, 800));
+  nav->pop();
+  settle();
+  detach(showExtend(home, builder));
+  settle();
+  EXPECT_TRUE(dynamic_cast<ModalSideSheetRoute*>(nav->currentRoute()));
+  EXPECT_EQ(SheetProvider::maybeOf(shown)->type, SheetType::sideSheet);
 }
 
 TEST_F(SnapSheetTest, ShowSheetPicksBottomOrSideByLayout) {
@@ -195,9 +379,8 @@ TEST_F(SnapSheetTest, DismissHandlerTakesBarrierTaps) {
   QMouseEvent release(QEvent::MouseButtonRelease, at, barrier->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
   QApplication::sendEvent(barrier, &press);
   QApplication::sendEvent(barrier, &release);
-  nav->maybePop();
   settle();
-  EXPECT_EQ(asked, 1 + 1);
+  EXPECT_EQ(asked, 1);
   EXPECT_EQ(nav->currentRoute(), route);
   route->dismissHandler().setValue(nullptr);
   route->dismiss();
