@@ -143,6 +143,19 @@ class AlertActionSlot : public View {
   void resizeEvent(QResizeEvent*) override {
     if (action_) action_->setGeometry(rect());
   }
+  // An action that wants another size (a new label) has the dialog place
+  // its card again; it would keep its old width otherwise.
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::LayoutRequest) {
+      for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* dialog = dynamic_cast<AlertDialog*>(w)) {
+          dialog->relayout();
+          break;
+        }
+      }
+    }
+    return View::event(e);
+  }
 
  private:
   QWidget* action_;
@@ -285,6 +298,7 @@ class AlertFrame : public View {
   Surface* card() const { return card_; }
   StyledText* title() const { return title_; }
   AlertActions* actions() const { return actions_; }
+  void relayout() { place(); }
 
   double intrinsicWidth() const {
     double w = title_->maxIntrinsicWidth(BoxConstraints::kInfinity) + 60;
@@ -427,5 +441,9 @@ QRectF AlertDialog::cardRect() const {
 QSizeF AlertDialog::measure(const BoxConstraints& constraints) const { return measureWidget(frame_, constraints); }
 
 void AlertDialog::resizeEvent(QResizeEvent*) { press_->setGeometry(rect()); }
+
+void AlertDialog::relayout() {
+  if (frame_) frame_->relayout();
+}
 
 }  // namespace quorvex::ui

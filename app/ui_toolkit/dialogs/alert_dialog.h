@@ -102,6 +102,9 @@ class AlertDialog : public View {
   ElasticPress* press() const { return press_; }
   // The card's rectangle in this widget.
   QRectF cardRect() const;
+  // Places the card and its parts again, for content whose size changed
+  // while the dialog kept its own (a longer action label, say).
+  void relayout();
 
   QSizeF measure(const BoxConstraints& constraints) const override;
 
