@@ -333,9 +333,9 @@ void CardSurface::relayout() {
   boxOrigin_ = QPointF((width() - geometry_.box.width()) / 2, (height() - geometry_.box.height()) / 2);
   if (child_) {
     const QPointF at = boxOrigin_ + geometry_.childOffset;
-    child_->setGeometry(QRect(QPoint(static_cast<int>(std::round(at.x())), static_cast<int>(std::round(at.y()))),
-                              QSize(static_cast<int>(std::round(geometry_.childSize.width())),
-                                    static_cast<int>(std::round(geometry_.childSize.height())))));
+    // Whole pixels that cover the child's whole box: a size rounded down
+    // wraps a label that measured a fraction wider.
+    child_->setGeometry(QRectF(at, geometry_.childSize).toAlignedRect());
   }
   updateChildClip();
   update();

@@ -4,6 +4,7 @@
 #include "app/ui_toolkit/buttons/tooltip.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/motion.h"
+#include "app/ui_toolkit/seeded_color_scheme.h"
 #include "app/ui_toolkit/theme.h"
 
 #include <QAccessible>
@@ -308,6 +309,32 @@ TEST(StyledButton, ATooltipOfEmptyTextShowsNone) {
   ASSERT_NE(t->tooltip(), nullptr);
   EXPECT_TRUE(t->tooltip()->options().preferBelow);
   EXPECT_EQ(t->accessibleDescription(), "Close");
+}
+
+}  // namespace
+}  // namespace quorvex::ui
+
+namespace quorvex::ui {
+namespace {
+
+// Made unparented, as builders do, then put in a themed page: sized by its
+// own measure, the label keeps to one line.
+TEST(StyledButton, ALabelMadeBeforeItsPageFitsTheSizeTheButtonMeasures) {
+  for (const char* label : {"More", "Save", "Restore the default"}) {
+    SCOPED_TRACE(label);
+    QWidget root;
+    new Theme(&root, ThemeData::make({.colorScheme = seededColorScheme(Brightness::light, 0xFF3E6FD8)}));
+    auto* text = new StyledText(QString::fromUtf8(label));
+    auto* b = new OutlinedButton(text, nullptr, [] {});
+    b->setParent(&root);
+    const QSizeF m = measureWidget(b, BoxConstraints{});
+    b->setGeometry(0, 0, static_cast<int>(std::ceil(m.width())), static_cast<int>(std::ceil(m.height())));
+    root.show();
+    QApplication::sendPostedEvents();
+    const QSizeF one = measureWidget(text, BoxConstraints{});
+    EXPECT_GE(text->width(), std::ceil(one.width()));
+    EXPECT_LE(text->height(), std::ceil(one.height()));
+  }
 }
 
 }  // namespace
