@@ -39,12 +39,12 @@ const std::map<std::string, ui::GlyphPtr>& pageGlyphs() {
     g["dashboard"] = pageGlyphOf({box(GlyphRole::body, 4, 4, 11, 11, 2), box(GlyphRole::body, 13, 4, 20, 11, 2),
                                   box(GlyphRole::body, 4, 13, 11, 20, 2), box(GlyphRole::body, 13, 13, 20, 20, 2)});
     // A globe.
-    g["proxies"] = pageGlyphOf({circle(GlyphRole::body, 12, 12, 8.5), polyline(GlyphRole::line, {{3.5, 12}, {20.5, 12}}),
-                                polyline(GlyphRole::line, {{12, 3.5}, {9, 12, 6}, {12, 20.5}}),
-                                polyline(GlyphRole::line, {{12, 3.5}, {15, 12, 6}, {12, 20.5}})});
+    g["proxies"] = pageGlyphOf({circle(GlyphRole::body, 12, 12, 8.5), polyline(GlyphRole::detail, {{3.5, 12}, {20.5, 12}}),
+                                polyline(GlyphRole::detail, {{12, 3.5}, {9, 12, 6}, {12, 20.5}}),
+                                polyline(GlyphRole::detail, {{12, 3.5}, {15, 12, 6}, {12, 20.5}})});
     // Stacked cards.
     g["profiles"] = pageGlyphOf({box(GlyphRole::body, 4, 9, 20, 20, 2), polyline(GlyphRole::line, {{6, 6.5}, {18, 6.5}}),
-                                 polyline(GlyphRole::line, {{8, 4}, {16, 4}})});
+                                 polyline(GlyphRole::line, {{8, 4}, {16, 4}}), polyline(GlyphRole::detail, {{9, 14.5}, {15, 14.5}})});
     // Arrows both ways.
     g["requests"] = pageGlyphOf({polyline(GlyphRole::line, {{4, 8}, {19, 8}}), polyline(GlyphRole::line, {{15, 4}, {19, 8}, {15, 12}}),
                                  polyline(GlyphRole::line, {{20, 16}, {5, 16}}), polyline(GlyphRole::line, {{9, 12}, {5, 16}, {9, 20}})});
@@ -58,7 +58,7 @@ const std::map<std::string, ui::GlyphPtr>& pageGlyphs() {
     // A box of files.
     g["resources"] = pageGlyphOf({box(GlyphRole::body, 4, 8, 20, 20, 2), polyline(GlyphRole::line, {{3, 4.5}, {21, 4.5}}),
                                   polyline(GlyphRole::detail, {{10, 12}, {14, 12}})});
-    // A wrench-like grid of dots.
+    // A grid of dots.
     g["tools"] = pageGlyphOf({circle(GlyphRole::body, 7, 7, 2.5), circle(GlyphRole::body, 17, 7, 2.5),
                               circle(GlyphRole::body, 7, 17, 2.5), circle(GlyphRole::body, 17, 17, 2.5)});
     return g;
