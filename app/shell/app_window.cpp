@@ -60,6 +60,7 @@ AppWindow::AppWindow(state::Container& container, DesktopWindow* window, std::fu
   bindUiLocalizations(*root_, *locale_);
 
   home_ = new HomePage(container_);
+  home_->setOnBackClose(onClose);
   QWidget* content = home_;
   if (window) {
     header_ = new WindowHeader(*window, std::move(onClose));

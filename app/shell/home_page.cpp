@@ -9,12 +9,14 @@
 #include "app/shell/home_page_view.h"
 #include "app/shell/home_shell.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
+#include "app/ui_toolkit/navigator/navigator.h"
 #include "app/ui_toolkit/scaffold/scaffold.h"
 #include "app/ui_toolkit/surface.h"
 #include "app/ui_toolkit/text.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <map>
@@ -237,6 +239,28 @@ void HomePage::apply(const state::NavigationState& s) {
   frame_->setDestinations(std::move(destinations), current);
   frame_->setViewMode(sidebarModeOf(s.viewMode));
   frame_->setExpandedSetting(settings.sidebarExpanded);
+}
+
+void HomePage::handleBack() {
+  // The shown page's own navigator (wide layouts); none in the mobile one.
+  FadeTabPage* page = pages_ && shown_ ? pages_->page(keyOf(*shown_)) : nullptr;
+  ui::Navigator* navigator = page ? ui::Navigator::maybeOf(page->content()) : nullptr;
+  if (navigator && navigator->canPop()) {
+    navigator->maybePop();
+    return;
+  }
+  if (onBackClose_) onBackClose_();
+}
+
+void HomePage::keyPressEvent(QKeyEvent* event) {
+  // The platform's Back key that no page navigator took. Escape stays a
+  // pop inside pages only: on a desktop it must not hide the window.
+  if (event->key() == Qt::Key_Back) {
+    handleBack();
+    event->accept();
+    return;
+  }
+  ui::View::keyPressEvent(event);
 }
 
 void HomePage::resizeEvent(QResizeEvent* event) {

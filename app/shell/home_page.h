@@ -11,6 +11,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -55,12 +58,17 @@ class HomePage : public ui::View {
   HomePageView* pageView() const { return pages_; }
   // Whether the frame is shown (the view has a width and a height).
   bool framed() const;
+  // Back: pops inside the shown page when it has something to pop, else
+  // runs the window's close handling. The home page itself never pops.
+  void handleBack();
+  void setOnBackClose(std::function<void()> onClose) { onBackClose_ = std::move(onClose); }
   // The destinations' titles as last handed to the navigation controls.
   const std::vector<QString>& titles() const { return titles_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void viewSized(double width, double height);
@@ -76,6 +84,7 @@ class HomePage : public ui::View {
   std::vector<PageLabel> labels_;
   std::vector<QString> titles_;
   std::optional<PageLabel> shown_;
+  std::function<void()> onBackClose_;
   bool appliedOnce_ = false;
   state::Subscription navigation_;
   state::Subscription settings_;

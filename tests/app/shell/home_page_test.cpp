@@ -8,11 +8,14 @@
 #include "app/ui_toolkit/navigation/navigation_bar.h"
 #include "app/ui_toolkit/navigation/navigation_dock.h"
 #include "app/ui_toolkit/navigation/sidebar.h"
+#include "app/ui_toolkit/navigator/navigator.h"
+#include "app/ui_toolkit/navigator/page_routes.h"
 #include "tests/app/desktop/desktop_fixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 
 namespace quorvex {
@@ -140,6 +143,28 @@ TEST_F(HomePageFixture, TheSidebarToggleStoresTheSettingInTheDesktopModeOnly) {
   EXPECT_EQ(container->read(state::appSettingProvider).sidebarExpanded, !before);
   EXPECT_EQ(page->sidebarContainer()->sidebar()->expanded(), !before);
   EXPECT_GT(container->read(state::sideWidthProvider), 0);
+}
+
+TEST_F(HomePageFixture, BackPopsInsideTheShownPageFirstThenRunsTheCloseHandling) {
+  int closes = 0;
+  page->setOnBackClose([&] { ++closes; });
+  sized(1280, 720);
+  page->sidebarContainer()->onSelected(1);
+  pump();
+  auto* navigator = dynamic_cast<ui::Navigator*>(page->pageView()->page("profiles")->content());
+  ASSERT_NE(navigator, nullptr);
+  detach(navigator->push(new ui::PageRoute([] { return new QWidget; }, {})));
+  clock->pumpUntilIdle();
+  ASSERT_TRUE(navigator->canPop());
+
+  QKeyEvent back(QEvent::KeyPress, Qt::Key_Back, Qt::NoModifier);
+  QCoreApplication::sendEvent(page.get(), &back);
+  clock->pumpUntilIdle();
+  EXPECT_FALSE(navigator->canPop());
+  EXPECT_EQ(closes, 0);
+  QCoreApplication::sendEvent(page.get(), &back);
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(navigator->routes().size(), 1u);  // the page's own route stays
 }
 
 TEST(WindowScreenshot, TheFlagAndItsFile) {
