@@ -25,6 +25,16 @@
 #include <memory>
 
 namespace quorvex {
+
+DialogService::Level dialogLevelOf(state::BannerLevel level) {
+  switch (level) {
+    case state::BannerLevel::info: return DialogService::Level::info;
+    case state::BannerLevel::warning: return DialogService::Level::warning;
+    case state::BannerLevel::error: return DialogService::Level::error;
+  }
+  return DialogService::Level::info;
+}
+
 namespace {
 
 struct Wired {
@@ -57,12 +67,12 @@ struct Wired {
     keep.push_back(c.listen(state::proxiesStyleSettingProvider, [this](const auto& before, const auto& after) {
       if (!before || before->sortType != after.sortType) detach(proxies.updateGroups());
     }));
-    context.bannerSink = [](const std::string& text, BannerLevel) {
-      if (DialogService* d = dialogService())
-        d->showBanner(QString::fromStdString(text), DialogService::Level::info);
+    context.bannerSink = [](const std::string& text, BannerLevel level) {
+      if (DialogService* d = dialogService()) d->showBanner(QString::fromStdString(text), dialogLevelOf(level));
     };
     context.alertSink = [](const std::string& text, const std::string& title) {
-      if (DialogService* d = dialogService()) d->showAlert(QString::fromStdString(title), QString::fromStdString(text));
+      if (DialogService* d = dialogService())
+        detach(d->showAlert(QString::fromStdString(text), {.title = QString::fromStdString(title)}));
     };
   }
 

@@ -5,6 +5,7 @@
 
 #include "app/application.h"
 #include "app/bootstrap.h"
+#include "app/dialog_service.h"
 #include "app/manager/app_tray.h"
 #include "app/core/core_event_manager.h"
 #include "app/models/core_results.h"
@@ -41,5 +42,11 @@ struct WiredActions {
 };
 WiredActions wiredActions();
 bool actionsWired();
+
+namespace state {
+enum class BannerLevel;
+}  // namespace state
+// The dialog service's level for an action's banner.
+DialogService::Level dialogLevelOf(state::BannerLevel level);
 
 }  // namespace quorvex

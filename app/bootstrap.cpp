@@ -215,8 +215,13 @@ Task<void> Bootstrap::handleFailedPreference() {
   const AppLocalizations& texts = currentAppLocalizations();
   bool confirmed = false;
   if (DialogService* dialogs = dialogService()) {
-    auto asking = dialogs->showMessage(texts.tip(), texts.cacheCorrupt());
-    confirmed = co_await asking;
+    try {
+      auto asking = dialogs->showMessage(texts.cacheCorrupt(), {.title = texts.tip()});
+      confirmed = (co_await asking).value_or(false);
+    } catch (const std::exception& e) {
+      // No view to ask in: as without dialogs, the file stays.
+      logWarning(std::string("the preferences file cannot be read and the question failed: ") + e.what());
+    }
   } else {
     logWarning("the preferences file cannot be read and no dialog can ask to clear it");
   }

@@ -12,16 +12,6 @@
 #endif
 
 namespace quorvex {
-namespace {
-std::shared_ptr<DialogService>& dialogRef() {
-  static std::shared_ptr<DialogService> service;
-  return service;
-}
-}  // namespace
-
-void setDialogService(std::shared_ptr<DialogService> service) { dialogRef() = std::move(service); }
-DialogService* dialogService() { return dialogRef().get(); }
-
 PackageInfo currentPackageInfo() {
   PackageInfo info;
   info.version = QV_APP_VERSION;
@@ -77,7 +67,7 @@ void GlobalState::reportFailure(const std::exception_ptr& error, const std::opti
   if (silence) {
     dialogs->showBanner(text, DialogService::Level::error);
   } else {
-    dialogs->showAlert(title.value_or(texts.tip()), text);
+    detach(dialogs->showAlert(text, {.title = title.value_or(texts.tip())}));
   }
 }
 

@@ -4,6 +4,8 @@
 #include "app/application.h"
 #include "app/bootstrap.h"
 #include "app/desktop_wiring.h"
+#include "app/dialogs/dialogs.h"
+#include "app/dialogs/init_error_screen.h"
 #include "app/common/app_path.h"
 #include "app/common/common_print.h"
 #include "app/common/preferences.h"
@@ -15,6 +17,7 @@
 #include "app/models/enums.h"
 #include "app/models/secret_seal.h"
 #include "app/native/native_lib.h"
+#include "app/net/http_client.h"
 #include "app/net/net_startup.h"
 #include "app/network_wiring.h"
 #include "app/providers/runtime_cells.h"
@@ -82,7 +85,13 @@ Task<void> run(QWidget* view) {
   } catch (...) {
     const auto error = std::current_exception();
     failureText() = compactError(error);
-    logWarning("Startup failed: " + failureText());
+    // The error may quote a subscription address: its token stays out of the log.
+    logWarning("Startup failed: " + redactedUrlsIn(failureText()));
+    // Its own root, with nothing of what the start-up left half-built.
+    if (view) {
+      showInitErrorApp(view, QString::fromStdString(failureText()), QStringLiteral("<no stack trace>"),
+                       InitErrorActions{.clearData = [] { return clearAppData(); }, .exit = exitAfterInitFailure});
+    }
     if (Window* w = window()) {
       auto showing = w->showInitFailure(exitAfterInitFailure);
       showing.then([](const Task<void>&) {});
@@ -182,6 +191,8 @@ int appMain(const QuorvexAppEntry* entry) {
     });
   }
   installPreferencesStorage(std::make_shared<AtomicFilePreferencesStore>(appPath().sharedPreferencesPath()));
+  // Questions and notices from here on go through the app's dialogs.
+  installDialogs();
   setSecretSeal(std::make_shared<PlatformSecretSeal>());
 
   if (entry->host && entry->host->channel(QStringLiteral("window"))) {

@@ -1,5 +1,7 @@
 #include "app/net/http_client.h"
 
+#include <QRegularExpression>
+
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -499,6 +501,24 @@ std::string redactedUrl(const std::string& url) {
           .toStdString();
   if (u.hasQuery()) out += "?<redacted>";
   return out;
+}
+
+std::string redactedUrlsIn(const std::string& text) {
+  static const QRegularExpression url(QStringLiteral(R"([A-Za-z][A-Za-z0-9+.\-]*://[^\s<>"']+)"));
+  const QString in = QString::fromStdString(text);
+  QString out;
+  qsizetype last = 0;
+  for (auto it = url.globalMatch(in); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    QString found = m.captured();
+    // Sentence punctuation after an address stays in the text.
+    while (!found.isEmpty() && QStringLiteral(".,;:!?)]}").contains(found.back())) found.chop(1);
+    out += in.mid(last, m.capturedStart() - last);
+    out += QString::fromStdString(redactedUrl(found.toStdString()));
+    last = m.capturedStart() + found.size();
+  }
+  out += in.mid(last);
+  return out.toStdString();
 }
 
 }  // namespace quorvex

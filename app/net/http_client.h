@@ -162,5 +162,8 @@ bool sameOrigin(const QUrl& a, const QUrl& b);
 // A URL fit for logs and messages: no user info, and the query (which can
 // carry a subscription token) replaced by "?<redacted>".
 std::string redactedUrl(const std::string& url);
+// The text with every URL in it (a scheme, "://" and what follows up to
+// the next blank) replaced by its redacted form.
+std::string redactedUrlsIn(const std::string& text);
 
 }  // namespace quorvex

@@ -54,6 +54,8 @@ const std::vector<Page>& pages() {
       {"empty", "Empty states", makeEmptyPage},
       {"navigation", "Navigation", makeNavigationPage},
       {"lists", "Rows and lists", makeRowListsPage, nullptr, dumpRowListsLine},
+      {"dialogs", "Dialogs", makeDialogsPage, nullptr, dumpDialogsLine},
+      {"init-error", "Start-up failure", makeInitErrorPage},
   };
   return list;
 }

@@ -1,10 +1,12 @@
-// The popups page: an overflow button whose menu has a nested level, a row
-// with a context menu, and a text field with its text menu.
+// The popups page, in light and dark: an overflow button whose menu grows
+// out of it and has a nested level, a row with a context menu, and a text
+// field with its text menu.
 #include "app/ui_toolkit/buttons/styled_button.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/popups/context_menu_region.h"
+#include "app/ui_toolkit/popups/popup_anchor.h"
 #include "app/ui_toolkit/popups/popup_menu.h"
 #include "app/ui_toolkit/popups/popup_route.h"
 #include "app/ui_toolkit/scope.h"
@@ -20,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <string>
 
 namespace quorvex::gallery {
@@ -54,20 +57,23 @@ class PopupRow : public QWidget {
   QString label_;
 };
 
-class PopupsPage : public ui::Surface {
+class PopupsHalf : public ui::Surface {
  public:
-  PopupsPage() {
-    theme_ = ui::ThemeData::make({.colorScheme = ui::seededColorScheme(ui::Brightness::light, 0xFF3E6FD8)});
+  PopupsHalf(ui::Brightness brightness, QWidget* parent) : ui::Surface(parent) {
+    theme_ = ui::ThemeData::make({.colorScheme = ui::seededColorScheme(brightness, 0xFF3E6FD8)});
     new ui::Theme(this, theme_);
-    new ui::Scope<ui::UiLocalizations>(this, std::shared_ptr<const ui::UiLocalizations>(
-                                                 &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
     setColor(theme_->scaffoldBackgroundColor());
     setChild(new QWidget());
     body_ = child();
-    title_ = new ui::StyledText(QStringLiteral("Popups"), ui::textStyleOf(*theme_, ui::AppTextStyle::headline),
-                                std::nullopt, body_);
-    more_ = new ui::OutlinedButton(new ui::StyledText(QStringLiteral("More")), nullptr, [this] { openMore(); }, nullptr,
-                                   body_);
+    const bool dark = brightness == ui::Brightness::dark;
+    title_ = new ui::StyledText(dark ? QStringLiteral("Popups · dark") : QStringLiteral("Popups · light"),
+                                ui::textStyleOf(*theme_, ui::AppTextStyle::headline), std::nullopt, body_);
+    more_ = new ui::PopupAnchor(
+        [](std::function<void()> open) -> QWidget* {
+          return new ui::OutlinedButton(new ui::StyledText(QStringLiteral("More")), nullptr, std::move(open));
+        },
+        [](QWidget*) -> QWidget* { return new ui::PopupMenu(overflowItems()); }, ui::PopupPlacement::overAnchorEnd,
+        false, body_);
     more_->setObjectName("more");
     row_ = new ui::ContextMenuRegion(
         {ui::PopupMenuItem{.label = QStringLiteral("Rename"), .action = [] {}},
@@ -80,37 +86,59 @@ class PopupsPage : public ui::Surface {
     field_->setText(QStringLiteral("Select this text"));
   }
   ui::AnchoredPopupRoute* openMore() {
-    QPointer<QWidget> anchor(more_);
-    QPointer<QWidget> host(window());
-    auto* route = new ui::AnchoredPopupRoute(
-        [anchor, host]() -> std::optional<QRectF> {
-          if (!anchor || !host) return std::nullopt;
-          return QRectF(QPointF(anchor->mapTo(host, QPoint(0, 0))), QSizeF(anchor->size()));
-        },
-        ui::UiLocalizations::of(this).close(), [](QWidget*) -> QWidget* { return new ui::PopupMenu(overflowItems()); },
-        ui::PopupPlacement::overAnchorEnd);
-    ui::PopupNavigator::of(this)->push(route);
-    return route;
+    more_->open();
+    return more_->route();
   }
   void resizeEvent(QResizeEvent* e) override {
     ui::Surface::resizeEvent(e);
     const int w = width();
     title_->setGeometry(24, 20, w - 48, 40);
+    // Whole pixels that hold the whole label.
     const QSizeF b = ui::measureWidget(more_, ui::BoxConstraints{});
-    more_->setGeometry(QRectF(w - 24 - b.width(), 20, b.width(), b.height()).toRect());
+    const int bw = static_cast<int>(std::ceil(b.width()));
+    more_->setGeometry(w - 24 - bw, 20, bw, static_cast<int>(std::ceil(b.height())));
     row_->setGeometry(24, 90, w - 48, 52);
     const QSizeF f = ui::measureWidget(field_, ui::BoxConstraints{0, std::max(0.0, w - 48.0), 0, 200});
     field_->setGeometry(QRectF(24, 170, std::max(0.0, w - 48.0), f.height()).toRect());
   }
-  QSize sizeHint() const override { return {480, 520}; }
 
  private:
   ui::ThemePtr theme_;
   QWidget* body_ = nullptr;
   ui::StyledText* title_ = nullptr;
-  ui::OutlinedButton* more_ = nullptr;
+  ui::PopupAnchor* more_ = nullptr;
   ui::ContextMenuRegion* row_ = nullptr;
   ui::TextField* field_ = nullptr;
+};
+
+// Light beside dark when there is room, else light above dark.
+class PopupsPage : public QWidget {
+ public:
+  PopupsPage() {
+    new ui::Scope<ui::UiLocalizations>(this, std::shared_ptr<const ui::UiLocalizations>(
+                                                 &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
+    light_ = new PopupsHalf(ui::Brightness::light, this);
+    light_->setObjectName("light");
+    dark_ = new PopupsHalf(ui::Brightness::dark, this);
+    dark_->setObjectName("dark");
+  }
+  ui::AnchoredPopupRoute* openMore() { return light_->openMore(); }
+  void resizeEvent(QResizeEvent*) override {
+    const int w = width();
+    const int h = height();
+    if (w >= 760) {
+      light_->setGeometry(0, 0, w / 2, h);
+      dark_->setGeometry(w / 2, 0, w - w / 2, h);
+    } else {
+      light_->setGeometry(0, 0, w, h / 2);
+      dark_->setGeometry(0, h / 2, w, h - h / 2);
+    }
+  }
+  QSize sizeHint() const override { return {960, 520}; }
+
+ private:
+  PopupsHalf* light_ = nullptr;
+  PopupsHalf* dark_ = nullptr;
 };
 
 }  // namespace

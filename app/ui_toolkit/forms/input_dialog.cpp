@@ -3,7 +3,7 @@
 #include "app/ui_toolkit/buttons/styled_button.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
 #include "app/ui_toolkit/forms/text_form_field.h"
-#include "app/ui_toolkit/text_input/popup_route.h"
+#include "app/ui_toolkit/dialogs/alert_dialog.h"
 #include "app/ui_toolkit/ui_localizations.h"
 
 #include <QCoreApplication>
@@ -106,17 +106,13 @@ void InputDialog::updateSecondary() {
   if (secondaryText_->text() == label) return;
   secondaryText_->setText(label);
   secondary_->updateGeometry();
-  if (dialog_) {
-    // The dialog places its actions only when it is resized: ask it to lay
-    // the row out again for the new label, or a longer one would wrap in
-    // the old width.
-    QResizeEvent again(dialog_->size(), dialog_->size());
-    QCoreApplication::sendEvent(dialog_, &again);
-    // The button may keep its size; its label is placed again all the same.
-    if (QWidget* content = secondaryText_->parentWidget()) {
-      QResizeEvent place(content->size(), content->size());
-      QCoreApplication::sendEvent(content, &place);
-    }
+  // The dialog lays its card out again at once, so a longer label never
+  // wraps in the old width.
+  if (dialog_) dialog_->relayout();
+  // The button may keep its size; its label is placed again all the same.
+  if (QWidget* content = secondaryText_->parentWidget()) {
+    QResizeEvent place(content->size(), content->size());
+    QCoreApplication::sendEvent(content, &place);
   }
 }
 

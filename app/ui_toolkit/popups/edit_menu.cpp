@@ -4,6 +4,10 @@
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/glyphs/glyph_painter.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
+#include "app/ui_toolkit/glass/liquid_glass_pane.h"
+#include "app/ui_toolkit/glass/liquid_glass_style.h"
+#include "app/ui_toolkit/glass/liquid_glass_views.h"
+#include "app/ui_toolkit/navigator/page_transition.h"
 #include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/text.h"
 #include "app/ui_toolkit/theme.h"
@@ -25,6 +29,46 @@ constexpr double kEditCardPad = 8;
 
 }  // namespace
 
+LiquidGlassStyle editMenuGlassStyle(bool dark) {
+  LiquidGlassStyle g;
+  g.tint = Color::fromArgb(dark ? 0x85454545 : 0x85FFFFFF);
+  g.lightness = dark ? -0.33 : 0.0;
+  g.blur = 0.0;
+  g.haze = 0.71;
+  g.hazeBlur = 15.6;
+  g.refraction = 60.0;
+  g.edgeWidth = 20.0;
+  g.saturation = dark ? 1.8 : 1.97;
+  g.brightness = dark ? 1.55 : 0.98;
+  g.highlight = 0.28;
+  g.highlightWidth = 1.2;
+  g.detailA = 0.17;
+  g.detailB = 1.0;
+  g.detailC = 0.38;
+  g.bend = 0.0;
+  g.spread = 0.0;
+  g.spreadBlur = 0.0;
+  g.edgeShade = dark ? 0.0 : 0.25;
+  g.edgeShadeEnd = 0.75;
+  return g;
+}
+
+CurvePtr editMenuUnfoldCurve() {
+  static const CurvePtr curve = std::make_shared<SpringCurve>(SpringDescription{1, 300, 30}, 0.45);
+  return curve;
+}
+
+CurvePtr editMenuOpenCurve() {
+  static const CurvePtr curve = std::make_shared<SpringCurve>(SpringDescription{1, 522.9, 38.87}, 0.405);
+  return curve;
+}
+
+void EditMenuBar::setOpened(double opened) {
+  if (opened == opened_) return;
+  opened_ = opened;
+  update();
+}
+
 EditMenuBar::EditMenuBar(std::vector<PopupMenuItem> items, QWidget* parent)
     : View(parent),
       items_(std::move(items)),
@@ -32,7 +76,9 @@ EditMenuBar::EditMenuBar(std::vector<PopupMenuItem> items, QWidget* parent)
   unfold_->addListener([this] { update(); }, this);
 }
 
-EditMenuBar::~EditMenuBar() = default;
+EditMenuBar::~EditMenuBar() {
+  if (pane_) pane_->dispose();
+}
 
 void EditMenuBar::setItems(std::vector<PopupMenuItem> items) {
   items_ = std::move(items);
@@ -59,7 +105,7 @@ void EditMenuBar::setFrame(const EditMenuFrame& frame) {
 
 void EditMenuBar::unfold() {
   if (frame_.allFit) return;
-  unfold_->animateTo(1.0, kUnfold, Curves::fastOutSlowIn());
+  unfold_->animateTo(1.0, kUnfold, editMenuUnfoldCurve());
 }
 
 QRectF EditMenuBar::shownFrame() const { return editMenuUnfoldRect(frame_, unfold_->value()).translated(-origin()); }
@@ -118,16 +164,39 @@ void EditMenuBar::paintEvent(QPaintEvent*) {
   const ColorScheme& s = *theme->colorScheme();
   const double u = unfold_->value();
   const QRectF f = shownFrame();
-  const QPainterPath outline = roundedSuperellipsePath(f, AppRadius::all(22 + 2 * u));
-  QColor shadow = s.shadow.toQColor();
-  shadow.setAlphaF(0.12);
-  p.fillPath(outline.translated(0, 2), shadow);
-  p.fillPath(outline, colorOf(s.isDark() ? SurfaceLevel::block : SurfaceLevel::card, s).toQColor());
+  // Grows from 20 % about the edge nearest the selection.
+  const double scale = 0.2 + 0.8 * opened_;
+  const QPointF pivot(f.center().x(), frame_.below ? f.top() : f.bottom());
+  p.translate(pivot);
+  p.scale(scale, scale);
+  p.translate(-pivot);
+  p.setOpacity(std::clamp(opened_, 0.0, 1.0));
+  const double fade = p.opacity();
+  const double radius = 22 + 2 * u;
+  const QPainterPath outline = roundedSuperellipsePath(f, AppRadius::all(radius));
+  if (LiquidGlassScope::of(this)) {
+    if (!pane_) pane_ = std::make_unique<LiquidGlassPane>([this] { update(); });
+    LiquidGlassPaneOptions options;
+    BoxShadow shadow;
+    shadow.color = s.shadow.withAlpha(0.04);
+    shadow.offset = QPointF(0, 2);
+    shadow.blurRadius = 8;
+    options.shadows = {shadow};
+    options.hold = QRectF(rect());
+    options.steadyFrost = true;
+    pane_->paint(p, f, LiquidGlassCorners::circular(radius), editMenuGlassStyle(s.isDark()), options);
+  } else {
+    if (pane_) pane_->clear();
+    QColor shadow = s.shadow.toQColor();
+    shadow.setAlphaF(0.12);
+    p.fillPath(outline.translated(0, 2), shadow);
+    p.fillPath(outline, colorOf(s.isDark() ? SurfaceLevel::block : SurfaceLevel::card, s).toQColor());
+  }
   p.setClipPath(outline);
   TextStyle style = textStyleOf(*theme, AppTextStyle::subheadline);
   style.color = s.onSurface;
   if (u < 1) {
-    p.setOpacity(1 - u);
+    p.setOpacity(fade * (1 - u));
     for (int i = 0; i < frame_.cells; ++i) {
       const QRectF c = cellRect(i);
       if (i > 0) p.fillRect(QRectF(c.left() - 0.5, c.center().y() - 9, 1, 18), s.onSurface.withAlpha(0.14).toQColor());
@@ -147,7 +216,7 @@ void EditMenuBar::paintEvent(QPaintEvent*) {
     }
   }
   if (u > 0) {
-    p.setOpacity(u);
+    p.setOpacity(fade * u);
     TextStyle body = textStyleOf(*theme, AppTextStyle::body);
     body.color = s.onSurface;
     for (int i = 0; i < static_cast<int>(items_.size()); ++i) {

@@ -13,6 +13,13 @@
 
 namespace quorvex::ui {
 
+class LiquidGlassPane;
+struct LiquidGlassStyle;
+struct ColorScheme;
+
+// The edit menu's own glass, by the scheme's brightness.
+LiquidGlassStyle editMenuGlassStyle(bool dark);
+
 class EditMenuBar : public View {
  public:
   static constexpr Duration kUnfold = std::chrono::milliseconds(450);
@@ -29,6 +36,10 @@ class EditMenuBar : public View {
   void setFrame(const EditMenuFrame& frame);
   const EditMenuFrame& frame() const { return frame_; }
   double unfolded() const { return unfold_->value(); }
+  // The opening, 0..1 along the route's curves: the menu grows from 20 %
+  // about its edge nearest the selection while it fades in.
+  void setOpened(double opened);
+  double opened() const { return opened_; }
   // Unfolds the bar into the card (the more button).
   void unfold();
   // The frame now shown, in this view's coordinates.
@@ -48,6 +59,12 @@ class EditMenuBar : public View {
   std::vector<PopupMenuItem> items_;
   EditMenuFrame frame_;
   std::unique_ptr<AnimationController> unfold_;
+  std::unique_ptr<LiquidGlassPane> pane_;
+  double opened_ = 1;
 };
+
+// The curves of the edit menu: the unfold's and the opening's springs.
+CurvePtr editMenuUnfoldCurve();
+CurvePtr editMenuOpenCurve();
 
 }  // namespace quorvex::ui

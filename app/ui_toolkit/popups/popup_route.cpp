@@ -4,6 +4,11 @@
 #include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/popups/edit_menu.h"
 #include "app/ui_toolkit/popups/popup_menu.h"
+#include "app/ui_toolkit/popups/popup_morph.h"
+#include "app/ui_toolkit/glass/liquid_glass_style.h"
+#include "app/ui_toolkit/glass/liquid_glass_views.h"
+#include "app/ui_toolkit/surface_level.h"
+#include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/surface.h"
 #include "app/ui_toolkit/text.h"
 #include "app/ui_toolkit/theme.h"
@@ -13,6 +18,7 @@
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +53,8 @@ class PopupOverlay : public QWidget {
   void setContentRect(const QRect& r) {
     if (!modal_) setMask(QRegion(r));
   }
+  // Painted under the content (its shadows reach beyond it).
+  std::function<void(QPainter&)> underlay;
 
  protected:
   void mousePressEvent(QMouseEvent* e) override {
@@ -60,6 +68,12 @@ class PopupOverlay : public QWidget {
     if (dismiss_) dismiss_();
   }
   void wheelEvent(QWheelEvent* e) override { e->accept(); }
+  void paintEvent(QPaintEvent*) override {
+    if (!underlay) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    underlay(p);
+  }
 
  private:
   bool modal_;
@@ -91,6 +105,22 @@ PopupRoute* PopupRoute::of(const QWidget* widget) {
 
 Duration PopupRoute::reverseDurationAt(double) const { return close_; }
 
+void PopupRoute::beginTransition(QWidget*) {
+  auto* fade = new QGraphicsOpacityEffect(content_);
+  fade->setOpacity(0.0);
+  content_->setGraphicsEffect(fade);
+}
+
+CurvePtr PopupRoute::openCurve() const { return Curves::fastOutSlowIn(); }
+
+CurvePtr AnchoredPopupRoute::openCurve() const { return Curves::linear(); }
+
+void PopupRoute::transitionTick() {
+  if (content_)
+    if (auto* fade = dynamic_cast<QGraphicsOpacityEffect*>(content_->graphicsEffect()))
+      fade->setOpacity(std::clamp(transition_->value(), 0.0, 1.0));
+}
+
 void PopupRoute::runPicked(std::function<void()> action) {
   if (action) action();
 }
@@ -114,22 +144,16 @@ void PopupRoute::install(PopupNavigator* navigator) {
     content_->setParent(overlay);
     // A content that asks for a new size posts its request to the overlay.
     overlay->installEventFilter(this);
-    auto* fade = new QGraphicsOpacityEffect(content_);
-    fade->setOpacity(0.0);
-    content_->setGraphicsEffect(fade);
   }
   relayout();
   host->installEventFilter(this);
   transition_ = std::make_unique<AnimationController>(this, AnimationController::Options{.duration = open_});
-  transition_->addListener([this] {
-    if (content_)
-      if (auto* fade = dynamic_cast<QGraphicsOpacityEffect*>(content_->graphicsEffect()))
-        fade->setOpacity(std::clamp(transition_->value(), 0.0, 1.0));
-  }, this);
+  if (content_) beginTransition(overlay);
+  transition_->addListener([this] { transitionTick(); }, this);
   overlay->show();
   overlay->raise();
   if (content_) content_->show();
-  transition_->animateTo(1.0, motionDuration(host, open_), Curves::fastOutSlowIn());
+  transition_->animateTo(1.0, motionDuration(host, open_), openCurve());
   qApp->installEventFilter(this);
 }
 
@@ -258,10 +282,71 @@ AnchoredPopupRoute::AnchoredPopupRoute(std::function<std::optional<QRectF>()> an
       placement_(placement),
       options_(options) {}
 
+AnchoredPopupRoute::~AnchoredPopupRoute() {
+  // The content and the morph outlive this part of the route.
+  if (auto* menu = dynamic_cast<PopupMenu*>(content())) menu->bindRoute(nullptr);
+  if (PopupMorph* m = morph()) m->setTopCard(nullptr);
+}
+
 QWidget* AnchoredPopupRoute::buildContent(QWidget* overlay) {
   if (options_.elevated) new ElevatedSurfaceTheme(overlay);
   overlay->setAccessibleName(barrierLabel_);
-  return builder_ ? builder_(overlay) : nullptr;
+  if (options_.sourceImage && !options_.image) options_.image = std::make_shared<ValueNotifier<QImage>>();
+  if (!options_.sourceImage) options_.image = nullptr;
+  QWidget* content = builder_ ? builder_(overlay) : nullptr;
+  if (auto* menu = dynamic_cast<PopupMenu*>(content)) menu->bindRoute(this);
+  return content;
+}
+
+void AnchoredPopupRoute::beginTransition(QWidget* overlay) {
+  QWidget* ctx = content();
+  const ColorScheme& s = *Theme::peek(overlay)->colorScheme();
+  PopupMorphLook look;
+  look.surfaceColor = colorOf(s.isDark() ? SurfaceLevel::block : SurfaceLevel::card, s);
+  look.sourceColor = options_.sourceColor;
+  look.shadows = menuShadows(s);
+  look.glass = LiquidGlassScope::of(overlay);
+  look.dark = s.isDark();
+  look.coarse = look.glass && LiquidGlassScope::qualityOf(overlay) == LiquidGlassQuality::standard;
+  auto* morph = new PopupMorph(overlay, ctx, transition(), platter_, options_.image, options_.bareSource, look);
+  QPointer<AnchoredPopupRoute> self(this);
+  morph->setTopCard([self]() -> std::optional<QRectF> {
+    return self && self->topCard_ ? self->topCard_() : std::nullopt;
+  });
+  morph->setAnchor(lastAnchor_);
+  morph_ = morph;
+  // A modal menu takes the keyboard (its rows activate from it); a
+  // non-modal one leaves the focus where it is, also on a click.
+  if (options_.modal && dynamic_cast<PopupMenu*>(ctx)) {
+    ctx->setFocusPolicy(Qt::TabFocus);
+    ctx->setFocus(Qt::PopupFocusReason);
+  }
+  transition()->addStatusListener([this](AnimationStatus) { updatePlatter(); }, this);
+  if (auto* menu = dynamic_cast<PopupMenu*>(ctx)) {
+    QPointer<PopupMenu> m(menu);
+    static_cast<PopupOverlay*>(overlay)->underlay = [m](QPainter& p) {
+      if (m) m->paintShadows(p);
+    };
+    transition()->addListener([m] { if (m) m->transitionChanged(); }, this);
+    transition()->addStatusListener([m](AnimationStatus) { if (m) m->transitionChanged(); }, this);
+  }
+}
+
+void AnchoredPopupRoute::transitionTick() { updatePlatter(); }
+
+PopupMorph* AnchoredPopupRoute::morph() const { return static_cast<PopupMorph*>(morph_.data()); }
+
+void AnchoredPopupRoute::notifyUnfolded() {
+  if (unfolded_) return;
+  unfolded_ = true;
+  updatePlatter();
+}
+
+void AnchoredPopupRoute::updatePlatter() {
+  AnimationController* t = transition();
+  if (!t) return;
+  if (t->status() != AnimationStatus::reverse) platter_->setValue(t->status() == AnimationStatus::completed ? false : !unfolded_);
+  else if (options_.image) platter_->setValue(true);
 }
 
 QRectF AnchoredPopupRoute::placeContent(QSizeF overall, const QWidget* content) {
@@ -269,6 +354,7 @@ QRectF AnchoredPopupRoute::placeContent(QSizeF overall, const QWidget* content) 
   const PopupLayoutInputs in{lastAnchor_, QMarginsF(), placement_, options_.avoid};
   const QSizeF max = popupMaxSize(in, overall);
   const QSizeF size = measureWidget(const_cast<QWidget*>(content), BoxConstraints::loose(max));
+  if (PopupMorph* m = morph()) m->setAnchor(lastAnchor_);
   return QRectF(popupPosition(in, overall, size, &pin_), size);
 }
 
@@ -314,6 +400,21 @@ QRectF EditMenuRoute::placeContent(QSizeF overall, const QWidget*) {
   frame_ = editMenuFrame(menu_->cellWidths(), overall, QMarginsF(), QMarginsF(), selection_->value());
   menu_->setFrame(frame_);
   return frame_.bounds;
+}
+
+CurvePtr EditMenuRoute::openCurve() const { return Curves::linear(); }
+
+void EditMenuRoute::beginTransition(QWidget*) {
+  if (menu_) menu_->setOpened(0);
+}
+
+void EditMenuRoute::transitionTick() {
+  AnimationController* t = transition();
+  if (!t || !menu_) return;
+  const double v = std::clamp(t->value(), 0.0, 1.0);
+  // Opens on its spring, closes easing in.
+  const CurvePtr curve = t->status() == AnimationStatus::reverse ? Curves::easeIn() : editMenuOpenCurve();
+  menu_->setOpened(curve->transform(v));
 }
 
 void EditMenuRoute::rebuild(bool newItems) {

@@ -6,10 +6,12 @@
 #pragma once
 
 #include "app/ui_toolkit/animation_controller.h"
+#include "app/ui_toolkit/color.h"
 #include "app/ui_toolkit/popups/edit_menu_layout.h"
 #include "app/ui_toolkit/popups/popup_menu_item.h"
 #include "app/ui_toolkit/popups/popup_placement.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
@@ -22,6 +24,7 @@
 
 namespace quorvex::ui {
 
+class PopupMorph;
 class PopupNavigator;
 
 class PopupRoute : public QObject {
@@ -61,6 +64,11 @@ class PopupRoute : public QObject {
   virtual bool modal() const { return false; }
   // The reverse duration for a close starting at `value`.
   virtual Duration reverseDurationAt(double value) const;
+  // Once the content and the transition exist; by default the content
+  // fades with the transition.
+  virtual void beginTransition(QWidget* overlay);
+  virtual CurvePtr openCurve() const;
+  virtual void transitionTick();
   void relayout();
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -115,6 +123,19 @@ struct AnchoredPopupOptions {
   // The anchor's own image will arrive: the close returns into it and
   // picked actions wait for that.
   bool sourceImage = false;
+  // The anchor's fill, where the morph starts from.
+  Color sourceColor = kTransparent;
+  // Where that image arrives (made by the route when not given). The route
+  // shares it; the image lives as long as any holder.
+  std::shared_ptr<ValueNotifier<QImage>> image = nullptr;
+};
+
+// A press that began on the anchor and continues into the popup; the
+// popup content fills the slots (global positions).
+struct CarriedPress {
+  std::function<void(QPointF)> slide = nullptr;
+  std::function<void(QPointF)> release = nullptr;
+  std::function<void()> cancel = nullptr;
 };
 
 // A popup next to an anchor rectangle in the host's coordinates. The
@@ -125,6 +146,7 @@ class AnchoredPopupRoute : public PopupRoute {
   AnchoredPopupRoute(std::function<std::optional<QRectF>()> anchor, QString barrierLabel,
                      std::function<QWidget*(QWidget* context)> builder, PopupPlacement placement,
                      AnchoredPopupOptions options = {});
+  ~AnchoredPopupRoute() override;
   const QString& barrierLabel() const { return barrierLabel_; }
   const AnchoredPopupOptions& options() const { return options_; }
   PopupPlacement placement() const { return placement_; }
@@ -132,13 +154,35 @@ class AnchoredPopupRoute : public PopupRoute {
   const PopupPin& pin() const { return pin_; }
   void runPicked(std::function<void()> action) override;
 
+  CarriedPress& carriedPress() { return carried_; }
+  // The topmost menu card in the content's coordinates when more than one
+  // level is open; filled by the menu.
+  std::function<std::optional<QRectF>()>& topCard() { return topCard_; }
+  // True while the morph paints the card itself.
+  bool platter() const { return platter_->value(); }
+  const std::shared_ptr<ValueNotifier<bool>>& platterNotifier() const { return platter_; }
+  // The content unfolded a nested level: the content's own card takes over.
+  void notifyUnfolded();
+  const std::shared_ptr<ValueNotifier<QImage>>& sourceImage() const { return options_.image; }
+  PopupMorph* morph() const;
+
  protected:
   QWidget* buildContent(QWidget* overlay) override;
   QRectF placeContent(QSizeF overall, const QWidget* content) override;
   bool modal() const override { return options_.modal; }
   Duration reverseDurationAt(double value) const override;
+  void beginTransition(QWidget* overlay) override;
+  void transitionTick() override;
+  // The morph reads the time from the value: linear.
+  CurvePtr openCurve() const override;
 
  private:
+  void updatePlatter();
+  std::shared_ptr<ValueNotifier<bool>> platter_ = std::make_shared<ValueNotifier<bool>>(true);
+  bool unfolded_ = false;
+  CarriedPress carried_;
+  std::function<std::optional<QRectF>()> topCard_;
+  QPointer<QWidget> morph_;
   std::function<std::optional<QRectF>()> anchor_;
   QString barrierLabel_;
   std::function<QWidget*(QWidget*)> builder_;
@@ -165,6 +209,10 @@ class EditMenuRoute : public PopupRoute {
  protected:
   QWidget* buildContent(QWidget* overlay) override;
   QRectF placeContent(QSizeF overall, const QWidget* content) override;
+  // The menu scales and fades along its own curves.
+  void beginTransition(QWidget* overlay) override;
+  void transitionTick() override;
+  CurvePtr openCurve() const override;
 
  private:
   void rebuild(bool newItems);

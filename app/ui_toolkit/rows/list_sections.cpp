@@ -220,8 +220,14 @@ void ListHeader::place() {
 
 // ---- ListFooter, ListSectionGap
 
-ListFooter::ListFooter(QString text, QWidget* parent) : View(parent), text_(new RowText(std::move(text), std::nullopt, this)) {
-  new DefaultTextStyle(this, listCaptionStyle(this));
+ListFooter::ListFooter(QString text, QWidget* parent)
+    : View(parent),
+      text_(new RowText(std::move(text), std::nullopt, this)),
+      style_(new DefaultTextStyle(this, listCaptionStyle(this))) {}
+
+void ListFooter::dependenciesChanged() {
+  style_->setStyle(listCaptionStyle(this));
+  View::dependenciesChanged();
 }
 
 QMarginsF ListFooter::footerPadding() const {

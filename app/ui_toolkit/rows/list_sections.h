@@ -19,6 +19,8 @@
 
 namespace quorvex::ui {
 
+class DefaultTextStyle;
+
 // A vertical column of children stretched across its width.
 class GroupColumn : public View {
  public:
@@ -66,9 +68,12 @@ class ListFooter : public View {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // The caption colour comes from the theme of the place it is put in.
+  void dependenciesChanged() override;
 
  private:
   QWidget* text_;
+  DefaultTextStyle* style_;
 };
 
 // An empty box as tall as the top of the list header padding.

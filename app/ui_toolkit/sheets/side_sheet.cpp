@@ -243,15 +243,6 @@ Task<QVariant> showModalSideSheet(QWidget* context, SheetBuilder builder, std::o
 
 namespace {
 
-class LeastAlertMotion : public AlertMotion {
- public:
-  Duration duration() const override { return std::chrono::milliseconds(404); }
-  double opacityAt(double value) const override { return std::clamp(value, 0.0, 1.0); }
-  double scaleAt(double value) const override {
-    return 0.9 + 0.1 * standardDecelerate().transform(std::clamp(value, 0.0, 1.0));
-  }
-};
-
 class FormSheetView : public SheetHostView {
  public:
   FormSheetView(FormSheetRoute* route, QWidget* parent, QWidget* child, QColor color)
@@ -268,12 +259,8 @@ class FormSheetView : public SheetHostView {
     else if (QWidget* c = child())
       contentHeight = c->hasHeightForWidth() ? c->heightForWidth(440) : c->sizeHint().height();
     if (contentHeight <= 0) contentHeight = std::numeric_limits<double>::infinity();
-    QRectF r = formSheetRect(QSizeF(size()), 0, contentHeight);
-    // The alert's growth is transient: it scales about the card's centre.
-    const double s = route_->motion().scaleAt(route_->animation().value());
-    const QPointF c = r.center();
-    r = QRectF(c.x() - r.width() * s / 2, c.y() - r.height() * s / 2, r.width() * s, r.height() * s);
-    placeCard(r);
+    // The alert transition around the page scales and fades it.
+    placeCard(formSheetRect(QSizeF(size()), 0, contentHeight));
   }
 
  protected:
@@ -284,11 +271,6 @@ class FormSheetView : public SheetHostView {
 };
 
 }  // namespace
-
-const AlertMotion& defaultAlertMotion() {
-  static const LeastAlertMotion motion;
-  return motion;
-}
 
 void SheetBarrierTaps::watch(QWidget* barrier) {
   if (barrier) barrier->installEventFilter(this);
@@ -313,10 +295,9 @@ bool SheetBarrierTaps::eventFilter(QObject* watched, QEvent* event) {
 }
 
 FormSheetRoute::FormSheetRoute(SheetBuilder builder, std::optional<QColor> background, QColor barrierColor,
-                               QString barrierLabel, const AlertMotion& motion)
+                               QString barrierLabel)
     : builder_(std::move(builder)), background_(background), barrierColor_(barrierColor),
-      barrierLabel_(std::move(barrierLabel)), motion_(motion),
-      barrierTaps_(std::make_unique<SheetBarrierTaps>(*this, [this] { dismiss(); })),
+      barrierLabel_(std::move(barrierLabel)),
       cover_(std::make_unique<SheetCoverLink>(*this)) {}
 
 FormSheetRoute::~FormSheetRoute() = default;
@@ -336,19 +317,32 @@ void FormSheetRoute::dismiss() {
 
 void FormSheetRoute::install() {
   Route::install();
-  barrierTaps_->watch(barrier());
+  // The scrim under the page takes the barrier's taps (to the dismissal).
   cover_->didChangePrevious(previous_);
 }
 
 void FormSheetRoute::dispose() {
   cover_->uncover();
   Route::dispose();
+  motion_.reset();
 }
 
 QWidget* FormSheetRoute::buildPage(QWidget* parent) {
+  if (!motion_) motion_ = std::make_unique<AlertMotion>(animation());
+  // Under the page: a tap on it asks the route's own dismissal.
+  QPointer<FormSheetRoute> self(this);
+  scrim_ = new AlertScrim(parent, this, *motion_, barrierColor_, true, barrierLabel_, [self] {
+    if (self) self->dismiss();
+  });
+  scrim_->setGeometry(parent->rect());
+  scrim_->show();
   auto* view = new FormSheetView(this, parent, builder_ ? builder_() : nullptr, pageColorOf(parent, background_));
   view_ = view;
   return view;
+}
+
+QWidget* FormSheetRoute::buildTransitions(QWidget* parent, QWidget* page) {
+  return new AlertTransition(parent, *motion_, page, scrim_);
 }
 
 Task<QVariant> showFormSheet(QWidget* context, SheetBuilder builder, const SheetProps& props) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/common/task.h"
+#include "app/ui_toolkit/dialogs/alert_motion.h"
 #include "app/ui_toolkit/navigator/navigator.h"
 
 #include <QColor>
@@ -87,33 +88,23 @@ class ModalSideSheetRoute : public Route {
 
 Task<QVariant> showModalSideSheet(QWidget* context, SheetBuilder builder, std::optional<QColor> background);
 
-// What the form sheet needs of the alert motion: its duration and how the
-// card looks at a value of the route's animation.
-class AlertMotion {
- public:
-  virtual ~AlertMotion() = default;
-  virtual Duration duration() const = 0;
-  virtual double opacityAt(double value) const = 0;
-  virtual double scaleAt(double value) const = 0;
-};
-// The least of it until the alert routes land: 404 ms, fading and growing
-// from 0.9.
-const AlertMotion& defaultAlertMotion();
-
 class FormSheetRoute : public Route {
  public:
-  FormSheetRoute(SheetBuilder builder, std::optional<QColor> background, QColor barrierColor, QString barrierLabel,
-                 const AlertMotion& motion = defaultAlertMotion());
+  // Opens and closes on the alert motion, over its own alert scrim.
+  FormSheetRoute(SheetBuilder builder, std::optional<QColor> background, QColor barrierColor, QString barrierLabel);
   ~FormSheetRoute() override;
 
   bool opaque() const override { return false; }
-  Duration transitionDuration() const override { return motion_.duration(); }
-  QColor barrierColor() const override { return barrierColor_; }
-  bool barrierDismissible() const override { return true; }
+  Duration transitionDuration() const override { return kAlertTransitionDuration; }
+  // The scrim is the alert motion's; the navigator's barrier stays unbuilt.
+  QColor barrierColor() const override { return Qt::transparent; }
+  bool barrierDismissible() const override { return false; }
+  QColor scrimColor() const { return barrierColor_; }
   QString barrierLabel() const override { return barrierLabel_; }
   bool canTransitionTo(Route*) const override { return false; }
   ValueNotifier<SheetDismissHandler>& dismissHandler() { return dismissHandler_; }
-  const AlertMotion& motion() const { return motion_; }
+  AlertMotion* motion() const { return motion_.get(); }
+  AlertScrim* scrim() const { return scrim_; }
   QWidget* card() const;
   void dismiss();
 
@@ -121,15 +112,16 @@ class FormSheetRoute : public Route {
   void install() override;
   void dispose() override;
   QWidget* buildPage(QWidget* parent) override;
+  QWidget* buildTransitions(QWidget* parent, QWidget* page) override;
 
  private:
   SheetBuilder builder_;
   std::optional<QColor> background_;
   QColor barrierColor_;
   QString barrierLabel_;
-  const AlertMotion& motion_;
+  std::unique_ptr<AlertMotion> motion_;
+  QPointer<AlertScrim> scrim_;
   ValueNotifier<SheetDismissHandler> dismissHandler_;
-  std::unique_ptr<class SheetBarrierTaps> barrierTaps_;
   QPointer<QWidget> view_;
   std::unique_ptr<class SheetCoverLink> cover_;
 };

@@ -241,6 +241,19 @@ TEST(ProfileUpdate, RedactedUrlHidesCredentialsAndQuery) {
   for (const auto& c : cases) EXPECT_EQ(redactedUrl(c.in), c.out) << c.in;
 }
 
+TEST(ProfileUpdate, RedactedUrlsInATextHidesEachOne) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"Updated https://user:pw@sub.example/s?token=k3y now", "Updated https://sub.example/s?<redacted> now"},
+      {"a http://a.example/x?k=1, b https://b.example/.", "a http://a.example/x?<redacted>, b https://b.example/."},
+      {"no address here", "no address here"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(redactedUrlsIn(c.in), c.out) << c.in;
+}
+
 TEST(Scripts, ContentIsReadInAWorkerAndUpdateSavesTheDownload) {
   LoopbackServer server([&](httplib::Server& s) {
     s.Get("/s.js", [](const httplib::Request&, httplib::Response& res) {

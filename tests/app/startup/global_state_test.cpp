@@ -11,10 +11,27 @@ namespace quorvex {
 namespace {
 
 struct RecordingDialogs : DialogService {
-  void showBanner(const QString& text, Level level) override { banners.push_back({text, level}); }
-  void showAlert(const QString& title, const QString& text) override { alerts.push_back({title, text}); }
+  void showBanner(const QString& text, Level level, std::function<void()>) override { banners.push_back({text, level}); }
+  Task<std::optional<bool>> showAlert(const QString& text, AlertOptions options) override {
+    alerts.push_back({options.title.value_or(QString()), text});
+    return Task<std::optional<bool>>::fromValue(true);
+  }
   void showFailures(const std::vector<FailedItem>& f) override { failures.push_back(f); }
-  Task<bool> showMessage(const QString&, const QString&) override { return Task<bool>::fromValue(true); }
+  Task<std::optional<bool>> showMessage(const QString&, MessageOptions) override {
+    return Task<std::optional<bool>>::fromValue(true);
+  }
+  Task<std::optional<bool>> showSaveChanges(std::optional<QString>) override {
+    return Task<std::optional<bool>>::fromValue(true);
+  }
+  Task<void> openUrl() override { return Task<void>::done(); }
+  Task<void> showFailureDetails(const std::vector<FailedItem>&) override { return Task<void>::done(); }
+  Task<void> showQrCode(const QString&, const QString&, const QString&) override { return Task<void>::done(); }
+  Task<std::optional<QString>> showAgeSecretKeyInput() override {
+    return Task<std::optional<QString>>::fromValue(std::nullopt);
+  }
+  Task<std::optional<QString>> showUrlInput(const QString&, const QString&, Accepts) override {
+    return Task<std::optional<QString>>::fromValue(std::nullopt);
+  }
   std::vector<std::pair<QString, Level>> banners;
   std::vector<std::pair<QString, QString>> alerts;
   std::vector<std::vector<FailedItem>> failures;

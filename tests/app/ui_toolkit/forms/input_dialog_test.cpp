@@ -103,7 +103,10 @@ TEST(InputDialog, ALongerSecondaryLabelAfterAnEditIsLaidOutOnOneLine) {
   // one line and the button holds it whole.
   EXPECT_EQ(label->height(), oneLine);
   EXPECT_GE(d->secondaryAction()->width(), label->width());
-  EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance(QStringLiteral("Restore the default")));
+  // As wide as the label measures on one unbounded line (its own text
+  // style, not the widget's font).
+  const QSizeF natural = measureWidget(label, BoxConstraints{0, BoxConstraints::kInfinity, 0, BoxConstraints::kInfinity});
+  EXPECT_GE(label->width(), natural.width());
 }
 
 TEST(InputDialog, TheAwaitedResultIsTheAnswerOrNothingWhenTheDialogGoesUnanswered) {

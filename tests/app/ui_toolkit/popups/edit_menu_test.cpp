@@ -2,6 +2,7 @@
 #include "app/ui_toolkit/popups/popup_route.h"
 
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/glass/liquid_glass_views.h"
 #include "app/ui_toolkit/theme.h"
 
 #include <QApplication>
@@ -59,6 +60,16 @@ TEST_F(EditMenuFixture, BarAboveTheSelectionCellsRunTheirAction) {
   EXPECT_EQ(ran, 1);
   EXPECT_EQ(route->openDuration(), milliseconds(405));
   EXPECT_EQ(route->closeDuration(), milliseconds(150));
+  // Grows on its spring from 20 %; closes easing in over 150 ms.
+  EXPECT_EQ(bar->opened(), editMenuOpenCurve()->transform(route->transitionValue()));
+  clock->pumpUntilIdle();
+  EXPECT_EQ(bar->opened(), 1.0);
+  route->navigator()->pop();
+  clock->pumpFor(milliseconds(75));
+  EXPECT_NEAR(bar->opened(), Curves::easeIn()->transform(route->transitionValue()), 1e-9);
+  EXPECT_GT(bar->opened(), 0.0);
+  EXPECT_LT(bar->opened(), 1.0);
+  clock->pumpUntilIdle();
 }
 
 TEST_F(EditMenuFixture, MoreUnfoldsTheCardNewItemsFoldItBack) {
@@ -79,6 +90,22 @@ TEST_F(EditMenuFixture, MoreUnfoldsTheCardNewItemsFoldItBack) {
   items->setValue({{.label = "Paste"}});
   EXPECT_EQ(bar->unfolded(), 0.0);
   EXPECT_TRUE(route->frame().allFit);
+}
+
+TEST_F(EditMenuFixture, WithGlassTheBarAndCardPaintAsAPane) {
+  new LiquidGlassScope(&window, true, LiquidGlassQuality::standard);
+  Items many;
+  for (const char* l : {"Cut", "Copy", "Paste", "Select all", "Look up the word", "Share this text"})
+    many.push_back({.label = l, .action = [] {}});
+  EditMenuRoute* route = open(many);
+  auto* bar = static_cast<EditMenuBar*>(route->content());
+  clock->pumpFor(milliseconds(100));
+  EXPECT_FALSE(window.grab().isNull());
+  bar->unfold();
+  clock->pumpFor(milliseconds(200));
+  EXPECT_FALSE(window.grab().isNull());
+  clock->pumpUntilIdle();
+  EXPECT_FALSE(window.grab().isNull());
 }
 
 }  // namespace

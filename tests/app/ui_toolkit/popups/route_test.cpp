@@ -204,7 +204,8 @@ TEST_F(RouteFixture, HeaderFoldsTheLevelBack) {
   const QPoint h = (menu->levelRowRect(1, -1).center() + menu->pos()).toPoint();
   press(h);
   EXPECT_TRUE(menu->folding());
-  clock->pumpFor(milliseconds(500));
+  // The fold spring settles within a second.
+  clock->pumpFor(milliseconds(1000));
   EXPECT_TRUE(menu->steps().empty());
   EXPECT_LE(menu->height(), grown.height());
   EXPECT_TRUE(route->isActive());

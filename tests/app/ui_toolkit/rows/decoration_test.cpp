@@ -10,6 +10,7 @@
 #include "app/ui_toolkit/layout/elastic_press.h"
 #include "app/ui_toolkit/scaffold/app_bar.h"
 #include "app/ui_toolkit/tonal/tonal_button.h"
+#include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/values/selection_marks.h"
 
 #include "rows_test_support.h"
@@ -99,6 +100,17 @@ TEST(SelectedDecorationListItem, TapToggleFollowsSelectionMode) {
   row.card()->args().onPressed();
   EXPECT_EQ(toggles, 1);
   EXPECT_EQ(taps, 1);
+}
+
+TEST(Sections, AFooterMadeBeforeItsPageTakesThePagesColours) {
+  QWidget page;
+  auto dark = ThemeData::make({.brightness = Brightness::dark});
+  new Theme(&page, dark);
+  auto* footer = new ListFooter("Rows of one group share one card.");
+  footer->setParent(&page);
+  auto* text = dynamic_cast<RowText*>(footer->children().front());
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->resolvedStyle().color, dark->colorScheme()->onSurfaceVariant);
 }
 
 TEST(Sections, EmptySectionsShowNeitherHeaderNorFooter) {

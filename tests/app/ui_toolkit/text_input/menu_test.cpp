@@ -297,46 +297,6 @@ TEST(EditMenuRoute, RebuildsOnEitherNotifierAndFoldsBackOnNewItems) {
   r.clock->pumpUntilIdle();
 }
 
-TEST(AlertDialog, FormLayoutPaddingsAndFilledFields) {
-  Root r;
-  auto* name = new TextField(TextFieldArgs{});
-  auto* form = new AlertDialog({.title = QStringLiteral("Rename"), .content = name, .formLayout = true}, &r.window);
-  EXPECT_EQ(form->contentPadding(), QMarginsF(16, 16, 16, 20));
-  EXPECT_EQ(form->contentMaxWidth(), 348 - 32);
-  // Its field is filled with the level below the dialog's card, without a line.
-  ASSERT_NE(name->decorator(), nullptr);
-  EXPECT_EQ(name->decorator()->look().fill, colorOf(SurfaceLevel::block, r.scheme()));
-  EXPECT_FALSE(name->decorator()->targetBorder()->borderSide().paints());
-  form->resize(form->measure(BoxConstraints{0, 400, 0, BoxConstraints::kInfinity}).toSize());
-  QResizeEvent resized(form->size(), QSize());
-  QApplication::sendEvent(form, &resized);
-  EXPECT_EQ(form->width(), 348);
-  EXPECT_EQ(name->width(), 348 - 32);
-  auto* plain = new AlertDialog({.title = QStringLiteral("Delete?"), .destructive = true}, &r.window);
-  EXPECT_EQ(plain->contentPadding(), QMarginsF(30, 6, 30, 20));
-  EXPECT_EQ(plain->contentMaxWidth(), 348 - 60);
-}
-
-// An action whose measured width is not a whole number of pixels.
-class FractionalAction : public View {
- public:
-  using View::View;
-  QSizeF measure(const BoxConstraints& c) const override { return c.sane().constrain(QSizeF(47.4, 20.3)); }
-};
-
-TEST(AlertDialog, ActionsAreNeverNarrowerThanTheyMeasure) {
-  Root r;
-  auto* cancel = new FractionalAction();
-  auto* ok = new FractionalAction();
-  auto* dialog = new AlertDialog({.title = QStringLiteral("Name"), .actions = {cancel, ok}}, &r.window);
-  dialog->resize(dialog->measure(BoxConstraints{0, 400, 0, BoxConstraints::kInfinity}).toSize());
-  QResizeEvent resized(dialog->size(), QSize());
-  QApplication::sendEvent(dialog, &resized);
-  EXPECT_GE(cancel->width(), 48);
-  EXPECT_GE(ok->width(), 48);
-  EXPECT_GE(ok->height(), 21);
-}
-
 TEST(SelectionControls, PointerHasNoHandlesTouchHasSizesAndAnchors) {
   const TextSelectionControls* pointer = textSelectionControlsFor(TargetPlatform::windows);
   EXPECT_EQ(pointer, textSelectionControlsFor(TargetPlatform::linux));

@@ -1,0 +1,101 @@
+#include "app/ui_toolkit/dialogs/alert_route.h"
+
+#include "app/ui_toolkit/color_scheme.h"
+#include "app/ui_toolkit/surface.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/ui_localizations.h"
+
+#include <QResizeEvent>
+
+namespace quorvex::ui {
+namespace {
+
+// The page: the dialog filling it, at the surface level its content
+// picks colours for.
+class AlertPage : public View {
+ public:
+  explicit AlertPage(QWidget* parent) : View(parent) { setObjectName(QStringLiteral("alertPage")); }
+  void setChild(QWidget* child) {
+    child_ = child;
+    if (child_) {
+      child_->setParent(this);
+      child_->setGeometry(rect());
+      child_->show();
+    }
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    if (child_) child_->setGeometry(rect());
+  }
+
+ private:
+  QPointer<QWidget> child_;
+};
+
+}  // namespace
+
+AlertRoute::AlertRoute(DialogBuilder builder, QColor barrierColor, bool dismissible,
+                       std::optional<QString> barrierLabel)
+    : builder_(std::move(builder)), barrierColor_(barrierColor), dismissible_(dismissible),
+      barrierLabel_(dismissible ? std::move(barrierLabel) : std::nullopt) {
+  setName(QStringLiteral("alertRoute"));
+}
+
+AlertRoute::~AlertRoute() {
+  if (!disposed()) dispose();
+}
+
+QWidget* AlertRoute::buildPage(QWidget* parent) {
+  if (!motion_) motion_ = std::make_unique<AlertMotion>(animation());
+  // The scrim is the scope's first child, so it lies under the page.
+  QPointer<AlertRoute> self(this);
+  scrim_ = new AlertScrim(parent, this, *motion_, barrierColor_, dismissible_, barrierLabel_, [self] {
+    if (self && self->navigator() && self->isCurrent()) self->navigator()->maybePop();
+  });
+  scrim_->setGeometry(parent->rect());
+  scrim_->show();
+  auto* page = new AlertPage(parent);
+  new SurfaceScope(page, Theme::brightnessOf(parent) == Brightness::dark ? SurfaceLevel::block : SurfaceLevel::card);
+  page->setGeometry(parent->rect());
+  if (builder_) {
+    dialog_ = builder_(page);
+    page->setChild(dialog_);
+  }
+  return page;
+}
+
+QWidget* AlertRoute::buildTransitions(QWidget* parent, QWidget* page) {
+  transition_ = new AlertTransition(parent, *motion_, page, scrim_);
+  return transition_;
+}
+
+void AlertRoute::dispose() {
+  Route::dispose();
+  // The widgets that read the motion went with the scope.
+  motion_.reset();
+}
+
+Task<QVariant> showFloatingDialogValue(QWidget* context, DialogBuilder builder, bool dismissible) {
+  Navigator* navigator = Navigator::maybeOf(context);
+  if (!navigator) navigator = Navigator::root();
+  if (!navigator) throw std::logic_error("showFloatingDialog: no navigator");
+  const ThemePtr theme = Theme::peek(context ? context : navigator);
+  const QColor scrim = theme->colorScheme()->alertScrim().toQColor();
+  std::optional<QString> label;
+  if (dismissible) label = UiLocalizations::of(context ? context : navigator).close();
+  return navigator->push(new AlertRoute(std::move(builder), scrim, dismissible, label));
+}
+
+void closeDialog(const QWidget* inside, const QVariant& result) {
+  for (Route* r = Route::of(inside); r; r = r->navigator() ? Route::of(r->navigator()) : nullptr) {
+    if (dynamic_cast<AlertRoute*>(r)) {
+      if (r->isActive() && r->navigator()) {
+        if (r->isCurrent()) r->navigator()->pop(result);
+      }
+      return;
+    }
+  }
+}
+
+}  // namespace quorvex::ui

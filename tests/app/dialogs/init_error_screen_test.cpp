@@ -1,0 +1,158 @@
+#include "app/dialogs/init_error_screen.h"
+
+#include "app/bootstrap.h"
+#include "app/common/app_exception.h"
+#include "app/ui_toolkit/buttons/styled_button.h"
+#include "app/ui_toolkit/ormell_app.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "tests/app/dialogs/dialogs_test_util.h"
+#include "tests/support/app_dirs.h"
+
+namespace quorvex {
+namespace {
+
+bool enabled(const ui::LabelButton* b) { return !b->states().has(ui::ControlState::disabled); }
+
+struct Screen {
+  Screen(InitErrorActions actions) {
+    app = showInitErrorApp(host.get(), "boom: config.yaml", "#0 main\n#1 run", std::move(actions));
+    host->resize(680, 580);
+    host->show();
+    screen = dialogs_test::findView<InitErrorScreen>(app);
+  }
+  ~Screen() { ui::Navigator::setRoot(nullptr); }
+  ui::AlertRoute* alert() const {
+    auto* nav = ui::Navigator::root();
+    return nav ? dynamic_cast<ui::AlertRoute*>(nav->currentRoute()) : nullptr;
+  }
+  // Answers the confirmation that Clear data asks.
+  void answer(bool confirm) {
+    clock->pumpUntilIdle(ui::alert_test::kFrame);
+    ASSERT_TRUE(alert());
+    EXPECT_EQ(static_cast<ui::AlertDialog*>(alert()->dialog())->title()->text(), "Clear data");
+    ui::closeDialog(alert()->dialog(), confirm);
+  }
+  template <class F>
+  bool runUntil(F done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 10000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      clock->pump(ui::alert_test::kFrame);
+    }
+    return done();
+  }
+  ui::ScopedVirtualClock clock;
+  std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
+  ui::OrmellApp* app = nullptr;
+  InitErrorScreen* screen = nullptr;
+};
+
+TEST(InitErrorScreenTest, CopyPutsTheDetailsOnTheClipboardAndANewCopyRestartsTheNotice) {
+  Screen s({});
+  ASSERT_TRUE(s.screen);
+  s.screen->copyDetails();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            "=== ERROR ===\nboom: config.yaml\n\n=== STACK TRACE ===\n#0 main\n#1 run");
+  ASSERT_TRUE(s.screen->notice());
+  EXPECT_EQ(s.screen->notice()->text, "Copied successfully");
+  EXPECT_TRUE(s.screen->notice()->visible);
+  s.clock->pumpFor(std::chrono::milliseconds(2500));
+  EXPECT_NEAR(s.screen->noticeOpacity(), 1.0, 1e-9);
+  s.screen->copyDetails();
+  s.clock->pumpFor(std::chrono::milliseconds(3900));
+  EXPECT_TRUE(s.screen->notice()->visible);
+  s.clock->pumpFor(std::chrono::milliseconds(200));
+  EXPECT_FALSE(s.screen->notice()->visible);
+  s.clock->pumpUntilIdle();
+  EXPECT_EQ(s.screen->noticeOpacity(), 0.0);
+  // Copy stays usable while busy.
+  EXPECT_TRUE(enabled(s.screen->copyButton()));
+}
+
+TEST(InitErrorScreenTest, ALateNoticeTimerFindsNoScreen) {
+  auto s = std::make_unique<Screen>(InitErrorActions{});
+  s->screen->copyDetails();
+  delete s->app;
+  // The 4 s timer comes due with the screen gone.
+  s->clock->pumpFor(std::chrono::seconds(5));
+  SUCCEED();
+}
+
+TEST(InitErrorScreenTest, ClearDataAnsweredWithCancelChangesNothing) {
+  int clears = 0, exits = 0;
+  Screen s({.clearData = [&]() -> Task<void> {
+              ++clears;
+              return Task<void>::done();
+            },
+            .exit = [&] { ++exits; }});
+  s.screen->clearData();
+  s.answer(false);
+  s.runUntil([&] { return !s.alert(); });
+  EXPECT_EQ(clears, 0);
+  EXPECT_EQ(exits, 0);
+  EXPECT_FALSE(s.screen->busy());
+}
+
+TEST(InitErrorScreenTest, AFailingClearShowsTheErrorAndEnablesTheButtonsAgain) {
+  int exits = 0;
+  Completer<void> gate;
+  Screen s({.clearData = [&]() -> Task<void> { return gate.task(); }, .exit = [&] { ++exits; }});
+  s.screen->clearData();
+  s.answer(true);
+  ASSERT_TRUE(s.runUntil([&] { return s.screen->busy(); }));
+  EXPECT_FALSE(enabled(s.screen->clearButton()));
+  EXPECT_FALSE(enabled(s.screen->exitButton()));
+  EXPECT_TRUE(enabled(s.screen->copyButton()));
+  // A second clear while the first runs asks nothing.
+  s.screen->clearData();
+  s.clock->pumpUntilIdle(ui::alert_test::kFrame);
+  EXPECT_FALSE(s.alert());
+  gate.completeError(std::make_exception_ptr(std::runtime_error("database.sqlite is locked")));
+  ASSERT_TRUE(s.runUntil([&] { return !s.screen->busy(); }));
+  ASSERT_TRUE(s.screen->notice());
+  EXPECT_EQ(s.screen->notice()->text, "Couldn't clear the data: database.sqlite is locked");
+  EXPECT_TRUE(enabled(s.screen->clearButton()));
+  EXPECT_TRUE(enabled(s.screen->exitButton()));
+  EXPECT_EQ(exits, 0);
+}
+
+TEST(InitErrorScreenTest, ClearDataEmptiesPreferencesRemovesDatabaseAndProfilesKeepsLogsThenExits) {
+  QTemporaryDir root;
+  const QString data = testing::useAppDirsUnder(root, QCoreApplication::applicationDirPath());
+  auto write = [](const QString& path, const QByteArray& text) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  };
+  write(data + "/shared_preferences.json", R"({"quorvex.config":"{}","quorvex.locale":"en"})");
+  write(data + "/database.sqlite", "not really a database");
+  write(data + "/profiles/1.yaml", "proxies: []\n");
+  write(data + "/logs/app.log", "kept\n");
+  int exitCode = -1;
+  Screen s({.clearData = [] { return clearAppData(); }, .exit = [&] { exitCode = 0; }});
+  s.screen->clearData();
+  s.answer(true);
+  ASSERT_TRUE(s.runUntil([&] { return exitCode == 0; }));
+  EXPECT_FALSE(QFile::exists(data + "/database.sqlite"));
+  EXPECT_FALSE(QDir(data + "/profiles").exists());
+  EXPECT_TRUE(QFile::exists(data + "/logs/app.log"));
+  QFile prefs(data + "/shared_preferences.json");
+  if (prefs.open(QIODevice::ReadOnly)) {
+    const QByteArray text = prefs.readAll();
+    EXPECT_FALSE(text.contains("quorvex.")) << text.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace quorvex

@@ -1,0 +1,178 @@
+#include "app/ui_toolkit/dialogs/alert_route.h"
+
+#include "app/common/task_wait.h"
+
+#include "app/ui_toolkit/color_scheme.h"
+#include "app/ui_toolkit/dialogs/alert_dialog.h"
+#include "app/ui_toolkit/navigator/page_transition.h"
+#include "app/ui_toolkit/sheets/side_sheet.h"
+#include "app/ui_toolkit/surface.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/app/ui_toolkit/dialogs/alert_test_util.h"
+
+namespace quorvex::ui {
+namespace {
+
+using alert_test::Window;
+
+TEST(AlertMotionMaths, ScaleFollowsTheCurvedValue) {
+  struct Case {
+    double curved, scale;
+  };
+  for (const Case c : {Case{0, 1.2}, Case{0.25, 1.15}, Case{0.5, 1.1}, Case{1, 1.0}})
+    EXPECT_NEAR(alertScaleOf(c.curved), c.scale, 1e-12) << c.curved;
+  // The spring is critically damped over the whole 404 ms and ends at 1.
+  EXPECT_EQ(kAlertTransitionDuration, std::chrono::milliseconds(404));
+  EXPECT_DOUBLE_EQ(alertSpring()->transform(1.0), 1.0);
+  EXPECT_GT(alertSpring()->transform(0.25), 0.5);
+  EXPECT_EQ(alertScrimColorAt(QColor(0, 0, 0, 200), 0.5).alpha(), 100);
+  EXPECT_EQ(alertScrimColorAt(QColor(0, 0, 0, 200), 1.3).alpha(), 200);
+}
+
+// The animation time at which the spring curve reaches `curved`.
+double timeAt(double curved) {
+  double lo = 0, hi = 1;
+  for (int i = 0; i < 60; ++i) {
+    const double mid = (lo + hi) / 2;
+    (alertSpring()->transform(mid) < curved ? lo : hi) = mid;
+  }
+  return (lo + hi) / 2;
+}
+
+TEST(AlertMotionTest, APopMidOpeningHoldsItsScaleAndAPopFromRestFlipsTheCurve) {
+  ScopedVirtualClock clock;
+  auto controller = std::make_shared<AnimationController>(nullptr, AnimationController::Options{
+                                                                       .duration = kAlertTransitionDuration});
+  AnimationProxy proxy;
+  proxy.setParent(controller);
+  AlertMotion motion(proxy);
+  controller->forward();
+  controller->setValue(timeAt(0.25));
+  controller->forward();
+  EXPECT_NEAR(motion.value(), 0.25, 1e-9);
+  controller->reverse();
+  ASSERT_TRUE(motion.frozenScale());
+  EXPECT_NEAR(*motion.frozenScale(), 1.15, 1e-9);
+  clock->pumpFor(std::chrono::milliseconds(50));
+  EXPECT_NEAR(motion.scale(), 1.15, 1e-9);
+  EXPECT_LT(motion.opacity(), 0.25);
+  clock->pumpUntilIdle();
+  EXPECT_TRUE(controller->isDismissed());
+  EXPECT_FALSE(motion.frozenScale());
+  EXPECT_NEAR(motion.scale(), 1.2, 1e-12);
+
+  // A close from rest runs the mirrored curve: slow at first.
+  controller->setValue(1.0);
+  controller->forward();
+  clock->pumpUntilIdle();
+  controller->reverse();
+  controller->setValue(0.75);
+  EXPECT_NEAR(motion.value(), 1.0 - alertSpring()->transform(0.25), 1e-9);
+  EXPECT_NEAR(motion.scale(), 1.0, 1e-12);
+}
+
+struct Pushed {
+  AlertRoute* route;
+  Task<QVariant> task;
+};
+
+Pushed push(Window& w, bool dismissible) {
+  Task<QVariant> t = showFloatingDialogValue(
+      w.home,
+      [](QWidget* parent) {
+        return new AlertDialog({.title = QStringLiteral("Title"), .content = new QWidget()}, parent);
+      },
+      dismissible);
+  auto* route = dynamic_cast<AlertRoute*>(w.nav->currentRoute());
+  return {route, std::move(t)};
+}
+
+TEST(AlertRouteTest, DismissibleScrimIsLabelledAndATapOutsideAnswersAbsent) {
+  Window w;
+  Pushed p = push(w, true);
+  ASSERT_TRUE(p.route);
+  ASSERT_TRUE(p.route->scrim());
+  EXPECT_EQ(p.route->scrim()->accessibleName(), "Close");
+  EXPECT_EQ(p.route->scrim()->color(), w.scheme().alertScrim().toQColor());
+  // No navigator barrier: the scrim is the route's own, under the page.
+  EXPECT_EQ(p.route->barrier(), nullptr);
+  // While it moves the page takes no input.
+  w.clock->pump(alert_test::kFrame);
+  EXPECT_TRUE(p.route->transition()->inputBlocked());
+  w.settle();
+  EXPECT_FALSE(p.route->transition()->inputBlocked());
+  EXPECT_NEAR(p.route->motion()->opacity(), 1.0, 1e-9);
+  // A tap on the card keeps it; one beside it closes with no value.
+  auto* dialog = static_cast<AlertDialog*>(p.route->dialog());
+  const QRectF card = dialog->cardRect().translated(QPointF(dialog->mapTo(w.nav, QPoint(0, 0))));
+  alert_test::tapAt(w.nav, card.center().toPoint());
+  w.settle();
+  EXPECT_EQ(w.nav->currentRoute(), p.route);
+  alert_test::tapAt(w.nav, QPoint(5, 5));
+  w.settle();
+  ASSERT_TRUE(p.task.isDone());
+  EXPECT_FALSE(p.task.result().isValid());
+  EXPECT_NE(w.nav->currentRoute(), p.route);
+}
+
+TEST(AlertRouteTest, NonDismissibleScrimHasNoLabelAndIgnoresTaps) {
+  Window w;
+  Pushed p = push(w, false);
+  w.settle();
+  EXPECT_TRUE(p.route->scrim()->accessibleName().isEmpty());
+  EXPECT_FALSE(p.route->scrim()->dismissible());
+  alert_test::tapAt(w.nav, QPoint(5, 5));
+  w.settle();
+  EXPECT_EQ(w.nav->currentRoute(), p.route);
+  EXPECT_FALSE(p.task.isDone());
+  // Closing with a value hands it over.
+  closeDialog(p.route->dialog(), QVariant(true));
+  // The closing dialog is painted from one grab at its held scale.
+  w.clock->pump(alert_test::kFrame);
+  EXPECT_TRUE(p.route->transition()->paintsGrab());
+  EXPECT_NEAR(p.route->motion()->scale(), 1.0, 1e-9);
+  w.settle();
+  ASSERT_TRUE(p.task.isDone());
+  EXPECT_EQ(p.task.result(), QVariant(true));
+}
+
+TEST(AlertRouteTest, TypedResultsAreAbsentForADismissal) {
+  Window w;
+  auto asked = showFloatingDialog<bool>(w.home, [](QWidget* parent) { return new QWidget(parent); });
+  w.settle();
+  alert_test::tapAt(w.nav, QPoint(5, 5));
+  w.settle();
+  EXPECT_FALSE(waitFor(asked).has_value());
+  auto typed = showFloatingDialog<QString>(w.home, [](QWidget* parent) { return new QWidget(parent); });
+  w.settle();
+  closeDialog(static_cast<AlertRoute*>(w.nav->currentRoute())->dialog(), QStringLiteral("x"));
+  w.settle();
+  EXPECT_EQ(waitFor(typed), QStringLiteral("x"));
+}
+
+TEST(AlertRouteTest, FormSheetsOpenOnTheSameMotionOverAnAlertScrim) {
+  Window w;
+  Task<QVariant> t = w.nav->push(
+      new FormSheetRoute([] { return new QWidget(); }, std::nullopt, QColor(0, 0, 0, 80), QStringLiteral("Close")));
+  auto* route = dynamic_cast<FormSheetRoute*>(w.nav->currentRoute());
+  ASSERT_TRUE(route);
+  EXPECT_EQ(route->transitionDuration(), kAlertTransitionDuration);
+  EXPECT_EQ(route->barrier(), nullptr);
+  ASSERT_TRUE(route->scrim());
+  EXPECT_EQ(route->scrim()->accessibleName(), "Close");
+  EXPECT_EQ(route->scrimColor(), QColor(0, 0, 0, 80));
+  w.clock->pump(alert_test::kFrame);
+  EXPECT_GT(route->motion()->scale(), 1.0);
+  w.settle();
+  EXPECT_DOUBLE_EQ(route->motion()->scale(), 1.0);
+  // A tap beside the card is the route's own dismissal.
+  alert_test::tapAt(w.nav, QPoint(3, 3));
+  w.settle();
+  ASSERT_TRUE(t.isDone());
+  EXPECT_FALSE(t.result().isValid());
+}
+
+}  // namespace
+}  // namespace quorvex::ui
