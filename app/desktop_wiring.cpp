@@ -376,6 +376,8 @@ void setNetworkChangeHandler(std::function<void(const QStringList&)> handler) {
     managersRef()->connectivityManager->setNetworkChangeHandler(std::move(handler));
 }
 
+Task<void> handleWindowClose() { return handleClose(); }
+
 TrayActions desktopTrayActions() {
   TrayActions a = wiredTrayActions();
   a.showWindow = showWindow;

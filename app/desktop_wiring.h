@@ -27,6 +27,8 @@ void setNetworkChangeHandler(std::function<void(const QStringList&)> handler);
 
 // The tray's entries, over the wired actions and the desktop's own ones.
 TrayActions desktopTrayActions();
+// The window's close button: hides the window or exits by minimizeOnExit.
+Task<void> handleWindowClose();
 // Reads the tray state and hands the menu to the tray.
 Task<void> updateDesktopTray();
 

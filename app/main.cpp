@@ -22,6 +22,8 @@
 #include "app/network_wiring.h"
 #include "app/providers/runtime_cells.h"
 #include "app/providers/settings_cells.h"
+#include "app/shell/app_window.h"
+#include "app/shell/window_screenshot.h"
 #include "platform/secret_protection.h"
 
 #include <QCoreApplication>
@@ -68,13 +70,14 @@ void exitAfterInitFailure() {
 }
 
 Task<void> run(QWidget* view) {
+  state::Container* container = nullptr;
   try {
     auto nativeInit = NativeLib::instance().init();
     co_await nativeInit;
     auto systemInit = system().init();
     const int version = co_await systemInit;
     auto init = bootstrap().init(version);
-    state::Container* container = co_await init;
+    container = co_await init;
     wireActions(*container, bootstrap().hooks);
     startDesktopManagers(*container, view);
     auto network = installNetworkServices(*container);
@@ -143,8 +146,34 @@ Task<void> run(QWidget* view) {
       if (reply.status == ChannelReply::Status::success) desktopConnectivityChanged(reply.result.toStringList());
     });
   }
+  if (view) {
+    Window* w = window();
+    AppWindow::install(*container, view, w ? &w->desktop() : nullptr, [] { detach(handleWindowClose()); });
+  }
   QWidget* root = view;
   application->initState([root] { return root != nullptr; });
+}
+
+// Written once the window has settled; the app then exits as the tray's Exit does.
+void armScreenshot(const QuorvexAppEntry& entry) {
+  std::vector<std::string> arguments;
+  for (int i = 0; i < entry.argc; ++i) arguments.emplace_back(entry.argv[i] ? entry.argv[i] : "");
+  const auto request = screenshotRequestOf(arguments);
+  if (!request) return;
+  screenshotWhenIdle(entry.window, request->path, [](bool ok, const QString& error) {
+    if (!ok) {
+      logWarning("screenshot failed: " + error.toStdString());
+      std::fprintf(stderr, "screenshot failed: %s\n", error.toUtf8().constData());
+      std::fflush(stderr);
+      QCoreApplication::exit(1);
+      return;
+    }
+    if (desktopManagersRunning()) {
+      desktopTrayActions().handleExit();
+    } else {
+      QCoreApplication::exit(0);
+    }
+  });
 }
 
 }  // namespace
@@ -189,6 +218,7 @@ int appMain(const QuorvexAppEntry* entry) {
     bootstrap().hooks.updateTray = [] { return updateDesktopTray(); };
   }
   auto started = run(entry->view);
+  armScreenshot(*entry);
   started.then([](const Task<void>& done) {
     if (done.hasError()) logWarning("start-up ended with " + compactError(done.error()));
   });

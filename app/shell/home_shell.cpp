@@ -6,6 +6,7 @@
 #include "app/ui_toolkit/rows/animated_visibility.h"
 #include "app/ui_toolkit/theme.h"
 
+#include <QEvent>
 #include <QPainter>
 
 #include <cmath>

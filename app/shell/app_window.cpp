@@ -1,0 +1,116 @@
+#include "app/shell/app_window.h"
+
+#include "app/l10n/localization_scope.h"
+#include "app/l10n/ui_localizations_binding.h"
+#include "app/manager/theme_manager.h"
+#include "app/models/app_settings.h"
+#include "app/models/theme_window.h"
+#include "app/providers/runtime_cells.h"
+#include "app/providers/settings_cells.h"
+#include "app/shell/home_page.h"
+#include "app/shell/window_header.h"
+#include "app/ui_toolkit/ormell_app.h"
+#include "app/ui_toolkit/scaffold/frame_root.h"
+
+#include <QEvent>
+#include <QObject>
+
+namespace quorvex {
+
+namespace {
+
+const state::Provider<ui::ThemePtr> lightAppThemeProvider(
+    "lightAppThemeProvider", [](state::Ref& ref) { return watchAppTheme(ref, state::Brightness::light); }, false);
+const state::Provider<ui::ThemePtr> darkAppThemeProvider(
+    "darkAppThemeProvider", [](state::Ref& ref) { return watchAppTheme(ref, state::Brightness::dark); }, false);
+
+ui::ThemeMode rootThemeModeOf(ThemeMode mode) {
+  switch (mode) {
+    case ThemeMode::system: return ui::ThemeMode::system;
+    case ThemeMode::light: return ui::ThemeMode::light;
+    case ThemeMode::dark: return ui::ThemeMode::dark;
+  }
+  return ui::ThemeMode::system;
+}
+
+// Keeps the app's window filling the runner's view.
+class FillParent : public QObject {
+ public:
+  FillParent(QWidget* child, QWidget* parent) : QObject(child), child_(child) {
+    parent->installEventFilter(this);
+    child->setGeometry(parent->rect());
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize && watched == child_->parentWidget())
+      child_->setGeometry(child_->parentWidget()->rect());
+    return false;
+  }
+
+ private:
+  QWidget* child_;
+};
+
+}  // namespace
+
+AppWindow::AppWindow(state::Container& container, DesktopWindow* window, std::function<void()> onClose, QWidget* parent)
+    : ui::View(parent), container_(container), root_(new ui::OrmellApp(this)), locale_(new LocalizationScope(this)) {
+  installHomeNavigation();
+  ui::FrameRoot::install(*root_);
+  locale_->attachTo(root_);
+  bindUiLocalizations(*root_, *locale_);
+
+  home_ = new HomePage(container_);
+  home_->setOnBackClose(onClose);
+  QWidget* content = home_;
+  if (window) {
+    header_ = new WindowHeader(*window, std::move(onClose));
+    content = new WindowHeaderLayout(header_, home_);
+  }
+  root_->setContent(content);
+
+  subscriptions_.push_back(container_.listen(
+      lightAppThemeProvider, [this](const ui::ThemePtr*, const ui::ThemePtr& t) { root_->setTheme(t); }, true));
+  subscriptions_.push_back(container_.listen(
+      darkAppThemeProvider, [this](const ui::ThemePtr*, const ui::ThemePtr& t) { root_->setDarkTheme(t); }, true));
+  subscriptions_.push_back(container_.listen(
+      state::themeSettingProvider,
+      [this](const ThemeProps*, const ThemeProps& t) {
+        root_->setThemeMode(rootThemeModeOf(t.themeMode));
+      },
+      true));
+  subscriptions_.push_back(container_.listen(
+      state::systemBrightnessProvider,
+      [this](const state::Brightness*, const state::Brightness& b) {
+        root_->setPlatformBrightness(b == state::Brightness::dark ? ui::Brightness::dark : ui::Brightness::light);
+      },
+      true));
+  subscriptions_.push_back(container_.listen(
+      state::appSettingProvider,
+      [this](const AppSettingProps* before, const AppSettingProps& now) {
+        if (before && before->locale == now.locale) return;
+        std::optional<QString> text;
+        if (now.locale) text = QString::fromStdString(*now.locale);
+        // Before the navigation state's own listeners: the titles they
+        // set are read in the new language.
+        locale_->setLocale(l10n::getLocaleForString(text));
+        home_->update();
+      },
+      true));
+}
+
+AppWindow::~AppWindow() { subscriptions_.clear(); }
+
+AppWindow* AppWindow::install(state::Container& container, QWidget* view, DesktopWindow* window,
+                              std::function<void()> onClose) {
+  auto* w = new AppWindow(container, window, std::move(onClose), view);
+  new FillParent(w, view);
+  w->show();
+  return w;
+}
+
+void AppWindow::resizeEvent(QResizeEvent* event) {
+  ui::View::resizeEvent(event);
+  root_->setGeometry(rect());
+}
+
+}  // namespace quorvex

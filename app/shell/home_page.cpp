@@ -1,0 +1,276 @@
+#include "app/shell/home_page.h"
+
+#include "app/l10n/app_localizations.h"
+#include "app/models/app_settings.h"
+#include "app/models/enums.h"
+#include "app/providers/runtime_cells.h"
+#include "app/providers/settings_cells.h"
+#include "app/shell/app_sidebar_container.h"
+#include "app/shell/home_page_view.h"
+#include "app/shell/home_shell.h"
+#include "app/ui_toolkit/glyphs/glyphs.h"
+#include "app/ui_toolkit/navigator/navigator.h"
+#include "app/ui_toolkit/scaffold/scaffold.h"
+#include "app/ui_toolkit/surface.h"
+#include "app/ui_toolkit/text.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/typography.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+
+#include <map>
+
+namespace quorvex {
+
+namespace {
+
+using ui::GlyphRole;
+
+ui::GlyphPtr pageGlyphOf(std::vector<ui::GlyphShapePtr> parts) {
+  return std::make_shared<const ui::Glyph>(ui::Glyph{std::move(parts), false});
+}
+
+const std::map<std::string, ui::GlyphPtr>& pageGlyphs() {
+  static const std::map<std::string, ui::GlyphPtr> glyphs = [] {
+    using ui::box;
+    using ui::circle;
+    using ui::polyline;
+    std::map<std::string, ui::GlyphPtr> g;
+    // Four tiles.
+    g["dashboard"] = pageGlyphOf({box(GlyphRole::body, 4, 4, 11, 11, 2), box(GlyphRole::body, 13, 4, 20, 11, 2),
+                                  box(GlyphRole::body, 4, 13, 11, 20, 2), box(GlyphRole::body, 13, 13, 20, 20, 2)});
+    // A globe.
+    g["proxies"] = pageGlyphOf({circle(GlyphRole::body, 12, 12, 8.5), polyline(GlyphRole::detail, {{3.5, 12}, {20.5, 12}}),
+                                polyline(GlyphRole::detail, {{12, 3.5}, {9, 12, 6}, {12, 20.5}}),
+                                polyline(GlyphRole::detail, {{12, 3.5}, {15, 12, 6}, {12, 20.5}})});
+    // Stacked cards.
+    g["profiles"] = pageGlyphOf({box(GlyphRole::body, 4, 9, 20, 20, 2), polyline(GlyphRole::line, {{6, 6.5}, {18, 6.5}}),
+                                 polyline(GlyphRole::line, {{8, 4}, {16, 4}}), polyline(GlyphRole::detail, {{9, 14.5}, {15, 14.5}})});
+    // Arrows both ways.
+    g["requests"] = pageGlyphOf({polyline(GlyphRole::line, {{4, 8}, {19, 8}}), polyline(GlyphRole::line, {{15, 4}, {19, 8}, {15, 12}}),
+                                 polyline(GlyphRole::line, {{20, 16}, {5, 16}}), polyline(GlyphRole::line, {{9, 12}, {5, 16}, {9, 20}})});
+    // Lines of text.
+    g["logs"] = pageGlyphOf({box(GlyphRole::body, 4, 3.5, 20, 20.5, 2), polyline(GlyphRole::detail, {{8, 9}, {16, 9}}),
+                             polyline(GlyphRole::detail, {{8, 12.5}, {16, 12.5}}), polyline(GlyphRole::detail, {{8, 16}, {13, 16}})});
+    // A tree of names.
+    g["dns"] = pageGlyphOf({circle(GlyphRole::body, 12, 5.5, 2.5), circle(GlyphRole::body, 5.5, 18.5, 2.5),
+                            circle(GlyphRole::body, 18.5, 18.5, 2.5), polyline(GlyphRole::line, {{12, 8}, {12, 12}}),
+                            polyline(GlyphRole::line, {{5.5, 16}, {5.5, 12}, {18.5, 12}, {18.5, 16}})});
+    // A box of files.
+    g["resources"] = pageGlyphOf({box(GlyphRole::body, 4, 8, 20, 20, 2), polyline(GlyphRole::line, {{3, 4.5}, {21, 4.5}}),
+                                  polyline(GlyphRole::detail, {{10, 12}, {14, 12}})});
+    // A grid of dots.
+    g["tools"] = pageGlyphOf({circle(GlyphRole::body, 7, 7, 2.5), circle(GlyphRole::body, 17, 7, 2.5),
+                              circle(GlyphRole::body, 7, 17, 2.5), circle(GlyphRole::body, 17, 17, 2.5)});
+    return g;
+  }();
+  return glyphs;
+}
+
+QString keyOf(PageLabel label) { return QString::fromLatin1(enumName(label).data(), int(enumName(label).size())); }
+
+std::optional<PageLabel> labelOfKey(const QString& key) { return enumFromName<PageLabel>(key.toStdString()); }
+
+const AppLocalizations& homeTexts(const QObject* context) {
+  if (const AppLocalizations* l = AppLocalizations::maybeOf(context)) return *l;
+  return currentAppLocalizations();
+}
+
+SidebarViewMode sidebarModeOf(ViewMode mode) {
+  switch (mode) {
+    case ViewMode::mobile: return SidebarViewMode::mobile;
+    case ViewMode::laptop: return SidebarViewMode::laptop;
+    case ViewMode::desktop: return SidebarViewMode::desktop;
+  }
+  return SidebarViewMode::desktop;
+}
+
+}  // namespace
+
+QString homePageTitle(PageLabel label, const AppLocalizations& t) {
+  switch (label) {
+    case PageLabel::dashboard: return t.dashboard();
+    case PageLabel::proxies: return t.proxies();
+    case PageLabel::profiles: return t.profiles();
+    case PageLabel::tools: return t.tools();
+    case PageLabel::logs: return t.logs();
+    case PageLabel::requests: return t.requests();
+    case PageLabel::resources: return t.resources();
+    case PageLabel::dns: return t.dnsQueries();
+  }
+  return {};
+}
+
+ui::GlyphPtr homePageGlyph(const std::string& name) {
+  const auto& glyphs = pageGlyphs();
+  if (auto it = glyphs.find(name); it != glyphs.end()) return it->second;
+  return ui::Glyphs::search();
+}
+
+void installHomeNavigation() {
+  state::setNavigation(std::make_shared<const state::Navigation>([](PageLabel label) {
+    state::Navigation::Page page;
+    page.glyph = std::string(enumName(label));
+    page.builder = [label](QWidget* parent) -> QWidget* {
+      return new ui::AppBarClearance(new HomePlaceholderPage(label), parent);
+    };
+    return page;
+  }));
+}
+
+// --- placeholder -------------------------------------------------------------
+
+HomePlaceholderPage::HomePlaceholderPage(PageLabel label, QWidget* parent) : ui::View(parent), label_(label) {}
+
+QString HomePlaceholderPage::title() const { return homePageTitle(label_, homeTexts(this)); }
+
+void HomePlaceholderPage::paintEvent(QPaintEvent*) {
+  // The title is read when painted, so a change of language shows at once.
+  QPainter p(this);
+  const ui::ColorSchemePtr s = ui::colorScheme(this);
+  ui::TextStyle style = ui::textStyleOf(this, ui::AppTextStyle::largeTitle, true);
+  style.color = s->onSurface;
+  ui::TextPainter text({{title(), style}}, 1);
+  constexpr double kMargin = 24;
+  text.layout(std::max(0.0, width() - 2 * kMargin));
+  text.paint(&p, QPointF(kMargin, kMargin));
+}
+
+// --- home page ---------------------------------------------------------------
+
+HomePage::HomePage(state::Container& container, QWidget* parent) : ui::View(parent), container_(container) {
+  size_ = container_.listen(
+      state::viewSizeProvider,
+      [this](const state::ViewSize*, const state::ViewSize& size) { viewSized(size.width, size.height); }, true);
+}
+
+HomePage::~HomePage() {
+  navigation_.reset();
+  settings_.reset();
+  size_.reset();
+}
+
+bool HomePage::framed() const { return frame_ && !frame_->isHidden(); }
+
+void HomePage::viewSized(double width, double height) {
+  const bool sized = width > 0 && height > 0;
+  if (sized && !frame_) build();
+  // A window without a size (minimised at start) gets only the page colour.
+  if (frame_) frame_->setVisible(sized);
+  update();
+}
+
+void HomePage::build() {
+  pages_ = new HomePageView;
+  shell_ = new HomeShell(pages_);
+  frame_ = new AppSidebarContainer(shell_, this);
+  frame_->setGeometry(rect());
+  shell_->onToPage = [this](const QString& key) {
+    if (auto label = labelOfKey(key)) toPage(*label);
+  };
+  frame_->onSelected = [this](int index) {
+    if (index >= 0 && static_cast<std::size_t>(index) < items_.size()) toPage(items_[std::size_t(index)].label);
+  };
+  frame_->onExpandedChanged = [this](bool expanded) {
+    container_.notifier(state::appSettingProvider).update([expanded](const AppSettingProps& props) {
+      AppSettingProps next = props;
+      next.sidebarExpanded = expanded;
+      return next;
+    });
+  };
+  frame_->onSideWidth = [this](double width) { container_.notifier(state::sideWidthProvider).setValue(width); };
+  navigation_ = container_.listen(
+      state::navigationStateProvider,
+      [this](const state::NavigationState*, const state::NavigationState& s) { apply(s); }, true);
+  // The layout settings are no part of the navigation state.
+  settings_ = container_.listen(state::appSettingProvider, [this](const AppSettingProps* before, const AppSettingProps& now) {
+    if (before && before->floatingNavigationBar == now.floatingNavigationBar && before->tabAnimation == now.tabAnimation &&
+        before->sidebarExpanded == now.sidebarExpanded)
+      return;
+    apply(container_.read(state::navigationStateProvider));
+  });
+  frame_->show();
+}
+
+void HomePage::toPage(PageLabel label) { container_.notifier(state::currentPageLabelProvider).setValue(label); }
+
+void HomePage::apply(const state::NavigationState& s) {
+  const AppSettingProps& settings = container_.read(state::appSettingProvider);
+  const bool mobile = s.viewMode == ViewMode::mobile;
+  const AppLocalizations& texts = homeTexts(this);
+
+  std::vector<PageLabel> labels;
+  std::vector<HomePageEntry> entries;
+  std::vector<HomeShellItem> shellItems;
+  std::vector<ui::SidebarDestination> destinations;
+  titles_.clear();
+  for (const auto& item : s.navigationItems) {
+    labels.push_back(item.label);
+    const PageLabel label = item.label;
+    auto builder = item.builder;
+    entries.push_back({keyOf(label), [label, builder]() -> QWidget* {
+                         if (builder) return builder(nullptr);
+                         return new ui::AppBarClearance(new HomePlaceholderPage(label));
+                       }});
+    const ui::GlyphPtr glyph = homePageGlyph(item.glyph);
+    const QString title = homePageTitle(label, texts);
+    shellItems.push_back({keyOf(label), glyph, title});
+    destinations.push_back({glyph, title});
+    titles_.push_back(title);
+  }
+  items_ = s.navigationItems;
+  const int current = static_cast<int>(s.currentIndex);
+
+  pages_->setFade(settings.tabAnimation == TabAnimation::fade);
+  pages_->setMobile(mobile);
+  if (!appliedOnce_ || labels != labels_) {
+    // Another set or order of pages: no animation, straight to the shown one.
+    pages_->setEntries(std::move(entries), keyOf(s.pageLabel));
+    labels_ = std::move(labels);
+  } else if (shown_ != s.pageLabel) {
+    pages_->toPage(keyOf(s.pageLabel));
+  }
+  shown_ = s.pageLabel;
+  appliedOnce_ = true;
+
+  shell_->setItems(std::move(shellItems), current);
+  shell_->setLayout(mobile, settings.floatingNavigationBar);
+  frame_->setDestinations(std::move(destinations), current);
+  frame_->setViewMode(sidebarModeOf(s.viewMode));
+  frame_->setExpandedSetting(settings.sidebarExpanded);
+}
+
+void HomePage::handleBack() {
+  // The shown page's own navigator (wide layouts); none in the mobile one.
+  FadeTabPage* page = pages_ && shown_ ? pages_->page(keyOf(*shown_)) : nullptr;
+  ui::Navigator* navigator = page ? ui::Navigator::maybeOf(page->content()) : nullptr;
+  if (navigator && navigator->canPop()) {
+    navigator->maybePop();
+    return;
+  }
+  if (onBackClose_) onBackClose_();
+}
+
+void HomePage::keyPressEvent(QKeyEvent* event) {
+  // The platform's Back key that no page navigator took. Escape stays a
+  // pop inside pages only: on a desktop it must not hide the window.
+  if (event->key() == Qt::Key_Back) {
+    handleBack();
+    event->accept();
+    return;
+  }
+  ui::View::keyPressEvent(event);
+}
+
+void HomePage::resizeEvent(QResizeEvent* event) {
+  ui::View::resizeEvent(event);
+  if (frame_) frame_->setGeometry(rect());
+}
+
+void HomePage::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), ui::colorScheme(this)->surface.toQColor());
+}
+
+}  // namespace quorvex

@@ -1,0 +1,94 @@
+// The home page bound to the app's state: the navigation state picks the
+// pages, the layout (sidebar, bottom bar or floating dock) and the shown
+// page; a pick in any of them sets the current page label. Until a page's
+// screen exists it shows its localised title.
+#pragma once
+
+#include "app/providers/cell.h"
+#include "app/providers/navigation_state.h"
+#include "app/ui_toolkit/glyphs/glyph.h"
+#include "app/ui_toolkit/view.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+#include <string>
+#include <vector>
+
+namespace quorvex {
+
+class AppLocalizations;
+class AppSidebarContainer;
+class HomePageView;
+class HomeShell;
+
+// The localised title of a page.
+QString homePageTitle(PageLabel label, const AppLocalizations& texts);
+// The glyph of a navigation item's glyph name (the page label's name).
+ui::GlyphPtr homePageGlyph(const std::string& name);
+
+// Gives the app's navigation its pages: each one's glyph and, until its
+// screen exists, a page with its title under the app bar's clearance.
+void installHomeNavigation();
+
+// A page that shows only its title; the stand-in for a screen to come.
+class HomePlaceholderPage : public ui::View {
+ public:
+  explicit HomePlaceholderPage(PageLabel label, QWidget* parent = nullptr);
+  PageLabel label() const { return label_; }
+  QString title() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  PageLabel label_;
+};
+
+class HomePage : public ui::View {
+ public:
+  explicit HomePage(state::Container& container, QWidget* parent = nullptr);
+  ~HomePage() override;
+
+  // Null until the view has a size.
+  AppSidebarContainer* sidebarContainer() const { return frame_; }
+  HomeShell* shell() const { return shell_; }
+  HomePageView* pageView() const { return pages_; }
+  // Whether the frame is shown (the view has a width and a height).
+  bool framed() const;
+  // Back: pops inside the shown page when it has something to pop, else
+  // runs the window's close handling. The home page itself never pops.
+  void handleBack();
+  void setOnBackClose(std::function<void()> onClose) { onBackClose_ = std::move(onClose); }
+  // The destinations' titles as last handed to the navigation controls.
+  const std::vector<QString>& titles() const { return titles_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void viewSized(double width, double height);
+  void build();
+  void apply(const state::NavigationState& s);
+  void toPage(PageLabel label);
+
+  state::Container& container_;
+  AppSidebarContainer* frame_ = nullptr;
+  HomeShell* shell_ = nullptr;
+  HomePageView* pages_ = nullptr;
+  std::vector<state::NavigationItem> items_;
+  std::vector<PageLabel> labels_;
+  std::vector<QString> titles_;
+  std::optional<PageLabel> shown_;
+  std::function<void()> onBackClose_;
+  bool appliedOnce_ = false;
+  state::Subscription navigation_;
+  state::Subscription settings_;
+  state::Subscription size_;
+};
+
+}  // namespace quorvex

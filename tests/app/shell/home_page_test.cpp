@@ -1,0 +1,209 @@
+#include "app/models/app_settings.h"
+#include "app/shell/app_sidebar_container.h"
+#include "app/shell/home_page.h"
+#include "app/shell/home_page_view.h"
+#include "app/shell/home_shell.h"
+#include "app/shell/window_screenshot.h"
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/navigation/navigation_bar.h"
+#include "app/ui_toolkit/navigation/navigation_dock.h"
+#include "app/ui_toolkit/navigation/sidebar.h"
+#include "app/ui_toolkit/navigator/navigator.h"
+#include "app/ui_toolkit/navigator/page_routes.h"
+#include "tests/app/desktop/desktop_fixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+
+namespace quorvex {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct HomePageFixture : testing::DesktopFixture {
+  void SetUp() override {
+    DesktopFixture::SetUp();
+    installHomeNavigation();
+    page = std::make_unique<HomePage>(*container);
+  }
+  void TearDown() override {
+    page.reset();
+    DesktopFixture::TearDown();
+  }
+  // The view size reaches the state after a frame; here it is set directly.
+  void sized(int width, int height) {
+    container->notifier(state::viewSizeProvider).setValue(state::ViewSize{double(width), double(height)});
+    page->resize(width, height);
+    page->show();
+    pump();
+  }
+  void pump() {
+    for (int f = 0; f < 40; ++f) {
+      settle();
+      clock->pump(16ms);
+      QCoreApplication::sendPostedEvents();
+    }
+    settle();
+  }
+  PageLabel current() { return container->read(state::currentPageLabelProvider); }
+  std::vector<QString> sidebarLabels() { return page->titles(); }
+  QString placeholderTitleOf(const QString& key) {
+    FadeTabPage* p = page->pageView()->page(key);
+    if (!p) return {};
+    // Not a Q_OBJECT: findChild would match any widget.
+    for (QWidget* w : p->findChildren<QWidget*>())
+      if (auto* placeholder = dynamic_cast<HomePlaceholderPage*>(w)) return placeholder->title();
+    return {};
+  }
+
+  ui::ScopedVirtualClock clock;
+  std::unique_ptr<HomePage> page;
+};
+
+TEST_F(HomePageFixture, AWindowWithoutASizeBuildsNothingButThePageColour) {
+  sized(0, 0);
+  EXPECT_FALSE(page->framed());
+  EXPECT_EQ(page->sidebarContainer(), nullptr);
+  sized(1280, 720);
+  EXPECT_TRUE(page->framed());
+  sized(0, 0);
+  EXPECT_FALSE(page->framed());
+}
+
+TEST_F(HomePageFixture, TheWideLayoutShowsTheSidebarWithTheStatesPagesAndTitledPlaceholders) {
+  sized(1280, 720);
+  // No profile yet and logs off: the proxies and logs pages are not offered.
+  EXPECT_EQ(sidebarLabels(), (std::vector<QString>{"Dashboard", "Profiles", "Requests", "Tools"}));
+  EXPECT_FALSE(page->shell()->barShown());
+  EXPECT_FALSE(page->shell()->dockShown());
+  EXPECT_EQ(page->pageView()->activeKey(), "dashboard");
+  for (const auto& [key, title] : std::vector<std::pair<QString, QString>>{
+           {"dashboard", "Dashboard"}, {"profiles", "Profiles"}, {"requests", "Requests"}, {"tools", "Tools"}})
+    EXPECT_EQ(placeholderTitleOf(key), title) << key.toStdString();
+
+  // A pick in the sidebar sets the current page, and the pager follows.
+  page->sidebarContainer()->onSelected(2);
+  pump();
+  EXPECT_EQ(current(), PageLabel::requests);
+  EXPECT_EQ(page->pageView()->activeKey(), "requests");
+  EXPECT_EQ(page->sidebarContainer()->sidebar()->selectedIndex(), 2);
+  // An index the list does not hold changes nothing.
+  page->sidebarContainer()->onSelected(9);
+  pump();
+  EXPECT_EQ(current(), PageLabel::requests);
+
+  // Turning logs on adds the page without moving off the shown one.
+  edit(state::appSettingProvider, [](const AppSettingProps& p) {
+    AppSettingProps n = p;
+    n.openLogs = true;
+    return n;
+  });
+  pump();
+  EXPECT_EQ(sidebarLabels(), (std::vector<QString>{"Dashboard", "Profiles", "Requests", "Logs", "Tools"}));
+  EXPECT_EQ(page->pageView()->activeKey(), "requests");
+  EXPECT_EQ(page->sidebarContainer()->sidebar()->selectedIndex(), 2);
+}
+
+TEST_F(HomePageFixture, TheMobileLayoutShowsTheDockOrTheBarBySettingAndFallsBackToTheFirstPage) {
+  sized(1280, 720);
+  page->sidebarContainer()->onSelected(2);  // requests: a desktop-only page
+  pump();
+  sized(400, 800);
+  // The requested page is not offered here: the first one is shown.
+  EXPECT_EQ(current(), PageLabel::requests);
+  EXPECT_EQ(page->pageView()->activeKey(), "dashboard");
+  EXPECT_TRUE(page->pageView()->mobile());
+  EXPECT_TRUE(page->shell()->dockShown());
+  EXPECT_FALSE(page->shell()->barShown());
+  EXPECT_EQ(page->sidebarContainer()->content()->x(), 0);  // no rail beside the shell
+
+  edit(state::appSettingProvider, [](const AppSettingProps& p) {
+    AppSettingProps n = p;
+    n.floatingNavigationBar = false;
+    return n;
+  });
+  pump();
+  EXPECT_TRUE(page->shell()->barShown());
+  EXPECT_FALSE(page->shell()->dockShown());
+
+  page->shell()->bar()->onSelected(1);
+  pump();
+  EXPECT_EQ(current(), PageLabel::profiles);
+  EXPECT_EQ(page->pageView()->activeKey(), "profiles");
+}
+
+TEST_F(HomePageFixture, TheSidebarToggleStoresTheSettingInTheDesktopModeOnly) {
+  sized(1280, 720);
+  const bool before = container->read(state::appSettingProvider).sidebarExpanded;
+  page->sidebarContainer()->sidebar()->toggle();
+  pump();
+  EXPECT_EQ(container->read(state::appSettingProvider).sidebarExpanded, !before);
+  EXPECT_EQ(page->sidebarContainer()->sidebar()->expanded(), !before);
+  EXPECT_GT(container->read(state::sideWidthProvider), 0);
+}
+
+TEST_F(HomePageFixture, BackPopsInsideTheShownPageFirstThenRunsTheCloseHandling) {
+  int closes = 0;
+  page->setOnBackClose([&] { ++closes; });
+  sized(1280, 720);
+  page->sidebarContainer()->onSelected(1);
+  pump();
+  auto* navigator = dynamic_cast<ui::Navigator*>(page->pageView()->page("profiles")->content());
+  ASSERT_NE(navigator, nullptr);
+  detach(navigator->push(new ui::PageRoute([] { return new QWidget; }, {})));
+  clock->pumpUntilIdle();
+  ASSERT_TRUE(navigator->canPop());
+
+  QKeyEvent back(QEvent::KeyPress, Qt::Key_Back, Qt::NoModifier);
+  QCoreApplication::sendEvent(page.get(), &back);
+  clock->pumpUntilIdle();
+  EXPECT_FALSE(navigator->canPop());
+  EXPECT_EQ(closes, 0);
+  QCoreApplication::sendEvent(page.get(), &back);
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(navigator->routes().size(), 1u);  // the page's own route stays
+}
+
+TEST(WindowScreenshot, TheFlagAndItsFile) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::optional<QString> path;
+  };
+  const Case cases[] = {
+      {{}, std::nullopt},
+      {{"quorvex://install?url=x"}, std::nullopt},
+      {{"--screenshot", "/tmp/a.png"}, QString("/tmp/a.png")},
+      {{"--screenshot=b.png"}, QString("b.png")},
+      {{"--screenshot"}, QString()},
+      {{"--screenshot", "--other"}, QString()},
+  };
+  for (const Case& c : cases) {
+    const auto r = screenshotRequestOf(c.arguments);
+    ASSERT_EQ(r.has_value(), c.path.has_value()) << c.arguments.size();
+    if (r) {
+      EXPECT_EQ(r->path, *c.path);
+    }
+  }
+}
+
+TEST(WindowScreenshot, WritesThePictureOrSaysWhyNot) {
+  QTemporaryDir dir;
+  QWidget w;
+  w.resize(120, 80);
+  QString error;
+  const QString file = dir.filePath("shot.png");
+  ASSERT_TRUE(writeWidgetPng(&w, file, &error)) << error.toStdString();
+  QImage image(file, "PNG");
+  EXPECT_EQ(image.size(), QSize(120, 80));
+
+  EXPECT_FALSE(writeWidgetPng(&w, dir.filePath("missing/shot.png"), &error));
+  EXPECT_TRUE(error.contains("cannot write")) << error.toStdString();
+  EXPECT_FALSE(writeWidgetPng(&w, QString(), &error));
+  EXPECT_FALSE(writeWidgetPng(nullptr, file, &error));
+}
+
+}  // namespace
+}  // namespace quorvex
