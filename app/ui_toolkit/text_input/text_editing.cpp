@@ -14,6 +14,26 @@ int graphemeCount(const QString& text) {
   return n;
 }
 
+TextSelection wordAround(const QString& text, int offset) {
+  offset = std::clamp(offset, 0, static_cast<int>(text.size()));
+  if (text.isEmpty()) return TextSelection::collapsed(0);
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
+  finder.setPosition(offset);
+  int start = offset, end = offset;
+  if (!finder.isAtBoundary() || (finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem)) {
+    if (!finder.isAtBoundary()) start = static_cast<int>(finder.toPreviousBoundary());
+    finder.setPosition(offset);
+    end = static_cast<int>(finder.toNextBoundary());
+  } else {
+    // At the end of a word: the word before.
+    end = offset;
+    start = static_cast<int>(finder.toPreviousBoundary());
+  }
+  if (start < 0) start = 0;
+  if (end < 0) end = static_cast<int>(text.size());
+  return {start, end};
+}
+
 int graphemePrefixLength(const QString& text, int count) {
   if (count <= 0 || text.isEmpty()) return 0;
   QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);

@@ -38,6 +38,9 @@ struct TextEditingValue {
 int graphemeCount(const QString& text);
 // The UTF-16 length of the first `count` grapheme clusters of `text`.
 int graphemePrefixLength(const QString& text, int count);
+// The word around `offset` of `text`: from the word start before it to the
+// word end after it (the word before when `offset` ends one).
+TextSelection wordAround(const QString& text, int offset);
 
 // Holds the value for its owner; listeners hear of every change. A field
 // never disposes of a controller it was given.

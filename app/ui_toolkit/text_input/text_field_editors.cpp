@@ -9,38 +9,12 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTextBlock>
-#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
 
 namespace quorvex::ui {
-namespace {
-
-// The word around `offset` of `text`: from the word start before it to the
-// word end after it (a single character when none is around).
-TextSelection wordAround(const QString& text, int offset) {
-  offset = std::clamp(offset, 0, static_cast<int>(text.size()));
-  if (text.isEmpty()) return TextSelection::collapsed(0);
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
-  finder.setPosition(offset);
-  int start = offset, end = offset;
-  if (!finder.isAtBoundary() || (finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem)) {
-    if (!finder.isAtBoundary()) start = static_cast<int>(finder.toPreviousBoundary());
-    finder.setPosition(offset);
-    end = static_cast<int>(finder.toNextBoundary());
-  } else {
-    // At the end of a word: the word before.
-    end = offset;
-    start = static_cast<int>(finder.toPreviousBoundary());
-  }
-  if (start < 0) start = 0;
-  if (end < 0) end = static_cast<int>(text.size());
-  return {start, end};
-}
-
-}  // namespace
 
 std::vector<ContextMenuButtonItem> buttonItemsOfStandardMenu(QMenu* menu, const char* context) {
   std::vector<ContextMenuButtonItem> items;

@@ -8,7 +8,6 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -182,19 +181,7 @@ TextSelectionToolbarAnchors SelectionArea::contextMenuAnchors() const {
   return {QPointF(mapToGlobal(lastPointer_.toPoint())), std::nullopt};
 }
 
-TextSelection SelectionArea::wordBoundaryAt(int offset) const {
-  const QString text = textEditingValue().text;
-  offset = std::clamp(offset, 0, static_cast<int>(text.size()));
-  QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
-  finder.setPosition(offset);
-  int start = finder.isAtBoundary() && (finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem)
-                  ? offset
-                  : std::max(0, static_cast<int>(finder.toPreviousBoundary()));
-  finder.setPosition(start);
-  int end = static_cast<int>(finder.toNextBoundary());
-  if (end < 0) end = static_cast<int>(text.size());
-  return {start, end};
-}
+TextSelection SelectionArea::wordBoundaryAt(int offset) const { return wordAround(textEditingValue().text, offset); }
 
 void SelectionArea::selectAll(SelectionChangedCause) {
   setGlobalSelection(0, static_cast<int>(textEditingValue().text.size()));
