@@ -102,6 +102,13 @@ struct Flags {
   bool proxy = false, vpn = false, tor = false, abuser = false;
 };
 
+// The flags a service gives under these keys of `o`; a flag it does not give
+// (no key) stays false.
+Flags flagsOf(const Json& o, const char* proxy, const char* vpn, const char* tor, const char* abuser) {
+  const auto read = [&o](const char* key) { return key && flagOf(at(o, key)); };
+  return {read(proxy), read(vpn), read(tor), read(abuser)};
+}
+
 IpQualityParse qualityOf(const std::string& ip, IpQualitySource source, std::optional<IpType> type,
                          std::optional<Int> asn, std::optional<std::string> org, Flags flags, bool inferred = false) {
   IpQualityParse p;
@@ -152,8 +159,7 @@ IpQualityParse fromIpApiCom(const std::string& ip, const Json& top) {
   const bool hosting = flagOf(at(top, "hosting"));
   const bool mobile = flagOf(at(top, "mobile"));
   const IpType type = hosting ? IpType::hosting : mobile ? IpType::mobile : IpType::residential;
-  Flags f;
-  f.proxy = flagOf(at(top, "proxy"));
+  const Flags f = flagsOf(top, "proxy", nullptr, nullptr, nullptr);
   return qualityOf(ip, IpQualitySource::ipApiCom, type, asnOf(at(top, "as")), firstText(top, "org", top, "isp"), f,
                    !hosting && !mobile);
 }
@@ -164,10 +170,7 @@ IpQualityParse fromIpQuery(const std::string& ip, const Json& top) {
   const bool hosting = flagOf(at(risk, "is_datacenter"));
   const bool mobile = flagOf(at(risk, "is_mobile"));
   const IpType type = hosting ? IpType::hosting : mobile ? IpType::mobile : IpType::residential;
-  Flags f;
-  f.proxy = flagOf(at(risk, "is_proxy"));
-  f.vpn = flagOf(at(risk, "is_vpn"));
-  f.tor = flagOf(at(risk, "is_tor"));
+  const Flags f = flagsOf(risk, "is_proxy", "is_vpn", "is_tor", nullptr);
   return qualityOf(ip, IpQualitySource::ipQuery, type, asnOf(at(isp, "asn")), firstText(isp, "org", isp, "isp"), f,
                    !hosting && !mobile);
 }
@@ -183,11 +186,7 @@ IpQualityParse fromIpLocate(const std::string& ip, const Json& top) {
   const Json& privacy = objectAt(top, "privacy");
   std::optional<IpType> type = companyOrAsnType(company, asn);
   if (flagOf(at(privacy, "is_hosting")) || type == IpType::hosting) type = IpType::hosting;
-  Flags f;
-  f.proxy = flagOf(at(privacy, "is_proxy"));
-  f.vpn = flagOf(at(privacy, "is_vpn"));
-  f.tor = flagOf(at(privacy, "is_tor"));
-  f.abuser = flagOf(at(privacy, "is_abuser"));
+  const Flags f = flagsOf(privacy, "is_proxy", "is_vpn", "is_tor", "is_abuser");
   return qualityOf(ip, IpQualitySource::ipLocate, type, asnOf(at(asn, "asn")), firstText(company, "name", asn, "name"),
                    f);
 }
@@ -202,11 +201,7 @@ IpQualityParse fromIpApiIs(const std::string& ip, const Json& top) {
   } else if (flagOf(at(top, "is_mobile"))) {
     type = IpType::mobile;
   }
-  Flags f;
-  f.proxy = flagOf(at(top, "is_proxy"));
-  f.vpn = flagOf(at(top, "is_vpn"));
-  f.tor = flagOf(at(top, "is_tor"));
-  f.abuser = flagOf(at(top, "is_abuser"));
+  const Flags f = flagsOf(top, "is_proxy", "is_vpn", "is_tor", "is_abuser");
   return qualityOf(ip, IpQualitySource::ipApiIs, type, asnOf(at(asn, "asn")), firstText(company, "name", asn, "org"),
                    f);
 }
@@ -229,10 +224,7 @@ IpQualityParse fromProxyCheck(const std::string& ip, const Json& top) {
   } else if (networkType == "Wireless") {
     type = IpType::mobile;
   }
-  Flags f;
-  f.proxy = flagOf(at(detections, "proxy"));
-  f.vpn = flagOf(at(detections, "vpn"));
-  f.tor = flagOf(at(detections, "tor"));
+  const Flags f = flagsOf(detections, "proxy", "vpn", "tor", nullptr);
   return qualityOf(ip, IpQualitySource::proxyCheck, type, asnOf(at(network, "asn")),
                    textOf(at(network, "organisation")), f);
 }
