@@ -7,12 +7,16 @@
 #include "app/models/theme_window.h"
 #include "app/providers/runtime_cells.h"
 #include "app/providers/settings_cells.h"
+#include "app/shell/app_view_scope.h"
 #include "app/shell/home_page.h"
 #include "app/shell/window_header.h"
+#include "app/ui_toolkit/navigator/navigator.h"
+#include "app/ui_toolkit/navigator/page_routes.h"
 #include "app/ui_toolkit/ormell_app.h"
 #include "app/ui_toolkit/scaffold/frame_root.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QObject>
 
 namespace quorvex {
@@ -59,14 +63,21 @@ AppWindow::AppWindow(state::Container& container, DesktopWindow* window, std::fu
   locale_->attachTo(root_);
   bindUiLocalizations(*root_, *locale_);
 
-  home_ = new HomePage(container_);
+  // The root navigator: dialogs, sheets and banners open over the home page
+  // (below the header), and the mobile layout's sub-pages go here.
+  navigator_ = new ui::Navigator();
+  navigator_->setObjectName(QStringLiteral("rootNavigator"));
+  home_ = new HomePage(container_, navigator_);
   home_->setOnBackClose(onClose);
-  QWidget* content = home_;
+  QPointer<HomePage> home(home_);
+  navigator_->addInitialRoute(new ui::HomeRoute([home]() -> QWidget* { return home.data(); }));
+  ui::Navigator::setRoot(navigator_);
+  QWidget* content = navigator_;
   if (window) {
     header_ = new WindowHeader(*window, std::move(onClose));
-    content = new WindowHeaderLayout(header_, home_);
+    content = new WindowHeaderLayout(header_, navigator_);
   }
-  root_->setContent(content);
+  root_->setContent(new AppViewScope(container_, content));
 
   subscriptions_.push_back(container_.listen(
       lightAppThemeProvider, [this](const ui::ThemePtr*, const ui::ThemePtr& t) { root_->setTheme(t); }, true));
@@ -98,7 +109,10 @@ AppWindow::AppWindow(state::Container& container, DesktopWindow* window, std::fu
       true));
 }
 
-AppWindow::~AppWindow() { subscriptions_.clear(); }
+AppWindow::~AppWindow() {
+  subscriptions_.clear();
+  if (ui::Navigator::root() == navigator_) ui::Navigator::setRoot(nullptr);
+}
 
 AppWindow* AppWindow::install(state::Container& container, QWidget* view, DesktopWindow* window,
                               std::function<void()> onClose) {

@@ -1,6 +1,7 @@
 // What the app's window shows: the app root with the app's light and dark
 // themes, theme mode, text scale and language from the settings, holding
-// the window header (when there is a window to drive) above the home page.
+// the window header (when there is a window to drive) above the root
+// navigator, whose first route is the home page.
 #pragma once
 
 #include "app/providers/cell.h"
@@ -17,8 +18,9 @@ class LocalizationScope;
 class WindowHeader;
 
 namespace ui {
+class Navigator;
 class OrmellApp;
-}
+}  // namespace ui
 
 class AppWindow : public ui::View {
  public:
@@ -34,6 +36,7 @@ class AppWindow : public ui::View {
 
   ui::OrmellApp* root() const { return root_; }
   HomePage* home() const { return home_; }
+  ui::Navigator* navigator() const { return navigator_; }
   WindowHeader* header() const { return header_; }
 
  protected:
@@ -42,7 +45,8 @@ class AppWindow : public ui::View {
  private:
   state::Container& container_;
   ui::OrmellApp* root_;
-  HomePage* home_;
+  ui::Navigator* navigator_ = nullptr;
+  HomePage* home_ = nullptr;
   WindowHeader* header_ = nullptr;
   LocalizationScope* locale_;
   std::vector<state::Subscription> subscriptions_;

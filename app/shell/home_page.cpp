@@ -139,7 +139,51 @@ void HomePlaceholderPage::paintEvent(QPaintEvent*) {
 
 // --- home page ---------------------------------------------------------------
 
-HomePage::HomePage(state::Container& container, QWidget* parent) : ui::View(parent), container_(container) {
+// --- back ---------------------------------------------------------------------
+
+HomeBackScopeContainer::HomeBackScopeContainer(HomePage* home) : QObject(home), home_(home) {
+  home->installEventFilter(this);
+  attach();
+}
+
+HomeBackScopeContainer::~HomeBackScopeContainer() {
+  if (route_) route_->unregisterPopEntry(this);
+}
+
+void HomeBackScopeContainer::attach() {
+  ui::Route* route = home_ ? ui::Route::of(home_) : nullptr;
+  if (route != route_) {
+    if (route_) route_->unregisterPopEntry(this);
+    route_ = route;
+    if (route_) route_->registerPopEntry(this);
+  }
+  ui::Navigator* navigator = route_ ? route_->navigator() : nullptr;
+  if (navigator != navigator_) {
+    if (navigator_) navigator_->removeEventFilter(this);
+    navigator_ = navigator;
+    // Which key asked for Back is seen here before the navigator acts on it.
+    if (navigator_) navigator_->installEventFilter(this);
+  }
+}
+
+bool HomeBackScopeContainer::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == home_ && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)) attach();
+  if (watched == navigator_) {
+    if (event->type() == QEvent::KeyPress) systemBack_ = static_cast<QKeyEvent*>(event)->key() == Qt::Key_Back;
+    else if (event->type() == QEvent::MouseButtonRelease) systemBack_ = false;
+  }
+  return false;
+}
+
+void HomeBackScopeContainer::onPopInvoked(bool didPop, const QVariant&) {
+  const bool close = systemBack_;
+  systemBack_ = false;
+  if (didPop || !home_) return;
+  home_->handleBack(close);
+}
+
+HomePage::HomePage(state::Container& container, QWidget* parent)
+    : ui::View(parent), container_(container), back_(new HomeBackScopeContainer(this)) {
   size_ = container_.listen(
       state::viewSizeProvider,
       [this](const state::ViewSize*, const state::ViewSize& size) { viewSized(size.width, size.height); }, true);
@@ -241,7 +285,7 @@ void HomePage::apply(const state::NavigationState& s) {
   frame_->setExpandedSetting(settings.sidebarExpanded);
 }
 
-void HomePage::handleBack() {
+void HomePage::handleBack(bool close) {
   // The shown page's own navigator (wide layouts); none in the mobile one.
   FadeTabPage* page = pages_ && shown_ ? pages_->page(keyOf(*shown_)) : nullptr;
   ui::Navigator* navigator = page ? ui::Navigator::maybeOf(page->content()) : nullptr;
@@ -249,7 +293,7 @@ void HomePage::handleBack() {
     navigator->maybePop();
     return;
   }
-  if (onBackClose_) onBackClose_();
+  if (close && onBackClose_) onBackClose_();
 }
 
 void HomePage::keyPressEvent(QKeyEvent* event) {

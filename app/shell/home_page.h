@@ -7,7 +7,10 @@
 #include "app/providers/cell.h"
 #include "app/providers/navigation_state.h"
 #include "app/ui_toolkit/glyphs/glyph.h"
+#include "app/ui_toolkit/navigator/navigator.h"
 #include "app/ui_toolkit/view.h"
+
+#include <QPointer>
 
 #include <QString>
 
@@ -47,6 +50,29 @@ class HomePlaceholderPage : public ui::View {
   PageLabel label_;
 };
 
+class HomePage;
+
+// The pop guard on the home route: it never lets the route go, and turns a
+// Back that reached it into HomePage::handleBack. Only the platform's own
+// Back key closes the window; Escape, Alt+Left and the mouse's back button
+// just pop inside the shown page.
+class HomeBackScopeContainer : public QObject, public ui::PopEntry {
+ public:
+  explicit HomeBackScopeContainer(HomePage* home);
+  ~HomeBackScopeContainer() override;
+  bool canPop() const override { return false; }
+  void onPopInvoked(bool didPop, const QVariant& result) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  ui::Route* route() const { return route_; }
+
+ private:
+  void attach();
+  QPointer<HomePage> home_;
+  QPointer<ui::Route> route_;
+  QPointer<ui::Navigator> navigator_;
+  bool systemBack_ = false;
+};
+
 class HomePage : public ui::View {
  public:
   explicit HomePage(state::Container& container, QWidget* parent = nullptr);
@@ -59,8 +85,9 @@ class HomePage : public ui::View {
   // Whether the frame is shown (the view has a width and a height).
   bool framed() const;
   // Back: pops inside the shown page when it has something to pop, else
-  // runs the window's close handling. The home page itself never pops.
-  void handleBack();
+  // (when `close`) runs the window's close handling. The home page itself
+  // never pops.
+  void handleBack(bool close = true);
   void setOnBackClose(std::function<void()> onClose) { onBackClose_ = std::move(onClose); }
   // The destinations' titles as last handed to the navigation controls.
   const std::vector<QString>& titles() const { return titles_; }
@@ -77,6 +104,7 @@ class HomePage : public ui::View {
   void toPage(PageLabel label);
 
   state::Container& container_;
+  HomeBackScopeContainer* back_;
   AppSidebarContainer* frame_ = nullptr;
   HomeShell* shell_ = nullptr;
   HomePageView* pages_ = nullptr;

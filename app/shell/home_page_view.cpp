@@ -6,6 +6,9 @@
 #include "app/ui_toolkit/navigator/deferred_push.h"
 #include "app/ui_toolkit/navigator/navigator.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
+#include "app/ui_toolkit/ticker.h"
+
+#include <QApplication>
 
 #include <QPainter>
 
@@ -27,6 +30,12 @@ void FadeTabPage::setActive(bool active) {
   if (active == active_) return;
   active_ = active;
   activity_->setActive(active);
+  // An inactive page runs no animations and keeps no focus.
+  ui::TickerMode::setEnabled(content_, active);
+  if (!active) {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && content_->isAncestorOf(focus)) focus->clearFocus();
+  }
 }
 
 void FadeTabPage::sync(double delta, bool fade) {

@@ -1,10 +1,13 @@
 // A ticker calls its owner once per frame with the time since it started.
 // Muted tickers keep their time running but neither tick nor ask for frames.
+// TickerMode mutes every ticker owned below a widget (an inactive page).
 #pragma once
 
 #include "app/ui_toolkit/frame_scheduler.h"
 
 #include <QPointer>
+
+class QWidget;
 
 #include <functional>
 #include <optional>
@@ -27,16 +30,22 @@ class Ticker {
   void start();
   void stop();
   bool isActive() const { return active_; }
-  bool isTicking() const { return active_ && !muted_; }
+  bool isTicking() const { return active_ && !muted_ && !modeMuted_; }
+  // The owner's own muting; a muted subtree (TickerMode) is apart from it.
   bool muted() const { return muted_; }
   void setMuted(bool muted);
+  bool mutedBySubtree() const { return modeMuted_; }
   // Maps the elapsed time before the callback sees it (a route's capturing
   // ticker provider runs the first tick ahead); none passes it unchanged.
   void setElapsedFilter(std::function<Duration(Duration)> filter) { filter_ = std::move(filter); }
 
  private:
+  friend class TickerMode;
   void scheduleTick();
   void tick(Duration timeStamp);
+  bool silent() const { return muted_ || modeMuted_; }
+  void applySilence(bool wasSilent);
+  void followMode();
 
   TickCallback onTick_;
   std::function<Duration(Duration)> filter_;
@@ -45,8 +54,18 @@ class Ticker {
   FrameScheduler* scheduler_;
   bool active_ = false;
   bool muted_ = false;
+  bool modeMuted_ = false;
   std::optional<Duration> startTime_;
   int callbackId_ = 0;
+};
+
+// Turns the tickers owned by `host` and the objects below it off and on.
+// Tickers started later under a muted host start muted.
+class TickerMode {
+ public:
+  static void setEnabled(QWidget* host, bool enabled);
+  // False when `owner` or an ancestor is muted.
+  static bool enabledAt(const QObject* owner);
 };
 
 }  // namespace quorvex::ui

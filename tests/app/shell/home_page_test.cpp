@@ -1,10 +1,13 @@
 #include "app/models/app_settings.h"
 #include "app/shell/app_sidebar_container.h"
+#include "app/shell/app_view_scope.h"
+#include "app/shell/app_window.h"
 #include "app/shell/home_page.h"
 #include "app/shell/home_page_view.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/window_screenshot.h"
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/navigation/navigation_bar.h"
 #include "app/ui_toolkit/navigation/navigation_dock.h"
 #include "app/ui_toolkit/navigation/sidebar.h"
@@ -165,6 +168,44 @@ TEST_F(HomePageFixture, BackPopsInsideTheShownPageFirstThenRunsTheCloseHandling)
   QCoreApplication::sendEvent(page.get(), &back);
   EXPECT_EQ(closes, 1);
   EXPECT_EQ(navigator->routes().size(), 1u);  // the page's own route stays
+}
+
+TEST_F(HomePageFixture, InTheAppWindowTheHomeIsTheRootNavigatorsRouteAndEscapeNeverClosesTheWindow) {
+  page.reset();
+  int closes = 0;
+  AppWindow window(*container, nullptr, [&] { ++closes; });
+  container->notifier(state::viewSizeProvider).setValue(state::ViewSize{1280, 720});
+  window.resize(1280, 720);
+  window.show();
+  pump();
+  ui::Navigator* root = window.navigator();
+  ASSERT_EQ(ui::Navigator::root(), root);
+  ASSERT_EQ(ui::Route::of(window.home()), root->routes().front());
+  // Everything below the frame knows the view's size and layout.
+  const ui::ViewData& view = ui::ViewScope::of(window.home());
+  EXPECT_EQ(view.size, QSizeF(1280, 720));
+  EXPECT_FALSE(view.isMobile);
+  EXPECT_EQ(view.windowControls, QSizeF());
+
+  // A dialog-like route over the home page: Escape takes it first.
+  detach(root->push(new ui::PageRoute([] { return new QWidget; }, {})));
+  clock->pumpUntilIdle();
+  ASSERT_EQ(root->routes().size(), 2u);
+  auto press = [&](Qt::Key key) {
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(root, &e);
+    clock->pumpUntilIdle();
+    pump();
+  };
+  press(Qt::Key_Escape);
+  EXPECT_EQ(root->routes().size(), 1u);
+  // On the bare home page Escape does nothing, the platform's Back closes.
+  press(Qt::Key_Escape);
+  EXPECT_EQ(root->routes().size(), 1u);
+  EXPECT_EQ(closes, 0);
+  press(Qt::Key_Back);
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(root->routes().size(), 1u);  // the home route is never popped
 }
 
 TEST(WindowScreenshot, TheFlagAndItsFile) {

@@ -1,5 +1,9 @@
 #include "app/shell/home_page_view.h"
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/ticker.h"
+
+#include <QApplication>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +71,27 @@ TEST_F(HomePager, WideLayoutJumpsAndGivesEachPageANavigator) {
   view.toPage("nowhere");  // not among the items: nothing
   EXPECT_DOUBLE_EQ(view.pager()->page(), 5);
   EXPECT_EQ(view.requestCounter(), 1);
+}
+
+TEST_F(HomePager, AnInactivePageRunsNoAnimationsAndKeepsNoFocus) {
+  QWidget* first = view.page("p0")->content();
+  auto* field = new QLineEdit(first);
+  field->show();
+  field->setFocus();
+  int ticks = 0;
+  ui::Ticker spinner([&](ui::Duration) { ++ticks; }, first);
+  spinner.start();
+  clock->pump(16ms);
+  ASSERT_EQ(ticks, 1);
+  view.toPage("p1");
+  clock->pumpUntilIdle();
+  EXPECT_EQ(ticks, 1);
+  EXPECT_TRUE(spinner.mutedBySubtree());
+  EXPECT_NE(QApplication::focusWidget(), field);
+  view.toPage("p0");
+  clock->pumpUntilIdle();
+  EXPECT_FALSE(spinner.mutedBySubtree());
+  EXPECT_GT(ticks, 1);
 }
 
 }  // namespace

@@ -148,6 +148,38 @@ TEST(Ticker, ElapsedMutingAndOwner) {
   EXPECT_EQ(ticks.size(), 3u);
 }
 
+TEST(TickerMode, MutesTheTickersBelowAHostOnly) {
+  ScopedVirtualClock clock;
+  QWidget page, other;
+  auto* deep = new QWidget(new QWidget(&page));
+  int inside = 0, outside = 0;
+  Ticker in([&](Duration) { ++inside; }, deep);
+  Ticker out([&](Duration) { ++outside; }, &other);
+  in.start();
+  out.start();
+  clock->pump(16ms);
+  TickerMode::setEnabled(&page, false);
+  EXPECT_TRUE(in.mutedBySubtree());
+  EXPECT_FALSE(in.muted());  // the owner's own flag is left alone
+  clock->pump(16ms);
+  clock->pump(16ms);
+  EXPECT_EQ(inside, 1);
+  EXPECT_EQ(outside, 3);
+  // Started under a muted host: muted from the start.
+  Ticker late([&](Duration) { ++inside; }, new QWidget(&page));
+  late.start();
+  clock->pump(16ms);
+  EXPECT_EQ(inside, 1);
+  // The owner's own muting outlasts the host's.
+  in.setMuted(true);
+  TickerMode::setEnabled(&page, true);
+  clock->pump(16ms);
+  EXPECT_EQ(inside, 2);  // `late` only
+  in.setMuted(false);
+  clock->pump(16ms);
+  EXPECT_EQ(inside, 4);
+}
+
 TEST(AnimationController, ThreeHundredMillisecondsReachesOneOnTime) {
   ScopedVirtualClock clock;
   AnimationController c(nullptr, {.duration = 300ms});
