@@ -5,6 +5,7 @@
 #include "app/manager/theme_manager.h"
 #include "app/models/app_settings.h"
 #include "app/models/theme_window.h"
+#include "app/providers/navigation_state.h"
 #include "app/providers/runtime_cells.h"
 #include "app/providers/settings_cells.h"
 #include "app/shell/app_view_scope.h"
@@ -37,6 +38,15 @@ ui::ThemeMode rootThemeModeOf(ThemeMode mode) {
   return ui::ThemeMode::system;
 }
 
+std::optional<ui::LiquidGlassQuality> glassQualityOf(LiquidGlassMode mode) {
+  switch (mode) {
+    case LiquidGlassMode::none: return std::nullopt;
+    case LiquidGlassMode::standard: return ui::LiquidGlassQuality::standard;
+    case LiquidGlassMode::ultra: return ui::LiquidGlassQuality::ultra;
+  }
+  return std::nullopt;
+}
+
 // Keeps the app's window filling the runner's view.
 class FillParent : public QObject {
  public:
@@ -59,7 +69,9 @@ class FillParent : public QObject {
 AppWindow::AppWindow(state::Container& container, DesktopWindow* window, std::function<void()> onClose, QWidget* parent)
     : ui::View(parent), container_(container), root_(new ui::OrmellApp(this)), locale_(new LocalizationScope(this)) {
   installHomeNavigation();
-  ui::FrameRoot::install(*root_);
+  root_->setWindowTitle(QStringLiteral("Quorvex_Vimo"));
+  root_->setTextScaleBounds(0.8, 1.4);
+  ui::FrameRoot& frame = ui::FrameRoot::install(*root_);
   locale_->attachTo(root_);
   bindUiLocalizations(*root_, *locale_);
 
@@ -85,9 +97,18 @@ AppWindow::AppWindow(state::Container& container, DesktopWindow* window, std::fu
       darkAppThemeProvider, [this](const ui::ThemePtr*, const ui::ThemePtr& t) { root_->setDarkTheme(t); }, true));
   subscriptions_.push_back(container_.listen(
       state::themeSettingProvider,
-      [this](const ThemeProps*, const ThemeProps& t) {
+      [this, &frame](const ThemeProps*, const ThemeProps& t) {
         root_->setThemeMode(rootThemeModeOf(t.themeMode));
+        // Off: the system's text scale, still within the bounds.
+        root_->setTextScale(t.textScale.enable ? std::optional<double>(t.textScale.scale) : std::nullopt);
+        frame.setGlassQuality(glassQualityOf(t.liquidGlass));
       },
+      true));
+  // One banner at a time on the mobile layout, a column of them otherwise.
+  subscriptions_.push_back(container_.listen(
+      state::isMobileViewProvider, [&frame](const bool*, const bool& mobile) { frame.setStackedBanners(!mobile); }, true));
+  subscriptions_.push_back(container_.listen(
+      state::overlayTopOffsetProvider, [&frame](const double*, const double& offset) { frame.setBannerTopOffset(offset); },
       true));
   subscriptions_.push_back(container_.listen(
       state::systemBrightnessProvider,

@@ -2,6 +2,7 @@
 
 #include "app/ui_toolkit/curves.h"
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/glass/liquid_glass_views.h"
 #include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/navigator/deferred_push.h"
 #include "app/ui_toolkit/navigator/navigator.h"
@@ -21,10 +22,19 @@ namespace quorvex {
 // --- one page ----------------------------------------------------------------
 
 FadeTabPage::FadeTabPage(QString key, QWidget* content, QWidget* parent)
-    : ui::View(parent), key_(std::move(key)), content_(content), activity_(new ui::PageActivityScope(this, true)) {
-  content_->setParent(this);
-  content_->show();
+    : ui::View(parent),
+      key_(std::move(key)),
+      content_(content),
+      glass_(new ui::LiquidGlassHost(this)),
+      activity_(new ui::PageActivityScope(this, true)) {
+  // The page's glass panes capture within the page, so that its snapshot
+  // and its moves carry them along.
+  glass_->setChild(content_);
+  glass_->show();
+  dependenciesChanged();
 }
+
+void FadeTabPage::dependenciesChanged() { glass_->setGlassEnabled(ui::LiquidGlassScope::of(this)); }
 
 void FadeTabPage::setActive(bool active) {
   if (active == active_) return;
@@ -45,11 +55,11 @@ void FadeTabPage::sync(double delta, bool fade) {
   if (moving && snapshot_.isNull() && content_->width() > 0) {
     // Drawn from a picture while it moves: no relayout or repaint of the
     // page's widgets on every frame.
-    snapshot_ = content_->grab();
-    content_->hide();
+    snapshot_ = glass_->grab();
+    glass_->hide();
   } else if (!moving && !snapshot_.isNull()) {
     snapshot_ = QPixmap();
-    content_->show();
+    glass_->show();
   }
   update();
 }
@@ -66,9 +76,9 @@ void FadeTabPage::paintEvent(QPaintEvent*) {
 
 void FadeTabPage::resizeEvent(QResizeEvent* event) {
   ui::View::resizeEvent(event);
-  content_->setGeometry(rect());
+  glass_->setGeometry(rect());
   if (!snapshot_.isNull()) snapshot_ = QPixmap();
-  if (!content_->isVisible() && std::abs(delta_) <= 0.001) content_->show();
+  if (!glass_->isVisible() && std::abs(delta_) <= 0.001) glass_->show();
 }
 
 // --- pager -------------------------------------------------------------------

@@ -19,8 +19,9 @@
 namespace quorvex {
 
 namespace ui {
+class LiquidGlassHost;
 class PageActivityScope;
-}
+}  // namespace ui
 
 struct HomePageEntry {
   QString key;  // the page label's name
@@ -42,10 +43,12 @@ class FadeTabPage : public ui::View {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
   QString key_;
   QWidget* content_;
+  ui::LiquidGlassHost* glass_;
   ui::PageActivityScope* activity_;
   QPixmap snapshot_;
   double delta_ = 0;

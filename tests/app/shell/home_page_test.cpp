@@ -6,6 +6,7 @@
 #include "app/shell/home_page_view.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/window_screenshot.h"
+#include "app/ui_toolkit/banners/banner.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/navigation/navigation_bar.h"
@@ -186,6 +187,11 @@ TEST_F(HomePageFixture, InTheAppWindowTheHomeIsTheRootNavigatorsRouteAndEscapeNe
   EXPECT_EQ(view.size, QSizeF(1280, 720));
   EXPECT_FALSE(view.isMobile);
   EXPECT_EQ(view.windowControls, QSizeF());
+  // Banners asked for through the root navigator have a host: a column of
+  // them on the wide layout.
+  ui::BannerHost* banners = ui::BannerHost::maybeOf(root);
+  ASSERT_NE(banners, nullptr);
+  EXPECT_TRUE(banners->stacked());
 
   // A dialog-like route over the home page: Escape takes it first.
   detach(root->push(new ui::PageRoute([] { return new QWidget; }, {})));
