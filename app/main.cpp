@@ -24,6 +24,7 @@
 #include "app/providers/settings_cells.h"
 #include "app/shell/app_window.h"
 #include "app/shell/window_screenshot.h"
+#include "app/ui_toolkit/navigator/navigator.h"
 #include "platform/secret_protection.h"
 
 #include <QCoreApplication>
@@ -150,8 +151,9 @@ Task<void> run(QWidget* view) {
     Window* w = window();
     AppWindow::install(*container, view, w ? &w->desktop() : nullptr, [] { detach(handleWindowClose()); });
   }
-  QWidget* root = view;
-  application->initState([root] { return root != nullptr; });
+  // No root navigator once the first frame is out: nothing to show, so the
+  // process ends.
+  application->initState([] { return ui::Navigator::root() != nullptr; });
 }
 
 // Written once the window has settled; the app then exits as the tray's Exit does.
