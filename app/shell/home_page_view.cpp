@@ -65,13 +65,27 @@ void FadeTabPage::sync(double delta, bool fade) {
 }
 
 void FadeTabPage::paintEvent(QPaintEvent*) {
-  if (snapshot_.isNull()) return;
+  // A cross-fading page is painted in place by the pager's fade layer.
+  if (snapshot_.isNull() || fade_) return;
   QPainter p(this);
-  if (fade_) {
-    p.setOpacity(1 - std::min(1.0, std::abs(delta_)));
-    p.translate(-delta_ * width(), 0);
-  }
   p.drawPixmap(0, 0, snapshot_);
+}
+
+// --- fade layer --------------------------------------------------------------
+
+FadeLayer::FadeLayer(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  hide();
+}
+
+void FadeLayer::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  for (const FadeTabPage* page : pages_) {
+    const double d = std::abs(page->delta());
+    if (!page->showsSnapshot() || d >= 1) continue;
+    p.setOpacity(1 - d);
+    p.drawPixmap(0, 0, page->snapshot());
+  }
 }
 
 void FadeTabPage::resizeEvent(QResizeEvent* event) {
@@ -83,7 +97,8 @@ void FadeTabPage::resizeEvent(QResizeEvent* event) {
 
 // --- pager -------------------------------------------------------------------
 
-HomePageView::HomePageView(QWidget* parent) : ui::View(parent), pager_(new ui::PagerView(this)) {
+HomePageView::HomePageView(QWidget* parent)
+    : ui::View(parent), pager_(new ui::PagerView(this)), fadeLayer_(new FadeLayer(this)) {
   pager_->onNotification = [this](const ui::ScrollNotification&) { syncPages(); };
 }
 
@@ -222,12 +237,24 @@ void HomePageView::syncPages() {
     p->sync(delta, fade_);
     p->setActive(p->key() == activeKey_);
   }
+  std::vector<FadeTabPage*> fading;
+  if (fade_)
+    for (int i : order)
+      if (FadeTabPage* p = pages_[static_cast<std::size_t>(i)]; p->showsSnapshot() && std::abs(p->delta()) < 1)
+        fading.push_back(p);
+  fadeLayer_->setVisible(!fading.empty());
+  fadeLayer_->setPages(std::move(fading));
+  if (fadeLayer_->isVisible()) {
+    fadeLayer_->raise();
+    fadeLayer_->update();
+  }
   syncing_ = false;
 }
 
 void HomePageView::resizeEvent(QResizeEvent* event) {
   ui::View::resizeEvent(event);
   pager_->setGeometry(rect());
+  fadeLayer_->setGeometry(rect());
   syncPages();
 }
 

@@ -37,6 +37,8 @@ class FadeTabPage : public ui::View {
   // delta: page position − pager position, clamped to ±1.
   void sync(double delta, bool fade);
   bool showsSnapshot() const { return !snapshot_.isNull(); }
+  const QPixmap& snapshot() const { return snapshot_; }
+  double delta() const { return delta_; }
   void setActive(bool active);
   bool active() const { return active_; }
 
@@ -54,6 +56,20 @@ class FadeTabPage : public ui::View {
   double delta_ = 0;
   bool fade_ = false;
   bool active_ = true;
+};
+
+// Paints the moving pages of a cross-fade in place over the whole pager: a
+// page cannot paint outside its own moving box.
+class FadeLayer : public QWidget {
+ public:
+  explicit FadeLayer(QWidget* parent);
+  void setPages(std::vector<FadeTabPage*> pages) { pages_ = std::move(pages); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  std::vector<FadeTabPage*> pages_;
 };
 
 class HomePageView : public ui::View {
@@ -94,6 +110,7 @@ class HomePageView : public ui::View {
   std::vector<FadeTabPage*> pages_;  // in item order
   std::optional<std::vector<int>> order_;
   ui::PagerView* pager_;
+  FadeLayer* fadeLayer_;
   int requests_ = 0;
   bool mobile_ = false;
   bool fade_ = false;

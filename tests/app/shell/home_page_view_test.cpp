@@ -3,7 +3,9 @@
 #include "app/ui_toolkit/ticker.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
+#include <QPalette>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +73,45 @@ TEST_F(HomePager, WideLayoutJumpsAndGivesEachPageANavigator) {
   view.toPage("nowhere");  // not among the items: nothing
   EXPECT_DOUBLE_EQ(view.pager()->page(), 5);
   EXPECT_EQ(view.requestCounter(), 1);
+}
+
+// Pages that fill themselves with one colour.
+QWidget* filled(QColor colour) {
+  auto* w = new QWidget;
+  w->setAutoFillBackground(true);
+  QPalette palette = w->palette();
+  palette.setColor(QPalette::Window, colour);
+  w->setPalette(palette);
+  return w;
+}
+
+TEST(HomePagerMotion, FadeCrossFadesInPlaceAndSlideMovesThePages) {
+  for (const bool fade : {true, false}) {
+    ui::ScopedVirtualClock clock;
+    HomePageView view;
+    view.resize(200, 100);
+    view.setMobile(true);
+    view.setFade(fade);
+    view.setEntries({{"red", [] { return filled(Qt::red); }}, {"blue", [] { return filled(Qt::blue); }}}, "red");
+    view.show();
+    view.toPage("blue");
+    clock->pumpFor(110ms);  // about half way on either curve
+    const QImage shot = view.grab().toImage();
+    const QColor left = shot.pixelColor(10, 50), right = shot.pixelColor(190, 50);
+    if (fade) {
+      // Both pages over the whole width, one fading into the other.
+      for (const QColor& c : {left, right}) {
+        EXPECT_GT(c.red(), 40) << c.name().toStdString();
+        EXPECT_GT(c.blue(), 40) << c.name().toStdString();
+      }
+      EXPECT_EQ(left, right);
+    } else {
+      EXPECT_EQ(left, QColor(Qt::red));
+      EXPECT_EQ(right, QColor(Qt::blue));
+    }
+    clock->pumpUntilIdle();
+    EXPECT_EQ(view.grab().toImage().pixelColor(10, 50), QColor(Qt::blue)) << fade;
+  }
 }
 
 TEST_F(HomePager, AnInactivePageRunsNoAnimationsAndKeepsNoFocus) {
