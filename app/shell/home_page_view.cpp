@@ -21,9 +21,10 @@ namespace quorvex {
 
 // --- one page ----------------------------------------------------------------
 
-FadeTabPage::FadeTabPage(QString key, QWidget* content, QWidget* parent)
+FadeTabPage::FadeTabPage(QString key, QWidget* view, QWidget* content, QWidget* parent)
     : ui::View(parent),
       key_(std::move(key)),
+      view_(view),
       content_(content),
       glass_(new ui::LiquidGlassHost(this)),
       activity_(new ui::PageActivityScope(this, true)) {
@@ -34,6 +35,19 @@ FadeTabPage::FadeTabPage(QString key, QWidget* content, QWidget* parent)
   dependenciesChanged();
 }
 
+void FadeTabPage::rewrap(const std::function<QWidget*(QWidget* view)>& wrap) {
+  if (!view_) return;
+  // The view leaves the old content first: a new navigator takes it in as
+  // soon as it is made, and the old one must not take it along when it goes.
+  QWidget* old = glass_->takeChild();
+  view_->hide();
+  view_->setParent(nullptr);
+  if (old != view_) delete old;
+  content_ = wrap(view_);
+  glass_->setChild(content_);
+  view_->show();
+}
+
 void FadeTabPage::dependenciesChanged() { glass_->setGlassEnabled(ui::LiquidGlassScope::of(this)); }
 
 void FadeTabPage::setActive(bool active) {
@@ -41,10 +55,10 @@ void FadeTabPage::setActive(bool active) {
   active_ = active;
   activity_->setActive(active);
   // An inactive page runs no animations and keeps no focus.
-  ui::TickerMode::setEnabled(content_, active);
+  ui::TickerMode::setEnabled(glass_, active);
   if (!active) {
     QWidget* focus = QApplication::focusWidget();
-    if (focus && content_->isAncestorOf(focus)) focus->clearFocus();
+    if (focus && glass_->isAncestorOf(focus)) focus->clearFocus();
   }
 }
 
@@ -52,15 +66,15 @@ void FadeTabPage::sync(double delta, bool fade) {
   delta_ = delta;
   fade_ = fade;
   const bool moving = std::abs(delta) > 0.001;
-  if (moving && snapshot_.isNull() && content_->width() > 0) {
+  if (!moving) {
+    snapshot_ = QPixmap();
+  } else if (snapshot_.isNull() && glass_->width() > 0) {
     // Drawn from a picture while it moves: no relayout or repaint of the
     // page's widgets on every frame.
     snapshot_ = glass_->grab();
-    glass_->hide();
-  } else if (!moving && !snapshot_.isNull()) {
-    snapshot_ = QPixmap();
-    glass_->show();
   }
+  // Live exactly when there is no picture; a resize drops the picture.
+  glass_->setVisible(snapshot_.isNull());
   update();
 }
 
@@ -91,8 +105,9 @@ void FadeLayer::paintEvent(QPaintEvent*) {
 void FadeTabPage::resizeEvent(QResizeEvent* event) {
   ui::View::resizeEvent(event);
   glass_->setGeometry(rect());
-  if (!snapshot_.isNull()) snapshot_ = QPixmap();
-  if (!glass_->isVisible() && std::abs(delta_) <= 0.001) glass_->show();
+  // The picture is of the old size: live until the next move takes another.
+  snapshot_ = QPixmap();
+  glass_->show();
 }
 
 // --- pager -------------------------------------------------------------------
@@ -125,16 +140,17 @@ std::vector<int> HomePageView::shownOrder() const {
 FadeTabPage* HomePageView::makePage(const HomePageEntry& entry) {
   QWidget* view = entry.builder ? entry.builder() : new QWidget;
   view->setObjectName(entry.key);
-  QWidget* content = view;
-  if (!mobile_) {
-    // Sub-pages opened from the page stay inside the page area.
-    auto* navigator = new ui::Navigator();
-    navigator->setObjectName(entry.key + "_navigator");
-    QPointer<QWidget> root(view);
-    navigator->addInitialRoute(new ui::RootPageRoute([root] { return root.data(); }));
-    content = navigator;
-  }
-  return new FadeTabPage(entry.key, content, pager_);
+  return new FadeTabPage(entry.key, view, contentFor(entry.key, view), pager_);
+}
+
+QWidget* HomePageView::contentFor(const QString& key, QWidget* view) const {
+  if (mobile_) return view;
+  // Sub-pages opened from the page stay inside the page area.
+  auto* navigator = new ui::Navigator();
+  navigator->setObjectName(key + "_navigator");
+  QPointer<QWidget> root(view);
+  navigator->addInitialRoute(new ui::RootPageRoute([root] { return root.data(); }));
+  return navigator;
 }
 
 void HomePageView::setEntries(std::vector<HomePageEntry> entries, const QString& shownKey) {
@@ -146,7 +162,11 @@ void HomePageView::setEntries(std::vector<HomePageEntry> entries, const QString&
     pages.push_back(kept ? kept : makePage(e));
   }
   for (auto* gone : pages_)
-    if (gone) gone->deleteLater();
+    if (gone) {
+      // Out of sight at once: it may paint over the pager until deleted.
+      gone->hide();
+      gone->deleteLater();
+    }
   entries_ = std::move(entries);
   pages_ = std::move(pages);
   order_.reset();
@@ -159,11 +179,10 @@ void HomePageView::setEntries(std::vector<HomePageEntry> entries, const QString&
 void HomePageView::setMobile(bool mobile) {
   if (mobile == mobile_) return;
   mobile_ = mobile;
-  // The pages' navigators come and go with the layout.
-  auto entries = entries_;
-  for (auto* p : pages_) p->deleteLater();
-  pages_.clear();
-  setEntries(std::move(entries), activeKey_);
+  // The pages' navigators come and go with the layout; the pages' own
+  // views stay, with their state.
+  for (FadeTabPage* p : pages_) p->rewrap([this, p](QWidget* view) { return contentFor(p->key(), view); });
+  syncPages();
 }
 
 void HomePageView::setOrder(std::optional<std::vector<int>> order) {

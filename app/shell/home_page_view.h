@@ -31,9 +31,15 @@ struct HomePageEntry {
 // One page: the page's view, live at rest and a snapshot while it moves.
 class FadeTabPage : public ui::View {
  public:
-  FadeTabPage(QString key, QWidget* content, QWidget* parent = nullptr);
+  // `content` is `view` or a navigator whose root page is `view`.
+  FadeTabPage(QString key, QWidget* view, QWidget* content, QWidget* parent = nullptr);
   const QString& key() const { return key_; }
   QWidget* content() const { return content_; }
+  // The page's own view; it outlives changes of the content around it.
+  QWidget* view() const { return view_; }
+  // Replaces the content around the view with `wrap(view)` (a navigator
+  // comes or goes); an old navigator goes with the sub-pages it held.
+  void rewrap(const std::function<QWidget*(QWidget* view)>& wrap);
   // delta: page position − pager position, clamped to ±1.
   void sync(double delta, bool fade);
   bool showsSnapshot() const { return !snapshot_.isNull(); }
@@ -49,6 +55,7 @@ class FadeTabPage : public ui::View {
 
  private:
   QString key_;
+  QPointer<QWidget> view_;
   QWidget* content_;
   ui::LiquidGlassHost* glass_;
   ui::PageActivityScope* activity_;
@@ -105,6 +112,7 @@ class HomePageView : public ui::View {
   void syncPages();
   void setOrder(std::optional<std::vector<int>> order);
   FadeTabPage* makePage(const HomePageEntry& entry);
+  QWidget* contentFor(const QString& key, QWidget* view) const;
 
   std::vector<HomePageEntry> entries_;
   std::vector<FadeTabPage*> pages_;  // in item order

@@ -118,6 +118,16 @@ void LiquidGlassHost::setGlassEnabled(bool enabled) {
 
 void LiquidGlassHost::setChild(QWidget* child) { adoptGlassChild(this, child_, child); }
 
+QWidget* LiquidGlassHost::takeChild() {
+  QWidget* child = child_;
+  child_ = nullptr;
+  if (child) {
+    child->hide();
+    child->setParent(nullptr);
+  }
+  return child;
+}
+
 QSizeF LiquidGlassHost::measure(const BoxConstraints& c) const { return measureGlassChild(child_, c); }
 
 void LiquidGlassHost::release() {

@@ -67,6 +67,8 @@ class LiquidGlassHost : public View {
   bool glassEnabled() const { return enabled_; }
   void setChild(QWidget* child);
   QWidget* child() const { return child_; }
+  // Gives the child up unparented and not deleted; the caller owns it.
+  QWidget* takeChild();
   const LiquidGlassHostLayer* hostLayer() const { return layer_.get(); }
   LiquidGlassHostLayer* hostLayer() { return layer_.get(); }
   QSizeF measure(const BoxConstraints& constraints) const override;

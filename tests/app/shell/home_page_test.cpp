@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTemporaryDir>
 
 namespace quorvex {
@@ -115,7 +116,10 @@ TEST_F(HomePageFixture, TheMobileLayoutShowsTheDockOrTheBarBySettingAndFallsBack
   sized(1280, 720);
   page->sidebarContainer()->onSelected(2);  // requests: a desktop-only page
   pump();
+  QPointer<FadeTabPage> requests = page->pageView()->page("requests");
   sized(400, 800);
+  // Its page leaves the layout at once, not when the loop deletes it.
+  EXPECT_TRUE(!requests || requests->isHidden());
   // The requested page is not offered here: the first one is shown.
   EXPECT_EQ(current(), PageLabel::requests);
   EXPECT_EQ(page->pageView()->activeKey(), "dashboard");

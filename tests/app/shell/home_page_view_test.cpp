@@ -1,5 +1,6 @@
 #include "app/shell/home_page_view.h"
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/navigator/navigator.h"
 #include "app/ui_toolkit/ticker.h"
 
 #include <QApplication>
@@ -70,6 +71,9 @@ TEST_F(HomePager, WideLayoutJumpsAndGivesEachPageANavigator) {
   EXPECT_FALSE(view.displayOrder());
   EXPECT_DOUBLE_EQ(view.pager()->page(), 5);
   EXPECT_EQ(view.page("p5")->content()->objectName(), "p5_navigator");
+  // Live, not a picture: it had stayed blank after a jump from off screen.
+  EXPECT_FALSE(view.page("p5")->showsSnapshot());
+  EXPECT_TRUE(view.page("p5")->view()->isVisibleTo(view.page("p5")));
   view.toPage("nowhere");  // not among the items: nothing
   EXPECT_DOUBLE_EQ(view.pager()->page(), 5);
   EXPECT_EQ(view.requestCounter(), 1);
@@ -112,6 +116,32 @@ TEST(HomePagerMotion, FadeCrossFadesInPlaceAndSlideMovesThePages) {
     clock->pumpUntilIdle();
     EXPECT_EQ(view.grab().toImage().pixelColor(10, 50), QColor(Qt::blue)) << fade;
   }
+}
+
+TEST_F(HomePager, PagesKeepTheirViewsAndStateAcrossALayoutChange) {
+  view.toPage("p2", true);
+  QWidget* own = view.page("p2")->view();
+  auto* field = new QLineEdit(own);
+  field->setText("typed");
+  for (const bool mobile : {false, true, false}) {
+    view.setMobile(mobile);
+    clock->pumpUntilIdle();
+    FadeTabPage* page = view.page("p2");
+    ASSERT_EQ(page->view(), own);
+    EXPECT_EQ(field->text(), "typed");
+    EXPECT_TRUE(page->isAncestorOf(own));
+    EXPECT_TRUE(own->isVisibleTo(page));
+    auto* navigator = dynamic_cast<ui::Navigator*>(page->content());
+    // The wide layouts put each page in a navigator of its own.
+    EXPECT_EQ(navigator != nullptr, !mobile);
+    if (navigator) {
+      EXPECT_EQ(navigator->objectName(), "p2_navigator");
+      EXPECT_TRUE(navigator->isAncestorOf(own));
+    } else {
+      EXPECT_EQ(page->content(), own);
+    }
+  }
+  EXPECT_EQ(view.activeKey(), "p2");
 }
 
 TEST_F(HomePager, AnInactivePageRunsNoAnimationsAndKeepsNoFocus) {
