@@ -479,6 +479,9 @@ void FloatingNavigationBar::focusOutEvent(QFocusEvent* e) {
 // --- frame -----------------------------------------------------------------
 
 NavigationDock::NavigationDock(QWidget* parent) : View(parent), bar_(new FloatingNavigationBar(this)) {
+  // The frame paints nothing: a glass pane's backdrop replays the dock's own
+  // paint, which must not bring the window's background colour along.
+  setAttribute(Qt::WA_NoSystemBackground);
   bar_->onSelected = [this](int i) {
     if (onSelected) onSelected(i);
   };

@@ -257,5 +257,44 @@ TEST(DockColors, InsideTintAndPillGlassFollowTheScheme) {
   EXPECT_EQ(dock->glass()->glassStyle(), LiquidGlassStyle::pill(s));
 }
 
+// A page in one flat colour.
+class DockTestPage : public View {
+ public:
+  using View::View;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(255, 0, 0));
+  }
+};
+
+TEST(DockGlass, PillShowsThePageBehindItInBothThemes) {
+  ScopedVirtualClock clock;
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    QWidget outer;
+    outer.resize(400, 200);
+    new Theme(&outer, ThemeData::make({.brightness = b}));
+    auto* host = new LiquidGlassHost(&outer);
+    host->setGlassEnabled(true);
+    host->setGeometry(0, 0, 400, 200);
+    auto* page = new DockTestPage();
+    host->setChild(page);
+    new LiquidGlassScope(page, true, LiquidGlassQuality::standard);
+    page->setGeometry(0, 0, 400, 200);
+    auto* dock = new NavigationDock(page);
+    dock->setDestinations({{Glyphs::search(), "One"}, {Glyphs::edit(), "Two"}});
+    dock->setGeometry(0, 100, 400, 91);
+    QImage image(outer.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    outer.render(&image);
+    // On the pill, away from the lens and the items: the red page shows
+    // through the frost (the frame itself brings no window colour along).
+    const QPoint probe = (dock->pillRect().topRight() + QPointF(-20, 12)).toPoint() + dock->pos();
+    const QColor c = image.pixelColor(probe);
+    EXPECT_GT(c.red() - c.green(), 80) << static_cast<int>(b) << " " << c.name().toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace quorvex::ui
