@@ -66,6 +66,44 @@ class DockTooltipAnchor : public QWidget {
   explicit DockTooltipAnchor(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
 };
 
+// The glass over the lens's tinted copies under ultra quality. A child of
+// the pill, so that the copies the pill paints lie in its backdrop. Its
+// rectangle and the pill's press transform are given in the pill's
+// coordinates.
+class DockLensContentGlass : public QWidget {
+ public:
+  explicit DockLensContentGlass(QWidget* pill) : QWidget(pill), pane_([this] { update(); }) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+  }
+  ~DockLensContentGlass() override { pane_.dispose(); }
+  void set(const QRectF& lens, const QTransform& press, const LiquidGlassStyle& style) {
+    lens_ = lens;
+    press_ = press;
+    style_ = style;
+    setGeometry(press.mapRect(lens).toAlignedRect().adjusted(-1, -1, 1, 1));
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(-QPointF(pos()));
+    p.setTransform(press_, true);
+    p.setClipPath(dockPillPath(lens_), Qt::IntersectClip);
+    const double radius = std::min(lens_.width(), lens_.height()) / 2;
+    pane_.paint(p, lens_, LiquidGlassCorners::circular(radius), style_);
+  }
+
+ private:
+  QRectF lens_;
+  QTransform press_;
+  LiquidGlassStyle style_;
+  LiquidGlassPane pane_;
+};
+
 }  // namespace
 
 Color dockItemTint(const ColorScheme& scheme, bool brightened) {
@@ -106,7 +144,10 @@ FloatingNavigationBar::FloatingNavigationBar(QWidget* parent) : View(parent), mo
   setMouseTracking(true);
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_TranslucentBackground);
-  motion_->onChanged = [this] { update(); };
+  motion_->onChanged = [this] {
+    syncLensContent();
+    update();
+  };
   motion_->onSelected = [this](int i) {
     if (onSelected) onSelected(i);
   };
@@ -139,6 +180,7 @@ void FloatingNavigationBar::configure(std::vector<NavigationDockDestination> des
     tooltips_.push_back(new Tooltip(anchor, QString()));
   }
   measureLabels();
+  syncLensContent();
   update();
 }
 
@@ -166,6 +208,24 @@ void FloatingNavigationBar::placeCells() {
 Tooltip* FloatingNavigationBar::tooltipAt(int index) const {
   if (index < 0 || index >= static_cast<int>(tooltips_.size())) return nullptr;
   return tooltips_[static_cast<std::size_t>(index)];
+}
+
+void FloatingNavigationBar::syncLensContent() {
+  const bool ultra = dockGlassOn(this) && LiquidGlassScope::qualityOf(this) == LiquidGlassQuality::ultra;
+  const double lift = motion_->lift().value();
+  const QRectF lens = lensRect();
+  if (!ultra || !(lift > 0) || destinations_.empty() || !(lens.width() > 0) || !(lens.height() > 0)) {
+    if (lensContent_) lensContent_->hide();
+    return;
+  }
+  auto* glass = static_cast<DockLensContentGlass*>(lensContent_);
+  if (!glass) lensContent_ = glass = new DockLensContentGlass(this);
+  const QRectF pill = pillRect();
+  const QTransform press =
+      elasticPressMatrix(pill, motion_->swell().value(), QPointF(motion_->stretch().value(), 0), 16).value_or(QTransform());
+  glass->set(lens, press, LiquidGlassStyle::lensContent(*colorScheme(this)).scale(std::clamp(lift, 0.0, 1.0)));
+  glass->show();
+  glass->raise();
 }
 
 void FloatingNavigationBar::changeEvent(QEvent* event) {
@@ -203,10 +263,12 @@ void FloatingNavigationBar::resizeEvent(QResizeEvent* event) {
   View::resizeEvent(event);
   motion_->setPillSize(pillRect().size());
   measureLabels();
+  syncLensContent();
 }
 
 void FloatingNavigationBar::dependenciesChanged() {
   measureLabels();
+  syncLensContent();
   update();
 }
 

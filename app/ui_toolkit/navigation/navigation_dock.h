@@ -63,6 +63,9 @@ class FloatingNavigationBar : public View {
   QRectF lensRect() const;
   // The lifted lens's own glass pane, while glass is on and it is lifted.
   const LiquidGlassPane* lensPane() const { return lensPane_.get(); }
+  // Under ultra glass quality, the second pane over the lens's tinted
+  // copies (a child, so that its backdrop holds them); null until needed.
+  QWidget* lensContentGlass() const { return lensContent_; }
   int focusedCell() const { return focusedCell_; }
   // How many items the last paint drew through a tint layer.
   int splitItemsPainted() const { return splitItems_; }
@@ -91,6 +94,7 @@ class FloatingNavigationBar : public View {
  private:
   void measureLabels();
   void placeCells();
+  void syncLensContent();
   void activate(int index);
   QRectF innerRect() const;
 
@@ -108,6 +112,7 @@ class FloatingNavigationBar : public View {
   std::vector<QWidget*> cellAnchors_;
   std::vector<Tooltip*> tooltips_;
   std::unique_ptr<LiquidGlassPane> lensPane_;
+  QWidget* lensContent_ = nullptr;
   QImage shadowCache_;
   QSizeF shadowSize_;
   std::vector<BoxShadow> shadowShadows_;

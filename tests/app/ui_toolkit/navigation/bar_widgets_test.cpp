@@ -1,6 +1,7 @@
 #include "app/ui_toolkit/buttons/tooltip.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/glass/liquid_glass_views.h"
+#include "app/ui_toolkit/layout/elastic_press.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/navigation/navigation_bar.h"
@@ -228,6 +229,22 @@ TEST_F(DockWidgetTest, LiftedLensIsAGlassPaneOnlyWithGlassOn) {
   }
   // Lowered: no pane is drawn.
   EXPECT_EQ(bar->lensPane()->layer(), nullptr);
+  EXPECT_EQ(bar->lensContentGlass(), nullptr);  // standard quality: brightened copies, no second pane
+
+  // Ultra quality puts a second pane over the copies while lifted.
+  glassScope->set(true, LiquidGlassQuality::ultra);
+  pressAndPaint(slot0);
+  ASSERT_NE(bar->lensContentGlass(), nullptr);
+  EXPECT_TRUE(bar->lensContentGlass()->isVisible());
+  // It follows the pill's swell.
+  const QRectF lensOnScreen = elasticPressMatrix(bar->pillRect(), bar->motion().swell().value(),
+                                                 QPointF(bar->motion().stretch().value(), 0), 16)
+                                  .value_or(QTransform())
+                                  .mapRect(bar->lensRect());
+  EXPECT_TRUE(QRectF(bar->lensContentGlass()->geometry()).contains(lensOnScreen));
+  EXPECT_LE(bar->lensContentGlass()->width(), lensOnScreen.width() + 4);
+  release(slot0);
+  EXPECT_FALSE(bar->lensContentGlass()->isVisible());
 }
 
 TEST(DockColors, InsideTintAndPillGlassFollowTheScheme) {
