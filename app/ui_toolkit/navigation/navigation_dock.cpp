@@ -60,10 +60,15 @@ SurfaceLevel dockLevel(const ColorScheme& s) {
 }
 
 // Carries a cell's tooltip; paints nothing and hands every pointer event on
-// to the pill (it ignores them, so Qt passes them to the parent).
+// to the pill (it ignores them, so Qt passes them to the parent). Without
+// tracking, Qt would drop hover moves here instead of passing them on.
 class DockTooltipAnchor : public QWidget {
  public:
-  explicit DockTooltipAnchor(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::NoFocus); }
+  explicit DockTooltipAnchor(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_NoSystemBackground);
+  }
 };
 
 // The glass over the lens's tinted copies under ultra quality. A child of

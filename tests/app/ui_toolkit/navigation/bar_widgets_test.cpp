@@ -131,6 +131,18 @@ TEST_F(DockWidgetTest, CutLabelsCarryATooltipThatShowsOnHover) {
   }
   EXPECT_TRUE(bar->tooltipAt(4)->isShown());
   EXPECT_FALSE(bar->tooltipAt(5)->isShown());
+  // The boxes carrying the tooltips leave hover and presses to the pill.
+  QWidget* anchor = bar->tooltipAt(2)->target();
+  const QPointF over(anchor->width() / 2.0, anchor->height() / 2.0);
+  QMouseEvent hover(QEvent::MouseMove, over, anchor->mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(anchor, &hover);
+  clock->pumpUntilIdle();
+  EXPECT_NEAR(bar->motion().hoverShow().value(), 1, 1e-3);
+  EXPECT_NEAR(bar->motion().hoverPos().value(), 2, 0.01);
+  QMouseEvent press(QEvent::MouseButtonPress, over, anchor->mapToGlobal(over), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(anchor, &press);
+  EXPECT_EQ(bar->motion().activeIndex(), 2);
   // In a wide window every label fits: no tooltip is left.
   dock->setGeometry(0, 100, 1200, 91);
   EXPECT_EQ(bar->tooltipAt(4)->message(), "");
