@@ -8,6 +8,7 @@
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/lists/ormell_list.h"
+#include "app/ui_toolkit/navigation/dock_geometry.h"
 #include "app/ui_toolkit/lists/scroll_behavior.h"
 #include "app/ui_toolkit/lists/scroll_position.h"
 #include "app/ui_toolkit/lists/scroll_view.h"
@@ -130,14 +131,18 @@ class SidebarPane::Row : public View {
     }
     p.save();
     p.setClipRect(item);
+    // Laid out from the start edge, mirrored in right-to-left text.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    auto placed = [&](const QRectF& r) { return dock::fromStartEdge(r, width(), rtl); };
+    const double glyphTop = 2 + (g.rowHeight - 24) / 2;
     if (isToggle()) {
       const double boxWidth = g.railWidth - 2 * g.inset;
-      p.translate(g.inset + (boxWidth - 24) / 2, 2 + (g.rowHeight - 24) / 2);
+      p.translate(placed(QRectF(g.inset + (boxWidth - 24) / 2, glyphTop, 24, 24)).topLeft());
       GlyphPainter(Glyphs::sidebar(c.t), 0, colors.icon).paint(p, {24, 24});
     } else {
       const SidebarDestination& d = c.destinations[static_cast<std::size_t>(index_)];
       p.save();
-      p.translate(g.inset + g.glyphInset, 2 + (g.rowHeight - 24) / 2);
+      p.translate(placed(QRectF(g.inset + g.glyphInset, glyphTop, 24, 24)).topLeft());
       if (d.glyph) GlyphPainter(d.glyph, selected ? 1.0 : 0.0, colors.icon).paint(p, {24, 24});
       p.restore();
       const double opacity = sidebar::labelOpacity(c.t);
@@ -149,7 +154,8 @@ class SidebarPane::Row : public View {
         p.setOpacity(opacity);
         p.setFont(font);
         p.setPen(colors.text.toQColor());
-        p.drawText(QRectF(left, 2, labelWidth, g.rowHeight), Qt::AlignVCenter | Qt::AlignLeft,
+        p.drawText(placed(QRectF(left, 2, labelWidth, g.rowHeight)),
+                   Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
                    fm.elidedText(d.label, Qt::ElideRight, labelWidth));
       }
     }
@@ -324,7 +330,11 @@ QString SidebarPane::tooltipOf(int row) const {
 }
 
 void SidebarPane::rebuildRows() {
-  for (View* r : rows_) r->deleteLater();
+  // Hidden at once: until Qt deletes them they would still paint.
+  for (View* r : rows_) {
+    r->hide();
+    r->deleteLater();
+  }
   rows_.clear();
   tooltips_.clear();
   for (int i = -1; i < static_cast<int>(config_.destinations.size()); ++i) {
@@ -346,7 +356,8 @@ QRectF SidebarPane::indicatorInRows() const {
   const SidebarGeometry g = sizes();
   const int from = std::clamp(from_, 0, n - 1);
   const auto [top, bottom] = sidebar::indicatorSpan(from, config_.selectedIndex, g.pitch(), indicator_->value());
-  return {g.inset, top, 3, bottom - top + 16};
+  const QRectF bar(g.inset, top, 3, bottom - top + 16);
+  return dock::fromStartEdge(bar, rowsBox_->width(), layoutDirection() == Qt::RightToLeft);
 }
 
 QRectF SidebarPane::indicatorRect() const {
@@ -358,7 +369,10 @@ QRectF SidebarPane::indicatorRect() const {
 void SidebarPane::place() {
   const SidebarGeometry g = sizes();
   const int pitch = static_cast<int>(std::round(g.pitch()));
-  if (!rows_.empty()) rows_[0]->setGeometry(0, 4, static_cast<int>(std::ceil(g.railWidth)), pitch);
+  // The toggle sits at the start edge.
+  const int toggleWidth = static_cast<int>(std::ceil(g.railWidth));
+  const int toggleX = layoutDirection() == Qt::RightToLeft ? width() - toggleWidth : 0;
+  if (!rows_.empty()) rows_[0]->setGeometry(toggleX, 4, toggleWidth, pitch);
   placeRows();
   const int top = static_cast<int>(std::round(sidebar::listTop(g)));
   const QRect listArea(0, top, width(), std::max(0, height() - top - 4));
@@ -386,6 +400,14 @@ void SidebarPane::resizeEvent(QResizeEvent* event) {
 }
 
 void SidebarPane::paintEvent(QPaintEvent*) {}
+
+void SidebarPane::changeEvent(QEvent* event) {
+  View::changeEvent(event);
+  if (event->type() != QEvent::LayoutDirectionChange) return;
+  place();
+  for (View* r : rows_) r->update();
+  if (indicatorView_) indicatorView_->update();
+}
 
 // --- sidebar ---------------------------------------------------------------
 
@@ -543,6 +565,7 @@ SidebarOverlay::SidebarOverlay(NavigationSidebar* owner, QWidget* host)
   // The copy lives in the window's overlay, away from the rail: it keeps the
   // look, texts and media settings of the place it came from.
   Theme::wrap(owner, this);
+  setLayoutDirection(owner->layoutDirection());
   if (auto* texts = Scope<UiLocalizations>::nearest(owner); texts && texts->value())
     new Scope<UiLocalizations>(this, texts->value());
   new Scope<MediaSettings>(this, std::make_shared<const MediaSettings>(mediaSettingsOf(owner)));

@@ -166,6 +166,36 @@ TEST_F(SidebarTest, SelectionIndicatorRunsAndHidesOutOfRange) {
   EXPECT_TRUE(bar->pane()->indicatorRect().isEmpty());
 }
 
+TEST_F(SidebarTest, RightToLeftPutsTheToggleAndIndicatorAtTheRightEdge) {
+  bar->setOnToggle([] {});
+  bar->setExpanded(true);
+  clock->pumpUntilIdle();
+  bar->setGeometry(0, 0, 220, 600);
+  SidebarPane* pane = bar->pane();
+  const QRectF ltr = pane->indicatorRect();
+  EXPECT_EQ(ltr.left(), 4);
+  EXPECT_EQ(pane->rows().front()->geometry().left(), 0);
+  bar->setLayoutDirection(Qt::RightToLeft);
+  const QRectF rtl = pane->indicatorRect();
+  EXPECT_EQ(rtl.right(), pane->width() - 4);
+  EXPECT_EQ(rtl.top(), ltr.top());
+  EXPECT_EQ(pane->rows().front()->geometry().right() + 1, pane->width());
+  // The selected row's glyph is painted at the right end.
+  View* row = pane->rows()[1];
+  QImage image(row->size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  row->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+  auto inkIn = [&](int x0, int x1) {
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = x0; x < x1; ++x) ink += qAlpha(image.pixel(x, y)) > 128 ? 1 : 0;
+    return ink;
+  };
+  const int w = image.width();
+  EXPECT_GT(inkIn(w - 4 - 8 - 24, w - 4 - 8), 20);  // inset + glyph inset from the right
+  EXPECT_EQ(inkIn(4 + 8, 4 + 8 + 24), 0);
+}
+
 TEST(SidebarScrolling, ShortRailScrollsItsRowsAndTheIndicatorMovesWithThem) {
   ScopedVirtualClock clock;
   QWidget window;
