@@ -174,7 +174,10 @@ void FloatingNavigationBar::configure(std::vector<NavigationDockDestination> des
   if (focusedCell_ >= static_cast<int>(destinations_.size())) focusedCell_ = static_cast<int>(destinations_.size()) - 1;
   const std::size_t n = destinations_.size();
   while (cellAnchors_.size() > n) {
-    delete cellAnchors_.back();  // its tooltip goes with it
+    // A pick may arrive through this very box: it goes after the event.
+    tooltips_.back()->setMessage(QString());
+    cellAnchors_.back()->hide();
+    cellAnchors_.back()->deleteLater();  // its tooltip goes with it
     cellAnchors_.pop_back();
     tooltips_.pop_back();
   }

@@ -146,6 +146,17 @@ TEST_F(DockWidgetTest, CutLabelsCarryATooltipThatShowsOnHover) {
   // In a wide window every label fits: no tooltip is left.
   dock->setGeometry(0, 100, 1200, 91);
   EXPECT_EQ(bar->tooltipAt(4)->message(), "");
+
+  // A pick that shrinks the dock from inside the event of a cell's box.
+  dock->onSelected = [this](int) { dock->setDestinations({{Glyphs::search(), "Only"}}); };
+  QWidget* doomed = bar->tooltipAt(5)->target();
+  const QPointF at(doomed->width() / 2.0, doomed->height() / 2.0);
+  QMouseEvent down(QEvent::MouseButtonPress, at, doomed->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(doomed, &down);
+  QMouseEvent up(QEvent::MouseButtonRelease, at, doomed->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(doomed, &up);
+  EXPECT_EQ(bar->tooltipAt(1), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(DockGeometry, StartEdgeRectsMirrorInRightToLeft) {
