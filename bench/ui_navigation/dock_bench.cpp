@@ -1,7 +1,9 @@
 // One frame of the dock's pill with the lens sliding (springs moving, the
 // items under the lens split into tinted layers) against the same pill
-// painted at rest, in the same run.
+// painted at rest, in the same run; and the sliding lens with glass on,
+// where the lifted lens is a glass pane of its own.
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/glass/liquid_glass_views.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/navigation/navigation_dock.h"
 
@@ -28,8 +30,9 @@ void ensureDockApp() {
 }
 
 struct DockScene {
-  DockScene() {
+  explicit DockScene(bool glass = false) {
     root.resize(400, 100);
+    if (glass) new quorvex::ui::LiquidGlassScope(&root, true, quorvex::ui::LiquidGlassQuality::standard);
     dock = new quorvex::ui::NavigationDock(&root);
     dock->setGeometry(0, 0, 400, 91);
     std::vector<quorvex::ui::NavigationDockDestination> d;
@@ -58,10 +61,10 @@ void BM_DockPillAtRest(benchmark::State& state) {
 }
 BENCHMARK(BM_DockPillAtRest);
 
-void BM_DockPillLensSliding(benchmark::State& state) {
+void slideLens(benchmark::State& state, bool glass) {
   ensureDockApp();
   quorvex::ui::ScopedVirtualClock clock;
-  DockScene s;
+  DockScene s(glass);
   auto& motion = s.dock->bar()->motion();
   quorvex::ui::PointerEvent e;
   e.kind = quorvex::ui::PointerDeviceKind::touch;
@@ -81,6 +84,11 @@ void BM_DockPillLensSliding(benchmark::State& state) {
   }
   state.counters["split_items"] = s.dock->bar()->splitItemsPainted();
 }
+
+void BM_DockPillLensSliding(benchmark::State& state) { slideLens(state, false); }
 BENCHMARK(BM_DockPillLensSliding);
+
+void BM_DockPillGlassLensSliding(benchmark::State& state) { slideLens(state, true); }
+BENCHMARK(BM_DockPillGlassLensSliding);
 
 }  // namespace

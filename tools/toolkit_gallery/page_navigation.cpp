@@ -1,9 +1,11 @@
-// Navigation controls: the bottom bar, the dock with glass off and on, and
-// the sidebar collapsed, expanded in place and floating. Light and dark side
-// by side when wide, stacked when narrow.
+// Navigation controls: the bottom bar, the dock with glass off and on (at
+// rest, with the lens lifted mid-slide, and in right-to-left text), and the
+// sidebar collapsed, expanded in place, floating and too short for its rows.
+// Light and dark side by side when wide, stacked when narrow.
 #include "app/ui_toolkit/glass/liquid_glass_views.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/lists/scroll_view.h"
 #include "app/ui_toolkit/navigation/navigation_bar.h"
 #include "app/ui_toolkit/navigation/navigation_dock.h"
 #include "app/ui_toolkit/navigation/sidebar.h"
@@ -98,16 +100,29 @@ class NavigationHalf : public ui::Surface {
     new ui::LiquidGlassScope(backdropOn_, true, ui::LiquidGlassQuality::standard);
     dockOn_ = makeDock(backdropOn_, prefix + "dock.glass");
 
-    captions_.push_back(new NavCaption(this, "Sidebar: collapsed · expanded · floating"));
+    captions_.push_back(new NavCaption(this, "Dock, glass on: lens lifted between two slots"));
+    liftHost_ = new ui::LiquidGlassHost(this);
+    liftHost_->setGlassEnabled(true);
+    backdropLift_ = new NavBackdrop();
+    liftHost_->setChild(backdropLift_);
+    new ui::LiquidGlassScope(backdropLift_, true, ui::LiquidGlassQuality::standard);
+    dockLift_ = makeDock(backdropLift_, prefix + "dock.lifted");
+
+    captions_.push_back(new NavCaption(this, "Dock, right to left"));
+    backdropRtl_ = new NavBackdrop(this);
+    backdropRtl_->setLayoutDirection(Qt::RightToLeft);
+    dockRtl_ = makeDock(backdropRtl_, prefix + "dock.rtl");
+
+    captions_.push_back(new NavCaption(this, "Sidebar: collapsed · expanded · floating · short, scrolled"));
     std::vector<ui::SidebarDestination> side;
     for (const auto& d : navDockItems()) side.push_back({d.glyph, d.label});
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 4; ++k) {
       auto* frame = new ui::Surface(this);
       frame->setColor(ui::colorOf(ui::SurfaceLevel::card, *theme->colorScheme()));
       auto* s = new ui::NavigationSidebar(frame);
-      s->setObjectName(prefix + (k == 0 ? "sidebar.collapsed" : k == 1 ? "sidebar.expanded" : "sidebar.floating"));
+      s->setObjectName(prefix + (k == 0 ? "sidebar.collapsed" : k == 1 ? "sidebar.expanded" : k == 2 ? "sidebar.floating" : "sidebar.short"));
       s->setDestinations(side);
-      s->setSelectedIndex(2);
+      s->setSelectedIndex(k == 3 ? 4 : 2);
       if (k == 1) {
         s->setOnToggle([s] { s->setExpanded(!s->expanded()); });
         s->setExpanded(true);
@@ -118,11 +133,26 @@ class NavigationHalf : public ui::Surface {
     }
   }
 
-  double heightFor(double) const { return kNavPad + 4 * 24 + 80 + 2 * 120 + 300 + 4 * 12 + kNavPad; }
+  double heightFor(double) const { return kNavPad + 6 * 24 + 80 + 4 * 120 + 300 + 6 * 12 + kNavPad; }
 
   // The floating copy follows the page's layout once open.
   void openFloating() {
     if (!sidebars_[2]->overlay()) sidebars_[2]->toggle();
+  }
+
+  // A still of a press that slid two fifths of the way from slot 1 to 2,
+  // and of the short rail scrolled to its end.
+  void holdStates() {
+    ui::FloatingNavigationBar* bar = dockLift_->bar();
+    ui::PointerEvent down;
+    down.type = ui::PointerEventType::down;
+    const QPointF at = bar->cellRect(1).center();
+    down.position = bar->mapToGlobal(at);
+    bar->handlePointer(down, at);
+    bar->motion().lift().jumpTo(1);
+    bar->motion().lens().jumpTo(1.4);
+    ui::ScrollView* list = sidebars_[3]->pane()->list();
+    list->jumpTo(list->position().maxScrollExtent());
   }
 
  protected:
@@ -147,11 +177,26 @@ class NavigationHalf : public ui::Surface {
     dockOn_->setGeometry(0, 120 - 91, w, 91);
     y += 120 + 12;
     caption(3);
-    const int sideW = std::max(60, (w - 24) / 3);
-    for (int k = 0; k < 3; ++k) {
-      sideFrames_[static_cast<std::size_t>(k)]->setGeometry(static_cast<int>(kNavPad) + k * (sideW + 12), y, sideW, 300);
-      sidebars_[static_cast<std::size_t>(k)]->setGeometry(0, 0, k == 1 ? 220 : 48, 300);
+    liftHost_->setGeometry(static_cast<int>(kNavPad), y, w, 120);
+    backdropLift_->setGeometry(0, 0, w, 120);
+    dockLift_->setGeometry(0, 120 - 91, w, 91);
+    y += 120 + 12;
+    caption(4);
+    backdropRtl_->setGeometry(static_cast<int>(kNavPad), y, w, 120);
+    dockRtl_->setGeometry(0, 120 - 91, w, 91);
+    y += 120 + 12;
+    caption(5);
+    // Rails 56 wide, the expanded and the floating one share the rest.
+    const int wideW = std::max(60, (w - 2 * 56 - 36) / 2);
+    int x = static_cast<int>(kNavPad);
+    for (int k = 0; k < 4; ++k) {
+      const int h = k == 3 ? 190 : 300;
+      const int frameW = k == 1 || k == 2 ? wideW : 56;
+      sideFrames_[static_cast<std::size_t>(k)]->setGeometry(x, y, frameW, h);
+      sidebars_[static_cast<std::size_t>(k)]->setGeometry(0, 0, k == 1 ? 220 : 48, h);
+      x += frameW + 12;
     }
+    holdStates();
   }
 
  private:
@@ -171,6 +216,11 @@ class NavigationHalf : public ui::Surface {
   ui::LiquidGlassHost* glassHost_;
   NavBackdrop* backdropOn_;
   ui::NavigationDock* dockOn_;
+  ui::LiquidGlassHost* liftHost_;
+  NavBackdrop* backdropLift_;
+  ui::NavigationDock* dockLift_;
+  NavBackdrop* backdropRtl_;
+  ui::NavigationDock* dockRtl_;
   std::vector<ui::Surface*> sideFrames_;
   std::vector<ui::NavigationSidebar*> sidebars_;
 };

@@ -30,6 +30,19 @@ DockLayout dockLayout(double a, int n) {
 
 double slotCentre(const DockLayout& layout, int index) { return layout.leadingInset + (index + 0.5) * layout.pitch; }
 
+QRectF cellRect(const DockLayout& l, int index, double innerHeight) {
+  return {l.leadingInset + index * l.pitch, 0, l.pitch, innerHeight};
+}
+
+QRectF hoverRect(const DockLayout& l, double position, double innerHeight) {
+  return {l.leadingInset + (position + 0.5) * l.pitch - l.lensWidth / 2, 0, l.lensWidth, innerHeight};
+}
+
+QRectF fromStartEdge(const QRectF& r, double boxWidth, bool rtl) {
+  if (!rtl) return r;
+  return {boxWidth - r.right(), r.top(), r.width(), r.height()};
+}
+
 int lastIndex(int count) { return std::max(count - 1, 0); }
 
 int indexAt(double position, int count) {

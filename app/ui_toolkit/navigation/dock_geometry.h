@@ -44,6 +44,15 @@ double pillWidth(double frameWidth, int count);
 DockLayout dockLayout(double innerWidth, int count);
 // Slot i's centre from the inner box's start edge.
 double slotCentre(const DockLayout& layout, int index);
+// Slot i's cell, one pitch wide and the inner box's height, from the start
+// edge.
+QRectF cellRect(const DockLayout& layout, int index, double innerHeight);
+// The hover pill at `position` (slot units), one lens wide, from the start
+// edge.
+QRectF hoverRect(const DockLayout& layout, double position, double innerHeight);
+// A rectangle told from the start edge of a box `boxWidth` wide, in the
+// box's left-to-right coordinates: mirrored across it in right-to-left text.
+QRectF fromStartEdge(const QRectF& rect, double boxWidth, bool rightToLeft);
 
 int lastIndex(int count);
 // Rounded (halves away from zero) and clamped to [0, last].

@@ -1,6 +1,7 @@
 #include "app/ui_toolkit/navigation/navigation_dock.h"
 
 #include "app/ui_toolkit/app_shape.h"
+#include "app/ui_toolkit/buttons/tooltip.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/glass/liquid_glass_style.h"
 #include "app/ui_toolkit/glass/liquid_glass_views.h"
@@ -58,7 +59,75 @@ SurfaceLevel dockLevel(const ColorScheme& s) {
   return s.brightness == Brightness::dark ? SurfaceLevel::block : SurfaceLevel::card;
 }
 
+// Carries a cell's tooltip; paints nothing and hands every pointer event on
+// to the pill (it ignores them, so Qt passes them to the parent). Without
+// tracking, Qt would drop hover moves here instead of passing them on.
+class DockTooltipAnchor : public QWidget {
+ public:
+  explicit DockTooltipAnchor(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_NoSystemBackground);
+  }
+};
+
+// The glass over the lens's tinted copies under ultra quality. A child of
+// the pill, so that the copies the pill paints lie in its backdrop. Its
+// rectangle and the pill's press transform are given in the pill's
+// coordinates.
+class DockLensContentGlass : public QWidget {
+ public:
+  explicit DockLensContentGlass(QWidget* pill) : QWidget(pill), pane_([this] { update(); }) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+  }
+  ~DockLensContentGlass() override { pane_.dispose(); }
+  void set(const QRectF& lens, const QTransform& press, const LiquidGlassStyle& style) {
+    lens_ = lens;
+    press_ = press;
+    style_ = style;
+    setGeometry(press.mapRect(lens).toAlignedRect().adjusted(-1, -1, 1, 1));
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(-QPointF(pos()));
+    p.setTransform(press_, true);
+    p.setClipPath(dockPillPath(lens_), Qt::IntersectClip);
+    const double radius = std::min(lens_.width(), lens_.height()) / 2;
+    pane_.paint(p, lens_, LiquidGlassCorners::circular(radius), style_);
+  }
+
+ private:
+  QRectF lens_;
+  QTransform press_;
+  LiquidGlassStyle style_;
+  LiquidGlassPane pane_;
+};
+
 }  // namespace
+
+Color dockItemTint(const ColorScheme& scheme, bool brightened) {
+  if (!brightened) return scheme.primary;
+  // The inside copy under standard glass lies under no second pane, so it
+  // takes that pane's brightness itself.
+  const double k = LiquidGlassStyle::lensContent(scheme).brightness;
+  const Color& c = scheme.primary;
+  auto up = [k](float v) { return static_cast<float>(std::min(1.0, v * k)); };
+  return Color{c.alpha, up(c.red), up(c.green), up(c.blue)};
+}
+
+std::vector<BoxShadow> lensShadows(const ColorScheme& scheme, double lift) {
+  BoxShadow s;
+  s.color = scheme.shadow.withAlpha((scheme.brightness == Brightness::dark ? 3 : 1) * 0.055 * std::clamp(lift, 0.0, 1.0));
+  s.offset = {0, 8};
+  s.blurRadius = 5;
+  return {s};
+}
 
 std::vector<BoxShadow> dockShadows(const ColorScheme& scheme) {
   const double k = scheme.brightness == Brightness::dark ? 3 : 1;
@@ -80,13 +149,18 @@ FloatingNavigationBar::FloatingNavigationBar(QWidget* parent) : View(parent), mo
   setMouseTracking(true);
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_TranslucentBackground);
-  motion_->onChanged = [this] { update(); };
+  motion_->onChanged = [this] {
+    syncLensContent();
+    update();
+  };
   motion_->onSelected = [this](int i) {
     if (onSelected) onSelected(i);
   };
 }
 
-FloatingNavigationBar::~FloatingNavigationBar() = default;
+FloatingNavigationBar::~FloatingNavigationBar() {
+  if (lensPane_) lensPane_->dispose();
+}
 
 QRectF FloatingNavigationBar::pillRect() const {
   return QRectF(rect()).adjusted(kBleed, kBleed, -kBleed, -kBleed);
@@ -98,8 +172,74 @@ void FloatingNavigationBar::configure(std::vector<NavigationDockDestination> des
   motion_->setPillSize(pillRect().size());
   motion_->configure(static_cast<int>(destinations_.size()), selectedIndex, layoutDirection() == Qt::RightToLeft);
   if (focusedCell_ >= static_cast<int>(destinations_.size())) focusedCell_ = static_cast<int>(destinations_.size()) - 1;
+  const std::size_t n = destinations_.size();
+  while (cellAnchors_.size() > n) {
+    // A pick may arrive through this very box: it goes after the event.
+    tooltips_.back()->setMessage(QString());
+    cellAnchors_.back()->hide();
+    cellAnchors_.back()->deleteLater();  // its tooltip goes with it
+    cellAnchors_.pop_back();
+    tooltips_.pop_back();
+  }
+  while (cellAnchors_.size() < n) {
+    auto* anchor = new DockTooltipAnchor(this);
+    anchor->show();
+    cellAnchors_.push_back(anchor);
+    tooltips_.push_back(new Tooltip(anchor, QString()));
+  }
   measureLabels();
+  syncLensContent();
   update();
+}
+
+QRectF FloatingNavigationBar::innerRect() const { return pillRect().adjusted(4, 4, -4, -4); }
+
+QRectF FloatingNavigationBar::cellRect(int index) const {
+  const QRectF inner = innerRect();
+  const QRectF r = dock::cellRect(motion_->layout(), index, inner.height());
+  return dock::fromStartEdge(r, inner.width(), layoutDirection() == Qt::RightToLeft).translated(inner.topLeft());
+}
+
+QRectF FloatingNavigationBar::lensRect() const {
+  const QRectF inner = innerRect();
+  return dock::fromStartEdge(motion_->lensRectInInner(), inner.width(), layoutDirection() == Qt::RightToLeft)
+      .translated(inner.topLeft());
+}
+
+void FloatingNavigationBar::placeCells() {
+  for (std::size_t i = 0; i < cellAnchors_.size(); ++i) {
+    cellAnchors_[i]->setGeometry(cellRect(static_cast<int>(i)).toAlignedRect());
+    tooltips_[i]->setMessage(tooltipOf(static_cast<int>(i)));
+  }
+}
+
+Tooltip* FloatingNavigationBar::tooltipAt(int index) const {
+  if (index < 0 || index >= static_cast<int>(tooltips_.size())) return nullptr;
+  return tooltips_[static_cast<std::size_t>(index)];
+}
+
+void FloatingNavigationBar::syncLensContent() {
+  const bool ultra = dockGlassOn(this) && LiquidGlassScope::qualityOf(this) == LiquidGlassQuality::ultra;
+  const double lift = motion_->lift().value();
+  const QRectF lens = lensRect();
+  if (!ultra || !(lift > 0) || destinations_.empty() || !(lens.width() > 0) || !(lens.height() > 0)) {
+    if (lensContent_) lensContent_->hide();
+    return;
+  }
+  auto* glass = static_cast<DockLensContentGlass*>(lensContent_);
+  if (!glass) lensContent_ = glass = new DockLensContentGlass(this);
+  const QRectF pill = pillRect();
+  const QTransform press =
+      elasticPressMatrix(pill, motion_->swell().value(), QPointF(motion_->stretch().value(), 0), 16).value_or(QTransform());
+  glass->set(lens, press, LiquidGlassStyle::lensContent(*colorScheme(this)).scale(std::clamp(lift, 0.0, 1.0)));
+  glass->show();
+  glass->raise();
+}
+
+void FloatingNavigationBar::changeEvent(QEvent* event) {
+  View::changeEvent(event);
+  // The slots run from the other edge now.
+  if (event->type() == QEvent::LayoutDirectionChange) configure(destinations_, selectedIndex_);
 }
 
 void FloatingNavigationBar::measureLabels() {
@@ -115,6 +255,7 @@ void FloatingNavigationBar::measureLabels() {
   labelHeight_ = destinations_.empty() ? 0 : 14.5 * scale;
   labelAvailable_ = motion_->layout().pitch - 4;
   labelScale_ = dock::labelScale(labelAvailable_, widest);
+  placeCells();
 }
 
 bool FloatingNavigationBar::labelIsCut(int i) const {
@@ -130,10 +271,12 @@ void FloatingNavigationBar::resizeEvent(QResizeEvent* event) {
   View::resizeEvent(event);
   motion_->setPillSize(pillRect().size());
   measureLabels();
+  syncLensContent();
 }
 
 void FloatingNavigationBar::dependenciesChanged() {
   measureLabels();
+  syncLensContent();
   update();
 }
 
@@ -173,26 +316,28 @@ void FloatingNavigationBar::paintPill(QPainter& p) {
   }
   splitItems_ = 0;
   const int n = static_cast<int>(destinations_.size());
-  if (n == 0) return;
+  if (n == 0) {
+    if (lensPane_) lensPane_->clear();
+    return;
+  }
 
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
   const DockLayout l = motion_->layout();
-  const QPointF inner = pill.topLeft() + QPointF(4, 4);
-  const double innerH = pill.height() - 8;
+  const QRectF innerBox = innerRect();
+  const QPointF inner = innerBox.topLeft();
+  const double innerH = innerBox.height();
+  // Everything below is told from the start edge and mirrored here.
+  auto placed = [&](const QRectF& fromStart) {
+    return dock::fromStartEdge(fromStart, innerBox.width(), rtl).translated(inner);
+  };
   const double lift = std::clamp(motion_->lift().value(), 0.0, 1.0);
-  const QRectF lens = motion_->lensRectInInner().translated(inner);
+  const QRectF lens = lensRect();
+  const bool dark = scheme->brightness == Brightness::dark;
 
   // The selection pill under the lens.
   if (glass) {
-    const Color tone = scheme->secondary.shiftTone((scheme->brightness == Brightness::dark ? 4 : 90) - scheme->secondary.tone());
+    const Color tone = scheme->secondary.shiftTone((dark ? 4 : 90) - scheme->secondary.tone());
     p.fillPath(dockPillPath(lens), tone.withAlpha(0.85 * (1 - lift)).toQColor());
-    if (lift > 0) {
-      BoxShadow s;
-      s.color = scheme->shadow.withAlpha((scheme->brightness == Brightness::dark ? 3 : 1) * 0.055 * lift);
-      s.offset = {0, 8};
-      s.blurRadius = 5;
-      paintBlurredShape(p, dockPillPath(lens), s);
-      p.fillPath(dockPillPath(lens), scheme->surface.withAlpha(0.35 * lift).toQColor());
-    }
   } else {
     const Color raisedColor = colorOf(raised(dockLevel(*scheme)), *scheme);
     p.fillPath(dockPillPath(lens), blendOver(scheme->onSurface.withAlpha(0.08 * lift), raisedColor).toQColor());
@@ -200,9 +345,20 @@ void FloatingNavigationBar::paintPill(QPainter& p) {
   // The hover pill.
   const double hoverAlpha = 0.08 * std::clamp(motion_->hoverShow().value(), 0.0, 1.0);
   if (hoverAlpha > 0) {
-    const double left = l.leadingInset + (motion_->hoverPos().value() + 0.5) * l.pitch - l.lensWidth / 2;
-    p.fillPath(dockPillPath(QRectF(inner.x() + left, inner.y(), l.lensWidth, innerH)),
+    p.fillPath(dockPillPath(placed(dock::hoverRect(l, motion_->hoverPos().value(), innerH))),
                scheme->onSurface.withAlpha(hoverAlpha).toQColor());
+  }
+  // The lifted lens is a pane of glass of its own, fading in as it lifts.
+  const bool split = glass && motion_->lift().value() > 0;
+  if (split && lens.width() > 0 && lens.height() > 0) {
+    if (!lensPane_) lensPane_ = std::make_unique<LiquidGlassPane>([this] { update(); });
+    LiquidGlassPaneOptions options;
+    options.shadows = lensShadows(*scheme, lift);
+    const double radius = std::min(lens.width(), lens.height()) / 2;
+    lensPane_->paint(p, lens, LiquidGlassCorners::circular(radius), LiquidGlassStyle::lens(*scheme).scale(lift),
+                     options);
+  } else if (lensPane_) {
+    lensPane_->clear();
   }
 
   const double textScale = mediaSettingsOf(this).textScale;
@@ -210,66 +366,55 @@ void FloatingNavigationBar::paintPill(QPainter& p) {
   font.setPixelSize(std::max(1, static_cast<int>(std::round(10 * textScale * labelScale_))));
   const QFontMetricsF fm(font);
   const Color muted = scheme->onSurfaceVariant;
-  const Color tint = scheme->primary;
+  // Split off, the inside copies lie over the glass lens; under standard
+  // quality they are brightened in its place.
+  const Color tint =
+      dockItemTint(*scheme, split && LiquidGlassScope::qualityOf(this) != LiquidGlassQuality::ultra);
   const double dpr = devicePixelRatioF();
 
-  for (int i = 0; i < n; ++i) {
+  struct Inside {
+    QRectF cell;
+    dock::LensTintPlan plan;
+    int index;
+  };
+  std::vector<Inside> insides;
+  auto content = [&](QPainter& q, const Color& color, int i, double pitch) {
     const auto& d = destinations_[static_cast<std::size_t>(i)];
-    const QRectF cell(inner.x() + l.leadingInset + i * l.pitch, inner.y(), l.pitch, innerH);
-    auto content = [&](QPainter& q, const Color& color) {
-      const double column = 28 + 2 + labelHeight_;
-      const double top = (innerH - column) / 2;
-      q.save();
-      q.translate((l.pitch - 28) / 2, top);
-      if (d.glyph) GlyphPainter(d.glyph, 1, color).paint(q, {28, 28});
-      q.restore();
-      q.setFont(font);
-      q.setPen(color.toQColor());
-      const QRectF label(2, top + 30, l.pitch - 4, labelHeight_);
-      q.drawText(label, Qt::AlignCenter, labelIsCut(i) ? fm.elidedText(d.label, Qt::ElideRight, label.width()) : d.label);
-    };
+    const double column = 28 + 2 + labelHeight_;
+    const double top = (innerH - column) / 2;
+    q.save();
+    q.translate((pitch - 28) / 2, top);
+    if (d.glyph) GlyphPainter(d.glyph, 1, color).paint(q, {28, 28});
+    q.restore();
+    q.setFont(font);
+    q.setPen(color.toQColor());
+    const QRectF label(2, top + 30, pitch - 4, labelHeight_);
+    q.drawText(label, Qt::AlignCenter, labelIsCut(i) ? fm.elidedText(d.label, Qt::ElideRight, label.width()) : d.label);
+  };
+
+  for (int i = 0; i < n; ++i) {
+    const QRectF cell = placed(dock::cellRect(l, i, innerH));
     const dock::LensTintPlan plan = dock::lensTintPlan(cell.size(), motion_->lens().value(), i, l.lensWidth,
                                                        motion_->jelly().value(), lift, motion_->parallax(i).value(),
-                                                       false);
+                                                       rtl);
     p.save();
     p.translate(cell.topLeft());
     if (!plan.needsSplit) {
       // Untouched by the lens: no clip, no layer.
       p.setTransform(plan.outside, true);
-      content(p, muted);
-      p.restore();
+      content(p, muted, i, l.pitch);
     } else {
       ++splitItems_;
-      const QPainterPath lensPath = dockPillPath(plan.lensBounds);
       QPainterPath outside;
       outside.setFillRule(Qt::OddEvenFill);
       outside.addRect(plan.outside.mapRect(QRectF(QPointF(0, 0), cell.size())).united(QRectF(QPointF(0, 0), cell.size())).adjusted(-2, -2, 2, 2));
-      outside.addPath(lensPath);
-      p.save();
+      outside.addPath(dockPillPath(plan.lensBounds));
       p.setClipPath(outside, Qt::IntersectClip);
       p.setTransform(plan.outside, true);
-      content(p, muted);
-      p.restore();
-      // The inside copy: magnified, then recoloured with source-in so that
-      // anti-aliased edges keep their coverage.
-      const QRectF bounds = plan.lensBounds.adjusted(-1, -1, 1, 1);
-      QImage layer((bounds.size() * dpr).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-      layer.setDevicePixelRatio(dpr);
-      layer.fill(Qt::transparent);
-      {
-        QPainter q(&layer);
-        q.setRenderHint(QPainter::Antialiasing);
-        q.translate(-bounds.topLeft());
-        q.setTransform(plan.inside, true);
-        content(q, muted);
-        q.resetTransform();
-        q.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        q.fillRect(QRectF(QPointF(0, 0), bounds.size()), tint.toQColor());
-      }
-      p.setClipPath(lensPath, Qt::IntersectClip);
-      p.drawImage(bounds.topLeft(), layer);
-      p.restore();
+      content(p, muted, i, l.pitch);
+      insides.push_back({cell, plan, i});
     }
+    p.restore();
     if (focusShown_ && i == focusedCell_ && hasFocus()) {
       const QPainterPath ring = dockPillPath(cell.adjusted(1, 1, -1, -1));
       p.fillPath(ring, scheme->onSurface.withAlpha(0.1).toQColor());
@@ -277,6 +422,31 @@ void FloatingNavigationBar::paintPill(QPainter& p) {
       p.drawPath(ring);
       p.setPen(Qt::NoPen);
     }
+  }
+  // The inside copies: magnified, then recoloured with source-in so that
+  // anti-aliased edges keep their coverage. They come last, over the glass
+  // lens and every outside part.
+  for (const Inside& in : insides) {
+    p.save();
+    p.translate(in.cell.topLeft());
+    const QPainterPath lensPath = dockPillPath(in.plan.lensBounds);
+    const QRectF bounds = in.plan.lensBounds.adjusted(-1, -1, 1, 1);
+    QImage layer((bounds.size() * dpr).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(dpr);
+    layer.fill(Qt::transparent);
+    {
+      QPainter q(&layer);
+      q.setRenderHint(QPainter::Antialiasing);
+      q.translate(-bounds.topLeft());
+      q.setTransform(in.plan.inside, true);
+      content(q, muted, in.index, l.pitch);
+      q.resetTransform();
+      q.setCompositionMode(QPainter::CompositionMode_SourceIn);
+      q.fillRect(QRectF(QPointF(0, 0), bounds.size()), tint.toQColor());
+    }
+    p.setClipPath(lensPath, Qt::IntersectClip);
+    p.drawImage(bounds.topLeft(), layer);
+    p.restore();
   }
 }
 
@@ -379,6 +549,9 @@ void FloatingNavigationBar::focusOutEvent(QFocusEvent* e) {
 // --- frame -----------------------------------------------------------------
 
 NavigationDock::NavigationDock(QWidget* parent) : View(parent), bar_(new FloatingNavigationBar(this)) {
+  // The frame paints nothing: a glass pane's backdrop replays the dock's own
+  // paint, which must not bring the window's background colour along.
+  setAttribute(Qt::WA_NoSystemBackground);
   bar_->onSelected = [this](int i) {
     if (onSelected) onSelected(i);
   };
@@ -426,7 +599,6 @@ void NavigationDock::syncGlass() {
   const bool on = dockGlassOn(this);
   if (on && !glass_) {
     glass_ = new LiquidGlass(this);
-    glass_->setGlassStyle(LiquidGlassStyle::pill(*colorScheme(this)));
     glass_->setShadows({});
     glass_->show();
     glass_->lower();
@@ -437,6 +609,9 @@ void NavigationDock::syncGlass() {
     glass_->deleteLater();
     glass_ = nullptr;
   }
+  // The pill's look follows the scheme (a light pill under dark items
+  // washes them out).
+  if (glass_) glass_->setGlassStyle(LiquidGlassStyle::pill(*colorScheme(this)));
   place();
 }
 

@@ -13,11 +13,14 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace quorvex::ui {
 
 class LiquidGlass;
+class LiquidGlassPane;
+class Tooltip;
 
 struct NavigationDockDestination {
   GlyphPtr glyph;
@@ -26,6 +29,12 @@ struct NavigationDockDestination {
 
 // The two shadows of the dock (and of docked fields), stronger in dark mode.
 std::vector<BoxShadow> dockShadows(const ColorScheme& scheme);
+// The colour of an item's part under the lens: `primary`, brightened by
+// the lens content's brightness for the copy that lies over a lifted glass
+// lens under standard glass quality.
+Color dockItemTint(const ColorScheme& scheme, bool brightened);
+// The lifted glass lens's shadow, growing with the lift.
+std::vector<BoxShadow> lensShadows(const ColorScheme& scheme, double lift);
 
 class FloatingNavigationBar : public View {
  public:
@@ -45,6 +54,18 @@ class FloatingNavigationBar : public View {
   double labelScale() const { return labelScale_; }
   bool labelIsCut(int index) const;
   QString tooltipOf(int index) const;
+  // The tooltip attached to a cell (its message is empty unless the label
+  // is cut).
+  Tooltip* tooltipAt(int index) const;
+  // Where a cell and the lens are painted, in this widget's coordinates
+  // (mirrored in right-to-left text).
+  QRectF cellRect(int index) const;
+  QRectF lensRect() const;
+  // The lifted lens's own glass pane, while glass is on and it is lifted.
+  const LiquidGlassPane* lensPane() const { return lensPane_.get(); }
+  // Under ultra glass quality, the second pane over the lens's tinted
+  // copies (a child, so that its backdrop holds them); null until needed.
+  QWidget* lensContentGlass() const { return lensContent_; }
   int focusedCell() const { return focusedCell_; }
   // How many items the last paint drew through a tint layer.
   int splitItemsPainted() const { return splitItems_; }
@@ -67,11 +88,15 @@ class FloatingNavigationBar : public View {
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   bool focusNextPrevChild(bool next) override;
+  void changeEvent(QEvent* event) override;
   void dependenciesChanged() override;
 
  private:
   void measureLabels();
+  void placeCells();
+  void syncLensContent();
   void activate(int index);
+  QRectF innerRect() const;
 
   DockMotion* motion_;
   std::vector<NavigationDockDestination> destinations_;
@@ -83,6 +108,11 @@ class FloatingNavigationBar : public View {
   int focusedCell_ = -1;
   bool focusShown_ = false;
   int splitItems_ = 0;
+  // One invisible box per cell that carries the cell's tooltip.
+  std::vector<QWidget*> cellAnchors_;
+  std::vector<Tooltip*> tooltips_;
+  std::unique_ptr<LiquidGlassPane> lensPane_;
+  QWidget* lensContent_ = nullptr;
   QImage shadowCache_;
   QSizeF shadowSize_;
   std::vector<BoxShadow> shadowShadows_;

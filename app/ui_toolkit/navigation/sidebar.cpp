@@ -7,6 +7,11 @@
 #include "app/ui_toolkit/glyphs/glyph_painter.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/lists/ormell_list.h"
+#include "app/ui_toolkit/navigation/dock_geometry.h"
+#include "app/ui_toolkit/lists/scroll_behavior.h"
+#include "app/ui_toolkit/lists/scroll_position.h"
+#include "app/ui_toolkit/lists/scroll_view.h"
 #include "app/ui_toolkit/scope.h"
 #include "app/ui_toolkit/surface.h"
 #include "app/ui_toolkit/theme.h"
@@ -96,7 +101,7 @@ double subheadlineGrowth(QWidget* context) {
 
 class SidebarPane::Row : public View {
  public:
-  Row(SidebarPane* pane, int index) : View(pane), pane_(pane), index_(index) {
+  Row(SidebarPane* pane, QWidget* parent, int index) : View(parent), pane_(pane), index_(index) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::ArrowCursor);
@@ -126,14 +131,18 @@ class SidebarPane::Row : public View {
     }
     p.save();
     p.setClipRect(item);
+    // Laid out from the start edge, mirrored in right-to-left text.
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    auto placed = [&](const QRectF& r) { return dock::fromStartEdge(r, width(), rtl); };
+    const double glyphTop = 2 + (g.rowHeight - 24) / 2;
     if (isToggle()) {
       const double boxWidth = g.railWidth - 2 * g.inset;
-      p.translate(g.inset + (boxWidth - 24) / 2, 2 + (g.rowHeight - 24) / 2);
+      p.translate(placed(QRectF(g.inset + (boxWidth - 24) / 2, glyphTop, 24, 24)).topLeft());
       GlyphPainter(Glyphs::sidebar(c.t), 0, colors.icon).paint(p, {24, 24});
     } else {
       const SidebarDestination& d = c.destinations[static_cast<std::size_t>(index_)];
       p.save();
-      p.translate(g.inset + g.glyphInset, 2 + (g.rowHeight - 24) / 2);
+      p.translate(placed(QRectF(g.inset + g.glyphInset, glyphTop, 24, 24)).topLeft());
       if (d.glyph) GlyphPainter(d.glyph, selected ? 1.0 : 0.0, colors.icon).paint(p, {24, 24});
       p.restore();
       const double opacity = sidebar::labelOpacity(c.t);
@@ -145,7 +154,8 @@ class SidebarPane::Row : public View {
         p.setOpacity(opacity);
         p.setFont(font);
         p.setPen(colors.text.toQColor());
-        p.drawText(QRectF(left, 2, labelWidth, g.rowHeight), Qt::AlignVCenter | Qt::AlignLeft,
+        p.drawText(placed(QRectF(left, 2, labelWidth, g.rowHeight)),
+                   Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft),
                    fm.elidedText(d.label, Qt::ElideRight, labelWidth));
       }
     }
@@ -172,6 +182,8 @@ class SidebarPane::Row : public View {
   }
   void focusInEvent(QFocusEvent* e) override {
     View::focusInEvent(e);
+    // A row reached from the keyboard scrolls into view.
+    if (!isToggle()) pane_->reveal(index_);
     update();
   }
   void focusOutEvent(QFocusEvent* e) override {
@@ -197,13 +209,13 @@ class SidebarPane::Row : public View {
 
 class SidebarPane::Indicator : public QWidget {
  public:
-  explicit Indicator(SidebarPane* pane) : QWidget(pane), pane_(pane) {
+  Indicator(SidebarPane* pane, QWidget* parent) : QWidget(parent), pane_(pane) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    const QRectF r = pane_->indicatorRect();
+    const QRectF r = pane_->indicatorInRows();
     if (r.isEmpty()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -214,6 +226,40 @@ class SidebarPane::Indicator : public QWidget {
   SidebarPane* pane_;
 };
 
+// The destination rows and the indicator over them, one box that scrolls
+// as a whole, so the indicator moves with its row.
+class SidebarPane::Rows : public View {
+ public:
+  explicit Rows(SidebarPane* pane) : View(nullptr), pane_(pane) {}
+  QSizeF measure(const BoxConstraints& c) const override {
+    const SidebarGeometry g = pane_->sizes();
+    return c.constrain(QSizeF(c.maxWidth, g.pitch() * static_cast<double>(pane_->config().destinations.size())));
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    View::resizeEvent(e);
+    pane_->placeRows();
+  }
+
+ private:
+  SidebarPane* pane_;
+};
+
+// Scrolls the rows when they do not fit the pane's height, with no bar.
+class SidebarPane::List : public ScrollView {
+ public:
+  List(SidebarPane* pane, Rows* rows) : ScrollView(pane) {
+    new ScrollConfiguration(this, std::make_shared<HiddenBarScrollBehavior>());
+    sliver_ = std::make_unique<WidgetSliver>(rows, this);
+    setSlivers({sliver_.get()});
+  }
+  ~List() override { viewport().setSlivers({}); }
+
+ private:
+  std::unique_ptr<WidgetSliver> sliver_;
+};
+
 // --- pane ------------------------------------------------------------------
 
 SidebarPane::SidebarPane(QWidget* parent) : View(parent) {
@@ -222,6 +268,22 @@ SidebarPane::SidebarPane(QWidget* parent) : View(parent) {
   o.duration = sidebar::kIndicatorRun;
   indicator_ = std::make_unique<AnimationController>(this, o);
   indicator_->addListener([this] { if (indicatorView_) indicatorView_->update(); }, this);
+  rowsBox_ = new Rows(this);
+  list_ = new List(this, rowsBox_);
+  list_->addScrollListener([this] { if (indicatorView_) indicatorView_->update(); }, this);
+}
+
+ScrollView* SidebarPane::list() const { return list_; }
+
+void SidebarPane::reveal(int index) {
+  if (!list_ || index < 0) return;
+  const double pitch = sizes().pitch();
+  const double top = index * pitch;
+  const double bottom = top + pitch;
+  const double offset = list_->position().pixels();
+  const double extent = list_->height();
+  if (top < offset) list_->jumpTo(top);
+  else if (bottom > offset + extent) list_->jumpTo(bottom - extent);
 }
 
 SidebarGeometry SidebarPane::sizes() const {
@@ -268,41 +330,62 @@ QString SidebarPane::tooltipOf(int row) const {
 }
 
 void SidebarPane::rebuildRows() {
-  for (View* r : rows_) r->deleteLater();
+  // Hidden at once: until Qt deletes them they would still paint.
+  for (View* r : rows_) {
+    r->hide();
+    r->deleteLater();
+  }
   rows_.clear();
   tooltips_.clear();
   for (int i = -1; i < static_cast<int>(config_.destinations.size()); ++i) {
-    auto* row = new Row(this, i);
+    auto* row = new Row(this, i < 0 ? static_cast<QWidget*>(this) : rowsBox_, i);
     row->show();
     rows_.push_back(row);
     TooltipOptions options;
     options.excludeFromSemantics = i >= 0;
     tooltips_.push_back(new Tooltip(row, QString(), options));
   }
-  if (!indicatorView_) indicatorView_ = new Indicator(this);
+  if (!indicatorView_) indicatorView_ = new Indicator(this, rowsBox_);
   indicatorView_->raise();
   indicatorView_->show();
 }
 
-QRectF SidebarPane::indicatorRect() const {
+QRectF SidebarPane::indicatorInRows() const {
   const int n = static_cast<int>(config_.destinations.size());
   if (config_.selectedIndex < 0 || config_.selectedIndex >= n) return {};
   const SidebarGeometry g = sizes();
   const int from = std::clamp(from_, 0, n - 1);
   const auto [top, bottom] = sidebar::indicatorSpan(from, config_.selectedIndex, g.pitch(), indicator_->value());
-  return {g.inset, sidebar::listTop(g) + top, 3, bottom - top + 16};
+  const QRectF bar(g.inset, top, 3, bottom - top + 16);
+  return dock::fromStartEdge(bar, rowsBox_->width(), layoutDirection() == Qt::RightToLeft);
+}
+
+QRectF SidebarPane::indicatorRect() const {
+  const QRectF r = indicatorInRows();
+  if (r.isEmpty()) return r;
+  return r.translated(0, sidebar::listTop(sizes()) - list_->position().pixels());
 }
 
 void SidebarPane::place() {
   const SidebarGeometry g = sizes();
-  double y = 4;
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    const double w = i == 0 ? g.railWidth : width();
-    rows_[i]->setGeometry(0, static_cast<int>(std::round(y)), static_cast<int>(std::ceil(w)),
-                          static_cast<int>(std::round(g.pitch())));
-    y += g.pitch() + (i == 0 ? 8 : 0);
-  }
-  if (indicatorView_) indicatorView_->setGeometry(rect());
+  const int pitch = static_cast<int>(std::round(g.pitch()));
+  // The toggle sits at the start edge.
+  const int toggleWidth = static_cast<int>(std::ceil(g.railWidth));
+  const int toggleX = layoutDirection() == Qt::RightToLeft ? width() - toggleWidth : 0;
+  if (!rows_.empty()) rows_[0]->setGeometry(toggleX, 4, toggleWidth, pitch);
+  placeRows();
+  const int top = static_cast<int>(std::round(sidebar::listTop(g)));
+  const QRect listArea(0, top, width(), std::max(0, height() - top - 4));
+  if (list_->geometry() != listArea) list_->setGeometry(listArea);
+  else list_->relayout();
+}
+
+void SidebarPane::placeRows() {
+  const SidebarGeometry g = sizes();
+  const int pitch = static_cast<int>(std::round(g.pitch()));
+  for (std::size_t i = 1; i < rows_.size(); ++i)
+    rows_[i]->setGeometry(0, static_cast<int>(std::round(static_cast<double>(i - 1) * g.pitch())), rowsBox_->width(), pitch);
+  if (indicatorView_) indicatorView_->setGeometry(rowsBox_->rect());
 }
 
 QSizeF SidebarPane::measure(const BoxConstraints& constraints) const {
@@ -317,6 +400,14 @@ void SidebarPane::resizeEvent(QResizeEvent* event) {
 }
 
 void SidebarPane::paintEvent(QPaintEvent*) {}
+
+void SidebarPane::changeEvent(QEvent* event) {
+  View::changeEvent(event);
+  if (event->type() != QEvent::LayoutDirectionChange) return;
+  place();
+  for (View* r : rows_) r->update();
+  if (indicatorView_) indicatorView_->update();
+}
 
 // --- sidebar ---------------------------------------------------------------
 
@@ -474,6 +565,7 @@ SidebarOverlay::SidebarOverlay(NavigationSidebar* owner, QWidget* host)
   // The copy lives in the window's overlay, away from the rail: it keeps the
   // look, texts and media settings of the place it came from.
   Theme::wrap(owner, this);
+  setLayoutDirection(owner->layoutDirection());
   if (auto* texts = Scope<UiLocalizations>::nearest(owner); texts && texts->value())
     new Scope<UiLocalizations>(this, texts->value());
   new Scope<MediaSettings>(this, std::make_shared<const MediaSettings>(mediaSettingsOf(owner)));

@@ -20,6 +20,7 @@
 namespace quorvex::ui {
 
 class Tooltip;
+class ScrollView;
 
 struct SidebarDestination {
   GlyphPtr glyph;
@@ -131,8 +132,13 @@ class SidebarPane : public View {
   // The row widgets, toggle first.
   const std::vector<View*>& rows() const { return rows_; }
   QString tooltipOf(int row) const;
-  // The indicator's rectangle in pane coordinates (empty: none).
+  // The indicator's rectangle in pane coordinates, moved with the rows as
+  // they scroll (empty: none).
   QRectF indicatorRect() const;
+  // The scrolling list of destination rows below the toggle.
+  ScrollView* list() const;
+  // Scrolls the list the least that shows destination row `index` whole.
+  void reveal(int index);
   double indicatorRun() const { return indicator_ ? indicator_->value() : 1.0; }
 
   QSizeF measure(const BoxConstraints& constraints) const override;
@@ -140,16 +146,24 @@ class SidebarPane : public View {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   class Row;
   class Indicator;
+  class Rows;
+  class List;
   void rebuildRows();
   void place();
+  void placeRows();
+  // The indicator in the rows' own coordinates.
+  QRectF indicatorInRows() const;
 
   Config config_;
   std::vector<View*> rows_;
   std::vector<Tooltip*> tooltips_;
+  List* list_ = nullptr;
+  Rows* rowsBox_ = nullptr;
   Indicator* indicatorView_ = nullptr;
   std::unique_ptr<AnimationController> indicator_;
   int from_ = 0;

@@ -1,9 +1,13 @@
+#include "app/ui_toolkit/buttons/tooltip.h"
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/glass/liquid_glass_views.h"
+#include "app/ui_toolkit/layout/elastic_press.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/navigation/navigation_bar.h"
 #include "app/ui_toolkit/navigation/navigation_dock.h"
 #include "app/ui_toolkit/scope.h"
+#include "app/ui_toolkit/theme.h"
 
 #include <QApplication>
 #include <QImage>
@@ -53,6 +57,7 @@ class DockWidgetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root.resize(400, 200);
+    glassScope = new LiquidGlassScope(&root, false, LiquidGlassQuality::standard);
     dock = new NavigationDock(&root);
     dock->setGeometry(0, 100, 400, 91);
     dock->onSelected = [this](int i) { picks.push_back(i); };
@@ -65,6 +70,7 @@ class DockWidgetTest : public ::testing::Test {
   }
   ScopedVirtualClock clock;
   QWidget root;
+  LiquidGlassScope* glassScope = nullptr;
   NavigationDock* dock = nullptr;
   std::vector<int> picks;
 };
@@ -109,6 +115,225 @@ TEST_F(DockWidgetTest, OnlyItemsUnderTheLensPaintThroughALayerAndLongLabelsAreCu
   EXPECT_FALSE(dock->bar()->labelIsCut(5));
   EXPECT_EQ(dock->bar()->tooltipOf(5), "");
   EXPECT_GE(dock->bar()->labelScale(), 0.9);
+}
+
+TEST_F(DockWidgetTest, CutLabelsCarryATooltipThatShowsOnHover) {
+  FloatingNavigationBar* bar = dock->bar();
+  ASSERT_NE(bar->tooltipAt(4), nullptr);
+  EXPECT_EQ(bar->tooltipAt(4)->message(), "Connections and more");
+  EXPECT_EQ(bar->tooltipAt(5)->message(), "");
+  EXPECT_EQ(bar->tooltipAt(6), nullptr);
+  // The tooltip sits over its own cell.
+  EXPECT_EQ(bar->tooltipAt(4)->target()->geometry(), bar->cellRect(4).toAlignedRect());
+  for (int i : {4, 5}) {
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(bar->tooltipAt(i)->target(), &enter);
+  }
+  EXPECT_TRUE(bar->tooltipAt(4)->isShown());
+  EXPECT_FALSE(bar->tooltipAt(5)->isShown());
+  // The boxes carrying the tooltips leave hover and presses to the pill.
+  QWidget* anchor = bar->tooltipAt(2)->target();
+  const QPointF over(anchor->width() / 2.0, anchor->height() / 2.0);
+  QMouseEvent hover(QEvent::MouseMove, over, anchor->mapToGlobal(over), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(anchor, &hover);
+  clock->pumpUntilIdle();
+  EXPECT_NEAR(bar->motion().hoverShow().value(), 1, 1e-3);
+  EXPECT_NEAR(bar->motion().hoverPos().value(), 2, 0.01);
+  QMouseEvent press(QEvent::MouseButtonPress, over, anchor->mapToGlobal(over), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(anchor, &press);
+  EXPECT_EQ(bar->motion().activeIndex(), 2);
+  // In a wide window every label fits: no tooltip is left.
+  dock->setGeometry(0, 100, 1200, 91);
+  EXPECT_EQ(bar->tooltipAt(4)->message(), "");
+
+  // A pick that shrinks the dock from inside the event of a cell's box.
+  dock->onSelected = [this](int) { dock->setDestinations({{Glyphs::search(), "Only"}}); };
+  QWidget* doomed = bar->tooltipAt(5)->target();
+  const QPointF at(doomed->width() / 2.0, doomed->height() / 2.0);
+  QMouseEvent down(QEvent::MouseButtonPress, at, doomed->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(doomed, &down);
+  QMouseEvent up(QEvent::MouseButtonRelease, at, doomed->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(doomed, &up);
+  EXPECT_EQ(bar->tooltipAt(1), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST(DockGeometry, StartEdgeRectsMirrorInRightToLeft) {
+  const DockLayout l = dock::dockLayout(350, 6);  // pitch 53.2, inset 15.4
+  const double w = 350;
+  struct Row {
+    QRectF fromStart;
+    double ltrLeft, rtlLeft;
+  };
+  const Row rows[] = {
+      {dock::cellRect(l, 0, 54), 15.4, 350 - 15.4 - 53.2},
+      {dock::cellRect(l, 5, 54), 15.4 + 5 * 53.2, 15.4},
+      {dock::hoverRect(l, 2, 54), 15.4 + 2.5 * 53.2 - 42, 350 - (15.4 + 2.5 * 53.2 + 42)},
+  };
+  for (const Row& r : rows) {
+    EXPECT_NEAR(dock::fromStartEdge(r.fromStart, w, false).left(), r.ltrLeft, 1e-9);
+    const QRectF m = dock::fromStartEdge(r.fromStart, w, true);
+    EXPECT_NEAR(m.left(), r.rtlLeft, 1e-9);
+    EXPECT_EQ(m.size(), r.fromStart.size());
+  }
+}
+
+TEST_F(DockWidgetTest, RightToLeftPaintsSlotsAndLensFromTheRightEdge) {
+  FloatingNavigationBar* bar = dock->bar();
+  const QRectF ltrCell = bar->cellRect(0);
+  const QRectF ltrLens = bar->lensRect();
+  dock->setLayoutDirection(Qt::RightToLeft);
+  const QRectF pill = bar->pillRect();
+  auto mirrored = [&](const QRectF& r) { return QRectF(pill.left() + pill.right() - r.right(), r.top(), r.width(), r.height()); };
+  EXPECT_EQ(bar->cellRect(0), mirrored(ltrCell));
+  EXPECT_EQ(bar->lensRect(), mirrored(ltrLens));
+  EXPECT_EQ(bar->tooltipAt(0)->target()->geometry(), bar->cellRect(0).toAlignedRect());
+  // The painted selection pill is at the right end; the left end shows the
+  // pill's own colour.
+  QImage image(bar->size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    bar->paintPill(p);
+  }
+  const QRectF lens = bar->lensRect();
+  const QPoint onLens(static_cast<int>(lens.left() + 8), static_cast<int>(lens.center().y()));
+  const QPoint offLens(static_cast<int>(pill.left() + pill.right() - onLens.x()), onLens.y());
+  EXPECT_NE(image.pixel(onLens), image.pixel(offLens));
+  EXPECT_EQ(bar->splitItemsPainted(), 2);
+  // A press near the right edge lands on slot 0.
+  const QPointF right(pill.right() - 30, pill.center().y());
+  QMouseEvent press(QEvent::MouseButtonPress, right, bar->mapToGlobal(right), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(bar, &press);
+  EXPECT_EQ(bar->motion().activeIndex(), 0);
+}
+
+TEST_F(DockWidgetTest, LiftedLensIsAGlassPaneOnlyWithGlassOn) {
+  FloatingNavigationBar* bar = dock->bar();
+  auto pressAndPaint = [&](QPointF at) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(bar, &press);
+    clock->pumpFor(400ms);
+    QImage image(bar->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    bar->paintPill(p);
+  };
+  auto release = [&](QPointF at) {
+    QMouseEvent up(QEvent::MouseButtonRelease, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                   Qt::NoModifier);
+    QApplication::sendEvent(bar, &up);
+    clock->pumpUntilIdle();
+  };
+  const QPointF slot0 = bar->cellRect(0).center();
+  pressAndPaint(slot0);
+  EXPECT_GT(bar->motion().lift().value(), 0.975);
+  EXPECT_EQ(bar->lensPane(), nullptr);  // glass off: the opaque pill only
+  release(slot0);
+
+  glassScope->set(true, LiquidGlassQuality::standard);
+  ASSERT_NE(dock->glass(), nullptr);
+  pressAndPaint(slot0);
+  const double lift = bar->motion().lift().value();
+  ASSERT_NE(bar->lensPane(), nullptr);
+  const LiquidGlassLayer* layer = bar->lensPane()->layer();
+  ASSERT_NE(layer, nullptr);
+  EXPECT_EQ(layer->rect, bar->lensRect());
+  EXPECT_EQ(layer->style, LiquidGlassStyle::lens(*colorScheme(bar)).scale(lift).sane());
+  release(slot0);
+  EXPECT_EQ(bar->motion().lift().value(), 0);
+  {
+    QImage image(bar->size(), QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    bar->paintPill(p);
+  }
+  // Lowered: no pane is drawn.
+  EXPECT_EQ(bar->lensPane()->layer(), nullptr);
+  EXPECT_EQ(bar->lensContentGlass(), nullptr);  // standard quality: brightened copies, no second pane
+
+  // Ultra quality puts a second pane over the copies while lifted.
+  glassScope->set(true, LiquidGlassQuality::ultra);
+  pressAndPaint(slot0);
+  ASSERT_NE(bar->lensContentGlass(), nullptr);
+  EXPECT_TRUE(bar->lensContentGlass()->isVisible());
+  // It follows the pill's swell.
+  const QRectF lensOnScreen = elasticPressMatrix(bar->pillRect(), bar->motion().swell().value(),
+                                                 QPointF(bar->motion().stretch().value(), 0), 16)
+                                  .value_or(QTransform())
+                                  .mapRect(bar->lensRect());
+  EXPECT_TRUE(QRectF(bar->lensContentGlass()->geometry()).contains(lensOnScreen));
+  EXPECT_LE(bar->lensContentGlass()->width(), lensOnScreen.width() + 4);
+  release(slot0);
+  EXPECT_FALSE(bar->lensContentGlass()->isVisible());
+}
+
+TEST(DockColors, InsideTintAndPillGlassFollowTheScheme) {
+  const auto dark = ThemeData::make({.brightness = Brightness::dark});
+  const ColorScheme& s = *dark->colorScheme();
+  const Color bright = dockItemTint(s, true);
+  EXPECT_NEAR(bright.red, std::min(1.0, s.primary.red * 1.33), 1e-6);
+  EXPECT_NEAR(bright.blue, std::min(1.0, s.primary.blue * 1.33), 1e-6);
+  EXPECT_EQ(bright.alpha, s.primary.alpha);
+  const auto light = ThemeData::make({.brightness = Brightness::light});
+  EXPECT_EQ(dockItemTint(*light->colorScheme(), true), light->colorScheme()->primary);
+  EXPECT_EQ(dockItemTint(s, false), s.primary);
+  EXPECT_NEAR(lensShadows(s, 1)[0].color.alpha, 3 * 0.055, 1e-6);
+
+  // A dock under a dark theme gets the dark pill, also after the theme
+  // changes under it.
+  ScopedVirtualClock clock;
+  QWidget root;
+  root.resize(400, 200);
+  auto* theme = new Theme(&root, light);
+  new LiquidGlassScope(&root, true, LiquidGlassQuality::standard);
+  auto* dock = new NavigationDock(&root);
+  dock->setGeometry(0, 100, 400, 91);
+  ASSERT_NE(dock->glass(), nullptr);
+  EXPECT_EQ(dock->glass()->glassStyle(), LiquidGlassStyle::pill(*light->colorScheme()));
+  theme->setData(dark);
+  EXPECT_EQ(dock->glass()->glassStyle(), LiquidGlassStyle::pill(s));
+}
+
+// A page in one flat colour.
+class DockTestPage : public View {
+ public:
+  using View::View;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(255, 0, 0));
+  }
+};
+
+TEST(DockGlass, PillShowsThePageBehindItInBothThemes) {
+  ScopedVirtualClock clock;
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    QWidget outer;
+    outer.resize(400, 200);
+    new Theme(&outer, ThemeData::make({.brightness = b}));
+    auto* host = new LiquidGlassHost(&outer);
+    host->setGlassEnabled(true);
+    host->setGeometry(0, 0, 400, 200);
+    auto* page = new DockTestPage();
+    host->setChild(page);
+    new LiquidGlassScope(page, true, LiquidGlassQuality::standard);
+    page->setGeometry(0, 0, 400, 200);
+    auto* dock = new NavigationDock(page);
+    dock->setDestinations({{Glyphs::search(), "One"}, {Glyphs::edit(), "Two"}});
+    dock->setGeometry(0, 100, 400, 91);
+    QImage image(outer.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    outer.render(&image);
+    // On the pill, away from the lens and the items: the red page shows
+    // through the frost (the frame itself brings no window colour along).
+    const QPoint probe = (dock->pillRect().topRight() + QPointF(-20, 12)).toPoint() + dock->pos();
+    const QColor c = image.pixelColor(probe);
+    EXPECT_GT(c.red() - c.green(), 80) << static_cast<int>(b) << " " << c.name().toStdString();
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
+#include "app/ui_toolkit/lists/scroll_position.h"
+#include "app/ui_toolkit/lists/scroll_view.h"
 #include "app/ui_toolkit/navigation/sidebar.h"
 #include "app/ui_toolkit/scope.h"
 #include "app/ui_toolkit/ui_localizations.h"
@@ -162,6 +164,97 @@ TEST_F(SidebarTest, SelectionIndicatorRunsAndHidesOutOfRange) {
   EXPECT_EQ(bar->pane()->indicatorRect().top(), rest.top() + 2 * 44);
   bar->setSelectedIndex(3);
   EXPECT_TRUE(bar->pane()->indicatorRect().isEmpty());
+}
+
+TEST_F(SidebarTest, RightToLeftPutsTheToggleAndIndicatorAtTheRightEdge) {
+  bar->setOnToggle([] {});
+  bar->setExpanded(true);
+  clock->pumpUntilIdle();
+  bar->setGeometry(0, 0, 220, 600);
+  SidebarPane* pane = bar->pane();
+  const QRectF ltr = pane->indicatorRect();
+  EXPECT_EQ(ltr.left(), 4);
+  EXPECT_EQ(pane->rows().front()->geometry().left(), 0);
+  bar->setLayoutDirection(Qt::RightToLeft);
+  const QRectF rtl = pane->indicatorRect();
+  EXPECT_EQ(rtl.right(), pane->width() - 4);
+  EXPECT_EQ(rtl.top(), ltr.top());
+  EXPECT_EQ(pane->rows().front()->geometry().right() + 1, pane->width());
+  // The selected row's glyph is painted at the right end.
+  View* row = pane->rows()[1];
+  QImage image(row->size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  row->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+  auto inkIn = [&](int x0, int x1) {
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = x0; x < x1; ++x) ink += qAlpha(image.pixel(x, y)) > 128 ? 1 : 0;
+    return ink;
+  };
+  const int w = image.width();
+  EXPECT_GT(inkIn(w - 4 - 8 - 24, w - 4 - 8), 20);  // inset + glyph inset from the right
+  EXPECT_EQ(inkIn(4 + 8, 4 + 8 + 24), 0);
+}
+
+TEST(SidebarScrolling, ShortRailScrollsItsRowsAndTheIndicatorMovesWithThem) {
+  ScopedVirtualClock clock;
+  QWidget window;
+  window.resize(400, 200);
+  new Scope<UiLocalizations>(&window, std::shared_ptr<const UiLocalizations>(&UiLocalizations::english(),
+                                                                            [](const UiLocalizations*) {}));
+  auto* bar = new NavigationSidebar(&window);
+  std::vector<SidebarDestination> d;
+  for (const char* label : {"One", "Two", "Three", "Four", "Five", "Six"}) d.push_back({Glyphs::search(), label});
+  bar->setDestinations(d);
+  std::vector<int> picks;
+  bar->onSelected = [&](int i) {
+    picks.push_back(i);
+    bar->setSelectedIndex(i);
+  };
+  bar->setGeometry(0, 0, 48, 200);  // 56 for the toggle, 140 for six rows of 44
+  window.show();
+  clock->pumpUntilIdle();
+  SidebarPane* pane = bar->pane();
+  ScrollView* list = pane->list();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->geometry(), QRect(0, 56, 48, 140));
+  EXPECT_NEAR(list->position().maxScrollExtent(), 6 * 44 - 140, 1e-9);
+  View* last = pane->rows().back();
+  auto inList = [&](QWidget* row) { return QRect(row->mapTo(list, QPoint(0, 0)), row->size()); };
+  EXPECT_FALSE(list->rect().contains(inList(last)));
+  const QRectF restIndicator = pane->indicatorRect();
+
+  // Two wheel notches bring the last row into view, the toggle stays put.
+  for (int k = 0; k < 2; ++k) {
+    const QPointF at(24, 100);
+    QWheelEvent wheel(at, list->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list, &wheel);
+    clock->pumpUntilIdle();
+  }
+  EXPECT_NEAR(list->position().pixels(), 124, 1e-9);
+  EXPECT_TRUE(list->rect().contains(inList(last)));
+  EXPECT_EQ(pane->rows().front()->geometry().top(), 4);
+  EXPECT_NEAR(pane->indicatorRect().top(), restIndicator.top() - 124, 1e-9);
+
+  // The last row takes a press and the indicator lands on it.
+  const QPointF centre = QRectF(last->rect()).center();
+  QMouseEvent press(QEvent::MouseButtonPress, centre, last->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(last, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, centre, last->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(last, &release);
+  clock->pumpUntilIdle();
+  EXPECT_EQ(picks, std::vector<int>{5});
+  const QRectF ind = pane->indicatorRect();
+  const QRect lastInPane(last->mapTo(pane, QPoint(0, 0)), last->size());
+  EXPECT_NEAR(ind.center().y(), lastInPane.center().y() + 0.5, 1.0);
+
+  // Keyboard focus on the first row scrolls back to it.
+  QApplication::setActiveWindow(&window);
+  pane->rows()[1]->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(list->position().pixels(), 0);
 }
 
 }  // namespace
