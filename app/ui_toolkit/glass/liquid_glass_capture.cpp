@@ -226,6 +226,18 @@ class FingerprintDevice : public QPaintDevice {
   mutable FingerprintEngine engine_;
 };
 
+// How a replayed widget renders: as on screen. Qt fills the background of
+// every widget rendered on its own with the window colour under
+// DrawWindowBackground, which only windows paint on screen; a plain
+// container between a host and its pane would put a flat grey behind the
+// glass.
+QWidget::RenderFlags replayFlags(const QWidget* w, bool withChildren) {
+  QWidget::RenderFlags flags;
+  if (w->isWindow()) flags |= QWidget::DrawWindowBackground;
+  if (withChildren) flags |= QWidget::DrawChildren;
+  return flags;
+}
+
 // The fingerprint of a widget's own paint (and its children's when asked),
 // layers below it counted by their values instead of being rendered.
 std::uint64_t fingerprintPaint(QWidget* w, const QRect& source, bool withChildren, double ratio) {
@@ -241,9 +253,7 @@ std::uint64_t fingerprintPaint(QWidget* w, const QRect& source, bool withChildre
     hash.word(l.offscreen);
     effect.drawPlain(&painter);
   });
-  QWidget::RenderFlags flags = QWidget::DrawWindowBackground;
-  if (withChildren) flags |= QWidget::DrawChildren;
-  w->render(&device, QPoint(), QRegion(source), flags);
+  w->render(&device, QPoint(), QRegion(source), replayFlags(w, withChildren));
   return device.value();
 }
 
@@ -542,13 +552,13 @@ void runSteps(QPainter& p, const std::vector<ReplayStep>& steps, const QRectF& s
         // Only the widget's own paint: a layer it has is applied by the
         // steps around it, not by its effect.
         LayerDrawOverride plain([](LayerEffect& effect, QPainter& painter) { effect.drawPlain(&painter); });
-        s.widget->render(&p, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        s.widget->render(&p, QPoint(), QRegion(), replayFlags(s.widget, false));
         break;
       }
       case ReplayStep::Kind::unit:
         // The whole widget: a source region would be taken in the band's
         // pixels, not the widget's; the slot's clip bounds the drawing.
-        s.widget->render(&p, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        s.widget->render(&p, QPoint(), QRegion(), replayFlags(s.widget, true));
         break;
     }
   }

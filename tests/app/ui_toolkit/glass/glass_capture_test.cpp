@@ -145,6 +145,21 @@ TEST(GlassCapture, LaterWidgetsNeverReachTheBackdrop) {
   }
 }
 
+TEST(GlassCapture, PlainContainersBetweenTheBackdropAndThePaneAddNothing) {
+  GlassWindow w;
+  w.stripes->hide();
+  auto* page = new Block(w.content, QColor(200, 0, 0));
+  page->setGeometry(w.content->rect());
+  // Not painting anything itself, as on screen: no window colour either.
+  auto* holder = new QWidget(page);
+  holder->setGeometry(page->rect());
+  LiquidGlass* pane = w.pane(QRect(40, 40, 120, 60), clearGlass(), holder);
+  w.paint();
+  const QImage& img = pictureOf(pane).image;
+  ASSERT_FALSE(img.isNull());
+  EXPECT_EQ(img.pixelColor(60, 30), QColor(200, 0, 0));
+}
+
 TEST(GlassCapture, OverlappingPanesStackUnlessGrouped) {
   {
     GlassWindow w;
