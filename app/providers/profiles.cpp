@@ -69,6 +69,12 @@ bool Profiles::updateShouldNotify(const ProfileList& previous, const ProfileList
   return previous != next && !(*previous == *next);
 }
 
+Profiles::~Profiles() {
+  // Going before the store's first list came (the app or a test ends early):
+  // nobody is left who asked, so the dropped wait is nothing to report.
+  if (!ready_.isCompleted()) ready_.task().ignoreFailure();
+}
+
 Task<void> Profiles::ready() {
   if (ready_.isCompleted()) return Task<void>::done();
   return ready_.task();

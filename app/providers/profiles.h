@@ -28,6 +28,7 @@ class ProfilesStream : public OptimisticNotifier<std::vector<Profile>> {
 
 class Profiles : public Notifier<ProfileList> {
  public:
+  ~Profiles() override;
   ProfileList build() override;
   bool updateShouldNotify(const ProfileList& previous, const ProfileList& next) const override;
 
