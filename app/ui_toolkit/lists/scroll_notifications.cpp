@@ -28,7 +28,7 @@ ScrollToEndBox::ScrollToEndBox(QWidget* host, Options options) : QObject(host), 
 }
 
 bool ScrollToEndBox::handle(const ScrollNotification& n) {
-  if (n.depth != 0) return false;
+  if (n.depth != 0 || n.kind == ScrollNotification::Kind::scrollUpdate) return false;
   if (n.kind == ScrollNotification::Kind::userScroll) {
     if (n.direction == ScrollDirection::forward && options_.onLeaveEnd) options_.onLeaveEnd();
   } else {

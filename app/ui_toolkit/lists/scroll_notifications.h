@@ -18,7 +18,10 @@ class ScrollView;
 enum class ScrollDirection { idle, forward, reverse };  // forward: towards the start
 
 struct ScrollNotification {
-  enum class Kind { userScroll, scrollEnd };
+  // userScroll: the user moves the view (sent before the move, with its
+  // direction); scrollUpdate: the pixels moved (sent after every move of a
+  // drag, a wheel, a fling or an animated run); scrollEnd: the view came to rest.
+  enum class Kind { userScroll, scrollEnd, scrollUpdate };
   Kind kind = Kind::scrollEnd;
   ScrollDirection direction = ScrollDirection::idle;
   ScrollMetrics metrics;

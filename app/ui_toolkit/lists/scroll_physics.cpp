@@ -87,6 +87,34 @@ std::unique_ptr<Simulation> NextClampingScrollPhysics::createBallisticSimulation
   return std::make_unique<ClampingScrollSimulation>(p.pixels, velocity, 0.015, tol);
 }
 
+std::shared_ptr<const ScrollPhysics> PageScrollPhysics::applyTo(std::shared_ptr<const ScrollPhysics> ancestor) const {
+  return std::make_shared<const PageScrollPhysics>(buildParent(std::move(ancestor)));
+}
+
+double PageScrollPhysics::targetPixels(const ScrollMetrics& p, double velocity) const {
+  const double extent = p.viewportDimension;
+  if (!(extent > 0) || !std::isfinite(p.pixels)) return p.pixels;
+  double page = p.pixels / extent;
+  const double v = tolerance().velocity;
+  if (velocity < -v) {
+    page -= 0.5;
+  } else if (velocity > v) {
+    page += 0.5;
+  }
+  // Never a page past either end.
+  return std::clamp(std::round(page) * extent, p.minScrollExtent, std::max(p.minScrollExtent, p.maxScrollExtent));
+}
+
+std::unique_ptr<Simulation> PageScrollPhysics::createBallisticSimulation(const ScrollMetrics& p, double velocity) const {
+  // At an edge and moving out of range (or already beyond it): the parent's rules.
+  if ((velocity <= 0 && p.pixels <= p.minScrollExtent) || (velocity >= 0 && p.pixels >= p.maxScrollExtent))
+    return ScrollPhysics::createBallisticSimulation(p, velocity);
+  const double target = targetPixels(p, velocity);
+  if (target == p.pixels) return nullptr;
+  // Ends exactly on the page: a page a hair off would show a sliver of its neighbour.
+  return std::make_unique<SpringSimulation>(spring(), p.pixels, target, velocity, tolerance(), true);
+}
+
 double FollowEndScrollPhysics::adjustPositionForNewDimensions(const ScrollMetrics& oldPosition,
                                                               const ScrollMetrics& newPosition, bool isScrolling,
                                                               double velocity) const {

@@ -71,6 +71,19 @@ class NextClampingScrollPhysics : public ScrollPhysics {
   std::unique_ptr<Simulation> createBallisticSimulation(const ScrollMetrics& position, double velocity) const override;
 };
 
+// Settles a released pager on a whole page (pages as wide as the viewport):
+// a release moving faster than the tolerance goes on to the next page in its
+// direction, a slower one to the nearest. Drags and edges follow the parent
+// (over the clamping physics: no overscroll).
+class PageScrollPhysics : public ScrollPhysics {
+ public:
+  using ScrollPhysics::ScrollPhysics;
+  std::shared_ptr<const ScrollPhysics> applyTo(std::shared_ptr<const ScrollPhysics> ancestor) const override;
+  std::unique_ptr<Simulation> createBallisticSimulation(const ScrollMetrics& position, double velocity) const override;
+  // The pixels of the page a release at `position` with `velocity` settles on.
+  double targetPixels(const ScrollMetrics& position, double velocity) const;
+};
+
 // Keeps a list that stands at its end at its end while content is appended.
 class FollowEndScrollPhysics : public ScrollPhysics {
  public:

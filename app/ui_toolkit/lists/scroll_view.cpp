@@ -132,6 +132,7 @@ ScrollView::ScrollView(QWidget* parent)
 }
 
 ScrollView::~ScrollView() {
+  retireDriven(false);
   stopBallistic();
   if (ScrollController* old = controller_) {
     std::erase(old->views_, this);
@@ -323,7 +324,9 @@ void ScrollView::resizeEvent(QResizeEvent* event) {
 
 void ScrollView::notify(int kind, double delta) {
   ScrollNotification n;
-  n.kind = kind == 0 ? ScrollNotification::Kind::userScroll : ScrollNotification::Kind::scrollEnd;
+  n.kind = kind == 0   ? ScrollNotification::Kind::userScroll
+           : kind == 2 ? ScrollNotification::Kind::scrollUpdate
+                       : ScrollNotification::Kind::scrollEnd;
   n.direction = delta < 0 ? ScrollDirection::forward : delta > 0 ? ScrollDirection::reverse : ScrollDirection::idle;
   n.metrics = {position_->pixels(), position_->minScrollExtent(), position_->maxScrollExtent(), position_->viewportDimension()};
   ScrollNotificationListener::dispatch(this, n);
@@ -351,8 +354,7 @@ void ScrollView::wheelEvent(QWheelEvent* event) {
     return;
   }
   stopBallistic();
-  notify(0, delta);
-  scrollBy(delta);
+  userScrollBy(delta);
   notify(1, 0);
   event->accept();
 }
@@ -386,8 +388,14 @@ void ScrollView::dragUpdate(double primaryDelta, QPointF position) {
   dragLast_ = position;
   const double delta = scrollDeltaFor(position_->userDragUpdated(primaryDelta));
   if (delta == 0) return;
+  userScrollBy(delta);
+}
+
+void ScrollView::userScrollBy(double delta) {
   notify(0, delta);
+  const double before = position_->pixels();
   scrollBy(delta);
+  if (position_->pixels() != before) notify(2, position_->pixels() - before);
 }
 
 void ScrollView::dragEnd() {
@@ -412,6 +420,7 @@ void ScrollView::dragRejected() {
 }
 
 void ScrollView::stopBallistic() {
+  retireDriven(true);
   if (ballisticFrame_) FrameScheduler::instance().cancelFrameCallbackWithId(ballisticFrame_);
   ballisticFrame_ = 0;
   ballistic_.reset();
@@ -438,7 +447,10 @@ void ScrollView::ballisticFrame(Duration timeStamp) {
   if (!ballisticStart_) ballisticStart_ = timeStamp;
   const double t = std::chrono::duration<double>(timeStamp - *ballisticStart_).count();
   const double before = position_->pixels();
+  const std::shared_ptr<const Simulation> run = ballistic_;
   jumpTo(ballistic_->x(t));
+  if (position_->pixels() != before) notify(2, position_->pixels() - before);
+  if (ballistic_ != run) return;  // a listener stopped or replaced the run
   // Done, or stopped by an edge.
   if (ballistic_->isDone(t) || (t > 0 && position_->pixels() == before)) {
     stopBallistic();
@@ -446,6 +458,66 @@ void ScrollView::ballisticFrame(Duration timeStamp) {
     return;
   }
   ballisticFrame_ = FrameScheduler::instance().scheduleFrameCallback([this](Duration ts) { ballisticFrame(ts); }, this);
+}
+
+void ScrollView::retireDriven(bool runDone) {
+  if (!driven_) return;
+  // The run may be the one whose listener is calling: delete it later.
+  std::shared_ptr<AnimationController> old(driven_.release());
+  old->stop();
+  FrameScheduler::instance().scheduleMicrotask([old] {});
+  auto done = std::move(drivenDone_);
+  drivenDone_ = nullptr;
+  if (runDone && done) done();
+}
+
+void ScrollView::animateTo(double pixels, Duration duration, CurvePtr curve, std::function<void()> done) {
+  stopBallistic();
+  if (!std::isfinite(pixels) || duration <= Duration{0}) {
+    const double before = position_->pixels();
+    jumpTo(pixels);
+    if (position_->pixels() != before) notify(2, position_->pixels() - before);
+    notify(1, 0);
+    if (done) done();
+    return;
+  }
+  AnimationController::Options o;
+  // Offsets are pixels, not fractions: bounds far outside any content.
+  o.lowerBound = -1e12;
+  o.upperBound = 1e12;
+  o.value = position_->pixels();
+  driven_ = std::make_unique<AnimationController>(this, o);
+  drivenDone_ = std::move(done);
+  AnimationController* run = driven_.get();
+  run->addListener([this, run, pixels] {
+    if (driven_.get() != run) return;
+    const double before = position_->pixels();
+    jumpTo(run->isAnimating() ? run->value() : pixels);
+    if (position_->pixels() != before) notify(2, position_->pixels() - before);
+    if (run->isAnimating() || driven_.get() != run) return;
+    notify(1, 0);
+    if (driven_.get() == run) retireDriven(true);
+  }, this);
+  run->animateTo(pixels, duration, std::move(curve));
+}
+
+void ScrollView::beginUserDrag() {
+  stopBallistic();
+  dragLast_.reset();
+  tracker_.reset();
+  dragStart(QPointF());
+}
+
+void ScrollView::updateUserDrag(double primaryDelta) {
+  const double delta = scrollDeltaFor(position_->userDragUpdated(primaryDelta));
+  if (delta != 0) userScrollBy(delta);
+}
+
+void ScrollView::endUserDrag(double primaryVelocity) {
+  const double along = position_->userDragEnded(primaryVelocity);
+  position_->setActivity(ScrollActivityKind::idle);
+  goBallistic(flingVelocity(scrollDeltaFor(along)));
+  if (!ballistic_) notify(1, 0);
 }
 
 }  // namespace quorvex::ui

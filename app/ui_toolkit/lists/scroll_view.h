@@ -141,8 +141,24 @@ class ScrollView : public View {
   // Runs the physics' ballistic simulation from a release velocity (scroll
   // pixels per second); none when the physics has none.
   void goBallistic(double velocity);
+  // Also ends an animated run (animateTo), which then runs its `done`.
   void stopBallistic();
   bool isBallistic() const { return ballistic_ != nullptr; }
+
+  // Moves to `pixels` over `duration` along `curve`, telling every step as
+  // a scroll update and the arrival as a scroll end. `done` runs once, when
+  // the run arrives or is stopped (a jump does not stop it; stopBallistic,
+  // a drag, a fling or another run do); never while the view is destroyed.
+  void animateTo(double pixels, Duration duration, CurvePtr curve, std::function<void()> done = {});
+  bool isAnimatingTo() const { return driven_ != nullptr; }
+
+  // A drag told by code (a gesture the view does not recognise itself, or
+  // a test): pointer moves and the release velocity along the axis, in
+  // the pointer's sense (positive down or right), as the view's own drag
+  // recogniser reports them.
+  void beginUserDrag();
+  void updateUserDrag(double primaryDelta);
+  void endUserDrag(double primaryVelocity);
 
   // Hears every change of the position's pixels or range.
   int addScrollListener(std::function<void()> fn, QObject* guard) { return scrollListeners_.addListener(std::move(fn), guard); }
@@ -177,7 +193,11 @@ class ScrollView : public View {
   void schedulePassEnd();
   void endPass();
   void ballisticFrame(Duration timeStamp);
-  // 0: a user scroll by delta, 1: the scroll ended.
+  // Ends an animated run; `done` runs unless the view is going away.
+  void retireDriven(bool runDone);
+  // Scrolls by `delta` for the user, telling it before and after the move.
+  void userScrollBy(double delta);
+  // 0: a user scroll by delta, 1: the scroll ended, 2: the pixels moved by delta.
   void notify(int kind, double delta);
   void syncBar(bool scrolled);
   int placeChildren();
@@ -208,6 +228,8 @@ class ScrollView : public View {
   std::shared_ptr<const Simulation> ballistic_;
   std::optional<Duration> ballisticStart_;
   int ballisticFrame_ = 0;
+  std::unique_ptr<AnimationController> driven_;
+  std::function<void()> drivenDone_;
   int liveRows_ = 0;
   double lastContentExtent_ = -1;
   ScrollMetrics lastMetrics_{-1, -1, -1, -1};

@@ -1,8 +1,7 @@
 #include "app/ui_toolkit/navigation/tab_view.h"
 
-#include "app/ui_toolkit/pointer_event.h"
 
-#include <QMouseEvent>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -89,182 +88,94 @@ void TabController::dispose() {
 
 // --- PagerView -------------------------------------------------------------
 
-PagerView::PagerView(QWidget* parent) : View(parent) {}
+namespace {
 
-PagerView::~PagerView() = default;
+// The wheel is not the pager's: it goes on to the views around it, as a
+// turn that stopped between two pages would leave both half shown.
+class PagerScrollView : public ScrollView {
+ public:
+  using ScrollView::ScrollView;
+
+ protected:
+  void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+};
+
+}  // namespace
+
+PagerView::PagerView(QWidget* parent)
+    : View(parent), controller_(std::make_unique<PageController>()), scroll_(new PagerScrollView(this)) {
+  sliver_ = std::make_unique<SliverFillViewport>(scroll_);
+  scroll_->setAxisDirection(AxisDirection::right);
+  scroll_->setPhysics(PageScrollPhysics().applyTo(std::make_shared<const NextClampingScrollPhysics>()));
+  scroll_->setController(controller_.get());
+  // Only what is on screen is laid out: a neighbour in the cache area would
+  // be shown off screen.
+  scroll_->setCacheExtent(0);
+  scroll_->setSlivers({sliver_.get()});
+  scroll_->setGeometry(rect());
+  new ScrollNotificationListener(this, [this](const ScrollNotification& n) {
+    if (n.depth == 0 && onNotification) onNotification(n);
+    return false;
+  });
+}
+
+PagerView::~PagerView() {
+  // The view goes first: it lays out the sliver when it lets go of the controller.
+  delete scroll_;
+}
 
 void PagerView::setPages(std::vector<QWidget*> pages) {
-  for (QWidget* p : pages)
-    if (p->parentWidget() != this) p->setParent(this);
-  pages_ = std::move(pages);
-  place();
+  sliver_->setPages(std::move(pages));
+  scroll_->relayout();
 }
 
-double PagerView::maxPixels() const { return std::max(0.0, (static_cast<double>(pages_.size()) - 1) * width()); }
+const std::vector<QWidget*>& PagerView::pages() const { return sliver_->pages(); }
+
+double PagerView::pixels() const { return scroll_->position().pixels(); }
 
 double PagerView::page() const {
-  sync();
-  return width() > 0 ? pixels_ / width() : storedPage_;
-}
-
-void PagerView::sync() const {
-  // A hidden pager hears of its new width only when shown: keep the page.
-  if (syncedWidth_ == width()) return;
-  syncedWidth_ = width();
-  pixels_ = std::clamp(storedPage_ * width(), 0.0, maxPixels());
-}
-
-void PagerView::retireRun() {
-  if (!run_) return;
-  // The run may be the one whose listener is calling: delete it later.
-  std::shared_ptr<AnimationController> old(run_.release());
-  old->stop();
-  FrameScheduler::instance().scheduleMicrotask([old] {});
-  auto done = std::move(runDone_);
-  runDone_ = nullptr;
-  if (done) done();
+  const auto* p = dynamic_cast<const PageScrollPosition*>(&scroll_->position());
+  return p ? p->page() : 0.0;
 }
 
 void PagerView::jumpToPage(double page) {
-  retireRun();
-  storedPage_ = page;
-  setPixels(page * width(), false);
+  scroll_->stopBallistic();
+  if (auto* p = dynamic_cast<PageScrollPosition*>(&scroll_->position())) p->rememberPage(page);
+  const double extent = scroll_->position().viewportDimension();
+  if (extent > 0) scroll_->jumpTo(page * extent);
 }
 
-bool PagerView::isAnimating() const { return run_ != nullptr; }
+bool PagerView::isAnimating() const { return scroll_->isAnimatingTo() || scroll_->isBallistic(); }
 
 void PagerView::animateToPage(int page, Duration duration, CurvePtr curve, std::function<void()> done) {
-  retireRun();
-  if (width() <= 0 || duration <= Duration{0}) {
+  const double extent = scroll_->position().viewportDimension();
+  if (extent <= 0 || duration <= Duration{0}) {
     jumpToPage(page);
     if (done) done();
     return;
   }
-  sync();
-  AnimationController::Options o;
-  o.lowerBound = -kUnbounded;
-  o.upperBound = kUnbounded;
-  o.value = pixels_;
-  run_ = std::make_unique<AnimationController>(this, o);
-  runDone_ = std::move(done);
-  AnimationController* run = run_.get();
-  const bool user = userDriven_;
-  run->addListener([this, run, page, user] {
-    if (run_.get() != run) return;
-    setPixels(run->value(), user);
-    if (run->isAnimating()) return;
-    storedPage_ = page;
-    userDriven_ = false;
-    retireRun();
-    if (user) notify(ScrollNotification::Kind::scrollEnd);
-  }, this);
-  run->animateTo(page * width(), duration, std::move(curve));
+  scroll_->animateTo(page * extent, duration, std::move(curve), std::move(done));
 }
 
 std::vector<QWidget*> PagerView::visiblePages() const {
   std::vector<QWidget*> out;
-  for (QWidget* p : pages_)
+  for (QWidget* p : pages())
     if (p->isVisibleTo(this)) out.push_back(p);
   return out;
 }
 
-void PagerView::setPixels(double pixels, bool user) {
-  sync();
-  pixels = std::clamp(pixels, 0.0, maxPixels());
-  if (pixels == pixels_ && !pages_.empty()) {
-    place();
-    return;
-  }
-  pixels_ = pixels;
-  if (width() > 0) storedPage_ = pixels_ / width();
-  place();
-  if (user) notify(ScrollNotification::Kind::userScroll);
-}
-
-void PagerView::place() {
-  sync();
-  const double w = width();
-  for (std::size_t i = 0; i < pages_.size(); ++i) {
-    QWidget* p = pages_[i];
-    const double left = static_cast<double>(i) * w - pixels_;
-    const bool shown = w > 0 && left < w - 0.5 && left + w > 0.5;
-    if (shown) p->setGeometry(static_cast<int>(std::round(left)), 0, width(), height());
-    p->setVisible(shown);
-  }
-}
-
-void PagerView::notify(ScrollNotification::Kind kind) {
-  if (!onNotification) return;
-  ScrollNotification n;
-  n.kind = kind;
-  n.metrics = ScrollMetrics{pixels_, 0, maxPixels(), static_cast<double>(width())};
-  n.depth = 0;
-  onNotification(n);
-}
-
 void PagerView::resizeEvent(QResizeEvent* event) {
   View::resizeEvent(event);
-  place();
+  scroll_->setGeometry(rect());
+  // Now, even while hidden: the position keeps its page across the new width.
+  scroll_->relayout();
 }
 
-void PagerView::dragStart() {
-  retireRun();
-  userDriven_ = true;
-}
+void PagerView::dragStart() { scroll_->beginUserDrag(); }
 
-void PagerView::dragUpdate(double dx) {
-  sync();
-  userDriven_ = true;
-  setPixels(pixels_ - dx, true);
-}
+void PagerView::dragUpdate(double dx) { scroll_->updateUserDrag(dx); }
 
-void PagerView::dragEnd(double velocity) {
-  // Page snapping: a fling carries on to the next page in its direction.
-  const double w = width();
-  if (w <= 0) return;
-  double target = pixels_ / w;
-  if (velocity < -GestureSettings::kMinFlingVelocity) target += 0.5;
-  else if (velocity > GestureSettings::kMinFlingVelocity) target -= 0.5;
-  const int page = std::clamp(static_cast<int>(std::round(target)), 0, std::max(0, static_cast<int>(pages_.size()) - 1));
-  settleTo(page, true);
-}
-
-void PagerView::settleTo(int page, bool user) {
-  userDriven_ = user;
-  if (std::abs(page * width() - pixels_) < 0.5) {
-    setPixels(page * width(), user);
-    userDriven_ = false;
-    if (user) notify(ScrollNotification::Kind::scrollEnd);
-    return;
-  }
-  animateToPage(page, std::chrono::milliseconds(300), Curves::easeOut(), nullptr);
-}
-
-void PagerView::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return View::mousePressEvent(event);
-  dragFrom_ = event->position();
-  dragTime_ = FrameScheduler::instance().clock().now();
-  dragVelocity_ = 0;
-  dragStart();
-  event->accept();
-}
-
-void PagerView::mouseMoveEvent(QMouseEvent* event) {
-  if (!dragFrom_) return View::mouseMoveEvent(event);
-  const double dx = event->position().x() - dragFrom_->x();
-  const Duration now = FrameScheduler::instance().clock().now();
-  const double dt = std::chrono::duration<double>(now - dragTime_).count();
-  if (dt > 0) dragVelocity_ = dx / dt;
-  dragFrom_ = event->position();
-  dragTime_ = now;
-  dragUpdate(dx);
-}
-
-void PagerView::mouseReleaseEvent(QMouseEvent* event) {
-  if (!dragFrom_) return View::mouseReleaseEvent(event);
-  dragFrom_.reset();
-  dragEnd(dragVelocity_);
-}
+void PagerView::dragEnd(double velocity) { scroll_->endUserDrag(velocity); }
 
 // --- TabBarView ------------------------------------------------------------
 
@@ -276,7 +187,9 @@ TabBarView::TabBarView(TabController* controller, std::vector<QWidget*> children
                                 std::to_string(controller->length()) + " tabs");
   children_ = std::move(children);
   controller_ = controller;
-  pager_->onNotification = [this](const ScrollNotification& n) { handleScrollNotification(n); };
+  // Hears the pager's own notifications (depth 0) and those of scroll
+  // views inside the pages (ignored).
+  new ScrollNotificationListener(this, [this](const ScrollNotification& n) { return handleScrollNotification(n); });
   rebuildChildren();
   listen();
   currentIndex_ = controller_->index();
@@ -372,10 +285,13 @@ void TabBarView::warpToNonAdjacentTab() {
 }
 
 bool TabBarView::handleScrollNotification(const ScrollNotification& n) {
+  // The direction of a user's scroll comes before the move: only the move
+  // and the rest count.
+  if (n.kind == ScrollNotification::Kind::userScroll) return false;
   if (warpCount_ > 0 || scrollCount_ > 0 || n.depth > 0 || !controller_ || !controller_->animation()) return false;
   ++scrollCount_;
   const double page = pager_->page();
-  if (n.kind == ScrollNotification::Kind::userScroll) {
+  if (n.kind == ScrollNotification::Kind::scrollUpdate) {
     if (!controller_->indexIsChanging()) {
       if (std::abs(page - controller_->index()) > 1) {
         controller_->setIndex(static_cast<int>(std::round(page)));

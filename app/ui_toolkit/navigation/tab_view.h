@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/ui_toolkit/animation_controller.h"
+#include "app/ui_toolkit/lists/page_view.h"
 #include "app/ui_toolkit/lists/scroll_notifications.h"
 #include "app/ui_toolkit/view.h"
 
@@ -55,16 +56,18 @@ class TabController : public Listenable {
   std::unique_ptr<AnimationController> animation_;
 };
 
-// A horizontal pager of full-width pages. Reports its own scrolling as
-// notifications (depth 0) to `onNotification`.
+// A horizontal pager of full-width pages on the toolkit's scroll view, with
+// page-snapping physics over the clamping one. Reports its own scrolling
+// (depth 0) to `onNotification`; pages that take no part of the viewport
+// are hidden.
 class PagerView : public View {
  public:
   explicit PagerView(QWidget* parent = nullptr);
   ~PagerView() override;
 
   void setPages(std::vector<QWidget*> pages);
-  const std::vector<QWidget*>& pages() const { return pages_; }
-  double pixels() const { return page() * width(); }
+  const std::vector<QWidget*>& pages() const;
+  double pixels() const;
   // The fractional page; the stored page while there is no width.
   double page() const;
   void jumpToPage(double page);
@@ -73,8 +76,10 @@ class PagerView : public View {
   bool isAnimating() const;
   // Pages that take part of the viewport now.
   std::vector<QWidget*> visiblePages() const;
+  ScrollView* scrollView() const { return scroll_; }
 
-  // The drag as the gesture code (or a test) reports it.
+  // The drag as the gesture code (or a test) reports it: pointer moves and
+  // the release velocity, positive to the right.
   void dragStart();
   void dragUpdate(double dx);
   void dragEnd(double velocity);
@@ -83,30 +88,11 @@ class PagerView : public View {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  void setPixels(double pixels, bool user);
-  void place();
-  void notify(ScrollNotification::Kind kind);
-  double maxPixels() const;
-  void settleTo(int page, bool user);
-  void retireRun();
-
-  std::vector<QWidget*> pages_;
-  void sync() const;
-
-  mutable double pixels_ = 0;
-  mutable int syncedWidth_ = 0;
-  double storedPage_ = 0;
-  bool userDriven_ = false;
-  std::unique_ptr<AnimationController> run_;
-  std::function<void()> runDone_;
-  std::optional<QPointF> dragFrom_;
-  Duration dragTime_{0};
-  double dragVelocity_ = 0;
+  std::unique_ptr<PageController> controller_;
+  std::unique_ptr<SliverFillViewport> sliver_;
+  ScrollView* scroll_;
 };
 
 class TabBarView : public View {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 namespace quorvex::ui {
 namespace {
@@ -176,6 +177,36 @@ TEST(Scrollbar, ThumbGeometryColourAndPillPlacement) {
   EXPECT_DOUBLE_EQ(hintPillCenter(590, 30, 600, 40), 537);
   EXPECT_DOUBLE_EQ(hintPillCenter(300, 30, 600, 40), 300);
   EXPECT_DOUBLE_EQ(hintPillCenter(300, 30, 20, 40), 15);
+}
+
+TEST(PageScrollPhysics, AReleaseSettlesOnAWholePageNeverPastTheEnds) {
+  // Five pages of 300 px over the clamping physics.
+  const auto physics = PageScrollPhysics().applyTo(std::make_shared<const NextClampingScrollPhysics>());
+  struct Case {
+    double pixels, velocity;
+    std::optional<double> settles;  // none: no run, the pager stays
+  } cases[] = {
+      {440, 0, 300},     {450, 0, 600},  {460, 0, 600},     // the nearest page
+      {310, 900, 600},   {590, -900, 300},                  // a fling goes on in its direction
+      {600, 0, {}},      {600, 900, 900}, {600, -900, 300},  // from a page at rest
+      {1100, 6000, 1200}, {1200, 6000, {}}, {1200, -900, 900},  // the last page
+      {100, -6000, 0},    {0, -6000, {}},                       // the first
+  };
+  for (const Case& c : cases) {
+    const auto sim = physics->createBallisticSimulation({c.pixels, 0, 1200, 300}, c.velocity);
+    ASSERT_EQ(sim != nullptr, c.settles.has_value()) << c.pixels << " at " << c.velocity;
+    if (!sim) continue;
+    EXPECT_DOUBLE_EQ(sim->x(0), c.pixels);
+    ASSERT_TRUE(sim->isDone(10));
+    EXPECT_EQ(sim->x(10), *c.settles) << c.pixels << " at " << c.velocity << ": exactly on the page";
+  }
+  // Drags stop at the ends: no overscroll to bounce back from.
+  ScrollPosition position(physics.get());
+  ASSERT_TRUE(position.applyContentDimensions(0, 1200));
+  position.setPixels(1250);
+  EXPECT_EQ(position.pixels(), 1200);
+  position.setPixels(-30);
+  EXPECT_EQ(position.pixels(), 0);
 }
 
 }  // namespace

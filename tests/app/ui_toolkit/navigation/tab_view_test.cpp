@@ -1,7 +1,12 @@
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/lists/ormell_list.h"
 #include "app/ui_toolkit/navigation/tab_view.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <set>
 #include <stdexcept>
@@ -124,6 +129,118 @@ TEST(TabBarView, NestedNotificationsAndANewControllerDoNotFeedBack) {
   clock->pumpUntilIdle();
   EXPECT_DOUBLE_EQ(t.view->pager()->page(), 2);
   EXPECT_EQ(t.controller.index(), 0);
+}
+
+// A mouse event at `local` in `w` (the gesture binding works in global positions).
+void mouseAt(QWidget* w, QEvent::Type type, QPointF local) {
+  QMouseEvent e(type, local, w->mapToGlobal(local), Qt::LeftButton,
+                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+
+TEST(TabBarView, AResizeKeepsThePageAndOnlyItIsShown) {
+  ScopedVirtualClock clock;
+  Tabs t(2, 4);
+  PagerView* p = t.view->pager();
+  EXPECT_EQ(p->visiblePages(), std::vector<QWidget*>{t.children[2]});
+  for (const int width : {400, 120, 300}) {
+    t.view->resize(width, 200);
+    EXPECT_DOUBLE_EQ(p->page(), 2) << width;
+    EXPECT_DOUBLE_EQ(p->pixels(), 2.0 * width);
+    EXPECT_EQ(p->visiblePages(), std::vector<QWidget*>{t.children[2]}) << width;
+    EXPECT_EQ(t.children[2]->geometry(), QRect(0, 0, width, 200));
+  }
+  // Half way between two pages, both show; a resize keeps the half.
+  p->jumpToPage(1.5);
+  t.view->resize(500, 200);
+  EXPECT_DOUBLE_EQ(p->pixels(), 750);
+  EXPECT_EQ(p->visiblePages(), (std::vector<QWidget*>{t.children[1], t.children[2]}));
+}
+
+TEST(TabBarView, AFastFlingJumpsTheIndexDuringTheDragAndSettlesOnTheNextPage) {
+  ScopedVirtualClock clock;
+  Tabs t(0, 5);
+  PagerView* p = t.view->pager();
+  // Presses land on the pager, where the pages move under the pointer.
+  QWidget* surface = p->scrollView();
+  std::vector<int> indices;
+  mouseAt(surface, QEvent::MouseButtonPress, {280, 100});
+  for (int i = 1; i <= 7; ++i) {
+    clock->pump(8ms);
+    mouseAt(surface, QEvent::MouseMove, {280.0 - 60 * i, 100});
+    indices.push_back(t.controller.index());
+  }
+  ASSERT_NEAR(p->page(), 1.4, 0.05);  // the pointer moved 420 px, less the slop
+  EXPECT_EQ(indices.front(), 0);
+  EXPECT_EQ(indices.back(), 1) << "the index followed once the pages were more than one away";
+  EXPECT_NEAR(t.controller.offset(), p->page() - 1, 1e-9);
+  mouseAt(surface, QEvent::MouseButtonRelease, {-140, 100});
+  // Settling: the offset follows the pages frame by frame.
+  clock->pump(16ms);
+  clock->pump(16ms);
+  EXPECT_GT(p->page(), 1.4);
+  EXPECT_LT(p->page(), 2);
+  EXPECT_NEAR(t.controller.offset(), p->page() - t.controller.index(), 1e-9);
+  clock->pumpUntilIdle();
+  EXPECT_EQ(p->page(), 2) << "the next page in the fling's direction, not the nearest";
+  EXPECT_EQ(t.controller.index(), 2);
+  EXPECT_EQ(t.controller.offset(), 0);
+  EXPECT_EQ(p->visiblePages(), std::vector<QWidget*>{t.children[2]});
+
+  // A fling past the last page stops on it, without going beyond.
+  t.controller.animateTo(4);
+  clock->pumpUntilIdle();
+  ASSERT_EQ(p->page(), 4);
+  double furthest = 0;
+  mouseAt(surface, QEvent::MouseButtonPress, {200, 100});
+  for (int i = 1; i <= 4; ++i) {
+    clock->pump(8ms);
+    mouseAt(surface, QEvent::MouseMove, {200.0 - 40 * i, 100});
+    furthest = std::max(furthest, p->pixels());
+  }
+  mouseAt(surface, QEvent::MouseButtonRelease, {40, 100});
+  for (int f = 0; f < 30; ++f) {
+    clock->pump(16ms);
+    furthest = std::max(furthest, p->pixels());
+  }
+  EXPECT_EQ(furthest, 1200);
+  EXPECT_EQ(p->page(), 4);
+  EXPECT_EQ(t.controller.index(), 4);
+}
+
+TEST(TabBarView, ANestedHorizontalListScrollsWithoutMovingTheTabs) {
+  ScopedVirtualClock clock;
+  Tabs t(1, 3);
+  OrmellListView::Options o;
+  o.scrollDirection = ScrollAxis::horizontal;
+  o.itemCount = 50;
+  o.itemExtent = 80;
+  o.itemBuilder = [](std::size_t, QWidget* reuse) { return reuse ? reuse : new QWidget; };
+  auto* list = new OrmellListView(o, t.children[1]);
+  list->setGeometry(0, 0, 300, 100);
+  list->show();
+  clock->pump();
+  std::vector<int> depths;
+  int ownNotes = 0;
+  t.view->pager()->onNotification = [&](const ScrollNotification&) { ++ownNotes; };
+  new ScrollNotificationListener(t.view, [&](const ScrollNotification& n) {
+    depths.push_back(n.depth);
+    return false;
+  });
+  mouseAt(list, QEvent::MouseButtonPress, {250, 50});
+  for (int i = 1; i <= 5; ++i) {
+    clock->pump(10ms);
+    mouseAt(list, QEvent::MouseMove, {250.0 - 40 * i, 50});
+  }
+  mouseAt(list, QEvent::MouseButtonRelease, {50, 50});
+  clock->pumpUntilIdle();
+  EXPECT_GT(list->position().pixels(), 150) << "the list took the drag";
+  ASSERT_FALSE(depths.empty());
+  EXPECT_TRUE(std::all_of(depths.begin(), depths.end(), [](int d) { return d == 1; }));
+  EXPECT_EQ(ownNotes, 0) << "the pager reports only its own scrolling";
+  EXPECT_EQ(t.view->pager()->page(), 1);
+  EXPECT_EQ(t.controller.index(), 1);
+  EXPECT_EQ(t.controller.offset(), 0);
 }
 
 }  // namespace
