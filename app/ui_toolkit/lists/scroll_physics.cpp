@@ -94,15 +94,13 @@ std::shared_ptr<const ScrollPhysics> PageScrollPhysics::applyTo(std::shared_ptr<
 double PageScrollPhysics::targetPixels(const ScrollMetrics& p, double velocity) const {
   const double extent = p.viewportDimension;
   if (!(extent > 0) || !std::isfinite(p.pixels)) return p.pixels;
-  double page = p.pixels / extent;
+  const double page = p.pixels / extent;
   const double v = tolerance().velocity;
-  if (velocity < -v) {
-    page -= 0.5;
-  } else if (velocity > v) {
-    page += 0.5;
-  }
+  // A fling goes to the next page boundary in its direction, also from a
+  // page at rest (either way alike); a slower release to the nearest page.
+  const double target = velocity > v ? std::floor(page + 1) : velocity < -v ? std::ceil(page - 1) : std::round(page);
   // Never a page past either end.
-  return std::clamp(std::round(page) * extent, p.minScrollExtent, std::max(p.minScrollExtent, p.maxScrollExtent));
+  return std::clamp(target * extent, p.minScrollExtent, std::max(p.minScrollExtent, p.maxScrollExtent));
 }
 
 std::unique_ptr<Simulation> PageScrollPhysics::createBallisticSimulation(const ScrollMetrics& p, double velocity) const {

@@ -367,7 +367,8 @@ void ScrollView::tabletEvent(QTabletEvent* event) { event->accept(); }
 
 bool ScrollView::allowsDrag(const PointerEvent& down, bool vertical) const {
   if (vertical != isVertical()) return false;
-  return behavior()->dragDevices().count(down.kind) != 0;
+  if (behavior()->dragDevices().count(down.kind) == 0) return false;
+  return !dragStartFilter_ || dragStartFilter_(down);
 }
 
 void ScrollView::dragDown(QPointF position) {

@@ -152,6 +152,10 @@ class ScrollView : public View {
   void animateTo(double pixels, Duration duration, CurvePtr curve, std::function<void()> done = {});
   bool isAnimatingTo() const { return driven_ != nullptr; }
 
+  // Whether a press may start a content drag, asked after the scroll
+  // behaviour allowed its pointer kind (none: every such press may).
+  void setDragStartFilter(std::function<bool(const PointerEvent& down)> filter) { dragStartFilter_ = std::move(filter); }
+
   // A drag told by code (a gesture the view does not recognise itself, or
   // a test): pointer moves and the release velocity along the axis, in
   // the pointer's sense (positive down or right), as the view's own drag
@@ -230,6 +234,7 @@ class ScrollView : public View {
   int ballisticFrame_ = 0;
   std::unique_ptr<AnimationController> driven_;
   std::function<void()> drivenDone_;
+  std::function<bool(const PointerEvent&)> dragStartFilter_;
   int liveRows_ = 0;
   double lastContentExtent_ = -1;
   ScrollMetrics lastMetrics_{-1, -1, -1, -1};

@@ -1,6 +1,10 @@
 #include "app/ui_toolkit/navigation/tab_view.h"
 
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -100,6 +104,14 @@ class PagerScrollView : public ScrollView {
   void wheelEvent(QWheelEvent* event) override { event->ignore(); }
 };
 
+// Text the mouse selects by dragging across it.
+bool selectsTextByMouse(const QWidget* w) {
+  if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w))
+    return true;
+  const auto* label = qobject_cast<const QLabel*>(w);
+  return label && (label->textInteractionFlags() & Qt::TextSelectableByMouse);
+}
+
 }  // namespace
 
 PagerView::PagerView(QWidget* parent)
@@ -113,6 +125,14 @@ PagerView::PagerView(QWidget* parent)
   scroll_->setCacheExtent(0);
   scroll_->setSlivers({sliver_.get()});
   scroll_->setGeometry(rect());
+  // A sideways mouse drag in text selects it, as it would outside a pager.
+  scroll_->setDragStartFilter([this](const PointerEvent& down) {
+    if (down.kind != PointerDeviceKind::mouse) return true;
+    for (QWidget* w = scroll_->childAt(scroll_->mapFromGlobal(down.position).toPoint()); w && w != scroll_;
+         w = w->parentWidget())
+      if (selectsTextByMouse(w)) return false;
+    return true;
+  });
   new ScrollNotificationListener(this, [this](const ScrollNotification& n) {
     if (n.depth == 0 && onNotification) onNotification(n);
     return false;

@@ -3,6 +3,7 @@
 #include "app/ui_toolkit/navigation/tab_view.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -241,6 +242,34 @@ TEST(TabBarView, ANestedHorizontalListScrollsWithoutMovingTheTabs) {
   EXPECT_EQ(t.view->pager()->page(), 1);
   EXPECT_EQ(t.controller.index(), 1);
   EXPECT_EQ(t.controller.offset(), 0);
+}
+
+TEST(TabBarView, AMouseDragInATextFieldSelectsTextInsteadOfTurningThePage) {
+  ScopedVirtualClock clock;
+  Tabs t(0, 2);
+  auto* field = new QLineEdit("a line of text to select", t.children[0]);
+  field->setGeometry(10, 10, 280, 30);
+  field->show();
+  mouseAt(field, QEvent::MouseButtonPress, {20, 15});
+  for (int i = 1; i <= 4; ++i) {
+    clock->pump(10ms);
+    mouseAt(field, QEvent::MouseMove, {20.0 + 50 * i, 15});
+  }
+  mouseAt(field, QEvent::MouseButtonRelease, {220, 15});
+  clock->pumpUntilIdle();
+  EXPECT_EQ(t.view->pager()->pixels(), 0);
+  EXPECT_TRUE(field->hasSelectedText());
+  // Beside the field the same drag turns the page.
+  QWidget* pager = t.view->pager()->scrollView();
+  mouseAt(pager, QEvent::MouseButtonPress, {250, 150});
+  for (int i = 1; i <= 4; ++i) {
+    clock->pump(10ms);
+    mouseAt(pager, QEvent::MouseMove, {250.0 - 50 * i, 150});
+  }
+  mouseAt(pager, QEvent::MouseButtonRelease, {50, 150});
+  clock->pumpUntilIdle();
+  EXPECT_EQ(t.view->pager()->page(), 1);
+  EXPECT_EQ(t.controller.index(), 1);
 }
 
 }  // namespace
