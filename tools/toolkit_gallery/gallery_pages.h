@@ -54,5 +54,6 @@ QWidget* makeRowListsPage(); std::string dumpRowListsLine(QWidget* page);
 QWidget* makeDialogsPage(); std::string dumpDialogsLine(QWidget* page); QWidget* makeInitErrorPage();
 QWidget* makeFramePage(); std::string dumpFrameLine(QWidget* page);
 QWidget* makeNavigationPage();
+QWidget* makeTabsPage();
 
 }  // namespace quorvex::gallery

@@ -53,6 +53,7 @@ const std::vector<Page>& pages() {
       {"frame", "Frame", makeFramePage, nullptr, dumpFrameLine},
       {"empty", "Empty states", makeEmptyPage},
       {"navigation", "Navigation", makeNavigationPage},
+      {"tabs", "Tabs", makeTabsPage},
       {"lists", "Rows and lists", makeRowListsPage, nullptr, dumpRowListsLine},
       {"dialogs", "Dialogs", makeDialogsPage, nullptr, dumpDialogsLine},
       {"init-error", "Start-up failure", makeInitErrorPage},
