@@ -213,6 +213,9 @@ void HomePage::build() {
   shell_->onToPage = [this](const QString& key) {
     if (auto label = labelOfKey(key)) toPage(*label);
   };
+  pages_->onSwiped = [this](const QString& key) {
+    if (auto label = labelOfKey(key)) toPage(*label);
+  };
   frame_->onSelected = [this](int index) {
     if (index >= 0 && static_cast<std::size_t>(index) < items_.size()) toPage(items_[std::size_t(index)].label);
   };

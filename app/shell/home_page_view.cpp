@@ -114,7 +114,10 @@ void FadeTabPage::resizeEvent(QResizeEvent* event) {
 
 HomePageView::HomePageView(QWidget* parent)
     : ui::View(parent), pager_(new ui::PagerView(this)), fadeLayer_(new FadeLayer(this)) {
-  pager_->onNotification = [this](const ui::ScrollNotification&) { syncPages(); };
+  pager_->onNotification = [this](const ui::ScrollNotification& n) {
+    syncPages();
+    if (n.kind == ui::ScrollNotification::Kind::scrollEnd) settled();
+  };
 }
 
 HomePageView::~HomePageView() = default;
@@ -208,7 +211,8 @@ void HomePageView::toPage(const QString& key, bool immediate) {
     setOrder(std::nullopt);
     pager_->jumpToPage(c);
   }
-  if (!mobile_ || immediate) {
+  // Already there (a swipe that settled on it): nothing to move.
+  if (!mobile_ || immediate || (c == a && !pager_->isAnimating() && std::abs(pager_->page() - a) < 1e-6)) {
     pager_->jumpToPage(a);
     syncPages();
     return;
@@ -242,6 +246,20 @@ void HomePageView::toPage(const QString& key, bool immediate) {
     if (self) self->syncPages();
   }, listener);
   syncPages();
+}
+
+void HomePageView::settled() {
+  if (pager_->isAnimating() || pages_.empty()) return;
+  const double at = pager_->page();
+  const int position = static_cast<int>(std::round(at));
+  const std::vector<int> order = shownOrder();
+  if (std::abs(at - position) > 1e-6 || position < 0 || position >= static_cast<int>(order.size())) return;
+  const QString key = pages_[static_cast<std::size_t>(order[static_cast<std::size_t>(position)])]->key();
+  // Our own moves end on the active page; only a swipe ends elsewhere.
+  if (key == activeKey_) return;
+  activeKey_ = key;
+  syncPages();
+  if (onSwiped) onSwiped(key);
 }
 
 void HomePageView::syncPages() {

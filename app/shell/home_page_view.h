@@ -103,6 +103,9 @@ class HomePageView : public ui::View {
   std::vector<int> shownOrder() const;
   // The key of the active page.
   QString activeKey() const { return activeKey_; }
+  // A swipe settled on another page (its key); the owner makes it the
+  // current page, so that the navigation follows.
+  std::function<void(const QString& key)> onSwiped;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -110,6 +113,7 @@ class HomePageView : public ui::View {
  private:
   void rebuild();
   void syncPages();
+  void settled();
   void setOrder(std::optional<std::vector<int>> order);
   FadeTabPage* makePage(const HomePageEntry& entry);
   QWidget* contentFor(const QString& key, QWidget* view) const;

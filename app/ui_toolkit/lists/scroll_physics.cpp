@@ -109,8 +109,11 @@ std::unique_ptr<Simulation> PageScrollPhysics::createBallisticSimulation(const S
     return ScrollPhysics::createBallisticSimulation(p, velocity);
   const double target = targetPixels(p, velocity);
   if (target == p.pixels) return nullptr;
-  // Ends exactly on the page: a page a hair off would show a sliver of its neighbour.
-  return std::make_unique<SpringSimulation>(spring(), p.pixels, target, velocity, tolerance(), true);
+  // Done once within half a pixel and slower than the eye sees (the list
+  // tolerance would keep the page creeping for another second), then ends
+  // exactly on the page: a page a hair off would show a sliver of its neighbour.
+  const Tolerance settle{0.5, tolerance().time, 20.0};
+  return std::make_unique<SpringSimulation>(spring(), p.pixels, target, velocity, settle, true);
 }
 
 double FollowEndScrollPhysics::adjustPositionForNewDimensions(const ScrollMetrics& oldPosition,

@@ -141,6 +141,16 @@ TEST_F(HomePageFixture, TheMobileLayoutShowsTheDockOrTheBarBySettingAndFallsBack
   pump();
   EXPECT_EQ(current(), PageLabel::profiles);
   EXPECT_EQ(page->pageView()->activeKey(), "profiles");
+
+  // A swipe back to the first page makes it the current one: the bar follows.
+  ui::PagerView* pager = page->pageView()->pager();
+  pager->dragStart();
+  pager->dragUpdate(260);
+  pager->dragEnd(0);
+  clock->pumpUntilIdle();
+  pump();
+  EXPECT_EQ(current(), PageLabel::dashboard);
+  EXPECT_EQ(page->shell()->bar()->selectedIndex(), 0);
 }
 
 TEST_F(HomePageFixture, TheSidebarToggleStoresTheSettingInTheDesktopModeOnly) {

@@ -144,6 +144,32 @@ TEST_F(HomePager, PagesKeepTheirViewsAndStateAcrossALayoutChange) {
   EXPECT_EQ(view.activeKey(), "p2");
 }
 
+TEST_F(HomePager, ASwipeThatSettlesOnAnotherPageReportsItOnce) {
+  std::vector<QString> swiped;
+  view.onSwiped = [&](const QString& key) { swiped.push_back(key); };
+  view.pager()->dragStart();
+  view.pager()->dragUpdate(-260);  // past half a page toward p1
+  view.pager()->dragEnd(0);
+  // Settled, and told, within 800 ms.
+  clock->pumpFor(800ms);
+  EXPECT_DOUBLE_EQ(view.pager()->page(), 1);
+  EXPECT_EQ(swiped, std::vector<QString>{"p1"});
+  EXPECT_EQ(view.activeKey(), "p1");
+  // Asked for in turn (the owner sets the current page): no move, no report.
+  view.toPage("p1");
+  EXPECT_FALSE(view.pager()->isAnimating());
+  // A short drag springs back to where it was: nothing to report.
+  view.pager()->dragStart();
+  view.pager()->dragUpdate(-60);
+  view.pager()->dragEnd(0);
+  clock->pumpUntilIdle();
+  EXPECT_DOUBLE_EQ(view.pager()->page(), 1);
+  // Our own moves never count as swipes.
+  view.toPage("p2");
+  clock->pumpUntilIdle();
+  EXPECT_EQ(swiped, std::vector<QString>{"p1"});
+}
+
 TEST_F(HomePager, AnInactivePageRunsNoAnimationsAndKeepsNoFocus) {
   QWidget* first = view.page("p0")->content();
   auto* field = new QLineEdit(first);
