@@ -225,29 +225,13 @@ class NavigationHalf : public ui::Surface {
   std::vector<ui::NavigationSidebar*> sidebars_;
 };
 
-class NavigationPage : public ui::View {
- public:
-  NavigationPage() {
-    light_ = new NavigationHalf(this, ui::Brightness::light);
-    dark_ = new NavigationHalf(this, ui::Brightness::dark);
-    light_->openFloating();
-    dark_->openFloating();
-  }
-  QSizeF measure(const ui::BoxConstraints& c) const override { return pairSize(c, 1200, kNavWideFrom, *light_, *dark_); }
-
- protected:
-  void resizeEvent(QResizeEvent* e) override {
-    ui::View::resizeEvent(e);
-    placePair(*this, kNavWideFrom, *light_, *dark_);
-  }
-
- private:
-  NavigationHalf* light_;
-  NavigationHalf* dark_;
-};
-
 }  // namespace
 
-QWidget* makeNavigationPage() { return new NavigationPage(); }
+QWidget* makeNavigationPage() {
+  auto* page = new ThemePairPage<NavigationHalf>(1200, kNavWideFrom);
+  page->light().openFloating();
+  page->dark().openFloating();
+  return page;
+}
 
 }  // namespace quorvex::gallery

@@ -207,27 +207,8 @@ class TabsHalf : public ui::Surface {
   std::vector<TabsDemo> demos_;
 };
 
-class TabsGalleryPage : public ui::View {
- public:
-  TabsGalleryPage() {
-    light_ = new TabsHalf(this, ui::Brightness::light);
-    dark_ = new TabsHalf(this, ui::Brightness::dark);
-  }
-  QSizeF measure(const ui::BoxConstraints& c) const override { return pairSize(c, 1200, kTabsWideFrom, *light_, *dark_); }
-
- protected:
-  void resizeEvent(QResizeEvent* e) override {
-    ui::View::resizeEvent(e);
-    placePair(*this, kTabsWideFrom, *light_, *dark_);
-  }
-
- private:
-  TabsHalf* light_;
-  TabsHalf* dark_;
-};
-
 }  // namespace
 
-QWidget* makeTabsPage() { return new TabsGalleryPage(); }
+QWidget* makeTabsPage() { return new ThemePairPage<TabsHalf>(1200, kTabsWideFrom); }
 
 }  // namespace quorvex::gallery

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "app/ui_toolkit/box_constraints.h"
+#include "app/ui_toolkit/color_scheme.h"
+#include "app/ui_toolkit/view.h"
 
 #include <QSizeF>
 #include <QWidget>
@@ -38,5 +40,33 @@ void placePair(const QWidget& page, double wideFrom, Half& light, Half& dark) {
     dark.setGeometry(0, lh, width, std::max(0, height - lh));
   }
 }
+
+// A page of the two halves, each made as Half(page, brightness).
+template <class Half>
+class ThemePairPage : public ui::View {
+ public:
+  ThemePairPage(double fallbackWidth, double wideFrom)
+      : light_(new Half(this, ui::Brightness::light)),
+        dark_(new Half(this, ui::Brightness::dark)),
+        fallbackWidth_(fallbackWidth),
+        wideFrom_(wideFrom) {}
+  Half& light() const { return *light_; }
+  Half& dark() const { return *dark_; }
+  QSizeF measure(const ui::BoxConstraints& c) const override {
+    return pairSize(c, fallbackWidth_, wideFrom_, *light_, *dark_);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    ui::View::resizeEvent(e);
+    placePair(*this, wideFrom_, *light_, *dark_);
+  }
+
+ private:
+  Half* light_;
+  Half* dark_;
+  double fallbackWidth_;
+  double wideFrom_;
+};
 
 }  // namespace quorvex::gallery
