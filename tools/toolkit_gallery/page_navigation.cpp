@@ -46,22 +46,6 @@ class NavBackdrop : public ui::View {
   }
 };
 
-class NavCaption : public ui::View {
- public:
-  NavCaption(QWidget* parent, QString text) : ui::View(parent), text_(std::move(text)) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setFont(ui::textStyleOf(this, ui::AppTextStyle::footnote).toQFont());
-    p.setPen(ui::colorScheme(this)->onSurfaceVariant.toQColor());
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text_);
-  }
-
- private:
-  QString text_;
-};
-
 std::vector<ui::NavigationDockDestination> navDockItems() {
   return {{ui::Glyphs::search(), "Dashboard"}, {ui::Glyphs::edit(), "Proxies"},
           {ui::Glyphs::copy(), "Profiles"},    {ui::Glyphs::visibility(), "Requests"},
@@ -80,7 +64,7 @@ class NavigationHalf : public ui::Surface {
     setColor(theme->scaffoldBackgroundColor());
     const QString prefix = b == ui::Brightness::dark ? "dark." : "light.";
 
-    captions_.push_back(new NavCaption(this, "Navigation bar"));
+    captions_.push_back(new GalleryCaption(this, "Navigation bar"));
     bar_ = new ui::NavigationBar(this);
     std::vector<ui::NavigationDestination> barItems;
     for (const auto& d : navDockItems()) barItems.push_back({d.glyph, d.label});
@@ -88,11 +72,11 @@ class NavigationHalf : public ui::Surface {
     bar_->setSelectedIndex(1);
     bar_->onSelected = [this](int i) { bar_->setSelectedIndex(i); };
 
-    captions_.push_back(new NavCaption(this, "Dock, glass off"));
+    captions_.push_back(new GalleryCaption(this, "Dock, glass off"));
     backdropOff_ = new NavBackdrop(this);
     dockOff_ = makeDock(backdropOff_, prefix + "dock.plain");
 
-    captions_.push_back(new NavCaption(this, "Dock, glass on"));
+    captions_.push_back(new GalleryCaption(this, "Dock, glass on"));
     glassHost_ = new ui::LiquidGlassHost(this);
     glassHost_->setGlassEnabled(true);
     backdropOn_ = new NavBackdrop();
@@ -100,7 +84,7 @@ class NavigationHalf : public ui::Surface {
     new ui::LiquidGlassScope(backdropOn_, true, ui::LiquidGlassQuality::standard);
     dockOn_ = makeDock(backdropOn_, prefix + "dock.glass");
 
-    captions_.push_back(new NavCaption(this, "Dock, glass on: lens lifted between two slots"));
+    captions_.push_back(new GalleryCaption(this, "Dock, glass on: lens lifted between two slots"));
     liftHost_ = new ui::LiquidGlassHost(this);
     liftHost_->setGlassEnabled(true);
     backdropLift_ = new NavBackdrop();
@@ -108,12 +92,12 @@ class NavigationHalf : public ui::Surface {
     new ui::LiquidGlassScope(backdropLift_, true, ui::LiquidGlassQuality::standard);
     dockLift_ = makeDock(backdropLift_, prefix + "dock.lifted");
 
-    captions_.push_back(new NavCaption(this, "Dock, right to left"));
+    captions_.push_back(new GalleryCaption(this, "Dock, right to left"));
     backdropRtl_ = new NavBackdrop(this);
     backdropRtl_->setLayoutDirection(Qt::RightToLeft);
     dockRtl_ = makeDock(backdropRtl_, prefix + "dock.rtl");
 
-    captions_.push_back(new NavCaption(this, "Sidebar: collapsed · expanded · floating · short, scrolled"));
+    captions_.push_back(new GalleryCaption(this, "Sidebar: collapsed · expanded · floating · short, scrolled"));
     std::vector<ui::SidebarDestination> side;
     for (const auto& d : navDockItems()) side.push_back({d.glyph, d.label});
     for (int k = 0; k < 4; ++k) {
@@ -209,7 +193,7 @@ class NavigationHalf : public ui::Surface {
     return dock;
   }
 
-  std::vector<NavCaption*> captions_;
+  std::vector<GalleryCaption*> captions_;
   ui::NavigationBar* bar_;
   NavBackdrop* backdropOff_;
   ui::NavigationDock* dockOff_;

@@ -113,25 +113,9 @@ class TabsChip : public ui::View {
   }
 };
 
-class TabsCaption : public ui::View {
- public:
-  TabsCaption(QWidget* parent, QString text) : ui::View(parent), text_(std::move(text)) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setFont(ui::textStyleOf(this, ui::AppTextStyle::footnote).toQFont());
-    p.setPen(ui::colorScheme(this)->onSurfaceVariant.toQColor());
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text_);
-  }
-
- private:
-  QString text_;
-};
-
 struct TabsDemo {
   std::unique_ptr<ui::TabController> controller;
-  TabsCaption* caption = nullptr;
+  GalleryCaption* caption = nullptr;
   TabsStrip* strip = nullptr;
   ui::TabBarView* view = nullptr;
 };
@@ -173,7 +157,7 @@ class TabsHalf : public ui::Surface {
   void add(const QString& caption, int index, bool nestedList) {
     TabsDemo d;
     d.controller = std::make_unique<ui::TabController>(index, static_cast<int>(tabTitles().size()), this);
-    d.caption = new TabsCaption(this, caption);
+    d.caption = new GalleryCaption(this, caption);
     d.strip = new TabsStrip(this, d.controller.get());
     std::vector<QWidget*> pages;
     for (std::size_t i = 0; i < tabTitles().size(); ++i) pages.push_back(new TabsPage(tabTitles()[i], static_cast<int>(i)));

@@ -5,7 +5,12 @@
 
 #include "app/ui_toolkit/box_constraints.h"
 #include "app/ui_toolkit/color_scheme.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/typography.h"
 #include "app/ui_toolkit/view.h"
+
+#include <QPainter>
+#include <QString>
 
 #include <QSizeF>
 #include <QWidget>
@@ -40,6 +45,23 @@ void placePair(const QWidget& page, double wideFrom, Half& light, Half& dark) {
     dark.setGeometry(0, lh, width, std::max(0, height - lh));
   }
 }
+
+// A one-line caption over a demo, in the half's own colours.
+class GalleryCaption : public ui::View {
+ public:
+  GalleryCaption(QWidget* parent, QString text) : ui::View(parent), text_(std::move(text)) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setFont(ui::textStyleOf(this, ui::AppTextStyle::footnote).toQFont());
+    p.setPen(ui::colorScheme(this)->onSurfaceVariant.toQColor());
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text_);
+  }
+
+ private:
+  QString text_;
+};
 
 // A page of the two halves, each made as Half(page, brightness).
 template <class Half>
