@@ -19,6 +19,8 @@
 #include "app/ui_toolkit/typography.h"
 #include "app/ui_toolkit/ui_localizations.h"
 #include "tools/toolkit_gallery/gallery_pages.h"
+#include "tools/toolkit_gallery/section_flow.h"
+#include "tools/toolkit_gallery/theme_pair.h"
 
 #include <nlohmann/json.hpp>
 
@@ -41,10 +43,7 @@ std::optional<QString> formsNeedsAt(const QString& s) {
   return QStringLiteral("Geben Sie eine Adresse mit @ ein, zum Beispiel name@beispiel.de");
 }
 
-struct FormsCell {
-  QWidget* widget;
-  ui::StyledText* caption;
-};
+using FormsCell = GridCell;
 
 // The callers' controllers: a base, so that they outlive the fields.
 struct FormsControllers {
@@ -169,46 +168,11 @@ class FormsHalf : private FormsControllers, public ui::Surface {
     }
   };
 
-  ui::StyledText* text(const QString& s, ui::AppTextStyle style) {
-    ui::TextStyle st = ui::textStyleOf(*theme_, style);
-    st.color = theme_->colorScheme()->onSurface;
-    auto* t = new ui::StyledText(s, st, std::nullopt, body_);
-    t->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return t;
-  }
-  ui::StyledText* caption(const char* s) {
-    ui::TextStyle st = ui::textStyleOf(*theme_, ui::AppTextStyle::caption1);
-    st.color = theme_->colorScheme()->onSurfaceVariant;
-    auto* t = new ui::StyledText(QString::fromUtf8(s), st, 1, body_);
-    t->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return t;
-  }
+  ui::StyledText* text(const QString& s, ui::AppTextStyle style) { return gridText(*theme_, body_, s, style); }
+  ui::StyledText* caption(const char* s) { return gridCaption(*theme_, body_, s); }
 
   double layoutAt(double width, bool apply) const {
-    const double inner = std::max(160.0, width - 2 * kFormsPad);
-    const double cellW = std::min(kFormsCellWidth, inner);
-    const int columns = std::max(1, static_cast<int>((inner + kFormsGap) / (cellW + kFormsGap)));
-    double y = kFormsPad;
-    auto place = [apply](QWidget* w, QRectF r) {
-      if (apply) w->setGeometry(r.toRect());
-    };
-    const QSizeF t = ui::measureWidget(title_, ui::BoxConstraints{0, inner, 0, ui::BoxConstraints::kInfinity});
-    place(title_, QRectF(kFormsPad, y, inner, t.height()));
-    y += t.height() + 10;
-    for (std::size_t i = 0; i < cells_.size(); i += columns) {
-      double rowH = 0;
-      for (std::size_t j = i; j < std::min(cells_.size(), i + columns); ++j) {
-        const double x = kFormsPad + static_cast<double>(j - i) * (cellW + kFormsGap);
-        const FormsCell& c = cells_[j];
-        const QSizeF cs = ui::measureWidget(c.caption, ui::BoxConstraints{0, cellW, 0, ui::BoxConstraints::kInfinity});
-        const QSizeF fs = ui::measureWidget(c.widget, ui::BoxConstraints{cellW, cellW, 0, ui::BoxConstraints::kInfinity});
-        place(c.caption, QRectF(x, y, cellW, cs.height()));
-        place(c.widget, QRectF(x, y + cs.height() + 4, cellW, fs.height()));
-        rowH = std::max(rowH, cs.height() + 4 + fs.height());
-      }
-      y += rowH + kFormsGap;
-    }
-    return y + kFormsPad;
+    return layOutGrid(title_, cells_, width, kFormsPad, kFormsGap, kFormsCellWidth, apply);
   }
 
   QString prefix_;
@@ -231,27 +195,10 @@ class FormsPage : public ui::View {
     dark_->setObjectName("dark");
     resize(1000, 900);
   }
-  QSizeF measure(const ui::BoxConstraints& c) const override {
-    const double w = c.hasBoundedWidth() ? c.maxWidth : 1000;
-    const bool wide = w >= kFormsWideFrom;
-    const double half = wide ? w / 2 : w;
-    const double h = wide ? std::max(light_->heightFor(half), dark_->heightFor(half))
-                          : light_->heightFor(half) + dark_->heightFor(half);
-    return c.constrain(QSizeF(w, h));
-  }
+  QSizeF measure(const ui::BoxConstraints& c) const override { return pairSize(c, 1000, kFormsWideFrom, *light_, *dark_); }
 
  protected:
-  void resizeEvent(QResizeEvent*) override {
-    if (width() >= kFormsWideFrom) {
-      const int half = width() / 2;
-      light_->setGeometry(0, 0, half, height());
-      dark_->setGeometry(half, 0, width() - half, height());
-    } else {
-      const int lh = static_cast<int>(std::ceil(light_->heightFor(width())));
-      light_->setGeometry(0, 0, width(), lh);
-      dark_->setGeometry(0, lh, width(), std::max(0, height() - lh));
-    }
-  }
+  void resizeEvent(QResizeEvent*) override { placePair(*this, kFormsWideFrom, *light_, *dark_); }
 
  private:
   FormsHalf* light_;

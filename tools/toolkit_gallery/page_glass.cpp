@@ -174,28 +174,8 @@ class GlassHalf : public ui::View {
   std::vector<GlassItem> items_;
 };
 
-class GlassPage : public ui::View {
- public:
-  GlassPage() {
-    light_ = new GlassHalf(this, ui::Brightness::light);
-    dark_ = new GlassHalf(this, ui::Brightness::dark);
-    light_->setObjectName("light");
-    dark_->setObjectName("dark");
-  }
-  QSizeF measure(const ui::BoxConstraints& c) const override {
-    return pairSize(c, 960, kGlassWideFrom, *light_, *dark_);
-  }
-
- protected:
-  void resizeEvent(QResizeEvent*) override { placePair(*this, kGlassWideFrom, *light_, *dark_); }
-
- private:
-  GlassHalf* light_;
-  GlassHalf* dark_;
-};
-
 }  // namespace
 
-QWidget* makeGlassPage() { return new GlassPage(); }
+QWidget* makeGlassPage() { return namedPairPage<GlassHalf>(960, kGlassWideFrom); }
 
 }  // namespace quorvex::gallery

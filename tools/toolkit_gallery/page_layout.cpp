@@ -242,27 +242,6 @@ class GlyphsHalf : public ui::Surface {
   ui::ElasticButton* resting_;
 };
 
-template <typename Half>
-class LayoutSplitPage : public ui::View {
- public:
-  LayoutSplitPage() {
-    light_ = new Half(this, ui::Brightness::light);
-    dark_ = new Half(this, ui::Brightness::dark);
-    light_->setObjectName("light");
-    dark_->setObjectName("dark");
-  }
-  QSizeF measure(const ui::BoxConstraints& c) const override {
-    return pairSize(c, 960, kLayoutWideFrom, *light_, *dark_);
-  }
-
- protected:
-  void resizeEvent(QResizeEvent*) override { placePair(*this, kLayoutWideFrom, *light_, *dark_); }
-
- private:
-  Half* light_;
-  Half* dark_;
-};
-
 // One place the context is asked from: its scopes and media data.
 struct MetricsPlace {
   const char* name;
@@ -407,8 +386,8 @@ class MetricsHalf : public ui::Surface {
 
 }  // namespace
 
-QWidget* makeGlyphsPage() { return new LayoutSplitPage<GlyphsHalf>(); }
-QWidget* makeMetricsPage() { return new LayoutSplitPage<MetricsHalf>(); }
+QWidget* makeGlyphsPage() { return namedPairPage<GlyphsHalf>(960, kLayoutWideFrom); }
+QWidget* makeMetricsPage() { return namedPairPage<MetricsHalf>(960, kLayoutWideFrom); }
 
 std::string dumpMetricsLine(QWidget* page) {
   nlohmann::ordered_json out;

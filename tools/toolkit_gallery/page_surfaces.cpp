@@ -284,29 +284,9 @@ class SurfacesHalf : public ui::Surface {
   SurfacesSparklePreview* preview_;
 };
 
-class SurfacesPage : public ui::View {
- public:
-  SurfacesPage() {
-    light_ = new SurfacesHalf(this, ui::Brightness::light);
-    dark_ = new SurfacesHalf(this, ui::Brightness::dark);
-    light_->setObjectName("light");
-    dark_->setObjectName("dark");
-  }
-  QSizeF measure(const ui::BoxConstraints& c) const override {
-    return pairSize(c, 960, kSurfacesWideFrom, *light_, *dark_);
-  }
-
- protected:
-  void resizeEvent(QResizeEvent*) override { placePair(*this, kSurfacesWideFrom, *light_, *dark_); }
-
- private:
-  SurfacesHalf* light_;
-  SurfacesHalf* dark_;
-};
-
 }  // namespace
 
-QWidget* makeSurfacesPage() { return new SurfacesPage(); }
+QWidget* makeSurfacesPage() { return namedPairPage<SurfacesHalf>(960, kSurfacesWideFrom); }
 
 void dumpSurfaces(const QWidget* w, nlohmann::ordered_json& out) {
   if (const auto* s = dynamic_cast<const ui::Surface*>(w)) {

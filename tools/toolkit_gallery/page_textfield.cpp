@@ -19,6 +19,7 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
 #include "tools/toolkit_gallery/gallery_pages.h"
+#include "tools/toolkit_gallery/section_flow.h"
 #include "tools/toolkit_gallery/theme_pair.h"
 
 #include <QApplication>
@@ -67,10 +68,7 @@ class FieldsThemeHost : public ui::View {
   }
 };
 
-struct FieldsCell {
-  QWidget* widget;
-  ui::StyledText* caption;
-};
+using FieldsCell = GridCell;
 
 class FieldsHalf : public ui::Surface {
  public:
@@ -196,20 +194,8 @@ class FieldsHalf : public ui::Surface {
   }
 
  private:
-  ui::StyledText* text(const QString& s, ui::AppTextStyle style) {
-    ui::TextStyle st = ui::textStyleOf(*theme_, style);
-    st.color = theme_->colorScheme()->onSurface;
-    auto* t = new ui::StyledText(s, st, std::nullopt, body_);
-    t->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return t;
-  }
-  ui::StyledText* caption(const char* s) {
-    ui::TextStyle st = ui::textStyleOf(*theme_, ui::AppTextStyle::caption1);
-    st.color = theme_->colorScheme()->onSurfaceVariant;
-    auto* t = new ui::StyledText(QString::fromUtf8(s), st, 1, body_);
-    t->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return t;
-  }
+  ui::StyledText* text(const QString& s, ui::AppTextStyle style) { return gridText(*theme_, body_, s, style); }
+  ui::StyledText* caption(const char* s) { return gridCaption(*theme_, body_, s); }
   ui::TextField* field(ui::TextFieldArgs args) { return new ui::TextField(std::move(args), body_); }
   void add(const char* name, const char* label, ui::TextField* f) {
     f->setObjectName(prefix_ + name);
@@ -217,32 +203,9 @@ class FieldsHalf : public ui::Surface {
   }
 
   double layoutAt(double width, bool apply) const {
-    const double inner = std::max(160.0, width - 2 * kFieldsPad);
-    const double cellW = std::min(kFieldWidth, inner);
-    const int columns = std::max(1, static_cast<int>((inner + kFieldsGap) / (cellW + kFieldsGap)));
-    double y = kFieldsPad;
-    auto place = [apply](QWidget* w, QRectF r) {
-      if (apply) w->setGeometry(r.toRect());
-    };
-    const QSizeF t = ui::measureWidget(title_, ui::BoxConstraints{0, inner, 0, ui::BoxConstraints::kInfinity});
-    place(title_, QRectF(kFieldsPad, y, inner, t.height()));
-    y += t.height() + 10;
-    for (std::size_t i = 0; i < cells_.size(); i += columns) {
-      double rowH = 0;
-      for (std::size_t j = i; j < std::min(cells_.size(), i + columns); ++j) {
-        const double x = kFieldsPad + static_cast<double>(j - i) * (cellW + kFieldsGap);
-        const FieldsCell& c = cells_[j];
-        const QSizeF cs = ui::measureWidget(c.caption, ui::BoxConstraints{0, cellW, 0, ui::BoxConstraints::kInfinity});
-        // The menu keeps its own width; fields fill the cell.
-        const bool own = c.widget == menu_;
-        const QSizeF fs = ui::measureWidget(c.widget, ui::BoxConstraints{own ? 0 : cellW, cellW, 0, ui::BoxConstraints::kInfinity});
-        place(c.caption, QRectF(x, y, cellW, cs.height()));
-        place(c.widget, QRectF(x, y + cs.height() + 4, own ? fs.width() : cellW, fs.height()));
-        rowH = std::max(rowH, cs.height() + 4 + fs.height());
-      }
-      y += rowH + kFieldsGap;
-    }
-    return y + kFieldsPad;
+    return layOutGrid(title_, cells_, width, kFieldsPad, kFieldsGap, kFieldWidth, apply,
+                      // The menu keeps its own width; fields fill the cell.
+                      [this](QWidget* w) { return w == menu_; });
   }
 
   QString prefix_;

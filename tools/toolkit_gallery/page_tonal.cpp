@@ -17,6 +17,7 @@
 #include "app/ui_toolkit/tonal/tonal_button.h"
 #include "app/ui_toolkit/typography.h"
 #include "tools/toolkit_gallery/gallery_pages.h"
+#include "tools/toolkit_gallery/section_flow.h"
 #include "tools/toolkit_gallery/theme_pair.h"
 
 #include <QApplication>
@@ -46,17 +47,8 @@ class TonalThemeHost : public ui::View {
   }
 };
 
-struct TonalCell {
-  QWidget* widget;
-  ui::StyledText* caption;
-  // Fills the line's width (row buttons).
-  bool full = false;
-};
-
-struct TonalSection {
-  ui::StyledText* title;
-  std::vector<TonalCell> cells;
-};
+using TonalCell = FlowCell;
+using TonalSection = FlowSection;
 
 class TonalHalf : public ui::Surface {
  public:
@@ -192,53 +184,16 @@ class TonalHalf : public ui::Surface {
   }
 
  private:
-  ui::StyledText* text(const QString& t, ui::AppTextStyle style) {
-    ui::TextStyle ts = ui::textStyleOf(*theme_, style);
-    ts.color = theme_->colorScheme()->onSurfaceVariant;
-    auto* w = new ui::StyledText(t, ts, std::nullopt, body_);
-    w->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return w;
-  }
+  ui::StyledText* text(const QString& t, ui::AppTextStyle style) { return flowText(*theme_, body_, t, style); }
 
   double layOut(double width, bool apply) {
-    const double inner = std::max(0.0, width - 2 * kTonalPad);
-    double y = kTonalPad;
-    auto place = [apply](QWidget* w, QRectF r) {
-      if (apply) w->setGeometry(r.toRect());
-    };
-    auto measure = [](QWidget* w, double maxW) {
-      return ui::measureWidget(w, ui::BoxConstraints{0, maxW, 0, ui::BoxConstraints::kInfinity});
-    };
-    const QSizeF t = measure(title_, inner);
-    place(title_, QRectF(kTonalPad, y, inner, t.height()));
-    y += t.height() + kTonalGap;
-    for (const TonalSection& sec : sections_) {
-      const QSizeF st = measure(sec.title, inner);
-      place(sec.title, QRectF(kTonalPad, y, inner, st.height()));
-      y += st.height() + 6;
-      double x = kTonalPad, rowHeight = 0;
-      for (const TonalCell& c : sec.cells) {
-        const double maxW = c.widget == longChip_ ? std::min(inner, 200.0) : inner;
-        QSizeF s = measure(c.widget, maxW);
-        if (c.full) s.setWidth(inner);
-        const QSizeF cs = c.caption ? measure(c.caption, inner) : QSizeF();
-        const double w = std::max(s.width(), cs.width());
-        if (x > kTonalPad && (c.full || x + w > kTonalPad + inner)) {
-          x = kTonalPad;
-          y += rowHeight + kTonalGap;
-          rowHeight = 0;
-        }
-        place(c.widget, QRectF(x, y, s.width(), s.height()));
-        if (c.caption) place(c.caption, QRectF(x, y + s.height() + 2, cs.width(), cs.height()));
-        rowHeight = std::max(rowHeight, s.height() + (c.caption ? 2 + cs.height() : 0));
-        x += w + kTonalGap;
-      }
-      y += rowHeight + kTonalGap + 4;
-    }
+    // The long chip shows its cut label.
+    const double height = layOutFlow(title_, sections_, width, kTonalPad, kTonalGap, apply,
+                                     [this](QWidget* w, double inner) { return w == longChip_ ? std::min(inner, 200.0) : inner; });
     if (apply) {
       for (const auto& [host, button] : hosted_) button->setGeometry(QRect(QPoint(0, 0), host->size()));
     }
-    return y + kTonalPad;
+    return height;
   }
 
   QString prefix_;

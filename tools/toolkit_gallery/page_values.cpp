@@ -14,6 +14,8 @@
 #include "app/ui_toolkit/values/slider.h"
 #include "app/ui_toolkit/values/switch.h"
 #include "tools/toolkit_gallery/gallery_pages.h"
+#include "tools/toolkit_gallery/section_flow.h"
+#include "tools/toolkit_gallery/theme_pair.h"
 
 #include <QVBoxLayout>
 
@@ -30,16 +32,8 @@ constexpr double kControlsPad = 16;
 constexpr double kControlsGap = 12;
 constexpr double kControlsWideFrom = 900;
 
-struct ControlsCell {
-  QWidget* widget;
-  ui::StyledText* caption;
-  bool full = false;  // fills the line (segmented controls, sliders)
-};
-
-struct ControlsSection {
-  ui::StyledText* title;
-  std::vector<ControlsCell> cells;
-};
+using ControlsCell = FlowCell;
+using ControlsSection = FlowSection;
 
 class ControlsHalf : public ui::Surface {
  public:
@@ -153,49 +147,10 @@ class ControlsHalf : public ui::Surface {
     return c;
   }
 
-  ui::StyledText* text(const QString& t, ui::AppTextStyle style) {
-    ui::TextStyle ts = ui::textStyleOf(*theme_, style);
-    ts.color = theme_->colorScheme()->onSurfaceVariant;
-    auto* w = new ui::StyledText(t, ts, std::nullopt, body_);
-    w->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return w;
-  }
+  ui::StyledText* text(const QString& t, ui::AppTextStyle style) { return flowText(*theme_, body_, t, style); }
 
   double layOut(double width, bool apply) {
-    const double inner = std::max(0.0, width - 2 * kControlsPad);
-    double y = kControlsPad;
-    auto place = [apply](QWidget* w, QRectF r) {
-      if (apply) w->setGeometry(r.toRect());
-    };
-    auto measure = [](QWidget* w, double maxW) {
-      return ui::measureWidget(w, ui::BoxConstraints{0, maxW, 0, ui::BoxConstraints::kInfinity});
-    };
-    const QSizeF t = measure(title_, inner);
-    place(title_, QRectF(kControlsPad, y, inner, t.height()));
-    y += t.height() + kControlsGap;
-    for (const ControlsSection& sec : sections_) {
-      const QSizeF st = measure(sec.title, inner);
-      place(sec.title, QRectF(kControlsPad, y, inner, st.height()));
-      y += st.height() + 6;
-      double x = kControlsPad, rowHeight = 0;
-      for (const ControlsCell& c : sec.cells) {
-        QSizeF s = measure(c.widget, inner);
-        if (c.full) s.setWidth(inner);
-        const QSizeF cs = c.caption ? measure(c.caption, inner) : QSizeF();
-        const double w = std::max(s.width(), cs.width());
-        if (x > kControlsPad && (c.full || x + w > kControlsPad + inner)) {
-          x = kControlsPad;
-          y += rowHeight + kControlsGap;
-          rowHeight = 0;
-        }
-        place(c.widget, QRectF(x, y, s.width(), s.height()));
-        if (c.caption) place(c.caption, QRectF(x, y + s.height() + 2, cs.width(), cs.height()));
-        rowHeight = std::max(rowHeight, s.height() + (c.caption ? 2 + cs.height() : 0));
-        x += w + kControlsGap;
-      }
-      y += rowHeight + kControlsGap + 4;
-    }
-    return y + kControlsPad;
+    return layOutFlow(title_, sections_, width, kControlsPad, kControlsGap, apply);
   }
 
   QString prefix_;
@@ -205,49 +160,17 @@ class ControlsHalf : public ui::Surface {
   std::vector<ControlsSection> sections_;
 };
 
-class ControlsPage : public ui::View {
- public:
-  ControlsPage() {
-    light_ = new ControlsHalf(this, ui::Brightness::light);
-    dark_ = new ControlsHalf(this, ui::Brightness::dark);
-    light_->setObjectName("light");
-    dark_->setObjectName("dark");
-    resize(1000, 900);
-  }
-  QSizeF measure(const ui::BoxConstraints& c) const override {
-    const double w = c.hasBoundedWidth() ? c.maxWidth : 1000;
-    const bool wide = w >= kControlsWideFrom;
-    const double half = wide ? w / 2 : w;
-    const double h = wide ? std::max(light_->heightFor(half), dark_->heightFor(half))
-                          : light_->heightFor(half) + dark_->heightFor(half);
-    return c.constrain(QSizeF(w, h));
-  }
-
- protected:
-  void resizeEvent(QResizeEvent*) override {
-    if (width() >= kControlsWideFrom) {
-      const int half = width() / 2;
-      light_->setGeometry(0, 0, half, height());
-      dark_->setGeometry(half, 0, width() - half, height());
-    } else {
-      const int lh = static_cast<int>(std::ceil(light_->heightFor(width())));
-      light_->setGeometry(0, 0, width(), lh);
-      dark_->setGeometry(0, lh, width(), std::max(0, height() - lh));
-    }
-  }
-
- private:
-  ControlsHalf* light_;
-  ControlsHalf* dark_;
-};
-
 double rounded(double v) { return std::round(v * 1000) / 1000; }
 
 nlohmann::ordered_json rectJson(const QRectF& r) { return {rounded(r.x()), rounded(r.y()), rounded(r.width()), rounded(r.height())}; }
 
 }  // namespace
 
-QWidget* makeControlsPage() { return new ControlsPage(); }
+QWidget* makeControlsPage() {
+  auto* page = namedPairPage<ControlsHalf>(1000, kControlsWideFrom);
+  page->resize(1000, 900);
+  return page;
+}
 
 void dumpControls(const QWidget* w, nlohmann::ordered_json& out) {
   if (const auto* b = dynamic_cast<const ui::Checkbox*>(w)) {

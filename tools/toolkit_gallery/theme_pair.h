@@ -91,4 +91,13 @@ class ThemePairPage : public ui::View {
   double wideFrom_;
 };
 
+// A pair page whose halves are named "light" and "dark" for the dump.
+template <class Half>
+ThemePairPage<Half>* namedPairPage(double fallbackWidth, double wideFrom) {
+  auto* page = new ThemePairPage<Half>(fallbackWidth, wideFrom);
+  page->light().setObjectName("light");
+  page->dark().setObjectName("dark");
+  return page;
+}
+
 }  // namespace quorvex::gallery
