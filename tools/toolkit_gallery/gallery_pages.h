@@ -1,6 +1,7 @@
 // The gallery's pages; each grows as the toolkit does.
 #pragma once
 
+#include <QSize>
 #include <QWidget>
 
 #include <nlohmann/json_fwd.hpp>
@@ -10,6 +11,9 @@
 #include <vector>
 
 namespace quorvex::gallery {
+
+// The size `--size WxH` asks the page to be shot at, else `fallback`.
+QSize askedSize(QSize fallback);
 
 struct Page {
   std::string name;

@@ -116,6 +116,15 @@ nlohmann::ordered_json dumpPage(const Page& page, QWidget* root) {
 
 }  // namespace
 
+QSize askedSize(QSize fallback) {
+  const QStringList args = QCoreApplication::arguments();
+  if (const auto at = args.indexOf(QStringLiteral("--size")); at >= 0 && at + 1 < args.size()) {
+    const QStringList wh = args[at + 1].split('x');
+    if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0) return QSize(wh[0].toInt(), wh[1].toInt());
+  }
+  return fallback;
+}
+
 }  // namespace quorvex::gallery
 
 int main(int argc, char** argv) {

@@ -47,15 +47,6 @@ std::string dialogsScript() {
 
 bool scriptHas(const char* word) { return dialogsScript().find(word) != std::string::npos; }
 
-QSize askedSize(QSize fallback) {
-  const QStringList args = QCoreApplication::arguments();
-  if (const auto at = args.indexOf(QStringLiteral("--size")); at >= 0 && at + 1 < args.size()) {
-    const QStringList wh = args[at + 1].split('x');
-    if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0) return QSize(wh[0].toInt(), wh[1].toInt());
-  }
-  return fallback;
-}
-
 ui::VirtualFrameClock& dialogsClock() {
   static ui::ScopedVirtualClock* clock = new ui::ScopedVirtualClock();
   return **clock;

@@ -163,13 +163,7 @@ QWidget* makeFramePage() {
   // The clock first: the root's theme cross-fade ticks on it.
   static ui::ScopedVirtualClock* clock = new ui::ScopedVirtualClock();
   auto* page = new FramePage();
-  QSize size = page->sizeHint();
-  const QStringList args = QCoreApplication::arguments();
-  if (const auto at = args.indexOf(QStringLiteral("--size")); at >= 0 && at + 1 < args.size()) {
-    const QStringList wh = args[at + 1].split('x');
-    if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0) size = QSize(wh[0].toInt(), wh[1].toInt());
-  }
-  page->resize(size);
+  page->resize(askedSize(page->sizeHint()));
   (void)page->grab();  // delivers the pending resizes
   (*clock)->pumpUntilIdle();
   page->showBanners(**clock);

@@ -182,13 +182,7 @@ QWidget* makeRoutesPage() {
   // A screenshot of a scripted moment: the page takes the size it will be
   // shot at, lays out, and the script runs on a virtual clock that stays
   // until the program ends.
-  QSize size = page->sizeHint();
-  const QStringList args = QCoreApplication::arguments();
-  if (const auto at = args.indexOf(QStringLiteral("--size")); at >= 0 && at + 1 < args.size()) {
-    const QStringList wh = args[at + 1].split('x');
-    if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0) size = QSize(wh[0].toInt(), wh[1].toInt());
-  }
-  page->resize(size);
+  page->resize(askedSize(page->sizeHint()));
   (void)page->grab();  // delivers the pending resizes
   static ui::ScopedVirtualClock* clock = new ui::ScopedVirtualClock();
   page->runScript(**clock);

@@ -204,13 +204,7 @@ nlohmann::ordered_json rectJson(const QRect& r) {
 
 QWidget* makeSheetsPage() {
   auto* page = new SheetsPage();
-  QSize size = page->sizeHint();
-  const QStringList args = QCoreApplication::arguments();
-  if (const auto at = args.indexOf(QStringLiteral("--size")); at >= 0 && at + 1 < args.size()) {
-    const QStringList wh = args[at + 1].split('x');
-    if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0) size = QSize(wh[0].toInt(), wh[1].toInt());
-  }
-  page->resize(size);
+  page->resize(askedSize(page->sizeHint()));
   // Shown (off screen), as a sheet always is in the app: a paged sheet
   // builds its first page once it is shown.
   page->setAttribute(Qt::WA_DontShowOnScreen);

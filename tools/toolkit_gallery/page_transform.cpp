@@ -48,15 +48,6 @@ std::optional<double> expandScriptNumber(const std::string& s, const char* key) 
   return std::atof(s.c_str() + at + std::strlen(key));
 }
 
-QSize expandShotSize(QSize fallback) {
-  const QStringList args = QCoreApplication::arguments();
-  if (const auto at = args.indexOf(QStringLiteral("--size")); at >= 0 && at + 1 < args.size()) {
-    const QStringList wh = args[at + 1].split('x');
-    if (wh.size() == 2 && wh[0].toInt() > 0 && wh[1].toInt() > 0) return QSize(wh[0].toInt(), wh[1].toInt());
-  }
-  return fallback;
-}
-
 void paintExpandText(QPainter& p, QWidget* w, const QString& text, ui::AppTextStyle style, ui::Color color,
                      QPointF at, double width) {
   ui::TextStyle st = ui::textStyleOf(*ui::Theme::peek(w), style);
@@ -273,7 +264,7 @@ class EmptyPage : public QWidget {
 QWidget* makeExpandPage() {
   auto* page = new ExpandPage();
   if (expandScriptOf("QV_GALLERY_EXPAND").empty()) return page;
-  page->resize(expandShotSize(page->sizeHint()));
+  page->resize(askedSize(page->sizeHint()));
   (void)page->grab();
   static ui::ScopedVirtualClock* clock = new ui::ScopedVirtualClock();
   page->runScript(**clock);
@@ -312,7 +303,7 @@ QWidget* makeEmptyPage() {
   auto* page = new EmptyPage();
   const std::string s = expandScriptOf("QV_GALLERY_EMPTY");
   if (const auto at = expandScriptNumber(s, "enter@")) {
-    page->resize(expandShotSize(page->sizeHint()));
+    page->resize(askedSize(page->sizeHint()));
     static ui::ScopedVirtualClock* clock = new ui::ScopedVirtualClock();
     page->show();
     (void)page->grab();
