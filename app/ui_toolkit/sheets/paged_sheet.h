@@ -24,7 +24,7 @@
 namespace quorvex::ui {
 
 template <typename T>
-class SheetValue;
+class ValueNotifier;
 using SheetBuilder = std::function<QWidget*()>;
 
 // A card page inside a sheet's own navigator.
@@ -220,7 +220,7 @@ class FloatingHeaderBody : public View {
 class SheetOverhangLift : public QWidget {
  public:
   explicit SheetOverhangLift(QWidget* child, QWidget* parent = nullptr);
-  void setLift(SheetValue<double>* lift);
+  void setLift(ValueNotifier<double>* lift);
   QWidget* child() const { return child_; }
   // Where the host places it; it is shown `lift` above that.
   void setBaseGeometry(const QRect& base);
@@ -233,7 +233,7 @@ class SheetOverhangLift : public QWidget {
   void sync();
   QPointer<QWidget> child_;
   QRect base_;
-  SheetValue<double>* lift_ = nullptr;
+  ValueNotifier<double>* lift_ = nullptr;
   int listener_ = 0;
 };
 

@@ -18,22 +18,10 @@ class QObject;
 
 namespace quorvex::ui {
 
-// A value that tells its listeners when it changes (the sheet's four
-// outward facts: settling, open, lift and corners).
+// The sheet's four outward facts (settling, open, lift and corners) are
+// plain value notifiers.
 template <typename T>
-class SheetValue : public Listenable {
- public:
-  explicit SheetValue(T value = T{}) : value_(std::move(value)) {}
-  const T& value() const { return value_; }
-  void setValue(T value) {
-    if (value_ == value) return;
-    value_ = std::move(value);
-    notifyListeners();
-  }
-
- private:
-  T value_;
-};
+using SheetValue = ValueNotifier<T>;
 
 // What the model reads and drives of the route around it.
 class SheetPresentation {
