@@ -67,7 +67,6 @@ class DockTooltipAnchor : public QWidget {
   explicit DockTooltipAnchor(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);
-    setAttribute(Qt::WA_NoSystemBackground);
   }
 };
 
@@ -79,7 +78,6 @@ class DockLensContentGlass : public QWidget {
  public:
   explicit DockLensContentGlass(QWidget* pill) : QWidget(pill), pane_([this] { update(); }) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
   }
   ~DockLensContentGlass() override { pane_.dispose(); }
@@ -549,9 +547,6 @@ void FloatingNavigationBar::focusOutEvent(QFocusEvent* e) {
 // --- frame -----------------------------------------------------------------
 
 NavigationDock::NavigationDock(QWidget* parent) : View(parent), bar_(new FloatingNavigationBar(this)) {
-  // The frame paints nothing: a glass pane's backdrop replays the dock's own
-  // paint, which must not bring the window's background colour along.
-  setAttribute(Qt::WA_NoSystemBackground);
   bar_->onSelected = [this](int i) {
     if (onSelected) onSelected(i);
   };
