@@ -141,33 +141,21 @@ void HomePlaceholderPage::paintEvent(QPaintEvent*) {
 
 // --- back ---------------------------------------------------------------------
 
-HomeBackScopeContainer::HomeBackScopeContainer(HomePage* home) : QObject(home), home_(home) {
-  home->installEventFilter(this);
-  attach();
-}
+HomeBackScopeContainer::HomeBackScopeContainer(HomePage* home) : ui::PopGuard(home), home_(home) { watchNavigator(); }
 
-HomeBackScopeContainer::~HomeBackScopeContainer() {
-  if (route_) route_->unregisterPopEntry(this);
-}
-
-void HomeBackScopeContainer::attach() {
-  ui::Route* route = home_ ? ui::Route::of(home_) : nullptr;
-  if (route != route_) {
-    if (route_) route_->unregisterPopEntry(this);
-    route_ = route;
-    if (route_) route_->registerPopEntry(this);
-  }
-  ui::Navigator* navigator = route_ ? route_->navigator() : nullptr;
-  if (navigator != navigator_) {
-    if (navigator_) navigator_->removeEventFilter(this);
-    navigator_ = navigator;
-    // Which key asked for Back is seen here before the navigator acts on it.
-    if (navigator_) navigator_->installEventFilter(this);
-  }
+void HomeBackScopeContainer::watchNavigator() {
+  ui::Navigator* navigator = route() ? route()->navigator() : nullptr;
+  if (navigator == navigator_) return;
+  if (navigator_) navigator_->removeEventFilter(this);
+  navigator_ = navigator;
+  // Which key asked for Back is seen here before the navigator acts on it.
+  if (navigator_) navigator_->installEventFilter(this);
 }
 
 bool HomeBackScopeContainer::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == home_ && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)) attach();
+  // The guard follows the home page into its route.
+  ui::PopGuard::eventFilter(watched, event);
+  if (watched == home_ && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)) watchNavigator();
   if (watched == navigator_) {
     if (event->type() == QEvent::KeyPress) systemBack_ = static_cast<QKeyEvent*>(event)->key() == Qt::Key_Back;
     else if (event->type() == QEvent::MouseButtonRelease) systemBack_ = false;

@@ -7,7 +7,7 @@
 #include "app/providers/cell.h"
 #include "app/providers/navigation_state.h"
 #include "app/ui_toolkit/glyphs/glyph.h"
-#include "app/ui_toolkit/navigator/navigator.h"
+#include "app/ui_toolkit/navigator/pop_scope.h"
 #include "app/ui_toolkit/view.h"
 
 #include <QPointer>
@@ -56,19 +56,16 @@ class HomePage;
 // Back that reached it into HomePage::handleBack. Only the platform's own
 // Back key closes the window; Escape, Alt+Left and the mouse's back button
 // just pop inside the shown page.
-class HomeBackScopeContainer : public QObject, public ui::PopEntry {
+class HomeBackScopeContainer : public ui::PopGuard {
  public:
   explicit HomeBackScopeContainer(HomePage* home);
-  ~HomeBackScopeContainer() override;
   bool canPop() const override { return false; }
   void onPopInvoked(bool didPop, const QVariant& result) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  ui::Route* route() const { return route_; }
 
  private:
-  void attach();
+  void watchNavigator();
   QPointer<HomePage> home_;
-  QPointer<ui::Route> route_;
   QPointer<ui::Navigator> navigator_;
   bool systemBack_ = false;
 };
