@@ -146,20 +146,6 @@ class InitErrorNotice : public ui::View {
 };
 
 // Keeps the root the size of the view it lives in.
-class InitErrorHostFollower : public QObject {
- public:
-  InitErrorHostFollower(QWidget* host, QWidget* root) : QObject(root), root_(root) { host->installEventFilter(this); }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Resize && root_) root_->setGeometry(static_cast<QWidget*>(watched)->rect());
-    return false;
-  }
-
- private:
-  QPointer<QWidget> root_;
-};
-
 ui::LabelButton* labelled(ui::LabelButtonKind kind, const QString& text, ui::GlyphPtr glyph,
                           std::function<void()> onPressed, ui::ButtonStylePtr style = nullptr) {
   QWidget* icon = glyph ? new ui::GlyphIcon(std::move(glyph)) : nullptr;
@@ -364,8 +350,7 @@ ui::OrmellApp* showInitErrorApp(QWidget* host, const QString& error, const QStri
   QPointer<InitErrorScreen> screen = new InitErrorScreen(error, stack, std::move(actions), nav);
   nav->addInitialRoute(new ui::HomeRoute([screen]() -> QWidget* { return screen.data(); }));
   if (host) {
-    app->setGeometry(host->rect());
-    new InitErrorHostFollower(host, app);
+    ui::keepFilling(app, host);
   }
   app->show();
   return app;

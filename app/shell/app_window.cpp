@@ -47,23 +47,6 @@ std::optional<ui::LiquidGlassQuality> glassQualityOf(LiquidGlassMode mode) {
   return std::nullopt;
 }
 
-// Keeps the app's window filling the runner's view.
-class FillParent : public QObject {
- public:
-  FillParent(QWidget* child, QWidget* parent) : QObject(child), child_(child) {
-    parent->installEventFilter(this);
-    child->setGeometry(parent->rect());
-  }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Resize && watched == child_->parentWidget())
-      child_->setGeometry(child_->parentWidget()->rect());
-    return false;
-  }
-
- private:
-  QWidget* child_;
-};
-
 }  // namespace
 
 AppWindow::AppWindow(state::Container& container, DesktopWindow* window, std::function<void()> onClose, QWidget* parent)
@@ -138,7 +121,7 @@ AppWindow::~AppWindow() {
 AppWindow* AppWindow::install(state::Container& container, QWidget* view, DesktopWindow* window,
                               std::function<void()> onClose) {
   auto* w = new AppWindow(container, window, std::move(onClose), view);
-  new FillParent(w, view);
+  ui::keepFilling(w, view);
   w->show();
   return w;
 }

@@ -1,6 +1,7 @@
 #include "app/ui_toolkit/view.h"
 
 #include <QEvent>
+#include <QPointer>
 
 #include <cmath>
 
@@ -68,6 +69,30 @@ QSizeF measureWidget(const QWidget* widget, const BoxConstraints& constraints) {
 std::optional<qreal> baselineOf(const QWidget* widget) {
   if (const auto* view = dynamic_cast<const View*>(widget)) return view->baseline();
   return std::nullopt;
+}
+
+namespace {
+
+class HostFollower : public QObject {
+ public:
+  HostFollower(QWidget* child, QWidget* host) : QObject(child), child_(child) { host->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize && child_) child_->setGeometry(static_cast<QWidget*>(watched)->rect());
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> child_;
+};
+
+}  // namespace
+
+void keepFilling(QWidget* child, QWidget* host) {
+  if (!child || !host) return;
+  child->setGeometry(host->rect());
+  new HostFollower(child, host);
 }
 
 }  // namespace quorvex::ui

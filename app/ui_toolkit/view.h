@@ -49,4 +49,8 @@ class View : public QWidget {
 QSizeF measureWidget(const QWidget* widget, const BoxConstraints& constraints);
 std::optional<qreal> baselineOf(const QWidget* widget);
 
+// Keeps `child` covering `host` (a window's view that is not its parent's
+// layout's business) from now on, for as long as the child lives.
+void keepFilling(QWidget* child, QWidget* host);
+
 }  // namespace quorvex::ui
