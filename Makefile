@@ -19,7 +19,7 @@ export CCACHE_DEPEND := true
 # The foundation libraries and their tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, in a build folder of their own.
 SANITIZE_BUILD ?= build-sanitize
-SANITIZE_TESTS := test_app_common test_ui_toolkit test_app_providers test_app_database
+SANITIZE_TESTS := test_app_common test_ui_toolkit test_app_providers test_app_database test_app_views
 
 .PHONY: deps configure build test test-core-opt run cross-check sanitize clean
 

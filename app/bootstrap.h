@@ -8,7 +8,7 @@
 
 #include "app/common/task.h"
 #include "app/models/config.h"
-#include "app/providers/cell.h"
+#include "app/providers/state/cell.h"
 
 #include <functional>
 #include <memory>

@@ -4,7 +4,6 @@
 #include "app/common/common_print.h"
 #include "app/common/preferences.h"
 #include "app/common/timing.h"
-#include "app/dialog_service.h"
 #include "app/l10n/app_localizations.h"
 #include "app/l10n/locale.h"
 #include "app/global_state.h"
@@ -22,11 +21,14 @@
 #include "app/models/enums.h"
 #include "app/core/core_service.h"
 #include "app/net/app_links.h"
-#include "app/providers/actions/system_action.h"
-#include "app/providers/route_tracker.h"
-#include "app/providers/runtime_cells.h"
-#include "app/providers/settings_cells.h"
-#include "app/providers/tray_state.h"
+#include "app/bootstrap.h"
+#include "app/providers/actions/action_providers.h"
+#include "app/providers/actions/app_actions.h"
+#include "app/providers/state/optimistic.h"
+#include "app/providers/state/route_tracker.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
+#include "app/providers/state/tray_state.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -42,14 +44,6 @@ namespace {
 
 state::Container* containerOrNull() { return globalState().hasContainer() ? &globalState().container() : nullptr; }
 
-void showErrorBanner(const QString& text) {
-  if (DialogService* d = dialogService()) {
-    d->showBanner(text, DialogService::Level::error);
-  } else {
-    commonPrint().log("error banner: " + text.toStdString(), LogLevel::info);
-  }
-}
-
 void savePreferencesDebounce() {
   debouncer().call(FunctionTag::savePreferences, []() -> Task<void> {
     state::Container* c = containerOrNull();
@@ -63,48 +57,11 @@ Task<void> waitClosed(Task<CoreLifecycleResult> closing) {
   co_await closing;
 }
 
-// The desktop's process commands; one for the life of the state container.
+AppActions* actionsOrNull() { return wiredActions(); }
+
 SystemAction* systemActionOrNull() {
-  // Left to the end of the process: the exit may still be running then.
-  static SystemAction* action = nullptr;
-  static state::Container* owner = nullptr;
-  state::Container* c = containerOrNull();
-  if (!c) return nullptr;
-  if (!action || owner != c) {
-    SystemEnvironment env;
-    env.hasWindow = window() != nullptr;
-    env.hideWindow = [] { return window() ? window()->hide() : Task<void>::done(); };
-    env.closeWindow = [] { return window() ? window()->close() : Task<void>::done(); };
-    env.toggleWindow = [] { return window() ? window()->toggle() : Task<void>::done(); };
-    env.captureNormalGeometry = [](const WindowProps& props) {
-      return window() ? window()->captureNormalGeometry(props) : Task<std::optional<WindowProps>>::fromValue(std::nullopt);
-    };
-    if (appTray()) env.shutdownTray = [] { return appTray() ? appTray()->shutdown() : Task<void>::done(); };
-    env.updateTray = [] { return updateDesktopTray(); };
-    env.saveConfig = []() -> Task<void> {
-      state::Container* now = containerOrNull();
-      if (!now) co_return;
-      auto saving = preferences().saveConfig(now->read(state::configProvider));
-      co_await saving;
-    };
-    env.closeSystemProxyQueue = [] { return systemProxyQueue().close(); };
-    env.closeCore = [] { return waitClosed(coreService().close()); };
-    env.endProcess = [] { QCoreApplication::exit(0); };
-    env.proxyEnvCommand = proxyEnvCommand;
-    env.setClipboardText = [](const std::string& text) {
-      if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        QGuiApplication::clipboard()->setText(QString::fromStdString(text));
-    };
-    // Without it a connectivity change would blank the address for good.
-    env.localIpAddress = []() -> Task<std::optional<std::string>> {
-      const QString ip = co_await getLocalIpAddress();
-      co_return ip.toStdString();
-    };
-    delete action;
-    action = new SystemAction(*c, std::move(env));
-    owner = c;
-  }
-  return action;
+  AppActions* a = actionsOrNull();
+  return a ? &a->system : nullptr;
 }
 
 Task<void> exitApp() {
@@ -163,23 +120,17 @@ void copyProxyEnv() {
   QGuiApplication::clipboard()->setText(QString::fromStdString(proxyEnvCommand(port)));
 }
 
-void nextMode(const WiredActions& wired) {
-  state::Container* c = containerOrNull();
-  if (!c || !wired.changeMode) return;
-  const Mode mode = c->read(state::patchDirarConfigProvider).mode;
-  wired.changeMode(mode == Mode::rule ? Mode::global : mode == Mode::global ? Mode::direct : Mode::rule);
-}
-
 void runHotAction(HotAction action) {
-  const WiredActions wired = wiredActions();
+  AppActions* a = actionsOrNull();
   state::Container* c = containerOrNull();
-  auto call = [](const std::function<void()>& f) {
-    if (f) f();
-  };
   switch (action) {
-    case HotAction::start: call(wired.toggleRunning); break;
+    case HotAction::start:
+      if (a) a->toggleRunning();
+      break;
     case HotAction::view: toggleWindow(); break;
-    case HotAction::mode: nextMode(wired); break;
+    case HotAction::mode:
+      if (a) a->nextMode();
+      break;
     case HotAction::proxy:
       if (c) updateSystemProxy(!c->read(state::networkSettingProvider).systemProxy);
       break;
@@ -187,16 +138,20 @@ void runHotAction(HotAction action) {
       if (c) updateTun(!c->read(state::patchDirarConfigProvider).tun.enable);
       break;
     case HotAction::ruleMode:
-      if (wired.changeMode) wired.changeMode(Mode::rule);
+      if (a) a->setup.changeMode(Mode::rule);
       break;
     case HotAction::globalMode:
-      if (wired.changeMode) wired.changeMode(Mode::global);
+      if (a) a->setup.changeMode(Mode::global);
       break;
     case HotAction::directMode:
-      if (wired.changeMode) wired.changeMode(Mode::direct);
+      if (a) a->setup.changeMode(Mode::direct);
       break;
-    case HotAction::delayTest: call(wired.delayTestGroups); break;
-    case HotAction::updateProfiles: call(wired.updateProfiles); break;
+    case HotAction::delayTest:
+      if (a) a->delayTestGroups();
+      break;
+    case HotAction::updateProfiles:
+      if (a) a->updateProfiles();
+      break;
     case HotAction::copyEnv: copyProxyEnv(); break;
     case HotAction::exit: detach(exitApp()); break;
   }
@@ -262,21 +217,21 @@ struct Managers {
       : lifecycle(view ? view->window() : nullptr), env(c, view ? view->window() : nullptr), theme(c, view), locale(c) {
     QWidget* windowWidget = view ? view->window() : nullptr;
     if (Window* w = window()) w->desktop().addListener(&lifecycle);
-    const WiredActions wired = wiredActions();
+    AppActions& a = *c.read(state::appActionsProvider);
     CoreManagerEnvironment core;
-    core.fullSetup = wired.fullSetup;
-    core.updateConfigDebounce = wired.updateConfigDebounce;
-    core.applyProfileDebounce = wired.applyProfileDebounce;
-    core.applyIfGlobalRulesUsed = wired.applyIfGlobalRulesUsed;
-    core.setDelay = wired.setDelay;
-    core.updateGroupsDebounce = wired.updateGroupsDebounce;
-    core.showErrorBanner = showErrorBanner;
+    core.fullSetup = [&a] { detach(a.setup.fullSetup()); };
+    core.updateConfigDebounce = [&a] { a.setup.updateConfigDebounce(); };
+    core.applyProfileDebounce = [&a](bool force) { a.setup.applyProfileDebounce(force); };
+    core.applyIfGlobalRulesUsed = [&a] { a.setup.applyIfGlobalRulesUsed(); };
+    core.setDelay = [&a](const Delay& d) { a.proxies.setDelay(d); };
+    core.updateGroupsDebounce = [&a] { a.proxies.updateGroupsDebounce(); };
+    core.showErrorBanner = [](const QString& text) { state::showBanner(text.toStdString(), BannerLevel::error); };
     core.isResumed = [this] { return lifecycle.state() == AppLifecycleState::resumed; };
     core.applyRouteSnapshot = [&c](const RouteSnapshot& snapshot) {
       c.notifier(state::routeTrackerProvider).applySnapshot(snapshot);
     };
-    core.handleGeoUpdate = wired.handleGeoUpdate;
-    core.keepUpdatingAction = wired.keepUpdatingAction;
+    core.handleGeoUpdate = [&a](const GeoUpdateEvent& e) { a.handleGeoUpdate(e); };
+    core.keepUpdatingAction = [&a] { a.updating(); };
     coreManager = std::make_unique<CoreManager>(c, std::move(core));
 
     if (Window* w = window()) {
@@ -305,8 +260,8 @@ struct Managers {
     app.lifecycleState = [this] { return lifecycle.state(); };
     app.lifecycleChanges = lifecycle.changes();
     app.savePreferencesDebounce = savePreferencesDebounce;
-    app.updateGroupsDebounce = wired.updateGroupsDebounce;
-    app.syncSuspend = wired.syncSuspend;
+    app.updateGroupsDebounce = [&a] { a.proxies.updateGroupsDebounce(); };
+    app.syncSuspend = [&a] { a.setup.syncSuspend(); };
     app.markResumed = [&c] { c.notifier(state::routeTrackerProvider).markResumed(); };
     appStateManager = std::make_unique<AppStateManager>(c, std::move(app));
     ConnectivityManagerEnvironment net;
@@ -379,14 +334,55 @@ void setNetworkChangeHandler(std::function<void(const QStringList&)> handler) {
 Task<void> handleWindowClose() { return handleClose(); }
 
 TrayActions desktopTrayActions() {
-  TrayActions a = wiredTrayActions();
-  a.showWindow = showWindow;
-  a.updateTun = updateTun;
-  a.updateSystemProxy = updateSystemProxy;
-  a.updateAutoLaunch = updateAutoLaunchSetting;
-  a.copyProxyEnv = copyProxyEnv;
-  a.handleExit = [] { detach(exitApp()); };
-  return a;
+  TrayActions t;
+  t.showWindow = showWindow;
+  t.toggleRunning = [] {
+    if (AppActions* a = actionsOrNull()) a->toggleRunning();
+  };
+  t.changeMode = [](Mode mode) {
+    if (AppActions* a = actionsOrNull()) a->setup.changeMode(mode);
+  };
+  t.updateTun = updateTun;
+  t.updateSystemProxy = updateSystemProxy;
+  t.updateAutoLaunch = updateAutoLaunchSetting;
+  t.copyProxyEnv = copyProxyEnv;
+  t.handleExit = [] { detach(exitApp()); };
+  return t;
+}
+
+AppActionsEnvironment desktopActionsEnvironment() {
+  AppActionsEnvironment e;
+  SystemEnvironment& env = e.system;
+  env.hasWindow = [] { return window() != nullptr; };
+  env.hideWindow = [] { return window() ? window()->hide() : Task<void>::done(); };
+  env.closeWindow = [] { return window() ? window()->close() : Task<void>::done(); };
+  env.toggleWindow = [] { return window() ? window()->toggle() : Task<void>::done(); };
+  env.captureNormalGeometry = [](const WindowProps& props) {
+    return window() ? window()->captureNormalGeometry(props) : Task<std::optional<WindowProps>>::fromValue(std::nullopt);
+  };
+  env.shutdownTray = [] { return appTray() ? appTray()->shutdown() : Task<void>::done(); };
+  env.updateTray = [] { return updateDesktopTray(); };
+  env.saveConfig = []() -> Task<void> {
+    state::Container* now = containerOrNull();
+    if (!now) co_return;
+    auto saving = preferences().saveConfig(now->read(state::configProvider));
+    co_await saving;
+  };
+  env.closeSystemProxyQueue = [] { return systemProxyQueue().close(); };
+  env.closeCore = [] { return waitClosed(coreService().close()); };
+  env.endProcess = [] { QCoreApplication::exit(0); };
+  env.proxyEnvCommand = proxyEnvCommand;
+  env.setClipboardText = [](const std::string& text) {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+      QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+  };
+  // Without it a connectivity change would blank the address for good.
+  env.localIpAddress = []() -> Task<std::optional<std::string>> {
+    const QString ip = co_await getLocalIpAddress();
+    co_return ip.toStdString();
+  };
+  e.store.clearAppData = [] { return clearAppData(); };
+  return e;
 }
 
 Task<void> updateDesktopTray() {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "app/manager/app_tray.h"
-#include "app/providers/cell.h"
+#include "app/providers/state/cell.h"
 
 #include <QStringList>
 
@@ -14,6 +14,8 @@
 class QWidget;
 
 namespace quorvex {
+
+struct AppActionsEnvironment;
 
 // `view` is the app's content area; its window carries the window's own
 // shortcuts (both may be null).
@@ -25,6 +27,9 @@ bool desktopManagersRunning();
 void desktopConnectivityChanged(const QStringList& kinds);
 void setNetworkChangeHandler(std::function<void(const QStringList&)> handler);
 
+// What the actions reach of the desktop: window, tray, system proxy queue,
+// core service, clipboard, the local address.
+AppActionsEnvironment desktopActionsEnvironment();
 // The tray's entries, over the wired actions and the desktop's own ones.
 TrayActions desktopTrayActions();
 // The window's close button: hides the window or exits by minimizeOnExit.

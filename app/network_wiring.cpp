@@ -2,8 +2,8 @@
 
 #include "app/core/core_method.h"
 #include "app/net/net_startup.h"
-#include "app/providers/runtime_cells.h"
-#include "app/providers/settings_cells.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
 
 #include <algorithm>
 

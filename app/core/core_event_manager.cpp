@@ -32,11 +32,23 @@ void CoreEventManager::dispatchQueued() {
   while (!queue_.empty()) {
     const CoreEvent event = std::move(queue_.front());
     queue_.pop_front();
-    // Listeners added or removed meanwhile count from the next event on.
+    // Decoded once for every listener; a malformed event is logged once.
+    std::function<void(CoreEventListener&)> deliver;
+    try {
+      deliver = decode(event);
+    } catch (const std::exception& e) {
+      commonPrint().log("Unable to dispatch Core event " + std::string(enumName(event.type)) + ": " + e.what(),
+                        LogLevel::error);
+      continue;
+    }
+    // Listeners added meanwhile count from the next event on; one removed
+    // by an earlier listener of this event (or destroyed with it) is not
+    // called.
     const auto listeners = listeners_;
     for (auto* l : listeners) {
+      if (std::find(listeners_.begin(), listeners_.end(), l) == listeners_.end()) continue;
       try {
-        dispatch(*l, event);
+        deliver(*l);
       } catch (const std::exception& e) {
         commonPrint().log("Unable to dispatch Core event " + std::string(enumName(event.type)) + ": " + e.what(),
                           LogLevel::error);
@@ -76,19 +88,26 @@ GeoUpdateEvent geoUpdateOf(const Json& data) {
   return g;
 }
 
-void CoreEventManager::dispatch(CoreEventListener& l, const CoreEvent& e) {
+std::function<void(CoreEventListener&)> CoreEventManager::decode(const CoreEvent& e) {
   switch (e.type) {
-    case CoreEventType::log: l.onLog(Log::fromJson(json::readObject(e.data))); break;
-    case CoreEventType::delay: l.onDelay(Delay::fromJson(json::readObject(e.data))); break;
-    case CoreEventType::request: l.onRequest(TrackerInfo::fromJson(json::readObject(e.data))); break;
-    case CoreEventType::requestTraffic: l.onRequestTraffic(requestTrafficOf(e.data)); break;
-    case CoreEventType::dns: l.onDns(DnsQuery::fromJson(json::readObject(e.data))); break;
-    case CoreEventType::loaded: l.onLoaded(textOf(e.data)); break;
-    case CoreEventType::crash: l.onCrash(textOf(e.data)); break;
-    case CoreEventType::geoUpdate: l.onGeoUpdate(geoUpdateOf(e.data)); break;
-    case CoreEventType::routeChanged: l.onRouteChanged(RouteSnapshot::fromJson(json::readObject(e.data))); break;
-    case CoreEventType::dialerLoop: l.onDialerLoop(textOf(e.data)); break;
+    case CoreEventType::log:
+      return [v = Log::fromJson(json::readObject(e.data))](CoreEventListener& l) { l.onLog(v); };
+    case CoreEventType::delay:
+      return [v = Delay::fromJson(json::readObject(e.data))](CoreEventListener& l) { l.onDelay(v); };
+    case CoreEventType::request:
+      return [v = TrackerInfo::fromJson(json::readObject(e.data))](CoreEventListener& l) { l.onRequest(v); };
+    case CoreEventType::requestTraffic:
+      return [v = requestTrafficOf(e.data)](CoreEventListener& l) { l.onRequestTraffic(v); };
+    case CoreEventType::dns:
+      return [v = DnsQuery::fromJson(json::readObject(e.data))](CoreEventListener& l) { l.onDns(v); };
+    case CoreEventType::loaded: return [v = textOf(e.data)](CoreEventListener& l) { l.onLoaded(v); };
+    case CoreEventType::crash: return [v = textOf(e.data)](CoreEventListener& l) { l.onCrash(v); };
+    case CoreEventType::geoUpdate: return [v = geoUpdateOf(e.data)](CoreEventListener& l) { l.onGeoUpdate(v); };
+    case CoreEventType::routeChanged:
+      return [v = RouteSnapshot::fromJson(json::readObject(e.data))](CoreEventListener& l) { l.onRouteChanged(v); };
+    case CoreEventType::dialerLoop: return [v = textOf(e.data)](CoreEventListener& l) { l.onDialerLoop(v); };
   }
+  return [](CoreEventListener&) {};
 }
 
 }  // namespace quorvex

@@ -7,6 +7,7 @@
 #include "app/models/group_results.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -51,7 +52,9 @@ class CoreEventManager {
 
  private:
   void dispatchQueued();
-  static void dispatch(CoreEventListener& l, const CoreEvent& e);
+  // The event read into its record, as a call on one listener; throws for
+  // a malformed event.
+  static std::function<void(CoreEventListener&)> decode(const CoreEvent& e);
 
   std::deque<CoreEvent> queue_;
   std::vector<CoreEventListener*> listeners_;

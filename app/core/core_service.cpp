@@ -2,7 +2,6 @@
 
 #include "app/common/app_path.h"
 #include "app/common/common_print.h"
-#include "app/common/task_wait.h"
 #include "app/core/core_event_manager.h"
 #include "app/core/desktop/desktop_core_defaults.h"
 
@@ -40,10 +39,22 @@ void CoreService::deliver(CoreEvent event) const {
 CoreService& CoreService::instance() {
   // Kept for the life of the process: the app closes it on exit.
   static CoreService* service = [] {
-    const std::string home = waitFor(appPath().homeDirPath());
-    auto options = CoreServiceOptions::defaults(std::filesystem::path(home) / "responses");
+    auto options = CoreServiceOptions::defaults({});
     options.events = [](CoreEvent e) { coreEventManager().sendEvent(std::move(e)); };
-    return new CoreService(std::move(options));
+    auto* made = new CoreService(std::move(options));
+    // The responses folder lies in the data folder, found on the loop: no
+    // nested wait here. The core cannot answer before it started, which
+    // itself waits for that folder.
+    auto home = appPath().homeDirPath();
+    auto place = [made](const Task<std::string>& found) {
+      if (!found.hasError()) made->spills_.setResponsesDir(std::filesystem::path(found.result()) / "responses");
+    };
+    if (home.isDone()) {
+      place(home);
+    } else {
+      home.then(place);
+    }
+    return made;
   }();
   return *service;
 }

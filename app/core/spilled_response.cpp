@@ -35,11 +35,16 @@ CoreMethodResponse spillError(const CoreMethodResponse& reply, std::string messa
 
 }  // namespace
 
-SpilledResponses::SpilledResponses(fs::path responsesDir) : dir_(std::move(responsesDir).lexically_normal()) {
-  // A trailing separator would make the parent comparison fail.
-  if (!dir_.has_filename() && dir_.has_parent_path()) dir_ = dir_.parent_path();
+SpilledResponses::SpilledResponses(fs::path responsesDir) {
+  setResponsesDir(std::move(responsesDir));
   // A long connection list becomes records while still off the loop.
   models_[CoreMethod::connectionList] = [](const Json& result) { return std::any(trackerInfosOf(result)); };
+}
+
+void SpilledResponses::setResponsesDir(fs::path responsesDir) {
+  dir_ = std::move(responsesDir).lexically_normal();
+  // A trailing separator would make the parent comparison fail.
+  if (!dir_.has_filename() && dir_.has_parent_path()) dir_ = dir_.parent_path();
 }
 
 void SpilledResponses::setResultModel(CoreMethod method, ResultModel model) { models_[method] = std::move(model); }

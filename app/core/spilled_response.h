@@ -33,6 +33,8 @@ class SpilledResponses {
   explicit SpilledResponses(std::filesystem::path responsesDir);
 
   const std::filesystem::path& responsesDir() const { return dir_; }
+  // Until a folder is set (empty), no reply counts as spilled.
+  void setResponsesDir(std::filesystem::path responsesDir);
 
   // Registers the converter applied to spilled results of `method`.
   void setResultModel(CoreMethod method, ResultModel model);

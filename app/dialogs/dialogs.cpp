@@ -1,5 +1,6 @@
 #include "app/dialogs/dialogs.h"
 
+#include "app/manager/file_picker.h"
 #include "app/common/common_print.h"
 #include "app/common/text_helpers.h"
 #include "app/dialogs/failure_details.h"
@@ -128,6 +129,20 @@ Task<QVariant> Dialogs::showCommonDialogValue(ui::DialogBuilder builder, QWidget
   return ui::showFloatingDialogValue(at, std::move(builder), dismissible);
 }
 
+ui::TextSpan messageSpan(const QString& body, const std::optional<QString>& emphasis, const ui::ThemeData& theme) {
+  const qsizetype at = emphasis && !emphasis->isEmpty() ? body.indexOf(*emphasis) : -1;
+  if (at < 0) return ui::TextSpan{{{body, std::nullopt}}};
+  ui::TextStyle marked;
+  marked.color = theme.colorScheme()->primary;
+  marked.decorationColor = theme.colorScheme()->primary;
+  ui::TextSpan span;
+  if (at > 0) span.runs.push_back({body.left(at), std::nullopt});
+  span.runs.push_back({*emphasis, marked});
+  const QString after = body.mid(at + emphasis->size());
+  if (!after.isEmpty()) span.runs.push_back({after, std::nullopt});
+  return span;
+}
+
 Task<std::optional<bool>> Dialogs::showMessageDialog(Message m) {
   const QString title = m.title.value_or(texts().tip());
   const QString confirm = m.confirmText.value_or(texts().confirm());
@@ -136,7 +151,9 @@ Task<std::optional<bool>> Dialogs::showMessageDialog(Message m) {
       [m, title, confirm, cancel](QWidget* parent) -> QWidget* {
         // Bodies often carry a subscription's or the core's own words: they
         // are selectable plain text.
-        auto* body = new ui::SelectableText({.data = m.body, .style = ui::alertContentTextStyle(*ui::Theme::peek(parent))});
+        const ui::ThemeData& theme = *ui::Theme::peek(parent);
+        auto* body = new ui::SelectableText(
+            {.textSpan = messageSpan(m.body, m.emphasis, theme), .style = ui::alertContentTextStyle(theme)});
         std::vector<QWidget*> actions;
         if (m.cancel) actions.push_back(textAction(cancel, parent, false));
         actions.push_back(textAction(confirm, parent, true));
@@ -148,12 +165,13 @@ Task<std::optional<bool>> Dialogs::showMessageDialog(Message m) {
 }
 
 Task<std::optional<bool>> Dialogs::showMessage(const QString& body, MessageOptions options) {
-  return showMessageDialog(
-      {options.title, body, options.confirmText, options.destructive, /*cancel=*/true, /*dismissible=*/true});
+  return showMessageDialog({options.title, body, options.emphasis, options.confirmText, options.destructive,
+                            /*cancel=*/true, /*dismissible=*/true});
 }
 
 Task<std::optional<bool>> Dialogs::showAlert(const QString& body, AlertOptions options) {
-  return showMessageDialog({options.title, body, std::nullopt, false, /*cancel=*/false, options.dismissible.value_or(true)});
+  return showMessageDialog({options.title, body, std::nullopt, options.confirmText, false, /*cancel=*/false,
+                            options.dismissible.value_or(true)});
 }
 
 Task<std::optional<bool>> Dialogs::showSaveChanges(std::optional<QString> title) {
@@ -165,6 +183,26 @@ Task<void> Dialogs::openUrl() {
   auto asking = showMessage(address, {.title = texts().externalLink(), .confirmText = texts().go()});
   const std::optional<bool> go = co_await asking;
   if (go.value_or(false) && openExternal_) openExternal_(QUrl(address));
+}
+
+Task<std::optional<QString>> Dialogs::pickFile(PickFileOptions) {
+  auto picking = picker().pickerFile();
+  const std::optional<PickedFile> picked = co_await picking;
+  if (!picked) co_return std::nullopt;
+  co_return picked->path;
+}
+
+Task<std::optional<std::vector<QString>>> Dialogs::scanQrCodes() { return picker().pickImageQrCodes(); }
+
+void Dialogs::popToFirstRoute() {
+  ui::Navigator* root = ui::Navigator::root();
+  if (!root) return;
+  // The routes between the first and the current one go at once; the
+  // current one leaves with its usual motion.
+  const std::vector<ui::Route*> routes = root->routes();
+  if (routes.size() < 2) return;
+  for (std::size_t i = 1; i + 1 < routes.size(); ++i) root->removeRoute(routes[i]);
+  root->pop();
 }
 
 void Dialogs::showBanner(const QString& text, Level level, std::function<void()> onTap) {
@@ -179,7 +217,8 @@ void Dialogs::showBanner(const QString& text, Level level, std::function<void()>
 void Dialogs::showFailures(const std::vector<FailedItem>& failures) {
   if (failures.empty()) return;
   if (failures.size() == 1) {
-    showBanner(texts().failedItem(failures[0].label, failures[0].message), Level::error);
+    showBanner(texts().failedItem(QString::fromStdString(failures[0].label), QString::fromStdString(failures[0].message)),
+               Level::error);
     return;
   }
   showBanner(texts().failedCount(static_cast<qint64>(failures.size())), Level::error, [this, failures] {

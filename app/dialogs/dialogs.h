@@ -4,7 +4,7 @@
 // banners (their text redacted in the log) and shows batch failures.
 #pragma once
 
-#include "app/dialog_service.h"
+#include "app/common/dialog_service.h"
 #include "app/ui_toolkit/dialogs/alert_route.h"
 
 #include <QUrl>
@@ -20,7 +20,9 @@ namespace quorvex {
 namespace ui {
 class Navigator;
 class Route;
+class ThemeData;
 struct InputDialogArgs;
+struct TextSpan;
 }  // namespace ui
 
 // The navigator a dialog opens in, starting from `focus`: climbing route by
@@ -36,6 +38,10 @@ using BannerPoster = std::function<bool(QWidget* rootElement, const QString& tex
 // The default: the BannerHost above `rootElement`, none without one.
 bool postToBannerHost(QWidget* rootElement, const QString& text, DialogService::Level level,
                       std::function<void()> onTap);
+
+// A message body as styled runs: `emphasis` (where it first occurs) in the
+// primary colour and underlined; the whole body plain without one.
+ui::TextSpan messageSpan(const QString& body, const std::optional<QString>& emphasis, const ui::ThemeData& theme);
 
 class Dialogs : public DialogService {
  public:
@@ -68,6 +74,9 @@ class Dialogs : public DialogService {
   Task<std::optional<QString>> showAgeSecretKeyInput() override;
   Task<std::optional<QString>> showUrlInput(const QString& title, const QString& value = {},
                                             Accepts accepts = nullptr) override;
+  Task<std::optional<QString>> pickFile(PickFileOptions options = {}) override;
+  Task<std::optional<std::vector<QString>>> scanQrCodes() override;
+  void popToFirstRoute() override;
 
   // Seams: where banners go (the banner host above the root navigator by
   // default; without one they are dropped after the log line) and how an
@@ -84,6 +93,7 @@ class Dialogs : public DialogService {
   struct Message {
     std::optional<QString> title;
     QString body;
+    std::optional<QString> emphasis;
     std::optional<QString> confirmText;
     bool destructive = false;
     bool cancel = true;

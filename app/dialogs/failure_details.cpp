@@ -21,12 +21,13 @@ namespace quorvex {
 std::vector<FailureGroup> groupFailuresByMessage(const std::vector<FailedItem>& failures) {
   std::vector<FailureGroup> groups;
   for (const FailedItem& f : failures) {
-    auto it = std::find_if(groups.begin(), groups.end(), [&](const FailureGroup& g) { return g.message == f.message; });
+    const QString message = QString::fromStdString(f.message);
+    auto it = std::find_if(groups.begin(), groups.end(), [&](const FailureGroup& g) { return g.message == message; });
     if (it == groups.end()) {
-      groups.push_back({f.message, {}});
+      groups.push_back({message, {}});
       it = groups.end() - 1;
     }
-    it->labels.push_back(f.label);
+    it->labels.push_back(QString::fromStdString(f.label));
   }
   return groups;
 }

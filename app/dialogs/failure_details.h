@@ -3,7 +3,7 @@
 // message they share.
 #pragma once
 
-#include "app/dialog_service.h"
+#include "app/common/dialog_service.h"
 #include "app/ui_toolkit/view.h"
 
 #include <vector>

@@ -1,6 +1,6 @@
 #include "app/manager/app_env_manager.h"
 
-#include "app/providers/runtime_cells.h"
+#include "app/providers/state/runtime_cells.h"
 
 #include <QEvent>
 #include <QPainter>

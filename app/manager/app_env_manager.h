@@ -2,7 +2,7 @@
 // corner while the app runs in safe mode; nothing otherwise.
 #pragma once
 
-#include "app/providers/cell.h"
+#include "app/providers/state/cell.h"
 
 #include <QPointer>
 #include <QWidget>

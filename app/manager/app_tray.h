@@ -9,7 +9,7 @@
 #include "app/manager/plugin_channel.h"
 #include "app/models/enums.h"
 #include "app/native/event_stream.h"
-#include "app/providers/tray_state.h"
+#include "app/providers/state/tray_state.h"
 
 #include <QString>
 #include <QVariantList>

@@ -3,10 +3,10 @@
 #include "app/common/common_print.h"
 #include "app/common/timing.h"
 #include "app/models/view_states.h"
-#include "app/providers/proxies_view.h"
-#include "app/providers/runtime_cells.h"
-#include "app/providers/settings_cells.h"
-#include "app/providers/setup_values.h"
+#include "app/providers/state/proxies_view.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
+#include "app/providers/state/setup_values.h"
 
 namespace quorvex {
 
@@ -24,16 +24,13 @@ AppStateManager::AppStateManager(state::Container& container, AppStateManagerEnv
     updateVisibility(env_.lifecycleState ? env_.lifecycleState() : std::nullopt);
   }));
   // Every settings change reaches the disk this way.
-  subscriptions_.push_back(container_.listen(configProvider, tasks_.guard([this](const auto* previous, const auto& next) {
-    if (previous && *previous == next) return;
+  subscriptions_.push_back(container_.listen(configProvider, tasks_.guard([this](const auto* /*previous*/, const auto& /*next*/) {
     if (env_.savePreferencesDebounce) env_.savePreferencesDebounce();
   })));
-  subscriptions_.push_back(container_.listen(needUpdateGroupsProvider, tasks_.guard([this](const auto* previous, const auto& next) {
-    if (previous && *previous == next) return;
+  subscriptions_.push_back(container_.listen(needUpdateGroupsProvider, tasks_.guard([this](const auto* /*previous*/, const auto& /*next*/) {
     if (env_.updateGroupsDebounce) env_.updateGroupsDebounce();
   })));
-  subscriptions_.push_back(container_.listen(suspendProvider, tasks_.guard([this](const bool* previous, const bool& next) {
-    if (previous && *previous == next) return;
+  subscriptions_.push_back(container_.listen(suspendProvider, tasks_.guard([this](const bool* /*previous*/, const bool& /*next*/) {
     if (env_.syncSuspend) env_.syncSuspend();
   })));
 }

@@ -8,7 +8,7 @@
 
 #include "app/common/task.h"
 #include "app/native/event_stream.h"
-#include "app/providers/cell.h"
+#include "app/providers/state/cell.h"
 
 #include <QStringList>
 

@@ -5,13 +5,13 @@
 #include "app/core/core_handler.h"
 #include "app/l10n/app_localizations.h"
 #include "app/models/enums.h"
-#include "app/providers/record_buffers.h"
-#include "app/providers/rule_lists.h"
-#include "app/providers/runtime_cells.h"
-#include "app/providers/settings_cells.h"
+#include "app/providers/state/record_buffers.h"
+#include "app/providers/state/rule_lists.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
 #include "app/models/core_params.h"
-#include "app/providers/setup_patch.h"
-#include "app/providers/setup_values.h"
+#include "app/providers/state/setup_patch.h"
+#include "app/providers/state/setup_values.h"
 
 #include <unordered_map>
 
@@ -32,18 +32,15 @@ CoreManager::~CoreManager() {
 void CoreManager::subscribe() {
   using namespace state;
   auto& c = container_;
-  subscriptions_.push_back(c.listen(currentProfileIdProvider, tasks_.guard([this](const auto* previous, const auto& next) {
-    if (previous && *previous == next) return;
+  subscriptions_.push_back(c.listen(currentProfileIdProvider, tasks_.guard([this](const auto* /*previous*/, const auto& /*next*/) {
     if (!env_.fullSetup) return;
     auto afterFrame = env_.afterFrame ? env_.afterFrame : [](std::function<void()> f) { runAfterFrame(std::move(f)); };
     afterFrame(tasks_.guard([this] { env_.fullSetup(); }));
   })));
-  subscriptions_.push_back(c.listen(updateParamsProvider, tasks_.guard([this](const auto* previous, const auto& next) {
-    if (previous && *previous == next) return;
+  subscriptions_.push_back(c.listen(updateParamsProvider, tasks_.guard([this](const auto* /*previous*/, const auto& /*next*/) {
     if (env_.updateConfigDebounce) env_.updateConfigDebounce();
   })));
-  subscriptions_.push_back(c.listen(setupPatchProvider, tasks_.guard([this](const auto* previous, const auto& next) {
-    if (previous && *previous == next) return;
+  subscriptions_.push_back(c.listen(setupPatchProvider, tasks_.guard([this](const auto* /*previous*/, const auto& /*next*/) {
     if (env_.applyProfileDebounce) env_.applyProfileDebounce(false);
   })));
   // The first load of the global rules is no change of them.

@@ -8,7 +8,7 @@
 
 #include "app/common/task.h"
 #include "app/core/core_event_manager.h"
-#include "app/providers/cell.h"
+#include "app/providers/state/cell.h"
 
 #include <functional>
 #include <string>

@@ -112,7 +112,7 @@ Task<std::optional<QString>> Picker::saveFileWithPath(QString fileName, QString 
   co_return chosen;
 }
 
-Task<std::optional<QString>> Picker::pickerConfigQRCode() {
+Task<std::optional<std::vector<QString>>> Picker::pickImageQrCodes() {
   auto folder = startFolder();
   const QString start = co_await folder;
   const QVariantList images{QVariantMap{{"label", "Images"},
@@ -122,8 +122,14 @@ Task<std::optional<QString>> Picker::pickerConfigQRCode() {
   if (!path) co_return std::nullopt;
   const QString file = *path;
   auto decoding = runInWorker([file] { return qrCodeTexts(QImage(file)); });
-  const std::vector<QString> texts = co_await decoding;
-  if (auto url = profileUrlFromQrCodes(texts)) co_return url;
+  co_return co_await decoding;
+}
+
+Task<std::optional<QString>> Picker::pickerConfigQRCode() {
+  auto scanning = pickImageQrCodes();
+  const std::optional<std::vector<QString>> texts = co_await scanning;
+  if (!texts) co_return std::nullopt;
+  if (auto url = profileUrlFromQrCodes(*texts)) co_return url;
   throw MessageException(currentAppLocalizations().pleaseUploadValidQrcode().toStdString());
 }
 

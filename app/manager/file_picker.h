@@ -40,6 +40,9 @@ class Picker {
   // Offers the file's content (an empty file when it is missing) and removes
   // it afterwards, also when cancelled.
   Task<std::optional<QString>> saveFileWithPath(QString fileName, QString sourcePath);
+  // The texts of the QR codes in a chosen picture (empty when it holds none
+  // or is no picture); none when none was chosen.
+  Task<std::optional<std::vector<QString>>> pickImageQrCodes();
   // The profile link of the chosen picture; none when none was chosen. A
   // picture without such a code fails with the localised "Please upload a
   // valid QR code".

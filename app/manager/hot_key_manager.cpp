@@ -3,8 +3,8 @@
 #include "app/common/app_exception.h"
 #include "app/common/common_print.h"
 #include "app/native/hot_keys.h"
-#include "app/providers/runtime_cells.h"
-#include "app/providers/settings_cells.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
 
 #include <QKeySequence>
 #include <QShortcut>
@@ -54,13 +54,11 @@ HotKeyManager::HotKeyManager(state::Container& container, HotKeyManagerEnvironme
   listenToPresses();
   subscriptions_.push_back(container_.listen(
       hotKeyActionsProvider,
-      tasks_.guard([this](const auto* previous, const auto& next) {
-        if (previous && *previous == next) return;
+      tasks_.guard([this](const auto* /*previous*/, const auto& /*next*/) {
         scheduleUpdate();
       }),
       true));
-  subscriptions_.push_back(container_.listen(hotKeyRecordingProvider, tasks_.guard([this](const bool* previous, const bool& next) {
-    if (previous && *previous == next) return;
+  subscriptions_.push_back(container_.listen(hotKeyRecordingProvider, tasks_.guard([this](const bool* /*previous*/, const bool& /*next*/) {
     scheduleUpdate();
   })));
 }

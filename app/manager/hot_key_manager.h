@@ -10,7 +10,7 @@
 #include "app/models/network_settings.h"
 #include "app/native/event_stream.h"
 #include "app/native/native_types.h"
-#include "app/providers/cell.h"
+#include "app/providers/state/cell.h"
 
 #include <functional>
 #include <map>

@@ -1,7 +1,7 @@
 #include "app/manager/system_proxy.h"
 
 #include "app/common/common_print.h"
-#include "app/providers/proxies_view.h"
+#include "app/providers/state/proxies_view.h"
 #include "platform/registry.h"
 
 #include <QHostAddress>
@@ -170,8 +170,7 @@ SystemProxyQueue& systemProxyQueue() {
 ProxyManager::ProxyManager(state::Container& container, SystemProxyQueue& queue) : queue_(queue) {
   subscription_ = container.listen(
       state::proxyStateProvider,
-      [this](const ProxyState* previous, const ProxyState& next) {
-        if (previous && *previous == next) return;
+      [this](const ProxyState* /*previous*/, const ProxyState& next) {
         detach(queue_.apply(next));
       },
       true);

@@ -10,7 +10,7 @@
 #include "app/common/task.h"
 #include "app/manager/plugin_channel.h"
 #include "app/models/view_states.h"
-#include "app/providers/cell.h"
+#include "app/providers/state/cell.h"
 
 #include <functional>
 #include <memory>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "app/l10n/locale.h"
-#include "app/providers/cell.h"
+#include "app/providers/state/cell.h"
 #include "app/ui_toolkit/theme_data.h"
 
 #include <QLocale>

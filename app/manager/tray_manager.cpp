@@ -1,16 +1,15 @@
 #include "app/manager/tray_manager.h"
 
 #include "app/common/common_print.h"
-#include "app/providers/loaded_locale.h"
-#include "app/providers/tray_state.h"
+#include "app/providers/state/loaded_locale.h"
+#include "app/providers/state/tray_state.h"
 
 namespace quorvex {
 
 TrayManager::TrayManager(state::Container& container, Tray& tray, TrayManagerEnvironment environment)
     : tray_(tray), env_(std::move(environment)) {
   events_ = tray_.events().listen(tasks_.guard([this](const TrayEvent& e) { onEvent(e); }));
-  subscriptions_.push_back(container.listen(state::trayStateProvider, tasks_.guard([this](const auto* previous, const auto& next) {
-    if (previous && *previous == next) return;
+  subscriptions_.push_back(container.listen(state::trayStateProvider, tasks_.guard([this](const auto* /*previous*/, const auto& /*next*/) {
     requestUpdate();
   })));
   // The first locale load is no change of the menu's language.

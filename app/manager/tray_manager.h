@@ -5,7 +5,7 @@
 
 #include "app/common/task.h"
 #include "app/manager/app_tray.h"
-#include "app/providers/cell.h"
+#include "app/providers/state/cell.h"
 
 #include <functional>
 #include <vector>

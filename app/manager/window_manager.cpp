@@ -4,9 +4,9 @@
 #include "app/common/timing.h"
 #include "app/manager/window_controller.h"
 #include "app/models/enums.h"
-#include "app/providers/runtime_cells.h"
-#include "app/providers/settings_cells.h"
-#include "app/providers/theme_values.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
+#include "app/providers/state/theme_values.h"
 
 namespace quorvex {
 
@@ -23,8 +23,7 @@ WindowManager::WindowManager(state::Container& container, DesktopWindow& desktop
   })));
   subscriptions_.push_back(container_.listen(
       windowBlurRequestProvider,
-      tasks_.guard([this](const BlurRequest* previous, const BlurRequest& next) {
-        if (previous && *previous == next) return;
+      tasks_.guard([this](const BlurRequest* /*previous*/, const BlurRequest& next) {
         run(applyBlur(next.brightness == Brightness::dark, next.enabled, next.tint), "Window blur failed: ");
       }),
       true));

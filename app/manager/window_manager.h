@@ -7,7 +7,7 @@
 
 #include "app/common/task.h"
 #include "app/manager/desktop_window.h"
-#include "app/providers/cell.h"
+#include "app/providers/state/cell.h"
 
 #include <functional>
 #include <optional>

@@ -11,6 +11,17 @@
 
 namespace quorvex {
 
+const std::vector<std::string>& reservedProxyNames() {
+  static const std::vector<std::string> names{"DIRECT", "REJECT", "REJECT-DROP", "COMPATIBLE", "PASS", "PASS-RULE", "GLOBAL"};
+  return names;
+}
+
+bool isReservedProxyName(std::string_view name) {
+  for (const auto& r : reservedProxyNames())
+    if (r == name) return true;
+  return false;
+}
+
 QV_RECORD_IMPL(CustomProxy)
 
 namespace {

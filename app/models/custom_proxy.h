@@ -8,9 +8,14 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvex {
+
+// Built-in names of the core that no custom proxy may take.
+const std::vector<std::string>& reservedProxyNames();
+bool isReservedProxyName(std::string_view name);
 
 #define QV_PROXY_FIELD_KIND_VALUES(V, W) V(text) V(secret) V(number) V(toggle) V(choice) V(list) V(map)
 QV_ENUM(ProxyFieldKind, QV_PROXY_FIELD_KIND_VALUES)

@@ -1,6 +1,6 @@
 #include "app/shell/app_view_scope.h"
 
-#include "app/providers/runtime_cells.h"
+#include "app/providers/state/runtime_cells.h"
 #include "app/ui_toolkit/layout/context.h"
 
 namespace quorvex {

@@ -3,7 +3,7 @@
 // (the app draws its own caption).
 #pragma once
 
-#include "app/providers/cell.h"
+#include "app/providers/state/cell.h"
 #include "app/ui_toolkit/view.h"
 
 namespace quorvex {

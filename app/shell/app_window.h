@@ -4,7 +4,7 @@
 // navigator, whose first route is the home page.
 #pragma once
 
-#include "app/providers/cell.h"
+#include "app/providers/state/cell.h"
 #include "app/ui_toolkit/view.h"
 
 #include <functional>

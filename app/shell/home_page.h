@@ -4,8 +4,8 @@
 // screen exists it shows its localised title.
 #pragma once
 
-#include "app/providers/cell.h"
-#include "app/providers/navigation_state.h"
+#include "app/providers/state/cell.h"
+#include "app/providers/state/navigation_state.h"
 #include "app/ui_toolkit/glyphs/glyph.h"
 #include "app/ui_toolkit/navigator/pop_scope.h"
 #include "app/ui_toolkit/view.h"

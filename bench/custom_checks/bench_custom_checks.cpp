@@ -3,8 +3,8 @@
 // items on. A profile of n proxies in n/10 groups; most proxies dial
 // DIRECT or the next group, every hundredth its own group (a loop).
 #include "app/models/custom_profile.h"
-#include "app/providers/custom_profile_issues_state.h"
-#include "app/providers/dialer_loops.h"
+#include "app/providers/state/custom_profile_issues_state.h"
+#include "app/providers/state/dialer_loops.h"
 
 #include <benchmark/benchmark.h>
 

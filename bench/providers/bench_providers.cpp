@@ -2,7 +2,7 @@
 // updated in one turn: every dependant recomputes once. The reference is
 // updating a plain vector of the same values.
 #include "app/common/scheduler.h"
-#include "app/providers/cell.h"
+#include "app/providers/state/cell.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,8 +16,8 @@ namespace {
 
 constexpr int kCells = 10000;
 
-const Family<int, NotifierProvider<ValueNotifier<int>>> sourceCells(
-    "sourceCells", [](std::string name, const int&) { return std::make_unique<NotifierProvider<ValueNotifier<int>>>(name); });
+const Family<int, NotifierProvider<SimpleNotifier<int>>> sourceCells(
+    "sourceCells", [](std::string name, const int&) { return std::make_unique<NotifierProvider<SimpleNotifier<int>>>(name); });
 
 long recomputes = 0;
 

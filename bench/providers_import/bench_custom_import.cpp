@@ -2,8 +2,8 @@
 // bare YAML read of the same text (the floor the import stands on), and the
 // proxy naming of many proxies against an existing list.
 #include "app/models/yaml_io.h"
-#include "app/providers/custom_import.h"
-#include "app/providers/proxy_import.h"
+#include "app/features/import/custom_import.h"
+#include "app/features/import/proxy_import.h"
 
 #include <benchmark/benchmark.h>
 

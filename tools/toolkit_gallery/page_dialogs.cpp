@@ -117,10 +117,9 @@ class DialogsPage : public QWidget {
                           QStringLiteral("Scan with Quorvex on another device to import this profile."),
                           QStringLiteral("Home")));
     } else if (scriptHas("failures")) {
-      detach(d.showFailureDetails({{QStringLiteral("Home"), QStringLiteral("Connecting timed out")},
-                                   {QStringLiteral("Office"), QStringLiteral("HTTP 403")},
-                                   {QStringLiteral("Travel (a rather long label that does not fit)"),
-                                    QStringLiteral("Connecting timed out")}}));
+      detach(d.showFailureDetails({{"Home", "Connecting timed out"},
+                                   {"Office", "HTTP 403"},
+                                   {"Travel (a rather long label that does not fit)", "Connecting timed out"}}));
     } else {
       detach(d.showMessage(QStringLiteral("The profile \"Home\" and its overrides are deleted. This cannot be undone."),
                            {.title = QStringLiteral("Delete profile"), .confirmText = QStringLiteral("Delete"),

@@ -5,6 +5,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/common/task_pool.h"
 #include "app/net/network_error.h"
+#include "app/providers/state/optimistic.h"
 
 namespace quorvex {
 
@@ -30,20 +31,13 @@ std::string userFacingErrorMessage(const std::exception_ptr& error) {
 
 ActionContext::ActionContext(state::Container& c) : container(c) {}
 
-void ActionContext::showBanner(const std::string& text, BannerLevel level) {
-  if (text.empty()) return;
-  if (!bannerSink) {
-    state::showBanner(text, level);
-    return;
-  }
-  commonPrint().log("banner: " + text);
-  bannerSink(text, level);
-}
+void ActionContext::showBanner(const std::string& text, BannerLevel level) { state::showBanner(text, level); }
 
 void ActionContext::showAlert(const std::string& text, const std::optional<std::string>& title) {
   const std::string shownTitle = title.value_or(currentAppLocalizations().tip().toStdString());
   commonPrint().log("alert: " + shownTitle + ": " + text);
-  if (alertSink) alertSink(text, shownTitle);
+  if (DialogService* d = dialogs())
+    detach(d->showAlert(QString::fromStdString(text), {.title = QString::fromStdString(shownTitle)}));
 }
 
 void ActionContext::reportFailure(const std::exception_ptr& error, const SafeRunOptions& options) {
@@ -71,24 +65,15 @@ void ActionContext::stopLoading(std::optional<LoadingTag> tag) {
   stopping.then([](const Task<void>&) {});
 }
 
-void ActionContext::showFailures(const std::vector<BatchFailure>& failures) {
+void ActionContext::showFailures(const std::vector<FailedItem>& failures) {
   if (failures.empty()) return;
-  if (failuresSink) {
-    for (const auto& f : failures) commonPrint().log("failed item: " + f.label + ": " + f.message);
-    failuresSink(failures);
-    return;
-  }
-  const AppLocalizations& texts = currentAppLocalizations();
-  const QString text = failures.size() == 1
-                           ? texts.failedItem(QString::fromStdString(failures[0].label),
-                                              QString::fromStdString(failures[0].message))
-                           : texts.failedCount(static_cast<qint64>(failures.size()));
-  showBanner(text.toStdString(), BannerLevel::error);
+  for (const auto& f : failures) commonPrint().log("failed item: " + f.label + ": " + f.message);
+  if (DialogService* d = dialogs()) d->showFailures(failures);
 }
 
 namespace {
 
-using FailureSlots = std::shared_ptr<std::vector<std::optional<BatchFailure>>>;
+using FailureSlots = std::shared_ptr<std::vector<std::optional<FailedItem>>>;
 
 Task<void> runBatchItem(std::size_t index, std::function<Task<void>(std::size_t)> task,
                         std::function<std::string(std::size_t)> labelOf, FailureSlots failedAt) {
@@ -102,17 +87,17 @@ Task<void> runBatchItem(std::size_t index, std::function<Task<void>(std::size_t)
   if (!failure || isCancelledOutcome(failure)) co_return;
   const std::string label = labelOf(index);
   commonPrint().log(label + " ===> " + compactError(failure), LogLevel::warning);
-  (*failedAt)[index] = BatchFailure{label, userFacingErrorMessage(failure)};
+  (*failedAt)[index] = FailedItem{label, userFacingErrorMessage(failure)};
 }
 
 }  // namespace
 
-Task<std::vector<BatchFailure>> ActionContext::batchRunImpl(std::size_t count,
+Task<std::vector<FailedItem>> ActionContext::batchRunImpl(std::size_t count,
                                                             std::function<Task<void>(std::size_t)> task,
                                                             std::function<std::string(std::size_t)> labelOf,
                                                             std::optional<LoadingTag> tag) {
   startLoading(tag);
-  auto failedAt = std::make_shared<std::vector<std::optional<BatchFailure>>>(count);
+  auto failedAt = std::make_shared<std::vector<std::optional<FailedItem>>>(count);
   {
     TaskPool pool(kBatchSlots);
     std::vector<Task<void>> running;
@@ -122,7 +107,7 @@ Task<std::vector<BatchFailure>> ActionContext::batchRunImpl(std::size_t count,
     for (auto& item : running) co_await item;  // items keep their failures
   }
   stopLoading(tag);
-  std::vector<BatchFailure> failures;
+  std::vector<FailedItem> failures;
   for (auto& slot : *failedAt)
     if (slot) failures.push_back(std::move(*slot));
   showFailures(failures);

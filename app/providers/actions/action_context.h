@@ -1,18 +1,18 @@
 // What the actions share while the app runs: the state container, the
 // digest and counts of the configuration last handed to the core, the
-// start-up's pending first run, the banner and alert sinks, and the guarded
-// runners through which user commands run (a failure is logged and shown,
-// never passed on).
+// start-up's pending first run, the way to the dialog service, and the one
+// guarded runner through which user commands run (a failure is logged and
+// shown, never passed on; a cancellation is neither).
 #pragma once
 
 #include "app/common/common_print.h"
+#include "app/common/dialog_service.h"
 #include "app/common/task.h"
 #include "app/common/timing.h"
 #include "app/common/config_build.h"
 #include "app/models/enums.h"
-#include "app/providers/busy_keys.h"
-#include "app/providers/cell.h"
-#include "app/providers/optimistic.h"
+#include "app/providers/state/busy_keys.h"
+#include "app/providers/state/cell.h"
 
 #include <exception>
 #include <cstddef>
@@ -25,18 +25,9 @@
 
 namespace quorvex {
 
-using state::BannerLevel;
-
 // The text shown to the user for a failure: network failures first, then a
 // message meant for the user, a core error's own message, or the plain text.
 std::string userFacingErrorMessage(const std::exception_ptr& error);
-
-// One failed item of a batch: its label and the user-facing text.
-struct BatchFailure {
-  std::string label;
-  std::string message;
-  bool operator==(const BatchFailure&) const = default;
-};
 
 struct SafeRunOptions {
   // Shown as an error banner when true, else as an alert with the title.
@@ -59,13 +50,10 @@ class ActionContext {
   // True until the first start of the proxy that also applies the profile.
   bool initialRunPending = true;
 
-  // Where banners and alerts go; without a banner sink the app's banner
-  // host shows them. Both log first.
-  std::function<void(const std::string& text, BannerLevel level)> bannerSink;
-  std::function<void(const std::string& text, const std::string& title)> alertSink;
-  // Where the failures of a batch go (the app's failure list); without one
-  // they show as an error banner.
-  std::function<void(const std::vector<BatchFailure>&)> failuresSink;
+  // What the actions ask of the UI (pickers, inputs, confirmations,
+  // banners); null while no UI installed one, and then a question answers
+  // "dismissed".
+  DialogService* dialogs() const { return dialogService(); }
 
   void showBanner(const std::string& text, BannerLevel level = BannerLevel::info);
   void showAlert(const std::string& text, const std::optional<std::string>& title);
@@ -75,15 +63,15 @@ class ActionContext {
   void reportFailure(const std::exception_ptr& error, const SafeRunOptions& options);
 
   // One failure as "<label>: <message>", several as "<n> items failed. Tap
-  // to view"; nothing for none.
-  void showFailures(const std::vector<BatchFailure>& failures);
+  // to view" (opening the list); nothing for none.
+  void showFailures(const std::vector<FailedItem>& failures);
 
   // Runs `task` for every item, at most four at once, under the busy mark of
   // `tag`. An item's failure is logged as "<label> ===> <error>" and kept;
   // after the last item the failures are shown once, in item order, and
   // answered. An item never stops the others.
   template <class I>
-  Task<std::vector<BatchFailure>> batchRun(std::vector<I> items, std::function<Task<void>(const I&)> task,
+  Task<std::vector<FailedItem>> batchRun(std::vector<I> items, std::function<Task<void>(const I&)> task,
                                            std::function<std::string(const I&)> labelOf,
                                            std::optional<LoadingTag> tag = std::nullopt) {
     auto shared = std::make_shared<const std::vector<I>>(std::move(items));
@@ -117,7 +105,7 @@ class ActionContext {
   }
 
  private:
-  Task<std::vector<BatchFailure>> batchRunImpl(std::size_t count, std::function<Task<void>(std::size_t)> task,
+  Task<std::vector<FailedItem>> batchRunImpl(std::size_t count, std::function<Task<void>(std::size_t)> task,
                                                std::function<std::string(std::size_t)> labelOf,
                                                std::optional<LoadingTag> tag);
   void startLoading(std::optional<LoadingTag> tag);

@@ -2,7 +2,7 @@
 
 #include "app/common/app_exception.h"
 #include "app/models/yaml_io.h"
-#include "app/providers/record_buffers.h"
+#include "app/providers/state/record_buffers.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -11,7 +11,7 @@
 #include "app/models/salvage.h"
 #include "app/net/backup_archive.h"
 #include "app/providers/actions/legacy_migration.h"
-#include "app/providers/settings_cells.h"
+#include "app/providers/state/settings_cells.h"
 
 #include <QDir>
 

@@ -7,7 +7,7 @@
 #include "app/common/task.h"
 #include "app/models/enums.h"
 #include "app/providers/actions/backup_flow.h"
-#include "app/providers/cell.h"
+#include "app/providers/state/cell.h"
 
 #include <cstdint>
 #include <functional>

@@ -8,10 +8,10 @@
 #include "app/net/network_error.h"
 #include "app/net/release.h"
 #include "app/providers/actions/action_context.h"
-#include "app/providers/record_buffers.h"
-#include "app/providers/runtime_cells.h"
-#include "app/providers/settings_cells.h"
-#include "app/providers/setup_values.h"
+#include "app/providers/state/record_buffers.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
+#include "app/providers/state/setup_values.h"
 
 #include <QCoreApplication>
 
@@ -27,7 +27,7 @@ namespace quorvex {
 namespace fs = std::filesystem;
 
 namespace state {
-const NotifierProvider<ValueNotifier<UpdateDownload>> updateDownloadStateProvider("updateDownloadStateProvider");
+const NotifierProvider<SimpleNotifier<UpdateDownload>> updateDownloadStateProvider("updateDownloadStateProvider");
 }
 
 namespace {
@@ -176,11 +176,10 @@ Task<void> CommonAction::downloadUpdate(std::string tag, std::string assetName) 
     const std::string digest = env_.sha256Of ? env_.sha256Of(path.toStdString()) : fileSha256Sync(path);
     stateCell.setValue(UpdateReady{tag, path.toStdString(), digest});
     const std::string ready = texts.updateReadyTip().toStdString();
-    if (env_.tappableBanner) {
-      env_.tappableBanner(ready, tasks_.guard([this] { detach(installUpdate()); }));
-    } else {
-      context_.showBanner(ready);
-    }
+    commonPrint().log("banner: " + ready);
+    if (DialogService* d = context_.dialogs())
+      d->showBanner(QString::fromStdString(ready), BannerLevel::success,
+                    tasks_.guard([this] { detach(installUpdate()); }));
   } catch (const TaskCancelled&) {
     if (runningToken_ == token) runningToken_.reset();
     throw;
@@ -257,13 +256,15 @@ Task<void> CommonAction::discardUpdate() {
 }
 
 Task<void> CommonAction::showUpdateFailure(std::string message) {
-  if (!env_.confirmDialog) {
+  DialogService* d = context_.dialogs();
+  if (!d) {
     context_.showBanner(message, BannerLevel::error);
     co_return;
   }
   const AppLocalizations& texts = currentAppLocalizations();
-  auto asking = env_.confirmDialog(texts.updateFailed().toStdString(), message, texts.goDownload().toStdString());
-  const bool confirmed = co_await asking;
+  auto asking = d->showAlert(QString::fromStdString(message),
+                             {.title = texts.updateFailed(), .confirmText = texts.goDownload()});
+  const bool confirmed = (co_await asking).value_or(false);
   if (confirmed && env_.openReleasePage) env_.openReleasePage();
 }
 

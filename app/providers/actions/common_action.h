@@ -6,7 +6,7 @@
 #include "app/common/task.h"
 #include "app/models/core_results.h"
 #include "app/models/json.h"
-#include "app/providers/cell.h"
+#include "app/providers/state/cell.h"
 
 #include <QString>
 
@@ -38,7 +38,7 @@ struct UpdateReady {
 using UpdateDownload = std::variant<std::monostate, UpdateDownloading, UpdateReady>;
 
 namespace state {
-extern const NotifierProvider<ValueNotifier<UpdateDownload>> updateDownloadStateProvider;
+extern const NotifierProvider<SimpleNotifier<UpdateDownload>> updateDownloadStateProvider;
 }
 
 // Publishes download progress about every 1 % of a known size, every MiB
@@ -73,11 +73,7 @@ struct CommonEnvironment {
   std::function<bool(const std::string& path, const std::string& arguments)> runElevated;
   std::function<std::int64_t()> processId;
   std::function<Task<void>()> exitApp;
-  // A message dialog with one confirm button; true when confirmed.
-  std::function<Task<bool>(std::string title, std::string message, std::string confirm)> confirmDialog;
   std::function<void()> openReleasePage;
-  // A success banner whose tap runs `onTap`; without it a plain banner shows.
-  std::function<void(std::string text, std::function<void()> onTap)> tappableBanner;
 };
 
 class CommonAction {

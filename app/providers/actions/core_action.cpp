@@ -3,7 +3,7 @@
 #include "app/core/core_controller.h"
 #include "app/core/core_method.h"
 #include "app/core/core_service.h"
-#include "app/providers/runtime_cells.h"
+#include "app/providers/state/runtime_cells.h"
 
 namespace quorvex {
 

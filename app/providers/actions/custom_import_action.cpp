@@ -3,12 +3,12 @@
 #include "app/common/app_path.h"
 #include "app/l10n/app_localizations.h"
 #include "app/net/request.h"
-#include "app/providers/custom_proxies.h"
-#include "app/providers/profiles.h"
-#include "app/providers/proxy_groups.h"
-#include "app/providers/resource_lists.h"
-#include "app/providers/rule_lists.h"
-#include "app/providers/snowflake.h"
+#include "app/providers/state/custom_proxies.h"
+#include "app/providers/state/profiles.h"
+#include "app/providers/state/proxy_groups.h"
+#include "app/providers/state/resource_lists.h"
+#include "app/providers/state/rule_lists.h"
+#include "app/providers/state/snowflake.h"
 
 #include <QDir>
 #include <QFileInfo>

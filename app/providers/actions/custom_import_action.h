@@ -16,7 +16,7 @@
 #include "app/models/resources.h"
 #include "app/net/http_client.h"
 #include "app/providers/actions/action_context.h"
-#include "app/providers/custom_import.h"
+#include "app/features/import/custom_import.h"
 
 #include <functional>
 #include <map>

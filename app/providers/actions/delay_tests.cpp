@@ -6,11 +6,11 @@
 #include "app/core/core_handler.h"
 #include "app/core/core_method.h"
 #include "app/models/enums.h"
-#include "app/providers/busy_keys.h"
-#include "app/providers/delay_cells.h"
-#include "app/providers/profiles.h"
-#include "app/providers/runtime_cells.h"
-#include "app/providers/settings_cells.h"
+#include "app/providers/state/busy_keys.h"
+#include "app/providers/state/delay_cells.h"
+#include "app/providers/state/profiles.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
 
 #include <algorithm>
 #include <exception>

@@ -12,7 +12,7 @@
 #include "app/models/core_results.h"
 #include "app/models/dirar_config.h"
 #include "app/models/group_results.h"
-#include "app/providers/cell.h"
+#include "app/providers/state/cell.h"
 
 #include <chrono>
 #include <cstddef>

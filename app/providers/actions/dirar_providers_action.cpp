@@ -7,10 +7,10 @@
 #include "app/database/database.h"
 #include "app/models/name_refs.h"
 #include "app/providers/actions/setup_action.h"
-#include "app/providers/optimistic.h"
-#include "app/providers/profiles.h"
-#include "app/providers/resource_lists.h"
-#include "app/providers/runtime_cells.h"
+#include "app/providers/state/optimistic.h"
+#include "app/providers/state/profiles.h"
+#include "app/providers/state/resource_lists.h"
+#include "app/providers/state/runtime_cells.h"
 
 #include <filesystem>
 #include <system_error>

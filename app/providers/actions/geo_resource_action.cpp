@@ -3,9 +3,9 @@
 #include "app/common/text_helpers.h"
 #include "app/core/core_handler.h"
 #include "app/l10n/app_localizations.h"
-#include "app/providers/busy_keys.h"
-#include "app/providers/runtime_cells.h"
-#include "app/providers/settings_cells.h"
+#include "app/providers/state/busy_keys.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
 
 #include <QString>
 

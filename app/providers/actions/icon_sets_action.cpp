@@ -4,8 +4,8 @@
 #include "app/database/database.h"
 #include "app/l10n/app_localizations.h"
 #include "app/net/request.h"
-#include "app/providers/resource_lists.h"
-#include "app/providers/snowflake.h"
+#include "app/providers/state/resource_lists.h"
+#include "app/providers/state/snowflake.h"
 
 #include <QString>
 #include <QUrl>

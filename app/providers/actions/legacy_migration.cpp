@@ -6,7 +6,7 @@
 #include "app/models/profile.h"
 #include "app/models/resources.h"
 #include "app/models/rules.h"
-#include "app/providers/snowflake.h"
+#include "app/providers/state/snowflake.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -7,10 +7,10 @@
 #include "app/l10n/app_localizations.h"
 #include "app/net/request.h"
 #include "app/providers/actions/mitm_module_reading.h"
-#include "app/providers/mitm_modules.h"
-#include "app/providers/optimistic.h"
-#include "app/providers/settings_cells.h"
-#include "app/providers/snowflake.h"
+#include "app/providers/state/mitm_modules.h"
+#include "app/providers/state/optimistic.h"
+#include "app/providers/state/settings_cells.h"
+#include "app/providers/state/snowflake.h"
 
 #include <QCryptographicHash>
 #include <QFile>

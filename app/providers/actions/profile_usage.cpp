@@ -1,8 +1,8 @@
 #include "app/providers/actions/profile_usage.h"
 
 #include "app/common/common_print.h"
-#include "app/providers/optimistic.h"
-#include "app/providers/settings_cells.h"
+#include "app/providers/state/optimistic.h"
+#include "app/providers/state/settings_cells.h"
 
 #include <exception>
 #include <map>

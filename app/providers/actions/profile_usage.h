@@ -10,7 +10,7 @@
 #include "app/models/profile.h"
 #include "app/providers/actions/action_context.h"
 #include "app/providers/actions/setup_action.h"
-#include "app/providers/profiles.h"
+#include "app/providers/state/profiles.h"
 
 #include <functional>
 #include <set>

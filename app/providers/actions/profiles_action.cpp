@@ -6,10 +6,10 @@
 #include "app/core/core_controller.h"
 #include "app/core/core_method.h"
 #include "app/providers/actions/setup_action.h"
-#include "app/providers/busy_keys.h"
-#include "app/providers/profiles.h"
-#include "app/providers/runtime_cells.h"
-#include "app/providers/settings_cells.h"
+#include "app/providers/state/busy_keys.h"
+#include "app/providers/state/profiles.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -76,10 +76,6 @@ ProfilesEnvironment ProfilesEnvironment::defaults(Container&, SetupAction* setup
     if (setup) setup->applyProfileDebounce(false);
   };
   e.applyIfReferenced = [](std::set<std::string>, bool) { return Task<void>::done(); };
-  e.askAgeSecretKey = [] { return Task<std::optional<std::string>>::fromValue(std::nullopt); };
-  e.pickFile = [] { return Task<std::optional<std::string>>::fromValue(std::nullopt); };
-  e.scanQrCodes = [] { return Task<std::optional<std::vector<std::string>>>::fromValue(std::nullopt); };
-  e.popToFirstRoute = [] {};
   return e;
 }
 

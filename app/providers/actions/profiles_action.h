@@ -15,7 +15,7 @@
 #include "app/providers/actions/action_context.h"
 #include "app/providers/actions/custom_import_action.h"
 #include "app/providers/actions/profile_usage.h"
-#include "app/providers/cell.h"
+#include "app/providers/state/cell.h"
 
 #include <cstddef>
 #include <functional>
@@ -44,19 +44,9 @@ struct ProfilesEnvironment {
   // profile labels as a proxy provider (the rule-set provider library's
   // check of kind proxy).
   std::function<Task<void>(std::set<std::string> labels, bool force)> applyIfReferenced;
-  // The age-key dialog: the entered text, none when cancelled.
-  std::function<Task<std::optional<std::string>>()> askAgeSecretKey;
-  // The open dialog in the downloads folder: the picked file's path, none
-  // when closed.
-  std::function<Task<std::optional<std::string>>()> pickFile;
-  // Picks an image and scans it: the decoded QR texts, none when no image
-  // was picked.
-  std::function<Task<std::optional<std::vector<std::string>>>()> scanQrCodes;
-  // Returns the root navigator to its first route.
-  std::function<void()> popToFirstRoute;
-
   // Without `setup` nothing is re-applied after an update of the current
-  // profile. The dialogs and pickers answer "cancelled" until the UI sets them.
+  // profile. What the commands ask of the user goes through the dialog
+  // service (ActionContext::dialogs).
   static ProfilesEnvironment defaults(state::Container& container, SetupAction* setup = nullptr);
 };
 
@@ -77,6 +67,8 @@ class ProfilesAction {
  public:
   // Without a setup action the usage queries and deletion are not available.
   ProfilesAction(ActionContext& context, ProfilesEnvironment environment, SetupAction* setup = nullptr);
+  // Screens reach it through its cell; tests put a recording one there.
+  virtual ~ProfilesAction() = default;
   ProfilesAction(const ProfilesAction&) = delete;
   ProfilesAction& operator=(const ProfilesAction&) = delete;
   // The action's coroutines stop when it goes (see task.h).
@@ -85,7 +77,7 @@ class ProfilesAction {
   // ---- download and update ---------------------------------------------------
   // Stores the profile as given, downloads it again and stores the label,
   // quota and date; re-applies where the profile is used. Throws on failure.
-  Task<void> updateProfile(Profile profile, bool showLoading = false);
+  virtual Task<void> updateProfile(Profile profile, bool showLoading = false);
   // Every url profile, one after the other; the first failure ends the loop.
   Task<void> updateProfiles();
   // The url profiles that are due; a failure is logged and the loop goes on.
@@ -168,6 +160,7 @@ class ProfilesAction {
   Task<void> addLinkItem(LinkItem item);
   Task<Profile> addFromFile(std::string path);
   Task<std::optional<std::string>> qrProfileLink();
+  Task<std::optional<QString>> pickProfileFile();
   CoreHandlerInterface& core() const;
   const std::vector<Profile>& profiles() const;
   std::optional<Profile> storedProfile(Int id) const;

@@ -1,7 +1,7 @@
 // The commands that create profiles: links, share links, files, QR codes
 // and empty custom profiles.
 #include "app/providers/actions/profiles_action.h"
-#include "app/providers/proxy_import.h"
+#include "app/features/import/proxy_import.h"
 
 #include "app/common/app_exception.h"
 #include "app/common/common_print.h"
@@ -11,9 +11,9 @@
 #include "app/net/app_links.h"
 #include "app/net/http_client.h"
 #include "app/providers/actions/background_tasks.h"
-#include "app/providers/profiles.h"
-#include "app/providers/runtime_cells.h"
-#include "app/providers/settings_cells.h"
+#include "app/providers/state/profiles.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -106,7 +106,7 @@ std::string shareLinksLabel(const std::vector<Json>& proxies) {
 }
 
 void ProfilesAction::showProfiles() {
-  if (env_.popToFirstRoute) env_.popToFirstRoute();
+  if (DialogService* d = ctx_.dialogs()) d->popToFirstRoute();
   container_.notifier(currentPageLabelProvider).toProfiles();
 }
 
@@ -134,12 +134,12 @@ Task<Profile> ProfilesAction::withAgeSecretKey(Profile profile, ProfileOperation
   } catch (const AgeSecretKeyRequiredException&) {
     needsKey = std::current_exception();
   }
-  std::optional<std::string> entry;
-  if (env_.askAgeSecretKey) {
-    auto asking = env_.askAgeSecretKey();
+  std::optional<QString> entry;
+  if (DialogService* d = ctx_.dialogs()) {
+    auto asking = d->showAgeSecretKeyInput();
     entry = co_await asking;
   }
-  const std::string key = entry ? trimText(*entry) : std::string();
+  const std::string key = entry ? trimText(entry->toStdString()) : std::string();
   if (key.empty()) std::rethrow_exception(needsKey);
   profile.ageSecretKey = key;
   auto again = op(std::move(profile));
@@ -240,10 +240,10 @@ Task<Profile> ProfilesAction::addFromFile(std::string path) {
 }
 
 Task<void> ProfilesAction::addProfileFormFile() {
-  auto picking = ctx_.safeRun([this] { return env_.pickFile(); });
-  const std::optional<std::optional<std::string>> picked = co_await picking;
+  auto picking = ctx_.safeRun([this] { return pickProfileFile(); });
+  const std::optional<std::optional<QString>> picked = co_await picking;
   if (!picked || !*picked) co_return;
-  const std::string path = **picked;
+  const std::string path = (*picked)->toStdString();
   showProfiles();
   auto adding = ctx_.loadingRun([this, path] { return addFromFile(path); }, LoadingTag::profiles, false,
                                 currentAppLocalizations().addProfile().toStdString());
@@ -253,13 +253,19 @@ Task<void> ProfilesAction::addProfileFormFile() {
   co_await putting;
 }
 
+Task<std::optional<QString>> ProfilesAction::pickProfileFile() {
+  DialogService* d = ctx_.dialogs();
+  if (!d) return Task<std::optional<QString>>::fromValue(std::nullopt);
+  return d->pickFile();
+}
+
 Task<std::optional<std::string>> ProfilesAction::qrProfileLink() {
-  auto scanning = env_.scanQrCodes();
-  const std::optional<std::vector<std::string>> texts = co_await scanning;
+  DialogService* d = ctx_.dialogs();
+  if (!d) co_return std::nullopt;
+  auto scanning = d->scanQrCodes();
+  const std::optional<std::vector<QString>> texts = co_await scanning;
   if (!texts) co_return std::nullopt;
-  std::vector<QString> decoded;
-  for (const std::string& t : *texts) decoded.push_back(QString::fromStdString(t));
-  const std::optional<QString> found = profileUrlFromQrCodes(decoded);
+  const std::optional<QString> found = profileUrlFromQrCodes(*texts);
   if (!found) throw MessageException(currentAppLocalizations().pleaseUploadValidQrcode().toStdString());
   co_return found->toStdString();
 }

@@ -4,12 +4,12 @@
 #include "app/common/order_key.h"
 #include "app/core/core_method.h"
 #include "app/l10n/app_localizations.h"
-#include "app/providers/busy_keys.h"
-#include "app/providers/delay_cells.h"
-#include "app/providers/optimistic.h"
-#include "app/providers/profiles.h"
-#include "app/providers/runtime_cells.h"
-#include "app/providers/settings_cells.h"
+#include "app/providers/state/busy_keys.h"
+#include "app/providers/state/delay_cells.h"
+#include "app/providers/state/optimistic.h"
+#include "app/providers/state/profiles.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
 
 namespace quorvex {
 

@@ -17,7 +17,7 @@
 #include "app/models/resources.h"
 #include "app/providers/actions/action_context.h"
 #include "app/providers/actions/delay_tests.h"
-#include "app/providers/cell.h"
+#include "app/providers/state/cell.h"
 
 #include <functional>
 #include <map>

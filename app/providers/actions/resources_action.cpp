@@ -7,10 +7,10 @@
 #include "app/providers/actions/geo_resource_action.h"
 #include "app/providers/actions/icon_sets_action.h"
 #include "app/providers/actions/scripts_action.h"
-#include "app/providers/busy_keys.h"
-#include "app/providers/optimistic.h"
-#include "app/providers/runtime_cells.h"
-#include "app/providers/settings_cells.h"
+#include "app/providers/state/busy_keys.h"
+#include "app/providers/state/optimistic.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
 
 #include <QDateTime>
 

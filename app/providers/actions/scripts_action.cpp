@@ -3,10 +3,10 @@
 #include "app/common/app_path.h"
 #include "app/net/profile_update.h"
 #include "app/providers/actions/setup_action.h"
-#include "app/providers/busy_keys.h"
-#include "app/providers/profiles.h"
-#include "app/providers/resource_lists.h"
-#include "app/providers/settings_cells.h"
+#include "app/providers/state/busy_keys.h"
+#include "app/providers/state/profiles.h"
+#include "app/providers/state/resource_lists.h"
+#include "app/providers/state/settings_cells.h"
 
 namespace quorvex {
 

@@ -14,8 +14,8 @@
 #include "app/common/timing.h"
 #include "app/core/core_handler.h"
 #include "app/providers/actions/action_context.h"
-#include "app/providers/actions/setup_inputs.h"
-#include "app/providers/cell.h"
+#include "app/providers/state/setup_inputs.h"
+#include "app/providers/state/cell.h"
 
 #include <cstdint>
 #include <functional>

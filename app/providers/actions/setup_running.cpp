@@ -10,11 +10,11 @@
 #include "app/models/name_refs.h"
 #include "app/native/script_bindings.h"
 #include "app/net/request.h"
-#include "app/providers/busy_keys.h"
-#include "app/providers/profiles.h"
-#include "app/providers/record_buffers.h"
-#include "app/providers/runtime_cells.h"
-#include "app/providers/settings_cells.h"
+#include "app/providers/state/busy_keys.h"
+#include "app/providers/state/profiles.h"
+#include "app/providers/state/record_buffers.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
 
 #include <QFile>
 

@@ -5,7 +5,7 @@
 #include "app/common/file_helpers.h"
 #include "app/common/timing.h"
 #include "app/database/database.h"
-#include "app/providers/profiles.h"
+#include "app/providers/state/profiles.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -2,8 +2,8 @@
 
 #include "app/common/common_print.h"
 #include "app/models/config.h"
-#include "app/providers/runtime_cells.h"
-#include "app/providers/settings_cells.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
 
 namespace quorvex {
 
@@ -66,7 +66,7 @@ Task<void> SystemAction::handleClose(bool allowQuit) {
   if (container_.read(state::appSettingProvider).minimizeOnExit || !allowQuit) {
     auto saving = savePreferencesSafely();
     co_await saving;
-    auto back = orDone(env_.hasWindow ? env_.hideWindow : nullptr);
+    auto back = orDone(windowShown() ? env_.hideWindow : nullptr);
     co_await back;
     co_return;
   }
@@ -102,7 +102,7 @@ Task<void> SystemAction::cleanupExitResources(bool save) {
 }
 
 Task<void> SystemAction::closeWindow() {
-  if (!env_.hasWindow || !env_.closeWindow) co_return;
+  if (!windowShown() || !env_.closeWindow) co_return;
   auto closing = env_.closeWindow();
   co_await closing;
 }
@@ -114,12 +114,12 @@ Task<void> SystemAction::closeCore() {
 }
 
 Task<void> SystemAction::exitApplication() {
-  if (env_.hasWindow && env_.endProcess) env_.endProcess();
+  if (windowShown() && env_.endProcess) env_.endProcess();
   return Task<void>::done();
 }
 
 Task<void> SystemAction::savePreferences() {
-  if (env_.hasWindow && env_.captureNormalGeometry) {
+  if (windowShown() && env_.captureNormalGeometry) {
     try {
       auto capturing = env_.captureNormalGeometry(container_.read(state::windowSettingProvider));
       const std::optional<WindowProps> geometry = co_await capturing;
@@ -184,7 +184,7 @@ Task<void> SystemAction::updateLocalIp() {
 }
 
 Task<void> SystemAction::updateVisible() {
-  if (!env_.hasWindow) return Task<void>::done();
+  if (!windowShown()) return Task<void>::done();
   return orDone(env_.toggleWindow);
 }
 

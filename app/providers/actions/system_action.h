@@ -7,7 +7,7 @@
 #include "app/common/task.h"
 #include "app/common/timing.h"
 #include "app/models/enums.h"
-#include "app/providers/cell.h"
+#include "app/providers/state/cell.h"
 
 #include <exception>
 #include <functional>
@@ -55,7 +55,8 @@ class SystemExitCoordinator {
 // What the action reaches outside the state: an absent hook is skipped, as
 // is everything about a window or tray that does not exist.
 struct SystemEnvironment {
-  bool hasWindow = false;
+  // Whether a main window exists (asked each time: the window may come later).
+  std::function<bool()> hasWindow;
   std::function<Task<void>()> hideWindow;
   std::function<Task<void>()> closeWindow;
   std::function<Task<void>()> toggleWindow;
@@ -114,6 +115,8 @@ class SystemAction {
   const SystemExitCoordinator* exitCoordinator() const { return coordinator_.get(); }
 
  private:
+  bool windowShown() const { return env_.hasWindow && env_.hasWindow(); }
+
   state::Container& container_;
   SystemEnvironment env_;
   std::unique_ptr<SystemExitCoordinator> coordinator_;

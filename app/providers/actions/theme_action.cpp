@@ -1,7 +1,7 @@
 #include "app/providers/actions/theme_action.h"
 
 #include "app/common/scheduler.h"
-#include "app/providers/runtime_cells.h"
+#include "app/providers/state/runtime_cells.h"
 
 namespace quorvex {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/common/task.h"
-#include "app/providers/cell.h"
+#include "app/providers/state/cell.h"
 
 #include <functional>
 

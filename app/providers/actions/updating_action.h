@@ -6,8 +6,8 @@
 #include "app/common/scheduler.h"
 #include "app/common/task.h"
 #include "app/common/timing.h"
-#include "app/providers/busy_keys.h"
-#include "app/providers/cell.h"
+#include "app/providers/state/busy_keys.h"
+#include "app/providers/state/cell.h"
 
 #include <map>
 #include <optional>

@@ -100,6 +100,12 @@ void SelectableText::paintRuns() {
     QTextCharFormat f;
     f.setFont(s.toQFont(scale));
     if (s.color) f.setForeground(s.color->toQColor());
+    // A run that names its own decoration colour is underlined in it (the
+    // base style's colour is the theme's and underlines nothing).
+    if (run.style && run.style->decorationColor) {
+      f.setFontUnderline(true);
+      f.setUnderlineColor(run.style->decorationColor->toQColor());
+    }
     c.setCharFormat(f);
     at += len;
   }

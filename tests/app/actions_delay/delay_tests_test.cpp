@@ -4,10 +4,10 @@
 #include "app/common/task_wait.h"
 #include "app/core/core_handler.h"
 #include "app/providers/actions/delay_tests.h"
-#include "app/providers/busy_keys.h"
-#include "app/providers/delay_cells.h"
-#include "app/providers/runtime_cells.h"
-#include "app/providers/settings_cells.h"
+#include "app/providers/state/busy_keys.h"
+#include "app/providers/state/delay_cells.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
 
 #include <gtest/gtest.h>
 

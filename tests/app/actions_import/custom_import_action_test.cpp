@@ -1,12 +1,13 @@
 // The import action over a real store: the texts of failed reads, the rows
 // an import leaves, its jobs, and cancellation.
+#include "tests/support/recording_dialogs.h"
 #include "app/common/task_wait.h"
 #include "app/providers/actions/custom_import_action.h"
-#include "app/providers/custom_proxies.h"
-#include "app/providers/profiles.h"
-#include "app/providers/proxy_groups.h"
-#include "app/providers/resource_lists.h"
-#include "app/providers/rule_lists.h"
+#include "app/providers/state/custom_proxies.h"
+#include "app/providers/state/profiles.h"
+#include "app/providers/state/proxy_groups.h"
+#include "app/providers/state/resource_lists.h"
+#include "app/providers/state/rule_lists.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@ struct ImportAction : ::testing::Test {
   QTemporaryDir dir;
   std::unique_ptr<db::Database> database;
   std::unique_ptr<state::Container> container;
+  testing_support::ScopedDialogs recordedDialogs;
   std::unique_ptr<ActionContext> ctx;
   std::vector<std::string> banners;
   std::vector<std::string> downloaded;              // labels of updateProfile
@@ -40,7 +42,7 @@ struct ImportAction : ::testing::Test {
     container = std::make_unique<state::Container>(
         std::vector<state::Container::Override>{{&state::databaseProvider, [d]() -> std::any { return d; }}});
     ctx = std::make_unique<ActionContext>(*container);
-    ctx->bannerSink = [this](const std::string& text, BannerLevel) { banners.push_back(text); };
+    recordedDialogs->onBanner = [this](const std::string& text, BannerLevel) { banners.push_back(text); };
     custom = Profile::custom("Mine");
     put(custom);
   }

@@ -1,6 +1,6 @@
 // The pure import reader and the proxy naming, on small files.
-#include "app/providers/custom_import.h"
-#include "app/providers/proxy_import.h"
+#include "app/features/import/custom_import.h"
+#include "app/features/import/proxy_import.h"
 
 #include <gtest/gtest.h>
 

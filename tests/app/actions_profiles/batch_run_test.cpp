@@ -34,27 +34,19 @@ TEST_F(BatchRun, RunsFourAtATimeAndShowsFailuresOnceInItemOrder) {
   EXPECT_TRUE(container->read(state::loadingProvider(LoadingTag::profiles)));
   // Later items finish first; the list keeps the order of the items.
   for (int i = 6; i >= 0; --i) gates[static_cast<std::size_t>(i)].complete();
-  const std::vector<BatchFailure> failures = run(batch);
+  const std::vector<FailedItem> failures = run(batch);
   EXPECT_EQ(peak, 4);
   ASSERT_EQ(failures.size(), 3u);
-  EXPECT_EQ(failures[0], (BatchFailure{"item 1", "broken 1"}));
+  EXPECT_EQ(failures[0], (FailedItem{"item 1", "broken 1"}));
   EXPECT_EQ(failures[2].label, "item 5");
-  EXPECT_EQ(banners, (std::vector<std::string>{"3 items failed. Tap to view"}));
+  // Shown once, as one list, after the last item.
+  EXPECT_EQ(recordedDialogs->failures, (std::vector<std::vector<FailedItem>>{failures}));
 
-  // With a failure list installed, it gets them instead of a banner.
-  std::vector<BatchFailure> sunk;
-  ctx->failuresSink = [&](const std::vector<BatchFailure>& f) { sunk = f; };
-  gates.assign(2, Completer<void>());
-  for (auto& g : gates) g.complete();
-  const auto one = run(ctx->batchRun<int>({0, 1}, item(), [](const int& i) { return std::to_string(i); }));
-  EXPECT_EQ(one, (std::vector<BatchFailure>{{"1", "broken 1"}}));
-  EXPECT_EQ(sunk, one);
-  EXPECT_EQ(banners.size(), 1u);
-
-  // One failure without a list is a banner of the item and its message.
-  ctx->failuresSink = nullptr;
-  run(ctx->batchRun<int>({1}, item(), [](const int&) { return "Sub"; }));
-  EXPECT_EQ(banners.back(), "Sub: broken 1");
+  // A batch without failures shows nothing.
+  gates.assign(1, Completer<void>());
+  gates[0].complete();
+  EXPECT_TRUE(run(ctx->batchRun<int>({0}, item(), [](const int& i) { return std::to_string(i); })).empty());
+  EXPECT_EQ(recordedDialogs->failures.size(), 1u);
 }
 
 }  // namespace

@@ -126,9 +126,11 @@ TEST_F(ProfilesFixture, LinksBatchGivesOneProfilePerUrlAndOneForAllShareLinks) {
   for (const char* name : {"A", "B", "C"}) EXPECT_NE(text.find("name: \"" + std::string(name) + "\""), std::string::npos) << text;
   EXPECT_EQ(core.count(CoreMethod::proxyConvert), 0) << "share-link files get only the configuration check";
 
-  ASSERT_EQ(banners.size(), 1u);
-  EXPECT_EQ(banners[0].rfind(redactedUrl(server.url("/gone?token=secret")) + ": ", 0), 0u) << banners[0];
-  EXPECT_EQ(banners[0].find("secret"), std::string::npos) << "a subscription token never reaches a banner";
+  ASSERT_EQ(recordedDialogs->failures.size(), 1u);
+  ASSERT_EQ(recordedDialogs->failures[0].size(), 1u);
+  const FailedItem& gone = recordedDialogs->failures[0][0];
+  EXPECT_EQ(gone.label, redactedUrl(server.url("/gone?token=secret")));
+  EXPECT_EQ(gone.label.find("secret"), std::string::npos) << "a subscription token never reaches the failure list";
   EXPECT_EQ(ageAsks, 0);
 }
 
@@ -182,15 +184,11 @@ TEST_F(ProfilesFixture, FileAndQrCodeAndCustomProfiles) {
   QTemporaryDir picked;
   const std::string picture = picked.filePath("home.yaml").toStdString();
   writeText(picture, kYaml);
-  std::optional<std::string> pick;
-  action->environment().pickFile = [&] { return Task<std::optional<std::string>>::fromValue(pick); };
-  std::optional<std::vector<std::string>> scan;
-  action->environment().scanQrCodes = [&] { return Task<std::optional<std::vector<std::string>>>::fromValue(scan); };
 
   run(action->addProfileFormFile());  // dialog closed
   EXPECT_TRUE(stored().empty());
   EXPECT_TRUE(alerts.empty());
-  pick = picture;
+  recordedDialogs->pickedFile = QString::fromStdString(picture);
   action->environment().maxProfileBytes = 8;
   run(action->addProfileFormFile());
   EXPECT_EQ(alerts, (std::vector<std::string>{"Add profile: The profile is larger than 8 bytes"}));
@@ -202,13 +200,13 @@ TEST_F(ProfilesFixture, FileAndQrCodeAndCustomProfiles) {
   EXPECT_EQ(stored()[0].label, "home.yaml");
   EXPECT_EQ(fileText(pathOf(stored()[0].id)), kYaml);
   EXPECT_EQ(container->read(state::currentPageLabelProvider), PageLabel::profiles);
+  EXPECT_EQ(recordedDialogs->firstRouteReturns, 2) << "each file taken goes back to the profiles page at the first route";
 
-  scan = std::vector<std::string>{"hello", "  "};
+  recordedDialogs->qrTexts = std::vector<QString>{"hello", "  "};
   run(action->addProfileFormQrCode());
   EXPECT_EQ(banners, (std::vector<std::string>{"Please upload a valid QR code"}));
-  scan = std::vector<std::string>{"ftp:nohost", "quorvex://install-config?url=" +
-                                                    QUrl::toPercentEncoding(QString::fromStdString(server.url("/qr")))
-                                                        .toStdString()};
+  recordedDialogs->qrTexts = std::vector<QString>{
+      "ftp:nohost", "quorvex://install-config?url=" + QUrl::toPercentEncoding(QString::fromStdString(server.url("/qr")))};
   run(action->addProfileFormQrCode());
   ASSERT_EQ(stored().size(), 2u);
   EXPECT_EQ(stored()[1].url, server.url("/qr"));

@@ -2,10 +2,11 @@
 // core, the real event loop and a loopback subscription server.
 #pragma once
 
+#include "tests/support/recording_dialogs.h"
 #include "app/database/database.h"
 #include "app/providers/actions/profiles_action.h"
-#include "app/providers/busy_keys.h"
-#include "app/providers/profiles.h"
+#include "app/providers/state/busy_keys.h"
+#include "app/providers/state/profiles.h"
 #include "tests/app/net/net_test_support.h"
 #include "tests/app/providers_actions/action_fixture.h"
 
@@ -55,6 +56,7 @@ struct ProfilesFixture : ::testing::Test {
   std::unique_ptr<db::Database> database;
   ScriptedCore core;
   std::unique_ptr<state::Container> container;
+  testing_support::ScopedDialogs recordedDialogs;
   std::unique_ptr<ActionContext> ctx;
   std::unique_ptr<ProfilesAction> action;
   std::vector<std::string> banners;
@@ -82,8 +84,8 @@ struct ProfilesFixture : ::testing::Test {
     container->notifier(state::initProvider).setValue(true);
     waitFor(list().ready());
     ctx = std::make_unique<ActionContext>(*container);
-    ctx->bannerSink = [this](const std::string& text, BannerLevel) { banners.push_back(text); };
-    ctx->alertSink = [this](const std::string& text, const std::string& title) { alerts.push_back(title + ": " + text); };
+    recordedDialogs->onBanner = [this](const std::string& text, BannerLevel) { banners.push_back(text); };
+    recordedDialogs->onAlert = [this](const std::string& title, const std::string& text, const std::string&) { alerts.push_back(title + ": " + text); };
     ProfilesEnvironment env = ProfilesEnvironment::defaults(*container);
     env.profilesDir = [this] { return Task<std::string>::fromValue(profilesDir); };
     env.applyProfileDebounce = [this] { ++debouncedApplies; };
@@ -91,11 +93,12 @@ struct ProfilesFixture : ::testing::Test {
       referenced.emplace_back(std::move(labels), force);
       return Task<void>::done();
     };
-    env.askAgeSecretKey = [this] {
+    recordedDialogs->ageKeyAnswer = [this]() -> std::optional<QString> {
       ++ageAsks;
       std::optional<std::string> a = ageAnswers.empty() ? std::nullopt : ageAnswers.front();
       if (!ageAnswers.empty()) ageAnswers.erase(ageAnswers.begin());
-      return Task<std::optional<std::string>>::fromValue(a);
+      if (!a) return std::nullopt;
+      return QString::fromStdString(*a);
     };
     action = std::make_unique<ProfilesAction>(*ctx, std::move(env));
   }

@@ -3,7 +3,7 @@
 
 #include "app/database/database.h"
 #include "app/providers/actions/proxies_action.h"
-#include "app/providers/busy_keys.h"
+#include "app/providers/state/busy_keys.h"
 #include "tests/app/providers_actions/action_fixture.h"
 
 #include <QTemporaryDir>

@@ -1,5 +1,7 @@
 // Provider refresh and copying to local proxies, over a real store, against a
 // scripted core on the virtual clock.
+#include "app/providers/state/optimistic.h"
+#include "tests/support/recording_dialogs.h"
 #include "tests/app/actions_proxies/proxies_fixture.h"
 
 using namespace quorvex;
@@ -66,6 +68,7 @@ struct LocalProxiesTest : ProxiesActionTest {
   QTemporaryDir dir;
   std::unique_ptr<db::Database> database;
   std::unique_ptr<state::Container> storeContainer;
+  testing_support::ScopedDialogs recordedDialogs;
   std::unique_ptr<ActionContext> storeCtx;
   std::unique_ptr<ProxiesAction> store;
   std::vector<std::tuple<Json, std::vector<Json>, std::set<std::string>>> imports;
@@ -80,7 +83,7 @@ struct LocalProxiesTest : ProxiesActionTest {
     overrides.push_back({&state::databaseProvider, [d] { return std::any(d); }});
     storeContainer = std::make_unique<state::Container>(std::move(overrides));
     storeCtx = std::make_unique<ActionContext>(*storeContainer);
-    storeCtx->bannerSink = [this](const std::string& text, BannerLevel) { banners.push_back(text); };
+    recordedDialogs->onBanner = [this](const std::string& text, BannerLevel) { banners.push_back(text); };
     ProxiesEnvironment e = ProxiesEnvironment::defaults(*storeContainer);
     e.importProxy = [this](const Json& def, const std::vector<Json>& local, const std::set<std::string>& names) {
       imports.emplace_back(def, local, names);

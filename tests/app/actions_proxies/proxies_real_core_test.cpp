@@ -1,5 +1,6 @@
 // Selections against the stand-in core: what it is really asked and what
 // it really keeps selected.
+#include "tests/support/recording_dialogs.h"
 #include "app/core/core_controller.h"
 #include "app/core/core_service.h"
 #include "app/core/desktop/core_launcher.h"
@@ -49,7 +50,7 @@ class ProxiesRealCoreTest : public ::testing::Test {
     container_ = std::make_unique<state::Container>(std::move(overrides));
     container_->notifier(state::initProvider).setValue(true);
     ctx_ = std::make_unique<ActionContext>(*container_);
-    ctx_->bannerSink = [this](const std::string& text, BannerLevel) { banners_.push_back(text); };
+    recordedDialogs->onBanner = [this](const std::string& text, BannerLevel) { banners_.push_back(text); };
 
     Profile p = Profile::normal("Sub", "http://example.com/sub");
     p.id = 301;
@@ -61,7 +62,7 @@ class ProxiesRealCoreTest : public ::testing::Test {
     SetupEnvironment env = SetupEnvironment::defaults(*container_);
     env.profiles = [this] { return profiles_; };
     env.putProfile = [](const Profile&) {};
-    env.setupState = [this](std::optional<Int>) { return Task<SetupState>::fromValue(setupStateOfProfile(profiles_.front())); };
+    env.setupState = [this](std::optional<Int>) { return Task<SetupState>::fromValue(profileOnlySetupState(profiles_.front())); };
     env.selectedMap = [this] { return profiles_.front().selectedMap; };
     env.updateTraffic = [] { return Task<void>::done(); };
     env.authorizeCore = [] { return Task<AuthorizeCode>::fromValue(AuthorizeCode::none); };
@@ -120,6 +121,7 @@ class ProxiesRealCoreTest : public ::testing::Test {
   std::unique_ptr<CoreController> controller_;
   CountingCore core_;
   std::unique_ptr<state::Container> container_;
+  testing_support::ScopedDialogs recordedDialogs;
   std::unique_ptr<ActionContext> ctx_;
   std::unique_ptr<SetupAction> setup_;
   std::unique_ptr<ProxiesAction> proxies_;

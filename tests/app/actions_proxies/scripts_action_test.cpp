@@ -1,7 +1,7 @@
 // Storing and downloading scripts, and the re-apply of the profile that runs
 // the stored script, with the real setup action on the virtual clock.
 #include "app/providers/actions/scripts_action.h"
-#include "app/providers/busy_keys.h"
+#include "app/providers/state/busy_keys.h"
 #include "tests/app/providers_actions/action_fixture.h"
 
 using namespace quorvex;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/common/common_print.h"
-#include "app/providers/busy_keys.h"
+#include "app/providers/state/busy_keys.h"
 #include "tests/app/providers_actions/action_fixture.h"
 
 #include <QByteArray>
@@ -25,7 +25,7 @@ struct ResourcesFixture : ActionFixture {
 
   void SetUp() override {
     ActionFixture::SetUp();
-    ctx->bannerSink = [this](const std::string& text, BannerLevel level) { shown.emplace_back(text, level); };
+    recordedDialogs->onBanner = [this](const std::string& text, BannerLevel level) { shown.emplace_back(text, level); };
     commonPrint().setBufferSink([this](const LogLine& line) {
       if (line.level != LogLevel::warning) return;
       const std::string& p = line.payload;

@@ -1,5 +1,6 @@
 // The rule-set library and MITM module actions over a real store: their
 // default hooks write through the app's list cells and read the tables.
+#include "app/providers/state/optimistic.h"
 #include "app/database/database.h"
 #include "app/providers/actions/dirar_providers_action.h"
 #include "app/providers/actions/mitm_modules_action.h"

@@ -9,8 +9,8 @@
 #include "app/models/resources.h"
 #include "app/models/rules.h"
 #include "app/providers/actions/backup_action.h"
-#include "app/providers/runtime_cells.h"
-#include "app/providers/settings_cells.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
 #include "tests/app/database/db_fixture.h"
 
 #include "tests/app/actions_system/file_fixture.h"

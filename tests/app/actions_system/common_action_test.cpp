@@ -1,6 +1,7 @@
 // The running toggle, the mode cycle, the traffic poll and the update
 // download, installation and discard, on the virtual clock with recorded
 // core, release and installer hooks.
+#include "tests/support/recording_dialogs.h"
 #include "app/common/task_wait.h"
 #include "app/core/core_method.h"
 #include "app/models/patch_config.h"
@@ -9,9 +10,9 @@
 #include "app/providers/actions/action_context.h"
 #include "app/providers/actions/common_action.h"
 #include "app/providers/actions/theme_action.h"
-#include "app/providers/record_buffers.h"
-#include "app/providers/runtime_cells.h"
-#include "app/providers/settings_cells.h"
+#include "app/providers/state/record_buffers.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
 #include "tests/app/actions_system/file_fixture.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,7 @@ struct CommonActionTest : ::testing::Test {
   QTemporaryDir dir;
   fs::path updateDir;
   std::unique_ptr<state::Container> container;
+  testing_support::ScopedDialogs recordedDialogs;
   std::unique_ptr<ActionContext> context;
   std::unique_ptr<CommonAction> action;
   CommonEnvironment env;
@@ -51,7 +53,6 @@ struct CommonActionTest : ::testing::Test {
   int exits = 0;
   std::vector<std::string> elevated;
   bool elevationStarts = true;
-  std::function<void()> tap;
 
   // Traffic requests wait on these when set.
   std::vector<Completer<Traffic>> trafficAnswers;
@@ -69,7 +70,11 @@ struct CommonActionTest : ::testing::Test {
     updateDir = fs::path(dir.path().toStdString()) / "cache/update";
     container = std::make_unique<state::Container>(state::buildAppStateOverrides(state::AppState{}));
     context = std::make_unique<ActionContext>(*container);
-    context->bannerSink = [this](const std::string& text, BannerLevel) { banners.push_back(text); };
+    recordedDialogs->onBanner = [this](const std::string& text, BannerLevel) { banners.push_back(text); };
+    recordedDialogs->onAlert = [this](const std::string& title, const std::string& text, const std::string& button) {
+      dialogs.push_back(title + " | " + text + " | " + button);
+      recordedDialogs->messageAnswer = confirm;
+    };
     env.setRunning = [this](bool running, bool initialize) {
       runs.emplace_back(running, initialize);
       return Task<bool>::fromValue(true);
@@ -111,15 +116,7 @@ struct CommonActionTest : ::testing::Test {
       ++exits;
       return Task<void>::done();
     };
-    env.confirmDialog = [this](std::string title, std::string message, std::string button) {
-      dialogs.push_back(title + " | " + message + " | " + button);
-      return Task<bool>::fromValue(confirm);
-    };
     env.openReleasePage = [this] { ++pageOpened; };
-    env.tappableBanner = [this](std::string text, std::function<void()> onTap) {
-      banners.push_back(text);
-      tap = std::move(onTap);
-    };
   }
   void make() { action = std::make_unique<CommonAction>(*context, env); }
   void TearDown() override {
@@ -221,8 +218,8 @@ TEST_F(CommonActionTest, ADownloadGoesReadyWithItsDigestAndTheBannerInstallsIt) 
                                                "The update has downloaded. Tap to install it."}));
   // The folder that holds the installer is the user's alone.
   EXPECT_EQ(fs::status(updateDir).permissions() & (fs::perms::group_write | fs::perms::others_write), fs::perms::none);
-  ASSERT_TRUE(tap);
-  tap();
+  ASSERT_FALSE(recordedDialogs->bannerTaps.empty());
+  recordedDialogs->bannerTaps.back()();
   vs.runUntilIdle();
   EXPECT_EQ(elevated, (std::vector<std::string>{path + " /SILENT /SUPPRESSMSGBOXES /NORESTART /SP- /updatefrom=4242"}));
   EXPECT_EQ(exits, 1);

@@ -4,8 +4,8 @@
 #include "app/database/database.h"
 #include "app/models/profile.h"
 #include "app/providers/actions/store_action.h"
-#include "app/providers/profiles.h"
-#include "app/providers/runtime_cells.h"
+#include "app/providers/state/profiles.h"
+#include "app/providers/state/runtime_cells.h"
 #include "tests/app/database/db_fixture.h"
 
 #include <gtest/gtest.h>

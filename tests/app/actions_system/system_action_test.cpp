@@ -3,8 +3,8 @@
 #include "app/common/task_wait.h"
 #include "app/models/config.h"
 #include "app/providers/actions/system_action.h"
-#include "app/providers/runtime_cells.h"
-#include "app/providers/settings_cells.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ struct SystemActionTest : ::testing::Test {
   }
   void make(bool hasWindow) {
     SystemEnvironment env;
-    env.hasWindow = hasWindow;
+    env.hasWindow = [hasWindow] { return hasWindow; };
     env.hideWindow = [this] { return record("hide"); };
     env.closeWindow = [this] { return record("closeWindow"); };
     env.toggleWindow = [this] { return record("toggle"); };

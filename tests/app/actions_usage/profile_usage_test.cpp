@@ -1,12 +1,13 @@
 // Profile deletion and the usage questions, over a real store and the
 // profiles notifier, with a scripted core.
+#include "tests/support/recording_dialogs.h"
 #include "tests/app/providers_actions/action_fixture.h"
 
 #include "app/models/custom_proxy.h"
 #include "app/models/secret_seal.h"
 #include "app/providers/actions/profile_usage.h"
-#include "app/providers/optimistic.h"
-#include "app/providers/profiles.h"
+#include "app/providers/state/optimistic.h"
+#include "app/providers/state/profiles.h"
 
 #include <QTemporaryDir>
 
@@ -58,6 +59,7 @@ struct UsageTest : ::testing::Test {
   std::unique_ptr<db::Database> database;
   ScriptedCore core;
   std::unique_ptr<state::Container> container;
+  testing_support::ScopedDialogs recordedDialogs;
   std::unique_ptr<ActionContext> ctx;
   std::unique_ptr<SetupAction> setup;
   std::unique_ptr<ProfileUsage> usage;
@@ -98,7 +100,7 @@ struct UsageTest : ::testing::Test {
     container->notifier(state::initProvider).setValue(true);
     container->notifier(state::currentProfileIdProvider).setValue(current);
     ctx = std::make_unique<ActionContext>(*container);
-    ctx->bannerSink = [](const std::string&, BannerLevel) {};
+    recordedDialogs->onBanner = [](const std::string&, BannerLevel) {};
     SetupEnvironment env = SetupEnvironment::defaults(*container);
     env.updateTraffic = [] { return Task<void>::done(); };
     env.authorizeCore = [] { return Task<AuthorizeCode>::fromValue(AuthorizeCode::none); };

@@ -1,8 +1,11 @@
 #include "app/core/core_event_manager.h"
+#include "app/common/common_print.h"
 #include "app/common/scheduler.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 using namespace quorvex;
@@ -48,19 +51,54 @@ TEST(CoreEvents, DispatchInOrderAndAFailingListenerStopsNobody) {
   EXPECT_EQ(other.seen, (std::vector<std::string>{"dns:a.example", "log:p", "geo:GeoIp-"}));
 }
 
-TEST(CoreEvents, ARemovedListenerStillGetsTheCurrentEvent) {
+TEST(CoreEvents, AListenerRemovedAndDestroyedDuringAnEventIsNotCalled) {
   VirtualScheduler vs;
   ScopedScheduler scope(vs);
   CoreEventManager m;
-  Recorder remover, removed;
-  remover.removeFrom = &m;
-  remover.toRemove = &removed;
+  Recorder remover;
+  auto removed = std::make_unique<Recorder>();
+  struct Destroyer : CoreEventListener {
+    CoreEventManager* m = nullptr;
+    std::unique_ptr<Recorder>* victim = nullptr;
+    Recorder* removedOnly = nullptr;
+    void onLog(const Log&) override {
+      if (!*victim) return;
+      m->removeListener(removedOnly);
+      m->removeListener(victim->get());
+      victim->reset();  // the listener goes with its owner, as a closing view's does
+    }
+  } destroyer;
+  destroyer.m = &m;
+  destroyer.victim = &removed;
+  Recorder removedOnly;
+  destroyer.removedOnly = &removedOnly;
   m.addListener(&remover);
-  m.addListener(&removed);
+  m.addListener(&destroyer);
+  m.addListener(&removedOnly);
+  m.addListener(removed.get());
   m.sendEvent(event(CoreEventType::log, R"({"Payload":"1"})"));
   m.sendEvent(event(CoreEventType::log, R"({"Payload":"2"})"));
   vs.runUntilIdle();
-  EXPECT_EQ(removed.seen, std::vector<std::string>{"log:1"});
+  EXPECT_FALSE(removed);
+  EXPECT_TRUE(removedOnly.seen.empty());
+  EXPECT_EQ(remover.seen, (std::vector<std::string>{"log:1", "log:2"}));
+}
+
+TEST(CoreEvents, AMalformedEventIsLoggedOnceWhateverTheListeners) {
+  VirtualScheduler vs;
+  ScopedScheduler scope(vs);
+  std::vector<std::string> logs;
+  commonPrint().setBufferSink([&](const LogLine& l) { logs.push_back(l.payload); });
+  CoreEventManager m;
+  Recorder a, b, c;
+  for (auto* l : {&a, &b, &c}) m.addListener(l);
+  m.sendEvent(event(CoreEventType::loaded, "5"));
+  vs.runUntilIdle();
+  commonPrint().setBufferSink({});
+  EXPECT_EQ(std::count_if(logs.begin(), logs.end(),
+                          [](const std::string& l) { return l.find("Unable to dispatch Core event loaded") != std::string::npos; }),
+            1);
+  EXPECT_TRUE(a.seen.empty());
 }
 
 TEST(CoreEvents, RequestTrafficLaterEntryWins) {

@@ -1,6 +1,6 @@
 #include "app/manager/core_manager.h"
 
-#include "app/providers/record_buffers.h"
+#include "app/providers/state/record_buffers.h"
 #include "tests/app/desktop/desktop_fixture.h"
 
 namespace quorvex::testing {

@@ -6,10 +6,10 @@
 #include "app/common/scheduler.h"
 #include "app/common/task.h"
 #include "app/core/core_handler.h"
-#include "app/providers/profiles.h"
-#include "app/providers/rule_lists.h"
-#include "app/providers/runtime_cells.h"
-#include "app/providers/settings_cells.h"
+#include "app/providers/state/profiles.h"
+#include "app/providers/state/rule_lists.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
 #include "tests/app/startup/fake_channel.h"
 
 #include <filesystem>

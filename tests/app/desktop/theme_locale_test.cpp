@@ -1,8 +1,8 @@
 #include "app/manager/app_env_manager.h"
 #include "app/manager/theme_manager.h"
 
-#include "app/providers/loaded_locale.h"
-#include "app/providers/runtime_cells.h"
+#include "app/providers/state/loaded_locale.h"
+#include "app/providers/state/runtime_cells.h"
 #include "tests/app/desktop/desktop_fixture.h"
 
 #include <QWidget>

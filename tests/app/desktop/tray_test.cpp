@@ -2,7 +2,7 @@
 #include "app/manager/tray_manager.h"
 
 #include "app/common/task_wait.h"
-#include "app/providers/loaded_locale.h"
+#include "app/providers/state/loaded_locale.h"
 #include "tests/app/desktop/desktop_fixture.h"
 
 namespace quorvex::testing {

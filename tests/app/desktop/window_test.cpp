@@ -3,7 +3,7 @@
 #include "app/manager/window_manager.h"
 
 #include "app/common/task_wait.h"
-#include "app/providers/theme_values.h"
+#include "app/providers/state/theme_values.h"
 #include "tests/app/desktop/desktop_fixture.h"
 
 namespace quorvex::testing {

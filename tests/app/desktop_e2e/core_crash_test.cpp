@@ -5,8 +5,10 @@
 // a second in the state and the log, calls made while the core is down fail
 // at once, and after the start the core answers and traffic through the
 // mixed port flows again.
+#include "tests/app/desktop_e2e/e2e_support.h"
 #include "tests/support/app_dirs.h"
 #include "app/action_wiring.h"
+#include "app/providers/actions/app_actions.h"
 #include "app/common/task_wait.h"
 #include "app/core/core_service.h"
 #include "app/database/database.h"
@@ -16,10 +18,10 @@
 #include "app/manager/app_tray.h"
 #include "app/models/config.h"
 #include "app/models/profile.h"
-#include "app/providers/record_buffers.h"
-#include "app/providers/runtime_cells.h"
-#include "app/providers/settings_cells.h"
-#include "app/providers/tray_state.h"
+#include "app/providers/state/record_buffers.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
+#include "app/providers/state/tray_state.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -44,15 +46,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-template <class F>
-bool pumpUntil(F condition, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-  const auto end = Clock::now() + limit;
-  while (Clock::now() < end) {
-    if (condition()) return true;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-  }
-  return condition();
-}
 
 int freeLoopbackPort() {
   QTcpServer probe;
@@ -60,7 +53,8 @@ int freeLoopbackPort() {
   return probe.serverPort();
 }
 
-state::Container& cells() { return globalState().container(); }
+using e2e::cells;
+using e2e::pumpUntil;
 
 // curl through the mixed port to the origin, the loop running meanwhile.
 class Fetch {
@@ -195,7 +189,7 @@ TEST(CoreCrash, EveryKillShowsAtOnceAndEveryStartBringsTrafficBack) {
     if (round % 2 == 0) {
       tapTrayStart();
     } else {
-      auto restarting = wiredActions().restartCore();
+      auto restarting = wiredActions()->core.restartCore();
       ASSERT_TRUE(pumpUntil([&] { return restarting.isDone(); }, std::chrono::seconds(20)));
       if (!cells().read(state::runTimeProvider)) tapTrayStart();
     }

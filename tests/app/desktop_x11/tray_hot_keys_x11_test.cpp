@@ -7,9 +7,9 @@
 #include "app/manager/hot_key_manager.h"
 #include "app/manager/tray_manager.h"
 #include "app/native/native_lib.h"
-#include "app/providers/runtime_cells.h"
-#include "app/providers/settings_cells.h"
-#include "app/providers/tray_state.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
+#include "app/providers/state/tray_state.h"
 #include "runner/platform_plugins.h"
 #include "runner/runner_window.h"
 

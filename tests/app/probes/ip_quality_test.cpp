@@ -2,7 +2,7 @@
 // a fake store, both on virtual time.
 #include "app/common/task_wait.h"
 #include "app/net/ip_quality_lookup.h"
-#include "app/providers/ip_quality.h"
+#include "app/providers/state/ip_quality.h"
 
 #include <gtest/gtest.h>
 

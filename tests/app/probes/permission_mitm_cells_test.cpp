@@ -1,7 +1,7 @@
 // The Wi-Fi permission cell and the capture cells, on virtual time.
-#include "app/providers/location_permissions.h"
-#include "app/providers/mitm_cells.h"
-#include "app/providers/settings_cells.h"
+#include "app/providers/state/location_permissions.h"
+#include "app/providers/state/mitm_cells.h"
+#include "app/providers/state/settings_cells.h"
 #include "tests/app/probes/probe_fixture.h"
 #include "tests/support/pipe_client/pipe_test_util.h"
 

@@ -6,8 +6,8 @@
 #include "app/common/task_wait.h"
 #include "app/core/core_handler.h"
 #include "app/core/core_method.h"
-#include "app/providers/route_tracker.h"
-#include "app/providers/runtime_cells.h"
+#include "app/providers/state/route_tracker.h"
+#include "app/providers/state/runtime_cells.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The route tracker on virtual time.
-#include "app/providers/settings_cells.h"
-#include "app/providers/setup_values.h"
+#include "app/providers/state/settings_cells.h"
+#include "app/providers/state/setup_values.h"
 #include "tests/app/probes/probe_fixture.h"
 
 using namespace quorvex;

@@ -1,6 +1,6 @@
 // The routed probe on virtual time, with a probe whose every
 // call waits until the test answers it.
-#include "app/providers/routed_probe_impl.h"
+#include "app/providers/state/routed_probe_impl.h"
 #include "tests/app/probes/probe_fixture.h"
 
 using namespace quorvex;

@@ -1,9 +1,9 @@
 // Service probes and the outbound-IP lookup, and the two routed probes and
 // service cells built on them.
 #include "app/net/service_probes.h"
-#include "app/providers/outbound_ip_probe.h"
-#include "app/providers/service_status.h"
-#include "app/providers/settings_cells.h"
+#include "app/providers/state/outbound_ip_probe.h"
+#include "app/providers/state/service_status.h"
+#include "app/providers/state/settings_cells.h"
 #include "tests/app/probes/probe_fixture.h"
 
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "app/providers/busy_keys.h"
+#include "app/providers/state/busy_keys.h"
 
 #include <gtest/gtest.h>
 

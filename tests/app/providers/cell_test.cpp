@@ -1,4 +1,4 @@
-#include "app/providers/cell.h"
+#include "app/providers/state/cell.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ struct Cells : ::testing::Test {
 }  // namespace
 
 TEST_F(Cells, EqualValuesNotifyNobody) {
-  NotifierProvider<ValueNotifier<Size>> sizeProvider("viewSizeProvider");
+  NotifierProvider<SimpleNotifier<Size>> sizeProvider("viewSizeProvider");
   Container c;
   std::vector<double> seen;
   auto sub = c.listen(sizeProvider, [&](const Size*, const Size& next) { seen.push_back(next.width); });
@@ -93,7 +93,7 @@ TEST_F(Cells, DiamondRecomputesOncePerChange) {
 }
 
 TEST_F(Cells, SelectedWatchIgnoresOtherChanges) {
-  NotifierProvider<ValueNotifier<Size>> size("viewSizeProvider");
+  NotifierProvider<SimpleNotifier<Size>> size("viewSizeProvider");
   int runs = 0;
   Provider<double> width("viewWidthProvider", [&](Ref& r) {
     ++runs;
@@ -140,9 +140,9 @@ TEST_F(Cells, UnwatchedCellsAreDisposedAtTheEndOfTheTurnUnlessKeptAlive) {
 }
 
 TEST_F(Cells, FamiliesGiveOneCellPerArgument) {
-  Family<std::string, NotifierProvider<ValueNotifier<std::string>>> query(
+  Family<std::string, NotifierProvider<SimpleNotifier<std::string>>> query(
       "queryProvider", [](std::string name, const std::string&) {
-        return std::make_unique<NotifierProvider<ValueNotifier<std::string>>>(std::move(name), false);
+        return std::make_unique<NotifierProvider<SimpleNotifier<std::string>>>(std::move(name), false);
       });
   EXPECT_EQ(&query("logs"), &query("logs"));
   EXPECT_NE(&query("logs"), &query("requests"));

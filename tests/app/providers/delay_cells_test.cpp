@@ -1,5 +1,5 @@
-#include "app/providers/delay_cells.h"
-#include "app/providers/runtime_cells.h"
+#include "app/providers/state/delay_cells.h"
+#include "app/providers/state/runtime_cells.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 #include "app/common/task_wait.h"
 #include "app/models/custom_profile.h"
 #include "app/models/rules.h"
-#include "app/providers/dialer_graph.h"
-#include "app/providers/dialer_loops.h"
-#include "app/providers/group_issues.h"
+#include "app/providers/state/dialer_graph.h"
+#include "app/providers/state/dialer_loops.h"
+#include "app/providers/state/group_issues.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The MITM module list over a real store: where put places a module and
 // which rows it writes.
 #include "app/common/task_wait.h"
-#include "app/providers/mitm_modules.h"
+#include "app/providers/state/mitm_modules.h"
 
 #include <QTemporaryDir>
 

@@ -1,4 +1,4 @@
-#include "app/providers/record_buffers.h"
+#include "app/providers/state/record_buffers.h"
 
 #include "app/common/app_path.h"
 #include "app/common/task_wait.h"

@@ -1,6 +1,6 @@
 #include "app/core/core_handler.h"
-#include "app/providers/record_buffers.h"
-#include "app/providers/runtime_cells.h"
+#include "app/providers/state/record_buffers.h"
+#include "app/providers/state/runtime_cells.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "app/common/scheduler.h"
-#include "app/providers/settings_cells.h"
+#include "app/providers/state/settings_cells.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 #include "app/common/task_wait.h"
 #include "app/core/core_handler.h"
 #include "app/models/view_states.h"
-#include "app/providers/actions/setup_inputs.h"
-#include "app/providers/dialer_graph.h"
-#include "app/providers/optimistic.h"
-#include "app/providers/profiles.h"
-#include "app/providers/runtime_cells.h"
-#include "app/providers/settings_cells.h"
-#include "app/providers/setup_patch.h"
-#include "app/providers/setup_values.h"
+#include "app/providers/state/setup_inputs.h"
+#include "app/providers/state/dialer_graph.h"
+#include "app/providers/state/optimistic.h"
+#include "app/providers/state/profiles.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
+#include "app/providers/state/setup_patch.h"
+#include "app/providers/state/setup_values.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

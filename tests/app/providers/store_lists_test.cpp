@@ -1,11 +1,12 @@
+#include "tests/support/recording_dialogs.h"
 #include "app/common/common_print.h"
 #include "app/common/task_wait.h"
-#include "app/providers/custom_proxies.h"
-#include "app/providers/profiles.h"
-#include "app/providers/proxy_groups.h"
-#include "app/providers/resource_lists.h"
-#include "app/providers/rule_lists.h"
-#include "app/providers/snowflake.h"
+#include "app/providers/state/custom_proxies.h"
+#include "app/providers/state/profiles.h"
+#include "app/providers/state/proxy_groups.h"
+#include "app/providers/state/resource_lists.h"
+#include "app/providers/state/rule_lists.h"
+#include "app/providers/state/snowflake.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -25,18 +26,18 @@ struct StoreLists : ::testing::Test {
   std::unique_ptr<db::Database> database;
   std::unique_ptr<Container> container;
   std::vector<std::string> banners;
+  testing_support::ScopedDialogs recordedDialogs;
   std::vector<std::string> logs;
 
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
     database = std::make_unique<db::Database>(dir.filePath("database.sqlite").toStdString());
-    setBannerHost([this](const std::string& text, BannerLevel) { banners.push_back(text); });
+    recordedDialogs->onBanner = [this](const std::string& text, BannerLevel) { banners.push_back(text); };
     commonPrint().setBufferSink([this](const LogLine& l) { logs.push_back(l.payload); });
     open();
   }
   void TearDown() override {
     container.reset();
-    setBannerHost({});
     commonPrint().setBufferSink({});
     database.reset();
   }

@@ -2,6 +2,7 @@
 // virtual clock, for driving the actions without the real core.
 #pragma once
 
+#include "tests/support/recording_dialogs.h"
 #include "app/common/app_path.h"
 #include "app/common/task_wait.h"
 #include "app/common/text_helpers.h"
@@ -9,8 +10,11 @@
 #include "app/providers/actions/action_context.h"
 #include "app/providers/actions/core_action.h"
 #include "app/providers/actions/setup_action.h"
-#include "app/providers/runtime_cells.h"
-#include "app/providers/settings_cells.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
+#include "app/providers/state/setup_values.h"
+#include "app/models/patch_config.h"
+#include "app/models/profile.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -27,6 +31,14 @@
 #include <vector>
 
 namespace quorvex::testing {
+
+// The set-up state the app's cell gives for a profile, before the store's
+// rows (the tests fill those in themselves).
+inline SetupState profileOnlySetupState(const std::optional<Profile>& p) {
+  return state::profileSetupState(p ? std::optional<Int>(p->id) : std::nullopt, p,
+                                  state::setupOverrides(p, PatchDirarConfig{}));
+}
+
 
 using namespace std::chrono_literals;
 
@@ -95,6 +107,7 @@ struct ActionFixture : ::testing::Test {
   ScopedScheduler scope{vs};
   ScriptedCore core;
   std::unique_ptr<state::Container> container;
+  testing_support::ScopedDialogs recordedDialogs;
   std::unique_ptr<ActionContext> ctx;
   std::unique_ptr<SetupAction> setup;
   std::vector<Profile> profiles;
@@ -110,7 +123,7 @@ struct ActionFixture : ::testing::Test {
     container = std::make_unique<state::Container>(std::move(overrides));
     container->notifier(state::initProvider).setValue(true);
     ctx = std::make_unique<ActionContext>(*container);
-    ctx->bannerSink = [this](const std::string& text, BannerLevel) { banners.push_back(text); };
+    recordedDialogs->onBanner = [this](const std::string& text, BannerLevel) { banners.push_back(text); };
     SetupEnvironment env = SetupEnvironment::defaults(*container);
     env.profiles = [this] { return profiles; };
     env.putProfile = [this](const Profile& p) {
@@ -144,7 +157,7 @@ struct ActionFixture : ::testing::Test {
   // A custom profile carries its proxies in the built text: no base, so
   // the apply writes "config.yaml".
   std::function<SetupState(const std::optional<Profile>&)> stateOf = [](const std::optional<Profile>& p) {
-    SetupState s = setupStateOfProfile(p);
+    SetupState s = profileOnlySetupState(p);
     if (p && p->type == ProfileType::custom) {
       s.appProxies = {CustomProxy::fromDefinition(Json::parse(R"({"name":"a","type":"http","server":"10.0.0.1","port":80})"), 11)};
       // Only proxies that a group lists reach the configuration.

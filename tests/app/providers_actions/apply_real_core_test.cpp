@@ -1,5 +1,6 @@
 // The apply road against the stand-in core: what the core really accepts,
 // refuses and is asked to set up.
+#include "tests/support/recording_dialogs.h"
 #include "app/core/core_controller.h"
 #include "app/core/core_service.h"
 #include "app/core/desktop/core_launcher.h"
@@ -44,7 +45,7 @@ class ApplyRealCoreTest : public ::testing::Test {
     container_ = std::make_unique<state::Container>(std::move(overrides));
     container_->notifier(state::initProvider).setValue(true);
     ctx_ = std::make_unique<ActionContext>(*container_);
-    ctx_->bannerSink = [this](const std::string& text, BannerLevel) { banners_.push_back(text); };
+    recordedDialogs->onBanner = [this](const std::string& text, BannerLevel) { banners_.push_back(text); };
     SetupEnvironment env = SetupEnvironment::defaults(*container_);
     env.profiles = [this] { return profiles_; };
     env.putProfile = [](const Profile&) {};
@@ -52,7 +53,7 @@ class ApplyRealCoreTest : public ::testing::Test {
       std::optional<Profile> found;
       for (const auto& p : profiles_)
         if (id && p.id == *id) found = p;
-      SetupState s = setupStateOfProfile(found);
+      SetupState s = profileOnlySetupState(found);
       if (found && found->type == ProfileType::custom) {
         // Only proxies that a group lists reach the configuration.
         s.appProxies = appProxies_;
@@ -95,6 +96,7 @@ class ApplyRealCoreTest : public ::testing::Test {
   std::unique_ptr<CoreController> controller_;
   CountingCore core_;
   std::unique_ptr<state::Container> container_;
+  testing_support::ScopedDialogs recordedDialogs;
   std::unique_ptr<ActionContext> ctx_;
   std::unique_ptr<SetupAction> setup_;
   std::vector<Profile> profiles_;

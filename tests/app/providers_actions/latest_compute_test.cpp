@@ -1,4 +1,4 @@
-#include "app/providers/actions/latest_compute.h"
+#include "app/providers/state/latest_compute.h"
 
 #include "app/common/task_wait.h"
 

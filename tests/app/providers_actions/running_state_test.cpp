@@ -1,6 +1,6 @@
 #include "tests/app/providers_actions/action_fixture.h"
 
-#include "app/providers/record_buffers.h"
+#include "app/providers/state/record_buffers.h"
 
 using namespace quorvex;
 using namespace quorvex::testing;

@@ -217,7 +217,7 @@ TEST_F(ApplyTest, CustomProfileBorrowsOnlyTheProvidersItsGroupsUse) {
   ProxyGroup g;
   g.name = "G";
   g.use = TextList{"Sub"};
-  SetupState s = setupStateOfProfile(custom);
+  SetupState s = profileOnlySetupState(custom);
   s.proxyGroups = {g};
   s.profileProviders.set("Sub", 7);
   s.profileProviders.set("Unused", 8);

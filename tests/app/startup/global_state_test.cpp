@@ -2,6 +2,7 @@
 #include "app/global_state.h"
 
 #include "app/common/task_wait.h"
+#include "tests/support/recording_dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -10,67 +11,57 @@
 namespace quorvex {
 namespace {
 
-struct RecordingDialogs : DialogService {
-  void showBanner(const QString& text, Level level, std::function<void()>) override { banners.push_back({text, level}); }
-  Task<std::optional<bool>> showAlert(const QString& text, AlertOptions options) override {
-    alerts.push_back({options.title.value_or(QString()), text});
-    return Task<std::optional<bool>>::fromValue(true);
-  }
-  void showFailures(const std::vector<FailedItem>& f) override { failures.push_back(f); }
-  Task<std::optional<bool>> showMessage(const QString&, MessageOptions) override {
-    return Task<std::optional<bool>>::fromValue(true);
-  }
-  Task<std::optional<bool>> showSaveChanges(std::optional<QString>) override {
-    return Task<std::optional<bool>>::fromValue(true);
-  }
-  Task<void> openUrl() override { return Task<void>::done(); }
-  Task<void> showFailureDetails(const std::vector<FailedItem>&) override { return Task<void>::done(); }
-  Task<void> showQrCode(const QString&, const QString&, const QString&) override { return Task<void>::done(); }
-  Task<std::optional<QString>> showAgeSecretKeyInput() override {
-    return Task<std::optional<QString>>::fromValue(std::nullopt);
-  }
-  Task<std::optional<QString>> showUrlInput(const QString&, const QString&, Accepts) override {
-    return Task<std::optional<QString>>::fromValue(std::nullopt);
-  }
-  std::vector<std::pair<QString, Level>> banners;
-  std::vector<std::pair<QString, QString>> alerts;
-  std::vector<std::vector<FailedItem>> failures;
-};
-
+// GlobalState's runners are the actions' one runner under the usual names.
 struct Runners : ::testing::Test {
-  void SetUp() override { setDialogService(dialogs); }
-  void TearDown() override { setDialogService(nullptr); }
-  std::shared_ptr<RecordingDialogs> dialogs = std::make_shared<RecordingDialogs>();
+  void SetUp() override {
+    state.setContainer(std::make_unique<state::Container>());
+    dialogs->onBanner = [this](const std::string& text, BannerLevel level) { banners.emplace_back(text, level); };
+    dialogs->onAlert = [this](const std::string& title, const std::string& text, const std::string&) {
+      alerts.emplace_back(title, text);
+    };
+  }
+  testing_support::ScopedDialogs dialogs;
+  std::vector<std::pair<std::string, BannerLevel>> banners;
+  std::vector<std::pair<std::string, std::string>> alerts;
   GlobalState state;
 };
 
 TEST_F(Runners, SafeRunReportsAFailureOnceAndEndsOnce) {
   int starts = 0, ends = 0;
-  GuardedRunOptions options;
+  SafeRunOptions options;
   options.onStart = [&] { ++starts; };
   options.onEnd = [&] { ++ends; };
-  auto result = waitFor(state.safeRun<int>(
+  auto result = waitFor(state.safeRun(
       []() -> Task<int> { throw MessageException("script did not return a configuration object"); }, options));
   EXPECT_FALSE(result);
   EXPECT_EQ(starts, 1);
   EXPECT_EQ(ends, 1);
-  ASSERT_EQ(dialogs->banners.size(), 1u);
-  EXPECT_EQ(dialogs->banners[0].first.toStdString(), "script did not return a configuration object");
-  EXPECT_EQ(dialogs->banners[0].second, DialogService::Level::error);
+  EXPECT_EQ(banners, (std::vector<std::pair<std::string, BannerLevel>>{
+                         {"script did not return a configuration object", BannerLevel::error}}));
 
-  auto ok = waitFor(state.safeRun<int>([]() -> Task<int> { co_return 7; }, options));
+  auto ok = waitFor(state.safeRun([]() -> Task<int> { co_return 7; }, options));
   EXPECT_EQ(ok, 7);
   EXPECT_EQ(ends, 2);
 }
 
+TEST_F(Runners, ACancellationIsNoFailureInEveryRunner) {
+  auto cancelled = []() -> Task<void> { throw TaskCancelled(); };
+  EXPECT_FALSE(waitFor(state.safeRun(cancelled)));
+  EXPECT_FALSE(waitFor(state.loadingRun(cancelled, LoadingTag::profiles)));
+  const auto failures = waitFor(state.batchRun<int>({1, 2}, [](const int&) -> Task<void> { throw TaskCancelled(); },
+                                                    [](const int& i) { return std::to_string(i); }));
+  EXPECT_TRUE(failures.empty());
+  EXPECT_TRUE(banners.empty());
+  EXPECT_TRUE(alerts.empty());
+  EXPECT_TRUE(dialogs->failures.empty());
+}
+
 TEST_F(Runners, LoadingRunOpensADialogTitledTipByDefault) {
-  const bool done = waitFor(state.loadingRunVoid([]() -> Task<void> { throw std::runtime_error("disk full"); },
-                                                 std::nullopt));
+  const bool done =
+      waitFor(state.loadingRun([]() -> Task<void> { throw std::runtime_error("disk full"); }, std::nullopt));
   EXPECT_FALSE(done);
-  ASSERT_EQ(dialogs->alerts.size(), 1u);
-  EXPECT_EQ(dialogs->alerts[0].first.toStdString(), "Tip");
-  EXPECT_EQ(dialogs->alerts[0].second.toStdString(), "disk full");
-  EXPECT_TRUE(dialogs->banners.empty());
+  EXPECT_EQ(alerts, (std::vector<std::pair<std::string, std::string>>{{"Tip", "disk full"}}));
+  EXPECT_TRUE(banners.empty());
 }
 
 TEST_F(Runners, BatchRunBoundsConcurrencyAndReportsFailuresInOrder) {
@@ -83,16 +74,15 @@ TEST_F(Runners, BatchRunBoundsConcurrencyAndReportsFailuresInOrder) {
     --running;
     if (i == 2 || i == 5 || i == 9) throw std::runtime_error("item " + std::to_string(i) + " failed");
   };
-  waitFor(state.batchRun<int>(items, task, [](const int& i) { return QString("P%1").arg(i); }, std::nullopt));
-  EXPECT_LE(peak, 4);
+  waitFor(state.batchRun<int>(items, task, [](const int& i) { return "P" + std::to_string(i); }));
   EXPECT_EQ(peak, 4);
   ASSERT_EQ(dialogs->failures.size(), 1u);
   const auto& f = dialogs->failures[0];
   ASSERT_EQ(f.size(), 3u);
   EXPECT_EQ(f[0], (FailedItem{"P2", "item 2 failed"}));
-  EXPECT_EQ(f[2].label.toStdString(), "P9");
+  EXPECT_EQ(f[2].label, "P9");
 
-  waitFor(state.batchRun<int>({}, task, [](const int&) { return QString(); }, std::nullopt));
+  waitFor(state.batchRun<int>({}, task, [](const int&) { return std::string(); }));
   EXPECT_EQ(dialogs->failures.size(), 1u);
 }
 

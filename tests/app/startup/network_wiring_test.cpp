@@ -1,8 +1,8 @@
 #include "app/core/core_method.h"
 #include "app/net/net_startup.h"
 #include "app/network_wiring.h"
-#include "app/providers/runtime_cells.h"
-#include "app/providers/settings_cells.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
 #include "tests/app/net/net_test_support.h"
 
 #include <QSslCertificate>

@@ -9,9 +9,9 @@
 #include "app/main.h"
 #include "app/models/config.h"
 #include "app/models/profile.h"
-#include "app/providers/record_buffers.h"
-#include "app/providers/runtime_cells.h"
-#include "app/providers/settings_cells.h"
+#include "app/providers/state/record_buffers.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
 
 #include <QCoreApplication>
 #include <QDir>

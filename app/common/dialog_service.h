@@ -1,0 +1,94 @@
+// The seam between the actions and the screens that tell or ask the user:
+// banners, alerts, message dialogs, inputs, the failure summary, the file
+// picker, the QR scan of a picture and the return to the first route. The
+// UI installs one; until it does, the calls are skipped (a question answers
+// "dismissed") and only the log keeps what happened.
+#pragma once
+
+#include "app/common/task.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvex {
+
+// How a banner reads: its colour and icon.
+enum class BannerLevel { info, success, warning, error };
+
+// One failed item of a batch: its label and the user-facing text.
+struct FailedItem {
+  std::string label;
+  std::string message;
+  bool operator==(const FailedItem&) const = default;
+};
+
+struct MessageOptions {
+  std::optional<QString> title = std::nullopt;
+  std::optional<QString> confirmText = std::nullopt;
+  bool destructive = false;
+  // A part of the body shown underlined in the primary colour (the first
+  // place it occurs); none or absent: the body is plain.
+  std::optional<QString> emphasis = std::nullopt;
+};
+
+struct AlertOptions {
+  std::optional<QString> title = std::nullopt;
+  std::optional<bool> dismissible = std::nullopt;
+  std::optional<QString> confirmText = std::nullopt;
+};
+
+struct PickFileOptions {
+  // The folder the dialog opens in; empty: the downloads folder.
+  QString startFolder;
+  // Name filters such as "Images (*.png *.jpg)"; empty: every file.
+  QString filter;
+};
+
+class DialogService {
+ public:
+  using Level = BannerLevel;
+  virtual ~DialogService() = default;
+
+  // Bodies, titles and labels are shown as plain text.
+  // True for confirm, false for cancel, absent when dismissed.
+  virtual Task<std::optional<bool>> showMessage(const QString& body, MessageOptions options = {}) = 0;
+  // A message with the confirm button only.
+  virtual Task<std::optional<bool>> showAlert(const QString& body, AlertOptions options = {}) = 0;
+  virtual Task<std::optional<bool>> showSaveChanges(std::optional<QString> title = std::nullopt) = 0;
+  // Asks before opening the core's source page in the browser.
+  virtual Task<void> openUrl() = 0;
+  // An empty text shows nothing.
+  virtual void showBanner(const QString& text, Level level, std::function<void()> onTap) = 0;
+  void showBanner(const QString& text, Level level = Level::info) { showBanner(text, level, {}); }
+  // Nothing for none, a banner for one, a banner opening the details for several.
+  virtual void showFailures(const std::vector<FailedItem>& failures) = 0;
+  // The failures grouped by message in a sheet; completes when it closes.
+  virtual Task<void> showFailureDetails(const std::vector<FailedItem>& failures) = 0;
+  virtual Task<void> showQrCode(const QString& text, const QString& tip, const QString& title) = 0;
+  // The typed text, or absent for a cancel.
+  virtual Task<std::optional<QString>> showAgeSecretKeyInput() = 0;
+  // `accepts` may decide whether a text is taken (absent: it must be a URL).
+  using Accepts = std::function<std::optional<bool>(const QString&)>;
+  virtual Task<std::optional<QString>> showUrlInput(const QString& title, const QString& value = {},
+                                                    Accepts accepts = nullptr) = 0;
+
+  // The platform's open dialog: the picked file's path, absent when closed.
+  virtual Task<std::optional<QString>> pickFile(PickFileOptions options = {});
+  // Lets the user pick a picture and reads the QR codes in it: their texts
+  // (empty when it holds none), absent when no picture was picked. Fails
+  // when the picture cannot be read.
+  virtual Task<std::optional<std::vector<QString>>> scanQrCodes();
+  // Returns the root navigator to its first route.
+  virtual void popToFirstRoute() {}
+};
+
+void setDialogService(std::shared_ptr<DialogService> service);
+// nullptr while no UI installed one.
+DialogService* dialogService();
+
+}  // namespace quorvex

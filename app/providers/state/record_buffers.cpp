@@ -1,0 +1,62 @@
+#include "app/providers/state/record_buffers.h"
+
+#include "app/common/app_path.h"
+#include "app/common/file_helpers.h"
+#include "app/models/enum_table.h"
+
+namespace quorvex::state {
+
+const NotifierProvider<Logs> logsProvider("logsProvider");
+const NotifierProvider<Requests> requestsProvider("requestsProvider");
+const NotifierProvider<DnsQueries> dnsQueriesProvider("dnsQueriesProvider");
+const NotifierProvider<Traffics> trafficsProvider("trafficsProvider");
+const Cell<Traffic> totalTrafficProvider("totalTrafficProvider");
+const Cell<Int> requestCountProvider("requestCountProvider");
+const Cell<Int> dnsQueryCountProvider("dnsQueryCountProvider");
+
+void Requests::updateTraffic(const std::unordered_map<std::string, std::pair<Int, Int>>& counts) {
+  if (counts.empty()) return;
+  auto remaining = counts;
+  FixedList<TrackerInfo> buffer = state();  // shares the underlying list
+  std::map<std::size_t, TrackerInfo> noted;
+  // Newest first, so a repeated id updates only its newest record.
+  for (std::size_t i = buffer.size(); i-- > 0 && !remaining.empty();) {
+    auto it = remaining.find(buffer[i].id);
+    if (it == remaining.end()) continue;
+    TrackerInfo updated = buffer[i];
+    updated.download = it->second.first;
+    updated.upload = it->second.second;
+    noted.emplace(i, std::move(updated));
+    remaining.erase(it);
+  }
+  if (noted.empty()) return;
+  setValue(buffer.replace(noted));
+}
+
+std::string logsExportText(const std::vector<Log>& logs) {
+  std::string text;
+  for (std::size_t i = 0; i < logs.size(); ++i) {
+    if (i) text += '\n';
+    text += "Log(logLevel: LogLevel.";
+    text += enumName(logs[i].logLevel);
+    text += ", payload: " + logs[i].payload + ", dateTime: " + logs[i].dateTime + ")";
+  }
+  return text;
+}
+
+Task<bool> Logs::exportLogs(SaveFileWithPath save) {
+  // A read-only copy: later appends do not reach an export in progress.
+  auto entries = this->state().list();
+  auto encode = [entries] { return logsExportText(*entries); };
+  auto encoding = runInWorker(std::move(encode));
+  std::string text = co_await encoding;
+  auto pathing = appPath().tempFilePath();
+  const std::string path = co_await pathing;
+  auto writing = safeWriteAsString(path, std::move(text));
+  co_await writing;
+  auto saving = save(logFileName(), path);
+  const std::optional<std::string> location = co_await saving;
+  co_return location.has_value();
+}
+
+}  // namespace quorvex::state

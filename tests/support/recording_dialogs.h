@@ -1,0 +1,98 @@
+// A dialog service for tests: records what the actions show, answers what
+// they ask with values the test sets, and is installed for the life of the
+// object (the previous service comes back after it).
+#pragma once
+
+#include "app/common/dialog_service.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvex::testing_support {
+
+class RecordingDialogs final : public DialogService {
+ public:
+  struct Message {
+    QString body;
+    MessageOptions options;
+  };
+
+  // Called as the actions show banners, alerts and failure lists.
+  std::function<void(const std::string& text, BannerLevel level)> onBanner;
+  // `confirm` is the confirm button's own text, empty for the usual one.
+  std::function<void(const std::string& title, const std::string& text, const std::string& confirm)> onAlert;
+  std::function<void(const std::vector<FailedItem>&)> onFailures;
+
+  // Answers; absent answers "dismissed".
+  std::optional<bool> messageAnswer;
+  std::optional<QString> ageSecretKey;
+  // Wins over ageSecretKey when set.
+  std::function<std::optional<QString>()> ageKeyAnswer;
+  std::optional<QString> pickedFile;
+  std::optional<std::vector<QString>> qrTexts;
+
+  std::vector<Message> messages;
+  std::vector<std::vector<FailedItem>> failures;
+  std::vector<std::function<void()>> bannerTaps;
+  int ageKeyAsks = 0;
+  int firstRouteReturns = 0;
+
+  Task<std::optional<bool>> showMessage(const QString& body, MessageOptions options) override {
+    messages.push_back({body, options});
+    return Task<std::optional<bool>>::fromValue(messageAnswer);
+  }
+  Task<std::optional<bool>> showAlert(const QString& body, AlertOptions options) override {
+    if (onAlert)
+      onAlert(options.title.value_or(QString()).toStdString(), body.toStdString(),
+              options.confirmText.value_or(QString()).toStdString());
+    return Task<std::optional<bool>>::fromValue(messageAnswer);
+  }
+  Task<std::optional<bool>> showSaveChanges(std::optional<QString>) override {
+    return Task<std::optional<bool>>::fromValue(messageAnswer);
+  }
+  Task<void> openUrl() override { return Task<void>::done(); }
+  void showBanner(const QString& text, Level level, std::function<void()> onTap) override {
+    if (text.isEmpty()) return;
+    if (onTap) bannerTaps.push_back(std::move(onTap));
+    if (onBanner) onBanner(text.toStdString(), level);
+  }
+  void showFailures(const std::vector<FailedItem>& f) override {
+    failures.push_back(f);
+    if (onFailures) onFailures(f);
+  }
+  Task<void> showFailureDetails(const std::vector<FailedItem>&) override { return Task<void>::done(); }
+  Task<void> showQrCode(const QString&, const QString&, const QString&) override { return Task<void>::done(); }
+  Task<std::optional<QString>> showAgeSecretKeyInput() override {
+    ++ageKeyAsks;
+    return Task<std::optional<QString>>::fromValue(ageKeyAnswer ? ageKeyAnswer() : ageSecretKey);
+  }
+  Task<std::optional<QString>> showUrlInput(const QString&, const QString&, Accepts) override {
+    return Task<std::optional<QString>>::fromValue(std::nullopt);
+  }
+  Task<std::optional<QString>> pickFile(PickFileOptions) override {
+    return Task<std::optional<QString>>::fromValue(pickedFile);
+  }
+  Task<std::optional<std::vector<QString>>> scanQrCodes() override {
+    return Task<std::optional<std::vector<QString>>>::fromValue(qrTexts);
+  }
+  void popToFirstRoute() override { ++firstRouteReturns; }
+};
+
+// Installs a RecordingDialogs while it lives.
+class ScopedDialogs {
+ public:
+  ScopedDialogs() : dialogs_(std::make_shared<RecordingDialogs>()) { setDialogService(dialogs_); }
+  ~ScopedDialogs() { setDialogService(nullptr); }
+  ScopedDialogs(const ScopedDialogs&) = delete;
+  ScopedDialogs& operator=(const ScopedDialogs&) = delete;
+  RecordingDialogs* operator->() const { return dialogs_.get(); }
+  RecordingDialogs& operator*() const { return *dialogs_; }
+
+ private:
+  std::shared_ptr<RecordingDialogs> dialogs_;
+};
+
+}  // namespace quorvex::testing_support
