@@ -3,6 +3,7 @@
 #include "app/common/common_print.h"
 #include "app/dialog_service.h"
 #include "app/global_state.h"
+#include "app/manager/system_facade.h"
 #include "app/manager/window_controller.h"
 #include "app/models/enums.h"
 #include "app/providers/actions/action_context.h"
@@ -73,6 +74,25 @@ struct Wired {
     context.alertSink = [](const std::string& text, const std::string& title) {
       if (DialogService* d = dialogService())
         detach(d->showAlert(QString::fromStdString(text), {.title = QString::fromStdString(title)}));
+    };
+    wireSetupServices();
+  }
+
+  // The set-up's TUN authorisation through the system facade, and rule sets
+  // through the library: used entries are prepared (cache file and compiled
+  // form) before the set-up, imported ones downloaded with their compile
+  // step and updating mark.
+  void wireSetupServices() {
+    SetupEnvironment& se = setup.environment();
+    se.authorizeCore = [] { return system().authorizeCore(); };
+    se.prepareRuleProvider = [this](DirarProvider p) { return resourceActions.dirarProviders.prepare(std::move(p)); };
+    CustomImportEnvironment& ie = profiles.customImport().environment();
+    ie.updateRuleProvider = [this](DirarProvider p) { return resourceActions.resources.updateRuleProvider(std::move(p)); };
+    ie.putProvider = [this](DirarProvider p, std::string bytes) -> Task<void> {
+      DirarProvidersAction::PutOptions options;
+      options.content = QByteArray::fromStdString(bytes);
+      auto putting = resourceActions.dirarProviders.putProvider(std::move(p), std::move(options));
+      co_await putting;
     };
   }
 

@@ -23,10 +23,12 @@
 #include "app/core/core_service.h"
 #include "app/net/app_links.h"
 #include "app/providers/actions/system_action.h"
+#include "app/providers/location_permissions.h"
 #include "app/providers/route_tracker.h"
 #include "app/providers/runtime_cells.h"
 #include "app/providers/settings_cells.h"
 #include "app/providers/tray_state.h"
+#include "app/ui_toolkit/navigator/navigator.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -308,12 +310,19 @@ struct Managers {
     app.updateGroupsDebounce = wired.updateGroupsDebounce;
     app.syncSuspend = wired.syncSuspend;
     app.markResumed = [&c] { c.notifier(state::routeTrackerProvider).markResumed(); };
+    // Location permission refresh on every resume (the start does its own).
+    app.refreshLocationPermissions = [&c] {
+      c.notifier(state::locationPermissionsProvider).refresh().then([](const Task<void>&) {});
+    };
     appStateManager = std::make_unique<AppStateManager>(c, std::move(app));
     ConnectivityManagerEnvironment net;
     net.changes = connectivity.stream();
     net.readSsid = [] { return WifiSsidManager::instance().getSsid(); };
     connectivityManager = std::make_unique<ConnectivityManager>(c, std::move(net));
-    installWindowShortcuts(windowWidget, WindowShortcuts{[] { detach(hideWindow()); }, {}});
+    // Escape goes back: the root navigator pops its top route when it may.
+    installWindowShortcuts(windowWidget, WindowShortcuts{[] { detach(hideWindow()); }, [] {
+                             if (ui::Navigator* root = ui::Navigator::root()) root->maybePop();
+                           }});
     // The texts follow the locale setting; the tray follows once they are drawn.
     locale.localeSeen(effectiveLocale(c.read(state::appSettingProvider).locale));
     keep.push_back(c.listen(state::appSettingProvider, [this](const AppSettingProps* previous, const AppSettingProps& next) {

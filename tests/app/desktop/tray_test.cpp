@@ -5,6 +5,10 @@
 #include "app/providers/loaded_locale.h"
 #include "tests/app/desktop/desktop_fixture.h"
 
+#include <QImageReader>
+
+#include <set>
+
 namespace quorvex::testing {
 namespace {
 
@@ -43,6 +47,33 @@ TEST(TrayMenu, EntriesIconAndTooltipFollowTheState) {
   stopped.hotKeys.set(HotAction::exit, exitKey);
   const auto menu = AppTray::buildMenu({}, stopped);
   EXPECT_EQ(std::get<TrayMenuAction>(menu.back()).detail.value_or("").toStdString(), "Ctrl+Shift+Q");
+}
+
+// The icons the menu names are shipped, at 16 and 32 px, one colour per state.
+TEST(TrayMenu, EveryStatusIconIsShippedAtBothSizes) {
+  const QString bin = qEnvironmentVariable("QV_BIN_DIR");
+  struct State {
+    bool running, safeMode, tun;
+  };
+  std::set<QRgb> colours;
+  for (const State s : {State{false, false, false}, State{true, false, false}, State{true, false, true}, State{true, true, false}}) {
+    const QString path = bin + "/data/" + QString::fromStdString(AppTray::getTrayIcon(s.running, false, s.safeMode, s.tun));
+    QImageReader reader(path);
+    ASSERT_TRUE(reader.canRead()) << path.toStdString();
+    std::set<int> sizes;
+    QRgb fill = 0;
+    for (int i = 0; i < reader.imageCount(); ++i) {
+      ASSERT_TRUE(reader.jumpToImage(i));
+      const QImage image = reader.read();
+      ASSERT_FALSE(image.isNull()) << path.toStdString();
+      sizes.insert(image.width());
+      if (image.width() == 32) fill = image.pixel(3, 16);
+    }
+    EXPECT_EQ(sizes, (std::set<int>{16, 32})) << path.toStdString();
+    EXPECT_EQ(qAlpha(fill), 255);
+    colours.insert(fill);
+  }
+  EXPECT_EQ(colours.size(), 4u);
 }
 
 TEST(TrayCodec, IdsFrom1024AndDetailOnlyWhenGiven) {
