@@ -133,7 +133,10 @@ CoreService::CoreService(CoreServiceOptions options, EventSink events)
     : options_(std::move(options)), events_(std::move(events)) {
   engine_ = std::make_unique<ProxyEngine>([this](const std::string& type, const Json& data) { emit(type, data); },
                                           [this](const std::string& level, const std::string& text) { log(level, text); });
-  timerThread_ = std::thread([this] { timerLoop(); });
+}
+
+void CoreService::startTimers() {
+  std::call_once(timerStarted_, [this] { timerThread_ = std::thread([this] { timerLoop(); }); });
 }
 
 CoreService::~CoreService() {
@@ -143,7 +146,7 @@ CoreService::~CoreService() {
     timerStop_ = true;
   }
   timerWake_.notify_all();
-  timerThread_.join();
+  if (timerThread_.joinable()) timerThread_.join();
   std::vector<Worker> workers;
   {
     std::lock_guard lock(workersMutex_);
@@ -591,6 +594,7 @@ Json CoreService::configSetupChecked(const Json& args) {
     pushEngineConfig();
   }
   log("info", "Configuration set up");
+  startTimers();
   startBackgroundDownloads(pending);
   return nullptr;
 }

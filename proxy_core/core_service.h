@@ -154,6 +154,8 @@ class CoreService {
   // providers with an enabled "health-check" have their proxies tested
   // every health-check interval. A new set-up starts the clocks again.
   void timerLoop();
+  // The timers' thread, from the first set-up on (nothing is due before).
+  void startTimers();
 
   // traffic side
   Json proxyTestDelay(const Json& args);
@@ -194,7 +196,8 @@ class CoreService {
   std::mutex timerMutex_;
   std::condition_variable timerWake_;
   bool timerStop_ = false;
-  std::thread timerThread_;  // last: started once everything it reads exists
+  std::once_flag timerStarted_;
+  std::thread timerThread_;
 };
 
 }  // namespace quorvex::core

@@ -4,6 +4,7 @@
 
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace quorvex::core {
@@ -55,8 +56,8 @@ class Connection {
     }
     closed_ = true;
     service_.stop();
-    quick_.join();
-    slow_.join();
+    if (quick_) quick_->join();
+    if (slow_) slow_->join();
     service_.waitForBackground(std::chrono::seconds(3));
     asio::error_code ignored;
     socket_.close(ignored);
@@ -91,8 +92,8 @@ class Connection {
         std::_Exit(2);
       }
     };
-    if (CoreService::isSlowMethod(method)) asio::post(slow_, std::move(job));
-    else asio::post(quick_, std::move(job));
+    if (CoreService::isSlowMethod(method)) asio::post(pool(slow_, 8), std::move(job));
+    else asio::post(pool(quick_, 4), std::move(job));
   }
 
   void reply(const std::string& id, Json outcome) {
@@ -140,8 +141,14 @@ class Connection {
   CoreService service_;
   std::mutex writeMutex_;
   std::atomic<bool> closed_{false};
-  asio::thread_pool quick_{4};
-  asio::thread_pool slow_{8};
+  // Made on first use (only the reading thread posts): a start answers its
+  // first call without waiting for a dozen threads it may never need.
+  static asio::thread_pool& pool(std::optional<asio::thread_pool>& p, std::size_t threads) {
+    if (!p) p.emplace(threads);
+    return *p;
+  }
+  std::optional<asio::thread_pool> quick_;
+  std::optional<asio::thread_pool> slow_;
 };
 
 }  // namespace
