@@ -1,12 +1,14 @@
 #include "app/manager/app_tray.h"
 #include "app/manager/tray_manager.h"
 
+#include "app/common/common_print.h"
 #include "app/common/task_wait.h"
 #include "app/providers/loaded_locale.h"
 #include "tests/app/desktop/desktop_fixture.h"
 
 #include <QImageReader>
 
+#include <algorithm>
 #include <set>
 
 namespace quorvex::testing {
@@ -122,9 +124,16 @@ TEST_F(TrayTest, EqualSpecsSendOneShowAndARefusedShowIsSentAgain) {
   waitFor(tray.hide());
   EXPECT_EQ(channel.count("hide"), 1);  // hiding a hidden tray sends nothing
   answer = false;
+  std::vector<std::string> lines;
+  commonPrint().setBufferSink([&](const LogLine& l) { lines.push_back(l.payload); });
   waitFor(tray.show(spec()));
   waitFor(tray.show(spec()));
+  commonPrint().setBufferSink({});
   EXPECT_EQ(channel.count("show"), 3);
+  // A desktop without a tray host is said once, not on every update.
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("no tray host on this desktop") != std::string::npos; }),
+            1);
   EXPECT_FALSE(tray.shown());
   waitFor(tray.openMenu());
   EXPECT_EQ(channel.count("openMenu"), 0);  // only while shown

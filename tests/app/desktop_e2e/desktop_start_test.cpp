@@ -4,6 +4,9 @@
 // names through the mixed port with a profile that sets no DNS.
 #include "tests/support/app_dirs.h"
 #include "app/common/task_wait.h"
+#include "app/desktop_wiring.h"
+#include "app/ui_toolkit/navigator/navigator.h"
+#include "app/ui_toolkit/navigator/page_routes.h"
 #include "app/database/database.h"
 #include "app/global_state.h"
 #include "app/main.h"
@@ -12,7 +15,9 @@
 #include "app/providers/profiles.h"
 #include "app/providers/runtime_cells.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -158,6 +163,35 @@ TEST(DesktopStart, localhost_passes_the_mixed_port_with_a_profile_that_sets_no_d
   if (!curl.waitForStarted(5000)) GTEST_SKIP() << "curl is not installed";
   ASSERT_TRUE(pumpUntil([&] { return curl.state() == QProcess::NotRunning; }, std::chrono::seconds(8)));
   EXPECT_EQ(curl.readAllStandardOutput().toStdString(), "200") << curl.readAllStandardError().toStdString();
+}
+
+// Escape anywhere in the window goes back: the window's shortcut pops the
+// root navigator's top route (it used to take the key and do nothing).
+TEST(DesktopStart, escape_pops_the_top_route_of_the_root_navigator) {
+  const QString bin = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR"));
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QString data = testing::useAppDirsUnder(root, bin);
+  writePreferences(data, Config{});
+
+  QWidget window;
+  window.resize(1000, 700);
+  QWidget view(&window);
+  view.resize(window.size());
+  window.show();
+  const QuorvexAppEntry entry{sizeof(QuorvexAppEntry), &window, &view, 0, nullptr, nullptr};
+  ASSERT_EQ(appMain(&entry), 0);
+  ASSERT_TRUE(pumpUntil([] { return desktopManagersRunning() && ui::Navigator::root() != nullptr; },
+                        std::chrono::seconds(30)))
+      << "start-up failure: " << initFailure();
+  ui::Navigator* navigator = ui::Navigator::root();
+  const std::size_t before = navigator->routes().size();
+  detach(navigator->push(new ui::PageRoute([] { return new QWidget; }, {})));
+  ASSERT_TRUE(pumpUntil([&] { return navigator->routes().size() == before + 1; }, std::chrono::seconds(5)));
+
+  QApplication::setActiveWindow(&window);
+  QTest::keyClick(&window, Qt::Key_Escape);
+  EXPECT_TRUE(pumpUntil([&] { return navigator->routes().size() == before; }, std::chrono::seconds(5)));
 }
 
 }  // namespace desktop_start
