@@ -5,6 +5,8 @@
 #include "tests/support/app_dirs.h"
 #include "app/common/task_wait.h"
 #include "app/desktop_wiring.h"
+#include "app/providers/location_permissions.h"
+#include "tests/app/startup/fake_channel.h"
 #include "app/ui_toolkit/navigator/navigator.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
 #include "app/database/database.h"
@@ -192,6 +194,33 @@ TEST(DesktopStart, escape_pops_the_top_route_of_the_root_navigator) {
   QApplication::setActiveWindow(&window);
   QTest::keyClick(&window, Qt::Key_Escape);
   EXPECT_TRUE(pumpUntil([&] { return navigator->routes().size() == before; }, std::chrono::seconds(5)));
+}
+
+// The location permission is read at start-up through the Wi-Fi plugin.
+TEST(DesktopStart, the_location_permission_is_read_at_start_up) {
+  const QString bin = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR"));
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QString data = testing::useAppDirsUnder(root, bin);
+  writePreferences(data, Config{});
+
+  struct WifiOnlyHost final : AppHost {
+    test::FakeChannel wifi{"wifi_ssid"};
+    PlatformChannel* channel(const QString& name) override { return name == QLatin1String("wifi_ssid") ? &wifi : nullptr; }
+    QStringList channelNames() const override { return {QStringLiteral("wifi_ssid")}; }
+  } host;
+  host.wifi.answers["checkPermission"] = [](const QVariant&) { return ChannelReply::success(0); };  // granted
+
+  QWidget window;
+  QWidget view(&window);
+  const QuorvexAppEntry entry{sizeof(QuorvexAppEntry), &window, &view, 0, nullptr, &host};
+  ASSERT_EQ(appMain(&entry), 0);
+  ASSERT_TRUE(pumpUntil([] { return globalState().isReady(); }, std::chrono::seconds(30)))
+      << "start-up failure: " << initFailure();
+  EXPECT_TRUE(pumpUntil(
+      [] { return globalState().container().read(state::locationPermissionsProvider) == WifiSsidPermission::granted; },
+      std::chrono::seconds(5)));
+  EXPECT_GE(host.wifi.count("checkPermission"), 1);
 }
 
 }  // namespace desktop_start
