@@ -1,4 +1,5 @@
 # make run:  install what is missing, build, start the app on its embedded defaults
+#            (make run ARGS="--screenshot shot.png" passes arguments to the program)
 # make test: install what is missing, build with -Werror, run every test
 BUILD ?= build
 # The proxy core once more, optimised: lifetime faults across co_await hide
@@ -19,7 +20,7 @@ export CCACHE_DEPEND := true
 # The foundation libraries and their tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, in a build folder of their own.
 SANITIZE_BUILD ?= build-sanitize
-SANITIZE_TESTS := test_app_common test_ui_toolkit test_app_providers test_app_database test_app_views
+SANITIZE_TESTS := test_app_common test_ui_toolkit test_app_providers test_app_database test_app_dialogs test_app_views
 
 .PHONY: deps configure build test test-core-opt run cross-check sanitize clean
 
@@ -59,8 +60,10 @@ sanitize: deps
 	    $(SANITIZE_BUILD)/bin/$$t --gtest_brief=1 || exit 1; \
 	done
 
+ARGS ?=
+
 run: build
-	@bash scripts/run-app $(BUILD)
+	@bash scripts/run-app $(BUILD) $(ARGS)
 
 clean:
 	rm -rf $(BUILD)

@@ -11,12 +11,14 @@
 #include "app/l10n/locale.h"
 #include "app/manager/app_tray.h"
 #include "app/manager/auto_launch.h"
+#include "app/manager/wifi_ssid.h"
 #include "app/manager/window_controller.h"
 #include "app/migration.h"
 #include "app/models/patch_config.h"
 #include "app/providers/actions/legacy_migration.h"
 #include "app/net/release.h"
 #include "app/net/request.h"
+#include "app/providers/state/location_permissions.h"
 #include "app/providers/state/profiles.h"
 #include "app/providers/state/runtime_cells.h"
 #include "app/providers/state/settings_cells.h"
@@ -42,6 +44,19 @@ void started(const char* what, const std::function<Task<void>()>& step) {
   });
 }
 
+// How long a step that needs the core waits for the core's first start
+// before it runs anyway (and reports the core's absence itself).
+constexpr Duration kCoreStartWait = std::chrono::seconds(60);
+
+// Runs the step once the start-up's core start has ended, or once the wait
+// is over.
+Task<void> afterCoreStart(Task<void> coreStarted, std::function<Task<void>()> step) {
+  auto waiting = waitWithin(coreStarted, kCoreStartWait);
+  if (!co_await waiting) logWarning("the core did not start in time; the auto-update runs without waiting longer");
+  auto running = step();
+  co_await running;
+}
+
 Task<void> awaited(const std::function<Task<void>()>& step) {
   if (!step) co_return;
   auto t = step();
@@ -57,6 +72,25 @@ state::Brightness platformBrightness() {
   return QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? state::Brightness::dark
                                                                               : state::Brightness::light;
 }
+
+// The location permission through the Wi-Fi name plugin; its failures are
+// the permission cell's platform failures.
+class WifiChannelPermissions final : public WifiPermissionPlugin {
+ public:
+  Task<WifiSsidPermission> checkPermission() override { return asked(WifiSsidManager::instance().checkPermission()); }
+  Task<WifiSsidPermission> requestPermission() override { return asked(WifiSsidManager::instance().requestPermission()); }
+
+ private:
+  static Task<WifiSsidPermission> asked(Task<WifiSsidPermission> call) {
+    std::string failure;
+    try {
+      co_return co_await call;
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    throw PlatformException(failure);
+  }
+};
 
 l10n::Locale systemLocale() {
   const QLocale system = QLocale::system();
@@ -90,6 +124,11 @@ BootstrapHooks Bootstrap::defaultHooks() {
       if (c) c->notifier(state::coreStatusProvider).setValue(CoreStatus::disconnected);
       logWarning(std::string("core start failed: ") + compactError(std::current_exception()));
     }
+  };
+  h.refreshLocationPermissions = []() -> Task<void> {
+    if (!globalState().hasContainer()) co_return;
+    auto refreshing = globalState().container().notifier(state::locationPermissionsProvider).refresh();
+    co_await refreshing;
   };
   h.endProcess = [](int code) {
     std::fflush(stdout);
@@ -153,6 +192,10 @@ Task<state::Container*> Bootstrap::initData(int version) {
   overrides.insert(overrides.end(), configOverrides.begin(), configOverrides.end());
   overrides.push_back(state::Container::Override{
       &state::coreHandlerProvider, []() -> std::any { return static_cast<CoreHandlerInterface*>(&coreService()); }});
+  overrides.push_back(state::Container::Override{&state::wifiPermissionPluginProvider, []() -> std::any {
+                                                   static WifiChannelPermissions permissions;
+                                                   return static_cast<WifiPermissionPlugin*>(&permissions);
+                                                 }});
   globalState().setContainer(std::make_unique<state::Container>(std::move(overrides)));
   state::Container& container = globalState().container();
 
@@ -184,7 +227,14 @@ Task<void> Bootstrap::attach() {
 
 Task<void> Bootstrap::initApp() {
   started("tray update", hooks.updateTray);
-  started("profile auto-update", hooks.autoUpdateProfiles);
+  // A subscription update is validated by the core: it runs once the core
+  // started below has had its first initialisation.
+  Completer<void> coreStarted;
+  if (hooks.autoUpdateProfiles) {
+    started("profile auto-update", [step = hooks.autoUpdateProfiles, coreStarted] {
+      return afterCoreStart(coreStarted.task(), step);
+    });
+  }
   started("update download clean-up", hooks.clearUpdateDownloads);
   const AppSettingProps settings =
       globalState().hasContainer() ? globalState().container().read(state::appSettingProvider) : AppSettingProps{};
@@ -200,7 +250,13 @@ Task<void> Bootstrap::initApp() {
   auto preference = handleFailedPreference();
   co_await preference;
   auto core = awaited(hooks.startCore);
-  co_await core;
+  try {
+    co_await core;
+  } catch (...) {
+    coreStarted.complete();
+    throw;
+  }
+  coreStarted.complete();
   auto status = awaited(hooks.initStatus);
   co_await status;
   if (globalState().hasContainer()) globalState().container().notifier(state::initProvider).setValue(true);

@@ -12,6 +12,7 @@
 #include "app/manager/connectivity_manager.h"
 #include "app/manager/core_manager.h"
 #include "app/manager/hot_key_manager.h"
+#include "app/manager/system_facade.h"
 #include "app/manager/system_proxy.h"
 #include "app/manager/theme_manager.h"
 #include "app/manager/tray_manager.h"
@@ -29,6 +30,8 @@
 #include "app/providers/state/runtime_cells.h"
 #include "app/providers/state/settings_cells.h"
 #include "app/providers/state/tray_state.h"
+#include "app/providers/state/location_permissions.h"
+#include "app/ui_toolkit/navigator/navigator.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -263,12 +266,19 @@ struct Managers {
     app.updateGroupsDebounce = [&a] { a.proxies.updateGroupsDebounce(); };
     app.syncSuspend = [&a] { a.setup.syncSuspend(); };
     app.markResumed = [&c] { c.notifier(state::routeTrackerProvider).markResumed(); };
+    // Location permission refresh on every resume (the start does its own).
+    app.refreshLocationPermissions = [&c] {
+      c.notifier(state::locationPermissionsProvider).refresh().then([](const Task<void>&) {});
+    };
     appStateManager = std::make_unique<AppStateManager>(c, std::move(app));
     ConnectivityManagerEnvironment net;
     net.changes = connectivity.stream();
     net.readSsid = [] { return WifiSsidManager::instance().getSsid(); };
     connectivityManager = std::make_unique<ConnectivityManager>(c, std::move(net));
-    installWindowShortcuts(windowWidget, WindowShortcuts{[] { detach(hideWindow()); }, {}});
+    // Escape goes back: the root navigator pops its top route when it may.
+    installWindowShortcuts(windowWidget, WindowShortcuts{[] { detach(hideWindow()); }, [] {
+                             if (ui::Navigator* root = ui::Navigator::root()) root->maybePop();
+                           }});
     // The texts follow the locale setting; the tray follows once they are drawn.
     locale.localeSeen(effectiveLocale(c.read(state::appSettingProvider).locale));
     keep.push_back(c.listen(state::appSettingProvider, [this](const AppSettingProps* previous, const AppSettingProps& next) {
@@ -352,6 +362,7 @@ TrayActions desktopTrayActions() {
 
 AppActionsEnvironment desktopActionsEnvironment() {
   AppActionsEnvironment e;
+  e.authorizeCore = [] { return system().authorizeCore(); };
   SystemEnvironment& env = e.system;
   env.hasWindow = [] { return window() != nullptr; };
   env.hideWindow = [] { return window() ? window()->hide() : Task<void>::done(); };

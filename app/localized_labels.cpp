@@ -122,6 +122,8 @@ QString userFacingErrorMessage(const std::exception_ptr& error, const AppLocaliz
     return texts.ageSecretKeyRequiredTip();
   } catch (const ReleaseNotVerifiedException&) {
     return texts.updateNotVerified();
+  } catch (const UpdateDownloadFailedException&) {
+    return texts.updateDownloadFailed();
   } catch (const CoreMethodException& e) {
     if (e.code() == "rule_set_empty") return texts.ruleSetEmptyTip();
     if (e.code() == "rule_set_mixed") return texts.ruleSetMixedTip();

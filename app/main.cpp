@@ -11,6 +11,7 @@
 #include "app/common/preferences.h"
 #include "app/global_state.h"
 #include "app/manager/app_tray.h"
+#include "app/manager/desktop_window.h"
 #include "app/manager/plugin_channel.h"
 #include "app/manager/system_facade.h"
 #include "app/manager/window_controller.h"
@@ -64,6 +65,17 @@ std::vector<QUrl>& earlyLinks() {
   static std::vector<QUrl> links;
   return links;
 }
+
+// A signal that ends the session ("should-terminate") while the desktop
+// managers are not running (the start is still under way, or it failed):
+// nothing of the system is set yet, so the loop simply ends. Once they run,
+// the window manager takes the event to the exit coordinator.
+class EarlyTermination final : public WindowListener {
+ public:
+  void onWindowShouldTerminate() override {
+    if (!desktopManagersRunning()) QCoreApplication::exit(0);
+  }
+};
 
 void exitAfterInitFailure() {
   std::fflush(stdout);
@@ -209,6 +221,8 @@ int appMain(const QuorvexAppEntry* entry) {
     QWidget* view = entry->view;
     controller.windowScale = [view] { return view ? view->devicePixelRatioF() : 1.0; };
     setWindow(&controller);
+    static EarlyTermination earlyTermination;
+    controller.desktop().addListener(&earlyTermination);
   }
   if (entry->host && entry->host->channel(QStringLiteral("tray"))) {
     const QString executableDir = QString::fromStdString(appPath().executableDirPath());

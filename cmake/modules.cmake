@@ -44,10 +44,13 @@ endfunction()
 # One test program per test folder; each gtest case becomes its own ctest
 # test so that `ctest -j` spreads them. UI tests run offscreen.
 #
-#   qv_add_test(test_app_common DIR ... LIBS qv_common LABELS common [UNITY_BATCH n] [PREFIX p] [SOLO file...])
+#   qv_add_test(test_app_common DIR ... LIBS qv_common LABELS common [UNITY_BATCH n] [PREFIX p] [SOLO file...]
+#               [NEEDS_DISPLAY])
 # PREFIX goes in front of every ctest name, so `ctest -R p` selects them.
+# NEEDS_DISPLAY runs the program's tests (and their listing) on an X server
+# of their own (xvfb-run -a, the xcb platform), so they run instead of skipping.
 function(qv_add_test name)
-  cmake_parse_arguments(T "" "DIR;UNITY_BATCH;PREFIX" "LIBS;LABELS;SOURCES;SOLO" ${ARGN})
+  cmake_parse_arguments(T "NEEDS_DISPLAY" "DIR;UNITY_BATCH;PREFIX" "LIBS;LABELS;SOURCES;SOLO" ${ARGN})
   if(NOT T_DIR)
     set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -59,6 +62,9 @@ function(qv_add_test name)
   endif()
   qv_compile_alone(${T_DIR} ${T_SOLO})
   qv_use_pch(${name} test)
+  if(T_NEEDS_DISPLAY)
+    qv_run_under_xvfb(${name})
+  endif()
   gtest_discover_tests(${name}
     TEST_PREFIX "${T_PREFIX}"
     DISCOVERY_MODE PRE_TEST
@@ -66,6 +72,16 @@ function(qv_add_test name)
     PROPERTIES LABELS "${T_LABELS}"
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                TIMEOUT 120)
+endfunction()
+
+# Runs a test program's discovered tests under xvfb-run -a on the xcb
+# platform; call before gtest_discover_tests. Without xvfb-run nothing
+# changes (the tests skip as before).
+function(qv_run_under_xvfb target)
+  find_program(QV_XVFB_RUN xvfb-run)
+  if(QV_XVFB_RUN)
+    set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${QV_XVFB_RUN};-a;env;QT_QPA_PLATFORM=xcb")
+  endif()
 endfunction()
 
 # A benchmark program per file in bench/.

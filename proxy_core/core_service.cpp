@@ -135,7 +135,46 @@ CoreService::CoreService(CoreServiceOptions options, EventSink events)
                                           [this](const std::string& level, const std::string& text) { log(level, text); });
 }
 
-CoreService::~CoreService() { engine_.reset(); }
+void CoreService::startTimers() {
+  std::call_once(timerStarted_, [this] { timerThread_ = std::thread([this] { timerLoop(); }); });
+}
+
+CoreService::~CoreService() {
+  stopping_ = true;  // running downloads give up
+  {
+    std::lock_guard lock(timerMutex_);
+    timerStop_ = true;
+  }
+  timerWake_.notify_all();
+  if (timerThread_.joinable()) timerThread_.join();
+  std::vector<Worker> workers;
+  {
+    std::lock_guard lock(workersMutex_);
+    workers.swap(workers_);
+  }
+  for (auto& w : workers) w.thread.join();
+  engine_.reset();
+}
+
+void CoreService::startWorker(std::function<void()> job) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::lock_guard lock(workersMutex_);
+  // Finished workers are joined here, so the list stays short.
+  for (auto it = workers_.begin(); it != workers_.end();) {
+    if (it->done->load()) {
+      it->thread.join();
+      it = workers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  workers_.push_back(Worker{std::thread([job = std::move(job), done] {
+                              job();
+                              done->store(true);
+                            }),
+                            done});
+}
+
 
 void CoreService::waitForBackground(std::chrono::milliseconds limit) const {
   const auto until = std::chrono::steady_clock::now() + limit;
@@ -555,6 +594,7 @@ Json CoreService::configSetupChecked(const Json& args) {
     pushEngineConfig();
   }
   log("info", "Configuration set up");
+  startTimers();
   startBackgroundDownloads(pending);
   return nullptr;
 }
@@ -819,8 +859,11 @@ Json CoreService::listing(const Running& r) const {
         if (m == sel->second) now = sel->second;
       }
     }
+    // The built-in group is shown only in global mode, where it routes everything.
+    std::string mode = textOr(r.config, "mode", "rule");
+    std::transform(mode.begin(), mode.end(), mode.begin(), [](unsigned char c) { return std::tolower(c); });
     proxies["GLOBAL"] = Json{{"name", "GLOBAL"}, {"type", "Selector"}, {"all", members}, {"now", now},
-                             {"hidden", false}, {"testUrl", nullptr}, {"icon", ""}, {"udp", true},
+                             {"hidden", mode != "global"}, {"testUrl", nullptr}, {"icon", ""}, {"udp", true},
                              {"history", Json::array()}, {"provider-name", nullptr}};
   }
   // Groups first, in configuration order, then GLOBAL, proxies, built-ins.
@@ -989,16 +1032,14 @@ Json CoreService::providerGet(const Json& args) {
 void CoreService::startBackgroundDownloads(const std::vector<std::string>& names) {
   for (const auto& name : names) {
     ++backgroundJobs_;
-    std::thread([this, name] {
+    startWorker([this, name] {
       try {
         downloadProvider(name);
-      } catch (const CoreError& e) {
-        log("warning", "Provider " + name + " failed to load: " + e.what());
       } catch (const std::exception& e) {
         log("warning", "Provider " + name + " failed to load: " + e.what());
       }
       --backgroundJobs_;
-    }).detach();
+    });
   }
 }
 
@@ -1235,10 +1276,29 @@ void CoreService::pushEngineConfig() {
   if (config.contains("dns") && config["dns"].is_object()) {
     const Json& dns = config["dns"];
     next->dnsEnabled = dns.contains("enable") && dns["enable"] == true;
+    std::vector<std::string> skipped;
     if (dns.contains("nameserver") && dns["nameserver"].is_array()) {
       for (const auto& ns : dns["nameserver"]) {
-        if (ns.is_string()) next->nameservers.push_back(ns.get<std::string>());
+        if (!ns.is_string()) continue;
+        const std::string server = ns.get<std::string>();
+        if (usableNameserver(server)) next->nameservers.push_back(server);
+        else skipped.push_back(server);
       }
+    }
+    // Servers this core cannot ask are left out; with none left, names go to
+    // the system resolver instead of failing every connection. Said once per
+    // configuration, not on every update.
+    std::string warning;
+    if (next->dnsEnabled && !skipped.empty()) {
+      std::string list;
+      for (const auto& server : skipped) list += (list.empty() ? "" : ", ") + server;
+      warning = "DNS: skipped nameservers this core cannot ask (" + list + "); " +
+                (next->nameservers.empty() ? std::string("host names are resolved by the system resolver")
+                                           : "asking the others");
+    }
+    if (warning != dnsWarning_) {
+      dnsWarning_ = warning;
+      if (!warning.empty()) log("warning", warning);
     }
   }
   if (config.contains("hosts") && config["hosts"].is_object()) {
@@ -1396,6 +1456,91 @@ Json CoreService::routeOrProbe(const std::string& m, const Json& args) {
     return engine_->probeServices(proxy, names, std::chrono::milliseconds(timeout));
   }
   throw CoreError("unknown_method", "Unknown core method: " + m);
+}
+
+// ---------------------------------------------------------------- provider timers
+
+void CoreService::timerLoop() {
+  using Clock = std::chrono::steady_clock;
+  std::map<std::string, Clock::time_point> updateDue, checkDue;
+  unsigned long long seen = 0;
+  std::unique_lock lock(timerMutex_);
+  while (!timerStop_) {
+    timerWake_.wait_for(lock, kTimerTick);
+    if (timerStop_ || stopping_) break;
+    struct Due {
+      std::string provider;
+      std::vector<std::string> proxies;  // set for a health check
+      std::string url;
+      std::chrono::milliseconds timeout{0};
+    };
+    std::vector<Due> work;
+    const auto now = Clock::now();
+    {
+      std::lock_guard state(mutex_);
+      if (!running_) continue;
+      if (generation_ != seen) {
+        seen = generation_;
+        updateDue.clear();
+        checkDue.clear();
+      }
+      auto consider = [&](const Provider& p) {
+        if (p.vehicle == "HTTP") {
+          const long long interval = configNumber(p.definition, "interval");
+          if (interval > 0) {
+            auto [it, fresh] = updateDue.try_emplace(p.name, now + std::chrono::seconds(interval));
+            if (!fresh && now >= it->second) {
+              it->second = now + std::chrono::seconds(interval);
+              work.push_back(Due{p.name, {}, {}, {}});
+            }
+          }
+        }
+        if (p.rule || !p.definition.contains("health-check")) return;
+        const Json& check = p.definition["health-check"];
+        if (!check.is_object() || !(check.contains("enable") && check["enable"] == true)) return;
+        const long long interval = configNumber(check, "interval");
+        if (interval <= 0) return;
+        auto [it, fresh] = checkDue.try_emplace(p.name, now + std::chrono::seconds(interval));
+        if (fresh || now < it->second) return;
+        it->second = now + std::chrono::seconds(interval);
+        Due d{p.name, {}, trim(textOr(check, "url")), std::chrono::milliseconds(std::clamp<long long>(configNumber(check, "timeout"), 0, 120000))};
+        if (d.url.empty()) d.url = trim(textOr(coreOptions_, "test-url"));
+        if (d.url.empty()) d.url = "https://www.gstatic.com/generate_204";
+        for (const auto& proxy : p.proxies) {
+          if (proxy.is_object() && proxy.contains("name") && proxy["name"].is_string()) d.proxies.push_back(proxy["name"]);
+        }
+        if (!d.proxies.empty()) work.push_back(std::move(d));
+      };
+      for (const auto& [name, p] : running_->providers) consider(p);
+      for (const auto& [name, p] : running_->ruleProviders) consider(p);
+    }
+    lock.unlock();
+    for (auto& d : work) {
+      if (d.proxies.empty()) {
+        ++backgroundJobs_;
+        startWorker([this, name = d.provider] {
+          try {
+            downloadProvider(name);
+          } catch (const std::exception& e) {
+            log("warning", "Provider " + name + " failed to update: " + e.what());
+          }
+          --backgroundJobs_;
+        });
+      } else {
+        startWorker([this, d] {
+          for (const auto& proxy : d.proxies) {
+            if (stopping_) return;
+            try {
+              engine_->testDelay(proxy, d.url, d.timeout);
+            } catch (const std::exception& e) {
+              log("debug", "[Health] " + d.provider + "/" + proxy + ": " + e.what());
+            }
+          }
+        });
+      }
+    }
+    lock.lock();
+  }
 }
 
 }  // namespace quorvex::core

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace quorvex::core {
 
@@ -54,6 +56,9 @@ class CoreService {
 
   // Waits (bounded) for provider downloads started by a set-up.
   void waitForBackground(std::chrono::milliseconds limit) const;
+
+  // How often the provider timers look at what is due (tests shorten it).
+  static constexpr std::chrono::milliseconds kTimerTick{200};
 
  private:
   struct Provider {
@@ -142,6 +147,15 @@ class CoreService {
   Json providerJson(const Provider& p) const;
   void startBackgroundDownloads(const std::vector<std::string>& names);
   void downloadProvider(const std::string& name);
+  // Runs `job` on a worker that the service joins before it goes, so no
+  // worker outlives it.
+  void startWorker(std::function<void()> job);
+  // HTTP providers are fetched again every "interval" seconds; proxy
+  // providers with an enabled "health-check" have their proxies tested
+  // every health-check interval. A new set-up starts the clocks again.
+  void timerLoop();
+  // The timers' thread, from the first set-up on (nothing is due before).
+  void startTimers();
 
   // traffic side
   Json proxyTestDelay(const Json& args);
@@ -163,6 +177,7 @@ class CoreService {
 
   mutable std::mutex mutex_;
   std::string home_;
+  std::string dnsWarning_;  // the DNS warning last given, so it is given once
   long long version_ = 0;
   bool initialized_ = false;
   std::optional<Running> running_;
@@ -171,6 +186,18 @@ class CoreService {
   std::atomic<int> backgroundJobs_{0};
   unsigned long long generation_ = 0;
   std::unique_ptr<ProxyEngine> engine_;
+
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+  std::mutex workersMutex_;
+  std::vector<Worker> workers_;
+  std::mutex timerMutex_;
+  std::condition_variable timerWake_;
+  bool timerStop_ = false;
+  std::once_flag timerStarted_;
+  std::thread timerThread_;
 };
 
 }  // namespace quorvex::core

@@ -1,4 +1,5 @@
 #include "proxy_core/dns_client.h"
+#include "proxy_core/proxy_engine.h"
 
 #include <openssl/rand.h>
 
@@ -75,6 +76,20 @@ bool serverOf(const std::string& text, std::string& host, std::string& port) {
 }
 
 }  // namespace
+
+bool usableNameserver(const std::string& server) {
+  std::string host, port;
+  if (!serverOf(server, host, port)) return false;
+  asio::error_code ec;
+  asio::ip::make_address(host, ec);
+  if (ec) return false;
+  try {
+    const int n = std::stoi(port);
+    return n > 0 && n < 65536;
+  } catch (...) {
+    return false;
+  }
+}
 
 std::string DnsClient::buildQuery(uint16_t id, const std::string& name, uint16_t type) {
   std::string q;

@@ -4,6 +4,7 @@
 
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace quorvex::core {
@@ -15,7 +16,7 @@ using Socket = asio::local::stream_protocol::socket;
 class Connection {
  public:
   Connection(asio::io_context& io, const CoreServiceOptions& options)
-      : socket_(io), service_(options, [this](const Json& events) { sendEvent(events); }) {}
+      : socket_(io), options_(options) {}
 
   bool connect(const std::string& path) {
     // The app listens before it starts the core; allow it a moment anyway.
@@ -23,7 +24,12 @@ class Connection {
     for (;;) {
       asio::error_code ec;
       socket_.connect(asio::local::stream_protocol::endpoint(path), ec);
-      if (!ec) return true;
+      if (!ec) {
+        // Made once connected: the app accepts and checks the connection
+        // meanwhile, so a start waits for neither alone.
+        service_.emplace(options_, [this](const Json& events) { sendEvent(events); });
+        return true;
+      }
       socket_.close();
       if (std::chrono::steady_clock::now() >= until) {
         std::cerr << "Unable to connect to " << path << ": " << ec.message() << std::endl;
@@ -54,10 +60,10 @@ class Connection {
       onFrame(payload);
     }
     closed_ = true;
-    service_.stop();
-    quick_.join();
-    slow_.join();
-    service_.waitForBackground(std::chrono::seconds(3));
+    service_->stop();
+    if (quick_) quick_->join();
+    if (slow_) slow_->join();
+    service_->waitForBackground(std::chrono::seconds(3));
     asio::error_code ignored;
     socket_.close(ignored);
     return code;
@@ -83,16 +89,16 @@ class Connection {
     const std::string method = message["method"].get<std::string>();
     Json arguments = message.contains("arguments") ? message["arguments"] : Json(nullptr);
     auto job = [this, id = id.get<std::string>(), method, arguments = std::move(arguments)] {
-      Json outcome = service_.handle(method, arguments);
+      Json outcome = service_->handle(method, arguments);
       reply(id, std::move(outcome));
-      if (method == "core.crash" && service_.crashRequested()) {
+      if (method == "core.crash" && service_->crashRequested()) {
         sendEvent(Json::array({Json{{"type", "crash"}, {"data", "core.crash was called"}}}));
         std::cerr << "Crashing on request" << std::endl;
         std::_Exit(2);
       }
     };
-    if (CoreService::isSlowMethod(method)) asio::post(slow_, std::move(job));
-    else asio::post(quick_, std::move(job));
+    if (CoreService::isSlowMethod(method)) asio::post(pool(slow_, 8), std::move(job));
+    else asio::post(pool(quick_, 4), std::move(job));
   }
 
   void reply(const std::string& id, Json outcome) {
@@ -100,11 +106,11 @@ class Connection {
     message["id"] = id;
     for (auto& [k, v] : outcome.items()) message[k] = v;
     std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
-    if (text.size() > service_.spillBytes() && outcome.contains("result")) {
+    if (text.size() > service_->spillBytes() && outcome.contains("result")) {
       // Large results travel as a file in the app's responses folder.
       try {
         const std::string file =
-            service_.spill(Json{{"result", outcome["result"]}}.dump(-1, ' ', false, Json::error_handler_t::replace),
+            service_->spill(Json{{"result", outcome["result"]}}.dump(-1, ' ', false, Json::error_handler_t::replace),
                            ".json");
         text = Json{{"id", id}, {"file", file}}.dump();
       } catch (const std::exception& e) {
@@ -137,11 +143,18 @@ class Connection {
   }
 
   Socket socket_;
-  CoreService service_;
+  CoreServiceOptions options_;
+  std::optional<CoreService> service_;
   std::mutex writeMutex_;
   std::atomic<bool> closed_{false};
-  asio::thread_pool quick_{4};
-  asio::thread_pool slow_{8};
+  // Made on first use (only the reading thread posts): a start answers its
+  // first call without waiting for a dozen threads it may never need.
+  static asio::thread_pool& pool(std::optional<asio::thread_pool>& p, std::size_t threads) {
+    if (!p) p.emplace(threads);
+    return *p;
+  }
+  std::optional<asio::thread_pool> quick_;
+  std::optional<asio::thread_pool> slow_;
 };
 
 }  // namespace

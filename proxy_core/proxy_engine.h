@@ -18,6 +18,11 @@ namespace quorvex::core {
 
 // What the traffic side needs of a running configuration; rebuilt on every
 // set-up, selection or settings change and swapped in whole.
+// Whether the engine's DNS client can ask the server: plain DNS to an
+// address. Encrypted (tls://, https://, quic://), TCP and named servers are
+// not spoken here.
+bool usableNameserver(const std::string& server);
+
 struct EngineConfig {
   std::string mode = "rule";                // rule, global, direct
   // The "proxy.list" answer (groups with "all" and "now").
@@ -32,7 +37,7 @@ struct EngineConfig {
   std::string bindAddress;
   std::vector<std::pair<std::string, std::string>> users;  // "authentication"
   bool dnsEnabled = false;
-  std::vector<std::string> nameservers;  // "udp://host:port" or "host[:port]"
+  std::vector<std::string> nameservers;  // "udp://host:port" or "host[:port]"; see usableNameserver
   std::map<std::string, std::string> hosts;  // "hosts" (name -> address)
   std::chrono::milliseconds delayTimeout{5000};
   // Groups tested on their own every `interval` (url-test and fallback with

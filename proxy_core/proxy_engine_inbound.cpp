@@ -594,7 +594,7 @@ void ProxyEngine::Impl::openListeners(const EngineConfig& c) {
     asio::error_code ignored;
     ports += (ports.empty() ? "" : ", ") + kind + " port " + std::to_string(acceptor->local_endpoint(ignored).port());
   }
-  log("info", ports.empty() ? std::string("No listener: the configuration sets no port") : "Listening on " + ports);
+  log("info", ports.empty() ? std::string("No listener: the configuration sets no port (add a profile and start it to get the mixed port)") : "Listening on " + ports);
 }
 
 void ProxyEngine::Impl::closeListeners() {

@@ -147,6 +147,13 @@ QStringList PlatformPlugins::channelNames() const {
   return out;
 }
 
+bool PlatformPlugins::requestTermination() {
+  auto* window = static_cast<MethodChannel*>(channel(QStringLiteral("window")));
+  if (!window || !window->appListens()) return false;
+  window->callApp(QStringLiteral("onEvent"), QVariantMap{{"name", QStringLiteral("should-terminate")}});
+  return true;
+}
+
 void PlatformPlugins::deliverLink(const QString& link) {
   latestLink_ = link;
   static_cast<MethodChannel*>(channel(QStringLiteral("app_links")))->callApp(QStringLiteral("onAppLink"), link);

@@ -31,6 +31,7 @@ class MethodChannel : public PlatformChannel {
   void addMethod(const QString& method, Method body) { methods_[method] = std::move(body); }
   // Plugin to app; dropped while the app has no handler.
   void callApp(const QString& method, const QVariant& arguments = {}) const;
+  bool appListens() const { return static_cast<bool>(handler_); }
 
  private:
   QString name_;
@@ -52,6 +53,9 @@ class PlatformPlugins : public QObject, public AppHost {
 
   // A link handed over by a second start reaches the app-links stream.
   void deliverLink(const QString& link);
+  // Tells the app the session should end ("should-terminate" on the window
+  // channel); false when the app does not listen there.
+  bool requestTermination();
 
  private:
   void registerAppLinks(const std::vector<std::string>& entryArguments);

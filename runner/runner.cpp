@@ -10,9 +10,12 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,9 +38,19 @@ std::filesystem::path executableFolder(const char* argv0) {
 }
 
 // The end of the session (SIGTERM, SIGHUP) and Ctrl+C quit like the tray's
-// Exit, so the run removes its sockets on the way out. The handler only
-// writes a byte; the loop does the rest.
+// Exit: the app hears "should-terminate" and runs its exit, which takes the
+// system proxy back and stops the core within its own 3 s bound. The handler
+// only writes a byte; the loop does the rest.
 int quitSignalFds[2] = {-1, -1};
+
+// The app's exit ends the loop within 3 s; past this the runner ends it.
+constexpr int kSignalExitBoundMs = 3500;
+
+// Set once the app is running: asks it to exit, false when it cannot hear.
+std::function<bool()>& askAppToExit() {
+  static std::function<bool()> ask;
+  return ask;
+}
 
 void onQuitSignal(int) {
   const char byte = 1;
@@ -50,18 +63,56 @@ void quitOnSignals(QObject* parent) {
     return;
   }
   auto* notifier = new QSocketNotifier(quitSignalFds[0], QSocketNotifier::Read, parent);
-  QObject::connect(notifier, &QSocketNotifier::activated, parent, [] {
+  QObject::connect(notifier, &QSocketNotifier::activated, parent, [signalled = false]() mutable {
     char byte;
     while (::read(quitSignalFds[0], &byte, 1) > 0) {
     }
+    // quit() would ask the window, which stays open on close.
+    if (signalled) {
+      say(QStringLiteral("quitting at once on a second signal"));
+      QCoreApplication::exit(0);
+      return;
+    }
+    signalled = true;
+    if (askAppToExit() && askAppToExit()()) {
+      say(QStringLiteral("quitting on a signal"));
+      QTimer::singleShot(kSignalExitBoundMs, [] {
+        complain(QStringLiteral("the app did not finish its exit in time; quitting"));
+        QCoreApplication::exit(0);
+      });
+      return;
+    }
     say(QStringLiteral("quitting on a signal"));
-    QCoreApplication::exit(0);  // quit() would ask the window, which stays open on close
+    QCoreApplication::exit(0);
   });
   struct sigaction action {};
   action.sa_handler = onQuitSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+bool hasScreenshotArgument(const std::vector<std::string>& arguments) {
+  for (const auto& a : arguments)
+    if (a == "--screenshot" || a.rfind("--screenshot=", 0) == 0) return true;
+  return false;
+}
+
+bool envSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+// Without a display Qt aborts in its constructor. A screenshot needs no
+// screen: it gets the offscreen platform; anything else stops with one line.
+bool chooseDisplay(const std::vector<std::string>& arguments) {
+  if (envSet("QT_QPA_PLATFORM") || envSet("DISPLAY") || envSet("WAYLAND_DISPLAY")) return true;
+  if (hasScreenshotArgument(arguments)) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    return true;
+  }
+  complain(QStringLiteral("no display (DISPLAY is not set): run on a desktop, or under xvfb-run -a"));
+  return false;
 }
 
 }  // namespace
@@ -72,7 +123,12 @@ int runnerMain(int argc, char** argv) {
 
   // A running instance takes this start over: nothing else is set up.
   const auto socketPath = instanceSocketPath();
-  if (socketPath && handOverToRunningInstance(*socketPath, arguments)) return 0;
+  if (socketPath && handOverToRunningInstance(*socketPath, arguments)) {
+    say(QStringLiteral("handed over to the running window"));
+    return 0;
+  }
+
+  if (!chooseDisplay(arguments)) return 1;
 
   // Qt sees only the program name, so no entry argument is taken as a Qt option.
   int qtArgc = 1;
@@ -87,7 +143,10 @@ int runnerMain(int argc, char** argv) {
   if (!socketPath) complain(QStringLiteral("no private runtime folder: later starts will not be handed over"));
   if (socketPath && !server.listen(*socketPath)) {
     // Another start won the race to listen: hand over to it after all.
-    if (handOverToRunningInstance(*socketPath, arguments)) return 0;
+    if (handOverToRunningInstance(*socketPath, arguments)) {
+      say(QStringLiteral("handed over to the running window"));
+      return 0;
+    }
     complain(QStringLiteral("single-instance socket unavailable (%1); starting on its own").arg(server.errorString()));
   }
 
@@ -96,6 +155,13 @@ int runnerMain(int argc, char** argv) {
     complain(QStringLiteral("the window could not be created"));
     return 1;
   }
+  // Where the window starts: the app moves, sizes and shows it from its settings.
+  const QRect physical = window->physicalGeometry();
+  say(QStringLiteral("window created hidden at (%1, %2) size %3x%4")
+          .arg(physical.x())
+          .arg(physical.y())
+          .arg(physical.width())
+          .arg(physical.height()));
   AppEngine engine(executableFolder(argv[0]) / projectFolder, arguments);
   if (!engine.load()) {
     complain(engine.error());
@@ -118,16 +184,13 @@ int runnerMain(int argc, char** argv) {
     return 1;
   }
   window->setQuitWhenClosed(true);
-  const QRect physical = window->physicalGeometry();
-  say(QStringLiteral("running, window hidden at (%1, %2) size %3x%4")
-          .arg(physical.x())
-          .arg(physical.y())
-          .arg(physical.width())
-          .arg(physical.height()));
-  QApplication::exec();
+  askAppToExit() = [&plugins] { return plugins.requestTermination(); };
+  say(QStringLiteral("running"));
+  const int code = QApplication::exec();
+  askAppToExit() = nullptr;
   // The window (and what the app built in it) goes before the plugins and Qt.
   window.reset();
-  return 0;
+  return code;
 }
 
 }  // namespace quorvex::runner

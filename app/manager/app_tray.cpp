@@ -135,7 +135,8 @@ Task<void> Tray::showStep(TraySpec spec) {
     shown_ = true;
   } else {
     lastShown_.reset();
-    commonPrint().log("no tray host on this desktop: tray icon not shown");
+    if (!noHostSaid_) commonPrint().log("no tray host on this desktop: tray icon not shown");
+    noHostSaid_ = true;
   }
 }
 

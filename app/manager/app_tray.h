@@ -102,6 +102,7 @@ class Tray {
   std::map<std::int64_t, TrayMenuItem> items_;
   std::optional<std::string> lastShown_;
   bool shown_ = false;
+  bool noHostSaid_ = false;  // a desktop without a tray host is said once per run
   Task<void> tail_ = Task<void>::done();
   StreamController<TrayEvent> events_;
   TaskScope tasks_;  // last: its coroutines and the plugin's calls stop before the members go

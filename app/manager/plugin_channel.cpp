@@ -35,7 +35,7 @@ Task<QVariant> PluginChannel::invoke(QString method, QVariant arguments) {
 Task<QVariant> PluginChannel::invokeValue(QString method, QVariant arguments) {
   auto call = invoke(method, std::move(arguments));
   QVariant value = co_await call;
-  if (value.isNull()) throw PluginException("bad_result", method.toStdString() + " answered no value");
+  if (value.isNull()) throw PluginException("bad_result", method.toStdString() + " answered null");
   co_return value;
 }
 

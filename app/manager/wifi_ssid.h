@@ -4,13 +4,12 @@
 
 #include "app/common/task.h"
 #include "app/manager/plugin_channel.h"
+#include "app/providers/state/location_permissions.h"
 
 #include <optional>
 #include <string>
 
 namespace quorvex {
-
-enum class WifiSsidPermission { granted, denied, permanentlyDenied };
 
 // 0 granted; 1 or null denied; 2 permanently denied; anything else fails
 // with "INVALID_PERMISSION_STATE".

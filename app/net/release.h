@@ -24,6 +24,13 @@ class ReleaseNotVerifiedException : public std::runtime_error {
   std::string assetName_;
 };
 
+// The app update could not be stored where it was being downloaded to (a
+// network failure stays a network failure).
+class UpdateDownloadFailedException : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // A tag from the release host may name files and URLs only when it is plain:
 // letters, digits and ._+- with no "..".
 bool isSafeReleaseTag(const std::string& tag);

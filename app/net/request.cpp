@@ -281,7 +281,7 @@ Task<QString> Request::downloadVerifiedRelease(CancelToken token, QString folder
   const std::string sumsText = sumsResponse.body ? sumsResponse.body->toStdString() : std::string();
   const auto digest = releaseChecksum(sumsText, asset);
   if (!digest) throw ReleaseNotVerifiedException(asset);
-  if (!QDir().mkpath(folder)) throw std::runtime_error("cannot create " + folder.toStdString());
+  if (!QDir().mkpath(folder)) throw UpdateDownloadFailedException("cannot create " + folder.toStdString());
   const QString path = QDir(folder).filePath(assetName);
   HttpRequest file;
   file.url = releaseAssetUri(releaseHost, tag.toStdString(), asset);

@@ -98,10 +98,12 @@ class BenchBackdrop : public QWidget {
 };
 
 struct BenchWindow {
+  // First: the application exists before the window does, also when a
+  // filter runs this case alone.
+  QApplication& app = benchApp();
   QWidget window;
   LiquidGlassHost* host;
   explicit BenchWindow(bool glass) {
-    benchApp();
     window.resize(1000, 700);
     host = new LiquidGlassHost(&window);
     host->setGeometry(window.rect());

@@ -9,7 +9,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <thread>
 
 namespace quorvex::test {
 namespace {
@@ -93,6 +95,12 @@ TEST(CoreEndToEnd, SetupListAndSelect) {
   EXPECT_EQ(proxies["hk-ss"]["type"], "Shadowsocks");
   EXPECT_EQ(proxies["GLOBAL"]["type"], "Selector");
   EXPECT_EQ(list["all"][0], "Proxy");
+  // The built-in group shows only in global mode.
+  EXPECT_EQ(proxies["GLOBAL"]["hidden"], true);
+  core.result("config.update", Json{{"mode", "global"}});
+  EXPECT_EQ(core.result("proxy.list")["proxies"]["GLOBAL"]["hidden"], false);
+  core.result("config.update", Json{{"mode", "rule"}});
+  EXPECT_EQ(core.result("proxy.list")["proxies"]["GLOBAL"]["hidden"], true);
 
   struct Case {
     std::string group, proxy;
@@ -430,6 +438,31 @@ TEST(CoreEndToEnd, SlowDownloadBlocksNoOtherReply) {
   core.result("profile.clearEffect", Json{{"profile-id", 2}});
   EXPECT_FALSE(fs::exists(core.home() / "providers/2"));
   EXPECT_TRUE(fs::exists(core.home() / "profiles/2.yaml"));
+}
+
+TEST(CoreEndToEnd, ProvidersUpdateAndCheckOnTheirOwnTimers) {
+  SlowServer server;
+  server.release();
+  CoreHarness core;
+  core.result("core.init", initArgs(core));
+  core.writeFile("profiles/6.yaml",
+                 "proxy-providers:\n  sub:\n    type: http\n    url: " + server.url("/sub") +
+                     "\n    path: providers/6/sub.yaml\n    interval: 1\n"
+                     "    health-check: {enable: true, url: 'http://127.0.0.1:9/x', interval: 1, timeout: 200}\n"
+                     "proxy-groups:\n  - {name: G, type: select, use: [sub]}\n");
+  core.result("config.setup", setupArgs(core, "profiles/6.yaml"));
+  // The set-up's own load, then more on the provider's interval.
+  EXPECT_TRUE(server.waitRequests(3));
+  // The health check tests every proxy of the provider.
+  std::set<std::string> delayed;
+  for (int i = 0; i < 250 && delayed.size() < 2; ++i) {
+    delayed.clear();
+    for (const auto& e : core.events())
+      if (e["type"] == "delay") delayed.insert(e["data"]["name"].get<std::string>());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(delayed, (std::set<std::string>{"sub-1", "sub-2"}));
+  EXPECT_EQ(core.closeAndWait(5000), 0);
 }
 
 TEST(CoreEndToEnd, ClosingThePipeCancelsRunningDownloads) {

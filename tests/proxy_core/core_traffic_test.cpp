@@ -310,6 +310,36 @@ TEST(CoreTraffic, ConfiguredNameserverResolvesAndCaches) {
   EXPECT_EQ(core.closeAndWait(), 0);
 }
 
+// The configuration the app builds when a profile sets no DNS: fake-ip with
+// encrypted servers only. Names still pass, through the system resolver,
+// and the skipped servers are named once.
+TEST(CoreTraffic, EncryptedOnlyNameserversFallBackToTheSystemResolver) {
+  TinyHttpServer origin;
+  CoreHarness core;
+  ASSERT_TRUE(core.call("log.start").contains("result"));
+  const uint16_t mixed = freeLoopbackPort();
+  startCore(core, "mixed-port: " + port(mixed) +
+                      "\ndns:\n  enable: true\n  enhanced-mode: fake-ip\n"
+                      "  nameserver: [\"https://1.1.1.1/dns-query\", \"tls://8.8.8.8\"]\nrules:\n  - MATCH,DIRECT\n");
+  const std::string url = " http://localhost:" + port(origin.port());
+  EXPECT_EQ(curl("-x http://127.0.0.1:" + port(mixed) + url + "/one").out, "/one");
+  EXPECT_EQ(curl("-x socks5h://127.0.0.1:" + port(mixed) + url + "/two").out, "/two");
+  std::vector<Json> queries = eventsOf(core, "dns", 1);
+  ASSERT_FALSE(queries.empty());
+  EXPECT_EQ(queries[0]["upstream"], "system");
+  int warnings = 0;
+  for (const Json& line : eventsOf(core, "log", 1)) {
+    const std::string text = line["Payload"].get<std::string>();
+    if (text.find("skipped nameservers") == std::string::npos) continue;
+    ++warnings;
+    EXPECT_EQ(line["LogLevel"], "warning");
+    EXPECT_NE(text.find("https://1.1.1.1/dns-query, tls://8.8.8.8"), std::string::npos) << text;
+    EXPECT_NE(text.find("system resolver"), std::string::npos) << text;
+  }
+  EXPECT_EQ(warnings, 1);
+  EXPECT_EQ(core.closeAndWait(), 0);
+}
+
 TEST(CoreTraffic, RoutesAreWatchedCheckedAndProbed) {
   TinyHttpServer origin;
   Socks5Upstream upstream;

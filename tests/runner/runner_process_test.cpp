@@ -67,6 +67,33 @@ class RunnerProcessTest : public ::testing::Test {
     return true;
   }
 
+  // Reads both streams to their end (so a talkative child never blocks on a
+  // full pipe), then waits for the exit; the error stream is kept.
+  static std::optional<int> drainUntilExit(ChildProcess& child, std::string& err, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    bool outOpen = true, errOpen = true;
+    while (outOpen || errOpen) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return std::nullopt;
+      pollfd p[2] = {{outOpen ? static_cast<int>(child.streamHandle(ProcessStream::output)) : -1, POLLIN, 0},
+                     {errOpen ? static_cast<int>(child.streamHandle(ProcessStream::error)) : -1, POLLIN, 0}};
+      if (::poll(p, 2, static_cast<int>(left.count())) <= 0) return std::nullopt;
+      char buffer[4096];
+      if (p[0].revents) {
+        auto n = child.read(ProcessStream::output, buffer, sizeof buffer);
+        if (!n || *n == 0) outOpen = false;
+      }
+      if (p[1].revents) {
+        auto n = child.read(ProcessStream::error, buffer, sizeof buffer);
+        if (!n || *n == 0) errOpen = false;
+        else err.append(buffer, *n);
+      }
+    }
+    auto code = child.wait(5000ms);
+    if (!code) return std::nullopt;
+    return *code;
+  }
+
   std::filesystem::path root_;
 };
 
@@ -74,7 +101,8 @@ TEST_F(RunnerProcessTest, SecondStartHandsItsLinkToTheFirstAndExitsZero) {
   const auto runner = binDir() / "Quorvex_Vimo";
   ChildProcess first = start(runner, {});
   std::string firstOut;
-  ASSERT_TRUE(readUntil(first, ProcessStream::output, "Quorvex_Vimo: running, window hidden at (10, 10) size 1280x720", firstOut)) << firstOut;
+  ASSERT_TRUE(readUntil(first, ProcessStream::output, "Quorvex_Vimo: running", firstOut)) << firstOut;
+  EXPECT_NE(firstOut.find("Quorvex_Vimo: window created hidden at (10, 10) size 1280x720"), std::string::npos) << firstOut;
 
   const std::string link = "quorvex://install-config?url=https%3A%2F%2Fexample.com%2Fsub%3Ftoken%3Dsecret";
   ChildProcess second = start(runner, {link});
@@ -87,6 +115,7 @@ TEST_F(RunnerProcessTest, SecondStartHandsItsLinkToTheFirstAndExitsZero) {
   std::string secondOut;
   readUntil(second, ProcessStream::output, "\n", secondOut, 100ms);
   EXPECT_EQ(secondOut.find("[APP]"), std::string::npos);  // no app, no window in the second start
+  EXPECT_NE(secondOut.find("Quorvex_Vimo: handed over to the running window"), std::string::npos) << secondOut;
 
   EXPECT_TRUE(isProcessAlive(first.pid()));
   first.kill();
@@ -98,7 +127,7 @@ TEST_F(RunnerProcessTest, WindowIsScaledByTheScreensPixelRatio) {
   ChildProcess runner = start(binDir() / "Quorvex_Vimo", {});
   std::string out;
   EXPECT_TRUE(readUntil(runner, ProcessStream::output, "size", out)) << out;
-  EXPECT_NE(out.find("running, window hidden at (12, 12) size 1600x900"), std::string::npos) << out;
+  EXPECT_NE(out.find("window created hidden at (12, 12) size 1600x900"), std::string::npos) << out;
   runner.kill();
   runner.wait();
 }
@@ -118,5 +147,40 @@ TEST_F(RunnerProcessTest, MissingAppLibraryExitsOneWithAClearMessage) {
   EXPECT_NE(err.find("is missing"), std::string::npos) << err;
   EXPECT_NE(err.find("libapp.so"), std::string::npos) << err;
 }
+
+// Without a display: a screenshot runs offscreen, anything else stops with
+// one line; a screenshot that cannot be written fails the run.
+struct NoDisplayCase {
+  const char* name;
+  bool screenshot;
+  bool writable;
+  int code;
+};
+
+class RunnerWithoutDisplay : public RunnerProcessTest, public ::testing::WithParamInterface<NoDisplayCase> {};
+
+TEST_P(RunnerWithoutDisplay, ExitsAsAScriptExpects) {
+  const NoDisplayCase& c = GetParam();
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) ::unsetenv(name);
+  const auto shot = c.writable ? root_ / "shot.png" : root_ / "missing" / "shot.png";
+  std::vector<std::string> args;
+  if (c.screenshot) args = {"--screenshot", shot.string()};
+  ChildProcess runner = start(binDir() / "Quorvex_Vimo", args);
+  std::string err;
+  const auto code = drainUntilExit(runner, err, 60000ms);
+  ASSERT_TRUE(code.has_value()) << err;
+  EXPECT_EQ(*code, c.code) << err;
+  if (c.screenshot) {
+    EXPECT_EQ(std::filesystem::exists(shot), c.writable);
+  } else {
+    EXPECT_NE(err.find("xvfb-run -a"), std::string::npos) << err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, RunnerWithoutDisplay,
+                         ::testing::Values(NoDisplayCase{"PlainStart", false, true, 1},
+                                           NoDisplayCase{"Screenshot", true, true, 0},
+                                           NoDisplayCase{"UnwritableScreenshot", true, false, 1}),
+                         [](const ::testing::TestParamInfo<NoDisplayCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

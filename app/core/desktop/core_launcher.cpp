@@ -21,19 +21,57 @@ Task<bool> isProcessAlive(std::int64_t pid) {
 
 namespace {
 
-// Logs each chunk of one output stream of the child until the stream ends.
+std::optional<std::string> lineOf(std::string_view text) {
+  if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+  if (text.empty()) return std::nullopt;
+  return std::string(text);
+}
+
+}  // namespace
+
+std::vector<std::string> OutputLines::add(std::string_view chunk) {
+  std::vector<std::string> lines;
+  pending_.append(chunk);
+  for (;;) {
+    const std::size_t end = pending_.find('\n');
+    std::size_t take = 0, drop = 0;
+    if (end != std::string::npos && end <= cap_) {
+      take = end;
+      drop = end + 1;
+    } else if (pending_.size() > cap_) {
+      take = cap_;
+      while (take > 0 && (static_cast<unsigned char>(pending_[take]) & 0xC0) == 0x80) --take;
+      if (take == 0) take = cap_;
+      drop = take;
+    } else {
+      break;
+    }
+    if (auto line = lineOf(std::string_view(pending_).substr(0, take))) lines.push_back(std::move(*line));
+    pending_.erase(0, drop);
+  }
+  return lines;
+}
+
+std::optional<std::string> OutputLines::finish() {
+  auto line = lineOf(pending_);
+  pending_.clear();
+  return line;
+}
+
+namespace {
+
+// Logs each line of one output stream of the child until the stream ends.
 void readStreamInBackground(const std::shared_ptr<platform::ChildProcess>& child, platform::ProcessStream stream) {
   if (child->streamHandle(stream) < 0) return;
   std::thread([child, stream] {
     char buffer[4096];
+    OutputLines lines;
     for (;;) {
       auto n = child->read(stream, buffer, sizeof buffer);
-      if (!n.ok() || *n == 0) return;
-      // The core ends its lines; the log adds its own line break.
-      std::string_view text(buffer, *n);
-      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-      if (!text.empty()) commonPrint().log(text, LogLevel::warning);
+      if (!n.ok() || *n == 0) break;
+      for (const std::string& line : lines.add(std::string_view(buffer, *n))) commonPrint().log(line, LogLevel::warning);
     }
+    if (auto rest = lines.finish()) commonPrint().log(*rest, LogLevel::warning);
   }).detach();
 }
 

@@ -2,6 +2,11 @@
 // the helper service, and the leases through which it is stopped later.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "app/common/app_exception.h"
 #include "app/common/task.h"
 #include "app/core/desktop/core_process.h"
@@ -28,6 +33,23 @@ class ProcessStartException : public AppException {
 
 // True when a process with that id exists and has not exited.
 Task<bool> isProcessAlive(std::int64_t pid);
+
+// Turns the chunks one read of the core's output gives into whole lines: a
+// line split across reads is one entry, a read holding several lines is
+// several. Line breaks (LF or CRLF) are dropped, empty lines skipped; a line
+// longer than the cap is cut there (never inside a UTF-8 character), so an
+// endless line cannot fill memory.
+class OutputLines {
+ public:
+  explicit OutputLines(std::size_t cap = 64 * 1024) : cap_(cap) {}
+  std::vector<std::string> add(std::string_view chunk);
+  // What is left without a line break when the stream ends.
+  std::optional<std::string> finish();
+
+ private:
+  std::size_t cap_;
+  std::string pending_;
+};
 using ProcessProbe = std::function<Task<bool>(std::int64_t pid)>;
 
 using ProcessStarter = std::function<platform::Result<platform::ChildProcess>(const platform::ProcessStartOptions&)>;

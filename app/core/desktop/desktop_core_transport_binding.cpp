@@ -29,13 +29,32 @@ void DesktopCoreTransportBinding::unbind() {
   frameRelay_.cancel();
 }
 
-Task<void> DesktopCoreTransportBinding::replace(std::shared_ptr<IpcCoreTransport> next) {
-  if (closed_) return Task<void>::fromError(std::make_exception_ptr(StateError("IPC transport binding is closed")));
-  return runReplace(std::move(next));
+namespace {
+
+Task<void> settled(Task<void> task) {
+  try {
+    co_await task;
+  } catch (...) {
+    // The replace's own caller has its failure.
+  }
 }
 
-Task<void> DesktopCoreTransportBinding::runReplace(std::shared_ptr<IpcCoreTransport> next) {
+}  // namespace
+
+Task<void> DesktopCoreTransportBinding::replace(std::shared_ptr<IpcCoreTransport> next) {
+  if (closed_) return Task<void>::fromError(std::make_exception_ptr(StateError("IPC transport binding is closed")));
+  auto running = runReplace(replaceTail_, std::move(next));
+  replaceTail_ = settled(running);
+  return running;
+}
+
+Task<void> DesktopCoreTransportBinding::runReplace(Task<void> before, std::shared_ptr<IpcCoreTransport> next) {
   auto self = shared_from_this();
+  co_await before;
+  if (closed_) {
+    co_await next->close();
+    throw StateError("IPC transport binding is closed");
+  }
   if (current_->state() == DesktopTransportState::connected) {
     // A running session must notice that its connection is gone.
     events_.add(TransportFailed{std::make_exception_ptr(StateError("Connected IPC transport was replaced")),
@@ -48,6 +67,11 @@ Task<void> DesktopCoreTransportBinding::runReplace(std::shared_ptr<IpcCoreTransp
     co_await previous->close();
   } catch (...) {
     error = std::current_exception();
+  }
+  if (closed_) {
+    // Closed while the old one was closing: the new one never comes in.
+    co_await next->close();
+    throw StateError("IPC transport binding is closed");
   }
   bind(std::move(next));
   if (error) std::rethrow_exception(error);

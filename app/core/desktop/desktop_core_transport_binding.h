@@ -25,7 +25,9 @@ class DesktopCoreTransportBinding : public std::enable_shared_from_this<DesktopC
   EventStream<DesktopTransportEvent> events() const { return events_.stream(); }
   EventStream<QByteArray> frames() const { return frames_.stream(); }
 
-  // Puts `next` in place of the current transport, closing that one.
+  // Puts `next` in place of the current transport, closing that one. Calls
+  // run one after the other, so each transport put in place is closed in
+  // turn; one that would land after close() is closed instead.
   Task<void> replace(std::shared_ptr<IpcCoreTransport> next);
   Task<void> close();
   bool isClosed() const { return closed_; }
@@ -34,7 +36,7 @@ class DesktopCoreTransportBinding : public std::enable_shared_from_this<DesktopC
   explicit DesktopCoreTransportBinding(std::shared_ptr<IpcCoreTransport> first);
   void bind(std::shared_ptr<IpcCoreTransport> transport);
   void unbind();
-  Task<void> runReplace(std::shared_ptr<IpcCoreTransport> next);
+  Task<void> runReplace(Task<void> before, std::shared_ptr<IpcCoreTransport> next);
   Task<void> runClose();
 
   std::shared_ptr<IpcCoreTransport> current_;
@@ -43,6 +45,7 @@ class DesktopCoreTransportBinding : public std::enable_shared_from_this<DesktopC
   Subscription eventRelay_;
   Subscription frameRelay_;
   std::optional<Task<void>> closeOperation_;
+  Task<void> replaceTail_ = Task<void>::done();  // the last replace, settled (never fails)
   bool closed_ = false;
 };
 

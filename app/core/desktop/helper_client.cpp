@@ -335,7 +335,8 @@ Task<HelperReadiness> HelperClient::readiness(std::optional<Duration> timeout, b
     if (digest && !digest->empty() && !digest_) digest_ = *digest;
   }
   if (!digest_) {
-    report("Core manifest is missing or invalid");
+    report("Core manifest is missing or invalid (" + CoreManifest::defaultPath().toStdString() +
+           "); the core is started directly, without the helper service");
     co_return HelperReadiness::manifestMissing;
   }
   const auto port = options_.port();

@@ -47,6 +47,8 @@ std::optional<std::string> CoreManifest::parseCoreSha256(const QByteArray& manif
   return value;
 }
 
+QString CoreManifest::defaultPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/manifest.json"); }
+
 Task<std::optional<std::string>> CoreManifest::readCoreSha256() {
   return readCoreSha256(QCoreApplication::applicationDirPath());
 }

@@ -35,6 +35,8 @@ class CoreManifest {
   static Task<std::optional<std::string>> readCoreSha256();
   static Task<std::optional<std::string>> readCoreSha256(const QString& directory);
   static std::optional<std::string> parseCoreSha256(const QByteArray& manifestText);
+  // The manifest read by readCoreSha256() (the build writes it beside the core).
+  static QString defaultPath();
 };
 
 }  // namespace quorvex

@@ -5,6 +5,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/common/task_pool.h"
 #include "app/net/network_error.h"
+#include "app/net/release.h"
 #include "app/providers/state/optimistic.h"
 
 namespace quorvex {
@@ -17,6 +18,10 @@ std::string userFacingErrorMessage(const std::exception_ptr& error) {
     std::rethrow_exception(error);
   } catch (const AgeSecretKeyRequiredException&) {
     return texts.ageSecretKeyRequiredTip().toStdString();
+  } catch (const ReleaseNotVerifiedException&) {
+    return texts.updateNotVerified().toStdString();
+  } catch (const UpdateDownloadFailedException&) {
+    return texts.updateDownloadFailed().toStdString();
   } catch (const CoreMethodException& e) {
     if (e.code() == "rule_set_empty") return texts.ruleSetEmptyTip().toStdString();
     if (e.code() == "rule_set_mixed") return texts.ruleSetMixedTip().toStdString();

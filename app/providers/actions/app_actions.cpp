@@ -100,6 +100,19 @@ AppActions::AppActions(state::Container& c, AppActionsEnvironment environment)
     se.updateCurrentGroupName = [this](const std::string& name) { proxies.updateCurrentGroupName(name); };
     se.checkProfileFile = [this](Profile p) { return profiles.checkAndUpdateAndCopy(std::move(p)); };
     se.restartCore = [this] { return core.restartCore(); };
+    if (environment.authorizeCore) se.authorizeCore = environment.authorizeCore;
+    // Used rule sets are prepared by the library (cache file and compiled
+    // form) before the set-up; imported ones are downloaded with their
+    // compile step and updating mark.
+    se.prepareRuleProvider = [this](DirarProvider p) { return dirarProviders.prepare(std::move(p)); };
+    CustomImportEnvironment& ie = profiles.customImport().environment();
+    ie.updateRuleProvider = [this](DirarProvider p) { return resources.updateRuleProvider(std::move(p)); };
+    ie.putProvider = [this](DirarProvider p, std::string bytes) -> Task<void> {
+      DirarProvidersAction::PutOptions options;
+      options.content = QByteArray::fromStdString(bytes);
+      auto putting = dirarProviders.putProvider(std::move(p), std::move(options));
+      co_await putting;
+    };
     // A finished delay run and a new sort order take effect in the groups.
     keep_.push_back(c.listen(state::sortNumProvider, [this](const auto&, const auto&) { detach(proxies.updateGroups()); }));
     keep_.push_back(c.listenSelect(

@@ -35,6 +35,8 @@ struct GeoUpdateEvent;
 // are filled from the other actions where one of them can answer, else
 // skipped as each action documents.
 struct AppActionsEnvironment {
+  // The elevated helper's TUN authorisation (the system facade's).
+  std::function<Task<AuthorizeCode>()> authorizeCore;
   SystemEnvironment system;
   StoreEnvironment store;
   BackupEnvironment backup;

@@ -57,6 +57,8 @@ class CustomImportAction {
   CustomImportAction& operator=(const CustomImportAction&) = delete;
   // The action's coroutines stop when it goes (see task.h).
   TaskScope& taskScope() { return tasks_; }
+  // The hooks, for the wiring to point at the app's actions.
+  CustomImportEnvironment& environment() { return env_; }
 
   // The import record of the file for the custom profile `profileId`.
   // Throws MessageException with the text to show for a file that cannot

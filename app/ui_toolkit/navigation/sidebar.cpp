@@ -121,9 +121,9 @@ class SidebarPane::Row : public View {
     const QPainterPath shape = sidebarItemShape(item);
     const bool selected = !isToggle() && index_ == c.selectedIndex;
     if (selected) p.fillPath(shape, colors.selectedFill.toQColor());
-    const Color overlay = colors.overlay(pressed_, hasFocus(), underMouse(), *scheme);
+    const Color overlay = colors.overlay(pressed_, keyboardFocused(), underMouse(), *scheme);
     if (overlay.alpha > 0) p.fillPath(shape, overlay.toQColor());
-    if (hasFocus()) {
+    if (keyboardFocused()) {
       QPen ring(scheme->primary.toQColor(), 2);
       p.setPen(ring);
       p.drawPath(sidebarItemShape(item.adjusted(1, 1, -1, -1)));
@@ -173,6 +173,11 @@ class SidebarPane::Row : public View {
     if (rect().contains(e->position().toPoint())) activate();
   }
   void keyPressEvent(QKeyEvent* e) override {
+    // From here on the focus is the keyboard's: its ring shows.
+    if (!keyboardFocus_) {
+      keyboardFocus_ = true;
+      update();
+    }
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space ||
         e->key() == Qt::Key_Select) {
       activate();
@@ -182,6 +187,8 @@ class SidebarPane::Row : public View {
   }
   void focusInEvent(QFocusEvent* e) override {
     View::focusInEvent(e);
+    // A click focuses the row too, but the ring follows keyboard focus only.
+    keyboardFocus_ = e->reason() != Qt::MouseFocusReason;
     // A row reached from the keyboard scrolls into view.
     if (!isToggle()) pane_->reveal(index_);
     update();
@@ -190,6 +197,9 @@ class SidebarPane::Row : public View {
     View::focusOutEvent(e);
     update();
   }
+
+ public:
+  bool keyboardFocused() const { return hasFocus() && keyboardFocus_; }
 
  private:
   void activate() {
@@ -205,6 +215,7 @@ class SidebarPane::Row : public View {
   SidebarPane* pane_;
   int index_;
   bool pressed_ = false;
+  bool keyboardFocus_ = false;  // the focus came from the keyboard (or a program), not a click
 };
 
 class SidebarPane::Indicator : public QWidget {

@@ -1,9 +1,15 @@
 #include "app/manager/app_tray.h"
 #include "app/manager/tray_manager.h"
 
+#include "app/common/common_print.h"
 #include "app/common/task_wait.h"
 #include "app/providers/state/loaded_locale.h"
 #include "tests/app/desktop/desktop_fixture.h"
+
+#include <QImageReader>
+
+#include <algorithm>
+#include <set>
 
 namespace quorvex::testing {
 namespace {
@@ -43,6 +49,33 @@ TEST(TrayMenu, EntriesIconAndTooltipFollowTheState) {
   stopped.hotKeys.set(HotAction::exit, exitKey);
   const auto menu = AppTray::buildMenu({}, stopped);
   EXPECT_EQ(std::get<TrayMenuAction>(menu.back()).detail.value_or("").toStdString(), "Ctrl+Shift+Q");
+}
+
+// The icons the menu names are shipped, at 16 and 32 px, one colour per state.
+TEST(TrayMenu, EveryStatusIconIsShippedAtBothSizes) {
+  const QString bin = qEnvironmentVariable("QV_BIN_DIR");
+  struct State {
+    bool running, safeMode, tun;
+  };
+  std::set<QRgb> colours;
+  for (const State s : {State{false, false, false}, State{true, false, false}, State{true, false, true}, State{true, true, false}}) {
+    const QString path = bin + "/data/" + QString::fromStdString(AppTray::getTrayIcon(s.running, false, s.safeMode, s.tun));
+    QImageReader reader(path);
+    ASSERT_TRUE(reader.canRead()) << path.toStdString();
+    std::set<int> sizes;
+    QRgb fill = 0;
+    for (int i = 0; i < reader.imageCount(); ++i) {
+      ASSERT_TRUE(reader.jumpToImage(i));
+      const QImage image = reader.read();
+      ASSERT_FALSE(image.isNull()) << path.toStdString();
+      sizes.insert(image.width());
+      if (image.width() == 32) fill = image.pixel(3, 16);
+    }
+    EXPECT_EQ(sizes, (std::set<int>{16, 32})) << path.toStdString();
+    EXPECT_EQ(qAlpha(fill), 255);
+    colours.insert(fill);
+  }
+  EXPECT_EQ(colours.size(), 4u);
 }
 
 TEST(TrayCodec, IdsFrom1024AndDetailOnlyWhenGiven) {
@@ -91,9 +124,16 @@ TEST_F(TrayTest, EqualSpecsSendOneShowAndARefusedShowIsSentAgain) {
   waitFor(tray.hide());
   EXPECT_EQ(channel.count("hide"), 1);  // hiding a hidden tray sends nothing
   answer = false;
+  std::vector<std::string> lines;
+  commonPrint().setBufferSink([&](const LogLine& l) { lines.push_back(l.payload); });
   waitFor(tray.show(spec()));
   waitFor(tray.show(spec()));
+  commonPrint().setBufferSink({});
   EXPECT_EQ(channel.count("show"), 3);
+  // A desktop without a tray host is said once, not on every update.
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("no tray host on this desktop") != std::string::npos; }),
+            1);
   EXPECT_FALSE(tray.shown());
   waitFor(tray.openMenu());
   EXPECT_EQ(channel.count("openMenu"), 0);  // only while shown

@@ -22,7 +22,13 @@ TEST(DesktopWindow, BoundsCarryOnlyTheGivenPartsAndReadBackAsARectangle) {
   const QRectF r = waitFor(window.getBounds());
   EXPECT_EQ(r, QRectF(QPointF(10, 20), QPointF(310, 220)));
   w.answers["isVisible"] = [](const QVariant&) { return ChannelReply::success(); };
-  EXPECT_THROW(waitFor(window.isVisible()), PluginException);  // a null answer is bad_result
+  try {
+    waitFor(window.isVisible());
+    ADD_FAILURE() << "a null answer was taken";
+  } catch (const PluginException& e) {
+    EXPECT_EQ(e.code(), "bad_result");
+    EXPECT_STREQ(e.what(), "isVisible answered null");
+  }
 }
 
 TEST(DesktopWindow, CentresOnTheDisplayUnderThePointerElseThePrimary) {

@@ -4,6 +4,8 @@
 #include "app/common/app_exception.h"
 #include "app/core/core_method.h"
 #include "app/net/http_client.h"
+#include "app/net/release.h"
+#include "app/providers/actions/action_context.h"
 #include "app/providers/actions/custom_import_action.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +71,13 @@ TEST(Labels, ErrorMessagesByRule) {
   EXPECT_EQ(text(ImportCancelledException()), "");
   EXPECT_EQ(text(HttpFailure(HttpFailureKind::cancel, "x")), "");
   EXPECT_EQ(text(TaskAbandoned()), TaskAbandoned().what());
+  // The app update: not verified, or not stored; a network failure stays one.
+  EXPECT_EQ(text(ReleaseNotVerifiedException("Quorvex.exe")), "The downloaded update could not be verified.");
+  EXPECT_EQ(text(UpdateDownloadFailedException("cannot create /x")), "The update could not be downloaded.");
+  EXPECT_EQ(userFacingErrorMessage(std::make_exception_ptr(UpdateDownloadFailedException("cannot create /x"))),
+            "The update could not be downloaded.");
+  EXPECT_EQ(userFacingErrorMessage(std::make_exception_ptr(ReleaseNotVerifiedException("Quorvex.exe"))),
+            "The downloaded update could not be verified.");
 }
 
 TEST(Labels, DelayAndLocaleLabels) {

@@ -22,6 +22,7 @@ class FakeServer : public TransportServer {
     ++closeCalls;
     controller.close();
     if (closeFails) return Task<void>::fromError(std::make_exception_ptr(NativePanicException("close broke")));
+    if (closeGate) return closeGate->task();
     return Task<void>::done();
   }
 
@@ -36,6 +37,7 @@ class FakeServer : public TransportServer {
   std::string sendError;
   bool closeFails = false;
   int closeCalls = 0;
+  std::optional<Completer<void>> closeGate;  // a close that takes until it is completed
 };
 
 std::string textOf(std::exception_ptr e) {
@@ -335,6 +337,41 @@ TEST_F(TransportTest, BindingRelaysAndReplaces) {
   EXPECT_TRUE(ended);
   EXPECT_EQ(third->state(), DesktopTransportState::closed);
   EXPECT_EQ(errorOf(binding->replace(make())), "IPC transport binding is closed");
+}
+
+TEST_F(TransportTest, ConcurrentReplacesRunInTurnAndLeaveOnlyTheLastOpen) {
+  auto first = make();
+  auto binding = DesktopCoreTransportBinding::create(first);
+  waitFor(binding->open());
+  server(0).closeGate.emplace();
+  auto second = make();
+  auto third = make();
+  Task<void> a = binding->replace(second);
+  Task<void> b = binding->replace(third);
+  clock_.runUntilIdle();
+  EXPECT_FALSE(a.isDone());
+  EXPECT_FALSE(b.isDone());
+  server(0).closeGate->complete();
+  waitFor(a);
+  waitFor(b);
+  EXPECT_EQ(server(0).closeCalls, 1);
+  EXPECT_EQ(second->state(), DesktopTransportState::closed);  // put in place, then replaced in turn
+  EXPECT_EQ(binding->current(), third);
+
+  // A replace still waiting when the binding closes never comes in.
+  waitFor(binding->open());
+  server(2).closeGate.emplace();
+  auto fourth = make();
+  auto fifth = make();
+  Task<void> c = binding->replace(fourth);
+  Task<void> d = binding->replace(fifth);
+  Task<void> closing = binding->close();
+  server(2).closeGate->complete();
+  EXPECT_EQ(errorOf(c), "IPC transport binding is closed");
+  EXPECT_EQ(errorOf(d), "IPC transport binding is closed");
+  waitFor(closing);
+  EXPECT_EQ(fourth->state(), DesktopTransportState::closed);
+  EXPECT_EQ(fifth->state(), DesktopTransportState::closed);
 }
 
 }  // namespace

@@ -166,6 +166,27 @@ TEST_F(SidebarTest, SelectionIndicatorRunsAndHidesOutOfRange) {
   EXPECT_TRUE(bar->pane()->indicatorRect().isEmpty());
 }
 
+TEST_F(SidebarTest, AClickFocusesARowWithoutARingAndTheKeyboardBringsItBack) {
+  View* row = bar->pane()->rows()[2];
+  auto picture = [row] {
+    QImage image(row->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    row->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    return image;
+  };
+  const QImage plain = picture();
+  QApplication::setActiveWindow(&window);
+  row->setFocus(Qt::MouseFocusReason);
+  ASSERT_TRUE(row->hasFocus());
+  EXPECT_EQ(picture(), plain);
+  QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+  QCoreApplication::sendEvent(row, &shift);
+  EXPECT_NE(picture(), plain);
+  row->clearFocus();
+  row->setFocus(Qt::TabFocusReason);
+  EXPECT_NE(picture(), plain);
+}
+
 TEST_F(SidebarTest, RightToLeftPutsTheToggleAndIndicatorAtTheRightEdge) {
   bar->setOnToggle([] {});
   bar->setExpanded(true);
