@@ -42,6 +42,14 @@ bool isAdministrator(PSID sid) {
   return false;
 }
 
+// Wine keeps no owner of its own for files: every file reads as owned by
+// the one account that runs Wine, and the access list mirrors the Unix mode
+// bits. There only the access list can tell who else may write.
+bool ownersAreUnknown() {
+  static const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  return wine;
+}
+
 }  // namespace
 
 Result<std::optional<std::string>> nonAdministratorWriter(const std::filesystem::path& path) {
@@ -54,7 +62,7 @@ Result<std::optional<std::string>> nonAdministratorWriter(const std::filesystem:
   if (r != ERROR_SUCCESS) return systemError(r);
   const std::unique_ptr<void, decltype(&LocalFree)> release(descriptor, &LocalFree);
   if (!owner || !IsValidSid(owner)) return std::optional<std::string>("an unknown owner");
-  if (!isAdministrator(owner)) return std::optional<std::string>(sidText(owner));
+  if (!ownersAreUnknown() && !isAdministrator(owner)) return std::optional<std::string>(sidText(owner));
   if (!dacl) return std::optional<std::string>("everyone (no access list)");
   for (DWORD i = 0; i < dacl->AceCount; ++i) {
     void* entry = nullptr;
@@ -66,7 +74,7 @@ Result<std::optional<std::string>> nonAdministratorWriter(const std::filesystem:
     const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
     if ((allowed->Mask & changingRights) == 0) continue;
     PSID sid = const_cast<DWORD*>(&allowed->SidStart);
-    if (!isAdministrator(sid)) return std::optional<std::string>(sidText(sid));
+    if (!isAdministrator(sid) && !(ownersAreUnknown() && EqualSid(sid, owner))) return std::optional<std::string>(sidText(sid));
   }
   return std::optional<std::string>();
 }

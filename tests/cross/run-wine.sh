@@ -80,10 +80,11 @@ for test in qv_platform_win_test qv_helper_win_test; do
   code=$?
   cat "$log"
   p=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$log" | tail -1)
-  f=$(sed -n 's/^\[  FAILED  \] \([0-9]*\) test.*/\1/p' "$log" | tail -1)
+  # Brief output names each failed test once.
+  f=$(grep -E '^\[  FAILED  \] [A-Za-z_]' "$log" | sed 's/ (.*//' | sort -u | wc -l)
   passed=$((passed + ${p:-0}))
-  failed=$((failed + ${f:-0}))
-  if [ "$code" -ne 0 ] && [ -z "$f" ]; then
+  failed=$((failed + f))
+  if [ "$code" -ne 0 ] && [ "$f" -eq 0 ]; then
     echo "$test ended with exit code $code before its summary"
     failed=$((failed + 1))
   fi

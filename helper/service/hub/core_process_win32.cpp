@@ -163,18 +163,39 @@ std::variant<LaunchedCore, HelperError> launchCore(const CoreFile& file, const f
   // Handles given in STARTUPINFO must be inheritable to be valid in the core.
   HANDLE input = inheritableStd(STD_INPUT_HANDLE);
   HANDLE output = inheritableStd(STD_OUTPUT_HANDLE);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input;
-  startup.hStdOutput = output;
-  startup.hStdError = writeEnd;
+  // Only these handles pass to the core. Whatever else of the service is
+  // inheritable (the sockets of its HTTP server are) stays in the service.
+  HANDLE inherited[3];
+  DWORD inheritedCount = 0;
+  for (HANDLE h : {writeEnd, input, output})
+    if (h) inherited[inheritedCount++] = h;
+  SIZE_T attributesSize = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &attributesSize);
+  std::vector<unsigned char> attributesBuffer(attributesSize);
+  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributesBuffer.data());
+  if (!InitializeProcThreadAttributeList(attributes, 1, 0, &attributesSize)) {
+    const HelperError error = lastError();
+    for (HANDLE h : {readEnd, writeEnd, input, output})
+      if (h) CloseHandle(h);
+    return error;
+  }
+  const BOOL listed = UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                                inheritedCount * sizeof(HANDLE), nullptr, nullptr);
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = input;
+  startup.StartupInfo.hStdOutput = output;
+  startup.StartupInfo.hStdError = writeEnd;
+  startup.lpAttributeList = attributes;
   std::wstring commandLine = L"\"" + path.wstring() + L"\" " + fs::path(address).wstring();
   const std::wstring directory = file.directory().wstring();
   PROCESS_INFORMATION info{};
-  const BOOL created = CreateProcessW(path.wstring().c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                      CREATE_UNICODE_ENVIRONMENT, nullptr, directory.c_str(), &startup, &info);
+  const BOOL created = listed && CreateProcessW(path.wstring().c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                                CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                                                directory.c_str(), &startup.StartupInfo, &info);
   const HelperError failure = created ? HelperError("") : lastError();
+  DeleteProcThreadAttributeList(attributes);
   for (HANDLE h : {writeEnd, input, output})
     if (h) CloseHandle(h);
   if (!created) {

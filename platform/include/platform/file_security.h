@@ -16,6 +16,8 @@ namespace quorvex::platform {
 //  Windows: the owner, and every account that an allowing entry of the DACL
 //  gives a right to write, append, delete, or change the security, must be
 //  LocalSystem, Administrators or TrustedInstaller; no DACL means anyone.
+//  Under Wine, whose files all belong to the account that runs it, the
+//  owner and the owner's own entry are not checked.
 Result<std::optional<std::string>> nonAdministratorWriter(const std::filesystem::path& path);
 
 }  // namespace quorvex::platform
