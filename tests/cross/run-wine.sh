@@ -71,13 +71,26 @@ PY
 linux_client &
 client_pid=$!
 
+# Three runs side by side: the command-line test waits 10 s for Wine's
+# dispatcher to give up (Windows fails at once); the service tests install
+# the one helper service, so they stay in one run.
+runs=("platform qv_platform_win_test *"
+      "helper-command-line qv_helper_win_test WinHelperCommandLine.*"
+      "helper qv_helper_win_test -WinHelperCommandLine.*")
+pids=()
+for run in "${runs[@]}"; do
+  read -r name program filter <<<"$run"
+  timeout 240 wine "$build_dir/bin/$program.exe" --gtest_brief=1 "--gtest_filter=$filter" >"$build_dir/$name.log" 2>&1 &
+  pids+=($!)
+done
 passed=0
 failed=0
-for test in qv_platform_win_test qv_helper_win_test; do
-  log="$build_dir/$test.log"
-  echo "== $test (Wine)"
-  timeout 240 wine "$build_dir/bin/$test.exe" --gtest_brief=1 >"$log" 2>&1
+for i in "${!runs[@]}"; do
+  read -r name _ _ <<<"${runs[$i]}"
+  wait "${pids[$i]}"
   code=$?
+  log="$build_dir/$name.log"
+  echo "== $name (Wine)"
   cat "$log"
   p=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$log" | tail -1)
   # Brief output names each failed test once.
@@ -85,7 +98,7 @@ for test in qv_platform_win_test qv_helper_win_test; do
   passed=$((passed + ${p:-0}))
   failed=$((failed + f))
   if [ "$code" -ne 0 ] && [ "$f" -eq 0 ]; then
-    echo "$test ended with exit code $code before its summary"
+    echo "$name ended with exit code $code before its summary"
     failed=$((failed + 1))
   fi
 done
