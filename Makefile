@@ -22,7 +22,7 @@ export CCACHE_DEPEND := true
 SANITIZE_BUILD ?= build-sanitize
 SANITIZE_TESTS := test_app_common test_ui_toolkit test_app_providers test_app_database test_app_dialogs test_app_views
 
-.PHONY: deps configure build test test-core-opt run cross-check sanitize clean
+.PHONY: deps configure build test test-core-opt test-windows run cross-check sanitize clean
 
 deps:
 	@bash scripts/install-deps
@@ -37,6 +37,7 @@ test: build
 	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 300
 	@$(MAKE) --no-print-directory test-core-opt
 	@if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then $(MAKE) --no-print-directory cross-check; fi
+	@$(MAKE) --no-print-directory test-windows
 
 test-core-opt: deps
 	@cmake -S . -B $(OPT_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON -DQV_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
@@ -45,8 +46,14 @@ test-core-opt: deps
 
 # The Windows side of the code without Qt, built with the mingw-w64 cross compiler.
 cross-check:
-	@bash platform/cross/build.sh $(BUILD)/platform-win64
-	@bash helper/service/cross/build.sh $(BUILD)/helper-win64
+	@JOBS=$(JOBS) bash platform/cross/build.sh $(BUILD)/platform-win64
+	@JOBS=$(JOBS) bash helper/service/cross/build.sh $(BUILD)/helper-win64
+
+# The Windows side run for real: the platform and helper tests cross-built and
+# run under Wine in a prefix of their own (skipped, with a line saying so,
+# without the cross compiler or Wine).
+test-windows:
+	@JOBS=$(JOBS) bash tests/cross/run-wine.sh $(BUILD)/windows-tests
 
 sanitize: deps
 	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON -DQV_SANITIZE=ON \

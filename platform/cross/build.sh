@@ -15,5 +15,5 @@ if command -v ccache >/dev/null; then
 fi
 cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$here/mingw64.cmake" -DQV_PLATFORM_STANDALONE=ON "${launcher[@]}" >/dev/null
-cmake --build "$build_dir" -j "$(nproc)"
+cmake --build "$build_dir" -j "${JOBS:-$(nproc)}"
 echo "cross-check: platform/ built for Windows in $build_dir"

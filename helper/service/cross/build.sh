@@ -18,5 +18,5 @@ if command -v ccache >/dev/null; then
 fi
 cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$repo/platform/cross/mingw64.cmake" -DQV_CORE_SHA256="$digest" "${launcher[@]}" >/dev/null
-cmake --build "$build_dir" -j "$(nproc)"
+cmake --build "$build_dir" -j "${JOBS:-$(nproc)}"
 echo "cross-check: helper service built for Windows in $build_dir"

@@ -1,7 +1,10 @@
 // Windows side of the managed core: the file opened shared for reading only,
-// CreateProcessW with an inherited error pipe, and a kill-on-close job.
+// CreateProcessW with an inherited error pipe read overlapped, and a
+// kill-on-close job.
 #ifdef _WIN32
 #include "helper/service/hub/core_process.h"
+
+#include "platform/secure_random.h"
 
 #include <windows.h>
 #include <bcrypt.h>
@@ -117,25 +120,84 @@ std::variant<CoreFile, HelperError> openVerifiedCore(const fs::path& path, const
   return CoreFile(fromHandle(file), directory);
 }
 
+namespace {
+
+// An inheritable copy of one of the service's standard handles, or none.
+HANDLE inheritableStd(DWORD which) {
+  HANDLE h = GetStdHandle(which);
+  if (!h || h == INVALID_HANDLE_VALUE) return nullptr;
+  HANDLE copy = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS)) return nullptr;
+  return copy;
+}
+
+// The core's error pipe. Anonymous pipes cannot be read overlapped, so it is
+// a named pipe under a random name with a single instance, which the helper
+// opens itself at once: no other process can take its place.
+HelperStatus createErrorPipe(HANDLE& readEnd, HANDLE& writeEnd) {
+  const std::wstring name = L"\\\\.\\pipe\\QuorvexVimoCoreOutput_" + fs::path(platform::secureRandomHex(16)).wstring();
+  readEnd = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                             PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0,
+                             8192, 0, nullptr);
+  if (readEnd == INVALID_HANDLE_VALUE) {
+    readEnd = nullptr;
+    return lastError();
+  }
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  writeEnd = CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inherit, OPEN_EXISTING, 0, nullptr);
+  if (writeEnd == INVALID_HANDLE_VALUE) {
+    const HelperError error = lastError();
+    CloseHandle(readEnd);
+    readEnd = writeEnd = nullptr;
+    return error;
+  }
+  return {};
+}
+
+}  // namespace
+
 std::variant<LaunchedCore, HelperError> launchCore(const CoreFile& file, const fs::path& path,
                                                    const std::string& address) {
-  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return lastError();
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-  startup.hStdError = writeEnd;
+  if (auto created = createErrorPipe(readEnd, writeEnd); !created) return created.error();
+  // Handles given in STARTUPINFO must be inheritable to be valid in the core.
+  HANDLE input = inheritableStd(STD_INPUT_HANDLE);
+  HANDLE output = inheritableStd(STD_OUTPUT_HANDLE);
+  // Only these handles pass to the core. Whatever else of the service is
+  // inheritable (the sockets of its HTTP server are) stays in the service.
+  HANDLE inherited[3];
+  DWORD inheritedCount = 0;
+  for (HANDLE h : {writeEnd, input, output})
+    if (h) inherited[inheritedCount++] = h;
+  SIZE_T attributesSize = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &attributesSize);
+  std::vector<unsigned char> attributesBuffer(attributesSize);
+  auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributesBuffer.data());
+  if (!InitializeProcThreadAttributeList(attributes, 1, 0, &attributesSize)) {
+    const HelperError error = lastError();
+    for (HANDLE h : {readEnd, writeEnd, input, output})
+      if (h) CloseHandle(h);
+    return error;
+  }
+  const BOOL listed = UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                                inheritedCount * sizeof(HANDLE), nullptr, nullptr);
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = input;
+  startup.StartupInfo.hStdOutput = output;
+  startup.StartupInfo.hStdError = writeEnd;
+  startup.lpAttributeList = attributes;
   std::wstring commandLine = L"\"" + path.wstring() + L"\" " + fs::path(address).wstring();
   const std::wstring directory = file.directory().wstring();
   PROCESS_INFORMATION info{};
-  const BOOL created = CreateProcessW(path.wstring().c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                      CREATE_UNICODE_ENVIRONMENT, nullptr, directory.c_str(), &startup, &info);
+  const BOOL created = listed && CreateProcessW(path.wstring().c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                                CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, nullptr,
+                                                directory.c_str(), &startup.StartupInfo, &info);
   const HelperError failure = created ? HelperError("") : lastError();
-  CloseHandle(writeEnd);
+  DeleteProcThreadAttributeList(attributes);
+  for (HANDLE h : {writeEnd, input, output})
+    if (h) CloseHandle(h);
   if (!created) {
     CloseHandle(readEnd);
     return failure;
@@ -151,11 +213,37 @@ platform::Status probeCoreFile(const fs::path& path) {
   return platform::Status::success();
 }
 
+namespace {
+
+struct PendingRead {
+  OVERLAPPED overlapped{};  // first: the completion routine gets its address
+  bool done = false;
+  DWORD error = 0;
+  DWORD bytes = 0;
+};
+
+void CALLBACK readCompleted(DWORD error, DWORD bytes, LPOVERLAPPED overlapped) {
+  auto* read = reinterpret_cast<PendingRead*>(overlapped);
+  read->error = error;
+  read->bytes = bytes;
+  read->done = true;
+}
+
+}  // namespace
+
+// One overlapped read; the thread sleeps alertably until it completes, so a
+// silent core costs nothing.
 platform::Result<std::size_t> readCoreOutputStream(std::intptr_t stream, char* buffer, std::size_t size) {
-  DWORD n = 0;
-  if (ReadFile(toHandle(stream), buffer, static_cast<DWORD>(size), &n, nullptr)) return static_cast<std::size_t>(n);
-  if (GetLastError() == ERROR_BROKEN_PIPE) return std::size_t{0};
-  return platform::lastSystemError();
+  PendingRead read;
+  if (!ReadFileEx(toHandle(stream), buffer, static_cast<DWORD>(size), &read.overlapped, readCompleted)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return std::size_t{0};
+    return platform::systemError(error);
+  }
+  while (!read.done) SleepEx(INFINITE, TRUE);
+  if (read.error == ERROR_BROKEN_PIPE || read.error == ERROR_HANDLE_EOF) return std::size_t{0};
+  if (read.error != ERROR_SUCCESS) return platform::systemError(read.error);
+  return static_cast<std::size_t>(read.bytes);
 }
 
 void closeCoreOutputStream(std::intptr_t stream) { CloseHandle(toHandle(stream)); }

@@ -265,6 +265,9 @@ asio::awaitable<void> acceptLoop(ServerState& state) {
       socket.close(ec);
       continue;
     }
+#ifdef _WIN32
+    SetHandleInformation(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(socket.native_handle())), HANDLE_FLAG_INHERIT, 0);
+#endif
     auto conn = std::make_shared<Connection>(std::move(socket));
     std::uint64_t id;
     {
@@ -299,6 +302,11 @@ HelperStatus serveHelperApi(const std::string& ownerSid, const ShutdownSignal& s
   auto& acceptor = state.acceptor;
   const tcp::endpoint loopback(asio::ip::address_v4::loopback(), 0);
   acceptor.open(loopback.protocol(), ec);
+#ifdef _WIN32
+  // The core is started with handle inheritance on; the listener stays here.
+  if (!ec && !SetHandleInformation(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(acceptor.native_handle())), HANDLE_FLAG_INHERIT, 0))
+    ec = std::error_code(static_cast<int>(GetLastError()), std::system_category());
+#endif
   if (!ec) acceptor.bind(loopback, ec);
   if (!ec) acceptor.listen(128, ec);
   if (ec) {

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <optional>
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #include <shellapi.h>
 #endif
@@ -117,6 +119,11 @@ int helperMain(const std::vector<std::string>& args, const std::string& coreDige
   }
   if (result) return 0;
   const std::string report = result.error().report();
+#ifdef _WIN32
+  // The report's line breaks are "\n", as on every platform: the C runtime
+  // would make them "\r\n" in its default text mode.
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
   std::fwrite(report.data(), 1, report.size(), stderr);
   std::fflush(stderr);
   return 1;

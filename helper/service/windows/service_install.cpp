@@ -2,6 +2,7 @@
 
 #include "helper/service/hub/helper_server.h"
 #include "platform/account.h"
+#include "platform/file_security.h"
 #include "platform/known_folders.h"
 #include "platform/process.h"
 #include "platform/service_control.h"
@@ -9,9 +10,6 @@
 
 #include <chrono>
 #include <thread>
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
 
 namespace quorvex::helper {
 namespace {
@@ -106,16 +104,11 @@ std::string helperLaunchCommand(const std::filesystem::path& executable, const s
 }
 
 HelperStatus checkHelperLocation(const std::filesystem::path& executable) {
-#ifndef _WIN32
   for (const auto& path : {executable, executable.parent_path()}) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return HelperError::system(platform::lastSystemError());
-    if (st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-      return HelperError(path.string() + " can be changed by accounts other than administrators");
+    const auto writer = platform::nonAdministratorWriter(path);
+    if (!writer) return HelperError::system(writer.error());
+    if (*writer) return HelperError(path.string() + " can be changed by accounts other than administrators");
   }
-#else
-  (void)executable;
-#endif
   return {};
 }
 

@@ -16,8 +16,9 @@ HelperStatus uninstallHelperService();
 std::string helperLaunchCommand(const std::filesystem::path& executable, const std::string& ownerSid);
 
 // A helper that a non-administrator could replace must not run as the
-// system: the file and its folder must belong to root and be writable by no
-// one else. Always passes on Windows, where the installer's folder decides.
+// system: only administrators may change the file and its folder (POSIX:
+// owned by root, not group- or world-writable; Windows: owner and writers in
+// the access list are the system, Administrators or TrustedInstaller).
 HelperStatus checkHelperLocation(const std::filesystem::path& executable);
 
 }  // namespace quorvex::helper

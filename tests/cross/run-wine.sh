@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Builds the Windows tests with the mingw-w64 cross compiler and runs them
+# under Wine, in a Wine prefix of its own under the build folder.
+#   tests/cross/run-wine.sh [build-folder]   (default: build/windows-tests)
+# Skips (exit 0) when the cross compiler or Wine is missing. Ends with the
+# line "windows tests: N passed, N failed"; exit 1 when any failed.
+set -uo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+repo="$(cd "$here/../.." && pwd)"
+build_dir="$(realpath -m "${1:-$repo/build/windows-tests}")"
+jobs="${JOBS:-$(nproc)}"
+if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+  echo "windows tests: skipped, x86_64-w64-mingw32-g++-posix is not installed"
+  exit 0
+fi
+if ! command -v wine >/dev/null || ! command -v wineserver >/dev/null; then
+  echo "windows tests: skipped, Wine is not installed"
+  exit 0
+fi
+launcher=()
+if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
+cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$repo/platform/cross/mingw64.cmake" "${launcher[@]}" >/dev/null || exit 1
+cmake --build "$build_dir" -j "$jobs" || exit 1
+
+export WINEPREFIX="$build_dir/wine-prefix"
+export WINEDEBUG=-all
+# No Mono or Gecko download prompts: the tests need neither.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEARCH=win64
+# Only this prefix's server is ever stopped.
+cleanup() { wineserver -k >/dev/null 2>&1 || true; }
+trap cleanup EXIT
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "windows tests: creating the Wine prefix $WINEPREFIX"
+  timeout 180 wine wineboot --init >/dev/null 2>&1
+  timeout 60 wineserver -w
+fi
+# Left over from an interrupted run: the tests install a service.
+timeout 30 wine "$build_dir/bin/QuorvexVimoHelperService.exe" uninstall >/dev/null 2>&1
+
+# The helper's end-to-end test asks for a connection from a Linux process
+# (which Wine cannot attribute to any Windows process) through this folder.
+handshake="$build_dir/linux-handshake"
+rm -rf "$handshake" && mkdir -p "$handshake"
+export QV_LINUX_HANDSHAKE="Z:${handshake//\//\\}"
+linux_client() {
+  for _ in $(seq 1 1200); do
+    if [ -s "$handshake/port" ]; then
+      python3 - "$(cat "$handshake/port")" >"$handshake/result.tmp" <<'PY'
+import socket, sys
+s = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=5)
+try:
+    s.sendall(b"GET /logs HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+    got = b""
+    while True:
+        chunk = s.recv(4096)
+        if not chunk:
+            break
+        got += chunk
+except (ConnectionResetError, socket.timeout) as e:
+    pass
+print(len(got))
+PY
+      mv "$handshake/result.tmp" "$handshake/result"
+      return
+    fi
+    sleep 0.1
+  done
+}
+linux_client &
+client_pid=$!
+
+# Three runs side by side: the command-line test waits 10 s for Wine's
+# dispatcher to give up (Windows fails at once); the service tests install
+# the one helper service, so they stay in one run.
+runs=("platform qv_platform_win_test *"
+      "helper-command-line qv_helper_win_test WinHelperCommandLine.*"
+      "helper qv_helper_win_test -WinHelperCommandLine.*")
+pids=()
+for run in "${runs[@]}"; do
+  read -r name program filter <<<"$run"
+  timeout 240 wine "$build_dir/bin/$program.exe" --gtest_brief=1 "--gtest_filter=$filter" >"$build_dir/$name.log" 2>&1 &
+  pids+=($!)
+done
+passed=0
+failed=0
+for i in "${!runs[@]}"; do
+  read -r name _ _ <<<"${runs[$i]}"
+  wait "${pids[$i]}"
+  code=$?
+  log="$build_dir/$name.log"
+  echo "== $name (Wine)"
+  cat "$log"
+  p=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$log" | tail -1)
+  # Brief output names each failed test once.
+  f=$(grep -E '^\[  FAILED  \] [A-Za-z_]' "$log" | sed 's/ (.*//' | sort -u | wc -l)
+  passed=$((passed + ${p:-0}))
+  failed=$((failed + f))
+  if [ "$code" -ne 0 ] && [ "$f" -eq 0 ]; then
+    echo "$name ended with exit code $code before its summary"
+    failed=$((failed + 1))
+  fi
+done
+kill "$client_pid" 2>/dev/null
+wait "$client_pid" 2>/dev/null
+echo "windows tests: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
