@@ -70,8 +70,10 @@ int runnerMain(int argc, char** argv) {
   // Raw arguments, read before Qt may take some of them for itself.
   const std::vector<std::string> arguments = entryArguments(argc, argv);
 
-  // A running instance takes this start over: nothing else is set up.
-  const auto socketPath = instanceSocketPath();
+  // A running instance takes this start over: nothing else is set up. A
+  // start that opens a route runs on its own: handed over, its route (and
+  // its picture) would be lost.
+  const auto socketPath = opensOwnRoute(arguments) ? std::nullopt : instanceSocketPath();
   if (socketPath && handOverToRunningInstance(*socketPath, arguments)) return 0;
 
   // Qt sees only the program name, so no entry argument is taken as a Qt option.
@@ -84,7 +86,7 @@ int runnerMain(int argc, char** argv) {
   quitOnSignals(&app);
 
   InstanceServer server;
-  if (!socketPath) complain(QStringLiteral("no private runtime folder: later starts will not be handed over"));
+  if (!socketPath && !opensOwnRoute(arguments)) complain(QStringLiteral("no private runtime folder: later starts will not be handed over"));
   if (socketPath && !server.listen(*socketPath)) {
     // Another start won the race to listen: hand over to it after all.
     if (handOverToRunningInstance(*socketPath, arguments)) return 0;
@@ -124,10 +126,10 @@ int runnerMain(int argc, char** argv) {
           .arg(physical.y())
           .arg(physical.width())
           .arg(physical.height()));
-  QApplication::exec();
+  const int code = QApplication::exec();
   // The window (and what the app built in it) goes before the plugins and Qt.
   window.reset();
-  return 0;
+  return code;
 }
 
 }  // namespace quorvex::runner

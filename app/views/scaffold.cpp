@@ -16,6 +16,7 @@
 #include "app/ui_toolkit/popups/popup_menu.h"
 #include "app/ui_toolkit/press_region.h"
 #include "app/ui_toolkit/rows/sortable.h"
+#include "app/ui_toolkit/scope.h"
 #include "app/ui_toolkit/scaffold/app_bar.h"
 #include "app/ui_toolkit/scaffold/bar_item_presence.h"
 #include "app/ui_toolkit/scaffold/scaffold.h"
@@ -40,6 +41,14 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr double kPressReach = 16;
+
+// The toolkit's texts where the scaffold stands; English while it has no
+// place yet (it is built again once it has one).
+const ui::UiLocalizations& textsAt(const QWidget* context) {
+  if (auto* scope = ui::Scope<ui::UiLocalizations>::nearest(context); scope && scope->value()) return *scope->value();
+  return ui::UiLocalizations::english();
+}
+
 
 // A box that lays its one child over its whole area.
 class FillBox : public ui::View {
@@ -101,7 +110,7 @@ std::vector<QWidget*> groupedButtons(const std::vector<ui::IconButtonData>& acti
 }
 
 QWidget* overflowButton(std::vector<ui::PopupMenuItem> items, QWidget* context) {
-  const QString tooltip = ui::UiLocalizations::of(context).more();
+  const QString tooltip = textsAt(context).more();
   return pressable(new ui::PopupAnchor(
       [tooltip](std::function<void()> open) -> QWidget* {
         ui::IconButtonArgs args;
@@ -148,7 +157,7 @@ ui::IconButtonData sortModeAction(QWidget* context, std::function<void()> onPres
   ui::IconButtonData d;
   d.glyph = AppGlyphs::sort();
   d.onPressed = std::move(onPressed);
-  d.tooltip = context ? ui::UiLocalizations::of(context).sort() : ui::UiLocalizations::english().sort();
+  d.tooltip = context ? textsAt(context).sort() : ui::UiLocalizations::english().sort();
   d.isSelected = selected;
   return d;
 }
@@ -175,7 +184,9 @@ Scaffold::Scaffold(ScaffoldArgs args, QWidget* parent)
       },
       this);
   setFocusPolicy(Qt::StrongFocus);
-  rebuildFrame();
+  // Built without a place (a page made before it is pushed): the frame is
+  // made once the scaffold is in its window.
+  if (hasViewScope()) rebuildFrame();
 }
 
 Scaffold::~Scaffold() = default;
@@ -200,7 +211,12 @@ void Scaffold::setArgs(ScaffoldArgs args) {
     if (oldBody) oldBody->deleteLater();
     if (args_.body) static_cast<FillBox*>(bodyHost_.data())->setChild(args_.body);
   }
-  rebuildFrame();
+  if (frame_) rebuildFrame();
+}
+
+bool Scaffold::hasViewScope() const {
+  return ui::ScopeBase::find(this, typeid(ui::ViewScope)) != nullptr &&
+         ui::Scope<ui::UiLocalizations>::nearest(this) != nullptr;
 }
 
 SheetPlace Scaffold::placeNow() {
@@ -217,7 +233,9 @@ SheetPlace Scaffold::placeNow() {
     // An active route below, or local history that implies a dismissal.
     p.canGoBack = !route->isFirst() || route->willHandlePopInternally();
   }
-  p.mobile = ui::ViewScope::isMobileOf(this, false);
+  // Built before it has a place: no view scope yet, and the next show or
+  // dependency change decides again.
+  p.mobile = hasViewScope() && ui::ViewScope::isMobileOf(this, false);
   return p;
 }
 
@@ -290,7 +308,7 @@ QWidget* Scaffold::buildBar(QWidget* context) {
 QWidget* Scaffold::buildLeading() {
   leadingBox_ = nullptr;
   if (leading_ == LeadingKind::none) return nullptr;
-  const ui::UiLocalizations& texts = ui::UiLocalizations::of(this);
+  const ui::UiLocalizations& texts = textsAt(this);
   ui::IconButtonData d;
   if (leading_ == LeadingKind::back) {
     d.glyph = AppGlyphs::back();
@@ -318,16 +336,17 @@ QWidget* Scaffold::buildTitle(bool small) {
     title = args_.titleView();
   } else {
     const QString text = args_.title.value_or(QString());
+    const ui::TextStyle style = ui::textStyleOf(this, small ? ui::AppTextStyle::headline : ui::AppTextStyle::pageTitle, true);
     if (args_.titleMenuItems.empty()) {
-      title = new ui::EmojiText(text);
+      title = new ui::EmojiText(text, style);
     } else {
       const double glyphSize = small ? 16 : 20;
       const double gap = small ? 2 : 4;
       auto items = args_.titleMenuItems;
       title = new ui::PopupAnchor(
-          [text, glyphSize, gap](std::function<void()> open) -> QWidget* {
+          [text, style, glyphSize, gap](std::function<void()> open) -> QWidget* {
             auto* row = new ui::TonalRow();
-            row->addChild(new ui::EmojiText(text));
+            row->addChild(new ui::EmojiText(text, style));
             row->addChild(new ui::SizedBox(gap, 1));
             auto* chevron = new ui::GlyphIcon(AppGlyphs::titleChevron());
             chevron->setFixedSize(int(glyphSize), int(glyphSize));
@@ -364,7 +383,7 @@ std::vector<QWidget*> Scaffold::buildActions() {
     if (compactBar_) {
       ui::IconButtonData cancel;
       cancel.glyph = AppGlyphs::close();
-      cancel.tooltip = ui::UiLocalizations::of(this).cancel();
+      cancel.tooltip = textsAt(this).cancel();
       cancel.onPressed = [this] {
         handleExitSearching();
         setSorting(false);
@@ -382,7 +401,7 @@ std::vector<QWidget*> Scaffold::buildActions() {
     if (searchInBar) {
       ui::IconButtonData search;
       search.glyph = AppGlyphs::search();
-      search.tooltip = ui::UiLocalizations::of(this).search();
+      search.tooltip = textsAt(this).search();
       search.onPressed = [this] { openSearch(); };
       shown_.push_back(search);
     }
@@ -417,7 +436,7 @@ QWidget* Scaffold::buildSearchField(bool docked) {
 
 QWidget* Scaffold::buildFootRow() {
   const ui::IconButtonData& confirm = *args_.confirmAction;
-  auto* cancel = new ui::TextButton(new ui::EmojiText(ui::UiLocalizations::of(this).cancel()), nullptr,
+  auto* cancel = new ui::TextButton(new ui::EmojiText(textsAt(this).cancel()), nullptr,
                                     [this] { closeSheet(); });
   QWidget* label = confirm.isLoading ? static_cast<QWidget*>(new ui::ActivityIndicator())
                                      : new ui::EmojiText(confirm.tooltip.value_or(QString()));
@@ -508,6 +527,7 @@ void Scaffold::keyPressEvent(QKeyEvent* event) {
 
 void Scaffold::showEvent(QShowEvent* event) {
   ui::View::showEvent(event);
+  if (!frame_) return rebuildFrame();
   // Where the page is shown is known once it is in its route.
   const SheetPlace now = placeNow();
   if (now.canGoBack != place_.canGoBack || now.inSheet != place_.inSheet || now.mobile != place_.mobile) rebuildFrame();
@@ -515,7 +535,11 @@ void Scaffold::showEvent(QShowEvent* event) {
 
 void Scaffold::dependenciesChanged() {
   ui::View::dependenciesChanged();
-  if (!frame_ || building_) return;
+  if (building_) return;
+  if (!frame_) {
+    if (hasViewScope()) rebuildFrame();
+    return;
+  }
   const SheetPlace now = placeNow();
   if (now.canGoBack != place_.canGoBack || now.inSheet != place_.inSheet || now.mobile != place_.mobile ||
       now.inBottomOrFormSheet != place_.inBottomOrFormSheet)

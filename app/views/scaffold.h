@@ -143,6 +143,7 @@ class Scaffold : public ui::View {
 
  private:
   SheetPlace placeNow();
+  bool hasViewScope() const;
   void rebuild();
   void rebuildFrame();
   QWidget* buildBar(QWidget* context);
