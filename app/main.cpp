@@ -24,6 +24,7 @@
 #include "app/providers/state/runtime_cells.h"
 #include "app/providers/state/settings_cells.h"
 #include "app/shell/app_window.h"
+#include "app/shell/route_launch.h"
 #include "app/shell/window_screenshot.h"
 #include "app/ui_toolkit/navigator/navigator.h"
 #include "platform/secret_protection.h"
@@ -233,10 +234,15 @@ int appMain(const QuorvexAppEntry* entry) {
     setTray(&trayPlugin, &menu);
     bootstrap().hooks.updateTray = [] { return updateDesktopTray(); };
   }
+  // A route asked for on the command line is checked before anything starts.
+  std::vector<std::string> arguments;
+  for (int i = 0; i < entry->argc; ++i) arguments.emplace_back(entry->argv[i] ? entry->argv[i] : "");
+  if (prepareRouteLaunch(arguments)) return 0;
   auto started = run(entry->view);
-  armScreenshot(*entry);
-  started.then([](const Task<void>& done) {
+  if (!routeLaunchPending()) armScreenshot(*entry);
+  started.then([window = entry->window, view = entry->view](const Task<void>& done) {
     if (done.hasError()) logWarning("start-up ended with " + compactError(done.error()));
+    openRouteLaunch(window, view);
   });
   return 0;
 }

@@ -62,6 +62,12 @@ std::optional<QString> linkFromArguments(const std::vector<std::string>& argumen
   return std::nullopt;
 }
 
+bool opensOwnRoute(const std::vector<std::string>& arguments) {
+  for (const auto& a : arguments)
+    if (a == "--route" || a == "--screenshot-route") return true;
+  return false;
+}
+
 QString redactedLink(const QString& link) {
   const QUrl url(link);
   if (!url.isValid() || url.scheme().isEmpty()) return QStringLiteral("<link>");

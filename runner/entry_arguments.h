@@ -15,6 +15,9 @@ std::vector<std::string> entryArguments(int argc, const char* const* argv);
 // the app-links plugin reads from a command line.
 std::optional<QString> linkFromArguments(const std::vector<std::string>& arguments);
 
+// Whether the start asks to open a route (--route, --screenshot-route).
+bool opensOwnRoute(const std::vector<std::string>& arguments);
+
 // Scheme and host of a link only: links carry subscription tokens.
 QString redactedLink(const QString& link);
 

@@ -94,7 +94,7 @@ void quitOnSignals(QObject* parent) {
 
 bool hasScreenshotArgument(const std::vector<std::string>& arguments) {
   for (const auto& a : arguments)
-    if (a == "--screenshot" || a.rfind("--screenshot=", 0) == 0) return true;
+    if (a == "--screenshot" || a == "--screenshot-route" || a.rfind("--screenshot=", 0) == 0) return true;
   return false;
 }
 
@@ -121,8 +121,10 @@ int runnerMain(int argc, char** argv) {
   // Raw arguments, read before Qt may take some of them for itself.
   const std::vector<std::string> arguments = entryArguments(argc, argv);
 
-  // A running instance takes this start over: nothing else is set up.
-  const auto socketPath = instanceSocketPath();
+  // A running instance takes this start over: nothing else is set up. A
+  // start that opens a route runs on its own: handed over, its route (and
+  // its picture) would be lost.
+  const auto socketPath = opensOwnRoute(arguments) ? std::nullopt : instanceSocketPath();
   if (socketPath && handOverToRunningInstance(*socketPath, arguments)) {
     say(QStringLiteral("handed over to the running window"));
     return 0;
@@ -140,7 +142,7 @@ int runnerMain(int argc, char** argv) {
   quitOnSignals(&app);
 
   InstanceServer server;
-  if (!socketPath) complain(QStringLiteral("no private runtime folder: later starts will not be handed over"));
+  if (!socketPath && !opensOwnRoute(arguments)) complain(QStringLiteral("no private runtime folder: later starts will not be handed over"));
   if (socketPath && !server.listen(*socketPath)) {
     // Another start won the race to listen: hand over to it after all.
     if (handOverToRunningInstance(*socketPath, arguments)) {

@@ -51,7 +51,7 @@ std::optional<ui::LiquidGlassQuality> glassQualityOf(LiquidGlassMode mode) {
 
 AppWindow::AppWindow(state::Container& container, DesktopWindow* window, std::function<void()> onClose, QWidget* parent)
     : ui::View(parent), container_(container), root_(new ui::OrmellApp(this)), locale_(new LocalizationScope(this)) {
-  installHomeNavigation();
+  installHomeNavigation(container_);
   root_->setWindowTitle(QStringLiteral("Quorvex_Vimo"));
   root_->setTextScaleBounds(0.8, 1.4);
   ui::FrameRoot& frame = ui::FrameRoot::install(*root_);

@@ -34,6 +34,7 @@ class AppWindow : public ui::View {
   static AppWindow* install(state::Container& container, QWidget* view, DesktopWindow* window,
                             std::function<void()> onClose);
 
+  state::Container& container() const { return container_; }
   ui::OrmellApp* root() const { return root_; }
   HomePage* home() const { return home_; }
   ui::Navigator* navigator() const { return navigator_; }

@@ -15,6 +15,8 @@
 #include "app/ui_toolkit/text.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
+#include "app/views/debug_samples.h"
+#include "app/views/route_table.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -28,6 +30,7 @@ namespace {
 using ui::GlyphRole;
 
 ui::GlyphPtr pageGlyphOf(std::vector<ui::GlyphShapePtr> parts) {
+  // None of the destinations' glyphs mirrors.
   return std::make_shared<const ui::Glyph>(ui::Glyph{std::move(parts), false});
 }
 
@@ -36,33 +39,36 @@ const std::map<std::string, ui::GlyphPtr>& pageGlyphs() {
     using ui::box;
     using ui::circle;
     using ui::polyline;
+    constexpr auto body = GlyphRole::body;
+    constexpr auto detail = GlyphRole::detail;
     std::map<std::string, ui::GlyphPtr> g;
     // Four tiles.
-    g["dashboard"] = pageGlyphOf({box(GlyphRole::body, 4, 4, 11, 11, 2), box(GlyphRole::body, 13, 4, 20, 11, 2),
-                                  box(GlyphRole::body, 4, 13, 11, 20, 2), box(GlyphRole::body, 13, 13, 20, 20, 2)});
+    g["dashboard"] = pageGlyphOf({box(body, 3.5, 3.5, 10.5, 11.5, 2), box(body, 13.5, 3.5, 20.5, 9.5, 2),
+                                  box(body, 3.5, 14.5, 10.5, 20.5, 2), box(body, 13.5, 12.5, 20.5, 20.5, 2)});
     // A globe.
-    g["proxies"] = pageGlyphOf({circle(GlyphRole::body, 12, 12, 8.5), polyline(GlyphRole::detail, {{3.5, 12}, {20.5, 12}}),
-                                polyline(GlyphRole::detail, {{12, 3.5}, {9, 12, 6}, {12, 20.5}}),
-                                polyline(GlyphRole::detail, {{12, 3.5}, {15, 12, 6}, {12, 20.5}})});
-    // Stacked cards.
-    g["profiles"] = pageGlyphOf({box(GlyphRole::body, 4, 9, 20, 20, 2), polyline(GlyphRole::line, {{6, 6.5}, {18, 6.5}}),
-                                 polyline(GlyphRole::line, {{8, 4}, {16, 4}}), polyline(GlyphRole::detail, {{9, 14.5}, {15, 14.5}})});
-    // Arrows both ways.
-    g["requests"] = pageGlyphOf({polyline(GlyphRole::line, {{4, 8}, {19, 8}}), polyline(GlyphRole::line, {{15, 4}, {19, 8}, {15, 12}}),
-                                 polyline(GlyphRole::line, {{20, 16}, {5, 16}}), polyline(GlyphRole::line, {{9, 12}, {5, 16}, {9, 20}})});
-    // Lines of text.
-    g["logs"] = pageGlyphOf({box(GlyphRole::body, 4, 3.5, 20, 20.5, 2), polyline(GlyphRole::detail, {{8, 9}, {16, 9}}),
-                             polyline(GlyphRole::detail, {{8, 12.5}, {16, 12.5}}), polyline(GlyphRole::detail, {{8, 16}, {13, 16}})});
-    // A tree of names.
-    g["dns"] = pageGlyphOf({circle(GlyphRole::body, 12, 5.5, 2.5), circle(GlyphRole::body, 5.5, 18.5, 2.5),
-                            circle(GlyphRole::body, 18.5, 18.5, 2.5), polyline(GlyphRole::line, {{12, 8}, {12, 12}}),
-                            polyline(GlyphRole::line, {{5.5, 16}, {5.5, 12}, {18.5, 12}, {18.5, 16}})});
-    // A box of files.
-    g["resources"] = pageGlyphOf({box(GlyphRole::body, 4, 8, 20, 20, 2), polyline(GlyphRole::line, {{3, 4.5}, {21, 4.5}}),
-                                  polyline(GlyphRole::detail, {{10, 12}, {14, 12}})});
-    // A grid of dots.
-    g["tools"] = pageGlyphOf({circle(GlyphRole::body, 7, 7, 2.5), circle(GlyphRole::body, 17, 7, 2.5),
-                              circle(GlyphRole::body, 7, 17, 2.5), circle(GlyphRole::body, 17, 17, 2.5)});
+    g["proxies"] = pageGlyphOf({circle(body, 12, 12, 8.8),
+                                std::make_shared<const ui::GlyphOval>(detail, 8.2, 3.2, 15.8, 20.8),
+                                polyline(detail, {{3.2, 12}, {20.8, 12}})});
+    // A page with a folded corner.
+    g["profiles"] = pageGlyphOf({polyline(body, {{5, 3, 2.5}, {13.5, 3, 1}, {19, 8.5, 1}, {19, 21, 2.5}, {5, 21, 2.5}}, true),
+                                 polyline(detail, {{13.5, 3.2}, {13.5, 8.5, 1.5}, {18.8, 8.5}}),
+                                 polyline(detail, {{8.5, 12.5}, {15.5, 12.5}}), polyline(detail, {{8.5, 16}, {13, 16}})});
+    // A clock.
+    g["requests"] = pageGlyphOf({circle(body, 12, 12, 8.8), polyline(detail, {{12, 7.2}, {12, 12, 0.6}, {15.2, 14}})});
+    // Two stacked servers.
+    g["dns"] = pageGlyphOf({box(body, 3.5, 3.5, 20.5, 10.5, 2.5), box(body, 3.5, 13.5, 20.5, 20.5, 2.5),
+                            circle(detail, 7.2, 7, 1.1, true), circle(detail, 7.2, 17, 1.1, true)});
+    // A box with its lid.
+    g["resources"] = pageGlyphOf({box(body, 3, 3.5, 21, 8.5, 1.8), box(body, 4.5, 10.8, 19.5, 20.5, 2.2),
+                                  polyline(detail, {{10, 14.2}, {14, 14.2}})});
+    // A terminal prompt.
+    g["logs"] = pageGlyphOf({box(body, 3, 4.5, 21, 19.5, 3.5), polyline(detail, {{7.3, 9.3}, {9.9, 11.9, 0.4}, {7.3, 14.5}}),
+                             polyline(detail, {{12.2, 14.5}, {16.2, 14.5}})});
+    // A toolbox.
+    g["tools"] = pageGlyphOf({box(body, 3, 7, 21, 20, 2.8),
+                              polyline(GlyphRole::line, {{9, 7}, {9, 4.6, 1.4}, {15, 4.6, 1.4}, {15, 7}}),
+                              polyline(detail, {{3.2, 12.6}, {9.6, 12.6}}), polyline(detail, {{14.4, 12.6}, {20.8, 12.6}}),
+                              box(detail, 10.4, 11, 13.6, 14.4, 1)});
     return g;
   }();
   return glyphs;
@@ -108,12 +114,37 @@ ui::GlyphPtr homePageGlyph(const std::string& name) {
   return ui::Glyphs::search();
 }
 
-void installHomeNavigation() {
-  state::setNavigation(std::make_shared<const state::Navigation>([](PageLabel label) {
+void registerAppRoutes() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  // Every destination is a route; until its screen exists it is a
+  // placeholder page titled with the page's name.
+  for (PageLabel label : {PageLabel::dashboard, PageLabel::proxies, PageLabel::profiles, PageLabel::requests,
+                          PageLabel::dns, PageLabel::resources, PageLabel::logs, PageLabel::tools}) {
+    views::RouteEntry entry;
+    entry.name = std::string(enumName(label));
+    entry.isPage = true;
+    entry.builder = [label](const views::AppServices&, const views::RouteArgs&) -> QWidget* {
+      return new HomePlaceholderPage(label);
+    };
+    views::routeTable().add(std::move(entry));
+  }
+  views::registerDebugRoutes();
+}
+
+void installHomeNavigation(state::Container& container) {
+  registerAppRoutes();
+  state::Container* cells = &container;
+  state::setNavigation(std::make_shared<const state::Navigation>([cells](PageLabel label) {
     state::Navigation::Page page;
     page.glyph = std::string(enumName(label));
-    page.builder = [label](QWidget* parent) -> QWidget* {
-      return new ui::AppBarClearance(new HomePlaceholderPage(label), parent);
+    const std::string name(enumName(label));
+    page.builder = [cells, name](QWidget* parent) -> QWidget* {
+      const views::RouteEntry* entry = views::routeTable().find(name);
+      QWidget* built = entry ? entry->builder(views::AppServices{*cells}, views::RouteArgs{}) : nullptr;
+      if (built && parent) built->setParent(parent);
+      return built;
     };
     return page;
   }));
@@ -121,20 +152,25 @@ void installHomeNavigation() {
 
 // --- placeholder -------------------------------------------------------------
 
-HomePlaceholderPage::HomePlaceholderPage(PageLabel label, QWidget* parent) : ui::View(parent), label_(label) {}
+HomePlaceholderPage::HomePlaceholderPage(PageLabel label, QWidget* parent)
+    : views::BaseScaffold(homePageTitle(label, currentAppLocalizations()), new ui::View(), parent), label_(label) {}
 
 QString HomePlaceholderPage::title() const { return homePageTitle(label_, homeTexts(this)); }
 
-void HomePlaceholderPage::paintEvent(QPaintEvent*) {
-  // The title is read when painted, so a change of language shows at once.
-  QPainter p(this);
-  const ui::ColorSchemePtr s = ui::colorScheme(this);
-  ui::TextStyle style = ui::textStyleOf(this, ui::AppTextStyle::largeTitle, true);
-  style.color = s->onSurface;
-  ui::TextPainter text({{title(), style}}, 1);
-  constexpr double kMargin = 24;
-  text.layout(std::max(0.0, width() - 2 * kMargin));
-  text.paint(&p, QPointF(kMargin, kMargin));
+void HomePlaceholderPage::dependenciesChanged() {
+  views::BaseScaffold::dependenciesChanged();
+  // A change of language shows in the bar at once.
+  const QString now = title();
+  if (args().title == now) return;
+  views::ScaffoldArgs next;
+  next.title = now;
+  next.body = args().body;
+  setArgs(std::move(next));
+}
+
+void HomePlaceholderPage::changeEvent(QEvent* event) {
+  views::BaseScaffold::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) dependenciesChanged();
 }
 
 // --- home page ---------------------------------------------------------------
@@ -246,7 +282,7 @@ void HomePage::apply(const state::NavigationState& s) {
     auto builder = item.builder;
     entries.push_back({keyOf(label), [label, builder]() -> QWidget* {
                          if (builder) return builder(nullptr);
-                         return new ui::AppBarClearance(new HomePlaceholderPage(label));
+                         return new HomePlaceholderPage(label);
                        }});
     const ui::GlyphPtr glyph = homePageGlyph(item.glyph);
     const QString title = homePageTitle(label, texts);

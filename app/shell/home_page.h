@@ -9,6 +9,7 @@
 #include "app/ui_toolkit/glyphs/glyph.h"
 #include "app/ui_toolkit/navigator/pop_scope.h"
 #include "app/ui_toolkit/view.h"
+#include "app/views/scaffold.h"
 
 #include <QPointer>
 
@@ -32,19 +33,24 @@ QString homePageTitle(PageLabel label, const AppLocalizations& texts);
 // The glyph of a navigation item's glyph name (the page label's name).
 ui::GlyphPtr homePageGlyph(const std::string& name);
 
-// Gives the app's navigation its pages: each one's glyph and, until its
-// screen exists, a page with its title under the app bar's clearance.
-void installHomeNavigation();
+// Puts every destination into the route table (and the developer
+// samples); a second call does nothing.
+void registerAppRoutes();
 
-// A page that shows only its title; the stand-in for a screen to come.
-class HomePlaceholderPage : public ui::View {
+// Gives the app's navigation its pages: each one's glyph and its builder,
+// taken from the route table with the services of `container`.
+void installHomeNavigation(state::Container& container);
+
+// A page frame with only its title; the stand-in for a screen to come.
+class HomePlaceholderPage : public views::BaseScaffold {
  public:
   explicit HomePlaceholderPage(PageLabel label, QWidget* parent = nullptr);
   PageLabel label() const { return label_; }
   QString title() const;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
+  void dependenciesChanged() override;
+  void changeEvent(QEvent* event) override;
 
  private:
   PageLabel label_;

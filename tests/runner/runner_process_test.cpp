@@ -132,6 +132,29 @@ TEST_F(RunnerProcessTest, WindowIsScaledByTheScreensPixelRatio) {
   runner.wait();
 }
 
+TEST_F(RunnerProcessTest, ARouteThatCannotOpenExitsTwoAndWritesNoPicture) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const auto shot = (root_ / "shot.png").string();
+  const std::vector<Case> cases = {
+      {{"--screenshot-route", "nowhere", shot}, "error: unknown route nowhere"},
+      {{"--screenshot-route", "tools/nothing", shot}, "error: unknown route tools/nothing"},
+      {{"--screenshot-route", "tools", shot, "--size", "500x"}, "error: bad size"},
+      {{"--route", "tools", "--size", "0x900"}, "error: bad size"},
+  };
+  for (const Case& c : cases) {
+    ChildProcess runner = start(binDir() / "Quorvex_Vimo", c.args);
+    std::string err;
+    EXPECT_TRUE(readUntil(runner, ProcessStream::error, c.error, err)) << err;
+    auto code = runner.wait(20000ms);
+    ASSERT_TRUE(code) << c.error;
+    EXPECT_EQ(code.value(), std::optional<int>(2)) << c.error;
+    EXPECT_FALSE(std::filesystem::exists(shot)) << c.error;
+  }
+}
+
 TEST_F(RunnerProcessTest, MissingAppLibraryExitsOneWithAClearMessage) {
   // The runner alone in a folder without data/libapp.so.
   const auto lonely = root_ / "bin" / "Quorvex_Vimo";

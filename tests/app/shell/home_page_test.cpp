@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 struct HomePageFixture : testing::DesktopFixture {
   void SetUp() override {
     DesktopFixture::SetUp();
-    installHomeNavigation();
+    installHomeNavigation(*container);
     page = std::make_unique<HomePage>(*container);
   }
   void TearDown() override {

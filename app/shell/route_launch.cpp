@@ -1,0 +1,233 @@
+#include "app/shell/route_launch.h"
+
+#include "app/common/common_print.h"
+#include "app/models/enum_table.h"
+#include "app/models/enums.h"
+#include "app/providers/state/navigation_state.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/shell/app_window.h"
+#include "app/shell/home_page.h"
+#include "app/shell/window_screenshot.h"
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/navigator/navigator.h"
+#include "app/ui_toolkit/navigator/page_routes.h"
+#include "app/views/route_table.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <memory>
+
+namespace quorvex {
+
+namespace {
+
+constexpr int kSettleLimitMs = 20000;
+constexpr int kMaxSide = 10000;
+
+std::optional<RouteLaunch>& keptLaunch() {
+  static std::optional<RouteLaunch> launch;
+  return launch;
+}
+
+void sayError(const QString& text) {
+  std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+  std::fflush(stderr);
+}
+
+// Ends the run with `code`: the loop's exit, after the error is out.
+void exitWith(int code) {
+  QTimer::singleShot(0, [code] { QCoreApplication::exit(code); });
+}
+
+AppWindow* appWindowIn(QWidget* view) {
+  if (!view) return nullptr;
+  for (QWidget* w : view->findChildren<QWidget*>())
+    if (auto* app = dynamic_cast<AppWindow*>(w)) return app;
+  return nullptr;
+}
+
+struct SettleWait {
+  QPointer<QWidget> window;
+  QString path;
+  QElapsedTimer waited;
+  int quietChecks = 0;
+  bool finished = false;
+};
+
+void finish(const std::shared_ptr<SettleWait>& w, bool timedOut) {
+  if (w->finished) return;
+  w->finished = true;
+  if (timedOut) sayError(QStringLiteral("warning: the route was still moving or loading after 20 s; written as it was"));
+  QString error;
+  if (!writeWidgetPng(w->window, w->path, &error)) {
+    sayError(QStringLiteral("error: ") + error);
+    QCoreApplication::exit(1);
+    return;
+  }
+  QCoreApplication::exit(0);
+}
+
+void settle(const std::shared_ptr<SettleWait>& w) {
+  if (w->finished) return;
+  if (w->waited.elapsed() > kSettleLimitMs) return finish(w, true);
+  ui::FrameScheduler::instance().whenNothingAnimates([w] {
+    if (w->finished) return;
+    // Two quiet checks a little apart with no load pending: a frame that
+    // starts a motion, or a load that starts another, shows up in between.
+    if (views::pendingLoadCount() > 0) w->quietChecks = 0;
+    else if (++w->quietChecks >= 2) return finish(w, false);
+    QTimer::singleShot(150, [w] { settle(w); });
+  });
+  ui::FrameScheduler::instance().scheduleFrame();
+}
+
+void sizeWindow(QWidget* window, const std::optional<QSize>& size) {
+  if (!window || !size) return;
+  window->resize(*size);
+}
+
+// Opens the route; answers an error text when it cannot.
+std::optional<QString> open(AppWindow& app, const RouteLaunch& launch) {
+  const auto resolved = views::routeTable().resolve(launch.route);
+  if (!resolved) return QStringLiteral("error: unknown route ") + QString::fromStdString(launch.route);
+  const views::RouteEntry& entry = *resolved->entry;
+  state::Container& cells = app.container();
+  if (entry.isPage && resolved->args.subPages.empty() && resolved->args.values.empty()) {
+    if (auto label = enumFromName<PageLabel>(entry.name)) {
+      // A destination of the navigation now: shown in its place.
+      for (const auto& item : cells.read(state::navigationStateProvider).navigationItems) {
+        if (item.label != *label) continue;
+        cells.notifier(state::currentPageLabelProvider).setValue(*label);
+        return std::nullopt;
+      }
+    }
+  }
+  QWidget* page = nullptr;
+  try {
+    page = entry.builder(views::AppServices{cells}, resolved->args);
+  } catch (const views::RouteError& e) {
+    return QStringLiteral("error: ") + QString::fromUtf8(e.what());
+  }
+  if (!page) return QStringLiteral("error: the route ") + QString::fromStdString(launch.route) + QStringLiteral(" built nothing");
+  ui::Navigator* navigator = app.navigator();
+  if (!navigator) {
+    delete page;
+    return QStringLiteral("error: the app has no navigator to open the route in");
+  }
+  QPointer<QWidget> built(page);
+  detach(navigator->push(new ui::CardPageRoute([built]() -> QWidget* { return built.data(); })));
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QSize> parseWindowSize(const std::string& text) {
+  static const QRegularExpression form(QStringLiteral("^([0-9]{1,5})x([0-9]{1,5})$"));
+  const auto m = form.match(QString::fromStdString(text));
+  if (!m.hasMatch()) return std::nullopt;
+  const int w = m.captured(1).toInt(), h = m.captured(2).toInt();
+  if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return std::nullopt;
+  return QSize(w, h);
+}
+
+RouteLaunchRequest routeLaunchOf(const std::vector<std::string>& arguments) {
+  RouteLaunchRequest out;
+  RouteLaunch launch;
+  bool asked = false;
+  auto missing = [](const std::string& flag) {
+    return QStringLiteral("error: %1 needs a route").arg(QString::fromStdString(flag));
+  };
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    auto next = [&](std::size_t k) -> const std::string* {
+      return i + k < arguments.size() ? &arguments[i + k] : nullptr;
+    };
+    if (a == "--screenshot-route") {
+      const std::string* route = next(1);
+      const std::string* file = next(2);
+      if (!route || route->empty()) return {std::nullopt, missing(a)};
+      if (!file || file->empty() || file->rfind("--", 0) == 0)
+        return {std::nullopt, QStringLiteral("error: --screenshot-route needs a file to write")};
+      launch.route = *route;
+      launch.file = QString::fromStdString(*file);
+      asked = true;
+      i += 2;
+    } else if (a == "--route") {
+      const std::string* route = next(1);
+      if (!route || route->empty()) return {std::nullopt, missing(a)};
+      launch.route = *route;
+      asked = true;
+      i += 1;
+    } else if (a == "--size" || a.rfind("--size=", 0) == 0) {
+      const std::string* value = a == "--size" ? next(1) : nullptr;
+      const std::string text = a == "--size" ? (value ? *value : std::string()) : a.substr(7);
+      launch.size = parseWindowSize(text);
+      if (!launch.size) return {std::nullopt, QStringLiteral("error: bad size")};
+      if (a == "--size") i += 1;
+    }
+  }
+  if (asked) out.launch = std::move(launch);
+  return out;
+}
+
+std::optional<int> prepareRouteLaunch(const std::vector<std::string>& arguments) {
+  RouteLaunchRequest request = routeLaunchOf(arguments);
+  if (!request.error.isEmpty()) {
+    sayError(request.error);
+    exitWith(2);
+    return 2;
+  }
+  if (!request.launch) return std::nullopt;
+  registerAppRoutes();
+  if (!views::routeTable().resolve(request.launch->route)) {
+    sayError(QStringLiteral("error: unknown route ") + QString::fromStdString(request.launch->route));
+    exitWith(2);
+    return 2;
+  }
+  keptLaunch() = std::move(request.launch);
+  return std::nullopt;
+}
+
+bool routeLaunchPending() { return keptLaunch().has_value(); }
+
+void openRouteLaunch(QWidget* window, QWidget* view) {
+  if (!keptLaunch()) return;
+  const RouteLaunch launch = *keptLaunch();
+  keptLaunch().reset();
+  QPointer<QWidget> win(window), v(view);
+  // After the start-up's own first frame.
+  QTimer::singleShot(0, [launch, win, v] {
+    AppWindow* app = appWindowIn(v);
+    if (!app) {
+      sayError(QStringLiteral("error: the app did not start, so the route cannot open"));
+      QCoreApplication::exit(1);
+      return;
+    }
+    sizeWindow(win, launch.size);
+    if (auto error = open(*app, launch)) {
+      logWarning(error->toStdString());
+      sayError(*error);
+      QCoreApplication::exit(2);
+      return;
+    }
+    if (!launch.file) return;
+    auto w = std::make_shared<SettleWait>();
+    w->window = win;
+    w->path = *launch.file;
+    w->waited.start();
+    // Let the shown window lay out before settling; the window controller
+    // may place it again when it shows, so the size is set once more.
+    QTimer::singleShot(300, [w, launch] {
+      sizeWindow(w->window, launch.size);
+      settle(w);
+    });
+  });
+}
+
+}  // namespace quorvex

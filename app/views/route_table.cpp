@@ -1,0 +1,101 @@
+#include "app/views/route_table.h"
+
+#include <QUrl>
+
+namespace quorvex::views {
+
+namespace {
+
+int& pendingLoads() {
+  static int count = 0;
+  return count;
+}
+
+std::vector<std::string> split(const std::string& text, char by) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t at = text.find(by, start);
+    out.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+    if (at == std::string::npos) break;
+    start = at + 1;
+  }
+  return out;
+}
+
+std::string decoded(const std::string& s) {
+  QByteArray bytes = QByteArray::fromStdString(s);
+  bytes.replace('+', ' ');
+  return QUrl::fromPercentEncoding(bytes).toStdString();
+}
+
+}  // namespace
+
+std::optional<RouteText> parseRouteText(const std::string& route) {
+  const std::size_t q = route.find('?');
+  std::string path = route.substr(0, q);
+  // One leading or trailing slash is the same route.
+  if (!path.empty() && path.front() == '/') path.erase(0, 1);
+  if (!path.empty() && path.back() == '/') path.pop_back();
+  if (path.empty()) return std::nullopt;
+  RouteText out;
+  out.segments = split(path, '/');
+  for (const auto& s : out.segments)
+    if (s.empty()) return std::nullopt;
+  if (q != std::string::npos) {
+    for (const auto& pair : split(route.substr(q + 1), '&')) {
+      if (pair.empty()) continue;
+      const std::size_t eq = pair.find('=');
+      const std::string key = decoded(pair.substr(0, eq));
+      if (key.empty()) return std::nullopt;
+      out.values[key] = eq == std::string::npos ? std::string() : decoded(pair.substr(eq + 1));
+    }
+  }
+  return out;
+}
+
+void RouteTable::add(RouteEntry entry) {
+  std::string name = entry.name;
+  entries_[std::move(name)] = std::move(entry);
+}
+
+const RouteEntry* RouteTable::find(const std::string& name) const {
+  auto it = entries_.find(name);
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
+std::optional<ResolvedRoute> RouteTable::resolve(const std::string& route) const {
+  const auto text = parseRouteText(route);
+  if (!text) return std::nullopt;
+  // The longest registered name first: "tools/debug/scaffold" before "tools".
+  for (std::size_t n = text->segments.size(); n > 0; --n) {
+    std::string name;
+    for (std::size_t i = 0; i < n; ++i) name += (i ? "/" : "") + text->segments[i];
+    const RouteEntry* entry = find(name);
+    if (!entry) continue;
+    if (n < text->segments.size() && !entry->takesSubPages) return std::nullopt;
+    ResolvedRoute out;
+    out.entry = entry;
+    out.args.subPages.assign(text->segments.begin() + static_cast<std::ptrdiff_t>(n), text->segments.end());
+    out.args.values = text->values;
+    return out;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> RouteTable::names() const {
+  std::vector<std::string> out;
+  for (const auto& [name, entry] : entries_) out.push_back(name);
+  return out;
+}
+
+RouteTable& routeTable() {
+  static RouteTable table;
+  return table;
+}
+
+PendingLoad::PendingLoad() { ++pendingLoads(); }
+PendingLoad::~PendingLoad() { --pendingLoads(); }
+int pendingLoadCount() { return pendingLoads(); }
+
+}  // namespace quorvex::views

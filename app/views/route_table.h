@@ -1,0 +1,94 @@
+// The one table of the app's routes: a name (a page label, or a name a
+// screen registers such as "editor") and the builder of its page. A route
+// text is the name, maybe followed by "/"-separated sub-pages and
+// "?key=value&..." arguments; it resolves to the longest registered name it
+// starts with. Names under "tools/debug/" are developer samples of shared
+// views, reached only through the route facility.
+#pragma once
+
+#include "app/views/app_services.h"
+
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace quorvex::views {
+
+struct RouteArgs {
+  std::vector<std::string> subPages;
+  std::map<std::string, std::string> values;
+  std::optional<std::string> value(const std::string& key) const {
+    auto it = values.find(key);
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+  }
+};
+
+// Thrown by a builder that cannot resolve its arguments ("no such profile");
+// the message is shown as it stands.
+class RouteError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Builds the page (with no parent); may throw RouteError.
+using RouteBuilder = std::function<QWidget*(const AppServices& services, const RouteArgs& args)>;
+
+struct RouteEntry {
+  std::string name;
+  RouteBuilder builder;
+  // The page's label name when the route is a navigation destination.
+  bool isPage = false;
+  // Whether sub-pages after the name are the builder's to read; without,
+  // a route with sub-pages is unknown.
+  bool takesSubPages = false;
+};
+
+struct ResolvedRoute {
+  const RouteEntry* entry = nullptr;
+  RouteArgs args;
+};
+
+// "name/sub?k=v&k2=v2" split; values are percent-decoded. None when the
+// text is empty or has an empty segment.
+struct RouteText {
+  std::vector<std::string> segments;
+  std::map<std::string, std::string> values;
+};
+std::optional<RouteText> parseRouteText(const std::string& route);
+
+class RouteTable {
+ public:
+  // A second registration of a name replaces the first.
+  void add(RouteEntry entry);
+  const RouteEntry* find(const std::string& name) const;
+  std::optional<ResolvedRoute> resolve(const std::string& route) const;
+  std::vector<std::string> names() const;
+  void clear() { entries_.clear(); }
+
+ private:
+  std::map<std::string, RouteEntry> entries_;
+};
+
+// The app's table.
+RouteTable& routeTable();
+
+// A load a screen started that the route facility waits for before it takes
+// its picture. Hold it while the load runs.
+class PendingLoad {
+ public:
+  PendingLoad();
+  ~PendingLoad();
+  PendingLoad(const PendingLoad&) = delete;
+  PendingLoad& operator=(const PendingLoad&) = delete;
+};
+int pendingLoadCount();
+
+}  // namespace quorvex::views

@@ -1,0 +1,570 @@
+#include "app/views/scaffold.h"
+
+#include "app/ui_toolkit/buttons/styled_button.h"
+#include "app/ui_toolkit/dialogs/alert_dialog.h"
+#include "app/ui_toolkit/forms/focus_node.h"
+#include "app/ui_toolkit/forms/search_field.h"
+#include "app/ui_toolkit/glass/liquid_glass_views.h"
+#include "app/ui_toolkit/glyphs/glyph_icon.h"
+#include "app/ui_toolkit/indicators/activity_indicator.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/layout/elastic_press.h"
+#include "app/ui_toolkit/motion.h"
+#include "app/ui_toolkit/navigator/navigator.h"
+#include "app/ui_toolkit/navigator/pop_scope.h"
+#include "app/ui_toolkit/popups/popup_anchor.h"
+#include "app/ui_toolkit/popups/popup_menu.h"
+#include "app/ui_toolkit/press_region.h"
+#include "app/ui_toolkit/rows/sortable.h"
+#include "app/ui_toolkit/scope.h"
+#include "app/ui_toolkit/scaffold/app_bar.h"
+#include "app/ui_toolkit/scaffold/bar_item_presence.h"
+#include "app/ui_toolkit/scaffold/scaffold.h"
+#include "app/ui_toolkit/text.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/tonal/tonal_button.h"
+#include "app/ui_toolkit/typography.h"
+#include "app/ui_toolkit/ui_localizations.h"
+#include "app/views/app_glyphs.h"
+#include "app/views/scaffold_fold.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QResizeEvent>
+
+#include <chrono>
+
+namespace quorvex::views {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double kPressReach = 16;
+
+// The toolkit's texts where the scaffold stands; English while it has no
+// place yet (it is built again once it has one).
+const ui::UiLocalizations& textsAt(const QWidget* context) {
+  if (auto* scope = ui::Scope<ui::UiLocalizations>::nearest(context); scope && scope->value()) return *scope->value();
+  return ui::UiLocalizations::english();
+}
+
+
+// A box that lays its one child over its whole area.
+class FillBox : public ui::View {
+ public:
+  explicit FillBox(QWidget* parent = nullptr) : ui::View(parent) {}
+  void setChild(QWidget* child) {
+    child_ = child;
+    child->setParent(this);
+    child->setGeometry(rect());
+    child->show();
+  }
+  QWidget* child() const { return child_; }
+  QSizeF measure(const ui::BoxConstraints& c) const override {
+    return child_ ? ui::measureWidget(child_, c) : QSizeF(c.constrainWidth(0), 0);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    ui::View::resizeEvent(event);
+    if (child_) child_->setGeometry(rect());
+  }
+
+ private:
+  QPointer<QWidget> child_;
+};
+
+QWidget* pressable(QWidget* child, bool enabled = true) {
+  auto* press = new ui::ElasticPress(child);
+  press->setReach(kPressReach);
+  press->setPressEnabled(enabled);
+  return press;
+}
+
+// One bar action: a spinner while loading, a primary fill while selected.
+QWidget* barButton(const ui::IconButtonData& data) {
+  const bool enabled = !data.isLoading && data.onPressed != nullptr;
+  return pressable(new ui::AppBarActionButton(data), enabled);
+}
+
+QWidget* buttonGroup(const std::vector<ui::IconButtonData>& pair) {
+  return new ui::TonalButtonGroup(ui::TonalButtonSize::bar, [pair](QWidget* row) {
+    std::vector<QWidget*> out;
+    for (const auto& d : pair) out.push_back(new ui::AppBarActionButton(d, nullptr, row));
+    return out;
+  });
+}
+
+// The first two as one group, each further one on its own.
+std::vector<QWidget*> groupedButtons(const std::vector<ui::IconButtonData>& actions) {
+  std::vector<QWidget*> out;
+  if (actions.empty()) return out;
+  if (actions.size() == 1) {
+    out.push_back(barButton(actions.front()));
+    return out;
+  }
+  out.push_back(buttonGroup({actions[0], actions[1]}));
+  for (std::size_t i = 2; i < actions.size(); ++i) out.push_back(barButton(actions[i]));
+  return out;
+}
+
+QWidget* overflowButton(std::vector<ui::PopupMenuItem> items, QWidget* context) {
+  const QString tooltip = textsAt(context).more();
+  return pressable(new ui::PopupAnchor(
+      [tooltip](std::function<void()> open) -> QWidget* {
+        ui::IconButtonArgs args;
+        args.onPressed = std::move(open);
+        args.tooltip = tooltip;
+        return new ui::IconButton(new ui::GlyphIcon(AppGlyphs::more()), std::move(args));
+      },
+      [items = std::move(items)](QWidget*) -> QWidget* { return new ui::PopupMenu(items); },
+      ui::PopupPlacement::overAnchorEnd));
+}
+
+bool isGap(QWidget* w) { return dynamic_cast<ui::SizedBox*>(w) || dynamic_cast<ui::ActionEdgeGap*>(w); }
+
+}  // namespace
+
+// ---- decisions --------------------------------------------------------------------
+
+SheetForm sheetFormOf(const SheetPlace& place, bool hasConfirm, bool keepSearchInBar, bool hasSearch) {
+  SheetForm form;
+  form.inBottomOrFormSheet = place.inBottomOrFormSheet;
+  if (hasSearch) {
+    if (place.inBottomOrFormSheet) form.dockedSearch = true;
+    else if (keepSearchInBar || place.inSideSheet) form.dockedSearch = false;
+    else form.dockedSearch = place.mobile && place.canGoBack;
+  }
+  if (place.inSheet) {
+    SheetPop pop;
+    pop.closesSheet = !place.sheetHasNestedPages || !place.canGoBack;
+    pop.showsFootActions = pop.closesSheet && place.inFormSheet && hasConfirm && !hasSearch;
+    form.pop = pop;
+  }
+  return form;
+}
+
+LeadingKind leadingKindOf(const SheetPlace& place, const SheetForm& form) {
+  if (!form.pop) return place.canGoBack ? LeadingKind::back : LeadingKind::none;
+  if (form.pop->showsFootActions) return LeadingKind::none;
+  return form.pop->closesSheet ? LeadingKind::close : LeadingKind::back;
+}
+
+int selectionSlots(std::size_t n) { return n == 0 ? 0 : 1 + static_cast<int>(n > 2 ? n - 2 : 0); }
+
+ui::IconButtonData sortModeAction(QWidget* context, std::function<void()> onPressed, bool selected) {
+  ui::IconButtonData d;
+  d.glyph = AppGlyphs::sort();
+  d.onPressed = std::move(onPressed);
+  d.tooltip = context ? textsAt(context).sort() : ui::UiLocalizations::english().sort();
+  d.isSelected = selected;
+  return d;
+}
+
+// ---- Scaffold ----------------------------------------------------------------------
+
+Scaffold::Scaffold(ScaffoldArgs args, QWidget* parent)
+    : ui::View(parent),
+      args_(std::move(args)),
+      searchFocus_(std::make_unique<ui::FocusNode>()),
+      leadingFade_(this, ui::AnimationController::Options{1.0, 200ms}) {
+  appBarState_ = args_.searchState;
+  loading_.setValue(args_.isLoading);
+  // The body keeps one host across rebuilds: the sort flag is placed on it.
+  auto* host = new FillBox();
+  if (args_.body) host->setChild(args_.body);
+  bodyHost_ = host;
+  ui::SortModeScope::place(host, false);
+  leadingFade_.addListener(
+      [this] {
+        if (!leadingBox_) return;
+        if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(leadingBox_->graphicsEffect()))
+          effect->setOpacity(leadingFade_.value());
+      },
+      this);
+  setFocusPolicy(Qt::StrongFocus);
+  // Built without a place (a page made before it is pushed): the frame is
+  // made once the scaffold is in its window.
+  if (hasViewScope()) rebuildFrame();
+}
+
+Scaffold::~Scaffold() = default;
+
+void Scaffold::setArgs(ScaffoldArgs args) {
+  QWidget* oldBody = args_.body;
+  const bool wasSortable = args_.sortable;
+  args_ = std::move(args);
+  if (args_.searchState) {
+    // The page's new state carries on with the query already running.
+    appBarState_ = args_.searchState->withQuery(appBarState_ ? appBarState_->query : std::nullopt);
+  } else {
+    appBarState_.reset();  // closed at once, no motion
+  }
+  loading_.setValue(args_.isLoading);
+  if (wasSortable && !args_.sortable && sorting_) {
+    sorting_ = false;
+    ui::SortModeScope::place(bodyHost_, false);
+    leadingFade_.setValue(1);
+  }
+  if (args_.body != oldBody) {
+    if (oldBody) oldBody->deleteLater();
+    if (args_.body) static_cast<FillBox*>(bodyHost_.data())->setChild(args_.body);
+  }
+  if (frame_) rebuildFrame();
+}
+
+bool Scaffold::hasViewScope() const {
+  return ui::ScopeBase::find(this, typeid(ui::ViewScope)) != nullptr &&
+         ui::Scope<ui::UiLocalizations>::nearest(this) != nullptr;
+}
+
+SheetPlace Scaffold::placeNow() {
+  SheetPlace p;
+  const ui::ScaffoldSurface surface = ui::ScaffoldSurface::of(this);
+  p.inSheet = surface.inSheet;
+  p.inBottomOrFormSheet = surface.compactSheet;
+  if (surface.provider) {
+    p.inSideSheet = surface.provider->type == ui::SheetType::sideSheet;
+    p.inFormSheet = surface.provider->type == ui::SheetType::formSheet;
+    p.sheetHasNestedPages = static_cast<bool>(surface.provider->nestedPop);
+  }
+  if (ui::Route* route = ui::Route::of(this)) {
+    // An active route below, or local history that implies a dismissal.
+    p.canGoBack = !route->isFirst() || route->willHandlePopInternally();
+  }
+  // Built before it has a place: no view scope yet, and the next show or
+  // dependency change decides again.
+  p.mobile = hasViewScope() && ui::ViewScope::isMobileOf(this, false);
+  return p;
+}
+
+void Scaffold::rebuildFrame() {
+  if (building_) return;
+  building_ = true;
+  place_ = placeNow();
+  form_ = sheetFormOf(place_, args_.confirmAction.has_value(), args_.keepSearchInBar, args_.searchState.has_value());
+  compactBar_ = ui::isCompactBar(this, place_.mobile);
+  leading_ = leadingKindOf(place_, form_);
+
+  ui::OrmellScaffoldArgs frameArgs;
+  ui::ScaffoldBarArgs barArgs;
+  barArgs.compact = form_.inBottomOrFormSheet;
+  barArgs.listenable = &barRevision_;
+  barArgs.loading = &loading_;
+  barArgs.color = args_.backgroundColor;
+  barArgs.builder = [this](QWidget* context) { return buildBar(context); };
+  frameArgs.bar = new ui::ScaffoldBar(std::move(barArgs));
+  bodyHost_->setParent(nullptr);
+  frameArgs.body = bodyHost_;
+  docked_ = form_.dockedSearch ? buildSearchField(true) : nullptr;
+  frameArgs.foot = docked_;
+  frameArgs.hideFoot = sorting_;
+  frameArgs.footHeight = 64;
+  footRow_ = form_.pop && form_.pop->showsFootActions ? buildFootRow() : nullptr;
+  frameArgs.footer = footRow_;
+  frameArgs.background = args_.backgroundColor;
+  frameArgs.avoidKeyboard = args_.resizeForKeyboard;
+
+  ui::OrmellScaffold* old = frame_;
+  frame_ = new ui::OrmellScaffold(std::move(frameArgs), this);
+  frame_->setGeometry(rect());
+  frame_->show();
+  if (old) {
+    old->hide();
+    old->deleteLater();
+  }
+  syncBackLayer();
+  building_ = false;
+}
+
+void Scaffold::rebuild() { barRevision_.setValue(barRevision_.value() + 1); }
+
+QWidget* Scaffold::buildBar(QWidget* context) {
+  const bool small = form_.inBottomOrFormSheet || (place_.mobile && !place_.inSheet && place_.canGoBack);
+  const bool searchShown = appBarState_ && appBarState_->searching() && !form_.dockedSearch;
+
+  auto* holder = new FillBox();
+  new ui::TonalButtonTheme(holder, {false, ui::LiquidGlassScope::of(context), ui::TonalButtonSize::bar});
+
+  ui::AppBarArgs bar;
+  bar.leading = searchShown && compactBar_ ? nullptr : buildLeading();
+  if (searchShown) {
+    bar.title = buildSearchField(false);
+  } else {
+    bar.title = buildTitle(small);
+  }
+  bar.actions = buildActions();
+  bar.centerTitle = form_.inBottomOrFormSheet;
+  if (bar.leading) bar.titleSpacing = 0;
+  bar.toolbarHeight = form_.inBottomOrFormSheet ? 48.0 : 72.0;
+  bar.titleTextStyle = ui::textStyleOf(context, small ? ui::AppTextStyle::headline : ui::AppTextStyle::pageTitle);
+  bar.clipBehavior = ui::Clip::none;
+  bar_ = new ui::AppBar(std::move(bar));
+  holder->setChild(bar_);
+  return holder;
+}
+
+QWidget* Scaffold::buildLeading() {
+  leadingBox_ = nullptr;
+  if (leading_ == LeadingKind::none) return nullptr;
+  const ui::UiLocalizations& texts = textsAt(this);
+  ui::IconButtonData d;
+  if (leading_ == LeadingKind::back) {
+    d.glyph = AppGlyphs::back();
+    d.tooltip = texts.back();
+    d.onPressed = [this] { goBack(); };
+  } else {
+    d.glyph = AppGlyphs::close();
+    d.tooltip = texts.close();
+    d.onPressed = [this] { closeSheet(); };
+  }
+  QWidget* button = new ui::BarItemPresence(ui::PresenceKind::item, pressable(new ui::AppBarActionButton(d)));
+  auto* box = new FillBox();
+  box->setChild(button);
+  auto* effect = new QGraphicsOpacityEffect(box);
+  effect->setOpacity(leadingFade_.value());
+  box->setGraphicsEffect(effect);
+  box->setAttribute(Qt::WA_TransparentForMouseEvents, sorting_);
+  leadingBox_ = box;
+  return box;
+}
+
+QWidget* Scaffold::buildTitle(bool small) {
+  QWidget* title = nullptr;
+  if (args_.titleView) {
+    title = args_.titleView();
+  } else {
+    const QString text = args_.title.value_or(QString());
+    const ui::TextStyle style = ui::textStyleOf(this, small ? ui::AppTextStyle::headline : ui::AppTextStyle::pageTitle, true);
+    if (args_.titleMenuItems.empty()) {
+      title = new ui::EmojiText(text, style);
+    } else {
+      const double glyphSize = small ? 16 : 20;
+      const double gap = small ? 2 : 4;
+      auto items = args_.titleMenuItems;
+      title = new ui::PopupAnchor(
+          [text, style, glyphSize, gap](std::function<void()> open) -> QWidget* {
+            auto* row = new ui::TonalRow();
+            row->addChild(new ui::EmojiText(text, style));
+            row->addChild(new ui::SizedBox(gap, 1));
+            auto* chevron = new ui::GlyphIcon(AppGlyphs::titleChevron());
+            chevron->setFixedSize(int(glyphSize), int(glyphSize));
+            row->addChild(chevron);
+            auto* region = new ui::PressRegion();
+            region->setChild(row);
+            region->setShape(ui::RoundedSuperellipseBorder{ui::CornerRadii{8, 8, 8, 8}});
+            region->setOnPressed(std::move(open));
+            return region;
+          },
+          [items](QWidget*) -> QWidget* { return new ui::PopupMenu(items); }, ui::PopupPlacement::overAnchorStart);
+    }
+  }
+  return new ui::BarItemPresence(ui::PresenceKind::title, title);
+}
+
+std::vector<QWidget*> Scaffold::buildActions() {
+  shown_.clear();
+  overflow_.clear();
+  std::vector<QWidget*> views;
+  const bool searchInBar = appBarState_.has_value() && !form_.dockedSearch;
+
+  if (sorting_) {
+    shown_.push_back(sortModeAction(this, [this] { setSorting(false); }, true));
+    views.push_back(barButton(shown_.front()));
+  } else if (searchInBar && appBarState_->searching()) {
+    // The search field fills the bar: its own actions stay beside it.
+    FoldedBarActions f = foldBarActions(compactBar_, args_.searchActions, selectionSlots(args_.selectionActions.size()));
+    shown_ = f.kept;
+    overflow_ = f.overflow;
+    for (QWidget* v : groupedButtons(args_.selectionActions)) views.push_back(v);
+    for (const auto& a : shown_) views.push_back(barButton(a));
+    if (!overflow_.empty()) views.push_back(overflowButton(overflow_, this));
+    if (compactBar_) {
+      ui::IconButtonData cancel;
+      cancel.glyph = AppGlyphs::close();
+      cancel.tooltip = textsAt(this).cancel();
+      cancel.onPressed = [this] {
+        handleExitSearching();
+        setSorting(false);
+      };
+      views.push_back(barButton(cancel));
+    }
+  } else {
+    std::vector<ui::IconButtonData> foldable;
+    if (args_.sortable) foldable.push_back(sortModeAction(this, [this] { setSorting(true); }, false));
+    foldable.insert(foldable.end(), args_.actions.begin(), args_.actions.end());
+    std::optional<ui::IconButtonData> confirm = args_.confirmAction;
+    if (form_.pop && form_.pop->showsFootActions) confirm.reset();
+    const int reserved = selectionSlots(args_.selectionActions.size()) + static_cast<int>(args_.trailing.size());
+    FoldedBarActions f = foldBarActions(searchInBar, foldable, reserved, args_.primaryAction, confirm, args_.menuItems);
+    if (searchInBar) {
+      ui::IconButtonData search;
+      search.glyph = AppGlyphs::search();
+      search.tooltip = textsAt(this).search();
+      search.onPressed = [this] { openSearch(); };
+      shown_.push_back(search);
+    }
+    shown_.insert(shown_.end(), f.kept.begin(), f.kept.end());
+    overflow_ = f.overflow;
+    for (QWidget* v : groupedButtons(shown_)) views.push_back(v);
+    for (QWidget* v : groupedButtons(args_.selectionActions)) views.push_back(v);
+    for (const auto& make : args_.trailing) {
+      if (QWidget* v = make ? make() : nullptr) views.push_back(pressable(v));
+    }
+    if (!overflow_.empty()) views.push_back(overflowButton(overflow_, this));
+  }
+
+  std::vector<QWidget*> out;
+  for (QWidget* v : ui::genActions(std::move(views)))
+    out.push_back(isGap(v) ? v : new ui::BarItemPresence(ui::PresenceKind::item, v));
+  return out;
+}
+
+QWidget* Scaffold::buildSearchField(bool docked) {
+  ui::SearchFieldArgs a;
+  a.controller = &query_;
+  a.focusNode = searchFocus_.get();
+  a.autofocus = !docked;
+  a.glyph = AppGlyphs::search();
+  if (docked) a.height = 48;
+  a.onChanged = [this](const QString& text) {
+    if (appBarState_ && appBarState_->onChanged) appBarState_->onChanged(text);
+  };
+  return new ui::SearchField(std::move(a));
+}
+
+QWidget* Scaffold::buildFootRow() {
+  const ui::IconButtonData& confirm = *args_.confirmAction;
+  auto* cancel = new ui::TextButton(new ui::EmojiText(textsAt(this).cancel()), nullptr,
+                                    [this] { closeSheet(); });
+  QWidget* label = confirm.isLoading ? static_cast<QWidget*>(new ui::ActivityIndicator())
+                                     : new ui::EmojiText(confirm.tooltip.value_or(QString()));
+  auto* ok = new ui::TextButton(label, nullptr, confirm.isLoading ? nullptr : confirm.onPressed);
+  auto* actions = new ui::AlertActions({cancel, ok}, std::nullopt, false);
+  auto* row = new FillBox();
+  row->setContentsMargins(16, 8, 16, 16);
+  row->setChild(actions);
+  row->setMinimumHeight(int(ui::measureWidget(actions, ui::BoxConstraints::loose(QSizeF(400, 200))).height()) + 24);
+  return row;
+}
+
+void Scaffold::openSearch() {
+  if (!appBarState_ || appBarState_->searching()) return;
+  appBarState_ = appBarState_->withQuery(QString());  // opening calls no one
+  syncBackLayer();
+  rebuild();
+}
+
+void Scaffold::handleExitSearching() {
+  if (!appBarState_ || !appBarState_->searching()) return;
+  query_.setText(QString());
+  if (appBarState_->onChanged) appBarState_->onChanged(QString());
+  searchFocus_->unfocus();
+  appBarState_ = appBarState_->withQuery(std::nullopt);
+  syncBackLayer();
+  rebuild();
+}
+
+void Scaffold::setSorting(bool sorting) {
+  if (sorting && !args_.sortable) return;
+  if (sorting_ == sorting) return;
+  sorting_ = sorting;
+  ui::SortModeScope::place(bodyHost_, sorting_);
+  leadingFade_.setDuration(ui::motionDuration(this, 200ms));
+  if (sorting_) leadingFade_.reverse();
+  else leadingFade_.forward();
+  if (frame_) frame_->setHideFoot(sorting_);
+  syncBackLayer();
+  rebuild();
+}
+
+void Scaffold::syncBackLayer() {
+  // While searching or sorting, the platform's back leaves both.
+  const bool wanted = sorting_ || (appBarState_ && appBarState_->searching() && !form_.dockedSearch);
+  if (wanted && !backLayer_) {
+    backLayer_ = new ui::BackLayerScope(this, [this] {
+      QPointer<Scaffold> self(this);
+      backLayer_ = nullptr;
+      handleExitSearching();
+      if (self) setSorting(false);
+    });
+  } else if (!wanted && backLayer_) {
+    backLayer_->deleteLater();
+    backLayer_ = nullptr;
+  }
+}
+
+void Scaffold::goBack() {
+  if (place_.inSheet && place_.sheetHasNestedPages) {
+    ui::safeNestedPop(this);
+    return;
+  }
+  if (ui::Navigator* navigator = ui::Navigator::maybeOf(this)) navigator->maybePop();
+}
+
+void Scaffold::closeSheet() {
+  const ui::ScaffoldSurface surface = ui::ScaffoldSurface::of(this);
+  if (surface.provider && surface.provider->popSheet) {
+    surface.provider->popSheet(QVariant());
+    return;
+  }
+  ui::safeNestedPop(this);
+}
+
+void Scaffold::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F && (event->modifiers() & Qt::ControlModifier) && appBarState_ && !sorting_) {
+    if (appBarState_->searching() || form_.dockedSearch) {
+      searchFocus_->requestFocus();
+    } else {
+      openSearch();
+    }
+    event->accept();
+    return;
+  }
+  ui::View::keyPressEvent(event);
+}
+
+void Scaffold::showEvent(QShowEvent* event) {
+  ui::View::showEvent(event);
+  if (!frame_) return rebuildFrame();
+  // Where the page is shown is known once it is in its route.
+  const SheetPlace now = placeNow();
+  if (now.canGoBack != place_.canGoBack || now.inSheet != place_.inSheet || now.mobile != place_.mobile) rebuildFrame();
+}
+
+void Scaffold::dependenciesChanged() {
+  ui::View::dependenciesChanged();
+  if (building_) return;
+  if (!frame_) {
+    if (hasViewScope()) rebuildFrame();
+    return;
+  }
+  const SheetPlace now = placeNow();
+  if (now.canGoBack != place_.canGoBack || now.inSheet != place_.inSheet || now.mobile != place_.mobile ||
+      now.inBottomOrFormSheet != place_.inBottomOrFormSheet)
+    rebuildFrame();
+}
+
+void Scaffold::resizeEvent(QResizeEvent* event) {
+  ui::View::resizeEvent(event);
+  if (frame_) frame_->setGeometry(rect());
+}
+
+QSizeF Scaffold::measure(const ui::BoxConstraints& c) const {
+  return frame_ ? ui::measureWidget(frame_, c) : ui::View::measure(c);
+}
+
+namespace {
+ScaffoldArgs plainArgs(QString title, QWidget* body) {
+  ScaffoldArgs args;
+  args.title = std::move(title);
+  args.body = body;
+  return args;
+}
+}  // namespace
+
+BaseScaffold::BaseScaffold(QString title, QWidget* body, QWidget* parent)
+    : Scaffold(plainArgs(std::move(title), body), parent) {}
+
+}  // namespace quorvex::views

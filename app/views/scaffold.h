@@ -1,0 +1,189 @@
+// The page frame every screen is built in, as a page or in a sheet. A
+// screen hands it a title, a body and descriptions of its actions; the
+// scaffold places the leading back or close button by where the page is
+// shown, folds the actions into three bar slots with "More", shows the
+// selection buttons, trailing views, loading line, sort mode and, in a form
+// sheet, the foot row of "Cancel" and the confirm action.
+//
+// A page may rebuild its arguments freely (setArgs); what must survive a
+// rebuild (the search query, the sort flag) lives in the scaffold.
+#pragma once
+
+#include "app/ui_toolkit/animation_controller.h"
+#include "app/ui_toolkit/color.h"
+#include "app/ui_toolkit/popups/popup_menu_item.h"
+#include "app/ui_toolkit/scaffold/icon_button_data.h"
+#include "app/ui_toolkit/text_input/text_editing.h"
+#include "app/ui_toolkit/view.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quorvex::ui {
+class AppBar;
+class FocusNode;
+class OrmellScaffold;
+class ScaffoldBar;
+class BackLayerScope;
+}  // namespace quorvex::ui
+
+namespace quorvex::views {
+
+// A page that can be searched passes one. An absent query: not searching; a
+// present one (maybe empty): searching. The typed text goes straight to
+// `onChanged` and is not kept here.
+struct AppBarSearchState {
+  std::function<void(const QString&)> onChanged;
+  std::optional<QString> query;
+  AppBarSearchState withQuery(std::optional<QString> q) const {
+    AppBarSearchState s = *this;
+    s.query = std::move(q);
+    return s;
+  }
+  bool searching() const { return query.has_value(); }
+};
+
+// Views are made by builders: the bar is rebuilt whenever its state changes.
+using ViewBuilder = std::function<QWidget*()>;
+
+struct ScaffoldArgs {
+  QWidget* body = nullptr;  // taken over
+  std::optional<ui::Color> backgroundColor;
+  std::optional<QString> title;
+  ViewBuilder titleView;
+  std::vector<ui::PopupMenuItem> titleMenuItems;
+  bool isLoading = false;
+  std::vector<ViewBuilder> trailing;
+  std::optional<ui::IconButtonData> primaryAction;
+  std::vector<ui::IconButtonData> actions;
+  std::vector<ui::PopupMenuItem> menuItems;
+  std::optional<ui::IconButtonData> confirmAction;
+  std::optional<AppBarSearchState> searchState;
+  std::vector<ui::IconButtonData> searchActions;
+  bool keepSearchInBar = false;
+  std::vector<ui::IconButtonData> selectionActions;
+  std::optional<bool> resizeForKeyboard;
+  bool sortable = false;
+};
+
+// Where the page is shown, decided on every build.
+struct SheetPop {
+  bool closesSheet = false;
+  bool showsFootActions = false;
+};
+struct SheetForm {
+  bool inBottomOrFormSheet = false;
+  bool dockedSearch = false;
+  std::optional<SheetPop> pop;
+};
+struct SheetPlace {
+  bool inSheet = false;             // a sheet of any kind but a page sheet
+  bool inBottomOrFormSheet = false;
+  bool inSideSheet = false;
+  bool inFormSheet = false;
+  bool sheetHasNestedPages = false;  // the sheet offers a pop of its own
+  bool canGoBack = false;
+  bool mobile = false;
+};
+SheetForm sheetFormOf(const SheetPlace& place, bool hasConfirm, bool keepSearchInBar, bool hasSearch);
+
+// The leading button by place.
+enum class LeadingKind { none, back, close };
+LeadingKind leadingKindOf(const SheetPlace& place, const SheetForm& form);
+
+// Slots the selection buttons take: the first two share one.
+int selectionSlots(std::size_t selectionActions);
+
+// The sort toggle of a bar: sort glyph, "Sort".
+ui::IconButtonData sortModeAction(QWidget* context, std::function<void()> onPressed, bool selected);
+
+class Scaffold : public ui::View {
+ public:
+  explicit Scaffold(ScaffoldArgs args, QWidget* parent = nullptr);
+  ~Scaffold() override;
+
+  // A rebuild by the page. A new search state keeps the current query; none
+  // closes a running search at once.
+  void setArgs(ScaffoldArgs args);
+  const ScaffoldArgs& args() const { return args_; }
+
+  const std::optional<AppBarSearchState>& appBarState() const { return appBarState_; }
+  bool isSorting() const { return sorting_; }
+  bool isCompactBar() const { return compactBar_; }
+  const SheetForm& sheetForm() const { return form_; }
+  LeadingKind leadingKind() const { return leading_; }
+  // What the bar shows now (tests and the overflow button read these).
+  const std::vector<ui::IconButtonData>& barActions() const { return shown_; }
+  const std::vector<ui::PopupMenuItem>& overflowItems() const { return overflow_; }
+
+  // Opens the search (the bar's search button, Ctrl+F).
+  void openSearch();
+  // Closes a search in the bar; nothing when not searching.
+  void handleExitSearching();
+  void setSorting(bool sorting);
+
+  ui::OrmellScaffold* frame() const { return frame_; }
+  QWidget* body() const { return args_.body; }
+  ui::AppBar* appBar() const { return bar_; }
+  QWidget* footRow() const { return footRow_; }
+  QWidget* dockedSearch() const { return docked_; }
+
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void dependenciesChanged() override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  SheetPlace placeNow();
+  bool hasViewScope() const;
+  void rebuild();
+  void rebuildFrame();
+  QWidget* buildBar(QWidget* context);
+  QWidget* buildLeading();
+  QWidget* buildTitle(bool small);
+  std::vector<QWidget*> buildActions();
+  QWidget* buildSearchField(bool docked);
+  QWidget* buildFootRow();
+  void goBack();
+  void closeSheet();
+  void syncBackLayer();
+
+  ScaffoldArgs args_;
+  std::optional<AppBarSearchState> appBarState_;
+  ui::ValueNotifier<bool> loading_{false};
+  ui::ValueNotifier<int> barRevision_{0};
+  ui::TextEditingController query_;
+  std::unique_ptr<ui::FocusNode> searchFocus_;
+  ui::AnimationController leadingFade_;
+  bool sorting_ = false;
+  bool compactBar_ = true;
+  SheetPlace place_;
+  SheetForm form_;
+  LeadingKind leading_ = LeadingKind::none;
+  std::vector<ui::IconButtonData> shown_;
+  std::vector<ui::PopupMenuItem> overflow_;
+  QPointer<QWidget> bodyHost_;
+  ui::OrmellScaffold* frame_ = nullptr;
+  ui::AppBar* bar_ = nullptr;
+  QPointer<QWidget> leadingBox_;
+  QWidget* footRow_ = nullptr;
+  QWidget* docked_ = nullptr;
+  ui::BackLayerScope* backLayer_ = nullptr;
+  bool building_ = false;
+};
+
+// A plain settings-style page: a title and a body, nothing else.
+class BaseScaffold : public Scaffold {
+ public:
+  BaseScaffold(QString title, QWidget* body, QWidget* parent = nullptr);
+};
+
+}  // namespace quorvex::views

@@ -1,0 +1,208 @@
+// The page frame's decisions without a window: folding actions into
+// "More", where the search goes and which leading button a place gets, the
+// route table's texts, and the play/pause glyph.
+#include "app/views/app_glyphs.h"
+#include "app/views/route_table.h"
+#include "app/views/scaffold.h"
+#include "app/views/scaffold_fold.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+
+#include <string>
+#include <vector>
+
+namespace quorvex::views {
+namespace {
+
+ui::IconButtonData act(const char* name, bool loading = false, bool selected = false) {
+  ui::IconButtonData d;
+  d.tooltip = QString::fromLatin1(name);
+  d.onPressed = [] {};
+  d.isLoading = loading;
+  d.isSelected = selected;
+  return d;
+}
+
+std::vector<ui::IconButtonData> acts(int n) {
+  static const char* names[] = {"a1", "a2", "a3", "a4", "a5", "a6"};
+  std::vector<ui::IconButtonData> out;
+  for (int i = 0; i < n; ++i) out.push_back(act(names[i]));
+  return out;
+}
+
+std::string names(const std::vector<ui::IconButtonData>& v) {
+  std::string s;
+  for (const auto& d : v) s += (s.empty() ? "" : ",") + d.tooltip->toStdString();
+  return s;
+}
+std::string names(const std::vector<ui::PopupMenuItem>& v) {
+  std::string s;
+  for (const auto& d : v) s += (s.empty() ? "" : ",") + d.label.toStdString();
+  return s;
+}
+
+struct FoldCase {
+  const char* what;
+  int actions;
+  bool search;
+  bool primary;
+  bool confirm;
+  int selection;  // selection buttons (the first two share a slot)
+  int trailing;
+  bool menu;
+  const char* kept;
+  const char* overflow;
+};
+
+TEST(frame, FoldsActionsIntoThreeSlotsWithMore) {
+  const FoldCase cases[] = {
+      {"nothing", 0, false, false, false, 0, 0, false, "", ""},
+      {"three plain stay", 3, false, false, false, 0, 0, false, "a1,a2,a3", ""},
+      {"four: two and More", 4, false, false, false, 0, 0, false, "a1,a2", "a3,a4"},
+      {"six: two and More in order", 6, false, false, false, 0, 0, false, "a1,a2", "a3,a4,a5,a6"},
+      {"search and two stay", 2, true, false, false, 0, 0, false, "a1,a2", ""},
+      {"search and three: one and More", 3, true, false, false, 0, 0, false, "a1", "a2,a3"},
+      {"search, confirm, one fits", 1, true, false, true, 0, 0, false, "a1,ok", ""},
+      {"search, confirm, two all to More", 2, true, false, true, 0, 0, false, "ok", "a1,a2"},
+      {"confirm never folds", 5, false, false, true, 0, 0, false, "a1,ok", "a2,a3,a4,a5"},
+      {"primary goes first", 3, false, true, false, 0, 0, false, "p,a1", "a2,a3"},
+      {"menu entries alone", 0, false, false, false, 0, 0, true, "", "menu"},
+      {"menu fits beside two", 2, false, false, false, 0, 0, true, "a1,a2", "menu"},
+      {"menu after the folded ones", 3, false, false, false, 0, 0, true, "a1,a2", "a3,menu"},
+      {"two selection buttons are one slot", 2, false, false, false, 2, 0, false, "a1,a2", ""},
+      {"three selection buttons take two", 2, false, false, false, 3, 0, false, "", "a1,a2"},
+      {"a trailing view takes a slot", 3, false, false, false, 0, 1, false, "a1", "a2,a3"},
+      {"trailing and search: all fold", 2, true, false, false, 0, 1, false, "", "a1,a2"},
+      {"crowded bar still keeps confirm", 6, true, false, true, 3, 2, true, "ok", "a1,a2,a3,a4,a5,a6,menu"},
+  };
+  for (const FoldCase& c : cases) {
+    std::optional<ui::IconButtonData> primary, confirm;
+    if (c.primary) primary = act("p");
+    if (c.confirm) confirm = act("ok");
+    std::vector<ui::PopupMenuItem> menu;
+    if (c.menu) menu.push_back(ui::PopupMenuItem{.label = QStringLiteral("menu")});
+    const int reserved = selectionSlots(static_cast<std::size_t>(c.selection)) + c.trailing;
+    const FoldedBarActions f = foldBarActions(c.search, acts(c.actions), reserved, primary, confirm, menu);
+    EXPECT_EQ(names(f.kept), c.kept) << c.what;
+    EXPECT_EQ(names(f.overflow), c.overflow) << c.what;
+  }
+}
+
+TEST(frame, AFoldedLoadingActionIsADisabledEntryAndASelectedOneIsChecked) {
+  const FoldedBarActions f =
+      foldBarActions(false, {act("a1"), act("a2"), act("busy", true), act("on", false, true)}, 0);
+  ASSERT_EQ(f.overflow.size(), 2u);
+  EXPECT_FALSE(f.overflow[0].enabled());
+  EXPECT_FALSE(f.overflow[0].checked.value_or(false));
+  EXPECT_TRUE(f.overflow[1].enabled());
+  EXPECT_TRUE(f.overflow[1].checked.value_or(false));
+  EXPECT_FALSE(f.overflow[1].destructive);
+}
+
+TEST(frame, SearchDocksOrStaysInTheBarByPlace) {
+  SheetPlace window;
+  EXPECT_FALSE(sheetFormOf(window, false, false, true).dockedSearch);
+  SheetPlace mobileRoot{.mobile = true};
+  EXPECT_FALSE(sheetFormOf(mobileRoot, false, false, true).dockedSearch);
+  SheetPlace mobilePushed{.canGoBack = true, .mobile = true};
+  EXPECT_TRUE(sheetFormOf(mobilePushed, false, false, true).dockedSearch);
+  EXPECT_FALSE(sheetFormOf(mobilePushed, false, true, true).dockedSearch);  // kept in the bar
+  SheetPlace side{.inSheet = true, .inSideSheet = true, .canGoBack = true, .mobile = true};
+  EXPECT_FALSE(sheetFormOf(side, false, false, true).dockedSearch);
+  SheetPlace bottom{.inSheet = true, .inBottomOrFormSheet = true};
+  EXPECT_TRUE(sheetFormOf(bottom, false, true, true).dockedSearch);  // docks regardless
+  EXPECT_FALSE(sheetFormOf(bottom, false, false, false).dockedSearch);
+}
+
+TEST(frame, LeadingButtonAndFootRowFollowTheSheet) {
+  EXPECT_EQ(leadingKindOf({}, sheetFormOf({}, false, false, false)), LeadingKind::none);
+  const SheetPlace pushed{.canGoBack = true};
+  EXPECT_EQ(leadingKindOf(pushed, sheetFormOf(pushed, false, false, false)), LeadingKind::back);
+
+  // A form sheet's first page with a confirm action and no search: the foot
+  // row holds Cancel and the confirm action, and the bar has no leading button.
+  const SheetPlace form{.inSheet = true, .inBottomOrFormSheet = true, .inFormSheet = true};
+  SheetForm f = sheetFormOf(form, true, false, false);
+  ASSERT_TRUE(f.pop);
+  EXPECT_TRUE(f.pop->showsFootActions);
+  EXPECT_EQ(leadingKindOf(form, f), LeadingKind::none);
+  // With a search the confirm action stays in the bar and the sheet closes.
+  f = sheetFormOf(form, true, false, true);
+  EXPECT_FALSE(f.pop->showsFootActions);
+  EXPECT_EQ(leadingKindOf(form, f), LeadingKind::close);
+
+  // Nested sheet pages: back inside the sheet below the first page.
+  const SheetPlace nested{.inSheet = true, .inBottomOrFormSheet = true, .sheetHasNestedPages = true, .canGoBack = true};
+  EXPECT_EQ(leadingKindOf(nested, sheetFormOf(nested, false, false, false)), LeadingKind::back);
+  SheetPlace firstNested = nested;
+  firstNested.canGoBack = false;
+  EXPECT_EQ(leadingKindOf(firstNested, sheetFormOf(firstNested, false, false, false)), LeadingKind::close);
+}
+
+TEST(frame, PlayPauseIsOneTriangleAtZeroAndTwoQuadsOnceMoving) {
+  const ui::GlyphPtr play = AppGlyphs::playPause(0);
+  ASSERT_EQ(play->parts.size(), 1u);
+  auto* triangle = dynamic_cast<const ui::GlyphPolyline*>(play->parts[0].get());
+  ASSERT_TRUE(triangle);
+  EXPECT_TRUE(triangle->closed());
+  ASSERT_EQ(triangle->vertices().size(), 3u);
+  EXPECT_DOUBLE_EQ(triangle->vertices()[1].x, 18.8);
+  EXPECT_DOUBLE_EQ(triangle->vertices()[1].radius, 1.2);
+  EXPECT_FALSE(play->mirrorInRtl);
+
+  const ui::GlyphPtr moving = AppGlyphs::playPause(0.001);
+  ASSERT_EQ(moving->parts.size(), 2u);
+  for (const auto& part : moving->parts) {
+    auto* quad = dynamic_cast<const ui::GlyphPolyline*>(part.get());
+    ASSERT_TRUE(quad);
+    ASSERT_EQ(quad->vertices().size(), 4u);
+    // The second and third points still almost meet at the tip.
+    EXPECT_NEAR(quad->vertices()[1].x, quad->vertices()[2].x, 0.05);
+    EXPECT_NEAR(quad->vertices()[1].y, quad->vertices()[2].y, 0.05);
+  }
+
+  // At 1 the bars stand upright: x 14.9..17.1 and 6.9..9.1, y 5.9..18.1.
+  const ui::GlyphPtr pause = AppGlyphs::playPause(1);
+  auto bounds = [](const ui::GlyphPolyline& p) {
+    double l = 99, t = 99, r = -99, b = -99;
+    for (const auto& v : p.vertices()) l = std::min(l, v.x), r = std::max(r, v.x), t = std::min(t, v.y), b = std::max(b, v.y);
+    return std::array<double, 4>{l, t, r, b};
+  };
+  const auto first = bounds(*dynamic_cast<const ui::GlyphPolyline*>(pause->parts[0].get()));
+  const auto second = bounds(*dynamic_cast<const ui::GlyphPolyline*>(pause->parts[1].get()));
+  EXPECT_NEAR(first[0], 14.9, 1e-9);
+  EXPECT_NEAR(first[2], 17.1, 1e-9);
+  EXPECT_NEAR(second[0], 6.9, 1e-9);
+  EXPECT_NEAR(first[1], 5.9, 1e-9);
+  EXPECT_NEAR(first[3], 18.1, 1e-9);
+}
+
+TEST(frame, RoutesResolveToTheLongestNameWithSubPagesAndArguments) {
+  RouteTable table;
+  auto builder = [](const AppServices&, const RouteArgs&) -> QWidget* { return nullptr; };
+  table.add({"tools", builder, true});
+  table.add({"tools/debug/scaffold", builder});
+  table.add({"editor", builder, false, true});
+
+  auto r = table.resolve("tools/debug/scaffold?dark=1");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->entry->name, "tools/debug/scaffold");
+  EXPECT_EQ(r->args.value("dark"), "1");
+  r = table.resolve("tools");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->entry->name, "tools");
+  r = table.resolve("editor/a%20b/c?profile=My%20profile&x");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->args.subPages, (std::vector<std::string>{"a%20b", "c"}));
+  EXPECT_EQ(r->args.value("profile"), "My profile");
+  EXPECT_EQ(r->args.value("x"), "");
+
+  for (const char* unknown : {"nowhere", "", "/", "tools/debug", "tools//debug", "tools/nothing", "?a=1", "toolsx"})
+    EXPECT_FALSE(table.resolve(unknown)) << unknown;
+}
+
+}  // namespace
+}  // namespace quorvex::views
