@@ -189,7 +189,14 @@ Scaffold::Scaffold(ScaffoldArgs args, QWidget* parent)
   if (hasViewScope()) rebuildFrame();
 }
 
-Scaffold::~Scaffold() = default;
+Scaffold::~Scaffold() {
+  // The frame's search fields and buttons use this object's controller,
+  // focus node and motion: they go first, while those still exist. Frames
+  // replaced earlier wait in deleteLater and go the same way.
+  const auto children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  for (QWidget* child : children) delete child;
+  frame_ = nullptr;
+}
 
 void Scaffold::setArgs(ScaffoldArgs args) {
   QWidget* oldBody = args_.body;

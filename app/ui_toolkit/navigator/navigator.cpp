@@ -288,8 +288,8 @@ void Route::dispose() {
   // its caller's to see, not a failure to log.
   completer_.task().ignoreFailure();
   tasks_.cancel();
-  secondary_.setParent(nullptr);
-  animation_.setParent(nullptr);
+  secondary_.release();
+  animation_.release();
   if (controller_) controller_->stop();
   delete scope_;
   scope_ = nullptr;

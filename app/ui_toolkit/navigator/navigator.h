@@ -37,6 +37,9 @@ class AnimationProxy : public Listenable {
   AnimationProxy& operator=(const AnimationProxy&) = delete;
 
   void setParent(const std::shared_ptr<AnimationController>& parent);
+  // Lets go of the parent without telling the listeners: a disposed route's
+  // views go with it, some of them already half destroyed.
+  void release() { detach(); }
   std::shared_ptr<AnimationController> parent() const { return parent_.lock(); }
   double value() const;
   AnimationStatus status() const;

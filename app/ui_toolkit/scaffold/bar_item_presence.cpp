@@ -69,8 +69,8 @@ QPointF restPosOf(const QWidget* w) {
   return w->pos();
 }
 
-LayerEffect* ensureEffect(QWidget* w, LayerEffect*& effect) {
-  if (!effect) {
+LayerEffect* ensureEffect(QWidget* w, QPointer<LayerEffect>& effect) {
+  if (!effect || w->graphicsEffect() != effect) {
     effect = new LayerEffect(w);
     w->setGraphicsEffect(effect);
   }

@@ -65,7 +65,8 @@ class BarItemGlyph : public View {
   QPointer<QWidget> glyph_;
   QPointer<class BarItemPresence> presence_;
   int listener_ = 0;
-  LayerEffect* effect_ = nullptr;
+  // Another view may replace (and so delete) the widget's effect.
+  QPointer<LayerEffect> effect_;
 };
 
 class BarItemPresence : public View {
@@ -154,7 +155,8 @@ class BarItemPresence : public View {
   bool liftScheduled_ = false;
   bool remeasureScheduled_ = false;
   int takeOvers_ = 0;
-  LayerEffect* effect_ = nullptr;
+  // Another view may replace (and so delete) the widget's effect.
+  QPointer<LayerEffect> effect_;
 };
 
 }  // namespace quorvex::ui
