@@ -181,7 +181,8 @@ std::optional<Parsed> parseLink(const std::string& link) {
   } else {
     r.host = rest;
   }
-  if (r.host.empty()) return std::nullopt;
+  // A bracket left in the host is no host: written back it would not read.
+  if (r.host.empty() || r.host.find_first_of("[]") != std::string::npos) return std::nullopt;
   try {
     size_t used = 0;
     r.port = std::stoll(portText, &used);
@@ -324,8 +325,11 @@ std::string encodeHysteria2(const Json& p) {
   q.emplace_back("alpn", joinList(p, "alpn"));
   q.emplace_back("up", str(p, "up"));
   q.emplace_back("down", str(p, "down"));
-  return "hysteria2://" + percentEncode(str(p, "password")) + "@" + hostPart(str(p, "server")) + ":" +
-         std::to_string(portOf(p)) + queryText(q) + fragment(p);
+  // Without a password the link has no user part: an empty one would read back as a password.
+  std::string user;
+  if (auto it = p.find("password"); it != p.end() && !it->is_null()) user = percentEncode(str(p, "password")) + "@";
+  return "hysteria2://" + user + hostPart(str(p, "server")) + ":" + std::to_string(portOf(p)) + queryText(q) +
+         fragment(p);
 }
 
 std::string encodeTuic(const Json& p) {
@@ -335,8 +339,11 @@ std::string encodeTuic(const Json& p) {
   q.emplace_back("sni", str(p, "sni"));
   q.emplace_back("udp_relay_mode", str(p, "udp-relay-mode"));
   if (flag(p, "skip-cert-verify")) q.emplace_back("allow_insecure", "1");
-  return "tuic://" + percentEncode(str(p, "uuid")) + ":" + percentEncode(str(p, "password")) + "@" +
-         hostPart(str(p, "server")) + ":" + std::to_string(portOf(p)) + queryText(q) + fragment(p);
+  std::string user = percentEncode(str(p, "uuid"));
+  // A token-only proxy has no password; an empty one written here would read back as one.
+  if (auto it = p.find("password"); it != p.end() && !it->is_null()) user += ":" + percentEncode(str(p, "password"));
+  return "tuic://" + user + "@" + hostPart(str(p, "server")) + ":" + std::to_string(portOf(p)) + queryText(q) +
+         fragment(p);
 }
 
 std::string userinfo(const Json& p) {
@@ -579,15 +586,16 @@ std::optional<Json> decodeTuic(const Parsed& l) {
   return p;
 }
 
+// An empty user part or password counts as none: the encoder writes none as empty.
 void credentials(const Parsed& l, Json& p, bool maybeBase64) {
-  if (!l.hasUser) return;
+  if (!l.hasUser || l.user.empty()) return;
   std::string creds = l.user;
   if (maybeBase64 && creds.find(':') == std::string::npos) {
     if (auto d = base64DecodeLoose(creds)) creds = *d;
   }
   auto colon = creds.find(':');
   p["username"] = creds.substr(0, colon);
-  if (colon != std::string::npos) p["password"] = creds.substr(colon + 1);
+  if (colon != std::string::npos && colon + 1 < creds.size()) p["password"] = creds.substr(colon + 1);
 }
 
 std::optional<Json> decodeOne(const std::string& link) {

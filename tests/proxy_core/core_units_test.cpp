@@ -60,6 +60,11 @@ TEST(YamlJson, TextsThatLookLikeOtherTypesSurviveARoundTrip) {
   EXPECT_EQ(core::yamlToJson("a: 0x10\nb: 0o17\nc: 'quoted 1'\nd: ~\ne: .inf\n")["a"], 16);
 }
 
+TEST(YamlJson, AliasOfACollectionWithBytesThatAreNotUtf8) {
+  const core::Json doc = core::yamlToJson("a: &a [x\xe6y]\nb: *a\n");
+  EXPECT_EQ(doc["b"], doc["a"]);
+}
+
 TEST(YamlJson, RejectsBombsAndBrokenText) {
   std::string bomb = "a: &a [x, x, x, x, x, x, x, x, x, x]\n";
   char prev = 'a';
@@ -94,6 +99,8 @@ TEST(ShareLinks, EveryKindRoundTrips) {
        {"obfs", "salamander"}, {"obfs-password", "o"}, {"sni", "h2.example"}},
       {{"name", "tu"}, {"type", "tuic"}, {"server", "tu.example"}, {"port", 443}, {"uuid", "u-2"}, {"password", "p"},
        {"congestion-controller", "bbr"}, {"alpn", {"h3", "spdy/3.1"}}, {"udp-relay-mode", "native"}},
+      {{"name", "tu token"}, {"type", "tuic"}, {"server", "tu.example"}, {"port", 443}, {"uuid", "token"}},
+      {{"name", "hy2 open"}, {"type", "hysteria2"}, {"server", "h2.example"}, {"port", 443}},
       {{"name", "s5"}, {"type", "socks5"}, {"server", "198.51.100.1"}, {"port", 1080}},
       {{"name", "web"}, {"type", "http"}, {"server", "w.example"}, {"port", 443}, {"username", "u"}, {"password", "p:w"},
        {"tls", true}},
@@ -123,7 +130,16 @@ TEST(ShareLinks, ReadsCommonForeignForms) {
   auto both = core::decodeShareLinks(block);
   ASSERT_EQ(both.size(), 2u);
   EXPECT_EQ(both[1]["name"], "B");
-  for (const std::string& bad : std::vector<std::string>{"vless://nohost", "trojan://p@h.example:99999", "vmess://!!!", "ftp://x:1", "plain text"}) {
+  // No password and no user part read as absent, the way the encoder writes them.
+  auto userOnly = core::decodeShareLinks("http://u:@h.example:80#u");
+  ASSERT_EQ(userOnly.size(), 1u);
+  EXPECT_EQ(userOnly[0]["username"], "u");
+  EXPECT_FALSE(userOnly[0].contains("password"));
+  auto noUser = core::decodeShareLinks("socks5://@h.example:1080");
+  ASSERT_EQ(noUser.size(), 1u);
+  EXPECT_FALSE(noUser[0].contains("username"));
+  for (const std::string& bad : std::vector<std::string>{"vless://nohost", "trojan://p@h.example:99999", "vmess://!!!", "ftp://x:1", "plain text",
+                                                  "hysteria2://h::1]:8443", "socks5://[[::1]:1080"}) {
     EXPECT_TRUE(core::decodeShareLinks(bad).empty()) << bad;
   }
 }
