@@ -95,7 +95,7 @@ class Builder : public YAML::EventHandler {
     if (it == anchors_.end()) throw CoreError("config_invalid", "YAML alias without an anchor");
     // Check before copying: the copy itself is what a bomb inflates.
     if (nodes_ + it->second.second > kMaxNodes) throw CoreError("config_invalid", "YAML document is too large");
-    // The key text of an aliased collection; its texts need not be UTF-8.
+    // The key text of an aliased collection (its texts need not be UTF-8).
     const Json& value = it->second.first;
     add(value, YAML::NullAnchor, it->second.second,
         value.is_string() ? value.get<std::string>() : value.dump(-1, ' ', false, Json::error_handler_t::replace));
@@ -159,7 +159,9 @@ class Builder : public YAML::EventHandler {
       return;
     }
     if (!top.haveKey) {
-      top.key = value.is_string() ? value.get<std::string>() : (value.is_structured() ? value.dump() : raw);
+      top.key = value.is_string()       ? value.get<std::string>()
+                : value.is_structured() ? value.dump(-1, ' ', false, Json::error_handler_t::replace)
+                                        : raw;
       top.haveKey = true;
       return;
     }
@@ -249,6 +251,9 @@ void emit(YAML::Emitter& out, const Json& v) {
       out << YAML::BeginMap;
       for (const auto& [k, item] : v.items()) {
         out << YAML::Key;
+        // An implicit key ends within 1024 characters, escapes included (up to
+        // ten for a byte): a longer one is written as an explicit "? key".
+        if (k.size() > 100) out << YAML::LongKey;
         if (needsQuotes(k)) out << YAML::DoubleQuoted << k;
         else out << k;
         out << YAML::Value;

@@ -56,13 +56,18 @@ TEST(YamlJson, TextsThatLookLikeOtherTypesSurviveARoundTrip) {
   doc["texts"] = core::Json::array({"true", "123", "", "null", "0x1F", "a: b", "#c", " lead", "- item", "1.5", "~", "ok"});
   doc["values"] = core::Json::array({true, 7, -3, 2.5, nullptr});
   doc["nested"] = {{"empty-map", core::Json::object()}, {"empty-list", core::Json::array()}};
+  doc[std::string(2000, 'k')] = 1;
+  doc[std::string(300, '\x0b')] = 2;
   EXPECT_EQ(core::yamlToJson(core::jsonToYaml(doc)), doc);
   EXPECT_EQ(core::yamlToJson("a: 0x10\nb: 0o17\nc: 'quoted 1'\nd: ~\ne: .inf\n")["a"], 16);
 }
 
-TEST(YamlJson, AliasOfACollectionWithBytesThatAreNotUtf8) {
+TEST(YamlJson, CollectionsWithBytesThatAreNotUtf8AsAliasesAndKeys) {
   const core::Json doc = core::yamlToJson("a: &a [x\xe6y]\nb: *a\n");
   EXPECT_EQ(doc["b"], doc["a"]);
+  const core::Json keyed = core::yamlToJson("? [x\xe6y]\n: v\n");
+  ASSERT_EQ(keyed.size(), 1u);
+  EXPECT_EQ(keyed.begin().value(), "v");
 }
 
 TEST(YamlJson, RejectsBombsAndBrokenText) {
