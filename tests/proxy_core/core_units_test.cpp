@@ -143,6 +143,9 @@ TEST(ShareLinks, ReadsCommonForeignForms) {
   auto noUser = core::decodeShareLinks("socks5://@h.example:1080");
   ASSERT_EQ(noUser.size(), 1u);
   EXPECT_FALSE(noUser[0].contains("username"));
+  auto commas = core::decodeShareLinks("hysteria2://p@h.example:443?alpn=,%20,#c");
+  ASSERT_EQ(commas.size(), 1u);
+  EXPECT_FALSE(commas[0].contains("alpn"));
   for (const std::string& bad : std::vector<std::string>{"vless://nohost", "trojan://p@h.example:99999", "vmess://!!!", "ftp://x:1", "plain text",
                                                   "hysteria2://h::1]:8443", "socks5://[[::1]:1080"}) {
     EXPECT_TRUE(core::decodeShareLinks(bad).empty()) << bad;
