@@ -1,5 +1,5 @@
 // The rule-list text codec: rules decoded from a text, encoded and decoded
-// again keep their type, value, target and flags, and their ids.
+// again keep their type, value, target, flags and ids.
 #include "app/models/rule_list_codec.h"
 #include "fuzz/fuzz_check.h"
 
@@ -11,9 +11,12 @@ namespace {
 
 std::string shownRule(const Rule& r) { return fuzz::shown(r.toJson()); }
 
+// The flags are read for every type but written only for the types that take
+// them; elsewhere they mean nothing and need not survive.
 bool sameRule(const Rule& a, const Rule& b) {
+  const bool flags = !hasParams(a.ruleAction) || (a.noResolve == b.noResolve && a.src == b.src);
   return a.id == b.id && a.ruleAction == b.ruleAction && a.content == b.content && a.ruleTarget == b.ruleTarget &&
-         a.ruleProvider == b.ruleProvider && a.subRule == b.subRule && a.noResolve == b.noResolve && a.src == b.src;
+         a.ruleProvider == b.ruleProvider && a.subRule == b.subRule && flags;
 }
 
 }  // namespace
