@@ -22,7 +22,14 @@ export CCACHE_DEPEND := true
 SANITIZE_BUILD ?= build-sanitize
 SANITIZE_TESTS := test_app_common test_ui_toolkit test_app_providers test_app_database test_app_dialogs test_app_views
 
-.PHONY: deps configure build test test-core-opt test-windows run cross-check sanitize clean
+# The fuzz targets of fuzz/ (clang's libFuzzer with ASan and UBSan), in a
+# build folder of their own; each runs FUZZ_SECONDS. Not part of `make test`:
+# run it before landing a change to a reader of outside input.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?=
+
+.PHONY: deps configure build test test-core-opt test-windows run cross-check sanitize fuzz clean
 
 deps:
 	@bash scripts/install-deps
@@ -68,6 +75,12 @@ sanitize: deps
 	done
 
 ARGS ?=
+fuzz:
+	@bash scripts/install-deps --fuzz
+	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DQV_FUZZ=ON -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target qv_fuzz
+	@bash fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 run: build
 	@bash scripts/run-app $(BUILD) $(ARGS)

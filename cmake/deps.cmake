@@ -24,6 +24,11 @@ endif()
 # Header-only libraries without CMake packages.
 add_library(qv_asio INTERFACE)
 target_compile_definitions(qv_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+# Asio looks for co_await under clang only through libc++'s experimental
+# header; with libstdc++ the standard <coroutine> is there and asio uses it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  target_compile_definitions(qv_asio INTERFACE ASIO_HAS_CO_AWAIT=1)
+endif()
 target_link_libraries(qv_asio INTERFACE Threads::Threads)
 # Debian's cpp-httplib is split: the header declares, libcpp-httplib.so implements.
 find_library(QV_HTTPLIB_LIBRARY NAMES cpp-httplib REQUIRED)

@@ -43,7 +43,7 @@ class DnsClient {
     std::vector<asio::ip::address> addresses;
     std::chrono::steady_clock::time_point until;
   };
-  asio::io_context& io_;
+  [[maybe_unused]] asio::io_context& io_;
   Report report_;
   std::mutex mutex_;
   std::map<std::string, Cached> cache_;

@@ -599,7 +599,7 @@ void ProxyEngine::Impl::openListeners(const EngineConfig& c) {
 
 void ProxyEngine::Impl::closeListeners() {
   for (auto& [kind, acceptor] : acceptors) {
-    asio::post(io, [acceptor] {
+    asio::post(io, [acceptor = acceptor] {
       asio::error_code ec;
       acceptor->close(ec);
     });

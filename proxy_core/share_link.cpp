@@ -51,6 +51,12 @@ Json splitList(const std::string& s) {
   return out;
 }
 
+// A list of nothing but commas and blanks is no list: written back it would vanish.
+void putList(Json& into, const char* key, const std::string& s) {
+  Json list = splitList(s);
+  if (!list.empty()) into[key] = std::move(list);
+}
+
 std::string hostPart(const std::string& server) {
   return server.find(':') != std::string::npos ? "[" + server + "]" : server;
 }
@@ -123,7 +129,7 @@ void transportFromQuery(const std::map<std::string, std::string>& q, Json& p) {
   } else if (net == "h2") {
     Json o = Json::object();
     if (!get("path").empty()) o["path"] = get("path");
-    if (!get("host").empty()) o["host"] = splitList(get("host"));
+    putList(o, "host", get("host"));
     p["h2-opts"] = o;
   }
 }
@@ -181,7 +187,8 @@ std::optional<Parsed> parseLink(const std::string& link) {
   } else {
     r.host = rest;
   }
-  if (r.host.empty()) return std::nullopt;
+  // A bracket left in the host is no host: written back it would not read.
+  if (r.host.empty() || r.host.find_first_of("[]") != std::string::npos) return std::nullopt;
   try {
     size_t used = 0;
     r.port = std::stoll(portText, &used);
@@ -324,8 +331,11 @@ std::string encodeHysteria2(const Json& p) {
   q.emplace_back("alpn", joinList(p, "alpn"));
   q.emplace_back("up", str(p, "up"));
   q.emplace_back("down", str(p, "down"));
-  return "hysteria2://" + percentEncode(str(p, "password")) + "@" + hostPart(str(p, "server")) + ":" +
-         std::to_string(portOf(p)) + queryText(q) + fragment(p);
+  // Without a password the link has no user part: an empty one would read back as a password.
+  std::string user;
+  if (auto it = p.find("password"); it != p.end() && !it->is_null()) user = percentEncode(str(p, "password")) + "@";
+  return "hysteria2://" + user + hostPart(str(p, "server")) + ":" + std::to_string(portOf(p)) + queryText(q) +
+         fragment(p);
 }
 
 std::string encodeTuic(const Json& p) {
@@ -335,8 +345,11 @@ std::string encodeTuic(const Json& p) {
   q.emplace_back("sni", str(p, "sni"));
   q.emplace_back("udp_relay_mode", str(p, "udp-relay-mode"));
   if (flag(p, "skip-cert-verify")) q.emplace_back("allow_insecure", "1");
-  return "tuic://" + percentEncode(str(p, "uuid")) + ":" + percentEncode(str(p, "password")) + "@" +
-         hostPart(str(p, "server")) + ":" + std::to_string(portOf(p)) + queryText(q) + fragment(p);
+  std::string user = percentEncode(str(p, "uuid"));
+  // A token-only proxy has no password; an empty one written here would read back as one.
+  if (auto it = p.find("password"); it != p.end() && !it->is_null()) user += ":" + percentEncode(str(p, "password"));
+  return "tuic://" + user + "@" + hostPart(str(p, "server")) + ":" + std::to_string(portOf(p)) + queryText(q) +
+         fragment(p);
 }
 
 std::string userinfo(const Json& p) {
@@ -491,7 +504,7 @@ std::optional<Json> decodeVmess(const std::string& link) {
   p["network"] = net;
   if (s("tls") == "tls") p["tls"] = true;
   if (!s("sni").empty()) p["servername"] = s("sni");
-  if (!s("alpn").empty()) p["alpn"] = splitList(s("alpn"));
+  putList(p, "alpn", s("alpn"));
   if (!s("fp").empty()) p["client-fingerprint"] = s("fp");
   if (net == "ws") {
     Json o = Json::object();
@@ -503,7 +516,7 @@ std::optional<Json> decodeVmess(const std::string& link) {
   } else if (net == "h2") {
     Json o = Json::object();
     if (!s("path").empty()) o["path"] = s("path");
-    if (!s("host").empty()) o["host"] = splitList(s("host"));
+    putList(o, "host", s("host"));
     p["h2-opts"] = o;
   }
   return p;
@@ -517,7 +530,7 @@ std::optional<Json> decodeVless(const Parsed& l) {
   if (security == "tls" || security == "reality") p["tls"] = true;
   if (!qget(l, "sni").empty()) p["servername"] = qget(l, "sni");
   if (!qget(l, "fp").empty()) p["client-fingerprint"] = qget(l, "fp");
-  if (!qget(l, "alpn").empty()) p["alpn"] = splitList(qget(l, "alpn"));
+  putList(p, "alpn", qget(l, "alpn"));
   if (security == "reality") {
     p["reality-opts"] = Json{{"public-key", qget(l, "pbk")}, {"short-id", qget(l, "sid")}};
   }
@@ -532,7 +545,7 @@ std::optional<Json> decodeTrojan(const Parsed& l) {
   Json p = base(l, "trojan");
   p["password"] = l.user;
   if (!qget(l, "sni").empty()) p["sni"] = qget(l, "sni");
-  if (!qget(l, "alpn").empty()) p["alpn"] = splitList(qget(l, "alpn"));
+  putList(p, "alpn", qget(l, "alpn"));
   if (!qget(l, "fp").empty()) p["client-fingerprint"] = qget(l, "fp");
   if (truthy(qget(l, "allowInsecure"))) p["skip-cert-verify"] = true;
   transportFromQuery(l.query, p);
@@ -547,7 +560,7 @@ std::optional<Json> decodeHysteria(const Parsed& l) {
   if (truthy(qget(l, "insecure"))) p["skip-cert-verify"] = true;
   if (!qget(l, "upmbps").empty()) p["up"] = qget(l, "upmbps");
   if (!qget(l, "downmbps").empty()) p["down"] = qget(l, "downmbps");
-  if (!qget(l, "alpn").empty()) p["alpn"] = splitList(qget(l, "alpn"));
+  putList(p, "alpn", qget(l, "alpn"));
   if (!qget(l, "obfs").empty()) p["obfs"] = qget(l, "obfs");
   return p;
 }
@@ -559,7 +572,7 @@ std::optional<Json> decodeHysteria2(const Parsed& l) {
   if (truthy(qget(l, "insecure"))) p["skip-cert-verify"] = true;
   if (!qget(l, "obfs").empty()) p["obfs"] = qget(l, "obfs");
   if (!qget(l, "obfs-password").empty()) p["obfs-password"] = qget(l, "obfs-password");
-  if (!qget(l, "alpn").empty()) p["alpn"] = splitList(qget(l, "alpn"));
+  putList(p, "alpn", qget(l, "alpn"));
   if (!qget(l, "up").empty()) p["up"] = qget(l, "up");
   if (!qget(l, "down").empty()) p["down"] = qget(l, "down");
   return p;
@@ -572,22 +585,23 @@ std::optional<Json> decodeTuic(const Parsed& l) {
   p["uuid"] = l.user.substr(0, colon);
   if (colon != std::string::npos) p["password"] = l.user.substr(colon + 1);
   if (!qget(l, "congestion_control").empty()) p["congestion-controller"] = qget(l, "congestion_control");
-  if (!qget(l, "alpn").empty()) p["alpn"] = splitList(qget(l, "alpn"));
+  putList(p, "alpn", qget(l, "alpn"));
   if (!qget(l, "sni").empty()) p["sni"] = qget(l, "sni");
   if (!qget(l, "udp_relay_mode").empty()) p["udp-relay-mode"] = qget(l, "udp_relay_mode");
   if (truthy(qget(l, "allow_insecure"))) p["skip-cert-verify"] = true;
   return p;
 }
 
+// An empty user part or password counts as none: the encoder writes none as empty.
 void credentials(const Parsed& l, Json& p, bool maybeBase64) {
-  if (!l.hasUser) return;
+  if (!l.hasUser || l.user.empty()) return;
   std::string creds = l.user;
   if (maybeBase64 && creds.find(':') == std::string::npos) {
     if (auto d = base64DecodeLoose(creds)) creds = *d;
   }
   auto colon = creds.find(':');
   p["username"] = creds.substr(0, colon);
-  if (colon != std::string::npos) p["password"] = creds.substr(colon + 1);
+  if (colon != std::string::npos && colon + 1 < creds.size()) p["password"] = creds.substr(colon + 1);
 }
 
 std::optional<Json> decodeOne(const std::string& link) {

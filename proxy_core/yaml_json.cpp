@@ -95,7 +95,10 @@ class Builder : public YAML::EventHandler {
     if (it == anchors_.end()) throw CoreError("config_invalid", "YAML alias without an anchor");
     // Check before copying: the copy itself is what a bomb inflates.
     if (nodes_ + it->second.second > kMaxNodes) throw CoreError("config_invalid", "YAML document is too large");
-    add(it->second.first, YAML::NullAnchor, it->second.second, it->second.first.is_string() ? it->second.first.get<std::string>() : it->second.first.dump());
+    // The key text of an aliased collection (its texts need not be UTF-8).
+    const Json& value = it->second.first;
+    add(value, YAML::NullAnchor, it->second.second,
+        value.is_string() ? value.get<std::string>() : value.dump(-1, ' ', false, Json::error_handler_t::replace));
   }
   void OnScalar(const YAML::Mark&, const std::string& tag, YAML::anchor_t anchor, const std::string& value) override {
     const bool text = tag == "!" || tag == "tag:yaml.org,2002:str" || tag == "!!str";
@@ -156,7 +159,9 @@ class Builder : public YAML::EventHandler {
       return;
     }
     if (!top.haveKey) {
-      top.key = value.is_string() ? value.get<std::string>() : (value.is_structured() ? value.dump() : raw);
+      top.key = value.is_string()       ? value.get<std::string>()
+                : value.is_structured() ? value.dump(-1, ' ', false, Json::error_handler_t::replace)
+                                        : raw;
       top.haveKey = true;
       return;
     }
@@ -246,6 +251,9 @@ void emit(YAML::Emitter& out, const Json& v) {
       out << YAML::BeginMap;
       for (const auto& [k, item] : v.items()) {
         out << YAML::Key;
+        // An implicit key ends within 1024 characters, escapes included (up to
+        // ten for a byte): a longer one is written as an explicit "? key".
+        if (k.size() > 100) out << YAML::LongKey;
         if (needsQuotes(k)) out << YAML::DoubleQuoted << k;
         else out << k;
         out << YAML::Value;

@@ -373,7 +373,7 @@ std::pair<std::int64_t, std::int64_t> window(std::chrono::seconds maxAge) {
 
 Task<std::optional<IpQualityRecord>> IpQualitiesDao::fresh(std::string ip, std::chrono::seconds maxAge) const {
   const auto [lo, hi] = window(maxAge);
-  return handle_.run([ip = std::move(ip), lo, hi](Connection& c) {
+  return handle_.run([ip = std::move(ip), lo = lo, hi = hi](Connection& c) {
     auto rows = readRows<IpQualityRecord>(c, tables::ipQualities(), "\"ip\" = ? AND \"checked_at\" BETWEEN ? AND ?",
                                           {ip, lo, hi});
     return rows.empty() ? std::optional<IpQualityRecord>() : std::optional<IpQualityRecord>(rows.front());

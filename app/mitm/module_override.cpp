@@ -184,16 +184,19 @@ void ModuleParser::readStashHttp(const Json& http, const Json& providers) {
         readStashMock(key, item);
       } else if (key == "script") {
         readStashScript(key, item, providers);
+      } else if (const std::string text = stashText(item); text.find_first_of("\r\n") != std::string::npos) {
+        // A text over more than one line cannot become one entry line.
+        skip(key, text, Reason::unreadable);
       } else if (key == "mitm") {
-        std::string host = trim(stashText(item));
+        std::string host = trim(text);
         if (host.ends_with(":*")) host = trim(std::string_view(host).substr(0, host.size() - 2));
         if (!host.empty()) appendedHostnames_.push_back(std::move(host));
       } else if (key == "header-rewrite") {
-        readStashHeaderRewrite(key, stashText(item));
+        readStashHeaderRewrite(key, text);
       } else if (key == "body-rewrite") {
-        readStashBodyRewrite(key, stashText(item));
+        readStashBodyRewrite(key, text);
       } else {
-        readStashUrlRewrite(key, stashText(item));
+        readStashUrlRewrite(key, text);
       }
     }
   }

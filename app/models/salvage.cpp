@@ -64,7 +64,7 @@ Json rebuildAt(const Json& value, const Accepts& accepts, const std::string& pat
     Json kept = Json::object();
     for (const auto& [key, item] : value.items()) {
       const std::string itemPath = path.empty() ? key : path + "." + key;
-      auto trial = [&](const Json& candidate) {
+      auto trial = [&, &key = key](const Json& candidate) {
         Json t = kept;
         t[key] = candidate;
         return accepts(t);

@@ -276,7 +276,7 @@ EventStream<IpcEvent> NativeLibApiImpl::ipcServerEvents(const NativeHandle& serv
   const QByteArray args = w.take();
   passHandle(server);
   callAsync<void>(wire_, native_fn::ipcServerEvents, args, [](ByteReader&) {}, {})
-      .then([sink, streamPort](const Task<void>& t) {
+      .then([sink = sink, streamPort = streamPort](const Task<void>& t) {
         if (!t.hasError()) return;
         NativePorts::instance().close(streamPort);
         sink.addError(t.error());
@@ -326,7 +326,7 @@ EventStream<std::uint32_t> NativeLibApiImpl::hotKeyEvents() {
   ByteWriter w;
   w.writeString(std::to_string(streamPort));
   callAsync<void>(wire_, native_fn::hotKeyEvents, w.take(), [](ByteReader&) {}, decodeStringError)
-      .then([sink, streamPort](const Task<void>& t) {
+      .then([sink = sink, streamPort = streamPort](const Task<void>& t) {
         if (!t.hasError()) return;
         NativePorts::instance().close(streamPort);
         sink.addError(t.error());

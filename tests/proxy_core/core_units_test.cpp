@@ -56,16 +56,34 @@ TEST(YamlJson, TextsThatLookLikeOtherTypesSurviveARoundTrip) {
   doc["texts"] = core::Json::array({"true", "123", "", "null", "0x1F", "a: b", "#c", " lead", "- item", "1.5", "~", "ok"});
   doc["values"] = core::Json::array({true, 7, -3, 2.5, nullptr});
   doc["nested"] = {{"empty-map", core::Json::object()}, {"empty-list", core::Json::array()}};
+  doc[std::string(2000, 'k')] = 1;
+  doc[std::string(300, '\x0b')] = 2;
   EXPECT_EQ(core::yamlToJson(core::jsonToYaml(doc)), doc);
   EXPECT_EQ(core::yamlToJson("a: 0x10\nb: 0o17\nc: 'quoted 1'\nd: ~\ne: .inf\n")["a"], 16);
+}
+
+TEST(YamlJson, CollectionsWithBytesThatAreNotUtf8AsAliasesAndKeys) {
+  const core::Json doc = core::yamlToJson("a: &a [x\xe6y]\nb: *a\n");
+  EXPECT_EQ(doc["b"], doc["a"]);
+  const core::Json keyed = core::yamlToJson("? [x\xe6y]\n: v\n");
+  ASSERT_EQ(keyed.size(), 1u);
+  EXPECT_EQ(keyed.begin().value(), "v");
 }
 
 TEST(YamlJson, RejectsBombsAndBrokenText) {
   std::string bomb = "a: &a [x, x, x, x, x, x, x, x, x, x]\n";
   char prev = 'a';
   for (char c = 'b'; c <= 'j'; ++c) {
-    bomb += std::string(1, c) + ": &" + c + " [*" + prev + ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev +
-            ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev + "]\n";
+    // Appended piece by piece: GCC 12 at -O2 sees a false out-of-bounds copy in the long sum.
+    bomb += c;
+    bomb += ": &";
+    bomb += c;
+    bomb += " [";
+    for (int i = 0; i < 10; ++i) {
+      bomb += i ? ", *" : "*";
+      bomb += prev;
+    }
+    bomb += "]\n";
     prev = c;
   }
   EXPECT_EQ(errorCodeOf([&] { core::yamlToJson(bomb); }), "config_invalid");
@@ -94,6 +112,8 @@ TEST(ShareLinks, EveryKindRoundTrips) {
        {"obfs", "salamander"}, {"obfs-password", "o"}, {"sni", "h2.example"}},
       {{"name", "tu"}, {"type", "tuic"}, {"server", "tu.example"}, {"port", 443}, {"uuid", "u-2"}, {"password", "p"},
        {"congestion-controller", "bbr"}, {"alpn", {"h3", "spdy/3.1"}}, {"udp-relay-mode", "native"}},
+      {{"name", "tu token"}, {"type", "tuic"}, {"server", "tu.example"}, {"port", 443}, {"uuid", "token"}},
+      {{"name", "hy2 open"}, {"type", "hysteria2"}, {"server", "h2.example"}, {"port", 443}},
       {{"name", "s5"}, {"type", "socks5"}, {"server", "198.51.100.1"}, {"port", 1080}},
       {{"name", "web"}, {"type", "http"}, {"server", "w.example"}, {"port", 443}, {"username", "u"}, {"password", "p:w"},
        {"tls", true}},
@@ -123,7 +143,19 @@ TEST(ShareLinks, ReadsCommonForeignForms) {
   auto both = core::decodeShareLinks(block);
   ASSERT_EQ(both.size(), 2u);
   EXPECT_EQ(both[1]["name"], "B");
-  for (const std::string& bad : std::vector<std::string>{"vless://nohost", "trojan://p@h.example:99999", "vmess://!!!", "ftp://x:1", "plain text"}) {
+  // No password and no user part read as absent, the way the encoder writes them.
+  auto userOnly = core::decodeShareLinks("http://u:@h.example:80#u");
+  ASSERT_EQ(userOnly.size(), 1u);
+  EXPECT_EQ(userOnly[0]["username"], "u");
+  EXPECT_FALSE(userOnly[0].contains("password"));
+  auto noUser = core::decodeShareLinks("socks5://@h.example:1080");
+  ASSERT_EQ(noUser.size(), 1u);
+  EXPECT_FALSE(noUser[0].contains("username"));
+  auto commas = core::decodeShareLinks("hysteria2://p@h.example:443?alpn=,%20,#c");
+  ASSERT_EQ(commas.size(), 1u);
+  EXPECT_FALSE(commas[0].contains("alpn"));
+  for (const std::string& bad : std::vector<std::string>{"vless://nohost", "trojan://p@h.example:99999", "vmess://!!!", "ftp://x:1", "plain text",
+                                                  "hysteria2://h::1]:8443", "socks5://[[::1]:1080"}) {
     EXPECT_TRUE(core::decodeShareLinks(bad).empty()) << bad;
   }
 }

@@ -163,6 +163,16 @@ TEST(MitmModuleReader, ArgumentsAndPlaceholders) {
             TextList{"http-request ^h header-add X 7 true ${args.n} 7"});
 }
 
+TEST(MitmModuleReader, StashTextsOverSeveralLinesAreSkipped) {
+  // A lone carriage return between bytes that are not UTF-8 stays inside the YAML text.
+  const auto c = parse("http:\n mitm:\n - \xff\r\xb1\n - \"a.example\"\n header-rewrite:\n"
+                       "  - \"^h request-del A\\nhttp-request ^x header-del B\"\n");
+  EXPECT_EQ(c.appendedHostnames, TextList{"a.example"});
+  EXPECT_TRUE(c.headerRewrite.empty());
+  ASSERT_EQ(c.skipped.size(), 2u);
+  EXPECT_EQ(c.skipped[0].reason, MitmModuleSkipReason::unreadable);
+}
+
 TEST(MitmModuleReader, ScriptScopeListsDeclarationsThenScripts) {
   const std::string text =
       "[Script]\nA = type=http-request,pattern=^a,script-path=https://a.com/a.js\n"

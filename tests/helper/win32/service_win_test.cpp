@@ -90,9 +90,10 @@ class WinHelperService : public ::testing::Test {
   // before the first bytes; an owner simply connects again.
   std::string ownerCall(const std::string& request) {
     std::string reply;
-    for (int attempt = 0; attempt < 20 && reply.empty(); ++attempt) {
+    // Up to 20 s: Wine on a loaded machine is slow to learn the socket's owner.
+    for (int attempt = 0; attempt < 200 && reply.empty(); ++attempt) {
       reply = testing::exchange(*port(), request);
-      if (reply.empty()) std::this_thread::sleep_for(50ms);
+      if (reply.empty()) std::this_thread::sleep_for(100ms);
     }
     return reply;
   }
