@@ -75,6 +75,15 @@ class FillBox : public ui::View {
   QPointer<QWidget> child_;
 };
 
+// A bar presence and a pressed view each lay a layer effect on the widget
+// they move; a widget holds one effect, so the presence gets a box of its own
+// around the pressed view.
+ui::BarItemPresence* presenceOf(ui::PresenceKind kind, QWidget* view) {
+  auto* box = new FillBox();
+  box->setChild(view);
+  return new ui::BarItemPresence(kind, box);
+}
+
 QWidget* pressable(QWidget* child, bool enabled = true) {
   auto* press = new ui::ElasticPress(child);
   press->setReach(kPressReach);
@@ -326,7 +335,7 @@ QWidget* Scaffold::buildLeading() {
     d.tooltip = texts.close();
     d.onPressed = [this] { closeSheet(); };
   }
-  QWidget* button = new ui::BarItemPresence(ui::PresenceKind::item, pressable(new ui::AppBarActionButton(d)));
+  QWidget* button = presenceOf(ui::PresenceKind::item, pressable(new ui::AppBarActionButton(d)));
   auto* box = new FillBox();
   box->setChild(button);
   auto* effect = new QGraphicsOpacityEffect(box);
@@ -424,7 +433,7 @@ std::vector<QWidget*> Scaffold::buildActions() {
 
   std::vector<QWidget*> out;
   for (QWidget* v : ui::genActions(std::move(views)))
-    out.push_back(isGap(v) ? v : new ui::BarItemPresence(ui::PresenceKind::item, v));
+    out.push_back(isGap(v) ? v : presenceOf(ui::PresenceKind::item, v));
   return out;
 }
 
