@@ -73,9 +73,10 @@ const ui::GlyphPtr& AppGlyphs::sort() {
 }
 
 const ui::GlyphPtr& AppGlyphs::more() {
-  static const ui::GlyphPtr g = make({ui::circle(GlyphRole::detail, 12, 4.2, 1.65, true),
-                                      ui::circle(GlyphRole::detail, 12, 12, 1.65, true),
-                                      ui::circle(GlyphRole::detail, 12, 19.8, 1.65, true)});
+  // Body parts: a detail part is drawn only where it is knocked out of a body.
+  static const ui::GlyphPtr g = make({ui::circle(GlyphRole::body, 12, 4.2, 1.65, true),
+                                      ui::circle(GlyphRole::body, 12, 12, 1.65, true),
+                                      ui::circle(GlyphRole::body, 12, 19.8, 1.65, true)});
   return g;
 }
 

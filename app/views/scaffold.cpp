@@ -185,13 +185,7 @@ Scaffold::Scaffold(ScaffoldArgs args, QWidget* parent)
   if (args_.body) host->setChild(args_.body);
   bodyHost_ = host;
   ui::SortModeScope::place(host, false);
-  leadingFade_.addListener(
-      [this] {
-        if (!leadingBox_) return;
-        if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(leadingBox_->graphicsEffect()))
-          effect->setOpacity(leadingFade_.value());
-      },
-      this);
+  leadingFade_.addListener([this] { applyLeadingFade(); }, this);
   setFocusPolicy(Qt::StrongFocus);
   // Built without a place (a page made before it is pushed): the frame is
   // made once the scaffold is in its window.
@@ -338,12 +332,27 @@ QWidget* Scaffold::buildLeading() {
   QWidget* button = presenceOf(ui::PresenceKind::item, pressable(new ui::AppBarActionButton(d)));
   auto* box = new FillBox();
   box->setChild(button);
-  auto* effect = new QGraphicsOpacityEffect(box);
-  effect->setOpacity(leadingFade_.value());
-  box->setGraphicsEffect(effect);
   box->setAttribute(Qt::WA_TransparentForMouseEvents, sorting_);
   leadingBox_ = box;
+  applyLeadingFade();
   return box;
+}
+
+void Scaffold::applyLeadingFade() {
+  if (!leadingBox_) return;
+  // Only while it fades: an opacity effect around views with layer effects
+  // of their own (the presence, the press) stops those from painting.
+  const double opacity = leadingFade_.value();
+  auto* effect = qobject_cast<QGraphicsOpacityEffect*>(leadingBox_->graphicsEffect());
+  if (opacity >= 1.0) {
+    if (effect) leadingBox_->setGraphicsEffect(nullptr);
+    return;
+  }
+  if (!effect) {
+    effect = new QGraphicsOpacityEffect(leadingBox_);
+    leadingBox_->setGraphicsEffect(effect);
+  }
+  effect->setOpacity(opacity);
 }
 
 QWidget* Scaffold::buildTitle(bool small) {

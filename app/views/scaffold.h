@@ -148,6 +148,7 @@ class Scaffold : public ui::View {
   void rebuildFrame();
   QWidget* buildBar(QWidget* context);
   QWidget* buildLeading();
+  void applyLeadingFade();
   QWidget* buildTitle(bool small);
   std::vector<QWidget*> buildActions();
   QWidget* buildSearchField(bool docked);
