@@ -66,7 +66,8 @@ class ActivePolling::Watcher : public QObject {
         owner_.watchPageActivity();
         owner_.dependenciesChanged();
         break;
-      default: break;
+      default:
+        break;
     }
     return false;
   }
@@ -162,7 +163,6 @@ bool ActivePolling::isCurrentPoll(std::uint64_t generation) const {
 }
 
 Task<void> ActivePolling::runPoll(std::uint64_t generation) {
-  ++pollsStarted_;
   std::exception_ptr failure;
   try {
     StillCurrent current = [w = life_.watch(), this, generation] { return w.alive() && isCurrentPoll(generation); };

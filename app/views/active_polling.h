@@ -75,8 +75,6 @@ class ActivePolling {
   bool active() const { return active_; }
   bool shown() const { return shown_; }
   bool timerPending() const { return timer_.has_value(); }
-  // Polls started (for the views' own tests and diagnostics).
-  int pollsStarted() const { return pollsStarted_; }
 
   TaskScope& taskScope() { return tasks_; }
 
@@ -99,7 +97,6 @@ class ActivePolling {
   bool disposed_ = false;
   std::uint64_t generation_ = 0;
   std::optional<Scheduler::TimerId> timer_;
-  int pollsStarted_ = 0;
   LifeToken life_;
   TaskScope tasks_;
 };

@@ -36,10 +36,10 @@ constexpr double kOptionsLabelCap = 160;
 
 // The small up-and-down chevron of the options button.
 const ui::GlyphPtr& upDownChevronGlyph() {
-  static const ui::GlyphPtr g = std::make_shared<const ui::Glyph>(ui::Glyph{
-      {ui::polyline(ui::GlyphRole::line, {{7.5, 9.5}, {12, 5, 0.4}, {16.5, 9.5}}),
-       ui::polyline(ui::GlyphRole::line, {{7.5, 14.5}, {12, 19, 0.4}, {16.5, 14.5}})},
-      false});
+  static const ui::GlyphPtr g = std::make_shared<const ui::Glyph>(
+      ui::Glyph{{ui::polyline(ui::GlyphRole::line, {{7.5, 9.5}, {12, 5, 0.4}, {16.5, 9.5}}),
+                 ui::polyline(ui::GlyphRole::line, {{7.5, 14.5}, {12, 19, 0.4}, {16.5, 14.5}})},
+                false});
   return g;
 }
 
@@ -106,7 +106,8 @@ class OptionsValueLabel : public ui::View {
  private:
   static constexpr double kGap = 4;
   QSizeF textSize() const {
-    const QSizeF t = ui::measureWidget(text_, ui::BoxConstraints{0, kOptionsLabelCap, 0, ui::BoxConstraints::kInfinity});
+    const QSizeF t =
+        ui::measureWidget(text_, ui::BoxConstraints{0, kOptionsLabelCap, 0, ui::BoxConstraints::kInfinity});
     return QSizeF(std::min(t.width(), kOptionsLabelCap), t.height());
   }
   ui::PopupValueText* text_;
@@ -145,8 +146,8 @@ ListItem* ListItem::open(QWidget* title, PageBuilder page, OpenArgs args) {
                       OpenAction{std::move(page), std::move(args.onChanged), args.forceFull}, Layout{});
 }
 
-ListItem* ListItem::input(QString dialogTitle, std::function<void(std::optional<QString>)> onChanged,
-                          QWidget* subtitle, QWidget* title, QString value, InputArgs args) {
+ListItem* ListItem::input(QString dialogTitle, std::function<void(std::optional<QString>)> onChanged, QWidget* subtitle,
+                          QWidget* title, QString value, InputArgs args) {
   InputAction a{.dialogTitle = std::move(dialogTitle),
                 .value = std::move(value),
                 .suffixText = std::move(args.suffixText),
@@ -170,7 +171,8 @@ void ListItem::makeOwnTrailing() {
     switch_->setOnChanged(toggle->onChanged);
     ownTrailing_ = switch_;
   } else if (auto* options = std::get_if<OptionsAction>(&action_)) {
-    const QString shown = options->current >= 0 ? options->labels[static_cast<std::size_t>(options->current)] : QString();
+    const QString shown =
+        options->current >= 0 ? options->labels[static_cast<std::size_t>(options->current)] : QString();
     anchor_ = new ui::PopupAnchor(
         [this, shown](std::function<void()> open) -> QWidget* {
           valueText_ = new ui::PopupValueText(shown);
@@ -188,8 +190,9 @@ void ListItem::makeOwnTrailing() {
 void ListItem::restyleOptionsButton() {
   if (!optionsButton_) return;
   const auto scheme = ui::colorScheme(this);
-  optionsButton_->setStyle(std::make_shared<const ui::ButtonStyle>(ui::ButtonStyle::from(
-      scheme->onSurfaceVariant, {.textStyle = ui::listTitleStyle(this), .padding = ui::ButtonPadding::symmetric(8, 0)})));
+  optionsButton_->setStyle(std::make_shared<const ui::ButtonStyle>(
+      ui::ButtonStyle::from(scheme->onSurfaceVariant,
+                            {.textStyle = ui::listTitleStyle(this), .padding = ui::ButtonPadding::symmetric(8, 0)})));
 }
 
 // --- what a tap does ----------------------------------------------------------------

@@ -104,7 +104,6 @@ class ListItem : public ui::View {
   using InputArgs = ListItemInputArgs;
   using Action = std::variant<DefaultAction, OpenAction, InputAction, ToggleAction, OptionsAction>;
 
-
   // The default kind: the row runs `onTap`.
   explicit ListItem(ListItemViews views, std::function<void()> onTap = nullptr, Layout layout = {},
                     QWidget* parent = nullptr);
@@ -113,11 +112,10 @@ class ListItem : public ui::View {
 
   static ListItem* open(QWidget* title, PageBuilder page, OpenArgs args = {});
 
-  static ListItem* input(QString dialogTitle, std::function<void(std::optional<QString>)> onChanged,
-                         QWidget* subtitle, QWidget* title, QString value, InputArgs args = {});
+  static ListItem* input(QString dialogTitle, std::function<void(std::optional<QString>)> onChanged, QWidget* subtitle,
+                         QWidget* title, QString value, InputArgs args = {});
 
-  static ListItem* toggle(std::function<void(bool)> onChanged, QWidget* title, bool value,
-                          QWidget* leading = nullptr);
+  static ListItem* toggle(std::function<void(bool)> onChanged, QWidget* title, bool value, QWidget* leading = nullptr);
 
   template <class T>
   static ListItem* options(std::function<void(const T&)> onChanged, std::vector<T> options,

@@ -32,11 +32,11 @@ enum class NullStatusIllustration {
 };
 
 inline constexpr std::array kNullStatusIllustrations = {
-    NullStatusIllustration::connections, NullStatusIllustration::data,     NullStatusIllustration::dns,
-    NullStatusIllustration::fonts,       NullStatusIllustration::icons,    NullStatusIllustration::logs,
-    NullStatusIllustration::ntp,         NullStatusIllustration::profile,  NullStatusIllustration::proxies,
-    NullStatusIllustration::requests,    NullStatusIllustration::rules,    NullStatusIllustration::scripts,
-    NullStatusIllustration::sniffer,     NullStatusIllustration::tun,      NullStatusIllustration::wifi,
+    NullStatusIllustration::connections, NullStatusIllustration::data,    NullStatusIllustration::dns,
+    NullStatusIllustration::fonts,       NullStatusIllustration::icons,   NullStatusIllustration::logs,
+    NullStatusIllustration::ntp,         NullStatusIllustration::profile, NullStatusIllustration::proxies,
+    NullStatusIllustration::requests,    NullStatusIllustration::rules,   NullStatusIllustration::scripts,
+    NullStatusIllustration::sniffer,     NullStatusIllustration::tun,     NullStatusIllustration::wifi,
     NullStatusIllustration::error,
 };
 

@@ -14,9 +14,9 @@ QString emojiPatternSource() {
   // (a keycap mark after it), or a tag run closed by the cancel tag.
   const QString suffix =
       QStringLiteral("(?:\\p{EMod}|") + vs16 + keycap + QStringLiteral("?|[\\x{E0020}-\\x{E007E}]+\\x{E007F})?");
-  return QStringLiteral("\\p{RI}\\p{RI}") +                                           // a flag
-         QStringLiteral("|[#*0-9]") + vs16 + QStringLiteral("?") + keycap +           // a keycap
-         QStringLiteral("|\\p{Emoji}(?<![#*0-9])") + suffix +                          // a unit
+  return QStringLiteral("\\p{RI}\\p{RI}") +                                                           // a flag
+         QStringLiteral("|[#*0-9]") + vs16 + QStringLiteral("?") + keycap +                           // a keycap
+         QStringLiteral("|\\p{Emoji}(?<![#*0-9])") + suffix +                                         // a unit
          QStringLiteral("(?:") + zwj + QStringLiteral("\\p{Emoji}") + suffix + QStringLiteral(")*");  // joined
 }
 

@@ -61,10 +61,10 @@ QStringList emojiIn(const QString& text) {
 TEST(visuals, EmojiPatternFindsFlagsKeycapsSkinTonesAndJoinedFamiliesOnly) {
   ASSERT_TRUE(emojiPattern().isValid()) << emojiPattern().errorString().toStdString();
   const QString flag = QString::fromUtf8("\U0001F1EF\U0001F1F5");                          // JP
-  const QString keycap = QString::fromUtf8("1\uFE0F\u20E3");                                 // 1️⃣
-  const QString bareKeycap = QString::fromUtf8("#\u20E3");                                    // #⃣
-  const QString skinTone = QString::fromUtf8("\U0001F44D\U0001F3FD");                         // 👍🏽
-  const QString family = QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467");     // 👨‍👩‍👧
+  const QString keycap = QString::fromUtf8("1\uFE0F\u20E3");                               // 1️⃣
+  const QString bareKeycap = QString::fromUtf8("#\u20E3");                                 // #⃣
+  const QString skinTone = QString::fromUtf8("\U0001F44D\U0001F3FD");                      // 👍🏽
+  const QString family = QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467");  // 👨‍👩‍👧
   const QString tagged = QString::fromUtf8("\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F");
   const QString text = "go " + flag + " at " + keycap + bareKeycap + ", " + skinTone + " then " + family + " " + tagged;
   EXPECT_EQ(emojiIn(text), (QStringList{flag, keycap, bareKeycap, skinTone, family, tagged}));
@@ -86,9 +86,9 @@ TEST(visuals, DelayColorByRange) {
     int delay;
     ui::Color expected;
   };
-  for (const Case& c : {Case{-1, scheme.error}, Case{-5000, scheme.error}, Case{0, scheme.success()},
-                        Case{1, scheme.success()}, Case{599, scheme.success()}, Case{600, scheme.warning()},
-                        Case{30000, scheme.warning()}}) {
+  for (const Case& c :
+       {Case{-1, scheme.error}, Case{-5000, scheme.error}, Case{0, scheme.success()}, Case{1, scheme.success()},
+        Case{599, scheme.success()}, Case{600, scheme.warning()}, Case{30000, scheme.warning()}}) {
     EXPECT_EQ(delayColor(scheme, c.delay), c.expected) << c.delay;
   }
 }
@@ -99,8 +99,10 @@ TEST(visuals, MonospaceAndEmojiFamiliesMapOntoTheInstalledFonts) {
   const ui::TextStyle mono = toJetBrainsMono(body);
   EXPECT_EQ(mono.fontFamily, QStringLiteral("JetBrainsMono"));
   EXPECT_EQ(mono.fontSize, 13);
-  EXPECT_TRUE(QFont::substitutes(QStringLiteral("JetBrainsMono")).contains(QStringLiteral("JetBrains Mono"), Qt::CaseInsensitive));
-  EXPECT_TRUE(QFont::substitutes(QStringLiteral("Twemoji")).contains(QStringLiteral("Noto Color Emoji"), Qt::CaseInsensitive));
+  EXPECT_TRUE(QFont::substitutes(QStringLiteral("JetBrainsMono"))
+                  .contains(QStringLiteral("JetBrains Mono"), Qt::CaseInsensitive));
+  EXPECT_TRUE(
+      QFont::substitutes(QStringLiteral("Twemoji")).contains(QStringLiteral("Noto Color Emoji"), Qt::CaseInsensitive));
 }
 
 // --- pictures --------------------------------------------------------------------------
@@ -210,7 +212,8 @@ TEST(visuals, ErrorBannerWrapsBesideItsSignAndFollowsHalfTheTextScale) {
 TEST(visuals, SettingTextCardFillsWhenSelectedAndIsDisabledWithoutAnAction) {
   ThemedHost h;
   int taps = 0;
-  auto* card = new SettingTextCard(QStringLiteral("GitHub"), true, [&] { ++taps; }, &h.window);
+  auto* card = new SettingTextCard(
+      QStringLiteral("GitHub"), true, [&] { ++taps; }, &h.window);
   auto* plain = new SettingTextCard(QStringLiteral("Mirror"), false, nullptr, &h.window);
   card->setGeometry(0, 0, 200, 48);
   plain->setGeometry(0, 60, 200, 48);
@@ -232,9 +235,12 @@ QWidget* text(const char* s) { return new ui::StyledText(QString::fromUtf8(s)); 
 enum class Mode { rule, global, direct };
 QString modeLabel(const Mode& m) {
   switch (m) {
-    case Mode::rule: return QStringLiteral("Rule");
-    case Mode::global: return QStringLiteral("Global");
-    case Mode::direct: return QStringLiteral("Direct");
+    case Mode::rule:
+      return QStringLiteral("Rule");
+    case Mode::global:
+      return QStringLiteral("Global");
+    case Mode::direct:
+      return QStringLiteral("Direct");
   }
   return {};
 }
@@ -242,9 +248,9 @@ QString modeLabel(const Mode& m) {
 TEST(visuals, OptionsRowShowsAndMarksItsValueAndReportsTheChoice) {
   ThemedHost h;
   std::vector<Mode> chosen;
-  ListItem* row = ListItem::options<Mode>([&](const Mode& m) { chosen.push_back(m); },
-                                          {Mode::rule, Mode::global, Mode::direct}, modeLabel, text("Mode"),
-                                          Mode::global);
+  ListItem* row =
+      ListItem::options<Mode>([&](const Mode& m) { chosen.push_back(m); }, {Mode::rule, Mode::global, Mode::direct},
+                              modeLabel, text("Mode"), Mode::global);
   row->setParent(&h.window);
   row->setGeometry(0, 0, 360, 56);
   h.window.show();
@@ -297,7 +303,8 @@ TEST(visuals, InsideAGroupARowIsADecorationItemCarryingItsPosition) {
   auto* group = new QWidget(&h.window);
   ui::ItemPositionProvider::place(group, ui::ItemPosition::middle);
   int taps = 0;
-  auto* row = new ListItem({.title = text("Rule")}, [&] { ++taps; }, {}, group);
+  auto* row = new ListItem(
+      {.title = text("Rule")}, [&] { ++taps; }, {}, group);
   EXPECT_EQ(row->position(), ui::ItemPosition::middle);
   auto* item = findView<ui::DecorationListItem>(row->built());
   ASSERT_TRUE(item);
@@ -410,13 +417,13 @@ TEST(visuals, RendersTheBannerAndTheFiveRowKinds) {
     layout->setSpacing(0);
     auto* banner = new ErrorBanner(QStringLiteral("The subscription could not be updated: the server answered 503."));
     layout->addWidget(banner);
-    layout->addWidget(ListItem::open(text("Overrides"), [] { return new QWidget(); },
-                                     {.subtitle = text("Ports, DNS and rules")}));
-    layout->addWidget(ListItem::input(QStringLiteral("Port"), nullptr, text("7890"), text("Mixed port"),
-                                      QStringLiteral("7890")));
+    layout->addWidget(
+        ListItem::open(text("Overrides"), [] { return new QWidget(); }, {.subtitle = text("Ports, DNS and rules")}));
+    layout->addWidget(
+        ListItem::input(QStringLiteral("Port"), nullptr, text("7890"), text("Mixed port"), QStringLiteral("7890")));
     layout->addWidget(ListItem::toggle([](bool) {}, text("Allow LAN"), true));
-    layout->addWidget(ListItem::options<Mode>([](const Mode&) {}, {Mode::rule, Mode::global, Mode::direct},
-                                              modeLabel, text("Mode"), Mode::rule));
+    layout->addWidget(ListItem::options<Mode>([](const Mode&) {}, {Mode::rule, Mode::global, Mode::direct}, modeLabel,
+                                              text("Mode"), Mode::rule));
     layout->addWidget(new ListItem({.title = text("Check for updates")}, [] {}));
     auto* cards = new QWidget(column);
     auto* cardRow = new QHBoxLayout(cards);
