@@ -403,42 +403,68 @@ TEST(visuals, OpenRowPushesItsPageOrBecomesAnExpandingCardOnMobile) {
 
 // Writes the banner and the five row kinds in light and dark to
 // $QV_VIEWS_SHOTS (nothing without it), for looking at them.
+// The five kinds, each in a host of its own (placed in a group when given).
+void addFiveRows(QWidget* column, QVBoxLayout* layout, bool grouped) {
+  std::vector<ListItem*> rows{
+      ListItem::open(text("Overrides"), [] { return new QWidget(); }, {.subtitle = text("Ports, DNS and rules")}),
+      ListItem::input(QStringLiteral("Port"), nullptr, text("7890"), text("Mixed port"), QStringLiteral("7890")),
+      ListItem::toggle([](bool) {}, text("Allow LAN"), true),
+      ListItem::options<Mode>([](const Mode&) {}, {Mode::rule, Mode::global, Mode::direct}, modeLabel, text("Mode"),
+                              Mode::rule),
+      new ListItem({.title = text("Check for updates")}, [] {})};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    auto* host = new QWidget(column);
+    if (grouped) ui::ItemPositionProvider::place(host, ui::itemPositionOf(i, rows.size()));
+    auto* one = new QVBoxLayout(host);
+    one->setContentsMargins(grouped ? 16 : 0, 0, grouped ? 16 : 0, 0);
+    rows[i]->setParent(host);
+    one->addWidget(rows[i]);
+    layout->addWidget(host);
+  }
+}
+
+// Writes the banner and the five row kinds (plain and grouped) in light and
+// dark to $QV_VIEWS_SHOTS (nothing without it), for looking at them.
 TEST(visuals, RendersTheBannerAndTheFiveRowKinds) {
   const QString dir = qEnvironmentVariable("QV_VIEWS_SHOTS");
   for (ui::Brightness b : {ui::Brightness::light, ui::Brightness::dark}) {
     ThemedHost h(b);
     auto* surface = new ui::Surface(&h.window);
     surface->setColor(h.theme->scaffoldBackgroundColor());
-    auto* column = new QWidget();
-    surface->setChild(column);
-    surface->setGeometry(0, 0, 420, 560);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* banner = new ErrorBanner(QStringLiteral("The subscription could not be updated: the server answered 503."));
-    layout->addWidget(banner);
-    layout->addWidget(
-        ListItem::open(text("Overrides"), [] { return new QWidget(); }, {.subtitle = text("Ports, DNS and rules")}));
-    layout->addWidget(
-        ListItem::input(QStringLiteral("Port"), nullptr, text("7890"), text("Mixed port"), QStringLiteral("7890")));
-    layout->addWidget(ListItem::toggle([](bool) {}, text("Allow LAN"), true));
-    layout->addWidget(ListItem::options<Mode>([](const Mode&) {}, {Mode::rule, Mode::global, Mode::direct}, modeLabel,
-                                              text("Mode"), Mode::rule));
-    layout->addWidget(new ListItem({.title = text("Check for updates")}, [] {}));
-    auto* cards = new QWidget(column);
-    auto* cardRow = new QHBoxLayout(cards);
-    cardRow->addWidget(new SettingTextCard(QStringLiteral("GitHub"), true, [] {}));
-    auto* mirror = new SettingTextCard(QStringLiteral("Mirror"), false, [] {});
-    cardRow->addWidget(mirror);
-    layout->addWidget(cards);
-    layout->addStretch();
-    h.window.resize(420, 560);
+    auto* page = new QWidget();
+    surface->setChild(page);
+    surface->setGeometry(0, 0, 840, 560);
+    auto* sides = new QHBoxLayout(page);
+    sides->setContentsMargins(0, 0, 0, 0);
+    ErrorBanner* banner = nullptr;
+    for (bool grouped : {false, true}) {
+      auto* column = new QWidget(page);
+      auto* layout = new QVBoxLayout(column);
+      layout->setContentsMargins(0, 0, 0, 0);
+      layout->setSpacing(0);
+      if (!grouped) {
+        banner =
+            new ErrorBanner(QStringLiteral("The subscription could not be updated: the server answered 503."), column);
+        layout->addWidget(banner);
+      }
+      addFiveRows(column, layout, grouped);
+      auto* cards = new QWidget(column);
+      auto* cardRow = new QHBoxLayout(cards);
+      cardRow->addWidget(new SettingTextCard(
+          QStringLiteral("GitHub"), true, [] {}, cards));
+      cardRow->addWidget(new SettingTextCard(
+          QStringLiteral("Mirror"), false, [] {}, cards));
+      layout->addWidget(cards);
+      layout->addStretch();
+      sides->addWidget(column);
+    }
+    h.window.resize(840, 560);
     h.window.show();
     h.clock->pumpUntilIdle();
     QImage image(h.window.size(), QImage::Format_ARGB32_Premultiplied);
     h.window.render(&image);
     // The banner's fill shows where the banner is.
-    const QPoint inBanner(banner->x() + 10, banner->y() + banner->body()->topMargin() + 30);
+    const QPoint inBanner = banner->mapTo(&h.window, QPoint(10, static_cast<int>(banner->body()->topMargin()) + 30));
     EXPECT_EQ(image.pixelColor(inBanner), h.scheme().errorContainer.toQColor());
     if (!dir.isEmpty()) {
       QDir().mkpath(dir);
