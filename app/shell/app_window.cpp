@@ -1,5 +1,7 @@
 #include "app/shell/app_window.h"
 
+#include "app/views/shared_visuals.h"
+
 #include "app/l10n/localization_scope.h"
 #include "app/l10n/ui_localizations_binding.h"
 #include "app/manager/theme_manager.h"
@@ -54,6 +56,9 @@ AppWindow::AppWindow(state::Container& container, DesktopWindow* window, std::fu
   installHomeNavigation(container_);
   root_->setWindowTitle(QStringLiteral("Quorvex_Vimo"));
   root_->setTextScaleBounds(0.8, 1.4);
+  // Emoji in texts take the app's emoji family ("Twemoji", mapped onto the
+  // installed colour emoji font).
+  root_->setEmojiFont(views::emojiFont());
   ui::FrameRoot& frame = ui::FrameRoot::install(*root_);
   locale_->attachTo(root_);
   bindUiLocalizations(*root_, *locale_);

@@ -4,7 +4,10 @@
 #include "app/ui_toolkit/text.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
+#include "app/ui_toolkit/rows/item_position.h"
 #include "app/views/app_glyphs.h"
+#include "app/views/error_banner.h"
+#include "app/views/list_item.h"
 #include "app/views/route_table.h"
 #include "app/views/scaffold.h"
 
@@ -17,7 +20,29 @@ namespace quorvex::views {
 
 namespace {
 
-// Rows top to bottom below the bar, 16 apart.
+// One row in a box of its own, as tall as the row.
+class RowHost : public ui::View {
+ public:
+  void setChild(QWidget* child) {
+    child_ = child;
+    child->setParent(this);
+    child->show();
+  }
+  QSizeF measure(const ui::BoxConstraints& c) const override {
+    return child_ ? ui::measureWidget(child_, c) : QSizeF(c.constrainWidth(0), 0);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    ui::View::resizeEvent(event);
+    if (child_) child_->setGeometry(rect());
+  }
+
+ private:
+  QPointer<QWidget> child_;
+};
+
+// Rows top to bottom below the bar, 16 apart (a group's rows 2 apart).
 class SampleColumn : public ui::View {
  public:
   explicit SampleColumn(QWidget* parent = nullptr) : ui::View(parent) {}
@@ -25,6 +50,13 @@ class SampleColumn : public ui::View {
     child->setParent(this);
     children_.push_back(child);
     child->show();
+  }
+  // A row of a group: its own host carries its place in the group.
+  void addGrouped(QWidget* row, ui::ItemPosition position) {
+    auto* host = new RowHost();
+    ui::ItemPositionProvider::place(host, position);
+    host->setChild(row);
+    add(host);
   }
 
  protected:
@@ -70,8 +102,20 @@ QWidget* scaffoldSample(const AppServices&, const RouteArgs&) {
   auto* body = new SampleColumn();
   body->add(caption(QStringLiteral("Five bar actions: the first two stay, the rest fold into \"More\" "
                                    "(a loading one as a disabled entry, a selected one checked).")));
-  // ---- shared views of the other lane (error banner, the five row kinds) go here ----
-  // ---- end of that spot ----
+  body->add(new ErrorBanner(QStringLiteral("The subscription answered 403: check its address and key.")));
+  body->add(caption(QStringLiteral("The five row kinds, grouped:")));
+  const std::vector<ListItem*> rows{
+      ListItem::open(caption(QStringLiteral("Overrides")), [] { return new QWidget(); },
+                     {.subtitle = caption(QStringLiteral("Ports, DNS and rules"))}),
+      ListItem::input(QStringLiteral("Port"), [](std::optional<QString>) {}, caption(QStringLiteral("7890")),
+                      caption(QStringLiteral("Mixed port")), QStringLiteral("7890")),
+      ListItem::toggle([](bool) {}, caption(QStringLiteral("Allow LAN")), true),
+      ListItem::options<QString>([](const QString&) {}, {QStringLiteral("Rule"), QStringLiteral("Global"),
+                                                         QStringLiteral("Direct")},
+                                 [](const QString& v) { return v; }, caption(QStringLiteral("Mode")),
+                                 QStringLiteral("Rule")),
+      new ListItem({.title = caption(QStringLiteral("Check for updates"))}, [] {})};
+  for (std::size_t i = 0; i < rows.size(); ++i) body->addGrouped(rows[i], ui::itemPositionOf(i, rows.size()));
 
   ScaffoldArgs args;
   args.title = QStringLiteral("Scaffold");

@@ -1,5 +1,7 @@
 #include "app/views/list_item.h"
 
+#include "app/views/app_glyphs.h"
+
 #include "app/ui_toolkit/app_shape.h"
 #include "app/ui_toolkit/buttons/button_style.h"
 #include "app/ui_toolkit/buttons/styled_button.h"
@@ -33,15 +35,6 @@ namespace {
 constexpr double kListItemTitleGap = 10;
 constexpr double kListItemMinHeight = 56;
 constexpr double kOptionsLabelCap = 160;
-
-// The small up-and-down chevron of the options button.
-const ui::GlyphPtr& upDownChevronGlyph() {
-  static const ui::GlyphPtr g = std::make_shared<const ui::Glyph>(
-      ui::Glyph{{ui::polyline(ui::GlyphRole::line, {{7.5, 9.5}, {12, 5, 0.4}, {16.5, 9.5}}),
-                 ui::polyline(ui::GlyphRole::line, {{7.5, 14.5}, {12, 19, 0.4}, {16.5, 14.5}})},
-                false});
-  return g;
-}
 
 QMarginsF defaultInsetsOf(const ListItem::Action& action) {
   const bool narrowEnd =
@@ -83,7 +76,7 @@ class ListItemFrame : public ui::View {
 class OptionsValueLabel : public ui::View {
  public:
   OptionsValueLabel(ui::PopupValueText* text, QWidget* parent = nullptr)
-      : ui::View(parent), text_(text), chevron_(new ui::GlyphIcon(upDownChevronGlyph(), this)) {
+      : ui::View(parent), text_(text), chevron_(new ui::GlyphIcon(AppGlyphs::chevronUpDown(), this)) {
     text_->setParent(this);
   }
   QSizeF measure(const ui::BoxConstraints& c) const override {

@@ -1,5 +1,7 @@
 #include "app/views/null_status_illustration.h"
 
+#include "app/views/app_glyphs.h"
+
 #include <map>
 #include <numbers>
 
@@ -132,11 +134,7 @@ class IllustrationPicture final : public ui::Illustration {
 
 }  // namespace
 
-const ui::GlyphPtr& errorSignGlyph() {
-  static const auto g = makePicture({circle(GR::body, 12, 12, 8.8), polyline(GR::detail, {{12, 7.3}, {12, 12.2}}),
-                                     circle(GR::detail, 12, 16.5, 1.4, true)});
-  return g;
-}
+const ui::GlyphPtr& errorSignGlyph() { return AppGlyphs::errorSign(); }
 
 std::string_view nameOf(NullStatusIllustration value) {
   switch (value) {
