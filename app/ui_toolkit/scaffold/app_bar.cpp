@@ -416,10 +416,11 @@ ScaffoldBar::ScaffoldBar(ScaffoldBarArgs args, QWidget* parent) : View(parent), 
 // The listeners are guarded by this view; their notifiers may go first.
 ScaffoldBar::~ScaffoldBar() { delete tail_.data(); }
 
+// Depends on the theme: a change of theme (or the first real one, for a bar
+// made before it was placed) comes back through dependenciesChanged.
 Color ScaffoldBar::scrimColor() {
   if (args_.color) return *args_.color;
-  const ThemePtr theme = Theme::peek(this);
-  return theme ? colorOf(SurfaceLevel::page, *theme->colorScheme()) : kWhite;
+  return colorOf(SurfaceLevel::page, *Theme::of(this)->colorScheme());
 }
 
 void ScaffoldBar::rebuild() {
@@ -459,7 +460,10 @@ void ScaffoldBar::ensureHeader() {
   // off while it delivers pending resizes, and a widget made then would
   // keep that state.
   const double fraction = solidFraction(mediaDataOf(this).padding.top());
-  if (header_ && fraction == headerFraction_) return;
+  if (header_ && fraction == headerFraction_) {
+    header_->setScrim(scrimColor().toQColor());
+    return;
+  }
   headerFraction_ = fraction;
   holder_->setParent(this);
   delete header_;

@@ -432,21 +432,26 @@ FloatingHeaderBody::FloatingHeaderBody(std::optional<QColor> background, QWidget
     body_->setParent(bodyHost_);
     body_->show();
   }
-  QColor scrim = background.value_or(QColor(Qt::white));
-  if (!background)
-    if (const ThemePtr theme = Theme::peek(parent ? parent : this))
-      scrim = colorOf(SurfaceLevel::page, *theme->colorScheme()).toQColor();
-  header_ = new FloatingHeader(toolBar, scrim, 0.5, 0, this);
+  header_ = new FloatingHeader(toolBar, background.value_or(QColor(Qt::white)), 0.5, 0, this);
+  followTheme();
   if (foot) foot_ = new SheetOverhangLift(foot, this);
   place();
 }
 
 bool FloatingHeaderBody::event(QEvent* event) {
   // The page colour is known once the page is in its theme.
-  if ((event->type() == QEvent::ParentChange || event->type() == QEvent::Show) && !background_)
-    if (const ThemePtr theme = Theme::peek(this))
-      header_->setScrim(colorOf(SurfaceLevel::page, *theme->colorScheme()).toQColor());
+  if (event->type() == QEvent::Show) followTheme();
   return View::event(event);
+}
+
+// Reparenting comes here too.
+void FloatingHeaderBody::dependenciesChanged() {
+  followTheme();
+  View::dependenciesChanged();
+}
+
+void FloatingHeaderBody::followTheme() {
+  if (header_ && !background_) header_->setScrim(colorOf(SurfaceLevel::page, *Theme::of(this)->colorScheme()).toQColor());
 }
 
 QSizeF FloatingHeaderBody::measure(const BoxConstraints& constraints) const {
