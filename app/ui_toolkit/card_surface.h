@@ -97,7 +97,12 @@ class CardSurface : public View, public AccessiblePress {
   const BorderSide& side() const { return side_; }
   PressLook look() const { return look_; }
   Brightness brightness() const { return brightness_; }
+  // The side of the smallest box a pointer can reliably hit.
+  static constexpr double kMinInteractiveSize = 48;
   const CardSurfaceMetrics& metrics() const { return metrics_; }
+  // The metrics laid out: a tappable surface without child, minimum or tap
+  // target takes the minimum interactive size.
+  CardSurfaceMetrics effectiveMetrics() const;
   bool interactive() const { return interactive_; }
   bool selected() const { return selected_; }
   bool isHovered() const { return hovered_; }
