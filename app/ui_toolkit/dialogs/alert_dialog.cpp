@@ -278,6 +278,8 @@ class AlertFrame : public View {
     titleStyle.color = scheme.onSurface;
     title_ = new StyledText(args.title, titleStyle, std::nullopt, column_);
     title_->setAccessibleName(args.title);
+    // A centred title is centred line by line, not only as a box.
+    if (formLayout_) title_->setTextAlignment(Qt::AlignHCenter);
     auto* contentHost = new View();
     new DefaultTextStyle(contentHost, alertContentTextStyle(*theme));
     if (formLayout_) {
