@@ -139,9 +139,11 @@ bool NestedPagedSheet::fillsSheet() const {
 
 QSizeF NestedPagedSheet::measure(const BoxConstraints& constraints) const {
   const BoxConstraints c = constraints.sane();
-  // The pages are measured in all the room the sheet may give them, not
-  // just in the height they have now.
-  if (c.hasBoundedHeight() && c.maxHeight > room_) {
+  // The pages are measured in all the room the sheet may give them now, not
+  // just in the height they have: the largest room ever offered (during the
+  // opening, before the sheet floats in) would leave a page that fills the
+  // sheet running on below it.
+  if (c.hasBoundedHeight() && c.maxHeight != room_) {
     room_ = c.maxHeight;
     QMetaObject::invokeMethod(const_cast<NestedPagedSheet*>(this), [guard = QPointer(this)] {
       if (guard) const_cast<NestedPagedSheet*>(guard.data())->place();

@@ -78,11 +78,12 @@ class SheetHostView : public QWidget {
     card_->setGeometry(QRect(static_cast<int>(std::lround(r.x())), static_cast<int>(std::lround(r.y())),
                              static_cast<int>(std::lround(r.width())), static_cast<int>(std::lround(r.height()))));
     if (child_) child_->setGeometry(card_->rect());
-    QRegion shape(card_->rect());
-    if (!radii_.isZero())
-      shape = QRegion(RoundedSuperellipseBorder{radii_}.outerPath(QRectF(card_->rect())).toFillPolygon().toPolygon());
-    card_->setMask(shape);
-    setMask(shape.translated(card_->pos()));
+    // The card paints its outline anti-aliased; the child keeps off the
+    // edge pixels.
+    const ShapeMasks shape = roundedShapeMasks(card_->size(), radii_);
+    card_->setMask(shape.outer);
+    if (child_) child_->setMask(shape.inner);
+    setMask(shape.outer.translated(card_->pos()));
   }
 
  protected:
@@ -90,7 +91,7 @@ class SheetHostView : public QWidget {
     if (watched == card_ && event->type() == QEvent::Paint) {
       QPainter p(card_);
       p.setRenderHint(QPainter::Antialiasing);
-      p.fillRect(card_->rect(), color_);
+      p.fillPath(roundedSuperellipsePath(QRectF(card_->rect()), radii_), color_);
     }
     // The content's height changed (a paged sheet moving to a new page).
     if (watched == card_ && event->type() == QEvent::LayoutRequest) place();
