@@ -3,6 +3,8 @@
 // the lens rectangle, label fitting, the hit slop and the lens tint split.
 #pragma once
 
+#include "app/ui_toolkit/color.h"
+
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -87,6 +89,12 @@ struct LensTintPlan {
 // For an item box `itemSize` (its width is one pitch) at `index`.
 LensTintPlan lensTintPlan(QSizeF itemSize, double lensPosition, int index, double lensWidth, double jelly,
                           double lift, double parallax, bool rightToLeft);
+
+// The least opacity (in steps of 0.02) at which `veil` laid over a glass
+// pane whose mean colour is `pane` gives `label` at least `minContrast`
+// against it; 1 when nothing less does.
+double legibilityVeilAlpha(const Color& pane, const Color& veil, const Color& label, double minContrast = 4.5);
+double contrastBetween(const Color& a, const Color& b);
 
 }  // namespace dock
 }  // namespace quorvex::ui

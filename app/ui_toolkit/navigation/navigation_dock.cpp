@@ -3,6 +3,7 @@
 #include "app/ui_toolkit/app_shape.h"
 #include "app/ui_toolkit/buttons/tooltip.h"
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/glass/liquid_glass_pane.h"
 #include "app/ui_toolkit/glass/liquid_glass_style.h"
 #include "app/ui_toolkit/glass/liquid_glass_views.h"
 #include "app/ui_toolkit/glyphs/glyph_painter.h"
@@ -278,7 +279,48 @@ void FloatingNavigationBar::dependenciesChanged() {
   update();
 }
 
+namespace {
+
+// The mean colour of what the glass pane showed at its last capture; none
+// before a host captured it.
+std::optional<Color> glassPaneMean(LiquidGlass* glass) {
+  const LiquidGlassLayer* layer = glass ? glass->pane().layer() : nullptr;
+  if (!layer || layer->picture().isNull()) return std::nullopt;
+  // Premultiplied, so that the area outside the shape weighs nothing.
+  const QImage small = layer->picture().image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                           .scaled(16, 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  double r = 0, g = 0, b = 0, a = 0;
+  for (int y = 0; y < small.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(small.constScanLine(y));
+    for (int x = 0; x < small.width(); ++x) {
+      r += qRed(row[x]);
+      g += qGreen(row[x]);
+      b += qBlue(row[x]);
+      a += qAlpha(row[x]);
+    }
+  }
+  if (!(a > 0)) return std::nullopt;
+  return Color{1, static_cast<float>(r / a), static_cast<float>(g / a), static_cast<float>(b / a)};
+}
+
+}  // namespace
+
+void FloatingNavigationBar::syncVeil() {
+  auto* dock = dynamic_cast<NavigationDock*>(parentWidget());
+  LiquidGlass* glass = dock && dockGlassOn(this) ? dock->glass() : nullptr;
+  const LiquidGlassLayer* layer = glass ? glass->pane().layer() : nullptr;
+  const qint64 source = layer ? layer->picture().id() : 0;
+  const ColorSchemePtr scheme = colorScheme(this);
+  if (source == veilSource_ && scheme == veilScheme_) return;
+  veilSource_ = source;
+  veilScheme_ = scheme;
+  const std::optional<Color> mean = glassPaneMean(glass);
+  veilAlpha_ = mean ? dock::legibilityVeilAlpha(*mean, colorOf(dockLevel(*scheme), *scheme), scheme->onSurfaceVariant)
+                    : 0.0;
+}
+
 void FloatingNavigationBar::paintEvent(QPaintEvent*) {
+  syncVeil();
   QPainter p(this);
   paintPill(p);
 }
@@ -311,6 +353,10 @@ void FloatingNavigationBar::paintPill(QPainter& p) {
     }
     p.drawImage(area.topLeft(), shadowCache_);
     p.fillPath(pillPath, colorOf(dockLevel(*scheme), *scheme).toQColor());
+  } else if (veilAlpha_ > 0) {
+    // What shows through the glass may leave the labels unreadable: the
+    // dock's own surface colour is laid over it, just enough for them.
+    p.fillPath(pillPath, colorOf(dockLevel(*scheme), *scheme).withAlpha(veilAlpha_).toQColor());
   }
   splitItems_ = 0;
   const int n = static_cast<int>(destinations_.size());

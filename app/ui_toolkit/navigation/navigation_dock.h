@@ -67,6 +67,9 @@ class FloatingNavigationBar : public View {
   // copies (a child, so that its backdrop holds them); null until needed.
   QWidget* lensContentGlass() const { return lensContent_; }
   int focusedCell() const { return focusedCell_; }
+  // The opacity of the surface colour laid over the glass so that the
+  // labels stay readable on what shows through (0 with glass off).
+  double legibilityVeil() const { return veilAlpha_; }
   // How many items the last paint drew through a tint layer.
   int splitItemsPainted() const { return splitItems_; }
 
@@ -95,6 +98,7 @@ class FloatingNavigationBar : public View {
   void measureLabels();
   void placeCells();
   void syncLensContent();
+  void syncVeil();
   void activate(int index);
   QRectF innerRect() const;
 
@@ -108,6 +112,9 @@ class FloatingNavigationBar : public View {
   int focusedCell_ = -1;
   bool focusShown_ = false;
   int splitItems_ = 0;
+  double veilAlpha_ = 0;
+  qint64 veilSource_ = 0;
+  ColorSchemePtr veilScheme_;
   // One invisible box per cell that carries the cell's tooltip.
   std::vector<QWidget*> cellAnchors_;
   std::vector<Tooltip*> tooltips_;
