@@ -6,6 +6,7 @@
 #include "app/ui_toolkit/layer.h"
 #include "app/ui_toolkit/press_sparkles.h"
 
+#include <QEvent>
 #include <QAbstractButton>
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -231,6 +232,16 @@ void CardSurface::setMetrics(const CardSurfaceMetrics& metrics) {
   metrics_ = metrics;
   updateGeometry();
   relayout();
+}
+
+// A child whose size hint changed (a label given a longer text) is laid
+// out again, and this surface's own parent hears of it in turn.
+bool CardSurface::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest && child_) {
+    updateGeometry();
+    relayout();
+  }
+  return View::event(event);
 }
 
 void CardSurface::setInteractive(bool interactive) {

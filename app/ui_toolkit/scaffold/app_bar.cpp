@@ -1,5 +1,7 @@
 #include "app/ui_toolkit/scaffold/app_bar.h"
 
+#include "app/ui_toolkit/single_child_view.h"
+
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/glyphs/glyph_icon.h"
 #include "app/ui_toolkit/indicators/activity_indicator.h"
@@ -34,26 +36,14 @@ bool mobileAt(QWidget* context) { return hasViewScope(context) && ViewScope::isM
 // Keeps the bar's content clear of window buttons the platform draws over
 // the window. This app draws its own, so the size is zero and the child
 // passes through.
-class WindowControlsClearance : public View {
+class WindowControlsClearance : public SingleChildView {
  public:
-  explicit WindowControlsClearance(QWidget* parent) : View(parent) {}
-  void setChild(QWidget* child) {
-    child_ = child;
-    if (child) {
-      child->setParent(this);
-      child->show();
-    }
-    place();
-  }
-  QSizeF measure(const BoxConstraints& c) const override {
-    return child_ ? measureWidget(child_, c) : c.constrain(QSizeF(0, 0));
-  }
+  explicit WindowControlsClearance(QWidget* parent) : SingleChildView(parent) {}
 
  protected:
-  void resizeEvent(QResizeEvent* e) override {
-    View::resizeEvent(e);
-    place();
-  }
+  // The bar deletes the content it replaces itself.
+  void releaseChild(QWidget*) override {}
+  void layoutChild() override { place(); }
   void dependenciesChanged() override { place(); }
 
  private:
@@ -63,18 +53,17 @@ class WindowControlsClearance : public View {
     return route && route->opaque() && !route->isFirst() && route->navigator() == root;
   }
   void place() {
-    if (!child_) return;
+    if (!child()) return;
     const QSizeF controls = hasViewScope(this) ? ViewScope::windowControlsOf(this) : QSizeF();
     if (!(controls.width() > 0) || !(controls.height() > 0) || !fillsWindow()) {
-      child_->setGeometry(rect());
+      child()->setGeometry(rect());
       return;
     }
     MediaData data = mediaDataOf(this);
     data.padding.setLeft(std::max(data.padding.left(), controls.width()));
-    placeMediaData(child_, data);
-    child_->setGeometry(rect());
+    placeMediaData(child(), data);
+    child()->setGeometry(rect());
   }
-  QPointer<QWidget> child_;
 };
 
 // Lays the title out with an unbounded height at a text scale of at most
