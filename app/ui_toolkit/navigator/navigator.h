@@ -53,8 +53,7 @@ class AnimationProxy : public Listenable {
   std::weak_ptr<AnimationController> parent_;
   int valueId_ = 0;
   int statusId_ = 0;
-  std::map<int, std::pair<std::function<void(AnimationStatus)>, std::pair<QPointer<QObject>, bool>>> statusListeners_;
-  int nextStatus_ = 1;
+  ListenerList<AnimationStatus> statusListeners_;
 };
 
 // An entry a route removes before it pops itself (a search field, a layer).
