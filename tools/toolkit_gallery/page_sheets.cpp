@@ -14,6 +14,7 @@
 #include "app/ui_toolkit/sheets/paged_sheet.h"
 #include "app/ui_toolkit/sheets/sheet_viewport.h"
 #include "app/ui_toolkit/sheets/side_sheet.h"
+#include "app/ui_toolkit/sheets/show_sheet.h"
 #include "app/ui_toolkit/sheets/snap_sheet.h"
 #include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/text.h"

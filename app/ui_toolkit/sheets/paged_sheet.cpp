@@ -7,6 +7,7 @@
 #include "app/ui_toolkit/navigator/navigator_resizable.h"
 #include "app/ui_toolkit/sheets/sheet_model.h"
 #include "app/ui_toolkit/sheets/sheet_scroll.h"
+#include "app/ui_toolkit/sheets/show_sheet.h"
 #include "app/ui_toolkit/sheets/snap_sheet.h"
 #include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/theme.h"

@@ -8,6 +8,7 @@
 #include "app/ui_toolkit/theme_data.h"
 #include "app/ui_toolkit/view.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>

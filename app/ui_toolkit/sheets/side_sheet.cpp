@@ -7,7 +7,7 @@
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/velocity_tracker.h"
 #include "app/ui_toolkit/layout/context.h"
-#include "app/ui_toolkit/sheets/snap_sheet.h"
+#include "app/ui_toolkit/sheets/sheet_parts.h"
 #include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/theme_data.h"
@@ -233,13 +233,6 @@ void ModalSideSheetRoute::endDragBack(double velocity) {
   }
 }
 
-Task<QVariant> showModalSideSheet(QWidget* context, SheetBuilder builder, std::optional<QColor> background) {
-  const ThemePtr theme = Theme::peek(context);
-  const QColor scrim = theme ? theme->colorScheme()->alertScrim().toQColor() : QColor(0, 0, 0, 80);
-  return sheetNavigatorOf(context)->push(
-      new ModalSideSheetRoute(std::move(builder), background, scrim, UiLocalizations::of(context).close()));
-}
-
 // ---- form sheet ----
 
 namespace {
@@ -273,27 +266,6 @@ class FormSheetView : public SheetHostView {
 
 }  // namespace
 
-void SheetBarrierTaps::watch(QWidget* barrier) {
-  if (barrier) barrier->installEventFilter(this);
-}
-
-bool SheetBarrierTaps::eventFilter(QObject* watched, QEvent* event) {
-  auto* barrier = static_cast<QWidget*>(watched);
-  switch (event->type()) {
-    case QEvent::MouseButtonPress:
-      pressed_ = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
-      return true;
-    case QEvent::MouseButtonRelease: {
-      const auto* e = static_cast<QMouseEvent*>(event);
-      const bool tap = pressed_ && e->button() == Qt::LeftButton && barrier->rect().contains(e->position().toPoint());
-      pressed_ = false;
-      if (tap && route_.barrierDismissible() && route_.isCurrent() && dismiss_) dismiss_();
-      return true;
-    }
-    default:
-      return false;
-  }
-}
 
 FormSheetRoute::FormSheetRoute(SheetBuilder builder, std::optional<QColor> background, QColor barrierColor,
                                QString barrierLabel)
@@ -344,16 +316,6 @@ QWidget* FormSheetRoute::buildPage(QWidget* parent) {
 
 QWidget* FormSheetRoute::buildTransitions(QWidget* parent, QWidget* page) {
   return new AlertTransition(parent, *motion_, page, scrim_);
-}
-
-Task<QVariant> showFormSheet(QWidget* context, SheetBuilder builder, const SheetProps& props) {
-  Navigator* navigator = sheetNavigatorOf(context);
-  if (isMobileView(context))
-    return navigator->push(makeBottomSheetRoute(context, std::move(builder), props, true));
-  const ThemePtr theme = Theme::peek(context);
-  const QColor scrim = theme ? theme->colorScheme()->alertScrim().toQColor() : QColor(0, 0, 0, 80);
-  return navigator->push(
-      new FormSheetRoute(std::move(builder), props.backgroundColor, scrim, UiLocalizations::of(context).close()));
 }
 
 }  // namespace quorvex::ui

@@ -8,6 +8,7 @@
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/sheets/show_sheet.h"
 #include "app/ui_toolkit/sheets/snap_sheet.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/surface_level.h"
