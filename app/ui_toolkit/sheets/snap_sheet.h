@@ -1,8 +1,7 @@
 // Bottom sheets: the snap sheet route (presentation spring, barrier, the
-// dismiss handler, the cover link that makes a sheet below recede), its
-// page (model, viewport, gestures, scopes for the content) and the entry
-// points that pick a bottom sheet in the compact layout and a side sheet
-// otherwise.
+// dismiss handler, the cover of the sheet below) and its page (model,
+// viewport, gestures, scopes for the content). The entry points that pick
+// it are in show_sheet.
 #pragma once
 
 #include "app/common/task.h"
