@@ -32,6 +32,25 @@ inline constexpr double kHitSlop = 8;
 inline constexpr double kSlideThreshold = 18;
 inline constexpr double kOverscroll = 0.35;
 
+// What the pill paints with.
+inline constexpr double kGlyphSize = 28;
+inline constexpr double kGlyphLabelGap = 2;
+inline constexpr double kLabelFontSize = 10;
+inline constexpr double kLabelLineHeight = 1.45;  // 14.5 px at the normal size
+inline constexpr int kLabelWeight = 500;
+inline constexpr double kLabelPadding = 2;  // on each side of a label
+inline constexpr double kPressReach = 16;    // the pill's elastic swell
+inline constexpr double kShadowBleedBelow = 8;
+// The selection pill: secondary at tone 4 (dark) or 90 (light) under glass,
+// fading as the lens lifts; onSurface over the raised level without glass.
+inline constexpr double kGlassSelectionToneDark = 4;
+inline constexpr double kGlassSelectionToneLight = 90;
+inline constexpr double kGlassSelectionAlpha = 0.85;
+inline constexpr double kLiftedSelectionAlpha = 0.08;
+inline constexpr double kHoverAlpha = 0.08;
+inline constexpr double kFocusFillAlpha = 0.1;
+inline constexpr double kFocusRingWidth = 2;
+
 // 52 + the text-scaled 10: 62 at normal size.
 double heightOf(double textScale);
 // The view's bottom padding, but at least 21.

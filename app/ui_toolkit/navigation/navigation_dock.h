@@ -70,14 +70,16 @@ class FloatingNavigationBar : public View {
   // The opacity of the surface colour laid over the glass so that the
   // labels stay readable on what shows through (0 with glass off).
   double legibilityVeil() const { return veilAlpha_; }
-  // How many items the last paint drew through a tint layer.
+  // How many items the last paint drew through a tint layer (in two parts,
+  // inside and outside the lens).
   int splitItemsPainted() const { return splitItems_; }
 
   // Pointer input in this widget's coordinates (the frame's hit slop
   // forwards presses near the pill here).
   void handlePointer(const PointerEvent& event, QPointF local);
 
-  // Paints the pill into `painter` at its origin (tests and benches).
+  // Paints the pill into `painter` at its origin (tests and benches): first
+  // the state the paint reads is brought up to date, then it is painted.
   void paintPill(QPainter& painter);
 
  protected:
@@ -99,6 +101,15 @@ class FloatingNavigationBar : public View {
   void placeCells();
   void syncLensContent();
   void syncVeil();
+  struct PillFrame;
+  PillFrame pillFrame() const;
+  void preparePaint(const PillFrame& frame);
+  static QRectF shadowArea(const QRectF& pill);
+  void paintBackground(QPainter& p, const PillFrame& frame) const;
+  void paintSelection(QPainter& p, const PillFrame& frame) const;
+  void paintCells(QPainter& p, const PillFrame& frame) const;
+  void paintInsideCopies(QPainter& p, const PillFrame& frame) const;
+  void paintCellContent(QPainter& p, const PillFrame& frame, const Color& color, int index) const;
   void activate(int index);
   QRectF innerRect() const;
 
