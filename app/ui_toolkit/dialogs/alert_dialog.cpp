@@ -397,6 +397,7 @@ class AlertFrame : public View {
 
 AlertDialog::AlertDialog(AlertDialogArgs args, QWidget* parent) : View(parent), args_(std::move(args)) {
   setObjectName(QStringLiteral("alertDialog"));
+  installNodeAccessibility();
   const ThemePtr theme = Theme::peek(this);
   const ColorScheme& scheme = *theme->colorScheme();
   const bool glassOn = LiquidGlassScope::of(this);

@@ -1,5 +1,7 @@
 #include "app/ui_toolkit/scaffold/app_bar.h"
 
+#include "app/ui_toolkit/accessible_node.h"
+#include "app/ui_toolkit/buttons/styled_text.h"
 #include "app/ui_toolkit/single_child_view.h"
 
 #include "app/ui_toolkit/color_scheme.h"
@@ -68,13 +70,22 @@ class WindowControlsClearance : public SingleChildView {
 
 // Lays the title out with an unbounded height at a text scale of at most
 // 1.34, under the title style.
-class AppBarTitleBox : public View {
+class AppBarTitleBox : public View, public AccessibleNode {
  public:
   AppBarTitleBox(QWidget* title, QWidget* parent) : View(parent), title_(title) {
+    installNodeAccessibility();
     title->setParent(this);
     title->show();
   }
   QWidget* title() const { return title_; }
+  // The page's heading, named by the title's text.
+  QAccessible::Role accessibleRole() const override { return QAccessible::Heading; }
+  std::optional<QString> accessibleText(QAccessible::Text t) const override {
+    if (t != QAccessible::Name || !title_) return std::nullopt;
+    if (const auto* text = dynamic_cast<const StyledText*>(title_.data())) return text->text();
+    for (const StyledText* text : title_->findChildren<StyledText*>()) return text->text();
+    return title_->accessibleName();
+  }
   QSizeF measure(const BoxConstraints& c) const override {
     if (!title_) return c.constrain(QSizeF(0, 0));
     return measureWidget(title_, BoxConstraints{c.minWidth, c.maxWidth, 0, BoxConstraints::kInfinity});

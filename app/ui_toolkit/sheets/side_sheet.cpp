@@ -202,6 +202,8 @@ void ModalSideSheetRoute::dispose() {
 }
 
 QWidget* ModalSideSheetRoute::buildPage(QWidget* parent) {
+  // The sheet's scope is named as a dialog.
+  if (auto* scope = dynamic_cast<RouteScope*>(parent)) scope->setAccessibleName(UiLocalizations::of(parent).dialog());
   auto* view = new SideSheetView(this, parent, builder_ ? builder_() : nullptr, pageColorOf(parent, background_));
   view_ = view;
   return view;
