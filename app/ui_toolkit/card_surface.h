@@ -84,6 +84,7 @@ class CardSurface : public View, public AccessiblePress {
   void setSelected(bool selected);
   void setClipsChild(bool clips);
   // The one child; the surface owns it.
+  // Not a SingleChildView: the child sits in a padded box inside the tap target.
   void setChild(QWidget* child);
 
   std::function<void()> onActivate;
