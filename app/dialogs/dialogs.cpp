@@ -16,6 +16,7 @@
 #include "app/ui_toolkit/forms/selectable_text.h"
 #include "app/ui_toolkit/navigator/navigator.h"
 #include "app/ui_toolkit/sheets/side_sheet.h"
+#include "app/ui_toolkit/sheets/show_sheet.h"
 #include "app/ui_toolkit/sheets/snap_sheet.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"

@@ -59,28 +59,11 @@ class RepeatingSimulation : public Simulation {
 
 }  // namespace
 
-int Listenable::addListener(std::function<void()> fn, QObject* guard) {
-  const int id = next_++;
-  listeners_[id] = Entry{std::move(fn), guard, guard != nullptr};
-  return id;
-}
+int Listenable::addListener(std::function<void()> fn, QObject* guard) { return listeners_.add(std::move(fn), guard); }
 
-void Listenable::removeListener(int id) { listeners_.erase(id); }
+void Listenable::removeListener(int id) { listeners_.remove(id); }
 
-void Listenable::notifyListeners() {
-  std::vector<int> ids;
-  for (const auto& [id, e] : listeners_) ids.push_back(id);
-  for (int id : ids) {
-    const auto it = listeners_.find(id);
-    if (it == listeners_.end()) continue;
-    if (it->second.guarded && !it->second.guard) {
-      listeners_.erase(it);
-      continue;
-    }
-    auto fn = it->second.fn;
-    fn();
-  }
-}
+void Listenable::notifyListeners() { listeners_.notify(); }
 
 AnimationController::AnimationController(QObject* owner, Options options, FrameScheduler* scheduler)
     : lower_(finiteOr(options.lowerBound, 0.0)),
@@ -232,29 +215,15 @@ void AnimationController::tick(Duration elapsed) {
 }
 
 int AnimationController::addStatusListener(std::function<void(AnimationStatus)> fn, QObject* guard) {
-  const int id = nextStatus_++;
-  statusListeners_[id] = {std::move(fn), {QPointer<QObject>(guard), guard != nullptr}};
-  return id;
+  return statusListeners_.add(std::move(fn), guard);
 }
 
-void AnimationController::removeStatusListener(int id) { statusListeners_.erase(id); }
+void AnimationController::removeStatusListener(int id) { statusListeners_.remove(id); }
 
 void AnimationController::checkStatusChanged() {
   if (status_ == lastReported_) return;
   lastReported_ = status_;
-  const AnimationStatus s = status_;
-  std::vector<int> ids;
-  for (const auto& [id, e] : statusListeners_) ids.push_back(id);
-  for (int id : ids) {
-    const auto it = statusListeners_.find(id);
-    if (it == statusListeners_.end()) continue;
-    if (it->second.second.second && !it->second.second.first) {
-      statusListeners_.erase(it);
-      continue;
-    }
-    auto fn = it->second.first;
-    fn(s);
-  }
+  statusListeners_.notify(status_);
 }
 
 }  // namespace quorvex::ui

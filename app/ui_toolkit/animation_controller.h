@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/ui_toolkit/curves.h"
+#include "app/ui_toolkit/listener_list.h"
 #include "app/ui_toolkit/simulation.h"
 #include "app/ui_toolkit/ticker.h"
 
@@ -29,13 +30,7 @@ class Listenable {
   void notifyListeners();
 
  private:
-  struct Entry {
-    std::function<void()> fn;
-    QPointer<QObject> guard;
-    bool guarded;
-  };
-  std::map<int, Entry> listeners_;
-  int next_ = 1;
+  ListenerList<> listeners_;
 };
 
 // A value that tells its listeners when it changes.
@@ -128,8 +123,7 @@ class AnimationController : public Listenable {
   std::shared_ptr<const Simulation> simulation_;
   double lastElapsed_ = 0.0;
   Ticker ticker_;
-  std::map<int, std::pair<std::function<void(AnimationStatus)>, std::pair<QPointer<QObject>, bool>>> statusListeners_;
-  int nextStatus_ = 1;
+  ListenerList<AnimationStatus> statusListeners_;
 };
 
 // Linear interpolation between two values of a type with + - and * double.

@@ -1,5 +1,6 @@
 #include "app/ui_toolkit/app_shape.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPen>
 
@@ -224,6 +225,58 @@ void RoundedSuperellipseBorder::paint(QPainter& painter, const QRectF& rect) con
   painter.setPen(pen);
   painter.drawPath(p);
   painter.restore();
+}
+
+}  // namespace quorvex::ui
+
+namespace quorvex::ui {
+
+ShapeMasks roundedShapeMasks(const QSize& size, const CornerRadii& radii) {
+  ShapeMasks masks;
+  if (size.isEmpty()) return masks;
+  const QRect all(QPoint(0, 0), size);
+  masks.outer = masks.inner = QRegion(all);
+  const QPainterPath path = roundedSuperellipsePath(QRectF(all), radii);
+  const double limit = std::min(size.width(), size.height()) / 2.0;
+  const double corner[4] = {radii.topLeft, radii.topRight, radii.bottomRight, radii.bottomLeft};
+  for (int k = 0; k < 4; ++k) {
+    const double r = std::min(corner[k], limit);
+    if (!(r > 0)) continue;
+    // The curve leaves the straight edge a little beyond the radius.
+    const int side = std::min({static_cast<int>(std::ceil(r * 1.3)) + 2, size.width(), size.height()});
+    const QRect square(k == 1 || k == 2 ? size.width() - side : 0, k >= 2 ? size.height() - side : 0, side, side);
+    // The corner's coverage, as the painter's anti-aliasing gives it.
+    QImage coverage(side, side, QImage::Format_ARGB32_Premultiplied);
+    coverage.fill(Qt::transparent);
+    {
+      QPainter p(&coverage);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.translate(-QPointF(square.topLeft()));
+      p.fillPath(path, Qt::black);
+    }
+    QRegion touched, covered;
+    for (int y = 0; y < side; ++y) {
+      const auto* row = reinterpret_cast<const QRgb*>(coverage.constScanLine(y));
+      int firstTouched = -1, lastTouched = -1, firstCovered = -1, lastCovered = -1;
+      for (int x = 0; x < side; ++x) {
+        const int a = qAlpha(row[x]);
+        if (a > 0) {
+          if (firstTouched < 0) firstTouched = x;
+          lastTouched = x;
+        }
+        if (a == 255) {
+          if (firstCovered < 0) firstCovered = x;
+          lastCovered = x;
+        }
+      }
+      // A corner of a convex shape covers one run per row.
+      if (firstTouched >= 0) touched += QRect(square.left() + firstTouched, square.top() + y, lastTouched - firstTouched + 1, 1);
+      if (firstCovered >= 0) covered += QRect(square.left() + firstCovered, square.top() + y, lastCovered - firstCovered + 1, 1);
+    }
+    masks.outer = masks.outer.subtracted(QRegion(square)).united(touched);
+    masks.inner = masks.inner.subtracted(QRegion(square)).united(covered);
+  }
+  return masks;
 }
 
 }  // namespace quorvex::ui

@@ -5,6 +5,7 @@
 #include "app/ui_toolkit/color.h"
 
 #include <QPainterPath>
+#include <QRegion>
 #include <QRectF>
 
 class QPainter;
@@ -86,6 +87,17 @@ SuperellipseOctant superellipseOctant(double a, double r);
 // Each radius is limited to half the rectangle's shorter side; a rectangle
 // with no area gives an empty path.
 QPainterPath roundedSuperellipsePath(const QRectF& rect, const CornerRadii& radii);
+
+// Widget masks for a rounded shape that is painted anti-aliased: `outer`
+// holds every pixel the outline touches (the widget's clip and hit area, so
+// the edge pixels can blend with what lies behind), `inner` only pixels the
+// shape covers whole (the clip of children that paint opaquely, so that the
+// painted edge stays visible).
+struct ShapeMasks {
+  QRegion outer;
+  QRegion inner;
+};
+ShapeMasks roundedShapeMasks(const QSize& size, const CornerRadii& radii);
 
 struct AppShape {
   static RoundedSuperellipseBorder all(qreal r) { return {AppRadius::all(r), BorderSide::none()}; }

@@ -6,6 +6,7 @@
 #include "app/ui_toolkit/layer.h"
 #include "app/ui_toolkit/press_sparkles.h"
 
+#include <QEvent>
 #include <QAbstractButton>
 #include <QEnterEvent>
 #include <QMouseEvent>
@@ -233,11 +234,35 @@ void CardSurface::setMetrics(const CardSurfaceMetrics& metrics) {
   relayout();
 }
 
+// A child whose size hint changed (a label given a longer text) is laid
+// out again, and this surface's own parent hears of it in turn.
+bool CardSurface::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest && child_) {
+    updateGeometry();
+    relayout();
+  }
+  return View::event(event);
+}
+
 void CardSurface::setInteractive(bool interactive) {
   if (interactive == interactive_) return;
   interactive_ = interactive;
   setCursor(interactive_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  if (!child_) {
+    updateGeometry();
+    relayout();
+  }
   update();
+}
+
+// A tappable surface with nothing to size it would measure zero and never
+// take a tap: it gets the minimum interactive size as its tap target.
+CardSurfaceMetrics CardSurface::effectiveMetrics() const {
+  CardSurfaceMetrics m = metrics_;
+  if (!child_ && interactive_ && !(m.minimum.minWidth > 0) && !(m.minimum.minHeight > 0) &&
+      !(m.tapTarget.width() > 0) && !(m.tapTarget.height() > 0))
+    m.tapTarget = QSizeF(kMinInteractiveSize, kMinInteractiveSize);
+  return m;
 }
 
 void CardSurface::setSelected(bool selected) { selected_ = selected; }
@@ -272,7 +297,7 @@ BoxConstraints CardSurface::incomingConstraints() const {
 CardSurfaceGeometry CardSurface::layoutFor(const BoxConstraints& c) const {
   std::function<QSizeF(const BoxConstraints&)> child;
   if (child_) child = [this](const BoxConstraints& cc) { return measureWidget(child_, cc); };
-  return layoutCardSurface(c, metrics_, child);
+  return layoutCardSurface(c, effectiveMetrics(), child);
 }
 
 QSizeF CardSurface::measure(const BoxConstraints& constraints) const { return layoutFor(constraints).box; }
@@ -284,7 +309,7 @@ qreal CardSurface::minIntrinsicWidth(qreal height) const {
     const auto* view = dynamic_cast<const View*>(child_);
     v = view ? view->minIntrinsicWidth(e) : measureWidget(child_, BoxConstraints{0, BoxConstraints::kInfinity, 0, e}).width();
   }
-  return cardSurfaceIntrinsic(true, v, metrics_);
+  return cardSurfaceIntrinsic(true, v, effectiveMetrics());
 }
 
 qreal CardSurface::maxIntrinsicWidth(qreal height) const {
@@ -294,7 +319,7 @@ qreal CardSurface::maxIntrinsicWidth(qreal height) const {
     const auto* view = dynamic_cast<const View*>(child_);
     v = view ? view->maxIntrinsicWidth(e) : measureWidget(child_, BoxConstraints{0, BoxConstraints::kInfinity, 0, e}).width();
   }
-  return cardSurfaceIntrinsic(true, v, metrics_);
+  return cardSurfaceIntrinsic(true, v, effectiveMetrics());
 }
 
 qreal CardSurface::minIntrinsicHeight(qreal width) const {
@@ -304,7 +329,7 @@ qreal CardSurface::minIntrinsicHeight(qreal width) const {
     const auto* view = dynamic_cast<const View*>(child_);
     v = view ? view->minIntrinsicHeight(e) : measureWidget(child_, BoxConstraints{0, e, 0, BoxConstraints::kInfinity}).height();
   }
-  return cardSurfaceIntrinsic(false, v, metrics_);
+  return cardSurfaceIntrinsic(false, v, effectiveMetrics());
 }
 
 qreal CardSurface::maxIntrinsicHeight(qreal width) const {
@@ -314,7 +339,7 @@ qreal CardSurface::maxIntrinsicHeight(qreal width) const {
     const auto* view = dynamic_cast<const View*>(child_);
     v = view ? view->maxIntrinsicHeight(e) : measureWidget(child_, BoxConstraints{0, e, 0, BoxConstraints::kInfinity}).height();
   }
-  return cardSurfaceIntrinsic(false, v, metrics_);
+  return cardSurfaceIntrinsic(false, v, effectiveMetrics());
 }
 
 std::optional<qreal> CardSurface::baseline() const {

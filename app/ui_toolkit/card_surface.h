@@ -84,6 +84,7 @@ class CardSurface : public View, public AccessiblePress {
   void setSelected(bool selected);
   void setClipsChild(bool clips);
   // The one child; the surface owns it.
+  // Not a SingleChildView: the child sits in a padded box inside the tap target.
   void setChild(QWidget* child);
 
   std::function<void()> onActivate;
@@ -97,7 +98,12 @@ class CardSurface : public View, public AccessiblePress {
   const BorderSide& side() const { return side_; }
   PressLook look() const { return look_; }
   Brightness brightness() const { return brightness_; }
+  // The side of the smallest box a pointer can reliably hit.
+  static constexpr double kMinInteractiveSize = 48;
   const CardSurfaceMetrics& metrics() const { return metrics_; }
+  // The metrics laid out: a tappable surface without child, minimum or tap
+  // target takes the minimum interactive size.
+  CardSurfaceMetrics effectiveMetrics() const;
   bool interactive() const { return interactive_; }
   bool selected() const { return selected_; }
   bool isHovered() const { return hovered_; }
@@ -140,6 +146,7 @@ class CardSurface : public View, public AccessiblePress {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void enterEvent(QEnterEvent* event) override;

@@ -133,7 +133,7 @@ void LayerEffect::draw(QPainter* painter) {
   ++draws_;
   if (layer_.opacity <= 0.0) return;
   QPoint offset;
-  const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+  const QPixmap source = renderedSource(painter, &offset);
   if (source.isNull()) return;
   painter->save();
   painter->setRenderHint(QPainter::SmoothPixmapTransform);
@@ -169,6 +169,36 @@ void LayerEffect::draw(QPainter* painter) {
   painter->restore();
 }
 
+// The widget as rendered, reused while it has not changed. Qt keeps each
+// rendered source in the pixmap cache until the widget or one below it asks
+// to be repainted (a repaint this effect asks for, to move or fade the
+// layer, does not count); so while our copy still shares its pixels with the
+// cache, nothing in it has changed. Widgets of windows not on screen are not
+// tracked that way, so they are rendered every time.
+QPixmap LayerEffect::renderedSource(QPainter* painter, QPoint* offset) {
+  const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+  const bool tracked = widget_ && widget_->isVisible();
+  if (tracked && !rendered_.isNull() && !rendered_.isDetached() && renderedRatio_ == ratio) {
+    ++reuses_;
+    *offset = renderedOffset_;
+    return rendered_;
+  }
+  const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, offset, QGraphicsEffect::NoPad);
+  if (tracked) {
+    rendered_ = source;
+    renderedOffset_ = *offset;
+    renderedRatio_ = ratio;
+  } else {
+    rendered_ = QPixmap();
+  }
+  return source;
+}
+
+void LayerEffect::sourceChanged(ChangeFlags flags) {
+  rendered_ = QPixmap();
+  QGraphicsEffect::sourceChanged(flags);
+}
+
 void setLayer(QWidget* widget, const LayerInfo& layer) {
   if (!widget) return;
   const LayerInfo s = layer.sane();
@@ -179,6 +209,7 @@ void setLayer(QWidget* widget, const LayerInfo& layer) {
   }
   if (!effect) {
     effect = new LayerEffect();
+    effect->widget_ = widget;
     effect->setLayer(s);
     widget->setGraphicsEffect(effect);
     return;

@@ -5,6 +5,9 @@
 
 #include <QGraphicsEffect>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
 #include <QTransform>
 
 #include <array>
@@ -55,16 +58,27 @@ class LayerEffect : public QGraphicsEffect {
   void setLayer(const LayerInfo& layer);
   QRectF boundingRectFor(const QRectF& sourceRect) const override;
   int drawCount() const { return draws_; }
+  // How many draws reused the widget as rendered before instead of
+  // rendering it again (only its transform or opacity had moved).
+  int reuseCount() const { return reuses_; }
   // The widget as it paints without this layer (and with its children when
   // the render that reached it draws children).
   void drawPlain(QPainter* painter) { drawSource(painter); }
 
  protected:
   void draw(QPainter* painter) override;
+  void sourceChanged(ChangeFlags flags) override;
 
  private:
+  friend void setLayer(QWidget* widget, const LayerInfo& layer);
+  QPixmap renderedSource(QPainter* painter, QPoint* offset);
+  QPointer<QWidget> widget_;
   LayerInfo layer_;
   int draws_ = 0;
+  int reuses_ = 0;
+  QPixmap rendered_;
+  QPoint renderedOffset_;
+  qreal renderedRatio_ = 0;
 };
 
 // While one lives, every LayerEffect draws through `draw` instead of its

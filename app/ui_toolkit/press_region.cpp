@@ -33,7 +33,7 @@ std::optional<Color> StateOverlay::resolve(const InteractionStates& s, Brightnes
   return std::nullopt;
 }
 
-PressRegion::PressRegion(QWidget* parent) : View(parent), fade_(this, {.value = 1.0}) {
+PressRegion::PressRegion(QWidget* parent) : SingleChildView(parent), fade_(this, {.value = 1.0}) {
   installPressAccessibility();
   setAttribute(Qt::WA_Hover);
   auto* detector = new GestureDetector(this);
@@ -106,18 +106,6 @@ void PressRegion::setMouseCursor(std::optional<Qt::CursorShape> cursor) {
   setOnPressed(onPressed_);
 }
 
-void PressRegion::setChild(QWidget* child) {
-  if (child_) child_->deleteLater();
-  child_ = child;
-  if (child_) {
-    child_->setParent(this);
-    child_->setGeometry(rect());
-    child_->show();
-  }
-  applyFocusability();
-  updateGeometry();
-}
-
 void PressRegion::applyFocusability() {
   setFocusPolicy(enabled() && focusable_ ? Qt::TabFocus : Qt::NoFocus);
   if (!focusable_) {
@@ -125,14 +113,6 @@ void PressRegion::applyFocusability() {
     for (QWidget* w : findChildren<QWidget*>()) w->setFocusPolicy(Qt::NoFocus);
   }
   if (focusPolicy() == Qt::NoFocus && hasFocus()) clearFocus();
-}
-
-QSizeF PressRegion::measure(const BoxConstraints& constraints) const {
-  return child_ ? measureWidget(child_, constraints) : constraints.sane().smallest();
-}
-
-void PressRegion::resizeEvent(QResizeEvent*) {
-  if (child_) child_->setGeometry(rect());
 }
 
 std::optional<Color> PressRegion::overlayColor() const {

@@ -10,6 +10,7 @@
 #include "app/ui_toolkit/app_shape.h"
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/press_surface.h"
+#include "app/ui_toolkit/single_child_view.h"
 #include "app/ui_toolkit/view.h"
 
 #include <functional>
@@ -31,7 +32,7 @@ struct StateOverlay {
   bool operator==(const StateOverlay&) const = default;
 };
 
-class PressRegion : public View, public AccessiblePress {
+class PressRegion : public SingleChildView, public AccessiblePress {
  public:
   explicit PressRegion(QWidget* parent = nullptr);
   ~PressRegion() override;
@@ -50,7 +51,6 @@ class PressRegion : public View, public AccessiblePress {
   void setFocusable(bool focusable);
   void setExcludeSemantics(bool exclude);
   void setMouseCursor(std::optional<Qt::CursorShape> cursor);
-  void setChild(QWidget* child);
 
   bool enabled() const { return onPressed_ != nullptr; }
   const InteractionStates& states() const { return states_; }
@@ -60,16 +60,16 @@ class PressRegion : public View, public AccessiblePress {
   Color shownOverlay() const;
   int rebuilds() const { return rebuilds_; }
 
-  QSizeF measure(const BoxConstraints& constraints) const override;
-
   bool accessiblePressable() const override { return enabled() && !excludeSemantics_; }
   bool accessibleEnabled() const override { return enabled(); }
   void accessiblePress() override { activate(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  // A replaced child may be the one being pressed: it goes after the event.
+  void releaseChild(QWidget* old) override { old->deleteLater(); }
+  void childChanged() override { applyFocusability(); }
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
@@ -94,7 +94,6 @@ class PressRegion : public View, public AccessiblePress {
   bool focusable_ = true;
   bool excludeSemantics_ = false;
   std::optional<Qt::CursorShape> cursor_;
-  QWidget* child_ = nullptr;
   InteractionStates states_;
   AnimationController fade_;
   Color fadeFrom_ = kTransparent;

@@ -5,6 +5,7 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
 
+#include <QEvent>
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
@@ -247,6 +248,15 @@ void Surface::paintEvent(QPaintEvent*) {
 void Surface::resizeEvent(QResizeEvent*) {
   surfaceFillChild(child_, side_, size());
   if (clips()) updateEffects();
+}
+
+// A child whose size hint changed is laid out again; our parent hears of it.
+bool Surface::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest && child_) {
+    surfaceFillChild(child_, side_, size());
+    updateGeometry();
+  }
+  return View::event(event);
 }
 
 void Surface::mousePressEvent(QMouseEvent* event) { event->setAccepted(absorbsHits()); }

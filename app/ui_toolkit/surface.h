@@ -78,6 +78,7 @@ class Surface : public View {
   void setTextStyle(std::optional<TextStyle> style);
   // Unset: absorbs exactly when a colour is given.
   void setAbsorbsHits(std::optional<bool> absorbs);
+  // Not a SingleChildView: the child fills the surface inside its border side.
   void setChild(QWidget* child);
 
   QWidget* child() const { return child_; }
@@ -93,6 +94,7 @@ class Surface : public View {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -121,6 +123,7 @@ BorderSide focusRingSide(const ColorScheme& scheme, bool standsOff = false);
 class FocusRing : public View {
  public:
   FocusRing(RoundedSuperellipseBorder shape, bool standsOff, QWidget* parent = nullptr);
+  // Not a SingleChildView: the child is inset by a standing-off ring drawn over it.
   void setChild(QWidget* child);
   bool focused() const { return focused_; }
   QSizeF measure(const BoxConstraints& constraints) const override;

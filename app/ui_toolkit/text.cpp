@@ -76,6 +76,7 @@ void TextPainter::layout(double maxWidth) {
   layout_->setFormats(formats);
   QTextOption option;
   option.setWrapMode(std::isfinite(maxWidth) ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+  if (std::isfinite(maxWidth)) option.setAlignment(alignment_);
   layout_->setTextOption(option);
 
   const double styledHeight = lineHeightOf(runs_, textScale_);

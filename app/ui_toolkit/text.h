@@ -33,6 +33,9 @@ class TextPainter {
   TextPainter(const TextPainter&) = delete;
   TextPainter& operator=(const TextPainter&) = delete;
 
+  // How each line sits in the laid-out width (left by default); only a
+  // bounded width has a centre.
+  void setAlignment(Qt::Alignment alignment) { alignment_ = alignment; }
   void layout(double maxWidth = BoxConstraints::kInfinity);
   QSizeF size() const { return size_; }
   // The width the text takes on one unbroken line.
@@ -50,6 +53,7 @@ class TextPainter {
   std::vector<TextRun> runs_;
   std::optional<int> maxLines_;
   double textScale_;
+  Qt::Alignment alignment_ = Qt::AlignLeft;
   std::unique_ptr<QTextLayout> layout_;
   QSizeF size_;
   std::optional<double> firstBaseline_;

@@ -44,7 +44,7 @@ class ThemeCrossFade::Overlay : public QWidget {
 };
 
 ThemeCrossFade::ThemeCrossFade(Duration duration, QWidget* parent)
-    : View(parent), duration_(duration), controller_(this, {.duration = duration}), overlay_(new Overlay(this)) {
+    : SingleChildView(parent), duration_(duration), controller_(this, {.duration = duration}), overlay_(new Overlay(this)) {
   controller_.addListener([this] { overlay_->update(); }, this);
   controller_.addStatusListener(
       [this](AnimationStatus status) {
@@ -59,17 +59,8 @@ ThemeCrossFade::~ThemeCrossFade() {
   drop();
 }
 
-void ThemeCrossFade::setChild(QWidget* child) {
-  if (child == child_) return;
-  delete child_;
-  child_ = child;
-  if (child) {
-    child->setParent(this);
-    child->setGeometry(rect());
-    child->show();
-  }
-  overlay_->raise();
-}
+// The old look's picture stays over the new child.
+void ThemeCrossFade::childChanged() { overlay_->raise(); }
 
 double ThemeCrossFade::oldLookShare() const { return picture_ ? 1.0 - controller_.value() : 0.0; }
 
@@ -122,8 +113,7 @@ void ThemeCrossFade::drop() {
 }
 
 void ThemeCrossFade::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  if (child_) child_->setGeometry(rect());
+  SingleChildView::resizeEvent(event);
   overlay_->setGeometry(rect());
   // The old look no longer fits: release it now rather than at the end.
   if (picture_ && pictureSize_ != size()) {

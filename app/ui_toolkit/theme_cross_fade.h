@@ -4,7 +4,7 @@
 
 #include "app/ui_toolkit/animation_controller.h"
 #include "app/ui_toolkit/theme_data.h"
-#include "app/ui_toolkit/view.h"
+#include "app/ui_toolkit/single_child_view.h"
 
 #include <QPointer>
 
@@ -16,14 +16,10 @@ namespace quorvex::ui {
 
 class Theme;
 
-class ThemeCrossFade : public View {
+class ThemeCrossFade : public SingleChildView {
  public:
   explicit ThemeCrossFade(Duration duration, QWidget* parent = nullptr);
   ~ThemeCrossFade() override;
-
-  // Takes `child` (it fills this view); a previous child is deleted.
-  void setChild(QWidget* child);
-  QWidget* child() const { return child_; }
 
   bool hasPicture() const { return picture_ != nullptr; }
   // Observes the held picture without keeping it alive.
@@ -36,6 +32,7 @@ class ThemeCrossFade : public View {
  protected:
   void dependenciesChanged() override;
   void resizeEvent(QResizeEvent* event) override;
+  void childChanged() override;
 
  private:
   class Overlay;
@@ -45,7 +42,6 @@ class ThemeCrossFade : public View {
 
   Duration duration_;
   AnimationController controller_;
-  QPointer<QWidget> child_;
   Overlay* overlay_;
   ThemePtr last_;
   QPointer<Theme> watched_;

@@ -1,5 +1,8 @@
 // One animation frame over 1000 widgets: with an animated layer effect on
-// each, against the same widgets repainted without effects, in one run.
+// each, against the same widgets repainted without effects, in one run. The
+// effects run twice: in a window on screen (as the app's are: an effect
+// reuses its widget as rendered while only the transform or opacity moves)
+// and in one that was never shown (every frame renders every widget).
 #include "app/ui_toolkit/animation_controller.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layer.h"
@@ -62,10 +65,14 @@ struct Scene {
   }
 };
 
-void BM_FrameWithLayerEffects(benchmark::State& state) {
+void frameWithLayerEffects(benchmark::State& state, bool onScreen) {
   ensureApp();
   ScopedVirtualClock clock;
   Scene scene;
+  if (onScreen) {
+    scene.root.show();
+    QApplication::processEvents();
+  }
   AnimationController controller(nullptr, {.duration = 1000ms});
   controller.addListener([&] {
     const double v = controller.value();
@@ -83,12 +90,19 @@ void BM_FrameWithLayerEffects(benchmark::State& state) {
   }
   state.counters["widgets"] = 1000;
 }
+
+void BM_FrameWithLayerEffects(benchmark::State& state) { frameWithLayerEffects(state, true); }
 BENCHMARK(BM_FrameWithLayerEffects)->Unit(benchmark::kMillisecond);
+
+void BM_FrameWithLayerEffectsOffScreen(benchmark::State& state) { frameWithLayerEffects(state, false); }
+BENCHMARK(BM_FrameWithLayerEffectsOffScreen)->Unit(benchmark::kMillisecond);
 
 void BM_FrameWithoutEffects(benchmark::State& state) {
   ensureApp();
   ScopedVirtualClock clock;
   Scene scene;
+  scene.root.show();
+  QApplication::processEvents();
   AnimationController controller(nullptr, {.duration = 1000ms});
   controller.addListener([&] {
     const int shade = static_cast<int>(controller.value() * 255);

@@ -23,6 +23,9 @@ struct Page {
   std::function<void(const QWidget*, nlohmann::ordered_json&)> dump = nullptr;
   // When set, `--dump` prints this one line instead of the widget list.
   std::function<std::string(QWidget*)> dumpLine = nullptr;
+  // A phone-sized page: without --size it is shown at its own size hint, not
+  // grown to the desktop size.
+  bool phone = false;
 };
 
 const std::vector<Page>& pages();

@@ -41,15 +41,15 @@ const std::vector<Page>& pages() {
       {"glass", "Glass", makeGlassPage},
       {"glass-live", "Live glass", makeGlassLivePage},
       {"tonal", "Tonal", makeTonalPage, dumpTonal},
-      {"routes", "Routes", makeRoutesPage, nullptr, dumpRoutesLine},
+      {"routes", "Routes", makeRoutesPage, nullptr, dumpRoutesLine, true},
       {"list10k", "Lists", makeListsPage, nullptr, dumpListsLine},
       {"listforms", "List forms", makeListFormsPage},
       {"textfield", "Text fields", makeTextFieldPage, dumpTextField},
       {"controls", "Controls", makeControlsPage, dumpControls},
-      {"sheets", "Sheets", makeSheetsPage, nullptr, dumpSheetsLine},
+      {"sheets", "Sheets", makeSheetsPage, nullptr, dumpSheetsLine, true},
       {"popups", "Popups", makePopupsPage, nullptr, dumpPopupsLine},
       {"forms", "Forms", makeFormsPage, dumpForms},
-      {"expand", "Expand", makeExpandPage, nullptr, dumpExpandLine},
+      {"expand", "Expand", makeExpandPage, nullptr, dumpExpandLine, true},
       {"frame", "Frame", makeFramePage, nullptr, dumpFrameLine},
       {"empty", "Empty states", makeEmptyPage},
       {"navigation", "Navigation", makeNavigationPage},
@@ -64,14 +64,17 @@ const std::vector<Page>& pages() {
 namespace {
 
 // The page at the asked size: a width and height, a width and the page's own
-// height (height 0), or its size hint grown to 960 × 640.
-void sizePage(QWidget* w, QSize size) {
+// height (height 0), or its size hint (grown to 960 × 640 unless the page is
+// a phone's).
+void sizePage(QWidget* w, QSize size, bool phone) {
   if (size.isValid() && size.height() > 0) {
     w->resize(size);
   } else if (size.isValid()) {
     const QSizeF measured = quorvex::ui::measureWidget(
         w, quorvex::ui::BoxConstraints{0, static_cast<qreal>(size.width()), 0, quorvex::ui::BoxConstraints::kInfinity});
     w->resize(size.width(), std::max(1, static_cast<int>(std::ceil(measured.height()))));
+  } else if (phone && w->sizeHint().isValid()) {
+    w->resize(w->sizeHint());
   } else {
     w->resize(w->sizeHint().expandedTo(QSize(960, 640)));
   }
@@ -170,7 +173,7 @@ int main(int argc, char** argv) {
   if (screenshot || dump) {
     if (!chosen) chosen = &pages().front();
     std::unique_ptr<QWidget> w(chosen->make());
-    sizePage(w.get(), size);
+    sizePage(w.get(), size, chosen->phone);
     // Rendering also lays the page out (pending resizes reach every widget).
     QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);

@@ -1,5 +1,5 @@
-// Glass: regular, pill, menu, alert and banner panes in their frost form
-// over stripes, in light and dark, with rims and shadows, and one pane held
+// Glass: regular, pill, menu, alert and banner panes frosting the stripes
+// behind them, in light and dark, with rims and shadows, and one pane held
 // pressed. Side by side when wide, stacked when narrow.
 #include "app/ui_toolkit/glass/liquid_glass_views.h"
 #include "app/ui_toolkit/motion.h"
@@ -64,15 +64,23 @@ class GlassCardPreview : public ui::View {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
+    pane_.paint(p, card(), ui::LiquidGlassCorners::circular(radius_), style_, options());
+    rim_.paintLine(p, card(), radius_);
+  }
+  void resizeEvent(QResizeEvent*) override {
+    label_->setGeometry(card().toRect());
+    // Told before the first paint, so that the host, which paints first,
+    // captures this pane too.
+    pane_.prepare(this, card(), ui::LiquidGlassCorners::circular(radius_), style_, options());
+  }
+
+ private:
+  ui::LiquidGlassPaneOptions options() const {
     ui::LiquidGlassPaneOptions o;
     o.rim = rim_;
     o.shadows = shadows_;
-    pane_.paint(p, card(), ui::LiquidGlassCorners::circular(radius_), style_, o);
-    rim_.paintLine(p, card(), radius_);
+    return o;
   }
-  void resizeEvent(QResizeEvent*) override { label_->setGeometry(card().toRect()); }
-
- private:
   ui::LiquidGlassStyle style_;
   ui::LiquidGlassRim rim_;
   double radius_;
@@ -87,47 +95,13 @@ struct GlassItem {
   double margin = 0;  // painted beyond the item's box (shadows)
 };
 
-class GlassHalf : public ui::View {
+// Stripes, so the frost and the rims have something to sit on.
+class GlassStripes : public ui::View {
  public:
-  GlassHalf(QWidget* parent, ui::Brightness b) : ui::View(parent), dark_(b == ui::Brightness::dark) {
-    const auto scheme = ui::seededColorScheme(b, kGlassSeed);
-    new ui::Theme(this, ui::ThemeData::make({.colorScheme = scheme}));
-    // A still picture: the pressed pane shows its held state at once.
-    new ui::Scope<ui::MediaSettings>(this, std::make_shared<const ui::MediaSettings>(ui::MediaSettings{.disableAnimations = true}));
-    const QString p = dark_ ? "dark." : "light.";
-    title_ = new GlassLabel(dark_ ? "Dark" : "Light", true);
-    title_->setParent(this);
-    const auto glass = [&](const QString& name, const ui::LiquidGlassStyle& style, std::optional<ui::CornerRadii> radius,
-                           const QString& text) {
-      auto* g = new ui::LiquidGlass(this);
-      g->setObjectName(p + name);
-      g->setGlassStyle(style);
-      g->setBorderRadius(radius);
-      g->setChild(new GlassLabel(text, false));
-      return g;
-    };
-    auto* regular = glass("regular", ui::LiquidGlassStyle::regular(*scheme), std::nullopt, "Regular");
-    auto* pressed = glass("pressed", ui::LiquidGlassStyle::regular(*scheme), std::nullopt, "Pressed");
-    pressed->setPressed(true);
-    auto* tinted = glass("tinted", ui::LiquidGlassStyle::tinted(*scheme, scheme->primary), std::nullopt, "Tinted");
-    auto* pill = glass("pill", ui::LiquidGlassStyle::pill(*scheme), std::nullopt, "Pill: the floating bar");
-    pill->setShadows(ui::menuShadows(*scheme, 0.6));
-    auto* banner = glass("banner", ui::LiquidGlassStyle::banner(*scheme), ui::AppRadius::all(18),
-                         "Banner: a long translated message that wraps inside its glass pane without spilling over");
-    auto* menu = new GlassCardPreview(this, p + "menu", ui::LiquidGlassStyle::menu(*scheme), ui::LiquidGlassRim::menu(dark_),
-                                      22, ui::menuShadows(*scheme), "Menu");
-    auto* alert = new GlassCardPreview(this, p + "alert", ui::LiquidGlassStyle::alert(*scheme),
-                                       ui::LiquidGlassRim::alert(dark_), 32, ui::menuShadows(*scheme, 1.4), "Alert");
-    const double m = GlassCardPreview::kMargin;
-    items_ = {{regular, {150, 44}}, {pressed, {150, 44}}, {tinted, {150, 44}}, {pill, {300, 60}},
-              {banner, {0, 64}},    {menu, {200, 230}, m},  {alert, {270, 170}, m}};
-  }
-
-  double heightFor(double width) const { return layoutFor(width, false); }
+  explicit GlassStripes(bool dark) : dark_(dark) {}
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    // Stripes, so the frost and the rims have something to sit on.
     QPainter p(this);
     const QColor a = dark_ ? QColor(0x1B, 0x24, 0x33) : QColor(0xF4, 0xEE, 0xE2);
     const QColor b = dark_ ? QColor(0x3A, 0x5A, 0x7A) : QColor(0xE0, 0x6A, 0x4A);
@@ -142,7 +116,61 @@ class GlassHalf : public ui::View {
       p.drawPolygon(stripe);
     }
   }
-  void resizeEvent(QResizeEvent*) override { layoutFor(width(), true); }
+
+ private:
+  bool dark_;
+};
+
+class GlassHalf : public ui::View {
+ public:
+  GlassHalf(QWidget* parent, ui::Brightness b) : ui::View(parent), dark_(b == ui::Brightness::dark) {
+    const auto scheme = ui::seededColorScheme(b, kGlassSeed);
+    new ui::Theme(this, ui::ThemeData::make({.colorScheme = scheme}));
+    // A still picture: the pressed pane shows its held state at once.
+    new ui::Scope<ui::MediaSettings>(this, std::make_shared<const ui::MediaSettings>(ui::MediaSettings{.disableAnimations = true}));
+    const QString p = dark_ ? "dark." : "light.";
+    // The panes lie in a glass host over the stripes, so that they frost
+    // what is behind them as in the app.
+    host_ = new ui::LiquidGlassHost(this);
+    new ui::LiquidGlassScope(host_, true, ui::LiquidGlassQuality::standard);
+    host_->setGlassEnabled(true);
+    stripes_ = new GlassStripes(dark_);
+    host_->setChild(stripes_);
+    title_ = new GlassLabel(dark_ ? "Dark" : "Light", true);
+    title_->setParent(stripes_);
+    const auto glass = [&](const QString& name, const ui::LiquidGlassStyle& style, std::optional<ui::CornerRadii> radius,
+                           const QString& text) {
+      auto* g = new ui::LiquidGlass(stripes_);
+      g->setObjectName(p + name);
+      g->setGlassStyle(style);
+      g->setBorderRadius(radius);
+      g->setChild(new GlassLabel(text, false));
+      return g;
+    };
+    auto* regular = glass("regular", ui::LiquidGlassStyle::regular(*scheme), std::nullopt, "Regular");
+    auto* pressed = glass("pressed", ui::LiquidGlassStyle::regular(*scheme), std::nullopt, "Pressed");
+    pressed->setPressed(true);
+    auto* tinted = glass("tinted", ui::LiquidGlassStyle::tinted(*scheme, scheme->primary), std::nullopt, "Tinted");
+    auto* pill = glass("pill", ui::LiquidGlassStyle::pill(*scheme), std::nullopt, "Pill: the floating bar");
+    pill->setShadows(ui::menuShadows(*scheme, 0.6));
+    auto* banner = glass("banner", ui::LiquidGlassStyle::banner(*scheme), ui::AppRadius::all(18),
+                         "Banner: a long translated message that wraps inside its glass pane without spilling over");
+    auto* menu = new GlassCardPreview(stripes_, p + "menu", ui::LiquidGlassStyle::menu(*scheme), ui::LiquidGlassRim::menu(dark_),
+                                      22, ui::menuShadows(*scheme), "Menu");
+    auto* alert = new GlassCardPreview(stripes_, p + "alert", ui::LiquidGlassStyle::alert(*scheme),
+                                       ui::LiquidGlassRim::alert(dark_), 32, ui::menuShadows(*scheme, 1.4), "Alert");
+    const double m = GlassCardPreview::kMargin;
+    items_ = {{regular, {150, 44}}, {pressed, {150, 44}}, {tinted, {150, 44}}, {pill, {300, 60}},
+              {banner, {0, 64}},    {menu, {200, 230}, m},  {alert, {270, 170}, m}};
+  }
+
+  double heightFor(double width) const { return layoutFor(width, false); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    host_->setGeometry(rect());
+    layoutFor(width(), true);
+  }
 
  private:
   // Flows the items into rows; returns the height used.
@@ -170,6 +198,8 @@ class GlassHalf : public ui::View {
   }
 
   bool dark_;
+  ui::LiquidGlassHost* host_;
+  GlassStripes* stripes_;
   GlassLabel* title_;
   std::vector<GlassItem> items_;
 };

@@ -81,7 +81,9 @@ class NavigationHalf : public ui::Surface {
     glassHost_->setGlassEnabled(true);
     backdropOn_ = new NavBackdrop();
     glassHost_->setChild(backdropOn_);
-    new ui::LiquidGlassScope(backdropOn_, true, ui::LiquidGlassQuality::standard);
+    // On the host, as the app's frame places it: the host captures at the
+    // quality the dock paints for.
+    new ui::LiquidGlassScope(glassHost_, true, ui::LiquidGlassQuality::standard);
     dockOn_ = makeDock(backdropOn_, prefix + "dock.glass");
 
     captions_.push_back(new GalleryCaption(this, "Dock, glass on: lens lifted between two slots"));
@@ -89,7 +91,7 @@ class NavigationHalf : public ui::Surface {
     liftHost_->setGlassEnabled(true);
     backdropLift_ = new NavBackdrop();
     liftHost_->setChild(backdropLift_);
-    new ui::LiquidGlassScope(backdropLift_, true, ui::LiquidGlassQuality::standard);
+    new ui::LiquidGlassScope(liftHost_, true, ui::LiquidGlassQuality::standard);
     dockLift_ = makeDock(backdropLift_, prefix + "dock.lifted");
 
     captions_.push_back(new GalleryCaption(this, "Dock, right to left"));

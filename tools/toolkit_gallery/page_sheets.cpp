@@ -14,6 +14,7 @@
 #include "app/ui_toolkit/sheets/paged_sheet.h"
 #include "app/ui_toolkit/sheets/sheet_viewport.h"
 #include "app/ui_toolkit/sheets/side_sheet.h"
+#include "app/ui_toolkit/sheets/show_sheet.h"
 #include "app/ui_toolkit/sheets/snap_sheet.h"
 #include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/text.h"
@@ -89,13 +90,16 @@ class HomeRows : public SheetsRows {
 // A labelled bar on the sheet's colour (the paged sheet's bar and foot).
 class SheetsBar : public QWidget {
  public:
-  SheetsBar(QString text, ui::AppTextStyle style) : text_(std::move(text)), style_(style) {}
+  // A filled bar (the foot) hides the list that scrolls under it.
+  SheetsBar(QString text, ui::AppTextStyle style, bool filled = false)
+      : text_(std::move(text)), style_(style), filled_(filled) {}
   QSize sizeHint() const override { return {320, 44}; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     const ui::ThemePtr theme = ui::Theme::peek(this);
     QPainter p(this);
+    if (filled_) p.fillRect(rect(), ui::colorOf(ui::SurfaceLevel::page, *theme->colorScheme()).toQColor());
     ui::TextStyle t = ui::textStyleOf(*theme, style_);
     t.color = theme->colorScheme()->onSurface;
     ui::TextPainter label({ui::TextRun{text_, t}}, 1);
@@ -106,6 +110,7 @@ class SheetsBar : public QWidget {
  private:
   QString text_;
   ui::AppTextStyle style_;
+  bool filled_;
 };
 
 // One row of the paged sheet's list.
@@ -144,7 +149,7 @@ QWidget* pagedSheetFirstPage() {
   auto* list = new ui::OrmellListView(o);
   return new ui::FloatingHeaderBody(std::nullopt,
                                     new ui::SheetToolBar(new SheetsBar(QStringLiteral("Pages"), ui::AppTextStyle::title3), true),
-                                    list, new SheetsBar(QStringLiteral("Foot"), ui::AppTextStyle::body));
+                                    list, new SheetsBar(QStringLiteral("Foot"), ui::AppTextStyle::body, true));
 }
 
 class SheetsPage : public QWidget {

@@ -40,7 +40,7 @@ double bannerWidthFor(double available) {
 double bannerTopInsetFor(double topPadding, double topOffset) { return std::max(8.0, topPadding + topOffset); }
 
 BannerHost::BannerHost(bool stacked, double topOffset, QWidget* parent)
-    : View(parent), stacked_(stacked), topOffset_(topOffset) {}
+    : SingleChildView(parent), stacked_(stacked), topOffset_(topOffset) {}
 
 BannerHost::~BannerHost() {
   // Children go after this body; nothing they report may reach the host.
@@ -71,15 +71,9 @@ void BannerHost::setTopOffset(double offset) {
   layoutBanners();
 }
 
-void BannerHost::setChild(QWidget* child) {
-  if (child_ == child) return;
-  delete child_.data();
-  child_ = child;
-  if (!child) return;
-  child->setParent(this);
-  child->setGeometry(rect());
-  child->lower();
-  child->show();
+// The content lies under the banners.
+void BannerHost::childChanged() {
+  if (child()) child()->lower();
 }
 
 double BannerHost::topInset() const {
@@ -340,13 +334,8 @@ void BannerHost::layoutBanners() {
   }
 }
 
-QSizeF BannerHost::measure(const BoxConstraints& constraints) const {
-  return child_ ? measureWidget(child_, constraints) : constraints.constrain(QSizeF(0, 0));
-}
-
 void BannerHost::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  if (child_) child_->setGeometry(rect());
+  SingleChildView::resizeEvent(event);
   layoutBanners();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/ui_toolkit/motion.h"
+#include "app/ui_toolkit/single_child_view.h"
 #include "app/ui_toolkit/view.h"
 
 #include <QPointer>
@@ -51,7 +52,7 @@ struct BannerEntry {
   int id() const { return message.id; }
 };
 
-class BannerHost : public View {
+class BannerHost : public SingleChildView {
  public:
   static constexpr int kMaxPending = 8;
   static constexpr Duration kHold = std::chrono::milliseconds(3150);
@@ -65,9 +66,7 @@ class BannerHost : public View {
   void setStacked(bool stacked);
   bool stacked() const { return stacked_; }
   void setTopOffset(double offset);
-  // Takes the app content, painted below the banners.
-  void setChild(QWidget* child);
-  QWidget* child() const { return child_; }
+  // The app content (setChild) is painted below the banners.
 
   // Queues `text` at `level`; an empty text is ignored. Never fails.
   void show(const QString& text, BannerLevel level, std::function<void()> onTap = nullptr);
@@ -89,11 +88,10 @@ class BannerHost : public View {
   void tap(int id);
   void setDragging(int id, bool dragging);
 
-  QSizeF measure(const BoxConstraints& constraints) const override;
-
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void dependenciesChanged() override;
+  void childChanged() override;
 
  private:
   bool merge(const BannerMessage& message);
@@ -112,7 +110,6 @@ class BannerHost : public View {
   bool stacked_;
   double topOffset_;
   bool alive_ = true;
-  QPointer<QWidget> child_;
   std::vector<BannerEntry> entries_;
   std::deque<BannerMessage> pending_;
   std::map<int, int> hideTimers_;  // id → scheduler timer

@@ -148,26 +148,7 @@ QWidget* findOutside(QWidget* page, const QRectF& from, TraversalDirection direc
 
 // ---- PageFocusScope ----
 
-PageFocusScope::PageFocusScope(QWidget* parent) : View(parent) { setFocusScope(this); }
-
-void PageFocusScope::setChild(QWidget* child) {
-  if (child_ == child) return;
-  delete child_;
-  child_ = child;
-  if (child_) {
-    child_->setParent(this);
-    child_->setGeometry(rect());
-    child_->show();
-  }
-}
-
-QSizeF PageFocusScope::measure(const BoxConstraints& c) const {
-  return child_ ? measureWidget(child_, c) : c.smallest();
-}
-
-void PageFocusScope::resizeEvent(QResizeEvent*) {
-  if (child_) child_->setGeometry(rect());
-}
+PageFocusScope::PageFocusScope(QWidget* parent) : SingleChildView(parent) { setFocusScope(this); }
 
 bool PageFocusScope::focusNextPrevChild(bool next) {
   QWidget* focus = QApplication::focusWidget();

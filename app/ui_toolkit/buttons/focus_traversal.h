@@ -4,6 +4,7 @@
 // direction, crossing from a page into the navigation at its edge.
 #pragma once
 
+#include "app/ui_toolkit/single_child_view.h"
 #include "app/ui_toolkit/view.h"
 
 #include <QKeySequence>
@@ -51,19 +52,12 @@ QWidget* findOutside(QWidget* page, const QRectF& from, TraversalDirection direc
 
 // A page: a focus scope whose Tab order continues in the enclosing scope
 // past its last (or first) control instead of wrapping round.
-class PageFocusScope : public View {
+class PageFocusScope : public SingleChildView {
  public:
   explicit PageFocusScope(QWidget* parent = nullptr);
-  void setChild(QWidget* child);
-  QWidget* child() const { return child_; }
-  QSizeF measure(const BoxConstraints& constraints) const override;
 
  protected:
   bool focusNextPrevChild(bool next) override;
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  QWidget* child_ = nullptr;
 };
 
 // Arrow keys inside `group` (a traversal group: the home shell, the

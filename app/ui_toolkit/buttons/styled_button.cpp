@@ -1,6 +1,7 @@
 #include "app/ui_toolkit/buttons/styled_button.h"
 
 #include "app/ui_toolkit/buttons/tooltip.h"
+#include "app/ui_toolkit/single_child_view.h"
 #include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
@@ -71,52 +72,41 @@ ResolvedButton resolveButton(const ButtonStyle* style, const ButtonStyle* themeS
 }
 
 // The child centred at its own size inside the padding.
-class ButtonContent : public View {
+class ButtonContent : public SingleChildView {
  public:
   explicit ButtonContent(QWidget* child) {
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     setChild(child);
   }
-  void setChild(QWidget* child) {
-    if (child_ == child) return;
-    if (child_) child_->hide();
-    child_ = child;
-    if (child_) {
-      child_->setParent(this);
-      child_->show();
-    }
-    place();
-  }
-  QWidget* child() const { return child_; }
   void setPadding(const QMarginsF& padding) {
     if (padding == padding_) return;
     padding_ = padding;
     updateGeometry();
-    place();
+    layoutChild();
   }
   QSizeF measure(const BoxConstraints& c) const override {
-    const QSizeF inner = child_ ? measureWidget(child_, c.deflate(padding_).loosen()) : QSizeF(0, 0);
+    const QSizeF inner = child() ? measureWidget(child(), c.deflate(padding_).loosen()) : QSizeF(0, 0);
     return c.constrain(QSizeF(inner.width() + padding_.left() + padding_.right(),
                               inner.height() + padding_.top() + padding_.bottom()));
   }
-  std::optional<qreal> baseline() const override {
-    if (!child_) return std::nullopt;
-    const std::optional<qreal> b = baselineOf(child_);
-    return b ? std::optional<qreal>(*b + child_->y()) : std::nullopt;
-  }
+  qreal minIntrinsicWidth(qreal height) const override { return View::minIntrinsicWidth(height); }
+  qreal maxIntrinsicWidth(qreal height) const override { return View::maxIntrinsicWidth(height); }
+  qreal minIntrinsicHeight(qreal width) const override { return View::minIntrinsicHeight(width); }
+  qreal maxIntrinsicHeight(qreal width) const override { return View::maxIntrinsicHeight(width); }
 
  protected:
-  void resizeEvent(QResizeEvent*) override { place(); }
+  // The old content is the caller's.
+  void releaseChild(QWidget* old) override { old->hide(); }
+  void layoutChild() override { place(); }
 
  private:
   void place() {
-    if (!child_) return;
+    if (!child()) return;
     const QRectF inner = QRectF(QPointF(0, 0), QSizeF(size())).marginsRemoved(padding_);
-    const QSizeF s = measureWidget(child_, BoxConstraints::loose(inner.size().expandedTo(QSizeF(0, 0))));
-    child_->setGeometry(QRectF(QPointF(inner.center().x() - s.width() / 2, inner.center().y() - s.height() / 2), s)
-                            .toAlignedRect());
+    const QSizeF s = measureWidget(child(), BoxConstraints::loose(inner.size().expandedTo(QSizeF(0, 0))));
+    child()->setGeometry(QRectF(QPointF(inner.center().x() - s.width() / 2, inner.center().y() - s.height() / 2), s)
+                             .toAlignedRect());
   }
-  QWidget* child_ = nullptr;
   QMarginsF padding_;
 };
 

@@ -82,10 +82,17 @@ void StyledText::paintEvent(QPaintEvent*) {
   {
     QPainter p(this);
     TextPainter t({TextRun{shown, style}}, maxLines_, scale);
+    t.setAlignment(alignment_);
     t.layout(width());
     t.paint(&p, QPointF(0, std::max(0.0, (height() - t.size().height()) / 2)));
   }
   if (onPainted) onPainted();
+}
+
+void StyledText::setTextAlignment(Qt::Alignment alignment) {
+  if (alignment == alignment_) return;
+  alignment_ = alignment;
+  update();
 }
 
 void StyledText::dependenciesChanged() {

@@ -18,6 +18,9 @@ class StyledText : public View {
 
   const QString& text() const { return text_; }
   void setText(QString text);
+  // How wrapped lines sit in the box (left by default).
+  void setTextAlignment(Qt::Alignment alignment);
+  Qt::Alignment textAlignment() const { return alignment_; }
   // Whether the last layout ran past the line limit.
   bool isCut() const { return cut_; }
   // Called after every paint.
@@ -35,6 +38,7 @@ class StyledText : public View {
   QString text_;
   std::optional<TextStyle> style_;
   std::optional<int> maxLines_;
+  Qt::Alignment alignment_ = Qt::AlignLeft;
   bool cut_ = false;
 };
 

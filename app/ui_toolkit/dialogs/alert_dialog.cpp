@@ -278,6 +278,8 @@ class AlertFrame : public View {
     titleStyle.color = scheme.onSurface;
     title_ = new StyledText(args.title, titleStyle, std::nullopt, column_);
     title_->setAccessibleName(args.title);
+    // A centred title is centred line by line, not only as a box.
+    if (formLayout_) title_->setTextAlignment(Qt::AlignHCenter);
     auto* contentHost = new View();
     new DefaultTextStyle(contentHost, alertContentTextStyle(*theme));
     if (formLayout_) {
@@ -395,6 +397,7 @@ class AlertFrame : public View {
 
 AlertDialog::AlertDialog(AlertDialogArgs args, QWidget* parent) : View(parent), args_(std::move(args)) {
   setObjectName(QStringLiteral("alertDialog"));
+  installNodeAccessibility();
   const ThemePtr theme = Theme::peek(this);
   const ColorScheme& scheme = *theme->colorScheme();
   const bool glassOn = LiquidGlassScope::of(this);

@@ -3,6 +3,7 @@
 // plain card of radius 34 that swells a little when pressed.
 #pragma once
 
+#include "app/ui_toolkit/accessible_node.h"
 #include "app/ui_toolkit/buttons/button_style.h"
 #include "app/ui_toolkit/view.h"
 
@@ -86,10 +87,17 @@ struct AlertDialogArgs {
   bool destructive = false;
 };
 
-class AlertDialog : public View {
+class AlertDialog : public View, public AccessibleNode {
  public:
   explicit AlertDialog(AlertDialogArgs args, QWidget* parent = nullptr);
   const AlertDialogArgs& args() const { return args_; }
+
+  // A dialog container named by its title.
+  QAccessible::Role accessibleRole() const override { return QAccessible::Dialog; }
+  std::optional<QString> accessibleText(QAccessible::Text t) const override {
+    if (t == QAccessible::Name) return args_.title;
+    return std::nullopt;
+  }
 
   // Left, top, right and bottom insets of the content.
   QMarginsF contentPadding() const;

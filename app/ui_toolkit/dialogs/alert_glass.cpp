@@ -29,7 +29,7 @@ QRectF surfaceRectIn(const QWidget* box) {
 }
 
 AlertGlass::AlertGlass(LiquidGlassStyle style, LiquidGlassRim rim, std::vector<BoxShadow> shadows, QWidget* parent)
-    : View(parent), style_(std::move(style)), rim_(rim), shadows_(std::move(shadows)), pane_([this] { update(); }) {}
+    : SingleChildView(parent), style_(std::move(style)), rim_(rim), shadows_(std::move(shadows)), pane_([this] { update(); }) {}
 
 AlertGlass::~AlertGlass() { pane_.dispose(); }
 
@@ -56,27 +56,8 @@ void AlertGlass::setShadows(std::vector<BoxShadow> shadows) {
   changed();
 }
 
-void AlertGlass::setChild(QWidget* child) {
-  if (child_ == child) return;
-  delete child_;
-  child_ = child;
-  if (child_) {
-    child_->setParent(this);
-    child_->setGeometry(rect());
-    child_->show();
-  }
-}
-
-QSizeF AlertGlass::measure(const BoxConstraints& constraints) const {
-  return child_ ? measureWidget(child_, constraints) : constraints.sane().smallest();
-}
-
-void AlertGlass::resizeEvent(QResizeEvent*) {
-  if (child_) child_->setGeometry(rect());
-}
-
 void AlertGlass::paintEvent(QPaintEvent*) {
-  if (!surfaceIn(child_)) {
+  if (!surfaceIn(child())) {
     pane_.clear();
     painted_.reset();
     return;

@@ -7,7 +7,7 @@
 #include "app/ui_toolkit/glass/liquid_glass_pane.h"
 #include "app/ui_toolkit/glass/liquid_glass_rim.h"
 #include "app/ui_toolkit/glass/liquid_glass_style.h"
-#include "app/ui_toolkit/view.h"
+#include "app/ui_toolkit/single_child_view.h"
 
 #include <vector>
 
@@ -23,7 +23,7 @@ Surface* surfaceIn(QWidget* root);
 // when it holds none.
 QRectF surfaceRectIn(const QWidget* box);
 
-class AlertGlass : public View {
+class AlertGlass : public SingleChildView {
  public:
   AlertGlass(LiquidGlassStyle style, LiquidGlassRim rim, std::vector<BoxShadow> shadows, QWidget* parent = nullptr);
   ~AlertGlass() override;
@@ -31,25 +31,20 @@ class AlertGlass : public View {
   void setGlassStyle(const LiquidGlassStyle& style);
   void setRim(const LiquidGlassRim& rim);
   void setShadows(std::vector<BoxShadow> shadows);
-  void setChild(QWidget* child);
-  QWidget* child() const { return child_; }
   const LiquidGlassStyle& glassStyle() const { return style_; }
   const LiquidGlassRim& rim() const { return rim_; }
   // The pane's rectangle of the last paint; none when it painted no pane.
   std::optional<QRectF> paintedPane() const { return painted_; }
   int repaints() const { return repaints_; }
-  QSizeF measure(const BoxConstraints& constraints) const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void changed();
   LiquidGlassStyle style_;
   LiquidGlassRim rim_;
   std::vector<BoxShadow> shadows_;
-  QWidget* child_ = nullptr;
   LiquidGlassPane pane_;
   std::optional<QRectF> painted_;
   int repaints_ = 0;

@@ -1,5 +1,7 @@
 #include "app/ui_toolkit/dialogs/alert_route.h"
 
+#include "app/ui_toolkit/single_child_view.h"
+
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/surface.h"
 #include "app/ui_toolkit/theme.h"
@@ -12,25 +14,9 @@ namespace {
 
 // The page: the dialog filling it, at the surface level its content
 // picks colours for.
-class AlertPage : public View {
+class AlertPage : public SingleChildView {
  public:
-  explicit AlertPage(QWidget* parent) : View(parent) { setObjectName(QStringLiteral("alertPage")); }
-  void setChild(QWidget* child) {
-    child_ = child;
-    if (child_) {
-      child_->setParent(this);
-      child_->setGeometry(rect());
-      child_->show();
-    }
-  }
-
- protected:
-  void resizeEvent(QResizeEvent*) override {
-    if (child_) child_->setGeometry(rect());
-  }
-
- private:
-  QPointer<QWidget> child_;
+  explicit AlertPage(QWidget* parent) : SingleChildView(parent) { setObjectName(QStringLiteral("alertPage")); }
 };
 
 }  // namespace

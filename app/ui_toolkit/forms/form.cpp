@@ -6,17 +6,7 @@ void FormFieldBase::tellForm() {
   if (form_) form_->fieldDidChange();
 }
 
-Form::Form(AutovalidateMode mode, QWidget* parent) : View(parent), mode_(mode) {}
-
-void Form::setChild(QWidget* child) {
-  child_ = child;
-  if (child_) {
-    child_->setParent(this);
-    child_->setGeometry(rect());
-    child_->show();
-  }
-  updateGeometry();
-}
+Form::Form(AutovalidateMode mode, QWidget* parent) : SingleChildView(parent), mode_(mode) {}
 
 Form* Form::of(const QWidget* context) {
   for (const QWidget* w = context; w; w = w->parentWidget()) {
@@ -63,16 +53,6 @@ bool Form::hasInteractedByUser() const {
 void Form::fieldDidChange() {
   if (mode_ == AutovalidateMode::always || (mode_ == AutovalidateMode::onUserInteraction && hasInteractedByUser()))
     validate();
-}
-
-QSizeF Form::measure(const BoxConstraints& constraints) const {
-  if (!child_) return constraints.sane().smallest();
-  return measureWidget(child_, constraints);
-}
-
-void Form::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  if (child_) child_->setGeometry(rect());
 }
 
 }  // namespace quorvex::ui

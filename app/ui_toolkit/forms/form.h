@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/ui_toolkit/animation_controller.h"
+#include "app/ui_toolkit/single_child_view.h"
 #include "app/ui_toolkit/view.h"
 
 #include <QString>
@@ -123,11 +124,9 @@ class FormField : public FormFieldBase {
 
 // Holds one child view filling it; the fields are those of the holders
 // below it whose nearest form it is.
-class Form : public View {
+class Form : public SingleChildView {
  public:
   explicit Form(AutovalidateMode mode = AutovalidateMode::disabled, QWidget* parent = nullptr);
-  void setChild(QWidget* child);
-  QWidget* child() const { return child_; }
   AutovalidateMode autovalidateMode() const { return mode_; }
 
   // Validates every enabled field (each shows its error); true when all pass.
@@ -145,14 +144,8 @@ class Form : public View {
   // A field below changed by the user.
   void fieldDidChange();
 
-  QSizeF measure(const BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
   AutovalidateMode mode_;
-  QWidget* child_ = nullptr;
 };
 
 }  // namespace quorvex::ui

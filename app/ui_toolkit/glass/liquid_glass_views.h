@@ -65,6 +65,7 @@ class LiquidGlassHost : public View {
   ~LiquidGlassHost() override;
   void setGlassEnabled(bool enabled);
   bool glassEnabled() const { return enabled_; }
+  // Not a SingleChildView: glass children are adopted so the host's capture knows them.
   void setChild(QWidget* child);
   QWidget* child() const { return child_; }
   // Gives the child up unparented and not deleted; the caller owns it.
@@ -114,6 +115,7 @@ class LiquidGlass : public View {
   void setPressed(bool pressed);
   // A fixed glow; while set, the press animation is off.
   void setGlow(std::optional<LiquidGlassGlow> glow);
+  // Not a SingleChildView: glass children are adopted so the host's capture knows them.
   void setChild(QWidget* child);
 
   const LiquidGlassStyle& glassStyle() const { return style_; }
@@ -180,6 +182,7 @@ class LiquidGlassFade : public View {
   ~LiquidGlassFade() override;
   // The same animation object changes nothing.
   void setOpacity(AnimationController* opacity);
+  // Not a SingleChildView: glass children are adopted so the host's capture knows them.
   void setChild(QWidget* child);
   QWidget* child() const { return child_; }
   // The opacity clamped to 0..1, as 0..255 by rounding.
@@ -216,6 +219,7 @@ class LiquidGlassVeil : public View {
   // The colour at the animation's value; the same animation object changes
   // nothing.
   void setColor(AnimationController* animation, ColorAt colorAt);
+  // Not a SingleChildView: glass children are adopted so the host's capture knows them.
   void setChild(QWidget* child);
   QWidget* child() const { return child_; }
   // The veil as last painted; none while it is transparent.

@@ -61,7 +61,7 @@ class GooPointerTracker : public GestureRecognizer {
   GooSurface* surface_;
 };
 
-GooSurface::GooSurface(QWidget* parent) : View(parent) {
+GooSurface::GooSurface(QWidget* parent) : SingleChildView(parent) {
   (new GestureDetector(this))->add<GooPointerTracker>(this);
 }
 
@@ -92,17 +92,6 @@ void GooSurface::setColor(Color color) {
 void GooSurface::setShadows(std::vector<BoxShadow> shadows) {
   if (shadows == shadows_) return;
   shadows_ = std::move(shadows);
-  update();
-}
-
-void GooSurface::setChild(QWidget* child) {
-  if (child_ == child) return;
-  child_ = child;
-  if (child) {
-    child->setParent(this);
-    child->setGeometry(rect());
-    child->show();
-  }
   update();
 }
 
@@ -264,34 +253,11 @@ void GooSurface::paintGlass(QPainter& painter, const std::vector<PaneRecord>& or
   pane_->paint(painter, bounds, goo, *glass_, options);
 }
 
-void GooSurface::resizeEvent(QResizeEvent* event) {
-  if (child_) child_->setGeometry(rect());
-  View::resizeEvent(event);
-}
-
-QSizeF GooSurface::measure(const BoxConstraints& constraints) const {
-  return child_ ? measureWidget(child_, constraints) : View::measure(constraints);
-}
-
-GooPane::GooPane(QWidget* parent) : View(parent) { attach(); }
+GooPane::GooPane(QWidget* parent) : SingleChildView(parent) { attach(); }
 
 GooPane::~GooPane() { detach(); }
 
-void GooPane::setChild(QWidget* child) {
-  if (child_ == child) return;
-  child_ = child;
-  if (child) {
-    child->setParent(this);
-    child->setGeometry(rect());
-    child->show();
-  }
-}
-
 double GooPane::lift() const { return ElasticPress::pressOf(this); }
-
-QSizeF GooPane::measure(const BoxConstraints& constraints) const {
-  return child_ ? measureWidget(child_, constraints) : View::measure(constraints);
-}
 
 void GooPane::attach() {
   GooSurface* found = GooSurface::nearest(parentWidget());
@@ -334,16 +300,13 @@ void GooPane::surfaceChanged() {
 bool GooPane::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::ParentChange: attach(); break;
-    case QEvent::Resize:
-      if (child_) child_->setGeometry(rect());
-      surfaceChanged();
-      break;
+    case QEvent::Resize: surfaceChanged(); break;
     case QEvent::Move:
     case QEvent::Show:
     case QEvent::Hide: surfaceChanged(); break;
     default: break;
   }
-  return View::event(event);
+  return SingleChildView::event(event);
 }
 
 bool GooPane::eventFilter(QObject* watched, QEvent* event) {

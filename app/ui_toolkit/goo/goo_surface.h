@@ -6,6 +6,7 @@
 #include "app/ui_toolkit/box_shadow.h"
 #include "app/ui_toolkit/color.h"
 #include "app/ui_toolkit/glass/liquid_glass_style.h"
+#include "app/ui_toolkit/single_child_view.h"
 #include "app/ui_toolkit/view.h"
 
 #include <QPainterPath>
@@ -23,7 +24,7 @@ class GooPane;
 class GooPointerTracker;
 class LiquidGlassPane;
 
-class GooSurface : public View {
+class GooSurface : public SingleChildView {
  public:
   explicit GooSurface(QWidget* parent = nullptr);
   ~GooSurface() override;
@@ -37,9 +38,7 @@ class GooSurface : public View {
   void setColor(Color color);
   const std::vector<BoxShadow>& shadows() const { return shadows_; }
   void setShadows(std::vector<BoxShadow> shadows);
-  // The content, laid out to fill the surface and painted above the outline.
-  QWidget* child() const { return child_; }
-  void setChild(QWidget* child);
+  // The content (setChild) fills the surface and is painted above the outline.
 
   // Whether a goo surface encloses `context` (button backgrounds ask this and
   // become panes instead of painting their own).
@@ -71,11 +70,11 @@ class GooSurface : public View {
   // Where a pointer last went down or moved inside the surface (local).
   std::optional<QPointF> lastPointer() const { return lastPointer_; }
 
-  QSizeF measure(const BoxConstraints& constraints) const override;
-
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  // A replaced child is handed back to its caller, not deleted.
+  void releaseChild(QWidget*) override {}
+  void childChanged() override { update(); }
 
  private:
   friend class GooPane;
@@ -94,7 +93,6 @@ class GooSurface : public View {
   std::optional<QPointF> lastPointer_;
   Color color_{};
   std::vector<BoxShadow> shadows_;
-  QPointer<QWidget> child_;
   std::vector<QPointer<GooPane>> panes_;
   std::vector<QRectF> cachedRects_;
   std::vector<double> cachedSmoothing_;
@@ -106,22 +104,20 @@ class GooSurface : public View {
 // A pane of the nearest enclosing goo surface: lays out and paints like its
 // child; its background is the surface's outline. Outside any surface it is
 // a plain wrapper.
-class GooPane : public View {
+class GooPane : public SingleChildView {
  public:
   explicit GooPane(QWidget* parent = nullptr);
   ~GooPane() override;
 
-  QWidget* child() const { return child_; }
-  void setChild(QWidget* child);
   GooSurface* surface() const { return surface_; }
   // The press spring of the nearest elastic press above the pane (0 without).
   double lift() const;
 
-  QSizeF measure(const BoxConstraints& constraints) const override;
-
  protected:
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A replaced child is handed back to its caller, not deleted.
+  void releaseChild(QWidget*) override {}
 
  private:
   friend class GooSurface;
@@ -130,7 +126,6 @@ class GooPane : public View {
   void detach();
   void surfaceChanged();
 
-  QPointer<QWidget> child_;
   QPointer<GooSurface> surface_;
   std::vector<QPointer<QWidget>> watched_;
   // Stops the surface's repaints on press changes above the pane.

@@ -70,7 +70,7 @@ std::optional<QTransform> elasticPressMatrix(const QRectF& r, double lift, QPoin
 }
 
 ElasticPress::ElasticPress(QWidget* child, QWidget* parent)
-    : View(parent),
+    : SingleChildView(parent),
       lift_(std::make_unique<Spring>(this, 0.0)),
       hover_(std::make_unique<Spring>(this, 0.0)),
       pullX_(std::make_unique<Spring>(this, 0.0)),
@@ -88,18 +88,6 @@ ElasticPress::ElasticPress(QWidget* child, QWidget* parent)
 }
 
 ElasticPress::~ElasticPress() = default;
-
-void ElasticPress::setChild(QWidget* child) {
-  if (child == child_) return;
-  delete child_;
-  child_ = child;
-  if (child_) {
-    child_->setParent(this);
-    child_->setGeometry(rect());
-    child_->show();
-  }
-  updateGeometry();
-}
 
 void ElasticPress::setPressEnabled(bool enabled) {
   if (enabled == enabled_) return;
@@ -213,7 +201,7 @@ void ElasticPress::onMotion() {
 void ElasticPress::applyLayer() {
   LayerInfo layer;
   const bool moving = shownLift_ != 0 || !shownPull_.isNull();
-  if (child_ && moving) {
+  if (child() && moving) {
     if (const auto m = elasticPressMatrix(bounds(), shownLift_, shownPull_, reach_)) layer.transform = *m;
   }
   setLayer(this, layer);
@@ -291,20 +279,13 @@ double ElasticPress::pressOf(const QWidget* widget) {
   return p ? p->pressValue() : 0.0;
 }
 
-QSizeF ElasticPress::measure(const BoxConstraints& constraints) const {
-  return child_ ? measureWidget(child_, constraints) : constraints.smallest();
-}
-
-std::optional<qreal> ElasticPress::baseline() const { return child_ ? baselineOf(child_) : std::nullopt; }
-
 void ElasticPress::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  if (child_) child_->setGeometry(rect());
+  SingleChildView::resizeEvent(event);
   applyLayer();
 }
 
-ElasticHover::ElasticHover(QWidget* child, QWidget* parent) : View(parent), child_(child) {
-  if (child_) child_->setParent(this);
+ElasticHover::ElasticHover(QWidget* child, QWidget* parent) : SingleChildView(parent) {
+  setChild(child);
   setAttribute(Qt::WA_Hover);
   auto* region = new MouseRegion(this);
   region->onEnter = [this](QPointF) { enter(); };
@@ -322,15 +303,6 @@ void ElasticHover::enter() {
 void ElasticHover::exit() {
   if (lentTo_) lentTo_->hover(false);
   lentTo_ = nullptr;
-}
-
-QSizeF ElasticHover::measure(const BoxConstraints& constraints) const {
-  return child_ ? measureWidget(child_, constraints) : constraints.smallest();
-}
-
-void ElasticHover::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  if (child_) child_->setGeometry(rect());
 }
 
 ElasticButton::ElasticButton(QWidget* button, QWidget* parent) : ElasticPress(button, parent) {

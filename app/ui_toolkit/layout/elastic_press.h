@@ -6,6 +6,7 @@
 // paint over the parent but do not take hits (Qt hit-tests rectangles).
 #pragma once
 
+#include "app/ui_toolkit/single_child_view.h"
 #include "app/ui_toolkit/view.h"
 
 #include <QPointer>
@@ -26,7 +27,7 @@ class Spring;
 // centre, then moves by the pull. None for empty or non-finite input.
 std::optional<QTransform> elasticPressMatrix(const QRectF& r, double lift, QPointF pull, double reach);
 
-class ElasticPress : public View {
+class ElasticPress : public SingleChildView {
  public:
   static constexpr double kDefaultReach = 16;
   static constexpr double kHoverSwell = 0.4;
@@ -36,8 +37,6 @@ class ElasticPress : public View {
   explicit ElasticPress(QWidget* child = nullptr, QWidget* parent = nullptr);
   ~ElasticPress() override;
 
-  void setChild(QWidget* child);
-  QWidget* child() const { return child_; }
   void setPressEnabled(bool enabled);
   bool pressEnabled() const { return enabled_; }
   void setPullFromEdges(bool fromEdges) { pullFromEdges_ = fromEdges; }
@@ -76,9 +75,6 @@ class ElasticPress : public View {
   const Spring& hoverSpring() const { return *hover_; }
   std::size_t followerCount() const { return followers_.size(); }
 
-  QSizeF measure(const BoxConstraints& constraints) const override;
-  std::optional<qreal> baseline() const override;
-
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
@@ -98,7 +94,6 @@ class ElasticPress : public View {
   int addFollower(std::function<void()> follower);
   void removeFollower(int id);
 
-  QWidget* child_ = nullptr;
   bool enabled_ = true;
   bool pullFromEdges_ = false;
   double reach_ = kDefaultReach;
@@ -124,7 +119,7 @@ class ElasticPress : public View {
 };
 
 // Lends pointer hover to the nearest ElasticPress around it.
-class ElasticHover : public View {
+class ElasticHover : public SingleChildView {
  public:
   explicit ElasticHover(QWidget* child = nullptr, QWidget* parent = nullptr);
   ~ElasticHover() override;
@@ -132,13 +127,8 @@ class ElasticHover : public View {
   // The enter and exit of its mouse region (also for tests).
   void enter();
   void exit();
-  QSizeF measure(const BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
-  QWidget* child_;
   QPointer<ElasticPress> lentTo_;
 };
 

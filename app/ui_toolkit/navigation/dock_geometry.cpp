@@ -118,4 +118,17 @@ LensTintPlan lensTintPlan(QSizeF item, double lensPosition, int index, double le
   return plan;
 }
 
+double contrastBetween(const Color& a, const Color& b) {
+  const double la = a.computeLuminance(), lb = b.computeLuminance();
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+double legibilityVeilAlpha(const Color& pane, const Color& veil, const Color& label, double minContrast) {
+  for (int step = 0; step <= 50; ++step) {
+    const double k = step / 50.0;
+    if (contrastBetween(Color::lerp(pane, veil, k), label) >= minContrast) return k;
+  }
+  return 1;
+}
+
 }  // namespace quorvex::ui::dock

@@ -3,6 +3,8 @@
 // the lens rectangle, label fitting, the hit slop and the lens tint split.
 #pragma once
 
+#include "app/ui_toolkit/color.h"
+
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -29,6 +31,25 @@ inline constexpr double kCellCap = 86;
 inline constexpr double kHitSlop = 8;
 inline constexpr double kSlideThreshold = 18;
 inline constexpr double kOverscroll = 0.35;
+
+// What the pill paints with.
+inline constexpr double kGlyphSize = 28;
+inline constexpr double kGlyphLabelGap = 2;
+inline constexpr double kLabelFontSize = 10;
+inline constexpr double kLabelLineHeight = 1.45;  // 14.5 px at the normal size
+inline constexpr int kLabelWeight = 500;
+inline constexpr double kLabelPadding = 2;  // on each side of a label
+inline constexpr double kPressReach = 16;    // the pill's elastic swell
+inline constexpr double kShadowBleedBelow = 8;
+// The selection pill: secondary at tone 4 (dark) or 90 (light) under glass,
+// fading as the lens lifts; onSurface over the raised level without glass.
+inline constexpr double kGlassSelectionToneDark = 4;
+inline constexpr double kGlassSelectionToneLight = 90;
+inline constexpr double kGlassSelectionAlpha = 0.85;
+inline constexpr double kLiftedSelectionAlpha = 0.08;
+inline constexpr double kHoverAlpha = 0.08;
+inline constexpr double kFocusFillAlpha = 0.1;
+inline constexpr double kFocusRingWidth = 2;
 
 // 52 + the text-scaled 10: 62 at normal size.
 double heightOf(double textScale);
@@ -87,6 +108,12 @@ struct LensTintPlan {
 // For an item box `itemSize` (its width is one pitch) at `index`.
 LensTintPlan lensTintPlan(QSizeF itemSize, double lensPosition, int index, double lensWidth, double jelly,
                           double lift, double parallax, bool rightToLeft);
+
+// The least opacity (in steps of 0.02) at which `veil` laid over a glass
+// pane whose mean colour is `pane` gives `label` at least `minContrast`
+// against it; 1 when nothing less does.
+double legibilityVeilAlpha(const Color& pane, const Color& veil, const Color& label, double minContrast = 4.5);
+double contrastBetween(const Color& a, const Color& b);
 
 }  // namespace dock
 }  // namespace quorvex::ui

@@ -3,6 +3,7 @@
 #include "app/ui_toolkit/app_shape.h"
 #include "app/ui_toolkit/buttons/tooltip.h"
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/glass/liquid_glass_pane.h"
 #include "app/ui_toolkit/glass/liquid_glass_style.h"
 #include "app/ui_toolkit/glass/liquid_glass_views.h"
 #include "app/ui_toolkit/glyphs/glyph_painter.h"
@@ -228,7 +229,7 @@ void FloatingNavigationBar::syncLensContent() {
   if (!glass) lensContent_ = glass = new DockLensContentGlass(this);
   const QRectF pill = pillRect();
   const QTransform press =
-      elasticPressMatrix(pill, motion_->swell().value(), QPointF(motion_->stretch().value(), 0), 16).value_or(QTransform());
+      elasticPressMatrix(pill, motion_->swell().value(), QPointF(motion_->stretch().value(), 0), dock::kPressReach).value_or(QTransform());
   glass->set(lens, press, LiquidGlassStyle::lensContent(*colorScheme(this)).scale(std::clamp(lift, 0.0, 1.0)));
   glass->show();
   glass->raise();
@@ -242,7 +243,7 @@ void FloatingNavigationBar::changeEvent(QEvent* event) {
 
 void FloatingNavigationBar::measureLabels() {
   const double scale = mediaSettingsOf(this).textScale;
-  const QFont font = customTextStyle(this, 500, 1.45, 10).toQFont(scale);
+  const QFont font = customTextStyle(this, dock::kLabelWeight, dock::kLabelLineHeight, dock::kLabelFontSize).toQFont(scale);
   const QFontMetricsF fm(font);
   labelWidths_.clear();
   double widest = 0;
@@ -250,8 +251,8 @@ void FloatingNavigationBar::measureLabels() {
     labelWidths_.push_back(fm.horizontalAdvance(d.label));
     widest = std::max(widest, labelWidths_.back());
   }
-  labelHeight_ = destinations_.empty() ? 0 : 14.5 * scale;
-  labelAvailable_ = motion_->layout().pitch - 4;
+  labelHeight_ = destinations_.empty() ? 0 : dock::kLabelFontSize * dock::kLabelLineHeight * scale;
+  labelAvailable_ = motion_->layout().pitch - 2 * dock::kLabelPadding;
   labelScale_ = dock::labelScale(labelAvailable_, widest);
   placeCells();
 }
@@ -278,157 +279,254 @@ void FloatingNavigationBar::dependenciesChanged() {
   update();
 }
 
+namespace {
+
+// The mean colour of what the glass pane showed at its last capture; none
+// before a host captured it.
+std::optional<Color> glassPaneMean(LiquidGlass* glass) {
+  const LiquidGlassLayer* layer = glass ? glass->pane().layer() : nullptr;
+  if (!layer || layer->picture().isNull()) return std::nullopt;
+  // Premultiplied, so that the area outside the shape weighs nothing.
+  const QImage small = layer->picture().image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                           .scaled(16, 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  double r = 0, g = 0, b = 0, a = 0;
+  for (int y = 0; y < small.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(small.constScanLine(y));
+    for (int x = 0; x < small.width(); ++x) {
+      r += qRed(row[x]);
+      g += qGreen(row[x]);
+      b += qBlue(row[x]);
+      a += qAlpha(row[x]);
+    }
+  }
+  if (!(a > 0)) return std::nullopt;
+  return Color{1, static_cast<float>(r / a), static_cast<float>(g / a), static_cast<float>(b / a)};
+}
+
+}  // namespace
+
+void FloatingNavigationBar::syncVeil() {
+  auto* dock = dynamic_cast<NavigationDock*>(parentWidget());
+  LiquidGlass* glass = dock && dockGlassOn(this) ? dock->glass() : nullptr;
+  const LiquidGlassLayer* layer = glass ? glass->pane().layer() : nullptr;
+  const qint64 source = layer ? layer->picture().id() : 0;
+  const ColorSchemePtr scheme = colorScheme(this);
+  if (source == veilSource_ && scheme == veilScheme_) return;
+  veilSource_ = source;
+  veilScheme_ = scheme;
+  const std::optional<Color> mean = glassPaneMean(glass);
+  veilAlpha_ = mean ? dock::legibilityVeilAlpha(*mean, colorOf(dockLevel(*scheme), *scheme), scheme->onSurfaceVariant)
+                    : 0.0;
+}
+
 void FloatingNavigationBar::paintEvent(QPaintEvent*) {
   QPainter p(this);
   paintPill(p);
 }
 
-void FloatingNavigationBar::paintPill(QPainter& p) {
-  p.setRenderHint(QPainter::Antialiasing);
-  const ColorSchemePtr scheme = colorScheme(this);
-  const bool glass = dockGlassOn(this);
-  const QRectF pill = pillRect();
-  if (auto m = elasticPressMatrix(pill, motion_->swell().value(), QPointF(motion_->stretch().value(), 0), 16))
-    p.setTransform(*m, true);
-  const QPainterPath pillPath = dockPillPath(pill);
-  if (!glass) {
+// Everything a paint of the pill reads, worked out before it paints.
+struct FloatingNavigationBar::PillFrame {
+  ColorSchemePtr scheme;
+  bool glass = false;
+  bool rtl = false;
+  QRectF pill;
+  QPainterPath pillPath;
+  std::optional<QTransform> press;
+  DockLayout layout;
+  QRectF inner;
+  double lift = 0;
+  QRectF lens;
+  // The lifted lens is a glass pane of its own.
+  bool split = false;
+  QFont font;
+  Color muted;
+  Color tint;
+  struct Cell {
+    QRectF rect;
+    dock::LensTintPlan plan;
+  };
+  std::vector<Cell> cells;
+};
+
+FloatingNavigationBar::PillFrame FloatingNavigationBar::pillFrame() const {
+  auto* self = const_cast<FloatingNavigationBar*>(this);
+  PillFrame f;
+  f.scheme = colorScheme(self);
+  f.glass = dockGlassOn(self);
+  f.rtl = layoutDirection() == Qt::RightToLeft;
+  f.pill = pillRect();
+  f.pillPath = dockPillPath(f.pill);
+  f.press = elasticPressMatrix(f.pill, motion_->swell().value(), QPointF(motion_->stretch().value(), 0), dock::kPressReach);
+  f.layout = motion_->layout();
+  f.inner = innerRect();
+  f.lift = std::clamp(motion_->lift().value(), 0.0, 1.0);
+  f.lens = lensRect();
+  f.split = f.glass && motion_->lift().value() > 0;
+  const double textScale = mediaSettingsOf(self).textScale;
+  f.font = customTextStyle(self, dock::kLabelWeight, dock::kLabelLineHeight, dock::kLabelFontSize).toQFont(textScale);
+  f.font.setPixelSize(std::max(1, static_cast<int>(std::round(dock::kLabelFontSize * textScale * labelScale_))));
+  f.muted = f.scheme->onSurfaceVariant;
+  // Split off, the inside copies lie over the glass lens; under standard
+  // quality they are brightened in its place.
+  f.tint = dockItemTint(*f.scheme, f.split && LiquidGlassScope::qualityOf(self) != LiquidGlassQuality::ultra);
+  const double innerH = f.inner.height();
+  for (int i = 0; i < static_cast<int>(destinations_.size()); ++i) {
+    const QRectF cell = dock::fromStartEdge(dock::cellRect(f.layout, i, innerH), f.inner.width(), f.rtl)
+                            .translated(f.inner.topLeft());
+    f.cells.push_back({cell, dock::lensTintPlan(cell.size(), motion_->lens().value(), i, f.layout.lensWidth,
+                                                motion_->jelly().value(), f.lift, motion_->parallax(i).value(), f.rtl)});
+  }
+  return f;
+}
+
+// The state a paint leans on: the veil, the shadow picture, the lens's own
+// pane and the count of split items. Painting itself changes none of it.
+void FloatingNavigationBar::preparePaint(const PillFrame& f) {
+  syncVeil();
+  splitItems_ = static_cast<int>(std::count_if(f.cells.begin(), f.cells.end(),
+                                               [](const PillFrame::Cell& c) { return c.plan.needsSplit; }));
+  if (f.split && !f.cells.empty() && f.lens.width() > 0 && f.lens.height() > 0) {
+    if (!lensPane_) lensPane_ = std::make_unique<LiquidGlassPane>([this] { update(); });
+  } else if (lensPane_) {
+    lensPane_->clear();
+  }
+  if (!f.glass) {
     // Blurring the shadows is the dearest part of the pill: done once per
     // size and look, not on every spring frame.
     const double dpr = devicePixelRatioF();
-    const std::vector<BoxShadow> shadows = dockShadows(*scheme);
-    const QRectF area = pill.adjusted(-kBleed, -kBleed, kBleed, kBleed + 8);
-    if (shadowCache_.isNull() || shadowSize_ != pill.size() || !(shadowShadows_ == shadows) ||
+    const std::vector<BoxShadow> shadows = dockShadows(*f.scheme);
+    if (shadowCache_.isNull() || shadowSize_ != f.pill.size() || !(shadowShadows_ == shadows) ||
         shadowCache_.devicePixelRatio() != dpr) {
+      const QRectF area = shadowArea(f.pill);
       shadowCache_ = QImage((area.size() * dpr).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
       shadowCache_.setDevicePixelRatio(dpr);
       shadowCache_.fill(Qt::transparent);
       QPainter q(&shadowCache_);
       q.setRenderHint(QPainter::Antialiasing);
       q.translate(-area.topLeft());
-      for (const BoxShadow& sh : shadows) paintBlurredShape(q, pillPath, sh);
-      shadowSize_ = pill.size();
+      for (const BoxShadow& sh : shadows) paintBlurredShape(q, f.pillPath, sh);
+      shadowSize_ = f.pill.size();
       shadowShadows_ = shadows;
     }
-    p.drawImage(area.topLeft(), shadowCache_);
-    p.fillPath(pillPath, colorOf(dockLevel(*scheme), *scheme).toQColor());
   }
-  splitItems_ = 0;
-  const int n = static_cast<int>(destinations_.size());
-  if (n == 0) {
-    if (lensPane_) lensPane_->clear();
-    return;
+}
+
+QRectF FloatingNavigationBar::shadowArea(const QRectF& pill) {
+  return pill.adjusted(-kBleed, -kBleed, kBleed, kBleed + dock::kShadowBleedBelow);
+}
+
+void FloatingNavigationBar::paintPill(QPainter& p) {
+  const PillFrame f = pillFrame();
+  preparePaint(f);
+  p.setRenderHint(QPainter::Antialiasing);
+  if (f.press) p.setTransform(*f.press, true);
+  paintBackground(p, f);
+  if (f.cells.empty()) return;
+  paintSelection(p, f);
+  paintCells(p, f);
+  paintInsideCopies(p, f);
+}
+
+void FloatingNavigationBar::paintBackground(QPainter& p, const PillFrame& f) const {
+  const ColorScheme& scheme = *f.scheme;
+  if (!f.glass) {
+    p.drawImage(shadowArea(f.pill).topLeft(), shadowCache_);
+    p.fillPath(f.pillPath, colorOf(dockLevel(scheme), scheme).toQColor());
+  } else if (veilAlpha_ > 0) {
+    // What shows through the glass may leave the labels unreadable: the
+    // dock's own surface colour is laid over it, just enough for them.
+    p.fillPath(f.pillPath, colorOf(dockLevel(scheme), scheme).withAlpha(veilAlpha_).toQColor());
   }
+}
 
-  const bool rtl = layoutDirection() == Qt::RightToLeft;
-  const DockLayout l = motion_->layout();
-  const QRectF innerBox = innerRect();
-  const QPointF inner = innerBox.topLeft();
-  const double innerH = innerBox.height();
-  // Everything below is told from the start edge and mirrored here.
-  auto placed = [&](const QRectF& fromStart) {
-    return dock::fromStartEdge(fromStart, innerBox.width(), rtl).translated(inner);
-  };
-  const double lift = std::clamp(motion_->lift().value(), 0.0, 1.0);
-  const QRectF lens = lensRect();
-  const bool dark = scheme->brightness == Brightness::dark;
-
-  // The selection pill under the lens.
-  if (glass) {
-    const Color tone = scheme->secondary.shiftTone((dark ? 4 : 90) - scheme->secondary.tone());
-    p.fillPath(dockPillPath(lens), tone.withAlpha(0.85 * (1 - lift)).toQColor());
+// The selection pill under the lens, the hover pill and, lifted with glass
+// on, the lens's own pane.
+void FloatingNavigationBar::paintSelection(QPainter& p, const PillFrame& f) const {
+  const ColorScheme& scheme = *f.scheme;
+  if (f.glass) {
+    const double tone = scheme.brightness == Brightness::dark ? dock::kGlassSelectionToneDark
+                                                               : dock::kGlassSelectionToneLight;
+    const Color selection = scheme.secondary.shiftTone(tone - scheme.secondary.tone());
+    p.fillPath(dockPillPath(f.lens), selection.withAlpha(dock::kGlassSelectionAlpha * (1 - f.lift)).toQColor());
   } else {
-    const Color raisedColor = colorOf(raised(dockLevel(*scheme)), *scheme);
-    p.fillPath(dockPillPath(lens), blendOver(scheme->onSurface.withAlpha(0.08 * lift), raisedColor).toQColor());
+    const Color raisedColor = colorOf(raised(dockLevel(scheme)), scheme);
+    p.fillPath(dockPillPath(f.lens),
+               blendOver(scheme.onSurface.withAlpha(dock::kLiftedSelectionAlpha * f.lift), raisedColor).toQColor());
   }
-  // The hover pill.
-  const double hoverAlpha = 0.08 * std::clamp(motion_->hoverShow().value(), 0.0, 1.0);
+  const double hoverAlpha = dock::kHoverAlpha * std::clamp(motion_->hoverShow().value(), 0.0, 1.0);
   if (hoverAlpha > 0) {
-    p.fillPath(dockPillPath(placed(dock::hoverRect(l, motion_->hoverPos().value(), innerH))),
-               scheme->onSurface.withAlpha(hoverAlpha).toQColor());
+    const QRectF hover = dock::hoverRect(f.layout, motion_->hoverPos().value(), f.inner.height());
+    p.fillPath(dockPillPath(dock::fromStartEdge(hover, f.inner.width(), f.rtl).translated(f.inner.topLeft())),
+               scheme.onSurface.withAlpha(hoverAlpha).toQColor());
   }
-  // The lifted lens is a pane of glass of its own, fading in as it lifts.
-  const bool split = glass && motion_->lift().value() > 0;
-  if (split && lens.width() > 0 && lens.height() > 0) {
-    if (!lensPane_) lensPane_ = std::make_unique<LiquidGlassPane>([this] { update(); });
+  if (lensPane_ && f.split && f.lens.width() > 0 && f.lens.height() > 0) {
     LiquidGlassPaneOptions options;
-    options.shadows = lensShadows(*scheme, lift);
-    const double radius = std::min(lens.width(), lens.height()) / 2;
-    lensPane_->paint(p, lens, LiquidGlassCorners::circular(radius), LiquidGlassStyle::lens(*scheme).scale(lift),
+    options.shadows = lensShadows(scheme, f.lift);
+    const double radius = std::min(f.lens.width(), f.lens.height()) / 2;
+    lensPane_->paint(p, f.lens, LiquidGlassCorners::circular(radius), LiquidGlassStyle::lens(scheme).scale(f.lift),
                      options);
-  } else if (lensPane_) {
-    lensPane_->clear();
   }
+}
 
-  const double textScale = mediaSettingsOf(this).textScale;
-  QFont font = customTextStyle(this, 500, 1.45, 10).toQFont(textScale);
-  font.setPixelSize(std::max(1, static_cast<int>(std::round(10 * textScale * labelScale_))));
-  const QFontMetricsF fm(font);
-  const Color muted = scheme->onSurfaceVariant;
-  // Split off, the inside copies lie over the glass lens; under standard
-  // quality they are brightened in its place.
-  const Color tint =
-      dockItemTint(*scheme, split && LiquidGlassScope::qualityOf(this) != LiquidGlassQuality::ultra);
-  const double dpr = devicePixelRatioF();
+// One cell's glyph and label in `color`, in the cell's own coordinates.
+void FloatingNavigationBar::paintCellContent(QPainter& q, const PillFrame& f, const Color& color, int i) const {
+  const auto& d = destinations_[static_cast<std::size_t>(i)];
+  const double pitch = f.layout.pitch;
+  const double column = dock::kGlyphSize + dock::kGlyphLabelGap + labelHeight_;
+  const double top = (f.inner.height() - column) / 2;
+  q.save();
+  q.translate((pitch - dock::kGlyphSize) / 2, top);
+  if (d.glyph) GlyphPainter(d.glyph, 1, color).paint(q, {dock::kGlyphSize, dock::kGlyphSize});
+  q.restore();
+  q.setFont(f.font);
+  q.setPen(color.toQColor());
+  const QRectF label(dock::kLabelPadding, top + dock::kGlyphSize + dock::kGlyphLabelGap, pitch - 2 * dock::kLabelPadding,
+                     labelHeight_);
+  const QString text = labelIsCut(i) ? QFontMetricsF(f.font).elidedText(d.label, Qt::ElideRight, label.width()) : d.label;
+  q.drawText(label, Qt::AlignCenter, text);
+}
 
-  struct Inside {
-    QRectF cell;
-    dock::LensTintPlan plan;
-    int index;
-  };
-  std::vector<Inside> insides;
-  auto content = [&](QPainter& q, const Color& color, int i, double pitch) {
-    const auto& d = destinations_[static_cast<std::size_t>(i)];
-    const double column = 28 + 2 + labelHeight_;
-    const double top = (innerH - column) / 2;
-    q.save();
-    q.translate((pitch - 28) / 2, top);
-    if (d.glyph) GlyphPainter(d.glyph, 1, color).paint(q, {28, 28});
-    q.restore();
-    q.setFont(font);
-    q.setPen(color.toQColor());
-    const QRectF label(2, top + 30, pitch - 4, labelHeight_);
-    q.drawText(label, Qt::AlignCenter, labelIsCut(i) ? fm.elidedText(d.label, Qt::ElideRight, label.width()) : d.label);
-  };
-
-  for (int i = 0; i < n; ++i) {
-    const QRectF cell = placed(dock::cellRect(l, i, innerH));
-    const dock::LensTintPlan plan = dock::lensTintPlan(cell.size(), motion_->lens().value(), i, l.lensWidth,
-                                                       motion_->jelly().value(), lift, motion_->parallax(i).value(),
-                                                       rtl);
+// Every cell in the muted colour, outside the lens; and the focus ring.
+void FloatingNavigationBar::paintCells(QPainter& p, const PillFrame& f) const {
+  const ColorScheme& scheme = *f.scheme;
+  for (int i = 0; i < static_cast<int>(f.cells.size()); ++i) {
+    const PillFrame::Cell& c = f.cells[static_cast<std::size_t>(i)];
     p.save();
-    p.translate(cell.topLeft());
-    if (!plan.needsSplit) {
-      // Untouched by the lens: no clip, no layer.
-      p.setTransform(plan.outside, true);
-      content(p, muted, i, l.pitch);
-    } else {
-      ++splitItems_;
+    p.translate(c.rect.topLeft());
+    if (c.plan.needsSplit) {
       QPainterPath outside;
       outside.setFillRule(Qt::OddEvenFill);
-      outside.addRect(plan.outside.mapRect(QRectF(QPointF(0, 0), cell.size())).united(QRectF(QPointF(0, 0), cell.size())).adjusted(-2, -2, 2, 2));
-      outside.addPath(dockPillPath(plan.lensBounds));
+      const QRectF own(QPointF(0, 0), c.rect.size());
+      outside.addRect(c.plan.outside.mapRect(own).united(own).adjusted(-2, -2, 2, 2));
+      outside.addPath(dockPillPath(c.plan.lensBounds));
       p.setClipPath(outside, Qt::IntersectClip);
-      p.setTransform(plan.outside, true);
-      content(p, muted, i, l.pitch);
-      insides.push_back({cell, plan, i});
     }
+    // Untouched by the lens: no clip, no layer.
+    p.setTransform(c.plan.outside, true);
+    paintCellContent(p, f, f.muted, i);
     p.restore();
     if (focusShown_ && i == focusedCell_ && hasFocus()) {
-      const QPainterPath ring = dockPillPath(cell.adjusted(1, 1, -1, -1));
-      p.fillPath(ring, scheme->onSurface.withAlpha(0.1).toQColor());
-      p.setPen(QPen(scheme->primary.toQColor(), 2));
+      const QPainterPath ring = dockPillPath(c.rect.adjusted(1, 1, -1, -1));
+      p.fillPath(ring, scheme.onSurface.withAlpha(dock::kFocusFillAlpha).toQColor());
+      p.setPen(QPen(scheme.primary.toQColor(), dock::kFocusRingWidth));
       p.drawPath(ring);
       p.setPen(Qt::NoPen);
     }
   }
-  // The inside copies: magnified, then recoloured with source-in so that
-  // anti-aliased edges keep their coverage. They come last, over the glass
-  // lens and every outside part.
-  for (const Inside& in : insides) {
+}
+
+// The inside copies: magnified, then recoloured with source-in so that
+// anti-aliased edges keep their coverage. They come last, over the glass
+// lens and every outside part.
+void FloatingNavigationBar::paintInsideCopies(QPainter& p, const PillFrame& f) const {
+  const double dpr = devicePixelRatioF();
+  for (int i = 0; i < static_cast<int>(f.cells.size()); ++i) {
+    const PillFrame::Cell& c = f.cells[static_cast<std::size_t>(i)];
+    if (!c.plan.needsSplit) continue;
     p.save();
-    p.translate(in.cell.topLeft());
-    const QPainterPath lensPath = dockPillPath(in.plan.lensBounds);
-    const QRectF bounds = in.plan.lensBounds.adjusted(-1, -1, 1, 1);
+    p.translate(c.rect.topLeft());
+    const QPainterPath lensPath = dockPillPath(c.plan.lensBounds);
+    const QRectF bounds = c.plan.lensBounds.adjusted(-1, -1, 1, 1);
     QImage layer((bounds.size() * dpr).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
     layer.setDevicePixelRatio(dpr);
     layer.fill(Qt::transparent);
@@ -436,11 +534,11 @@ void FloatingNavigationBar::paintPill(QPainter& p) {
       QPainter q(&layer);
       q.setRenderHint(QPainter::Antialiasing);
       q.translate(-bounds.topLeft());
-      q.setTransform(in.plan.inside, true);
-      content(q, muted, in.index, l.pitch);
+      q.setTransform(c.plan.inside, true);
+      paintCellContent(q, f, f.muted, i);
       q.resetTransform();
       q.setCompositionMode(QPainter::CompositionMode_SourceIn);
-      q.fillRect(QRectF(QPointF(0, 0), bounds.size()), tint.toQColor());
+      q.fillRect(QRectF(QPointF(0, 0), bounds.size()), f.tint.toQColor());
     }
     p.setClipPath(lensPath, Qt::IntersectClip);
     p.drawImage(bounds.topLeft(), layer);

@@ -67,14 +67,19 @@ class FloatingNavigationBar : public View {
   // copies (a child, so that its backdrop holds them); null until needed.
   QWidget* lensContentGlass() const { return lensContent_; }
   int focusedCell() const { return focusedCell_; }
-  // How many items the last paint drew through a tint layer.
+  // The opacity of the surface colour laid over the glass so that the
+  // labels stay readable on what shows through (0 with glass off).
+  double legibilityVeil() const { return veilAlpha_; }
+  // How many items the last paint drew through a tint layer (in two parts,
+  // inside and outside the lens).
   int splitItemsPainted() const { return splitItems_; }
 
   // Pointer input in this widget's coordinates (the frame's hit slop
   // forwards presses near the pill here).
   void handlePointer(const PointerEvent& event, QPointF local);
 
-  // Paints the pill into `painter` at its origin (tests and benches).
+  // Paints the pill into `painter` at its origin (tests and benches): first
+  // the state the paint reads is brought up to date, then it is painted.
   void paintPill(QPainter& painter);
 
  protected:
@@ -95,6 +100,16 @@ class FloatingNavigationBar : public View {
   void measureLabels();
   void placeCells();
   void syncLensContent();
+  void syncVeil();
+  struct PillFrame;
+  PillFrame pillFrame() const;
+  void preparePaint(const PillFrame& frame);
+  static QRectF shadowArea(const QRectF& pill);
+  void paintBackground(QPainter& p, const PillFrame& frame) const;
+  void paintSelection(QPainter& p, const PillFrame& frame) const;
+  void paintCells(QPainter& p, const PillFrame& frame) const;
+  void paintInsideCopies(QPainter& p, const PillFrame& frame) const;
+  void paintCellContent(QPainter& p, const PillFrame& frame, const Color& color, int index) const;
   void activate(int index);
   QRectF innerRect() const;
 
@@ -108,6 +123,9 @@ class FloatingNavigationBar : public View {
   int focusedCell_ = -1;
   bool focusShown_ = false;
   int splitItems_ = 0;
+  double veilAlpha_ = 0;
+  qint64 veilSource_ = 0;
+  ColorSchemePtr veilScheme_;
   // One invisible box per cell that carries the cell's tooltip.
   std::vector<QWidget*> cellAnchors_;
   std::vector<Tooltip*> tooltips_;

@@ -31,6 +31,7 @@ class CardTransition : public QWidget {
  public:
   CardTransition(QWidget* parent, CardTransitionSources sources);
   ~CardTransition() override;
+  // Not a SingleChildView: the page moves with the transition, over its dim layer.
   void setChild(QWidget* child);
   QWidget* child() const { return child_; }
   void setRadius(const CornerRadii& radius);

@@ -112,22 +112,9 @@ std::vector<Route*> routesCarrying(const QWidget* context) {
 
 // ---- ArrivalHold ----
 
-ArrivalHold::ArrivalHold(QWidget* parent, bool ready) : QWidget(parent), ready_(ready) {}
+ArrivalHold::ArrivalHold(QWidget* parent, bool ready) : SingleChildView(parent), ready_(ready) {}
 
 ArrivalHold::~ArrivalHold() { releaseHold(); }
-
-void ArrivalHold::setChild(QWidget* child) {
-  child_ = child;
-  if (child) {
-    child->setParent(this);
-    child->setGeometry(rect());
-    child->show();
-  }
-}
-
-void ArrivalHold::resizeEvent(QResizeEvent*) {
-  if (child_) child_->setGeometry(rect());
-}
 
 void ArrivalHold::setReady(bool ready) {
   ready_ = ready;

@@ -6,6 +6,7 @@
 
 #include "app/ui_toolkit/navigator/navigator.h"
 #include "app/ui_toolkit/scope.h"
+#include "app/ui_toolkit/single_child_view.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -64,7 +65,7 @@ class DeferredPush {
 std::vector<Route*> routesCarrying(const QWidget* context);
 
 // Holds the arrival of every deferring route that carries it until ready.
-class ArrivalHold : public QWidget {
+class ArrivalHold : public SingleChildView {
  public:
   explicit ArrivalHold(QWidget* parent = nullptr, bool ready = false);
   ~ArrivalHold() override;
@@ -72,20 +73,19 @@ class ArrivalHold : public QWidget {
   bool ready() const { return ready_; }
   // Whether a hold was taken (at the first show, while routes took holds).
   bool registered() const { return hold_ != nullptr; }
-  void setChild(QWidget* child);
   // Registers with the carrying routes that take holds now (once).
   void registerOnce();
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  // A replaced page stays with whoever replaced it.
+  void releaseChild(QWidget*) override {}
 
  private:
   void releaseHold();
   bool ready_;
   bool seen_ = false;
   std::shared_ptr<ArrivalHoldToken> hold_;
-  QPointer<QWidget> child_;
 };
 
 // Whether a page is the one being shown (a tab page that is not is

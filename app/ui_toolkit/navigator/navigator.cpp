@@ -62,27 +62,12 @@ bool AnimationProxy::isRunning() const {
 }
 
 int AnimationProxy::addStatusListener(std::function<void(AnimationStatus)> fn, QObject* guard) {
-  const int id = nextStatus_++;
-  statusListeners_[id] = {std::move(fn), {QPointer<QObject>(guard), guard != nullptr}};
-  return id;
+  return statusListeners_.add(std::move(fn), guard);
 }
 
-void AnimationProxy::removeStatusListener(int id) { statusListeners_.erase(id); }
+void AnimationProxy::removeStatusListener(int id) { statusListeners_.remove(id); }
 
-void AnimationProxy::notifyStatus(AnimationStatus status) {
-  std::vector<int> ids;
-  for (const auto& [id, e] : statusListeners_) ids.push_back(id);
-  for (int id : ids) {
-    const auto it = statusListeners_.find(id);
-    if (it == statusListeners_.end()) continue;
-    if (it->second.second.second && !it->second.second.first) {
-      statusListeners_.erase(it);
-      continue;
-    }
-    auto fn = it->second.first;
-    fn(status);
-  }
-}
+void AnimationProxy::notifyStatus(AnimationStatus status) { statusListeners_.notify(status); }
 
 // ---- ModalBarrier ----
 

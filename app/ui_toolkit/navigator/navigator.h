@@ -8,6 +8,7 @@
 #pragma once
 
 #include "app/common/task.h"
+#include "app/ui_toolkit/accessible_node.h"
 #include "app/ui_toolkit/animation_controller.h"
 #include "app/ui_toolkit/view.h"
 
@@ -56,8 +57,7 @@ class AnimationProxy : public Listenable {
   std::weak_ptr<AnimationController> parent_;
   int valueId_ = 0;
   int statusId_ = 0;
-  std::map<int, std::pair<std::function<void(AnimationStatus)>, std::pair<QPointer<QObject>, bool>>> statusListeners_;
-  int nextStatus_ = 1;
+  ListenerList<AnimationStatus> statusListeners_;
 };
 
 // An entry a route removes before it pops itself (a search field, a layer).
@@ -83,10 +83,14 @@ class PopEntry {
 enum class RoutePopDisposition { pop, doNotPop, bubble };
 
 // The full-size widget a route lives in; it lays its children over itself.
-class RouteScope : public QWidget {
+// What a route shows, in a scope of its own: a screen reader meets a pushed
+// route's content as a new pane (named by the scope's accessible name where
+// the route gives one, as a side sheet does).
+class RouteScope : public QWidget, public AccessibleNode {
  public:
-  explicit RouteScope(QWidget* parent) : QWidget(parent) {}
+  explicit RouteScope(QWidget* parent) : QWidget(parent) { installNodeAccessibility(); }
   Route* route() const { return route_; }
+  QAccessible::Role accessibleRole() const override { return QAccessible::Pane; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -1,4 +1,5 @@
 #include "app/ui_toolkit/navigator/page_routes.h"
+#include "app/ui_toolkit/single_child_view.h"
 
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/glass/liquid_glass_views.h"
@@ -19,10 +20,10 @@ namespace quorvex::ui {
 namespace {
 
 // A fading page; while dragged back it slides instead.
-class FadeTransition : public QWidget {
+class FadeTransition : public SingleChildView {
  public:
   FadeTransition(QWidget* parent, AnimationProxy& animation, DragBack* dragBack)
-      : QWidget(parent), animation_(animation), dragBack_(dragBack) {
+      : SingleChildView(parent), animation_(animation), dragBack_(dragBack) {
     valueId_ = animation_.addListener([this] { sync(); }, this);
     statusId_ = animation_.addStatusListener([this](AnimationStatus) { sync(); }, this);
   }
@@ -30,13 +31,8 @@ class FadeTransition : public QWidget {
     animation_.removeListener(valueId_);
     animation_.removeStatusListener(statusId_);
   }
-  void setChild(QWidget* child) {
-    child_ = child;
-    child->setParent(this);
-    child->show();
-    sync();
-  }
   void sync() {
+    QWidget* child_ = child();
     if (!child_) return;
     const double v = animation_.value();
     const bool sliding = dragBack_ && dragBack_->dragging();
@@ -52,12 +48,13 @@ class FadeTransition : public QWidget {
   }
 
  protected:
-  void resizeEvent(QResizeEvent*) override { sync(); }
+  void layoutChild() override { sync(); }
+  // The page belongs to its route.
+  void releaseChild(QWidget*) override {}
 
  private:
   AnimationProxy& animation_;
   DragBack* dragBack_;
-  QPointer<QWidget> child_;
   int valueId_ = 0;
   int statusId_ = 0;
 };

@@ -18,49 +18,73 @@ RowText::RowText(QString text, std::optional<int> maxLines, QWidget* parent)
 void RowText::setText(const QString& text) {
   if (text == text_) return;
   text_ = text;
+  forgetLayouts();
   updateGeometry();
   update();
 }
 
 void RowText::setStyle(std::optional<TextStyle> style) {
   style_ = std::move(style);
+  resolved_.reset();
+  forgetLayouts();
   update();
 }
 
+// Scopes that change (style, text scale, a new parent) come back here.
+void RowText::dependenciesChanged() {
+  resolved_.reset();
+  forgetLayouts();
+  View::dependenciesChanged();
+}
+
+void RowText::forgetLayouts() {
+  for (Layout& l : layouts_) l.text.reset();
+}
+
 TextStyle RowText::resolvedStyle() const {
-  TextStyle base = DefaultTextStyle::of(const_cast<RowText*>(this));
-  return style_ ? base.merge(*style_) : base;
+  if (!resolved_) {
+    const TextStyle base = DefaultTextStyle::of(const_cast<RowText*>(this));
+    resolved_ = style_ ? base.merge(*style_) : base;
+  }
+  return *resolved_;
 }
 
 namespace {
 double rowTextScale(const RowText* self) { return mediaSettingsOf(const_cast<RowText*>(self)).textScale; }
 }  // namespace
 
+const TextPainter& RowText::laidOut(double width) const {
+  const double key = std::isfinite(width) ? width : BoxConstraints::kInfinity;
+  for (const Layout& l : layouts_)
+    if (l.text && l.width == key) return *l.text;
+  Layout& slot = layouts_[nextLayout_];
+  nextLayout_ = (nextLayout_ + 1) % layouts_.size();
+  slot.width = key;
+  slot.text = std::make_unique<TextPainter>(std::vector<TextRun>{{text_, resolvedStyle()}}, maxLines_, rowTextScale(this));
+  slot.text->layout(key);
+  return *slot.text;
+}
+
 QSizeF RowText::measure(const BoxConstraints& constraints) const {
-  TextPainter tp({{text_, resolvedStyle()}}, maxLines_, rowTextScale(this));
-  tp.layout(constraints.maxWidth);
+  const TextPainter& tp = laidOut(constraints.maxWidth);
   return constraints.constrain({std::ceil(tp.size().width()), tp.size().height()});
 }
 
 qreal RowText::minIntrinsicWidth(qreal height) const { return maxIntrinsicWidth(height); }
 
 qreal RowText::maxIntrinsicWidth(qreal) const {
-  TextPainter tp({{text_, resolvedStyle()}}, maxLines_, rowTextScale(this));
+  // One unbroken line, as wide as the first line's natural width.
+  TextPainter tp({{text_, resolvedStyle()}}, 1, rowTextScale(this));
   tp.layout();
-  return std::ceil(tp.maxIntrinsicWidth());
+  return std::ceil(tp.size().width());
 }
 
-std::optional<qreal> RowText::baselineAt(qreal width) const {
-  TextPainter tp({{text_, resolvedStyle()}}, maxLines_, rowTextScale(this));
-  tp.layout(width);
-  return tp.firstBaseline();
-}
+std::optional<qreal> RowText::baselineAt(qreal width) const { return laidOut(width).firstBaseline(); }
 
 std::optional<qreal> RowText::baseline() const { return baselineAt(width() > 0 ? width() : BoxConstraints::kInfinity); }
 
 void RowText::paintEvent(QPaintEvent*) {
-  TextPainter tp({{text_, resolvedStyle()}}, maxLines_, rowTextScale(this));
-  tp.layout(width());
+  const TextPainter& tp = laidOut(width());
   QPainter p(this);
   double x = 0;
   if (alignment_ & Qt::AlignRight) x = width() - tp.size().width();

@@ -8,9 +8,13 @@
 
 #include <QString>
 
+#include <array>
+#include <memory>
 #include <optional>
 
 namespace quorvex::ui {
+
+class TextPainter;
 
 class RowText : public View {
  public:
@@ -30,8 +34,21 @@ class RowText : public View {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
+  // The text laid out at `width` (infinite: on one line). A row measures,
+  // places and paints its texts at the same few widths frame after frame,
+  // so the last two layouts are kept until the text or its style changes.
+  const TextPainter& laidOut(double width) const;
+  void forgetLayouts();
+  struct Layout {
+    double width = 0;
+    std::unique_ptr<TextPainter> text;
+  };
+  mutable std::optional<TextStyle> resolved_;
+  mutable std::array<Layout, 2> layouts_;
+  mutable std::size_t nextLayout_ = 0;
   QString text_;
   std::optional<int> maxLines_;
   std::optional<TextStyle> style_;

@@ -1,5 +1,6 @@
 #include "app/ui_toolkit/rows/sortable.h"
 
+#include "app/ui_toolkit/buttons/styled_text.h"
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/glyphs/glyph_icon.h"
@@ -9,6 +10,7 @@
 #include "app/ui_toolkit/navigator/page_transition.h"
 #include "app/ui_toolkit/press_surface.h"
 #include "app/ui_toolkit/rows/input_exclusion.h"
+#include "app/ui_toolkit/rows/row_text.h"
 #include "app/ui_toolkit/ui_localizations.h"
 
 #include <QKeyEvent>
@@ -178,6 +180,7 @@ SortKeyResult sortHandleKey(SortKey key, bool keyDown, bool grabbed, std::size_t
 SortHandle::SortHandle(std::size_t index, QWidget* parent) : View(parent), index_(index), fill_(this), reveal_(this) {
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::OpenHandCursor);
+  installNodeAccessibility();
   icon_ = new GlyphIcon(sortHandleGlyph(), this);
   icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
   if (const auto l10n = Scope<UiLocalizations>::maybeOf(this)) setAccessibleName(l10n->sort());
@@ -191,6 +194,33 @@ SortHandle::SortHandle(std::size_t index, QWidget* parent) : View(parent), index
 }
 
 SortHandle::~SortHandle() = default;
+
+std::optional<QString> SortHandle::accessibleText(QAccessible::Text t) const {
+  if (t == QAccessible::Name) {
+    // The row's own title: the first text of the sortable row outside this handle.
+    QString title;
+    for (const QWidget* w = parentWidget(); w && title.isEmpty(); w = w->parentWidget()) {
+      if (!dynamic_cast<const SortableItem*>(w)) continue;
+      for (const QWidget* child : w->findChildren<QWidget*>()) {
+        if (isAncestorOf(child)) continue;
+        if (const auto* row = dynamic_cast<const RowText*>(child)) title = row->text();
+        else if (const auto* text = dynamic_cast<const StyledText*>(child)) title = text->text();
+        if (!title.isEmpty()) break;
+      }
+      break;
+    }
+    // Read now: the handle is often made before it is placed under the texts.
+    const auto l10n = Scope<UiLocalizations>::maybeOf(this);
+    const QString sort = l10n ? l10n->sort() : accessibleName();
+    return title.isEmpty() ? sort : sort.isEmpty() ? title : sort + QLatin1Char(' ') + title;
+  }
+  if (t == QAccessible::Description) {
+    const OrmellReorderableListView* list = enclosingReorderableList(this);
+    if (!list || list->itemCount() == 0) return std::nullopt;
+    return QStringLiteral("%1/%2").arg(index_ + 1).arg(list->itemCount());
+  }
+  return std::nullopt;
+}
 
 void SortHandle::setIndex(std::size_t index) {
   if (index == index_) return;

@@ -5,6 +5,7 @@
 // also moves its row with the keyboard.
 #pragma once
 
+#include "app/ui_toolkit/accessible_node.h"
 #include "app/ui_toolkit/animation_controller.h"
 #include "app/ui_toolkit/rows/reorderable_list.h"
 #include "app/ui_toolkit/view.h"
@@ -69,7 +70,7 @@ enum class SortKey { select, escape, up, down, left, right, other };
 SortKeyResult sortHandleKey(SortKey key, bool keyDown, bool grabbed, std::size_t index,
                             std::optional<std::size_t> itemCount);
 
-class SortHandle : public View {
+class SortHandle : public View, public AccessibleNode {
  public:
   static constexpr int kHitSize = 48;
   static constexpr int kCircle = 40;
@@ -82,6 +83,11 @@ class SortHandle : public View {
   // The circle's fill alpha as shown now.
   double fillAlpha() const;
   QSizeF measure(const BoxConstraints& constraints) const override;
+
+  // A button named for its row ("Sort" and the row's title), with the row's
+  // place in the list ("2/5") as its description.
+  QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+  std::optional<QString> accessibleText(QAccessible::Text t) const override;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -1,5 +1,9 @@
 #include "app/ui_toolkit/scaffold/app_bar.h"
 
+#include "app/ui_toolkit/accessible_node.h"
+#include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/single_child_view.h"
+
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/glyphs/glyph_icon.h"
 #include "app/ui_toolkit/indicators/activity_indicator.h"
@@ -34,26 +38,14 @@ bool mobileAt(QWidget* context) { return hasViewScope(context) && ViewScope::isM
 // Keeps the bar's content clear of window buttons the platform draws over
 // the window. This app draws its own, so the size is zero and the child
 // passes through.
-class WindowControlsClearance : public View {
+class WindowControlsClearance : public SingleChildView {
  public:
-  explicit WindowControlsClearance(QWidget* parent) : View(parent) {}
-  void setChild(QWidget* child) {
-    child_ = child;
-    if (child) {
-      child->setParent(this);
-      child->show();
-    }
-    place();
-  }
-  QSizeF measure(const BoxConstraints& c) const override {
-    return child_ ? measureWidget(child_, c) : c.constrain(QSizeF(0, 0));
-  }
+  explicit WindowControlsClearance(QWidget* parent) : SingleChildView(parent) {}
 
  protected:
-  void resizeEvent(QResizeEvent* e) override {
-    View::resizeEvent(e);
-    place();
-  }
+  // The bar deletes the content it replaces itself.
+  void releaseChild(QWidget*) override {}
+  void layoutChild() override { place(); }
   void dependenciesChanged() override { place(); }
 
  private:
@@ -63,29 +55,37 @@ class WindowControlsClearance : public View {
     return route && route->opaque() && !route->isFirst() && route->navigator() == root;
   }
   void place() {
-    if (!child_) return;
+    if (!child()) return;
     const QSizeF controls = hasViewScope(this) ? ViewScope::windowControlsOf(this) : QSizeF();
     if (!(controls.width() > 0) || !(controls.height() > 0) || !fillsWindow()) {
-      child_->setGeometry(rect());
+      child()->setGeometry(rect());
       return;
     }
     MediaData data = mediaDataOf(this);
     data.padding.setLeft(std::max(data.padding.left(), controls.width()));
-    placeMediaData(child_, data);
-    child_->setGeometry(rect());
+    placeMediaData(child(), data);
+    child()->setGeometry(rect());
   }
-  QPointer<QWidget> child_;
 };
 
 // Lays the title out with an unbounded height at a text scale of at most
 // 1.34, under the title style.
-class AppBarTitleBox : public View {
+class AppBarTitleBox : public View, public AccessibleNode {
  public:
   AppBarTitleBox(QWidget* title, QWidget* parent) : View(parent), title_(title) {
+    installNodeAccessibility();
     title->setParent(this);
     title->show();
   }
   QWidget* title() const { return title_; }
+  // The page's heading, named by the title's text.
+  QAccessible::Role accessibleRole() const override { return QAccessible::Heading; }
+  std::optional<QString> accessibleText(QAccessible::Text t) const override {
+    if (t != QAccessible::Name || !title_) return std::nullopt;
+    if (const auto* text = dynamic_cast<const StyledText*>(title_.data())) return text->text();
+    for (const StyledText* text : title_->findChildren<StyledText*>()) return text->text();
+    return title_->accessibleName();
+  }
   QSizeF measure(const BoxConstraints& c) const override {
     if (!title_) return c.constrain(QSizeF(0, 0));
     return measureWidget(title_, BoxConstraints{c.minWidth, c.maxWidth, 0, BoxConstraints::kInfinity});
@@ -416,10 +416,11 @@ ScaffoldBar::ScaffoldBar(ScaffoldBarArgs args, QWidget* parent) : View(parent), 
 // The listeners are guarded by this view; their notifiers may go first.
 ScaffoldBar::~ScaffoldBar() { delete tail_.data(); }
 
+// Depends on the theme: a change of theme (or the first real one, for a bar
+// made before it was placed) comes back through dependenciesChanged.
 Color ScaffoldBar::scrimColor() {
   if (args_.color) return *args_.color;
-  const ThemePtr theme = Theme::peek(this);
-  return theme ? colorOf(SurfaceLevel::page, *theme->colorScheme()) : kWhite;
+  return colorOf(SurfaceLevel::page, *Theme::of(this)->colorScheme());
 }
 
 void ScaffoldBar::rebuild() {
@@ -459,7 +460,10 @@ void ScaffoldBar::ensureHeader() {
   // off while it delivers pending resizes, and a widget made then would
   // keep that state.
   const double fraction = solidFraction(mediaDataOf(this).padding.top());
-  if (header_ && fraction == headerFraction_) return;
+  if (header_ && fraction == headerFraction_) {
+    header_->setScrim(scrimColor().toQColor());
+    return;
+  }
   headerFraction_ = fraction;
   holder_->setParent(this);
   delete header_;

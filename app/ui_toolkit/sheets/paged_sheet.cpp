@@ -7,6 +7,7 @@
 #include "app/ui_toolkit/navigator/navigator_resizable.h"
 #include "app/ui_toolkit/sheets/sheet_model.h"
 #include "app/ui_toolkit/sheets/sheet_scroll.h"
+#include "app/ui_toolkit/sheets/show_sheet.h"
 #include "app/ui_toolkit/sheets/snap_sheet.h"
 #include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/theme.h"
@@ -139,9 +140,11 @@ bool NestedPagedSheet::fillsSheet() const {
 
 QSizeF NestedPagedSheet::measure(const BoxConstraints& constraints) const {
   const BoxConstraints c = constraints.sane();
-  // The pages are measured in all the room the sheet may give them, not
-  // just in the height they have now.
-  if (c.hasBoundedHeight() && c.maxHeight > room_) {
+  // The pages are measured in all the room the sheet may give them now, not
+  // just in the height they have: the largest room ever offered (during the
+  // opening, before the sheet floats in) would leave a page that fills the
+  // sheet running on below it.
+  if (c.hasBoundedHeight() && c.maxHeight != room_) {
     room_ = c.maxHeight;
     QMetaObject::invokeMethod(const_cast<NestedPagedSheet*>(this), [guard = QPointer(this)] {
       if (guard) const_cast<NestedPagedSheet*>(guard.data())->place();
@@ -432,21 +435,26 @@ FloatingHeaderBody::FloatingHeaderBody(std::optional<QColor> background, QWidget
     body_->setParent(bodyHost_);
     body_->show();
   }
-  QColor scrim = background.value_or(QColor(Qt::white));
-  if (!background)
-    if (const ThemePtr theme = Theme::peek(parent ? parent : this))
-      scrim = colorOf(SurfaceLevel::page, *theme->colorScheme()).toQColor();
-  header_ = new FloatingHeader(toolBar, scrim, 0.5, 0, this);
+  header_ = new FloatingHeader(toolBar, background.value_or(QColor(Qt::white)), 0.5, 0, this);
+  followTheme();
   if (foot) foot_ = new SheetOverhangLift(foot, this);
   place();
 }
 
 bool FloatingHeaderBody::event(QEvent* event) {
   // The page colour is known once the page is in its theme.
-  if ((event->type() == QEvent::ParentChange || event->type() == QEvent::Show) && !background_)
-    if (const ThemePtr theme = Theme::peek(this))
-      header_->setScrim(colorOf(SurfaceLevel::page, *theme->colorScheme()).toQColor());
+  if (event->type() == QEvent::Show) followTheme();
   return View::event(event);
+}
+
+// Reparenting comes here too.
+void FloatingHeaderBody::dependenciesChanged() {
+  followTheme();
+  View::dependenciesChanged();
+}
+
+void FloatingHeaderBody::followTheme() {
+  if (header_ && !background_) header_->setScrim(colorOf(SurfaceLevel::page, *Theme::of(this)->colorScheme()).toQColor());
 }
 
 QSizeF FloatingHeaderBody::measure(const BoxConstraints& constraints) const {

@@ -169,6 +169,7 @@ class FloatingHeader : public QWidget {
   // Places the header (its child) at `rect`; the scrim runs on below it.
   void place(const QRect& rect);
   void setScrim(QColor scrim) {
+    if (scrim == scrim_) return;
     scrim_ = scrim;
     update();
   }
@@ -204,9 +205,11 @@ class FloatingHeaderBody : public View {
  protected:
   bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
   void place();
+  void followTheme();
   QPointer<QWidget> body_;
   QPointer<QWidget> toolBar_;
   FloatingHeader* header_ = nullptr;

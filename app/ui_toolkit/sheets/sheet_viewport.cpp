@@ -8,6 +8,7 @@
 #include "app/ui_toolkit/theme_data.h"
 #include "app/ui_toolkit/view.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
@@ -37,12 +38,19 @@ SheetPlacement sheetPlacement(const SheetPlacementInput& in) {
 
 namespace {
 
-// The sheet itself: the page surface colour under the content.
+// The sheet itself: the page surface colour under the content, in its
+// rounded outline painted anti-aliased (its mask lets the edge pixels
+// through; the content's mask keeps the content off them).
 class SheetSurface : public QWidget {
  public:
   explicit SheetSurface(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("sheet"));
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+  }
+  void setRadii(const CornerRadii& radii) {
+    if (radii == radii_) return;
+    radii_ = radii;
+    update();
   }
 
  protected:
@@ -50,8 +58,13 @@ class SheetSurface : public QWidget {
     const ThemePtr theme = Theme::peek(this);
     if (!theme) return;
     QPainter p(this);
-    p.fillRect(rect(), colorOf(SurfaceLevel::page, *theme->colorScheme()).toQColor());
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(roundedSuperellipsePath(QRectF(rect()), radii_),
+               colorOf(SurfaceLevel::page, *theme->colorScheme()).toQColor());
   }
+
+ private:
+  CornerRadii radii_;
 };
 
 }  // namespace
@@ -71,14 +84,27 @@ SheetContent::~SheetContent() {
 
 double SheetContent::naturalHeight(int width, double max) const {
   if (!child_) return 0;
+  // The model's extents are for a sheet drawn scaled down by its float;
+  // this one is drawn narrower at full scale, so the child is measured in
+  // the room it is drawn in (max × s). A child that takes all of it fills
+  // the model's extent; a shorter one keeps its own height. A page that
+  // fills the sheet then fills what is drawn, not 1/s more.
+  const double s = drawnScale(width);
+  const double room = std::isfinite(max) ? max * s : BoxConstraints::kInfinity;
   double h;
   if (auto* view = dynamic_cast<View*>(child_.data()))
-    h = view->measure(BoxConstraints{qreal(width), qreal(width), 0, std::isfinite(max) ? max : BoxConstraints::kInfinity}).height();
+    h = view->measure(BoxConstraints{qreal(width), qreal(width), 0, room}).height();
   else if (child_->hasHeightForWidth())
     h = child_->heightForWidth(width);
   else
     h = child_->sizeHint().height();
-  return std::min(std::max(h, 0.0), max);
+  h = std::max(h, 0.0);
+  if (std::isfinite(room) && h >= room - 0.5) return max;
+  return std::min(h, max);
+}
+
+double SheetContent::drawnScale(int width) const {
+  return fullWidth_ > 0 && width > 0 ? std::clamp(width / fullWidth_, 1e-3, 1.0) : 1.0;
 }
 
 double SheetContent::layoutFor(double limit, int width) {
@@ -100,7 +126,7 @@ void SheetContent::placeChild(int width) {
   // The extent is for a sheet drawn scaled down by its float; this one is
   // drawn narrower instead, so the content is as much shorter, and its
   // bottom (a foot bar) meets the sheet's visible bottom.
-  const double s = fullWidth_ > 0 ? std::clamp(width / fullWidth_, 0.0, 1.0) : 1.0;
+  const double s = drawnScale(width);
   const int extent = static_cast<int>(std::ceil(std::min(height_, extent_ * s) - 1e-9));
   resize(width, extent);
   if (child_) child_->setGeometry(0, 0, width, extent);
@@ -223,13 +249,17 @@ void SheetViewport::place() {
   }
   sheet_->show();
   // The rounded outline is both the clip and the hit area; outside it a
-  // press reaches the barrier under the page.
-  const QPainterPath outline =
-      RoundedSuperellipseBorder{cornerRadii()}.outerPath(QRectF(0, 0, geometry.width(), geometry.height()));
-  const QRegion shape(outline.toFillPolygon().toPolygon());
-  sheet_->setMask(shape);
-  setMask(shape.translated(geometry.topLeft()));
-  if (content_) content_->setWidth(geometry.width());
+  // press reaches the barrier under the page. The content stays inside the
+  // pixels the outline covers whole, the sheet paints the edge.
+  const CornerRadii radii = cornerRadii();
+  const ShapeMasks shape = roundedShapeMasks(geometry.size(), radii);
+  static_cast<SheetSurface*>(sheet_)->setRadii(radii);
+  sheet_->setMask(shape.outer);
+  setMask(shape.outer.translated(geometry.topLeft()));
+  if (content_) {
+    content_->setWidth(geometry.width());
+    content_->setMask(shape.inner.translated(-content_->pos()) & QRegion(content_->rect()));
+  }
   if (onMask_) onMask_(mask().translated(pos()));
 }
 

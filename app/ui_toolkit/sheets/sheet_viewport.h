@@ -73,6 +73,8 @@ class SheetContent : public QWidget {
 
  private:
   double naturalHeight(int width, double max) const;
+  // How much narrower than the viewport the sheet is drawn.
+  double drawnScale(int width) const;
   void placeChild(int width);
   SheetModel* model_;
   QPointer<QWidget> child_;

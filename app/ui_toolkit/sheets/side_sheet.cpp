@@ -7,7 +7,7 @@
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/velocity_tracker.h"
 #include "app/ui_toolkit/layout/context.h"
-#include "app/ui_toolkit/sheets/snap_sheet.h"
+#include "app/ui_toolkit/sheets/sheet_parts.h"
 #include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/theme_data.h"
@@ -78,11 +78,12 @@ class SheetHostView : public QWidget {
     card_->setGeometry(QRect(static_cast<int>(std::lround(r.x())), static_cast<int>(std::lround(r.y())),
                              static_cast<int>(std::lround(r.width())), static_cast<int>(std::lround(r.height()))));
     if (child_) child_->setGeometry(card_->rect());
-    QRegion shape(card_->rect());
-    if (!radii_.isZero())
-      shape = QRegion(RoundedSuperellipseBorder{radii_}.outerPath(QRectF(card_->rect())).toFillPolygon().toPolygon());
-    card_->setMask(shape);
-    setMask(shape.translated(card_->pos()));
+    // The card paints its outline anti-aliased; the child keeps off the
+    // edge pixels.
+    const ShapeMasks shape = roundedShapeMasks(card_->size(), radii_);
+    card_->setMask(shape.outer);
+    if (child_) child_->setMask(shape.inner);
+    setMask(shape.outer.translated(card_->pos()));
   }
 
  protected:
@@ -90,7 +91,7 @@ class SheetHostView : public QWidget {
     if (watched == card_ && event->type() == QEvent::Paint) {
       QPainter p(card_);
       p.setRenderHint(QPainter::Antialiasing);
-      p.fillRect(card_->rect(), color_);
+      p.fillPath(roundedSuperellipsePath(QRectF(card_->rect()), radii_), color_);
     }
     // The content's height changed (a paged sheet moving to a new page).
     if (watched == card_ && event->type() == QEvent::LayoutRequest) place();
@@ -201,6 +202,8 @@ void ModalSideSheetRoute::dispose() {
 }
 
 QWidget* ModalSideSheetRoute::buildPage(QWidget* parent) {
+  // The sheet's scope is named as a dialog.
+  if (auto* scope = dynamic_cast<RouteScope*>(parent)) scope->setAccessibleName(UiLocalizations::of(parent).dialog());
   auto* view = new SideSheetView(this, parent, builder_ ? builder_() : nullptr, pageColorOf(parent, background_));
   view_ = view;
   return view;
@@ -230,13 +233,6 @@ void ModalSideSheetRoute::endDragBack(double velocity) {
   } else {
     controller()->forward();
   }
-}
-
-Task<QVariant> showModalSideSheet(QWidget* context, SheetBuilder builder, std::optional<QColor> background) {
-  const ThemePtr theme = Theme::peek(context);
-  const QColor scrim = theme ? theme->colorScheme()->alertScrim().toQColor() : QColor(0, 0, 0, 80);
-  return sheetNavigatorOf(context)->push(
-      new ModalSideSheetRoute(std::move(builder), background, scrim, UiLocalizations::of(context).close()));
 }
 
 // ---- form sheet ----
@@ -272,27 +268,6 @@ class FormSheetView : public SheetHostView {
 
 }  // namespace
 
-void SheetBarrierTaps::watch(QWidget* barrier) {
-  if (barrier) barrier->installEventFilter(this);
-}
-
-bool SheetBarrierTaps::eventFilter(QObject* watched, QEvent* event) {
-  auto* barrier = static_cast<QWidget*>(watched);
-  switch (event->type()) {
-    case QEvent::MouseButtonPress:
-      pressed_ = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
-      return true;
-    case QEvent::MouseButtonRelease: {
-      const auto* e = static_cast<QMouseEvent*>(event);
-      const bool tap = pressed_ && e->button() == Qt::LeftButton && barrier->rect().contains(e->position().toPoint());
-      pressed_ = false;
-      if (tap && route_.barrierDismissible() && route_.isCurrent() && dismiss_) dismiss_();
-      return true;
-    }
-    default:
-      return false;
-  }
-}
 
 FormSheetRoute::FormSheetRoute(SheetBuilder builder, std::optional<QColor> background, QColor barrierColor,
                                QString barrierLabel)
@@ -343,16 +318,6 @@ QWidget* FormSheetRoute::buildPage(QWidget* parent) {
 
 QWidget* FormSheetRoute::buildTransitions(QWidget* parent, QWidget* page) {
   return new AlertTransition(parent, *motion_, page, scrim_);
-}
-
-Task<QVariant> showFormSheet(QWidget* context, SheetBuilder builder, const SheetProps& props) {
-  Navigator* navigator = sheetNavigatorOf(context);
-  if (isMobileView(context))
-    return navigator->push(makeBottomSheetRoute(context, std::move(builder), props, true));
-  const ThemePtr theme = Theme::peek(context);
-  const QColor scrim = theme ? theme->colorScheme()->alertScrim().toQColor() : QColor(0, 0, 0, 80);
-  return navigator->push(
-      new FormSheetRoute(std::move(builder), props.backgroundColor, scrim, UiLocalizations::of(context).close()));
 }
 
 }  // namespace quorvex::ui

@@ -6,6 +6,7 @@
 #include "app/common/task.h"
 #include "app/ui_toolkit/dialogs/alert_motion.h"
 #include "app/ui_toolkit/navigator/navigator.h"
+#include "app/ui_toolkit/sheets/sheet_parts.h"
 
 #include <QColor>
 #include <QRectF>
@@ -16,26 +17,7 @@
 
 namespace quorvex::ui {
 
-// A tap on a sheet route's barrier goes to the route's dismissal (which a
-// paged sheet may take over to ask first), not to Back: Back goes through
-// the route's pop entries (a paged sheet pops its own pages there).
-class SheetBarrierTaps : public QObject {
- public:
-  SheetBarrierTaps(Route& route, std::function<void()> dismiss) : route_(route), dismiss_(std::move(dismiss)) {}
-  void watch(QWidget* barrier);
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
-  Route& route_;
-  std::function<void()> dismiss_;
-  bool pressed_ = false;
-};
-
-using SheetBuilder = std::function<QWidget*()>;
-using SheetDismissHandler = std::shared_ptr<const std::function<void()>>;
-struct SheetProps;
 
 // 0.4 of the view's width, kept within 360..560.
 double sideSheetWidthFor(double viewWidth);
@@ -86,7 +68,6 @@ class ModalSideSheetRoute : public Route {
   std::unique_ptr<class SheetCoverLink> cover_;
 };
 
-Task<QVariant> showModalSideSheet(QWidget* context, SheetBuilder builder, std::optional<QColor> background);
 
 class FormSheetRoute : public Route {
  public:
@@ -126,7 +107,5 @@ class FormSheetRoute : public Route {
   std::unique_ptr<class SheetCoverLink> cover_;
 };
 
-// A bottom sheet in the compact layout, else a form sheet.
-Task<QVariant> showFormSheet(QWidget* context, SheetBuilder builder, const SheetProps& props);
 
 }  // namespace quorvex::ui

@@ -1,14 +1,14 @@
 // Bottom sheets: the snap sheet route (presentation spring, barrier, the
-// dismiss handler, the cover link that makes a sheet below recede), its
-// page (model, viewport, gestures, scopes for the content) and the entry
-// points that pick a bottom sheet in the compact layout and a side sheet
-// otherwise.
+// dismiss handler, the cover of the sheet below) and its page (model,
+// viewport, gestures, scopes for the content). The entry points that pick
+// it are in show_sheet.
 #pragma once
 
 #include "app/common/task.h"
 #include "app/ui_toolkit/navigator/navigator.h"
 #include "app/ui_toolkit/scope.h"
 #include "app/ui_toolkit/sheets/sheet_model.h"
+#include "app/ui_toolkit/sheets/sheet_parts.h"
 #include "app/ui_toolkit/velocity_tracker.h"
 
 #include <QColor>
@@ -23,52 +23,6 @@ namespace quorvex::ui {
 class SheetViewport;
 class SheetScrollController;
 
-using SheetBuilder = std::function<QWidget*()>;
-// Intercepts a sheet's dismissal (a nested paged sheet asking first).
-using SheetDismissHandler = std::shared_ptr<const std::function<void()>>;
-
-struct SheetProps {
-  std::optional<QColor> backgroundColor;
-  std::vector<double> detents{0.5625, 0.9};
-};
-
-// The sheet's live facts for the views inside it.
-struct SheetCorners {
-  SheetValue<CornerRadii>* corners = nullptr;
-};
-struct SheetOverhang {
-  SheetValue<double>* lift = nullptr;
-  bool fitsContent = false;
-};
-struct SheetDismiss {
-  ValueNotifier<SheetDismissHandler>* handler = nullptr;
-};
-using SheetCornersScope = Scope<SheetCorners>;
-using SheetOverhangScope = Scope<SheetOverhang>;
-using SheetDismissScope = Scope<SheetDismiss>;
-// The sheet's current corners; none outside a bottom sheet.
-std::optional<CornerRadii> sheetCornersOf(QWidget* context);
-// False outside sheets and in sheets that fit their content.
-bool sheetFillsDetentOf(QWidget* context);
-ValueNotifier<SheetDismissHandler>* sheetDismissOf(QWidget* context);
-
-// A route that covers the route below it: the one below sees this route's
-// entry as its cover.
-class SheetCoverLink {
- public:
-  explicit SheetCoverLink(Route& route) : route_(route) {}
-  ~SheetCoverLink() { uncover(); }
-  void didChangePrevious(Route* previous);
-  void uncover();
-
- private:
-  Route& route_;
-  QPointer<Route> covered_;
-};
-// The cover animation of `route` (0 until a covering route drives it).
-AnimationProxy& coverOf(Route* route);
-// The cover of the sheet around `context`, past sheets' page navigators.
-AnimationProxy& sheetCoverOf(QWidget* context);
 
 class SnapSheetRoute : public Route, public SheetPresentation {
  public:
@@ -140,25 +94,7 @@ class SnapSheetRoute : public Route, public SheetPresentation {
   QPointer<QWidget> view_;
 };
 
-// The navigator new sheets go on: the nearest one past every sheet's own
-// page navigator.
-Navigator* sheetNavigatorOf(QWidget* context);
-// The nearest navigator is a sheet's page navigator.
-bool isSheetPage(QWidget* context);
 
-// A bottom sheet that fits its content in the compact layout, else a side
-// sheet with the props' colour.
-Task<QVariant> showSheet(QWidget* context, SheetBuilder builder, SheetProps props = {});
-struct ExtendProps {
-  // A full page even where a side sheet would fit.
-  bool forcePage = false;
-};
-// More of a view: a page in the compact layout (or when forced), built at
-// once, else a side sheet.
-Task<QVariant> showExtend(QWidget* context, SheetBuilder builder, ExtendProps props = {});
-// A bottom sheet at the detents (not fitting) in the compact layout, else a
-// side sheet.
-Task<QVariant> showSnapSheet(QWidget* context, SheetBuilder builder, double initialScrollOffset = 0);
 // The route `showSheet` pushes in the compact layout.
 SnapSheetRoute* makeBottomSheetRoute(QWidget* context, SheetBuilder builder, const SheetProps& props,
                                      bool fitsContent, double initialScrollOffset = 0);

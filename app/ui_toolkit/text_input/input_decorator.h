@@ -148,6 +148,7 @@ class InputDecorator : public View {
   void setHovering(bool hovering);
   void setEmpty(bool empty);
   // The editable text; taken in as a child.
+  // Not a SingleChildView: one of the decoration's several parts.
   void setChild(QWidget* child);
   QWidget* child() const { return child_; }
 

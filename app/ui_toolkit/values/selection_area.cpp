@@ -13,7 +13,7 @@
 
 namespace quorvex::ui {
 
-SelectionArea::SelectionArea(QWidget* child, QWidget* parent) : View(parent) {
+SelectionArea::SelectionArea(QWidget* child, QWidget* parent) : SingleChildView(parent) {
   setFocusPolicy(Qt::ClickFocus);
   setCursor(Qt::IBeamCursor);
   builder_ = [](EditableTextState& state, QObject* parent) { return TextSelectionMenu::editableText(state, parent); };
@@ -22,26 +22,6 @@ SelectionArea::SelectionArea(QWidget* child, QWidget* parent) : View(parent) {
 
 SelectionArea::~SelectionArea() {
   if (menu_) delete menu_.data();
-}
-
-void SelectionArea::setChild(QWidget* child) {
-  if (child_ == child) return;
-  delete child_;
-  child_ = child;
-  if (child_) {
-    child_->setParent(this);
-    child_->setGeometry(rect());
-    child_->show();
-  }
-  updateGeometry();
-}
-
-QSizeF SelectionArea::measure(const BoxConstraints& c) const {
-  return child_ ? measureWidget(child_, c) : c.constrain(QSizeF(0, 0));
-}
-
-void SelectionArea::resizeEvent(QResizeEvent*) {
-  if (child_) child_->setGeometry(rect());
 }
 
 std::vector<SelectableTextSource*> SelectionArea::sources() const {

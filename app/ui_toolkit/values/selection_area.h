@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/ui_toolkit/text_input/editable_text.h"
-#include "app/ui_toolkit/view.h"
+#include "app/ui_toolkit/single_child_view.h"
 
 #include <QPointer>
 
@@ -14,14 +14,10 @@ namespace quorvex::ui {
 
 class SelectableTextSource;
 
-class SelectionArea : public View, public EditableTextState {
+class SelectionArea : public SingleChildView, public EditableTextState {
  public:
   explicit SelectionArea(QWidget* child = nullptr, QWidget* parent = nullptr);
   ~SelectionArea() override;
-
-  // Takes the child; it fills the area.
-  void setChild(QWidget* child);
-  QWidget* child() const { return child_; }
 
   // The visible text views below, top to bottom, then by reading direction.
   std::vector<SelectableTextSource*> sources() const;
@@ -29,8 +25,6 @@ class SelectionArea : public View, public EditableTextState {
   QString selectedText() const;
   void clearSelection();
   ContextMenuHandle* contextMenu() const { return menu_; }
-
-  QSizeF measure(const BoxConstraints& constraints) const override;
 
   // The text as a menu sees it: every view's text, one per line.
   QWidget* ownerWidget() const override { return const_cast<SelectionArea*>(this); }
@@ -46,7 +40,6 @@ class SelectionArea : public View, public EditableTextState {
   void hideToolbar() override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -67,7 +60,6 @@ class SelectionArea : public View, public EditableTextState {
   void setGlobalSelection(int base, int extent);
   void copySelection() const;
 
-  QWidget* child_ = nullptr;
   ContextMenuBuilder builder_;
   Position anchor_;
   Position focus_;

@@ -102,6 +102,31 @@ TEST(PressSurface, AScrollWithin150msShowsNoTint) {
   EXPECT_EQ(f.card->pressValue(), 0.0);
 }
 
+// With neither child nor minimum a tappable surface still has a size to tap;
+// an inert one stays empty.
+TEST(PressSurface, BareSurfaceTakesTheMinimumInteractiveSize) {
+  ScopedVirtualClock clock;
+  QWidget window;
+  auto* bare = new PressSurface(&window);
+  EXPECT_EQ(bare->sizeHint(), QSize(0, 0));
+  int taps = 0;
+  bare->setOnPressed([&] { ++taps; });
+  EXPECT_EQ(bare->sizeHint(), QSize(48, 48));
+  EXPECT_EQ(bare->measure(BoxConstraints{0, 30, 0, 30}), QSizeF(30, 30));
+  bare->resize(bare->sizeHint());
+  window.show();
+  QApplication::processEvents();
+  ASSERT_TRUE(bare->ownsPressAt(QPointF(24, 24)));
+  PressPointer p{*clock, bare->mapToGlobal(QPointF(24, 24))};
+  p.send(PointerEventType::down, pressPathOf(bare));
+  p.send(PointerEventType::up);
+  clock->pumpFor(300ms);
+  EXPECT_EQ(taps, 1);
+  // A given minimum or child decides again.
+  bare->setMinimum({20, BoxConstraints::kInfinity, 20, BoxConstraints::kInfinity});
+  EXPECT_EQ(bare->sizeHint(), QSize(20, 20));
+}
+
 TEST(PressSurface, KeyboardActivationFlashesAndCallsOnce) {
   ScopedVirtualClock clock;
   QWidget window;

@@ -132,6 +132,10 @@ TEST(Measure, DryLayoutIntrinsicsAndBaseline) {
 class Fill : public QWidget {
  public:
   Fill(QWidget* parent, QColor color) : QWidget(parent), color_(color) {}
+  void setColor(QColor color) {
+    color_ = color;
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -148,6 +152,48 @@ QImage renderOf(QWidget& w) {
   image.fill(Qt::transparent);
   w.render(&image);
   return image;
+}
+
+// On screen, a layer that only moves or fades reuses its widget as rendered;
+// a widget below it that repaints is rendered anew.
+TEST(Layer, MovingALayerReusesTheRenderedWidgetUntilItChanges) {
+  Fill root(nullptr, Qt::white);
+  root.resize(100, 100);
+  auto* child = new Fill(&root, Qt::red);
+  child->setGeometry(0, 0, 100, 100);
+  auto* inner = new Fill(child, Qt::red);
+  inner->setGeometry(0, 0, 50, 50);
+  root.show();
+  QApplication::processEvents();
+  LayerInfo layer;
+  layer.opacity = 0.5;
+  setLayer(child, layer);
+  LayerEffect* effect = layerEffectOf(child);
+  ASSERT_NE(effect, nullptr);
+  renderOf(root);
+  EXPECT_EQ(effect->reuseCount(), 0);
+  layer.opacity = 0.9;
+  layer.transform = QTransform::fromTranslate(1, 0);
+  setLayer(child, layer);
+  renderOf(root);
+  EXPECT_EQ(effect->reuseCount(), 1);
+  // A widget below the layer changes: the next draw shows it.
+  inner->setColor(Qt::blue);
+  const QImage changed = renderOf(root);
+  EXPECT_EQ(effect->reuseCount(), 1);
+  EXPECT_GT(qBlue(changed.pixel(20, 20)), 200);
+  EXPECT_LT(qRed(changed.pixel(20, 20)), 60);
+  renderOf(root);
+  EXPECT_EQ(effect->reuseCount(), 2);
+  // Never shown: rendered every time.
+  Fill hidden(nullptr, Qt::white);
+  hidden.resize(40, 40);
+  auto* off = new Fill(&hidden, Qt::red);
+  off->setGeometry(hidden.rect());
+  setLayer(off, layer);
+  renderOf(hidden);
+  renderOf(hidden);
+  EXPECT_EQ(layerEffectOf(off)->reuseCount(), 0);
 }
 
 TEST(Layer, EffectOnlyWhileNonTrivialAndPixelsFollowIt) {

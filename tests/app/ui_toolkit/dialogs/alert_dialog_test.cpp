@@ -152,6 +152,56 @@ TEST(AlertDialogTest, CardIsCentredAtLeast280WideAndCapsItsContent) {
   EXPECT_EQ(inset->contentMaxWidth(), 300);
 }
 
+// The inked columns of each line of a rendered text: [left, right] per band
+// of rows with ink, top to bottom.
+std::vector<std::pair<int, int>> inkedLines(QWidget* text) {
+  QImage image(text->size(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  text->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  std::vector<std::pair<int, int>> lines;
+  bool inLine = false;
+  for (int y = 0; y < image.height(); ++y) {
+    int left = image.width(), right = -1;
+    for (int x = 0; x < image.width(); ++x)
+      if (qAlpha(image.pixel(x, y)) > 40) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    if (right < 0) {
+      inLine = false;
+      continue;
+    }
+    if (!inLine) lines.emplace_back(left, right);
+    auto& line = lines.back();
+    line = {std::min(line.first, left), std::max(line.second, right)};
+    inLine = true;
+  }
+  return lines;
+}
+
+TEST(AlertDialogTest, AWrappedFormTitleIsCentredLineByLine) {
+  DialogWindow w;
+  const QString title = "Remove this profile together with every rule and proxy group it brought along";
+  for (const bool form : {true, false}) {
+    AlertDialog* d = w.dialog({.title = title, .content = new QWidget(), .formLayout = form});
+    StyledText* t = d->title();
+    ASSERT_TRUE(t);
+    const auto lines = inkedLines(t);
+    ASSERT_GE(lines.size(), 2u) << form;
+    ASSERT_NE(lines[0].second - lines[0].first, lines.back().second - lines.back().first) << form;
+    for (const auto& [left, right] : lines) {
+      if (form) {
+        EXPECT_NEAR(left, t->width() - 1 - right, 3) << left << " " << right;
+      } else {
+        EXPECT_LE(left, 3);
+      }
+    }
+    if (form) {
+      EXPECT_NEAR(d->mapFromGlobal(t->mapToGlobal(t->rect().center())).x(), d->cardRect().center().x(), 2);
+    }
+  }
+}
+
 TEST(AlertDialogTest, AKeyboardPushesTheCardUpAtOnce) {
   DialogWindow w;
   MediaData media;

@@ -5,6 +5,7 @@
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/navigation/navigation_bar.h"
+#include "app/ui_toolkit/navigation/dock_geometry.h"
 #include "app/ui_toolkit/navigation/navigation_dock.h"
 #include "app/ui_toolkit/scope.h"
 #include "app/ui_toolkit/theme.h"
@@ -333,6 +334,75 @@ TEST(DockGlass, PillShowsThePageBehindItInBothThemes) {
     const QPoint probe = (dock->pillRect().topRight() + QPointF(-20, 12)).toPoint() + dock->pos();
     const QColor c = image.pixelColor(probe);
     EXPECT_GT(c.red() - c.green(), 80) << static_cast<int>(b) << " " << c.name().toStdString();
+  }
+}
+
+
+// A bright, busy page: what makes glass in a dark scheme hard to read on.
+class BrightBackdrop : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QLinearGradient g(0, 0, width(), 0);
+    g.setColorAt(0, QColor(0xF4, 0x8F, 0xB1));
+    g.setColorAt(0.5, QColor(0x81, 0xD4, 0xFA));
+    g.setColorAt(1, QColor(0xA5, 0xD6, 0xA7));
+    p.fillRect(rect(), g);
+    p.setPen(QColor(0x30, 0x30, 0x30));
+    for (int y = 4; y < height(); y += 13) p.drawText(4, y + 10, "Page content under the dock, page content under it");
+  }
+};
+
+Color meanColourOf(const QImage& image, const QRect& area) {
+  double r = 0, g = 0, b = 0;
+  int n = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) {
+      const QRgb c = image.pixel(x, y);
+      r += qRed(c);
+      g += qGreen(c);
+      b += qBlue(c);
+      ++n;
+    }
+  return Color{1, static_cast<float>(r / n / 255), static_cast<float>(g / n / 255), static_cast<float>(b / n / 255)};
+}
+
+// With glass on, what the unselected labels sit on (the frosted page with the
+// dock's veil) keeps them at 4.5:1 in both schemes, sampled from the render.
+TEST(DockGlassLegibility, UnselectedLabelsMeetFourAndAHalfToOneOverABrightPage) {
+  for (const Brightness b : {Brightness::dark, Brightness::light}) {
+    ScopedVirtualClock clock;
+    const ThemePtr theme = ThemeData::make({.brightness = b});
+    QWidget root;
+    new Theme(&root, theme);
+    root.resize(400, 160);
+    auto* host = new LiquidGlassHost(&root);
+    new LiquidGlassScope(host, true, LiquidGlassQuality::standard);
+    host->setGlassEnabled(true);
+    host->setGeometry(root.rect());
+    auto* page = new BrightBackdrop();
+    host->setChild(page);
+    auto* dock = new NavigationDock(page);
+    dock->setGeometry(0, 40, 400, 91);
+    // No glyphs or labels: the cells show only what a label is read against.
+    dock->setDestinations({{nullptr, ""}, {nullptr, ""}, {nullptr, ""}, {nullptr, ""}});
+    dock->setSelectedIndex(0);
+    root.show();
+    clock->pumpUntilIdle();
+    QImage shot(root.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int pass = 0; pass < 2; ++pass) {  // the second paint sees the first capture
+      shot.fill(Qt::black);
+      root.render(&shot);
+    }
+    ASSERT_NE(dock->glass(), nullptr);
+    // The dark glass alone lets the bright page through too strongly.
+    if (b == Brightness::dark) {
+      EXPECT_GT(dock->bar()->legibilityVeil(), 0.0);
+    }
+    const QRect cell = dock->bar()->cellRect(2).toAlignedRect().translated(dock->bar()->mapTo(&root, QPoint(0, 0)));
+    const Color under = meanColourOf(shot, cell.adjusted(6, 6, -6, -6));
+    const double ratio = dock::contrastBetween(under, theme->colorScheme()->onSurfaceVariant);
+    EXPECT_GE(ratio, 4.5) << (b == Brightness::dark ? "dark " : "light ") << under.hex();
   }
 }
 

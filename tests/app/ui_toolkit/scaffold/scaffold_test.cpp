@@ -9,6 +9,7 @@
 #include "app/ui_toolkit/scaffold/bar_item_presence.h"
 #include "app/ui_toolkit/scaffold/scaffold.h"
 #include "app/ui_toolkit/sheets/paged_sheet.h"
+#include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/tonal/tonal_button.h"
 
@@ -171,6 +172,36 @@ TEST_F(ScaffoldTest, FloatingBarHasScrimFractionAndLoadingLineBelowIt) {
   EXPECT_FALSE(b->loadingLine()->active());
   loading.setValue(true);
   EXPECT_TRUE(b->loadingLine()->active());
+}
+
+// The floating bar's scrim is the page colour of the theme in force, also
+// after the theme changes and for a bar made before it was placed.
+TEST_F(ScaffoldTest, FloatingBarScrimFollowsTheTheme) {
+  const auto dark = ThemeData::make({.brightness = Brightness::dark});
+  const QColor lightPage = colorOf(SurfaceLevel::page, *Theme::fallback()->colorScheme()).toQColor();
+  const QColor darkPage = colorOf(SurfaceLevel::page, *dark->colorScheme()).toQColor();
+  ASSERT_NE(lightPage, darkPage);
+
+  OrmellScaffoldArgs args;
+  args.bar = bar();
+  args.body = new QWidget();
+  auto* s = make(std::move(args));
+  FloatingHeader* header = s->bar()->floatingHeader();
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->scrim(), lightPage);
+  Theme::nearestTheme(root.get())->setData(dark);
+  clock->pumpUntilIdle();
+  EXPECT_EQ(s->bar()->floatingHeader()->scrim(), darkPage);
+
+  // Made with no theme above it (the fallback's light page), then placed
+  // under the dark one where the header's shape stays the same.
+  media(0, 0);
+  ScaffoldBar* late = bar();
+  ASSERT_TRUE(late->floatingHeader());
+  late->setParent(root.get());
+  clock->pumpUntilIdle();
+  ASSERT_TRUE(late->floatingHeader());
+  EXPECT_EQ(late->floatingHeader()->scrim(), darkPage);
 }
 
 TEST_F(ScaffoldTest, AppBarClearanceStartsBelowTheBar) {

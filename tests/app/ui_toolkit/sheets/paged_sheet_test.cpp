@@ -1,12 +1,14 @@
 #include "app/ui_toolkit/sheets/paged_sheet.h"
 #include "app/ui_toolkit/lists/ormell_list.h"
 #include "app/ui_toolkit/sheets/sheet_scroll.h"
+#include "app/ui_toolkit/sheets/sheet_viewport.h"
 #include "app/ui_toolkit/sheets/sheet_model.h"
 #include "app/ui_toolkit/sheets/side_sheet.h"
 
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/sheets/show_sheet.h"
 #include "app/ui_toolkit/sheets/snap_sheet.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/surface_level.h"
@@ -260,6 +262,69 @@ TEST_F(PagedSheetTest, AFittingSheetFollowsTheHeightOfThePageItShows) {
   sheet->handlePop();
   settle();
   EXPECT_DOUBLE_EQ(m->contentHeight(), 200);
+}
+
+// A page that fills a floating sheet at its first stop (a list) ends at the
+// sheet's visible bottom: its foot lies inside the rounded edge.
+TEST_F(PagedSheetTest, AFillingPageEndsAtTheFloatingSheetsVisibleBottom) {
+  QWidget* foot = nullptr;
+  auto* route = new SnapSheetRoute(
+      "Close",
+      [&] {
+        sheet = new NestedPagedSheet([&] {
+          OrmellListView::Options o;
+          o.itemCount = 40;
+          o.itemExtent = 56;
+          o.itemBuilder = [](std::size_t, QWidget* reuse) { return reuse ? reuse : new QWidget(); };
+          foot = new TallPage(44);
+          return new FloatingHeaderBody(std::nullopt, new SheetToolBar(new TallPage(40), true), new OrmellListView(o),
+                                        foot);
+        });
+        return sheet;
+      },
+      QColor(0, 0, 0, 100), {{0.5, 0.8}, true, 0});
+  detach(nav->push(route));
+  settle();
+  QApplication::sendPostedEvents();  // the pages follow the sheet's room after its layout
+  ASSERT_TRUE(foot);
+  ASSERT_DOUBLE_EQ(route->model()->floatValue(), 1);
+  QWidget* drawn = route->viewport()->sheet();
+  const int sheetBottom = drawn->mapTo(nav, QPoint(0, drawn->height())).y();
+  EXPECT_EQ(sheetBottom, 800 - 8);
+  const int footBottom = foot->mapTo(nav, QPoint(0, foot->height())).y();
+  EXPECT_LE(footBottom, sheetBottom);
+  EXPECT_GE(footBottom, sheetBottom - 1);
+  EXPECT_LE(sheet->pages()->height(), sheet->height());
+}
+
+// The sheet's rounded corners are painted anti-aliased: along the arc the
+// pixels lie between the colour behind and the sheet's, and the content
+// keeps off them.
+TEST_F(PagedSheetTest, TheSheetsCornersBlendWithWhatLiesBehind) {
+  SnapSheetRoute* route = open(nullptr);
+  QWidget* drawn = route->viewport()->sheet();
+  const QPoint at = drawn->mapTo(host.get(), QPoint(0, 0));
+  QImage shot(host->size(), QImage::Format_ARGB32_Premultiplied);
+  shot.fill(Qt::white);
+  host->render(&shot);
+  const QRgb behind = shot.pixel(at);
+  const QRgb sheetColour = shot.pixel(at + QPoint(40, 40));
+  ASSERT_NE(behind, sheetColour);
+  int between = 0;
+  for (int y = 0; y < 28; ++y)
+    for (int x = 0; x < 28; ++x) {
+      const QRgb c = shot.pixel(at + QPoint(x, y));
+      if (c == behind || c == sheetColour) continue;
+      const auto inside = [](int v, int a, int b) { return v > std::min(a, b) && v < std::max(a, b); };
+      // Every channel that differs lies strictly between the two.
+      bool blended = true;
+      for (const int shift : {16, 8, 0}) {
+        const int a = (behind >> shift) & 0xFF, b = (sheetColour >> shift) & 0xFF, v = (c >> shift) & 0xFF;
+        if (a != b && !inside(v, a, b)) blended = false;
+      }
+      between += blended;
+    }
+  EXPECT_GE(between, 12) << "the corner arc is stepped";
 }
 
 TEST_F(PagedSheetTest, InASideSheetAPressAboveShortPagesDismissesAndOneOnThemDoesNot) {

@@ -1,5 +1,6 @@
 #include "app/ui_toolkit/sheets/sheet_viewport.h"
 #include "app/ui_toolkit/sheets/side_sheet.h"
+#include "app/ui_toolkit/sheets/show_sheet.h"
 #include "app/ui_toolkit/sheets/snap_sheet.h"
 
 #include "app/ui_toolkit/frame_scheduler.h"

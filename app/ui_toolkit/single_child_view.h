@@ -1,0 +1,50 @@
+// A view around one child: it takes the child over, lays it out on every
+// resize (filling the view unless a subclass places it otherwise), measures
+// through it, and lays out again when the child's size hint changes after
+// the first layout (a child that grows asks its parent with
+// updateGeometry(), which reaches here as a layout request and is passed on
+// up).
+#pragma once
+
+#include "app/ui_toolkit/view.h"
+
+#include <QPointer>
+
+#include <optional>
+
+namespace quorvex::ui {
+
+class SingleChildView : public View {
+ public:
+  explicit SingleChildView(QWidget* parent = nullptr);
+
+  // Takes `child` (null: none). The one before is released unless it is the
+  // same or the new child holds it.
+  void setChild(QWidget* child);
+  QWidget* child() const { return child_; }
+
+  // The child's, or the smallest size without one.
+  QSizeF measure(const BoxConstraints& constraints) const override;
+  qreal minIntrinsicWidth(qreal height) const override;
+  qreal maxIntrinsicWidth(qreal height) const override;
+  qreal minIntrinsicHeight(qreal width) const override;
+  qreal maxIntrinsicHeight(qreal width) const override;
+  // The child's baseline where it is placed.
+  std::optional<qreal> baseline() const override;
+
+ protected:
+  // Places the child; the default fills the view.
+  virtual void layoutChild();
+  // What becomes of a replaced child: deleted by default.
+  virtual void releaseChild(QWidget* old);
+  // After a new child (or none) is in place.
+  virtual void childChanged() {}
+
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  QPointer<QWidget> child_;
+};
+
+}  // namespace quorvex::ui
