@@ -18,7 +18,7 @@
 #include "app/ui_toolkit/press_surface.h"
 #include "app/ui_toolkit/rows/decoration_list_item.h"
 #include "app/ui_toolkit/rows/list_row.h"
-#include "app/ui_toolkit/sheets/snap_sheet.h"
+#include "app/ui_toolkit/sheets/show_sheet.h"
 #include "app/ui_toolkit/rows/input_exclusion.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/values/switch.h"
