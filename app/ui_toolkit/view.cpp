@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include <cmath>
+#include <vector>
 
 namespace quorvex::ui {
 namespace {
@@ -46,7 +47,18 @@ void View::dependenciesChanged() { update(); }
 bool View::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::Paint: ++paintGeneration_; break;
-    case QEvent::ParentChange: notifyDependencies(); break;
+    case QEvent::ParentChange: {
+      // Qt tells only the widget that moved; the views inside it moved too
+      // and may now stand under other scopes (theme, media, locale): a page
+      // built before it is placed learns where it stands.
+      notifyDependencies();
+      std::vector<QPointer<View>> inner;
+      for (QWidget* w : findChildren<QWidget*>())
+        if (auto* v = dynamic_cast<View*>(w)) inner.emplace_back(v);
+      for (const QPointer<View>& v : inner)
+        if (v) v->notifyDependencies();
+      break;
+    }
     default: break;
   }
   return QWidget::event(event);
