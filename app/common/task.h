@@ -36,7 +36,9 @@
 // written by hand in a bound coroutine.
 // A Completer dropped without completing fails its task with TaskAbandoned;
 // Task is [[nodiscard]] (detach() says "runs on, unawaited"), and a failed
-// task that nobody observed is logged once.
+// task that nobody observed is logged once. A dropped Completer whose task
+// nobody holds (a cell's "ready" wait that no caller took, gone with the
+// cell) is not logged: no one was waiting.
 #pragma once
 
 #include "app/common/scheduler.h"
@@ -415,15 +417,19 @@ class Completer {
       // state (they may hold the task, a cycle otherwise). The last copy
       // may also go on a worker thread: then it is settled on the loop.
       if (scheduler().onLoopThread()) {
-        abandon(*state);
+        abandon(state);
       } else {
-        scheduler().postFromAnyThread([s = state] { abandon(*s); });
+        scheduler().postFromAnyThread([s = state] { abandon(s); });
       }
     }
-    static void abandon(State& s) {
-      if (s.done) return;
-      s.error = std::make_exception_ptr(TaskAbandoned());
-      s.finish();
+    static void abandon(const std::shared_ptr<State>& s) {
+      if (s->done) return;
+      s->error = std::make_exception_ptr(TaskAbandoned());
+      // A task that nobody holds any more (or ever took: a wait its owner
+      // kept for callers that never came, dropped with the owner) fails no
+      // one; there is nothing to report.
+      if (s.use_count() == 1) s->observed = true;
+      s->finish();
     }
   };
 

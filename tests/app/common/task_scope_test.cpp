@@ -214,6 +214,20 @@ TEST(Task, AFailureNobodyObservedIsReportedOnceAndCancellationIsNot) {
   }
   vs.runUntilIdle();
   EXPECT_EQ(capture.seen, std::vector<std::string>{"lost"});
+
+  // A completer whose task nobody took (an owner's wait for callers that
+  // never came) goes quietly with its owner; one whose task is held but
+  // never awaited is reported when the holder lets go.
+  { Completer<void> untaken; }
+  std::optional<Task<void>> held;
+  {
+    Completer<void> taken;
+    held = taken.task();
+  }
+  held.reset();
+  vs.runUntilIdle();
+  ASSERT_EQ(capture.seen.size(), 2u);
+  EXPECT_EQ(capture.seen[1], TaskAbandoned().what());
 }
 
 }  // namespace
