@@ -21,7 +21,12 @@ export CCACHE_DEPEND := true
 SANITIZE_BUILD ?= build-sanitize
 SANITIZE_TESTS := test_app_common test_ui_toolkit test_app_providers test_app_database
 
-.PHONY: deps configure build test test-core-opt run cross-check sanitize clean
+# The whole app and its tests once more, optimised with -Werror, in a
+# folder of its own: GCC's flow warnings (-Wmaybe-uninitialized and the like)
+# only appear with the optimiser on. Not part of `make test`.
+RELEASE_BUILD ?= build-release
+
+.PHONY: deps configure build test test-core-opt run cross-check sanitize release-check clean
 
 deps:
 	@bash scripts/install-deps
@@ -58,6 +63,12 @@ sanitize: deps
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    $(SANITIZE_BUILD)/bin/$$t --gtest_brief=1 || exit 1; \
 	done
+
+release-check: deps
+	@cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON -DQV_BUILD_BENCH=OFF \
+	  $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(RELEASE_BUILD) -j $(JOBS)
+	@cd $(RELEASE_BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 300
 
 run: build
 	@bash scripts/run-app $(BUILD)
