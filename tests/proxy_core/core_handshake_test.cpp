@@ -21,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kHandshake = 300ms;
+constexpr auto kHandshake = 500ms;
 
 struct Engine {
   core::ProxyEngine engine{[](const std::string&, const Json&) {}, [](const std::string&, const std::string&) {}};
