@@ -64,8 +64,17 @@ TEST(YamlJson, RejectsBombsAndBrokenText) {
   std::string bomb = "a: &a [x, x, x, x, x, x, x, x, x, x]\n";
   char prev = 'a';
   for (char c = 'b'; c <= 'j'; ++c) {
-    bomb += std::string(1, c) + ": &" + c + " [*" + prev + ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev +
-            ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev + ", *" + prev + "]\n";
+    // Appended piece by piece: GCC 12 -O2 misreads a long chain of char
+    // concatenations as out of bounds (-Warray-bounds).
+    bomb += c;
+    bomb += ": &";
+    bomb += c;
+    bomb += " [";
+    for (int i = 0; i < 10; ++i) {
+      bomb += i ? ", *" : "*";
+      bomb += prev;
+    }
+    bomb += "]\n";
     prev = c;
   }
   EXPECT_EQ(errorCodeOf([&] { core::yamlToJson(bomb); }), "config_invalid");
