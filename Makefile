@@ -29,7 +29,12 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
 
-.PHONY: deps configure build test test-core-opt test-windows run cross-check sanitize fuzz clean
+# The whole app and its tests once more, optimised with -Werror, in a
+# folder of its own: GCC's flow warnings (-Wmaybe-uninitialized and the like)
+# only appear with the optimiser on. Not part of `make test`.
+RELEASE_BUILD ?= build-release
+
+.PHONY: deps configure build test test-core-opt test-windows run cross-check sanitize fuzz release-check clean
 
 deps:
 	@bash scripts/install-deps
@@ -74,13 +79,20 @@ sanitize: deps
 	    $(SANITIZE_BUILD)/bin/$$t --gtest_brief=1 || exit 1; \
 	done
 
-ARGS ?=
 fuzz:
 	@bash scripts/install-deps --fuzz
 	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DQV_FUZZ=ON -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target qv_fuzz
 	@bash fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+release-check: deps
+	@cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON -DQV_BUILD_BENCH=OFF \
+	  $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(RELEASE_BUILD) -j $(JOBS)
+	@cd $(RELEASE_BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 300
+
+ARGS ?=
 
 run: build
 	@bash scripts/run-app $(BUILD) $(ARGS)

@@ -40,6 +40,9 @@ struct EngineConfig {
   std::vector<std::string> nameservers;  // "udp://host:port" or "host[:port]"; see usableNameserver
   std::map<std::string, std::string> hosts;  // "hosts" (name -> address)
   std::chrono::milliseconds delayTimeout{5000};
+  // A client of the ports must finish its greeting or request head within
+  // this time, or it is closed (idle and half-open clients hold descriptors).
+  std::chrono::milliseconds handshakeTimeout{15000};
   // Groups tested on their own every `interval` (url-test and fallback with
   // an "interval"); a lazy group only after a connection used it.
   struct HealthCheck {

@@ -251,8 +251,9 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
   // Routes and dials; a null socket means the route refused.
   awaitable<std::optional<tcp::socket>> open(const RouteMetadata& m, Decision& d);
   static awaitable<void> replyAndClose(tcp::socket& client, std::string reply);
-  awaitable<void> serveHttp(tcp::socket client, std::string buffer);
-  awaitable<void> serveSocks(tcp::socket client, std::string buffer);
+  // `handshakeEnd`: when a client that has not finished its head or greeting is closed.
+  awaitable<void> serveHttp(tcp::socket client, std::string buffer, std::chrono::steady_clock::time_point handshakeEnd);
+  awaitable<void> serveSocks(tcp::socket client, std::string buffer, std::chrono::steady_clock::time_point handshakeEnd);
   struct UdpUpstream;
   awaitable<std::shared_ptr<UdpUpstream>> openUdpUpstream(const Json& hop, const EngineConfig& c);
   awaitable<void> associate(tcp::socket accepted);

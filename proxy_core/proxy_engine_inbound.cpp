@@ -43,6 +43,13 @@ bool splitHostPort(const std::string& text, std::string& host, uint16_t& port) {
   return true;
 }
 
+using HandshakeClock = std::chrono::steady_clock;
+
+std::chrono::milliseconds timeLeft(HandshakeClock::time_point end) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - HandshakeClock::now());
+  return std::max(left, std::chrono::milliseconds(0));
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ inbound
@@ -99,25 +106,44 @@ awaitable<void> ProxyEngine::Impl::replyAndClose(tcp::socket& client, std::strin
   while (!ec) co_await client.async_read_some(asio::buffer(sink), asio::redirect_error(use_awaitable, ec));
 }
 
-awaitable<void> ProxyEngine::Impl::serveHttp(tcp::socket client, std::string buffer) {
+awaitable<void> ProxyEngine::Impl::serveHttp(tcp::socket client, std::string buffer,
+                                             HandshakeClock::time_point handshakeEnd) {
   auto c = config();
+  // The status by value: the coroutine starts after this call's temporaries are gone.
+  auto fail = [&client](std::string status) -> awaitable<void> {
+    auto replying = replyAndClose(client, "HTTP/1.1 " + status + "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+    co_await std::move(replying);
+  };
   std::string head;
+  bool tooLarge = false;
   try {
+    auto ex = co_await asio::this_coro::executor;
+    bool expired = false;
+    Deadline deadline(ex, timeLeft(handshakeEnd), client, expired);
     head = co_await readHead(client, buffer);
+  } catch (const DialError&) {
+    tooLarge = true;  // no end of the head within the limit
   } catch (...) {
+    co_return;
+  }
+  if (tooLarge) {
+    auto replying = fail("431 Request Header Fields Too Large");
+    co_await std::move(replying);
     co_return;
   }
   const auto lineEnd = head.find("\r\n");
   const std::string requestLine = head.substr(0, lineEnd);
   const auto sp1 = requestLine.find(' ');
   const auto sp2 = requestLine.rfind(' ');
-  // The status by value: the coroutine starts after this call's temporaries are gone.
-  auto fail = [&client](std::string status) -> awaitable<void> {
-    auto replying = replyAndClose(client, "HTTP/1.1 " + status + "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
-    co_await std::move(replying);
-  };
   if (sp1 == std::string::npos || sp2 == sp1) {
     auto replying = fail("400 Bad Request");
+    co_await std::move(replying);
+    co_return;
+  }
+  // Only the versions this proxy speaks are carried on.
+  const std::string version = requestLine.substr(sp2 + 1);
+  if (version != "HTTP/1.1" && version != "HTTP/1.0") {
+    auto replying = fail(version.rfind("HTTP/", 0) == 0 ? "505 HTTP Version Not Supported" : "400 Bad Request");
     co_await std::move(replying);
     co_return;
   }
@@ -216,9 +242,16 @@ awaitable<void> ProxyEngine::Impl::serveHttp(tcp::socket client, std::string buf
   }
 }
 
-awaitable<void> ProxyEngine::Impl::serveSocks(tcp::socket client, std::string buffer) {
+awaitable<void> ProxyEngine::Impl::serveSocks(tcp::socket client, std::string buffer,
+                                              HandshakeClock::time_point handshakeEnd) {
   auto c = config();
   try {
+    // Greeting, login and request within the handshake time; the dial and
+    // the relay have their own.
+    auto ex = co_await asio::this_coro::executor;
+    bool expired = false;
+    std::optional<Deadline> deadline;
+    deadline.emplace(ex, timeLeft(handshakeEnd), client, expired);
     co_await readExactly(client, buffer, 2);
     const size_t methods = static_cast<unsigned char>(buffer[1]);
     co_await readExactly(client, buffer, 2 + methods);
@@ -273,6 +306,7 @@ awaitable<void> ProxyEngine::Impl::serveSocks(tcp::socket client, std::string bu
     const uint16_t port = static_cast<uint16_t>((static_cast<unsigned char>(buffer[used - 2]) << 8) |
                                                 static_cast<unsigned char>(buffer[used - 1]));
     buffer.erase(0, used);
+    deadline.reset();
     if (command == 3) {
       auto associating = associate(std::move(client));
       co_await std::move(associating);
@@ -529,17 +563,30 @@ awaitable<void> ProxyEngine::Impl::serveInbound(tcp::socket client, std::string 
     co_return;  // only this machine may use the ports without allow-lan
   }
   client.set_option(tcp::no_delay(true), ec);
+  const auto handshakeEnd = HandshakeClock::now() + c->handshakeTimeout;
   std::string buffer;
   char first[4096];
-  const size_t n = co_await client.async_read_some(asio::buffer(first), asio::redirect_error(use_awaitable, ec));
+  size_t n = 0;
+  {
+    auto ex = co_await asio::this_coro::executor;
+    bool expired = false;
+    Deadline deadline(ex, timeLeft(handshakeEnd), client, expired);
+    n = co_await client.async_read_some(asio::buffer(first), asio::redirect_error(use_awaitable, ec));
+  }
   if (ec || n == 0) co_return;
   buffer.assign(first, n);
+  if (buffer[0] == 4 && kind != "http") {
+    // SOCKS4 is not carried: "request rejected or failed", then the close.
+    auto replying = replyAndClose(client, std::string("\x00\x5b\0\0\0\0\0\0", 8));
+    co_await std::move(replying);
+    co_return;
+  }
   const bool socks = kind == "socks" || (kind == "mixed" && buffer[0] == 5);
   if (socks) {
-    auto serving = serveSocks(std::move(client), std::move(buffer));
+    auto serving = serveSocks(std::move(client), std::move(buffer), handshakeEnd);
     co_await std::move(serving);
   } else {
-    auto serving = serveHttp(std::move(client), std::move(buffer));
+    auto serving = serveHttp(std::move(client), std::move(buffer), handshakeEnd);
     co_await std::move(serving);
   }
 }

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <map>
 #include <sstream>
+#include <unordered_map>
+#include <vector>
 
 namespace quorvex::core {
 
@@ -114,6 +116,9 @@ class Builder : public YAML::EventHandler {
   void OnMapEnd() override { close(); }
 
  private:
+  // An open mapping keeps its members in a plain list with an index by key
+  // until it closes: the ordered object looks keys up one by one, which
+  // made a large mapping (a "hosts" map of 100k names) quadratic.
   struct Frame {
     Json value;
     bool map = false;
@@ -121,6 +126,25 @@ class Builder : public YAML::EventHandler {
     long nodes = 1;
     bool haveKey = false;
     std::string key;
+    std::vector<std::pair<std::string, Json>> members;
+    std::unordered_map<std::string, size_t> index;
+
+    bool has(const std::string& k) const { return index.count(k) > 0; }
+    // A repeated key keeps its first place and takes the later value.
+    void set(std::string k, Json v) {
+      auto [it, fresh] = index.try_emplace(k, members.size());
+      if (fresh) members.emplace_back(std::move(k), std::move(v));
+      else members[it->second].second = std::move(v);
+    }
+    Json take() {
+      if (!map) return std::move(value);
+      Json out = Json::object();
+      // The keys are unique already: append without the object's own search.
+      auto& list = static_cast<std::vector<std::pair<const std::string, Json>>&>(out.get_ref<Json::object_t&>());
+      list.reserve(members.size());
+      for (auto& [k, v] : members) list.emplace_back(std::move(k), std::move(v));
+      return out;
+    }
   };
 
   void open(Json value, bool map, YAML::anchor_t anchor) {
@@ -137,7 +161,7 @@ class Builder : public YAML::EventHandler {
     Frame f = std::move(stack_.back());
     stack_.pop_back();
     nodes_ -= f.nodes;  // charged already while filling; add() charges again
-    add(std::move(f.value), f.anchor, f.nodes, "");
+    add(f.take(), f.anchor, f.nodes, "");
   }
 
   void charge(long n) {
@@ -171,7 +195,7 @@ class Builder : public YAML::EventHandler {
       auto mergeOne = [&](const Json& m) {
         if (!m.is_object()) return;
         for (const auto& [k, v] : m.items()) {
-          if (!top.value.contains(k)) top.value[k] = v;
+          if (!top.has(k)) top.set(k, v);
         }
       };
       if (value.is_array()) {
@@ -181,7 +205,7 @@ class Builder : public YAML::EventHandler {
       }
       return;
     }
-    top.value[top.key] = std::move(value);
+    top.set(std::move(top.key), std::move(value));
   }
 
   std::vector<Frame> stack_;

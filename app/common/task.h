@@ -19,7 +19,8 @@
 //     while what its coroutines use still exists) and offers
 //     `TaskScope& taskScope()`. Its member coroutines are then bound by
 //     themselves, and so is a static or free coroutine whose first parameter
-//     points at (or refers to) such an owner.
+//     points at (or refers to) such an owner, and a lambda coroutine whose
+//     first parameter does (`[](Owner* self) -> Task<void> {...}(this)`).
 //   - Any other coroutine (a helper that calls back into the owner) is
 //     bound with `tasks_.start([&] { return helper(...); })`; start wins
 //     over a member binding. (The helper takes its inputs as parameters: a
@@ -35,7 +36,9 @@
 // written by hand in a bound coroutine.
 // A Completer dropped without completing fails its task with TaskAbandoned;
 // Task is [[nodiscard]] (detach() says "runs on, unawaited"), and a failed
-// task that nobody observed is logged once.
+// task that nobody observed is logged once. A dropped Completer whose task
+// nobody holds (a cell's "ready" wait that no caller took, gone with the
+// cell) is not logged: no one was waiting.
 #pragma once
 
 #include "app/common/scheduler.h"
@@ -244,17 +247,37 @@ struct PromiseBase : ScopeLink {
 
   PromiseBase() = default;
   // A member coroutine of a scope owner (or a static one whose first
-  // parameter points at the owner) is bound to the owner's scope.
+  // parameter points at the owner) is bound to the owner's scope. For a
+  // lambda the first parameter is its closure: one that is called with an
+  // owner first (`[](Owner* self) -> Task<void> {...}(o)`) is bound to that
+  // owner, as a static coroutine would be.
   template <class First, class... Args>
-  explicit PromiseBase(First& first, Args&...) {
-    using Self = std::remove_cv_t<First>;
+  explicit PromiseBase(First& first, Args&... rest) {
     if (scope) return;  // TaskScope::start named the scope
+    if (bindToOwner(first)) return;
+    if constexpr (sizeof...(Args) > 0 && std::is_class_v<std::remove_cv_t<First>> &&
+                  (std::is_invocable_v<First&, Args&...> || std::is_invocable_v<First&, Args&&...>)) {
+      bindToFirstOwner(rest...);
+    }
+  }
+
+  template <class A>
+  bool bindToOwner(A& a) {
+    using Self = std::remove_cv_t<A>;
     if constexpr (TaskScopeOwner<Self>) {
-      bind(const_cast<Self&>(first).taskScope());
+      bind(const_cast<Self&>(a).taskScope());
+      return true;
     } else if constexpr (std::is_pointer_v<Self> && TaskScopeOwner<std::remove_cv_t<std::remove_pointer_t<Self>>>) {
       using Owner = std::remove_cv_t<std::remove_pointer_t<Self>>;
-      if (first) bind(const_cast<Owner*>(first)->taskScope());
+      if (a) bind(const_cast<Owner*>(a)->taskScope());
+      return true;
+    } else {
+      return false;
     }
+  }
+  template <class A, class... More>
+  void bindToFirstOwner(A& a, More&...) {
+    bindToOwner(a);
   }
 
   // A frame destroyed before its body ended (its scope went) fails its task.
@@ -394,15 +417,19 @@ class Completer {
       // state (they may hold the task, a cycle otherwise). The last copy
       // may also go on a worker thread: then it is settled on the loop.
       if (scheduler().onLoopThread()) {
-        abandon(*state);
+        abandon(state);
       } else {
-        scheduler().postFromAnyThread([s = state] { abandon(*s); });
+        scheduler().postFromAnyThread([s = state] { abandon(s); });
       }
     }
-    static void abandon(State& s) {
-      if (s.done) return;
-      s.error = std::make_exception_ptr(TaskAbandoned());
-      s.finish();
+    static void abandon(const std::shared_ptr<State>& s) {
+      if (s->done) return;
+      s->error = std::make_exception_ptr(TaskAbandoned());
+      // A task that nobody holds any more (or ever took: a wait its owner
+      // kept for callers that never came, dropped with the owner) fails no
+      // one; there is nothing to report.
+      if (s.use_count() == 1) s->observed = true;
+      s->finish();
     }
   };
 

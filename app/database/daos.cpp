@@ -146,7 +146,8 @@ void ScriptsDao::setAllWithBatch(Batch& batch, const std::vector<RawScript>& scr
   std::vector<Companion> companions;
   std::vector<SqlValue> kept;
   for (const auto& s : scripts) {
-    kept.push_back(s.id);
+    // Built in place: GCC 12 -O2 misreads a moved variant temporary as uninitialised.
+    kept.emplace_back(std::in_place_type<std::int64_t>, s.id);
     companions.push_back(s.toCompanion());
   }
   SqlParams params;
@@ -283,7 +284,10 @@ Task<std::int64_t> RulesDao::renameRuleProvider(std::vector<std::int64_t> profil
         c, tables::rules(), in2 + " AND \"rule_action\" IN ('AND', 'OR', 'NOT', 'SUB_RULE') AND \"content\" LIKE ?", sel);
     for (const auto& r : rows) {
       if (!ruleSetsOf(r).count(oldName)) continue;
-      c.execute("UPDATE \"rules\" SET \"content\" = ? WHERE \"id\" = ?", {renamedRuleSets(*r.content, oldName, newName), r.id});
+      SqlParams renamed;
+      renamed.emplace_back(std::in_place_type<std::string>, renamedRuleSets(*r.content, oldName, newName));
+      renamed.emplace_back(std::in_place_type<std::int64_t>, r.id);
+      c.execute("UPDATE \"rules\" SET \"content\" = ? WHERE \"id\" = ?", renamed);
       ++n;
     }
     return n;

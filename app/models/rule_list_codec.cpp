@@ -55,6 +55,16 @@ std::string ruleText(const std::string& line) {
   return trim(std::string_view(rest).substr(0, comment));
 }
 
+// Whether the rule reads back the same from its text form: the text drops
+// empty fields, so an empty value before a target (or an empty target
+// before a flag) would move the later parts into its place.
+bool survivesItsText(const Rule& rule) {
+  const Rule back = Rule::parse(rule.rawValue(), rule.id);
+  const bool flags = !hasParams(rule.ruleAction) || (back.src == rule.src && back.noResolve == rule.noResolve);
+  return back.ruleAction == rule.ruleAction && back.content == rule.content && back.ruleProvider == rule.ruleProvider &&
+         back.ruleTarget == rule.ruleTarget && back.subRule == rule.subRule && flags;
+}
+
 }  // namespace
 
 std::string encodeRuleList(const std::vector<Rule>& rules) {
@@ -85,6 +95,7 @@ std::vector<RuleLine> decodeRuleList(const std::string& text, const std::vector<
     const std::string type = QString::fromStdString(trim(std::string_view(rt).substr(0, comma))).toUpper().toStdString();
     if (!enumFromWire<RuleAction>(type)) throw RuleLineException(number);
     Rule rule = Rule::parse(rt);
+    if (!survivesItsText(rule)) throw RuleLineException(number, RuleLineException::Problem::emptyField);
     const auto it = oldIds.find(rule.rawValue());
     if (it != oldIds.end() && !it->second.empty()) {
       rule.id = it->second.front();

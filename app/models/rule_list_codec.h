@@ -9,15 +9,24 @@
 
 namespace quorvex {
 
-// The first line whose first field is not a rule type (1-based).
+// The first line (1-based) that is no rule: its first field is not a rule
+// type, or an empty field would shift its parts once the list is written
+// back ("DOMAIN,,REJECT" would come back as the domain "REJECT").
 class RuleLineException : public std::runtime_error {
  public:
-  explicit RuleLineException(int line)
-      : std::runtime_error("line " + std::to_string(line) + ": a rule must start with a supported type"), line_(line) {}
+  enum class Problem { unsupportedType, emptyField };
+  explicit RuleLineException(int line, Problem problem = Problem::unsupportedType)
+      : std::runtime_error("line " + std::to_string(line) +
+                           (problem == Problem::unsupportedType ? ": a rule must start with a supported type"
+                                                                : ": a rule field is empty")),
+        line_(line),
+        problem_(problem) {}
   int line() const { return line_; }
+  Problem problem() const { return problem_; }
 
  private:
   int line_;
+  Problem problem_;
 };
 
 struct RuleLine {

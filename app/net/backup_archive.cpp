@@ -1,5 +1,7 @@
 #include "app/net/backup_archive.h"
 
+#include "app/common/common_print.h"
+
 #include <zip.h>
 
 #include <sys/stat.h>
@@ -7,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <set>
 
@@ -174,7 +177,11 @@ void writeBackupArchive(const std::string& archivePath, const nlohmann::json& co
   }
 }
 
-std::optional<std::string> stagedEntryPath(const std::string& stagingDir, const std::string& entryName) {
+namespace {
+
+// The entry name as the staging folder sees it ("/" separators, "." and ".."
+// resolved), or none when it would leave the folder.
+std::optional<std::string> normalisedEntryName(const std::string& entryName) {
   std::string name = entryName;
   for (auto& c : name)
     if (c == '\\') c = '/';
@@ -182,71 +189,153 @@ std::optional<std::string> stagedEntryPath(const std::string& stagingDir, const 
   if (name.empty() || name.front() == '/' || name == ".." || name.rfind("../", 0) == 0) return std::nullopt;
   for (const auto& seg : splitSlash(name))
     if (unsafeSegment(seg)) return std::nullopt;
+  return name;
+}
+
+}  // namespace
+
+std::optional<std::string> stagedEntryPath(const std::string& stagingDir, const std::string& entryName) {
+  const auto name = normalisedEntryName(entryName);
+  if (!name) return std::nullopt;
   const fs::path root = fs::path(stagingDir).lexically_normal();
-  const fs::path joined = fs::path(BackupEntries::resolve(stagingDir, name)).lexically_normal();
+  const fs::path joined = fs::path(BackupEntries::resolve(stagingDir, *name)).lexically_normal();
   const fs::path rel = joined.lexically_relative(root);
   if (rel.empty() || rel == "." || *rel.begin() == "..") return std::nullopt;
   return joined.string();
 }
 
+namespace BackupEntries {
+
+std::vector<std::string> of(const db::RestoreLists& lists) {
+  std::vector<std::int64_t> profileIds;
+  std::vector<std::int64_t> scriptIds;
+  std::vector<BackupProvider> providers;
+  std::vector<BackupMitmModule> modules;
+  for (const auto& p : lists.profiles) profileIds.push_back(p.id);
+  for (const auto& s : lists.scripts) scriptIds.push_back(s.id);
+  for (const auto& p : lists.dirarProviders)
+    if (p.kind == "rule") providers.push_back({db::DirarProvidersDao::fileName(p.id, p.url), p.url});
+  for (const auto& m : lists.mitmModules) {
+    BackupMitmModule module{std::to_string(m.id) + ".txt", m.url, {}};
+    for (const auto& [key, stored] : m.resources) module.resources.emplace_back(key, stored);
+    modules.push_back(std::move(module));
+  }
+  return of(modules, profileIds, providers, scriptIds);
+}
+
+}  // namespace BackupEntries
+
 namespace {
 
 bool isDirectoryEntry(const std::string& name) { return !name.empty() && (name.back() == '/' || name.back() == '\\'); }
 
-// Only plain files: links and other special entries are left out.
+// Plain files only: links, folders and special files are left out. A Unix
+// mode with permission bits and no type (what many zip tools write) is a file.
 bool isRegularEntry(zip_t* za, zip_uint64_t index) {
   zip_uint8_t opsys = 0;
   zip_uint32_t attributes = 0;
   if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) != 0) return false;
   if (opsys != ZIP_OPSYS_UNIX) return true;
-  const zip_uint32_t mode = attributes >> 16;
-  return mode == 0 || (mode & S_IFMT) == S_IFREG;
+  const zip_uint32_t type = (attributes >> 16) & S_IFMT;
+  return type == 0 || type == S_IFREG;
 }
 
-void extract(const std::string& archivePath, const std::string& stagingDir, const BackupLimits& limits) {
-  fs::create_directories(stagingDir);
-  int err = 0;
-  std::unique_ptr<zip_t, ZipCloser> za(zip_open(archivePath.c_str(), ZIP_RDONLY, &err));
-  if (!za) throw BackupException(BackupFailure::invalid);
-  const zip_int64_t count = zip_get_num_entries(za.get(), 0);
-  if (count < 0 || static_cast<std::uint64_t>(count) > limits.maxEntries) throw BackupException(BackupFailure::invalid);
-  std::uint64_t total = 0;
-  const fs::path canonicalRoot = fs::weakly_canonical(stagingDir);
-  for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
-    const char* rawName = zip_get_name(za.get(), i, ZIP_FL_ENC_GUESS);
-    if (!rawName) throw BackupException(BackupFailure::invalid);
-    const std::string name = rawName;
-    if (isDirectoryEntry(name) || !isRegularEntry(za.get(), i)) continue;
-    const auto staged = stagedEntryPath(stagingDir, name);
-    if (!staged) continue;
+// The archive, opened for reading, with what the restore may unpack from
+// it. Only named entries are written, and every byte written counts
+// against the limits, so a bomb stops at the cap.
+class ArchiveReader {
+ public:
+  ArchiveReader(const std::string& archivePath, std::string stagingDir, const BackupLimits& limits)
+      : stagingDir_(std::move(stagingDir)), limits_(limits) {
+    fs::create_directories(stagingDir_);
+    int err = 0;
+    za_.reset(zip_open(archivePath.c_str(), ZIP_RDONLY, &err));
+    if (!za_) throw BackupException(BackupFailure::invalid);
+    const zip_int64_t count = zip_get_num_entries(za_.get(), 0);
+    if (count < 0 || static_cast<std::uint64_t>(count) > limits_.maxEntries)
+      throw BackupException(BackupFailure::invalid);
+    canonicalRoot_ = fs::weakly_canonical(stagingDir_);
+    for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
+      const char* rawName = zip_get_name(za_.get(), i, ZIP_FL_ENC_GUESS);
+      if (!rawName) throw BackupException(BackupFailure::invalid);
+      const std::string name = rawName;
+      if (isDirectoryEntry(name) || !isRegularEntry(za_.get(), i)) continue;
+      if (auto normal = normalisedEntryName(name)) entries_.emplace_back(i, std::move(*normal));
+    }
+  }
+
+  // Unpacks, in archive order, the entries whose name `wanted` accepts.
+  template <class Wanted>
+  void extractWhere(Wanted wanted) {
+    for (const auto& [index, name] : entries_)
+      if (wanted(name)) extract(index, name);
+  }
+  void extractNamed(const std::set<std::string>& names) {
+    extractWhere([&](const std::string& name) { return names.count(name) > 0; });
+  }
+
+ private:
+  void extract(zip_uint64_t index, const std::string& name) {
+    const auto staged = stagedEntryPath(stagingDir_, name);
+    if (!staged) return;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za_.get(), index, 0, &st) != 0) throw BackupException(BackupFailure::invalid);
+    // What the entry may unpack to: its share of the total and a bounded
+    // ratio to its packed size (a deflate bomb reaches 1000:1).
+    std::uint64_t allowed = limits_.maxTotalBytes - std::min(total_, limits_.maxTotalBytes);
+    if ((st.valid & ZIP_STAT_COMP_SIZE) && limits_.maxRatio > 0 &&
+        st.comp_size <= std::numeric_limits<std::uint64_t>::max() / limits_.maxRatio)
+      allowed = std::min(allowed, std::max(limits_.ratioFloorBytes, st.comp_size * limits_.maxRatio));
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > allowed) throw BackupException(BackupFailure::invalid);
+
     const fs::path target(*staged);
     fs::create_directories(target.parent_path());
     // A folder reached through a link that points elsewhere does not count as inside.
     const fs::path realParent = fs::weakly_canonical(target.parent_path());
-    const auto rel = realParent.lexically_relative(canonicalRoot);
-    if (rel.empty() || *rel.begin() == "..") continue;
+    const auto rel = realParent.lexically_relative(canonicalRoot_);
+    if (rel.empty() || *rel.begin() == "..") return;
     std::error_code ec;
     const auto status = fs::symlink_status(target, ec);
-    if (!ec && fs::exists(status) && !fs::is_regular_file(status)) continue;
-    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> in(zip_fopen_index(za.get(), i, 0), zip_fclose);
+    if (!ec && fs::exists(status) && !fs::is_regular_file(status)) return;
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> in(zip_fopen_index(za_.get(), index, 0), zip_fclose);
     if (!in) throw BackupException(BackupFailure::invalid);
     std::ofstream out(target, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("cannot write " + target.string());
-    char buffer[64 * 1024];
+    auto refuse = [&] {
+      out.close();
+      fs::remove(target, ec);
+      throw BackupException(BackupFailure::invalid);
+    };
+    std::vector<char> buffer(64 * 1024);
+    std::uint64_t written = 0;
     while (true) {
-      const zip_int64_t n = zip_fread(in.get(), buffer, sizeof buffer);
-      if (n < 0) throw BackupException(BackupFailure::invalid);
+      const zip_int64_t n = zip_fread(in.get(), buffer.data(), buffer.size());
+      if (n < 0) refuse();
       if (n == 0) break;
-      total += static_cast<std::uint64_t>(n);
-      if (total > limits.maxTotalBytes) {
-        out.close();
-        fs::remove(target, ec);
-        throw BackupException(BackupFailure::invalid);
-      }
-      out.write(buffer, n);
+      written += static_cast<std::uint64_t>(n);
+      if (written > allowed) refuse();
+      out.write(buffer.data(), n);
       if (!out) throw std::runtime_error("cannot write " + target.string());
     }
+    total_ += written;
   }
+
+  std::string stagingDir_;
+  BackupLimits limits_;
+  std::unique_ptr<zip_t, ZipCloser> za_;
+  fs::path canonicalRoot_;
+  std::vector<std::pair<zip_uint64_t, std::string>> entries_;
+  std::uint64_t total_ = 0;
+};
+
+// "profiles/<name>.yaml" directly in the folder: what a legacy backup's
+// migration reads.
+bool isLegacyProfileEntry(const std::string& name) {
+  const std::string prefix = "profiles/", suffix = ".yaml";
+  return name.size() > prefix.size() + suffix.size() && name.rfind(prefix, 0) == 0 &&
+         name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+         name.find('/', prefix.size()) == std::string::npos;
 }
 
 int readSchemaVersion(const std::string& path) {
@@ -285,7 +374,8 @@ db::RestoreLists readStagedStore(const std::string& path) {
 
 BackupContents readBackupArchive(const std::string& archivePath, const std::string& stagingDirPath,
                                  const BackupLimits& limits) {
-  extract(archivePath, stagingDirPath, limits);
+  ArchiveReader archive(archivePath, stagingDirPath, limits);
+  archive.extractNamed({"config.json"});
   const fs::path configPath = fs::path(stagingDirPath) / "config.json";
   std::error_code ec;
   if (!fs::is_regular_file(configPath, ec)) throw BackupException(BackupFailure::invalid);
@@ -306,14 +396,29 @@ BackupContents readBackupArchive(const std::string& archivePath, const std::stri
     contents.version = static_cast<int>(std::max<std::int64_t>(v, -1));
   }
   contents.configMap = std::move(config);
-  if (contents.version == 0) return contents;
+  if (contents.version == 0) {
+    archive.extractWhere(isLegacyProfileEntry);
+    return contents;
+  }
+  archive.extractNamed({"database.sqlite"});
   const fs::path database = fs::path(stagingDirPath) / "database.sqlite";
   if (!fs::is_regular_file(database, ec)) return contents;
   const int schema = readSchemaVersion(database.string());
   if (schema > kDatabaseSchemaVersion) throw BackupException(BackupFailure::newerVersion);
   contents.databasePath = database.string();
   contents.schemaVersion = schema;
-  contents.lists = readStagedStore(database.string());
+  try {
+    contents.lists = readStagedStore(database.string());
+  } catch (const BackupException&) {
+    throw;
+  } catch (const std::exception& e) {
+    // Not a store of this app (garbage, a foreign database, missing tables):
+    // the user sees "Invalid backup file", the log keeps why.
+    logWarning(std::string("restore: the backup's database is unusable: ") + e.what());
+    throw BackupException(BackupFailure::invalid);
+  }
+  const std::vector<std::string> named = BackupEntries::of(contents.lists);
+  archive.extractNamed(std::set<std::string>(named.begin(), named.end()));
   return contents;
 }
 

@@ -1,7 +1,9 @@
 // The backup archive: one ZIP with "config.json", "database.sqlite" and the
 // data files the store points to. Reading guards against hostile archives:
-// entry names may not leave the staging folder, only regular files are
-// written, and the entry count and unpacked bytes are capped.
+// entry names may not leave the staging folder, only regular files the
+// restore uses are written, the entry count, unpacked bytes and packing
+// ratio are capped, and a database that is not this app's store is an
+// invalid backup.
 #pragma once
 
 #include "app/common/task.h"
@@ -53,11 +55,18 @@ bool isResourceName(const std::string& name);
 std::string resolve(const std::string& root, const std::string& entryName);
 std::vector<std::string> of(const std::vector<BackupMitmModule>& modules, const std::vector<std::int64_t>& profileIds,
                             const std::vector<BackupProvider>& providers, const std::vector<std::int64_t>& scriptIds);
+// The data files that the rows of a restore name.
+std::vector<std::string> of(const db::RestoreLists& lists);
 }  // namespace BackupEntries
 
+// A restore unpacks only "config.json", "database.sqlite" and the files its
+// rows name, and refuses (invalid) an archive that would unpack past these.
 struct BackupLimits {
   std::size_t maxEntries = 100000;
-  std::uint64_t maxTotalBytes = 8ull * 1024 * 1024 * 1024;
+  std::uint64_t maxTotalBytes = 1ull << 30;
+  // An entry may unpack to this many times its packed size, or to the floor.
+  std::uint64_t maxRatio = 200;
+  std::uint64_t ratioFloorBytes = 1ull << 20;
 };
 
 void writeBackupArchive(const std::string& archivePath, const nlohmann::json& configMap,

@@ -36,6 +36,14 @@ std::string davFailureText(const std::string& method, const std::string& path, s
   return "WebDAV " + method + " " + path + " failed: " + tail;
 }
 
+// "/a/b/" for "/a/b/c" and for "/a/b/c/": what a 409 says is missing.
+std::string parentFolder(const QUrl& url) {
+  QString path = url.path();
+  while (path.endsWith(u'/') && path.size() > 1) path.chop(1);
+  const auto slash = path.lastIndexOf(u'/');
+  return slash <= 0 ? std::string("/") : path.left(slash + 1).toStdString();
+}
+
 bool isRedirectStatus(int s) { return s == 301 || s == 302 || s == 303 || s == 307 || s == 308; }
 
 std::vector<QByteArray> challengeValues(const HttpResponse& r) {
@@ -49,12 +57,14 @@ std::vector<QByteArray> challengeValues(const HttpResponse& r) {
 }  // namespace
 
 DAVException::DAVException(std::string method, std::string path, std::optional<int> statusCode,
-                           std::optional<std::string> statusText)
-    : std::runtime_error(davFailureText(method, path, statusCode, statusText)),
+                           std::optional<std::string> statusText, std::optional<std::string> missingFolder)
+    : std::runtime_error(davFailureText(method, path, statusCode, statusText) +
+                         (missingFolder ? " (missing folder " + *missingFolder + ")" : "")),
       method_(std::move(method)),
       path_(std::move(path)),
       statusCode_(statusCode),
-      statusText_(std::move(statusText)) {}
+      statusText_(std::move(statusText)),
+      missingFolder_(std::move(missingFolder)) {}
 
 std::optional<DigestChallenge> DigestChallenge::parse(const std::string& header) {
   const QString value = QString::fromStdString(header);
@@ -208,12 +218,34 @@ Task<HttpResponse> DAVTransport::send(std::string method, std::string path, std:
         }
       }
     }
-    throw DAVException(method, path, response.statusCode, response.statusText.toStdString());
+    std::optional<std::string> missing;
+    if (response.statusCode == 409) missing = parentFolder(current);
+    throw DAVException(method, path, response.statusCode, response.statusText.toStdString(), std::move(missing));
   }
 }
 
-Task<void> DAVTransport::options() {
+Task<HttpResponse> DAVTransport::options() {
   auto sending = send("OPTIONS", "/", {200, 204}, {}, true);
+  co_return co_await sending;
+}
+
+Task<void> DAVTransport::propfindBase() {
+  HttpHeaders headers{{"depth", "0"}, {"content-type", "application/xml; charset=utf-8"}};
+  const QByteArray body =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+      "<propfind xmlns=\"DAV:\"><prop><resourcetype/></prop></propfind>";
+  auto sending = send("PROPFIND", "/", {207}, body, true, headers);
+  co_await sending;
+}
+
+Task<void> DAVTransport::move(std::string from, std::string to) {
+  HttpHeaders headers{{"destination", resolve(to, false).toEncoded()}, {"overwrite", "T"}};
+  auto sending = send("MOVE", from, {200, 201, 204}, {}, false, headers);
+  co_await sending;
+}
+
+Task<void> DAVTransport::remove(std::string path) {
+  auto sending = send("DELETE", path, {200, 204, 404});
   co_await sending;
 }
 
@@ -253,8 +285,12 @@ DAVClient::DAVClient(const DAVProps& props)
 Task<bool> DAVClient::ping() {
   std::exception_ptr error;
   try {
+    // Any web server answers OPTIONS; a WebDAV one says so.
     auto asking = transport_.options();
-    co_await asking;
+    const HttpResponse answer = co_await asking;
+    if (answer.headers.contains("dav")) co_return true;
+    auto probing = transport_.propfindBase();
+    co_await probing;
     co_return true;
   } catch (...) {
     error = std::current_exception();
@@ -278,8 +314,29 @@ Task<void> DAVClient::upload(QString localPath) {
   if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read " + localPath.toStdString());
   QByteArray bytes = file.readAll();
   file.close();
-  auto putting = transport_.put(backupFile(), std::move(bytes));
+  // The old backup is replaced only by a whole new one: a cut upload leaves
+  // it as it was.
+  auto putting = transport_.put(uploadFile(), std::move(bytes));
   co_await putting;
+  std::exception_ptr moveFailure;
+  try {
+    auto moving = transport_.move(uploadFile(), backupFile());
+    co_await moving;
+  } catch (const TaskCancelled&) {
+    throw;
+  } catch (...) {
+    moveFailure = std::current_exception();
+  }
+  if (!moveFailure) co_return;
+  try {
+    auto removing = transport_.remove(uploadFile());
+    co_await removing;
+  } catch (const TaskCancelled&) {
+    throw;
+  } catch (...) {
+    // The first failure is the one to report.
+  }
+  std::rethrow_exception(moveFailure);
 }
 
 Task<void> DAVClient::download(QString localPath) {

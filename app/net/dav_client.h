@@ -24,17 +24,21 @@ namespace quorvex {
 class DAVException : public std::runtime_error {
  public:
   DAVException(std::string method, std::string path, std::optional<int> statusCode,
-               std::optional<std::string> statusText);
+               std::optional<std::string> statusText, std::optional<std::string> missingFolder = std::nullopt);
   const std::string& method() const { return method_; }
   const std::string& path() const { return path_; }
   std::optional<int> statusCode() const { return statusCode_; }
   const std::optional<std::string>& statusText() const { return statusText_; }
+  // For a 409: the folder of the address (its path on the server) that the
+  // request needed and the server lacks.
+  const std::optional<std::string>& missingFolder() const { return missingFolder_; }
 
  private:
   std::string method_;
   std::string path_;
   std::optional<int> statusCode_;
   std::optional<std::string> statusText_;
+  std::optional<std::string> missingFolder_;
 };
 
 struct DigestChallenge {
@@ -55,10 +59,15 @@ class DAVTransport {
   // Fails with std::invalid_argument when the address is no URI.
   DAVTransport(std::string user, std::string password, const std::string& address);
 
-  Task<void> options();
+  Task<HttpResponse> options();
+  // A depth-0 PROPFIND of the base: only a WebDAV server answers it with 207.
+  Task<void> propfindBase();
   Task<void> mkcol();
   Task<void> put(std::string path, QByteArray bytes);
   Task<QByteArray> get(std::string path);
+  // Renames `from` to `to` on the server, replacing what `to` holds.
+  Task<void> move(std::string from, std::string to);
+  Task<void> remove(std::string path);
 
   QUrl resolve(const std::string& path, bool collection) const;
 
@@ -88,7 +97,10 @@ class DAVClient {
 
   static inline const std::string folder = "/Quorvex_Vimo";
   std::string backupFile() const { return folder + "/" + fileName_; }
+  // Where an upload goes first; moved over the backup once it is whole.
+  std::string uploadFile() const { return backupFile() + ".part"; }
 
+  // True only for a WebDAV server: a "DAV" header on OPTIONS, or a 207 to PROPFIND.
   Task<bool> ping();
   Task<void> upload(QString localPath);
   Task<void> download(QString localPath);

@@ -153,6 +153,33 @@ bool isRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// Errors below HTTP that end a reply early (statuses map to 2xx..4xx codes
+// above these, and a cancel is handled by its own stop).
+bool endedByTransport(QNetworkReply::NetworkError e) {
+  if (e == QNetworkReply::NoError || e == QNetworkReply::OperationCanceledError) return false;
+  return (e > 0 && e < 200) || e == QNetworkReply::ProtocolFailure || e == QNetworkReply::UnknownNetworkError;
+}
+
+// "the connection closed after N of M bytes" when the body came short of what
+// the head announced, or the transfer ended in a network error.
+std::optional<std::string> cutShort(const QNetworkReply& r, qint64 received, int status) {
+  const bool bodiless = (status >= 100 && status < 200) || status == 204 || status == 304 ||
+                        r.operation() == QNetworkAccessManager::HeadOperation;
+  std::optional<qint64> announced;
+  // A length counts the coded bytes, and Qt may hand the body over decoded.
+  const QByteArray coding = r.rawHeader("content-encoding").trimmed().toLower();
+  if (!bodiless && (coding.isEmpty() || coding == "identity") && r.hasRawHeader("content-length")) {
+    bool ok = false;
+    const qint64 n = r.rawHeader("content-length").trimmed().toLongLong(&ok);
+    if (ok && n >= 0) announced = n;
+  }
+  if (announced && *announced == received) return std::nullopt;
+  if (!announced && !endedByTransport(r.error())) return std::nullopt;
+  std::string text = "the connection closed after " + std::to_string(received);
+  text += announced ? " of " + std::to_string(*announced) + " bytes" : " bytes";
+  return text;
+}
+
 int effectivePort(const QUrl& u) {
   if (u.port() >= 0) return u.port();
   return u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
@@ -366,6 +393,10 @@ Task<HttpResponse> HttpClient::sendOnce(std::shared_ptr<HttpRequest> req, QUrl u
                               TransportError::socket));
     const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && status.toInt() > 0) {
+      // A head arrived, but a body cut short is no answer: a truncated
+      // profile or backup would otherwise pass for a whole one.
+      if (auto cut = cutShort(*r, ex->received, status.toInt()))
+        return fail(HttpFailure(HttpFailureKind::connectionError, *cut + ": " + where, TransportError::cut, *cut));
       HttpResponse resp;
       resp.statusCode = status.toInt();
       resp.statusText = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
@@ -376,6 +407,15 @@ Task<HttpResponse> HttpClient::sendOnce(std::shared_ptr<HttpRequest> req, QUrl u
       return;
     }
     const std::string text = r->errorString().toStdString();
+    // Lost after the exchange had begun (a write that failed mid-upload
+    // reads as an unknown error): not a server that could not be reached.
+    if (ex->connected && (r->error() == QNetworkReply::RemoteHostClosedError ||
+                          r->error() == QNetworkReply::TemporaryNetworkFailureError ||
+                          r->error() == QNetworkReply::UnknownNetworkError ||
+                          r->error() == QNetworkReply::ProxyConnectionClosedError)) {
+      const std::string cut = "the connection closed during the transfer (" + text + ")";
+      return fail(HttpFailure(HttpFailureKind::connectionError, cut + ": " + where, TransportError::cut, cut));
+    }
     switch (r->error()) {
       case QNetworkReply::HostNotFoundError:
         return fail(HttpFailure(HttpFailureKind::connectionError, text, TransportError::hostLookup,

@@ -56,8 +56,9 @@ enum class HttpFailureKind {
   unknown,
 };
 
-// The error below HTTP that caused a connection or unknown failure.
-enum class TransportError { none, tls, timeout, hostLookup, socket, protocol };
+// The error below HTTP that caused a connection or unknown failure; `cut`:
+// the connection closed after the exchange had begun (a body cut short).
+enum class TransportError { none, tls, timeout, hostLookup, socket, protocol, cut };
 
 struct HttpResponse {
   int statusCode = 0;

@@ -17,6 +17,7 @@ std::optional<NetworkFailureKind> fromTransport(TransportError t) {
     case TransportError::hostLookup: return NetworkFailureKind::hostLookup;
     case TransportError::socket:
     case TransportError::protocol: return NetworkFailureKind::connection;
+    case TransportError::cut: return NetworkFailureKind::interrupted;
     case TransportError::none: return std::nullopt;
   }
   return std::nullopt;
@@ -88,6 +89,7 @@ std::optional<NetworkFailure> networkFailureOf(const std::exception_ptr& failure
   } catch (const HttpFailure& f) {
     return fromHttpClient(f);
   } catch (const DAVException& e) {
+    if (e.missingFolder()) return NetworkFailure{NetworkFailureKind::missingFolder, e.statusCode(), e.missingFolder()};
     if (e.statusCode()) return NetworkFailure{NetworkFailureKind::httpStatus, e.statusCode(), {}};
     return NetworkFailure{NetworkFailureKind::connection, {}, {}};
   } catch (...) {
@@ -104,6 +106,9 @@ QString networkFailureMessage(const NetworkFailure& f, const AppLocalizations& t
     case NetworkFailureKind::connection: return t.networkConnectionError();
     case NetworkFailureKind::tls: return t.networkTlsError();
     case NetworkFailureKind::cancelled: return t.networkCancelledError();
+    case NetworkFailureKind::interrupted: return t.networkInterruptedError();
+    case NetworkFailureKind::missingFolder:
+      return t.davMissingFolderError(QString::fromStdString(f.detail.value_or("/")));
     case NetworkFailureKind::httpStatus: {
       const int code = f.status.value_or(0);
       if (code == 401 || code == 403 || code == 407) return t.networkAccessDeniedError(code);

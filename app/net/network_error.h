@@ -16,7 +16,10 @@ namespace quorvex {
 
 class AppLocalizations;
 
-enum class NetworkFailureKind { timeout, hostLookup, connection, tls, httpStatus, cancelled, unknown };
+// `interrupted`: the connection closed during a transfer; `missingFolder`:
+// a WebDAV folder of the address does not exist (the detail names it).
+enum class NetworkFailureKind { timeout, hostLookup, connection, tls, httpStatus, cancelled, unknown, interrupted,
+                                missingFolder };
 
 struct NetworkFailure {
   NetworkFailureKind kind;

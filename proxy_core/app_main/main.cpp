@@ -2,11 +2,25 @@
 #include "proxy_core/pipe_path.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+
+namespace {
+
+// Every carried connection takes two descriptors: the default soft limit
+// (often 1024, or 256) would refuse clients long before the machine must.
+void raiseDescriptorLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);  // a refusal keeps the old limit
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -14,6 +28,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   ::signal(SIGPIPE, SIG_IGN);
+  raiseDescriptorLimit();
   std::string socketPath;
   try {
     socketPath = quorvex::core::corePipeSocketPath(argv[1]);

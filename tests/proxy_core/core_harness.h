@@ -34,6 +34,7 @@ class CoreHarness {
   ~CoreHarness();
 
   const std::filesystem::path& home() const { return home_; }
+  int pid() const { return pid_; }
 
   // Sends one call; returns the whole reply object (with "id").
   Json call(const std::string& method, const Json& arguments = nullptr, int timeoutMs = 20000);

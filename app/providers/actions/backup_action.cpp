@@ -49,12 +49,6 @@ BackupMitmModule backupModule(const MitmModule& m) {
   return out;
 }
 
-BackupMitmModule backupModule(const db::RawMitmModule& m) {
-  BackupMitmModule out{std::to_string(m.id) + ".txt", m.url, {}};
-  for (const auto& [key, stored] : m.resources) out.resources.emplace_back(key, stored);
-  return out;
-}
-
 bool isRuleProvider(const db::RawDirarProvider& p) { return p.kind == "rule"; }
 
 void removeQuietly(const fs::path& path) {
@@ -64,18 +58,7 @@ void removeQuietly(const fs::path& path) {
 
 }  // namespace
 
-std::vector<std::string> restoreEntries(const db::RestoreLists& lists) {
-  std::vector<std::int64_t> profileIds;
-  std::vector<std::int64_t> scriptIds;
-  std::vector<BackupProvider> providers;
-  std::vector<BackupMitmModule> modules;
-  for (const auto& p : lists.profiles) profileIds.push_back(p.id);
-  for (const auto& s : lists.scripts) scriptIds.push_back(s.id);
-  for (const auto& p : lists.dirarProviders)
-    if (isRuleProvider(p)) providers.push_back({db::DirarProvidersDao::fileName(p.id, p.url), p.url});
-  for (const auto& m : lists.mitmModules) modules.push_back(backupModule(m));
-  return BackupEntries::of(modules, profileIds, providers, scriptIds);
-}
+std::vector<std::string> restoreEntries(const db::RestoreLists& lists) { return BackupEntries::of(lists); }
 
 BackupAction::BackupAction(state::Container& container, db::Database& database, BackupEnvironment environment)
     : container_(container), database_(database), env_(std::move(environment)) {}

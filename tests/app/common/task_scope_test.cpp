@@ -57,6 +57,7 @@ class View : public QWidget {
     log_.push_back("resumed");
   }
   int label = 0;
+  SlowCall& core() { return core_; }
 
  private:
   SlowCall& core_;
@@ -86,9 +87,19 @@ TEST(TaskScope, ClosedWidgetNeverResumesRunsDestructorsAndDropsTheLateReply) {
   QPointer<View> view = new View(core, log);
   Task<void> refreshing = view->refresh();
   Task<void> viaSelf = View::refreshVia(view);
+  // A lambda coroutine is bound through the owner it is called with, by
+  // pointer or by reference.
+  Task<void> viaLambda = [](View* self) -> Task<void> {
+    const int v = co_await self->core().call();
+    self->label = v;
+  }(view);
+  Task<void> viaLambdaRef = [](View& self, int add) -> Task<void> {
+    const int v = co_await self.core().call();
+    self.label = v + add;
+  }(*view, 1);
   vs.runUntilIdle();
-  EXPECT_EQ(view->taskScope().active(), 2u);
-  ASSERT_EQ(core.pending.size(), 2u);
+  EXPECT_EQ(view->taskScope().active(), 4u);
+  ASSERT_EQ(core.pending.size(), 4u);
 
   view->close();  // the widget closes (and deletes itself) while its coroutines wait
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -97,6 +108,8 @@ TEST(TaskScope, ClosedWidgetNeverResumesRunsDestructorsAndDropsTheLateReply) {
   ASSERT_TRUE(refreshing.isDone());
   EXPECT_TRUE(isCancellation(refreshing.error()));
   EXPECT_TRUE(isCancellation(viaSelf.error()));
+  EXPECT_TRUE(isCancellation(viaLambda.error()));
+  EXPECT_TRUE(isCancellation(viaLambdaRef.error()));
 
   for (auto& reply : core.pending) reply.complete(7);  // the late replies
   vs.runUntilIdle();
@@ -201,6 +214,20 @@ TEST(Task, AFailureNobodyObservedIsReportedOnceAndCancellationIsNot) {
   }
   vs.runUntilIdle();
   EXPECT_EQ(capture.seen, std::vector<std::string>{"lost"});
+
+  // A completer whose task nobody took (an owner's wait for callers that
+  // never came) goes quietly with its owner; one whose task is held but
+  // never awaited is reported when the holder lets go.
+  { Completer<void> untaken; }
+  std::optional<Task<void>> held;
+  {
+    Completer<void> taken;
+    held = taken.task();
+  }
+  held.reset();
+  vs.runUntilIdle();
+  ASSERT_EQ(capture.seen.size(), 2u);
+  EXPECT_EQ(capture.seen[1], TaskAbandoned().what());
 }
 
 }  // namespace

@@ -165,6 +165,32 @@ TEST(RuleList, DecodeLinesHeadersAndComments) {
   }
 }
 
+// An empty field would move the later parts once the list is written back
+// ("DOMAIN,,REJECT" would return as the domain "REJECT"): such a line is
+// refused, and every accepted list reads back unchanged.
+TEST(RuleList, EmptyFieldsAreRefusedAndAcceptedListsRoundTrip) {
+  for (const auto& [text, line] : {std::pair{"- DOMAIN,,REJECT", 1}, std::pair{"- MATCH,DIRECT\n- IP-CIDR,1.0.0.0/8,,no-resolve", 2},
+                                   std::pair{"- RULE-SET,,Proxy", 1}}) {
+    try {
+      decodeRuleList(text, {});
+      ADD_FAILURE() << text;
+    } catch (const RuleLineException& e) {
+      EXPECT_EQ(e.line(), line) << text;
+      EXPECT_EQ(e.problem(), RuleLineException::Problem::emptyField) << text;
+      EXPECT_EQ(std::string(e.what()), "line " + std::to_string(line) + ": a rule field is empty");
+    }
+  }
+  const auto first = decodeRuleList(
+      "- DOMAIN,a.com\n- DOMAIN,a.com,DIRECT,\n- IP-CIDR,1.0.0.0/8,DIRECT,no-resolve\n- MATCH,\n"
+      "- AND,((DOMAIN,a),(NETWORK,udp)),REJECT\n- 'DOMAIN-KEYWORD,a: b,DIRECT'\n",
+      {});
+  std::vector<Rule> rules;
+  for (const auto& r : first) rules.push_back(r.rule);
+  const auto again = decodeRuleList(encodeRuleList(rules), rules);
+  ASSERT_EQ(again.size(), rules.size());
+  for (std::size_t i = 0; i < rules.size(); ++i) EXPECT_EQ(again[i].rule, rules[i]) << rules[i].rawValue();
+}
+
 TEST(RuleList, ReusesIdsOfUnchangedRules) {
   const std::vector<Rule> previous = {Rule::parse("DOMAIN,a,DIRECT", 1), Rule::parse("DOMAIN,a,DIRECT", 2),
                                       Rule::parse("IP-CIDR,1.0.0.0/8,DIRECT", 3), Rule::parse("DOMAIN,b,DIRECT", 4)};

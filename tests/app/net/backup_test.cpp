@@ -1,3 +1,4 @@
+#include "app/database/sql.h"
 #include "app/net/backup_archive.h"
 #include "tests/app/net/net_test_support.h"
 
@@ -169,7 +170,8 @@ TEST(BackupArchive, WriteThenReadKeepsLayoutAndVersions) {
 TEST(BackupArchive, HostileEntriesWriteNothingOutsideTheStage) {
   QTemporaryDir tmp;
   const QString archive = tmp.filePath("evil.zip");
-  craft(archive, {{"config.json", R"({"version":1})"},
+  // A legacy archive: its profile files are unpacked by name pattern.
+  craft(archive, {{"config.json", R"({"legacy":true})"},
                   {"../x", "escape"},
                   {"/abs", "absolute"},
                   {"a/../../x2", "escape"},
@@ -178,7 +180,7 @@ TEST(BackupArchive, HostileEntriesWriteNothingOutsideTheStage) {
                   {"dir/", ""}});
   const QString stage = tmp.filePath("deep/stage");
   const BackupContents c = readBackupArchive(archive.toStdString(), stage.toStdString());
-  EXPECT_EQ(c.version, 1);
+  EXPECT_EQ(c.version, 0);
   EXPECT_FALSE(c.databasePath);
   EXPECT_EQ(filesUnder(tmp.path()), (QStringList{"deep/stage/config.json", "deep/stage/profiles/1.yaml", "evil.zip"}));
   struct stat st {};
@@ -188,7 +190,7 @@ TEST(BackupArchive, HostileEntriesWriteNothingOutsideTheStage) {
 TEST(BackupArchive, CapsStopOversizedArchives) {
   QTemporaryDir tmp;
   const QString archive = tmp.filePath("big.zip");
-  craft(archive, {{"config.json", R"({"version":1})"}, {"profiles/1.yaml", std::string(200000, 'a')}});
+  craft(archive, {{"config.json", "{}"}, {"profiles/1.yaml", std::string(200000, 'a')}});
   BackupLimits limits;
   limits.maxTotalBytes = 100000;
   try {
@@ -239,20 +241,92 @@ TEST(BackupArchive, VersionAndFormatFailures) {
       EXPECT_EQ(e.failure(), *c.failure) << "case " << n;
     }
   }
-  // A file that only looks like a store fails with the store's own error.
-  craft(tmp.filePath("junk.zip"),
-        {{"config.json", R"({"version":1})"}, {"database.sqlite", sqliteHeader(23).toStdString()}});
-  try {
-    readBackupArchive(tmp.filePath("junk.zip").toStdString(), tmp.filePath("sj").toStdString());
-    ADD_FAILURE() << "a damaged store was read";
-  } catch (const BackupException& e) {
-    ADD_FAILURE() << e.what();
-  } catch (const std::exception&) {
-  }
   writeFile(tmp.filePath("notzip.zip"), "PK but not really");
   EXPECT_THROW(readBackupArchive(tmp.filePath("notzip.zip").toStdString(), tmp.filePath("sx").toStdString()),
                BackupException);
   EXPECT_STREQ(BackupException(BackupFailure::newerVersion).what(), "BackupException(newerVersion)");
+}
+
+// Databases that are not this app's store, bombs and archives re-packed by
+// common zip tools.
+TEST(backup_hostile, ForeignDatabasesAreInvalidBackups) {
+  QTemporaryDir tmp;
+  const std::string foreign = tmp.filePath("foreign.sqlite").toStdString();
+  {
+    db::Connection c(db::OpenOptions{foreign});
+    c.script("CREATE TABLE notes(x TEXT); INSERT INTO notes VALUES ('mine');");
+    c.setUserVersion(23);
+  }
+  const std::string tableless = tmp.filePath("tableless.sqlite").toStdString();
+  {
+    db::Connection c(db::OpenOptions{tableless});
+    c.setUserVersion(23);
+  }
+  const std::string garbage = sqliteHeader(23).toStdString() + std::string(8192, '\x5a');
+  const std::pair<const char*, std::string> cases[] = {
+      {"garbage", garbage},
+      {"foreign", fileBytes(QString::fromStdString(foreign)).toStdString()},
+      {"table-less", fileBytes(QString::fromStdString(tableless)).toStdString()},
+      {"empty header", sqliteHeader(23).toStdString()},
+  };
+  for (const auto& [name, bytes] : cases) {
+    const QString archive = tmp.filePath(QString("%1.zip").arg(name));
+    craft(archive, {{"config.json", R"({"version":1})"}, {"database.sqlite", bytes}});
+    try {
+      readBackupArchive(archive.toStdString(), tmp.filePath(QString("stage-%1").arg(name)).toStdString());
+      ADD_FAILURE() << name << " was read";
+    } catch (const BackupException& e) {
+      EXPECT_EQ(e.failure(), BackupFailure::invalid) << name;
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << name << " leaked: " << e.what();
+    }
+  }
+}
+
+TEST(backup_hostile, OnlyWhatTheRestoreUsesIsUnpackedAndBombsStopAtTheCap) {
+  QTemporaryDir tmp;
+  makeStore(tmp.filePath("store.sqlite").toStdString(), 23);  // names profile 1
+  const std::string store = fileBytes(tmp.filePath("store.sqlite")).toStdString();
+  const std::string zeros(20 * 1024 * 1024, '\0');
+  craft(tmp.filePath("extra.zip"), {{"config.json", R"({"version":1})"},
+                                    {"database.sqlite", store},
+                                    {"profiles/1.yaml", "proxies: []\n"},
+                                    {"profiles/2.yaml", "not named by any row"},
+                                    {"junk/a", zeros},
+                                    {"junk/b", zeros}});
+  const QString stage = tmp.filePath("stage");
+  const auto contents = readBackupArchive(tmp.filePath("extra.zip").toStdString(), stage.toStdString());
+  EXPECT_EQ(contents.lists.profiles.size(), 1u);
+  EXPECT_EQ(filesUnder(stage), (QStringList{"config.json", "database.sqlite", "profiles/1.yaml"}));
+
+  // A named entry that unpacks far beyond its packed size, or past the
+  // total, is refused before it is written.
+  craft(tmp.filePath("bomb.zip"), {{"config.json", R"({"version":1})"}, {"database.sqlite", zeros}});
+  EXPECT_THROW(readBackupArchive(tmp.filePath("bomb.zip").toStdString(), tmp.filePath("s-bomb").toStdString()),
+               BackupException);
+  EXPECT_FALSE(QFile::exists(tmp.filePath("s-bomb/database.sqlite")));
+  BackupLimits small;
+  const std::string config = R"({"version":1})";
+  small.maxTotalBytes = config.size() + store.size() + 4;
+  craft(tmp.filePath("total.zip"), {{"config.json", config}, {"database.sqlite", store},
+                                    {"profiles/1.yaml", std::string(64, 'p')}});
+  EXPECT_THROW(readBackupArchive(tmp.filePath("total.zip").toStdString(), tmp.filePath("s-total").toStdString(), small),
+               BackupException);
+  EXPECT_FALSE(QFile::exists(tmp.filePath("s-total/profiles/1.yaml")));
+}
+
+TEST(backup_hostile, EntriesWithPermissionOnlyModesAreFiles) {
+  QTemporaryDir tmp;
+  makeStore(tmp.filePath("store.sqlite").toStdString(), 23);
+  const std::string store = fileBytes(tmp.filePath("store.sqlite")).toStdString();
+  craft(tmp.filePath("repacked.zip"), {{"config.json", R"({"version":1})", 0644},
+                                       {"database.sqlite", store, 0644},
+                                       {"profiles/1.yaml", "proxies: []\n", 0600}});
+  const QString stage = tmp.filePath("stage");
+  const auto contents = readBackupArchive(tmp.filePath("repacked.zip").toStdString(), stage.toStdString());
+  EXPECT_EQ(contents.version, 1);
+  EXPECT_EQ(contents.lists.profiles.size(), 1u);
+  EXPECT_EQ(fileBytes(stage + "/profiles/1.yaml"), "proxies: []\n");
 }
 
 TEST(BackupArchive, StagedPathTable) {

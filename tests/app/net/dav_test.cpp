@@ -1,3 +1,4 @@
+#include "app/l10n/app_localizations.h"
 #include "app/net/dav_client.h"
 #include "app/net/network_error.h"
 #include "tests/app/net/net_test_support.h"
@@ -57,9 +58,14 @@ bool validDigest(const std::string& header, const std::string& method, const std
 class RawHttpServer {
  public:
   struct Hit {
-    std::string method, target, body;
+    std::string method, target, body, head;
   };
-  explicit RawHttpServer(std::function<int(const Hit&)> reply) : reply_(std::move(reply)) {
+  // `headers`: extra reply headers per hit; `dropBody`: close at once after
+  // the head, with the request body unread (a connection lost mid-upload).
+  explicit RawHttpServer(std::function<int(const Hit&)> reply,
+                         std::function<std::string(const Hit&)> headers = {},
+                         std::function<bool(const Hit&)> dropBody = {})
+      : reply_(std::move(reply)), headers_(std::move(headers)), dropBody_(std::move(dropBody)) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -100,6 +106,19 @@ class RawHttpServer {
         in.append(buf, static_cast<std::size_t>(n));
       }
       if (headEnd != std::string::npos) {
+        Hit early;
+        const auto s1 = in.find(' '), s2 = in.find(' ', s1 + 1);
+        early.method = in.substr(0, s1);
+        early.target = in.substr(s1 + 1, s2 - s1 - 1);
+        early.head = in.substr(0, headEnd);
+        if (dropBody_ && dropBody_(early)) {
+          {
+            std::lock_guard lock(mutex_);
+            hits_.push_back(early);
+          }
+          ::close(c);
+          continue;
+        }
         std::size_t length = 0;
         std::string lower = in.substr(0, headEnd);
         for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -115,12 +134,14 @@ class RawHttpServer {
         hit.method = in.substr(0, sp1);
         hit.target = in.substr(sp1 + 1, sp2 - sp1 - 1);
         hit.body = in.substr(headEnd + 4);
+        hit.head = in.substr(0, headEnd);
         {
           std::lock_guard lock(mutex_);
           hits_.push_back(hit);
         }
-        const std::string out = "HTTP/1.1 " + std::to_string(reply_(hit)) +
-                                " Status\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        const std::string out = "HTTP/1.1 " + std::to_string(reply_(hit)) + " Status\r\n" +
+                                (headers_ ? headers_(hit) : std::string()) +
+                                "Content-Length: 0\r\nConnection: close\r\n\r\n";
         ::send(c, out.data(), out.size(), MSG_NOSIGNAL);
       }
       ::close(c);
@@ -128,6 +149,8 @@ class RawHttpServer {
   }
 
   std::function<int(const Hit&)> reply_;
+  std::function<std::string(const Hit&)> headers_;
+  std::function<bool(const Hit&)> dropBody_;
   int fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
@@ -295,6 +318,7 @@ TEST(DavMkcol, FolderUnderTheBaseAndAcceptedStatuses) {
       const auto e = failureOf<void, DAVException>(making);
       EXPECT_EQ(e.method(), "MKCOL");
       EXPECT_EQ(e.statusCode(), c.status);
+      EXPECT_EQ(e.missingFolder(), "/a/b/");  // the folder the new one needed
     }
     const auto hits = server.hits();
     ASSERT_EQ(hits.size(), 1u) << c.status;
@@ -303,7 +327,7 @@ TEST(DavMkcol, FolderUnderTheBaseAndAcceptedStatuses) {
   }
 }
 
-TEST(DavUpload, MakesTheFolderThenPutsTheFile) {
+TEST(DavUpload, PutsBesideTheBackupThenMovesItOver) {
   RawHttpServer server([](const RawHttpServer::Hit& h) { return h.method == "MKCOL" ? 405 : 201; });
   QTemporaryDir dir;
   QFile local(dir.filePath("backup.zip"));
@@ -314,11 +338,64 @@ TEST(DavUpload, MakesTheFolderThenPutsTheFile) {
   auto uploading = client.upload(local.fileName());
   run(uploading);
   const auto hits = server.hits();
-  ASSERT_EQ(hits.size(), 2u);
+  ASSERT_EQ(hits.size(), 3u);
   EXPECT_EQ(hits[0].method, "MKCOL");
   EXPECT_EQ(hits[1].method, "PUT");
-  EXPECT_EQ(hits[1].target, "/a/b/Quorvex_Vimo/backup.zip");
+  EXPECT_EQ(hits[1].target, "/a/b/Quorvex_Vimo/backup.zip.part");
   EXPECT_EQ(hits[1].body, "archive bytes");
+  EXPECT_EQ(hits[2].method, "MOVE");
+  EXPECT_EQ(hits[2].target, "/a/b/Quorvex_Vimo/backup.zip.part");
+  const QString head = QString::fromStdString(hits[2].head).toLower();
+  EXPECT_TRUE(head.contains(QString::fromStdString("destination: " + server.url("/a/b/quorvex_vimo/backup.zip"))))
+      << hits[2].head;
+  EXPECT_TRUE(head.contains("overwrite: t"));
+}
+
+TEST(DavUpload, FailuresNameTheirCauseAndNeverTouchTheBackup) {
+  QTemporaryDir dir;
+  QFile local(dir.filePath("backup.zip"));
+  ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+  local.write(QByteArray(8 * 1024 * 1024, 'z'));
+  local.close();
+  const AppLocalizations& texts = currentAppLocalizations();
+
+  // The connection goes while the archive is on its way.
+  RawHttpServer dropping([](const RawHttpServer::Hit& h) { return h.method == "MKCOL" ? 405 : 201; }, {},
+                         [](const RawHttpServer::Hit& h) { return h.method == "PUT"; });
+  DAVClient cut(props(dropping.url("/dav")));
+  auto uploading = cut.upload(local.fileName());
+  try {
+    run(uploading);
+    ADD_FAILURE() << "the cut upload passed";
+  } catch (const HttpFailure& f) {
+    EXPECT_EQ(networkErrorMessage(std::current_exception(), texts), texts.networkInterruptedError()) << f.what();
+  }
+  for (const auto& hit : dropping.hits()) EXPECT_NE(hit.method, "MOVE");
+
+  // A refused move leaves the backup alone and clears the partial upload.
+  RawHttpServer refusing([](const RawHttpServer::Hit& h) {
+    if (h.method == "MOVE") return 403;
+    if (h.method == "DELETE") return 204;
+    return h.method == "MKCOL" ? 405 : 201;
+  });
+  DAVClient moved(props(refusing.url("/dav")));
+  auto refused = moved.upload(local.fileName());
+  EXPECT_EQ((failureOf<void, DAVException>(refused).statusCode()), 403);
+  const auto hits = refusing.hits();
+  ASSERT_EQ(hits.size(), 4u);
+  EXPECT_EQ(hits[3].method, "DELETE");
+  EXPECT_EQ(hits[3].target, "/dav/Quorvex_Vimo/backup.zip.part");
+
+  // A folder of the address that does not exist is named.
+  RawHttpServer missing([](const RawHttpServer::Hit&) { return 409; });
+  DAVClient lost(props(missing.url("/no/such")));
+  auto making = lost.upload(local.fileName());
+  try {
+    run(making);
+    ADD_FAILURE() << "the upload passed";
+  } catch (const DAVException&) {
+    EXPECT_EQ(networkErrorMessage(std::current_exception(), texts), texts.davMissingFolderError("/no/such/"));
+  }
 }
 
 TEST(DavGet, PartialContentMustBeTheWholeFile) {
@@ -348,11 +425,29 @@ TEST(DavPing, UnreachableServerAnswersFalse) {
   auto ping = client.ping();
   EXPECT_FALSE(run(ping));
   LoopbackServer server([](httplib::Server& s) {
-    s.Options("/dav/", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+    s.Options("/dav/", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 204;
+      res.set_header("DAV", "1, 2");
+    });
   });
   DAVClient up(props(server.url("/dav")));
   auto pong = up.ping();
   EXPECT_TRUE(run(pong));
+}
+
+TEST(DavPing, AWebServerIsNoWebDavServer) {
+  // Without a "DAV" header on OPTIONS, a depth-0 PROPFIND decides.
+  for (const int propfind : {405, 207}) {
+    RawHttpServer server([&](const RawHttpServer::Hit& h) { return h.method == "OPTIONS" ? 200 : propfind; });
+    DAVClient client(props(server.url("/dav")));
+    auto ping = client.ping();
+    EXPECT_EQ(run(ping), propfind == 207);
+    const auto hits = server.hits();
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[1].method, "PROPFIND");
+    EXPECT_EQ(hits[1].target, "/dav/");
+    EXPECT_NE(QString::fromStdString(hits[1].head).toLower().indexOf("depth: 0"), -1);
+  }
 }
 
 }  // namespace

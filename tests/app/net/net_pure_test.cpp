@@ -297,6 +297,10 @@ TEST(NetworkErrors, MessageTable) {
             "The server denied access (HTTP 401). The link may have expired, or the credentials are wrong");
   EXPECT_EQ(msg(DAVException("PUT", "/x", std::nullopt, std::nullopt)),
             "Couldn't connect to the server. Check your network connection or proxy settings");
+  EXPECT_EQ(msg(HttpFailure(HttpFailureKind::connectionError, "x", TransportError::cut, "closed")),
+            "The connection closed during the transfer. Check your network connection, then try again");
+  EXPECT_EQ(msg(DAVException("MKCOL", "/Quorvex_Vimo", 409, "Conflict", "/a/b/")),
+            "The folder /a/b/ doesn't exist on the WebDAV server (HTTP 409). Check the WebDAV address");
   EXPECT_EQ(msg(CoreMethodException("request_error", "lookup failed", Json{{"reason", "dns"}})),
             "Couldn't resolve the server address. Check that the URL is correct and DNS is working");
   EXPECT_EQ(msg(CoreMethodException("request_bad_response", "502 Bad Gateway")),

@@ -1,0 +1,150 @@
+// Clients of the mixed port that stall or speak something else: each is
+// answered or closed within the handshake time, and a normal client is not
+// cut by it once its head or greeting is in.
+
+#include "proxy_core/proxy_engine.h"
+#include "tests/proxy_core/core_harness.h"
+#include "tests/proxy_core/loopback_servers.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace quorvex::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kHandshake = 500ms;
+
+struct Engine {
+  core::ProxyEngine engine{[](const std::string&, const Json&) {}, [](const std::string&, const std::string&) {}};
+  uint16_t port = freeLoopbackPort();
+  Engine() {
+    auto c = std::make_shared<core::EngineConfig>();
+    c->mixedPort = port;
+    c->handshakeTimeout = kHandshake;
+    engine.configure(c);
+    engine.startListeners();
+  }
+  ~Engine() { engine.stopListeners(); }
+};
+
+// What the proxy sent until it closed, and whether it closed (rather than
+// the test's 5 s read time-out ending the wait).
+struct Ending {
+  std::string received;
+  bool closed = false;
+  Clock::duration after{};
+};
+Ending readToClose(int fd) {
+  Ending e;
+  const auto start = Clock::now();
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n > 0) {
+      e.received.append(buf, static_cast<size_t>(n));
+      continue;
+    }
+    e.closed = n == 0 || errno == ECONNRESET;
+    break;
+  }
+  e.after = Clock::now() - start;
+  return e;
+}
+
+TEST(core_handshake_deadline, StalledAndForeignClientsAreClosedOrAnswered) {
+  Engine e;
+  struct Case {
+    const char* name;
+    std::string sent;
+    std::string reply;  // the start of what the proxy answers, empty: nothing
+    bool waitsForDeadline;
+  };
+  const Case cases[] = {
+      {"idle", "", "", true},
+      {"half an HTTP head", "GET http://127.0.0.1/ HTTP/1.1\r\nHost: 127.0.0.1\r\n", "", true},
+      {"half a SOCKS5 greeting", std::string("\x05\x02", 2), "", true},
+      {"a SOCKS5 greeting without its request", std::string("\x05\x01\x00", 3), std::string("\x05\x00", 2), true},
+      {"SOCKS4", std::string("\x04\x01\x00\x50\x7f\x00\x00\x01\x00", 9), std::string("\x00\x5b", 2), false},
+      {"HTTP/9.9", "GET http://127.0.0.1/ HTTP/9.9\r\nHost: 127.0.0.1\r\n\r\n", "HTTP/1.1 505 ", false},
+      {"a head over 64 KiB", "GET http://127.0.0.1/ HTTP/1.1\r\nX-Big: " + std::string(70 * 1024, 'a'),
+       "HTTP/1.1 431 ", false},
+  };
+  for (const Case& c : cases) {
+    const int fd = connectLoopback(e.port);
+    ASSERT_GE(fd, 0) << c.name;
+    if (!c.sent.empty()) {
+      ASSERT_TRUE(sendAll(fd, c.sent)) << c.name;
+    }
+    const Ending end = readToClose(fd);
+    ::close(fd);
+    EXPECT_TRUE(end.closed) << c.name;
+    EXPECT_EQ(end.received.substr(0, c.reply.size()), c.reply) << c.name;
+    if (c.reply.empty()) {
+      EXPECT_TRUE(end.received.empty()) << c.name;
+    }
+    if (c.waitsForDeadline) {
+      EXPECT_GE(end.after, kHandshake - 50ms) << c.name;
+    }
+    EXPECT_LT(end.after, 4s) << c.name;
+  }
+}
+
+TEST(core_handshake_deadline, ClientsPastTheirHeadOrGreetingAreNotCut) {
+  Engine e;
+  // The origin answers after the handshake time: only the head was bounded.
+  TinyHttpServer slow(int(std::chrono::milliseconds(kHandshake * 2).count()));
+  const std::string origin = "127.0.0.1:" + std::to_string(slow.port());
+
+  int fd = connectLoopback(e.port);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(sendAll(fd, "GET http://" + origin + "/ok HTTP/1.1\r\nHost: " + origin + "\r\n\r\n"));
+  Ending end = readToClose(fd);
+  ::close(fd);
+  EXPECT_EQ(end.received.substr(0, 12), "HTTP/1.1 200");
+  EXPECT_EQ(end.received.substr(end.received.size() - 3), "/ok");
+
+  // SOCKS5: the tunnel stays open while the client waits past the deadline.
+  fd = connectLoopback(e.port);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(sendAll(fd, std::string("\x05\x01\x00", 3)));
+  EXPECT_EQ(recvSome(fd, 2), std::string("\x05\x00", 2));
+  std::string request("\x05\x01\x00\x01\x7f\x00\x00\x01", 8);
+  request.push_back(static_cast<char>(slow.port() >> 8));
+  request.push_back(static_cast<char>(slow.port() & 0xff));
+  ASSERT_TRUE(sendAll(fd, request));
+  EXPECT_EQ(recvSome(fd, 10).substr(0, 2), std::string("\x05\x00", 2));
+  std::this_thread::sleep_for(kHandshake * 2);
+  ASSERT_TRUE(sendAll(fd, "GET /tunnel HTTP/1.1\r\nHost: " + origin + "\r\n\r\n"));
+  end = readToClose(fd);
+  ::close(fd);
+  EXPECT_EQ(end.received.substr(0, 12), "HTTP/1.1 200");
+  EXPECT_EQ(end.received.substr(end.received.size() - 7), "/tunnel");
+}
+
+// Each carried connection takes descriptors: the core runs with the soft
+// limit raised to the hard one.
+TEST(core_handshake_deadline, CoreRaisesItsDescriptorLimit) {
+  CoreHarness core;
+  std::ifstream limits("/proc/" + std::to_string(core.pid()) + "/limits");
+  std::string line, soft, hard;
+  while (std::getline(limits, line)) {
+    if (line.rfind("Max open files", 0) != 0) continue;
+    std::istringstream fields(line.substr(std::string("Max open files").size()));
+    fields >> soft >> hard;
+  }
+  ASSERT_FALSE(soft.empty());
+  EXPECT_EQ(soft, hard);
+  EXPECT_EQ(core.closeAndWait(), 0);
+}
+
+}  // namespace
+}  // namespace quorvex::test
