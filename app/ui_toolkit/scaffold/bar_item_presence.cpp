@@ -535,10 +535,11 @@ void BarItemPresence::takeOver(BarItemPresence& other) {
   BarItemGlyph* mine = glyph();
   BarItemGlyph* theirs = other.glyph();
   if (!mine || !theirs || !mine->glyph() || !theirs->glyph()) return;
-  const std::optional<double> swapWas =
-      other.swap_.isAnimating() ? std::optional<double>(other.swap_.value()) : std::nullopt;
-  const std::optional<double> pulseWas =
-      other.pulse_.isAnimating() ? std::optional<double>(other.pulse_.value()) : std::nullopt;
+  // Emplaced, not chosen by ?: -- GCC 12 -O2 then reads the empty branch as uninitialised.
+  std::optional<double> swapWas;
+  if (other.swap_.isAnimating()) swapWas.emplace(other.swap_.value());
+  std::optional<double> pulseWas;
+  if (other.pulse_.isAnimating()) pulseWas.emplace(other.pulse_.value());
   QWidget* theirGlyph = theirs->glyph();
   const bool same = sameGlyph(mine->glyph(), theirGlyph);
   PreviousGlyph previous;

@@ -158,10 +158,11 @@ InputDecoratorGeometry layoutInputDecorator(const InputDecoratorLook& l, const I
   InputDecoratorGeometry g;
   const bool rtl = direction == Qt::RightToLeft;
   const double w = std::max(0.0, l.decoration.constraints ? l.decoration.constraints->constrainWidth(width) : width);
-  const std::optional<QSizeF> prefixSlot =
-      z.prefixIcon ? std::optional<QSizeF>(l.prefixIconConstraints.constrain(*z.prefixIcon)) : std::nullopt;
-  const std::optional<QSizeF> suffixSlot =
-      z.suffixIcon ? std::optional<QSizeF>(l.suffixIconConstraints.constrain(*z.suffixIcon)) : std::nullopt;
+  // Emplaced, not chosen by ?: -- GCC 12 -O2 then reads the empty branch as uninitialised.
+  std::optional<QSizeF> prefixSlot;
+  if (z.prefixIcon) prefixSlot.emplace(l.prefixIconConstraints.constrain(*z.prefixIcon));
+  std::optional<QSizeF> suffixSlot;
+  if (z.suffixIcon) suffixSlot.emplace(l.suffixIconConstraints.constrain(*z.suffixIcon));
   const double prefixW = prefixSlot ? prefixSlot->width() : 0;
   const double suffixW = suffixSlot ? suffixSlot->width() : 0;
   const QMarginsF ip = l.inputPadding;

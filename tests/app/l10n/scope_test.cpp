@@ -51,8 +51,10 @@ TEST_F(L10nScopeTest, LanguageChangeLoadsOnceAndNotifies) {
 }
 
 TEST_F(L10nScopeTest, ToolkitTextsForwardToTheAppKeys) {
-  const AppUiLocalizations ui(AppLocalizations{});
   const AppLocalizations app;
+  // Static: GCC 12 -O2 takes the (empty) copied member for uninitialised
+  // memory when its address goes to the accessor.
+  static const AppUiLocalizations ui(app);
   const std::pair<QString, QString> pairs[] = {
       {ui.back(), app.back()},           {ui.cancel(), app.cancel()},       {ui.clearSearch(), app.clearSearch()},
       {ui.close(), app.close()},         {ui.copy(), app.copy()},           {ui.cut(), app.cut()},
