@@ -219,12 +219,15 @@ TabBarView::TabBarView(TabController* controller, std::vector<QWidget*> children
 TabBarView::~TabBarView() { unlisten(); }
 
 void TabBarView::listen() {
+  if (controller_) controllerAlive_ = controller_->lifetime();
   if (AnimationController* a = controller_ ? controller_->animation() : nullptr)
     listenerId_ = a->addListener([this] { handleAnimationTick(); }, this);
 }
 
 void TabBarView::unlisten() {
-  if (AnimationController* a = controller_ ? controller_->animation() : nullptr)
+  // A controller that went first took its animation and listeners with it.
+  const bool alive = controller_ && !controllerAlive_.expired();
+  if (AnimationController* a = alive ? controller_->animation() : nullptr)
     if (listenerId_) a->removeListener(listenerId_);
   listenerId_ = 0;
 }

@@ -42,6 +42,9 @@ class TabController : public Listenable {
   void setIndex(int value);
   void animateTo(int value);
   void dispose();
+  // Expires when the controller goes: a view that outlives it (it is no
+  // QObject) checks this before it touches it again.
+  std::weak_ptr<const bool> lifetime() const { return alive_; }
 
  private:
   void changeIndex(int value, Duration duration);
@@ -54,6 +57,7 @@ class TabController : public Listenable {
   bool runPending_ = false;
   bool disposed_ = false;
   std::unique_ptr<AnimationController> animation_;
+  std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 // A horizontal pager of full-width pages on the toolkit's scroll view, with
@@ -127,6 +131,7 @@ class TabBarView : public View {
 
   QPointer<QObject> guard_;
   TabController* controller_ = nullptr;
+  std::weak_ptr<const bool> controllerAlive_;
   AnimationController* listenedAnimation_ = nullptr;
   int listenerId_ = 0;
   std::vector<QWidget*> children_;

@@ -278,6 +278,8 @@ TEST(SliverGroup, ChildrenFollowEachOtherAndListsInsideAreFound) {
   frame(viewport, 600, 400);
   EXPECT_DOUBLE_EQ(*rowY(viewport, list, 0), 100 + 60 + 10 - 150);
   EXPECT_DOUBLE_EQ(viewport.precedingScrollExtentOf(&list), 100 + 60 + 10) << "the same wherever it is scrolled";
+  // The slivers were declared after the viewport and go first.
+  viewport.setSlivers({});
 }
 
 }  // namespace
