@@ -20,16 +20,12 @@ namespace {
 
 db::Database& databaseOf(state::Container& c) { return *c.read(state::databaseProvider); }
 
-SetupEnvironment setupEnvironment(state::Container& c) { return SetupEnvironment::defaults(c); }
-
 }  // namespace
-
-AppActionsEnvironment AppActions::completed(AppActionsEnvironment e) { return e; }
 
 AppActions::AppActions(state::Container& c, AppActionsEnvironment environment)
     : contextCell_(c.read(state::actionContextProvider)),
       context(*contextCell_),
-      setup(context, setupEnvironment(c)),
+      setup(context, SetupEnvironment::defaults(c)),
       core(context, setup, [this] {
         CoreActionEnvironment e = CoreActionEnvironment::defaults();
         e.refreshGroups = [this] { return proxies.updateGroups(); };

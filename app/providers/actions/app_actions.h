@@ -97,7 +97,6 @@ class AppActions {
 
  private:
   Task<void> applyIfReferenced(std::set<std::string> labels, bool force);
-  static AppActionsEnvironment completed(AppActionsEnvironment environment);
 
   std::unique_ptr<UpdatingAction> updating_;
   std::vector<state::Subscription> keep_;
