@@ -66,15 +66,7 @@ class RawHttpServer {
                          std::function<std::string(const Hit&)> headers = {},
                          std::function<bool(const Hit&)> dropBody = {})
       : reply_(std::move(reply)), headers_(std::move(headers)), dropBody_(std::move(dropBody)) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd_, 8) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-      throw std::runtime_error("no loopback port");
-    port_ = ntohs(addr.sin_port);
+    fd_ = nettest::listenOnLoopback(port_);
     thread_ = std::thread([this] { serve(); });
   }
   ~RawHttpServer() {
