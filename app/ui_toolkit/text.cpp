@@ -97,6 +97,9 @@ void TextPainter::layout(double maxWidth) {
     y += box;
   }
   layout_->endLayout();
+  // Whole pixels up: widgets take integer sizes, and a width rounded down
+  // would wrap the last character when the text is laid out again in it.
+  widest = std::ceil(widest - 1e-6);
   size_ = QSizeF(std::isfinite(maxWidth) ? std::min(widest, maxWidth) : widest, y);
 }
 

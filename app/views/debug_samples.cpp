@@ -11,6 +11,7 @@
 #include "app/views/route_table.h"
 #include "app/views/scaffold.h"
 
+#include <algorithm>
 #include <QPointer>
 #include <QResizeEvent>
 
@@ -42,7 +43,8 @@ class RowHost : public ui::View {
   QPointer<QWidget> child_;
 };
 
-// Rows top to bottom below the bar, 16 apart (a group's rows 2 apart).
+// Rows top to bottom below the bar, 16 apart; a group's rows touch (their
+// separators part them).
 class SampleColumn : public ui::View {
  public:
   explicit SampleColumn(QWidget* parent = nullptr) : ui::View(parent) {}
@@ -57,6 +59,7 @@ class SampleColumn : public ui::View {
     ui::ItemPositionProvider::place(host, position);
     host->setChild(row);
     add(host);
+    grouped_.push_back(host);
   }
 
  protected:
@@ -74,14 +77,20 @@ class SampleColumn : public ui::View {
     constexpr double kSide = 16;
     double y = ui::contentTopPadding(this);
     const double w = std::max(0.0, width() - 2 * kSide);
-    for (const auto& c : children_) {
+    for (std::size_t i = 0; i < children_.size(); ++i) {
+      QWidget* c = children_[i];
       if (!c) continue;
       const QSizeF s = ui::measureWidget(c, ui::BoxConstraints{w, w, 0, ui::BoxConstraints::kInfinity});
       c->setGeometry(QRectF(kSide, y, w, s.height()).toRect());
-      y += s.height() + 16;
+      const bool nextInGroup = i + 1 < children_.size() && isGrouped(c) && isGrouped(children_[i + 1]);
+      y += s.height() + (nextInGroup ? 0 : 16);
     }
   }
+  bool isGrouped(const QWidget* w) const {
+    return std::find(grouped_.begin(), grouped_.end(), w) != grouped_.end();
+  }
   std::vector<QPointer<QWidget>> children_;
+  std::vector<QPointer<QWidget>> grouped_;
 };
 
 ui::IconButtonData sampleAction(ui::GlyphPtr glyph, const char* tooltip, bool loading = false, bool selected = false) {

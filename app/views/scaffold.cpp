@@ -75,6 +75,22 @@ class FillBox : public ui::View {
   QPointer<QWidget> child_;
 };
 
+// The bar's content: it is made before the bar is placed, so its button
+// theme reads the app's theme again once it stands in the window.
+class BarHolder : public FillBox {
+ public:
+  void setTheme(ui::TonalButtonTheme* theme) { theme_ = theme; }
+
+ protected:
+  void dependenciesChanged() override {
+    FillBox::dependenciesChanged();
+    if (theme_) theme_->rebuild();
+  }
+
+ private:
+  QPointer<ui::TonalButtonTheme> theme_;
+};
+
 // A bar presence and a pressed view each lay a layer effect on the widget
 // they move; a widget holds one effect, so the presence gets a box of its own
 // around the pressed view.
@@ -245,7 +261,7 @@ SheetPlace Scaffold::placeNow() {
   }
   // Built before it has a place: no view scope yet, and the next show or
   // dependency change decides again.
-  p.mobile = hasViewScope() && ui::ViewScope::isMobileOf(this, false);
+  p.mobile = hasViewScope() && ui::ViewScope::isMobileOf(this, true);
   return p;
 }
 
@@ -294,8 +310,8 @@ QWidget* Scaffold::buildBar(QWidget* context) {
   const bool small = form_.inBottomOrFormSheet || (place_.mobile && !place_.inSheet && place_.canGoBack);
   const bool searchShown = appBarState_ && appBarState_->searching() && !form_.dockedSearch;
 
-  auto* holder = new FillBox();
-  new ui::TonalButtonTheme(holder, {false, ui::LiquidGlassScope::of(context), ui::TonalButtonSize::bar});
+  auto* holder = new BarHolder();
+  holder->setTheme(new ui::TonalButtonTheme(holder, {false, ui::LiquidGlassScope::of(context), ui::TonalButtonSize::bar}));
 
   ui::AppBarArgs bar;
   bar.leading = searchShown && compactBar_ ? nullptr : buildLeading();

@@ -390,9 +390,10 @@ void AppBar::resizeEvent(QResizeEvent* e) {
 
 void AppBar::dependenciesChanged() {
   styleSlots();
+  // The slots take their new style first: the title is measured in it.
+  View::dependenciesChanged();
   QResizeEvent e(size(), size());
   resizeEvent(&e);
-  View::dependenciesChanged();
 }
 
 // ---- ScaffoldBar ----

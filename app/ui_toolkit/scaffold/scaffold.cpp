@@ -263,7 +263,10 @@ void OrmellScaffold::layoutContent() {
   const QRect bodyRect =
       QRectF(area.left(), bodyTop, area.width(), std::max(0.0, area.height() - bodyTop)).toRect();
   bodyHost_->setGeometry(bodyRect);
-  if (args_.body) args_.body->setGeometry(QRect(QPoint(0, 0), bodyRect.size()));
+  // A frame being replaced may hand its body to the next one before it goes:
+  // only a body still under this frame is laid out here.
+  if (args_.body && args_.body->parentWidget() == bodyHost_)
+    args_.body->setGeometry(QRect(QPoint(0, 0), bodyRect.size()));
 }
 
 void OrmellScaffold::layout() {

@@ -265,6 +265,21 @@ TEST(TextPainter, LineBoxAndTabularDigits) {
   EXPECT_GE(EmojiText::widthOf(&root, "Wide label", s), EmojiText::widthOf(&plain, "Wide label", s));
 }
 
+// Widgets take whole pixels: a measured width rounded down would wrap the
+// last character of a title laid out again in it ("Scaffol").
+TEST(TextPainter, MeasuredWidthIsWholeAndHoldsTheTextOnOneLine) {
+  TextStyle s = textStyleOf(ThemeData(), AppTextStyle::title3);
+  for (const char* text : {"Scaffold", "Instruments", "W", "iiiiiii"}) {
+    TextPainter p({TextRun{text, s}});
+    p.layout();
+    const double w = p.size().width();
+    EXPECT_EQ(w, std::floor(w)) << text;
+    TextPainter again({TextRun{text, s}});
+    again.layout(w);
+    EXPECT_EQ(again.lineCount(), 1) << text;
+  }
+}
+
 TEST(FrameServices, AdaptiveScaleActivityAndIllustration) {
   View root;
   EXPECT_DOUBLE_EQ(adaptiveScaleOf(&root), 1.0);

@@ -111,6 +111,25 @@ TEST_F(ScaffoldTest, FootAddsItsHeightToTheBottomInsetEvenWhenHidden) {
   EXPECT_EQ(s->footPresence()->geometry(), QRect(100, 650, 200, 50));
 }
 
+// A page that builds its frame again hands the same body to the new frame;
+// the old one, waiting to be deleted, must not lay it out any more.
+TEST_F(ScaffoldTest, ABodyHandedToANewFrameKeepsTheNewFramesSize) {
+  auto* body = new QWidget();
+  OrmellScaffoldArgs first;
+  first.body = body;
+  auto* old = make(std::move(first));
+  body->setParent(nullptr);
+  OrmellScaffoldArgs second;
+  second.body = body;
+  auto* next = new OrmellScaffold(std::move(second), root.get());
+  next->setGeometry(0, 0, 400, 700);
+  next->show();
+  EXPECT_EQ(body->size(), QSize(400, 700));
+  old->resize(200, 300);  // the old frame still hears of sizes until it goes
+  notifyDependenciesChanged(old);
+  EXPECT_EQ(body->size(), QSize(400, 700));
+}
+
 TEST_F(ScaffoldTest, BodyIsLiftedAboveTheKeyboardOnlyWhenAvoiding) {
   media(0, 300);
   for (const bool avoid : {true, false}) {
