@@ -124,6 +124,9 @@ class CodeForgeController {
   QString documentSubstring(std::int64_t start, std::int64_t end);
   // For tests and the renderer: whether a buffered line holds edits.
   bool hasActiveBuffer() const { return bufferLine_.has_value() && bufferDirty_; }
+  // The line being typed in (flushed or not) and its buffered text.
+  std::optional<std::int64_t> bufferedLine() const { return bufferLine_; }
+  const QString& bufferedText() const { return bufferText_; }
   // The current rope (without the buffered line's edits).
   Rope& rope() { return rope_; }
 
