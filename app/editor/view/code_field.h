@@ -63,9 +63,14 @@ struct CaretInfo {
   QPointF offset;
 };
 
+// The region of a line's paragraph a slice serves; sides may be infinite.
+struct SliceCover {
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
+
 // A painted part of a long line (see code_field_long_lines.cpp).
 struct LineSlice {
-  QRectF cover;
+  SliceCover cover;
   std::int64_t end = 0;
   QPointF origin;
   ParagraphPtr paragraph;
@@ -253,7 +258,7 @@ class CodeField : public QWidget {
   LineSlice sliceRows(const QString& text, const ParagraphPtr& paragraph, const QRectF& view,
                       const LineSlice* previous);
   LineSlice makeSlice(const QString& text, std::int64_t start, std::int64_t end, const LineSlice* previous,
-                      QRectF cover, QPointF origin, ParagraphPtr paragraph, std::optional<double> width);
+                      SliceCover cover, QPointF origin, ParagraphPtr paragraph, std::optional<double> width);
   std::optional<TextCluster> clusterIn(const LineSlice& slice, double x) const;
 
   // Caret (code_field_caret.cpp).

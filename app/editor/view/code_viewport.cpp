@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 namespace quorvex {
@@ -22,6 +23,8 @@ CodeViewport::CodeViewport(ui::ScrollController* vertical, ui::ScrollController*
 }
 
 CodeViewport::~CodeViewport() {
+  // The field goes while the viewport it reads is still whole.
+  delete std::exchange(field_, nullptr);
   stopAnimation();
   if (verticalController_) verticalController_->detachPosition(&vertical_);
   if (horizontalController_) horizontalController_->detachPosition(&horizontal_);

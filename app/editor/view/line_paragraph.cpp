@@ -66,7 +66,9 @@ LineParagraph::LineParagraph(const QString& text, const ParagraphStyle& style, c
   for (;;) {
     QTextLine line = layout_.createLine();
     if (!line.isValid()) break;
-    if (maxWidth) line.setLineWidth(std::max(1.0, *maxWidth));
+    // Laid out now, so that its measurements are known below; an
+    // unbounded line takes the widest width the layout engine holds.
+    line.setLineWidth(maxWidth ? std::max(1.0, *maxWidth) : 3.0e7);
     line.setPosition(QPointF(0, row * lineHeight_ + (lineHeight_ - line.height()) / 2));
     longest_ = std::max(longest_, line.naturalTextWidth());
     ++row;
