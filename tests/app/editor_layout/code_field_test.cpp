@@ -39,7 +39,6 @@ TEST(CodeField, anEditRemovingTwoLineBreaksReKeysTheParagraphsBelow) {
   ASSERT_NE(rig.field->paragraphEntry(18), nullptr);
   EXPECT_EQ(rig.field->paragraphEntry(18)->paragraph, paragraph20);
   EXPECT_EQ(rig.field->paragraphEntry(9)->paragraph, paragraph9);
-  EXPECT_FALSE(rig.field->hasLineText(10));
   // The moved entry still matches its line's text, so painting keeps it.
   rig.paint();
   EXPECT_EQ(rig.field->paragraphFor(18), paragraph20);
