@@ -15,6 +15,7 @@
 #include "app/common/task.h"
 #include "app/editor/code_forge_document.h"
 #include "app/editor/rope.h"
+#include "app/editor/search_highlights.h"
 #include "app/editor/text_selection.h"
 #include "app/editor/undo_redo_controller.h"
 
@@ -53,6 +54,13 @@ struct CodeForgeChange {
   bool typed = false;
   std::optional<LineEdit> lineEdit;
   bool operator==(const CodeForgeChange&) const = default;
+};
+
+// The view that shows a controller, while it is mounted.
+class CodeForgeView {
+ public:
+  virtual ~CodeForgeView() = default;
+  virtual void scrollToLine(std::int64_t line) = 0;
 };
 
 class CodeForgeController {
@@ -124,8 +132,24 @@ class CodeForgeController {
   QString documentSubstring(std::int64_t start, std::int64_t end);
   // For tests and the renderer: whether a buffered line holds edits.
   bool hasActiveBuffer() const { return bufferLine_.has_value() && bufferDirty_; }
+  // The line being typed in (flushed or not) and its buffered text.
+  std::optional<std::int64_t> bufferedLine() const { return bufferLine_; }
+  const QString& bufferedText() const { return bufferText_; }
   // The current rope (without the buffered line's edits).
   Rope& rope() { return rope_; }
+
+  // The mounted view (code_forge_controller_view.cpp).
+  void attachView(CodeForgeView* view) { view_ = view; }
+  // Clears the view only when it is this one.
+  void detachView(CodeForgeView* view);
+  CodeForgeView* view() const { return view_; }
+  // StateError without a mounted view (checked first), RangeError for a
+  // line outside the document.
+  void scrollToLine(std::int64_t line);
+  // The find controller's matches for painting; setting them marks the
+  // highlights changed and notifies.
+  const std::shared_ptr<const SearchHighlights>& searchHighlights() const { return searchHighlights_; }
+  void setSearchHighlights(std::shared_ptr<const SearchHighlights> highlights);
 
   TaskScope& taskScope() { return tasks_; }
 
@@ -185,6 +209,8 @@ class CodeForgeController {
   std::optional<std::pair<bool, std::int64_t>> modifiedCache_;
   TextSelection selection_;
   bool disposed_ = false;
+  CodeForgeView* view_ = nullptr;
+  std::shared_ptr<const SearchHighlights> searchHighlights_;
   bool useSpaces_ = false;
   int tabSize_ = 1;
   // Last: its coroutines and guarded timers go before what they use.

@@ -1,13 +1,22 @@
-// Probes the editor model from the shell.
+// Probes the editor from the shell.
 //   editor_tool roundtrip IN OUT   opens IN as the editor does and writes
 //                                  the document's UTF-8 bytes to OUT
+//   editor_tool show FILE --screenshot OUT [--size WxH] [--wrap]
+//                                  lays FILE out in a code field with the
+//                                  grammar of its extension (YAML
+//                                  otherwise) and writes a PNG
 // A failure prints "error: <message>" and exits with status 1.
 #include "app/common/task_wait.h"
 #include "app/editor/code_forge_controller.h"
 #include "app/editor/code_forge_document.h"
+#include "app/editor/view/code_field.h"
+#include "app/editor/view/code_viewport.h"
 #include "app/native/native_lib.h"
+#include "app/ui_toolkit/lists/scroll_view.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QFileInfo>
+#include <QImage>
 #include <QSaveFile>
 
 #include <iostream>
@@ -35,9 +44,113 @@ void writeFile(const QString& path, const QByteArray& bytes) {
   }
 }
 
+Task<void> openInto(QString path, CodeForgeController* controller) {
+  auto opening = CodeForgeDocument::openFile(path);
+  CodeForgeDocument document = co_await opening;
+  controller->load(document);
+  document.dispose();
+}
+
+// The light colours of the app's code editor.
+EditorThemePtr toolTheme() {
+  auto theme = std::make_shared<EditorTheme>();
+  auto set = [&](std::initializer_list<const char*> names, ui::Argb argb, bool italic = false) {
+    for (const char* n : names) {
+      HighlightStyle s;
+      s.color = ui::Color::fromArgb(argb);
+      if (italic) s.italic = true;
+      (*theme)[QString::fromLatin1(n)] = s;
+    }
+  };
+  set({"comment", "quote"}, 0xFFA0A1A7, true);
+  set({"doctag", "keyword", "formula"}, 0xFFA626A4);
+  set({"section", "name", "selector-tag", "deletion", "subst", "attr", "property"}, 0xFFE45649);
+  set({"literal"}, 0xFF0184BB);
+  set({"string", "regexp", "addition", "attribute", "meta-string"}, 0xFF50A14F);
+  set({"variable", "template-variable", "type", "number"}, 0xFF986801);
+  set({"symbol", "bullet", "link", "meta", "selector-id", "title", "title.function"}, 0xFF4078F2);
+  set({"built_in"}, 0xFFC18401);
+  HighlightStyle root;
+  root.color = ui::Color::fromArgb(0xFF1B1B1F);
+  root.backgroundColor = ui::Color::fromArgb(0xFFFBF8FD);
+  (*theme)[QStringLiteral("root")] = root;
+  return theme;
+}
+
+int show(const QStringList& args) {
+  QString file, out;
+  QSize size(800, 600);
+  bool wrap = false;
+  for (int i = 2; i < args.size(); ++i) {
+    if (args[i] == u"--screenshot" && i + 1 < args.size()) {
+      out = args[++i];
+    } else if (args[i] == u"--size" && i + 1 < args.size()) {
+      const QStringList wh = args[++i].split(u'x');
+      if (wh.size() != 2 || wh[0].toInt() <= 0 || wh[1].toInt() <= 0) throw std::runtime_error("bad --size, want WxH");
+      size = QSize(wh[0].toInt(), wh[1].toInt());
+    } else if (args[i] == u"--wrap") {
+      wrap = true;
+    } else if (file.isEmpty()) {
+      file = args[i];
+    } else {
+      throw std::runtime_error("unexpected argument " + args[i].toStdString());
+    }
+  }
+  if (file.isEmpty() || out.isEmpty()) {
+    std::cerr << "usage: editor_tool show FILE --screenshot OUT [--size WxH] [--wrap]\n";
+    return 2;
+  }
+  CodeForgeController controller;
+  waitFor(openInto(file, &controller), std::chrono::minutes(10));
+  ui::ScrollController vertical, horizontal;
+  ui::AnimationController blink, flash;
+  ui::ValueNotifier<bool> selectionActive(false);
+  CaretRectNotifier caretRect;
+  MagnifierNotifier magnifier;
+  // Last: its field goes first, while what the field holds still exists.
+  CodeViewport viewport(&vertical, &horizontal);
+  viewport.resize(size);
+  viewport.setLineWrap(wrap);
+  CodeFieldConfig config;
+  config.controller = &controller;
+  config.verticalScroll = &vertical;
+  config.horizontalScroll = &horizontal;
+  config.caretBlink = &blink;
+  config.lineHighlight = &flash;
+  config.selectionActive = &selectionActive;
+  config.caretRect = &caretRect;
+  config.magnifier = &magnifier;
+  config.editorTheme = toolTheme();
+  config.language = grammarForExtension(QFileInfo(file).suffix());
+  auto style = std::make_shared<ui::TextStyle>();
+  style->fontFamily = QStringLiteral("JetBrains Mono");
+  style->fontFamilyFallback = QStringList{QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")};
+  style->fontSize = 14;
+  config.textStyle = style;
+  config.innerPadding = std::make_shared<const EdgeInsets>(EdgeInsets{8, 8, 8, 8});
+  config.lineWrap = wrap;
+  auto* field = new CodeField(std::move(config), &viewport);
+  viewport.show();
+  viewport.ensureLayout();
+  (void)viewport.grab();  // the first paint asks for the visible lines' highlighting
+  waitFor(field->highlightsSettled(), std::chrono::minutes(2));
+  QCoreApplication::processEvents();
+  viewport.ensureLayout();
+  const QImage image = viewport.grab().toImage();
+  QSaveFile target(out);
+  if (!target.open(QIODevice::WriteOnly) || !image.save(&target, "PNG") || !target.commit()) {
+    throw std::runtime_error("cannot write " + out.toStdString() + ": " + target.errorString().toStdString());
+  }
+  return 0;
+}
+
 int run(const QStringList& args) {
+  if (args.size() >= 2 && args[1] == QStringLiteral("show")) {
+    waitFor(NativeLib::instance().init());
+    return show(args);
+  }
   if (args.size() != 4 || args[1] != QStringLiteral("roundtrip")) {
-    std::cerr << "usage: editor_tool roundtrip IN OUT\n";
+    std::cerr << "usage: editor_tool roundtrip IN OUT | show FILE --screenshot OUT [--size WxH] [--wrap]\n";
     return 2;
   }
   waitFor(NativeLib::instance().init());
@@ -50,7 +163,12 @@ int run(const QStringList& args) {
 }  // namespace quorvex
 
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  // Pictures need no screen: without a display the offscreen platform serves.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
+  QApplication app(argc, argv);
   try {
     return quorvex::run(QCoreApplication::arguments());
   } catch (const std::exception& e) {

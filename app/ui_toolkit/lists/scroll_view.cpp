@@ -38,12 +38,33 @@ ScrollController::~ScrollController() {
   for (ScrollView* v : std::vector<ScrollView*>(views_)) v->setController(nullptr);
 }
 
-ScrollPosition* ScrollController::position() const { return views_.size() == 1 ? &views_.front()->position() : nullptr; }
+ScrollPosition* ScrollController::position() const {
+  if (positionCount() != 1) return nullptr;
+  return views_.empty() ? positions_.front() : &views_.front()->position();
+}
+
+void ScrollController::attachPosition(ScrollPosition* position) {
+  if (std::find(positions_.begin(), positions_.end(), position) != positions_.end()) return;
+  positions_.push_back(position);
+  notifyListeners();
+}
+
+void ScrollController::detachPosition(ScrollPosition* position) {
+  if (std::erase(positions_, position) > 0) notifyListeners();
+}
 
 ScrollView* ScrollController::view() const { return views_.size() == 1 ? views_.front() : nullptr; }
 
 void ScrollController::jumpTo(double offset) {
   for (ScrollView* v : std::vector<ScrollView*>(views_)) v->jumpTo(offset);
+  bool moved = false;
+  for (ScrollPosition* p : positions_) {
+    const double target = std::clamp(offset, p->minScrollExtent(), p->maxScrollExtent());
+    if (p->hasPixels() && p->pixels() == target) continue;
+    p->setPixels(target);
+    moved = true;
+  }
+  if (moved) notifyListeners();
 }
 
 std::unique_ptr<ScrollPosition> ScrollController::createScrollPosition(const ScrollPhysics* physics,

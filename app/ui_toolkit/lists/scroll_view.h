@@ -50,8 +50,8 @@ class SheetOpenNotifier : public Listenable {
 class ScrollController : public Listenable {
  public:
   virtual ~ScrollController();
-  std::size_t positionCount() const { return views_.size(); }
-  // The only position (null unless exactly one view is attached).
+  std::size_t positionCount() const { return views_.size() + positions_.size(); }
+  // The only position (null unless exactly one view or position is attached).
   ScrollPosition* position() const;
   // The only view (null unless exactly one is attached).
   ScrollView* view() const;
@@ -65,10 +65,18 @@ class ScrollController : public Listenable {
   // a sheet).
   virtual std::shared_ptr<SheetOpenNotifier> sheetOpenNotifier() const { return nullptr; }
 
+  // A scrollable that is no ScrollView (a viewport scrolling on two axes)
+  // attaches the position of one axis; it tells its moves through
+  // positionChanged() and detaches before the position goes.
+  void attachPosition(ScrollPosition* position);
+  void detachPosition(ScrollPosition* position);
+  void positionChanged() { notifyListeners(); }
+
  private:
   friend class ScrollView;
   void changed() { notifyListeners(); }
   std::vector<ScrollView*> views_;
+  std::vector<ScrollPosition*> positions_;
 };
 
 class ListController {

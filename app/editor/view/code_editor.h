@@ -1,0 +1,150 @@
+// The editing component an embedder puts on screen for one controller: it
+// binds the controller, find controller and undo controller while mounted,
+// owns the focus, the horizontal scroll controller, the caret blink and
+// line flash animations and the value holders it hands to the field, and
+// composes the find panel slot, the embedder's vertical scrollbar around
+// the scrolling field, the horizontal scrollbar and the popup layer.
+#pragma once
+
+#include "app/editor/find_controller.h"
+#include "app/editor/undo_redo_controller.h"
+#include "app/editor/view/code_field.h"
+#include "app/editor/view/code_viewport.h"
+#include "app/ui_toolkit/lists/scroll_view.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace quorvex::ui {
+class HorizontalScrollbar;
+}
+
+namespace quorvex {
+
+class CodeEditor;
+
+struct CodeForgeScrollbarDetails {
+  ui::ScrollController* verticalController = nullptr;
+  ui::ValueNotifier<std::int64_t>* lineNumber = nullptr;
+};
+
+// A context-menu request; the readers read the state when they are called.
+struct CodeForgeContextMenuRequest {
+  QPointF position;  // global
+  std::function<TextSelection()> readSelection;
+  std::function<std::int64_t()> readLength;
+  std::function<std::optional<QRectF>()> readSelectionRect;
+  bool readOnly = false;
+  std::function<void()> copy;
+  std::function<void()> cut;
+  std::function<Task<void>()> paste;
+  std::function<void()> selectAll;
+
+  bool hasSelection() const { return !readSelection().isCollapsed(); }
+  bool isAllSelected() const {
+    const TextSelection s = readSelection();
+    return s.start() == 0 && s.end() == readLength();
+  }
+  std::optional<QRectF> selectionRect() const { return readSelectionRect(); }
+};
+
+// The configuration record; the embedder gives every field (the styles may
+// be absent).
+struct CodeForgeConfig {
+  CodeForgeController* controller = nullptr;
+  FindController* findController = nullptr;
+  UndoRedoController* undoController = nullptr;
+  ui::ScrollController* verticalScrollController = nullptr;
+  EditorThemePtr editorTheme;
+  HighlightLanguage language;
+  std::shared_ptr<const ui::TextStyle> textStyle;
+  std::shared_ptr<const EdgeInsets> innerPadding;
+  std::shared_ptr<const CodeSelectionStyle> selectionStyle;
+  bool readOnly = false;
+  bool lineWrap = false;
+  std::optional<ui::TextStyle> gutterTextStyle;
+  bool useSpaces = true;
+  std::function<QWidget*(CodeEditor&, FindController&)> findPanelBuilder;
+  std::function<void(CodeEditor&, const CodeForgeContextMenuRequest&)> onContextMenuRequest;
+  // Wraps the scrolling field (given as the child) in the embedder's scrollbar.
+  std::function<QWidget*(CodeEditor&, const CodeForgeScrollbarDetails&, QWidget* child)> verticalScrollbarBuilder;
+  int tabSize = 2;
+};
+
+class CodeEditor : public QWidget, public CodeForgeView {
+ public:
+  static constexpr ui::Argb kDefaultSelectionColor = 0x6E2195F3;
+
+  explicit CodeEditor(CodeForgeConfig config, QWidget* parent = nullptr);
+  ~CodeEditor() override;
+
+  // A new configuration, compared with the previous one object by object.
+  void reconfigure(CodeForgeConfig config);
+  const CodeForgeConfig& config() const { return config_; }
+
+  void scrollToLine(std::int64_t line) override;
+  CodeField* field() const { return field_; }
+  CodeViewport* viewport() const { return viewport_; }
+  QWidget* findPanelSlot() const { return findSlot_; }
+  ui::HorizontalScrollbar* horizontalScrollbar() const { return hbar_; }
+  ui::ScrollController& horizontalScrollController() { return hscroll_; }
+  const std::shared_ptr<const GutterStyle>& gutterStyle() const { return gutterStyle_; }
+  const std::shared_ptr<const CodeSelectionStyle>& selectionStyle() const { return selectionStyle_; }
+  ui::ValueNotifier<std::int64_t>& scrollbarLineNumber() { return scrollbarLineNumber_; }
+  CaretRectNotifier& caretRect() { return caretRect_; }
+  // The request the field's menu position makes (global coordinates).
+  CodeForgeContextMenuRequest contextMenuRequest(QPointF fieldPosition);
+
+  TaskScope& taskScope() { return tasks_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  std::shared_ptr<const GutterStyle> gutterStyleFor() const;
+  void attachController();
+  void detachController();
+  void attachUndoController();
+  void detachUndoController();
+  void buildField();
+  void applyToField();
+  void updateScrollbarLineNumberIndicator();
+  void syncFindPanel();
+  void layoutParts();
+  void handleContextMenuRequest(QPointF fieldPosition);
+
+  CodeForgeConfig config_;
+  ui::ScrollController hscroll_;
+  ui::ScrollController* vscroll_;
+  CodeForgeController* controller_ = nullptr;
+  ui::AnimationController caretBlink_;
+  ui::AnimationController lineHighlight_;
+  std::shared_ptr<const CodeSelectionStyle> selectionStyle_;
+  std::shared_ptr<const GutterStyle> gutterStyle_;
+  ui::ValueNotifier<bool> selectionActive_{false};
+  UndoRedoController* undoRedoController_ = nullptr;
+  FindController* findController_ = nullptr;
+  CaretRectNotifier caretRect_;
+  ui::ValueNotifier<std::int64_t> scrollbarLineNumber_{1};
+  MagnifierNotifier magnifier_;
+  bool hovering_ = false;
+  CodeForgeController::ListenerId controllerListener_ = 0;
+  int findListener_ = 0;
+  int vscrollListener_ = 0;
+  QWidget* findSlot_ = nullptr;
+  QWidget* findPanel_ = nullptr;
+  QWidget* area_ = nullptr;
+  QWidget* scrollbarHost_ = nullptr;
+  CodeViewport* viewport_ = nullptr;
+  CodeField* field_ = nullptr;
+  ui::HorizontalScrollbar* hbar_ = nullptr;
+  TaskScope tasks_;
+};
+
+}  // namespace quorvex

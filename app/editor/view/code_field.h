@@ -1,0 +1,358 @@
+// The text area of the editing component: one widget that lays out and
+// paints the visible lines of a CodeForgeController's document. It never
+// moves inside its CodeViewport: it is laid out at least as large as the
+// viewport, sits at the viewport's origin, and paints only what the two
+// scroll offsets make visible, reading them itself.
+//
+// Only painted lines (and a bounded set around them) are laid out;
+// paragraphs, texts and widths are cached per line and re-keyed, not
+// rebuilt, when an edit above them moves them.
+#pragma once
+
+#include "app/common/task.h"
+#include "app/editor/code_forge_controller.h"
+#include "app/editor/view/line_paragraph.h"
+#include "app/editor/view/syntax_highlighter.h"
+#include "app/editor/view/view_line_layout.h"
+#include "app/ui_toolkit/animation_controller.h"
+#include "app/ui_toolkit/box_constraints.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace quorvex::ui {
+class ScrollController;
+class ScrollPosition;
+}  // namespace quorvex::ui
+
+namespace quorvex {
+
+class CodeViewport;
+
+struct EdgeInsets {
+  double left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const EdgeInsets&) const = default;
+};
+
+struct CodeSelectionStyle {
+  std::optional<ui::Color> cursorColor;
+  ui::Color selectionColor;
+};
+
+struct GutterStyle {
+  std::optional<ui::Color> backgroundColor;
+  std::optional<ui::Color> foldIconColor;
+  std::optional<ui::TextStyle> lineNumberStyle;
+  bool operator==(const GutterStyle&) const = default;
+};
+
+// Where the caret stands: content coordinates of its top.
+struct CaretInfo {
+  std::int64_t columnIndex = 0;
+  double height = 0;
+  std::int64_t lineIndex = 0;
+  QPointF offset;
+};
+
+// The region of a line's paragraph a slice serves; sides may be infinite.
+struct SliceCover {
+  double left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// A painted part of a long line (see code_field_long_lines.cpp).
+struct LineSlice {
+  SliceCover cover;
+  std::int64_t end = 0;
+  QPointF origin;
+  ParagraphPtr paragraph;
+  std::int64_t scalarEnd = 0;
+  std::int64_t scalarStart = 0;
+  std::int64_t start = 0;
+  QString text;
+};
+
+using CaretRectNotifier = ui::ValueNotifier<std::optional<QRectF>>;
+using MagnifierNotifier = ui::ValueNotifier<std::optional<QPointF>>;
+
+// Everything a field is made with; the first group is fixed for its life.
+struct CodeFieldConfig {
+  CodeForgeController* controller = nullptr;
+  ui::ScrollController* verticalScroll = nullptr;
+  ui::ScrollController* horizontalScroll = nullptr;
+  ui::AnimationController* caretBlink = nullptr;
+  ui::AnimationController* lineHighlight = nullptr;
+  ui::ValueNotifier<bool>* selectionActive = nullptr;
+  CaretRectNotifier* caretRect = nullptr;
+  // A position in the field's coordinates.
+  std::function<void(QPointF)> onContextMenuRequest;
+  MagnifierNotifier* magnifier = nullptr;
+
+  EditorThemePtr editorTheme;
+  HighlightLanguage language;
+  std::shared_ptr<const EdgeInsets> innerPadding;
+  std::shared_ptr<const ui::TextStyle> textStyle;
+  std::shared_ptr<const GutterStyle> gutterStyle;
+  std::shared_ptr<const CodeSelectionStyle> selectionStyle;
+  bool readOnly = false;
+  bool lineWrap = false;
+};
+
+class CodeField : public QWidget {
+ public:
+  static constexpr double kMinWrapWidth = 100;
+  static constexpr Duration kWrapWidthDelay{150};
+  static constexpr std::int64_t kEstimateAllLines = 512;
+  static constexpr std::int64_t kWidthScanLines = 50;
+  static constexpr std::size_t kCachePruneSize = 3000;
+  static constexpr std::int64_t kCacheKeepLines = 400;
+  static constexpr std::int64_t kGuideLineLimit = 200;
+  static constexpr std::int64_t kCutScalars = 10000;
+  static constexpr double kCaretWidth = 1.5;
+
+  struct ParagraphEntry {
+    bool highlighted = false;
+    ParagraphPtr paragraph;
+    QString text;
+  };
+
+  CodeField(CodeFieldConfig config, CodeViewport* viewport);
+  ~CodeField() override;
+
+  // The eight properties; each compares by identity and does its work only
+  // for another object.
+  void setEditorTheme(EditorThemePtr theme);
+  void setLanguage(HighlightLanguage language);
+  void setTextStyle(std::shared_ptr<const ui::TextStyle> style);
+  void setInnerPadding(std::shared_ptr<const EdgeInsets> padding);
+  void setReadOnly(bool readOnly);
+  void setLineWrap(bool lineWrap);
+  void setGutterStyle(std::shared_ptr<const GutterStyle> style);
+  void setSelectionStyle(std::shared_ptr<const CodeSelectionStyle> style);
+  bool lineWrap() const { return lineWrap_; }
+  bool readOnly() const { return readOnly_; }
+
+  // Sizes the field under the viewport's constraints (its content size).
+  QSizeF performLayout(const ui::BoxConstraints& constraints);
+  QSizeF contentSize() const { return size_; }
+  void paintField(QPainter& painter, QPointF offset);
+
+  // 1-based line at a vertical scroll offset, for the scrollbar's label.
+  std::int64_t getScrollbarLineNumberAtScrollOffset(double offset);
+
+  // Caret and coordinates.
+  CaretInfo getCaretInfo();
+  QPointF getCaretOffset() { return getCaretInfo().offset; }
+  double textLeft() const;
+  double screenX(QPointF origin, double x) const { return origin.x() + textLeft() + x; }
+  double screenY(QPointF origin, double y) const;
+  void ensureCaretVisible();
+  void publishCaretRect();
+  void scheduleCaretSyncAfterLayout();
+  void scrollToLine(std::int64_t line);
+  void invalidateCaret();
+  bool wholeLinesShown() const { return wholeLinesShown_; }
+  void showWholeLines();
+
+  // Lines and measurement.
+  QString lineText(std::int64_t line);
+  ParagraphPtr paragraphFor(std::int64_t line);
+  double lineTop(std::int64_t line) { return lines().lineTop(line); }
+  std::int64_t lineAtY(double y) { return lines().lineAt(y); }
+  double lineExtent(std::int64_t line);
+  double getLineWidth(std::int64_t line);
+  bool cutsLongLines() const { return !lineWrap_ && !wholeLinesShown_; }
+  bool isCut(std::int64_t line);
+  double cutMarkerWidth(std::int64_t line);
+  // The painted slice of a long shown line; none when it is drawn whole.
+  std::optional<LineSlice> sliceInView(std::int64_t line, const QString& text, const ParagraphPtr& paragraph);
+
+  // Read by tests and benchmarks.
+  ViewLineLayout& lineLayout() { return layout_; }
+  const ParagraphEntry* paragraphEntry(std::int64_t line) const;
+  bool hasLineText(std::int64_t line) const { return lineTextCache_.count(line) != 0; }
+  bool hasLineWidth(std::int64_t line) const { return lineWidthCache_.count(line) != 0; }
+  std::size_t lineTextCacheSize() const { return lineTextCache_.size(); }
+  const LineSlice* cachedSlice(std::int64_t line) const;
+  double wrapWidth() const { return wrapWidth_; }
+  double widestLine() const { return widestLine_; }
+  double lineHeight() const { return lineHeight_; }
+  double gutterWidth() const { return gutterWidth_; }
+  const std::vector<std::int64_t>& paintedLines() const { return paintedLines_; }
+  SyntaxHighlighter& highlighter() { return *syntaxHighlighter_; }
+  const EdgeInsets& padding() const { return *innerPadding_; }
+  CodeForgeController& controller() { return *controller_; }
+  // Done when no pre-highlight of the last paint is pending.
+  Task<void> highlightsSettled() const;
+
+  TaskScope& taskScope() { return tasks_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  friend class CodeViewport;
+
+  // Scroll readings: the single attached position of each controller.
+  ui::ScrollPosition* vpos() const;
+  ui::ScrollPosition* hpos() const;
+  double scrollTop() const;
+  double scrollLeft() const;
+  double viewportHeight() const;
+  double viewportWidth() const;
+  bool attached() const { return isVisible(); }
+  void markNeedsLayout();
+  void markNeedsPaint() { update(); }
+  void afterFrame(std::function<void()> step);
+
+  // Reactions.
+  void onControllerChange();
+  void applyEdit(const LineEdit& edit);
+  void resetForReplacedDocument();
+  void onScroll();
+  void onCaretBlink();
+  void cancelTimers();
+
+  // Layout of lines (code_field_layout.cpp).
+  ViewLineLayout& lines();
+  QString fetchLineText(std::int64_t line);
+  ParagraphPtr buildParagraph(const QString& text) const;
+  ParagraphPtr plainParagraph(const QString& text, std::optional<double> width) const;
+  void recordExtent(std::int64_t line, const ParagraphPtr& paragraph);
+  void measureWrappedLine(std::int64_t line) { recordExtent(line, paragraphFor(line)); }
+  void estimateWrappedRows();
+  void updateLongLineWidth(std::int64_t lineCount);
+  std::vector<std::int64_t> collectPaintLines(double top, double bottom);
+  double paintViewTop() const;
+  QPointF toContent(QPointF point) const;
+  void applyTextStyle();
+  void applyColors();
+  void rebuildHighlighter(bool layout);
+  void invalidateAll(bool layout);
+  void resetLineLayout();
+  void invalidateFrom(const LineEdit& edit);
+  bool spliceLayout(const LineEdit& edit);
+  void pruneViewportCaches(std::int64_t first, std::int64_t last);
+  void requestHighlighting(const std::vector<std::int64_t>& lines);
+  void drawLine(QPainter& painter, QPointF offset, std::int64_t line);
+  double fontSize() const;
+
+  // Long lines (code_field_long_lines.cpp).
+  std::int64_t ropeLineEnd(std::int64_t line);
+  QString shownBufferLine(const QString& bufferText);
+  ParagraphPtr cutMarkerParagraph();
+  LineSlice sliceColumns(const QString& text, const ParagraphPtr& paragraph, const QRectF& view,
+                         const LineSlice* previous);
+  LineSlice sliceRows(const QString& text, const ParagraphPtr& paragraph, const QRectF& view,
+                      const LineSlice* previous);
+  LineSlice makeSlice(const QString& text, std::int64_t start, std::int64_t end, const LineSlice* previous,
+                      SliceCover cover, QPointF origin, ParagraphPtr paragraph, std::optional<double> width);
+  std::optional<TextCluster> clusterIn(const LineSlice& slice, double x) const;
+
+  // Caret (code_field_caret.cpp).
+  std::optional<QRectF> boxBefore(std::int64_t line, const QString& text, std::int64_t index);
+  std::optional<std::vector<QRectF>> sliceBoxes(std::int64_t line, const QString& text, std::int64_t start,
+                                                std::int64_t end);
+  double rowTopForBox(const QRectF& box) const;
+  void showWholeLinesPastCaret();
+  void drawCaret(QPainter& painter, QPointF offset);
+
+  // Steps other parts of the editor fill (highlights, composition, gutter,
+  // guides and folds); called in paint and edit order.
+  void ensureFoldedLineCacheValid();
+  bool hasActiveFolds() const { return false; }
+  bool lineOpensFoldedFold(std::int64_t) const { return false; }
+  void adoptControllerFolds() {}
+  void applyLineEditToFolds(const LineEdit&) {}
+  void revealCaret() {}
+  void invalidateFoldRanges() {}
+  void unfoldAround(std::int64_t) {}
+  void updateGutterWidth() {}
+  void drawSearchHighlights(QPainter&, std::int64_t, std::int64_t) {}
+  void drawLineHighlight(QPainter&, std::int64_t, std::int64_t, bool) {}
+  void drawFoldedLineHighlights(QPainter&, std::int64_t, std::int64_t, bool) {}
+  void drawSelection(QPainter&, std::int64_t, std::int64_t) {}
+  void drawIndentGuides(QPainter&, std::int64_t, std::int64_t, const QColor&) {}
+  void drawGutter(QPainter&, QPointF, const QColor&) {}
+  void drawBracketHighlight(QPainter&, std::int64_t, std::int64_t, bool, const QColor&) {}
+  void drawImeComposition(QPainter&, QPointF, bool) {}
+  bool hasComposition() const { return false; }
+  void publishMagnifier();
+  void updateImeGeometry() {}
+  void pauseBracketHighlightDuringTyping() {}
+
+  CodeForgeController* controller_;
+  ui::ScrollController* vscrollController_;
+  ui::ScrollController* hscrollController_;
+  ui::AnimationController* caretBlinkController_;
+  ui::AnimationController* lineHighlightController_;
+  ui::ValueNotifier<bool>* selectionActiveNotifier_;
+  CaretRectNotifier* caretRectNotifier_;
+  std::function<void(QPointF)> onContextMenuRequest_;
+  MagnifierNotifier* magnifierNotifier_;
+  CodeViewport* viewport_;
+
+  std::unordered_map<std::int64_t, double> lineWidthCache_;
+  std::unordered_map<std::int64_t, QString> lineTextCache_;
+  std::unordered_map<std::int64_t, ParagraphEntry> paragraphCache_;
+  std::unordered_map<std::int64_t, LineSlice> sliceCache_;
+  bool wholeLinesShown_ = false;
+  TextSelection seenSelection_;
+  std::optional<std::pair<QString, QString>> shownBuffer_;
+  ParagraphPtr cutMarker_;
+  std::unordered_map<std::int64_t, CaretInfo> caretInfoCache_;
+  double gutterPadding_ = 14;
+  QColor caretColor_;
+  QColor textColor_;
+  ViewLineLayout layout_;
+  double lineHeight_ = 14 * 1.2;
+  ParagraphStyle paragraphStyle_;
+  std::unique_ptr<SyntaxHighlighter> syntaxHighlighter_;
+  double gutterWidth_ = 0;
+  EditorThemePtr editorTheme_;
+  HighlightLanguage language_;
+  std::shared_ptr<const EdgeInsets> innerPadding_;
+  std::shared_ptr<const ui::TextStyle> textStyle_;
+  std::shared_ptr<const GutterStyle> gutterStyle_;
+  std::shared_ptr<const CodeSelectionStyle> selectionStyle_;
+  std::int64_t caretInfoOffset_ = -1;
+  std::int64_t caretInfoLine_ = 0;
+  std::int64_t caretInfoLineStart_ = 0;
+  bool togglingFold_ = false;
+  bool lineWrap_ = false;
+  bool foldLayoutPending_ = false;
+  bool readOnly_ = false;
+  bool caretSyncScheduled_ = false;
+  bool caretShown_ = false;
+  double widestLine_ = 0;
+  double wrapWidth_ = std::numeric_limits<double>::infinity();
+  bool estimatePending_ = true;
+  bool extentLayoutScheduled_ = false;
+  std::vector<std::int64_t> paintedLines_;
+  std::optional<Scheduler::TimerId> wrapWidthTimer_;
+  std::optional<std::int64_t> flashLine_;
+  std::int64_t knownLineCount_ = 0;
+  QSizeF size_;
+  QSizeF constraintsMin_;
+  std::optional<Task<void>> highlighting_;
+  CodeForgeController::ListenerId controllerListener_ = 0;
+  int vscrollListener_ = 0;
+  int hscrollListener_ = 0;
+  int blinkListener_ = 0;
+  // Last: deferred steps go before what they use.
+  TaskScope tasks_;
+};
+
+}  // namespace quorvex
