@@ -3,6 +3,9 @@
 // cut, copy and paste over a steered clipboard.
 #include "tests/app/editor_commands/commands_support.h"
 
+#include "app/common/app_exception.h"
+#include "app/common/common_log.h"
+
 #include <functional>
 
 using namespace quorvex;
@@ -272,4 +275,34 @@ TEST_F(EditingCommands, ACommandOfADestroyedControllerStopsAtItsWait) {
   vs.runUntilIdle();
   EXPECT_TRUE(cutting.isDone());
   EXPECT_TRUE(isCancellation(cutting.error()));
+}
+
+TEST_F(EditingCommands, ReplacementsDuringAnUndoAreDropped) {
+  UndoRedoController undo;
+  c.setUndoController(&undo);
+  load("ab|");
+  undo.clear();
+  c.replaceRange(2, 2, QStringLiteral("c"));
+  // A listener that edits while the undo is being applied.
+  const auto id = c.addEditListener([&](std::int64_t, std::int64_t, std::int64_t) {
+    if (undo.isApplying()) c.replaceRange(0, 0, QStringLiteral("X"));
+  });
+  ASSERT_TRUE(undo.undo());
+  EXPECT_EQ(c.text(), QStringLiteral("ab"));
+  c.removeEditListener(id);
+  c.setUndoController(nullptr);
+}
+
+TEST_F(EditingCommands, ADetachedCommandThatFailsIsLoggedAsAWarning) {
+  std::vector<std::pair<std::string, CommonLogLevel>> logged;
+  const CommonLogSink previous =
+      setCommonLogSink([&](const std::string& text, CommonLogLevel level) { logged.emplace_back(text, level); });
+  c.detachCommand(Task<void>::fromError(std::make_exception_ptr(StateError("rope gone"))), "cut");
+  c.detachCommand(Task<void>::fromError(std::make_exception_ptr(TaskCancelled())), "copy");
+  c.detachCommand(Task<void>::done(), "paste");
+  vs.runUntilIdle();
+  setCommonLogSink(previous);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0].first, "editor: cut failed: rope gone");
+  EXPECT_EQ(logged[0].second, CommonLogLevel::warning);
 }
