@@ -176,12 +176,13 @@ namespace {
 
 struct ClipboardCallParts {
   QString method;
-  QJsonValue args;
+  QString text;
 };
 
 ClipboardCallParts decodeClipboardCall(const QByteArray& call) {
   const QJsonObject o = QJsonDocument::fromJson(call).object();
-  return {o.value(QStringLiteral("method")).toString(), o.value(QStringLiteral("args"))};
+  const QJsonValue args = o.value(QStringLiteral("args"));
+  return {o.value(QStringLiteral("method")).toString(), args.toObject().value(QStringLiteral("text")).toString()};
 }
 
 // The platform's side of the channel: what QClipboard makes of a call.
@@ -198,7 +199,7 @@ Task<std::optional<QByteArray>> serveQtClipboard(QByteArray call) {
   QClipboard* clipboard = platformClipboard();
   if (clipboard == nullptr) co_return std::nullopt;
   if (decoded.method == u"Clipboard.setData") {
-    clipboard->setText(decoded.args.toObject().value(QStringLiteral("text")).toString());
+    clipboard->setText(decoded.text);
     co_return encodeClipboardReply("null");
   }
   if (decoded.method == u"Clipboard.getData") {
