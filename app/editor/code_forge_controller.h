@@ -134,7 +134,8 @@ class CodeForgeController {
   void indent();
   // Tab with Shift. Leading tabs are never removed while spaces are in use.
   void unindent();
-  // Backspace and Delete remove one scalar (not a grapheme) or the selection.
+  // Backspace and Delete (deleteForward) remove one scalar, not a grapheme,
+  // or the selection.
   void backspace();
   void deleteForward();
   void deleteWordBackward();
