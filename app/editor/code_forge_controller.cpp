@@ -38,6 +38,7 @@ void CodeForgeController::load(const CodeForgeDocument& document) {
 void CodeForgeController::replaceDocumentRope(Rope rope, std::optional<QString> text) {
   const std::int64_t oldLength = length();
   cancelFlush();
+  closeCompletion();
   // The buffered line belongs to the text being replaced: dropped unwritten.
   bufferLine_.reset();
   bufferText_.clear();
@@ -55,6 +56,7 @@ void CodeForgeController::replaceDocumentRope(Rope rope, std::optional<QString> 
   cachedText_ = std::move(text);
   const std::int64_t newLength = rope_.length();
   selection_ = TextSelection::collapsed(newLength);
+  setFoldings({});
   change_ = CodeForgeChange{};
   change_.documentReplaced = true;
   notifyEdit(0, oldLength, newLength);
@@ -66,6 +68,7 @@ void CodeForgeController::replaceDocument(const CodeForgeDocument& document) {
                         ? rope_.sameText(document.rope, bufferStart_, bufferRopeLength_, bufferText_)
                         : rope_.sameText(document.rope);
   if (same) return;
+  closeCompletion();
   replaceRope(document.rope.snapshot(), selection_);
   notifyListeners();
 }

@@ -14,6 +14,8 @@
 
 #include "app/common/task.h"
 #include "app/editor/code_forge_document.h"
+#include "app/editor/code_forge_suggestion.h"
+#include "app/editor/fold_range.h"
 #include "app/editor/rope.h"
 #include "app/editor/search_highlights.h"
 #include "app/editor/text_selection.h"
@@ -151,6 +153,69 @@ class CodeForgeController {
   const std::shared_ptr<const SearchHighlights>& searchHighlights() const { return searchHighlights_; }
   void setSearchHighlights(std::shared_ptr<const SearchHighlights> highlights);
 
+  // Editing commands (editing_commands.cpp). Those that change the text do
+  // nothing in a read-only view; copy works there.
+  void indent();
+  // Tab with Shift. Leading tabs are never removed while spaces are in use.
+  void unindent();
+  // Backspace and Delete (deleteForward) remove one scalar, not a grapheme,
+  // or the selection.
+  void backspace();
+  void deleteForward();
+  void deleteWordBackward();
+  void deleteWordForward();
+  void deleteToLineStart();
+  void moveLineUp();
+  void moveLineDown();
+  void duplicateLine();
+  // With an empty selection, copy and cut take the caret's whole line (and
+  // remember it, so that pasting it goes in above the caret's line). Cut
+  // removes only after a successful write, and only while the text, the
+  // selection, the read-only flag and the controller are unchanged.
+  Task<void> cut();
+  Task<void> copy();
+  Task<void> paste();
+  // Lets a command run on unawaited; a failure is logged as a warning.
+  void detachCommand(Task<void> command, const char* name);
+  // Runs after a failed clipboard write (the view shows its message).
+  std::function<void()> onClipboardWriteFailed;
+
+  // The replace primitives of completion, snippets, find and the text input.
+  // They do not look at readOnly (their callers do), close the completion
+  // list, and do nothing while an undo or redo is applied. The caret ends
+  // after the inserted text.
+  void replaceRange(std::int64_t start, std::int64_t end, const QString& text);
+  // Replaces the whole text as one edit over the span that changed.
+  void replaceText(const QString& text);
+  void insertAtCurrentCursor(const QString& text);
+
+  // The completion list (none while hidden).
+  const std::optional<std::vector<CodeForgeSuggestion>>& suggestions() const { return suggestions_; }
+  void setSuggestions(std::optional<std::vector<CodeForgeSuggestion>> suggestions);
+
+  // Caret moves (caret_navigation.cpp). They change only the selection and
+  // step over collapsed folds.
+  void pressLeftArrowKey(bool extending);
+  void pressRightArrowKey(bool extending);
+  // Logical lines; no goal column is remembered.
+  void pressUpArrowKey(bool extending);
+  void pressDownArrowKey(bool extending);
+  // Column 0 always.
+  void pressHomeKey(bool isShiftPressed = false);
+  void pressEndKey(bool isShiftPressed = false);
+  void pressDocumentHomeKey(bool isShiftPressed = false);
+  void pressDocumentEndKey(bool isShiftPressed = false);
+  void moveWordLeft(bool extend = false);
+  void moveWordRight(bool extend = false);
+  void selectAll();
+
+  // The fold ranges the code field publishes, folded or not, by header line.
+  const FoldMap& foldings() const { return foldings_; }
+  void setFoldings(FoldMap foldings);
+  // The collapsed fold that hides a line (a header is not hidden).
+  std::optional<FoldSpan> foldHiding(std::int64_t line) const;
+  bool isLineInFoldedRegion(std::int64_t line) const { return foldHiding(line).has_value(); }
+
   TaskScope& taskScope() { return tasks_; }
 
  private:
@@ -213,6 +278,29 @@ class CodeForgeController {
   std::shared_ptr<const SearchHighlights> searchHighlights_;
   bool useSpaces_ = false;
   int tabSize_ = 1;
+  // Editing and navigation helpers.
+  void replaceRangeRaw(std::int64_t start, std::int64_t end, const QString& text,
+                       std::optional<QString> deleted = std::nullopt);
+  void deleteRange(std::int64_t a, std::int64_t b);
+  void closeCompletion();
+  bool applyingUndo() const;
+  std::pair<std::int64_t, std::int64_t> selectedLines(const TextSelection& selection);
+  QString linesText(std::int64_t first, std::int64_t last);
+  std::int64_t lineEndOffset(std::int64_t line);
+  void rewriteLines(std::int64_t first, std::int64_t last, const std::vector<QString>& lines);
+  std::int64_t outdentWidth(const QString& line) const;
+  Task<bool> copyLine(std::int64_t line);
+  Task<bool> writeClipboard(QString text, bool wholeLine = false);
+  Task<std::optional<QString>> readClipboard();
+  void moveCaret(std::int64_t target, bool extend);
+  std::int64_t outOfFold(std::int64_t offset, bool forward);
+  std::int64_t lineLength(std::int64_t line);
+
+  std::optional<QString> wholeLineCopy_;
+  std::optional<std::vector<CodeForgeSuggestion>> suggestions_;
+  FoldMap foldings_;
+  // The folded entries of foldings_, by start line.
+  std::vector<FoldSpan> foldSortedCache_;
   // Last: its coroutines and guarded timers go before what they use.
   TaskScope tasks_;
 };

@@ -11,13 +11,7 @@ namespace quorvex {
 
 namespace {
 
-// The whitespace of ECMAScript patterns.
-bool isPatternSpace(QChar q) {
-  const char16_t c = q.unicode();
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000 || c == 0xFEFF;
-}
+bool isPatternSpace(QChar q) { return isEcmaWhiteSpace(q.unicode()); }
 
 QString stripLeadingSpace(const QString& s) {
   qsizetype i = 0;

@@ -1,5 +1,7 @@
 #include "app/editor/text_offsets.h"
 
+#include <algorithm>
+
 namespace quorvex {
 
 int TextOffsets::stepAt(std::int64_t at) const {
@@ -76,6 +78,24 @@ std::int64_t scalarLength(const QString& text) {
     }
   }
   return count;
+}
+
+}  // namespace quorvex
+
+namespace quorvex {
+
+std::optional<ChangedSpan> changedSpan(const QString& oldText, const QString& newText) {
+  if (oldText == newText) return std::nullopt;
+  const qsizetype oldSize = oldText.size();
+  const qsizetype newSize = newText.size();
+  const qsizetype shorter = std::min(oldSize, newSize);
+  qsizetype p = 0;
+  while (p < shorter && oldText[p] == newText[p]) ++p;
+  if (p > 0 && p < oldSize && oldText[p].isLowSurrogate()) --p;
+  qsizetype s = 0;
+  while (s < shorter - p && oldText[oldSize - 1 - s] == newText[newSize - 1 - s]) ++s;
+  if (s > 0 && oldSize - s > 0 && oldSize - s < oldSize && oldText[oldSize - s].isLowSurrogate()) --s;
+  return ChangedSpan{p, oldSize - s, newText.mid(p, newSize - s - p)};
 }
 
 }  // namespace quorvex

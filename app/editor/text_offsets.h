@@ -40,3 +40,18 @@ class TextOffsets {
 std::int64_t scalarLength(const QString& text);
 
 }  // namespace quorvex
+
+namespace quorvex {
+
+// Where two texts differ, in UTF-16 units of the old one: [start, end) of
+// `oldText` became `replacement`. Never splits a surrogate pair.
+struct ChangedSpan {
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+  QString replacement;
+  bool operator==(const ChangedSpan&) const = default;
+};
+// None when the texts are equal.
+std::optional<ChangedSpan> changedSpan(const QString& oldText, const QString& newText);
+
+}  // namespace quorvex
