@@ -10,6 +10,8 @@
 #include "app/common/task.h"
 #include "app/common/text_helpers.h"
 #include "app/ui_toolkit/popups/popup_menu_item.h"
+#include "app/ui_toolkit/expand/null_status.h"
+#include "app/ui_toolkit/lists/scroll_view.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/scaffold.h"
 
@@ -153,6 +155,7 @@ class ListEditorPageBase : public ui::View {
   void rebuild();
   void rebuildBody(bool itemsChanged);
   void syncRows();
+  std::vector<QString> shownKeysNow() const;
   QWidget* makeRow(std::size_t index, QWidget* recycled);
   void fillRow(Row* row, std::size_t index);
   Task<void> confirmDelete(std::vector<QString> visible, std::vector<QString> hidden, QString title,
@@ -171,6 +174,8 @@ class ListEditorPageBase : public ui::View {
   bool listIsReorderable_ = false;
   std::size_t listCount_ = 0;
   int rowBuilds_ = 0;
+  int generation_ = 0;
+  std::vector<QString> shownKeys_;
   bool building_ = false;
   TaskScope tasks_;
 };

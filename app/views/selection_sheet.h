@@ -10,6 +10,9 @@
 #pragma once
 
 #include "app/common/task.h"
+#include "app/common/text_helpers.h"
+#include "app/ui_toolkit/expand/null_status.h"
+#include "app/ui_toolkit/lists/scroll_view.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/scaffold.h"
 
@@ -93,6 +96,8 @@ class SelectionSheetBase : public ui::View {
   bool left(std::size_t value) const { return left_.count(value) != 0; }
   ui::ScrollView* scrollView() const { return scroll_; }
   ui::NullStatusSwitcher* switcher() const { return switcher_; }
+  // How often the sheet asked to be closed (remove-on-select's last pick).
+  int closeRequests() const { return closeRequests_; }
   // A pick as a tap on a row does it.
   void pick(std::size_t value);
 
@@ -144,7 +149,8 @@ class SelectionSheetBase : public ui::View {
   QPointer<ui::NullStatusSwitcher> switcher_;
   QPointer<ui::ScrollView> scroll_;
   std::unique_ptr<ui::ListController> listController_;
-  std::vector<std::unique_ptr<ui::Sliver>> slivers_;
+  std::unique_ptr<ui::ScrollController> scrollController_;
+  int closeRequests_ = 0;
   std::vector<ui::SliverOrmellList*> lists_;
   QPointer<QWidget> focusRow_;
   std::unique_ptr<ui::EntryTransitions> transitions_;
