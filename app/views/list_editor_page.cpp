@@ -296,7 +296,7 @@ void ListEditorPageBase::rebuildBody(bool) {
   ui::NullStatusSwitcher::Parts parts;
   parts.content = list;
   parts.empty = new ui::NullStatus(illustrationOf(NullStatusIllustration::data), model_.emptyText);
-  parts.deferLoading = true;
+  parts.deferLoading = !count_;
   switcher_ = new ui::NullStatusSwitcher(parts, !count_, shownKeys_.empty(), searching());
   list_ = list;
   listCount_ = shownKeys_.size();

@@ -703,7 +703,7 @@ void Scaffold::openSearch() {
         [this](ui::Duration) {
           if (!openPending_) return;
           openPending_ = false;
-          if (!barLaidOut()) return;
+          if (++openTries_ > 30) return;  // the bar never got laid out
           openSearch();
         },
         this);

@@ -230,6 +230,7 @@ class Scaffold : public ui::View {
   std::optional<SearchOrigin> origin_;
   bool searchShown_ = false;
   bool openPending_ = false;
+  int openTries_ = 0;
   QPointer<QWidget> barStack_, leadView_, searchLeadView_;
   QPointer<QWidget> layer_;  // a BarSearchLayer
   QPointer<QWidget> strip_;  // a KeywordStrip

@@ -238,8 +238,8 @@ void SelectionSheetBase::rebuildBody() {
   parts.content = scroll;
   parts.empty = new ui::NullStatus(illustrationOf(NullStatusIllustration::data), model_.emptyText.value_or(QString()));
   parts.loading = model_.status ? static_cast<QWidget*>(model_.status()) : nullptr;
-  parts.deferLoading = true;
   const bool loading = static_cast<bool>(model_.status);
+  parts.deferLoading = loading;
   const bool empty = matching_.empty() && (model_.emptyText.has_value() || query_.isNotEmpty());
   auto* switcher = new ui::NullStatusSwitcher(parts, loading, empty, query_.isNotEmpty());
   scroll->slivers = std::move(slivers);
