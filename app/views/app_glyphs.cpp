@@ -48,6 +48,23 @@ const ui::GlyphPtr& AppGlyphs::close() {
   return g;
 }
 
+const ui::GlyphPtr& AppGlyphs::trash() {
+  static const ui::GlyphPtr g = make({line(4, 6.5, 20, 6.5), ui::polyline(GlyphRole::line, {{9.5, 6.5}, {9.5, 4, 0.4}, {14.5, 4, 0.4}, {14.5, 6.5}}),
+                                      ui::polyline(GlyphRole::line, {{6, 6.5}, {7, 20, 0.6}, {17, 20, 0.6}, {18, 6.5}}),
+                                      line(10, 10.5, 10, 16.5), line(14, 10.5, 14, 16.5)});
+  return g;
+}
+
+const ui::GlyphPtr& AppGlyphs::plus() {
+  static const ui::GlyphPtr g = make({line(12, 5, 12, 19), line(5, 12, 19, 12)});
+  return g;
+}
+
+const ui::GlyphPtr& AppGlyphs::plusCircle() {
+  static const ui::GlyphPtr g = make({ui::circle(GlyphRole::line, 12, 12, 8.8), line(12, 8, 12, 16), line(8, 12, 16, 12)});
+  return g;
+}
+
 const ui::GlyphPtr& AppGlyphs::backChevron() {
   static const ui::GlyphPtr g = make({ui::polyline(GlyphRole::line, {{15.25, 5.5}, {8.75, 12, 0.4}, {15.25, 18.5}})}, true);
   return g;

@@ -16,6 +16,10 @@ struct AppGlyphs {
   static const ui::GlyphPtr& sort();
   static const ui::GlyphPtr& more();
   static const ui::GlyphPtr& titleChevron();
+  // The list editor's.
+  static const ui::GlyphPtr& trash();
+  static const ui::GlyphPtr& plus();
+  static const ui::GlyphPtr& plusCircle();
   // Rows and banners.
   static const ui::GlyphPtr& errorSign();
   static const ui::GlyphPtr& chevronRight();

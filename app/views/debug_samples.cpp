@@ -10,6 +10,12 @@
 #include "app/views/list_item.h"
 #include "app/views/route_table.h"
 #include "app/views/scaffold.h"
+#include "app/views/list_editor_page.h"
+#include "app/views/selection_sheet.h"
+#include "app/ui_toolkit/rows/decoration_list_item.h"
+#include "app/ui_toolkit/buttons/styled_text.h"
+
+#include <memory>
 
 #include <algorithm>
 #include <QPointer>
@@ -141,10 +147,110 @@ QWidget* scaffoldSample(const AppServices&, const RouteArgs&) {
   return new Scaffold(std::move(args));
 }
 
+const std::vector<QString>& sampleNames() {
+  static const std::vector<QString> names{
+      "Tokyo 01", "Tokyo 02", "Osaka", "Singapore", "Hong Kong", "Frankfurt", "Amsterdam", "London", "Paris",
+      "New York", "Los Angeles", "Seoul", "Sydney", "Toronto", "Stockholm", "Warsaw", "Istanbul", "Dubai"};
+  return names;
+}
+
+// A long list in a page that can be searched; `?open=1` opens the search.
+QWidget* searchSample(const AppServices&, const RouteArgs& args) {
+  auto* body = new SampleColumn();
+  auto rows = std::make_shared<std::vector<QPointer<QWidget>>>();
+  for (const QString& name : sampleNames()) {
+    auto* row = caption(name);
+    body->add(row);
+    rows->push_back(row);
+  }
+  ScaffoldArgs a;
+  a.title = QStringLiteral("Search");
+  a.body = body;
+  a.actions = {sampleAction(AppGlyphs::sort(), "Order")};
+  a.searchActions = {sampleAction(AppGlyphs::chevronUpDown(), "Order")};
+  a.searchState = AppBarSearchState{[rows](const QString& text) {
+                                      const SearchQuery q(text.toStdString());
+                                      for (std::size_t i = 0; i < rows->size(); ++i)
+                                        if (QWidget* w = (*rows)[i])
+                                          w->setVisible(q.matches({sampleNames()[i].toStdString()}));
+                                    },
+                                    std::nullopt};
+  auto* scaffold = new Scaffold(std::move(a));
+  if (args.value("open") == std::string("1")) scaffold->openSearch();
+  return scaffold;
+}
+
+// A sheet of two sections with the current value far down the list.
+QWidget* selectionSample(const AppServices&, const RouteArgs&) {
+  SelectionSheetArgs<QString> a;
+  a.title = QStringLiteral("Dialer proxy");
+  const auto& names = sampleNames();
+  a.sections.push_back({QStringLiteral("Groups"), {QStringLiteral("Auto"), QStringLiteral("Fallback")}, nullptr});
+  a.sections.push_back({QStringLiteral("Proxies"), names, [](QWidget*, const QString& name) -> std::optional<QString> {
+                          return name.startsWith('T') ? std::optional<QString>(QStringLiteral("Shadowsocks")) : std::nullopt;
+                        }});
+  a.labelOf = [](const QString& v) { return v; };
+  auto current = std::make_shared<QString>(QStringLiteral("Seoul"));
+  a.selectedOf = [current]() -> std::optional<QString> { return *current; };
+  a.onSelected = [current](const QString& v) { *current = v; };
+  return new SelectionSheet<QString>(std::move(a));
+}
+
+struct SampleRule {
+  int id;
+  QString text;
+  bool operator==(const SampleRule&) const = default;
+};
+
+// Rules edited in place; `?select=1` starts with two rows selected.
+QWidget* listEditorSample(const AppServices&, const RouteArgs& args) {
+  auto rules = std::make_shared<std::vector<SampleRule>>();
+  int id = 0;
+  for (const char* r : {"DOMAIN-SUFFIX,example.com,DIRECT", "DOMAIN-KEYWORD,ads,REJECT", "GEOIP,CN,DIRECT",
+                        "IP-CIDR,10.0.0.0/8,DIRECT", "DOMAIN,api.example.org,Proxy", "MATCH,Proxy"})
+    rules->push_back({id++, QString::fromLatin1(r)});
+  auto page = std::make_shared<QPointer<ListEditorPageBase>>();
+  ListEditorPageArgs<SampleRule, int> a;
+  a.title = QStringLiteral("rules");
+  a.itemsOf = [rules]() -> std::optional<std::vector<SampleRule>> { return *rules; };
+  a.itemBuilder = [](const SampleRule& rule, const ListEditorRow& row) -> QWidget* {
+    ui::DecorationListItem::Args item;
+    item.title = new ui::StyledText(rule.text, std::nullopt, 1);
+    item.selected = row.selected;
+    item.onTap = row.toggle;
+    return new ui::DecorationListItem(std::move(item));
+  };
+  a.onReorder = [rules, page](std::size_t from, std::size_t to) {
+    const SampleRule moved = (*rules)[from];
+    rules->erase(rules->begin() + static_cast<std::ptrdiff_t>(from));
+    rules->insert(rules->begin() + static_cast<std::ptrdiff_t>(std::min(to, rules->size())), moved);
+    if (*page) (*page)->refresh();
+  };
+  a.onAdd = [] {};
+  a.onQuickEdit = [] {};
+  a.emptyText = QStringLiteral("No rules");
+  a.idOf = [](const SampleRule& r) { return r.id; };
+  a.onDelete = [rules, page](const std::vector<int>& ids) {
+    std::erase_if(*rules, [&](const SampleRule& r) { return std::find(ids.begin(), ids.end(), r.id) != ids.end(); });
+    if (*page) (*page)->refresh();
+  };
+  a.searchTextsOf = [](const SampleRule& r) { return OptionalTexts{r.text.toStdString()}; };
+  auto* editor = new ListEditorPage<SampleRule, int>(std::move(a));
+  *page = editor;
+  if (args.value("select") == std::string("1")) {
+    editor->toggle(1);
+    editor->toggle(3);
+  }
+  return editor;
+}
+
 }  // namespace
 
 void registerDebugRoutes() {
   routeTable().add({"tools/debug/scaffold", scaffoldSample});
+  routeTable().add({"tools/debug/search", searchSample});
+  routeTable().add({"tools/debug/selection", selectionSample});
+  routeTable().add({"tools/debug/list-editor", listEditorSample});
 }
 
 }  // namespace quorvex::views

@@ -27,6 +27,13 @@
 #include "app/ui_toolkit/ui_localizations.h"
 #include "app/views/app_glyphs.h"
 #include "app/views/scaffold_fold.h"
+#include "app/views/bar_search.h"
+#include "app/views/search_motion.h"
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/navigator/deferred_push.h"
+#include "app/ui_toolkit/tonal/tonal_metrics.h"
+
+#include <QApplication>
 
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
@@ -80,8 +87,20 @@ class FillBox : public ui::View {
 class BarHolder : public FillBox {
  public:
   void setTheme(ui::TonalButtonTheme* theme) { theme_ = theme; }
+  // The bar search layer over the bar.
+  void setOverlay(QWidget* overlay) {
+    overlay_ = overlay;
+    overlay->setParent(this);
+    overlay->setGeometry(rect());
+    overlay->show();
+    overlay->raise();
+  }
 
  protected:
+  void resizeEvent(QResizeEvent* event) override {
+    FillBox::resizeEvent(event);
+    if (overlay_) overlay_->setGeometry(rect());
+  }
   void dependenciesChanged() override {
     FillBox::dependenciesChanged();
     if (theme_) theme_->rebuild();
@@ -89,6 +108,7 @@ class BarHolder : public FillBox {
 
  private:
   QPointer<ui::TonalButtonTheme> theme_;
+  QPointer<QWidget> overlay_;
 };
 
 // A bar presence and a pressed view each lay a layer effect on the widget
@@ -113,23 +133,25 @@ QWidget* barButton(const ui::IconButtonData& data) {
   return pressable(new ui::AppBarActionButton(data), enabled);
 }
 
-QWidget* buttonGroup(const std::vector<ui::IconButtonData>& pair) {
-  return new ui::TonalButtonGroup(ui::TonalButtonSize::bar, [pair](QWidget* row) {
+QWidget* buttonGroup(const std::vector<ui::IconButtonData>& pair, QPointer<QWidget>* first = nullptr) {
+  return new ui::TonalButtonGroup(ui::TonalButtonSize::bar, [pair, first](QWidget* row) {
     std::vector<QWidget*> out;
     for (const auto& d : pair) out.push_back(new ui::AppBarActionButton(d, nullptr, row));
+    if (first && !out.empty()) *first = out.front();
     return out;
   });
 }
 
-// The first two as one group, each further one on its own.
-std::vector<QWidget*> groupedButtons(const std::vector<ui::IconButtonData>& actions) {
+// The first two as one group, each further one on its own. `first`, when
+// given, learns the first button inside the group.
+std::vector<QWidget*> groupedButtons(const std::vector<ui::IconButtonData>& actions, QPointer<QWidget>* first = nullptr) {
   std::vector<QWidget*> out;
   if (actions.empty()) return out;
   if (actions.size() == 1) {
     out.push_back(barButton(actions.front()));
     return out;
   }
-  out.push_back(buttonGroup({actions[0], actions[1]}));
+  out.push_back(buttonGroup({actions[0], actions[1]}, first));
   for (std::size_t i = 2; i < actions.size(); ++i) out.push_back(barButton(actions[i]));
   return out;
 }
@@ -203,18 +225,54 @@ Scaffold::Scaffold(ScaffoldArgs args, QWidget* parent)
   ui::SortModeScope::place(host, false);
   leadingFade_.addListener([this] { applyLeadingFade(); }, this);
   setFocusPolicy(Qt::StrongFocus);
+  // On a window bar a field left empty closes the search. Checked after the
+  // frame: a rebuilt bar hands the focus to its new field meanwhile.
+  searchFocus_->addListener(
+      [this] {
+        if (searchFocus_->hasFocus()) return;
+        ui::FrameScheduler::instance().addPostFrameCallback(
+            [this](ui::Duration) {
+              if (!appBarState_ || !appBarState_->searching() || compactBar_ || form_.dockedSearch) return;
+              if (searchFocus_->hasFocus() || !query_.text().isEmpty()) return;
+              handleExitSearching();
+            },
+            this);
+        ui::FrameScheduler::instance().scheduleFrame();
+      },
+      this);
+  if (qApp) qApp->installEventFilter(this);
   // Built without a place (a page made before it is pushed): the frame is
   // made once the scaffold is in its window.
   if (hasViewScope()) rebuildFrame();
 }
 
 Scaffold::~Scaffold() {
+  if (qApp) qApp->removeEventFilter(this);
   // The frame's search fields and buttons use this object's controller,
   // focus node and motion: they go first, while those still exist. Frames
   // replaced earlier wait in deleteLater and go the same way.
   const auto children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
   for (QWidget* child : children) delete child;
   frame_ = nullptr;
+}
+
+BarSearchLayer* Scaffold::barSearchLayer() const { return static_cast<BarSearchLayer*>(layer_.data()); }
+KeywordStrip* Scaffold::keywordStrip() const { return static_cast<KeywordStrip*>(strip_.data()); }
+
+SearchMotion& Scaffold::searchMotion() {
+  if (!motion_) {
+    motion_ = std::make_unique<SearchMotion>(this);
+    motion_->addStatusListener(
+        [this](ui::AnimationStatus status) {
+          if (status != ui::AnimationStatus::completed) return;
+          const bool shown = appBarState_ && appBarState_->searching();
+          if (shown == searchShown_) return;
+          searchShown_ = shown;
+          rebuild();
+        },
+        this);
+  }
+  return *motion_;
 }
 
 void Scaffold::setArgs(ScaffoldArgs args) {
@@ -225,7 +283,11 @@ void Scaffold::setArgs(ScaffoldArgs args) {
     // The page's new state carries on with the query already running.
     appBarState_ = args_.searchState->withQuery(appBarState_ ? appBarState_->query : std::nullopt);
   } else {
-    appBarState_.reset();  // closed at once, no motion
+    // Closed at once, no motion.
+    appBarState_.reset();
+    if (motion_) motion_->jumpTo(false);
+    searchShown_ = false;
+    openPending_ = false;
   }
   loading_.setValue(args_.isLoading);
   if (wasSortable && !args_.sortable && sorting_) {
@@ -237,6 +299,7 @@ void Scaffold::setArgs(ScaffoldArgs args) {
     if (oldBody) oldBody->deleteLater();
     if (args_.body) static_cast<FillBox*>(bodyHost_.data())->setChild(args_.body);
   }
+  syncBackLayer();
   if (frame_) rebuildFrame();
 }
 
@@ -265,6 +328,8 @@ SheetPlace Scaffold::placeNow() {
   return p;
 }
 
+bool Scaffold::searchInBar() const { return appBarState_.has_value() && !form_.dockedSearch; }
+
 void Scaffold::rebuildFrame() {
   if (building_) return;
   building_ = true;
@@ -283,7 +348,26 @@ void Scaffold::rebuildFrame() {
   frameArgs.bar = new ui::ScaffoldBar(std::move(barArgs));
   bodyHost_->setParent(nullptr);
   frameArgs.body = bodyHost_;
-  docked_ = form_.dockedSearch ? buildSearchField(true) : nullptr;
+  if (args_.keywords) {
+    frameArgs.listenable = args_.keywords;
+    frameArgs.headerBuilder = [this](QWidget*) { return buildKeywords(); };
+  }
+  docked_ = nullptr;
+  if (form_.dockedSearch) {
+    ui::IconButtonData cancel;
+    cancel.glyph = AppGlyphs::close();
+    cancel.tooltip = textsAt(this).cancel();
+    cancel.onPressed = [this] {
+      clearSearch();
+      searchFocus_->unfocus();
+    };
+    auto* docked = new DockedSearch(buildSearchField(true), barButton(cancel), searchFocus_.get(), &query_);
+    new ui::TonalButtonTheme(docked, {false, ui::LiquidGlassScope::of(this), ui::TonalButtonSize::docked});
+    auto* margins = new FillBox();
+    margins->setContentsMargins(16, 0, 16, 16);
+    margins->setChild(docked);
+    docked_ = margins;
+  }
   frameArgs.foot = docked_;
   frameArgs.hideFoot = sorting_;
   frameArgs.footHeight = 64;
@@ -304,22 +388,52 @@ void Scaffold::rebuildFrame() {
   building_ = false;
 }
 
+QWidget* Scaffold::buildKeywords() {
+  strip_ = nullptr;
+  if (!args_.keywords || args_.keywords->value().empty()) return nullptr;
+  auto* strip = new KeywordStrip(args_.keywords->value());
+  strip_ = strip;
+  auto* box = new FillBox();
+  box->setContentsMargins(0, 4, 0, 16);
+  box->setChild(strip);
+  box->setFixedHeight(int(ui::sideOf(ui::TonalButtonSize::section)) + 20);
+  return box;
+}
+
 void Scaffold::rebuild() { barRevision_.setValue(barRevision_.value() + 1); }
 
 QWidget* Scaffold::buildBar(QWidget* context) {
   const bool small = form_.inBottomOrFormSheet || (place_.mobile && !place_.inSheet && place_.canGoBack);
-  const bool searchShown = appBarState_ && appBarState_->searching() && !form_.dockedSearch;
+  const bool inBar = searchInBar();
+  // Once the search is fully shown on a compact bar, it is the whole bar.
+  const bool hideEnds = inBar && searchShown_ && compactBar_;
 
   auto* holder = new BarHolder();
+  barStack_ = holder;
   holder->setTheme(new ui::TonalButtonTheme(holder, {false, ui::LiquidGlassScope::of(context), ui::TonalButtonSize::bar}));
 
+  SearchMotion* motion = inBar ? &searchMotion() : nullptr;
+  auto searching = [this] { return appBarState_ && appBarState_->searching(); };
   ui::AppBarArgs bar;
-  bar.leading = searchShown && compactBar_ ? nullptr : buildLeading();
-  if (searchShown) {
-    bar.title = buildSearchField(false);
-  } else {
-    bar.title = buildTitle(small);
+  bar.leading = hideEnds ? nullptr : buildLeading();
+  QWidget* title = hideEnds ? nullptr : buildTitle(small);
+  if (motion && compactBar_) {
+    const double side = ui::sideOf(ui::TonalButtonSize::bar);
+    if (bar.leading) {
+      bar.leading = new SearchMotionWrap(
+          motion,
+          [side](const SearchFrame& f) {
+            const double k = std::min(0.25, 16 / side);
+            return SearchMotionWrap::Look{f.leading, 1 + f.lift * k, 0};
+          },
+          bar.leading, true, searching);
+    }
+    if (title) {
+      title = new SearchMotionWrap(
+          motion, [](const SearchFrame& f) { return SearchMotionWrap::Look{f.title, 1, 0}; }, title, true, searching);
+    }
   }
+  bar.title = title;
   bar.actions = buildActions();
   bar.centerTitle = form_.inBottomOrFormSheet;
   if (bar.leading) bar.titleSpacing = 0;
@@ -328,7 +442,40 @@ QWidget* Scaffold::buildBar(QWidget* context) {
   bar.clipBehavior = ui::Clip::none;
   bar_ = new ui::AppBar(std::move(bar));
   holder->setChild(bar_);
+  layer_ = nullptr;
+  if (inBar) holder->setOverlay(buildBarSearch(buildSearchField(false)));
   return holder;
+}
+
+QWidget* Scaffold::buildBarSearch(QWidget* field) {
+  FoldedBarActions f = foldBarActions(compactBar_, args_.searchActions, selectionSlots(args_.selectionActions.size()));
+  std::vector<QWidget*> trailing;
+  for (QWidget* v : groupedButtons(args_.selectionActions)) trailing.push_back(v);
+  for (const auto& a : f.kept) trailing.push_back(barButton(a));
+  if (!f.overflow.empty()) trailing.push_back(overflowButton(f.overflow, this));
+  QWidget* cancel = nullptr;
+  if (compactBar_) {
+    ui::IconButtonData d;
+    d.glyph = AppGlyphs::close();
+    d.tooltip = textsAt(this).cancel();
+    d.onPressed = [this] {
+      QPointer<Scaffold> self(this);
+      handleExitSearching();
+      if (self) setSorting(false);
+    };
+    cancel = barButton(d);
+  }
+  BarSearchLayer::Parts parts;
+  parts.motion = &searchMotion();
+  parts.origin = [this] { return origin_; };
+  parts.searching = [this] { return appBarState_ && appBarState_->searching(); };
+  parts.field = field;
+  parts.trailing = std::move(trailing);
+  parts.cancel = cancel;
+  parts.buttonSide = ui::sideOf(ui::TonalButtonSize::bar);
+  auto* layer = new BarSearchLayer(std::move(parts));
+  layer_ = layer;
+  return layer;
 }
 
 QWidget* Scaffold::buildLeading() {
@@ -407,30 +554,19 @@ QWidget* Scaffold::buildTitle(bool small) {
 std::vector<QWidget*> Scaffold::buildActions() {
   shown_.clear();
   overflow_.clear();
+  leadView_ = nullptr;
+  searchLeadView_ = nullptr;
   std::vector<QWidget*> views;
-  const bool searchInBar = appBarState_.has_value() && !form_.dockedSearch;
+  const bool inBar = searchInBar();
+  bool searchFirst = false;
+  bool searchGrouped = false;
 
   if (sorting_) {
     shown_.push_back(sortModeAction(this, [this] { setSorting(false); }, true));
     views.push_back(barButton(shown_.front()));
-  } else if (searchInBar && appBarState_->searching()) {
-    // The search field fills the bar: its own actions stay beside it.
-    FoldedBarActions f = foldBarActions(compactBar_, args_.searchActions, selectionSlots(args_.selectionActions.size()));
-    shown_ = f.kept;
-    overflow_ = f.overflow;
-    for (QWidget* v : groupedButtons(args_.selectionActions)) views.push_back(v);
-    for (const auto& a : shown_) views.push_back(barButton(a));
-    if (!overflow_.empty()) views.push_back(overflowButton(overflow_, this));
-    if (compactBar_) {
-      ui::IconButtonData cancel;
-      cancel.glyph = AppGlyphs::close();
-      cancel.tooltip = textsAt(this).cancel();
-      cancel.onPressed = [this] {
-        handleExitSearching();
-        setSorting(false);
-      };
-      views.push_back(barButton(cancel));
-    }
+  } else if (inBar && searchShown_) {
+    // The search field fills the bar: its own actions stand beside it.
+    return {};
   } else {
     std::vector<ui::IconButtonData> foldable;
     if (args_.sortable) foldable.push_back(sortModeAction(this, [this] { setSorting(true); }, false));
@@ -438,22 +574,57 @@ std::vector<QWidget*> Scaffold::buildActions() {
     std::optional<ui::IconButtonData> confirm = args_.confirmAction;
     if (form_.pop && form_.pop->showsFootActions) confirm.reset();
     const int reserved = selectionSlots(args_.selectionActions.size()) + static_cast<int>(args_.trailing.size());
-    FoldedBarActions f = foldBarActions(searchInBar, foldable, reserved, args_.primaryAction, confirm, args_.menuItems);
-    if (searchInBar) {
+    FoldedBarActions f = foldBarActions(inBar, foldable, reserved, args_.primaryAction, confirm, args_.menuItems);
+    if (inBar) {
       ui::IconButtonData search;
       search.glyph = AppGlyphs::search();
       search.tooltip = textsAt(this).search();
       search.onPressed = [this] { openSearch(); };
       shown_.push_back(search);
+      searchFirst = true;
     }
     shown_.insert(shown_.end(), f.kept.begin(), f.kept.end());
     overflow_ = f.overflow;
-    for (QWidget* v : groupedButtons(shown_)) views.push_back(v);
+    searchGrouped = searchFirst && shown_.size() >= 2;
+    for (QWidget* v : groupedButtons(shown_, searchGrouped ? &searchLeadView_ : nullptr)) views.push_back(v);
     for (QWidget* v : groupedButtons(args_.selectionActions)) views.push_back(v);
     for (const auto& make : args_.trailing) {
       if (QWidget* v = make ? make() : nullptr) views.push_back(pressable(v));
     }
     if (!overflow_.empty()) views.push_back(overflowButton(overflow_, this));
+  }
+
+  // Under the search each view fades with the motion; the first one (the
+  // search button or its group) swells as the search leaves it.
+  if (inBar && !views.empty()) {
+    SearchMotion* motion = &searchMotion();
+    auto searching = [this] { return appBarState_ && appBarState_->searching(); };
+    const double side = ui::sideOf(ui::TonalButtonSize::bar);
+    for (std::size_t i = 0; i < views.size(); ++i) {
+      if (i == 0 && searchFirst) {
+        const double extent = searchGrouped ? 2 * side : side;
+        const double collapse = searchGrouped ? side : 0;
+        const bool standalone = !searchGrouped;
+        views[i] = new SearchMotionWrap(
+            motion,
+            [this, extent, collapse, standalone](const SearchFrame& f) {
+              const double k = std::min(0.25, 16 / std::max(1.0, extent - collapse * f.originMorph));
+              double scale = 1 + (f.lift + f.actionSwell) * k;
+              double dx = 0;
+              if (standalone && origin_) {
+                scale *= f.buttonScale;
+                dx = origin_->toField() * f.shift;
+              }
+              return SearchMotionWrap::Look{f.lead, scale, dx};
+            },
+            views[i], true, searching);
+        leadView_ = views[i];
+      } else {
+        views[i] = new SearchMotionWrap(
+            motion, [](const SearchFrame& f) { return SearchMotionWrap::Look{f.actions, 1, 0}; }, views[i], true,
+            searching);
+      }
+    }
   }
 
   std::vector<QWidget*> out;
@@ -490,21 +661,88 @@ QWidget* Scaffold::buildFootRow() {
   return row;
 }
 
+std::optional<QRectF> Scaffold::rectInBar(const QWidget* view) const {
+  if (!view || !barStack_ || view->width() <= 0 || view->height() <= 0) return std::nullopt;
+  if (!barStack_->isAncestorOf(view)) return std::nullopt;
+  const QPoint at = view->mapTo(barStack_.data(), QPoint(0, 0));
+  return QRectF(at, QSizeF(view->size()));
+}
+
+bool Scaffold::barLaidOut() const { return barStack_ && barStack_->width() > 0 && rectInBar(leadView_).has_value(); }
+
+std::optional<SearchOrigin> Scaffold::measureOrigin() const {
+  const std::optional<QRectF> lead = rectInBar(leadView_);
+  if (!lead) return std::nullopt;
+  return searchOriginOf(*lead, rectInBar(searchLeadView_), rectInBar(leadingBox_), ui::sideOf(ui::TonalButtonSize::bar));
+}
+
+void Scaffold::startSearchMove() {
+  const bool searching = appBarState_ && appBarState_->searching();
+  searchShown_ = false;
+  SearchMotion& motion = searchMotion();
+  if (ui::motionDuration(this, std::chrono::seconds(1)) == ui::Duration{0}) {
+    motion.jumpTo(searching);
+    searchShown_ = searching;
+    return;
+  }
+  motion.moveTo(searching, searchReturnOf(origin_, compactBar_));
+}
+
 void Scaffold::openSearch() {
   if (!appBarState_ || appBarState_->searching()) return;
+  if (form_.dockedSearch || !frame_) {
+    if (form_.dockedSearch) searchFocus_->requestFocus();
+    else openPending_ = true;  // opened once the bar stands in its window
+    return;
+  }
+  // The origin is measured from the bar as laid out: wait for its layout.
+  if (!barLaidOut()) {
+    if (openPending_) return;
+    openPending_ = true;
+    ui::FrameScheduler::instance().addPostFrameCallback(
+        [this](ui::Duration) {
+          if (!openPending_) return;
+          openPending_ = false;
+          if (++openTries_ > 30) return;  // the bar never got laid out
+          openSearch();
+        },
+        this);
+    ui::FrameScheduler::instance().scheduleFrame();
+    return;
+  }
+  openPending_ = false;
+  origin_ = measureOrigin();
   appBarState_ = appBarState_->withQuery(QString());  // opening calls no one
+  startSearchMove();
   syncBackLayer();
   rebuild();
 }
 
+void Scaffold::clearSearch() {
+  query_.setText(QString());
+  if (appBarState_ && appBarState_->onChanged) appBarState_->onChanged(QString());
+}
+
 void Scaffold::handleExitSearching() {
   if (!appBarState_ || !appBarState_->searching()) return;
-  query_.setText(QString());
-  if (appBarState_->onChanged) appBarState_->onChanged(QString());
+  if (origin_ && layer_) {
+    if (auto field = rectInBar(barSearchLayer()->fieldBox())) origin_ = origin_->withField(field);
+  }
+  clearSearch();
   searchFocus_->unfocus();
   appBarState_ = appBarState_->withQuery(std::nullopt);
+  startSearchMove();
   syncBackLayer();
   rebuild();
+  // The bar has its actions again after the frame: measure where the
+  // search goes back to, keeping the old origin when that fails.
+  ui::FrameScheduler::instance().addPostFrameCallback(
+      [this](ui::Duration) {
+        const std::optional<QRectF> field = origin_ ? origin_->field : std::nullopt;
+        if (auto measured = measureOrigin()) origin_ = measured->withField(field);
+      },
+      this);
+  ui::FrameScheduler::instance().scheduleFrame();
 }
 
 void Scaffold::setSorting(bool sorting) {
@@ -553,25 +791,55 @@ void Scaffold::closeSheet() {
   ui::safeNestedPop(this);
 }
 
-void Scaffold::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_F && (event->modifiers() & Qt::ControlModifier) && appBarState_ && !sorting_) {
-    if (appBarState_->searching() || form_.dockedSearch) {
-      searchFocus_->requestFocus();
-    } else {
-      openSearch();
-    }
-    event->accept();
-    return;
+bool Scaffold::isFrontmost() const {
+  auto* self = const_cast<Scaffold*>(this);
+  if (!ui::PageActivityScope::isActiveOf(self)) return false;
+  const QWidget* w = this;
+  while (w) {
+    ui::Route* route = ui::Route::of(w);
+    if (!route) break;
+    if (!route->isCurrent()) return false;
+    const QWidget* navigator = route->navigator();
+    w = navigator ? navigator->parentWidget() : nullptr;
   }
-  ui::View::keyPressEvent(event);
+  return true;
+}
+
+bool Scaffold::handleSearchShortcut(QKeyEvent* event) {
+  if (event->key() != Qt::Key_F || !(event->modifiers() & Qt::ControlModifier)) return false;
+  if (!appBarState_ || sorting_ || !isVisible() || !isFrontmost()) return false;
+  if (appBarState_->searching() || form_.dockedSearch) {
+    searchFocus_->requestFocus();
+    query_.setSelection(ui::TextSelection{0, static_cast<int>(query_.text().size())});
+  } else {
+    openSearch();
+  }
+  event->accept();
+  return true;
+}
+
+bool Scaffold::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && watched && watched->isWidgetType()) {
+    auto* target = static_cast<QWidget*>(watched);
+    // Once per key: the first widget the key reaches inside this window.
+    if (target->window() == window() && handleSearchShortcut(static_cast<QKeyEvent*>(event))) return true;
+  }
+  return ui::View::eventFilter(watched, event);
 }
 
 void Scaffold::showEvent(QShowEvent* event) {
   ui::View::showEvent(event);
-  if (!frame_) return rebuildFrame();
-  // Where the page is shown is known once it is in its route.
-  const SheetPlace now = placeNow();
-  if (now.canGoBack != place_.canGoBack || now.inSheet != place_.inSheet || now.mobile != place_.mobile) rebuildFrame();
+  if (!frame_) {
+    rebuildFrame();
+  } else {
+    // Where the page is shown is known once it is in its route.
+    const SheetPlace now = placeNow();
+    if (now.canGoBack != place_.canGoBack || now.inSheet != place_.inSheet || now.mobile != place_.mobile) rebuildFrame();
+  }
+  if (openPending_) {
+    openPending_ = false;
+    openSearch();
+  }
 }
 
 void Scaffold::dependenciesChanged() {

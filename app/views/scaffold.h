@@ -15,6 +15,7 @@
 #include "app/ui_toolkit/scaffold/icon_button_data.h"
 #include "app/ui_toolkit/text_input/text_editing.h"
 #include "app/ui_toolkit/view.h"
+#include "app/views/search_geometry.h"
 
 #include <QPointer>
 #include <QString>
@@ -23,6 +24,8 @@
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QKeyEvent;
 
 namespace quorvex::ui {
 class AppBar;
@@ -33,6 +36,10 @@ class BackLayerScope;
 }  // namespace quorvex::ui
 
 namespace quorvex::views {
+
+class BarSearchLayer;
+class KeywordStrip;
+class SearchMotion;
 
 // A page that can be searched passes one. An absent query: not searching; a
 // present one (maybe empty): searching. The typed text goes straight to
@@ -47,6 +54,23 @@ struct AppBarSearchState {
   }
   bool searching() const { return query.has_value(); }
 };
+
+// One chip of the keyword strip under the bar. `key` is its identity: a
+// chip keeps its state while the list around it changes.
+struct ScaffoldKeyword {
+  QString key;
+  QString label;
+  std::function<void()> onDeleted;  // given: the chip shows the remove glyph
+  std::function<void()> onPressed;
+  bool selected = false;
+  bool startsSection = false;  // a 20 px gap before it instead of 8
+  bool operator==(const ScaffoldKeyword& o) const {
+    return key == o.key && label == o.label && selected == o.selected && startsSection == o.startsSection &&
+           static_cast<bool>(onDeleted) == static_cast<bool>(o.onDeleted) &&
+           static_cast<bool>(onPressed) == static_cast<bool>(o.onPressed);
+  }
+};
+using ScaffoldKeywords = ui::ValueNotifier<std::vector<ScaffoldKeyword>>;
 
 // Views are made by builders: the bar is rebuilt whenever its state changes.
 using ViewBuilder = std::function<QWidget*()>;
@@ -67,6 +91,8 @@ struct ScaffoldArgs {
   std::vector<ui::IconButtonData> searchActions;
   bool keepSearchInBar = false;
   std::vector<ui::IconButtonData> selectionActions;
+  // The keyword strip's chips (not owned; the page publishes new lists).
+  ScaffoldKeywords* keywords = nullptr;
   std::optional<bool> resizeForKeyboard;
   bool sortable = false;
 };
@@ -121,8 +147,21 @@ class Scaffold : public ui::View {
   const std::vector<ui::IconButtonData>& barActions() const { return shown_; }
   const std::vector<ui::PopupMenuItem>& overflowItems() const { return overflow_; }
 
-  // Opens the search (the bar's search button, Ctrl+F).
+  // Opens the search (the bar's search button, Ctrl+F). The origin is
+  // measured once the bar has been laid out.
   void openSearch();
+  // Ctrl+F: handled (focus and select all, or open) only when the page has
+  // a search, is not sorting and is frontmost; otherwise left to others.
+  bool handleSearchShortcut(QKeyEvent* event);
+  // The page's activity and, through every nested navigator, its route on top.
+  bool isFrontmost() const;
+  const std::optional<SearchOrigin>& searchOrigin() const { return origin_; }
+  bool searchShown() const { return searchShown_; }
+  SearchMotion& searchMotion();
+  BarSearchLayer* barSearchLayer() const;
+  KeywordStrip* keywordStrip() const;
+  ui::TextEditingController& queryController() { return query_; }
+  ui::FocusNode* searchFocus() const { return searchFocus_.get(); }
   // Closes a search in the bar; nothing when not searching.
   void handleExitSearching();
   void setSorting(bool sorting);
@@ -139,7 +178,7 @@ class Scaffold : public ui::View {
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void dependenciesChanged() override;
-  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   SheetPlace placeNow();
@@ -156,6 +195,14 @@ class Scaffold : public ui::View {
   void goBack();
   void closeSheet();
   void syncBackLayer();
+  void startSearchMove();
+  std::optional<QRectF> rectInBar(const QWidget* view) const;
+  bool barLaidOut() const;
+  std::optional<SearchOrigin> measureOrigin() const;
+  void clearSearch();
+  QWidget* buildBarSearch(QWidget* field);
+  QWidget* buildKeywords();
+  bool searchInBar() const;
 
   ScaffoldArgs args_;
   std::optional<AppBarSearchState> appBarState_;
@@ -179,6 +226,14 @@ class Scaffold : public ui::View {
   QWidget* docked_ = nullptr;
   ui::BackLayerScope* backLayer_ = nullptr;
   bool building_ = false;
+  std::unique_ptr<SearchMotion> motion_;
+  std::optional<SearchOrigin> origin_;
+  bool searchShown_ = false;
+  bool openPending_ = false;
+  int openTries_ = 0;
+  QPointer<QWidget> barStack_, leadView_, searchLeadView_;
+  QPointer<QWidget> layer_;  // a BarSearchLayer
+  QPointer<QWidget> strip_;  // a KeywordStrip
 };
 
 // A plain settings-style page: a title and a body, nothing else.

@@ -1,0 +1,389 @@
+#include "app/views/bar_search.h"
+
+#include "app/ui_toolkit/forms/focus_node.h"
+#include "app/ui_toolkit/layer.h"
+#include "app/ui_toolkit/surface_level.h"
+#include "app/ui_toolkit/text_input/text_editing.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/tonal/chip.h"
+#include "app/ui_toolkit/tonal/tonal_metrics.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace quorvex::views {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool rtl(const QWidget* w) { return w->layoutDirection() == Qt::RightToLeft; }
+
+// The widget laid out at `laid` and drawn onto `box`: scaled by the width
+// ratio, moved by the corner offset, faded by `opacity`.
+void drawOnto(QWidget* w, const QRectF& laid, const QRectF& box, double opacity) {
+  w->setGeometry(laid.toAlignedRect());
+  ui::LayerInfo layer;
+  const double s = laid.width() > 0 ? box.width() / laid.width() : 0;
+  layer.transform.translate(box.left() - laid.left(), box.top() - laid.top());
+  layer.transform.scale(s, s);
+  layer.opacity = std::clamp(opacity, 0.0, 1.0);
+  ui::setLayer(w, layer);
+}
+
+// The field's pill: painted in the raised surface colour, the field laid
+// at its full width in the middle, the search glyph drawn over it while the
+// field comes back into the lone button.
+class FieldPill : public ui::View {
+ public:
+  explicit FieldPill(QWidget* field) : field_(field) {
+    if (field) {
+      field->setParent(this);
+      field->show();
+    }
+  }
+  void setLook(double paneOpacity, double fieldOpacity, double fullWidth) {
+    pane_ = paneOpacity;
+    fullWidth_ = fullWidth;
+    if (field_) {
+      const QRectF r((width() - fullWidth) / 2, 0, fullWidth, height());
+      field_->setGeometry(r.toAlignedRect());
+      ui::LayerInfo layer;
+      layer.opacity = std::clamp(fieldOpacity, 0.0, 1.0);
+      ui::setLayer(field_, layer);
+      field_->setAttribute(Qt::WA_TransparentForMouseEvents, fieldOpacity <= 0);
+    }
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (pane_ <= 0) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(std::min(1.0, pane_));
+    const auto scheme = ui::colorScheme(this);
+    const ui::SurfaceLevel level = ui::raised(ui::SurfaceLevel::card);
+    p.setPen(Qt::NoPen);
+    p.setBrush(scheme ? ui::colorOf(level, *scheme).toQColor() : QColor(Qt::lightGray));
+    const QRectF r = QRectF(rect());
+    const double radius = std::min(r.width(), r.height()) / 2;
+    p.drawRoundedRect(r, radius, radius);
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    ui::View::resizeEvent(e);
+    setLook(pane_, field_ ? ui::layerOf(field_).opacity : 1, fullWidth_);
+  }
+
+ private:
+  QPointer<QWidget> field_;
+  double pane_ = 0;
+  double fullWidth_ = 0;
+};
+
+// The trailing views side by side, 8 apart.
+class TrailingRow : public ui::View {
+ public:
+  explicit TrailingRow(std::vector<QWidget*> views, double side) : side_(side) {
+    for (QWidget* v : views) {
+      v->setParent(this);
+      v->show();
+      views_.push_back(v);
+    }
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    ui::View::resizeEvent(e);
+    double x = 0;
+    for (auto& v : views_) {
+      if (!v) continue;
+      v->setGeometry(QRectF(x, 0, side_, height()).toAlignedRect());
+      x += side_ + 8;
+    }
+  }
+
+ private:
+  std::vector<QPointer<QWidget>> views_;
+  double side_;
+};
+
+}  // namespace
+
+// ---- SearchMotionWrap --------------------------------------------------------------
+
+SearchMotionWrap::SearchMotionWrap(SearchMotion* motion, LookOf look, QWidget* child, bool inertWhileSearching,
+                                   std::function<bool()> searching, QWidget* parent)
+    : ui::View(parent),
+      motion_(motion),
+      lookOf_(std::move(look)),
+      child_(child),
+      inert_(inertWhileSearching),
+      searching_(std::move(searching)) {
+  if (child) {
+    child->setParent(this);
+    child->show();
+  }
+  if (motion_) motion_->addListener([this] { apply(); }, this);
+  apply();
+}
+
+QSizeF SearchMotionWrap::measure(const ui::BoxConstraints& c) const {
+  return child_ ? ui::measureWidget(child_, c) : QSizeF(c.constrainWidth(0), c.constrainHeight(0));
+}
+
+void SearchMotionWrap::resizeEvent(QResizeEvent* e) {
+  ui::View::resizeEvent(e);
+  if (child_) child_->setGeometry(rect());
+  apply();
+}
+
+void SearchMotionWrap::apply() {
+  if (!motion_ || !lookOf_) return;
+  look_ = lookOf_(motion_->frame());
+  const bool searching = searching_ && searching_();
+  setAttribute(Qt::WA_TransparentForMouseEvents, inert_ && searching);
+  if (inert_) setFocusPolicy(searching ? Qt::NoFocus : Qt::NoFocus);
+  if (!child_) return;
+  ui::LayerInfo layer;
+  layer.opacity = std::clamp(look_.opacity, 0.0, 1.0);
+  if (look_.scale != 1 || look_.dx != 0) {
+    const QPointF c(width() / 2.0, height() / 2.0);
+    layer.transform.translate(c.x() + look_.dx, c.y());
+    layer.transform.scale(look_.scale, look_.scale);
+    layer.transform.translate(-c.x(), -c.y());
+  }
+  ui::setLayer(child_, layer);
+}
+
+// ---- BarSearchLayer ----------------------------------------------------------------
+
+BarSearchLayer::BarSearchLayer(Parts parts, QWidget* parent) : ui::View(parent), parts_(std::move(parts)) {
+  fieldBox_ = new FieldPill(parts_.field);
+  fieldBox_->setParent(this);
+  if (!parts_.trailing.empty()) {
+    trailing_ = new TrailingRow(parts_.trailing, parts_.buttonSide);
+    trailing_->setParent(this);
+  }
+  if (parts_.cancel) parts_.cancel->setParent(this);
+  if (parts_.motion) parts_.motion->addListener([this] { place(); }, this);
+  place();
+}
+
+BarSearchGeometry BarSearchLayer::geometry() const {
+  BarSearchInput in;
+  in.width = width();
+  in.height = height();
+  in.cancelButton = parts_.cancel != nullptr;
+  in.trailingWidth = trailingWidthOf(static_cast<int>(parts_.trailing.size()), parts_.buttonSide);
+  in.buttonSide = parts_.buttonSide;
+  in.rightToLeft = rtl(this);
+  return barSearchGeometry(in);
+}
+
+bool BarSearchLayer::drawing() const {
+  return (parts_.searching && parts_.searching()) || (parts_.motion && parts_.motion->isAnimating());
+}
+
+void BarSearchLayer::resizeEvent(QResizeEvent* e) {
+  ui::View::resizeEvent(e);
+  place();
+}
+
+void BarSearchLayer::place() {
+  const bool searching = parts_.searching && parts_.searching();
+  setAttribute(Qt::WA_TransparentForMouseEvents, !searching);
+  const bool draw = drawing();
+  fieldBox_->setVisible(draw);
+  if (trailing_) trailing_->setVisible(draw);
+  if (parts_.cancel) parts_.cancel->setVisible(draw);
+  if (!draw || !parts_.motion) return;
+  const SearchFrame& f = parts_.motion->frame();
+  const BarSearchGeometry g = geometry();
+  boxes_ = barSearchBoxes(f, g, parts_.origin ? parts_.origin() : std::nullopt, trailing_ != nullptr,
+                          parts_.buttonSide, rtl(this));
+  const double over = std::clamp(f.overBar, 0.0, 1.0);
+  fieldBox_->setGeometry(boxes_.field.toAlignedRect());
+  static_cast<FieldPill*>(fieldBox_)->setLook(over, blurredIn(f.field).opacity * over, g.field.width());
+  if (trailing_ && boxes_.trailing) drawOnto(trailing_, g.trailing, *boxes_.trailing, blurredIn(f.sideItems).opacity * over);
+  if (parts_.cancel && g.cancel && boxes_.cancel)
+    drawOnto(parts_.cancel, *g.cancel, *boxes_.cancel, blurredIn(f.sideItems).opacity * over);
+}
+
+// ---- DockedSearch ------------------------------------------------------------------
+
+DockedCancelLook dockedCancelLookAt(double v, double width, bool rightToLeft) {
+  DockedCancelLook look;
+  const double b = std::max(0.0, v);
+  const double shift = 24 * (1 - v);
+  double x = width - 48 + shift;
+  if (rightToLeft) x = -shift;
+  look.box = QRectF(x, 0, 48, 48);
+  look.scale = b;
+  look.opacity = std::clamp((v - 0.5) / 0.4, 0.0, 1.0);
+  look.fieldEndInset = 60 * b;
+  return look;
+}
+
+DockedSearch::DockedSearch(QWidget* field, QWidget* cancel, ui::FocusNode* focus, ui::TextEditingController* text,
+                           QWidget* parent)
+    : ui::View(parent),
+      field_(field),
+      cancel_(cancel),
+      focus_(focus),
+      text_(text),
+      tween_(this, ui::AnimationController::Options{0.0, 450ms, std::nullopt, -1.0, 2.0}) {
+  field->setParent(this);
+  field->show();
+  cancel_->setParent(this);
+  cancel_->show();
+  tween_.addListener([this] { place(); }, this);
+  if (focus_) focus_->addListener([this] { follow(); }, this);
+  if (text_) text_->addListener([this] { follow(); }, this);
+  follow();
+}
+
+QSizeF DockedSearch::measure(const ui::BoxConstraints& c) const { return QSizeF(c.constrainWidth(c.maxWidth), c.constrainHeight(48)); }
+
+void DockedSearch::follow() {
+  const bool use = (focus_ && focus_->hasFocus()) || (text_ && !text_->text().isEmpty());
+  if (use == inUse_ && (tween_.isAnimating() || tween_.value() == (use ? 1.0 : 0.0))) return;
+  inUse_ = use;
+  const ui::Duration d = ui::motionDuration(this, 450ms);
+  if (d == ui::Duration{0}) {
+    tween_.setValue(use ? 1 : 0);
+  } else {
+    tween_.animateTo(use ? 1 : 0, d, searchCurve());
+  }
+  place();
+}
+
+void DockedSearch::resizeEvent(QResizeEvent* e) {
+  ui::View::resizeEvent(e);
+  place();
+}
+
+void DockedSearch::place() {
+  const double v = tween_.value();
+  const DockedCancelLook look = dockedCancelLookAt(v, width(), rtl(this));
+  const double inset = look.fieldEndInset;
+  if (field_) {
+    const double x = rtl(this) ? inset : 0;
+    field_->setGeometry(QRectF(x, 0, std::max(0.0, width() - inset), 48).toAlignedRect());
+  }
+  cancel_->setGeometry(look.box.toAlignedRect());
+  ui::LayerInfo layer;
+  // Scaled about its start-centre point.
+  const double ax = rtl(this) ? 48.0 : 0.0;
+  layer.transform.translate(ax, 24);
+  layer.transform.scale(look.scale, look.scale);
+  layer.transform.translate(-ax, -24);
+  layer.opacity = look.opacity;
+  ui::setLayer(cancel_, layer);
+  cancel_->setAttribute(Qt::WA_TransparentForMouseEvents, !inUse_);
+  cancel_->setFocusPolicy(inUse_ ? Qt::StrongFocus : Qt::NoFocus);
+  update();
+}
+
+void DockedSearch::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const auto scheme = ui::colorScheme(this);
+  const bool dark = ui::Theme::brightnessOf(this) == ui::Brightness::dark;
+  p.setPen(Qt::NoPen);
+  p.setBrush(scheme ? ui::colorOf(dark ? ui::SurfaceLevel::block : ui::SurfaceLevel::card, *scheme).toQColor()
+                    : QColor(Qt::lightGray));
+  const double inset = dockedCancelLookAt(tween_.value(), width(), rtl(this)).fieldEndInset;
+  const QRectF r(rtl(this) ? inset : 0, 0, std::max(0.0, width() - inset), 48);
+  p.drawRoundedRect(r, 24, 24);
+}
+
+// ---- KeywordStrip ------------------------------------------------------------------
+
+KeywordStrip::KeywordStrip(std::vector<ScaffoldKeyword> keywords, QWidget* parent) : ui::View(parent) {
+  setKeywords(std::move(keywords));
+}
+
+void KeywordStrip::setKeywords(std::vector<ScaffoldKeyword> keywords) {
+  keywords_ = std::move(keywords);
+  // Chips are kept by key, so a chip keeps its state while the list changes.
+  std::vector<std::pair<QString, QPointer<QWidget>>> next;
+  for (const ScaffoldKeyword& k : keywords_) {
+    QPointer<QWidget> chip;
+    for (auto& [key, w] : chips_) {
+      if (key == k.key && w) {
+        chip = w;
+        w = nullptr;
+        break;
+      }
+    }
+    // A chip's callbacks and look are fixed at construction: a changed one
+    // is made again.
+    if (chip) {
+      delete chip.data();
+      chip = nullptr;
+    }
+    auto* c = new ui::Chip(k.label, k.onDeleted, k.onPressed, k.selected, this);
+    c->show();
+    next.emplace_back(k.key, c);
+  }
+  for (auto& [key, w] : chips_)
+    if (w) delete w.data();
+  chips_ = std::move(next);
+  place();
+}
+
+QWidget* KeywordStrip::chipOf(const QString& key) const {
+  for (const auto& [k, w] : chips_)
+    if (k == key) return w;
+  return nullptr;
+}
+
+QSizeF KeywordStrip::measure(const ui::BoxConstraints& c) const {
+  return QSizeF(c.constrainWidth(c.maxWidth), c.constrainHeight(ui::sideOf(ui::TonalButtonSize::section)));
+}
+
+void KeywordStrip::resizeEvent(QResizeEvent* e) {
+  ui::View::resizeEvent(e);
+  place();
+}
+
+void KeywordStrip::wheelEvent(QWheelEvent* e) {
+  const QPoint d = e->angleDelta();
+  const double delta = d.x() != 0 ? d.x() : d.y();
+  const double maxOffset = std::max(0.0, contentWidth_ - width());
+  const double next = std::clamp(offset_ - delta, 0.0, maxOffset);
+  if (next == offset_) return ui::View::wheelEvent(e);
+  offset_ = next;
+  place();
+  e->accept();
+}
+
+void KeywordStrip::place() {
+  const double h = ui::sideOf(ui::TonalButtonSize::section);
+  const double maxW = keywordMaxWidth(width());
+  std::vector<bool> starts;
+  for (const auto& k : keywords_) starts.push_back(k.startsSection);
+  const std::vector<double> gaps = keywordGaps(starts);
+  const bool mirrored = rtl(this);
+  double x = 16;
+  for (std::size_t i = 0; i < chips_.size(); ++i) {
+    QWidget* chip = chips_[i].second;
+    if (!chip) continue;
+    x += gaps[i];
+    const QSizeF s = ui::measureWidget(chip, ui::BoxConstraints{0, maxW, h, h});
+    const double w = std::min(s.width(), maxW);
+    const double left = x - offset_;
+    chip->setGeometry(QRectF(mirrored ? width() - left - w : left, 0, w, h).toAlignedRect());
+    x += w;
+  }
+  contentWidth_ = x + 16;
+}
+
+}  // namespace quorvex::views
