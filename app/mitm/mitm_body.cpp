@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <cctype>
+
 #include <nlohmann/json.hpp>
 
 namespace quorvex {
@@ -159,6 +161,39 @@ MitmBodyContent readMitmBody(const MitmBody& body, const std::string& contentTyp
     }
   }
   return opaque(MitmBodyKind::binary, bytes, body, "");
+}
+
+std::optional<QString> mitmBodyText(const QByteArray& bytes, bool truncated) {
+  // A leading byte-order mark is part of what was sent: copies and exports
+  // repeat the body, so it stays.
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  QString text = decoder.decode(bytes);
+  if (decoder.hasError() && !truncated) return std::nullopt;
+  for (QChar c : text) {
+    if (isControlUnit(c.unicode())) return std::nullopt;
+  }
+  return text;
+}
+
+QString mitmBodyCopyText(const MitmBody& body) {
+  const QString data = QString::fromStdString(body.data);
+  if (!body.encoding.empty()) return data;
+  const auto decoded =
+      QByteArray::fromBase64Encoding(QByteArray::fromStdString(body.data), QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded) return data;
+  return mitmBodyText(*decoded, body.truncated).value_or(data);
+}
+
+std::string mitmHeaderValue(const HeaderMap& headers, const std::string& name) {
+  const auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  const std::string wanted = lower(name);
+  for (const auto& [key, values] : headers) {
+    if (!values.empty() && lower(key) == wanted) return values.front();
+  }
+  return "";
 }
 
 MitmBodyContent readMitmCharsetText(const MitmBodyContent& content, const QByteArray& converted,
