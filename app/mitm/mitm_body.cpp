@@ -77,8 +77,38 @@ Language languageOf(const std::string& mediaType, const QString& text) {
   return Language::text;
 }
 
+// Deeper than this, re-indenting (which recurses once per level) could run
+// the worker out of stack on a hostile body; such a text is shown as sent.
+constexpr int kMaxIndentDepth = 512;
+
+bool nestedTooDeep(const std::string& json) {
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (const char c : json) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxIndentDepth) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
 QString indented(const QString& text) {
-  const nlohmann::ordered_json value = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
+  const std::string json = text.toStdString();
+  if (nestedTooDeep(json)) return text;
+  const nlohmann::ordered_json value = nlohmann::ordered_json::parse(json, nullptr, false);
   if (value.is_discarded()) return text;
   return QString::fromStdString(value.dump(2));
 }
