@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <ctime>
 #include <string>
 
 using namespace quorvex;
@@ -185,6 +186,16 @@ TEST(MitmHar, TimingsAndStartTime) {
   EXPECT_EQ(harEntry({x, std::nullopt, std::nullopt, ""}).at("startedDateTime"), "2024-05-01T02:00:00.500Z");
   x.start = *parseIsoDateTime("2024-05-01T10:00:00.000250+08:00");
   EXPECT_EQ(harEntry({x, std::nullopt, std::nullopt, ""}).at("startedDateTime"), "2024-05-01T02:00:00.000250Z");
+
+  // A time without a zone is the local wall clock (here three hours east).
+  const QByteArray zone = qgetenv("TZ");
+  qputenv("TZ", "XYZ-3");
+  tzset();
+  x.start = *parseIsoDateTime("2024-05-01T05:00:00.25");
+  ASSERT_FALSE(x.start.utc);
+  EXPECT_EQ(harEntry({x, std::nullopt, std::nullopt, ""}).at("startedDateTime"), "2024-05-01T02:00:00.250Z");
+  zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone);
+  tzset();
 }
 
 TEST(MitmHar, QueryStringDecodedInOrderOfFirstAppearance) {
