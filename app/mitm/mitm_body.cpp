@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <cctype>
+
 #include <nlohmann/json.hpp>
 
 namespace quorvex {
@@ -75,8 +77,38 @@ Language languageOf(const std::string& mediaType, const QString& text) {
   return Language::text;
 }
 
+// Deeper than this, re-indenting (which recurses once per level) could run
+// the worker out of stack on a hostile body; such a text is shown as sent.
+constexpr int kMaxIndentDepth = 512;
+
+bool nestedTooDeep(const std::string& json) {
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (const char c : json) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxIndentDepth) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
 QString indented(const QString& text) {
-  const nlohmann::ordered_json value = nlohmann::ordered_json::parse(text.toStdString(), nullptr, false);
+  const std::string json = text.toStdString();
+  if (nestedTooDeep(json)) return text;
+  const nlohmann::ordered_json value = nlohmann::ordered_json::parse(json, nullptr, false);
   if (value.is_discarded()) return text;
   return QString::fromStdString(value.dump(2));
 }
@@ -159,6 +191,39 @@ MitmBodyContent readMitmBody(const MitmBody& body, const std::string& contentTyp
     }
   }
   return opaque(MitmBodyKind::binary, bytes, body, "");
+}
+
+std::optional<QString> mitmBodyText(const QByteArray& bytes, bool truncated) {
+  // A leading byte-order mark is part of what was sent: copies and exports
+  // repeat the body, so it stays.
+  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  QString text = decoder.decode(bytes);
+  if (decoder.hasError() && !truncated) return std::nullopt;
+  for (QChar c : text) {
+    if (isControlUnit(c.unicode())) return std::nullopt;
+  }
+  return text;
+}
+
+QString mitmBodyCopyText(const MitmBody& body) {
+  const QString data = QString::fromStdString(body.data);
+  if (!body.encoding.empty()) return data;
+  const auto decoded =
+      QByteArray::fromBase64Encoding(QByteArray::fromStdString(body.data), QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded) return data;
+  return mitmBodyText(*decoded, body.truncated).value_or(data);
+}
+
+std::string mitmHeaderValue(const HeaderMap& headers, const std::string& name) {
+  const auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  const std::string wanted = lower(name);
+  for (const auto& [key, values] : headers) {
+    if (!values.empty() && lower(key) == wanted) return values.front();
+  }
+  return "";
 }
 
 MitmBodyContent readMitmCharsetText(const MitmBodyContent& content, const QByteArray& converted,

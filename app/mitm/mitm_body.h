@@ -1,7 +1,8 @@
 // A captured HTTP body prepared for display: text (Protobuf and gRPC
 // payloads as their schema-less reading), image or opaque bytes, with the
-// charset it declares when that still has to be applied. Pure functions,
-// safe to run in a background worker.
+// charset it declares when that still has to be applied; and the plain text
+// and header lookup that copies and exports share. Pure functions, safe to
+// run in a background worker.
 #pragma once
 
 #include "app/models/enums.h"
@@ -41,5 +42,16 @@ MitmBodyContent readMitmBody(const MitmBody& body, const std::string& contentTyp
 // given content when they are no readable text.
 MitmBodyContent readMitmCharsetText(const MitmBodyContent& content, const QByteArray& converted,
                                     const std::string& contentType);
+
+// The bytes as text when they are clean UTF-8: strict unless `truncated`
+// (then a broken sequence, as at a cut inside a character, becomes U+FFFD),
+// and no control character at all but tab, line feed and carriage return.
+std::optional<QString> mitmBodyText(const QByteArray& bytes, bool truncated = false);
+// What a copy or a raw export holds for a body: its text, or the base64
+// `data` unchanged when it is no clean text or is still content-encoded.
+QString mitmBodyCopyText(const MitmBody& body);
+// The first value of a header, its name matched without regard to case;
+// entries with no values are skipped. Empty when there is none.
+std::string mitmHeaderValue(const HeaderMap& headers, const std::string& name);
 
 }  // namespace quorvex

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -214,10 +215,15 @@ void trimEnd(std::string& s) {
 }
 
 // Gzip (or zlib) stream inflated, or nothing when it is corrupt or its
-// output passes `limit`.
+// output passes `limit`. Output is checked before it is kept and the buffer
+// grows no further than the limit, so a small bomb never holds more.
 std::optional<QByteArray> gunzip(const QByteArray& in, std::size_t limit) {
   z_stream z{};
   if (inflateInit2(&z, 15 + 32) != Z_OK) return std::nullopt;
+  struct End {
+    z_stream& z;
+    ~End() { inflateEnd(&z); }
+  } end{z};
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
   z.avail_in = static_cast<uInt>(in.size());
   QByteArray out;
@@ -227,18 +233,17 @@ std::optional<QByteArray> gunzip(const QByteArray& in, std::size_t limit) {
     z.next_out = chunk;
     z.avail_out = sizeof chunk;
     rc = inflate(&z, Z_FINISH);
-    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) break;
-    const std::size_t produced = sizeof chunk - z.avail_out;
-    out.append(reinterpret_cast<const char*>(chunk), static_cast<qsizetype>(produced));
-    if (static_cast<std::size_t>(out.size()) > limit) {
-      inflateEnd(&z);
-      return std::nullopt;
+    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) return std::nullopt;
+    const auto produced = static_cast<qsizetype>(sizeof chunk - z.avail_out);
+    const qsizetype needed = out.size() + produced;
+    if (static_cast<std::size_t>(needed) > limit) return std::nullopt;
+    if (needed > out.capacity()) {
+      out.reserve(std::min(static_cast<qsizetype>(limit), std::max(needed, 2 * out.capacity())));
     }
+    out.append(reinterpret_cast<const char*>(chunk), produced);
     // Input ended before the stream did: corrupt.
-    if (rc == Z_BUF_ERROR && produced == 0) break;
+    if (rc == Z_BUF_ERROR && produced == 0) return std::nullopt;
   }
-  inflateEnd(&z);
-  if (rc != Z_STREAM_END) return std::nullopt;
   return out;
 }
 

@@ -120,4 +120,60 @@ TEST(MitmBody, ConvertedBytesBecomeTheTextAndTheSentBytesStay) {
   EXPECT_EQ(readMitmCharsetText(first, QByteArray("a\0b", 3), "text/plain"), first) << "not readable: unchanged";
 }
 
+TEST(MitmBody, JsonNestedTooDeepIsShownAsSent) {
+  // Two million levels: re-indenting would recurse once per level.
+  const QByteArray deep = QByteArray(2000000, '[') + QByteArray(2000000, ']');
+  const MitmBodyContent c = readMitmBody(bodyOf(deep), "application/json");
+  EXPECT_EQ(c.kind, MitmBodyKind::text);
+  EXPECT_EQ(c.language, Language::json);
+  EXPECT_EQ(c.text.size(), deep.size());
+  // Brackets inside a string, an escaped quote among them, are no nesting.
+  const QByteArray brackets(600, '[');
+  const QByteArray inString = "[\"" + brackets + "\\\"\",[1]]";
+  EXPECT_EQ(readMitmBody(bodyOf(inString), "application/json").text,
+            QString::fromUtf8("[\n  \"" + brackets + "\\\"\",\n  [\n    1\n  ]\n]"));
+}
+
+TEST(MitmBody, PlainTextForCopiesAndExports) {
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    bool truncated;
+    std::optional<QString> text;
+  };
+  const Case cases[] = {
+      {"clean text", "a\tb\r\nc", false, QString("a\tb\r\nc")},
+      {"empty", "", false, QString()},
+      {"one control character, unlike the display reading", QByteArray(99, 'x') + "\x01", false, std::nullopt},
+      {"a NUL", QByteArray("a\0b", 3), false, std::nullopt},
+      {"not UTF-8", QByteArray("caf\xe9", 4), false, std::nullopt},
+      {"cut inside a character, not marked", QByteArray("caf\xc3", 4), false, std::nullopt},
+      {"cut inside a character, marked truncated", QByteArray("caf\xc3", 4), true, QString("caf") + QChar(0xFFFD)},
+      {"a control character even when truncated", QByteArray("a\x1b", 2), true, std::nullopt},
+      {"a byte-order mark is kept", "\xef\xbb\xbfhi", false, QString(QChar(0xFEFF)) + "hi"},
+  };
+  for (const Case& c : cases) {
+    const auto text = mitmBodyText(c.bytes, c.truncated);
+    EXPECT_EQ(text.has_value(), c.text.has_value()) << c.what;
+    if (text && c.text) {
+      EXPECT_EQ(*text, *c.text) << c.what;
+    }
+  }
+
+  EXPECT_EQ(mitmBodyCopyText(bodyOf("hello")), QString("hello"));
+  EXPECT_EQ(mitmBodyCopyText(bodyOf(QByteArray("\x00\x01", 2))), QString("AAE="));
+  EXPECT_EQ(mitmBodyCopyText(bodyOf("hello", false, "gzip")), QString("aGVsbG8=")) << "still encoded";
+  EXPECT_EQ(mitmBodyCopyText(bodyOf(QByteArray("caf\xc3", 4), true)), QString("caf") + QChar(0xFFFD));
+  MitmBody broken;
+  broken.data = "not base64!";
+  EXPECT_EQ(mitmBodyCopyText(broken), QString("not base64!")) << "copied as it came";
+}
+
+TEST(MitmBody, HeaderValueByNameInAnyCase) {
+  const HeaderMap headers{{"X-Empty", {}}, {"content-type", {"text/plain", "text/html"}}, {"x-empty", {"late"}}};
+  EXPECT_EQ(mitmHeaderValue(headers, "Content-Type"), "text/plain");
+  EXPECT_EQ(mitmHeaderValue(headers, "X-EMPTY"), "late") << "an entry without values is skipped";
+  EXPECT_EQ(mitmHeaderValue(headers, "Location"), "");
+}
+
 }  // namespace

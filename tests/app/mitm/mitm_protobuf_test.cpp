@@ -7,6 +7,8 @@
 
 #include <zlib.h>
 
+#include <sys/resource.h>
+
 #include <string>
 
 using namespace quorvex;
@@ -113,6 +115,82 @@ TEST(MitmGrpc, InflationBudgetIsForTheWholeBody) {
   const std::size_t second = t.find("# 2\n");
   ASSERT_NE(second, std::string::npos);
   EXPECT_EQ(t.substr(second + 4), "<" + one.toHex().toStdString() + ">");
+}
+
+// Field 1 holding field 1 holding ... `levels` deep, around 08 01. Lengths
+// are worked out from the inside, so building it is linear too.
+QByteArray nestedMessage(int levels) {
+  std::vector<quint64> lengths{2};
+  const auto varintSize = [](quint64 v) {
+    int n = 1;
+    while (v >= 0x80) v >>= 7, ++n;
+    return n;
+  };
+  for (int i = 1; i < levels; ++i) lengths.push_back(1 + varintSize(lengths.back()) + lengths.back());
+  QByteArray out;
+  out.reserve(static_cast<qsizetype>(1 + varintSize(lengths.back()) + lengths.back()));
+  for (auto it = lengths.rbegin(); it != lengths.rend(); ++it) {
+    out.append('\x0a');
+    for (quint64 v = *it; ; v >>= 7) {
+      if (v < 0x80) {
+        out.append(static_cast<char>(v));
+        break;
+      }
+      out.append(static_cast<char>((v & 0x7f) | 0x80));
+    }
+  }
+  return out + hex("0801");
+}
+
+TEST(MitmProtobuf, AMillionLevelsDeepOpenSixteenAndShowTheRestAsBytes) {
+  const QByteArray deep = nestedMessage(1000000);
+  ASSERT_GT(deep.size(), 3 * 1024 * 1024);
+  const std::string t = text(mitmProtobufText(deep));
+  std::string expected;
+  std::string indent;
+  for (int i = 0; i < 16; ++i, indent += "  ") expected += indent + "1 {\n";
+  ASSERT_EQ(t.rfind(expected, 0), 0u) << t.substr(0, 400);
+  const std::size_t line = t.find('\n', expected.size());
+  const std::string bytesLine = t.substr(expected.size(), line - expected.size());
+  EXPECT_EQ(bytesLine.rfind(indent + "1: <0a", 0), 0u) << bytesLine;
+  EXPECT_TRUE(bytesLine.ends_with(" bytes>")) << "the 17th level is opaque, cut at 256 bytes";
+  EXPECT_LT(t.size(), 2048u);
+}
+
+long peakRssKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST(MitmGrpc, AFrameInflatingPastTheBudgetIsShownCompressedAndNeverHeld) {
+  // 64 MiB of zeros, deflated a MiB at a time so the test never holds them.
+  z_stream z{};
+  ASSERT_EQ(deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  const QByteArray zeros(1024 * 1024, '\0');
+  QByteArray bomb;
+  char out[65536];
+  for (int i = 0; i < 64; ++i) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.constData()));
+    z.avail_in = static_cast<uInt>(zeros.size());
+    const int flush = i == 63 ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(out);
+      z.avail_out = sizeof out;
+      deflate(&z, flush);
+      bomb.append(out, static_cast<qsizetype>(sizeof out - z.avail_out));
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  ASSERT_LT(bomb.size(), 1024 * 1024);
+
+  const long before = peakRssKiB();
+  const std::string t = text(mitmGrpcText(frame(1, bomb), false));
+  const long grown = peakRssKiB() - before;
+  EXPECT_EQ(t.rfind("# 1\n<" + bomb.left(256).toHex().toStdString() + "\xe2\x80\xa6 ", 0), 0u);
+  // What was inflated up to the 8 MiB budget, and little else: a buffer
+  // that doubled past the budget would hold 16 MiB.
+  EXPECT_LT(grown, (8 + 2) * 1024) << "KiB";
 }
 
 MitmBody bodyOf(const QByteArray& bytes, bool truncated = false) {
