@@ -6,6 +6,7 @@
 #include "app/pages/editor/editor_glyphs.h"
 #include "app/pages/editor/editor_view.h"
 #include "app/providers/state/settings_cells.h"
+#include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/navigator/navigator.h"
 #include "app/ui_toolkit/navigator/pop_scope.h"
@@ -210,7 +211,18 @@ void EditorPage::showEvent(QShowEvent* event) {
   ui::View::showEvent(event);
   if (settleStarted_) return;
   settleStarted_ = true;
-  ui::whenRouteSettled(this, [this] { didSettleRoute(); }, this);
+  waitForSettledRoute();
+}
+
+void EditorPage::waitForSettledRoute() {
+  // A deferred push has not started to move yet: wait for its entrance to
+  // finish, not only for it to stand still.
+  ui::Route* route = ui::Route::of(this);
+  if (!route || (route->animation().isCompleted() && !ui::isRouteArriving(this))) {
+    ui::whenRouteSettled(this, [this] { didSettleRoute(); }, this);
+    return;
+  }
+  ui::FrameScheduler::instance().addPostFrameCallback([this](auto) { waitForSettledRoute(); }, this);
 }
 
 void EditorPage::didSettleRoute() {

@@ -112,6 +112,7 @@ class EditorPage : public ui::View {
   static Task<bool> runPop(EditorPage* self, QWidget* context);
   void show(CodeForgeDocument document);
   void didSettleRoute();
+  void waitForSettledRoute();
   void handleReady();
   EditorBarState currentBarState() const;
   void syncBarState();
