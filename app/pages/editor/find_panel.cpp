@@ -66,6 +66,11 @@ class FindRow : public ui::View {
  protected:
   void resizeEvent(QResizeEvent* e) override {
     ui::View::resizeEvent(e);
+    relayout();
+  }
+
+ public:
+  void relayout() {
     double x = 0;
     for (const auto& child : children_) {
       if (!child || child->isHidden()) continue;
@@ -322,6 +327,7 @@ void FindPanel::apply() {
   replaceActions_->setVisible(replace);
   dependenciesChanged();
   trailing_->updateGeometry();
+  static_cast<FindRow*>(trailing_)->relayout();
   if (trailing_->parentWidget()) trailing_->parentWidget()->updateGeometry();
   layoutRows();
   updateGeometry();
@@ -375,8 +381,8 @@ FindPanel::Placed FindPanel::place(double width) const {
   Placed p;
   const double h = ui::sideOf(ui::TonalButtonSize::bar);
   const QSizeF nav = sizeOf(navigation_);
-  const double toggleW = replaceToggleBox_ ? sizeOf(replaceToggleBox_).width() : 0;
-  const double closeW = sizeOf(closeBox_).width();
+  const double toggleW = replaceToggleBox_ ? ui::sideOf(ui::TonalButtonSize::bar) : 0;
+  const double closeW = ui::sideOf(ui::TonalButtonSize::bar);
   const double controlsW = nav.width() + (replaceToggleBox_ ? kGap + toggleW : 0) + kGap + closeW;
   const QSizeF actions = sizeOf(replaceActions_);
   const bool replace = showsReplace();
@@ -433,11 +439,11 @@ void FindPanel::layoutRows() {
   const QSizeF nav = sizeOf(navigation_);
   navigation_->setGeometry(QRectF(p.controls.left(), p.controls.top(), nav.width(), p.controls.height()).toRect());
   if (replaceToggleBox_) {
-    const double w = sizeOf(replaceToggleBox_).width();
+    const double w = ui::sideOf(ui::TonalButtonSize::bar);
     replaceToggleBox_->setGeometry(
         QRectF(p.controls.left() + nav.width() + kGap, p.controls.top(), w, p.controls.height()).toRect());
   }
-  const double closeW = sizeOf(closeBox_).width();
+  const double closeW = ui::sideOf(ui::TonalButtonSize::bar);
   closeBox_->setGeometry(QRectF(p.controls.right() - closeW, p.controls.top(), closeW, p.controls.height()).toRect());
   if (showsReplace()) {
     replaceBox_->setGeometry(p.replace.toRect());
