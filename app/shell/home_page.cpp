@@ -1,5 +1,7 @@
 #include "app/shell/home_page.h"
 
+#include "app/pages/editor/editor_route.h"
+
 #include "app/l10n/app_localizations.h"
 #include "app/models/app_settings.h"
 #include "app/models/enums.h"
@@ -130,6 +132,7 @@ void registerAppRoutes() {
     };
     views::routeTable().add(std::move(entry));
   }
+  registerEditorRoutes();
   views::registerDebugRoutes();
 }
 

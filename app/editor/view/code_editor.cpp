@@ -238,12 +238,21 @@ CodeForgeContextMenuRequest CodeEditor::contextMenuRequest(QPointF fieldPosition
   QPointer<CodeEditor> self(this);
   r.readSelection = [self] { return self && self->controller_ ? self->controller_->selection() : TextSelection{}; };
   r.readLength = [self] { return self && self->controller_ ? self->controller_->length() : 0; };
-  // Selection rectangles and the clipboard commands come with selection
-  // painting and the editing commands; until then the request has none.
+  // Selection rectangles come with selection painting; until then none.
   r.readSelectionRect = [] { return std::optional<QRectF>(); };
   CodeForgeController* now = controller_;
   r.selectAll = [self, now] {
-    if (self && self->controller_ == now) now->setSelection(TextSelection{0, now->length()});
+    if (self && self->controller_ == now) now->selectAll();
+  };
+  r.copy = [self, now] {
+    if (self && self->controller_ == now) now->detachCommand(now->copy(), "copy");
+  };
+  r.cut = [self, now] {
+    if (self && self->controller_ == now) now->detachCommand(now->cut(), "cut");
+  };
+  r.paste = [self, now]() -> Task<void> {
+    if (self && self->controller_ == now) return now->paste();
+    return Task<void>::done();
   };
   return r;
 }

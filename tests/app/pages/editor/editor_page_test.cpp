@@ -1,0 +1,261 @@
+// The editor page and its view on the virtual frame clock: documents wait
+// for the route to settle, dirtiness, saving and leaving, the one-time
+// transformation, and the context menu's entries and its closing.
+#include "app/editor/view/code_editor.h"
+#include "app/pages/editor/editor_page.h"
+#include "app/pages/editor/editor_view.h"
+#include "app/providers/state/settings_cells.h"
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/navigator/page_routes.h"
+#include "app/ui_toolkit/popups/popup_route.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/ui_localizations.h"
+#include "app/views/scaffold.h"
+#include "tests/app/editor/editor_test_support.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace quorvex {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr ui::Duration kFrame = std::chrono::microseconds(16667);
+
+class EditorPageTest : public ::testing::Test {
+ protected:
+  EditorPageTest() {
+    editor_test::initNativeLib();
+    cells.notifier(state::appSettingProvider).setValue(AppSettingProps{});
+    host = std::make_unique<QWidget>();
+    new ui::Theme(host.get(), ui::Theme::fallback());
+    new ui::ViewScope(host.get(), ui::ViewData{QSizeF(600, 700), false, {}});
+    new ui::Scope<ui::UiLocalizations>(host.get(), std::shared_ptr<const ui::UiLocalizations>(
+                                                       &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
+    host->resize(600, 700);
+    nav = new ui::Navigator(host.get());
+    nav->setGeometry(0, 0, 600, 700);
+    nav->addInitialRoute(new ui::HomeRoute([] { return new QWidget(); }));
+    host->show();
+  }
+  ~EditorPageTest() override {
+    popped.ignoreFailure();
+    host.reset();
+  }
+
+  EditorPage* push(EditorPageArgs args) {
+    page = new EditorPage(views::AppServices{cells}, std::move(args));
+    QPointer<EditorPage> p(page);
+    popped = nav->push(new ui::CardPageRoute([p]() -> QWidget* { return p.data(); }));
+    return page;
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      clock->pump(kFrame);
+      QCoreApplication::processEvents();
+    }
+  }
+  void settle() {
+    for (int i = 0; i < 10; ++i) {
+      clock->pumpUntilIdle(kFrame);
+      QCoreApplication::processEvents();
+    }
+  }
+  // A document that arrives when the test completes it.
+  static EditorPageArgs held(Completer<std::optional<CodeForgeDocument>>* gate) {
+    EditorPageArgs a;
+    a.title = "config.yaml";
+    a.language = Language::yaml;
+    a.loadDocument = [gate] { return gate->task(); };
+    return a;
+  }
+  static EditorPageArgs text(QString content) {
+    EditorPageArgs a;
+    a.title = "t";
+    a.content = std::move(content);
+    a.language = Language::yaml;
+    return a;
+  }
+  void type(const QString& t) {
+    controller().edit(0, 0, t, TextSelection::collapsed(t.size()));
+    controller().notifyListeners();
+  }
+  CodeForgeController& controller() { return *page->editorView()->controller(); }
+  static CodeForgeDocument doc(const QString& text) { return CodeForgeDocument(Rope::create(text), text); }
+  void ctrl(Qt::Key key) {
+    QKeyEvent press(QEvent::ShortcutOverride, key, Qt::ControlModifier);
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : page;
+    QApplication::sendEvent(target, &press);
+    QKeyEvent e(QEvent::KeyPress, key, Qt::ControlModifier);
+    QApplication::sendEvent(target, &e);
+  }
+
+  ui::ScopedVirtualClock clock;
+  state::Container cells;
+  std::unique_ptr<QWidget> host;
+  ui::Navigator* nav = nullptr;
+  QPointer<EditorPage> page;
+  Task<QVariant> popped = Task<QVariant>::fromValue(QVariant());
+};
+
+TEST_F(EditorPageTest, ADocumentLoadedBeforeTheRouteSettlesIsShownOnlyAfterIt) {
+  Completer<std::optional<CodeForgeDocument>> gate;
+  push(held(&gate));
+  frames(2);
+  ASSERT_FALSE(page->routeSettled());
+  gate.complete(doc("mode: rule\n"));
+  frames(2);
+  EXPECT_TRUE(page->hasPendingDocument());
+  EXPECT_EQ(page->document(), nullptr);
+  EXPECT_EQ(page->editorView()->controller(), nullptr);
+  EXPECT_FALSE(page->scaffold()->args().actions.front().onPressed);  // Search waits for a document
+  settle();
+  EXPECT_TRUE(page->routeSettled());
+  EXPECT_FALSE(page->hasPendingDocument());
+  ASSERT_NE(page->editorView()->controller(), nullptr);
+  EXPECT_EQ(controller().text(), "mode: rule\n");
+  EXPECT_TRUE(page->scaffold()->args().actions.front().onPressed);
+  EXPECT_TRUE(page->readOnly());
+  EXPECT_FALSE(page->scaffold()->args().confirmAction.has_value());
+}
+
+TEST_F(EditorPageTest, ASlowLoadShowsTheIndicatorOnceSettledAndNoneRemovesTheRoute) {
+  Completer<std::optional<CodeForgeDocument>> gate;
+  push(held(&gate));
+  settle();
+  EXPECT_TRUE(page->editorView()->loadingShown());
+  gate.complete(std::nullopt);
+  settle();
+  EXPECT_TRUE(page.isNull() || ui::Route::of(page) == nullptr);
+  EXPECT_EQ(nav->routes().size(), 1u);
+}
+
+TEST_F(EditorPageTest, ATitleOnlyChangeIsDirtyAndOnPopFalseKeepsThePage) {
+  EditorPageArgs a = text("a: 1\n");
+  a.readOnly = false;
+  int asked = 0;
+  a.onPop = [&asked](QWidget*, const QString& title, EditorContentPtr) -> Task<bool> {
+    ++asked;
+    EXPECT_EQ(title, "renamed");
+    return Task<bool>::fromValue(false);
+  };
+  a.titleEditable = true;
+  push(std::move(a));
+  settle();
+  EXPECT_FALSE(page->isDirty());
+  page->titleController().setText("renamed");
+  EXPECT_TRUE(page->isDirty());
+  EXPECT_TRUE(page->barState().dirty);
+  nav->maybePop();
+  settle();
+  EXPECT_EQ(asked, 1);
+  ASSERT_FALSE(page.isNull());
+  EXPECT_EQ(ui::Route::of(page), nav->currentRoute());
+}
+
+TEST_F(EditorPageTest, AFailingSaveKeepsThePageItsTextAndAnEnabledSave) {
+  EditorPageArgs a = text("a: 1\n");
+  std::shared_ptr<EditorContent> kept;
+  a.onSave = [&kept](QWidget*, const QString&, EditorContentPtr content) -> std::optional<Task<void>> {
+    kept = content;
+    return Task<void>::fromError(std::make_exception_ptr(std::runtime_error("disk full")));
+  };
+  push(std::move(a));
+  settle();
+  type("b: 2\n");
+  settle();
+  ASSERT_TRUE(page->barState().dirty);
+  page->handleSave();
+  settle();
+  ASSERT_FALSE(page.isNull());
+  EXPECT_FALSE(page->saving());
+  EXPECT_EQ(controller().text(), "b: 2\na: 1\n");
+  ASSERT_TRUE(page->scaffold()->args().confirmAction.has_value());
+  EXPECT_TRUE(page->scaffold()->args().confirmAction->onPressed);
+  // The reader refuses once the page has gone.
+  ASSERT_TRUE(kept);
+  delete page.data();
+  EXPECT_THROW(detach(kept->readText()), StateError);
+}
+
+TEST_F(EditorPageTest, CtrlSWithAMenuOpenClosesTheMenuFirst) {
+  EditorPageArgs a = text("a: 1\n");
+  bool menuOpenAtSave = true;
+  ui::PopupNavigator* popups = nullptr;
+  a.onSave = [&](QWidget*, const QString&, EditorContentPtr) -> std::optional<Task<void>> {
+    menuOpenAtSave = popups->current() != nullptr;
+    return std::nullopt;
+  };
+  push(std::move(a));
+  settle();
+  popups = ui::PopupNavigator::of(page);
+  type("x");
+  settle();
+  controller().setSelection(TextSelection{0, 2});
+  page->editorView()->showContextMenu(page->editorView()->codeEditor()->contextMenuRequest(QPointF(10, 10)));
+  frames(2);
+  ASSERT_NE(popups->current(), nullptr);
+  page->setFocus();
+  ctrl(Qt::Key_S);
+  EXPECT_FALSE(menuOpenAtSave);
+}
+
+TEST_F(EditorPageTest, EditAppliesOnceAndCanBeUndone) {
+  EditorPageArgs a = text("[General]\n");
+  int runs = 0;
+  a.edit = [&runs](const QString& t) {
+    ++runs;
+    return t + "x = 1\n";
+  };
+  a.onSave = [](QWidget*, const QString&, EditorContentPtr) -> std::optional<Task<void>> { return std::nullopt; };
+  a.language = Language::ini;
+  push(std::move(a));
+  settle();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(controller().text(), "[General]\nx = 1\n");
+  EXPECT_TRUE(page->barState().dirty);
+  EXPECT_TRUE(page->barState().canUndo);
+  page->undoController().undo();
+  settle();
+  EXPECT_EQ(controller().text(), "[General]\n");
+  EXPECT_EQ(runs, 1);
+}
+
+TEST_F(EditorPageTest, TheContextMenuOffersByModeAndClosesWhenTheCaretMoves) {
+  push(text("alpha beta\n"));  // no onSave: read-only
+  settle();
+  EditorView* view = page->editorView();
+  controller().setSelection(TextSelection{0, 5});
+  view->showContextMenu(view->codeEditor()->contextMenuRequest(QPointF(10, 10)));
+  frames(2);
+  ASSERT_NE(view->contextMenu(), nullptr);
+  EXPECT_EQ(view->menuEntries(), (std::vector<EditorMenuEntry>{EditorMenuEntry::copy, EditorMenuEntry::selectAll}));
+  controller().setSelection(TextSelection::collapsed(3));
+  settle();
+  EXPECT_EQ(view->contextMenu(), nullptr);
+  EXPECT_EQ(ui::PopupNavigator::of(page)->current(), nullptr);
+}
+
+TEST_F(EditorPageTest, TheFindPanelMovesTheTopPaddingAndBack) {
+  push(text("proxies: []\n"));
+  settle();
+  EditorView* view = page->editorView();
+  const double barInset = view->innerPadding()->top;
+  EXPECT_GT(barInset, 8);
+  page->handleSearch(true);
+  settle();
+  EXPECT_EQ(view->innerPadding()->top, 8);
+  EXPECT_TRUE(view->findController()->isActive());
+  EXPECT_FALSE(view->findController()->isReplaceMode());  // read-only: no replace
+  view->findController()->hide();
+  settle();
+  EXPECT_EQ(view->innerPadding()->top, barInset);
+}
+
+}  // namespace
+}  // namespace quorvex
