@@ -140,17 +140,6 @@ class CodeForgeController {
   // The current rope (without the buffered line's edits).
   Rope& rope() { return rope_; }
 
-  // Clipboard commands and select-all (editor_page_hooks.cpp until the
-  // editing commands land): the context menu calls them.
-  Task<void> cut();
-  Task<void> copy();
-  Task<void> paste();
-  void selectAll();
-  // Lets a command run on unawaited; a failure is logged as a warning.
-  void detachCommand(Task<void> command, const char* name);
-  // Runs after a failed clipboard write (the view shows its message).
-  std::function<void()> onClipboardWriteFailed;
-
   // The mounted view (code_forge_controller_view.cpp).
   void attachView(CodeForgeView* view) { view_ = view; }
   // Clears the view only when it is this one.

@@ -7,11 +7,18 @@
 
 namespace quorvex {
 
+// Text inserted in place of a suggestion's label, with tab stops.
+struct CodeForgeSnippet {
+  QString body;
+  bool operator==(const CodeForgeSnippet&) const = default;
+};
+
 struct CodeForgeSuggestion {
-  // Shown in the list, and inserted when accepted.
+  // Shown in the list and matched; inserted when accepted without a snippet.
   QString label;
   // A hint shown beside the label.
   std::optional<QString> detail;
+  std::optional<CodeForgeSnippet> snippet;
   bool operator==(const CodeForgeSuggestion&) const = default;
 };
 

@@ -4,6 +4,7 @@
 // is compared by the full Unicode mappings of whole strings.
 #pragma once
 
+#include "app/editor/code_forge_suggestion.h"
 #include "app/features/editor/yaml_schema.h"
 
 #include <QString>
@@ -15,19 +16,6 @@
 namespace quorvex {
 
 enum class Language;  // app/models/enums.h
-
-// Text inserted in place of a suggestion's label, with tab stops.
-struct CodeForgeSnippet {
-  QString body;
-  bool operator==(const CodeForgeSnippet&) const = default;
-};
-
-struct CodeForgeSuggestion {
-  QString label;  // shown and matched
-  std::optional<QString> detail;
-  std::optional<CodeForgeSnippet> snippet;
-  bool operator==(const CodeForgeSuggestion&) const = default;
-};
 
 struct CodeForgeCompletion {
   QString prefix;  // the typed text before the caret that accepting replaces

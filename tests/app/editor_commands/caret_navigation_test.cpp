@@ -99,7 +99,7 @@ TEST_F(CaretNavigation, HorizontalMovesCloseTheSuggestionList) {
   for (const auto& move : std::vector<std::function<void()>>{[&] { c.pressLeftArrowKey(false); },
                                                                [&] { c.pressRightArrowKey(false); },
                                                                [&] { c.pressHomeKey(); }, [&] { c.pressEndKey(); }}) {
-    c.setSuggestions(std::vector<CodeForgeSuggestion>{{"abc", std::nullopt}});
+    c.setSuggestions(std::vector<CodeForgeSuggestion>{{"abc", std::nullopt, std::nullopt}});
     move();
     EXPECT_FALSE(c.suggestions().has_value());
   }

@@ -151,7 +151,7 @@ TEST_F(EditingCommands, ReplacePrimitives) {
   c.setUndoController(&undo);
   load("key: a\nother: b|");
   undo.clear();
-  c.setSuggestions(std::vector<CodeForgeSuggestion>{{"x", std::nullopt}});
+  c.setSuggestions(std::vector<CodeForgeSuggestion>{{"x", std::nullopt, std::nullopt}});
   c.replaceRange(0, 3, QStringLiteral("a\r\nb"));
   EXPECT_EQ(showMarked(c), "a\nb|: a\nother: b");
   EXPECT_FALSE(c.suggestions().has_value());
