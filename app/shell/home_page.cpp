@@ -3,6 +3,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/models/app_settings.h"
 #include "app/models/enums.h"
+#include "app/pages/proxies/proxies_view.h"
 #include "app/providers/state/runtime_cells.h"
 #include "app/providers/state/settings_cells.h"
 #include "app/shell/app_sidebar_container.h"
@@ -130,6 +131,7 @@ void registerAppRoutes() {
     };
     views::routeTable().add(std::move(entry));
   }
+  pages::registerProxiesRoutes();
   views::registerDebugRoutes();
 }
 
