@@ -71,7 +71,8 @@ Task<QByteArray> fetchWithAppClient(std::string address) {
   r.url = QUrl(QString::fromStdString(address));
   r.totalTimeout = std::chrono::seconds(20);
   r.maxBodyBytes = kIconDownloadLimit;
-  const HttpResponse response = co_await request().generalClient().send(std::move(r));
+  Task<HttpResponse> sending = request().generalClient().send(std::move(r));
+  const HttpResponse response = co_await sending;
   co_return response.body.value_or(QByteArray());
 }
 
@@ -234,7 +235,8 @@ std::string IconFileCache::keyOf(const std::string& address) {
 
 Task<void> IconFileCache::load() {
   if (loaded_) co_return;
-  folder_ = co_await options_.folder();
+  Task<std::string> finding = options_.folder();
+  folder_ = co_await finding;
   if (loaded_) co_return;  // another caller loaded it meanwhile
   loaded_ = true;
   QDir().mkpath(QString::fromStdString(folder_));
@@ -292,7 +294,8 @@ Task<void> IconFileCache::getFileStream(std::string address, std::function<void(
   }
   if (fresh) co_return;
   if (!isFetchableIconAddress(address)) throw std::runtime_error("not an http or https address");
-  QByteArray bytes = co_await options_.fetch(address);
+  Task<QByteArray> fetching = options_.fetch(address);
+  QByteArray bytes = co_await fetching;
   if (bytes.size() > kIconDownloadLimit) throw std::runtime_error("the icon is larger than 2 MiB");
   if (bytes.isEmpty()) throw std::runtime_error("the icon is empty");
   if (looksLikeSvg(address, bytes) && !isSafeSvg(bytes))
@@ -323,21 +326,27 @@ void setIconFileCache(std::unique_ptr<IconFileCache> cache) { fileCacheSlot() = 
 // ---- loading -------------------------------------------------------------------------
 
 Task<void> loadRemoteIcon(std::string address, std::function<void(const QByteArray&)> onBytes) {
-  co_await iconFileCache().getFileStream(address, [address, onBytes](QByteArray bytes) {
+  // Named, not a temporary of the awaited call: GCC 12 destroys such
+  // temporaries twice across a suspension.
+  std::function<void(QByteArray)> onFile = [address, onBytes](QByteArray bytes) {
     QByteArray shown = std::move(bytes);
     if (auto held = remoteIcons().read(address); held && *held && **held == shown) shown = **held;
     remoteIcons().write(address, shown);
     if (onBytes) onBytes(shown);
-  });
+  };
+  Task<void> reading = iconFileCache().getFileStream(address, std::move(onFile));
+  co_await reading;
 }
 
 namespace {
 
 Task<void> precacheOne(std::string address) {
   try {
-    co_await loadRemoteIcon(address, [address](const QByteArray& bytes) {
+    std::function<void(const QByteArray&)> decodeAhead = [address](const QByteArray& bytes) {
       if (!isSvgIcon(address)) decodeIconImage(bytes);
-    });
+    };
+    Task<void> loading = loadRemoteIcon(address, std::move(decodeAhead));
+    co_await loading;
   } catch (const TaskCancelled&) {
     throw;
   } catch (const std::exception& e) {

@@ -360,6 +360,7 @@ void ProxiesListView::relayout() {
 
 void ProxiesListView::showEmpty() {
   const bool empty = groups_.empty();
+  scroll_->setGeometry(rect());
   if (!empty) {
     if (empty_) empty_->hide();
     scroll_->show();
@@ -532,6 +533,7 @@ ListHeader::ListHeader(const views::AppServices& services, std::function<void()>
     : ui::View(parent), services_(services), bindings_(services.cells), onToggle_(std::move(onToggle)),
       onScrollToSelected_(std::move(onScrollToSelected)) {
   auto* content = new ListHeaderContent(this);
+  content_ = content;
   ui::CardArgs args;
   args.padding = QMarginsF(6, 6, 6, 6);
   args.radius = std::max(0.0, 24 * ui::adaptiveScaleOf(this) - 4);
@@ -566,7 +568,7 @@ void ListHeader::setInput(Input input) {
   const bool iconChanged = groupChanged || input.group.icon != input_.group.icon;
   input_ = std::move(input);
   hasInput_ = true;
-  auto* content = static_cast<ListHeaderContent*>(static_cast<ui::Card*>(card_)->content());
+  auto* content = static_cast<ListHeaderContent*>(content_);
   if (groupChanged) {
     bindings_.clear();
     const std::string name = input_.group.name;
@@ -598,7 +600,7 @@ void ListHeader::setInput(Input input) {
 }
 
 void ListHeader::rebuildActions() {
-  auto* content = static_cast<ListHeaderContent*>(static_cast<ui::Card*>(card_)->content());
+  auto* content = static_cast<ListHeaderContent*>(content_);
   delete content->actions;
   content->actions = nullptr;
   delete content->expand;

@@ -114,9 +114,7 @@ class ListHeader : public ui::View {
   bool testing_ = false;
   bool hasInput_ = false;
   QWidget* card_ = nullptr;
-  QWidget* icon_ = nullptr;
-  QWidget* actions_ = nullptr;
-  QWidget* expand_ = nullptr;
+  QWidget* content_ = nullptr;
 };
 
 }  // namespace quorvex::pages

@@ -395,6 +395,7 @@ void GroupTabs::setController(ui::TabController* controller, std::vector<std::st
     names_ = std::move(names);
     for (QWidget* t : tabs_) delete t;
     tabs_.clear();
+    labels_.clear();
     for (std::size_t i = 0; i < names_.size(); ++i) {
       auto* label = new GroupTabLabel(QString::fromStdString(names_[i]));
       ui::CardArgs args;
@@ -404,6 +405,7 @@ void GroupTabs::setController(ui::TabController* controller, std::vector<std::st
       args.onPressed = [this, index] {
         if (controller_ && !controllerAlive_.expired()) controller_->animateTo(index);
       };
+      labels_.push_back(label);
       auto* card = new ui::Card(label, args, row_);
       card->show();
       tabs_.push_back(card);
@@ -440,7 +442,7 @@ void GroupTabs::follow() {
     ui::CardArgs a = card->args();
     a.selected = static_cast<int>(i) == selected_;
     card->setArgs(a);
-    static_cast<GroupTabLabel*>(card->content())->setSelected(a.selected);
+    static_cast<GroupTabLabel*>(labels_[i])->setSelected(a.selected);
   }
   QPointer<GroupTabs> self(this);
   QTimer::singleShot(0, this, [self] {
@@ -461,7 +463,7 @@ void GroupTabs::handleAnimation() {
     ui::CardArgs a = card->args();
     a.selected = i == selected_;
     card->setArgs(a);
-    static_cast<GroupTabLabel*>(card->content())->setSelected(a.selected);
+    static_cast<GroupTabLabel*>(labels_[static_cast<std::size_t>(i)])->setSelected(a.selected);
   }
   reveal(true);
 }

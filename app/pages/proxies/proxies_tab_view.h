@@ -138,6 +138,7 @@ class GroupTabs : public ui::View {
   int animationListener_ = 0;
   std::vector<std::string> names_;
   std::vector<QWidget*> tabs_;
+  std::vector<QWidget*> labels_;
   proxies::TabExtents extents_;
   QString extentsKey_;
   int selected_ = 0;

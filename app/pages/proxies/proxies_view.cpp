@@ -6,6 +6,8 @@
 #include "app/pages/proxies/proxies_list_view.h"
 #include "app/pages/proxies/proxies_tab_view.h"
 #include "app/pages/proxies/proxies_text.h"
+#include "app/providers/actions/action_providers.h"
+#include "app/providers/actions/proxies_action.h"
 #include "app/providers/state/busy_keys.h"
 #include "app/providers/state/proxies_view.h"
 #include "app/providers/state/settings_cells.h"
@@ -13,7 +15,10 @@
 #include "app/views/app_glyphs.h"
 #include "app/views/route_table.h"
 
+#include "app/models/view_states.h"
+
 #include <QEvent>
+#include <QTimer>
 
 namespace quorvex::pages {
 
@@ -22,6 +27,9 @@ namespace {
 // Holds the body of the chosen style, filling it.
 class ProxiesBody : public ui::View {
  public:
+  QSizeF measure(const ui::BoxConstraints& c) const override {
+    return QSizeF(c.constrainWidth(c.maxWidth), c.constrainHeight(c.maxHeight));
+  }
   void setChild(QWidget* child) {
     child_ = child;
     if (child_) {
@@ -64,6 +72,14 @@ ProxiesView::ProxiesView(const views::AppServices& services, bool inSheet, std::
     : views::Scaffold(views::ScaffoldArgs{}, parent), services_(services), bindings_(services.cells),
       inSheet_(inSheet), forced_(style) {
   host_ = new ProxiesBody();
+  // The groups come once the core has answered: a picture of the page
+  // waits for them (a few seconds at most).
+  auto pending = std::make_shared<std::unique_ptr<views::PendingLoad>>(std::make_unique<views::PendingLoad>());
+  pendingGroups_ = pending;
+  QTimer::singleShot(6000, this, [pending] { pending->reset(); });
+  bindings_.watch(state::proxiesTabControllerStateProvider, [pending](const ProxiesTabControllerState& s) {
+    if (!s.groupNames.empty()) pending->reset();
+  });
   bindings_.watch(state::proxiesStyleSettingProvider, [this](const ProxiesStyleProps& p) {
     style_ = p;
     applyStyle();
@@ -222,6 +238,9 @@ void registerProxiesRoutes() {
       style = enumFromName<ProxiesType>(*s);
       if (!style) throw views::RouteError("unknown proxies style: " + *s + " (tab or list)");
     }
+    // Opened by route, the page is not the navigation's shown page, whose
+    // change is what refreshes the groups: ask for them once.
+    services.action(state::proxiesActionProvider).updateGroupsDebounce();
     return new ProxiesView(services, false, style);
   };
   views::routeTable().add(std::move(entry));

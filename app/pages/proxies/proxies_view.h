@@ -7,8 +7,10 @@
 #include "app/models/theme_window.h"
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
+#include "app/views/route_table.h"
 #include "app/views/scaffold.h"
 
+#include <memory>
 #include <optional>
 
 namespace quorvex::pages {
@@ -48,6 +50,7 @@ class ProxiesView : public views::Scaffold {
   QWidget* host_ = nullptr;
   ProxiesTabView* tab_ = nullptr;
   ProxiesListView* list_ = nullptr;
+  std::shared_ptr<std::unique_ptr<views::PendingLoad>> pendingGroups_;
 };
 
 // The routes "proxies", "proxies?style=list" and "proxies?style=tab".
