@@ -172,6 +172,8 @@ Task<std::string> AppPath::downloadDirPath() {
   co_return co_await homeDirPath();
 }
 
+Task<std::string> AppPath::cacheDirPath() { co_return co_await cacheDir_; }
+
 Task<std::string> AppPath::updateDirPath() {
   const std::string cache = co_await cacheDir_;
   co_return join(cache, "update");

@@ -82,6 +82,8 @@ class AppPath {
   // The downloads folder, home when the system has none.
   Task<std::string> downloadDirPath();
   Task<std::string> updateDirPath();
+  // The platform's cache folder (downloaded icons live under it).
+  Task<std::string> cacheDirPath();
 
   std::string executableDirPath() const;
   std::string corePath() const;

@@ -21,12 +21,25 @@ namespace {
 
 constexpr auto kLimit = std::chrono::seconds(60);
 
+// Groups of every kind, with an inline icon and a nested group, so the
+// proxies page has something to show against the stand-in core.
 constexpr const char* kProfileYaml =
     "mixed-port: 7890\n"
     "proxies:\n"
     "  - {name: sample, type: socks5, server: 127.0.0.1, port: 1080}\n"
+    "  - {name: Tokyo 01, type: socks5, server: 127.0.0.1, port: 1081}\n"
+    "  - {name: Tokyo 02, type: http, server: 127.0.0.1, port: 1082}\n"
+    "  - {name: Singapore, type: socks5, server: 127.0.0.1, port: 1083}\n"
+    "  - {name: Frankfurt, type: http, server: 127.0.0.1, port: 1084}\n"
+    "  - {name: New York, type: socks5, server: 127.0.0.1, port: 1085}\n"
     "proxy-groups:\n"
-    "  - {name: Proxy, type: select, proxies: [sample, DIRECT]}\n"
+    "  - {name: Proxy, type: select, proxies: [Auto, sample, Tokyo 01, Tokyo 02, Singapore, Frankfurt, New York, DIRECT],"
+    " icon: 'data:image/svg+xml;base64,PHN2ZyB4bWxucz0iaHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmciIHZpZXdCb3g9IjAgMCAyNCAyNCI+"
+    "PGNpcmNsZSBjeD0iMTIiIGN5PSIxMiIgcj0iOSIgZmlsbD0iY3VycmVudENvbG9yIi8+PC9zdmc+'}\n"
+    "  - {name: Auto, type: url-test, proxies: [Tokyo 01, Tokyo 02, Singapore], url: 'http://127.0.0.1:9/', interval: 300}\n"
+    "  - {name: Fallback, type: fallback, proxies: [Frankfurt, New York, sample]}\n"
+    "  - {name: Balance, type: load-balance, proxies: [Tokyo 01, Singapore]}\n"
+    "  - {name: Streaming, type: select, proxies: [Proxy, DIRECT, REJECT]}\n"
     "rules:\n"
     "  - MATCH,Proxy\n";
 

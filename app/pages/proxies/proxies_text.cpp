@@ -1,0 +1,65 @@
+#include "app/pages/proxies/proxies_text.h"
+
+#include "app/l10n/app_localizations.h"
+#include "app/ui_toolkit/layout/measure.h"
+#include "app/ui_toolkit/motion.h"
+#include "app/ui_toolkit/text.h"
+
+#include <QPainter>
+
+#include <stdexcept>
+
+namespace quorvex::pages {
+
+const AppLocalizations& textsOf(const QObject* context) {
+  if (const AppLocalizations* l = AppLocalizations::maybeOf(context)) return *l;
+  return currentAppLocalizations();
+}
+
+double lineHeightAt(QWidget* context, ui::AppTextStyle style) {
+  try {
+    return ui::MeasureScope::of(context).textHeight(style);
+  } catch (const std::logic_error&) {
+    // Outside an app root (a bare test widget): the ramp's own line.
+    const ui::TextRamp r = ui::rampOf(style);
+    return std::ceil(r.size * r.lineHeight * textScaleAt(context));
+  }
+}
+
+proxies::CardLineHeights cardLinesAt(QWidget* context) {
+  return {lineHeightAt(context, ui::AppTextStyle::subheadline), lineHeightAt(context, ui::AppTextStyle::footnote),
+          lineHeightAt(context, ui::AppTextStyle::caption2)};
+}
+
+double listHeaderHeightAt(QWidget* context) {
+  return proxies::listHeaderHeight(lineHeightAt(context, ui::AppTextStyle::callout),
+                                   lineHeightAt(context, ui::AppTextStyle::caption1));
+}
+
+double textScaleAt(QWidget* context) { return ui::mediaSettingsOf(context).textScale; }
+
+bool drawText(QWidget* context, QPainter& painter, const QString& text, const ui::TextStyle& style,
+              const QRectF& rect, int maxLines, Qt::Alignment alignment, bool centre) {
+  if (text.isEmpty() || rect.width() <= 0) return false;
+  const auto font = ui::EmojiFont::of(context);
+  ui::TextPainter p(ui::emojiRunsOf(text, style, font.get()), maxLines, textScaleAt(context));
+  const bool right = alignment & Qt::AlignRight;
+  if (right) p.layout();
+  else p.layout(rect.width());
+  const bool cut = p.maxIntrinsicWidth() > rect.width() + 0.5 && maxLines <= 1;
+  const double y = centre ? rect.top() + (rect.height() - p.size().height()) / 2 : rect.top();
+  const double x = right ? std::max(rect.left(), rect.right() - p.size().width()) : rect.left();
+  painter.save();
+  painter.setClipRect(rect.adjusted(-1, -2, 1, 2));
+  p.paint(&painter, QPointF(x, y));
+  painter.restore();
+  return cut;
+}
+
+double textWidthAt(QWidget* context, const QString& text, const ui::TextStyle& style) {
+  const auto font = ui::EmojiFont::of(context);
+  ui::TextPainter p(ui::emojiRunsOf(text, style, font.get()), 1, textScaleAt(context));
+  return p.maxIntrinsicWidth();
+}
+
+}  // namespace quorvex::pages
