@@ -16,6 +16,7 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
 #include "app/views/debug_samples.h"
+#include "app/pages/records/record_routes.h"
 #include "app/views/route_table.h"
 
 #include <QKeyEvent>
@@ -130,6 +131,7 @@ void registerAppRoutes() {
     };
     views::routeTable().add(std::move(entry));
   }
+  pages::registerRecordRoutes();
   views::registerDebugRoutes();
 }
 
