@@ -89,6 +89,14 @@ class RecordFeedList : public ui::View {
   }
 
   ui::OrmellListView* view() const { return list_; }
+  // Visual, as in the options; the list lays out again when it changed.
+  void setPadding(const ui::EdgeInsets& padding) {
+    const ui::EdgeInsets flipped{padding.left, padding.bottom, padding.right, padding.top};
+    if (list_->padding().padding() == flipped) return;
+    list_->padding().setPadding(flipped);
+    list_->relayout();
+    place();
+  }
   const List& records() const { return records_; }
   const RecordFeedIndex& index() const { return index_; }
   std::size_t count() const { return records_ ? records_->size() : 0; }
@@ -146,8 +154,8 @@ class RecordFeedList : public ui::View {
       if (it != built_.end() && it->second.key == key && it->second.striped == striped &&
           it->second.generation == generation_ && it->second.record == identity(record))
         return recycled;
+      // The list deletes a recycled row that is not taken.
       built_.erase(recycled);
-      recycled->deleteLater();
     }
     auto current = [this, key, record]() -> T {
       const auto at = index_.indexOf(key, count(), [this](std::size_t i) { return keyAt(i); });

@@ -1,12 +1,18 @@
 #include "app/views/record_page_parts.h"
 
 #include "app/common/timing.h"
+#include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/lists/scroll_position.h"
 #include "app/ui_toolkit/tonal/chip.h"
 
 #include <QResizeEvent>
 
 namespace quorvex::views {
+
+bool recordLayoutIsWide(QWidget* context) {
+  if (!ui::ScopeBase::find(context, typeid(ui::ViewScope))) return true;
+  return !ui::isMobileView(context);
+}
 
 std::optional<QString> recordFacetTitle(RecordFacetKind kind, const AppLocalizations& t) {
   switch (kind) {
@@ -40,7 +46,8 @@ void RecordKeywordStrip::setKeywords(const std::vector<RecordKeyword>& keywords)
   keywords_ = keywords;
   wrap_->clear();
   for (const auto& k : keywords_) {
-    auto* chip = new ui::Chip(k.label, k.onDelete, k.onTap, k.selected);
+    // Made in place, so it takes the theme it stands under.
+    auto* chip = new ui::Chip(k.label, k.onDelete, k.onTap, k.selected, wrap_);
     wrap_->add(chip, k.startsSection ? kSectionGap : 0);
   }
   updateGeometry();

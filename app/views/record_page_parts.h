@@ -26,6 +26,10 @@
 
 namespace quorvex::views {
 
+// Whether the page is laid out wide (not the mobile layout); wide until it
+// stands under a view scope.
+bool recordLayoutIsWide(QWidget* context);
+
 // The section title of a facet in the filter menu; none for an untitled break.
 std::optional<QString> recordFacetTitle(RecordFacetKind kind, const AppLocalizations& t);
 QString recordGroupingLabel(RecordGrouping grouping, const AppLocalizations& t);

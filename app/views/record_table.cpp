@@ -95,6 +95,12 @@ double recordHeaderWidth(QWidget* context, const QString& title) {
   return std::ceil(m.horizontalAdvance(title)) + 16;
 }
 
+double recordCellWidth(QWidget* context, const QString& text) {
+  const ui::TextStyle s = ui::toTabular(ui::textStyleOf(context, ui::AppTextStyle::subheadline));
+  const QFontMetricsF m(s.toQFont(recordTextScale(context)));
+  return std::ceil(m.horizontalAdvance(text)) + 2 * kRecordCellPadding + 2;
+}
+
 std::vector<double> recordTableWidths(const std::vector<ui::TableColumn>& columns, const RecordColumnWidths& saved,
                                       double available) {
   ui::TableUserWidths user;
@@ -249,13 +255,13 @@ void RecordTableFrameBase::setHeader(RecordTableHeader* header) {
 
 void RecordTableFrameBase::setBody(QWidget* body) {
   if (body != body_) {
-    if (body_) body_->hide();
     body_ = body;
-    if (body_) {
-      body_->setParent(this);
-      body_->show();
-    }
+    if (body_) body_->setParent(this);
+    if (body_ && std::find(bodies_.begin(), bodies_.end(), body_) == bodies_.end()) bodies_.push_back(body_);
   }
+  // Only the body of the width now shows; the page keeps the others.
+  for (const auto& b : bodies_)
+    if (b) b->setVisible(b == body_);
   place();
 }
 

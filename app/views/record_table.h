@@ -36,6 +36,9 @@ double recordHeaderHeight(double textScale);  // 16 scaled, plus 16
 // The width a header cell needs for `title`: its width in the header style,
 // rounded up, plus 16.
 double recordHeaderWidth(QWidget* context, const QString& title);
+// The width a cell needs for `text` on one line: the text in the cell style,
+// rounded up, plus the padding on both sides.
+double recordCellWidth(QWidget* context, const QString& text);
 
 template <class T>
 struct RecordColumn {
@@ -160,6 +163,7 @@ class RecordTableFrameBase : public ui::View {
   std::optional<RecordSort> sort_;
   RecordTableHeader* header_ = nullptr;
   QPointer<QWidget> body_;
+  std::vector<QPointer<QWidget>> bodies_;
   int lastWidth_ = -1;
 };
 
@@ -197,6 +201,8 @@ class RecordTableFrame : public RecordTableFrameBase {
 
   void build(bool forceFresh) {
     if (!records_) records_ = std::make_shared<const std::vector<T>>();
+    // Nothing is built before the frame knows its width.
+    if (width() <= 0) return;
     if (width() < kRecordTableMinWidth) {
       table_.reset();
       key_.reset();

@@ -99,6 +99,18 @@ double RecordWrap::flow(double width, bool place) const {
     const QSizeF s = ui::measureWidget(item.view, ui::BoxConstraints{0, std::max(0.0, width), 0,
                                                                      ui::BoxConstraints::kInfinity});
     const double gap = first ? 0 : spacing_ + item.gap;
+    if (single_) {
+      x += gap;
+      const double w = std::min(s.width(), std::max(0.0, width - x));
+      if (place) {
+        item.view->setVisible(w > 8);
+        item.view->setGeometry(QRectF(x, 0, w, s.height()).toAlignedRect());
+      }
+      x += w;
+      line = std::max(line, s.height());
+      first = false;
+      continue;
+    }
     if (!first && x + gap + s.width() > width + 0.01) {
       y += line + runSpacing_;
       x = 0;
@@ -117,6 +129,16 @@ double RecordWrap::flow(double width, bool place) const {
 QSizeF RecordWrap::measure(const ui::BoxConstraints& c) const {
   const double w = std::isfinite(c.maxWidth) ? c.maxWidth : 1e6;
   double widest = 0;
+  if (single_) {
+    double widest = 0, tallest = 0;
+    for (const auto& item : items_)
+      if (item.view) {
+        const QSizeF s = ui::measureWidget(item.view, ui::BoxConstraints{});
+        widest += s.width() + spacing_ + item.gap;
+        tallest = std::max(tallest, s.height());
+      }
+    return c.constrain(QSizeF(std::min(std::max(0.0, widest - spacing_), w), tallest));
+  }
   if (!std::isfinite(c.maxWidth)) {
     for (const auto& item : items_)
       if (item.view) widest += ui::measureWidget(item.view, ui::BoxConstraints{}).width() + spacing_ + item.gap;

@@ -44,6 +44,8 @@ class RecordWrap : public ui::View {
   // Takes `view` over.
   void add(QWidget* view, double extraGapBefore = 0);
   void clear();
+  // One line only: what does not fit is hidden.
+  void setSingleLine(bool single) { single_ = single; }
   std::size_t count() const { return items_.size(); }
   QWidget* at(std::size_t i) const { return items_[i].view; }
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
@@ -59,6 +61,7 @@ class RecordWrap : public ui::View {
   // Places (when asked) and answers the height at `width`.
   double flow(double width, bool place) const;
   double spacing_, runSpacing_;
+  bool single_ = false;
   std::vector<Item> items_;
 };
 

@@ -48,6 +48,7 @@ RecordTone toneOf(const RecordFilter& f) { return f.kind == RecordFacetKind::rco
 // then the summary (in the error colour for a failed query).
 QWidget* dnsResult(const DnsQuery& d) {
   auto* wrap = new views::RecordWrap(6, 2);
+  wrap->setSingleLine(true);
   for (const auto& f : resultFilters(d))
     if (f.kind != RecordFacetKind::initiator) wrap->add(new DnsChip(f, toneOf(f)));
   const std::string summary = d.summary();
@@ -85,16 +86,23 @@ std::vector<views::RecordColumn<DnsQueryPtr>> dnsQueryColumns(QWidget* context, 
   auto flex = [](const char* id, QString title, double f) {
     return ui::TableColumn{QString::fromLatin1(id), std::move(title), std::nullopt, f, false};
   };
+  // Fixed widths, or what their figures need at the text size in force.
+  auto atLeast = [context](double w, const QString& sample) {
+    return std::max(w, views::recordCellWidth(context, sample));
+  };
+  auto titled = [context](double w, const QString& title) {
+    return std::max(w, views::recordHeaderWidth(context, title));
+  };
   std::vector<Col> out;
-  out.push_back(Col{fixed("time", t.time(), 80),
+  out.push_back(Col{fixed("time", t.time(), atLeast(80, QStringLiteral("00:00:00"))),
                     [](const DnsQueryPtr& d) { return views::recordCellText(dnsTimeOfDay(*d), true); },
                     [](const DnsQueryPtr& d) { return RecordSortKey(double(d->time.micros)); }, true});
   out.push_back(Col{flex("domain", t.domain(), 1.3), [](const DnsQueryPtr& d) { return views::recordCellText(dnsQ(d->domain)); },
                     [](const DnsQueryPtr& d) { return RecordSortKey(lower(d->domain).toStdString()); }, false});
-  out.push_back(Col{fixed("type", t.ipType(), 72),
+  out.push_back(Col{fixed("type", t.ipType(), titled(72, t.ipType())),
                     [](const DnsQueryPtr& d) { return static_cast<QWidget*>(new DnsChip({RecordFacetKind::type, d->type}, RecordTone::neutral)); },
                     [](const DnsQueryPtr& d) { return RecordSortKey(d->type); }, false});
-  out.push_back(Col{fixed("initiator", t.initiatorShort(), 72),
+  out.push_back(Col{fixed("initiator", t.initiatorShort(), titled(72, t.initiatorShort())),
                     [](const DnsQueryPtr& d) -> QWidget* {
                       if (!d->initiator) return views::recordCellText({});
                       return new DnsChip({RecordFacetKind::initiator, initiatorLabel(*d->initiator)}, RecordTone::neutral);
@@ -109,7 +117,7 @@ std::vector<views::RecordColumn<DnsQueryPtr>> dnsQueryColumns(QWidget* context, 
     out.push_back(Col{flex("upstream", t.source(), 0.8),
                       [](const DnsQueryPtr& d) { return views::recordCellText(dnsQ(d->upstream), true); },
                       [](const DnsQueryPtr& d) { return RecordSortKey(lower(d->upstream).toStdString()); }, false});
-  out.push_back(Col{fixed("elapsed", t.elapsed(), 76, true),
+  out.push_back(Col{fixed("elapsed", t.elapsed(), atLeast(76, QStringLiteral("00000 ms")), true),
                     [](const DnsQueryPtr& d) { return views::recordCellText(delayText(*d), true, Qt::AlignRight); },
                     [](const DnsQueryPtr& d) { return RecordSortKey(double(d->delay)); }, true});
   return out;
@@ -342,7 +350,7 @@ QWidget* DnsQueriesView::bodyFor(const views::RecordTable<DnsQueryPtr>* table,
   views::RecordFeedOptions o;
   o.controller = wiring_->controller();
   o.physics = wiring_->physics();
-  o.padding = ui::EdgeInsets{0, table ? 4.0 : 8.0, 0, ui::bottomInset(this) + 16};
+  o.padding = ui::EdgeInsets{table ? 0.0 : 16.0, table ? 4.0 : 8.0, table ? 0.0 : 16.0, ui::bottomInset(this) + 16};
   if (table) {
     if (!rows_) {
       o.spacing = 0;
@@ -361,8 +369,11 @@ QWidget* DnsQueriesView::bodyFor(const views::RecordTable<DnsQueryPtr>* table,
     const bool changed = rowsWidths_ != table->widths || rowsColumns_ != table->tableColumns;
     rowsWidths_ = table->widths;
     rowsColumns_ = table->tableColumns;
-    if (cards_) cards_->view()->setController(nullptr);
+    // One form at a time: the other goes with its rows.
+    delete cards_;
+    cards_ = nullptr;
     rows_->view()->setController(wiring_->controller());
+    rows_->setPadding(o.padding);
     rows_->setRecords(records, changed);
     return rows_;
   }
@@ -377,8 +388,10 @@ QWidget* DnsQueriesView::bodyFor(const views::RecordTable<DnsQueryPtr>* table,
         std::move(o));
     wiring_->attach(cards_, cards_->view());
   }
-  if (rows_) rows_->view()->setController(nullptr);
+  delete rows_;
+  rows_ = nullptr;
   cards_->view()->setController(wiring_->controller());
+  cards_->setPadding(o.padding);
   cards_->setRecords(records);
   return cards_;
 }
@@ -399,7 +412,7 @@ void DnsQueriesView::apply() {
   }));
   frame_->setRecords(shown_);
   body_->show(shown_->empty(), list_.state().isSearching() || filters_.isFiltering());
-  const bool wide = !ui::isMobileView(this);
+  const bool wide = views::recordLayoutIsWide(this);
   body_->setKeywords(wide ? filters_.optionKeywords().value() : filters_.activeKeywords().value());
   wiring_->setFollowing(list_.state().autoScrollToEnd);
   rebuildArgs();
@@ -415,7 +428,7 @@ void DnsQueriesView::rebuildArgs() {
   clear.tooltip = t.clearDnsCache();
   clear.onPressed = [this] { clearDnsCache(); };
   a.actions = {clear};
-  a.menuItems = views::recordFilterMenuItems(filters_, !ui::isMobileView(this), t);
+  a.menuItems = views::recordFilterMenuItems(filters_, views::recordLayoutIsWide(this), t);
   a.searchState = views::AppBarSearchState{[this](const QString& text) { list_.search(text.toStdString()); },
                                            std::nullopt};
   const auto& now = args();

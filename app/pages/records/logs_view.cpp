@@ -33,8 +33,17 @@ QString sourceLine(const LogPayload& p) {
   return parts.join(QStringLiteral("  ·  "));
 }
 
+ui::TextStyle plainRun(ui::TextStyle s) {
+  // A run with a decoration colour would be underlined.
+  s.decorationColor.reset();
+  return s;
+}
+
 ui::TextSpan logSpan(QWidget* context, const LogPayload& p, RecordTone tone) {
-  const views::RecordTextStyles styles = views::RecordTextStyles::of(context);
+  views::RecordTextStyles styles = views::RecordTextStyles::of(context);
+  styles.plain = plainRun(styles.plain);
+  styles.emphasised = plainRun(styles.emphasised);
+  styles.secondary = plainRun(styles.secondary);
   ui::TextSpan span;
   if (!p.route) {
     span.runs.push_back({logQ(p.text), styles.plain});
@@ -53,7 +62,7 @@ ui::TextSpan logSpan(QWidget* context, const LogPayload& p, RecordTone tone) {
     span.runs.push_back({logQ(r.rule), styles.secondary});
     span.runs.push_back({QStringLiteral(" → "), views::toJetBrainsMono(styles.secondary)});
   }
-  ui::TextStyle proxy = ui::textStyleOf(context, ui::AppTextStyle::footnote, true);
+  ui::TextStyle proxy = plainRun(ui::textStyleOf(context, ui::AppTextStyle::footnote, true));
   proxy.color = ui::colorScheme(context)->primary;
   span.runs.push_back({logQ(r.proxy), proxy});
   span.runs.push_back({QStringLiteral("\n") + sourceLine(p), styles.secondary});
@@ -206,9 +215,10 @@ void LogsView::refresh() {
 
 void LogsView::apply() {
   shown_ = filters_.apply(list_.searched([](const LogItemPtr& l) -> const std::string& { return l->searchText(); }));
+  feed_->setPadding(ui::EdgeInsets{16, 8, 16, ui::bottomInset(this) + 16});
   feed_->setRecords(shown_);
   body_->show(shown_->empty(), list_.state().isSearching() || filters_.isFiltering());
-  const bool wide = !ui::isMobileView(this);
+  const bool wide = views::recordLayoutIsWide(this);
   body_->setKeywords(wide ? filters_.optionKeywords().value() : filters_.activeKeywords().value());
   wiring_->setFollowing(list_.state().autoScrollToEnd);
   rebuildArgs();
@@ -224,7 +234,7 @@ views::ScaffoldArgs LogsView::argsNow() {
   exportButton.tooltip = t.exportLogs();
   exportButton.onPressed = [this] { exportLogs(); };
   a.actions = {exportButton};
-  a.menuItems = views::recordFilterMenuItems(filters_, !ui::isMobileView(this), t);
+  a.menuItems = views::recordFilterMenuItems(filters_, views::recordLayoutIsWide(this), t);
   a.searchState = views::AppBarSearchState{[this](const QString& text) { list_.search(text.toStdString()); },
                                            std::nullopt};
   return a;

@@ -114,6 +114,10 @@ TEST(RecordPages, TheDnsPageShowsATableFrom720AndTheSourceColumnFrom1000) {
     page->setGeometry(0, 0, c.width, 700);
     page->frame()->setGeometry(0, 0, c.width, 600);
     EXPECT_EQ(page->frame()->showsTable(), c.table) << c.width;
+    page->frame()->body()->show();
+    std::size_t cards = 0;
+    for (DnsQueryItem* item : viewsOf<DnsQueryItem>(page)) cards += item->isVisibleTo(&h.window);
+    EXPECT_EQ(cards, c.table ? 0u : 1u) << c.width;
     if (c.table) {
       EXPECT_EQ(page->frame()->table()->columns.size(), c.columns) << c.width;
     }
