@@ -22,6 +22,9 @@
 #include <QGuiApplication>
 #include <QResizeEvent>
 
+#include <algorithm>
+#include <cmath>
+
 namespace quorvex::pages {
 
 namespace {
@@ -345,6 +348,18 @@ DnsQueriesView::DnsQueriesView(const views::AppServices& services, ui::ScrollCon
 
 DnsQueriesView::~DnsQueriesView() = default;
 
+void DnsQueriesView::addScrubHint(views::RecordFeedList<DnsQueryPtr>* list) {
+  // The thumb's hint: the full time of the query at its place.
+  QPointer<QWidget> alive(list);
+  list->view()->setScrubHint([list, alive](double t) -> QString {
+    // The records as the list shows them (sorted, when a column sorts).
+    if (!alive || !list->records() || list->records()->empty()) return {};
+    const auto& shown = *list->records();
+    const auto i = static_cast<std::size_t>(std::lround(std::clamp(t, 0.0, 1.0) * double(shown.size() - 1)));
+    return dnsFullTime(*shown[i]);
+  });
+}
+
 QWidget* DnsQueriesView::bodyFor(const views::RecordTable<DnsQueryPtr>* table,
                                  const std::shared_ptr<const std::vector<DnsQueryPtr>>& records) {
   views::RecordFeedOptions o;
@@ -364,6 +379,7 @@ QWidget* DnsQueriesView::bodyFor(const views::RecordTable<DnsQueryPtr>* table,
           },
           std::move(o));
       wiring_->attach(rows_, rows_->view());
+      addScrubHint(rows_);
     }
     // New widths or columns build the rows again.
     const bool changed = rowsWidths_ != table->widths || rowsColumns_ != table->tableColumns;
@@ -387,6 +403,7 @@ QWidget* DnsQueriesView::bodyFor(const views::RecordTable<DnsQueryPtr>* table,
         },
         std::move(o));
     wiring_->attach(cards_, cards_->view());
+    addScrubHint(cards_);
   }
   delete rows_;
   rows_ = nullptr;

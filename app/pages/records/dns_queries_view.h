@@ -71,6 +71,7 @@ class DnsQueriesView : public views::Scaffold {
  private:
   void apply();
   void rebuildArgs();
+  void addScrubHint(views::RecordFeedList<DnsQueryPtr>* list);
   QWidget* bodyFor(const views::RecordTable<DnsQueryPtr>* table, const std::shared_ptr<const std::vector<DnsQueryPtr>>& records);
 
   state::Container* cells_;

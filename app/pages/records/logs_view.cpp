@@ -14,6 +14,9 @@
 
 #include <QResizeEvent>
 
+#include <algorithm>
+#include <cmath>
+
 namespace quorvex::pages {
 
 namespace {
@@ -193,6 +196,12 @@ LogsView::LogsView(const views::AppServices& services, QWidget* parent)
   body_ = new RecordPageBody(feed_, views::NullStatusIllustration::logs, logsTexts(this).nullTip(logsTexts(this).logs()));
   views::RecordFilterScope::place(body_, [this](const RecordFilter& f) { filters_.add(f); });
   wiring_->attach(body_, feed_->view());
+  // The thumb's hint: the time of the entry at its place.
+  feed_->view()->setScrubHint([this](double t) -> QString {
+    if (!shown_ || shown_->empty()) return {};
+    const auto i = static_cast<std::size_t>(std::lround(std::clamp(t, 0.0, 1.0) * double(shown_->size() - 1)));
+    return logQ((*shown_)[i]->dateTime);
+  });
 
   list_.addListener([this] { apply(); }, this);
   filters_.addListener([this] { apply(); }, this);
