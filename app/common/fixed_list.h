@@ -33,8 +33,9 @@ class FixedList {
 
   // `limit` 0 keeps everything. The initial items become the buffer.
   explicit FixedList(std::size_t limit, std::vector<T> list = {})
-      : limit_(limit), items_(std::make_shared<Buffer>(std::make_move_iterator(list.begin()),
-                                                        std::make_move_iterator(list.end()))) {
+      : limit_(limit),
+        items_(std::make_shared<Buffer>(std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()))),
+        dropped_(std::make_shared<std::uint64_t>(0)) {
     trim();
   }
 
@@ -47,6 +48,11 @@ class FixedList {
   std::uint64_t revision() const { return revision_; }
   std::size_t size() const { return items_->size(); }
   bool empty() const { return items_->empty(); }
+  // How many items have left the head of the shared buffer: item i is the
+  // (headSequence() + i)-th ever kept in it. With bufferId() it tells a
+  // reader which items two values have in common.
+  std::uint64_t headSequence() const { return *dropped_; }
+  const void* bufferId() const { return items_.get(); }
 
   // Throws std::out_of_range outside the buffer.
   const T& operator[](std::size_t index) const { return items_->at(index); }
@@ -80,6 +86,7 @@ class FixedList {
 
   // Empties the buffer in place; the value keeps its revision.
   void clear() {
+    *dropped_ += items_->size();
     items_->clear();
     cached_.reset();
   }
@@ -116,11 +123,15 @@ class FixedList {
 
   void trim() {
     if (limit_ == 0) return;
-    while (items_->size() > limit_) items_->pop_front();
+    while (items_->size() > limit_) {
+      items_->pop_front();
+      ++*dropped_;
+    }
   }
 
   std::size_t limit_;
   std::shared_ptr<Buffer> items_;
+  std::shared_ptr<std::uint64_t> dropped_;
   std::uint64_t revision_ = 0;
   mutable List cached_;
 };

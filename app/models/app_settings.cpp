@@ -1,5 +1,7 @@
 #include "app/models/app_settings.h"
 
+#include <cmath>
+
 #include "app/models/salvage.h"
 
 #include <QString>
@@ -126,6 +128,23 @@ const TextList& defaultUserAgents() {
 void record::DashboardWidgetsField::decode(const Json& object, std::string_view key, DashboardWidgets& out) {
   const auto it = object.find(key);
   out = dashboardWidgetsFromJson(it == object.end() ? Json() : *it);
+}
+
+void record::ColumnWidthsField::decode(const Json& object, std::string_view key, ColumnWidths& out) {
+  const Json* tables = json::find(object, key);
+  if (!tables || !tables->is_object()) return;
+  ColumnWidths read;
+  for (const auto& [table, columns] : tables->items()) {
+    if (!columns.is_object()) continue;
+    OrderedMap<std::string, double> widths;
+    for (const auto& [column, width] : columns.items()) {
+      if (!width.is_number()) continue;
+      const double w = width.get<double>();
+      if (std::isfinite(w) && w > 0) widths.appendNew(column, w);
+    }
+    if (!widths.empty()) read.appendNew(table, std::move(widths));
+  }
+  out = std::move(read);
 }
 
 void record::UserAgentsField::decode(const Json& object, std::string_view key, TextList& out) {

@@ -45,6 +45,11 @@ namespace record {
 struct DashboardWidgetsField : Std {
   static void decode(const Json& object, std::string_view key, DashboardWidgets& out);
 };
+// Saved column widths: a width that is not a finite positive number, or a
+// table that is not a map, is dropped; the rest of the settings stand.
+struct ColumnWidthsField : Std {
+  static void decode(const Json& object, std::string_view key, ColumnWidths& out);
+};
 // Older releases: "customUserAgent" appended to the defaults.
 struct UserAgentsField : Std {
   static void decode(const Json& object, std::string_view key, TextList& out);
@@ -90,7 +95,7 @@ struct TabAnimationField : Std {
   F(EditorFontSize, editorFontSize, "editorFontSize", EditorFontSize::standard, record::Std)            \
   F(TextList, serviceOrder, "serviceOrder", {}, record::Std)                                            \
   F(TextList, disabledServices, "disabledServices", {}, record::Std)                                    \
-  F(ColumnWidths, tableColumnWidths, "tableColumnWidths", {}, record::Std)                              \
+  F(ColumnWidths, tableColumnWidths, "tableColumnWidths", {}, record::ColumnWidthsField)                              \
   F(TextMap, recordGroupings, "recordGroupings", {}, record::Std)
 
 struct AppSettingProps {

@@ -2,6 +2,7 @@
 
 #include "app/models/date_time.h"
 
+#include <QRegularExpression>
 #include <QString>
 
 #include <cstdio>
@@ -80,10 +81,54 @@ LogPayload LogPayload::parse(const std::string& payload) {
   if (payload.size() > 1 && payload[0] == '[') {
     const auto close = payload.find(']', 1);
     if (close != std::string::npos && close > 1 && close + 2 < payload.size() && payload[close + 1] == ' ') {
-      return {payload.substr(1, close - 1), payload.substr(close + 2)};
+      LogPayload out{payload.substr(1, close - 1), payload.substr(close + 2), std::nullopt};
+      out.route = LogRoute::parse(out.text);
+      return out;
     }
   }
-  return {"", payload};
+  return {"", payload, std::nullopt};
+}
+
+std::optional<LogRoute> LogRoute::parse(const std::string& text) {
+  // "$" as in the patterns' own dialect: the very end only, never before a
+  // final line break (\z).
+  static const QRegularExpression routing(
+      QStringLiteral(R"(^((?:\[[^\]]+\]|[^\s\[\]()]+):\d+|dirarcore)(?:\((.*)\))? --> (\S+) )"
+                     R"((?:(?:match (.+?)|(doesn't match any rule)) )?using (.+)\z)"));
+  static const QRegularExpression dial(
+      QStringLiteral(R"(^dial (.+?) (?:\(match (.+?)\) )?((?:\[[^\]]+\]|[^\s\[\]()]+):\d+|dirarcore))"
+                     R"((?:\((.*)\))? --> (\S+) error: (.+)\z)"),
+      QRegularExpression::DotMatchesEverythingOption);
+  // Cheap pre-checks keep the patterns off lines that cannot match.
+  if (text.find(" --> ") == std::string::npos) return std::nullopt;
+  const QString subject = QString::fromStdString(text);
+  auto group = [](const QRegularExpressionMatch& m, int i) { return m.captured(i).toStdString(); };
+  if (text.find("using ") != std::string::npos) {
+    const QRegularExpressionMatch m = routing.match(subject);
+    if (m.hasMatch()) {
+      LogRoute r;
+      r.source = group(m, 1);
+      r.process = group(m, 2);
+      r.destination = group(m, 3);
+      r.rule = m.capturedStart(4) >= 0 ? group(m, 4) : group(m, 5);
+      r.proxy = group(m, 6);
+      return r;
+    }
+  }
+  if (text.rfind("dial ", 0) == 0) {
+    const QRegularExpressionMatch m = dial.match(subject);
+    if (m.hasMatch()) {
+      LogRoute r;
+      r.proxy = group(m, 1);
+      r.rule = group(m, 2);
+      r.source = group(m, 3);
+      r.process = group(m, 4);
+      r.destination = group(m, 5);
+      r.error = group(m, 6);
+      return r;
+    }
+  }
+  return std::nullopt;
 }
 
 Log Log::fromJson(const Json& json) {

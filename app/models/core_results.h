@@ -99,9 +99,27 @@ struct TrackerInfo {
 // that fails to decode fails the whole result.
 std::vector<TrackerInfo> trackerInfosOf(const Json& value);
 
+// The parts of a core routing line ("<source>(<process>) --> <destination>
+// match <rule> using <proxy>") or dial failure ("dial <proxy> (match <rule>)
+// <source> --> <destination> error: <error>"). The source is an address
+// with a port (IPv6 in square brackets) or the word "dirarcore".
+struct LogRoute {
+  std::string source;
+  std::string process;
+  std::string destination;
+  std::string rule;
+  std::string proxy;
+  std::string error;
+  bool operator==(const LogRoute&) const = default;
+  // None when the text is neither form; the patterns are compiled once.
+  static std::optional<LogRoute> parse(const std::string& text);
+};
+
 struct LogPayload {
   std::string tag;
   std::string text;
+  // Only a tagged payload is looked at for a route.
+  std::optional<LogRoute> route;
   bool operator==(const LogPayload&) const = default;
   // "[tag] text" splits at the first "] "; anything else has no tag.
   static LogPayload parse(const std::string& payload);

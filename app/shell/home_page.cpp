@@ -19,6 +19,7 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
 #include "app/views/debug_samples.h"
+#include "app/pages/records/record_routes.h"
 #include "app/views/route_table.h"
 
 #include <QKeyEvent>
@@ -135,6 +136,7 @@ void registerAppRoutes() {
   }
   registerEditorRoutes();
   pages::registerProxiesRoutes();
+  pages::registerRecordRoutes();
   views::registerDebugRoutes();
 }
 

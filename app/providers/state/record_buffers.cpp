@@ -4,6 +4,9 @@
 #include "app/common/file_helpers.h"
 #include "app/models/enum_table.h"
 
+#include <QRegularExpression>
+#include <QString>
+
 namespace quorvex::state {
 
 const NotifierProvider<Logs> logsProvider("logsProvider");
@@ -33,13 +36,34 @@ void Requests::updateTraffic(const std::unordered_map<std::string, std::pair<Int
   setValue(buffer.replace(noted));
 }
 
+std::string redactLogSecrets(const std::string& payload) {
+  // Cheap checks first: most lines hold none of these.
+  const bool url = payload.find("://") != std::string::npos && payload.find('@') != std::string::npos;
+  const QString lower = QString::fromStdString(payload).toLower();
+  const bool keyed = lower.contains(u"secret") || lower.contains(u"password") || lower.contains(u"bearer");
+  if (!url && !keyed) return payload;
+  static const QRegularExpression userInfo(QStringLiteral(R"(([A-Za-z][A-Za-z0-9+.\-]*://)[^\s/?#@]+@)"));
+  static const QRegularExpression keyValue(
+      QStringLiteral(R"(((?:secret|password)["']?\s*[:=]\s*["']?)[^\s"',&;}\]]+)"),
+      QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression bearer(QStringLiteral(R"((bearer\s+)[^\s"',;]+)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+  QString text = QString::fromStdString(payload);
+  if (url) text.replace(userInfo, QStringLiteral("\\1***@"));
+  if (keyed) {
+    text.replace(keyValue, QStringLiteral("\\1***"));
+    text.replace(bearer, QStringLiteral("\\1***"));
+  }
+  return text.toStdString();
+}
+
 std::string logsExportText(const std::vector<Log>& logs) {
   std::string text;
   for (std::size_t i = 0; i < logs.size(); ++i) {
     if (i) text += '\n';
     text += "Log(logLevel: LogLevel.";
     text += enumName(logs[i].logLevel);
-    text += ", payload: " + logs[i].payload + ", dateTime: " + logs[i].dateTime + ")";
+    text += ", payload: " + redactLogSecrets(logs[i].payload) + ", dateTime: " + logs[i].dateTime + ")";
   }
   return text;
 }

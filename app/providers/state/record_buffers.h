@@ -69,7 +69,10 @@ extern const Cell<Traffic> totalTrafficProvider;
 extern const Cell<Int> requestCountProvider;
 extern const Cell<Int> dnsQueryCountProvider;
 
-// One line per entry, oldest first, joined by "\n".
+// The payload with the secrets it may carry masked as "***": the user info
+// of URLs, the values of "secret" and "password" keys, bearer tokens.
+std::string redactLogSecrets(const std::string& payload);
+// One line per entry, oldest first, joined by "\n"; secrets masked.
 std::string logsExportText(const std::vector<Log>& logs);
 
 }  // namespace quorvex::state

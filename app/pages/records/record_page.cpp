@@ -1,0 +1,41 @@
+#include "app/pages/records/record_page.h"
+
+#include "app/ui_toolkit/expand/null_status.h"
+#include "app/ui_toolkit/layout/context.h"
+
+#include <QResizeEvent>
+
+namespace quorvex::pages {
+
+RecordPageBody::RecordPageBody(QWidget* content, views::NullStatusIllustration illustration, QString emptyTitle,
+                               QWidget* parent)
+    : ui::View(parent), strip_(new views::RecordKeywordStrip(this)), content_(content) {
+  auto* empty = new ui::NullStatus(views::illustrationOf(illustration), std::move(emptyTitle));
+  switcher_ = new ui::NullStatusSwitcher({.content = content, .empty = empty}, false, true, false, this);
+}
+
+void RecordPageBody::show(bool empty, bool narrowed) { switcher_->update(false, empty, narrowed); }
+
+void RecordPageBody::setKeywords(const std::vector<RecordKeyword>& keywords) {
+  strip_->setKeywords(keywords);
+  place();
+}
+
+double RecordPageBody::stripHeight() const {
+  return ui::measureWidget(strip_, ui::BoxConstraints{double(width()), double(width()), 0, 1e6}).height();
+}
+
+void RecordPageBody::place() {
+  const double top = ui::contentTopPadding(this);
+  const double stripH = stripHeight();
+  strip_->setGeometry(QRectF(0, top, width(), stripH).toAlignedRect());
+  const int y = int(std::ceil(top + stripH));
+  switcher_->setGeometry(0, y, width(), std::max(0, height() - y));
+}
+
+void RecordPageBody::resizeEvent(QResizeEvent* event) {
+  ui::View::resizeEvent(event);
+  place();
+}
+
+}  // namespace quorvex::pages

@@ -1,0 +1,392 @@
+#include "app/views/record_views.h"
+
+#include "app/models/record_filters.h"
+#include "app/ui_toolkit/app_shape.h"
+#include "app/ui_toolkit/motion.h"
+#include "app/ui_toolkit/press_surface.h"
+#include "app/ui_toolkit/surface.h"
+#include "app/ui_toolkit/surface_level.h"
+#include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/text.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/tonal/chip.h"
+#include "app/ui_toolkit/typography.h"
+#include "app/views/shared_visuals.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvex::views {
+
+namespace {
+
+ui::Color onSurfaceVariantAt(QWidget* context) { return ui::colorScheme(context)->onSurfaceVariant; }
+
+RecordToneRoles toneRoles(QWidget* context) {
+  const ui::ColorSchemePtr s = ui::colorScheme(context);
+  RecordToneRoles r;
+  r.onSurfaceVariant = s->onSurfaceVariant.toArgb();
+  r.raisedSurface = ui::colorOf(ui::raisedSurfaceLevel(context), *s).toArgb();
+  r.warning = s->warning().toArgb();
+  r.warningContainer = s->warningContainer().toArgb();
+  r.onWarningContainer = s->onWarningContainer().toArgb();
+  r.error = s->error.toArgb();
+  r.errorContainer = s->errorContainer.toArgb();
+  r.onErrorContainer = s->onErrorContainer.toArgb();
+  return r;
+}
+
+// Tells what a widget was built of that its parent changed, so scopes are
+// read again at the new place.
+bool reparented(QEvent* event) { return event->type() == QEvent::ParentChange; }
+
+}  // namespace
+
+RecordTextStyles RecordTextStyles::of(QWidget* context) {
+  const ui::ColorSchemePtr s = ui::colorScheme(context);
+  RecordTextStyles out;
+  out.emphasised = ui::textStyleOf(context, ui::AppTextStyle::subheadline, true);
+  out.emphasised.color = s->onSurface;
+  out.plain = ui::textStyleOf(context, ui::AppTextStyle::subheadline);
+  out.plain.color = s->onSurface;
+  out.secondary = ui::textStyleOf(context, ui::AppTextStyle::footnote);
+  out.secondary.color = s->onSurfaceVariant;
+  return out;
+}
+
+std::optional<ui::Color> recordAccentColor(QWidget* context, RecordTone tone) {
+  const auto argb = accentColor(tone, toneRoles(context));
+  if (!argb) return std::nullopt;
+  return ui::Color::fromArgb(*argb);
+}
+
+double recordCornerRadius(double height) {
+  const double third = std::floor(height / 3);
+  for (double r : {28.0, 24.0, 20.0, 16.0, 8.0, 4.0})
+    if (third >= r) return r;
+  return 0;
+}
+
+// --- wrap --------------------------------------------------------------------
+
+RecordWrap::RecordWrap(double spacing, double runSpacing, QWidget* parent)
+    : ui::View(parent), spacing_(spacing), runSpacing_(runSpacing) {}
+
+void RecordWrap::add(QWidget* view, double extraGapBefore) {
+  view->setParent(this);
+  view->show();
+  items_.push_back({view, extraGapBefore});
+  updateGeometry();
+}
+
+void RecordWrap::clear() {
+  for (auto& item : items_)
+    if (item.view) item.view->deleteLater();
+  items_.clear();
+  updateGeometry();
+}
+
+double RecordWrap::flow(double width, bool place) const {
+  double x = 0, y = 0, line = 0;
+  bool first = true;
+  for (const auto& item : items_) {
+    if (!item.view) continue;
+    const QSizeF s = ui::measureWidget(item.view, ui::BoxConstraints{0, std::max(0.0, width), 0,
+                                                                     ui::BoxConstraints::kInfinity});
+    const double gap = first ? 0 : spacing_ + item.gap;
+    if (single_) {
+      x += gap;
+      const double w = std::min(s.width(), std::max(0.0, width - x));
+      if (place) {
+        item.view->setVisible(w > 8);
+        item.view->setGeometry(QRectF(x, 0, w, s.height()).toAlignedRect());
+      }
+      x += w;
+      line = std::max(line, s.height());
+      first = false;
+      continue;
+    }
+    if (!first && x + gap + s.width() > width + 0.01) {
+      y += line + runSpacing_;
+      x = 0;
+      line = 0;
+    } else {
+      x += gap;
+    }
+    if (place) item.view->setGeometry(QRectF(x, y, s.width(), s.height()).toAlignedRect());
+    x += s.width();
+    line = std::max(line, s.height());
+    first = false;
+  }
+  return first ? 0 : y + line;
+}
+
+QSizeF RecordWrap::measure(const ui::BoxConstraints& c) const {
+  const double w = std::isfinite(c.maxWidth) ? c.maxWidth : 1e6;
+  double widest = 0;
+  if (single_) {
+    double widest = 0, tallest = 0;
+    for (const auto& item : items_)
+      if (item.view) {
+        const QSizeF s = ui::measureWidget(item.view, ui::BoxConstraints{});
+        widest += s.width() + spacing_ + item.gap;
+        tallest = std::max(tallest, s.height());
+      }
+    return c.constrain(QSizeF(std::min(std::max(0.0, widest - spacing_), w), tallest));
+  }
+  if (!std::isfinite(c.maxWidth)) {
+    for (const auto& item : items_)
+      if (item.view) widest += ui::measureWidget(item.view, ui::BoxConstraints{}).width() + spacing_ + item.gap;
+    return c.constrain(QSizeF(std::max(0.0, widest - spacing_), flow(w, false)));
+  }
+  return c.constrain(QSizeF(w, flow(w, false)));
+}
+
+void RecordWrap::resizeEvent(QResizeEvent* event) {
+  ui::View::resizeEvent(event);
+  flow(width(), true);
+}
+
+// --- label -------------------------------------------------------------------
+
+RecordLabel::RecordLabel(QString text, RecordTone tone, std::function<void()> onTap, QWidget* parent)
+    : ui::View(parent), text_(std::move(text)), tone_(tone), onTap_(std::move(onTap)) {
+  rebuild();
+}
+
+void RecordLabel::rebuild() {
+  const RecordToneRoles roles = toneRoles(this);
+  const std::pair<ui::Color, ui::Color> colors{ui::Color::fromArgb(labelContainerColor(tone_, roles)),
+                                               ui::Color::fromArgb(labelColor(tone_, roles))};
+  if (chip_ && colors_ && colors_->first == colors.first && colors_->second == colors.second) return;
+  colors_ = colors;
+  delete chip_;
+  chip_ = new ui::TonalChip(text_, colors.first, colors.second, onTap_, this);
+  chip_->setGeometry(rect());
+  chip_->show();
+  updateGeometry();
+}
+
+QSizeF RecordLabel::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(chip_, c); }
+
+void RecordLabel::resizeEvent(QResizeEvent* event) {
+  ui::View::resizeEvent(event);
+  if (chip_) chip_->setGeometry(rect());
+}
+
+void RecordLabel::dependenciesChanged() {
+  rebuild();
+  ui::View::dependenciesChanged();
+}
+
+bool RecordLabel::event(QEvent* event) {
+  const bool taken = ui::View::event(event);
+  if (reparented(event)) rebuild();
+  return taken;
+}
+
+// --- line text ----------------------------------------------------------------
+
+RecordLineText::RecordLineText(QString text, std::function<ui::TextStyle(QWidget*)> style, Qt::Alignment align,
+                               int maxLines, QWidget* parent)
+    : ui::View(parent), text_(std::move(text)), style_(std::move(style)), align_(align), maxLines_(std::max(1, maxLines)) {}
+
+ui::TextStyle RecordLineText::style() const { return style_(const_cast<RecordLineText*>(this)); }
+
+QString RecordLineText::shownText() const {
+  const QFontMetricsF m(style().toQFont(ui::mediaSettingsOf(const_cast<RecordLineText*>(this)).textScale));
+  return m.elidedText(text_, Qt::ElideRight, width());
+}
+
+QSizeF RecordLineText::measure(const ui::BoxConstraints& c) const {
+  const ui::TextStyle s = style();
+  const double scale = ui::mediaSettingsOf(const_cast<RecordLineText*>(this)).textScale;
+  if (maxLines_ > 1 && std::isfinite(c.maxWidth)) {
+    bool cut = false;
+    ui::TextPainter p({ui::TextRun{ui::elideToLines(text_, s, maxLines_, c.maxWidth, scale, &cut), s}}, maxLines_, scale);
+    p.layout(c.maxWidth);
+    return c.constrain(QSizeF(c.maxWidth, std::ceil(p.size().height())));
+  }
+  const QFontMetricsF m(s.toQFont(scale));
+  const double lineHeight = s.fontSize && s.height ? std::ceil(*s.fontSize * *s.height * scale) : std::ceil(m.height());
+  return c.constrain(QSizeF(std::ceil(m.horizontalAdvance(text_)) + 1, lineHeight));
+}
+
+std::optional<qreal> RecordLineText::baseline() const {
+  const ui::TextStyle s = style();
+  const QFontMetricsF m(s.toQFont(ui::mediaSettingsOf(const_cast<RecordLineText*>(this)).textScale));
+  return (height() - m.height()) / 2 + m.ascent();
+}
+
+void RecordLineText::paintEvent(QPaintEvent*) {
+  ui::TextStyle s = style();
+  if (!s.color) s.color = ui::colorScheme(this)->onSurface;
+  if (maxLines_ > 1) {
+    const double scale = ui::mediaSettingsOf(this).textScale;
+    bool cut = false;
+    ui::TextPainter tp({ui::TextRun{ui::elideToLines(text_, s, maxLines_, width(), scale, &cut), s}}, maxLines_, scale);
+    tp.layout(width());
+    QPainter painter(this);
+    tp.paint(&painter, QPointF(0, 0));
+    return;
+  }
+  QPainter p(this);
+  p.setFont(s.toQFont(ui::mediaSettingsOf(this).textScale));
+  p.setPen(s.color.value_or(ui::colorScheme(this)->onSurface).toQColor());
+  p.drawText(QRectF(rect()), int(align_ | Qt::AlignVCenter), shownText());
+}
+
+ui::TextStyle recordHeaderTextStyle(QWidget* context) {
+  ui::TextStyle s = ui::toTabular(ui::textStyleOf(context, ui::AppTextStyle::caption1));
+  s.color = onSurfaceVariantAt(context);
+  return s;
+}
+
+QWidget* recordTimestamp(const QString& text) { return new RecordLineText(text, recordHeaderTextStyle); }
+
+QWidget* recordArrow() {
+  return new RecordLineText(QStringLiteral("→"),
+                            [](QWidget* c) { return toJetBrainsMono(RecordTextStyles::of(c).secondary); });
+}
+
+QString recordCellShown(const QString& text) { return text.isEmpty() ? QStringLiteral("—") : text; }
+
+QWidget* recordCellText(const QString& text, bool muted, Qt::Alignment align) {
+  return new RecordLineText(
+      recordCellShown(text),
+      [muted](QWidget* c) {
+        ui::TextStyle s = ui::toTabular(ui::textStyleOf(c, ui::AppTextStyle::subheadline));
+        if (s.fontSize) s.height = 20.0 / *s.fontSize;
+        const ui::ColorSchemePtr scheme = ui::colorScheme(c);
+        s.color = muted ? scheme->onSurfaceVariant : scheme->onSurface;
+        return s;
+      },
+      align);
+}
+
+// --- header line --------------------------------------------------------------
+
+RecordHeader::RecordHeader(std::vector<QWidget*> leading, std::optional<QString> trailing, QWidget* parent)
+    : ui::View(parent), leading_(new RecordWrap(6, 4, this)) {
+  for (QWidget* w : leading) leading_->add(w);
+  if (trailing) trailing_ = new RecordLineText(*trailing, recordHeaderTextStyle, Qt::AlignRight, 1, this);
+}
+
+double RecordHeader::place(double width, bool apply) const {
+  const QSizeF t = trailing_ ? ui::measureWidget(trailing_, ui::BoxConstraints{0, width, 0, 1e6}) : QSizeF();
+  const double gap = trailing_ ? 8 : 0;
+  // The leading views at their natural width; the text at the end when it
+  // fits beside them.
+  const QSizeF natural = ui::measureWidget(leading_, ui::BoxConstraints{0, ui::BoxConstraints::kInfinity, 0, 1e6});
+  const bool beside = natural.width() + gap + t.width() <= width;
+  const double leadW = beside ? std::max(0.0, width - gap - t.width()) : width;
+  const QSizeF l = ui::measureWidget(leading_, ui::BoxConstraints{leadW, leadW, 0, 1e6});
+  double h;
+  if (beside) {
+    h = std::max(l.height(), t.height());
+    if (apply) {
+      leading_->setGeometry(QRectF(0, (h - l.height()) / 2, leadW, l.height()).toAlignedRect());
+      if (trailing_) trailing_->setGeometry(QRectF(width - t.width(), (h - t.height()) / 2, t.width(), t.height()).toAlignedRect());
+    }
+  } else {
+    h = l.height() + 4 + t.height();
+    if (apply) {
+      leading_->setGeometry(QRectF(0, 0, width, l.height()).toAlignedRect());
+      if (trailing_) trailing_->setGeometry(QRectF(0, l.height() + 4, width, t.height()).toAlignedRect());
+    }
+  }
+  return h;
+}
+
+QSizeF RecordHeader::measure(const ui::BoxConstraints& c) const {
+  const double w = std::isfinite(c.maxWidth) ? c.maxWidth : 1e6;
+  return c.constrain(QSizeF(w, place(w, false)));
+}
+
+void RecordHeader::resizeEvent(QResizeEvent* event) {
+  ui::View::resizeEvent(event);
+  place(width(), true);
+}
+
+// --- list item ----------------------------------------------------------------
+
+namespace {
+
+constexpr double kItemPaddingH = 16, kItemPaddingV = 12, kHeaderGap = 6;
+
+class RecordItemColumn : public ui::View {
+ public:
+  RecordItemColumn(QWidget* header, QWidget* body) : header_(header), body_(body) {
+    if (header_) header_->setParent(this);
+    if (body_) body_->setParent(this);
+  }
+  QSizeF measure(const ui::BoxConstraints& c) const override {
+    const double w = std::isfinite(c.maxWidth) ? c.maxWidth : 360;
+    return c.constrain(QSizeF(w, layout(w, false)));
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    ui::View::resizeEvent(event);
+    layout(width(), true);
+  }
+
+ private:
+  double layout(double width, bool apply) const {
+    const double inner = std::max(0.0, width - 2 * kItemPaddingH);
+    const ui::BoxConstraints c{inner, inner, 0, ui::BoxConstraints::kInfinity};
+    double y = kItemPaddingV;
+    if (header_) {
+      const QSizeF s = ui::measureWidget(header_, c);
+      if (apply) header_->setGeometry(QRectF(kItemPaddingH, y, inner, s.height()).toAlignedRect());
+      y += s.height() + kHeaderGap;
+    }
+    if (body_) {
+      const QSizeF s = ui::measureWidget(body_, c);
+      if (apply) body_->setGeometry(QRectF(kItemPaddingH, y, inner, s.height()).toAlignedRect());
+      y += s.height();
+    }
+    return y + kItemPaddingV;
+  }
+  QPointer<QWidget> header_, body_;
+};
+
+}  // namespace
+
+RecordListItem::RecordListItem(QWidget* header, QWidget* body, std::function<void()> onTap, QWidget* parent)
+    : ui::View(parent), surface_(new ui::PressSurface(this)) {
+  surface_->setShape(ui::AppShape::all(24));
+  surface_->setLook(ui::PressLook::ink);
+  surface_->setSide(ui::BorderSide::none());
+  surface_->setChild(new RecordItemColumn(header, body));
+  // The card reacts to presses even when a tap opens nothing.
+  surface_->setOnPressed(onTap ? std::move(onTap) : std::function<void()>([] {}));
+  restyle();
+}
+
+void RecordListItem::restyle() { surface_->setColor(ui::colorOf(ui::raisedSurfaceLevel(this), *ui::colorScheme(this))); }
+
+QSizeF RecordListItem::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(surface_, c); }
+
+void RecordListItem::resizeEvent(QResizeEvent* event) {
+  ui::View::resizeEvent(event);
+  surface_->setGeometry(rect());
+}
+
+void RecordListItem::dependenciesChanged() {
+  restyle();
+  ui::View::dependenciesChanged();
+}
+
+bool RecordListItem::event(QEvent* event) {
+  const bool taken = ui::View::event(event);
+  if (reparented(event)) restyle();
+  return taken;
+}
+
+}  // namespace quorvex::views

@@ -1,0 +1,159 @@
+// The small views of the record pages: the three record text styles, the
+// card of a list item with its header line, the tone label, the
+// timestamp, the arrow, a table cell's text and a wrapping row of views.
+#pragma once
+
+#include "app/models/enums.h"
+#include "app/ui_toolkit/text_style.h"
+#include "app/ui_toolkit/view.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace quorvex::ui {
+class PressSurface;
+class StyledText;
+class TonalChip;
+}  // namespace quorvex::ui
+
+namespace quorvex::views {
+
+struct RecordTextStyles {
+  ui::TextStyle emphasised;  // subheadline, emphasised, on-surface
+  ui::TextStyle plain;       // subheadline, on-surface
+  ui::TextStyle secondary;   // footnote, on-surface-variant
+  static RecordTextStyles of(QWidget* context);
+};
+
+// The accent colour of a tone (none for neutral).
+std::optional<ui::Color> recordAccentColor(QWidget* context, RecordTone tone);
+
+// Corners of a table header or row `height` high: a third of it, down to
+// the nearest of 28, 24, 20, 16, 8, 4, 0.
+double recordCornerRadius(double height);
+
+// Views in a line that wraps: `spacing` between neighbours, `runSpacing`
+// between lines; a view may ask for a wider gap before it.
+class RecordWrap : public ui::View {
+ public:
+  explicit RecordWrap(double spacing = 6, double runSpacing = 6, QWidget* parent = nullptr);
+  // Takes `view` over.
+  void add(QWidget* view, double extraGapBefore = 0);
+  void clear();
+  // One line only: what does not fit is hidden.
+  void setSingleLine(bool single) { single_ = single; }
+  std::size_t count() const { return items_.size(); }
+  QWidget* at(std::size_t i) const { return items_[i].view; }
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  struct Item {
+    QPointer<QWidget> view;
+    double gap = 0;
+  };
+  // Places (when asked) and answers the height at `width`.
+  double flow(double width, bool place) const;
+  double spacing_, runSpacing_;
+  bool single_ = false;
+  std::vector<Item> items_;
+};
+
+// A small pill in the tone's label colours; a tap runs `onTap`.
+class RecordLabel : public ui::View {
+ public:
+  RecordLabel(QString text, RecordTone tone = RecordTone::neutral, std::function<void()> onTap = nullptr,
+              QWidget* parent = nullptr);
+  const QString& text() const { return text_; }
+  RecordTone tone() const { return tone_; }
+  ui::TonalChip* chip() const { return chip_; }
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void dependenciesChanged() override;
+  bool event(QEvent* event) override;
+
+ private:
+  void rebuild();
+  QString text_;
+  RecordTone tone_;
+  std::function<void()> onTap_;
+  ui::TonalChip* chip_ = nullptr;
+  std::optional<std::pair<ui::Color, ui::Color>> colors_;
+};
+
+// Text in a given style, in at most `maxLines` lines, cut with an ellipsis.
+class RecordLineText : public ui::View {
+ public:
+  RecordLineText(QString text, std::function<ui::TextStyle(QWidget*)> style, Qt::Alignment align = Qt::AlignLeft,
+                 int maxLines = 1, QWidget* parent = nullptr);
+  const QString& text() const { return text_; }
+  QString shownText() const;
+  ui::TextStyle style() const;
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+  std::optional<qreal> baseline() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString text_;
+  std::function<ui::TextStyle(QWidget*)> style_;
+  Qt::Alignment align_;
+  int maxLines_;
+};
+
+// The header line's text: caption, tabular figures, on-surface-variant.
+ui::TextStyle recordHeaderTextStyle(QWidget* context);
+// A timestamp in the header line.
+QWidget* recordTimestamp(const QString& text);
+// "→" in the monospace secondary style.
+QWidget* recordArrow();
+// A table cell: the text ("—" when empty) in the subheadline style, 20 px
+// lines, tabular figures; muted in on-surface-variant.
+QWidget* recordCellText(const QString& text, bool muted = false, Qt::Alignment align = Qt::AlignLeft);
+QString recordCellShown(const QString& text);
+
+// The header line of a card: leading views at the start, the trailing text
+// at the far end; the text moves under them when the line is too narrow.
+class RecordHeader : public ui::View {
+ public:
+  RecordHeader(std::vector<QWidget*> leading, std::optional<QString> trailing = std::nullopt,
+               QWidget* parent = nullptr);
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  double place(double width, bool apply) const;
+  RecordWrap* leading_;
+  QWidget* trailing_ = nullptr;
+};
+
+// A pressable card at the raised surface level, 24 px corners: the header
+// on top, the body below.
+class RecordListItem : public ui::View {
+ public:
+  RecordListItem(QWidget* header, QWidget* body, std::function<void()> onTap = nullptr, QWidget* parent = nullptr);
+  ui::PressSurface* surface() const { return surface_; }
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void dependenciesChanged() override;
+  bool event(QEvent* event) override;
+
+ private:
+  void restyle();
+  ui::PressSurface* surface_;
+};
+
+}  // namespace quorvex::views

@@ -1,0 +1,159 @@
+// The two record pages over a container of their own: what the logs page
+// shows of a routing line and how a level chip filters, the DNS page's
+// table and cards by width, and the clear-cache banners and log line.
+#include "app/common/common_print.h"
+#include "app/core/core_handler.h"
+#include "app/core/core_method.h"
+#include "app/pages/records/dns_queries_view.h"
+#include "app/pages/records/logs_view.h"
+#include "app/providers/state/record_buffers.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/seeded_color_scheme.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/views/record_page_parts.h"
+#include "tests/support/recording_dialogs.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvex::pages {
+namespace {
+
+template <class T>
+std::vector<T*> viewsOf(QWidget* root) {
+  std::vector<T*> out;
+  for (QWidget* w : root->findChildren<QWidget*>())
+    if (auto* t = dynamic_cast<T*>(w)) out.push_back(t);
+  return out;
+}
+
+class FailingCore : public CoreHandlerInterface {
+ public:
+  Task<CoreResult> call(CoreMethod method, Json, std::optional<Duration>) override {
+    methods.push_back(method);
+    if (fail) return Task<CoreResult>::fromError(std::make_exception_ptr(CoreMethodException(code, "no core")));
+    return Task<CoreResult>::fromValue(CoreResult{});
+  }
+  bool fail = true;
+  std::string code = "core_unavailable";
+  std::vector<CoreMethod> methods;
+};
+
+struct PageHost {
+  PageHost()
+      : cells({{&state::coreHandlerProvider, [this]() -> std::any { return static_cast<CoreHandlerInterface*>(&core); }}}) {
+    new ui::Theme(&window, ui::ThemeData::make({.colorScheme = ui::seededColorScheme(ui::Brightness::light, 0xFF3E6FD8)}));
+    view = new ui::ViewScope(&window, ui::ViewData{QSizeF(1000, 700), false, QSizeF()});
+  }
+  Log log(std::string payload, LogLevel level = LogLevel::info) {
+    Log l;
+    l.payload = std::move(payload);
+    l.logLevel = level;
+    l.dateTime = "2026-05-01 10:00:00";
+    return l;
+  }
+  views::AppServices services() { return views::AppServices{cells, &dialogs}; }
+  ui::ScopedVirtualClock clock;
+  ui::ViewScope* view = nullptr;
+  FailingCore core;
+  state::Container cells;
+  testing_support::RecordingDialogs dialogs;
+  QWidget window;
+};
+
+TEST(RecordPages, ALoggedRoutingLineShowsItsPartsAndALevelChipFilters) {
+  PageHost h;
+  auto& logs = h.cells.notifier(state::logsProvider);
+  logs.add(h.log("[TCP] 10.0.0.2:51000(client.exe) --> 203.0.113.5:443 match GeoIP(LAN) using Proxy"));
+  logs.add(h.log("[APP] Core started", LogLevel::warning));
+  auto* page = new LogsView(h.services(), &h.window);
+  h.window.resize(500, 900);
+  page->setGeometry(0, 0, 500, 900);
+  h.window.show();
+  ASSERT_EQ(page->shown()->size(), 2u);
+  page->feed()->view()->relayout();
+  std::vector<QString> bodies;
+  for (LogItem* item : viewsOf<LogItem>(page)) bodies.push_back(item->bodyText());
+  EXPECT_NE(std::find(bodies.begin(), bodies.end(),
+                      QStringLiteral("203.0.113.5:443\nGeoIP(LAN) → Proxy\nTCP  ·  10.0.0.2:51000  ·  client.exe")),
+            bodies.end());
+  EXPECT_NE(std::find(bodies.begin(), bodies.end(), QStringLiteral("Core started\nAPP")), bodies.end());
+
+  // A chip inside a card adds its level through the page's scope.
+  LogItem* warning = nullptr;
+  for (LogItem* item : viewsOf<LogItem>(page))
+    if (item->log()->logLevel == LogLevel::warning) warning = item;
+  ASSERT_NE(warning, nullptr);
+  views::RecordFilterScope::add(warning, RecordFilter{RecordFacetKind::level, "warning"});
+  ASSERT_EQ(page->shown()->size(), 1u);
+  EXPECT_EQ((*page->shown())[0]->logLevel, LogLevel::warning);
+
+  // New lines reach the page through its refresh; the filter stays.
+  logs.add(h.log("[APP] again", LogLevel::warning));
+  page->refresh();
+  EXPECT_EQ(page->shown()->size(), 2u);
+}
+
+TEST(RecordPages, TheDnsPageShowsATableFrom720AndTheSourceColumnFrom1000) {
+  PageHost h;
+  DnsQuery q;
+  q.domain = "example.com";
+  q.type = "A";
+  q.rcode = "NXDOMAIN";
+  h.cells.notifier(state::dnsQueriesProvider).addDnsQuery(q);
+  auto* page = new DnsQueriesView(h.services(), nullptr, &h.window);
+  h.window.show();
+  struct Case {
+    int width;
+    bool table;
+    std::size_t columns;
+  };
+  for (const Case c : {Case{600, false, 0}, Case{999, true, 6}, Case{1000, true, 7}}) {
+    h.window.resize(c.width, 700);
+    page->setGeometry(0, 0, c.width, 700);
+    page->frame()->setGeometry(0, 0, c.width, 600);
+    EXPECT_EQ(page->frame()->showsTable(), c.table) << c.width;
+    page->frame()->body()->show();
+    std::size_t cards = 0;
+    for (DnsQueryItem* item : viewsOf<DnsQueryItem>(page)) cards += item->isVisibleTo(&h.window);
+    EXPECT_EQ(cards, c.table ? 0u : 1u) << c.width;
+    if (c.table) {
+      EXPECT_EQ(page->frame()->table()->columns.size(), c.columns) << c.width;
+    }
+  }
+}
+
+TEST(RecordPages, ClearingTheDnsCacheTellsHowItWent) {
+  PageHost h;
+  std::vector<std::pair<std::string, BannerLevel>> banners;
+  h.dialogs.onBanner = [&](const std::string& text, BannerLevel level) { banners.push_back({text, level}); };
+  std::vector<LogLine> lines;
+  commonPrint().setBufferSink([&](const LogLine& l) { lines.push_back(l); });
+  auto* page = new DnsQueriesView(h.services(), nullptr, &h.window);
+  h.window.show();
+
+  page->clearDnsCache();
+  h.clock->pumpFor(std::chrono::milliseconds(10));
+  ASSERT_EQ(banners.size(), 1u);
+  EXPECT_EQ(banners[0], (std::pair<std::string, BannerLevel>{"Failed to clear DNS cache", BannerLevel::error}));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back().level, LogLevel::debug);
+  EXPECT_NE(lines.back().payload.find("clearDnsCache error: "), std::string::npos);
+
+  // Any other failure logs at warning level.
+  h.core.code = "bad_request";
+  page->clearDnsCache();
+  h.clock->pumpFor(std::chrono::milliseconds(10));
+  EXPECT_EQ(lines.back().level, LogLevel::warning);
+
+  h.core.fail = false;
+  page->clearDnsCache();
+  h.clock->pumpFor(std::chrono::milliseconds(10));
+  EXPECT_EQ(banners.back(), (std::pair<std::string, BannerLevel>{"DNS cache cleared", BannerLevel::success}));
+  EXPECT_EQ(h.core.methods, std::vector<CoreMethod>(3, CoreMethod::dnsClearCache));
+  commonPrint().setBufferSink(nullptr);
+}
+
+}  // namespace
+}  // namespace quorvex::pages
