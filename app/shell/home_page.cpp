@@ -16,6 +16,7 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
 #include "app/views/debug_samples.h"
+#include "app/views/forms/form_samples.h"
 #include "app/views/route_table.h"
 
 #include <QKeyEvent>
@@ -131,6 +132,7 @@ void registerAppRoutes() {
     views::routeTable().add(std::move(entry));
   }
   views::registerDebugRoutes();
+  views::registerFormRoutes();
 }
 
 void installHomeNavigation(state::Container& container) {
