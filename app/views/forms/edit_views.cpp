@@ -237,8 +237,9 @@ template <class E>
 Task<void> EditViewState<E>::handleDelete() {
   DialogService* d = dialogs();
   if (!d) co_return;
-  const std::optional<bool> answer = co_await d->showMessage(
-      editTexts().deleteMultipTip(title_), MessageOptions{.confirmText = editTexts().delete_(), .destructive = true});
+  auto asked = d->showMessage(editTexts().deleteMultipTip(title_),
+                              MessageOptions{.confirmText = editTexts().delete_(), .destructive = true});
+  const std::optional<bool> answer = co_await asked;
   if (answer != true) co_return;
   const IdSet gone = selection();
   std::vector<E> next;
@@ -253,8 +254,9 @@ template <class E>
 Task<void> EditViewState<E>::handleReset() {
   DialogService* d = dialogs();
   if (!d) co_return;
-  const std::optional<bool> answer = co_await d->showMessage(
-      editTexts().resetPageChangesTip(), MessageOptions{.confirmText = editTexts().reset(), .destructive = true});
+  auto asked = d->showMessage(editTexts().resetPageChangesTip(),
+                              MessageOptions{.confirmText = editTexts().reset(), .destructive = true});
+  const std::optional<bool> answer = co_await asked;
   if (answer != true) co_return;
   entries_.reset();
   refresh();
@@ -331,11 +333,11 @@ QWidget* ListEditView::rowSubtitle(const QString& entry) const {
 }
 
 Task<std::optional<QString>> ListEditView::askEntry(std::optional<QString> current) {
-  std::optional<QString> value = co_await showListEntryDialog(
-      this, ListEntryCheck{.values = entries(),
-                           .item = std::move(current),
-                           .itemMaxLength = args_.itemMaxLength,
-                           .itemValidator = args_.itemValidator});
+  auto asked = showListEntryDialog(this, ListEntryCheck{.values = entries(),
+                                                        .item = std::move(current),
+                                                        .itemMaxLength = args_.itemMaxLength,
+                                                        .itemValidator = args_.itemValidator});
+  std::optional<QString> value = co_await asked;
   co_return value;
 }
 
@@ -391,7 +393,8 @@ Task<std::optional<MapEntryRef>> MapEditView::askEntry(std::optional<MapEntryRef
   MapEntryCheck check{.keyMaxLength = args_.keyMaxLength, .valueMaxLength = args_.valueMaxLength};
   if (current) check.entry = **current;
   for (const MapEntryRef& e : entries()) check.takenKeys.push_back(e->key);
-  const std::optional<MapEntry> result = co_await showMapEntryForm(this, std::move(check));
+  auto asked = showMapEntryForm(this, std::move(check));
+  const std::optional<MapEntry> result = co_await asked;
   if (!result) co_return std::nullopt;
   // A new object even when nothing differs: the page counts it as changed.
   co_return std::make_shared<const MapEntry>(*result);

@@ -88,7 +88,8 @@ Task<void> NestedFormSheet::handleDismiss(bool confirm) {
   // With changes the save question below is asked instead.
   if (confirm && !changed()) {
     if (!d) co_return;
-    const std::optional<bool> answer = co_await d->showMessage(currentAppLocalizations().confirmExitWindow());
+    auto asked = d->showMessage(currentAppLocalizations().confirmExitWindow());
+    const std::optional<bool> answer = co_await asked;
     if (answer != true) co_return;
   }
   co_await handleExit();
@@ -98,7 +99,8 @@ Task<void> NestedFormSheet::handleExit() {
   if (changed()) {
     DialogService* d = dialogs();
     if (!d) co_return;
-    const std::optional<bool> answer = co_await d->showSaveChanges();
+    auto asked = d->showSaveChanges();
+    const std::optional<bool> answer = co_await asked;
     if (!answer) co_return;
     if (*answer) {
       // The save closes the sheet when it succeeds; without one the sheet stays.

@@ -106,8 +106,9 @@ Task<bool> QuickEditSession::leave(QString text) {
                               : QString::fromStdString(compactError(error));
   DialogService* dialogs = dialogsOf(options_.dialogs);
   if (!dialogs) co_return false;
-  const std::optional<bool> answer = co_await dialogs->showMessage(
-      message + QStringLiteral("\n\n") + quickTexts().discardChanges(), MessageOptions{.destructive = true});
+  auto asked = dialogs->showMessage(message + QStringLiteral("\n\n") + quickTexts().discardChanges(),
+                                    MessageOptions{.destructive = true});
+  const std::optional<bool> answer = co_await asked;
   co_return answer.value_or(false);
 }
 

@@ -475,10 +475,7 @@ TEST_F(FormsWindow, AListEditViewSavesOnlyWhatChangedAndBackAsksOnlyWithChanges)
   EXPECT_EQ(edited.result(), (std::vector<QString>{"a", "b", "bad"}));
 }
 
-// Disabled: deleting a selection and then resetting corrupts the heap
-// somewhere below the page (glibc aborts in a later allocation); not found
-// yet. Each step passes on its own.
-TEST_F(FormsWindow, DISABLED_AMapEditViewDeletesTheSelectionResetsAndDropsChangesOnCancel) {
+TEST_F(FormsWindow, AMapEditViewDeletesTheSelectionResetsAndDropsChangesOnCancel) {
   auto task = openMapEditView(home, services(), {.title = "Hosts", .map = {{"a", "1"}, {"b", "2"}, {"c", "3"}}});
   settle();
   auto* view = shown<MapEditView>();
