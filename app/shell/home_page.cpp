@@ -20,6 +20,7 @@
 #include "app/ui_toolkit/typography.h"
 #include "app/views/debug_samples.h"
 #include "app/pages/records/record_routes.h"
+#include "app/views/forms/form_samples.h"
 #include "app/views/route_table.h"
 
 #include <QKeyEvent>
@@ -138,6 +139,7 @@ void registerAppRoutes() {
   pages::registerProxiesRoutes();
   pages::registerRecordRoutes();
   views::registerDebugRoutes();
+  views::registerFormRoutes();
 }
 
 void installHomeNavigation(state::Container& container) {

@@ -40,9 +40,21 @@ Container::Container(std::vector<Override> overrides) {
   for (auto& o : overrides) overrides_.emplace(o.provider, std::move(o));
 }
 
+Container::Container(Container& parent, std::vector<Override> overrides) : Container(std::move(overrides)) {
+  parent_ = &parent;
+}
+
 Container::~Container() {
   tasks_.cancel();
   for (auto& [p, e] : elements_) runDisposers(*e);
+  // A scope's cells may watch the parent's, which outlive them.
+  for (auto& [p, e] : elements_) {
+    for (auto& d : e->dependencies_) {
+      if (&d.element->container() == this) continue;
+      d.element->dependents_.erase(e.get());
+      d.element->container().scheduleDisposalCheck(*d.element);
+    }
+  }
   elements_.clear();
 }
 
@@ -52,6 +64,7 @@ const Container::Override* Container::overrideFor(const ProviderBase& p) const {
 }
 
 ElementBase& Container::element(const ProviderBase& p) {
+  if (Container& o = owner(p); &o != this) return o.element(p);
   auto it = elements_.find(&p);
   if (it == elements_.end()) it = elements_.emplace(&p, p.createElement(*this)).first;
   return *it->second;
@@ -111,25 +124,26 @@ void Container::propagateCheck(ElementBase& e) {
   for (auto* d : e.dependents_) {
     if (d->freshness_ == ElementBase::Freshness::clean) {
       d->freshness_ = ElementBase::Freshness::check;
+      if (&d->container() != &e.container()) d->container().scheduleFlush();
       propagateCheck(*d);
     }
   }
 }
 
 void Container::markDependentsDirty(ElementBase& e) {
-  bool any = false;
   for (auto* d : e.dependents_) {
     auto dep = std::find_if(d->dependencies_.begin(), d->dependencies_.end(),
                             [&](const ElementBase::Dependency& x) { return x.element == &e; });
     if (dep != d->dependencies_.end() && dep->changed && !dep->changed()) continue;
     d->freshness_ = ElementBase::Freshness::dirty;
     propagateCheck(*d);
-    any = true;
+    // A dependant in a scope is brought up to date by the scope's flush.
+    d->container().scheduleFlush();
   }
-  if (any) scheduleFlush();
 }
 
 void Container::invalidate(const ProviderBase& p) {
+  if (Container& o = owner(p); &o != this) return o.invalidate(p);
   auto it = elements_.find(&p);
   if (it == elements_.end()) return;
   it->second->freshness_ = ElementBase::Freshness::dirty;
@@ -179,6 +193,8 @@ void Container::disposeIfUnused(const ProviderBase* p) {
   if (it == elements_.end()) return;
   ElementBase& e = *it->second;
   if (!e.listeners_.empty() || !e.dependents_.empty()) return;
+  // A scope keeps its own cells while it lives: they hold what it edits.
+  if (parent_ && overrides_.count(p)) return;
   // A hold keeps the current value, not one that was invalidated.
   if (e.holds_ > 0 && e.freshness_ != ElementBase::Freshness::dirty) return;
   dispose(e);

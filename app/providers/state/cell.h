@@ -188,13 +188,18 @@ class Ref {
 
 class Container {
  public:
-  // An override replaces a cell's first value only.
+  // An override replaces a cell's first value only; one without a first
+  // value only places the cell in a scope (which then builds it itself).
   struct Override {
     const ProviderBase* provider;
     std::function<std::any()> firstValue;
   };
 
   explicit Container(std::vector<Override> overrides = {});
+  // A scope inside `parent` (which must outlive it): the overridden cells
+  // live here, for as long as the scope (watched or not), every other cell
+  // is the parent's, read and watched through this container as if there.
+  Container(Container& parent, std::vector<Override> overrides);
   ~Container();
   Container(const Container&) = delete;
   Container& operator=(const Container&) = delete;
@@ -222,7 +227,8 @@ class Container {
   }
 
   // True while the cell exists (built and not disposed).
-  bool exists(const ProviderBase& p) const { return elements_.count(&p) != 0; }
+  bool exists(const ProviderBase& p) const { return owner(p).elements_.count(&p) != 0; }
+  Container* parent() const { return parent_; }
   void invalidate(const ProviderBase& p);
   // Recomputes every dirty watched cell now (normally done on the next turn).
   void flush();
@@ -246,6 +252,16 @@ class Container {
   void ensureFresh(ElementBase& e);
   static void runDisposers(ElementBase& e);
 
+  // The container the cell lives in: this one for its own overrides (and
+  // for every cell without a parent), else the parent's owner.
+  Container& owner(const ProviderBase& p) {
+    return parent_ && !overrides_.count(&p) ? parent_->owner(p) : *this;
+  }
+  const Container& owner(const ProviderBase& p) const {
+    return parent_ && !overrides_.count(&p) ? parent_->owner(p) : *this;
+  }
+
+  Container* parent_ = nullptr;
   std::unordered_map<const ProviderBase*, std::unique_ptr<ElementBase>> elements_;
   std::unordered_map<const ProviderBase*, Override> overrides_;
   std::uint64_t nextListener_ = 1;
@@ -298,7 +314,7 @@ class DerivedElement final : public ValueElement<T> {
   DerivedElement(Container& c, const Provider<T>& p) : ValueElement<T>(c, p), def_(p) {}
   void rebuild() override {
     if (!this->value_) {
-      if (const auto* o = this->container_.overrideFor(this->provider_)) {
+      if (const auto* o = this->container_.overrideFor(this->provider_); o && o->firstValue) {
         this->publish(std::any_cast<T>(o->firstValue()));
         return;
       }
@@ -373,7 +389,7 @@ class NotifierElementBase : public ValueElement<T> {
   Notifier<T>& notifier() { return *notifier_; }
   void rebuild() override {
     if (!this->value_) {
-      if (const auto* o = this->container_.overrideFor(this->provider_)) {
+      if (const auto* o = this->container_.overrideFor(this->provider_); o && o->firstValue) {
         this->publish(std::any_cast<T>(o->firstValue()));
         return;
       }
@@ -547,6 +563,7 @@ std::unique_ptr<ElementBase> AsyncProvider<T>::createElement(Container& c) const
 
 template <class P>
 auto Container::read(const P& provider) -> const typename P::Value& {
+  if (Container& o = owner(provider); &o != this) return o.read(provider);
   ElementBase& e = element(provider);
   ensureFresh(e);
   auto& typed = static_cast<ValueElement<typename P::Value>&>(e);
@@ -559,6 +576,7 @@ auto Container::read(const P& provider) -> const typename P::Value& {
 
 template <class P>
 auto Container::notifier(const P& provider) -> typename P::NotifierType& {
+  if (Container& o = owner(provider); &o != this) return o.notifier(provider);
   ElementBase& e = element(provider);
   ensureFresh(e);
   auto& typed = static_cast<NotifierElementBase<typename P::Value>&>(e);
@@ -569,6 +587,7 @@ auto Container::notifier(const P& provider) -> typename P::NotifierType& {
 template <class P, class F>
 Subscription Container::listen(const P& provider, F f, bool fireImmediately) {
   using T = typename P::Value;
+  if (Container& o = owner(provider); &o != this) return o.listen(provider, std::move(f), fireImmediately);
   ElementBase& e = element(provider);
   ensureFresh(e);
   const std::uint64_t id = nextListener_++;
@@ -608,9 +627,8 @@ void Container::changed(ElementBase& e, const std::optional<T>& previous, const 
 
 template <class P>
 auto Ref::watch(const P& provider) -> const typename P::Value& {
-  Container& c = self_.container();
-  ElementBase& dep = c.element(provider);
-  c.ensureFresh(dep);
+  ElementBase& dep = self_.container().element(provider);
+  dep.container().ensureFresh(dep);
   depend(dep, nullptr);
   return static_cast<ValueElement<typename P::Value>&>(dep).value();
 }
@@ -618,9 +636,8 @@ auto Ref::watch(const P& provider) -> const typename P::Value& {
 template <class P, class F>
 auto Ref::watchSelect(const P& provider, F select) {
   using T = typename P::Value;
-  Container& c = self_.container();
-  ElementBase& dep = c.element(provider);
-  c.ensureFresh(dep);
+  ElementBase& dep = self_.container().element(provider);
+  dep.container().ensureFresh(dep);
   auto& typed = static_cast<ValueElement<T>&>(dep);
   using S = std::decay_t<decltype(select(typed.value()))>;
   auto last = std::make_shared<S>(select(typed.value()));

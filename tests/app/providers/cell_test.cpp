@@ -240,3 +240,54 @@ TEST_F(Cells, InvalidateSelfBuildsAgainOnTheNextTurn) {
   vs.runUntilIdle();
   EXPECT_EQ(c.read(cell), 2);
 }
+
+// A scope inside a container: its overrides live in it, every other cell is
+// the parent's, and what the scope's cells watch of the parent keeps them
+// current until the scope goes.
+TEST_F(Cells, AScopeOverridesItsOwnCellsAndSharesTheRest) {
+  NotifierProvider<Counter> shared("sharedProvider");
+  NotifierProvider<SimpleNotifier<int>> edited("editedProvider", /*keepAlive=*/false);
+  Container parent;
+  parent.notifier(shared).add(5);
+  auto scope = std::make_unique<Container>(parent, std::vector{seedOverride(edited, 7)});
+  EXPECT_EQ(scope->read(shared), 5);
+  EXPECT_EQ(scope->read(edited), 7);
+  // A write through the scope lands in the parent's cell.
+  scope->notifier(shared).add(1);
+  EXPECT_EQ(parent.read(shared), 6);
+  // The overridden cell is the scope's alone.
+  scope->notifier(edited).setValue(8);
+  EXPECT_EQ(parent.read(edited), 0);
+  EXPECT_TRUE(scope->exists(edited));
+  EXPECT_TRUE(scope->exists(shared));
+  // Unwatched, the scope's own cell keeps the edit.
+  vs.runUntilIdle();
+  EXPECT_EQ(scope->read(edited), 8);
+  scope.reset();
+  EXPECT_EQ(parent.read(edited), 0);
+  EXPECT_EQ(parent.read(shared), 6);
+}
+
+TEST_F(Cells, AScopedCellFollowsTheParentCellsItWatchesAndLetsGoOfThem) {
+  NotifierProvider<Counter> base("baseProvider");
+  Provider<int> doubled("doubledProvider", [&](Ref& ref) { return 2 * ref.watch(base); }, /*keepAlive=*/false);
+  Provider<int> scoped("scopedProvider", [&](Ref& ref) { return ref.watch(doubled) + 100; });
+  NotifierProvider<Counter> unused("unusedProvider");
+  Container parent;
+  // An override that only places the cell in the scope: its build runs there.
+  auto scope = std::make_unique<Container>(
+      parent, std::vector{Container::Override{&scoped, nullptr}, Container::Override{&unused, nullptr}});
+  std::vector<int> seen;
+  auto sub = scope->listen(scoped, [&](const int*, const int& v) { seen.push_back(v); }, true);
+  parent.notifier(base).add(3);
+  vs.runUntilIdle();
+  EXPECT_EQ(seen, (std::vector<int>{100, 106}));
+  EXPECT_TRUE(parent.exists(doubled));
+  sub.reset();
+  scope.reset();
+  vs.runUntilIdle();
+  // Nobody watches the parent's disposable cell any more.
+  EXPECT_FALSE(parent.exists(doubled));
+  parent.notifier(base).add(1);
+  vs.runUntilIdle();
+}
