@@ -5,7 +5,7 @@
 // frame starts 16.7 ms after the last one began, as on a display. The load
 // must not drop frames: worst_ms stays near the empty page's. The frame
 // that shows the document once the route has settled is reported apart
-// (show_ms).
+// (show_ms). Counters are per transition.
 #include "app/editor/code_forge_document.h"
 #include "app/native/native_lib.h"
 #include "app/pages/editor/editor_page.h"
@@ -149,8 +149,8 @@ void runTransition(benchmark::State& state, bool large) {
   state.counters["frames"] = static_cast<double>(frames) / std::max<std::int64_t>(runs, 1);
   state.counters["mean_ms"] = frames ? total / frames : 0;
   state.counters["worst_ms"] = worst;
-  state.counters["over_16ms"] = static_cast<double>(over);
-  state.counters["loaded_in_transition"] = static_cast<double>(loadedInTransition);
+  state.counters["over_16ms"] = static_cast<double>(over) / std::max<std::int64_t>(runs, 1);
+  state.counters["loaded_in_transition"] = static_cast<double>(loadedInTransition) / std::max<std::int64_t>(runs, 1);
   state.counters["show_ms"] = show;
 }
 
