@@ -308,7 +308,9 @@ double FindPanel::textScale() const {
 
 void FindPanel::apply() {
   const bool matches = find_.matchCount() >= 1;
-  const auto counter = findCounterText(findText_.text(), find_.matchCount(), find_.currentMatchIndex(),
+  // The query is the controller's: it notifies before this panel's own
+  // copy of the field text follows a query set from outside (find=QUERY).
+  const auto counter = findCounterText(find_.findInput().text(), find_.matchCount(), find_.currentMatchIndex(),
                                        currentAppLocalizations().none());
   counter_->setVisible(counter.has_value());
   counterGap_->setVisible(counter.has_value());

@@ -4,6 +4,10 @@
 #include "app/editor/view/code_editor.h"
 #include "app/pages/editor/editor_page.h"
 #include "app/pages/editor/editor_view.h"
+#include "app/pages/editor/find_panel.h"
+#include "app/ui_toolkit/buttons/styled_button.h"
+#include "app/ui_toolkit/forms/search_field.h"
+#include "app/ui_toolkit/text_input/text_field.h"
 #include "app/providers/state/settings_cells.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layout/context.h"
@@ -13,9 +17,12 @@
 #include "app/ui_toolkit/ui_localizations.h"
 #include "app/views/scaffold.h"
 #include "tests/app/editor/editor_test_support.h"
+#include "tests/support/recording_dialogs.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -255,6 +262,75 @@ TEST_F(EditorPageTest, TheFindPanelMovesTheTopPaddingAndBack) {
   view->findController()->hide();
   settle();
   EXPECT_EQ(view->innerPadding()->top, barInset);
+}
+
+// A query set on the find controller from outside the panel (the route's
+// find=QUERY) shows the counter and enables previous and next, as typing does.
+TEST_F(EditorPageTest, AQuerySetOutsideThePanelShowsTheCounterAndEnablesTheButtons) {
+  push(text("proxies: []\nproxy-groups: []\nrules: []\n"));
+  settle();
+  FindController* find = page->editorView()->findController();
+  ASSERT_NE(find, nullptr);
+  find->show(false);
+  find->findInput().setText("prox");
+  settle();
+  auto* panel = page->editorView()->codeEditor()->findPanelSlot()->findChild<FindPanel*>();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(find->matchCount(), 2);
+  EXPECT_EQ(panel->counterText(), "1/2");
+  EXPECT_TRUE(panel->previousButton()->enabled());
+  EXPECT_TRUE(panel->nextButton()->enabled());
+  EXPECT_EQ(panel->findField()->textField()->text(), "prox");
+  find->next();
+  EXPECT_EQ(panel->counterText(), "2/2");
+  find->findInput().setText("nothing here");
+  settle();
+  EXPECT_EQ(panel->counterText(), "None");
+  EXPECT_FALSE(panel->nextButton()->enabled());
+  find->findInput().setText("");
+  settle();
+  EXPECT_EQ(panel->counterText(), "");
+}
+
+// A file that is not UTF-8: the "Tip" alert with the open error, the page
+// takes its own route away, and the file stays as it was.
+TEST_F(EditorPageTest, AFileThatIsNotUtf8ShowsTheTipAlertAndRemovesThePage) {
+  testing_support::ScopedDialogs dialogs;
+  std::vector<std::pair<std::string, std::string>> alerts;
+  dialogs->onAlert = [&alerts](const std::string& title, const std::string& text, const std::string&) {
+    alerts.emplace_back(title, text);
+  };
+  QTemporaryDir dir;
+  const QString path = dir.filePath("latin1.yaml");
+  const QByteArray bytes("name: caf\xE9\nport: 7890\n");
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  EditorPageArgs a;
+  a.title = "latin1.yaml";
+  a.language = Language::yaml;
+  a.loadDocument = [path]() -> Task<std::optional<CodeForgeDocument>> {
+    return [](QString p) -> Task<std::optional<CodeForgeDocument>> {
+      co_return co_await CodeForgeDocument::openFile(std::move(p));
+    }(path);
+  };
+  push(std::move(a));
+  // The file is read on the library's threads: wait for its answer.
+  for (int i = 0; i < 200 && alerts.empty(); ++i) {
+    settle();
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+  }
+  settle();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0].first, "Tip");
+  EXPECT_FALSE(alerts[0].second.empty());
+  EXPECT_TRUE(page.isNull() || ui::Route::of(page) == nullptr);
+  EXPECT_EQ(nav->routes().size(), 1u);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), bytes);
 }
 
 }  // namespace
