@@ -179,10 +179,22 @@ void OrmellScaffold::build() {
     }
   }
   frame_->show();
-  for (QWidget* w : frame_->findChildren<QWidget*>()) {
-    if (w != footPresence_ || !args_.hideFoot) w->show();
+  // Shows the frame's own boxes down to the body, bar and foot; what they
+  // hold keeps the visibility its owner gave it (a page's hidden empty
+  // panel stays hidden when the page builds its frame again).
+  auto showUpTo = [this](QWidget* w) {
+    for (; w && w != frame_ && w != this; w = w->parentWidget()) w->show();
+  };
+  showUpTo(content_);
+  showUpTo(bodyHost_);
+  if (args_.body) showUpTo(args_.body);
+  if (bar_) showUpTo(bar_);
+  if (args_.footer) showUpTo(args_.footer);
+  if (footPresence_) {
+    showUpTo(footPresence_->parentWidget());
+    if (args_.foot) args_.foot->show();
+    footPresence_->setVisible(!args_.hideFoot);
   }
-  if (footPresence_) footPresence_->setVisible(!args_.hideFoot);
 
   rebuildHeader();
   if (args_.listenable) listener_ = args_.listenable->addListener([this] { rebuildHeader(); }, this);

@@ -130,6 +130,22 @@ TEST_F(ScaffoldTest, ABodyHandedToANewFrameKeepsTheNewFramesSize) {
   EXPECT_EQ(body->size(), QSize(400, 700));
 }
 
+// A page's body hides what it does not show (an empty panel behind a full
+// list); building a frame around it must not show that again.
+TEST_F(ScaffoldTest, AFrameKeepsWhatItsBodyHid) {
+  auto* body = new QWidget();
+  auto* shown = new QWidget(body);
+  auto* hidden = new QWidget(body);
+  hidden->hide();
+  OrmellScaffoldArgs args;
+  args.bar = bar();
+  args.body = body;
+  make(std::move(args));
+  EXPECT_TRUE(body->isVisible());
+  EXPECT_TRUE(shown->isVisible());
+  EXPECT_FALSE(hidden->isVisible());
+}
+
 TEST_F(ScaffoldTest, BodyIsLiftedAboveTheKeyboardOnlyWhenAvoiding) {
   media(0, 300);
   for (const bool avoid : {true, false}) {
