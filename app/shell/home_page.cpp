@@ -1,6 +1,7 @@
 #include "app/shell/home_page.h"
 
 #include "app/pages/editor/editor_route.h"
+#include "app/pages/editor/quick_edit_editor.h"
 
 #include "app/l10n/app_localizations.h"
 #include "app/models/app_settings.h"
@@ -145,6 +146,9 @@ void registerAppRoutes() {
 void installHomeNavigation(state::Container& container) {
   registerAppRoutes();
   state::Container* cells = &container;
+  views::setQuickEditPageBuilder([cells](QString title, std::shared_ptr<views::QuickEditSession> session) {
+    return quickEditEditorPage(views::AppServices{*cells}, std::move(title), std::move(session));
+  });
   state::setNavigation(std::make_shared<const state::Navigation>([cells](PageLabel label) {
     state::Navigation::Page page;
     page.glyph = std::string(enumName(label));

@@ -1,4 +1,5 @@
 #include "app/views/forms/edit_views.h"
+#include "app/views/list_editor_page.h"
 
 #include "app/l10n/app_localizations.h"
 #include "app/providers/state/busy_keys.h"
@@ -16,7 +17,6 @@
 #include "app/ui_toolkit/rows/reorderable_list.h"
 #include "app/ui_toolkit/single_child_view.h"
 #include "app/ui_toolkit/text.h"
-#include "app/views/forms/add_menu.h"
 #include "app/views/forms/form_glyphs.h"
 #include "app/views/forms/quick_edit.h"
 #include "app/views/null_status_illustration.h"
@@ -132,7 +132,8 @@ void EditViewState<E>::rebuildBar() {
                                                     .tooltip = t.selectAll()});
   } else {
     s.trailing.push_back([this]() -> QWidget* {
-      return editorAddButton([this] { detach(handleAdd()); }, [this] { handleQuickEdit(); });
+      return new ListEditorAddAction(
+          {.onAdd = [this] { detach(handleAdd()); }, .onQuickEdit = [this] { handleQuickEdit(); }, .extraEntries = {}});
     });
   }
   scaffold_->setArgs(std::move(s));

@@ -114,6 +114,15 @@ Task<bool> QuickEditSession::leave(QString text) {
 
 // ---- the page ----
 
+namespace {
+QuickEditPageBuilder& installedPageBuilder() {
+  static QuickEditPageBuilder builder;
+  return builder;
+}
+}  // namespace
+
+void setQuickEditPageBuilder(QuickEditPageBuilder builder) { installedPageBuilder() = std::move(builder); }
+
 QuickEditPage::QuickEditPage(QString title, std::shared_ptr<QuickEditSession> session, QWidget* parent)
     : View(parent), session_(std::move(session)), text_(session_->initialText()) {
   auto* text = new ui::SelectableText({.data = text_, .style = toJetBrainsMono(ui::TextStyle{})});
@@ -140,7 +149,10 @@ void QuickEditPage::resizeEvent(QResizeEvent* event) {
 Task<QVariant> showQuickEdit(QWidget* context, QuickEditApply apply, QString initialText, QString title,
                              QuickEditOptions options) {
   auto session = std::make_shared<QuickEditSession>(std::move(apply), std::move(initialText), std::move(options));
-  ui::PageBuilder builder = [session, title]() -> QWidget* { return new QuickEditPage(title, session); };
+  ui::PageBuilder builder = [session, title]() -> QWidget* {
+    if (const QuickEditPageBuilder& installed = installedPageBuilder()) return installed(title, session);
+    return new QuickEditPage(title, session);
+  };
   ui::Navigator* nav = ui::sheetNavigatorOf(context);
   if (!nav) return Task<QVariant>::fromValue(QVariant());
   ui::Route* route = ui::isMobileView(context) ? static_cast<ui::Route*>(new ui::CardPageRoute(std::move(builder)))

@@ -69,8 +69,12 @@ class QuickEditSession {
   TaskScope tasks_;
 };
 
-// Until the code editor page lands, the text is shown read-only on a plain
-// page; it leaves through the session like the editor will.
+// The page quick edit pushes. The app installs the code editor page here
+// (the editor lives above this layer); without one the text is shown
+// read-only on a plain page that leaves through the session all the same.
+using QuickEditPageBuilder = std::function<QWidget*(QString title, std::shared_ptr<QuickEditSession> session)>;
+void setQuickEditPageBuilder(QuickEditPageBuilder builder);
+
 class QuickEditPage : public ui::View {
  public:
   QuickEditPage(QString title, std::shared_ptr<QuickEditSession> session, QWidget* parent = nullptr);
