@@ -161,3 +161,45 @@ TEST(Pointer, aPressPastTheCutShowsWholeLinesThenPlacesTheCaret) {
 }  // namespace
 }  // namespace editor_test
 }  // namespace quorvex
+
+namespace quorvex::editor_test {
+namespace {
+
+TEST(ContextMenu, theRequestCopiesCutsPastesAndReadsTheSelectionRectangle) {
+  EditorRig rig(QStringLiteral("alpha beta"));
+  std::optional<CodeForgeContextMenuRequest> request;
+  CodeForgeConfig c = rig.editor->config();
+  c.onContextMenuRequest = [&](CodeEditor&, const CodeForgeContextMenuRequest& r) { request = r; };
+  rig.editor->reconfigure(c);
+  rig.controller.setSelection(TextSelection{0, 5});
+  QTest::mouseClick(rig.field(), Qt::RightButton, Qt::NoModifier, rig.at(0, 2));
+  ASSERT_TRUE(request.has_value());
+  EXPECT_TRUE(request->hasSelection());
+  const std::optional<QRectF> rect = request->selectionRect();
+  ASSERT_TRUE(rect.has_value());
+  EXPECT_GT(rect->width(), 0);
+  request->copy();
+  ASSERT_TRUE(spinUntil([&] { return rig.clip->held == QStringLiteral("alpha"); }));
+  request->cut();
+  ASSERT_TRUE(spinUntil([&] { return rig.controller.text() == QStringLiteral(" beta"); }));
+  rig.controller.setSelection(TextSelection::collapsed(5));
+  waitFor(request->paste());
+  EXPECT_EQ(rig.controller.text(), QStringLiteral(" betaalpha"));
+  // Once the editor has another controller, the request does nothing.
+  CodeForgeController other;
+  CodeForgeDocument doc = documentOf(QStringLiteral("x"));
+  other.load(doc);
+  doc.dispose();
+  CodeForgeConfig next = rig.editor->config();
+  next.controller = &other;
+  rig.editor->reconfigure(next);
+  request->selectAll();
+  request->cut();
+  waitFor(request->paste());
+  EXPECT_EQ(rig.controller.text(), QStringLiteral(" betaalpha"));
+  rig.editor.reset();
+  other.dispose();
+}
+
+}  // namespace
+}  // namespace quorvex::editor_test
