@@ -7,6 +7,7 @@
 
 #include <QGuiApplication>
 #include <QInputMethod>
+#include <QInputMethodEvent>
 
 namespace quorvex {
 
@@ -202,9 +203,14 @@ std::optional<QString> CodeEditor::typedText(const QKeyEvent& event) const {
   if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) return QStringLiteral("\n");
   const Qt::KeyboardModifiers held = heldModifiers(event);
   // Ctrl or Meta chords are commands, except Ctrl+Alt, which is AltGr on
-  // some systems and carries the character it makes.
+  // some systems and carries the character it makes. Alt alone is left to
+  // the application, except on macOS, where Option types characters.
   const bool ctrl = held & kCtrl;
-  if ((ctrl && !(held & Qt::AltModifier)) || (held & kMeta)) return std::nullopt;
+  const bool alt = held & Qt::AltModifier;
+  if ((ctrl && !alt) || (held & kMeta)) return std::nullopt;
+#ifndef Q_OS_MACOS
+  if (alt && !ctrl) return std::nullopt;
+#endif
   QString text = event.text();
   text.removeIf([](QChar ch) { return ch.category() == QChar::Other_Control; });
   if (text.isEmpty()) return std::nullopt;
@@ -311,6 +317,14 @@ bool CodeEditor::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::KeyRelease:
       return false;
+    case QEvent::InputMethod: {
+      // Committed text goes in as typed text; compositions are not shown
+      // yet, so a pre-edit string is left to the input method.
+      auto* im = static_cast<QInputMethodEvent*>(event);
+      if (!config_.readOnly && controller_ && !im->commitString().isEmpty()) insertTyped(im->commitString());
+      im->accept();
+      return true;
+    }
     case QEvent::FocusIn:
       handleFocusChange(true);
       return false;

@@ -134,6 +134,7 @@ class CodeField : public QWidget {
   static constexpr int kFoldedLineAlpha = 60;
   static constexpr double kLineBreakBlockWidth = 8;
   static constexpr double kFlashStart = 0.55;
+  static constexpr ui::Argb kFlashFallbackColor = 0xFFFFEB3B;
 
   struct ParagraphEntry {
     bool highlighted = false;

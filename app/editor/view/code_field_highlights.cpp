@@ -227,7 +227,11 @@ void CodeField::drawLineHighlight(QPainter& painter, QPointF offset, std::int64_
     flashLine_.reset();
     return;
   }
-  QColor color = textColor_;
+  std::optional<ui::Color> base = textStyle_ ? textStyle_->color : std::nullopt;
+  if (!base) {
+    if (auto it = editorTheme_->find(QStringLiteral("root")); it != editorTheme_->end()) base = it->second.color;
+  }
+  QColor color = base ? base->toQColor() : ui::Color::fromArgb(kFlashFallbackColor).toQColor();
   color.setAlphaF(static_cast<float>(std::min(value, 1.0)));
   const QPointF origin = lineOrigin(offset, line);
   const double w = width() - gutterWidth_ - innerPadding_->left - innerPadding_->right;

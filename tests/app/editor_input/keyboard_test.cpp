@@ -121,6 +121,9 @@ TEST(EditingKeys, typedTextEnterAndAltGrGoInThroughInsertion) {
   // AltGr as Ctrl+Alt carries its character; plain Ctrl chords do not.
   rig.key(Qt::Key_Q, kCtrl | kAlt, QStringLiteral("@"));
   EXPECT_FALSE(rig.taken(Qt::Key_Q, kCtrl, QStringLiteral("\x11")));
+#ifndef Q_OS_MACOS
+  EXPECT_FALSE(rig.taken(Qt::Key_X, kAlt, QStringLiteral("x")));
+#endif
   // An opening bracket pairs; typing over a selection replaces it.
   rig.key(Qt::Key_BracketLeft, Qt::NoModifier, QStringLiteral("["));
   EXPECT_EQ(rig.marked(), QStringLiteral("a:\n  @[|]"));
@@ -259,6 +262,28 @@ TEST(ClipboardKeys, aFailingBackendMakesCutKeepTheTextAndReportIt) {
   ASSERT_TRUE(spinUntil([] { return !clipboardWritePending(); }));
   QCoreApplication::processEvents();
   EXPECT_EQ(rig.controller.text(), QStringLiteral("keep me"));
+}
+
+}  // namespace
+}  // namespace quorvex::editor_test
+
+namespace quorvex::editor_test {
+namespace {
+
+TEST(InputMethod, committedTextIsTypedInUnlessReadOnly) {
+  EditorRig rig(QStringLiteral("ab"));
+  rig.controller.setSelection(TextSelection::collapsed(1));
+  QInputMethodEvent commit(QString(), {});
+  commit.setCommitString(QStringLiteral("\u00e9"));
+  QApplication::sendEvent(rig.field(), &commit);
+  EXPECT_EQ(rig.marked(), QStringLiteral("a\u00e9|b"));
+  CodeForgeConfig ro = rig.editor->config();
+  ro.readOnly = true;
+  rig.editor->reconfigure(ro);
+  QInputMethodEvent again(QString(), {});
+  again.setCommitString(QStringLiteral("x"));
+  QApplication::sendEvent(rig.field(), &again);
+  EXPECT_EQ(rig.controller.text(), QStringLiteral("a\u00e9b"));
 }
 
 }  // namespace
