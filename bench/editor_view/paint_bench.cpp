@@ -1,6 +1,8 @@
 // Painting the code field: 60 lines cold (nothing cached) and warm against
 // one bare QTextLayout per line; a 20 MB file scrolled to its end counts
-// the paragraphs laid out per frame.
+// the paragraphs laid out per frame; a screen of a document with 100,000
+// search matches against one with none and one with only the screen's own
+// matches, and a screen inside a selection.
 #include "bench/editor_view/view_bench_support.h"
 
 #include <benchmark/benchmark.h>
@@ -93,5 +95,80 @@ void BM_Scroll20MBToEnd_ParagraphsPerFrame(benchmark::State& state) {
   state.counters["paragraphs_per_frame_max"] = worst;
 }
 BENCHMARK(BM_Scroll20MBToEnd_ParagraphsPerFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// One screen of a document holding 100,000 search matches against the same
+// screen with none: the matches of the painted lines are found by binary
+// search, so the cost stays that of the screen's own matches.
+const Rope& manyMatchLines() {
+  static const Rope rope = Rope::create(lines(20000));
+  return rope;
+}
+
+// Five matches on each line from `first` to `last`.
+std::shared_ptr<const SearchHighlights> fiveMatchesPerLine(CodeForgeController& c, std::int64_t first = 0,
+                                                           std::int64_t last = 19999) {
+  auto packed = std::make_shared<std::vector<std::int64_t>>();
+  packed->reserve(static_cast<std::size_t>(10 * (last - first + 1)));
+  for (std::int64_t line = first; line <= last; ++line) {
+    const std::int64_t s = c.getLineStartOffset(line);
+    for (int k = 0; k < 5; ++k) {
+      packed->push_back(s + 4 + k * 8);
+      packed->push_back(s + 8 + k * 8);
+    }
+  }
+  return std::make_shared<const SearchHighlights>(std::move(packed), 0);
+}
+
+void BM_PaintScreen_NoMatches(benchmark::State& state) {
+  viewReady();
+  BenchField f(manyMatchLines());
+  f.viewport.ensureLayout();
+  f.viewport.jumpVertical(f.viewport.verticalPosition().maxScrollExtent() / 2);
+  f.paint();
+  for (auto _ : state) f.paint();
+}
+BENCHMARK(BM_PaintScreen_NoMatches)->Unit(benchmark::kMicrosecond);
+
+void BM_PaintScreen_100kMatches(benchmark::State& state) {
+  viewReady();
+  BenchField f(manyMatchLines());
+  f.controller.setSearchHighlights(fiveMatchesPerLine(f.controller));
+  state.counters["matches"] = static_cast<double>(f.controller.searchHighlights()->size());
+  f.viewport.ensureLayout();
+  f.viewport.jumpVertical(f.viewport.verticalPosition().maxScrollExtent() / 2);
+  f.paint();
+  for (auto _ : state) f.paint();
+}
+BENCHMARK(BM_PaintScreen_100kMatches)->Unit(benchmark::kMicrosecond);
+
+// Only the matches of the lines around the screen (the same ones painted):
+// the 100,000-match document should cost no more than this.
+void BM_PaintScreen_OnlyTheScreensMatches(benchmark::State& state) {
+  viewReady();
+  BenchField f(manyMatchLines());
+  f.controller.setSearchHighlights(fiveMatchesPerLine(f.controller, 9800, 10200));
+  state.counters["matches"] = static_cast<double>(f.controller.searchHighlights()->size());
+  f.viewport.ensureLayout();
+  f.viewport.jumpVertical(f.viewport.verticalPosition().maxScrollExtent() / 2);
+  f.paint();
+  for (auto _ : state) f.paint();
+}
+BENCHMARK(BM_PaintScreen_OnlyTheScreensMatches)->Unit(benchmark::kMicrosecond);
+
+// The same screen inside a selection of the whole document.
+void BM_PaintScreen_Selected(benchmark::State& state) {
+  viewReady();
+  BenchField f(manyMatchLines());
+  f.controller.setSelection(TextSelection{0, f.controller.length()});
+  f.viewport.ensureLayout();
+  f.viewport.jumpVertical(f.viewport.verticalPosition().maxScrollExtent() / 2);
+  f.paint();
+  for (auto _ : state) f.paint();
+}
+BENCHMARK(BM_PaintScreen_Selected)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -2,13 +2,19 @@
 //   editor_tool roundtrip IN OUT   opens IN as the editor does and writes
 //                                  the document's UTF-8 bytes to OUT
 //   editor_tool show FILE --screenshot OUT [--size WxH] [--wrap]
+//                    [--select L:C-L:C] [--find TEXT]
 //                                  lays FILE out in a code field with the
 //                                  grammar of its extension (YAML
-//                                  otherwise) and writes a PNG
+//                                  otherwise) and writes a PNG; --select
+//                                  selects from one line:column to another
+//                                  (both 1-based), --find highlights the
+//                                  matches of TEXT (the first one current)
 // A failure prints "error: <message>" and exits with status 1.
 #include "app/common/task_wait.h"
 #include "app/editor/code_forge_controller.h"
 #include "app/editor/code_forge_document.h"
+#include "app/editor/find_controller.h"
+#include "app/editor/text_offsets.h"
 #include "app/editor/view/code_field.h"
 #include "app/editor/view/code_viewport.h"
 #include "app/native/native_lib.h"
@@ -77,8 +83,25 @@ EditorThemePtr toolTheme() {
   return theme;
 }
 
+// "L:C" (1-based) to a document offset, clamped into its line.
+std::int64_t offsetAt(CodeForgeController& controller, const QString& spec) {
+  const QStringList lc = spec.split(u':');
+  bool okLine = false, okColumn = false;
+  const std::int64_t line = lc.size() == 2 ? lc[0].toLongLong(&okLine) : 0;
+  const std::int64_t column = lc.size() == 2 ? lc[1].toLongLong(&okColumn) : 0;
+  if (!okLine || !okColumn || line < 1 || column < 1) {
+    throw std::runtime_error("bad --select position " + spec.toStdString() + ", want LINE:COLUMN from 1");
+  }
+  if (line > controller.lineCount()) {
+    throw std::runtime_error("--select line " + std::to_string(line) + " is past the last line");
+  }
+  const std::int64_t start = controller.getLineStartOffset(line - 1);
+  const std::int64_t length = scalarLength(controller.getLineText(line - 1));
+  return start + std::min(column - 1, length);
+}
+
 int show(const QStringList& args) {
-  QString file, out;
+  QString file, out, select, query;
   QSize size(800, 600);
   bool wrap = false;
   for (int i = 2; i < args.size(); ++i) {
@@ -90,6 +113,10 @@ int show(const QStringList& args) {
       size = QSize(wh[0].toInt(), wh[1].toInt());
     } else if (args[i] == u"--wrap") {
       wrap = true;
+    } else if (args[i] == u"--select" && i + 1 < args.size()) {
+      select = args[++i];
+    } else if (args[i] == u"--find" && i + 1 < args.size()) {
+      query = args[++i];
     } else if (file.isEmpty()) {
       file = args[i];
     } else {
@@ -97,11 +124,25 @@ int show(const QStringList& args) {
     }
   }
   if (file.isEmpty() || out.isEmpty()) {
-    std::cerr << "usage: editor_tool show FILE --screenshot OUT [--size WxH] [--wrap]\n";
+    std::cerr << "usage: editor_tool show FILE --screenshot OUT [--size WxH] [--wrap] [--select L:C-L:C] "
+                 "[--find TEXT]\n";
     return 2;
   }
   CodeForgeController controller;
   waitFor(openInto(file, &controller), std::chrono::minutes(10));
+  std::optional<TextSelection> selection;
+  if (!select.isEmpty()) {
+    const QStringList ends = select.split(u'-');
+    if (ends.size() != 2) throw std::runtime_error("bad --select, want L:C-L:C");
+    selection = TextSelection{offsetAt(controller, ends[0]), offsetAt(controller, ends[1])};
+  }
+  FindController find(controller);
+  if (!query.isEmpty()) {
+    find.setActive(true);
+    find.find(query, false);
+    waitFor(find.searchIdle(), std::chrono::minutes(2));
+  }
+  if (selection) controller.setSelection(*selection);
   ui::ScrollController vertical, horizontal;
   ui::AnimationController blink, flash;
   ui::ValueNotifier<bool> selectionActive(false);
@@ -129,6 +170,8 @@ int show(const QStringList& args) {
   config.textStyle = style;
   config.innerPadding = std::make_shared<const EdgeInsets>(EdgeInsets{8, 8, 8, 8});
   config.lineWrap = wrap;
+  config.selectionStyle = std::make_shared<const CodeSelectionStyle>(
+      CodeSelectionStyle{std::nullopt, ui::Color::fromArgb(0x6E2195F3)});
   auto* field = new CodeField(std::move(config), &viewport);
   viewport.show();
   viewport.ensureLayout();
@@ -150,7 +193,8 @@ int run(const QStringList& args) {
     return show(args);
   }
   if (args.size() != 4 || args[1] != QStringLiteral("roundtrip")) {
-    std::cerr << "usage: editor_tool roundtrip IN OUT | show FILE --screenshot OUT [--size WxH] [--wrap]\n";
+    std::cerr << "usage: editor_tool roundtrip IN OUT | show FILE --screenshot OUT [--size WxH] [--wrap] "
+                 "[--select L:C-L:C] [--find TEXT]\n";
     return 2;
   }
   waitFor(NativeLib::instance().init());

@@ -75,7 +75,7 @@ void CodeEditor::attachController() {
   controller_->setIndentation(config_.useSpaces, config_.tabSize);
   controllerListener_ = controller_->addListener(tasks_.guard([this] {
     // The blink restarts shown on every change; the scrollbar label follows.
-    caretBlink_.setValue(1);
+    resetCursorBlink();
     updateScrollbarLineNumberIndicator();
   }));
   findController_ = config_.findController;
@@ -85,6 +85,7 @@ void CodeEditor::attachController() {
 
 void CodeEditor::detachController() {
   if (controller_ == nullptr) return;
+  closeImeConnection();
   try {
     controller_->removeListener(controllerListener_);
   } catch (const StateError&) {
@@ -128,6 +129,7 @@ void CodeEditor::buildField() {
   fc.readOnly = config_.readOnly;
   fc.lineWrap = config_.lineWrap;
   field_ = new CodeField(std::move(fc), viewport_);
+  field_->installEventFilter(this);
   QWidget* wrapped = nullptr;
   if (config_.verticalScrollbarBuilder) {
     wrapped = config_.verticalScrollbarBuilder(*this, CodeForgeScrollbarDetails{vscroll_, &scrollbarLineNumber_},
@@ -179,18 +181,27 @@ void CodeEditor::reconfigure(CodeForgeConfig config) {
       attachUndoController();
     }
     controller_->setIndentation(config_.useSpaces, config_.tabSize);
+    applyToField();
     if (config_.readOnly != old.readOnly) {
       controller_->readOnly = config_.readOnly;
-      caretBlink_.setValue(1);
+      if (config_.readOnly) {
+        closeImeConnection();
+      } else {
+        openImeConnection();
+      }
+      resetCursorBlink();
     }
-    applyToField();
   } else {
     detachController();
     if (findController_) findController_->removeListener(findListener_);
     controller_ = config_.controller;
     attachController();
     // A new controller gets a new field.
+    const bool focused = field_ && field_->hasFocus();
     buildField();
+    if (focused) field_->setFocus(Qt::OtherFocusReason);
+    openImeConnection();
+    resetCursorBlink();
   }
   syncFindPanel();
 }
@@ -238,21 +249,25 @@ CodeForgeContextMenuRequest CodeEditor::contextMenuRequest(QPointF fieldPosition
   QPointer<CodeEditor> self(this);
   r.readSelection = [self] { return self && self->controller_ ? self->controller_->selection() : TextSelection{}; };
   r.readLength = [self] { return self && self->controller_ ? self->controller_->length() : 0; };
-  // Selection rectangles come with selection painting; until then none.
-  r.readSelectionRect = [] { return std::optional<QRectF>(); };
+  r.readSelectionRect = [self] {
+    return self && self->field_ ? self->field_->getVisibleSelectionRect() : std::optional<QRectF>();
+  };
+  // The commands act on the controller of their time, and not once it is
+  // gone or replaced.
   CodeForgeController* now = controller_;
-  r.selectAll = [self, now] {
-    if (self && self->controller_ == now) now->selectAll();
+  const auto live = [self, now] { return self && self->controller_ == now; };
+  r.selectAll = [live, now] {
+    if (live()) now->setSelection(TextSelection{0, now->length()});
   };
-  r.copy = [self, now] {
-    if (self && self->controller_ == now) now->detachCommand(now->copy(), "copy");
+  r.copy = [live, now] {
+    if (live()) now->detachCommand(now->copy(), "copy");
   };
-  r.cut = [self, now] {
-    if (self && self->controller_ == now) now->detachCommand(now->cut(), "cut");
+  r.cut = [live, now] {
+    if (live()) now->detachCommand(now->cut(), "cut");
   };
-  r.paste = [self, now]() -> Task<void> {
-    if (self && self->controller_ == now) return now->paste();
-    return Task<void>::done();
+  r.paste = [live, now]() -> Task<void> {
+    if (!live()) return Task<void>::done();
+    return now->paste();
   };
   return r;
 }

@@ -12,6 +12,7 @@
 #include "app/editor/view/code_viewport.h"
 #include "app/ui_toolkit/lists/scroll_view.h"
 
+#include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -95,18 +96,60 @@ class CodeEditor : public QWidget, public CodeForgeView {
   const std::shared_ptr<const CodeSelectionStyle>& selectionStyle() const { return selectionStyle_; }
   ui::ValueNotifier<std::int64_t>& scrollbarLineNumber() { return scrollbarLineNumber_; }
   CaretRectNotifier& caretRect() { return caretRect_; }
+  ui::AnimationController& caretBlink() { return caretBlink_; }
   // The request the field's menu position makes (global coordinates).
   CodeForgeContextMenuRequest contextMenuRequest(QPointF fieldPosition);
 
   TaskScope& taskScope() { return tasks_; }
+
+  // Keyboard (code_editor_keyboard.cpp). A key event the field receives:
+  // true when the editor took it (the shortcut table, the suggestion keys,
+  // the editing keys, or its text typed in).
+  bool handleKeyEvent(QKeyEvent* event);
+  // Whether handleKeyEvent would take the event, without running anything.
+  bool wouldHandleKeyEvent(const QKeyEvent& event);
+  // Shows the caret and restarts its blink (hidden without focus or when
+  // read-only).
+  void resetCursorBlink();
+  // The input method's connection: opened on focus while writable, closed
+  // when the view turns read-only or lets go of its controller.
+  bool imeConnectionOpen() const { return imeOpen_; }
+  void resetImeConnection();
+  // Filled by completion: moving through and accepting the open list.
+  std::function<void(int)> moveSuggestionSelection;
+  std::function<void()> acceptSuggestion;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // What a key resolves to: the action (possibly doing nothing) and whether
+  // running it restarts the blink; none when the key is not taken.
+  struct KeyAction {
+    std::function<void()> run;
+    bool restartBlink = true;
+  };
+  std::optional<KeyAction> resolveShortcut(const QKeyEvent& event);
+  std::optional<KeyAction> resolveSuggestionKey(int key);
+  std::optional<KeyAction> resolveEditingKey(int key, bool alt, bool ctrlOrMeta, bool shift);
+  std::optional<KeyAction> resolveKey(const QKeyEvent& event);
+  std::optional<QString> typedText(const QKeyEvent& event) const;
+  void insertTyped(const QString& text);
+  void scrollPage(int direction);
+  void handleFocusChange(bool focused);
+  void openImeConnection();
+  void closeImeConnection();
+  // Snippet stops come with snippets; until then there are none.
+  bool previousSnippetStop() { return false; }
+  bool nextSnippetStop() { return false; }
+  bool snippetActive() const { return false; }
+  void endSnippet() {}
+  bool composing() const { return false; }
+
   std::shared_ptr<const GutterStyle> gutterStyleFor() const;
   void attachController();
   void detachController();
@@ -134,6 +177,7 @@ class CodeEditor : public QWidget, public CodeForgeView {
   ui::ValueNotifier<std::int64_t> scrollbarLineNumber_{1};
   MagnifierNotifier magnifier_;
   bool hovering_ = false;
+  bool imeOpen_ = false;
   CodeForgeController::ListenerId controllerListener_ = 0;
   int findListener_ = 0;
   int vscrollListener_ = 0;

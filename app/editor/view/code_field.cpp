@@ -36,6 +36,8 @@ CodeField::CodeField(CodeFieldConfig config, CodeViewport* viewport)
       lineWrap_(config.lineWrap),
       readOnly_(config.readOnly) {
   setFocusPolicy(Qt::StrongFocus);
+  // Text comes through the input method only while the field is writable.
+  setAttribute(Qt::WA_InputMethodEnabled, !readOnly_);
   setAttribute(Qt::WA_OpaquePaintEvent);
   applyTextStyle();
   syntaxHighlighter_ = std::make_unique<SyntaxHighlighter>(textStyle_, editorTheme_, language_);
@@ -47,6 +49,11 @@ CodeField::CodeField(CodeFieldConfig config, CodeViewport* viewport)
   if (vscrollController_) vscrollListener_ = vscrollController_->addListener(tasks_.guard([this] { onScroll(); }), this);
   if (hscrollController_) hscrollListener_ = hscrollController_->addListener(tasks_.guard([this] { onScroll(); }), this);
   if (caretBlinkController_) blinkListener_ = caretBlinkController_->addListener(tasks_.guard([this] { onCaretBlink(); }), this);
+  if (lineHighlightController_) {
+    flashListener_ = lineHighlightController_->addListener(tasks_.guard([this] {
+      if (flashLine_) markNeedsPaint();
+    }), this);
+  }
   controllerListener_ = controller_->addListener(tasks_.guard([this] { onControllerChange(); }));
   seenSelection_ = controller_->selection();
   adoptControllerFolds();
@@ -64,6 +71,7 @@ CodeField::~CodeField() {
   if (vscrollController_) vscrollController_->removeListener(vscrollListener_);
   if (hscrollController_) hscrollController_->removeListener(hscrollListener_);
   if (caretBlinkController_) caretBlinkController_->removeListener(blinkListener_);
+  if (lineHighlightController_) lineHighlightController_->removeListener(flashListener_);
   syntaxHighlighter_->dispose();
   if (viewport_->field() == this) viewport_->setField(nullptr);
 }
@@ -96,6 +104,7 @@ void CodeField::setLineWrap(bool lineWrap) {
 void CodeField::setReadOnly(bool readOnly) {
   if (readOnly == readOnly_) return;
   readOnly_ = readOnly;
+  setAttribute(Qt::WA_InputMethodEnabled, !readOnly_);
   markNeedsPaint();
 }
 
@@ -213,10 +222,10 @@ void CodeField::paintField(QPainter& painter, QPointF offset) {
   const std::int64_t last = painted.back();
   pruneViewportCaches(first, last);
   requestHighlighting(painted);
-  drawSearchHighlights(painter, first, last);
-  drawLineHighlight(painter, first, last, activeFolds);
-  drawFoldedLineHighlights(painter, first, last, activeFolds);
-  drawSelection(painter, first, last);
+  drawSearchHighlights(painter, offset, first, last);
+  drawLineHighlight(painter, offset, first, last, activeFolds);
+  drawFoldedLineHighlights(painter, offset, first, last, activeFolds);
+  drawSelection(painter, offset, first, last);
   if (last - first < kGuideLineLimit) drawIndentGuides(painter, first, last, textColor);
   for (std::int64_t line : painted) drawLine(painter, offset, line);
   for (auto it = sliceCache_.begin(); it != sliceCache_.end();) {
@@ -230,7 +239,7 @@ void CodeField::paintField(QPainter& painter, QPointF offset) {
     painter.setClipRect(QRectF(QPointF(offset.x() + gutterWidth_, offset.y()),
                                QPointF(offset.x() + width(), offset.y() + height())));
   }
-  if (hasFocus()) drawBracketHighlight(painter, first, last, activeFolds, textColor);
+  if (hasFocus()) drawBracketHighlight(painter, offset, first, last, activeFolds, textColor);
   drawImeComposition(painter, offset, activeFolds);
   drawCaret(painter, offset);
   painter.restore();
@@ -377,6 +386,9 @@ void CodeField::ensureFoldedLineCacheValid() {
 void CodeField::cancelTimers() {
   if (wrapWidthTimer_) scheduler().cancelTimer(*wrapWidthTimer_);
   wrapWidthTimer_.reset();
+  if (bracketPauseTimer_) scheduler().cancelTimer(*bracketPauseTimer_);
+  bracketPauseTimer_.reset();
+  bracketHighlightPaused_ = false;
 }
 
 void CodeField::hideEvent(QHideEvent* event) {
@@ -395,7 +407,10 @@ void CodeField::focusOutEvent(QFocusEvent* event) {
 }
 
 void CodeField::contextMenuEvent(QContextMenuEvent* event) {
-  if (onContextMenuRequest_) onContextMenuRequest_(QPointF(event->pos()));
+  // A secondary press has opened the menu already; the menu key opens it here.
+  if (event->reason() != QContextMenuEvent::Mouse && onContextMenuRequest_) {
+    onContextMenuRequest_(QPointF(event->pos()));
+  }
   event->accept();
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "app/common/task.h"
+#include "app/editor/bracket_match_cache.h"
 #include "app/editor/code_forge_controller.h"
 #include "app/editor/view/line_paragraph.h"
 #include "app/editor/view/syntax_highlighter.h"
@@ -80,6 +81,16 @@ struct LineSlice {
   QString text;
 };
 
+// One rectangle per visual row: each box joins the first band whose bottom
+// lies below the box's vertical middle (else the last band) and takes that
+// band's top and bottom; boxes of one band merge into their bounding
+// rectangle, listed in the order the bands were first met.
+struct SelectionBand {
+  double top = 0;
+  double bottom = 0;
+};
+std::vector<QRectF> selectionRows(const std::vector<SelectionBand>& bands, const std::vector<QRectF>& boxes);
+
 using CaretRectNotifier = ui::ValueNotifier<std::optional<QRectF>>;
 using MagnifierNotifier = ui::ValueNotifier<std::optional<QPointF>>;
 
@@ -117,6 +128,13 @@ class CodeField : public QWidget {
   static constexpr std::int64_t kGuideLineLimit = 200;
   static constexpr std::int64_t kCutScalars = 10000;
   static constexpr double kCaretWidth = 1.5;
+  static constexpr Duration kBracketPause{500};
+  static constexpr ui::Argb kCurrentMatchColor = 0xFF01A2FF;
+  static constexpr ui::Argb kOtherMatchColor = 0xA348D7FF;
+  static constexpr int kFoldedLineAlpha = 60;
+  static constexpr double kLineBreakBlockWidth = 8;
+  static constexpr double kFlashStart = 0.55;
+  static constexpr ui::Argb kFlashFallbackColor = 0xFFFFEB3B;
 
   struct ParagraphEntry {
     bool highlighted = false;
@@ -175,6 +193,32 @@ class CodeField : public QWidget {
   // The painted slice of a long shown line; none when it is drawn whole.
   std::optional<LineSlice> sliceInView(std::int64_t line, const QString& text, const ParagraphPtr& paragraph);
 
+  // Pointer input (code_field_pointer.cpp). Points are local to the field;
+  // content points as toContent gives them.
+  bool hitTest(QPointF local) const;
+  QPointF contentPoint(QPointF local) const { return toContent(local); }
+  std::int64_t getTextOffsetFromPosition(QPointF content);
+  bool pastCut(QPointF content);
+  // The line's offsets with its break (a folded header: its whole range).
+  std::pair<std::int64_t, std::int64_t> gutterLineRange(std::int64_t line);
+  void selectWordAtOffset(std::int64_t offset);
+  QPointF hoverPosition() const { return hoverPosition_; }
+  bool dragging() const { return dragAnchor_.has_value() || gutterDrag_.has_value(); }
+
+  // Highlights (code_field_highlights.cpp).
+  // The selection's (or the caret's) visible rectangle, global; none when
+  // it is out of view.
+  std::optional<QRectF> getVisibleSelectionRect();
+  const std::optional<QRectF>& startHandleRect() const { return startHandleRect_; }
+  const std::optional<QRectF>& endHandleRect() const { return endHandleRect_; }
+  // The bracket at the caret and its partner: a closer only before the
+  // caret, an opener on either side, the one before winning.
+  std::optional<std::pair<std::int64_t, std::int64_t>> getBracketPairAtCursor();
+  std::optional<std::int64_t> findMatchingBracket(std::int64_t offset);
+  bool bracketHighlightPaused() const { return bracketHighlightPaused_; }
+  const BracketMatchCache& bracketMatches() const { return bracketMatches_; }
+  std::optional<std::int64_t> flashLine() const { return flashLine_; }
+
   // Read by tests and benchmarks.
   ViewLineLayout& lineLayout() { return layout_; }
   const ParagraphEntry* paragraphEntry(std::int64_t line) const;
@@ -201,9 +245,15 @@ class CodeField : public QWidget {
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   friend class CodeViewport;
+  // Tests stand in for parts the field does not have yet (a gutter width).
+  friend struct CodeFieldTestAccess;
 
   // Scroll readings: the single attached position of each controller.
   ui::ScrollPosition* vpos() const;
@@ -269,6 +319,45 @@ class CodeField : public QWidget {
   void showWholeLinesPastCaret();
   void drawCaret(QPainter& painter, QPointF offset);
 
+  // Pointer (code_field_pointer.cpp).
+  void onPointerDown(QMouseEvent* event);
+  void onPrimaryDown(QPointF local, QPointF content, Qt::KeyboardModifiers modifiers);
+  void onDesktopDown(QPointF local, std::int64_t offset, Qt::KeyboardModifiers modifiers);
+  void takeFocus();
+  std::int64_t committedOffsetAt(QPointF local);
+  void selectFrom(std::int64_t anchor, QPointF content);
+  void endGesture();
+  void openContextMenu(QPointF local);
+  void selectLinesFromGutter(std::int64_t line, Qt::KeyboardModifiers modifiers);
+  void extendGutterSelection(std::int64_t line);
+
+  // Highlights (code_field_highlights.cpp).
+  void drawSearchHighlights(QPainter& painter, QPointF offset, std::int64_t first, std::int64_t last);
+  void drawLineHighlight(QPainter& painter, QPointF offset, std::int64_t first, std::int64_t last, bool activeFolds);
+  void drawFoldedLineHighlights(QPainter& painter, QPointF offset, std::int64_t first, std::int64_t last,
+                                bool activeFolds);
+  void drawSelection(QPainter& painter, QPointF offset, std::int64_t first, std::int64_t last);
+  void drawBracketHighlight(QPainter& painter, QPointF offset, std::int64_t first, std::int64_t last,
+                            bool activeFolds, const QColor& color);
+  void pauseBracketHighlightDuringTyping();
+  QPointF lineOrigin(QPointF offset, std::int64_t line);
+  void drawRangeRows(QPainter& painter, QPointF offset, std::int64_t start, std::int64_t end, std::int64_t firstLine,
+                     std::int64_t lastLine, const QBrush& brush);
+  void fillRange(QPainter& painter, QPointF origin, const std::optional<LineSlice>& slice,
+                 const ParagraphPtr& paragraph, std::int64_t from, std::int64_t to, const QBrush& brush);
+  std::vector<SelectionBand> bandsOf(const LineParagraph& paragraph) const;
+  QPointF selectionHandleAnchor(QPointF offset, std::int64_t line, std::int64_t column);
+  void updateSelectionHandleRects(QPointF offset, const TextSelection& selection, std::int64_t startLine,
+                                  std::int64_t endLine);
+  void drawBracketBox(QPainter& painter, QPointF offset, std::int64_t at, std::int64_t line, const QColor& color);
+  std::optional<QRectF> visibleCaretRect();
+  double selectionRowX(std::int64_t offset);
+  double selectionRowTop(std::int64_t offset);
+  double handleOverhang() const;
+  double handleRadius() const;
+  double handleSize() const { return handleRadius() * 2 * 1.2; }
+  bool paintedLine(std::int64_t line, std::int64_t first, std::int64_t last) const;
+
   // Steps other parts of the editor fill (highlights, composition, gutter,
   // guides and folds); called in paint and edit order.
   void ensureFoldedLineCacheValid();
@@ -280,18 +369,15 @@ class CodeField : public QWidget {
   void invalidateFoldRanges() {}
   void unfoldAround(std::int64_t) {}
   void updateGutterWidth() {}
-  void drawSearchHighlights(QPainter&, std::int64_t, std::int64_t) {}
-  void drawLineHighlight(QPainter&, std::int64_t, std::int64_t, bool) {}
-  void drawFoldedLineHighlights(QPainter&, std::int64_t, std::int64_t, bool) {}
-  void drawSelection(QPainter&, std::int64_t, std::int64_t) {}
   void drawIndentGuides(QPainter&, std::int64_t, std::int64_t, const QColor&) {}
   void drawGutter(QPainter&, QPointF, const QColor&) {}
-  void drawBracketHighlight(QPainter&, std::int64_t, std::int64_t, bool, const QColor&) {}
   void drawImeComposition(QPainter&, QPointF, bool) {}
   bool hasComposition() const { return false; }
   void publishMagnifier();
   void updateImeGeometry() {}
-  void pauseBracketHighlightDuringTyping() {}
+  // A press on a fold control toggles it (the folding code answers).
+  bool toggleFoldAt(QPointF, QPointF) { return false; }
+  void commitComposition() {}
 
   CodeForgeController* controller_;
   ui::ScrollController* vscrollController_;
@@ -343,6 +429,21 @@ class CodeField : public QWidget {
   std::vector<std::int64_t> paintedLines_;
   std::optional<Scheduler::TimerId> wrapWidthTimer_;
   std::optional<std::int64_t> flashLine_;
+  int flashListener_ = 0;
+  std::optional<QRectF> startHandleRect_;
+  std::optional<QRectF> endHandleRect_;
+  bool bracketHighlightPaused_ = false;
+  std::optional<Scheduler::TimerId> bracketPauseTimer_;
+  BracketMatchCache bracketMatches_;
+  struct DragAnchor {
+    std::int64_t offset = 0;
+    QPointF position;
+  };
+  std::optional<DragAnchor> dragAnchor_;
+  std::optional<std::pair<std::int64_t, std::int64_t>> gutterDrag_;
+  bool tapPending_ = false;
+  std::optional<std::int64_t> wordSelectPending_;
+  QPointF hoverPosition_;
   std::int64_t knownLineCount_ = 0;
   QSizeF size_;
   QSizeF constraintsMin_;

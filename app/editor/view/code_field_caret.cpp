@@ -15,6 +15,7 @@ namespace quorvex {
 namespace {
 
 constexpr Duration kScrollToLineDuration{300};
+constexpr Duration kFlashFadeDuration{800};
 
 }  // namespace
 
@@ -173,7 +174,10 @@ void CodeField::scrollToLine(std::int64_t line) {
                                tasks_.guard([this, line] {
                                  if (!attached()) return;
                                  flashLine_ = line;
-                                 if (lineHighlightController_) lineHighlightController_->forward(0);
+                                 if (lineHighlightController_) {
+                                   lineHighlightController_->setValue(kFlashStart);
+                                   lineHighlightController_->animateTo(0, kFlashFadeDuration, ui::Curves::easeOut());
+                                 }
                                }));
 }
 

@@ -221,6 +221,7 @@ void CodeField::invalidateAll(bool layout) {
   cutMarker_.reset();
   lineTextCache_.clear();
   lineWidthCache_.clear();
+  bracketMatches_.clear();
   invalidateCaret();
   if (layout) {
     resetLineLayout();
@@ -257,6 +258,7 @@ void CodeField::invalidateFrom(const LineEdit& edit) {
   for (auto& [line, entry] : moved) paragraphCache_[line] = std::move(entry);
   dropFrom(lineTextCache_, start);
   dropFrom(lineWidthCache_, start);
+  bracketMatches_.clear();
   invalidateCaret();
 }
 
@@ -273,6 +275,7 @@ void CodeField::pruneViewportCaches(std::int64_t first, std::int64_t last) {
   pruneOutside(lineWidthCache_, lo, hi);
   pruneOutside(paragraphCache_, lo, hi);
   if (caretInfoCache_.size() > kCachePruneSize) caretInfoCache_.clear();
+  if (bracketMatches_.size() > kCachePruneSize) bracketMatches_.clear();
 }
 
 }  // namespace quorvex
