@@ -39,7 +39,9 @@
 #include <QKeyEvent>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace quorvex::views {
 
@@ -57,29 +59,62 @@ const ui::UiLocalizations& textsAt(const QWidget* context) {
 }
 
 
-// A box that lays its one child over its whole area.
+// A box that lays its one child over its area less its contents margins.
 class FillBox : public ui::View {
  public:
   explicit FillBox(QWidget* parent = nullptr) : ui::View(parent) {}
   void setChild(QWidget* child) {
     child_ = child;
     child->setParent(this);
-    child->setGeometry(rect());
+    child->setGeometry(contentsRect());
     child->show();
   }
   QWidget* child() const { return child_; }
   QSizeF measure(const ui::BoxConstraints& c) const override {
-    return child_ ? ui::measureWidget(child_, c) : QSizeF(c.constrainWidth(0), 0);
+    const QMargins m = contentsMargins();
+    const double mw = m.left() + m.right(), mh = m.top() + m.bottom();
+    if (!child_) return QSizeF(c.constrainWidth(mw), c.constrainHeight(mh));
+    const ui::BoxConstraints inner{std::max(0.0, c.minWidth - mw), std::max(0.0, c.maxWidth - mw),
+                                   std::max(0.0, c.minHeight - mh), std::max(0.0, c.maxHeight - mh)};
+    const QSizeF s = ui::measureWidget(child_, inner);
+    return QSizeF(c.constrainWidth(s.width() + mw), c.constrainHeight(s.height() + mh));
   }
 
  protected:
   void resizeEvent(QResizeEvent* event) override {
     ui::View::resizeEvent(event);
-    if (child_) child_->setGeometry(rect());
+    place();
+  }
+  void place() {
+    if (child_) child_->setGeometry(contentsRect());
   }
 
  private:
   QPointer<QWidget> child_;
+};
+
+// The docked search's place at the page's foot: inside the bottom safe
+// area, 16 from the sides and the bottom.
+class DockedFoot : public FillBox {
+ public:
+  DockedFoot() { follow(); }
+
+ protected:
+  void dependenciesChanged() override {
+    FillBox::dependenciesChanged();
+    follow();
+  }
+
+ private:
+  void follow() {
+    const QMarginsF safe = ui::mediaDataOf(this).padding;
+    auto side = [](double v) { return int(std::lround(16 + (std::isfinite(v) ? std::max(0.0, v) : 0.0))); };
+    const QMargins m(side(safe.left()), 0, side(safe.right()), side(safe.bottom()));
+    if (m == contentsMargins()) return;
+    setContentsMargins(m);
+    place();
+    updateGeometry();
+  }
 };
 
 // The bar's content: it is made before the bar is placed, so its button
@@ -363,10 +398,9 @@ void Scaffold::rebuildFrame() {
     };
     auto* docked = new DockedSearch(buildSearchField(true), barButton(cancel), searchFocus_.get(), &query_);
     new ui::TonalButtonTheme(docked, {false, ui::LiquidGlassScope::of(this), ui::TonalButtonSize::docked});
-    auto* margins = new FillBox();
-    margins->setContentsMargins(16, 0, 16, 16);
-    margins->setChild(docked);
-    docked_ = margins;
+    auto* foot = new DockedFoot();
+    foot->setChild(docked);
+    docked_ = foot;
   }
   frameArgs.foot = docked_;
   frameArgs.hideFoot = sorting_;
