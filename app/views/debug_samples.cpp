@@ -211,14 +211,17 @@ QWidget* listEditorSample(const AppServices&, const RouteArgs& args) {
     rules->push_back({id++, QString::fromLatin1(r)});
   auto page = std::make_shared<QPointer<ListEditorPageBase>>();
   ListEditorPageArgs<SampleRule, int> a;
-  a.title = QStringLiteral("rules");
+  a.title = QStringLiteral("Rules");
   a.itemsOf = [rules]() -> std::optional<std::vector<SampleRule>> { return *rules; };
+  // The selecting row's look: its check box, filled while selected.
   a.itemBuilder = [](const SampleRule& rule, const ListEditorRow& row) -> QWidget* {
-    ui::DecorationListItem::Args item;
+    ui::SelectedDecorationListItem::Args item;
     item.title = new ui::StyledText(rule.text, std::nullopt, 1);
     item.selected = row.selected;
+    item.selecting = row.selecting;
+    item.onToggle = row.toggle;
     item.onTap = row.toggle;
-    return new ui::DecorationListItem(std::move(item));
+    return new ui::SelectedDecorationListItem(std::move(item));
   };
   a.onReorder = [rules, page](std::size_t from, std::size_t to) {
     const SampleRule moved = (*rules)[from];

@@ -262,9 +262,14 @@ Scaffold::Scaffold(ScaffoldArgs args, QWidget* parent)
   setFocusPolicy(Qt::StrongFocus);
   // On a window bar a field left empty closes the search. Checked after the
   // frame: a rebuilt bar hands the focus to its new field meanwhile.
+  // Only a field that had the focus can lose it: one that never got it (a
+  // window in the background) stays open.
   searchFocus_->addListener(
       [this] {
-        if (searchFocus_->hasFocus()) return;
+        const bool focused = searchFocus_->hasFocus();
+        const bool lost = searchFocused_ && !focused;
+        searchFocused_ = focused;
+        if (!lost) return;
         ui::FrameScheduler::instance().addPostFrameCallback(
             [this](ui::Duration) {
               if (!appBarState_ || !appBarState_->searching() || compactBar_ || form_.dockedSearch) return;
@@ -410,8 +415,18 @@ void Scaffold::rebuildFrame() {
   frameArgs.background = args_.backgroundColor;
   frameArgs.avoidKeyboard = args_.resizeForKeyboard;
 
+  // A new frame shows every view it is given, hidden ones too: the page's
+  // body (whose empty panel or rows may be hidden on purpose) joins it
+  // only once it is built.
+  QPointer<QWidget> body = args_.body;
+  auto* bodyBox = static_cast<FillBox*>(bodyHost_.data());
+  if (body && body->parentWidget() == bodyBox) {
+    body->hide();
+    body->setParent(this);
+  }
   ui::OrmellScaffold* old = frame_;
   frame_ = new ui::OrmellScaffold(std::move(frameArgs), this);
+  if (body) bodyBox->setChild(body);
   frame_->setGeometry(rect());
   frame_->show();
   if (old) {

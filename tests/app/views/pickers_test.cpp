@@ -507,6 +507,25 @@ TEST(pickers, RowsAreBuiltAgainOnlyWhenTheirValuesChangeAndShowTheirSelection) {
   EXPECT_EQ(state.builds, settled + 1);
 }
 
+TEST(pickers, APageSelectedBeforeItIsPlacedShowsItsRowsAndNoEmptyPanel) {
+  SheetHost h;
+  RuleState state = fiveRules();
+  auto* page = new ListEditorPage<Rule, int>(editorOf(state));
+  page->toggle(1);
+  page->toggle(3);
+  h.show(page);
+  EXPECT_EQ(page->switcher()->slot(), ui::NullStatusSlot::content);
+  for (QWidget* w : page->findChildren<QWidget*>()) {
+    if (auto* status = dynamic_cast<ui::NullStatus*>(w)) {
+      EXPECT_FALSE(status->isVisibleTo(page));
+    }
+  }
+  EXPECT_EQ(state.built[11], std::make_pair(true, true));
+  EXPECT_EQ(state.built[12], std::make_pair(true, false));
+  ASSERT_TRUE(page->rowWidget(1));
+  EXPECT_TRUE(page->rowWidget(1)->isVisibleTo(page));
+}
+
 TEST(pickers, TheAddButtonAddsAtOnceOrOpensAMenu) {
   SheetHost h;
   int adds = 0, quick = 0;

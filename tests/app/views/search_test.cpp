@@ -2,7 +2,10 @@
 // reversal, the bar geometry (mirrored in right-to-left text, and with
 // rectangles that cannot be measured), and the scaffold's search on the
 // virtual frame clock: opening and closing, Ctrl+F, the docked field.
+#include "app/views/app_services.h"
 #include "app/views/bar_search.h"
+#include "app/views/debug_samples.h"
+#include "app/views/route_table.h"
 #include "app/views/scaffold.h"
 #include "app/views/search_geometry.h"
 #include "app/views/search_motion.h"
@@ -694,6 +697,29 @@ TEST(search, DockedCancelSlidesAndScalesInFromTheEnd) {
   EXPECT_EQ(l.box, QRectF(-24, 0, 48, 48));
   l = dockedCancelLookAt(1, 300, true);
   EXPECT_EQ(l.box, QRectF(0, 0, 48, 48));
+}
+
+TEST(search, TheSearchRouteOpensItsSearchWhenAsked) {
+  registerDebugRoutes();
+  state::Container cells;
+  const AppServices services{cells};
+  PageHost h;
+  const auto route = routeTable().resolve("tools/debug/search?open=1");
+  ASSERT_TRUE(route);
+  // Built without a place, as the route facility builds it, then placed.
+  QWidget* page = route->entry->builder(services, route->args);
+  page->setParent(&h.window);
+  page->setGeometry(h.window.rect());
+  page->show();
+  h.window.show();
+  h.clock->pumpUntilIdle();
+  auto* s = findView<Scaffold>(page);
+  ASSERT_TRUE(s);
+  ASSERT_TRUE(s->appBarState());
+  EXPECT_TRUE(s->appBarState()->searching());
+  EXPECT_TRUE(s->searchShown());
+  ASSERT_TRUE(s->barSearchLayer());
+  EXPECT_TRUE(s->barSearchLayer()->fieldBox()->isVisible());
 }
 
 }  // namespace
