@@ -712,8 +712,12 @@ QWidget* Scaffold::buildFootRow() {
 
 std::optional<QRectF> Scaffold::rectInBar(const QWidget* view) const {
   if (!view || !barStack_ || view->width() <= 0 || view->height() <= 0) return std::nullopt;
-  if (!barStack_->isAncestorOf(view)) return std::nullopt;
-  const QPoint at = view->mapTo(barStack_.data(), QPoint(0, 0));
+  // While a route moves, the bar's items may be drawn from a layer over the
+  // window rather than inside the bar: measured on screen either way.
+  if (view->window() != barStack_->window()) return std::nullopt;
+  const QPoint at = barStack_->isAncestorOf(view)
+                        ? view->mapTo(barStack_.data(), QPoint(0, 0))
+                        : barStack_->mapFromGlobal(view->mapToGlobal(QPoint(0, 0)));
   return QRectF(at, QSizeF(view->size()));
 }
 
