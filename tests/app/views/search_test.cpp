@@ -712,6 +712,7 @@ TEST(search, TheSearchRouteOpensItsSearchWhenAsked) {
   page->setGeometry(h.window.rect());
   page->show();
   h.window.show();
+  QCoreApplication::processEvents();  // the sample asks once the page is placed
   h.clock->pumpUntilIdle();
   auto* s = findView<Scaffold>(page);
   ASSERT_TRUE(s);
