@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QTimer>
 
 #include <vector>
 
@@ -154,6 +155,32 @@ const std::vector<QString>& sampleNames() {
   return names;
 }
 
+// Opens the page's search once the page has its final place: the route
+// facility sizes the window after the page is built, and the search may
+// move from the foot to the bar meanwhile. A docked field takes the focus
+// on every new place; a bar search opens once (it may then be closed).
+class OpenSearchWhenPlaced : public QObject {
+ public:
+  explicit OpenSearchWhenPlaced(Scaffold* page) : QObject(page), page_(page) { page->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+      QTimer::singleShot(0, this, [this] { apply(); });
+    return false;
+  }
+
+ private:
+  void apply() {
+    if (opened_ || !page_->isVisible() || !page_->frame() || !page_->appBarState()) return;
+    if (page_->appBarState()->searching()) return;
+    if (!page_->sheetForm().dockedSearch) opened_ = true;
+    page_->openSearch();
+  }
+  Scaffold* page_;
+  bool opened_ = false;
+};
+
 // A long list in a page that can be searched; `?open=1` opens the search.
 QWidget* searchSample(const AppServices&, const RouteArgs& args) {
   auto* body = new SampleColumn();
@@ -176,7 +203,7 @@ QWidget* searchSample(const AppServices&, const RouteArgs& args) {
                                     },
                                     std::nullopt};
   auto* scaffold = new Scaffold(std::move(a));
-  if (args.value("open") == std::string("1")) scaffold->openSearch();
+  if (args.value("open") == std::string("1")) new OpenSearchWhenPlaced(scaffold);
   return scaffold;
 }
 
@@ -211,14 +238,17 @@ QWidget* listEditorSample(const AppServices&, const RouteArgs& args) {
     rules->push_back({id++, QString::fromLatin1(r)});
   auto page = std::make_shared<QPointer<ListEditorPageBase>>();
   ListEditorPageArgs<SampleRule, int> a;
-  a.title = QStringLiteral("rules");
+  a.title = QStringLiteral("Rules");
   a.itemsOf = [rules]() -> std::optional<std::vector<SampleRule>> { return *rules; };
+  // The selecting row's look: its check box, filled while selected.
   a.itemBuilder = [](const SampleRule& rule, const ListEditorRow& row) -> QWidget* {
-    ui::DecorationListItem::Args item;
+    ui::SelectedDecorationListItem::Args item;
     item.title = new ui::StyledText(rule.text, std::nullopt, 1);
     item.selected = row.selected;
+    item.selecting = row.selecting;
+    item.onToggle = row.toggle;
     item.onTap = row.toggle;
-    return new ui::DecorationListItem(std::move(item));
+    return new ui::SelectedDecorationListItem(std::move(item));
   };
   a.onReorder = [rules, page](std::size_t from, std::size_t to) {
     const SampleRule moved = (*rules)[from];

@@ -297,7 +297,8 @@ void ListEditorPageBase::rebuildBody(bool) {
   parts.content = list;
   parts.empty = new ui::NullStatus(illustrationOf(NullStatusIllustration::data), model_.emptyText);
   parts.deferLoading = !count_;
-  switcher_ = new ui::NullStatusSwitcher(parts, !count_, shownKeys_.empty(), searching());
+  // Made under the page: its no-results panel reads the texts where it stands.
+  switcher_ = new ui::NullStatusSwitcher(parts, !count_, shownKeys_.empty(), searching(), this);
   list_ = list;
   listCount_ = shownKeys_.size();
 }

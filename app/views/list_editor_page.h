@@ -76,7 +76,7 @@ struct ListEditorPageArgs {
   std::function<QWidget*(const T& item, const ListEditorRow& row)> itemBuilder;
   std::function<void(std::size_t oldIndex, std::size_t newIndex)> onReorder;
   std::function<void()> onAdd;
-  std::function<void()> onQuickEdit = nullptr;
+  std::function<void()> onQuickEdit{};
   std::vector<ui::PopupMenuItem> extraAddEntries;
   QString emptyText;
   std::optional<double> itemExtent;
@@ -84,9 +84,9 @@ struct ListEditorPageArgs {
   // The ids to delete, in list order.
   std::function<void(const std::vector<K>&)> onDelete;
   // Given: the page offers a search over these texts.
-  std::function<OptionalTexts(const T&)> searchTextsOf = nullptr;
+  std::function<OptionalTexts(const T&)> searchTextsOf{};
   // Given: rows have context menus and the page a sort mode.
-  std::function<std::vector<ui::PopupMenuItem>(const T&)> menuEntriesOf = nullptr;
+  std::function<std::vector<ui::PopupMenuItem>(const T&)> menuEntriesOf{};
   // Null: the installed dialog service.
   DialogService* dialogs = nullptr;
 };
@@ -204,7 +204,7 @@ class ListEditorPage : public ListEditorPageBase {
     m.keyOf = [this](std::size_t i) { return keyText(args_.idOf((*items_)[i])); };
     m.matches = [this](std::size_t i, const SearchQuery& query) {
       const T& item = (*items_)[i];
-      if constexpr (detail::IsSharedPtr<T>::value) {
+      if constexpr (::quorvex::detail::IsSharedPtr<T>::value) {
         if (item)
           return query.matchesText(texts_.textFor(item, [&] { return SearchQuery::textOf(args_.searchTextsOf(item)); }));
       }

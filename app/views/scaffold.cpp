@@ -39,7 +39,9 @@
 #include <QKeyEvent>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace quorvex::views {
 
@@ -57,29 +59,62 @@ const ui::UiLocalizations& textsAt(const QWidget* context) {
 }
 
 
-// A box that lays its one child over its whole area.
+// A box that lays its one child over its area less its contents margins.
 class FillBox : public ui::View {
  public:
   explicit FillBox(QWidget* parent = nullptr) : ui::View(parent) {}
   void setChild(QWidget* child) {
     child_ = child;
     child->setParent(this);
-    child->setGeometry(rect());
+    child->setGeometry(contentsRect());
     child->show();
   }
   QWidget* child() const { return child_; }
   QSizeF measure(const ui::BoxConstraints& c) const override {
-    return child_ ? ui::measureWidget(child_, c) : QSizeF(c.constrainWidth(0), 0);
+    const QMargins m = contentsMargins();
+    const double mw = m.left() + m.right(), mh = m.top() + m.bottom();
+    if (!child_) return QSizeF(c.constrainWidth(mw), c.constrainHeight(mh));
+    const ui::BoxConstraints inner{std::max(0.0, c.minWidth - mw), std::max(0.0, c.maxWidth - mw),
+                                   std::max(0.0, c.minHeight - mh), std::max(0.0, c.maxHeight - mh)};
+    const QSizeF s = ui::measureWidget(child_, inner);
+    return QSizeF(c.constrainWidth(s.width() + mw), c.constrainHeight(s.height() + mh));
   }
 
  protected:
   void resizeEvent(QResizeEvent* event) override {
     ui::View::resizeEvent(event);
-    if (child_) child_->setGeometry(rect());
+    place();
+  }
+  void place() {
+    if (child_) child_->setGeometry(contentsRect());
   }
 
  private:
   QPointer<QWidget> child_;
+};
+
+// The docked search's place at the page's foot: inside the bottom safe
+// area, 16 from the sides and the bottom.
+class DockedFoot : public FillBox {
+ public:
+  DockedFoot() { follow(); }
+
+ protected:
+  void dependenciesChanged() override {
+    FillBox::dependenciesChanged();
+    follow();
+  }
+
+ private:
+  void follow() {
+    const QMarginsF safe = ui::mediaDataOf(this).padding;
+    auto side = [](double v) { return int(std::lround(16 + (std::isfinite(v) ? std::max(0.0, v) : 0.0))); };
+    const QMargins m(side(safe.left()), 0, side(safe.right()), side(safe.bottom()));
+    if (m == contentsMargins()) return;
+    setContentsMargins(m);
+    place();
+    updateGeometry();
+  }
 };
 
 // The bar's content: it is made before the bar is placed, so its button
@@ -227,9 +262,14 @@ Scaffold::Scaffold(ScaffoldArgs args, QWidget* parent)
   setFocusPolicy(Qt::StrongFocus);
   // On a window bar a field left empty closes the search. Checked after the
   // frame: a rebuilt bar hands the focus to its new field meanwhile.
+  // Only a field that had the focus can lose it: one that never got it (a
+  // window in the background) stays open.
   searchFocus_->addListener(
       [this] {
-        if (searchFocus_->hasFocus()) return;
+        const bool focused = searchFocus_->hasFocus();
+        const bool lost = searchFocused_ && !focused;
+        searchFocused_ = focused;
+        if (!lost) return;
         ui::FrameScheduler::instance().addPostFrameCallback(
             [this](ui::Duration) {
               if (!appBarState_ || !appBarState_->searching() || compactBar_ || form_.dockedSearch) return;
@@ -363,10 +403,9 @@ void Scaffold::rebuildFrame() {
     };
     auto* docked = new DockedSearch(buildSearchField(true), barButton(cancel), searchFocus_.get(), &query_);
     new ui::TonalButtonTheme(docked, {false, ui::LiquidGlassScope::of(this), ui::TonalButtonSize::docked});
-    auto* margins = new FillBox();
-    margins->setContentsMargins(16, 0, 16, 16);
-    margins->setChild(docked);
-    docked_ = margins;
+    auto* foot = new DockedFoot();
+    foot->setChild(docked);
+    docked_ = foot;
   }
   frameArgs.foot = docked_;
   frameArgs.hideFoot = sorting_;
@@ -376,8 +415,18 @@ void Scaffold::rebuildFrame() {
   frameArgs.background = args_.backgroundColor;
   frameArgs.avoidKeyboard = args_.resizeForKeyboard;
 
+  // A new frame shows every view it is given, hidden ones too: the page's
+  // body (whose empty panel or rows may be hidden on purpose) joins it
+  // only once it is built.
+  QPointer<QWidget> body = args_.body;
+  auto* bodyBox = static_cast<FillBox*>(bodyHost_.data());
+  if (body && body->parentWidget() == bodyBox) {
+    body->hide();
+    body->setParent(this);
+  }
   ui::OrmellScaffold* old = frame_;
   frame_ = new ui::OrmellScaffold(std::move(frameArgs), this);
+  if (body) bodyBox->setChild(body);
   frame_->setGeometry(rect());
   frame_->show();
   if (old) {
@@ -663,8 +712,12 @@ QWidget* Scaffold::buildFootRow() {
 
 std::optional<QRectF> Scaffold::rectInBar(const QWidget* view) const {
   if (!view || !barStack_ || view->width() <= 0 || view->height() <= 0) return std::nullopt;
-  if (!barStack_->isAncestorOf(view)) return std::nullopt;
-  const QPoint at = view->mapTo(barStack_.data(), QPoint(0, 0));
+  // While a route moves, the bar's items may be drawn from a layer over the
+  // window rather than inside the bar: measured on screen either way.
+  if (view->window() != barStack_->window()) return std::nullopt;
+  const QPoint at = barStack_->isAncestorOf(view)
+                        ? view->mapTo(barStack_.data(), QPoint(0, 0))
+                        : barStack_->mapFromGlobal(view->mapToGlobal(QPoint(0, 0)));
   return QRectF(at, QSizeF(view->size()));
 }
 

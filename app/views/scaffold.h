@@ -230,6 +230,7 @@ class Scaffold : public ui::View {
   std::optional<SearchOrigin> origin_;
   bool searchShown_ = false;
   bool openPending_ = false;
+  bool searchFocused_ = false;  // the search field held the focus when last heard
   int openTries_ = 0;
   QPointer<QWidget> barStack_, leadView_, searchLeadView_;
   QPointer<QWidget> layer_;  // a BarSearchLayer

@@ -23,16 +23,14 @@ QRectF scaledAboutCentre(const QRectF& r, double k) {
   return QRectF(c.x() - r.width() * k / 2, c.y() - r.height() * k / 2, r.width() * k, r.height() * k);
 }
 
-std::optional<QRectF> usable(const std::optional<QRectF>& r) {
-  if (r && isUsableRect(*r)) return r;
-  return std::nullopt;
-}
-
 }  // namespace
 
 QRectF SearchOrigin::at(double t) const { return lerp(from, to, t); }
 
-double SearchOrigin::toField() const { return field ? field->center().x() - from.center().x() : 0.0; }
+double SearchOrigin::toField() const {
+  if (!field || !isUsableRect(*field) || !isUsableRect(from)) return 0.0;
+  return field->center().x() - from.center().x();
+}
 
 bool isUsableRect(const QRectF& r) {
   return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height()) &&
@@ -41,9 +39,12 @@ bool isUsableRect(const QRectF& r) {
 
 std::optional<SearchOrigin> searchOriginOf(const QRectF& lead, const std::optional<QRectF>& groupButton,
                                            const std::optional<QRectF>& leading, double b) {
+  // Anything measured that cannot be drawn from leaves the search without
+  // an origin: it then grows from the square at the field's end.
   if (!isUsableRect(lead) || !std::isfinite(b) || b < 0) return std::nullopt;
-  const auto g = usable(groupButton);
-  const auto d = usable(leading);
+  if ((groupButton && !isUsableRect(*groupButton)) || (leading && !isUsableRect(*leading))) return std::nullopt;
+  const auto& g = groupButton;
+  const auto& d = leading;
   SearchOrigin o;
   if (d) o.droplet = QRectF(d->center().x() - b / 2, d->center().y() - b / 2, b, b);
   if (!g) {

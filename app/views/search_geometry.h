@@ -39,7 +39,7 @@ bool isUsableRect(const QRectF& r);
 
 // From the first action view L, the search button inside a group G (none
 // when it is alone) and the leading button D, with the bar button side B.
-// None when L is unusable; a G or D that is unusable counts as absent.
+// None when any of them is given but not usable.
 std::optional<SearchOrigin> searchOriginOf(const QRectF& lead, const std::optional<QRectF>& groupButton,
                                            const std::optional<QRectF>& leading, double buttonSide);
 

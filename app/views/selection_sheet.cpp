@@ -141,6 +141,7 @@ std::vector<SelectionSheetBase::Matching> SelectionSheetBase::matchingSections()
 void SelectionSheetBase::rebuild() {
   if (building_) return;
   building_ = true;
+  std::vector<Matching> before = std::move(matching_);
   matching_ = matchingSections();
   if (model_.removeOnSelect) {
     if (!transitions_)
@@ -178,7 +179,13 @@ void SelectionSheetBase::rebuild() {
   ScaffoldArgs args;
   args.title = model_.title;
   if (offersSearch()) args.searchState = AppBarSearchState{[this](const QString& text) { handleSearch(text); }, std::nullopt};
-  rebuildBody();
+  // The same rows (a new current value, a refresh): they are built again
+  // in place, so the list keeps its offset and its measured rows.
+  if (scroll_ && switcher_ && !model_.removeOnSelect && before == matching_) {
+    refreshRows();
+  } else {
+    rebuildBody();
+  }
   args.body = switcher_;
   scaffold_->setArgs(std::move(args));
   building_ = false;
@@ -241,11 +248,20 @@ void SelectionSheetBase::rebuildBody() {
   const bool loading = static_cast<bool>(model_.status);
   parts.deferLoading = loading;
   const bool empty = matching_.empty() && (model_.emptyText.has_value() || query_.isNotEmpty());
-  auto* switcher = new ui::NullStatusSwitcher(parts, loading, empty, query_.isNotEmpty());
+  // Made under the sheet: its no-results panel reads the texts where it stands.
+  auto* switcher = new ui::NullStatusSwitcher(parts, loading, empty, query_.isNotEmpty(), this);
   scroll->slivers = std::move(slivers);
   switcher_ = switcher;
   scroll_ = scroll;
   if (keep > 0) scroll->jumpTo(keep);
+}
+
+void SelectionSheetBase::refreshRows() {
+  focusRow_ = nullptr;
+  for (ui::SliverOrmellList* list : lists_) list->itemsChanged(list->itemCount());
+  scroll_->relayout();
+  const bool empty = matching_.empty() && (model_.emptyText.has_value() || query_.isNotEmpty());
+  switcher_->update(static_cast<bool>(model_.status), empty, query_.isNotEmpty());
 }
 
 QWidget* SelectionSheetBase::buildRow(std::size_t k, std::size_t j, QWidget*) {

@@ -45,7 +45,7 @@ struct SelectionSection {
   std::optional<QString> title;  // none: a section gap, no header
   std::vector<T> items;
   // A second line per row; also searched.
-  std::function<std::optional<QString>(QWidget* context, const T& item)> subtitleOf = nullptr;
+  std::function<std::optional<QString>(QWidget* context, const T& item)> subtitleOf{};
 };
 
 template <class T>
@@ -54,14 +54,14 @@ struct SelectionSheetArgs {
   std::vector<SelectionSection<T>> sections;
   std::function<QString(const T&)> labelOf;
   // Replaces the label view (the font picker draws each label in its font).
-  std::function<QWidget*(const T& item, QWidget* label)> itemDecorator = nullptr;
+  std::function<QWidget*(const T& item, QWidget* label)> itemDecorator{};
   // The current value, or none (remove-on-select callers return none).
-  std::function<std::optional<T>()> selectedOf = nullptr;
+  std::function<std::optional<T>()> selectedOf{};
   std::function<void(const T&)> onSelected;
   std::optional<QString> emptyText;
   // Shown instead of the list while the caller still loads its choices
   // (deferred 400 ms).
-  std::function<ui::NullStatus*()> status = nullptr;
+  std::function<ui::NullStatus*()> status{};
   bool removeOnSelect = false;
 };
 
@@ -128,10 +128,12 @@ class SelectionSheetBase : public ui::View {
   struct Matching {
     std::size_t section;  // in the model
     std::vector<std::size_t> indices;  // item indices kept, in order
+    bool operator==(const Matching&) const = default;
   };
   std::vector<Matching> matchingSections() const;
   void rebuild();
   void rebuildBody();
+  void refreshRows();
   QWidget* buildRow(std::size_t m, std::size_t k, QWidget* recycled);
   void revealSelected(std::size_t index);
   void handleLeft(const QString& key);
