@@ -5,13 +5,13 @@
 #include "app/common/task_wait.h"
 #include "app/native/native_lib.h"
 
+#include "tests/support/qstring_print.h"
+
 #include <QString>
 
 #include <exception>
 #include <optional>
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace quorvex::editor_test {
 

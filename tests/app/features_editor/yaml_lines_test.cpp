@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/app/features_editor/qstring_print.h"
+#include "tests/support/qstring_print.h"
 
 namespace quorvex {
 namespace {

@@ -20,11 +20,12 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "tests/support/qstring_print.h"
+
 #include <map>
 #include <memory>
 #include <vector>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace quorvex::views {
 namespace {

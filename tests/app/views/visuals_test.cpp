@@ -32,8 +32,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-// QString in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "tests/support/qstring_print.h"
+
 
 namespace quorvex::views {
 namespace {
