@@ -188,7 +188,16 @@ void registerRecordRoutes() {
                              seedSampleRequests(services.cells);
                              auto* page = dynamic_cast<RequestsView*>(requestsRoute(services, args));
                              // The live feed over the samples, as if the core had answered.
-                             if (page && page->feed() == RequestFeed::live) page->showConnections(sampleConnections());
+                             if (page && page->feed() == RequestFeed::live)
+                               page->setReader([step = std::make_shared<Int>(0)]() -> Task<ConnectionReading> {
+                                 auto list = sampleConnections();
+                                 ++*step;
+                                 for (std::size_t i = 0; i < list.size(); ++i) {
+                                   list[i].download += *step * Int(i + 1) * 180000;
+                                   list[i].upload += *step * Int(i % 3) * 9000;
+                                 }
+                                 co_return ConnectionReading(std::move(list));
+                               });
                              if (args.value("detail")) {
                                QPointer<RequestsView> at(page);
                                state::Container* cells = &services.cells;

@@ -208,7 +208,7 @@ void RequestsView::buildFeed() {
 Task<void> RequestsView::poll(views::ActivePolling::StillCurrent current) {
   CoreHandlerInterface* core = cells_->read(state::coreHandlerProvider);
   const CoreStatus status = cells_->read(state::coreStatusProvider);
-  auto reading = readConnections(core, status);
+  auto reading = reader_ ? reader_() : readConnections(core, status);
   ConnectionReading list = co_await reading;
   if (!current()) co_return;
   showConnections(std::move(list));

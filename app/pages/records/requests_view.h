@@ -61,6 +61,8 @@ class RequestsView : public views::Scaffold {
   void closeAll();
   void closeConnection(const TrackerInfo& info);
   bool contentShown() const { return contentShown_; }
+  // Where the live feed reads (none: the core); the developer samples.
+  void setReader(std::function<Task<ConnectionReading>()> reader) { reader_ = std::move(reader); }
   views::ActivePolling* polling() const { return polling_.get(); }
   // Shows the latest requests (the recent feed's jump to the newest).
   void showLatest();
@@ -114,6 +116,7 @@ class RequestsView : public views::Scaffold {
   std::map<QString, QPointer<TrackerSlot>> slots_;
   std::map<QString, TrackerInfoPtr> byKey_;
   bool contentShown_ = false;
+  std::function<Task<ConnectionReading>()> reader_;
   // Either feed, grouped.
   views::RecordGroupedList<TrackerInfoPtr>* grouped_ = nullptr;
   std::shared_ptr<const std::vector<TrackerInfoPtr>> shown_;
