@@ -28,6 +28,14 @@ struct RecordFacet {
   std::function<TextList(const T&)> textsOf;
   bool keywords = true;
   TextList preferredOrder;
+  // What a value reads as in chips and menus; none (or an empty answer):
+  // the value itself.
+  std::function<std::string(const std::string&)> labelOf = nullptr;
+  std::string label(const std::string& value) const {
+    if (labelOf)
+      if (std::string l = labelOf(value); !l.empty()) return l;
+    return value;
+  }
 };
 
 const std::vector<RecordFacet<Log>>& logFacets();

@@ -49,7 +49,7 @@ std::vector<ui::PopupMenuItem> recordFilterMenuItems(RecordFilters<T>& filters, 
       for (const auto& value : values) {
         const RecordFilter f{kind, value};
         ui::PopupMenuItem item;
-        item.label = QString::fromStdString(value);
+        item.label = filters.labelOf(f);
         item.checked = filters.isActive(f);
         item.toggle = true;
         item.action = [&filters, f] { filters.toggle(f); };

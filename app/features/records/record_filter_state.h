@@ -91,7 +91,7 @@ std::vector<RecordFacet<std::shared_ptr<const T>>> sharedRecordFacets(const std:
   std::vector<RecordFacet<std::shared_ptr<const T>>> out;
   for (const auto& f : facets)
     out.push_back({f.kind, [texts = f.textsOf](const std::shared_ptr<const T>& r) { return texts(*r); }, f.keywords,
-                   f.preferredOrder});
+                   f.preferredOrder, f.labelOf});
   return out;
 }
 
@@ -147,6 +147,12 @@ class RecordFilters : public ui::Listenable {
   bool isActive(const RecordFilter& f) const {
     return std::find(state_.filters.begin(), state_.filters.end(), f) != state_.filters.end();
   }
+  // The facet's label for a value; the raw value without a facet.
+  QString labelOf(const RecordFilter& f) const {
+    const RecordFacet<T>* facet = facetOf(f.kind);
+    return QString::fromStdString(facet ? facet->label(f.value) : f.value);
+  }
+
   const RecordFacet<T>* facetOf(RecordFacetKind kind) const {
     for (const auto& f : facets())
       if (f.kind == kind) return &f;
@@ -222,7 +228,7 @@ class RecordFilters : public ui::Listenable {
   RecordKeyword removable(const RecordFilter& f) {
     RecordKeyword k;
     k.filter = f;
-    k.label = QString::fromStdString(f.value);
+    k.label = labelOf(f);
     k.onDelete = [this, f] { remove(f); };
     return k;
   }
@@ -237,7 +243,7 @@ class RecordFilters : public ui::Listenable {
       for (const auto& value : values) {
         RecordKeyword k;
         k.filter = RecordFilter{kind, value};
-        k.label = QString::fromStdString(value);
+        k.label = labelOf(k.filter);
         k.onTap = [this, f = k.filter] { toggle(f); };
         k.selected = isActive(k.filter);
         k.startsSection = first && !offered.empty();

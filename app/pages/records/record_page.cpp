@@ -14,7 +14,7 @@ RecordPageBody::RecordPageBody(QWidget* content, views::NullStatusIllustration i
   switcher_ = new ui::NullStatusSwitcher({.content = content, .empty = empty}, false, true, false, this);
 }
 
-void RecordPageBody::show(bool empty, bool narrowed) { switcher_->update(false, empty, narrowed); }
+void RecordPageBody::show(bool empty, bool narrowed, bool loading) { switcher_->update(loading, empty, narrowed); }
 
 void RecordPageBody::setKeywords(const std::vector<RecordKeyword>& keywords) {
   strip_->setKeywords(keywords);

@@ -24,7 +24,7 @@ class RecordPageBody : public ui::View {
   ui::NullStatusSwitcher* switcher() const { return switcher_; }
   // What the page shows now: whether the list is empty and whether a
   // search or a filter narrows it.
-  void show(bool empty, bool narrowed);
+  void show(bool empty, bool narrowed, bool loading = false);
   void setKeywords(const std::vector<RecordKeyword>& keywords);
   double stripHeight() const;
 

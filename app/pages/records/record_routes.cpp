@@ -2,6 +2,9 @@
 
 #include "app/pages/records/dns_queries_view.h"
 #include "app/pages/records/logs_view.h"
+#include "app/pages/records/requests_view.h"
+#include "app/pages/records/tracker_info_views.h"
+#include "app/providers/state/settings_cells.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/providers/state/record_buffers.h"
 #include "app/views/route_table.h"
@@ -94,6 +97,73 @@ void seedSampleDnsQueries(state::Container& cells) {
   }
 }
 
+// "requests", "requests?feed=live|recent" and "&group=app|host|rule|exit".
+QWidget* requestsRoute(const views::AppServices& services, const views::RouteArgs& args) {
+  std::optional<RequestFeed> feed;
+  if (const auto f = args.value("feed")) {
+    feed = enumFromWire<RequestFeed>(*f);
+    if (!feed) throw views::RouteError("no request feed " + *f);
+  }
+  if (const auto g = args.value("group")) {
+    const auto grouping = enumFromWire<RecordGrouping>(*g);
+    if (!grouping) throw views::RouteError("no grouping " + *g);
+    services.cells.notifier(state::appSettingProvider).update([grouping](AppSettingProps p) {
+      return withRecordGrouping(std::move(p), grouping);
+    });
+  }
+  if (feed)
+    services.cells.notifier(state::appSettingProvider).update([feed](AppSettingProps p) {
+      p.requestFeed = *feed;
+      return p;
+    });
+  return new RequestsView(services);
+}
+
+TrackerInfo sampleConnection(int i, const char* network, const char* host, const char* ip, const char* port,
+                             const char* process, TextList chains, const char* rule, const char* payload, Int up,
+                             Int down, bool mitm) {
+  TrackerInfo t;
+  t.id = "sample-" + std::to_string(i);
+  t.upload = up;
+  t.download = down;
+  t.start = DateTime{localNow().micros - Int(i) * 47 * 1000000, localNow().utc};
+  t.metadata.network = network;
+  t.metadata.host = host;
+  t.metadata.destinationIP = ip;
+  t.metadata.destinationPort = port;
+  t.metadata.sourceIP = "10.0.0.2";
+  t.metadata.sourcePort = std::to_string(51000 + i);
+  t.metadata.process = process;
+  t.metadata.uid = 0;
+  t.metadata.mitm = mitm;
+  t.metadata.destinationGeoIP = {"US"};
+  t.metadata.dnsMode = DnsMode::fakeIp;
+  t.chains = std::move(chains);
+  t.rule = rule;
+  t.rulePayload = payload;
+  return t;
+}
+
+std::vector<TrackerInfo> sampleConnections() {
+  return {
+      sampleConnection(1, "tcp", "video.example.com", "203.0.113.5", "443", "browser", {"Tokyo 01", "Auto", "Proxy"},
+                       "DomainSuffix", "example.com", 52000, 48200000, false),
+      sampleConnection(2, "udp", "", "198.51.100.9", "53", "dnsclient", {"DIRECT"}, "GeoIP", "LAN", 1200, 3400, false),
+      sampleConnection(3, "tcp", "api.example.org", "198.51.100.7", "443", "client.exe", {"Frankfurt 02", "Proxy"},
+                       "RuleSet", "apis", 310000, 920000, true),
+      sampleConnection(4, "tcp", "cdn.example.net", "", "443", "browser", {}, "Match", "", 0, 0, false),
+      sampleConnection(5, "tcp", "mail.example.org", "192.0.2.25", "993", "mailer", {"DIRECT"}, "DomainKeyword", "mail",
+                       8800, 120400, false),
+      sampleConnection(6, "udp", "quic.example.com", "203.0.113.77", "443", "browser", {"Tokyo 01", "Auto", "Proxy"},
+                       "DomainSuffix", "example.com", 640000, 21000000, false),
+  };
+}
+
+void seedSampleRequests(state::Container& cells) {
+  auto& requests = cells.notifier(state::requestsProvider);
+  for (auto& t : sampleConnections()) requests.addRequest(std::move(t));
+}
+
 }  // namespace
 
 void registerRecordRoutes() {
@@ -109,6 +179,36 @@ void registerRecordRoutes() {
   dns.isPage = true;
   dns.builder = dnsRoute;
   views::routeTable().add(std::move(dns));
+  views::RouteEntry requests;
+  requests.name = "requests";
+  requests.isPage = true;
+  requests.builder = requestsRoute;
+  views::routeTable().add(std::move(requests));
+  views::routeTable().add({"tools/debug/records/requests", [](const views::AppServices& services, const views::RouteArgs& args) {
+                             seedSampleRequests(services.cells);
+                             auto* page = dynamic_cast<RequestsView*>(requestsRoute(services, args));
+                             // The live feed over the samples, as if the core had answered.
+                             if (page && page->feed() == RequestFeed::live)
+                               page->setReader([step = std::make_shared<Int>(0)]() -> Task<ConnectionReading> {
+                                 auto list = sampleConnections();
+                                 ++*step;
+                                 for (std::size_t i = 0; i < list.size(); ++i) {
+                                   list[i].download += *step * Int(i + 1) * 180000;
+                                   list[i].upload += *step * Int(i % 3) * 9000;
+                                 }
+                                 co_return ConnectionReading(std::move(list));
+                               });
+                             if (args.value("detail")) {
+                               QPointer<RequestsView> at(page);
+                               state::Container* cells = &services.cells;
+                               ui::FrameScheduler::instance().scheduleMicrotask([at, cells] {
+                                 const AppLocalizations& t = currentAppLocalizations();
+                                 if (at && at->shown() && !at->shown()->empty())
+                                   showTrackerInfoDetail(at, cells, *(*at->shown())[0], t.details(t.connection()));
+                               }, page);
+                             }
+                             return static_cast<QWidget*>(page);
+                           }});
   views::routeTable().add({"tools/debug/records/logs", [](const views::AppServices& services, const views::RouteArgs&) -> QWidget* {
                              seedSampleLogs(services.cells);
                              return new LogsView(services);

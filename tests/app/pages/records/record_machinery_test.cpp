@@ -237,8 +237,8 @@ struct Rec {
 };
 
 std::vector<RecordFacet<Rec>> recFacets() {
-  return {{RecordFacetKind::network, [](const Rec& r) { return TextList{r.protocol}; }, true, {"UDP"}},
-          {RecordFacetKind::app, [](const Rec& r) { return TextList{r.app}; }, false, {}}};
+  return {{RecordFacetKind::network, [](const Rec& r) { return TextList{r.protocol}; }, true, {"UDP"}, nullptr},
+          {RecordFacetKind::app, [](const Rec& r) { return TextList{r.app}; }, false, {}, nullptr}};
 }
 
 TEST(RecordFilters, OfferKeepsTheTwelveMostFrequentAndEveryActiveValue) {

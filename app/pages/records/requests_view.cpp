@@ -1,0 +1,492 @@
+#include "app/pages/records/requests_view.h"
+
+#include "app/common/common_print.h"
+#include "app/core/core_handler.h"
+#include "app/core/core_method.h"
+#include "app/pages/records/record_page.h"
+#include "app/pages/records/tracker_info_views.h"
+#include "app/providers/state/record_buffers.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/navigator/route_motion_hold.h"
+#include "app/ui_toolkit/rows/keyed_animated_list.h"
+#include "app/views/app_glyphs.h"
+#include "app/views/record_page_parts.h"
+
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvex::pages {
+
+namespace {
+
+const AppLocalizations& requestTexts(const QObject* context) {
+  if (const AppLocalizations* l = AppLocalizations::maybeOf(context)) return *l;
+  return currentAppLocalizations();
+}
+
+std::shared_ptr<const std::vector<TrackerInfoPtr>> pointersOf(const std::vector<TrackerInfo>& list) {
+  auto out = std::make_shared<std::vector<TrackerInfoPtr>>();
+  out->reserve(list.size());
+  for (const auto& t : list) out->push_back(std::make_shared<const TrackerInfo>(t));
+  return out;
+}
+
+// The 8 px between the live feed's cards.
+class TrackerGap : public ui::View {
+ public:
+  explicit TrackerGap(double h) : h_(h) {}
+  QSizeF measure(const ui::BoxConstraints& c) const override { return c.constrain(QSizeF(c.maxWidth, h_)); }
+
+ private:
+  double h_;
+};
+
+}  // namespace
+
+// A live row: rebuilt in place when the ranker hands a new object for its
+// connection (the same object keeps the row).
+class TrackerSlot : public ui::View {
+ public:
+  using Build = std::function<QWidget*(const TrackerInfoPtr&)>;
+  TrackerSlot(TrackerInfoPtr info, Build build) : build_(std::move(build)) { set(std::move(info)); }
+  void set(TrackerInfoPtr info) {
+    if (!info || info == info_) return;
+    info_ = std::move(info);
+    delete child_;
+    child_ = build_(info_);
+    child_->setParent(this);
+    child_->setGeometry(rect());
+    child_->show();
+    updateGeometry();
+  }
+  QSizeF measure(const ui::BoxConstraints& c) const override { return ui::measureWidget(child_, c); }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    ui::View::resizeEvent(e);
+    if (child_) child_->setGeometry(rect());
+  }
+
+ private:
+  Build build_;
+  TrackerInfoPtr info_;
+  QWidget* child_ = nullptr;
+};
+
+Task<ConnectionReading> readConnections(CoreHandlerInterface* core, CoreStatus status) {
+  if (!core || status != CoreStatus::connected) co_return std::vector<TrackerInfo>{};
+  std::exception_ptr failure;
+  try {
+    auto reading = core->getConnections();
+    std::vector<TrackerInfo> list = co_await reading;
+    co_return list;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  commonPrint().log("updateConnections error: " + compactError(failure), coreFailureLevel(failure));
+  co_return std::nullopt;
+}
+
+RequestsView::RequestsView(const views::AppServices& services, ui::ScrollController* controller,
+                           std::optional<RequestFeed> fixedFeed, QWidget* parent)
+    : views::Scaffold(views::ScaffoldArgs{}, parent),
+      services_(services),
+      cells_(&services.cells),
+      given_(controller),
+      fixedFeed_(fixedFeed),
+      bindings_(services.cells) {
+  feed_ = fixedFeed_.value_or(cells_->read(state::appSettingProvider).requestFeed);
+  state::Container* cells = cells_;
+  filters_ = trackerInfoFilterController(savedRecordGrouping(cells_->read(state::appSettingProvider)),
+                                         [cells](std::optional<RecordGrouping> g) {
+                                           cells->notifier(state::appSettingProvider).update([g](AppSettingProps p) {
+                                             return withRecordGrouping(std::move(p), g);
+                                           });
+                                         });
+  views::LiveRecordWiring::Options w;
+  w.controller = controller;
+  w.following = [this] { return recent_.state().autoScrollToEnd; };
+  w.onLeaveEnd = [this] { recent_.setAutoScrollToEnd(false); };
+  w.onReachEnd = [this] { showLatest(); };
+  w.refresh = [this] {
+    if (feed_ == RequestFeed::recent) refreshRecent();
+  };
+  w.tag = FunctionTag::requests;
+  wiring_ = new views::LiveRecordWiring(this, std::move(w));
+  hold_ = std::make_unique<ui::RouteMotionHold>(this);
+
+  recent_.addListener([this] { apply(); }, this);
+  live_.addListener([this] { apply(); }, this);
+  filters_->addListener([this] { apply(); }, this);
+  filters_->optionKeywords().addListener([this] { apply(); }, this);
+  bindings_.watch(state::requestsProvider, [this](const FixedList<TrackerInfo>&) {
+    if (feed_ == RequestFeed::recent) wiring_->bufferChanged();
+  });
+  if (feed_ == RequestFeed::recent) showLatest();
+  buildFeed();
+}
+
+RequestsView::~RequestsView() { dropLive(); }
+
+QString RequestsView::detailTitle() const {
+  const AppLocalizations& t = requestTexts(this);
+  return t.details(feed_ == RequestFeed::live ? t.connection() : t.request());
+}
+
+void RequestsView::showLatest() {
+  recent_.resumeAutoScrollToEnd(snapshots_.of(cells_->read(state::requestsProvider)));
+  filters_->offer(*recent_.records());
+}
+
+void RequestsView::refreshRecent() {
+  recent_.setTrackerInfos(snapshots_.of(cells_->read(state::requestsProvider)));
+  filters_->offer(*recent_.records());
+}
+
+void RequestsView::search(const std::string& query) {
+  recent_.search(query);
+  live_.search(query);
+}
+
+void RequestsView::switchFeed(RequestFeed feed) {
+  if (feed == feed_) return;
+  if (feed == RequestFeed::recent) showLatest();
+  feed_ = feed;
+  if (!fixedFeed_)
+    cells_->notifier(state::appSettingProvider).update([feed](AppSettingProps p) {
+      p.requestFeed = feed;
+      return p;
+    });
+  buildFeed();
+}
+
+void RequestsView::dropLive() {
+  polling_.reset();
+  ranker_.reset();
+  contentShown_ = false;
+  slots_.clear();
+  byKey_.clear();
+}
+
+void RequestsView::buildFeed() {
+  dropLive();
+  rows_ = cards_ = nullptr;
+  animated_ = nullptr;
+  grouped_ = nullptr;
+  rowsWidths_.clear();
+  animatedWidths_.clear();
+  const AppLocalizations& t = requestTexts(this);
+  const bool live = feed_ == RequestFeed::live;
+  frame_ = new views::RecordTableFrame<TrackerInfoPtr>(
+      live ? "connections" : "requests", cells_, !live,
+      [this, live](double width) { return trackerInfoColumns(this, live, width); },
+      [this](const views::RecordTable<TrackerInfoPtr>* table, const std::shared_ptr<const std::vector<TrackerInfoPtr>>& r) {
+        return bodyFor(table, r);
+      });
+  body_ = new RecordPageBody(frame_, live ? views::NullStatusIllustration::connections : views::NullStatusIllustration::requests,
+                             t.nullTip(live ? t.connections() : t.requests()));
+  views::RecordFilterScope::place(body_, [this](const RecordFilter& f) { filters_->add(f); });
+  if (live) {
+    live_.setTrackerInfos({});
+    ranker_ = std::make_unique<TrackerSpeedRanker>();
+    if (!given_) liveController_ = std::make_unique<ui::ScrollController>();
+    views::ActivePolling::Options o;
+    o.stateName = "_LiveFeedState";
+    o.poll = [this](views::ActivePolling::StillCurrent current) { return poll(std::move(current)); };
+    o.pollInterval = [] { return Duration(1000); };
+    polling_ = std::make_unique<views::ActivePolling>(body_, std::move(o));
+  }
+  rebuildArgs();
+  apply();
+  if (polling_) polling_->startPolling();
+}
+
+Task<void> RequestsView::poll(views::ActivePolling::StillCurrent current) {
+  CoreHandlerInterface* core = cells_->read(state::coreHandlerProvider);
+  const CoreStatus status = cells_->read(state::coreStatusProvider);
+  auto reading = reader_ ? reader_() : readConnections(core, status);
+  ConnectionReading list = co_await reading;
+  if (!current()) co_return;
+  showConnections(std::move(list));
+}
+
+void RequestsView::showConnections(ConnectionReading reading) {
+  if (feed_ != RequestFeed::live || !ranker_) return;
+  auto shared = std::make_shared<ConnectionReading>(std::move(reading));
+  if (!contentShown_) {
+    hold_->showFirstContent([this, shared] {
+      if (!ranker_) return;
+      contentShown_ = true;
+      applyConnections(*shared ? **shared : std::vector<TrackerInfo>{});
+    });
+    return;
+  }
+  hold_->updateWhenRouteSettled([this, shared] {
+    if (!ranker_ || !*shared) return;  // a failed read keeps what is shown
+    applyConnections(**shared);
+  });
+}
+
+void RequestsView::applyConnections(const std::vector<TrackerInfo>& list) {
+  const auto ptrs = pointersOf(list);
+  live_.setTrackerInfos(ranker_->rankShared(*ptrs, scheduler().now()));
+  filters_->offer(*live_.records());
+  apply();
+}
+
+void RequestsView::close(std::function<Task<void>(CoreHandlerInterface*)> action) {
+  CoreHandlerInterface* core = cells_->read(state::coreHandlerProvider);
+  QPointer<RequestsView> self(this);
+  auto run = [this, core, action, self]() -> Task<void> {
+    SafeRunOptions o;
+    o.title = "close connections";
+    auto closing = services_.run([core, action] { return action(core); }, std::move(o));
+    co_await closing;
+    if (!self || feed_ != RequestFeed::live) co_return;
+    const CoreStatus status = cells_->read(state::coreStatusProvider);
+    auto reading = readConnections(core, status);
+    ConnectionReading list = co_await reading;
+    if (self) showConnections(std::move(list));
+  };
+  detach(tasks_.start(std::move(run)));
+}
+
+void RequestsView::closeAll() {
+  close([](CoreHandlerInterface* core) -> Task<void> {
+    if (!core) co_return;
+    auto t = core->closeConnections();
+    co_await t;
+  });
+}
+
+void RequestsView::closeConnection(const TrackerInfo& info) {
+  close([id = info.id](CoreHandlerInterface* core) -> Task<void> {
+    if (!core) co_return;
+    auto t = core->closeConnection(id);
+    co_await t;
+  });
+}
+
+QWidget* RequestsView::bodyFor(const views::RecordTable<TrackerInfoPtr>* table,
+                               const std::shared_ptr<const std::vector<TrackerInfoPtr>>& records) {
+  if (filters_->grouper()) return groupedBody(table, records);
+  grouped_ = nullptr;
+  return feed_ == RequestFeed::live ? liveBody(table, records) : recentBody(table, records);
+}
+
+QWidget* RequestsView::recentBody(const views::RecordTable<TrackerInfoPtr>* table,
+                                  const std::shared_ptr<const std::vector<TrackerInfoPtr>>& records) {
+  views::RecordFeedOptions o;
+  o.controller = wiring_->controller();
+  o.physics = wiring_->physics();
+  o.padding = ui::EdgeInsets{table ? 0.0 : 16.0, table ? 4.0 : 8.0, table ? 0.0 : 16.0, ui::bottomInset(this) + 16};
+  auto key = [](const TrackerInfoPtr& t) { return QString::fromStdString(t->id); };
+  auto hint = [](views::RecordFeedList<TrackerInfoPtr>* list) {
+    QPointer<QWidget> alive(list);
+    list->view()->setScrubHint([list, alive](double t) -> QString {
+      if (!alive || !list->records() || list->records()->empty()) return {};
+      const auto& shown = *list->records();
+      const auto i = static_cast<std::size_t>(std::lround(std::clamp(t, 0.0, 1.0) * double(shown.size() - 1)));
+      return trackerFullTime(*shown[i]);
+    });
+  };
+  if (table) {
+    if (!rows_) {
+      o.spacing = 0;
+      o.estimatedExtent = table->rowHeight;
+      rows_ = new views::RecordFeedList<TrackerInfoPtr>(
+          key,
+          [this](const TrackerInfoPtr& r, bool striped, std::function<TrackerInfoPtr()>) -> QWidget* {
+            return trackerInfoTableRow(r, *frame_->table(), striped, TrackerItemArgs{false, nullptr, detailTitle(), {}, cells_, {}});
+          },
+          std::move(o));
+      wiring_->attach(rows_, rows_->view());
+      hint(rows_);
+    }
+    const bool changed = rowsWidths_ != table->widths;
+    rowsWidths_ = table->widths;
+    delete cards_;
+    cards_ = nullptr;
+    rows_->setPadding(o.padding);
+    rows_->setRecords(records, changed);
+    return rows_;
+  }
+  if (!cards_) {
+    o.spacing = 8;
+    o.estimatedExtent = 100;
+    cards_ = new views::RecordFeedList<TrackerInfoPtr>(
+        key,
+        [this](const TrackerInfoPtr& r, bool, std::function<TrackerInfoPtr()> current) -> QWidget* {
+          return trackerInfoItem(r, TrackerItemArgs{false, nullptr, detailTitle(), current, cells_, {}});
+        },
+        std::move(o));
+    wiring_->attach(cards_, cards_->view());
+    hint(cards_);
+  }
+  delete rows_;
+  rows_ = nullptr;
+  cards_->setPadding(o.padding);
+  cards_->setRecords(records);
+  return cards_;
+}
+
+QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
+                                const std::shared_ptr<const std::vector<TrackerInfoPtr>>& records) {
+  const bool isTable = table != nullptr;
+  if (animated_ && (animatedTable_ != isTable || (isTable && animatedWidths_ != table->widths))) {
+    delete animated_;
+    animated_ = nullptr;
+    slots_.clear();
+  }
+  byKey_.clear();
+  std::vector<QString> keys;
+  std::map<QString, std::size_t> position;
+  for (std::size_t i = 0; i < records->size(); ++i) {
+    const QString k = QString::fromStdString((*records)[i]->id);
+    byKey_[k] = (*records)[i];
+    position[k] = i;
+    keys.push_back(k);
+  }
+  if (!animated_) {
+    animatedTable_ = isTable;
+    animatedWidths_ = isTable ? table->widths : std::vector<double>{};
+    ui::KeyedAnimatedList::Args a;
+    a.estimatedExtent = isTable ? table->rowHeight : 100;
+    a.padding = ui::EdgeInsets{isTable ? 0.0 : 16.0, isTable ? 4.0 : 8.0, isTable ? 0.0 : 16.0, ui::bottomInset(this) + 16};
+    if (!isTable) a.separator = [] { return static_cast<QWidget*>(new TrackerGap(8)); };
+    a.itemBuilder = [this](const QString& key) -> QWidget* {
+      const auto it = byKey_.find(key);
+      if (it == byKey_.end()) return new QWidget();
+      auto build = [this, key](const TrackerInfoPtr& r) -> QWidget* {
+        TrackerItemArgs args{true, [this](const TrackerInfo& i) { closeConnection(i); }, detailTitle(), {}, cells_, {}};
+        if (animatedTable_ && frame_->table()) {
+          std::size_t at = 0;
+          for (std::size_t i = 0; live_.records() && i < shown_->size(); ++i)
+            if ((*shown_)[i] == r) at = i;
+          return trackerInfoTableRow(r, *frame_->table(), at % 2 == 1, args);
+        }
+        return trackerInfoItem(r, args);
+      };
+      auto* slot = new TrackerSlot(it->second, build);
+      slots_[key] = slot;
+      return slot;
+    };
+    animated_ = new ui::KeyedAnimatedList(std::move(a));
+    animated_->setController(given_ ? given_ : liveController_.get());
+  }
+  for (auto& [key, slot] : slots_)
+    if (slot)
+      if (auto it = byKey_.find(key); it != byKey_.end()) slot->set(it->second);
+  animated_->setKeys(keys);
+  return animated_;
+}
+
+QWidget* RequestsView::groupedBody(const views::RecordTable<TrackerInfoPtr>* table,
+                                   const std::shared_ptr<const std::vector<TrackerInfoPtr>>& records) {
+  const bool live = feed_ == RequestFeed::live;
+  delete rows_;
+  delete cards_;
+  delete animated_;
+  rows_ = cards_ = nullptr;
+  animated_ = nullptr;
+  slots_.clear();
+  auto groups = std::make_shared<const std::vector<RecordGroup<TrackerInfoPtr>>>(
+      filters_->groupsOf(*records, !live).value_or(std::vector<RecordGroup<TrackerInfoPtr>>{}));
+  groups_ = groups;
+  if (!grouped_) {
+    views::RecordGroupedOptions o;
+    o.controller = live ? (given_ ? given_ : liveController_.get()) : wiring_->controller();
+    o.estimatedExtent = table ? table->rowHeight : 100;
+    o.otherTitle = requestTexts(this).other();
+    views::RecordGroupedList<TrackerInfoPtr>::TrailingOf trailing;
+    if (live)
+      trailing = [](const RecordGroup<TrackerInfoPtr>& g) {
+        Int up = 0, down = 0;
+        for (const auto& r : g.records) {
+          up += r->uploadSpeed.value_or(0);
+          down += r->downloadSpeed.value_or(0);
+        }
+        return QStringLiteral("↑ ") + trackerSpeedText(up) + QStringLiteral("   ↓ ") + trackerSpeedText(down);
+      };
+    grouped_ = new views::RecordGroupedList<TrackerInfoPtr>(
+        [this](const TrackerInfoPtr& r, std::size_t index) -> QWidget* {
+          const bool isLive = feed_ == RequestFeed::live;
+          TrackerItemArgs args{isLive, isLive ? CloseConnection([this](const TrackerInfo& i) { closeConnection(i); }) : nullptr,
+                               detailTitle(), {}, cells_, {}};
+          const std::string id = r->id;
+          std::weak_ptr<const std::vector<RecordGroup<TrackerInfoPtr>>> weak = groups_;
+          args.latest = [weak, id]() -> TrackerInfoPtr {
+            if (auto g = weak.lock())
+              for (const auto& group : *g)
+                for (const auto& x : group.records)
+                  if (x->id == id) return x;
+            return nullptr;
+          };
+          if (frame_->table()) return trackerInfoTableRow(r, *frame_->table(), index % 2 == 1, args);
+          auto* item = trackerInfoItem(r, args);
+          auto* pad = new TrackerSlot(r, [item](const TrackerInfoPtr&) { return item; });
+          pad->setContentsMargins(0, 8, 0, 0);
+          return static_cast<QWidget*>(pad);
+        },
+        o, nullptr, trailing);
+  }
+  grouped_->setPadding(ui::EdgeInsets{table ? 0.0 : 16.0, table ? 4.0 : 0.0, table ? 0.0 : 16.0, ui::bottomInset(this) + 16});
+  grouped_->setGroups(groups, *filters_->state().grouping);
+  return grouped_;
+}
+
+void RequestsView::apply() {
+  if (!frame_) return;
+  TrackerInfoListController& list = feed_ == RequestFeed::live ? live_ : recent_;
+  shown_ = filters_->apply(list.searched([](const TrackerInfoPtr& t) { return t->searchText(); }));
+  frame_->setRecords(shown_);
+  const bool loading = feed_ == RequestFeed::live && !contentShown_;
+  body_->show(shown_->empty(), list.state().isSearching() || filters_->isFiltering(), loading);
+  const bool wide = views::recordLayoutIsWide(this);
+  body_->setKeywords(wide ? filters_->optionKeywords().value() : filters_->activeKeywords().value());
+  if (feed_ == RequestFeed::recent) wiring_->setFollowing(recent_.state().autoScrollToEnd);
+  rebuildArgs();
+}
+
+void RequestsView::rebuildArgs() {
+  const AppLocalizations& t = requestTexts(this);
+  views::ScaffoldArgs a;
+  const bool live = feed_ == RequestFeed::live;
+  a.title = live ? t.running() : t.recentRequests();
+  a.body = body_;
+  ui::PopupMenuItem recent;
+  recent.label = t.recentRequests();
+  recent.checked = !live;
+  recent.action = [this] { switchFeed(RequestFeed::recent); };
+  ui::PopupMenuItem running;
+  running.label = t.running();
+  running.checked = live;
+  running.action = [this] { switchFeed(RequestFeed::live); };
+  a.titleMenuItems = {recent, running};
+  if (live) {
+    ui::IconButtonData closeAll;
+    closeAll.glyph = views::AppGlyphs::close();
+    closeAll.tooltip = t.closeConnections();
+    closeAll.onPressed = [this] { this->closeAll(); };
+    a.actions = {closeAll};
+  }
+  a.menuItems = views::recordFilterMenuItems(*filters_, views::recordLayoutIsWide(this), t);
+  a.searchState = views::AppBarSearchState{[this](const QString& text) { search(text.toStdString()); }, std::nullopt};
+  const auto& now = args();
+  if (now.body == a.body && now.title == a.title && now.menuItems == a.menuItems &&
+      now.titleMenuItems == a.titleMenuItems && now.actions.size() == a.actions.size())
+    return;
+  setArgs(std::move(a));
+}
+
+void RequestsView::dependenciesChanged() {
+  views::Scaffold::dependenciesChanged();
+  if (polling_) polling_->dependenciesChanged();
+  if (body_) apply();
+}
+
+}  // namespace quorvex::pages

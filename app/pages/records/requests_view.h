@@ -1,0 +1,127 @@
+// The requests page: the core's connections in one of two feeds, the
+// recent one (the app's request buffer, newest at the top) and the live
+// one (the open connections, read from the core once a second, ranked by
+// speed, each closable). Both share one search and one filter with
+// grouping; the grouping and the navigation page's feed are remembered.
+#pragma once
+
+#include "app/features/records/tracker_info_model.h"
+#include "app/views/active_polling.h"
+#include "app/views/app_services.h"
+#include "app/views/cell_bindings.h"
+#include "app/views/record_feed_list.h"
+#include "app/views/record_grouped_list.h"
+#include "app/views/record_table.h"
+#include "app/views/scaffold.h"
+
+#include <QPointer>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace quorvex::ui {
+class KeyedAnimatedList;
+class RouteMotionHold;
+}  // namespace quorvex::ui
+namespace quorvex::views {
+class LiveRecordWiring;
+}
+
+namespace quorvex::pages {
+
+class RecordPageBody;
+class TrackerSlot;
+
+// What one connection read gives: the list, or none when it failed.
+using ConnectionReading = std::optional<std::vector<TrackerInfo>>;
+// Reads the open connections: none while the core is not connected gives
+// the empty list; a failure is logged ("updateConnections error: ...", at
+// the core failure's level) and gives none.
+Task<ConnectionReading> readConnections(CoreHandlerInterface* core, CoreStatus status);
+
+class RequestsView : public views::Scaffold {
+ public:
+  // `fixedFeed`: the feed of a sheet, which is neither switched by the
+  // stored feed nor stored.
+  RequestsView(const views::AppServices& services, ui::ScrollController* controller = nullptr,
+               std::optional<RequestFeed> fixedFeed = std::nullopt, QWidget* parent = nullptr);
+  ~RequestsView() override;
+
+  RequestFeed feed() const { return feed_; }
+  void switchFeed(RequestFeed feed);
+  TrackerInfoListController& recent() { return recent_; }
+  TrackerInfoListController& live() { return live_; }
+  TrackerInfoFilters& filters() { return *filters_; }
+  const std::shared_ptr<const std::vector<TrackerInfoPtr>>& shown() const { return shown_; }
+  void search(const std::string& query);
+  // The live feed: one poll step and the two close actions.
+  Task<void> poll(views::ActivePolling::StillCurrent current);
+  void showConnections(ConnectionReading reading);
+  void closeAll();
+  void closeConnection(const TrackerInfo& info);
+  bool contentShown() const { return contentShown_; }
+  // Where the live feed reads (none: the core); the developer samples.
+  void setReader(std::function<Task<ConnectionReading>()> reader) { reader_ = std::move(reader); }
+  views::ActivePolling* polling() const { return polling_.get(); }
+  // Shows the latest requests (the recent feed's jump to the newest).
+  void showLatest();
+  void refreshRecent();
+
+ protected:
+  void dependenciesChanged() override;
+
+ private:
+  void buildFeed();
+  void dropLive();
+  void apply();
+  void rebuildArgs();
+  void applyConnections(const std::vector<TrackerInfo>& list);
+  void close(std::function<Task<void>(CoreHandlerInterface*)> action);
+  QWidget* bodyFor(const views::RecordTable<TrackerInfoPtr>* table,
+                   const std::shared_ptr<const std::vector<TrackerInfoPtr>>& records);
+  QWidget* recentBody(const views::RecordTable<TrackerInfoPtr>* table,
+                      const std::shared_ptr<const std::vector<TrackerInfoPtr>>& records);
+  QWidget* liveBody(const views::RecordTable<TrackerInfoPtr>* table,
+                    const std::shared_ptr<const std::vector<TrackerInfoPtr>>& records);
+  QWidget* groupedBody(const views::RecordTable<TrackerInfoPtr>* table,
+                       const std::shared_ptr<const std::vector<TrackerInfoPtr>>& records);
+  QString detailTitle() const;
+
+  views::AppServices services_;
+  state::Container* cells_;
+  ui::ScrollController* given_;
+  std::optional<RequestFeed> fixedFeed_;
+  RequestFeed feed_ = RequestFeed::live;
+  std::unique_ptr<TrackerInfoFilters> filters_;
+  TrackerInfoListController recent_;
+  TrackerInfoListController live_;
+  RecordSnapshots<TrackerInfo> snapshots_;
+  views::CellBindings bindings_;
+  views::LiveRecordWiring* wiring_ = nullptr;
+  RecordPageBody* body_ = nullptr;
+  views::RecordTableFrame<TrackerInfoPtr>* frame_ = nullptr;
+  // Recent feed.
+  views::RecordFeedList<TrackerInfoPtr>* rows_ = nullptr;
+  views::RecordFeedList<TrackerInfoPtr>* cards_ = nullptr;
+  std::vector<double> rowsWidths_;
+  // Live feed.
+  std::unique_ptr<TrackerSpeedRanker> ranker_;
+  std::unique_ptr<views::ActivePolling> polling_;
+  std::unique_ptr<ui::RouteMotionHold> hold_;
+  std::unique_ptr<ui::ScrollController> liveController_;
+  ui::KeyedAnimatedList* animated_ = nullptr;
+  bool animatedTable_ = false;
+  std::vector<double> animatedWidths_;
+  std::map<QString, QPointer<TrackerSlot>> slots_;
+  std::map<QString, TrackerInfoPtr> byKey_;
+  bool contentShown_ = false;
+  std::function<Task<ConnectionReading>()> reader_;
+  // Either feed, grouped.
+  views::RecordGroupedList<TrackerInfoPtr>* grouped_ = nullptr;
+  std::shared_ptr<const std::vector<TrackerInfoPtr>> shown_;
+  std::shared_ptr<const std::vector<RecordGroup<TrackerInfoPtr>>> groups_;
+  TaskScope tasks_;
+};
+
+}  // namespace quorvex::pages

@@ -1,0 +1,603 @@
+#include "app/pages/records/tracker_info_views.h"
+
+#include "app/common/number_format.h"
+#include "app/providers/state/settings_cells.h"
+#include "app/ui_toolkit/banners/banner.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/popups/context_menu_region.h"
+#include "app/ui_toolkit/rows/item_position.h"
+#include "app/ui_toolkit/rows/row_text.h"
+#include "app/ui_toolkit/sheets/paged_sheet.h"
+#include "app/ui_toolkit/sheets/show_sheet.h"
+#include "app/ui_toolkit/surface.h"
+#include "app/ui_toolkit/surface_level.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/tonal/chip.h"
+#include "app/ui_toolkit/typography.h"
+#include "app/ui_toolkit/values/segmented_control.h"
+#include "app/views/cell_bindings.h"
+#include "app/views/detail_row.h"
+#include "app/views/record_page_parts.h"
+#include "app/views/record_views.h"
+#include "app/views/scaffold.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvex::pages {
+
+namespace {
+
+QString tq(const std::string& s) { return QString::fromStdString(s); }
+QString tlower(const std::string& s) { return tq(s).toLower(); }
+
+const AppLocalizations& trackerTexts(const QObject* context) {
+  if (const AppLocalizations* l = AppLocalizations::maybeOf(context)) return *l;
+  return currentAppLocalizations();
+}
+
+ui::TextStyle cellStyle(QWidget* c, bool muted) {
+  ui::TextStyle s = ui::toTabular(ui::textStyleOf(c, ui::AppTextStyle::subheadline));
+  if (s.fontSize) s.height = 20.0 / *s.fontSize;
+  const ui::ColorSchemePtr scheme = ui::colorScheme(c);
+  s.color = muted ? scheme->onSurfaceVariant : scheme->onSurface;
+  return s;
+}
+
+// A chain name as a chip; a tap filters by it.
+QWidget* chainChip(const std::string& name) {
+  // A tonal chip on the raised surface with the text in the secondary colour.
+  class Chip : public ui::View {
+   public:
+    explicit Chip(std::string name) : name_(std::move(name)) { rebuild(); }
+    QSizeF measure(const ui::BoxConstraints& c) const override { return ui::measureWidget(chip_, c); }
+
+   protected:
+    void resizeEvent(QResizeEvent* e) override {
+      ui::View::resizeEvent(e);
+      if (chip_) chip_->setGeometry(rect());
+    }
+    void dependenciesChanged() override {
+      ui::View::dependenciesChanged();
+      rebuild();
+    }
+
+   private:
+    void rebuild() {
+      const ui::ColorSchemePtr scheme = ui::colorScheme(this);
+      const ui::Color bg = ui::colorOf(ui::raisedSurfaceLevel(this), *scheme);
+      delete chip_;
+      const RecordFilter f{RecordFacetKind::proxy, name_};
+      chip_ = new ui::TonalChip(tq(name_), bg, scheme->onSurfaceVariant,
+                                [this, f] { views::RecordFilterScope::add(this, f); }, this);
+      chip_->setGeometry(rect());
+      chip_->show();
+      updateGeometry();
+    }
+    std::string name_;
+    ui::TonalChip* chip_ = nullptr;
+  };
+  return new Chip(name);
+}
+
+void copyWithBanner(QWidget* context, const QString& text) {
+  QGuiApplication::clipboard()->setText(text);
+  if (!context) return;
+  if (auto* host = ui::BannerHost::maybeOf(context))
+    host->show(trackerTexts(context).copySuccess(), ui::BannerLevel::success);
+}
+
+}  // namespace
+
+QString trackerTrafficText(Int bytes) {
+  const TrafficShow t = traffic(double(bytes));
+  return tq(t.value + t.unit);
+}
+
+QString trackerSpeedText(std::optional<Int> bytesPerSecond) {
+  return trackerTrafficText(bytesPerSecond.value_or(0)) + QStringLiteral("/s");
+}
+
+QString trackerFullTime(const TrackerInfo& info) {
+  return trackerStartTime(info).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+QString trackerTimeOfDay(const TrackerInfo& info) { return trackerStartTime(info).toString(QStringLiteral("HH:mm:ss")); }
+
+// --- cells -------------------------------------------------------------------------
+
+QWidget* trackerTargetText(const TrackerInfo& info) {
+  auto* wrap = new views::RecordWrap(0, 2);
+  wrap->setSingleLine(true);
+  wrap->add(new views::RecordLineText(tq(trackerTitle(info)), [](QWidget* c) { return cellStyle(c, false); }));
+  if (!info.metadata.destinationPort.empty())
+    wrap->add(new views::RecordLineText(QStringLiteral(":") + tq(info.metadata.destinationPort),
+                                        [](QWidget* c) { return cellStyle(c, true); }));
+  if (info.metadata.mitm) wrap->add(new views::RecordLabel(QStringLiteral("MITM")), 6);
+  return wrap;
+}
+
+QWidget* trackerRuleText(const TrackerInfo& info) {
+  auto* wrap = new views::RecordWrap(0, 2);
+  wrap->setSingleLine(true);
+  wrap->add(new views::RecordLineText(tq(info.rule), [](QWidget* c) { return cellStyle(c, true); }));
+  if (!info.rulePayload.empty())
+    wrap->add(new views::RecordLineText(QStringLiteral(" ") + tq(info.rulePayload),
+                                        [](QWidget* c) { return cellStyle(c, false); }));
+  return wrap;
+}
+
+QWidget* trackerExitChip(const std::string& name) {
+  if (name.empty()) return views::recordCellText({});
+  return chainChip(name);
+}
+
+std::vector<views::RecordColumn<TrackerInfoPtr>> trackerInfoColumns(QWidget* context, bool live, double width,
+                                                                    std::function<QDateTime()> now) {
+  const AppLocalizations& t = trackerTexts(context);
+  using Col = views::RecordColumn<TrackerInfoPtr>;
+  using P = TrackerInfoPtr;
+  const bool wide = width >= kTrackerWideFrom;
+  const bool protocol = wide && (!live || width >= kTrackerFullFrom);
+  const bool duration = live && width >= kTrackerFullFrom;
+  auto fixed = [](const char* id, QString title, double w, bool end = false) {
+    return ui::TableColumn{QString::fromLatin1(id), std::move(title), w, 0, end};
+  };
+  auto flex = [](const char* id, QString title, double f) {
+    return ui::TableColumn{QString::fromLatin1(id), std::move(title), std::nullopt, f, false};
+  };
+  auto titled = [context](double atLeast, const QString& title) {
+    return std::max(atLeast, views::recordHeaderWidth(context, title));
+  };
+  auto num = [](double v) { return RecordSortKey(v); };
+  auto text = [](const QString& v) { return RecordSortKey(v.toStdString()); };
+  auto end = [](const QString& s, bool muted) { return views::recordCellText(s, muted, Qt::AlignRight); };
+  std::vector<Col> out;
+  if (!live)
+    out.push_back(Col{fixed("time", t.time(), 80), [](const P& r) { return views::recordCellText(trackerTimeOfDay(*r), true); },
+                      [num](const P& r) { return num(double(trackerStartTime(*r).toMSecsSinceEpoch())); }, true});
+  out.push_back(Col{fixed("process", t.process(), wide ? 160 : 140),
+                    [](const P& r) { return views::recordCellText(tq(r->progressText())); },
+                    [text](const P& r) { return text(tlower(r->progressText())); }, false});
+  out.push_back(Col{flex("target", t.target(), wide ? 1.4 : 1.3), [](const P& r) { return trackerTargetText(*r); },
+                    [text](const P& r) { return text(tlower(trackerTitle(*r))); }, false});
+  if (protocol)
+    out.push_back(Col{fixed("protocol", t.protocol(), titled(56, t.protocol())),
+                      [](const P& r) { return views::recordCellText(tq(r->metadata.network).toUpper(), true); },
+                      [text](const P& r) { return text(tlower(r->metadata.network)); }, false});
+  if (wide || !live)
+    out.push_back(Col{flex("rule", t.rule(), 1), [](const P& r) { return trackerRuleText(*r); },
+                      [text](const P& r) { return text(tlower(r->rule + " " + r->rulePayload)); }, false});
+  auto exitOf = [](const P& r) { return r->chains.empty() ? std::string() : r->chains.front(); };
+  out.push_back(Col{fixed("exit", t.outboundExit(), 120), [exitOf](const P& r) { return trackerExitChip(exitOf(*&r)); },
+                    [text, exitOf](const P& r) { return text(tlower(exitOf(r))); }, false});
+  if (live) {
+    auto speed = [end](std::optional<Int> v) { return end(trackerSpeedText(v), v.value_or(0) == 0); };
+    out.push_back(Col{fixed("downloadSpeed", t.download(), 100, true), [speed](const P& r) { return speed(r->downloadSpeed); },
+                      [num](const P& r) { return num(double(r->downloadSpeed.value_or(0))); }, true});
+    out.push_back(Col{fixed("uploadSpeed", t.upload(), 100, true), [speed](const P& r) { return speed(r->uploadSpeed); },
+                      [num](const P& r) { return num(double(r->uploadSpeed.value_or(0))); }, true});
+  }
+  if (wide) {
+    const QString dt = live ? t.totalDownload() : t.download();
+    const QString ut = live ? t.totalUpload() : t.upload();
+    const double dw = live ? titled(88, dt) : 100, uw = live ? titled(88, ut) : 100;
+    out.push_back(Col{fixed("download", dt, dw, true), [end](const P& r) { return end(trackerTrafficText(r->download), false); },
+                      [num](const P& r) { return num(double(r->download)); }, true});
+    out.push_back(Col{fixed("upload", ut, uw, true), [end](const P& r) { return end(trackerTrafficText(r->upload), false); },
+                      [num](const P& r) { return num(double(r->upload)); }, true});
+  } else {
+    out.push_back(Col{fixed("traffic", t.traffic(), 88, true),
+                      [end](const P& r) { return end(trackerTrafficText(r->upload + r->download), false); },
+                      [num](const P& r) { return num(double(r->upload + r->download)); }, true});
+  }
+  if (duration) {
+    auto clock = now ? now : [] { return QDateTime::currentDateTime(); };
+    out.push_back(Col{fixed("duration", t.duration(), 80, true),
+                      [end, clock](const P& r) { return end(tq(trackerDurationText(trackerAgeMs(*r, clock()))), true); },
+                      [num](const P& r) { return num(-double(r->start.micros)); }, true});
+  }
+  return out;
+}
+
+// --- menu ----------------------------------------------------------------------------
+
+std::vector<ui::PopupMenuItem> trackerInfoMenuItems(QWidget* context, const TrackerInfo& info, CloseConnection close,
+                                                    const AppLocalizations& t) {
+  std::vector<ui::PopupMenuItem> out;
+  QPointer<QWidget> at(context);
+  if (!info.metadata.host.empty()) {
+    ui::PopupMenuItem copy;
+    copy.label = t.copyHost();
+    copy.action = [at, host = tq(info.metadata.host)] { copyWithBanner(at, host); };
+    out.push_back(std::move(copy));
+  }
+  const std::string destination = endpointText(info.metadata.destinationIP, info.metadata.destinationPort);
+  if (!destination.empty()) {
+    ui::PopupMenuItem copy;
+    copy.label = t.copyDestination();
+    copy.action = [at, d = tq(destination)] { copyWithBanner(at, d); };
+    out.push_back(std::move(copy));
+  }
+  if (close) {
+    ui::PopupMenuItem c;
+    c.label = t.closeConnection();
+    c.destructive = true;
+    c.section = ui::PopupMenuSection{std::nullopt};
+    c.action = [close, info] { close(info); };
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+// --- card and row --------------------------------------------------------------------
+
+namespace {
+
+QWidget* secondaryText(const QString& s, int lines = 1) {
+  return new views::RecordLineText(s, [](QWidget* c) { return views::RecordTextStyles::of(c).secondary; }, Qt::AlignLeft,
+                                   lines);
+}
+
+QWidget* trackerBody(const TrackerInfo& info) {
+  auto* column = new views::RecordWrap(0, 4);
+  auto* title = new views::RecordWrap(0, 2);
+  title->add(new views::RecordLineText(tq(endpointText(trackerTitle(info), info.metadata.destinationPort)),
+                                       [](QWidget* c) { return views::RecordTextStyles::of(c).emphasised; }));
+  if (!info.metadata.host.empty() && !info.metadata.destinationIP.empty())
+    title->add(new views::RecordLineText(QStringLiteral("  ") + tq(info.metadata.destinationIP),
+                                         [](QWidget* c) { return views::RecordTextStyles::of(c).secondary; }));
+  column->add(title);
+  auto* chain = new views::RecordWrap(6, 4);
+  const std::string rule = info.ruleText();
+  if (!rule.empty()) chain->add(secondaryText(tq(rule)));
+  for (auto it = info.chains.rbegin(); it != info.chains.rend(); ++it) {
+    if (chain->count()) chain->add(views::recordArrow());
+    chain->add(chainChip(*it));
+  }
+  if (chain->count()) column->add(chain, 1e6);
+  QStringList meta;
+  if (const std::string p = info.progressText(); !p.empty()) meta << tq(p);
+  if (const std::string s = endpointText(info.metadata.sourceIP, info.metadata.sourcePort); !s.empty()) meta << tq(s);
+  if (!meta.isEmpty()) column->add(secondaryText(meta.join(QStringLiteral("  ·  "))), 1e6);
+  return column;
+}
+
+// Owns one child and lays it over its whole rect.
+class TrackerFill : public ui::View {
+ public:
+  void setChild(QWidget* child) {
+    child_ = child;
+    child_->setParent(this);
+    child_->setGeometry(rect());
+    child_->show();
+  }
+  QSizeF measure(const ui::BoxConstraints& c) const override {
+    return child_ ? ui::measureWidget(child_, c) : c.constrain(QSizeF());
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    ui::View::resizeEvent(e);
+    if (child_) child_->setGeometry(rect());
+  }
+
+ private:
+  QWidget* child_ = nullptr;
+};
+
+}  // namespace
+
+QWidget* trackerInfoItem(TrackerInfoPtr info, TrackerItemArgs args) {
+  const TrackerInfo& r = *info;
+  std::vector<QWidget*> leading;
+  if (args.live) {
+    const QDateTime now = args.now.isValid() ? args.now : QDateTime::currentDateTime();
+    leading.push_back(views::recordTimestamp(
+        tq(getLastUpdateTimeDesc(trackerStartTime(r), englishRelativeTimeTexts(), true, now))));
+  } else {
+    leading.push_back(views::recordTimestamp(trackerFullTime(r)));
+  }
+  leading.push_back(new views::RecordLineText(tq(r.metadata.network).toUpper(), [](QWidget* c) {
+    ui::TextStyle s = ui::textStyleOf(c, ui::AppTextStyle::caption1, true);
+    s.color = ui::colorScheme(c)->onSurfaceVariant;
+    return s;
+  }));
+  if (r.metadata.mitm) leading.push_back(new views::RecordLabel(QStringLiteral("MITM")));
+  std::optional<QString> trailing;
+  if (args.live)
+    trailing = QStringLiteral("↑ ") + trackerSpeedText(r.uploadSpeed) + QStringLiteral("   ↓ ") +
+               trackerSpeedText(r.downloadSpeed);
+  auto* header = new views::RecordHeader(std::move(leading), trailing);
+  auto* fill = new TrackerFill();
+  QPointer<QWidget> at(fill);
+  auto open = [at, info, args] {
+    TrackerInfoPtr shown = args.latest ? args.latest() : nullptr;
+    if (!shown) shown = info;
+    if (at) showTrackerInfoDetail(at, args.cells, *shown, args.detailTitle);
+  };
+  auto* card = new views::RecordListItem(header, trackerBody(r), open);
+  auto* region = new ui::ContextMenuRegion({}, card);
+  region->setItems(trackerInfoMenuItems(fill, r, args.close, trackerTexts(nullptr)));
+  fill->setChild(region);
+  return fill;
+}
+
+QWidget* trackerInfoTableRow(TrackerInfoPtr info, const views::RecordTable<TrackerInfoPtr>& table, bool striped,
+                             TrackerItemArgs args) {
+  auto* fill = new TrackerFill();
+  QPointer<QWidget> at(fill);
+  auto* row = new views::RecordTableRow(table.tableColumns, table.widths, table.rowHeight, table.cellsOf(info), striped,
+                                        [at, info, args] {
+                                          if (at) showTrackerInfoDetail(at, args.cells, *info, args.detailTitle);
+                                        });
+  auto* region = new ui::ContextMenuRegion({}, row);
+  region->setItems(trackerInfoMenuItems(fill, *info, args.close, trackerTexts(nullptr)));
+  fill->setChild(region);
+  return fill;
+}
+
+// --- detail ----------------------------------------------------------------------------
+
+std::vector<TrackerDetailSection> trackerDetailSections(const TrackerInfo& r, const AppLocalizations& t) {
+  const Metadata& m = r.metadata;
+  std::vector<TrackerDetailSection> out;
+  auto section = [&](QString title, std::vector<std::pair<QString, QString>> rows) {
+    std::vector<std::pair<QString, QString>> kept;
+    for (auto& row : rows)
+      if (!row.second.isEmpty()) kept.push_back(std::move(row));
+    out.push_back({std::move(title), std::move(kept)});
+  };
+  section(t.basicInfo(), {{t.creationTime(), trackerFullTime(r)},
+                          {t.networkType(), tq(m.network)},
+                          {t.process(), tq(r.progressText())},
+                          {t.rule(), tq(r.ruleText())},
+                          {t.upload(), trackerTrafficText(r.upload)},
+                          {t.download(), trackerTrafficText(r.download)}});
+  QStringList geo;
+  for (const auto& g : m.destinationGeoIP) geo << tq(g);
+  section(t.address(), {{t.host(), tq(m.host)},
+                        {t.source(), tq(endpointText(m.sourceIP, m.sourcePort))},
+                        {t.destination(), tq(endpointText(m.destinationIP, m.destinationPort))},
+                        {t.destinationGeoIP(), geo.join(QLatin1Char(' '))},
+                        {t.destinationIPASN(), tq(m.destinationIPASN)},
+                        {t.remoteDestination(), tq(m.remoteDestination)}});
+  section(t.proxies(), {{t.specialProxy(), tq(m.specialProxy)},
+                        {t.specialRules(), tq(m.specialRules)},
+                        {t.dnsMode(), m.dnsMode ? tq(std::string(enumName(*m.dnsMode))) : QString()}});
+  return out;
+}
+
+bool trackerShowsHttpRequests(const TrackerInfo& info, const Mitm& mitm) {
+  return info.metadata.mitm && mitm.enable && mitm.capture;
+}
+
+namespace {
+
+// Sections of rows in card groups, 16 px from the sides.
+class TrackerDetailColumn : public ui::View {
+ public:
+  void addTitle(const QString& title) {
+    add(new views::RecordLineText(title, [](QWidget* c) {
+          ui::TextStyle s = ui::textStyleOf(c, ui::AppTextStyle::footnote, true);
+          s.color = ui::colorScheme(c)->onSurfaceVariant;
+          return s;
+        }), 20, 6);
+  }
+  void addGroup(std::vector<QWidget*> rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      auto* host = new ui::View();
+      ui::ItemPositionProvider::place(host, ui::itemPositionOf(i, rows.size()));
+      rows[i]->setParent(host);
+      add(host, 0, 0, rows[i]);
+    }
+  }
+  QSizeF measure(const ui::BoxConstraints& c) const override {
+    const double w = std::isfinite(c.maxWidth) ? c.maxWidth : 400;
+    return c.constrain(QSizeF(w, layout(w, false)));
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    ui::View::resizeEvent(e);
+    layout(width(), true);
+  }
+
+ private:
+  struct Entry {
+    QWidget* view;
+    QWidget* inner;
+    double before, after;
+  };
+  void add(QWidget* view, double before, double after, QWidget* inner = nullptr) {
+    view->setParent(this);
+    view->show();
+    entries_.push_back({view, inner ? inner : view, before, after});
+  }
+  double layout(double width, bool apply) const {
+    constexpr double kSide = 16;
+    const double w = std::max(0.0, width - 2 * kSide);
+    double y = ui::contentTopPadding(const_cast<TrackerDetailColumn*>(this));
+    for (const auto& e : entries_) {
+      y += e.before;
+      const QSizeF s = ui::measureWidget(e.inner, ui::BoxConstraints{w, w, 0, ui::BoxConstraints::kInfinity});
+      if (apply) {
+        e.view->setGeometry(QRectF(kSide, y, w, s.height()).toAlignedRect());
+        if (e.inner != e.view) e.inner->setGeometry(0, 0, int(w), int(std::ceil(s.height())));
+      }
+      y += s.height() + e.after;
+    }
+    return y + ui::bottomInset(const_cast<TrackerDetailColumn*>(this)) + 20;
+  }
+  std::vector<Entry> entries_;
+};
+
+QWidget* trackerOverview(const TrackerInfo& info, const AppLocalizations& t) {
+  auto* column = new TrackerDetailColumn();
+  const auto sections = trackerDetailSections(info, t);
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    std::vector<QWidget*> rows;
+    for (const auto& [label, value] : sections[i].rows)
+      rows.push_back(new views::DetailRow(label, new ui::RowText(value, 2), value));
+    if (i + 1 == sections.size()) {
+      // The chain, outermost group first, never copied.
+      auto* chain = new views::RecordWrap(6, 4);
+      for (auto it = info.chains.rbegin(); it != info.chains.rend(); ++it) {
+        if (chain->count()) chain->add(views::recordArrow());
+        chain->add(new ui::MetaChip(tq(*it)));
+      }
+      rows.push_back(new views::DetailRow(t.proxyChains(), chain));
+    }
+    if (rows.empty()) continue;
+    column->addTitle(sections[i].title);
+    column->addGroup(rows);
+  }
+  return column;
+}
+
+}  // namespace
+
+DetailTabs::DetailTabs(std::vector<Tab> tabs, QWidget* parent) : ui::View(parent) { setTabs(std::move(tabs)); }
+
+void DetailTabs::setTabs(std::vector<Tab> tabs) {
+  const int before = int(tabs_.size());
+  tabs_ = std::move(tabs);
+  const int clamped = std::clamp(index_, 0, std::max(0, int(tabs_.size()) - 1));
+  const bool contentToo = !content_ || clamped != index_ || before != int(tabs_.size());
+  index_ = clamped;
+  rebuild(contentToo);
+}
+
+void DetailTabs::select(int index) {
+  index = std::clamp(index, 0, std::max(0, int(tabs_.size()) - 1));
+  if (index == index_) return;
+  index_ = index;
+  rebuild(true);
+}
+
+void DetailTabs::rebuild(bool contentToo) {
+  if (tabs_.size() <= 1) {
+    delete control_;
+    control_ = nullptr;
+  } else {
+    auto* control = dynamic_cast<ui::SegmentedControl<int>*>(control_);
+    if (!control) {
+      control = new ui::SegmentedControl<int>(this);
+      control->onChanged = [this](const int& i) { select(i); };
+      control->show();
+      control_ = control;
+    }
+    std::vector<ui::SegmentedControl<int>::Segment> segments;
+    for (int i = 0; i < int(tabs_.size()); ++i) segments.push_back({i, tabs_[i].label});
+    control->setSegments(std::move(segments));
+    control->setSelected(index_);
+  }
+  if (contentToo) {
+    delete clip_;
+    clip_ = new QWidget(this);
+    content_ = tabs_.empty() ? new QWidget() : tabs_[index_].build();
+    content_->setParent(clip_);
+    clip_->show();
+    content_->show();
+  }
+  place();
+}
+
+void DetailTabs::place() {
+  double y = 0;
+  if (control_) {
+    // Below the page's top inset; the tabs' content starts under the bar.
+    y = ui::contentTopPadding(this);
+    const QSizeF s = ui::measureWidget(control_, ui::BoxConstraints{0, std::max(0.0, width() - 32.0), 0, 1e6});
+    control_->setGeometry(QRectF(16, y, std::max(0.0, width() - 32.0), s.height()).toAlignedRect());
+    y += s.height();
+    // Nothing draws in the content's top 16 px.
+    clip_->setGeometry(0, int(y + 16), width(), std::max(0, height() - int(y + 16)));
+    content_->setGeometry(0, -16, width(), clip_->height() + 16);
+    return;
+  }
+  clip_->setGeometry(rect());
+  content_->setGeometry(clip_->rect());
+}
+
+void DetailTabs::resizeEvent(QResizeEvent* event) {
+  ui::View::resizeEvent(event);
+  place();
+}
+
+namespace {
+
+// The overview in a scroll view, with the HTTP-requests tab while MITM
+// capture applies.
+class TrackerDetailBody : public ui::View {
+ public:
+  TrackerDetailBody(TrackerInfo info, state::Container* cells) : info_(std::move(info)) {
+    tabs_ = new DetailTabs({}, this);
+    if (cells) {
+      bindings_ = std::make_unique<views::CellBindings>(*cells);
+      bindings_->watch(state::patchDirarConfigProvider, [this](const PatchDirarConfig& c) { update(c.mitm); });
+      update(cells->read(state::patchDirarConfigProvider).mitm);
+    } else {
+      update(Mitm{});
+    }
+  }
+  DetailTabs* tabs() const { return tabs_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    ui::View::resizeEvent(e);
+    tabs_->setGeometry(rect());
+  }
+
+ private:
+  void update(const Mitm& mitm) {
+    const bool http = trackerShowsHttpRequests(info_, mitm);
+    if (shown_ && *shown_ == http) return;
+    shown_ = http;
+    const AppLocalizations& t = trackerTexts(this);
+    std::vector<DetailTabs::Tab> tabs;
+    const TrackerInfo info = info_;
+    tabs.push_back({t.overview(), [info] {
+                      return trackerOverview(info, trackerTexts(nullptr));
+                    }});
+    if (http)
+      tabs.push_back({t.httpRequests(), [] {
+                        // The captured exchanges come with the MITM screens.
+                        return static_cast<QWidget*>(new QWidget());
+                      }});
+    tabs_->setTabs(std::move(tabs));
+  }
+  TrackerInfo info_;
+  DetailTabs* tabs_;
+  std::optional<bool> shown_;
+  std::unique_ptr<views::CellBindings> bindings_;
+};
+
+}  // namespace
+
+QWidget* trackerInfoDetailView(const TrackerInfo& info, state::Container* cells) {
+  return new TrackerDetailBody(info, cells);
+}
+
+void showTrackerInfoDetail(QWidget* context, state::Container* cells, const TrackerInfo& info, const QString& title) {
+  const TrackerInfo copy = info;
+  ui::SheetProps props;
+  props.backgroundColor = QColor(Qt::transparent);
+  props.detents = {0.5625, 0.9};
+  detach(ui::showSheet(
+      context,
+      [copy, cells, title]() -> QWidget* {
+        return new ui::NestedPagedSheet([copy, cells, title]() -> QWidget* {
+          views::ScaffoldArgs a;
+          a.title = title;
+          a.body = trackerInfoDetailView(copy, cells);
+          return new views::Scaffold(std::move(a));
+        });
+      },
+      std::move(props)));
+}
+
+}  // namespace quorvex::pages

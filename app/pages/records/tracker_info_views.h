@@ -1,0 +1,114 @@
+// What both connection feeds draw with: the table columns and cells, the
+// card of a connection, the table row, the context menu and the detail
+// sheet with its tabs.
+#pragma once
+
+#include "app/features/records/tracker_info_model.h"
+#include "app/l10n/app_localizations.h"
+#include "app/models/tun_mitm.h"
+#include "app/providers/state/cell.h"
+#include "app/ui_toolkit/popups/popup_menu_item.h"
+#include "app/ui_toolkit/view.h"
+#include "app/views/record_table.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace quorvex::ui {
+class SegmentedControlBase;
+}
+
+namespace quorvex::pages {
+
+using CloseConnection = std::function<void(const TrackerInfo&)>;
+
+// "1.5KB" and its speed form "1.5KB/s".
+QString trackerTrafficText(Int bytes);
+QString trackerSpeedText(std::optional<Int> bytesPerSecond);
+QString trackerFullTime(const TrackerInfo& info);
+QString trackerTimeOfDay(const TrackerInfo& info);
+
+// Thresholds of the table's columns.
+inline constexpr double kTrackerWideFrom = 1000;
+inline constexpr double kTrackerFullFrom = 1200;
+// The columns of a feed's table at `width`; `now` dates the durations.
+std::vector<views::RecordColumn<TrackerInfoPtr>> trackerInfoColumns(QWidget* context, bool live, double width,
+                                                                    std::function<QDateTime()> now = nullptr);
+
+// Cells.
+QWidget* trackerTargetText(const TrackerInfo& info);
+QWidget* trackerRuleText(const TrackerInfo& info);
+QWidget* trackerExitChip(const std::string& name);
+
+// "Copy host", "Copy destination", and "Close connection" in its own
+// section when there is a close action.
+std::vector<ui::PopupMenuItem> trackerInfoMenuItems(QWidget* context, const TrackerInfo& info,
+                                                    CloseConnection close, const AppLocalizations& t);
+
+// Opens the detail sheet of the connection as it is now.
+void showTrackerInfoDetail(QWidget* context, state::Container* cells, const TrackerInfo& info, const QString& title);
+
+// The card of a connection. `latest` gives the connection a tap opens (its
+// newest state); none: the card's own.
+struct TrackerItemArgs {
+  bool live = false;
+  CloseConnection close;
+  QString detailTitle;
+  std::function<TrackerInfoPtr()> latest;
+  state::Container* cells = nullptr;
+  QDateTime now;
+};
+QWidget* trackerInfoItem(TrackerInfoPtr info, TrackerItemArgs args);
+// The table row of a connection.
+QWidget* trackerInfoTableRow(TrackerInfoPtr info, const views::RecordTable<TrackerInfoPtr>& table, bool striped,
+                             TrackerItemArgs args);
+
+// The lines of the overview, as the sheet shows them: sections of
+// (label, value) with empty values left out; the chain comes separately.
+struct TrackerDetailSection {
+  QString title;
+  std::vector<std::pair<QString, QString>> rows;
+};
+std::vector<TrackerDetailSection> trackerDetailSections(const TrackerInfo& info, const AppLocalizations& t);
+
+// The tabs the detail shows: the overview, and "HTTP requests" while the
+// connection went through MITM with the engine and its capture on.
+bool trackerShowsHttpRequests(const TrackerInfo& info, const Mitm& mitm);
+
+// A tabbed body: one tab shows bare; more show a segmented control above
+// the selected one. The index is clamped when the tabs shrink.
+class DetailTabs : public ui::View {
+ public:
+  struct Tab {
+    QString label;
+    std::function<QWidget*()> build;
+  };
+  explicit DetailTabs(std::vector<Tab> tabs, QWidget* parent = nullptr);
+  void setTabs(std::vector<Tab> tabs);
+  void select(int index);
+  int index() const { return index_; }
+  int count() const { return int(tabs_.size()); }
+  QWidget* content() const { return content_; }
+  ui::SegmentedControlBase* control() const { return control_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void rebuild(bool contentToo);
+  void place();
+  std::vector<Tab> tabs_;
+  int index_ = 0;
+  ui::SegmentedControlBase* control_ = nullptr;
+  QWidget* content_ = nullptr;
+  QWidget* clip_ = nullptr;
+};
+
+// The sheet's body: the tabs over the connection, following the MITM
+// settings while it is open.
+QWidget* trackerInfoDetailView(const TrackerInfo& info, state::Container* cells);
+
+}  // namespace quorvex::pages
