@@ -81,12 +81,13 @@ TEST_F(HomePageFixture, AWindowWithoutASizeBuildsNothingButThePageColour) {
 TEST_F(HomePageFixture, TheWideLayoutShowsTheSidebarWithTheStatesPagesAndTitledPlaceholders) {
   sized(1280, 720);
   // No profile yet and logs off: the proxies and logs pages are not offered.
+  // Pages not built yet stand as titled placeholders (requests is built).
   EXPECT_EQ(sidebarLabels(), (std::vector<QString>{"Dashboard", "Profiles", "Requests", "Tools"}));
   EXPECT_FALSE(page->shell()->barShown());
   EXPECT_FALSE(page->shell()->dockShown());
   EXPECT_EQ(page->pageView()->activeKey(), "dashboard");
   for (const auto& [key, title] : std::vector<std::pair<QString, QString>>{
-           {"dashboard", "Dashboard"}, {"profiles", "Profiles"}, {"requests", "Requests"}, {"tools", "Tools"}})
+           {"dashboard", "Dashboard"}, {"profiles", "Profiles"}, {"tools", "Tools"}})
     EXPECT_EQ(placeholderTitleOf(key), title) << key.toStdString();
 
   // A pick in the sidebar sets the current page, and the pager follows.
