@@ -92,29 +92,23 @@ void sizeWindow(QWidget* window, const std::optional<QSize>& size) {
   window->resize(*size);
 }
 
-// Opens the route; answers an error text when it cannot.
-std::optional<QString> open(AppWindow& app, const RouteLaunch& launch) {
-  const auto resolved = views::routeTable().resolve(launch.route);
-  if (!resolved) return QStringLiteral("error: unknown route ") + QString::fromStdString(launch.route);
-  const views::RouteEntry& entry = *resolved->entry;
+bool listsLabel(const std::vector<state::NavigationItem>& items, PageLabel label) {
+  for (const auto& item : items)
+    if (item.label == label) return true;
+  return false;
+}
+
+// Builds the route's page and pushes it over the home page.
+std::optional<QString> push(AppWindow& app, const views::RouteEntry& entry, const views::RouteArgs& args,
+                            const std::string& route) {
   state::Container& cells = app.container();
-  if (entry.isPage && resolved->args.subPages.empty() && resolved->args.values.empty()) {
-    if (auto label = enumFromName<PageLabel>(entry.name)) {
-      // A destination of the navigation now: shown in its place.
-      for (const auto& item : cells.read(state::navigationStateProvider).navigationItems) {
-        if (item.label != *label) continue;
-        cells.notifier(state::currentPageLabelProvider).setValue(*label);
-        return std::nullopt;
-      }
-    }
-  }
   QWidget* page = nullptr;
   try {
-    page = entry.builder(views::AppServices{cells}, resolved->args);
+    page = entry.builder(views::AppServices{cells}, args);
   } catch (const views::RouteError& e) {
     return QStringLiteral("error: ") + QString::fromUtf8(e.what());
   }
-  if (!page) return QStringLiteral("error: the route ") + QString::fromStdString(launch.route) + QStringLiteral(" built nothing");
+  if (!page) return QStringLiteral("error: the route ") + QString::fromStdString(route) + QStringLiteral(" built nothing");
   ui::Navigator* navigator = app.navigator();
   if (!navigator) {
     delete page;
@@ -123,6 +117,59 @@ std::optional<QString> open(AppWindow& app, const RouteLaunch& launch) {
   QPointer<QWidget> built(page);
   detach(navigator->push(new ui::CardPageRoute([built]() -> QWidget* { return built.data(); })));
   return std::nullopt;
+}
+
+// A destination the navigation lists only once its data is in (the proxies
+// page, once the core reports groups): asked for at once and shown in its
+// place when it appears; pushed as a page when it has not in a while.
+struct DestinationWait {
+  std::unique_ptr<views::PendingLoad> load = std::make_unique<views::PendingLoad>();
+  state::Subscription listening;
+  bool done = false;
+};
+constexpr int kDestinationWaitMs = 6000;
+
+// Opens the route; answers an error text when it cannot.
+std::optional<QString> open(AppWindow& app, const RouteLaunch& launch) {
+  const auto resolved = views::routeTable().resolve(launch.route);
+  if (!resolved) return QStringLiteral("error: unknown route ") + QString::fromStdString(launch.route);
+  const views::RouteEntry& entry = *resolved->entry;
+  state::Container& cells = app.container();
+  if (entry.isPage && resolved->args.subPages.empty() && resolved->args.values.empty()) {
+    if (auto label = enumFromName<PageLabel>(entry.name)) {
+      if (listsLabel(cells.read(state::navigationStateProvider).navigationItems, *label)) {
+        // A destination of the navigation now: shown in its place.
+        cells.notifier(state::currentPageLabelProvider).setValue(*label);
+        return std::nullopt;
+      }
+      const auto catalogue = state::navigation();
+      if (catalogue && listsLabel(catalogue->getItems(true, true), *label)) {
+        cells.notifier(state::currentPageLabelProvider).setValue(*label);
+        auto wait = std::make_shared<DestinationWait>();
+        const PageLabel wanted = *label;
+        wait->listening = cells.listen(state::navigationStateProvider,
+                                       [wait, wanted](const state::NavigationState*, const state::NavigationState& now) {
+                                         if (wait->done || now.pageLabel != wanted) return;
+                                         wait->done = true;
+                                         wait->load.reset();
+                                       });
+        QPointer<AppWindow> window(&app);
+        const views::RouteEntry* kept = &entry;
+        const views::RouteArgs args = resolved->args;
+        const std::string route = launch.route;
+        QTimer::singleShot(kDestinationWaitMs, [wait, window, kept, args, route] {
+          if (wait->done) return;
+          wait->done = true;
+          wait->listening = {};
+          if (window)
+            if (auto error = push(*window, *kept, args, route)) sayError(*error);
+          wait->load.reset();
+        });
+        return std::nullopt;
+      }
+    }
+  }
+  return push(app, entry, resolved->args, launch.route);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/indicators/activity_indicator.h"
 #include "app/ui_toolkit/layout/card.h"
+#include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/lists/scroll_view.h"
 #include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/surface.h"
@@ -66,7 +67,11 @@ QPainterPath roundedPath(const QRectF& r, double top, double bottom) {
 // The open body's backing: the raised surface with rounded bottom corners.
 class SectionBody : public QWidget {
  public:
-  SectionBody() { setAttribute(Qt::WA_TransparentForMouseEvents); }
+  SectionBody() {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Placed only while open; until then it has no size of its own.
+    setGeometry(0, 0, 0, 0);
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -78,11 +83,30 @@ class SectionBody : public QWidget {
   }
 };
 
+// Behind a pinned header, the surroundings' colour from the top of the list
+// to the header's middle: rows scrolling under it are hidden.
+class HeaderCover : public QWidget {
+ public:
+  HeaderCover() {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(0, 0, 0, 0);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), ui::colorOf(ui::SurfaceScope::of(this), *ui::colorScheme(this)).toQColor());
+  }
+};
+
 // The floating header's two shadows, drawn behind it.
 class HeaderShadow : public QWidget {
  public:
   static constexpr double kMargin = 20;
-  HeaderShadow() { setAttribute(Qt::WA_TransparentForMouseEvents); }
+  HeaderShadow() {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(0, 0, 0, 0);
+  }
   void setLift(double lift, double radiusBottom) {
     if (lift == lift_ && radiusBottom == bottom_) return;
     lift_ = lift;
@@ -116,6 +140,7 @@ struct ProxiesListView::Section {
   Group group;
   ListHeader* header = nullptr;
   HeaderShadow* shadow = nullptr;
+  HeaderCover* cover = nullptr;
   SectionBody* body = nullptr;
   std::unique_ptr<ui::AnimationController> fold;
   std::map<std::size_t, ProxyCardRow*> rows;
@@ -138,7 +163,9 @@ class SectionsSliver : public ui::Sliver {
     const auto& cols = view_.columns_;
     const double headerH = listHeaderHeightAt(&view_);
     const double e = view_.rowExtent();
-    std::vector<double> running(static_cast<std::size_t>(std::max(cols.sections, 1)), 0.0);
+    // The sections start under the app bar.
+    const double top = ui::contentTopPadding(&view_);
+    std::vector<double> running(static_cast<std::size_t>(std::max(cols.sections, 1)), top);
     for (std::size_t i = 0; i < view_.sections_.size(); ++i) {
       auto& s = *view_.sections_[i];
       s.column = static_cast<int>(i % running.size());
@@ -149,7 +176,7 @@ class SectionsSliver : public ui::Sliver {
     }
     double total = 0;
     for (double r : running) total = std::max(total, r);
-    return total + kListSide;
+    return total + ui::bottomInset(&view_) + kListSide;
   }
 
   int placeWidgets(ui::WidgetPlacer& placer) override {
@@ -164,6 +191,9 @@ class SectionsSliver : public ui::Sliver {
     const int n = std::max(cols.sections, 1);
     const double colW = std::max((inner - (n - 1) * cols.spacing) / n, 0.0);
     const double a = ui::adaptiveScaleOf(&view_);
+    // Headers pin under the app bar's room, not at the list's edge.
+    const double pad = ui::contentTopPadding(&view_);
+    const double pinAt = so + pad;
     int live = 0;
     std::vector<ProxyCardRow*> freed;
     for (auto& sp : view_.sections_) {
@@ -206,12 +236,13 @@ class SectionsSliver : public ui::Sliver {
       if (!visible) {
         s.header->hide();
         s.shadow->hide();
+        s.cover->hide();
         continue;
       }
       // Pinned while its open section scrolls under it.
-      const double t = s.unfolded ? std::max(0.0, so - s.top) : 0.0;
+      const double t = s.unfolded ? std::max(0.0, pinAt - s.top) : 0.0;
       const double d = s.unfolded ? s.bodyExtent : 0.0;
-      const double y = s.unfolded ? std::clamp(so, s.top, s.top + std::max(d, 0.0)) : s.top;
+      const double y = s.unfolded ? std::clamp(pinAt, s.top, s.top + std::max(d, 0.0)) : s.top;
       ListHeader::Input in;
       in.group = s.group;
       in.unfolded = s.unfolded;
@@ -225,6 +256,12 @@ class SectionsSliver : public ui::Sliver {
       placer.place(s.shadow, {y - so - m, headerH + 2 * m, x - m, colW + 2 * m});
       const double radius = 24 * a;
       s.shadow->setLift(in.lift, in.fullyOpen ? in.floating * radius : radius);
+      if (in.floating > 0) {
+        placer.place(s.cover, {y - so - pad, pad + headerH / 2, x, colW});
+        s.cover->raise();
+      } else {
+        s.cover->hide();
+      }
       s.shadow->raise();
       s.header->raise();
       live += 2;
@@ -320,6 +357,8 @@ void ProxiesListView::apply() {
                                  [this, name] { scrollToGroupSelected(name); }, scroll_);
       s->shadow = new HeaderShadow();
       s->shadow->setParent(scroll_);
+      s->cover = new HeaderCover();
+      s->cover->setParent(scroll_);
       s->body = new SectionBody();
       s->body->setParent(scroll_);
       s->unfolded = unfold_.contains(name);
@@ -340,6 +379,7 @@ void ProxiesListView::apply() {
     for (auto& [r, row] : s->rows) giveRow(row);
     delete s->header;
     delete s->shadow;
+    delete s->cover;
     delete s->body;
   }
   relayout();
@@ -390,8 +430,8 @@ void ProxiesListView::handleChange(const std::string& group) {
   // Keep the header in view, from the offsets before the change.
   const double start = groupOffsets().offsetOf(group);
   const auto& p = scroll_->position();
-  if (auto target = proxies::keepHeaderInViewTarget(start, listHeaderHeightAt(this), p.viewportDimension(), 0,
-                                                    p.pixels()))
+  if (auto target = proxies::keepHeaderInViewTarget(start, listHeaderHeightAt(this), p.viewportDimension(),
+                                                    ui::contentTopPadding(this), p.pixels()))
     scroll_->jumpTo(proxies::clampScrollTarget(*target, p.minScrollExtent(), p.maxScrollExtent()));
   TextSet next;
   bool present = false;
@@ -414,6 +454,12 @@ void ProxiesListView::scrollToGroupSelected(const std::string& group) {
 ListHeader* ProxiesListView::headerOf(const std::string& group) const {
   for (const auto& s : sections_)
     if (s->group.name == group) return s->header;
+  return nullptr;
+}
+
+QWidget* ProxiesListView::bodyOf(const std::string& group) const {
+  for (const auto& s : sections_)
+    if (s->group.name == group) return s->body;
   return nullptr;
 }
 
@@ -442,6 +488,10 @@ void ProxiesListView::dependenciesChanged() {
 class ListHeaderContent : public ui::View {
  public:
   explicit ListHeaderContent(ListHeader* header) : header_(header) {}
+  // All the card's room: the card loosens its child's constraints.
+  QSizeF measure(const ui::BoxConstraints& c) const override {
+    return QSizeF(c.constrainWidth(c.maxWidth), c.constrainHeight(c.maxHeight));
+  }
   ListHeader* header_;
   views::CommonTargetIcon* icon = nullptr;
   QWidget* actions = nullptr;
@@ -656,9 +706,6 @@ void ListHeader::paintEvent(QPaintEvent*) {
   const double bottom = input_.fullyOpen ? input_.floating * radius : radius;
   ui::SurfaceLevel level = ui::raisedSurfaceLevel(parentWidget() ? parentWidget() : this);
   if (input_.floating > 0) level = scheme->isDark() ? ui::SurfaceLevel::block : ui::SurfaceLevel::card;
-  // Rows scrolling under a pinned header are covered by the surroundings.
-  if (input_.floating > 0)
-    p.fillRect(QRectF(0, 0, width(), height() / 2), ui::colorOf(ui::SurfaceScope::of(this), *scheme).toQColor());
   p.fillPath(roundedPath(QRectF(rect()), radius, bottom), ui::colorOf(level, *scheme).toQColor());
 }
 

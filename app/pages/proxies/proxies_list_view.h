@@ -41,6 +41,8 @@ class ProxiesListView : public ui::View {
   ui::ScrollView* scrollView() const { return scroll_; }
   const proxies::ListColumns& columns() const { return columns_; }
   ListHeader* headerOf(const std::string& group) const;
+  // The backing of a group's open body (hidden while folded).
+  QWidget* bodyOf(const std::string& group) const;
   ui::NullStatus* emptyStatus() const { return empty_; }
   // The live rows of a group's open body.
   std::vector<ProxyCardRow*> rowsOf(const std::string& group) const;

@@ -14,6 +14,7 @@
 #include "app/ui_toolkit/expand/null_status.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/layout/card.h"
+#include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/lists/ormell_list.h"
 #include "app/ui_toolkit/lists/scroll_view.h"
 #include "app/ui_toolkit/navigation/tab_view.h"
@@ -175,6 +176,9 @@ void ProxiesTabView::controllerListener(std::optional<int> index) {
 }
 
 void ProxiesTabView::rebuildPages() {
+  // One page per tab: a group list the controller does not follow yet (a
+  // search that left nothing, names not yet taken over) builds no pager.
+  if (!controller_ || namesOf(groups_) != names_) return;
   const auto profileId = services_.cells.read(state::currentProfileIdProvider);
   const int columns = proxies::tabColumnsFor(width(), layout_);
   columns_ = columns;
@@ -186,8 +190,9 @@ void ProxiesTabView::rebuildPages() {
     for (const Group& g : groups_) {
       auto& scroll = scrollControllers_[g.name];
       if (!scroll) scroll = std::make_unique<ui::ScrollController>();
+      // Made under the view, so its row extent is measured in the view's theme.
       auto* page = new ProxyGroupView(services_, g, scroll.get(), columns, cardType_,
-                                      proxies::tabPageStorageKey(profileId, g.name));
+                                      proxies::tabPageStorageKey(profileId, g.name), this);
       pages_.push_back(page);
       children.push_back(page);
     }
@@ -227,16 +232,20 @@ void ProxiesTabView::showEmpty(bool empty) {
 
 void ProxiesTabView::dependenciesChanged() {
   ui::View::dependenciesChanged();
-  // Card heights are measured text.
+  // Card heights are measured text; the top padding follows the bar.
   if (pager_) rebuildPages();
+  resizeEvent(nullptr);
 }
 
 void ProxiesTabView::resizeEvent(QResizeEvent*) {
   if (empty_) empty_->setGeometry(rect());
+  // The strip stands under the app bar; the pages fill the rest.
+  const double top = ui::contentTopPadding(this);
   const double stripH = tabs_->measure(ui::BoxConstraints{0, double(width()), 0, ui::BoxConstraints::kInfinity}).height();
-  tabs_->setGeometry(QRectF(0, 0, width(), stripH).toAlignedRect());
+  tabs_->setGeometry(QRectF(0, top, width(), stripH).toAlignedRect());
   if (pager_) {
-    pager_->setGeometry(QRectF(0, stripH + kStripGap, width(), std::max(0.0, height() - stripH - kStripGap)).toAlignedRect());
+    const double pagesTop = top + stripH + kStripGap;
+    pager_->setGeometry(QRectF(0, pagesTop, width(), std::max(0.0, height() - pagesTop)).toAlignedRect());
     const int columns = proxies::tabColumnsFor(width(), layout_);
     if (columns != columns_) rebuildPages();
   }
@@ -251,7 +260,7 @@ ProxyGroupView::ProxyGroupView(const views::AppServices& services, Group group, 
   ui::OrmellListView::Options o;
   o.itemBuilder = [this](std::size_t row, QWidget* recycled) { return buildRow(row, recycled); };
   o.itemExtent = rowExtent();
-  o.padding = ui::EdgeInsets{kPageSide, 0, kPageSide, kPageSide};
+  o.padding = ui::EdgeInsets{kPageSide, 0, kPageSide, ui::bottomInset(this) + kPageSide};
   o.itemCount = (group_.all.size() + static_cast<std::size_t>(columns_) - 1) / static_cast<std::size_t>(columns_);
   list_ = new ui::OrmellListView(o, this);
   list_->setController(scroll);
@@ -279,7 +288,7 @@ void ProxyGroupView::setGroup(Group group, int columns, ProxyCardType cardType) 
     ui::OrmellListView::Options o;
     o.itemBuilder = [this](std::size_t row, QWidget* recycled) { return buildRow(row, recycled); };
     o.itemExtent = rowExtent();
-    o.padding = ui::EdgeInsets{kPageSide, 0, kPageSide, kPageSide};
+    o.padding = ui::EdgeInsets{kPageSide, 0, kPageSide, ui::bottomInset(this) + kPageSide};
     o.itemCount = rows;
     list_ = new ui::OrmellListView(o, this);
     list_->setController(scroll);
@@ -305,6 +314,10 @@ void ProxyGroupView::resizeEvent(QResizeEvent*) { list_->setGeometry(rect()); }
 class GroupTabLabel : public ui::View {
  public:
   explicit GroupTabLabel(QString name) : name_(std::move(name)) {}
+  // The tab's whole inner room: the card loosens its child's constraints.
+  QSizeF measure(const ui::BoxConstraints& c) const override {
+    return QSizeF(c.constrainWidth(c.maxWidth), c.constrainHeight(c.maxHeight));
+  }
   void setSelected(bool selected) {
     if (selected == selected_) return;
     selected_ = selected;

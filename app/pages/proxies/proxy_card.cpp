@@ -11,6 +11,8 @@
 #include "app/providers/state/proxies_view.h"
 #include "app/providers/state/setup_values.h"
 #include "app/ui_toolkit/buttons/tooltip.h"
+#include "app/ui_toolkit/gesture_binding.h"
+#include "app/ui_toolkit/gesture_recognizers.h"
 #include "app/ui_toolkit/glyphs/glyph_painter.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/indicators/activity_indicator.h"
@@ -55,6 +57,10 @@ void selectGroupProxy(const views::AppServices& services, const std::string& gro
 class ProxyCardBody : public ui::View {
  public:
   explicit ProxyCardBody(ProxyCard* card) : ui::View(nullptr), card_(card) {}
+  // The card's whole inner room: the card loosens its child's constraints.
+  QSizeF measure(const ui::BoxConstraints& c) const override {
+    return QSizeF(c.constrainWidth(c.maxWidth), c.constrainHeight(c.maxHeight));
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -236,6 +242,12 @@ DelayText::DelayText(const views::AppServices& services, QWidget* parent)
   // Reached by a click, skipped by Tab: the card is the keyboard target.
   setFocusPolicy(Qt::ClickFocus);
   setCursor(Qt::PointingHandCursor);
+  // The indicator's own tap: inner recognisers come first in the arena, so
+  // a tap here tests and never reaches the card's selection.
+  auto* detector = new ui::GestureDetector(this);
+  auto& tap = detector->add<ui::TapGestureRecognizer>();
+  tap.onTap = [this] { test(); };
+  ui::GestureBinding::instance().installEventFilter();
   spinner_ = new ui::ActivityIndicator(false, this);
   spinner_->hide();
   tooltip_ = new ui::Tooltip(this, QString());
@@ -352,13 +364,8 @@ void DelayText::paintEvent(QPaintEvent*) {
 }
 
 void DelayText::mousePressEvent(QMouseEvent* event) {
-  // Kept from the card: a press here is the indicator's own.
+  // The tap is the recogniser's; the press only takes focus.
   event->accept();
-}
-
-void DelayText::mouseReleaseEvent(QMouseEvent* event) {
-  event->accept();
-  if (rect().contains(event->position().toPoint())) test();
 }
 
 void DelayText::keyPressEvent(QKeyEvent* event) {

@@ -1,0 +1,212 @@
+// The proxies views on screen over a container of their own: where the
+// list's headers, their content and open bodies are laid out, where the
+// tab strip stands, and what a tap on a card's delay indicator does.
+#include "app/core/core_handler.h"
+#include "app/core/core_method.h"
+#include "app/pages/proxies/proxies_list_view.h"
+#include "app/pages/proxies/proxies_tab_view.h"
+#include "app/pages/proxies/proxy_card.h"
+#include "app/providers/state/delay_cells.h"
+#include "app/providers/state/profiles.h"
+#include "app/providers/state/proxies_view.h"
+#include "app/providers/state/proxy_groups.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/gesture_binding.h"
+#include "app/ui_toolkit/gesture_recognizers.h"
+#include "app/ui_toolkit/layout/card.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/lists/scroll_view.h"
+#include "app/ui_toolkit/seeded_color_scheme.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/ui_localizations.h"
+#include "tests/support/recording_dialogs.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace quorvex::pages {
+namespace {
+
+using namespace std::chrono_literals;
+
+class RecordingCore : public CoreHandlerInterface {
+ public:
+  Task<CoreResult> call(CoreMethod method, Json, std::optional<Duration>) override {
+    methods.push_back(method);
+    return Task<CoreResult>::fromError(std::make_exception_ptr(CoreMethodException("core_unavailable", "no core")));
+  }
+  std::size_t count(CoreMethod m) const { return std::size_t(std::count(methods.begin(), methods.end(), m)); }
+  std::vector<CoreMethod> methods;
+};
+
+Group groupOf(std::string name, GroupType type, std::vector<std::string> members) {
+  Group g;
+  g.name = std::move(name);
+  g.type = type;
+  g.hidden = false;
+  for (auto& m : members) {
+    Proxy p;
+    p.name = std::move(m);
+    p.type = "Http";
+    g.all.push_back(p);
+  }
+  return g;
+}
+
+// Cards carry no meta-object of their own: found by their C++ type.
+std::vector<ui::Card*> cardsIn(QWidget* root) {
+  std::vector<ui::Card*> out;
+  for (QWidget* w : root->findChildren<QWidget*>())
+    if (auto* c = dynamic_cast<ui::Card*>(w)) out.push_back(c);
+  return out;
+}
+
+struct ViewHost {
+  explicit ViewHost(QSize size = QSize(1000, 700))
+      : cells({{&state::coreHandlerProvider, [this]() -> std::any { return static_cast<CoreHandlerInterface*>(&core); }},
+               {&state::profilesProvider,
+                []() -> std::any { return state::ProfileList(std::make_shared<const std::vector<Profile>>()); }}}) {
+    new ui::Theme(&window, ui::ThemeData::make({.colorScheme = ui::seededColorScheme(ui::Brightness::light, 0xFF3E6FD8)}));
+    new ui::ViewScope(&window, ui::ViewData{QSizeF(size), false, QSizeF()});
+    new ui::Scope<ui::UiLocalizations>(&window, std::shared_ptr<const ui::UiLocalizations>(
+                                                    &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
+    window.resize(size);
+    cells.notifier(state::viewSizeProvider).setValue(state::ViewSize{double(size.width()), double(size.height())});
+  }
+  void setProfile(TextSet unfold, std::optional<std::string> pick = std::nullopt) {
+    Profile p = Profile::normal("Sub", "http://example.com/sub");
+    p.id = 7;
+    p.unfoldSet = std::move(unfold);
+    if (pick) p.selectedMap.set("G1", *pick);
+    cells.notifier(state::profilesProvider).setValue(std::make_shared<const std::vector<Profile>>(1, p));
+    cells.notifier(state::currentProfileIdProvider).setValue(p.id);
+  }
+  void setGroups(std::vector<Group> groups) {
+    cells.notifier(state::groupsProvider).setValue(std::make_shared<const std::vector<Group>>(std::move(groups)));
+  }
+  views::AppServices services() { return views::AppServices{cells, &dialogs}; }
+  ui::ScopedVirtualClock clock;
+  RecordingCore core;
+  state::Container cells;
+  testing_support::RecordingDialogs dialogs;
+  QWidget window;
+};
+
+// A header's content fills its card; the first headers start under the app
+// bar; an open group's body lies under its header, as wide, with its rows.
+TEST(ProxiesListLayout, HeadersShowTheirContentUnderTheBarAndAnOpenBodyIsPlacedUnderItsHeader) {
+  ViewHost h;
+  h.setProfile({"G2"});
+  h.setGroups({groupOf("G1", GroupType::Selector, {"A", "B"}), groupOf("G2", GroupType::URLTest, {"A", "B", "C"}),
+               groupOf("G3", GroupType::Fallback, {"A"})});
+  auto* list = new ProxiesListView(h.services(), &h.window);
+  list->setGeometry(0, 0, 1000, 700);
+  h.window.show();
+  QApplication::processEvents();
+  list->scrollView()->relayout();
+  const double top = ui::contentTopPadding(list);
+  ASSERT_GT(top, 0);
+  for (const char* name : {"G1", "G2", "G3"}) {
+    ListHeader* header = list->headerOf(name);
+    ASSERT_NE(header, nullptr) << name;
+    EXPECT_TRUE(header->isVisibleTo(&h.window)) << name;
+    EXPECT_GE(header->mapTo(list, QPoint(0, 0)).y(), top - 1) << name;
+    ASSERT_EQ(cardsIn(header).size(), 1u) << name;
+    ui::Card* card = cardsIn(header).front();
+    const QSize content = card->content()->size();
+    EXPECT_GT(content.width(), header->width() / 2) << name;
+    EXPECT_GT(content.height(), header->height() / 2) << name;
+  }
+  // Two section columns at 1000 px: G1 and G3 on the left, G2 on the right.
+  EXPECT_EQ(list->columns().sections, 2);
+  ListHeader* open = list->headerOf("G2");
+  QWidget* body = list->bodyOf("G2");
+  ASSERT_NE(body, nullptr);
+  EXPECT_TRUE(body->isVisibleTo(&h.window));
+  EXPECT_EQ(body->x(), open->x());
+  EXPECT_EQ(body->width(), open->width());
+  EXPECT_GT(body->geometry().bottom(), open->geometry().bottom());
+  EXPECT_LT(body->y(), open->geometry().bottom());
+  EXPECT_FALSE(list->rowsOf("G2").empty());
+  for (ProxyCardRow* row : list->rowsOf("G2")) EXPECT_GE(row->y(), open->geometry().bottom() - 1);
+  EXPECT_FALSE(list->bodyOf("G1")->isVisibleTo(&h.window));
+
+  // Unfolding G1 places its body once the fold has run.
+  h.setProfile({"G1", "G2"});
+  QApplication::processEvents();
+  h.clock->pumpFor(400ms);
+  QApplication::processEvents();
+  QWidget* opened = list->bodyOf("G1");
+  EXPECT_TRUE(opened->isVisibleTo(&h.window));
+  EXPECT_EQ(opened->width(), list->headerOf("G1")->width());
+  EXPECT_FALSE(list->rowsOf("G1").empty());
+}
+
+// The tab strip stands under the app bar and every tab shows its label.
+TEST(ProxiesTabLayout, TheStripStandsUnderTheBarAndItsTabsHaveRoomForTheirNames) {
+  ViewHost h;
+  h.setProfile({});
+  h.setGroups({groupOf("G1", GroupType::Selector, {"A", "B"}), groupOf("G2", GroupType::URLTest, {"A"})});
+  auto* tabs = new ProxiesTabView(h.services(), &h.window);
+  tabs->setGeometry(0, 0, 1000, 700);
+  h.window.show();
+  QApplication::processEvents();
+  h.clock->pumpFor(50ms);
+  ASSERT_NE(tabs->controller(), nullptr);
+  EXPECT_GE(tabs->tabs()->y(), ui::contentTopPadding(tabs) - 1);
+  ASSERT_EQ(tabs->pages().size(), 2u);
+  const auto strip = cardsIn(tabs->tabs());
+  ASSERT_EQ(strip.size(), 2u);
+  for (ui::Card* card : strip) EXPECT_GT(card->content()->width(), 10);
+  EXPECT_GT(tabs->pages()[0]->mapTo(tabs, QPoint(0, 0)).y(), tabs->tabs()->geometry().bottom());
+  // Rows are one card high, measured in the page's theme.
+  Proxy a;
+  a.name = "A";
+  auto* card = new ProxyCard(h.services(), ProxyCardInput{"G1", a, GroupType::Selector, ProxyCardType::standard, {}}, tabs);
+  EXPECT_EQ(tabs->pages()[0]->rowExtent(), card->measure(ui::BoxConstraints{0, 200, 0, 1000}).height() + 8);
+}
+
+// A tap on the delay indicator tests that proxy and does not select it.
+TEST(ProxyCardTap, ATapOnTheDelayIndicatorTestsAndDoesNotSelect) {
+  ViewHost h;
+  h.setProfile({}, std::string("A"));
+  h.setGroups({groupOf("G1", GroupType::Selector, {"A", "B"})});
+  Proxy b;
+  b.name = "B";
+  b.type = "Http";
+  auto* card = new ProxyCard(h.services(), ProxyCardInput{"G1", b, GroupType::Selector, ProxyCardType::standard, {}},
+                             &h.window);
+  card->setGeometry(0, 0, 240, 90);
+  h.window.show();
+  QApplication::processEvents();
+  auto tapAt = [&](QWidget* target) {
+    std::vector<ui::GestureRecognizer*> path;
+    for (QWidget* w = target; w; w = w->parentWidget())
+      if (const ui::GestureDetector* d = ui::GestureDetector::of(w))
+        for (ui::GestureRecognizer* r : d->recognizers()) path.push_back(r);
+    ui::PointerEvent e;
+    e.kind = ui::PointerDeviceKind::mouse;
+    e.position = target->mapToGlobal(QPointF(target->width() / 2.0, target->height() / 2.0));
+    e.type = ui::PointerEventType::down;
+    e.timeStamp = h.clock->now();
+    ui::GestureBinding::instance().handlePointerEvent(e, path);
+    e.type = ui::PointerEventType::up;
+    ui::GestureBinding::instance().handlePointerEvent(e, {});
+    h.clock->pumpFor(300ms);
+  };
+  // The card's body fills it, so the name and the indicator have room.
+  ASSERT_EQ(cardsIn(card).size(), 1u);
+  EXPECT_GT(cardsIn(card).front()->content()->width(), 200);
+  EXPECT_GT(cardsIn(card).front()->content()->height(), 40);
+  QWidget* indicator = card->delayText();
+  tapAt(indicator);
+  EXPECT_EQ(h.cells.read(state::proxyNameProvider("G1")), std::optional<std::string>("A"));
+  EXPECT_EQ(h.core.count(CoreMethod::proxyTestDelay), 1u);
+  EXPECT_EQ(h.core.count(CoreMethod::proxySelect), 0u);
+}
+
+}  // namespace
+}  // namespace quorvex::pages
