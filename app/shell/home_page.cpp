@@ -17,6 +17,7 @@
 #include "app/ui_toolkit/typography.h"
 #include "app/views/debug_samples.h"
 #include "app/views/route_table.h"
+#include "app/pages/dashboard/dashboard_page.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -130,6 +131,7 @@ void registerAppRoutes() {
     };
     views::routeTable().add(std::move(entry));
   }
+  pages::registerDashboardRoutes();
   views::registerDebugRoutes();
 }
 

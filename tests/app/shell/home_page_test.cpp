@@ -3,6 +3,7 @@
 #include "app/shell/app_view_scope.h"
 #include "app/shell/app_window.h"
 #include "app/shell/home_page.h"
+#include "app/pages/dashboard/dashboard_page.h"
 #include "app/shell/home_page_view.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/window_screenshot.h"
@@ -64,6 +65,14 @@ struct HomePageFixture : testing::DesktopFixture {
     return {};
   }
 
+  pages::DashboardPage* dashboardPageOf(const QString& key) {
+    FadeTabPage* p = page->pageView()->page(key);
+    if (!p) return nullptr;
+    for (QWidget* w : p->findChildren<QWidget*>())
+      if (auto* d = dynamic_cast<pages::DashboardPage*>(w)) return d;
+    return nullptr;
+  }
+
   ui::ScopedVirtualClock clock;
   std::unique_ptr<HomePage> page;
 };
@@ -86,8 +95,11 @@ TEST_F(HomePageFixture, TheWideLayoutShowsTheSidebarWithTheStatesPagesAndTitledP
   EXPECT_FALSE(page->shell()->dockShown());
   EXPECT_EQ(page->pageView()->activeKey(), "dashboard");
   for (const auto& [key, title] : std::vector<std::pair<QString, QString>>{
-           {"dashboard", "Dashboard"}, {"profiles", "Profiles"}, {"requests", "Requests"}, {"tools", "Tools"}})
+           {"profiles", "Profiles"}, {"requests", "Requests"}, {"tools", "Tools"}})
     EXPECT_EQ(placeholderTitleOf(key), title) << key.toStdString();
+  // The dashboard has its own page.
+  EXPECT_TRUE(placeholderTitleOf("dashboard").isEmpty());
+  EXPECT_NE(dashboardPageOf("dashboard"), nullptr);
 
   // A pick in the sidebar sets the current page, and the pager follows.
   page->sidebarContainer()->onSelected(2);
