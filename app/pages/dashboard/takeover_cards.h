@@ -99,6 +99,7 @@ class IntranetIpCard : public ui::View {
   explicit IntranetIpCard(views::AppServices services, QWidget* parent = nullptr);
   const std::optional<QString>& copyText() const { return copyText_; }
   QWidget* copyButton() const { return copyButton_; }
+  views::DashboardSwitchRow* allowLanRow() const { return lanRow_; }
   // The copy button's press.
   void copy();
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
