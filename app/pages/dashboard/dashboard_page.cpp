@@ -11,14 +11,16 @@
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/lists/ormell_list.h"
 #include "app/ui_toolkit/lists/scroll_view.h"
-#include "app/ui_toolkit/sheets/show_sheet.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/views/dashboard/dashboard_kit.h"
 #include "app/views/dashboard/dashboard_style.h"
+#include "app/views/ip_quality_sheet.h"
 #include "app/views/route_table.h"
 
 #include <QPainter>
+#include <QPointer>
 #include <QResizeEvent>
+#include <QTimer>
 
 #include <algorithm>
 #include <stdexcept>
@@ -101,27 +103,14 @@ class DashboardColumn : public ui::View {
   double bottom_ = 16;
 };
 
-// Stands in for the quality sheet of an address until that sheet exists.
-class QualityPlaceholder : public views::BaseScaffold {
- public:
-  explicit QualityPlaceholder(const std::string& ip)
-      : views::BaseScaffold(currentAppLocalizations().outboundIp(), makeBody(ip)) {}
-
- private:
-  static QWidget* makeBody(const std::string& ip) {
-    auto* body = new views::DashboardFitText(QString::fromStdString(ip), ui::TextStyle{});
-    return body;
-  }
-};
-
 }  // namespace
 
 void setQualitySheetOpener(QualitySheetOpener o) { opener() = std::move(o); }
 
 const QualitySheetOpener& qualitySheetOpener() {
   if (!opener()) {
-    opener() = [](QWidget* context, const views::AppServices&, const std::string& ip) {
-      detach(ui::showSheet(context, [ip]() -> QWidget* { return new QualityPlaceholder(ip); }));
+    opener() = [](QWidget* context, const views::AppServices& services, const std::string& ip) {
+      detach(views::showIpQualitySheet(context, services, ip));
     };
   }
   return opener();
@@ -198,6 +187,22 @@ views::ScaffoldArgs DashboardPage::argsNow() {
   return args;
 }
 
+void DashboardPage::openQualitySheetWhenShown(std::string ip) {
+  pendingQualityIp_ = std::move(ip);
+}
+
+void DashboardPage::showEvent(QShowEvent* event) {
+  views::Scaffold::showEvent(event);
+  if (!pendingQualityIp_) return;
+  const std::string ip = *pendingQualityIp_;
+  pendingQualityIp_.reset();
+  // After the page's route has been placed in its navigator.
+  QPointer<DashboardPage> self(this);
+  QTimer::singleShot(0, this, [self, ip] {
+    if (self) qualitySheetOpener()(self, self->services_, ip);
+  });
+}
+
 void DashboardPage::dependenciesChanged() {
   views::Scaffold::dependenciesChanged();
   // The page colour follows the theme in force.
@@ -213,6 +218,18 @@ void registerDashboardRoutes() {
     return new DashboardPage(services);
   };
   views::routeTable().add(std::move(entry));
+
+  // The quality sheet of an address over the dashboard.
+  views::RouteEntry sheet;
+  sheet.name = "dashboard/ip-quality";
+  sheet.builder = [](const views::AppServices& services, const views::RouteArgs& args) -> QWidget* {
+    const std::optional<std::string> ip = args.value("ip");
+    if (!ip || !views::isIpAddress(*ip)) throw views::RouteError("bad route argument ip");
+    auto* page = new DashboardPage(services);
+    page->openQualitySheetWhenShown(*ip);
+    return page;
+  };
+  views::routeTable().add(std::move(sheet));
 }
 
 }  // namespace quorvex::pages

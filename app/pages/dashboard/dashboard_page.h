@@ -11,6 +11,7 @@
 #include "app/views/scaffold.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace quorvex::ui {
@@ -57,14 +58,18 @@ class DashboardPage : public views::Scaffold {
  public:
   explicit DashboardPage(views::AppServices services, QWidget* parent = nullptr);
   DashboardBody* dashboardBody() const { return body_; }
+  // Opens the quality sheet of `ip` once the page is on screen.
+  void openQualitySheetWhenShown(std::string ip);
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void dependenciesChanged() override;
 
  private:
   views::ScaffoldArgs argsNow();
   views::AppServices services_;
   DashboardBody* body_;
+  std::optional<std::string> pendingQualityIp_;
 };
 
 // Puts the dashboard's route into the route table.
