@@ -60,11 +60,13 @@ Task<void> CoreStatusButton::handleConnection(CoreStatusButton* self) {
   if (now == CoreStatus::connecting) co_return;
   const AppLocalizations& t = currentAppLocalizations();
   const QString ask = now == CoreStatus::connected ? t.forceRestartCoreTip() : t.restartCoreTip();
-  const std::optional<bool> answer = co_await self->services_.dialogs()->showMessage(ask);
+  auto asking = self->services_.dialogs()->showMessage(ask);
+  const std::optional<bool> answer = co_await asking;
   // The scope ends this coroutine when the button has gone meanwhile.
   if (answer != true) co_return;
   CoreAction& action = self->services_.action(state::coreActionProvider);
-  co_await self->services_.run([&action] { return action.restartCore(); });
+  auto restarting = self->services_.run([&action] { return action.restartCore(); });
+  co_await restarting;
 }
 
 void CoreStatusButton::rebuild() {
