@@ -251,10 +251,9 @@ DashboardCardHeader::DashboardCardHeader(DashboardCardHeaderArgs args, QWidget* 
     auto* trailing = new DashboardFlex(FlexAxis::row, 8, FlexCross::center);
     for (QWidget* w : args_.trailing) trailing->add(w, 0);
     if (args_.chevron) {
-      auto* chevron = new ui::GlyphIcon(chevronGlyph());
-      chevron->setIconSize(18);
-      chevron->setColor(ui::colorScheme(this)->onSurfaceVariant);
-      trailing->add(chevron, 0, 18.0);
+      chevron_ = new ui::GlyphIcon(chevronGlyph());
+      chevron_->setIconSize(18);
+      trailing->add(chevron_, 0, 18.0);
     }
     capped_ = new DashboardCappedRow(rest_, trailing, 0.5, 8, this);
     body_ = capped_;
@@ -268,6 +267,7 @@ DashboardCardHeader::DashboardCardHeader(DashboardCardHeaderArgs args, QWidget* 
 void DashboardCardHeader::restyle() {
   const auto scheme = ui::colorScheme(this);
   icon_->setColor(scheme->onSurfaceVariant);
+  if (chevron_) chevron_->setColor(scheme->onSurfaceVariant);
   const bool mobile = DashboardDensityScope::of(this) == DashboardDensity::mobile;
   const ui::TextStyle style = mobile ? DashboardText::mobileCardTitle(this) : DashboardText::cardTitle(this);
   if (!titleStyle_) {

@@ -123,6 +123,7 @@ class DashboardCardHeader : public ui::View {
   DashboardCardHeaderArgs args_;
   ui::DefaultTextStyle* titleStyle_ = nullptr;
   ui::GlyphIcon* icon_;
+  ui::GlyphIcon* chevron_ = nullptr;
   ui::StyledText* title_;
   DashboardFlex* rest_;
   DashboardCappedRow* capped_ = nullptr;
