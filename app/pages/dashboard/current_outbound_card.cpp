@@ -359,7 +359,9 @@ void CurrentOutboundCard::build() {
   auto* lines = new DashboardFlex(FlexAxis::column, 0, FlexCross::stretch);
   mainLine_ = lines->add(new DashboardFlex(FlexAxis::row, 0, FlexCross::center));
   lines->gap(4);
-  subLine_ = lines->add(new DashboardFlex(FlexAxis::row, 6, FlexCross::center));
+  auto* sub = new DashboardFlex(FlexAxis::row, 6, FlexCross::center);
+  sub->setDropOverflow(true);
+  subLine_ = lines->add(sub);
   exitRow->add(lines, 1);
   column->add(exitRow);
   if (density_ == DashboardDensity::mobile) {

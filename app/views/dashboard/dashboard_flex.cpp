@@ -96,7 +96,7 @@ std::vector<QRectF> DashboardFlex::arrange(QSizeF size, QSizeF* natural) const {
       const QSizeF s = measureChild(item, *item.main, *item.main);
       crosses[i] = row ? s.height() : s.width();
     } else {
-      const double left = std::isfinite(mainAvail) ? std::max(0.0, mainAvail - used) : inf;
+      const double left = std::isfinite(mainAvail) && !dropOverflow_ ? std::max(0.0, mainAvail - used) : inf;
       const QSizeF s = measureChild(item, left, 0);
       mains[i] = row ? s.width() : s.height();
       crosses[i] = row ? s.height() : s.width();
@@ -158,6 +158,10 @@ void DashboardFlex::relayout() {
   for (const Item& item : items_) {
     if (item.widget->isHidden()) continue;
     const QRectF& r = rects[i++];
+    if (dropOverflow_ && r.right() > width() + 0.5) {
+      item.widget->setGeometry(0, 0, 0, 0);
+      continue;
+    }
     item.widget->setGeometry(QRect(static_cast<int>(std::round(r.x())), static_cast<int>(std::round(r.y())),
                                    static_cast<int>(std::round(r.width())), static_cast<int>(std::round(r.height()))));
   }

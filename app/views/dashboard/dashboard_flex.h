@@ -34,6 +34,9 @@ class DashboardFlex : public ui::View {
   void setSpacing(double spacing);
   // The main-axis end when nothing flexes: start (false) or centred.
   void setCenterMain(bool center) { centerMain_ = center; }
+  // A child that would run past the end is left out (a row of chips
+  // clipped to one line), not cut.
+  void setDropOverflow(bool drop) { dropOverflow_ = drop; }
 
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
@@ -59,6 +62,7 @@ class DashboardFlex : public ui::View {
   FlexCross cross_;
   QMarginsF padding_;
   bool centerMain_ = false;
+  bool dropOverflow_ = false;
   std::vector<Item> items_;
 };
 

@@ -416,8 +416,10 @@ void DashboardChip::paintEvent(QPaintEvent*) {
   }
   ui::TextStyle s = style();
   s.color = fg;
+  // One line as measured: a width rounded down must not wrap it.
   ui::TextPainter t({ui::TextRun{text_, s}}, 1, textScaleAt(this));
-  t.layout(std::max(0.0, r.width() - x - pad));
+  t.layout();
+  p.setClipRect(r.adjusted(0, 0, -pad / 2, 0));
   t.paint(&p, QPointF(x, (r.height() - t.size().height()) / 2));
 }
 
