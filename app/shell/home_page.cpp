@@ -23,6 +23,7 @@
 #include "app/pages/records/record_routes.h"
 #include "app/views/forms/form_samples.h"
 #include "app/views/route_table.h"
+#include "app/pages/dashboard/dashboard_page.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -139,6 +140,7 @@ void registerAppRoutes() {
   registerEditorRoutes();
   pages::registerProxiesRoutes();
   pages::registerRecordRoutes();
+  pages::registerDashboardRoutes();
   views::registerDebugRoutes();
   views::registerFormRoutes();
 }

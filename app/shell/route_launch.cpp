@@ -274,6 +274,9 @@ void openRouteLaunch(QWidget* window, QWidget* view) {
       sizeWindow(w->window, launch.size);
       settle(w);
     });
+    // A motion that never ends (a pulsing placeholder, a spinner) never
+    // calls back "nothing animates": the limit holds without it too.
+    QTimer::singleShot(kSettleLimitMs + 300, [w] { finish(w, true); });
   });
 }
 

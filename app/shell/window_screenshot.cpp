@@ -81,6 +81,9 @@ void awaitShown(const std::shared_ptr<ScreenshotWait>& w) {
     w->waited.restart();
     // Let the first frames lay the shown window out before settling.
     QTimer::singleShot(300, [w] { settleScreenshot(w); });
+    // A motion that never ends (a pulsing placeholder, a spinner) never
+    // calls back "nothing animates": the limit holds without it too.
+    QTimer::singleShot(w->settleLimitMs + 300, [w] { finishScreenshot(w); });
     return;
   }
   QTimer::singleShot(50, [w] { awaitShown(w); });

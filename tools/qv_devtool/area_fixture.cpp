@@ -1,14 +1,17 @@
 // qv-devtool fixture seed <folder> [--locale L] [--theme light|dark|system]:
 // fills a data folder for the app (QUORVEX_DATA_HOME) through its own
-// stores: the settings, and three profiles (a file with its configuration,
-// a subscription url, a custom one), the file one current. Screens that
+// stores: the settings, three profiles (a file with its configuration,
+// a subscription url, a custom one), the file one current, and a fresh
+// quality verdict on the documentation address 203.0.113.77. Screens that
 // need more add it here.
 #include "app/common/app_path.h"
 #include "app/common/preferences.h"
 #include "app/common/task_wait.h"
 #include "app/database/database.h"
 #include "app/models/config.h"
+#include "app/models/date_time.h"
 #include "app/models/enum_table.h"
+#include "app/models/ip_info.h"
 #include "app/models/profile.h"
 #include "tools/qv_devtool/devtool.h"
 
@@ -84,6 +87,14 @@ void seed(const Invocation& inv) {
   {
     db::Database database(waitFor(appPath().databasePath(), kLimit));
     for (const Profile& p : profiles) waitFor(database.profilesDao().put(p), kLimit);
+    IpQuality verdict;
+    verdict.ip = "203.0.113.77";
+    verdict.source = IpQualitySource::ipApiIs;
+    verdict.type = IpType::business;
+    verdict.organization = "Example Transit Ltd";
+    verdict.asn = 64500;
+    verdict.isVpn = true;
+    waitFor(database.ipQualitiesDao().put(verdict, localNow(), std::chrono::hours(72)), kLimit);
   }
   for (const Profile& p : profiles) {
     const std::filesystem::path file = waitFor(appPath().getProfilePath(std::to_string(p.id)), kLimit);

@@ -57,6 +57,7 @@ QWidget* makeSheetsPage(); std::string dumpSheetsLine(QWidget* page);
 QWidget* makePopupsPage(); std::string dumpPopupsLine(QWidget* page);
 QWidget* makeFormsPage(); void dumpForms(const QWidget* widget, nlohmann::ordered_json& out);
 QWidget* makeExpandPage(); std::string dumpExpandLine(QWidget* page); QWidget* makeEmptyPage();
+QWidget* makeDashboardKitPage();
 QWidget* makeRowListsPage(); std::string dumpRowListsLine(QWidget* page);
 QWidget* makeDialogsPage(); std::string dumpDialogsLine(QWidget* page); QWidget* makeInitErrorPage();
 QWidget* makeFramePage(); std::string dumpFrameLine(QWidget* page);

@@ -57,6 +57,7 @@ const std::vector<Page>& pages() {
       {"lists", "Rows and lists", makeRowListsPage, nullptr, dumpRowListsLine},
       {"dialogs", "Dialogs", makeDialogsPage, nullptr, dumpDialogsLine},
       {"init-error", "Start-up failure", makeInitErrorPage},
+      {"dashboard_kit", "Dashboard kit", makeDashboardKitPage},
   };
   return list;
 }

@@ -3,6 +3,7 @@
 #include "app/shell/app_view_scope.h"
 #include "app/shell/app_window.h"
 #include "app/shell/home_page.h"
+#include "app/pages/dashboard/dashboard_page.h"
 #include "app/shell/home_page_view.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/window_screenshot.h"
@@ -64,6 +65,14 @@ struct HomePageFixture : testing::DesktopFixture {
     return {};
   }
 
+  pages::DashboardPage* dashboardPageOf(const QString& key) {
+    FadeTabPage* p = page->pageView()->page(key);
+    if (!p) return nullptr;
+    for (QWidget* w : p->findChildren<QWidget*>())
+      if (auto* d = dynamic_cast<pages::DashboardPage*>(w)) return d;
+    return nullptr;
+  }
+
   ui::ScopedVirtualClock clock;
   std::unique_ptr<HomePage> page;
 };
@@ -81,14 +90,17 @@ TEST_F(HomePageFixture, AWindowWithoutASizeBuildsNothingButThePageColour) {
 TEST_F(HomePageFixture, TheWideLayoutShowsTheSidebarWithTheStatesPagesAndTitledPlaceholders) {
   sized(1280, 720);
   // No profile yet and logs off: the proxies and logs pages are not offered.
-  // Pages not built yet stand as titled placeholders (requests is built).
+  // Pages not built yet stand as titled placeholders.
   EXPECT_EQ(sidebarLabels(), (std::vector<QString>{"Dashboard", "Profiles", "Requests", "Tools"}));
   EXPECT_FALSE(page->shell()->barShown());
   EXPECT_FALSE(page->shell()->dockShown());
   EXPECT_EQ(page->pageView()->activeKey(), "dashboard");
   for (const auto& [key, title] : std::vector<std::pair<QString, QString>>{
-           {"dashboard", "Dashboard"}, {"profiles", "Profiles"}, {"tools", "Tools"}})
+           {"profiles", "Profiles"}, {"tools", "Tools"}})
     EXPECT_EQ(placeholderTitleOf(key), title) << key.toStdString();
+  // The dashboard has its own page.
+  EXPECT_TRUE(placeholderTitleOf("dashboard").isEmpty());
+  EXPECT_NE(dashboardPageOf("dashboard"), nullptr);
 
   // A pick in the sidebar sets the current page, and the pager follows.
   page->sidebarContainer()->onSelected(2);

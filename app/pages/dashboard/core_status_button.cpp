@@ -1,0 +1,152 @@
+#include "app/pages/dashboard/core_status_button.h"
+
+#include "app/l10n/app_localizations.h"
+#include "app/providers/actions/core_action.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/ui_toolkit/buttons/button_style.h"
+#include "app/ui_toolkit/buttons/styled_button.h"
+#include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/glyphs/glyph_icon.h"
+#include "app/ui_toolkit/indicators/activity_indicator.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/layout/measure.h"
+#include "app/ui_toolkit/rows/fade_box.h"
+#include "app/ui_toolkit/theme.h"
+
+#include <QResizeEvent>
+
+#include <stdexcept>
+
+namespace quorvex::pages {
+
+namespace {
+
+const ui::GlyphPtr& restartGlyph() {
+  static const ui::GlyphPtr g = std::make_shared<const ui::Glyph>(ui::Glyph{{
+      ui::arc(ui::GlyphRole::line, 12, 12, 7.78, 0.5969026041820606, 5.233893360880595),
+      ui::polyline(ui::GlyphRole::line, {{19, 5}, {19, 8.6, 0.4}, {15.4, 8.6}}),
+  }});
+  return g;
+}
+
+const ui::GlyphPtr& checkGlyph() {
+  static const ui::GlyphPtr g = std::make_shared<const ui::Glyph>(
+      ui::Glyph{{ui::polyline(ui::GlyphRole::line, {{4.8, 12.5}, {9.6, 17.3}, {19.4, 6.7}})}});
+  return g;
+}
+
+}  // namespace
+
+CoreStatusButton::CoreStatusButton(views::AppServices services, QWidget* parent)
+    : ui::View(parent),
+      services_(services),
+      bindings_(services.cells),
+      hold_(services.cells.read(state::coreStatusProvider), [this] { rebuild(); }) {
+  box_ = new ui::FadeScaleBox(nullptr, Qt::AlignRight | Qt::AlignVCenter, this);
+  status_ = services_.cells.listen(state::coreStatusProvider,
+                                   tasks_.guard([this](const CoreStatus*, CoreStatus s) { hold_.take(s); }));
+  rebuild();
+}
+
+CoreStatusButton::~CoreStatusButton() { status_.reset(); }
+
+void CoreStatusButton::press() {
+  detach(tasks_.start([this] { return handleConnection(this); }));
+}
+
+Task<void> CoreStatusButton::handleConnection(CoreStatusButton* self) {
+  if (self->hold_.holding()) co_return;
+  const CoreStatus now = self->services_.cells.read(state::coreStatusProvider);
+  if (now == CoreStatus::connecting) co_return;
+  const AppLocalizations& t = currentAppLocalizations();
+  const QString ask = now == CoreStatus::connected ? t.forceRestartCoreTip() : t.restartCoreTip();
+  auto asking = self->services_.dialogs()->showMessage(ask);
+  const std::optional<bool> answer = co_await asking;
+  // The scope ends this coroutine when the button has gone meanwhile.
+  if (answer != true) co_return;
+  CoreAction& action = self->services_.action(state::coreActionProvider);
+  auto restarting = self->services_.run([&action] { return action.restartCore(); });
+  co_await restarting;
+}
+
+void CoreStatusButton::rebuild() {
+  const CoreStatus status = hold_.displayed();
+  bool mobile = false;
+  try {
+    mobile = ui::ViewScope::isMobileOf(this);
+  } catch (const std::logic_error&) {
+    // Outside the app's frame (a test, a gallery): the desktop form.
+  }
+  if (builtFor_ == status && builtMobile_ == mobile && button_) return;
+  builtFor_ = status;
+  builtMobile_ = mobile;
+  const auto scheme = ui::colorScheme(this);
+  const AppLocalizations& t = currentAppLocalizations();
+  std::optional<ui::Color> bg, fg;
+  ui::GlyphPtr glyph;
+  QString label;
+  switch (status) {
+    case CoreStatus::disconnected:
+      bg = scheme->errorContainer;
+      fg = scheme->onErrorContainer;
+      glyph = restartGlyph();
+      label = t.disconnected();
+      break;
+    case CoreStatus::connected:
+      bg = scheme->successContainer();
+      fg = scheme->onSuccessContainer();
+      glyph = checkGlyph();
+      break;
+    case CoreStatus::connecting: label = t.connecting(); break;
+  }
+  labelled_ = status != CoreStatus::connected && !mobile;
+  ui::ButtonStyleFromArgs args;
+  args.backgroundColor = bg;
+  args.pressLook = ui::PressLook::none;
+  auto style = std::make_shared<const ui::ButtonStyle>(ui::ButtonStyle::from(fg, args));
+  auto onPressed = [this] { press(); };
+  QWidget* icon = nullptr;
+  if (glyph) {
+    auto* g = new ui::GlyphIcon(glyph);
+    if (fg) g->setColor(fg);
+    icon = g;
+  } else {
+    auto* spinner = new ui::ActivityIndicator();
+    if (labelled_) spinner->setColor(scheme->onPrimary);
+    icon = spinner;
+  }
+  QWidget* button = nullptr;
+  if (!labelled_) {
+    ui::IconButtonArgs a;
+    a.onPressed = onPressed;
+    a.tooltip = t.coreStatus();
+    a.style = style;
+    a.filled = bg.has_value();
+    button = new ui::IconButton(icon, std::move(a));
+  } else {
+    const double side = ui::MeasureScope::nearest(this) ? ui::MeasureScope::of(this).textHeight(ui::AppTextStyle::subheadline)
+                                                        : 18;
+    icon->setFixedSize(static_cast<int>(side), static_cast<int>(side));
+    auto* b = new ui::FilledButton(new ui::StyledText(label, std::nullopt, 1), icon, onPressed, style);
+    b->setToolTip(t.coreStatus());
+    button = b;
+  }
+  button_ = button;
+  box_->setChild(button);
+  updateGeometry();
+}
+
+QSizeF CoreStatusButton::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(box_, c); }
+
+void CoreStatusButton::resizeEvent(QResizeEvent* event) {
+  ui::View::resizeEvent(event);
+  box_->setGeometry(rect());
+}
+
+void CoreStatusButton::dependenciesChanged() {
+  builtFor_.reset();
+  rebuild();
+  ui::View::dependenciesChanged();
+}
+
+}  // namespace quorvex::pages

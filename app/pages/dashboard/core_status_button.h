@@ -1,0 +1,53 @@
+// The core status button of the dashboard's bar: whether the app is
+// connected to the core (with "connecting" held for at least 600 ms) and,
+// after a confirmation, a restart of the core.
+#pragma once
+
+#include "app/pages/dashboard/status_holds.h"
+#include "app/ui_toolkit/view.h"
+#include "app/views/app_services.h"
+#include "app/views/cell_bindings.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace quorvex::ui {
+class FadeScaleBox;
+}
+
+namespace quorvex::pages {
+
+class CoreStatusButton : public ui::View {
+ public:
+  explicit CoreStatusButton(views::AppServices services, QWidget* parent = nullptr);
+  ~CoreStatusButton() override;
+
+  CoreStatus displayed() const { return hold_.displayed(); }
+  bool labelled() const { return labelled_; }
+  // The press: asks, then restarts the core; nothing while connecting.
+  void press();
+  QWidget* button() const { return button_; }
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void dependenciesChanged() override;
+
+ private:
+  static Task<void> handleConnection(CoreStatusButton* self);
+  void rebuild();
+
+  views::AppServices services_;
+  views::CellBindings bindings_;
+  ConnectingHold hold_;
+  ui::FadeScaleBox* box_;
+  QPointer<QWidget> button_;
+  std::optional<CoreStatus> builtFor_;
+  bool builtMobile_ = false;
+  bool labelled_ = false;
+  state::Subscription status_;
+  TaskScope tasks_;
+};
+
+}  // namespace quorvex::pages

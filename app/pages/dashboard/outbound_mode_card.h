@@ -1,0 +1,47 @@
+// The outbound mode switch (rule, global, direct) as a card of the single
+// column and as the low bar of the desktop grid; both watch only the mode.
+#pragma once
+
+#include "app/models/enums.h"
+#include "app/ui_toolkit/view.h"
+#include "app/views/app_services.h"
+#include "app/views/cell_bindings.h"
+#include "app/views/dashboard/dashboard_density.h"
+
+#include <vector>
+
+namespace quorvex::views {
+class DashboardConnectedButton;
+class DashboardFlex;
+}
+
+namespace quorvex::pages {
+
+// Asks the set-up to change the mode when it differs from the current one.
+void changeOutboundMode(const views::AppServices& services, Mode mode);
+
+class OutboundModeCard : public ui::View {
+ public:
+  // `bar`: the desktop grid's low bar, else the single column's card.
+  OutboundModeCard(views::AppServices services, bool bar, QWidget* parent = nullptr);
+  const std::vector<views::DashboardConnectedButton*>& buttons() const { return buttons_; }
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void dependenciesChanged() override;
+
+ private:
+  void build();
+  views::AppServices services_;
+  views::CellBindings bindings_;
+  bool bar_;
+  Mode mode_ = Mode::rule;
+  views::DashboardDensity builtDensity_ = views::DashboardDensity::mobile;
+  QWidget* card_ = nullptr;
+  QWidget* title_ = nullptr;
+  views::DashboardFlex* barRow_ = nullptr;
+  std::vector<views::DashboardConnectedButton*> buttons_;
+};
+
+}  // namespace quorvex::pages

@@ -1,0 +1,590 @@
+#include "app/views/dashboard/dashboard_kit.h"
+
+#include "app/ui_toolkit/buttons/styled_button.h"
+#include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/glyphs/glyph_icon.h"
+#include "app/ui_toolkit/press_region.h"
+#include "app/ui_toolkit/shapes/rounded_polygon.h"
+#include "app/ui_toolkit/surface.h"
+#include "app/ui_toolkit/text.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/views/dashboard/dashboard_flex.h"
+#include "app/views/dashboard/dashboard_style.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+namespace quorvex::views {
+
+namespace {
+
+QRect snapped(const QRectF& r) {
+  return QRect(static_cast<int>(std::round(r.x())), static_cast<int>(std::round(r.y())),
+               static_cast<int>(std::round(r.width())), static_cast<int>(std::round(r.height())));
+}
+
+double textScaleAt(QWidget* w) { return ui::mediaSettingsOf(w).textScale; }
+
+const ui::GlyphPtr& chevronGlyph() {
+  static const ui::GlyphPtr g = std::make_shared<const ui::Glyph>(ui::Glyph{
+      {ui::polyline(ui::GlyphRole::line, {{8.75, 5.5}, {15.25, 12}, {8.75, 18.5}})}, /*mirrorInRtl=*/true});
+  return g;
+}
+
+// A child inside fixed margins.
+class PaddedBox : public ui::View {
+ public:
+  PaddedBox(QWidget* child, QMarginsF padding) : child_(child), padding_(padding) { child_->setParent(this); }
+  void setPadding(QMarginsF padding) {
+    if (padding == padding_) return;
+    padding_ = padding;
+    place();
+  }
+  QSizeF measure(const ui::BoxConstraints& c) const override {
+    const QSizeF inner = ui::measureWidget(child_, c.deflate(padding_));
+    return c.constrain(QSizeF(inner.width() + padding_.left() + padding_.right(),
+                              inner.height() + padding_.top() + padding_.bottom()));
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    ui::View::resizeEvent(event);
+    place();
+  }
+
+ private:
+  void place() { child_->setGeometry(snapped(QRectF(rect()).marginsRemoved(padding_))); }
+  QWidget* child_;
+  QMarginsF padding_;
+};
+
+// The card's border, over its content.
+class CardBorder : public QWidget {
+ public:
+  CardBorder(DashboardCard* card, ui::BorderSide side) : QWidget(card), card_(card), side_(side) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    ui::AppShape::all(card_->radius()).withSide(side_).paint(p, QRectF(rect()));
+  }
+
+ private:
+  DashboardCard* card_;
+  ui::BorderSide side_;
+};
+
+}  // namespace
+
+// ---- card -------------------------------------------------------------------------------
+
+DashboardCard::DashboardCard(QWidget* child, DashboardCardArgs args, QWidget* parent)
+    : ui::View(parent), args_(std::move(args)), child_(child ? child : new QWidget()) {
+  auto* box = new PaddedBox(child_, padding());
+  if (args_.onTap) {
+    press_ = new ui::PressRegion(this);
+    press_->setChild(box);
+    press_->setOnPressed(args_.onTap);
+    press_->setAccessibleName(args_.semanticLabel);
+    box_ = press_;
+  } else {
+    box->setParent(this);
+    setAccessibleName(args_.semanticLabel);
+    box_ = box;
+  }
+  padded_ = box;
+  if (args_.border.paints()) overlay_ = new CardBorder(this, args_.border);
+}
+
+double DashboardCard::radius() { return dashboardCardRadius(DashboardDensityScope::of(this)); }
+
+QMarginsF DashboardCard::padding() const {
+  return args_.padding.value_or(
+      dashboardCardPadding(DashboardDensityScope::of(const_cast<DashboardCard*>(this))));
+}
+
+QSizeF DashboardCard::measure(const ui::BoxConstraints& constraints) const {
+  return ui::measureWidget(padded_, constraints);
+}
+
+void DashboardCard::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QPainterPath path = ui::AppShape::all(radius()).outerPath(QRectF(rect()));
+  p.fillPath(path, DashboardColors::of(this).card.toQColor());
+}
+
+void DashboardCard::resizeEvent(QResizeEvent* event) {
+  ui::View::resizeEvent(event);
+  static_cast<PaddedBox*>(padded_)->setPadding(padding());
+  if (press_) press_->setShape(ui::AppShape::all(radius()));
+  box_->setGeometry(rect());
+  if (args_.clip) setMask(ui::roundedShapeMasks(size(), ui::AppRadius::all(radius())).outer);
+  if (overlay_) {
+    overlay_->setGeometry(rect());
+    overlay_->raise();
+  }
+}
+
+void DashboardCard::dependenciesChanged() {
+  resizeEvent(nullptr);
+  ui::View::dependenciesChanged();
+}
+
+namespace {
+
+// The shadows of one card shape, blurred once per size, radius, brightness
+// and pixel ratio: a column repaints them with every frame of any card.
+struct ShadowKey {
+  int w, h;
+  double radius;
+  bool dark;
+  double dpr;
+  bool operator<(const ShadowKey& o) const {
+    return std::tie(w, h, radius, dark, dpr) < std::tie(o.w, o.h, o.radius, o.dark, o.dpr);
+  }
+};
+constexpr double kShadowMargin = 72;
+
+const QImage& cardShadowImage(const ShadowKey& key) {
+  static std::map<ShadowKey, QImage> cache;
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  if (cache.size() > 48) cache.clear();
+  const QSize pixels(static_cast<int>(std::ceil((key.w + 2 * kShadowMargin) * key.dpr)),
+                     static_cast<int>(std::ceil((key.h + 2 * kShadowMargin) * key.dpr)));
+  QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  image.setDevicePixelRatio(key.dpr);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(kShadowMargin, kShadowMargin);
+    const QRectF rect(0, 0, key.w, key.h);
+    const QPainterPath path = ui::AppShape::all(key.radius).outerPath(rect);
+    DashboardShadows::paint(p, path, rect, ui::AppRadius::all(key.radius),
+                            DashboardShadows::e1(key.dark ? ui::Brightness::dark : ui::Brightness::light));
+  }
+  return cache.emplace(key, std::move(image)).first->second;
+}
+
+}  // namespace
+
+void paintDashboardCardShadows(QWidget* host, QPainter& painter) {
+  const auto scheme = ui::colorScheme(host);
+  const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  for (QObject* o : host->children()) {
+    auto* card = dynamic_cast<DashboardCard*>(o);
+    if (!card || card->isHidden() || card->width() <= 0 || card->height() <= 0) continue;
+    const QRect g = card->geometry();
+    const QImage& image = cardShadowImage({g.width(), g.height(), card->radius(), scheme->isDark(), dpr});
+    painter.drawImage(QPointF(g.x() - kShadowMargin, g.y() - kShadowMargin), image);
+  }
+}
+
+// ---- capped row -------------------------------------------------------------------------
+
+DashboardCappedRow::DashboardCappedRow(QWidget* leading, QWidget* trailing, double share, double gap, QWidget* parent)
+    : ui::View(parent), leading_(leading ? leading : new QWidget()), trailing_(trailing), share_(share), gap_(gap) {
+  leading_->setParent(this);
+  if (trailing_) trailing_->setParent(this);
+}
+
+double DashboardCappedRow::trailingWidth(double natural, double width, double share, double gap) {
+  return std::min(natural, share * std::max(0.0, width - gap));
+}
+
+QSizeF DashboardCappedRow::measure(const ui::BoxConstraints& c) const {
+  const QSizeF t = trailing_ ? ui::measureWidget(trailing_, c.loosen()) : QSizeF();
+  const QSizeF l = ui::measureWidget(leading_, c.loosen());
+  const double w = c.hasBoundedWidth() ? c.maxWidth : l.width() + gap_ + t.width();
+  return c.constrain(QSizeF(w, std::max(l.height(), t.height())));
+}
+
+void DashboardCappedRow::relayout() {
+  const double w = width();
+  const double h = height();
+  double tw = 0;
+  if (trailing_) {
+    const QSizeF natural = ui::measureWidget(trailing_, ui::BoxConstraints{0, ui::BoxConstraints::kInfinity, 0, h});
+    tw = trailingWidth(natural.width(), w, share_, gap_);
+  }
+  const double lw = std::max(0.0, w - (trailing_ ? tw + gap_ : 0));
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  leading_->setGeometry(snapped(QRectF(rtl ? w - lw : 0, 0, lw, h)));
+  if (trailing_) trailing_->setGeometry(snapped(QRectF(rtl ? 0 : w - tw, 0, tw, h)));
+}
+
+void DashboardCappedRow::resizeEvent(QResizeEvent* event) {
+  ui::View::resizeEvent(event);
+  relayout();
+}
+
+bool DashboardCappedRow::event(QEvent* event) {
+  const bool taken = ui::View::event(event);
+  if (event->type() == QEvent::LayoutRequest) relayout();
+  return taken;
+}
+
+// ---- header ------------------------------------------------------------------------------
+
+DashboardCardHeader::DashboardCardHeader(DashboardCardHeaderArgs args, QWidget* parent)
+    : ui::View(parent), args_(std::move(args)) {
+  icon_ = new ui::GlyphIcon(args_.glyph, this);
+  icon_->setIconSize(18);
+  title_ = new ui::StyledText(args_.title, std::nullopt, 1);
+  rest_ = new DashboardFlex(FlexAxis::row, 8, FlexCross::center);
+  rest_->add(title_, 0);
+  for (QWidget* w : args_.afterTitle) rest_->add(w, 0);
+  if (!args_.trailing.empty() || args_.chevron) {
+    auto* trailing = new DashboardFlex(FlexAxis::row, 8, FlexCross::center);
+    for (QWidget* w : args_.trailing) trailing->add(w, 0);
+    if (args_.chevron) {
+      chevron_ = new ui::GlyphIcon(chevronGlyph());
+      chevron_->setIconSize(18);
+      trailing->add(chevron_, 0, 18.0);
+    }
+    capped_ = new DashboardCappedRow(rest_, trailing, 0.5, 8, this);
+    body_ = capped_;
+  } else {
+    rest_->setParent(this);
+    body_ = rest_;
+  }
+  restyle();
+}
+
+void DashboardCardHeader::restyle() {
+  const auto scheme = ui::colorScheme(this);
+  icon_->setColor(scheme->onSurfaceVariant);
+  if (chevron_) chevron_->setColor(scheme->onSurfaceVariant);
+  const bool mobile = DashboardDensityScope::of(this) == DashboardDensity::mobile;
+  const ui::TextStyle style = mobile ? DashboardText::mobileCardTitle(this) : DashboardText::cardTitle(this);
+  if (!titleStyle_) {
+    titleStyle_ = new ui::DefaultTextStyle(title_, style);
+  } else {
+    titleStyle_->setStyle(style);
+  }
+}
+
+QSizeF DashboardCardHeader::measure(const ui::BoxConstraints& c) const {
+  const double h = dashboardHeaderHeight(DashboardDensityScope::of(const_cast<DashboardCardHeader*>(this))) *
+                   DashboardDensityScope::scaleOf(const_cast<DashboardCardHeader*>(this));
+  const double w = c.hasBoundedWidth() ? c.maxWidth : 26 + ui::measureWidget(body_, c.loosen()).width();
+  return c.constrain(QSizeF(w, h));
+}
+
+void DashboardCardHeader::resizeEvent(QResizeEvent* event) {
+  ui::View::resizeEvent(event);
+  const double h = height();
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const double rest = std::max(0.0, width() - 26.0);
+  icon_->setGeometry(snapped(QRectF(rtl ? width() - 18 : 0, (h - 18) / 2, 18, 18)));
+  body_->setGeometry(snapped(QRectF(rtl ? 0 : 26, 0, rest, h)));
+}
+
+void DashboardCardHeader::dependenciesChanged() {
+  restyle();
+  ui::View::dependenciesChanged();
+}
+
+// ---- icon button ----------------------------------------------------------------------------
+
+QWidget* makeDashboardIconButton(ui::GlyphPtr glyph, const QString& tooltip, std::function<void()> onPressed) {
+  auto* icon = new ui::GlyphIcon(std::move(glyph));
+  icon->setIconSize(18);
+  ui::IconButtonArgs args;
+  args.onPressed = std::move(onPressed);
+  args.tooltip = tooltip;
+  args.iconSize = 18;
+  args.padding = ui::ButtonPadding{};
+  auto* button = new ui::IconButton(icon, std::move(args));
+  button->setFixedSize(32, 32);
+  return button;
+}
+
+// ---- block ----------------------------------------------------------------------------------
+
+DashboardBlock::DashboardBlock(QWidget* child, DashboardBlockArgs args, QWidget* parent)
+    : ui::View(parent), args_(std::move(args)), child_(child ? child : new QWidget()) {
+  auto* box = new PaddedBox(child_, args_.padding);
+  if (args_.onTap) {
+    press_ = new ui::PressRegion(this);
+    press_->setChild(box);
+    press_->setOnPressed(args_.onTap);
+    press_->setAccessibleName(args_.semanticLabel);
+    box_ = press_;
+  } else {
+    box->setParent(this);
+    setAccessibleName(args_.semanticLabel);
+    box_ = box;
+  }
+  padded_ = box;
+}
+
+void DashboardBlock::setPadding(QMarginsF padding) {
+  args_.padding = padding;
+  static_cast<PaddedBox*>(padded_)->setPadding(padding);
+  updateGeometry();
+}
+
+void DashboardBlock::setColor(std::optional<ui::Color> color) {
+  args_.color = color;
+  update();
+}
+
+QSizeF DashboardBlock::measure(const ui::BoxConstraints& c) const {
+  return ui::measureWidget(padded_, c);
+}
+
+void DashboardBlock::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const ui::Color color = args_.color.value_or(DashboardColors::of(this).block);
+  if (color.alpha <= 0) return;
+  p.fillPath(ui::AppShape::all(args_.radius).outerPath(QRectF(rect())), color.toQColor());
+}
+
+void DashboardBlock::resizeEvent(QResizeEvent* event) {
+  ui::View::resizeEvent(event);
+  if (press_) press_->setShape(ui::AppShape::all(args_.radius));
+  box_->setGeometry(rect());
+}
+
+// ---- chip -----------------------------------------------------------------------------------
+
+DashboardChip::DashboardChip(QString text, DashboardChipTone tone, bool dot, bool large, QWidget* parent)
+    : ui::View(parent), text_(std::move(text)), tone_(tone), dot_(dot), large_(large) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void DashboardChip::set(QString text, DashboardChipTone tone, bool dot) {
+  if (text == text_ && tone == tone_ && dot == dot_) return;
+  text_ = std::move(text);
+  tone_ = tone;
+  dot_ = dot;
+  updateGeometry();
+  update();
+}
+
+ui::TextStyle DashboardChip::style() { return ui::toTabular(ui::textStyleOf(this, ui::AppTextStyle::caption1, true)); }
+
+QSizeF DashboardChip::measure(const ui::BoxConstraints& c) const {
+  auto* self = const_cast<DashboardChip*>(this);
+  ui::TextPainter t({ui::TextRun{text_, self->style()}}, 1, textScaleAt(self));
+  t.layout();
+  const double pad = large_ ? 12 : 10;
+  const double w = std::ceil(t.size().width()) + 2 * pad + (dot_ ? 12 : 0);
+  return c.constrain(QSizeF(w, large_ ? 28 : 24));
+}
+
+void DashboardChip::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const auto scheme = ui::colorScheme(this);
+  const DashboardColors colors = DashboardColors::of(*scheme);
+  ui::Color fill = colors.block;
+  ui::Color fg = scheme->onSurfaceVariant;
+  if (tone_ == DashboardChipTone::ok) {
+    fill = colors.successContainer;
+    fg = colors.onSuccessContainer;
+  } else if (tone_ == DashboardChipTone::warn) {
+    fill = colors.warningContainer;
+    fg = colors.onWarningContainer;
+  }
+  const QRectF r(rect());
+  const double radius = r.height() / 2;
+  p.setPen(Qt::NoPen);
+  p.setBrush(fill.toQColor());
+  p.drawRoundedRect(r, radius, radius);
+  const double pad = large_ ? 12 : 10;
+  double x = pad;
+  if (dot_) {
+    p.setBrush(fg.toQColor());
+    p.drawEllipse(QRectF(x, r.height() / 2 - 3, 6, 6));
+    x += 12;
+  }
+  ui::TextStyle s = style();
+  s.color = fg;
+  // One line as measured: a width rounded down must not wrap it.
+  ui::TextPainter t({ui::TextRun{text_, s}}, 1, textScaleAt(this));
+  t.layout();
+  p.setClipRect(r.adjusted(0, 0, -pad / 2, 0));
+  t.paint(&p, QPointF(x, (r.height() - t.size().height()) / 2));
+}
+
+// ---- shape badge -------------------------------------------------------------------------------
+
+void paintShapePath(QPainter& painter, const QPainterPath& unitPath, QSizeF size, double rotation, ui::Color color,
+                    const std::optional<ui::BorderSide>& border) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.translate(size.width() / 2, size.height() / 2);
+  painter.rotate(rotation * 180 / M_PI);
+  painter.scale(size.width(), size.height());
+  painter.translate(-0.5, -0.5);
+  painter.fillPath(unitPath, color.toQColor());
+  if (border) strokeUnitShape(painter, unitPath, *border, size.width());
+  painter.restore();
+}
+
+ShapeBadge::ShapeBadge(const ui::shapes::RoundedPolygon* shape, ui::Color color, double size, QWidget* child,
+                       QWidget* parent)
+    : ui::View(parent), shape_(shape), color_(color), size_(size) {
+  setChild(child);
+}
+
+void ShapeBadge::setShape(const ui::shapes::RoundedPolygon* shape) {
+  if (shape == shape_) return;
+  shape_ = shape;
+  update();
+}
+void ShapeBadge::setColor(ui::Color color) {
+  if (color == color_) return;
+  color_ = color;
+  update();
+}
+void ShapeBadge::setRotation(double radians) {
+  if (radians == rotation_) return;
+  rotation_ = radians;
+  update();
+}
+void ShapeBadge::setScale(double scale) {
+  if (scale == scale_) return;
+  scale_ = scale;
+  update();
+}
+void ShapeBadge::setBorder(std::optional<ui::BorderSide> side) {
+  if (side == border_) return;
+  border_ = side;
+  update();
+}
+void ShapeBadge::setChild(QWidget* child) {
+  if (child_ == child) return;
+  delete child_;
+  child_ = child;
+  if (child_) {
+    child_->setParent(this);
+    child_->show();
+    resizeEvent(nullptr);
+  }
+}
+
+QSizeF ShapeBadge::measure(const ui::BoxConstraints& c) const { return c.constrain(QSizeF(size_, size_)); }
+
+void ShapeBadge::paintEvent(QPaintEvent*) {
+  if (!shape_) return;
+  QPainter p(this);
+  const QSizeF s(width() * scale_, height() * scale_);
+  p.translate((width() - s.width()) / 2, (height() - s.height()) / 2);
+  paintShapePath(p, shapePathOf(*shape_), s, rotation_, color_, border_);
+}
+
+void ShapeBadge::resizeEvent(QResizeEvent* event) {
+  if (event) ui::View::resizeEvent(event);
+  if (!child_) return;
+  const QSizeF cs = ui::measureWidget(child_, ui::BoxConstraints::loose(QSizeF(size())));
+  child_->setGeometry(snapped(QRectF((width() - cs.width()) / 2, (height() - cs.height()) / 2, cs.width(), cs.height())));
+}
+
+// ---- fit text ------------------------------------------------------------------------------------
+
+DashboardFitText::DashboardFitText(QString text, ui::TextStyle style, QWidget* parent)
+    : ui::View(parent), text_(std::move(text)), style_(std::move(style)) {}
+
+void DashboardFitText::setText(QString text) {
+  if (text == text_) return;
+  text_ = std::move(text);
+  updateGeometry();
+  resizeEvent(nullptr);
+  update();
+}
+
+void DashboardFitText::setStyle(ui::TextStyle style) {
+  if (style == style_) return;
+  style_ = std::move(style);
+  updateGeometry();
+  resizeEvent(nullptr);
+  update();
+}
+
+DashboardFitText::Fit DashboardFitText::fitFor(double natural, double available) {
+  if (natural <= available || natural <= 0) return {1, false};
+  if (0.75 * natural > available) return {1, true};
+  return {available / natural, false};
+}
+
+double DashboardFitText::naturalWidth() const {
+  ui::TextPainter t({ui::TextRun{text_, style_}}, 1, textScaleAt(const_cast<DashboardFitText*>(this)));
+  t.layout();
+  return t.maxIntrinsicWidth();
+}
+
+DashboardFitText::Fit DashboardFitText::fit() const { return fitFor(naturalWidth(), width()); }
+
+QSizeF DashboardFitText::measure(const ui::BoxConstraints& c) const {
+  ui::TextPainter t({ui::TextRun{text_, style_}}, 1, textScaleAt(const_cast<DashboardFitText*>(this)));
+  t.layout();
+  return c.constrain(QSizeF(std::ceil(t.maxIntrinsicWidth()), std::ceil(t.size().height())));
+}
+
+void DashboardFitText::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double scale = textScaleAt(this);
+  const Fit f = fit();
+  QString shown = text_;
+  if (f.cut) {
+    bool cut = false;
+    shown = ui::elideToLines(text_, style_, 1, width(), scale, &cut);
+  }
+  ui::TextPainter t({ui::TextRun{shown, style_}}, 1, scale);
+  t.layout();
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  p.translate(rtl ? width() : 0, height() / 2.0);
+  p.scale(f.scale, f.scale);
+  const double x = rtl ? -t.size().width() : 0;
+  t.paint(&p, QPointF(x, -t.size().height() / 2));
+}
+
+void DashboardFitText::resizeEvent(QResizeEvent* event) {
+  if (event) ui::View::resizeEvent(event);
+  setToolTip(fit().cut ? text_ : QString());
+}
+
+// ---- fade out -------------------------------------------------------------------------------------
+
+DashboardFadeOut::DashboardFadeOut(QWidget* list, QWidget* parent) : ui::View(parent), list_(list) {
+  list_->setParent(this);
+  list_->setGraphicsEffect(new QGraphicsOpacityEffect(list_));
+}
+
+double DashboardFadeOut::fadeStop(double height) {
+  if (height <= 0) return 1;
+  return std::clamp((height - 44) / height, 0.0, 1.0);
+}
+
+QSizeF DashboardFadeOut::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(list_, c); }
+
+void DashboardFadeOut::resizeEvent(QResizeEvent* event) {
+  ui::View::resizeEvent(event);
+  list_->setGeometry(rect());
+  auto* effect = static_cast<QGraphicsOpacityEffect*>(list_->graphicsEffect());
+  QLinearGradient g(0, 0, 0, height());
+  g.setColorAt(0, Qt::black);
+  g.setColorAt(fadeStop(height()), Qt::black);
+  g.setColorAt(1, Qt::transparent);
+  effect->setOpacityMask(QBrush(g));
+}
+
+}  // namespace quorvex::views

@@ -1,0 +1,264 @@
+// The dashboard's card kit: the card frame and its header, inner blocks,
+// status chips, shape badges, capped rows, fitting text and the faded list
+// end. Sizes that follow the density read the nearest DashboardDensityScope.
+#pragma once
+
+#include "app/ui_toolkit/animation_controller.h"
+#include "app/ui_toolkit/app_shape.h"
+#include "app/ui_toolkit/color.h"
+#include "app/ui_toolkit/glyphs/glyph.h"
+#include "app/ui_toolkit/text_style.h"
+#include "app/ui_toolkit/view.h"
+#include "app/views/dashboard/dashboard_density.h"
+
+#include <QMarginsF>
+#include <QPainterPath>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace quorvex::ui {
+class DefaultTextStyle;
+class PressRegion;
+class StyledText;
+class GlyphIcon;
+namespace shapes {
+class RoundedPolygon;
+}
+}  // namespace quorvex::ui
+
+namespace quorvex::views {
+
+class DashboardFlex;
+
+// ---- card -----------------------------------------------------------------------
+
+struct DashboardCardArgs {
+  // None: the density's card padding.
+  std::optional<QMarginsF> padding{};
+  std::function<void()> onTap{};
+  QString semanticLabel{};
+  ui::BorderSide border = ui::BorderSide::none();
+  bool clip = false;
+};
+
+// The card: its child inside the padding on the card colour in the
+// density's rounded shape. Its shadows are painted by the view that holds
+// it (paintDashboardCardShadows), since a widget cannot paint outside
+// itself.
+class DashboardCard : public ui::View {
+ public:
+  explicit DashboardCard(QWidget* child, DashboardCardArgs args = {}, QWidget* parent = nullptr);
+  QWidget* child() const { return child_; }
+  bool tappable() const { return static_cast<bool>(args_.onTap); }
+  ui::PressRegion* press() const { return press_; }
+  double radius();
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void dependenciesChanged() override;
+
+ private:
+  QMarginsF padding() const;
+  DashboardCardArgs args_;
+  QWidget* child_;
+  ui::PressRegion* press_ = nullptr;
+  QWidget* padded_ = nullptr;
+  QWidget* box_ = nullptr;
+  QWidget* overlay_ = nullptr;
+};
+
+// Paints the e1 shadows of every visible DashboardCard child of `host`.
+void paintDashboardCardShadows(QWidget* host, QPainter& painter);
+
+// ---- header and small pieces -------------------------------------------------------
+
+// A row that gives the trailing view at most `share` of the width after the
+// gap and the leading view what is left.
+class DashboardCappedRow : public ui::View {
+ public:
+  DashboardCappedRow(QWidget* leading, QWidget* trailing, double share = 0.5, double gap = 8, QWidget* parent = nullptr);
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+  // The trailing view's width within a row `width` wide.
+  static double trailingWidth(double natural, double width, double share, double gap);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void relayout();
+  QWidget* leading_;
+  QWidget* trailing_;
+  double share_;
+  double gap_;
+};
+
+struct DashboardCardHeaderArgs {
+  ui::GlyphPtr glyph{};
+  QString title{};
+  std::vector<QWidget*> afterTitle{};
+  std::vector<QWidget*> trailing{};
+  bool chevron = false;
+};
+
+class DashboardCardHeader : public ui::View {
+ public:
+  explicit DashboardCardHeader(DashboardCardHeaderArgs args, QWidget* parent = nullptr);
+  ui::StyledText* titleText() const { return title_; }
+  DashboardCappedRow* capped() const { return capped_; }
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void dependenciesChanged() override;
+
+ private:
+  void restyle();
+  DashboardCardHeaderArgs args_;
+  ui::DefaultTextStyle* titleStyle_ = nullptr;
+  ui::GlyphIcon* icon_;
+  ui::GlyphIcon* chevron_ = nullptr;
+  ui::StyledText* title_;
+  DashboardFlex* rest_;
+  DashboardCappedRow* capped_ = nullptr;
+  QWidget* body_;
+};
+
+// A 32 x 32 icon button with an 18 glyph in on-surface-variant; disabled
+// without a press callback.
+QWidget* makeDashboardIconButton(ui::GlyphPtr glyph, const QString& tooltip, std::function<void()> onPressed);
+
+struct DashboardBlockArgs {
+  double radius = 20;
+  std::optional<ui::Color> color{};
+  QMarginsF padding{};
+  std::function<void()> onTap{};
+  QString semanticLabel{};
+};
+
+// An inner panel of a card.
+class DashboardBlock : public ui::View {
+ public:
+  DashboardBlock(QWidget* child, DashboardBlockArgs args, QWidget* parent = nullptr);
+  void setColor(std::optional<ui::Color> color);
+  void setPadding(QMarginsF padding);
+  ui::PressRegion* press() const { return press_; }
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  DashboardBlockArgs args_;
+  QWidget* child_;
+  ui::PressRegion* press_ = nullptr;
+  QWidget* padded_ = nullptr;
+  QWidget* box_ = nullptr;
+};
+
+enum class DashboardChipTone { idle, ok, warn };
+
+class DashboardChip : public ui::View {
+ public:
+  DashboardChip(QString text, DashboardChipTone tone, bool dot = false, bool large = false, QWidget* parent = nullptr);
+  void set(QString text, DashboardChipTone tone, bool dot);
+  const QString& text() const { return text_; }
+  DashboardChipTone tone() const { return tone_; }
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  ui::TextStyle style();
+  QString text_;
+  DashboardChipTone tone_;
+  bool dot_;
+  bool large_;
+};
+
+// A rounded polygon of the toolkit's catalogue at a size, turned, with an
+// optional border and a centred child.
+class ShapeBadge : public ui::View {
+ public:
+  ShapeBadge(const ui::shapes::RoundedPolygon* shape, ui::Color color, double size, QWidget* child = nullptr,
+             QWidget* parent = nullptr);
+  void setShape(const ui::shapes::RoundedPolygon* shape);
+  void setColor(ui::Color color);
+  void setRotation(double radians);
+  void setScale(double scale);
+  void setBorder(std::optional<ui::BorderSide> side);
+  void setChild(QWidget* child);
+  QWidget* child() const { return child_; }
+  double rotation() const { return rotation_; }
+  ui::Color color() const { return color_; }
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  const ui::shapes::RoundedPolygon* shape_;
+  ui::Color color_;
+  double size_;
+  double rotation_ = 0;
+  double scale_ = 1;
+  std::optional<ui::BorderSide> border_;
+  QWidget* child_ = nullptr;
+};
+
+// Fills the shape's unit path at (0, 0)-(w, h), turned about its centre.
+void paintShapePath(QPainter& painter, const QPainterPath& unitPath, QSizeF size, double rotation, ui::Color color,
+                    const std::optional<ui::BorderSide>& border);
+
+// One line of text: scaled down to 75 % at the most, cut with an ellipsis
+// (and a tooltip of the whole) when even that does not fit.
+class DashboardFitText : public ui::View {
+ public:
+  DashboardFitText(QString text, ui::TextStyle style, QWidget* parent = nullptr);
+  void setText(QString text);
+  void setStyle(ui::TextStyle style);
+  const QString& text() const { return text_; }
+  // What a width shows: the scale (1 when cut) and whether it is cut.
+  struct Fit {
+    double scale = 1;
+    bool cut = false;
+  };
+  static Fit fitFor(double natural, double available);
+  Fit fit() const;
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  double naturalWidth() const;
+  QString text_;
+  ui::TextStyle style_;
+};
+
+// A list shown without scrollbars whose last 44 pixels fade out.
+class DashboardFadeOut : public ui::View {
+ public:
+  explicit DashboardFadeOut(QWidget* list, QWidget* parent = nullptr);
+  // The gradient's middle stop for a height.
+  static double fadeStop(double height);
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QWidget* list_;
+};
+
+}  // namespace quorvex::views

@@ -1,0 +1,104 @@
+// The intranet card's copy: "ADDRESS:PORT" with Allow LAN on, the bare
+// address with it off, read back from the clipboard; no address (or no
+// network) disables the copy button. The takeover switches only write
+// their settings.
+#include "app/pages/dashboard/takeover_cards.h"
+
+#include "app/common/scheduler.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
+#include "app/views/dashboard/dashboard_controls.h"
+#include "app/views/dashboard/dashboard_kit.h"
+#include "app/ui_toolkit/press_region.h"
+#include "app/ui_toolkit/values/switch.h"
+#include "tests/support/recording_dialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <gtest/gtest.h>
+
+namespace quorvex::pages {
+namespace {
+
+struct intranet_card : ::testing::Test {
+  intranet_card() {
+    cells.notifier(state::localIpProvider).setValue(std::string("192.168.1.5"));
+    setLan(true);
+  }
+  void setLan(bool on) {
+    cells.notifier(state::patchDirarConfigProvider).update([on](PatchDirarConfig p) {
+      p.allowLan = on;
+      p.mixedPort = 7890;
+      return p;
+    });
+    clock.runUntilIdle();
+  }
+  VirtualScheduler clock;
+  ScopedScheduler installed{clock};
+  testing_support::ScopedDialogs dialogs;
+  state::Container cells;
+};
+
+TEST_F(intranet_card, copies_address_and_port_with_allow_lan_and_the_address_without) {
+  std::vector<std::string> banners;
+  dialogs->onBanner = [&](const std::string& text, BannerLevel) { banners.push_back(text); };
+  IntranetIpCard card(views::AppServices{cells});
+  card.resize(360, 200);
+  QGuiApplication::clipboard()->setText("before");
+  card.copy();
+  clock.runUntilIdle();
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "192.168.1.5:7890");
+  EXPECT_EQ(banners, std::vector<std::string>{"Copied successfully"});
+
+  setLan(false);
+  card.copy();
+  clock.runUntilIdle();
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "192.168.1.5");
+  EXPECT_TRUE(card.copyButton()->isEnabled());
+}
+
+TEST_F(intranet_card, without_an_address_the_copy_button_is_disabled) {
+  IntranetIpCard card(views::AppServices{cells});
+  for (const std::optional<std::string>& address : {std::optional<std::string>(), std::optional<std::string>("")}) {
+    cells.notifier(state::localIpProvider).setValue(address);
+    clock.runUntilIdle();
+    EXPECT_FALSE(card.copyText().has_value());
+    EXPECT_FALSE(card.copyButton()->isEnabled());
+    QGuiApplication::clipboard()->setText("kept");
+    card.copy();
+    clock.runUntilIdle();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "kept");
+  }
+}
+
+TEST(intranet_copy_text, by_address_and_allow_lan) {
+  EXPECT_EQ(intranetCopyText(std::nullopt, true, 7890), std::nullopt);
+  EXPECT_EQ(intranetCopyText(std::string(), true, 7890), std::nullopt);
+  EXPECT_EQ(intranetCopyText(std::string("10.0.0.2"), false, 7890), QString("10.0.0.2"));
+  EXPECT_EQ(intranetCopyText(std::string("10.0.0.2"), true, 7891), QString("10.0.0.2:7891"));
+}
+
+TEST_F(intranet_card, takeover_rows_write_only_their_own_setting) {
+  NetworkTakeoverCard card(views::AppServices{cells});
+  card.resize(400, 220);
+  ASSERT_EQ(card.rows().size(), 2u);
+  const PatchDirarConfig patch = cells.read(state::patchDirarConfigProvider);
+  const NetworkProps network = cells.read(state::networkSettingProvider);
+  // A tap on the TUN row turns TUN on and leaves the rest of the patch alone.
+  card.rows()[1]->block()->press()->accessiblePress();
+  clock.runUntilIdle();
+  PatchDirarConfig expected = patch;
+  expected.tun.enable = !patch.tun.enable;
+  EXPECT_EQ(cells.read(state::patchDirarConfigProvider), expected);
+  EXPECT_EQ(cells.read(state::networkSettingProvider), network);
+  // The system proxy row writes the network settings only.
+  card.rows()[0]->block()->press()->accessiblePress();
+  clock.runUntilIdle();
+  EXPECT_EQ(cells.read(state::networkSettingProvider).systemProxy, !network.systemProxy);
+  EXPECT_EQ(cells.read(state::patchDirarConfigProvider), expected);
+  // Subtitles follow: "Port 7890" under a system proxy that is on.
+  EXPECT_EQ(card.rows()[1]->value(), expected.tun.enable);
+}
+
+}  // namespace
+}  // namespace quorvex::pages

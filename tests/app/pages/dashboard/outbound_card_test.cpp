@@ -1,0 +1,144 @@
+// The status card over a fresh exit address: the address (or "*****" with
+// "Hide IP" on, while the country and chips still show), the type and
+// quality chips, the organisation or the AS number, and the chip of the
+// running state.
+#include "app/pages/dashboard/current_outbound_card.h"
+
+#include "app/common/scheduler.h"
+#include "app/providers/state/ip_quality.h"
+#include "app/providers/state/outbound_ip_probe.h"
+#include "app/providers/state/settings_cells.h"
+#include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/seeded_color_scheme.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/views/dashboard/dashboard_kit.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace quorvex::pages {
+namespace {
+
+struct outbound_card : ::testing::Test {
+  outbound_card() {
+    state::IpQualityStore store;
+    store.fresh = [this](std::string, std::chrono::seconds) {
+      return Task<std::optional<db::IpQualityRecord>>::fromValue(
+          stored ? std::optional(db::IpQualityRecord{"198.51.100.7", *stored, {}}) : std::nullopt);
+    };
+    store.put = [](db::IpQualityRecord, std::chrono::seconds) { return Task<void>::done(); };
+    state::IpQualityLookupFn lookup = [this](std::string, CancelToken) {
+      replies.emplace_back();
+      return replies.back().task();
+    };
+    cells = std::make_unique<state::Container>(std::vector<state::Container::Override>{
+        {&state::ipQualityStoreProvider, [store] { return std::any(std::make_shared<const state::IpQualityStore>(store)); }},
+        {&state::ipQualityLookupProvider,
+         [lookup] { return std::any(std::make_shared<const state::IpQualityLookupFn>(lookup)); }},
+    });
+    // A fresh exit answer: the card's watch asks for no probe.
+    state::RoutedProbeState<std::string, IpInfo> probe;
+    probe.entries[""] = {state::ProbePhase::fresh, IpInfo{"198.51.100.7", "us"}, std::nullopt};
+    cells->notifier(state::outboundIpProbeProvider).setValue(probe);
+    root = std::make_unique<QWidget>();
+    new ui::Theme(root.get(), ui::ThemeData::make({.colorScheme = ui::seededColorScheme(ui::Brightness::light, 0xFF3E6FD8)}));
+  }
+  ~outbound_card() override {
+    card.reset();
+    root.reset();
+    cells.reset();
+    clock.runUntilIdle();
+  }
+  void open() {
+    card = std::make_unique<CurrentOutboundCard>(views::AppServices{*cells});
+    card->setParent(root.get());
+    card->resize(460, 200);
+    clock.runUntilIdle();
+  }
+  std::vector<QString> texts() {
+    std::vector<QString> out;
+    for (QWidget* w : card->findChildren<QWidget*>()) {
+      if (w->isHidden()) continue;
+      if (auto* t = dynamic_cast<ui::StyledText*>(w)) out.push_back(t->text());
+      if (auto* t = dynamic_cast<views::DashboardFitText*>(w)) out.push_back(t->text());
+      if (auto* t = dynamic_cast<views::DashboardChip*>(w)) out.push_back("chip:" + t->text());
+    }
+    return out;
+  }
+  bool shows(const QString& text) {
+    const auto all = texts();
+    return std::find(all.begin(), all.end(), text) != all.end();
+  }
+
+  VirtualScheduler clock;
+  ScopedScheduler installed{clock};
+  std::optional<IpQuality> stored;
+  std::vector<Completer<IpQuality>> replies;
+  std::unique_ptr<state::Container> cells;
+  std::unique_ptr<QWidget> root;
+  std::unique_ptr<CurrentOutboundCard> card;
+};
+
+TEST_F(outbound_card, a_hosting_exit_shows_its_address_country_chips_and_as_number) {
+  IpQuality q;
+  q.ip = "198.51.100.7";
+  q.type = IpType::hosting;
+  q.organization = "";
+  q.asn = 64496;
+  stored = q;
+  open();
+  EXPECT_TRUE(replies.empty());
+  EXPECT_TRUE(shows("198.51.100.7"));
+  EXPECT_TRUE(shows("US"));
+  EXPECT_TRUE(shows("chip:Data center"));
+  EXPECT_TRUE(shows("chip:Quality Normal"));
+  EXPECT_TRUE(shows("AS64496"));
+  EXPECT_TRUE(shows("chip:Not running"));
+  EXPECT_FALSE(card->view().failed);
+}
+
+TEST_F(outbound_card, hide_ip_hides_the_address_only) {
+  IpQuality q;
+  q.ip = "198.51.100.7";
+  q.type = IpType::residential;
+  q.isTor = true;
+  q.organization = "Relay Org";
+  stored = q;
+  cells->notifier(state::appSettingProvider).update([](AppSettingProps p) {
+    p.hideIp = true;
+    return p;
+  });
+  open();
+  EXPECT_TRUE(shows("*****"));
+  EXPECT_FALSE(shows("198.51.100.7"));
+  EXPECT_TRUE(shows("US"));
+  EXPECT_TRUE(shows("chip:Residential"));
+  EXPECT_TRUE(shows("chip:Quality Risky"));
+  EXPECT_TRUE(shows("Relay Org"));
+}
+
+TEST_F(outbound_card, a_failed_lookup_shows_the_unknown_type_and_the_retry_invalidates_it) {
+  open();
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_TRUE(card->view().busy);  // the quality lookup runs
+  replies[0].completeError(std::make_exception_ptr(std::runtime_error("offline")));
+  clock.runUntilIdle();
+  EXPECT_TRUE(shows("chip:Unknown type"));
+  EXPECT_FALSE(card->view().busy);
+  card->refresh(std::string("198.51.100.7"));
+  clock.runUntilIdle();
+  EXPECT_EQ(replies.size(), 2u);  // the failed verdict is asked again
+}
+
+TEST(outbound_builtins, names) {
+  EXPECT_TRUE(isBuiltinOutbound("DIRECT"));
+  EXPECT_TRUE(isBuiltinOutbound("REJECT-DROP"));
+  EXPECT_TRUE(isBuiltinOutbound("PASS"));
+  EXPECT_FALSE(isBuiltinOutbound("direct"));
+  EXPECT_FALSE(isBuiltinOutbound("Proxy"));
+}
+
+}  // namespace
+}  // namespace quorvex::pages

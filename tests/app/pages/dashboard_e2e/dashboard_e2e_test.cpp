@@ -1,0 +1,184 @@
+// The dashboard's cards against the stand-in core: the start toggle opens
+// and closes the core's listeners (and a double press starts once), the
+// global button makes "GLOBAL" the current group and the core routes by
+// the new mode, and with Allow LAN on and an inbound account set the core
+// asks for that account.
+#include "app/common/task_wait.h"
+#include "app/core/core_controller.h"
+#include "app/database/database.h"
+#include "app/global_state.h"
+#include "app/main.h"
+#include "app/models/config.h"
+#include "app/models/profile.h"
+#include "app/pages/dashboard/current_outbound_card.h"
+#include "app/pages/dashboard/dashboard_page.h"
+#include "app/pages/dashboard/outbound_mode_card.h"
+#include "app/pages/dashboard/start_toggle.h"
+#include "app/pages/dashboard/takeover_cards.h"
+#include "app/providers/state/profiles.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
+#include "app/providers/state/setup_values.h"
+#include "app/ui_toolkit/press_region.h"
+#include "app/views/dashboard/dashboard_controls.h"
+#include "app/views/dashboard/dashboard_kit.h"
+#include "tests/app/desktop_e2e/e2e_support.h"
+#include "tests/support/app_dirs.h"
+
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <fstream>
+#include <thread>
+
+namespace quorvex {
+namespace dashboard_e2e {
+
+using e2e::cells;
+using e2e::pumpUntil;
+
+void writePreferences(const QString& data, const Config& config) {
+  const Json prefs = {{"quorvex.version", 1}, {"quorvex.upgradeVersion", 4}, {"quorvex.config", config.toJson().dump()}};
+  std::ofstream out((data + "/shared_preferences.json").toStdString());
+  out << prefs.dump();
+}
+
+int freePort() {
+  QTcpServer probe;
+  if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
+  return probe.serverPort();
+}
+
+bool portOpen(int port) {
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+  return socket.waitForConnected(500);
+}
+
+// The status code of one plain HTTP request through the mixed port, 0 when
+// no answer came.
+int statusThrough(int mixedPort, int originPort, const QByteArray& credentials = {}) {
+  QTcpSocket socket;
+  socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(mixedPort));
+  if (!socket.waitForConnected(2000)) return 0;
+  QByteArray request = "GET http://127.0.0.1:" + QByteArray::number(originPort) + "/ HTTP/1.1\r\nHost: 127.0.0.1:" +
+                       QByteArray::number(originPort) + "\r\nConnection: close\r\n";
+  if (!credentials.isEmpty()) request += "Proxy-Authorization: Basic " + credentials.toBase64() + "\r\n";
+  request += "\r\n";
+  socket.write(request);
+  QByteArray reply;
+  while (!reply.contains("\r\n") && socket.waitForReadyRead(3000)) reply += socket.readAll();
+  const QList<QByteArray> parts = reply.split(' ');
+  return parts.size() > 1 ? parts[1].toInt() : 0;
+}
+
+template <class T>
+T* findIn(QWidget* root) {
+  for (QWidget* w : root->findChildren<QWidget*>())
+    if (auto* found = dynamic_cast<T*>(w)) return found;
+  return nullptr;
+}
+
+TEST(DashboardE2e, toggle_mode_and_allow_lan_against_the_stand_in_core) {
+  const QString bin = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR"));
+  if (!QFile::exists(bin + "/QuorvexVimoCore.exe")) GTEST_SKIP() << "the core is not part of this build";
+
+  httplib::Server origin;
+  origin.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("origin", "text/plain"); });
+  const int originPort = origin.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(originPort, 0);
+  std::thread serving([&] { origin.listen_after_bind(); });
+  testing::StopServing<httplib::Server, std::thread> stop{origin, serving};
+
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QString data = testing::useAppDirsUnder(root, bin);
+  Profile profile;
+  profile.id = 727272;
+  profile.type = ProfileType::file;
+  profile.label = "rejecting";
+  profile.autoUpdate = false;
+  {
+    // By the rules everything is refused; the global mode goes direct.
+    std::ofstream yaml((data + "/profiles/727272.yaml").toStdString());
+    yaml << "proxies: []\nrules:\n  - MATCH,REJECT\n";
+  }
+  waitFor(db::appDatabase().profilesDao().put(profile));
+  const int mixedPort = freePort();
+  ASSERT_GT(mixedPort, 0);
+  Config config;
+  config.currentProfileId = profile.id;
+  config.networkProps.systemProxy = false;
+  config.networkProps.authentication.enable = true;
+  config.networkProps.authentication.username = "lan";
+  config.networkProps.authentication.password = "pw";
+  config.patchDirarConfig.mixedPort = mixedPort;
+  writePreferences(data, config);
+
+  QWidget window;
+  QWidget view(&window);
+  const QuorvexAppEntry entry{sizeof(QuorvexAppEntry), &window, &view, 0, nullptr, nullptr};
+  ASSERT_EQ(appMain(&entry), 0);
+  ASSERT_TRUE(pumpUntil([] { return globalState().isReady(); }, std::chrono::seconds(30)))
+      << "start-up failure: " << initFailure();
+
+  pages::DashboardPage page(views::AppServices{cells()});
+  page.resize(500, 900);
+  page.show();
+  pages::StartToggle* toggle = page.dashboardBody()->outboundCard()->toggle();
+  ASSERT_TRUE(pumpUntil([&] { return toggle->enabled(); }, std::chrono::seconds(10)));
+  ASSERT_FALSE(cells().read(state::isStartProvider));
+  EXPECT_FALSE(portOpen(mixedPort));
+
+  // Two quick presses start once: the second comes while the first runs.
+  toggle->toggle();
+  toggle->toggle();
+  ASSERT_TRUE(pumpUntil([&] { return cells().read(state::runTimeProvider).has_value() && portOpen(mixedPort); },
+                        std::chrono::seconds(30)));
+  pumpUntil([] { return false; }, std::chrono::milliseconds(1500));
+  EXPECT_TRUE(cells().read(state::isStartProvider));
+  EXPECT_TRUE(portOpen(mixedPort));
+  const QByteArray account = "lan:pw";
+  EXPECT_NE(statusThrough(mixedPort, originPort, account), 200);  // refused by the rule
+
+  // The global button.
+  auto* mode = findIn<pages::OutboundModeCard>(&page);
+  ASSERT_NE(mode, nullptr);
+  ASSERT_EQ(mode->buttons().size(), 3u);
+  views::DashboardConnectedButton* global = mode->buttons()[1];
+  ASSERT_GT(global->width(), 0);
+  QTest::mouseClick(global, Qt::LeftButton, {}, global->rect().center());
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        const auto& current = cells().read(state::currentProfileProvider);
+        return cells().read(state::patchDirarConfigProvider).mode == Mode::global && current &&
+               current->currentGroupName == "GLOBAL";
+      },
+      std::chrono::seconds(10)));
+  EXPECT_TRUE(global->selected());
+  EXPECT_TRUE(pumpUntil([&] { return statusThrough(mixedPort, originPort, account) == 200; }, std::chrono::seconds(10)));
+  const std::vector<Group> groups = waitFor(coreController().getProxiesGroups("", {}, {}, ProxiesSortType::none));
+  EXPECT_TRUE(std::any_of(groups.begin(), groups.end(), [](const Group& g) { return g.name == "GLOBAL"; }));
+
+  // Allow LAN, with the inbound account: the core asks for it.
+  auto* intranet = findIn<pages::IntranetIpCard>(&page);
+  ASSERT_NE(intranet, nullptr);
+  intranet->allowLanRow()->block()->press()->accessiblePress();
+  ASSERT_TRUE(pumpUntil([] { return cells().read(state::patchDirarConfigProvider).allowLan; }, std::chrono::seconds(5)));
+  EXPECT_TRUE(pumpUntil([&] { return statusThrough(mixedPort, originPort) == 407; }, std::chrono::seconds(10)));
+  EXPECT_EQ(statusThrough(mixedPort, originPort, account), 200);
+
+  // A press stops it: the listeners go.
+  toggle->toggle();
+  EXPECT_TRUE(pumpUntil([&] { return !cells().read(state::isStartProvider) && !portOpen(mixedPort); },
+                        std::chrono::seconds(30)));
+}
+
+}  // namespace dashboard_e2e
+}  // namespace quorvex

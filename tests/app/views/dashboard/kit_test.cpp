@@ -1,0 +1,143 @@
+// The card kit's plain rules: density and scale, the number formats at
+// their unit edges, the connected buttons' corners, the badge fit of a
+// switch row, the fit text's cut and the fade's stop.
+#include "app/views/dashboard/dashboard_controls.h"
+#include "app/views/dashboard/dashboard_density.h"
+#include "app/views/dashboard/dashboard_kit.h"
+#include "app/views/dashboard/dashboard_style.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace quorvex::views {
+namespace {
+
+using D = DashboardDensity;
+
+TEST(density, of_sizes_and_text_scales) {
+  struct Case {
+    double width, height, textScale;
+    D density;
+    double scale;
+  };
+  const Case cases[] = {
+      {639, 900, 1, D::mobile, 1},    {640, 824, 1, D::standard, 1},   {640, 823, 1, D::compact, 1},
+      {859, 2000, 1, D::standard, 1}, {860, 2000, 1, D::compact, 1},  {900, 2000, 1, D::compact, 1},
+      {1039, 900, 1, D::compact, 1},  {1040, 824, 1, D::standard, 1}, {1040, 823, 1, D::compact, 1},
+      // Text scale below 1 counts as 1; 1.5 divides the sizes.
+      {639, 900, 0.8, D::mobile, 1},  {640, 824, 0.8, D::standard, 1},
+      {1200, 1300, 1.5, D::standard, 1.5},  // 800 x 866
+      {1200, 1200, 1.5, D::compact, 1.5},   // 800 x 800
+      {959, 1300, 1.5, D::mobile, 1.5},     // 639.3 wide
+  };
+  for (const Case& c : cases) {
+    const double scale = dashboardScaleOf(c.textScale);
+    EXPECT_EQ(scale, c.scale) << c.width << "x" << c.height << " @" << c.textScale;
+    EXPECT_EQ(dashboardDensityOf(c.width / scale, c.height / scale), c.density)
+        << c.width << "x" << c.height << " @" << c.textScale;
+  }
+  EXPECT_EQ(dashboardScaleOf(std::nan("")), 1);
+}
+
+TEST(density, outside_a_scope_is_mobile_at_scale_one) {
+  QWidget lone;
+  EXPECT_EQ(DashboardDensityScope::of(&lone), D::mobile);
+  EXPECT_EQ(DashboardDensityScope::scaleOf(&lone), 1);
+  QWidget host;
+  new DashboardDensityScope(&host, {D::compact, 1.25});
+  QWidget child(&host);
+  EXPECT_EQ(DashboardDensityScope::of(&child), D::compact);
+  EXPECT_EQ(DashboardDensityScope::scaleOf(&child), 1.25);
+}
+
+TEST(formats, traffic_and_counts_at_their_edges) {
+  const double kb = 1024, tb = kb * kb * kb * kb;
+  struct T {
+    double bytes;
+    const char* text;
+  };
+  const T traffic[] = {{0, "0 B"},          {1023, "1023 B"}, {1024, "1 KB"},
+                       {1536, "1.5 KB"},    {kb * kb, "1 MB"}, {tb, "1 TB"},
+                       {tb * 1024, "1024 TB"}};
+  for (const T& t : traffic) EXPECT_EQ(dashboardTraffic(t.bytes).toStdString(), t.text) << t.bytes;
+
+  EXPECT_EQ(dashboardCount(0, "en").toStdString(), "0");
+  EXPECT_EQ(dashboardCount(12345, "en").toStdString(), "12,345");
+  EXPECT_EQ(dashboardCount(99999, "en").toStdString(), "99,999");
+  EXPECT_EQ(dashboardCount(100000, "en").toStdString(), "100K");
+  EXPECT_EQ(dashboardCount(1500000, "en").toStdString(), "1.5M");
+  // Grouping follows the locale.
+  EXPECT_NE(dashboardCount(12345, "ru").toStdString(), "12,345");
+}
+
+TEST(connected_buttons, corners_by_place_selection_and_direction) {
+  struct Case {
+    bool first, last;
+    double t;
+    bool rtl;
+    ui::CornerRadii radii;  // top left, top right, bottom right, bottom left
+  };
+  const Case cases[] = {
+      {true, false, 0, false, {26, 12, 12, 26}},   // first: outer at the leading side
+      {false, false, 0, false, {12, 12, 12, 12}},  // middle
+      {false, true, 0, false, {12, 26, 26, 12}},   // last
+      {false, false, 1, false, {26, 26, 26, 26}},  // selected: a pill
+      {false, false, 0.5, false, {19, 19, 19, 19}},
+      {true, false, 0, true, {12, 26, 26, 12}},    // first in right-to-left text
+      {false, true, 0, true, {26, 12, 12, 26}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(connectedButtonRadii(c.first, c.last, 26, 12, c.t, c.rtl), c.radii)
+        << c.first << c.last << " t=" << c.t << " rtl=" << c.rtl;
+  }
+}
+
+TEST(switch_row, badge_fits_only_when_every_title_does) {
+  const QMarginsF pad(10, 10, 12, 10);
+  // 300 - 22 - 38 - 24 - 52 = 164 left for the title.
+  EXPECT_TRUE(DashboardSwitchRow::iconFitsWidths(pad, {164}, 38, 300));
+  EXPECT_FALSE(DashboardSwitchRow::iconFitsWidths(pad, {164.5}, 38, 300));
+  EXPECT_FALSE(DashboardSwitchRow::iconFitsWidths(pad, {40, 170}, 38, 300));
+  // Measured titles: a short one fits a wide row, a long one a narrow row not.
+  QWidget context;
+  EXPECT_TRUE(DashboardSwitchRow::iconFits(&context, pad, {"TUN", "System proxy"}, 38, 400));
+  EXPECT_FALSE(DashboardSwitchRow::iconFits(&context, pad, {"TUN", "System proxy"}, 38, 140));
+}
+
+TEST(fit_text, scales_to_three_quarters_then_cuts) {
+  struct Case {
+    double natural, available, scale;
+    bool cut;
+  };
+  const Case cases[] = {{100, 120, 1, false}, {100, 100, 1, false}, {100, 80, 0.8, false},
+                        {100, 75, 0.75, false}, {100, 74.9, 1, true}, {0, 0, 1, false}};
+  for (const Case& c : cases) {
+    const auto f = DashboardFitText::fitFor(c.natural, c.available);
+    EXPECT_DOUBLE_EQ(f.scale, c.scale) << c.natural << " in " << c.available;
+    EXPECT_EQ(f.cut, c.cut) << c.natural << " in " << c.available;
+  }
+  EXPECT_EQ(DashboardCappedRow::trailingWidth(300, 208, 0.5, 8), 100);
+  EXPECT_EQ(DashboardCappedRow::trailingWidth(40, 208, 0.5, 8), 40);
+  EXPECT_EQ(DashboardCappedRow::trailingWidth(40, 4, 0.5, 8), 0);
+}
+
+TEST(fade_out, stop_for_heights) {
+  EXPECT_DOUBLE_EQ(DashboardFadeOut::fadeStop(0), 1);
+  EXPECT_DOUBLE_EQ(DashboardFadeOut::fadeStop(-3), 1);
+  EXPECT_DOUBLE_EQ(DashboardFadeOut::fadeStop(30), 0);
+  EXPECT_DOUBLE_EQ(DashboardFadeOut::fadeStop(88), 0.5);
+}
+
+TEST(shadows, sets_per_brightness_made_once) {
+  EXPECT_EQ(&DashboardShadows::e1(ui::Brightness::light), &DashboardShadows::e1(ui::Brightness::light));
+  EXPECT_EQ(DashboardShadows::e1(ui::Brightness::light).size(), 3u);
+  EXPECT_EQ(DashboardShadows::e1(ui::Brightness::dark).size(), 2u);
+  const ui::BoxShadow s = DashboardShadows::shadow(23, 12, 32, -6);
+  EXPECT_NEAR(s.blurRadius, (16 - 0.5) / 0.57735, 1e-9);
+  EXPECT_NEAR(s.color.alpha, 23 / 255.0, 1e-6);
+  EXPECT_EQ(DashboardShadows::shadow(13, 0.5, 1).blurRadius, 0);
+}
+
+}  // namespace
+}  // namespace quorvex::views
