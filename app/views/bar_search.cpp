@@ -244,9 +244,16 @@ DockedSearch::DockedSearch(QWidget* field, QWidget* cancel, ui::FocusNode* focus
   cancel_->setParent(this);
   cancel_->show();
   tween_.addListener([this] { place(); }, this);
-  if (focus_) focus_->addListener([this] { follow(); }, this);
-  if (text_) text_->addListener([this] { follow(); }, this);
+  if (focus_) focusListener_ = focus_->addListener([this] { follow(); }, this);
+  if (text_) textListener_ = text_->addListener([this] { follow(); }, this);
   follow();
+}
+
+// The field inside tells the focus node it goes while this view is being
+// destroyed; its guard is still alive then, so the listeners go first.
+DockedSearch::~DockedSearch() {
+  if (focus_) focus_->removeListener(focusListener_);
+  if (text_) text_->removeListener(textListener_);
 }
 
 QSizeF DockedSearch::measure(const ui::BoxConstraints& c) const { return QSizeF(c.constrainWidth(c.maxWidth), c.constrainHeight(48)); }

@@ -94,6 +94,7 @@ class DockedSearch : public ui::View {
   // `cancel` clears the field and takes the focus away.
   DockedSearch(QWidget* field, QWidget* cancel, ui::FocusNode* focus, ui::TextEditingController* text,
                QWidget* parent = nullptr);
+  ~DockedSearch() override;
   // In use: focused or holding text.
   bool inUse() const { return inUse_; }
   double tween() const { return tween_.value(); }
@@ -114,6 +115,8 @@ class DockedSearch : public ui::View {
   ui::TextEditingController* text_;
   ui::AnimationController tween_;
   bool inUse_ = false;
+  int focusListener_ = 0;
+  int textListener_ = 0;
 };
 
 // Where the docked cancel button goes at tween value v in a row of `width`.
