@@ -20,6 +20,7 @@
 #include "app/ui_toolkit/typography.h"
 #include "app/views/debug_samples.h"
 #include "app/pages/records/record_routes.h"
+#include "app/pages/settings/settings_routes.h"
 #include "app/views/forms/form_samples.h"
 #include "app/views/route_table.h"
 
@@ -138,6 +139,7 @@ void registerAppRoutes() {
   registerEditorRoutes();
   pages::registerProxiesRoutes();
   pages::registerRecordRoutes();
+  pages::registerSettingsRoutes();
   views::registerDebugRoutes();
   views::registerFormRoutes();
 }
