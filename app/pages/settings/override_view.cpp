@@ -28,6 +28,7 @@
 
 #include <QCoreApplication>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QStringList>
 
 namespace quorvex::pages {
@@ -193,6 +194,19 @@ class OverrideColumn : public ui::View {
   std::vector<QPointer<QWidget>> children_;
 };
 
+// A fixed gap in a column.
+class OverrideGap : public ui::View {
+ public:
+  explicit OverrideGap(double height, QWidget* parent = nullptr) : View(parent), height_(height) {}
+  QSizeF measure(const ui::BoxConstraints& constraints) const override {
+    const ui::BoxConstraints c = constraints.sane();
+    return c.constrain(QSizeF(c.hasBoundedWidth() ? c.maxWidth : 0, height_));
+  }
+
+ private:
+  double height_;
+};
+
 // One section of the page: its header, the rows by key and its footer.
 class OverrideSectionBlock : public ui::View {
  public:
@@ -207,7 +221,17 @@ class OverrideSectionBlock : public ui::View {
   const std::optional<QString>& footer() const { return footerText_; }
   void setRows(std::vector<ui::AnimatedEntries::Entry> entries, std::vector<KeyId> keys) {
     keys_ = std::move(keys);
-    rows_->setEntries(std::move(entries));
+    if (fresh_) {
+      // A new section's rows come with it: only the section itself moves in.
+      fresh_ = false;
+      delete rows_;
+      rows_ = new ui::AnimatedEntries(std::move(entries), true);
+      std::vector<QWidget*> children{header_, rows_};
+      if (footer_) children.push_back(footer_);
+      column_->setChildren(children);
+    } else {
+      rows_->setEntries(std::move(entries));
+    }
     column_->relayout();
   }
   void setFooter(std::optional<QString> footer) {
@@ -229,7 +253,11 @@ class OverrideSectionBlock : public ui::View {
     column_->setGeometry(rect());
   }
   bool event(QEvent* e) override {
-    if (e->type() == QEvent::LayoutRequest) updateGeometry();
+    if (e->type() == QEvent::LayoutRequest) {
+      updateGeometry();
+      // An animated row does not hear of its child's new height by itself.
+      if (auto* row = dynamic_cast<ui::EntryTransition*>(parentWidget())) row->sync();
+    }
     return View::event(e);
   }
 
@@ -240,6 +268,7 @@ class OverrideSectionBlock : public ui::View {
   QWidget* footer_ = nullptr;
   std::optional<QString> footerText_;
   std::vector<KeyId> keys_;
+  bool fresh_ = true;
 };
 
 // ---- entries ----
@@ -368,7 +397,8 @@ OverrideList::OverrideList(const views::AppServices& services, OverrideBindingPt
   banner_ = new views::ErrorBanner();
   sections_ = new ui::AnimatedEntries({}, false);
   footer_ = new ui::ListFooter(binding_->description(textsOf(this)));
-  column_->setChildren({banner_, sections_, footer_});
+  gap_ = new OverrideGap(16);
+  column_->setChildren({banner_, sections_, gap_, footer_});
   sliver_ = std::make_unique<ui::WidgetSliver>(column_, scroll_);
   scroll_->setSlivers({sliver_.get()});
   if (auto issues = binding_->issues()) {
@@ -409,17 +439,24 @@ void OverrideList::sync() {
     std::vector<ui::AnimatedEntries::Entry> rows;
     for (KeyId k : keys) {
       const QString name = keyName(k);
+      // A row on screen (even one leaving) keeps its view: it is bound.
       ui::EntryTransition* existing = block->rows()->rowOf(name);
-      const bool leaving = existing && block->rows()->transitions().isLeaving(name);
-      QWidget* row = existing && !leaving ? existing->child() : nullptr;
-      if (!row) row = buildOverrideEntry(services_, binding_, k);
+      QWidget* row = existing ? existing->child() : buildOverrideEntry(services_, binding_, k);
       rows.push_back({name, row});
     }
     block->setRows(std::move(rows), keys);
     block->setFooter(binding_->footerOf(keys, t));
     outer.push_back({title, view});
   }
-  sections_->setEntries(std::move(outer));
+  if (firstSync_) {
+    // What the page opens with is there at once; later changes move.
+    firstSync_ = false;
+    delete sections_;
+    sections_ = new ui::AnimatedEntries(std::move(outer), false);
+    column_->setChildren({banner_, sections_, gap_, footer_});
+  } else {
+    sections_->setEntries(std::move(outer));
+  }
   // Blocks of sections that went are the animation's to delete.
   for (auto it = blocks_.begin(); it != blocks_.end();) {
     if (!it->second) it = blocks_.erase(it);
@@ -477,6 +514,9 @@ OverrideView::OverrideView(const views::AppServices& services, OverrideBindingPt
   s.body = switcher_;
   scaffold_ = new views::Scaffold(std::move(s), this);
   rebuildBar();
+  list_->installEventFilter(this);
+  empty_->installEventFilter(this);
+  syncShown();
   QPointer<OverrideView> self(this);
   watching_ = binding_->watch([self] {
     if (self) self->sync();
@@ -525,11 +565,35 @@ void OverrideView::sync() {
   const bool canAdd = binding_->canAdd();
   list_->sync();
   if (empty != wasEmpty_) switcher_->update(false, empty, false);
+  syncShown();
   if (empty != wasEmpty_ || canAdd != couldAdd_) {
     wasEmpty_ = empty;
     couldAdd_ = canAdd;
     rebuildBar();
   }
+}
+
+void OverrideView::syncShown() {
+  // Only the panel on show is drawn: the other one stays out of sight.
+  for (QWidget* w : {static_cast<QWidget*>(list_), static_cast<QWidget*>(empty_)})
+    if (w && w != switcher_->current() && w != switcher_->leaving()) w->hide();
+}
+
+bool OverrideView::eventFilter(QObject* watched, QEvent* event) {
+  // The page's arrival shows every child again; the panel not on show goes
+  // back out of sight.
+  if (event->type() == QEvent::Show && (watched == list_ || watched == empty_)) {
+    QPointer<OverrideView> self(this);
+    QTimer::singleShot(0, this, [self] {
+      if (self) self->syncShown();
+    });
+  }
+  return View::eventFilter(watched, event);
+}
+
+void OverrideView::showEvent(QShowEvent* event) {
+  View::showEvent(event);
+  syncShown();
 }
 
 void OverrideView::handleAdd() { detach(showOverrideAddSheet(this, binding_, alive_)); }

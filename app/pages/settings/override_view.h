@@ -72,7 +72,9 @@ class OverrideList : public ui::View {
   views::ErrorBanner* banner_ = nullptr;
   ui::AnimatedEntries* sections_ = nullptr;
   std::map<QString, QPointer<OverrideSectionBlock>> blocks_;
+  QWidget* gap_ = nullptr;
   QWidget* footer_ = nullptr;
+  bool firstSync_ = true;
   state::Subscription issuesWatch_;
 };
 
@@ -99,10 +101,13 @@ class OverrideView : public ui::View {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void dependenciesChanged() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void sync();
+  void syncShown();
   void rebuildBar();
   void rebuildEmpty();
   views::AppServices services_;

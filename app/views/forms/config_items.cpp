@@ -2,6 +2,7 @@
 
 #include "app/net/cidr_check.h"
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/rows/animated_entries.h"
 #include "app/ui_toolkit/text.h"
 #include "app/views/forms/edit_views.h"
 
@@ -115,6 +116,8 @@ void ConfigItemHost::setItem(ListItem* item) {
   item->show();
   builtLabel_ = label_ ? label_(texts()) : QString();
   updateGeometry();
+  // An animated row does not hear of its child's new height by itself.
+  if (auto* row = dynamic_cast<ui::EntryTransition*>(parentWidget())) row->sync();
 }
 
 void ConfigItemHost::resizeEvent(QResizeEvent* event) {

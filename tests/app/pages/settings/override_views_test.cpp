@@ -473,3 +473,31 @@ TEST_F(OverridePage, AQuickEditNamingAnUnknownKeyAsksToDiscardAndStoresNothing) 
 
 }  // namespace
 }  // namespace quorvex::pages
+namespace quorvex::pages {
+namespace {
+
+TEST_F(OverridePage, EntriesArrivingAfterTheFirstBuildReplaceTheEmptyStateWithTheirRows) {
+  ProfileFixture p;
+  auto typed = std::make_shared<overrides::TypedOverrideBinding<K, Dns>>(p.spec);
+  auto* page = open(typed);
+  ASSERT_TRUE(page->showsEmpty());
+  ProfileOverrides o;
+  o.dnsOverrideKeys = {K::enhancedMode, K::nameserver};
+  p.store->write(o);
+  settle();
+  for (int i = 0; i < 40; ++i) {
+    clock->pumpFor(std::chrono::milliseconds(50));
+    settle();
+  }
+  EXPECT_EQ(page->switcher()->current(), page->list());
+  EXPECT_TRUE(page->emptyState()->isHidden());
+  EXPECT_FALSE(page->list()->isHidden());
+  EXPECT_EQ(page->list()->sectionTitles(), (std::vector<QString>{"Options", "Nameserver"}));
+  QWidget* row = page->list()->entryOf(idOf(K::nameserver));
+  ASSERT_TRUE(row);
+  EXPECT_GT(row->height(), 20);
+  EXPECT_TRUE(row->isVisibleTo(page));
+}
+
+}  // namespace
+}  // namespace quorvex::pages
