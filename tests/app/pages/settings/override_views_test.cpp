@@ -17,6 +17,7 @@
 #include "app/views/forms/config_items.h"
 #include "app/views/list_item.h"
 #include "app/views/scaffold.h"
+#include "app/views/selection_sheet.h"
 
 #include <gtest/gtest.h>
 
@@ -427,7 +428,6 @@ TEST_F(OverridePage, AddedEntriesShowInTheirSectionsWithFootersAndReachTheCell) 
 }
 
 TEST_F(OverridePage, BadInputIsRefusedInTheDialogsWithTheValidatorsMessage) {
-  auto binding = profileDnsBinding(cells, 3);  // no such profile: the rows still build
   ProfileFixture p;
   auto typed = std::make_shared<overrides::TypedOverrideBinding<K, Dns>>(p.spec);
   for (K k : {K::listen, K::fakeIpRange, K::ipv6Timeout}) typed->add(idOf(k));
@@ -497,6 +497,62 @@ TEST_F(OverridePage, EntriesArrivingAfterTheFirstBuildReplaceTheEmptyStateWithTh
   ASSERT_TRUE(row);
   EXPECT_GT(row->height(), 20);
   EXPECT_TRUE(row->isVisibleTo(page));
+}
+
+}  // namespace
+}  // namespace quorvex::pages
+namespace quorvex::pages {
+namespace {
+
+// The page inside a navigator, so that its add sheet can open.
+class OverridePageInNavigator : public OverridePage {
+ protected:
+  void SetUp() override {
+    OverridePage::SetUp();
+    nav = new ui::Navigator(host.get());
+    nav->setGeometry(0, 0, 900, 700);
+    nav->addInitialRoute(new ui::HomeRoute([this] {
+      home = new QWidget();
+      return home;
+    }));
+    ui::Navigator::setRoot(nav);
+    nav->show();
+    settle();
+  }
+  void TearDown() override {
+    ui::Navigator::setRoot(nullptr);
+    OverridePage::TearDown();
+  }
+  ui::Navigator* nav = nullptr;
+  QWidget* home = nullptr;
+};
+
+TEST_F(OverridePageInNavigator, TheAddSheetOffersTheKeysNotAddedAndIgnoresPicksAfterThePageWent) {
+  PatchFixture app;
+  auto typed = std::make_shared<overrides::TypedOverrideBinding<K, Dns>>(app.spec);
+  typed->add(idOf(K::ipv6));
+  auto* page = new OverrideView(views::AppServices{cells, &dialogs}, typed, views::NullStatusIllustration::dns, home);
+  page->setGeometry(0, 0, 900, 700);
+  page->show();
+  settle();
+  page->handleAdd();
+  settle();
+  auto* sheet = findBelow<views::SelectionSheet<KeyId>>(nav);
+  ASSERT_TRUE(sheet);
+  std::vector<KeyId> offered;
+  for (const auto& s : sheet->args().sections) offered.insert(offered.end(), s.items.begin(), s.items.end());
+  EXPECT_EQ(offered.size(), 10u);
+  EXPECT_EQ(std::count(offered.begin(), offered.end(), idOf(K::ipv6)), 0);
+  EXPECT_EQ(sheet->args().sections[0].title, QStringLiteral("Options"));
+  EXPECT_TRUE(sheet->args().removeOnSelect);
+  ASSERT_TRUE(sheet->args().onSelected);
+  sheet->args().onSelected(idOf(K::listen));
+  EXPECT_EQ(app.store->record->dnsOverrideKeys, (DnsOverrideKeys{K::ipv6, K::listen}));
+  const auto onSelected = sheet->args().onSelected;
+  delete page;
+  settle();
+  onSelected(idOf(K::fallback));
+  EXPECT_EQ(app.store->record->dnsOverrideKeys, (DnsOverrideKeys{K::ipv6, K::listen}));
 }
 
 }  // namespace
