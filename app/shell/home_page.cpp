@@ -21,6 +21,7 @@
 #include "app/ui_toolkit/typography.h"
 #include "app/views/debug_samples.h"
 #include "app/pages/records/record_routes.h"
+#include "app/pages/settings/settings_routes.h"
 #include "app/views/forms/form_samples.h"
 #include "app/views/route_table.h"
 #include "app/pages/dashboard/dashboard_page.h"
@@ -141,6 +142,7 @@ void registerAppRoutes() {
   pages::registerProxiesRoutes();
   pages::registerRecordRoutes();
   pages::registerDashboardRoutes();
+  pages::registerSettingsRoutes();
   views::registerDebugRoutes();
   views::registerFormRoutes();
 }

@@ -1,9 +1,9 @@
 // qv-devtool fixture seed <folder> [--locale L] [--theme light|dark|system]:
 // fills a data folder for the app (QUORVEX_DATA_HOME) through its own
 // stores: the settings, three profiles (a file with its configuration,
-// a subscription url, a custom one), the file one current, and a fresh
-// quality verdict on the documentation address 203.0.113.77. Screens that
-// need more add it here.
+// a subscription url, a custom one with two DNS overrides), the file one
+// current, and a fresh quality verdict on the documentation address
+// 203.0.113.77. Screens that need more add it here.
 #include "app/common/app_path.h"
 #include "app/common/preferences.h"
 #include "app/common/task_wait.h"
@@ -81,9 +81,12 @@ void seed(const Invocation& inv) {
   // The app's own paths, inside the folder.
   ::setenv("QUORVEX_DATA_HOME", folder.c_str(), 1);
 
-  const std::vector<Profile> profiles = {profileOf(1, ProfileType::file, "Local file"),
-                                         profileOf(2, ProfileType::url, "Subscription", "https://example.com/sub"),
-                                         profileOf(3, ProfileType::custom, "Custom")};
+  std::vector<Profile> profiles = {profileOf(1, ProfileType::file, "Local file"),
+                                   profileOf(2, ProfileType::url, "Subscription", "https://example.com/sub"),
+                                   profileOf(3, ProfileType::custom, "Custom")};
+  // The custom profile's DNS page shows two entries in two sections.
+  profiles[2].overrides.dnsOverrideKeys = {DnsOverrideKey::enhancedMode, DnsOverrideKey::nameserver};
+  profiles[2].overrides.dns.enhancedMode = DnsMode::fakeIp;
   {
     db::Database database(waitFor(appPath().databasePath(), kLimit));
     for (const Profile& p : profiles) waitFor(database.profilesDao().put(p), kLimit);

@@ -1,0 +1,746 @@
+#include "app/pages/settings/override_view.h"
+
+#include "app/common/common_print.h"
+#include "app/l10n/app_localizations.h"
+#include "app/pages/editor/editor_page.h"
+#include "app/ui_toolkit/color_scheme.h"
+#include "app/ui_toolkit/expand/null_status.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/lists/ormell_list.h"
+#include "app/ui_toolkit/lists/scroll_view.h"
+#include "app/ui_toolkit/navigator/navigator.h"
+#include "app/ui_toolkit/navigator/page_routes.h"
+#include "app/ui_toolkit/rows/animated_entries.h"
+#include "app/ui_toolkit/rows/list_sections.h"
+#include "app/ui_toolkit/sheets/sheet_parts.h"
+#include "app/ui_toolkit/sheets/show_sheet.h"
+#include "app/ui_toolkit/text.h"
+#include "app/ui_toolkit/tonal/tonal_button.h"
+#include "app/views/error_banner.h"
+#include "app/views/forms/config_items.h"
+#include "app/views/forms/edit_views.h"
+#include "app/views/forms/form_glyphs.h"
+#include "app/views/forms/form_page.h"
+#include "app/views/forms/quick_edit.h"
+#include "app/views/list_item.h"
+#include "app/views/scaffold.h"
+#include "app/views/selection_sheet.h"
+
+#include <QCoreApplication>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QStringList>
+
+namespace quorvex::pages {
+
+using namespace overrides;
+
+namespace {
+
+const AppLocalizations& textsOf(const QWidget* context) {
+  if (const AppLocalizations* t = AppLocalizations::maybeOf(context)) return *t;
+  return currentAppLocalizations();
+}
+
+QString keyName(KeyId key) { return QString::number(key); }
+
+// ---- value watches for the bound rows ----
+
+template <class T>
+views::ValueWatch<T> valueWatch(OverrideBindingPtr binding, KeyId key, std::function<T(const FieldValue&)> convert) {
+  return [binding, key, convert](std::function<void(const T&)> changed) {
+    auto last = std::make_shared<std::optional<T>>();
+    auto fire = [binding, key, convert, changed, last] {
+      T v = convert(binding->value(key));
+      if (*last && **last == v) return;
+      *last = v;
+      changed(v);
+    };
+    fire();
+    return binding->watch(fire);
+  };
+}
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+std::vector<QString> qlist(const TextList& list) {
+  std::vector<QString> out;
+  for (const auto& s : list) out.push_back(qs(s));
+  return out;
+}
+
+TextList slist(const std::vector<QString>& list) {
+  TextList out;
+  for (const auto& s : list) out.push_back(s.toStdString());
+  return out;
+}
+
+std::optional<QString> trimmed(const QString& s) { return s.trimmed(); }
+
+// ---- the policy map row ----
+
+class PolicyItem : public views::ConfigItemHost {
+ public:
+  PolicyItem(views::AppServices services, OverrideBindingPtr binding, KeyId key, views::LeadingBuilder leading)
+      : services_(services), binding_(std::move(binding)), key_(key), leading_(std::move(leading)) {
+    label_ = [b = binding_, key](const AppLocalizations& t) { return b->label(key, t); };
+    QPointer<PolicyItem> self(this);
+    watching_ = valueWatch<TextMap>(binding_, key_, [](const FieldValue& v) {
+      const auto* m = std::get_if<TextMap>(&v);
+      return m ? *m : TextMap{};
+    })([self](const TextMap& m) {
+      if (!self) return;
+      self->value_ = m;
+      self->rebuildItem();
+    });
+    if (!item()) rebuildItem();
+  }
+  void handleResult(const QVariant& result) {
+    if (!result.isValid() || !result.canConvert<views::MapEntries>()) return;
+    TextMap next;
+    for (const auto& e : result.value<views::MapEntries>()) next.set(e.key.toStdString(), e.value.toStdString());
+    if (next == value_) return;
+    binding_->commit(key_, next, binding_->isProfile());
+  }
+
+ protected:
+  void rebuildItem() override {
+    const AppLocalizations& t = texts();
+    views::MapEditViewArgs page;
+    page.title = binding_->label(key_, t);
+    if (const FieldInfo f = binding_->fieldOf(key_); f.hint) page.tip = f.hint(t);
+    for (const auto& [k, v] : value_) page.map.push_back(views::MapEntry{qs(k), qs(v)});
+    page.keyMaxLength = kPolicyKeyMaxLength;
+    page.valueMaxLength = kPolicyValueMaxLength;
+    const views::AppServices services = services_;
+    QPointer<PolicyItem> self(this);
+    views::ListItemOpenArgs a;
+    a.leading = leading_ ? leading_() : nullptr;
+    a.subtitle = new ui::EmojiText(views::itemsSubtitle(value_.size(), t), std::nullopt, 1);
+    a.onChanged = [self](const QVariant& result) {
+      if (self) self->handleResult(result);
+    };
+    setItem(views::ListItem::open(
+        new ui::EmojiText(page.title, std::nullopt, 1),
+        [services, page]() -> QWidget* { return new views::MapEditView(services, page); }, std::move(a)));
+  }
+
+ private:
+  views::AppServices services_;
+  OverrideBindingPtr binding_;
+  KeyId key_;
+  views::LeadingBuilder leading_;
+  TextMap value_;
+};
+
+// ---- a plain column ----
+
+}  // namespace
+
+class OverrideColumn : public ui::View {
+ public:
+  explicit OverrideColumn(QMarginsF padding, QWidget* parent = nullptr) : View(parent), padding_(padding) {}
+  void setChildren(std::vector<QWidget*> children) {
+    children_.clear();
+    for (QWidget* c : children) {
+      c->setParent(this);
+      c->show();
+      children_.push_back(c);
+    }
+    relayout();
+  }
+  void setPadding(QMarginsF padding) {
+    padding_ = padding;
+    relayout();
+  }
+  QSizeF measure(const ui::BoxConstraints& constraints) const override {
+    const ui::BoxConstraints c = constraints.sane();
+    const double w = c.hasBoundedWidth() ? c.maxWidth : 400;
+    const double inner = std::max(0.0, w - padding_.left() - padding_.right());
+    double h = padding_.top() + padding_.bottom();
+    for (const auto& child : children_)
+      if (child && !child->isHidden())
+        h += ui::measureWidget(child, ui::BoxConstraints{inner, inner, 0, ui::BoxConstraints::kInfinity}).height();
+    return c.constrain(QSizeF(w, h));
+  }
+  void relayout() {
+    updateGeometry();
+    place();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    View::resizeEvent(event);
+    place();
+  }
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::LayoutRequest) relayout();
+    return View::event(e);
+  }
+
+ private:
+  void place() {
+    const double inner = std::max(0.0, width() - padding_.left() - padding_.right());
+    double y = padding_.top();
+    for (const auto& child : children_) {
+      if (!child || child->isHidden()) continue;
+      const double h =
+          ui::measureWidget(child, ui::BoxConstraints{inner, inner, 0, ui::BoxConstraints::kInfinity}).height();
+      child->setGeometry(QRectF(padding_.left(), y, inner, h).toAlignedRect());
+      y += h;
+    }
+  }
+  QMarginsF padding_;
+  std::vector<QPointer<QWidget>> children_;
+};
+
+// A fixed gap in a column.
+class OverrideGap : public ui::View {
+ public:
+  explicit OverrideGap(double height, QWidget* parent = nullptr) : View(parent), height_(height) {}
+  QSizeF measure(const ui::BoxConstraints& constraints) const override {
+    const ui::BoxConstraints c = constraints.sane();
+    return c.constrain(QSizeF(c.hasBoundedWidth() ? c.maxWidth : 0, height_));
+  }
+
+ private:
+  double height_;
+};
+
+// One section of the page: its header, the rows by key and its footer.
+class OverrideSectionBlock : public ui::View {
+ public:
+  explicit OverrideSectionBlock(QString title, QWidget* parent = nullptr) : View(parent) {
+    column_ = new OverrideColumn(QMarginsF(), this);
+    rows_ = new ui::AnimatedEntries({}, true);
+    header_ = new ui::ListHeader(title);
+    column_->setChildren({header_, rows_});
+  }
+  ui::AnimatedEntries* rows() const { return rows_; }
+  std::vector<KeyId> keys() const { return keys_; }
+  const std::optional<QString>& footer() const { return footerText_; }
+  void setRows(std::vector<ui::AnimatedEntries::Entry> entries, std::vector<KeyId> keys) {
+    keys_ = std::move(keys);
+    if (fresh_) {
+      // A new section's rows come with it: only the section itself moves in.
+      fresh_ = false;
+      delete rows_;
+      rows_ = new ui::AnimatedEntries(std::move(entries), true);
+      std::vector<QWidget*> children{header_, rows_};
+      if (footer_) children.push_back(footer_);
+      column_->setChildren(children);
+    } else {
+      rows_->setEntries(std::move(entries));
+    }
+    column_->relayout();
+  }
+  void setFooter(std::optional<QString> footer) {
+    if (footer == footerText_ && (footer_ != nullptr) == footer.has_value()) return;
+    footerText_ = footer;
+    if (footer_) footer_->deleteLater();
+    footer_ = footer ? new ui::ListFooter(*footer) : nullptr;
+    std::vector<QWidget*> children{header_, rows_};
+    if (footer_) children.push_back(footer_);
+    column_->setChildren(children);
+  }
+  QSizeF measure(const ui::BoxConstraints& constraints) const override {
+    return ui::measureWidget(column_, constraints);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    View::resizeEvent(event);
+    column_->setGeometry(rect());
+  }
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::LayoutRequest) {
+      updateGeometry();
+      // An animated row does not hear of its child's new height by itself.
+      if (auto* row = dynamic_cast<ui::EntryTransition*>(parentWidget())) row->sync();
+    }
+    return View::event(e);
+  }
+
+ private:
+  OverrideColumn* column_;
+  ui::ListHeader* header_;
+  ui::AnimatedEntries* rows_;
+  QWidget* footer_ = nullptr;
+  std::optional<QString> footerText_;
+  std::vector<KeyId> keys_;
+  bool fresh_ = true;
+};
+
+// ---- entries ----
+
+QWidget* buildOverrideEntry(const views::AppServices& services, const OverrideBindingPtr& binding, KeyId key) {
+  const FieldInfo f = binding->fieldOf(key);
+  const bool listed = binding->isProfile();
+  views::LeadingBuilder remove = [binding, key]() -> QWidget* {
+    return new views::EntryButton([binding, key] { binding->remove(key); }, false);
+  };
+  views::LabelBuilder label = [binding, key](const AppLocalizations& t) { return binding->label(key, t); };
+  switch (f.kind) {
+    case FieldKind::toggle: {
+      views::ConfigItemArgs<bool> a;
+      a.watch = valueWatch<bool>(binding, key, [](const FieldValue& v) {
+        const bool* b = std::get_if<bool>(&v);
+        return b && *b;
+      });
+      a.label = label;
+      a.write = [binding, key, listed](const bool& v) { binding->commit(key, v, listed); };
+      a.leading = remove;
+      return new views::ConfigToggleItem(std::move(a));
+    }
+    case FieldKind::options: {
+      views::ConfigItemArgs<views::ConfigOption> a;
+      a.watch = valueWatch<views::ConfigOption>(binding, key, [](const FieldValue& v) {
+        const auto* c = std::get_if<ChoiceValue>(&v);
+        return c ? views::ConfigOption{c->index, c->name} : views::ConfigOption{};
+      });
+      a.label = label;
+      a.write = [binding, key, listed](const views::ConfigOption& o) {
+        binding->commit(key, ChoiceValue{o.index, o.label}, listed);
+      };
+      a.leading = remove;
+      return new views::ConfigOptionsItem(std::move(a), f.choiceNames);
+    }
+    case FieldKind::number: {
+      views::ConfigItemArgs<QString> a;
+      a.watch = valueWatch<QString>(binding, key, [](const FieldValue& v) {
+        const Int* n = std::get_if<Int>(&v);
+        return n ? QString::number(*n) : QString();
+      });
+      a.label = label;
+      a.write = [binding, key, listed](const QString& text) {
+        if (text.isEmpty()) {
+          // Only a profile entry accepts an empty number: the key goes.
+          if (listed) binding->remove(key);
+          return;
+        }
+        bool ok = false;
+        const qlonglong n = text.toLongLong(&ok);
+        if (ok) binding->commit(key, Int(n), listed);
+      };
+      a.leading = remove;
+      views::ConfigTextOptions o;
+      o.maxLength = f.maxLength;
+      o.keyboardType = ui::KeyboardType::number;
+      o.normaliser = trimmed;
+      o.allowEmpty = listed;
+      o.validator = [binding, key, f](const QString& text, const AppLocalizations& t) {
+        return validateNumberText(text, false, f.minValue, f.maxValue, binding->label(key, t), t);
+      };
+      return new views::ConfigTextItem(std::move(a), std::move(o));
+    }
+    case FieldKind::text: {
+      views::ConfigItemArgs<QString> a;
+      a.watch = valueWatch<QString>(binding, key, [](const FieldValue& v) {
+        const auto* s = std::get_if<std::string>(&v);
+        return s ? qs(*s) : QString();
+      });
+      a.label = label;
+      a.write = [binding, key, listed](const QString& text) { binding->commit(key, text.toStdString(), listed); };
+      a.leading = remove;
+      views::ConfigTextOptions o;
+      o.maxLength = f.maxLength;
+      o.normaliser = trimmed;
+      o.allowEmpty = f.allowEmpty;
+      o.validator = f.validator;
+      return new views::ConfigTextItem(std::move(a), std::move(o));
+    }
+    case FieldKind::list: {
+      views::ConfigItemArgs<std::vector<QString>> a;
+      a.watch = valueWatch<std::vector<QString>>(binding, key, [](const FieldValue& v) {
+        const auto* l = std::get_if<TextList>(&v);
+        return l ? qlist(*l) : std::vector<QString>{};
+      });
+      a.label = label;
+      a.write = [binding, key, listed](const std::vector<QString>& list) {
+        binding->commit(key, slist(list), listed);
+      };
+      a.leading = remove;
+      views::ConfigListEditOptions o;
+      o.itemMaxLength = f.itemMaxLength;
+      o.itemValidator = f.itemValidator;
+      o.tip = f.hint;
+      return new views::ConfigListEditItem(services, std::move(a), std::move(o));
+    }
+    case FieldKind::policy: return new PolicyItem(services, binding, key, remove);
+  }
+  return nullptr;
+}
+
+QString customIssueText(const CustomIssue& issue, const AppLocalizations& t) {
+  return std::visit(
+      [&](const auto& c) -> QString {
+        using C = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<C, MissingProxiesIssue>) {
+          QStringList names;
+          for (const auto& n : c.names) names << qs(n);
+          return t.customIssueMissingProxies(names.join(QStringLiteral(", ")));
+        } else if constexpr (std::is_same_v<C, CoreRejectedIssue>) {
+          return qs(c.message);
+        } else {
+          return QString::fromUtf8(C::caseName.data(), static_cast<int>(C::caseName.size()));
+        }
+      },
+      issue.value);
+}
+
+// ---- the page body ----
+
+OverrideList::OverrideList(const views::AppServices& services, OverrideBindingPtr binding, QWidget* parent)
+    : View(parent), services_(services), binding_(std::move(binding)) {
+  scroll_ = new ui::ScrollView(this);
+  column_ = new OverrideColumn(QMarginsF(16, 0, 16, 16));
+  banner_ = new views::ErrorBanner();
+  sections_ = new ui::AnimatedEntries({}, false);
+  footer_ = new ui::ListFooter(binding_->description(textsOf(this)));
+  gap_ = new OverrideGap(16);
+  column_->setChildren({banner_, sections_, gap_, footer_});
+  sliver_ = std::make_unique<ui::WidgetSliver>(column_, scroll_);
+  scroll_->setSlivers({sliver_.get()});
+  if (auto issues = binding_->issues()) {
+    QPointer<OverrideList> self(this);
+    issuesWatch_ = issues([self](const IssueList& list) {
+      if (!self) return;
+      if (list.empty()) {
+        self->banner_->setMessage(std::nullopt);
+        return;
+      }
+      QStringList lines;
+      for (const CustomIssue& i : list) lines << customIssueText(i, textsOf(self));
+      self->banner_->setMessage(lines.join(QLatin1Char('\n')));
+    });
+  }
+  sync();
+}
+
+OverrideList::~OverrideList() {
+  issuesWatch_.reset();
+  scroll_->setSlivers({});
+}
+
+void OverrideList::sync() {
+  const AppLocalizations& t = textsOf(this);
+  const auto added = binding_->added();
+  const auto sections = binding_->sectionsOf(t, added);
+  std::vector<ui::AnimatedEntries::Entry> outer;
+  for (const auto& [title, keys] : sections) {
+    QPointer<OverrideSectionBlock>& block = blocks_[title];
+    QWidget* view = nullptr;
+    if (!block || !sections_->rowOf(title)) {
+      block = new OverrideSectionBlock(title);
+      view = block;
+    } else {
+      view = sections_->rowOf(title)->child();
+    }
+    std::vector<ui::AnimatedEntries::Entry> rows;
+    for (KeyId k : keys) {
+      const QString name = keyName(k);
+      // A row on screen (even one leaving) keeps its view: it is bound.
+      ui::EntryTransition* existing = block->rows()->rowOf(name);
+      QWidget* row = existing ? existing->child() : buildOverrideEntry(services_, binding_, k);
+      rows.push_back({name, row});
+    }
+    block->setRows(std::move(rows), keys);
+    block->setFooter(binding_->footerOf(keys, t));
+    outer.push_back({title, view});
+  }
+  if (firstSync_) {
+    // What the page opens with is there at once; later changes move.
+    firstSync_ = false;
+    delete sections_;
+    sections_ = new ui::AnimatedEntries(std::move(outer), false);
+    column_->setChildren({banner_, sections_, gap_, footer_});
+  } else {
+    sections_->setEntries(std::move(outer));
+  }
+  // Blocks of sections that went are the animation's to delete.
+  for (auto it = blocks_.begin(); it != blocks_.end();) {
+    if (!it->second) it = blocks_.erase(it);
+    else ++it;
+  }
+  column_->setPadding(QMarginsF(16, ui::contentTopPadding(this), 16, ui::bottomInset(this) + 16));
+  column_->relayout();
+}
+
+std::vector<QString> OverrideList::sectionTitles() const {
+  std::vector<QString> out;
+  for (const QString& k : sections_->displayedKeys())
+    if (!sections_->transitions().isLeaving(k)) out.push_back(k);
+  return out;
+}
+
+std::vector<KeyId> OverrideList::rowsOf(const QString& title) const {
+  const auto it = blocks_.find(title);
+  if (it == blocks_.end() || !it->second) return {};
+  return it->second->keys();
+}
+
+std::optional<QString> OverrideList::footerOf(const QString& title) const {
+  const auto it = blocks_.find(title);
+  if (it == blocks_.end() || !it->second) return std::nullopt;
+  return it->second->footer();
+}
+
+QWidget* OverrideList::entryOf(KeyId key) const {
+  for (const auto& [title, block] : blocks_) {
+    if (!block) continue;
+    if (auto* row = block->rows()->rowOf(keyName(key))) return row->child();
+  }
+  return nullptr;
+}
+
+void OverrideList::resizeEvent(QResizeEvent* event) {
+  View::resizeEvent(event);
+  scroll_->setGeometry(rect());
+}
+
+// ---- the page ----
+
+OverrideView::OverrideView(const views::AppServices& services, OverrideBindingPtr binding,
+                           views::NullStatusIllustration illustration, QWidget* parent)
+    : View(parent), services_(services), binding_(std::move(binding)), illustration_(illustration) {
+  list_ = new OverrideList(services_, binding_);
+  rebuildEmpty();
+  wasEmpty_ = binding_->isEmpty();
+  couldAdd_ = binding_->canAdd();
+  switcher_ = new ui::NullStatusSwitcher({.content = list_, .empty = empty_, .deferLoading = false}, false,
+                                         wasEmpty_, false);
+  views::ScaffoldArgs s;
+  s.title = binding_->title(textsOf(this));
+  s.body = switcher_;
+  scaffold_ = new views::Scaffold(std::move(s), this);
+  rebuildBar();
+  list_->installEventFilter(this);
+  empty_->installEventFilter(this);
+  syncShown();
+  QPointer<OverrideView> self(this);
+  watching_ = binding_->watch([self] {
+    if (self) self->sync();
+  });
+}
+
+OverrideView::~OverrideView() { watching_.reset(); }
+
+void OverrideView::rebuildEmpty() {
+  const AppLocalizations& t = textsOf(this);
+  QPointer<OverrideView> self(this);
+  auto* action = new ui::TonalButton(ui::TonalButtonSize::bar, views::FormPageGlyphs::plus(), binding_->addEntry(t),
+                                     [self] {
+                                       if (self) self->handleAdd();
+                                     });
+  empty_ = new ui::NullStatus(views::illustrationOf(illustration_), t.nullTip(binding_->entries(t)),
+                              binding_->description(t), action);
+}
+
+void OverrideView::rebuildBar() {
+  const AppLocalizations& t = textsOf(this);
+  QPointer<OverrideView> self(this);
+  views::ScaffoldArgs s = scaffold_->args();
+  s.title = binding_->title(t);
+  s.actions.clear();
+  if (!binding_->isEmpty()) {
+    ui::IconButtonData add;
+    add.glyph = views::FormPageGlyphs::plus();
+    add.tooltip = binding_->addEntry(t);
+    if (binding_->canAdd())
+      add.onPressed = [self] {
+        if (self) self->handleAdd();
+      };
+    s.actions.push_back(add);
+  }
+  if (binding_->hasQuickEdit()) {
+    s.actions.push_back(views::customQuickEditAction(this, [self] {
+      if (self) self->handleQuickEdit();
+    }));
+  }
+  scaffold_->setArgs(std::move(s));
+}
+
+void OverrideView::sync() {
+  const bool empty = binding_->isEmpty();
+  const bool canAdd = binding_->canAdd();
+  list_->sync();
+  if (empty != wasEmpty_) switcher_->update(false, empty, false);
+  syncShown();
+  if (empty != wasEmpty_ || canAdd != couldAdd_) {
+    wasEmpty_ = empty;
+    couldAdd_ = canAdd;
+    rebuildBar();
+  }
+}
+
+void OverrideView::syncShown() {
+  // Only the panel on show is drawn: the other one stays out of sight.
+  for (QWidget* w : {static_cast<QWidget*>(list_), static_cast<QWidget*>(empty_)})
+    if (w && w != switcher_->current() && w != switcher_->leaving()) w->hide();
+}
+
+bool OverrideView::eventFilter(QObject* watched, QEvent* event) {
+  // The page's arrival shows every child again; the panel not on show goes
+  // back out of sight.
+  if (event->type() == QEvent::Show && (watched == list_ || watched == empty_)) {
+    QPointer<OverrideView> self(this);
+    QTimer::singleShot(0, this, [self] {
+      if (self) self->syncShown();
+    });
+  }
+  return View::eventFilter(watched, event);
+}
+
+void OverrideView::showEvent(QShowEvent* event) {
+  View::showEvent(event);
+  syncShown();
+}
+
+void OverrideView::handleAdd() { detach(showOverrideAddSheet(this, binding_, alive_)); }
+
+void OverrideView::handleQuickEdit() {
+  if (!binding_->hasQuickEdit()) return;
+  const QString initial = QString::fromStdString(binding_->quickEditText());
+  QPointer<OverrideView> self(this);
+  EditorPageArgs a;
+  a.title = binding_->title(textsOf(this));
+  a.content = initial;
+  a.language = Language::yaml;
+  a.schema = binding_->schema();
+  a.onPop = [self, initial](QWidget*, const QString&, EditorContentPtr content) -> Task<bool> {
+    auto reading = content->readText();
+    const QString edited = co_await reading;
+    if (!self) co_return true;
+    auto leaving = self->handleQuickEditPop(edited, initial);
+    co_return co_await leaving;
+  };
+  const views::AppServices services = services_;
+  ui::PageBuilder builder = [services, a]() -> QWidget* { return new EditorPage(services, a); };
+  ui::Navigator* nav = ui::sheetNavigatorOf(this);
+  if (!nav) return;
+  ui::Route* route = ui::isMobileView(this) ? static_cast<ui::Route*>(new ui::CardPageRoute(std::move(builder)))
+                                            : new ui::FadePageRoute(std::move(builder));
+  detach(nav->push(route));
+}
+
+Task<bool> OverrideView::handleQuickEditPop(QString edited, QString initial) {
+  const OverrideBindingPtr binding = binding_;
+  views::QuickEditApply apply = [binding, initial](const QString& text) -> Task<void> {
+    try {
+      binding->applyQuickEdit(initial.toStdString(), text.toStdString());
+    } catch (...) {
+      return Task<void>::fromError(std::current_exception());
+    }
+    return Task<void>::done();
+  };
+  auto session = std::make_shared<views::QuickEditSession>(std::move(apply), initial,
+                                                           views::QuickEditOptions{.dialogs = services_.dialogs()});
+  auto leaving = session->leave(std::move(edited));
+  const bool leave = co_await leaving;
+  co_return leave;
+}
+
+QSizeF OverrideView::measure(const ui::BoxConstraints& constraints) const {
+  return ui::measureWidget(scaffold_, constraints);
+}
+
+void OverrideView::resizeEvent(QResizeEvent* event) {
+  View::resizeEvent(event);
+  scaffold_->setGeometry(rect());
+}
+
+void OverrideView::dependenciesChanged() {
+  View::dependenciesChanged();
+  if (scaffold_) rebuildBar();
+}
+
+// ---- the section for other lists ----
+
+OverrideSection::OverrideSection(const views::AppServices& services, QString title, OverrideBindingPtr binding,
+                                 std::vector<QWidget*> leading, QWidget* parent)
+    : View(parent), services_(services), title_(std::move(title)), binding_(std::move(binding)) {
+  for (QWidget* w : leading) leading_.push_back(w);
+  QPointer<OverrideSection> self(this);
+  watching_ = binding_->watch([self] {
+    if (self) self->sync();
+  });
+  sync();
+}
+
+OverrideSection::~OverrideSection() { watching_.reset(); }
+
+void OverrideSection::sync() {
+  const AppLocalizations& t = textsOf(this);
+  std::vector<ui::AnimatedEntries::Entry> entries;
+  int n = 0;
+  for (const auto& w : leading_)
+    if (w) entries.push_back({QStringLiteral("leading-") + QString::number(n++), w});
+  const auto added = binding_->added();
+  for (KeyId k : added) entries.push_back({keyName(k), buildOverrideEntry(services_, binding_, k)});
+  addRow_ = nullptr;
+  if (added.size() < binding_->values().size()) {
+    QPointer<OverrideSection> self(this);
+    const OverrideBindingPtr binding = binding_;
+    std::weak_ptr<char> alive = alive_;
+    auto open = [self, binding, alive] {
+      if (self) detach(showOverrideAddSheet(self, binding, alive));
+    };
+    ui::TextStyle style;
+    if (auto scheme = ui::contextColorScheme(this)) style.color = scheme->primary;
+    addRow_ = new views::FormRow(
+        {.title = binding_->addEntry(t), .titleStyle = style, .leading = new views::EntryButton(open, true),
+         .onPressed = open});
+    entries.push_back({QStringLiteral("add"), addRow_});
+  }
+  QString footer = binding_->description(t);
+  if (auto f = binding_->footerOf(added, t)) footer += QLatin1Char('\n') + *f;
+  // Leading rows are the host's: keep them out of the old section's delete.
+  for (const auto& w : leading_)
+    if (w) w->setParent(nullptr);
+  if (section_) section_->deleteLater();
+  section_ = ui::generateAnimatedSection(std::move(entries), title_, footer);
+  section_->setParent(this);
+  section_->setGeometry(rect());
+  section_->show();
+  updateGeometry();
+}
+
+QSizeF OverrideSection::measure(const ui::BoxConstraints& constraints) const {
+  return section_ ? ui::measureWidget(section_, constraints) : QSizeF();
+}
+
+void OverrideSection::resizeEvent(QResizeEvent* event) {
+  View::resizeEvent(event);
+  if (section_) section_->setGeometry(rect());
+}
+
+// ---- the add sheet ----
+
+Task<QVariant> showOverrideAddSheet(QWidget* context, OverrideBindingPtr binding, std::weak_ptr<char> alive) {
+  const AppLocalizations& t = textsOf(context);
+  std::vector<KeyId> candidates;
+  const auto added = binding->added();
+  for (KeyId k : binding->values())
+    if (std::find(added.begin(), added.end(), k) == added.end()) candidates.push_back(k);
+  views::SelectionSheetArgs<KeyId> a;
+  a.title = binding->addEntry(t);
+  for (const auto& [title, keys] : binding->sectionsOf(t, candidates)) {
+    views::SelectionSection<KeyId> section;
+    section.title = title;
+    section.items = keys;
+    section.subtitleOf = [binding](QWidget* ctx, const KeyId& k) { return binding->description(k, textsOf(ctx)); };
+    a.sections.push_back(std::move(section));
+  }
+  a.labelOf = [binding, context = QPointer<QWidget>(context)](const KeyId& k) {
+    return binding->label(k, textsOf(context));
+  };
+  a.onSelected = [binding, alive](const KeyId& k) {
+    // A pick after the page that opened the sheet has gone is ignored.
+    if (alive.expired()) return;
+    binding->add(k);
+  };
+  a.removeOnSelect = true;
+  return ui::showSheet(context, [a]() -> QWidget* { return new views::SelectionSheet<KeyId>(a); });
+}
+
+}  // namespace quorvex::pages

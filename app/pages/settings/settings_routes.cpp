@@ -1,0 +1,48 @@
+#include "app/pages/settings/settings_routes.h"
+
+#include "app/pages/settings/dns_view.h"
+#include "app/views/route_table.h"
+
+#include <charconv>
+
+namespace quorvex::pages {
+
+namespace {
+
+std::optional<Int> profileIdOf(const std::string& text) {
+  Int id = 0;
+  const auto* end = text.data() + text.size();
+  const auto [p, ec] = std::from_chars(text.data(), end, id);
+  if (ec != std::errc() || p != end || id < 0) return std::nullopt;
+  return id;
+}
+
+}  // namespace
+
+void registerSettingsRoutes() {
+  views::routeTable().add({"tools/advanced/dns", [](const views::AppServices& services, const views::RouteArgs&) {
+                             return dnsView(services);
+                           }});
+  // A profile's pages hang under the profiles destination, which keeps its
+  // own page for the bare name.
+  views::RouteEntry profiles;
+  if (const views::RouteEntry* existing = views::routeTable().find("profiles")) profiles = *existing;
+  profiles.name = "profiles";
+  profiles.takesSubPages = true;
+  profiles.builder = [base = profiles.builder](const views::AppServices& services,
+                                               const views::RouteArgs& args) -> QWidget* {
+    if (args.subPages.empty()) {
+      if (!base) throw views::RouteError("no profiles page");
+      return base(services, args);
+    }
+    if (args.subPages.size() == 2 && args.subPages[1] == "dns") {
+      const auto id = profileIdOf(args.subPages[0]);
+      if (!id) throw views::RouteError("not a profile id: " + args.subPages[0]);
+      return profileDnsView(services, *id);
+    }
+    throw views::RouteError("no such profile page");
+  };
+  views::routeTable().add(std::move(profiles));
+}
+
+}  // namespace quorvex::pages

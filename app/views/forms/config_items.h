@@ -1,0 +1,173 @@
+// Settings rows bound to a setting: a switch, a choice of options, a text
+// or a list of texts. A row knows nothing of the setting it edits: it is
+// given a way to watch the value, a label and a write callback, so the same
+// rows serve the app-level settings and the per-profile override pages.
+// Also the text validators those screens attach to address, port and range
+// fields.
+#pragma once
+
+#include "app/l10n/app_localizations.h"
+#include "app/providers/state/cell.h"
+#include "app/ui_toolkit/text_input/text_field.h"
+#include "app/ui_toolkit/view.h"
+#include "app/views/app_services.h"
+#include "app/views/list_item.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvex::views {
+
+// ---- validators: a message, or none for a valid text ----
+
+std::optional<QString> validatePortRange(const std::optional<QString>& text, const AppLocalizations& t);
+std::optional<QString> validateCidr(const std::optional<QString>& text, const AppLocalizations& t);
+std::optional<QString> validateListenAddress(const std::optional<QString>& text, const AppLocalizations& t);
+std::optional<QString> validateHost(const std::optional<QString>& text, const AppLocalizations& t);
+std::optional<QString> validateIpMatcher(const std::optional<QString>& text, const AppLocalizations& t);
+// A domain name of labels, a dotted IPv4 address, or an IPv6 address.
+bool isHostText(const QString& text);
+bool isIpv6Text(const QString& text);
+
+// ---- the bound rows ----
+
+template <class T>
+using ValueWatch = std::function<state::Subscription(std::function<void(const T&)> changed)>;
+using LabelBuilder = std::function<QString(const AppLocalizations&)>;
+using ConfigValidator = std::function<std::optional<QString>(const QString&, const AppLocalizations&)>;
+// A new leading view for each build of the row (the row takes it over).
+using LeadingBuilder = std::function<QWidget*()>;
+
+// A ListItem that is made again whenever its value changes.
+class ConfigItemHost : public ui::View {
+ public:
+  explicit ConfigItemHost(QWidget* parent = nullptr) : View(parent) {}
+  ListItem* item() const { return item_; }
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+
+ protected:
+  void setItem(ListItem* item);
+  void resizeEvent(QResizeEvent* event) override;
+  void dependenciesChanged() override;
+  virtual void rebuildItem() = 0;
+  const AppLocalizations& texts() const;
+  state::Subscription watching_;
+  // The title the row was built with: rebuilt when the language changes it.
+  std::function<QString(const AppLocalizations&)> label_;
+  QString builtLabel_;
+
+ private:
+  QPointer<ListItem> item_;
+};
+
+template <class T>
+struct ConfigItemArgs {
+  ValueWatch<T> watch;
+  LabelBuilder label;
+  std::function<void(const T&)> write;
+  LeadingBuilder leading = nullptr;
+};
+
+class ConfigToggleItem : public ConfigItemHost {
+ public:
+  explicit ConfigToggleItem(ConfigItemArgs<bool> args, QWidget* parent = nullptr);
+  bool value() const { return value_; }
+
+ protected:
+  void rebuildItem() override;
+
+ private:
+  ConfigItemArgs<bool> args_;
+  bool value_ = false;
+};
+
+// The options by their labels; the value by its place among them (-1:
+// none of them) and the text it shows.
+struct ConfigOption {
+  int index = -1;
+  QString label;
+  bool operator==(const ConfigOption&) const = default;
+};
+
+class ConfigOptionsItem : public ConfigItemHost {
+ public:
+  ConfigOptionsItem(ConfigItemArgs<ConfigOption> args, std::vector<QString> options, QWidget* parent = nullptr);
+  const ConfigOption& value() const { return value_; }
+
+ protected:
+  void rebuildItem() override;
+
+ private:
+  ConfigItemArgs<ConfigOption> args_;
+  std::vector<QString> options_;
+  ConfigOption value_;
+};
+
+struct ConfigTextOptions {
+  int maxLength = 255;
+  std::optional<ui::KeyboardType> keyboardType = std::nullopt;
+  ConfigValidator validator = nullptr;
+  // None, or none returned: the text as typed.
+  std::function<std::optional<QString>(const QString&)> normaliser = nullptr;
+  bool allowEmpty = false;
+};
+
+// The dialog's check and the value a closed dialog writes (none: nothing).
+std::optional<QString> configTextCheck(const QString& entered, const ConfigTextOptions& options, const QString& label,
+                                       const AppLocalizations& t);
+std::optional<QString> configTextCommit(const std::optional<QString>& result, const QString& current,
+                                        const ConfigTextOptions& options);
+
+class ConfigTextItem : public ConfigItemHost {
+ public:
+  ConfigTextItem(ConfigItemArgs<QString> args, ConfigTextOptions options, QWidget* parent = nullptr);
+  const QString& value() const { return value_; }
+  // What the input dialog's close does (tests call it as the dialog would).
+  void handleResult(const std::optional<QString>& result);
+
+ protected:
+  void rebuildItem() override;
+
+ private:
+  ConfigItemArgs<QString> args_;
+  ConfigTextOptions options_;
+  QString value_;
+};
+
+// "None", "1 item", "<n> items".
+QString itemsSubtitle(std::size_t count, const AppLocalizations& t);
+
+struct ConfigListEditOptions {
+  int itemMaxLength = 512;
+  ConfigValidator itemValidator = nullptr;
+  LabelBuilder tip = nullptr;
+  LabelBuilder subtitle = nullptr;
+};
+
+class ConfigListEditItem : public ConfigItemHost {
+ public:
+  ConfigListEditItem(const AppServices& services, ConfigItemArgs<std::vector<QString>> args,
+                     ConfigListEditOptions options, QWidget* parent = nullptr);
+  const std::vector<QString>& value() const { return value_; }
+  // What the list page's close does: a list that differs is written.
+  void handleResult(const QVariant& result);
+  QString subtitleText() const;
+
+ protected:
+  void rebuildItem() override;
+
+ private:
+  AppServices services_;
+  ConfigItemArgs<std::vector<QString>> args_;
+  ConfigListEditOptions options_;
+  std::vector<QString> value_;
+};
+
+}  // namespace quorvex::views
