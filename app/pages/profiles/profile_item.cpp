@@ -1,6 +1,7 @@
 #include "app/pages/profiles/profile_item.h"
 
 #include "app/common/number_format.h"
+#include "app/common/app_path.h"
 #include "app/common/task.h"
 #include "app/l10n/app_localizations.h"
 #include "app/localized_labels.h"
@@ -53,7 +54,7 @@ double lineAt(QWidget* context, ui::AppTextStyle style) {
     return ui::MeasureScope::of(context).textHeight(style);
   } catch (const std::logic_error&) {
     const ui::TextRamp r = ui::rampOf(style);
-    return std::ceil(r.size * r.lineHeight * ui::mediaSettingsOf(context).textScale);
+    return std::ceil(r.lineHeight * ui::mediaSettingsOf(context).textScale);
   }
 }
 
@@ -62,8 +63,15 @@ class ProfileCardBody : public ui::View {
   explicit ProfileCardBody(ProfileItem* item) : item_(item) {}
   QString subtitle;
   double textRight = 0;
+  // The card fills its cell: the row's width, one card row high.
+  QSizeF measure(const ui::BoxConstraints& c) const override {
+    auto* self = const_cast<ProfileCardBody*>(this);
+    const double h = profiles::itemHeight(lineAt(self, ui::AppTextStyle::headline), lineAt(self, ui::AppTextStyle::footnote));
+    return c.constrain(QSizeF(std::isfinite(c.maxWidth) ? c.maxWidth : 0, h));
+  }
 
  protected:
+  void resizeEvent(QResizeEvent*) override { item_->layoutBody(); }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     const double head = lineAt(this, ui::AppTextStyle::headline);
@@ -162,7 +170,10 @@ void ProfileItem::refresh() {
   body->subtitle = profileSubtitle(profile_);
   std::optional<QDateTime> expire;
   if (profile_.type == ProfileType::url && profile_.subscriptionInfo) expire = views::expireDateOf(*profile_.subscriptionInfo);
-  title_->setArgs({.title = QString::fromStdString(profile_.realLabel()), .expireDate = expire});
+  views::ChipTitleArgs titleArgs;
+  titleArgs.title = QString::fromStdString(profile_.realLabel());
+  titleArgs.expireDate = expire;
+  title_->setArgs(std::move(titleArgs));
   ui::CardArgs args = card_->args();
   if (args.selected != selected()) {
     args.selected = selected();
@@ -204,8 +215,8 @@ void ProfileItem::resizeEvent(QResizeEvent*) {
 }
 
 void ProfileItem::place() {
-  const double w = std::max(0.0, width() - 2 * kPadH);
-  const double h = height();
+  const double w = std::max(0.0, static_cast<double>(body_->width()));
+  const double h = body_->height();
   double right = w;
   if (selected()) {
     right -= kBadge;
@@ -295,22 +306,25 @@ std::vector<ui::PopupMenuItem> ProfileItem::menuItems() const {
 
 namespace {
 
+// Reads the profile's file and offers it in the save dialog; whether a
+// destination was chosen.
+Task<bool> exportProfileFile(Profile p) {
+  const std::string dir = co_await appPath().profilesPath();
+  QFile f(QString::fromStdString(p.filePath(dir)));
+  if (!f.open(QIODevice::ReadOnly)) throw MessageException(f.errorString().toStdString());
+  const QByteArray bytes = f.readAll();
+  const QString name = QString::fromStdString(profiles::safeExportName(p));
+  const std::optional<QString> path = co_await picker().saveFile(name, bytes.toStdString());
+  co_return path.has_value();
+}
+
 Task<void> exportProfile(views::AppServices services, Profile profile, QPointer<QWidget> card) {
-  const bool chosen = co_await services.run(
-      [profile]() -> Task<bool> {
-        return [](Profile p) -> Task<bool> {
-          const std::string dir = co_await appPath().profilesPath();
-          QFile f(QString::fromStdString(p.filePath(dir)));
-          if (!f.open(QIODevice::ReadOnly)) throw MessageException(f.errorString().toStdString());
-          const QByteArray bytes = f.readAll();
-          const QString name = QString::fromStdString(profiles::safeExportName(p));
-          auto path = co_await picker().saveFile(name, bytes.toStdString());
-          co_return path.has_value();
-        }(std::move(p));
-      },
-      SafeRunOptions{.silence = true, .title = currentAppLocalizations().tip().toStdString()})
-                           .value_or(false);
-  if (chosen && card && services.dialogs()) services.dialogs()->showBanner(itemTexts(card).exportSuccess(), BannerLevel::success);
+  SafeRunOptions options;
+  options.title = currentAppLocalizations().tip().toStdString();
+  const std::optional<bool> chosen =
+      co_await services.run([profile]() -> Task<bool> { return exportProfileFile(profile); }, std::move(options));
+  if (chosen.value_or(false) && card && services.dialogs())
+    services.dialogs()->showBanner(itemTexts(card).exportSuccess(), BannerLevel::success);
 }
 
 Task<void> deleteProfile(views::AppServices services, Profile profile) {

@@ -53,6 +53,9 @@ class ProfileItem : public ui::View {
 
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
+ // Places the title and the trailing group in the card's body.
+  void layoutBody() { place(); }
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;

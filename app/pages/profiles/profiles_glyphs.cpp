@@ -1,5 +1,7 @@
 #include "app/pages/profiles/profiles_glyphs.h"
 
+#include <numbers>
+
 namespace quorvex::pages::ProfilesGlyphs {
 
 namespace {
@@ -17,10 +19,11 @@ ui::GlyphPtr make(std::vector<ui::GlyphShapePtr> parts) {
 
 ui::GlyphPtr update() {
   // Two arrows chasing each other round a circle.
-  static const ui::GlyphPtr g = make({polyline(body, {{19.5, 9.5}, {17.6, 6.4, 4}, {12, 4, 8}, {4.6, 8.4, 8}, {4, 12}}),
-                                      polyline(detail, {{19.8, 4.6}, {19.8, 9.6}, {14.8, 9.6}}),
-                                      polyline(body, {{4.5, 14.5}, {6.4, 17.6, 4}, {12, 20, 8}, {19.4, 15.6, 8}, {20, 12}}),
-                                      polyline(detail, {{4.2, 19.4}, {4.2, 14.4}, {9.2, 14.4}})});
+  constexpr double pi = std::numbers::pi;
+  static const ui::GlyphPtr g = make({ui::arc(GlyphRole::line, 12, 12, 7.5, -0.9 * pi, 0.8 * pi),
+                                      polyline(GlyphRole::line, {{19.9, 5.4}, {19.1, 9.7}, {14.9, 8.9}}),
+                                      ui::arc(GlyphRole::line, 12, 12, 7.5, 0.1 * pi, 0.8 * pi),
+                                      polyline(GlyphRole::line, {{4.1, 18.6}, {4.9, 14.3}, {9.1, 15.1}})});
   return g;
 }
 

@@ -18,6 +18,7 @@
 #include "app/providers/state/settings_cells.h"
 #include "app/providers/state/setup_values.h"
 #include "app/ui_toolkit/expand/null_status.h"
+#include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/layout/measure.h"
 #include "app/ui_toolkit/lists/ormell_list.h"
 #include "app/ui_toolkit/motion.h"
@@ -60,7 +61,7 @@ double lineOf(QWidget* context, ui::AppTextStyle style) {
     return ui::MeasureScope::of(context).textHeight(style);
   } catch (const std::logic_error&) {
     const ui::TextRamp r = ui::rampOf(style);
-    return std::ceil(r.size * r.lineHeight * ui::mediaSettingsOf(context).textScale);
+    return std::ceil(r.lineHeight * ui::mediaSettingsOf(context).textScale);
   }
 }
 
@@ -71,6 +72,9 @@ class ProfilesRow : public ui::View {
   std::vector<ProfileItem*> cards;
   double spacing = 16;
   int columns = 1;
+  // Every row is one card high, whatever the cards hold.
+  double extent = 0;
+  QSizeF measure(const ui::BoxConstraints& c) const override { return c.constrain(QSizeF(c.maxWidth, extent)); }
   void fill(const std::vector<Profile>& profiles, std::size_t row, std::optional<Int> current,
             const std::function<void(Int)>& onSelect) {
     const std::size_t start = row * static_cast<std::size_t>(columns);
@@ -106,7 +110,7 @@ namespace {
 
 Task<void> addFromLinks(QWidget* context, views::AppServices services) {
   std::unordered_set<std::string> existing;
-  for (const Profile& p : services.cells.read(state::profilesProvider)->value())
+  for (const Profile& p : *services.cells.read(state::profilesProvider))
     if (!p.url.empty()) existing.insert(p.url);
   const AppLocalizations& t = viewTexts(context);
   views::NamedUrlsFormArgs args;
@@ -232,15 +236,18 @@ void ProfilesGrid::rebuildList() {
   ui::OrmellListView::Options o;
   const std::size_t rows = (profiles_.size() + static_cast<std::size_t>(columns_) - 1) / static_cast<std::size_t>(columns_);
   o.itemCount = rows;
-  o.itemExtent = rowHeight();
+  extent_ = rowHeight();
+  o.itemExtent = extent_;
   o.spacing = spacing_;
-  o.padding = ui::EdgeInsets{16, 8, 16, 16};
+  padding_ = ui::EdgeInsets{16, ui::contentTopPadding(this), 16, ui::bottomInset(this) + 16};
+  o.padding = padding_;
   QPointer<ProfilesGrid> self(this);
   o.itemBuilder = [self](std::size_t index, QWidget* recycled) -> QWidget* {
     auto* row = dynamic_cast<ProfilesRow*>(recycled);
     if (!row) row = new ProfilesRow(self->services_);
     row->columns = self->columns_;
     row->spacing = self->spacing_;
+    row->extent = self->extent_;
     const views::AppServices services = self->services_;
     row->fill(self->profiles_, index, self->currentId_, [services](Int id) {
       services.cells.notifier(state::currentProfileIdProvider).setValue(std::optional<Int>(id));
@@ -265,7 +272,7 @@ std::vector<ProfileItem*> ProfilesGrid::liveCards() const {
 }
 
 void ProfilesGrid::resizeEvent(QResizeEvent*) {
-  if (!list_ || std::max(1, columns()) != columns_) rebuildList();
+  if (!list_ || std::max(1, columns()) != columns_ || rowHeight() != extent_) rebuildList();
   else list_->setGeometry(rect());
 }
 
@@ -290,10 +297,10 @@ void ProfilesGrid::revealCurrent() {
   profiles::RevealInput in;
   in.index = *index;
   in.columns = columns_;
-  in.itemHeight = rowHeight();
+  in.itemHeight = extent_;
   in.spacing = spacing_;
-  in.paddingTop = 8;
-  in.paddingBottom = 16;
+  in.paddingTop = padding_.top;
+  in.paddingBottom = padding_.bottom;
   in.viewport = pos.viewportDimension();
   in.offset = pos.pixels();
   in.minExtent = pos.minScrollExtent();
@@ -425,7 +432,9 @@ void ProfilesView::openSort() {
 }
 
 void ProfilesView::openAddMenu() {
-  for (auto* anchor : findChildren<ui::PopupAnchor*>()) {
+  // The bar's trailing controls may be hosted outside the page's own
+  // widgets (the floating bar), so look in the whole window.
+  for (auto* anchor : window()->findChildren<ui::PopupAnchor*>()) {
     if (anchor->objectName() == QStringLiteral("addProfileMenu") && anchor->isVisible()) {
       anchor->open();
       return;
@@ -504,7 +513,7 @@ std::optional<Profile> routeProfile(const views::AppServices& services, const st
   bool ok = false;
   const Int id = QString::fromStdString(idText).toLongLong(&ok);
   if (!ok) return std::nullopt;
-  for (const Profile& p : services.cells.read(state::profilesProvider)->value())
+  for (const Profile& p : *services.cells.read(state::profilesProvider))
     if (p.id == id) return p;
   return std::nullopt;
 }

@@ -5,6 +5,7 @@
 
 #include "app/models/profile.h"
 #include "app/models/view_states.h"
+#include "app/ui_toolkit/lists/sliver.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
@@ -60,6 +61,8 @@ class ProfilesGrid : public ui::View {
   std::optional<Int> currentId_;
   double spacing_ = 16;
   int columns_ = 0;
+  double extent_ = 0;
+  ui::EdgeInsets padding_;
   ui::OrmellListView* list_ = nullptr;
 };
 

@@ -16,6 +16,7 @@
 #include "app/views/forms/entry_dialog.h"
 #include "app/views/forms/form_glyphs.h"
 #include "app/views/forms/form_page.h"
+#include "app/views/app_glyphs.h"
 
 #include <QPointer>
 
@@ -187,7 +188,7 @@ void NamedUrlForm::rebuildPage() {
   pa.saveLabel = t.submit();
   if (args_.batchAllowed) {
     ui::IconButtonData toggle;
-    toggle.glyph = batch_ ? FormPageGlyphs::editBox() : FormPageGlyphs::plusCircle();
+    toggle.glyph = batch_ ? FormPageGlyphs::editBox() : AppGlyphs::plusCircle();
     toggle.tooltip = batch_ ? t.singleImport() : t.batchImport();
     toggle.onPressed = [this] { toggleBatch(); };
     pa.extraActions.push_back(toggle);
@@ -244,7 +245,8 @@ void NamedUrlForm::submit() {
 
 QSizeF NamedUrlForm::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(page_, c); }
 
-void NamedUrlForm::resizeEvent(QResizeEvent*) {
+void NamedUrlForm::resizeEvent(QResizeEvent* event) {
+  View::resizeEvent(event);
   if (page_) page_->setGeometry(rect());
 }
 
