@@ -241,7 +241,7 @@ Task<void> Dialogs::showQrCode(const QString& text, const QString& tip, const QS
   const QString tooLong = texts().qrcodeTooLongTip();
   auto shown = showCommonDialogValue([=](QWidget* parent) -> QWidget* {
     std::vector<QWidget*> column;
-    if (qrFits(text)) {
+    if (QrCodeView::fits(text)) {
       column.push_back(new QrCodeView(text, 240));
       column.push_back(new ui::StyledText(tip));
     } else {

@@ -1,51 +1,63 @@
 #include "app/dialogs/qr_code.h"
 
+#include "app/ui_toolkit/app_shape.h"
+#include "app/ui_toolkit/forms/selectable_text.h"
+
+#include <QAccessible>
+#include <cmath>
 #include <QPainter>
-
-#include <qrencode.h>
-
-#include <memory>
+#include <QPainterPath>
 
 namespace quorvex {
 
-std::optional<QrMatrix> encodeQr(const QString& text) {
-  if (text.isEmpty()) return std::nullopt;
-  const QByteArray bytes = text.toUtf8();
-  std::unique_ptr<QRcode, void (*)(QRcode*)> code(
-      QRcode_encodeData(static_cast<int>(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData()), 0,
-                        QR_ECLEVEL_L),
-      QRcode_free);
-  // Too long for any version: the library answers null (ERANGE).
-  if (!code || code->version < 1 || code->version > 40) return std::nullopt;
-  QrMatrix m;
-  m.version = code->version;
-  m.size = code->width;
-  m.modules.resize(static_cast<std::size_t>(m.size) * static_cast<std::size_t>(m.size));
-  for (std::size_t i = 0; i < m.modules.size(); ++i) m.modules[i] = (code->data[i] & 1) != 0;
-  return m;
-}
+namespace {
+constexpr double kBoxRadius = 16;
+}  // namespace
 
-bool qrFits(const QString& text) { return encodeQr(text).has_value(); }
+bool QrCodeView::fits(const QString& text) { return QrMatrix::encode(text).has_value(); }
 
-QrCodeView::QrCodeView(const QString& text, double extent, QWidget* parent)
-    : View(parent), matrix_(encodeQr(text)), extent_(extent) {
+QrCodeView::QrCodeView(const QString& text, double maxSide, QWidget* parent)
+    : View(parent), matrix_(QrMatrix::encode(text)), maxSide_(maxSide) {
   setObjectName(QStringLiteral("qrCode"));
+  if (!matrix_) {
+    fallback_ = new ui::SelectableText({.data = text, .textAlign = ui::InputTextAlign::center}, this);
+  } else {
+    // Read out as a picture of the text.
+    setAccessibleName(text);
+    setAccessibleDescription(QStringLiteral("image"));
+  }
 }
 
 QSizeF QrCodeView::measure(const ui::BoxConstraints& constraints) const {
-  return constraints.sane().constrain(QSizeF(extent_, extent_));
+  const ui::BoxConstraints c = constraints.sane();
+  if (fallback_) return ui::measureWidget(fallback_, c);
+  const double side = std::min(maxSide_, std::isfinite(c.maxWidth) ? c.maxWidth : maxSide_);
+  return c.constrain(QSizeF(side, side));
+}
+
+void QrCodeView::resizeEvent(QResizeEvent*) {
+  if (fallback_) fallback_->setGeometry(rect());
 }
 
 void QrCodeView::paintEvent(QPaintEvent*) {
+  if (!matrix_) return;
   QPainter p(this);
-  const QRectF box(0, 0, width(), height());
-  p.fillRect(box, Qt::white);
-  if (!matrix_ || matrix_->size == 0) return;
-  constexpr int kQuiet = 2;
-  const double cell = std::min(box.width(), box.height()) / (matrix_->size + 2 * kQuiet);
-  for (int y = 0; y < matrix_->size; ++y)
-    for (int x = 0; x < matrix_->size; ++x)
-      if (matrix_->dark(x, y)) p.fillRect(QRectF((x + kQuiet) * cell, (y + kQuiet) * cell, cell, cell), Qt::black);
+  p.setRenderHint(QPainter::Antialiasing);
+  const double extent = std::min(width(), height());
+  const QRectF box((width() - extent) / 2, (height() - extent) / 2, extent, extent);
+  const ui::RoundedSuperellipseBorder shape{ui::AppRadius::all(kBoxRadius)};
+  p.fillPath(shape.outerPath(box), Qt::white);
+  const int side = matrix_->side();
+  const double m = moduleSize(extent, side);
+  QPainterPath dark;
+  for (int r = 0; r < side; ++r)
+    for (int c = 0; c < side; ++c)
+      if (matrix_->dark(r, c)) dark.addRect(QRectF(box.left() + (c + 4) * m, box.top() + (r + 4) * m, m, m));
+  // Neighbouring squares must not show seams: one path, filled without
+  // antialiasing between them.
+  dark.setFillRule(Qt::WindingFill);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.fillPath(dark, Qt::black);
 }
 
 }  // namespace quorvex

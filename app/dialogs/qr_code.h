@@ -1,41 +1,44 @@
-// QR codes of a text (its UTF-8 bytes, low error correction, version 1 to
-// 40) and the view that draws one.
+// The view that draws a QR code of a text (the encoder is
+// app/features/qr): a white superellipse box with a quiet zone of four
+// modules, so the code scans in both themes; a text too long for a code is
+// shown as selectable text instead.
 #pragma once
 
+#include "app/features/qr/qr_matrix.h"
 #include "app/ui_toolkit/view.h"
 
 #include <QString>
 
 #include <optional>
-#include <vector>
+
+namespace quorvex::ui {
+class SelectableText;
+}
 
 namespace quorvex {
 
-struct QrMatrix {
-  int version = 0;
-  int size = 0;                // modules per side
-  std::vector<bool> modules;   // row by row, true is dark
-  bool dark(int x, int y) const { return modules[static_cast<std::size_t>(y * size + x)]; }
-};
-
-// None when the text is empty or needs more than version 40.
-std::optional<QrMatrix> encodeQr(const QString& text);
-bool qrFits(const QString& text);
-
-// The code drawn square at `extent` logical pixels, on white with a quiet
-// zone, so it scans in both themes.
 class QrCodeView : public ui::View {
  public:
-  QrCodeView(const QString& text, double extent, QWidget* parent = nullptr);
+  QrCodeView(const QString& text, double maxSide, QWidget* parent = nullptr);
+  // Whether the text has a code at all.
+  static bool fits(const QString& text);
+
   const std::optional<QrMatrix>& matrix() const { return matrix_; }
+  // The text shown instead of a code; null when the code is drawn.
+  ui::SelectableText* fallbackText() const { return fallback_; }
+  // Side of one module for a box of `extent`: the quiet zone takes 4 on
+  // each side.
+  static double moduleSize(double extent, int side) { return extent / (side + 8); }
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   std::optional<QrMatrix> matrix_;
-  double extent_;
+  double maxSide_;
+  ui::SelectableText* fallback_ = nullptr;
 };
 
 }  // namespace quorvex

@@ -6,6 +6,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/models/app_settings.h"
 #include "app/models/enums.h"
+#include "app/pages/profiles/profiles_view.h"
 #include "app/pages/proxies/proxies_view.h"
 #include "app/providers/state/runtime_cells.h"
 #include "app/providers/state/settings_cells.h"
@@ -139,6 +140,7 @@ void registerAppRoutes() {
     views::routeTable().add(std::move(entry));
   }
   registerEditorRoutes();
+  pages::registerProfilesRoutes();
   pages::registerProxiesRoutes();
   pages::registerRecordRoutes();
   pages::registerDashboardRoutes();

@@ -31,16 +31,14 @@ void registerSettingsRoutes() {
   profiles.takesSubPages = true;
   profiles.builder = [base = profiles.builder](const views::AppServices& services,
                                                const views::RouteArgs& args) -> QWidget* {
-    if (args.subPages.empty()) {
-      if (!base) throw views::RouteError("no profiles page");
-      return base(services, args);
-    }
     if (args.subPages.size() == 2 && args.subPages[1] == "dns") {
       const auto id = profileIdOf(args.subPages[0]);
       if (!id) throw views::RouteError("not a profile id: " + args.subPages[0]);
       return profileDnsView(services, *id);
     }
-    throw views::RouteError("no such profile page");
+    // The profiles family answers its own pages and sub-pages.
+    if (!base) throw views::RouteError("no such profile page");
+    return base(services, args);
   };
   views::routeTable().add(std::move(profiles));
 }

@@ -266,13 +266,12 @@ TEST(DialogsInput, UrlInputReturnsTheTextAsTypedOrAbsentOnCancel) {
 }
 
 TEST(DialogsQr, CodeUpToVersion40ElseTheTooLongText) {
-  const std::optional<QrMatrix> small = encodeQr("https://sub.example/s?token=k3y");
+  const std::optional<QrMatrix> small = QrMatrix::encode("https://sub.example/s?token=k3y");
   ASSERT_TRUE(small);
-  EXPECT_EQ(small->size, 17 + 4 * small->version);
-  EXPECT_FALSE(encodeQr(""));
-  // Version 40 at the lowest correction holds 2953 bytes.
-  EXPECT_TRUE(qrFits(QString(2953, 'a')));
-  EXPECT_FALSE(qrFits(QString(2954, 'a')));
+  EXPECT_EQ(small->side(), 17 + 4 * small->version());
+  // Version 40 at level M holds 2331 bytes.
+  EXPECT_TRUE(QrCodeView::fits(QString(2331, 'a')));
+  EXPECT_FALSE(QrCodeView::fits(QString(2332, 'a')));
 
   RootWindow w;
   Dialogs service;

@@ -96,7 +96,7 @@ TEST_F(HomePageFixture, TheWideLayoutShowsTheSidebarWithTheStatesPagesAndTitledP
   EXPECT_FALSE(page->shell()->dockShown());
   EXPECT_EQ(page->pageView()->activeKey(), "dashboard");
   for (const auto& [key, title] : std::vector<std::pair<QString, QString>>{
-           {"profiles", "Profiles"}, {"tools", "Tools"}})
+           {"tools", "Tools"}})
     EXPECT_EQ(placeholderTitleOf(key), title) << key.toStdString();
   // The dashboard has its own page.
   EXPECT_TRUE(placeholderTitleOf("dashboard").isEmpty());

@@ -1,0 +1,572 @@
+#include "app/pages/profiles/profiles_view.h"
+
+#include "app/common/layout_constants.h"
+#include "app/features/profiles/profiles_model.h"
+#include "app/l10n/app_localizations.h"
+#include "app/localized_labels.h"
+#include "app/views/forms/named_url_form.h"
+#include "app/views/forms/entry_dialog.h"
+#include "app/ui_toolkit/glyphs/glyphs.h"
+#include "app/pages/profiles/profile_item.h"
+#include "app/pages/profiles/profiles_glyphs.h"
+#include "app/pages/profiles/profiles_pages.h"
+#include "app/providers/actions/action_providers.h"
+#include "app/providers/actions/profiles_action.h"
+#include "app/providers/state/busy_keys.h"
+#include "app/providers/state/profiles.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
+#include "app/providers/state/setup_values.h"
+#include "app/ui_toolkit/expand/null_status.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/layout/measure.h"
+#include "app/ui_toolkit/lists/ormell_list.h"
+#include "app/ui_toolkit/motion.h"
+#include "app/ui_toolkit/navigator/deferred_push.h"
+#include "app/ui_toolkit/popups/popup_anchor.h"
+#include "app/ui_toolkit/popups/popup_menu.h"
+#include "app/ui_toolkit/rows/decoration_list_item.h"
+#include "app/ui_toolkit/rows/item_position.h"
+#include "app/ui_toolkit/rows/reorderable_list.h"
+#include "app/ui_toolkit/rows/sortable.h"
+#include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/scaffold/app_bar.h"
+#include "app/ui_toolkit/sheets/show_sheet.h"
+#include "app/ui_toolkit/tonal/tonal_button.h"
+#include "app/ui_toolkit/typography.h"
+#include "app/views/app_glyphs.h"
+#include "app/views/forms/form_glyphs.h"
+#include "app/views/null_status_illustration.h"
+#include "app/views/route_table.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+
+#include <unordered_set>
+
+namespace quorvex::pages {
+
+namespace {
+
+constexpr char kOffsetKey[] = "profiles";
+
+const AppLocalizations& viewTexts(const QObject* context) {
+  if (const AppLocalizations* l = AppLocalizations::maybeOf(context)) return *l;
+  return currentAppLocalizations();
+}
+
+double lineOf(QWidget* context, ui::AppTextStyle style) {
+  try {
+    return ui::MeasureScope::of(context).textHeight(style);
+  } catch (const std::logic_error&) {
+    const ui::TextRamp r = ui::rampOf(style);
+    return std::ceil(r.lineHeight * ui::mediaSettingsOf(context).textScale);
+  }
+}
+
+// One grid row: up to `columns` cards, `spacing` apart.
+class ProfilesRow : public ui::View {
+ public:
+  explicit ProfilesRow(const views::AppServices& services) : services_(services) {}
+  std::vector<ProfileItem*> cards;
+  double spacing = 16;
+  int columns = 1;
+  // Every row is one card high, whatever the cards hold.
+  double extent = 0;
+  QSizeF measure(const ui::BoxConstraints& c) const override { return c.constrain(QSizeF(c.maxWidth, extent)); }
+  void fill(const std::vector<Profile>& profiles, std::size_t row, std::optional<Int> current,
+            const std::function<void(Int)>& onSelect) {
+    const std::size_t start = row * static_cast<std::size_t>(columns);
+    std::size_t n = 0;
+    for (std::size_t i = start; i < profiles.size() && n < static_cast<std::size_t>(columns); ++i, ++n) {
+      if (cards.size() <= n) cards.push_back(new ProfileItem(services_, this));
+      cards[n]->setProfile(profiles[i], current, onSelect);
+      cards[n]->show();
+    }
+    for (std::size_t k = n; k < cards.size(); ++k) cards[k]->hide();
+    shown_ = n;
+    place();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { place(); }
+
+ private:
+  void place() {
+    const double w = (width() - spacing * (columns - 1)) / std::max(1, columns);
+    for (std::size_t i = 0; i < shown_ && i < cards.size(); ++i)
+      cards[i]->setGeometry(QRectF(static_cast<double>(i) * (w + spacing), 0, w, height()).toAlignedRect());
+  }
+  views::AppServices services_;
+  std::size_t shown_ = 0;
+};
+
+}  // namespace
+
+// ---- the add menu ----
+
+namespace {
+
+Task<void> addFromLinks(QWidget* context, views::AppServices services) {
+  std::unordered_set<std::string> existing;
+  for (const Profile& p : *services.cells.read(state::profilesProvider))
+    if (!p.url.empty()) existing.insert(p.url);
+  const AppLocalizations& t = viewTexts(context);
+  views::NamedUrlsFormArgs args;
+  args.existing = std::move(existing);
+  args.title = t.importFromLink();
+  args.urlLabel = t.link();
+  args.batchTip = t.batchLinkInputTip();
+  args.withAgeSecretKey = true;
+  args.urlValidator = views::profileLinkIssue;
+  const std::optional<std::vector<views::NamedUrl>> entries = co_await views::showNamedUrlsForm(context, std::move(args));
+  if (!entries || entries->empty()) co_return;
+  ProfilesAction& action = services.action(state::profilesActionProvider);
+  if (entries->size() == 1) {
+    const views::NamedUrl e = entries->front();
+    std::optional<std::string> label;
+    if (!e.label.trimmed().isEmpty()) label = e.label.trimmed().toStdString();
+    co_await action.addProfileFromLink(e.url.trimmed().toStdString(), label, e.ageSecretKey.toStdString());
+    co_return;
+  }
+  std::vector<std::string> links;
+  for (const views::NamedUrl& e : *entries) links.push_back(e.url.trimmed().toStdString());
+  co_await action.addProfilesFromLinks(std::move(links));
+}
+
+Task<void> addCustom(QPointer<QWidget> context, views::AppServices services) {
+  ProfilesAction& action = services.action(state::profilesActionProvider);
+  const Int id = co_await action.addCustomProfile(currentAppLocalizations().unnamed().toStdString());
+  if (context) openCustomProfile(context, services, id, true);
+}
+
+}  // namespace
+
+std::vector<ui::PopupMenuItem> addProfileMenuItems(QWidget* context, const views::AppServices& services) {
+  const AppLocalizations& t = viewTexts(context);
+  QPointer<QWidget> ctx(context);
+  std::vector<ui::PopupMenuItem> items;
+  items.push_back({.label = t.qrcode(), .glyph = ProfilesGlyphs::qrcode(), .action = [services] {
+                     detach(services.action(state::profilesActionProvider).addProfileFormQrCode());
+                   }});
+  items.push_back({.label = t.file(), .glyph = ProfilesGlyphs::file(), .action = [services] {
+                     detach(services.action(state::profilesActionProvider).addProfileFormFile());
+                   }});
+  items.push_back({.label = t.link(), .glyph = ProfilesGlyphs::link(), .action = [ctx, services] {
+                     if (ctx) detach(addFromLinks(ctx, services));
+                   }});
+  ui::PopupMenuItem custom{.label = t.customProfile(), .glyph = ProfilesGlyphs::custom(), .action = [ctx, services] {
+                             detach(services.run([ctx, services] { return addCustom(ctx, services); }));
+                           }};
+  custom.section = ui::PopupMenuSection{};
+  items.push_back(custom);
+  return items;
+}
+
+QWidget* makeAddProfileMenu(const views::AppServices& services, AddProfileTrigger builder) {
+  auto* anchor = new ui::PopupAnchor(
+      std::move(builder),
+      [services](QWidget* context) -> QWidget* { return new ui::PopupMenu(addProfileMenuItems(context, services)); },
+      ui::PopupPlacement::overAnchorEnd);
+  anchor->setObjectName(QStringLiteral("addProfileMenu"));
+  return anchor;
+}
+
+// ---- update all and the sort save ----
+
+Task<void> updateAllProfiles(views::AppServices services, std::vector<Profile> profiles) {
+  ProfilesAction& action = services.action(state::profilesActionProvider);
+  auto failures = std::make_shared<std::vector<FailedItem>>();
+  std::vector<Task<void>> running;
+  for (const Profile& p : profiles) {
+    if (p.type != ProfileType::url) continue;
+    running.push_back([](ProfilesAction& a, Profile profile, std::shared_ptr<std::vector<FailedItem>> out) -> Task<void> {
+      try {
+        co_await a.updateProfile(profile, true);
+      } catch (...) {
+        out->push_back({profile.realLabel(), userFacingErrorMessage(std::current_exception())});
+      }
+    }(action, p, failures));
+  }
+  for (Task<void>& t : running) co_await std::move(t);
+  if (!failures->empty()) services.cells.read(state::actionContextProvider)->showFailures(*failures);
+}
+
+Task<void> saveProfilesOrder(views::AppServices services, std::vector<Profile> working) {
+  state::Profiles& list = services.cells.notifier(state::profilesProvider);
+  co_await list.reorder(profiles::mergeSortOrder(working, list.value()));
+}
+
+// ---- the grid ----
+
+ProfilesGrid::ProfilesGrid(const views::AppServices& services, bool revealCurrent, QWidget* parent)
+    : ui::View(parent), services_(services), revealCurrent_(revealCurrent) {}
+
+ProfilesGrid::~ProfilesGrid() {
+  if (list_) profiles::storeOffset(kOffsetKey, list_->position().pixels());
+}
+
+int ProfilesGrid::columns() const {
+  const double scale = std::min(1.0, adaptiveScale(ui::mediaSettingsOf(const_cast<ProfilesGrid*>(this)).textScale));
+  return profiles::columnsFor(width(), spacing_, scale);
+}
+
+double ProfilesGrid::rowHeight() const {
+  auto* self = const_cast<ProfilesGrid*>(this);
+  return profiles::itemHeight(lineOf(self, ui::AppTextStyle::headline), lineOf(self, ui::AppTextStyle::footnote));
+}
+
+void ProfilesGrid::setData(std::vector<Profile> profiles, std::optional<Int> currentId, double spacing) {
+  const bool countChanged = profiles.size() != profiles_.size();
+  profiles_ = std::move(profiles);
+  currentId_ = currentId;
+  spacing_ = spacing;
+  if (!list_ || countChanged) {
+    rebuildList();
+    return;
+  }
+  list_->itemsChanged((profiles_.size() + static_cast<std::size_t>(columns_) - 1) / static_cast<std::size_t>(columns_));
+}
+
+void ProfilesGrid::rebuildList() {
+  const double offset = list_ ? list_->position().pixels() : profiles::storedOffset(kOffsetKey).value_or(0);
+  delete list_;
+  columns_ = std::max(1, columns());
+  ui::OrmellListView::Options o;
+  const std::size_t rows = (profiles_.size() + static_cast<std::size_t>(columns_) - 1) / static_cast<std::size_t>(columns_);
+  o.itemCount = rows;
+  extent_ = rowHeight();
+  o.itemExtent = extent_;
+  o.spacing = spacing_;
+  padding_ = ui::EdgeInsets{16, ui::contentTopPadding(this), 16, ui::bottomInset(this) + 16};
+  o.padding = padding_;
+  QPointer<ProfilesGrid> self(this);
+  o.itemBuilder = [self](std::size_t index, QWidget* recycled) -> QWidget* {
+    auto* row = dynamic_cast<ProfilesRow*>(recycled);
+    if (!row) row = new ProfilesRow(self->services_);
+    row->columns = self->columns_;
+    row->spacing = self->spacing_;
+    row->extent = self->extent_;
+    const views::AppServices services = self->services_;
+    row->fill(self->profiles_, index, self->currentId_, [services](Int id) {
+      services.cells.notifier(state::currentProfileIdProvider).setValue(std::optional<Int>(id));
+    });
+    return row;
+  };
+  list_ = new ui::OrmellListView(o, this);
+  list_->setGeometry(rect());
+  list_->show();
+  if (offset > 0) list_->jumpTo(offset);
+}
+
+std::vector<ProfileItem*> ProfilesGrid::liveCards() const {
+  std::vector<ProfileItem*> out;
+  if (!list_) return out;
+  for (const auto& [index, row] : list_->sliver().liveRows()) {
+    if (auto* r = dynamic_cast<ProfilesRow*>(row))
+      for (ProfileItem* c : r->cards)
+        if (c->isVisibleTo(r)) out.push_back(c);
+  }
+  return out;
+}
+
+void ProfilesGrid::resizeEvent(QResizeEvent*) {
+  if (!list_ || std::max(1, columns()) != columns_ || rowHeight() != extent_) rebuildList();
+  else list_->setGeometry(rect());
+}
+
+void ProfilesGrid::showEvent(QShowEvent* event) {
+  ui::View::showEvent(event);
+  if (revealed_ || !revealCurrent_ || !ui::PageActivityScope::isActiveOf(this)) return;
+  revealed_ = true;
+  QPointer<ProfilesGrid> self(this);
+  QTimer::singleShot(0, this, [self] {
+    if (self) self->revealCurrent();
+  });
+}
+
+void ProfilesGrid::revealCurrent() {
+  if (!list_ || !currentId_) return;
+  const ui::ScrollPosition& pos = list_->position();
+  if (!pos.hasContentDimensions()) return;
+  std::optional<std::size_t> index;
+  for (std::size_t i = 0; i < profiles_.size(); ++i)
+    if (profiles_[i].id == *currentId_) index = i;
+  if (!index) return;
+  profiles::RevealInput in;
+  in.index = *index;
+  in.columns = columns_;
+  in.itemHeight = extent_;
+  in.spacing = spacing_;
+  in.paddingTop = padding_.top;
+  in.paddingBottom = padding_.bottom;
+  in.viewport = pos.viewportDimension();
+  in.offset = pos.pixels();
+  in.minExtent = pos.minScrollExtent();
+  in.maxExtent = pos.maxScrollExtent();
+  if (auto target = profiles::revealOffset(in)) list_->jumpTo(*target);
+}
+
+// ---- the page ----
+
+ProfilesView::ProfilesView(const views::AppServices& services, bool inSheet, QWidget* parent)
+    : views::Scaffold(views::ScaffoldArgs{}, parent), services_(services), bindings_(services.cells), inSheet_(inSheet) {
+  host_ = new ui::View();
+  bindings_.watch(state::profilesStateProvider, [this](const ProfilesState& s) {
+    state_ = s;
+    rebuildBody();
+    rebuild();
+  });
+  bindings_.watch(state::loadingProvider(LoadingTag::profiles), [this](bool loading) {
+    loading_ = loading;
+    rebuild();
+  });
+  bindings_.watch(state::viewModeProvider, [this](ViewMode mode) {
+    viewMode_ = mode;
+    rebuildBody();
+  });
+}
+
+ProfilesView::~ProfilesView() {
+  *alive_ = false;
+  bindings_.clear();
+}
+
+void ProfilesView::rebuildBody() {
+  const double spacing = cardSpacingOf(viewMode_, ui::mediaSettingsOf(this).textScale);
+  if (state_.profiles.empty()) {
+    delete grid_;
+    grid_ = nullptr;
+    if (!empty_) {
+      const AppLocalizations& t = viewTexts(this);
+      const views::AppServices services = services_;
+      emptyAnchor_ = makeAddProfileMenu(services, [t = &t](std::function<void()> open) -> QWidget* {
+        return new ui::TonalButton(ui::TonalButtonSize::bar, views::FormPageGlyphs::plus(), t->addProfile(), std::move(open));
+      });
+      empty_ = new ui::NullStatus(views::illustrationOf(views::NullStatusIllustration::profile), t.nullTip(t.profiles()),
+                                  t.nullProfileDesc(), emptyAnchor_, host_);
+    }
+    empty_->setGeometry(host_->rect());
+    empty_->show();
+    return;
+  }
+  if (empty_) {
+    delete empty_;
+    empty_ = nullptr;
+    emptyAnchor_ = nullptr;
+  }
+  if (!grid_) {
+    grid_ = new ProfilesGrid(services_, !inSheet_, host_);
+    grid_->setGeometry(host_->rect());
+    grid_->show();
+  }
+  std::vector<Profile> list(state_.profiles.begin(), state_.profiles.end());
+  grid_->setData(std::move(list), state_.currentProfileId, spacing);
+}
+
+void ProfilesView::rebuild() {
+  const AppLocalizations& t = viewTexts(this);
+  views::ScaffoldArgs a;
+  a.title = t.profiles();
+  a.isLoading = loading_;
+  // The body fills the page and lays its one child out.
+  class Fill : public ui::View {
+   public:
+    explicit Fill(QWidget* child) : child_(child) { child_->setParent(this); }
+   protected:
+    void resizeEvent(QResizeEvent*) override {
+      child_->setGeometry(rect());
+      for (QWidget* w : child_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) w->setGeometry(child_->rect());
+    }
+   private:
+    QWidget* child_;
+  };
+  if (!body()) a.body = new Fill(host_);
+  else a.body = body();
+  if (!inSheet_ && !state_.profiles.empty()) {
+    QPointer<ProfilesView> self(this);
+    ui::IconButtonData update;
+    update.glyph = ProfilesGlyphs::update();
+    update.tooltip = t.update();
+    update.onPressed = [self] {
+      if (self) self->updateAll();
+    };
+    a.actions.push_back(update);
+    ui::IconButtonData sort;
+    sort.glyph = views::AppGlyphs::sort();
+    sort.tooltip = t.profilesSort();
+    sort.onPressed = [self] {
+      if (self) self->openSort();
+    };
+    a.actions.push_back(sort);
+    const views::AppServices services = services_;
+    const QString tip = t.addProfile();
+    a.trailing.push_back([services, tip]() -> QWidget* {
+      return makeAddProfileMenu(services, [tip](std::function<void()> open) -> QWidget* {
+        return new ui::AppBarActionButton(
+            ui::IconButtonData{.glyph = views::FormPageGlyphs::plus(), .onPressed = std::move(open), .tooltip = tip});
+      });
+    });
+  }
+  setArgs(std::move(a));
+}
+
+void ProfilesView::updateAll() {
+  if (updatingAll_) return;
+  updatingAll_ = true;
+  std::shared_ptr<bool> alive = alive_;
+  QPointer<ProfilesView> self(this);
+  std::vector<Profile> list(state_.profiles.begin(), state_.profiles.end());
+  detach([](views::AppServices services, std::vector<Profile> profiles, std::shared_ptr<bool> alive,
+            QPointer<ProfilesView> self) -> Task<void> {
+    co_await updateAllProfiles(services, std::move(profiles));
+    if (*alive && self) self->updatingAll_ = false;
+  }(services_, std::move(list), alive, self));
+}
+
+void ProfilesView::openSort() {
+  const views::AppServices services = services_;
+  std::vector<Profile> list(state_.profiles.begin(), state_.profiles.end());
+  detach(ui::showSheet(this, [services, list]() -> QWidget* { return new ReorderableProfilesSheet(services, list); }));
+}
+
+void ProfilesView::openAddMenu() {
+  // The bar's trailing controls may be hosted outside the page's own
+  // widgets (the floating bar), so look in the whole window.
+  for (auto* anchor : window()->findChildren<ui::PopupAnchor*>()) {
+    if (anchor->objectName() == QStringLiteral("addProfileMenu") && anchor->isVisible()) {
+      anchor->open();
+      return;
+    }
+  }
+}
+
+void ProfilesView::changeEvent(QEvent* event) {
+  views::Scaffold::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) rebuild();
+}
+
+// ---- the sort sheet ----
+
+ReorderableProfilesSheet::ReorderableProfilesSheet(const views::AppServices& services, std::vector<Profile> profiles,
+                                                   QWidget* parent)
+    : ui::View(parent), services_(services), profiles_(std::move(profiles)) {
+  const AppLocalizations& t = viewTexts(this);
+  ui::OrmellReorderableListView::Options o;
+  o.itemCount = profiles_.size();
+  o.padding = ui::EdgeInsets{16, 8, 16, 16};
+  QPointer<ReorderableProfilesSheet> self(this);
+  o.itemBuilder = [self](std::size_t i) -> QWidget* {
+    const Profile& p = self->profiles_[i];
+    ui::DecorationListItem::Args args;
+    args.title = new ui::StyledText(QString::fromStdString(p.realLabel()));
+    args.trailing = new ui::SortHandle(i);
+    auto* item = new ui::DecorationListItem(args);
+    ui::ItemPositionProvider::place(item, ui::itemPositionOf(i, self->profiles_.size()));
+    auto* row = new ui::ReorderDragStartListener(i, true, item);
+    row->setObjectName(QString::number(p.id));
+    return row;
+  };
+  o.onReorder = [self](std::size_t from, std::size_t to) {
+    if (self) self->reorder(from, to);
+  };
+  auto* list = new ui::OrmellReorderableListView(o);
+  list_ = list;
+  views::ScaffoldArgs a;
+  a.title = t.profilesSort();
+  a.body = list;
+  ui::IconButtonData save;
+  save.glyph = ui::Glyphs::check();
+  save.tooltip = t.save();
+  save.onPressed = [self] {
+    if (self) self->save();
+  };
+  a.primaryAction = save;
+  scaffold_ = new views::Scaffold(std::move(a), this);
+}
+
+void ReorderableProfilesSheet::reorder(std::size_t from, std::size_t to) {
+  if (from >= profiles_.size() || to >= profiles_.size() || from == to) return;
+  Profile moved = profiles_[from];
+  profiles_.erase(profiles_.begin() + static_cast<std::ptrdiff_t>(from));
+  profiles_.insert(profiles_.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));
+  if (auto* l = dynamic_cast<ui::OrmellReorderableListView*>(list_)) l->itemsChanged(profiles_.size());
+}
+
+void ReorderableProfilesSheet::save() {
+  const views::AppServices services = services_;
+  std::vector<Profile> working = profiles_;
+  views::closeRouteWith(this, QVariant());
+  detach(services.run([services, working] { return saveProfilesOrder(services, working); }));
+}
+
+void ReorderableProfilesSheet::resizeEvent(QResizeEvent*) { scaffold_->setGeometry(rect()); }
+
+}  // namespace quorvex::pages
+
+namespace quorvex::pages {
+
+namespace {
+
+std::optional<Profile> routeProfile(const views::AppServices& services, const std::string& idText) {
+  bool ok = false;
+  const Int id = QString::fromStdString(idText).toLongLong(&ok);
+  if (!ok) return std::nullopt;
+  for (const Profile& p : *services.cells.read(state::profilesProvider))
+    if (p.id == id) return p;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void registerProfilesRoutes() {
+  views::RouteEntry page;
+  page.name = "profiles";
+  page.isPage = true;
+  page.takesSubPages = true;
+  page.builder = [](const views::AppServices& services, const views::RouteArgs& args) -> QWidget* {
+    const std::vector<std::string>& sub = args.subPages;
+    if (sub.empty()) {
+      auto* view = new ProfilesView(services, false);
+      QPointer<ProfilesView> self(view);
+      if (auto menu = args.value("menu")) {
+        if (*menu != "add" && *menu != "card") throw views::RouteError("unknown menu: " + *menu + " (add or card)");
+        const bool add = *menu == "add";
+        QTimer::singleShot(400, view, [self, add] {
+          if (!self) return;
+          if (add) self->openAddMenu();
+          else if (self->grid() && !self->grid()->liveCards().empty()) self->grid()->liveCards().front()->openMenu();
+        });
+      }
+      return view;
+    }
+    if (sub.size() == 2 && sub[0] == "add" && sub[1] == "link") {
+      // The form as the Link entry opens it, over the page.
+      auto* view = new ProfilesView(services, false);
+      QPointer<ProfilesView> self(view);
+      QTimer::singleShot(300, view, [self, services] {
+        if (self) detach(addFromLinks(self, services));
+      });
+      return view;
+    }
+    if (sub.size() == 2 && (sub[1] == "qr" || sub[1] == "preview")) {
+      const std::optional<Profile> profile = routeProfile(services, sub[0]);
+      if (!profile) throw views::RouteError("no such profile: " + sub[0]);
+      if (sub[1] == "preview") return makePreviewProfileView(services, *profile);
+      auto* view = new ProfilesView(services, false);
+      const Profile p = *profile;
+      QTimer::singleShot(300, view, [services, p] {
+        const AppLocalizations& t = currentAppLocalizations();
+        if (services.dialogs())
+          detach(services.dialogs()->showQrCode(QString::fromStdString(p.url), t.shareQrcodeTip(),
+                                                QString::fromStdString(p.realLabel())));
+      });
+      return view;
+    }
+    throw views::RouteError("unknown profiles page");
+  };
+  views::routeTable().add(std::move(page));
+}
+
+}  // namespace quorvex::pages

@@ -1,0 +1,287 @@
+#include "app/views/subscription_views.h"
+
+#include "app/common/number_format.h"
+#include "app/l10n/app_localizations.h"
+#include "app/ui_toolkit/color_scheme.h"
+#include "app/ui_toolkit/motion.h"
+#include "app/ui_toolkit/text.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/tonal/chip.h"
+#include "app/views/active_polling.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+namespace quorvex::views {
+
+namespace {
+
+const AppLocalizations& subscriptionTexts(const QObject* context) {
+  if (const AppLocalizations* l = AppLocalizations::maybeOf(context)) return *l;
+  return currentAppLocalizations();
+}
+
+double scaleAt(QWidget* context) { return ui::mediaSettingsOf(context).textScale; }
+
+double lineWidth(QWidget* context, const QString& text, const ui::TextStyle& style) {
+  ui::TextPainter p({ui::TextRun{text, style}}, 1, scaleAt(context));
+  return p.maxIntrinsicWidth();
+}
+
+double lineHeight(QWidget* context, const ui::TextStyle& style) {
+  ui::TextPainter p({ui::TextRun{QStringLiteral("Ag"), style}}, 1, scaleAt(context));
+  p.layout();
+  return p.size().height();
+}
+
+// One line with "..." past the width, centred vertically in `rect`.
+void paintLine(QWidget* context, QPainter& painter, const QString& text, const ui::TextStyle& style, const QRectF& rect,
+               Qt::Alignment alignment = Qt::AlignLeft) {
+  if (text.isEmpty() || rect.width() <= 0) return;
+  ui::TextPainter p({ui::TextRun{text, style}}, 1, scaleAt(context));
+  p.layout(rect.width());
+  const double x = alignment & Qt::AlignRight ? rect.right() - std::min(rect.width(), p.maxIntrinsicWidth()) : rect.left();
+  p.paint(&painter, QPointF(x, rect.top() + (rect.height() - p.size().height()) / 2));
+}
+
+ui::TextStyle lighter(QWidget* context, ui::AppTextStyle role) {
+  ui::TextStyle s = ui::textStyleOf(context, role);
+  const ui::Color base = ui::colorScheme(context)->onSurface;
+  s.color = base.withAlpha(0.6 * base.toQColor().alphaF());
+  return s;
+}
+
+}  // namespace
+
+// ---- figures ----
+
+std::int64_t usedTraffic(const SubscriptionInfo& info) {
+  const std::int64_t up = std::max<std::int64_t>(info.upload, 0);
+  const std::int64_t down = std::max<std::int64_t>(info.download, 0);
+  if (up > std::numeric_limits<std::int64_t>::max() - down) return std::numeric_limits<std::int64_t>::max();
+  return up + down;
+}
+
+QString trafficText(std::int64_t bytes) {
+  const TrafficShow t = traffic(static_cast<double>(bytes));
+  return QString::fromStdString(t.value + t.unit);
+}
+
+std::optional<QString> usageText(const SubscriptionInfo& info) {
+  if (!info.usage()) return std::nullopt;
+  return trafficText(usedTraffic(info)) + QStringLiteral(" / ") + trafficText(info.total);
+}
+
+std::optional<QDateTime> expireDateOf(const SubscriptionInfo& info) {
+  const std::optional<Int> seconds = info.expireSeconds();
+  // 9999-12-31T23:59:59Z: anything later is no date a server meant.
+  constexpr Int kLatest = 253402300799LL;
+  if (!seconds || *seconds > kLatest) return std::nullopt;
+  return QDateTime::fromSecsSinceEpoch(*seconds).toLocalTime();
+}
+
+QString dateText(const QDateTime& date) { return QString::fromStdString(show(date)); }
+
+bool chipTitleFitsExpire(double available, double titleWidth, std::optional<double> chipWidth, double expireWidth) {
+  const double title = std::min(titleWidth, available / 2);
+  const double chips = (chipWidth ? *chipWidth + 8 : 0) + expireWidth;
+  return available - (chips + 8) >= title;
+}
+
+RelativeTimeTexts relativeTimeTextsOf(const AppLocalizations& t) {
+  RelativeTimeTexts r;
+  r.unknown = t.unknown().toStdString();
+  r.justNow = t.justNow().toStdString();
+  auto of = [&t](QString (AppLocalizations::*m)(double) const) {
+    return [&t, m](std::int64_t n) { return (t.*m)(static_cast<double>(n)).toStdString(); };
+  };
+  r.minutesAgo = of(&AppLocalizations::minutesAgo);
+  r.hoursAgo = of(&AppLocalizations::hoursAgo);
+  r.daysAgo = of(&AppLocalizations::daysAgo);
+  r.monthsAgo = of(&AppLocalizations::monthsAgo);
+  r.yearsAgo = of(&AppLocalizations::yearsAgo);
+  r.minutesAgoShort = of(&AppLocalizations::minutesAgoShort);
+  r.hoursAgoShort = of(&AppLocalizations::hoursAgoShort);
+  r.daysAgoShort = of(&AppLocalizations::daysAgoShort);
+  r.monthsAgoShort = of(&AppLocalizations::monthsAgoShort);
+  r.yearsAgoShort = of(&AppLocalizations::yearsAgoShort);
+  return r;
+}
+
+// ---- ExpireChip ----
+
+ExpireChip::ExpireChip(QDateTime date, QWidget* parent) : View(parent), date_(std::move(date)) {
+  setToolTip(subscriptionTexts(this).expireTime());
+}
+
+bool ExpireChip::expired() const { return isBeforeNow(date_); }
+
+double ExpireChip::widthOf(QWidget* context, const QDateTime& date) {
+  return lineWidth(context, dateText(date), ui::textStyleOf(context, ui::AppTextStyle::caption1, true)) + 16;
+}
+
+QSizeF ExpireChip::measure(const ui::BoxConstraints& c) const {
+  auto* self = const_cast<ExpireChip*>(this);
+  const double h = lineHeight(self, ui::textStyleOf(self, ui::AppTextStyle::caption1, true)) + 4;
+  return c.constrain(QSizeF(widthOf(self, date_), h));
+}
+
+void ExpireChip::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const auto scheme = ui::colorScheme(this);
+  const ui::Color colour = expired() ? scheme->error : scheme->primary;
+  QPainterPath pill;
+  pill.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+  p.fillPath(pill, colour.withAlpha(0.15).toQColor());
+  ui::TextStyle s = ui::textStyleOf(this, ui::AppTextStyle::caption1, true);
+  s.color = colour;
+  paintLine(this, p, dateText(date_), s, QRectF(8, 2, width() - 16, height() - 4));
+}
+
+// ---- ChipTitle ----
+
+ChipTitle::ChipTitle(ChipTitleArgs args, QWidget* parent) : View(parent) { setArgs(std::move(args)); }
+
+void ChipTitle::setArgs(ChipTitleArgs args) {
+  args_ = std::move(args);
+  delete chip_;
+  chip_ = nullptr;
+  delete expire_;
+  expire_ = nullptr;
+  if (args_.chipLabel) {
+    const auto scheme = ui::colorScheme(this);
+    chip_ = new ui::TonalChip(*args_.chipLabel, scheme->surfaceContainerHigh, scheme->onSurfaceVariant, nullptr, this);
+  }
+  if (args_.expireDate) expire_ = new ExpireChip(*args_.expireDate, this);
+  place();
+  update();
+}
+
+bool ChipTitle::expireShown() const { return expire_ && expire_->isVisibleTo(const_cast<ChipTitle*>(this)); }
+
+QSizeF ChipTitle::measure(const ui::BoxConstraints& c) const {
+  auto* self = const_cast<ChipTitle*>(this);
+  return c.constrain(QSizeF(c.maxWidth, lineHeight(self, ui::textStyleOf(self, args_.style))));
+}
+
+void ChipTitle::resizeEvent(QResizeEvent*) { place(); }
+
+void ChipTitle::place() {
+  const ui::TextStyle style = ui::textStyleOf(this, args_.style);
+  const double w = width();
+  const double titleW = lineWidth(this, args_.title, style);
+  double chipW = 0;
+  if (chip_) chipW = ui::TonalChip::widthOf(this, *args_.chipLabel);
+  bool showExpire = false;
+  if (expire_) {
+    showExpire = chipTitleFitsExpire(w, titleW, chip_ ? std::optional<double>(chipW) : std::nullopt,
+                                     ExpireChip::widthOf(this, *args_.expireDate));
+    expire_->setVisible(showExpire);
+  }
+  const double tail = (chip_ ? chipW + 8 : 0) + (showExpire ? ExpireChip::widthOf(this, *args_.expireDate) + 8 : 0);
+  double x = std::min(titleW, std::max(0.0, w - tail)) + 8;
+  if (chip_) {
+    const QSizeF s = ui::measureWidget(chip_, ui::BoxConstraints::loose(QSizeF(chipW, height())));
+    chip_->setGeometry(QRectF(x, (height() - s.height()) / 2, chipW, s.height()).toAlignedRect());
+    x += chipW + 8;
+  }
+  if (showExpire) {
+    const QSizeF s = ui::measureWidget(expire_, ui::BoxConstraints::loose(QSizeF(w, height())));
+    expire_->setGeometry(QRectF(x, (height() - s.height()) / 2, s.width(), s.height()).toAlignedRect());
+  }
+}
+
+void ChipTitle::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  ui::TextStyle style = ui::textStyleOf(this, args_.style);
+  style.color = ui::colorScheme(this)->onSurface;
+  const double tail = chip_ || expireShown() ? (chip_ ? chip_->width() + 8 : 0) + (expireShown() ? expire_->width() + 8 : 0) : 0;
+  paintLine(this, p, args_.title, style, QRectF(0, 0, std::max(0.0, width() - tail), height()));
+}
+
+// ---- LastUpdateTimeText ----
+
+LastUpdateTimeText::LastUpdateTimeText(std::optional<QDateTime> time, bool compact, QWidget* parent)
+    : View(parent), time_(std::move(time)), compact_(compact) {
+  tick_ = new TickBuilder(
+      std::chrono::seconds(60),
+      [this](QWidget*, int) -> QWidget* {
+        update();
+        return nullptr;
+      },
+      this);
+  // Only the clock: the text is painted here.
+  tick_->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void LastUpdateTimeText::setTime(std::optional<QDateTime> time) {
+  if (time == time_) return;
+  time_ = std::move(time);
+  update();
+}
+
+QString LastUpdateTimeText::text() const {
+  if (!time_) return {};
+  const RelativeTimeTexts texts = relativeTimeTextsOf(subscriptionTexts(this));
+  return QString::fromStdString(getLastUpdateTimeDesc(*time_, texts, compact_));
+}
+
+QSizeF LastUpdateTimeText::measure(const ui::BoxConstraints& c) const {
+  auto* self = const_cast<LastUpdateTimeText*>(this);
+  const ui::TextStyle s = lighter(self, ui::AppTextStyle::footnote);
+  return c.constrain(QSizeF(lineWidth(self, text(), s), lineHeight(self, s)));
+}
+
+void LastUpdateTimeText::resizeEvent(QResizeEvent*) { tick_->setGeometry(rect()); }
+
+void LastUpdateTimeText::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  paintLine(this, p, text(), lighter(this, ui::AppTextStyle::footnote), QRectF(rect()), Qt::AlignRight);
+}
+
+// ---- SubscriptionInfoView ----
+
+SubscriptionInfoView::SubscriptionInfoView(SubscriptionInfo info, QWidget* parent) : View(parent), info_(info) {}
+
+double SubscriptionInfoView::ratio() const { return info_.usage().value_or(0); }
+
+QSizeF SubscriptionInfoView::measure(const ui::BoxConstraints& c) const {
+  if (info_.total == 0) return c.constrain(QSizeF(0, 0));
+  auto* self = const_cast<SubscriptionInfoView*>(this);
+  return c.constrain(QSizeF(c.maxWidth, lineHeight(self, ui::textStyleOf(self, ui::AppTextStyle::subheadline, true)) + 4 + 4));
+}
+
+void SubscriptionInfoView::paintEvent(QPaintEvent*) {
+  if (info_.total == 0) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const auto scheme = ui::colorScheme(this);
+  ui::TextStyle usage = ui::textStyleOf(this, ui::AppTextStyle::subheadline, true);
+  usage.color = scheme->onSurfaceVariant;
+  ui::TextStyle expire = ui::textStyleOf(this, ui::AppTextStyle::footnote);
+  expire.fontWeight = 300;
+  expire.color = scheme->onSurfaceVariant;
+  const QString used = trafficText(usedTraffic(info_)) + QStringLiteral(" / ") + trafficText(info_.total);
+  const std::optional<QDateTime> date = expireDateOf(info_);
+  const QString until = date ? dateText(*date) : subscriptionTexts(this).infiniteTime();
+  const double line = lineHeight(this, usage);
+  const double usedW = lineWidth(this, used, usage);
+  const double untilW = lineWidth(this, until, expire);
+  const bool both = usedW + 12 + untilW <= width();
+  paintLine(this, p, used, usage, QRectF(0, 0, both ? width() - untilW - 12 : width(), line));
+  if (both) paintLine(this, p, until, expire, QRectF(width() - untilW, 0, untilW, line), Qt::AlignRight);
+  const QRectF track(0, line + 4, width(), 4);
+  QPainterPath bar;
+  bar.addRoundedRect(track, 2, 2);
+  p.fillPath(bar, scheme->primary.withAlpha(0.15).toQColor());
+  QPainterPath fill;
+  fill.addRoundedRect(QRectF(track.left(), track.top(), track.width() * ratio(), track.height()), 2, 2);
+  p.fillPath(fill, scheme->primary.toQColor());
+}
+
+}  // namespace quorvex::views
