@@ -242,12 +242,24 @@ void RecordTableFrameBase::setSort(std::optional<RecordSort> sort) {
   rebuild(false);
 }
 
+// Qt holds a widget's updates off while it hands over a resize made while
+// it was hidden (a picture of a page that is not shown yet does that), and
+// turns them back on for that widget alone: a child taken in meanwhile
+// would keep them off for good and never paint.
+void RecordTableFrameBase::adopt(QWidget* child) {
+  const bool heldByQt = testAttribute(Qt::WA_UpdatesDisabled) && !testAttribute(Qt::WA_ForceUpdatesDisabled) &&
+                        (!parentWidget() || parentWidget()->updatesEnabled());
+  if (heldByQt) setAttribute(Qt::WA_UpdatesDisabled, false);
+  child->setParent(this);
+  if (heldByQt) setAttribute(Qt::WA_UpdatesDisabled, true);
+}
+
 void RecordTableFrameBase::setHeader(RecordTableHeader* header) {
   if (header == header_) return;
   delete header_;
   header_ = header;
   if (header_) {
-    header_->setParent(this);
+    adopt(header_);
     header_->show();
   }
   place();
@@ -256,7 +268,7 @@ void RecordTableFrameBase::setHeader(RecordTableHeader* header) {
 void RecordTableFrameBase::setBody(QWidget* body) {
   if (body != body_) {
     body_ = body;
-    if (body_) body_->setParent(this);
+    if (body_) adopt(body_);
     if (body_ && std::find(bodies_.begin(), bodies_.end(), body_) == bodies_.end()) bodies_.push_back(body_);
   }
   // Only the body of the width now shows; the page keeps the others.

@@ -151,6 +151,7 @@ class RecordTableFrameBase : public ui::View {
   virtual void rebuild(bool fresh) = 0;
   void setHeader(RecordTableHeader* header);
   void setBody(QWidget* body);
+  void adopt(QWidget* child);
   void place();
   double tableWidth() const { return std::max(0.0, width() - 2 * kRecordTableMargin); }
   std::vector<ui::TableColumn> tableColumns_;

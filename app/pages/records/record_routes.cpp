@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <QPointer>
+#include <QTimer>
 
 namespace quorvex::pages {
 
@@ -159,6 +160,30 @@ std::vector<TrackerInfo> sampleConnections() {
   };
 }
 
+// Opens the detail of the top row once the feed shows one (the live feed
+// only after its first reading has arrived); the picture waits for it.
+void openFirstDetailWhenShown(RequestsView* page, state::Container* cells) {
+  auto* timer = new QTimer(page);
+  timer->setInterval(50);
+  auto load = std::make_shared<views::PendingLoad>();
+  auto tries = std::make_shared<int>(0);
+  QPointer<RequestsView> at(page);
+  QObject::connect(timer, &QTimer::timeout, page, [at, cells, timer, load, tries]() mutable {
+    const bool ready = at && at->shown() && !at->shown()->empty() &&
+                       (at->feed() == RequestFeed::recent || at->contentShown());
+    if (!ready && ++*tries < 200) return;
+    timer->stop();
+    timer->deleteLater();
+    if (ready) {
+      const AppLocalizations& t = currentAppLocalizations();
+      const bool live = at->feed() == RequestFeed::live;
+      showTrackerInfoDetail(at, cells, *(*at->shown())[0], t.details(live ? t.connection() : t.request()));
+    }
+    load.reset();
+  });
+  timer->start();
+}
+
 void seedSampleRequests(state::Container& cells) {
   auto& requests = cells.notifier(state::requestsProvider);
   for (auto& t : sampleConnections()) requests.addRequest(std::move(t));
@@ -198,15 +223,7 @@ void registerRecordRoutes() {
                                  }
                                  co_return ConnectionReading(std::move(list));
                                });
-                             if (args.value("detail")) {
-                               QPointer<RequestsView> at(page);
-                               state::Container* cells = &services.cells;
-                               ui::FrameScheduler::instance().scheduleMicrotask([at, cells] {
-                                 const AppLocalizations& t = currentAppLocalizations();
-                                 if (at && at->shown() && !at->shown()->empty())
-                                   showTrackerInfoDetail(at, cells, *(*at->shown())[0], t.details(t.connection()));
-                               }, page);
-                             }
+                             if (page && args.value("detail")) openFirstDetailWhenShown(page, &services.cells);
                              return static_cast<QWidget*>(page);
                            }});
   views::routeTable().add({"tools/debug/records/logs", [](const views::AppServices& services, const views::RouteArgs&) -> QWidget* {

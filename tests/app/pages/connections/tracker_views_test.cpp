@@ -274,5 +274,33 @@ TEST(RequestsPage, ABadConnectionKeepsTheRowsAndPollingGoesOn) {
   commonPrint().setBufferSink(nullptr);
 }
 
+// A picture of a page that is not shown yet (as a route transition takes)
+// makes Qt hand over the resize made meanwhile with the widget's updates
+// held off, and turn them on again for that widget alone. A table body
+// built in that resize must paint once it is over.
+TEST(RequestsPage, ATableBodyBuiltWhileQtHoldsUpdatesPaints) {
+  Host h;
+  h.window.resize(1300, 800);
+  h.window.show();
+  std::vector<QPointer<QWidget>> built;
+  auto* frame = new views::RecordTableFrame<TrackerInfoPtr>(
+      "connections", nullptr, false, [&h](double width) { return trackerInfoColumns(&h.window, true, width); },
+      [&built](const views::RecordTable<TrackerInfoPtr>*, const std::shared_ptr<const std::vector<TrackerInfoPtr>>&) {
+        built.push_back(new QWidget());
+        return built.back().data();
+      },
+      &h.window);
+  frame->resize(500, 800);
+  frame->show();
+  ASSERT_FALSE(frame->showsTable());
+  // What Qt does around such a resize.
+  frame->setAttribute(Qt::WA_UpdatesDisabled, true);
+  frame->resize(1300, 800);
+  frame->setAttribute(Qt::WA_UpdatesDisabled, false);
+  ASSERT_TRUE(frame->showsTable());
+  EXPECT_TRUE(frame->header()->updatesEnabled());
+  EXPECT_TRUE(built.back()->updatesEnabled());
+}
+
 }  // namespace
 }  // namespace quorvex::pages
