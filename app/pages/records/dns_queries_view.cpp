@@ -1,5 +1,7 @@
 #include "app/pages/records/dns_queries_view.h"
 
+#include "app/pages/records/detail_column.h"
+
 #include "app/common/common_print.h"
 #include "app/core/core_handler.h"
 #include "app/core/core_method.h"
@@ -166,65 +168,6 @@ void DnsQueryItem::resizeEvent(QResizeEvent* event) {
 // --- detail --------------------------------------------------------------------
 
 namespace {
-
-// A titled section of rows in one card group.
-class DetailColumn : public ui::View {
- public:
-  void addTitle(const QString& title) {
-    auto* t = new views::RecordLineText(title, [](QWidget* c) {
-      ui::TextStyle s = ui::textStyleOf(c, ui::AppTextStyle::footnote, true);
-      s.color = ui::colorScheme(c)->onSurfaceVariant;
-      return s;
-    });
-    add(t, 20, 6);
-  }
-  void addGroup(std::vector<QWidget*> rows) {
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      auto* host = new ui::View();
-      ui::ItemPositionProvider::place(host, ui::itemPositionOf(i, rows.size()));
-      rows[i]->setParent(host);
-      add(host, 0, 0, rows[i]);
-    }
-  }
-  QSizeF measure(const ui::BoxConstraints& c) const override {
-    const double w = std::isfinite(c.maxWidth) ? c.maxWidth : 400;
-    return c.constrain(QSizeF(w, layout(w, false)));
-  }
-
- protected:
-  void resizeEvent(QResizeEvent* e) override {
-    ui::View::resizeEvent(e);
-    layout(width(), true);
-  }
-
- private:
-  struct Entry {
-    QWidget* view;
-    QWidget* inner;
-    double before, after;
-  };
-  void add(QWidget* view, double before, double after, QWidget* inner = nullptr) {
-    view->setParent(this);
-    view->show();
-    entries_.push_back({view, inner ? inner : view, before, after});
-  }
-  double layout(double width, bool apply) const {
-    constexpr double kSide = 16;
-    const double w = std::max(0.0, width - 2 * kSide);
-    double y = ui::contentTopPadding(const_cast<DetailColumn*>(this));
-    for (const auto& e : entries_) {
-      y += e.before;
-      const QSizeF s = ui::measureWidget(e.inner, ui::BoxConstraints{w, w, 0, ui::BoxConstraints::kInfinity});
-      if (apply) {
-        e.view->setGeometry(QRectF(kSide, y, w, s.height()).toAlignedRect());
-        if (e.inner != e.view) e.inner->setGeometry(0, 0, int(w), int(std::ceil(s.height())));
-      }
-      y += s.height() + e.after;
-    }
-    return y + 24;
-  }
-  std::vector<Entry> entries_;
-};
 
 // The error of a query: tapping copies it.
 class ErrorRow : public ui::View {

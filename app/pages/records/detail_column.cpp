@@ -1,0 +1,71 @@
+#include "app/pages/records/detail_column.h"
+
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/rows/item_position.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/typography.h"
+#include "app/views/record_views.h"
+
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvex::pages {
+
+DetailColumn::DetailColumn(bool clearsBottomInset, QWidget* parent)
+    : ui::View(parent), clearsBottomInset_(clearsBottomInset) {}
+
+void DetailColumn::addTitle(const QString& title) {
+  add(new views::RecordLineText(title,
+                                [](QWidget* c) {
+                                  ui::TextStyle s = ui::textStyleOf(c, ui::AppTextStyle::footnote, true);
+                                  s.color = ui::colorScheme(c)->onSurfaceVariant;
+                                  return s;
+                                }),
+      20, 6);
+}
+
+void DetailColumn::addGroup(std::vector<QWidget*> rows) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    auto* host = new ui::View();
+    ui::ItemPositionProvider::place(host, ui::itemPositionOf(i, rows.size()));
+    rows[i]->setParent(host);
+    add(host, 0, 0, rows[i]);
+  }
+}
+
+QSizeF DetailColumn::measure(const ui::BoxConstraints& c) const {
+  const double w = std::isfinite(c.maxWidth) ? c.maxWidth : 400;
+  return c.constrain(QSizeF(w, layout(w, false)));
+}
+
+void DetailColumn::resizeEvent(QResizeEvent* e) {
+  ui::View::resizeEvent(e);
+  layout(width(), true);
+}
+
+void DetailColumn::add(QWidget* view, double before, double after, QWidget* inner) {
+  view->setParent(this);
+  view->show();
+  entries_.push_back({view, inner ? inner : view, before, after});
+}
+
+double DetailColumn::layout(double width, bool apply) const {
+  constexpr double kSide = 16;
+  auto* self = const_cast<DetailColumn*>(this);
+  const double w = std::max(0.0, width - 2 * kSide);
+  double y = ui::contentTopPadding(self);
+  for (const auto& e : entries_) {
+    y += e.before;
+    const QSizeF s = ui::measureWidget(e.inner, ui::BoxConstraints{w, w, 0, ui::BoxConstraints::kInfinity});
+    if (apply) {
+      e.view->setGeometry(QRectF(kSide, y, w, s.height()).toAlignedRect());
+      if (e.inner != e.view) e.inner->setGeometry(0, 0, int(w), int(std::ceil(s.height())));
+    }
+    y += s.height() + e.after;
+  }
+  return y + (clearsBottomInset_ ? ui::bottomInset(self) + 20 : 24);
+}
+
+}  // namespace quorvex::pages

@@ -1,0 +1,37 @@
+// The body of a record's detail sheet: titled sections of rows in card
+// groups, 16 px from the sides, below the content's top padding.
+#pragma once
+
+#include "app/ui_toolkit/view.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace quorvex::pages {
+
+class DetailColumn : public ui::View {
+ public:
+  // `clearsBottomInset`: the column ends above the bottom inset (plus 20)
+  // rather than 24 below its last row.
+  explicit DetailColumn(bool clearsBottomInset = false, QWidget* parent = nullptr);
+  void addTitle(const QString& title);
+  void addGroup(std::vector<QWidget*> rows);
+  QSizeF measure(const ui::BoxConstraints& c) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  struct Entry {
+    QWidget* view;
+    QWidget* inner;
+    double before, after;
+  };
+  void add(QWidget* view, double before, double after, QWidget* inner = nullptr);
+  double layout(double width, bool apply) const;
+  bool clearsBottomInset_;
+  std::vector<Entry> entries_;
+};
+
+}  // namespace quorvex::pages
