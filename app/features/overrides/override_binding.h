@@ -11,20 +11,6 @@ namespace quorvex::overrides {
 using KeyId = int;
 using IssuesWatch = std::function<state::Subscription(std::function<void(const IssueList&)>)>;
 
-// One key's editor without its record type.
-struct FieldInfo {
-  FieldKind kind = FieldKind::toggle;
-  std::vector<QString> choiceNames;
-  Int minValue = kNumberMin;
-  Int maxValue = kNumberMax;
-  int maxLength = kNumberMaxLength;
-  TextValidator validator;
-  bool allowEmpty = false;
-  int itemMaxLength = 0;
-  TextValidator itemValidator;
-  TextBuilder hint;
-};
-
 class OverrideBinding {
  public:
   virtual ~OverrideBinding() = default;
@@ -98,9 +84,7 @@ class TypedOverrideBinding : public OverrideBinding {
     return out;
   }
   FieldInfo fieldOf(KeyId key) const override {
-    const OverrideField<M> f = spec_->fieldOf(keyOf(key));
-    return FieldInfo{f.kind,       f.choiceNames, f.minValue,      f.maxValue,     f.maxLength, f.validator,
-                     f.allowEmpty, f.itemMaxLength, f.itemValidator, f.hint};
+    return static_cast<const FieldInfo&>(spec_->fieldOf(keyOf(key)));
   }
   FieldValue value(KeyId key) const override { return spec_->valueOf(keyOf(key)); }
   void commit(KeyId key, const FieldValue& value, bool listed) const override {

@@ -63,11 +63,9 @@ inline constexpr Int kNumberMin = 0;
 inline constexpr Int kNumberMax = 2147483647;
 inline constexpr int kNumberMaxLength = 10;
 
-template <class M>
-struct OverrideField {
+// One key's editor without its record type.
+struct FieldInfo {
   FieldKind kind = FieldKind::toggle;
-  std::function<FieldValue(const M&)> getter;
-  std::function<M(M, const FieldValue&)> setter;
   // options
   std::vector<QString> choiceNames;
   // number
@@ -82,6 +80,12 @@ struct OverrideField {
   int itemMaxLength = 0;
   TextValidator itemValidator;
   TextBuilder hint;
+};
+
+template <class M>
+struct OverrideField : FieldInfo {
+  std::function<FieldValue(const M&)> getter;
+  std::function<M(M, const FieldValue&)> setter;
   // None: setter(model, getter(defaults)).
   std::function<M(const M&, const M&)> resetter;
 
