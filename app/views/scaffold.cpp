@@ -1,5 +1,9 @@
 #include "app/views/scaffold.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
+#include "app/ui_toolkit/sheets/sheet_viewport.h"
 #include "app/ui_toolkit/buttons/styled_button.h"
 #include "app/ui_toolkit/dialogs/alert_dialog.h"
 #include "app/ui_toolkit/forms/focus_node.h"
@@ -435,6 +439,17 @@ void Scaffold::rebuildFrame() {
   }
   syncBackLayer();
   building_ = false;
+  // A sheet that fits its content measured this page before it had a frame
+  // (a page built before it is placed): the views between here and the
+  // sheet pass no layout request on, so the sheet hears of it directly.
+  if (place_.inSheet) {
+    updateGeometry();
+    for (QWidget* up = parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+      QEvent request(QEvent::LayoutRequest);
+      QCoreApplication::sendEvent(up, &request);
+      if (dynamic_cast<ui::SheetContent*>(up)) break;
+    }
+  }
 }
 
 QWidget* Scaffold::buildKeywords() {

@@ -62,6 +62,17 @@ class BodyBoundary : public View {
 class Holder : public View {
  public:
   using View::View;
+  // As tall as what it holds: a sheet that fits its content measures the
+  // body through these boxes.
+  QSizeF measure(const BoxConstraints& c) const override {
+    QSizeF out = c.sane().smallest();
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (w->isHidden()) continue;
+      const QSizeF s = measureWidget(w, c);
+      out = QSizeF(std::max(out.width(), s.width()), std::max(out.height(), s.height()));
+    }
+    return out;
+  }
 
  protected:
   void resizeEvent(QResizeEvent* e) override {

@@ -267,6 +267,7 @@ void SheetModel::measureBeforeMoving() {
 }
 
 double SheetModel::beginLayout(double height, double width, double keyboard) {
+  const double previousH = H_;
   H_ = std::isfinite(height) ? std::max(height, 0.0) : 0.0;
   W_ = std::isfinite(width) ? std::max(width, 0.0) : 0.0;
   // A keyboard inset the platform could not measure counts as none.
@@ -284,7 +285,11 @@ double SheetModel::beginLayout(double height, double width, double keyboard) {
   else
     requested = std::max(std::min(detents_[*anchor] * H_, top() - K_), h);
   requestedLimit_ = requested;
-  if (fitsContent_ && contentHeight_ < std::min(requested, contentLimit_) - kEps) return contentLimit_;
+  // Content shorter than the last limit keeps it, so a settled sheet does
+  // not measure twice; a new viewport height gives it the new room (content
+  // measured while the window was still tiny must not stay squeezed).
+  if (fitsContent_ && H_ == previousH && contentHeight_ < std::min(requested, contentLimit_) - kEps)
+    return contentLimit_;
   contentLimit_ = requested;
   return contentLimit_;
 }

@@ -348,6 +348,20 @@ TEST_F(SheetModelTest, FittedSheetMeasuresBeforeMovingAndRefits) {
   EXPECT_EQ(m.fitHeight(), kInf);
 }
 
+TEST_F(SheetModelTest, ShortContentKeepsItsLimitUntilTheViewportHeightChanges) {
+  auto& m = make({0.5625, 0.9}, true);
+  // Laid out first in a window not yet at its size: the room is tiny.
+  const double tiny = m.beginLayout(30, 100, 0);
+  ASSERT_LT(tiny, 30);
+  m.setContentHeight(0);
+  // The same height again keeps the settled limit (no second measure)...
+  EXPECT_DOUBLE_EQ(m.beginLayout(30, 100, 0), tiny);
+  // ...but the window at its size gives the content its room.
+  EXPECT_DOUBLE_EQ(m.beginLayout(800, 400, 0), 450);
+  m.setContentHeight(300);
+  EXPECT_DOUBLE_EQ(m.beginLayout(800, 400, 0), 450);
+}
+
 TEST_F(SheetModelTest, RefitWhileSettlingKeepsTheOnScreenHeight) {
   auto& m = make({0.5625, 0.9}, true);
   m.beginLayout(800, 400, 0);

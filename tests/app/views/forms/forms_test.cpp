@@ -12,6 +12,9 @@
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/navigator/navigator.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
+#include "app/ui_toolkit/sheets/sheet_viewport.h"
+#include "app/ui_toolkit/sheets/show_sheet.h"
+#include "app/ui_toolkit/rows/list_sections.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
 #include "app/views/error_banner.h"
@@ -100,7 +103,7 @@ class FormsWindow : public ::testing::Test {
     new ui::Theme(host.get(), ui::ThemeData::make());
     new ui::Scope<ui::UiLocalizations>(host.get(), std::shared_ptr<const ui::UiLocalizations>(
                                                        &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
-    new ui::ViewScope(host.get(), ui::ViewData{QSizeF(900, 700), false, {}});
+    new ui::ViewScope(host.get(), ui::ViewData{QSizeF(900, 700), mobileView(), {}});
     host->resize(900, 700);
     nav = new ui::Navigator(host.get());
     nav->setGeometry(0, 0, 900, 700);
@@ -124,6 +127,7 @@ class FormsWindow : public ::testing::Test {
     }
     vs.runUntilIdle();
   }
+  virtual bool mobileView() const { return false; }
   AppServices services() { return AppServices{cells, &dialogs}; }
   template <class T>
   T* shown() const {
@@ -177,6 +181,34 @@ TEST_F(FormsWindow, TheSaveButtonFollowsTheActionTheLabelAndTheSavingFlag) {
   EXPECT_EQ(page->banner()->message(), QStringLiteral("Broken"));
   page->setErrorMessage(std::nullopt);
   EXPECT_FALSE(page->banner()->message());
+}
+
+class MobileFormsWindow : public FormsWindow {
+ protected:
+  bool mobileView() const override { return true; }
+};
+
+TEST_F(MobileFormsWindow, AFormPageInABottomSheetShowsItsRows) {
+  // The page is built before the sheet places it: its frame comes later,
+  // and the sheet, fitted to its content, must hear of it.
+  QPointer<QWidget> row;
+  auto shown = ui::showFormSheet(
+      home,
+      [&row]() -> QWidget* {
+        row = new FormRow({.title = QStringLiteral("Name"), .trailing = new QWidget()});
+        return new FormPage({.title = "T", .children = {ui::generateSection({row.data()})}});
+      },
+      ui::SheetProps{});
+  settle();
+  ASSERT_TRUE(row);
+  EXPECT_TRUE(row->isVisible());
+  EXPECT_GT(row->height(), 40);
+  const QRect inHost(row->mapTo(host.get(), QPoint(0, 0)), row->size());
+  auto* content = findBelow<ui::SheetContent>(host.get());
+  ASSERT_TRUE(content);
+  EXPECT_TRUE(QRect(content->mapTo(host.get(), QPoint(0, 0)), content->size()).contains(inHost));
+  nav->pop();
+  settle();
 }
 
 TEST_F(FormsWindow, APasswordRowStartsHiddenAndItsButtonShowsTheText) {
