@@ -12,12 +12,14 @@
 #include "app/views/scaffold.h"
 #include "app/views/list_editor_page.h"
 #include "app/views/selection_sheet.h"
+#include "app/views/subscription_views.h"
 #include "app/ui_toolkit/rows/decoration_list_item.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
 
 #include <memory>
 
 #include <algorithm>
+#include <QDateTime>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QTimer>
@@ -112,6 +114,23 @@ ui::IconButtonData sampleAction(ui::GlyphPtr glyph, const char* tooltip, bool lo
 
 QWidget* caption(const QString& text) {
   return new ui::EmojiText(text, std::nullopt, 3);
+}
+
+// The subscription figures as cards and sheets show them: one half used
+// with an expiry in a month, one over its total, and the detail list.
+QWidget* subscriptionSample(const AppServices&, const RouteArgs&) {
+  constexpr std::int64_t gb = 1024LL * 1024 * 1024;
+  const std::int64_t inAMonth = QDateTime::currentSecsSinceEpoch() + 30 * 86400;
+  auto* body = new SampleColumn();
+  body->add(new ChipTitle({.title = QStringLiteral("Subscription"), .chipLabel = QStringLiteral("12"),
+                           .expireDate = QDateTime::currentDateTime().addDays(30)}));
+  body->add(new SubscriptionInfoView(SubscriptionInfo{20 * gb, 30 * gb, 100 * gb, inAMonth}));
+  body->add(new SubscriptionInfoView(SubscriptionInfo{90 * gb, 30 * gb, 100 * gb, 0}));
+  body->add(new SubscriptionInfoDetailView(SubscriptionInfo{20 * gb, 30 * gb, 100 * gb, inAMonth}));
+  ScaffoldArgs args;
+  args.title = QStringLiteral("Subscription");
+  args.body = body;
+  return new Scaffold(std::move(args));
 }
 
 QWidget* scaffoldSample(const AppServices&, const RouteArgs&) {
@@ -281,6 +300,7 @@ void registerDebugRoutes() {
   routeTable().add({"tools/debug/search", searchSample});
   routeTable().add({"tools/debug/selection", selectionSample});
   routeTable().add({"tools/debug/list-editor", listEditorSample});
+  routeTable().add({"tools/debug/subscription", subscriptionSample});
 }
 
 }  // namespace quorvex::views

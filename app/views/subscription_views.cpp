@@ -3,7 +3,12 @@
 #include "app/common/number_format.h"
 #include "app/l10n/app_localizations.h"
 #include "app/ui_toolkit/color_scheme.h"
+#include "app/ui_toolkit/layout/measure.h"
 #include "app/ui_toolkit/motion.h"
+#include "app/ui_toolkit/buttons/tooltip.h"
+#include "app/ui_toolkit/rows/decoration_list_item.h"
+#include "app/ui_toolkit/rows/list_sections.h"
+#include "app/ui_toolkit/values/selection_area.h"
 #include "app/ui_toolkit/text.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/tonal/chip.h"
@@ -171,7 +176,16 @@ QSizeF ChipTitle::measure(const ui::BoxConstraints& c) const {
 
 void ChipTitle::resizeEvent(QResizeEvent*) { place(); }
 
+void ChipTitle::dependenciesChanged() {
+  // The chip takes its colours from the theme where the title now stands.
+  setArgs(args_);
+  View::dependenciesChanged();
+}
+
 void ChipTitle::place() {
+  // Unplaced (built before it has a parent): nothing to measure against yet;
+  // the first resize places the chips.
+  if (!ui::MeasureScope::nearest(this)) return;
   const ui::TextStyle style = ui::textStyleOf(this, args_.style);
   const double w = width();
   const double titleW = lineWidth(this, args_.title, style);
@@ -282,6 +296,79 @@ void SubscriptionInfoView::paintEvent(QPaintEvent*) {
   QPainterPath fill;
   fill.addRoundedRect(QRectF(track.left(), track.top(), track.width() * ratio(), track.height()), 2, 2);
   p.fillPath(fill, scheme->primary.toQColor());
+}
+
+// ---- SubscriptionInfoDetailView ----
+
+std::vector<SubscriptionDetailSection> subscriptionDetailSections(const SubscriptionInfo& info,
+                                                                  const AppLocalizations& t) {
+  const std::optional<QDateTime> date = expireDateOf(info);
+  return {
+      {t.trafficUsage(),
+       {{t.usedTraffic(), trafficText(usedTraffic(info))}, {t.totalTraffic(), trafficText(info.total)}}},
+      {t.expireTime(), {{std::nullopt, date ? dateText(*date) : t.infiniteTime()}}},
+  };
+}
+
+SubscriptionInfoDetailView::SubscriptionInfoDetailView(SubscriptionInfo info, QWidget* parent)
+    : View(parent), info_(info) {
+  rebuild();
+}
+
+void SubscriptionInfoDetailView::rebuild() {
+  const std::vector<SubscriptionDetailSection> model = subscriptionDetailSections(info_, subscriptionTexts(this));
+  std::vector<QString> texts;
+  for (const SubscriptionDetailSection& section : model) {
+    texts.push_back(section.title);
+    for (const SubscriptionDetailRow& row : section.rows) {
+      if (row.label) texts.push_back(*row.label);
+      texts.push_back(row.value);
+    }
+  }
+  if (area_ && texts == texts_) return;
+  texts_ = std::move(texts);
+
+  std::vector<QWidget*> sections;
+  for (const SubscriptionDetailSection& section : model) {
+    std::vector<QWidget*> rows;
+    for (const SubscriptionDetailRow& row : section.rows) {
+      ui::DecorationListItem::Args args;
+      if (row.label) {
+        args.title = new ui::EmojiText(*row.label);
+        auto* value = new ui::EmojiText(row.value, std::nullopt, 2);
+        new ui::HoverTooltip(value, row.value);
+        args.subtitle = value;
+      } else {
+        args.title = new ui::EmojiText(row.value);
+      }
+      rows.push_back(new ui::DecorationListItem(std::move(args)));
+    }
+    sections.push_back(ui::generateSection(std::move(rows), section.title));
+  }
+  QWidget* old = area_;
+  area_ = new ui::SelectionArea(new ui::GroupColumn(std::move(sections)), this);
+  area_->setGeometry(rect());
+  area_->show();
+  if (old) {
+    old->hide();
+    old->deleteLater();
+  }
+  updateGeometry();
+}
+
+QSizeF SubscriptionInfoDetailView::measure(const ui::BoxConstraints& constraints) const {
+  return ui::measureWidget(area_, constraints);
+}
+
+void SubscriptionInfoDetailView::resizeEvent(QResizeEvent* event) {
+  View::resizeEvent(event);
+  if (area_) area_->setGeometry(rect());
+}
+
+void SubscriptionInfoDetailView::dependenciesChanged() {
+  View::dependenciesChanged();
+  // The locale may have changed the texts.
+  rebuild();
 }
 
 }  // namespace quorvex::views

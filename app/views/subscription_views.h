@@ -1,7 +1,8 @@
 // Subscription figures and update times as cards, sheets and rows show
 // them: the usage line with its meter (SubscriptionInfoView), a title with
 // its chip and expiry chip when they fit (ChipTitle, ExpireChip), and the
-// time since an update, refreshed every minute (LastUpdateTimeText).
+// time since an update, refreshed every minute (LastUpdateTimeText), and the
+// figures as a selectable list (SubscriptionInfoDetailView).
 #pragma once
 
 #include "app/models/subscription_info.h"
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorvex {
 class AppLocalizations;
@@ -42,6 +44,18 @@ QString dateText(const QDateTime& date);
 // W - (chips + 8) is at least the title width capped at W / 2; chips is the
 // tonal chip's width + 8 (when there is one) plus the expiry chip's width.
 bool chipTitleFitsExpire(double available, double titleWidth, std::optional<double> chipWidth, double expireWidth);
+// The detail list's sections: "Traffic usage" (used and total) and
+// "Expiration time" (the date, or "Never expires").
+struct SubscriptionDetailRow {
+  std::optional<QString> label;
+  QString value;
+};
+struct SubscriptionDetailSection {
+  QString title;
+  std::vector<SubscriptionDetailRow> rows;
+};
+std::vector<SubscriptionDetailSection> subscriptionDetailSections(const SubscriptionInfo& info,
+                                                                  const AppLocalizations& t);
 // The localised relative-time texts of `t`.
 RelativeTimeTexts relativeTimeTextsOf(const AppLocalizations& t);
 
@@ -79,6 +93,7 @@ class ChipTitle : public ui::View {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
   void place();
@@ -119,6 +134,27 @@ class SubscriptionInfoView : public ui::View {
 
  private:
   SubscriptionInfo info_;
+};
+
+// The figures as sections of rows, all text selectable: a row with a label
+// shows the label over its value (two lines at most, the whole value in a
+// tooltip); one without shows the value alone.
+class SubscriptionInfoDetailView : public ui::View {
+ public:
+  explicit SubscriptionInfoDetailView(SubscriptionInfo info, QWidget* parent = nullptr);
+  // The shown texts, section by section, row by row.
+  std::vector<QString> texts() const { return texts_; }
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void dependenciesChanged() override;
+
+ private:
+  void rebuild();
+  SubscriptionInfo info_;
+  std::vector<QString> texts_;
+  QWidget* area_ = nullptr;
 };
 
 }  // namespace quorvex::views

@@ -1,0 +1,100 @@
+// The subscription figures: usage and meter, the detail list, the title
+// chips' fit rule and the expiry chip's colour.
+#include "app/views/subscription_views.h"
+
+#include "app/l10n/app_localizations.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/theme_data.h"
+#include "app/ui_toolkit/values/selection_area.h"
+
+#include <QDateTime>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "tests/support/qstring_print.h"
+
+namespace quorvex::views {
+namespace {
+
+constexpr std::int64_t kGB = 1024LL * 1024 * 1024;
+
+std::int64_t secondsFromNow(std::int64_t s) { return QDateTime::currentSecsSinceEpoch() + s; }
+
+TEST(subscription_views, UsageMeterAndTheirLimits) {
+  // Total 0 shows nothing whatever the expiry.
+  EXPECT_FALSE(usageText(SubscriptionInfo{1, 2, 0, secondsFromNow(86400)}));
+  SubscriptionInfoView none(SubscriptionInfo{1, 2, 0, 0});
+  EXPECT_EQ(none.measure(ui::BoxConstraints{0, 300, 0, 500}).height(), 0);
+
+  // Used above the total: a full meter and the true figures.
+  SubscriptionInfoView over(SubscriptionInfo{3 * kGB, 2 * kGB, 4 * kGB, 0});
+  EXPECT_DOUBLE_EQ(over.ratio(), 1.0);
+  EXPECT_EQ(usageText(SubscriptionInfo{3 * kGB, 2 * kGB, 4 * kGB, 0}), trafficText(5 * kGB) + " / " + trafficText(4 * kGB));
+
+  // Sums saturate rather than wrap; expiries outside 1970-9999 count as none.
+  const std::int64_t big = std::numeric_limits<std::int64_t>::max();
+  EXPECT_EQ(usedTraffic(SubscriptionInfo{big, big, 1, 0}), big);
+  EXPECT_FALSE(expireDateOf(SubscriptionInfo{0, 0, 1, 0}));
+  EXPECT_FALSE(expireDateOf(SubscriptionInfo{0, 0, 1, 400000000000LL}));
+  EXPECT_TRUE(expireDateOf(SubscriptionInfo{0, 0, 1, 1700000000}));
+}
+
+TEST(subscription_views, DetailListHasTrafficThenExpiry) {
+  const AppLocalizations& t = currentAppLocalizations();
+  const auto never = subscriptionDetailSections(SubscriptionInfo{kGB, kGB, 10 * kGB, 0}, t);
+  ASSERT_EQ(never.size(), 2u);
+  EXPECT_EQ(never[0].title, t.trafficUsage());
+  ASSERT_EQ(never[0].rows.size(), 2u);
+  EXPECT_EQ(never[0].rows[0].label, t.usedTraffic());
+  EXPECT_EQ(never[0].rows[0].value, trafficText(2 * kGB));
+  EXPECT_EQ(never[0].rows[1].label, t.totalTraffic());
+  EXPECT_EQ(never[0].rows[1].value, trafficText(10 * kGB));
+  EXPECT_EQ(never[1].title, t.expireTime());
+  ASSERT_EQ(never[1].rows.size(), 1u);
+  EXPECT_FALSE(never[1].rows[0].label);
+  EXPECT_EQ(never[1].rows[0].value, QStringLiteral("Never expires"));
+
+  const SubscriptionInfo dated{0, 0, kGB, 1700000000};
+  const auto withDate = subscriptionDetailSections(dated, t);
+  EXPECT_EQ(withDate[1].rows[0].value, dateText(*expireDateOf(dated)));
+  EXPECT_EQ(withDate[1].rows[0].value.size(), 10);  // yyyy-MM-dd
+
+  // The view shows exactly these texts, under one selection area.
+  QWidget host;
+  new ui::Theme(&host, ui::ThemeData::make());
+  auto* view = new SubscriptionInfoDetailView(SubscriptionInfo{kGB, kGB, 10 * kGB, 0}, &host);
+  const std::vector<QString> want = {t.trafficUsage(), t.usedTraffic(), trafficText(2 * kGB), t.totalTraffic(),
+                                     trafficText(10 * kGB), t.expireTime(), QStringLiteral("Never expires")};
+  EXPECT_EQ(view->texts(), want);
+  EXPECT_TRUE(view->findChild<ui::SelectionArea*>());
+  EXPECT_GT(view->measure(ui::BoxConstraints{300, 300, 0, 2000}).height(), 100);
+}
+
+TEST(subscription_views, ExpiryChipFitsBesideAtMostHalfTheTitle) {
+  struct Case {
+    double available, title;
+    std::optional<double> chip;
+    double expire;
+    bool fits;
+  };
+  const Case cases[] = {
+      {300, 100, std::nullopt, 80, true},   // 300 - 88 = 212 >= 100
+      {300, 1000, std::nullopt, 80, true},  // a long title counts as 150: 212 >= 150
+      {300, 1000, 50, 80, true},            // 300 - (58 + 80 + 8) = 154 >= 150
+      {300, 1000, 60, 80, false},           // 144 < 150
+      {200, 90, 40, 80, false},             // 200 - 136 = 64 < 90
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(chipTitleFitsExpire(c.available, c.title, c.chip, c.expire), c.fits) << c.available << " " << c.title;
+}
+
+TEST(subscription_views, AnExpiryChipIsAnErrorOncePast) {
+  const QDateTime now = QDateTime::currentDateTime();
+  EXPECT_TRUE(ExpireChip(now.addDays(-1)).expired());
+  EXPECT_FALSE(ExpireChip(now.addDays(1)).expired());
+}
+
+}  // namespace
+}  // namespace quorvex::views
