@@ -314,9 +314,10 @@ class ScrollbarOverlay : public QWidget {
   QWidget* host_;
   QPointer<ScrollView> view_;
   Options options_;
-  AnimationController* fade_;
-  AnimationController* emphasis_;
-  AnimationController* sheetPresence_;
+  // Not QObjects: owned here, or every scroll view would leak them.
+  std::unique_ptr<AnimationController> fade_;
+  std::unique_ptr<AnimationController> emphasis_;
+  std::unique_ptr<AnimationController> sheetPresence_;
   ThumbScrub scrub_{false};
   std::optional<double> grab_;  // pointer offset within the thumb while dragging
   VelocityTracker thumbVelocity_;
@@ -359,7 +360,7 @@ class ScrollbarHintPill : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  AnimationController* fade_;
+  std::unique_ptr<AnimationController> fade_;
   QString text_;
   std::optional<double> rate_;
   bool scrubbing_ = false;

@@ -111,9 +111,9 @@ ScrollbarOverlay::ScrollbarOverlay(QWidget* host, ScrollView* view)
     : QWidget(host),
       host_(host),
       view_(view),
-      fade_(new AnimationController(this, {0.0, std::chrono::milliseconds(ScrollbarStyle::kFadeMs)})),
-      emphasis_(new AnimationController(this, {0.0, std::chrono::milliseconds(ScrollbarStyle::kEmphasisMs)})),
-      sheetPresence_(new AnimationController(this, {1.0, std::chrono::milliseconds(ScrollbarStyle::kFadeMs)})),
+      fade_(std::make_unique<AnimationController>(this, AnimationController::Options{0.0, std::chrono::milliseconds(ScrollbarStyle::kFadeMs)})),
+      emphasis_(std::make_unique<AnimationController>(this, AnimationController::Options{0.0, std::chrono::milliseconds(ScrollbarStyle::kEmphasisMs)})),
+      sheetPresence_(std::make_unique<AnimationController>(this, AnimationController::Options{1.0, std::chrono::milliseconds(ScrollbarStyle::kFadeMs)})),
       pill_(new ScrollbarHintPill(host)) {
   setAttribute(Qt::WA_Hover);
   setAttribute(Qt::WA_AcceptTouchEvents);
@@ -420,7 +420,7 @@ void ScrollbarOverlay::syncPill() {
 }
 
 ScrollbarHintPill::ScrollbarHintPill(QWidget* parent)
-    : QWidget(parent), fade_(new AnimationController(this, {0.0, std::chrono::milliseconds(ScrollbarStyle::kPillFadeMs)})) {
+    : QWidget(parent), fade_(std::make_unique<AnimationController>(this, AnimationController::Options{0.0, std::chrono::milliseconds(ScrollbarStyle::kPillFadeMs)})) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setObjectName(QStringLiteral("scrollbarHintPill"));
   hide();
