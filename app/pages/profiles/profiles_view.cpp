@@ -120,19 +120,9 @@ Task<void> addFromLinks(QWidget* context, views::AppServices services) {
   args.batchTip = t.batchLinkInputTip();
   args.withAgeSecretKey = true;
   args.urlValidator = views::profileLinkIssue;
-  const std::optional<std::vector<views::NamedUrl>> entries = co_await views::showNamedUrlsForm(context, std::move(args));
+  std::optional<std::vector<views::NamedUrl>> entries = co_await views::showNamedUrlsForm(context, std::move(args));
   if (!entries || entries->empty()) co_return;
-  ProfilesAction& action = services.action(state::profilesActionProvider);
-  if (entries->size() == 1) {
-    const views::NamedUrl e = entries->front();
-    std::optional<std::string> label;
-    if (!e.label.trimmed().isEmpty()) label = e.label.trimmed().toStdString();
-    co_await action.addProfileFromLink(e.url.trimmed().toStdString(), label, e.ageSecretKey.toStdString());
-    co_return;
-  }
-  std::vector<std::string> links;
-  for (const views::NamedUrl& e : *entries) links.push_back(e.url.trimmed().toStdString());
-  co_await action.addProfilesFromLinks(std::move(links));
+  co_await addProfilesFromNamedUrls(services, std::move(*entries));
 }
 
 Task<void> addCustom(QPointer<QWidget> context, views::AppServices services) {
@@ -142,6 +132,21 @@ Task<void> addCustom(QPointer<QWidget> context, views::AppServices services) {
 }
 
 }  // namespace
+
+Task<void> addProfilesFromNamedUrls(views::AppServices services, std::vector<views::NamedUrl> entries) {
+  if (entries.empty()) co_return;
+  ProfilesAction& action = services.action(state::profilesActionProvider);
+  if (entries.size() == 1) {
+    const views::NamedUrl e = entries.front();
+    std::optional<std::string> label;
+    if (!e.label.trimmed().isEmpty()) label = e.label.trimmed().toStdString();
+    co_await action.addProfileFromLink(e.url.trimmed().toStdString(), label, e.ageSecretKey.toStdString());
+    co_return;
+  }
+  std::vector<std::string> links;
+  for (const views::NamedUrl& e : entries) links.push_back(e.url.trimmed().toStdString());
+  co_await action.addProfilesFromLinks(std::move(links));
+}
 
 std::vector<ui::PopupMenuItem> addProfileMenuItems(QWidget* context, const views::AppServices& services) {
   const AppLocalizations& t = viewTexts(context);

@@ -9,6 +9,7 @@
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
+#include "app/views/forms/named_url_form.h"
 #include "app/views/scaffold.h"
 
 #include <functional>
@@ -31,6 +32,9 @@ std::vector<ui::PopupMenuItem> addProfileMenuItems(QWidget* context, const views
 using AddProfileTrigger = std::function<QWidget*(std::function<void()> open)>;
 QWidget* makeAddProfileMenu(const views::AppServices& services, AddProfileTrigger builder);
 
+// What the link form hands back: one entry is added with its label and
+// age key, several as one batch of links.
+Task<void> addProfilesFromNamedUrls(views::AppServices services, std::vector<views::NamedUrl> entries);
 // Update all: every url profile at once, the failures shown once.
 Task<void> updateAllProfiles(views::AppServices services, std::vector<Profile> profiles);
 // Sort save: the working order merged with the stored list read now.
