@@ -31,6 +31,17 @@ void ViewLineLayout::splice(Line start, Line removed, Line inserted) {
   for (Line i = start; i < start + removed; ++i) {
     if ((flags_[at(i)] & kHidden) != 0) --hiddenCount_;
   }
+  if (removed == inserted) {
+    // Typing within lines: the count stays, so the lines are reset in
+    // place and the tree follows by point updates, not a full rebuild.
+    for (Line i = start; i < start + inserted; ++i) {
+      const double was = (flags_[at(i)] & kHidden) != 0 ? 0.0 : rows_[at(i)];
+      rows_[at(i)] = estimate_;
+      flags_[at(i)] = 0;
+      if (!treeDirty_ && estimate_ != was) add(i, estimate_ - was);
+    }
+    return;
+  }
   const Line n = count_ + inserted - removed;
   std::vector<double> rows(at(n));
   std::vector<std::uint8_t> flags(at(n));

@@ -52,8 +52,10 @@ TEST(LineLayout, followsAPlainPrefixSumThroughRandomChanges) {
     switch (pick(0, 5)) {
       case 0: {  // splice
         const int start = pick(0, n);
-        const int removed = pick(0, n - start);
-        const int inserted = pick(0, 6);
+        int removed = pick(0, n - start);
+        int inserted = pick(0, 6);
+        // Half of them one for one, as typing within lines splices.
+        if (pick(0, 1) == 1) removed = inserted = pick(0, std::min(3, n - start));
         layout.splice(start, removed, inserted);
         plain.rows.erase(plain.rows.begin() + start, plain.rows.begin() + start + removed);
         plain.hidden.erase(plain.hidden.begin() + start, plain.hidden.begin() + start + removed);
