@@ -2,13 +2,16 @@
 //   editor_tool roundtrip IN OUT   opens IN as the editor does and writes
 //                                  the document's UTF-8 bytes to OUT
 //   editor_tool show FILE --screenshot OUT [--size WxH] [--wrap]
-//                    [--select L:C-L:C] [--find TEXT]
+//                    [--select L:C-L:C] [--find TEXT] [--end]
 //                                  lays FILE out in a code field with the
 //                                  grammar of its extension (YAML
 //                                  otherwise) and writes a PNG; --select
 //                                  selects from one line:column to another
 //                                  (both 1-based), --find highlights the
-//                                  matches of TEXT (the first one current)
+//                                  matches of TEXT (the first one current),
+//                                  --end scrolls to the far end (right, or
+//                                  bottom when wrapped) where the cut
+//                                  marker of a long line shows
 // A failure prints "error: <message>" and exits with status 1.
 #include "app/common/task_wait.h"
 #include "app/editor/code_forge_controller.h"
@@ -104,6 +107,7 @@ int show(const QStringList& args) {
   QString file, out, select, query;
   QSize size(800, 600);
   bool wrap = false;
+  bool toEnd = false;
   for (int i = 2; i < args.size(); ++i) {
     if (args[i] == u"--screenshot" && i + 1 < args.size()) {
       out = args[++i];
@@ -113,6 +117,8 @@ int show(const QStringList& args) {
       size = QSize(wh[0].toInt(), wh[1].toInt());
     } else if (args[i] == u"--wrap") {
       wrap = true;
+    } else if (args[i] == u"--end") {
+      toEnd = true;
     } else if (args[i] == u"--select" && i + 1 < args.size()) {
       select = args[++i];
     } else if (args[i] == u"--find" && i + 1 < args.size()) {
@@ -125,7 +131,7 @@ int show(const QStringList& args) {
   }
   if (file.isEmpty() || out.isEmpty()) {
     std::cerr << "usage: editor_tool show FILE --screenshot OUT [--size WxH] [--wrap] [--select L:C-L:C] "
-                 "[--find TEXT]\n";
+                 "[--find TEXT] [--end]\n";
     return 2;
   }
   CodeForgeController controller;
@@ -175,6 +181,14 @@ int show(const QStringList& args) {
   auto* field = new CodeField(std::move(config), &viewport);
   viewport.show();
   viewport.ensureLayout();
+  if (toEnd) {
+    if (wrap) {
+      viewport.jumpVertical(viewport.verticalPosition().maxScrollExtent());
+    } else {
+      viewport.jumpHorizontal(viewport.horizontalPosition().maxScrollExtent());
+    }
+    viewport.ensureLayout();
+  }
   (void)viewport.grab();  // the first paint asks for the visible lines' highlighting
   waitFor(field->highlightsSettled(), std::chrono::minutes(2));
   QCoreApplication::processEvents();
@@ -194,7 +208,7 @@ int run(const QStringList& args) {
   }
   if (args.size() != 4 || args[1] != QStringLiteral("roundtrip")) {
     std::cerr << "usage: editor_tool roundtrip IN OUT | show FILE --screenshot OUT [--size WxH] [--wrap] "
-                 "[--select L:C-L:C] [--find TEXT]\n";
+                 "[--select L:C-L:C] [--find TEXT] [--end]\n";
     return 2;
   }
   waitFor(NativeLib::instance().init());
