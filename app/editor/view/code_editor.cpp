@@ -1,9 +1,11 @@
 #include "app/editor/view/code_editor.h"
 
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/lists/horizontal_scrollbar.h"
 #include "app/ui_toolkit/lists/scroll_position.h"
 #include "app/ui_toolkit/lists/scroll_view.h"
+#include "app/ui_toolkit/view.h"
 
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -11,6 +13,34 @@
 #include <utility>
 
 namespace quorvex {
+
+namespace {
+
+// Hears of the window's metrics where the editor stands (the editor is a
+// plain widget, outside the views' dependency tracking).
+class MetricsWatcher : public ui::View {
+ public:
+  MetricsWatcher(QWidget* parent, std::function<void(double)> changed) : View(parent), changed_(std::move(changed)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    resize(0, 0);
+  }
+  // The bottom view inset where the editor stands; reading it makes this
+  // view a dependant of the window's metrics.
+  double bottomInset() { return ui::mediaDataOf(this).viewInsets.bottom(); }
+
+ protected:
+  void dependenciesChanged() override {
+    View::dependenciesChanged();
+    const double inset = bottomInset();
+    if (changed_) changed_(inset);
+  }
+
+ private:
+  std::function<void(double)> changed_;
+};
+
+}  // namespace
+
 
 namespace {
 
@@ -38,6 +68,8 @@ CodeEditor::CodeEditor(CodeForgeConfig config, QWidget* parent)
   buildField();
   ui::FrameScheduler::instance().addPostFrameCallback(
       tasks_.guard([this](auto) { updateScrollbarLineNumberIndicator(); }), this);
+  auto* metrics = new MetricsWatcher(this, tasks_.guard([this](double inset) { handleMetricsChange(inset); }));
+  lastBottomInset_ = metrics->bottomInset();
   setMouseTracking(true);
 }
 
@@ -297,6 +329,17 @@ void CodeEditor::leaveEvent(QEvent* event) {
 void CodeEditor::mousePressEvent(QMouseEvent* event) {
   if (field_) field_->setFocus(Qt::MouseFocusReason);
   QWidget::mousePressEvent(event);
+}
+
+void CodeEditor::handleMetricsChange(double inset) {
+  const bool grew = inset > lastBottomInset_;
+  lastBottomInset_ = inset;
+  if (!grew || !field_ || !field_->hasFocus()) return;
+  ui::FrameScheduler::instance().addPostFrameCallback(
+      tasks_.guard([this](auto) {
+        if (field_ && field_->isVisible()) field_->ensureCaretVisible();
+      }),
+      this);
 }
 
 }  // namespace quorvex

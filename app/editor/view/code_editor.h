@@ -161,6 +161,9 @@ class CodeEditor : public QWidget, public CodeForgeView {
   void syncFindPanel();
   void layoutParts();
   void handleContextMenuRequest(QPointF fieldPosition);
+  // The window's metrics changed: a grown bottom view inset (an on-screen
+  // keyboard) brings the caret back into view after the next frame.
+  void handleMetricsChange(double bottomInset);
 
   CodeForgeConfig config_;
   ui::ScrollController hscroll_;
@@ -188,6 +191,7 @@ class CodeEditor : public QWidget, public CodeForgeView {
   CodeViewport* viewport_ = nullptr;
   CodeField* field_ = nullptr;
   ui::HorizontalScrollbar* hbar_ = nullptr;
+  double lastBottomInset_ = 0;
   TaskScope tasks_;
 };
 

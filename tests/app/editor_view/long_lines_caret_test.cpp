@@ -1,6 +1,10 @@
 #include "app/editor/range_error.h"
 #include "app/editor/view/code_editor.h"
 #include "tests/app/editor_layout/field_rig.h"
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/layout/context.h"
+
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -178,6 +182,59 @@ TEST(CodeEditorView, defaultsTheSelectionStyleAndDerivesTheGutterFromRoot) {
   next.editorTheme = std::make_shared<EditorTheme>(*theme);
   editor.reconfigure(next);
   EXPECT_NE(editor.gutterStyle(), before);
+}
+
+TEST(CodeEditorView, aKeyboardInsetGrowingUnderTheFocusedFieldRevealsTheCaretAfterTheFrame) {
+  initNativeLib();
+  ui::ScopedVirtualClock clock;
+  QStringList lines;
+  for (int i = 0; i < 200; ++i) lines << QStringLiteral("line %1").arg(i);
+  CodeForgeController c;
+  CodeForgeDocument doc = documentOf(lines.join(u'\n'));
+  c.load(doc);
+  doc.dispose();
+  ui::ScrollController vertical;
+  CodeForgeConfig config;
+  config.controller = &c;
+  config.verticalScrollController = &vertical;
+  config.language = grammarFor(Language::yaml);
+  QWidget window;
+  window.resize(400, 300);
+  ui::MediaData media;
+  media.size = QSizeF(400, 300);
+  ui::placeMediaData(&window, media);
+  auto* editor = new CodeEditor(config, &window);
+  editor->resize(400, 300);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  editor->field()->setFocus();
+  clock->pumpUntilIdle();
+  ASSERT_TRUE(editor->field()->hasFocus());
+  c.setSelection(TextSelection::collapsed(c.getLineStartOffset(150)));
+  editor->viewport()->jumpVertical(0);
+  const auto position = [&] { return editor->viewport()->verticalPosition().pixels(); };
+
+  // Shrinking leaves the scroll position alone.
+  media.viewInsets = QMarginsF(0, 0, 0, 0);
+  ui::placeMediaData(&window, media);
+  clock->pumpUntilIdle();
+  EXPECT_EQ(position(), 0);
+
+  media.viewInsets = QMarginsF(0, 0, 0, 120);
+  ui::placeMediaData(&window, media);
+  EXPECT_EQ(position(), 0);  // not before the frame
+  ui::FrameScheduler::instance().scheduleFrame();
+  clock->pumpUntilIdle();
+  EXPECT_GT(position(), 0);
+
+  // Growing again while unfocused moves nothing.
+  editor->viewport()->jumpVertical(0);
+  editor->field()->clearFocus();
+  media.viewInsets = QMarginsF(0, 0, 0, 200);
+  ui::placeMediaData(&window, media);
+  ui::FrameScheduler::instance().scheduleFrame();
+  clock->pumpUntilIdle();
+  EXPECT_EQ(position(), 0);
 }
 
 }  // namespace
