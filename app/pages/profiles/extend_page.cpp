@@ -145,6 +145,8 @@ ExtendView::ExtendView(views::AppServices services, Int profileId, QWidget* pare
 }
 
 ExtendView::~ExtendView() {
+  // A running apply ends with the page: its clean-up must not rebuild it.
+  ready_ = false;
   bindings_.clear();
   if (SetupAction* setup = services_.cells.read(state::setupActionProvider)) setup->autoApplyProfile();
 }
@@ -672,7 +674,7 @@ void EditGlobalAddedRules::refresh() {
     if (self) self->openAddedRules();
   };
   QWidget* content = new views::PageColumn(
-      {ui::generateGroup(std::move(rows)), new views::ColumnGap(16), ui::generateGroup({moreRow(t.goToConfigureAddedRules(), go)})});
+      {new ui::ListSectionGap(), ui::generateGroup(std::move(rows)), new views::ColumnGap(16), ui::generateGroup({moreRow(t.goToConfigureAddedRules(), go)})});
   ui::NullStatusSwitcher::Parts parts;
   parts.content = content;
   parts.empty = new ui::NullStatus(
@@ -690,5 +692,9 @@ void EditGlobalAddedRules::resizeEvent(QResizeEvent* event) {
 }
 
 QWidget* extendView(const views::AppServices& services, Int profileId) { return new ExtendView(services, profileId); }
+
+QWidget* editGlobalAddedRulesView(const views::AppServices& services, Int profileId) {
+  return new EditGlobalAddedRules(services, profileId);
+}
 
 }  // namespace quorvex::pages

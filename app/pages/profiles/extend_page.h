@@ -152,5 +152,6 @@ class EditGlobalAddedRules : public ui::View {
 };
 
 QWidget* extendView(const views::AppServices& services, Int profileId);
+QWidget* editGlobalAddedRulesView(const views::AppServices& services, Int profileId);
 
 }  // namespace quorvex::pages

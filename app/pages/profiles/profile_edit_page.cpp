@@ -22,12 +22,14 @@
 #include "app/ui_toolkit/rows/decoration_list_item.h"
 #include "app/ui_toolkit/rows/list_sections.h"
 #include "app/ui_toolkit/single_child_view.h"
+#include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
 #include "app/ui_toolkit/values/switch.h"
 #include "app/views/forms/entry_dialog.h"
 #include "app/views/forms/form_glyphs.h"
 #include "app/views/forms/form_page.h"
 #include "app/views/list_item.h"
+#include "app/views/record_views.h"
 #include "app/views/subscription_views.h"
 
 #include <QFile>
@@ -42,6 +44,8 @@ namespace {
 constexpr int kNameMax = 64;
 constexpr int kUrlMax = 2048;
 constexpr int kIntervalDigits = 10;
+// 4 px after the text, which the row's field draws 3 px toward the end.
+constexpr double kUnitGap = 4 + views::kFormRowFieldShift;
 
 const AppLocalizations& editTexts() { return currentAppLocalizations(); }
 
@@ -205,9 +209,9 @@ void EditProfileView::rebuild() {
         QSizeF measure(const ui::BoxConstraints& c) const override {
           const ui::BoxConstraints s = c.sane();
           const QSizeF us = ui::measureWidget(u_, ui::BoxConstraints::loose(QSizeF(s.maxWidth, 1e6)));
-          const double fw = std::max(0.0, (s.hasBoundedWidth() ? s.maxWidth : 200) - us.width() - 4);
+          const double fw = std::max(0.0, (s.hasBoundedWidth() ? s.maxWidth : 200) - us.width() - kUnitGap);
           const QSizeF fs = ui::measureWidget(f_, ui::BoxConstraints{0, fw, 0, ui::BoxConstraints::kInfinity});
-          return s.constrain(QSizeF(s.hasBoundedWidth() ? s.maxWidth : fs.width() + 4 + us.width(),
+          return s.constrain(QSizeF(s.hasBoundedWidth() ? s.maxWidth : fs.width() + kUnitGap + us.width(),
                                     std::max(fs.height(), us.height())));
         }
 
@@ -215,9 +219,9 @@ void EditProfileView::rebuild() {
         void resizeEvent(QResizeEvent* e) override {
           View::resizeEvent(e);
           const QSizeF us = ui::measureWidget(u_, ui::BoxConstraints::loose(QSizeF(width(), height())));
-          const double fw = std::max(0.0, width() - us.width() - 4);
+          const double fw = std::max(0.0, width() - us.width() - kUnitGap);
           f_->setGeometry(QRectF(0, 0, fw, height()).toAlignedRect());
-          u_->setGeometry(QRectF(fw + 4, (height() - us.height()) / 2, us.width(), us.height()).toAlignedRect());
+          u_->setGeometry(QRectF(fw + kUnitGap, (height() - us.height()) / 2, us.width(), us.height()).toAlignedRect());
         }
 
        private:
@@ -265,10 +269,46 @@ void EditProfileView::rebuildFileRow() {
   fileSlot_->show();
   const AppLocalizations& t = editTexts();
   QPointer<EditProfileView> self(this);
-  QWidget* subtitle = nullptr;
-  if (fileInfo_->lastModified) subtitle = new views::LastUpdateTimeText(qDateTimeOf(*fileInfo_->lastModified), false);
-  else subtitle = new ui::StyledText(t.unknown(), ui::textStyleOf(this, ui::AppTextStyle::caption1), 1);
-  auto* size = new ui::StyledText(trafficText(fileInfo_->size), std::nullopt, 1);
+  QString since = t.unknown();
+  if (fileInfo_->lastModified)
+    since = editQs(getLastUpdateTimeDesc(qDateTimeOf(*fileInfo_->lastModified), views::relativeTimeTextsOf(t)));
+  auto* subtitle = new views::RecordLineText(since, [](QWidget* c) {
+    ui::TextStyle st = ui::textStyleOf(c, ui::AppTextStyle::caption1);
+    st.color = ui::colorScheme(c)->onSurfaceVariant;
+    return st;
+  });
+  // The size as traffic text, then the chevron.
+  class SizeAndChevron : public ui::View {
+   public:
+    explicit SizeAndChevron(const QString& text) {
+      text_ = new views::RecordLineText(text, [](QWidget* c) {
+        ui::TextStyle st = ui::textStyleOf(c, ui::AppTextStyle::subheadline);
+        st.color = ui::colorScheme(c)->onSurfaceVariant;
+        return st;
+      });
+      text_->setParent(this);
+      chevron_ = new ui::DisclosureIndicator(this);
+    }
+    QSizeF measure(const ui::BoxConstraints& c) const override {
+      const QSizeF t = ui::measureWidget(text_, ui::BoxConstraints::loose(QSizeF(1e6, 1e6)));
+      const QSizeF ch = ui::measureWidget(chevron_, ui::BoxConstraints::loose(QSizeF(1e6, 1e6)));
+      return c.sane().constrain(QSizeF(t.width() + ch.width(), std::max(t.height(), ch.height())));
+    }
+
+   protected:
+    void resizeEvent(QResizeEvent* e) override {
+      View::resizeEvent(e);
+      const QSizeF t = ui::measureWidget(text_, ui::BoxConstraints::loose(QSizeF(1e6, 1e6)));
+      const QSizeF ch = ui::measureWidget(chevron_, ui::BoxConstraints::loose(QSizeF(1e6, 1e6)));
+      text_->setGeometry(QRectF(0, (height() - t.height()) / 2, t.width(), t.height()).toAlignedRect());
+      chevron_->setGeometry(QRectF(t.width(), (height() - ch.height()) / 2, ch.width(), ch.height()).toAlignedRect());
+    }
+
+   private:
+    QWidget* text_;
+    QWidget* chevron_;
+  };
+  auto* size = new SizeAndChevron(trafficText(fileInfo_->size));
   ui::DecorationListItem::Args a;
   a.title = new ui::StyledText(t.profile(), std::nullopt, 1);
   a.subtitle = subtitle;

@@ -557,6 +557,8 @@ void registerProfilesRoutes() {
       const std::optional<Profile> profile = routeProfile(services, sub[0]);
       if (!profile) throw views::RouteError("no such profile: " + sub[0]);
       if (sub[1] == "edit") return editProfileView(services, *profile);
+      // `?page=global`: the switches of the global added rules.
+      if (args.value("page") == std::optional<std::string>("global")) return editGlobalAddedRulesView(services, profile->id);
       return extendView(services, profile->id);
     }
     if (sub.size() == 2 && (sub[1] == "qr" || sub[1] == "preview")) {

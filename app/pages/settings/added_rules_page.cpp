@@ -9,6 +9,7 @@
 #include "app/views/list_editor_page.h"
 
 #include <QResizeEvent>
+#include <QTimer>
 
 namespace quorvex::pages {
 
@@ -117,5 +118,26 @@ void AddedRulesView::resizeEvent(QResizeEvent* event) {
 }
 
 QWidget* addedRulesView(const views::AppServices& services) { return new AddedRulesView(services); }
+
+QWidget* addedRulesRoute(const views::AppServices& services, const views::RouteArgs& args) {
+  // The rule form and the presets on their own, as the sheets hold them.
+  if (auto page = args.value("page")) {
+    if (*page == "add") return new views::RuleForm(std::nullopt);
+    if (*page == "presets") return new views::RulePresetSheet(nullptr);
+    throw views::RouteError("unknown page: " + *page + " (add or presets)");
+  }
+  auto* view = new AddedRulesView(services);
+  if (auto sheet = args.value("sheet")) {
+    if (*sheet != "add" && *sheet != "presets") throw views::RouteError("unknown sheet: " + *sheet + " (add or presets)");
+    QPointer<AddedRulesView> self(view);
+    const bool add = *sheet == "add";
+    QTimer::singleShot(300, view, [self, add] {
+      if (!self) return;
+      if (add) self->add();
+      else self->quickActions();
+    });
+  }
+  return view;
+}
 
 }  // namespace quorvex::pages

@@ -6,6 +6,7 @@
 
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
+#include "app/views/route_table.h"
 #include "app/ui_toolkit/view.h"
 
 #include <QPointer>
@@ -40,5 +41,8 @@ class AddedRulesView : public ui::View {
 };
 
 QWidget* addedRulesView(const views::AppServices& services);
+// The route's page; `?sheet=add` or `?sheet=presets` opens that sheet over
+// it, `?page=add` or `?page=presets` shows the rule form or the presets alone.
+QWidget* addedRulesRoute(const views::AppServices& services, const views::RouteArgs& args);
 
 }  // namespace quorvex::pages

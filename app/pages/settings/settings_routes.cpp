@@ -24,7 +24,7 @@ void registerSettingsRoutes() {
   views::routeTable().add({"tools/advanced/dns", [](const views::AppServices& services, const views::RouteArgs&) {
                              return dnsView(services);
                            }});
-  views::routeTable().add({"tools/advanced/rules", [](const views::AppServices& s, const views::RouteArgs&) { return addedRulesView(s); }});
+  views::routeTable().add({"tools/advanced/rules", addedRulesRoute});
   // A profile's pages hang under the profiles destination, which keeps its
   // own page for the bare name.
   views::RouteEntry profiles;

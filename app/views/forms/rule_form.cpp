@@ -151,7 +151,7 @@ ui::GlyphPtr presetGlyph(RulePreset p) {
     case RulePreset::blockStun:
     case RulePreset::blockDot:
     case RulePreset::blockLoopback: return ui::Glyphs::close();
-    default: return ui::Glyphs::check();
+    default: return ui::Glyphs::chevronRight();
   }
 }
 
@@ -474,7 +474,6 @@ RuleItem::RuleItem(RuleItemArgs args, QWidget* parent) : View(parent), args_(std
   if (look_.invalid) {
     auto* icon = new ui::GlyphIcon(AppGlyphs::errorSign());
     icon->setIconSize(16 * ui::adaptiveFactor(ui::mediaDataOf(this).settings.textScale));
-    icon->setColor(ui::colorScheme(this)->error);
     info_ = new ui::IconButton(icon, {.onPressed =
                                           [self] {
                                             if (self) detach(self->tasks_.start([&] { return self->showInfo(); }));
