@@ -177,6 +177,12 @@ void ListEditorPageBase::selectAllVisible() {
   rebuild();
 }
 
+void ListEditorPageBase::clearSelection() {
+  if (selection_.empty()) return;
+  selection_.clear();
+  rebuild();
+}
+
 void ListEditorPageBase::deleteSelected() {
   const std::vector<QString> visible = visibleSelection();
   if (visible.empty()) return;
@@ -185,7 +191,8 @@ void ListEditorPageBase::deleteSelected() {
     if (std::find(visible.begin(), visible.end(), k) == visible.end()) hidden.push_back(k);
   DialogService* dialogs = model_.dialogs ? model_.dialogs : dialogService();
   if (!dialogs) return;
-  detach(tasks_.start([&] { return confirmDelete(visible, hidden, model_.title, dialogs); }));
+  const QString item = model_.itemLabel.value_or(model_.title);
+  detach(tasks_.start([&] { return confirmDelete(visible, hidden, item, dialogs); }));
 }
 
 Task<void> ListEditorPageBase::confirmDelete(std::vector<QString> visible, std::vector<QString> hidden, QString title,
@@ -236,6 +243,7 @@ void ListEditorPageBase::rebuild() {
   args.sortable = sortable();
   if (model_.hasSearch) args.searchState = AppBarSearchState{[this](const QString& t) { handleSearch(t); }, std::nullopt};
   if (!isSelecting) {
+    args.actions = model_.extraActions;
     ListEditorAddActionArgs add{model_.onAdd, model_.onQuickEdit, model_.extraAddEntries};
     args.trailing = {[add] { return static_cast<QWidget*>(new ListEditorAddAction(add)); }};
   }
@@ -295,7 +303,7 @@ void ListEditorPageBase::rebuildBody(bool) {
   }
   ui::NullStatusSwitcher::Parts parts;
   parts.content = list;
-  parts.empty = new ui::NullStatus(illustrationOf(NullStatusIllustration::data), model_.emptyText);
+  parts.empty = new ui::NullStatus(illustrationOf(model_.emptyIllustration.value_or(NullStatusIllustration::data)), model_.emptyText);
   parts.deferLoading = !count_;
   // Made under the page: its no-results panel reads the texts where it stands.
   switcher_ = new ui::NullStatusSwitcher(parts, !count_, shownKeys_.empty(), searching(), this);

@@ -13,6 +13,7 @@
 #include "app/ui_toolkit/expand/null_status.h"
 #include "app/ui_toolkit/lists/scroll_view.h"
 #include "app/ui_toolkit/view.h"
+#include "app/views/null_status_illustration.h"
 #include "app/views/scaffold.h"
 
 #include <QPointer>
@@ -89,6 +90,12 @@ struct ListEditorPageArgs {
   std::function<std::vector<ui::PopupMenuItem>(const T&)> menuEntriesOf{};
   // Null: the installed dialog service.
   DialogService* dialogs = nullptr;
+  // Bar actions before the add button while nothing is selected.
+  std::vector<ui::IconButtonData> extraActions{};
+  // The items' name in the delete question; none: the title.
+  std::optional<QString> itemLabel{};
+  // The empty state's picture; none: the data one.
+  std::optional<NullStatusIllustration> emptyIllustration{};
 };
 
 // The page without its item type: items by index, ids as keys.
@@ -121,6 +128,7 @@ class ListEditorPageBase : public ui::View {
 
   void toggle(std::size_t index);
   void selectAllVisible();
+  void clearSelection();
   // Asks, then deletes the visible selection.
   void deleteSelected();
 
@@ -145,6 +153,9 @@ class ListEditorPageBase : public ui::View {
     bool hasSearch = false;
     std::function<std::vector<ui::PopupMenuItem>(std::size_t index)> menuEntries;
     DialogService* dialogs = nullptr;
+    std::vector<ui::IconButtonData> extraActions;
+    std::optional<QString> itemLabel;
+    std::optional<NullStatusIllustration> emptyIllustration;
   };
   explicit ListEditorPageBase(QWidget* parent);
   void setModel(Model model);
@@ -235,6 +246,9 @@ class ListEditorPage : public ListEditorPageBase {
     if (args_.menuEntriesOf)
       m.menuEntries = [this](std::size_t i) { return args_.menuEntriesOf((*items_)[i]); };
     m.dialogs = args_.dialogs;
+    m.extraActions = args_.extraActions;
+    m.itemLabel = args_.itemLabel;
+    m.emptyIllustration = args_.emptyIllustration;
     shown_.clear();
     setModel(std::move(m));
   }

@@ -2,7 +2,8 @@
 // fills a data folder for the app (QUORVEX_DATA_HOME) through its own
 // stores: the settings, three profiles (a file with its configuration,
 // a subscription url, a custom one with two DNS overrides), the file one
-// current, and a fresh quality verdict on the documentation address
+// current, two added rules of the file profile, three global rules (one
+// switched off for it), and a fresh quality verdict on the documentation address
 // 203.0.113.77. Screens that need more add it here.
 #include "app/common/app_path.h"
 #include "app/common/preferences.h"
@@ -13,6 +14,7 @@
 #include "app/models/enum_table.h"
 #include "app/models/ip_info.h"
 #include "app/models/profile.h"
+#include "app/models/rules.h"
 #include "tools/qv_devtool/devtool.h"
 
 #include <cstdlib>
@@ -98,6 +100,24 @@ void seed(const Invocation& inv) {
     verdict.asn = 64500;
     verdict.isVpn = true;
     waitFor(database.ipQualitiesDao().put(verdict, localNow(), std::chrono::hours(72)), kLimit);
+    // The file profile's extend page: two added rules, and global rules of
+    // which it switched one off.
+    const std::vector<std::pair<const char*, const char*>> added{{"DOMAIN-SUFFIX,ads.example,REJECT", "a0"},
+                                                                  {"DOMAIN,api.example.org,Proxy", "a1"}};
+    Int ruleId = 101;
+    for (const auto& [text, key] : added) {
+      Rule r = Rule::parse(text, ruleId++);
+      r.order = key;
+      waitFor(database.rulesDao().putRule(r, 1), kLimit);
+    }
+    for (const auto& [text, key] : std::vector<std::pair<const char*, const char*>>{
+             {"GEOSITE,private,DIRECT", "a0"}, {"IP-CIDR,127.0.0.0/8,REJECT,no-resolve", "a1"},
+             {"PROCESS-NAME,telegram.exe,Proxy", "a2"}}) {
+      Rule r = Rule::parse(text, ruleId++);
+      r.order = key;
+      waitFor(database.rulesDao().putRule(r), kLimit);
+    }
+    waitFor(database.rulesDao().putDisabled(1, 104), kLimit);
   }
   for (const Profile& p : profiles) {
     const std::filesystem::path file = waitFor(appPath().getProfilePath(std::to_string(p.id)), kLimit);

@@ -2,6 +2,8 @@
 
 #include "app/l10n/app_localizations.h"
 #include "app/pages/editor/editor_page.h"
+#include "app/pages/profiles/extend_page.h"
+#include "app/pages/profiles/profile_edit_page.h"
 #include "app/providers/actions/action_providers.h"
 #include "app/providers/actions/setup_action.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
@@ -29,18 +31,16 @@ void openProfileEdit(QWidget* context, const views::AppServices& services, const
     openCustomProfile(context, services, profile.id, false);
     return;
   }
-  const QString title = currentAppLocalizations().edit();
-  detach(ui::showExtend(context, [title]() -> QWidget* { return placeholderPage(title); }));
+  detach(ui::showExtend(context, [services, profile]() -> QWidget* { return editProfileView(services, profile); }));
 }
 
-void openProfileRename(QWidget* context, const views::AppServices&, const Profile&) {
-  const QString title = currentAppLocalizations().rename();
-  detach(ui::pushPage(context, [title]() -> QWidget* { return placeholderPage(title); }));
+void openProfileRename(QWidget* context, const views::AppServices& services, const Profile& profile) {
+  detach(renameProfile(context, services, profile));
 }
 
-void openProfileExtend(QWidget* context, const views::AppServices&, const Profile&) {
-  const QString title = currentAppLocalizations().extend();
-  detach(ui::pushPage(context, [title]() -> QWidget* { return placeholderPage(title); }));
+void openProfileExtend(QWidget* context, const views::AppServices& services, const Profile& profile) {
+  const Int id = profile.id;
+  detach(ui::pushPage(context, [services, id]() -> QWidget* { return extendView(services, id); }));
 }
 
 void openCustomProfile(QWidget* context, const views::AppServices&, Int, bool) {

@@ -1,5 +1,8 @@
 #include "app/pages/profiles/profiles_view.h"
 
+#include "app/pages/profiles/extend_page.h"
+#include "app/pages/profiles/profile_edit_page.h"
+
 #include "app/common/layout_constants.h"
 #include "app/features/profiles/profiles_model.h"
 #include "app/l10n/app_localizations.h"
@@ -554,6 +557,14 @@ void registerProfilesRoutes() {
         if (self) detach(addFromLinks(self, services));
       });
       return view;
+    }
+    if (sub.size() == 2 && (sub[1] == "edit" || sub[1] == "extend")) {
+      const std::optional<Profile> profile = routeProfile(services, sub[0]);
+      if (!profile) throw views::RouteError("no such profile: " + sub[0]);
+      if (sub[1] == "edit") return editProfileView(services, *profile);
+      // `?page=global`: the switches of the global added rules.
+      if (args.value("page") == std::optional<std::string>("global")) return editGlobalAddedRulesView(services, profile->id);
+      return extendView(services, profile->id);
     }
     if (sub.size() == 2 && (sub[1] == "qr" || sub[1] == "preview")) {
       const std::optional<Profile> profile = routeProfile(services, sub[0]);

@@ -1,5 +1,6 @@
 #include "app/pages/settings/settings_routes.h"
 
+#include "app/pages/settings/added_rules_page.h"
 #include "app/pages/settings/dns_view.h"
 #include "app/views/route_table.h"
 
@@ -23,6 +24,7 @@ void registerSettingsRoutes() {
   views::routeTable().add({"tools/advanced/dns", [](const views::AppServices& services, const views::RouteArgs&) {
                              return dnsView(services);
                            }});
+  views::routeTable().add({"tools/advanced/rules", addedRulesRoute});
   // A profile's pages hang under the profiles destination, which keeps its
   // own page for the bare name.
   views::RouteEntry profiles;

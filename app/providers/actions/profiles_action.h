@@ -90,20 +90,20 @@ class ProfilesAction {
   // nothing when that is already recorded.
   void updateCurrentSelectedMap(const std::string& group, const std::string& proxy);
   // The core's error text for configuration bytes, none when valid.
-  Task<std::optional<std::string>> validateConfigWithData(std::string bytes);
+  virtual Task<std::optional<std::string>> validateConfigWithData(std::string bytes);
   // The subscription download and save with the profile validator; the
   // saved profile, not stored.
   Task<Profile> download(Profile profile);
   // Saves bytes as the profile's file through the profile validator (age
   // decryption with the profile's key, proxy lists converted); not stored.
-  Task<Profile> saveProfileBytes(Profile profile, std::string bytes);
+  virtual Task<Profile> saveProfileBytes(Profile profile, std::string bytes);
   // A url profile whose file is missing is downloaded again (the saved
   // profile back); none for any other profile.
   Task<std::optional<Profile>> checkAndUpdateAndCopy(Profile profile);
 
   // ---- adding ------------------------------------------------------------------
   // Stores the profile; the first one becomes current.
-  Task<void> putProfile(Profile profile);
+  virtual Task<void> putProfile(Profile profile);
   Task<Int> addCustomProfile(std::string label);
   // A share link or a subscription URL; failures show as an alert.
   Task<void> addProfileFromLink(std::string link, std::optional<std::string> label = std::nullopt,

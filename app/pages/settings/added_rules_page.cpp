@@ -1,0 +1,143 @@
+#include "app/pages/settings/added_rules_page.h"
+
+#include "app/l10n/app_localizations.h"
+#include "app/providers/state/rule_lists.h"
+#include "app/ui_toolkit/glyphs/glyphs.h"
+#include "app/ui_toolkit/layout/measure.h"
+#include "app/ui_toolkit/navigator/pop_scope.h"
+#include "app/views/forms/rule_form.h"
+#include "app/views/list_editor_page.h"
+
+#include <QResizeEvent>
+#include <QTimer>
+
+namespace quorvex::pages {
+
+namespace {
+
+const AppLocalizations& addedRulesTexts() { return currentAppLocalizations(); }
+
+}  // namespace
+
+AddedRulesView::AddedRulesView(views::AppServices services, QWidget* parent)
+    : View(parent), services_(services), bindings_(services.cells) {
+  const AppLocalizations& t = addedRulesTexts();
+  state::Container* cells = &services_.cells;
+  QPointer<AddedRulesView> self(this);
+  views::ListEditorPageArgs<Rule, Int> a;
+  a.title = t.addedRules();
+  a.itemLabel = t.rule();
+  a.emptyText = t.nullTip(t.rule());
+  a.emptyIllustration = views::NullStatusIllustration::rules;
+  a.itemsOf = [cells]() -> std::optional<std::vector<Rule>> {
+    const auto& v = cells->read(state::globalRulesProvider);
+    if (!v.data) return std::nullopt;
+    return *v.data;
+  };
+  a.itemBuilder = [self](const Rule& rule, const views::ListEditorRow& row) -> QWidget* {
+    views::RuleItemArgs r;
+    r.rule = rule;
+    r.selected = row.selected;
+    r.selecting = row.selecting;
+    r.onToggle = row.toggle;
+    r.onEdit = [self](const Rule& edited) {
+      if (self) self->edit(edited);
+    };
+    return new views::RuleItem(std::move(r));
+  };
+  a.onReorder = [cells](std::size_t from, std::size_t to) {
+    detach(cells->notifier(state::globalRulesProvider).order(from, to));
+  };
+  a.onAdd = [self] {
+    if (self) self->add();
+  };
+  ui::IconButtonData quick;
+  quick.glyph = views::ruleQuickActionsGlyph();
+  quick.tooltip = t.quickActions();
+  quick.onPressed = [self] {
+    if (self) self->quickActions();
+  };
+  a.extraActions = {quick};
+  a.itemExtent = views::ruleItemHeight(nullptr);
+  a.idOf = [](const Rule& r) { return r.id; };
+  a.onDelete = [cells](const std::vector<Int>& ids) {
+    detach(cells->notifier(state::globalRulesProvider).delAll(ids));
+  };
+  a.searchTextsOf = [](const Rule& r) {
+    OptionalTexts out;
+    for (const std::string& s : r.searchFields()) out.push_back(s);
+    return out;
+  };
+  auto* editor = new views::ListEditorPage<Rule, Int>(std::move(a), this);
+  editor_ = editor;
+  editor_->show();
+  setFocusProxy(editor_);
+  bindings_.watch(state::globalRulesProvider, [self](const auto&) {
+    if (self && self->editor_) self->editor_->refresh();
+  });
+  // Back with a selection only clears it.
+  new ui::PopGuard(this, [self](QWidget*) -> Task<bool> {
+    if (self && self->editor_ && self->editor_->selecting()) {
+      self->editor_->clearSelection();
+      return Task<bool>::fromValue(false);
+    }
+    return Task<bool>::fromValue(true);
+  });
+}
+
+AddedRulesView::~AddedRulesView() { bindings_.clear(); }
+
+void AddedRulesView::add() { detach(tasks_.start([&] { return addOrUpdate(std::nullopt); })); }
+
+void AddedRulesView::edit(const Rule& rule) {
+  detach(tasks_.start([&] { return addOrUpdate(rule); }));
+}
+
+void AddedRulesView::quickActions() { detach(tasks_.start([&] { return addPresets(); })); }
+
+Task<void> AddedRulesView::addOrUpdate(std::optional<Rule> rule) {
+  auto shown = views::showRuleForm(this, std::move(rule));
+  std::optional<Rule> done = co_await shown;
+  if (!done) co_return;
+  done->profileId.reset();
+  detach(services_.cells.notifier(state::globalRulesProvider).put(*done));
+}
+
+Task<void> AddedRulesView::addPresets() {
+  auto shown = views::showRulePresetSheet(this);
+  std::optional<std::vector<Rule>> rules = co_await shown;
+  if (!rules || rules->empty()) co_return;
+  detach(services_.cells.notifier(state::globalRulesProvider).putAll(*rules));
+}
+
+QSizeF AddedRulesView::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(editor_, c); }
+
+void AddedRulesView::resizeEvent(QResizeEvent* event) {
+  View::resizeEvent(event);
+  if (editor_) editor_->setGeometry(rect());
+}
+
+QWidget* addedRulesView(const views::AppServices& services) { return new AddedRulesView(services); }
+
+QWidget* addedRulesRoute(const views::AppServices& services, const views::RouteArgs& args) {
+  // The rule form and the presets on their own, as the sheets hold them.
+  if (auto page = args.value("page")) {
+    if (*page == "add") return new views::RuleForm(std::nullopt);
+    if (*page == "presets") return new views::RulePresetSheet(nullptr);
+    throw views::RouteError("unknown page: " + *page + " (add or presets)");
+  }
+  auto* view = new AddedRulesView(services);
+  if (auto sheet = args.value("sheet")) {
+    if (*sheet != "add" && *sheet != "presets") throw views::RouteError("unknown sheet: " + *sheet + " (add or presets)");
+    QPointer<AddedRulesView> self(view);
+    const bool add = *sheet == "add";
+    QTimer::singleShot(300, view, [self, add] {
+      if (!self) return;
+      if (add) self->add();
+      else self->quickActions();
+    });
+  }
+  return view;
+}
+
+}  // namespace quorvex::pages

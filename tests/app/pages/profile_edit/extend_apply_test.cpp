@@ -1,0 +1,120 @@
+// "Apply now" on the extend page against the stand-in core: a failed apply
+// keeps the button, a good one keeps the busy line at least 600 ms and only
+// then says "Applied".
+#include "app/pages/profiles/extend_page.h"
+
+#include "app/database/database.h"
+#include "app/l10n/app_localizations.h"
+#include "app/providers/actions/setup_action.h"
+#include "app/providers/state/profiles.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
+#include "app/providers/state/setup_inputs.h"
+#include "app/providers/state/setup_values.h"
+#include "app/ui_toolkit/scope.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/ui_localizations.h"
+#include "tests/app/providers_actions/action_fixture.h"
+#include "tests/support/real_core.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+using namespace quorvex;
+using namespace quorvex::testing;
+
+namespace {
+
+void writeProfile(const std::string& path, const char* text) {
+  QFile f(QString::fromStdString(path));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(text);
+}
+
+template <class Pred>
+bool pumpUntil(Pred done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < limit.count())
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+  return done();
+}
+
+TEST(ExtendApplyRealCore, ApplyNowKeepsTheBusyLineThenSaysAppliedAndAFailureKeepsTheButton) {
+  QDir(QString::fromStdString(testHome())).removeRecursively();
+  QDir().mkpath(QString::fromStdString(testHome() + "/profiles"));
+  QTemporaryDir tmp;
+  RealCoreParts parts = makeRealCore(
+      testHome(), [&tmp] { return Task<std::string>::fromValue(tmp.path().toStdString() + "/check.yaml"); });
+  startRealCore(*parts.service, *parts.controller);
+  auto database = std::make_unique<db::Database>(tmp.filePath("database.sqlite").toStdString());
+  {
+    testing_support::ScopedDialogs dialogs;
+    std::vector<std::string> banners;
+    dialogs->onBanner = [&](const std::string& text, BannerLevel) { banners.push_back(text); };
+    std::unique_ptr<SetupAction> setup;
+    std::vector<state::Container::Override> overrides = state::buildAppStateOverrides(state::AppState{});
+    CoreHandlerInterface* handler = parts.service.get();
+    db::Database* d = database.get();
+    overrides.push_back({&state::coreHandlerProvider, [handler] { return std::any(handler); }});
+    overrides.push_back({&state::databaseProvider, [d]() -> std::any { return d; }});
+    overrides.push_back({&state::setupActionProvider, [&setup]() -> std::any { return setup.get(); }});
+    state::Container cells(std::move(overrides));
+    cells.notifier(state::initProvider).setValue(true);
+    ActionContext ctx(cells);
+
+    Profile profile = Profile::normal("Local", "");
+    profile.id = 7;
+    const std::string file = testHome() + "/profiles/7.yaml";
+    writeProfile(file, "proxies: [\n");  // the core cannot read this
+    auto keep = cells.listen(state::profilesProvider, [](auto*, auto&) {});
+    waitFor(cells.notifier(state::profilesProvider).ready());
+    waitFor(cells.notifier(state::profilesProvider).put(profile));
+    cells.notifier(state::currentProfileIdProvider).setValue(profile.id);
+
+    SetupEnvironment env = SetupEnvironment::defaults(cells);
+    env.profiles = [profile] { return std::vector<Profile>{profile}; };
+    env.putProfile = [](const Profile&) {};
+    env.setupState = [profile, &cells](std::optional<Int>) {
+      return Task<SetupState>::fromValue(state::profileSetupState(
+          profile.id, profile, state::setupOverrides(profile, cells.read(state::patchDirarConfigProvider))));
+    };
+    env.selectedMap = [] { return TextMap{}; };
+    env.updateTraffic = [] { return Task<void>::done(); };
+    env.authorizeCore = [] { return Task<AuthorizeCode>::fromValue(AuthorizeCode::none); };
+    env.restartCore = [] { return Task<bool>::fromValue(true); };
+    setup = std::make_unique<SetupAction>(ctx, std::move(env));
+
+    QWidget host;
+    new ui::Theme(&host, ui::ThemeData::make());
+    new ui::Scope<ui::UiLocalizations>(&host, std::shared_ptr<const ui::UiLocalizations>(
+                                                  &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
+    auto* view = new pages::ExtendView(views::AppServices{cells}, profile.id, &host);
+    ASSERT_TRUE(pumpUntil([&] { return view->readInputs().has_value(); }));
+    // Never applied: offered at once.
+    ASSERT_TRUE(pumpUntil([&] { return view->applyOffered(); }));
+
+    view->applyNow();
+    EXPECT_TRUE(view->applying());
+    ASSERT_TRUE(pumpUntil([&] { return !view->applying(); }));
+    EXPECT_TRUE(view->applyOffered()) << "a failed apply keeps the button";
+    const QString applied = currentAppLocalizations().applied();
+    EXPECT_EQ(std::count(banners.begin(), banners.end(), applied.toStdString()), 0);
+
+    writeProfile(file, "proxies:\n  - {name: a, type: http, server: 127.0.0.1, port: 80}\nrules:\n  - MATCH,DIRECT\n");
+    banners.clear();
+    QElapsedTimer busy;
+    busy.start();
+    view->applyNow();
+    ASSERT_TRUE(pumpUntil([&] { return !view->applying(); }));
+    EXPECT_GE(busy.elapsed(), 600);
+    EXPECT_EQ(banners, std::vector<std::string>{applied.toStdString()}) << "Applied only after both";
+    EXPECT_FALSE(view->applyOffered());
+    delete view;
+    setup.reset();
+  }
+  waitFor(database->closeAndWait());
+  waitFor(parts.service->close(), std::chrono::seconds(30));
+}
+
+}  // namespace
