@@ -148,7 +148,8 @@ ListItem* ListItem::input(QString dialogTitle, std::function<void(std::optional<
                 .validator = std::move(args.validator),
                 .maxLength = args.maxLength,
                 .keyboardType = args.keyboardType,
-                .resetValue = std::move(args.resetValue)};
+                .resetValue = std::move(args.resetValue),
+                .secret = args.secret};
   return new ListItem({.title = title, .leading = args.leading, .subtitle = subtitle}, std::move(a), Layout{});
 }
 
@@ -244,6 +245,7 @@ Task<void> ListItem::openInput() {
   args.validator = a.validator;
   args.maxLength = a.maxLength;
   args.keyboardType = a.keyboardType;
+  args.secret = a.secret;
   args.autovalidateMode = ui::AutovalidateMode::onUserInteraction;
   args.selectAll = false;
   QWidget* at = ui::Navigator::root() ? static_cast<QWidget*>(ui::Navigator::root()) : this;

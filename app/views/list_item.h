@@ -62,6 +62,8 @@ struct ListItemInputArgs {
   std::function<std::optional<QString>(const QString&)> validator = nullptr;
   std::optional<QString> suffixText = std::nullopt;
   std::optional<QString> resetValue = std::nullopt;
+  // The dialog's secret mode: the text hidden until revealed.
+  bool secret = false;
 };
 
 class ListItem : public ui::View {
@@ -85,6 +87,7 @@ class ListItem : public ui::View {
     std::optional<int> maxLength = std::nullopt;
     std::optional<ui::KeyboardType> keyboardType = std::nullopt;
     std::optional<QString> resetValue = std::nullopt;
+    bool secret = false;
   };
   struct ToggleAction {
     bool value = false;

@@ -137,62 +137,60 @@ class PolicyItem : public views::ConfigItemHost {
 
 }  // namespace
 
-class OverrideColumn : public ui::View {
- public:
-  explicit OverrideColumn(QMarginsF padding, QWidget* parent = nullptr) : View(parent), padding_(padding) {}
-  void setChildren(std::vector<QWidget*> children) {
-    children_.clear();
-    for (QWidget* c : children) {
-      c->setParent(this);
-      c->show();
-      children_.push_back(c);
-    }
-    relayout();
-  }
-  void setPadding(QMarginsF padding) {
-    padding_ = padding;
-    relayout();
-  }
-  QSizeF measure(const ui::BoxConstraints& constraints) const override {
-    const ui::BoxConstraints c = constraints.sane();
-    const double w = c.hasBoundedWidth() ? c.maxWidth : 400;
-    const double inner = std::max(0.0, w - padding_.left() - padding_.right());
-    double h = padding_.top() + padding_.bottom();
-    for (const auto& child : children_)
-      if (child && !child->isHidden())
-        h += ui::measureWidget(child, ui::BoxConstraints{inner, inner, 0, ui::BoxConstraints::kInfinity}).height();
-    return c.constrain(QSizeF(w, h));
-  }
-  void relayout() {
-    updateGeometry();
-    place();
-  }
+OverrideColumn::OverrideColumn(QMarginsF padding, QWidget* parent) : View(parent), padding_(padding) {}
 
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    View::resizeEvent(event);
-    place();
+void OverrideColumn::setChildren(std::vector<QWidget*> children) {
+  children_.clear();
+  for (QWidget* c : children) {
+    c->setParent(this);
+    c->show();
+    children_.push_back(c);
   }
-  bool event(QEvent* e) override {
-    if (e->type() == QEvent::LayoutRequest) relayout();
-    return View::event(e);
-  }
+  relayout();
+}
 
- private:
-  void place() {
-    const double inner = std::max(0.0, width() - padding_.left() - padding_.right());
-    double y = padding_.top();
-    for (const auto& child : children_) {
-      if (!child || child->isHidden()) continue;
-      const double h =
-          ui::measureWidget(child, ui::BoxConstraints{inner, inner, 0, ui::BoxConstraints::kInfinity}).height();
-      child->setGeometry(QRectF(padding_.left(), y, inner, h).toAlignedRect());
-      y += h;
-    }
+void OverrideColumn::setPadding(QMarginsF padding) {
+  padding_ = padding;
+  relayout();
+}
+
+QSizeF OverrideColumn::measure(const ui::BoxConstraints& constraints) const {
+  const ui::BoxConstraints c = constraints.sane();
+  const double w = c.hasBoundedWidth() ? c.maxWidth : 400;
+  const double inner = std::max(0.0, w - padding_.left() - padding_.right());
+  double h = padding_.top() + padding_.bottom();
+  for (const auto& child : children_)
+    if (child && !child->isHidden())
+      h += ui::measureWidget(child, ui::BoxConstraints{inner, inner, 0, ui::BoxConstraints::kInfinity}).height();
+  return c.constrain(QSizeF(w, h));
+}
+
+void OverrideColumn::relayout() {
+  updateGeometry();
+  place();
+}
+
+void OverrideColumn::resizeEvent(QResizeEvent* event) {
+  View::resizeEvent(event);
+  place();
+}
+
+bool OverrideColumn::event(QEvent* e) {
+  if (e->type() == QEvent::LayoutRequest) relayout();
+  return View::event(e);
+}
+
+void OverrideColumn::place() {
+  const double inner = std::max(0.0, width() - padding_.left() - padding_.right());
+  double y = padding_.top();
+  for (const auto& child : children_) {
+    if (!child || child->isHidden()) continue;
+    const double h =
+        ui::measureWidget(child, ui::BoxConstraints{inner, inner, 0, ui::BoxConstraints::kInfinity}).height();
+    child->setGeometry(QRectF(padding_.left(), y, inner, h).toAlignedRect());
+    y += h;
   }
-  QMarginsF padding_;
-  std::vector<QPointer<QWidget>> children_;
-};
+}
 
 // A fixed gap in a column.
 class OverrideGap : public ui::View {
@@ -367,6 +365,10 @@ QWidget* buildOverrideEntry(const views::AppServices& services, const OverrideBi
       return new views::ConfigListEditItem(services, std::move(a), std::move(o));
     }
     case FieldKind::policy: return new PolicyItem(services, binding, key, remove);
+    case FieldKind::custom:
+      if (const auto* custom = dynamic_cast<const CustomOverrideEntries*>(binding.get()))
+        return custom->buildEntry(services, key, remove);
+      return nullptr;
   }
   return nullptr;
 }
@@ -657,8 +659,12 @@ void OverrideView::dependenciesChanged() {
 // ---- the section for other lists ----
 
 OverrideSection::OverrideSection(const views::AppServices& services, QString title, OverrideBindingPtr binding,
-                                 std::vector<QWidget*> leading, QWidget* parent)
-    : View(parent), services_(services), title_(std::move(title)), binding_(std::move(binding)) {
+                                 std::vector<QWidget*> leading, QWidget* parent, std::vector<QString> leadingKeys)
+    : View(parent),
+      services_(services),
+      title_(std::move(title)),
+      binding_(std::move(binding)),
+      leadingKeys_(std::move(leadingKeys)) {
   for (QWidget* w : leading) leading_.push_back(w);
   QPointer<OverrideSection> self(this);
   watching_ = binding_->watch([self] {
@@ -673,8 +679,12 @@ void OverrideSection::sync() {
   const AppLocalizations& t = textsOf(this);
   std::vector<ui::AnimatedEntries::Entry> entries;
   int n = 0;
-  for (const auto& w : leading_)
-    if (w) entries.push_back({QStringLiteral("leading-") + QString::number(n++), w});
+  for (const auto& w : leading_) {
+    const std::size_t i = static_cast<std::size_t>(n++);
+    if (w)
+      entries.push_back(
+          {i < leadingKeys_.size() ? leadingKeys_[i] : QStringLiteral("leading-") + QString::number(i), w});
+  }
   const auto added = binding_->added();
   for (KeyId k : added) entries.push_back({keyName(k), buildOverrideEntry(services_, binding_, k)});
   addRow_ = nullptr;
