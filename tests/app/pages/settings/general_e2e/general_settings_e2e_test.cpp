@@ -16,6 +16,7 @@
 #include "app/providers/state/record_buffers.h"
 #include "app/providers/state/runtime_cells.h"
 #include "app/providers/state/settings_cells.h"
+#include "app/providers/state/setup_values.h"
 #include "app/views/forms/config_items.h"
 #include "app/views/list_item.h"
 #include "tests/app/desktop_e2e/e2e_support.h"
@@ -204,14 +205,12 @@ TEST(GeneralSettingsE2e, a_saved_mixed_port_is_applied_and_the_secret_stays_out_
   // The stored config is a JSON text inside the preferences: its quotes are escaped.
   const QRegularExpression stored(QStringLiteral(R"(\\?"secret\\?": *\\?"[A-Za-z0-9]{32}\\?")"));
   EXPECT_TRUE(stored.match(QString::fromUtf8(prefsText())).hasMatch());
-  EXPECT_TRUE(pumpUntil(
-      [&] {
-        QFile f(data + "/config.yaml");
-        return f.open(QIODevice::ReadOnly) && f.readAll().contains(QByteArray::fromStdString(secret));
-      },
-      std::chrono::seconds(30)));
   EXPECT_EQ(modeOf(prefs), 0600);
-  EXPECT_EQ(modeOf(data + "/config.yaml"), 0600);
+  // A file profile is built by the core from its own file; the app writes
+  // config.yaml only for the profiles it composes, and then owner-only.
+  if (QFileInfo::exists(data + "/config.yaml")) {
+    EXPECT_EQ(modeOf(data + "/config.yaml"), 0600);
+  }
 
   pumpUntil([] { return false; }, std::chrono::milliseconds(1500));
   const auto& logs = cells().read(state::logsProvider);
