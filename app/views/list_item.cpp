@@ -166,7 +166,7 @@ void ListItem::makeOwnTrailing() {
     ownTrailing_ = switch_;
   } else if (auto* options = std::get_if<OptionsAction>(&action_)) {
     const QString shown =
-        options->current >= 0 ? options->labels[static_cast<std::size_t>(options->current)] : QString();
+        options->current >= 0 ? options->labels[static_cast<std::size_t>(options->current)] : options->unlisted;
     anchor_ = new ui::PopupAnchor(
         [this, shown](std::function<void()> open) -> QWidget* {
           valueText_ = new ui::PopupValueText(shown);

@@ -77,6 +77,12 @@ TextList slist(const std::vector<QString>& list) {
 
 std::optional<QString> trimmed(const QString& s) { return s.trimmed(); }
 
+// The text layout breaks lines only at line separators, not at "\n".
+QString footerLines(QString text) {
+  text.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+  return text;
+}
+
 // ---- the policy map row ----
 
 class PolicyItem : public views::ConfigItemHost {
@@ -236,7 +242,7 @@ class OverrideSectionBlock : public ui::View {
     if (footer == footerText_ && (footer_ != nullptr) == footer.has_value()) return;
     footerText_ = footer;
     if (footer_) footer_->deleteLater();
-    footer_ = footer ? new ui::ListFooter(*footer) : nullptr;
+    footer_ = footer ? new ui::ListFooter(footerLines(*footer)) : nullptr;
     std::vector<QWidget*> children{header_, rows_};
     if (footer_) children.push_back(footer_);
     column_->setChildren(children);
@@ -697,6 +703,7 @@ void OverrideSection::sync() {
     };
     ui::TextStyle style;
     if (auto scheme = ui::contextColorScheme(this)) style.color = scheme->primary;
+    addColor_ = style.color;
     addRow_ = new views::FormRow(
         {.title = binding_->addEntry(t), .titleStyle = style, .leading = new views::EntryButton(open, true),
          .onPressed = open});
@@ -708,7 +715,7 @@ void OverrideSection::sync() {
   for (const auto& w : leading_)
     if (w) w->setParent(nullptr);
   if (section_) section_->deleteLater();
-  section_ = ui::generateAnimatedSection(std::move(entries), title_, footer);
+  section_ = ui::generateAnimatedSection(std::move(entries), title_, footerLines(footer));
   section_->setParent(this);
   section_->setGeometry(rect());
   section_->show();
@@ -717,6 +724,13 @@ void OverrideSection::sync() {
 
 QSizeF OverrideSection::measure(const ui::BoxConstraints& constraints) const {
   return section_ ? ui::measureWidget(section_, constraints) : QSizeF();
+}
+
+void OverrideSection::dependenciesChanged() {
+  View::dependenciesChanged();
+  if (!addRow_) return;
+  const auto scheme = ui::contextColorScheme(this);
+  if (scheme && addColor_ != std::optional<ui::Color>(scheme->primary)) sync();
 }
 
 void OverrideSection::resizeEvent(QResizeEvent* event) {

@@ -8,6 +8,7 @@
 #include "app/common/task.h"
 #include "app/features/overrides/override_binding.h"
 #include "app/providers/state/cell.h"
+#include "app/ui_toolkit/color.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
 #include "app/views/null_status_illustration.h"
@@ -165,11 +166,14 @@ class OverrideSection : public ui::View {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
   void sync();
   views::AppServices services_;
   QString title_;
+  // The add row's colour as built: the section is made before it has a theme.
+  std::optional<ui::Color> addColor_;
   OverrideBindingPtr binding_;
   std::vector<QPointer<QWidget>> leading_;
   std::vector<QString> leadingKeys_;
