@@ -376,6 +376,9 @@ TEST_F(SettingsPages, FindProcessDelayAndHostsRowsShowAndStoreTheirValues) {
   auto* delay = dynamic_cast<views::ConfigOptionsItem*>(page->rowOf("delayTestTimeout"));
   ASSERT_TRUE(delay);
   EXPECT_EQ(delay->value(), (views::ConfigOption{-1, "1500 ms"}));
+  ASSERT_TRUE(delay->item());
+  EXPECT_EQ(delay->item()->optionsValueLabel(), "1500 ms");  // shown, with no choice marked
+  for (const auto& item : delay->item()->optionsMenuItems()) EXPECT_FALSE(item.checked.value_or(false));
   flip(page->rowOf("findProcessMode"), true);
   EXPECT_EQ(patch().findProcessMode, FindProcessMode::always);
   flip(page->rowOf("findProcessMode"), false);
