@@ -148,7 +148,8 @@ ListItem* ListItem::input(QString dialogTitle, std::function<void(std::optional<
                 .validator = std::move(args.validator),
                 .maxLength = args.maxLength,
                 .keyboardType = args.keyboardType,
-                .resetValue = std::move(args.resetValue)};
+                .resetValue = std::move(args.resetValue),
+                .secret = args.secret};
   return new ListItem({.title = title, .leading = args.leading, .subtitle = subtitle}, std::move(a), Layout{});
 }
 
@@ -165,7 +166,7 @@ void ListItem::makeOwnTrailing() {
     ownTrailing_ = switch_;
   } else if (auto* options = std::get_if<OptionsAction>(&action_)) {
     const QString shown =
-        options->current >= 0 ? options->labels[static_cast<std::size_t>(options->current)] : QString();
+        options->current >= 0 ? options->labels[static_cast<std::size_t>(options->current)] : options->unlisted;
     anchor_ = new ui::PopupAnchor(
         [this, shown](std::function<void()> open) -> QWidget* {
           valueText_ = new ui::PopupValueText(shown);
@@ -244,6 +245,7 @@ Task<void> ListItem::openInput() {
   args.validator = a.validator;
   args.maxLength = a.maxLength;
   args.keyboardType = a.keyboardType;
+  args.secret = a.secret;
   args.autovalidateMode = ui::AutovalidateMode::onUserInteraction;
   args.selectAll = false;
   QWidget* at = ui::Navigator::root() ? static_cast<QWidget*>(ui::Navigator::root()) : this;

@@ -62,6 +62,8 @@ struct ListItemInputArgs {
   std::function<std::optional<QString>(const QString&)> validator = nullptr;
   std::optional<QString> suffixText = std::nullopt;
   std::optional<QString> resetValue = std::nullopt;
+  // The dialog's secret mode: the text hidden until revealed.
+  bool secret = false;
 };
 
 class ListItem : public ui::View {
@@ -85,6 +87,7 @@ class ListItem : public ui::View {
     std::optional<int> maxLength = std::nullopt;
     std::optional<ui::KeyboardType> keyboardType = std::nullopt;
     std::optional<QString> resetValue = std::nullopt;
+    bool secret = false;
   };
   struct ToggleAction {
     bool value = false;
@@ -94,8 +97,10 @@ class ListItem : public ui::View {
   // The options by their labels; the chosen one goes back by its index.
   struct OptionsAction {
     std::vector<QString> labels;
-    // -1 when the current value is none of the options.
+    // -1 when the current value is none of the options; it then shows as
+    // `unlisted`.
     int current = -1;
+    QString unlisted;
     std::function<void(int)> onChanged = nullptr;
   };
   struct DefaultAction {};
@@ -126,6 +131,7 @@ class ListItem : public ui::View {
       a.labels.push_back(label(o));
       if (a.current < 0 && o == value) a.current = static_cast<int>(a.labels.size()) - 1;
     }
+    if (a.current < 0) a.unlisted = label(value);
     if (onChanged) {
       a.onChanged = [onChanged = std::move(onChanged), options = std::move(options)](int i) {
         if (i >= 0 && i < static_cast<int>(options.size())) onChanged(options[static_cast<std::size_t>(i)]);

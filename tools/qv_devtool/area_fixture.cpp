@@ -89,6 +89,18 @@ void seed(const Invocation& inv) {
   // The custom profile's DNS page shows two entries in two sections.
   profiles[2].overrides.dnsOverrideKeys = {DnsOverrideKey::enhancedMode, DnsOverrideKey::nameserver};
   profiles[2].overrides.dns.enhancedMode = DnsMode::fakeIp;
+  // Its sniffer page: an option, a list and two protocols in two sections.
+  profiles[2].overrides.snifferOverrideKeys = {SnifferOverrideKey::enable, SnifferOverrideKey::skipDomain,
+                                               SnifferOverrideKey::sniffHttp, SnifferOverrideKey::sniffTls};
+  profiles[2].overrides.sniffer.enable = true;
+  profiles[2].overrides.sniffer.skipDomain = {"Mijia Cloud", "+.push.apple.com"};
+  SnifferConfig http;
+  http.ports = {"80", "8080-8880"};
+  http.overrideDest = true;
+  SnifferConfig tls;
+  tls.ports = {"443"};
+  profiles[2].overrides.sniffer.sniff.set("HTTP", http);
+  profiles[2].overrides.sniffer.sniff.set("TLS", tls);
   {
     db::Database database(waitFor(appPath().databasePath(), kLimit));
     for (const Profile& p : profiles) waitFor(database.profilesDao().put(p), kLimit);

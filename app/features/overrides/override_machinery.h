@@ -40,7 +40,8 @@ struct OverrideState {
 
 // ---- value editors ----
 
-enum class FieldKind { toggle, options, number, text, list, policy };
+// custom: an entry the binding builds itself (no value editor).
+enum class FieldKind { toggle, options, number, text, list, policy, custom };
 
 // The chosen option by its place among the choices (-1: none of them, as a
 // stored value the editor does not offer), with the text it shows.

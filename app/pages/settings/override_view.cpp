@@ -77,6 +77,12 @@ TextList slist(const std::vector<QString>& list) {
 
 std::optional<QString> trimmed(const QString& s) { return s.trimmed(); }
 
+// The text layout breaks lines only at line separators, not at "\n".
+QString footerLines(QString text) {
+  text.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+  return text;
+}
+
 // ---- the policy map row ----
 
 class PolicyItem : public views::ConfigItemHost {
@@ -137,62 +143,60 @@ class PolicyItem : public views::ConfigItemHost {
 
 }  // namespace
 
-class OverrideColumn : public ui::View {
- public:
-  explicit OverrideColumn(QMarginsF padding, QWidget* parent = nullptr) : View(parent), padding_(padding) {}
-  void setChildren(std::vector<QWidget*> children) {
-    children_.clear();
-    for (QWidget* c : children) {
-      c->setParent(this);
-      c->show();
-      children_.push_back(c);
-    }
-    relayout();
-  }
-  void setPadding(QMarginsF padding) {
-    padding_ = padding;
-    relayout();
-  }
-  QSizeF measure(const ui::BoxConstraints& constraints) const override {
-    const ui::BoxConstraints c = constraints.sane();
-    const double w = c.hasBoundedWidth() ? c.maxWidth : 400;
-    const double inner = std::max(0.0, w - padding_.left() - padding_.right());
-    double h = padding_.top() + padding_.bottom();
-    for (const auto& child : children_)
-      if (child && !child->isHidden())
-        h += ui::measureWidget(child, ui::BoxConstraints{inner, inner, 0, ui::BoxConstraints::kInfinity}).height();
-    return c.constrain(QSizeF(w, h));
-  }
-  void relayout() {
-    updateGeometry();
-    place();
-  }
+OverrideColumn::OverrideColumn(QMarginsF padding, QWidget* parent) : View(parent), padding_(padding) {}
 
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    View::resizeEvent(event);
-    place();
+void OverrideColumn::setChildren(std::vector<QWidget*> children) {
+  children_.clear();
+  for (QWidget* c : children) {
+    c->setParent(this);
+    c->show();
+    children_.push_back(c);
   }
-  bool event(QEvent* e) override {
-    if (e->type() == QEvent::LayoutRequest) relayout();
-    return View::event(e);
-  }
+  relayout();
+}
 
- private:
-  void place() {
-    const double inner = std::max(0.0, width() - padding_.left() - padding_.right());
-    double y = padding_.top();
-    for (const auto& child : children_) {
-      if (!child || child->isHidden()) continue;
-      const double h =
-          ui::measureWidget(child, ui::BoxConstraints{inner, inner, 0, ui::BoxConstraints::kInfinity}).height();
-      child->setGeometry(QRectF(padding_.left(), y, inner, h).toAlignedRect());
-      y += h;
-    }
+void OverrideColumn::setPadding(QMarginsF padding) {
+  padding_ = padding;
+  relayout();
+}
+
+QSizeF OverrideColumn::measure(const ui::BoxConstraints& constraints) const {
+  const ui::BoxConstraints c = constraints.sane();
+  const double w = c.hasBoundedWidth() ? c.maxWidth : 400;
+  const double inner = std::max(0.0, w - padding_.left() - padding_.right());
+  double h = padding_.top() + padding_.bottom();
+  for (const auto& child : children_)
+    if (child && !child->isHidden())
+      h += ui::measureWidget(child, ui::BoxConstraints{inner, inner, 0, ui::BoxConstraints::kInfinity}).height();
+  return c.constrain(QSizeF(w, h));
+}
+
+void OverrideColumn::relayout() {
+  updateGeometry();
+  place();
+}
+
+void OverrideColumn::resizeEvent(QResizeEvent* event) {
+  View::resizeEvent(event);
+  place();
+}
+
+bool OverrideColumn::event(QEvent* e) {
+  if (e->type() == QEvent::LayoutRequest) relayout();
+  return View::event(e);
+}
+
+void OverrideColumn::place() {
+  const double inner = std::max(0.0, width() - padding_.left() - padding_.right());
+  double y = padding_.top();
+  for (const auto& child : children_) {
+    if (!child || child->isHidden()) continue;
+    const double h =
+        ui::measureWidget(child, ui::BoxConstraints{inner, inner, 0, ui::BoxConstraints::kInfinity}).height();
+    child->setGeometry(QRectF(padding_.left(), y, inner, h).toAlignedRect());
+    y += h;
   }
-  QMarginsF padding_;
-  std::vector<QPointer<QWidget>> children_;
-};
+}
 
 // A fixed gap in a column.
 class OverrideGap : public ui::View {
@@ -238,7 +242,7 @@ class OverrideSectionBlock : public ui::View {
     if (footer == footerText_ && (footer_ != nullptr) == footer.has_value()) return;
     footerText_ = footer;
     if (footer_) footer_->deleteLater();
-    footer_ = footer ? new ui::ListFooter(*footer) : nullptr;
+    footer_ = footer ? new ui::ListFooter(footerLines(*footer)) : nullptr;
     std::vector<QWidget*> children{header_, rows_};
     if (footer_) children.push_back(footer_);
     column_->setChildren(children);
@@ -367,6 +371,10 @@ QWidget* buildOverrideEntry(const views::AppServices& services, const OverrideBi
       return new views::ConfigListEditItem(services, std::move(a), std::move(o));
     }
     case FieldKind::policy: return new PolicyItem(services, binding, key, remove);
+    case FieldKind::custom:
+      if (const auto* custom = dynamic_cast<const CustomOverrideEntries*>(binding.get()))
+        return custom->buildEntry(services, key, remove);
+      return nullptr;
   }
   return nullptr;
 }
@@ -657,8 +665,12 @@ void OverrideView::dependenciesChanged() {
 // ---- the section for other lists ----
 
 OverrideSection::OverrideSection(const views::AppServices& services, QString title, OverrideBindingPtr binding,
-                                 std::vector<QWidget*> leading, QWidget* parent)
-    : View(parent), services_(services), title_(std::move(title)), binding_(std::move(binding)) {
+                                 std::vector<QWidget*> leading, QWidget* parent, std::vector<QString> leadingKeys)
+    : View(parent),
+      services_(services),
+      title_(std::move(title)),
+      binding_(std::move(binding)),
+      leadingKeys_(std::move(leadingKeys)) {
   for (QWidget* w : leading) leading_.push_back(w);
   QPointer<OverrideSection> self(this);
   watching_ = binding_->watch([self] {
@@ -673,8 +685,12 @@ void OverrideSection::sync() {
   const AppLocalizations& t = textsOf(this);
   std::vector<ui::AnimatedEntries::Entry> entries;
   int n = 0;
-  for (const auto& w : leading_)
-    if (w) entries.push_back({QStringLiteral("leading-") + QString::number(n++), w});
+  for (const auto& w : leading_) {
+    const std::size_t i = static_cast<std::size_t>(n++);
+    if (w)
+      entries.push_back(
+          {i < leadingKeys_.size() ? leadingKeys_[i] : QStringLiteral("leading-") + QString::number(i), w});
+  }
   const auto added = binding_->added();
   for (KeyId k : added) entries.push_back({keyName(k), buildOverrideEntry(services_, binding_, k)});
   addRow_ = nullptr;
@@ -687,6 +703,7 @@ void OverrideSection::sync() {
     };
     ui::TextStyle style;
     if (auto scheme = ui::contextColorScheme(this)) style.color = scheme->primary;
+    addColor_ = style.color;
     addRow_ = new views::FormRow(
         {.title = binding_->addEntry(t), .titleStyle = style, .leading = new views::EntryButton(open, true),
          .onPressed = open});
@@ -698,7 +715,7 @@ void OverrideSection::sync() {
   for (const auto& w : leading_)
     if (w) w->setParent(nullptr);
   if (section_) section_->deleteLater();
-  section_ = ui::generateAnimatedSection(std::move(entries), title_, footer);
+  section_ = ui::generateAnimatedSection(std::move(entries), title_, footerLines(footer));
   section_->setParent(this);
   section_->setGeometry(rect());
   section_->show();
@@ -707,6 +724,13 @@ void OverrideSection::sync() {
 
 QSizeF OverrideSection::measure(const ui::BoxConstraints& constraints) const {
   return section_ ? ui::measureWidget(section_, constraints) : QSizeF();
+}
+
+void OverrideSection::dependenciesChanged() {
+  View::dependenciesChanged();
+  if (!addRow_) return;
+  const auto scheme = ui::contextColorScheme(this);
+  if (scheme && addColor_ != std::optional<ui::Color>(scheme->primary)) sync();
 }
 
 void OverrideSection::resizeEvent(QResizeEvent* event) {

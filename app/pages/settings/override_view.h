@@ -8,6 +8,7 @@
 #include "app/common/task.h"
 #include "app/features/overrides/override_binding.h"
 #include "app/providers/state/cell.h"
+#include "app/ui_toolkit/color.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
 #include "app/views/null_status_illustration.h"
@@ -37,14 +38,40 @@ using overrides::KeyId;
 using overrides::OverrideBinding;
 using OverrideBindingPtr = std::shared_ptr<OverrideBinding>;
 
+// A binding whose custom-kind keys build their own entry rows.
+class CustomOverrideEntries {
+ public:
+  virtual ~CustomOverrideEntries() = default;
+  virtual QWidget* buildEntry(const views::AppServices& services, KeyId key,
+                              std::function<QWidget*()> removeButton) const = 0;
+};
+
 // The row of one added key: its editor with a remove button as leading.
 QWidget* buildOverrideEntry(const views::AppServices& services, const OverrideBindingPtr& binding, KeyId key);
+
+// A plain column of children, stretched across its width inside a padding.
+class OverrideColumn : public ui::View {
+ public:
+  explicit OverrideColumn(QMarginsF padding, QWidget* parent = nullptr);
+  void setChildren(std::vector<QWidget*> children);
+  void setPadding(QMarginsF padding);
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+  void relayout();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* e) override;
+
+ private:
+  void place();
+  QMarginsF padding_;
+  std::vector<QPointer<QWidget>> children_;
+};
 
 // The text of one custom-profile issue.
 QString customIssueText(const CustomIssue& issue, const AppLocalizations& t);
 
 class OverrideSectionBlock;
-class OverrideColumn;
 
 // The page body: the issue banner, the sections of the added keys and the
 // page footer.
@@ -126,24 +153,30 @@ class OverrideView : public ui::View {
 
 // The spec as a section of another settings list: leading rows, the added
 // keys, an add row while keys remain, and the target's description with
-// the added keys' descriptions as footer.
+// the added keys' descriptions as footer. `leadingKeys` name the leading
+// rows for the section's animation (none: by their place).
 class OverrideSection : public ui::View {
  public:
   OverrideSection(const views::AppServices& services, QString title, OverrideBindingPtr binding,
-                  std::vector<QWidget*> leading = {}, QWidget* parent = nullptr);
+                  std::vector<QWidget*> leading = {}, QWidget* parent = nullptr,
+                  std::vector<QString> leadingKeys = {});
   ~OverrideSection() override;
   bool hasAddRow() const { return addRow_ != nullptr; }
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
   void sync();
   views::AppServices services_;
   QString title_;
+  // The add row's colour as built: the section is made before it has a theme.
+  std::optional<ui::Color> addColor_;
   OverrideBindingPtr binding_;
   std::vector<QPointer<QWidget>> leading_;
+  std::vector<QString> leadingKeys_;
   QWidget* section_ = nullptr;
   QWidget* addRow_ = nullptr;
   state::Subscription watching_;

@@ -2,6 +2,11 @@
 
 #include "app/pages/settings/added_rules_page.h"
 #include "app/pages/settings/dns_view.h"
+#include "app/pages/settings/general_view.h"
+#include "app/pages/settings/ntp_view.h"
+#include "app/pages/settings/port_form.h"
+#include "app/pages/settings/sniffer_view.h"
+#include "app/pages/settings/tun_view.h"
 #include "app/views/route_table.h"
 
 #include <charconv>
@@ -25,6 +30,12 @@ void registerSettingsRoutes() {
                              return dnsView(services);
                            }});
   views::routeTable().add({"tools/advanced/rules", addedRulesRoute});
+  views::routeTable().add({"tools/general", [](const views::AppServices& services, const views::RouteArgs&) {
+                             return generalView(services);
+                           }});
+  views::routeTable().add({"tools/general/ports", [](const views::AppServices& services, const views::RouteArgs&) {
+                             return static_cast<QWidget*>(new PortForm(services));
+                           }});
   // A profile's pages hang under the profiles destination, which keeps its
   // own page for the bare name.
   views::RouteEntry profiles;
@@ -37,6 +48,14 @@ void registerSettingsRoutes() {
       const auto id = profileIdOf(args.subPages[0]);
       if (!id) throw views::RouteError("not a profile id: " + args.subPages[0]);
       return profileDnsView(services, *id);
+    }
+    if (args.subPages.size() == 2 && (args.subPages[1] == "tun" || args.subPages[1] == "sniffer" ||
+                                      args.subPages[1] == "ntp")) {
+      const auto id = profileIdOf(args.subPages[0]);
+      if (!id) throw views::RouteError("not a profile id: " + args.subPages[0]);
+      if (args.subPages[1] == "tun") return tunView(services, *id);
+      if (args.subPages[1] == "sniffer") return snifferView(services, *id);
+      return ntpView(services, *id);
     }
     // The profiles family answers its own pages and sub-pages.
     if (!base) throw views::RouteError("no such profile page");

@@ -1,5 +1,7 @@
 // The settings screens' routes: "tools/advanced/dns" (the app-level DNS
-// page) and "profiles/<id>/dns" (one profile's DNS overrides).
+// page), "tools/general" and "tools/general/ports" (the general settings and
+// the port form), and "profiles/<id>/dns", "/tun", "/sniffer", "/ntp" (one
+// profile's overrides).
 #pragma once
 
 namespace quorvex::pages {

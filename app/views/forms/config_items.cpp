@@ -218,6 +218,8 @@ std::optional<QString> configTextCommit(const std::optional<QString>& result, co
   return n;
 }
 
+QString secretMask() { return QString(8, QChar(0x2022)); }
+
 ConfigTextItem::ConfigTextItem(ConfigItemArgs<QString> args, ConfigTextOptions options, QWidget* parent)
     : ConfigItemHost(parent), args_(std::move(args)), options_(std::move(options)) {
   label_ = args_.label;
@@ -242,6 +244,7 @@ void ConfigTextItem::rebuildItem() {
   a.leading = leadingOf(args_.leading);
   a.maxLength = options_.maxLength;
   a.keyboardType = options_.keyboardType;
+  a.secret = options_.secret;
   const ConfigTextOptions options = options_;
   a.validator = [self, options, label](const QString& text) -> std::optional<QString> {
     return configTextCheck(text, options, label, self ? self->texts() : currentAppLocalizations());
@@ -251,7 +254,8 @@ void ConfigTextItem::rebuildItem() {
       [self](std::optional<QString> result) {
         if (self) self->handleResult(result);
       },
-      value_.isEmpty() ? nullptr : rowText(value_), rowText(label), value_, std::move(a)));
+      value_.isEmpty() ? nullptr : rowText(options_.secret ? secretMask() : value_), rowText(label), value_,
+      std::move(a)));
 }
 
 // ---- list ----

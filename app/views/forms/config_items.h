@@ -117,7 +117,12 @@ struct ConfigTextOptions {
   // None, or none returned: the text as typed.
   std::function<std::optional<QString>(const QString&)> normaliser = nullptr;
   bool allowEmpty = false;
+  // A secret: the subtitle is a mask and the dialog hides the text.
+  bool secret = false;
 };
+
+// What a secret row shows instead of its value.
+QString secretMask();
 
 // The dialog's check and the value a closed dialog writes (none: nothing).
 std::optional<QString> configTextCheck(const QString& entered, const ConfigTextOptions& options, const QString& label,
