@@ -1,7 +1,12 @@
 #include "app/pages/settings/settings_routes.h"
 
 #include "app/pages/settings/dns_view.h"
+#include "app/pages/settings/filters_page.h"
+#include "app/pages/settings/network_page.h"
+#include "app/pages/settings/on_demand_page.h"
+#include "app/pages/settings/user_agents_page.h"
 #include "app/views/route_table.h"
+#include "app/views/scaffold.h"
 
 #include <charconv>
 
@@ -23,6 +28,23 @@ void registerSettingsRoutes() {
   views::routeTable().add({"tools/advanced/dns", [](const views::AppServices& services, const views::RouteArgs&) {
                              return dnsView(services);
                            }});
+  views::routeTable().add({"tools/advanced/network", [](const views::AppServices& services, const views::RouteArgs&) {
+                             return networkView(services);
+                           }});
+  views::routeTable().add({"tools/advanced/filters", [](const views::AppServices& services, const views::RouteArgs&) {
+                             return filtersView(services);
+                           }});
+  views::routeTable().add({"tools/general/on-demand", [](const views::AppServices& services, const views::RouteArgs&) {
+                             return onDemandView(services);
+                           }});
+  views::routeTable().add({"tools/general/user-agents", [](const views::AppServices& services, const views::RouteArgs&) {
+                             return userAgentsView(services);
+                           }});
+  // The app-level TUN entries have no page of their own yet.
+  if (!views::routeTable().find(kAppTunRoute))
+    views::routeTable().add({kAppTunRoute, [](const views::AppServices&, const views::RouteArgs&) -> QWidget* {
+                               return new views::BaseScaffold(currentAppLocalizations().tun(), new ui::View());
+                             }});
   // A profile's pages hang under the profiles destination, which keeps its
   // own page for the bare name.
   views::RouteEntry profiles;

@@ -1,0 +1,96 @@
+// The on-demand page: the location permission the Wi-Fi name needs, and the
+// SSIDs on which the proxy steps aside (select, reorder, add, edit, delete
+// without confirmation). The list is stored at once on every change.
+#pragma once
+
+#include "app/common/task.h"
+#include "app/pages/settings/settings_list.h"
+#include "app/providers/state/location_permissions.h"
+#include "app/ui_toolkit/buttons/styled_button.h"
+#include "app/ui_toolkit/rows/reorderable_list.h"
+#include "app/ui_toolkit/view.h"
+#include "app/views/app_services.h"
+
+#include <QPointer>
+
+#include <optional>
+#include <set>
+#include <string>
+
+namespace quorvex::views {
+class Scaffold;
+}
+
+namespace quorvex::pages {
+
+// The authorise button's label: both texts laid out, the one of the state
+// shown, so the button keeps one width.
+class AuthorizeLabel : public ui::View {
+ public:
+  AuthorizeLabel(bool granted, QWidget* parent = nullptr);
+  bool granted() const { return granted_; }
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  bool granted_;
+  QWidget* on_;
+  QWidget* off_;
+};
+
+class OnDemandView : public ui::View {
+ public:
+  explicit OnDemandView(const views::AppServices& services, QWidget* parent = nullptr);
+  ~OnDemandView() override;
+
+  const std::string& selectionTag() const { return tag_; }
+  TextList ssids() const;
+  std::set<std::string> selection() const;
+  bool granted() const;
+  views::Scaffold* scaffold() const { return scaffold_; }
+  ui::OrmellReorderableListView* list() const { return list_; }
+  ui::FilledButton* authorizeButton() const { return authorize_; }
+  // The header's actions now: "Add", or "Delete" and "Select all".
+  std::vector<QString> headerActions() const;
+
+  void setAsker(TextAsker asker) { asker_ = std::move(asker); }
+  ui::InputDialogArgs inputArgs(const std::optional<std::string>& old) const;
+  // Where the settings prompt sends the user (Windows only).
+  void setSettingsOpener(std::function<void()> opener) { openSettings_ = std::move(opener); }
+
+  Task<void> handleAddOrUpdate(std::optional<std::string> old);
+  void handleDelete();
+  void handleSelectAll();
+  void handleReorder(std::size_t from, std::size_t to);
+  void toggle(const std::string& name);
+  // The row's tap: toggles while selecting, else edits.
+  void tapRow(const std::string& name);
+  Task<void> handleRequestLocationPermission();
+
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void dependenciesChanged() override;
+
+ private:
+  Task<void> promptLocationSettings();
+  void setSelection(std::set<std::string> names);
+  void rebuild();
+  QWidget* ssidRow(std::size_t index, std::size_t count);
+  views::AppServices services_;
+  std::string tag_;
+  views::Scaffold* scaffold_ = nullptr;
+  QPointer<ui::OrmellReorderableListView> list_;
+  QPointer<ui::FilledButton> authorize_;
+  TextAsker asker_;
+  std::function<void()> openSettings_;
+  state::Subscription listWatch_, selectionWatch_, permissionWatch_;
+  TaskScope tasks_;
+};
+
+QWidget* onDemandView(const views::AppServices& services);
+
+}  // namespace quorvex::pages
