@@ -65,7 +65,7 @@ std::optional<QString> userAgentIssue(const QString& text, const std::vector<std
   const QString trimmed = text.trimmed();
   const QString label = t.userAgent();
   if (trimmed.isEmpty()) return t.emptyTip(label);
-  if (hasControlCharacters(text)) return t.controlCharactersTip(label);
+  if (hasControlCharacters(trimmed)) return t.controlCharactersTip(label);
   const std::string s = trimmed.toStdString();
   if ((!editing || *editing != s) && contains(entries, s)) return t.existsTip(label);
   return std::nullopt;

@@ -9,10 +9,13 @@
 #include "app/ui_toolkit/ui_localizations.h"
 #include "app/views/error_banner.h"
 #include "app/views/filter_texts.h"
+#include "app/ui_toolkit/forms/text_form_field.h"
 #include "app/views/forms/form_page.h"
 #include "tests/app/providers_actions/action_fixture.h"
 #include "tests/support/real_core.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -41,6 +44,16 @@ std::unique_ptr<QWidget> themedHost() {
   host->resize(700, 600);
   host->show();
   return host;
+}
+
+// Keystrokes into a form row's field, as the user types them.
+void typeInto(views::FormRow* row, const QString& text) {
+  auto* field = dynamic_cast<views::FormRowTextField*>(row->trailing());
+  ASSERT_TRUE(field);
+  for (const QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(field->field()->textField()->editor(), &press);
+  }
 }
 
 void waitUntil(const std::function<bool()>& done) {
@@ -118,7 +131,8 @@ TEST_F(NetworkCore, AnInvalidRegexShowsTheCoresErrorTextInTheBanner) {
   EXPECT_EQ(page->filters().size(), before);
 
   // Fixed, it passes the core and is stored.
-  form->regexController().setText(QStringLiteral("(?i)hk|hong\\s*kong"));
+  form->regexController().setText(QString());
+  typeInto(form->regexRow(), QStringLiteral("(?i)hk|hong\\s*kong"));
   form->submit();
   waitUntil([&] { return page->filters().size() == before + 1; });
   EXPECT_EQ(page->filters().back(), (Filter{"Mine", "(?i)hk|hong\\s*kong"}));
@@ -168,15 +182,9 @@ TEST_F(NetworkCore, TheChosenUserAgentAppearsAsGlobalUaInTheAppliedConfig) {
   ASSERT_EQ(recording.setups.size(), 1u);
   const std::string sent = recording.setups[0].dump();
   EXPECT_NE(sent.find("DirarforWindows/0.19.23"), std::string::npos) << sent;
-  // The set-up carries it under the configuration's own key.
-  EXPECT_NE(sent.find("\"global-ua\":\"DirarforWindows/0.19.23\""), std::string::npos) << sent;
-  // Written by the app when it builds the file itself.
-  const std::string written = testHome() + "/config.yaml";
-  if (std::filesystem::exists(written)) {
-    std::ifstream in(written);
-    const std::string yaml((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_NE(yaml.find("global-ua: DirarforWindows/0.19.23"), std::string::npos) << yaml;
-  }
+  // The configuration the core is set up with carries it as "global-ua".
+  const std::string overlay = recording.setups[0]["base"]["overlay"].get<std::string>();
+  EXPECT_NE(overlay.find("global-ua: \"DirarforWindows/0.19.23\""), std::string::npos) << overlay;
 }
 
 }  // namespace

@@ -13,12 +13,16 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
 #include "app/views/error_banner.h"
+#include "app/ui_toolkit/forms/text_form_field.h"
 #include "app/views/forms/form_page.h"
 #include "app/views/list_item.h"
 #include "app/views/scaffold.h"
 #include "tests/support/recording_dialogs.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
 
 #include <deque>
 
@@ -335,8 +339,14 @@ TEST_F(NetworkPages, TheFilterFormSendsOneCheckPerSubmitAndShowsTheCoresText) {
   EXPECT_FALSE(done);
   EXPECT_EQ(form->page()->banner()->message(), QStringLiteral("missing closing parenthesis"));
   EXPECT_TRUE(form->regexRow()->invalid());
-  form->regexController().setText(QStringLiteral("(?i)jp"));  // typing clears the core's error
+  auto* field = dynamic_cast<views::FormRowTextField*>(form->regexRow()->trailing());
+  ASSERT_TRUE(field);
+  QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral(")"));
+  QApplication::sendEvent(field->field()->textField()->editor(), &press);  // typing clears the core's error
   EXPECT_EQ(form->issue(), std::nullopt);
+  EXPECT_FALSE(form->regexRow()->invalid());
+  form->submit();
+  EXPECT_EQ(checks, 2);
 }
 
 }  // namespace
