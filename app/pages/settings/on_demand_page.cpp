@@ -279,7 +279,8 @@ void OnDemandView::rebuild() {
   }
   std::vector<QWidget*> head{prerequisites, new ui::ListHeader(t.excludeSsids(), std::move(actions))};
   if (list.empty())
-    head.push_back(new ui::NullStatus(views::illustrationOf(views::NullStatusIllustration::wifi), t.ssidsEmpty()));
+    head.push_back(new SettingsFixedHeight(
+        new ui::NullStatus(views::illustrationOf(views::NullStatusIllustration::wifi), t.ssidsEmpty()), 260));
   auto* header = new SettingsColumn();
   header->setChildren(head);
 

@@ -92,6 +92,11 @@ QSizeF SettingsRowBox::measure(const ui::BoxConstraints& constraints) const {
   return constraints.sane().constrain(QSizeF(w, h));
 }
 
+qreal SettingsRowBox::minIntrinsicWidth(qreal) const {
+  return measure(ui::BoxConstraints::loose(QSizeF(ui::BoxConstraints::kInfinity, 200))).width();
+}
+qreal SettingsRowBox::maxIntrinsicWidth(qreal height) const { return minIntrinsicWidth(height); }
+
 void SettingsRowBox::resizeEvent(QResizeEvent* event) {
   View::resizeEvent(event);
   double x = 0;
@@ -101,6 +106,22 @@ void SettingsRowBox::resizeEvent(QResizeEvent* event) {
     c->setGeometry(QRectF(x, (height() - s.height()) / 2, s.width(), s.height()).toAlignedRect());
     x += s.width() + gap_;
   }
+}
+
+SettingsFixedHeight::SettingsFixedHeight(QWidget* child, double height, QWidget* parent)
+    : View(parent), child_(child), height_(height) {
+  child->setParent(this);
+  child->show();
+}
+
+QSizeF SettingsFixedHeight::measure(const ui::BoxConstraints& constraints) const {
+  const ui::BoxConstraints c = constraints.sane();
+  return c.constrain(QSizeF(c.hasBoundedWidth() ? c.maxWidth : 0, height_));
+}
+
+void SettingsFixedHeight::resizeEvent(QResizeEvent* event) {
+  View::resizeEvent(event);
+  child_->setGeometry(rect());
 }
 
 SettingsPlacedRow::SettingsPlacedRow(QWidget* child, ui::ItemPosition position, QWidget* parent)

@@ -48,6 +48,8 @@ class SettingsRowBox : public ui::View {
  public:
   explicit SettingsRowBox(std::vector<QWidget*> children, double gap = 4, QWidget* parent = nullptr);
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
+  qreal minIntrinsicWidth(qreal height) const override;
+  qreal maxIntrinsicWidth(qreal height) const override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -55,6 +57,20 @@ class SettingsRowBox : public ui::View {
  private:
   std::vector<QPointer<QWidget>> children_;
   double gap_;
+};
+
+// A child given a fixed height (an empty state inside a scrolling list).
+class SettingsFixedHeight : public ui::View {
+ public:
+  SettingsFixedHeight(QWidget* child, double height, QWidget* parent = nullptr);
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QWidget* child_;
+  double height_;
 };
 
 // A row of a grouped card at `position` (its corners and separator follow).

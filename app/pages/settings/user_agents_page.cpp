@@ -140,6 +140,18 @@ void UserAgentsView::handleReorder(std::size_t from, std::size_t to) {
   save(copyAndReorder(shown, from, to));
 }
 
+QWidget* UserAgentsView::defaultRow(std::size_t count) {
+  const AppLocalizations& t = settingsTexts(this);
+  QPointer<UserAgentsView> self(this);
+  ui::DecorationListItem::Args h;
+  h.title = new ui::EmojiText(t.defaultText(), std::nullopt, 1);
+  h.trailing = uaCheckMark(this, !selected());
+  h.onTap = [self] {
+    if (self) self->select(std::nullopt);
+  };
+  return new SettingsPlacedRow(new ui::DecorationListItem(h), uaPosition(0, count + 1));
+}
+
 QWidget* UserAgentsView::entryRow(std::size_t index, std::size_t count) {
   const std::vector<std::string> shown = entries();
   const std::string entry = index < shown.size() ? shown[index] : std::string();
@@ -163,7 +175,8 @@ QWidget* UserAgentsView::entryRow(std::size_t index, std::size_t count) {
   std::vector<ui::PopupMenuItem> menu{{.label = t.edit(), .glyph = ui::Glyphs::edit(), .action = edit},
                                       {.label = t.delete_(), .glyph = views::AppGlyphs::trash(), .action = remove,
                                        .destructive = true}};
-  QWidget* wrapped = new ui::SortableItem(index, new ui::ContextMenuRegion(std::move(menu), row));
+  // The list's item index: "Default" is item 0.
+  QWidget* wrapped = new ui::SortableItem(index + 1, new ui::ContextMenuRegion(std::move(menu), row));
   return new SettingsPlacedRow(wrapped, uaPosition(index + 1, count + 1));
 }
 
@@ -171,22 +184,18 @@ void UserAgentsView::rebuild() {
   const AppLocalizations& t = settingsTexts(this);
   const std::vector<std::string> shown = entries();
   QPointer<UserAgentsView> self(this);
-  ui::DecorationListItem::Args h;
-  h.title = new ui::EmojiText(t.defaultText(), std::nullopt, 1);
-  h.trailing = uaCheckMark(this, !selected());
-  h.onTap = [self] {
-    if (self) self->select(std::nullopt);
-  };
-  QWidget* header = new SettingsPlacedRow(new ui::DecorationListItem(h), uaPosition(0, shown.size() + 1));
-
+  // "Default" is the list's first item, so that it and the entries form one
+  // card; it never moves and nothing lands above it.
   ui::OrmellReorderableListView::Options o;
-  o.itemCount = shown.size();
+  o.itemCount = shown.size() + 1;
   const std::size_t count = shown.size();
-  o.itemBuilder = [self, count](std::size_t i) -> QWidget* { return self ? self->entryRow(i, count) : new ui::View(); };
-  o.onReorder = [self](std::size_t from, std::size_t to) {
-    if (self) self->handleReorder(from, to);
+  o.itemBuilder = [self, count](std::size_t i) -> QWidget* {
+    if (!self) return new ui::View();
+    return i == 0 ? self->defaultRow(count) : self->entryRow(i - 1, count);
   };
-  o.header = header;
+  o.onReorder = [self](std::size_t from, std::size_t to) {
+    if (self && from > 0) self->handleReorder(from - 1, to > 0 ? to - 1 : 0);
+  };
   o.padding = ui::EdgeInsets{16, ui::contentTopPadding(this), 16, ui::bottomInset(this) + 16};
   o.estimatedExtent = 56;
   auto* list = new ui::OrmellReorderableListView(std::move(o));

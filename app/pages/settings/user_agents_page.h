@@ -54,6 +54,7 @@ class UserAgentsView : public ui::View {
  private:
   void save(const TextList& list);
   void rebuild();
+  QWidget* defaultRow(std::size_t count);
   QWidget* entryRow(std::size_t index, std::size_t count);
   views::AppServices services_;
   views::Scaffold* scaffold_ = nullptr;

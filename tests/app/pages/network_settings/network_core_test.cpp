@@ -1,7 +1,11 @@
 // The pages against the stand-in core: the core's own regex error reaches
 // the filter form's banner, a stopped core lets a filter save unchecked,
 // and the chosen user agent reaches the applied configuration.
+#include "app/manager/connectivity_manager.h"
 #include "app/pages/settings/filters_page.h"
+#include "app/pages/settings/on_demand_page.h"
+#include "app/providers/state/setup_values.h"
+#include "platform/wifi.h"
 #include "app/pages/settings/user_agents_page.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/text_input/text_editing.h"
@@ -28,7 +32,9 @@ namespace {
 struct SetupRecordingCore : CoreHandlerInterface {
   CoreHandlerInterface* inner = nullptr;
   std::vector<Json> setups;
+  std::vector<CoreMethod> methods;
   Task<CoreResult> call(CoreMethod method, Json arguments, std::optional<Duration> timeout) override {
+    methods.push_back(method);
     if (method == CoreMethod::configSetup) setups.push_back(arguments);
     return inner->call(method, std::move(arguments), timeout);
   }
@@ -185,6 +191,54 @@ TEST_F(NetworkCore, TheChosenUserAgentAppearsAsGlobalUaInTheAppliedConfig) {
   // The configuration the core is set up with carries it as "global-ua".
   const std::string overlay = recording.setups[0]["base"]["overlay"].get<std::string>();
   EXPECT_NE(overlay.find("global-ua: \"DirarforWindows/0.19.23\""), std::string::npos) << overlay;
+}
+
+TEST_F(NetworkCore, AListedWifiNameStopsTheListenersAndDeletingItOnThePageStartsThem) {
+  // NetworkManager's command line, answering with the listed network.
+  QTemporaryDir bin;
+  const QString fake = bin.path() + "/nmcli";
+  {
+    QFile f(fake);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\necho 'no:Neighbour'\necho 'yes:Cafe'\n");
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+  const QByteArray oldPath = qgetenv("PATH");
+  qputenv("PATH", bin.path().toUtf8() + ":" + oldPath);
+
+  cells->notifier(state::excludeSSIDsProvider).setValue(TextList{"Office", "Cafe"});
+  cells->notifier(state::runTimeProvider).setValue(std::optional<Int>(1));
+  ActionContext ctx(*cells);
+  SetupAction setup(ctx, SetupEnvironment::defaults(*cells));
+  // What the app state manager does on every change of the suspend switch.
+  auto suspendWatch = cells->listen(state::suspendProvider, [&setup](const bool*, const bool&) { setup.syncSuspend(); });
+  StreamController<QStringList> changes;
+  ConnectivityManagerEnvironment env;
+  env.changes = changes.stream();
+  env.readSsid = [] {
+    const auto r = platform::currentWifiSsid();
+    return Task<std::optional<std::string>>::fromValue(r ? *r : std::nullopt);
+  };
+  env.onNetworkChange = [](const QStringList&) {};
+  ConnectivityManager connectivity(*cells, std::move(env));
+  auto saw = [this](CoreMethod m) {
+    return std::count(recording.methods.begin(), recording.methods.end(), m);
+  };
+
+  changes.add({"wifi"});
+  waitUntil([&] { return saw(CoreMethod::listenerStop) > 0; });
+  EXPECT_EQ(cells->read(state::currentSSIDProvider), std::optional<std::string>("Cafe"));
+  EXPECT_EQ(saw(CoreMethod::listenerStop), 1);
+  EXPECT_EQ(saw(CoreMethod::listenerStart), 0);
+
+  auto* page = new pages::OnDemandView(views::AppServices{*cells, &*dialogs}, host.get());
+  page->toggle("Cafe");
+  page->handleDelete();
+  EXPECT_EQ(page->ssids(), (TextList{"Office"}));
+  waitUntil([&] { return saw(CoreMethod::listenerStart) > 0; });
+  EXPECT_EQ(saw(CoreMethod::listenerStart), 1);
+  qputenv("PATH", oldPath);
 }
 
 }  // namespace
