@@ -7,6 +7,7 @@
 #include "app/pages/settings/on_demand_page.h"
 #include "app/pages/settings/user_agents_page.h"
 #include "app/providers/state/settings_cells.h"
+#include "app/ui_toolkit/buttons/styled_button.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/text_input/text_editing.h"
@@ -243,6 +244,20 @@ TEST_F(NetworkPages, AFreshInstallationShowsDefaultCheckedAndTheTwoEntries) {
   EXPECT_TRUE(page->scaffold()->args().sortable);
   page->select(std::string("DirarforWindows/0.19.23"));
   EXPECT_EQ(patch().globalUa, std::optional<std::string>("DirarforWindows/0.19.23"));
+}
+
+TEST_F(NetworkPages, EveryEntryRowKeepsItsEditButtonInsideTheSortableRow) {
+  auto* page = open(new UserAgentsView(services()));
+  for (std::size_t item : {1u, 2u}) {
+    QWidget* row = page->list()->rowFor(item);
+    ASSERT_TRUE(row);
+    int shown = 0;
+    for (QWidget* w : row->findChildren<QWidget*>()) {
+      auto* b = dynamic_cast<ui::IconButton*>(w);
+      if (b && b->isVisible() && b->width() > 0) ++shown;
+    }
+    EXPECT_EQ(shown, 1) << item;
+  }
 }
 
 TEST_F(NetworkPages, AUserAgentPastedWithANewlineIsRefusedAndNothingIsStored) {
