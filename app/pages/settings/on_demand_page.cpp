@@ -8,6 +8,7 @@
 #include "app/providers/state/settings_cells.h"
 #include "app/ui_toolkit/buttons/button_style.h"
 #include "app/ui_toolkit/buttons/styled_button.h"
+#include "app/ui_toolkit/buttons/styled_text.h"
 #include "app/ui_toolkit/expand/null_status.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/layout/context.h"
@@ -46,8 +47,9 @@ void openLocationSettings() {
 
 AuthorizeLabel::AuthorizeLabel(bool granted, QWidget* parent) : View(parent), granted_(granted) {
   const AppLocalizations& t = settingsTexts(parent);
-  on_ = odText(t.authorized());
-  off_ = odText(t.tapToAuthorize());
+  // Styled texts take the button's own foreground.
+  on_ = new ui::StyledText(t.authorized(), std::nullopt, 1);
+  off_ = new ui::StyledText(t.tapToAuthorize(), std::nullopt, 1);
   on_->setParent(this);
   off_->setParent(this);
   on_->setVisible(granted);
