@@ -43,31 +43,32 @@ void openLocationSettings() {
 
 }  // namespace
 
-// ---- AuthorizeLabel ----
+// ---- AuthorizeButton ----
 
-AuthorizeLabel::AuthorizeLabel(bool granted, QWidget* parent) : View(parent), granted_(granted) {
+AuthorizeButton::AuthorizeButton(bool granted, std::function<void()> onPressed, ui::ButtonStylePtr notGrantedStyle,
+                                 QWidget* parent)
+    : View(parent), granted_(granted) {
   const AppLocalizations& t = settingsTexts(parent);
-  // Styled texts take the button's own foreground.
-  on_ = new ui::StyledText(t.authorized(), std::nullopt, 1);
-  off_ = new ui::StyledText(t.tapToAuthorize(), std::nullopt, 1);
-  on_->setParent(this);
-  off_->setParent(this);
+  on_ = new ui::FilledButton(new ui::StyledText(t.authorized(), std::nullopt, 1), nullptr, onPressed, nullptr, this);
+  off_ = new ui::FilledButton(new ui::StyledText(t.tapToAuthorize(), std::nullopt, 1), nullptr, onPressed,
+                              std::move(notGrantedStyle), this);
   on_->setVisible(granted);
   off_->setVisible(!granted);
 }
 
-QSizeF AuthorizeLabel::measure(const ui::BoxConstraints& constraints) const {
+QSizeF AuthorizeButton::measure(const ui::BoxConstraints& constraints) const {
   const auto loose = ui::BoxConstraints::loose(QSizeF(ui::BoxConstraints::kInfinity, ui::BoxConstraints::kInfinity));
   const QSizeF a = ui::measureWidget(on_, loose), b = ui::measureWidget(off_, loose);
   return constraints.sane().constrain(QSizeF(std::max(a.width(), b.width()), std::max(a.height(), b.height())));
 }
 
-void AuthorizeLabel::resizeEvent(QResizeEvent* event) {
+qreal AuthorizeButton::minIntrinsicWidth(qreal) const { return measure(ui::BoxConstraints{}).width(); }
+qreal AuthorizeButton::maxIntrinsicWidth(qreal height) const { return minIntrinsicWidth(height); }
+
+void AuthorizeButton::resizeEvent(QResizeEvent* event) {
   View::resizeEvent(event);
-  for (QWidget* w : {on_, off_}) {
-    const QSizeF s = ui::measureWidget(w, ui::BoxConstraints::loose(size()));
-    w->setGeometry(QRectF((width() - s.width()) / 2, (height() - s.height()) / 2, s.width(), s.height()).toAlignedRect());
-  }
+  on_->setGeometry(rect());
+  off_->setGeometry(rect());
 }
 
 // ---- OnDemandView ----
@@ -243,21 +244,19 @@ void OnDemandView::rebuild() {
   const bool isGranted = granted();
 
   // Prerequisites.
+  // Not yet authorised, the button stands out in the error-container colours.
   ui::ButtonStylePtr style;
-  if (!isGranted) {
-    if (auto scheme = ui::colorScheme(this)) {
-      ui::ButtonStyle::FromArgs fa;
-      fa.backgroundColor = scheme->errorContainer;
-      style = std::make_shared<const ui::ButtonStyle>(ui::ButtonStyle::from(scheme->onErrorContainer, fa));
-    }
+  if (auto scheme = ui::colorScheme(this)) {
+    ui::ButtonStyle::FromArgs fa;
+    fa.backgroundColor = scheme->errorContainer;
+    style = std::make_shared<const ui::ButtonStyle>(ui::ButtonStyle::from(scheme->onErrorContainer, fa));
   }
-  auto* button = new ui::FilledButton(new AuthorizeLabel(isGranted, this), nullptr,
-                                      [self] {
-                                        if (self)
-                                          detach(self->tasks_.start(
-                                              [self] { return self->handleRequestLocationPermission(); }));
-                                      },
-                                      style);
+  auto* button = new AuthorizeButton(
+      isGranted,
+      [self] {
+        if (self) detach(self->tasks_.start([self] { return self->handleRequestLocationPermission(); }));
+      },
+      style, this);
   authorize_ = button;
   ui::DecorationListItem::Args p;
   p.title = odText(t.locationPermission(), 2);

@@ -23,21 +23,25 @@ class Scaffold;
 
 namespace quorvex::pages {
 
-// The authorise button's label: both texts laid out, the one of the state
-// shown, so the button keeps one width.
-class AuthorizeLabel : public ui::View {
+// The authorise button: one filled button per state, the one of the state
+// shown at the width of the wider, so the button keeps one width.
+class AuthorizeButton : public ui::View {
  public:
-  AuthorizeLabel(bool granted, QWidget* parent = nullptr);
+  AuthorizeButton(bool granted, std::function<void()> onPressed, ui::ButtonStylePtr notGrantedStyle,
+                  QWidget* parent = nullptr);
   bool granted() const { return granted_; }
+  ui::FilledButton* shown() const { return granted_ ? on_ : off_; }
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
+  qreal minIntrinsicWidth(qreal height) const override;
+  qreal maxIntrinsicWidth(qreal height) const override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   bool granted_;
-  QWidget* on_;
-  QWidget* off_;
+  ui::FilledButton* on_;
+  ui::FilledButton* off_;
 };
 
 class OnDemandView : public ui::View {
@@ -51,7 +55,7 @@ class OnDemandView : public ui::View {
   bool granted() const;
   views::Scaffold* scaffold() const { return scaffold_; }
   ui::OrmellReorderableListView* list() const { return list_; }
-  ui::FilledButton* authorizeButton() const { return authorize_; }
+  AuthorizeButton* authorizeButton() const { return authorize_; }
   // The header's actions now: "Add", or "Delete" and "Select all".
   std::vector<QString> headerActions() const;
 
@@ -84,7 +88,7 @@ class OnDemandView : public ui::View {
   std::string tag_;
   views::Scaffold* scaffold_ = nullptr;
   QPointer<ui::OrmellReorderableListView> list_;
-  QPointer<ui::FilledButton> authorize_;
+  QPointer<AuthorizeButton> authorize_;
   TextAsker asker_;
   std::function<void()> openSettings_;
   state::Subscription listWatch_, selectionWatch_, permissionWatch_;
