@@ -314,7 +314,12 @@ ConfigBuildResult build(const MakeRealProfileState& state, Json m) {
   put(requireObject(m, "profile"), "store-selected", false);
 
   put(m, "geox-url", record::Codec<TextMap>::encode(raw(patch.geoXUrl)));
-  put(m, "global-ua", patch.globalUa ? *patch.globalUa : state.defaultUA);
+  // A stored agent with a line break or other control character would end
+  // up in the core's request headers: the default goes there instead.
+  const bool uaUsable = patch.globalUa && std::none_of(patch.globalUa->begin(), patch.globalUa->end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+  });
+  put(m, "global-ua", uaUsable ? *patch.globalUa : state.defaultUA);
 
   if (!has(m, "hosts")) put(m, "hosts", Json::object());
   {

@@ -10,6 +10,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace quorvex {
@@ -55,7 +56,9 @@ const std::string& packageVersion() { return versionSlot(); }
 std::string globalUa(const std::optional<std::string>& patchUa) {
   if (patchUa) {
     const QString t = QString::fromStdString(*patchUa).trimmed();
-    if (!t.isEmpty()) return t.toStdString();
+    // Never a header with a line break or another control character in it.
+    const bool clean = std::none_of(t.begin(), t.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    if (!t.isEmpty() && clean) return t.toStdString();
   }
   return packageUa(packageVersion());
 }

@@ -109,6 +109,13 @@ const ui::GlyphPtr& AppGlyphs::errorSign() {
   return g;
 }
 
+const ui::GlyphPtr& AppGlyphs::infoCircle() {
+  static const ui::GlyphPtr g = make({ui::circle(GlyphRole::line, 12, 12, 8.8),
+                                      ui::polyline(GlyphRole::line, {{12, 11}, {12, 16.5}}),
+                                      ui::circle(GlyphRole::detail, 12, 7.6, 1.2, true)});
+  return g;
+}
+
 const ui::GlyphPtr& AppGlyphs::chevronRight() {
   static const ui::GlyphPtr g = make({ui::polyline(GlyphRole::line, {{8.75, 5.5}, {15.25, 12, 0.4}, {8.75, 18.5}})}, true);
   return g;

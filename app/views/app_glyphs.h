@@ -24,6 +24,8 @@ struct AppGlyphs {
   static const ui::GlyphPtr& errorSign();
   static const ui::GlyphPtr& chevronRight();
   static const ui::GlyphPtr& chevronUpDown();
+  // An "i" in a circle (tips and issue buttons).
+  static const ui::GlyphPtr& infoCircle();
   // The start control's play triangle (0) morphing into the pause bars (1),
   // turned by p x 90 degrees.
   static ui::GlyphPtr playPause(double p);

@@ -1,5 +1,7 @@
 #include "app/pages/settings/override_view.h"
 
+#include "app/views/custom_issues.h"
+
 #include "app/common/common_print.h"
 #include "app/l10n/app_localizations.h"
 #include "app/pages/editor/editor_page.h"
@@ -380,20 +382,7 @@ QWidget* buildOverrideEntry(const views::AppServices& services, const OverrideBi
 }
 
 QString customIssueText(const CustomIssue& issue, const AppLocalizations& t) {
-  return std::visit(
-      [&](const auto& c) -> QString {
-        using C = std::decay_t<decltype(c)>;
-        if constexpr (std::is_same_v<C, MissingProxiesIssue>) {
-          QStringList names;
-          for (const auto& n : c.names) names << qs(n);
-          return t.customIssueMissingProxies(names.join(QStringLiteral(", ")));
-        } else if constexpr (std::is_same_v<C, CoreRejectedIssue>) {
-          return qs(c.message);
-        } else {
-          return QString::fromUtf8(C::caseName.data(), static_cast<int>(C::caseName.size()));
-        }
-      },
-      issue.value);
+  return views::customIssueMessage(issue, t);
 }
 
 // ---- the page body ----

@@ -7,7 +7,12 @@
 #include "app/pages/settings/port_form.h"
 #include "app/pages/settings/sniffer_view.h"
 #include "app/pages/settings/tun_view.h"
+#include "app/pages/settings/filters_page.h"
+#include "app/pages/settings/network_page.h"
+#include "app/pages/settings/on_demand_page.h"
+#include "app/pages/settings/user_agents_page.h"
 #include "app/views/route_table.h"
+#include "app/views/scaffold.h"
 
 #include <charconv>
 
@@ -36,6 +41,23 @@ void registerSettingsRoutes() {
   views::routeTable().add({"tools/general/ports", [](const views::AppServices& services, const views::RouteArgs&) {
                              return static_cast<QWidget*>(new PortForm(services));
                            }});
+  views::routeTable().add({"tools/advanced/network", [](const views::AppServices& services, const views::RouteArgs&) {
+                             return networkView(services);
+                           }});
+  views::routeTable().add({"tools/advanced/filters", [](const views::AppServices& services, const views::RouteArgs&) {
+                             return filtersView(services);
+                           }});
+  views::routeTable().add({"tools/general/on-demand", [](const views::AppServices& services, const views::RouteArgs&) {
+                             return onDemandView(services);
+                           }});
+  views::routeTable().add({"tools/general/user-agents", [](const views::AppServices& services, const views::RouteArgs&) {
+                             return userAgentsView(services);
+                           }});
+  // The app-level TUN entries have no page of their own yet.
+  if (!views::routeTable().find(kAppTunRoute))
+    views::routeTable().add({kAppTunRoute, [](const views::AppServices&, const views::RouteArgs&) -> QWidget* {
+                               return new views::BaseScaffold(currentAppLocalizations().tun(), new ui::View());
+                             }});
   // A profile's pages hang under the profiles destination, which keeps its
   // own page for the bare name.
   views::RouteEntry profiles;

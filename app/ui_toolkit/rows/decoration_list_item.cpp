@@ -117,15 +117,16 @@ void DecorationListItem::rebuild() {
       sortable_->setParent(nullptr);
       sortable_ = nullptr;
     }
-    if (wantSortable) {
-      sortable_ = new SortableTrailing(*record, args_.trailing);
-      trailing = sortable_;
-    }
+    // The views leave the old row before the new sortable slot takes the
+    // trailing one: taken back afterwards, it would belong to nothing.
     ListRow* old = row_;
     if (old) {
       for (QWidget* w : {args_.leading, args_.title, args_.subtitle, args_.trailing})
         if (w) w->setParent(nullptr);
-      if (sortable_) sortable_->setParent(nullptr);
+    }
+    if (wantSortable) {
+      sortable_ = new SortableTrailing(*record, args_.trailing);
+      trailing = sortable_;
     }
     ListRow::Args a;
     a.leading = args_.leading;

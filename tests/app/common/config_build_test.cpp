@@ -45,6 +45,14 @@ Rule rule(RuleAction action, const char* content, const char* target) {
   return r;
 }
 
+TEST(ConfigBuild, AChosenUserAgentIsWrittenUnlessItHoldsAControlCharacter) {
+  MakeRealProfileState s = stateWith("{}");
+  s.realPatchConfig.globalUa = "curl/8.4";
+  EXPECT_EQ(built(s)["global-ua"], "curl/8.4");
+  s.realPatchConfig.globalUa = "curl/8.4\r\nX-Injected: 1";
+  EXPECT_EQ(built(s)["global-ua"], "Quorvex_Vimo/v1.0.0 dirar-verge Platform/windows");
+}
+
 TEST(ConfigBuild, NewKeysFollowInStepOrderAfterTheProfilesOwn) {
   const Json m = built(stateWith(R"({"mode":"global","dns":{"enable":true,"listen":":53"}})"));
   const TextList expected = {

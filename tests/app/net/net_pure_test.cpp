@@ -128,6 +128,9 @@ TEST(UserAgent, GlobalUaFallsBackToThePackageOne) {
   EXPECT_EQ(globalUa(std::string("  ")), packageUa("1.2.3"));
   EXPECT_EQ(globalUa(std::nullopt), packageUa("1.2.3"));
   EXPECT_EQ(globalUa(std::string(" clash.meta ")), "clash.meta");
+  // A stored agent that would split the header is never sent.
+  EXPECT_EQ(globalUa(std::string("a\r\nX-Injected: 1")), packageUa("1.2.3"));
+  EXPECT_EQ(globalUa(std::string("a\tb")), packageUa("1.2.3"));
 }
 
 TEST(Cidr, CheckTable) {

@@ -1,0 +1,101 @@
+// The network page: the system proxy and its bypass list, the loopback
+// exemption tool, TUN with its stack and the outbound interface, the
+// app-level TUN section led by "Bypass private addresses", and the TCP
+// keep-alive of outbound connections. Every row writes a changed copy of
+// the network settings or of the app's patch; the page keeps nothing.
+#pragma once
+
+#include "app/models/patch_config.h"
+#include "app/ui_toolkit/view.h"
+#include "app/views/app_services.h"
+#include "app/views/forms/config_items.h"
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace quorvex::pages {
+
+class SettingsColumnList;
+
+// The rows of the options section: TUN, stack, outbound interface, and the
+// interface name only while the mode is custom.
+enum class NetworkOptionRow { tun, stack, interfaceMode, interfaceName };
+std::vector<NetworkOptionRow> networkOptionRows(bool custom);
+
+// A keep-alive row's check and what its dialog's answer stores (none:
+// nothing).
+std::optional<QString> keepAliveIssue(const QString& text, const QString& label, const AppLocalizations& t);
+std::optional<Int> keepAliveCommit(const std::optional<QString>& result);
+
+// The loopback row's action: starts the tool elevated when it is a regular
+// file beside the executable (Windows only; elsewhere nothing happens).
+void runLoopbackTool(const std::string& executableDir);
+
+// A seconds value with an edit dialog: 0 to 4294967295, a reset value.
+class KeepAliveItem : public views::ConfigItemHost {
+ public:
+  KeepAliveItem(views::ConfigItemArgs<Int> args, Int resetValue, QWidget* parent = nullptr);
+  Int value() const { return value_; }
+  void handleResult(const std::optional<QString>& result);
+
+ protected:
+  void rebuildItem() override;
+
+ private:
+  views::ConfigItemArgs<Int> args_;
+  Int reset_;
+  Int value_ = 0;
+};
+
+// The options section: rebuilt when the interface mode turns custom or back.
+class NetworkOptionsSection : public ui::View {
+ public:
+  NetworkOptionsSection(const views::AppServices& services, QWidget* parent = nullptr);
+  ~NetworkOptionsSection() override;
+  const std::vector<NetworkOptionRow>& rows() const { return rows_; }
+  QWidget* rowWidget(NetworkOptionRow row) const;
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void dependenciesChanged() override;
+
+ private:
+  void rebuild(bool custom);
+  views::AppServices services_;
+  std::vector<NetworkOptionRow> rows_;
+  std::vector<QWidget*> rowWidgets_;
+  QWidget* section_ = nullptr;
+  bool custom_ = false;
+  QString builtFor_;
+  state::Subscription watching_;
+};
+
+class NetworkListView : public ui::View {
+ public:
+  explicit NetworkListView(const views::AppServices& services, QWidget* parent = nullptr);
+  NetworkOptionsSection* options() const { return options_; }
+  views::ConfigListEditItem* bypassDomains() const { return bypass_; }
+  KeepAliveItem* keepAliveIdle() const { return idle_; }
+  KeepAliveItem* keepAliveInterval() const { return interval_; }
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  SettingsColumnList* body_ = nullptr;
+  NetworkOptionsSection* options_ = nullptr;
+  views::ConfigListEditItem* bypass_ = nullptr;
+  KeepAliveItem* idle_ = nullptr;
+  KeepAliveItem* interval_ = nullptr;
+};
+
+// The page: "Network" over NetworkListView.
+QWidget* networkView(const views::AppServices& services);
+// Until the TUN override entries have their own section, the TUN section
+// opens this route.
+inline constexpr const char* kAppTunRoute = "tools/advanced/tun";
+
+}  // namespace quorvex::pages

@@ -1,0 +1,182 @@
+#include "app/pages/settings/settings_parts.h"
+
+#include "app/ui_toolkit/dialogs/alert_route.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/lists/ormell_list.h"
+#include "app/ui_toolkit/lists/scroll_view.h"
+#include "app/ui_toolkit/navigator/navigator.h"
+
+#include <QEvent>
+
+#include <algorithm>
+
+namespace quorvex::pages {
+
+void SettingsColumn::setChildren(std::vector<QWidget*> children) {
+  for (const auto& old : children_)
+    if (old && std::find(children.begin(), children.end(), old.data()) == children.end()) old->deleteLater();
+  children_.clear();
+  for (QWidget* c : children) {
+    c->setParent(this);
+    c->show();
+    children_.push_back(c);
+  }
+  updateGeometry();
+  place();
+}
+
+void SettingsColumn::setPadding(QMarginsF padding) {
+  if (padding == padding_) return;
+  padding_ = padding;
+  updateGeometry();
+  place();
+}
+
+QSizeF SettingsColumn::measure(const ui::BoxConstraints& constraints) const {
+  const ui::BoxConstraints c = constraints.sane();
+  const double w = c.hasBoundedWidth() ? c.maxWidth : 400;
+  const double inner = std::max(0.0, w - padding_.left() - padding_.right());
+  double h = padding_.top() + padding_.bottom();
+  for (const auto& child : children_)
+    if (child && !child->isHidden())
+      h += ui::measureWidget(child, ui::BoxConstraints{inner, inner, 0, ui::BoxConstraints::kInfinity}).height();
+  return c.constrain(QSizeF(w, h));
+}
+
+void SettingsColumn::resizeEvent(QResizeEvent* event) {
+  View::resizeEvent(event);
+  place();
+}
+
+bool SettingsColumn::event(QEvent* e) {
+  if (e->type() == QEvent::LayoutRequest) {
+    updateGeometry();
+    place();
+  }
+  return View::event(e);
+}
+
+void SettingsColumn::place() {
+  const double inner = std::max(0.0, width() - padding_.left() - padding_.right());
+  double y = padding_.top();
+  for (const auto& child : children_) {
+    if (!child || child->isHidden()) continue;
+    const double h =
+        ui::measureWidget(child, ui::BoxConstraints{inner, inner, 0, ui::BoxConstraints::kInfinity}).height();
+    child->setGeometry(QRectF(padding_.left(), y, inner, h).toAlignedRect());
+    y += h;
+  }
+}
+
+SettingsRowBox::SettingsRowBox(std::vector<QWidget*> children, double gap, QWidget* parent)
+    : View(parent), gap_(gap) {
+  for (QWidget* w : children) {
+    if (!w) continue;
+    w->setParent(this);
+    w->show();
+    children_.push_back(w);
+  }
+}
+
+QSizeF SettingsRowBox::measure(const ui::BoxConstraints& constraints) const {
+  double w = 0, h = 0;
+  int n = 0;
+  for (const auto& c : children_) {
+    if (!c) continue;
+    const QSizeF s = ui::measureWidget(c, ui::BoxConstraints::loose(QSizeF(ui::BoxConstraints::kInfinity, 200)));
+    w += s.width();
+    h = std::max(h, s.height());
+    ++n;
+  }
+  if (n > 1) w += gap_ * (n - 1);
+  return constraints.sane().constrain(QSizeF(w, h));
+}
+
+qreal SettingsRowBox::minIntrinsicWidth(qreal) const {
+  return measure(ui::BoxConstraints::loose(QSizeF(ui::BoxConstraints::kInfinity, 200))).width();
+}
+qreal SettingsRowBox::maxIntrinsicWidth(qreal height) const { return minIntrinsicWidth(height); }
+
+void SettingsRowBox::resizeEvent(QResizeEvent* event) {
+  View::resizeEvent(event);
+  double x = 0;
+  for (const auto& c : children_) {
+    if (!c) continue;
+    const QSizeF s = ui::measureWidget(c, ui::BoxConstraints::loose(QSizeF(ui::BoxConstraints::kInfinity, 200)));
+    c->setGeometry(QRectF(x, (height() - s.height()) / 2, s.width(), s.height()).toAlignedRect());
+    x += s.width() + gap_;
+  }
+}
+
+SettingsFixedHeight::SettingsFixedHeight(QWidget* child, double height, QWidget* parent)
+    : View(parent), child_(child), height_(height) {
+  child->setParent(this);
+  child->show();
+}
+
+QSizeF SettingsFixedHeight::measure(const ui::BoxConstraints& constraints) const {
+  const ui::BoxConstraints c = constraints.sane();
+  return c.constrain(QSizeF(c.hasBoundedWidth() ? c.maxWidth : 0, height_));
+}
+
+void SettingsFixedHeight::resizeEvent(QResizeEvent* event) {
+  View::resizeEvent(event);
+  child_->setGeometry(rect());
+}
+
+SettingsPlacedRow::SettingsPlacedRow(QWidget* child, ui::ItemPosition position, QWidget* parent)
+    : View(parent), child_(child) {
+  ui::ItemPositionProvider::place(this, position);
+  child->setParent(this);
+  child->show();
+}
+
+QSizeF SettingsPlacedRow::measure(const ui::BoxConstraints& constraints) const {
+  return ui::measureWidget(child_, constraints);
+}
+
+void SettingsPlacedRow::resizeEvent(QResizeEvent* event) {
+  View::resizeEvent(event);
+  child_->setGeometry(rect());
+}
+
+SettingsColumnList::SettingsColumnList(QWidget* parent) : View(parent) {
+  scroll_ = new ui::ScrollView(this);
+  column_ = new SettingsColumn();
+  sliver_ = std::make_unique<ui::WidgetSliver>(column_, scroll_);
+  scroll_->setSlivers({sliver_.get()});
+}
+
+SettingsColumnList::~SettingsColumnList() { scroll_->setSlivers({}); }
+
+void SettingsColumnList::resizeEvent(QResizeEvent* event) {
+  View::resizeEvent(event);
+  column_->setPadding(QMarginsF(16, ui::sectionsTopPadding(this), 16, ui::bottomInset(this) + 16));
+  scroll_->setGeometry(rect());
+}
+
+void SettingsColumnList::dependenciesChanged() {
+  View::dependenciesChanged();
+  column_->setPadding(QMarginsF(16, ui::sectionsTopPadding(this), 16, ui::bottomInset(this) + 16));
+}
+
+Task<std::optional<QString>> showTextInput(QWidget* context, ui::InputDialogArgs args) {
+  QWidget* at = ui::Navigator::root() ? static_cast<QWidget*>(ui::Navigator::root()) : context;
+  auto shown = ui::showFloatingDialogValue(at, [args](QWidget* parent) mutable -> QWidget* {
+    QPointer<QWidget> host(parent);
+    args.onPop = [host](std::optional<QString> result) {
+      if (host) ui::closeDialog(host, result ? QVariant(*result) : QVariant());
+    };
+    return new ui::InputDialog(args, parent);
+  });
+  const QVariant v = co_await shown;
+  if (!v.isValid()) co_return std::nullopt;
+  co_return v.toString();
+}
+
+const AppLocalizations& settingsTexts(const QWidget* context) {
+  const AppLocalizations* t = context ? AppLocalizations::maybeOf(context) : nullptr;
+  return t ? *t : currentAppLocalizations();
+}
+
+}  // namespace quorvex::pages

@@ -1,0 +1,127 @@
+// What the network, on-demand and user-agent pages share: a scrolling
+// column of sections under the bar, the one-line input dialog they ask
+// through (replaceable, so tests answer it), and value watches over cells.
+#pragma once
+
+#include "app/common/task.h"
+#include "app/providers/state/cell.h"
+#include "app/ui_toolkit/forms/input_dialog.h"
+#include "app/ui_toolkit/rows/item_position.h"
+#include "app/ui_toolkit/view.h"
+#include "app/views/forms/config_items.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quorvex::ui {
+class ScrollView;
+class WidgetSliver;
+}  // namespace quorvex::ui
+
+namespace quorvex::pages {
+
+// Children stacked top to bottom inside a padding, each as wide as the room.
+class SettingsColumn : public ui::View {
+ public:
+  explicit SettingsColumn(QWidget* parent = nullptr) : View(parent) {}
+  void setChildren(std::vector<QWidget*> children);
+  void setPadding(QMarginsF padding);
+  const std::vector<QPointer<QWidget>>& children() const { return children_; }
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  void place();
+  QMarginsF padding_;
+  std::vector<QPointer<QWidget>> children_;
+};
+
+// Views side by side, centred on one line, `gap` apart.
+class SettingsRowBox : public ui::View {
+ public:
+  explicit SettingsRowBox(std::vector<QWidget*> children, double gap = 4, QWidget* parent = nullptr);
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+  qreal minIntrinsicWidth(qreal height) const override;
+  qreal maxIntrinsicWidth(qreal height) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  std::vector<QPointer<QWidget>> children_;
+  double gap_;
+};
+
+// A child given a fixed height (an empty state inside a scrolling list).
+class SettingsFixedHeight : public ui::View {
+ public:
+  SettingsFixedHeight(QWidget* child, double height, QWidget* parent = nullptr);
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QWidget* child_;
+  double height_;
+};
+
+// A row of a grouped card at `position` (its corners and separator follow).
+class SettingsPlacedRow : public ui::View {
+ public:
+  SettingsPlacedRow(QWidget* child, ui::ItemPosition position, QWidget* parent = nullptr);
+  QWidget* child() const { return child_; }
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QWidget* child_;
+};
+
+// A scroll view over one SettingsColumn padded below the bar.
+class SettingsColumnList : public ui::View {
+ public:
+  explicit SettingsColumnList(QWidget* parent = nullptr);
+  ~SettingsColumnList() override;
+  SettingsColumn* column() const { return column_; }
+  ui::ScrollView* scroll() const { return scroll_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void dependenciesChanged() override;
+
+ private:
+  ui::ScrollView* scroll_ = nullptr;
+  SettingsColumn* column_ = nullptr;
+  std::unique_ptr<ui::WidgetSliver> sliver_;
+};
+
+// Shows the input dialog and answers the text, or none when dismissed.
+using TextAsker = std::function<Task<std::optional<QString>>(QWidget* context, ui::InputDialogArgs args)>;
+Task<std::optional<QString>> showTextInput(QWidget* context, ui::InputDialogArgs args);
+
+// A watch of `select(value)` of a cell, for the bound rows.
+template <class T, class P, class S>
+views::ValueWatch<T> cellWatch(state::Container& cells, const P& cell, S select) {
+  state::Container* c = &cells;
+  const P* p = &cell;
+  return [c, p, select](std::function<void(const T&)> changed) {
+    return c->listenSelect(
+        *p, [select](const typename P::Value& v) -> T { return select(v); },
+        [changed = std::move(changed)](const auto*, const T& next) { changed(next); }, /*fireImmediately=*/true);
+  };
+}
+
+// The texts of the page's place (the current ones outside a scope).
+const AppLocalizations& settingsTexts(const QWidget* context);
+
+}  // namespace quorvex::pages

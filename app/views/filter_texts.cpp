@@ -1,0 +1,65 @@
+#include "app/views/filter_texts.h"
+
+#include "app/core/core_handler.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/typography.h"
+#include "app/views/shared_visuals.h"
+
+#include <algorithm>
+
+namespace quorvex::views {
+
+std::vector<std::string> filterParts(const std::optional<std::string>& text) {
+  std::vector<std::string> parts;
+  if (!text) return parts;
+  std::size_t start = 0;
+  while (start <= text->size()) {
+    const std::size_t end = std::min(text->find('`', start), text->size());
+    if (end > start) parts.push_back(text->substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+std::optional<std::string> joinFilterParts(const std::vector<std::string>& parts) {
+  if (parts.empty()) return std::nullopt;
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += '`';
+    out += parts[i];
+  }
+  return out;
+}
+
+Task<std::optional<std::map<Int, std::string>>> checkFilters(state::Container& cells,
+                                                              std::vector<std::string> patterns) {
+  const bool allEmpty = std::all_of(patterns.begin(), patterns.end(), [](const std::string& p) { return p.empty(); });
+  if (allEmpty) co_return std::map<Int, std::string>{};
+  CoreHandlerInterface* core = cells.read(state::coreHandlerProvider);
+  if (!core) co_return std::nullopt;
+  try {
+    std::map<Int, std::string> issues = co_await core->validateFilters(patterns);
+    co_return issues;
+  } catch (const std::exception&) {
+    co_return std::nullopt;
+  }
+}
+
+std::optional<std::string> filterPresetLabel(const std::vector<Filter>& library, const std::string& regex) {
+  for (const Filter& f : library)
+    if (f.regex == regex) return f.label;
+  return std::nullopt;
+}
+
+FilterRegexText::FilterRegexText(QString text, QWidget* parent)
+    : RecordLineText(
+          std::move(text),
+          [](QWidget* c) {
+            ui::TextStyle s = toJetBrainsMono(ui::textStyleOf(c, ui::AppTextStyle::footnote));
+            s.color = ui::colorScheme(c)->outline;
+            return s;
+          },
+          Qt::AlignLeft, 1, parent) {}
+
+}  // namespace quorvex::views
