@@ -170,6 +170,7 @@ void RequestsView::dropLive() {
   contentShown_ = false;
   slots_.clear();
   byKey_.clear();
+  positions_.clear();
 }
 
 void RequestsView::buildFeed() {
@@ -343,13 +344,14 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
     slots_.clear();
   }
   byKey_.clear();
+  positions_.clear();
   std::vector<QString> keys;
-  std::map<QString, std::size_t> position;
+  keys.reserve(records->size());
   for (std::size_t i = 0; i < records->size(); ++i) {
-    const QString k = QString::fromStdString((*records)[i]->id);
+    QString k = QString::fromStdString((*records)[i]->id);
     byKey_[k] = (*records)[i];
-    position[k] = i;
-    keys.push_back(k);
+    positions_[k] = i;
+    keys.push_back(std::move(k));
   }
   if (!animated_) {
     animatedTable_ = isTable;
@@ -364,10 +366,10 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
       auto build = [this, key](const TrackerInfoPtr& r) -> QWidget* {
         TrackerItemArgs args{true, [this](const TrackerInfo& i) { closeConnection(i); }, detailTitle(), {}, cells_, {}};
         if (animatedTable_ && frame_->table()) {
-          std::size_t at = 0;
-          for (std::size_t i = 0; live_.records() && i < shown_->size(); ++i)
-            if ((*shown_)[i] == r) at = i;
-          return trackerInfoTableRow(r, *frame_->table(), at % 2 == 1, args);
+          // The stripe by the row's place in the shown list, looked up, not scanned.
+          const auto at = positions_.find(key);
+          const bool striped = at != positions_.end() && at->second % 2 == 1;
+          return trackerInfoTableRow(r, *frame_->table(), striped, args);
         }
         return trackerInfoItem(r, args);
       };
