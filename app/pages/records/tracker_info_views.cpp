@@ -580,19 +580,53 @@ QWidget* trackerInfoDetailView(const TrackerInfo& info, state::Container* cells)
   return new TrackerDetailBody(info, cells);
 }
 
+namespace {
+
+// A page of the detail's paged sheet: as wide as the sheet and as tall as
+// its body (which clears the bar itself), within the room given; the
+// scaffold alone would measure its bar only, at no width.
+class DetailSheetPage : public ui::View {
+ public:
+  DetailSheetPage(QWidget* scaffold, QWidget* body) : scaffold_(scaffold), body_(body) {
+    scaffold_->setParent(this);
+    scaffold_->show();
+  }
+  QSizeF measure(const ui::BoxConstraints& c) const override {
+    const double w = c.hasBoundedWidth() ? c.maxWidth : 400;
+    const ui::BoxConstraints at{w, w, 0, ui::BoxConstraints::kInfinity};
+    const double h = std::max(ui::measureWidget(scaffold_, at).height(), ui::measureWidget(body_, at).height());
+    return c.constrain(QSizeF(w, h));
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    ui::View::resizeEvent(e);
+    scaffold_->setGeometry(rect());
+  }
+
+ private:
+  QWidget* scaffold_;
+  QWidget* body_;
+};
+
+}  // namespace
+
 void showTrackerInfoDetail(QWidget* context, state::Container* cells, const TrackerInfo& info, const QString& title) {
   const TrackerInfo copy = info;
   ui::SheetProps props;
   props.backgroundColor = QColor(Qt::transparent);
   props.detents = {0.5625, 0.9};
-  detach(ui::showSheet(
+  detach(showRecordDetailSheet(
       context,
-      [copy, cells, title]() -> QWidget* {
-        return new ui::NestedPagedSheet([copy, cells, title]() -> QWidget* {
+      [copy, cells, title](DetailShown shown) -> QWidget* {
+        return new ui::NestedPagedSheet([copy, cells, title, shown]() -> QWidget* {
           views::ScaffoldArgs a;
           a.title = title;
-          a.body = trackerInfoDetailView(copy, cells);
-          return new views::Scaffold(std::move(a));
+          QWidget* body = trackerInfoDetailView(copy, cells);
+          a.body = body;
+          auto* page = new views::Scaffold(std::move(a));
+          shown(page);
+          return static_cast<QWidget*>(new DetailSheetPage(page, body));
         });
       },
       std::move(props)));
