@@ -239,21 +239,30 @@ void RequestsView::applyConnections(const std::vector<TrackerInfo>& list) {
   apply();
 }
 
+namespace {
+
+// A free coroutine with its arguments by value: a lambda's captures would
+// be gone when it resumes after the close.
+Task<void> closeThenRead(QPointer<RequestsView> self, views::AppServices services, CoreHandlerInterface* core,
+                         std::function<Task<void>(CoreHandlerInterface*)> action) {
+  SafeRunOptions o;
+  o.title = "close connections";
+  auto closing = services.run([core, action] { return action(core); }, std::move(o));
+  co_await closing;
+  if (!self || self->feed() != RequestFeed::live) co_return;
+  const CoreStatus status = services.cells.read(state::coreStatusProvider);
+  auto reading = readConnections(core, status);
+  ConnectionReading list = co_await reading;
+  if (self) self->showConnections(std::move(list));
+}
+
+}  // namespace
+
 void RequestsView::close(std::function<Task<void>(CoreHandlerInterface*)> action) {
   CoreHandlerInterface* core = cells_->read(state::coreHandlerProvider);
   QPointer<RequestsView> self(this);
-  auto run = [this, core, action, self]() -> Task<void> {
-    SafeRunOptions o;
-    o.title = "close connections";
-    auto closing = services_.run([core, action] { return action(core); }, std::move(o));
-    co_await closing;
-    if (!self || feed_ != RequestFeed::live) co_return;
-    const CoreStatus status = cells_->read(state::coreStatusProvider);
-    auto reading = readConnections(core, status);
-    ConnectionReading list = co_await reading;
-    if (self) showConnections(std::move(list));
-  };
-  detach(tasks_.start(std::move(run)));
+  const views::AppServices services = services_;
+  detach(tasks_.start([&] { return closeThenRead(self, services, core, action); }));
 }
 
 void RequestsView::closeAll() {
