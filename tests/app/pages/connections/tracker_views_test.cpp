@@ -234,6 +234,17 @@ TEST(TrackerDetail, RowsLeaveOutEmptyValuesAndTabsFollowCapture) {
   tabs->setTabs({{"A", [] { return new QWidget(); }}});
   EXPECT_EQ(tabs->index(), 0);
   EXPECT_EQ(tabs->control(), nullptr);  // one tab shows bare
+
+  // The sheet's body measures at the height of its rows (a sheet that fits
+  // its page would otherwise show nothing), and a second tab adds its control.
+  QWidget* body = trackerInfoDetailView(info, nullptr);
+  body->setParent(&h.window);
+  const ui::BoxConstraints at{400, 400, 0, ui::BoxConstraints::kInfinity};
+  const double bare = ui::measureWidget(body, at).height();
+  EXPECT_GT(bare, 10 * 40.0);
+  auto* twoTabs = new DetailTabs({{"A", [] { return new QWidget(); }}, {"B", [] { return new QWidget(); }}}, &h.window);
+  auto* oneTab = new DetailTabs({{"A", [] { return new QWidget(); }}}, &h.window);
+  EXPECT_GT(ui::measureWidget(twoTabs, at).height(), ui::measureWidget(oneTab, at).height());
 }
 
 TEST(RequestsPage, ABadConnectionKeepsTheRowsAndPollingGoesOn) {
