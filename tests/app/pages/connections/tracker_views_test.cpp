@@ -145,10 +145,13 @@ struct Host {
    public:
     Task<CoreResult> call(CoreMethod method, Json, std::optional<Duration>) override {
       methods.push_back(method);
+      if (method == CoreMethod::connectionList && unavailable)
+        return Task<CoreResult>::fromError(std::make_exception_ptr(CoreMethodException("core_unavailable", "no core")));
       if (method == CoreMethod::connectionList) return Task<CoreResult>::fromValue(CoreResult{reply, {}});
       return Task<CoreResult>::fromValue(CoreResult{});
     }
     Json reply;
+    bool unavailable = false;
     std::vector<CoreMethod> methods;
   };
   ui::ScopedVirtualClock clock;
@@ -282,6 +285,16 @@ TEST(RequestsPage, ABadConnectionKeepsTheRowsAndPollingGoesOn) {
   auto none = readConnections(&h.core, CoreStatus::disconnected);
   h.clock->pumpFor(milliseconds(10));
   EXPECT_TRUE(h.core.methods.empty());
+  // A core that went away: logged at debug level, not as a warning.
+  h.core.unavailable = true;
+  const std::size_t before = lines.size();
+  auto gone = readConnections(&h.core, CoreStatus::connected);
+  h.clock->pumpFor(milliseconds(10));
+  ASSERT_TRUE(gone.isDone());
+  EXPECT_FALSE(gone.result().has_value());
+  ASSERT_EQ(lines.size(), before + 1);
+  EXPECT_EQ(lines.back().level, LogLevel::debug);
+  EXPECT_NE(lines.back().payload.find("updateConnections error: "), std::string::npos);
   commonPrint().setBufferSink(nullptr);
 }
 
