@@ -196,48 +196,67 @@ RecordLineText::RecordLineText(QString text, std::function<ui::TextStyle(QWidget
                                int maxLines, QWidget* parent)
     : ui::View(parent), text_(std::move(text)), style_(std::move(style)), align_(align), maxLines_(std::max(1, maxLines)) {}
 
-ui::TextStyle RecordLineText::style() const { return style_(const_cast<RecordLineText*>(this)); }
+const RecordLineText::Looks& RecordLineText::looks() const {
+  if (!looks_) {
+    auto* self = const_cast<RecordLineText*>(this);
+    Looks l;
+    l.style = style_(self);
+    l.scale = ui::mediaSettingsOf(self).textScale;
+    l.color = l.style.color.value_or(ui::colorScheme(self)->onSurface);
+    l.font = l.style.toQFont(l.scale);
+    looks_ = std::move(l);
+  }
+  return *looks_;
+}
+
+void RecordLineText::dependenciesChanged() {
+  looks_.reset();
+  updateGeometry();
+  ui::View::dependenciesChanged();
+}
+
+ui::TextStyle RecordLineText::style() const { return looks().style; }
 
 QString RecordLineText::shownText() const {
-  const QFontMetricsF m(style().toQFont(ui::mediaSettingsOf(const_cast<RecordLineText*>(this)).textScale));
+  const QFontMetricsF m(looks().font);
   return m.elidedText(text_, Qt::ElideRight, width());
 }
 
 QSizeF RecordLineText::measure(const ui::BoxConstraints& c) const {
-  const ui::TextStyle s = style();
-  const double scale = ui::mediaSettingsOf(const_cast<RecordLineText*>(this)).textScale;
+  const Looks& l = looks();
+  const ui::TextStyle& s = l.style;
+  const double scale = l.scale;
   if (maxLines_ > 1 && std::isfinite(c.maxWidth)) {
     bool cut = false;
     ui::TextPainter p({ui::TextRun{ui::elideToLines(text_, s, maxLines_, c.maxWidth, scale, &cut), s}}, maxLines_, scale);
     p.layout(c.maxWidth);
     return c.constrain(QSizeF(c.maxWidth, std::ceil(p.size().height())));
   }
-  const QFontMetricsF m(s.toQFont(scale));
+  const QFontMetricsF m(l.font);
   const double lineHeight = s.fontSize && s.height ? std::ceil(*s.fontSize * *s.height * scale) : std::ceil(m.height());
   return c.constrain(QSizeF(std::ceil(m.horizontalAdvance(text_)) + 1, lineHeight));
 }
 
 std::optional<qreal> RecordLineText::baseline() const {
-  const ui::TextStyle s = style();
-  const QFontMetricsF m(s.toQFont(ui::mediaSettingsOf(const_cast<RecordLineText*>(this)).textScale));
+  const QFontMetricsF m(looks().font);
   return (height() - m.height()) / 2 + m.ascent();
 }
 
 void RecordLineText::paintEvent(QPaintEvent*) {
-  ui::TextStyle s = style();
-  if (!s.color) s.color = ui::colorScheme(this)->onSurface;
+  const Looks& l = looks();
   if (maxLines_ > 1) {
-    const double scale = ui::mediaSettingsOf(this).textScale;
+    ui::TextStyle s = l.style;
+    s.color = l.color;
     bool cut = false;
-    ui::TextPainter tp({ui::TextRun{ui::elideToLines(text_, s, maxLines_, width(), scale, &cut), s}}, maxLines_, scale);
+    ui::TextPainter tp({ui::TextRun{ui::elideToLines(text_, s, maxLines_, width(), l.scale, &cut), s}}, maxLines_, l.scale);
     tp.layout(width());
     QPainter painter(this);
     tp.paint(&painter, QPointF(0, 0));
     return;
   }
   QPainter p(this);
-  p.setFont(s.toQFont(ui::mediaSettingsOf(this).textScale));
-  p.setPen(s.color.value_or(ui::colorScheme(this)->onSurface).toQColor());
+  p.setFont(l.font);
+  p.setPen(l.color.toQColor());
   p.drawText(QRectF(rect()), int(align_ | Qt::AlignVCenter), shownText());
 }
 

@@ -7,6 +7,7 @@
 #include "app/ui_toolkit/text_style.h"
 #include "app/ui_toolkit/view.h"
 
+#include <QFont>
 #include <QPointer>
 #include <QString>
 
@@ -102,12 +103,23 @@ class RecordLineText : public ui::View {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
+  // The style, its colour and the text scale, read from the scopes once and
+  // again only when they change: a table repaints many cells per frame.
+  struct Looks {
+    ui::TextStyle style;
+    ui::Color color;
+    double scale = 1;
+    QFont font;
+  };
+  const Looks& looks() const;
   QString text_;
   std::function<ui::TextStyle(QWidget*)> style_;
   Qt::Alignment align_;
   int maxLines_;
+  mutable std::optional<Looks> looks_;
 };
 
 // The header line's text: caption, tabular figures, on-surface-variant.

@@ -259,7 +259,7 @@ ProxyGroupView::ProxyGroupView(const views::AppServices& services, Group group, 
       storageKey_(std::move(storageKey)) {
   ui::OrmellListView::Options o;
   o.itemBuilder = [this](std::size_t row, QWidget* recycled) { return buildRow(row, recycled); };
-  o.itemExtent = rowExtent();
+  o.itemExtent = extent_ = rowExtent();
   o.padding = ui::EdgeInsets{kPageSide, 0, kPageSide, ui::bottomInset(this) + kPageSide};
   o.itemCount = (group_.all.size() + static_cast<std::size_t>(columns_) - 1) / static_cast<std::size_t>(columns_);
   list_ = new ui::OrmellListView(o, this);
@@ -274,7 +274,8 @@ double ProxyGroupView::rowExtent() const {
 }
 
 void ProxyGroupView::setGroup(Group group, int columns, ProxyCardType cardType) {
-  const bool shape = columns != columns_ || cardType != cardType_;
+  // The row extent is measured text: a new text scale or theme changes it too.
+  const bool shape = columns != columns_ || cardType != cardType_ || proxies::getRowExtent(cardType, cardLinesAt(this)) != extent_;
   if (!shape && group == group_) return;
   group_ = std::move(group);
   columns_ = columns;
@@ -287,7 +288,7 @@ void ProxyGroupView::setGroup(Group group, int columns, ProxyCardType cardType) 
     delete list_;
     ui::OrmellListView::Options o;
     o.itemBuilder = [this](std::size_t row, QWidget* recycled) { return buildRow(row, recycled); };
-    o.itemExtent = rowExtent();
+    o.itemExtent = extent_ = rowExtent();
     o.padding = ui::EdgeInsets{kPageSide, 0, kPageSide, ui::bottomInset(this) + kPageSide};
     o.itemCount = rows;
     list_ = new ui::OrmellListView(o, this);

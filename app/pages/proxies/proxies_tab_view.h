@@ -90,6 +90,8 @@ class ProxyGroupView : public ui::View {
   const Group& group() const { return group_; }
   ui::OrmellListView* list() const { return list_; }
   double rowExtent() const;
+  // The row extent the list was built with.
+  double listExtent() const { return extent_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -101,6 +103,7 @@ class ProxyGroupView : public ui::View {
   int columns_;
   ProxyCardType cardType_;
   std::string storageKey_;
+  double extent_ = 0;
   ui::OrmellListView* list_ = nullptr;
 };
 

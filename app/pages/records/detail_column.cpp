@@ -1,11 +1,15 @@
 #include "app/pages/records/detail_column.h"
 
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/sheets/show_sheet.h"
+#include "app/ui_toolkit/ui_localizations.h"
 #include "app/ui_toolkit/rows/item_position.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
 #include "app/views/record_views.h"
+#include "app/views/route_table.h"
 
+#include <QEvent>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -66,6 +70,51 @@ double DetailColumn::layout(double width, bool apply) const {
     y += s.height() + e.after;
   }
   return y + (clearsBottomInset_ ? ui::bottomInset(self) + 20 : 24);
+}
+
+namespace {
+
+// Holds a pending load until its widget first paints (or goes).
+class FirstPaintHold : public QObject {
+ public:
+  using Load = std::shared_ptr<std::unique_ptr<views::PendingLoad>>;
+  FirstPaintHold(QWidget* page, Load load) : QObject(page), load_(std::move(load)) {
+    page->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      load_->reset();
+      watched->removeEventFilter(this);
+    }
+    return false;
+  }
+
+ private:
+  Load load_;
+};
+
+}  // namespace
+
+Task<QVariant> showRecordDetailSheet(QWidget* context, std::function<QWidget*(DetailShown shown)> build,
+                                     ui::SheetProps props) {
+  // Held from the opening: the page may be built a while later.
+  auto load = std::make_shared<std::unique_ptr<views::PendingLoad>>(std::make_unique<views::PendingLoad>());
+  std::optional<ui::ViewData> view;
+  if (ui::ScopeBase::find(context, typeid(ui::ViewScope))) view = ui::ViewScope::of(context);
+  std::shared_ptr<const ui::UiLocalizations> texts;
+  if (auto* scope = ui::Scope<ui::UiLocalizations>::nearest(context)) texts = scope->value();
+  return ui::showSheet(
+      context,
+      [build = std::move(build), view, texts, load]() -> QWidget* {
+        QWidget* page = build([load](QWidget* w) { new FirstPaintHold(w, load); });
+        if (view) new ui::ViewScope(page, *view);
+        if (texts) new ui::Scope<ui::UiLocalizations>(page, texts);
+        if (auto* v = dynamic_cast<ui::View*>(page)) v->notifyDependencies();
+        return page;
+      },
+      std::move(props));
 }
 
 }  // namespace quorvex::pages

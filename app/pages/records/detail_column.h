@@ -2,7 +2,13 @@
 // groups, 16 px from the sides, below the content's top padding.
 #pragma once
 
+#include "app/common/task.h"
+#include "app/ui_toolkit/sheets/sheet_parts.h"
 #include "app/ui_toolkit/view.h"
+
+#include <QVariant>
+
+#include <functional>
 
 #include <QString>
 
@@ -33,5 +39,13 @@ class DetailColumn : public ui::View {
   bool clearsBottomInset_;
   std::vector<Entry> entries_;
 };
+
+// Opens `build`'s page in a sheet from `context`. The sheet navigator may lie
+// above the app's view and text scopes, so the page takes the opener's.
+// `build` is handed `shown`, to call with the widget whose first paint means
+// the detail is on screen (the route facility's picture waits for it).
+using DetailShown = std::function<void(QWidget*)>;
+Task<QVariant> showRecordDetailSheet(QWidget* context, std::function<QWidget*(DetailShown shown)> build,
+                                     ui::SheetProps props = {});
 
 }  // namespace quorvex::pages

@@ -400,11 +400,13 @@ void DnsQueriesView::showDetail(const DnsQuery& query) {
   const AppLocalizations& t = dnsTexts(this);
   const DnsQuery copy = query;
   const QString title = t.details(QStringLiteral("DNS"));
-  detach(ui::showSheet(this, [copy, title]() -> QWidget* {
+  detach(showRecordDetailSheet(this, [copy, title](DetailShown shown) -> QWidget* {
     views::ScaffoldArgs a;
     a.title = title;
     a.body = dnsQueryDetailView(copy, currentAppLocalizations());
-    return new views::Scaffold(std::move(a));
+    auto* page = new views::Scaffold(std::move(a));
+    shown(page);
+    return page;
   }));
 }
 

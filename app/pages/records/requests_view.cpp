@@ -170,6 +170,7 @@ void RequestsView::dropLive() {
   contentShown_ = false;
   slots_.clear();
   byKey_.clear();
+  positions_.clear();
 }
 
 void RequestsView::buildFeed() {
@@ -238,21 +239,30 @@ void RequestsView::applyConnections(const std::vector<TrackerInfo>& list) {
   apply();
 }
 
+namespace {
+
+// A free coroutine with its arguments by value: a lambda's captures would
+// be gone when it resumes after the close.
+Task<void> closeThenRead(QPointer<RequestsView> self, views::AppServices services, CoreHandlerInterface* core,
+                         std::function<Task<void>(CoreHandlerInterface*)> action) {
+  SafeRunOptions o;
+  o.title = "close connections";
+  auto closing = services.run([core, action] { return action(core); }, std::move(o));
+  co_await closing;
+  if (!self || self->feed() != RequestFeed::live) co_return;
+  const CoreStatus status = services.cells.read(state::coreStatusProvider);
+  auto reading = readConnections(core, status);
+  ConnectionReading list = co_await reading;
+  if (self) self->showConnections(std::move(list));
+}
+
+}  // namespace
+
 void RequestsView::close(std::function<Task<void>(CoreHandlerInterface*)> action) {
   CoreHandlerInterface* core = cells_->read(state::coreHandlerProvider);
   QPointer<RequestsView> self(this);
-  auto run = [this, core, action, self]() -> Task<void> {
-    SafeRunOptions o;
-    o.title = "close connections";
-    auto closing = services_.run([core, action] { return action(core); }, std::move(o));
-    co_await closing;
-    if (!self || feed_ != RequestFeed::live) co_return;
-    const CoreStatus status = cells_->read(state::coreStatusProvider);
-    auto reading = readConnections(core, status);
-    ConnectionReading list = co_await reading;
-    if (self) showConnections(std::move(list));
-  };
-  detach(tasks_.start(std::move(run)));
+  const views::AppServices services = services_;
+  detach(tasks_.start([&] { return closeThenRead(self, services, core, action); }));
 }
 
 void RequestsView::closeAll() {
@@ -343,13 +353,14 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
     slots_.clear();
   }
   byKey_.clear();
+  positions_.clear();
   std::vector<QString> keys;
-  std::map<QString, std::size_t> position;
+  keys.reserve(records->size());
   for (std::size_t i = 0; i < records->size(); ++i) {
-    const QString k = QString::fromStdString((*records)[i]->id);
+    QString k = QString::fromStdString((*records)[i]->id);
     byKey_[k] = (*records)[i];
-    position[k] = i;
-    keys.push_back(k);
+    positions_[k] = i;
+    keys.push_back(std::move(k));
   }
   if (!animated_) {
     animatedTable_ = isTable;
@@ -364,10 +375,10 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
       auto build = [this, key](const TrackerInfoPtr& r) -> QWidget* {
         TrackerItemArgs args{true, [this](const TrackerInfo& i) { closeConnection(i); }, detailTitle(), {}, cells_, {}};
         if (animatedTable_ && frame_->table()) {
-          std::size_t at = 0;
-          for (std::size_t i = 0; live_.records() && i < shown_->size(); ++i)
-            if ((*shown_)[i] == r) at = i;
-          return trackerInfoTableRow(r, *frame_->table(), at % 2 == 1, args);
+          // The stripe by the row's place in the shown list, looked up, not scanned.
+          const auto at = positions_.find(key);
+          const bool striped = at != positions_.end() && at->second % 2 == 1;
+          return trackerInfoTableRow(r, *frame_->table(), striped, args);
         }
         return trackerInfoItem(r, args);
       };

@@ -115,6 +115,7 @@ class RequestsView : public views::Scaffold {
   std::vector<double> animatedWidths_;
   std::map<QString, QPointer<TrackerSlot>> slots_;
   std::map<QString, TrackerInfoPtr> byKey_;
+  std::map<QString, std::size_t> positions_;
   bool contentShown_ = false;
   std::function<Task<ConnectionReading>()> reader_;
   // Either feed, grouped.

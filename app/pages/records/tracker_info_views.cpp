@@ -6,6 +6,8 @@
 #include "app/providers/state/settings_cells.h"
 #include "app/ui_toolkit/banners/banner.h"
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/lists/ormell_list.h"
+#include "app/ui_toolkit/lists/scroll_view.h"
 #include "app/ui_toolkit/popups/context_menu_region.h"
 #include "app/ui_toolkit/rows/item_position.h"
 #include "app/ui_toolkit/rows/row_text.h"
@@ -72,6 +74,11 @@ QWidget* chainChip(const std::string& name) {
     void rebuild() {
       const ui::ColorSchemePtr scheme = ui::colorScheme(this);
       const ui::Color bg = ui::colorOf(ui::raisedSurfaceLevel(this), *scheme);
+      // A move between parents tells every view; the chip is made again
+      // only when its colours changed.
+      if (chip_ && bg == bg_ && scheme->onSurfaceVariant == fg_) return;
+      bg_ = bg;
+      fg_ = scheme->onSurfaceVariant;
       delete chip_;
       const RecordFilter f{RecordFacetKind::proxy, name_};
       chip_ = new ui::TonalChip(tq(name_), bg, scheme->onSurfaceVariant,
@@ -82,6 +89,7 @@ QWidget* chainChip(const std::string& name) {
     }
     std::string name_;
     ui::TonalChip* chip_ = nullptr;
+    ui::Color bg_, fg_;
   };
   return new Chip(name);
 }
@@ -159,7 +167,9 @@ std::vector<views::RecordColumn<TrackerInfoPtr>> trackerInfoColumns(QWidget* con
   auto end = [](const QString& s, bool muted) { return views::recordCellText(s, muted, Qt::AlignRight); };
   std::vector<Col> out;
   if (!live)
-    out.push_back(Col{fixed("time", t.time(), 80), [](const P& r) { return views::recordCellText(trackerTimeOfDay(*r), true); },
+    // What the figures need at the text size in force, at least 80.
+    out.push_back(Col{fixed("time", t.time(), std::max(80.0, views::recordCellWidth(context, QStringLiteral("00:00:00")))),
+                      [](const P& r) { return views::recordCellText(trackerTimeOfDay(*r), true); },
                       [num](const P& r) { return num(double(trackerStartTime(*r).toMSecsSinceEpoch())); }, true});
   out.push_back(Col{fixed("process", t.process(), wide ? 160 : 140),
                     [](const P& r) { return views::recordCellText(tq(r->progressText())); },
@@ -451,6 +461,19 @@ void DetailTabs::rebuild(bool contentToo) {
   place();
 }
 
+double DetailTabs::controlBottom(double width) const {
+  if (!control_) return 0;
+  const QSizeF s = ui::measureWidget(control_, ui::BoxConstraints{0, std::max(0.0, width - 32.0), 0, 1e6});
+  return ui::contentTopPadding(const_cast<DetailTabs*>(this)) + s.height();
+}
+
+QSizeF DetailTabs::measure(const ui::BoxConstraints& c) const {
+  const double w = c.hasBoundedWidth() ? c.maxWidth : 400;
+  const double inner = content_ ? ui::measureWidget(content_, ui::BoxConstraints{w, w, 0, ui::BoxConstraints::kInfinity}).height() : 0;
+  // Under a control the content starts at the control's bottom edge.
+  return c.constrain(QSizeF(w, controlBottom(w) + inner));
+}
+
 void DetailTabs::place() {
   double y = 0;
   if (control_) {
@@ -475,6 +498,35 @@ void DetailTabs::resizeEvent(QResizeEvent* event) {
 
 namespace {
 
+// One view that scrolls when it is taller than the room given, and
+// measures at its own height so that a fitting sheet fits it.
+class DetailScroll : public ui::View {
+ public:
+  explicit DetailScroll(QWidget* content) : content_(content) {
+    scroll_ = new ui::ScrollView(this);
+    sliver_ = std::make_unique<ui::WidgetSliver>(content_, scroll_);
+    scroll_->setSlivers({sliver_.get()});
+    content_->show();
+  }
+  ~DetailScroll() override { scroll_->setSlivers({}); }
+  QSizeF measure(const ui::BoxConstraints& c) const override {
+    const double w = c.hasBoundedWidth() ? c.maxWidth : 400;
+    return c.constrain(QSizeF(w, ui::measureWidget(content_, ui::BoxConstraints{w, w, 0, ui::BoxConstraints::kInfinity}).height()));
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    ui::View::resizeEvent(e);
+    scroll_->setGeometry(rect());
+    scroll_->relayout();
+  }
+
+ private:
+  QWidget* content_;
+  ui::ScrollView* scroll_;
+  std::unique_ptr<ui::WidgetSliver> sliver_;
+};
+
 // The overview in a scroll view, with the HTTP-requests tab while MITM
 // capture applies.
 class TrackerDetailBody : public ui::View {
@@ -490,6 +542,7 @@ class TrackerDetailBody : public ui::View {
     }
   }
   DetailTabs* tabs() const { return tabs_; }
+  QSizeF measure(const ui::BoxConstraints& c) const override { return ui::measureWidget(tabs_, c); }
 
  protected:
   void resizeEvent(QResizeEvent* e) override {
@@ -506,7 +559,7 @@ class TrackerDetailBody : public ui::View {
     std::vector<DetailTabs::Tab> tabs;
     const TrackerInfo info = info_;
     tabs.push_back({t.overview(), [info] {
-                      return trackerOverview(info, trackerTexts(nullptr));
+                      return static_cast<QWidget*>(new DetailScroll(trackerOverview(info, trackerTexts(nullptr))));
                     }});
     if (http)
       tabs.push_back({t.httpRequests(), [] {
@@ -527,19 +580,53 @@ QWidget* trackerInfoDetailView(const TrackerInfo& info, state::Container* cells)
   return new TrackerDetailBody(info, cells);
 }
 
+namespace {
+
+// A page of the detail's paged sheet: as wide as the sheet and as tall as
+// its body (which clears the bar itself), within the room given; the
+// scaffold alone would measure its bar only, at no width.
+class DetailSheetPage : public ui::View {
+ public:
+  DetailSheetPage(QWidget* scaffold, QWidget* body) : scaffold_(scaffold), body_(body) {
+    scaffold_->setParent(this);
+    scaffold_->show();
+  }
+  QSizeF measure(const ui::BoxConstraints& c) const override {
+    const double w = c.hasBoundedWidth() ? c.maxWidth : 400;
+    const ui::BoxConstraints at{w, w, 0, ui::BoxConstraints::kInfinity};
+    const double h = std::max(ui::measureWidget(scaffold_, at).height(), ui::measureWidget(body_, at).height());
+    return c.constrain(QSizeF(w, h));
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    ui::View::resizeEvent(e);
+    scaffold_->setGeometry(rect());
+  }
+
+ private:
+  QWidget* scaffold_;
+  QWidget* body_;
+};
+
+}  // namespace
+
 void showTrackerInfoDetail(QWidget* context, state::Container* cells, const TrackerInfo& info, const QString& title) {
   const TrackerInfo copy = info;
   ui::SheetProps props;
   props.backgroundColor = QColor(Qt::transparent);
   props.detents = {0.5625, 0.9};
-  detach(ui::showSheet(
+  detach(showRecordDetailSheet(
       context,
-      [copy, cells, title]() -> QWidget* {
-        return new ui::NestedPagedSheet([copy, cells, title]() -> QWidget* {
+      [copy, cells, title](DetailShown shown) -> QWidget* {
+        return new ui::NestedPagedSheet([copy, cells, title, shown]() -> QWidget* {
           views::ScaffoldArgs a;
           a.title = title;
-          a.body = trackerInfoDetailView(copy, cells);
-          return new views::Scaffold(std::move(a));
+          QWidget* body = trackerInfoDetailView(copy, cells);
+          a.body = body;
+          auto* page = new views::Scaffold(std::move(a));
+          shown(page);
+          return static_cast<QWidget*>(new DetailSheetPage(page, body));
         });
       },
       std::move(props)));

@@ -93,11 +93,15 @@ class DetailTabs : public ui::View {
   int count() const { return int(tabs_.size()); }
   QWidget* content() const { return content_; }
   ui::SegmentedControlBase* control() const { return control_; }
+  // The control (when shown) above the content's own height: a sheet that
+  // fits its pages gets the room the tab needs.
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  double controlBottom(double width) const;
   void rebuild(bool contentToo);
   void place();
   std::vector<Tab> tabs_;

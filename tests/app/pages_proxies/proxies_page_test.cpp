@@ -6,6 +6,8 @@
 #include "app/pages/proxies/proxies_list_view.h"
 #include "app/pages/proxies/proxies_tab_view.h"
 #include "app/pages/proxies/proxy_card.h"
+#include "app/providers/actions/action_providers.h"
+#include "app/providers/actions/proxies_action.h"
 #include "app/providers/state/delay_cells.h"
 #include "app/providers/state/profiles.h"
 #include "app/providers/state/proxies_view.h"
@@ -22,6 +24,8 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
 #include "tests/support/recording_dialogs.h"
+#include "app/common/scheduler.h"
+#include "app/ui_toolkit/scope.h"
 
 #include <QApplication>
 
@@ -34,12 +38,18 @@ using namespace std::chrono_literals;
 
 class RecordingCore : public CoreHandlerInterface {
  public:
-  Task<CoreResult> call(CoreMethod method, Json, std::optional<Duration>) override {
+  Task<CoreResult> call(CoreMethod method, Json arguments, std::optional<Duration>) override {
     methods.push_back(method);
+    if (method == CoreMethod::proxySelect) {
+      selections.push_back(arguments);
+      if (acceptSelections) return Task<CoreResult>::fromValue(CoreResult{Json{{"message", ""}, {"changed", true}}, {}});
+    }
     return Task<CoreResult>::fromError(std::make_exception_ptr(CoreMethodException("core_unavailable", "no core")));
   }
   std::size_t count(CoreMethod m) const { return std::size_t(std::count(methods.begin(), methods.end(), m)); }
   std::vector<CoreMethod> methods;
+  std::vector<Json> selections;
+  bool acceptSelections = false;
 };
 
 Group groupOf(std::string name, GroupType type, std::vector<std::string> members) {
@@ -65,10 +75,8 @@ std::vector<ui::Card*> cardsIn(QWidget* root) {
 }
 
 struct ViewHost {
-  explicit ViewHost(QSize size = QSize(1000, 700))
-      : cells({{&state::coreHandlerProvider, [this]() -> std::any { return static_cast<CoreHandlerInterface*>(&core); }},
-               {&state::profilesProvider,
-                []() -> std::any { return state::ProfileList(std::make_shared<const std::vector<Profile>>()); }}}) {
+  explicit ViewHost(QSize size = QSize(1000, 700), std::vector<state::Container::Override> extra = {})
+      : cells(overridesWith(std::move(extra))) {
     new ui::Theme(&window, ui::ThemeData::make({.colorScheme = ui::seededColorScheme(ui::Brightness::light, 0xFF3E6FD8)}));
     new ui::ViewScope(&window, ui::ViewData{QSizeF(size), false, QSizeF()});
     new ui::Scope<ui::UiLocalizations>(&window, std::shared_ptr<const ui::UiLocalizations>(
@@ -88,6 +96,14 @@ struct ViewHost {
     cells.notifier(state::groupsProvider).setValue(std::make_shared<const std::vector<Group>>(std::move(groups)));
   }
   views::AppServices services() { return views::AppServices{cells, &dialogs}; }
+  std::vector<state::Container::Override> overridesWith(std::vector<state::Container::Override> extra) {
+    std::vector<state::Container::Override> o{
+        {&state::coreHandlerProvider, [this]() -> std::any { return static_cast<CoreHandlerInterface*>(&core); }},
+        {&state::profilesProvider,
+         []() -> std::any { return state::ProfileList(std::make_shared<const std::vector<Profile>>()); }}};
+    for (auto& e : extra) o.push_back(std::move(e));
+    return o;
+  }
   ui::ScopedVirtualClock clock;
   RecordingCore core;
   state::Container cells;
@@ -206,6 +222,81 @@ TEST(ProxyCardTap, ATapOnTheDelayIndicatorTestsAndDoesNotSelect) {
   EXPECT_EQ(h.cells.read(state::proxyNameProvider("G1")), std::optional<std::string>("A"));
   EXPECT_EQ(h.core.count(CoreMethod::proxyTestDelay), 1u);
   EXPECT_EQ(h.core.count(CoreMethod::proxySelect), 0u);
+}
+
+// The pinned member of a URLTest group: a tap unpins it at once and, past
+// the quiet time, asks the core with an empty name; another member moves
+// the pin.
+TEST(ProxyCardTap, TappingThePinnedUrlTestMemberClearsThePin) {
+  VirtualScheduler time;
+  ScopedScheduler useTime(time);
+  // The action keeps the profile here and shows it through the profile list.
+  ProxiesAction* actionNow = nullptr;
+  ViewHost h(QSize(1000, 700), {{&state::proxiesActionProvider, [&actionNow] { return std::any(actionNow); }}});
+  ActionContext context(h.cells);
+  ProxiesEnvironment env = ProxiesEnvironment::defaults(h.cells);
+  env.putProfile = [&h](const Profile& p) {
+    h.cells.notifier(state::profilesProvider).setValue(std::make_shared<const std::vector<Profile>>(1, p));
+  };
+  ProxiesAction action(context, std::move(env));
+  actionNow = &action;
+  h.core.acceptSelections = true;
+  h.setProfile({}, std::string("A"));
+  h.setGroups({groupOf("G1", GroupType::URLTest, {"A", "B"})});
+  auto cardOf = [&](const char* name) {
+    Proxy p;
+    p.name = name;
+    p.type = "Http";
+    return new ProxyCard(h.services(), ProxyCardInput{"G1", p, GroupType::URLTest, ProxyCardType::standard, {}}, &h.window);
+  };
+  ProxyCard* a = cardOf("A");
+  ProxyCard* b = cardOf("B");
+  time.runUntilIdle();
+  const proxies::CardBadge pinned = a->badge();
+  EXPECT_TRUE(pinned == proxies::CardBadge::pin || pinned == proxies::CardBadge::pinSubdued);
+  EXPECT_EQ(b->badge(), proxies::CardBadge::none);
+
+  a->tap();
+  time.runUntilIdle();
+  EXPECT_EQ(h.cells.read(state::proxyNameProvider("G1")), std::optional<std::string>(""));
+  EXPECT_EQ(a->badge(), proxies::CardBadge::none) << "the pin goes at once";
+  EXPECT_TRUE(h.core.selections.empty()) << "the core is asked after the quiet time";
+  time.advance(std::chrono::milliseconds(700));
+  ASSERT_EQ(h.core.selections.size(), 1u);
+  EXPECT_EQ(h.core.selections[0].value("group-name", ""), "G1");
+  EXPECT_EQ(h.core.selections[0].value("proxy-name", "x"), "");
+
+  b->tap();
+  time.advance(std::chrono::milliseconds(700));
+  EXPECT_EQ(h.cells.read(state::proxyNameProvider("G1")), std::optional<std::string>("B"));
+  EXPECT_EQ(b->badge(), pinned);
+  ASSERT_EQ(h.core.selections.size(), 2u);
+  EXPECT_EQ(h.core.selections[1].value("proxy-name", ""), "B");
+}
+
+// A new text scale measures the tab pages' rows again.
+TEST(ProxiesTabLayout, ANewTextScaleMeasuresThePagesRowsAgain) {
+  ViewHost h;
+  auto* media = new ui::Scope<ui::MediaSettings>(&h.window, std::make_shared<const ui::MediaSettings>(ui::MediaSettings{}));
+  h.setProfile({});
+  h.setGroups({groupOf("G1", GroupType::Selector, {"A", "B", "C", "D"})});
+  auto* tabs = new ProxiesTabView(h.services(), &h.window);
+  tabs->setGeometry(0, 0, 1000, 700);
+  h.window.show();
+  QApplication::processEvents();
+  h.clock->pumpFor(50ms);
+  ASSERT_EQ(tabs->pages().size(), 1u);
+  const double before = tabs->pages()[0]->listExtent();
+  EXPECT_EQ(before, tabs->pages()[0]->rowExtent());
+
+  ui::MediaSettings larger;
+  larger.textScale = 1.5;
+  media->setValue(std::make_shared<const ui::MediaSettings>(larger));
+  QApplication::processEvents();
+  h.clock->pumpFor(50ms);
+  ASSERT_EQ(tabs->pages().size(), 1u);
+  EXPECT_GT(tabs->pages()[0]->rowExtent(), before);
+  EXPECT_EQ(tabs->pages()[0]->listExtent(), tabs->pages()[0]->rowExtent());
 }
 
 }  // namespace

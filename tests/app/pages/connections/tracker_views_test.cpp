@@ -145,10 +145,13 @@ struct Host {
    public:
     Task<CoreResult> call(CoreMethod method, Json, std::optional<Duration>) override {
       methods.push_back(method);
+      if (method == CoreMethod::connectionList && unavailable)
+        return Task<CoreResult>::fromError(std::make_exception_ptr(CoreMethodException("core_unavailable", "no core")));
       if (method == CoreMethod::connectionList) return Task<CoreResult>::fromValue(CoreResult{reply, {}});
       return Task<CoreResult>::fromValue(CoreResult{});
     }
     Json reply;
+    bool unavailable = false;
     std::vector<CoreMethod> methods;
   };
   ui::ScopedVirtualClock clock;
@@ -234,6 +237,17 @@ TEST(TrackerDetail, RowsLeaveOutEmptyValuesAndTabsFollowCapture) {
   tabs->setTabs({{"A", [] { return new QWidget(); }}});
   EXPECT_EQ(tabs->index(), 0);
   EXPECT_EQ(tabs->control(), nullptr);  // one tab shows bare
+
+  // The sheet's body measures at the height of its rows (a sheet that fits
+  // its page would otherwise show nothing), and a second tab adds its control.
+  QWidget* body = trackerInfoDetailView(info, nullptr);
+  body->setParent(&h.window);
+  const ui::BoxConstraints at{400, 400, 0, ui::BoxConstraints::kInfinity};
+  const double bare = ui::measureWidget(body, at).height();
+  EXPECT_GT(bare, 10 * 40.0);
+  auto* twoTabs = new DetailTabs({{"A", [] { return new QWidget(); }}, {"B", [] { return new QWidget(); }}}, &h.window);
+  auto* oneTab = new DetailTabs({{"A", [] { return new QWidget(); }}}, &h.window);
+  EXPECT_GT(ui::measureWidget(twoTabs, at).height(), ui::measureWidget(oneTab, at).height());
 }
 
 TEST(RequestsPage, ABadConnectionKeepsTheRowsAndPollingGoesOn) {
@@ -271,6 +285,16 @@ TEST(RequestsPage, ABadConnectionKeepsTheRowsAndPollingGoesOn) {
   auto none = readConnections(&h.core, CoreStatus::disconnected);
   h.clock->pumpFor(milliseconds(10));
   EXPECT_TRUE(h.core.methods.empty());
+  // A core that went away: logged at debug level, not as a warning.
+  h.core.unavailable = true;
+  const std::size_t before = lines.size();
+  auto gone = readConnections(&h.core, CoreStatus::connected);
+  h.clock->pumpFor(milliseconds(10));
+  ASSERT_TRUE(gone.isDone());
+  EXPECT_FALSE(gone.result().has_value());
+  ASSERT_EQ(lines.size(), before + 1);
+  EXPECT_EQ(lines.back().level, LogLevel::debug);
+  EXPECT_NE(lines.back().payload.find("updateConnections error: "), std::string::npos);
   commonPrint().setBufferSink(nullptr);
 }
 

@@ -15,6 +15,12 @@
 #include "app/views/record_page_parts.h"
 #include "tests/support/recording_dialogs.h"
 
+#include "app/ui_toolkit/lists/scroll_physics.h"
+#include "app/ui_toolkit/lists/scroll_view.h"
+
+#include <QApplication>
+#include <QWheelEvent>
+
 #include <gtest/gtest.h>
 
 namespace quorvex::pages {
@@ -153,6 +159,67 @@ TEST(RecordPages, ClearingTheDnsCacheTellsHowItWent) {
   EXPECT_EQ(banners.back(), (std::pair<std::string, BannerLevel>{"DNS cache cleared", BannerLevel::success}));
   EXPECT_EQ(h.core.methods, std::vector<CoreMethod>(3, CoreMethod::dnsClearCache));
   commonPrint().setBufferSink(nullptr);
+}
+
+// One wheel notch over the list; answers whether it moved.
+bool wheelOver(ui::ScrollView* list, int notches) {
+  const double before = list->position().pixels();
+  const QPointF at(list->width() / 2.0, list->height() / 2.0);
+  QWheelEvent e(at, list->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
+  QApplication::sendEvent(list, &e);
+  return list->position().pixels() != before;
+}
+
+bool atFollowingEnd(ui::ScrollView* list) {
+  const ui::ScrollPosition& p = list->position();
+  return ui::FollowEndScrollPhysics::isAtEnd({p.pixels(), p.minScrollExtent(), p.maxScrollExtent(), p.viewportDimension()});
+}
+
+// Scrolling away from the newest entries pauses the feed: entries that
+// arrive meanwhile neither move the list nor turn following back on;
+// scrolling back to the end follows again and shows them.
+TEST(RecordPages, LeavingTheEndPausesFollowingAndReachingItResumes) {
+  PageHost h;
+  auto& logs = h.cells.notifier(state::logsProvider);
+  for (int i = 0; i < 40; ++i) logs.add(h.log("[APP] line " + std::to_string(i)));
+  auto* page = new LogsView(h.services(), &h.window);
+  h.window.resize(500, 900);
+  page->setGeometry(0, 0, 500, 900);
+  h.window.show();
+  QApplication::processEvents();
+  ui::ScrollView* list = page->feed()->view();
+  list->relayout();
+  ASSERT_GT(list->position().maxScrollExtent(), 400);
+  ASSERT_TRUE(atFollowingEnd(list));
+  EXPECT_TRUE(page->list().state().autoScrollToEnd);
+
+  // Away from the end, whichever way the feed runs.
+  const int away = wheelOver(list, -3) && !atFollowingEnd(list) ? -1 : 1;
+  if (atFollowingEnd(list)) {
+    ASSERT_TRUE(wheelOver(list, 3 * away));
+  }
+  h.clock->pumpFor(std::chrono::milliseconds(50));
+  ASSERT_FALSE(atFollowingEnd(list));
+  EXPECT_FALSE(page->list().state().autoScrollToEnd);
+  const double kept = list->position().pixels();
+
+  for (int i = 40; i < 45; ++i) logs.add(h.log("[APP] line " + std::to_string(i)));
+  h.clock->pumpFor(std::chrono::milliseconds(400));
+  QApplication::processEvents();
+  list->relayout();
+  EXPECT_FALSE(page->list().state().autoScrollToEnd) << "arrivals do not resume following";
+  EXPECT_FALSE(atFollowingEnd(list));
+  EXPECT_NEAR(list->position().pixels(), kept, 1.0 + 5 * 200.0) << "the list did not jump to the end";
+
+  // Back at the end: following again, with what arrived meanwhile.
+  for (int i = 0; i < 200 && !atFollowingEnd(list); ++i) wheelOver(list, -3 * away);
+  h.clock->pumpFor(std::chrono::milliseconds(400));
+  QApplication::processEvents();
+  ASSERT_TRUE(atFollowingEnd(list));
+  EXPECT_TRUE(page->list().state().autoScrollToEnd);
+  ASSERT_FALSE(page->shown()->empty());
+  EXPECT_EQ(page->shown()->back()->payload, "[APP] line 44");
 }
 
 }  // namespace
