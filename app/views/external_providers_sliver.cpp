@@ -21,6 +21,9 @@
 #include "app/ui_toolkit/popups/context_menu_region.h"
 #include "app/ui_toolkit/rows/decoration_list_item.h"
 #include "app/ui_toolkit/rows/list_sections.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/layout/measure.h"
+#include "app/ui_toolkit/scope.h"
 #include "app/views/subscription_views.h"
 
 #include <QEvent>
@@ -82,6 +85,28 @@ QString countText(const ExternalProvider& p, const AppLocalizations& t) {
 }
 
 }  // namespace
+
+PlacedChipTitle::PlacedChipTitle(ChipTitleArgs args, QWidget* parent) : ui::View(parent), args_(std::move(args)) {}
+
+QSizeF PlacedChipTitle::measure(const ui::BoxConstraints& constraints) const {
+  if (inner_) return ui::measureWidget(inner_, constraints);
+  return constraints.constrain(QSizeF(constraints.maxWidth, 22));
+}
+
+void PlacedChipTitle::resizeEvent(QResizeEvent* event) {
+  ui::View::resizeEvent(event);
+  if (inner_) inner_->setGeometry(rect());
+}
+
+void PlacedChipTitle::dependenciesChanged() {
+  ui::View::dependenciesChanged();
+  if (!ui::MeasureScope::nearest(this)) return;
+  delete inner_;
+  inner_ = new ChipTitle(args_, this);
+  inner_->setGeometry(rect());
+  inner_->show();
+  updateGeometry();
+}
 
 void setProviderEditorOpener(ProviderEditorOpener opener) { editorOpener() = std::move(opener); }
 
@@ -301,6 +326,12 @@ Task<void> ExternalProvidersSliver::runUpdateAll(ExternalProvidersSliver* self) 
 }
 
 void ExternalProvidersSliver::rebuild() {
+  // Rows read the scopes of their place: wait until the section has one.
+  if (!ui::ScopeBase::find(this, typeid(ui::ViewScope)) || !ui::MeasureScope::nearest(this)) {
+    pending_ = true;
+    return;
+  }
+  pending_ = false;
   const AppLocalizations& t = sliverTexts(this);
   QPointer<ExternalProvidersSliver> self(this);
   ui::IconButtonData update;
@@ -319,7 +350,7 @@ void ExternalProvidersSliver::rebuild() {
     if (p.subscriptionInfo) ct.expireDate = expireDateOf(*p.subscriptionInfo);
     ct.style = ui::AppTextStyle::body;
     ui::DecorationListItem::Args a;
-    a.title = new ChipTitle(ct);
+    a.title = new PlacedChipTitle(ct);
     if (hasUsage(p)) a.subtitle = new SubscriptionInfoView(*p.subscriptionInfo);
     else a.subtitle = new ui::StyledText(countText(p, t));
     if (updating) {
@@ -360,6 +391,11 @@ QSizeF ExternalProvidersSliver::measure(const ui::BoxConstraints& constraints) c
 void ExternalProvidersSliver::resizeEvent(QResizeEvent* event) {
   ui::View::resizeEvent(event);
   if (column_) column_->setGeometry(rect());
+}
+
+void ExternalProvidersSliver::dependenciesChanged() {
+  ui::View::dependenciesChanged();
+  if (pending_) rebuild();
 }
 
 void ExternalProvidersSliver::changeEvent(QEvent* event) {

@@ -12,6 +12,7 @@
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
+#include "app/views/subscription_views.h"
 
 #include <QByteArray>
 #include <QString>
@@ -45,6 +46,22 @@ using ProviderEditorOpener =
                        const std::string& path, ProviderFileKind kind, bool edit)>;
 void setProviderEditorOpener(ProviderEditorOpener opener);
 
+// A ChipTitle made once the view has a place: the chip title measures its
+// text on creation, which needs the place's text scope.
+class PlacedChipTitle : public ui::View {
+ public:
+  explicit PlacedChipTitle(ChipTitleArgs args, QWidget* parent = nullptr);
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void dependenciesChanged() override;
+
+ private:
+  ChipTitleArgs args_;
+  QWidget* inner_ = nullptr;
+};
+
 class ExternalProvidersSliver : public ui::View {
  public:
   explicit ExternalProvidersSliver(const AppServices& services, QWidget* parent = nullptr);
@@ -62,6 +79,7 @@ class ExternalProvidersSliver : public ui::View {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
   struct Probe {
@@ -86,6 +104,7 @@ class ExternalProvidersSliver : public ui::View {
   std::map<std::string, Probe> probes_;
   std::set<std::string> updating_;
   bool updatingAll_ = false;
+  bool pending_ = false;
   QWidget* column_ = nullptr;
   TaskScope tasks_;  // last
 };

@@ -22,6 +22,7 @@
 #include "app/views/forms/form_glyphs.h"
 #include "app/views/forms/form_page.h"
 #include "app/views/forms/named_url_form.h"
+#include "app/views/external_providers_sliver.h"
 #include "app/views/subscription_views.h"
 
 #include <QFile>
@@ -183,9 +184,9 @@ QWidget* DirarProvidersView::buildRow(std::size_t index) {
   ct.title = QString::fromStdString(provider.label);
   ct.chipLabel = behaviorName(provider.behavior);
   ct.style = ui::AppTextStyle::body;
-  row.title = new views::ChipTitle(ct);
+  row.title = new views::PlacedChipTitle(ct);
   row.subtitle = new ui::StyledText(provider.isRemote() ? t.remote() : t.local());
-  row.trailing = new views::LastUpdateTimeText(timeOf(provider.id), true);
+  row.trailing = new AgeText(timeOf(provider.id), true);
   QPointer<DirarProvidersView> self(this);
   row.onTap = [self, provider] {
     if (!self) return;

@@ -47,6 +47,7 @@ class LibraryPage : public ui::View {
   void setLoading(bool loading);
 
   void resizeEvent(QResizeEvent* event) override;
+  void dependenciesChanged() override;
 
   views::AppServices services_;
   views::CellBindings bindings_;
@@ -54,11 +55,14 @@ class LibraryPage : public ui::View {
 
  private:
   void rebuildBar();
+  void rebuildList();
   QString title_;
   bool loading_ = false;
+  bool listPending_ = false;
   std::size_t shownCount_ = 0;
   views::Scaffold* scaffold_ = nullptr;
   ui::NullStatusSwitcher* switcher_ = nullptr;
+  QWidget* host_ = nullptr;
   ui::OrmellReorderableListView* list_ = nullptr;
 };
 

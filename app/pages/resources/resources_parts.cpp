@@ -1,6 +1,9 @@
 #include "app/pages/resources/resources_parts.h"
 
+#include "app/common/number_format.h"
 #include "app/l10n/app_localizations.h"
+#include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/views/subscription_views.h"
 #include "app/ui_toolkit/dialogs/alert_route.h"
 #include "app/ui_toolkit/indicators/activity_indicator.h"
 #include "app/ui_toolkit/navigator/navigator.h"
@@ -8,6 +11,7 @@
 #include "app/ui_toolkit/rows/decoration_list_item.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QVariant>
 
 #include <numbers>
@@ -79,6 +83,42 @@ ui::GlyphPtr options() {
 const AppLocalizations& resourceTexts(const QObject* context) {
   if (const AppLocalizations* l = context ? AppLocalizations::maybeOf(context) : nullptr) return *l;
   return currentAppLocalizations();
+}
+
+AgeText::AgeText(std::optional<QDateTime> time, bool compact, QWidget* parent)
+    : ui::View(parent), time_(std::move(time)), compact_(compact) {
+  label_ = new ui::StyledText(text(), std::nullopt, 1, this);
+  auto* timer = new QTimer(this);
+  timer->setInterval(60 * 1000);
+  QObject::connect(timer, &QTimer::timeout, this, [this] { refresh(); });
+  timer->start();
+}
+
+QString AgeText::text() const {
+  if (!time_) return {};
+  const RelativeTimeTexts texts = views::relativeTimeTextsOf(resourceTexts(this));
+  return QString::fromStdString(getLastUpdateTimeDesc(*time_, texts, compact_));
+}
+
+void AgeText::refresh() {
+  auto* label = static_cast<ui::StyledText*>(label_);
+  const QString next = text();
+  if (label->text() != next) {
+    label->setText(next);
+    updateGeometry();
+  }
+}
+
+QSizeF AgeText::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(label_, c); }
+
+void AgeText::resizeEvent(QResizeEvent* event) {
+  ui::View::resizeEvent(event);
+  label_->setGeometry(rect());
+}
+
+void AgeText::showEvent(QShowEvent* event) {
+  ui::View::showEvent(event);
+  refresh();
 }
 
 QWidget* updatingIndicator() {

@@ -9,6 +9,7 @@
 #include "app/ui_toolkit/popups/popup_menu_item.h"
 #include "app/ui_toolkit/view.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -32,6 +33,25 @@ ui::GlyphPtr options();
 }  // namespace ResourcesGlyphs
 
 const AppLocalizations& resourceTexts(const QObject* context);
+
+// The time since `time` as a row's subtitle, read again every minute;
+// empty without a time.
+class AgeText : public ui::View {
+ public:
+  AgeText(std::optional<QDateTime> time, bool compact, QWidget* parent = nullptr);
+  QString text() const;
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void refresh();
+  std::optional<QDateTime> time_;
+  bool compact_;
+  QWidget* label_ = nullptr;
+};
 
 // A 24-pixel activity indicator.
 QWidget* updatingIndicator();

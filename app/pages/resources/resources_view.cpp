@@ -15,8 +15,10 @@
 #include "app/ui_toolkit/buttons/styled_text.h"
 #include "app/ui_toolkit/expand/null_status.h"
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/layout/measure.h"
 #include "app/ui_toolkit/lists/ormell_list.h"
 #include "app/ui_toolkit/lists/scroll_view.h"
+#include "app/ui_toolkit/lists/sliver.h"
 #include "app/ui_toolkit/rows/list_sections.h"
 #include "app/ui_toolkit/scaffold/app_bar.h"
 #include "app/ui_toolkit/surface.h"
@@ -61,6 +63,7 @@ class ResourceChip : public ui::View {
   }
   void dependenciesChanged() override {
     ui::View::dependenciesChanged();
+    if (!ui::MeasureScope::nearest(this)) return;
     const ui::ColorSchemePtr scheme = ui::colorScheme(this);
     delete chip_;
     chip_ = new ui::TonalChip(text_, ui::colorOf(ui::raisedSurfaceLevel(this), *scheme), scheme->onSurfaceVariant,
@@ -90,7 +93,7 @@ QWidget* buildResourceItem(const views::AppServices& services, const ResourceIte
   ResourceRowArgs row;
   row.title = new ui::StyledText(item.label, std::nullopt, 1);
   if (item.time || item.loading) {
-    row.subtitle = new views::LastUpdateTimeText(item.time, false);
+    row.subtitle = new AgeText(item.time, false);
   } else {
     row.subtitle = new ui::StyledText(t.unknown());
   }
@@ -527,7 +530,9 @@ void ResourcesView::rebuild() {
   if (!resources_) return;
   QWidget* column = buildColumn();
   auto next = std::make_unique<ui::WidgetSliver>(column, scroll_);
-  scroll_->setSlivers({next.get()});
+  auto padded = std::make_unique<ui::SliverPadding>(ui::EdgeInsets{16, 0, 16, 0}, next.get());
+  scroll_->setSlivers({padded.get()});
+  padded_ = std::move(padded);
   sliver_ = std::move(next);
   delete column_;
   column_ = column;

@@ -21,6 +21,7 @@ namespace quorvex::ui {
 class NullStatusSwitcher;
 class ScrollView;
 class WidgetSliver;
+class SliverPadding;
 }  // namespace quorvex::ui
 
 namespace quorvex::views {
@@ -84,6 +85,7 @@ class ResourcesView : public ui::View {
   ui::NullStatusSwitcher* switcher_ = nullptr;
   ui::ScrollView* scroll_ = nullptr;
   std::unique_ptr<ui::WidgetSliver> sliver_;
+  std::unique_ptr<ui::SliverPadding> padded_;
   QWidget* column_ = nullptr;
   TaskScope tasks_;  // last
 };

@@ -142,7 +142,7 @@ QWidget* ScriptsView::buildRow(std::size_t index) {
   row.title = new ui::StyledText(QString::fromStdString(script.label), std::nullopt, 1);
   row.subtitle = new ui::StyledText(script.url ? t.remote() : t.local());
   row.trailing = updating ? updatingIndicator()
-                          : static_cast<QWidget*>(new views::LastUpdateTimeText(resourceTime(script.lastUpdateTime), true));
+                          : static_cast<QWidget*>(new AgeText(resourceTime(script.lastUpdateTime), true));
   QPointer<ScriptsView> self(this);
   row.onTap = [self, script] {
     if (self) self->openEditor(script);
