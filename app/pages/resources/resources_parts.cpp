@@ -87,7 +87,8 @@ const AppLocalizations& resourceTexts(const QObject* context) {
 
 AgeText::AgeText(std::optional<QDateTime> time, bool compact, QWidget* parent)
     : ui::View(parent), time_(std::move(time)), compact_(compact) {
-  label_ = new ui::StyledText(text(), std::nullopt, 1, this);
+  // One line without a line cap: a trailing slot measures it without a width limit.
+  label_ = new ui::StyledText(text(), std::nullopt, std::nullopt, this);
   auto* timer = new QTimer(this);
   timer->setInterval(60 * 1000);
   QObject::connect(timer, &QTimer::timeout, this, [this] { refresh(); });
@@ -110,6 +111,10 @@ void AgeText::refresh() {
 }
 
 QSizeF AgeText::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(label_, c); }
+
+qreal AgeText::minIntrinsicWidth(qreal height) const { return static_cast<ui::View*>(label_)->minIntrinsicWidth(height); }
+
+qreal AgeText::maxIntrinsicWidth(qreal height) const { return static_cast<ui::View*>(label_)->maxIntrinsicWidth(height); }
 
 void AgeText::resizeEvent(QResizeEvent* event) {
   ui::View::resizeEvent(event);

@@ -41,6 +41,9 @@ class AgeText : public ui::View {
   AgeText(std::optional<QDateTime> time, bool compact, QWidget* parent = nullptr);
   QString text() const;
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
+  // A trailing slot sizes its view by these.
+  qreal minIntrinsicWidth(qreal height) const override;
+  qreal maxIntrinsicWidth(qreal height) const override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

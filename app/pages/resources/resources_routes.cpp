@@ -15,6 +15,7 @@
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/lists/ormell_list.h"
 #include "app/ui_toolkit/lists/scroll_view.h"
+#include "app/ui_toolkit/lists/sliver.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
 #include "app/views/external_providers_sliver.h"
 #include "app/views/route_table.h"
@@ -108,7 +109,8 @@ class ExternalProvidersPage : public ui::View {
     a.body = scroll_;
     scaffold_ = new views::Scaffold(std::move(a), this);
     sliver_ = std::make_unique<ui::WidgetSliver>(section_, scroll_);
-    scroll_->setSlivers({sliver_.get()});
+    padded_ = std::make_unique<ui::SliverPadding>(ui::EdgeInsets{16, 0, 16, 24}, sliver_.get());
+    scroll_->setSlivers({padded_.get()});
   }
   ~ExternalProvidersPage() override { scroll_->setSlivers({}); }
 
@@ -116,6 +118,8 @@ class ExternalProvidersPage : public ui::View {
   void resizeEvent(QResizeEvent* e) override {
     ui::View::resizeEvent(e);
     scaffold_->setGeometry(rect());
+    // Below the bar, which floats over the page.
+    padded_->setPadding(ui::EdgeInsets{16, ui::contentTopPadding(this), 16, 24});
     scroll_->relayout();
   }
 
@@ -124,6 +128,7 @@ class ExternalProvidersPage : public ui::View {
   ui::ScrollView* scroll_ = nullptr;
   views::ExternalProvidersSliver* section_ = nullptr;
   std::unique_ptr<ui::WidgetSliver> sliver_;
+  std::unique_ptr<ui::SliverPadding> padded_;
 };
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -53,7 +54,11 @@ class ResourceChip : public ui::View {
  public:
   explicit ResourceChip(QString text) : text_(std::move(text)) { setObjectName(QStringLiteral("chip")); }
   QSizeF measure(const ui::BoxConstraints& c) const override {
-    return chip_ ? ui::measureWidget(chip_, c) : QSizeF(ui::TonalChip::widthOf(const_cast<ResourceChip*>(this), text_), 24);
+    if (chip_) return ui::measureWidget(chip_, c);
+    auto* self = const_cast<ResourceChip*>(this);
+    // Not placed yet: sized again once the chip exists.
+    if (!ui::MeasureScope::nearest(self)) return c.constrain(QSizeF(0, 24));
+    return c.constrain(QSizeF(ui::TonalChip::widthOf(self, text_), 24));
   }
 
  protected:
@@ -528,6 +533,23 @@ void ResourcesView::rebuild() {
     rebuildBar();
   }
   if (!resources_) return;
+  // The switcher places the list first: rows need the scopes of their place.
+  switcher_->update(false, false, false);
+  if (!ui::MeasureScope::nearest(scroll_)) {
+    // The switcher may place the list a frame later: try again then.
+    if (!pending_) {
+      QPointer<ResourcesView> self(this);
+      QTimer::singleShot(16, this, [self] {
+        if (self && self->pending_) {
+          self->pending_ = false;
+          self->rebuild();
+        }
+      });
+    }
+    pending_ = true;
+    return;
+  }
+  pending_ = false;
   QWidget* column = buildColumn();
   auto next = std::make_unique<ui::WidgetSliver>(column, scroll_);
   auto padded = std::make_unique<ui::SliverPadding>(ui::EdgeInsets{16, 0, 16, 0}, next.get());
@@ -537,13 +559,17 @@ void ResourcesView::rebuild() {
   delete column_;
   column_ = column;
   column_->show();
-  switcher_->update(false, false, false);
   scroll_->relayout();
 }
 
 void ResourcesView::resizeEvent(QResizeEvent* event) {
   ui::View::resizeEvent(event);
   scaffold_->setGeometry(rect());
+}
+
+void ResourcesView::dependenciesChanged() {
+  ui::View::dependenciesChanged();
+  if (pending_) rebuild();
 }
 
 void ResourcesView::changeEvent(QEvent* event) {

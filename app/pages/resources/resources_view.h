@@ -51,6 +51,7 @@ class ResourcesView : public ui::View {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
   static Task<void> load(ResourcesView* self);
@@ -81,6 +82,7 @@ class ResourcesView : public ui::View {
   GeoUrlMap geoUrls_;
   bool busy_ = false;
   bool settingUp_ = true;
+  bool pending_ = false;
   views::Scaffold* scaffold_ = nullptr;
   ui::NullStatusSwitcher* switcher_ = nullptr;
   ui::ScrollView* scroll_ = nullptr;

@@ -123,7 +123,9 @@ void DecorationListItem::rebuild() {
     }
     ListRow* old = row_;
     if (old) {
-      for (QWidget* w : {args_.leading, args_.title, args_.subtitle, args_.trailing})
+      // The trailing view already sits in the new sortable slot when there is one.
+      QWidget* loose = sortable_ ? nullptr : args_.trailing;
+      for (QWidget* w : {args_.leading, args_.title, args_.subtitle, loose})
         if (w) w->setParent(nullptr);
       if (sortable_) sortable_->setParent(nullptr);
     }
