@@ -22,6 +22,7 @@
 #include "app/ui_toolkit/typography.h"
 #include "app/views/debug_samples.h"
 #include "app/pages/records/record_routes.h"
+#include "app/pages/resources/resources_routes.h"
 #include "app/pages/settings/settings_routes.h"
 #include "app/views/forms/form_samples.h"
 #include "app/views/route_table.h"
@@ -145,6 +146,7 @@ void registerAppRoutes() {
   pages::registerRecordRoutes();
   pages::registerDashboardRoutes();
   pages::registerSettingsRoutes();
+  pages::registerResourcesRoutes();
   views::registerDebugRoutes();
   views::registerFormRoutes();
 }

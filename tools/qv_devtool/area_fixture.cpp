@@ -3,8 +3,10 @@
 // stores: the settings, three profiles (a file with its configuration,
 // a subscription url, a custom one with two DNS overrides), the file one
 // current, two added rules of the file profile, three global rules (one
-// switched off for it), and a fresh quality verdict on the documentation address
-// 203.0.113.77. Screens that need more add it here.
+// switched off for it), a fresh quality verdict on the documentation address
+// 203.0.113.77, two library rule providers and two scripts (one remote and
+// one local each, with their files) and the four geo databases. Screens
+// that need more add it here.
 #include "app/common/app_path.h"
 #include "app/common/preferences.h"
 #include "app/common/task_wait.h"
@@ -15,6 +17,7 @@
 #include "app/models/ip_info.h"
 #include "app/models/profile.h"
 #include "app/models/rules.h"
+#include "app/models/resources.h"
 #include "tools/qv_devtool/devtool.h"
 
 #include <cstdlib>
@@ -57,6 +60,47 @@ Profile profileOf(Int id, ProfileType type, std::string label, std::string url =
   p.order = id - 1;
   p.autoUpdate = type == ProfileType::url;
   return p;
+}
+
+// The resource screens' rows: library rule providers and scripts with
+// their files, and geo databases of a few sizes.
+void seedResources(db::Database& database) {
+  DirarProvider remote;
+  remote.id = 101;
+  remote.label = "Ads";
+  remote.url = "https://example.com/rules/ads.yaml";
+  remote.behavior = RuleProviderBehavior::domain;
+  DirarProvider local;
+  local.id = 102;
+  local.label = "LAN";
+  local.behavior = RuleProviderBehavior::classical;
+  const std::string cache = waitFor(appPath().ruleProviderCacheDirPath(), kLimit);
+  std::filesystem::create_directories(cache);
+  std::ofstream(remote.path(cache)) << "payload:\n  - '+.ads.example.com'\n  - '+.tracker.example.net'\n";
+  std::ofstream(local.path(cache)) << "payload:\n  - IP-CIDR,192.168.0.0/16\n  - IP-CIDR,10.0.0.0/8\n";
+  waitFor(database.dirarProvidersDao().put(remote, 0), kLimit);
+  waitFor(database.dirarProvidersDao().put(local, 1), kLimit);
+
+  Script fetched = Script::create("Rename nodes", std::string("https://example.com/scripts/rename.js"));
+  fetched.id = 201;
+  Script written = Script::create("Add rules");
+  written.id = 202;
+  const std::string scripts = waitFor(appPath().scriptsDirPath(), kLimit);
+  std::filesystem::create_directories(scripts);
+  fetched = fetched.save(scripts, "const main = (config) => {\n  return config;\n}\n");
+  written = written.save(scripts, "const main = (config) => {\n  config.rules = config.rules || [];\n  return config;\n}\n");
+  waitFor(database.scriptsDao().put(fetched, 0), kLimit);
+  waitFor(database.scriptsDao().put(written, 1), kLimit);
+
+  const std::string home = waitFor(appPath().homeDirPath(), kLimit);
+  const std::pair<const char*, std::size_t> geo[] = {
+      {"GEOIP.metadb", 2400 * 1024}, {"ASN.mmdb", 820 * 1024}, {"GEOIP.dat", 19 * 1024 * 1024}, {"GEOSITE.dat", 5 * 1024 * 1024 + 300 * 1024}};
+  // Sparse: the sizes show without taking the disk.
+  for (const auto& [name, size] : geo) {
+    const std::filesystem::path file = std::filesystem::path(home) / name;
+    std::ofstream(file, std::ios::binary).close();
+    std::filesystem::resize_file(file, size);
+  }
 }
 
 void seed(const Invocation& inv) {
@@ -130,6 +174,7 @@ void seed(const Invocation& inv) {
       waitFor(database.rulesDao().putRule(r), kLimit);
     }
     waitFor(database.rulesDao().putDisabled(1, 104), kLimit);
+    seedResources(database);
   }
   for (const Profile& p : profiles) {
     const std::filesystem::path file = waitFor(appPath().getProfilePath(std::to_string(p.id)), kLimit);

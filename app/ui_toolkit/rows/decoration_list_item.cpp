@@ -121,7 +121,9 @@ void DecorationListItem::rebuild() {
     // trailing one: taken back afterwards, it would belong to nothing.
     ListRow* old = row_;
     if (old) {
-      for (QWidget* w : {args_.leading, args_.title, args_.subtitle, args_.trailing})
+      // The trailing view already sits in the new sortable slot when there is one.
+      QWidget* loose = sortable_ ? nullptr : args_.trailing;
+      for (QWidget* w : {args_.leading, args_.title, args_.subtitle, loose})
         if (w) w->setParent(nullptr);
     }
     if (wantSortable) {

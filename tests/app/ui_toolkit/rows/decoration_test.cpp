@@ -86,6 +86,24 @@ TEST(DecorationListItem, ErrorRowsHideLinesAndSortModeTakesTheTap) {
   EXPECT_NE(row->sortableTrailing()->handle(), nullptr);
 }
 
+// A row made before it is wrapped for sorting keeps its trailing view
+// inside the sortable slot once the wrap arrives.
+TEST(DecorationListItem, TrailingStaysInTheRowWhenSortingArrivesLater) {
+  QWidget page;
+  SortModeScope::place(&page, false);
+  DecorationListItem::Args a;
+  a.title = new RowText("Late");
+  auto* trailing = new RowText("3m");
+  a.trailing = trailing;
+  auto* row = new DecorationListItem(a);
+  auto* sortable = new SortableItem(0, row, &page);
+  notifyDependenciesChanged(row);
+  ASSERT_NE(row->sortableTrailing(), nullptr);
+  EXPECT_EQ(trailing->parentWidget(), row->sortableTrailing());
+  EXPECT_TRUE(row->isAncestorOf(trailing));
+  delete sortable;
+}
+
 TEST(SelectedDecorationListItem, TapToggleFollowsSelectionMode) {
   int toggles = 0, taps = 0;
   SelectedDecorationListItem::Args a;

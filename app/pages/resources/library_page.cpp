@@ -1,0 +1,136 @@
+#include "app/pages/resources/library_page.h"
+
+#include "app/l10n/app_localizations.h"
+#include "app/pages/resources/resources_parts.h"
+#include "app/ui_toolkit/expand/null_status.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/layout/measure.h"
+#include "app/ui_toolkit/scope.h"
+#include "app/ui_toolkit/popups/popup_anchor.h"
+#include "app/ui_toolkit/popups/popup_menu.h"
+#include "app/ui_toolkit/rows/item_position.h"
+#include "app/ui_toolkit/rows/reorderable_list.h"
+#include "app/ui_toolkit/rows/sortable.h"
+#include "app/ui_toolkit/scaffold/app_bar.h"
+#include "app/views/forms/form_glyphs.h"
+#include "app/views/scaffold.h"
+
+#include <QPointer>
+#include <QResizeEvent>
+
+namespace quorvex::pages {
+
+namespace {
+// Lays its one live child over its whole area.
+class ListHost : public ui::View {
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    ui::View::resizeEvent(e);
+    for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+      if (w->isVisibleTo(this)) w->setGeometry(rect());
+  }
+};
+}  // namespace
+
+LibraryPage::LibraryPage(const views::AppServices& services, QString title, QString emptyText,
+                         views::NullStatusIllustration illustration, QWidget* parent)
+    : ui::View(parent), services_(services), bindings_(services.cells), title_(std::move(title)) {
+  host_ = new ListHost();
+  ui::NullStatusSwitcher::Parts parts;
+  parts.content = host_;
+  parts.empty = new ui::NullStatus(views::illustrationOf(illustration), std::move(emptyText));
+  switcher_ = new ui::NullStatusSwitcher(parts, true, false, false);
+  views::ScaffoldArgs a;
+  a.body = switcher_;
+  a.title = title_;
+  scaffold_ = new views::Scaffold(std::move(a), this);
+}
+
+LibraryPage::~LibraryPage() { bindings_.clear(); }
+
+void LibraryPage::setLoading(bool loading) {
+  if (loading == loading_) return;
+  loading_ = loading;
+  rebuildBar();
+}
+
+void LibraryPage::rebuildList() {
+  // Rows read the scopes of their place: wait until the page has one.
+  if (!ui::ScopeBase::find(host_, typeid(ui::ViewScope)) || !ui::MeasureScope::nearest(host_)) {
+    listPending_ = true;
+    return;
+  }
+  listPending_ = false;
+  // Made anew for every change: rows are cheap and few, and a fresh list
+  // never shows a row built from an older record.
+  ui::OrmellReorderableListView::Options o;
+  o.itemCount = shownCount_;
+  QPointer<LibraryPage> self(this);
+  o.itemBuilder = [self](std::size_t i) -> QWidget* {
+    if (!self) return new ui::View();
+    QWidget* row = self->buildRow(i);
+    auto* item = new ui::SortableItem(i, row);
+    ui::ItemPositionProvider::place(item, ui::itemPositionOf(i, self->shownCount_));
+    return item;
+  };
+  o.onReorder = [self](std::size_t from, std::size_t to) {
+    if (self) self->reorder(from, to);
+  };
+  o.padding = ui::EdgeInsets{16, ui::contentTopPadding(this), 16, ui::mediaDataOf(this).padding.bottom() + 24};
+  o.estimatedExtent = 64;
+  double offset = 0;
+  if (list_) {
+    offset = list_->position().pixels();
+    list_->hide();
+    list_->deleteLater();
+  }
+  list_ = new ui::OrmellReorderableListView(std::move(o), host_);
+  list_->setGeometry(host_->rect());
+  list_->show();
+  if (offset > 0) list_->jumpTo(offset);
+}
+
+void LibraryPage::refresh() {
+  const std::optional<std::size_t> n = count();
+  const std::size_t before = shownCount_;
+  shownCount_ = n.value_or(0);
+  // The switcher places the list's host first: rows need its scopes.
+  switcher_->update(!n, n && *n == 0, false);
+  rebuildList();
+  if ((before > 1) != (shownCount_ > 1) || before == 0) rebuildBar();
+}
+
+void LibraryPage::rebuildBar() {
+  const AppLocalizations& t = resourceTexts(this);
+  views::ScaffoldArgs a;
+  a.title = title_;
+  a.body = scaffold_->body();
+  a.isLoading = loading_;
+  a.sortable = shownCount_ > 1;
+  QPointer<LibraryPage> self(this);
+  const QString tip = t.add();
+  a.trailing.push_back([self, tip]() -> QWidget* {
+    return new ui::PopupAnchor(
+        [tip](std::function<void()> open) -> QWidget* {
+          return new ui::AppBarActionButton(
+              ui::IconButtonData{.glyph = views::FormPageGlyphs::plus(), .onPressed = std::move(open), .tooltip = tip});
+        },
+        [self](QWidget*) -> QWidget* {
+          return new ui::PopupMenu(self ? self->addEntries() : std::vector<ui::PopupMenuItem>{});
+        },
+        ui::PopupPlacement::overAnchorEnd);
+  });
+  scaffold_->setArgs(std::move(a));
+}
+
+void LibraryPage::dependenciesChanged() {
+  ui::View::dependenciesChanged();
+  if (listPending_) rebuildList();
+}
+
+void LibraryPage::resizeEvent(QResizeEvent* event) {
+  ui::View::resizeEvent(event);
+  scaffold_->setGeometry(rect());
+}
+
+}  // namespace quorvex::pages
