@@ -1,7 +1,8 @@
-#include "app/pages/records/detail_column.h"
+#include "app/views/detail_column.h"
 
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/rows/item_position.h"
+#include "app/ui_toolkit/rows/list_sections.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
 #include "app/views/record_views.h"
@@ -11,13 +12,13 @@
 #include <algorithm>
 #include <cmath>
 
-namespace quorvex::pages {
+namespace quorvex::views {
 
 DetailColumn::DetailColumn(bool clearsBottomInset, QWidget* parent)
     : ui::View(parent), clearsBottomInset_(clearsBottomInset) {}
 
 void DetailColumn::addTitle(const QString& title) {
-  add(new views::RecordLineText(title,
+  add(new RecordLineText(title,
                                 [](QWidget* c) {
                                   ui::TextStyle s = ui::textStyleOf(c, ui::AppTextStyle::footnote, true);
                                   s.color = ui::colorScheme(c)->onSurfaceVariant;
@@ -34,6 +35,10 @@ void DetailColumn::addGroup(std::vector<QWidget*> rows) {
     add(host, 0, 0, rows[i]);
   }
 }
+
+void DetailColumn::addFooter(const QString& text) { add(new ui::ListFooter(text), 0, 0); }
+
+void DetailColumn::addView(QWidget* view, double before, double after) { add(view, before, after); }
 
 QSizeF DetailColumn::measure(const ui::BoxConstraints& c) const {
   const double w = std::isfinite(c.maxWidth) ? c.maxWidth : 400;
@@ -68,4 +73,4 @@ double DetailColumn::layout(double width, bool apply) const {
   return y + (clearsBottomInset_ ? ui::bottomInset(self) + 20 : 24);
 }
 
-}  // namespace quorvex::pages
+}  // namespace quorvex::views

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace quorvex::pages {
+namespace quorvex::views {
 
 class DetailColumn : public ui::View {
  public:
@@ -17,6 +17,10 @@ class DetailColumn : public ui::View {
   explicit DetailColumn(bool clearsBottomInset = false, QWidget* parent = nullptr);
   void addTitle(const QString& title);
   void addGroup(std::vector<QWidget*> rows);
+  // The section's footer line(s) under its group.
+  void addFooter(const QString& text);
+  // A view of its own between the groups (taken over).
+  void addView(QWidget* view, double before = 0, double after = 0);
   QSizeF measure(const ui::BoxConstraints& c) const override;
 
  protected:
@@ -34,4 +38,4 @@ class DetailColumn : public ui::View {
   std::vector<Entry> entries_;
 };
 
-}  // namespace quorvex::pages
+}  // namespace quorvex::views
