@@ -14,6 +14,7 @@
 #include "app/ui_toolkit/lists/ormell_list.h"
 #include "app/ui_toolkit/lists/scroll_view.h"
 #include "app/ui_toolkit/lists/sliver.h"
+#include "app/ui_toolkit/rows/decoration_list_item.h"
 #include "app/ui_toolkit/rows/list_sections.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
 #include "app/ui_toolkit/rows/row_text.h"
@@ -73,10 +74,12 @@ class ResizeHost : public ui::View {
   }
 };
 
-// A scrolling detail column.
+// A scrolling detail column under the tabs: the tabs stand where the
+// page's top padding would be.
 class ColumnScroll : public ui::View {
  public:
   explicit ColumnScroll(views::DetailColumn* column) : scroll_(new ui::ScrollView(this)) {
+    new ui::TopInsetScope(this, 16.0);
     sliver_ = std::make_unique<ui::WidgetSliver>(column, scroll_);
     scroll_->setSlivers({sliver_.get()});
   }
@@ -94,11 +97,46 @@ class ColumnScroll : public ui::View {
   std::unique_ptr<ui::WidgetSliver> sliver_;
 };
 
-QWidget* valueText(const QString& v) {
-  auto* text = new ui::RowText(v, 4);
-  text->setAlignment(Qt::AlignRight);
-  return text;
-}
+// A value that leaves its label room: a long one wraps instead of taking
+// the whole row.
+class ValueText : public ui::RowText {
+ public:
+  explicit ValueText(const QString& v) : ui::RowText(v, 4) { setAlignment(Qt::AlignRight); }
+  static constexpr double kWidest = 260;
+  qreal maxIntrinsicWidth(qreal height) const override {
+    return std::min<qreal>(ui::RowText::maxIntrinsicWidth(height), kWidest);
+  }
+  QSizeF measure(const ui::BoxConstraints& c) const override {
+    ui::BoxConstraints narrow = c;
+    narrow.maxWidth = std::min(c.maxWidth, kWidest);
+    narrow.minWidth = std::min(narrow.minWidth, narrow.maxWidth);
+    return ui::RowText::measure(narrow);
+  }
+};
+
+QWidget* valueText(const QString& v) { return new ValueText(v); }
+
+// Any value view held to the same width, so its label keeps its place.
+class CappedValue : public ui::View {
+ public:
+  explicit CappedValue(QWidget* child) : child_(child) { child_->setParent(this); }
+  qreal maxIntrinsicWidth(qreal) const override { return capped(1e6).width(); }
+  QSizeF measure(const ui::BoxConstraints& c) const override { return c.constrain(capped(c.maxWidth)); }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    ui::View::resizeEvent(e);
+    const QSizeF s = capped(width());
+    child_->setGeometry(QRectF(width() - s.width(), 0, s.width(), height()).toAlignedRect());
+  }
+
+ private:
+  QSizeF capped(double maxWidth) const {
+    const double w = std::min(maxWidth, ValueText::kWidest);
+    return ui::measureWidget(child_, ui::BoxConstraints{0, w, 0, ui::BoxConstraints::kInfinity});
+  }
+  QWidget* child_;
+};
 
 QWidget* overview(const MitmExchange& e) {
   const AppLocalizations& t = currentAppLocalizations();
@@ -112,7 +150,7 @@ QWidget* overview(const MitmExchange& e) {
     auto* wrap = new views::RecordWrap(6, 4);
     if (!a.phase.empty()) wrap->add(new ui::MetaChip(mitmPhaseLabel(t, a.phase)));
     if (!a.detail.empty()) wrap->add(new ui::RowText(viewQ(a.detail), 3));
-    rules.push_back(new views::DetailRow(mitmActionLabel(t, a), wrap));
+    rules.push_back(new views::DetailRow(mitmActionLabel(t, a), new CappedValue(wrap)));
   }
   if (!rules.empty()) {
     column->addTitle(t.matchedRules());
@@ -157,16 +195,15 @@ class BodyImage : public ui::View {
   QImage image_;
 };
 
-// The inline head of a text body; a tap opens the whole text.
+// The inline head of a text body, wrapped anywhere.
 class BodyPreview : public ui::View {
  public:
-  explicit BodyPreview(QString text) : text_(std::move(text)) { setCursor(Qt::PointingHandCursor); }
-  void setOnTap(std::function<void()> onTap) { onTap_ = std::move(onTap); }
+  explicit BodyPreview(QString text) : text_(std::move(text)) {}
   QSizeF measure(const ui::BoxConstraints& c) const override {
     const double w = std::isfinite(c.maxWidth) ? c.maxWidth : 400;
     const QFontMetricsF m(font());
-    const QRectF r = m.boundingRect(QRectF(0, 0, std::max(1.0, w - 32), 1e7), Qt::TextWrapAnywhere, text_);
-    return c.constrain(QSizeF(w, r.height() + 24));
+    const QRectF r = m.boundingRect(QRectF(0, 0, std::max(1.0, w), 1e7), Qt::TextWrapAnywhere, text_);
+    return c.constrain(QSizeF(w, r.height()));
   }
 
  protected:
@@ -178,16 +215,20 @@ class BodyPreview : public ui::View {
     QPainter p(this);
     p.setFont(font());
     p.setPen(ui::colorScheme(this)->onSurface.toQColor());
-    p.drawText(QRectF(16, 12, width() - 32, height() - 24), Qt::TextWrapAnywhere, text_);
-  }
-  void mouseReleaseEvent(QMouseEvent*) override {
-    if (onTap_) onTap_();
+    p.drawText(rect(), Qt::TextWrapAnywhere, text_);
   }
 
  private:
   QString text_;
-  std::function<void()> onTap_;
 };
+
+// A view of its own as one row of a card group.
+QWidget* cardRow(QWidget* content, std::function<void()> onTap = nullptr) {
+  ui::DecorationListItem::Args a;
+  a.title = content;
+  a.onTap = std::move(onTap);
+  return new ui::DecorationListItem(std::move(a));
+}
 
 // One line of the dump, painted without measuring.
 class HexLine : public QWidget {
@@ -300,8 +341,8 @@ std::optional<QString> mitmBodyFooter(const AppLocalizations& t, const MitmBodyC
 
 // --- the page ---------------------------------------------------------------------
 
-MitmExchangeView::MitmExchangeView(const views::AppServices& services, Int id, QWidget* parent)
-    : ui::View(parent), services_(services), id_(id), bindings_(services.cells), body_(new MitmStatusBody()) {
+MitmExchangeView::MitmExchangeView(const views::AppServices& services, Int id, int tab, QWidget* parent)
+    : ui::View(parent), services_(services), id_(id), tab_(tab), bindings_(services.cells), body_(new MitmStatusBody()) {
   const AppLocalizations& t = currentAppLocalizations();
   views::ScaffoldArgs a;
   a.title = t.details(t.request());
@@ -349,7 +390,7 @@ void MitmExchangeView::apply() {
                                       MitmMenuFacts{e.pending, e.responseSize, e.status, e.url});
   scaffold_->setArgs(std::move(a));
   // A re-read keeps the selected tab.
-  const int index = sameTabs ? static_cast<views::DetailTabs*>(body_->content())->index() : 0;
+  const int index = sameTabs ? static_cast<views::DetailTabs*>(body_->content())->index() : tab_;
   auto* tabs = static_cast<views::DetailTabs*>(exchangeDetail(services_, e));
   tabs->select(index);
   body_->showContent(tabs);
@@ -459,7 +500,7 @@ void addMitmBodySection(views::DetailColumn* column, const views::AppServices& s
     case MitmBodyKind::image: {
       const QImage image = QImage::fromData(content.bytes);
       if (image.isNull()) rows.push_back(new views::DetailRow(t.binaryData()));
-      else rows.push_back(new BodyImage(image));
+      else rows.push_back(cardRow(new BodyImage(image)));
       rows.push_back(openRow(t.hex(), size, hex));
       break;
     }
@@ -467,10 +508,9 @@ void addMitmBodySection(views::DetailColumn* column, const views::AppServices& s
       auto open = [services, title, content](QWidget* at) { openText(at, services, title, content); };
       auto* preview = new BodyPreview(content.preview);
       QPointer<QWidget> at(preview);
-      preview->setOnTap([at, open] {
+      rows.push_back(cardRow(preview, [at, open] {
         if (at) open(at);
-      });
-      rows.push_back(preview);
+      }));
       if (content.preview.size() < content.text.size()) rows.push_back(openRow(t.viewAll(), std::nullopt, open));
       rows.push_back(openRow(t.hex(), size, hex));
       break;
@@ -516,6 +556,8 @@ MitmHexView::~MitmHexView() {
   // The list takes its rows (the scroll view's children) with it, so it goes
   // first, and the scroll view before the slivers it shows.
   scroll_->setSlivers({});
+  padding_.reset();
+  notePadding_.reset();
   lines_.reset();
   delete scroll_;
 }
@@ -546,10 +588,15 @@ void MitmHexView::relayout() {
     return line;
   };
   std::vector<ui::Sliver*> slivers;
-  if (note_) slivers.push_back(note_.get());
+  if (note_) {
+    notePadding_ = std::make_unique<ui::SliverPadding>(ui::EdgeInsets{0, ui::contentTopPadding(this), 0, 4}, note_.get());
+    slivers.push_back(notePadding_.get());
+  }
   scroll_->setSlivers({});
   lines_ = std::make_unique<ui::SliverOrmellList>(std::move(o), scroll_);
-  slivers.push_back(lines_.get());
+  padding_ = std::make_unique<ui::SliverPadding>(
+      ui::EdgeInsets{0, note_ ? 0.0 : ui::contentTopPadding(this), 0, ui::bottomInset(this) + 20}, lines_.get());
+  slivers.push_back(padding_.get());
   scroll_->setSlivers(slivers);
 }
 

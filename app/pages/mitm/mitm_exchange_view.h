@@ -22,6 +22,7 @@ class AppLocalizations;
 
 namespace quorvex::ui {
 class SliverOrmellList;
+class SliverPadding;
 class ScrollView;
 class WidgetSliver;
 }  // namespace quorvex::ui
@@ -46,7 +47,8 @@ std::optional<QString> mitmBodyFooter(const AppLocalizations& t, const MitmBodyC
 
 class MitmExchangeView : public ui::View {
  public:
-  MitmExchangeView(const views::AppServices& services, Int id, QWidget* parent = nullptr);
+  // `tab`: the tab shown first (0 overview, 1 request, 2 response).
+  MitmExchangeView(const views::AppServices& services, Int id, int tab = 0, QWidget* parent = nullptr);
   ~MitmExchangeView() override;
   MitmStatusBody* body() const { return body_; }
   views::Scaffold* scaffold() const { return scaffold_; }
@@ -58,6 +60,7 @@ class MitmExchangeView : public ui::View {
   void apply();
   views::AppServices services_;
   Int id_;
+  int tab_;
   views::CellBindings bindings_;
   state::AsyncValue<std::optional<MitmExchange>> value_;
   std::optional<MitmExchange> shown_;
@@ -116,6 +119,8 @@ class MitmHexView : public ui::View {
   ui::ScrollView* scroll_;
   std::unique_ptr<ui::WidgetSliver> note_;
   std::unique_ptr<ui::SliverOrmellList> lines_;
+  std::unique_ptr<ui::SliverPadding> padding_;
+  std::unique_ptr<ui::SliverPadding> notePadding_;
   TaskScope tasks_;
 };
 

@@ -7,8 +7,9 @@ using ui::box;
 using ui::circle;
 using ui::GlyphRole;
 using ui::polyline;
-constexpr auto body = GlyphRole::body;
-constexpr auto detail = GlyphRole::detail;
+// Outlines only: a filled body reads as a blot at menu sizes.
+constexpr auto body = GlyphRole::line;
+constexpr auto detail = GlyphRole::line;
 
 ui::GlyphPtr make(std::vector<ui::GlyphShapePtr> parts) {
   return std::make_shared<const ui::Glyph>(ui::Glyph{std::move(parts), false});

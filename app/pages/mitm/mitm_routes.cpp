@@ -147,7 +147,12 @@ QWidget* capturePage(const views::AppServices& services, const std::string& conn
   }
   const auto id = numberOf(rest[0]);
   if (!id) throw views::RouteError("not an exchange id: " + rest[0]);
-  if (rest.size() == 1) return new MitmExchangeView(services, *id);
+  if (rest.size() == 1) {
+    // "?tab=request|response" opens on that side.
+    const std::string tab = args.value("tab").value_or("overview");
+    const int index = tab == "request" ? 1 : tab == "response" ? 2 : 0;
+    return new MitmExchangeView(services, *id, index);
+  }
   if (rest.size() == 2 && rest[1] == "hex") {
     const std::string side = args.value("side").value_or("response");
     if (side != "response" && side != "request") throw views::RouteError("no side " + side);

@@ -231,7 +231,7 @@ TEST(MitmExchangeDetail, OverviewRowsAndBodyFooters) {
 
 TEST(MitmExchangeDetail, ADroppedExchangeSaysItIsNoLongerKept) {
   Host h;
-  auto* view = new MitmExchangeView(h.services(), 404, &h.window);
+  auto* view = new MitmExchangeView(h.services(), 404, 0, &h.window);
   view->setGeometry(0, 0, 500, 900);
   h.window.show();
   h.settle();
