@@ -14,6 +14,8 @@
 #include "app/pages/mitm/mitm_exchanges_view.h"
 #include "app/pages/mitm/mitm_module_editor.h"
 #include "app/pages/mitm/mitm_status_body.h"
+#include "app/providers/actions/action_providers.h"
+#include "app/providers/actions/mitm_modules_action.h"
 #include "app/providers/state/mitm_cells.h"
 #include "app/providers/state/runtime_cells.h"
 #include "app/ui_toolkit/frame_scheduler.h"
@@ -351,6 +353,54 @@ TEST(MitmExchangeMenu, TheHarExportSavesTheDocumentOfBothBodies) {
   MitmHarInput input{h.e, body("hello"), body("created"), packageVersion()};
   EXPECT_EQ(saved, mitmHar(input));
   EXPECT_NE(std::find(h.banners.begin(), h.banners.end(), t.exportSuccess().toStdString()), h.banners.end());
+}
+
+// The module actions over a list of the test's own.
+struct ConsentHost : Host {
+  ConsentHost() {
+    MitmModulesEnvironment e;
+    e.putModule = [this](MitmModule m, bool) {
+      put.push_back(m);
+      return Task<void>::done();
+    };
+    action = std::make_unique<MitmModulesAction>(*cells.read(state::actionContextProvider), std::move(e));
+    scope = std::make_unique<state::Container>(
+        cells, std::vector<state::Container::Override>{
+                   {&state::mitmModulesActionProvider, [this]() -> std::any { return action.get(); }}});
+  }
+  views::AppServices scoped() { return views::AppServices{*scope, &dialogs}; }
+  std::vector<MitmModule> put;
+  std::unique_ptr<MitmModulesAction> action;
+  std::unique_ptr<state::Container> scope;
+};
+
+TEST(MitmModuleEditor, ScriptsOfAModuleStoredOffRunOnlyAfterConsent) {
+  const AppLocalizations& t = currentAppLocalizations();
+  ConsentHost h;
+  MitmModule m;
+  m.id = 4;
+  m.enabled = true;
+  h.dialogs.messageAnswer = true;
+  detach(offerMitmScripts(h.scoped(), m));
+  h.settle();
+  EXPECT_TRUE(h.dialogs.messages.empty()) << "an enabled module is not asked about";
+
+  m.enabled = false;
+  h.dialogs.messageAnswer = false;
+  detach(offerMitmScripts(h.scoped(), m, "#!name=S\n[Script]\nS = type=cron,cronexp=\"0 1 * * *\",script-path=http://plain.example/s.js\n"));
+  h.settle();
+  ASSERT_EQ(h.dialogs.messages.size(), 1u);
+  EXPECT_EQ(h.dialogs.messages[0].options.title, t.mitmScriptRiskTitle());
+  EXPECT_EQ(h.dialogs.messages[0].options.confirmText, t.turnOn());
+  EXPECT_TRUE(h.dialogs.messages[0].body.contains(QStringLiteral("http://plain.example/s.js")));
+  EXPECT_TRUE(h.put.empty()) << "refused: stays off";
+
+  h.dialogs.messageAnswer = true;
+  detach(offerMitmScripts(h.scoped(), m));
+  h.settle();
+  ASSERT_EQ(h.put.size(), 1u);
+  EXPECT_TRUE(h.put[0].enabled);
+  EXPECT_EQ(h.put[0].id, 4);
 }
 
 TEST(MitmModuleEditor, ARejectRuleOnANewModuleLandsUnderUrlRewrite) {
