@@ -1,8 +1,5 @@
 #include "app/common/layout_constants.h"
 
-#include <QString>
-#include <QtGlobal>
-
 #include <array>
 
 namespace quorvex {
@@ -31,11 +28,6 @@ double cardSpacingForIndex(std::size_t viewModeIndex, double textScale) {
 
 std::chrono::milliseconds coreGuardFor(std::chrono::milliseconds timeout, int budgetFactor) {
   return timeout * budgetFactor + std::chrono::seconds(5);
-}
-
-bool mitmFeatureOn() {
-  static const bool on = mitmFeature || qEnvironmentVariable("QV_MITM_FEATURE") == QLatin1String("1");
-  return on;
 }
 
 }  // namespace quorvex

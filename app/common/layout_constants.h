@@ -18,9 +18,6 @@ constexpr double kHeaderHeight = 32;
 constexpr QSize getCaptionButtonSize() { return QSize(46, 32); }
 // The MITM features are not part of this build.
 constexpr bool mitmFeature = false;
-// mitmFeature, or the developer switch QV_MITM_FEATURE=1 (read once, at the
-// first call) for tests and screenshots.
-bool mitmFeatureOn();
 
 // Width up to 600 is the first view mode (mobile), up to 840 the second
 // (laptop), wider the third (desktop).

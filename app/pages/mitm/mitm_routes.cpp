@@ -1,6 +1,6 @@
 #include "app/pages/mitm/mitm_routes.h"
 
-#include "app/common/layout_constants.h"
+#include "app/common/mitm_feature.h"
 #include "app/l10n/app_localizations.h"
 #include "app/pages/mitm/mitm_exchange_view.h"
 #include "app/pages/mitm/mitm_exchanges_view.h"

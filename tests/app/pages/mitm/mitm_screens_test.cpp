@@ -1,7 +1,7 @@
 // The captured-exchange screens over a core of the test's own: what the
 // list and the detail show, the hex page's width, and the exchange menu's
 // entries, privacy warning and HAR export.
-#include "app/common/layout_constants.h"
+#include "app/common/mitm_feature.h"
 #include "app/common/scheduler.h"
 #include "app/core/core_handler.h"
 #include "app/core/core_method.h"
