@@ -13,6 +13,7 @@
 #include "app/manager/auto_launch.h"
 #include "app/manager/wifi_ssid.h"
 #include "app/manager/window_controller.h"
+#include "app/mitm/mitm_merger_install.h"
 #include "app/migration.h"
 #include "app/models/patch_config.h"
 #include "app/providers/actions/legacy_migration.h"
@@ -161,6 +162,8 @@ Task<state::Container*> Bootstrap::init(int version) {
 }
 
 Task<state::Container*> Bootstrap::initData(int version) {
+  // Builds with enabled modules read them through the module reader.
+  installMitmModulesMerger();
   auto claim = claimDataDirectory();
   co_await claim;
 

@@ -21,6 +21,7 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
 #include "app/views/debug_samples.h"
+#include "app/pages/mitm/mitm_routes.h"
 #include "app/pages/records/record_routes.h"
 #include "app/pages/resources/resources_routes.h"
 #include "app/pages/settings/settings_routes.h"
@@ -144,6 +145,7 @@ void registerAppRoutes() {
   pages::registerProfilesRoutes();
   pages::registerProxiesRoutes();
   pages::registerRecordRoutes();
+  pages::registerMitmRoutes();
   pages::registerDashboardRoutes();
   pages::registerSettingsRoutes();
   pages::registerResourcesRoutes();

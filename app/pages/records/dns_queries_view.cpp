@@ -1,6 +1,6 @@
 #include "app/pages/records/dns_queries_view.h"
 
-#include "app/pages/records/detail_column.h"
+#include "app/views/detail_column.h"
 
 #include "app/common/common_print.h"
 #include "app/core/core_handler.h"
@@ -198,7 +198,7 @@ QWidget* valueText(const QString& v) { return new ui::RowText(v, 2); }
 }  // namespace
 
 QWidget* dnsQueryDetailView(const DnsQuery& d, const AppLocalizations& t) {
-  auto* column = new DetailColumn();
+  auto* column = new views::DetailColumn();
   std::vector<QWidget*> basic;
   auto pair = [&](const QString& label, const QString& value) {
     if (value.isEmpty()) return;
@@ -400,7 +400,7 @@ void DnsQueriesView::showDetail(const DnsQuery& query) {
   const AppLocalizations& t = dnsTexts(this);
   const DnsQuery copy = query;
   const QString title = t.details(QStringLiteral("DNS"));
-  detach(showRecordDetailSheet(this, [copy, title](DetailShown shown) -> QWidget* {
+  detach(views::showRecordDetailSheet(this, [copy, title](views::DetailShown shown) -> QWidget* {
     views::ScaffoldArgs a;
     a.title = title;
     a.body = dnsQueryDetailView(copy, currentAppLocalizations());

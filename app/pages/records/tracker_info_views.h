@@ -9,6 +9,7 @@
 #include "app/providers/state/cell.h"
 #include "app/ui_toolkit/popups/popup_menu_item.h"
 #include "app/ui_toolkit/view.h"
+#include "app/views/detail_tabs.h"
 #include "app/views/record_table.h"
 
 #include <QDateTime>
@@ -17,11 +18,9 @@
 #include <functional>
 #include <vector>
 
-namespace quorvex::ui {
-class SegmentedControlBase;
-}
-
 namespace quorvex::pages {
+
+using views::DetailTabs;
 
 using CloseConnection = std::function<void(const TrackerInfo&)>;
 
@@ -77,39 +76,6 @@ std::vector<TrackerDetailSection> trackerDetailSections(const TrackerInfo& info,
 // The tabs the detail shows: the overview, and "HTTP requests" while the
 // connection went through MITM with the engine and its capture on.
 bool trackerShowsHttpRequests(const TrackerInfo& info, const Mitm& mitm);
-
-// A tabbed body: one tab shows bare; more show a segmented control above
-// the selected one. The index is clamped when the tabs shrink.
-class DetailTabs : public ui::View {
- public:
-  struct Tab {
-    QString label;
-    std::function<QWidget*()> build;
-  };
-  explicit DetailTabs(std::vector<Tab> tabs, QWidget* parent = nullptr);
-  void setTabs(std::vector<Tab> tabs);
-  void select(int index);
-  int index() const { return index_; }
-  int count() const { return int(tabs_.size()); }
-  QWidget* content() const { return content_; }
-  ui::SegmentedControlBase* control() const { return control_; }
-  // The control (when shown) above the content's own height: a sheet that
-  // fits its pages gets the room the tab needs.
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  double controlBottom(double width) const;
-  void rebuild(bool contentToo);
-  void place();
-  std::vector<Tab> tabs_;
-  int index_ = 0;
-  ui::SegmentedControlBase* control_ = nullptr;
-  QWidget* content_ = nullptr;
-  QWidget* clip_ = nullptr;
-};
 
 // The sheet's body: the tabs over the connection, following the MITM
 // settings while it is open.

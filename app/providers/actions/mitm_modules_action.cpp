@@ -202,8 +202,10 @@ Task<MitmModule> MitmModulesAction::save(MitmModule module, std::string text, Sa
   } written{this, {module.fileName()}};
   inFlight_.insert(module.fileName());
 
+  // An edit that keeps the number of scripts may still point one at new
+  // code: the scope is compared for edits too.
   std::optional<std::string> before;
-  if (!flags.added && !flags.edited) {
+  if (!flags.added) {
     auto reading = readText(module);
     before = co_await reading;
   }

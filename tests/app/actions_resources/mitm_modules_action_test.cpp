@@ -111,7 +111,7 @@ TEST_F(MitmModulesActionTest, ANewModuleGoesFirstAndIsOffWhenItDeclaresScripts) 
   EXPECT_TRUE(mitm->inFlight().empty());
 }
 
-TEST_F(MitmModulesActionTest, AnEditThatAddsScriptsTurnsTheModuleOff) {
+TEST_F(MitmModulesActionTest, AnEditThatAddsOrChangesScriptsTurnsTheModuleOff) {
   served["https://a.com/1.js"] = "one";
   served["https://a.com/2.js"] = "two";
   struct Case {
@@ -122,8 +122,11 @@ TEST_F(MitmModulesActionTest, AnEditThatAddsScriptsTurnsTheModuleOff) {
   const std::string two = scripted("https://a.com/1.js", "A") + "B = type=cron,cronexp=\"0 2 * * *\",script-path=https://a.com/2.js\n";
   const std::vector<Case> cases = {
       {"one more script", two, false},
-      {"as many scripts", scripted("https://a.com/2.js"), true},
+      // The same count, but other code the user never accepted.
+      {"a script pointed at another URL", scripted("https://a.com/2.js"), false},
       {"fewer scripts", kPlain, true},
+      {"the same script, a hostname added", scripted("https://a.com/1.js") + "[MITM]\nhostname = %APPEND% a.example\n",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

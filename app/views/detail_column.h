@@ -14,7 +14,7 @@
 
 #include <vector>
 
-namespace quorvex::pages {
+namespace quorvex::views {
 
 class DetailColumn : public ui::View {
  public:
@@ -23,6 +23,10 @@ class DetailColumn : public ui::View {
   explicit DetailColumn(bool clearsBottomInset = false, QWidget* parent = nullptr);
   void addTitle(const QString& title);
   void addGroup(std::vector<QWidget*> rows);
+  // The section's footer line(s) under its group.
+  void addFooter(const QString& text);
+  // A view of its own between the groups (taken over).
+  void addView(QWidget* view, double before = 0, double after = 0);
   QSizeF measure(const ui::BoxConstraints& c) const override;
 
  protected:
@@ -48,4 +52,4 @@ using DetailShown = std::function<void(QWidget*)>;
 Task<QVariant> showRecordDetailSheet(QWidget* context, std::function<QWidget*(DetailShown shown)> build,
                                      ui::SheetProps props = {});
 
-}  // namespace quorvex::pages
+}  // namespace quorvex::views

@@ -1,9 +1,10 @@
-#include "app/pages/records/detail_column.h"
+#include "app/views/detail_column.h"
 
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/sheets/show_sheet.h"
 #include "app/ui_toolkit/ui_localizations.h"
 #include "app/ui_toolkit/rows/item_position.h"
+#include "app/ui_toolkit/rows/list_sections.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
 #include "app/views/record_views.h"
@@ -15,13 +16,13 @@
 #include <algorithm>
 #include <cmath>
 
-namespace quorvex::pages {
+namespace quorvex::views {
 
 DetailColumn::DetailColumn(bool clearsBottomInset, QWidget* parent)
     : ui::View(parent), clearsBottomInset_(clearsBottomInset) {}
 
 void DetailColumn::addTitle(const QString& title) {
-  add(new views::RecordLineText(title,
+  add(new RecordLineText(title,
                                 [](QWidget* c) {
                                   ui::TextStyle s = ui::textStyleOf(c, ui::AppTextStyle::footnote, true);
                                   s.color = ui::colorScheme(c)->onSurfaceVariant;
@@ -38,6 +39,10 @@ void DetailColumn::addGroup(std::vector<QWidget*> rows) {
     add(host, 0, 0, rows[i]);
   }
 }
+
+void DetailColumn::addFooter(const QString& text) { add(new ui::ListFooter(text), 0, 0); }
+
+void DetailColumn::addView(QWidget* view, double before, double after) { add(view, before, after); }
 
 QSizeF DetailColumn::measure(const ui::BoxConstraints& c) const {
   const double w = std::isfinite(c.maxWidth) ? c.maxWidth : 400;
@@ -77,7 +82,7 @@ namespace {
 // Holds a pending load until its widget first paints (or goes).
 class FirstPaintHold : public QObject {
  public:
-  using Load = std::shared_ptr<std::unique_ptr<views::PendingLoad>>;
+  using Load = std::shared_ptr<std::unique_ptr<PendingLoad>>;
   FirstPaintHold(QWidget* page, Load load) : QObject(page), load_(std::move(load)) {
     page->installEventFilter(this);
   }
@@ -100,7 +105,7 @@ class FirstPaintHold : public QObject {
 Task<QVariant> showRecordDetailSheet(QWidget* context, std::function<QWidget*(DetailShown shown)> build,
                                      ui::SheetProps props) {
   // Held from the opening: the page may be built a while later.
-  auto load = std::make_shared<std::unique_ptr<views::PendingLoad>>(std::make_unique<views::PendingLoad>());
+  auto load = std::make_shared<std::unique_ptr<PendingLoad>>(std::make_unique<PendingLoad>());
   std::optional<ui::ViewData> view;
   if (ui::ScopeBase::find(context, typeid(ui::ViewScope))) view = ui::ViewScope::of(context);
   std::shared_ptr<const ui::UiLocalizations> texts;
@@ -117,4 +122,4 @@ Task<QVariant> showRecordDetailSheet(QWidget* context, std::function<QWidget*(De
       std::move(props));
 }
 
-}  // namespace quorvex::pages
+}  // namespace quorvex::views

@@ -1,0 +1,414 @@
+// The captured-exchange screens over a core of the test's own: what the
+// list and the detail show, the hex page's width, and the exchange menu's
+// entries, privacy warning and HAR export.
+#include "app/common/mitm_feature.h"
+#include "app/common/scheduler.h"
+#include "app/core/core_handler.h"
+#include "app/core/core_method.h"
+#include "app/l10n/app_localizations.h"
+#include "app/mitm/mitm_export.h"
+#include "app/mitm/mitm_lines.h"
+#include "app/net/request.h"
+#include "app/pages/mitm/mitm_exchange_menu.h"
+#include "app/pages/mitm/mitm_exchange_view.h"
+#include "app/pages/mitm/mitm_exchanges_view.h"
+#include "app/pages/mitm/mitm_module_editor.h"
+#include "app/pages/mitm/mitm_status_body.h"
+#include "app/providers/actions/action_providers.h"
+#include "app/providers/actions/mitm_modules_action.h"
+#include "app/providers/state/mitm_cells.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/rows/row_text.h"
+#include "app/ui_toolkit/seeded_color_scheme.h"
+#include "app/ui_toolkit/theme.h"
+#include "tests/support/recording_dialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+namespace quorvex::pages {
+namespace {
+
+MitmExchange exchange(Int id, bool pending = false) {
+  MitmExchange e;
+  e.id = id;
+  e.start = DateTime{Int(1777629600) * 1000000, true};
+  e.method = "POST";
+  e.url = "https://api.example.org/v1/items?page=2";
+  e.proto = "HTTP/1.1";
+  e.pending = pending;
+  e.status = pending ? 0 : 201;
+  e.duration = 1500;
+  e.ttfb = 40;
+  e.requestSize = 5;
+  e.responseSize = pending ? 0 : 7;
+  e.requestHeader = {{"Host", {"api.example.org"}}, {"Content-Type", {"text/plain"}}};
+  e.responseHeader = {{"Content-Type", {"text/plain"}}};
+  return e;
+}
+
+class CaptureCore : public CoreHandlerInterface {
+ public:
+  Task<CoreResult> call(CoreMethod method, Json args, std::optional<Duration>) override {
+    calls.push_back(method);
+    Json out;
+    if (method == CoreMethod::mitmExchanges) {
+      out = list.toJson();
+    } else if (method == CoreMethod::mitmExchange) {
+      if (auto it = exchanges.find(args.value("id", Int(0))); it != exchanges.end()) out = it->second.toJson();
+    } else if (method == CoreMethod::mitmBody) {
+      const auto key = std::make_pair(args.value("id", Int(0)), args.value("response", false));
+      if (auto it = bodies.find(key); it != bodies.end()) out = it->second.toJson();
+    }
+    return Task<CoreResult>::fromValue(CoreResult{out, {}});
+  }
+  MitmExchangeList list;
+  std::map<Int, MitmExchange> exchanges;
+  std::map<std::pair<Int, bool>, MitmBody> bodies;
+  std::vector<CoreMethod> calls;
+};
+
+MitmBody body(const QByteArray& bytes) {
+  MitmBody b;
+  b.data = bytes.toBase64().toStdString();
+  return b;
+}
+
+struct Host {
+  Host()
+      : cells({{&state::coreHandlerProvider,
+                [this]() -> std::any { return static_cast<CoreHandlerInterface*>(&core); }}}) {
+    new ui::Theme(&window, ui::ThemeData::make({.colorScheme = ui::seededColorScheme(ui::Brightness::light, 0xFF3E6FD8)}));
+    new ui::ViewScope(&window, ui::ViewData{QSizeF(1000, 800), false, QSizeF()});
+    window.resize(1000, 800);
+  }
+  views::AppServices services() { return views::AppServices{cells, &dialogs}; }
+  // Runs the loop and the frames (workers included) until nothing is left;
+  // the virtual time stands still, so the 2 s re-reads never fire.
+  void settle() {
+    for (int round = 0; round < 20; ++round) {
+      vs.runUntilIdle();
+      QCoreApplication::processEvents();
+      clock->pumpFor(std::chrono::milliseconds(20));
+      QThreadPool::globalInstance()->waitForDone(500);
+      vs.runUntilIdle();
+      QCoreApplication::processEvents();
+      if (round >= 2 && vs.idle() && QThreadPool::globalInstance()->activeThreadCount() == 0) break;
+    }
+  }
+  VirtualScheduler vs;
+  ui::ScopedVirtualClock clock;
+  CaptureCore core;
+  state::Container cells;
+  testing_support::RecordingDialogs dialogs;
+  QWidget window;
+};
+
+std::vector<QString> rowTexts(QWidget* root) {
+  std::vector<QString> out;
+  for (QWidget* w : root->findChildren<QWidget*>())
+    if (auto* t = dynamic_cast<ui::RowText*>(w)) out.push_back(t->text());
+  return out;
+}
+
+bool holds(const std::vector<QString>& texts, const QString& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+TEST(MitmExchangeList, EmptyTextsFollowTheCaptureAndTheConnectionsStart) {
+  const AppLocalizations& t = currentAppLocalizations();
+  TrackerInfo early;
+  early.id = "c1";
+  early.start = DateTime{100, true};
+  TrackerInfo late = early;
+  late.start = DateTime{900, true};
+  auto listOf = [](bool capturing, std::optional<Int> since, std::size_t rows) {
+    state::AsyncValue<MitmExchangeList> v;
+    v.loading = false;
+    MitmExchangeList l;
+    l.capturing = capturing;
+    if (since) l.since = DateTime{*since, true};
+    for (std::size_t i = 0; i < rows; ++i) l.exchanges.push_back(MitmExchangeSummary{Int(i), {}});
+    v.data = l;
+    return v;
+  };
+  state::AsyncValue<MitmExchangeList> failed;
+  failed.loading = false;
+  failed.error = std::make_exception_ptr(MessageException("no capture here"));
+  state::AsyncValue<MitmExchangeList> loading;
+
+  struct Case {
+    const char* what;
+    state::AsyncValue<MitmExchangeList> value;
+    const TrackerInfo* info;
+    QString empty;
+    bool missing;
+    bool isLoading;
+  };
+  const Case cases[] = {
+      {"capture off", listOf(false, std::nullopt, 0), &late, t.httpCaptureOff(), false, false},
+      {"nothing yet", listOf(true, 500, 0), &late, t.nullTip(t.httpRequests()), false, false},
+      {"began before capture", listOf(true, 500, 0), &early, t.httpRequestsMissing(), true, false},
+      {"rows with earlier ones missing", listOf(true, 500, 2), &early, t.httpRequestsMissing(), true, false},
+      {"a failed first read", failed, &late, QStringLiteral("no capture here"), false, false},
+      {"the first read", loading, &late, t.nullTip(t.httpRequests()), false, true},
+  };
+  for (const auto& c : cases) {
+    const MitmExchangesShown s = mitmExchangesShown(c.value, *c.info);
+    EXPECT_EQ(s.emptyText, c.empty) << c.what;
+    EXPECT_EQ(s.missingEarlier, c.missing) << c.what;
+    EXPECT_EQ(s.loading, c.isLoading) << c.what;
+  }
+  // A failed re-read keeps the rows it had.
+  auto reread = listOf(true, std::nullopt, 2);
+  reread.error = failed.error;
+  EXPECT_EQ(mitmExchangesShown(reread, late).rows.size(), 2u);
+}
+
+TEST(MitmExchangeList, RowsShowTargetStatusAndDurationOrInProgress) {
+  Host h;
+  MitmExchangeSummary done{1, {}, false, 1500, "GET", "https://h.example/a?b=1", 200, 0, 10, ""};
+  MitmExchangeSummary running{2, {}, true, 0, "POST", "https://h.example", 0, 3, 0, ""};
+  MitmExchangeSummary failed{3, {}, false, 12, "GET", "https://h.example/x", 0, 0, 0, "connection reset"};
+  h.core.list.capturing = true;
+  h.core.list.exchanges = {done, running, failed};
+  TrackerInfo info;
+  info.id = "c1";
+  auto* view = new MitmExchangesView(h.services(), info, &h.window);
+  view->setGeometry(0, 0, 500, 900);
+  h.window.show();
+  h.settle();
+  ASSERT_EQ(view->body()->state(), MitmStatusBody::State::content);
+  const auto texts = rowTexts(view);
+  for (const QString& s : {QStringLiteral("GET /a?b=1"), QStringLiteral("200"), QStringLiteral("1.5 s"),
+                           QStringLiteral("POST /"), currentAppLocalizations().inProgress(),
+                           QStringLiteral("connection reset"), QStringLiteral("12 ms")})
+    EXPECT_TRUE(holds(texts, s)) << s.toStdString();
+  // The running one has no subtitle: no "0" anywhere.
+  EXPECT_FALSE(holds(texts, QStringLiteral("0")));
+}
+
+TEST(MitmExchangeDetail, OverviewRowsAndBodyFooters) {
+  const AppLocalizations& t = currentAppLocalizations();
+  auto labels = [&](const MitmExchange& e) {
+    std::vector<QString> out;
+    for (const auto& [label, value] : mitmBasicInfoRows(t, e)) out.push_back(label);
+    return out;
+  };
+  const MitmExchange pending = exchange(1, true);
+  const auto pendingRows = mitmBasicInfoRows(t, pending);
+  const auto status = std::find_if(pendingRows.begin(), pendingRows.end(), [&](const auto& r) { return r.first == t.status(); });
+  ASSERT_NE(status, pendingRows.end());
+  EXPECT_EQ(status->second, t.inProgress());
+  EXPECT_FALSE(holds(labels(pending), t.duration()));
+  EXPECT_FALSE(holds(labels(pending), t.timeToFirstByte()));
+
+  MitmExchange noStatus = exchange(2);
+  noStatus.status = 0;
+  noStatus.requestSize = 0;
+  EXPECT_FALSE(holds(labels(noStatus), t.status()));
+  EXPECT_FALSE(holds(labels(noStatus), t.requestBody()));
+  EXPECT_TRUE(holds(labels(noStatus), t.responseBody()));
+  EXPECT_TRUE(holds(labels(exchange(3)), t.timeToFirstByte()));
+
+  MitmBodyContent c;
+  EXPECT_EQ(mitmBodyFooter(t, c), std::nullopt);
+  c.truncated = true;
+  c.format = MitmBodyFormat::protobuf;
+  EXPECT_EQ(mitmBodyFooter(t, c), t.httpBodyTruncated() + QLatin1Char('\n') + t.httpBodyProtobufGuess());
+  c.encoding = "br";
+  EXPECT_EQ(mitmBodyFooter(t, c), t.httpBodyUndecoded(QStringLiteral("br")) + QLatin1Char('\n') + t.httpBodyProtobufGuess());
+
+  EXPECT_EQ(mitmActionLabel(t, MitmAction{"map-local", "", ""}), t.mapLocal());
+  EXPECT_EQ(mitmActionLabel(t, MitmAction{"future-kind", "", ""}), QStringLiteral("future-kind"));
+  EXPECT_EQ(mitmPhaseLabel(t, "response"), t.response());
+  EXPECT_EQ(mitmPhaseLabel(t, "late"), QStringLiteral("late"));
+}
+
+TEST(MitmExchangeDetail, ADroppedExchangeSaysItIsNoLongerKept) {
+  Host h;
+  auto* view = new MitmExchangeView(h.services(), 404, 0, &h.window);
+  view->setGeometry(0, 0, 500, 900);
+  h.window.show();
+  h.settle();
+  EXPECT_EQ(view->body()->state(), MitmStatusBody::State::empty);
+  EXPECT_EQ(view->body()->emptyText(), currentAppLocalizations().httpRequestCleared());
+}
+
+TEST(MitmHexView, BytesPerLineFollowTheWidth) {
+  Host h;
+  MitmBodyContent c;
+  c.bytes = QByteArray(20, 'a');
+  auto* view = new MitmHexView(h.services(), QStringLiteral("Body"), c, &h.window);
+  view->setGeometry(0, 0, 1000, 800);
+  h.window.show();
+  h.settle();
+  EXPECT_EQ(view->perLine(), 16);
+  EXPECT_EQ(view->lineCount(), 2u);
+  view->setGeometry(0, 0, 150, 800);
+  h.settle();
+  EXPECT_LT(view->perLine(), 16);
+  view->setGeometry(0, 0, 60, 800);
+  h.settle();
+  EXPECT_EQ(view->perLine(), 4);
+  EXPECT_EQ(view->lineCount(), 5u);
+}
+
+struct MenuHost : Host {
+  MenuHost() {
+    e = exchange(7);
+    core.exchanges[7] = e;
+    core.bodies[{7, false}] = body("hello");
+    core.bodies[{7, true}] = body("created");
+    dialogs.messageAnswer = true;
+    dialogs.onBanner = [this](const std::string& text, BannerLevel) { banners.push_back(text); };
+  }
+  std::vector<ui::PopupMenuItem> items(std::vector<MitmModule> local = {}) {
+    MitmExchangeSource source = [this]() { return Task<std::optional<MitmExchange>>::fromValue(e); };
+    return mitmExchangeMenuItems(&window, services(), source, std::move(local),
+                                 MitmMenuFacts{e.pending, e.responseSize, e.status, e.url});
+  }
+  void run(const QString& label) {
+    for (const auto& item : items())
+      if (item.label == label) {
+        item.action();
+        settle();
+        return;
+      }
+    ADD_FAILURE() << "no entry " << label.toStdString();
+  }
+  MitmExchange e;
+  std::vector<std::string> banners;
+};
+
+TEST(MitmExchangeMenu, EntriesFollowTheExchangeAndTheLocalModules) {
+  const AppLocalizations& t = currentAppLocalizations();
+  MenuHost h;
+  MitmModule local;
+  local.id = 3;
+  local.name = "Mine";
+  std::vector<QString> labels;
+  const auto all = h.items({local});
+  for (const auto& i : all) labels.push_back(i.label);
+  EXPECT_EQ(labels, (std::vector<QString>{t.copyLink(), t.copyAsCurl(), t.copyRequest(), t.copyResponse(),
+                                          t.copyResponseBody(), t.exportHar(), t.mitmAddRejectRule(),
+                                          t.mitmAddMapLocalRule()}));
+  EXPECT_TRUE(all[6].section.has_value());
+  ASSERT_EQ(all[6].subItems.size(), 2u);
+  EXPECT_EQ(all[6].subItems[0].label, t.mitmNewModule());
+  EXPECT_EQ(all[6].subItems[1].label, QStringLiteral("Mine"));
+  EXPECT_EQ(all[1].subtitle, t.copyAsCurlPosix());
+
+  h.e = exchange(8, true);
+  labels.clear();
+  for (const auto& i : h.items()) labels.push_back(i.label);
+  EXPECT_EQ(labels, (std::vector<QString>{t.copyLink(), t.copyAsCurl(), t.copyRequest(), t.exportHar(),
+                                          t.mitmAddRejectRule()}));
+  EXPECT_EQ(h.items().back().subItems.size(), 1u) << "only New module";
+}
+
+TEST(MitmExchangeMenu, TheFirstDataActionWarnsOnceAndCopyLinkNever) {
+  const AppLocalizations& t = currentAppLocalizations();
+  MenuHost h;
+  h.run(t.copyLink());
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(h.e.url));
+  EXPECT_TRUE(h.dialogs.messages.empty());
+
+  // Declined: nothing is copied, and it asks again next time.
+  h.dialogs.messageAnswer = false;
+  h.run(t.copyRequest());
+  ASSERT_EQ(h.dialogs.messages.size(), 1u);
+  EXPECT_EQ(h.dialogs.messages[0].options.confirmText, t.copyRequest());
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(h.e.url));
+
+  h.dialogs.messageAnswer = true;
+  h.run(t.copyRequest());
+  EXPECT_EQ(h.dialogs.messages.size(), 2u);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdString(mitmRawRequest({h.e, body("hello")})));
+  h.run(t.copyResponseBody());
+  EXPECT_EQ(h.dialogs.messages.size(), 2u) << "no second warning in this run";
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("created"));
+}
+
+TEST(MitmExchangeMenu, TheHarExportSavesTheDocumentOfBothBodies) {
+  const AppLocalizations& t = currentAppLocalizations();
+  MenuHost h;
+  QString savedName;
+  std::string saved;
+  const MitmSaveFile previous = mitmSaveFile();
+  mitmSaveFile() = [&](QString name, std::string bytes) {
+    savedName = name;
+    saved = bytes;
+    return Task<std::optional<QString>>::fromValue(QStringLiteral("/chosen"));
+  };
+  h.run(t.exportHar());
+  mitmSaveFile() = previous;
+  EXPECT_EQ(savedName, QStringLiteral("api.example.org-7.har"));
+  MitmHarInput input{h.e, body("hello"), body("created"), packageVersion()};
+  EXPECT_EQ(saved, mitmHar(input));
+  EXPECT_NE(std::find(h.banners.begin(), h.banners.end(), t.exportSuccess().toStdString()), h.banners.end());
+}
+
+// The module actions over a list of the test's own.
+struct ConsentHost : Host {
+  ConsentHost() {
+    MitmModulesEnvironment e;
+    e.putModule = [this](MitmModule m, bool) {
+      put.push_back(m);
+      return Task<void>::done();
+    };
+    action = std::make_unique<MitmModulesAction>(*cells.read(state::actionContextProvider), std::move(e));
+    scope = std::make_unique<state::Container>(
+        cells, std::vector<state::Container::Override>{
+                   {&state::mitmModulesActionProvider, [this]() -> std::any { return action.get(); }}});
+  }
+  views::AppServices scoped() { return views::AppServices{*scope, &dialogs}; }
+  std::vector<MitmModule> put;
+  std::unique_ptr<MitmModulesAction> action;
+  std::unique_ptr<state::Container> scope;
+};
+
+TEST(MitmModuleEditor, ScriptsOfAModuleStoredOffRunOnlyAfterConsent) {
+  const AppLocalizations& t = currentAppLocalizations();
+  ConsentHost h;
+  MitmModule m;
+  m.id = 4;
+  m.enabled = true;
+  h.dialogs.messageAnswer = true;
+  detach(offerMitmScripts(h.scoped(), m));
+  h.settle();
+  EXPECT_TRUE(h.dialogs.messages.empty()) << "an enabled module is not asked about";
+
+  m.enabled = false;
+  h.dialogs.messageAnswer = false;
+  detach(offerMitmScripts(h.scoped(), m, "#!name=S\n[Script]\nS = type=cron,cronexp=\"0 1 * * *\",script-path=http://plain.example/s.js\n"));
+  h.settle();
+  ASSERT_EQ(h.dialogs.messages.size(), 1u);
+  EXPECT_EQ(h.dialogs.messages[0].options.title, t.mitmScriptRiskTitle());
+  EXPECT_EQ(h.dialogs.messages[0].options.confirmText, t.turnOn());
+  EXPECT_TRUE(h.dialogs.messages[0].body.contains(QStringLiteral("http://plain.example/s.js")));
+  EXPECT_TRUE(h.put.empty()) << "refused: stays off";
+
+  h.dialogs.messageAnswer = true;
+  detach(offerMitmScripts(h.scoped(), m));
+  h.settle();
+  ASSERT_EQ(h.put.size(), 1u);
+  EXPECT_TRUE(h.put[0].enabled);
+  EXPECT_EQ(h.put[0].id, 4);
+}
+
+TEST(MitmModuleEditor, ARejectRuleOnANewModuleLandsUnderUrlRewrite) {
+  const std::string line = mitmRejectLine("https://ads.example.com/x?y");
+  const auto text = mitmAddLine(mitmModuleTemplate(QStringLiteral("Module")).toStdString(), "URL Rewrite", line);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(*text, "#!name=Module\n#!desc=\n\n[URL Rewrite]\n" + line + "\n\n[MITM]\nhostname = %APPEND%\n");
+}
+
+}  // namespace
+}  // namespace quorvex::pages
