@@ -45,7 +45,7 @@ TEST_F(L10nCatalogueTest, KeySetIsCompleteOrderedAndCounted) {
     }
     EXPECT_EQ(l10n::messageIdOf(l10n::messageKey(id)), id);
   }
-  EXPECT_EQ(withArgs, 104u);
+  EXPECT_EQ(withArgs, 105u);
   std::size_t plural = 0, withOneForm = 0;
   for (std::size_t i = 0; i < l10n::data::kMessageCount; ++i) {
     const QString text = QString::fromUtf8(l10n::data::kMessages[i].text);
