@@ -2,8 +2,10 @@
 // fills a data folder for the app (QUORVEX_DATA_HOME) through its own
 // stores: the settings, three profiles (a file with its configuration,
 // a subscription url, a custom one with two DNS overrides), the file one
-// current, and a fresh quality verdict on the documentation address
-// 203.0.113.77. Screens that need more add it here.
+// current, a fresh quality verdict on the documentation address
+// 203.0.113.77, developer mode on, three hot-key bindings and a WebDAV
+// account on a loopback port nothing answers. Screens that need more add
+// it here.
 #include "app/common/app_path.h"
 #include "app/common/preferences.h"
 #include "app/common/task_wait.h"
@@ -109,6 +111,22 @@ void seed(const Invocation& inv) {
   config.currentProfileId = 1;
   config.appSettingProps.locale = locale;
   config.themeProps.themeMode = theme;
+  config.appSettingProps.developerMode = true;
+  auto binding = [](HotAction action, Int key, KeyboardModifiers modifiers) {
+    HotKeyAction a;
+    a.action = action;
+    a.key = key;
+    a.modifiers = std::move(modifiers);
+    return a;
+  };
+  config.hotKeyActions = {binding(HotAction::start, 0x00070016, {KeyboardModifier::control, KeyboardModifier::alt}),
+                          binding(HotAction::view, 0x0007000E, {KeyboardModifier::control, KeyboardModifier::alt}),
+                          binding(HotAction::ruleMode, 0x00070015, {KeyboardModifier::control, KeyboardModifier::shift})};
+  DAVProps dav;
+  dav.uri = "http://127.0.0.1:9/dav";
+  dav.user = "backup@example.com";
+  dav.password = "fixture-only";
+  config.davProps = dav;
   Preferences prefs(std::make_shared<AtomicFilePreferencesStore>(appPath().sharedPreferencesPath()));
   if (!waitFor(prefs.saveConfig(config), kLimit)) throw DevtoolError("the settings could not be written");
   waitFor(prefs.setVersion(), kLimit);
