@@ -239,6 +239,7 @@ class WebDAVForm : public ui::View {
   views::FormRow* uriRow_ = nullptr;
   views::FormRow* userRow_ = nullptr;
   views::FormRow* passwordRow_ = nullptr;
+  QWidget* note_ = nullptr;
 };
 
 }  // namespace quorvex::pages

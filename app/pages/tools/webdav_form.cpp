@@ -69,13 +69,17 @@ WebDAVForm::WebDAVForm(views::AppServices services, std::optional<DAVProps> acco
   userFocus_ = std::make_unique<ui::FocusNode>();
   passwordFocus_ = std::make_unique<ui::FocusNode>();
   rebuildPage();
+  // Every change of a text, typed or set, checks the form again.
+  for (ui::TextEditingController* c : {uri_.get(), user_.get(), password_.get()})
+    c->addListener([this] { refresh(); }, this);
 }
 
 WebDAVForm::~WebDAVForm() {
-  // The password does not stay behind in the field's shared text.
-  password_->setText(QString());
   delete page_;
   page_ = nullptr;
+  note_ = nullptr;
+  // The password does not stay behind in the field's shared text.
+  password_->setText(QString());
 }
 
 std::optional<tools::DavProblem> WebDAVForm::problem() const {
@@ -91,7 +95,8 @@ std::optional<QString> WebDAVForm::errorMessage() const {
 void WebDAVForm::rebuildPage() {
   const AppLocalizations& t = currentAppLocalizations();
   delete page_;
-  auto changed = [this](const QString&) { refresh(); };
+  note_ = nullptr;
+  auto changed = [](const QString&) {};
   auto* uriField = new views::FormRowTextField({.controller = uri_.get(),
                                                 .hintText = t.required(),
                                                 .keyboardType = ui::KeyboardType::url,
@@ -120,6 +125,7 @@ void WebDAVForm::rebuildPage() {
   passwordRow_ = new views::FormRow({.title = t.password(), .trailing = passwordField});
   auto* note = new DavTlsNote();
   note->setObjectName(QStringLiteral("davTlsNote"));
+  note_ = note;
   std::vector<QWidget*> children{ui::generateSection({uriRow_, userRow_, passwordRow_}), note};
   if (account_) {
     ui::TextStyle red;
@@ -147,7 +153,7 @@ void WebDAVForm::refresh() {
   uriRow_->setInvalid(p && p->field == tools::DavField::uri);
   userRow_->setInvalid(p && p->field == tools::DavField::user);
   passwordRow_->setInvalid(p && p->field == tools::DavField::password);
-  if (auto* note = page_->findChild<DavTlsNote*>(QStringLiteral("davTlsNote")))
+  if (auto* note = static_cast<DavTlsNote*>(note_))
     note->setText(tools::davAddressWithoutTls(uri_->text()) ? currentAppLocalizations().davWithoutTlsTip() : QString());
 }
 

@@ -205,6 +205,13 @@ TEST_F(ToolsScreens, WebDavFormRefusesFtpAndStoresNothing) {
   EXPECT_EQ(form->errorMessage(), std::optional<QString>("Please enter a valid WebDAV address"));
   form->uriText().setText("http://127.0.0.1:1/dav");
   EXPECT_EQ(form->errorMessage(), std::nullopt);
+  // A plain http address: the note that the account travels without TLS.
+  auto* note = form->findChild<QWidget*>(QStringLiteral("davTlsNote"));
+  ASSERT_TRUE(note);
+  EXPECT_GT(ui::measureWidget(note, ui::BoxConstraints{0, 400, 0, 1e9}).height(), 0);
+  form->uriText().setText("https://127.0.0.1:1/dav");
+  EXPECT_EQ(ui::measureWidget(note, ui::BoxConstraints{0, 400, 0, 1e9}).height(), 0);
+  form->uriText().setText("http://127.0.0.1:1/dav");
   form->submit();
   EXPECT_EQ(done, 1);
   const auto stored = cells.read(state::davSettingProvider);
