@@ -1,5 +1,4 @@
 #include "app/features/tools/tools_choices.h"
-#include "app/global_state.h"
 #include "app/pages/tools/tools_glyphs.h"
 #include "app/pages/tools/tools_pages.h"
 #include "app/pages/tools/tools_parts.h"
@@ -173,7 +172,7 @@ QWidget* aboutView(const views::AppServices& services) {
             d->showBanner(currentAppLocalizations().developerModeEnableTip(), BannerLevel::success);
         });
         icon->setObjectName(QStringLiteral("aboutHeroIcon"));
-        auto* name = new ToneBox(toolsText(QString::fromStdString(currentPackageInfo().appName), 1), [](QWidget* w) {
+        auto* name = new ToneBox(toolsText(QStringLiteral("Quorvex_Vimo"), 1), [](QWidget* w) {
           return ui::textStyleOf(w, ui::AppTextStyle::title2, true);
         });
         auto* desc = toolsText(t.desc(), 6);
@@ -185,7 +184,7 @@ QWidget* aboutView(const views::AppServices& services) {
           return muted;
         });
         descBox->setMaximumWidth(420);
-        const QString version = QStringLiteral("v") + QString::fromStdString(currentPackageInfo().version);
+        const QString version = QStringLiteral("v") + appVersionText();
         auto* pills = new AboutPills({new AboutPill(version, true), new AboutPill(QString::fromLatin1(kLicence), false)});
         return new ToolsColumn({icon, new ToolsGap(20), name, new ToolsGap(12), pills, new ToolsGap(16), descBox},
                                QMarginsF(0, 16, 0, 8));

@@ -1,6 +1,5 @@
 #include "app/common/app_path.h"
 #include "app/features/tools/webdav_account.h"
-#include "app/localized_labels.h"
 #include "app/manager/file_picker.h"
 #include "app/models/app_settings.h"
 #include "app/net/dav_client.h"
@@ -17,6 +16,7 @@
 #include "app/ui_toolkit/dialogs/alert_dialog.h"
 #include "app/ui_toolkit/dialogs/alert_route.h"
 #include "app/ui_toolkit/indicators/activity_indicator.h"
+#include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/rows/list_sections.h"
 #include "app/ui_toolkit/sheets/show_sheet.h"
 #include "app/ui_toolkit/theme.h"
@@ -307,7 +307,7 @@ QWidget* BackupAndRestore::optionsSection() {
     auto show = [values, changed](const AppSettingProps& s) {
       const auto it = std::find(values.begin(), values.end(), s.restoreStrategy);
       const int index = it == values.end() ? -1 : int(it - values.begin());
-      changed(views::ConfigOption{index, label(s.restoreStrategy)});
+      changed(views::ConfigOption{index, restoreStrategyLabel(s.restoreStrategy)});
     };
     show(cells->read(state::appSettingProvider));
     return cells->listen(state::appSettingProvider,
@@ -323,7 +323,7 @@ QWidget* BackupAndRestore::optionsSection() {
     });
   };
   std::vector<QString> labels;
-  for (RestoreStrategy s : values) labels.push_back(label(s));
+  for (RestoreStrategy s : values) labels.push_back(restoreStrategyLabel(s));
   return ui::generateSection({new views::ConfigOptionsItem(std::move(args), std::move(labels))}, t.options());
 }
 
@@ -336,19 +336,7 @@ void BackupAndRestore::handleChange(const std::optional<QString>& name) {
 }
 
 Task<void> BackupAndRestore::showAddWebDAV(std::optional<DAVProps> account) {
-  const views::AppServices services = services_;
-  auto shown = ui::showFormSheet(
-      this,
-      [services, account]() -> QWidget* {
-        auto* form = new WebDAVForm(services, account);
-        form->setObjectName(QStringLiteral("webDAVForm"));
-        QPointer<WebDAVForm> self(form);
-        form->onDone = [self] {
-          if (self) views::closeRouteWith(self, QVariant(true));
-        };
-        return form;
-      },
-      ui::SheetProps{});
+  auto shown = showWebDavForm(this, services_, std::move(account));
   co_await shown;
 }
 
@@ -398,5 +386,20 @@ void BackupAndRestore::resizeEvent(QResizeEvent* event) {
 }
 
 QWidget* backupView(const views::AppServices& services) { return new BackupAndRestore(services); }
+
+Task<QVariant> showWebDavForm(QWidget* context, views::AppServices services, std::optional<DAVProps> account) {
+  auto build = [services, account]() -> QWidget* {
+    auto* form = new WebDAVForm(services, account);
+    form->setObjectName(QStringLiteral("webDAVForm"));
+    QPointer<WebDAVForm> self(form);
+    form->onDone = [self] {
+      if (self) views::closeRouteWith(self, QVariant(true));
+    };
+    return form;
+  };
+  // A narrow window shows the form as a page of its own.
+  if (ui::isMobileView(context)) return ui::showExtend(context, std::move(build), ui::ExtendProps{.forcePage = true});
+  return ui::showFormSheet(context, std::move(build), ui::SheetProps{});
+}
 
 }  // namespace quorvex::pages

@@ -1,4 +1,3 @@
-#include "app/localized_labels.h"
 #include "app/pages/tools/tools_pages.h"
 #include "app/pages/tools/tools_parts.h"
 #include "app/providers/state/runtime_cells.h"
@@ -113,7 +112,7 @@ QString HotKeyRecorder::statusText() const {
   }
   if (capture_.valid())
     if (auto conflict = tools::conflictOf(services_.cells.read(state::hotKeyActionsProvider), draft()))
-      return t.hotkeyConflictWith(label(conflict->action));
+      return t.hotkeyConflictWith(hotActionLabel(conflict->action));
   return {};
 }
 
@@ -176,7 +175,7 @@ void HotKeyRecorder::rebuild() {
   actions.push_back(save_);
 
   delete dialog_;
-  dialog_ = new ui::AlertDialog({.title = label(binding_.action), .content = column, .actions = actions}, this);
+  dialog_ = new ui::AlertDialog({.title = hotActionLabel(binding_.action), .content = column, .actions = actions}, this);
   dialog_->setGeometry(rect());
   dialog_->show();
 }

@@ -1,4 +1,3 @@
-#include "app/localized_labels.h"
 #include "app/pages/tools/tools_glyphs.h"
 #include "app/pages/tools/tools_pages.h"
 #include "app/pages/tools/tools_parts.h"
@@ -118,7 +117,7 @@ QWidget* hotKeyRow(const views::AppServices& services, HotAction action, QWidget
 
   views::ListItemViews v;
   v.leading = toolsIcon(hotActionGlyph(action));
-  v.title = toolsText(label(action), 2);
+  v.title = toolsText(hotActionLabel(action), 2);
   if (error) {
     auto* sub = new ToneBox(toolsText(t.hotkeyUnavailable(), 2), [](QWidget* w) {
       ui::TextStyle s;

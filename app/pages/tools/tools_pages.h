@@ -184,6 +184,8 @@ class BackupAndRestore : public ui::View {
 };
 
 QWidget* backupView(const views::AppServices& services);
+// The account form: a form sheet, or a page of its own in a narrow window.
+Task<QVariant> showWebDavForm(QWidget* context, views::AppServices services, std::optional<DAVProps> account);
 
 // The connection dot: a spinner while checking, green or red after.
 class DavConnectionIndicator : public ui::View {

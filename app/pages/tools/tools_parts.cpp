@@ -169,6 +169,60 @@ ui::GlyphIcon* toolsIcon(ui::GlyphPtr glyph, std::optional<double> size, std::op
   return icon;
 }
 
+QString hotActionLabel(HotAction action) {
+  const AppLocalizations& t = currentAppLocalizations();
+  switch (action) {
+    case HotAction::start: return t.actionStart();
+    case HotAction::view: return t.actionView();
+    case HotAction::mode: return t.actionMode();
+    case HotAction::proxy: return t.actionProxy();
+    case HotAction::tun: return t.actionTun();
+    case HotAction::ruleMode: return t.actionRuleMode();
+    case HotAction::globalMode: return t.actionGlobalMode();
+    case HotAction::directMode: return t.actionDirectMode();
+    case HotAction::delayTest: return t.actionDelayTest();
+    case HotAction::updateProfiles: return t.actionUpdateProfiles();
+    case HotAction::copyEnv: return t.copyEnvVar();
+    case HotAction::exit: return t.exit();
+  }
+  return {};
+}
+
+QString pageLabelText(PageLabel label) {
+  const AppLocalizations& t = currentAppLocalizations();
+  switch (label) {
+    case PageLabel::dashboard: return t.dashboard();
+    case PageLabel::proxies: return t.proxies();
+    case PageLabel::profiles: return t.profiles();
+    case PageLabel::tools: return t.tools();
+    case PageLabel::logs: return t.logs();
+    case PageLabel::requests: return t.requests();
+    case PageLabel::resources: return t.resources();
+    case PageLabel::dns: return t.dnsQueries();
+  }
+  return {};
+}
+
+QString restoreStrategyLabel(RestoreStrategy strategy) {
+  const AppLocalizations& t = currentAppLocalizations();
+  return strategy == RestoreStrategy::compatible ? t.restoreStrategyCompatible() : t.restoreStrategyOverride();
+}
+
+QString localeLabel(const l10n::Locale& locale) {
+  const AppLocalizations& t = currentAppLocalizations();
+  const QString name = locale.toString();
+  if (name == QLatin1String("en")) return t.en();
+  if (name == QLatin1String("es")) return t.es();
+  if (name == QLatin1String("fr")) return t.fr();
+  if (name == QLatin1String("ja")) return t.ja();
+  if (name == QLatin1String("ko")) return t.ko();
+  if (name == QLatin1String("ru")) return t.ru();
+  if (name == QLatin1String("zh_CN")) return t.zhCN();
+  return name;
+}
+
+QString appVersionText() { return QStringLiteral(QV_APP_VERSION); }
+
 QWidget* routePage(const views::AppServices& services, const std::string& route, const QString& title) {
   if (const auto resolved = views::routeTable().resolve(route)) {
     // Only a screen of its own: a shorter name that merely starts the route

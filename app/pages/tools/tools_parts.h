@@ -5,6 +5,8 @@
 #pragma once
 
 #include "app/l10n/app_localizations.h"
+#include "app/l10n/locale.h"
+#include "app/models/enums.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
 #include "app/ui_toolkit/glyphs/glyph_icon.h"
 #include "app/ui_toolkit/color.h"
@@ -106,6 +108,15 @@ class ToneBox : public ui::View {
 ui::StyledText* toolsText(const QString& text, int maxLines = 1, std::optional<ui::TextStyle> style = std::nullopt);
 ui::GlyphIcon* toolsIcon(ui::GlyphPtr glyph, std::optional<double> size = std::nullopt,
                          std::optional<ui::Color> color = std::nullopt);
+
+// The names the tools screens show: the shell and the app root have their
+// own, which this family cannot reach from below them.
+QString hotActionLabel(HotAction action);
+QString pageLabelText(PageLabel label);
+QString restoreStrategyLabel(RestoreStrategy strategy);
+QString localeLabel(const l10n::Locale& locale);
+// The running build's version, as the package gives it.
+QString appVersionText();
 
 // The page registered under `route`, or a placeholder page titled `title`
 // while no screen answers it.

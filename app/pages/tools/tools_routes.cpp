@@ -76,18 +76,7 @@ void registerToolsRoutes() {
     QWidget* page = backupView(s);
     const views::AppServices services = s;
     new OpenWhenShown(page, [services](QWidget* at) {
-      const std::optional<DAVProps> account = services.cells.read(state::davSettingProvider);
-      detach(ui::showFormSheet(
-          at,
-          [services, account]() -> QWidget* {
-            auto* form = new WebDAVForm(services, account);
-            QPointer<WebDAVForm> self(form);
-            form->onDone = [self] {
-              if (self) views::closeRouteWith(self, QVariant(true));
-            };
-            return form;
-          },
-          ui::SheetProps{}));
+      detach(showWebDavForm(at, services, services.cells.read(state::davSettingProvider)));
     });
     return page;
   });

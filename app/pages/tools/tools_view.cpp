@@ -1,7 +1,6 @@
 #include "app/pages/tools/tools_view.h"
 
 #include "app/features/tools/tools_choices.h"
-#include "app/localized_labels.h"
 #include "app/models/app_settings.h"
 #include "app/pages/tools/tools_glyphs.h"
 #include "app/pages/tools/tools_parts.h"
@@ -31,7 +30,7 @@ ListItem* openRow(const QString& title, ui::GlyphPtr glyph, ListItem::PageBuilde
 }
 
 QString localeText(const std::optional<l10n::Locale>& locale, const AppLocalizations& t) {
-  return locale ? label(*locale) : t.defaultText();
+  return locale ? localeLabel(*locale) : t.defaultText();
 }
 
 }  // namespace
@@ -75,7 +74,7 @@ QWidget* ToolsView::navigationBlock() {
   std::vector<QWidget*> rows;
   for (const state::NavigationItem& item : items) {
     const bool full = std::find(item.modes.begin(), item.modes.end(), NavigationItemMode::moreFull) != item.modes.end();
-    const QString title = label(item.label);
+    const QString title = pageLabelText(item.label);
     titles_[0].push_back(title);
     state::PageBuilder builder = item.builder;
     const PageLabel page = item.label;

@@ -16,6 +16,7 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
 #include "app/views/list_item.h"
+#include "app/ui_toolkit/box_constraints.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -218,6 +219,16 @@ TEST_F(ToolsScreens, WebDavFormRefusesFtpAndStoresNothing) {
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->uri, "http://127.0.0.1:1/dav");
   EXPECT_EQ(stored->fileName, "backup.zip");
+}
+
+TEST_F(ToolsScreens, WebDavFormMeasuresItsRowsForABottomSheet) {
+  auto* form = new WebDAVForm(views::AppServices{cells}, std::nullopt);
+  form->setParent(home);
+  form->setGeometry(0, 0, 500, 800);
+  form->show();
+  settle();
+  const QSizeF size = ui::measureWidget(form, ui::BoxConstraints{500, 500, 0, 800});
+  EXPECT_GT(size.height(), 150) << size.height();
 }
 
 TEST_F(ToolsScreens, BackupScreenRefusesAPathAsTheFileNameAndShowsTheBindRowWithoutAnAccount) {
