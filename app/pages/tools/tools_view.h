@@ -8,11 +8,11 @@
 #include "app/providers/state/cell.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/list_item.h"
 
 #include <QPointer>
 
 namespace quorvex::views {
-class ListItem;
 class Scaffold;
 }  // namespace quorvex::views
 
