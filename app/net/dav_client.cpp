@@ -137,7 +137,9 @@ DAVTransport::DAVTransport(std::string user, std::string password, const std::st
 }
 
 QUrl DAVTransport::resolve(const std::string& path, bool collection) const {
-  QStringList segments = base_.path().split(u'/', Qt::SkipEmptyParts);
+  // Both halves in their encoded form: a segment that holds an encoded "/"
+  // (the backup's file name) stays one segment.
+  QStringList segments = base_.path(QUrl::FullyEncoded).split(u'/', Qt::SkipEmptyParts);
   segments += QString::fromStdString(path).split(u'/', Qt::SkipEmptyParts);
   QString joined = QStringLiteral("/") + segments.join(u'/');
   if (collection && !segments.isEmpty()) joined += u'/';
@@ -145,7 +147,7 @@ QUrl DAVTransport::resolve(const std::string& path, bool collection) const {
   u.setScheme(base_.scheme());
   u.setHost(base_.host());
   if (base_.port() >= 0) u.setPort(base_.port());
-  u.setPath(joined);
+  u.setPath(joined, QUrl::TolerantMode);
   return u;
 }
 
@@ -281,6 +283,10 @@ Task<QByteArray> DAVTransport::get(std::string path) {
 
 DAVClient::DAVClient(const DAVProps& props)
     : transport_(props.user, props.password, props.uri), fileName_(props.fileName) {}
+
+std::string DAVClient::backupFile() const {
+  return folder + "/" + QUrl::toPercentEncoding(QString::fromStdString(fileName_)).toStdString();
+}
 
 Task<bool> DAVClient::ping() {
   std::exception_ptr error;

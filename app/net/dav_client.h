@@ -96,7 +96,8 @@ class DAVClient {
   explicit DAVClient(const DAVProps& props);
 
   static inline const std::string folder = "/Quorvex_Vimo";
-  std::string backupFile() const { return folder + "/" + fileName_; }
+  // The file name travels percent-encoded as one path segment.
+  std::string backupFile() const;
   // Where an upload goes first; moved over the backup once it is whole.
   std::string uploadFile() const { return backupFile() + ".part"; }
 

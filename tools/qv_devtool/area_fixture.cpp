@@ -5,8 +5,9 @@
 // current, two added rules of the file profile, three global rules (one
 // switched off for it), a fresh quality verdict on the documentation address
 // 203.0.113.77, two library rule providers and two scripts (one remote and
-// one local each, with their files) and the four geo databases. Screens
-// that need more add it here.
+// one local each, with their files), the four geo databases, developer mode
+// on, three hot-key bindings and a WebDAV account on a loopback port nothing
+// answers. Screens that need more add it here.
 #include "app/common/app_path.h"
 #include "app/common/preferences.h"
 #include "app/common/task_wait.h"
@@ -186,6 +187,22 @@ void seed(const Invocation& inv) {
   config.currentProfileId = 1;
   config.appSettingProps.locale = locale;
   config.themeProps.themeMode = theme;
+  config.appSettingProps.developerMode = true;
+  auto binding = [](HotAction action, Int key, KeyboardModifiers modifiers) {
+    HotKeyAction a;
+    a.action = action;
+    a.key = key;
+    a.modifiers = std::move(modifiers);
+    return a;
+  };
+  config.hotKeyActions = {binding(HotAction::start, 0x00070016, {KeyboardModifier::control, KeyboardModifier::alt}),
+                          binding(HotAction::view, 0x0007000E, {KeyboardModifier::control, KeyboardModifier::alt}),
+                          binding(HotAction::ruleMode, 0x00070015, {KeyboardModifier::control, KeyboardModifier::shift})};
+  DAVProps dav;
+  dav.uri = "http://127.0.0.1:9/dav";
+  dav.user = "backup@example.com";
+  dav.password = "fixture-only";
+  config.davProps = dav;
   Preferences prefs(std::make_shared<AtomicFilePreferencesStore>(appPath().sharedPreferencesPath()));
   if (!waitFor(prefs.saveConfig(config), kLimit)) throw DevtoolError("the settings could not be written");
   waitFor(prefs.setVersion(), kLimit);

@@ -95,6 +95,9 @@ class CommonAction {
   void cancelUpdateDownload();
 
   bool trafficPollRunning() const { return trafficPolling_; }
+  // The installer suffix of this installation, none when it cannot update
+  // itself (the developer screen offers its download test only then).
+  const std::optional<std::string>& selfUpdateSuffix() const { return env_.assetSuffix; }
 
  private:
   Task<std::optional<Traffic>> readTraffic(Task<Traffic> request);

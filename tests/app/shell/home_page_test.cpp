@@ -3,6 +3,7 @@
 #include "app/shell/app_view_scope.h"
 #include "app/shell/app_window.h"
 #include "app/shell/home_page.h"
+#include "app/pages/tools/tools_view.h"
 #include "app/pages/dashboard/dashboard_page.h"
 #include "app/shell/home_page_view.h"
 #include "app/shell/home_shell.h"
@@ -95,12 +96,14 @@ TEST_F(HomePageFixture, TheWideLayoutShowsTheSidebarWithTheStatesPagesAndTitledP
   EXPECT_FALSE(page->shell()->barShown());
   EXPECT_FALSE(page->shell()->dockShown());
   EXPECT_EQ(page->pageView()->activeKey(), "dashboard");
-  for (const auto& [key, title] : std::vector<std::pair<QString, QString>>{
-           {"tools", "Tools"}})
-    EXPECT_EQ(placeholderTitleOf(key), title) << key.toStdString();
-  // The dashboard has its own page.
+  // The dashboard and the tools destination have their own pages.
   EXPECT_TRUE(placeholderTitleOf("dashboard").isEmpty());
   EXPECT_NE(dashboardPageOf("dashboard"), nullptr);
+  EXPECT_TRUE(placeholderTitleOf("tools").isEmpty());
+  bool toolsPage = false;
+  if (FadeTabPage* p = page->pageView()->page("tools"))
+    for (QWidget* w : p->findChildren<QWidget*>()) toolsPage = toolsPage || dynamic_cast<pages::ToolsView*>(w);
+  EXPECT_TRUE(toolsPage);
 
   // A pick in the sidebar sets the current page, and the pager follows.
   page->sidebarContainer()->onSelected(2);

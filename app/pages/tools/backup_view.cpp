@@ -1,0 +1,405 @@
+#include "app/common/app_path.h"
+#include "app/features/tools/webdav_account.h"
+#include "app/manager/file_picker.h"
+#include "app/models/app_settings.h"
+#include "app/net/dav_client.h"
+#include "app/pages/tools/tools_glyphs.h"
+#include "app/pages/tools/tools_pages.h"
+#include "app/pages/tools/tools_parts.h"
+#include "app/providers/actions/backup_action.h"
+#include "app/providers/state/busy_keys.h"
+#include "app/providers/state/settings_cells.h"
+#include "app/ui_toolkit/buttons/styled_button.h"
+#include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/buttons/tooltip.h"
+#include "app/ui_toolkit/color_scheme.h"
+#include "app/ui_toolkit/dialogs/alert_dialog.h"
+#include "app/ui_toolkit/dialogs/alert_route.h"
+#include "app/ui_toolkit/indicators/activity_indicator.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/rows/list_sections.h"
+#include "app/ui_toolkit/sheets/show_sheet.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/tonal/tonal_button.h"
+#include "app/views/forms/config_items.h"
+#include "app/views/forms/entry_dialog.h"
+#include "app/views/list_item.h"
+#include "app/views/scaffold.h"
+
+#include <QPainter>
+#include <QResizeEvent>
+
+namespace quorvex::pages {
+
+namespace {
+
+// ---- the jobs: free coroutines, so that a job outlives the screen ----
+
+Task<bool> saveArchiveLocally(std::string archivePath) {
+  auto saving = picker().saveFileWithPath(QString::fromStdString(getBackupFileName()), QString::fromStdString(archivePath));
+  const std::optional<QString> saved = co_await saving;
+  co_return saved.has_value();
+}
+
+Task<bool> uploadArchive(std::shared_ptr<DAVClient> client, std::string archivePath) {
+  auto uploading = client->upload(QString::fromStdString(archivePath));
+  co_await uploading;
+  co_return true;
+}
+
+Task<std::optional<std::string>> pickedArchive(std::string picked) { co_return picked; }
+
+Task<std::optional<std::string>> downloadArchive(std::shared_ptr<DAVClient> client, std::string target) {
+  auto downloading = client->download(QString::fromStdString(target));
+  co_await downloading;
+  co_return target;
+}
+
+// Runs `job` under the backup loading flag; a failure is logged and shown
+// as an alert titled `title`, a result of true as the success alert. A job
+// started while another one runs gets the backup gate's refusal here.
+Task<void> runBackupJob(views::AppServices services, std::function<Task<bool>()> job, QString title, QString success) {
+  auto running = services.loadingRun(std::move(job), LoadingTag::backup_restore, false, title.toStdString());
+  const std::optional<bool> done = co_await running;
+  if (!done || !*done) co_return;
+  DialogService* d = services.dialogs();
+  if (!d) co_return;
+  auto telling = d->showAlert(success, {.title = title});
+  co_await telling;
+}
+
+void startBackup(views::AppServices services, BackupAction::Deliver deliver) {
+  const AppLocalizations& t = currentAppLocalizations();
+  BackupAction* backup = &services.action(state::backupActionProvider);
+  detach(runBackupJob(services, [backup, deliver] { return backup->backup(deliver); }, t.backup(), t.backupSuccess()));
+}
+
+void startRestore(views::AppServices services, RestoreOption option, BackupAction::Fetch fetch) {
+  const AppLocalizations& t = currentAppLocalizations();
+  BackupAction* backup = &services.action(state::backupActionProvider);
+  detach(runBackupJob(services, [backup, option, fetch] { return backup->restore(option, fetch); }, t.restore(),
+                      t.restoreSuccess()));
+}
+
+QWidget* plainRow(const QString& title, std::function<void()> tap) {
+  return new views::ListItem({.title = toolsText(title)}, std::move(tap));
+}
+
+// "Connectivity: " and the indicator on one line.
+class ConnectivityLine : public ui::View {
+ public:
+  ConnectivityLine(QWidget* text, QWidget* indicator) : text_(text), indicator_(indicator) {
+    text_->setParent(this);
+    indicator_->setParent(this);
+  }
+  QSizeF measure(const ui::BoxConstraints& c) const override {
+    const QSizeF t = ui::measureWidget(text_, ui::BoxConstraints{});
+    return c.constrain(QSizeF(t.width() + 16, std::max(t.height(), 16.0)));
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    View::resizeEvent(e);
+    const QSizeF t = ui::measureWidget(text_, ui::BoxConstraints{});
+    text_->setGeometry(QRectF(0, (height() - t.height()) / 2, t.width(), t.height()).toRect());
+    indicator_->setGeometry(QRectF(t.width() + 2, (height() - 14) / 2, 14, 14).toRect());
+  }
+
+ private:
+  QWidget* text_;
+  QWidget* indicator_;
+};
+
+// The two rows of the restore-option dialog.
+QWidget* restoreOptionsDialog(QWidget* parent) {
+  const AppLocalizations& t = currentAppLocalizations();
+  QPointer<QWidget> at(parent);
+  auto row = [at](const QString& title, RestoreOption option) {
+    auto* item = new views::ListItem({.title = toolsText(title)}, [at, option] {
+      if (at) ui::closeDialog(at, QVariant(static_cast<int>(option)));
+    });
+    item->setObjectName(QStringLiteral("restoreOption_") +
+                        QString::fromLatin1(enumName(option).data(), int(enumName(option).size())));
+    return item;
+  };
+  auto* rows = ui::generateGroup({row(t.restoreOnlyConfig(), RestoreOption::onlyProfiles),
+                                  row(t.restoreAllData(), RestoreOption::all)});
+  return new ui::AlertDialog({.title = t.restore(), .content = rows}, parent);
+}
+
+}  // namespace
+
+// ---- the indicator ----
+
+DavConnectionIndicator::DavConnectionIndicator(std::shared_ptr<tools::DAVConnectionController> controller, QWidget* parent)
+    : View(parent), controller_(std::move(controller)) {
+  QPointer<DavConnectionIndicator> self(this);
+  controller_->setListener([self] {
+    if (self) self->follow();
+  });
+  follow();
+}
+
+DavConnectionIndicator::~DavConnectionIndicator() = default;
+
+void DavConnectionIndicator::follow() {
+  shown_ = controller_->value();
+  if (!shown_ && !spinner_) {
+    spinner_ = new ui::ActivityIndicator(false, this);
+    spinner_->setGeometry(rect());
+    spinner_->show();
+  } else if (shown_ && spinner_) {
+    delete spinner_;
+    spinner_ = nullptr;
+  }
+  update();
+}
+
+QSizeF DavConnectionIndicator::measure(const ui::BoxConstraints& c) const { return c.constrain(QSizeF(12, 12)); }
+
+void DavConnectionIndicator::resizeEvent(QResizeEvent* event) {
+  View::resizeEvent(event);
+  if (spinner_) spinner_->setGeometry(rect());
+}
+
+void DavConnectionIndicator::paintEvent(QPaintEvent*) {
+  if (!shown_) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  const auto scheme = ui::colorScheme(this);
+  p.setBrush((*shown_ ? scheme->success() : scheme->error).toQColor());
+  const double d = 12;
+  p.drawEllipse(QRectF((width() - d) / 2, (height() - d) / 2, d, d));
+}
+
+// ---- the screen ----
+
+BackupAndRestore::BackupAndRestore(views::AppServices services,
+                                   std::shared_ptr<tools::DAVConnectionController> controller, QWidget* parent)
+    : View(parent),
+      services_(services),
+      controller_(controller ? std::move(controller) : std::make_shared<tools::DAVConnectionController>()) {
+  list_ = new ToolsList([] { return std::size_t(3); }, [this](std::size_t i) { return buildBlock(i); });
+  views::ScaffoldArgs args;
+  args.title = currentAppLocalizations().backupAndRestore();
+  args.body = list_;
+  scaffold_ = new views::Scaffold(std::move(args), this);
+  QPointer<BackupAndRestore> self(this);
+  subscriptions_.push_back(services_.cells.listen(
+      state::davSettingProvider,
+      [self](const std::optional<DAVProps>*, const std::optional<DAVProps>&) {
+        if (!self) return;
+        self->updateDAVClient();
+        self->list_->refresh();
+      },
+      true));
+  subscriptions_.push_back(services_.cells.listen(
+      state::loadingProvider(LoadingTag::backup_restore),
+      [self](const bool*, const bool&) {
+        if (self) self->applyLoading();
+      },
+      true));
+  subscriptions_.push_back(services_.cells.listenSelect(
+      state::appSettingProvider, [](const AppSettingProps& s) { return s.restoreStrategy; },
+      [self](const auto*, const auto&) {
+        if (self) self->list_->refresh();
+      }));
+}
+
+BackupAndRestore::~BackupAndRestore() {
+  subscriptions_.clear();
+  controller_->dispose();
+}
+
+void BackupAndRestore::updateDAVClient() {
+  auto controller = controller_;
+  const std::optional<DAVProps> account = services_.cells.read(state::davSettingProvider);
+  detach(controller->taskScope().start([controller, account] { return controller->update(account); }));
+}
+
+void BackupAndRestore::applyLoading() {
+  const bool loading = services_.cells.read(state::loadingProvider(LoadingTag::backup_restore));
+  if (scaffold_->args().isLoading == loading) return;
+  views::ScaffoldArgs next;
+  next.title = scaffold_->args().title;
+  next.body = scaffold_->args().body;
+  next.isLoading = loading;
+  scaffold_->setArgs(std::move(next));
+}
+
+QWidget* BackupAndRestore::buildBlock(std::size_t index) {
+  switch (index) {
+    case 0: return remoteSection();
+    case 1: return localSection();
+    default: return optionsSection();
+  }
+}
+
+QWidget* BackupAndRestore::remoteSection() {
+  const AppLocalizations& t = currentAppLocalizations();
+  const std::optional<DAVProps> account = services_.cells.read(state::davSettingProvider);
+  QPointer<BackupAndRestore> self(this);
+  std::vector<QWidget*> rows;
+  if (!account) {
+    auto* bind = new ui::TonalButton(ui::TonalButtonSize::compact, nullptr, t.bind(), [self] {
+      if (self) detach(self->tasks_.start([self] { return self->showAddWebDAV(std::nullopt); }));
+    });
+    bind->setObjectName(QStringLiteral("bindWebDAV"));
+    rows.push_back(new views::ListItem(
+        {.title = toolsText(t.noInfo()), .subtitle = toolsText(t.pleaseBindWebDAV()), .trailing = bind}));
+    remoteTitles_ = {t.noInfo()};
+  } else {
+    const QString user = QString::fromStdString(account->user);
+    auto* edit = new ui::TonalButton(ui::TonalButtonSize::compact, nullptr, t.edit(), [self, account] {
+      if (self) detach(self->tasks_.start([self, account] { return self->showAddWebDAV(account); }));
+    });
+    edit->setObjectName(QStringLiteral("editWebDAV"));
+    auto* indicator = new DavConnectionIndicator(controller_);
+    indicator->setObjectName(QStringLiteral("davIndicator"));
+    rows.push_back(new views::ListItem({.title = new ui::TooltipLabel(user, std::nullopt, 1),
+                                        .leading = toolsIcon(ToolsGlyphs::account()),
+                                        .subtitle = new ConnectivityLine(toolsText(t.connectivity()), indicator),
+                                        .trailing = edit}));
+    const QString fileName = QString::fromStdString(account->fileName);
+    views::ListItemInputArgs input;
+    input.maxLength = tools::kBackupNameLimit;
+    input.resetValue = QStringLiteral("backup.zip");
+    input.validator = [](const QString& text) { return tools::backupNameIssue(text, currentAppLocalizations()); };
+    rows.push_back(views::ListItem::input(
+        t.file(),
+        [self](std::optional<QString> text) {
+          if (self) self->handleChange(text);
+        },
+        toolsText(fileName), toolsText(t.file()), fileName, std::move(input)));
+    rows.push_back(plainRow(t.backup(), [self] {
+      if (self) detach(self->tasks_.start([self] { return self->backupOnWebDAV(); }));
+    }));
+    rows.push_back(plainRow(t.restore(), [self] {
+      if (self) detach(self->tasks_.start([self] { return self->restoreOnWebDAV(); }));
+    }));
+    remoteTitles_ = {user, t.file(), t.backup(), t.restore()};
+  }
+  return ui::generateSection(std::move(rows), t.remote());
+}
+
+QWidget* BackupAndRestore::localSection() {
+  const AppLocalizations& t = currentAppLocalizations();
+  QPointer<BackupAndRestore> self(this);
+  return ui::generateSection({plainRow(t.backup(),
+                                       [self] {
+                                         if (self) detach(self->tasks_.start([self] { return self->backupOnLocal(); }));
+                                       }),
+                              plainRow(t.restore(),
+                                       [self] {
+                                         if (self) detach(self->tasks_.start([self] { return self->restoreOnLocal(); }));
+                                       })},
+                             t.local());
+}
+
+QWidget* BackupAndRestore::optionsSection() {
+  const AppLocalizations& t = currentAppLocalizations();
+  state::Container* cells = &services_.cells;
+  const std::vector<RestoreStrategy> values{RestoreStrategy::compatible, RestoreStrategy::override};
+  views::ConfigItemArgs<views::ConfigOption> args;
+  args.label = [](const AppLocalizations& l) { return l.restoreStrategy(); };
+  args.watch = [cells, values](std::function<void(const views::ConfigOption&)> changed) {
+    auto show = [values, changed](const AppSettingProps& s) {
+      const auto it = std::find(values.begin(), values.end(), s.restoreStrategy);
+      const int index = it == values.end() ? -1 : int(it - values.begin());
+      changed(views::ConfigOption{index, restoreStrategyLabel(s.restoreStrategy)});
+    };
+    show(cells->read(state::appSettingProvider));
+    return cells->listen(state::appSettingProvider,
+                         [show](const AppSettingProps*, const AppSettingProps& s) { show(s); });
+  };
+  args.write = [cells, values](const views::ConfigOption& chosen) {
+    if (chosen.index < 0 || chosen.index >= int(values.size())) return;
+    const RestoreStrategy strategy = values[std::size_t(chosen.index)];
+    cells->notifier(state::appSettingProvider).update([strategy](const AppSettingProps& props) {
+      AppSettingProps next = props;
+      next.restoreStrategy = strategy;
+      return next;
+    });
+  };
+  std::vector<QString> labels;
+  for (RestoreStrategy s : values) labels.push_back(restoreStrategyLabel(s));
+  return ui::generateSection({new views::ConfigOptionsItem(std::move(args), std::move(labels))}, t.options());
+}
+
+void BackupAndRestore::handleChange(const std::optional<QString>& name) {
+  if (!name) return;
+  // The dialog's check ran; a name that still fails it is not stored.
+  if (tools::backupNameIssue(*name, currentAppLocalizations())) return;
+  auto& notifier = services_.cells.notifier(state::davSettingProvider);
+  notifier.setValue(tools::withBackupName(notifier.state(), *name));
+}
+
+Task<void> BackupAndRestore::showAddWebDAV(std::optional<DAVProps> account) {
+  auto shown = showWebDavForm(this, services_, std::move(account));
+  co_await shown;
+}
+
+Task<std::optional<RestoreOption>> BackupAndRestore::pickRestoreOption() {
+  auto shown = ui::showFloatingDialogValue(this, [](QWidget* parent) { return restoreOptionsDialog(parent); }, true);
+  const QVariant v = co_await shown;
+  if (!v.isValid()) co_return std::nullopt;
+  co_return static_cast<RestoreOption>(v.toInt());
+}
+
+Task<void> BackupAndRestore::backupOnLocal() {
+  startBackup(services_, [](std::string path) { return saveArchiveLocally(std::move(path)); });
+  co_return;
+}
+
+Task<void> BackupAndRestore::restoreOnLocal() {
+  auto asking = pickRestoreOption();
+  const std::optional<RestoreOption> option = co_await asking;
+  if (!option) co_return;
+  DialogService* d = services_.dialogs();
+  if (!d) co_return;
+  auto picking = d->pickFile();
+  const std::optional<QString> picked = co_await picking;
+  if (!picked) co_return;
+  const std::string path = picked->toStdString();
+  startRestore(services_, *option, [path](std::string) { return pickedArchive(path); });
+}
+
+Task<void> BackupAndRestore::backupOnWebDAV() {
+  std::shared_ptr<DAVClient> client = controller_->client();
+  if (!client) co_return;
+  startBackup(services_, [client](std::string path) { return uploadArchive(client, std::move(path)); });
+}
+
+Task<void> BackupAndRestore::restoreOnWebDAV() {
+  std::shared_ptr<DAVClient> client = controller_->client();
+  if (!client) co_return;
+  auto asking = pickRestoreOption();
+  const std::optional<RestoreOption> option = co_await asking;
+  if (!option) co_return;
+  startRestore(services_, *option, [client](std::string target) { return downloadArchive(client, std::move(target)); });
+}
+
+void BackupAndRestore::resizeEvent(QResizeEvent* event) {
+  View::resizeEvent(event);
+  scaffold_->setGeometry(rect());
+}
+
+QWidget* backupView(const views::AppServices& services) { return new BackupAndRestore(services); }
+
+Task<QVariant> showWebDavForm(QWidget* context, views::AppServices services, std::optional<DAVProps> account) {
+  auto build = [services, account]() -> QWidget* {
+    auto* form = new WebDAVForm(services, account);
+    form->setObjectName(QStringLiteral("webDAVForm"));
+    QPointer<WebDAVForm> self(form);
+    form->onDone = [self] {
+      if (self) views::closeRouteWith(self, QVariant(true));
+    };
+    return form;
+  };
+  // A narrow window shows the form as a page of its own.
+  if (ui::isMobileView(context)) return ui::showExtend(context, std::move(build), ui::ExtendProps{.forcePage = true});
+  return ui::showFormSheet(context, std::move(build), ui::SheetProps{});
+}
+
+}  // namespace quorvex::pages

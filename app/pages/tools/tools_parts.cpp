@@ -1,0 +1,237 @@
+#include "app/pages/tools/tools_parts.h"
+
+#include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/glyphs/glyph_icon.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/lists/ormell_list.h"
+#include "app/ui_toolkit/surface.h"
+#include "app/views/route_table.h"
+#include "app/views/scaffold.h"
+
+#include <QEvent>
+#include <QResizeEvent>
+
+#include <algorithm>
+
+namespace quorvex::pages {
+
+const AppLocalizations& toolsTexts(const QWidget* context) {
+  if (const AppLocalizations* t = AppLocalizations::maybeOf(context)) return *t;
+  return currentAppLocalizations();
+}
+
+// ---- ToolsList ----
+
+ToolsList::ToolsList(Count count, Build build, QWidget* parent)
+    : View(parent), count_(std::move(count)), build_(std::move(build)) {
+  rebuild();
+}
+
+void ToolsList::rebuild() {
+  const double offset = list_ ? list_->position().pixels() : 0;
+  delete list_;
+  top_ = ui::contentTopPadding(this);
+  ui::OrmellListView::Options o;
+  o.itemCount = count_();
+  QPointer<ToolsList> self(this);
+  o.itemBuilder = [self](std::size_t index, QWidget*) -> QWidget* {
+    if (!self) return new ui::View();
+    QWidget* w = self->build_(index);
+    return w ? w : new ui::View();
+  };
+  o.padding = ui::EdgeInsets{16, top_, 16, ui::bottomInset(this) + 24};
+  o.estimatedExtent = 200;
+  list_ = new ui::OrmellListView(o, this);
+  list_->setGeometry(rect());
+  list_->show();
+  if (offset > 0) list_->jumpTo(offset);
+}
+
+void ToolsList::refresh() {
+  if (!list_ || list_->sliver().itemCount() != count_()) {
+    rebuild();
+    return;
+  }
+  list_->itemsChanged(count_());
+}
+
+std::vector<QWidget*> ToolsList::liveBlocks() const {
+  std::vector<QWidget*> out;
+  if (!list_) return out;
+  for (const auto& [index, row] : list_->sliver().liveRows()) out.push_back(row);
+  return out;
+}
+
+void ToolsList::resizeEvent(QResizeEvent* event) {
+  View::resizeEvent(event);
+  if (list_) list_->setGeometry(rect());
+}
+
+void ToolsList::dependenciesChanged() {
+  View::dependenciesChanged();
+  // Under a taller bar, or a language whose texts differ: built again.
+  if (ui::contentTopPadding(this) != top_) rebuild();
+  else refresh();
+}
+
+// ---- small views ----
+
+QSizeF ToolsGap::measure(const ui::BoxConstraints& constraints) const {
+  const ui::BoxConstraints c = constraints.sane();
+  return c.constrain(QSizeF(c.hasBoundedWidth() ? c.maxWidth : 0, height_));
+}
+
+ToolsColumn::ToolsColumn(std::vector<QWidget*> children, QMarginsF padding, QWidget* parent)
+    : View(parent), padding_(padding) {
+  setChildren(std::move(children));
+}
+
+void ToolsColumn::setChildren(std::vector<QWidget*> children) {
+  for (const auto& c : children_)
+    if (c && std::find(children.begin(), children.end(), c.data()) == children.end()) c->deleteLater();
+  children_.clear();
+  for (QWidget* c : children) {
+    if (!c) continue;
+    c->setParent(this);
+    c->show();
+    children_.push_back(c);
+  }
+  updateGeometry();
+  place();
+}
+
+QSizeF ToolsColumn::measure(const ui::BoxConstraints& constraints) const {
+  const ui::BoxConstraints c = constraints.sane();
+  const double w = c.hasBoundedWidth() ? c.maxWidth : 400;
+  const double inner = std::max(0.0, w - padding_.left() - padding_.right());
+  double h = padding_.top() + padding_.bottom();
+  for (const auto& child : children_)
+    if (child && !child->isHidden())
+      h += ui::measureWidget(child, ui::BoxConstraints{0, std::min<double>(inner, child->maximumWidth()), 0,
+                                                       ui::BoxConstraints::kInfinity})
+               .height();
+  return c.constrain(QSizeF(w, h));
+}
+
+void ToolsColumn::resizeEvent(QResizeEvent* event) {
+  View::resizeEvent(event);
+  place();
+}
+
+bool ToolsColumn::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest) {
+    updateGeometry();
+    place();
+  }
+  return View::event(event);
+}
+
+void ToolsColumn::place() {
+  const double inner = std::max(0.0, width() - padding_.left() - padding_.right());
+  double y = padding_.top();
+  for (const auto& child : children_) {
+    if (!child || child->isHidden()) continue;
+    const double room = std::min<double>(inner, child->maximumWidth());
+    const QSizeF s = ui::measureWidget(child, ui::BoxConstraints{0, room, 0, ui::BoxConstraints::kInfinity});
+    const double x = padding_.left() + std::max(0.0, (inner - s.width()) / 2);
+    child->setGeometry(QRectF(x, y, std::min(room, s.width()), s.height()).toAlignedRect());
+    y += s.height();
+  }
+}
+
+ToneBox::ToneBox(QWidget* child, StyleOf style, QWidget* parent)
+    : View(parent), child_(child), style_(std::move(style)) {
+  scope_ = new ui::DefaultTextStyle(this, ui::TextStyle{});
+  child_->setParent(this);
+  child_->show();
+}
+
+QSizeF ToneBox::measure(const ui::BoxConstraints& constraints) const { return ui::measureWidget(child_, constraints); }
+
+void ToneBox::resizeEvent(QResizeEvent* event) {
+  View::resizeEvent(event);
+  child_->setGeometry(rect());
+}
+
+void ToneBox::dependenciesChanged() {
+  View::dependenciesChanged();
+  if (style_) scope_->setValue(std::make_shared<const ui::TextStyle>(style_(this)));
+}
+
+ui::StyledText* toolsText(const QString& text, int maxLines, std::optional<ui::TextStyle> style) {
+  return new ui::StyledText(text, std::move(style), maxLines);
+}
+
+ui::GlyphIcon* toolsIcon(ui::GlyphPtr glyph, std::optional<double> size, std::optional<ui::Color> color) {
+  auto* icon = new ui::GlyphIcon(std::move(glyph));
+  if (size) icon->setIconSize(size);
+  if (color) icon->setColor(color);
+  return icon;
+}
+
+QString hotActionLabel(HotAction action) {
+  const AppLocalizations& t = currentAppLocalizations();
+  switch (action) {
+    case HotAction::start: return t.actionStart();
+    case HotAction::view: return t.actionView();
+    case HotAction::mode: return t.actionMode();
+    case HotAction::proxy: return t.actionProxy();
+    case HotAction::tun: return t.actionTun();
+    case HotAction::ruleMode: return t.actionRuleMode();
+    case HotAction::globalMode: return t.actionGlobalMode();
+    case HotAction::directMode: return t.actionDirectMode();
+    case HotAction::delayTest: return t.actionDelayTest();
+    case HotAction::updateProfiles: return t.actionUpdateProfiles();
+    case HotAction::copyEnv: return t.copyEnvVar();
+    case HotAction::exit: return t.exit();
+  }
+  return {};
+}
+
+QString pageLabelText(PageLabel label) {
+  const AppLocalizations& t = currentAppLocalizations();
+  switch (label) {
+    case PageLabel::dashboard: return t.dashboard();
+    case PageLabel::proxies: return t.proxies();
+    case PageLabel::profiles: return t.profiles();
+    case PageLabel::tools: return t.tools();
+    case PageLabel::logs: return t.logs();
+    case PageLabel::requests: return t.requests();
+    case PageLabel::resources: return t.resources();
+    case PageLabel::dns: return t.dnsQueries();
+  }
+  return {};
+}
+
+QString restoreStrategyLabel(RestoreStrategy strategy) {
+  const AppLocalizations& t = currentAppLocalizations();
+  return strategy == RestoreStrategy::compatible ? t.restoreStrategyCompatible() : t.restoreStrategyOverride();
+}
+
+QString localeLabel(const l10n::Locale& locale) {
+  const AppLocalizations& t = currentAppLocalizations();
+  const QString name = locale.toString();
+  if (name == QLatin1String("en")) return t.en();
+  if (name == QLatin1String("es")) return t.es();
+  if (name == QLatin1String("fr")) return t.fr();
+  if (name == QLatin1String("ja")) return t.ja();
+  if (name == QLatin1String("ko")) return t.ko();
+  if (name == QLatin1String("ru")) return t.ru();
+  if (name == QLatin1String("zh_CN")) return t.zhCN();
+  return name;
+}
+
+QString appVersionText() { return QStringLiteral(QV_APP_VERSION); }
+
+QWidget* routePage(const views::AppServices& services, const std::string& route, const QString& title) {
+  if (const auto resolved = views::routeTable().resolve(route)) {
+    // Only a screen of its own: a shorter name that merely starts the route
+    // (the tools page for "tools/theme") is not it.
+    if (resolved->entry->name == route) {
+      if (QWidget* page = resolved->entry->builder(services, resolved->args)) return page;
+    }
+  }
+  return new views::BaseScaffold(title, new ui::View());
+}
+
+}  // namespace quorvex::pages

@@ -1,0 +1,261 @@
+// The tools screens on the virtual frame clock: the tools list's rows and
+// its language row, the hot-key recorder fed key events with native X11
+// keycodes, the WebDAV form's refusals and the backup name's.
+#include "app/common/scheduler.h"
+#include "app/l10n/app_localizations.h"
+#include "app/models/app_settings.h"
+#include "app/pages/tools/tools_pages.h"
+#include "app/pages/tools/tools_view.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/navigator/navigator.h"
+#include "app/ui_toolkit/navigator/page_routes.h"
+#include "app/ui_toolkit/text_input/text_editing.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/ui_localizations.h"
+#include "app/views/list_item.h"
+#include "app/ui_toolkit/box_constraints.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+namespace quorvex::pages {
+namespace {
+
+constexpr ui::Duration kFrame = std::chrono::microseconds(16667);
+// X11 keycodes (evdev + 8).
+constexpr quint32 kX11Ctrl = 37, kX11Alt = 64, kX11K = 45, kX11Esc = 9;
+
+class ToolsScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host = std::make_unique<QWidget>();
+    new ui::Theme(host.get(), ui::ThemeData::make());
+    new ui::Scope<ui::UiLocalizations>(host.get(), std::shared_ptr<const ui::UiLocalizations>(
+                                                       &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
+    new ui::ViewScope(host.get(), ui::ViewData{QSizeF(900, 700), false, {}});
+    host->resize(900, 700);
+    nav = new ui::Navigator(host.get());
+    nav->setGeometry(0, 0, 900, 700);
+    nav->addInitialRoute(new ui::HomeRoute([this] {
+      home = new QWidget();
+      return home;
+    }));
+    ui::Navigator::setRoot(nav);
+    host->show();
+    nav->show();
+    settle();
+  }
+  void TearDown() override {
+    ui::Navigator::setRoot(nullptr);
+    host.reset();
+    settle();
+  }
+  void settle() {
+    for (int i = 0; i < 12; ++i) {
+      vs.runUntilIdle();
+      clock->pumpUntilIdle(kFrame);
+    }
+    vs.runUntilIdle();
+  }
+  template <class T>
+  T* findBelow(const QWidget* root) {
+    for (QWidget* w : root->findChildren<QWidget*>())
+      if (auto* t = dynamic_cast<T*>(w)) return t;
+    return nullptr;
+  }
+  void key(QEvent::Type type, quint32 scanCode, Qt::Key qtKey, Qt::KeyboardModifiers mods = {}) {
+    QKeyEvent e(type, qtKey, mods, scanCode, 0, 0);
+    QApplication::sendEvent(home, &e);
+  }
+
+  VirtualScheduler vs;
+  ScopedScheduler scope{vs};
+  ui::ScopedVirtualClock clock;
+  state::Container cells;
+  std::unique_ptr<QWidget> host;
+  ui::Navigator* nav = nullptr;
+  QWidget* home = nullptr;
+};
+
+TEST_F(ToolsScreens, ToolsListRowsAndTheLanguageRow) {
+  auto* view = new ToolsView(views::AppServices{cells}, home);
+  view->setGeometry(0, 0, 900, 700);
+  view->show();
+  settle();
+  auto titles = view->rowTitles();
+  EXPECT_TRUE(titles[0].empty());
+  EXPECT_EQ(titles[1], (std::vector<QString>{"Language", "Theme", "Hotkey management", "Backup and restore",
+                                             "Advanced configuration", "General"}));
+  EXPECT_EQ(titles[2], (std::vector<QString>{"About"}));
+
+  cells.notifier(state::appSettingProvider).update([](const AppSettingProps& p) {
+    AppSettingProps n = p;
+    n.developerMode = true;
+    return n;
+  });
+  settle();
+  EXPECT_EQ(view->rowTitles()[2], (std::vector<QString>{"Developer mode", "About"}));
+
+  ASSERT_TRUE(view->localeRow());
+  const auto* options = std::get_if<views::ListItem::OptionsAction>(&view->localeRow()->action());
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->labels.front(), "Default");
+  EXPECT_EQ(options->labels.back(), "Simplified Chinese");
+  options->onChanged(int(options->labels.size()) - 1);
+  EXPECT_EQ(cells.read(state::appSettingProvider).locale, std::optional<std::string>("zh_CN"));
+  settle();
+  const auto* again = std::get_if<views::ListItem::OptionsAction>(&view->localeRow()->action());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->current, int(again->labels.size()) - 1);
+  again->onChanged(0);
+  EXPECT_EQ(cells.read(state::appSettingProvider).locale, std::nullopt);
+}
+
+TEST_F(ToolsScreens, RecorderRecordsCtrlAltKByScanCodeAndSaves) {
+  HotKeyAction unbound;
+  unbound.action = HotAction::view;
+  detach(showHotKeyRecorder(home, views::AppServices{cells}, unbound));
+  settle();
+  auto* recorder = findBelow<HotKeyRecorder>(nav);
+  ASSERT_TRUE(recorder);
+  EXPECT_TRUE(cells.read(state::hotKeyRecordingProvider));
+  EXPECT_FALSE(recorder->hasRemove());
+
+  key(QEvent::KeyPress, kX11Ctrl, Qt::Key_Control);
+  key(QEvent::KeyPress, kX11Alt, Qt::Key_Alt, Qt::ControlModifier);
+  key(QEvent::KeyPress, kX11K, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+  key(QEvent::KeyRelease, kX11K, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+  key(QEvent::KeyRelease, kX11Alt, Qt::Key_Alt, Qt::ControlModifier);
+  key(QEvent::KeyRelease, kX11Ctrl, Qt::Key_Control);
+  ASSERT_TRUE(recorder->saveEnabled());
+  EXPECT_TRUE(recorder->statusText().isEmpty());
+  recorder->handleSave();
+  settle();
+  const auto& stored = cells.read(state::hotKeyActionsProvider);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].action, HotAction::view);
+  EXPECT_EQ(stored[0].key, Int(0x0007000E));
+  EXPECT_EQ(stored[0].modifiers, (KeyboardModifiers{KeyboardModifier::alt, KeyboardModifier::control}));
+  EXPECT_FALSE(findBelow<HotKeyRecorder>(nav));
+  EXPECT_FALSE(cells.read(state::hotKeyRecordingProvider));
+}
+
+TEST_F(ToolsScreens, RecorderKAloneNeedsAModifierAndEscapeAloneCloses) {
+  HotKeyAction start;
+  start.action = HotAction::start;
+  detach(showHotKeyRecorder(home, views::AppServices{cells}, start));
+  settle();
+  auto* recorder = findBelow<HotKeyRecorder>(nav);
+  ASSERT_TRUE(recorder);
+  key(QEvent::KeyPress, kX11K, Qt::Key_K);
+  EXPECT_FALSE(recorder->saveEnabled());
+  EXPECT_TRUE(recorder->captureInvalid());
+  EXPECT_EQ(recorder->statusText(), "Include at least one of Ctrl, Alt, Shift, Win");
+  recorder->handleSave();
+  EXPECT_TRUE(cells.read(state::hotKeyActionsProvider).empty());
+  key(QEvent::KeyRelease, kX11K, Qt::Key_K);
+  key(QEvent::KeyPress, kX11Esc, Qt::Key_Escape);
+  settle();
+  EXPECT_FALSE(findBelow<HotKeyRecorder>(nav));
+  EXPECT_TRUE(cells.read(state::hotKeyActionsProvider).empty());
+  EXPECT_FALSE(cells.read(state::hotKeyRecordingProvider));
+}
+
+TEST_F(ToolsScreens, RecorderShowsAConflictAndSavingMovesTheCombination) {
+  HotKeyAction start;
+  start.action = HotAction::start;
+  start.key = 0x0007000E;
+  start.modifiers = {KeyboardModifier::control, KeyboardModifier::alt};
+  cells.notifier(state::hotKeyActionsProvider).setValue({start});
+  HotKeyAction view;
+  view.action = HotAction::view;
+  detach(showHotKeyRecorder(home, views::AppServices{cells}, view));
+  settle();
+  auto* recorder = findBelow<HotKeyRecorder>(nav);
+  ASSERT_TRUE(recorder);
+  key(QEvent::KeyPress, kX11Alt, Qt::Key_Alt);
+  key(QEvent::KeyPress, kX11Ctrl, Qt::Key_Control, Qt::AltModifier);
+  key(QEvent::KeyPress, kX11K, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+  EXPECT_EQ(recorder->statusText(), "Already used by “Start/Stop”. Saving moves it here.");
+  recorder->handleSave();
+  settle();
+  const auto& stored = cells.read(state::hotKeyActionsProvider);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].action, HotAction::view);
+}
+
+TEST_F(ToolsScreens, WebDavFormRefusesFtpAndStoresNothing) {
+  auto* form = new WebDAVForm(views::AppServices{cells}, std::nullopt, home);
+  int done = 0;
+  form->onDone = [&done] { ++done; };
+  form->setGeometry(0, 0, 900, 700);
+  form->show();
+  settle();
+  EXPECT_FALSE(form->hasDelete());
+  form->uriText().setText("ftp://dav.example.com/");
+  form->userText().setText("me");
+  form->passwordText().setText("secret");
+  form->submit();
+  EXPECT_EQ(done, 0);
+  EXPECT_FALSE(cells.read(state::davSettingProvider));
+  EXPECT_EQ(form->errorMessage(), std::optional<QString>("Please enter a valid WebDAV address"));
+  form->uriText().setText("http://127.0.0.1:1/dav");
+  EXPECT_EQ(form->errorMessage(), std::nullopt);
+  // A plain http address: the note that the account travels without TLS.
+  auto* note = form->findChild<QWidget*>(QStringLiteral("davTlsNote"));
+  ASSERT_TRUE(note);
+  EXPECT_GT(ui::measureWidget(note, ui::BoxConstraints{0, 400, 0, 1e9}).height(), 0);
+  form->uriText().setText("https://127.0.0.1:1/dav");
+  EXPECT_EQ(ui::measureWidget(note, ui::BoxConstraints{0, 400, 0, 1e9}).height(), 0);
+  form->uriText().setText("http://127.0.0.1:1/dav");
+  form->submit();
+  EXPECT_EQ(done, 1);
+  const auto stored = cells.read(state::davSettingProvider);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->uri, "http://127.0.0.1:1/dav");
+  EXPECT_EQ(stored->fileName, "backup.zip");
+}
+
+TEST_F(ToolsScreens, WebDavFormMeasuresItsRowsForABottomSheet) {
+  auto* form = new WebDAVForm(views::AppServices{cells}, std::nullopt);
+  form->setParent(home);
+  form->setGeometry(0, 0, 500, 800);
+  form->show();
+  settle();
+  const QSizeF size = ui::measureWidget(form, ui::BoxConstraints{500, 500, 0, 800});
+  EXPECT_GT(size.height(), 150) << size.height();
+}
+
+TEST_F(ToolsScreens, BackupScreenRefusesAPathAsTheFileNameAndShowsTheBindRowWithoutAnAccount) {
+  auto controller = std::make_shared<tools::DAVConnectionController>([](DAVClient&) { return Task<bool>::fromValue(true); });
+  auto* screen = new BackupAndRestore(views::AppServices{cells}, controller, home);
+  screen->setGeometry(0, 0, 900, 700);
+  screen->show();
+  settle();
+  EXPECT_EQ(screen->remoteTitles(), (std::vector<QString>{"No info"}));
+  EXPECT_EQ(controller->value(), std::optional(false));
+
+  DAVProps account;
+  account.uri = "https://dav.example.com/";
+  account.user = "me";
+  account.password = "pw";
+  cells.notifier(state::davSettingProvider).setValue(account);
+  settle();
+  EXPECT_EQ(screen->remoteTitles(), (std::vector<QString>{"me", "File", "Backup", "Restore"}));
+  EXPECT_EQ(controller->value(), std::optional(true));
+
+  screen->handleChange(QStringLiteral("../x"));
+  EXPECT_EQ(cells.read(state::davSettingProvider)->fileName, "backup.zip");
+  screen->handleChange(QStringLiteral("nightly.zip"));
+  EXPECT_EQ(cells.read(state::davSettingProvider)->fileName, "nightly.zip");
+  screen->handleChange(std::nullopt);
+  EXPECT_EQ(cells.read(state::davSettingProvider)->fileName, "nightly.zip");
+}
+
+}  // namespace
+}  // namespace quorvex::pages

@@ -1,0 +1,144 @@
+// The hot-key recorder against a real X server (run under xvfb-run): XTest
+// presses Ctrl+Alt+K by keycode; the recorder captures it by its physical
+// key, saving it stores the binding, and once the dialog has closed the same
+// presses reach the action as a global hot key. While the dialog is open
+// the global hot keys are unregistered. Skipped without an X display.
+#include "app/common/task_wait.h"
+#include "app/manager/hot_key_manager.h"
+#include "app/native/native_lib.h"
+#include "app/pages/tools/tools_pages.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/navigator/navigator.h"
+#include "app/ui_toolkit/navigator/page_routes.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/ui_localizations.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace quorvex::pages {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <class F>
+bool pumpUntil(F condition, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  const auto end = Clock::now() + limit;
+  while (Clock::now() < end) {
+    if (condition()) return true;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+  }
+  return condition();
+}
+
+void pumpFor(std::chrono::milliseconds d) {
+  pumpUntil([] { return false; }, d);
+}
+
+bool onX11() {
+  const char* d = std::getenv("DISPLAY");
+  return d && *d && QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// Keys by X11 keycode (evdev + 8): Left Ctrl 37, Left Alt 64, K 45.
+constexpr std::uint8_t kCtrl = 37, kAlt = 64, kK = 45;
+
+class XKeyboard {
+ public:
+  XKeyboard() : conn_(xcb_connect(nullptr, nullptr)) {}
+  ~XKeyboard() { xcb_disconnect(conn_); }
+  void key(std::uint8_t code, bool down) {
+    xcb_test_fake_input(conn_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_flush(conn_);
+  }
+  void chord() {
+    for (std::uint8_t k : {kCtrl, kAlt, kK}) key(k, true);
+    for (std::uint8_t k : {kK, kAlt, kCtrl}) key(k, false);
+  }
+  // Gives the keyboard focus to `window` (there is no window manager).
+  void focus(xcb_window_t window) {
+    xcb_set_input_focus(conn_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    xcb_flush(conn_);
+  }
+
+ private:
+  xcb_connection_t* conn_;
+};
+
+TEST(RecorderX11, RecordsCtrlAltKWhichThenRunsAsAGlobalHotKey) {
+  if (!onX11()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  if (!isNativeLibInitialized()) waitFor(NativeLib::instance().init());
+  state::Container cells(state::buildAppStateOverrides(state::AppState{}));
+  std::vector<HotAction> ran;
+  HotKeyManagerEnvironment env = HotKeyManagerEnvironment::defaults();
+  env.runAction = [&](HotAction a) { ran.push_back(a); };
+  HotKeyManager manager(cells, env);
+  waitFor(manager.idle());
+
+  QWidget window;
+  new ui::Theme(&window, ui::ThemeData::make());
+  new ui::Scope<ui::UiLocalizations>(&window, std::shared_ptr<const ui::UiLocalizations>(
+                                                  &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
+  new ui::ViewScope(&window, ui::ViewData{QSizeF(900, 700), false, {}});
+  window.resize(900, 700);
+  auto* nav = new ui::Navigator(&window);
+  nav->setGeometry(0, 0, 900, 700);
+  QWidget* home = nullptr;
+  nav->addInitialRoute(new ui::HomeRoute([&home] {
+    home = new QWidget();
+    return home;
+  }));
+  ui::Navigator::setRoot(nav);
+  window.show();
+  ASSERT_TRUE(pumpUntil([&] { return home && window.isVisible(); }));
+  XKeyboard keyboard;
+  keyboard.focus(static_cast<xcb_window_t>(window.winId()));
+  window.activateWindow();
+  ASSERT_TRUE(pumpUntil([&] { return QGuiApplication::focusWindow() != nullptr; })) << "the window did not get the focus";
+
+  HotKeyAction view;
+  view.action = HotAction::view;
+  detach(showHotKeyRecorder(home, views::AppServices{cells}, view));
+  ASSERT_TRUE(pumpUntil([&] { return cells.read(state::hotKeyRecordingProvider); }));
+  HotKeyRecorder* recorder = nullptr;
+  for (QWidget* w : window.findChildren<QWidget*>())
+    if (auto* r = dynamic_cast<HotKeyRecorder*>(w)) recorder = r;
+  ASSERT_TRUE(recorder);
+  waitFor(manager.idle());
+
+  keyboard.key(kCtrl, true);
+  keyboard.key(kAlt, true);
+  keyboard.key(kK, true);
+  ASSERT_TRUE(pumpUntil([&] { return recorder->capture().key().has_value(); })) << "no key reached the recorder";
+  keyboard.key(kK, false);
+  keyboard.key(kAlt, false);
+  keyboard.key(kCtrl, false);
+  pumpFor(std::chrono::milliseconds(200));
+  EXPECT_TRUE(ran.empty()) << "a global hot key ran while recording";
+  ASSERT_TRUE(recorder->saveEnabled());
+  EXPECT_EQ(recorder->capture().key(), std::optional<std::uint32_t>(0x0007000E));
+  recorder->handleSave();
+
+  ASSERT_TRUE(pumpUntil([&] { return !cells.read(state::hotKeyRecordingProvider); }));
+  pumpFor(std::chrono::milliseconds(200));
+  waitFor(manager.idle());
+  ASSERT_EQ(cells.read(state::hotKeyActionsProvider).size(), 1u);
+  ASSERT_TRUE(cells.read(state::hotKeyFailuresProvider)->empty());
+
+  keyboard.chord();
+  ASSERT_TRUE(pumpUntil([&] { return !ran.empty(); })) << "the saved combination did not reach its action";
+  EXPECT_EQ(ran, std::vector<HotAction>{HotAction::view});
+  ui::Navigator::setRoot(nullptr);
+}
+
+}  // namespace
+}  // namespace quorvex::pages
