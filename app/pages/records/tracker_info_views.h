@@ -10,6 +10,7 @@
 #include "app/ui_toolkit/popups/popup_menu_item.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/record_table.h"
+#include "app/views/tracker_cells.h"
 
 #include <QDateTime>
 #include <QString>
@@ -39,8 +40,8 @@ std::vector<views::RecordColumn<TrackerInfoPtr>> trackerInfoColumns(QWidget* con
                                                                     std::function<QDateTime()> now = nullptr);
 
 // Cells.
-QWidget* trackerTargetText(const TrackerInfo& info);
-QWidget* trackerRuleText(const TrackerInfo& info);
+using views::trackerRuleText;
+using views::trackerTargetText;
 QWidget* trackerExitChip(const std::string& name);
 
 // "Copy host", "Copy destination", and "Close connection" in its own
