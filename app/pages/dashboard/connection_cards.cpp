@@ -978,15 +978,31 @@ void ConnectionsTableCard::applyList(std::vector<TrackerInfo> list, int tcp, int
   refreshChips();
 }
 
-bool ConnectionsTableCard::chipsShown() const { return chips_ && !chips_->isHidden(); }
+bool ConnectionsTableCard::chipsShown() const { return tcpChip_ != nullptr; }
 
 void ConnectionsTableCard::refreshChips() {
   if (!chips_) return;
   const bool show = feed_ == DashboardFeed::connections && !list_.empty() && header_ &&
                     header_->width() >= kConnectionChipsFrom;
-  tcpChip_->set(QStringLiteral("TCP ") + QString::number(tcp_), views::DashboardChipTone::idle, false);
-  udpChip_->set(QStringLiteral("UDP ") + QString::number(udp_), views::DashboardChipTone::idle, false);
-  chips_->setVisible(show);
+  auto* box = static_cast<FillBox*>(chips_);
+  if (!show) {
+    if (tcpChip_) box->setChild(nullptr);
+    tcpChip_ = udpChip_ = nullptr;
+    return;
+  }
+  const QString tcp = QStringLiteral("TCP ") + QString::number(tcp_);
+  const QString udp = QStringLiteral("UDP ") + QString::number(udp_);
+  if (tcpChip_) {
+    tcpChip_->set(tcp, views::DashboardChipTone::idle, false);
+    udpChip_->set(udp, views::DashboardChipTone::idle, false);
+    return;
+  }
+  auto* row = new DashboardFlex(FlexAxis::row, 8, FlexCross::center);
+  tcpChip_ = new views::DashboardChip(tcp, views::DashboardChipTone::idle);
+  udpChip_ = new views::DashboardChip(udp, views::DashboardChipTone::idle);
+  row->add(tcpChip_);
+  row->add(udpChip_);
+  box->setChild(row);
 }
 
 void ConnectionsTableCard::build() {
@@ -1043,12 +1059,10 @@ void ConnectionsTableCard::build() {
     group->add(button);
     segments_.push_back(button);
   }
-  auto* chips = new DashboardFlex(FlexAxis::row, 8, FlexCross::center);
-  tcpChip_ = new views::DashboardChip(QStringLiteral("TCP 0"), views::DashboardChipTone::idle);
-  udpChip_ = new views::DashboardChip(QStringLiteral("UDP 0"), views::DashboardChipTone::idle);
-  chips->add(tcpChip_);
-  chips->add(udpChip_);
+  // Empty while the chips do not show, so that the tabs take the width.
+  auto* chips = new FillBox();
   chips_ = chips;
+  tcpChip_ = udpChip_ = nullptr;
   auto* capped = new views::DashboardCappedRow(group, chips, 0.45, 8);
   auto* header = new FillBox(capped);
   header->setFixedHeight(static_cast<int>(std::round(tab)));

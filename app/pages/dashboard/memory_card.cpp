@@ -120,6 +120,11 @@ class LegendEntry : public ui::View {
     ui::View::resizeEvent(e);
     spans_->setGeometry(QRectF(14, 0, std::max(0.0, width() - 14.0), height()).toAlignedRect());
   }
+  bool event(QEvent* e) override {
+    // The spans' new text asks for a new size through this entry.
+    if (e->type() == QEvent::LayoutRequest) updateGeometry();
+    return ui::View::event(e);
+  }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -225,8 +230,21 @@ void MemoryBar::setSegments(std::vector<MemoryBarSegment> segments) {
   const std::vector<double> now = shownShares();
   segments_ = std::move(segments);
   const std::vector<double> next = memoryBarShares(segments_);
+  // The same shares: only the colours may have changed.
+  if (next == to_) {
+    update();
+    return;
+  }
   from_ = now.size() == next.size() ? now : std::vector<double>(next.size(), 0);
   to_ = next;
+  // From an empty bar the first shares show at once: there is nothing to
+  // move from.
+  if (std::all_of(from_.begin(), from_.end(), [](double v) { return v <= 0; })) {
+    from_ = to_;
+    move_.setValue(1);
+    update();
+    return;
+  }
   move_.setDuration(ui::motionDuration(this, Duration(300)));
   move_.forward(0);
   update();

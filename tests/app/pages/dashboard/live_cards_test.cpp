@@ -223,6 +223,12 @@ TEST_F(live, the_table_shows_the_newest_hundred_with_tcp_and_udp_counts_and_empt
   EXPECT_EQ(card->table()->rowIds().size(), kDashboardTableRows);
   EXPECT_EQ(card->table()->rowIds().front(), "c149");
   EXPECT_TRUE(card->table()->fadesOut());
+  // The TCP and UDP chips need a header of 620 or more.
+  EXPECT_TRUE(card->chipsShown());
+  card->resize(600, 600);
+  EXPECT_FALSE(card->chipsShown());
+  card->resize(900, 600);
+  EXPECT_TRUE(card->chipsShown());
   EXPECT_EQ(core.callsOf(CoreMethod::connectionList), 1);
   clock.advance(1s);
   EXPECT_EQ(core.callsOf(CoreMethod::connectionList), 2);
