@@ -58,6 +58,7 @@ QWidget* makePopupsPage(); std::string dumpPopupsLine(QWidget* page);
 QWidget* makeFormsPage(); void dumpForms(const QWidget* widget, nlohmann::ordered_json& out);
 QWidget* makeExpandPage(); std::string dumpExpandLine(QWidget* page); QWidget* makeEmptyPage();
 QWidget* makeDashboardKitPage();
+QWidget* makeDashboardLivePage();
 QWidget* makeRowListsPage(); std::string dumpRowListsLine(QWidget* page);
 QWidget* makeDialogsPage(); std::string dumpDialogsLine(QWidget* page); QWidget* makeInitErrorPage();
 QWidget* makeFramePage(); std::string dumpFrameLine(QWidget* page);

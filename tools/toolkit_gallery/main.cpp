@@ -58,6 +58,7 @@ const std::vector<Page>& pages() {
       {"dialogs", "Dialogs", makeDialogsPage, nullptr, dumpDialogsLine},
       {"init-error", "Start-up failure", makeInitErrorPage},
       {"dashboard_kit", "Dashboard kit", makeDashboardKitPage},
+      {"dashboard_live", "Dashboard live", makeDashboardLivePage},
   };
   return list;
 }

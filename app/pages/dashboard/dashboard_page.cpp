@@ -3,7 +3,11 @@
 #include "app/common/layout_constants.h"
 #include "app/l10n/app_localizations.h"
 #include "app/models/enums.h"
+#include "app/pages/dashboard/connection_cards.h"
 #include "app/pages/dashboard/core_status_button.h"
+#include "app/pages/dashboard/memory_card.h"
+#include "app/pages/dashboard/network_speed_card.h"
+#include "app/pages/dashboard/update_status.h"
 #include "app/pages/dashboard/current_outbound_card.h"
 #include "app/pages/dashboard/outbound_mode_card.h"
 #include "app/pages/dashboard/takeover_cards.h"
@@ -55,9 +59,14 @@ class DashboardColumn : public ui::View {
     const double w = c.hasBoundedWidth() ? c.maxWidth : 560;
     const double inner = innerWidth(w);
     double h = top_ + bottom_;
-    for (std::size_t i = 0; i < cards_.size(); ++i) {
-      h += ui::measureWidget(cards_[i], ui::BoxConstraints{inner, inner, 0, ui::BoxConstraints::kInfinity}).height();
-      if (i) h += spacing_;
+    bool first = true;
+    for (QWidget* card : cards_) {
+      if (card->isHidden()) continue;
+      const double ch = ui::measureWidget(card, ui::BoxConstraints{inner, inner, 0, ui::BoxConstraints::kInfinity}).height();
+      if (ch <= 0) continue;
+      if (!first) h += spacing_;
+      h += ch;
+      first = false;
     }
     return c.constrain(QSizeF(w, h));
   }
@@ -89,11 +98,13 @@ class DashboardColumn : public ui::View {
     const double inner = innerWidth(w);
     double y = top_;
     for (QWidget* c : cards_) {
+      if (c->isHidden()) continue;
       const double h =
           ui::measureWidget(c, ui::BoxConstraints{inner, inner, 0, ui::BoxConstraints::kInfinity}).height();
       c->setGeometry(static_cast<int>(std::round(x)), static_cast<int>(std::round(y)),
                      static_cast<int>(std::round(inner)), static_cast<int>(std::ceil(h)));
-      y += h + spacing_;
+      // An empty slot (no update) takes no gap.
+      if (h > 0) y += h + spacing_;
     }
     update();
   }
@@ -132,9 +143,13 @@ DashboardBody::DashboardBody(views::AppServices services, QWidget* parent)
   outbound_ = new CurrentOutboundCard(services_);
   const views::AppServices s = services_;
   outbound_->openQualitySheet = [s](QWidget* context, const std::string& ip) { qualitySheetOpener()(context, s, ip); };
-  // The cards this page has, in the dashboard's default order.
-  column->setCards({outbound_, new OutboundModeCard(services_, false), new NetworkTakeoverCard(services_),
-                    new IntranetIpCard(services_)});
+  // The cards this page has, in the dashboard's default order; the
+  // connections table stands in the column from the desktop densities on.
+  table_ = new ConnectionsTableCard(services_);
+  column->setCards({new UpdateStatusSlot(services_, 0), outbound_, new NetworkSpeedCard(services_),
+                    new OutboundModeCard(services_, false), new NetworkTakeoverCard(services_),
+                    new IntranetIpCard(services_), new ConnectionStatsCard(services_), table_,
+                    new MemoryInfo(services_)});
   sliver_ = std::make_unique<ui::WidgetSliver>(column, scroll_);
   scroll_->setSlivers({sliver_.get()});
 }
@@ -146,6 +161,7 @@ views::DashboardDensityData DashboardBody::density() const { return scope_->get(
 void DashboardBody::place() {
   const double textScale = ui::mediaSettingsOf(this).textScale;
   scope_->set(dashboardDensityFor(QSizeF(size()), textScale));
+  if (table_) table_->setVisible(scope_->get().density != views::DashboardDensity::mobile);
   const ViewMode mode = services_.cells.read(state::viewModeProvider);
   double top = 0, bottom = 0;
   try {
@@ -184,8 +200,12 @@ views::ScaffoldArgs DashboardPage::argsNow() {
   args.backgroundColor = views::DashboardColors::of(this).page;
   const views::AppServices s = services_;
   args.trailing = {[s]() -> QWidget* { return new CoreStatusButton(s); }};
+  if (s.cells.read(state::viewModeProvider) != ViewMode::mobile)
+    args.trailing.insert(args.trailing.begin(), [s]() -> QWidget* { return new UpdateStatusButton(s); });
   return args;
 }
+
+void DashboardPage::openMemorySheetWhenShown() { pendingMemory_ = true; }
 
 void DashboardPage::openQualitySheetWhenShown(std::string ip) {
   pendingQualityIp_ = std::move(ip);
@@ -193,6 +213,13 @@ void DashboardPage::openQualitySheetWhenShown(std::string ip) {
 
 void DashboardPage::showEvent(QShowEvent* event) {
   views::Scaffold::showEvent(event);
+  if (pendingMemory_) {
+    pendingMemory_ = false;
+    QPointer<DashboardPage> self(this);
+    QTimer::singleShot(0, this, [self] {
+      if (self) detach(showMemoryDetailSheet(self, self->services_, MemorySnapshot{}));
+    });
+  }
   if (!pendingQualityIp_) return;
   const std::string ip = *pendingQualityIp_;
   pendingQualityIp_.reset();
@@ -230,6 +257,16 @@ void registerDashboardRoutes() {
     return page;
   };
   views::routeTable().add(std::move(sheet));
+
+  // The memory detail sheet over the dashboard.
+  views::RouteEntry memory;
+  memory.name = "dashboard/memory";
+  memory.builder = [](const views::AppServices& services, const views::RouteArgs&) -> QWidget* {
+    auto* page = new DashboardPage(services);
+    page->openMemorySheetWhenShown();
+    return page;
+  };
+  views::routeTable().add(std::move(memory));
 }
 
 }  // namespace quorvex::pages

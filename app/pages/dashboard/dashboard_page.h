@@ -21,6 +21,7 @@ class WidgetSliver;
 
 namespace quorvex::pages {
 
+class ConnectionsTableCard;
 class CurrentOutboundCard;
 
 // How the page opens an address's quality sheet (a placeholder page until
@@ -52,6 +53,7 @@ class DashboardBody : public ui::View {
   std::unique_ptr<ui::WidgetSliver> sliver_;
   QWidget* column_;
   CurrentOutboundCard* outbound_ = nullptr;
+  ConnectionsTableCard* table_ = nullptr;
 };
 
 class DashboardPage : public views::Scaffold {
@@ -60,6 +62,8 @@ class DashboardPage : public views::Scaffold {
   DashboardBody* dashboardBody() const { return body_; }
   // Opens the quality sheet of `ip` once the page is on screen.
   void openQualitySheetWhenShown(std::string ip);
+  // Opens the memory detail sheet once the page is on screen.
+  void openMemorySheetWhenShown();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -70,6 +74,7 @@ class DashboardPage : public views::Scaffold {
   views::AppServices services_;
   DashboardBody* body_;
   std::optional<std::string> pendingQualityIp_;
+  bool pendingMemory_ = false;
 };
 
 // Puts the dashboard's route into the route table.

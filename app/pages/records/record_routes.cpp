@@ -7,6 +7,7 @@
 #include "app/providers/state/settings_cells.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/providers/state/record_buffers.h"
+#include "app/views/record_feed_pages.h"
 #include "app/views/route_table.h"
 
 #include <QString>
@@ -192,6 +193,15 @@ void seedSampleRequests(state::Container& cells) {
 }  // namespace
 
 void registerRecordRoutes() {
+  // The feed pages other families open in their sheets.
+  views::setRecordFeedPageBuilder(
+      [](const views::AppServices& services, views::RecordFeedPage page, bool atNewest) -> QWidget* {
+        if (page == views::RecordFeedPage::dnsQueries) return new DnsQueriesView(services);
+        const bool live = page == views::RecordFeedPage::liveConnections;
+        auto* view = new RequestsView(services, nullptr, live ? RequestFeed::live : RequestFeed::recent);
+        if (atNewest && !live) view->showLatest();
+        return view;
+      });
   views::RouteEntry logs;
   logs.name = "logs";
   logs.isPage = true;

@@ -25,6 +25,7 @@
 #include "app/views/record_page_parts.h"
 #include "app/views/record_views.h"
 #include "app/views/scaffold.h"
+#include "app/views/tracker_cells.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -43,14 +44,6 @@ QString tlower(const std::string& s) { return tq(s).toLower(); }
 const AppLocalizations& trackerTexts(const QObject* context) {
   if (const AppLocalizations* l = AppLocalizations::maybeOf(context)) return *l;
   return currentAppLocalizations();
-}
-
-ui::TextStyle cellStyle(QWidget* c, bool muted) {
-  ui::TextStyle s = ui::toTabular(ui::textStyleOf(c, ui::AppTextStyle::subheadline));
-  if (s.fontSize) s.height = 20.0 / *s.fontSize;
-  const ui::ColorSchemePtr scheme = ui::colorScheme(c);
-  s.color = muted ? scheme->onSurfaceVariant : scheme->onSurface;
-  return s;
 }
 
 // A chain name as a chip; a tap filters by it.
@@ -119,27 +112,6 @@ QString trackerFullTime(const TrackerInfo& info) {
 QString trackerTimeOfDay(const TrackerInfo& info) { return trackerStartTime(info).toString(QStringLiteral("HH:mm:ss")); }
 
 // --- cells -------------------------------------------------------------------------
-
-QWidget* trackerTargetText(const TrackerInfo& info) {
-  auto* wrap = new views::RecordWrap(0, 2);
-  wrap->setSingleLine(true);
-  wrap->add(new views::RecordLineText(tq(trackerTitle(info)), [](QWidget* c) { return cellStyle(c, false); }));
-  if (!info.metadata.destinationPort.empty())
-    wrap->add(new views::RecordLineText(QStringLiteral(":") + tq(info.metadata.destinationPort),
-                                        [](QWidget* c) { return cellStyle(c, true); }));
-  if (info.metadata.mitm) wrap->add(new views::RecordLabel(QStringLiteral("MITM")), 6);
-  return wrap;
-}
-
-QWidget* trackerRuleText(const TrackerInfo& info) {
-  auto* wrap = new views::RecordWrap(0, 2);
-  wrap->setSingleLine(true);
-  wrap->add(new views::RecordLineText(tq(info.rule), [](QWidget* c) { return cellStyle(c, true); }));
-  if (!info.rulePayload.empty())
-    wrap->add(new views::RecordLineText(QStringLiteral(" ") + tq(info.rulePayload),
-                                        [](QWidget* c) { return cellStyle(c, false); }));
-  return wrap;
-}
 
 QWidget* trackerExitChip(const std::string& name) {
   if (name.empty()) return views::recordCellText({});

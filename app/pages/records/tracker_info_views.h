@@ -11,6 +11,7 @@
 #include "app/ui_toolkit/view.h"
 #include "app/views/detail_tabs.h"
 #include "app/views/record_table.h"
+#include "app/views/tracker_cells.h"
 
 #include <QDateTime>
 #include <QString>
@@ -38,8 +39,8 @@ std::vector<views::RecordColumn<TrackerInfoPtr>> trackerInfoColumns(QWidget* con
                                                                     std::function<QDateTime()> now = nullptr);
 
 // Cells.
-QWidget* trackerTargetText(const TrackerInfo& info);
-QWidget* trackerRuleText(const TrackerInfo& info);
+using views::trackerRuleText;
+using views::trackerTargetText;
 QWidget* trackerExitChip(const std::string& name);
 
 // "Copy host", "Copy destination", and "Close connection" in its own

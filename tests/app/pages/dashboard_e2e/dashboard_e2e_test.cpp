@@ -2,7 +2,9 @@
 // and closes the core's listeners (and a double press starts once), the
 // global button makes "GLOBAL" the current group and the core routes by
 // the new mode, and with Allow LAN on and an inbound account set the core
-// asks for that account.
+// asks for that account; tunnels opened through the mixed port fill the
+// connections table within a poll and leave it once closed, and the memory
+// release shows loading for at least 500 ms.
 #include "app/common/task_wait.h"
 #include "app/core/core_controller.h"
 #include "app/database/database.h"
@@ -10,8 +12,10 @@
 #include "app/main.h"
 #include "app/models/config.h"
 #include "app/models/profile.h"
+#include "app/pages/dashboard/connection_cards.h"
 #include "app/pages/dashboard/current_outbound_card.h"
 #include "app/pages/dashboard/dashboard_page.h"
+#include "app/pages/dashboard/memory_card.h"
 #include "app/pages/dashboard/outbound_mode_card.h"
 #include "app/pages/dashboard/start_toggle.h"
 #include "app/pages/dashboard/takeover_cards.h"
@@ -25,6 +29,7 @@
 #include "tests/app/desktop_e2e/e2e_support.h"
 #include "tests/support/app_dirs.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -178,6 +183,96 @@ TEST(DashboardE2e, toggle_mode_and_allow_lan_against_the_stand_in_core) {
   toggle->toggle();
   EXPECT_TRUE(pumpUntil([&] { return !cells().read(state::isStartProvider) && !portOpen(mixedPort); },
                         std::chrono::seconds(30)));
+}
+
+// A tunnel through the mixed port that stays open while the socket lives.
+bool openTunnel(QTcpSocket& socket, int mixedPort, int originPort) {
+  socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(mixedPort));
+  if (!socket.waitForConnected(2000)) return false;
+  const QByteArray target = "127.0.0.1:" + QByteArray::number(originPort);
+  socket.write("CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n\r\n");
+  QByteArray reply;
+  while (!reply.contains("\r\n\r\n") && socket.waitForReadyRead(3000)) reply += socket.readAll();
+  return reply.contains(" 200");
+}
+
+TEST(DashboardE2e, open_connections_fill_the_table_within_a_poll_closed_ones_leave_it_and_release_loads_half_a_second) {
+  const QString bin = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR"));
+  if (!QFile::exists(bin + "/QuorvexVimoCore.exe")) GTEST_SKIP() << "the core is not part of this build";
+
+  httplib::Server origin;
+  origin.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("origin", "text/plain"); });
+  const int originPort = origin.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(originPort, 0);
+  std::thread serving([&] { origin.listen_after_bind(); });
+  testing::StopServing<httplib::Server, std::thread> stop{origin, serving};
+
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QString data = testing::useAppDirsUnder(root, bin);
+  Profile profile;
+  profile.id = 737373;
+  profile.type = ProfileType::file;
+  profile.label = "direct";
+  profile.autoUpdate = false;
+  {
+    std::ofstream yaml((data + "/profiles/737373.yaml").toStdString());
+    yaml << "proxies: []\nrules:\n  - MATCH,DIRECT\n";
+  }
+  waitFor(db::appDatabase().profilesDao().put(profile));
+  const int mixedPort = freePort();
+  ASSERT_GT(mixedPort, 0);
+  Config config;
+  config.currentProfileId = profile.id;
+  config.networkProps.systemProxy = false;
+  config.patchDirarConfig.mixedPort = mixedPort;
+  writePreferences(data, config);
+
+  QWidget window;
+  QWidget view(&window);
+  const QuorvexAppEntry entry{sizeof(QuorvexAppEntry), &window, &view, 0, nullptr, nullptr};
+  ASSERT_EQ(appMain(&entry), 0);
+  ASSERT_TRUE(pumpUntil([] { return globalState().isReady(); }, std::chrono::seconds(30)))
+      << "start-up failure: " << initFailure();
+
+  pages::DashboardPage page(views::AppServices{cells()});
+  page.resize(500, 900);
+  page.show();
+  pages::StartToggle* toggle = page.dashboardBody()->outboundCard()->toggle();
+  ASSERT_TRUE(pumpUntil([&] { return toggle->enabled(); }, std::chrono::seconds(10)));
+  toggle->toggle();
+  ASSERT_TRUE(pumpUntil([&] { return cells().read(state::isStartProvider) && portOpen(mixedPort); },
+                        std::chrono::seconds(30)));
+
+  QWidget host;
+  auto* table = new pages::ConnectionsTableCard(views::AppServices{cells()}, &host);
+  host.resize(900, 500);
+  table->resize(900, 500);
+  host.show();
+  QTcpSocket first, second;
+  ASSERT_TRUE(openTunnel(first, mixedPort, originPort));
+  ASSERT_TRUE(openTunnel(second, mixedPort, originPort));
+  // Within one poll of a second (and the core's own bookkeeping).
+  EXPECT_TRUE(pumpUntil([&] { return table->connectionList().size() >= 2; }, std::chrono::milliseconds(2500)));
+  EXPECT_GE(table->tcpCount(), 2);
+  EXPECT_GE(table->table()->rowCount(), 2u);
+
+  // The memory sheet's release: its loading lasts at least 500 ms.
+  auto* sheet = new pages::MemoryDetailSheet(views::AppServices{cells()}, pages::MemorySnapshot{}, &host);
+  QElapsedTimer released;
+  released.start();
+  sheet->handleRelease();
+  ASSERT_TRUE(sheet->busy());
+  ASSERT_TRUE(pumpUntil([&] { return !sheet->busy(); }, std::chrono::seconds(10)));
+  EXPECT_GE(released.elapsed(), 500);
+  EXPECT_GT(sheet->reading().coreBytes, 0);
+
+  // Stopped and closed: the table empties at a following poll.
+  toggle->toggle();
+  ASSERT_TRUE(pumpUntil([&] { return !cells().read(state::isStartProvider); }, std::chrono::seconds(30)));
+  first.close();
+  second.close();
+  EXPECT_TRUE(pumpUntil([&] { return table->connectionList().empty(); }, std::chrono::seconds(5)));
 }
 
 }  // namespace dashboard_e2e

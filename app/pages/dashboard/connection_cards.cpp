@@ -1,0 +1,1143 @@
+#include "app/pages/dashboard/connection_cards.h"
+
+#include "app/common/common_print.h"
+#include "app/common/number_format.h"
+#include "app/core/core_handler.h"
+#include "app/core/core_method.h"
+#include "app/features/records/tracker_info_model.h"
+#include "app/l10n/app_localizations.h"
+#include "app/models/record_filters.h"
+#include "app/pages/dashboard/current_outbound_card.h"
+#include "app/pages/dashboard/live_text.h"
+#include "app/providers/state/record_buffers.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
+#include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/lists/ormell_list.h"
+#include "app/ui_toolkit/navigator/route_motion_hold.h"
+#include "app/ui_toolkit/press_surface.h"
+#include "app/ui_toolkit/sheets/paged_sheet.h"
+#include "app/ui_toolkit/sheets/show_sheet.h"
+#include "app/ui_toolkit/text.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/typography.h"
+#include "app/ui_toolkit/ui_localizations.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/views/dashboard/dashboard_controls.h"
+#include "app/views/dashboard/dashboard_flex.h"
+#include "app/views/dashboard/dashboard_kit.h"
+#include "app/views/dashboard/dashboard_style.h"
+#include "app/views/record_feed_pages.h"
+#include "app/views/record_table.h"
+#include "app/views/tracker_cells.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorvex::pages {
+
+using views::DashboardDensity;
+using views::DashboardFlex;
+using views::FlexAxis;
+using views::FlexCross;
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+QWidget* liveLine(const QString& text, LiveStyle style, Qt::Alignment align = Qt::AlignLeft) {
+  return liveTextLine(text, std::move(style), align);
+}
+
+// A view that keeps one child filling it.
+class FillBox : public ui::View {
+ public:
+  explicit FillBox(QWidget* child = nullptr) { setChild(child); }
+  void setChild(QWidget* child) {
+    delete child_;
+    child_ = child;
+    if (child_) {
+      child_->setParent(this);
+      child_->setGeometry(rect());
+      child_->show();
+    }
+    updateGeometry();
+  }
+  QWidget* child() const { return child_; }
+  QSizeF measure(const ui::BoxConstraints& c) const override {
+    return child_ ? ui::measureWidget(child_, c) : c.constrain(QSizeF());
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    ui::View::resizeEvent(e);
+    if (child_) child_->setGeometry(rect());
+  }
+
+ private:
+  QWidget* child_ = nullptr;
+};
+
+}  // namespace
+
+QString dashboardFeedLabel(DashboardFeed feed) {
+  const AppLocalizations& t = currentAppLocalizations();
+  switch (feed) {
+    case DashboardFeed::connections: return t.liveConnections();
+    case DashboardFeed::requests: return t.recentRequests();
+    case DashboardFeed::dns: return t.dnsQueries();
+  }
+  return {};
+}
+
+// ---- polling -------------------------------------------------------------------------------------
+
+SortedConnections sortConnections(std::vector<TrackerInfo> list) {
+  std::stable_sort(list.begin(), list.end(),
+                   [](const TrackerInfo& a, const TrackerInfo& b) { return a.start.micros > b.start.micros; });
+  SortedConnections out;
+  for (const TrackerInfo& info : list)
+    if (QString::fromStdString(info.metadata.network).toLower() == QLatin1String("tcp")) ++out.tcp;
+  out.udp = static_cast<int>(list.size()) - out.tcp;
+  out.list = std::move(list);
+  return out;
+}
+
+ConnectionsPolling::ConnectionsPolling(QWidget* host, state::Container& cells, std::string stateName,
+                                       std::function<Duration()> interval, std::optional<ListSink> sink)
+    : cells_(cells), sink_(std::move(sink)) {
+  views::ActivePolling::Options o;
+  o.stateName = std::move(stateName);
+  o.poll = [this](views::ActivePolling::StillCurrent current) { return poll(std::move(current)); };
+  o.pollInterval = std::move(interval);
+  polling_ = std::make_unique<views::ActivePolling>(host, std::move(o));
+  hold_ = std::make_unique<ui::RouteMotionHold>(host);
+}
+
+ConnectionsPolling::~ConnectionsPolling() {
+  listeners_.clear();
+  hold_.reset();
+  polling_.reset();
+}
+
+void ConnectionsPolling::listen(QObject* owner, std::function<void(Int)> onCount) {
+  std::erase_if(listeners_, [](const auto& l) { return l.first.isNull(); });
+  listeners_.emplace_back(QPointer<QObject>(owner), std::move(onCount));
+}
+
+void ConnectionsPolling::setCount(Int count) {
+  if (count == count_) return;
+  count_ = count;
+  for (auto& [owner, f] : listeners_)
+    if (owner) f(count_);
+}
+
+Task<void> ConnectionsPolling::poll(views::ActivePolling::StillCurrent current) {
+  if (cells_.read(state::coreStatusProvider) != CoreStatus::connected) {
+    setCount(0);
+    if (sink_ && sink_->hasList() && current()) {
+      ListSink* sink = &*sink_;
+      hold_->updateWhenRouteSettled([sink] { sink->apply({}, 0, 0); });
+    }
+    co_return;
+  }
+  CoreHandlerInterface* core = cells_.read(state::coreHandlerProvider);
+  if (!core) co_return;
+  try {
+    if (sink_ && sink_->wantsList()) {
+      Task<std::vector<TrackerInfo>> reading = core->getConnections();
+      std::vector<TrackerInfo> list = co_await reading;
+      if (!current()) co_return;
+      auto sorted = std::make_shared<SortedConnections>(sortConnections(std::move(list)));
+      setCount(static_cast<Int>(sorted->list.size()));
+      ListSink* sink = &*sink_;
+      hold_->updateWhenRouteSettled(
+          [sink, sorted] { sink->apply(std::move(sorted->list), sorted->tcp, sorted->udp); });
+    } else {
+      Task<Int> reading = core->getConnectionCount();
+      const Int count = co_await reading;
+      if (!current()) co_return;
+      setCount(count);
+    }
+  } catch (...) {
+    const std::exception_ptr failure = std::current_exception();
+    std::string text;
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+      text = e.what();
+    } catch (...) {
+      text = "unknown error";
+    }
+    commonPrint().log("dashboard connections error: " + text, coreFailureLevel(failure));
+  }
+}
+
+// ---- throttled count ------------------------------------------------------------------------------
+
+ThrottledCount::ThrottledCount(state::Container& cells, const state::Cell<Int>& cell, Builder builder, QWidget* parent)
+    : ui::View(parent), bindings_(cells), builder_(std::move(builder)) {
+  count_ = cells.read(cell);
+  latest_ = count_;
+  // The watch calls back at once with the value just read: only changes count.
+  bindings_.watch(cell, [this](Int v) {
+    if (v != latest_) received(v);
+  });
+  rebuild();
+}
+
+ThrottledCount::~ThrottledCount() {
+  *alive_ = false;
+  cancel();
+}
+
+void ThrottledCount::received(Int value) {
+  latest_ = value;
+  if (!active_ || timer_) return;
+  std::weak_ptr<bool> alive = alive_;
+  timer_ = scheduler().startTimer(Duration(300), [this, alive] {
+    if (alive.expired()) return;
+    fire();
+  });
+}
+
+void ThrottledCount::fire() {
+  timer_.reset();
+  count_ = latest_;
+  rebuild();
+}
+
+void ThrottledCount::cancel() {
+  if (timer_) scheduler().cancelTimer(*timer_);
+  timer_.reset();
+}
+
+void ThrottledCount::deactivate() {
+  active_ = false;
+  cancel();
+}
+
+void ThrottledCount::activate() {
+  active_ = true;
+  if (count_ == latest_) return;
+  count_ = latest_;
+  rebuild();
+}
+
+void ThrottledCount::rebuild() {
+  ++rebuilds_;
+  delete child_;
+  child_ = builder_ ? builder_(count_) : nullptr;
+  if (child_) {
+    child_->setParent(this);
+    child_->setGeometry(rect());
+    child_->show();
+  }
+  updateGeometry();
+}
+
+QSizeF ThrottledCount::measure(const ui::BoxConstraints& c) const {
+  return child_ ? ui::measureWidget(child_, c) : c.constrain(QSizeF());
+}
+
+void ThrottledCount::resizeEvent(QResizeEvent* e) {
+  ui::View::resizeEvent(e);
+  if (child_) child_->setGeometry(rect());
+}
+
+bool ThrottledCount::event(QEvent* e) {
+  // Leaving the view tree and coming back into it.
+  if (e->type() == QEvent::ParentAboutToChange) deactivate();
+  const bool taken = ui::View::event(e);
+  if (e->type() == QEvent::ParentChange && parentWidget()) activate();
+  return taken;
+}
+
+// ---- feed sheet ----------------------------------------------------------------------------------
+
+void openDashboardFeed(QWidget* context, const views::AppServices& services, DashboardFeed feed) {
+  const views::AppServices s = services;
+  const views::RecordFeedPage page = feed == DashboardFeed::connections ? views::RecordFeedPage::liveConnections
+                                     : feed == DashboardFeed::requests ? views::RecordFeedPage::recentRequests
+                                                                       : views::RecordFeedPage::dnsQueries;
+  // Requests and DNS queries open at their newest records: the page
+  // follows its list's end, rather than being handed an offset.
+  const bool atNewest = feed != DashboardFeed::connections;
+  // The sheet lives on the sheet navigator, above the app's view and text
+  // scopes: the page takes the opener's.
+  std::optional<ui::ViewData> view;
+  if (ui::ScopeBase::find(context, typeid(ui::ViewScope))) view = ui::ViewScope::of(context);
+  std::shared_ptr<const ui::UiLocalizations> texts;
+  if (auto* scope = ui::Scope<ui::UiLocalizations>::nearest(context)) texts = scope->value();
+  detach(ui::showSnapSheet(context, [s, page, atNewest, view, texts]() -> QWidget* {
+    return new ui::NestedPagedSheet([s, page, atNewest, view, texts]() -> QWidget* {
+      QWidget* w = views::buildRecordFeedPage(s, page, atNewest);
+      if (!w)
+        w = liveLine(currentAppLocalizations().noData(), [](QWidget* c) { return views::DashboardText::label(c); });
+      if (view) new ui::ViewScope(w, *view);
+      if (texts) new ui::Scope<ui::UiLocalizations>(w, texts);
+      if (auto* v = dynamic_cast<ui::View*>(w)) v->notifyDependencies();
+      return w;
+    });
+  }));
+}
+
+// ---- connection stats card -------------------------------------------------------------------------
+
+namespace {
+
+QWidget* statCount(Int count) {
+  return liveLine(views::dashboardCount(count), [](QWidget* c) {
+    ui::TextStyle s = views::DashboardText::figure(c, ui::AppTextStyle::title2);
+    s.letterSpacing = 0;
+    return s;
+  });
+}
+
+// A count that follows the connection count.
+class ConnectionCountView : public FillBox {
+ public:
+  ConnectionCountView(ConnectionsPolling& polling, std::function<QWidget*(Int)> make) : make_(std::move(make)) {
+    setChild(make_(polling.count()));
+    polling.listen(this, [this](Int n) { setChild(make_(n)); });
+  }
+
+ private:
+  std::function<QWidget*(Int)> make_;
+};
+
+}  // namespace
+
+ConnectionStatsCard::ConnectionStatsCard(views::AppServices services, QWidget* parent)
+    : ui::View(parent), services_(services) {
+  connections_ = std::make_unique<ConnectionsPolling>(this, services_.cells, "_ConnectionStatsCardState",
+                                                      [] { return Duration(2000); });
+  const AppLocalizations& t = currentAppLocalizations();
+  const DashboardDensity density = views::DashboardDensityScope::of(this);
+  auto* row = new DashboardFlex(FlexAxis::row, 0, FlexCross::stretch);
+  for (DashboardFeed feed : {DashboardFeed::connections, DashboardFeed::requests, DashboardFeed::dns}) {
+    QWidget* count = nullptr;
+    if (feed == DashboardFeed::connections) {
+      count = new ConnectionCountView(*connections_, [](Int n) { return statCount(n); });
+    } else {
+      const state::Cell<Int>& cell =
+          feed == DashboardFeed::requests ? state::requestCountProvider : state::dnsQueryCountProvider;
+      count = new ThrottledCount(services_.cells, cell, [](Int n) { return statCount(n); });
+    }
+    auto* column = new DashboardFlex(FlexAxis::column, 2, FlexCross::center);
+    column->setCenterMain(true);
+    column->add(count);
+    column->add(liveLine(dashboardFeedLabel(feed), [](QWidget* c) { return views::DashboardText::label(c); },
+                         Qt::AlignHCenter));
+    auto* press = new ui::PressSurface();
+    press->setColor(ui::kTransparent);
+    press->setLook(ui::PressLook::ink);
+    press->setShape(ui::AppShape::all(views::dashboardCardRadius(density) - 8));
+    press->setPadding(QMarginsF(0, 10, 0, 10));
+    press->setChild(column);
+    const views::AppServices s = services_;
+    QPointer<QWidget> self(press);
+    press->setOnPressed([self, s, feed] {
+      if (self) openDashboardFeed(self, s, feed);
+    });
+    row->add(press, 1);
+    stats_.push_back(press);
+  }
+  views::DashboardCardArgs args;
+  args.padding = QMarginsF(8, 8, 8, 8);
+  args.semanticLabel = t.connectionStats();
+  card_ = new views::DashboardCard(row, args, this);
+  card_->show();
+  connections_->polling().startPolling();
+}
+
+ConnectionStatsCard::~ConnectionStatsCard() = default;
+
+QSizeF ConnectionStatsCard::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(card_, c); }
+
+void ConnectionStatsCard::resizeEvent(QResizeEvent* e) {
+  ui::View::resizeEvent(e);
+  card_->setGeometry(rect());
+}
+
+// ---- table measures --------------------------------------------------------------------------------
+
+double connectionsTabHeight(DashboardDensity d) { return d == DashboardDensity::compact ? 32 : 36; }
+double connectionsRowHeight(DashboardDensity d) { return d == DashboardDensity::compact ? 32 : 34; }
+double connectionsTabInset(DashboardDensity d) { return views::dashboardCardRadius(d) - connectionsTabHeight(d) / 2; }
+double connectionsTableTop(DashboardDensity d, double scale) {
+  return connectionsTabInset(d) + connectionsTabHeight(d) * scale + 12;
+}
+double connectionsTableMinHeight(DashboardDensity d, double scale) {
+  return connectionsTableTop(d, scale) + (3 * connectionsRowHeight(d) + 32) * scale;
+}
+
+RecordColumnWidths dashboardColumnWidths(const RecordColumnWidths& saved) {
+  RecordColumnWidths out;
+  for (const auto& [id, w] : usableColumnWidths(saved)) out[id] = std::max(w, ui::kTableMinColumnWidth);
+  return out;
+}
+
+std::string dashboardTableKey(DashboardFeed feed) {
+  switch (feed) {
+    case DashboardFeed::connections: return "dashboard.connections";
+    case DashboardFeed::requests: return "dashboard.requests";
+    case DashboardFeed::dns: return "dashboard.dns";
+  }
+  return {};
+}
+
+// ---- cells ---------------------------------------------------------------------------------------
+
+namespace {
+
+ui::TextStyle mutedStyle(QWidget* c) {
+  ui::TextStyle s = ui::textStyleOf(c, ui::AppTextStyle::footnote);
+  s.color = ui::colorScheme(c)->onSurfaceVariant;
+  return s;
+}
+
+// Text in the cell's default style (footnote), optionally muted, tabular
+// or in a colour of its own.
+QWidget* cellText(QString text, bool muted, bool tabular, bool emphasized = false,
+                  std::optional<ui::Color> color = std::nullopt) {
+  return liveLine(text, [=](QWidget* c) {
+    ui::TextStyle s = ui::textStyleOf(c, ui::AppTextStyle::footnote, emphasized);
+    if (tabular) s = ui::toTabular(s);
+    if (color)
+      s.color = *color;
+    else if (muted)
+      s.color = ui::colorScheme(c)->onSurfaceVariant;
+    return s;
+  });
+}
+
+QWidget* numberCell(const QString& text, bool muted) { return cellText(text, muted, true); }
+QWidget* mutedCell(const QString& text) { return cellText(text, true, false); }
+
+QString firstGrapheme(const QString& text) {
+  if (text.isEmpty()) return QStringLiteral("?");
+  QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+  const qsizetype end = finder.toNextBoundary();
+  return text.left(end > 0 ? end : 1);
+}
+
+// The process badge and name.
+class SourceCell : public ui::View {
+ public:
+  explicit SourceCell(const std::string& process) {
+    const QString name = qs(process);
+    auto* row = new DashboardFlex(FlexAxis::row, 8, FlexCross::center, this);
+    badge_ = liveLine(firstGrapheme(name), [](QWidget* c) {
+      ui::TextStyle s = ui::textStyleOf(c, ui::AppTextStyle::caption2, true);
+      s.color = ui::colorScheme(c)->onSurfaceVariant;
+      return s;
+    }, Qt::AlignHCenter);
+    badgeBox_ = new FillBox(badge_);
+    row->add(badgeBox_, 0, 22.0);
+    row->add(cellText(name.isEmpty() ? QStringLiteral("—") : name, false, false, true), 1);
+    row_ = row;
+    badgeBox_->setFixedSize(22, 22);
+  }
+  QSizeF measure(const ui::BoxConstraints& c) const override { return ui::measureWidget(row_, c); }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    ui::View::resizeEvent(e);
+    row_->setGeometry(rect());
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(badgeBox_->geometry()).translated(row_->pos());
+    p.fillPath(ui::AppShape::all(7).outerPath(r), views::DashboardColors::of(this).inset.toQColor());
+  }
+
+ private:
+  QWidget* row_;
+  QWidget* badgeBox_;
+  QWidget* badge_;
+};
+
+QWidget* exitCell(const TrackerInfo& info) {
+  const std::string name = info.chains.empty() ? std::string() : info.chains.front();
+  class ExitText : public ui::View {
+   public:
+    ExitText(QString text, bool muted) : label_(std::move(text)), muted_(muted) { restyle(); }
+    QSizeF measure(const ui::BoxConstraints& c) const override { return ui::measureWidget(text_, c); }
+
+   protected:
+    void resizeEvent(QResizeEvent* e) override {
+      ui::View::resizeEvent(e);
+      text_->setGeometry(rect());
+    }
+    void dependenciesChanged() override {
+      ui::View::dependenciesChanged();
+      restyle();
+    }
+
+   private:
+    void restyle() {
+      const ui::TextStyle style = muted_ ? mutedStyle(this) : ui::textStyleOf(this, ui::AppTextStyle::footnote);
+      if (text_ && style == style_) return;
+      style_ = style;
+      delete text_;
+      text_ = new ui::EmojiText(label_, style, 1, this);
+      text_->setGeometry(rect());
+      text_->show();
+    }
+    QString label_;
+    bool muted_;
+    ui::TextStyle style_;
+    ui::EmojiText* text_ = nullptr;
+  };
+  return new ExitText(name.empty() ? QStringLiteral("—") : qs(name), isBuiltinOutbound(name));
+}
+
+// The "Cache" pill.
+class CachePill : public ui::View {
+ public:
+  CachePill() {
+    text_ = liveLine(currentAppLocalizations().cache(), [](QWidget* c) {
+      ui::TextStyle s = ui::textStyleOf(c, ui::AppTextStyle::caption2, true);
+      s.color = ui::colorScheme(c)->onSurfaceVariant;
+      return s;
+    });
+    text_->setParent(this);
+  }
+  QSizeF measure(const ui::BoxConstraints& c) const override {
+    const QSizeF t = ui::measureWidget(text_, ui::BoxConstraints{});
+    return c.constrain(QSizeF(t.width() + 12 + 6, 18));
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    ui::View::resizeEvent(e);
+    const QSizeF t = ui::measureWidget(text_, ui::BoxConstraints{});
+    text_->setGeometry(QRectF(6, (height() - t.height()) / 2, t.width(), t.height()).toAlignedRect());
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(0, 0, std::max(0.0, width() - 6.0), height());
+    p.fillPath(ui::AppShape::all(1000).outerPath(r), views::DashboardColors::of(this).block.toQColor());
+  }
+
+ private:
+  QWidget* text_;
+};
+
+}  // namespace
+
+QWidget* dashboardDnsResultCell(QWidget* context, const DnsQuery& q) {
+  if (!q.error.empty()) return cellText(qs(q.error), false, false, false, ui::colorScheme(context)->error);
+  if (q.hasFailureRcode())
+    return cellText(qs(q.rcode), false, false, true, views::DashboardColors::of(context).warning);
+  auto* row = new DashboardFlex(FlexAxis::row, 0, FlexCross::center);
+  if (q.cached) row->add(new CachePill());
+  row->add(cellText(q.answers.empty() ? QStringLiteral("—") : qs(q.answers.front()), false, true), 1);
+  return row;
+}
+
+// ---- columns -------------------------------------------------------------------------------------
+
+namespace {
+
+template <class T>
+FeedColumn<T> fixedColumn(const char* id, QString title, double width, bool end, bool descending,
+                               std::function<QWidget*(const T&)> cell, typename RecordSorter<T>::KeyOf key) {
+  FeedColumn<T> c;
+  c.column = ui::TableColumn{QString::fromLatin1(id), std::move(title), width, 0, end};
+  c.descendingFirst = descending;
+  c.cell = std::move(cell);
+  c.sortKey = std::move(key);
+  return c;
+}
+
+template <class T>
+FeedColumn<T> flexColumn(const char* id, QString title, double flex, std::function<QWidget*(const T&)> cell,
+                              typename RecordSorter<T>::KeyOf key) {
+  FeedColumn<T> c;
+  c.column = ui::TableColumn{QString::fromLatin1(id), std::move(title), std::nullopt, flex, false};
+  c.cell = std::move(cell);
+  c.sortKey = std::move(key);
+  return c;
+}
+
+std::string lower(const std::string& s) { return QString::fromStdString(s).toLower().toStdString(); }
+std::string exitKey(const TrackerInfo& r) { return r.chains.empty() ? std::string() : lower(r.chains.front()); }
+std::string ruleKey(const TrackerInfo& r) { return lower(r.rule + " " + r.rulePayload); }
+
+QString timeOf(const DateTime& t) {
+  const QDateTime local = t.utc ? QDateTime::fromMSecsSinceEpoch(t.micros / 1000).toLocalTime()
+                                : QDateTime::fromMSecsSinceEpoch(t.micros / 1000, Qt::UTC);
+  return local.toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString initiatorText(const DnsQuery& q) {
+  return q.initiator ? qs(initiatorLabel(*q.initiator)) : QString();
+}
+
+}  // namespace
+
+std::vector<FeedColumn<TrackerInfo>> dashboardConnectionColumns(double width, std::function<QDateTime()> now) {
+  using C = FeedColumn<TrackerInfo>;
+  using R = TrackerInfo;
+  const AppLocalizations& t = currentAppLocalizations();
+  const bool wide = width >= 880;
+  const bool medium = width >= 620;
+  if (!now) now = [] { return QDateTime::currentDateTime(); };
+  std::vector<C> out;
+  out.push_back(fixedColumn<R>("source", t.source(), wide ? 160 : 140, false, false,
+                               [](const R& r) { return new SourceCell(r.metadata.process); },
+                               [](const R& r) { return RecordSortKey(lower(r.metadata.process)); }));
+  out.push_back(flexColumn<R>("target", t.target(), wide ? 1.3 : 1, [](const R& r) { return views::trackerTargetText(r); },
+                              [](const R& r) { return RecordSortKey(lower(trackerTitle(r))); }));
+  if (medium)
+    out.push_back(fixedColumn<R>("protocol", t.protocol(), wide ? 52 : 46, false, false,
+                                 [](const R& r) { return mutedCell(qs(r.metadata.network).toUpper()); },
+                                 [](const R& r) { return RecordSortKey(lower(r.metadata.network)); }));
+  if (wide)
+    out.push_back(flexColumn<R>("rule", t.rule(), 1, [](const R& r) { return views::trackerRuleText(r); },
+                                [](const R& r) { return RecordSortKey(ruleKey(r)); }));
+  out.push_back(fixedColumn<R>("exit", t.outboundExit(), wide ? 120 : 100, false, false,
+                               [](const R& r) { return exitCell(r); },
+                               [](const R& r) { return RecordSortKey(exitKey(r)); }));
+  out.push_back(fixedColumn<R>("download", t.download(), wide ? 80 : 70, true, true,
+                               [](const R& r) { return numberCell(views::dashboardTraffic(double(r.download)), false); },
+                               [](const R& r) { return RecordSortKey(double(r.download)); }));
+  out.push_back(fixedColumn<R>("upload", t.upload(), wide ? 80 : 70, true, true,
+                               [](const R& r) { return numberCell(views::dashboardTraffic(double(r.upload)), false); },
+                               [](const R& r) { return RecordSortKey(double(r.upload)); }));
+  if (medium)
+    out.push_back(fixedColumn<R>(
+        "duration", t.duration(), wide ? 72 : 64, true, true,
+        [now](const R& r) { return numberCell(qs(trackerDurationText(trackerAgeMs(r, now()))), true); },
+        [](const R& r) { return RecordSortKey(-double(r.start.micros)); }));
+  return out;
+}
+
+std::vector<FeedColumn<TrackerInfo>> dashboardRequestColumns() {
+  using R = TrackerInfo;
+  const AppLocalizations& t = currentAppLocalizations();
+  std::vector<FeedColumn<R>> out;
+  out.push_back(fixedColumn<R>("time", t.time(), 76, false, true, [](const R& r) { return numberCell(timeOf(r.start), true); },
+                               [](const R& r) { return RecordSortKey(double(r.start.micros)); }));
+  out.push_back(fixedColumn<R>("source", t.source(), 140, false, false,
+                               [](const R& r) { return new SourceCell(r.metadata.process); },
+                               [](const R& r) { return RecordSortKey(lower(r.metadata.process)); }));
+  out.push_back(flexColumn<R>("target", t.target(), 1.2, [](const R& r) { return views::trackerTargetText(r); },
+                              [](const R& r) { return RecordSortKey(lower(trackerTitle(r))); }));
+  out.push_back(flexColumn<R>("rule", t.rule(), 1, [](const R& r) { return views::trackerRuleText(r); },
+                              [](const R& r) { return RecordSortKey(ruleKey(r)); }));
+  out.push_back(fixedColumn<R>("exit", t.outboundExit(), 100, false, false, [](const R& r) { return exitCell(r); },
+                               [](const R& r) { return RecordSortKey(exitKey(r)); }));
+  out.push_back(fixedColumn<R>(
+      "traffic", t.traffic(), 64, true, true,
+      [](const R& r) { return numberCell(views::dashboardTraffic(double(r.upload + r.download)), false); },
+      [](const R& r) { return RecordSortKey(double(r.upload + r.download)); }));
+  return out;
+}
+
+std::vector<FeedColumn<DnsQuery>> dashboardDnsColumns() {
+  using R = DnsQuery;
+  const AppLocalizations& t = currentAppLocalizations();
+  std::vector<FeedColumn<R>> out;
+  out.push_back(fixedColumn<R>("time", t.time(), 76, false, true, [](const R& r) { return numberCell(timeOf(r.time), true); },
+                               [](const R& r) { return RecordSortKey(double(r.time.micros)); }));
+  out.push_back(flexColumn<R>("domain", t.domain(), 1.3, [](const R& r) { return cellText(qs(r.domain), false, false, true); },
+                              [](const R& r) { return RecordSortKey(lower(r.domain)); }));
+  out.push_back(fixedColumn<R>("type", t.ipType(), 60, false, false, [](const R& r) { return mutedCell(qs(r.type)); },
+                               [](const R& r) { return RecordSortKey(r.type); }));
+  out.push_back(fixedColumn<R>(
+      "initiator", t.initiatorShort(), 52, false, false,
+      [](const R& r) {
+        const QString label = initiatorText(r);
+        return mutedCell(label.isEmpty() ? QStringLiteral("—") : label);
+      },
+      [](const R& r) { return RecordSortKey(initiatorText(r).toStdString()); }));
+  FeedColumn<R> result =
+      flexColumn<R>("result", t.result(), 1, nullptr, [](const R& r) { return RecordSortKey(lower(r.summary())); });
+  out.push_back(std::move(result));
+  out.push_back(fixedColumn<R>("elapsed", t.elapsed(), 72, true, true,
+                               [](const R& r) { return numberCell(QString::number(r.delay) + QStringLiteral(" ms"), true); },
+                               [](const R& r) { return RecordSortKey(double(r.delay)); }));
+  return out;
+}
+
+// ---- table ---------------------------------------------------------------------------------------
+
+namespace {
+
+// One body row: the cells in the column widths, striped rows on the block
+// colour.
+class DashboardRow : public ui::View {
+ public:
+  DashboardRow(const std::vector<ui::TableColumn>& columns, const std::vector<double>& widths, double height,
+               std::vector<QWidget*> cells, bool striped)
+      : striped_(striped) {
+    cells_ = new ui::TableCells(columns, widths, height, 8, std::move(cells), this);
+    setFixedHeight(static_cast<int>(std::round(height)));
+  }
+  QSizeF measure(const ui::BoxConstraints& c) const override { return c.constrain(QSizeF(c.maxWidth, height())); }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    ui::View::resizeEvent(e);
+    cells_->setGeometry(
+        QRectF(views::kRecordTableMargin, 0, std::max(0.0, width() - 2 * views::kRecordTableMargin), height())
+            .toAlignedRect());
+  }
+  void paintEvent(QPaintEvent*) override {
+    if (!striped_) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(views::kRecordTableMargin, 0, std::max(0.0, width() - 2 * views::kRecordTableMargin), height());
+    p.fillPath(ui::AppShape::all(12).outerPath(r), views::DashboardColors::of(this).block.toQColor());
+  }
+
+ private:
+  bool striped_;
+  ui::TableCells* cells_;
+};
+
+std::string rowIdOf(const TrackerInfo& r) { return r.id; }
+std::string rowIdOf(const DnsQuery& q) { return q.domain; }
+
+template <class T>
+class DashboardTable : public DashboardTableBase {
+ public:
+  using ColumnsOf = std::function<std::vector<FeedColumn<T>>(double width)>;
+  DashboardTable(std::string key, state::Container& cells, double rowHeight, ColumnsOf columnsOf,
+                 std::function<QWidget*(QWidget*, const T&)> resultCell = nullptr)
+      : DashboardTableBase(std::move(key), cells, rowHeight), columnsOf_(std::move(columnsOf)),
+        resultCell_(std::move(resultCell)) {}
+
+  void setRecords(std::vector<T> records) {
+    records_ = std::make_shared<const std::vector<T>>(std::move(records));
+    refreshRecords();
+  }
+  std::size_t rowCount() const override { return rows_ ? rows_->size() : 0; }
+  std::vector<std::string> rowIds() const override {
+    std::vector<std::string> out;
+    for (const T& r : rows()) out.push_back(rowIdOf(r));
+    return out;
+  }
+  const std::vector<T>& rows() const {
+    static const std::vector<T> none;
+    return rows_ ? *rows_ : none;
+  }
+
+ protected:
+  void refreshColumns(double width) override {
+    full_ = columnsOf_(width);
+    columns_.clear();
+    for (const auto& c : full_) columns_.push_back(c.column);
+  }
+  bool descendingFirst(std::size_t index) const override {
+    return index < full_.size() && full_[index].descendingFirst;
+  }
+  QWidget* buildBody(double rowHeight) override {
+    if (!records_) records_ = std::make_shared<const std::vector<T>>();
+    typename RecordSorter<T>::KeyOf keyOf;
+    if (sort_)
+      for (const auto& c : full_)
+        if (c.column.id.toStdString() == sort_->columnId) keyOf = c.sortKey;
+    auto sorted = sorter_.sort(records_, keyOf, sort_);
+    auto rows = std::make_shared<std::vector<T>>(sorted->begin(),
+                                                 sorted->begin() + std::min(sorted->size(), kDashboardTableRows));
+    rows_ = rows;
+    if (rows->empty()) return nullptr;
+    ui::OrmellListView::Options o;
+    o.itemCount = rows->size();
+    o.itemExtent = rowHeight;
+    o.spacing = 0;
+    o.estimatedExtent = 64;
+    o.padding = ui::EdgeInsets{0, 2, 0, 0};
+    const auto columns = columns_;
+    const auto widths = widths_;
+    const auto full = full_;
+    auto resultCell = resultCell_;
+    QPointer<QWidget> self(this);
+    o.itemBuilder = [rows, columns, widths, full, rowHeight, resultCell, self](std::size_t i, QWidget*) -> QWidget* {
+      std::vector<QWidget*> cells;
+      for (const auto& c : full)
+        cells.push_back(c.cell ? c.cell((*rows)[i]) : resultCell(self, (*rows)[i]));
+      return new DashboardRow(columns, widths, rowHeight, std::move(cells), i % 2 == 1);
+    };
+    return new ui::OrmellListView(o);
+  }
+
+ private:
+  ColumnsOf columnsOf_;
+  std::function<QWidget*(QWidget*, const T&)> resultCell_;
+  std::vector<FeedColumn<T>> full_;
+  std::shared_ptr<const std::vector<T>> records_;
+  std::shared_ptr<const std::vector<T>> rows_;
+  RecordSorter<T> sorter_;
+};
+
+}  // namespace
+
+DashboardTableBase::DashboardTableBase(std::string tableKey, state::Container& cells, double rowHeight, QWidget* parent)
+    : ui::View(parent), key_(std::move(tableKey)), cells_(cells), rowHeight_(rowHeight) {
+  user_ = dashboardColumnWidths(savedColumnWidths(cells_.read(state::appSettingProvider), key_));
+}
+
+void DashboardTableBase::tapHeader(std::size_t index) {
+  if (index >= columns_.size()) return;
+  sort_ = nextRecordSort(sort_, columns_[index].id.toStdString(), descendingFirst(index));
+  // The header stays: this may run inside its own press.
+  if (header_) header_->setSort(sort_);
+  rebuildBody();
+}
+
+void DashboardTableBase::setWidthsInPlace() {
+  widths_ = views::recordTableWidths(columns_, user_, std::max(0.0, width() - 2 * views::kRecordTableMargin));
+  // In place, so that a running drag keeps its handle.
+  if (header_) header_->setWidths(widths_);
+  rebuildBody();
+}
+
+void DashboardTableBase::resizeColumn(int index, double delta) {
+  if (columns_.empty()) return;
+  const double d = layoutDirection() == Qt::RightToLeft ? -delta : delta;
+  ui::TableUserWidths user(user_.begin(), user_.end());
+  const ui::TableUserWidths next = ui::resizedTableColumns(columns_, widths_, user, index, d);
+  RecordColumnWidths widths(next.begin(), next.end());
+  if (widths == user_) return;
+  user_ = std::move(widths);
+  setWidthsInPlace();
+}
+
+void DashboardTableBase::saveWidths() {
+  const std::string key = key_;
+  const RecordColumnWidths widths = user_;
+  cells_.notifier(state::appSettingProvider).update([&](const AppSettingProps& props) {
+    return withColumnWidths(props, key, widths);
+  });
+}
+
+QSizeF DashboardTableBase::measure(const ui::BoxConstraints& c) const {
+  const double h = 32 * views::DashboardDensityScope::scaleOf(const_cast<DashboardTableBase*>(this)) + 3 * rowHeight_;
+  return c.constrain(QSizeF(c.maxWidth, h));
+}
+
+void DashboardTableBase::resizeEvent(QResizeEvent* e) {
+  ui::View::resizeEvent(e);
+  if (width() != builtWidth_ || !header_)
+    rebuild();
+  else
+    rebuildBody();
+}
+
+void DashboardTableBase::rebuild() {
+  const double w = width();
+  if (w <= 0) return;
+  builtWidth_ = width();
+  const double headerHeight = 32 * views::DashboardDensityScope::scaleOf(this);
+  refreshColumns(w);
+  widths_ = views::recordTableWidths(columns_, user_, std::max(0.0, w - 2 * views::kRecordTableMargin));
+  delete headerBox_;
+  headerBox_ = nullptr;
+  header_ = nullptr;
+  views::RecordHeaderArgs h;
+  h.columns = columns_;
+  h.widths = widths_;
+  h.sort = sort_;
+  h.onSort = [this](std::size_t i) { tapHeader(i); };
+  h.resize.onResize = [this](int index, double delta) { resizeColumn(index, delta); };
+  h.resize.onResizeEnd = [this] { saveWidths(); };
+  h.resize.onReset = [this] {
+    user_.clear();
+    setWidthsInPlace();
+    saveWidths();
+  };
+  header_ = new views::RecordTableHeader(std::move(h));
+  auto* backdrop = new FillBox(header_);
+  backdrop->setParent(this);
+  backdrop->setGeometry(0, 0, static_cast<int>(w), static_cast<int>(std::ceil(headerHeight)));
+  backdrop->show();
+  headerBox_ = backdrop;
+  rebuildBody();
+}
+
+void DashboardTableBase::refreshRecords() {
+  if (!header_)
+    rebuild();
+  else
+    rebuildBody();
+}
+
+void DashboardTableBase::rebuildBody() {
+  const double w = width();
+  if (w <= 0 || !header_) return;
+  const double headerHeight = 32 * views::DashboardDensityScope::scaleOf(this);
+  delete body_;
+  body_ = nullptr;
+  QWidget* list = buildBody(rowHeight_);
+  const double bodyHeight = std::max(0.0, height() - std::ceil(headerHeight));
+  if (!list) {
+    auto* empty =
+        liveLine(currentAppLocalizations().noData(), [](QWidget* c) { return views::DashboardText::label(c); });
+    auto* box = new DashboardFlex(FlexAxis::column, 0, FlexCross::center);
+    box->setCenterMain(true);
+    box->setPadding(QMarginsF(0, 0, 0, 24));
+    box->add(empty);
+    body_ = box;
+    fades_ = false;
+  } else {
+    fades_ = double(rowCount()) * rowHeight_ + 2 > bodyHeight;
+    body_ = fades_ ? new views::DashboardFadeOut(list) : list;
+  }
+  body_->setParent(this);
+  body_->setGeometry(QRectF(0, std::ceil(headerHeight), w, bodyHeight).toAlignedRect());
+  body_->show();
+}
+
+// ---- card ----------------------------------------------------------------------------------------
+
+ConnectionsTableCard::ConnectionsTableCard(views::AppServices services, QWidget* parent)
+    : ui::View(parent), services_(services), bindings_(services.cells) {
+  ConnectionsPolling::ListSink sink;
+  sink.wantsList = [this] { return feed_ == DashboardFeed::connections; };
+  sink.hasList = [this] { return !list_.empty(); };
+  sink.apply = [this](std::vector<TrackerInfo> list, int tcp, int udp) { applyList(std::move(list), tcp, udp); };
+  connections_ = std::make_unique<ConnectionsPolling>(
+      this, services_.cells, "_ConnectionsTableCardState",
+      [this] { return Duration(feed_ == DashboardFeed::connections ? 1000 : 2000); }, std::move(sink));
+  takeSnapshot();
+  // The watches call back at once; a copy was just taken.
+  bindings_.watch(state::requestsProvider, [this](const FixedList<TrackerInfo>&) {
+    if (watching_) scheduleSnapshot(DashboardFeed::requests);
+  });
+  bindings_.watch(state::dnsQueriesProvider, [this](const FixedList<DnsQuery>&) {
+    if (watching_) scheduleSnapshot(DashboardFeed::dns);
+  });
+  watching_ = true;
+  build();
+  connections_->polling().startPolling();
+}
+
+ConnectionsTableCard::~ConnectionsTableCard() {
+  *alive_ = false;
+  if (copyTimer_) scheduler().cancelTimer(*copyTimer_);
+  connections_.reset();
+}
+
+void ConnectionsTableCard::takeSnapshot() {
+  if (feed_ == DashboardFeed::dns) {
+    const auto list = services_.cells.read(state::dnsQueriesProvider).list();
+    dns_.assign(list->rbegin(), list->rend());
+  } else if (feed_ == DashboardFeed::requests) {
+    const auto list = services_.cells.read(state::requestsProvider).list();
+    requests_.assign(list->rbegin(), list->rend());
+  }
+}
+
+void ConnectionsTableCard::scheduleSnapshot(DashboardFeed feed) {
+  if (feed != feed_ || copyTimer_) return;
+  std::weak_ptr<bool> alive = alive_;
+  copyTimer_ = scheduler().startTimer(Duration(300), [this, alive] {
+    if (alive.expired()) return;
+    copyTimer_.reset();
+    connections_->hold().updateWhenRouteSettled([this] {
+      takeSnapshot();
+      buildTable();
+    });
+  });
+}
+
+void ConnectionsTableCard::select(DashboardFeed feed) {
+  if (feed == feed_) return;
+  feed_ = feed;
+  if (feed_ != DashboardFeed::connections) {
+    list_.clear();
+    tcp_ = udp_ = 0;
+  }
+  takeSnapshot();
+  for (std::size_t i = 0; i < segments_.size(); ++i) segments_[i]->setSelected(static_cast<int>(i) == int(feed_));
+  buildTable();
+  refreshChips();
+  if (feed_ == DashboardFeed::connections) {
+    connections_->polling().stopPolling();
+    connections_->polling().startPolling();
+  }
+}
+
+void ConnectionsTableCard::applyList(std::vector<TrackerInfo> list, int tcp, int udp) {
+  list_ = std::move(list);
+  tcp_ = tcp;
+  udp_ = udp;
+  if (feed_ == DashboardFeed::connections) buildTable();
+  refreshChips();
+}
+
+bool ConnectionsTableCard::chipsShown() const { return tcpChip_ != nullptr; }
+
+void ConnectionsTableCard::refreshChips() {
+  if (!chips_) return;
+  const bool show = feed_ == DashboardFeed::connections && !list_.empty() && header_ &&
+                    header_->width() >= kConnectionChipsFrom;
+  auto* box = static_cast<FillBox*>(chips_);
+  if (!show) {
+    if (tcpChip_) box->setChild(nullptr);
+    tcpChip_ = udpChip_ = nullptr;
+    return;
+  }
+  const QString tcp = QStringLiteral("TCP ") + QString::number(tcp_);
+  const QString udp = QStringLiteral("UDP ") + QString::number(udp_);
+  if (tcpChip_) {
+    tcpChip_->set(tcp, views::DashboardChipTone::idle, false);
+    udpChip_->set(udp, views::DashboardChipTone::idle, false);
+    return;
+  }
+  auto* row = new DashboardFlex(FlexAxis::row, 8, FlexCross::center);
+  tcpChip_ = new views::DashboardChip(tcp, views::DashboardChipTone::idle);
+  udpChip_ = new views::DashboardChip(udp, views::DashboardChipTone::idle);
+  row->add(tcpChip_);
+  row->add(udpChip_);
+  box->setChild(row);
+}
+
+void ConnectionsTableCard::build() {
+  delete card_;
+  table_ = nullptr;
+  segments_.clear();
+  builtDensity_ = views::DashboardDensityScope::of(this);
+  const DashboardDensity d = builtDensity_;
+  const double scale = views::DashboardDensityScope::scaleOf(this);
+  const double tab = connectionsTabHeight(d) * scale;
+  const double inset = connectionsTabInset(d);
+  const double left = views::dashboardCardPadding(d).left() - 8;
+  const AppLocalizations& t = currentAppLocalizations();
+
+  auto* group = new views::DashboardConnectedGroup();
+  for (DashboardFeed feed : {DashboardFeed::connections, DashboardFeed::requests, DashboardFeed::dns}) {
+    views::DashboardConnectedButtonArgs a;
+    a.selected = feed == feed_;
+    a.first = feed == DashboardFeed::connections;
+    a.last = feed == DashboardFeed::dns;
+    a.outerRadius = tab / 2;
+    a.innerRadius = 8;
+    a.idleColor = views::DashboardColors::of(this).block;
+    a.semanticLabel = dashboardFeedLabel(feed);
+    a.onPressed = [this, feed] { select(feed); };
+    a.content = [this, feed, tab](ui::Color fg) -> QWidget* {
+      auto count = [fg](Int n) {
+        return liveLine(views::dashboardCount(n), [fg](QWidget* c) {
+          ui::TextStyle s = ui::toTabular(ui::textStyleOf(c, ui::AppTextStyle::subheadline, true));
+          s.color = fg;
+          return s;
+        });
+      };
+      QWidget* countView = nullptr;
+      if (feed == DashboardFeed::connections) {
+        countView = new ConnectionCountView(*connections_, count);
+      } else {
+        const state::Cell<Int>& cell =
+            feed == DashboardFeed::requests ? state::requestCountProvider : state::dnsQueryCountProvider;
+        countView = new ThrottledCount(services_.cells, cell, count);
+      }
+      auto* row = new DashboardFlex(FlexAxis::row, 6, FlexCross::center);
+      row->setPadding(QMarginsF(14, 0, 14, 0));
+      row->add(countView);
+      row->add(liveLine(dashboardFeedLabel(feed), [fg](QWidget* c) {
+        ui::TextStyle ls = ui::textStyleOf(c, ui::AppTextStyle::footnote, true);
+        ls.color = fg;
+        return ls;
+      }));
+      row->setFixedHeight(static_cast<int>(std::round(tab)));
+      return row;
+    };
+    auto* button = new views::DashboardConnectedButton(std::move(a));
+    group->add(button);
+    segments_.push_back(button);
+  }
+  // Empty while the chips do not show, so that the tabs take the width.
+  auto* chips = new FillBox();
+  chips_ = chips;
+  tcpChip_ = udpChip_ = nullptr;
+  auto* capped = new views::DashboardCappedRow(group, chips, 0.45, 8);
+  auto* header = new FillBox(capped);
+  header->setFixedHeight(static_cast<int>(std::round(tab)));
+  header_ = header;
+
+  auto* column = new DashboardFlex(FlexAxis::column, 0, FlexCross::stretch);
+  auto* headerPad = new DashboardFlex(FlexAxis::column, 0, FlexCross::stretch);
+  headerPad->setPadding(QMarginsF(inset - left, 0, inset - left, 0));
+  headerPad->add(header, 0, tab);
+  column->add(headerPad, 0, tab);
+  column->gap(12);
+  tableBox_ = new FillBox();
+  column->add(tableBox_, 1);
+
+  views::DashboardCardArgs args;
+  args.padding = QMarginsF(left, inset, left, 0);
+  args.semanticLabel = t.liveConnections();
+  card_ = new views::DashboardCard(column, args, this);
+  card_->setGeometry(rect());
+  card_->show();
+  buildTable();
+  refreshChips();
+}
+
+void ConnectionsTableCard::buildTable() {
+  if (!tableBox_) return;
+  const DashboardDensity d = views::DashboardDensityScope::of(this);
+  const double rowHeight = connectionsRowHeight(d) * views::DashboardDensityScope::scaleOf(this);
+  auto* box = static_cast<FillBox*>(tableBox_);
+  // The table of the same feed is kept, with its sort.
+  if (table_ && table_->tableKey() == dashboardTableKey(feed_)) {
+    if (feed_ == DashboardFeed::dns)
+      static_cast<DashboardTable<DnsQuery>*>(table_)->setRecords(dns_);
+    else
+      static_cast<DashboardTable<TrackerInfo>*>(table_)->setRecords(feed_ == DashboardFeed::requests ? requests_ : list_);
+    return;
+  }
+  if (feed_ == DashboardFeed::dns) {
+    auto* table = new DashboardTable<DnsQuery>(
+        dashboardTableKey(feed_), services_.cells, rowHeight, [](double) { return dashboardDnsColumns(); },
+        [](QWidget* c, const DnsQuery& q) { return dashboardDnsResultCell(c, q); });
+    table->setRecords(dns_);
+    table_ = table;
+  } else if (feed_ == DashboardFeed::requests) {
+    auto* table = new DashboardTable<TrackerInfo>(dashboardTableKey(feed_), services_.cells, rowHeight,
+                                                  [](double) { return dashboardRequestColumns(); });
+    table->setRecords(requests_);
+    table_ = table;
+  } else {
+    auto* table = new DashboardTable<TrackerInfo>(dashboardTableKey(feed_), services_.cells, rowHeight,
+                                                  [](double w) { return dashboardConnectionColumns(w); });
+    table->setRecords(list_);
+    table_ = table;
+  }
+  box->setChild(table_);
+}
+
+QSizeF ConnectionsTableCard::measure(const ui::BoxConstraints& c) const {
+  const double min = connectionsTableMinHeight(views::DashboardDensityScope::of(const_cast<ConnectionsTableCard*>(this)),
+                                               views::DashboardDensityScope::scaleOf(const_cast<ConnectionsTableCard*>(this)));
+  return c.constrain(QSizeF(c.maxWidth, std::max(min, 360.0)));
+}
+
+void ConnectionsTableCard::resizeEvent(QResizeEvent* e) {
+  ui::View::resizeEvent(e);
+  card_->setGeometry(rect());
+  refreshChips();
+}
+
+void ConnectionsTableCard::dependenciesChanged() {
+  if (views::DashboardDensityScope::of(this) != builtDensity_) {
+    build();
+    card_->setGeometry(rect());
+  }
+  ui::View::dependenciesChanged();
+}
+
+}  // namespace quorvex::pages

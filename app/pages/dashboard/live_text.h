@@ -1,0 +1,42 @@
+// Text of the live cards whose styles are read where the text stands, so
+// that they follow the theme and the density without a rebuild.
+#pragma once
+
+#include "app/ui_toolkit/text_style.h"
+#include "app/ui_toolkit/view.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace quorvex::pages {
+
+using LiveStyle = std::function<ui::TextStyle(QWidget* context)>;
+
+// One line, cut with an ellipsis.
+QWidget* liveTextLine(const QString& text, LiveStyle style, Qt::Alignment align = Qt::AlignLeft);
+
+// Spans on one line, clipped (not ellipsized); `baseline` aligns them on a
+// shared baseline.
+class LiveSpans : public ui::View {
+ public:
+  struct Span {
+    QString text;
+    LiveStyle style;
+  };
+  explicit LiveSpans(std::vector<Span> spans, QWidget* parent = nullptr);
+  void setSpans(std::vector<Span> spans);
+  void setAlignment(Qt::Alignment alignment) { alignment_ = alignment; }
+  QString text() const;
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  std::vector<Span> spans_;
+  Qt::Alignment alignment_ = Qt::AlignLeft;
+};
+
+}  // namespace quorvex::pages

@@ -1,0 +1,413 @@
+// The dashboard's live figures on virtual time: the throttled counters,
+// the connection polling (stopped while hidden, failures logged and the
+// last figure kept, the core stopped empties the list), the table's column
+// sets, sort cycle, row cap and saved widths, the layout measures, the
+// update texts and the memory shares.
+#include "app/pages/dashboard/connection_cards.h"
+#include "app/pages/dashboard/memory_card.h"
+#include "app/pages/dashboard/network_speed_card.h"
+#include "app/pages/dashboard/update_status.h"
+
+#include "app/common/common_print.h"
+#include "app/common/scheduler.h"
+#include "app/core/core_handler.h"
+#include "app/core/core_method.h"
+#include "app/features/records/record_settings.h"
+#include "app/providers/state/record_buffers.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/settings_cells.h"
+#include "tests/support/recording_dialogs.h"
+
+#include <QGuiApplication>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace quorvex::pages {
+namespace {
+
+using namespace std::chrono_literals;
+
+void appState(Qt::ApplicationState s) {
+  emit static_cast<QGuiApplication*>(QCoreApplication::instance())->applicationStateChanged(s);
+}
+
+TrackerInfo connection(std::string id, Int startMicros, std::string network, Int download) {
+  TrackerInfo t;
+  t.id = std::move(id);
+  t.start = DateTime{startMicros, true};
+  t.metadata.network = std::move(network);
+  t.metadata.host = "example.com";
+  t.download = download;
+  return t;
+}
+
+// Answers the core calls the cards make; counts them.
+class FakeCore : public CoreHandlerInterface {
+ public:
+  Task<CoreResult> call(CoreMethod method, Json, std::optional<Duration>) override {
+    calls.push_back(method);
+    if (failWith)
+      return Task<CoreResult>::fromError(std::make_exception_ptr(CoreMethodException(*failWith, "no answer")));
+    CoreResult r;
+    switch (method) {
+      case CoreMethod::connectionCount: r.value = count; break;
+      case CoreMethod::connectionList: {
+        Json entries = Json::array();
+        for (const TrackerInfo& t : list) entries.push_back(t.toJson());
+        r.value = Json::object();
+        r.value["connections"] = std::move(entries);
+        break;
+      }
+      case CoreMethod::coreMemory: r.value = memory.toJson(); break;
+      default: r.value = Json::object();
+    }
+    return Task<CoreResult>::fromValue(std::move(r));
+  }
+  int callsOf(CoreMethod m) const { return static_cast<int>(std::count(calls.begin(), calls.end(), m)); }
+  std::vector<CoreMethod> calls;
+  std::optional<std::string> failWith;
+  Int count = 0;
+  std::vector<TrackerInfo> list;
+  CoreMemoryStats memory;
+};
+
+struct live : ::testing::Test {
+  live() : cells({{&state::coreHandlerProvider, [this]() -> std::any { return static_cast<CoreHandlerInterface*>(&core); }}}) {
+    appState(Qt::ApplicationActive);
+    cells.notifier(state::coreStatusProvider).setValue(CoreStatus::connected);
+    commonPrint().setBufferSink([this](const LogLine& l) { logs.push_back(l); });
+    page.resize(1000, 700);
+  }
+  ~live() override { commonPrint().setBufferSink({}); }
+  views::AppServices services() { return views::AppServices{cells, &dialogs}; }
+  VirtualScheduler clock;
+  ScopedScheduler installed{clock};
+  FakeCore core;
+  state::Container cells;
+  testing_support::RecordingDialogs dialogs;
+  std::vector<LogLine> logs;
+  QWidget page;
+};
+
+// ---- throttle -------------------------------------------------------------------------------------
+
+TEST_F(live, a_throttled_count_rebuilds_at_most_four_times_in_a_burst_and_ends_on_the_newest) {
+  ThrottledCount count(cells, state::requestCountProvider, [](Int) { return new QWidget; });
+  const int initial = count.rebuilds();
+  auto& counter = cells.notifier(state::requestCountProvider);
+  // 150 events spread over one second.
+  for (int i = 1; i <= 150; ++i) {
+    counter.setValue(i);
+    clock.advance(Duration(1000) / 150);
+  }
+  EXPECT_LE(count.rebuilds() - initial, 4);
+  clock.advance(300ms);
+  EXPECT_EQ(count.shown(), 150);
+  EXPECT_LE(count.rebuilds() - initial, 5);
+  // A quiet spell, then one change: shown 300 ms later, not before.
+  const int before = count.rebuilds();
+  counter.setValue(151);
+  clock.advance(299ms);
+  EXPECT_EQ(count.shown(), 150);
+  clock.advance(1ms);
+  EXPECT_EQ(count.shown(), 151);
+  EXPECT_EQ(count.rebuilds(), before + 1);
+}
+
+TEST_F(live, a_deactivated_count_drops_its_wait_and_shows_the_latest_when_back) {
+  ThrottledCount count(cells, state::dnsQueryCountProvider, [](Int) { return new QWidget; });
+  cells.notifier(state::dnsQueryCountProvider).setValue(7);
+  EXPECT_TRUE(count.timerPending());
+  count.deactivate();
+  EXPECT_FALSE(count.timerPending());
+  cells.notifier(state::dnsQueryCountProvider).setValue(9);
+  clock.advance(1s);
+  EXPECT_EQ(count.shown(), 0);
+  count.activate();
+  EXPECT_EQ(count.shown(), 9);
+  EXPECT_FALSE(count.timerPending());
+}
+
+// ---- polling --------------------------------------------------------------------------------------
+
+TEST_F(live, hiding_the_card_stops_the_count_calls_and_showing_it_polls_at_once) {
+  core.count = 5;
+  auto* card = new ConnectionStatsCard(services(), &page);
+  card->resize(400, 120);
+  page.show();
+  clock.runUntilIdle();
+  EXPECT_EQ(core.callsOf(CoreMethod::connectionCount), 1);
+  EXPECT_EQ(card->connections().count(), 5);
+  clock.advance(4s);
+  EXPECT_EQ(core.callsOf(CoreMethod::connectionCount), 3);
+  // The light call only, never the list.
+  EXPECT_EQ(core.callsOf(CoreMethod::connectionList), 0);
+  page.hide();
+  clock.advance(10s);
+  EXPECT_EQ(core.callsOf(CoreMethod::connectionCount), 3);
+  page.show();
+  clock.runUntilIdle();
+  EXPECT_EQ(core.callsOf(CoreMethod::connectionCount), 4);
+}
+
+TEST_F(live, a_failed_count_is_logged_at_the_core_failure_level_and_keeps_the_figure) {
+  core.count = 12;
+  auto* card = new ConnectionStatsCard(services(), &page);
+  page.show();
+  clock.runUntilIdle();
+  ASSERT_EQ(card->connections().count(), 12);
+  for (const auto& [code, level] : {std::pair{"core_unavailable", LogLevel::debug}, std::pair{"bad_params", LogLevel::warning}}) {
+    logs.clear();
+    core.failWith = code;
+    clock.advance(2s);
+    EXPECT_EQ(card->connections().count(), 12);
+    ASSERT_EQ(logs.size(), 1u) << code;
+    EXPECT_EQ(logs[0].level, level) << code;
+    EXPECT_NE(logs[0].payload.find("dashboard connections error: "), std::string::npos) << logs[0].payload;
+  }
+  // The core stopped: 0 without a call.
+  core.failWith.reset();
+  const auto calls = core.calls.size();
+  cells.notifier(state::coreStatusProvider).setValue(CoreStatus::disconnected);
+  clock.advance(2s);
+  EXPECT_EQ(card->connections().count(), 0);
+  EXPECT_EQ(core.calls.size(), calls);
+}
+
+// ---- table ----------------------------------------------------------------------------------------
+
+std::vector<std::string> idsOf(const std::vector<FeedColumn<TrackerInfo>>& columns) {
+  std::vector<std::string> out;
+  for (const auto& c : columns) out.push_back(c.column.id.toStdString());
+  return out;
+}
+
+TEST(live_columns, the_live_column_set_follows_the_width) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(idsOf(dashboardConnectionColumns(600)), (V{"source", "target", "exit", "download", "upload"}));
+  EXPECT_EQ(idsOf(dashboardConnectionColumns(700)),
+            (V{"source", "target", "protocol", "exit", "download", "upload", "duration"}));
+  EXPECT_EQ(idsOf(dashboardConnectionColumns(900)),
+            (V{"source", "target", "protocol", "rule", "exit", "download", "upload", "duration"}));
+  EXPECT_EQ(dashboardConnectionColumns(900)[0].column.width, 160.0);
+  EXPECT_EQ(dashboardConnectionColumns(700)[0].column.width, 140.0);
+  EXPECT_EQ(idsOf(dashboardRequestColumns()), (V{"time", "source", "target", "rule", "exit", "traffic"}));
+}
+
+TEST(live_measures, table_top_and_minimum_height_by_density) {
+  EXPECT_DOUBLE_EQ(connectionsTableMinHeight(views::DashboardDensity::standard, 1), 196);
+  EXPECT_DOUBLE_EQ(connectionsTableMinHeight(views::DashboardDensity::compact, 1), 188);
+  EXPECT_DOUBLE_EQ(connectionsTableTop(views::DashboardDensity::standard, 2), 14 + 72 + 12);
+}
+
+TEST(live_widths, unusable_saved_widths_are_dropped_and_small_ones_raised) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const RecordColumnWidths saved{{"a", 0}, {"b", -3}, {"c", std::nan("")}, {"d", inf}, {"e", 10}, {"f", 90}};
+  EXPECT_EQ(dashboardColumnWidths(saved), (RecordColumnWidths{{"e", 48}, {"f", 90}}));
+}
+
+TEST_F(live, the_table_shows_the_newest_hundred_with_tcp_and_udp_counts_and_empties_when_the_core_stops) {
+  for (int i = 0; i < 150; ++i)
+    core.list.push_back(connection("c" + std::to_string(i), Int(i) * 1000000, i % 3 == 0 ? "udp" : "TCP", i));
+  auto* card = new ConnectionsTableCard(services(), &page);
+  card->resize(900, 600);
+  page.show();
+  clock.runUntilIdle();
+  ASSERT_EQ(card->connectionList().size(), 150u);
+  EXPECT_EQ(card->connections().count(), 150);
+  EXPECT_EQ(card->udpCount(), 50);
+  EXPECT_EQ(card->tcpCount(), 100);
+  EXPECT_EQ(card->connectionList().front().id, "c149");  // newest first
+  EXPECT_EQ(card->table()->rowIds().size(), kDashboardTableRows);
+  EXPECT_EQ(card->table()->rowIds().front(), "c149");
+  EXPECT_TRUE(card->table()->fadesOut());
+  // The TCP and UDP chips need a header of 620 or more.
+  EXPECT_TRUE(card->chipsShown());
+  card->resize(600, 600);
+  EXPECT_FALSE(card->chipsShown());
+  card->resize(900, 600);
+  EXPECT_TRUE(card->chipsShown());
+  EXPECT_EQ(core.callsOf(CoreMethod::connectionList), 1);
+  clock.advance(1s);
+  EXPECT_EQ(core.callsOf(CoreMethod::connectionList), 2);
+
+  cells.notifier(state::coreStatusProvider).setValue(CoreStatus::disconnected);
+  clock.advance(1s);
+  EXPECT_TRUE(card->connectionList().empty());
+  EXPECT_EQ(card->connections().count(), 0);
+  EXPECT_EQ(card->table()->rowCount(), 0u);
+}
+
+TEST_F(live, tapping_download_three_times_sorts_largest_first_smallest_first_then_newest_first) {
+  core.list = {connection("old-big", 1000000, "tcp", 900), connection("mid-small", 2000000, "tcp", 10),
+               connection("new-mid", 3000000, "udp", 500)};
+  auto* card = new ConnectionsTableCard(services(), &page);
+  card->resize(900, 600);
+  page.show();
+  clock.runUntilIdle();
+  auto* table = card->table();
+  const auto& columns = table->tableColumns();
+  const auto at = std::find_if(columns.begin(), columns.end(), [](const ui::TableColumn& c) { return c.id == "download"; });
+  ASSERT_NE(at, columns.end());
+  const std::size_t download = static_cast<std::size_t>(at - columns.begin());
+  using V = std::vector<std::string>;
+  EXPECT_EQ(table->rowIds(), (V{"new-mid", "mid-small", "old-big"}));
+  table->tapHeader(download);
+  EXPECT_EQ(table->rowIds(), (V{"old-big", "new-mid", "mid-small"}));
+  table->tapHeader(download);
+  EXPECT_EQ(table->rowIds(), (V{"mid-small", "new-mid", "old-big"}));
+  table->tapHeader(download);
+  EXPECT_EQ(table->rowIds(), (V{"new-mid", "mid-small", "old-big"}));
+  EXPECT_FALSE(table->sort().has_value());
+
+  // Another feed and back: the list is read again at once, the sort is gone.
+  table->tapHeader(download);
+  card->select(DashboardFeed::requests);
+  EXPECT_TRUE(card->connectionList().empty());
+  const int lists = core.callsOf(CoreMethod::connectionList);
+  card->select(DashboardFeed::connections);
+  clock.runUntilIdle();
+  EXPECT_EQ(core.callsOf(CoreMethod::connectionList), lists + 1);
+  EXPECT_FALSE(card->table()->sort().has_value());
+}
+
+TEST_F(live, saved_widths_of_the_table_key_are_read_and_bad_ones_lay_out_without_error) {
+  cells.notifier(state::appSettingProvider).update([](const AppSettingProps& p) {
+    return withColumnWidths(p, "dashboard.connections", {{"source", 0}, {"exit", -5}, {"target", 300}});
+  });
+  core.list = {connection("a", 1, "tcp", 1)};
+  auto* card = new ConnectionsTableCard(services(), &page);
+  card->resize(900, 600);
+  page.show();
+  clock.runUntilIdle();
+  const auto& widths = card->table()->widths();
+  ASSERT_FALSE(widths.empty());
+  for (double w : widths) EXPECT_TRUE(std::isfinite(w) && w >= 0) << w;
+  // The saved target width stands beside the source's own (the dropped
+  // saved one), both scaled alike to the table's width.
+  const auto& columns = card->table()->tableColumns();
+  double source = 0, sourceOwn = 0, target = 0, sum = 0;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    sum += widths[i];
+    if (columns[i].id == "target") target = widths[i];
+    if (columns[i].id == "source") {
+      source = widths[i];
+      sourceOwn = columns[i].width.value_or(0);
+    }
+  }
+  ASSERT_GT(source, 0);
+  EXPECT_NEAR(target / source, 300.0 / sourceOwn, 1e-9);
+  EXPECT_NEAR(sum, card->table()->width() - 16, 1e-6);
+}
+
+// ---- speed ----------------------------------------------------------------------------------------
+
+Traffic reading(double up, double down) {
+  Traffic t;
+  t.up = up;
+  t.down = down;
+  return t;
+}
+
+TEST(live_speed, current_and_peak_per_direction_with_the_rate_unit) {
+  FixedList<Traffic> readings(30);
+  EXPECT_EQ(speedFiguresOf(readings, TrafficDirection::upload).current, 0);
+  EXPECT_EQ(speedFiguresOf(readings, TrafficDirection::upload).peak, 0);
+  readings.add(reading(100, 10.0 * 1024 * 1024));
+  readings.add(reading(1536, 20));
+  const SpeedFigures up = speedFiguresOf(readings, TrafficDirection::upload);
+  EXPECT_EQ(up.current, 1536);
+  EXPECT_EQ(speedUnitOf(traffic(up.current)), "KB/s");
+  EXPECT_EQ(traffic(up.current).value, "1.5");
+  EXPECT_EQ(speedFiguresOf(readings, TrafficDirection::download).peak, 10.0 * 1024 * 1024);
+  // The burst falls out after 30 quiet readings.
+  for (int i = 0; i < 30; ++i) readings.add(reading(0, 5));
+  EXPECT_EQ(speedFiguresOf(readings, TrafficDirection::download).peak, 5);
+}
+
+// ---- update ---------------------------------------------------------------------------------------
+
+TEST(live_update, labels_progress_and_clamping) {
+  struct Case {
+    std::int64_t received, total;
+    const char* label;
+    const char* progress;
+    std::optional<double> value;
+  };
+  const std::int64_t mb = 1024 * 1024;
+  const Case cases[] = {
+      {1, 3, "33%", "1B / 3B", 1.0 / 3},
+      {50 * mb, 100 * mb, "50%", "50MB / 100MB", 0.5},
+      {1536, 0, "1.5KB", "1.5KB", std::nullopt},
+      {1536, -1, "1.5KB", "1.5KB", std::nullopt},
+      {5 * mb, 4 * mb, "100%", "5MB / 4MB", 1.0},
+  };
+  for (const Case& c : cases) {
+    const UpdateDownloading d{"v2", c.received, c.total};
+    EXPECT_EQ(updateButtonLabel(d).toStdString(), c.label) << c.received << "/" << c.total;
+    EXPECT_EQ(updateProgressText(d).toStdString(), c.progress);
+    ASSERT_EQ(updateProgressValue(d).has_value(), c.value.has_value());
+    if (c.value) {
+      EXPECT_NEAR(*updateProgressValue(d), *c.value, 1e-9);
+    }
+  }
+}
+
+// ---- memory ---------------------------------------------------------------------------------------
+
+TEST(live_memory, shares_and_the_other_row) {
+  EXPECT_EQ(memoryShareText(1, 3), "33.3%");
+  EXPECT_EQ(memoryShareText(1, 2), "50%");
+  EXPECT_EQ(memoryShareText(5, 0), "0%");
+  CoreMemoryStats stats;
+  stats.rss = 100;
+  stats.heapInuse = 40;
+  stats.heapIdle = 20;
+  stats.stackInuse = 10;
+  stats.runtimeOther = 5;
+  MemorySnapshot s = MemorySnapshot::resolve(stats, 7);
+  EXPECT_EQ(s.coreBytes, 100);
+  EXPECT_EQ(s.coreOther(), 25);
+  EXPECT_EQ(memoryCoreRows(s).size(), 5u);
+  // The statistics pass the resident size: no "Other".
+  stats.heapInuse = 90;
+  s = MemorySnapshot::resolve(stats, 7);
+  EXPECT_EQ(s.coreOther(), 0);
+  EXPECT_EQ(memoryCoreRows(s).size(), 4u);
+  EXPECT_EQ(MemorySnapshot::resolve(std::nullopt, 7).coreBytes, 0);
+  EXPECT_TRUE(memoryCoreRows(MemorySnapshot::resolve(std::nullopt, 7)).empty());
+  // Bar shares of the positive bytes.
+  EXPECT_EQ(memoryBarShares({{1, {}}, {2, {}}}), (std::vector<double>{33, 67}));
+  EXPECT_EQ(memoryBarShares({{0, {}}, {-4, {}}}), (std::vector<double>{0, 0}));
+  EXPECT_EQ(memoryReleasedText(0), "Memory released");
+  EXPECT_EQ(memoryReleasedText(Int(12.5 * 1024 * 1024)), "Released 12.5MB");
+}
+
+TEST_F(live, release_shows_its_banner_after_at_least_half_a_second) {
+  std::vector<std::pair<std::string, BannerLevel>> banners;
+  dialogs.onBanner = [&](const std::string& text, BannerLevel level) { banners.emplace_back(text, level); };
+  core.memory.rss = 10;
+  auto* sheet = new MemoryDetailSheet(services(), MemorySnapshot::resolve(std::nullopt, 0), &page);
+  sheet->handleRelease();
+  EXPECT_TRUE(sheet->busy());
+  sheet->handleRelease();  // a second press while it runs does nothing
+  clock.advance(499ms);
+  EXPECT_TRUE(banners.empty());
+  EXPECT_TRUE(sheet->busy());
+  clock.advance(1ms);
+  ASSERT_EQ(banners.size(), 1u);
+  EXPECT_EQ(banners[0].second, BannerLevel::success);
+  EXPECT_FALSE(sheet->busy());
+  EXPECT_EQ(core.callsOf(CoreMethod::coreGc), 1);
+
+  core.failWith = "bad_params";
+  sheet->handleRelease();
+  clock.advance(500ms);
+  ASSERT_EQ(banners.size(), 2u);
+  EXPECT_EQ(banners[1], (std::pair<std::string, BannerLevel>{"Failed to release memory", BannerLevel::error}));
+}
+
+}  // namespace
+}  // namespace quorvex::pages
