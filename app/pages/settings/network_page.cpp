@@ -1,5 +1,8 @@
 #include "app/pages/settings/network_page.h"
 
+#include "app/pages/settings/override_view.h"
+#include "app/pages/settings/tun_view.h"
+
 #include "app/common/app_path.h"
 #include "app/common/common_print.h"
 #include "app/features/settings/network_settings.h"
@@ -77,7 +80,6 @@ int netIndexOf(const std::vector<E>& values, E v) {
 }
 
 // A page titled after what it will hold, until that page is built.
-QWidget* netPlaceholder(const QString& title) { return new views::BaseScaffold(title, new ui::View()); }
 
 }  // namespace
 
@@ -311,13 +313,9 @@ NetworkListView::NetworkListView(const views::AppServices& services, QWidget* pa
   // TUN: the private-address bypass, then the app-level override entries.
   QWidget* bypassPrivate = networkToggle(cells, &NetworkProps::bypassPrivateRoute,
                                          [](const AppLocalizations& l) { return l.bypassPrivateRoute(); });
-  const views::AppServices s = services;
-  auto* overrides = views::ListItem::open(netText(t.addOverrideEntry()), [s, title = t.tun()]() -> QWidget* {
-    if (const views::RouteEntry* e = views::routeTable().find(kAppTunRoute); e && e->builder)
-      return e->builder(s, views::RouteArgs{});
-    return netPlaceholder(title);
-  });
-  QWidget* tun = ui::generateSection({bypassPrivate, overrides}, t.tun(), t.tunOverrideDesc());
+  // The app-level TUN override entries under it, with their add row.
+  QWidget* tun = new OverrideSection(services, t.tun(), appTunBinding(cells), {bypassPrivate}, nullptr,
+                                     {QStringLiteral("bypassPrivateRoute")});
 
   // Outbound.
   views::ConfigItemArgs<bool> keep;

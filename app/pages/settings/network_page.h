@@ -94,8 +94,5 @@ class NetworkListView : public ui::View {
 
 // The page: "Network" over NetworkListView.
 QWidget* networkView(const views::AppServices& services);
-// Until the TUN override entries have their own section, the TUN section
-// opens this route.
-inline constexpr const char* kAppTunRoute = "tools/advanced/tun";
 
 }  // namespace quorvex::pages

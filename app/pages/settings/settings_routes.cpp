@@ -53,11 +53,6 @@ void registerSettingsRoutes() {
   views::routeTable().add({"tools/general/user-agents", [](const views::AppServices& services, const views::RouteArgs&) {
                              return userAgentsView(services);
                            }});
-  // The app-level TUN entries have no page of their own yet.
-  if (!views::routeTable().find(kAppTunRoute))
-    views::routeTable().add({kAppTunRoute, [](const views::AppServices&, const views::RouteArgs&) -> QWidget* {
-                               return new views::BaseScaffold(currentAppLocalizations().tun(), new ui::View());
-                             }});
   // A profile's pages hang under the profiles destination, which keeps its
   // own page for the bare name.
   views::RouteEntry profiles;
