@@ -1,5 +1,7 @@
 #include "app/pages/profiles/extend_page.h"
 
+#include "app/views/route_table.h"
+
 #include "app/common/app_path.h"
 #include "app/l10n/app_localizations.h"
 #include "app/providers/actions/setup_action.h"
@@ -92,7 +94,10 @@ class ContentTopGap : public ui::View {
   }
 };
 
-QWidget* placeholderScriptsPage() {
+// The scripts library is another family's page: reached by its route.
+QWidget* scriptsPage(const views::AppServices& services) {
+  if (const views::RouteEntry* e = views::routeTable().find("tools/advanced/scripts"); e && e->builder)
+    return e->builder(services, views::RouteArgs{});
   views::ScaffoldArgs a;
   a.title = extendTexts().script();
   a.body = new ui::View();
@@ -230,8 +235,9 @@ QWidget* ExtendView::scriptBody() {
       };
       rows.push_back(new ui::DecorationListItem(std::move(r)));
     }
-  auto* more = moreRow(t.goToConfigureScript(), [self] {
-    if (self) detach(ui::showInSheet(self, [] { return placeholderScriptsPage(); }));
+  const views::AppServices services = services_;
+  auto* more = moreRow(t.goToConfigureScript(), [self, services] {
+    if (self) detach(ui::showInSheet(self, [services] { return scriptsPage(services); }));
   });
   return new views::PageColumn({modeSection(), new ui::ListHeader(t.extendScript()), ui::generateGroup(std::move(rows)),
                                 new views::ColumnGap(16), ui::generateGroup({more})});
