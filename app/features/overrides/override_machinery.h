@@ -295,7 +295,7 @@ class StoreOverrideTarget : public OverrideTarget<K, M> {
   Args args_;
 };
 
-// ---- the spec ----
+// ---- the override spec ----
 
 template <class K, class M>
 class OverrideQuickEdit {

@@ -1,5 +1,7 @@
 #include "app/pages/dashboard/connection_cards.h"
 
+#include "app/ui_toolkit/single_child_view.h"
+
 #include "app/common/common_print.h"
 #include "app/common/number_format.h"
 #include "app/core/core_handler.h"
@@ -55,32 +57,9 @@ QWidget* liveLine(const QString& text, LiveStyle style, Qt::Alignment align = Qt
 }
 
 // A view that keeps one child filling it.
-class FillBox : public ui::View {
+class FillBox : public ui::SingleChildView {
  public:
   explicit FillBox(QWidget* child = nullptr) { setChild(child); }
-  void setChild(QWidget* child) {
-    delete child_;
-    child_ = child;
-    if (child_) {
-      child_->setParent(this);
-      child_->setGeometry(rect());
-      child_->show();
-    }
-    updateGeometry();
-  }
-  QWidget* child() const { return child_; }
-  QSizeF measure(const ui::BoxConstraints& c) const override {
-    return child_ ? ui::measureWidget(child_, c) : c.constrain(QSizeF());
-  }
-
- protected:
-  void resizeEvent(QResizeEvent* e) override {
-    ui::View::resizeEvent(e);
-    if (child_) child_->setGeometry(rect());
-  }
-
- private:
-  QWidget* child_ = nullptr;
 };
 
 }  // namespace

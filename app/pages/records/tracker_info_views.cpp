@@ -1,5 +1,7 @@
 #include "app/pages/records/tracker_info_views.h"
 
+#include "app/ui_toolkit/single_child_view.h"
+
 #include "app/views/detail_column.h"
 
 #include "app/common/number_format.h"
@@ -251,28 +253,6 @@ QWidget* trackerBody(const TrackerInfo& info) {
   return column;
 }
 
-// Owns one child and lays it over its whole rect.
-class TrackerFill : public ui::View {
- public:
-  void setChild(QWidget* child) {
-    child_ = child;
-    child_->setParent(this);
-    child_->setGeometry(rect());
-    child_->show();
-  }
-  QSizeF measure(const ui::BoxConstraints& c) const override {
-    return child_ ? ui::measureWidget(child_, c) : c.constrain(QSizeF());
-  }
-
- protected:
-  void resizeEvent(QResizeEvent* e) override {
-    ui::View::resizeEvent(e);
-    if (child_) child_->setGeometry(rect());
-  }
-
- private:
-  QWidget* child_ = nullptr;
-};
 
 }  // namespace
 
@@ -297,7 +277,7 @@ QWidget* trackerInfoItem(TrackerInfoPtr info, TrackerItemArgs args) {
     trailing = QStringLiteral("↑ ") + trackerSpeedText(r.uploadSpeed) + QStringLiteral("   ↓ ") +
                trackerSpeedText(r.downloadSpeed);
   auto* header = new views::RecordHeader(std::move(leading), trailing);
-  auto* fill = new TrackerFill();
+  auto* fill = new ui::SingleChildView();
   QPointer<QWidget> at(fill);
   auto open = [at, info, args] {
     TrackerInfoPtr shown = args.latest ? args.latest() : nullptr;
@@ -313,7 +293,7 @@ QWidget* trackerInfoItem(TrackerInfoPtr info, TrackerItemArgs args) {
 
 QWidget* trackerInfoTableRow(TrackerInfoPtr info, const views::RecordTable<TrackerInfoPtr>& table, bool striped,
                              TrackerItemArgs args) {
-  auto* fill = new TrackerFill();
+  auto* fill = new ui::SingleChildView();
   QPointer<QWidget> at(fill);
   auto* row = new views::RecordTableRow(table.tableColumns, table.widths, table.rowHeight, table.cellsOf(info), striped,
                                         [at, info, args] {
