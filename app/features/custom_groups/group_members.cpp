@@ -1,7 +1,8 @@
 #include "app/features/custom_groups/group_members.h"
 
 #include <algorithm>
-#include <map>
+#include <string_view>
+#include <unordered_map>
 
 namespace quorvex::groups {
 
@@ -173,12 +174,23 @@ MemberList GroupMembers::runOf(const ProxyGroup& value, MemberKind kind) {
   const TextList none;
   const TextList& proxies = value.proxies ? *value.proxies : none;
   const std::size_t n = proxies.size();
-  const std::optional<IntMap> positions = value.effectiveUsePosition();
+  // The effective positions (as ProxyGroup::effectiveUsePosition reads
+  // them), hashed: a big group would make the ordered lookups quadratic.
+  std::unordered_map<std::string_view, std::size_t> positions;
+  if (n > 0 && value.use && value.usePosition) {
+    std::unordered_map<std::string_view, Int> stored;
+    for (const auto& [name, p] : *value.usePosition) stored.emplace(name, p);
+    for (const auto& name : *value.use) {
+      auto it = stored.find(name);
+      if (it != stored.end() && it->second < static_cast<Int>(n))
+        positions.emplace(name, static_cast<std::size_t>(std::max<Int>(0, it->second)));
+    }
+  }
   std::vector<MemberList> buckets(n + 1);
   if (value.use) {
     for (const auto& name : *value.use) {
-      const Int* p = positions ? positions->find(name) : nullptr;
-      buckets[p ? static_cast<std::size_t>(*p) : n].push_back({MemberKind::provider, name});
+      auto it = positions.find(name);
+      buckets[it != positions.end() ? it->second : n].push_back({MemberKind::provider, name});
     }
   }
   MemberList out;
@@ -198,14 +210,20 @@ ProxyGroup GroupMembers::withMembers(ProxyGroup value, const MemberList& members
   for (const Member& m : members)
     if (m.kind == MemberKind::proxy) ++count;
   IntMap positions;
+  std::unordered_map<std::string_view, std::size_t> at;  // name -> entry index
+  std::vector<std::pair<std::string, Int>> entries;
   std::size_t seen = 0;
   for (const Member& m : members) {
     if (m.kind == MemberKind::proxy) {
       ++seen;
     } else if (m.kind == MemberKind::provider && seen < count) {
-      positions.set(m.name, static_cast<Int>(seen));
+      // A later copy of a name moves its one position.
+      auto [it, fresh] = at.emplace(m.name, entries.size());
+      if (fresh) entries.emplace_back(m.name, static_cast<Int>(seen));
+      else entries[it->second].second = static_cast<Int>(seen);
     }
   }
+  for (auto& [name, p] : entries) positions.appendNew(name, p);
   std::optional<IntMap> next;
   if (!positions.empty()) next = std::move(positions);
   if (next != value.usePosition) value.usePosition = std::move(next);
