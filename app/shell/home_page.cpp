@@ -7,6 +7,7 @@
 #include "app/models/app_settings.h"
 #include "app/models/enums.h"
 #include "app/pages/profiles/profiles_view.h"
+#include "app/pages/profiles/custom_editors/group_members_page.h"
 #include "app/pages/proxies/proxies_view.h"
 #include "app/providers/state/runtime_cells.h"
 #include "app/providers/state/settings_cells.h"
@@ -96,6 +97,7 @@ void registerAppRoutes() {
   }
   registerEditorRoutes();
   pages::registerProfilesRoutes();
+  pages::registerCustomEditorRoutes();
   pages::registerProxiesRoutes();
   pages::registerRecordRoutes();
   pages::registerMitmRoutes();

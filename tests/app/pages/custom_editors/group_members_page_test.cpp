@@ -1,0 +1,256 @@
+// The group members page over a store in a temporary folder, on the
+// virtual frame clock: a removed option's leaving row, the picker's
+// undoable ticks, a drag past a leaving row, the number fields' filter and
+// a member the profile lacks.
+#include "app/common/task_wait.h"
+#include "app/database/database.h"
+#include "app/features/custom_groups/group_members.h"
+#include "app/features/custom_groups/group_options.h"
+#include "app/models/profile.h"
+#include "app/pages/profiles/custom_editors/group_members_page.h"
+#include "app/providers/state/custom_profile_cells.h"
+#include "app/providers/state/optimistic.h"
+#include "app/providers/state/profiles.h"
+#include "app/providers/state/proxy_groups.h"
+#include "app/providers/state/settings_cells.h"
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/scope.h"
+#include "app/ui_toolkit/ui_localizations.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/views/custom_group/group_options_section.h"
+#include "app/views/custom_group/member_picker.h"
+#include "app/views/custom_group/members_section.h"
+#include "app/views/forms/form_page.h"
+#include "app/ui_toolkit/text_input/text_field.h"
+#include "app/ui_toolkit/forms/text_form_field.h"
+#include "tests/support/qstring_print.h"
+#include "tests/support/recording_dialogs.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace quorvex::pages {
+namespace {
+
+using namespace std::chrono_literals;
+using groups::GroupMembers;
+using groups::GroupOption;
+using groups::Member;
+using groups::MemberKind;
+
+constexpr Int kProfile = 3;
+
+Profile profileOf(Int id, ProfileType type, std::string label) {
+  Profile p;
+  p.id = id;
+  p.type = type;
+  p.label = std::move(label);
+  if (type == ProfileType::url) p.url = "https://example.com/sub";
+  return p;
+}
+
+struct GroupPage : ::testing::Test {
+  QTemporaryDir dir;
+  std::unique_ptr<db::Database> database;
+  std::unique_ptr<state::Container> cells;
+  testing_support::RecordingDialogs dialogs;
+  std::unique_ptr<ui::ScopedVirtualClock> clock;
+  std::unique_ptr<QWidget> window;
+  GroupMembersPage* page = nullptr;
+
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    database = std::make_unique<db::Database>(dir.filePath("database.sqlite").toStdString());
+    for (const Profile& p : {profileOf(1, ProfileType::file, "Local file"),
+                             profileOf(2, ProfileType::url, "Subscription"), profileOf(kProfile, ProfileType::custom, "Custom")})
+      waitFor(database->profilesDao().put(p));
+    ProxyGroup main;
+    main.id = 1;
+    main.name = "Proxy";
+    main.type = GroupType::Selector;
+    main.proxies = TextList{"Auto", "DIRECT", "Gone"};
+    main.use = TextList{"Subscription"};
+    main.usePosition = IntMap{{"Subscription", 1}};
+    main.filter = "(?i)tokyo";
+    main.timeout = 3000;
+    ProxyGroup autoGroup;
+    autoGroup.id = 2;
+    autoGroup.name = "Auto";
+    autoGroup.type = GroupType::URLTest;
+    waitFor(database->proxyGroupsDao().order(kProfile, "a0", main));
+    waitFor(database->proxyGroupsDao().order(kProfile, "a1", autoGroup));
+
+    db::Database* d = database.get();
+    cells = std::make_unique<state::Container>(
+        std::vector<state::Container::Override>{{&state::databaseProvider, [d]() -> std::any { return d; }}});
+    // Two presets: one sharing a part with the group's filter, one empty.
+    cells->notifier(state::appSettingProvider).update([](AppSettingProps p) {
+      p.filters = {{"Japan", "(?i)tokyo`(?i)jp"}, {"Any", ""}};
+      return p;
+    });
+    clock = std::make_unique<ui::ScopedVirtualClock>();
+    window = std::make_unique<QWidget>();
+    new ui::Theme(window.get(), ui::Theme::fallback());
+    new ui::ViewScope(window.get(), ui::ViewData{QSizeF(800, 900), false, {}});
+    new ui::Scope<ui::UiLocalizations>(window.get(), std::shared_ptr<const ui::UiLocalizations>(
+                                                         &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
+    window->resize(800, 900);
+    page = new GroupMembersPage(views::AppServices{*cells, &dialogs}, kProfile, 1, window.get());
+    page->setGeometry(window->rect());
+    window->show();
+    // The store's reads come back on the loop.
+    for (int turn = 0; turn < 200 && !(page->members() && profileData()); ++turn) {
+      waitFor(database->handle().run([](db::Connection&) { return 0; }));
+      QCoreApplication::processEvents();
+      cells->flush();
+    }
+    ASSERT_TRUE(page->members()) << "the group never opened";
+    ASSERT_TRUE(profileData()) << "the profile's data never loaded";
+    (*clock)->pumpUntilIdle();
+  }
+  void TearDown() override {
+    delete page;
+    window.reset();
+    clock.reset();
+    cells.reset();
+    database.reset();
+  }
+  bool profileData() { return cells->read(state::customProfileDataProvider(kProfile)).has_value(); }
+  ProxyGroup edited() { return *page->edited(); }
+  views::AppServices inner() { return views::AppServices{*page->scope(), &dialogs}; }
+};
+
+TEST_F(GroupPage, RemovingTimeoutClearsItAtOnceWhileTheLeavingRowKeepsItsValue) {
+  views::GroupOptionsSection* options = page->options();
+  ASSERT_TRUE(options->rowOf(GroupOption::timeout));
+  EXPECT_EQ(options->rowOf(GroupOption::timeout)->shownValue(), "3000");
+
+  options->removeOption(GroupOption::timeout);
+  EXPECT_EQ(edited().timeout, std::nullopt) << "the field is cleared at once";
+  ASSERT_TRUE(options->rowOf(GroupOption::timeout));
+  EXPECT_TRUE(options->isLeaving(GroupOption::timeout));
+  (*clock)->pumpFor(150ms);
+  EXPECT_EQ(options->rowOf(GroupOption::timeout)->shownValue(), "3000") << "the leaving row shows its last value";
+
+  (*clock)->pumpFor(400ms);
+  (*clock)->pumpUntilIdle();
+  const auto rows = options->displayedRows();
+  EXPECT_EQ(std::find(rows.begin(), rows.end(), GroupOption::timeout), rows.end());
+
+  // Added again: the value on add, not the old one.
+  options->addOption(GroupOption::timeout);
+  EXPECT_EQ(edited().timeout, 5000);
+  EXPECT_EQ(options->rowOf(GroupOption::timeout)->shownValue(), "5000");
+}
+
+// Keystrokes as the user types them, through the field's input filters.
+void press(QWidget* editor, Qt::Key key, const QString& text = {}) {
+  QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QApplication::sendEvent(editor, &e);
+}
+void type(QWidget* editor, const QString& text) {
+  for (const QChar c : text) press(editor, Qt::Key_unknown, QString(c));
+}
+
+TEST_F(GroupPage, NumberFieldsTakeTenDigitsAndNothingElse) {
+  views::GroupOptionRow* row = page->options()->rowOf(GroupOption::timeout);
+  ASSERT_TRUE(row);
+  auto* field = dynamic_cast<views::FormRowTextField*>(row->field());
+  ASSERT_TRUE(field);
+  QLineEdit* editor = field->field()->textField()->lineEdit();
+  ASSERT_TRUE(editor);
+  editor->end(false);
+  type(editor, "a");
+  EXPECT_EQ(row->shownValue(), "3000") << "letters are refused";
+  EXPECT_EQ(edited().timeout, 3000);
+  for (int i = 0; i < 4; ++i) press(editor, Qt::Key_Backspace);
+  EXPECT_EQ(edited().timeout, std::nullopt) << "empty writes null";
+  ASSERT_EQ(page->options()->rowOf(GroupOption::timeout), row) << "the row stays";
+  // Ten digits need more than 32 bits; an eleventh is refused.
+  type(editor, "9999999999");
+  EXPECT_EQ(edited().timeout, 9999999999LL);
+  type(editor, "1");
+  EXPECT_EQ(row->shownValue(), "9999999999");
+  EXPECT_EQ(edited().timeout, 9999999999LL);
+  EXPECT_EQ(editor->cursorPosition(), 10) << "the rebuilds keep the caret";
+  editor->selectAll();
+  press(editor, Qt::Key_Backspace);
+  type(editor, "0");
+  EXPECT_EQ(edited().timeout, 0) << "zero is a value";
+}
+
+TEST_F(GroupPage, TickingThenUntickingEveryPickerEntryRestoresTheGroup) {
+  const ProxyGroup opened = edited();
+  views::MemberPicker picker(inner(), views::groupMembersHost(), kProfile);
+  std::vector<Member> offered;
+  for (const auto& c : picker.categories())
+    for (const auto& e : c.entries) offered.push_back(e.member());
+  // The group itself and what it holds are never offered.
+  for (const Member& m : offered) {
+    EXPECT_NE(m, (Member{MemberKind::proxy, "Proxy"}));
+    EXPECT_NE(m, (Member{MemberKind::proxy, "Auto"}));
+    EXPECT_NE(m, (Member{MemberKind::provider, "Subscription"}));
+  }
+  // Five basic targets, the providers switch, "Local file", and the two
+  // presets in each filter.
+  ASSERT_EQ(offered.size(), 11u);
+  EXPECT_TRUE(picker.offersSearch());
+
+  for (const Member& m : offered) picker.toggle(m);
+  EXPECT_NE(edited(), opened);
+  const auto all = GroupMembers::membersOf(edited());
+  EXPECT_NE(std::find(all.begin(), all.end(), Member{MemberKind::provider, "Local file"}), all.end());
+  // The preset's part already in the filter is not added twice.
+  EXPECT_EQ(edited().filter, "(?i)tokyo`(?i)jp");
+  for (const Member& m : offered) picker.toggle(m);
+  EXPECT_TRUE(picker.selection().empty());
+  EXPECT_EQ(edited(), opened);
+}
+
+TEST_F(GroupPage, ADragWhileARowLeavesWritesNoLeavingMember) {
+  views::MembersSection* members = page->members();
+  const groups::MemberList before = members->entries();
+  ASSERT_EQ(before.size(), 5u);  // Auto, Subscription, DIRECT, Gone, the filter
+  members->remove({MemberKind::proxy, "DIRECT"});
+  EXPECT_TRUE(members->isLeaving({MemberKind::proxy, "DIRECT"}));
+  ASSERT_EQ(members->entries().size(), 5u) << "the leaving row stays in place";
+
+  // "Gone" (index 3) moves to the top while DIRECT is still leaving.
+  members->reorder(3, 0);
+  const groups::MemberList written = GroupMembers::membersOf(edited());
+  EXPECT_EQ(written, (groups::MemberList{{MemberKind::proxy, "Gone"},
+                                         {MemberKind::proxy, "Auto"},
+                                         {MemberKind::provider, "Subscription"},
+                                         {MemberKind::filter, "(?i)tokyo"}}));
+  (*clock)->pumpFor(400ms);
+  (*clock)->pumpUntilIdle();
+  EXPECT_EQ(members->entries(), written);
+}
+
+TEST_F(GroupPage, AMemberTheProfileLacksShowsItsErrorAndTheGroupStillSaves) {
+  views::MembersSection* members = page->members();
+  const auto gone = members->lookOf({MemberKind::proxy, "Gone"});
+  EXPECT_FALSE(gone.valid);
+  EXPECT_EQ(gone.invalidMessage, "Gone is an invalid proxy");
+  EXPECT_TRUE(members->lookOf({MemberKind::proxy, "DIRECT"}).valid);
+  EXPECT_EQ(members->lookOf({MemberKind::proxy, "Auto"}).subtitle, "url-test");
+  EXPECT_TRUE(members->lookOf({MemberKind::provider, "Subscription"}).valid);
+  EXPECT_FALSE(members->lookOf({MemberKind::provider, "Nowhere"}).valid);
+
+  ProxyGroup g = edited();
+  g.interval = 60;
+  EXPECT_TRUE(waitFor(cells->notifier(state::proxyGroupsProvider(kProfile)).put(g)));
+  const auto stored = waitFor(database->proxyGroupsDao().query(kProfile).get());
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0].proxies, (TextList{"Auto", "DIRECT", "Gone"}));
+  EXPECT_EQ(stored[0].interval, 60);
+}
+
+}  // namespace
+}  // namespace quorvex::pages
