@@ -94,7 +94,9 @@ QWidget* memberRow(QWidget* context, const MembersSection::RowLook& look, Member
     ui::Color bg = scheme->secondaryContainer, fg = scheme->onSecondaryContainer;
     if (kind == MemberKind::filter) bg = scheme->tertiaryContainer, fg = scheme->onTertiaryContainer;
     if (kind == MemberKind::excludeFilter) bg = scheme->errorContainer, fg = scheme->onErrorContainer;
-    a.subtitle = new EndRow({new ui::TonalChip(*look.subtitle, bg, fg)}, nullptr, 0);
+    // The chip keeps its own width at the start; the gap takes the rest.
+    auto* rest = new QWidget();
+    a.subtitle = new EndRow({new ui::TonalChip(*look.subtitle, bg, fg), rest}, rest, 0);
   }
   a.leading = new EntryButton(std::move(remove), false);
   std::vector<QWidget*> trailing;

@@ -7,6 +7,7 @@
 #include "app/providers/state/profiles.h"
 #include "app/providers/state/proxy_groups.h"
 #include "app/ui_toolkit/expand/null_status.h"
+#include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/rows/list_sections.h"
 #include "app/ui_toolkit/rows/reorderable_list.h"
 #include "app/views/custom_group/group_options_section.h"
@@ -69,7 +70,8 @@ void GroupMembersPage::open(const ProxyGroup& group) {
                                                   state::seedOverride(state::proxyGroupProvider, group)});
   const views::AppServices inner{*scope_, services_.dialogService};
   members_ = views::proxyGroupMembersSliver(inner, this);
-  options_ = new views::GroupOptionsSection(inner);
+  // Placed at once, so its rows take their colours from this page.
+  options_ = new views::GroupOptionsSection(inner, this);
   ui::OrmellReorderableListView::Options o;
   o.itemCount = members_->itemCount();
   views::MembersSection* members = members_.get();
@@ -77,7 +79,7 @@ void GroupMembersPage::open(const ProxyGroup& group) {
   o.onReorder = [members](std::size_t from, std::size_t to) { members->reorder(from, to); };
   o.header = members_->header();
   o.footer = new ui::GroupColumn({members_->addRow(), new ui::ListSectionGap(), options_});
-  o.padding = ui::EdgeInsets{16, 0, 16, 24};
+  o.padding = ui::EdgeInsets{16, ui::contentTopPadding(this), 16, ui::mediaDataOf(this).padding.bottom() + 24};
   auto* list = new ui::OrmellReorderableListView(std::move(o));
   list_ = list;
   members_->attach(list);
