@@ -7,6 +7,7 @@
 #include "app/features/custom_groups/group_members.h"
 #include "app/features/custom_groups/group_options.h"
 #include "app/models/profile.h"
+#include "app/models/rules.h"
 #include "app/pages/profiles/custom_editors/group_members_page.h"
 #include "app/providers/state/custom_profile_cells.h"
 #include "app/providers/state/optimistic.h"
@@ -85,6 +86,9 @@ struct GroupPage : ::testing::Test {
     autoGroup.type = GroupType::URLTest;
     waitFor(database->proxyGroupsDao().order(kProfile, "a0", main));
     waitFor(database->proxyGroupsDao().order(kProfile, "a1", autoGroup));
+    Rule toAuto = Rule::parse("DOMAIN-SUFFIX,video.example,Auto", 11);
+    toAuto.order = "a0";
+    waitFor(database->rulesDao().putRule(toAuto, kProfile));
 
     db::Database* d = database.get();
     cells = std::make_unique<state::Container>(
@@ -250,6 +254,26 @@ TEST_F(GroupPage, AMemberTheProfileLacksShowsItsErrorAndTheGroupStillSaves) {
   ASSERT_EQ(stored.size(), 2u);
   EXPECT_EQ(stored[0].proxies, (TextList{"Auto", "DIRECT", "Gone"}));
   EXPECT_EQ(stored[0].interval, 60);
+}
+
+TEST_F(GroupPage, PuttingAGroupRefusesATakenNameAndCarriesARenameThroughTheProfile) {
+  auto& groups = cells->notifier(state::proxyGroupsProvider(kProfile));
+  std::vector<ProxyGroup> before = waitFor(database->proxyGroupsDao().query(kProfile).get());
+  ASSERT_EQ(before.size(), 2u);
+  ProxyGroup autoGroup = before[1];
+  autoGroup.name = "Proxy";
+  EXPECT_FALSE(waitFor(groups.put(autoGroup)));
+  EXPECT_EQ(waitFor(database->proxyGroupsDao().query(kProfile).get()), before) << "nothing is written";
+
+  autoGroup.name = "Best";
+  EXPECT_TRUE(waitFor(groups.put(autoGroup)));
+  const auto after = waitFor(database->proxyGroupsDao().query(kProfile).get());
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[1].name, "Best");
+  EXPECT_EQ(after[0].proxies, (TextList{"Best", "DIRECT", "Gone"})) << "the other group's member follows";
+  const auto rules = waitFor(database->rulesDao().queryProfileRules(kProfile).get());
+  ASSERT_EQ(rules.size(), 1u);
+  EXPECT_EQ(rules[0].ruleTarget, "Best") << "and so does the rule's target";
 }
 
 }  // namespace
