@@ -8,7 +8,7 @@
 // one local each, with their files), a file proxy provider and a file rule
 // provider of the profile's own, the four geo databases, developer mode
 // on, three hot-key bindings and a WebDAV account on a loopback port nothing
-// answers; the custom profile has two proxy groups. Screens that need more
+// answers; the custom profile has two proxy groups and four rules. Screens that need more
 // add it here.
 #include "app/common/app_path.h"
 #include "app/common/config_build.h"
@@ -193,6 +193,14 @@ void seed(const Invocation& inv) {
       waitFor(database.rulesDao().putRule(r), kLimit);
     }
     waitFor(database.rulesDao().putDisabled(1, 104), kLimit);
+    // The custom profile's own rules, one naming a group it lacks.
+    for (const auto& [text, key] : std::vector<std::pair<const char*, const char*>>{
+             {"DOMAIN-SUFFIX,video.example,Proxy", "a0"}, {"GEOIP,CN,DIRECT,no-resolve", "a1"},
+             {"DOMAIN-KEYWORD,tracker,Missing", "a2"}, {"MATCH,Proxy", "a3"}}) {
+      Rule r = Rule::parse(text, ruleId++);
+      r.order = key;
+      waitFor(database.rulesDao().putRule(r, 3), kLimit);
+    }
     // The custom profile's groups: members of every kind, a name it does
     // not define and a few options (the group members page opens group 1).
     {

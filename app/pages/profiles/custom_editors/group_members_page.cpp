@@ -1,5 +1,7 @@
 #include "app/pages/profiles/custom_editors/group_members_page.h"
 
+#include "app/pages/profiles/custom_editors/custom_rules_view.h"
+
 #include "app/l10n/app_localizations.h"
 #include "app/models/profile.h"
 #include "app/providers/state/custom_profile_cells.h"
@@ -108,6 +110,12 @@ Int routeId(const std::optional<std::string>& text, const char* what) {
 }
 
 }  // namespace
+
+QWidget* customEditorRoute(const views::AppServices& services, Int profileId, const std::vector<std::string>& path,
+                           const views::RouteArgs&) {
+  if (path.size() == 1 && path[0] == "rules") return new CustomRulesView(services, profileId);
+  return nullptr;
+}
 
 void registerCustomEditorRoutes() {
   views::routeTable().add(

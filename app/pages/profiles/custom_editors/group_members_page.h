@@ -7,11 +7,14 @@
 #include "app/providers/state/cell.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/route_table.h"
 
 #include <QPointer>
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace quorvex::ui {
 class OrmellReorderableListView;
@@ -61,5 +64,10 @@ class GroupMembersPage : public ui::View {
 };
 
 void registerCustomEditorRoutes();
+
+// The pages under profiles/<id>/custom/ for a custom profile: "rules".
+// Null for a path it does not know.
+QWidget* customEditorRoute(const views::AppServices& services, Int profileId, const std::vector<std::string>& path,
+                           const views::RouteArgs& args);
 
 }  // namespace quorvex::pages

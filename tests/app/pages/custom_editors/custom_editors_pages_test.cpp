@@ -1,14 +1,18 @@
-// The group members page over a store in a temporary folder, on the
+// The custom profile pages over a store in a temporary folder, on the
 // virtual frame clock: a removed option's leaving row, the picker's
-// undoable ticks, a drag past a leaving row, the number fields' filter and
-// a member the profile lacks.
+// undoable ticks, a drag past a leaving row, the number fields' filter, a
+// member the profile lacks, a group's put, and the rules list's quick edit
+// and copy.
 #include "app/common/task_wait.h"
 #include "app/database/database.h"
 #include "app/features/custom_groups/group_members.h"
 #include "app/features/custom_groups/group_options.h"
 #include "app/models/profile.h"
 #include "app/models/rules.h"
+#include "app/pages/profiles/custom_editors/custom_rules_view.h"
 #include "app/pages/profiles/custom_editors/group_members_page.h"
+#include "app/common/app_exception.h"
+#include "app/providers/state/rule_lists.h"
 #include "app/providers/state/custom_profile_cells.h"
 #include "app/providers/state/optimistic.h"
 #include "app/providers/state/profiles.h"
@@ -56,7 +60,7 @@ Profile profileOf(Int id, ProfileType type, std::string label) {
   return p;
 }
 
-struct GroupPage : ::testing::Test {
+struct CustomEditors : ::testing::Test {
   QTemporaryDir dir;
   std::unique_ptr<db::Database> database;
   std::unique_ptr<state::Container> cells;
@@ -130,7 +134,7 @@ struct GroupPage : ::testing::Test {
   views::AppServices inner() { return views::AppServices{*page->scope(), &dialogs}; }
 };
 
-TEST_F(GroupPage, RemovingTimeoutClearsItAtOnceWhileTheLeavingRowKeepsItsValue) {
+TEST_F(CustomEditors, RemovingTimeoutClearsItAtOnceWhileTheLeavingRowKeepsItsValue) {
   views::GroupOptionsSection* options = page->options();
   ASSERT_TRUE(options->rowOf(GroupOption::timeout));
   EXPECT_EQ(options->rowOf(GroupOption::timeout)->shownValue(), "3000");
@@ -162,7 +166,7 @@ void type(QWidget* editor, const QString& text) {
   for (const QChar c : text) press(editor, Qt::Key_unknown, QString(c));
 }
 
-TEST_F(GroupPage, NumberFieldsTakeTenDigitsAndNothingElse) {
+TEST_F(CustomEditors, NumberFieldsTakeTenDigitsAndNothingElse) {
   views::GroupOptionRow* row = page->options()->rowOf(GroupOption::timeout);
   ASSERT_TRUE(row);
   auto* field = dynamic_cast<views::FormRowTextField*>(row->field());
@@ -189,7 +193,7 @@ TEST_F(GroupPage, NumberFieldsTakeTenDigitsAndNothingElse) {
   EXPECT_EQ(edited().timeout, 0) << "zero is a value";
 }
 
-TEST_F(GroupPage, TickingThenUntickingEveryPickerEntryRestoresTheGroup) {
+TEST_F(CustomEditors, TickingThenUntickingEveryPickerEntryRestoresTheGroup) {
   const ProxyGroup opened = edited();
   views::MemberPicker picker(inner(), views::groupMembersHost(), kProfile);
   std::vector<Member> offered;
@@ -217,7 +221,7 @@ TEST_F(GroupPage, TickingThenUntickingEveryPickerEntryRestoresTheGroup) {
   EXPECT_EQ(edited(), opened);
 }
 
-TEST_F(GroupPage, ADragWhileARowLeavesWritesNoLeavingMember) {
+TEST_F(CustomEditors, ADragWhileARowLeavesWritesNoLeavingMember) {
   views::MembersSection* members = page->members();
   const groups::MemberList before = members->entries();
   ASSERT_EQ(before.size(), 5u);  // Auto, Subscription, DIRECT, Gone, the filter
@@ -237,7 +241,7 @@ TEST_F(GroupPage, ADragWhileARowLeavesWritesNoLeavingMember) {
   EXPECT_EQ(members->entries(), written);
 }
 
-TEST_F(GroupPage, AMemberTheProfileLacksShowsItsErrorAndTheGroupStillSaves) {
+TEST_F(CustomEditors, AMemberTheProfileLacksShowsItsErrorAndTheGroupStillSaves) {
   views::MembersSection* members = page->members();
   const auto gone = members->lookOf({MemberKind::proxy, "Gone"});
   EXPECT_FALSE(gone.valid);
@@ -256,7 +260,7 @@ TEST_F(GroupPage, AMemberTheProfileLacksShowsItsErrorAndTheGroupStillSaves) {
   EXPECT_EQ(stored[0].interval, 60);
 }
 
-TEST_F(GroupPage, PuttingAGroupRefusesATakenNameAndCarriesARenameThroughTheProfile) {
+TEST_F(CustomEditors, PuttingAGroupRefusesATakenNameAndCarriesARenameThroughTheProfile) {
   auto& groups = cells->notifier(state::proxyGroupsProvider(kProfile));
   std::vector<ProxyGroup> before = waitFor(database->proxyGroupsDao().query(kProfile).get());
   ASSERT_EQ(before.size(), 2u);
@@ -274,6 +278,42 @@ TEST_F(GroupPage, PuttingAGroupRefusesATakenNameAndCarriesARenameThroughTheProfi
   const auto rules = waitFor(database->rulesDao().queryProfileRules(kProfile).get());
   ASSERT_EQ(rules.size(), 1u);
   EXPECT_EQ(rules[0].ruleTarget, "Best") << "and so does the rule's target";
+}
+
+TEST_F(CustomEditors, TheRulesQuickEditChecksTheWholeTextBeforeItWritesAndCopiesGoBelowTheirSource) {
+  auto* view = new CustomRulesView(views::AppServices{*cells, &dialogs}, kProfile, window.get());
+  auto stored = [&] { return waitFor(database->rulesDao().queryProfileRules(kProfile).get()); };
+  for (int turn = 0; turn < 200 && !cells->read(state::profileRulesProvider(kProfile)).data; ++turn) {
+    waitFor(database->handle().run([](db::Connection&) { return 0; }));
+    QCoreApplication::processEvents();
+  }
+  ASSERT_TRUE(cells->read(state::profileRulesProvider(kProfile)).data);
+  EXPECT_EQ(view->issueOf(stored()[0]), std::nullopt) << "its target is a group of the profile";
+  EXPECT_TRUE(view->issueOf(Rule::parse("DOMAIN,a.com,Nowhere")));
+
+  const QString bad = "- DOMAIN,a.com,DIRECT\n- DOMAIN,b.com\n\n# c\n- MATCH,DIRECT\n\n- NOPE,x,DIRECT\n";
+  try {
+    waitFor(view->applyQuickEdit(bad));
+    ADD_FAILURE() << "a bad text was applied";
+  } catch (const MessageException& e) {
+    EXPECT_STREQ(e.what(), "Line 7: The rule must start with a supported type, such as DOMAIN,example.com,DIRECT");
+  }
+  ASSERT_EQ(stored().size(), 1u) << "nothing is written";
+
+  waitFor(view->applyQuickEdit("- DOMAIN,a.com,DIRECT\n- SUB-RULE,(NETWORK,tcp),sub\n- MATCH,Proxy\n"));
+  auto rules = stored();
+  ASSERT_EQ(rules.size(), 2u) << "the SUB-RULE line is dropped";
+  EXPECT_EQ(rules[0].rawValue(), "DOMAIN,a.com,DIRECT");
+  EXPECT_EQ(rules[1].rawValue(), "MATCH,Proxy");
+
+  view->duplicate({rules[0].id});
+  waitFor(database->handle().run([](db::Connection&) { return 0; }));
+  rules = stored();
+  ASSERT_EQ(rules.size(), 3u);
+  EXPECT_EQ(rules[1].rawValue(), "DOMAIN,a.com,DIRECT") << "the copy sits right below its source";
+  EXPECT_NE(rules[1].id, rules[0].id);
+  EXPECT_EQ(rules[2].rawValue(), "MATCH,Proxy");
+  delete view;
 }
 
 }  // namespace
