@@ -1,5 +1,7 @@
 #include "app/pages/profiles/custom_editors/custom_rules_view.h"
 
+#include "app/pages/profiles/custom_editors/rule_editor.h"
+
 #include "app/common/app_exception.h"
 #include "app/features/custom_rules/rule_save_check.h"
 #include "app/l10n/app_localizations.h"
@@ -225,11 +227,8 @@ void CustomRulesView::addOrUpdate(std::optional<Rule> rule) {
 }
 
 Task<void> CustomRulesView::runAddOrUpdate(std::optional<Rule> rule) {
-  QPointer<CustomRulesView> self(this);
-  auto shown = views::showRuleForm(this, std::move(rule));
-  std::optional<Rule> done = co_await shown;
-  if (!self || !done) co_return;
-  detach(services_.cells.notifier(state::profileRulesProvider(profileId_)).put(*done));
+  // The editor stores the rule itself when it saves.
+  co_await showRuleEditor(this, services_, profileId_, std::move(rule));
 }
 
 QSizeF CustomRulesView::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(editor_, c); }

@@ -1,6 +1,8 @@
 #include "app/pages/profiles/custom_editors/group_members_page.h"
 
 #include "app/pages/profiles/custom_editors/custom_rules_view.h"
+#include "app/pages/profiles/custom_editors/rule_editor.h"
+#include "app/providers/state/rule_lists.h"
 
 #include "app/l10n/app_localizations.h"
 #include "app/models/profile.h"
@@ -114,6 +116,11 @@ Int routeId(const std::optional<std::string>& text, const char* what) {
 QWidget* customEditorRoute(const views::AppServices& services, Int profileId, const std::vector<std::string>& path,
                            const views::RouteArgs&) {
   if (path.size() == 1 && path[0] == "rules") return new CustomRulesView(services, profileId);
+  if (path.size() == 2 && path[0] == "rules") {
+    // "new", or the id of one of the profile's rules.
+    if (path[1] == "new") return new RuleEditorHost(services, profileId, std::nullopt);
+    return new RuleEditorHost(services, profileId, routeId(path[1], "rule"));
+  }
   return nullptr;
 }
 

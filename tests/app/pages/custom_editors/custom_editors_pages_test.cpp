@@ -11,6 +11,8 @@
 #include "app/models/rules.h"
 #include "app/pages/profiles/custom_editors/custom_rules_view.h"
 #include "app/pages/profiles/custom_editors/group_members_page.h"
+#include "app/pages/profiles/custom_editors/rule_editor.h"
+#include "app/ui_toolkit/values/switch.h"
 #include "app/common/app_exception.h"
 #include "app/providers/state/rule_lists.h"
 #include "app/providers/state/custom_profile_cells.h"
@@ -314,6 +316,77 @@ TEST_F(CustomEditors, TheRulesQuickEditChecksTheWholeTextBeforeItWritesAndCopies
   EXPECT_NE(rules[1].id, rules[0].id);
   EXPECT_EQ(rules[2].rawValue(), "MATCH,Proxy");
   delete view;
+}
+
+TEST_F(CustomEditors, TheRuleEditorRefusesWithItsReasonAndStoresANewRuleFirst) {
+  auto* host = new RuleEditorHost(views::AppServices{*cells, &dialogs}, kProfile, std::nullopt, window.get());
+  host->setGeometry(window->rect());
+  host->show();
+  for (int turn = 0; turn < 200 && !cells->read(state::profileRulesProvider(kProfile)).data; ++turn) {
+    waitFor(database->handle().run([](db::Connection&) { return 0; }));
+    QCoreApplication::processEvents();
+  }
+  RuleEditorPage* page = host->page();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->page()->args().title, "Add rule");
+  EXPECT_EQ(page->rule().ruleTarget, "DIRECT");
+  EXPECT_EQ(waitFor(page->saveRule()), std::optional<QString>("Content cannot be empty"));
+
+  // A payload error marks the content row and is the reason.
+  page->setType(RuleAction::DSCP);
+  page->content().setText("64");
+  QLineEdit* editor = page->contentRow()->findChild<QLineEdit*>();
+  ASSERT_TRUE(editor);
+  editor->end(false);
+  press(editor, Qt::Key_Backspace);
+  type(editor, "4");
+  EXPECT_EQ(page->rule().content, "64");
+  EXPECT_TRUE(page->contentRow()->invalid());
+  EXPECT_EQ(waitFor(page->saveRule()), std::optional<QString>("A DSCP mark cannot exceed 63"));
+
+  // MATCH keeps the stale content and saves; the target names nothing the
+  // profile has, which marks the row but does not refuse.
+  page->setType(RuleAction::MATCH);
+  page->setTarget("Nowhere");
+  EXPECT_TRUE(page->targetRow()->invalid());
+  EXPECT_EQ(waitFor(page->saveRule()), std::nullopt);
+  for (int turn = 0; turn < 5; ++turn) waitFor(database->handle().run([](db::Connection&) { return 0; }));
+  const auto rules = waitFor(database->rulesDao().queryProfileRules(kProfile).get());
+  ASSERT_EQ(rules.size(), 2u);
+  EXPECT_EQ(rules[0].ruleAction, RuleAction::MATCH) << "a new rule goes first";
+  EXPECT_NE(rules[0].id, -1);
+  delete host;
+}
+
+// The toolkit's views carry no meta-object of their own: found by type.
+std::vector<ui::Switch*> switchesIn(QWidget* root) {
+  std::vector<ui::Switch*> out;
+  for (QWidget* w : root->findChildren<QWidget*>())
+    if (auto* s = dynamic_cast<ui::Switch*>(w)) out.push_back(s);
+  return out;
+}
+
+TEST_F(CustomEditors, MatchingTheSourceIpHoldsDontResolveOn) {
+  auto* host = new RuleEditorHost(views::AppServices{*cells, &dialogs}, kProfile, std::nullopt, window.get());
+  RuleEditorPage* page = host->page();
+  page->setType(RuleAction::IP_CIDR);
+  page->setSrc(true);
+  auto switches = switchesIn(page->page());
+  ASSERT_EQ(switches.size(), 2u);
+  EXPECT_TRUE(switches[0]->value()) << "shown on while the source IP is matched";
+  EXPECT_FALSE(switches[0]->switchEnabled());
+  EXPECT_FALSE(page->rule().noResolve) << "the stored value stays";
+  page->setSrc(false);
+  switches = switchesIn(page->page());
+  ASSERT_EQ(switches.size(), 2u);
+  EXPECT_FALSE(switches[0]->value());
+  EXPECT_TRUE(switches[0]->switchEnabled());
+  // Another type hides the switches but keeps the value.
+  page->setNoResolve(true);
+  page->setType(RuleAction::DOMAIN);
+  EXPECT_TRUE(switchesIn(page->page()).empty());
+  EXPECT_TRUE(page->rule().noResolve);
+  delete host;
 }
 
 }  // namespace
