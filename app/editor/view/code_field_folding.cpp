@@ -106,7 +106,8 @@ Task<void> CodeField::runAsyncFoldComputation() {
   for (const NativeFoldRange& p : pairs) fresh[p.startLine] = std::make_shared<FoldRange>(p.startLine, p.endLine);
   FoldIdentitySet known;
   for (const auto& [line, range] : foldCache_) known.insert(range);
-  for (const FoldRangePtr& r : rememberedFolds().items()) known.insert(r);
+  const FoldIdentitySet remembered = rememberedFolds();
+  for (const FoldRangePtr& r : remembered.items()) known.insert(r);
   // Known objects keep their folded state and children where the span holds.
   for (const FoldRangePtr& k : known.items()) {
     if (auto it = fresh.find(k->startIndex); it != fresh.end() && sameSpan(it->second, k)) it->second = k;
@@ -117,7 +118,8 @@ Task<void> CodeField::runAsyncFoldComputation() {
   };
   const bool lost = std::any_of(known.items().begin(), known.items().end(),
                                 [&](const FoldRangePtr& k) { return k->isFolded && !survivorOf(k); });
-  foldCache_ = std::move(fresh);
+  // A copy: survivorOf still reads the fresh map while folds are given back.
+  foldCache_ = fresh;
   passOnRememberedFolds(known.items(), survivorOf);
   foldsComputedVersion_ = version;
   if (lost) {

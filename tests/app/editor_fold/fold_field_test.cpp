@@ -1,0 +1,356 @@
+// Folds in the code field: local and background ranges, folds following
+// edits and toggles, the gutter and the indent guides.
+#include "app/editor/fold_computation.h"
+#include "tests/app/editor_layout/field_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+namespace quorvex::editor_test {
+namespace {
+
+QString repeatedBlocks(int lines) {
+  QStringList out;
+  for (int i = 0; i < lines; ++i) out << (i % 2 == 0 ? QStringLiteral("k%1:").arg(i) : QStringLiteral("  v"));
+  return out.join(u'\n');
+}
+
+// Answers the background computation when the test says so.
+struct FakeFolds {
+  int calls = 0;
+  std::optional<Completer<std::vector<NativeFoldRange>>> pending;
+  ScopedFoldComputation seam{[this](const RopeBridge&, std::uint64_t) {
+    ++calls;
+    pending.emplace();
+    return pending->task();
+  }};
+  void answer(std::vector<NativeFoldRange> ranges) { pending->complete(std::move(ranges)); }
+};
+
+struct Timed {
+  NativeReady native;
+  VirtualScheduler vs;
+  ScopedScheduler scope{vs};
+};
+
+FoldRangePtr folded(CodeField& field, std::int64_t line) {
+  FoldRangePtr r = field.getOrComputeFoldRange(line);
+  return r && r->isFolded ? r : nullptr;
+}
+
+void fold(CodeField& field, std::int64_t line) {
+  FoldRangePtr r = field.getOrComputeFoldRange(line);
+  ASSERT_TRUE(r && !r->isFolded) << "line " << line;
+  ASSERT_TRUE(field.toggleFold(r));
+}
+
+void insertAt(CodeForgeController& c, std::int64_t offset, const QString& text) {
+  c.edit(offset, offset, text, TextSelection::collapsed(offset + text.size()));
+  c.notifyListeners();
+}
+
+TEST(FoldField, tenThousandLinesFoldLocallyAndOneMoreInTheBackground) {
+  Timed t;
+  FakeFolds fake;
+  FieldRig local(repeatedBlocks(10000));
+  local.show();
+  FoldRangePtr r = local.field->getOrComputeFoldRange(0);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->endIndex, 1);
+
+  FieldRig large(repeatedBlocks(10001));
+  large.show();
+  EXPECT_FALSE(large.field->getOrComputeFoldRange(0));
+  t.vs.advance(Duration(299));
+  EXPECT_EQ(fake.calls, 0);
+  t.vs.advance(Duration(1));
+  ASSERT_EQ(fake.calls, 1);
+  EXPECT_TRUE(large.field->foldsComputing());
+  fake.answer({{0, 1}, {2, 3}});
+  t.vs.runUntilIdle();
+  EXPECT_FALSE(large.field->foldsComputing());
+  ASSERT_TRUE(large.field->getOrComputeFoldRange(2));
+  EXPECT_EQ(large.field->getOrComputeFoldRange(2)->endIndex, 3);
+  // Computed for this version: a miss does not start another run.
+  EXPECT_FALSE(large.field->getOrComputeFoldRange(4));
+  t.vs.advance(Duration(1000));
+  EXPECT_EQ(fake.calls, 1);
+}
+
+TEST(FoldField, aBackgroundResultOvertakenByAnEditIsDroppedAndRunAgain) {
+  Timed t;
+  FakeFolds fake;
+  FieldRig rig(repeatedBlocks(10002));
+  rig.show();
+  t.vs.advance(Duration(300));
+  ASSERT_EQ(fake.calls, 1);
+  insertAt(rig.controller, 0, QStringLiteral("\n"));
+  fake.answer({{0, 1}});
+  t.vs.runUntilIdle();
+  EXPECT_TRUE(rig.field->foldCache().empty());
+  t.vs.advance(Duration(300));
+  ASSERT_EQ(fake.calls, 2);
+  fake.answer({{1, 2}});
+  t.vs.runUntilIdle();
+  ASSERT_TRUE(rig.field->getOrComputeFoldRange(1));
+}
+
+TEST(FoldField, aFoldedRangeMissingFromANewResultGivesBackItsFoldedChild) {
+  Timed t;
+  FakeFolds fake;
+  FieldRig rig(repeatedBlocks(10002));
+  rig.show();
+  t.vs.advance(Duration(300));
+  fake.answer({{0, 5}, {1, 3}});
+  t.vs.runUntilIdle();
+  fold(*rig.field, 1);
+  fold(*rig.field, 0);
+  const FoldRangePtr inner = rig.field->getOrComputeFoldRange(1);
+  ASSERT_FALSE(inner->isFolded);
+
+  // Typing far below starts another run, whose result lacks the outer range.
+  const std::int64_t at = rig.controller.getLineStartOffset(9000);
+  rig.controller.handleInsertion(at, QStringLiteral("x"), TextSelection::collapsed(at + 1));
+  rig.controller.notifyListeners();
+  // Typing reaches the folds with the line's write-back.
+  t.vs.advance(Duration(100 + 300));
+  ASSERT_EQ(fake.calls, 2);
+  fake.answer({{1, 3}});
+  t.vs.runUntilIdle();
+  EXPECT_FALSE(rig.field->getOrComputeFoldRange(0));
+  EXPECT_EQ(folded(*rig.field, 1), inner);
+  EXPECT_TRUE(rig.controller.isLineInFoldedRegion(2));
+  EXPECT_FALSE(rig.controller.isLineInFoldedRegion(4));
+}
+
+TEST(FoldField, aHiddenFieldRunsNoTimersAndDropsALateResult) {
+  Timed t;
+  FakeFolds fake;
+  FieldRig rig(repeatedBlocks(10002));
+  rig.show();
+  rig.viewport.hide();
+  t.vs.advance(Duration(1000));
+  EXPECT_EQ(fake.calls, 0);
+
+  rig.viewport.show();
+  EXPECT_FALSE(rig.field->getOrComputeFoldRange(0));
+  t.vs.advance(Duration(300));
+  ASSERT_EQ(fake.calls, 1);
+  rig.viewport.hide();
+  fake.answer({{0, 1}});
+  t.vs.runUntilIdle();
+  EXPECT_FALSE(rig.field->foldsComputing());
+  EXPECT_TRUE(rig.field->foldCache().empty());
+
+  // A failed run changes nothing and is not retried by itself.
+  rig.viewport.show();
+  EXPECT_FALSE(rig.field->getOrComputeFoldRange(0));
+  t.vs.advance(Duration(300));
+  ASSERT_EQ(fake.calls, 2);
+  fake.pending->completeError(std::make_exception_ptr(std::runtime_error("native failure")));
+  t.vs.runUntilIdle();
+  EXPECT_FALSE(rig.field->foldsComputing());
+  EXPECT_TRUE(rig.field->foldCache().empty());
+  t.vs.advance(Duration(1000));
+  EXPECT_EQ(fake.calls, 2);
+}
+
+const QString kBlocks = QStringLiteral("a: 1\nb:\n  c\n  d\ne: 2\n");
+
+TEST(FoldField, editsAboveAndAtAFoldedHeaderMoveItAndKeepItFolded) {
+  struct EditCase {
+    const char* name;
+    std::int64_t offset;
+    QString text;
+  };
+  const EditCase cases[] = {
+      {"a line inserted above", 0, QStringLiteral("x: 0\n")},
+      {"Enter at the start of the header", 5, QStringLiteral("\n")},
+  };
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Timed t;
+    FieldRig rig(kBlocks);
+    rig.show();
+    fold(*rig.field, 1);
+    insertAt(rig.controller, c.offset, c.text);
+    EXPECT_FALSE(rig.field->getOrComputeFoldRange(1) && rig.field->getOrComputeFoldRange(1)->isFolded);
+    const FoldRangePtr moved = folded(*rig.field, 2);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->endIndex, 4);
+    EXPECT_TRUE(rig.field->isLineFolded(3));
+    EXPECT_TRUE(rig.field->isLineFolded(4));
+    EXPECT_FALSE(rig.field->isLineFolded(5));
+    EXPECT_TRUE(rig.controller.isLineInFoldedRegion(4));
+  }
+}
+
+TEST(FoldField, typingOnTheBlankLineBelowAFoldedBlockDropsIt) {
+  Timed t;
+  FieldRig rig(QStringLiteral("b:\n  c\n  d\n\ne: 1"));
+  rig.show();
+  fold(*rig.field, 0);
+  const std::int64_t blank = rig.controller.getLineStartOffset(3);
+  rig.controller.handleInsertion(blank, QStringLiteral("  x"), TextSelection::collapsed(blank + 3));
+  rig.controller.notifyListeners();
+  t.vs.advance(Duration(100));
+  EXPECT_FALSE(folded(*rig.field, 0));
+  EXPECT_FALSE(rig.field->hasActiveFolds());
+  EXPECT_FALSE(rig.controller.isLineInFoldedRegion(1));
+}
+
+const QString kNested = QStringLiteral("a:\n  b:\n    c\n    d\n  e\nf");
+
+TEST(FoldField, foldingAnOuterRangeRemembersTheFoldedInnerOne) {
+  Timed t;
+  FieldRig rig(kNested);
+  rig.show();
+  fold(*rig.field, 1);
+  const FoldRangePtr inner = folded(*rig.field, 1);
+  fold(*rig.field, 0);
+  EXPECT_FALSE(inner->isFolded);
+  ASSERT_EQ(rig.field->getOrComputeFoldRange(0)->rememberedChildren->size(), 1u);
+  EXPECT_TRUE(rig.field->isLineFolded(4));
+
+  ASSERT_TRUE(rig.field->toggleFold(rig.field->getOrComputeFoldRange(0)));
+  EXPECT_EQ(folded(*rig.field, 1), inner);
+  EXPECT_TRUE(rig.field->getOrComputeFoldRange(0)->rememberedChildren->empty());
+  EXPECT_FALSE(rig.field->isLineFolded(1));
+  EXPECT_TRUE(rig.field->isLineFolded(3));
+  EXPECT_FALSE(rig.field->isLineFolded(4));
+}
+
+TEST(FoldField, foldingMovesACaretOutOfTheHiddenLinesOnly) {
+  Timed t;
+  FieldRig rig(kNested);
+  rig.show();
+  CodeForgeController& c = rig.controller;
+  c.setSelection(TextSelection::collapsed(c.getLineStartOffset(2) + 2));
+  fold(*rig.field, 1);
+  // The end of "  b:".
+  EXPECT_EQ(c.selection(), TextSelection::collapsed(c.getLineStartOffset(1) + 4));
+  rig.field->toggleFold(rig.field->getOrComputeFoldRange(1));
+  c.setSelection(TextSelection::collapsed(1));
+  fold(*rig.field, 0);
+  EXPECT_EQ(c.selection(), TextSelection::collapsed(1));
+}
+
+TEST(FoldField, aToggleOfARangeTheTextNoLongerGivesChangesNothing) {
+  Timed t;
+  FieldRig rig(kNested);
+  rig.show();
+  const auto stale = std::make_shared<FoldRange>(2, 4);
+  EXPECT_FALSE(rig.field->toggleFold(stale));
+  EXPECT_FALSE(rig.field->hasActiveFolds());
+  EXPECT_FALSE(rig.field->togglingFold());
+}
+
+TEST(FoldField, scrollingToALineHiddenByTwoNestedRangesUnfoldsBoth) {
+  Timed t;
+  FieldRig rig(kNested);
+  rig.show();
+  fold(*rig.field, 1);
+  fold(*rig.field, 0);
+  rig.viewport.ensureLayout();
+  rig.field->scrollToLine(3);
+  EXPECT_FALSE(folded(*rig.field, 0));
+  EXPECT_FALSE(folded(*rig.field, 1));
+  EXPECT_FALSE(rig.field->isLineFolded(3));
+  EXPECT_FALSE(rig.controller.isLineInFoldedRegion(3));
+}
+
+TEST(FoldField, aNewFieldAdoptsTheControllersFoldsThatStillHold) {
+  Timed t;
+  auto rig = std::make_unique<FieldRig>(kNested);
+  rig->show();
+  fold(*rig->field, 1);
+  const FoldRangePtr inner = folded(*rig->field, 1);
+  delete rig->field;
+  rig->field = new CodeField(rig->config(false, nullptr), &rig->viewport);
+  EXPECT_EQ(folded(*rig->field, 1), inner);
+  EXPECT_TRUE(rig->field->isLineFolded(2));
+}
+
+// ---- gutter and guides ----------------------------------------------------------
+
+TEST(FoldGutter, widthFollowsTheDigitsOfTheLineCount) {
+  Timed t;
+  const std::pair<int, double> cases[] = {{9, 52.4}, {10, 60.8}, {100, 69.2}};
+  for (const auto& [lines, width] : cases) {
+    QStringList text;
+    for (int i = 0; i < lines; ++i) text << QStringLiteral("x");
+    FieldRig rig(text.join(u'\n'));
+    EXPECT_NEAR(rig.field->gutterWidth(), width, 1e-9) << lines << " lines";
+  }
+  FieldRig rig(QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9"));
+  insertAt(rig.controller, 0, QStringLiteral("0\n"));
+  EXPECT_NEAR(rig.field->gutterWidth(), 60.8, 1e-9);
+}
+
+TEST(FoldGutter, theSelectionsLinesAreEmphasised) {
+  using Lines = std::pair<std::int64_t, std::int64_t>;
+  Timed t;
+  FieldRig rig(QStringLiteral("aa\nbb\ncc\ndd"));
+  CodeForgeController& c = rig.controller;
+  c.setSelection(TextSelection{c.getLineStartOffset(0), c.getLineStartOffset(2)});
+  EXPECT_EQ(rig.field->emphasisedLines(), (Lines{0, 1}));
+  c.setSelection(TextSelection{c.getLineStartOffset(3), c.getLineStartOffset(1)});
+  EXPECT_EQ(rig.field->emphasisedLines(), (Lines{1, 2}));
+  c.setSelection(TextSelection{c.getLineStartOffset(2) + 1, c.getLineStartOffset(1)});
+  EXPECT_EQ(rig.field->emphasisedLines(), (Lines{1, 2}));
+  c.setSelection(TextSelection::collapsed(c.getLineStartOffset(3) + 1));
+  EXPECT_EQ(rig.field->emphasisedLines(), (Lines{3, 3}));
+}
+
+TEST(FoldGutter, onlyTheIconStripFindsAFoldIcon) {
+  Timed t;
+  FieldRig rig(kNested);
+  rig.show();
+  rig.viewport.ensureLayout();
+  CodeField& f = *rig.field;
+  const double strip = f.gutterWidth() - f.foldIconStripWidth();
+  EXPECT_FALSE(f.foldIconAt(QPointF(strip - 1, 5), 0));
+  EXPECT_EQ(f.foldIconAt(QPointF(strip, 5), 0), f.getOrComputeFoldRange(0));
+  // A line that opens nothing has no icon.
+  EXPECT_FALSE(f.foldIconAt(QPointF(strip + 2, 5), 2));
+}
+
+TEST(FoldGutter, theInnerGuideAroundTheCaretIsActive) {
+  Timed t;
+  FieldRig rig(kNested);
+  rig.show();
+  rig.controller.setSelection(TextSelection::collapsed(rig.controller.getLineStartOffset(2) + 4));
+  rig.paint();
+  const CodeField::IndentGuides found = rig.field->collectIndentGuides(0, 5);
+  ASSERT_TRUE(found.active);
+  const CodeField::IndentGuide& active = found.guides[*found.active];
+  EXPECT_EQ(active.startLine, 1);
+  EXPECT_EQ(active.endLine, 4);
+  EXPECT_GT(active.guideX, 0);
+  const bool outer = std::any_of(found.guides.begin(), found.guides.end(),
+                                 [](const CodeField::IndentGuide& g) { return g.startLine == 0; });
+  EXPECT_TRUE(outer);
+}
+
+TEST(FoldGutter, aBraceBlocksGuideStopsAboveItsCloserButCoversOneLine) {
+  Timed t;
+  // Unindented bodies: the guides come from the fold ranges.
+  FieldRig rig(QStringLiteral("a {  \nb\nc\n}\nd {\n}"));
+  rig.show();
+  rig.paint();
+  const CodeField::IndentGuides found = rig.field->collectIndentGuides(0, 5);
+  const auto guideOf = [&](std::int64_t start) -> std::optional<CodeField::IndentGuide> {
+    for (const auto& g : found.guides) {
+      if (g.startLine == start) return g;
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(guideOf(0));
+  EXPECT_EQ(guideOf(0)->endLine, 3);
+  ASSERT_TRUE(guideOf(4));
+  EXPECT_EQ(guideOf(4)->endLine, 6);
+}
+
+}  // namespace
+}  // namespace quorvex::editor_test
