@@ -1,6 +1,7 @@
 // Folds in the code field: local and background ranges, folds following
 // edits and toggles, the gutter and the indent guides.
 #include "app/editor/fold_computation.h"
+#include "app/ui_toolkit/frame_scheduler.h"
 #include "tests/app/editor_layout/field_rig.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +203,55 @@ TEST(FoldField, typingOnTheBlankLineBelowAFoldedBlockDropsIt) {
 
 const QString kNested = QStringLiteral("a:\n  b:\n    c\n    d\n  e\nf");
 
+// Edits that reach a folded header: the range is kept (moved when its
+// lines moved) only while the rules still give its span; a range that goes
+// gives back its folded child.
+TEST(FoldField, anEditReachingAFoldedHeaderKeepsItOnlyWhileTheRulesAgree) {
+  struct HeaderCase {
+    const char* name;
+    QString text;
+    std::vector<std::int64_t> folds;
+    // Replaces [start, end) of line `line` (columns) with `insert`; an end
+    // past the line's text reaches into the next line.
+    std::int64_t line, start, end;
+    QString insert;
+    // Folded ranges afterwards, as (start, end).
+    std::vector<std::pair<std::int64_t, std::int64_t>> after;
+  };
+  const HeaderCase cases[] = {
+      {"typing in the header that keeps it", kBlocks, {1}, 1, 1, 1, QStringLiteral("x"), {{1, 3}}},
+      {"typing that ends the header's colon", kNested, {1, 0}, 0, 2, 2, QStringLiteral("x"), {{1, 3}}},
+      {"joining the header to the line above", kBlocks, {1}, 0, 4, 5, QString(), {{0, 2}}},
+      {"a join the rules do not follow", QStringLiteral("  x\nb:\n  c\n  d\ne: 2"), {1}, 0, 3, 4, QString(), {}},
+      {"removing the body down past its end drops it", QStringLiteral("b:\n  c\n  d\ne\n  f\ng"), {0}, 2, 0, 6, QString(), {}},
+  };
+  for (const HeaderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Timed t;
+    FieldRig rig(c.text);
+    rig.show();
+    for (std::int64_t line : c.folds) fold(*rig.field, line);
+    CodeForgeController& ctl = rig.controller;
+    const std::int64_t at = ctl.getLineStartOffset(c.line);
+    ctl.edit(at + c.start, at + c.end, c.insert, TextSelection::collapsed(at + c.start + c.insert.size()));
+    ctl.notifyListeners();
+    // A typed line reaches the folds with its write-back.
+    t.vs.advance(Duration(100));
+    std::vector<std::pair<std::int64_t, std::int64_t>> foldedNow;
+    for (const auto& [line, range] : rig.field->foldCache()) {
+      if (range && range->isFolded) foldedNow.emplace_back(range->startIndex, range->endIndex);
+    }
+    EXPECT_EQ(foldedNow, c.after);
+    // What the layout hides and what navigation skips agree with the cache.
+    for (std::int64_t line = 0; line < ctl.lineCount(); ++line) {
+      const bool hidden = std::any_of(c.after.begin(), c.after.end(),
+                                      [line](const auto& f) { return f.first < line && line <= f.second; });
+      EXPECT_EQ(rig.field->isLineFolded(line), hidden) << "line " << line;
+      EXPECT_EQ(ctl.isLineInFoldedRegion(line), hidden) << "line " << line;
+    }
+  }
+}
+
 TEST(FoldField, foldingAnOuterRangeRemembersTheFoldedInnerOne) {
   Timed t;
   FieldRig rig(kNested);
@@ -258,6 +308,28 @@ TEST(FoldField, scrollingToALineHiddenByTwoNestedRangesUnfoldsBoth) {
   EXPECT_FALSE(folded(*rig.field, 1));
   EXPECT_FALSE(rig.field->isLineFolded(3));
   EXPECT_FALSE(rig.controller.isLineInFoldedRegion(3));
+}
+
+TEST(FoldField, foldingNearTheEndHoldsCaretScrollingForOneFrameAndEndsInRange) {
+  ui::ScopedVirtualClock clock;
+  Timed t;
+  QStringList text;
+  for (int i = 0; i < 100; ++i) text << (i == 50 ? QStringLiteral("a:") : i > 50 ? QStringLiteral("  v") : QStringLiteral("x"));
+  FieldRig rig(text.join(u'\n'), false, QSize(400, 200));
+  rig.show();
+  rig.viewport.ensureLayout();
+  const double bottom = rig.viewport.verticalPosition().maxScrollExtent();
+  ASSERT_GT(bottom, 0);
+  rig.viewport.jumpVertical(bottom);
+  fold(*rig.field, 50);
+  // Until the frame the caret does not scroll and the offset is left alone.
+  EXPECT_TRUE(rig.field->togglingFold());
+  EXPECT_EQ(rig.viewport.verticalPosition().pixels(), bottom);
+  clock->pump();
+  EXPECT_FALSE(rig.field->togglingFold());
+  const double reduced = rig.viewport.verticalPosition().maxScrollExtent();
+  EXPECT_LT(reduced, bottom);
+  EXPECT_EQ(rig.viewport.verticalPosition().pixels(), reduced);
 }
 
 TEST(FoldField, aNewFieldAdoptsTheControllersFoldsThatStillHold) {
