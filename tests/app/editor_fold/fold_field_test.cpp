@@ -3,6 +3,7 @@
 #include "app/editor/fold_computation.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "tests/app/editor_layout/field_rig.h"
+#include "tests/app/editor_paint/recording_painter.h"
 
 #include <gtest/gtest.h>
 
@@ -422,6 +423,61 @@ TEST(FoldGutter, aBraceBlocksGuideStopsAboveItsCloserButCoversOneLine) {
   EXPECT_EQ(guideOf(0)->endLine, 3);
   ASSERT_TRUE(guideOf(4));
   EXPECT_EQ(guideOf(4)->endLine, 6);
+}
+
+// One paint of the field into a recording: the stroked chevrons and guides.
+Recording recordPaint(FieldRig& rig) {
+  rig.viewport.ensureLayout();
+  RecordingDevice device(rig.viewport.size());
+  {
+    QPainter p(&device);
+    rig.field->paintField(p, QPointF(0, 0));
+  }
+  return device.engine().kept;
+}
+
+TEST(FoldGutter, chevronsPointRightWhenFoldedDownOtherwiseAndOnlyWhereABlockOpens) {
+  Timed t;
+  FieldRig rig(kNested);
+  rig.show();
+  fold(*rig.field, 1);
+  const Recording r = recordPaint(rig);
+  const double strip = rig.field->gutterWidth() - rig.field->foldIconStripWidth();
+  std::vector<StrokedPath> chevrons;
+  for (const StrokedPath& s : r.strokes) {
+    const bool inStrip = s.bounds.left() >= strip && s.bounds.right() <= rig.field->gutterWidth();
+    if (inStrip && s.bounds.width() > 1e-6) chevrons.push_back(s);
+  }
+  // Lines 0 and 1 open blocks; 2 and 3 are hidden; 4 and 5 open none.
+  ASSERT_EQ(chevrons.size(), 2u);
+  std::sort(chevrons.begin(), chevrons.end(),
+            [](const StrokedPath& a, const StrokedPath& b) { return a.bounds.top() < b.bounds.top(); });
+  EXPECT_GT(chevrons[0].bounds.width(), chevrons[0].bounds.height());
+  EXPECT_LT(chevrons[1].bounds.width(), chevrons[1].bounds.height());
+  EXPECT_NEAR(chevrons[1].bounds.center().y() - chevrons[0].bounds.center().y(), rig.field->lineTop(1), 0.5);
+}
+
+TEST(FoldGutter, aGuideScrolledUnderTheGutterIsNotDrawn) {
+  Timed t;
+  FieldRig rig(QStringLiteral("a:\n  b:\n    c") + QString(300, u'x') + QStringLiteral("\n    d\n  e\nf"));
+  rig.show();
+  const auto guideXs = [&] {
+    std::vector<double> xs;
+    for (const StrokedPath& s : recordPaint(rig).strokes) {
+      if (s.bounds.width() < 1e-6 && s.bounds.height() > 0) xs.push_back(s.bounds.left());
+    }
+    std::sort(xs.begin(), xs.end());
+    return xs;
+  };
+  const std::vector<double> before = guideXs();
+  ASSERT_EQ(before.size(), 2u);
+  const double g = rig.field->gutterWidth();
+  EXPECT_GE(before[0], g);
+  // The outer guide moves one pixel under the gutter, the inner one stays out.
+  rig.viewport.jumpHorizontal(before[0] - g + 1);
+  const std::vector<double> after = guideXs();
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_NEAR(after[0], before[1] - (before[0] - g + 1), 1e-6);
 }
 
 }  // namespace
