@@ -106,6 +106,7 @@ class CodeForgeController {
   // Set by the view that shows the controller.
   bool readOnly = false;
   void setIndentation(bool useSpaces, int tabSize);
+  int tabSize() const { return tabSize_; }
 
   // Change listeners take no arguments and read takeChange(). Adding or
   // removing one from inside a notification is a StateError.
@@ -301,6 +302,9 @@ class CodeForgeController {
   FoldMap foldings_;
   // The folded entries of foldings_, by start line.
   std::vector<FoldSpan> foldSortedCache_;
+  // The largest end among foldSortedCache_[0..i]: a walk back stops once
+  // no earlier fold can reach the line.
+  std::vector<std::int64_t> foldEndsUpTo_;
   // Last: its coroutines and guarded timers go before what they use.
   TaskScope tasks_;
 };

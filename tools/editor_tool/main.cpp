@@ -3,6 +3,7 @@
 //                                  the document's UTF-8 bytes to OUT
 //   editor_tool show FILE --screenshot OUT [--size WxH] [--wrap]
 //                    [--select L:C-L:C] [--find TEXT] [--end]
+//                    [--fold LINE[,LINE...]]
 //                                  lays FILE out in a code field with the
 //                                  grammar of its extension (YAML
 //                                  otherwise) and writes a PNG; --select
@@ -11,7 +12,9 @@
 //                                  matches of TEXT (the first one current),
 //                                  --end scrolls to the far end (right, or
 //                                  bottom when wrapped) where the cut
-//                                  marker of a long line shows
+//                                  marker of a long line shows; --fold
+//                                  folds the blocks opened on the given
+//                                  1-based lines, in that order
 // A failure prints "error: <message>" and exits with status 1.
 #include "app/common/task_wait.h"
 #include "app/editor/code_forge_controller.h"
@@ -104,7 +107,7 @@ std::int64_t offsetAt(CodeForgeController& controller, const QString& spec) {
 }
 
 int show(const QStringList& args) {
-  QString file, out, select, query;
+  QString file, out, select, query, folds;
   QSize size(800, 600);
   bool wrap = false;
   bool toEnd = false;
@@ -123,6 +126,8 @@ int show(const QStringList& args) {
       select = args[++i];
     } else if (args[i] == u"--find" && i + 1 < args.size()) {
       query = args[++i];
+    } else if (args[i] == u"--fold" && i + 1 < args.size()) {
+      folds = args[++i];
     } else if (file.isEmpty()) {
       file = args[i];
     } else {
@@ -131,7 +136,7 @@ int show(const QStringList& args) {
   }
   if (file.isEmpty() || out.isEmpty()) {
     std::cerr << "usage: editor_tool show FILE --screenshot OUT [--size WxH] [--wrap] [--select L:C-L:C] "
-                 "[--find TEXT] [--end]\n";
+                 "[--find TEXT] [--end] [--fold LINE[,LINE...]]\n";
     return 2;
   }
   CodeForgeController controller;
@@ -181,6 +186,22 @@ int show(const QStringList& args) {
   auto* field = new CodeField(std::move(config), &viewport);
   viewport.show();
   viewport.ensureLayout();
+  if (!folds.isEmpty()) {
+    for (const QString& part : folds.split(u',')) {
+      bool ok = false;
+      const std::int64_t line = part.trimmed().toLongLong(&ok);
+      if (!ok || line < 1 || line > controller.lineCount()) {
+        throw std::runtime_error("bad --fold line " + part.toStdString());
+      }
+      FoldRangePtr range = field->getOrComputeFoldRange(line - 1);
+      // A large document has no ranges before its background computation.
+      if (!range) range = field->computeFoldRangeForLine(line - 1);
+      if (!range || !range->usable() || !field->toggleFold(range)) {
+        throw std::runtime_error("no block opens on line " + std::to_string(line));
+      }
+    }
+    viewport.ensureLayout();
+  }
   if (toEnd) {
     if (wrap) {
       viewport.jumpVertical(viewport.verticalPosition().maxScrollExtent());
@@ -208,7 +229,7 @@ int run(const QStringList& args) {
   }
   if (args.size() != 4 || args[1] != QStringLiteral("roundtrip")) {
     std::cerr << "usage: editor_tool roundtrip IN OUT | show FILE --screenshot OUT [--size WxH] [--wrap] "
-                 "[--select L:C-L:C] [--find TEXT] [--end]\n";
+                 "[--select L:C-L:C] [--find TEXT] [--end] [--fold LINE[,LINE...]]\n";
     return 2;
   }
   waitFor(NativeLib::instance().init());
