@@ -17,12 +17,6 @@ namespace quorvex {
 
 enum class Language;  // app/models/enums.h
 
-struct CodeForgeCompletion {
-  QString prefix;  // the typed text before the caret that accepting replaces
-  std::vector<CodeForgeSuggestion> suggestions;
-  bool operator==(const CodeForgeCompletion&) const = default;
-};
-
 inline constexpr std::size_t kMaxSuggestions = 60;
 
 // None for an empty prefix; otherwise the ranked candidates (maybe none).
