@@ -189,7 +189,8 @@ const YamlFields& ScriptCompletionSource::entryFields() {
       const YamlSchema* list = configSchema().field(section);
       if (list == nullptr || list->item == nullptr) continue;
       // A key keeps its first position and takes the node of its last.
-      for (const auto& [key, node] : *list->item->fieldsFor(std::nullopt)) entryFields_->put(key, node);
+      const std::shared_ptr<const YamlFields> fields = list->item->fieldsFor(std::nullopt);
+      for (const auto& [key, node] : *fields) entryFields_->put(key, node);
     }
   }
   return *entryFields_;
@@ -216,7 +217,8 @@ const ScriptCompletionSource::Values& ScriptCompletionSource::valuesByKey() {
     // Nodes are shared: each is visited once.
     std::function<void(const YamlSchema&)> visit = [&](const YamlSchema& node) {
       if (!visited.insert(&node).second) return;
-      for (const auto& [key, child] : *node.fieldsFor(std::nullopt)) {
+      const std::shared_ptr<const YamlFields> fields = node.fieldsFor(std::nullopt);
+      for (const auto& [key, child] : *fields) {
         if (!child->values.empty()) add(QString::fromStdString(key), child->values);
         visit(*child);
       }
