@@ -7,6 +7,18 @@
 
 namespace quorvex {
 
+namespace {
+
+// The popup may be the one whose press accepted the suggestion: it goes
+// after the event that is running.
+void retire(QWidget* popup) {
+  if (popup == nullptr) return;
+  popup->hide();
+  popup->deleteLater();
+}
+
+}  // namespace
+
 bool CodeEditor::hasInputFocus() const { return field_ == nullptr || field_->hasFocus(); }
 
 void CodeEditor::attachPopupLayer() {
@@ -17,14 +29,14 @@ void CodeEditor::attachPopupLayer() {
 void CodeEditor::detachPopupLayer() {
   controller_->removeSuggestionListener(suggestionListener_);
   suggestionListener_ = 0;
-  delete std::exchange(suggestionPopup_, nullptr);
+  retire(std::exchange(suggestionPopup_, nullptr));
 }
 
 void CodeEditor::rebuildPopupLayer() {
   const std::optional<QRectF>& caret = caretRect_.value();
   const auto* list = controller_ ? &controller_->suggestions() : nullptr;
   if (!caret || list == nullptr || !*list || (*list)->empty() || !config_.suggestionPopupBuilder || field_ == nullptr) {
-    delete std::exchange(suggestionPopup_, nullptr);
+    retire(std::exchange(suggestionPopup_, nullptr));
     return;
   }
   CodeForgeSuggestionDetails details;
@@ -40,7 +52,7 @@ void CodeEditor::rebuildPopupLayer() {
   };
   QWidget* built = config_.suggestionPopupBuilder(*this, details, suggestionPopup_);
   if (built != suggestionPopup_) {
-    delete std::exchange(suggestionPopup_, built);
+    retire(std::exchange(suggestionPopup_, built));
     if (suggestionPopup_) {
       suggestionPopup_->setParent(this);
       suggestionPopup_->show();
