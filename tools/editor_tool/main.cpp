@@ -12,6 +12,13 @@
 //                                  --end scrolls to the far end (right, or
 //                                  bottom when wrapped) where the cut
 //                                  marker of a long line shows
+//   editor_tool show FILE --type TEXT --at LINE:COL --screenshot OUT
+//                    [--size WxH]
+//                                  types TEXT at LINE:COL (1-based) in
+//                                  the editing component with the
+//                                  completion of the file's language,
+//                                  waits out the completion delay and
+//                                  draws the suggestion popup
 // A failure prints "error: <message>" and exits with status 1.
 #include "app/common/task_wait.h"
 #include "app/editor/code_forge_controller.h"
@@ -19,11 +26,16 @@
 #include "app/editor/find_controller.h"
 #include "app/editor/text_offsets.h"
 #include "app/editor/view/code_field.h"
+#include "app/editor/view/code_editor.h"
 #include "app/editor/view/code_viewport.h"
+#include "app/features/editor/completion_ranking.h"
+#include "app/models/enums.h"
+#include "app/pages/editor/editor_completion_popup.h"
 #include "app/native/native_lib.h"
 #include "app/ui_toolkit/lists/scroll_view.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QSaveFile>
@@ -103,8 +115,77 @@ std::int64_t offsetAt(CodeForgeController& controller, const QString& spec) {
   return start + std::min(column - 1, length);
 }
 
+void savePng(const QImage& image, const QString& out) {
+  QSaveFile target(out);
+  if (!target.open(QIODevice::WriteOnly) || !image.save(&target, "PNG") || !target.commit()) {
+    throw std::runtime_error("cannot write " + out.toStdString() + ": " + target.errorString().toStdString());
+  }
+}
+
+void pumpFor(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Types `text` at `at` in the editing component, as keys would, and draws
+// the editor with the completion popup that appears after the delay.
+int showTyped(const QString& file, const QString& at, const QString& text, QSize size, const QString& out) {
+  CodeForgeController controller;
+  waitFor(openInto(file, &controller), std::chrono::minutes(10));
+  const QString suffix = QFileInfo(file).suffix().toLower();
+  const Language language = suffix == u"js" ? Language::javaScript
+                            : (suffix == u"yaml" || suffix == u"yml") ? Language::yaml
+                                                                     : Language::text;
+  std::unique_ptr<CompletionSource> source = editorCompletionSource(language, EditorSchema::config);
+  controller.wordCompletion = true;
+  if (source) controller.completionSource = [&source](const CodeForgeCompletionRequest& r) { return source->call(r); };
+  FindController find(controller);
+  ui::ScrollController vertical;
+  auto style = std::make_shared<ui::TextStyle>();
+  style->fontFamily = QStringLiteral("JetBrains Mono");
+  style->fontFamilyFallback = QStringList{QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")};
+  style->fontSize = 14;
+  CodeForgeConfig config;
+  config.controller = &controller;
+  config.findController = &find;
+  config.verticalScrollController = &vertical;
+  config.editorTheme = toolTheme();
+  config.language = grammarForExtension(suffix);
+  config.textStyle = style;
+  config.innerPadding = std::make_shared<const EdgeInsets>(EdgeInsets{8, 8, 16, 8});
+  config.suggestionPopupBuilder = [style](CodeEditor&, const CodeForgeSuggestionDetails& d, QWidget* previous) {
+    return buildEditorCompletionPopup(d, *style, previous);
+  };
+  CodeEditor editor(config);
+  editor.resize(size);
+  editor.show();
+  QApplication::setActiveWindow(&editor);
+  editor.field()->setFocus(Qt::OtherFocusReason);
+  pumpFor(50);
+  editor.viewport()->ensureLayout();
+  const QStringList lc = at.split(u':');
+  if (lc.size() != 2) throw std::runtime_error("bad --at, want LINE:COL");
+  controller.setSelection(TextSelection::collapsed(offsetAt(controller, at)));
+  for (const QChar ch : text) {
+    QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+    editor.handleKeyEvent(&key);
+  }
+  // The delay, the buffer's flush before it, and the words from the library.
+  QElapsedTimer waited;
+  waited.start();
+  while (!controller.suggestions() && waited.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  pumpFor(100);
+  if (!controller.suggestions()) std::cerr << "note: no suggestions for the typed text\n";
+  (void)editor.grab();
+  waitFor(editor.field()->highlightsSettled(), std::chrono::minutes(2));
+  pumpFor(50);
+  savePng(editor.grab().toImage(), out);
+  return 0;
+}
+
 int show(const QStringList& args) {
-  QString file, out, select, query;
+  QString file, out, select, query, typed, typeAt;
   QSize size(800, 600);
   bool wrap = false;
   bool toEnd = false;
@@ -123,6 +204,10 @@ int show(const QStringList& args) {
       select = args[++i];
     } else if (args[i] == u"--find" && i + 1 < args.size()) {
       query = args[++i];
+    } else if (args[i] == u"--type" && i + 1 < args.size()) {
+      typed = args[++i];
+    } else if (args[i] == u"--at" && i + 1 < args.size()) {
+      typeAt = args[++i];
     } else if (file.isEmpty()) {
       file = args[i];
     } else {
@@ -131,9 +216,10 @@ int show(const QStringList& args) {
   }
   if (file.isEmpty() || out.isEmpty()) {
     std::cerr << "usage: editor_tool show FILE --screenshot OUT [--size WxH] [--wrap] [--select L:C-L:C] "
-                 "[--find TEXT] [--end]\n";
+                 "[--find TEXT] [--end] [--type TEXT --at L:C]\n";
     return 2;
   }
+  if (!typed.isEmpty()) return showTyped(file, typeAt.isEmpty() ? QStringLiteral("1:1") : typeAt, typed, size, out);
   CodeForgeController controller;
   waitFor(openInto(file, &controller), std::chrono::minutes(10));
   std::optional<TextSelection> selection;
@@ -208,7 +294,7 @@ int run(const QStringList& args) {
   }
   if (args.size() != 4 || args[1] != QStringLiteral("roundtrip")) {
     std::cerr << "usage: editor_tool roundtrip IN OUT | show FILE --screenshot OUT [--size WxH] [--wrap] "
-                 "[--select L:C-L:C] [--find TEXT] [--end]\n";
+                 "[--select L:C-L:C] [--find TEXT] [--end] [--type TEXT --at L:C]\n";
     return 2;
   }
   waitFor(NativeLib::instance().init());
