@@ -5,6 +5,7 @@
 #include "app/models/rules.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <map>
@@ -204,11 +205,16 @@ DirarCompletionSource::Names::Names(const CodeForgeDocumentLines& lines) {
   std::optional<QString> section;
   std::optional<int> listIndent;
   std::optional<Item> item;
+  QSet<QString> groupNames, proxyNames;
   const auto flush = [&] {
     if (item && item->name && !item->name->isEmpty()) {
-      auto& into = section && *section == u"proxy-groups" ? groups : proxies;
-      const bool known = std::any_of(into.begin(), into.end(), [&](const auto& e) { return e.first == *item->name; });
-      if (!known) into.emplace_back(*item->name, item->type.value_or(QString()));
+      const bool isGroup = section && *section == u"proxy-groups";
+      QSet<QString>& known = isGroup ? groupNames : proxyNames;
+      // The first entry of a name wins.
+      if (!known.contains(*item->name)) {
+        known.insert(*item->name);
+        (isGroup ? groups : proxies).emplace_back(*item->name, item->type.value_or(QString()));
+      }
     }
     item.reset();
   };
