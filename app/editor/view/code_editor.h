@@ -133,6 +133,10 @@ class CodeEditor : public QWidget, public CodeForgeView {
   // when the view turns read-only or lets go of its controller.
   bool imeConnectionOpen() const { return imeOpen_; }
   void resetImeConnection();
+  // Moving through and accepting the open list; unset, the controller's
+  // own operations run.
+  std::function<void(int)> moveSuggestionSelection;
+  std::function<void()> acceptSuggestion;
   // The completion popup shown now (null while none is).
   QWidget* suggestionPopup() const { return suggestionPopup_; }
   bool hasInputFocus() const override;

@@ -117,12 +117,12 @@ std::optional<CodeEditor::KeyAction> CodeEditor::resolveSuggestionKey(int key) {
   CodeForgeController* c = controller_;
   switch (key) {
     case Qt::Key_Down:
-      return KeyAction{[c] { c->moveSuggestionSelection(1); }, false};
+      return KeyAction{[this, c] { moveSuggestionSelection ? moveSuggestionSelection(1) : c->moveSuggestionSelection(1); }, false};
     case Qt::Key_Up:
-      return KeyAction{[c] { c->moveSuggestionSelection(-1); }, false};
+      return KeyAction{[this, c] { moveSuggestionSelection ? moveSuggestionSelection(-1) : c->moveSuggestionSelection(-1); }, false};
     case Qt::Key_Return:
     case Qt::Key_Tab:
-      return KeyAction{[c] { c->acceptSuggestion(); }, false};
+      return KeyAction{[this, c] { acceptSuggestion ? acceptSuggestion() : c->acceptSuggestion(); }, false};
     case Qt::Key_Escape:
       return KeyAction{[c] { c->setSuggestions(std::nullopt); }, false};
     default:
