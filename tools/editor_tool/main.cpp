@@ -13,12 +13,13 @@
 //                                  bottom when wrapped) where the cut
 //                                  marker of a long line shows
 //   editor_tool show FILE --type TEXT --at LINE:COL --screenshot OUT
-//                    [--size WxH]
+//                    [--size WxH] [--theme light|dark]
 //                                  types TEXT at LINE:COL (1-based) in
 //                                  the editing component with the
 //                                  completion of the file's language,
 //                                  waits out the completion delay and
-//                                  draws the suggestion popup
+//                                  draws the suggestion popup, in the
+//                                  app's colours of the given brightness
 // A failure prints "error: <message>" and exits with status 1.
 #include "app/common/task_wait.h"
 #include "app/editor/code_forge_controller.h"
@@ -31,8 +32,10 @@
 #include "app/features/editor/completion_ranking.h"
 #include "app/models/enums.h"
 #include "app/pages/editor/editor_completion_popup.h"
+#include "app/pages/editor/editor_styles.h"
 #include "app/native/native_lib.h"
 #include "app/ui_toolkit/lists/scroll_view.h"
+#include "app/ui_toolkit/theme.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -130,7 +133,8 @@ void pumpFor(int ms) {
 
 // Types `text` at `at` in the editing component, as keys would, and draws
 // the editor with the completion popup that appears after the delay.
-int showTyped(const QString& file, const QString& at, const QString& text, QSize size, const QString& out) {
+int showTyped(const QString& file, const QString& at, const QString& text, QSize size, ui::Brightness brightness,
+              const QString& out) {
   CodeForgeController controller;
   waitFor(openInto(file, &controller), std::chrono::minutes(10));
   const QString suffix = QFileInfo(file).suffix().toLower();
@@ -150,17 +154,24 @@ int showTyped(const QString& file, const QString& at, const QString& text, QSize
   config.controller = &controller;
   config.findController = &find;
   config.verticalScrollController = &vertical;
-  config.editorTheme = toolTheme();
+  // The app's colours: the popup reads the scheme above it, the text the
+  // highlight map made from that scheme.
+  QWidget host;
+  host.resize(size);
+  const ui::ThemePtr appTheme = ui::ThemeData::make({.brightness = brightness});
+  new ui::Theme(&host, appTheme);
+  config.editorTheme = std::make_shared<const EditorTheme>(editorHighlightTheme(*appTheme->colorScheme(), language));
   config.language = grammarForExtension(suffix);
   config.textStyle = style;
   config.innerPadding = std::make_shared<const EdgeInsets>(EdgeInsets{8, 8, 16, 8});
   config.suggestionPopupBuilder = [style](CodeEditor&, const CodeForgeSuggestionDetails& d, QWidget* previous) {
     return buildEditorCompletionPopup(d, *style, previous);
   };
-  CodeEditor editor(config);
+  auto* editorWidget = new CodeEditor(config, &host);
+  CodeEditor& editor = *editorWidget;
   editor.resize(size);
-  editor.show();
-  QApplication::setActiveWindow(&editor);
+  host.show();
+  QApplication::setActiveWindow(&host);
   editor.field()->setFocus(Qt::OtherFocusReason);
   pumpFor(50);
   editor.viewport()->ensureLayout();
@@ -180,12 +191,13 @@ int showTyped(const QString& file, const QString& at, const QString& text, QSize
   (void)editor.grab();
   waitFor(editor.field()->highlightsSettled(), std::chrono::minutes(2));
   pumpFor(50);
-  savePng(editor.grab().toImage(), out);
+  savePng(host.grab().toImage(), out);
   return 0;
 }
 
 int show(const QStringList& args) {
   QString file, out, select, query, typed, typeAt;
+  ui::Brightness brightness = ui::Brightness::light;
   QSize size(800, 600);
   bool wrap = false;
   bool toEnd = false;
@@ -208,6 +220,10 @@ int show(const QStringList& args) {
       typed = args[++i];
     } else if (args[i] == u"--at" && i + 1 < args.size()) {
       typeAt = args[++i];
+    } else if (args[i] == u"--theme" && i + 1 < args.size()) {
+      const QString name = args[++i];
+      if (name != u"light" && name != u"dark") throw std::runtime_error("bad --theme, want light or dark");
+      brightness = name == u"dark" ? ui::Brightness::dark : ui::Brightness::light;
     } else if (file.isEmpty()) {
       file = args[i];
     } else {
@@ -216,10 +232,10 @@ int show(const QStringList& args) {
   }
   if (file.isEmpty() || out.isEmpty()) {
     std::cerr << "usage: editor_tool show FILE --screenshot OUT [--size WxH] [--wrap] [--select L:C-L:C] "
-                 "[--find TEXT] [--end] [--type TEXT --at L:C]\n";
+                 "[--find TEXT] [--end] [--type TEXT --at L:C [--theme light|dark]]\n";
     return 2;
   }
-  if (!typed.isEmpty()) return showTyped(file, typeAt.isEmpty() ? QStringLiteral("1:1") : typeAt, typed, size, out);
+  if (!typed.isEmpty()) return showTyped(file, typeAt.isEmpty() ? QStringLiteral("1:1") : typeAt, typed, size, brightness, out);
   CodeForgeController controller;
   waitFor(openInto(file, &controller), std::chrono::minutes(10));
   std::optional<TextSelection> selection;
@@ -294,7 +310,7 @@ int run(const QStringList& args) {
   }
   if (args.size() != 4 || args[1] != QStringLiteral("roundtrip")) {
     std::cerr << "usage: editor_tool roundtrip IN OUT | show FILE --screenshot OUT [--size WxH] [--wrap] "
-                 "[--select L:C-L:C] [--find TEXT] [--end] [--type TEXT --at L:C]\n";
+                 "[--select L:C-L:C] [--find TEXT] [--end] [--type TEXT --at L:C [--theme light|dark]]\n";
     return 2;
   }
   waitFor(NativeLib::instance().init());

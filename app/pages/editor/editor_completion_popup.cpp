@@ -54,6 +54,10 @@ class EditorCompletionRows : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // The rows keep inside the popup's rounded shape; the popup itself
+    // takes no clip layer, which would drop its shadow.
+    if (const auto& shape = popup_->shape())
+      p.setClipPath(shape->outerPath(QRectF(popup_->rect())).translated(-QPointF(pos())));
     const ui::ColorScheme& scheme = *ui::colorScheme(this);
     const auto& list = popup_->details_.suggestions;
     const double e = popup_->itemExtent();
@@ -159,7 +163,6 @@ EditorCompletionPopup::EditorCompletionPopup(CodeForgeSuggestionDetails details,
     : ui::Surface(parent), details_(std::move(details)), textStyle_(std::move(textStyle)) {
   rows_ = new EditorCompletionRows(this);
   setShape(ui::AppShape::all(16));
-  setClipBehavior(ui::Clip::antiAlias);
   setElevation(8);
   setTextStyle(textStyle_);
   setAbsorbsHits(true);

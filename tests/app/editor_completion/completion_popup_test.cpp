@@ -1,3 +1,4 @@
+#include "app/common/scheduler.h"
 #include "app/editor/view/code_editor.h"
 #include "app/pages/editor/editor_completion_popup.h"
 #include "app/ui_toolkit/frame_scheduler.h"
@@ -5,7 +6,11 @@
 #include "tests/app/editor/editor_test_support.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
+
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +135,82 @@ TEST(EditorCompletionPopupTest, TheComponentShowsThePopupAtTheCaretAndAPressAcce
   clock->pumpUntilIdle();
   EXPECT_EQ(c.text(), "process program");
   EXPECT_EQ(c.selection(), TextSelection::collapsed(15));
+  EXPECT_FALSE(editor->suggestionPopup());
+}
+
+// Plain typing reaches the component as key events, not through the input
+// method: it must still count as typing a word.
+TEST(EditorCompletionPopupTest, KeysTypedIntoTheComponentOpenThePopupAfterTheDelay) {
+  editor_test::initNativeLib();
+  ui::ScopedVirtualClock clock;
+  VirtualScheduler vs;
+  ScopedScheduler scope(vs);
+  CodeForgeController c;
+  c.wordCompletion = true;
+  CodeForgeDocument doc(Rope::create("process program\n"), QString("process program\n"));
+  c.load(doc);
+  doc.dispose();
+  ui::ScrollController vertical;
+  CodeForgeConfig config;
+  config.controller = &c;
+  config.verticalScrollController = &vertical;
+  config.textStyle = std::make_shared<const ui::TextStyle>(codeStyle(14));
+  config.suggestionPopupBuilder = [](CodeEditor&, const CodeForgeSuggestionDetails& d, QWidget* previous) {
+    return buildEditorCompletionPopup(d, codeStyle(14), previous);
+  };
+  QWidget window;
+  window.resize(400, 300);
+  auto* editor = new CodeEditor(config, &window);
+  editor->resize(400, 300);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  editor->field()->setFocus();
+  QApplication::processEvents();
+  clock->pumpUntilIdle();
+  editor->viewport()->ensureLayout();
+  c.setSelection(TextSelection::collapsed(c.length()));
+
+  const auto typeKeys = [&](const QString& text) {
+    for (const QChar ch : text) {
+      QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+      EXPECT_TRUE(editor->handleKeyEvent(&key)) << QString(ch).toStdString();
+    }
+  };
+  // The delay, then the words the library extracts on its own threads.
+  const auto settle = [&] {
+    vs.advance(Duration(350));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (c.extractingWords() && std::chrono::steady_clock::now() < deadline) {
+      vs.runUntilIdle();
+      std::this_thread::yield();
+    }
+    vs.runUntilIdle();
+    ui::FrameScheduler::instance().scheduleFrame();
+    clock->pumpUntilIdle();
+  };
+
+  typeKeys("pro");
+  vs.advance(Duration(150));
+  EXPECT_FALSE(editor->suggestionPopup());
+  settle();
+  ASSERT_TRUE(c.suggestions());
+  EXPECT_EQ((*c.suggestions())[0].label, "process");
+  ASSERT_TRUE(editor->suggestionPopup());
+  EXPECT_TRUE(editor->suggestionPopup()->isVisible());
+
+  // Down and Enter go to the list; Enter accepts the selected entry.
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+  EXPECT_TRUE(editor->handleKeyEvent(&down));
+  EXPECT_EQ(c.selectedSuggestion(), 1);
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  EXPECT_TRUE(editor->handleKeyEvent(&enter));
+  EXPECT_EQ(c.text(), "process program\nprogram");
+  EXPECT_FALSE(c.suggestions());
+
+  // A space typed last keeps the list closed.
+  typeKeys(" pro ");
+  settle();
+  EXPECT_FALSE(c.suggestions());
   EXPECT_FALSE(editor->suggestionPopup());
 }
 
