@@ -80,6 +80,10 @@ TEST_F(ConfigurationCompletion, WhereTheCaretStands) {
     std::vector<const char*> notOffered;
     std::optional<const char*> first;
     bool none = false;                     // no completion at all
+    std::vector<const char*> leading = {};  // the first labels, in order
+  };
+  const auto entry = [](const char* type, const char* line) {
+    return QString("proxies:\n  - name: v\n    type: %1\n%2").arg(type, line);
   };
   const std::vector<Case> cases = {
       {"comment", withLine("mixed-port: 7890", "  port: 78 # x|"), {}, {}, {}, true},
@@ -108,6 +112,14 @@ TEST_F(ConfigurationCompletion, WhereTheCaretStands) {
       {"option", withLine("rules:", "  - IP-CIDR,10.0.0.0/8,DIRECT,n|"), {"no-resolve"}, {}, "no-resolve"},
       {"no option", withLine("rules:", "  - DOMAIN,a.com,DIRECT,n|"), {}, {}, {}, true},
       {"sub-rule target", withLine("rules:", "  - SUB-RULE,(NETWORK,tcp),s|"), {"sr1"}, {}, "sr1"},
+      {"hash without a space", withLine("rules:", "  - DOMAIN-SUFFIX,a#b,G|"), {"GLOBAL"}, {}, {}},
+      {"root mode value", withLine("mixed-port: 7890", "mode: g|"), {"global"}, {}, "global"},
+      {"flow list after a comma", entry("vless", "    alpn: [h2, h|"), {}, {}, {}, false, {"h2", "h3", "http/1.1"}},
+      {"ciphers of the entry's type", entry("vmess", "    cipher: a|"), {"auto", "aes-128-gcm"},
+       {"aes-256-ctr"}, {}},
+      {"rule set names of a list", QString("rule-providers:\n  rp1:\n    type: http\ntun:\n  route-address-set: [r|"),
+       {"rp1"}, {}, {}},
+      {"nested rule type", withLine("rules:", "  - OR,((MA|"), {}, {"MATCH"}, {}},
   };
   for (const Case& k : cases) {
     const std::optional<CodeForgeCompletion> got = at(k.doc);
@@ -123,6 +135,8 @@ TEST_F(ConfigurationCompletion, WhereTheCaretStands) {
       ASSERT_FALSE(labels.empty()) << k.name;
       EXPECT_EQ(labels.front(), *k.first) << k.name;
     }
+    ASSERT_GE(labels.size(), k.leading.size()) << k.name;
+    for (std::size_t i = 0; i < k.leading.size(); ++i) EXPECT_EQ(labels[i], k.leading[i]) << k.name;
   }
 }
 
