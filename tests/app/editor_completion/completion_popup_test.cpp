@@ -214,5 +214,47 @@ TEST(EditorCompletionPopupTest, KeysTypedIntoTheComponentOpenThePopupAfterTheDel
   EXPECT_FALSE(editor->suggestionPopup());
 }
 
+// Tab and Shift+Tab walk the stops through the component's keys; once the
+// snippet has ended, Tab indents again (at a caret: the indent unit).
+TEST(EditorCompletionPopupTest, TabWalksSnippetStopsThenIndents) {
+  editor_test::initNativeLib();
+  ui::ScopedVirtualClock clock;
+  CodeForgeController c;
+  c.setIndentation(true, 2);
+  CodeForgeDocument doc(Rope::create(""), QString());
+  c.load(doc);
+  doc.dispose();
+  ui::ScrollController vertical;
+  CodeForgeConfig config;
+  config.controller = &c;
+  config.verticalScrollController = &vertical;
+  QWidget window;
+  window.resize(400, 300);
+  auto* editor = new CodeEditor(config, &window);
+  editor->resize(400, 300);
+  window.show();
+  QApplication::processEvents();
+  const auto key = [&](int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+    QKeyEvent e(QEvent::KeyPress, k, m);
+    return editor->handleKeyEvent(&e);
+  };
+
+  c.insertSnippet(CodeForgeSnippet{"${1:name}: ${2:value}$0"}, 0);
+  EXPECT_EQ(c.selection(), (TextSelection{0, 4}));
+  EXPECT_TRUE(key(Qt::Key_Tab));
+  EXPECT_EQ(c.selection(), (TextSelection{6, 11}));
+  EXPECT_TRUE(key(Qt::Key_Backtab, Qt::ShiftModifier));
+  EXPECT_EQ(c.selection(), (TextSelection{0, 4}));
+  EXPECT_EQ(c.text(), "name: value");
+
+  // Typing at the end, outside the first stop, ends the snippet.
+  c.setSelection(TextSelection::collapsed(c.length()));
+  QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, "x");
+  EXPECT_TRUE(editor->handleKeyEvent(&typed));
+  EXPECT_FALSE(c.snippetActive());
+  EXPECT_TRUE(key(Qt::Key_Tab));
+  EXPECT_EQ(c.text(), "name: valuex  ");
+}
+
 }  // namespace
 }  // namespace quorvex::completion_test
