@@ -38,7 +38,10 @@ void CodeForgeController::load(const CodeForgeDocument& document) {
 void CodeForgeController::replaceDocumentRope(Rope rope, std::optional<QString> text) {
   const std::int64_t oldLength = length();
   cancelFlush();
+  cancelCompletionTimer();
   closeCompletion();
+  endSnippet();
+  wordTyped_ = false;
   // The buffered line belongs to the text being replaced: dropped unwritten.
   bufferLine_.reset();
   bufferText_.clear();
@@ -183,6 +186,7 @@ void CodeForgeController::setSelection(TextSelection selection) {
   selection.extentOffset = std::clamp<std::int64_t>(selection.extentOffset, 0, len);
   selection_ = selection;
   change_.selectionChanged = true;
+  wordTyped_ = false;
   notifyListeners();
 }
 
@@ -224,11 +228,13 @@ void CodeForgeController::removeEditListener(ListenerId id) {
 
 void CodeForgeController::notifyListeners() {
   if (disposed_) return;
+  if (wordCompletion || completionSource) restartCompletionTimer();
   NotifyingMark mark(notifying_);
   for (std::size_t i = 0; i < listeners_.size(); ++i) listeners_[i].second();
 }
 
 void CodeForgeController::notifyEdit(std::int64_t start, std::int64_t removed, std::int64_t inserted) {
+  if (snippetStops_) trackSnippetEdit(start, removed, inserted);
   // A copy: an edit listener may remove itself.
   const auto current = editListeners_;
   for (const auto& [id, f] : current) f(start, removed, inserted);
@@ -238,6 +244,12 @@ void CodeForgeController::dispose() {
   if (disposed_) return;
   disposed_ = true;
   cancelFlush();
+  cancelCompletionTimer();
+  // A list computed just before must not reach a view afterwards.
+  suggestions_.reset();
+  selectedSuggestion_.reset();
+  suggestionListeners_.clear();
+  snippetStops_.reset();
   listeners_.clear();
   editListeners_.clear();
   setUndoController(nullptr);

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "app/common/task.h"
+#include "app/editor/code_forge_completion_request.h"
 #include "app/editor/code_forge_document.h"
 #include "app/editor/code_forge_suggestion.h"
 #include "app/editor/fold_range.h"
@@ -28,6 +29,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace quorvex {
@@ -35,14 +38,6 @@ namespace quorvex {
 inline constexpr Duration kBufferFlushDelay{100};
 inline constexpr std::size_t kLineEditLogLimit = 256;
 
-// Lines `line` to `line + removed` of the old text became lines `line` to
-// `line + inserted` of the new one; later lines moved by the difference.
-struct LineEdit {
-  std::int64_t inserted = 0;
-  std::int64_t line = 0;
-  std::int64_t removed = 0;
-  bool operator==(const LineEdit&) const = default;
-};
 
 // `later`'s lines count in the text that `earlier` produced.
 LineEdit mergeLineEdits(const LineEdit& earlier, const LineEdit& later);
@@ -63,6 +58,8 @@ class CodeForgeView {
  public:
   virtual ~CodeForgeView() = default;
   virtual void scrollToLine(std::int64_t line) = 0;
+  // Whether the view's text field holds the keyboard focus.
+  virtual bool hasInputFocus() const { return true; }
 };
 
 class CodeForgeController {
@@ -219,7 +216,71 @@ class CodeForgeController {
 
   TaskScope& taskScope() { return tasks_; }
 
+  // Completion (code_forge_completion.cpp). The host sets wordCompletion
+  // and completionSource; while either is on, every notification restarts
+  // a 200 ms timer, and when it fires after typed text that starts a word
+  // the list is computed and shown.
+  bool wordCompletion = false;
+  CodeForgeCompletionSource completionSource;
+  std::optional<int> selectedSuggestion() const { return selectedSuggestion_; }
+  // Hears every change of the list or of its selected entry.
+  ListenerId addSuggestionListener(std::function<void()> f);
+  void removeSuggestionListener(ListenerId id);
+  // None with a selection that is not collapsed; the source's answer, or
+  // the document's words for the word before the caret without a source.
+  std::optional<CodeForgeCompletion> complete();
+  void showCompletion(std::optional<CodeForgeCompletion> completion);
+  std::vector<CodeForgeSuggestion> wordSuggestionsFor(const QString& prefix) const;
+  QString getCurrentWordPrefixAt(std::int64_t offset);
+  // Wraps around both ends; with nothing selected, +1 picks the first and
+  // anything below picks the last.
+  void moveSuggestionSelection(int delta);
+  // The given entry (clamped), else the selected one, else the first.
+  void acceptSuggestion(std::optional<int> index = std::nullopt);
+  static bool startsWord(const QString& text);
+  bool wordTyped() const { return wordTyped_; }
+  void setWordTyped(bool typed) { wordTyped_ = typed; }
+  std::int64_t completionStart() const { return completionStart_; }
+  const std::set<QString>& documentWords() const { return documentWords_; }
+  // A timer run is waiting for the document's words.
+  bool extractingWords() const { return extractingWords_; }
+  bool completionTimerPending() const { return completionTimer_.has_value(); }
+
+  // Snippets (code_forge_snippet.cpp): an insertion with tab stops that
+  // Tab and Shift+Tab walk through while the selection stays in a stop.
+  using SnippetStop = std::pair<std::int64_t, std::int64_t>;
+  void insertSnippet(const CodeForgeSnippet& snippet, std::int64_t offset);
+  bool nextSnippetStop();
+  bool previousSnippetStop();
+  void endSnippet() { snippetStops_.reset(); }
+  bool snippetActive() const { return snippetStops_.has_value(); }
+  const std::optional<std::vector<SnippetStop>>& snippetStops() const { return snippetStops_; }
+  std::size_t activeSnippetStop() const { return activeSnippetStop_; }
+
  private:
+  // Accepting a suggestion and inserting a snippet first commit an active
+  // input-method composition; the text input connects it here.
+  void commitPendingComposition();
+  void restartCompletionTimer();
+  void cancelCompletionTimer();
+  Task<void> runCompletion();
+  Task<std::set<QString>> extractWords();
+  void notifySuggestionListeners();
+  void trackSnippetEdit(std::int64_t offset, std::int64_t removed, std::int64_t inserted);
+  bool moveSnippetStop(int delta);
+  void selectSnippetStop(const SnippetStop& stop);
+
+  std::optional<int> selectedSuggestion_;
+  std::int64_t completionStart_ = 0;
+  std::set<QString> documentWords_;
+  std::int64_t documentWordsVersion_ = -1;
+  bool wordTyped_ = false;
+  bool extractingWords_ = false;
+  std::optional<Scheduler::TimerId> completionTimer_;
+  std::vector<std::pair<ListenerId, std::function<void()>>> suggestionListeners_;
+  std::optional<std::vector<SnippetStop>> snippetStops_;
+  std::size_t activeSnippetStop_ = 0;
+
   void replaceDocumentRope(Rope rope, std::optional<QString> text);
   Task<QByteArray> readLongBytes();
   Task<QString> readLongText();

@@ -303,6 +303,9 @@ QString CodeForgeController::charAt(std::int64_t offset) { return documentSubstr
 
 void CodeForgeController::applyUndoRedoOperation(const EditOperation& op) {
   flushBuffer();
+  closeCompletion();
+  endSnippet();
+  wordTyped_ = false;
   change_.selectionChanged = true;
   switch (op.kind()) {
     case EditOperationKind::compound:

@@ -15,6 +15,14 @@
 //                                  marker of a long line shows; --fold
 //                                  folds the blocks opened on the given
 //                                  1-based lines, in that order
+//   editor_tool show FILE --type TEXT --at LINE:COL --screenshot OUT
+//                    [--size WxH] [--theme light|dark]
+//                                  types TEXT at LINE:COL (1-based) in
+//                                  the editing component with the
+//                                  completion of the file's language,
+//                                  waits out the completion delay and
+//                                  draws the suggestion popup, in the
+//                                  app's colours of the given brightness
 // A failure prints "error: <message>" and exits with status 1.
 #include "app/common/task_wait.h"
 #include "app/editor/code_forge_controller.h"
@@ -22,11 +30,18 @@
 #include "app/editor/find_controller.h"
 #include "app/editor/text_offsets.h"
 #include "app/editor/view/code_field.h"
+#include "app/editor/view/code_editor.h"
 #include "app/editor/view/code_viewport.h"
+#include "app/features/editor/completion_ranking.h"
+#include "app/models/enums.h"
+#include "app/pages/editor/editor_completion_popup.h"
+#include "app/pages/editor/editor_styles.h"
 #include "app/native/native_lib.h"
 #include "app/ui_toolkit/lists/scroll_view.h"
+#include "app/ui_toolkit/theme.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QSaveFile>
@@ -106,8 +121,86 @@ std::int64_t offsetAt(CodeForgeController& controller, const QString& spec) {
   return start + std::min(column - 1, length);
 }
 
+void savePng(const QImage& image, const QString& out) {
+  QSaveFile target(out);
+  if (!target.open(QIODevice::WriteOnly) || !image.save(&target, "PNG") || !target.commit()) {
+    throw std::runtime_error("cannot write " + out.toStdString() + ": " + target.errorString().toStdString());
+  }
+}
+
+void pumpFor(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Types `text` at `at` in the editing component, as keys would, and draws
+// the editor with the completion popup that appears after the delay.
+int showTyped(const QString& file, const QString& at, const QString& text, QSize size, ui::Brightness brightness,
+              const QString& out) {
+  CodeForgeController controller;
+  waitFor(openInto(file, &controller), std::chrono::minutes(10));
+  const QString suffix = QFileInfo(file).suffix().toLower();
+  const Language language = suffix == u"js" ? Language::javaScript
+                            : (suffix == u"yaml" || suffix == u"yml") ? Language::yaml
+                                                                     : Language::text;
+  std::unique_ptr<CompletionSource> source = editorCompletionSource(language, EditorSchema::config);
+  controller.wordCompletion = true;
+  if (source) controller.completionSource = [&source](const CodeForgeCompletionRequest& r) { return source->call(r); };
+  FindController find(controller);
+  ui::ScrollController vertical;
+  auto style = std::make_shared<ui::TextStyle>();
+  style->fontFamily = QStringLiteral("JetBrains Mono");
+  style->fontFamilyFallback = QStringList{QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")};
+  style->fontSize = 14;
+  CodeForgeConfig config;
+  config.controller = &controller;
+  config.findController = &find;
+  config.verticalScrollController = &vertical;
+  // The app's colours: the popup reads the scheme above it, the text the
+  // highlight map made from that scheme.
+  QWidget host;
+  host.resize(size);
+  const ui::ThemePtr appTheme = ui::ThemeData::make({.brightness = brightness});
+  new ui::Theme(&host, appTheme);
+  config.editorTheme = std::make_shared<const EditorTheme>(editorHighlightTheme(*appTheme->colorScheme(), language));
+  config.language = grammarForExtension(suffix);
+  config.textStyle = style;
+  config.innerPadding = std::make_shared<const EdgeInsets>(EdgeInsets{8, 8, 16, 8});
+  config.suggestionPopupBuilder = [style](CodeEditor&, const CodeForgeSuggestionDetails& d, QWidget* previous) {
+    return buildEditorCompletionPopup(d, *style, previous);
+  };
+  auto* editorWidget = new CodeEditor(config, &host);
+  CodeEditor& editor = *editorWidget;
+  editor.resize(size);
+  host.show();
+  QApplication::setActiveWindow(&host);
+  editor.field()->setFocus(Qt::OtherFocusReason);
+  pumpFor(50);
+  editor.viewport()->ensureLayout();
+  const QStringList lc = at.split(u':');
+  if (lc.size() != 2) throw std::runtime_error("bad --at, want LINE:COL");
+  controller.setSelection(TextSelection::collapsed(offsetAt(controller, at)));
+  for (const QChar ch : text) {
+    QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+    editor.handleKeyEvent(&key);
+  }
+  // The delay, the buffer's flush before it, and the words from the library.
+  QElapsedTimer waited;
+  waited.start();
+  while (!controller.suggestions() && waited.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  pumpFor(100);
+  if (!controller.suggestions()) std::cerr << "note: no suggestions for the typed text\n";
+  (void)editor.grab();
+  waitFor(editor.field()->highlightsSettled(), std::chrono::minutes(2));
+  pumpFor(50);
+  savePng(host.grab().toImage(), out);
+  return 0;
+}
+
 int show(const QStringList& args) {
-  QString file, out, select, query, folds;
+  QString file, out, select, query, folds, typed, typeAt;
+  ui::Brightness brightness = ui::Brightness::light;
   QSize size(800, 600);
   bool wrap = false;
   bool toEnd = false;
@@ -128,6 +221,14 @@ int show(const QStringList& args) {
       query = args[++i];
     } else if (args[i] == u"--fold" && i + 1 < args.size()) {
       folds = args[++i];
+    } else if (args[i] == u"--type" && i + 1 < args.size()) {
+      typed = args[++i];
+    } else if (args[i] == u"--at" && i + 1 < args.size()) {
+      typeAt = args[++i];
+    } else if (args[i] == u"--theme" && i + 1 < args.size()) {
+      const QString name = args[++i];
+      if (name != u"light" && name != u"dark") throw std::runtime_error("bad --theme, want light or dark");
+      brightness = name == u"dark" ? ui::Brightness::dark : ui::Brightness::light;
     } else if (file.isEmpty()) {
       file = args[i];
     } else {
@@ -136,9 +237,10 @@ int show(const QStringList& args) {
   }
   if (file.isEmpty() || out.isEmpty()) {
     std::cerr << "usage: editor_tool show FILE --screenshot OUT [--size WxH] [--wrap] [--select L:C-L:C] "
-                 "[--find TEXT] [--end] [--fold LINE[,LINE...]]\n";
+                 "[--find TEXT] [--end] [--fold LINE[,LINE...]] [--type TEXT --at L:C [--theme light|dark]]\n";
     return 2;
   }
+  if (!typed.isEmpty()) return showTyped(file, typeAt.isEmpty() ? QStringLiteral("1:1") : typeAt, typed, size, brightness, out);
   CodeForgeController controller;
   waitFor(openInto(file, &controller), std::chrono::minutes(10));
   std::optional<TextSelection> selection;
@@ -229,7 +331,7 @@ int run(const QStringList& args) {
   }
   if (args.size() != 4 || args[1] != QStringLiteral("roundtrip")) {
     std::cerr << "usage: editor_tool roundtrip IN OUT | show FILE --screenshot OUT [--size WxH] [--wrap] "
-                 "[--select L:C-L:C] [--find TEXT] [--end] [--fold LINE[,LINE...]]\n";
+                 "[--select L:C-L:C] [--find TEXT] [--end] [--fold LINE[,LINE...]] [--type TEXT --at L:C [--theme light|dark]]\n";
     return 2;
   }
   waitFor(NativeLib::instance().init());

@@ -117,12 +117,12 @@ std::optional<CodeEditor::KeyAction> CodeEditor::resolveSuggestionKey(int key) {
   CodeForgeController* c = controller_;
   switch (key) {
     case Qt::Key_Down:
-      return KeyAction{[this] { if (moveSuggestionSelection) moveSuggestionSelection(1); }, false};
+      return KeyAction{[this, c] { moveSuggestionSelection ? moveSuggestionSelection(1) : c->moveSuggestionSelection(1); }, false};
     case Qt::Key_Up:
-      return KeyAction{[this] { if (moveSuggestionSelection) moveSuggestionSelection(-1); }, false};
+      return KeyAction{[this, c] { moveSuggestionSelection ? moveSuggestionSelection(-1) : c->moveSuggestionSelection(-1); }, false};
     case Qt::Key_Return:
     case Qt::Key_Tab:
-      return KeyAction{[this] { if (acceptSuggestion) acceptSuggestion(); }, false};
+      return KeyAction{[this, c] { acceptSuggestion ? acceptSuggestion() : c->acceptSuggestion(); }, false};
     case Qt::Key_Escape:
       return KeyAction{[c] { c->setSuggestions(std::nullopt); }, false};
     default:
@@ -221,11 +221,15 @@ void CodeEditor::insertTyped(const QString& text) {
   CodeForgeController* c = controller_;
   const TextSelection selection = c->selection();
   const std::int64_t after = selection.start() + scalarLength(text);
+  // Plain typing arrives as key events: it starts a word for completion
+  // just as the input method's text does.
+  const bool word = CodeForgeController::startsWord(text);
   if (selection.isCollapsed()) {
     c->handleInsertion(selection.start(), text, TextSelection::collapsed(after));
   } else {
     c->edit(selection.start(), selection.end(), text, TextSelection::collapsed(after));
   }
+  c->setWordTyped(word);
   c->notifyListeners();
 }
 
