@@ -240,6 +240,8 @@ class CodeForgeController {
   // Set by the view while its connection is open; cleared with nullptr.
   void setTextInputConnection(TextInputConnection* connection) { ime_.connection = connection; }
   TextInputConnection* textInputConnection() const { return ime_.connection; }
+  // Sends the current window to the connection (a newly opened one).
+  void publishTextInputState();
   const std::optional<ImeComposition>& imeComposition() const { return ime_.composition; }
   bool isComposing() const { return ime_.composition.has_value(); }
   // Inserts the composition as the editor shows it, resets the platform's

@@ -589,6 +589,8 @@ void CodeForgeController::imeSelectionSet() {
   ControllerIme::invalidateAndScheduleSync(*this);
 }
 
+void CodeForgeController::publishTextInputState() { ControllerIme::invalidateAndScheduleSync(*this); }
+
 void CodeForgeController::imeBufferFlushed() { ControllerIme::invalidateAndScheduleSync(*this); }
 
 void CodeForgeController::imeDocumentLoaded() {

@@ -12,11 +12,17 @@
 //                                  --end scrolls to the far end (right, or
 //                                  bottom when wrapped) where the cut
 //                                  marker of a long line shows
+//                    [--caret L:C] [--compose TEXT]
+//                                  --caret puts the caret at a line:column,
+//                                  --compose shows TEXT as an input method's
+//                                  composition at the caret (drawn over the
+//                                  line, not in the document)
 // A failure prints "error: <message>" and exits with status 1.
 #include "app/common/task_wait.h"
 #include "app/editor/code_forge_controller.h"
 #include "app/editor/code_forge_document.h"
 #include "app/editor/find_controller.h"
+#include "app/editor/text_input.h"
 #include "app/editor/text_offsets.h"
 #include "app/editor/view/code_field.h"
 #include "app/editor/view/code_viewport.h"
@@ -87,16 +93,16 @@ EditorThemePtr toolTheme() {
 }
 
 // "L:C" (1-based) to a document offset, clamped into its line.
-std::int64_t offsetAt(CodeForgeController& controller, const QString& spec) {
+std::int64_t offsetAt(CodeForgeController& controller, const QString& spec, const std::string& option = "--select") {
   const QStringList lc = spec.split(u':');
   bool okLine = false, okColumn = false;
   const std::int64_t line = lc.size() == 2 ? lc[0].toLongLong(&okLine) : 0;
   const std::int64_t column = lc.size() == 2 ? lc[1].toLongLong(&okColumn) : 0;
   if (!okLine || !okColumn || line < 1 || column < 1) {
-    throw std::runtime_error("bad --select position " + spec.toStdString() + ", want LINE:COLUMN from 1");
+    throw std::runtime_error("bad " + option + " position " + spec.toStdString() + ", want LINE:COLUMN from 1");
   }
   if (line > controller.lineCount()) {
-    throw std::runtime_error("--select line " + std::to_string(line) + " is past the last line");
+    throw std::runtime_error(option + " line " + std::to_string(line) + " is past the last line");
   }
   const std::int64_t start = controller.getLineStartOffset(line - 1);
   const std::int64_t length = scalarLength(controller.getLineText(line - 1));
@@ -104,7 +110,7 @@ std::int64_t offsetAt(CodeForgeController& controller, const QString& spec) {
 }
 
 int show(const QStringList& args) {
-  QString file, out, select, query;
+  QString file, out, select, query, caret, compose;
   QSize size(800, 600);
   bool wrap = false;
   bool toEnd = false;
@@ -123,6 +129,10 @@ int show(const QStringList& args) {
       select = args[++i];
     } else if (args[i] == u"--find" && i + 1 < args.size()) {
       query = args[++i];
+    } else if (args[i] == u"--caret" && i + 1 < args.size()) {
+      caret = args[++i];
+    } else if (args[i] == u"--compose" && i + 1 < args.size()) {
+      compose = args[++i];
     } else if (file.isEmpty()) {
       file = args[i];
     } else {
@@ -131,7 +141,7 @@ int show(const QStringList& args) {
   }
   if (file.isEmpty() || out.isEmpty()) {
     std::cerr << "usage: editor_tool show FILE --screenshot OUT [--size WxH] [--wrap] [--select L:C-L:C] "
-                 "[--find TEXT] [--end]\n";
+                 "[--find TEXT] [--end] [--caret L:C] [--compose TEXT]\n";
     return 2;
   }
   CodeForgeController controller;
@@ -149,6 +159,15 @@ int show(const QStringList& args) {
     waitFor(find.searchIdle(), std::chrono::minutes(2));
   }
   if (selection) controller.setSelection(*selection);
+  if (!caret.isEmpty()) controller.setSelection(TextSelection::collapsed(offsetAt(controller, caret, "--caret")));
+  if (!compose.isEmpty()) {
+    // What an input method sends when it starts composing at the caret.
+    const EditingValue shown = controller.currentEditingValue();
+    const std::int64_t at = shown.selection.extentOffset;
+    const std::int64_t end = at + compose.size();
+    controller.updateEditingValueWithDeltas(
+        {TextDelta::insertion(shown.text, at, compose, TextSelection::collapsed(end), TextRange{at, end})});
+  }
   ui::ScrollController vertical, horizontal;
   ui::AnimationController blink, flash;
   ui::ValueNotifier<bool> selectionActive(false);
@@ -208,7 +227,7 @@ int run(const QStringList& args) {
   }
   if (args.size() != 4 || args[1] != QStringLiteral("roundtrip")) {
     std::cerr << "usage: editor_tool roundtrip IN OUT | show FILE --screenshot OUT [--size WxH] [--wrap] "
-                 "[--select L:C-L:C] [--find TEXT] [--end]\n";
+                 "[--select L:C-L:C] [--find TEXT] [--end] [--caret L:C] [--compose TEXT]\n";
     return 2;
   }
   waitFor(NativeLib::instance().init());

@@ -26,6 +26,7 @@ class HorizontalScrollbar;
 namespace quorvex {
 
 class CodeEditor;
+class TextInputAdapter;
 
 struct CodeForgeScrollbarDetails {
   ui::ScrollController* verticalController = nullptr;
@@ -87,6 +88,12 @@ class CodeEditor : public QWidget, public CodeForgeView {
   const CodeForgeConfig& config() const { return config_; }
 
   void scrollToLine(std::int64_t line) override;
+  // The controller's text-input view of this editor.
+  void resetTextInputConnection() override { resetImeConnection(); }
+  bool hasInputFocus() const override;
+  void requestInputFocus() override;
+  void releaseInputFocus() override;
+  TextInputAdapter* textInput() const { return textInput_.get(); }
   CodeField* field() const { return field_; }
   CodeViewport* viewport() const { return viewport_; }
   QWidget* findPanelSlot() const { return findSlot_; }
@@ -148,7 +155,7 @@ class CodeEditor : public QWidget, public CodeForgeView {
   bool nextSnippetStop() { return false; }
   bool snippetActive() const { return false; }
   void endSnippet() {}
-  bool composing() const { return false; }
+  bool composing() const;
 
   std::shared_ptr<const GutterStyle> gutterStyleFor() const;
   void attachController();
@@ -192,6 +199,7 @@ class CodeEditor : public QWidget, public CodeForgeView {
   CodeField* field_ = nullptr;
   ui::HorizontalScrollbar* hbar_ = nullptr;
   double lastBottomInset_ = 0;
+  std::unique_ptr<TextInputAdapter> textInput_;
   TaskScope tasks_;
 };
 

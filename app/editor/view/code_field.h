@@ -220,6 +220,8 @@ class CodeField : public QWidget {
   std::optional<std::int64_t> flashLine() const { return flashLine_; }
 
   // Read by tests and benchmarks.
+  double compositionWidth() const { return compositionWidth_; }
+  double compositionCaretX() const { return compositionCaretX_; }
   ViewLineLayout& lineLayout() { return layout_; }
   const ParagraphEntry* paragraphEntry(std::int64_t line) const;
   bool hasLineText(std::int64_t line) const { return lineTextCache_.count(line) != 0; }
@@ -371,13 +373,13 @@ class CodeField : public QWidget {
   void updateGutterWidth() {}
   void drawIndentGuides(QPainter&, std::int64_t, std::int64_t, const QColor&) {}
   void drawGutter(QPainter&, QPointF, const QColor&) {}
-  void drawImeComposition(QPainter&, QPointF, bool) {}
-  bool hasComposition() const { return false; }
+  void drawImeComposition(QPainter& painter, QPointF offset, bool hasActiveFolds);
+  bool hasComposition() const;
   void publishMagnifier();
-  void updateImeGeometry() {}
+  void updateImeGeometry();
   // A press on a fold control toggles it (the folding code answers).
   bool toggleFoldAt(QPointF, QPointF) { return false; }
-  void commitComposition() {}
+  void commitComposition();
 
   CodeForgeController* controller_;
   ui::ScrollController* vscrollController_;
@@ -452,6 +454,13 @@ class CodeField : public QWidget {
   int vscrollListener_ = 0;
   int hscrollListener_ = 0;
   int blinkListener_ = 0;
+  // The drawn composition and the geometry last sent to the platform
+  // (code_field_composition.cpp).
+  double compositionCaretX_ = 0;
+  double compositionWidth_ = 0;
+  std::optional<QRectF> imeCaretRect_;
+  std::optional<QRectF> imeComposingRect_;
+  std::optional<QSizeF> imeEditableSize_;
   // Last: deferred steps go before what they use.
   TaskScope tasks_;
 };

@@ -1,0 +1,80 @@
+// The editor widget under Qt's input method events: pre-edit shown as a
+// composition, commits, and replacement ranges the window bounds.
+#include "app/editor/view/text_input_adapter.h"
+#include "tests/app/editor_input/input_rig.h"
+
+#include <QInputMethodEvent>
+
+#include <gtest/gtest.h>
+
+using namespace quorvex;
+using namespace quorvex::editor_test;
+
+namespace {
+
+void preedit(QWidget* target, const QString& text) {
+  QList<QInputMethodEvent::Attribute> attributes{
+      {QInputMethodEvent::Cursor, static_cast<int>(text.size()), 1, QVariant()}};
+  QInputMethodEvent event(text, attributes);
+  QApplication::sendEvent(target, &event);
+}
+
+void commit(QWidget* target, const QString& text, int replaceFrom = 0, int replaceLength = 0) {
+  QInputMethodEvent event;
+  event.setCommitString(text, replaceFrom, replaceLength);
+  QApplication::sendEvent(target, &event);
+}
+
+}  // namespace
+
+TEST(EditorImeWidget, PinyinPreeditIsDrawnNotStoredAndAClickCommitsTheKeysFirst) {
+  EditorRig rig("ab\ncd");
+  const QPoint onD = rig.at(1, 1);
+  rig.controller.setSelection(TextSelection::collapsed(2));
+  ASSERT_TRUE(rig.field()->hasFocus());
+  ASSERT_TRUE(rig.editor->textInput() && rig.editor->textInput()->isOpen());
+  for (const char* shown : {"n", "ni", "ni'h", "ni'ha", "ni'hao"}) preedit(rig.field(), QString::fromLatin1(shown));
+  ASSERT_TRUE(rig.controller.isComposing());
+  EXPECT_EQ(rig.marked(), "ab|\ncd");
+  EXPECT_EQ(rig.controller.imeComposition()->text, "ni'hao");
+  // The input method is told the text without its pre-edit.
+  EXPECT_EQ(rig.editor->textInput()->query(Qt::ImSurroundingText).toString(), "ab\ncd");
+  EXPECT_EQ(rig.editor->textInput()->query(Qt::ImCursorPosition).toInt(), 2);
+  (void)rig.field()->grab();
+  EXPECT_GT(rig.field()->compositionWidth(), 0);
+  // A click elsewhere: the keys go in first, then the press is placed.
+  QTest::mouseClick(rig.field(), Qt::LeftButton, {}, onD);
+  EXPECT_FALSE(rig.controller.isComposing());
+  EXPECT_EQ(rig.marked(), "abnihao\nc|d");
+  ASSERT_TRUE(rig.undo.canUndo());
+}
+
+TEST(EditorImeWidget, TheInputMethodsCommitReplacesItsPreedit) {
+  EditorRig rig("ab|");
+  rig.mark("ab|");
+  preedit(rig.field(), "ni");
+  QInputMethodEvent done;
+  done.setCommitString(QString::fromUtf8("你"));
+  QApplication::sendEvent(rig.field(), &done);
+  EXPECT_FALSE(rig.controller.isComposing());
+  EXPECT_EQ(rig.marked(), QString::fromUtf8("ab你|"));
+  // Plain commits type, through the normal line-break road.
+  commit(rig.field(), "\n");
+  EXPECT_EQ(rig.marked(), QString::fromUtf8("ab你\n|"));
+}
+
+TEST(EditorImeWidget, AReplacementRangeReachingBeforeTheWindowIsClamped) {
+  QStringList lines;
+  for (int i = 0; i < 20; ++i) lines << QStringLiteral("line %1").arg(i);
+  const QString text = lines.join(u'\n');
+  EditorRig rig(text);
+  const std::int64_t caret = rig.controller.getLineStartOffset(10) + 3;
+  rig.controller.setSelection(TextSelection::collapsed(caret));
+  const std::int64_t windowStart = rig.controller.imeWindowStart();
+  ASSERT_GT(windowStart, 0);
+  const int cursor = rig.editor->textInput()->query(Qt::ImCursorPosition).toInt();
+  ASSERT_EQ(cursor, caret - windowStart);
+  commit(rig.field(), "X", -1000, 1005);
+  // Only the window's text up to five after the cursor went; before it, nothing.
+  EXPECT_EQ(rig.controller.text(), text.left(windowStart) + "X" + text.mid(caret + 5));
+}
