@@ -274,6 +274,7 @@ void CodeEditor::handleFocusChange(bool focused) {
     // as shown.
     controller_->setSuggestions(std::nullopt);
     controller_->commitComposition();
+    controller_->publishTextInputState();
   }
   resetCursorBlink();
 }

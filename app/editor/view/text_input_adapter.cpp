@@ -49,8 +49,7 @@ void TextInputAdapter::release() {
 }
 
 void TextInputAdapter::open(CodeForgeController* controller) {
-  if (open_ && controller == controller_) return;
-  if (open_) close();
+  if (open_ && controller != controller_) close();
   controller_ = controller;
   open_ = true;
   shown_ = controller_->currentEditingValue();

@@ -78,3 +78,24 @@ TEST(EditorImeWidget, AReplacementRangeReachingBeforeTheWindowIsClamped) {
   // Only the window's text up to five after the cursor went; before it, nothing.
   EXPECT_EQ(rig.controller.text(), text.left(windowStart) + "X" + text.mid(caret + 5));
 }
+
+TEST(EditorImeWidget, WhileComposingKeysAreTheInputMethodsAndFocusLossCommits) {
+  EditorRig rig("ab|");
+  rig.mark("ab|");
+  (void)rig.field()->grab();
+  const QRectF before = rig.editor->textInput()->caretRect();
+  preedit(rig.field(), "ka");
+  EXPECT_FALSE(rig.taken(Qt::Key_Backspace));
+  EXPECT_EQ(rig.controller.text(), "ab");
+  // The input method's window follows the caret inside the composition.
+  (void)rig.field()->grab();
+  EXPECT_GT(rig.editor->textInput()->caretRect().left(), before.left());
+  rig.field()->clearFocus();
+  EXPECT_FALSE(rig.controller.isComposing());
+  EXPECT_EQ(rig.marked(), "abka|");
+  // Back in focus, the input method is shown the text as it now is.
+  rig.field()->setFocus(Qt::OtherFocusReason);
+  EXPECT_EQ(rig.editor->textInput()->query(Qt::ImSurroundingText).toString(), "abka");
+  commit(rig.field(), "!");
+  EXPECT_EQ(rig.marked(), "abka!|");
+}
