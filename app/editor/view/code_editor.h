@@ -93,6 +93,9 @@ class CodeEditor : public QWidget, public CodeForgeView {
   bool hasInputFocus() const override;
   void requestInputFocus() override;
   void releaseInputFocus() override;
+  // The caret and the offset under a point, both in the field's content coordinates.
+  std::optional<QPointF> caretPoint() override;
+  std::optional<std::int64_t> textOffsetAt(QPointF point) override;
   TextInputAdapter* textInput() const { return textInput_.get(); }
   CodeField* field() const { return field_; }
   CodeViewport* viewport() const { return viewport_; }

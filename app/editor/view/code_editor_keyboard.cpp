@@ -291,6 +291,16 @@ void CodeEditor::releaseInputFocus() {
   if (field_ != nullptr && field_->hasFocus()) field_->clearFocus();
 }
 
+std::optional<QPointF> CodeEditor::caretPoint() {
+  if (field_ == nullptr) return std::nullopt;
+  return field_->getCaretOffset();
+}
+
+std::optional<std::int64_t> CodeEditor::textOffsetAt(QPointF point) {
+  if (field_ == nullptr) return std::nullopt;
+  return field_->getTextOffsetFromPosition(point);
+}
+
 void CodeEditor::openImeConnection() {
   if (field_ == nullptr || controller_ == nullptr || !field_->hasFocus() || config_.readOnly) return;
   if (!textInput_) textInput_ = std::make_unique<TextInputAdapter>(field_);

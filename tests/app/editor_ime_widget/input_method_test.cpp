@@ -99,3 +99,74 @@ TEST(EditorImeWidget, WhileComposingKeysAreTheInputMethodsAndFocusLossCommits) {
   commit(rig.field(), "!");
   EXPECT_EQ(rig.marked(), "abka!|");
 }
+
+TEST(EditorImeWidget, AFloatingCursorDragMovesTheCaretFromWhereItBegan) {
+  EditorRig rig("abc\ndef\nghi");
+  rig.controller.setSelection(TextSelection::collapsed(1));
+  const double row = rig.field()->lineHeight();
+  const double column = rig.field()->getCaretOffset().x();
+  ASSERT_GT(column, 0);
+  // Without a start an update has nothing to move from.
+  rig.controller.updateFloatingCursor(FloatingCursorState::update, QPointF(0, row));
+  EXPECT_EQ(rig.marked(), "a|bc\ndef\nghi");
+  rig.controller.updateFloatingCursor(FloatingCursorState::start);
+  rig.controller.updateFloatingCursor(FloatingCursorState::update, QPointF(0, row));
+  EXPECT_EQ(rig.marked(), "abc\nd|ef\nghi");
+  // Offsets count from where the drag began, not from the last update.
+  rig.controller.updateFloatingCursor(FloatingCursorState::update, QPointF(column, 2 * row));
+  EXPECT_EQ(rig.marked(), "abc\ndef\ngh|i");
+  rig.controller.updateFloatingCursor(FloatingCursorState::end);
+  rig.controller.updateFloatingCursor(FloatingCursorState::update, QPointF(0, -2 * row));
+  EXPECT_EQ(rig.marked(), "abc\ndef\ngh|i");
+}
+
+namespace {
+
+struct GeometryConnection final : TextInputConnection {
+  int sizes = 0;
+  std::vector<QRectF> carets, composings;
+  bool attached() const override { return true; }
+  bool isCurrent() const override { return true; }
+  void setEditingState(const EditingValue&) override {}
+  void acknowledgeClose() override {}
+  void setEditableSizeAndTransform(QSizeF, const QTransform&) override { ++sizes; }
+  void setCaretRect(const QRectF& rect) override { carets.push_back(rect); }
+  void setComposingRect(const QRectF& rect) override { composings.push_back(rect); }
+};
+
+}  // namespace
+
+TEST(EditorImeWidget, TheGeometryIsSentOnlyWhenItChanges) {
+  GeometryConnection geometry;
+  EditorRig rig("ab\ncd");
+  rig.controller.setTextInputConnection(&geometry);
+  rig.controller.setSelection(TextSelection::collapsed(1));
+  (void)rig.field()->grab();
+  ASSERT_EQ(geometry.carets.size(), 1u);
+  EXPECT_EQ(geometry.sizes, 1);
+  EXPECT_EQ(geometry.composings.back(), geometry.carets.back());
+  (void)rig.field()->grab();
+  EXPECT_EQ(geometry.carets.size(), 1u) << "an unchanged caret is not sent again";
+  rig.controller.setSelection(TextSelection::collapsed(4));
+  (void)rig.field()->grab();
+  ASSERT_EQ(geometry.carets.size(), 2u);
+  EXPECT_GT(geometry.carets[1].top(), geometry.carets[0].top());
+  // While composing the caret follows the composition's own caret, and the
+  // composing rectangle spans the drawn text.
+  const EditingValue shown = rig.controller.currentEditingValue();
+  const std::int64_t at = shown.selection.extentOffset;
+  rig.controller.updateEditingValueWithDeltas(
+      {TextDelta::insertion(shown.text, at, "ka", TextSelection::collapsed(at + 1), {at, at + 2})});
+  ASSERT_TRUE(rig.controller.isComposing());
+  (void)rig.field()->grab();
+  ASSERT_EQ(geometry.carets.size(), 3u);
+  const QRectF caret = geometry.carets.back();
+  const QRectF composing = geometry.composings.back();
+  EXPECT_EQ(composing.left(), geometry.carets[1].left());
+  EXPECT_DOUBLE_EQ(composing.width(), rig.field()->compositionWidth());
+  EXPECT_GT(composing.width(), 2);
+  EXPECT_DOUBLE_EQ(caret.left(), composing.left() + rig.field()->compositionCaretX());
+  EXPECT_GT(rig.field()->compositionCaretX(), 0);
+  EXPECT_LT(rig.field()->compositionCaretX(), composing.width());
+  rig.controller.setTextInputConnection(nullptr);
+}
