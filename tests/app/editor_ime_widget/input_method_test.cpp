@@ -170,3 +170,32 @@ TEST(EditorImeWidget, TheGeometryIsSentOnlyWhenItChanges) {
   EXPECT_LT(rig.field()->compositionCaretX(), composing.width());
   rig.controller.setTextInputConnection(nullptr);
 }
+
+TEST(EditorImeWidget, ACompositionIsDrawnOnlyWhereItsLineIsShown) {
+  QStringList lines{"a:", "  b: 1", "  c: 2", "d: 3"};
+  for (int i = 0; i < 60; ++i) lines << QStringLiteral("e%1: x").arg(i);
+  lines << QString(20000, u'y');  // a line far over the highlighting limit
+  EditorRig rig(lines.join(u'\n'));
+  const auto composeAt = [&](std::int64_t line, std::int64_t column) {
+    rig.controller.commitComposition();
+    rig.controller.setSelection(TextSelection::collapsed(rig.controller.getLineStartOffset(line) + column));
+    const EditingValue shown = rig.controller.currentEditingValue();
+    const std::int64_t at = shown.selection.extentOffset;
+    rig.controller.updateEditingValueWithDeltas(
+        {TextDelta::insertion(shown.text, at, "ka", TextSelection::collapsed(at + 2), {at, at + 2})});
+    ASSERT_TRUE(rig.controller.isComposing());
+    rig.viewport().ensureLayout();
+    (void)rig.field()->grab();
+  };
+  composeAt(1, 2);
+  EXPECT_GT(rig.field()->compositionWidth(), 0);
+  // Scrolled out of view: nothing drawn.
+  rig.viewport().jumpVertical(rig.viewport().verticalPosition().maxScrollExtent());
+  rig.viewport().ensureLayout();
+  (void)rig.field()->grab();
+  EXPECT_EQ(rig.field()->compositionWidth(), 0);
+  // In the very long line it is drawn like anywhere else.
+  composeAt(64, 10);
+  EXPECT_GT(rig.field()->compositionWidth(), 0);
+  EXPECT_EQ(rig.controller.getLineText(64), QString(20000, u'y'));
+}
