@@ -1,5 +1,6 @@
 // Compositions: composing text stays out of the document until it is
 // committed, goes in once, and undoes as one step.
+#include "app/editor/find_controller.h"
 #include "tests/app/editor_ime/ime_rig.h"
 
 using namespace quorvex;
@@ -148,6 +149,31 @@ TEST_F(EditorImeComposition, UndoCommitsTheCompositionFirst) {
   EXPECT_FALSE(c.isComposing());
   // The composition was the last step and went first.
   EXPECT_EQ(c.text(), "abc");
+}
+
+TEST_F(EditorImeComposition, FindsReplacementsCommitTheCompositionFirst) {
+  for (const bool all : {false, true}) {
+    SCOPED_TRACE(all ? "replace all" : "replace");
+    load("ab|");
+    FindController find(c);
+    find.setActive(true);
+    find.find(QStringLiteral("b"), false);
+    ASSERT_EQ(find.matchCount(), 1);
+    c.setSelection(TextSelection::collapsed(2));
+    platform.shown = c.currentEditingValue();
+    composeAll({"k"});
+    find.replaceInput().setText(QStringLiteral("B"));
+    if (all) {
+      const Task<void> replacing = find.replaceAll();
+      vs.runUntilIdle();
+      ASSERT_TRUE(replacing.isDone());
+      EXPECT_FALSE(replacing.hasError());
+    } else {
+      find.replace();
+    }
+    EXPECT_FALSE(c.isComposing());
+    EXPECT_EQ(c.text(), "aBk");
+  }
 }
 
 TEST_F(EditorImeComposition, ClosingTheConnectionCommitsAndNotifiesLaterWhenAsked) {
