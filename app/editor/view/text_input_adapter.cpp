@@ -77,7 +77,7 @@ bool TextInputAdapter::isCurrent() const {
 
 void TextInputAdapter::setEditingState(const EditingValue& value) {
   shown_ = value;
-  if (!resetting_ && isCurrent()) QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
+  if (!resetting_ && isCurrent()) QGuiApplication::inputMethod()->update(Qt::ImQueryAll);
 }
 
 void TextInputAdapter::setEditableSizeAndTransform(QSizeF, const QTransform&) {

@@ -74,6 +74,11 @@ TEST(EditorImeWidget, AReplacementRangeReachingBeforeTheWindowIsClamped) {
   ASSERT_GT(windowStart, 0);
   const int cursor = rig.editor->textInput()->query(Qt::ImCursorPosition).toInt();
   ASSERT_EQ(cursor, caret - windowStart);
+  // A selection the input method sets counts from the window's start too.
+  QInputMethodEvent select(QString(), {{QInputMethodEvent::Selection, cursor + 2, -4, QVariant()}});
+  QApplication::sendEvent(rig.field(), &select);
+  EXPECT_EQ(rig.controller.selection(), (TextSelection{caret + 2, caret - 2}));
+  rig.controller.setSelection(TextSelection::collapsed(caret));
   commit(rig.field(), "X", -1000, 1005);
   // Only the window's text up to five after the cursor went; before it, nothing.
   EXPECT_EQ(rig.controller.text(), text.left(windowStart) + "X" + text.mid(caret + 5));
