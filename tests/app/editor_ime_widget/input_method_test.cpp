@@ -27,6 +27,48 @@ void commit(QWidget* target, const QString& text, int replaceFrom = 0, int repla
 
 }  // namespace
 
+TEST(EditorImeWidget, EachEventIsOneBatchAgainstWhatTheInputMethodWasShown) {
+  using Attr = QInputMethodEvent::Attribute;
+  struct Case {
+    const char* name;
+    EditingValue shown;
+    QString preedit, commit;
+    int replaceFrom = 0, replaceLength = 0;
+    QList<Attr> attributes;
+    EditingValue after;  // the value the batch leaves
+    std::size_t deltas = 1;
+  };
+  const EditingValue caret{"abcd", TextSelection::collapsed(2), {}};
+  const EditingValue composing{"abnicd", TextSelection::collapsed(4), {2, 4}};
+  const std::vector<Case> cases = {
+      {"a first pre-edit", caret, "n", "", 0, 0, {{QInputMethodEvent::Cursor, 1, 1, QVariant()}},
+       {"abncd", TextSelection::collapsed(3), {2, 3}}},
+      {"its cursor attribute is the selection", composing, "nih", "", 0, 0,
+       {{QInputMethodEvent::Cursor, 1, 1, QVariant()}}, {"abnihcd", TextSelection::collapsed(3), {2, 5}}},
+      {"cancelled", composing, "", "", 0, 0, {}, {"abcd", TextSelection::collapsed(2), {}}},
+      {"committed", composing, "", QString::fromUtf8("你"), 0, 0, {},
+       {QString::fromUtf8("ab你cd"), TextSelection::collapsed(3), {}}},
+      {"committed with the next pre-edit", composing, "h", QString::fromUtf8("你"), 0, 0, {},
+       {QString::fromUtf8("ab你hcd"), TextSelection::collapsed(4), {3, 4}}, 2},
+      {"a commit over the text before the cursor", caret, "", "X", -2, 2, {},
+       {"Xcd", TextSelection::collapsed(1), {}}},
+      {"a commit over a selection", {"abcd", {1, 3}, {}}, "", "X", 0, 0, {},
+       {"aXd", TextSelection::collapsed(2), {}}},
+      {"a selection only", caret, "", "", 0, 0, {{QInputMethodEvent::Selection, 3, -2, QVariant()}},
+       {"abcd", TextSelection{3, 1}, {}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    QInputMethodEvent event(k.preedit, k.attributes);
+    if (!k.commit.isEmpty() || k.replaceLength != 0) event.setCommitString(k.commit, k.replaceFrom, k.replaceLength);
+    const std::vector<TextDelta> batch = TextInputAdapter::deltasFor(k.shown, event);
+    ASSERT_EQ(batch.size(), k.deltas);
+    EXPECT_EQ(batch.front().oldText, k.shown.text);
+    for (std::size_t i = 1; i < batch.size(); ++i) EXPECT_EQ(batch[i].oldText, advanceValue(batch[i - 1]).text);
+    EXPECT_EQ(advanceValue(batch.back()), k.after);
+  }
+}
+
 TEST(EditorImeWidget, PinyinPreeditIsDrawnNotStoredAndAClickCommitsTheKeysFirst) {
   EditorRig rig("ab\ncd");
   const QPoint onD = rig.at(1, 1);
