@@ -243,6 +243,34 @@ TEST_F(EditorImeBeyondWindow, TypingOverAWideSelectionRemovesAllOfItAsOneStep) {
   }
 }
 
+TEST_F(EditorImeBeyondWindow, ComposingOverAWideSelectionRemovesAllOfItAsOneStep) {
+  struct Case {
+    const char* name;
+    TextDelta first;
+  };
+  const QString w = platform.shown.text;
+  const std::vector<Case> cases = {
+      {"the platform replaces what it sees",
+       TextDelta::replacement(w, {0, 2048}, "n", TextSelection::collapsed(1), {0, 1})},
+      {"the platform still shows the selection",
+       TextDelta::insertion(w, 2048, "n", TextSelection::collapsed(2049), {2048, 2049})},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    load(full);
+    c.setSelection(TextSelection{5000, 15000});
+    send(k.first);
+    ASSERT_TRUE(c.isComposing());
+    EXPECT_EQ(c.text(), full.left(5000) + full.mid(15000));
+    EXPECT_EQ(c.imeComposition()->offset, 5000);
+    c.commitComposition();
+    EXPECT_EQ(showMarked(c), full.left(5000) + "n|" + full.mid(15000));
+    ASSERT_TRUE(undo.undo());
+    EXPECT_EQ(c.text(), full);
+    EXPECT_FALSE(undo.canUndo());
+  }
+}
+
 TEST_F(EditorImeBeyondWindow, APlatformCutLeavesTheWholeSelectionOnTheClipboard) {
   // The platform put what it saw on the clipboard and deleted it.
   clipboard->held = platform.shown.text.left(2048);
