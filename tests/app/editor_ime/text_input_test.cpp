@@ -121,6 +121,16 @@ TEST_F(EditorIme, TypingInALongLineKeepsTheHeldWindowUntilTheCaretNearsItsEdge) 
   // A caret within 256 of the held window's end gets a new window.
   c.setSelection(TextSelection::collapsed(47952 + 4096 + 100 - 200));
   EXPECT_NE(c.imeWindowStart(), 47952);
+  // A held window grown past 6144 by what the platform typed is replaced too.
+  load(repeated("0123456789", 10000));
+  c.setSelection(TextSelection::collapsed(50000));
+  resync();
+  const std::size_t sentThen = connection.sent.size();
+  send(platform.type(repeated("x", 2100)));
+  EXPECT_EQ(c.selection().extentOffset, 52100);
+  EXPECT_GT(connection.sent.size(), sentThen);
+  EXPECT_EQ(c.imeWindowStart(), 52100 - 2048);
+  EXPECT_EQ(platform.shown.text.size(), 4096);
 }
 
 // ---- full values -------------------------------------------------------------------
