@@ -218,8 +218,7 @@ bool CodeForgeController::startsWord(const QString& text) {
 }
 
 void CodeForgeController::commitPendingComposition() {
-  // No-op until the input-method composition lands: it commits the active
-  // composition here (CodeForgeController::commitComposition).
+  if (isComposing()) commitComposition();
 }
 
 }  // namespace quorvex

@@ -1,6 +1,7 @@
 #include "app/editor/code_forge_controller.h"
 
 #include "app/common/app_exception.h"
+#include "app/editor/text_input_ops.h"
 #include "app/editor/text_offsets.h"
 
 #include <QStringDecoder>
@@ -62,6 +63,8 @@ void CodeForgeController::replaceDocumentRope(Rope rope, std::optional<QString> 
   setFoldings({});
   change_ = CodeForgeChange{};
   change_.documentReplaced = true;
+  // A composition on the old text is dropped, not inserted.
+  imeDocumentLoaded();
   notifyEdit(0, oldLength, newLength);
   notifyListeners();
 }
@@ -71,6 +74,7 @@ void CodeForgeController::replaceDocument(const CodeForgeDocument& document) {
                         ? rope_.sameText(document.rope, bufferStart_, bufferRopeLength_, bufferText_)
                         : rope_.sameText(document.rope);
   if (same) return;
+  commitComposition();
   closeCompletion();
   replaceRope(document.rope.snapshot(), selection_);
   notifyListeners();
@@ -168,6 +172,8 @@ void CodeForgeController::setIndentation(bool useSpaces, int tabSize) {
 }
 
 bool CodeForgeController::isModified() {
+  // Composing text is an edit in progress even where it matches the saved text.
+  if (ime_.composition) return true;
   if (version_ == cleanVersion_) return false;
   if (length() != cleanLength_) return true;
   if (!cleanRope_) return false;
@@ -179,7 +185,12 @@ bool CodeForgeController::isModified() {
 }
 
 void CodeForgeController::setSelection(TextSelection selection) {
-  if (selection == selection_) return;
+  bool composed = false;
+  if (ime_.composition && !ime_.applyingPlatformEdit) {
+    selection = ControllerIme::commitCompositionAndRemapSelection(*this, selection);
+    composed = true;
+  }
+  if (selection == selection_ && !composed) return;
   flushBuffer();
   const std::int64_t len = length();
   selection.baseOffset = std::clamp<std::int64_t>(selection.baseOffset, 0, len);
@@ -187,7 +198,10 @@ void CodeForgeController::setSelection(TextSelection selection) {
   selection_ = selection;
   change_.selectionChanged = true;
   wordTyped_ = false;
+  imeSelectionSet();
   notifyListeners();
+  // The platform forgets the composition that was just committed.
+  if (composed && view_ != nullptr) view_->resetTextInputConnection();
 }
 
 CodeForgeChange CodeForgeController::takeChange() { return std::exchange(change_, CodeForgeChange{}); }
@@ -198,7 +212,8 @@ void CodeForgeController::setUndoController(UndoRedoController* undo) {
   undoController_ = undo;
   undoAlive_ = undo != nullptr ? undo->watch() : std::weak_ptr<void>();
   if (undo != nullptr) {
-    undo->setApplyEditCallback(this, tasks_.guard([this](const EditOperation& op) { applyUndoRedoOperation(op); }));
+    undo->setApplyEditCallback(this, tasks_.guard([this](const EditOperation& op) { applyUndoRedoOperation(op); }),
+                               tasks_.guard([this] { commitComposition(); }));
   }
 }
 
@@ -250,6 +265,7 @@ void CodeForgeController::dispose() {
   selectedSuggestion_.reset();
   suggestionListeners_.clear();
   snippetStops_.reset();
+  ime_.connection = nullptr;
   listeners_.clear();
   editListeners_.clear();
   setUndoController(nullptr);

@@ -19,6 +19,7 @@
 #include "app/editor/fold_range.h"
 #include "app/editor/rope.h"
 #include "app/editor/search_highlights.h"
+#include "app/editor/text_input_state.h"
 #include "app/editor/text_selection.h"
 #include "app/editor/undo_redo_controller.h"
 
@@ -58,8 +59,15 @@ class CodeForgeView {
  public:
   virtual ~CodeForgeView() = default;
   virtual void scrollToLine(std::int64_t line) = 0;
-  // Whether the view's text field holds the keyboard focus.
+  // Text input: the view closes and reopens the platform connection, so
+  // that the platform forgets its own composition and reads the window anew.
+  virtual void resetTextInputConnection() {}
   virtual bool hasInputFocus() const { return true; }
+  virtual void requestInputFocus() {}
+  virtual void releaseInputFocus() {}
+  // The caret's position in the view and the text offset at a point.
+  virtual std::optional<QPointF> caretPoint() { return std::nullopt; }
+  virtual std::optional<std::int64_t> textOffsetAt(QPointF) { return std::nullopt; }
 };
 
 class CodeForgeController {
@@ -257,6 +265,36 @@ class CodeForgeController {
   const std::optional<std::vector<SnippetStop>>& snippetStops() const { return snippetStops_; }
   std::size_t activeSnippetStop() const { return activeSnippetStop_; }
 
+  // Platform text input (text_input_controller.cpp, text_input_composition.cpp).
+  // Values and deltas are the platform's view of the input window, in UTF-16.
+  EditingValue currentEditingValue();
+  void updateEditingValue(const EditingValue& value);
+  void updateEditingValueWithDeltas(const std::vector<TextDelta>& deltas);
+  void performSelector(const QString&) {}
+  void updateFloatingCursor(FloatingCursorState state, std::optional<QPointF> offset = std::nullopt);
+  // The platform closed the connection.
+  void connectionClosed();
+  // Set by the view while its connection is open; cleared with nullptr.
+  void setTextInputConnection(TextInputConnection* connection) { ime_.connection = connection; }
+  TextInputConnection* textInputConnection() const { return ime_.connection; }
+  // Sends the current window to the connection (a newly opened one).
+  void publishTextInputState();
+  const std::optional<ImeComposition>& imeComposition() const { return ime_.composition; }
+  bool isComposing() const { return ime_.composition.has_value(); }
+  // Inserts the composition as the editor shows it, resets the platform's
+  // connection and notifies. Whatever edits the text on the editor's behalf
+  // (a suggestion, a snippet, find, undo, saving) calls this first.
+  void commitComposition();
+  // The same when the connection is gone; `later` notifies after the event.
+  void commitCompositionOnClose(bool later = false);
+  // A line break from the platform while suggestions are shown: true when
+  // it accepted one instead of breaking the line.
+  std::function<bool()> acceptSuggestionOnNewline;
+  // The input window (tests and the adapter read it).
+  std::int64_t imeWindowStart();
+  QString imeWindowText();
+  TextSelection imeWindowSelection();
+
  private:
   // Accepting a suggestion and inserting a snippet first commit an active
   // input-method composition; the text input connects it here.
@@ -281,6 +319,13 @@ class CodeForgeController {
   std::optional<std::vector<SnippetStop>> snippetStops_;
   std::size_t activeSnippetStop_ = 0;
 
+  friend struct ControllerIme;
+  ImeState ime_;
+  // Hooks of the edit pipeline and the selection setter into text input.
+  void imeDocumentChanged(bool removed);
+  void imeSelectionSet();
+  void imeDocumentLoaded();
+  void imeBufferFlushed();
   void replaceDocumentRope(Rope rope, std::optional<QString> text);
   Task<QByteArray> readLongBytes();
   Task<QString> readLongText();

@@ -105,6 +105,10 @@ QString escapeSnippet(const QString& text) {
 
 void CodeForgeController::insertSnippet(const CodeForgeSnippet& snippet, std::int64_t offset) {
   if (readOnly) return;
+  // A composition at or before the offset goes in first and keeps its text:
+  // the offset moves past what it inserted.
+  if (const auto& composing = imeComposition(); composing && composing->offset <= offset)
+    offset += composing->commitText.size();
   commitPendingComposition();
   flushBuffer();
   endSnippet();

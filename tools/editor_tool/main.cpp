@@ -14,7 +14,12 @@
 //                                  bottom when wrapped) where the cut
 //                                  marker of a long line shows; --fold
 //                                  folds the blocks opened on the given
-//                                  1-based lines, in that order
+//                                  1-based lines, in that order;
+//                    [--caret L:C] [--compose TEXT]
+//                                  --caret puts the caret at a line:column,
+//                                  --compose shows TEXT as an input method's
+//                                  composition at the caret (drawn over the
+//                                  line, not in the document)
 //   editor_tool show FILE --type TEXT --at LINE:COL --screenshot OUT
 //                    [--size WxH] [--theme light|dark]
 //                                  types TEXT at LINE:COL (1-based) in
@@ -28,6 +33,7 @@
 #include "app/editor/code_forge_controller.h"
 #include "app/editor/code_forge_document.h"
 #include "app/editor/find_controller.h"
+#include "app/editor/text_input.h"
 #include "app/editor/text_offsets.h"
 #include "app/editor/view/code_field.h"
 #include "app/editor/view/code_editor.h"
@@ -105,16 +111,16 @@ EditorThemePtr toolTheme() {
 }
 
 // "L:C" (1-based) to a document offset, clamped into its line.
-std::int64_t offsetAt(CodeForgeController& controller, const QString& spec) {
-  const QStringList lc = spec.split(u':');
+std::int64_t offsetAt(CodeForgeController& controller, const QString& position, const std::string& option = "--select") {
+  const QStringList lc = position.split(u':');
   bool okLine = false, okColumn = false;
   const std::int64_t line = lc.size() == 2 ? lc[0].toLongLong(&okLine) : 0;
   const std::int64_t column = lc.size() == 2 ? lc[1].toLongLong(&okColumn) : 0;
   if (!okLine || !okColumn || line < 1 || column < 1) {
-    throw std::runtime_error("bad --select position " + spec.toStdString() + ", want LINE:COLUMN from 1");
+    throw std::runtime_error("bad " + option + " position " + position.toStdString() + ", want LINE:COLUMN from 1");
   }
   if (line > controller.lineCount()) {
-    throw std::runtime_error("--select line " + std::to_string(line) + " is past the last line");
+    throw std::runtime_error(option + " line " + std::to_string(line) + " is past the last line");
   }
   const std::int64_t start = controller.getLineStartOffset(line - 1);
   const std::int64_t length = scalarLength(controller.getLineText(line - 1));
@@ -199,7 +205,7 @@ int showTyped(const QString& file, const QString& at, const QString& text, QSize
 }
 
 int show(const QStringList& args) {
-  QString file, out, select, query, folds, typed, typeAt;
+  QString file, out, select, query, folds, typed, typeAt, caret, compose;
   ui::Brightness brightness = ui::Brightness::light;
   QSize size(800, 600);
   bool wrap = false;
@@ -229,6 +235,10 @@ int show(const QStringList& args) {
       const QString name = args[++i];
       if (name != u"light" && name != u"dark") throw std::runtime_error("bad --theme, want light or dark");
       brightness = name == u"dark" ? ui::Brightness::dark : ui::Brightness::light;
+    } else if (args[i] == u"--caret" && i + 1 < args.size()) {
+      caret = args[++i];
+    } else if (args[i] == u"--compose" && i + 1 < args.size()) {
+      compose = args[++i];
     } else if (file.isEmpty()) {
       file = args[i];
     } else {
@@ -237,7 +247,8 @@ int show(const QStringList& args) {
   }
   if (file.isEmpty() || out.isEmpty()) {
     std::cerr << "usage: editor_tool show FILE --screenshot OUT [--size WxH] [--wrap] [--select L:C-L:C] "
-                 "[--find TEXT] [--end] [--fold LINE[,LINE...]] [--type TEXT --at L:C [--theme light|dark]]\n";
+                 "[--find TEXT] [--end] [--fold LINE[,LINE...]] [--caret L:C] [--compose TEXT] "
+                 "[--type TEXT --at L:C [--theme light|dark]]\n";
     return 2;
   }
   if (!typed.isEmpty()) return showTyped(file, typeAt.isEmpty() ? QStringLiteral("1:1") : typeAt, typed, size, brightness, out);
@@ -256,6 +267,15 @@ int show(const QStringList& args) {
     waitFor(find.searchIdle(), std::chrono::minutes(2));
   }
   if (selection) controller.setSelection(*selection);
+  if (!caret.isEmpty()) controller.setSelection(TextSelection::collapsed(offsetAt(controller, caret, "--caret")));
+  if (!compose.isEmpty()) {
+    // What an input method sends when it starts composing at the caret.
+    const EditingValue shown = controller.currentEditingValue();
+    const std::int64_t at = shown.selection.extentOffset;
+    const std::int64_t end = at + compose.size();
+    controller.updateEditingValueWithDeltas(
+        {TextDelta::insertion(shown.text, at, compose, TextSelection::collapsed(end), TextRange{at, end})});
+  }
   ui::ScrollController vertical, horizontal;
   ui::AnimationController blink, flash;
   ui::ValueNotifier<bool> selectionActive(false);
@@ -331,7 +351,8 @@ int run(const QStringList& args) {
   }
   if (args.size() != 4 || args[1] != QStringLiteral("roundtrip")) {
     std::cerr << "usage: editor_tool roundtrip IN OUT | show FILE --screenshot OUT [--size WxH] [--wrap] "
-                 "[--select L:C-L:C] [--find TEXT] [--end] [--fold LINE[,LINE...]] [--type TEXT --at L:C [--theme light|dark]]\n";
+                 "[--select L:C-L:C] [--find TEXT] [--end] [--fold LINE[,LINE...]] [--caret L:C] [--compose TEXT] "
+                 "[--type TEXT --at L:C [--theme light|dark]]\n";
     return 2;
   }
   waitFor(NativeLib::instance().init());

@@ -1,5 +1,7 @@
 #include "app/editor/view/code_editor.h"
 
+#include "app/editor/view/text_input_adapter.h"
+
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/lists/horizontal_scrollbar.h"

@@ -26,6 +26,7 @@ class HorizontalScrollbar;
 namespace quorvex {
 
 class CodeEditor;
+class TextInputAdapter;
 
 struct CodeForgeScrollbarDetails {
   ui::ScrollController* verticalController = nullptr;
@@ -105,6 +106,15 @@ class CodeEditor : public QWidget, public CodeForgeView {
   const CodeForgeConfig& config() const { return config_; }
 
   void scrollToLine(std::int64_t line) override;
+  // The controller's text-input view of this editor.
+  void resetTextInputConnection() override { resetImeConnection(); }
+  bool hasInputFocus() const override;
+  void requestInputFocus() override;
+  void releaseInputFocus() override;
+  // The caret and the offset under a point, both in the field's content coordinates.
+  std::optional<QPointF> caretPoint() override;
+  std::optional<std::int64_t> textOffsetAt(QPointF point) override;
+  TextInputAdapter* textInput() const { return textInput_.get(); }
   CodeField* field() const { return field_; }
   CodeViewport* viewport() const { return viewport_; }
   QWidget* findPanelSlot() const { return findSlot_; }
@@ -139,7 +149,6 @@ class CodeEditor : public QWidget, public CodeForgeView {
   std::function<void()> acceptSuggestion;
   // The completion popup shown now (null while none is).
   QWidget* suggestionPopup() const { return suggestionPopup_; }
-  bool hasInputFocus() const override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -169,7 +178,7 @@ class CodeEditor : public QWidget, public CodeForgeView {
   bool nextSnippetStop() { return controller_->nextSnippetStop(); }
   bool snippetActive() const { return controller_->snippetActive(); }
   void endSnippet() { controller_->endSnippet(); }
-  bool composing() const { return false; }
+  bool composing() const;
 
   std::shared_ptr<const GutterStyle> gutterStyleFor() const;
   void attachController();
@@ -222,6 +231,7 @@ class CodeEditor : public QWidget, public CodeForgeView {
   QWidget* suggestionPopup_ = nullptr;
   CodeForgeController::ListenerId suggestionListener_ = 0;
   int caretRectListener_ = 0;
+  std::unique_ptr<TextInputAdapter> textInput_;
   TaskScope tasks_;
 };
 

@@ -19,15 +19,24 @@ void retire(QWidget* popup) {
 
 }  // namespace
 
-bool CodeEditor::hasInputFocus() const { return field_ == nullptr || field_->hasFocus(); }
-
 void CodeEditor::attachPopupLayer() {
   suggestionListener_ = controller_->addSuggestionListener(tasks_.guard([this] { rebuildPopupLayer(); }));
+  // A line break from the input method while a list is open accepts, as
+  // Return does.
+  QPointer<CodeEditor> self(this);
+  CodeForgeController* c = controller_;
+  controller_->acceptSuggestionOnNewline = [self, c] {
+    if (!self || self->controller_ != c) return false;
+    if (self->acceptSuggestion) self->acceptSuggestion();
+    else c->acceptSuggestion();
+    return true;
+  };
   rebuildPopupLayer();
 }
 
 void CodeEditor::detachPopupLayer() {
   controller_->removeSuggestionListener(suggestionListener_);
+  controller_->acceptSuggestionOnNewline = nullptr;
   suggestionListener_ = 0;
   retire(std::exchange(suggestionPopup_, nullptr));
 }

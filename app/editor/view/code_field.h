@@ -271,6 +271,8 @@ class CodeField : public QWidget {
   IndentGuides collectIndentGuides(std::int64_t first, std::int64_t last);
 
   // Read by tests and benchmarks.
+  double compositionWidth() const { return compositionWidth_; }
+  double compositionCaretX() const { return compositionCaretX_; }
   ViewLineLayout& lineLayout() { return layout_; }
   const ParagraphEntry* paragraphEntry(std::int64_t line) const;
   bool hasLineText(std::int64_t line) const { return lineTextCache_.count(line) != 0; }
@@ -411,11 +413,11 @@ class CodeField : public QWidget {
 
   // Steps other parts of the editor fill (highlights, composition); called
   // in paint and edit order. Folding and the gutter are declared above.
-  void drawImeComposition(QPainter&, QPointF, bool) {}
-  bool hasComposition() const { return false; }
+  void drawImeComposition(QPainter& painter, QPointF offset, bool hasActiveFolds);
+  bool hasComposition() const;
   void publishMagnifier();
-  void updateImeGeometry() {}
-  void commitComposition() {}
+  void updateImeGeometry();
+  void commitComposition();
 
   // Folding (code_field_folding.cpp).
   void ensureFoldedLineCacheValid();
@@ -539,6 +541,13 @@ class CodeField : public QWidget {
   ParagraphPtr foldMarker_;
   std::unordered_map<std::int64_t, IndentGuide> guideCache_;
   std::unordered_map<std::int64_t, std::int64_t> foldGuideLevels_;
+  // The drawn composition and the geometry last sent to the platform
+  // (code_field_composition.cpp).
+  double compositionCaretX_ = 0;
+  double compositionWidth_ = 0;
+  std::optional<QRectF> imeCaretRect_;
+  std::optional<QRectF> imeComposingRect_;
+  std::optional<QSizeF> imeEditableSize_;
   // Last: deferred steps go before what they use.
   TaskScope tasks_;
 };

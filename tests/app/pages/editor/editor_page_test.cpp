@@ -143,6 +143,34 @@ TEST_F(EditorPageTest, ASlowLoadShowsTheIndicatorOnceSettledAndNoneRemovesTheRou
   EXPECT_EQ(nav->routes().size(), 1u);
 }
 
+TEST_F(EditorPageTest, WhileComposingUndoIsOfferedAndASaveTakesTheComposedText) {
+  EditorPageArgs a = text("a: 1\n");
+  a.readOnly = false;
+  std::optional<QString> saved;
+  bool composingAtSave = true;
+  a.onSave = [&](QWidget*, const QString&, EditorContentPtr) -> std::optional<Task<void>> {
+    saved = controller().text();
+    composingAtSave = controller().isComposing();
+    return std::nullopt;
+  };
+  push(std::move(a));
+  settle();
+  ASSERT_FALSE(page->barState().canUndo);
+  const EditingValue shown = controller().currentEditingValue();
+  controller().updateEditingValueWithDeltas(
+      {TextDelta::insertion(shown.text, 0, "ka", TextSelection::collapsed(2), TextRange{0, 2})});
+  settle();
+  ASSERT_TRUE(controller().isComposing());
+  EXPECT_EQ(controller().text(), "a: 1\n");
+  // Nothing is in the history yet, but undo commits the composition and takes it back.
+  EXPECT_TRUE(page->barState().canUndo);
+  EXPECT_TRUE(page->barState().dirty);
+  page->handleSave();
+  settle();
+  EXPECT_FALSE(composingAtSave);
+  EXPECT_EQ(saved, "kaa: 1\n");
+}
+
 TEST_F(EditorPageTest, ATitleOnlyChangeIsDirtyAndOnPopFalseKeepsThePage) {
   EditorPageArgs a = text("a: 1\n");
   a.readOnly = false;
