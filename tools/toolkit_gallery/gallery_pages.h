@@ -64,5 +64,6 @@ QWidget* makeDialogsPage(); std::string dumpDialogsLine(QWidget* page); QWidget*
 QWidget* makeFramePage(); std::string dumpFrameLine(QWidget* page);
 QWidget* makeNavigationPage();
 QWidget* makeTabsPage();
+QWidget* makeMiniScreenPage();
 
 }  // namespace quorvex::gallery

@@ -1,0 +1,352 @@
+// The theme screens on the virtual frame clock: the live preview's page
+// moves, the text-scale drag, the font sheet's reveal queue, the
+// miniature's bar cells and the items writing their settings.
+#include "app/common/scheduler.h"
+#include "app/common/system_fonts.h"
+#include "app/models/app_settings.h"
+#include "app/pages/tools/theme/font_family_view.h"
+#include "app/pages/tools/theme/theme_items.h"
+#include "app/providers/state/settings_cells.h"
+#include "app/providers/state/theme_values.h"
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/layout/measure.h"
+#include "app/ui_toolkit/navigator/navigator.h"
+#include "app/ui_toolkit/navigator/page_routes.h"
+#include "app/ui_toolkit/navigator/route_motion_hold.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/ui_localizations.h"
+#include "app/ui_toolkit/seeded_color_scheme.h"
+#include "app/ui_toolkit/surface_level.h"
+
+#include <QImage>
+#include <QPainter>
+#include "app/ui_toolkit/values/slider.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+namespace quorvex::pages {
+namespace {
+
+constexpr ui::Duration kFrame = std::chrono::microseconds(16667);
+
+class ThemeScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FontLabel::resetForTests();
+    host = std::make_unique<QWidget>();
+    new ui::Theme(host.get(), ui::ThemeData::make());
+    new ui::MeasureScope(host.get(), ui::Measure::of(host.get(), 1.0));
+    new ui::Scope<ui::UiLocalizations>(host.get(), std::shared_ptr<const ui::UiLocalizations>(
+                                                       &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
+    new ui::ViewScope(host.get(), ui::ViewData{QSizeF(900, 700), false, {}});
+    host->resize(900, 700);
+    nav = new ui::Navigator(host.get());
+    nav->setGeometry(0, 0, 900, 700);
+    nav->addInitialRoute(new ui::HomeRoute([this] {
+      home = new QWidget();
+      return home;
+    }));
+    ui::Navigator::setRoot(nav);
+    host->show();
+    nav->show();
+    settle();
+  }
+  void TearDown() override {
+    ui::Navigator::setRoot(nullptr);
+    host.reset();
+    settle();
+    FontLabel::resetForTests();
+  }
+  void frame() {
+    vs.runUntilIdle();
+    clock->pump(kFrame);
+    vs.runUntilIdle();
+  }
+  void settle() {
+    for (int i = 0; i < 12; ++i) {
+      vs.runUntilIdle();
+      clock->pumpUntilIdle(kFrame);
+    }
+    vs.runUntilIdle();
+  }
+  void editApp(std::function<void(AppSettingProps&)> f) {
+    cells.notifier(state::appSettingProvider).update([&](const AppSettingProps& a) {
+      AppSettingProps n = a;
+      f(n);
+      return n;
+    });
+  }
+  void editTheme(std::function<void(ThemeProps&)> f) {
+    cells.notifier(state::themeSettingProvider).update([&](const ThemeProps& t) {
+      ThemeProps n = t;
+      f(n);
+      return n;
+    });
+  }
+  template <class T>
+  std::vector<T*> findAll(const QWidget* root) {
+    std::vector<T*> out;
+    for (QWidget* w : root->findChildren<QWidget*>())
+      if (auto* t = dynamic_cast<T*>(w)) out.push_back(t);
+    return out;
+  }
+
+  VirtualScheduler vs;
+  ScopedScheduler scope{vs};
+  ui::ScopedVirtualClock clock;
+  state::Container cells;
+  std::unique_ptr<QWidget> host;
+  ui::Navigator* nav = nullptr;
+  QWidget* home = nullptr;
+};
+
+TEST_F(ThemeScreens, PreviewSelectsOverlapAndFollowsTheTabAnimation) {
+  editApp([](AppSettingProps& a) { a.tabAnimation = TabAnimation::slide; });
+  auto* preview = new ThemeLivePreview(views::AppServices{cells}, home);
+  preview->setGeometry(0, 0, 400, 380);
+  preview->show();
+  settle();
+  preview->select(0);  // the page shown: nothing moves
+  EXPECT_FALSE(preview->previousPage());
+
+  preview->select(2);
+  frame();
+  frame();
+  EXPECT_EQ(preview->previousPage(), std::optional<int>(0));
+  preview->select(1);  // restarts from the first call's target
+  EXPECT_EQ(preview->previousPage(), std::optional<int>(2));
+  EXPECT_EQ(preview->currentSpec().progress, 0);
+  settle();
+  EXPECT_EQ(preview->page(), 1);
+  EXPECT_FALSE(preview->previousPage());
+  EXPECT_EQ(preview->currentSpec().progress, 1);
+
+  // A new tab animation moves one page on with it, 220 ms for a fade.
+  editApp([](AppSettingProps& a) { a.tabAnimation = TabAnimation::fade; });
+  vs.runUntilIdle();
+  EXPECT_EQ(preview->page(), 2);
+  EXPECT_EQ(preview->slide().duration(), std::chrono::milliseconds(220));
+  EXPECT_EQ(preview->currentSpec().tabAnimation, TabAnimation::fade);
+  settle();
+  // From tools the next page is the dashboard.
+  preview->select(3);
+  settle();
+  editApp([](AppSettingProps& a) { a.tabAnimation = TabAnimation::slide; });
+  settle();
+  EXPECT_EQ(preview->page(), 0);
+
+  // A bar change cross-fades; a colour change blends.
+  editApp([](AppSettingProps& a) { a.floatingNavigationBar = !a.floatingNavigationBar; });
+  vs.runUntilIdle();
+  EXPECT_TRUE(preview->crossFading());
+  editTheme([](ThemeProps& t) { t.primaryColor = 0xFF34C759; });
+  vs.runUntilIdle();
+  EXPECT_TRUE(preview->blending());
+  settle();
+  EXPECT_FALSE(preview->crossFading());
+  EXPECT_EQ(*preview->currentSpec().scheme,
+            *cells.read(state::genColorSchemeProvider(
+                state::SchemeRequest{cells.read(state::currentBrightnessProvider), std::nullopt, std::nullopt})));
+}
+
+TEST_F(ThemeScreens, BarCellsAreTappableOnlyWithOnSelect) {
+  MiniScreenSpec spec;
+  spec.scheme = ui::colorScheme(home);
+  std::vector<int> taps;
+  auto* plain = new MiniScreen(spec, nullptr, home);
+  auto* live = new MiniScreen(spec, [&](int i) { taps.push_back(i); }, home);
+  for (auto* m : {plain, live}) {
+    m->setGeometry(0, 0, 168, 317);
+    m->show();
+  }
+  const theme::MiniGeometry g = theme::miniGeometry(QSizeF(168, 317), true);
+  auto click = [](QWidget* w, QPointF at) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(w, &release);
+  };
+  // Between the icon and the label row of the third cell.
+  const QPointF third(g.bar.left() + 2.5 * g.bar.width() / 4, g.bar.center().y() + 0.2 * g.unit);
+  click(plain, third);
+  click(live, third);
+  click(live, QPointF(10, 10));
+  EXPECT_EQ(taps, (std::vector<int>{2}));
+  MiniScreenSpec moved = spec;
+  EXPECT_FALSE(miniScreenChanged(spec, moved));
+  moved.progress = 0.5;
+  EXPECT_TRUE(miniScreenChanged(spec, moved));
+  moved = spec;
+  moved.scheme = std::make_shared<const ui::ColorScheme>(*spec.scheme);  // equal by value
+  EXPECT_FALSE(miniScreenChanged(spec, moved));
+}
+
+TEST_F(ThemeScreens, TextScaleDragStoresOnlyOnRelease) {
+  editTheme([](ThemeProps& t) { t.textScale = TextScale{true, 1.0}; });
+  std::vector<double> stored;
+  auto watch = cells.listenSelect(
+      state::themeSettingProvider, [](const ThemeProps& t) { return t.textScale.scale; },
+      [&](const double*, const double& s) { stored.push_back(s); });
+  auto* item = new TextScaleFactorItem(views::AppServices{cells}, home);
+  item->setGeometry(0, 0, 400, 300);
+  item->show();
+  settle();
+  EXPECT_FALSE(item->resetShown());
+  for (double v : {1.05, 1.10, 1.15, 1.20, 1.25}) {
+    item->dragTo(v);
+    EXPECT_EQ(item->badgeText(), QString::number(std::lround(v * 100)) + "%");
+  }
+  settle();
+  EXPECT_TRUE(stored.empty());
+  EXPECT_DOUBLE_EQ(cells.read(state::themeSettingProvider).textScale.scale, 1.0);
+  item->dragEnd(1.25);
+  settle();
+  EXPECT_EQ(stored, (std::vector<double>{1.25}));
+  EXPECT_FALSE(item->pendingScale());
+  EXPECT_TRUE(item->resetShown());
+  item->chooseCustom(false);
+  settle();
+  EXPECT_DOUBLE_EQ(cells.read(state::themeSettingProvider).textScale.scale, 1.25);
+  EXPECT_FALSE(item->slider()->sliderEnabled());
+  item->dragTo(1.3);  // following the system: the slider does nothing
+  EXPECT_FALSE(item->pendingScale());
+  item->chooseCustom(true);
+  settle();
+  item->reset();
+  settle();
+  EXPECT_EQ(cells.read(state::themeSettingProvider).textScale, (TextScale{true, 1.0}));
+  EXPECT_FALSE(item->resetShown());
+}
+
+TEST_F(ThemeScreens, FontSheetRevealsOneFamilyPerFrameAfterItsTransition) {
+  const auto previous = systemFontFamiliesReader();
+  systemFontFamiliesReader() = []() -> Task<std::vector<std::string>> {
+    return Task<std::vector<std::string>>::fromValue({"Alpha", "Beta", "Gamma", "Delta"});
+  };
+  editTheme([](ThemeProps& t) { t.fontFamily = "Not Installed"; });
+  FontFamilyView* view = nullptr;
+  detach(ui::pushPage(home, [&]() -> QWidget* {
+    view = new FontFamilyView(views::AppServices{cells});
+    return view;
+  }));
+  // While the page slides in, nothing is revealed.
+  std::size_t moving = 0;
+  for (std::size_t frames = 0; frames < 60 && (!view || ui::isRouteMoving(view) || ui::isRouteArriving(view)); ++frames) {
+    EXPECT_TRUE(FontLabel::shownFamilies().empty()) << frames;
+    frame();
+    ++moving;
+  }
+  EXPECT_GT(moving, 3u);
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(view->installed());
+  EXPECT_EQ(*view->installed(), (std::vector<QString>{"Alpha", "Beta", "Gamma", "Delta"}));
+  std::size_t last = FontLabel::shownFamilies().size();
+  EXPECT_LE(last, 1u);
+  for (int i = 0; i < 12; ++i) {
+    frame();
+    const std::size_t now = FontLabel::shownFamilies().size();
+    EXPECT_LE(now, last + 1);
+    last = now;
+  }
+  EXPECT_EQ(FontLabel::shownFamilies(), (std::set<QString>{"Alpha", "Beta", "Gamma", "Delta"}));
+  // A family not installed marks no row.
+  for (std::size_t s = 0; s < 2; ++s)
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_FALSE(view->sheet()->rowSelected(s, i));
+  // Picking stores the name; "Default" stores none.
+  view->sheet()->pick(1);
+  EXPECT_EQ(cells.read(state::themeSettingProvider).fontFamily, std::optional<std::string>("Alpha"));
+  view->sheet()->pick(0);
+  EXPECT_EQ(cells.read(state::themeSettingProvider).fontFamily, std::nullopt);
+  systemFontFamiliesReader() = previous;
+}
+
+TEST_F(ThemeScreens, ItemsWriteTheirFieldAndRebuild) {
+  auto items = themeItems(views::AppServices{cells});
+  ASSERT_GE(items.size(), 9u);
+  EXPECT_TRUE(dynamic_cast<ThemeLivePreview*>(items[0]));
+  EXPECT_TRUE(dynamic_cast<TextScaleFactorItem*>(items.back()));
+  auto* mode = dynamic_cast<ThemeItem*>(items[1]);
+  auto* black = dynamic_cast<ThemeItem*>(items[2]);
+  ASSERT_TRUE(mode && black);
+  for (QWidget* w : items) {
+    w->setParent(home);
+    w->setGeometry(0, 0, 400, 300);
+  }
+  settle();
+  auto groupOf = [&](ThemeItem* item) { return findAll<PreviewChoiceGroupBase>(item).at(0); };
+  editTheme([](ThemeProps& t) { t.themeMode = ThemeMode::system; });
+  settle();
+  EXPECT_EQ(groupOf(mode)->selectedRow(), std::optional<std::size_t>(0));
+  EXPECT_TRUE(groupOf(mode)->thumb(0)->picture().second.has_value());
+  groupOf(mode)->tap(2);
+  settle();
+  EXPECT_EQ(cells.read(state::themeSettingProvider).themeMode, ThemeMode::dark);
+  EXPECT_EQ(groupOf(mode)->selectedRow(), std::optional<std::size_t>(2));
+  // Pure black thumbnails are dark in light mode too.
+  editTheme([](ThemeProps& t) { t.themeMode = ThemeMode::light; });
+  settle();
+  EXPECT_TRUE(groupOf(black)->thumb(0)->picture().first.scheme->isDark());
+  groupOf(black)->tap(1);
+  settle();
+  EXPECT_TRUE(cells.read(state::themeSettingProvider).pureBlack);
+  EXPECT_EQ(groupOf(black)->selectedRow(), std::optional<std::size_t>(1));
+  for (QWidget* w : items) delete w;
+}
+
+}  // namespace
+}  // namespace quorvex::pages
+
+namespace quorvex::pages {
+namespace {
+
+// Sampled pixels of painted miniatures: where the page stops, what shows
+// under a floating bar and around a glass one.
+TEST(MiniScreenPixels, BarsAndPages) {
+  const auto scheme = ui::seededColorScheme(ui::Brightness::light, 0xFF007AFF);
+  const QSizeF size(168, 317.33);
+  auto shot = [&](bool floating, bool glass) {
+    QImage image(QSize(168, 318), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::magenta);
+    QPainter p(&image);
+    paintMiniScreen(p, size, {scheme, floating, glass, 0, std::nullopt, 1, TabAnimation::slide});
+    return image;
+  };
+  const QImage docked = shot(false, false), floating = shot(true, false), glass = shot(true, true);
+  const QRgb page = ui::colorOf(ui::SurfaceLevel::page, *scheme).toQColor().rgb();
+  const QRgb bar = ui::colorOf(ui::SurfaceLevel::card, *scheme).toQColor().rgb();
+  const theme::MiniGeometry g = theme::miniGeometry(size, true);
+  // The docked bar spans the bottom edge; the floating one leaves the page
+  // around it.
+  EXPECT_EQ(docked.pixel(2, 315), bar);
+  EXPECT_EQ(floating.pixel(2, 315), page);
+  // Under the bar's lower margin the floating page's card runs on; the
+  // docked page has stopped at the bar.
+  const int below = static_cast<int>(g.bar.bottom() + g.margin / 2);
+  EXPECT_NE(floating.pixel(84, below), page);
+  EXPECT_EQ(docked.pixel(84, below), bar);
+  // Inside the glass bar, between two destinations: a tinted frosted copy,
+  // neither the plain bar nor the page.
+  const QPoint inside(static_cast<int>(g.bar.left() + g.bar.width() / 2), static_cast<int>(g.bar.top() + 3));
+  EXPECT_NE(glass.pixel(inside), floating.pixel(inside));
+  EXPECT_NE(glass.pixel(inside), page);
+  // The shadow darkens just outside the bar and nowhere inside it.
+  const QPoint under(inside.x(), static_cast<int>(g.bar.bottom() + 2));
+  EXPECT_LT(qGray(glass.pixel(under)), qGray(page));
+  const auto noShadow = [&] {
+    QImage image(QSize(168, 318), QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&image);
+    ui::ColorScheme copy = *scheme;
+    copy.shadow = ui::kTransparent;
+    paintMiniScreen(p, size,
+                    {std::make_shared<const ui::ColorScheme>(copy), true, true, 0, std::nullopt, 1, TabAnimation::slide});
+    return image;
+  }();
+  EXPECT_EQ(glass.pixel(inside), noShadow.pixel(inside));
+}
+
+}  // namespace
+}  // namespace quorvex::pages
