@@ -13,6 +13,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <list>
 
 namespace quorvex::pages {
 
@@ -196,38 +197,92 @@ class PageSketch {
   ui::Color card_, inset_, titleInk_, textInk_, faintInk_;
 };
 
-void paintPage(QPainter& p, const MiniGeometry& g, const ui::ColorScheme& s, int page, double dx, double opacity) {
+// Painted pages and bar shadows by what they depend on: a slide or fade
+// redraws the same pages at new offsets every frame.
+struct ImageKey {
+  ui::ColorSchemePtr scheme;
+  int kind = 0;  // page index, or -1 for a bar shadow
+  QSize pixels;
+  double dpr = 1;
+  double unit = 0;
+  ui::Color color;
+  bool operator==(const ImageKey& o) const {
+    return kind == o.kind && pixels == o.pixels && dpr == o.dpr && unit == o.unit && color == o.color &&
+           (scheme == o.scheme || (scheme && o.scheme && *scheme == *o.scheme));
+  }
+};
+
+class ImageCache {
+ public:
+  const QImage* find(const ImageKey& key) {
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->first == key) {
+        entries_.splice(entries_.begin(), entries_, it);
+        return &entries_.front().second;
+      }
+    }
+    return nullptr;
+  }
+  const QImage& put(ImageKey key, QImage image) {
+    entries_.emplace_front(std::move(key), std::move(image));
+    if (entries_.size() > kSize) entries_.pop_back();
+    return entries_.front().second;
+  }
+
+ private:
+  static constexpr std::size_t kSize = 24;
+  std::list<std::pair<ImageKey, QImage>> entries_;
+};
+
+ImageCache& miniImages() {
+  static ImageCache cache;
+  return cache;
+}
+
+qreal deviceRatio(QPainter& p) { return p.device() ? p.device()->devicePixelRatioF() : 1.0; }
+
+// Whether images made at the device's ratio draw 1:1 here.
+bool drawsOneToOne(QPainter& p) { return p.transform().type() <= QTransform::TxTranslate; }
+
+const QImage& pageImage(const MiniGeometry& g, const MiniScreenSpec& spec, int page, QSizeF area, qreal dpr) {
+  ImageKey key{spec.scheme, page, (area * dpr).toSize().expandedTo(QSize(1, 1)), dpr, g.unit, {}};
+  if (const QImage* hit = miniImages().find(key)) return *hit;
+  QImage image(key.pixels, QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(dpr);
+  image.fill(Qt::transparent);
+  {
+    QPainter ip(&image);
+    ip.setRenderHint(QPainter::Antialiasing);
+    PageSketch(ip, *spec.scheme, g.unit, QRectF(QPointF(0, 0), area)).paint(page);
+  }
+  return miniImages().put(std::move(key), std::move(image));
+}
+
+void paintPage(QPainter& p, const MiniGeometry& g, const MiniScreenSpec& spec, int page, double dx, double opacity,
+               bool cached) {
   const int alpha = theme::layerAlpha(opacity);
   if (alpha == 0) return;
   const double w = g.size.width(), h = g.size.height();
   const QRectF area(QPointF(dx + g.margin, g.margin), QPointF(dx + w - g.margin, h - g.pageBottom));
   if (area.width() <= 0 || area.height() <= 0) return;
-  if (alpha == 255) {
+  const int index = theme::miniPageIndex(page);
+  if (!cached && alpha == 255) {
     p.save();
     p.setClipRect(area, Qt::IntersectClip);
-    PageSketch(p, s, g.unit, area).paint(theme::miniPageIndex(page));
+    PageSketch(p, *spec.scheme, g.unit, area).paint(index);
     p.restore();
     return;
   }
-  // The whole page fades as one layer.
-  const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-  QImage layer((area.size() * dpr).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-  layer.setDevicePixelRatio(dpr);
-  layer.fill(Qt::transparent);
-  {
-    QPainter lp(&layer);
-    lp.setRenderHint(QPainter::Antialiasing);
-    lp.translate(-area.topLeft());
-    PageSketch(lp, s, g.unit, area).paint(theme::miniPageIndex(page));
-  }
+  // A page image: the whole page fades as one layer.
+  const qreal dpr = cached ? deviceRatio(p) : std::max<qreal>(1.0, deviceRatio(p) * p.transform().m11());
+  const QImage& image = pageImage(g, spec, index, area.size(), dpr);
   p.save();
-  p.setClipRect(area, Qt::IntersectClip);
   p.setOpacity(p.opacity() * alpha / 255.0);
-  p.drawImage(area.topLeft(), layer);
+  p.drawImage(area.topLeft(), image);
   p.restore();
 }
 
-void paintPages(QPainter& p, const MiniGeometry& g, const MiniScreenSpec& spec) {
+void paintPages(QPainter& p, const MiniGeometry& g, const MiniScreenSpec& spec, bool cached) {
   const ui::ColorScheme& s = *spec.scheme;
   const QRectF all(QPointF(0, 0), g.size);
   p.fillRect(all, qc(ui::colorOf(ui::SurfaceLevel::page, s)));
@@ -235,8 +290,33 @@ void paintPages(QPainter& p, const MiniGeometry& g, const MiniScreenSpec& spec) 
   p.setClipRect(all, Qt::IntersectClip);
   for (const theme::PageLayer& l :
        theme::pageLayers(spec.page, spec.previousPage, spec.progress, spec.tabAnimation, g.size.width()))
-    paintPage(p, g, s, l.page, l.dx, l.opacity);
+    paintPage(p, g, spec, l.page, l.dx, l.opacity, cached);
   p.restore();
+}
+
+// The bar's blurred shadow, made once per bar size and colour.
+void paintBarShadow(QPainter& p, const MiniGeometry& g, const QPainterPath& outline, const ui::BoxShadow& shadow) {
+  if (!drawsOneToOne(p)) {
+    ui::paintBlurredShape(p, outline, shadow);
+    return;
+  }
+  const qreal dpr = deviceRatio(p);
+  const double reach = 3 * shadow.blurSigma() + 1;
+  const QRectF area = g.bar.translated(shadow.offset).adjusted(-reach, -reach, reach, reach);
+  ImageKey key{nullptr, -1, (area.size() * dpr).toSize().expandedTo(QSize(1, 1)), dpr, g.unit, shadow.color};
+  const QImage* image = miniImages().find(key);
+  if (!image) {
+    QImage made(key.pixels, QImage::Format_ARGB32_Premultiplied);
+    made.setDevicePixelRatio(dpr);
+    made.fill(Qt::transparent);
+    {
+      QPainter ip(&made);
+      ip.translate(-area.topLeft());
+      ui::paintBlurredShape(ip, outline, shadow);
+    }
+    image = &miniImages().put(std::move(key), std::move(made));
+  }
+  p.drawImage(area.topLeft(), *image);
 }
 
 void paintDestinations(QPainter& p, const MiniGeometry& g, const MiniScreenSpec& spec) {
@@ -290,13 +370,14 @@ void paintGlassBar(QPainter& p, const MiniGeometry& g, const MiniScreenSpec& spe
     ring.addPath(outline);
     p.save();
     p.setClipPath(ring, Qt::IntersectClip);
-    ui::paintBlurredShape(p, outline, shadow);
+    paintBarShadow(p, g, outline, shadow);
     p.restore();
   }
   p.save();
   p.setClipPath(outline, Qt::IntersectClip);
-  // A frosted copy of what lies under the bar.
-  const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+  // A frosted copy of what lies under the bar, blurred at half the
+  // device's resolution (the blur hides the difference).
+  const qreal dpr = std::max<qreal>(0.5, deviceRatio(p) * std::abs(p.transform().m11()) / 2);
   const QRectF region = g.bar.adjusted(-2 * u, -2 * u, 2 * u, 2 * u).intersected(QRectF(QPointF(0, 0), g.size));
   if (!region.isEmpty()) {
     QImage frost((region.size() * dpr).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
@@ -306,7 +387,7 @@ void paintGlassBar(QPainter& p, const MiniGeometry& g, const MiniScreenSpec& spe
       QPainter fp(&frost);
       fp.setRenderHint(QPainter::Antialiasing);
       fp.translate(-region.topLeft());
-      paintPages(fp, g, spec);
+      paintPages(fp, g, spec, true);
     }
     ui::glassGaussianBlur(frost, 0.4 * u * dpr);
     p.drawImage(region.topLeft(), frost);
@@ -337,7 +418,7 @@ void paintMiniScreen(QPainter& p, QSizeF size, const MiniScreenSpec& spec) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   const MiniGeometry g = theme::miniGeometry(size, spec.floating);
-  paintPages(p, g, spec);
+  paintPages(p, g, spec, drawsOneToOne(p));
   const ui::Color barColor = ui::colorOf(s.isDark() ? ui::SurfaceLevel::block : ui::SurfaceLevel::card, s);
   ui::BoxShadow shadow;
   shadow.color = s.shadow.withAlpha(0.12);
@@ -349,7 +430,7 @@ void paintMiniScreen(QPainter& p, QSizeF size, const MiniScreenSpec& spec) {
     p.fillRect(g.bar, qc(barColor));
   } else {
     const QPainterPath outline = pillPath(g.bar);
-    ui::paintBlurredShape(p, outline, shadow);
+    paintBarShadow(p, g, outline, shadow);
     p.fillPath(outline, qc(barColor));
   }
   paintDestinations(p, g, spec);
