@@ -65,5 +65,6 @@ QWidget* makeFramePage(); std::string dumpFrameLine(QWidget* page);
 QWidget* makeNavigationPage();
 QWidget* makeTabsPage();
 QWidget* makeMiniScreenPage();
+QWidget* makePalettePage();
 
 }  // namespace quorvex::gallery

@@ -60,6 +60,7 @@ const std::vector<Page>& pages() {
       {"dashboard_kit", "Dashboard kit", makeDashboardKitPage},
       {"dashboard_live", "Dashboard live", makeDashboardLivePage},
       {"mini_screen", "Mini screens", makeMiniScreenPage},
+      {"palette", "Colour palette", makePalettePage},
   };
   return list;
 }

@@ -1,11 +1,56 @@
 #include "app/pages/tools/theme/theme_routes.h"
 
 #include "app/models/enum_table.h"
+#include "app/pages/tools/theme/primary_color.h"
 #include "app/pages/tools/theme/theme_items.h"
+#include "app/ui_toolkit/frame_scheduler.h"
+
+#include <QEvent>
+#include <QPointer>
 #include "app/providers/state/settings_cells.h"
 #include "app/views/route_table.h"
 
 namespace quorvex::pages {
+
+namespace {
+
+// Opens the custom-colour sheet of the page's colour item once the page
+// has been shown and laid out.
+class OpenColorSheet : public QObject {
+ public:
+  explicit OpenColorSheet(QWidget* page) : QObject(page), page_(page) { page->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == page_ && event->type() == QEvent::Show) {
+      page_->removeEventFilter(this);
+      tryOpen(10);
+    }
+    return false;
+  }
+
+ private:
+  void tryOpen(int attempts) {
+    QPointer<OpenColorSheet> self(this);
+    ui::FrameScheduler::instance().addPostFrameCallback(
+        [self, attempts](ui::Duration) {
+          if (!self || !self->page_) return;
+          if (auto* item = self->page_->findChild<PrimaryColorItem*>()) {
+            item->handleAdd();
+            self->deleteLater();
+          } else if (attempts > 0) {
+            self->tryOpen(attempts - 1);
+          }
+        },
+        this);
+    ui::FrameScheduler::instance().scheduleFrame();
+  }
+  QPointer<QWidget> page_;
+};
+
+void openColorSheetWhenShown(QWidget* page) { new OpenColorSheet(page); }
+
+}  // namespace
 
 void registerThemeRoutes() {
   views::RouteEntry themeRoute;
@@ -23,6 +68,15 @@ void registerThemeRoutes() {
     return themeView(s);
   };
   views::routeTable().add(std::move(themeRoute));
+
+  views::RouteEntry colour;
+  colour.name = "tools/theme/colour";
+  colour.builder = [](const views::AppServices& s, const views::RouteArgs&) -> QWidget* {
+    QWidget* page = themeView(s);
+    openColorSheetWhenShown(page);
+    return page;
+  };
+  views::routeTable().add(std::move(colour));
 
   views::RouteEntry fonts;
   fonts.name = "tools/theme/fonts";

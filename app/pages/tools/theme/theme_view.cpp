@@ -2,6 +2,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/models/app_settings.h"
 #include "app/pages/tools/theme/theme_glyphs.h"
+#include "app/pages/tools/theme/primary_color.h"
 #include "app/pages/tools/theme/theme_items.h"
 #include "app/pages/tools/tools_parts.h"
 #include "app/providers/state/runtime_cells.h"
@@ -597,7 +598,8 @@ void TextScaleFactorItem::rebuild() {
 
 std::vector<QWidget*> themeItems(const views::AppServices& services) {
   auto item = [&](QWidget* (*build)(ThemeItem&)) { return new ThemeItem(services, build); };
-  std::vector<QWidget*> items{new ThemeLivePreview(services), item(themeModeItem), item(pureBlackItem)};
+  std::vector<QWidget*> items{new ThemeLivePreview(services), item(themeModeItem), item(pureBlackItem),
+                              new PrimaryColorItem(services)};
   items.push_back(item(navigationBarItem));
   items.push_back(item(tabAnimationItem));
   items.push_back(item(liquidGlassItem));

@@ -5,6 +5,9 @@
 #include "app/common/system_fonts.h"
 #include "app/models/app_settings.h"
 #include "app/pages/tools/theme/font_family_view.h"
+#include "app/pages/tools/theme/palette.h"
+#include "app/pages/tools/theme/primary_color.h"
+#include "app/ui_toolkit/text_input/text_field.h"
 #include "app/pages/tools/theme/theme_items.h"
 #include "app/providers/state/settings_cells.h"
 #include "app/providers/state/theme_values.h"
@@ -24,6 +27,7 @@
 #include "app/ui_toolkit/values/slider.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -295,6 +299,214 @@ TEST_F(ThemeScreens, ItemsWriteTheirFieldAndRebuild) {
   EXPECT_TRUE(cells.read(state::themeSettingProvider).pureBlack);
   EXPECT_EQ(groupOf(black)->selectedRow(), std::optional<std::size_t>(1));
   for (QWidget* w : items) delete w;
+}
+
+// ---- the colour picker ----
+
+TEST_F(ThemeScreens, PaletteGridEdgeAndHueThroughGreys) {
+  ColorValue color(ui::Color::fromArgb(0xFF007AFF));
+  auto* palette = new Palette(&color, home);
+  palette->setGeometry(0, 0, 360, 600);
+  palette->show();
+  settle();
+  auto* grid = dynamic_cast<ColorGrid*>(palette->picker());
+  ASSERT_TRUE(grid);
+  EXPECT_NEAR(grid->height(), 300, 1);
+  // The outer edge picks the last cell, not one beyond.
+  grid->pointerDown(QPointF(grid->width(), grid->height()));
+  EXPECT_EQ(color.value(), gridRows()[9][11]);
+  grid->pointerDown(QPointF(grid->width() + 40, -10));
+  EXPECT_EQ(color.value(), gridRows()[0][11]);
+  EXPECT_EQ(selectedGridCell(color.value()), (GridPick{0, 11}));
+  // A grey from the grid: the sliders open at hue 0.
+  grid->pointerDown(QPointF(5.5 * grid->width() / 12, 1));
+  const ui::Color grey = color.value();
+  EXPECT_EQ(grey, gridRows()[0][5]);
+  palette->setMode(PaletteMode::sliders);
+  settle();
+  auto* sliders = dynamic_cast<HsvSliders*>(palette->picker());
+  ASSERT_TRUE(sliders);
+  EXPECT_EQ(palette->hsv().hue, 0);
+  EXPECT_EQ(sliders->valueText(0), QStringLiteral("0°"));
+  // A hue set on a grey keeps the colour and survives a saturation move.
+  sliders->change(0, 200);
+  EXPECT_EQ(color.value(), grey);
+  EXPECT_EQ(palette->hsv().hue, 200);
+  sliders->change(1, 0.5);
+  EXPECT_EQ(palette->hsv().hue, 200);
+  EXPECT_EQ(palette->hsv().saturation, 0.5);
+  EXPECT_EQ(color.value(), colorOfHsv({200, 0.5, hsvOf(grey).value}));
+  EXPECT_EQ(sliders->valueText(1), QStringLiteral("50%"));
+  // A colour written from outside takes the sliders along.
+  color.setValue(ui::Color::fromArgb(0xFFFF0000));
+  EXPECT_EQ(palette->hsv(), (Hsv{0, 1, 1}));
+  delete palette;
+}
+
+TEST_F(ThemeScreens, PaletteHeightFollowsTheModeOver250ms) {
+  ColorValue color(ui::Color::fromArgb(0xFF34C759));
+  auto* palette = new Palette(&color, home);
+  palette->setGeometry(0, 0, 360, 600);
+  palette->show();
+  settle();
+  const ui::BoxConstraints loose = ui::BoxConstraints::loose(QSizeF(360, 1e6));
+  const double gridHeight = palette->measure(loose).height();
+  // Grid and spectrum share one aspect ratio; the sliders panel is lower.
+  palette->setMode(PaletteMode::spectrum);
+  settle();
+  EXPECT_EQ(palette->measure(loose).height(), gridHeight);
+  palette->setMode(PaletteMode::sliders);
+  for (int i = 0; i < 6; ++i) frame();
+  const double mid = palette->measure(loose).height();
+  settle();
+  const double slidersHeight = palette->measure(loose).height();
+  EXPECT_LT(slidersHeight, gridHeight - 20);
+  EXPECT_LT(mid, gridHeight);
+  EXPECT_GT(mid, slidersHeight);
+  // The picker keeps its own full height; the palette's box clips it.
+  EXPECT_NEAR(palette->picker()->height(), slidersHeight - (gridHeight - 300), 1);
+  delete palette;
+}
+
+TEST_F(ThemeScreens, SpectrumEdgesGiveWhiteAndBlackUnderThePointer) {
+  ui::Color picked = ui::kTransparent;
+  auto* spectrum = new Spectrum(ui::Color::fromArgb(0xFF007AFF), [&](const ui::Color& c) { picked = c; }, home);
+  spectrum->setGeometry(0, 0, 360, 300);
+  spectrum->pointerDown(QPointF(90, -20));
+  EXPECT_EQ(picked, ui::kWhite);
+  spectrum->setColor(picked);
+  EXPECT_EQ(spectrum->thumbPosition(), QPointF(0.25, 0));
+  spectrum->pointerMove(QPointF(270, 400));
+  EXPECT_EQ(picked, ui::kBlack);
+  spectrum->setColor(picked);
+  EXPECT_EQ(spectrum->thumbPosition(), QPointF(0.75, 1));
+  // The right edge stays below hue 360.
+  spectrum->pointerMove(QPointF(360, 150));
+  EXPECT_NEAR(hslOf(picked).hue, 359.99, 0.5);
+  EXPECT_GT(picked.red, picked.blue);
+  // A colour from elsewhere moves the thumb to its own place.
+  spectrum->setColor(colorOfHsl({120, 1, 0.5}));
+  EXPECT_NEAR(spectrum->thumbPosition().x(), 1.0 / 3, 1e-6);
+  EXPECT_NEAR(spectrum->thumbPosition().y(), 0.5, 1e-6);
+  delete spectrum;
+}
+
+TEST_F(ThemeScreens, HexFieldTakesSixDigitsOnly) {
+  std::vector<ui::Color> changes;
+  auto* hex = new HexColorField(ui::Color::fromArgb(0xFF007AFF), [&](const ui::Color& c) { changes.push_back(c); }, home);
+  hex->setGeometry(0, 0, 240, 48);
+  settle();
+  EXPECT_EQ(hex->text(), QStringLiteral("007AFF"));
+  QLineEdit* edit = hex->field()->lineEdit();
+  ASSERT_TRUE(edit);
+  edit->selectAll();
+  edit->insert(QStringLiteral("12ab5"));
+  EXPECT_EQ(hex->text(), QStringLiteral("12AB5"));
+  EXPECT_TRUE(changes.empty());
+  edit->insert(QStringLiteral("z"));  // not a hex digit
+  EXPECT_EQ(hex->text(), QStringLiteral("12AB5"));
+  EXPECT_TRUE(changes.empty());
+  edit->selectAll();
+  edit->insert(QStringLiteral("#a1b2c3"));  // as pasted
+  EXPECT_EQ(hex->text(), QStringLiteral("A1B2C3"));
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].toArgb(), 0xFFA1B2C3u);
+  // The same colour from outside keeps the caret; another one replaces
+  // the text.
+  edit->setCursorPosition(2);
+  hex->setColor(ui::Color::fromArgb(0xFFA1B2C3));
+  EXPECT_EQ(edit->cursorPosition(), 2);
+  hex->setColor(ui::Color::fromArgb(0x80FF2D55));
+  EXPECT_EQ(hex->text(), QStringLiteral("FF2D55"));
+  EXPECT_EQ(edit->cursorPosition(), 6);
+  delete hex;
+}
+
+// ---- the colour item ----
+
+TEST_F(ThemeScreens, SwatchesSelectAndShowTheReset) {
+  editTheme([](ThemeProps& t) { t = ThemeProps::defaultTheme(); });
+  auto* item = new PrimaryColorItem(views::AppServices{cells}, home);
+  item->setGeometry(0, 0, 400, 400);
+  item->show();
+  settle();
+  EXPECT_FALSE(item->resetShown());
+  const auto& swatches = item->swatches()->swatches();
+  ASSERT_EQ(swatches.size(), 9u);  // the system swatch and the eight defaults
+  EXPECT_FALSE(swatches[0]->color().has_value());
+  EXPECT_TRUE(swatches[1]->selected());
+  // Following the system: no primary colour, the system swatch carries the
+  // ring and shows the platform's colour.
+  state::setPlatformColors(cells, {0xFF112233, std::nullopt, 0xFF445566});
+  swatches[0]->tap();
+  settle();
+  EXPECT_EQ(cells.read(state::themeSettingProvider).primaryColor, std::nullopt);
+  EXPECT_TRUE(item->resetShown());
+  const auto& after = item->swatches()->swatches();
+  ASSERT_EQ(after.size(), 9u);
+  EXPECT_TRUE(after[0]->selected());
+  EXPECT_FALSE(after[1]->selected());
+  EXPECT_EQ(after[0]->shownColor().toArgb(), 0xFF445566u);
+  EXPECT_EQ(after[0]->ring(), 1);
+  EXPECT_EQ(after[1]->ring(), 0);
+  delete item;
+}
+
+TEST_F(ThemeScreens, ConfirmAppliesOnlyAfterTheSheetHasClosed) {
+  editTheme([](ThemeProps& t) { t = ThemeProps::defaultTheme(); });
+  auto* item = new PrimaryColorItem(views::AppServices{cells}, home);
+  item->setGeometry(0, 0, 400, 400);
+  item->show();
+  settle();
+  const ui::Color before = currentAppScheme(cells)->primary;
+  item->handleAdd();
+  settle();
+  CustomColorSheet* sheet = item->openSheet();
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->controller().value().toArgb(), 0xFF007AFFu);
+  sheet->controller().setValue(ui::Color::fromArgb(0xFFFF8D28));
+  sheet->confirm();
+  // While the sheet slides away nothing has changed.
+  for (int i = 0; i < 3; ++i) {
+    frame();
+    EXPECT_EQ(cells.read(state::themeSettingProvider).primaryColor, std::optional<Int>(0xFF007AFF));
+    EXPECT_EQ(currentAppScheme(cells)->primary, before);
+  }
+  settle();
+  EXPECT_FALSE(item->openSheet());
+  const ThemeProps props = cells.read(state::themeSettingProvider);
+  EXPECT_EQ(props.primaryColor, std::optional<Int>(0xFFFF8D28));
+  // Already in the palette: selected, not added again.
+  EXPECT_EQ(props.primaryColors, ThemeProps::defaultTheme().primaryColors);
+  EXPECT_NE(currentAppScheme(cells)->primary, before);
+  delete item;
+}
+
+TEST_F(ThemeScreens, SheetResultsNeverReachAGoneItem) {
+  editTheme([](ThemeProps& t) { t = ThemeProps::defaultTheme(); });
+  auto* item = new PrimaryColorItem(views::AppServices{cells}, home);
+  item->setGeometry(0, 0, 400, 400);
+  item->show();
+  settle();
+  // Leaving the sheet without Confirm changes nothing.
+  item->handleEdit(0xFFFF2D55);
+  settle();
+  ASSERT_TRUE(item->openSheet());
+  item->openSheet()->controller().setValue(ui::Color::fromArgb(0xFF123456));
+  nav->maybePop();
+  settle();
+  EXPECT_FALSE(item->openSheet());
+  EXPECT_EQ(cells.read(state::themeSettingProvider).primaryColors, ThemeProps::defaultTheme().primaryColors);
+  // Confirmed after the item has gone: dropped.
+  item->handleEdit(0xFFFF2D55);
+  settle();
+  CustomColorSheet* sheet = item->openSheet();
+  ASSERT_TRUE(sheet);
+  sheet->controller().setValue(ui::Color::fromArgb(0xFF123456));
+  delete item;
+  sheet->confirm();
+  settle();
+  EXPECT_EQ(cells.read(state::themeSettingProvider).primaryColors, ThemeProps::defaultTheme().primaryColors);
 }
 
 }  // namespace
