@@ -20,14 +20,17 @@ class PalettePage : public ui::View {
     const char* names[] = {"grid", "spectrum", "sliders"};
     for (int i = 0; i < 3; ++i) {
       colors_[i] = std::make_unique<pages::ColorValue>(ui::Color::fromArgb(0xFF007AFF));
-      auto* palette = new pages::Palette(colors_[i].get(), this);
-      palette->setMode(modes[i], false);
+      auto* palette = new pages::Palette(colors_[i].get(), modes[i], this);
       palette->setObjectName(QString::fromLatin1(names[i]));
       palette->setGeometry(16 + i * 336, 16, 320, 420);
     }
     auto* hex = new pages::HexColorField(ui::Color::fromArgb(0xFF007AFF), nullptr, this);
     hex->setObjectName(QStringLiteral("hex"));
     hex->setGeometry(16, 452, 200, 48);
+  }
+  // The palettes listen to the colours: they go first.
+  ~PalettePage() override {
+    for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete w;
   }
   QSizeF measure(const ui::BoxConstraints& c) const override { return c.constrain(QSizeF(1024, 520)); }
 

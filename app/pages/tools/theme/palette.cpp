@@ -450,8 +450,8 @@ void HsvSliders::paintEvent(QPaintEvent*) {
 
 // ---- palette ----
 
-Palette::Palette(ColorValue* color, QWidget* parent)
-    : View(parent), color_(color), grow_(this, {.value = 1, .duration = std::chrono::milliseconds(250)}) {
+Palette::Palette(ColorValue* color, PaletteMode mode, QWidget* parent)
+    : View(parent), color_(color), mode_(mode), grow_(this, {.value = 1, .duration = std::chrono::milliseconds(250)}) {
   hsv_ = hsvOf(color_->value());
   segments_ = new ui::SegmentedControl<PaletteMode>(this);
   segments_->setSegments({{PaletteMode::grid, paletteTexts().grid()},
@@ -585,7 +585,8 @@ HexColorField::HexColorField(ui::Color color, std::function<void(const ui::Color
     if (const auto argb = theme::parseHexColor(text); argb && onChanged_) onChanged_(ui::Color::fromArgb(*argb));
   };
   field_ = new ui::TextField(std::move(args), this);
-  field_->setText(theme::hexDigits(color.toArgb()));
+  const QString digits = theme::hexDigits(color.toArgb());
+  field_->controller().setValue({digits, ui::TextSelection::collapsed(static_cast<int>(digits.size()))});
 }
 
 QString HexColorField::text() const { return field_->text(); }

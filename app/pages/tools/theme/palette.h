@@ -156,7 +156,8 @@ enum class PaletteMode { grid, spectrum, sliders };
 class Palette : public ui::View {
  public:
   // `color` is the owner's; it outlives the palette.
-  explicit Palette(ColorValue* color, QWidget* parent = nullptr);
+  // A new palette starts on the grid.
+  explicit Palette(ColorValue* color, PaletteMode mode = PaletteMode::grid, QWidget* parent = nullptr);
   ~Palette() override;
   PaletteMode mode() const { return mode_; }
   // The picker area's height moves over 250 ms unless `animate` is off.

@@ -21,6 +21,7 @@
 #include "app/ui_toolkit/rows/list_sections.h"
 #include "app/ui_toolkit/scaffold/scaffold.h"
 #include "app/ui_toolkit/sheets/show_sheet.h"
+#include "app/ui_toolkit/sheets/snap_sheet.h"
 #include "app/ui_toolkit/surface.h"
 #include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/theme.h"
@@ -610,14 +611,17 @@ std::shared_ptr<QPointer<CustomColorSheet>> showCustomColorSheet(QWidget* contex
   const views::AppServices s = services;
   ui::SheetProps props;
   props.detents = {0.9};
-  detach(ui::showSheet(
-      context,
-      [s, start, onConfirm = std::move(onConfirm), handle]() -> QWidget* {
-        auto* sheet = new CustomColorSheet(s, ui::Color::fromArgb(start), onConfirm);
-        *handle = sheet;
-        return sheet;
-      },
-      props));
+  ui::SheetBuilder build = [s, start, onConfirm = std::move(onConfirm), handle]() -> QWidget* {
+    auto* sheet = new CustomColorSheet(s, ui::Color::fromArgb(static_cast<ui::Argb>(start)), onConfirm);
+    *handle = sheet;
+    return sheet;
+  };
+  // In the compact layout a bottom sheet held at its one stop (its list
+  // scrolls inside), else the side sheet.
+  if (ui::isMobileView(context))
+    detach(ui::sheetNavigatorOf(context)->push(ui::makeBottomSheetRoute(context, std::move(build), props, false)));
+  else
+    detach(ui::showSheet(context, std::move(build), props));
   return handle;
 }
 

@@ -35,7 +35,10 @@ class OpenColorSheet : public QObject {
     ui::FrameScheduler::instance().addPostFrameCallback(
         [self, attempts](ui::Duration) {
           if (!self || !self->page_) return;
-          if (auto* item = self->page_->findChild<PrimaryColorItem*>()) {
+          PrimaryColorItem* item = nullptr;
+          for (QWidget* w : self->page_->findChildren<QWidget*>())
+            if ((item = dynamic_cast<PrimaryColorItem*>(w))) break;
+          if (item) {
             item->handleAdd();
             self->deleteLater();
           } else if (attempts > 0) {

@@ -305,7 +305,7 @@ TEST_F(ThemeScreens, ItemsWriteTheirFieldAndRebuild) {
 
 TEST_F(ThemeScreens, PaletteGridEdgeAndHueThroughGreys) {
   ColorValue color(ui::Color::fromArgb(0xFF007AFF));
-  auto* palette = new Palette(&color, home);
+  auto* palette = new Palette(&color, PaletteMode::grid, home);
   palette->setGeometry(0, 0, 360, 600);
   palette->show();
   settle();
@@ -345,7 +345,7 @@ TEST_F(ThemeScreens, PaletteGridEdgeAndHueThroughGreys) {
 
 TEST_F(ThemeScreens, PaletteHeightFollowsTheModeOver250ms) {
   ColorValue color(ui::Color::fromArgb(0xFF34C759));
-  auto* palette = new Palette(&color, home);
+  auto* palette = new Palette(&color, PaletteMode::grid, home);
   palette->setGeometry(0, 0, 360, 600);
   palette->show();
   settle();
