@@ -8,6 +8,7 @@
 #include "app/pages/tools/theme/palette.h"
 #include "app/pages/tools/theme/primary_color.h"
 #include "app/ui_toolkit/text_input/text_field.h"
+#include "tests/support/recording_dialogs.h"
 #include "app/pages/tools/theme/theme_items.h"
 #include "app/providers/state/settings_cells.h"
 #include "app/providers/state/theme_values.h"
@@ -318,6 +319,19 @@ TEST_F(ThemeScreens, PaletteGridEdgeAndHueThroughGreys) {
   grid->pointerDown(QPointF(grid->width() + 40, -10));
   EXPECT_EQ(color.value(), gridRows()[0][11]);
   EXPECT_EQ(selectedGridCell(color.value()), (GridPick{0, 11}));
+  // The selected cell's outline: white on the black cell, black on white.
+  const double cell = grid->width() / 12.0;
+  auto outlineAt = [&](int column) {
+    const QImage shot = grid->grab().toImage();
+    return QColor(shot.pixel(static_cast<int>(column * cell + 1), static_cast<int>(cell / 2)));
+  };
+  EXPECT_EQ(outlineAt(11), QColor(Qt::white));
+  grid->pointerDown(QPointF(1, 1));
+  EXPECT_EQ(color.value(), ui::kWhite);
+  EXPECT_EQ(outlineAt(0), QColor(Qt::black));
+  EXPECT_FALSE(countsAsLight(gridRows()[1][0]));
+  EXPECT_TRUE(countsAsLight(gridRows()[9][0]));
+  grid->pointerDown(QPointF(grid->width() + 40, -10));
   // A grey from the grid: the sliders open at hue 0.
   grid->pointerDown(QPointF(5.5 * grid->width() / 12, 1));
   const ui::Color grey = color.value();
@@ -449,6 +463,39 @@ TEST_F(ThemeScreens, SwatchesSelectAndShowTheReset) {
   EXPECT_EQ(after[0]->shownColor().toArgb(), 0xFF445566u);
   EXPECT_EQ(after[0]->ring(), 1);
   EXPECT_EQ(after[1]->ring(), 0);
+  delete item;
+}
+
+TEST_F(ThemeScreens, DeleteAndResetAskFirst) {
+  testing_support::RecordingDialogs dialogs;
+  editTheme([](ThemeProps& t) { t = ThemeProps::defaultTheme(); });
+  auto* item = new PrimaryColorItem(views::AppServices{cells, &dialogs}, home);
+  item->setGeometry(0, 0, 400, 400);
+  item->show();
+  settle();
+  // Declined: nothing changes.
+  detach(item->handleDelete(0xFF007AFF));
+  settle();
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].body, QStringLiteral("Are you sure you want to delete this Color?"));
+  EXPECT_TRUE(dialogs.messages[0].options.destructive);
+  EXPECT_EQ(dialogs.messages[0].options.confirmText, std::optional<QString>(QStringLiteral("Delete")));
+  EXPECT_EQ(cells.read(state::themeSettingProvider).primaryColors, ThemeProps::defaultTheme().primaryColors);
+  // Deleting the selected blue follows the system; the swatch row loses it.
+  dialogs.messageAnswer = true;
+  detach(item->handleDelete(0xFF007AFF));
+  settle();
+  EXPECT_EQ(cells.read(state::themeSettingProvider).primaryColor, std::nullopt);
+  ASSERT_EQ(item->swatches()->swatches().size(), 8u);
+  EXPECT_TRUE(item->swatches()->swatches()[0]->selected());
+  EXPECT_TRUE(item->resetShown());
+  detach(item->handleReset());
+  settle();
+  EXPECT_EQ(dialogs.messages.back().body, QStringLiteral("Are you sure you want to reset?"));
+  const ThemeProps props = cells.read(state::themeSettingProvider);
+  EXPECT_EQ(props.primaryColor, std::optional<Int>(0xFF007AFF));
+  EXPECT_EQ(props.primaryColors, ThemeProps::defaultTheme().primaryColors);
+  EXPECT_FALSE(item->resetShown());
   delete item;
 }
 
