@@ -258,15 +258,17 @@ const QImage& pageImage(const MiniGeometry& g, const MiniScreenSpec& spec, int p
   return miniImages().put(std::move(key), std::move(image));
 }
 
+// With `imageRatio` the page comes from (or goes to) the image cache at
+// that device pixel ratio.
 void paintPage(QPainter& p, const MiniGeometry& g, const MiniScreenSpec& spec, int page, double dx, double opacity,
-               bool cached) {
+               std::optional<qreal> imageRatio) {
   const int alpha = theme::layerAlpha(opacity);
   if (alpha == 0) return;
   const double w = g.size.width(), h = g.size.height();
   const QRectF area(QPointF(dx + g.margin, g.margin), QPointF(dx + w - g.margin, h - g.pageBottom));
   if (area.width() <= 0 || area.height() <= 0) return;
   const int index = theme::miniPageIndex(page);
-  if (!cached && alpha == 255) {
+  if (!imageRatio && alpha == 255) {
     p.save();
     p.setClipRect(area, Qt::IntersectClip);
     PageSketch(p, *spec.scheme, g.unit, area).paint(index);
@@ -274,7 +276,7 @@ void paintPage(QPainter& p, const MiniGeometry& g, const MiniScreenSpec& spec, i
     return;
   }
   // A page image: the whole page fades as one layer.
-  const qreal dpr = cached ? deviceRatio(p) : std::max<qreal>(1.0, deviceRatio(p) * p.transform().m11());
+  const qreal dpr = imageRatio ? *imageRatio : std::max<qreal>(1.0, deviceRatio(p) * p.transform().m11());
   const QImage& image = pageImage(g, spec, index, area.size(), dpr);
   p.save();
   p.setOpacity(p.opacity() * alpha / 255.0);
@@ -282,7 +284,7 @@ void paintPage(QPainter& p, const MiniGeometry& g, const MiniScreenSpec& spec, i
   p.restore();
 }
 
-void paintPages(QPainter& p, const MiniGeometry& g, const MiniScreenSpec& spec, bool cached) {
+void paintPages(QPainter& p, const MiniGeometry& g, const MiniScreenSpec& spec, std::optional<qreal> imageRatio) {
   const ui::ColorScheme& s = *spec.scheme;
   const QRectF all(QPointF(0, 0), g.size);
   p.fillRect(all, qc(ui::colorOf(ui::SurfaceLevel::page, s)));
@@ -290,7 +292,7 @@ void paintPages(QPainter& p, const MiniGeometry& g, const MiniScreenSpec& spec, 
   p.setClipRect(all, Qt::IntersectClip);
   for (const theme::PageLayer& l :
        theme::pageLayers(spec.page, spec.previousPage, spec.progress, spec.tabAnimation, g.size.width()))
-    paintPage(p, g, spec, l.page, l.dx, l.opacity, cached);
+    paintPage(p, g, spec, l.page, l.dx, l.opacity, imageRatio);
   p.restore();
 }
 
@@ -387,7 +389,9 @@ void paintGlassBar(QPainter& p, const MiniGeometry& g, const MiniScreenSpec& spe
       QPainter fp(&frost);
       fp.setRenderHint(QPainter::Antialiasing);
       fp.translate(-region.topLeft());
-      paintPages(fp, g, spec, true);
+      // The picture's own page images, drawn smaller: while colours blend
+      // no page is painted twice in a frame.
+      paintPages(fp, g, spec, deviceRatio(p) * std::abs(p.transform().m11()));
     }
     ui::glassGaussianBlur(frost, 0.4 * u * dpr);
     p.drawImage(region.topLeft(), frost);
@@ -418,7 +422,7 @@ void paintMiniScreen(QPainter& p, QSizeF size, const MiniScreenSpec& spec) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
   const MiniGeometry g = theme::miniGeometry(size, spec.floating);
-  paintPages(p, g, spec, drawsOneToOne(p));
+  paintPages(p, g, spec, drawsOneToOne(p) ? std::optional<qreal>(deviceRatio(p)) : std::nullopt);
   const ui::Color barColor = ui::colorOf(s.isDark() ? ui::SurfaceLevel::block : ui::SurfaceLevel::card, s);
   ui::BoxShadow shadow;
   shadow.color = s.shadow.withAlpha(0.12);

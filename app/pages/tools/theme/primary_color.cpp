@@ -216,9 +216,9 @@ void ColorSwatch::paintEvent(QPaintEvent*) {
     // The eyedropper badge at the bottom right.
     const QRectF badge(kSwatch - 20, kSwatch - 20, 20, 20);
     p.setBrush(swatchQColor(ui::colorOf(ui::raisedSurfaceLevel(parentWidget() ? parentWidget() : this), *s)));
-    p.drawEllipse(badge.adjusted(-2, -2, 2, 2).intersected(QRectF(rect())));
-    p.setBrush(swatchQColor(ui::colorOf(ui::raised(ui::raisedSurfaceLevel(parentWidget() ? parentWidget() : this)), *s)));
     p.drawEllipse(badge);
+    p.setBrush(swatchQColor(ui::colorOf(ui::raised(ui::raisedSurfaceLevel(parentWidget() ? parentWidget() : this)), *s)));
+    p.drawEllipse(badge.adjusted(2, 2, -2, -2));
     paintGlyphAt(p, ThemeGlyphs::eyedropper(), QRectF(badge.center() - QPointF(6, 6), QSizeF(12, 12)), s->onSurface);
   }
   const double scale = easeOutBack()->transform(std::clamp(t, 0.0, 1.0));
