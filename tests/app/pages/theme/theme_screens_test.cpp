@@ -7,6 +7,7 @@
 #include "app/pages/tools/theme/font_family_view.h"
 #include "app/pages/tools/theme/palette.h"
 #include "app/pages/tools/theme/primary_color.h"
+#include "app/pages/tools/tools_parts.h"
 #include "app/ui_toolkit/text_input/text_field.h"
 #include "tests/support/recording_dialogs.h"
 #include "app/pages/tools/theme/theme_items.h"
@@ -355,6 +356,40 @@ TEST_F(ThemeScreens, PaletteGridEdgeAndHueThroughGreys) {
   color.setValue(ui::Color::fromArgb(0xFFFF0000));
   EXPECT_EQ(palette->hsv(), (Hsv{0, 1, 1}));
   delete palette;
+}
+
+// Through real mouse events, inside a scrolling list: the press picks at
+// once and the drag keeps picking; the list does not move.
+TEST_F(ThemeScreens, PickAreaTakesTheDragFromItsList) {
+  ColorValue color(ui::Color::fromArgb(0xFF007AFF));
+  Palette* palette = nullptr;
+  auto* list = new ToolsList([] { return std::size_t(1); },
+                             [&](std::size_t) -> QWidget* {
+                               palette = new Palette(&color);
+                               return new ToolsColumn({palette, new ToolsGap(900)});
+                             },
+                             home);
+  list->setGeometry(0, 0, 360, 500);
+  list->show();
+  settle();
+  ASSERT_TRUE(palette);
+  QWidget* grid = palette->picker();
+  const QPoint listTop = list->mapFromGlobal(grid->mapToGlobal(QPoint(0, 0)));
+  auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, at, grid->mapToGlobal(at), Qt::LeftButton, buttons, {});
+    QApplication::sendEvent(grid, &e);
+    vs.runUntilIdle();
+  };
+  const double cell = grid->width() / 12.0;
+  send(QEvent::MouseButtonPress, QPointF(cell * 2.5, cell * 3.5), Qt::LeftButton);
+  EXPECT_EQ(color.value(), gridRows()[3][2]);
+  // Straight down, far enough for a list to take a vertical drag.
+  for (int i = 1; i <= 4; ++i) send(QEvent::MouseMove, QPointF(cell * 2.5, cell * (3.5 + i)), Qt::LeftButton);
+  EXPECT_EQ(color.value(), gridRows()[7][2]);
+  send(QEvent::MouseButtonRelease, QPointF(cell * 2.5, cell * 7.5), Qt::NoButton);
+  settle();
+  EXPECT_EQ(list->mapFromGlobal(grid->mapToGlobal(QPoint(0, 0))), listTop);
+  delete list;
 }
 
 TEST_F(ThemeScreens, PaletteHeightFollowsTheModeOver250ms) {
