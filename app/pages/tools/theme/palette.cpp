@@ -568,8 +568,10 @@ ui::TextEditingValue hexEdit(const ui::TextEditingValue&, const ui::TextEditingV
 }  // namespace
 
 HexColorField::HexColorField(ui::Color color, std::function<void(const ui::Color&)> onChanged, QWidget* parent)
-    : View(parent), onChanged_(std::move(onChanged)) {
+    : View(parent), onChanged_(std::move(onChanged)), controller_(theme::hexDigits(color.toArgb())) {
   ui::TextFieldArgs args;
+  // The field starts with the digits: its decoration knows it is not empty.
+  args.controller = &controller_;
   ui::InputDecoration d;
   d.hintText = paletteTexts().hex();
   d.prefixText = QStringLiteral("#");
@@ -585,9 +587,10 @@ HexColorField::HexColorField(ui::Color color, std::function<void(const ui::Color
     if (const auto argb = theme::parseHexColor(text); argb && onChanged_) onChanged_(ui::Color::fromArgb(*argb));
   };
   field_ = new ui::TextField(std::move(args), this);
-  const QString digits = theme::hexDigits(color.toArgb());
-  field_->controller().setValue({digits, ui::TextSelection::collapsed(static_cast<int>(digits.size()))});
 }
+
+// The field uses the controller: it goes first.
+HexColorField::~HexColorField() { delete field_; }
 
 QString HexColorField::text() const { return field_->text(); }
 

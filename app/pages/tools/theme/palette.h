@@ -5,6 +5,7 @@
 
 #include "app/ui_toolkit/animation_controller.h"
 #include "app/ui_toolkit/color.h"
+#include "app/ui_toolkit/text_input/text_editing.h"
 #include "app/ui_toolkit/values/slider.h"
 #include "app/ui_toolkit/view.h"
 
@@ -195,6 +196,7 @@ class Palette : public ui::View {
 class HexColorField : public ui::View {
  public:
   HexColorField(ui::Color color, std::function<void(const ui::Color&)> onChanged, QWidget* parent = nullptr);
+  ~HexColorField() override;
   void setColor(const ui::Color& color);
   ui::TextField* field() const { return field_; }
   QString text() const;
@@ -205,6 +207,7 @@ class HexColorField : public ui::View {
 
  private:
   std::function<void(const ui::Color&)> onChanged_;
+  ui::TextEditingController controller_;
   ui::TextField* field_ = nullptr;
 };
 
