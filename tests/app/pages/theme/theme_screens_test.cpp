@@ -541,6 +541,13 @@ TEST_F(ThemeScreens, ConfirmAppliesOnlyAfterTheSheetHasClosed) {
   item->show();
   settle();
   const ui::Color before = currentAppScheme(cells)->primary;
+  // The live preview paints in the app's scheme: its pixels tell when the
+  // colour arrives.
+  auto* preview = new ThemeLivePreview(views::AppServices{cells}, home);
+  preview->setGeometry(420, 0, 240, 420);
+  preview->show();
+  settle();
+  const QImage shownBefore = preview->grab().toImage();
   item->handleAdd();
   settle();
   CustomColorSheet* sheet = item->openSheet();
@@ -553,14 +560,17 @@ TEST_F(ThemeScreens, ConfirmAppliesOnlyAfterTheSheetHasClosed) {
     frame();
     EXPECT_EQ(cells.read(state::themeSettingProvider).primaryColor, std::optional<Int>(0xFF007AFF));
     EXPECT_EQ(currentAppScheme(cells)->primary, before);
+    EXPECT_EQ(preview->grab().toImage(), shownBefore);
   }
   settle();
+  EXPECT_NE(preview->grab().toImage(), shownBefore);
   EXPECT_FALSE(item->openSheet());
   const ThemeProps props = cells.read(state::themeSettingProvider);
   EXPECT_EQ(props.primaryColor, std::optional<Int>(0xFFFF8D28));
   // Already in the palette: selected, not added again.
   EXPECT_EQ(props.primaryColors, ThemeProps::defaultTheme().primaryColors);
   EXPECT_NE(currentAppScheme(cells)->primary, before);
+  delete preview;
   delete item;
 }
 
