@@ -8,6 +8,7 @@
 #include "app/pages/tools/theme/palette.h"
 #include "app/pages/tools/theme/primary_color.h"
 #include "app/pages/tools/tools_parts.h"
+#include "app/ui_toolkit/popups/context_menu_region.h"
 #include "app/ui_toolkit/text_input/text_field.h"
 #include "tests/support/recording_dialogs.h"
 #include "app/pages/tools/theme/theme_items.h"
@@ -498,6 +499,27 @@ TEST_F(ThemeScreens, SwatchesSelectAndShowTheReset) {
   EXPECT_EQ(after[0]->shownColor().toArgb(), 0xFF445566u);
   EXPECT_EQ(after[0]->ring(), 1);
   EXPECT_EQ(after[1]->ring(), 0);
+  // Palette swatches carry the edit and delete menu; the system one none.
+  const auto menus = findAll<ui::ContextMenuRegion>(item->swatches());
+  ASSERT_EQ(menus.size(), 8u);
+  for (auto* m : menus) EXPECT_TRUE(dynamic_cast<ColorSwatch*>(m->child())->color().has_value());
+  EXPECT_EQ(after[1]->accessibleName(), QStringLiteral("#007AFF"));
+  EXPECT_EQ(after[0]->accessibleName(), QStringLiteral("Follow system"));
+  // The add button opens the sheet at the platform's accent while
+  // following the system.
+  QWidget* add = item->swatches()->addButton();
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(22, 22), add->mapToGlobal(QPointF(22, 22)), Qt::LeftButton,
+                    Qt::LeftButton, {});
+  QApplication::sendEvent(add, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(22, 22), add->mapToGlobal(QPointF(22, 22)), Qt::LeftButton,
+                      Qt::NoButton, {});
+  QApplication::sendEvent(add, &release);
+  settle();
+  ASSERT_TRUE(item->openSheet());
+  EXPECT_EQ(item->openSheet()->controller().value().toArgb(), 0xFF112233u);
+  EXPECT_EQ(item->openSheet()->preview()->hexField()->text(), QStringLiteral("112233"));
+  nav->maybePop();
+  settle();
   delete item;
 }
 
