@@ -580,6 +580,7 @@ HexColorField::HexColorField(ui::Color color, std::function<void(const ui::Color
   d.contentPadding = ui::InputPadding::fromStart(16, 12, 16, 12);
   args.decoration = d;
   args.textCapitalization = ui::TextCapitalization::characters;
+  args.style = ui::toTabular(ui::TextStyle{});
   args.autocorrect = false;
   args.enableSuggestions = false;
   args.inputFormatters = {ui::textInputFormatter(hexEdit)};

@@ -53,28 +53,34 @@ class OpenColorSheet : public QObject {
 
 void openColorSheetWhenShown(QWidget* page) { new OpenColorSheet(page); }
 
+// "?mode=dark" and so on set the theme mode first.
+void applyModeArgument(const views::AppServices& s, const views::RouteArgs& args) {
+  const std::optional<std::string> mode = args.value("mode");
+  if (!mode) return;
+  const std::optional<ThemeMode> m = enumFromName<ThemeMode>(*mode);
+  if (!m) throw views::RouteError("bad route argument mode");
+  s.cells.notifier(state::themeSettingProvider).update([m](const ThemeProps& p) {
+    ThemeProps n = p;
+    n.themeMode = *m;
+    return n;
+  });
+}
+
 }  // namespace
 
 void registerThemeRoutes() {
   views::RouteEntry themeRoute;
   themeRoute.name = "tools/theme";
   themeRoute.builder = [](const views::AppServices& s, const views::RouteArgs& args) -> QWidget* {
-    if (const std::optional<std::string> mode = args.value("mode")) {
-      const std::optional<ThemeMode> m = enumFromName<ThemeMode>(*mode);
-      if (!m) throw views::RouteError("bad route argument mode");
-      s.cells.notifier(state::themeSettingProvider).update([m](const ThemeProps& p) {
-        ThemeProps n = p;
-        n.themeMode = *m;
-        return n;
-      });
-    }
+    applyModeArgument(s, args);
     return themeView(s);
   };
   views::routeTable().add(std::move(themeRoute));
 
   views::RouteEntry colour;
   colour.name = "tools/theme/colour";
-  colour.builder = [](const views::AppServices& s, const views::RouteArgs&) -> QWidget* {
+  colour.builder = [](const views::AppServices& s, const views::RouteArgs& args) -> QWidget* {
+    applyModeArgument(s, args);
     QWidget* page = themeView(s);
     openColorSheetWhenShown(page);
     return page;
