@@ -25,6 +25,7 @@
 #include "app/pages/mitm/mitm_routes.h"
 #include "app/views/page_glyphs.h"
 #include "app/pages/tools/tools_routes.h"
+#include "app/pages/tools/theme/theme_routes.h"
 #include "app/pages/records/record_routes.h"
 #include "app/pages/resources/resources_routes.h"
 #include "app/pages/settings/settings_routes.h"
@@ -105,6 +106,7 @@ void registerAppRoutes() {
   pages::registerSettingsRoutes();
   pages::registerResourcesRoutes();
   pages::registerToolsRoutes();
+  pages::registerThemeRoutes();
   views::registerDebugRoutes();
   views::registerFormRoutes();
 }
