@@ -433,7 +433,7 @@ Task<void> GroupOptionsSection::showStrategyOptions() {
   a.onSelected = [sheet](const LoadBalanceStrategy& s) {
     if (*sheet) closeRouteWith(*sheet, QVariant(static_cast<int>(s)));
   };
-  const QVariant v = co_await ui::showInSheet(this, [a, sheet, cells]() -> QWidget* {
+  auto showing = ui::showInSheet(this, [a, sheet, cells]() -> QWidget* {
     auto* s = new SelectionSheet<LoadBalanceStrategy>(a);
     *sheet = s;
     QPointer<SelectionSheet<LoadBalanceStrategy>> live(s);
@@ -445,6 +445,7 @@ Task<void> GroupOptionsSection::showStrategyOptions() {
                           }));
     return s;
   });
+  const QVariant v = co_await showing;
   if (!v.isValid()) co_return;
   const auto picked = static_cast<LoadBalanceStrategy>(v.toInt());
   services_.cells.notifier(state::proxyGroupProvider).update([&](const ProxyGroup& g) {
