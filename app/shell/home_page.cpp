@@ -23,6 +23,7 @@
 #include "app/views/debug_samples.h"
 #include "app/pages/mitm/mitm_routes.h"
 #include "app/views/page_glyphs.h"
+#include "app/pages/tools/custom_proxies/custom_proxies_routes.h"
 #include "app/pages/tools/tools_routes.h"
 #include "app/pages/records/record_routes.h"
 #include "app/pages/resources/resources_routes.h"
@@ -103,6 +104,7 @@ void registerAppRoutes() {
   pages::registerSettingsRoutes();
   pages::registerResourcesRoutes();
   pages::registerToolsRoutes();
+  pages::registerCustomProxiesRoutes();
   views::registerDebugRoutes();
   views::registerFormRoutes();
 }
