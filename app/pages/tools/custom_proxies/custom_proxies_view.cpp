@@ -96,18 +96,24 @@ CustomProxiesView::CustomProxiesView(const views::AppServices& services, QWidget
     : View(parent), services_(services) {
   const AppLocalizations& t = listTexts();
   QPointer<CustomProxiesView> self(this);
-  views::ListEditorPageArgs<CustomProxy, Int> a;
+  views::ListEditorPageArgs<CustomProxyRow, Int> a;
   a.title = t.proxies();
-  a.itemsOf = [self]() -> std::optional<std::vector<CustomProxy>> {
-    if (!self) return std::vector<CustomProxy>{};
+  a.itemsOf = [self]() -> std::optional<std::vector<CustomProxyRow>> {
+    if (!self) return std::vector<CustomProxyRow>{};
     const auto& v = self->services_.cells.read(state::customProxiesProvider);
     if (!v.data) return std::nullopt;
-    return *v.data;
-  };
-  a.itemBuilder = [self](const CustomProxy& p, const views::ListEditorRow& row) -> QWidget* {
     const state::ProxyIssueMap& all = self->services_.cells.read(state::customProxyListIssuesProvider);
-    const IssueList* found = all.find(p.id);
-    const IssueList issues = found ? displayedIssues(*found, p) : IssueList{};
+    std::vector<CustomProxyRow> rows;
+    rows.reserve(v.data->size());
+    for (const CustomProxy& p : *v.data) {
+      const IssueList* found = all.find(p.id);
+      rows.push_back({p, found ? displayedIssues(*found, p) : IssueList{}});
+    }
+    return rows;
+  };
+  a.itemBuilder = [self](const CustomProxyRow& item, const views::ListEditorRow& row) -> QWidget* {
+    const CustomProxy& p = item.proxy;
+    const IssueList& issues = item.issues;
     const QString name = p.name().empty() ? QStringLiteral("-") : QString::fromStdString(p.name());
     auto* check = new ui::Checkbox(row.selected);
     check->setOnChanged([toggle = row.toggle](bool) {
@@ -142,7 +148,7 @@ CustomProxiesView::CustomProxiesView(const views::AppServices& services, QWidget
   };
   a.emptyText = t.nullTip(t.proxies());
   a.itemExtent = 64;
-  a.idOf = [](const CustomProxy& p) { return p.id; };
+  a.idOf = [](const CustomProxyRow& r) { return r.proxy.id; };
   a.onDelete = [self](const std::vector<Int>& ids) {
     if (!self) return;
     auto& list = self->services_.cells.notifier(state::customProxiesProvider);
@@ -153,13 +159,13 @@ CustomProxiesView::CustomProxiesView(const views::AppServices& services, QWidget
     if (!self) return Task<QString>::fromValue(fallback);
     return customProxiesDeleteMessage(self->services_.cells, std::set<Int>(ids.begin(), ids.end()), fallback);
   };
-  a.searchTextsOf = [](const CustomProxy& p) {
+  a.searchTextsOf = [](const CustomProxyRow& r) {
     OptionalTexts out;
-    for (const auto& s : p.searchFields()) out.push_back(s);
+    for (const auto& s : r.proxy.searchFields()) out.push_back(s);
     return out;
   };
   a.dialogs = services_.dialogService;
-  editor_ = new views::ListEditorPage<CustomProxy, Int>(std::move(a), this);
+  editor_ = new views::ListEditorPage<CustomProxyRow, Int>(std::move(a), this);
 
   // Back with a selection clears it and stays.
   new ui::PopGuard(this, [self](QWidget*) -> Task<bool> {

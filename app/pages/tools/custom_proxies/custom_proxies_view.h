@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/common/task.h"
+#include "app/models/custom_profile.h"
 #include "app/models/custom_proxy.h"
 #include "app/providers/state/cell.h"
 #include "app/ui_toolkit/view.h"
@@ -24,12 +25,19 @@ class ListEditorPage;
 
 namespace quorvex::pages {
 
+// A row of the list: the proxy and the problems shown with it.
+struct CustomProxyRow {
+  CustomProxy proxy;
+  IssueList issues;
+  bool operator==(const CustomProxyRow&) const = default;
+};
+
 class CustomProxiesView : public ui::View {
  public:
   explicit CustomProxiesView(const views::AppServices& services, QWidget* parent = nullptr);
   ~CustomProxiesView() override;
 
-  views::ListEditorPage<CustomProxy, Int>* editor() const { return editor_; }
+  views::ListEditorPage<CustomProxyRow, Int>* editor() const { return editor_; }
 
   // Opens the editor sheet for the proxy, or for a new one.
   Task<void> handleAddOrUpdate(std::optional<CustomProxy> proxy);
@@ -48,7 +56,7 @@ class CustomProxiesView : public ui::View {
   Task<bool> confirmReplaced(std::vector<CustomProxy> before, std::vector<CustomProxy> after);
 
   views::AppServices services_;
-  views::ListEditorPage<CustomProxy, Int>* editor_ = nullptr;
+  views::ListEditorPage<CustomProxyRow, Int>* editor_ = nullptr;
   std::set<std::string> namesSeen_;
   std::optional<std::vector<CustomProxy>> first_, latest_;
   state::Subscription watching_, watchingIssues_;
