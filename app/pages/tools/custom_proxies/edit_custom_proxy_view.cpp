@@ -413,6 +413,17 @@ Task<void> EditCustomProxyView::pickOptions() {
 
 // ---- rows ----
 
+void EditCustomProxyView::openSubPage(std::function<QWidget*()> build) {
+  detach(tasks_.start([this, &build] { return showSubPage(std::move(build)); }));
+}
+
+Task<void> EditCustomProxyView::showSubPage(std::function<QWidget*()> build) {
+  auto shown = ui::showInSheet(this, std::move(build));
+  co_await shown;
+  // The page wrote the record; the row counts follow it.
+  rebuild();
+}
+
 QWidget* EditCustomProxyView::textRow(const QString& title, const std::string& key, const QString& text,
                                       std::optional<QString> hint, int maxLength, int kind,
                                       std::function<void(const QString&)> write, QWidget* leading) {
@@ -496,17 +507,17 @@ QWidget* EditCustomProxyView::buildField(const CustomProxy& r, ProxyField field,
     case ProxyFieldKind::list: {
       const std::size_t n = r.stringsOf(pathOf(field)).size();
       return pickerRow(title, n == 0 ? t.none() : t.itemsCount(qint64(n)), [self, field, title] {
-        if (self) detach(ui::showInSheet(self, [services = self->services_, field, title]() -> QWidget* {
+        if (self) self->openSubPage([services = self->services_, field, title]() -> QWidget* {
           return new ProxyValuesView(services, title, pathOf(field), maxLength(field));
-        }));
+        });
       }, leading);
     }
     case ProxyFieldKind::map: {
       const std::size_t n = r.stringMapOf(field).size();
       return pickerRow(title, n == 0 ? t.none() : t.itemsCount(qint64(n)), [self, field, title] {
-        if (self) detach(ui::showInSheet(self, [services = self->services_, field, title]() -> QWidget* {
+        if (self) self->openSubPage([services = self->services_, field, title]() -> QWidget* {
           return new ProxyEntriesView(services, title, field);
-        }));
+        });
       }, leading);
     }
   }
@@ -573,9 +584,9 @@ void EditCustomProxyView::rebuild() {
     auto listKey = [&](const QString& title, const std::string& key, int limit) {
       const std::size_t n = r.stringsOf({key}).size();
       network.push_back(pickerRow(title, n == 0 ? t.none() : t.itemsCount(qint64(n)), [self, key, title, limit] {
-        if (self) detach(ui::showInSheet(self, [services = self->services_, key, title, limit]() -> QWidget* {
+        if (self) self->openSubPage([services = self->services_, key, title, limit]() -> QWidget* {
           return new ProxyValuesView(services, title, {key}, limit);
-        }));
+        });
       }, nullptr));
     };
     textKey(t.networkName(), "network-name", 64, t.networkName(), plainText);
@@ -601,12 +612,19 @@ void EditCustomProxyView::rebuild() {
     auto onAdd = [self] {
       if (self) detach(self->tasks_.start([self] { return self->pickOptions(); }));
     };
-    options.push_back(new views::FormRow({.title = t.addSettingEntry(), .leading = new views::EntryButton(onAdd, true), .onPressed = onAdd}));
+    ui::TextStyle primary;
+    if (auto scheme = ui::contextColorScheme(this)) primary.color = scheme->primary;
+    auto* add = new views::FormRow(
+        {.title = t.addSettingEntry(), .titleStyle = primary, .leading = new views::EntryButton(onAdd, true), .onPressed = onAdd});
+    add->setObjectName(QStringLiteral("add"));
+    options.push_back(add);
   }
   if (!options.empty()) children.push_back(ui::generateSection(options, t.options()));
 
   if (!isNew_) {
-    auto* del = new views::FormRow({.title = t.delete_(), .onPressed = [self] {
+    ui::TextStyle red;
+    if (auto scheme = ui::contextColorScheme(this)) red.color = scheme->error;
+    auto* del = new views::FormRow({.title = t.delete_(), .titleStyle = red, .onPressed = [self] {
                                       if (self) detach(self->tasks_.start([self] { return self->handleDelete(); }));
                                     }});
     children.push_back(ui::generateSection({del}, t.action()));

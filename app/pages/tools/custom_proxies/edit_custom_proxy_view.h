@@ -86,6 +86,9 @@ class EditCustomProxyView : public ui::View {
   Task<void> pickChoice(ProxyField field);
   Task<void> pickType();
   Task<void> pickOptions();
+  // A values or entries page over the editor; the editor rebuilds when it closes.
+  void openSubPage(std::function<QWidget*()> build);
+  Task<void> showSubPage(std::function<QWidget*()> build);
   std::set<std::string> groupNames() const;
   std::vector<CustomProxy> proxyList() const;
 

@@ -1,0 +1,294 @@
+// The proxy editor on the virtual frame clock, over cells that hold the
+// record under edit and the stored list: the core's check while typing,
+// which problems show before and after a refused save, the input limits of
+// the name and port rows, answers that do not fit the request, and the
+// single-link dialog.
+#include "app/common/scheduler.h"
+#include "app/core/core_handler.h"
+#include "app/core/core_method.h"
+#include "app/pages/tools/custom_proxies/edit_custom_proxy_view.h"
+#include "app/pages/tools/custom_proxies/share_link_dialog.h"
+#include "app/features/custom_proxies/share_link_edit.h"
+#include "app/providers/state/custom_profile_cells.h"
+#include "app/providers/state/custom_proxies.h"
+#include "app/providers/state/edit_notifier.h"
+#include "app/providers/state/proxy_groups.h"
+#include "app/providers/state/proxy_verdicts.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/navigator/navigator.h"
+#include "app/ui_toolkit/navigator/page_routes.h"
+#include "app/ui_toolkit/text_input/text_editing.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/ui_localizations.h"
+#include "app/views/forms/form_page.h"
+#include "tests/app/features/share_links/link_core.h"
+#include "tests/support/recording_dialogs.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+namespace quorvex::pages {
+namespace {
+
+constexpr ui::Duration kFrame = std::chrono::microseconds(16667);
+using std::chrono::milliseconds;
+
+// Answers "proxy.validate" only when the test says so, one answer per call.
+class HeldCore : public CoreHandlerInterface {
+ public:
+  Task<CoreResult> call(CoreMethod method, Json arguments, std::optional<Duration>) override {
+    if (method != CoreMethod::proxyValidate) return Task<CoreResult>::fromValue(CoreResult{Json::array(), {}});
+    asked.push_back(arguments["proxies"]);
+    if (!hold) return Task<CoreResult>::fromValue(CoreResult{answerFor(arguments["proxies"]), {}});
+    held.emplace_back();
+    return held.back().task();
+  }
+  Json answerFor(const Json& proxies) const {
+    Json out = Json::array();
+    if (strayIndex) out.push_back({{"index", 3}, {"message", "stray"}});
+    for (std::size_t i = 0; i < proxies.size(); ++i)
+      if (proxies[i].value("server", "") == "bad")
+        out.push_back({{"index", i}, {"message", "server " + proxies[i].value("name", "") + " is bad"}});
+    return out;
+  }
+  void answer(std::size_t call, Json answer) { held.at(call).complete(CoreResult{std::move(answer), {}}); }
+
+  bool hold = false;
+  bool strayIndex = false;
+  std::vector<Json> asked;
+  std::vector<Completer<CoreResult>> held;
+};
+
+template <class L>
+state::StoreValue<L> stored(L list) {
+  return state::StoreValue<L>{std::make_shared<const L>(std::move(list)), false, nullptr};
+}
+
+CustomProxy proxy(Int id, const std::string& name, const std::string& server = "s") {
+  return CustomProxy::fromDefinition(Json{{"name", name}, {"type", "socks5"}, {"server", server}, {"port", 1080}}, id);
+}
+
+class ProxyEditor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host = std::make_unique<QWidget>();
+    new ui::Theme(host.get(), ui::ThemeData::make());
+    new ui::Scope<ui::UiLocalizations>(host.get(), std::shared_ptr<const ui::UiLocalizations>(
+                                                       &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
+    new ui::ViewScope(host.get(), ui::ViewData{QSizeF(900, 800), false, {}});
+    host->resize(900, 800);
+    nav = new ui::Navigator(host.get());
+    nav->setGeometry(0, 0, 900, 800);
+    nav->addInitialRoute(new ui::HomeRoute([this] {
+      home = new QWidget();
+      return home;
+    }));
+    ui::Navigator::setRoot(nav);
+    host->show();
+    nav->show();
+    settle();
+  }
+  void TearDown() override {
+    delete view;
+    view = nullptr;
+    ui::Navigator::setRoot(nullptr);
+    host.reset();
+    settle();
+    cells.reset();
+  }
+  void settle() {
+    for (int i = 0; i < 8; ++i) {
+      vs.runUntilIdle();
+      clock->pumpUntilIdle(kFrame);
+    }
+    vs.runUntilIdle();
+  }
+  // The editor over `record`, with `list` stored and one group "G".
+  void open(CustomProxy record, std::vector<CustomProxy> list = {}) {
+    delete view;
+    view = nullptr;
+    CoreHandlerInterface* c = &core;
+    cells = std::make_unique<state::Container>(std::vector<state::Container::Override>{
+        {&state::coreHandlerProvider, [c]() -> std::any { return c; }},
+        {&state::customProxiesProvider, [list]() -> std::any { return stored(list); }},
+        {&state::customGroupNamesProvider, []() -> std::any { return stored(std::set<std::string>{"G"}); }},
+        {&state::customProxyProvider, [record]() -> std::any { return record; }},
+    });
+    view = new EditCustomProxyView(views::AppServices{*cells, &*dialogs}, home);
+    view->setGeometry(0, 0, 900, 800);
+    view->show();
+    settle();
+  }
+  // The views have no meta-object of their own: found by their C++ type.
+  template <class T>
+  std::vector<T*> below() const {
+    std::vector<T*> out;
+    for (QWidget* w : view->findChildren<QWidget*>())
+      if (auto* t = dynamic_cast<T*>(w)) out.push_back(t);
+    return out;
+  }
+  views::FormRowTextField* field(const std::string& key) {
+    const QString name = QString::fromStdString(key + "-0");
+    for (auto* f : below<views::FormRowTextField>())
+      if (f->objectName() == name) return f;
+    return nullptr;
+  }
+  static QString typed(views::FormRowTextField* f, const QString& before, const QString& after) {
+    return ui::applyFormatters(f->args().inputFormatters, {before, {}}, {after, {}}).text;
+  }
+  std::vector<std::string> shown() const {
+    std::vector<std::string> out;
+    for (const auto& i : view->shownIssues()) out.push_back(std::string(i.caseName()));
+    return out;
+  }
+  bool nameInvalid() {
+    for (auto* row : below<views::FormRow>())
+      if (row->trailing() && row->trailing()->objectName() == "name-0") return row->invalid();
+    ADD_FAILURE() << "no name row";
+    return false;
+  }
+
+  VirtualScheduler vs;
+  ScopedScheduler scope{vs};
+  ui::ScopedVirtualClock clock;
+  testing_support::ScopedDialogs dialogs;
+  HeldCore core;
+  std::unique_ptr<state::Container> cells;
+  std::unique_ptr<QWidget> host;
+  ui::Navigator* nav = nullptr;
+  QWidget* home = nullptr;
+  EditCustomProxyView* view = nullptr;
+};
+
+TEST_F(ProxyEditor, TypingQuicklyAsksTheCoreOnceAfterTheLastKeystroke) {
+  open(proxy(7, "a"), {proxy(7, "a")});
+  // The check of the opened record waits 400 ms too; typing restarts it.
+  for (const char* text : {"b", "bad", "bad."})
+    {
+      view->update("server", std::string(text));
+      vs.advance(milliseconds(150));
+    }
+  EXPECT_TRUE(core.asked.empty());
+  vs.advance(milliseconds(249));
+  EXPECT_TRUE(core.asked.empty());
+  vs.advance(milliseconds(1));
+  settle();
+  ASSERT_EQ(core.asked.size(), 1u);
+  EXPECT_EQ(core.asked[0][0]["server"], "bad.");
+  EXPECT_EQ(view->coreMessage(), std::nullopt);
+}
+
+TEST_F(ProxyEditor, AnOlderAnswerNeverOverwritesTheNewerOne) {
+  core.hold = true;
+  open(proxy(7, "a"), {proxy(7, "a")});
+  vs.advance(milliseconds(400));
+  settle();
+  ASSERT_EQ(core.held.size(), 1u);  // the opened record, still waiting
+  view->update("server", std::string("bad"));
+  vs.advance(milliseconds(400));
+  settle();
+  ASSERT_EQ(core.held.size(), 2u);
+  core.answer(1, Json::array({{{"index", 0}, {"message", "newer"}}}));
+  settle();
+  EXPECT_EQ(view->coreMessage(), std::optional<std::string>("newer"));
+  core.answer(0, Json::array());
+  settle();
+  EXPECT_EQ(view->coreMessage(), std::optional<std::string>("newer"));
+  EXPECT_EQ(shown(), (std::vector<std::string>{"coreRejected"}));
+}
+
+TEST_F(ProxyEditor, ANewProxyShowsItsEmptyNameOnlyAfterARefusedSave) {
+  std::vector<std::string> alerts;
+  dialogs->onAlert = [&](const std::string&, const std::string& text, const std::string&) { alerts.push_back(text); };
+  open(newCustomProxy());
+  EXPECT_EQ(view->record().type(), "ss");
+  vs.advance(milliseconds(400));
+  settle();
+  EXPECT_TRUE(shown().empty());
+  EXPECT_FALSE(nameInvalid());
+
+  detach(view->handleSave());
+  settle();
+  EXPECT_EQ(alerts, (std::vector<std::string>{"The name is empty"}));
+  EXPECT_TRUE(core.asked.size() <= 1u) << "a name problem skips the core";
+  EXPECT_TRUE(view->refused());
+  EXPECT_EQ(shown(), (std::vector<std::string>{"emptyName"}));
+  EXPECT_TRUE(nameInvalid());
+  EXPECT_TRUE(cells->read(state::customProxiesProvider).data->empty());
+
+  // A reserved or group name shows at once on a new proxy.
+  open(newCustomProxy());
+  view->update("name", std::string("GLOBAL"));
+  settle();
+  EXPECT_EQ(shown(), (std::vector<std::string>{"reservedName"}));
+  view->update("name", std::string("G"));
+  settle();
+  EXPECT_EQ(shown(), (std::vector<std::string>{"duplicateName"}));
+  EXPECT_TRUE(nameInvalid());
+}
+
+TEST_F(ProxyEditor, NameAndPortRowsRefuseWhatCannotBeTyped) {
+  open(proxy(7, "a"), {proxy(7, "a")});
+  auto* name = field("name");
+  auto* port = field("port");
+  ASSERT_TRUE(name && port);
+  EXPECT_EQ(typed(name, "ab", "a,b"), "ab");
+  EXPECT_EQ(typed(port, "1080", "108x0"), "1080");
+  EXPECT_EQ(typed(port, "10808", "108081"), "10808");
+  EXPECT_EQ(port->args().keyboardType, ui::KeyboardType::number);
+
+  // Stored as an integer; a text that is no number removes the key.
+  port->args().onChanged("8443");
+  EXPECT_EQ(view->record().definition["port"], 8443);
+  port->args().onChanged("");
+  EXPECT_FALSE(view->record().definition.contains("port"));
+}
+
+TEST_F(ProxyEditor, ACoreAnswerThatDoesNotFitTheRequestStoresNothing) {
+  std::vector<std::string> alerts;
+  dialogs->onAlert = [&](const std::string&, const std::string& text, const std::string&) { alerts.push_back(text); };
+  core.strayIndex = true;
+  open(proxy(7, "a"), {proxy(7, "a")});
+  view->update("server", std::string("elsewhere"));
+  detach(view->handleSave());
+  settle();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_NE(alerts[0].find("The core cannot parse this proxy"), std::string::npos) << alerts[0];
+  EXPECT_EQ(cells->read(state::customProxiesProvider).data->front().server(), std::optional<std::string>("s"));
+  EXPECT_TRUE(view->refused());
+}
+
+TEST_F(ProxyEditor, TheSingleLinkDialogRefusesTwoLinksAndClosesOnAnUnchangedText) {
+  testing_support::LinkCore links;
+  const Json current = proxy(7, "a").definition;
+  const std::string link = testing_support::LinkCore::linkOf(current);
+  std::optional<std::optional<Json>> answered;
+  auto submit = [&](std::string text) { return decodeSingleShareLink(links, std::move(text), link, current); };
+  auto* dialog = new ShareLinkDialog(QString::fromStdString(link), submit,
+                                     [&](std::optional<Json> m) { answered = std::move(m); }, home);
+  dialog->show();
+  settle();
+
+  dialog->controller().setText(QStringLiteral("x://socks5/p/h/1+socks5/q/h/2"));
+  dialog->confirm();
+  settle();
+  EXPECT_FALSE(answered.has_value()) << "stays open";
+  EXPECT_EQ(dialog->error(),
+            std::optional<QString>("Enter one link here; edit several from the quick edit of the list"));
+  EXPECT_FALSE(dialog->running());
+
+  const std::size_t calls = links.calls.size();
+  dialog->controller().setText(QString::fromStdString("  " + link + "\n"));
+  dialog->confirm();
+  settle();
+  ASSERT_TRUE(answered.has_value());
+  EXPECT_FALSE(answered->has_value());
+  EXPECT_EQ(links.calls.size(), calls) << "an unchanged text asks the core nothing";
+  delete dialog;
+}
+
+}  // namespace
+}  // namespace quorvex::pages
