@@ -147,7 +147,6 @@ CustomProxiesView::CustomProxiesView(const views::AppServices& services, QWidget
     if (self) detach(self->tasks_.start([self] { return self->handleQuickEdit(); }));
   };
   a.emptyText = t.nullTip(t.proxies());
-  a.itemExtent = 64;
   a.idOf = [](const CustomProxyRow& r) { return r.proxy.id; };
   a.onDelete = [self](const std::vector<Int>& ids) {
     if (!self) return;
