@@ -438,7 +438,14 @@ QWidget* EditCustomProxyView::textRow(const QString& title, const std::string& k
     auto* field = new views::FormRowSecretTextField({.controller = controllers_.back().get(),
                                                       .hintText = shownHint,
                                                       .inputFormatters = formatters,
-                                                      .onChanged = [write](const QString& v) { write(v); }});
+                                                      .onChanged = [write](const QString& v) { write(v); },
+                                                      .onObscuredChanged = [self = QPointer<EditCustomProxyView>(this),
+                                                                            key](bool obscured) {
+                                                        if (!self) return;
+                                                        if (obscured) self->revealed_.erase(key);
+                                                        else self->revealed_.insert(key);
+                                                      }});
+    // Revealed rows stay revealed when the page rebuilds.
     if (revealed_.count(key)) field->toggleObscured();
     trailing = field;
   } else {

@@ -52,6 +52,7 @@ class EditCustomProxyView : public ui::View {
   views::FormPage* page() const { return page_; }
   // Validation runs started so far (only the newest may publish).
   int validations() const { return validations_; }
+  const std::set<std::string>& revealed() const { return revealed_; }
 
   // What the rows do.
   void update(const std::string& key, const Json& value);

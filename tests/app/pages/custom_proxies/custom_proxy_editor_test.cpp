@@ -22,11 +22,16 @@
 #include "app/ui_toolkit/text_input/text_editing.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
+#include "app/ui_toolkit/buttons/styled_button.h"
+#include "app/ui_toolkit/forms/text_form_field.h"
 #include "app/views/forms/form_page.h"
 #include "tests/app/features/share_links/link_core.h"
 #include "tests/support/recording_dialogs.h"
 
 #include <nlohmann/json.hpp>
+
+#include <QApplication>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -288,6 +293,34 @@ TEST_F(ProxyEditor, TheSingleLinkDialogRefusesTwoLinksAndClosesOnAnUnchangedText
   EXPECT_FALSE(answered->has_value());
   EXPECT_EQ(links.calls.size(), calls) << "an unchanged text asks the core nothing";
   delete dialog;
+}
+
+TEST_F(ProxyEditor, ARevealedSecretStaysRevealedWhenThePageRebuilds) {
+  open(CustomProxy::fromDefinition(
+           Json{{"name", "t"}, {"type", "trojan"}, {"server", "s"}, {"port", 443}, {"password", "hunter2"}}, 7),
+       {});
+  auto secret = [&] {
+    auto rows = below<views::FormRowSecretTextField>();
+    return rows.size() == 1 ? rows.front() : nullptr;
+  };
+  ASSERT_TRUE(secret());
+  EXPECT_TRUE(secret()->obscured());
+  QWidget* eye = secret()->toggle();
+  const QPointF at(eye->width() / 2.0, eye->height() / 2.0);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, at, eye->mapToGlobal(at), Qt::LeftButton,
+                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(eye, &e);
+  }
+  settle();
+  ASSERT_FALSE(secret()->obscured());
+  EXPECT_EQ(view->revealed(), (std::set<std::string>{"password"}));
+
+  view->addOption(ProxyField::sni);  // the rows are made again
+  settle();
+  ASSERT_TRUE(secret());
+  EXPECT_FALSE(secret()->obscured());
+  EXPECT_EQ(secret()->textField()->args().controller->text(), "hunter2");
 }
 
 }  // namespace
