@@ -84,8 +84,16 @@ Task<QString> customProxiesDeleteMessage(state::Container& cells, std::set<Int> 
   if (names.empty()) co_return fallback;
   ProfilesAction* profiles = cells.read(state::profilesActionProvider);
   if (!profiles) co_return fallback;
-  auto asking = profiles->proxyUsers(std::set<std::string>(names.begin(), names.end()));
-  const std::vector<Profile> users = co_await asking;
+  std::vector<Profile> users;
+  try {
+    auto asking = profiles->proxyUsers(std::set<std::string>(names.begin(), names.end()));
+    users = co_await asking;
+  } catch (const TaskCancelled&) {
+    throw;
+  } catch (const std::exception& e) {
+    // The question still comes; without the lookup it cannot name the users.
+    commonPrint().log("proxy users lookup failed: " + compactError(e), LogLevel::warning);
+  }
   if (users.empty()) co_return fallback;
   QStringList labels;
   for (const Profile& u : users) labels << QString::fromStdString(u.realLabel());

@@ -8,6 +8,10 @@
 #include "app/features/custom_proxies/share_link_edit.h"
 #include "app/pages/tools/custom_proxies/custom_proxies_view.h"
 #include "app/pages/tools/custom_proxies/edit_custom_proxy_view.h"
+#include "app/providers/actions/action_context.h"
+#include "app/providers/actions/profiles_action.h"
+#include "app/providers/actions/setup_action.h"
+#include "app/views/list_editor_page.h"
 #include "app/providers/state/custom_profile_cells.h"
 #include "app/providers/state/custom_proxies.h"
 #include "app/providers/state/edit_notifier.h"
@@ -237,6 +241,63 @@ TEST_F(CustomProxiesStore, ACoreAnsweringAShorterListWritesNothing) {
   ASSERT_EQ(alerts.size(), 1u);
   EXPECT_TRUE(dialogs->messages.empty());
   EXPECT_EQ(stored(), (std::vector<std::pair<Int, std::string>>{{11, "a"}, {12, "b"}, {13, "c"}}));
+}
+
+TEST_F(CustomProxiesStore, DeletingTheVisibleSelectedRowsNamesTheProfilesThatStillUseThem) {
+  seed({trojan(11, "a", "a.example"), trojan(12, "b", "b.example"), trojan(13, "c", "c.example")});
+  Profile one = Profile::custom("One");
+  one.id = 1;
+  waitFor(database->profilesDao().put(one));
+  waitFor(database->batch(
+      [&](db::Batch& b) { database->proxyGroupsDao().setProfileGroupsWithBatch(1, b, {group(101, "G", {"a"})}); }));
+  ASSERT_TRUE(pumpUntil([&] {
+    const auto& list = cells->notifier(state::profilesProvider).value();
+    return list.size() == 1;
+  }));
+  ActionContext context(*cells);
+  SetupAction setup(context, SetupEnvironment::defaults(*cells));
+  ProfilesAction profiles(context, ProfilesEnvironment::defaults(*cells, &setup), &setup);
+  ProfilesAction* action = &profiles;
+  state::Container scope(*cells, std::vector<state::Container::Override>{
+                                     {&state::profilesActionProvider, [action]() -> std::any { return action; }}});
+  host = std::make_unique<QWidget>();
+  new ui::Theme(host.get(), ui::ThemeData::make());
+  new ui::Scope<ui::UiLocalizations>(host.get(), std::shared_ptr<const ui::UiLocalizations>(
+                                                     &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
+  auto* view = new pages::CustomProxiesView(views::AppServices{scope, &*dialogs}, host.get());
+  view->setGeometry(0, 0, 800, 600);
+  auto* list = view->editor();
+  ASSERT_TRUE(pumpUntil([&] { return !list->loading(); }));
+  ASSERT_EQ(list->visible().size(), 3u);
+
+  // Search covers the type and the server too.
+  list->handleSearch("trojan");
+  EXPECT_EQ(list->visible().size(), 3u);
+  list->handleSearch("b.exam");
+  EXPECT_EQ(list->visible(), (std::vector<std::size_t>{1}));
+  EXPECT_FALSE(list->listReorders());
+
+  // A lookup that fails still asks, with the plain question.
+  ProfilesAction bare(context, ProfilesEnvironment::defaults(*cells));
+  ProfilesAction* bareAction = &bare;
+  state::Container bareScope(*cells, std::vector<state::Container::Override>{
+                                         {&state::profilesActionProvider, [bareAction]() -> std::any { return bareAction; }}});
+  EXPECT_EQ(run(pages::customProxiesDeleteMessage(bareScope, {11}, "plain")), "plain");
+  EXPECT_NE(run(pages::customProxiesDeleteMessage(scope, {11}, "plain")), "plain");
+
+  list->handleSearch("");
+  list->selectAllVisible();
+  list->handleSearch("a.example");
+  list->deleteSelected();
+  ASSERT_TRUE(pumpUntil([&] { return rows().size() == 2; }));
+  ASSERT_EQ(dialogs->messages.size(), 1u);
+  EXPECT_EQ(dialogs->messages[0].body.toStdString(),
+            "a is still used by One, which will not work properly once it is deleted. Are you sure you want to delete "
+            "it?");
+  EXPECT_EQ(stored(), (std::vector<std::pair<Int, std::string>>{{12, "b"}, {13, "c"}}));
+  // The hidden rows stay selected.
+  EXPECT_EQ(list->liveSelection(), (std::vector<QString>{"12", "13"}));
+  host.reset();
 }
 
 }  // namespace
