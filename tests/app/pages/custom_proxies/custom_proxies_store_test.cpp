@@ -9,6 +9,8 @@
 #include "app/pages/tools/custom_proxies/custom_proxies_view.h"
 #include "app/pages/tools/custom_proxies/edit_custom_proxy_view.h"
 #include "app/providers/actions/action_context.h"
+#include "app/providers/actions/action_providers.h"
+#include "app/providers/actions/dirar_providers_action.h"
 #include "app/providers/actions/profiles_action.h"
 #include "app/providers/actions/setup_action.h"
 #include "app/views/list_editor_page.h"
@@ -298,6 +300,51 @@ TEST_F(CustomProxiesStore, DeletingTheVisibleSelectedRowsNamesTheProfilesThatSti
   // The hidden rows stay selected.
   EXPECT_EQ(list->liveSelection(), (std::vector<QString>{"12", "13"}));
   host.reset();
+}
+
+TEST_F(CustomProxiesStore, LeavingAppliesTheCustomProfileOnlyAfterAChangeThatMattersToTheCore) {
+  seed({trojan(11, "a", "a.example"), trojan(12, "b", "b.example"), trojan(13, "c", "c.example")});
+  Profile current = Profile::custom("One");
+  current.id = 1;
+  int applied = 0;
+  DirarProvidersEnvironment env;
+  env.currentProfile = [current] { return std::optional<Profile>(current); };
+  env.profiles = [current] { return std::vector<Profile>{current}; };
+  env.profileGroups = [](Int) { return Task<std::vector<ProxyGroup>>::fromValue({group(101, "G", {"c"})}); };
+  env.applyProfileDebounce = [&applied](bool force) {
+    EXPECT_FALSE(force);
+    ++applied;
+  };
+  ActionContext context(*cells);
+  DirarProvidersAction providers(context, std::move(env));
+  DirarProvidersAction* action = &providers;
+  state::Container scope(*cells, std::vector<state::Container::Override>{
+                                     {&state::dirarProvidersActionProvider, [action]() -> std::any { return action; }}});
+  auto openAndLeave = [&](const std::function<void()>& meanwhile) {
+    host = std::make_unique<QWidget>();
+    new ui::Theme(host.get(), ui::ThemeData::make());
+    new ui::Scope<ui::UiLocalizations>(host.get(), std::shared_ptr<const ui::UiLocalizations>(
+                                                       &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
+    auto* view = new pages::CustomProxiesView(views::AppServices{scope, &*dialogs}, host.get());
+    EXPECT_TRUE(pumpUntil([&] { return !view->editor()->loading(); }));
+    meanwhile();
+    // The groups here are at hand: the check ends as the page goes.
+    host.reset();
+  };
+
+  // Kept empty options alone matter to the editor, not to the core.
+  openAndLeave([&] {
+    CustomProxy a = rows()[0];
+    a.emptyOptions = {ProxyField::sni};
+    run(cells->notifier(state::customProxiesProvider).put(a));
+  });
+  EXPECT_EQ(applied, 0);
+
+  openAndLeave([&] {
+    run(cells->notifier(state::customProxiesProvider).order(0, 2));
+    ASSERT_TRUE(pumpUntil([&] { return stored().front().first == 12; }));
+  });
+  EXPECT_EQ(applied, 1);
 }
 
 }  // namespace
