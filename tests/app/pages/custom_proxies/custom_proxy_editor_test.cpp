@@ -7,7 +7,9 @@
 #include "app/core/core_handler.h"
 #include "app/core/core_method.h"
 #include "app/pages/tools/custom_proxies/edit_custom_proxy_view.h"
+#include "app/pages/tools/custom_proxies/proxy_values_view.h"
 #include "app/pages/tools/custom_proxies/share_link_dialog.h"
+#include "app/views/forms/entry_dialog.h"
 #include "app/features/custom_proxies/share_link_edit.h"
 #include "app/providers/state/custom_profile_cells.h"
 #include "app/providers/state/custom_proxies.h"
@@ -321,6 +323,39 @@ TEST_F(ProxyEditor, ARevealedSecretStaysRevealedWhenThePageRebuilds) {
   ASSERT_TRUE(secret());
   EXPECT_FALSE(secret()->obscured());
   EXPECT_EQ(secret()->textField()->args().controller->text(), "hunter2");
+}
+
+TEST_F(ProxyEditor, HeaderEntriesHideAndRefuseTheKeysOfOtherFields) {
+  const Json headers{{"Host", "cdn.example"}, {"X-Token", "t"}};
+  open(CustomProxy::fromDefinition(Json{{"name", "v"}, {"type", "vless"}, {"server", "s"}, {"port", 443},
+                                        {"uuid", "u"}, {"network", "ws"}, {"ws-opts", {{"headers", headers}}}},
+                                   7),
+       {});
+  auto* page = new ProxyEntriesView(views::AppServices{*cells, &*dialogs}, "WebSocket Headers", ProxyField::wsHeaders,
+                                    home);
+  page->setGeometry(0, 0, 900, 800);
+  page->show();
+  settle();
+  ASSERT_EQ(page->entries().size(), 1u);  // "Host" is the WebSocket Host row's
+  EXPECT_EQ(page->entries()[0].key, "X-Token");
+
+  detach(page->handleAddOrUpdate(std::nullopt));
+  settle();
+  views::MapEntryForm* form = nullptr;
+  for (QWidget* w : host->findChildren<QWidget*>())
+    if (auto* f = dynamic_cast<views::MapEntryForm*>(w)) form = f;
+  ASSERT_TRUE(form);
+  form->keyController().setText("host");
+  form->valueController().setText("elsewhere");
+  form->submit();
+  settle();
+  ASSERT_TRUE(form->issue().has_value()) << "a key of another field, in any case, is taken";
+  EXPECT_EQ(form->issue()->field, views::MapEntryField::key);
+
+  // Removing the last own entry keeps the other field's value.
+  page->save({});
+  EXPECT_EQ(view->record().definition["ws-opts"]["headers"], (Json{{"Host", "cdn.example"}}));
+  delete page;
 }
 
 }  // namespace
