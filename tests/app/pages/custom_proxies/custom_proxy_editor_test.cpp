@@ -358,5 +358,64 @@ TEST_F(ProxyEditor, HeaderEntriesHideAndRefuseTheKeysOfOtherFields) {
   delete page;
 }
 
+TEST_F(ProxyEditor, TheTypeDecidesTheRowsAndFillsItsDefaults) {
+  open(proxy(7, "a"), {proxy(7, "a")});
+  auto named = [&](const QString& name) {
+    for (QWidget* w : view->findChildren<QWidget*>())
+      if (w->objectName() == name) return true;
+    return false;
+  };
+  EXPECT_TRUE(field("server") && field("port"));
+  EXPECT_TRUE(named("add"));
+
+  view->selectType("vmess");
+  EXPECT_EQ(view->record().definition["cipher"], "auto");
+  EXPECT_EQ(view->record().definition["alterId"], 0);
+  EXPECT_EQ(view->record().server(), std::optional<std::string>("s"));
+  view->selectType("mieru");
+  EXPECT_EQ(view->record().definition["transport"], "TCP");
+
+  view->selectType("easytier");
+  settle();
+  EXPECT_FALSE(field("server") || field("port"));
+  for (const char* key : {"network-name", "ipv4", "hostname"}) EXPECT_TRUE(field(key)) << key;
+  EXPECT_EQ(below<views::FormRowSecretTextField>().size(), 1u);  // the network secret
+
+  view->selectType("dns");
+  settle();
+  EXPECT_FALSE(named("add")) << "no options at all";
+  EXPECT_TRUE(below<views::FormRowSecretTextField>().empty());
+}
+
+TEST_F(ProxyEditor, FillingFromALinkKeepsOrFreesTheName) {
+  open(proxy(7, "a"), {proxy(7, "a"), proxy(8, "b")});
+  const Json link{{"type", "socks5"}, {"server", "h"}, {"port", 9}};
+  struct Case {
+    const char* linkName;
+    const char* current;
+    const char* expected;
+  };
+  for (const Case& c : std::vector<Case>{{"", "a", "a"},        // an unnamed link keeps the name
+                                         {"b", "a", "b-01"},    // another proxy's name
+                                         {"G", "a", "G-01"},    // a group's
+                                         {"a", "a", "a"},       // its own name is free
+                                         {"", "", "h"}}) {      // nothing to keep: the server
+    view->update("name", std::string(c.current));
+    Json map = link;
+    map["name"] = c.linkName;
+    view->fillFromLink(map);
+    EXPECT_EQ(view->record().name(), c.expected) << c.linkName << " over " << c.current;
+    EXPECT_EQ(view->record().id, 7);
+    EXPECT_EQ(view->record().definition["port"], 9);
+  }
+  // Each fill rebuilds every text row from the record.
+  EXPECT_EQ(field("port"), nullptr);
+  views::FormRowTextField* port = nullptr;
+  for (auto* f : below<views::FormRowTextField>())
+    if (f->objectName() == "port-5") port = f;
+  ASSERT_TRUE(port);
+  EXPECT_EQ(port->args().initialContent, std::optional<QString>("9"));
+}
+
 }  // namespace
 }  // namespace quorvex::pages
