@@ -6,7 +6,9 @@
 #include "app/common/scheduler.h"
 #include "app/core/core_handler.h"
 #include "app/core/core_method.h"
+#include "app/pages/tools/custom_proxies/custom_proxies_view.h"
 #include "app/pages/tools/custom_proxies/edit_custom_proxy_view.h"
+#include "app/views/list_editor_page.h"
 #include "app/pages/tools/custom_proxies/proxy_values_view.h"
 #include "app/pages/tools/custom_proxies/share_link_dialog.h"
 #include "app/views/forms/entry_dialog.h"
@@ -105,6 +107,14 @@ class ProxyEditor : public ::testing::Test {
     host.reset();
     settle();
     cells.reset();
+  }
+  // A fixed run of frames, for screens whose text fields keep a caret timer.
+  void frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      vs.runUntilIdle();
+      clock->pump(kFrame);
+    }
+    vs.runUntilIdle();
   }
   void settle() {
     for (int i = 0; i < 8; ++i) {
@@ -415,6 +425,30 @@ TEST_F(ProxyEditor, FillingFromALinkKeepsOrFreesTheName) {
     if (f->objectName() == "port-5") port = f;
   ASSERT_TRUE(port);
   EXPECT_EQ(port->args().initialContent, std::optional<QString>("9"));
+}
+
+TEST_F(ProxyEditor, BackWithASelectionClearsItAndStaysOnTheList) {
+  open(proxy(7, "a"), {proxy(7, "a"), proxy(8, "")});
+  delete view;
+  view = nullptr;
+  QPointer<CustomProxiesView> list(new CustomProxiesView(views::AppServices{*cells, &*dialogs}));
+  auto popped = nav->push(new ui::CardPageRoute([list]() -> QWidget* { return list.data(); }));
+  frames(25);
+  ASSERT_TRUE(list);
+  auto* editor = list->editor();
+  ASSERT_EQ(editor->visible().size(), 2u);
+  editor->toggle(1);
+  ASSERT_TRUE(editor->selecting());
+
+  nav->maybePop();
+  frames(2);
+  ASSERT_TRUE(list);
+  EXPECT_FALSE(editor->selecting());
+  EXPECT_EQ(ui::Route::of(list), nav->currentRoute());
+  nav->maybePop();
+  frames(25);
+  EXPECT_TRUE(list.isNull() || ui::Route::of(list) != nav->currentRoute());
+  popped.ignoreFailure();
 }
 
 }  // namespace
