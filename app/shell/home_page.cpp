@@ -24,6 +24,7 @@
 #include "app/views/debug_samples.h"
 #include "app/pages/mitm/mitm_routes.h"
 #include "app/views/page_glyphs.h"
+#include "app/pages/tools/custom_proxies/custom_proxies_routes.h"
 #include "app/pages/tools/tools_routes.h"
 #include "app/pages/tools/theme/theme_routes.h"
 #include "app/pages/records/record_routes.h"
@@ -107,6 +108,7 @@ void registerAppRoutes() {
   pages::registerResourcesRoutes();
   pages::registerToolsRoutes();
   pages::registerThemeRoutes();
+  pages::registerCustomProxiesRoutes();
   views::registerDebugRoutes();
   views::registerFormRoutes();
 }

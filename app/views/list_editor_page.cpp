@@ -200,8 +200,12 @@ Task<void> ListEditorPageBase::confirmDelete(std::vector<QString> visible, std::
   MessageOptions options;
   options.destructive = true;
   options.confirmText = editorTexts(this).delete_();
-  const std::optional<bool> answer =
-      co_await dialogs->showMessage(editorTexts(this).deleteMultipTip(title), options);
+  QString message = editorTexts(this).deleteMultipTip(title);
+  if (model_.deleteMessage) {
+    auto asking = model_.deleteMessage(visible);
+    message = co_await asking;
+  }
+  const std::optional<bool> answer = co_await dialogs->showMessage(message, options);
   // The page's task scope ends this coroutine when the page goes.
   if (answer != true) co_return;
   if (model_.onDelete) model_.onDelete(visible);

@@ -96,6 +96,9 @@ struct ListEditorPageArgs {
   std::optional<QString> itemLabel{};
   // The empty state's picture; none: the data one.
   std::optional<NullStatusIllustration> emptyIllustration{};
+  // Given: the delete question's text for the ids to delete (say, naming
+  // who still uses them); none: "delete the selected ...".
+  std::function<Task<QString>(const std::vector<K>&)> deleteMessageOf{};
 };
 
 // The page without its item type: items by index, ids as keys.
@@ -156,6 +159,7 @@ class ListEditorPageBase : public ui::View {
     std::vector<ui::IconButtonData> extraActions;
     std::optional<QString> itemLabel;
     std::optional<NullStatusIllustration> emptyIllustration;
+    std::function<Task<QString>(const std::vector<QString>& keys)> deleteMessage;
   };
   explicit ListEditorPageBase(QWidget* parent);
   void setModel(Model model);
@@ -237,10 +241,7 @@ class ListEditorPage : public ListEditorPageBase {
     m.emptyText = args_.emptyText;
     m.itemExtent = args_.itemExtent;
     m.onDelete = [this](const std::vector<QString>& keys) {
-      std::vector<K> ids;
-      for (const QString& k : keys)
-        if (auto it = ids_.find(k); it != ids_.end()) ids.push_back(it->second);
-      if (args_.onDelete) args_.onDelete(ids);
+      if (args_.onDelete) args_.onDelete(idsOf(keys));
     };
     m.hasSearch = static_cast<bool>(args_.searchTextsOf);
     if (args_.menuEntriesOf)
@@ -249,12 +250,20 @@ class ListEditorPage : public ListEditorPageBase {
     m.extraActions = args_.extraActions;
     m.itemLabel = args_.itemLabel;
     m.emptyIllustration = args_.emptyIllustration;
+    if (args_.deleteMessageOf)
+      m.deleteMessage = [this](const std::vector<QString>& keys) { return args_.deleteMessageOf(idsOf(keys)); };
     shown_.clear();
     setModel(std::move(m));
   }
   const ListEditorPageArgs<T, K>& args() const { return args_; }
 
  private:
+  std::vector<K> idsOf(const std::vector<QString>& keys) const {
+    std::vector<K> ids;
+    for (const QString& k : keys)
+      if (auto it = ids_.find(k); it != ids_.end()) ids.push_back(it->second);
+    return ids;
+  }
   static QString keyText(const K& id) {
     if constexpr (std::is_convertible_v<K, QString>) return QString(id);
     else if constexpr (std::is_same_v<K, std::string>) return QString::fromStdString(id);

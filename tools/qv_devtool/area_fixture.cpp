@@ -6,16 +6,18 @@
 // switched off for it), a fresh quality verdict on the documentation address
 // 203.0.113.77, two library rule providers and two scripts (one remote and
 // one local each, with their files), a file proxy provider and a file rule
-// provider of the profile's own, the four geo databases, developer mode
-// on, three hot-key bindings and a WebDAV account on a loopback port nothing
-// answers; the custom profile has two proxy groups and four rules. Screens that need more
-// add it here.
+// provider of the profile's own, four custom proxies (ids 501 to 504, the
+// last without a name), the four geo databases, developer mode on, three
+// hot-key bindings and a WebDAV account on a loopback port nothing
+// answers; the custom profile has two proxy groups and four rules. Screens
+// that need more add it here.
 #include "app/common/app_path.h"
 #include "app/common/config_build.h"
 #include "app/common/preferences.h"
 #include "app/common/task_wait.h"
 #include "app/database/database.h"
 #include "app/models/config.h"
+#include "app/models/custom_proxy.h"
 #include "app/models/date_time.h"
 #include "app/models/dirar_config.h"
 #include "app/models/enum_table.h"
@@ -225,6 +227,19 @@ void seed(const Invocation& inv) {
       waitFor(database.proxyGroupsDao().order(3, "a1", autoGroup), kLimit);
     }
     seedResources(database);
+    // The app's own proxies: three kinds, and one without a name, whose row
+    // shows its problem.
+    std::vector<CustomProxy> proxies;
+    Int proxyId = 501;
+    for (const Json& d : {Json{{"name", "Tokyo 01"}, {"type", "trojan"}, {"server", "tokyo.example.net"}, {"port", 443},
+                               {"password", "fixture-only"}, {"sni", "tokyo.example.net"}},
+                          Json{{"name", "Frankfurt"}, {"type", "vless"}, {"server", "fra.example.net"}, {"port", 8443},
+                               {"uuid", "6c1b0f4e-2d7a-4c55-9a0e-3f1d2b7c8e90"}, {"network", "ws"},
+                               {"ws-opts", {{"path", "/ray"}}}},
+                          Json{{"name", "Home SOCKS"}, {"type", "socks5"}, {"server", "192.168.1.2"}, {"port", 1080}},
+                          Json{{"name", ""}, {"type", "http"}, {"server", "proxy.example.org"}, {"port", 3128}}})
+      proxies.push_back(CustomProxy::fromDefinition(d, proxyId++));
+    waitFor(database.batch([&](db::Batch& b) { database.customProxiesDao().putAllWithBatch(b, proxies); }), kLimit);
   }
   for (const Profile& p : profiles) {
     const std::filesystem::path file = waitFor(appPath().getProfilePath(std::to_string(p.id)), kLimit);

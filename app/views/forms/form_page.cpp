@@ -335,7 +335,13 @@ FormRowSecretTextField::FormRowSecretTextField(FormRowSecretTextFieldArgs args, 
                                 .onSubmitted = args.onSubmitted},
                                this);
   icon_ = new ui::GlyphIcon(ui::FormGlyphs::eye());
-  toggle_ = new ui::IconButton(icon_, {.onPressed = [this] { toggleObscured(); }, .padding = ui::ButtonPadding{}},
+  toggle_ = new ui::IconButton(icon_,
+                               {.onPressed =
+                                    [this, changed = std::move(args.onObscuredChanged)] {
+                                      toggleObscured();
+                                      if (changed) changed(obscured_);
+                                    },
+                                .padding = ui::ButtonPadding{}},
                                this);
   setFocusProxy(text_);
   refresh();

@@ -170,6 +170,8 @@ struct FormRowSecretTextFieldArgs {
   std::vector<ui::TextInputFormatterPtr> inputFormatters = {};
   std::function<void(const QString&)> onChanged = {};
   std::function<void()> onSubmitted = {};
+  // After the eye button was pressed: whether the text is obscured now.
+  std::function<void(bool obscured)> onObscuredChanged = {};
 };
 
 // Starts obscured; its eye button shows and hides the text.

@@ -1,0 +1,91 @@
+#include "app/pages/tools/custom_proxies/custom_proxies_routes.h"
+
+#include "app/pages/tools/custom_proxies/custom_proxies_view.h"
+#include "app/pages/tools/custom_proxies/edit_custom_proxy_view.h"
+#include "app/providers/state/custom_proxies.h"
+#include "app/views/route_table.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace quorvex::pages {
+
+namespace {
+
+// Opens the editor once the list is shown and the stored proxies are in.
+class EditorOnShow : public QObject {
+ public:
+  EditorOnShow(CustomProxiesView* page, const views::AppServices& services, std::optional<Int> id)
+      : QObject(page), page_(page), services_(services), id_(id), load_(std::make_unique<views::PendingLoad>()) {
+    page->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == page_ && event->type() == QEvent::Show && !started_) {
+      started_ = true;
+      QPointer<EditorOnShow> self(this);
+      watching_ = services_.cells.listen(
+          state::customProxiesProvider,
+          [self](const auto*, const state::StoreValue<std::vector<CustomProxy>>& v) {
+            if (self && v.data) QTimer::singleShot(0, self, [self] {
+              if (self) self->open();
+            });
+          },
+          true);
+    }
+    return false;
+  }
+
+ private:
+  void open() {
+    if (opened_ || !page_) return;
+    const auto& v = services_.cells.read(state::customProxiesProvider);
+    if (!v.data) return;
+    opened_ = true;
+    std::optional<CustomProxy> proxy;
+    if (id_) {
+      for (const auto& p : *v.data)
+        if (p.id == *id_) proxy = p;
+      if (!proxy) {
+        load_.reset();
+        return;
+      }
+    }
+    detach(openCustomProxyEditor(page_, services_, proxy));
+    // The sheet's arrival is the page's to settle.
+    QTimer::singleShot(0, this, [this] { load_.reset(); });
+  }
+
+  QPointer<CustomProxiesView> page_;
+  views::AppServices services_;
+  std::optional<Int> id_;
+  std::unique_ptr<views::PendingLoad> load_;
+  state::Subscription watching_;
+  bool started_ = false, opened_ = false;
+};
+
+}  // namespace
+
+void registerCustomProxiesRoutes() {
+  views::RouteEntry entry;
+  entry.name = "tools/advanced/proxies";
+  entry.takesSubPages = true;
+  entry.builder = [](const views::AppServices& services, const views::RouteArgs& args) -> QWidget* {
+    if (args.subPages.size() > 1) throw views::RouteError("no such page");
+    std::optional<Int> id;
+    const bool editor = !args.subPages.empty();
+    if (editor && args.subPages[0] != "new") {
+      bool ok = false;
+      id = QString::fromStdString(args.subPages[0]).toLongLong(&ok);
+      if (!ok) throw views::RouteError("no such proxy");
+    }
+    auto* page = new CustomProxiesView(services);
+    if (editor) new EditorOnShow(page, services, id);
+    return page;
+  };
+  views::routeTable().add(std::move(entry));
+}
+
+}  // namespace quorvex::pages

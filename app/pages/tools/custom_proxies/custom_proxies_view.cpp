@@ -1,0 +1,310 @@
+#include "app/pages/tools/custom_proxies/custom_proxies_view.h"
+
+#include "app/common/app_exception.h"
+#include "app/common/common_print.h"
+#include "app/common/dialog_service.h"
+#include "app/core/core_handler.h"
+#include "app/features/custom_proxies/share_link_edit.h"
+#include "app/l10n/app_localizations.h"
+#include "app/models/profile.h"
+#include "app/pages/tools/custom_proxies/custom_proxies_parts.h"
+#include "app/pages/tools/custom_proxies/edit_custom_proxy_view.h"
+#include "app/providers/actions/dirar_providers_action.h"
+#include "app/providers/actions/profiles_action.h"
+#include "app/providers/state/custom_proxies.h"
+#include "app/providers/state/proxy_groups.h"
+#include "app/providers/state/proxy_verdicts.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/snowflake.h"
+#include "app/ui_toolkit/box_constraints.h"
+#include "app/ui_toolkit/rows/decoration_list_item.h"
+#include "app/ui_toolkit/navigator/pop_scope.h"
+#include "app/ui_toolkit/text.h"
+#include "app/ui_toolkit/values/selection_marks.h"
+#include "app/views/custom_issues.h"
+#include "app/views/forms/quick_edit.h"
+#include "app/views/list_editor_page.h"
+
+#include <QPointer>
+#include <QResizeEvent>
+
+#include <algorithm>
+
+namespace quorvex::pages {
+
+namespace {
+
+const AppLocalizations& listTexts() { return currentAppLocalizations(); }
+
+// The core's message for a proxy, without its credentials.
+IssueList displayedIssues(const IssueList& issues, const CustomProxy& proxy) {
+  IssueList out;
+  for (const CustomIssue& i : issues) {
+    if (const auto* core = i.as<CoreRejectedIssue>())
+      out.push_back(CoreRejectedIssue{withoutSecrets(core->message, {proxy.definition})});
+    else out.push_back(i);
+  }
+  return out;
+}
+
+QString joinedNames(const std::vector<std::string>& names) {
+  QStringList out;
+  for (const auto& n : names) out << QString::fromStdString(n);
+  return out.join(QStringLiteral(", "));
+}
+
+}  // namespace
+
+Task<std::set<std::string>> loadedGroupNames(state::Container& cells) {
+  if (const auto& v = cells.read(state::customGroupNamesProvider); v.data) co_return *v.data;
+  // Watched while it loads, so that the cell stays.
+  state::Subscription keep = cells.listen(state::customGroupNamesProvider, [](const auto*, const auto&) {});
+  try {
+    auto ready = cells.notifier(state::customGroupNamesProvider).ready();
+    co_await ready;
+  } catch (const std::exception&) {
+    co_return std::set<std::string>{};
+  }
+  const auto& v = cells.read(state::customGroupNamesProvider);
+  co_return v.data ? *v.data : std::set<std::string>{};
+}
+
+std::vector<CustomProxy> appliedProxies(const std::vector<CustomProxy>& list) {
+  std::vector<CustomProxy> out = list;
+  for (auto& p : out) p.emptyOptions = {};
+  return out;
+}
+
+Task<QString> customProxiesDeleteMessage(state::Container& cells, std::set<Int> ids, QString fallback) {
+  const auto& value = cells.read(state::customProxiesProvider);
+  std::vector<std::string> names;
+  if (value.data)
+    for (const CustomProxy& p : *value.data)
+      if (ids.count(p.id) && std::find(names.begin(), names.end(), p.name()) == names.end()) names.push_back(p.name());
+  if (names.empty()) co_return fallback;
+  ProfilesAction* profiles = cells.read(state::profilesActionProvider);
+  if (!profiles) co_return fallback;
+  std::vector<Profile> users;
+  try {
+    auto asking = profiles->proxyUsers(std::set<std::string>(names.begin(), names.end()));
+    users = co_await asking;
+  } catch (const TaskCancelled&) {
+    throw;
+  } catch (const std::exception& e) {
+    // The question still comes; without the lookup it cannot name the users.
+    commonPrint().log("proxy users lookup failed: " + compactError(e), LogLevel::warning);
+  }
+  if (users.empty()) co_return fallback;
+  QStringList labels;
+  for (const Profile& u : users) labels << QString::fromStdString(u.realLabel());
+  co_return listTexts().providerInUse(joinedNames(names), labels.join(QStringLiteral(", ")));
+}
+
+CustomProxiesView::CustomProxiesView(const views::AppServices& services, QWidget* parent)
+    : View(parent), services_(services) {
+  const AppLocalizations& t = listTexts();
+  QPointer<CustomProxiesView> self(this);
+  views::ListEditorPageArgs<CustomProxyRow, Int> a;
+  a.title = t.proxies();
+  a.itemsOf = [self]() -> std::optional<std::vector<CustomProxyRow>> {
+    if (!self) return std::vector<CustomProxyRow>{};
+    const auto& v = self->services_.cells.read(state::customProxiesProvider);
+    if (!v.data) return std::nullopt;
+    const state::ProxyIssueMap& all = self->services_.cells.read(state::customProxyListIssuesProvider);
+    std::vector<CustomProxyRow> rows;
+    rows.reserve(v.data->size());
+    for (const CustomProxy& p : *v.data) {
+      const IssueList* found = all.find(p.id);
+      rows.push_back({p, found ? displayedIssues(*found, p) : IssueList{}});
+    }
+    return rows;
+  };
+  a.itemBuilder = [self](const CustomProxyRow& item, const views::ListEditorRow& row) -> QWidget* {
+    const CustomProxy& p = item.proxy;
+    const IssueList& issues = item.issues;
+    const QString name = p.name().empty() ? QStringLiteral("-") : QString::fromStdString(p.name());
+    auto* check = new ui::Checkbox(row.selected);
+    check->setOnChanged([toggle = row.toggle](bool) {
+      if (toggle) toggle();
+    });
+    QWidget* issue = issues.empty() ? nullptr : new views::CustomIssueButton(issues, self->services_.dialogService);
+    ui::DecorationListItem::Args r;
+    r.title = new ui::EmojiText(name, std::nullopt, 1);
+    r.subtitle = new ui::EmojiText(QString::fromStdString(p.type()), std::nullopt, 1);
+    r.trailing = new SideBySide(issue, check);
+    r.selected = row.selected;
+    r.error = !issues.empty();
+    r.onTap = [self, p, selecting = row.selecting, toggle = row.toggle] {
+      if (selecting) {
+        if (toggle) toggle();
+        return;
+      }
+      if (self) detach(self->tasks_.start([self, p] { return self->handleAddOrUpdate(p); }));
+    };
+    return new ui::DecorationListItem(r);
+  };
+  a.onReorder = [self](std::size_t from, std::size_t to) {
+    if (!self) return;
+    auto& list = self->services_.cells.notifier(state::customProxiesProvider);
+    detach(self->tasks_.start([&list, from, to] { return list.order(from, to); }));
+  };
+  a.onAdd = [self] {
+    if (self) detach(self->tasks_.start([self] { return self->handleAddOrUpdate(std::nullopt); }));
+  };
+  a.onQuickEdit = [self] {
+    if (self) detach(self->tasks_.start([self] { return self->handleQuickEdit(); }));
+  };
+  a.emptyText = t.nullTip(t.proxies());
+  a.idOf = [](const CustomProxyRow& r) { return r.proxy.id; };
+  a.onDelete = [self](const std::vector<Int>& ids) {
+    if (!self) return;
+    auto& list = self->services_.cells.notifier(state::customProxiesProvider);
+    detach(self->tasks_.start([&list, ids] { return list.delAll(ids); }));
+  };
+  a.deleteMessageOf = [self](const std::vector<Int>& ids) -> Task<QString> {
+    const QString fallback = listTexts().deleteMultipTip(listTexts().proxies());
+    if (!self) return Task<QString>::fromValue(fallback);
+    return customProxiesDeleteMessage(self->services_.cells, std::set<Int>(ids.begin(), ids.end()), fallback);
+  };
+  a.searchTextsOf = [](const CustomProxyRow& r) {
+    OptionalTexts out;
+    for (const auto& s : r.proxy.searchFields()) out.push_back(s);
+    return out;
+  };
+  a.dialogs = services_.dialogService;
+  editor_ = new views::ListEditorPage<CustomProxyRow, Int>(std::move(a), this);
+
+  // Back with a selection clears it and stays.
+  new ui::PopGuard(this, [self](QWidget*) -> Task<bool> {
+    if (self && self->editor_ && self->editor_->selecting()) {
+      self->editor_->clearSelection();
+      return Task<bool>::fromValue(false);
+    }
+    return Task<bool>::fromValue(true);
+  });
+
+  watching_ = services_.cells.listen(
+      state::customProxiesProvider,
+      [self](const auto*, const state::StoreValue<std::vector<CustomProxy>>& v) {
+        if (!self) return;
+        if (v.data) self->seen(*v.data);
+        if (self->editor_) self->editor_->refresh();
+      },
+      true);
+  watchingIssues_ = services_.cells.listen(state::customProxyListIssuesProvider, [self](const auto*, const auto&) {
+    if (self && self->editor_) self->editor_->refresh();
+  });
+}
+
+CustomProxiesView::~CustomProxiesView() {
+  watching_.reset();
+  watchingIssues_.reset();
+  tasks_.cancel();
+  if (first_ && latest_ && appliedProxies(*first_) != appliedProxies(*latest_)) {
+    if (DirarProvidersAction* action = services_.cells.read(state::dirarProvidersActionProvider))
+      detach(action->applyIfProxiesNamed(namesSeen_));
+  }
+}
+
+void CustomProxiesView::seen(const std::vector<CustomProxy>& list) {
+  for (const auto& p : list) namesSeen_.insert(p.name());
+  if (!first_) first_ = list;
+  latest_ = list;
+}
+
+std::vector<CustomProxy> CustomProxiesView::current() const {
+  const auto& v = services_.cells.read(state::customProxiesProvider);
+  return v.data ? *v.data : std::vector<CustomProxy>{};
+}
+
+Task<void> CustomProxiesView::handleAddOrUpdate(std::optional<CustomProxy> proxy) {
+  auto opening = openCustomProxyEditor(this, services_, std::move(proxy));
+  co_await opening;
+}
+
+Task<void> CustomProxiesView::handleQuickEdit() {
+  const auto& v = services_.cells.read(state::customProxiesProvider);
+  if (!v.data) co_return;
+  const std::vector<CustomProxy> proxies = *v.data;
+  CoreHandlerInterface* core = services_.cells.read(state::coreHandlerProvider);
+  std::vector<std::string> links;
+  std::optional<std::string> failure;
+  try {
+    if (!core) throw MessageException("The core is not available");
+    auto encoding = encodeShareLinks(*core, proxies);
+    links = co_await encoding;
+  } catch (const std::exception& e) {
+    failure = compactError(e);
+  }
+  if (failure) {
+    auto alert = services_.dialogs()->showAlert(QString::fromStdString(*failure));
+    co_await alert;
+    co_return;
+  }
+  const QString text = QString::fromStdString(ShareLinkEdit::textOf(links));
+  QPointer<CustomProxiesView> self(this);
+  views::QuickEditOptions options;
+  options.invalidMessage = listTexts().shareLinksInvalid();
+  options.schema = EditorSchema::shareLinks;
+  options.dialogs = services_.dialogService;
+  auto apply = [self, links, proxies](const QString& edited) -> Task<void> {
+    if (!self) throw views::QuickEditCancelled();
+    return self->applyLinks(edited, links, proxies);
+  };
+  auto editing = views::showQuickEdit(this, apply, text, listTexts().proxies(), options);
+  co_await editing;
+}
+
+Task<void> CustomProxiesView::applyLinks(QString text, std::vector<std::string> links,
+                                         std::vector<CustomProxy> proxies) {
+  CoreHandlerInterface* core = services_.cells.read(state::coreHandlerProvider);
+  if (!core) throw MessageException("The core is not available");
+  const ShareLinkEdit edit = ShareLinkEdit::read(text.toStdString(), std::move(links), std::move(proxies));
+  auto decoding = decodeShareLinks(*core, edit.pending());
+  const DecodedLinks decoded = co_await decoding;
+  auto unlinking = decodeUnlinkedForms(*core, edit.droppedLinks());
+  const UnlinkedForms unlinked = co_await unlinking;
+  auto loading = loadedGroupNames(services_.cells);
+  const std::set<std::string> groupNames = co_await loading;
+  std::vector<CustomProxy> next =
+      edit.apply(decoded, groupNames, unlinked, [] { return state::snowflake().id(); });
+  auto asking = confirmReplaced(current(), next);
+  if (!(co_await asking)) throw views::QuickEditCancelled();
+  auto writing = services_.cells.notifier(state::customProxiesProvider).setAll(std::move(next));
+  co_await writing;
+}
+
+Task<bool> CustomProxiesView::confirmReplaced(std::vector<CustomProxy> before, std::vector<CustomProxy> after) {
+  std::set<Int> afterIds, beforeIds;
+  for (const auto& p : after) afterIds.insert(p.id);
+  for (const auto& p : before) beforeIds.insert(p.id);
+  std::vector<std::string> removed, added;
+  for (const auto& p : before)
+    if (!afterIds.count(p.id)) removed.push_back(p.name());
+  if (removed.empty()) co_return true;
+  for (const auto& p : after)
+    if (!beforeIds.count(p.id)) added.push_back(p.name());
+  const AppLocalizations& t = listTexts();
+  const QString body = added.empty() ? t.proxiesRemovedTip(joinedNames(removed))
+                                     : t.proxiesReplacedTip(joinedNames(removed), joinedNames(added));
+  MessageOptions options;
+  options.title = t.tip();
+  options.confirmText = t.confirm();
+  options.destructive = true;
+  auto asking = services_.dialogs()->showMessage(body, options);
+  const std::optional<bool> answer = co_await asking;
+  co_return answer == true;
+}
+
+QSizeF CustomProxiesView::measure(const ui::BoxConstraints& constraints) const {
+  return ui::measureWidget(editor_, constraints);
+}
+
+void CustomProxiesView::resizeEvent(QResizeEvent* event) {
+  View::resizeEvent(event);
+  editor_->setGeometry(rect());
+}
+
+QWidget* customProxiesView(const views::AppServices& services) { return new CustomProxiesView(services); }
+
+}  // namespace quorvex::pages

@@ -1,0 +1,124 @@
+// The editor of one custom proxy, shown in a nested form sheet whose scope
+// holds the record under edit: the fields its type takes, its optional
+// settings, the problems the name and the core find (checked by the core
+// 400 ms after the last change), and save, delete and the single-link
+// quick edit. Nothing is stored before Save.
+#pragma once
+
+#include "app/common/task.h"
+#include "app/features/custom_proxies/proxy_options.h"
+#include "app/models/custom_proxy.h"
+#include "app/providers/state/cell.h"
+#include "app/ui_toolkit/view.h"
+#include "app/views/app_services.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+
+namespace quorvex::ui {
+class TextEditingController;
+}
+
+namespace quorvex::views {
+class FormPage;
+class FormRow;
+class SliverCustomIssuesBanner;
+}  // namespace quorvex::views
+
+namespace quorvex::pages {
+
+class EditCustomProxyView : public ui::View {
+ public:
+  // `services.cells` is the sheet's scope, where the record is seeded.
+  explicit EditCustomProxyView(const views::AppServices& services, QWidget* parent = nullptr);
+  ~EditCustomProxyView() override;
+
+  const CustomProxy& record() const;
+  bool isNew() const { return isNew_; }
+  bool refused() const { return refused_; }
+  const std::optional<std::string>& coreMessage() const { return coreMessage_; }
+  const ProxyOptionRows& rows() const { return rows_; }
+  IssueList shownIssues() const;
+  views::FormPage* page() const { return page_; }
+  // Validation runs started so far (only the newest may publish).
+  int validations() const { return validations_; }
+  const std::set<std::string>& revealed() const { return revealed_; }
+
+  // What the rows do.
+  void update(const std::string& key, const Json& value);
+  void updateField(ProxyField field, const Json& value);
+  void updateOption(ProxyField field, const Json& value);
+  void selectType(const std::string& type);
+  void addOption(ProxyField field);
+  void removeOption(ProxyField field);
+  void fillFromLink(const Json& definition);
+  Task<void> handleSave();
+  Task<void> handleDelete();
+  Task<void> handleQuickEdit();
+
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void setRecord(CustomProxy record);
+  void scheduleValidate();
+  Task<void> validate();
+  Task<bool> saveChecked(std::function<void(std::string)> onCoreError);
+  void rebuild();
+  void refreshIssues();
+  QWidget* buildField(const CustomProxy& r, ProxyField field, QWidget* leading);
+  QWidget* textRow(const QString& title, const std::string& key, const QString& text, std::optional<QString> hint,
+                   int maxLength, int kind, std::function<void(const QString&)> write, QWidget* leading);
+  QWidget* pickerRow(const QString& title, const QString& value, std::function<void()> onTap, QWidget* leading);
+  QWidget* switchRow(const QString& title, bool on, std::function<void(bool)> write, QWidget* leading);
+  Task<void> pickChoice(ProxyField field);
+  Task<void> pickType();
+  Task<void> pickOptions();
+  // A values or entries page over the editor; the editor rebuilds when it closes.
+  void openSubPage(std::function<QWidget*()> build);
+  Task<void> showSubPage(std::function<QWidget*()> build);
+  std::set<std::string> groupNames() const;
+  std::vector<CustomProxy> proxyList() const;
+
+  views::AppServices services_;
+  bool isNew_ = false;
+  ProxyOptionRows rows_;
+  std::optional<std::string> coreMessage_;
+  bool saving_ = false;
+  bool refused_ = false;
+  std::set<std::string> revealed_;
+  int revision_ = 0;
+  int validations_ = 0;
+  std::optional<std::uint64_t> validateTimer_;
+  bool saveBound_ = false;
+  // Secret rows' controllers: those of the old rows, then the live ones.
+  std::vector<std::unique_ptr<ui::TextEditingController>> controllers_;
+  std::size_t liveControllers_ = 0;
+  views::FormPage* page_ = nullptr;
+  views::SliverCustomIssuesBanner* banner_ = nullptr;
+  QPointer<views::FormRow> nameRow_;
+  std::string lastType_;
+  state::Subscription watching_, watchingList_;
+  TaskScope tasks_;
+};
+
+// Opens the editor sheet over `context`; `proxy` none: a new proxy.
+Task<void> openCustomProxyEditor(QWidget* context, const views::AppServices& services, std::optional<CustomProxy> proxy);
+
+// The record a new proxy starts as.
+CustomProxy newCustomProxy();
+
+}  // namespace quorvex::pages
