@@ -1132,41 +1132,35 @@ Json CoreService::providerSideLoad(const Json& args) {
 // ---------------------------------------------------------------- ruleSet.*, geo.*
 
 Json CoreService::ruleSetCompile(const Json& args) {
+  // The name is a file of the app's rule-set cache folder; the binary form
+  // goes beside it under the same name with ".mrs".
   const std::string name = requireText(args, "name");
+  if (name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos) {
+    throw invalidArguments("The rule set name must be a file name: " + name);
+  }
   const std::string url = requireText(args, "url", true);
+  const std::string file = (home() / "providers" / "rules" / name).string();
   std::string content;
-  HttpOptions http;
-  http.timeout = options_.downloadTimeout;
-  http.maxBytes = options_.downloadMaxBytes;
-  http.cancel = &stopping_;
   if (!url.empty()) {
+    HttpOptions http;
+    http.timeout = options_.downloadTimeout;
+    http.maxBytes = options_.downloadMaxBytes;
+    http.cancel = &stopping_;
     content = httpGet(url, http).body;
   } else {
-    Json def;
-    {
-      std::lock_guard lock(mutex_);
-      if (running_ && running_->config.contains("rule-providers") && running_->config["rule-providers"].contains(name)) {
-        def = running_->config["rule-providers"][name];
-      }
+    if (std::error_code ec; !fs::is_regular_file(allowedPath(file), ec)) {
+      throw CoreError("file_error", "No rule set file named " + name);
     }
-    if (def.is_null()) throw CoreError("provider_not_found", "Rule provider not found: " + name);
-    const std::string type = textOr(def, "type");
-    if (type == "inline") {
-      content = jsonToYaml(Json{{"payload", def["payload"]}});
-    } else if (std::error_code ec; !textOr(def, "path").empty() && fs::exists(allowedPath(textOr(def, "path")), ec)) {
-      content = readFileAt(textOr(def, "path"));
-    } else if (type == "http") {
-      content = httpGet(textOr(def, "url"), http).body;
-    } else {
-      throw CoreError("rule_set_empty", "Rule provider " + name + " has no content");
-    }
+    content = readFileAt(file);
   }
+  // Classified before anything is written: a bad download leaves the old files.
   RuleSet set = readRuleSet(content);
-  // Domain and address sets compile to the binary form; rule lines stay YAML.
-  std::string format = set.behavior == "classical" ? "yaml" : "mrs";
-  std::string output = format == "mrs" ? encodeRuleSetBinary(set) : jsonToYaml(Json{{"payload", set.entries}});
-  writeAtomically(allowedPath((home() / "ruleset" / (safeName(name) + "." + format)).string()), output);
-  return Json{{"behavior", set.behavior}, {"format", format}};
+  if (!url.empty()) writeAtomically(allowedPath(file), content);
+  const std::string compiled = file + ".mrs";
+  if (set.format != "mrs" && set.behavior != "classical") {
+    writeAtomically(allowedPath(compiled), encodeRuleSetBinary(set));
+  }
+  return Json{{"behavior", set.behavior}, {"format", set.format}};
 }
 
 Json CoreService::ruleSetDump(const Json& args) {
