@@ -13,6 +13,7 @@
 #include "app/ui_toolkit/buttons/tooltip.h"
 #include "app/ui_toolkit/expand/null_status.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
+#include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/layout/measure.h"
 #include "app/ui_toolkit/navigator/pop_scope.h"
 #include "app/ui_toolkit/popups/context_menu_region.h"
@@ -78,6 +79,42 @@ class TrailingPair : public ui::View {
   std::vector<QWidget*> children_;
 };
 
+// The gap above the first section: the content's top inset under the bar.
+class SectionsTopGap : public ui::View {
+ public:
+  QSizeF measure(const ui::BoxConstraints& constraints) const override {
+    const ui::BoxConstraints c = constraints.sane();
+    const double top = ui::sectionsTopPadding(const_cast<SectionsTopGap*>(this));
+    return c.constrain(QSizeF(c.hasBoundedWidth() ? c.maxWidth : 0, top));
+  }
+
+ protected:
+  void dependenciesChanged() override {
+    View::dependenciesChanged();
+    updateGeometry();
+  }
+};
+
+// The empty state below the header: it fills no viewport, so it takes a
+// height of its own.
+class EmptyStateBox : public ui::SingleChildView {
+ public:
+  explicit EmptyStateBox(QWidget* child) { setChild(child); }
+  QSizeF measure(const ui::BoxConstraints& constraints) const override {
+    const ui::BoxConstraints c = constraints.sane();
+    return c.constrain(QSizeF(c.hasBoundedWidth() ? c.maxWidth : 0, kHeight));
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    SingleChildView::resizeEvent(event);
+    if (child()) child()->setGeometry(rect());
+  }
+
+ private:
+  static constexpr double kHeight = 280;
+};
+
 // One line of body text, one of subheadline text and 20, at least 56.
 double groupRowExtent() {
   const double body = ui::rampOf(ui::AppTextStyle::body).lineHeight;
@@ -94,7 +131,7 @@ CustomProxyGroupsSection::CustomProxyGroupsSection(views::AppServices services, 
   emptySlot_ = new ui::SingleChildView();
   QPointer<CustomProxyGroupsSection> self(this);
   ui::OrmellReorderableListView::Options o;
-  o.header = new ui::GroupColumn({top, headerSlot_, emptySlot_});
+  o.header = new ui::GroupColumn({new SectionsTopGap(), top, headerSlot_, emptySlot_});
   o.itemExtent = groupRowExtent();
   o.itemBuilder = [self](std::size_t i) -> QWidget* {
     if (!self || i >= self->rows_.size()) return new ui::View();
@@ -137,7 +174,7 @@ CustomProxyGroupsSection::CustomProxyGroupsSection(views::AppServices services, 
   o.onReorder = [self](std::size_t from, std::size_t to) {
     if (self) detach(self->services_.cells.notifier(state::proxyGroupsProvider(self->profileId_)).order(from, to));
   };
-  o.padding = ui::EdgeInsets{0, 0, 16, 24};
+  o.padding = ui::EdgeInsets{16, 0, 16, 24};
   list_ = new ui::OrmellReorderableListView(std::move(o), this);
   list_->show();
   ui::SortModeScope::place(this, false);
@@ -189,8 +226,8 @@ void CustomProxyGroupsSection::refresh() {
   }
   rebuildHeader();
   if (showsEmpty_)
-    emptySlot_->setChild(new ui::NullStatus(views::illustrationOf(views::NullStatusIllustration::data),
-                                            groupTexts().proxyGroupEmpty()));
+    emptySlot_->setChild(new EmptyStateBox(new ui::NullStatus(views::illustrationOf(views::NullStatusIllustration::data),
+                                                              groupTexts().proxyGroupEmpty())));
   else
     emptySlot_->setChild(nullptr);
   list_->itemsChanged(rows_.size());
