@@ -13,6 +13,7 @@
 #include "app/common/task_wait.h"
 #include "app/database/database.h"
 #include "app/models/config.h"
+#include "app/models/custom_proxy.h"
 #include "app/models/date_time.h"
 #include "app/models/enum_table.h"
 #include "app/models/ip_info.h"
@@ -104,6 +105,36 @@ void seedResources(db::Database& database) {
   }
 }
 
+// The custom profile's editor: two custom proxies (one dialing through the
+// other), two groups that use them, a proxy provider and one that is
+// missing, rules naming a library rule set and an unknown one.
+void seedCustomProfile(db::Database& database) {
+  const Json hk = {{"name", "Hong Kong"}, {"type", "socks5"}, {"server", "127.0.0.1"}, {"port", 1080}};
+  const Json jp = {{"name", "Osaka"}, {"type", "http"}, {"server", "127.0.0.1"}, {"port", 1082}};
+  waitFor(database.customProxiesDao().put(CustomProxy::fromDefinition(hk, 301)), kLimit);
+  waitFor(database.customProxiesDao().put(CustomProxy::fromDefinition(jp, 302)), kLimit);
+  ProxyGroup autoGroup;
+  autoGroup.id = 311;
+  autoGroup.name = "Auto";
+  autoGroup.proxies = TextList{"Hong Kong", "Osaka", "DIRECT"};
+  autoGroup.use = TextList{"Subscription", "Missing"};
+  ProxyGroup fallback;
+  fallback.id = 312;
+  fallback.name = "Fallback";
+  fallback.type = GroupType::Fallback;
+  fallback.proxies = TextList{"Auto", "Hong Kong"};
+  waitFor(database.batch([&](db::Batch& b) { database.proxyGroupsDao().setProfileGroupsWithBatch(3, b, {autoGroup, fallback}); }),
+          kLimit);
+  waitFor(database.proxyDialersDao().set(3, 302, "Hong Kong"), kLimit);
+  Int ruleId = 321;
+  for (const auto& [text, key] : std::vector<std::pair<const char*, const char*>>{
+           {"RULE-SET,Ads,REJECT", "a0"}, {"RULE-SET,Unknown,Auto", "a1"}, {"MATCH,Auto", "a2"}}) {
+    Rule r = Rule::parse(text, ruleId++);
+    r.order = key;
+    waitFor(database.rulesDao().putRule(r, 3), kLimit);
+  }
+}
+
 void seed(const Invocation& inv) {
   inv.expectArgs(1, 5, "fixture seed <folder> [--locale L] [--theme light|dark|system]");
   const std::filesystem::path folder = std::filesystem::absolute(inv.args[0]);
@@ -146,6 +177,11 @@ void seed(const Invocation& inv) {
   tls.ports = {"443"};
   profiles[2].overrides.sniffer.sniff.set("HTTP", http);
   profiles[2].overrides.sniffer.sniff.set("TLS", tls);
+  // Its provider options: a health check interval and UDP.
+  ProxyProviderOptions subscriptionOptions;
+  subscriptionOptions.healthCheck.interval = 300;
+  subscriptionOptions.proxyOverride.udp = true;
+  profiles[2].overrides.proxyProviders.set("Subscription", subscriptionOptions);
   {
     db::Database database(waitFor(appPath().databasePath(), kLimit));
     for (const Profile& p : profiles) waitFor(database.profilesDao().put(p), kLimit);
@@ -176,6 +212,7 @@ void seed(const Invocation& inv) {
     }
     waitFor(database.rulesDao().putDisabled(1, 104), kLimit);
     seedResources(database);
+    seedCustomProfile(database);
   }
   for (const Profile& p : profiles) {
     const std::filesystem::path file = waitFor(appPath().getProfilePath(std::to_string(p.id)), kLimit);

@@ -172,8 +172,9 @@ CustomProfileOverview::CustomProfileOverview(views::AppServices services, Int pr
   banner_ = new views::ErrorBanner(std::nullopt, this);
   banner_->show();
   QPointer<CustomProfileOverview> self(this);
+  // The bindings fire as they are made; one build after them does.
   auto changed = [self](const auto&) {
-    if (self) self->rebuild();
+    if (self && self->bound_) self->rebuild();
   };
   const Int id = profileId_;
   bindings_.watchField(
@@ -199,6 +200,7 @@ CustomProfileOverview::CustomProfileOverview(views::AppServices services, Int pr
   bindings_.watch(state::customReferencedProvidersProvider(id), changed);
   // Kept computed for the pages the rows open.
   bindings_.watch(state::customProfileDataProvider(id), changed);
+  bound_ = true;
   rebuild();
 }
 
@@ -292,7 +294,7 @@ CustomMoreSectionsView::CustomMoreSectionsView(views::AppServices services, Int 
   setFocusProxy(scaffold_);
   QPointer<CustomMoreSectionsView> self(this);
   auto changed = [self](const auto&) {
-    if (self) self->rebuild();
+    if (self && self->bound_) self->rebuild();
   };
   const Int id = profileId_;
   bindings_.watchField(
@@ -308,6 +310,7 @@ CustomMoreSectionsView::CustomMoreSectionsView(views::AppServices services, Int 
   bindings_.watchField(
       state::customProfileIssuesProvider(id),
       [](const CustomProfileIssues& i) { return custom_profiles::issueCountsOf(i); }, changed);
+  bound_ = true;
   rebuild();
 }
 
@@ -385,10 +388,10 @@ CustomProfileView::CustomProfileView(views::AppServices services, Int profileId,
         return p->realLabel();
       },
       [self](const auto&) {
-        if (self) self->rebuildBar();
+        if (self && self->bound_) self->rebuildBar();
       });
   auto changed = [self](const auto&) {
-    if (self) self->refresh();
+    if (self && self->bound_) self->refresh();
   };
   bindings_.watchField(
       state::customProfileDataProvider(id), [](const std::optional<CustomProfileData>& d) { return d.has_value(); },
@@ -411,7 +414,7 @@ CustomProfileView::CustomProfileView(views::AppServices services, Int profileId,
           return self->discardIfUntouched();
         });
   }
-  rebuildBar();
+  bound_ = true;
   refresh();
 }
 

@@ -61,6 +61,7 @@ class CustomProfileOverview : public ui::View {
   QWidget* section_ = nullptr;
   std::vector<QString> texts_;
   std::vector<std::function<void()>> opens_;
+  bool bound_ = false;
 };
 
 // The "More" page: dialer proxy, NTP, sniffer and TUN.
@@ -81,6 +82,7 @@ class CustomMoreSectionsView : public ui::View {
   views::CellBindings bindings_;
   views::Scaffold* scaffold_ = nullptr;
   std::vector<QString> texts_;
+  bool bound_ = false;
 };
 
 class CustomProfileView : public ui::View {
@@ -145,6 +147,7 @@ class CustomProfileView : public ui::View {
   bool changedOnLeave_ = false;
   bool deactivated_ = false;
   bool importing_ = false;
+  bool bound_ = false;
   TaskScope tasks_;
 };
 

@@ -74,6 +74,26 @@ std::optional<Profile> profileById(const state::ProfileList& list, Int id) {
   return std::nullopt;
 }
 
+// A line that keeps its own width at the start of the space it is given.
+class StartAligned : public ui::SingleChildView {
+ public:
+  explicit StartAligned(QWidget* child) { setChild(child); }
+  QSizeF measure(const ui::BoxConstraints& constraints) const override {
+    const ui::BoxConstraints c = constraints.sane();
+    const QSizeF s = ui::measureWidget(child(), ui::BoxConstraints(0, 1e6, 0, c.maxHeight));
+    return c.constrain(s);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    SingleChildView::resizeEvent(event);
+    const QSizeF s = ui::measureWidget(child(), ui::BoxConstraints(0, width(), 0, height()));
+    child()->setGeometry(QRectF(0, 0, s.width(), height()).toAlignedRect());
+  }
+};
+
+QWidget* updatedText(const QDateTime& time) { return new StartAligned(new views::LastUpdateTimeText(time, false)); }
+
 QWidget* titleText(const std::string& name) {
   return new ui::TooltipText(new ui::StyledText(QString::fromStdString(name), std::nullopt, 1));
 }
@@ -210,7 +230,7 @@ void CustomProvidersView::refresh() {
     r.title = titleText(name);
     auto found = profiles.find(name);
     if (!invalid && found != profiles.end() && found->second.lastUpdateDate)
-      r.subtitle = new views::LastUpdateTimeText(providerTimeOf(*found->second.lastUpdateDate), false);
+      r.subtitle = updatedText(providerTimeOf(*found->second.lastUpdateDate));
     if (invalid) {
       r.trailing = new views::InfoMessageButton(t.invalidProxyProvider(QString::fromStdString(name)), dialogs);
       r.error = true;
@@ -237,7 +257,7 @@ void CustomProvidersView::refresh() {
     ui::DecorationListItem::Args r;
     r.title = titleText(name);
     if (auto it = ruleTimes_.find(name); it != ruleTimes_.end() && it->second)
-      r.subtitle = new views::LastUpdateTimeText(*it->second, false);
+      r.subtitle = updatedText(*it->second);
     if (invalid) {
       r.trailing = new views::InfoMessageButton(t.invalidRuleSet(QString::fromStdString(name)), dialogs);
       r.error = true;
@@ -426,12 +446,20 @@ QWidget* ProxyProviderOptionsView::optionRow(ProviderOption option) {
       break;
     }
   }
-  return new views::FormRow(std::move(r));
+  auto* row = new views::FormRow(std::move(r));
+  rows_[option] = row;
+  return row;
+}
+
+views::FormRow* ProxyProviderOptionsView::rowOf(ProviderOption option) const {
+  auto it = rows_.find(option);
+  return it == rows_.end() ? nullptr : it->second;
 }
 
 void ProxyProviderOptionsView::rebuildRows() {
   const AppLocalizations& t = providerTexts();
   switches_.clear();
+  rows_.clear();
   ipText_ = nullptr;
   std::vector<QWidget*> rows;
   for (ProviderOption o : custom_profiles::allProviderOptions())

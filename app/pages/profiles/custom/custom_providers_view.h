@@ -23,8 +23,9 @@ class StyledText;
 }  // namespace quorvex::ui
 
 namespace quorvex::views {
+class FormRow;
 class Scaffold;
-}
+}  // namespace quorvex::views
 
 namespace quorvex::pages {
 
@@ -76,6 +77,8 @@ class ProxyProviderOptionsView : public ui::View {
   void setIpVersion(IpVersion version);
   void openAddSheet();
   Task<void> save();
+  // The shown row of an option; none while it is not shown.
+  views::FormRow* rowOf(custom_profiles::ProviderOption option) const;
   views::Scaffold* scaffold() const { return scaffold_; }
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
@@ -96,6 +99,7 @@ class ProxyProviderOptionsView : public ui::View {
   std::set<custom_profiles::ProviderOption> shown_;
   views::Scaffold* scaffold_ = nullptr;
   std::map<custom_profiles::ProviderOption, ui::Switch*> switches_;
+  std::map<custom_profiles::ProviderOption, views::FormRow*> rows_;
   ui::StyledText* ipText_ = nullptr;
   TaskScope tasks_;
 };

@@ -197,7 +197,7 @@ void CustomProxyDialersView::refresh() {
   }
   const bool empty = !isLoading && rows.empty();
   ui::NullStatusSwitcher::Parts parts;
-  parts.content = new views::PageColumn({ui::generateGroup(std::move(rows))});
+  parts.content = new views::PageColumn({ui::generateSection(std::move(rows))});
   parts.empty = new ui::NullStatus(views::illustrationOf(views::NullStatusIllustration::data), t.appProxiesEmpty());
   parts.deferLoading = true;
   body_->setChild(new ui::NullStatusSwitcher(parts, isLoading, empty, false));

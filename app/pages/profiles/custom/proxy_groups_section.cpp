@@ -352,8 +352,8 @@ Task<void> CustomProxyGroupsSection::confirmDelete(std::set<Int> ids, QString me
 }
 
 void CustomProxyGroupsSection::addOrUpdate(std::optional<ProxyGroup> group) {
-  // The group editor lands with its own issue; until then its place opens
-  // a page titled after what it will edit.
+  // Until the group editor is in, this opens a page titled after the group
+  // it will edit.
   const QString title = group ? QString::fromStdString(group->name) : groupTexts().proxyGroup();
   detach(pushCustomPage(this, [title]() -> QWidget* {
     views::ScaffoldArgs a;

@@ -7,13 +7,20 @@
 #include "app/features/custom_profiles/provider_options_rules.h"
 #include "app/l10n/app_localizations.h"
 #include "app/providers/actions/setup_action.h"
+#include "app/providers/state/custom_profile_cells.h"
+#include "app/providers/state/edit_notifier.h"
 #include "app/providers/state/proxy_groups.h"
 #include "app/providers/state/rule_lists.h"
+#include "app/ui_toolkit/forms/text_form_field.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
 #include "app/views/error_banner.h"
+#include "app/views/forms/form_page.h"
 #include "tests/app/actions_profiles/profiles_fixture.h"
+
+#include <QApplication>
+#include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
@@ -81,9 +88,13 @@ class CustomEditor : public ProfilesFixture {
     settle();
     return id;
   }
-  void pump(int ms) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    pumpUntil([until] { return std::chrono::steady_clock::now() >= until; });
+  // Runs what the page left queued as it went (the delete, or the touch
+  // and apply), then lets the store finish.
+  void afterLeaving() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    settle();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    settle();
   }
 
   std::unique_ptr<SetupAction> setup;
@@ -99,9 +110,7 @@ TEST_F(CustomEditor, ANewProfileLeftUntouchedIsDeletedAndOneWithARuleOrANameStay
     EXPECT_TRUE(page->isUntouched());
     EXPECT_FALSE(page->needsNameBeforeLeaving()) << "no rename question for an untouched page";
     delete page;
-    pump(200);
-    settle();
-    EXPECT_EQ(rowCount(), 0);
+    EXPECT_TRUE(pumpUntil([&] { return rowCount() == 0; }));
   }
   {
     const Int id = addCustom();
@@ -113,8 +122,7 @@ TEST_F(CustomEditor, ANewProfileLeftUntouchedIsDeletedAndOneWithARuleOrANameStay
     EXPECT_TRUE(pumpUntil([page] { return !page->isUntouched(); }));
     EXPECT_TRUE(page->needsNameBeforeLeaving()) << "touched, still its first name";
     delete page;
-    pump(200);
-    settle();
+    afterLeaving();
     EXPECT_EQ(rowCount(), 1);
   }
   {
@@ -129,8 +137,7 @@ TEST_F(CustomEditor, ANewProfileLeftUntouchedIsDeletedAndOneWithARuleOrANameStay
     EXPECT_FALSE(page->needsNameBeforeLeaving()) << "renamed: no question";
     EXPECT_FALSE(page->isUntouched()) << "a new name is a touch";
     delete page;
-    pump(200);
-    settle();
+    afterLeaving();
     EXPECT_EQ(rowCount(), 2);
   }
 }
@@ -147,8 +154,7 @@ TEST_F(CustomEditor, AnExistingProfileIsNeverDeletedAndAChangedOneIsTouchedOnLea
   auto* page = open(id, false);
   EXPECT_TRUE(page->isUntouched());
   delete page;
-  pump(200);
-  settle();
+  afterLeaving();
   ASSERT_EQ(rowCount(), 1);
   EXPECT_EQ(storedSeconds(stored()[0].lastUpdateDate), before) << "nothing changed: not touched";
 
@@ -159,10 +165,8 @@ TEST_F(CustomEditor, AnExistingProfileIsNeverDeletedAndAChangedOneIsTouchedOnLea
   g.proxies = TextList{"DIRECT"};
   run(pageCells->notifier(state::proxyGroupsProvider(id)).put(g));
   settle();
-  pump(50);
   delete page;
-  pump(200);
-  settle();
+  EXPECT_TRUE(pumpUntil([&] { return storedSeconds(stored()[0].lastUpdateDate) > before; }));
   ASSERT_EQ(rowCount(), 1);
   EXPECT_GT(storedSeconds(stored()[0].lastUpdateDate), before) << "a changed profile is marked updated";
 }
@@ -213,8 +217,7 @@ TEST_F(CustomEditor, ImportFromAServerFillsGroupsAndRulesAndNotesTheDroppedSubRu
 
   EXPECT_FALSE(page->isUntouched());
   delete page;
-  pump(200);
-  settle();
+  afterLeaving();
   EXPECT_EQ(rowCount(), 1) << "an imported profile is never discarded";
 }
 
@@ -275,6 +278,47 @@ TEST_F(CustomEditor, ProviderOptionsSavedUnchangedLeaveTheRecordEqualAndEmptyRem
   settle();
   ASSERT_EQ(stored()[0].overrides.proxyProviders.size(), 1u);
   EXPECT_FALSE(stored()[0].overrides.proxyProviders.contains("a"));
+}
+
+// Keystrokes into a form row's field, as the user types them.
+void typeInto(views::FormRow* row, const QString& text) {
+  ASSERT_TRUE(row);
+  auto* field = dynamic_cast<views::FormRowTextField*>(row->trailing());
+  if (!field) field = row->trailing()->findChild<views::FormRowTextField*>();
+  ASSERT_TRUE(field);
+  for (const QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(field->field()->textField()->editor(), &press);
+  }
+}
+
+TEST_F(CustomEditor, OptionFieldsTakeNoPrefixPast255AndNoLettersInANumber) {
+  using custom_profiles::ProviderOption;
+  const Int id = addCustom();
+  state::Container sheetCells(*pageCells, std::vector<state::Container::Override>{
+                                              {&state::proxyProviderOptionsProvider,
+                                               []() -> std::any { return std::any(ProxyProviderOptions{}); }}});
+  auto* page = new pages::ProxyProviderOptionsView(views::AppServices{sheetCells}, id, "Sub", host.get());
+  page->setGeometry(0, 0, 900, 700);
+  page->show();
+  EXPECT_TRUE(page->shownOptions().empty());
+  EXPECT_FALSE(page->rowOf(ProviderOption::timeout));
+  page->addOption(ProviderOption::additionalPrefix);
+  page->addOption(ProviderOption::timeout);
+  EXPECT_EQ(page->options().proxyOverride.additionalPrefix, "") << "added, not yet typed: an empty text";
+  ASSERT_EQ(page->options().healthCheck.timeout, 5000);
+
+  typeInto(page->rowOf(ProviderOption::additionalPrefix), QString(300, QLatin1Char('n')));
+  EXPECT_EQ(page->options().proxyOverride.additionalPrefix, std::string(255, 'n'));
+  typeInto(page->rowOf(ProviderOption::timeout), QStringLiteral("x7-y"));
+  EXPECT_EQ(page->options().healthCheck.timeout, 50007) << "only the digit went in";
+  typeInto(page->rowOf(ProviderOption::timeout), QStringLiteral("123456789"));
+  EXPECT_EQ(custom_profiles::fieldText(ProviderOption::timeout, page->options()).size(), 10) << "ten digits at most";
+
+  page->removeOption(ProviderOption::timeout);
+  EXPECT_FALSE(page->options().healthCheck.timeout) << "removed: unset";
+  EXPECT_FALSE(page->rowOf(ProviderOption::timeout));
+  delete page;
 }
 
 }  // namespace
