@@ -4,6 +4,7 @@
 #include "proxy_core/config_model.h"
 #include "proxy_core/core_error.h"
 #include "proxy_core/http_fetch.h"
+#include "proxy_core/mitm_capture.h"
 #include "proxy_core/rule_set.h"
 #include "proxy_core/share_link.h"
 #include "proxy_core/text_codec.h"
@@ -216,6 +217,17 @@ Json CoreService::dispatch(const std::string& m, const Json& a) {
   if (m == "core.crash") {
     crashRequested_ = true;
     return nullptr;
+  }
+  // Capture covers the plain-HTTP exchanges this core carries; it does not
+  // intercept TLS, so certificates and scripts stay unsupported.
+  if (m == "mitm.exchanges") return engine_->capture().exchanges(requireText(a, "id"));
+  if (m == "mitm.exchange" || m == "mitm.body") {
+    if (!a.is_object() || !a.contains("id") || !a["id"].is_number_integer()) {
+      throw invalidArguments("\"id\" must be a whole number");
+    }
+    const long long id = a["id"].get<long long>();
+    if (m == "mitm.exchange") return engine_->capture().exchange(id);
+    return engine_->capture().body(id, a.contains("response") && a["response"] == true);
   }
   if (m.rfind("mitm.", 0) == 0) {
     throw CoreError("unsupported", "MITM is not available in this core build (" + m + ")");
@@ -1250,6 +1262,25 @@ long long millisOf(const Json& args, const char* key, long long fallback) {
 
 }  // namespace
 
+void CoreService::configureCapture(const Json& config) {
+  const Json* mitm = config.contains("mitm") && config["mitm"].is_object() ? &config["mitm"] : nullptr;
+  const bool on = mitm && mitm->contains("enable") && (*mitm)["enable"] == true && coreOptions_.is_object() &&
+                  coreOptions_.contains("mitm-capture") && coreOptions_["mitm-capture"] == true;
+  MitmCapture::Limits limits;
+  if (mitm && mitm->contains("limits") && (*mitm)["limits"].is_object()) {
+    const Json& l = (*mitm)["limits"];
+    auto take = [&l](const char* key, std::size_t& into) {
+      if (l.contains(key) && l[key].is_number_integer() && l[key].get<long long>() > 0) {
+        into = static_cast<std::size_t>(l[key].get<long long>());
+      }
+    };
+    take("capture-entries", limits.entries);
+    take("capture-bytes", limits.bytes);
+    take("max-body-size", limits.body);
+  }
+  engine_->capture().configure(on, limits);
+}
+
 void CoreService::pushEngineConfig() {
   auto next = std::make_shared<EngineConfig>();
   const Json config = running_ ? running_->config : settings_;
@@ -1345,6 +1376,7 @@ void CoreService::pushEngineConfig() {
     next->listing = Json{{"proxies", Json::object()}, {"all", Json::array()}};
   }
   next->serviceUrls = serviceUrls();
+  configureCapture(config);
   engine_->configure(next);
   engine_->routeChanged();
 }
