@@ -259,7 +259,7 @@ void CustomProfileOverview::rebuild() {
   section_->setParent(this);
   section_->show();
   updateGeometry();
-  if (width() > 0) resizeEvent(nullptr);
+  place();
 }
 
 QSizeF CustomProfileOverview::measure(const ui::BoxConstraints& constraints) const {
@@ -271,7 +271,21 @@ QSizeF CustomProfileOverview::measure(const ui::BoxConstraints& constraints) con
 }
 
 void CustomProfileOverview::resizeEvent(QResizeEvent* event) {
-  if (event) View::resizeEvent(event);
+  View::resizeEvent(event);
+  place();
+}
+
+bool CustomProfileOverview::event(QEvent* event) {
+  // The banner grows and shrinks over time: our height follows it.
+  if (event->type() == QEvent::LayoutRequest) {
+    updateGeometry();
+    place();
+  }
+  return View::event(event);
+}
+
+void CustomProfileOverview::place() {
+  if (width() <= 0) return;
   const double w = width();
   const QSizeF b = ui::measureWidget(banner_, ui::BoxConstraints(w, w, 0, 1e6));
   banner_->setGeometry(QRectF(0, 0, w, b.height()).toAlignedRect());

@@ -50,10 +50,12 @@ class CustomProfileOverview : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
+  bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   void rebuild();
+  void place();
   views::AppServices services_;
   Int profileId_;
   views::CellBindings bindings_;
