@@ -12,9 +12,12 @@
 #include "app/providers/state/proxy_groups.h"
 #include "app/providers/state/rule_lists.h"
 #include "app/ui_toolkit/forms/text_form_field.h"
+#include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/scope.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
+#include "app/views/custom_issues.h"
 #include "app/views/error_banner.h"
 #include "app/views/forms/form_page.h"
 #include "tests/app/actions_profiles/profiles_fixture.h"
@@ -278,6 +281,61 @@ TEST_F(CustomEditor, ProviderOptionsSavedUnchangedLeaveTheRecordEqualAndEmptyRem
   settle();
   ASSERT_EQ(stored()[0].overrides.proxyProviders.size(), 1u);
   EXPECT_FALSE(stored()[0].overrides.proxyProviders.contains("a"));
+}
+
+TEST_F(CustomEditor, ProvidersListEachNameOnceMarkTheMissingAndTheirTipButtonsSettle) {
+  ui::ScopedVirtualClock clock;
+  const Int id = addCustom();
+  auto* page = new pages::CustomProvidersView(services(), id, host.get());
+  page->setGeometry(0, 0, 900, 700);
+  page->show();
+  EXPECT_TRUE(pumpUntil([&] { return pageCells->read(state::proxyGroupsProvider(id)).data != nullptr; }));
+  for (Int gid : {Int(1), Int(2)}) {
+    ProxyGroup g;
+    g.id = gid;
+    g.name = gid == 1 ? "A" : "B";
+    g.use = gid == 1 ? TextList{"Missing", "Other"} : TextList{"Missing"};
+    run(pageCells->notifier(state::proxyGroupsProvider(id)).put(g));
+  }
+  settle();
+  using Rows = std::vector<std::pair<std::string, bool>>;
+  EXPECT_TRUE(pumpUntil([page] { return page->proxyRows() == Rows{{"Missing", true}, {"Other", true}}; }))
+      << "a name two groups use is listed once, where it is first used";
+  EXPECT_TRUE(page->ruleRows().empty());
+  auto shownTips = [page] {
+    std::vector<QPointer<views::InfoMessageButton>> out;
+    // No meta-object of its own: findChildren alone would take every view.
+    for (QWidget* w : page->findChildren<QWidget*>())
+      if (auto* tip = dynamic_cast<views::InfoMessageButton*>(w); tip && tip->isVisibleTo(page)) out.emplace_back(tip);
+    return out;
+  };
+  EXPECT_TRUE(pumpUntil([&] { return shownTips().size() == 2; })) << shownTips().size();
+  // A tip button placed in its row must come to rest: rebuilding on every
+  // notice of the row kept the page moving for good.
+  std::vector<std::pair<QPointer<views::InfoMessageButton>, ui::IconButton*>> first;
+  for (const auto& tip : shownTips()) first.emplace_back(tip, tip->button());
+  // As the app's loop runs them: deferred deletes too.
+  auto turn = [] {
+    for (int i = 0; i < 20; ++i) {
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  };
+  turn();
+  EXPECT_LT(clock->pumpUntilIdle(), 300) << "frames kept coming";
+  // The row tells its views whenever it is placed again; nothing they show
+  // changed, so the button stays.
+  for (const auto& [tip, button] : first)
+    if (tip) ui::notifyDependenciesChanged(tip);
+  turn();
+  int kept = 0;
+  for (const auto& [tip, button] : first) {
+    if (!tip) continue;
+    ++kept;
+    EXPECT_EQ(tip->button(), button);
+  }
+  EXPECT_GT(kept, 0);
+  delete page;
 }
 
 // Keystrokes into a form row's field, as the user types them.
