@@ -468,6 +468,9 @@ void ProxyProviderOptionsView::rebuildRows() {
     QPointer<ProxyProviderOptionsView> self(this);
     views::FormRowArgs r;
     r.title = t.addSettingEntry();
+    ui::TextStyle style;
+    if (auto scheme = ui::contextColorScheme(this)) style.color = scheme->primary;
+    r.titleStyle = style;
     r.leading = new views::EntryButton(
         [self] {
           if (self) self->openAddSheet();
