@@ -43,6 +43,7 @@
 #include "app/pages/profiles/custom/custom_profile_view.h"
 #include "app/views/custom_profile_entry.h"
 #include "app/views/route_table.h"
+#include "app/pages/profiles/custom_editors/group_members_page.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -565,7 +566,10 @@ void registerProfilesRoutes() {
       // `?new=1`: as the add menu opens it; `providers?edit=NAME`: the options of one provider over the page.
       const std::optional<Profile> profile = routeProfile(services, sub[0]);
       if (!profile || profile->type != ProfileType::custom) throw views::RouteError("no such custom profile: " + sub[0]);
-      return customProfileRoutePage(services, profile->id, {sub.begin() + 2, sub.end()}, args.value("edit"),
+      const std::vector<std::string> rest(sub.begin() + 2, sub.end());
+      if (!rest.empty())
+        if (QWidget* w = customEditorRoute(services, profile->id, rest, args)) return w;
+      return customProfileRoutePage(services, profile->id, rest, args.value("edit"),
                                     args.value("new") == std::optional<std::string>("1"));
     }
     if (sub.size() == 2 && (sub[1] == "edit" || sub[1] == "extend")) {

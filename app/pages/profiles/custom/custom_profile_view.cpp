@@ -6,6 +6,7 @@
 #include "app/manager/file_picker.h"
 #include "app/net/request.h"
 #include "app/pages/profiles/custom/custom_glyphs.h"
+#include "app/pages/profiles/custom_editors/custom_rules_view.h"
 #include "app/pages/profiles/custom/custom_providers_view.h"
 #include "app/pages/profiles/custom/proxy_dialers_view.h"
 #include "app/pages/profiles/custom/proxy_groups_section.h"
@@ -139,19 +140,6 @@ QWidget* placeholderPage(const QString& title) {
   return new views::Scaffold(std::move(a));
 }
 
-// The rules list of a custom profile is reached by its route once it is
-// registered.
-QWidget* rulesPage(const views::AppServices& services, Int profileId) {
-  const std::string route = "profiles/" + std::to_string(profileId) + "/custom/rules";
-  if (auto resolved = views::routeTable().resolve(route); resolved && resolved->entry && resolved->entry->builder) {
-    try {
-      if (QWidget* w = resolved->entry->builder(services, resolved->args)) return w;
-    } catch (const views::RouteError&) {
-    }
-  }
-  return placeholderPage(customTexts().rule());
-}
-
 // What a body that inflates past the import's cap fails with.
 MessageException tooLargeImport() {
   const std::string limit = "The file is larger than " + std::to_string(CustomImportCaps::maxBytes / (1024 * 1024)) + " MB";
@@ -241,7 +229,7 @@ void CustomProfileOverview::rebuild() {
       if (self) detach(pushCustomPage(self, page));
     };
   };
-  opens_ = {opener([services, id] { return rulesPage(services, id); }),
+  opens_ = {opener([services, id]() -> QWidget* { return new CustomRulesView(services, id); }),
             opener([services, id]() -> QWidget* { return customProvidersView(services, id); }),
             opener([services, id] { return profileDnsView(services, id); }),
             opener([services, id]() -> QWidget* { return new CustomMoreSectionsView(services, id); })};
@@ -750,7 +738,7 @@ QWidget* customProfileRoutePage(const views::AppServices& services, Int profileI
     if (edit) openProviderOptionsLater(page, *edit);
     return page;
   }
-  throw views::RouteError("unknown custom profile page (more, dialers or providers)");
+  throw views::RouteError("unknown custom profile page (more, dialers, providers or rules)");
 }
 
 }  // namespace quorvex::pages
