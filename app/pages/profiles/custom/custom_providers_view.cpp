@@ -25,6 +25,8 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
 #include "app/ui_toolkit/values/switch.h"
+#include "app/ui_toolkit/rows/reorderable_list.h"
+#include "app/views/custom_group/members_section.h"
 #include "app/views/custom_issues.h"
 #include "app/views/forms/entry_dialog.h"
 #include "app/views/forms/form_page.h"
@@ -341,10 +343,32 @@ ProxyProviderOptionsView::ProxyProviderOptionsView(views::AppServices services, 
   bindings_.watch(state::proxyProviderOptionsProvider, [self](const auto&) {
     if (self) self->syncValues();
   });
+  // The provider's filters above the options, one list with them.
+  filters_ = views::proxyProviderFiltersSliver(services_, this);
+  optionsSlot_ = new ui::SingleChildView();
+  ui::OrmellReorderableListView::Options o;
+  o.itemCount = filters_->itemCount();
+  views::MembersSection* filters = filters_.get();
+  o.itemBuilder = [filters](std::size_t i) { return filters->buildItem(i); };
+  o.onReorder = [filters](std::size_t from, std::size_t to) { filters->reorder(from, to); };
+  o.header = filters_->header();
+  o.footer = new ui::GroupColumn({filters_->addRow(), new ui::ListSectionGap(), optionsSlot_});
+  o.padding = ui::EdgeInsets{16, ui::contentTopPadding(this), 16, ui::mediaDataOf(this).padding.bottom() + 24};
+  auto* list = new ui::OrmellReorderableListView(std::move(o));
+  filters_->attach(list);
+  views::ScaffoldArgs body = scaffold_->args();
+  body.body = list;
+  scaffold_->setArgs(std::move(body));
   rebuildRows();
 }
 
-ProxyProviderOptionsView::~ProxyProviderOptionsView() { bindings_.clear(); }
+ProxyProviderOptionsView::~ProxyProviderOptionsView() {
+  bindings_.clear();
+  // The filter rows use the section: they go first.
+  delete scaffold_;
+  scaffold_ = nullptr;
+  filters_.reset();
+}
 
 ProxyProviderOptions ProxyProviderOptionsView::options() const {
   return services_.cells.read(state::proxyProviderOptionsProvider);
@@ -483,12 +507,7 @@ void ProxyProviderOptionsView::rebuildRows() {
     rows.push_back(add);
   }
   for (std::size_t i = 0; i < rows.size(); ++i) ui::ItemPositionProvider::place(rows[i], ui::itemPositionOf(i, rows.size()));
-  // The provider's filters (ProxyProviderFiltersSliver) go here, above the
-  // options, once that section lands.
-  auto* filtersSlot = new ui::SingleChildView();
-  views::ScaffoldArgs a = scaffold_->args();
-  a.body = new views::PageColumn({filtersSlot, ui::generateSection(std::move(rows), t.options())});
-  scaffold_->setArgs(std::move(a));
+  optionsSlot_->setChild(ui::generateSection(std::move(rows), t.options()));
 }
 
 void ProxyProviderOptionsView::openAddSheet() {

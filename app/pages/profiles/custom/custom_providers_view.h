@@ -11,6 +11,7 @@
 #include "app/views/cell_bindings.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,6 +25,7 @@ class StyledText;
 
 namespace quorvex::views {
 class FormRow;
+class MembersSection;
 class Scaffold;
 }  // namespace quorvex::views
 
@@ -101,6 +103,8 @@ class ProxyProviderOptionsView : public ui::View {
   std::map<custom_profiles::ProviderOption, ui::Switch*> switches_;
   std::map<custom_profiles::ProviderOption, views::FormRow*> rows_;
   ui::StyledText* ipText_ = nullptr;
+  std::unique_ptr<views::MembersSection> filters_;
+  ui::SingleChildView* optionsSlot_ = nullptr;
   TaskScope tasks_;
 };
 
