@@ -4,6 +4,7 @@
 #include "proxy_core/config_model.h"
 #include "proxy_core/core_error.h"
 #include "proxy_core/http_fetch.h"
+#include "proxy_core/mitm_capture.h"
 #include "proxy_core/rule_set.h"
 #include "proxy_core/share_link.h"
 #include "proxy_core/text_codec.h"
@@ -216,6 +217,17 @@ Json CoreService::dispatch(const std::string& m, const Json& a) {
   if (m == "core.crash") {
     crashRequested_ = true;
     return nullptr;
+  }
+  // Capture covers the plain-HTTP exchanges this core carries; it does not
+  // intercept TLS, so certificates and scripts stay unsupported.
+  if (m == "mitm.exchanges") return engine_->capture().exchanges(requireText(a, "id"));
+  if (m == "mitm.exchange" || m == "mitm.body") {
+    if (!a.is_object() || !a.contains("id") || !a["id"].is_number_integer()) {
+      throw invalidArguments("\"id\" must be a whole number");
+    }
+    const long long id = a["id"].get<long long>();
+    if (m == "mitm.exchange") return engine_->capture().exchange(id);
+    return engine_->capture().body(id, a.contains("response") && a["response"] == true);
   }
   if (m.rfind("mitm.", 0) == 0) {
     throw CoreError("unsupported", "MITM is not available in this core build (" + m + ")");
@@ -1132,41 +1144,35 @@ Json CoreService::providerSideLoad(const Json& args) {
 // ---------------------------------------------------------------- ruleSet.*, geo.*
 
 Json CoreService::ruleSetCompile(const Json& args) {
+  // The name is a file of the app's rule-set cache folder; the binary form
+  // goes beside it under the same name with ".mrs".
   const std::string name = requireText(args, "name");
+  if (name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos) {
+    throw invalidArguments("The rule set name must be a file name: " + name);
+  }
   const std::string url = requireText(args, "url", true);
+  const std::string file = (home() / "providers" / "rules" / name).string();
   std::string content;
-  HttpOptions http;
-  http.timeout = options_.downloadTimeout;
-  http.maxBytes = options_.downloadMaxBytes;
-  http.cancel = &stopping_;
   if (!url.empty()) {
+    HttpOptions http;
+    http.timeout = options_.downloadTimeout;
+    http.maxBytes = options_.downloadMaxBytes;
+    http.cancel = &stopping_;
     content = httpGet(url, http).body;
   } else {
-    Json def;
-    {
-      std::lock_guard lock(mutex_);
-      if (running_ && running_->config.contains("rule-providers") && running_->config["rule-providers"].contains(name)) {
-        def = running_->config["rule-providers"][name];
-      }
+    if (std::error_code ec; !fs::is_regular_file(allowedPath(file), ec)) {
+      throw CoreError("file_error", "No rule set file named " + name);
     }
-    if (def.is_null()) throw CoreError("provider_not_found", "Rule provider not found: " + name);
-    const std::string type = textOr(def, "type");
-    if (type == "inline") {
-      content = jsonToYaml(Json{{"payload", def["payload"]}});
-    } else if (std::error_code ec; !textOr(def, "path").empty() && fs::exists(allowedPath(textOr(def, "path")), ec)) {
-      content = readFileAt(textOr(def, "path"));
-    } else if (type == "http") {
-      content = httpGet(textOr(def, "url"), http).body;
-    } else {
-      throw CoreError("rule_set_empty", "Rule provider " + name + " has no content");
-    }
+    content = readFileAt(file);
   }
+  // Classified before anything is written: a bad download leaves the old files.
   RuleSet set = readRuleSet(content);
-  // Domain and address sets compile to the binary form; rule lines stay YAML.
-  std::string format = set.behavior == "classical" ? "yaml" : "mrs";
-  std::string output = format == "mrs" ? encodeRuleSetBinary(set) : jsonToYaml(Json{{"payload", set.entries}});
-  writeAtomically(allowedPath((home() / "ruleset" / (safeName(name) + "." + format)).string()), output);
-  return Json{{"behavior", set.behavior}, {"format", format}};
+  if (!url.empty()) writeAtomically(allowedPath(file), content);
+  const std::string compiled = file + ".mrs";
+  if (set.format != "mrs" && set.behavior != "classical") {
+    writeAtomically(allowedPath(compiled), encodeRuleSetBinary(set));
+  }
+  return Json{{"behavior", set.behavior}, {"format", set.format}};
 }
 
 Json CoreService::ruleSetDump(const Json& args) {
@@ -1255,6 +1261,25 @@ long long millisOf(const Json& args, const char* key, long long fallback) {
 }
 
 }  // namespace
+
+void CoreService::configureCapture(const Json& config) {
+  const Json* mitm = config.contains("mitm") && config["mitm"].is_object() ? &config["mitm"] : nullptr;
+  const bool on = mitm && mitm->contains("enable") && (*mitm)["enable"] == true && coreOptions_.is_object() &&
+                  coreOptions_.contains("mitm-capture") && coreOptions_["mitm-capture"] == true;
+  MitmCapture::Limits limits;
+  if (mitm && mitm->contains("limits") && (*mitm)["limits"].is_object()) {
+    const Json& l = (*mitm)["limits"];
+    auto take = [&l](const char* key, std::size_t& into) {
+      if (l.contains(key) && l[key].is_number_integer() && l[key].get<long long>() > 0) {
+        into = static_cast<std::size_t>(l[key].get<long long>());
+      }
+    };
+    take("capture-entries", limits.entries);
+    take("capture-bytes", limits.bytes);
+    take("max-body-size", limits.body);
+  }
+  engine_->capture().configure(on, limits);
+}
 
 void CoreService::pushEngineConfig() {
   auto next = std::make_shared<EngineConfig>();
@@ -1351,6 +1376,7 @@ void CoreService::pushEngineConfig() {
     next->listing = Json{{"proxies", Json::object()}, {"all", Json::array()}};
   }
   next->serviceUrls = serviceUrls();
+  configureCapture(config);
   engine_->configure(next);
   engine_->routeChanged();
 }

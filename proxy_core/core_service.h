@@ -128,6 +128,9 @@ class CoreService {
   Json providerSideLoad(const Json& args);
   // ruleSet.*, geo.*
   Json ruleSetCompile(const Json& args);
+  // Capture runs while the configuration turns MITM on and the set-up's
+  // options ask for it.
+  void configureCapture(const Json& config);
   Json ruleSetDump(const Json& args);
   Json geoUpdate(const Json& args);
 

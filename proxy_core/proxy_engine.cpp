@@ -558,10 +558,17 @@ struct ProxyEngine::Impl::Pair : std::enable_shared_from_this<Pair> {
   tcp::socket remote;
   std::shared_ptr<Tracked> tracked;
   std::weak_ptr<Impl> engine;
+  std::optional<long long> exchange;
   int open = 2;
   Pair(tcp::socket c, tcp::socket r) : client(std::move(c)), remote(std::move(r)) {}
   ~Pair() {
-    if (auto e = engine.lock()) e->untrack(tracked->id);
+    auto e = engine.lock();
+    if (!e) return;
+    if (exchange) {
+      e->capture.finish(*exchange, "The connection closed before a response came");
+      e->capture.connectionClosed(tracked->id);
+    }
+    e->untrack(tracked->id);
   }
   void closeBoth() {
     asio::error_code ignored;
@@ -647,12 +654,19 @@ awaitable<void> ProxyEngine::Impl::pump(std::shared_ptr<Pair> pair, bool upward,
   auto& proxyTotal = upward ? self->proxyUp : self->proxyDown;
   const bool proxied = pair->tracked->proxied;
   asio::error_code ec;
-  auto splicing = splicePump(pair, upward, self, ec);
-  const bool spliced = co_await std::move(splicing);
+  bool spliced = false;
+  if (!pair->exchange) {
+    auto splicing = splicePump(pair, upward, self, ec);
+    spliced = co_await std::move(splicing);
+  }
   std::vector<char> buffer(spliced ? 0 : kRelayBuffer);
   while (!spliced) {
     const size_t n = co_await from.async_read_some(asio::buffer(buffer), asio::redirect_error(use_awaitable, ec));
     if (ec) break;
+    if (pair->exchange) {
+      if (upward) self->capture.requestBytes(*pair->exchange, buffer.data(), n);
+      else self->capture.responseBytes(*pair->exchange, buffer.data(), n);
+    }
     co_await asio::async_write(to, asio::buffer(buffer.data(), n), asio::redirect_error(use_awaitable, ec));
     if (ec) break;
     counter += n;
@@ -669,9 +683,10 @@ awaitable<void> ProxyEngine::Impl::pump(std::shared_ptr<Pair> pair, bool upward,
 }
 
 void ProxyEngine::Impl::relay(tcp::socket client, tcp::socket remote, std::shared_ptr<Tracked> t,
-                              std::string pendingUp) {
+                              std::string pendingUp, std::optional<long long> exchange) {
   auto pair = std::make_shared<Pair>(std::move(client), std::move(remote));
   pair->tracked = t;
+  pair->exchange = exchange;
   pair->engine = weak_from_this();
   auto ex = pair->client.get_executor();
   std::weak_ptr<Pair> weak = pair;
@@ -735,6 +750,8 @@ ProxyEngine::~ProxyEngine() {
   impl_->io.stop();
   for (auto& t : impl_->threads) t.join();
 }
+
+MitmCapture& ProxyEngine::capture() { return impl_->capture; }
 
 void ProxyEngine::configure(std::shared_ptr<const EngineConfig> next) {
   std::shared_ptr<const EngineConfig> previous;

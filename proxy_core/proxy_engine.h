@@ -63,6 +63,8 @@ const std::map<std::string, std::string>& defaultServiceUrls();
 // Carries the traffic: listeners, rules, outbound dialing, connection
 // tracking, delay tests, DNS and probes. Runs on its own small Asio pool;
 // the public calls are made from the pipe's workers and may block them.
+class MitmCapture;
+
 class ProxyEngine {
  public:
   using EventSink = std::function<void(const std::string& type, const Json& data)>;
@@ -75,6 +77,8 @@ class ProxyEngine {
 
   // Swaps the configuration; running listeners follow changed ports.
   void configure(std::shared_ptr<const EngineConfig> config);
+  // The plain-HTTP exchanges carried while capture is on.
+  MitmCapture& capture();
   std::shared_ptr<const EngineConfig> config() const;
 
   // Opens the configured ports; throws CoreError "listener_error".

@@ -6,6 +6,7 @@
 // proxy_engine_checks.cpp (delay tests, probes, route checks, health).
 // Only these files include it.
 
+#include "proxy_core/mitm_capture.h"
 #include "proxy_core/proxy_engine.h"
 
 // The parts of Asio the engine uses, not all of <asio.hpp>: every engine
@@ -201,6 +202,7 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
   long long coreEpoch = static_cast<long long>(std::time(nullptr));
 
   std::unique_ptr<DnsClient> dns;
+  MitmCapture capture;
 
   std::shared_ptr<const EngineConfig> config() const;
 
@@ -242,7 +244,10 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
   static awaitable<bool> splicePump(std::shared_ptr<Pair> pair, bool upward, std::shared_ptr<Impl> self,
                                     asio::error_code& ec);
   static awaitable<void> pump(std::shared_ptr<Pair> pair, bool upward, std::shared_ptr<Impl> self);
-  void relay(tcp::socket client, tcp::socket remote, std::shared_ptr<Tracked> t, std::string pendingUp);
+  // `exchange`: the captured exchange the bytes belong to (they are then
+  // copied, not spliced, so the capture sees them).
+  void relay(tcp::socket client, tcp::socket remote, std::shared_ptr<Tracked> t, std::string pendingUp,
+             std::optional<long long> exchange = std::nullopt);
 
   // ------------------------------------------------------------ inbound (proxy_engine_inbound.cpp)
 

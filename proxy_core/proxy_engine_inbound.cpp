@@ -238,7 +238,10 @@ awaitable<void> ProxyEngine::Impl::serveHttp(tcp::socket client, std::string buf
     }
     relay(std::move(client), std::move(*remote), t, std::move(buffer));
   } else {
-    relay(std::move(client), std::move(*remote), t, forward + buffer);
+    // The request as the client sent it, less the proxy's login.
+    const std::optional<long long> exchange = capture.begin(t->id, method, target, version, headers);
+    if (exchange && !buffer.empty()) capture.requestBytes(*exchange, buffer.data(), buffer.size());
+    relay(std::move(client), std::move(*remote), t, forward + buffer, exchange);
   }
 }
 

@@ -493,14 +493,40 @@ TEST(CoreEndToEnd, GeoUpdateAndRuleSets) {
   EXPECT_EQ(failed["error"]["details"]["statusCode"], 404);
   EXPECT_FALSE(fs::exists(core.home() / "GEOSITE.dat"));
 
+  // Rule sets compile by file name in the app's rule-set folder: a download
+  // lands there and the binary form beside it.
   Json compiled = core.result("ruleSet.compile", Json{{"name", "ads"}, {"url", server.url("/rules")}});
-  EXPECT_EQ(compiled, Json({{"behavior", "domain"}, {"format", "mrs"}}));
-  EXPECT_EQ(core.result("ruleSet.dump", Json{{"path", (core.home() / "ruleset/ads.mrs").string()}}),
+  EXPECT_EQ(compiled, Json({{"behavior", "domain"}, {"format", "yaml"}}));
+  EXPECT_TRUE(fs::exists(core.home() / "providers/rules/ads"));
+  EXPECT_EQ(core.result("ruleSet.dump", Json{{"path", (core.home() / "providers/rules/ads.mrs").string()}}),
             "example.com\n+.example.org\n");
+  // The compiled file reads back as a source of its own: no second binary.
+  fs::copy_file(core.home() / "providers/rules/ads.mrs", core.home() / "providers/rules/bin");
+  EXPECT_EQ(core.result("ruleSet.compile", Json{{"name", "bin"}, {"url", ""}}),
+            Json({{"behavior", "domain"}, {"format", "mrs"}}));
+  EXPECT_FALSE(fs::exists(core.home() / "providers/rules/bin.mrs"));
+
+  core.writeFile("providers/rules/mixed", "example.com\n10.0.0.0/8\n");
+  core.writeFile("providers/rules/empty", "# nothing\n");
+  core.writeFile("providers/rules/bad", "exa mple\n");
+  core.writeFile("providers/rules/cls", "payload:\n  - DOMAIN,a.com\n  - IP-CIDR,10.0.0.0/8,no-resolve\n");
+  const std::vector<std::pair<std::string, std::string>> cases = {{"mixed", "rule_set_mixed"},
+                                                                  {"empty", "rule_set_empty"},
+                                                                  {"bad", "rule_set_invalid"},
+                                                                  {"none", "file_error"},
+                                                                  {"../profiles/3.yaml", "invalid_arguments"},
+                                                                  {"..", "invalid_arguments"}};
+  for (const auto& [name, code] : cases) {
+    EXPECT_EQ(CoreHarness::errorCode(core.call("ruleSet.compile", Json{{"name", name}, {"url", ""}})), code) << name;
+  }
+  EXPECT_EQ(core.result("ruleSet.compile", Json{{"name", "cls"}, {"url", ""}}),
+            Json({{"behavior", "classical"}, {"format", "yaml"}}));
+  EXPECT_FALSE(fs::exists(core.home() / "providers/rules/cls.mrs")) << "rule lines stay as they are";
+  // A broken download leaves the file that was there.
+  EXPECT_FALSE(core.call("ruleSet.compile", Json{{"name", "ads"}, {"url", server.url("/missing")}}).contains("result"));
+  EXPECT_TRUE(fs::exists(core.home() / "providers/rules/ads"));
 
   core.writeFile("rules/mixed.txt", "example.com\n10.0.0.0/8\n");
-  core.writeFile("rules/empty.txt", "# nothing\n");
-  core.writeFile("rules/bad.txt", "exa mple\n");
   core.writeFile("profiles/3.yaml",
                  "rule-providers:\n"
                  "  mixed: {type: file, behavior: domain, path: rules/mixed.txt}\n"
@@ -508,14 +534,9 @@ TEST(CoreEndToEnd, GeoUpdateAndRuleSets) {
                  "  bad: {type: file, behavior: domain, path: rules/bad.txt}\n"
                  "  cls: {type: inline, behavior: classical, payload: ['DOMAIN,a.com', 'IP-CIDR,10.0.0.0/8,no-resolve']}\n"
                  "rules:\n  - RULE-SET,cls,DIRECT\n  - MATCH,DIRECT\n");
+  core.writeFile("rules/empty.txt", "# nothing\n");
+  core.writeFile("rules/bad.txt", "exa mple\n");
   core.result("config.setup", setupArgs(core, "profiles/3.yaml"));
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"mixed", "rule_set_mixed"}, {"empty", "rule_set_empty"}, {"bad", "rule_set_invalid"}, {"none", "provider_not_found"}};
-  for (const auto& [name, code] : cases) {
-    EXPECT_EQ(CoreHarness::errorCode(core.call("ruleSet.compile", Json{{"name", name}, {"url", ""}})), code) << name;
-  }
-  EXPECT_EQ(core.result("ruleSet.compile", Json{{"name", "cls"}, {"url", ""}}),
-            Json({{"behavior", "classical"}, {"format", "yaml"}}));
 
   // Rule providers are listed beside proxy providers.
   Json cls = core.result("provider.get", Json{{"name", "cls"}});

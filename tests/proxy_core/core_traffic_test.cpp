@@ -2,7 +2,9 @@
 // the app over the pipe and runs the origin servers, upstream proxies and
 // the DNS server itself.
 
+#include "proxy_core/mitm_capture.h"
 #include "proxy_core/route_rules.h"
+#include "proxy_core/text_codec.h"
 #include "tests/proxy_core/core_harness.h"
 #include "tests/proxy_core/loopback_servers.h"
 
@@ -754,6 +756,141 @@ TEST(RouteRules, MatchesEveryKindInOrder) {
   EXPECT_EQ(table.match(host("a.suffix.com")).payload, "suffix.com");
   EXPECT_EQ(table.match(host("nothing.zz")).rule, "Match");
   EXPECT_EQ(core::RuleTable().match(host("a")).target, "DIRECT");
+}
+
+}  // namespace
+}  // namespace quorvex::test
+
+namespace quorvex::test {
+namespace {
+
+using core::MitmCapture;
+using core::base64DecodeLoose;
+using core::dechunk;
+
+// An origin that answers a POST with what it got and a GET in chunks.
+struct CaptureOrigin {
+  httplib::Server server;
+  std::thread thread;
+  int port = 0;
+  CaptureOrigin() {
+    server.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_header("X-Origin", "yes");
+      res.set_content("got:" + req.body, "text/plain");
+    });
+    server.Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+        if (offset == 0) sink.write("hello ", 6);
+        else if (offset == 6) sink.write("world", 5);
+        else sink.done();
+        return true;
+      });
+    });
+    port = server.bind_to_any_port("127.0.0.1");
+    thread = std::thread([this] { server.listen_after_bind(); });
+  }
+  ~CaptureOrigin() {
+    server.stop();
+    thread.join();
+  }
+};
+
+std::string decoded(const Json& body) {
+  auto bytes = base64DecodeLoose(body.at("data").get<std::string>());
+  return bytes ? *bytes : "<not base64>";
+}
+
+TEST(CoreTraffic, MitmCaptureRecordsPlainHttpExchanges) {
+  CaptureOrigin origin;
+  CoreHarness core;
+  const uint16_t mixed = freeLoopbackPort();
+  ASSERT_TRUE(core.call("core.init", Json{{"home-dir", core.home().string()}, {"version", 10}}).contains("result"));
+  core.writeFile("1.yaml", "mixed-port: " + port(mixed) +
+                               "\nmitm: {enable: true, limits: {capture-entries: 2}}\nrules:\n  - MATCH,DIRECT\n");
+  Json setup = {{"base", {{"path", (core.home() / "1.yaml").string()}, {"overlay", ""}}},
+                {"selected-map", Json::object()},
+                {"options", {{"test-url", ""}, {"mitm-capture", true}}}};
+  ASSERT_TRUE(core.call("config.setup", setup).contains("result"));
+  ASSERT_TRUE(core.call("listener.start").contains("result"));
+  const std::string http = "-x http://127.0.0.1:" + port(mixed) + " --proxy-user me:secret ";
+  const std::string base = "http://127.0.0.1:" + std::to_string(origin.port);
+  EXPECT_EQ(curl(http + "-d ping " + base + "/echo").out, "got:ping");
+  EXPECT_EQ(curl(http + base + "/chunked").out, "hello world");
+
+  // Each plain request is one connection with one exchange.
+  std::map<std::string, Json> byUrl;
+  std::map<std::string, std::string> connectionOf;
+  for (const auto& request : eventsOf(core, "request", 2)) {
+    const std::string id = request["id"];
+    const Json list = pollFor(core, "mitm.exchanges", Json{{"id", id}}, [](const Json& v) {
+      return v["closed"] == true && v["exchanges"].size() == 1 && v["exchanges"][0]["pending"] == false;
+    });
+    EXPECT_EQ(list["capturing"], true);
+    EXPECT_TRUE(list["since"].is_string());
+    ASSERT_EQ(list["exchanges"].size(), 1u) << list.dump();
+    const Json& summary = list["exchanges"][0];
+    byUrl[summary["url"]] = summary;
+    connectionOf[summary["url"]] = id;
+  }
+  ASSERT_EQ(byUrl.count(base + "/echo"), 1u);
+  const Json& echo = byUrl[base + "/echo"];
+  EXPECT_EQ(echo["method"], "POST");
+  EXPECT_EQ(echo["status"], 200);
+  EXPECT_EQ(echo["request-size"], 4);
+
+  const Json detail = core.result("mitm.exchange", Json{{"id", echo["id"]}});
+  EXPECT_EQ(detail["proto"], "HTTP/1.1");
+  EXPECT_EQ(detail["connection"], connectionOf[base + "/echo"]);
+  EXPECT_EQ(detail["response-header"]["X-Origin"], Json::array({"yes"}));
+  EXPECT_FALSE(detail["request-header"].contains("Proxy-Authorization")) << "the proxy login is not kept";
+  EXPECT_TRUE(detail["request-header"].contains("Content-Length"));
+  EXPECT_EQ(decoded(core.result("mitm.body", Json{{"id", echo["id"]}, {"response", false}})), "ping");
+  EXPECT_EQ(decoded(core.result("mitm.body", Json{{"id", echo["id"]}, {"response", true}})), "got:ping");
+
+  // A chunked body is kept without its framing.
+  ASSERT_EQ(byUrl.count(base + "/chunked"), 1u);
+  const Json chunked = core.result("mitm.body", Json{{"id", byUrl[base + "/chunked"]["id"]}, {"response", true}});
+  EXPECT_EQ(decoded(chunked), "hello world");
+  EXPECT_EQ(chunked["truncated"], false);
+
+  // Two entries at most: a third exchange pushes out the oldest.
+  EXPECT_EQ(curl(http + "-d again " + base + "/echo").out, "got:again");
+  const Json gone = pollFor(core, "mitm.exchange", Json{{"id", echo["id"]}}, [](const Json& v) { return v.is_null(); });
+  EXPECT_TRUE(gone.is_null());
+  EXPECT_EQ(CoreHarness::errorCode(core.call("mitm.exchange", Json{{"id", "x"}})), "invalid_arguments");
+  EXPECT_EQ(CoreHarness::errorCode(core.call("mitm.certificate", Json::object())), "unsupported");
+  EXPECT_EQ(core.closeAndWait(), 0);
+}
+
+TEST(MitmCaptureStore, BodiesAreCutAtTheLimitAndCaptureOffRecordsNothing) {
+  MitmCapture c;
+  EXPECT_FALSE(c.begin("1", "GET", "http://a/", "HTTP/1.1", {}).has_value()) << "off until configured on";
+  MitmCapture::Limits limits;
+  limits.body = 4;
+  c.configure(true, limits);
+  const auto id = c.begin("1", "GET", "http://a/", "HTTP/1.1", {{"Proxy-Authorization", "Basic x"}, {"A", "1"}});
+  ASSERT_TRUE(id);
+  const std::string response = "HTTP/1.1 404 Not Found\r\nContent-Encoding: gzip\r\n\r\nabcdefgh";
+  // The head arrives in pieces.
+  c.responseBytes(*id, response.data(), 10);
+  c.responseBytes(*id, response.data() + 10, response.size() - 10);
+  c.finish(*id, "unused");
+  const Json body = c.body(*id, true);
+  EXPECT_EQ(decoded(body), "abcd");
+  EXPECT_EQ(body["truncated"], true);
+  EXPECT_EQ(body["encoding"], "gzip");
+  const Json detail = c.exchange(*id);
+  EXPECT_EQ(detail["status"], 404);
+  EXPECT_EQ(detail["response-size"], 8);
+  EXPECT_EQ(detail["error"], "");
+  EXPECT_EQ(detail["request-header"], Json({{"A", {"1"}}}));
+  // An exchange that never saw a response carries the error.
+  const auto silent = c.begin("2", "GET", "http://b/", "HTTP/1.1", {});
+  c.finish(*silent, "closed early");
+  EXPECT_EQ(c.exchange(*silent)["error"], "closed early");
+  EXPECT_TRUE(c.exchange(999).is_null());
+  EXPECT_EQ(dechunk("5\r\nhello\r\n1;ext=1\r\n!\r\n0\r\n\r\n"), "hello!");
+  EXPECT_EQ(dechunk("5\r\nhel"), "hel") << "a cut body keeps what came";
 }
 
 }  // namespace

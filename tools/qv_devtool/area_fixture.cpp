@@ -5,10 +5,12 @@
 // current, two added rules of the file profile, three global rules (one
 // switched off for it), a fresh quality verdict on the documentation address
 // 203.0.113.77, two library rule providers and two scripts (one remote and
-// one local each, with their files), the four geo databases, developer mode
+// one local each, with their files), a file proxy provider and a file rule
+// provider of the profile's own, the four geo databases, developer mode
 // on, three hot-key bindings and a WebDAV account on a loopback port nothing
 // answers. Screens that need more add it here.
 #include "app/common/app_path.h"
+#include "app/common/config_build.h"
 #include "app/common/preferences.h"
 #include "app/common/task_wait.h"
 #include "app/database/database.h"
@@ -24,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 namespace quorvex::devtool {
 namespace {
@@ -49,8 +52,21 @@ constexpr const char* kProfileYaml =
     "  - {name: Fallback, type: fallback, proxies: [Frankfurt, New York, sample]}\n"
     "  - {name: Balance, type: load-balance, proxies: [Tokyo 01, Singapore]}\n"
     "  - {name: Streaming, type: select, proxies: [Proxy, DIRECT, REJECT]}\n"
+    "  - {name: Local, type: select, use: [Local nodes]}\n"
+    "proxy-providers:\n"
+    "  Local nodes: {type: file}\n"
+    "rule-providers:\n"
+    "  Local rules: {type: file, behavior: domain}\n"
     "rules:\n"
+    "  - RULE-SET,Local rules,Local\n"
     "  - MATCH,Proxy\n";
+
+// The files of the profile's own providers (the external resources section).
+constexpr const char* kProviderNodes =
+    "proxies:\n"
+    "  - {name: Local 01, type: socks5, server: 127.0.0.1, port: 1091}\n"
+    "  - {name: Local 02, type: http, server: 127.0.0.1, port: 1092}\n";
+constexpr const char* kProviderRules = "payload:\n  - '+.intranet.example'\n  - '+.corp.example'\n";
 
 Profile profileOf(Int id, ProfileType type, std::string label, std::string url = {}) {
   Profile p;
@@ -181,6 +197,14 @@ void seed(const Invocation& inv) {
     const std::filesystem::path file = waitFor(appPath().getProfilePath(std::to_string(p.id)), kLimit);
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file) << kProfileYaml;
+    // The set-up moves a profile's file providers into its own folder.
+    const std::string profiles = waitFor(appPath().profilesPath(), kLimit);
+    for (const auto& [folder, key, text] : {std::tuple{"proxies", "proxy-providers/Local nodes", kProviderNodes},
+                                            std::tuple{"rules", "rule-providers/Local rules", kProviderRules}}) {
+      const std::filesystem::path at = getProvidersFilePathInner(profiles, p.id, folder, key);
+      std::filesystem::create_directories(at.parent_path());
+      std::ofstream(at) << text;
+    }
   }
 
   Config config;

@@ -6,6 +6,8 @@
 #include "app/views/subscription_views.h"
 #include "app/ui_toolkit/dialogs/alert_route.h"
 #include "app/ui_toolkit/indicators/activity_indicator.h"
+#include "app/ui_toolkit/layer.h"
+#include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/navigator/navigator.h"
 #include "app/ui_toolkit/popups/context_menu_region.h"
 #include "app/ui_toolkit/rows/decoration_list_item.h"
@@ -14,6 +16,8 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <algorithm>
+#include <cmath>
 #include <numbers>
 
 namespace quorvex::pages {
@@ -131,6 +135,90 @@ QWidget* updatingIndicator() {
   indicator->setSize(24);
   indicator->setObjectName(QStringLiteral("updating"));
   return indicator;
+}
+
+TrailingSwitcher::TrailingSwitcher(QWidget* parent)
+    : ui::View(parent),
+      fade_(this, ui::AnimationController::Options{1.0, ui::motionDuration(parent, std::chrono::milliseconds(300))}) {
+  setObjectName(QStringLiteral("trailing"));
+  fade_.addListener([this] { restyle(); }, this);
+  fade_.addStatusListener(
+      [this](ui::AnimationStatus s) {
+        if (s != ui::AnimationStatus::completed || !leaving_) return;
+        leaving_->deleteLater();
+        leaving_ = nullptr;
+        updateGeometry();
+      },
+      this);
+}
+
+void TrailingSwitcher::setChild(const QString& key, const std::function<QWidget*()>& make) {
+  QWidget* next = make ? make() : nullptr;
+  if (!next) next = new QWidget();
+  next->setParent(this);
+  if (current_ && key == key_) {
+    // The same kind: no motion, the new look stands at once.
+    current_->deleteLater();
+    current_ = next;
+    place(next);
+    next->show();
+    restyle();
+    updateGeometry();
+    return;
+  }
+  const bool first = !current_;
+  if (leaving_) leaving_->deleteLater();
+  leaving_ = current_;
+  current_ = next;
+  key_ = key;
+  place(next);
+  next->show();
+  if (first) {
+    fade_.setValue(1.0);
+  } else {
+    fade_.setDuration(ui::motionDuration(this, std::chrono::milliseconds(300)));
+    fade_.forward(0.0);
+  }
+  restyle();
+  updateGeometry();
+}
+
+QSizeF TrailingSwitcher::measure(const ui::BoxConstraints& constraints) const {
+  const ui::BoxConstraints c = constraints.sane();
+  QSizeF size(0, 0);
+  for (const QWidget* w : {current_.data(), leaving_.data()}) {
+    if (!w) continue;
+    const QSizeF s = ui::measureWidget(w, c.loosen());
+    size = size.expandedTo(s);
+  }
+  return c.constrain(size);
+}
+
+void TrailingSwitcher::place(QWidget* child) {
+  if (!child) return;
+  const QSizeF s = ui::measureWidget(child, ui::BoxConstraints::loose(QSizeF(width(), height())));
+  const int w = static_cast<int>(std::ceil(s.width())), h = static_cast<int>(std::ceil(s.height()));
+  child->setGeometry(width() - w, (height() - h) / 2, w, h);
+}
+
+void TrailingSwitcher::resizeEvent(QResizeEvent* event) {
+  ui::View::resizeEvent(event);
+  place(current_);
+  place(leaving_);
+}
+
+void TrailingSwitcher::restyle() {
+  const double v = std::clamp(fade_.value(), 0.0, 1.0);
+  if (current_) {
+    ui::LayerInfo in;
+    in.opacity = v;
+    ui::setLayer(current_, in);
+  }
+  if (leaving_) {
+    ui::LayerInfo out;
+    out.opacity = 1.0 - v;
+    ui::setLayer(leaving_, out);
+  }
 }
 
 QWidget* resourceRow(ResourceRowArgs args) {

@@ -4,12 +4,14 @@
 #pragma once
 
 #include "app/common/task.h"
+#include "app/ui_toolkit/animation_controller.h"
 #include "app/ui_toolkit/forms/input_dialog.h"
 #include "app/ui_toolkit/glyphs/glyph.h"
 #include "app/ui_toolkit/popups/popup_menu_item.h"
 #include "app/ui_toolkit/view.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -58,6 +60,32 @@ class AgeText : public ui::View {
 
 // A 24-pixel activity indicator.
 QWidget* updatingIndicator();
+
+// The end of a resource row (busy indicator, size chip or nothing): a new
+// kind of end fades in over 300 ms while the old one fades out, both at the
+// row's end and centred. Kept by its screen across rebuilds, so that an
+// update starting or ending shows as a fade, not a jump.
+class TrailingSwitcher : public ui::View {
+ public:
+  explicit TrailingSwitcher(QWidget* parent = nullptr);
+  // `key` names the kind `make` builds: the same kind replaces the child
+  // in place, another one cross-fades.
+  void setChild(const QString& key, const std::function<QWidget*()>& make);
+  QWidget* current() const { return current_; }
+  QWidget* leaving() const { return leaving_; }
+  const QString& key() const { return key_; }
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void restyle();
+  void place(QWidget* child);
+  QString key_;
+  QPointer<QWidget> current_, leaving_;
+  ui::AnimationController fade_;
+};
 
 struct ResourceRowArgs {
   QWidget* title = nullptr;

@@ -94,7 +94,8 @@ struct ResourceItem {
   std::function<void()> onEdit;
 };
 
-QWidget* buildResourceItem(const views::AppServices& services, const ResourceItem& item, const AppLocalizations& t) {
+QWidget* buildResourceItem(const views::AppServices& services, const ResourceItem& item, const AppLocalizations& t,
+                           TrailingSwitcher* trailing) {
   ResourceRowArgs row;
   row.title = new ui::StyledText(item.label, std::nullopt, 1);
   if (item.time || item.loading) {
@@ -102,8 +103,15 @@ QWidget* buildResourceItem(const views::AppServices& services, const ResourceIte
   } else {
     row.subtitle = new ui::StyledText(t.unknown());
   }
-  if (item.updating) row.trailing = updatingIndicator();
-  else if (item.detail) row.trailing = new ResourceChip(*item.detail);
+  if (item.updating) {
+    trailing->setChild(QStringLiteral("updating"), [] { return updatingIndicator(); });
+  } else if (item.detail) {
+    const QString detail = *item.detail;
+    trailing->setChild(QStringLiteral("chip"), [detail] { return new ResourceChip(detail); });
+  } else {
+    trailing->setChild(QStringLiteral("none"), nullptr);
+  }
+  row.trailing = trailing;
   row.onTap = item.onEdit;
   if (!item.updating) {
     const std::string title = item.label.toStdString();
@@ -462,7 +470,7 @@ QWidget* ResourcesView::buildColumn() {
         if (self) detach(self->tasks_.start([&] { return runGeoUrl(self, g, current); }));
       };
     }
-    geo.push_back(buildResourceItem(services, item, t));
+    geo.push_back(buildResourceItem(services, item, t, trailingFor(key)));
   }
   sections.push_back(ui::generateSection(geo, t.geoResources()));
 
@@ -476,7 +484,7 @@ QWidget* ResourcesView::buildColumn() {
       if (s.lastUpdateTime) item.time = resourceTime(*s.lastUpdateTime);
       item.updating = updatingKeys_.count(s.updatingKey()) != 0;
       item.onUpdate = [services, s]() { return services.action(state::resourcesActionProvider).updateIconSet(s); };
-      QWidget* row = buildResourceItem(services, item, t);
+      QWidget* row = buildResourceItem(services, item, t, trailingFor(s.updatingKey()));
       row->setObjectName(QString::fromStdString(s.updatingKey()));
       rows.push_back(row);
     }
@@ -494,7 +502,7 @@ QWidget* ResourcesView::buildColumn() {
       item.loading = rowLoading(p.updatingKey());
       item.updating = updatingKeys_.count(p.updatingKey()) != 0;
       item.onUpdate = [services, p]() { return services.action(state::resourcesActionProvider).updateRuleProvider(p); };
-      QWidget* row = buildResourceItem(services, item, t);
+      QWidget* row = buildResourceItem(services, item, t, trailingFor(p.updatingKey()));
       row->setObjectName(QString::fromStdString(p.updatingKey()));
       rows.push_back(row);
     }
@@ -512,7 +520,7 @@ QWidget* ResourcesView::buildColumn() {
       item.time = resourceTime(s.lastUpdateTime);
       item.updating = updatingKeys_.count(s.updatingKey()) != 0;
       item.onUpdate = [services, s]() { return services.action(state::resourcesActionProvider).updateScript(s); };
-      QWidget* row = buildResourceItem(services, item, t);
+      QWidget* row = buildResourceItem(services, item, t, trailingFor(s.updatingKey()));
       row->setObjectName(QString::fromStdString(s.updatingKey()));
       rows.push_back(row);
     }
@@ -520,6 +528,17 @@ QWidget* ResourcesView::buildColumn() {
   }
   sections.push_back(new ui::SizedBox(0, ui::mediaDataOf(this).padding.bottom() + 24));
   return new ui::GroupColumn(sections);
+}
+
+TrailingSwitcher* ResourcesView::trailingFor(const std::string& key) {
+  QPointer<TrailingSwitcher>& box = trailing_[key];
+  if (!box) box = new TrailingSwitcher(this);
+  return box;
+}
+
+TrailingSwitcher* ResourcesView::trailingOf(const std::string& key) const {
+  const auto it = trailing_.find(key);
+  return it == trailing_.end() ? nullptr : it->second.data();
 }
 
 void ResourcesView::rebuild() {
@@ -556,6 +575,15 @@ void ResourcesView::rebuild() {
   scroll_->setSlivers({padded.get()});
   padded_ = std::move(padded);
   sliver_ = std::move(next);
+  // Ends not placed in the new column belonged to rows that are gone.
+  for (auto it = trailing_.begin(); it != trailing_.end();) {
+    if (it->second && column->isAncestorOf(it->second)) {
+      ++it;
+    } else {
+      if (it->second) it->second->deleteLater();
+      it = trailing_.erase(it);
+    }
+  }
   delete column_;
   column_ = column;
   column_->show();

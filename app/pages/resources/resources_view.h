@@ -10,8 +10,10 @@
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
 
+#include <QPointer>
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -30,6 +32,8 @@ class Scaffold;
 
 namespace quorvex::pages {
 
+class TrailingSwitcher;
+
 class ResourcesView : public ui::View {
  public:
   explicit ResourcesView(const views::AppServices& services, QWidget* parent = nullptr);
@@ -43,6 +47,8 @@ class ResourcesView : public ui::View {
   bool rowLoading(const std::string& key) const;
   bool busy() const { return busy_; }
   views::Scaffold* scaffold() const { return scaffold_; }
+  // The end of the row of `key`, kept while the row is listed.
+  TrailingSwitcher* trailingOf(const std::string& key) const;
 
   void updateAll();
   void updateInterval();
@@ -67,6 +73,7 @@ class ResourcesView : public ui::View {
   void rebuild();
   void rebuildBar();
   QWidget* buildColumn();
+  TrailingSwitcher* trailingFor(const std::string& key);
 
   views::AppServices services_;
   views::CellBindings bindings_;
@@ -89,6 +96,8 @@ class ResourcesView : public ui::View {
   std::unique_ptr<ui::WidgetSliver> sliver_;
   std::unique_ptr<ui::SliverPadding> padded_;
   QWidget* column_ = nullptr;
+  // Row ends by row key: each moves into the row built for it next.
+  std::map<std::string, QPointer<TrailingSwitcher>> trailing_;
   TaskScope tasks_;  // last
 };
 

@@ -115,11 +115,9 @@ SetupEnvironment SetupEnvironment::defaults(Container& c) {
     o.systemProxy = container->read(networkSettingProvider).systemProxy;
     return Task<VpnOptions>::fromValue(o);
   };
-  e.coreOptions = [container] {
-    CoreOptions o;
-    o.testUrl = container->read(patchDirarConfigProvider).testUrl;
-    return o;
-  };
+  // The same options a live update sends: the certificate check and the
+  // delay time-out reach the core at set-up too.
+  e.coreOptions = [container] { return container->read(coreOptionsProvider); };
   e.selectedMap = [container]() -> TextMap {
     const auto& profiles = container->notifier(profilesProvider).value();
     auto p = findProfile(profiles, container->read(currentProfileIdProvider));

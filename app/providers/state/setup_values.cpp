@@ -1,5 +1,7 @@
 #include "app/providers/state/setup_values.h"
 
+#include "app/common/mitm_feature.h"
+
 #include "app/common/app_path.h"
 #include "app/common/text_helpers.h"
 #include "app/core/core_handler.h"
@@ -150,8 +152,9 @@ const Provider<CoreOptions> coreOptionsProvider(
       o.testUrl = patch.second;
       o.skipCertVerify = !app.first;
       o.delayTestTimeout = app.second;
-      // MITM capture is not offered in this build.
-      o.mitmCapture = false;
+      // Capture follows the configuration's switch only where the MITM
+      // screens that read it are on.
+      o.mitmCapture = mitmFeatureOn() && patch.first;
       return o;
     },
     false);

@@ -490,6 +490,9 @@ NullStatusSwitcher::NullStatusSwitcher(Parts parts, bool isLoading, bool isEmpty
     w->hide();
   }
   blank_->hide();
+  // A panel that changes its size asks its parent, the box, for layout:
+  // the switcher then measures anew.
+  box_->installEventFilter(this);
   if (parts_.deferLoading) {
     hold_ = new ArrivalHold(this, loaded_);
     hold_->setChild(box_);
@@ -581,6 +584,18 @@ void NullStatusSwitcher::rebuild() {
     leave_.reverse(1.0);
   }
   restyle();
+  updateGeometry();
+}
+
+QSizeF NullStatusSwitcher::measure(const BoxConstraints& constraints) const {
+  const BoxConstraints c = constraints.sane();
+  if (!current_ || current_ == blank_) return c.smallest();
+  return c.constrain(measureWidget(current_, c));
+}
+
+bool NullStatusSwitcher::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == box_ && event->type() == QEvent::LayoutRequest) updateGeometry();
+  return View::eventFilter(watched, event);
 }
 
 void NullStatusSwitcher::restyle() {

@@ -189,8 +189,13 @@ class NullStatusSwitcher : public View {
   ArrivalHold* arrivalHold() const { return hold_; }
   AnimationController& enterAnimation() { return enter_; }
 
+  // As tall as the panel on show, so a switcher in a sheet that fits its
+  // content measures as what it shows.
+  QSizeF measure(const BoxConstraints& constraints) const override;
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QWidget* widgetOf(NullStatusSlot slot);

@@ -338,6 +338,14 @@ QSizeF ScrollView::measure(const BoxConstraints& constraints) const {
   return vertical ? QSizeF(cross, main) : QSizeF(main, cross);
 }
 
+bool ScrollView::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest) {
+    relayout();
+    return true;
+  }
+  return View::event(event);
+}
+
 void ScrollView::resizeEvent(QResizeEvent* event) {
   View::resizeEvent(event);
   relayout();

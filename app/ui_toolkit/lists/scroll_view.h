@@ -184,6 +184,9 @@ class ScrollView : public View {
   QSizeF measure(const BoxConstraints& constraints) const override;
 
  protected:
+  // A placed widget that changed its size asks its parent (this view) for
+  // layout: its sliver measures it again.
+  bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   // Taken, so that presses do not reach the widgets behind; the drag itself

@@ -1,4 +1,5 @@
 #include "tests/app/providers_actions/action_fixture.h"
+#include "app/common/mitm_feature.h"
 
 #include <sys/stat.h>
 
@@ -230,6 +231,34 @@ TEST_F(ApplyTest, CustomProfileBorrowsOnlyTheProvidersItsGroupsUse) {
   EXPECT_EQ(injected.proxies["Sub"]["type"], "file");
   EXPECT_EQ(injected.proxies["Sub"]["path"], testHome() + "/profiles/7.yaml");
   EXPECT_EQ(injected.proxies["Sub"]["filter"], "HK");
+}
+
+}  // namespace
+
+namespace {
+
+// The set-up sends the options a live update sends: the certificate check
+// and the delay time-out, not the test URL alone.
+TEST_F(ApplyTest, SetUpCarriesTheAppsCoreOptions) {
+  addProfile(ProfileType::custom);
+  container->notifier(state::appSettingProvider).update([](AppSettingProps a) {
+    a.checkCertificate = false;
+    a.delayTestTimeout = 2500;
+    return a;
+  });
+  container->notifier(state::patchDirarConfigProvider).update([](PatchDirarConfig p) {
+    p.testUrl = "http://127.0.0.1:9/generate_204";
+    p.mitm.capture = true;
+    return p;
+  });
+  EXPECT_TRUE(pump(applyForced(*setup, true)));
+  const auto* call = core.last(CoreMethod::configSetup);
+  ASSERT_TRUE(call);
+  const Json& options = call->arguments["options"];
+  EXPECT_EQ(options["test-url"], "http://127.0.0.1:9/generate_204");
+  EXPECT_EQ(options["skip-cert-verify"], true);
+  EXPECT_EQ(options["delay-test-timeout"], 2500);
+  EXPECT_EQ(options["mitm-capture"], mitmFeatureOn()) << "capture only with the MITM screens on";
 }
 
 }  // namespace

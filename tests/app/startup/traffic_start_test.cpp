@@ -9,6 +9,7 @@
 #include "app/main.h"
 #include "app/models/config.h"
 #include "app/models/profile.h"
+#include "app/providers/state/mitm_cells.h"
 #include "app/providers/state/record_buffers.h"
 #include "app/providers/state/runtime_cells.h"
 #include "app/providers/state/settings_cells.h"
@@ -151,6 +152,99 @@ TEST(StartWithProfile, AppliesTheImportedProfileAndRecordsTrafficThroughTheMixed
       return false;
     }, std::chrono::seconds(5)));
   }
+}
+
+// With the MITM screens and capture on, a plain request through the mixed
+// port reaches the capture cells the screens read, heads and body included.
+TEST(StartWithProfile, MitmCaptureRecordsExchangesThatTheCellsRead) {
+  const QString bin = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR"));
+  if (!QFile::exists(bin + "/QuorvexVimoCore.exe")) GTEST_SKIP() << "the core is not part of this build";
+  // Read once, at the first look: this test process is its own.
+  qputenv("QV_MITM_FEATURE", "1");
+
+  httplib::Server origin;
+  origin.Get("/page", [](const httplib::Request&, httplib::Response& res) {
+    res.set_header("X-Origin", "page");
+    res.set_content("page body", "text/plain");
+  });
+  const int originPort = origin.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(originPort, 0);
+  std::thread serving([&] { origin.listen_after_bind(); });
+  testing::StopServing<httplib::Server, std::thread> stop{origin, serving};
+
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QString data = testing::useAppDirsUnder(root, bin);
+  Profile profile;
+  profile.id = 424243;
+  profile.type = ProfileType::file;
+  profile.label = "capture";
+  profile.autoUpdate = false;
+  {
+    std::ofstream yaml((data + "/profiles/424243.yaml").toStdString());
+    yaml << "proxies: []\nrules:\n  - MATCH,DIRECT\n";
+  }
+  auto putting = db::appDatabase().profilesDao().put(profile);
+  waitFor(putting);
+  const int mixedPort = freeLoopbackPort();
+  ASSERT_GT(mixedPort, 0);
+  Config config;
+  config.currentProfileId = profile.id;
+  config.appSettingProps.autoRun = true;
+  config.patchDirarConfig.mixedPort = mixedPort;
+  config.patchDirarConfig.mitm.enable = true;
+  config.patchDirarConfig.mitm.capture = true;
+  {
+    const Json prefs = {{"quorvex.version", 1}, {"quorvex.upgradeVersion", 4}, {"quorvex.config", config.toJson().dump()}};
+    std::ofstream out((data + "/shared_preferences.json").toStdString());
+    out << prefs.dump();
+  }
+
+  QWidget window;
+  QWidget view(&window);
+  const QuorvexAppEntry entry{sizeof(QuorvexAppEntry), &window, &view, 0, nullptr, nullptr};
+  ASSERT_EQ(appMain(&entry), 0);
+  ASSERT_TRUE(pumpUntil([] {
+    return globalState().isReady() && globalState().container().read(state::runTimeProvider).has_value();
+  })) << "start-up failure: " << initFailure();
+
+  const std::size_t before = requests().size();
+  QProcess curl;
+  curl.start("curl", {"-sS", "--max-time", "10", "--noproxy", "", "-x", QString("http://127.0.0.1:%1").arg(mixedPort),
+                      QString("http://127.0.0.1:%1/page").arg(originPort)});
+  ASSERT_TRUE(curl.waitForStarted(5000));
+  pumpUntil([&] { return curl.state() == QProcess::NotRunning; }, std::chrono::seconds(15));
+  EXPECT_EQ(curl.readAllStandardOutput().toStdString(), "page body");
+  ASSERT_TRUE(pumpUntil([&] { return requests().size() > before; }, std::chrono::seconds(5)));
+  const std::string connection = requests()[requests().size() - 1].id;
+
+  state::Container& c = globalState().container();
+  std::optional<MitmExchangeList> list;
+  auto sub = c.listen(
+      state::mitmExchangesProvider(connection),
+      [&](const state::AsyncValue<MitmExchangeList>*, const state::AsyncValue<MitmExchangeList>& v) {
+        if (v.data && !v.data->exchanges.empty() && !v.data->exchanges[0].pending) list = v.data;
+      },
+      true);
+  // The cell reads the core again every 2 s until the exchange has ended.
+  ASSERT_TRUE(pumpUntil([&] { return list.has_value(); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(list->capturing);
+  ASSERT_EQ(list->exchanges.size(), 1u);
+  EXPECT_EQ(list->exchanges[0].method, "GET");
+  EXPECT_EQ(list->exchanges[0].status, 200);
+
+  std::optional<MitmExchange> detail;
+  auto detailSub = c.listen(
+      state::mitmExchangeProvider(list->exchanges[0].id),
+      [&](const state::AsyncValue<std::optional<MitmExchange>>*, const state::AsyncValue<std::optional<MitmExchange>>& v) {
+        if (v.data && *v.data) detail = **v.data;
+      },
+      true);
+  ASSERT_TRUE(pumpUntil([&] { return detail.has_value(); }, std::chrono::seconds(10)));
+  EXPECT_EQ(detail->url, "http://127.0.0.1:" + std::to_string(originPort) + "/page");
+  const TextList* sent = detail->responseHeader.find("X-Origin");
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(*sent, TextList{"page"});
 }
 
 }  // namespace

@@ -345,3 +345,46 @@ TEST_F(NullStatusTest, CrossFadeTimesAndReducedMotion) {
 
 }  // namespace
 }  // namespace quorvex::ui
+
+namespace quorvex::ui {
+namespace {
+
+class TallContent : public View {
+ public:
+  double h = 80;
+  QSizeF measure(const BoxConstraints& c) const override { return c.constrain(QSizeF(c.maxWidth, h)); }
+};
+
+class LayoutRequests : public QObject {
+ public:
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::LayoutRequest) ++count;
+    return false;
+  }
+};
+
+// In a sheet that fits its content the switcher measures as the panel it
+// shows (it measured as nothing, so such a sheet showed only its title), and
+// a panel that grows makes it ask its own parent for layout.
+TEST_F(NullStatusTest, MeasuresAsThePanelOnShowAndFollowsItsGrowth) {
+  auto* content = new TallContent();
+  auto* s = new NullStatusSwitcher({content, new NullStatus(searchIllustration(), "Nothing here"), nullptr, false},
+                                   false, false, false, &window);
+  window.show();
+  const BoxConstraints loose{0, 300, 0, BoxConstraints::kInfinity};
+  EXPECT_EQ(s->measure(loose), QSizeF(300, 80));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  LayoutRequests requests;
+  window.installEventFilter(&requests);
+  content->h = 140;
+  content->updateGeometry();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  EXPECT_GE(requests.count, 1) << "the switcher's parent hears of the growth";
+  EXPECT_EQ(s->measure(loose), QSizeF(300, 140));
+  window.removeEventFilter(&requests);
+}
+
+}  // namespace
+}  // namespace quorvex::ui

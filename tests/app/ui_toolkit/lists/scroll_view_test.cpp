@@ -276,3 +276,33 @@ TEST(Scrollbar, ThumbDragScrubsAndTheHintPillFadesInAndOut) {
 
 }  // namespace
 }  // namespace quorvex::ui
+
+namespace quorvex::ui {
+namespace {
+
+// A header that grows once its data arrives asks for layout: the scroll view
+// measures it again and the rows after it move down (the section used to
+// keep its first height, hiding what came after).
+TEST(ScrollView, APlacedWidgetThatAsksForLayoutIsMeasuredAgain) {
+  ScopedVirtualClock clock;
+  ScrollView view;
+  view.resize(400, 600);
+  view.show();
+  auto* header = new Row();
+  header->h = 40;
+  auto* after = new Row();
+  after->h = 30;
+  WidgetSliver first(header, &view), second(after, &view);
+  view.setSlivers({&first, &second});
+  clock->pump();
+  EXPECT_EQ(after->geometry().top(), 40);
+  header->h = 120;
+  header->updateGeometry();
+  QCoreApplication::sendPostedEvents(&view, QEvent::LayoutRequest);
+  EXPECT_EQ(header->geometry().height(), 120);
+  EXPECT_EQ(after->geometry().top(), 120);
+  view.setSlivers({});
+}
+
+}  // namespace
+}  // namespace quorvex::ui
