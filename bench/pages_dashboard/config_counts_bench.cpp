@@ -29,7 +29,7 @@ const std::string& configPath() {
         << ", port: 1080}\n";
     f << "rules:\n";
     std::int64_t written = static_cast<std::int64_t>(f.tellp());
-    for (int i = 0; written < quorvex::kMaxCountedConfigBytes - 64; ++i) {
+    for (int i = 0; written < quorvex::dashboard::kMaxCountedConfigBytes - 64; ++i) {
       const std::string line = "  - DOMAIN-SUFFIX,host" + std::to_string(i) + ".example.com,group" +
                                std::to_string(i % 200) + "\n";
       f << line;
@@ -54,7 +54,7 @@ std::string readAll(const std::string& path) {
 void BM_CountsByEvents(benchmark::State& state) {
   const std::string& path = configPath();
   for (auto _ : state) {
-    auto counts = quorvex::countConfigFile(path);
+    auto counts = quorvex::dashboard::countConfigFile(path);
     benchmark::DoNotOptimize(counts);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(path)));
