@@ -42,6 +42,9 @@
 
 #include <QDateTime>
 #include <QFontMetricsF>
+#include "app/ui_toolkit/lists/ormell_list.h"
+#include "app/ui_toolkit/lists/scroll_view.h"
+
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
@@ -491,6 +494,28 @@ void ProfilesCard::dependenciesChanged() {
 
 namespace {
 
+// A column that scrolls when the sheet is shorter than it.
+class ScrollingColumn : public ui::View {
+ public:
+  explicit ScrollingColumn(QWidget* column) : scroll_(new ui::ScrollView(this)) {
+    sliver_ = std::make_unique<ui::WidgetSliver>(column, scroll_);
+    scroll_->setSlivers({sliver_.get()});
+    column->show();
+  }
+  ~ScrollingColumn() override { scroll_->setSlivers({}); }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    ui::View::resizeEvent(e);
+    scroll_->setGeometry(rect());
+    scroll_->relayout();
+  }
+
+ private:
+  ui::ScrollView* scroll_;
+  std::unique_ptr<ui::WidgetSliver> sliver_;
+};
+
 class ProfileDetailPage : public views::Scaffold {
  public:
   explicit ProfileDetailPage(views::AppServices services)
@@ -573,7 +598,7 @@ class ProfileDetailPage : public views::Scaffold {
     if (counts) stats = statsOf(*counts, list);
     auto valueText = [&](Int ProfileStats::*field) {
       if (stats) return QString::number((*stats).*field);
-      return counts_->failed() ? QStringLiteral("-") : QStringLiteral("0");
+      return counts_->failed() ? QStringLiteral("—") : QStringLiteral("0");
     };
     const std::pair<QString, Int ProfileStats::*> tiles[2][2] = {
         {{t.proxyGroup(), &ProfileStats::groups}, {t.proxies(), &ProfileStats::proxies}},
@@ -599,7 +624,7 @@ class ProfileDetailPage : public views::Scaffold {
       column->add(infoRow(t.extendMode(), profileLine(P->extendType == ExtendType::script ? t.script() : t.standard(),
                                                       ui::textStyleOf(this, ui::AppTextStyle::subheadline))));
     if (!list.empty()) column->add(new views::ExternalProvidersSliver(services_));
-    a.body = column;
+    a.body = new ScrollingColumn(column);
     setArgs(std::move(a));
   }
 

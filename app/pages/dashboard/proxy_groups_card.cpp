@@ -207,6 +207,13 @@ ProxyGroupsCard::ProxyGroupsCard(views::AppServices services, bool summary, QWid
 ProxyGroupsCard::~ProxyGroupsCard() = default;
 
 void ProxyGroupsCard::build() {
+  // The group watches below answer at once while they are set up: only a
+  // later change rebuilds, else every build would queue the next.
+  building_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{building_};
   delete card_;
   card_ = nullptr;
   tilesBox_ = nullptr;
@@ -245,7 +252,7 @@ void ProxyGroupsCard::build() {
     const std::optional<Int> delay = services_.cells.read(state::delayProvider(key));
     if (delay && *delay < 0) ++timedOut;
     groupBindings_->watch(state::delayProvider(key), [self](const std::optional<Int>&) {
-      if (self) QMetaObject::invokeMethod(self, [self] { if (self) self->build(); }, Qt::QueuedConnection);
+      if (self && !self->building_) QMetaObject::invokeMethod(self, [self] { if (self) self->build(); }, Qt::QueuedConnection);
     });
   }
   if (timedOut > 0) {
@@ -336,7 +343,7 @@ void ProxyGroupsCard::build() {
           texts->setCenterMain(true);
           content->add(texts, 1);
           groupBindings_->watch(state::selectedProxyNameProvider(g.name), [self](const std::optional<std::string>&) {
-            if (self) QMetaObject::invokeMethod(self, [self] { if (self) self->build(); }, Qt::QueuedConnection);
+            if (self && !self->building_) QMetaObject::invokeMethod(self, [self] { if (self) self->build(); }, Qt::QueuedConnection);
           });
           views::DashboardBlockArgs ba;
           ba.radius = 20;

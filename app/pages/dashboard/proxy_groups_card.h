@@ -70,6 +70,7 @@ class ProxyGroupsCard : public ui::View {
   views::CellBindings bindings_;
   std::unique_ptr<views::CellBindings> groupBindings_;
   bool summary_;
+  bool building_ = false;
   QWidget* card_ = nullptr;
   QWidget* tilesBox_ = nullptr;
   std::vector<QWidget*> tiles_;
