@@ -123,13 +123,31 @@ class LiftedCard : public ui::View {
 
 }  // namespace
 
+// Holds a row's card; the card's own size changes reach the row.
+class CardSlot : public ui::View {
+ public:
+  std::function<void()> onLayout;
+
+ protected:
+  bool event(QEvent* event) override {
+    const bool taken = ui::View::event(event);
+    if (event->type() == QEvent::LayoutRequest && onLayout) onLayout();
+    return taken;
+  }
+};
+
 // One list row: the kind's card under its remove button, swaying, inside
 // the presence that opens and closes its room.
 class EditableCard : public ui::View {
  public:
   EditableCard(DashboardEditor* editor, DashboardWidget kind, std::size_t index)
       : editor_(editor), kind_(kind), inner_(new ui::View(this)) {
-    slot_ = new ui::View();
+    auto* slot = new CardSlot();
+    slot->onLayout = [this] {
+      updateGeometry();
+      place();
+    };
+    slot_ = slot;
     listener_ = new ui::ReorderDragStartListener(index, true, slot_, inner_);
     if (kind != DashboardWidget::currentOutbound) {
       const AppLocalizations& t = currentAppLocalizations();

@@ -497,12 +497,17 @@ namespace {
 // A column that scrolls when the sheet is shorter than it.
 class ScrollingColumn : public ui::View {
  public:
-  explicit ScrollingColumn(QWidget* column) : scroll_(new ui::ScrollView(this)) {
+  explicit ScrollingColumn(QWidget* column) : scroll_(new ui::ScrollView(this)), column_(column) {
     sliver_ = std::make_unique<ui::WidgetSliver>(column, scroll_);
     scroll_->setSlivers({sliver_.get()});
     column->show();
   }
   ~ScrollingColumn() override { scroll_->setSlivers({}); }
+  QSizeF measure(const ui::BoxConstraints& c) const override {
+    const double w = c.hasBoundedWidth() ? c.maxWidth : 400;
+    const QSizeF content = ui::measureWidget(column_, ui::BoxConstraints{w, w, 0, ui::BoxConstraints::kInfinity});
+    return c.constrain(QSizeF(w, content.height()));
+  }
 
  protected:
   void resizeEvent(QResizeEvent* e) override {
@@ -513,6 +518,7 @@ class ScrollingColumn : public ui::View {
 
  private:
   ui::ScrollView* scroll_;
+  QWidget* column_;
   std::unique_ptr<ui::WidgetSliver> sliver_;
 };
 
