@@ -611,7 +611,9 @@ class ProfileDetailPage : public views::Scaffold {
         {{t.rules(), &ProfileStats::rules}, {t.providers(), &ProfileStats::providers}},
     };
     for (const auto& pair : tiles) {
-      auto* row = new DashboardFlex(FlexAxis::row, 8, FlexCross::stretch);
+      // Tiles at their natural height: a stretched row in the scrolling
+      // column would take any height it is offered.
+      auto* row = new DashboardFlex(FlexAxis::row, 8, FlexCross::start);
       for (const auto& [label, field] : pair) row->add(statTile(label, valueText(field)), 1);
       column->add(row);
     }
