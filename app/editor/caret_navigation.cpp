@@ -25,6 +25,11 @@ void CodeForgeController::setFoldings(FoldMap foldings) {
   }
   std::stable_sort(foldSortedCache_.begin(), foldSortedCache_.end(),
                    [](const FoldSpan& a, const FoldSpan& b) { return a.start < b.start; });
+  foldEndsUpTo_.clear();
+  foldEndsUpTo_.reserve(foldSortedCache_.size());
+  for (const FoldSpan& f : foldSortedCache_) {
+    foldEndsUpTo_.push_back(foldEndsUpTo_.empty() ? f.end : std::max(foldEndsUpTo_.back(), f.end));
+  }
 }
 
 std::optional<FoldSpan> CodeForgeController::foldHiding(std::int64_t line) const {
@@ -34,6 +39,8 @@ std::optional<FoldSpan> CodeForgeController::foldHiding(std::int64_t line) const
   while (it != foldSortedCache_.begin()) {
     --it;
     if (it->end >= line) return *it;
+    // Without this, a line below many short folds walks back through all of them.
+    if (foldEndsUpTo_[static_cast<std::size_t>(it - foldSortedCache_.begin())] < line) break;
     if (line - it->start > kFoldHidingSearchLines) break;
   }
   return std::nullopt;

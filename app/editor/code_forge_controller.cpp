@@ -1,6 +1,7 @@
 #include "app/editor/code_forge_controller.h"
 
 #include "app/common/app_exception.h"
+#include "app/editor/text_input_ops.h"
 #include "app/editor/text_offsets.h"
 
 #include <QStringDecoder>
@@ -38,7 +39,10 @@ void CodeForgeController::load(const CodeForgeDocument& document) {
 void CodeForgeController::replaceDocumentRope(Rope rope, std::optional<QString> text) {
   const std::int64_t oldLength = length();
   cancelFlush();
+  cancelCompletionTimer();
   closeCompletion();
+  endSnippet();
+  wordTyped_ = false;
   // The buffered line belongs to the text being replaced: dropped unwritten.
   bufferLine_.reset();
   bufferText_.clear();
@@ -59,6 +63,8 @@ void CodeForgeController::replaceDocumentRope(Rope rope, std::optional<QString> 
   setFoldings({});
   change_ = CodeForgeChange{};
   change_.documentReplaced = true;
+  // A composition on the old text is dropped, not inserted.
+  imeDocumentLoaded();
   notifyEdit(0, oldLength, newLength);
   notifyListeners();
 }
@@ -68,6 +74,7 @@ void CodeForgeController::replaceDocument(const CodeForgeDocument& document) {
                         ? rope_.sameText(document.rope, bufferStart_, bufferRopeLength_, bufferText_)
                         : rope_.sameText(document.rope);
   if (same) return;
+  commitComposition();
   closeCompletion();
   replaceRope(document.rope.snapshot(), selection_);
   notifyListeners();
@@ -165,6 +172,8 @@ void CodeForgeController::setIndentation(bool useSpaces, int tabSize) {
 }
 
 bool CodeForgeController::isModified() {
+  // Composing text is an edit in progress even where it matches the saved text.
+  if (ime_.composition) return true;
   if (version_ == cleanVersion_) return false;
   if (length() != cleanLength_) return true;
   if (!cleanRope_) return false;
@@ -176,14 +185,23 @@ bool CodeForgeController::isModified() {
 }
 
 void CodeForgeController::setSelection(TextSelection selection) {
-  if (selection == selection_) return;
+  bool composed = false;
+  if (ime_.composition && !ime_.applyingPlatformEdit) {
+    selection = ControllerIme::commitCompositionAndRemapSelection(*this, selection);
+    composed = true;
+  }
+  if (selection == selection_ && !composed) return;
   flushBuffer();
   const std::int64_t len = length();
   selection.baseOffset = std::clamp<std::int64_t>(selection.baseOffset, 0, len);
   selection.extentOffset = std::clamp<std::int64_t>(selection.extentOffset, 0, len);
   selection_ = selection;
   change_.selectionChanged = true;
+  wordTyped_ = false;
+  imeSelectionSet();
   notifyListeners();
+  // The platform forgets the composition that was just committed.
+  if (composed && view_ != nullptr) view_->resetTextInputConnection();
 }
 
 CodeForgeChange CodeForgeController::takeChange() { return std::exchange(change_, CodeForgeChange{}); }
@@ -194,7 +212,8 @@ void CodeForgeController::setUndoController(UndoRedoController* undo) {
   undoController_ = undo;
   undoAlive_ = undo != nullptr ? undo->watch() : std::weak_ptr<void>();
   if (undo != nullptr) {
-    undo->setApplyEditCallback(this, tasks_.guard([this](const EditOperation& op) { applyUndoRedoOperation(op); }));
+    undo->setApplyEditCallback(this, tasks_.guard([this](const EditOperation& op) { applyUndoRedoOperation(op); }),
+                               tasks_.guard([this] { commitComposition(); }));
   }
 }
 
@@ -224,11 +243,13 @@ void CodeForgeController::removeEditListener(ListenerId id) {
 
 void CodeForgeController::notifyListeners() {
   if (disposed_) return;
+  if (wordCompletion || completionSource) restartCompletionTimer();
   NotifyingMark mark(notifying_);
   for (std::size_t i = 0; i < listeners_.size(); ++i) listeners_[i].second();
 }
 
 void CodeForgeController::notifyEdit(std::int64_t start, std::int64_t removed, std::int64_t inserted) {
+  if (snippetStops_) trackSnippetEdit(start, removed, inserted);
   // A copy: an edit listener may remove itself.
   const auto current = editListeners_;
   for (const auto& [id, f] : current) f(start, removed, inserted);
@@ -238,6 +259,13 @@ void CodeForgeController::dispose() {
   if (disposed_) return;
   disposed_ = true;
   cancelFlush();
+  cancelCompletionTimer();
+  // A list computed just before must not reach a view afterwards.
+  suggestions_.reset();
+  selectedSuggestion_.reset();
+  suggestionListeners_.clear();
+  snippetStops_.reset();
+  ime_.connection = nullptr;
   listeners_.clear();
   editListeners_.clear();
   setUndoController(nullptr);

@@ -13,11 +13,13 @@
 #pragma once
 
 #include "app/common/task.h"
+#include "app/editor/code_forge_completion_request.h"
 #include "app/editor/code_forge_document.h"
 #include "app/editor/code_forge_suggestion.h"
 #include "app/editor/fold_range.h"
 #include "app/editor/rope.h"
 #include "app/editor/search_highlights.h"
+#include "app/editor/text_input_state.h"
 #include "app/editor/text_selection.h"
 #include "app/editor/undo_redo_controller.h"
 
@@ -28,6 +30,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace quorvex {
@@ -35,14 +39,6 @@ namespace quorvex {
 inline constexpr Duration kBufferFlushDelay{100};
 inline constexpr std::size_t kLineEditLogLimit = 256;
 
-// Lines `line` to `line + removed` of the old text became lines `line` to
-// `line + inserted` of the new one; later lines moved by the difference.
-struct LineEdit {
-  std::int64_t inserted = 0;
-  std::int64_t line = 0;
-  std::int64_t removed = 0;
-  bool operator==(const LineEdit&) const = default;
-};
 
 // `later`'s lines count in the text that `earlier` produced.
 LineEdit mergeLineEdits(const LineEdit& earlier, const LineEdit& later);
@@ -63,6 +59,15 @@ class CodeForgeView {
  public:
   virtual ~CodeForgeView() = default;
   virtual void scrollToLine(std::int64_t line) = 0;
+  // Text input: the view closes and reopens the platform connection, so
+  // that the platform forgets its own composition and reads the window anew.
+  virtual void resetTextInputConnection() {}
+  virtual bool hasInputFocus() const { return true; }
+  virtual void requestInputFocus() {}
+  virtual void releaseInputFocus() {}
+  // The caret's position in the view and the text offset at a point.
+  virtual std::optional<QPointF> caretPoint() { return std::nullopt; }
+  virtual std::optional<std::int64_t> textOffsetAt(QPointF) { return std::nullopt; }
 };
 
 class CodeForgeController {
@@ -106,6 +111,7 @@ class CodeForgeController {
   // Set by the view that shows the controller.
   bool readOnly = false;
   void setIndentation(bool useSpaces, int tabSize);
+  int tabSize() const { return tabSize_; }
 
   // Change listeners take no arguments and read takeChange(). Adding or
   // removing one from inside a notification is a StateError.
@@ -218,7 +224,108 @@ class CodeForgeController {
 
   TaskScope& taskScope() { return tasks_; }
 
+  // Completion (code_forge_completion.cpp). The host sets wordCompletion
+  // and completionSource; while either is on, every notification restarts
+  // a 200 ms timer, and when it fires after typed text that starts a word
+  // the list is computed and shown.
+  bool wordCompletion = false;
+  CodeForgeCompletionSource completionSource;
+  std::optional<int> selectedSuggestion() const { return selectedSuggestion_; }
+  // Hears every change of the list or of its selected entry.
+  ListenerId addSuggestionListener(std::function<void()> f);
+  void removeSuggestionListener(ListenerId id);
+  // None with a selection that is not collapsed; the source's answer, or
+  // the document's words for the word before the caret without a source.
+  std::optional<CodeForgeCompletion> complete();
+  void showCompletion(std::optional<CodeForgeCompletion> completion);
+  std::vector<CodeForgeSuggestion> wordSuggestionsFor(const QString& prefix) const;
+  QString getCurrentWordPrefixAt(std::int64_t offset);
+  // Wraps around both ends; with nothing selected, +1 picks the first and
+  // anything below picks the last.
+  void moveSuggestionSelection(int delta);
+  // The given entry (clamped), else the selected one, else the first.
+  void acceptSuggestion(std::optional<int> index = std::nullopt);
+  static bool startsWord(const QString& text);
+  bool wordTyped() const { return wordTyped_; }
+  void setWordTyped(bool typed) { wordTyped_ = typed; }
+  std::int64_t completionStart() const { return completionStart_; }
+  const std::set<QString>& documentWords() const { return documentWords_; }
+  // A timer run is waiting for the document's words.
+  bool extractingWords() const { return extractingWords_; }
+  bool completionTimerPending() const { return completionTimer_.has_value(); }
+
+  // Snippets (code_forge_snippet.cpp): an insertion with tab stops that
+  // Tab and Shift+Tab walk through while the selection stays in a stop.
+  using SnippetStop = std::pair<std::int64_t, std::int64_t>;
+  void insertSnippet(const CodeForgeSnippet& snippet, std::int64_t offset);
+  bool nextSnippetStop();
+  bool previousSnippetStop();
+  void endSnippet() { snippetStops_.reset(); }
+  bool snippetActive() const { return snippetStops_.has_value(); }
+  const std::optional<std::vector<SnippetStop>>& snippetStops() const { return snippetStops_; }
+  std::size_t activeSnippetStop() const { return activeSnippetStop_; }
+
+  // Platform text input (text_input_controller.cpp, text_input_composition.cpp).
+  // Values and deltas are the platform's view of the input window, in UTF-16.
+  EditingValue currentEditingValue();
+  void updateEditingValue(const EditingValue& value);
+  void updateEditingValueWithDeltas(const std::vector<TextDelta>& deltas);
+  void performSelector(const QString&) {}
+  void updateFloatingCursor(FloatingCursorState state, std::optional<QPointF> offset = std::nullopt);
+  // The platform closed the connection.
+  void connectionClosed();
+  // Set by the view while its connection is open; cleared with nullptr.
+  void setTextInputConnection(TextInputConnection* connection) { ime_.connection = connection; }
+  TextInputConnection* textInputConnection() const { return ime_.connection; }
+  // Sends the current window to the connection (a newly opened one).
+  void publishTextInputState();
+  const std::optional<ImeComposition>& imeComposition() const { return ime_.composition; }
+  bool isComposing() const { return ime_.composition.has_value(); }
+  // Inserts the composition as the editor shows it, resets the platform's
+  // connection and notifies. Whatever edits the text on the editor's behalf
+  // (a suggestion, a snippet, find, undo, saving) calls this first.
+  void commitComposition();
+  // The same when the connection is gone; `later` notifies after the event.
+  void commitCompositionOnClose(bool later = false);
+  // A line break from the platform while suggestions are shown: true when
+  // it accepted one instead of breaking the line.
+  std::function<bool()> acceptSuggestionOnNewline;
+  // The input window (tests and the adapter read it).
+  std::int64_t imeWindowStart();
+  QString imeWindowText();
+  TextSelection imeWindowSelection();
+
  private:
+  // Accepting a suggestion and inserting a snippet first commit an active
+  // input-method composition; the text input connects it here.
+  void commitPendingComposition();
+  void restartCompletionTimer();
+  void cancelCompletionTimer();
+  Task<void> runCompletion();
+  Task<std::set<QString>> extractWords();
+  void notifySuggestionListeners();
+  void trackSnippetEdit(std::int64_t offset, std::int64_t removed, std::int64_t inserted);
+  bool moveSnippetStop(int delta);
+  void selectSnippetStop(const SnippetStop& stop);
+
+  std::optional<int> selectedSuggestion_;
+  std::int64_t completionStart_ = 0;
+  std::set<QString> documentWords_;
+  std::int64_t documentWordsVersion_ = -1;
+  bool wordTyped_ = false;
+  bool extractingWords_ = false;
+  std::optional<Scheduler::TimerId> completionTimer_;
+  std::vector<std::pair<ListenerId, std::function<void()>>> suggestionListeners_;
+  std::optional<std::vector<SnippetStop>> snippetStops_;
+  std::size_t activeSnippetStop_ = 0;
+
+  friend struct ControllerIme;
+  ImeState ime_;
+  // Hooks of the edit pipeline and the selection setter into text input.
+  void imeDocumentChanged(bool removed);
+  void imeSelectionSet();
+  void imeDocumentLoaded();
+  void imeBufferFlushed();
   void replaceDocumentRope(Rope rope, std::optional<QString> text);
   Task<QByteArray> readLongBytes();
   Task<QString> readLongText();
@@ -301,6 +408,9 @@ class CodeForgeController {
   FoldMap foldings_;
   // The folded entries of foldings_, by start line.
   std::vector<FoldSpan> foldSortedCache_;
+  // The largest end among foldSortedCache_[0..i]: a walk back stops once
+  // no earlier fold can reach the line.
+  std::vector<std::int64_t> foldEndsUpTo_;
   // Last: its coroutines and guarded timers go before what they use.
   TaskScope tasks_;
 };

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace quorvex {
 
@@ -20,6 +21,14 @@ struct CodeForgeSuggestion {
   std::optional<QString> detail;
   std::optional<CodeForgeSnippet> snippet;
   bool operator==(const CodeForgeSuggestion&) const = default;
+};
+
+// What a completion source answers: the typed text before the caret that
+// accepting replaces, and the suggestions in display order.
+struct CodeForgeCompletion {
+  QString prefix;
+  std::vector<CodeForgeSuggestion> suggestions;
+  bool operator==(const CodeForgeCompletion&) const = default;
 };
 
 }  // namespace quorvex

@@ -118,6 +118,7 @@ void CodeForgeController::flushBuffer() {
   bufferDirty_ = false;
   // The text seen through the controller is unchanged: no new version.
   recordLineEdit(line, 0, 0);
+  imeBufferFlushed();
   notifyListeners();
 }
 
@@ -166,6 +167,7 @@ void CodeForgeController::replaceRope(Rope rope, TextSelection selection) {
   const std::int64_t newLength = rope_.length();
   selection_ = TextSelection::collapsed(std::min(selection.extentOffset, newLength));
   recordLineEdit(0, oldLines - 1, rope_.lineCount() - 1);
+  imeDocumentChanged(oldLength > 0);
   notifyEdit(0, oldLength, newLength);
   if (recordsUndo()) {
     boundUndo()->recordEdit(std::make_shared<DocumentOperation>(std::make_shared<Rope>(std::move(old)),
@@ -204,6 +206,7 @@ void CodeForgeController::recordChange(std::int64_t start, const QString& remove
                                        TextSelection before, TextSelection after, std::int64_t insertedLength,
                                        std::int64_t removedLength) {
   if (insertedLength == 0 && removedLength == 0) return;
+  imeDocumentChanged(removedLength > 0);
   notifyEdit(start, removedLength, insertedLength);
   if (!recordsUndo()) return;
   EditOperationPtr op;
@@ -303,6 +306,9 @@ QString CodeForgeController::charAt(std::int64_t offset) { return documentSubstr
 
 void CodeForgeController::applyUndoRedoOperation(const EditOperation& op) {
   flushBuffer();
+  closeCompletion();
+  endSnippet();
+  wordTyped_ = false;
   change_.selectionChanged = true;
   switch (op.kind()) {
     case EditOperationKind::compound:

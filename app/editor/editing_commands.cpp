@@ -61,10 +61,6 @@ bool CodeForgeController::applyingUndo() const {
 
 void CodeForgeController::closeCompletion() { setSuggestions(std::nullopt); }
 
-void CodeForgeController::setSuggestions(std::optional<std::vector<CodeForgeSuggestion>> suggestions) {
-  suggestions_ = std::move(suggestions);
-}
-
 void CodeForgeController::replaceRange(std::int64_t start, std::int64_t end, const QString& text) {
   replaceRangeRaw(start, end, normalizeLineBreaks(text));
 }
@@ -73,6 +69,7 @@ void CodeForgeController::replaceRangeRaw(std::int64_t start, std::int64_t end, 
                                           std::optional<QString> deleted) {
   if (applyingUndo()) return;
   closeCompletion();
+  wordTyped_ = false;
   editRope(start, end, text, std::nullopt, std::move(deleted));
   notifyListeners();
 }

@@ -377,6 +377,7 @@ void FindController::onFindInputChanged() {
 }
 
 void FindController::replace() {
+  controller_.commitComposition();
   if (currentMatchIndex_ < 0 || currentMatchIndex_ >= matchCount()) return;
   const SearchHighlight m = matchAt(currentMatchIndex_);
   const QString text = CodeForgeController::normalizeLineBreaks(replaceInput_.text());
@@ -395,6 +396,7 @@ void FindController::replace() {
 }
 
 Task<void> FindController::replaceAll() {
+  controller_.commitComposition();
   if (matchCount() == 0) return Task<void>::done();
   const QString pat = pattern();
   const QString replacement = replaceInput_.text();

@@ -7,6 +7,7 @@
 #include "app/models/app_settings.h"
 #include "app/models/enums.h"
 #include "app/pages/profiles/profiles_view.h"
+#include "app/pages/profiles/custom_editors/group_members_page.h"
 #include "app/pages/proxies/proxies_view.h"
 #include "app/providers/state/runtime_cells.h"
 #include "app/providers/state/settings_cells.h"
@@ -24,6 +25,7 @@
 #include "app/pages/mitm/mitm_routes.h"
 #include "app/views/page_glyphs.h"
 #include "app/pages/tools/tools_routes.h"
+#include "app/pages/tools/theme/theme_routes.h"
 #include "app/pages/records/record_routes.h"
 #include "app/pages/resources/resources_routes.h"
 #include "app/pages/settings/settings_routes.h"
@@ -96,6 +98,7 @@ void registerAppRoutes() {
   }
   registerEditorRoutes();
   pages::registerProfilesRoutes();
+  pages::registerCustomEditorRoutes();
   pages::registerProxiesRoutes();
   pages::registerRecordRoutes();
   pages::registerMitmRoutes();
@@ -103,6 +106,7 @@ void registerAppRoutes() {
   pages::registerSettingsRoutes();
   pages::registerResourcesRoutes();
   pages::registerToolsRoutes();
+  pages::registerThemeRoutes();
   views::registerDebugRoutes();
   views::registerFormRoutes();
 }

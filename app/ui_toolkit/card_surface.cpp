@@ -275,8 +275,17 @@ void CardSurface::setClipsChild(bool clips) {
 
 void CardSurface::setChild(QWidget* child) {
   if (child == child_) return;
-  // An old child now held by the new one lives on inside it.
-  if (child_ && !(child && child->isAncestorOf(child_))) child_->deleteLater();
+  if (child_) {
+    if (child && child->isAncestorOf(child_)) {
+      // An old child now held by the new one lives on inside it, without
+      // the clip this surface gave it for its old size.
+      LayerInfo layer = layerOf(child_);
+      layer.clip = QPainterPath();
+      setLayer(child_, layer);
+    } else {
+      child_->deleteLater();
+    }
+  }
   child_ = child;
   if (child_) {
     child_->setParent(this);

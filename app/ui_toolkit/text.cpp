@@ -212,10 +212,39 @@ std::optional<qreal> EmojiText::baseline() const {
   return p.firstBaseline();
 }
 
+QString EmojiText::shownText() const {
+  // One line never wraps: what does not fit ends in an ellipsis instead of
+  // losing its last words unmarked.
+  if (maxLines_ != 1) return text_;
+  const std::vector<TextRun> all = runs();
+  if (all.empty()) return text_;
+  TextPainter whole(all, 1);
+  whole.layout();
+  if (whole.size().width() <= width()) return text_;
+  const QFontMetricsF metrics(all.front().style.toQFont(1.0));
+  const auto font = Scope<EmojiFont>::maybeOf(const_cast<EmojiText*>(this));
+  // The metrics know no letter spacing or emoji runs: narrow until the laid
+  // out line fits.
+  double room = std::max(0, width() - 1);
+  QString cut = metrics.elidedText(text_, Qt::ElideRight, room);
+  for (int tries = 0; tries < 4; ++tries) {
+    TextPainter probe(emojiRunsOf(cut, style_, font.get()), 1);
+    probe.layout();
+    const double over = probe.size().width() - width();
+    if (over <= 0 || room <= 0) break;
+    room = std::max(0.0, room - over - 1);
+    cut = metrics.elidedText(text_, Qt::ElideRight, room);
+  }
+  return cut;
+}
+
 void EmojiText::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setClipRect(rect());
-  TextPainter p(runs(), maxLines_);
+  std::vector<TextRun> shown = runs();
+  const QString text = shownText();
+  if (text != text_) shown = emojiRunsOf(text, style_, Scope<EmojiFont>::maybeOf(this).get());
+  TextPainter p(std::move(shown), maxLines_);
   p.layout(width());
   if (selEnd_ > selStart_) {
     // The root's selection look, else the theme's own rule for it.

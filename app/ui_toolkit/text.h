@@ -97,6 +97,9 @@ class EmojiText : public View, public SelectableTextSource {
   void setText(QString text);
   QSizeF measure(const BoxConstraints& constraints) const override;
   std::optional<qreal> baseline() const override;
+  // What is drawn at the present width: on one line, the text cut with an
+  // ellipsis when it does not fit.
+  QString shownText() const;
 
   // The width of `text` on one line at `context` (text scale, bold text and
   // emoji font of that place).

@@ -3,6 +3,7 @@
 //                                  the document's UTF-8 bytes to OUT
 //   editor_tool show FILE --screenshot OUT [--size WxH] [--wrap]
 //                    [--select L:C-L:C] [--find TEXT] [--end]
+//                    [--fold LINE[,LINE...]]
 //                                  lays FILE out in a code field with the
 //                                  grammar of its extension (YAML
 //                                  otherwise) and writes a PNG; --select
@@ -11,19 +12,42 @@
 //                                  matches of TEXT (the first one current),
 //                                  --end scrolls to the far end (right, or
 //                                  bottom when wrapped) where the cut
-//                                  marker of a long line shows
+//                                  marker of a long line shows; --fold
+//                                  folds the blocks opened on the given
+//                                  1-based lines, in that order;
+//                    [--caret L:C] [--compose TEXT]
+//                                  --caret puts the caret at a line:column,
+//                                  --compose shows TEXT as an input method's
+//                                  composition at the caret (drawn over the
+//                                  line, not in the document)
+//   editor_tool show FILE --type TEXT --at LINE:COL --screenshot OUT
+//                    [--size WxH] [--theme light|dark]
+//                                  types TEXT at LINE:COL (1-based) in
+//                                  the editing component with the
+//                                  completion of the file's language,
+//                                  waits out the completion delay and
+//                                  draws the suggestion popup, in the
+//                                  app's colours of the given brightness
 // A failure prints "error: <message>" and exits with status 1.
 #include "app/common/task_wait.h"
 #include "app/editor/code_forge_controller.h"
 #include "app/editor/code_forge_document.h"
 #include "app/editor/find_controller.h"
+#include "app/editor/text_input.h"
 #include "app/editor/text_offsets.h"
 #include "app/editor/view/code_field.h"
+#include "app/editor/view/code_editor.h"
 #include "app/editor/view/code_viewport.h"
+#include "app/features/editor/completion_ranking.h"
+#include "app/models/enums.h"
+#include "app/pages/editor/editor_completion_popup.h"
+#include "app/pages/editor/editor_styles.h"
 #include "app/native/native_lib.h"
 #include "app/ui_toolkit/lists/scroll_view.h"
+#include "app/ui_toolkit/theme.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QSaveFile>
@@ -87,24 +111,102 @@ EditorThemePtr toolTheme() {
 }
 
 // "L:C" (1-based) to a document offset, clamped into its line.
-std::int64_t offsetAt(CodeForgeController& controller, const QString& spec) {
-  const QStringList lc = spec.split(u':');
+std::int64_t offsetAt(CodeForgeController& controller, const QString& position, const std::string& option = "--select") {
+  const QStringList lc = position.split(u':');
   bool okLine = false, okColumn = false;
   const std::int64_t line = lc.size() == 2 ? lc[0].toLongLong(&okLine) : 0;
   const std::int64_t column = lc.size() == 2 ? lc[1].toLongLong(&okColumn) : 0;
   if (!okLine || !okColumn || line < 1 || column < 1) {
-    throw std::runtime_error("bad --select position " + spec.toStdString() + ", want LINE:COLUMN from 1");
+    throw std::runtime_error("bad " + option + " position " + position.toStdString() + ", want LINE:COLUMN from 1");
   }
   if (line > controller.lineCount()) {
-    throw std::runtime_error("--select line " + std::to_string(line) + " is past the last line");
+    throw std::runtime_error(option + " line " + std::to_string(line) + " is past the last line");
   }
   const std::int64_t start = controller.getLineStartOffset(line - 1);
   const std::int64_t length = scalarLength(controller.getLineText(line - 1));
   return start + std::min(column - 1, length);
 }
 
+void savePng(const QImage& image, const QString& out) {
+  QSaveFile target(out);
+  if (!target.open(QIODevice::WriteOnly) || !image.save(&target, "PNG") || !target.commit()) {
+    throw std::runtime_error("cannot write " + out.toStdString() + ": " + target.errorString().toStdString());
+  }
+}
+
+void pumpFor(int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Types `text` at `at` in the editing component, as keys would, and draws
+// the editor with the completion popup that appears after the delay.
+int showTyped(const QString& file, const QString& at, const QString& text, QSize size, ui::Brightness brightness,
+              const QString& out) {
+  CodeForgeController controller;
+  waitFor(openInto(file, &controller), std::chrono::minutes(10));
+  const QString suffix = QFileInfo(file).suffix().toLower();
+  const Language language = suffix == u"js" ? Language::javaScript
+                            : (suffix == u"yaml" || suffix == u"yml") ? Language::yaml
+                                                                     : Language::text;
+  std::unique_ptr<CompletionSource> source = editorCompletionSource(language, EditorSchema::config);
+  controller.wordCompletion = true;
+  if (source) controller.completionSource = [&source](const CodeForgeCompletionRequest& r) { return source->call(r); };
+  FindController find(controller);
+  ui::ScrollController vertical;
+  auto style = std::make_shared<ui::TextStyle>();
+  style->fontFamily = QStringLiteral("JetBrains Mono");
+  style->fontFamilyFallback = QStringList{QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")};
+  style->fontSize = 14;
+  CodeForgeConfig config;
+  config.controller = &controller;
+  config.findController = &find;
+  config.verticalScrollController = &vertical;
+  // The app's colours: the popup reads the scheme above it, the text the
+  // highlight map made from that scheme.
+  QWidget host;
+  host.resize(size);
+  const ui::ThemePtr appTheme = ui::ThemeData::make({.brightness = brightness});
+  new ui::Theme(&host, appTheme);
+  config.editorTheme = std::make_shared<const EditorTheme>(editorHighlightTheme(*appTheme->colorScheme(), language));
+  config.language = grammarForExtension(suffix);
+  config.textStyle = style;
+  config.innerPadding = std::make_shared<const EdgeInsets>(EdgeInsets{8, 8, 16, 8});
+  config.suggestionPopupBuilder = [style](CodeEditor&, const CodeForgeSuggestionDetails& d, QWidget* previous) {
+    return buildEditorCompletionPopup(d, *style, previous);
+  };
+  auto* editorWidget = new CodeEditor(config, &host);
+  CodeEditor& editor = *editorWidget;
+  editor.resize(size);
+  host.show();
+  QApplication::setActiveWindow(&host);
+  editor.field()->setFocus(Qt::OtherFocusReason);
+  pumpFor(50);
+  editor.viewport()->ensureLayout();
+  const QStringList lc = at.split(u':');
+  if (lc.size() != 2) throw std::runtime_error("bad --at, want LINE:COL");
+  controller.setSelection(TextSelection::collapsed(offsetAt(controller, at)));
+  for (const QChar ch : text) {
+    QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+    editor.handleKeyEvent(&key);
+  }
+  // The delay, the buffer's flush before it, and the words from the library.
+  QElapsedTimer waited;
+  waited.start();
+  while (!controller.suggestions() && waited.elapsed() < 3000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  pumpFor(100);
+  if (!controller.suggestions()) std::cerr << "note: no suggestions for the typed text\n";
+  (void)editor.grab();
+  waitFor(editor.field()->highlightsSettled(), std::chrono::minutes(2));
+  pumpFor(50);
+  savePng(host.grab().toImage(), out);
+  return 0;
+}
+
 int show(const QStringList& args) {
-  QString file, out, select, query;
+  QString file, out, select, query, folds, typed, typeAt, caret, compose;
+  ui::Brightness brightness = ui::Brightness::light;
   QSize size(800, 600);
   bool wrap = false;
   bool toEnd = false;
@@ -123,6 +225,20 @@ int show(const QStringList& args) {
       select = args[++i];
     } else if (args[i] == u"--find" && i + 1 < args.size()) {
       query = args[++i];
+    } else if (args[i] == u"--fold" && i + 1 < args.size()) {
+      folds = args[++i];
+    } else if (args[i] == u"--type" && i + 1 < args.size()) {
+      typed = args[++i];
+    } else if (args[i] == u"--at" && i + 1 < args.size()) {
+      typeAt = args[++i];
+    } else if (args[i] == u"--theme" && i + 1 < args.size()) {
+      const QString name = args[++i];
+      if (name != u"light" && name != u"dark") throw std::runtime_error("bad --theme, want light or dark");
+      brightness = name == u"dark" ? ui::Brightness::dark : ui::Brightness::light;
+    } else if (args[i] == u"--caret" && i + 1 < args.size()) {
+      caret = args[++i];
+    } else if (args[i] == u"--compose" && i + 1 < args.size()) {
+      compose = args[++i];
     } else if (file.isEmpty()) {
       file = args[i];
     } else {
@@ -131,9 +247,11 @@ int show(const QStringList& args) {
   }
   if (file.isEmpty() || out.isEmpty()) {
     std::cerr << "usage: editor_tool show FILE --screenshot OUT [--size WxH] [--wrap] [--select L:C-L:C] "
-                 "[--find TEXT] [--end]\n";
+                 "[--find TEXT] [--end] [--fold LINE[,LINE...]] [--caret L:C] [--compose TEXT] "
+                 "[--type TEXT --at L:C [--theme light|dark]]\n";
     return 2;
   }
+  if (!typed.isEmpty()) return showTyped(file, typeAt.isEmpty() ? QStringLiteral("1:1") : typeAt, typed, size, brightness, out);
   CodeForgeController controller;
   waitFor(openInto(file, &controller), std::chrono::minutes(10));
   std::optional<TextSelection> selection;
@@ -149,6 +267,15 @@ int show(const QStringList& args) {
     waitFor(find.searchIdle(), std::chrono::minutes(2));
   }
   if (selection) controller.setSelection(*selection);
+  if (!caret.isEmpty()) controller.setSelection(TextSelection::collapsed(offsetAt(controller, caret, "--caret")));
+  if (!compose.isEmpty()) {
+    // What an input method sends when it starts composing at the caret.
+    const EditingValue shown = controller.currentEditingValue();
+    const std::int64_t at = shown.selection.extentOffset;
+    const std::int64_t end = at + compose.size();
+    controller.updateEditingValueWithDeltas(
+        {TextDelta::insertion(shown.text, at, compose, TextSelection::collapsed(end), TextRange{at, end})});
+  }
   ui::ScrollController vertical, horizontal;
   ui::AnimationController blink, flash;
   ui::ValueNotifier<bool> selectionActive(false);
@@ -181,6 +308,22 @@ int show(const QStringList& args) {
   auto* field = new CodeField(std::move(config), &viewport);
   viewport.show();
   viewport.ensureLayout();
+  if (!folds.isEmpty()) {
+    for (const QString& part : folds.split(u',')) {
+      bool ok = false;
+      const std::int64_t line = part.trimmed().toLongLong(&ok);
+      if (!ok || line < 1 || line > controller.lineCount()) {
+        throw std::runtime_error("bad --fold line " + part.toStdString());
+      }
+      FoldRangePtr range = field->getOrComputeFoldRange(line - 1);
+      // A large document has no ranges before its background computation.
+      if (!range) range = field->computeFoldRangeForLine(line - 1);
+      if (!range || !range->usable() || !field->toggleFold(range)) {
+        throw std::runtime_error("no block opens on line " + std::to_string(line));
+      }
+    }
+    viewport.ensureLayout();
+  }
   if (toEnd) {
     if (wrap) {
       viewport.jumpVertical(viewport.verticalPosition().maxScrollExtent());
@@ -208,7 +351,8 @@ int run(const QStringList& args) {
   }
   if (args.size() != 4 || args[1] != QStringLiteral("roundtrip")) {
     std::cerr << "usage: editor_tool roundtrip IN OUT | show FILE --screenshot OUT [--size WxH] [--wrap] "
-                 "[--select L:C-L:C] [--find TEXT] [--end]\n";
+                 "[--select L:C-L:C] [--find TEXT] [--end] [--fold LINE[,LINE...]] [--caret L:C] [--compose TEXT] "
+                 "[--type TEXT --at L:C [--theme light|dark]]\n";
     return 2;
   }
   waitFor(NativeLib::instance().init());

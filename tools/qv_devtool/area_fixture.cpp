@@ -8,7 +8,8 @@
 // one local each, with their files), a file proxy provider and a file rule
 // provider of the profile's own, the four geo databases, developer mode
 // on, three hot-key bindings and a WebDAV account on a loopback port nothing
-// answers. Screens that need more add it here.
+// answers; the custom profile has two proxy groups and four rules. Screens that need more
+// add it here.
 #include "app/common/app_path.h"
 #include "app/common/config_build.h"
 #include "app/common/preferences.h"
@@ -16,6 +17,7 @@
 #include "app/database/database.h"
 #include "app/models/config.h"
 #include "app/models/date_time.h"
+#include "app/models/dirar_config.h"
 #include "app/models/enum_table.h"
 #include "app/models/ip_info.h"
 #include "app/models/profile.h"
@@ -191,6 +193,37 @@ void seed(const Invocation& inv) {
       waitFor(database.rulesDao().putRule(r), kLimit);
     }
     waitFor(database.rulesDao().putDisabled(1, 104), kLimit);
+    // The custom profile's own rules, one naming a group it lacks.
+    for (const auto& [text, key] : std::vector<std::pair<const char*, const char*>>{
+             {"DOMAIN-SUFFIX,video.example,Proxy", "a0"}, {"GEOIP,CN,DIRECT,no-resolve", "a1"},
+             {"DOMAIN-KEYWORD,tracker,Missing", "a2"}, {"MATCH,Proxy", "a3"}}) {
+      Rule r = Rule::parse(text, ruleId++);
+      r.order = key;
+      waitFor(database.rulesDao().putRule(r, 3), kLimit);
+    }
+    // The custom profile's groups: members of every kind, a name it does
+    // not define and a few options (the group members page opens group 1).
+    {
+      ProxyGroup main;
+      main.id = 1;
+      main.name = "Proxy";
+      main.type = GroupType::Selector;
+      main.proxies = TextList{"Auto", "DIRECT", "Gone"};
+      main.use = TextList{"Subscription"};
+      main.usePosition = IntMap{{"Subscription", 1}};
+      main.filter = "(?i)tokyo";
+      main.timeout = 3000;
+      main.emptyFallback = "DIRECT";
+      main.hidden = false;
+      ProxyGroup autoGroup;
+      autoGroup.id = 2;
+      autoGroup.name = "Auto";
+      autoGroup.type = GroupType::URLTest;
+      autoGroup.includeAllProviders = true;
+      autoGroup.interval = 300;
+      waitFor(database.proxyGroupsDao().order(3, "a0", main), kLimit);
+      waitFor(database.proxyGroupsDao().order(3, "a1", autoGroup), kLimit);
+    }
     seedResources(database);
   }
   for (const Profile& p : profiles) {

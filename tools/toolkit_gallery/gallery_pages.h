@@ -64,5 +64,7 @@ QWidget* makeDialogsPage(); std::string dumpDialogsLine(QWidget* page); QWidget*
 QWidget* makeFramePage(); std::string dumpFrameLine(QWidget* page);
 QWidget* makeNavigationPage();
 QWidget* makeTabsPage();
+QWidget* makeMiniScreenPage();
+QWidget* makePalettePage();
 
 }  // namespace quorvex::gallery

@@ -59,6 +59,8 @@ const std::vector<Page>& pages() {
       {"init-error", "Start-up failure", makeInitErrorPage},
       {"dashboard_kit", "Dashboard kit", makeDashboardKitPage},
       {"dashboard_live", "Dashboard live", makeDashboardLivePage},
+      {"mini_screen", "Mini screens", makeMiniScreenPage},
+      {"palette", "Colour palette", makePalettePage},
   };
   return list;
 }

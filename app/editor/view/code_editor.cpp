@@ -1,5 +1,7 @@
 #include "app/editor/view/code_editor.h"
 
+#include "app/editor/view/text_input_adapter.h"
+
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/lists/horizontal_scrollbar.h"
@@ -66,6 +68,7 @@ CodeEditor::CodeEditor(CodeForgeConfig config, QWidget* parent)
   attachController();
   if (vscroll_) vscrollListener_ = vscroll_->addListener(tasks_.guard([this] { updateScrollbarLineNumberIndicator(); }), this);
   buildField();
+  caretRectListener_ = caretRect_.addListener(tasks_.guard([this] { rebuildPopupLayer(); }), this);
   ui::FrameScheduler::instance().addPostFrameCallback(
       tasks_.guard([this](auto) { updateScrollbarLineNumberIndicator(); }), this);
   auto* metrics = new MetricsWatcher(this, tasks_.guard([this](double inset) { handleMetricsChange(inset); }));
@@ -77,6 +80,8 @@ CodeEditor::~CodeEditor() {
   tasks_.cancel();
   if (vscroll_) vscroll_->removeListener(vscrollListener_);
   detachController();
+  caretRect_.removeListener(caretRectListener_);
+  delete std::exchange(suggestionPopup_, nullptr);
   if (findController_) findController_->removeListener(findListener_);
   // The children go before the members they hold (scroll controller,
   // notifiers, animations), which die before the QWidget base would delete them.
@@ -113,10 +118,12 @@ void CodeEditor::attachController() {
   findController_ = config_.findController;
   if (findController_) findListener_ = findController_->addListener(tasks_.guard([this] { syncFindPanel(); }));
   attachUndoController();
+  attachPopupLayer();
 }
 
 void CodeEditor::detachController() {
   if (controller_ == nullptr) return;
+  detachPopupLayer();
   closeImeConnection();
   try {
     controller_->removeListener(controllerListener_);
@@ -236,6 +243,7 @@ void CodeEditor::reconfigure(CodeForgeConfig config) {
     resetCursorBlink();
   }
   syncFindPanel();
+  rebuildPopupLayer();
 }
 
 void CodeEditor::scrollToLine(std::int64_t line) {
@@ -271,6 +279,7 @@ void CodeEditor::layoutParts() {
   area_->setGeometry(0, panelHeight, width(), std::max(height() - panelHeight, 0));
   if (scrollbarHost_) scrollbarHost_->setGeometry(area_->rect());
   if (hbar_) hbar_->placeIn(area_->rect());
+  placeSuggestionPopup();
 }
 
 CodeForgeContextMenuRequest CodeEditor::contextMenuRequest(QPointF fieldPosition) {

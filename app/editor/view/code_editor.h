@@ -26,6 +26,7 @@ class HorizontalScrollbar;
 namespace quorvex {
 
 class CodeEditor;
+class TextInputAdapter;
 
 struct CodeForgeScrollbarDetails {
   ui::ScrollController* verticalController = nullptr;
@@ -52,6 +53,22 @@ struct CodeForgeContextMenuRequest {
   std::optional<QRectF> selectionRect() const { return readSelectionRect(); }
 };
 
+// What the suggestion popup is built from.
+struct CodeForgeSuggestionDetails {
+  std::vector<CodeForgeSuggestion> suggestions;  // never empty
+  std::optional<int> selectedIndex;
+  // Accepts the given entry, by default the selected one; does nothing once
+  // the view or its controller has gone.
+  std::function<void(std::optional<int>)> onAccept;
+  QRectF caretRect;  // in the field's coordinates
+};
+
+// Builds the popup for the details; given the popup shown now (or null),
+// it may update and return that one so that its state (the list's scroll
+// position) carries over.
+using CodeForgeSuggestionPopupBuilder =
+    std::function<QWidget*(CodeEditor&, const CodeForgeSuggestionDetails&, QWidget* previous)>;
+
 // The configuration record; the embedder gives every field (the styles may
 // be absent).
 struct CodeForgeConfig {
@@ -72,6 +89,8 @@ struct CodeForgeConfig {
   std::function<void(CodeEditor&, const CodeForgeContextMenuRequest&)> onContextMenuRequest;
   // Wraps the scrolling field (given as the child) in the embedder's scrollbar.
   std::function<QWidget*(CodeEditor&, const CodeForgeScrollbarDetails&, QWidget* child)> verticalScrollbarBuilder;
+  // The completion popup, placed at the caret below the top padding.
+  CodeForgeSuggestionPopupBuilder suggestionPopupBuilder;
   int tabSize = 2;
 };
 
@@ -87,6 +106,15 @@ class CodeEditor : public QWidget, public CodeForgeView {
   const CodeForgeConfig& config() const { return config_; }
 
   void scrollToLine(std::int64_t line) override;
+  // The controller's text-input view of this editor.
+  void resetTextInputConnection() override { resetImeConnection(); }
+  bool hasInputFocus() const override;
+  void requestInputFocus() override;
+  void releaseInputFocus() override;
+  // The caret and the offset under a point, both in the field's content coordinates.
+  std::optional<QPointF> caretPoint() override;
+  std::optional<std::int64_t> textOffsetAt(QPointF point) override;
+  TextInputAdapter* textInput() const { return textInput_.get(); }
   CodeField* field() const { return field_; }
   CodeViewport* viewport() const { return viewport_; }
   QWidget* findPanelSlot() const { return findSlot_; }
@@ -115,9 +143,12 @@ class CodeEditor : public QWidget, public CodeForgeView {
   // when the view turns read-only or lets go of its controller.
   bool imeConnectionOpen() const { return imeOpen_; }
   void resetImeConnection();
-  // Filled by completion: moving through and accepting the open list.
+  // Moving through and accepting the open list; unset, the controller's
+  // own operations run.
   std::function<void(int)> moveSuggestionSelection;
   std::function<void()> acceptSuggestion;
+  // The completion popup shown now (null while none is).
+  QWidget* suggestionPopup() const { return suggestionPopup_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -143,12 +174,11 @@ class CodeEditor : public QWidget, public CodeForgeView {
   void handleFocusChange(bool focused);
   void openImeConnection();
   void closeImeConnection();
-  // Snippet stops come with snippets; until then there are none.
-  bool previousSnippetStop() { return false; }
-  bool nextSnippetStop() { return false; }
-  bool snippetActive() const { return false; }
-  void endSnippet() {}
-  bool composing() const { return false; }
+  bool previousSnippetStop() { return controller_->previousSnippetStop(); }
+  bool nextSnippetStop() { return controller_->nextSnippetStop(); }
+  bool snippetActive() const { return controller_->snippetActive(); }
+  void endSnippet() { controller_->endSnippet(); }
+  bool composing() const;
 
   std::shared_ptr<const GutterStyle> gutterStyleFor() const;
   void attachController();
@@ -164,6 +194,12 @@ class CodeEditor : public QWidget, public CodeForgeView {
   // The window's metrics changed: a grown bottom view inset (an on-screen
   // keyboard) brings the caret back into view after the next frame.
   void handleMetricsChange(double bottomInset);
+  // The popup layer (code_editor_popup_layer.cpp): rebuilt when the caret
+  // rectangle, the suggestion list or its selected entry changes.
+  void attachPopupLayer();
+  void detachPopupLayer();
+  void rebuildPopupLayer();
+  void placeSuggestionPopup();
 
   CodeForgeConfig config_;
   ui::ScrollController hscroll_;
@@ -192,6 +228,10 @@ class CodeEditor : public QWidget, public CodeForgeView {
   CodeField* field_ = nullptr;
   ui::HorizontalScrollbar* hbar_ = nullptr;
   double lastBottomInset_ = 0;
+  QWidget* suggestionPopup_ = nullptr;
+  CodeForgeController::ListenerId suggestionListener_ = 0;
+  int caretRectListener_ = 0;
+  std::unique_ptr<TextInputAdapter> textInput_;
   TaskScope tasks_;
 };
 

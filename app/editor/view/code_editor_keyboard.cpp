@@ -4,6 +4,7 @@
 // While the input method composes, every key is left to it.
 #include "app/editor/text_offsets.h"
 #include "app/editor/view/code_editor.h"
+#include "app/editor/view/text_input_adapter.h"
 
 #include <QGuiApplication>
 #include <QInputMethod>
@@ -117,12 +118,12 @@ std::optional<CodeEditor::KeyAction> CodeEditor::resolveSuggestionKey(int key) {
   CodeForgeController* c = controller_;
   switch (key) {
     case Qt::Key_Down:
-      return KeyAction{[this] { if (moveSuggestionSelection) moveSuggestionSelection(1); }, false};
+      return KeyAction{[this, c] { moveSuggestionSelection ? moveSuggestionSelection(1) : c->moveSuggestionSelection(1); }, false};
     case Qt::Key_Up:
-      return KeyAction{[this] { if (moveSuggestionSelection) moveSuggestionSelection(-1); }, false};
+      return KeyAction{[this, c] { moveSuggestionSelection ? moveSuggestionSelection(-1) : c->moveSuggestionSelection(-1); }, false};
     case Qt::Key_Return:
     case Qt::Key_Tab:
-      return KeyAction{[this] { if (acceptSuggestion) acceptSuggestion(); }, false};
+      return KeyAction{[this, c] { acceptSuggestion ? acceptSuggestion() : c->acceptSuggestion(); }, false};
     case Qt::Key_Escape:
       return KeyAction{[c] { c->setSuggestions(std::nullopt); }, false};
     default:
@@ -221,11 +222,15 @@ void CodeEditor::insertTyped(const QString& text) {
   CodeForgeController* c = controller_;
   const TextSelection selection = c->selection();
   const std::int64_t after = selection.start() + scalarLength(text);
+  // Plain typing arrives as key events: it starts a word for completion
+  // just as the input method's text does.
+  const bool word = CodeForgeController::startsWord(text);
   if (selection.isCollapsed()) {
     c->handleInsertion(selection.start(), text, TextSelection::collapsed(after));
   } else {
     c->edit(selection.start(), selection.end(), text, TextSelection::collapsed(after));
   }
+  c->setWordTyped(word);
   c->notifyListeners();
 }
 
@@ -269,24 +274,49 @@ void CodeEditor::handleFocusChange(bool focused) {
   if (focused) {
     openImeConnection();
   } else if (controller_) {
-    // The connection stays open; the list closes.
+    // The connection stays open; the list closes and a composition goes in
+    // as shown.
     controller_->setSuggestions(std::nullopt);
+    controller_->commitComposition();
+    controller_->publishTextInputState();
   }
   resetCursorBlink();
 }
 
+bool CodeEditor::composing() const { return controller_ != nullptr && controller_->isComposing(); }
+
+bool CodeEditor::hasInputFocus() const { return field_ != nullptr && field_->hasFocus(); }
+
+void CodeEditor::requestInputFocus() {
+  if (field_ != nullptr && !field_->hasFocus()) field_->setFocus(Qt::OtherFocusReason);
+}
+
+void CodeEditor::releaseInputFocus() {
+  if (field_ != nullptr && field_->hasFocus()) field_->clearFocus();
+}
+
+std::optional<QPointF> CodeEditor::caretPoint() {
+  if (field_ == nullptr) return std::nullopt;
+  return field_->getCaretOffset();
+}
+
+std::optional<std::int64_t> CodeEditor::textOffsetAt(QPointF point) {
+  if (field_ == nullptr) return std::nullopt;
+  return field_->getTextOffsetFromPosition(point);
+}
+
 void CodeEditor::openImeConnection() {
-  if (field_ == nullptr || !field_->hasFocus() || config_.readOnly) return;
+  if (field_ == nullptr || controller_ == nullptr || !field_->hasFocus() || config_.readOnly) return;
+  if (!textInput_) textInput_ = std::make_unique<TextInputAdapter>(field_);
+  textInput_->setField(field_);
   imeOpen_ = true;
-  QInputMethod* im = QGuiApplication::inputMethod();
-  im->update(Qt::ImQueryAll);
-  im->show();
+  textInput_->open(controller_);
 }
 
 void CodeEditor::closeImeConnection() {
   if (!imeOpen_) return;
   imeOpen_ = false;
-  QGuiApplication::inputMethod()->reset();
+  if (textInput_) textInput_->close();
 }
 
 void CodeEditor::resetImeConnection() {
@@ -318,11 +348,22 @@ bool CodeEditor::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyRelease:
       return false;
     case QEvent::InputMethod: {
-      // Committed text goes in as typed text; compositions are not shown
-      // yet, so a pre-edit string is left to the input method.
       auto* im = static_cast<QInputMethodEvent*>(event);
-      if (!config_.readOnly && controller_ && !im->commitString().isEmpty()) insertTyped(im->commitString());
+      if (textInput_ && textInput_->isOpen() && !config_.readOnly) {
+        textInput_->handle(*im);
+        resetCursorBlink();
+      }
       im->accept();
+      return true;
+    }
+    case QEvent::InputMethodQuery: {
+      if (!textInput_ || !textInput_->isOpen()) return false;
+      auto* query = static_cast<QInputMethodQueryEvent*>(event);
+      for (int bit = 0; bit < 32; ++bit) {
+        const auto q = static_cast<Qt::InputMethodQuery>(1u << bit);
+        if (query->queries() & q) query->setValue(q, textInput_->query(q));
+      }
+      query->accept();
       return true;
     }
     case QEvent::FocusIn:

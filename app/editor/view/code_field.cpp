@@ -39,6 +39,8 @@ CodeField::CodeField(CodeFieldConfig config, CodeViewport* viewport)
   // Text comes through the input method only while the field is writable.
   setAttribute(Qt::WA_InputMethodEnabled, !readOnly_);
   setAttribute(Qt::WA_OpaquePaintEvent);
+  // Hovering picks the cursor (a hand over fold controls).
+  setMouseTracking(true);
   applyTextStyle();
   syntaxHighlighter_ = std::make_unique<SyntaxHighlighter>(textStyle_, editorTheme_, language_);
   layout_.lineHeight = lineHeight_;
@@ -226,14 +228,12 @@ void CodeField::paintField(QPainter& painter, QPointF offset) {
   drawLineHighlight(painter, offset, first, last, activeFolds);
   drawFoldedLineHighlights(painter, offset, first, last, activeFolds);
   drawSelection(painter, offset, first, last);
-  if (last - first < kGuideLineLimit) drawIndentGuides(painter, first, last, textColor);
+  if (last - first < kGuideLineLimit) drawIndentGuides(painter, offset, first, last, textColor);
   for (std::int64_t line : painted) drawLine(painter, offset, line);
   for (auto it = sliceCache_.begin(); it != sliceCache_.end();) {
     it = it->first < first || it->first > last ? sliceCache_.erase(it) : std::next(it);
   }
-  drawGutter(painter, offset, gutterStyle_->lineNumberStyle && gutterStyle_->lineNumberStyle->color
-                                  ? gutterStyle_->lineNumberStyle->color->toQColor()
-                                  : textColor);
+  drawGutter(painter, offset, background);
   painter.save();
   if (!lineWrap_ && scrollLeft() > 0) {
     painter.setClipRect(QRectF(QPointF(offset.x() + gutterWidth_, offset.y()),
@@ -264,7 +264,7 @@ void CodeField::drawLine(QPainter& painter, QPointF offset, std::int64_t line) {
     marker->draw(painter, QPointF(textLeft() + offset.x() + x, origin.y()));
     x += marker->longestLine();
   }
-  (void)lineOpensFoldedFold(line);
+  drawFoldMarker(painter, offset, line, x);
 }
 
 void CodeField::requestHighlighting(const std::vector<std::int64_t>& painted) {
@@ -374,21 +374,13 @@ void CodeField::onCaretBlink() {
   markNeedsPaint();
 }
 
-void CodeField::ensureFoldedLineCacheValid() {
-  // Without folds only the line count can be stale (an edit whose splice
-  // did not add up): start the rows over.
-  const std::int64_t count = controller_->lineCount();
-  if (layout_.lineCount() == count) return;
-  layout_.reset(count);
-  estimatePending_ = true;
-}
-
 void CodeField::cancelTimers() {
   if (wrapWidthTimer_) scheduler().cancelTimer(*wrapWidthTimer_);
   wrapWidthTimer_.reset();
   if (bracketPauseTimer_) scheduler().cancelTimer(*bracketPauseTimer_);
   bracketPauseTimer_.reset();
   bracketHighlightPaused_ = false;
+  cancelFoldTimers();
 }
 
 void CodeField::hideEvent(QHideEvent* event) {

@@ -219,7 +219,60 @@ class CodeField : public QWidget {
   const BracketMatchCache& bracketMatches() const { return bracketMatches_; }
   std::optional<std::int64_t> flashLine() const { return flashLine_; }
 
+  // Folding (code_field_folding.cpp). Ranges come from the local rules on
+  // demand, or for a large document from one native run after edits pause.
+  static constexpr std::int64_t kBackgroundFoldLines = 10000;
+  static constexpr Duration kFoldComputeDelay{300};
+  static constexpr Duration kFoldRecheckDelay{300};
+  bool foldsInBackground();
+  // The range that starts at a line (a usable one or not), or none.
+  FoldRangePtr getOrComputeFoldRange(std::int64_t line);
+  FoldRangePtr computeFoldRangeForLine(std::int64_t line);
+  // Folds or unfolds with the nested ranges; false when the text no longer
+  // gives the range (the press is then handled as any other).
+  bool toggleFold(FoldRangePtr range);
+  // Unfolds what hides the line; false when nothing did.
+  bool unfoldAround(std::int64_t line);
+  bool hasActiveFolds();
+  // The line is hidden inside a folded range.
+  bool isLineFolded(std::int64_t line);
+  // The folded range whose " ..." marker lies under a field-local point.
+  FoldRangePtr foldMarkerAt(QPointF point);
+  const FoldMap& foldCache() const { return foldCache_; }
+  bool foldsComputing() const { return foldsComputing_; }
+  bool togglingFold() const { return togglingFold_; }
+
+  // Gutter and indent guides (code_field_gutter.cpp).
+  static constexpr int kDimNumberAlpha = 120;
+  static constexpr int kGuideAlpha = 100;
+  static constexpr ui::Argb kDimNumberFallback = 0xFF9E9E9E;
+  static constexpr std::int64_t kGuideLookBackLines = 500;
+  double lineNumberFontSize() const;
+  double foldIconStripWidth() const { return lineNumberFontSize() + 8; }
+  // The fold whose chevron lies under a field-local point on a line.
+  FoldRangePtr foldIconAt(QPointF point, std::int64_t line);
+  // The lines whose numbers are emphasised: the selection's, without a last
+  // line that the selection only reaches at its start.
+  std::pair<std::int64_t, std::int64_t> emphasisedLines();
+  // The mouse cursor for the last hover position; none leaves it to the
+  // widgets below.
+  std::optional<Qt::CursorShape> cursorShape();
+  struct IndentGuide {
+    std::int64_t endLine = 0;
+    double guideX = 0;
+    std::int64_t indentLevel = 0;
+    std::int64_t startLine = 0;
+  };
+  struct IndentGuides {
+    std::vector<IndentGuide> guides;
+    // The innermost guide around the caret.
+    std::optional<std::size_t> active;
+  };
+  IndentGuides collectIndentGuides(std::int64_t first, std::int64_t last);
+
   // Read by tests and benchmarks.
+  double compositionWidth() const { return compositionWidth_; }
+  double compositionCaretX() const { return compositionCaretX_; }
   ViewLineLayout& lineLayout() { return layout_; }
   const ParagraphEntry* paragraphEntry(std::int64_t line) const;
   bool hasLineText(std::int64_t line) const { return lineTextCache_.count(line) != 0; }
@@ -358,26 +411,50 @@ class CodeField : public QWidget {
   double handleSize() const { return handleRadius() * 2 * 1.2; }
   bool paintedLine(std::int64_t line, std::int64_t first, std::int64_t last) const;
 
-  // Steps other parts of the editor fill (highlights, composition, gutter,
-  // guides and folds); called in paint and edit order.
-  void ensureFoldedLineCacheValid();
-  bool hasActiveFolds() const { return false; }
-  bool lineOpensFoldedFold(std::int64_t) const { return false; }
-  void adoptControllerFolds() {}
-  void applyLineEditToFolds(const LineEdit&) {}
-  void revealCaret() {}
-  void invalidateFoldRanges() {}
-  void unfoldAround(std::int64_t) {}
-  void updateGutterWidth() {}
-  void drawIndentGuides(QPainter&, std::int64_t, std::int64_t, const QColor&) {}
-  void drawGutter(QPainter&, QPointF, const QColor&) {}
-  void drawImeComposition(QPainter&, QPointF, bool) {}
-  bool hasComposition() const { return false; }
+  // Steps other parts of the editor fill (highlights, composition); called
+  // in paint and edit order. Folding and the gutter are declared above.
+  void drawImeComposition(QPainter& painter, QPointF offset, bool hasActiveFolds);
+  bool hasComposition() const;
   void publishMagnifier();
-  void updateImeGeometry() {}
-  // A press on a fold control toggles it (the folding code answers).
-  bool toggleFoldAt(QPointF, QPointF) { return false; }
-  void commitComposition() {}
+  void updateImeGeometry();
+  void commitComposition();
+
+  // Folding (code_field_folding.cpp).
+  void ensureFoldedLineCacheValid();
+  void scheduleAsyncFoldComputation();
+  Task<void> runAsyncFoldComputation();
+  bool foldsAt(const FoldRangePtr& range);
+  bool stillFolds(const FoldRangePtr& range);
+  FoldIdentitySet rememberedFolds() const;
+  void passOnRememberedFolds(const FoldChildren& ranges, const std::function<FoldRangePtr(const FoldRangePtr&)>& survivorOf);
+  void commitFoldChange();
+  void rebuildFoldedLineCache();
+  void invalidateFoldRanges();
+  void adoptControllerFolds();
+  ParagraphPtr foldMarkerParagraph();
+  void drawFoldMarker(QPainter& painter, QPointF offset, std::int64_t line, double x);
+  void applyLineEditToFolds(const LineEdit& edit);
+  bool lengthenedBy(const FoldRangePtr& range, std::int64_t editLine);
+  FoldRangePtr touchedFoldAfter(const FoldRangePtr& range, const LineEdit& edit);
+  FoldRangePtr touchedCachedFoldAfter(const FoldRangePtr& range, const LineEdit& edit);
+  void scheduleFoldCacheRecheck();
+  FoldRangePtr currentFold(const FoldRangePtr& range);
+  void foldWithChildren(const FoldRangePtr& range);
+  void unfoldWithChildren(const FoldRangePtr& range);
+  void moveSelectionOutOf(const FoldRangePtr& range);
+  void clampScrollAfterFold();
+  void revealCaret();
+  // A press on a fold chevron or marker toggles it.
+  bool toggleFoldAt(QPointF local, QPointF content);
+  void cancelFoldTimers();
+  void updateCursorShape();
+
+  // Gutter and guides (code_field_gutter.cpp).
+  void updateGutterWidth();
+  void drawGutter(QPainter& painter, QPointF offset, const QColor& background);
+  void drawFoldIcon(QPainter& painter, QPointF offset, bool folded, const QColor& color, double size, double lineTop);
+  void drawIndentGuides(QPainter& painter, QPointF offset, std::int64_t first, std::int64_t last, const QColor& color);
+  double measureLeadingIndentWidth(const QString& text, std::int64_t columns) const;
 
   CodeForgeController* controller_;
   ui::ScrollController* vscrollController_;
@@ -452,6 +529,25 @@ class CodeField : public QWidget {
   int vscrollListener_ = 0;
   int hscrollListener_ = 0;
   int blinkListener_ = 0;
+  // Folding and guides.
+  FoldMap foldCache_;
+  bool hasFoldedRanges_ = false;
+  bool foldedLinesStale_ = true;
+  bool foldsComputing_ = false;
+  std::int64_t foldsComputedVersion_ = -1;
+  std::optional<Scheduler::TimerId> foldComputeTimer_;
+  std::optional<Scheduler::TimerId> foldRecheckTimer_;
+  bool foldFailureLogged_ = false;
+  ParagraphPtr foldMarker_;
+  std::unordered_map<std::int64_t, IndentGuide> guideCache_;
+  std::unordered_map<std::int64_t, std::int64_t> foldGuideLevels_;
+  // The drawn composition and the geometry last sent to the platform
+  // (code_field_composition.cpp).
+  double compositionCaretX_ = 0;
+  double compositionWidth_ = 0;
+  std::optional<QRectF> imeCaretRect_;
+  std::optional<QRectF> imeComposingRect_;
+  std::optional<QSizeF> imeEditableSize_;
   // Last: deferred steps go before what they use.
   TaskScope tasks_;
 };

@@ -222,6 +222,9 @@ void CodeField::invalidateAll(bool layout) {
   lineTextCache_.clear();
   lineWidthCache_.clear();
   bracketMatches_.clear();
+  foldMarker_.reset();
+  guideCache_.clear();
+  foldGuideLevels_.clear();
   invalidateCaret();
   if (layout) {
     resetLineLayout();
@@ -258,6 +261,8 @@ void CodeField::invalidateFrom(const LineEdit& edit) {
   for (auto& [line, entry] : moved) paragraphCache_[line] = std::move(entry);
   dropFrom(lineTextCache_, start);
   dropFrom(lineWidthCache_, start);
+  dropFrom(guideCache_, start);
+  dropFrom(foldGuideLevels_, start);
   bracketMatches_.clear();
   invalidateCaret();
 }
@@ -276,6 +281,11 @@ void CodeField::pruneViewportCaches(std::int64_t first, std::int64_t last) {
   pruneOutside(paragraphCache_, lo, hi);
   if (caretInfoCache_.size() > kCachePruneSize) caretInfoCache_.clear();
   if (bracketMatches_.size() > kCachePruneSize) bracketMatches_.clear();
+  if (guideCache_.size() > kCachePruneSize || foldGuideLevels_.size() > kCachePruneSize) {
+    pruneOutside(guideCache_, lo, hi);
+    pruneOutside(foldGuideLevels_, lo, hi);
+    bracketMatches_.clear();
+  }
 }
 
 }  // namespace quorvex

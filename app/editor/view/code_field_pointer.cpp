@@ -165,6 +165,7 @@ void CodeField::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void CodeField::mouseMoveEvent(QMouseEvent* event) {
   hoverPosition_ = event->position();
+  updateCursorShape();
   const QPointF content = toContent(event->position());
   if (gutterDrag_) {
     extendGutterSelection(lineAtY(content.y()));

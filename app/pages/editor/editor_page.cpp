@@ -269,7 +269,10 @@ bool EditorPage::isDirty() const {
 }
 
 EditorBarState EditorPage::currentBarState() const {
-  return EditorBarState{undo_.canRedo(), undo_.canUndo(), isDirty()};
+  // A composition in progress can be undone (undo commits it first).
+  const CodeForgeController* controller = view_ ? view_->controller() : nullptr;
+  const bool composing = controller != nullptr && controller->isComposing();
+  return EditorBarState{undo_.canRedo(), undo_.canUndo() || composing, isDirty()};
 }
 
 void EditorPage::syncBarState() {
@@ -379,8 +382,8 @@ void EditorPage::handleSearch(bool replace) {
 }
 
 void EditorPage::commitComposing() {
-  // Input-method composition is not mirrored in the controller yet; there
-  // is nothing pending to commit.
+  // What the input method is composing is part of what is saved or handed on.
+  if (CodeForgeController* controller = view_ ? view_->controller() : nullptr) controller->commitComposition();
 }
 
 EditorContentPtr EditorPage::content() {

@@ -1,5 +1,7 @@
 #include "app/pages/editor/editor_view.h"
 
+#include "app/pages/editor/editor_completion_popup.h"
+
 #include "app/l10n/app_localizations.h"
 #include "app/native/native_lib.h"
 #include "app/pages/editor/find_panel.h"
@@ -120,6 +122,7 @@ void EditorView::setArgs(EditorViewArgs args) {
   args_ = std::move(args);
   if (!error_ && args_.document != before) show(args_.document);
   if (rebuild) {
+    if (controller_) controller_->completionSource = nullptr;
     completionSource_.reset();
     theme_ = nullptr;
     colorScheme_.reset();
@@ -218,6 +221,12 @@ CodeForgeConfig EditorView::makeConfig() {
     if (!args_.readOnly && !completionSource_)
       completionSource_ = editorCompletionSource(args_.language, args_.schema);
     if (args_.readOnly) completionSource_.reset();
+    // Words and the language's source only where the user can type.
+    controller_->wordCompletion = !args_.readOnly;
+    CompletionSource* source = completionSource_.get();
+    controller_->completionSource =
+        source ? CodeForgeCompletionSource([source](const CodeForgeCompletionRequest& r) { return source->call(r); })
+               : CodeForgeCompletionSource();
   }
   CodeForgeConfig c;
   c.controller = controller_.get();
@@ -247,6 +256,10 @@ CodeForgeConfig EditorView::makeConfig() {
     return new ui::FloatingScrollbar(
         child, details.verticalController,
         [line, controller](double) { return editorScrollbarHint(line->value(), controller->lineCount()); }, true);
+  };
+  c.suggestionPopupBuilder = [style = textStyle_](CodeEditor&, const CodeForgeSuggestionDetails& details,
+                                                  QWidget* previous) -> QWidget* {
+    return buildEditorCompletionPopup(details, style ? *style : ui::TextStyle{}, previous);
   };
   c.tabSize = 2;
   return c;

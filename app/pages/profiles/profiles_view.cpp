@@ -41,6 +41,7 @@
 #include "app/views/forms/form_glyphs.h"
 #include "app/views/null_status_illustration.h"
 #include "app/views/route_table.h"
+#include "app/pages/profiles/custom_editors/group_members_page.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -579,6 +580,11 @@ void registerProfilesRoutes() {
                                                 QString::fromStdString(p.realLabel())));
       });
       return view;
+    }
+    if (sub.size() >= 3 && sub[1] == "custom") {
+      const std::optional<Profile> profile = routeProfile(services, sub[0]);
+      if (!profile || profile->type != ProfileType::custom) throw views::RouteError("no such custom profile: " + sub[0]);
+      if (QWidget* w = customEditorRoute(services, profile->id, {sub.begin() + 2, sub.end()}, args)) return w;
     }
     throw views::RouteError("unknown profiles page");
   };

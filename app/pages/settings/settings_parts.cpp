@@ -12,62 +12,6 @@
 
 namespace quorvex::pages {
 
-void SettingsColumn::setChildren(std::vector<QWidget*> children) {
-  for (const auto& old : children_)
-    if (old && std::find(children.begin(), children.end(), old.data()) == children.end()) old->deleteLater();
-  children_.clear();
-  for (QWidget* c : children) {
-    c->setParent(this);
-    c->show();
-    children_.push_back(c);
-  }
-  updateGeometry();
-  place();
-}
-
-void SettingsColumn::setPadding(QMarginsF padding) {
-  if (padding == padding_) return;
-  padding_ = padding;
-  updateGeometry();
-  place();
-}
-
-QSizeF SettingsColumn::measure(const ui::BoxConstraints& constraints) const {
-  const ui::BoxConstraints c = constraints.sane();
-  const double w = c.hasBoundedWidth() ? c.maxWidth : 400;
-  const double inner = std::max(0.0, w - padding_.left() - padding_.right());
-  double h = padding_.top() + padding_.bottom();
-  for (const auto& child : children_)
-    if (child && !child->isHidden())
-      h += ui::measureWidget(child, ui::BoxConstraints{inner, inner, 0, ui::BoxConstraints::kInfinity}).height();
-  return c.constrain(QSizeF(w, h));
-}
-
-void SettingsColumn::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  place();
-}
-
-bool SettingsColumn::event(QEvent* e) {
-  if (e->type() == QEvent::LayoutRequest) {
-    updateGeometry();
-    place();
-  }
-  return View::event(e);
-}
-
-void SettingsColumn::place() {
-  const double inner = std::max(0.0, width() - padding_.left() - padding_.right());
-  double y = padding_.top();
-  for (const auto& child : children_) {
-    if (!child || child->isHidden()) continue;
-    const double h =
-        ui::measureWidget(child, ui::BoxConstraints{inner, inner, 0, ui::BoxConstraints::kInfinity}).height();
-    child->setGeometry(QRectF(padding_.left(), y, inner, h).toAlignedRect());
-    y += h;
-  }
-}
-
 SettingsRowBox::SettingsRowBox(std::vector<QWidget*> children, double gap, QWidget* parent)
     : View(parent), gap_(gap) {
   for (QWidget* w : children) {

@@ -9,6 +9,7 @@
 #include "app/ui_toolkit/rows/item_position.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/forms/config_items.h"
+#include "app/views/forms/page_column.h"
 
 #include <QPointer>
 
@@ -25,22 +26,9 @@ class WidgetSliver;
 namespace quorvex::pages {
 
 // Children stacked top to bottom inside a padding, each as wide as the room.
-class SettingsColumn : public ui::View {
+class SettingsColumn : public views::PaddedColumn {
  public:
-  explicit SettingsColumn(QWidget* parent = nullptr) : View(parent) {}
-  void setChildren(std::vector<QWidget*> children);
-  void setPadding(QMarginsF padding);
-  const std::vector<QPointer<QWidget>>& children() const { return children_; }
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-  bool event(QEvent* event) override;
-
- private:
-  void place();
-  QMarginsF padding_;
-  std::vector<QPointer<QWidget>> children_;
+  explicit SettingsColumn(QWidget* parent = nullptr) : PaddedColumn({}, {}, Width::fill, parent) {}
 };
 
 // Views side by side, centred on one line, `gap` apart.

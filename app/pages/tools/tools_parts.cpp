@@ -76,68 +76,6 @@ void ToolsList::dependenciesChanged() {
 
 // ---- small views ----
 
-QSizeF ToolsGap::measure(const ui::BoxConstraints& constraints) const {
-  const ui::BoxConstraints c = constraints.sane();
-  return c.constrain(QSizeF(c.hasBoundedWidth() ? c.maxWidth : 0, height_));
-}
-
-ToolsColumn::ToolsColumn(std::vector<QWidget*> children, QMarginsF padding, QWidget* parent)
-    : View(parent), padding_(padding) {
-  setChildren(std::move(children));
-}
-
-void ToolsColumn::setChildren(std::vector<QWidget*> children) {
-  for (const auto& c : children_)
-    if (c && std::find(children.begin(), children.end(), c.data()) == children.end()) c->deleteLater();
-  children_.clear();
-  for (QWidget* c : children) {
-    if (!c) continue;
-    c->setParent(this);
-    c->show();
-    children_.push_back(c);
-  }
-  updateGeometry();
-  place();
-}
-
-QSizeF ToolsColumn::measure(const ui::BoxConstraints& constraints) const {
-  const ui::BoxConstraints c = constraints.sane();
-  const double w = c.hasBoundedWidth() ? c.maxWidth : 400;
-  const double inner = std::max(0.0, w - padding_.left() - padding_.right());
-  double h = padding_.top() + padding_.bottom();
-  for (const auto& child : children_)
-    if (child && !child->isHidden())
-      h += ui::measureWidget(child, ui::BoxConstraints{0, std::min<double>(inner, child->maximumWidth()), 0,
-                                                       ui::BoxConstraints::kInfinity})
-               .height();
-  return c.constrain(QSizeF(w, h));
-}
-
-void ToolsColumn::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  place();
-}
-
-bool ToolsColumn::event(QEvent* event) {
-  if (event->type() == QEvent::LayoutRequest) {
-    updateGeometry();
-    place();
-  }
-  return View::event(event);
-}
-
-void ToolsColumn::place() {
-  const double inner = std::max(0.0, width() - padding_.left() - padding_.right());
-  double y = padding_.top();
-  for (const auto& child : children_) {
-    if (!child || child->isHidden()) continue;
-    const double room = std::min<double>(inner, child->maximumWidth());
-    const QSizeF s = ui::measureWidget(child, ui::BoxConstraints{0, room, 0, ui::BoxConstraints::kInfinity});
-    const double x = padding_.left() + std::max(0.0, (inner - s.width()) / 2);
-    child->setGeometry(QRectF(x, y, std::min(room, s.width()), s.height()).toAlignedRect());
-    y += s.height();
-  }
-}
 
 ToneBox::ToneBox(QWidget* child, StyleOf style, QWidget* parent)
     : View(parent), child_(child), style_(std::move(style)) {

@@ -14,6 +14,7 @@
 #include "app/ui_toolkit/text_style.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/forms/page_column.h"
 
 #include <QPointer>
 #include <QString>
@@ -57,32 +58,14 @@ class ToolsList : public ui::View {
   double top_ = -1;
 };
 
-// A fixed-height gap.
-class ToolsGap : public ui::View {
- public:
-  explicit ToolsGap(double height, QWidget* parent = nullptr) : View(parent), height_(height) {}
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
- private:
-  double height_;
-};
+using ToolsGap = views::ColumnGap;
 
 // Children stacked top to bottom, each as tall as it measures, centred when
 // narrower than `maxWidth`.
-class ToolsColumn : public ui::View {
+class ToolsColumn : public views::PaddedColumn {
  public:
-  explicit ToolsColumn(std::vector<QWidget*> children, QMarginsF padding = {}, QWidget* parent = nullptr);
-  void setChildren(std::vector<QWidget*> children);
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-  bool event(QEvent* event) override;
-
- private:
-  void place();
-  std::vector<QPointer<QWidget>> children_;
-  QMarginsF padding_;
+  explicit ToolsColumn(std::vector<QWidget*> children, QMarginsF padding = {}, QWidget* parent = nullptr)
+      : PaddedColumn(std::move(children), padding, Width::centredNarrow, parent) {}
 };
 
 // One child under a default text style that follows where it stands:

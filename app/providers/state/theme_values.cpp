@@ -125,4 +125,13 @@ void setPlatformColors(Container& container, const PlatformColors& colors) {
   container.notifier(dynamicColorProvider).setValue(colors);
 }
 
+PlatformColors platformColors(Container& container) { return container.read(dynamicColorProvider); }
+
+Subscription listenPlatformColors(Container& container, std::function<void(const PlatformColors&)> onChange) {
+  return container.listen(dynamicColorProvider, [onChange = std::move(onChange)](const PlatformColors*,
+                                                                                  const PlatformColors& next) {
+    if (onChange) onChange(next);
+  });
+}
+
 }  // namespace quorvex::state

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -61,6 +62,12 @@ extern const NotifierProvider<DynamicColor> dynamicColorProvider;
 extern const Provider<BlurRequest> windowBlurRequestProvider;
 
 void setPlatformColors(Container& container, const PlatformColors& colors);
+
+class Subscription;
+// The platform's colours now, and a watch of them (the notifier type stays
+// private to the cells).
+PlatformColors platformColors(Container& container);
+Subscription listenPlatformColors(Container& container, std::function<void(const PlatformColors&)> onChange);
 
 }  // namespace state
 }  // namespace quorvex

@@ -182,7 +182,9 @@ InfoHeader::Metrics InfoHeader::metrics() const {
     m.insets.setBottom(m.insets.bottom() - m.gap);
   }
   m.iconSize = iconThemeOf(self).size;
-  m.h = MeasureScope::of(self).cardHeaderHeight();
+  // Not yet in a measured tree (built before being placed): the icon's
+  // height until the header is reparented there.
+  m.h = MeasureScope::nearest(self) ? MeasureScope::of(self).cardHeaderHeight() : m.iconSize;
   if (info_.glyph) m.h = std::max(m.h, m.iconSize);
   return m;
 }
@@ -200,10 +202,13 @@ QSizeF InfoHeader::measure(const BoxConstraints& c) const {
 
 double InfoHeader::labelWidth() const {
   auto* self = const_cast<InfoHeader*>(this);
+  if (!MeasureScope::nearest(self)) return 0;  // measured again once placed
   return std::ceil(MeasureScope::of(self).computeTextSize(info_.label, cardHeaderStyle(self), 1).width());
 }
 
 void InfoHeader::place() {
+  // Built before being placed in a measured tree: laid out once it is.
+  if (!MeasureScope::nearest(this)) return;
   const Metrics m = metrics();
   const QRectF inner = QRectF(rect()).marginsRemoved(m.insets);
   const double rowHeight = actions_.empty() ? m.h : m.h + 2 * m.gap;
@@ -223,7 +228,7 @@ void InfoHeader::place() {
     x += m.iconSize + kInfoIconGap;
   }
   const double width = std::max(0.0, titleRight - x);
-  const double lineHeight = MeasureScope::of(this).cardHeaderHeight();
+  const double lineHeight = MeasureScope::nearest(this) ? MeasureScope::of(this).cardHeaderHeight() : m.h;
   labelRect_ = QRectF(x, mid - lineHeight / 2, width, lineHeight);
   cut_ = labelWidth() > width + 0.5;
   setToolTip(cut_ ? info_.label : QString());

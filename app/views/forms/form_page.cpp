@@ -21,6 +21,7 @@
 #include "app/ui_toolkit/typography.h"
 #include "app/views/error_banner.h"
 #include "app/views/forms/form_glyphs.h"
+#include "app/views/forms/page_column.h"
 #include "app/views/scaffold.h"
 
 #include <QEvent>
@@ -48,55 +49,18 @@ constexpr double kFormSide = 16;
 constexpr double kFormBottomExtra = 20;
 
 // The banner and the sections, top to bottom, with the page's paddings.
-class FormColumn : public ui::View {
+class FormColumn : public PaddedColumn {
  public:
-  FormColumn(ErrorBanner* banner, std::vector<QWidget*> children, QWidget* parent = nullptr) : View(parent) {
-    items_.push_back(banner);
-    for (QWidget* c : children) items_.push_back(c);
-    for (QWidget* c : items_) {
-      c->setParent(this);
-      c->show();
-    }
-  }
-  QSizeF measure(const ui::BoxConstraints& constraints) const override {
-    const ui::BoxConstraints c = constraints.sane();
-    const double w = c.hasBoundedWidth() ? c.maxWidth : 400;
-    return c.constrain(QSizeF(w, place(w, false)));
+  FormColumn(ErrorBanner* banner, std::vector<QWidget*> children) {
+    children.insert(children.begin(), banner);
+    setChildren(std::move(children));
   }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override {
-    View::resizeEvent(event);
-    place(width(), true);
-  }
-  void dependenciesChanged() override {
-    View::dependenciesChanged();
-    updateGeometry();
-    place(width(), true);
-  }
-  bool event(QEvent* event) override {
-    // A banner growing in, a section changing its rows: the list measures again.
-    if (event->type() == QEvent::LayoutRequest) {
-      updateGeometry();
-      place(width(), true);
-    }
-    return View::event(event);
-  }
-
- private:
-  double place(double width, bool apply) const {
+  QMarginsF currentPadding() const override {
     auto* self = const_cast<FormColumn*>(this);
-    double y = ui::sectionsTopPadding(self);
-    const double inner = std::max(0.0, width - 2 * kFormSide);
-    for (const auto& c : items_) {
-      if (!c) continue;
-      const QSizeF s = ui::measureWidget(c, ui::BoxConstraints{inner, inner, 0, ui::BoxConstraints::kInfinity});
-      if (apply) c->setGeometry(QRectF(kFormSide, y, inner, s.height()).toAlignedRect());
-      y += s.height();
-    }
-    return y + ui::bottomInset(self) + kFormBottomExtra;
+    return QMarginsF(kFormSide, ui::sectionsTopPadding(self), kFormSide, ui::bottomInset(self) + kFormBottomExtra);
   }
-  std::vector<QPointer<QWidget>> items_;
 };
 
 // The page body: the column in a list that shrinks to it.

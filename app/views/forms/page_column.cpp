@@ -16,80 +16,106 @@ constexpr double kColumnSide = 16;
 constexpr double kColumnBottomExtra = 16;
 }  // namespace
 
-class PageColumnContent : public ui::View {
- public:
-  void setItems(std::vector<QWidget*> items) {
-    for (const auto& c : items_)
-      if (c) c->deleteLater();
-    items_.clear();
-    for (QWidget* c : items) {
-      if (!c) continue;
-      c->setParent(this);
-      c->show();
-      items_.emplace_back(c);
-    }
-    updateGeometry();
-    place(width(), true);
-  }
-  std::vector<QWidget*> items() const {
-    std::vector<QWidget*> out;
-    for (const auto& c : items_)
-      if (c) out.push_back(c);
-    return out;
-  }
-  QSizeF measure(const ui::BoxConstraints& constraints) const override {
-    const ui::BoxConstraints c = constraints.sane();
-    const double w = c.hasBoundedWidth() ? c.maxWidth : 400;
-    return c.constrain(QSizeF(w, place(w, false)));
-  }
+PaddedColumn::PaddedColumn(std::vector<QWidget*> children, QMarginsF padding, Width width, QWidget* parent)
+    : View(parent), padding_(padding), width_(width) {
+  setChildren(std::move(children));
+}
 
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    View::resizeEvent(event);
-    place(width(), true);
+void PaddedColumn::setChildren(std::vector<QWidget*> children) {
+  for (const auto& old : children_)
+    if (old && std::find(children.begin(), children.end(), old.data()) == children.end()) old->deleteLater();
+  children_.clear();
+  for (QWidget* c : children) {
+    if (!c) continue;
+    c->setParent(this);
+    c->show();
+    children_.emplace_back(c);
   }
-  void dependenciesChanged() override {
-    View::dependenciesChanged();
-    updateGeometry();
-    place(width(), true);
-  }
-  bool event(QEvent* event) override {
-    // A child that changed its size: the scroll measures again.
-    if (event->type() == QEvent::LayoutRequest) {
-      updateGeometry();
-      place(width(), true);
-    }
-    return View::event(event);
-  }
+  relayout();
+}
 
- private:
-  double place(double width, bool apply) const {
-    auto* self = const_cast<PageColumnContent*>(this);
-    double y = ui::sectionsTopPadding(self);
-    const double inner = std::max(0.0, width - 2 * kColumnSide);
-    for (const auto& c : items_) {
-      if (!c || c->isHidden()) continue;
+std::vector<QWidget*> PaddedColumn::children() const {
+  std::vector<QWidget*> out;
+  for (const auto& c : children_)
+    if (c) out.push_back(c);
+  return out;
+}
+
+void PaddedColumn::setPadding(QMarginsF padding) {
+  if (padding == padding_) return;
+  padding_ = padding;
+  relayout();
+}
+
+QSizeF PaddedColumn::measure(const ui::BoxConstraints& constraints) const {
+  const ui::BoxConstraints c = constraints.sane();
+  const double w = c.hasBoundedWidth() ? c.maxWidth : 400;
+  return c.constrain(QSizeF(w, place(w, false)));
+}
+
+void PaddedColumn::relayout() {
+  updateGeometry();
+  place(width(), true);
+}
+
+void PaddedColumn::resizeEvent(QResizeEvent* event) {
+  View::resizeEvent(event);
+  place(width(), true);
+}
+
+void PaddedColumn::dependenciesChanged() {
+  View::dependenciesChanged();
+  relayout();
+}
+
+bool PaddedColumn::event(QEvent* event) {
+  // A child that changed its size: whoever holds the column measures again.
+  if (event->type() == QEvent::LayoutRequest) relayout();
+  return View::event(event);
+}
+
+double PaddedColumn::place(double width, bool apply) const {
+  const QMarginsF pad = currentPadding();
+  const double inner = std::max(0.0, width - pad.left() - pad.right());
+  double y = pad.top();
+  for (const auto& c : children_) {
+    if (!c || c->isHidden()) continue;
+    if (width_ == Width::fill) {
       const QSizeF s = ui::measureWidget(c, ui::BoxConstraints{inner, inner, 0, ui::BoxConstraints::kInfinity});
-      if (apply) c->setGeometry(QRectF(kColumnSide, y, inner, s.height()).toAlignedRect());
+      if (apply) c->setGeometry(QRectF(pad.left(), y, inner, s.height()).toAlignedRect());
+      y += s.height();
+    } else {
+      const double room = std::min<double>(inner, c->maximumWidth());
+      const QSizeF s = ui::measureWidget(c, ui::BoxConstraints{0, room, 0, ui::BoxConstraints::kInfinity});
+      const double x = pad.left() + std::max(0.0, (inner - s.width()) / 2);
+      if (apply) c->setGeometry(QRectF(x, y, std::min(room, s.width()), s.height()).toAlignedRect());
       y += s.height();
     }
-    return y + ui::bottomInset(self) + kColumnBottomExtra;
   }
-  std::vector<QPointer<QWidget>> items_;
+  return y + pad.bottom();
+}
+
+class PageColumnContent : public PaddedColumn {
+ protected:
+  QMarginsF currentPadding() const override {
+    auto* self = const_cast<PageColumnContent*>(this);
+    return QMarginsF(kColumnSide, ui::sectionsTopPadding(self), kColumnSide,
+                     ui::bottomInset(self) + kColumnBottomExtra);
+  }
 };
 
 PageColumn::PageColumn(std::vector<QWidget*> children, QWidget* parent) : ScrollView(parent) {
   content_ = new PageColumnContent();
-  content_->setItems(std::move(children));
+  content_->setChildren(std::move(children));
   sliver_ = std::make_unique<ui::WidgetSliver>(content_, this);
   setSlivers({sliver_.get()});
 }
 
 PageColumn::~PageColumn() { setSlivers({}); }
 
-void PageColumn::setChildren(std::vector<QWidget*> children) { content_->setItems(std::move(children)); }
+void PageColumn::setChildren(std::vector<QWidget*> children) { content_->setChildren(std::move(children)); }
 
-std::vector<QWidget*> PageColumn::children() const { return content_->items(); }
+std::vector<QWidget*> PageColumn::children() const { return content_->children(); }
 
 QSizeF ColumnGap::measure(const ui::BoxConstraints& constraints) const {
   const ui::BoxConstraints c = constraints.sane();

@@ -1,11 +1,12 @@
-// A page body of stacked views in one scroll: 16 px at the sides, the
-// sections' top padding above and the bottom inset below. Views can be
-// replaced as the page rebuilds.
+// Stacked views in one column, and a page body of them in one scroll: 16 px
+// at the sides, the sections' top padding above and the bottom inset below.
+// Views can be replaced as the page rebuilds.
 #pragma once
 
 #include "app/ui_toolkit/lists/scroll_view.h"
 #include "app/ui_toolkit/view.h"
 
+#include <QMarginsF>
 #include <QPointer>
 
 #include <memory>
@@ -17,13 +18,45 @@ class WidgetSliver;
 
 namespace quorvex::views {
 
+// Children top to bottom inside a padding, each as tall as it measures;
+// hidden ones take no room. `fill` gives each the whole inner width;
+// `centredNarrow` lets a child be as narrow as it measures (at most its
+// maximum width) and centres it.
+class PaddedColumn : public ui::View {
+ public:
+  enum class Width { fill, centredNarrow };
+  explicit PaddedColumn(std::vector<QWidget*> children = {}, QMarginsF padding = {}, Width width = Width::fill,
+                        QWidget* parent = nullptr);
+  // Takes the views over; previous ones not among them are deleted.
+  void setChildren(std::vector<QWidget*> children);
+  std::vector<QWidget*> children() const;
+  void setPadding(QMarginsF padding);
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  // The padding in effect; columns whose padding follows where they stand
+  // (insets, section paddings) compute it here.
+  virtual QMarginsF currentPadding() const { return padding_; }
+  void relayout();
+  void resizeEvent(QResizeEvent* event) override;
+  void dependenciesChanged() override;
+  bool event(QEvent* event) override;
+
+ private:
+  double place(double width, bool apply) const;
+
+  std::vector<QPointer<QWidget>> children_;
+  QMarginsF padding_;
+  Width width_;
+};
+
 class PageColumnContent;
 
 class PageColumn : public ui::ScrollView {
  public:
   explicit PageColumn(std::vector<QWidget*> children = {}, QWidget* parent = nullptr);
   ~PageColumn() override;
-  // Takes the views over; the previous ones are deleted.
+  // Takes the views over; the previous ones not among them are deleted.
   void setChildren(std::vector<QWidget*> children);
   std::vector<QWidget*> children() const;
 

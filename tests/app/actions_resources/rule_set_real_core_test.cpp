@@ -4,6 +4,7 @@
 #include "app/core/core_method.h"
 #include "app/providers/actions/action_context.h"
 #include "app/providers/actions/dirar_providers_action.h"
+#include "app/providers/actions/resources_action.h"
 #include "app/providers/state/runtime_cells.h"
 #include "tests/app/net/net_test_support.h"
 #include "tests/app/providers_actions/action_fixture.h"
@@ -129,6 +130,59 @@ TEST_F(RuleSetRealCore, RefusedSetsStoreNothingAndLeaveNoFiles) {
   EXPECT_EQ(rules.behavior, RuleProviderBehavior::classical);
   EXPECT_FALSE(rules.isCompiled());
   EXPECT_EQ(QDir(QString::fromStdString(cache())).entryList(QDir::Files), QStringList{QString::fromStdString(rules.fileName())});
+}
+
+TEST_F(RuleSetRealCore, UpdateAllWithOneBrokenUrlNamesOnlyItAndUpdatesTheRest) {
+  std::mutex m;
+  std::string good = "payload:\n  - example.com\n";
+  bool brokenServes = true;
+  LoopbackServer server([&](httplib::Server& s) {
+    s.Get("/good.yaml", [&](const httplib::Request&, httplib::Response& res) {
+      std::lock_guard lock(m);
+      res.set_content(good, "text/yaml");
+    });
+    s.Get("/broken.yaml", [&](const httplib::Request&, httplib::Response& res) {
+      std::lock_guard lock(m);
+      if (brokenServes)
+        res.set_content("payload:\n  - example.net\n", "text/yaml");
+      else
+        res.status = 404;
+    });
+  });
+  const DirarProvider goodSet = run(library_->putProvider(DirarProvider::create("Good", server.url("/good.yaml"))));
+  const DirarProvider brokenSet = run(library_->putProvider(DirarProvider::create("Broken", server.url("/broken.yaml"))));
+  const qint64 brokenSize = sizeOf(brokenSet.path(cache()));
+  {
+    std::lock_guard lock(m);
+    good = "payload:\n  - example.com\n  - +.example.org\n";
+    brokenServes = false;
+  }
+
+  ResourcesEnvironment e;
+  e.iconSets = [] { return Task<std::vector<IconSet>>::fromValue({}); };
+  e.scripts = [] { return Task<std::vector<Script>>::fromValue({}); };
+  e.ruleProviders = [this] { return Task<std::vector<DirarProvider>>::fromValue(entries); };
+  e.patch = [] { return PatchDirarConfig{}; };
+  e.coreConnected = [] { return true; };
+  e.updateGeoQuietly = [](GeoResource) { return Task<void>::done(); };
+  e.refreshRuleProvider = [this](DirarProvider p) -> Task<void> {
+    DirarProvidersAction::PutOptions options;
+    options.previous = p;
+    options.refresh = true;
+    return [](DirarProvidersAction* library, DirarProvider entry, DirarProvidersAction::PutOptions o) -> Task<void> {
+      auto putting = library->putProvider(std::move(entry), std::move(o));
+      co_await putting;
+    }(library_.get(), std::move(p), std::move(options));
+  };
+  ResourcesAction resources(*ctx_, std::move(e));
+  const std::vector<UpdatingMessage> failed = run(resources.updateAll());
+
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_EQ(failed[0].label, "Broken");
+  EXPECT_FALSE(failed[0].message.empty());
+  EXPECT_EQ(sizeOf(goodSet.path(cache())), static_cast<qint64>(good.size())) << "the good set was downloaded again";
+  EXPECT_EQ(sizeOf(brokenSet.path(cache())), brokenSize) << "the failed download kept the last good file";
+  EXPECT_EQ(entries.size(), 2u);
 }
 
 }  // namespace

@@ -52,19 +52,21 @@ TEST(CodeField, reWrapsOnlyAfterAPauseAndNotForOnePixel) {
   FieldRig rig(numberedLines(5), true, QSize(400, 300));
   rig.show();
   rig.viewport.ensureLayout();
-  EXPECT_DOUBLE_EQ(rig.field->wrapWidth(), 400);
+  // The text area is what the gutter leaves.
+  const double g = rig.field->gutterWidth();
+  EXPECT_DOUBLE_EQ(rig.field->wrapWidth(), 400 - g);
 
   rig.viewport.resize(401, 300);
   rig.viewport.ensureLayout();
   EXPECT_EQ(vs.pendingTimers(), 0u);
-  EXPECT_DOUBLE_EQ(rig.field->wrapWidth(), 400);
+  EXPECT_DOUBLE_EQ(rig.field->wrapWidth(), 400 - g);
 
   rig.viewport.resize(402, 300);
   rig.viewport.ensureLayout();
   vs.advance(Duration(149));
-  EXPECT_DOUBLE_EQ(rig.field->wrapWidth(), 400);
+  EXPECT_DOUBLE_EQ(rig.field->wrapWidth(), 400 - g);
   vs.advance(Duration(1));
-  EXPECT_DOUBLE_EQ(rig.field->wrapWidth(), 402);
+  EXPECT_DOUBLE_EQ(rig.field->wrapWidth(), 402 - g);
   EXPECT_TRUE(rig.viewport.needsLayout());
 }
 
@@ -75,11 +77,12 @@ TEST(CodeField, aHiddenFieldDropsItsPendingReWrap) {
   FieldRig rig(numberedLines(5), true, QSize(400, 300));
   rig.show();
   rig.viewport.ensureLayout();
+  const double g = rig.field->gutterWidth();
   rig.viewport.resize(420, 300);
   rig.viewport.ensureLayout();
   rig.viewport.hide();
   vs.advance(Duration(200));
-  EXPECT_DOUBLE_EQ(rig.field->wrapWidth(), 400);
+  EXPECT_DOUBLE_EQ(rig.field->wrapWidth(), 400 - g);
 }
 
 TEST(CodeField, wrappingMeasuresShortDocumentsWholeAndSamplesLongOnes) {

@@ -62,6 +62,13 @@ class RecordingEngine final : public QPaintEngine {
     if (brush_.style() != Qt::NoBrush) kept.fills.push_back({transform_.map(path).boundingRect(), brush_.color()});
   }
   void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+  void drawLines(const QLineF* lines, int count) override {
+    for (int i = 0; i < count; ++i) {
+      if (pen_.style() == Qt::NoPen) continue;
+      const QLineF l = transform_.map(lines[i]);
+      kept.strokes.push_back({QRectF(l.p1(), l.p2()).normalized(), pen_.color(), pen_.widthF()});
+    }
+  }
   void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
   void drawTextItem(const QPointF&, const QTextItem&) override { ++kept.texts; }
 

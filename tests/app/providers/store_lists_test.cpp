@@ -320,3 +320,30 @@ TEST_F(StoreLists, IdsNeverRepeatAcrossRuns) {
                                         .size() +
                                     8);
 }
+
+// The rule-provider library's reorder: a failed position write puts the old
+// order back and tells the user once.
+TEST_F(StoreLists, AFailedRuleProviderReorderRollsBack) {
+  for (Int i : {1, 2, 3}) {
+    DirarProvider p = DirarProvider::create("r" + std::to_string(i));
+    p.id = i;
+    p.order = i - 1;
+    waitFor(database->dirarProvidersDao().put(p));
+  }
+  auto sub = container->listen(dirarProvidersProvider, [](auto*, auto&) {});
+  settle();
+  auto& providers = container->notifier(dirarProvidersProvider);
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& p : providers.value()) out.push_back(p.label);
+    return out;
+  };
+  ASSERT_EQ(names(), (std::vector<std::string>{"r1", "r2", "r3"}));
+  sql("CREATE TRIGGER refuse BEFORE UPDATE ON dirar_providers BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  waitFor(providers.order(0, 2));
+  settle();
+  EXPECT_EQ(names(), (std::vector<std::string>{"r1", "r2", "r3"}));
+  ASSERT_EQ(banners.size(), 1u);
+  EXPECT_EQ(banners[0], "Failed to save the change; it has been rolled back");
+  EXPECT_EQ(scalar("SELECT id FROM dirar_providers WHERE \"order\" = 0"), 1);
+}

@@ -241,5 +241,22 @@ TEST(CardSurface, InkAndHoverBlendOverTheFill) {
   card->setPressed(nullptr);
 }
 
+// A child that moves into the new child (a button's content into its
+// backdrop pane) keeps no clip from its old size: it would cut a label that
+// grew later.
+TEST(CardSurface, AChildMovedIntoItsSuccessorLosesTheOldClip) {
+  CardFixture f;
+  f.card->setShape(RoundedSuperellipseBorder{AppRadius::all(8)});
+  f.card->setClipsChild(true);
+  QWidget* content = f.child;
+  ASSERT_FALSE(layerOf(content).clip.isEmpty());
+  auto* pane = new CardProbeChild({40, 10});
+  content->setParent(pane);
+  f.card->setChild(pane);
+  EXPECT_EQ(content->parentWidget(), pane);
+  EXPECT_TRUE(layerOf(content).clip.isEmpty());
+  EXPECT_FALSE(layerOf(pane).clip.isEmpty());
+}
+
 }  // namespace
 }  // namespace quorvex::ui

@@ -250,6 +250,26 @@ TEST(EmojiText, ScopeTellsOnlyOnARealChange) {
   EXPECT_GT(EmojiText::widthOf(text, "hello", textStyleOf(ThemeData(), AppTextStyle::body)), 0.0);
 }
 
+TEST(EmojiText, OneLineEndsInAnEllipsisWhenItDoesNotFit) {
+  View root;
+  const QString title = QString::fromUtf8("Резервное копирование и восстановление");
+  auto* text = new EmojiText(title, textStyleOf(ThemeData(), AppTextStyle::body), 1, &root);
+  const double whole = EmojiText::widthOf(text, title, textStyleOf(ThemeData(), AppTextStyle::body));
+  text->resize(static_cast<int>(std::ceil(whole)) + 2, 24);
+  EXPECT_EQ(text->shownText(), title);
+  text->resize(static_cast<int>(whole / 2), 24);
+  const QString cut = text->shownText();
+  EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+  EXPECT_TRUE(title.startsWith(cut.chopped(1)));
+  TextPainter drawn({TextRun{cut, textStyleOf(ThemeData(), AppTextStyle::body)}}, 1);
+  drawn.layout();
+  EXPECT_LE(drawn.size().width(), text->width());
+  // Two lines wrap as before.
+  auto* two = new EmojiText(title, textStyleOf(ThemeData(), AppTextStyle::body), 2, &root);
+  two->resize(static_cast<int>(whole / 2), 48);
+  EXPECT_EQ(two->shownText(), title);
+}
+
 TEST(TextPainter, LineBoxAndTabularDigits) {
   TextStyle s = textStyleOf(ThemeData(), AppTextStyle::body);
   TextPainter p({TextRun{"Line", s}}, 2);

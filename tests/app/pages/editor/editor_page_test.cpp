@@ -2,6 +2,7 @@
 // for the route to settle, dirtiness, saving and leaving, the one-time
 // transformation, and the context menu's entries and its closing.
 #include "app/editor/view/code_editor.h"
+#include "app/pages/editor/editor_completion_popup.h"
 #include "app/pages/editor/editor_page.h"
 #include "app/pages/editor/editor_view.h"
 #include "app/pages/editor/find_panel.h"
@@ -142,6 +143,34 @@ TEST_F(EditorPageTest, ASlowLoadShowsTheIndicatorOnceSettledAndNoneRemovesTheRou
   EXPECT_EQ(nav->routes().size(), 1u);
 }
 
+TEST_F(EditorPageTest, WhileComposingUndoIsOfferedAndASaveTakesTheComposedText) {
+  EditorPageArgs a = text("a: 1\n");
+  a.readOnly = false;
+  std::optional<QString> saved;
+  bool composingAtSave = true;
+  a.onSave = [&](QWidget*, const QString&, EditorContentPtr) -> std::optional<Task<void>> {
+    saved = controller().text();
+    composingAtSave = controller().isComposing();
+    return std::nullopt;
+  };
+  push(std::move(a));
+  settle();
+  ASSERT_FALSE(page->barState().canUndo);
+  const EditingValue shown = controller().currentEditingValue();
+  controller().updateEditingValueWithDeltas(
+      {TextDelta::insertion(shown.text, 0, "ka", TextSelection::collapsed(2), TextRange{0, 2})});
+  settle();
+  ASSERT_TRUE(controller().isComposing());
+  EXPECT_EQ(controller().text(), "a: 1\n");
+  // Nothing is in the history yet, but undo commits the composition and takes it back.
+  EXPECT_TRUE(page->barState().canUndo);
+  EXPECT_TRUE(page->barState().dirty);
+  page->handleSave();
+  settle();
+  EXPECT_FALSE(composingAtSave);
+  EXPECT_EQ(saved, "kaa: 1\n");
+}
+
 TEST_F(EditorPageTest, ATitleOnlyChangeIsDirtyAndOnPopFalseKeepsThePage) {
   EditorPageArgs a = text("a: 1\n");
   a.readOnly = false;
@@ -231,6 +260,42 @@ TEST_F(EditorPageTest, EditAppliesOnceAndCanBeUndone) {
   settle();
   EXPECT_EQ(controller().text(), "[General]\n");
   EXPECT_EQ(runs, 1);
+}
+
+TEST_F(EditorPageTest, CompletionOnlyWhereTheUserCanTypeWithTheAppsPopup) {
+  const auto labelsAtEnd = [this] {
+    controller().setSelection(TextSelection::collapsed(controller().length()));
+    std::vector<QString> out;
+    if (const auto got = controller().complete())
+      for (const auto& s : got->suggestions) out.push_back(s.label);
+    return out;
+  };
+  EditorPageArgs writable = text("mode: rule\ndn");
+  writable.readOnly = false;
+  push(std::move(writable));
+  settle();
+  EXPECT_TRUE(controller().wordCompletion);
+  ASSERT_TRUE(controller().completionSource);
+  const std::vector<QString> offered = labelsAtEnd();
+  ASSERT_FALSE(offered.empty());
+  EXPECT_EQ(offered.front(), "dns");
+
+  // The list is drawn by the app's popup.
+  CodeEditor* editor = page->editorView()->codeEditor();
+  ASSERT_TRUE(editor->config().suggestionPopupBuilder);
+  editor->caretRect().setValue(QRectF(20, 20, 1.5, 16));
+  controller().showCompletion(CodeForgeCompletion{"dn", {{"dns", {}, {}}}});
+  EXPECT_NE(dynamic_cast<EditorCompletionPopup*>(editor->suggestionPopup()), nullptr);
+  controller().showCompletion(std::nullopt);
+  EXPECT_EQ(editor->suggestionPopup(), nullptr);
+  nav->pop();
+  settle();
+
+  push(text("mode: rule\ndn"));  // no onSave: read-only
+  settle();
+  EXPECT_FALSE(controller().wordCompletion);
+  EXPECT_FALSE(controller().completionSource);
+  EXPECT_TRUE(labelsAtEnd().empty());
 }
 
 TEST_F(EditorPageTest, TheContextMenuOffersByModeAndClosesWhenTheCaretMoves) {

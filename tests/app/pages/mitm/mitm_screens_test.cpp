@@ -13,6 +13,8 @@
 #include "app/pages/mitm/mitm_exchange_view.h"
 #include "app/pages/mitm/mitm_exchanges_view.h"
 #include "app/pages/mitm/mitm_module_editor.h"
+#include "app/pages/editor/editor_page.h"
+#include "app/pages/editor/editor_view.h"
 #include "app/pages/mitm/mitm_status_body.h"
 #include "app/providers/actions/action_providers.h"
 #include "app/providers/actions/mitm_modules_action.h"
@@ -20,9 +22,14 @@
 #include "app/providers/state/runtime_cells.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/navigator/navigator.h"
+#include "app/ui_toolkit/navigator/page_routes.h"
+#include "app/ui_toolkit/popups/popup_route.h"
+#include "app/ui_toolkit/ui_localizations.h"
 #include "app/ui_toolkit/rows/row_text.h"
 #include "app/ui_toolkit/seeded_color_scheme.h"
 #include "app/ui_toolkit/theme.h"
+#include "tests/app/editor/editor_test_support.h"
 #include "tests/support/recording_dialogs.h"
 
 #include <QApplication>
@@ -401,6 +408,53 @@ TEST(MitmModuleEditor, ScriptsOfAModuleStoredOffRunOnlyAfterConsent) {
   ASSERT_EQ(h.put.size(), 1u);
   EXPECT_TRUE(h.put[0].enabled);
   EXPECT_EQ(h.put[0].id, 4);
+}
+
+// From the exchange menu: "New module" opens the module template in the
+// editor with the rule under [URL Rewrite], as an unsaved change.
+TEST(MitmExchangeMenu, ARejectRuleForANewModuleOpensTheTemplateUnsaved) {
+  editor_test::initNativeLib();
+  const AppLocalizations& t = currentAppLocalizations();
+  MenuHost h;
+  new ui::Scope<ui::UiLocalizations>(&h.window, std::shared_ptr<const ui::UiLocalizations>(
+                                                     &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
+  auto* nav = new ui::Navigator(&h.window);
+  nav->setGeometry(0, 0, 1000, 800);
+  nav->addInitialRoute(new ui::HomeRoute([] { return new QWidget(); }));
+  auto* home = new QWidget(nav);
+  h.window.show();
+  h.settle();
+  std::optional<ui::PopupMenuItem> reject;
+  const MitmExchangeSource source = [&h]() { return Task<std::optional<MitmExchange>>::fromValue(h.e); };
+  for (auto& item : mitmExchangeMenuItems(home, h.services(), source, {},
+                                          MitmMenuFacts{h.e.pending, h.e.responseSize, h.e.status, h.e.url}))
+    if (item.label == t.mitmAddRejectRule()) reject = item;
+  ASSERT_TRUE(reject);
+  ASSERT_FALSE(reject->subItems.empty());
+  ASSERT_EQ(reject->subItems[0].label, t.mitmNewModule());
+  reject->subItems[0].action();
+  // The page has no meta-object of its own, so findChildren cannot tell it from other widgets.
+  std::vector<EditorPage*> pages;
+  auto findPages = [&] {
+    pages.clear();
+    for (QWidget* w : h.window.findChildren<QWidget*>())
+      if (auto* p = dynamic_cast<EditorPage*>(w)) pages.push_back(p);
+  };
+  // The document shows once the page's route has settled.
+  for (int round = 0; round < 40; ++round) {
+    h.settle();
+    findPages();
+    if (pages.size() == 1 && pages[0]->editorView()->controller()) break;
+    h.clock->pumpFor(std::chrono::milliseconds(100));
+  }
+  ASSERT_EQ(pages.size(), 1u);
+  EditorPage* page = pages[0];
+  ASSERT_NE(page->editorView()->controller(), nullptr);
+  const QString line = QString::fromStdString(mitmRejectLine(h.e.url));
+  const QString text = page->editorView()->controller()->text();
+  EXPECT_TRUE(text.startsWith(QStringLiteral("#!name=")));
+  EXPECT_TRUE(text.contains(QStringLiteral("[URL Rewrite]\n") + line + QStringLiteral("\n"))) << text.toStdString();
+  EXPECT_TRUE(page->barState().dirty) << "the rule waits for a save";
 }
 
 TEST(MitmModuleEditor, ARejectRuleOnANewModuleLandsUnderUrlRewrite) {

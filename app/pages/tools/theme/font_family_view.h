@@ -1,0 +1,83 @@
+// The font family sheet: "Default" and the installed families, each name
+// shown in its own font once revealed, at most one family per frame and
+// never while the sheet's route moves or its list scrolls.
+#pragma once
+
+#include "app/common/task.h"
+#include "app/ui_toolkit/view.h"
+#include "app/views/app_services.h"
+#include "app/views/selection_sheet.h"
+
+#include <QPointer>
+
+#include <optional>
+#include <set>
+
+namespace quorvex::ui {
+class DefaultTextStyle;
+}
+
+namespace quorvex::pages {
+
+// None: the system default.
+struct FontChoice {
+  std::optional<QString> family;
+  bool operator==(const FontChoice&) const = default;
+};
+
+// A sheet's label around one family name; shows it in that family once the
+// shared queue reveals it.
+class FontLabel : public ui::View {
+ public:
+  FontLabel(QString family, QWidget* child, QWidget* parent = nullptr);
+  ~FontLabel() override;
+  const QString& family() const { return family_; }
+  void setFamily(QString family);
+  bool isShown() const;
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+  // The families revealed in this run (never emptied).
+  static const std::set<QString>& shownFamilies();
+  static std::size_t waitingCount();
+  // Forgets the run's reveals (tests).
+  static void resetForTests();
+  // One pass of the shared queue (after a frame).
+  static void revealPass();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void request();
+  void apply();
+  static void schedule();
+  static void showNext();
+  QString family_;
+  QWidget* child_;
+  ui::DefaultTextStyle* scope_ = nullptr;
+  bool applied_ = false;
+};
+
+class FontFamilyView : public ui::View {
+ public:
+  explicit FontFamilyView(views::AppServices services, QWidget* parent = nullptr);
+  ~FontFamilyView() override;
+  views::SelectionSheet<FontChoice>* sheet() const { return sheet_; }
+  // None while the families are still being read.
+  const std::optional<std::vector<QString>>& installed() const { return installed_; }
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  Task<void> load();
+  views::SelectionSheetArgs<FontChoice> args();
+  views::AppServices services_;
+  std::optional<std::vector<QString>> installed_;
+  views::SelectionSheet<FontChoice>* sheet_ = nullptr;
+  state::Subscription watching_;
+  TaskScope tasks_;
+};
+
+}  // namespace quorvex::pages
