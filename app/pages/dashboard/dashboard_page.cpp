@@ -5,11 +5,20 @@
 #include "app/models/enums.h"
 #include "app/pages/dashboard/connection_cards.h"
 #include "app/pages/dashboard/core_status_button.h"
+#include "app/pages/dashboard/dashboard_editor.h"
+#include "app/pages/dashboard/dashboard_registry.h"
+#include "app/pages/dashboard/desktop_dashboard.h"
+#include "app/models/view_states.h"
+#include "app/providers/state/navigation_state.h"
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/pages/dashboard/memory_card.h"
 #include "app/pages/dashboard/network_speed_card.h"
 #include "app/pages/dashboard/update_status.h"
 #include "app/pages/dashboard/current_outbound_card.h"
 #include "app/pages/dashboard/outbound_mode_card.h"
+#include "app/pages/dashboard/profiles_card.h"
+#include "app/pages/dashboard/service_status_card.h"
 #include "app/pages/dashboard/takeover_cards.h"
 #include "app/providers/state/runtime_cells.h"
 #include "app/ui_toolkit/layout/context.h"
@@ -27,12 +36,19 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 #include <cmath>
 
 namespace quorvex::pages {
 
 namespace {
+
+const ui::GlyphPtr& doneGlyph() {
+  static const ui::GlyphPtr g = std::make_shared<const ui::Glyph>(
+      ui::Glyph{{ui::polyline(ui::GlyphRole::line, {{4.8, 12.5}, {9.6, 17.3}, {19.4, 6.7}})}});
+  return g;
+}
 
 QualitySheetOpener& opener() {
   static QualitySheetOpener o;
@@ -135,34 +151,98 @@ views::DashboardDensityData dashboardDensityFor(QSizeF body, double textScale) {
 // ---- body --------------------------------------------------------------------------------------------
 
 DashboardBody::DashboardBody(views::AppServices services, QWidget* parent)
-    : ui::View(parent), services_(services) {
+    : ui::View(parent), services_(services), bindings_(services.cells) {
   scope_ = new views::DashboardDensityScope(this, {});
+  holder_ = new QWidget(this);
+  holder_->hide();
   scroll_ = new ui::ScrollView(this);
   auto* column = new DashboardColumn();
   column_ = column;
-  outbound_ = new CurrentOutboundCard(services_);
-  const views::AppServices s = services_;
-  outbound_->openQualitySheet = [s](QWidget* context, const std::string& ip) { qualitySheetOpener()(context, s, ip); };
-  // The cards this page has, in the dashboard's default order; the
-  // connections table stands in the column from the desktop densities on.
-  table_ = new ConnectionsTableCard(services_);
-  column->setCards({new UpdateStatusSlot(services_, 0), outbound_, new NetworkSpeedCard(services_),
-                    new OutboundModeCard(services_, false), new NetworkTakeoverCard(services_),
-                    new IntranetIpCard(services_), new ConnectionStatsCard(services_), table_,
-                    new MemoryInfo(services_)});
+  slot_ = new UpdateStatusSlot(services_, 0);
   sliver_ = std::make_unique<ui::WidgetSliver>(column, scroll_);
   scroll_->setSlivers({sliver_.get()});
+  QPointer<DashboardBody> self(this);
+  bindings_.watch(state::dashboardStateProvider, [self](const auto&) {
+    if (!self) return;
+    self->fillColumn();
+    if (self->editor_) self->editor_->setCards(self->shown_);
+  });
+  fillColumn();
 }
 
-DashboardBody::~DashboardBody() { scroll_->setSlivers({}); }
+DashboardBody::~DashboardBody() {
+  bindings_.clear();
+  delete editor_;
+  editor_ = nullptr;
+  scroll_->setSlivers({});
+  if (gridScroll_) gridScroll_->setSlivers({});
+}
 
 views::DashboardDensityData DashboardBody::density() const { return scope_->get(); }
 
+int DashboardBody::columns() const { return phoneForm() ? 1 : wasColumns_; }
+
+QWidget* DashboardBody::cardOf(DashboardWidget kind) {
+  QPointer<QWidget>& card = cards_[kind];
+  if (!card) {
+    card = dashboardCardView(kind, services_);
+    card->setParent(holder_);
+    card->setObjectName(QStringLiteral("dashboard-card-") + QString::number(enumIndex(kind)));
+  }
+  return card;
+}
+
+CurrentOutboundCard* DashboardBody::outboundCard() const {
+  if (!phoneForm() && grid_) return grid_->outboundCard();
+  auto it = cards_.find(DashboardWidget::currentOutbound);
+  if (it != cards_.end() && it->second) return static_cast<CurrentOutboundCard*>(it->second.data());
+  return grid_ ? grid_->outboundCard() : nullptr;
+}
+
+void DashboardBody::fillColumn() {
+  shown_ = dashboard::supportedWidgets(services_.cells.read(state::dashboardStateProvider).dashboardWidgets);
+  if (editor_) return;
+  std::vector<QWidget*> cards = {slot_};
+  std::set<QWidget*> used;
+  for (DashboardWidget kind : shown_) {
+    QWidget* card = cardOf(kind);
+    cards.push_back(card);
+    used.insert(card);
+  }
+  for (auto& [kind, card] : cards_) {
+    (void)kind;
+    if (card && !used.count(card)) {
+      card->hide();
+      card->setParent(holder_);
+    }
+  }
+  static_cast<DashboardColumn*>(column_)->setCards(std::move(cards));
+  column_->updateGeometry();
+  scroll_->relayout();
+}
+
+void DashboardBody::setEditing(bool editing) {
+  if (editing && !phoneForm()) editing = false;
+  if (editing == editing_) return;
+  editing_ = editing;
+  place();
+  if (onFormChanged) onFormChanged();
+}
+
 void DashboardBody::place() {
+  // A rebuild of the page's frame re-parents the body, which stands at 0x0
+  // for a moment: a density read from that would flip the form, and the
+  // flipped form rebuilds the frame again, for ever. The resize that
+  // follows places it.
+  if (width() <= 0 || height() <= 0) return;
   const double textScale = ui::mediaSettingsOf(this).textScale;
   scope_->set(dashboardDensityFor(QSizeF(size()), textScale));
-  if (table_) table_->setVisible(scope_->get().density != views::DashboardDensity::mobile);
+  const views::DashboardDensityData d = scope_->get();
+  const bool phone = d.density == views::DashboardDensity::mobile;
+  // Leaving phone form ends editing.
+  if (!phone) editing_ = false;
   const ViewMode mode = services_.cells.read(state::viewModeProvider);
+  const double spacing = cardSpacingOf(mode, textScale);
   double top = 0, bottom = 0;
   try {
     top = ui::contentTopPadding(this);
@@ -170,9 +250,70 @@ void DashboardBody::place() {
   } catch (const std::logic_error&) {
     // Not yet inside the app's frame: placed again once it is.
   }
-  static_cast<DashboardColumn*>(column_)->setMetrics(cardSpacingOf(mode, textScale), top, bottom + 16);
-  scroll_->setGeometry(rect());
-  scroll_->relayout();
+  const int columns = phone ? 1 : dashboard::desktopColumnsFor(width() / d.scale);
+  const bool changed = phone != wasPhone_ || columns != wasColumns_;
+  wasPhone_ = phone;
+  wasColumns_ = columns;
+
+  if (phone && editing_) {
+    if (!editor_) {
+      DashboardEditorArgs a;
+      a.cards = shown_;
+      QPointer<DashboardBody> self(this);
+      a.cardOf = [self](DashboardWidget kind) -> QWidget* { return self ? self->cardOf(kind) : nullptr; };
+      a.holder = holder_;
+      a.horizontal = dashboard::columnInset(width());
+      a.top = top;
+      a.bottom = bottom + 16;
+      a.spacing = spacing;
+      a.onEnd = [self] {
+        if (self) self->setEditing(false);
+      };
+      // The column gives its cards back before the editor takes them.
+      static_cast<DashboardColumn*>(column_)->setCards({slot_});
+      editor_ = new DashboardEditor(services_, std::move(a), this);
+      editor_->show();
+      editor_->notifyDependencies();
+    }
+    editor_->setGeometry(rect());
+    scroll_->hide();
+    if (gridScroll_) gridScroll_->hide();
+  } else {
+    if (editor_) {
+      delete editor_;
+      editor_ = nullptr;
+      fillColumn();
+    }
+    if (phone) {
+      if (gridScroll_) gridScroll_->hide();
+      scroll_->show();
+      static_cast<DashboardColumn*>(column_)->setMetrics(spacing, top, bottom + 16);
+      scroll_->setGeometry(rect());
+      scroll_->relayout();
+    } else {
+      scroll_->hide();
+      if (!grid_) {
+        gridScroll_ = new ui::ScrollView(this);
+        grid_ = new DesktopDashboard(services_);
+        gridSliver_ = std::make_unique<ui::WidgetSliver>(grid_, gridScroll_);
+        gridScroll_->setSlivers({gridSliver_.get()});
+      }
+      DesktopDashboard::Metrics m;
+      m.columns = columns;
+      m.spacing = spacing;
+      m.scale = d.scale;
+      m.compact = d.density == views::DashboardDensity::compact;
+      m.top = top;
+      m.bottom = bottom + 24;
+      m.tableMinHeight = connectionsTableMinHeight(d.density, d.scale);
+      grid_->setViewportHeight(height());
+      grid_->setMetrics(m);
+      gridScroll_->show();
+      gridScroll_->setGeometry(rect());
+      gridScroll_->relayout();
+    }
+  }
+  if (changed && onFormChanged) onFormChanged();
 }
 
 void DashboardBody::resizeEvent(QResizeEvent* event) {
@@ -190,22 +331,55 @@ void DashboardBody::dependenciesChanged() {
 DashboardPage::DashboardPage(views::AppServices services, QWidget* parent)
     : views::Scaffold(views::ScaffoldArgs{}, parent), services_(services) {
   body_ = new DashboardBody(services_);
+  QPointer<DashboardPage> self(this);
+  body_->onFormChanged = [self] {
+    if (!self) return;
+    // After the body's own layout pass.
+    ui::FrameScheduler::instance().scheduleMicrotask(
+        [self] {
+          if (self) self->setArgs(self->argsNow());
+        },
+        self);
+  };
   setArgs(argsNow());
 }
 
 views::ScaffoldArgs DashboardPage::argsNow() {
   views::ScaffoldArgs args;
   args.body = body_;
-  args.title = currentAppLocalizations().dashboard();
+  const AppLocalizations& t = currentAppLocalizations();
+  const bool editing = body_->editing();
+  const bool phone = body_->phoneForm();
+  args.title = editing ? t.editDashboard() : t.dashboard();
   args.backgroundColor = views::DashboardColors::of(this).page;
   const views::AppServices s = services_;
-  args.trailing = {[s]() -> QWidget* { return new CoreStatusButton(s); }};
-  if (s.cells.read(state::viewModeProvider) != ViewMode::mobile)
-    args.trailing.insert(args.trailing.begin(), [s]() -> QWidget* { return new UpdateStatusButton(s); });
+  if (!phone) args.trailing.push_back([s]() -> QWidget* { return new UpdateStatusButton(s); });
+  if (!editing) args.trailing.push_back([s]() -> QWidget* { return new CoreStatusButton(s); });
+  QPointer<DashboardBody> body(body_);
+  if (phone && !editing) {
+    ui::IconButtonData edit;
+    edit.glyph = ui::Glyphs::edit();
+    edit.tooltip = t.editDashboard();
+    edit.onPressed = [body] {
+      if (body) body->setEditing(true);
+    };
+    args.actions = {edit};
+  }
+  if (editing) {
+    ui::IconButtonData done;
+    done.glyph = doneGlyph();
+    done.tooltip = t.done();
+    done.onPressed = [body] {
+      if (body) body->setEditing(false);
+    };
+    args.confirmAction = done;
+  }
   return args;
 }
 
 void DashboardPage::openMemorySheetWhenShown() { pendingMemory_ = true; }
+
+void DashboardPage::whenShown(std::function<void(DashboardPage*)> open) { pendingOpen_ = std::move(open); }
 
 void DashboardPage::openQualitySheetWhenShown(std::string ip) {
   pendingQualityIp_ = std::move(ip);
@@ -219,6 +393,16 @@ void DashboardPage::showEvent(QShowEvent* event) {
     QTimer::singleShot(0, this, [self] {
       if (self) detach(showMemoryDetailSheet(self, self->services_, MemorySnapshot{}));
     });
+  }
+  if (pendingOpen_) {
+    auto open = std::move(pendingOpen_);
+    pendingOpen_ = nullptr;
+    QPointer<DashboardPage> self(this);
+    ui::FrameScheduler::instance().scheduleMicrotask(
+        [self, open] {
+          if (self) open(self);
+        },
+        this);
   }
   if (!pendingQualityIp_) return;
   const std::string ip = *pendingQualityIp_;
@@ -267,6 +451,24 @@ void registerDashboardRoutes() {
     return page;
   };
   views::routeTable().add(std::move(memory));
+  // The page in editing (phone form only) and the page under one of its sheets.
+  const auto over = [](std::string name, std::function<void(DashboardPage*, const views::AppServices&)> open) {
+    views::RouteEntry e;
+    e.name = std::move(name);
+    e.builder = [open](const views::AppServices& services, const views::RouteArgs&) -> QWidget* {
+      auto* page = new DashboardPage(services);
+      page->whenShown([open, services](DashboardPage* p) { open(p, services); });
+      return page;
+    };
+    views::routeTable().add(std::move(e));
+  };
+  over("dashboard/edit", [](DashboardPage* p, const views::AppServices&) { p->dashboardBody()->setEditing(true); });
+  over("dashboard/services",
+       [](DashboardPage* p, const views::AppServices& s) { detach(showServiceStatusSheet(p, s, false)); });
+  over("dashboard/services/manage",
+       [](DashboardPage* p, const views::AppServices& s) { detach(showServiceStatusSheet(p, s, true)); });
+  over("dashboard/profile",
+       [](DashboardPage* p, const views::AppServices& s) { detach(showProfileDetailSheet(p, s)); });
 }
 
 }  // namespace quorvex::pages

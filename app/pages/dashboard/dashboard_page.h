@@ -4,13 +4,19 @@
 // status button sits in its bar.
 #pragma once
 
+#include "app/models/app_settings.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
 #include "app/views/dashboard/dashboard_density.h"
 #include "app/views/scaffold.h"
 
+#include <QPointer>
+
 #include <functional>
+#include <map>
+#include <memory>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -33,13 +39,33 @@ const QualitySheetOpener& qualitySheetOpener();
 // The page's density data for a body size and a text scale.
 views::DashboardDensityData dashboardDensityFor(QSizeF body, double textScale);
 
+class DashboardEditor;
+class DesktopDashboard;
+class ServiceStatusCard;
+
 class DashboardBody : public ui::View {
  public:
   explicit DashboardBody(views::AppServices services, QWidget* parent = nullptr);
   ~DashboardBody() override;
   views::DashboardDensityData density() const;
-  CurrentOutboundCard* outboundCard() const { return outbound_; }
+  // Phone form: the single column of the chosen cards.
+  bool phoneForm() const { return density().density == views::DashboardDensity::mobile; }
+  int columns() const;
+  bool editing() const { return editing_; }
+  // Editing happens only in phone form; elsewhere the request is dropped.
+  void setEditing(bool editing);
+  // The page hears of a change of form or of editing.
+  std::function<void()> onFormChanged;
+
+  // The status card of the layout in use.
+  CurrentOutboundCard* outboundCard() const;
   QWidget* column() const { return column_; }
+  DashboardEditor* editor() const { return editor_; }
+  DesktopDashboard* grid() const { return grid_; }
+  // The kinds the single column shows, in order.
+  const std::vector<DashboardWidget>& shownKinds() const { return shown_; }
+  // The kind's one card of the single column and the editor (made on first use).
+  QWidget* cardOf(DashboardWidget kind);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -47,13 +73,24 @@ class DashboardBody : public ui::View {
 
  private:
   void place();
+  void fillColumn();
   views::AppServices services_;
+  views::CellBindings bindings_;
   views::DashboardDensityScope* scope_;
   ui::ScrollView* scroll_;
   std::unique_ptr<ui::WidgetSliver> sliver_;
   QWidget* column_;
-  CurrentOutboundCard* outbound_ = nullptr;
-  ConnectionsTableCard* table_ = nullptr;
+  QWidget* slot_;
+  QWidget* holder_;
+  ui::ScrollView* gridScroll_ = nullptr;
+  std::unique_ptr<ui::WidgetSliver> gridSliver_;
+  DesktopDashboard* grid_ = nullptr;
+  DashboardEditor* editor_ = nullptr;
+  std::map<DashboardWidget, QPointer<QWidget>> cards_;
+  std::vector<DashboardWidget> shown_;
+  bool editing_ = false;
+  bool wasPhone_ = true;
+  int wasColumns_ = 0;
 };
 
 class DashboardPage : public views::Scaffold {
@@ -64,6 +101,8 @@ class DashboardPage : public views::Scaffold {
   void openQualitySheetWhenShown(std::string ip);
   // Opens the memory detail sheet once the page is on screen.
   void openMemorySheetWhenShown();
+  // Runs `open` with the page once it is on screen (a sheet over it).
+  void whenShown(std::function<void(DashboardPage*)> open);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -75,6 +114,7 @@ class DashboardPage : public views::Scaffold {
   DashboardBody* body_;
   std::optional<std::string> pendingQualityIp_;
   bool pendingMemory_ = false;
+  std::function<void(DashboardPage*)> pendingOpen_;
 };
 
 // Puts the dashboard's route into the route table.

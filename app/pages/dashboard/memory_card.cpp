@@ -26,6 +26,8 @@
 
 #include "platform/process_memory.h"
 
+#include "app/ui_toolkit/rows/fade_box.h"
+
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
@@ -421,13 +423,14 @@ QWidget* memoryRow(const QString& label, Int bytes, Int total) {
   return new views::ListItem(v);
 }
 
-QWidget* memorySection(const QString& title, Int total, std::vector<QWidget*> rows) {
+QWidget* memorySection(const QString& title, Int total, QWidget* group) {
   auto* trailing = liveTextLine(trafficShort(total), [](QWidget* c) { return variantStyle(c, ui::AppTextStyle::footnote); });
   auto* column = new DashboardFlex(FlexAxis::column, 0, FlexCross::stretch);
   column->add(new ui::ListHeader(title, {}, trailing));
-  column->add(ui::generateGroup(std::move(rows)));
+  column->add(group);
   return column;
 }
+
 
 QWidget* memoryOverview(const MemorySnapshot& r) {
   const AppLocalizations& t = currentAppLocalizations();
@@ -501,7 +504,8 @@ class MemoryDetailBody : public ui::View {
     auto* column = new DashboardFlex(FlexAxis::column, 0, FlexCross::stretch);
     column->setPadding(QMarginsF(16, top, 16, bottom + 20));
     column->add(memoryOverview(r));
-    column->add(memorySection(t.app(), r.appBytes, {memoryRow(t.memoryAppResident(), r.appBytes, r.appBytes)}));
+    column->add(memorySection(t.app(), r.appBytes,
+                              ui::generateGroup({memoryRow(t.memoryAppResident(), r.appBytes, r.appBytes)})));
     std::vector<QWidget*> coreRows;
     if (!r.coreStats) {
       views::ListItemViews v;
@@ -510,7 +514,17 @@ class MemoryDetailBody : public ui::View {
     } else {
       for (const auto& [label, bytes] : memoryCoreRows(r)) coreRows.push_back(memoryRow(label, bytes, r.coreBytes));
     }
-    column->add(memorySection(t.core(), r.coreBytes, std::move(coreRows)));
+    // The core rows cross-fade when the core starts or stops; other
+    // readings replace them at once.
+    QWidget* coreGroup = ui::generateGroup(std::move(coreRows));
+    const bool coreKey = r.coreStats.has_value();
+    if (coreFade_ && coreKey != coreKey_) {
+      coreFade_->setChild(coreGroup);
+    } else {
+      coreFade_ = new ui::FadeBox(coreGroup, Qt::AlignTop | Qt::AlignHCenter);
+    }
+    coreKey_ = coreKey;
+    column->add(memorySection(t.core(), r.coreBytes, coreFade_.data()));
     auto next = std::make_unique<ui::WidgetSliver>(column, scroll_);
     scroll_->setSlivers({next.get()});
     sliver_ = std::move(next);
@@ -524,6 +538,8 @@ class MemoryDetailBody : public ui::View {
   ui::ScrollView* scroll_;
   std::unique_ptr<ui::WidgetSliver> sliver_;
   QWidget* column_ = nullptr;
+  QPointer<ui::FadeBox> coreFade_;
+  bool coreKey_ = false;
 };
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "app/ui_toolkit/buttons/styled_text.h"
 #include "app/ui_toolkit/glyphs/glyph_icon.h"
 #include "app/ui_toolkit/indicators/linear_progress.h"
+#include "app/ui_toolkit/layer.h"
+#include "app/ui_toolkit/rows/fade_box.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/curves.h"
@@ -106,6 +108,9 @@ bool hasUpdate(const UpdateDownload& s) { return !std::holds_alternative<std::mo
 
 UpdateStatusButton::UpdateStatusButton(views::AppServices services, QWidget* parent)
     : ui::View(parent), services_(services), bindings_(services.cells) {
+  // Appearing, leaving and the switch to ready fade and scale.
+  box_ = new ui::FadeScaleBox(nullptr, Qt::AlignRight | Qt::AlignVCenter, this);
+  box_->show();
   bindings_.watch(state::updateDownloadStateProvider, [this](const UpdateDownload& s) { follow(s); });
 }
 
@@ -117,7 +122,7 @@ void UpdateStatusButton::follow(const UpdateDownload& next) {
   state_ = next;
   const AppLocalizations& t = currentAppLocalizations();
   if (!hasUpdate(state_)) {
-    delete button_;
+    if (button_) box_->setChild(nullptr);
     button_ = nullptr;
     label_.clear();
     updateGeometry();
@@ -131,7 +136,6 @@ void UpdateStatusButton::follow(const UpdateDownload& next) {
     updateGeometry();
     return;
   }
-  delete button_;
   const double glyphSize = ui::rampOf(ui::AppTextStyle::subheadline).lineHeight;
   auto* icon = new ui::GlyphIcon(ready ? readyGlyph() : downloadingGlyph());
   icon->setIconSize(glyphSize);
@@ -144,11 +148,11 @@ void UpdateStatusButton::follow(const UpdateDownload& next) {
     style.foregroundColor = ui::ButtonStyle::byEnabled(colors.onSuccessContainer, std::nullopt);
     style.backgroundColor = ui::ButtonStyle::byEnabled(colors.successContainer, std::nullopt);
   }
-  auto* button = new ui::FilledButton(text, icon, [this] { press(); }, std::make_shared<const ui::ButtonStyle>(style), this);
+  auto* button = new ui::FilledButton(text, icon, [this] { press(); }, std::make_shared<const ui::ButtonStyle>(style));
   button->setTooltip(ready ? t.updateReady() : t.downloadingUpdate());
   button_ = button;
-  button_->show();
-  button_->setGeometry(rect());
+  box_->setChild(button);
+  box_->setGeometry(rect());
   updateGeometry();
 }
 
@@ -183,13 +187,18 @@ Task<void> confirmUpdateStep(views::AppServices s, UpdateDownload shown) {
   }
 }
 
-QSizeF UpdateStatusButton::measure(const ui::BoxConstraints& c) const {
-  return button_ ? ui::measureWidget(button_, c) : c.constrain(QSizeF());
-}
+QSizeF UpdateStatusButton::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(box_, c); }
 
 void UpdateStatusButton::resizeEvent(QResizeEvent* e) {
   ui::View::resizeEvent(e);
-  if (button_) button_->setGeometry(rect());
+  box_->setGeometry(rect());
+}
+
+bool UpdateStatusButton::event(QEvent* e) {
+  const bool taken = ui::View::event(e);
+  // The box grows and shrinks as its children fade and scale.
+  if (e->type() == QEvent::LayoutRequest) updateGeometry();
+  return taken;
 }
 
 // ---- card ----------------------------------------------------------------------------------------
@@ -316,6 +325,10 @@ void UpdateStatusSlot::resizeEvent(QResizeEvent* e) {
   card_->setGeometry(QRectF(0, 0, width(), card.height()).toAlignedRect());
   const double t = ui::Curves::easeInOut()->transform(controller_.value());
   card_->setVisible(t > 0);
+  // The card fades with the slot's opening.
+  ui::LayerInfo layer = ui::layerOf(card_);
+  layer.opacity = t;
+  ui::setLayer(card_, layer);
 }
 
 }  // namespace quorvex::pages

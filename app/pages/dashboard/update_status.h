@@ -14,6 +14,10 @@
 
 #include <optional>
 
+namespace quorvex::ui {
+class FadeBox;
+}
+
 namespace quorvex::pages {
 
 // The button's label while downloading: the whole percentage (at most
@@ -39,12 +43,14 @@ class UpdateStatusButton : public ui::View {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void follow(const UpdateDownload& next);
   views::AppServices services_;
   views::CellBindings bindings_;
   UpdateDownload state_;
+  ui::FadeBox* box_ = nullptr;
   QWidget* button_ = nullptr;
   QString label_;
   TaskScope tasks_;

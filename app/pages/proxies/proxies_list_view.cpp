@@ -594,7 +594,10 @@ ListHeader::ListHeader(const views::AppServices& services, std::function<void()>
 ListHeader::~ListHeader() { bindings_.clear(); }
 
 QString ListHeader::expandTooltip() const {
-  const auto& t = ui::UiLocalizations::of(this);
+  // A header can be placed while its list is still being made, before it
+  // sits under the page's scopes; it is placed again once it does.
+  const auto* scope = ui::Scope<ui::UiLocalizations>::nearest(this);
+  const ui::UiLocalizations& t = scope && scope->value() ? *scope->value() : ui::UiLocalizations::english();
   return input_.unfolded ? t.showLess() : t.showMore();
 }
 

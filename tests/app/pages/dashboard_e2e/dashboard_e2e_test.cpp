@@ -15,8 +15,16 @@
 #include "app/pages/dashboard/connection_cards.h"
 #include "app/pages/dashboard/current_outbound_card.h"
 #include "app/pages/dashboard/dashboard_page.h"
+#include "app/pages/dashboard/desktop_dashboard.h"
 #include "app/pages/dashboard/memory_card.h"
 #include "app/pages/dashboard/outbound_mode_card.h"
+#include "app/pages/dashboard/proxy_groups_card.h"
+#include "app/providers/state/busy_keys.h"
+#include "app/ui_toolkit/navigator/navigator.h"
+#include "app/ui_toolkit/navigator/page_routes.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/ui_localizations.h"
+#include "app/ui_toolkit/layout/context.h"
 #include "app/pages/dashboard/start_toggle.h"
 #include "app/pages/dashboard/takeover_cards.h"
 #include "app/providers/state/profiles.h"
@@ -30,6 +38,7 @@
 #include "tests/support/app_dirs.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -273,6 +282,89 @@ TEST(DashboardE2e, open_connections_fill_the_table_within_a_poll_closed_ones_lea
   first.close();
   second.close();
   EXPECT_TRUE(pumpUntil([&] { return table->connectionList().empty(); }, std::chrono::seconds(5)));
+}
+
+TEST(DashboardE2e, the_groups_card_shows_the_running_groups_and_a_tile_opens_the_proxies_sheet_at_its_group) {
+  const QString bin = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR"));
+  if (!QFile::exists(bin + "/QuorvexVimoCore.exe")) GTEST_SKIP() << "the core is not part of this build";
+
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QString data = testing::useAppDirsUnder(root, bin);
+  Profile profile;
+  profile.id = 747474;
+  profile.type = ProfileType::file;
+  profile.label = "groups";
+  profile.autoUpdate = false;
+  {
+    std::ofstream yaml((data + "/profiles/747474.yaml").toStdString());
+    yaml << "proxies: []\nproxy-groups:\n  - {name: Alpha, type: select, proxies: [DIRECT]}\n"
+            "  - {name: Beta, type: select, proxies: [DIRECT, REJECT]}\nrules:\n  - MATCH,Alpha\n";
+  }
+  waitFor(db::appDatabase().profilesDao().put(profile));
+  const int mixedPort = freePort();
+  ASSERT_GT(mixedPort, 0);
+  Config config;
+  config.currentProfileId = profile.id;
+  config.networkProps.systemProxy = false;
+  config.patchDirarConfig.mixedPort = mixedPort;
+  writePreferences(data, config);
+
+  QWidget window;
+  QWidget view(&window);
+  const QuorvexAppEntry entry{sizeof(QuorvexAppEntry), &window, &view, 0, nullptr, nullptr};
+  ASSERT_EQ(appMain(&entry), 0);
+  ASSERT_TRUE(pumpUntil([] { return globalState().isReady(); }, std::chrono::seconds(30)))
+      << "start-up failure: " << initFailure();
+  // The page in a navigator of its own, so that its sheets have one.
+  QWidget host;
+  new ui::Theme(&host, ui::Theme::fallback());
+  // Wide and tall: the grid's table row, where the groups card shows its tiles.
+  new ui::ViewScope(&host, ui::ViewData{QSizeF(1400, 1100), false, {}});
+  new ui::Scope<ui::UiLocalizations>(&host, std::shared_ptr<const ui::UiLocalizations>(
+                                                &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
+  host.resize(1400, 1100);
+  auto* navigator = new ui::Navigator(&host);
+  navigator->setGeometry(0, 0, 1400, 1100);
+  navigator->addInitialRoute(new ui::HomeRoute([] { return new QWidget(); }));
+  host.show();
+  QPointer<pages::DashboardPage> page;
+  Task<QVariant> pushed = navigator->push(new ui::FadePageRoute([&]() -> QWidget* {
+    page = new pages::DashboardPage(views::AppServices{cells()});
+    return page;
+  }));
+  pushed.ignoreFailure();
+  ASSERT_TRUE(pumpUntil([&] { return page && page->isVisible(); }, std::chrono::seconds(5)));
+  pages::StartToggle* toggle = page->dashboardBody()->outboundCard()->toggle();
+  ASSERT_TRUE(pumpUntil([&] { return toggle->enabled(); }, std::chrono::seconds(10)));
+  toggle->toggle();
+  ASSERT_TRUE(pumpUntil([&] { return cells().read(state::isStartProvider) && portOpen(mixedPort); },
+                        std::chrono::seconds(30)));
+
+  ASSERT_NE(page->dashboardBody()->grid(), nullptr);
+  pages::ProxyGroupsCard* card = page->dashboardBody()->grid()->groupsCard();
+  ASSERT_TRUE(card->isVisibleTo(page));
+  ASSERT_TRUE(pumpUntil([&] { return card->tiles().size() >= 2; }, std::chrono::seconds(10)));
+  EXPECT_EQ(card->tiles().size(), 2u);
+
+  cells().notifier(state::queryProvider(QueryTag::proxies)).setValue(std::string("kept"));
+  ui::Route* before = navigator->currentRoute();
+  auto* tile = dynamic_cast<views::DashboardBlock*>(card->tiles()[1]);
+  ASSERT_NE(tile, nullptr);
+  ASSERT_NE(tile->press(), nullptr);
+  tile->press()->accessiblePress();
+  ASSERT_TRUE(pumpUntil([&] { return navigator->currentRoute() != before; }, std::chrono::seconds(5)));
+  EXPECT_EQ(cells().read(state::queryProvider(QueryTag::proxies)), "");
+  EXPECT_TRUE(pumpUntil(
+      [&] {
+        const auto& current = cells().read(state::currentProfileProvider);
+        return current && current->currentGroupName == "Beta";
+      },
+      std::chrono::seconds(5)));
+  // Closed: the search comes back.
+  navigator->pop();
+  EXPECT_TRUE(pumpUntil([&] { return cells().read(state::queryProvider(QueryTag::proxies)) == "kept"; },
+                        std::chrono::seconds(5)));
 }
 
 }  // namespace dashboard_e2e

@@ -1,0 +1,674 @@
+#include "app/pages/dashboard/profiles_card.h"
+
+#include "app/common/app_path.h"
+#include "app/common/common_print.h"
+#include "app/common/decode_salvaging.h"
+#include "app/common/number_format.h"
+#include "app/features/dashboard/profile_figures.h"
+#include "app/l10n/app_localizations.h"
+#include "app/models/group_results.h"
+#include "app/models/profile.h"
+#include "app/pages/profiles/profile_item.h"
+#include "app/pages/profiles/profiles_pages.h"
+#include "app/pages/profiles/profiles_view.h"
+#include "app/providers/actions/action_context.h"
+#include "app/providers/actions/action_providers.h"
+#include "app/providers/actions/profiles_action.h"
+#include "app/providers/state/busy_keys.h"
+#include "app/providers/state/profiles.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/setup_values.h"
+#include "app/ui_toolkit/app_shape.h"
+#include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/glyphs/glyph.h"
+#include "app/ui_toolkit/glyphs/glyphs.h"
+#include "app/ui_toolkit/indicators/activity_indicator.h"
+#include "app/ui_toolkit/indicators/skeleton.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/navigator/navigator.h"
+#include "app/ui_toolkit/navigator/page_routes.h"
+#include "app/ui_toolkit/sheets/show_sheet.h"
+#include "app/ui_toolkit/surface.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/typography.h"
+#include "app/ui_toolkit/ui_localizations.h"
+#include "app/views/dashboard/dashboard_flex.h"
+#include "app/views/dashboard/dashboard_kit.h"
+#include "app/views/dashboard/dashboard_style.h"
+#include "app/views/external_providers_sliver.h"
+#include "app/views/list_item.h"
+#include "app/views/scaffold.h"
+#include "app/views/subscription_views.h"
+
+#include <QDateTime>
+#include <QFontMetricsF>
+#include "app/ui_toolkit/lists/ormell_list.h"
+#include "app/ui_toolkit/lists/scroll_view.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QResizeEvent>
+
+#include <cmath>
+
+namespace quorvex::pages {
+
+using views::DashboardDensity;
+using views::DashboardFlex;
+using views::FlexAxis;
+using views::FlexCross;
+
+namespace {
+
+const ui::GlyphPtr& profileGlyph() {
+  static const ui::GlyphPtr g = std::make_shared<const ui::Glyph>(ui::Glyph{{
+      ui::polyline(ui::GlyphRole::body, {{6, 3, 2}, {14, 3, 0}, {19, 8, 0}, {19, 21, 2}, {6, 21, 2}}, true),
+      ui::polyline(ui::GlyphRole::line, {{14, 3}, {14, 8}, {19, 8}}),
+      ui::polyline(ui::GlyphRole::detail, {{9, 13}, {16, 13}}),
+      ui::polyline(ui::GlyphRole::detail, {{9, 16.5}, {14, 16.5}}),
+  }});
+  return g;
+}
+
+const ui::GlyphPtr& syncGlyph() {
+  static const ui::GlyphPtr g = std::make_shared<const ui::Glyph>(ui::Glyph{{
+      ui::pathData(ui::GlyphRole::line, "M19 12 A7 7 0 0 0 6.5 7.6"),
+      ui::polyline(ui::GlyphRole::line, {{6, 3.8}, {6, 8}, {10.2, 8}}),
+      ui::pathData(ui::GlyphRole::line, "M5 12 A7 7 0 0 0 17.5 16.4"),
+      ui::polyline(ui::GlyphRole::line, {{18, 20.2}, {18, 16}, {13.8, 16}}),
+  }});
+  return g;
+}
+
+const ui::GlyphPtr& switchGlyph() {
+  static const ui::GlyphPtr g = std::make_shared<const ui::Glyph>(ui::Glyph{{
+      ui::polyline(ui::GlyphRole::line, {{4, 8.5}, {19, 8.5}}),
+      ui::polyline(ui::GlyphRole::line, {{15.5, 5}, {19, 8.5}, {15.5, 12}}),
+      ui::polyline(ui::GlyphRole::line, {{20, 15.5}, {5, 15.5}}),
+      ui::polyline(ui::GlyphRole::line, {{8.5, 12}, {5, 15.5}, {8.5, 19}}),
+  }});
+  return g;
+}
+
+// The process-wide counts read from the file, per applied MD5.
+std::optional<dashboard::CountsCache>& countsCache() {
+  static std::optional<dashboard::CountsCache> c;
+  return c;
+}
+std::optional<std::string>& configPathOverride() {
+  static std::optional<std::string> p;
+  return p;
+}
+
+CustomProfileOpener& customOpener() {
+  static CustomProfileOpener o;
+  return o;
+}
+
+ui::StyledText* profileLine(const QString& text, const ui::TextStyle& style, int lines = 1) {
+  auto* t = new ui::StyledText(text, std::nullopt, lines);
+  new ui::DefaultTextStyle(t, style);
+  return t;
+}
+
+double widthOf(QWidget* context, const QString& text, const ui::TextStyle& style) {
+  return QFontMetricsF(style.toQFont(ui::mediaSettingsOf(context).textScale)).horizontalAdvance(text);
+}
+
+QString sourceOf(ProfileType type, const AppLocalizations& t) {
+  switch (type) {
+    case ProfileType::url: return t.remote();
+    case ProfileType::custom: return t.custom();
+    case ProfileType::file: break;
+  }
+  return t.local();
+}
+
+QWidget* iconBox(QWidget* child, double side) {
+  auto* box = new DashboardFlex(FlexAxis::row, 0, FlexCross::center);
+  box->setCenterMain(true);
+  box->add(child);
+  box->setMinimumSize(static_cast<int>(side), static_cast<int>(side));
+  return box;
+}
+
+void syncProfile(views::AppServices services, Profile profile) {
+  detach(services.loadingRun(
+      [services, profile]() -> Task<void> {
+        return services.action(state::profilesActionProvider).updateProfile(profile, true);
+      },
+      LoadingTag::profiles));
+}
+
+QWidget* syncButton(views::AppServices services, const Profile& p) {
+  if (services.cells.read(state::isUpdatingProvider(p.updatingKey()))) {
+    auto* spinner = new ui::ActivityIndicator();
+    spinner->setSize(18);
+    return iconBox(spinner, 32);
+  }
+  return views::makeDashboardIconButton(syncGlyph(), currentAppLocalizations().update(),
+                                        [services, p] { syncProfile(services, p); });
+}
+
+void openProfile(QWidget* context, views::AppServices services, const std::optional<Profile>& p) {
+  if (!p) {
+    detach(showProfilesSheet(context, services));
+  } else if (p->type == ProfileType::custom && customOpener()) {
+    customOpener()(context, services, p->id);
+  } else {
+    detach(showProfileDetailSheet(context, services));
+  }
+}
+
+struct ProfileStats {
+  Int groups = 0, providers = 0, proxies = 0, rules = 0;
+};
+ProfileStats statsOf(const ConfigCounts& c, const std::vector<ExternalProvider>& providers) {
+  ProfileStats s{c.groups, static_cast<Int>(providers.size()), c.proxies, c.rules};
+  for (const ExternalProvider& p : providers)
+    if (p.type == "Proxy") s.proxies += p.count;
+  return s;
+}
+
+}  // namespace
+
+void setCustomProfileOpener(CustomProfileOpener opener) { customOpener() = std::move(opener); }
+
+// ---- wavy bar -----------------------------------------------------------------------------
+
+WavyProgress::WavyProgress(double fraction, QWidget* parent) : ui::View(parent), fraction_(fraction) {}
+
+ui::Color WavyProgress::activeColor() const {
+  auto* self = const_cast<WavyProgress*>(this);
+  return fraction_ >= 0.9 ? views::DashboardColors::of(self).warning : ui::colorScheme(self)->primary;
+}
+
+QSizeF WavyProgress::measure(const ui::BoxConstraints& c) const { return c.constrain(QSizeF(c.maxWidth, 12)); }
+
+void WavyProgress::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const dashboard::WavyGeometry g = dashboard::wavyGeometry(fraction_, width(), height());
+  const QColor active = activeColor().toQColor();
+  QPen pen(active, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  if (!g.wave.empty()) {
+    QPainterPath wave(g.wave.front());
+    for (const QPointF& pt : g.wave) wave.lineTo(pt);
+    p.strokePath(wave, pen);
+  }
+  if (g.track) {
+    pen.setColor(views::DashboardColors::of(this).inset.toQColor());
+    p.setPen(pen);
+    p.drawLine(QPointF(g.track->first, height() / 2.0), QPointF(g.track->second, height() / 2.0));
+  }
+  if (g.stopDot) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(active);
+    p.drawEllipse(*g.stopDot, 2, 2);
+  }
+}
+
+// ---- counts -------------------------------------------------------------------------------
+
+ConfigCountsWatch::ConfigCountsWatch(views::AppServices services, std::function<void()> changed)
+    : services_(services), bindings_(services.cells), changed_(std::move(changed)) {
+  const auto ctx = services_.cells.read(state::actionContextProvider);
+  counts_ = dashboard::cachedCounts(ctx->appliedConfigCounts, ctx->appliedConfigMd5, countsCache());
+  bindings_.watch(state::groupsProvider, [this](const auto&) { onGroups(); });
+  if (!counts_) reload();
+}
+
+ConfigCountsWatch::~ConfigCountsWatch() = default;
+
+void ConfigCountsWatch::setConfigPathForTesting(std::optional<std::string> path) {
+  configPathOverride() = std::move(path);
+}
+void ConfigCountsWatch::resetCacheForTesting() { countsCache().reset(); }
+
+void ConfigCountsWatch::onGroups() {
+  const auto ctx = services_.cells.read(state::actionContextProvider);
+  const std::optional<ConfigCounts> k = dashboard::cachedCounts(ctx->appliedConfigCounts, ctx->appliedConfigMd5, countsCache());
+  if (!k) {
+    reload();
+  } else if (k != counts_) {
+    ++generation_;
+    counts_ = k;
+    failed_ = false;
+    if (changed_) changed_();
+  }
+}
+
+void ConfigCountsWatch::reload() {
+  const std::uint64_t generation = ++generation_;
+  detach(tasks_.start([this, generation] { return load(generation); }));
+}
+
+Task<void> ConfigCountsWatch::load(std::uint64_t generation) {
+  std::optional<ConfigCounts> result;
+  bool error = false;
+  try {
+    const auto ctx = services_.cells.read(state::actionContextProvider);
+    const std::optional<ConfigCounts> cached =
+        dashboard::cachedCounts(ctx->appliedConfigCounts, ctx->appliedConfigMd5, countsCache());
+    if (cached) {
+      result = cached;
+    } else {
+      const std::optional<std::string> md5 = ctx->appliedConfigMd5;
+      std::string path;
+      if (configPathOverride()) {
+        path = *configPathOverride();
+      } else {
+        Task<std::string> locating = appPath().configFilePath();
+        path = co_await locating;
+      }
+      Task<std::optional<ConfigCounts>> counting =
+          runInWorker([path] { return dashboard::countConfigFile(path); });
+      result = co_await counting;
+      if (md5 && result) countsCache() = dashboard::CountsCache{*result, *md5};
+    }
+  } catch (...) {
+    commonPrint().log("read applied config error: " + salvaging::errorText(std::current_exception()));
+    error = true;
+    result.reset();
+  }
+  // A newer load or cached value came meanwhile: this one is dropped.
+  if (generation != generation_) co_return;
+  if (result) counts_ = result;
+  failed_ = error || !result;
+  if (changed_) changed_();
+}
+
+// ---- card ---------------------------------------------------------------------------------
+
+ProfilesCard::ProfilesCard(views::AppServices services, QWidget* parent)
+    : ui::View(parent), services_(services), bindings_(services.cells) {
+  counts_ = std::make_unique<ConfigCountsWatch>(services_, [this] { build(); });
+  bindings_.watch(state::currentProfileProvider, [this](const auto&) { build(); });
+  bindings_.watch(state::profilesProvider, [this](const auto&) { build(); });
+  bindings_.watch(state::providersProvider, [this](const auto&) { build(); });
+  bindings_.watch(state::updatingKeysProvider, [this](const auto&) { build(); });
+  build();
+}
+
+ProfilesCard::~ProfilesCard() = default;
+
+QStringList ProfilesCard::countTexts() const { return countTexts_; }
+
+void ProfilesCard::build() {
+  delete card_;
+  card_ = nullptr;
+  bar_ = nullptr;
+  statsBox_ = nullptr;
+  metaText_.clear();
+  updateText_.clear();
+  countTexts_.clear();
+  builtDensity_ = views::DashboardDensityScope::of(this);
+  builtWidth_ = width();
+  const DashboardDensity d = builtDensity_;
+  const bool mobile = d == DashboardDensity::mobile;
+  const bool compact = d == DashboardDensity::compact;
+  const AppLocalizations& t = currentAppLocalizations();
+  const std::optional<Profile> P = services_.cells.read(state::currentProfileProvider);
+  const auto& profiles = services_.cells.read(state::profilesProvider);
+  const bool several = profiles && profiles->size() > 1;
+  QPointer<ProfilesCard> self(this);
+
+  const ui::AppTextStyle figureRamp =
+      mobile ? ui::AppTextStyle::title3 : compact ? ui::AppTextStyle::callout : ui::AppTextStyle::headline;
+  const ui::AppTextStyle titleRamp = compact ? ui::AppTextStyle::callout : ui::AppTextStyle::headline;
+  const ui::TextStyle secondary = views::DashboardText::label(this);
+
+  // Meta: days left (warning from 7 down) or the profile's source.
+  std::optional<dashboard::Usage> usage;
+  QWidget* meta = nullptr;
+  if (P) {
+    const SubscriptionInfo info = P->subscriptionInfo.value_or(SubscriptionInfo{});
+    if (P->subscriptionInfo) usage = dashboard::usageOf(info);
+    const std::optional<Int> expiry = P->subscriptionInfo ? dashboard::expiryMsOf(info) : std::nullopt;
+    ui::TextStyle ms = secondary;
+    if (expiry) {
+      const Int days = dashboard::daysLeft(*expiry, QDateTime::currentMSecsSinceEpoch());
+      metaText_ = t.profileDaysLeft(static_cast<int>(days));
+      if (dashboard::daysLeftWarn(days)) ms.color = views::DashboardColors::of(this).warning;
+      meta = profileLine(metaText_, ms);
+      const QString date = QDateTime::fromMSecsSinceEpoch(*expiry).toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
+      meta->setToolTip(t.profileExpiresIn(date, static_cast<int>(days)));
+    } else {
+      metaText_ = sourceOf(P->type, t);
+      meta = profileLine(metaText_, ms);
+    }
+  }
+
+  views::DashboardCardHeaderArgs h;
+  h.glyph = profileGlyph();
+  h.title = t.profile();
+  h.chevron = mobile;
+  if (mobile) {
+    if (P && P->type == ProfileType::url) h.trailing.push_back(syncButton(services_, *P));
+  } else {
+    auto* row = new DashboardFlex(FlexAxis::row, 0, FlexCross::center);
+    row->setPadding(QMarginsF(0, 0, -8, 0));
+    if (P && P->type == ProfileType::url) row->add(syncButton(services_, *P));
+    const std::optional<Profile> profile = P;
+    row->add(views::makeDashboardIconButton(ui::Glyphs::chevronRight(), t.details(t.profile()), [self, profile] {
+      if (self) openProfile(self, self->services_, profile);
+    }));
+    h.trailing.push_back(row);
+  }
+
+  auto* column = new DashboardFlex(FlexAxis::column, 0, FlexCross::stretch);
+  column->add(new views::DashboardCardHeader(std::move(h)));
+  column->gap(mobile ? 12 : 10);
+
+  // Title row.
+  auto* titleRow = new DashboardFlex(FlexAxis::row, 4, FlexCross::center);
+  titleRow->add(profileLine(P ? QString::fromStdString(P->realLabel()) : t.addProfile(),
+                            ui::textStyleOf(this, titleRamp, true)),
+                1);
+  if (P && several) {
+    titleRow->add(views::makeDashboardIconButton(switchGlyph(), t.switchProfile(), [self] {
+      if (self) detach(showProfilesSheet(self, self->services_));
+    }));
+  }
+  if (compact && meta) {
+    column->add(new views::DashboardCappedRow(titleRow, meta, 0.5, 12));
+    meta = nullptr;
+  } else {
+    column->add(titleRow);
+  }
+
+  // Update line, dropping "Updated" when it does not fit.
+  if (P && !compact) {
+    QString r;
+    if (P->lastUpdateDate) {
+      r = QString::fromStdString(
+          getLastUpdateTimeDesc(qDateTimeOf(*P->lastUpdateDate), views::relativeTimeTextsOf(t)));
+    }
+    const QString full = t.profileUpdatedAt(r);
+    const double inner = std::max(0.0, width() - views::dashboardCardPadding(d).left() -
+                                           views::dashboardCardPadding(d).right());
+    updateText_ = !r.isEmpty() && widthOf(this, full, secondary) + 12 + widthOf(this, metaText_, secondary) <= inner
+                      ? full
+                      : r;
+    auto* line = new DashboardFlex(FlexAxis::row, 12, FlexCross::center);
+    line->add(profileLine(updateText_, secondary), 1);
+    if (meta) line->add(meta);
+    column->add(line);
+  } else if (meta) {
+    column->add(meta);
+  }
+
+  if (P) {
+    if (mobile)
+      column->gap(14);
+    else
+      column->space(1);
+    if (usage) {
+      const QString percent = dashboard::percentOf(usage->fraction);
+      const QString traffic = views::dashboardTraffic(static_cast<double>(usage->used)) + QStringLiteral(" / ") +
+                              views::dashboardTraffic(static_cast<double>(usage->total));
+      const ui::TextStyle fig = views::DashboardText::figure(this, figureRamp);
+      const ui::TextStyle unit = views::DashboardText::unit(this, ui::AppTextStyle::footnote);
+      ui::TextStyle tr = ui::toTabular(ui::textStyleOf(this, ui::AppTextStyle::footnote));
+      tr.color = ui::colorScheme(this)->onSurfaceVariant;
+      const QString used = QStringLiteral(" ") + t.usedShort();
+      const double inner = std::max(0.0, width() - views::dashboardCardPadding(d).left() -
+                                             views::dashboardCardPadding(d).right());
+      auto* text = new DashboardFlex(FlexAxis::row, 12, FlexCross::end);
+      auto* figure = new DashboardFlex(FlexAxis::row, 0, FlexCross::end);
+      figure->add(profileLine(percent, fig));
+      if (widthOf(this, percent, fig) + widthOf(this, used, unit) + 12 + widthOf(this, traffic, tr) <= inner)
+        figure->add(profileLine(used, unit));
+      text->add(figure);
+      auto* trafficText = profileLine(traffic, tr);
+      trafficText->setTextAlignment(Qt::AlignRight);
+      text->add(trafficText, 1);
+      column->add(text);
+      column->gap(mobile ? 8 : 6);
+      bar_ = new WavyProgress(usage->fraction);
+      column->add(bar_, 0, 12.0);
+    } else {
+      const std::optional<ConfigCounts>& counts = counts_->counts();
+      const auto& providers = services_.cells.read(state::providersProvider);
+      std::optional<ProfileStats> stats;
+      if (counts) stats = statsOf(*counts, providers ? *providers : std::vector<ExternalProvider>{});
+      const ui::TextStyle fig = views::DashboardText::figure(this, figureRamp);
+      auto* row = new DashboardFlex(FlexAxis::row, 16, FlexCross::start);
+      const std::pair<QString, std::optional<Int>> items[] = {
+          {t.proxyGroup(), stats ? std::optional<Int>(stats->groups) : std::nullopt},
+          {t.proxies(), stats ? std::optional<Int>(stats->proxies) : std::nullopt},
+          {t.rules(), stats ? std::optional<Int>(stats->rules) : std::nullopt},
+      };
+      for (const auto& [label, value] : items) {
+        auto* item = new DashboardFlex(FlexAxis::column, 0, FlexCross::start);
+        if (value) {
+          countTexts_ << views::dashboardCount(*value);
+          item->add(profileLine(countTexts_.back(), fig));
+        } else if (counts_->failed()) {
+          countTexts_ << QStringLiteral("—");
+          item->add(profileLine(countTexts_.back(), fig));
+        } else {
+          countTexts_ << QString();
+          item->add(new ui::SkeletonPill(1.5 * fig.fontSize.value_or(17), fig.fontSize.value_or(17)));
+        }
+        item->add(profileLine(label, secondary));
+        row->add(item, 1);
+      }
+      statsBox_ = row;
+      column->add(row);
+    }
+  }
+
+  views::DashboardCardArgs args;
+  args.semanticLabel = t.profile();
+  if (mobile || !P) {
+    const std::optional<Profile> profile = P;
+    args.onTap = [self, profile] {
+      if (self) openProfile(self, self->services_, profile);
+    };
+  }
+  card_ = new views::DashboardCard(column, args, this);
+  card_->setGeometry(rect());
+  card_->show();
+  updateGeometry();
+}
+
+QSizeF ProfilesCard::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(card_, c); }
+
+void ProfilesCard::resizeEvent(QResizeEvent* e) {
+  ui::View::resizeEvent(e);
+  // The fit decisions follow the width.
+  if (e->size().width() != e->oldSize().width() && e->oldSize().width() >= 0) {
+    build();
+    return;
+  }
+  if (card_) card_->setGeometry(rect());
+}
+
+void ProfilesCard::dependenciesChanged() {
+  ui::View::dependenciesChanged();
+  if (views::DashboardDensityScope::of(this) != builtDensity_) build();
+}
+
+// ---- detail sheet -------------------------------------------------------------------------
+
+namespace {
+
+// A column that scrolls when the sheet is shorter than it.
+class ScrollingColumn : public ui::View {
+ public:
+  explicit ScrollingColumn(QWidget* column) : scroll_(new ui::ScrollView(this)), column_(column) {
+    sliver_ = std::make_unique<ui::WidgetSliver>(column, scroll_);
+    scroll_->setSlivers({sliver_.get()});
+    column->show();
+  }
+  ~ScrollingColumn() override { scroll_->setSlivers({}); }
+  QSizeF measure(const ui::BoxConstraints& c) const override {
+    const double w = c.hasBoundedWidth() ? c.maxWidth : 400;
+    const QSizeF content = ui::measureWidget(column_, ui::BoxConstraints{w, w, 0, ui::BoxConstraints::kInfinity});
+    return c.constrain(QSizeF(w, content.height()));
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    ui::View::resizeEvent(e);
+    scroll_->setGeometry(rect());
+    scroll_->relayout();
+  }
+
+ private:
+  ui::ScrollView* scroll_;
+  QWidget* column_;
+  std::unique_ptr<ui::WidgetSliver> sliver_;
+};
+
+class ProfileDetailPage : public views::Scaffold {
+ public:
+  explicit ProfileDetailPage(views::AppServices services)
+      : views::Scaffold(views::ScaffoldArgs{}), services_(services), bindings_(services.cells) {
+    counts_ = std::make_unique<ConfigCountsWatch>(services_, [this] { rebuild(); });
+    bindings_.watch(state::currentProfileProvider, [this](const auto&) { rebuild(); });
+    bindings_.watch(state::providersProvider, [this](const auto&) { rebuild(); });
+    bindings_.watch(state::updatingKeysProvider, [this](const auto&) { rebuild(); });
+    rebuild();
+  }
+
+ private:
+  QWidget* statTile(const QString& label, const QString& value) {
+    auto* col = new DashboardFlex(FlexAxis::column, 2, FlexCross::start);
+    ui::TextStyle vs = ui::textStyleOf(this, ui::AppTextStyle::title2, true);
+    vs.color = ui::colorScheme(this)->onSurface;
+    col->add(profileLine(value, vs));
+    ui::TextStyle ls = ui::textStyleOf(this, ui::AppTextStyle::footnote);
+    ls.color = ui::colorScheme(this)->onSurfaceVariant;
+    col->add(profileLine(label, ls));
+    views::DashboardBlockArgs a;
+    a.radius = 20;
+    a.padding = QMarginsF(16, 14, 16, 14);
+    a.color = ui::colorOf(ui::raisedSurfaceLevel(this), *ui::colorScheme(this));
+    return new views::DashboardBlock(col, a);
+  }
+
+  QWidget* infoRow(const QString& label, QWidget* value) {
+    views::ListItemViews v;
+    v.title = profileLine(label, ui::textStyleOf(this, ui::AppTextStyle::body));
+    v.trailing = value;
+    return new views::ListItem(std::move(v));
+  }
+
+  void rebuild() {
+    const AppLocalizations& t = currentAppLocalizations();
+    const std::optional<Profile> P = services_.cells.read(state::currentProfileProvider);
+    views::ScaffoldArgs a;
+    auto* column = new DashboardFlex(FlexAxis::column, 8, FlexCross::stretch);
+    double top = 0;
+    try {
+      top = ui::contentTopPadding(this);
+    } catch (const std::logic_error&) {
+    }
+    column->setPadding(QMarginsF(16, top + 8, 16, 20));
+    if (!P) {
+      a.body = column;
+      setArgs(std::move(a));
+      return;
+    }
+    a.title = QString::fromStdString(P->realLabel());
+    const views::AppServices services = services_;
+    if (P->type == ProfileType::url) {
+      ui::IconButtonData sync;
+      sync.glyph = syncGlyph();
+      sync.tooltip = t.sync();
+      sync.isLoading = services_.cells.read(state::isUpdatingProvider(P->updatingKey()));
+      const Profile profile = *P;
+      sync.onPressed = [services, profile] { syncProfile(services, profile); };
+      a.actions.push_back(sync);
+    }
+    ui::IconButtonData preview;
+    preview.glyph = ui::Glyphs::visibility();
+    preview.tooltip = t.runtimeConfig();
+    QPointer<ProfileDetailPage> self(this);
+    const Profile profile = *P;
+    preview.onPressed = [self, services, profile] {
+      if (!self) return;
+      if (ui::Navigator* nav = ui::Navigator::maybeOf(self))
+        detach(nav->push(new ui::FadePageRoute([services, profile]() -> QWidget* {
+          return makePreviewProfileView(services, profile);
+        })));
+    };
+    a.actions.push_back(preview);
+
+    const std::optional<ConfigCounts>& counts = counts_->counts();
+    const auto& providers = services_.cells.read(state::providersProvider);
+    const std::vector<ExternalProvider> list = providers ? *providers : std::vector<ExternalProvider>{};
+    std::optional<ProfileStats> stats;
+    if (counts) stats = statsOf(*counts, list);
+    auto valueText = [&](Int ProfileStats::*field) {
+      if (stats) return QString::number((*stats).*field);
+      return counts_->failed() ? QStringLiteral("—") : QStringLiteral("0");
+    };
+    const std::pair<QString, Int ProfileStats::*> tiles[2][2] = {
+        {{t.proxyGroup(), &ProfileStats::groups}, {t.proxies(), &ProfileStats::proxies}},
+        {{t.rules(), &ProfileStats::rules}, {t.providers(), &ProfileStats::providers}},
+    };
+    for (const auto& pair : tiles) {
+      // Tiles at their natural height: a stretched row in the scrolling
+      // column would take any height it is offered.
+      auto* row = new DashboardFlex(FlexAxis::row, 8, FlexCross::start);
+      for (const auto& [label, field] : pair) row->add(statTile(label, valueText(field)), 1);
+      column->add(row);
+    }
+    if (P->subscriptionInfo && P->subscriptionInfo->total > 0) {
+      column->gap(8);
+      column->add(profileLine(t.subscriptionInfo(), ui::textStyleOf(this, ui::AppTextStyle::footnote, true)));
+      column->add(new views::SubscriptionInfoView(*P->subscriptionInfo));
+    }
+    column->gap(8);
+    column->add(profileLine(t.profile(), ui::textStyleOf(this, ui::AppTextStyle::footnote, true)));
+    column->add(infoRow(t.lastUpdated(),
+                        new views::LastUpdateTimeText(P->lastUpdateDate ? std::optional<QDateTime>(qDateTimeOf(*P->lastUpdateDate))
+                                                                        : std::nullopt,
+                                                      false)));
+    if (P->type != ProfileType::custom)
+      column->add(infoRow(t.extendMode(), profileLine(P->extendType == ExtendType::script ? t.script() : t.standard(),
+                                                      ui::textStyleOf(this, ui::AppTextStyle::subheadline))));
+    if (!list.empty()) column->add(new views::ExternalProvidersSliver(services_));
+    a.body = new ScrollingColumn(column);
+    setArgs(std::move(a));
+  }
+
+  views::AppServices services_;
+  views::CellBindings bindings_;
+  std::unique_ptr<ConfigCountsWatch> counts_;
+};
+
+}  // namespace
+
+QWidget* makeProfileDetailSheet(views::AppServices services) { return new ProfileDetailPage(services); }
+
+namespace {
+
+Task<QVariant> showInSheet(QWidget* context, std::function<QWidget*()> build) {
+  std::optional<ui::ViewData> view;
+  if (ui::ScopeBase::find(context, typeid(ui::ViewScope))) view = ui::ViewScope::of(context);
+  std::shared_ptr<const ui::UiLocalizations> texts;
+  if (auto* scope = ui::Scope<ui::UiLocalizations>::nearest(context)) texts = scope->value();
+  return ui::showSheet(context, [build, view, texts]() -> QWidget* {
+    QWidget* w = build();
+    if (view) new ui::ViewScope(w, *view);
+    if (texts) new ui::Scope<ui::UiLocalizations>(w, texts);
+    if (auto* v = dynamic_cast<ui::View*>(w)) v->notifyDependencies();
+    return w;
+  });
+}
+
+}  // namespace
+
+Task<QVariant> showProfileDetailSheet(QWidget* context, views::AppServices services) {
+  return showInSheet(context, [services]() -> QWidget* { return makeProfileDetailSheet(services); });
+}
+
+Task<QVariant> showProfilesSheet(QWidget* context, views::AppServices services) {
+  return showInSheet(context, [services]() -> QWidget* { return new ProfilesView(services, true); });
+}
+
+}  // namespace quorvex::pages

@@ -1,0 +1,107 @@
+// The profile card: the current profile's name, days left or source, when
+// it was updated, and either its traffic use as a wavy bar or the counts of
+// the running configuration; and the profile detail sheet.
+#pragma once
+
+#include "app/common/config_build.h"
+#include "app/common/task.h"
+#include "app/ui_toolkit/color.h"
+#include "app/ui_toolkit/view.h"
+#include "app/views/app_services.h"
+#include "app/views/cell_bindings.h"
+#include "app/views/dashboard/dashboard_density.h"
+
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quorvex {
+struct Profile;
+}
+
+namespace quorvex::pages {
+
+// The usage bar: a sine wave up to the fraction, the straight rest of the
+// track, and a stop dot at the end.
+class WavyProgress : public ui::View {
+ public:
+  explicit WavyProgress(double fraction, QWidget* parent = nullptr);
+  double fraction() const { return fraction_; }
+  ui::Color activeColor() const;
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  double fraction_;
+};
+
+// The counts of the running configuration for a view: the ones the set-up
+// recorded, the cache for the applied MD5, or a worker's read of the
+// configuration file; the newest load alone lands.
+class ConfigCountsWatch {
+ public:
+  ConfigCountsWatch(views::AppServices services, std::function<void()> changed);
+  ~ConfigCountsWatch();
+  const std::optional<ConfigCounts>& counts() const { return counts_; }
+  bool failed() const { return failed_; }
+  // Where the configuration is read from (tests point it at a fixture).
+  static void setConfigPathForTesting(std::optional<std::string> path);
+  static void resetCacheForTesting();
+
+ private:
+  void onGroups();
+  void reload();
+  Task<void> load(std::uint64_t generation);
+  views::AppServices services_;
+  views::CellBindings bindings_;
+  std::function<void()> changed_;
+  std::optional<ConfigCounts> counts_;
+  bool failed_ = false;
+  std::uint64_t generation_ = 0;
+  TaskScope tasks_;
+};
+
+class ProfilesCard : public ui::View {
+ public:
+  explicit ProfilesCard(views::AppServices services, QWidget* parent = nullptr);
+  ~ProfilesCard() override;
+  // What the counts line shows, left to right ("—" when reading failed).
+  QStringList countTexts() const;
+  QString metaText() const { return metaText_; }
+  QString updateText() const { return updateText_; }
+  WavyProgress* usageBar() const { return bar_; }
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void dependenciesChanged() override;
+
+ private:
+  void build();
+  views::AppServices services_;
+  views::CellBindings bindings_;
+  std::unique_ptr<ConfigCountsWatch> counts_;
+  QWidget* card_ = nullptr;
+  QWidget* statsBox_ = nullptr;
+  WavyProgress* bar_ = nullptr;
+  QString metaText_;
+  QString updateText_;
+  QStringList countTexts_;
+  double builtWidth_ = -1;
+  views::DashboardDensity builtDensity_ = views::DashboardDensity::mobile;
+};
+
+// The current profile's statistics, subscription, update time and extend
+// mode, with sync and runtime-config actions.
+QWidget* makeProfileDetailSheet(views::AppServices services);
+Task<QVariant> showProfileDetailSheet(QWidget* context, views::AppServices services);
+Task<QVariant> showProfilesSheet(QWidget* context, views::AppServices services);
+// How a custom profile opens from the card (installed by its editor).
+using CustomProfileOpener = std::function<void(QWidget* context, const views::AppServices& services, Int profileId)>;
+void setCustomProfileOpener(CustomProfileOpener opener);
+
+}  // namespace quorvex::pages

@@ -1,0 +1,180 @@
+// The dashboard's cards over the app state: the profile card's counts read
+// from the configuration file (and "—" past the size limit), the service
+// manager's locked last switch and its drag written to the settings and
+// followed by the card.
+#include "app/pages/dashboard/profiles_card.h"
+#include "app/pages/dashboard/service_status_card.h"
+
+#include "app/common/scheduler.h"
+#include "app/features/dashboard/profile_figures.h"
+#include "app/models/app_settings.h"
+#include "app/models/profile.h"
+#include "app/providers/state/service_status.h"
+#include "app/providers/state/setup_values.h"
+#include "app/providers/state/settings_cells.h"
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/rows/reorderable_list.h"
+#include "app/ui_toolkit/values/switch.h"
+#include "tests/support/recording_dialogs.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace quorvex::pages {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct page_cards : ::testing::Test {
+  ~page_cards() override {
+    ConfigCountsWatch::setConfigPathForTesting(std::nullopt);
+    ConfigCountsWatch::resetCacheForTesting();
+  }
+  // Runs the loop until `done` or the deadline; the counts come from a worker.
+  bool until(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      clock.runUntilIdle();
+      std::this_thread::yield();
+    }
+    return true;
+  }
+  VirtualScheduler clock;
+  ScopedScheduler installed{clock};
+  ui::ScopedVirtualClock frames;
+  testing_support::ScopedDialogs dialogs;
+  state::Container cells;
+};
+
+TEST_F(page_cards, counts_of_the_config_file_appear_without_a_set_up_and_not_past_the_limit) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string path = (dir.path() + "/config.yaml").toStdString();
+  {
+    std::ofstream f(path);
+    f << "proxy-groups:\n  - {name: a, type: select, proxies: [p1]}\n  - {name: b, type: select, proxies: [p1]}\n"
+         "proxies:\n  - {name: p1, type: direct}\n  - {name: p2, type: direct}\n  - {name: p3, type: direct}\n"
+         "rules:\n  - MATCH,a\n";
+  }
+  ConfigCountsWatch::resetCacheForTesting();
+  ConfigCountsWatch::setConfigPathForTesting(path);
+  Profile profile = Profile::normal("local");
+  profile.id = 7;
+  state::Container cells(std::vector<state::Container::Override>{
+      {&state::currentProfileProvider, [profile]() -> std::any { return std::optional<Profile>(profile); }}});
+  {
+    ProfilesCard card(views::AppServices{cells});
+    card.resize(360, 200);
+    card.show();
+    EXPECT_TRUE(until([&] { return card.countTexts() == QStringList({"2", "3", "1"}); }))
+        << card.countTexts().join(",").toStdString();
+  }
+
+  // One byte past 8 MiB is not read: every count shows "—".
+  {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    const std::string head = "rules:\n  - MATCH,DIRECT\n# ";
+    f << head << std::string(static_cast<std::size_t>(dashboard::kMaxCountedConfigBytes + 1) - head.size() - 1, 'x')
+      << '\n';
+  }
+  ConfigCountsWatch::resetCacheForTesting();
+  ProfilesCard card(views::AppServices{cells});
+  card.resize(360, 200);
+  card.show();
+  const QString dash = QString::fromUtf8("—");
+  EXPECT_TRUE(until([&] { return card.countTexts() == QStringList({dash, dash, dash}); }))
+      << card.countTexts().join(",").toStdString();
+}
+
+std::vector<std::string> idsOf(const state::ServiceTargets& targets) {
+  std::vector<std::string> out;
+  for (ServiceTarget t : targets) out.emplace_back(serviceTargetId(t));
+  return out;
+}
+
+TEST_F(page_cards, the_last_enabled_service_is_locked_and_a_drag_reaches_the_settings_and_the_card) {
+  const state::ServiceTargets all = cells.read(state::serviceTargetsProvider);
+  ASSERT_EQ(all.size(), 13u);
+  // Everything off but the first.
+  cells.notifier(state::appSettingProvider).update([&](AppSettingProps p) {
+    for (std::size_t i = 1; i < all.size(); ++i) p.disabledServices.emplace_back(serviceTargetId(all[i]));
+    return p;
+  });
+  clock.runUntilIdle();
+  std::unique_ptr<QWidget> manager(makeServiceManageView(views::AppServices{cells}));
+  manager->resize(400, 1200);
+  manager->show();
+  frames->pump();
+  // The toolkit's views carry no meta-object: found by their C++ type.
+  ui::OrmellReorderableListView* list = nullptr;
+  for (QWidget* w : manager->findChildren<QWidget*>())
+    if (!list) list = dynamic_cast<ui::OrmellReorderableListView*>(w);
+  ASSERT_NE(list, nullptr);
+  // The switch of each of the 13 rows.
+  const auto switches = [&] {
+    std::vector<ui::Switch*> out;
+    for (std::size_t i = 0; i < 13; ++i)
+      if (QWidget* row = list->rowFor(i))
+        for (QWidget* w : row->findChildren<QWidget*>())
+          if (auto* s = dynamic_cast<ui::Switch*>(w)) {
+            out.push_back(s);
+            break;
+          }
+    return out;
+  };
+  ASSERT_EQ(switches().size(), 13u);
+  int on = 0, locked = 0;
+  for (ui::Switch* s : switches()) {
+    if (s->value()) ++on;
+    if (s->value() && !s->switchEnabled()) ++locked;
+  }
+  EXPECT_EQ(on, 1);
+  EXPECT_EQ(locked, 1);
+
+  // With two on, both can be switched off.
+  cells.notifier(state::appSettingProvider).update([&](AppSettingProps p) {
+    p.disabledServices.erase(p.disabledServices.begin());
+    return p;
+  });
+  clock.runUntilIdle();
+  frames->pump();
+  locked = 0;
+  for (ui::Switch* s : switches())
+    if (s->value() && !s->switchEnabled()) ++locked;
+  EXPECT_EQ(locked, 0);
+
+  // A drag of the first row below the second.
+  cells.notifier(state::appSettingProvider).update([](AppSettingProps p) {
+    p.disabledServices.clear();
+    return p;
+  });
+  clock.runUntilIdle();
+  ServiceStatusCard card(views::AppServices{cells}, 2);
+  card.resize(360, 220);
+  card.show();
+  frames->pump();
+  clock.runUntilIdle();
+  // The first row moved below the second.
+  list->reorder(0, 1);
+  clock.runUntilIdle();
+  frames->pump();
+  clock.runUntilIdle();
+  std::vector<std::string> expected = idsOf(all);
+  std::swap(expected[0], expected[1]);
+  EXPECT_EQ(idsOf(cells.read(state::serviceTargetsProvider)), expected);
+  const nlohmann::json json = cells.read(state::appSettingProvider).toJson();
+  ASSERT_TRUE(json.contains("serviceOrder"));
+  EXPECT_EQ(json["serviceOrder"].get<std::vector<std::string>>(), expected);
+  ASSERT_GE(card.views().size(), 2u);
+  EXPECT_EQ(serviceTargetId(card.views()[0].target), expected[0]);
+  EXPECT_EQ(serviceTargetId(card.views()[1].target), expected[1]);
+}
+
+}  // namespace
+}  // namespace quorvex::pages

@@ -1,0 +1,230 @@
+// The dashboard page: the single column of the chosen cards, the editor
+// that saves every change at once (kinds this platform cannot show keep
+// their places), editing ending when the page leaves phone form, and the
+// desktop grid's columns and cells.
+#include "app/pages/dashboard/dashboard_editor.h"
+#include "app/pages/dashboard/dashboard_page.h"
+#include "app/pages/dashboard/desktop_dashboard.h"
+#include "app/pages/dashboard/current_outbound_card.h"
+#include "app/pages/dashboard/service_status_card.h"
+#include "app/pages/dashboard/connection_cards.h"
+
+#include "app/common/scheduler.h"
+#include "app/features/dashboard/dashboard_layout.h"
+#include "app/providers/state/settings_cells.h"
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/rows/reorderable_list.h"
+#include "tests/support/recording_dialogs.h"
+
+#include <gtest/gtest.h>
+
+namespace quorvex::pages {
+namespace {
+
+using namespace std::chrono_literals;
+using W = DashboardWidget;
+
+struct page_editing : ::testing::Test {
+  page_editing() {
+    // One kind this platform cannot show sits between two that it can.
+    EXPECT_FALSE(dashboard::isSupportedHere(W::vpnButton));
+    store({W::currentOutbound, W::vpnButton, W::networkSpeed, W::profiles});
+  }
+  void store(std::vector<W> kinds) {
+    cells.notifier(state::appSettingProvider).update([&](AppSettingProps p) {
+      p.dashboardWidgets = kinds;
+      return p;
+    });
+    settle();
+  }
+  std::vector<W> stored() { return cells.read(state::appSettingProvider).dashboardWidgets; }
+  void settle() {
+    clock.runUntilIdle();
+    frames->pump();
+  }
+  void pumpFor(ui::Duration d) {
+    frames->pumpFor(d);
+    clock.runUntilIdle();
+    frames->pump();
+  }
+  VirtualScheduler clock;
+  ScopedScheduler installed{clock};
+  ui::ScopedVirtualClock frames;
+  testing_support::ScopedDialogs dialogs;
+  state::Container cells;
+};
+
+TEST_F(page_editing, the_column_shows_the_supported_kinds_in_their_stored_order) {
+  DashboardBody body(views::AppServices{cells});
+  body.show();
+  body.resize(400, 800);
+  settle();
+  EXPECT_TRUE(body.phoneForm());
+  EXPECT_EQ(body.shownKinds(), (std::vector<W>{W::currentOutbound, W::networkSpeed, W::profiles}));
+  EXPECT_EQ(body.outboundCard(), body.cardOf(W::currentOutbound));
+  EXPECT_TRUE(body.cardOf(W::profiles)->isVisibleTo(&body));
+  // An empty list leaves only the update slot.
+  store({});
+  EXPECT_TRUE(body.shownKinds().empty());
+  EXPECT_FALSE(body.cardOf(W::profiles)->isVisibleTo(&body));
+}
+
+TEST_F(page_editing, add_remove_readd_and_move_are_saved_at_once) {
+  DashboardBody body(views::AppServices{cells});
+  body.show();
+  body.resize(400, 800);
+  settle();
+  QWidget* speedCard = body.cardOf(W::networkSpeed);
+  body.setEditing(true);
+  settle();
+  DashboardEditor* editor = body.editor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_TRUE(body.editing());
+  // The kind's one card moved into the editor: its state goes with it.
+  EXPECT_EQ(body.cardOf(W::networkSpeed), speedCard);
+  EXPECT_TRUE(speedCard->isVisibleTo(editor));
+  // The status card cannot be removed; the others can.
+  EXPECT_EQ(editor->removeButtonFor(W::currentOutbound), nullptr);
+  EXPECT_NE(editor->removeButtonFor(W::networkSpeed), nullptr);
+  EXPECT_EQ(editor->addButtonFor(W::networkSpeed), nullptr);
+
+  // Remove: saved before the card has left, and addable at once.
+  editor->remove(W::networkSpeed);
+  EXPECT_EQ(stored(), (std::vector<W>{W::currentOutbound, W::vpnButton, W::profiles}));
+  EXPECT_TRUE(editor->model().isLeaving(W::networkSpeed));
+  EXPECT_NE(editor->addButtonFor(W::networkSpeed), nullptr);
+  const dashboard::Widgets addable = editor->addable();
+  EXPECT_EQ(addable.front(), W::networkSpeed);  // enumeration order
+  pumpFor(100ms);
+
+  // Added back while leaving: it returns at its old place.
+  editor->add(W::networkSpeed);
+  EXPECT_EQ(stored(), (std::vector<W>{W::currentOutbound, W::vpnButton, W::networkSpeed, W::profiles}));
+  pumpFor(600ms);
+  EXPECT_EQ(editor->model().cards(), (dashboard::Widgets{W::currentOutbound, W::networkSpeed, W::profiles}));
+  EXPECT_DOUBLE_EQ(editor->roomOf(W::networkSpeed), 1.0);
+
+  // A new kind goes to the end.
+  editor->add(W::memoryInfo);
+  EXPECT_EQ(stored(), (std::vector<W>{W::currentOutbound, W::vpnButton, W::networkSpeed, W::profiles, W::memoryInfo}));
+  EXPECT_LT(editor->roomOf(W::memoryInfo), 1.0);
+  pumpFor(600ms);
+  EXPECT_DOUBLE_EQ(editor->roomOf(W::memoryInfo), 1.0);
+
+  // A move through the list: profiles before the speed card.
+  editor->list()->reorder(2, 1);
+  EXPECT_EQ(stored(), (std::vector<W>{W::currentOutbound, W::vpnButton, W::profiles, W::networkSpeed, W::memoryInfo}));
+
+  // A removal that runs to its end leaves the list for good.
+  editor->remove(W::profiles);
+  pumpFor(600ms);
+  EXPECT_EQ(editor->model().cards(), (dashboard::Widgets{W::currentOutbound, W::networkSpeed, W::memoryInfo}));
+  EXPECT_EQ(stored(), (std::vector<W>{W::currentOutbound, W::vpnButton, W::networkSpeed, W::memoryInfo}));
+
+  // Done: the column shows what was saved, with the same card widgets.
+  body.setEditing(false);
+  settle();
+  EXPECT_EQ(body.editor(), nullptr);
+  EXPECT_EQ(body.shownKinds(), (std::vector<W>{W::currentOutbound, W::networkSpeed, W::memoryInfo}));
+  EXPECT_EQ(body.cardOf(W::networkSpeed), speedCard);
+  EXPECT_TRUE(speedCard->isVisibleTo(&body));
+}
+
+TEST_F(page_editing, a_list_changed_elsewhere_resets_the_editor) {
+  DashboardBody body(views::AppServices{cells});
+  body.show();
+  body.resize(400, 800);
+  body.setEditing(true);
+  settle();
+  ASSERT_NE(body.editor(), nullptr);
+  store({W::profiles, W::currentOutbound});
+  EXPECT_EQ(body.editor()->model().cards(), (dashboard::Widgets{W::profiles, W::currentOutbound}));
+}
+
+TEST_F(page_editing, widening_the_window_ends_editing) {
+  DashboardBody body(views::AppServices{cells});
+  body.show();
+  body.resize(400, 800);
+  body.setEditing(true);
+  settle();
+  ASSERT_TRUE(body.editing());
+  body.resize(1280, 800);
+  settle();
+  EXPECT_FALSE(body.phoneForm());
+  EXPECT_FALSE(body.editing());
+  EXPECT_EQ(body.editor(), nullptr);
+  // Editing cannot start outside phone form.
+  body.setEditing(true);
+  EXPECT_FALSE(body.editing());
+}
+
+// A page frame rebuilt around the body re-parents it at 0x0 for a moment:
+// that is no form of its own, or the rebuilt frame would flip it back and
+// forth for ever.
+TEST_F(page_editing, an_empty_size_keeps_the_form) {
+  DashboardBody body(views::AppServices{cells});
+  int changes = 0;
+  body.onFormChanged = [&changes] { ++changes; };
+  body.show();
+  body.resize(1280, 800);
+  settle();
+  ASSERT_FALSE(body.phoneForm());
+  const int before = changes;
+  body.resize(0, 0);
+  settle();
+  EXPECT_FALSE(body.phoneForm());
+  body.resize(1280, 800);
+  settle();
+  EXPECT_EQ(changes, before);
+}
+
+TEST_F(page_editing, grid_columns_and_cells_by_width) {
+  DashboardBody body(views::AppServices{cells});
+  body.show();
+  struct Case {
+    QSize size;
+    bool phone;
+    int columns;
+  };
+  // 639 units is phone form, 640 the two-column grid, 860 the four.
+  for (const Case& c : {Case{{639, 720}, true, 1}, Case{{640, 720}, false, 2}, Case{{900, 720}, false, 4},
+                        Case{{859, 720}, false, 2}, Case{{1280, 720}, false, 4}, Case{{2400, 900}, false, 4}}) {
+    body.resize(c.size);
+    settle();
+    EXPECT_EQ(body.phoneForm(), c.phone) << c.size.width();
+    EXPECT_EQ(body.columns(), c.columns) << c.size.width();
+    if (c.phone) continue;
+    DesktopDashboard* grid = body.grid();
+    ASSERT_NE(grid, nullptr);
+    const dashboard::GridCells g = grid->cells();
+    EXPECT_LE(g.cell, 440.0);
+    // The grid is centred: the status card starts after the start padding
+    // and the extra, the last card of the first row ends as far from the end.
+    CurrentOutboundCard* status = grid->outboundCard();
+    EXPECT_NEAR(status->x(), 16 + g.extra, 1);
+    if (c.columns == 4) {
+      const double rowWidth = dashboard::spanWidth(g, 4, grid->metrics().spacing);
+      EXPECT_NEAR(16 + g.extra + rowWidth + 24 + g.extra, grid->width(), 1.5);
+      EXPECT_EQ(grid->serviceCard()->columns(), dashboard::serviceColumnsForCell(g.cell, 1));
+    }
+  }
+}
+
+TEST_F(page_editing, four_columns_show_the_table_only_when_it_fits) {
+  DashboardBody body(views::AppServices{cells});
+  body.show();
+  body.resize(1280, 1000);
+  settle();
+  ASSERT_NE(body.grid(), nullptr);
+  EXPECT_EQ(body.grid()->fourthRow(), dashboard::FourthRow::table);
+  EXPECT_TRUE(body.grid()->tableCard()->isVisibleTo(&body));
+  EXPECT_FALSE(body.grid()->statsCard()->isVisibleTo(&body));
+  body.resize(1280, 620);
+  settle();
+  EXPECT_NE(body.grid()->fourthRow(), dashboard::FourthRow::table);
+  EXPECT_FALSE(body.grid()->tableCard()->isVisibleTo(&body));
+  EXPECT_TRUE(body.grid()->statsCard()->isVisibleTo(&body));
+}
+
+}  // namespace
+}  // namespace quorvex::pages
