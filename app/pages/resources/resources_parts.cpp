@@ -223,6 +223,7 @@ void TrailingSwitcher::restyle() {
 
 QWidget* resourceRow(ResourceRowArgs args) {
   ui::DecorationListItem::Args a;
+  a.leading = args.leading;
   a.title = args.title;
   a.subtitle = args.subtitle;
   a.trailing = args.trailing;

@@ -88,6 +88,7 @@ class TrailingSwitcher : public ui::View {
 };
 
 struct ResourceRowArgs {
+  QWidget* leading = nullptr;
   QWidget* title = nullptr;
   QWidget* subtitle = nullptr;
   QWidget* trailing = nullptr;

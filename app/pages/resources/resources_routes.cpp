@@ -1,5 +1,7 @@
 #include "app/pages/resources/resources_routes.h"
 
+#include "app/pages/resources/icon_sets_view.h"
+
 #include "app/common/app_exception.h"
 #include "app/core/core_handler.h"
 #include "app/editor/code_forge_document.h"
@@ -150,6 +152,18 @@ void registerResourcesRoutes() {
   views::routeTable().add({"tools/advanced/scripts", [](const views::AppServices& services, const views::RouteArgs&) {
                              return static_cast<QWidget*>(new ScriptsView(services));
                            }});
+  views::RouteEntry iconSets;
+  iconSets.name = "tools/advanced/icon-sets";
+  iconSets.takesSubPages = true;
+  // `/<id>`: the preview of that set.
+  iconSets.builder = [](const views::AppServices& services, const views::RouteArgs& args) -> QWidget* {
+    if (args.subPages.empty()) return new IconSetsView(services);
+    bool ok = false;
+    const Int id = QString::fromStdString(args.subPages[0]).toLongLong(&ok);
+    if (!ok || args.subPages.size() != 1) throw views::RouteError("not an icon set id: " + args.subPages[0]);
+    return new IconSetPreviewView(services, id);
+  };
+  views::routeTable().add(std::move(iconSets));
   views::routeTable().add({"tools/debug/external-providers", [](const views::AppServices& services, const views::RouteArgs&) {
                              return externalProvidersPage(services);
                            }});

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <nlohmann/json.hpp>
+
 namespace quorvex {
 
 using namespace state;
@@ -54,6 +56,9 @@ ParsedIconSet parseIconSetDocument(const std::string& text) {
   try {
     return parseIconSet(text);
   } catch (const FormatException&) {
+    throw MessageException(currentAppLocalizations().invalidIconSet().toStdString());
+  } catch (const nlohmann::json::exception&) {
+    // A body that is no JSON at all (an HTML page) is no icon set either.
     throw MessageException(currentAppLocalizations().invalidIconSet().toStdString());
   }
 }

@@ -44,15 +44,24 @@ const Family<Int, NotifierProvider<ProfileDisabledRuleIds>> profileDisabledRuleI
 
 // ---- shared rule operations -------------------------------------------------------
 
-Task<void> RuleList::persistEach(RuleList* self, std::vector<Rule> rules, db::SqlHandle tx) {
+namespace {
+
+Task<void> persistEachWith(std::function<Task<void>(const Rule&, db::SqlHandle)> write, std::vector<Rule> rules,
+                           db::SqlHandle tx) {
   for (const auto& r : rules) {
-    auto writing = self->persistRule(r, tx);
+    auto writing = write(r, tx);
     co_await writing;
   }
 }
 
-Task<void> RuleList::persistAll(std::vector<Rule> rules) {
-  return database().transaction<void>([this, rules](db::SqlHandle tx) { return persistEach(this, rules, tx); });
+}  // namespace
+
+std::function<Task<void>()> RuleList::persistAll(std::vector<Rule> rules) {
+  db::Database* database = &this->database();
+  RuleWriter write = writer();
+  return [database, write, rules] {
+    return database->transaction<void>([write, rules](db::SqlHandle tx) { return persistEachWith(write, rules, tx); });
+  };
 }
 
 Task<void> RuleList::put(Rule rule) {
@@ -65,7 +74,7 @@ Task<void> RuleList::put(Rule rule) {
   }
   std::vector<Rule> next = copyAndPut(list, keyed, [&](const Rule& r) { return r.id == keyed.id; });
   const db::SqlHandle handle = database().handle();
-  optimistic(std::move(next), taskScope().guard([this, keyed, handle] { return persistRule(keyed, handle); }));
+  optimistic(std::move(next), [write = writer(), keyed, handle] { return write(keyed, handle); });
 }
 
 Task<void> RuleList::putAll(std::vector<Rule> rules) {
@@ -77,7 +86,7 @@ Task<void> RuleList::putAll(std::vector<Rule> rules) {
   for (std::size_t i = 0; i < rules.size(); ++i) rules[i].order = keys[i];
   std::vector<Rule> next = rules;
   next.insert(next.end(), list.begin(), list.end());
-  optimistic(std::move(next), [this, rules] { return persistAll(rules); });
+  optimistic(std::move(next), persistAll(rules));
 }
 
 Task<void> RuleList::delAll(std::vector<Int> ids) {
@@ -121,7 +130,7 @@ Task<void> RuleList::insertAfterEach(std::map<Int, Rule> after) {
     inserted.push_back(r);
   }
   if (inserted.empty()) co_return;
-  optimistic(std::move(next), [this, inserted] { return persistAll(inserted); });
+  optimistic(std::move(next), persistAll(inserted));
 }
 
 // ---- ProfileRules / GlobalRules ----------------------------------------------------
@@ -130,8 +139,12 @@ StoreSource<std::vector<Rule>> ProfileRules::source() {
   return storeSource<std::vector<Rule>>(database().rulesDao().queryProfileRules(profileId_), toRules);
 }
 
-Task<void> ProfileRules::persistRule(const Rule& rule, db::SqlHandle handle) {
-  return database().rulesDao(&handle).putRule(rule, profileId_);
+RuleList::RuleWriter ProfileRules::writer() {
+  db::Database* database = &this->database();
+  const Int profileId = profileId_;
+  return [database, profileId](const Rule& rule, db::SqlHandle handle) {
+    return database->rulesDao(&handle).putRule(rule, profileId);
+  };
 }
 
 Task<void> ProfileRules::setAll(std::vector<Rule> rules) {
@@ -155,8 +168,9 @@ StoreSource<std::vector<Rule>> GlobalRules::source() {
   return storeSource<std::vector<Rule>>(database().rulesDao().queryGlobalRules(), toRules);
 }
 
-Task<void> GlobalRules::persistRule(const Rule& rule, db::SqlHandle handle) {
-  return database().rulesDao(&handle).putRule(rule);
+RuleList::RuleWriter GlobalRules::writer() {
+  db::Database* database = &this->database();
+  return [database](const Rule& rule, db::SqlHandle handle) { return database->rulesDao(&handle).putRule(rule); };
 }
 
 // ---- ProfileDisabledRuleIds ------------------------------------------------------------

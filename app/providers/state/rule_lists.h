@@ -6,6 +6,7 @@
 #include "app/models/rules.h"
 #include "app/providers/state/optimistic.h"
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -23,11 +24,15 @@ class RuleList : public OptimisticNotifier<std::vector<Rule>> {
   Task<void> insertAfterEach(std::map<Int, Rule> after);
 
  protected:
-  // The store write of one rule through `handle`.
-  virtual Task<void> persistRule(const Rule& rule, db::SqlHandle handle) = 0;
-  Task<void> persistAll(std::vector<Rule> rules);
-  // Bound to the notifier's scope through `self` (see task.h).
-  static Task<void> persistEach(RuleList* self, std::vector<Rule> rules, db::SqlHandle tx);
+  // The store write of one rule through a handle. It holds what it needs
+  // by value: a queued write may run after the notifier is gone (its page
+  // closed), and the change it shows must still reach the store.
+  using RuleWriter = std::function<Task<void>(const Rule& rule, db::SqlHandle handle)>;
+  virtual RuleWriter writer() = 0;
+  Task<void> persistRule(const Rule& rule, db::SqlHandle handle) { return writer()(rule, handle); }
+  // The write of several rules in one transaction, as a callback that does
+  // not refer to the notifier.
+  std::function<Task<void>()> persistAll(std::vector<Rule> rules);
 };
 
 class ProfileRules : public RuleList {
@@ -38,7 +43,7 @@ class ProfileRules : public RuleList {
 
  protected:
   StoreSource<std::vector<Rule>> source() override;
-  Task<void> persistRule(const Rule& rule, db::SqlHandle handle) override;
+  RuleWriter writer() override;
 
  private:
   Int profileId_;
@@ -47,7 +52,7 @@ class ProfileRules : public RuleList {
 class GlobalRules : public RuleList {
  protected:
   StoreSource<std::vector<Rule>> source() override;
-  Task<void> persistRule(const Rule& rule, db::SqlHandle handle) override;
+  RuleWriter writer() override;
 };
 
 class ProfileDisabledRuleIds : public OptimisticNotifier<std::vector<Int>> {

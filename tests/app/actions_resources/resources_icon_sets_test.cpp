@@ -223,7 +223,8 @@ TEST_F(IconSetsActionTest, AnImportedFileIsNamedByItsDocumentElseByItsFileName) 
 }
 
 TEST_F(IconSetsActionTest, ADocumentThatIsNoIconSetIsRefusedAndNothingIsStored) {
-  for (const std::string& text : {std::string(R"({"icons":[]})"), std::string(R"({"name":"x"})"), std::string("[1,2]")}) {
+  for (const std::string& text : {std::string(R"({"icons":[]})"), std::string(R"({"name":"x"})"), std::string("[1,2]"),
+                                 std::string("<html>no JSON</html>")}) {
     SCOPED_TRACE(text);
     try {
       pump(icons->importContent("a.json", text));

@@ -347,3 +347,19 @@ TEST_F(StoreLists, AFailedRuleProviderReorderRollsBack) {
   EXPECT_EQ(banners[0], "Failed to save the change; it has been rolled back");
   EXPECT_EQ(scalar("SELECT id FROM dirar_providers WHERE \"order\" = 0"), 1);
 }
+
+// A copy queued just before its list goes (its page closed) still reaches
+// the store: the write holds what it needs, not the list.
+TEST_F(StoreLists, ARuleCopyQueuedAsItsListGoesStillReachesTheStore) {
+  auto sub = container->listen(globalRulesProvider, [](auto*, auto&) {});
+  auto& rules = container->notifier(globalRulesProvider);
+  waitFor(rules.putAll({Rule::parse("DOMAIN,a.com,DIRECT", 1)}));
+  settle();
+  ASSERT_EQ(scalar("SELECT COUNT(*) FROM rules"), 1);
+  Rule copy = Rule::parse("DOMAIN,a.com,DIRECT", 2);
+  waitFor(rules.insertAfterEach({{1, copy}}));
+  sub = {};
+  container.reset();
+  settle();
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM rules"), 2);
+}
