@@ -74,9 +74,10 @@ class PinnedColumn : public ui::View {
   void place() {
     const int h = top_->hasHeightForWidth() ? top_->heightForWidth(width())
                                             : static_cast<int>(ui::measureWidget(top_, ui::BoxConstraints::loose(size())).height());
-    top_->setGeometry(0, ui::contentTopPadding(this) > 0 ? static_cast<int>(ui::contentTopPadding(this)) : 0, width(), h);
-    const int below = top_->geometry().bottom() + 1;
-    rest_->setGeometry(0, h > 0 ? below : 0, width(), height() - (h > 0 ? below : 0));
+    // Both stay below the bar.
+    const int top = static_cast<int>(std::max(0.0, ui::contentTopPadding(this)));
+    top_->setGeometry(0, top, width(), h);
+    rest_->setGeometry(0, top + h, width(), std::max(0, height() - top - h));
     top_->raise();
   }
 

@@ -21,6 +21,7 @@
 #include "app/ui_toolkit/scope.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
+#include "app/views/custom_issues.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/recording_dialogs.h"
 
@@ -241,6 +242,8 @@ TEST_F(GroupEditor, ANewGroupHidesItsFreshIssuesUntilTheFirstSaveWhichShowsBothI
   EXPECT_EQ(alerts[0],
             "• The name is empty\n• No proxies or proxy providers are selected, so the core rejects this group");
   EXPECT_TRUE(view->nameInvalid());
+  EXPECT_EQ(view->banner()->inner()->issues().size(), 2u) << "the pinned banner shows them";
+  EXPECT_GT(view->banner()->height(), 0);
 }
 
 TEST_F(GroupEditor, ASaveBlockedByTheCoresFilterErrorShowsItAndStoresNothing) {
