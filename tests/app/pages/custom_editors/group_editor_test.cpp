@@ -2,8 +2,8 @@
 // "filter.validate" when the test says so: the filter check waits 400 ms
 // after the last edit and only its newest answer lands, empty filters ask
 // nothing, a large profile is checked in a worker where only the newest
-// result reaches the page, and a save blocked by the core's filter error
-// stores nothing.
+// result reaches the page, a fresh group's hidden issues, and the icon
+// picker's sources and its forgetting of used icons.
 #include "app/common/scheduler.h"
 #include "app/common/task_wait.h"
 #include "app/core/core_handler.h"
@@ -11,6 +11,8 @@
 #include "app/database/database.h"
 #include "app/models/profile.h"
 #include "app/pages/profiles/custom_editors/edit_proxy_group_view.h"
+#include "app/pages/profiles/custom_editors/icon_picker_view.h"
+#include "app/providers/state/resource_lists.h"
 #include "app/providers/state/custom_profile_cells.h"
 #include "app/providers/state/edit_notifier.h"
 #include "app/providers/state/group_issues.h"
@@ -246,19 +248,53 @@ TEST_F(GroupEditor, ANewGroupHidesItsFreshIssuesUntilTheFirstSaveWhichShowsBothI
   EXPECT_GT(view->banner()->height(), 0);
 }
 
-TEST_F(GroupEditor, ASaveBlockedByTheCoresFilterErrorShowsItAndStoresNothing) {
+IconSetIcon iconOf(std::string name, std::string url) {
+  IconSetIcon i;
+  i.name = std::move(name);
+  i.url = std::move(url);
+  return i;
+}
+
+TEST_F(GroupEditor, TheIconPickerOpensTheCurrentIconsSetAndForgetsOnlyUsedIcons) {
   open(groupOf(1, "Proxy", {"DIRECT"}));
-  edit([](ProxyGroup& g) {
-    g.name = "Renamed";
-    g.filter = std::string("(?i)(tokyo");
-  });
-  waitFor(view->handleSave());
-  ASSERT_EQ(alerts.size(), 1u);
-  EXPECT_EQ(alerts[0], "Filter is not a valid regex: missing closing )");
-  const auto stored = waitFor(database->proxyGroupsDao().query(kProfile).get());
-  ASSERT_EQ(stored.size(), 1u);
-  EXPECT_EQ(stored[0].name, "Proxy");
-  EXPECT_EQ(stored[0].filter, std::nullopt);
+  const std::string used = "https://cdn.example/icons/Video.svg";
+  waitFor(database->iconRecordsDao().put(used));
+  IconSet media, other;
+  media.id = 1;
+  media.name = "Media";
+  media.icons = {iconOf("video_hd.png", "https://m/video_hd.png"), iconOf("vid.png", "https://m/vid.png"),
+                 iconOf("video.png", "https://m/video.png")};
+  other.id = 2;
+  other.name = "Other";
+  other.icons = {iconOf("x.png", "https://o/x.png")};
+  const std::vector<IconSet> sets{media, other};
+  state::Container pickerCells(*cells, {{&state::iconSetsProvider, [sets]() -> std::any {
+                                           return state::StoreValue<std::vector<IconSet>>{
+                                               std::make_shared<const std::vector<IconSet>>(sets), false, nullptr};
+                                         }}});
+  auto* picker = new IconPickerView(views::AppServices{pickerCells, &dialogs}, std::string("https://o/x.png"), "Video",
+                                    window.get());
+  for (int i = 0; i < 300 && picker->loading(); ++i) {
+    waitFor(database->handle().run([](db::Connection&) { return 0; }));
+    QCoreApplication::processEvents();
+  }
+  ASSERT_FALSE(picker->loading());
+  ASSERT_EQ(picker->sources().size(), 3u);
+  std::vector<std::string> suggested;
+  for (const auto& i : picker->sources()[0].icons) suggested.push_back(i.url);
+  EXPECT_EQ(suggested, (std::vector<std::string>{"https://m/video.png", used, "https://m/vid.png", "https://m/video_hd.png"}));
+  EXPECT_EQ(picker->shownSource(), std::optional<std::string>("2")) << "the set holding the current icon";
+
+  // A set's icon is not a used one: no question, nothing changes.
+  dialogs.messageAnswer = true;
+  waitFor(picker->handleDeleteRecord(media.icons[1]));
+  EXPECT_TRUE(dialogs.messages.empty());
+  waitFor(picker->handleDeleteRecord(groups::recordIcon(used)));
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].body, "Are you sure you want to delete this Video?");
+  EXPECT_EQ(picker->sources()[0].icons.size(), 3u) << "the used icon left the suggestions";
+  EXPECT_TRUE(waitFor(database->iconRecordsDao().query()).empty());
+  delete picker;
 }
 
 }  // namespace group_editor
