@@ -13,6 +13,7 @@
 #include "app/pages/profiles/custom_editors/edit_proxy_group_view.h"
 #include "app/pages/profiles/custom_editors/icon_picker_view.h"
 #include "app/providers/state/resource_lists.h"
+#include "app/views/custom_group/group_options_section.h"
 #include "app/providers/state/custom_profile_cells.h"
 #include "app/providers/state/edit_notifier.h"
 #include "app/providers/state/group_issues.h"
@@ -246,6 +247,24 @@ TEST_F(GroupEditor, ANewGroupHidesItsFreshIssuesUntilTheFirstSaveWhichShowsBothI
   EXPECT_TRUE(view->nameInvalid());
   EXPECT_EQ(view->banner()->inner()->issues().size(), 2u) << "the pinned banner shows them";
   EXPECT_GT(view->banner()->height(), 0);
+}
+
+TEST_F(GroupEditor, AQuickEditReplacesTheGroupAndRegeneratesTheFormAndABadTextChangesNothing) {
+  open(groupOf(1, "Proxy", {"DIRECT"}));
+  view->applyDefinitionText("name: Renamed\ntype: url-test\nproxies: [DIRECT]\ninterval: 300\n");
+  const ProxyGroup g = view->group();
+  EXPECT_EQ(g.id, 1);
+  EXPECT_EQ(g.name, "Renamed");
+  EXPECT_EQ(g.type, GroupType::URLTest);
+  EXPECT_EQ(g.interval, std::optional<Int>(300));
+  EXPECT_EQ(view->formGeneration(), 1);
+  EXPECT_EQ(view->nameController().text(), "Renamed");
+  const auto& shownOptions = view->options()->shown();
+  EXPECT_NE(std::find(shownOptions.begin(), shownOptions.end(), groups::GroupOption::interval), shownOptions.end());
+
+  EXPECT_ANY_THROW(view->applyDefinitionText("- just\n- a list\n"));
+  EXPECT_EQ(view->group(), g);
+  EXPECT_EQ(view->formGeneration(), 1);
 }
 
 IconSetIcon iconOf(std::string name, std::string url) {
