@@ -267,6 +267,28 @@ TEST_F(GroupEditor, AQuickEditReplacesTheGroupAndRegeneratesTheFormAndABadTextCh
   EXPECT_EQ(view->formGeneration(), 1);
 }
 
+TEST_F(GroupEditor, DeletingAGroupStillNamedAsksWithItsNameAndDeletesOnConfirmation) {
+  // Another group names "Proxy".
+  open(groupOf(1, "Proxy", {"DIRECT"}));
+  waitFor(database->proxyGroupsDao().order(kProfile, "a2", groupOf(5, "User", {"Proxy"})));
+  ASSERT_TRUE(view->deleteRow());
+  dialogs.messageAnswer = true;
+  waitFor(view->handleDelete());
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages[0].body,
+            "Proxy is still named by rules, proxy groups, dialer proxies, DNS or NTP in this profile, which stop "
+            "working once it is deleted. Are you sure you want to delete it?");
+  EXPECT_TRUE(dialogs.messages[0].options.destructive);
+  std::vector<std::string> left;
+  for (int i = 0; i < 300; ++i) {
+    left.clear();
+    for (const auto& g : waitFor(database->proxyGroupsDao().query(kProfile).get())) left.push_back(g.name);
+    if (left.size() == 1) break;
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(left, (std::vector<std::string>{"User"}));
+}
+
 IconSetIcon iconOf(std::string name, std::string url) {
   IconSetIcon i;
   i.name = std::move(name);
