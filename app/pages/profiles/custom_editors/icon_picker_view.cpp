@@ -542,7 +542,8 @@ void IconPickerView::rebuild() {
   IconGrid::Step onDelete = [self](const IconSetIcon& icon) {
     if (self) detach(self->tasks_.start([&] { return self->handleDeleteRecord(icon); }));
   };
-  std::vector<QWidget*> parts;
+  // Below the bar.
+  std::vector<QWidget*> parts{new Gap(std::max(0.0, ui::contentTopPadding(this)))};
   if (!value_.empty())
     parts.push_back(new CurrentIconCard(value_, groups::describeIcon(value_, sets(), localImage), [self] {
       if (self) self->remove();
@@ -583,8 +584,8 @@ void IconPickerView::rebuild() {
   parts.push_back(new Gap(ui::mediaDataOf(this).padding.bottom() + 24));
 
   QWidget* body = nullptr;
-  if (empty && parts.size() <= 1) {
-    delete parts.back();
+  if (empty && parts.size() <= 2) {
+    for (QWidget* w : parts) delete w;
     body = empty;
   } else if (empty) {
     parts.insert(parts.end() - 1, new Padded(empty, QMarginsF(16, 48, 16, 0)));
