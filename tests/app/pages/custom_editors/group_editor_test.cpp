@@ -289,6 +289,29 @@ TEST_F(GroupEditor, DeletingAGroupStillNamedAsksWithItsNameAndDeletesOnConfirmat
   EXPECT_EQ(left, (std::vector<std::string>{"User"}));
 }
 
+TEST_F(GroupEditor, AGroupChangedWhileItsSaveChecksRunIsCheckedAgainAndStoredAsChanged) {
+  ProxyGroup opened = groupOf(1, "Proxy", {"DIRECT"});
+  opened.filter = "(?i)jp";
+  open(opened);
+  core.hold = true;
+  Task<void> saving = view->handleSave();
+  for (int i = 0; i < 100 && core.held.empty(); ++i) QCoreApplication::processEvents();
+  ASSERT_FALSE(core.held.empty()) << "the save asks the core about the filter";
+  edit([](ProxyGroup& g) { g.name = "Renamed"; });
+  // Every check answers "fine" until the save is done.
+  std::size_t answered = 0;
+  for (int i = 0; i < 2000 && !saving.isDone(); ++i) {
+    while (answered < core.held.size()) core.answer(answered++, Json::array());
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  ASSERT_TRUE(saving.isDone());
+  EXPECT_GE(answered, 2u) << "checked again after the change";
+  const auto stored = waitFor(database->proxyGroupsDao().query(kProfile).get());
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].name, "Renamed");
+  EXPECT_TRUE(alerts.empty());
+}
+
 IconSetIcon iconOf(std::string name, std::string url) {
   IconSetIcon i;
   i.name = std::move(name);
