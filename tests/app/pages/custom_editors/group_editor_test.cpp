@@ -25,6 +25,7 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
 #include "app/views/custom_issues.h"
+#include "app/views/forms/form_page.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/recording_dialogs.h"
 
@@ -310,6 +311,23 @@ TEST_F(GroupEditor, AGroupChangedWhileItsSaveChecksRunIsCheckedAgainAndStoredAsC
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0].name, "Renamed");
   EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(GroupEditor, TheNameFieldRefusesACommaAndA65thCharacterAndKeepsSpaces) {
+  open(groupOf(1, "Proxy", {"DIRECT"}));
+  views::FormRowTextField* field = nullptr;
+  for (auto* f : view->findChildren<QWidget*>())
+    if (f->objectName() == "name") field = dynamic_cast<views::FormRowTextField*>(f);
+  ASSERT_TRUE(field);
+  auto typed = [&](const QString& before, const QString& after) {
+    return ui::applyFormatters(field->args().inputFormatters, {before, {}}, {after, {}}).text;
+  };
+  const QString full(64, QLatin1Char('a'));
+  EXPECT_EQ(typed("Pro", "Pro,"), "Pro");
+  EXPECT_EQ(typed(full, full + "b"), full);
+  EXPECT_EQ(typed("Pro", " Pro x "), " Pro x ");
+  view->setName(" Pro x ");
+  EXPECT_EQ(view->group().name, " Pro x ") << "kept as typed";
 }
 
 IconSetIcon iconOf(std::string name, std::string url) {
