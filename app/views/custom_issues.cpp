@@ -180,9 +180,15 @@ void InfoMessageButton::press() {
 }
 
 void InfoMessageButton::rebuild() {
+  // Placing a new button tells the row above, which tells us again: build
+  // only when what the button shows has changed.
+  const ui::ColorSchemePtr scheme = ui::colorScheme(this);
+  Look look{scheme ? std::optional<ui::Color>(scheme->error) : std::nullopt, ui::adaptiveScaleOf(this), textsFor(this).tip()};
+  if (button_ && look == look_) return;
+  look_ = std::move(look);
   if (button_) button_->deleteLater();
   auto* icon = new ui::GlyphIcon(AppGlyphs::infoCircle());
-  if (auto scheme = ui::colorScheme(this)) icon->setColor(scheme->error);
+  if (scheme) icon->setColor(scheme->error);
   QPointer<InfoMessageButton> self(this);
   button_ = new ui::IconButton(icon, {.onPressed =
                                           [self] {

@@ -7,6 +7,7 @@
 #include "app/common/task.h"
 #include "app/l10n/app_localizations.h"
 #include "app/models/custom_profile.h"
+#include "app/ui_toolkit/color.h"
 #include "app/ui_toolkit/view.h"
 
 #include <QString>
@@ -91,9 +92,16 @@ class InfoMessageButton : public ui::View {
 
  private:
   void rebuild();
+  struct Look {
+    std::optional<ui::Color> color;
+    double scale = 1;
+    QString tip;
+    bool operator==(const Look&) const = default;
+  };
   QString message_;
   DialogService* dialogs_;
   ui::IconButton* button_ = nullptr;
+  Look look_;
 };
 
 // The warning button of a proxy, dialer or group row with issues.

@@ -32,6 +32,8 @@ class RecordingDialogs final : public DialogService {
   // Wins over ageSecretKey when set.
   std::function<std::optional<QString>()> ageKeyAnswer;
   std::optional<QString> pickedFile;
+  // What the URL input answers.
+  std::optional<QString> urlAnswer;
   std::optional<std::vector<QString>> qrTexts;
 
   std::vector<Message> messages;
@@ -70,7 +72,7 @@ class RecordingDialogs final : public DialogService {
     return Task<std::optional<QString>>::fromValue(ageKeyAnswer ? ageKeyAnswer() : ageSecretKey);
   }
   Task<std::optional<QString>> showUrlInput(const QString&, const QString&, Accepts) override {
-    return Task<std::optional<QString>>::fromValue(std::nullopt);
+    return Task<std::optional<QString>>::fromValue(urlAnswer);
   }
   Task<std::optional<QString>> pickFile(PickFileOptions) override {
     return Task<std::optional<QString>>::fromValue(pickedFile);

@@ -124,6 +124,25 @@ void seedResources(db::Database& database) {
   }
 }
 
+// The custom profile's editor: two custom proxies (one dialing through the
+// other) that its groups use, and rules naming a library rule set and one
+// the library lacks (its groups, with a provider that is missing, are
+// seeded with the profile's other rules).
+void seedCustomProfile(db::Database& database) {
+  const Json hk = {{"name", "Hong Kong"}, {"type", "socks5"}, {"server", "127.0.0.1"}, {"port", 1080}};
+  const Json jp = {{"name", "Osaka"}, {"type", "http"}, {"server", "127.0.0.1"}, {"port", 1082}};
+  waitFor(database.customProxiesDao().put(CustomProxy::fromDefinition(hk, 301)), kLimit);
+  waitFor(database.customProxiesDao().put(CustomProxy::fromDefinition(jp, 302)), kLimit);
+  waitFor(database.proxyDialersDao().set(3, 302, "Hong Kong"), kLimit);
+  Int ruleId = 321;
+  for (const auto& [text, key] : std::vector<std::pair<const char*, const char*>>{
+           {"RULE-SET,Ads,REJECT", "a21"}, {"RULE-SET,Unknown,Auto", "a22"}}) {
+    Rule r = Rule::parse(text, ruleId++);
+    r.order = key;
+    waitFor(database.rulesDao().putRule(r, 3), kLimit);
+  }
+}
+
 void seed(const Invocation& inv) {
   inv.expectArgs(1, 5, "fixture seed <folder> [--locale L] [--theme light|dark|system]");
   const std::filesystem::path folder = std::filesystem::absolute(inv.args[0]);
@@ -166,6 +185,11 @@ void seed(const Invocation& inv) {
   tls.ports = {"443"};
   profiles[2].overrides.sniffer.sniff.set("HTTP", http);
   profiles[2].overrides.sniffer.sniff.set("TLS", tls);
+  // Its provider options: a health check interval and UDP.
+  ProxyProviderOptions subscriptionOptions;
+  subscriptionOptions.healthCheck.interval = 300;
+  subscriptionOptions.proxyOverride.udp = true;
+  profiles[2].overrides.proxyProviders.set("Subscription", subscriptionOptions);
   {
     db::Database database(waitFor(appPath().databasePath(), kLimit));
     for (const Profile& p : profiles) waitFor(database.profilesDao().put(p), kLimit);
@@ -210,7 +234,7 @@ void seed(const Invocation& inv) {
       main.id = 1;
       main.name = "Proxy";
       main.type = GroupType::Selector;
-      main.proxies = TextList{"Auto", "DIRECT", "Gone"};
+      main.proxies = TextList{"Auto", "Hong Kong", "Osaka", "DIRECT", "Gone"};
       main.use = TextList{"Subscription"};
       main.usePosition = IntMap{{"Subscription", 1}};
       main.filter = "(?i)tokyo";
@@ -222,6 +246,7 @@ void seed(const Invocation& inv) {
       autoGroup.name = "Auto";
       autoGroup.type = GroupType::URLTest;
       autoGroup.includeAllProviders = true;
+      autoGroup.use = TextList{"Missing"};
       autoGroup.interval = 300;
       waitFor(database.proxyGroupsDao().order(3, "a0", main), kLimit);
       waitFor(database.proxyGroupsDao().order(3, "a1", autoGroup), kLimit);
@@ -240,6 +265,7 @@ void seed(const Invocation& inv) {
                           Json{{"name", ""}, {"type", "http"}, {"server", "proxy.example.org"}, {"port", 3128}}})
       proxies.push_back(CustomProxy::fromDefinition(d, proxyId++));
     waitFor(database.batch([&](db::Batch& b) { database.customProxiesDao().putAllWithBatch(b, proxies); }), kLimit);
+    seedCustomProfile(database);
   }
   for (const Profile& p : profiles) {
     const std::filesystem::path file = waitFor(appPath().getProfilePath(std::to_string(p.id)), kLimit);

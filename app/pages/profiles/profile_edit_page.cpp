@@ -509,37 +509,4 @@ QWidget* editProfileView(const views::AppServices& services, const Profile& prof
   return new EditProfileView(services, profile);
 }
 
-// ---- rename ----
-
-Task<void> renameProfile(QWidget* context, views::AppServices services, Profile profile, bool selectAll) {
-  const AppLocalizations& t = editTexts();
-  ui::InputDialogArgs args;
-  args.title = t.rename();
-  args.value = editQs(profile.label);
-  args.labelText = t.name();
-  args.validator = [](const QString& text) -> std::optional<QString> {
-    return validateProfileName(currentAppLocalizations(), text);
-  };
-  args.maxLength = kNameMax;
-  args.keyboardType = ui::KeyboardType::text;
-  args.selectAll = selectAll;
-  args.autovalidateMode = ui::AutovalidateMode::onUserInteraction;
-  QWidget* at = ui::Navigator::root() ? static_cast<QWidget*>(ui::Navigator::root()) : context;
-  auto shown = ui::showFloatingDialogValue(at, [args](QWidget* parent) mutable -> QWidget* {
-    QPointer<QWidget> host(parent);
-    args.onPop = [host](std::optional<QString> result) {
-      if (host) ui::closeDialog(host, result ? QVariant(*result) : QVariant());
-    };
-    return new ui::InputDialog(args, parent);
-  });
-  const QVariant v = co_await shown;
-  if (!v.isValid()) co_return;
-  const std::string label = v.toString().toStdString();
-  if (label == profile.label) co_return;
-  profile.label = label;
-  ProfilesAction& action = services.action(state::profilesActionProvider);
-  auto putting = services.run([&action, profile] { return action.putProfile(profile); });
-  co_await putting;
-}
-
 }  // namespace quorvex::pages

@@ -1,7 +1,7 @@
 // The edit page of a downloaded or file profile: its label, URL, age key,
 // auto update and interval, and its configuration file (edited in the code
 // editor or replaced by another file, validated before it is stored). Also
-// the rename dialog and the label check the custom profile editor shares.
+// the label check.
 #pragma once
 
 #include "app/common/task.h"
@@ -106,8 +106,5 @@ class EditProfileView : public ui::View {
 };
 
 QWidget* editProfileView(const views::AppServices& services, const Profile& profile);
-
-// Asks for a new label and stores it; an unchanged label writes nothing.
-Task<void> renameProfile(QWidget* context, views::AppServices services, Profile profile, bool selectAll = false);
 
 }  // namespace quorvex::pages

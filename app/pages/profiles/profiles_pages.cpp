@@ -8,44 +8,29 @@
 #include "app/providers/actions/setup_action.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
 #include "app/ui_toolkit/sheets/show_sheet.h"
+#include "app/views/custom_profile_entry.h"
+#include "app/views/profile_rename.h"
 #include "app/views/scaffold.h"
 
 #include <QPointer>
 
 namespace quorvex::pages {
 
-namespace {
-
-// A page titled after what it will hold, until that page is built.
-QWidget* placeholderPage(const QString& title) {
-  views::ScaffoldArgs a;
-  a.title = title;
-  a.body = new ui::View();
-  return new views::Scaffold(std::move(a));
-}
-
-}  // namespace
-
 void openProfileEdit(QWidget* context, const views::AppServices& services, const Profile& profile) {
   if (profile.type == ProfileType::custom) {
-    openCustomProfile(context, services, profile.id, false);
+    views::openCustomProfile(context, services, profile.id, false);
     return;
   }
   detach(ui::showExtend(context, [services, profile]() -> QWidget* { return editProfileView(services, profile); }));
 }
 
 void openProfileRename(QWidget* context, const views::AppServices& services, const Profile& profile) {
-  detach(renameProfile(context, services, profile));
+  detach(views::renameProfile(context, services, profile));
 }
 
 void openProfileExtend(QWidget* context, const views::AppServices& services, const Profile& profile) {
   const Int id = profile.id;
   detach(ui::pushPage(context, [services, id]() -> QWidget* { return extendView(services, id); }));
-}
-
-void openCustomProfile(QWidget* context, const views::AppServices&, Int, bool) {
-  const QString title = currentAppLocalizations().customProfile();
-  detach(ui::pushPage(context, [title]() -> QWidget* { return placeholderPage(title); }));
 }
 
 QWidget* makePreviewProfileView(const views::AppServices& services, const Profile& profile) {

@@ -1,6 +1,6 @@
 // Where the profiles page's actions lead: the edit and extend pages, the
-// rename dialog, the runtime preview and the custom profile editor. Pages
-// that are not built yet open a placeholder page titled after the action.
+// rename dialog, the runtime preview and the custom profile editor (which
+// views::openCustomProfile opens).
 #pragma once
 
 #include "app/common/task.h"
@@ -16,7 +16,6 @@ namespace quorvex::pages {
 void openProfileEdit(QWidget* context, const views::AppServices& services, const Profile& profile);
 void openProfileRename(QWidget* context, const views::AppServices& services, const Profile& profile);
 void openProfileExtend(QWidget* context, const views::AppServices& services, const Profile& profile);
-void openCustomProfile(QWidget* context, const views::AppServices& services, Int profileId, bool isNew);
 // The read-only effective configuration of the profile.
 QWidget* makePreviewProfileView(const views::AppServices& services, const Profile& profile);
 Task<QVariant> pushPreviewProfile(QWidget* context, const views::AppServices& services, const Profile& profile);

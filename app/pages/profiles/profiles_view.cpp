@@ -40,6 +40,8 @@
 #include "app/views/app_glyphs.h"
 #include "app/views/forms/form_glyphs.h"
 #include "app/views/null_status_illustration.h"
+#include "app/pages/profiles/custom/custom_profile_view.h"
+#include "app/views/custom_profile_entry.h"
 #include "app/views/route_table.h"
 #include "app/pages/profiles/custom_editors/group_members_page.h"
 
@@ -132,7 +134,7 @@ Task<void> addFromLinks(QWidget* context, views::AppServices services) {
 Task<void> addCustom(QPointer<QWidget> context, views::AppServices services) {
   ProfilesAction& action = services.action(state::profilesActionProvider);
   const Int id = co_await action.addCustomProfile(currentAppLocalizations().unnamed().toStdString());
-  if (context) openCustomProfile(context, services, id, true);
+  if (context) views::openCustomProfile(context, services, id, true);
 }
 
 }  // namespace
@@ -530,6 +532,7 @@ std::optional<Profile> routeProfile(const views::AppServices& services, const st
 }  // namespace
 
 void registerProfilesRoutes() {
+  installCustomProfileEditor();
   views::RouteEntry page;
   page.name = "profiles";
   page.isPage = true;
@@ -559,6 +562,16 @@ void registerProfilesRoutes() {
       });
       return view;
     }
+    if (sub.size() >= 2 && sub[1] == "custom") {
+      // `?new=1`: as the add menu opens it; `providers?edit=NAME`: the options of one provider over the page.
+      const std::optional<Profile> profile = routeProfile(services, sub[0]);
+      if (!profile || profile->type != ProfileType::custom) throw views::RouteError("no such custom profile: " + sub[0]);
+      const std::vector<std::string> rest(sub.begin() + 2, sub.end());
+      if (!rest.empty())
+        if (QWidget* w = customEditorRoute(services, profile->id, rest, args)) return w;
+      return customProfileRoutePage(services, profile->id, rest, args.value("edit"),
+                                    args.value("new") == std::optional<std::string>("1"));
+    }
     if (sub.size() == 2 && (sub[1] == "edit" || sub[1] == "extend")) {
       const std::optional<Profile> profile = routeProfile(services, sub[0]);
       if (!profile) throw views::RouteError("no such profile: " + sub[0]);
@@ -580,11 +593,6 @@ void registerProfilesRoutes() {
                                                 QString::fromStdString(p.realLabel())));
       });
       return view;
-    }
-    if (sub.size() >= 3 && sub[1] == "custom") {
-      const std::optional<Profile> profile = routeProfile(services, sub[0]);
-      if (!profile || profile->type != ProfileType::custom) throw views::RouteError("no such custom profile: " + sub[0]);
-      if (QWidget* w = customEditorRoute(services, profile->id, {sub.begin() + 2, sub.end()}, args)) return w;
     }
     throw views::RouteError("unknown profiles page");
   };

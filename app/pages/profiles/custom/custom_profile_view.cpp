@@ -1,0 +1,744 @@
+#include "app/pages/profiles/custom/custom_profile_view.h"
+
+#include "app/common/app_exception.h"
+#include "app/features/import/custom_import.h"
+#include "app/l10n/app_localizations.h"
+#include "app/manager/file_picker.h"
+#include "app/net/request.h"
+#include "app/pages/profiles/custom/custom_glyphs.h"
+#include "app/pages/profiles/custom_editors/custom_rules_view.h"
+#include "app/pages/profiles/custom/custom_providers_view.h"
+#include "app/pages/profiles/custom/proxy_dialers_view.h"
+#include "app/pages/profiles/custom/proxy_groups_section.h"
+#include "app/pages/settings/dns_view.h"
+#include "app/pages/settings/ntp_view.h"
+#include "app/pages/settings/sniffer_view.h"
+#include "app/pages/settings/tun_view.h"
+#include "app/providers/actions/custom_import_action.h"
+#include "app/providers/actions/profiles_action.h"
+#include "app/providers/actions/setup_action.h"
+#include "app/providers/state/custom_profile_cells.h"
+#include "app/providers/state/custom_profile_issues_state.h"
+#include "app/providers/state/custom_proxies.h"
+#include "app/providers/state/profiles.h"
+#include "app/providers/state/proxy_groups.h"
+#include "app/providers/state/rule_lists.h"
+#include "app/ui_toolkit/buttons/styled_button.h"
+#include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/expand/null_status.h"
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/glyphs/glyph_icon.h"
+#include "app/ui_toolkit/layout/measure.h"
+#include "app/ui_toolkit/navigator/deferred_push.h"
+#include "app/ui_toolkit/navigator/navigator.h"
+#include "app/ui_toolkit/navigator/page_routes.h"
+#include "app/ui_toolkit/navigator/pop_scope.h"
+#include "app/ui_toolkit/popups/popup_anchor.h"
+#include "app/ui_toolkit/popups/popup_menu.h"
+#include "app/ui_toolkit/rows/decoration_list_item.h"
+#include "app/ui_toolkit/rows/list_sections.h"
+#include "app/ui_toolkit/sheets/paged_sheet.h"
+#include "app/ui_toolkit/sheets/sheet_parts.h"
+#include "app/ui_toolkit/sheets/show_sheet.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/typography.h"
+#include "app/views/custom_profile_entry.h"
+#include "app/views/error_banner.h"
+#include "app/views/forms/nested_form_sheet.h"
+#include "app/views/forms/page_column.h"
+#include "app/views/list_item.h"
+#include "app/views/null_status_illustration.h"
+#include "app/views/profile_rename.h"
+#include "app/views/record_views.h"
+#include "app/views/route_table.h"
+#include "app/views/scaffold.h"
+
+#include <QCoreApplication>
+#include <QResizeEvent>
+#include <QTimer>
+
+namespace quorvex::pages {
+
+namespace {
+
+const AppLocalizations& customTexts() { return currentAppLocalizations(); }
+
+QString customQs(const std::string& s) { return QString::fromStdString(s); }
+
+std::optional<Profile> profileIn(const state::ProfileList& list, Int id) {
+  if (list)
+    for (const Profile& p : *list)
+      if (p.id == id) return p;
+  return std::nullopt;
+}
+
+// The text and chevron at a row's end, 4 px apart.
+class TrailingWithChevron : public ui::View {
+ public:
+  explicit TrailingWithChevron(QWidget* text) : text_(text), chevron_(new ui::DisclosureIndicator()) {
+    text_->setParent(this);
+    chevron_->setParent(this);
+  }
+  QSizeF measure(const ui::BoxConstraints& constraints) const override {
+    const ui::BoxConstraints c = constraints.sane();
+    const QSizeF chevron = ui::measureWidget(chevron_, ui::BoxConstraints());
+    const double room = c.hasBoundedWidth() ? std::max(0.0, c.maxWidth - chevron.width() - kGap) : 1e6;
+    const QSizeF text = ui::measureWidget(text_, ui::BoxConstraints(0, room, 0, c.maxHeight));
+    return c.constrain(QSizeF(text.width() + kGap + chevron.width(), std::max(text.height(), chevron.height())));
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    View::resizeEvent(event);
+    const QSizeF chevron = ui::measureWidget(chevron_, ui::BoxConstraints());
+    const double textWidth = std::max(0.0, width() - chevron.width() - kGap);
+    const QSizeF text = ui::measureWidget(text_, ui::BoxConstraints(0, textWidth, 0, height()));
+    text_->setGeometry(QRectF(0, (height() - text.height()) / 2, textWidth, text.height()).toAlignedRect());
+    chevron_->setGeometry(
+        QRectF(width() - chevron.width(), (height() - chevron.height()) / 2, chevron.width(), chevron.height()).toAlignedRect());
+  }
+
+ private:
+  static constexpr double kGap = 4;
+  QWidget* text_;
+  QWidget* chevron_;
+};
+
+enum class TrailingTone { plain, error, enabled };
+
+// A short status in the row's trailing style, or in its own colour.
+QWidget* trailingText(const QString& text, TrailingTone tone) {
+  return new views::RecordLineText(
+      text,
+      [tone](QWidget* c) {
+        ui::TextStyle st = ui::textStyleOf(c, ui::AppTextStyle::body);
+        const ui::ColorSchemePtr s = ui::colorScheme(c);
+        if (s) st.color = tone == TrailingTone::error ? s->error : tone == TrailingTone::enabled ? s->tertiary : s->onSurfaceVariant;
+        return st;
+      },
+      Qt::AlignRight);
+}
+
+TrailingTone statusTone(bool enabled, bool hasIssues) {
+  if (hasIssues) return TrailingTone::error;
+  return enabled ? TrailingTone::enabled : TrailingTone::plain;
+}
+
+views::ListItem* sectionRow(const ui::GlyphPtr& glyph, const QString& title, QWidget* trailing,
+                            std::function<void()> onTap) {
+  return new views::ListItem({.title = new ui::StyledText(title, std::nullopt, 1),
+                              .leading = new ui::GlyphIcon(glyph),
+                              .trailing = new TrailingWithChevron(trailing)},
+                             std::move(onTap), views::ListItemLayout{.insets = QMarginsF(16, 0, 16, 0)});
+}
+
+// A page another issue builds, titled after what it will hold.
+QWidget* placeholderPage(const QString& title) {
+  views::ScaffoldArgs a;
+  a.title = title;
+  a.body = new ui::View();
+  return new views::Scaffold(std::move(a));
+}
+
+// What a body that inflates past the import's cap fails with.
+MessageException tooLargeImport() {
+  const std::string limit = "The file is larger than " + std::to_string(CustomImportCaps::maxBytes / (1024 * 1024)) + " MB";
+  return MessageException(customImportMessage(CustomImportException(CustomImportIssue::unreadable, {}, limit)));
+}
+
+}  // namespace
+
+Task<QVariant> pushCustomPage(QWidget* context, std::function<QWidget*()> builder) {
+  if (ui::isSheetPage(context)) return ui::showInSheet(context, std::move(builder));
+  return ui::pushPage(context, std::move(builder));
+}
+
+// ---- overview ----
+
+CustomProfileOverview::CustomProfileOverview(views::AppServices services, Int profileId, QWidget* parent)
+    : View(parent), services_(services), profileId_(profileId), bindings_(services.cells) {
+  banner_ = new views::ErrorBanner(std::nullopt, this);
+  banner_->show();
+  QPointer<CustomProfileOverview> self(this);
+  // The bindings fire as they are made; one build after them does.
+  auto changed = [self](const auto&) {
+    if (self && self->bound_) self->rebuild();
+  };
+  const Int id = profileId_;
+  bindings_.watchField(
+      state::profilesProvider,
+      [id](const state::ProfileList& l) {
+        const std::optional<Profile> p = profileIn(l, id);
+        return custom_profiles::sectionStatusOf(p ? p->overrides : ProfileOverrides{});
+      },
+      changed);
+  bindings_.watchField(
+      state::customProfileDataProvider(id),
+      [](const std::optional<CustomProfileData>& d) { return custom_profiles::dialerCountOf(d ? &*d : nullptr); }, changed);
+  bindings_.watchField(
+      state::customProfileIssuesProvider(id),
+      [](const CustomProfileIssues& i) { return custom_profiles::issueCountsOf(i); }, changed);
+  bindings_.watchField(
+      state::profileRulesProvider(id),
+      [](const auto& v) -> std::optional<Int> {
+        if (!v.data) return std::nullopt;
+        return static_cast<Int>(v.data->size());
+      },
+      changed);
+  bindings_.watch(state::customReferencedProvidersProvider(id), changed);
+  // Kept computed for the pages the rows open.
+  bindings_.watch(state::customProfileDataProvider(id), changed);
+  bound_ = true;
+  rebuild();
+}
+
+CustomProfileOverview::~CustomProfileOverview() { bindings_.clear(); }
+
+std::optional<QString> CustomProfileOverview::bannerText() const { return banner_->message(); }
+
+void CustomProfileOverview::openRow(int index) {
+  if (index >= 0 && static_cast<std::size_t>(index) < opens_.size()) opens_[static_cast<std::size_t>(index)]();
+}
+
+void CustomProfileOverview::rebuild() {
+  const AppLocalizations& t = customTexts();
+  state::Container& cells = services_.cells;
+  const Int id = profileId_;
+  const std::optional<Profile> profile = profileIn(cells.read(state::profilesProvider), id);
+  const custom_profiles::SectionStatus status =
+      custom_profiles::sectionStatusOf(profile ? profile->overrides : ProfileOverrides{});
+  const std::optional<CustomProfileData>& data = cells.read(state::customProfileDataProvider(id));
+  const CustomProfileData* d = data ? &*data : nullptr;
+  const custom_profiles::IssueCounts issues = custom_profiles::issueCountsOf(cells.read(state::customProfileIssuesProvider(id)));
+  const auto& rules = cells.read(state::profileRulesProvider(id));
+  const state::ReferencedProviders& refs = cells.read(state::customReferencedProvidersProvider(id));
+  const Int dialers = custom_profiles::dialerCountOf(d);
+  const Int missing = custom_profiles::missingProvidersOf(refs, d);
+  const Int inEffect = custom_profiles::sectionsInEffectOf(status, dialers);
+
+  banner_->setMessage(issues.total() > 0 ? std::optional(t.customIssuesSummary(issues.total())) : std::nullopt);
+
+  const std::optional<Int> ruleCount = rules.data ? std::optional<Int>(static_cast<Int>(rules.data->size())) : std::nullopt;
+  const Int providerCount = static_cast<Int>(refs.proxy.size() + refs.rule.size());
+  texts_ = {custom_profiles::countText(ruleCount, issues.rules), custom_profiles::countText(providerCount, missing),
+            custom_profiles::enabledText(t, status.dns), custom_profiles::moreText(t, inEffect)};
+  const views::AppServices services = services_;
+  QPointer<CustomProfileOverview> self(this);
+  auto opener = [self](std::function<QWidget*()> page) {
+    return [self, page] {
+      if (self) detach(pushCustomPage(self, page));
+    };
+  };
+  opens_ = {opener([services, id]() -> QWidget* { return new CustomRulesView(services, id); }),
+            opener([services, id]() -> QWidget* { return customProvidersView(services, id); }),
+            opener([services, id] { return profileDnsView(services, id); }),
+            opener([services, id]() -> QWidget* { return new CustomMoreSectionsView(services, id); })};
+  std::vector<QWidget*> rows;
+  rows.push_back(sectionRow(CustomGlyphs::list(), t.rule(),
+                            trailingText(texts_[0], issues.rules > 0 ? TrailingTone::error : TrailingTone::plain), opens_[0]));
+  rows.push_back(sectionRow(CustomGlyphs::archive(), t.providers(),
+                            trailingText(texts_[1], missing > 0 ? TrailingTone::error : TrailingTone::plain), opens_[1]));
+  rows.push_back(sectionRow(CustomGlyphs::serverRack(), QStringLiteral("DNS"),
+                            trailingText(texts_[2], statusTone(status.dns, issues.dns > 0)), opens_[2]));
+  rows.push_back(sectionRow(CustomGlyphs::sliders(), t.more(),
+                            trailingText(texts_[3], statusTone(inEffect > 0, issues.dialers + issues.ntp > 0)), opens_[3]));
+  if (section_) section_->deleteLater();
+  section_ = ui::generateSection(std::move(rows));
+  section_->setParent(this);
+  section_->show();
+  updateGeometry();
+  place();
+}
+
+QSizeF CustomProfileOverview::measure(const ui::BoxConstraints& constraints) const {
+  const ui::BoxConstraints c = constraints.sane();
+  const double w = c.hasBoundedWidth() ? c.maxWidth : 400;
+  const QSizeF b = ui::measureWidget(banner_, ui::BoxConstraints(w, w, 0, 1e6));
+  const QSizeF s = section_ ? ui::measureWidget(section_, ui::BoxConstraints(w, w, 0, 1e6)) : QSizeF();
+  return c.constrain(QSizeF(w, b.height() + s.height()));
+}
+
+void CustomProfileOverview::resizeEvent(QResizeEvent* event) {
+  View::resizeEvent(event);
+  place();
+}
+
+bool CustomProfileOverview::event(QEvent* event) {
+  // The banner grows and shrinks over time: our height follows it.
+  if (event->type() == QEvent::LayoutRequest) {
+    updateGeometry();
+    place();
+  }
+  return View::event(event);
+}
+
+void CustomProfileOverview::place() {
+  if (width() <= 0) return;
+  const double w = width();
+  const QSizeF b = ui::measureWidget(banner_, ui::BoxConstraints(w, w, 0, 1e6));
+  banner_->setGeometry(QRectF(0, 0, w, b.height()).toAlignedRect());
+  if (section_) {
+    const QSizeF s = ui::measureWidget(section_, ui::BoxConstraints(w, w, 0, 1e6));
+    section_->setGeometry(QRectF(0, b.height(), w, s.height()).toAlignedRect());
+  }
+}
+
+// ---- More ----
+
+CustomMoreSectionsView::CustomMoreSectionsView(views::AppServices services, Int profileId, QWidget* parent)
+    : View(parent), services_(services), profileId_(profileId), bindings_(services.cells) {
+  views::ProfileIdProvider::place(this, profileId_);
+  views::ScaffoldArgs a;
+  a.title = customTexts().more();
+  a.body = new ui::View();
+  scaffold_ = new views::Scaffold(std::move(a), this);
+  scaffold_->show();
+  setFocusProxy(scaffold_);
+  QPointer<CustomMoreSectionsView> self(this);
+  auto changed = [self](const auto&) {
+    if (self && self->bound_) self->rebuild();
+  };
+  const Int id = profileId_;
+  bindings_.watchField(
+      state::profilesProvider,
+      [id](const state::ProfileList& l) {
+        const std::optional<Profile> p = profileIn(l, id);
+        return custom_profiles::sectionStatusOf(p ? p->overrides : ProfileOverrides{});
+      },
+      changed);
+  bindings_.watchField(
+      state::customProfileDataProvider(id),
+      [](const std::optional<CustomProfileData>& d) { return custom_profiles::dialerCountOf(d ? &*d : nullptr); }, changed);
+  bindings_.watchField(
+      state::customProfileIssuesProvider(id),
+      [](const CustomProfileIssues& i) { return custom_profiles::issueCountsOf(i); }, changed);
+  bound_ = true;
+  rebuild();
+}
+
+CustomMoreSectionsView::~CustomMoreSectionsView() { bindings_.clear(); }
+
+void CustomMoreSectionsView::rebuild() {
+  const AppLocalizations& t = customTexts();
+  state::Container& cells = services_.cells;
+  const Int id = profileId_;
+  const std::optional<Profile> profile = profileIn(cells.read(state::profilesProvider), id);
+  const custom_profiles::SectionStatus status =
+      custom_profiles::sectionStatusOf(profile ? profile->overrides : ProfileOverrides{});
+  const std::optional<CustomProfileData>& data = cells.read(state::customProfileDataProvider(id));
+  const Int dialers = custom_profiles::dialerCountOf(data ? &*data : nullptr);
+  const custom_profiles::IssueCounts issues = custom_profiles::issueCountsOf(cells.read(state::customProfileIssuesProvider(id)));
+  texts_ = {custom_profiles::dialerCountText(t, dialers), custom_profiles::enabledText(t, status.ntp),
+            custom_profiles::enabledText(t, status.sniffer), custom_profiles::tunText(t, status.tunSettings)};
+  const views::AppServices services = services_;
+  QPointer<CustomMoreSectionsView> self(this);
+  auto opener = [self](std::function<QWidget*()> page) {
+    return [self, page] {
+      if (self) detach(pushCustomPage(self, page));
+    };
+  };
+  std::vector<QWidget*> rows;
+  rows.push_back(sectionRow(CustomGlyphs::chainLink(), t.dialerProxy(),
+                            trailingText(texts_[0], issues.dialers > 0 ? TrailingTone::error : TrailingTone::plain),
+                            opener([services, id]() -> QWidget* { return customProxyDialersView(services, id); })));
+  rows.push_back(sectionRow(CustomGlyphs::clock(), QStringLiteral("NTP"),
+                            trailingText(texts_[1], issues.ntp > 0 ? TrailingTone::error : TrailingTone::plain),
+                            opener([services, id] { return ntpView(services, id); })));
+  rows.push_back(sectionRow(CustomGlyphs::eye(), t.sniffer(), trailingText(texts_[2], TrailingTone::plain),
+                            opener([services, id] { return snifferView(services, id); })));
+  rows.push_back(sectionRow(CustomGlyphs::shield(), t.tun(), trailingText(texts_[3], TrailingTone::plain),
+                            opener([services, id] { return tunView(services, id); })));
+  views::ScaffoldArgs a = scaffold_->args();
+  a.body = new views::PageColumn({ui::generateSection(std::move(rows))});
+  scaffold_->setArgs(std::move(a));
+}
+
+QSizeF CustomMoreSectionsView::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(scaffold_, c); }
+
+void CustomMoreSectionsView::resizeEvent(QResizeEvent* event) {
+  View::resizeEvent(event);
+  scaffold_->setGeometry(rect());
+}
+
+// ---- the editor ----
+
+CustomProfileView::CustomProfileView(views::AppServices services, Int profileId, bool isNew, QWidget* parent)
+    : View(parent), services_(services), profileId_(profileId), isNew_(isNew), bindings_(services.cells) {
+  views::ProfileIdProvider::place(this, profileId_);
+  initialProfile_ = profileIn(services_.cells.read(state::profilesProvider), profileId_);
+  hold_ = new ui::ArrivalHold(this, false);
+  overview_ = new CustomProfileOverview(services_, profileId_);
+  groups_ = new CustomProxyGroupsSection(services_, profileId_, overview_);
+  ui::NullStatusSwitcher::Parts parts;
+  parts.content = groups_;
+  parts.loading = new ui::NullStatus(views::illustrationOf(views::NullStatusIllustration::profile));
+  parts.deferLoading = true;
+  switcher_ = new ui::NullStatusSwitcher(parts, true, false, false);
+  views::ScaffoldArgs a;
+  a.body = switcher_;
+  scaffold_ = new views::Scaffold(std::move(a), this);
+  scaffold_->show();
+  setFocusProxy(scaffold_);
+
+  QPointer<CustomProfileView> self(this);
+  const Int id = profileId_;
+  bindings_.watchField(
+      state::profilesProvider,
+      [id](const state::ProfileList& l) -> std::optional<std::string> {
+        const std::optional<Profile> p = profileIn(l, id);
+        if (!p) return std::nullopt;
+        return p->realLabel();
+      },
+      [self](const auto&) {
+        if (self && self->bound_) self->rebuildBar();
+      });
+  auto changed = [self](const auto&) {
+    if (self && self->bound_) self->refresh();
+  };
+  bindings_.watchField(
+      state::customProfileDataProvider(id), [](const std::optional<CustomProfileData>& d) { return d.has_value(); },
+      changed);
+  bindings_.watchField(
+      state::profileRulesProvider(id), [](const auto& v) { return v.data != nullptr; }, changed);
+  // Loaded for the leave checks, read when needed.
+  bindings_.watch(state::proxyGroupsProvider(id), [](const auto&) {});
+  bindings_.watch(state::proxyDialersProvider(id), [](const auto&) {});
+
+  if (isNew_) {
+    new ui::PopGuard(
+        this,
+        [self](QWidget*) -> Task<bool> {
+          if (!self) return Task<bool>::fromValue(true);
+          return self->nameBeforeLeaving();
+        },
+        [self]() -> Task<void> {
+          if (!self) return Task<void>::done();
+          return self->discardIfUntouched();
+        });
+  }
+  bound_ = true;
+  refresh();
+}
+
+CustomProfileView::~CustomProfileView() {
+  deactivate();
+  bindings_.clear();
+  const Int id = profileId_;
+  if (discardOnDispose_) {
+    // Later, not awaited: the page is gone by then.
+    ProfilesAction* action = &services_.action(state::profilesActionProvider);
+    QTimer::singleShot(0, QCoreApplication::instance(), [action, id] { detach(action->deleteProfile(id)); });
+  } else if (!discarded_ && changedOnLeave_) {
+    ProfilesAction* action = &services_.action(state::profilesActionProvider);
+    SetupAction* setup = services_.cells.read(state::setupActionProvider);
+    QTimer::singleShot(0, QCoreApplication::instance(), [action, setup, id] {
+      action->touchProfile(id);
+      if (setup) setup->autoApplyProfile();
+    });
+  }
+}
+
+std::optional<Profile> CustomProfileView::profileNow() const {
+  return profileIn(services_.cells.read(state::profilesProvider), profileId_);
+}
+
+custom_profiles::EditorInputs CustomProfileView::inputs() const {
+  custom_profiles::EditorInputs in;
+  in.profile = profileNow();
+  in.data = services_.cells.read(state::customProfileDataProvider(profileId_));
+  const auto& rules = services_.cells.read(state::profileRulesProvider(profileId_));
+  if (rules.data) in.rules = *rules.data;
+  return in;
+}
+
+bool CustomProfileView::isUntouched() const {
+  const std::optional<Profile> p = profileNow();
+  custom_profiles::TouchState s;
+  s.ready = ready_;
+  s.importing = importing_;
+  s.profile = p ? &*p : nullptr;
+  s.initialLabel = initialProfile_ ? initialProfile_->label : std::string();
+  const auto& groups = services_.cells.read(state::proxyGroupsProvider(profileId_));
+  if (groups.data) s.groupCount = groups.data->size();
+  const auto& rules = services_.cells.read(state::profileRulesProvider(profileId_));
+  if (rules.data) s.ruleCount = rules.data->size();
+  return custom_profiles::isUntouched(s);
+}
+
+bool CustomProfileView::isEmpty() const {
+  const std::optional<Profile> p = profileNow();
+  custom_profiles::EmptyState s;
+  s.profile = p ? &*p : nullptr;
+  const auto& groups = services_.cells.read(state::proxyGroupsProvider(profileId_));
+  if (groups.data) s.groupCount = groups.data->size();
+  const auto& rules = services_.cells.read(state::profileRulesProvider(profileId_));
+  if (rules.data) s.ruleCount = rules.data->size();
+  const auto& dialers = services_.cells.read(state::proxyDialersProvider(profileId_));
+  if (dialers.data) s.dialerCount = dialers.data->size();
+  return custom_profiles::isEmpty(s);
+}
+
+bool CustomProfileView::needsNameBeforeLeaving() const {
+  const std::optional<Profile> p = profileNow();
+  return p && initialProfile_ && p->label == initialProfile_->label && !isUntouched();
+}
+
+Task<bool> CustomProfileView::nameBeforeLeaving() {
+  if (!needsNameBeforeLeaving()) co_return true;
+  const Profile p = *profileNow();
+  auto renaming = views::renameProfile(this, services_, p, true);
+  co_await renaming;
+  co_return true;
+}
+
+Task<void> CustomProfileView::discardIfUntouched() {
+  if (!isNew_ || discarded_ || !isUntouched()) co_return;
+  discarded_ = true;
+  ProfilesAction& action = services_.action(state::profilesActionProvider);
+  auto deleting = services_.run([&action, id = profileId_] { return action.deleteProfile(id); });
+  co_await deleting;
+}
+
+void CustomProfileView::deactivate() {
+  if (deactivated_) return;
+  deactivated_ = true;
+  discardOnDispose_ = isNew_ && !discarded_ && isUntouched();
+  changedOnLeave_ = openedInputs_ && !(*openedInputs_ == inputs());
+}
+
+void CustomProfileView::hideEvent(QHideEvent* event) { View::hideEvent(event); }
+
+void CustomProfileView::refresh() {
+  if (!ready_) {
+    const bool hasData = services_.cells.read(state::customProfileDataProvider(profileId_)).has_value();
+    const bool rulesLoaded = hasData && services_.cells.read(state::profileRulesProvider(profileId_)).data != nullptr;
+    if (hasData && rulesLoaded) ready_ = true;
+  }
+  if (ready_) {
+    if (!openedInputs_) openedInputs_ = inputs();
+    showGroupsNextFrame();
+  }
+  switcher_->update(!ready_, false, false);
+  rebuildBar();
+}
+
+void CustomProfileView::showGroupsNextFrame() {
+  if (groupsScheduled_) return;
+  groupsScheduled_ = true;
+  QPointer<CustomProfileView> self(this);
+  ui::FrameScheduler::instance().addPostFrameCallback(
+      [self](ui::Duration) {
+        if (!self) return;
+        self->groupsShown_ = true;
+        self->groups_->setShown(true);
+        self->hold_->setReady(true);
+      },
+      this);
+}
+
+void CustomProfileView::rebuildBar() {
+  const AppLocalizations& t = customTexts();
+  const std::optional<Profile> p = profileNow();
+  const QString title = p ? customQs(p->realLabel()) : initialProfile_ ? customQs(initialProfile_->realLabel()) : QString();
+  views::ScaffoldArgs a = scaffold_->args();
+  a.body = nullptr;
+  a.title = title;
+  a.isLoading = importing_;
+  QPointer<CustomProfileView> self(this);
+  a.titleMenuItems = {ui::PopupMenuItem{.label = t.rename(),
+                                        .action =
+                                            [self] {
+                                              if (self) self->rename();
+                                            }},
+                      ui::PopupMenuItem{.label = t.runtimeConfig(), .action = [self] {
+                                          if (self) self->preview();
+                                        }}};
+  const bool enabled = ready_ && !importing_;
+  const QString label = t.import_();
+  const std::vector<ui::PopupMenuItem> items{
+      ui::PopupMenuItem{.label = t.importUrl(),
+                        .glyph = CustomGlyphs::chainLink(),
+                        .action =
+                            [self] {
+                              if (self) self->importFromUrl();
+                            }},
+      ui::PopupMenuItem{.label = t.importFile(), .glyph = CustomGlyphs::importArrow(), .action = [self] {
+                          if (self) self->importFromFile();
+                        }}};
+  a.trailing = {[enabled, label, items]() -> QWidget* {
+    return new ui::PopupAnchor(
+        [enabled, label](std::function<void()> open) -> QWidget* {
+          return new ui::FilledButton(new ui::StyledText(label, std::nullopt, 1), nullptr,
+                                      enabled ? std::move(open) : std::function<void()>());
+        },
+        [items](QWidget*) -> QWidget* { return new ui::PopupMenu(items); }, ui::PopupPlacement::overAnchorEnd);
+  }};
+  // Only the bar changes: the body stays.
+  a.body = scaffold_->body();
+  scaffold_->setArgs(std::move(a));
+}
+
+void CustomProfileView::rename() {
+  const std::optional<Profile> p = profileNow();
+  if (!p) return;
+  detach(views::renameProfile(this, services_, *p));
+}
+
+void CustomProfileView::preview() {
+  const std::optional<Profile> p = profileNow();
+  if (!p) return;
+  const views::AppServices services = services_;
+  const std::string route = "profiles/" + std::to_string(p->id) + "/preview";
+  detach(pushCustomPage(this, [services, route]() -> QWidget* {
+    if (auto resolved = views::routeTable().resolve(route); resolved && resolved->entry && resolved->entry->builder)
+      return resolved->entry->builder(services, resolved->args);
+    return placeholderPage(customTexts().runtimeConfig());
+  }));
+}
+
+void CustomProfileView::importFromFile() {
+  if (!ready_ || importing_) return;
+  QPointer<CustomProfileView> self(this);
+  detach(tasks_.start([self]() -> Task<void> {
+    return [](QPointer<CustomProfileView> view) -> Task<void> {
+      DialogService* dialogs = view->services_.dialogs();
+      if (!dialogs) co_return;
+      auto picking = view->services_.run([dialogs] { return dialogs->pickFile(); });
+      const std::optional<std::optional<QString>> path = co_await picking;
+      if (!view || !path || !*path) co_return;
+      const PickedFile file{QString(), **path};
+      auto importing = view->importWith([file] { return readBytes(file); });
+      co_await importing;
+    }(self);
+  }));
+}
+
+void CustomProfileView::importFromUrl() {
+  if (!ready_ || importing_) return;
+  QPointer<CustomProfileView> self(this);
+  detach(tasks_.start([self]() -> Task<void> {
+    return [](QPointer<CustomProfileView> view) -> Task<void> {
+      DialogService* dialogs = view->services_.dialogs();
+      if (!dialogs) co_return;
+      auto asking = dialogs->showUrlInput(customTexts().importUrl());
+      const std::optional<QString> url = co_await asking;
+      if (!view || !url || url->isEmpty()) co_return;
+      const std::string link = url->toStdString();
+      auto importing = view->importWith([link]() -> Task<std::string> {
+        return [](std::string u) -> Task<std::string> {
+          auto fetching = request().getFileResponseForUrl(u);
+          const HttpResponse response = co_await fetching;
+          const QByteArray body = response.body.value_or(QByteArray());
+          if (body.size() > static_cast<qsizetype>(CustomImportCaps::maxBytes)) throw tooLargeImport();
+          QByteArray inflated;
+          try {
+            // Inflated only up to what an import may hold.
+            inflated = decompressUnlabeled(body, CustomImportCaps::maxBytes);
+          } catch (const DecompressLimitError&) {
+            throw tooLargeImport();
+          }
+          co_return inflated.toStdString();
+        }(link);
+      });
+      co_await importing;
+    }(self);
+  }));
+}
+
+Task<void> CustomProfileView::importWith(std::function<Task<std::string>()> reader) {
+  importing_ = true;
+  rebuildBar();
+  struct Reset {
+    CustomProfileView* view;
+    ~Reset() {
+      view->importing_ = false;
+      view->rebuildBar();
+    }
+  } reset{this};
+  const AppLocalizations& t = customTexts();
+  ProfilesAction& action = services_.action(state::profilesActionProvider);
+  SafeRunOptions o;
+  o.silence = false;
+  o.title = t.import_().toStdString();
+  const Int id = profileId_;
+  auto reading = services_.run(
+      [reader, &action, id]() -> Task<CustomProfileImport> {
+        return [](std::function<Task<std::string>()> r, ProfilesAction* a, Int profileId) -> Task<CustomProfileImport> {
+          auto fetching = r();
+          std::string bytes = co_await fetching;
+          auto parsing = a->readCustomImport(profileId, std::move(bytes));
+          co_return co_await parsing;
+        }(reader, &action, id);
+      },
+      o);
+  std::optional<CustomProfileImport> parsed = co_await reading;
+  if (!parsed) co_return;
+  if (!isEmpty()) {
+    DialogService* dialogs = services_.dialogs();
+    if (!dialogs) co_return;
+    MessageOptions m;
+    m.title = t.tip();
+    m.destructive = true;
+    m.confirmText = t.replace();
+    auto asking = dialogs->showMessage(t.importConfigReplaceTip(), m);
+    const std::optional<bool> answer = co_await asking;
+    if (answer != true) co_return;
+  }
+  const Int dropped = parsed->droppedSubRules;
+  auto storing = services_.run([&action, id, record = std::move(*parsed)]() mutable {
+    return action.importCustomProfile(id, std::move(record));
+  }, o);
+  co_await storing;
+  if (const std::optional<QString> note = custom_profiles::importNote(t, dropped)) {
+    if (DialogService* dialogs = services_.dialogs()) {
+      AlertOptions a;
+      a.title = t.import_();
+      auto alerting = dialogs->showAlert(*note, a);
+      co_await alerting;
+    }
+  }
+}
+
+QSizeF CustomProfileView::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(scaffold_, c); }
+
+void CustomProfileView::resizeEvent(QResizeEvent* event) {
+  View::resizeEvent(event);
+  scaffold_->setGeometry(rect());
+  hold_->setGeometry(0, 0, 0, 0);
+}
+
+// ---- ways in ----
+
+void openCustomProfileInSheet(QWidget* context, const views::AppServices& services, Int profileId) {
+  const views::AppServices s = services;
+  detach(ui::showSnapSheet(context, [s, profileId]() -> QWidget* {
+    return new ui::NestedPagedSheet([s, profileId]() -> QWidget* { return new CustomProfileView(s, profileId, false); });
+  }));
+}
+
+void installCustomProfileEditor() {
+  views::CustomProfileOpeners o;
+  o.page = [](QWidget* context, const views::AppServices& services, std::int64_t id, bool isNew) {
+    const views::AppServices s = services;
+    detach(ui::pushPage(context, [s, id, isNew]() -> QWidget* { return new CustomProfileView(s, id, isNew); }));
+  };
+  o.sheet = [](QWidget* context, const views::AppServices& services, std::int64_t id) {
+    openCustomProfileInSheet(context, services, id);
+  };
+  views::setCustomProfileOpeners(std::move(o));
+}
+
+QWidget* customProfileRoutePage(const views::AppServices& services, Int profileId, const std::vector<std::string>& sub,
+                                const std::optional<std::string>& edit, bool isNew) {
+  if (sub.empty()) return new CustomProfileView(services, profileId, isNew);
+  if (sub.size() == 1 && sub[0] == "more") return new CustomMoreSectionsView(services, profileId);
+  if (sub.size() == 1 && sub[0] == "dialers") return customProxyDialersView(services, profileId);
+  if (sub.size() == 1 && sub[0] == "providers") {
+    QWidget* page = customProvidersView(services, profileId);
+    if (edit) openProviderOptionsLater(page, *edit);
+    return page;
+  }
+  throw views::RouteError("unknown custom profile page (more, dialers, providers or rules)");
+}
+
+}  // namespace quorvex::pages
