@@ -86,6 +86,11 @@ class PinnedColumn : public ui::View {
     View::resizeEvent(event);
     place();
   }
+  // The banner grows and shrinks as its text changes.
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest) place();
+    return View::event(event);
+  }
 
  private:
   QWidget* top_;
