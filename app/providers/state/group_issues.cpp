@@ -234,6 +234,8 @@ void ProxyGroupIssueCheck::check(const CustomProfileData& data, const ProxyGroup
   impl_->onResult(proxyGroupIssues(group, data));
 }
 
+void ProxyGroupIssueCheck::cancel() { impl_->check.cancel(); }
+
 bool ProxyGroupIssueCheck::isComputing() const { return impl_->check.isDraining(); }
 
 Task<IssueList> ProxyGroupIssueCheck::checkOnce(const CustomProfileData& data, const ProxyGroup& group) {

@@ -53,6 +53,8 @@ class ProxyGroupIssueCheck {
   ProxyGroupIssueCheck& operator=(const ProxyGroupIssueCheck&) = delete;
 
   void check(const CustomProfileData& data, const ProxyGroup& group);
+  // Drops a pending or running background check.
+  void cancel();
   bool isComputing() const;
 
   // The one-shot form.

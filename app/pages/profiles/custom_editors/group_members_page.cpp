@@ -1,6 +1,7 @@
 #include "app/pages/profiles/custom_editors/group_members_page.h"
 
 #include "app/pages/profiles/custom_editors/custom_rules_view.h"
+#include "app/pages/profiles/custom_editors/edit_proxy_group_view.h"
 #include "app/pages/profiles/custom_editors/rule_editor.h"
 #include "app/providers/state/rule_lists.h"
 
@@ -120,6 +121,11 @@ QWidget* customEditorRoute(const views::AppServices& services, Int profileId, co
     // "new", or the id of one of the profile's rules.
     if (path[1] == "new") return new RuleEditorHost(services, profileId, std::nullopt);
     return new RuleEditorHost(services, profileId, routeId(path[1], "rule"));
+  }
+  if (path.size() == 2 && path[0] == "groups") {
+    // "new", or the id of one of the profile's groups.
+    if (path[1] == "new") return new ProxyGroupEditorHost(services, profileId, std::nullopt);
+    return new ProxyGroupEditorHost(services, profileId, routeId(path[1], "group"));
   }
   return nullptr;
 }

@@ -65,7 +65,8 @@ class GroupMembersPage : public ui::View {
 
 void registerCustomEditorRoutes();
 
-// The pages under profiles/<id>/custom/ for a custom profile: "rules".
+// The pages under profiles/<id>/custom/ for a custom profile: "rules",
+// "rules/<rid>", "rules/new", "groups/<gid>" and "groups/new".
 // Null for a path it does not know.
 QWidget* customEditorRoute(const views::AppServices& services, Int profileId, const std::vector<std::string>& path,
                            const views::RouteArgs& args);
