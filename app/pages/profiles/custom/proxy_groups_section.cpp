@@ -5,6 +5,7 @@
 #include "app/models/enum_table.h"
 #include "app/net/app_links.h"
 #include "app/pages/profiles/custom/custom_profile_view.h"
+#include "app/pages/profiles/custom_editors/edit_proxy_group_view.h"
 #include "app/providers/actions/profiles_action.h"
 #include "app/providers/state/custom_profile_cells.h"
 #include "app/providers/state/custom_profile_issues_state.h"
@@ -352,15 +353,8 @@ Task<void> CustomProxyGroupsSection::confirmDelete(std::set<Int> ids, QString me
 }
 
 void CustomProxyGroupsSection::addOrUpdate(std::optional<ProxyGroup> group) {
-  // Until the group editor is in, this opens a page titled after the group
-  // it will edit.
-  const QString title = group ? QString::fromStdString(group->name) : groupTexts().proxyGroup();
-  detach(pushCustomPage(this, [title]() -> QWidget* {
-    views::ScaffoldArgs a;
-    a.title = title;
-    a.body = new ui::View();
-    return new views::Scaffold(std::move(a));
-  }));
+  const Int groupId = group ? group->id : -1;
+  detach(tasks_.start([this, groupId] { return openProxyGroupEditor(this, services_, profileId_, groupId); }));
 }
 
 QSizeF CustomProxyGroupsSection::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(list_, c); }
