@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace quorvex {
 
 QV_RECORD_IMPL(Proxy)
@@ -176,6 +178,28 @@ ProxyGroup ProxyGroup::withDefinitionYaml(const std::string& yaml) const {
   g.order = order;
   g.usePosition = g.effectiveUsePosition();
   return g;
+}
+
+std::vector<std::string> filterParts(const std::optional<std::string>& text) {
+  std::vector<std::string> parts;
+  if (!text) return parts;
+  std::size_t start = 0;
+  while (start <= text->size()) {
+    const std::size_t end = std::min(text->find('`', start), text->size());
+    if (end > start) parts.push_back(text->substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+std::optional<std::string> joinFilterParts(const std::vector<std::string>& parts) {
+  if (parts.empty()) return std::nullopt;
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += '`';
+    out += parts[i];
+  }
+  return out;
 }
 
 }  // namespace quorvex

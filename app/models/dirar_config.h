@@ -115,4 +115,11 @@ struct DirarConfig {
   QV_RECORD(DirarConfig, QV_DIRAR_CONFIG_FIELDS)
 };
 
+// Proxy-name filters keep several regular expressions in one text,
+// separated by a backquote (a group's and a provider's filters alike).
+// The non-empty parts between backquotes, in order (none: no parts).
+std::vector<std::string> filterParts(const std::optional<std::string>& text);
+// The parts joined with backquotes; none for no parts.
+std::optional<std::string> joinFilterParts(const std::vector<std::string>& parts);
+
 }  // namespace quorvex

@@ -10,28 +10,6 @@
 
 namespace quorvex::views {
 
-std::vector<std::string> filterParts(const std::optional<std::string>& text) {
-  std::vector<std::string> parts;
-  if (!text) return parts;
-  std::size_t start = 0;
-  while (start <= text->size()) {
-    const std::size_t end = std::min(text->find('`', start), text->size());
-    if (end > start) parts.push_back(text->substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
-std::optional<std::string> joinFilterParts(const std::vector<std::string>& parts) {
-  if (parts.empty()) return std::nullopt;
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += '`';
-    out += parts[i];
-  }
-  return out;
-}
-
 Task<std::optional<std::map<Int, std::string>>> checkFilters(state::Container& cells,
                                                               std::vector<std::string> patterns) {
   const bool allEmpty = std::all_of(patterns.begin(), patterns.end(), [](const std::string& p) { return p.empty(); });

@@ -5,6 +5,7 @@
 
 #include "app/common/task.h"
 #include "app/models/app_settings.h"
+#include "app/models/dirar_config.h"
 #include "app/providers/state/cell.h"
 #include "app/views/record_views.h"
 
@@ -15,10 +16,8 @@
 
 namespace quorvex::views {
 
-// The non-empty parts between backquotes, in order (none: no parts).
-std::vector<std::string> filterParts(const std::optional<std::string>& text);
-// The parts joined with backquotes; none for no parts.
-std::optional<std::string> joinFilterParts(const std::vector<std::string>& parts);
+using ::quorvex::filterParts;
+using ::quorvex::joinFilterParts;
 
 // The core's errors by pattern index: an empty map when every pattern is
 // empty (the core is not asked) or none was rejected; none when the check

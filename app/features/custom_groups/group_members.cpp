@@ -20,28 +20,6 @@ std::string_view kindName(MemberKind kind) {
 
 MemberKind runKindOf(MemberKind kind) { return kind == MemberKind::provider ? MemberKind::proxy : kind; }
 
-std::vector<std::string> splitFilter(const std::optional<std::string>& text) {
-  std::vector<std::string> parts;
-  if (!text) return parts;
-  std::size_t start = 0;
-  while (start <= text->size()) {
-    const std::size_t end = std::min(text->find('`', start), text->size());
-    if (end > start) parts.push_back(text->substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
-std::optional<std::string> joinFilter(const std::vector<std::string>& parts) {
-  if (parts.empty()) return std::nullopt;
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += '`';
-    out += parts[i];
-  }
-  return out;
-}
-
 namespace {
 
 MemberList plainRun(MemberKind kind, const TextList& names) {
@@ -145,8 +123,8 @@ TextList GroupMembers::namesOf(const ProxyGroup& value, MemberKind kind) {
     case MemberKind::allProxies: return value.includeAllProxies.value_or(false) ? TextList{kAllMembers} : TextList{};
     case MemberKind::allProviders:
       return value.includeAllProviders.value_or(false) ? TextList{kAllMembers} : TextList{};
-    case MemberKind::filter: return splitFilter(value.filter);
-    case MemberKind::excludeFilter: return splitFilter(value.excludeFilter);
+    case MemberKind::filter: return filterParts(value.filter);
+    case MemberKind::excludeFilter: return filterParts(value.excludeFilter);
   }
   return {};
 }
@@ -163,8 +141,8 @@ ProxyGroup GroupMembers::withNames(ProxyGroup value, MemberKind kind, const Text
     case MemberKind::provider: value.use = listOrNone(); break;
     case MemberKind::allProxies: value.includeAllProxies = on; break;
     case MemberKind::allProviders: value.includeAllProviders = on; break;
-    case MemberKind::filter: value.filter = joinFilter(names); break;
-    case MemberKind::excludeFilter: value.excludeFilter = joinFilter(names); break;
+    case MemberKind::filter: value.filter = joinFilterParts(names); break;
+    case MemberKind::excludeFilter: value.excludeFilter = joinFilterParts(names); break;
   }
   return value;
 }
@@ -244,12 +222,12 @@ const std::vector<MemberKind>& ProviderFilters::kinds() {
 const std::vector<MemberKind>& ProviderFilters::runs() { return kinds(); }
 
 TextList ProviderFilters::namesOf(const ProxyProviderOptions& value, MemberKind kind) {
-  return splitFilter(kind == MemberKind::excludeFilter ? value.excludeFilter : value.filter);
+  return filterParts(kind == MemberKind::excludeFilter ? value.excludeFilter : value.filter);
 }
 
 ProxyProviderOptions ProviderFilters::withNames(ProxyProviderOptions value, MemberKind kind, const TextList& names) {
-  if (kind == MemberKind::excludeFilter) value.excludeFilter = joinFilter(names);
-  else value.filter = joinFilter(names);
+  if (kind == MemberKind::excludeFilter) value.excludeFilter = joinFilterParts(names);
+  else value.filter = joinFilterParts(names);
   return value;
 }
 

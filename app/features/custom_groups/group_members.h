@@ -35,10 +35,6 @@ std::string_view kindName(MemberKind kind);
 // The run a kind's members come from: providers share the proxies' run.
 MemberKind runKindOf(MemberKind kind);
 
-// Filter texts: patterns joined by backquotes; empty parts are dropped.
-std::vector<std::string> splitFilter(const std::optional<std::string>& text);
-std::optional<std::string> joinFilter(const std::vector<std::string>& parts);
-
 // The members of a ProxyGroup.
 struct GroupMembers {
   using Value = ProxyGroup;
@@ -78,7 +74,7 @@ typename Host::Value withPicked(const typename Host::Value& origin, const Member
     for (const Member& m : picked) {
       if (m.kind != kind) continue;
       if (kind == MemberKind::filter || kind == MemberKind::excludeFilter) {
-        for (auto& part : splitFilter(m.name)) add.push_back(std::move(part));
+        for (auto& part : filterParts(m.name)) add.push_back(std::move(part));
       } else {
         add.push_back(m.name);
       }

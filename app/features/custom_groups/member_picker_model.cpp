@@ -30,7 +30,7 @@ const TextList& basicTargets() {
 std::vector<PickerEntry> presetsMissingFrom(MemberKind kind, const TextList& current, const std::vector<Filter>& presets) {
   std::vector<PickerEntry> out;
   for (const Filter& f : presets) {
-    const TextList parts = splitFilter(f.regex);
+    const TextList parts = filterParts(f.regex);
     const bool all = !parts.empty() && std::all_of(parts.begin(), parts.end(), [&](const auto& p) { return has(current, p); });
     if (all) continue;
     out.push_back({kind, f.regex, f.regex, f.label});
