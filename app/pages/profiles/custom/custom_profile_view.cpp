@@ -146,6 +146,25 @@ MessageException tooLargeImport() {
   return MessageException(customImportMessage(CustomImportException(CustomImportIssue::unreadable, {}, limit)));
 }
 
+// What the overview and the More page show of the profile's sections: the
+// overrides' statuses, the dialer count and the issue counts.
+void watchSectionFigures(views::CellBindings& bindings, Int id, const std::function<void()>& onChange) {
+  auto changed = [onChange](const auto&) { onChange(); };
+  bindings.watchField(
+      state::profilesProvider,
+      [id](const state::ProfileList& l) {
+        const std::optional<Profile> p = profileIn(l, id);
+        return custom_profiles::sectionStatusOf(p ? p->overrides : ProfileOverrides{});
+      },
+      changed);
+  bindings.watchField(
+      state::customProfileDataProvider(id),
+      [](const std::optional<CustomProfileData>& d) { return custom_profiles::dialerCountOf(d ? &*d : nullptr); }, changed);
+  bindings.watchField(
+      state::customProfileIssuesProvider(id),
+      [](const CustomProfileIssues& i) { return custom_profiles::issueCountsOf(i); }, changed);
+}
+
 }  // namespace
 
 Task<QVariant> pushCustomPage(QWidget* context, std::function<QWidget*()> builder) {
@@ -161,23 +180,12 @@ CustomProfileOverview::CustomProfileOverview(views::AppServices services, Int pr
   banner_->show();
   QPointer<CustomProfileOverview> self(this);
   // The bindings fire as they are made; one build after them does.
-  auto changed = [self](const auto&) {
+  auto rebuildBound = [self] {
     if (self && self->bound_) self->rebuild();
   };
+  auto changed = [rebuildBound](const auto&) { rebuildBound(); };
   const Int id = profileId_;
-  bindings_.watchField(
-      state::profilesProvider,
-      [id](const state::ProfileList& l) {
-        const std::optional<Profile> p = profileIn(l, id);
-        return custom_profiles::sectionStatusOf(p ? p->overrides : ProfileOverrides{});
-      },
-      changed);
-  bindings_.watchField(
-      state::customProfileDataProvider(id),
-      [](const std::optional<CustomProfileData>& d) { return custom_profiles::dialerCountOf(d ? &*d : nullptr); }, changed);
-  bindings_.watchField(
-      state::customProfileIssuesProvider(id),
-      [](const CustomProfileIssues& i) { return custom_profiles::issueCountsOf(i); }, changed);
+  watchSectionFigures(bindings_, id, rebuildBound);
   bindings_.watchField(
       state::profileRulesProvider(id),
       [](const auto& v) -> std::optional<Int> {
@@ -295,23 +303,9 @@ CustomMoreSectionsView::CustomMoreSectionsView(views::AppServices services, Int 
   scaffold_->show();
   setFocusProxy(scaffold_);
   QPointer<CustomMoreSectionsView> self(this);
-  auto changed = [self](const auto&) {
+  watchSectionFigures(bindings_, profileId_, [self] {
     if (self && self->bound_) self->rebuild();
-  };
-  const Int id = profileId_;
-  bindings_.watchField(
-      state::profilesProvider,
-      [id](const state::ProfileList& l) {
-        const std::optional<Profile> p = profileIn(l, id);
-        return custom_profiles::sectionStatusOf(p ? p->overrides : ProfileOverrides{});
-      },
-      changed);
-  bindings_.watchField(
-      state::customProfileDataProvider(id),
-      [](const std::optional<CustomProfileData>& d) { return custom_profiles::dialerCountOf(d ? &*d : nullptr); }, changed);
-  bindings_.watchField(
-      state::customProfileIssuesProvider(id),
-      [](const CustomProfileIssues& i) { return custom_profiles::issueCountsOf(i); }, changed);
+  });
   bound_ = true;
   rebuild();
 }
