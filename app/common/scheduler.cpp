@@ -24,6 +24,29 @@ Scheduler& scheduler() {
   return *instance;
 }
 
+bool LoopPoster::post(std::function<void()> job) const {
+  if (!state_) return false;
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->target) {
+      state_->target->postFromAnyThread(std::move(job));
+      return true;
+    }
+  }
+  // Dropped outside the lock: the job's destructor may post itself.
+  job = nullptr;
+  return false;
+}
+
+Scheduler::Scheduler() : posterState_(std::make_shared<LoopPoster::State>()) { posterState_->target = this; }
+
+Scheduler::~Scheduler() { closePosters(); }
+
+void Scheduler::closePosters() {
+  std::lock_guard lock(posterState_->mutex);
+  posterState_->target = nullptr;
+}
+
 ScopedScheduler::ScopedScheduler(Scheduler& s) : previous_(currentScheduler) { currentScheduler = &s; }
 ScopedScheduler::~ScopedScheduler() { currentScheduler = previous_; }
 
@@ -43,6 +66,7 @@ QtScheduler::QtScheduler() : impl_(std::make_unique<Impl>()) {
 }
 
 QtScheduler::~QtScheduler() {
+  closePosters();
   for (auto& [id, timer] : impl_->timers) delete timer;
 }
 
@@ -101,6 +125,8 @@ bool QtScheduler::onLoopThread() const {
 // ---- Virtual time ---------------------------------------------------------
 
 VirtualScheduler::VirtualScheduler(std::int64_t wallStartMs) : wallStartMs_(wallStartMs) {}
+
+VirtualScheduler::~VirtualScheduler() { closePosters(); }
 
 void VirtualScheduler::post(Job job) { posted_.push_back(std::move(job)); }
 

@@ -19,12 +19,40 @@ namespace quorvex {
 
 using Duration = std::chrono::milliseconds;
 
+class Scheduler;
+
+// The way back to one scheduler's loop from another thread. It outlives the
+// scheduler: once that has gone, what is posted is dropped (a worker that
+// finishes after its test's scheduler, a database job after the loop's).
+// Workers keep one of these, never a pointer to the scheduler.
+class LoopPoster {
+ public:
+  LoopPoster() = default;
+  // False when the scheduler has gone and `job` was dropped.
+  bool post(std::function<void()> job) const;
+
+ private:
+  friend class Scheduler;
+  struct State {
+    std::mutex mutex;
+    Scheduler* target = nullptr;
+  };
+  explicit LoopPoster(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  std::shared_ptr<State> state_;
+};
+
 class Scheduler {
  public:
   using TimerId = std::uint64_t;
   using Job = std::function<void()>;
 
-  virtual ~Scheduler() = default;
+  Scheduler();
+  virtual ~Scheduler();
+  Scheduler(const Scheduler&) = delete;
+  Scheduler& operator=(const Scheduler&) = delete;
+
+  // Posts through postFromAnyThread while this scheduler lives.
+  LoopPoster poster() const { return LoopPoster(posterState_); }
 
   // Runs `job` on a later turn of the loop. Loop thread only.
   virtual void post(Job job) = 0;
@@ -40,6 +68,14 @@ class Scheduler {
   virtual std::int64_t wallTimeMs() const = 0;
   // Whether the caller runs on the loop's thread.
   virtual bool onLoopThread() const = 0;
+
+ protected:
+  // Ends the posters; a derived scheduler calls it first in its destructor,
+  // before the members a post would touch go.
+  void closePosters();
+
+ private:
+  std::shared_ptr<LoopPoster::State> posterState_;
 };
 
 // The process's scheduler: the Qt one unless a test installed another.
@@ -81,6 +117,7 @@ class QtScheduler final : public Scheduler {
 class VirtualScheduler final : public Scheduler {
  public:
   explicit VirtualScheduler(std::int64_t wallStartMs = 1'700'000'000'000);
+  ~VirtualScheduler() override;
 
   void post(Job job) override;
   void postFromAnyThread(Job job) override;

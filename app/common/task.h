@@ -502,19 +502,19 @@ inline Task<void> nextTurn() { return delay(Duration(0)); }
 template <class F, class R = std::invoke_result_t<F>>
 Task<R> runInWorker(F f) {
   Completer<R> c;
-  Scheduler* s = &scheduler();
+  const LoopPoster s = scheduler().poster();
   QThreadPool::globalInstance()->start([f = std::move(f), c, s]() mutable {
     try {
       if constexpr (std::is_void_v<R>) {
         f();
-        s->postFromAnyThread([c] { c.complete(); });
+        s.post([c] { c.complete(); });
       } else {
         auto r = std::make_shared<R>(f());
-        s->postFromAnyThread([c, r] { c.complete(std::move(*r)); });
+        s.post([c, r] { c.complete(std::move(*r)); });
       }
     } catch (...) {
       auto e = std::current_exception();
-      s->postFromAnyThread([c, e] { c.completeError(e); });
+      s.post([c, e] { c.completeError(e); });
     }
   });
   return c.task();

@@ -91,9 +91,9 @@ void Database::start(std::function<std::unique_ptr<Connection>()> opener) {
   worker_ = std::make_shared<SqlWorker>(std::move(opener));
   handle_ = SqlHandle(worker_, 0);
   std::weak_ptr<WatchHub> hub = hub_;
-  Scheduler* s = &scheduler();
+  const LoopPoster s = scheduler().poster();
   worker_->setCommitListener([hub, s](std::set<std::string> tables) {
-    s->postFromAnyThread([hub, tables = std::move(tables)] {
+    s.post([hub, tables = std::move(tables)] {
       if (auto h = hub.lock()) h->notify(tables);
     });
   });
@@ -116,8 +116,8 @@ void Database::close() {
 
 Task<void> Database::closeAndWait() {
   Completer<void> done;
-  Scheduler* s = &scheduler();
-  worker_->stop([done, s] { s->postFromAnyThread([done] { done.complete(); }); });
+  const LoopPoster s = scheduler().poster();
+  worker_->stop([done, s] { s.post([done] { done.complete(); }); });
   return done.task();
 }
 

@@ -524,26 +524,26 @@ Task<void> SqlHandle::runBatch(Batch batch) const {
 
 Task<void> SqlHandle::begin(std::uint64_t id) const {
   Completer<void> c;
-  Scheduler* s = &scheduler();
+  const LoopPoster s = scheduler().poster();
   worker_->submit(
       0,
       [c, s, id](Connection& conn, SqlWorker::Control& control) {
         try {
           conn.script("BEGIN");
           control.activeTxn = id;
-          s->postFromAnyThread([c] { c.complete(); });
+          s.post([c] { c.complete(); });
         } catch (...) {
           auto e = std::current_exception();
-          s->postFromAnyThread([c, e] { c.completeError(e); });
+          s.post([c, e] { c.completeError(e); });
         }
       },
-      [c, s](std::exception_ptr e) { s->postFromAnyThread([c, e] { c.completeError(e); }); });
+      [c, s](std::exception_ptr e) { s.post([c, e] { c.completeError(e); }); });
   return c.task();
 }
 
 Task<void> SqlHandle::end(std::uint64_t id, bool commit) const {
   Completer<void> c;
-  Scheduler* s = &scheduler();
+  const LoopPoster s = scheduler().poster();
   worker_->submitLast(
       id,
       [c, s, commit](Connection& conn, SqlWorker::Control& control) {
@@ -565,12 +565,12 @@ Task<void> SqlHandle::end(std::uint64_t id, bool commit) const {
         if (!commit) conn.discardWritten();
         control.activeTxn = 0;
         if (error) {
-          s->postFromAnyThread([c, error] { c.completeError(error); });
+          s.post([c, error] { c.completeError(error); });
         } else {
-          s->postFromAnyThread([c] { c.complete(); });
+          s.post([c] { c.complete(); });
         }
       },
-      [c, s](std::exception_ptr e) { s->postFromAnyThread([c, e] { c.completeError(e); }); });
+      [c, s](std::exception_ptr e) { s.post([c, e] { c.completeError(e); }); });
   return c.task();
 }
 

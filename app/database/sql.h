@@ -237,8 +237,8 @@ class SqlHandle {
   template <class F, class R = std::invoke_result_t<F, Connection&>>
   Task<R> run(F f) const {
     Completer<R> c;
-    Scheduler* s = &scheduler();
-    auto fail = [c, s](std::exception_ptr e) { s->postFromAnyThread([c, e] { c.completeError(e); }); };
+    const LoopPoster s = scheduler().poster();
+    auto fail = [c, s](std::exception_ptr e) { s.post([c, e] { c.completeError(e); }); };
     const std::uint64_t joined = txn_ ? 0 : ambientTransaction();
     worker_->submit(
         txn_ ? txn_ : joined,
@@ -246,14 +246,14 @@ class SqlHandle {
           try {
             if constexpr (std::is_void_v<R>) {
               f(conn);
-              s->postFromAnyThread([c] { c.complete(); });
+              s.post([c] { c.complete(); });
             } else {
               auto r = std::make_shared<R>(f(conn));
-              s->postFromAnyThread([c, r] { c.complete(std::move(*r)); });
+              s.post([c, r] { c.complete(std::move(*r)); });
             }
           } catch (...) {
             auto e = std::current_exception();
-            s->postFromAnyThread([c, e] { c.completeError(e); });
+            s.post([c, e] { c.completeError(e); });
           }
         },
         fail, joined != 0);

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
+#include <future>
 
 #include <stdexcept>
 #include <string>
@@ -103,6 +107,39 @@ TEST(Task, WorkerRunsOffTheLoopAndCompletesOnIt) {
   EXPECT_EQ(waitFor(t), "done");
   auto failing = runInWorker([]() -> int { throw std::runtime_error("worker failed"); });
   EXPECT_THROW(waitFor(failing), std::runtime_error);
+}
+
+TEST(Task, AWorkerFinishingAfterItsSchedulerHasGoneIsDropped) {
+  // A test's scheduler goes while a worker started under it still runs:
+  // the worker's result finds no loop and is dropped, nothing crashes.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> ran{false};
+  {
+    VirtualScheduler vs;
+    ScopedScheduler scope(vs);
+    detach(runInWorker([released, &ran] {
+      released.wait();
+      ran = true;
+      return 1;
+    }));
+  }
+  release.set_value();
+  QThreadPool::globalInstance()->waitForDone();
+  EXPECT_TRUE(ran);
+
+  // A poster outlives its scheduler and tells that it dropped the job.
+  LoopPoster poster;
+  EXPECT_FALSE(poster.post([] {}));
+  {
+    VirtualScheduler vs;
+    poster = vs.poster();
+    int got = 0;
+    EXPECT_TRUE(poster.post([&got] { ++got; }));
+    vs.runUntilIdle();
+    EXPECT_EQ(got, 1);
+  }
+  EXPECT_FALSE(poster.post([] {}));
 }
 
 TEST(Task, RealSchedulerDelay) {
