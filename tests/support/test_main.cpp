@@ -13,11 +13,26 @@ int main(int argc, char** argv) {
   // A private runtime folder per test process, so pipes and sockets of tests
   // running side by side never meet.
   std::string runtime = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/qv-test-XXXXXX";
-  if (mkdtemp(runtime.data())) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  if (mkdtemp(runtime.data())) {
+    setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  } else {
+    runtime.clear();
+  }
+  std::error_code ec0;
+  // The app's folders too: a test never reads or writes the user's own
+  // profiles and settings (a test that needs them set points them itself).
+  if (!runtime.empty()) {
+    for (const char* name : {"QUORVEX_DATA_HOME", "QUORVEX_CACHE_HOME", "QUORVEX_TEMP_DIR", "QUORVEX_DOWNLOAD_DIR",
+                             "QUORVEX_SYSTEM_ROOT"}) {
+      const std::string dir = runtime + "/app/" + name;
+      std::filesystem::create_directories(dir, ec0);
+      setenv(name, dir.c_str(), 0);
+    }
+  }
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   const int rc = RUN_ALL_TESTS();
   std::error_code ec;
-  std::filesystem::remove_all(runtime, ec);
+  if (!runtime.empty()) std::filesystem::remove_all(runtime, ec);
   return rc;
 }
