@@ -28,10 +28,6 @@ MitmModuleContent parseMitmModule(std::string_view text, const TextMap& values, 
   return parser.parse(text);
 }
 
-MitmModuleContent parseMitmModule(const MitmModuleSource& source) {
-  return parseMitmModule(source.text, source.values, source.resources);
-}
-
 TextSet mitmScriptScope(std::string_view text, const TextMap& resources, const TextMap& values) {
   const MitmModuleContent content = parseMitmModule(text, values, resources);
   TextSet out;

@@ -81,18 +81,9 @@ struct MitmModuleContent {
   bool isEmpty() const;
 };
 
-// One enabled module as the configuration build hands it to the reader.
-struct MitmModuleSource {
-  std::string text;
-  TextMap values;     // argument name to the user's value
-  TextMap resources;  // resource key (URL or attachment name) to stored name
-  bool operator==(const MitmModuleSource&) const = default;
-};
-
 // Reads a module text in the dialect it is written in. Throws only for a
 // failure that is not about the content (out of memory).
 MitmModuleContent parseMitmModule(std::string_view text, const TextMap& values, const TextMap& resources = {});
-MitmModuleContent parseMitmModule(const MitmModuleSource& source);
 
 // The module's script identities: the declaring source lines, then the
 // script lines, without repeats.
