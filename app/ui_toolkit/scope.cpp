@@ -51,17 +51,81 @@ ScopeBase* ScopeBase::find(const QWidget* from, std::type_index type) {
   return nullptr;
 }
 
-void ScopeBase::addDependant(QWidget* widget, const void* tag, std::function<void()> onChange) {
+void ScopeBase::compact() {
   dependants_.erase(std::remove_if(dependants_.begin(), dependants_.end(),
                                    [](const Dependant& d) { return d.widget.isNull(); }),
                     dependants_.end());
-  for (auto& d : dependants_) {
-    if (d.widget == widget && d.tag == tag) {
-      d.onChange = std::move(onChange);
-      return;
+  index_.clear();
+  for (std::size_t i = 0; i < dependants_.size(); ++i)
+    index_[{dependants_[i].widget.data(), dependants_[i].tag}] = i;
+  compactAt_ = std::max<std::size_t>(64, dependants_.size() * 2);
+}
+
+void ScopeBase::addDependant(QWidget* widget, const void* tag, std::function<void()> onChange) {
+  if (const auto it = index_.find({widget, tag}); it != index_.end()) {
+    Dependant& d = dependants_[it->second];
+    // A gone widget's address may be taken by a new one: the slot is its.
+    if (d.widget != widget) d.widget = widget;
+    d.onChange = std::move(onChange);
+    return;
+  }
+  if (dependants_.size() >= compactAt_) compact();
+  index_[{widget, tag}] = dependants_.size();
+  dependants_.push_back(Dependant{widget, tag, std::move(onChange)});
+}
+
+ScopeBase::Environment ScopeBase::environmentOf(const QWidget* from) {
+  Environment env;
+  const auto& map = registry();
+  if (map.empty()) return env;
+  for (const QWidget* w = from; w; w = w->parentWidget()) {
+    auto [begin, end] = map.equal_range(w);
+    const std::size_t nearer = env.size();
+    for (auto it = begin; it != end; ++it) {
+      const std::type_index type = it->second->type_;
+      auto shadowed = std::find_if(env.begin(), env.begin() + static_cast<long>(nearer),
+                                   [&](const auto& e) { return e.first == type; });
+      if (shadowed != env.begin() + static_cast<long>(nearer)) continue;
+      // The latest scope of a type on one widget wins, as in find.
+      auto same = std::find_if(env.begin() + static_cast<long>(nearer), env.end(),
+                               [&](const auto& e) { return e.first == type; });
+      if (same != env.end())
+        same->second = it->second;
+      else
+        env.emplace_back(type, it->second);
     }
   }
-  dependants_.push_back(Dependant{widget, tag, std::move(onChange)});
+  return env;
+}
+
+std::vector<std::type_index> ScopeBase::changedTypes(const Environment& before, const Environment& after) {
+  std::vector<std::type_index> changed;
+  auto scopeIn = [](const Environment& env, std::type_index type) -> const ScopeBase* {
+    for (const auto& [t, s] : env)
+      if (t == type) return s;
+    return nullptr;
+  };
+  for (const auto& [type, scope] : before)
+    if (scopeIn(after, type) != scope) changed.push_back(type);
+  for (const auto& [type, scope] : after)
+    if (!scopeIn(before, type)) changed.push_back(type);
+  return changed;
+}
+
+bool ScopeBase::hostsAny(const QWidget* widget) { return registry().count(widget) != 0; }
+
+bool ScopeBase::shadow(const QWidget* widget, std::vector<std::type_index>& types) {
+  const auto& map = registry();
+  auto [begin, end] = map.equal_range(widget);
+  if (begin == end) return false;
+  bool any = false;
+  for (auto it = begin; it != end; ++it) {
+    const auto found = std::find(types.begin(), types.end(), it->second->type_);
+    if (found == types.end()) continue;
+    types.erase(found);
+    any = true;
+  }
+  return any;
 }
 
 void ScopeBase::notifyDependants() {

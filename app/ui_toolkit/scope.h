@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <typeindex>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -26,6 +28,20 @@ class ScopeBase : public QObject {
   // The nearest scope of `type` on `from` or an ancestor of it.
   static ScopeBase* find(const QWidget* from, std::type_index type);
 
+  // The scope of each type in force at `from` (what a widget placed under
+  // `from` would find), nearest first.
+  using Environment = std::vector<std::pair<std::type_index, const ScopeBase*>>;
+  static Environment environmentOf(const QWidget* from);
+  // The types whose scope differs between two environments.
+  static std::vector<std::type_index> changedTypes(const Environment& before, const Environment& after);
+  // Whether `widget` itself hosts a scope of one of `types`; those types are
+  // shadowed there and are taken out of `types`.
+  static bool shadow(const QWidget* widget, std::vector<std::type_index>& types);
+  static bool hostsAny(const QWidget* widget);
+  // Tells the views at and below `host` that a new scope of `type` stands
+  // over them (those under a nearer one of the type keep what they had).
+  static void announce(QWidget* host, std::type_index type);
+
  protected:
   // Registers `widget` once per `tag`; `onChange` runs on every change while
   // the widget lives.
@@ -38,9 +54,19 @@ class ScopeBase : public QObject {
     const void* tag;
     std::function<void()> onChange;
   };
+  struct KeyHash {
+    std::size_t operator()(const std::pair<const QWidget*, const void*>& k) const {
+      return std::hash<const void*>()(k.first) * 31 ^ std::hash<const void*>()(k.second);
+    }
+  };
+  void compact();
   QWidget* host_;
   std::type_index type_;
   std::vector<Dependant> dependants_;
+  // Where each (widget, tag) sits in dependants_: a widget reads its scopes
+  // on every rebuild, and a theme has thousands of readers.
+  std::unordered_map<std::pair<const QWidget*, const void*>, std::size_t, KeyHash> index_;
+  std::size_t compactAt_ = 64;
 };
 
 // Calls View::dependenciesChanged on a widget when it is a View.

@@ -17,7 +17,9 @@ int ceilToInt(qreal v) {
 
 }  // namespace
 
-View::View(QWidget* parent) : QWidget(parent) {}
+View::View(QWidget* parent) : QWidget(parent), placedIn_(parent), placed_(parent != nullptr) {}
+
+View::~View() = default;
 
 QSizeF View::measure(const BoxConstraints& constraints) const { return constraints.sane().smallest(); }
 
@@ -47,21 +49,66 @@ void View::dependenciesChanged() { update(); }
 bool View::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::Paint: ++paintGeneration_; break;
-    case QEvent::ParentChange: {
-      // Qt tells only the widget that moved; the views inside it moved too
-      // and may now stand under other scopes (theme, media, locale): a page
-      // built before it is placed learns where it stands.
-      notifyDependencies();
-      std::vector<QPointer<View>> inner;
-      for (QWidget* w : findChildren<QWidget*>())
-        if (auto* v = dynamic_cast<View*>(w)) inner.emplace_back(v);
-      for (const QPointer<View>& v : inner)
-        if (v) v->notifyDependencies();
-      break;
-    }
+    case QEvent::ParentChange: moved(); break;
     default: break;
   }
   return QWidget::event(event);
+}
+
+namespace {
+
+// The views at and below `w` that now find another scope of one of
+// `changed`; a subtree where nearer scopes shadow every changed type keeps
+// what it had.
+void collectMoved(QWidget* w, const std::vector<std::type_index>& changed, std::vector<QPointer<View>>& out) {
+  std::vector<std::type_index> left;
+  const std::vector<std::type_index>* types = &changed;
+  if (ScopeBase::hostsAny(w)) {
+    left = changed;
+    ScopeBase::shadow(w, left);
+    if (left.empty()) return;
+    types = &left;
+  }
+  if (auto* v = dynamic_cast<View*>(w)) out.emplace_back(v);
+  for (QObject* child : w->children())
+    if (child->isWidgetType()) collectMoved(static_cast<QWidget*>(child), *types, out);
+}
+
+}  // namespace
+
+void ScopeBase::announce(QWidget* host, std::type_index type) {
+  if (!host) return;
+  std::vector<QPointer<View>> told;
+  if (auto* v = dynamic_cast<View*>(host)) told.emplace_back(v);
+  const std::vector<std::type_index> types{type};
+  for (QObject* child : host->children())
+    if (child->isWidgetType()) collectMoved(static_cast<QWidget*>(child), types, told);
+  for (const QPointer<View>& v : told)
+    if (v) v->notifyDependencies();
+}
+
+void View::moved() {
+  // Qt tells only the widget that moved; the views inside it moved too and
+  // may now stand under other scopes (theme, media, locale): a page built
+  // before it is placed learns where it stands. Views whose scopes are the
+  // same as before have nothing to learn.
+  // A former parent that is gone leaves nothing to compare with.
+  const bool known = !placed_ || placedIn_;
+  const ScopeBase::Environment from = known ? ScopeBase::environmentOf(placedIn_.data()) : ScopeBase::Environment{};
+  placedIn_ = parentWidget();
+  placed_ = placedIn_ != nullptr;
+  std::vector<QPointer<View>> told;
+  if (known) {
+    const std::vector<std::type_index> changed = ScopeBase::changedTypes(from, ScopeBase::environmentOf(parentWidget()));
+    if (!changed.empty()) collectMoved(this, changed, told);
+  } else {
+    told.emplace_back(this);
+    for (QWidget* w : findChildren<QWidget*>())
+      if (auto* v = dynamic_cast<View*>(w)) told.emplace_back(v);
+  }
+  // A view told first may rebuild and drop others.
+  for (const QPointer<View>& v : told)
+    if (v) v->notifyDependencies();
 }
 
 QSizeF measureWidget(const QWidget* widget, const BoxConstraints& constraints) {

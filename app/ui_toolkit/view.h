@@ -4,7 +4,9 @@
 #pragma once
 
 #include "app/ui_toolkit/box_constraints.h"
+#include "app/ui_toolkit/scope.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -15,6 +17,7 @@ namespace quorvex::ui {
 class View : public QWidget {
  public:
   explicit View(QWidget* parent = nullptr);
+  ~View() override;
 
   // The size this view would take under `constraints`, without laying out.
   virtual QSizeF measure(const BoxConstraints& constraints) const;
@@ -32,7 +35,8 @@ class View : public QWidget {
   std::uint64_t paintGeneration() const { return paintGeneration_; }
   int dependencyChanges() const { return dependencyChanges_; }
 
-  // Called by scopes this view depends on (and after a reparent).
+  // Called by scopes this view depends on (and after a reparent that puts
+  // it under other scopes).
   void notifyDependencies();
 
  protected:
@@ -41,8 +45,13 @@ class View : public QWidget {
   bool event(QEvent* event) override;
 
  private:
+  void moved();
   std::uint64_t paintGeneration_ = 0;
   int dependencyChanges_ = 0;
+  // The parent this view was last placed in: a move compares the scopes in
+  // force there with those of the new place (Qt does not say where from).
+  QPointer<QWidget> placedIn_;
+  bool placed_ = false;
 };
 
 // Measures any widget: Views by their own rule, others from their size hints.

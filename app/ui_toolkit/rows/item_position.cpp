@@ -34,6 +34,8 @@ void ItemPositionProvider::place(QWidget* host, ItemPosition position) {
     return;
   }
   new PositionScope(host, position);
+  // Views already below read the position further out (or none).
+  ScopeBase::announce(host, typeid(ItemPosition));
 }
 
 std::optional<ItemPosition> ItemPositionProvider::of(QWidget* context) {

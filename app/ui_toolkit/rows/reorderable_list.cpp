@@ -192,8 +192,9 @@ void OrmellReorderableListView::resetIds() {
   ids_.clear();
   idIndex_.clear();
   for (std::size_t i = 0; i < options_.itemCount; ++i) {
-    ids_.push_back(QStringLiteral("r%1").arg(nextId_++));
-    idIndex_[ids_.back()] = i;
+    ids_.push_back(options_.keyOf ? options_.keyOf(i) : QStringLiteral("r%1").arg(nextId_++));
+    // A repeated key belongs to its first item; the others are built anew.
+    idIndex_.emplace(ids_.back(), i);
   }
 }
 
@@ -203,6 +204,8 @@ void OrmellReorderableListView::refreshIndices() {
       s->setItemIndex(item);
     else if (auto* l = dynamic_cast<ReorderDragStartListener*>(row))
       l->setIndex(item);
+    else if (auto* inner = row ? row->findChild<ReorderDragStartListener*>() : nullptr)
+      inner->setIndex(item);
     if (row) ItemPositionProvider::place(row, itemPositionOf(item, options_.itemCount));
   }
 }
@@ -211,6 +214,8 @@ void OrmellReorderableListView::itemsChanged(std::size_t count) {
   options_.itemCount = count;
   resetIds();
   list_->itemsChanged(count);
+  // Kept rows stand at new indices now.
+  if (options_.keyOf) refreshIndices();
   relayout();
 }
 

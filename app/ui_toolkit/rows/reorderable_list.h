@@ -78,12 +78,17 @@ class OrmellReorderableListView : public ScrollView {
     std::optional<double> itemExtent;
     EdgeInsets padding;
     double estimatedExtent = 64;
+    // The key of the item at an index. With it rows follow their items by
+    // key when the items change (only an item with a new key is built
+    // again); without it every change builds every row again.
+    std::function<QString(std::size_t index)> keyOf;
   };
   explicit OrmellReorderableListView(Options options, QWidget* parent = nullptr);
   ~OrmellReorderableListView() override;
 
   std::size_t itemCount() const { return options_.itemCount; }
-  // The items changed (after a reorder the app applied): rebuilds the rows.
+  // The items changed (after a reorder the app applied): rebuilds the rows,
+  // or, keyed, those whose key is new.
   void itemsChanged(std::size_t count);
   // Calls the reorder callback when the pair is in range.
   void reorder(std::size_t from, std::size_t to);

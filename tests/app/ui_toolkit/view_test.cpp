@@ -2,6 +2,7 @@
 #include "app/ui_toolkit/mouse_region.h"
 #include "app/ui_toolkit/picture.h"
 #include "app/ui_toolkit/scope.h"
+#include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/view.h"
 
 #include <QHoverEvent>
@@ -91,6 +92,168 @@ TEST(Scope, ChangeReachesOnlyDependants) {
   // Deleting a scope leaves lookups to the next one out.
   delete inner;
   EXPECT_EQ(Scope<AccentValue>::maybeOf(d)->accent, 4);
+}
+
+struct LocaleValue {
+  int locale = 0;
+};
+
+// Reads both scopes, as a row reads theme and texts.
+class TwoReader : public View {
+ public:
+  explicit TwoReader(QWidget* parent = nullptr) : View(parent) { read(); }
+  int accent = -1, locale = -1;
+
+ protected:
+  void dependenciesChanged() override { read(); }
+
+ private:
+  void read() {
+    const auto a = Scope<AccentValue>::of(this);
+    const auto l = Scope<LocaleValue>::of(this);
+    accent = a ? a->accent : -1;
+    locale = l ? l->locale : -1;
+  }
+};
+
+// root (accent 1, locale 1) ─ left, right (accent 2) ; `moving` ─ ... ─ deep.
+struct MoveFixture {
+  View root;
+  Scope<AccentValue>* accent = new Scope<AccentValue>(&root, std::make_shared<AccentValue>(AccentValue{1}));
+  Scope<LocaleValue>* locale = new Scope<LocaleValue>(&root, std::make_shared<LocaleValue>(LocaleValue{1}));
+  View* left = new View(&root);
+  View* right = new View(&root);
+  Scope<AccentValue>* rightAccent = new Scope<AccentValue>(right, std::make_shared<AccentValue>(AccentValue{2}));
+  TwoReader* moving = new TwoReader(left);
+  View* middle = new View(moving);
+  TwoReader* deep = new TwoReader(new View(middle));
+};
+
+TEST(Scope, MoveTellsOnlyViewsWhoseScopesChanged) {
+  MoveFixture f;
+  ASSERT_EQ(f.deep->accent, 1);
+  // Within the same scopes nothing is told.
+  auto* sibling = new View(f.left);
+  f.moving->setParent(sibling);
+  EXPECT_EQ(f.moving->dependencyChanges(), 0);
+  EXPECT_EQ(f.deep->dependencyChanges(), 0);
+
+  // Under another accent the deep child learns it and follows its changes
+  // from then on; the old scope no longer reaches it.
+  f.moving->setParent(f.right);
+  EXPECT_EQ(f.deep->accent, 2);
+  EXPECT_EQ(f.deep->dependencyChanges(), 1);
+  EXPECT_EQ(f.moving->accent, 2);
+  f.rightAccent->setValue(std::make_shared<AccentValue>(AccentValue{3}));
+  EXPECT_EQ(f.deep->accent, 3);
+  // The texts above both places are the same scope: a change still reaches.
+  f.locale->setValue(std::make_shared<LocaleValue>(LocaleValue{5}));
+  EXPECT_EQ(f.deep->locale, 5);
+  EXPECT_EQ(f.moving->locale, 5);
+
+  // Taken out of every scope, views learn they have none; back in, they
+  // read the root's.
+  f.moving->setParent(nullptr);
+  EXPECT_EQ(f.deep->accent, -1);
+  EXPECT_EQ(f.deep->locale, -1);
+  f.moving->setParent(f.left);
+  EXPECT_EQ(f.deep->accent, 1);
+  EXPECT_EQ(f.deep->locale, 5);
+  f.accent->setValue(std::make_shared<AccentValue>(AccentValue{9}));
+  EXPECT_EQ(f.deep->accent, 9);
+  delete f.moving;
+}
+
+TEST(Scope, MoveStopsWhereANearerScopeShadowsTheChange) {
+  MoveFixture f;
+  // An accent of its own inside the moving subtree: the accent change of a
+  // move does not reach below it, the locale change still does.
+  new Scope<AccentValue>(f.middle, std::make_shared<AccentValue>(AccentValue{7}));
+  ScopeBase::announce(f.middle, typeid(AccentValue));
+  ASSERT_EQ(f.deep->accent, 7);
+  const int deepBefore = f.deep->dependencyChanges();
+  f.moving->setParent(f.right);
+  EXPECT_EQ(f.moving->accent, 2);
+  EXPECT_EQ(f.deep->dependencyChanges(), deepBefore);
+  EXPECT_EQ(f.deep->accent, 7);
+
+  // Out of the root's locale, the shadowed subtree still learns of that.
+  View elsewhere;
+  new Scope<LocaleValue>(&elsewhere, std::make_shared<LocaleValue>(LocaleValue{4}));
+  f.moving->setParent(&elsewhere);
+  EXPECT_EQ(f.deep->locale, 4);
+  EXPECT_EQ(f.deep->accent, 7);
+  EXPECT_EQ(f.moving->accent, -1);
+  delete f.moving;
+}
+
+TEST(Scope, BuiltApartThenPlacedLearnsOnceAndMovesLeaveNothingStale) {
+  View root;
+  auto* accent = new Scope<AccentValue>(&root, std::make_shared<AccentValue>(AccentValue{1}));
+  // A row assembled bottom-up before it is placed.
+  auto* leaf = new TwoReader();
+  auto* mid = new TwoReader();
+  leaf->setParent(mid);
+  auto* row = new TwoReader();
+  mid->setParent(row);
+  EXPECT_EQ(leaf->dependencyChanges(), 0);
+  row->setParent(&root);
+  EXPECT_EQ(leaf->dependencyChanges(), 1);
+  EXPECT_EQ(leaf->accent, 1);
+  // Moved on after its first place was deleted: it still follows the root.
+  auto* holder = new View(&root);
+  row->setParent(holder);
+  mid->setParent(new View(&root));
+  delete holder;
+  EXPECT_EQ(mid->accent, 1);
+  accent->setValue(std::make_shared<AccentValue>(AccentValue{6}));
+  EXPECT_EQ(leaf->accent, 6);
+  EXPECT_EQ(mid->accent, 6);
+}
+
+class ThemeReader : public View {
+ public:
+  explicit ThemeReader(QWidget* parent) : View(parent) { read(); }
+  Brightness brightness = Brightness::light;
+
+ protected:
+  void dependenciesChanged() override { read(); }
+
+ private:
+  void read() { brightness = Theme::of(this)->brightness(); }
+};
+
+TEST(Scope, MoveUnderAnotherThemeReachesADeepChildAndItsLaterChanges) {
+  View root;
+  new Theme(&root, ThemeData::make(ThemeDataArgs{Brightness::light}));
+  auto* darkHost = new View(&root);
+  auto* dark = new Theme(darkHost, ThemeData::make(ThemeDataArgs{Brightness::dark}));
+  auto* card = new View(&root);
+  QWidget* plain = new QWidget(new View(card));  // not a view on the way down
+  auto* deep = new ThemeReader(new View(plain));
+  ASSERT_EQ(deep->brightness, Brightness::light);
+  card->setParent(darkHost);
+  EXPECT_EQ(deep->brightness, Brightness::dark);
+  dark->setData(ThemeData::make(ThemeDataArgs{Brightness::light}));
+  EXPECT_EQ(deep->brightness, Brightness::light);
+}
+
+TEST(Scope, ManyReadersRegisterOnceEach) {
+  View root;
+  auto* accent = new Scope<AccentValue>(&root, std::make_shared<AccentValue>(AccentValue{1}));
+  std::vector<Reader*> readers;
+  for (int i = 0; i < 300; ++i) readers.push_back(new Reader(&root, true));
+  // Reading again does not add a second registration.
+  for (Reader* r : readers) (void)Scope<AccentValue>::of(r);
+  EXPECT_EQ(accent->dependantCount(), 300u);
+  for (int i = 0; i < 300; i += 2) delete readers[static_cast<std::size_t>(i)];
+  for (int i = 0; i < 200; ++i) new Reader(&root, true);
+  EXPECT_EQ(accent->dependantCount(), 350u);
+  accent->setValue(std::make_shared<AccentValue>(AccentValue{2}));
+  for (int i = 1; i < 300; i += 2) {
+    EXPECT_EQ(readers[static_cast<std::size_t>(i)]->accent, 2);
+    EXPECT_EQ(readers[static_cast<std::size_t>(i)]->dependencyChanges(), 1);
+  }
 }
 
 class Label : public View {

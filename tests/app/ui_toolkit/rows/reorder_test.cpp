@@ -258,5 +258,51 @@ TEST(SortableMotion, RestValuesAndTheHandleWithoutATrailingView) {
   EXPECT_EQ(slot.measure(BoxConstraints{}).width(), 0);
 }
 
+TEST(ReorderableList, KeyedRowsFollowTheirItemsAndOnlyANewKeyIsBuilt) {
+  std::vector<QString> items{"a", "b", "c", "d", "e"};
+  std::vector<QString> built;
+  QWidget page;
+  OrmellReorderableListView::Options o;
+  o.itemCount = items.size();
+  o.itemExtent = 56;
+  o.itemBuilder = [&](std::size_t i) -> QWidget* {
+    built.push_back(items[i]);
+    return new ReorderDragStartListener(i, true, new FixedRow(56));
+  };
+  o.keyOf = [&](std::size_t i) { return items[i]; };
+  auto* list = new OrmellReorderableListView(o, &page);
+  page.resize(300, 400);
+  list->setGeometry(0, 0, 300, 400);
+  list->relayout();
+  ASSERT_EQ(built.size(), 5u);
+  QWidget* rowB = list->rowFor(1);
+  QWidget* rowD = list->rowFor(3);
+
+  // One item changed: only its row is built again.
+  built.clear();
+  items[2] = "c2";
+  list->itemsChanged(items.size());
+  EXPECT_EQ(built, std::vector<QString>{"c2"});
+  EXPECT_EQ(list->rowFor(1), rowB);
+
+  // A move takes the row widget along, and its drag index with it.
+  built.clear();
+  items = {"d", "a", "b", "c2", "e"};
+  list->itemsChanged(items.size());
+  EXPECT_TRUE(built.empty());
+  EXPECT_EQ(list->rowFor(0), rowD);
+  EXPECT_EQ(list->rowFor(2), rowB);
+  EXPECT_EQ(static_cast<ReorderDragStartListener*>(rowD)->index(), 0u);
+  EXPECT_EQ(static_cast<ReorderDragStartListener*>(rowB)->index(), 2u);
+
+  // A removed item's row goes; a repeated key is built for its second item.
+  built.clear();
+  items = {"d", "b", "b", "e"};
+  list->itemsChanged(items.size());
+  EXPECT_EQ(built, std::vector<QString>{"b"});
+  EXPECT_EQ(list->rowFor(1), rowB);
+  EXPECT_NE(list->rowFor(2), rowB);
+}
+
 }  // namespace
 }  // namespace quorvex::ui
