@@ -190,6 +190,8 @@ class CodeField : public QWidget {
   bool cutsLongLines() const { return !lineWrap_ && !wholeLinesShown_; }
   bool isCut(std::int64_t line);
   double cutMarkerWidth(std::int64_t line);
+  // The " ..." marker after a folded header: part of the line's width, so it scrolls into view.
+  double foldMarkerWidth(std::int64_t line);
   // The painted slice of a long shown line; none when it is drawn whole.
   std::optional<LineSlice> sliceInView(std::int64_t line, const QString& text, const ParagraphPtr& paragraph);
 

@@ -264,6 +264,13 @@ ParagraphPtr CodeField::foldMarkerParagraph() {
   return foldMarker_;
 }
 
+double CodeField::foldMarkerWidth(std::int64_t line) {
+  // Folded ranges always sit in the cache (a toggle or an adoption puts them there).
+  auto it = foldCache_.find(line);
+  if (it == foldCache_.end() || !it->second || !it->second->usable() || !it->second->isFolded) return 0;
+  return foldMarkerParagraph()->maxIntrinsicWidth();
+}
+
 void CodeField::drawFoldMarker(QPainter& painter, QPointF offset, std::int64_t line, double x) {
   const FoldRangePtr range = getOrComputeFoldRange(line);
   if (!range || !range->usable() || !range->isFolded) return;
@@ -424,6 +431,9 @@ bool CodeField::toggleFold(FoldRangePtr range) {
     foldWithChildren(range);
     moveSelectionOutOf(range);
   }
+  // The header gains or loses its marker: its width is measured again.
+  lineWidthCache_.erase(range->startIndex);
+  if (!lineWrap_) widestLine_ = std::max(widestLine_, getLineWidth(range->startIndex));
   commitFoldChange();
   afterFrame([this] {
     togglingFold_ = false;

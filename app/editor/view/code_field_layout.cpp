@@ -101,7 +101,7 @@ void CodeField::recordExtent(std::int64_t line, const ParagraphPtr& paragraph) {
     if (line < 0 || line >= layout_.lineCount() || !layout_.setRows(line, rows)) return;
     caretInfoCache_.clear();
   } else {
-    const double w = paragraph->maxIntrinsicWidth() + cutMarkerWidth(line);
+    const double w = paragraph->maxIntrinsicWidth() + cutMarkerWidth(line) + foldMarkerWidth(line);
     if (!(w > widestLine_)) return;
     widestLine_ = w;
   }
@@ -139,7 +139,7 @@ double CodeField::getLineWidth(std::int64_t line) {
   if (auto it = lineWidthCache_.find(line); it != lineWidthCache_.end()) return it->second;
   double w = text.size() <= kHighlightMaxUnits ? buildParagraph(text)->maxIntrinsicWidth()
                                                : paragraphFor(line)->maxIntrinsicWidth();
-  w += cutMarkerWidth(line);
+  w += cutMarkerWidth(line) + foldMarkerWidth(line);
   lineWidthCache_[line] = w;
   return w;
 }

@@ -287,6 +287,18 @@ TEST(FoldField, foldingMovesACaretOutOfTheHiddenLinesOnly) {
   EXPECT_EQ(c.selection(), TextSelection::collapsed(1));
 }
 
+TEST(FoldField, theMarkerAfterAFoldedWidestLineCountsInTheContentWidth) {
+  Timed t;
+  FieldRig rig(QStringLiteral("a_rather_long_header_line_here:\n  v\nb"));
+  rig.show();
+  const double open = rig.field->widestLine();
+  ASSERT_GT(open, 0);
+  fold(*rig.field, 0);
+  const double marker = rig.field->getLineWidth(0) - open;
+  EXPECT_GT(marker, 0);
+  EXPECT_DOUBLE_EQ(rig.field->widestLine(), open + marker);
+}
+
 TEST(FoldField, aToggleOfARangeTheTextNoLongerGivesChangesNothing) {
   Timed t;
   FieldRig rig(kNested);
