@@ -5,16 +5,21 @@
 #include "app/l10n/app_localizations.h"
 #include "app/providers/state/optimistic.h"
 #include "app/providers/state/resource_lists.h"
+#include "app/ui_toolkit/app_shape.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
 #include "app/ui_toolkit/dialogs/alert_route.h"
 #include "app/ui_toolkit/expand/null_status.h"
 #include "app/ui_toolkit/forms/input_dialog.h"
+#include "app/ui_toolkit/gesture_binding.h"
+#include "app/ui_toolkit/gesture_recognizers.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/layout/measure.h"
 #include "app/ui_toolkit/lists/ormell_list.h"
 #include "app/ui_toolkit/lists/scroll_view.h"
 #include "app/ui_toolkit/navigator/navigator.h"
+#include "app/ui_toolkit/navigator/route_motion_hold.h"
+#include "app/ui_toolkit/press_surface.h"
 #include "app/ui_toolkit/rows/list_sections.h"
 #include "app/ui_toolkit/sheets/paged_sheet.h"
 #include "app/ui_toolkit/theme.h"
@@ -59,63 +64,130 @@ ui::GlyphPtr linkGlyph() {
   return g;
 }
 
-// One icon: a 56 px rounded square with the icon, the selection badge on
-// its corner when current, and the label under it.
+// The 56 px square of a tile: an ink press surface that selects on a tap
+// and deletes on a secondary click or, when deleting is offered, on a long
+// press.
+class TileSquare : public ui::PressSurface {
+ public:
+  TileSquare(std::function<void()> onTap, std::function<void()> onDelete, QWidget* parent)
+      : PressSurface(parent), onDelete_(std::move(onDelete)) {
+    setLook(ui::PressLook::ink);
+    setShape(ui::AppShape::all(16));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setOnPressed(std::move(onTap));
+    themeFill();
+    if (onDelete_) {
+      ui::GestureDetector* detector = ui::GestureDetector::of(this);
+      if (!detector) detector = new ui::GestureDetector(this);
+      auto& hold = detector->add<ui::LongPressGestureRecognizer>();
+      hold.onLongPressStart = [this](QPointF) { runDelete(); };
+    }
+  }
+
+ protected:
+  void dependenciesChanged() override {
+    themeFill();
+    PressSurface::dependenciesChanged();
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::RightButton) {
+      secondaryDown_ = true;
+      event->accept();
+      return;
+    }
+    PressSurface::mousePressEvent(event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::RightButton) {
+      const bool inside = secondaryDown_ && rect().contains(event->position().toPoint());
+      secondaryDown_ = false;
+      event->accept();
+      if (inside) runDelete();
+      return;
+    }
+    PressSurface::mouseReleaseEvent(event);
+  }
+
+ private:
+  void themeFill() {
+    if (const auto scheme = ui::colorScheme(this)) setColor(scheme->surfaceContainerHigh);
+  }
+  void runDelete() {
+    // The step may close the page and take this square with it.
+    if (const std::function<void()> step = onDelete_) step();
+  }
+  std::function<void()> onDelete_;
+  bool secondaryDown_ = false;
+};
+
+// One icon: the pressable square with the icon, the selection badge on its
+// corner when current, and the label under it.
 class IconTile : public ui::View {
  public:
   IconTile(const IconSetIcon& icon, bool selected, QString label, std::function<void()> onTap,
            std::function<void()> onDelete, QWidget* parent = nullptr)
-      : View(parent), onTap_(std::move(onTap)), onDelete_(std::move(onDelete)) {
+      : View(parent) {
+    square_ = new TileSquare(std::move(onTap), std::move(onDelete), this);
     icon_ = new views::CommonTargetIcon(text(icon.url), label, this);
     icon_->setIconSize(40);
-    if (selected) badge_ = new ui::SelectionBadge(kBadge, ui::Glyphs::check(), false, this);
+    icon_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (selected) {
+      badge_ = new ui::SelectionBadge(kBadge, ui::Glyphs::check(), false, this);
+      badge_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
     label_ = new ui::StyledText(label, ui::textStyleOf(this, ui::AppTextStyle::footnote), 1, this);
     label_->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setToolTip(label);
     setCursor(Qt::PointingHandCursor);
   }
   bool selected() const { return badge_ != nullptr; }
+  ui::PressSurface* square() const { return square_; }
   QSizeF measure(const ui::BoxConstraints& c) const override { return c.biggest(); }
 
  protected:
-  QRectF square() const { return QRectF((width() - kSquare) / 2, 0, kSquare, kSquare); }
+  QRectF squareRect() const { return QRectF((width() - kSquare) / 2, 0, kSquare, kSquare); }
   void resizeEvent(QResizeEvent* event) override {
     View::resizeEvent(event);
-    const QRectF sq = square();
+    const QRectF sq = squareRect();
+    square_->setGeometry(sq.toRect());
     icon_->setGeometry(QRectF(sq.center() - QPointF(20, 20), QSizeF(40, 40)).toRect());
     if (badge_) badge_->setGeometry(QRectF(sq.right() + 4 - kBadge, sq.top() - 4 + 4, kBadge, kBadge).toRect());
     label_->setGeometry(0, static_cast<int>(kSquare + 6), width(), height() - static_cast<int>(kSquare + 6));
   }
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(square(), 16, 16);
-    const auto scheme = ui::colorScheme(this);
-    QColor fill = scheme ? scheme->surfaceContainerHigh.toQColor() : QColor(240, 240, 240);
-    if (pressed_) fill = fill.darker(110);
-    p.fillPath(path, fill);
-  }
-  void mousePressEvent(QMouseEvent* event) override {
-    pressed_ = event->button() == Qt::LeftButton;
-    update();
-  }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    const bool inside = rect().contains(event->position().toPoint());
-    pressed_ = false;
-    update();
-    if (!inside) return;
-    // Either may close the page and delete this tile.
-    if (event->button() == Qt::LeftButton && onTap_) onTap_();
-    else if (event->button() == Qt::RightButton && onDelete_) onDelete_();
-  }
 
  private:
-  std::function<void()> onTap_, onDelete_;
+  TileSquare* square_ = nullptr;
   views::CommonTargetIcon* icon_ = nullptr;
   ui::SelectionBadge* badge_ = nullptr;
   ui::StyledText* label_ = nullptr;
-  bool pressed_ = false;
+};
+
+// One line of tiles, the row gap below it.
+class IconRow : public ui::View {
+ public:
+  IconRow(std::vector<IconTile*> tiles, int columns, double tileHeight)
+      : tiles_(std::move(tiles)), columns_(columns), tileHeight_(tileHeight) {
+    for (IconTile* t : tiles_) t->setParent(this);
+  }
+  const std::vector<IconTile*>& tiles() const { return tiles_; }
+  QSizeF measure(const ui::BoxConstraints& c) const override {
+    return c.constrain(QSizeF(c.maxWidth, tileHeight_ + kTileGap));
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    View::resizeEvent(event);
+    const double room = std::max(0.0, width() - 2 * kGridSide);
+    const double tileWidth = (room - (columns_ - 1) * kTileGap) / columns_;
+    for (std::size_t i = 0; i < tiles_.size(); ++i)
+      tiles_[i]->setGeometry(
+          QRectF(kGridSide + static_cast<double>(i) * (tileWidth + kTileGap), 0, tileWidth, tileHeight_).toRect());
+  }
+
+ private:
+  std::vector<IconTile*> tiles_;
+  int columns_;
+  double tileHeight_;
 };
 
 // Children one under another, each as tall as it asks at the width.
@@ -302,68 +374,127 @@ class Gap : public ui::View {
   double h_;
 };
 
-class PickerBody : public ui::ScrollView {
- public:
-  explicit PickerBody(QWidget* column) {
-    sliver_ = std::make_unique<ui::WidgetSliver>(column, this);
-    setSlivers({sliver_.get()});
-  }
-  ~PickerBody() override { setSlivers({}); }
-
- private:
-  std::unique_ptr<ui::WidgetSliver> sliver_;
-};
-
 }  // namespace
 
 // ---- the grid ----
 
-IconGrid::IconGrid(IconList icons, std::string value, Step onSelect, Step onDelete, std::string localImage,
-                   QWidget* parent)
-    : View(parent), icons_(std::move(icons)) {
-  for (const IconSetIcon& icon : icons_) {
-    std::function<void()> tap, del;
-    if (onSelect) tap = [onSelect, icon] { onSelect(icon); };
-    if (onDelete) del = [onDelete, icon] { onDelete(icon); };
-    tiles_.push_back(new IconTile(icon, !value.empty() && icon.url == value, text(groups::iconLabel(icon, localImage)),
-                                  std::move(tap), std::move(del), this));
-  }
+SliverIconGrid::SliverIconGrid(IconList icons, std::string value, Step onSelect, Step onDelete, std::string localImage,
+                               QWidget* host)
+    : icons_(std::move(icons)),
+      value_(std::move(value)),
+      onSelect_(std::move(onSelect)),
+      onDelete_(std::move(onDelete)),
+      localImage_(std::move(localImage)) {
+  ui::SliverOrmellList::Options o;
+  o.itemCount = rowCount();
+  o.itemExtent = tileHeight() + kTileGap;
+  o.itemBuilder = [this](std::size_t row, QWidget*) { return buildRow(row); };
+  list_ = std::make_unique<ui::SliverOrmellList>(std::move(o), host);
 }
 
-int IconGrid::columnsFor(double width) {
+SliverIconGrid::~SliverIconGrid() = default;
+
+int SliverIconGrid::columnsFor(double width) {
   const double room = std::max(0.0, width - 2 * kGridSide);
   return std::max(1, static_cast<int>(std::ceil((room + kTileGap) / (kTileMaxWidth + kTileGap))));
 }
 
-QWidget* IconGrid::tileAt(std::size_t index) const { return index < tiles_.size() ? tiles_[index] : nullptr; }
-
-double IconGrid::tileHeight() const {
+double SliverIconGrid::tileHeight() {
   const ui::TextRamp ramp = ui::rampOf(ui::AppTextStyle::footnote);
   return std::ceil(ramp.lineHeight) + 62;
 }
 
-int IconGrid::heightForWidth(int width) const {
+ui::Sliver& SliverIconGrid::sliver() { return *list_; }
+
+std::size_t SliverIconGrid::rowCount() const {
+  const auto cols = static_cast<std::size_t>(columns_);
+  return (icons_.size() + cols - 1) / cols;
+}
+
+void SliverIconGrid::setWidth(double width) {
   const int cols = columnsFor(width);
-  const int rows = static_cast<int>((icons_.size() + static_cast<std::size_t>(cols) - 1) / static_cast<std::size_t>(cols));
-  return rows == 0 ? 0 : static_cast<int>(rows * tileHeight() + (rows - 1) * kTileGap);
+  if (cols == columns_) return;
+  columns_ = cols;
+  list_->itemsChanged(rowCount());
 }
 
-QSizeF IconGrid::measure(const ui::BoxConstraints& c) const {
-  return c.constrain(QSizeF(c.maxWidth, heightForWidth(static_cast<int>(c.maxWidth))));
-}
-
-void IconGrid::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  const int cols = columnsFor(width());
-  const double room = std::max(0.0, width() - 2 * kGridSide);
-  const double tileWidth = (room - (cols - 1) * kTileGap) / cols;
-  for (std::size_t i = 0; i < tiles_.size(); ++i) {
-    const int col = static_cast<int>(i % static_cast<std::size_t>(cols));
-    const int row = static_cast<int>(i / static_cast<std::size_t>(cols));
-    tiles_[i]->setGeometry(QRectF(kGridSide + col * (tileWidth + kTileGap), row * (tileHeight() + kTileGap), tileWidth,
-                                  tileHeight())
-                               .toRect());
+QWidget* SliverIconGrid::buildRow(std::size_t row) {
+  std::vector<IconTile*> tiles;
+  const std::size_t from = row * static_cast<std::size_t>(columns_);
+  const std::size_t to = std::min(icons_.size(), from + static_cast<std::size_t>(columns_));
+  for (std::size_t i = from; i < to; ++i) {
+    const IconSetIcon& icon = icons_[i];
+    std::function<void()> tap, del;
+    if (onSelect_) tap = [step = onSelect_, icon] { step(icon); };
+    if (onDelete_) del = [step = onDelete_, icon] { step(icon); };
+    tiles.push_back(new IconTile(icon, !value_.empty() && icon.url == value_, text(groups::iconLabel(icon, localImage_)),
+                                 std::move(tap), std::move(del)));
   }
+  return new IconRow(std::move(tiles), columns_, tileHeight());
+}
+
+QWidget* SliverIconGrid::tileAt(std::size_t index) const {
+  const auto cols = static_cast<std::size_t>(columns_);
+  const auto* row = dynamic_cast<const IconRow*>(list_->rowFor(index / cols));
+  if (!row || index % cols >= row->tiles().size()) return nullptr;
+  return row->tiles()[index % cols];
+}
+
+ui::PressSurface* SliverIconGrid::squareAt(std::size_t index) const {
+  const auto* tile = dynamic_cast<const IconTile*>(tileAt(index));
+  return tile ? tile->square() : nullptr;
+}
+
+std::size_t SliverIconGrid::builtTiles() const {
+  std::size_t n = 0;
+  for (const auto& [row, widget] : list_->liveRows())
+    if (const auto* r = dynamic_cast<const IconRow*>(widget)) n += r->tiles().size();
+  return n;
+}
+
+// ---- the body ----
+
+IconGridScrollView::IconGridScrollView(std::vector<Part> parts, const GridArgs& args) {
+  std::vector<QWidget*> run;
+  auto flush = [&] {
+    if (run.empty()) return;
+    auto* column = new Column(std::move(run));
+    run.clear();
+    widgets_.push_back(std::make_unique<ui::WidgetSliver>(column, this));
+    slivers_.push_back(widgets_.back().get());
+  };
+  for (Part& part : parts) {
+    if (auto* widget = std::get_if<QWidget*>(&part)) {
+      run.push_back(*widget);
+      continue;
+    }
+    flush();
+    GridPart& g = std::get<GridPart>(part);
+    grids_.push_back(std::make_unique<SliverIconGrid>(std::move(g.icons), args.value, args.onSelect,
+                                                      g.deletes ? args.onDelete : SliverIconGrid::Step{},
+                                                      args.localImage, this));
+    slivers_.push_back(&grids_.back()->sliver());
+  }
+  flush();
+  setSlivers(slivers_);
+}
+
+IconGridScrollView::~IconGridScrollView() {
+  setSlivers({});
+  grids_.clear();
+  widgets_.clear();
+}
+
+std::vector<SliverIconGrid*> IconGridScrollView::grids() const {
+  std::vector<SliverIconGrid*> out;
+  for (const auto& g : grids_) out.push_back(g.get());
+  return out;
+}
+
+void IconGridScrollView::resizeEvent(QResizeEvent* event) {
+  // The rows follow the column count before the view lays them out.
+  for (const auto& g : grids_) g->setWidth(event->size().width());
+  ScrollView::resizeEvent(event);
 }
 
 // ---- the page ----
@@ -536,14 +667,19 @@ void IconPickerView::rebuild() {
   const AppLocalizations& t = views::groupTexts(this);
   const std::string localImage = t.localImage().toStdString();
   QPointer<IconPickerView> self(this);
-  IconGrid::Step onSelect = [self](const IconSetIcon& icon) {
+  IconGridScrollView::GridArgs grid;
+  grid.value = value_;
+  grid.localImage = localImage;
+  grid.onSelect = [self](const IconSetIcon& icon) {
     if (self) self->select(icon);
   };
-  IconGrid::Step onDelete = [self](const IconSetIcon& icon) {
+  grid.onDelete = [self](const IconSetIcon& icon) {
     if (self) detach(self->tasks_.start([&] { return self->handleDeleteRecord(icon); }));
   };
+  using Part = IconGridScrollView::Part;
+  using GridPart = IconGridScrollView::GridPart;
   // Below the bar.
-  std::vector<QWidget*> parts{new Gap(std::max(0.0, ui::contentTopPadding(this)))};
+  std::vector<Part> parts{new Gap(std::max(0.0, ui::contentTopPadding(this)))};
   if (!value_.empty())
     parts.push_back(new CurrentIconCard(value_, groups::describeIcon(value_, sets(), localImage), [self] {
       if (self) self->remove();
@@ -554,8 +690,7 @@ void IconPickerView::rebuild() {
     const auto results = groups::iconSearchResults(sources_, query_, localImage);
     for (const auto& s : results) {
       parts.push_back(new SectionHeader(text(s.label)));
-      parts.push_back(new IconGrid(s.icons, value_, onSelect,
-                                   s.key == groups::kSuggestedSourceKey ? onDelete : IconGrid::Step{}, localImage));
+      parts.push_back(GridPart{s.icons, s.key == groups::kSuggestedSourceKey});
       parts.push_back(new Gap(8));
     }
     if (results.empty())
@@ -574,9 +709,7 @@ void IconPickerView::rebuild() {
       parts.push_back(new Gap(8));
       parts.push_back(new SourceBar(std::move(cards)));
       parts.push_back(new Gap(16));
-      if (shown)
-        parts.push_back(new IconGrid(shown->icons, value_, onSelect,
-                                     shown->key == groups::kSuggestedSourceKey ? onDelete : IconGrid::Step{}, localImage));
+      if (shown) parts.push_back(GridPart{shown->icons, shown->key == groups::kSuggestedSourceKey});
     } else {
       empty = new ui::NullStatus(views::illustrationOf(views::NullStatusIllustration::icons), t.iconSetsEmptyTip());
     }
@@ -584,14 +717,16 @@ void IconPickerView::rebuild() {
   parts.push_back(new Gap(ui::mediaDataOf(this).padding.bottom() + 24));
 
   QWidget* body = nullptr;
+  body_ = nullptr;
   if (empty && parts.size() <= 2) {
-    for (QWidget* w : parts) delete w;
+    for (Part& part : parts)
+      if (auto* w = std::get_if<QWidget*>(&part)) delete *w;
     body = empty;
-  } else if (empty) {
-    parts.insert(parts.end() - 1, new Padded(empty, QMarginsF(16, 48, 16, 0)));
-    body = new PickerBody(new Column(std::move(parts)));
   } else {
-    body = new PickerBody(new Column(std::move(parts)));
+    if (empty) parts.insert(parts.end() - 1, new Padded(empty, QMarginsF(16, 48, 16, 0)));
+    body_ = new IconGridScrollView(std::move(parts), grid);
+    body_->setCacheExtent(cacheExtent_.value_or(ui::ListViewport::kDefaultCacheExtent));
+    body = body_;
   }
 
   views::ScaffoldArgs a;
@@ -617,6 +752,19 @@ void IconPickerView::rebuild() {
 }
 
 QSizeF IconPickerView::measure(const ui::BoxConstraints& c) const { return c.biggest(); }
+
+void IconPickerView::showEvent(QShowEvent* event) {
+  View::showEvent(event);
+  if (arrival_) return;
+  // Shown inside its route: no tile beyond the visible rows until the
+  // route has arrived and nothing animates.
+  QPointer<IconPickerView> self(this);
+  arrival_ = new ui::ArrivalCacheExtent(this, [self](std::optional<double> extent) {
+    if (!self) return;
+    self->cacheExtent_ = extent;
+    if (self->body_) self->body_->setCacheExtent(extent.value_or(ui::ListViewport::kDefaultCacheExtent));
+  });
+}
 
 void IconPickerView::resizeEvent(QResizeEvent* event) {
   View::resizeEvent(event);

@@ -9,6 +9,7 @@
 #include "app/features/custom_groups/icon_sources.h"
 #include "app/models/resources.h"
 #include "app/providers/state/cell.h"
+#include "app/ui_toolkit/lists/ormell_list.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
 
@@ -18,9 +19,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 class QWidget;
+
+namespace quorvex::ui {
+class ArrivalCacheExtent;
+class PressSurface;
+}  // namespace quorvex::ui
 
 namespace quorvex::views {
 class Scaffold;
@@ -29,26 +36,65 @@ class Scaffold;
 namespace quorvex::pages {
 
 // Icons in a grid of tiles at most 88 px wide, 8 px apart, 16 px from the
-// sides; a tap selects, a secondary click deletes (each when given).
-class IconGrid : public ui::View {
+// sides, built a row at a time as the rows come into view; a tap selects,
+// a secondary click or a long press deletes (each when given).
+class SliverIconGrid {
  public:
   using Step = std::function<void(const IconSetIcon&)>;
-  IconGrid(IconList icons, std::string value, Step onSelect, Step onDelete, std::string localImage,
-           QWidget* parent = nullptr);
+  // Rows are children of `host`, the scroll view that shows the grid.
+  SliverIconGrid(IconList icons, std::string value, Step onSelect, Step onDelete, std::string localImage,
+                 QWidget* host);
+  ~SliverIconGrid();
+  SliverIconGrid(const SliverIconGrid&) = delete;
+  SliverIconGrid& operator=(const SliverIconGrid&) = delete;
+
   static int columnsFor(double width);
+  static double tileHeight();
+  ui::Sliver& sliver();
+  // The rows flow again when the width changes the column count.
+  void setWidth(double width);
+  int columns() const { return columns_; }
+  std::size_t rowCount() const;
   const IconList& icons() const { return icons_; }
+  // The tile of an icon while its row is built, else null.
   QWidget* tileAt(std::size_t index) const;
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override;
+  ui::PressSurface* squareAt(std::size_t index) const;
+  std::size_t builtTiles() const;
+
+ private:
+  QWidget* buildRow(std::size_t row);
+  IconList icons_;
+  std::string value_;
+  Step onSelect_, onDelete_;
+  std::string localImage_;
+  int columns_ = 1;
+  std::unique_ptr<ui::SliverOrmellList> list_;
+};
+
+// The picker's body: runs of widgets and icon grids, one under another.
+class IconGridScrollView : public ui::ScrollView {
+ public:
+  struct GridPart {
+    IconList icons;
+    bool deletes = false;
+  };
+  using Part = std::variant<QWidget*, GridPart>;
+  struct GridArgs {
+    std::string value;
+    std::string localImage;
+    SliverIconGrid::Step onSelect, onDelete;
+  };
+  IconGridScrollView(std::vector<Part> parts, const GridArgs& args);
+  ~IconGridScrollView() override;
+  std::vector<SliverIconGrid*> grids() const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  double tileHeight() const;
-  IconList icons_;
-  std::vector<QWidget*> tiles_;
+  std::vector<std::unique_ptr<ui::WidgetSliver>> widgets_;
+  std::vector<std::unique_ptr<SliverIconGrid>> grids_;
+  std::vector<ui::Sliver*> slivers_;
 };
 
 class IconPickerView : public ui::View {
@@ -68,11 +114,14 @@ class IconPickerView : public ui::View {
   Task<void> handleDeleteRecord(IconSetIcon icon);
   Task<void> handleLink();
   views::Scaffold* scaffold() const { return scaffold_; }
+  // The scrolling body, when the page shows more than an empty state.
+  IconGridScrollView* body() const { return body_; }
 
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void refreshMatches();
@@ -92,6 +141,10 @@ class IconPickerView : public ui::View {
   SearchQuery query_;
   QString queryText_;
   views::Scaffold* scaffold_ = nullptr;
+  QPointer<IconGridScrollView> body_;
+  ui::ArrivalCacheExtent* arrival_ = nullptr;
+  // Zero while the page arrives; none (the default) after.
+  std::optional<double> cacheExtent_ = 0.0;
   state::Subscription setsWatch_;
   TaskScope tasks_;
 };

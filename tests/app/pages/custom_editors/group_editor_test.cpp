@@ -20,6 +20,7 @@
 #include "app/providers/state/proxy_groups.h"
 #include "app/providers/state/runtime_cells.h"
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/press_surface.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/scope.h"
 #include "app/ui_toolkit/theme.h"
@@ -32,6 +33,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -366,6 +368,35 @@ TEST_F(GroupEditor, TheIconPickerOpensTheCurrentIconsSetAndForgetsOnlyUsedIcons)
   for (const auto& i : picker->sources()[0].icons) suggested.push_back(i.url);
   EXPECT_EQ(suggested, (std::vector<std::string>{"https://m/video.png", used, "https://m/vid.png", "https://m/video_hd.png"}));
   EXPECT_EQ(picker->shownSource(), std::optional<std::string>("2")) << "the set holding the current icon";
+
+  // On screen: a right click on the used icon among the suggestions asks
+  // (and a cancel keeps it); one on an icon of a set asks nothing.
+  picker->setGeometry(0, 0, 400, 700);
+  picker->show();
+  auto rightClick = [](QWidget* w) {
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent down(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &down);
+    QMouseEvent up(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &up);
+  };
+  picker->chooseSource(groups::kSuggestedSourceKey);
+  (*clock)->pumpUntilIdle();
+  ASSERT_TRUE(picker->body());
+  ASSERT_EQ(picker->body()->grids().size(), 1u);
+  ASSERT_TRUE(picker->body()->grids()[0]->squareAt(1));
+  dialogs.messageAnswer = false;
+  rightClick(picker->body()->grids()[0]->squareAt(1));
+  (*clock)->pumpUntilIdle();
+  EXPECT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(picker->sources()[0].icons.size(), 4u) << "cancelled: still a used icon";
+  picker->chooseSource("1");
+  (*clock)->pumpUntilIdle();
+  ASSERT_TRUE(picker->body() && picker->body()->grids()[0]->squareAt(0));
+  rightClick(picker->body()->grids()[0]->squareAt(0));
+  (*clock)->pumpUntilIdle();
+  EXPECT_EQ(dialogs.messages.size(), 1u) << "a set's icon is not forgotten";
+  dialogs.messages.clear();
 
   // A set's icon is not a used one: no question, nothing changes.
   dialogs.messageAnswer = true;

@@ -14,6 +14,8 @@
 #include "app/ui_toolkit/forms/text_form_field.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/navigator/page_routes.h"
+#include "app/views/custom_profile_entry.h"
 #include "app/ui_toolkit/scope.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
@@ -172,6 +174,32 @@ TEST_F(CustomEditor, AnExistingProfileIsNeverDeletedAndAChangedOneIsTouchedOnLea
   EXPECT_TRUE(pumpUntil([&] { return storedSeconds(stored()[0].lastUpdateDate) > before; }));
   ASSERT_EQ(rowCount(), 1);
   EXPECT_GT(storedSeconds(stored()[0].lastUpdateDate), before) << "a changed profile is marked updated";
+}
+
+TEST_F(CustomEditor, TheSheetOpensEvenAFreshProfileAsAnExistingOneAndNeverDeletesIt) {
+  pages::installCustomProfileEditor();
+  const Int id = addCustom();
+  auto* nav = new ui::Navigator(host.get());
+  nav->setGeometry(host->rect());
+  nav->show();
+  QWidget* home = nullptr;
+  nav->addInitialRoute(new ui::HomeRoute([&home] { return home = new QWidget(); }));
+  ASSERT_TRUE(pumpUntil([&] { return home != nullptr; }));
+  views::showCustomProfileSheet(home, services(), id);
+  // The page class has no meta-object of its own: found by its C++ type.
+  auto shown = [&]() -> pages::CustomProfileView* {
+    for (QWidget* w : host->findChildren<QWidget*>())
+      if (auto* v = dynamic_cast<pages::CustomProfileView*>(w)) return v;
+    return nullptr;
+  };
+  pages::CustomProfileView* page = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (page = shown()) && page->ready(); }));
+  EXPECT_TRUE(page->isUntouched());
+  EXPECT_FALSE(page->needsNameBeforeLeaving());
+  nav->pop();
+  EXPECT_TRUE(pumpUntil([&] { return shown() == nullptr; }));
+  afterLeaving();
+  EXPECT_EQ(rowCount(), 1) << "the sheet never discards the profile it shows";
 }
 
 TEST_F(CustomEditor, ImportFromAServerFillsGroupsAndRulesAndNotesTheDroppedSubRules) {
