@@ -304,7 +304,8 @@ std::optional<Config> configOnDisk(const QString& data) {
 
 std::map<std::string, double> widthsById(const pages::DashboardTableBase& table) {
   std::map<std::string, double> out;
-  for (std::size_t i = 0; i < table.tableColumns().size(); ++i) out[table.tableColumns()[i].id] = table.widths()[i];
+  for (std::size_t i = 0; i < table.tableColumns().size(); ++i)
+    out[table.tableColumns()[i].id.toStdString()] = table.widths()[i];
   return out;
 }
 
@@ -316,15 +317,13 @@ TEST(DashboardE2e, dragged_column_widths_survive_a_restart_and_unusable_saved_wi
   const QString data = testing::useAppDirsUnder(root, bin);
   Config config;
   config.networkProps.systemProxy = false;
-  // An earlier run's file: a zero, a negative, an overflowing and a tiny
-  // width beside a usable one. The overflow is written as text, as JSON
-  // has no infinity of its own.
+  // An earlier run's file: a zero, a negative, a non-number and a tiny
+  // width beside a usable one. (JSON has no infinity; an overflowing
+  // number makes the whole file unreadable, which the store reports.)
   Json stored = config.toJson();
   stored["appSettingProps"]["tableColumnWidths"] = {
       {"dashboard.connections", {{"source", 0}, {"exit", -5}, {"rule", "wide"}, {"download", 10}, {"target", 300}}}};
-  std::string text = stored.dump();
-  const std::string marker = "\"rule\":\"wide\"";
-  text.replace(text.find(marker), marker.size(), "\"rule\":1e999");
+  const std::string text = stored.dump();
   const Json prefs = {{"quorvex.version", 1}, {"quorvex.upgradeVersion", 4}, {"quorvex.config", text}};
   {
     std::ofstream out((data + "/shared_preferences.json").toStdString());
