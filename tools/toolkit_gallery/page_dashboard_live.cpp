@@ -20,6 +20,8 @@
 #include "tools/toolkit_gallery/gallery_pages.h"
 #include "tools/toolkit_gallery/theme_pair.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 
 #include <cmath>
@@ -136,6 +138,14 @@ class LiveHalf : public ui::Surface {
 
 }  // namespace
 
-QWidget* makeDashboardLivePage() { return namedPairPage<LiveHalf>(1100, 100000); }
+QWidget* makeDashboardLivePage() {
+  QWidget* page = namedPairPage<LiveHalf>(1100, 100000);
+  // The bar buttons fade and scale in over 300 ms: let them arrive before
+  // the page is pictured.
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 450) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return page;
+}
 
 }  // namespace quorvex::gallery
