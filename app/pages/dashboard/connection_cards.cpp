@@ -1044,6 +1044,7 @@ void ConnectionsTableCard::build() {
   chips_ = chips;
   tcpChip_ = udpChip_ = nullptr;
   // Narrow cards scale the tabs down as a whole rather than cut them.
+  group->setMinimumHeight(static_cast<int>(std::round(tab)));
   tabsBox_ = new ui::ScaleDownBox(group);
   auto* capped = new views::DashboardCappedRow(tabsBox_, chips, 0.45, 8);
   auto* header = new FillBox(capped);

@@ -49,8 +49,11 @@ QSizeF ScaleDownBox::naturalSize() const {
   // its widest intrinsic width.
   double w = measureWidget(c, BoxConstraints{0, inf, 0, inf}).width();
   if (auto* v = dynamic_cast<const View*>(c)) w = std::max(w, v->maxIntrinsicWidth(inf));
+  w = std::max(w, static_cast<double>(c->minimumWidth()));
   if (!(w > 0) || !std::isfinite(w)) return {};
-  return measureWidget(c, BoxConstraints{w, w, 0, inf});
+  const double h = measureWidget(c, BoxConstraints{w, w, 0, inf}).height();
+  // A minimum height set on the child counts as its own.
+  return QSizeF(w, std::max(h, static_cast<double>(c->minimumHeight())));
 }
 
 QSizeF ScaleDownBox::measure(const BoxConstraints& constraints) const {

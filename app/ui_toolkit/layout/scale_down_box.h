@@ -31,7 +31,9 @@ class ScaleDownBox : public SingleChildView {
  public:
   explicit ScaleDownBox(QWidget* child = nullptr, QWidget* parent = nullptr);
   const ScaleDownFit& fit() const { return fit_; }
-  // The width the child asks for and the height it takes at that width.
+  // The width the child asks for (its widest intrinsic width for a child
+  // that fills any width) and the height it takes at that width, each at
+  // least the child's minimum size.
   QSizeF naturalSize() const;
   QSizeF measure(const BoxConstraints& constraints) const override;
 
