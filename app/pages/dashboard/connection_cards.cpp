@@ -1,5 +1,6 @@
 #include "app/pages/dashboard/connection_cards.h"
 
+#include "app/ui_toolkit/layout/scale_down_box.h"
 #include "app/ui_toolkit/single_child_view.h"
 
 #include "app/common/common_print.h"
@@ -1042,7 +1043,10 @@ void ConnectionsTableCard::build() {
   auto* chips = new FillBox();
   chips_ = chips;
   tcpChip_ = udpChip_ = nullptr;
-  auto* capped = new views::DashboardCappedRow(group, chips, 0.45, 8);
+  // Narrow cards scale the tabs down as a whole rather than cut them.
+  group->setMinimumHeight(static_cast<int>(std::round(tab)));
+  tabsBox_ = new ui::ScaleDownBox(group);
+  auto* capped = new views::DashboardCappedRow(tabsBox_, chips, 0.45, 8);
   auto* header = new FillBox(capped);
   header->setFixedHeight(static_cast<int>(std::round(tab)));
   header_ = header;

@@ -29,6 +29,7 @@
 namespace quorvex::ui {
 class RouteMotionHold;
 class StyledText;
+class ScaleDownBox;
 }  // namespace quorvex::ui
 namespace quorvex::views {
 class DashboardConnectedButton;
@@ -200,6 +201,8 @@ class ConnectionsTableCard : public ui::View {
   DashboardTableBase* table() const { return table_; }
   bool chipsShown() const;
   const std::vector<views::DashboardConnectedButton*>& segments() const { return segments_; }
+  // The box that scales the feed tabs down when they do not fit.
+  ui::ScaleDownBox* tabsBox() const { return tabsBox_; }
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
@@ -226,6 +229,7 @@ class ConnectionsTableCard : public ui::View {
   std::unique_ptr<ConnectionsPolling> connections_;
   QWidget* card_ = nullptr;
   QWidget* header_ = nullptr;
+  ui::ScaleDownBox* tabsBox_ = nullptr;
   QWidget* chips_ = nullptr;
   views::DashboardChip* tcpChip_ = nullptr;
   views::DashboardChip* udpChip_ = nullptr;

@@ -6,7 +6,10 @@
 #include "app/ui_toolkit/buttons/button_style.h"
 #include "app/ui_toolkit/buttons/styled_button.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/glass/liquid_glass_style.h"
+#include "app/ui_toolkit/glass/liquid_glass_views.h"
 #include "app/ui_toolkit/glyphs/glyph_icon.h"
+#include "app/ui_toolkit/tonal/tonal_button.h"
 #include "app/ui_toolkit/indicators/linear_progress.h"
 #include "app/ui_toolkit/layer.h"
 #include "app/ui_toolkit/rows/fade_box.h"
@@ -141,19 +144,47 @@ void UpdateStatusButton::follow(const UpdateDownload& next) {
   icon->setIconSize(glyphSize);
   icon->setFill(1);
   auto* text = new ui::StyledText(label_, std::nullopt, 1);
-  ui::ButtonStyle style;
-  style.pressLook = ui::PressLook::none;
-  if (ready) {
-    const views::DashboardColors colors = views::DashboardColors::of(this);
-    style.foregroundColor = ui::ButtonStyle::byEnabled(colors.onSuccessContainer, std::nullopt);
-    style.backgroundColor = ui::ButtonStyle::byEnabled(colors.successContainer, std::nullopt);
-  }
-  auto* button = new ui::FilledButton(text, icon, [this] { press(); }, std::make_shared<const ui::ButtonStyle>(style));
+  auto* button = new ui::FilledButton(text, icon, [this] { press(); }, buttonStyle(ready));
   button->setTooltip(ready ? t.updateReady() : t.downloadingUpdate());
   button_ = button;
   box_->setChild(button);
   box_->setGeometry(rect());
   updateGeometry();
+}
+
+ui::ButtonStylePtr UpdateStatusButton::buttonStyle(bool ready) {
+  ui::ButtonStyle style;
+  style.pressLook = ui::PressLook::none;
+  glass_ = false;
+  if (!ready) return std::make_shared<const ui::ButtonStyle>(style);
+  const ui::ColorScheme& scheme = *ui::colorScheme(this);
+  const views::DashboardColors colors = views::DashboardColors::of(scheme);
+  style.foregroundColor = ui::ButtonStyle::byEnabled(colors.onSuccessContainer, std::nullopt);
+  glass_ = ui::TonalButtonTheme::glassOf(this);
+  if (!glass_) {
+    style.backgroundColor = ui::ButtonStyle::byEnabled(colors.successContainer, std::nullopt);
+    return std::make_shared<const ui::ButtonStyle>(style);
+  }
+  // Among glass bar buttons the fill is a pane of glass in the success tint.
+  style.backgroundColor = ui::ButtonStyle::byEnabled(ui::kTransparent, std::nullopt);
+  const ui::LiquidGlassStyle tint = ui::LiquidGlassStyle::tinted(scheme, colors.successContainer);
+  style.backgroundBuilder = [tint](QWidget* context, const ui::ControlStates&, QWidget* content) -> QWidget* {
+    auto* pane = new ui::LiquidGlass(context);
+    pane->setChild(content);
+    pane->setGlassStyle(tint);
+    return pane;
+  };
+  return std::make_shared<const ui::ButtonStyle>(style);
+}
+
+void UpdateStatusButton::dependenciesChanged() {
+  ui::View::dependenciesChanged();
+  // Placed in the bar (or the bar's glass or theme changed): the ready look
+  // follows where the button now stands.
+  auto* button = dynamic_cast<ui::StyledButton*>(button_);
+  if (!button || !std::holds_alternative<UpdateReady>(state_)) return;
+  button->setStyle(buttonStyle(true));
+  ui::notifyDependenciesChanged(button);
 }
 
 void UpdateStatusButton::press() {

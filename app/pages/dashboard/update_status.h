@@ -6,6 +6,7 @@
 
 #include "app/providers/actions/common_action.h"
 #include "app/ui_toolkit/animation_controller.h"
+#include "app/ui_toolkit/buttons/button_style.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
@@ -37,6 +38,8 @@ class UpdateStatusButton : public ui::View {
   const UpdateDownload& state() const { return state_; }
   QWidget* button() const { return button_; }
   QString label() const;
+  // Whether the ready look is a glass pane (the bar's buttons are glass).
+  bool glassLook() const { return glass_; }
   // Asks, then stops the download or installs.
   void press();
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
@@ -44,15 +47,18 @@ class UpdateStatusButton : public ui::View {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   bool event(QEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
   void follow(const UpdateDownload& next);
+  ui::ButtonStylePtr buttonStyle(bool ready);
   views::AppServices services_;
   views::CellBindings bindings_;
   UpdateDownload state_;
   ui::FadeBox* box_ = nullptr;
   QWidget* button_ = nullptr;
   QString label_;
+  bool glass_ = false;
   TaskScope tasks_;
 };
 

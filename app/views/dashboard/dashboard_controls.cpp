@@ -313,6 +313,14 @@ QSizeF DashboardConnectedGroup::measure(const ui::BoxConstraints& c) const {
   return c.constrain(QSizeF(w, h));
 }
 
+qreal DashboardConnectedGroup::maxIntrinsicWidth(qreal) const {
+  if (buttons_.empty()) return 0;
+  double widest = 0;
+  const ui::BoxConstraints loose{0, ui::BoxConstraints::kInfinity, 0, ui::BoxConstraints::kInfinity};
+  for (auto* b : buttons_) widest = std::max(widest, ui::measureWidget(b, loose).width());
+  return widest * static_cast<double>(buttons_.size()) + 3 * static_cast<double>(buttons_.size() - 1);
+}
+
 void DashboardConnectedGroup::resizeEvent(QResizeEvent* event) {
   if (event) ui::View::resizeEvent(event);
   const std::size_t n = buttons_.size();

@@ -147,6 +147,8 @@ class DashboardConnectedGroup : public ui::View {
   const std::vector<DashboardConnectedButton*>& buttons() const { return buttons_; }
   QWidget* raised() const { return raised_; }
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
+  // Every button as wide as the widest one needs, with the gaps between.
+  qreal maxIntrinsicWidth(qreal height) const override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

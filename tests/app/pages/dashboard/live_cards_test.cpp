@@ -6,6 +6,7 @@
 #include "app/pages/dashboard/connection_cards.h"
 #include "app/pages/dashboard/memory_card.h"
 #include "app/pages/dashboard/network_speed_card.h"
+#include "app/pages/dashboard/service_status_card.h"
 #include "app/pages/dashboard/update_status.h"
 
 #include "app/common/common_print.h"
@@ -13,12 +14,26 @@
 #include "app/core/core_handler.h"
 #include "app/core/core_method.h"
 #include "app/features/records/record_settings.h"
+#include "app/providers/state/outbound_ip_probe.h"
 #include "app/providers/state/record_buffers.h"
+#include "app/providers/state/service_status.h"
 #include "app/providers/state/runtime_cells.h"
 #include "app/providers/state/settings_cells.h"
+#include "app/ui_toolkit/buttons/styled_button.h"
+#include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/layout/scale_down_box.h"
+#include "app/ui_toolkit/glass/liquid_glass_style.h"
+#include "app/ui_toolkit/glass/liquid_glass_views.h"
+#include "app/ui_toolkit/seeded_color_scheme.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/tonal/tonal_button.h"
+#include "app/views/dashboard/dashboard_controls.h"
+#include "app/views/dashboard/dashboard_style.h"
 #include "tests/support/recording_dialogs.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -273,6 +288,33 @@ TEST_F(live, tapping_download_three_times_sorts_largest_first_smallest_first_the
   EXPECT_FALSE(card->table()->sort().has_value());
 }
 
+TEST_F(live, narrow_feed_tabs_scale_down_to_fit_and_a_tap_on_a_scaled_tab_selects_it) {
+  auto* card = new ConnectionsTableCard(services(), &page);
+  card->resize(900, 600);
+  page.show();
+  clock.runUntilIdle();
+  EXPECT_DOUBLE_EQ(card->tabsBox()->fit().scale, 1);
+
+  card->resize(200, 600);
+  clock.runUntilIdle();
+  ui::ScaleDownBox* box = card->tabsBox();
+  const ui::ScaleDownFit fit = box->fit();
+  ASSERT_LT(fit.scale, 1) << box->width() << " " << box->naturalSize().width() << " " << card->width();
+  EXPECT_LE(fit.origin.x() + box->child()->width() * fit.scale, box->width() + 1.0);
+  QWidget* dns = card->segments()[2];
+  const QPointF drawn = fit.origin + QPointF(dns->mapTo(box->child(), dns->rect().center())) * fit.scale;
+  // Where the tab is drawn is not where it stands unscaled.
+  ASSERT_LT(drawn.x(), dns->mapTo(box, QPoint(0, 0)).x());
+  auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+    QMouseEvent e(type, drawn, box->mapToGlobal(drawn), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(box, &e);
+  };
+  send(QEvent::MouseButtonPress, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, Qt::NoButton);
+  clock.runUntilIdle();
+  EXPECT_EQ(card->feed(), DashboardFeed::dns);
+}
+
 TEST_F(live, saved_widths_of_the_table_key_are_read_and_bad_ones_lay_out_without_error) {
   cells.notifier(state::appSettingProvider).update([](const AppSettingProps& p) {
     return withColumnWidths(p, "dashboard.connections", {{"source", 0}, {"exit", -5}, {"target", 300}});
@@ -353,6 +395,82 @@ TEST(live_update, labels_progress_and_clamping) {
       EXPECT_NEAR(*updateProgressValue(d), *c.value, 1e-9);
     }
   }
+}
+
+// Built before it is placed, as the bar builds its trailing views: the
+// ready look follows the bar it lands in and that bar's theme.
+TEST_F(live, the_ready_button_is_success_tinted_glass_among_glass_bar_buttons_and_filled_elsewhere) {
+  cells.notifier(state::updateDownloadStateProvider).setValue(UpdateDownload{UpdateReady{"v2", "/x", "ab"}});
+  for (const ui::Brightness brightness : {ui::Brightness::light, ui::Brightness::dark}) {
+    for (const bool glass : {false, true}) {
+      SCOPED_TRACE(std::string(glass ? "glass " : "plain ") + (brightness == ui::Brightness::dark ? "dark" : "light"));
+      const ui::ColorSchemePtr scheme = ui::seededColorScheme(brightness, 0xFF3E6FD8);
+      const views::DashboardColors colors = views::DashboardColors::of(*scheme);
+      QWidget bar;
+      new ui::Theme(&bar, ui::ThemeData::make({.colorScheme = scheme}));
+      new ui::TonalButtonTheme(&bar, {false, glass, ui::TonalButtonSize::bar});
+      auto* button = new UpdateStatusButton(services());
+      button->setParent(&bar);
+      bar.resize(300, 48);
+      button->resize(200, 40);
+      bar.show();
+      clock.runUntilIdle();
+      auto* filled = dynamic_cast<ui::StyledButton*>(button->button());
+      ASSERT_NE(filled, nullptr);
+      EXPECT_EQ(button->glassLook(), glass);
+      EXPECT_EQ(filled->shownContentColor(), std::optional<ui::Color>(colors.onSuccessContainer));
+      const ui::LiquidGlassStyle tinted = ui::LiquidGlassStyle::tinted(*scheme, colors.successContainer);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // panes of earlier looks
+      int tintedPanes = 0;
+      for (QWidget* w : filled->findChildren<QWidget*>())
+        if (auto* pane = dynamic_cast<ui::LiquidGlass*>(w); pane && pane->glassStyle() == tinted) ++tintedPanes;
+      EXPECT_EQ(tintedPanes, glass ? 1 : 0);
+      EXPECT_EQ(filled->currentLook().fill, glass ? ui::kTransparent : colors.successContainer);
+    }
+  }
+}
+
+// ---- service sheet ------------------------------------------------------------------------------
+
+std::vector<QString> shownTexts(QWidget* root) {
+  std::vector<QString> out;
+  for (QWidget* w : root->findChildren<QWidget*>())
+    if (auto* t = dynamic_cast<ui::StyledText*>(w)) out.push_back(t->text());
+  return out;
+}
+
+TEST_F(live, hide_ip_covers_the_exit_address_on_the_service_sheet) {
+  ServiceCheck check;
+  check.status = ServiceProbeStatus::available;
+  check.chains = {"tokyo-1"};
+  state::RoutedProbeState<ServiceTarget, ServiceCheck> statuses;
+  statuses.entries[ServiceTarget::google] = {state::ProbePhase::fresh, check, std::nullopt};
+  cells.notifier(state::serviceStatusProvider).setValue(statuses);
+  state::RoutedProbeState<std::string, IpInfo> ips;
+  ips.entries["tokyo-1"] = {state::ProbePhase::fresh, IpInfo{"198.51.100.7", "jp"}, std::nullopt};
+  cells.notifier(state::outboundIpProbeProvider).setValue(ips);
+  auto hide = [&](bool on) {
+    cells.notifier(state::appSettingProvider).update([on](AppSettingProps p) {
+      p.hideIp = on;
+      return p;
+    });
+    clock.runUntilIdle();
+  };
+  hide(true);
+  QWidget* sheet = makeServiceStatusSheet(services());
+  sheet->setParent(&page);
+  sheet->resize(420, 700);
+  page.show();
+  clock.runUntilIdle();
+  auto has = [&](const QString& text) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto texts = shownTexts(sheet);
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  };
+  EXPECT_TRUE(has("*****"));
+  EXPECT_FALSE(has("198.51.100.7"));
+  hide(false);
+  EXPECT_FALSE(has("*****"));
 }
 
 // ---- memory ---------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // asks for that account; tunnels opened through the mixed port fill the
 // connections table within a poll and leave it once closed, and the memory
 // release shows loading for at least 500 ms.
+#include "app/common/preferences.h"
 #include "app/common/task_wait.h"
 #include "app/core/core_controller.h"
 #include "app/database/database.h"
@@ -32,12 +33,16 @@
 #include "app/providers/state/settings_cells.h"
 #include "app/providers/state/setup_values.h"
 #include "app/ui_toolkit/press_region.h"
+#include "app/ui_toolkit/rows/table_layout.h"
+#include "app/views/record_table.h"
 #include "app/views/dashboard/dashboard_controls.h"
 #include "app/views/dashboard/dashboard_kit.h"
 #include "tests/app/desktop_e2e/e2e_support.h"
 #include "tests/support/app_dirs.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QFile>
 #include <QTcpServer>
@@ -48,7 +53,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <cmath>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <thread>
 
 namespace quorvex {
@@ -282,6 +290,115 @@ TEST(DashboardE2e, open_connections_fill_the_table_within_a_poll_closed_ones_lea
   first.close();
   second.close();
   EXPECT_TRUE(pumpUntil([&] { return table->connectionList().empty(); }, std::chrono::seconds(5)));
+}
+
+// The saved widths of the connections table as the settings file holds
+// them, none when the file or the entry is missing.
+std::optional<Config> configOnDisk(const QString& data) {
+  Preferences stored(std::make_shared<AtomicFilePreferencesStore>(
+      Task<std::string>::fromValue((data + "/shared_preferences.json").toStdString())));
+  const std::optional<Json> map = waitFor(stored.getConfigMap());
+  if (!map) return std::nullopt;
+  return Config::realFromJson(*map);
+}
+
+std::map<std::string, double> widthsById(const pages::DashboardTableBase& table) {
+  std::map<std::string, double> out;
+  for (std::size_t i = 0; i < table.tableColumns().size(); ++i)
+    out[table.tableColumns()[i].id.toStdString()] = table.widths()[i];
+  return out;
+}
+
+TEST(DashboardE2e, dragged_column_widths_survive_a_restart_and_unusable_saved_widths_lay_out) {
+  const QString bin = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR"));
+  if (!QFile::exists(bin + "/QuorvexVimoCore.exe")) GTEST_SKIP() << "the core is not part of this build";
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QString data = testing::useAppDirsUnder(root, bin);
+  Config config;
+  config.networkProps.systemProxy = false;
+  // An earlier run's file: a zero, a negative, a non-number and a tiny
+  // width beside a usable one. (JSON has no infinity; an overflowing
+  // number makes the whole file unreadable, which the store reports.)
+  Json stored = config.toJson();
+  stored["appSettingProps"]["tableColumnWidths"] = {
+      {"dashboard.connections", {{"source", 0}, {"exit", -5}, {"rule", "wide"}, {"download", 10}, {"target", 300}}}};
+  const std::string text = stored.dump();
+  const Json prefs = {{"quorvex.version", 1}, {"quorvex.upgradeVersion", 4}, {"quorvex.config", text}};
+  {
+    std::ofstream out((data + "/shared_preferences.json").toStdString());
+    out << prefs.dump();
+  }
+
+  QWidget window;
+  QWidget view(&window);
+  const QuorvexAppEntry entry{sizeof(QuorvexAppEntry), &window, &view, 0, nullptr, nullptr};
+  ASSERT_EQ(appMain(&entry), 0);
+  ASSERT_TRUE(pumpUntil([] { return globalState().isReady(); }, std::chrono::seconds(30)))
+      << "start-up failure: " << initFailure();
+
+  QWidget host;
+  auto* card = new pages::ConnectionsTableCard(views::AppServices{cells()}, &host);
+  host.resize(1000, 500);
+  card->resize(1000, 500);
+  host.show();
+  QCoreApplication::processEvents();
+  pages::DashboardTableBase* table = card->table();
+  ASSERT_NE(table, nullptr);
+  std::map<std::string, double> before = widthsById(*table);
+  ASSERT_EQ(before.count("rule"), 1u) << "wide column set";
+  double sum = 0;
+  for (const auto& [id, w] : before) {
+    EXPECT_TRUE(std::isfinite(w) && w > 0) << id << " " << w;
+    sum += w;
+  }
+  EXPECT_NEAR(sum, table->width() - 16, 1e-6);
+  // The tiny saved width is raised to 48 before the widths are shared out.
+  double uploadOwn = 0;
+  for (const auto& c : table->tableColumns())
+    if (c.id == "upload") uploadOwn = c.width.value_or(0);
+  ASSERT_GT(uploadOwn, 0);
+  EXPECT_NEAR(before["download"] / before["upload"], 48.0 / uploadOwn, 1e-9);
+
+  // Drag the boundary after the first column 40 px to the right.
+  ui::TableColumnResizer* resizer = table->header()->resizer();
+  ASSERT_FALSE(resizer->handles().empty());
+  QWidget* handle = resizer->handles()[0];
+  const QPointF at(handle->width() / 2.0, handle->height() / 2.0);
+  auto mouse = [&](QEvent::Type type, QPointF local, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent e(type, local, handle->mapToGlobal(local), button, held, Qt::NoModifier);
+    QApplication::sendEvent(handle, &e);
+  };
+  mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+  mouse(QEvent::MouseMove, at + QPointF(40, 0), Qt::NoButton, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, at + QPointF(40, 0), Qt::LeftButton, Qt::NoButton);
+  const std::map<std::string, double> dragged = widthsById(*table);
+  EXPECT_GT(dragged.at("source"), before.at("source") + 1);
+
+  // Written to the settings file.
+  std::optional<Config> onDisk;
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        onDisk = configOnDisk(data);
+        if (!onDisk) return false;
+        const auto* saved = onDisk->appSettingProps.tableColumnWidths.find("dashboard.connections");
+        return saved && saved->find("source") && std::abs(*saved->find("source") - dragged.at("source")) < 1;
+      },
+      std::chrono::seconds(10)));
+
+  // A second start: the app's state seeded from the file lays the table out
+  // as it was left.
+  state::Container restarted(state::buildConfigOverrides(*onDisk));
+  QWidget again;
+  auto* card2 = new pages::ConnectionsTableCard(views::AppServices{restarted}, &again);
+  again.resize(1000, 500);
+  card2->resize(1000, 500);
+  again.show();
+  QCoreApplication::processEvents();
+  ASSERT_NE(card2->table(), nullptr);
+  const std::map<std::string, double> after = widthsById(*card2->table());
+  ASSERT_EQ(after.size(), dragged.size());
+  for (const auto& [id, w] : dragged) EXPECT_NEAR(after.at(id), w, 0.5) << id;
 }
 
 TEST(DashboardE2e, the_groups_card_shows_the_running_groups_and_a_tile_opens_the_proxies_sheet_at_its_group) {
