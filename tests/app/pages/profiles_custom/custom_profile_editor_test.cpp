@@ -22,7 +22,7 @@
 #include "app/views/custom_issues.h"
 #include "app/views/error_banner.h"
 #include "app/views/forms/form_page.h"
-#include "tests/app/actions_profiles/profiles_fixture.h"
+#include "tests/app/pages/profiles_custom/custom_editor_host.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -47,39 +47,13 @@ constexpr const char* kImport =
     "  - SUB-RULE,(NETWORK,icmp),three\n"
     "  - MATCH,DIRECT\n";
 
-class CustomEditor : public ProfilesFixture {
+class CustomEditor : public CustomEditorHost {
  protected:
   void SetUp() override {
     ProfilesFixture::SetUp();
-    SetupEnvironment env = SetupEnvironment::defaults(*container);
-    env.updateTraffic = [] { return Task<void>::done(); };
-    env.authorizeCore = [] { return Task<AuthorizeCode>::fromValue(AuthorizeCode::none); };
-    env.restartCore = [] { return Task<bool>::fromValue(true); };
-    setup = std::make_unique<SetupAction>(*ctx, std::move(env));
-    ProfilesEnvironment penv = action->environment();
-    action = std::make_unique<ProfilesAction>(*ctx, std::move(penv), setup.get());
-    ProfilesAction* a = action.get();
-    SetupAction* s = setup.get();
-    pageCells = std::make_unique<state::Container>(
-        *container, std::vector<state::Container::Override>{
-                        {&state::profilesActionProvider, [a]() -> std::any { return a; }},
-                        {&state::setupActionProvider, [s]() -> std::any { return s; }}});
-    host = std::make_unique<QWidget>();
-    new ui::Theme(host.get(), ui::ThemeData::make());
-    new ui::Scope<ui::UiLocalizations>(host.get(), std::shared_ptr<const ui::UiLocalizations>(
-                                                       &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
-    new ui::ViewScope(host.get(), ui::ViewData{QSizeF(900, 700), false, {}});
-    host->resize(900, 700);
-    host->show();
+    openHost();
   }
-  void TearDown() override {
-    host.reset();
-    settle();
-    pageCells.reset();
-    ProfilesFixture::TearDown();
-    setup.reset();
-  }
-  views::AppServices services() { return views::AppServices{*pageCells}; }
+  void TearDown() override { closeHost(); }
 
   pages::CustomProfileView* open(Int id, bool isNew) {
     auto* page = new pages::CustomProfileView(services(), id, isNew, host.get());
@@ -102,9 +76,6 @@ class CustomEditor : public ProfilesFixture {
     settle();
   }
 
-  std::unique_ptr<SetupAction> setup;
-  std::unique_ptr<state::Container> pageCells;
-  std::unique_ptr<QWidget> host;
 };
 
 TEST_F(CustomEditor, ANewProfileLeftUntouchedIsDeletedAndOneWithARuleOrANameStays) {

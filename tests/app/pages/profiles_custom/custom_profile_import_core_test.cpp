@@ -11,7 +11,7 @@
 #include "app/ui_toolkit/scope.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
-#include "tests/app/actions_profiles/profiles_fixture.h"
+#include "tests/app/pages/profiles_custom/custom_editor_host.h"
 #include "tests/support/real_core.h"
 
 #include <QApplication>
@@ -37,7 +37,7 @@ constexpr const char* kImport =
     "  - SUB-RULE,(NETWORK,tcp),one\n"
     "  - MATCH,Select\n";
 
-class CustomImportCore : public ProfilesFixture {
+class CustomImportCore : public CustomEditorHost {
  protected:
   CoreHandlerInterface* handler() override { return service_.get(); }
 
@@ -51,42 +51,16 @@ class CustomImportCore : public ProfilesFixture {
     ProfilesFixture::SetUp();
     QDir().mkpath(QString::fromStdString(testHome() + "/tmp"));
     startRealCore(*service_, *controller_);
-    SetupEnvironment env = SetupEnvironment::defaults(*container);
-    env.updateTraffic = [] { return Task<void>::done(); };
-    env.authorizeCore = [] { return Task<AuthorizeCode>::fromValue(AuthorizeCode::none); };
-    env.restartCore = [] { return Task<bool>::fromValue(true); };
-    setup = std::make_unique<SetupAction>(*ctx, std::move(env));
-    ProfilesEnvironment penv = action->environment();
-    action = std::make_unique<ProfilesAction>(*ctx, std::move(penv), setup.get());
-    ProfilesAction* a = action.get();
-    SetupAction* s = setup.get();
-    pageCells = std::make_unique<state::Container>(
-        *container, std::vector<state::Container::Override>{
-                        {&state::profilesActionProvider, [a]() -> std::any { return a; }},
-                        {&state::setupActionProvider, [s]() -> std::any { return s; }}});
-    host = std::make_unique<QWidget>();
-    new ui::Theme(host.get(), ui::ThemeData::make());
-    new ui::Scope<ui::UiLocalizations>(host.get(), std::shared_ptr<const ui::UiLocalizations>(
-                                                       &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
-    new ui::ViewScope(host.get(), ui::ViewData{QSizeF(900, 700), false, {}});
-    host->resize(900, 700);
-    host->show();
+    openHost();
   }
   void TearDown() override {
-    host.reset();
-    settle();
-    pageCells.reset();
-    ProfilesFixture::TearDown();
-    setup.reset();
+    closeHost();
     waitFor(service_->close(), std::chrono::seconds(30));
   }
 
   RuntimeFolder runtime_;
   std::unique_ptr<CoreService> service_;
   std::unique_ptr<CoreController> controller_;
-  std::unique_ptr<SetupAction> setup;
-  std::unique_ptr<state::Container> pageCells;
-  std::unique_ptr<QWidget> host;
 };
 
 TEST_F(CustomImportCore, AProfileImportedFromAFileBuildsAConfigurationTheCoreAccepts) {

@@ -1,0 +1,60 @@
+// The custom profile editor's test host over the profiles fixture: a set-up
+// action that never starts a core, page cells with the real profile and
+// set-up actions, and a themed, sized window to put the pages in.
+#pragma once
+
+#include "app/providers/actions/setup_action.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/scope.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/ui_localizations.h"
+#include "app/views/app_services.h"
+#include "tests/app/actions_profiles/profiles_fixture.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace quorvex::testing {
+
+class CustomEditorHost : public ProfilesFixture {
+ protected:
+  // After ProfilesFixture::SetUp().
+  void openHost() {
+    SetupEnvironment env = SetupEnvironment::defaults(*container);
+    env.updateTraffic = [] { return Task<void>::done(); };
+    env.authorizeCore = [] { return Task<AuthorizeCode>::fromValue(AuthorizeCode::none); };
+    env.restartCore = [] { return Task<bool>::fromValue(true); };
+    setup = std::make_unique<SetupAction>(*ctx, std::move(env));
+    ProfilesEnvironment penv = action->environment();
+    action = std::make_unique<ProfilesAction>(*ctx, std::move(penv), setup.get());
+    ProfilesAction* a = action.get();
+    SetupAction* s = setup.get();
+    pageCells = std::make_unique<state::Container>(
+        *container, std::vector<state::Container::Override>{
+                        {&state::profilesActionProvider, [a]() -> std::any { return a; }},
+                        {&state::setupActionProvider, [s]() -> std::any { return s; }}});
+    host = std::make_unique<QWidget>();
+    new ui::Theme(host.get(), ui::ThemeData::make());
+    new ui::Scope<ui::UiLocalizations>(host.get(), std::shared_ptr<const ui::UiLocalizations>(
+                                                       &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
+    new ui::ViewScope(host.get(), ui::ViewData{QSizeF(900, 700), false, {}});
+    host->resize(900, 700);
+    host->show();
+  }
+  // In place of ProfilesFixture::TearDown().
+  void closeHost() {
+    host.reset();
+    settle();
+    pageCells.reset();
+    ProfilesFixture::TearDown();
+    setup.reset();
+  }
+  views::AppServices services() { return views::AppServices{*pageCells}; }
+
+  std::unique_ptr<SetupAction> setup;
+  std::unique_ptr<state::Container> pageCells;
+  std::unique_ptr<QWidget> host;
+};
+
+}  // namespace quorvex::testing
