@@ -144,6 +144,13 @@ void SearchMotionWrap::resizeEvent(QResizeEvent* e) {
   apply();
 }
 
+bool SearchMotionWrap::event(QEvent* event) {
+  // Its size is the child's: a child measuring anew (a status button
+  // narrowing after its fade) asks the bar in turn.
+  if (event->type() == QEvent::LayoutRequest) updateGeometry();
+  return ui::View::event(event);
+}
+
 void SearchMotionWrap::apply() {
   if (!motion_ || !lookOf_) return;
   look_ = lookOf_(motion_->frame());

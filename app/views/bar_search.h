@@ -41,6 +41,7 @@ class SearchMotionWrap : public ui::View {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void apply();

@@ -89,6 +89,14 @@ class FillBox : public ui::View {
     ui::View::resizeEvent(event);
     place();
   }
+  bool event(QEvent* event) override {
+    // Its size follows the child's.
+    if (event->type() == QEvent::LayoutRequest) {
+      place();
+      updateGeometry();
+    }
+    return ui::View::event(event);
+  }
   void place() {
     if (child_) child_->setGeometry(contentsRect());
   }

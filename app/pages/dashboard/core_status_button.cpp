@@ -143,6 +143,13 @@ void CoreStatusButton::resizeEvent(QResizeEvent* event) {
   box_->setGeometry(rect());
 }
 
+bool CoreStatusButton::event(QEvent* event) {
+  // The box measures the larger of the leaving and the coming button: when
+  // a wide labelled one has faded out, the bar gives its room back.
+  if (event->type() == QEvent::LayoutRequest) updateGeometry();
+  return ui::View::event(event);
+}
+
 void CoreStatusButton::dependenciesChanged() {
   builtFor_.reset();
   rebuild();

@@ -32,6 +32,7 @@ class CoreStatusButton : public ui::View {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
   void dependenciesChanged() override;
 
  private:

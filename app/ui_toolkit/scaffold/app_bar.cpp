@@ -127,6 +127,19 @@ class ActionsRow : public View {
  protected:
   void resizeEvent(QResizeEvent* e) override {
     View::resizeEvent(e);
+    place();
+  }
+  bool event(QEvent* e) override {
+    // An action measured anew: its neighbours move and the bar learns the row's width.
+    if (e->type() == QEvent::LayoutRequest) {
+      place();
+      updateGeometry();
+    }
+    return View::event(e);
+  }
+
+ private:
+  void place() {
     double x = 0;
     for (const auto& a : actions_) {
       if (!a) continue;
@@ -135,8 +148,6 @@ class ActionsRow : public View {
       x += s.width();
     }
   }
-
- private:
   std::vector<QPointer<QWidget>> actions_;
 };
 
@@ -363,6 +374,17 @@ QSizeF AppBar::measure(const BoxConstraints& c) const { return c.constrain(QSize
 
 void AppBar::resizeEvent(QResizeEvent* e) {
   View::resizeEvent(e);
+  layoutRow();
+}
+
+bool AppBar::event(QEvent* e) {
+  // An action measuring anew (a status button narrowing after its fade):
+  // the row and the title are placed again within the same bar.
+  if (e->type() == QEvent::LayoutRequest) layoutRow();
+  return View::event(e);
+}
+
+void AppBar::layoutRow() {
   const QRectF row = rowRect();
   const double spacing = args_.titleSpacing.value_or(16);
   double start = row.left();

@@ -130,9 +130,11 @@ class AppBar : public View {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
   void dependenciesChanged() override;
 
  private:
+  void layoutRow();
   void styleSlots();
   AppBarArgs args_;
   QWidget* leadingBox_ = nullptr;

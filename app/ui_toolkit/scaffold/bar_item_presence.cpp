@@ -596,6 +596,11 @@ void BarItemPresence::resizeEvent(QResizeEvent* e) {
 }
 
 bool BarItemPresence::event(QEvent* e) {
+  // At rest it is as large as its item: an item measured anew asks the row.
+  if (e->type() == QEvent::LayoutRequest && child_ && !rest_) {
+    child_->setGeometry(rect());
+    updateGeometry();
+  }
   const bool r = View::event(e);
   if (e->type() == QEvent::Show || (e->type() == QEvent::ParentChange && target_)) dependencyChanged();
   return r;

@@ -355,6 +355,41 @@ TEST_F(ScaffoldTest, AppBarPlacesLeadingTitleAndActionsInTheBottomRow) {
   EXPECT_LE(mediaSettingsOf(title).textScale, 1.34);
 }
 
+// A view whose natural width changes after it was placed.
+class ShrinkingAction : public View {
+ public:
+  explicit ShrinkingAction(double width) : width_(width) {}
+  void setNaturalWidth(double w) {
+    width_ = w;
+    updateGeometry();
+  }
+  QSizeF measure(const BoxConstraints& c) const override { return c.constrain(QSizeF(width_, 44)); }
+
+ private:
+  double width_;
+};
+
+TEST_F(ScaffoldTest, AnActionThatNarrowsGivesItsRoomBackToItsNeighbours) {
+  auto* edit = new SizedBox(44, 44);
+  auto* status = new ShrinkingAction(176);
+  AppBarArgs args;
+  args.title = new SizedBox(100, 30);
+  args.actions = genActions({edit, status});
+  auto* bar = new AppBar(std::move(args), root.get());
+  bar->setGeometry(0, 0, 400, 102);
+  root->show();
+  const int wideRow = bar->actionsRow()->width();
+  const int editBefore = edit->mapTo(bar, QPoint(0, 0)).x();
+  status->setNaturalWidth(44);
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(bar->actionsRow()->width(), wideRow - 132);
+  EXPECT_EQ(status->width(), 44);
+  // The neighbour moves up to it, and the row still ends at the bar's edge.
+  EXPECT_EQ(edit->mapTo(bar, QPoint(0, 0)).x(), editBefore + 132);
+  EXPECT_EQ(bar->actionsRow()->geometry().right(), 399);
+}
+
 TEST_F(ScaffoldTest, ActionButtonLoadingAndSelectedLooks) {
   int presses = 0;
   auto* loadingButton =
