@@ -167,6 +167,17 @@ Task<std::string> AppPath::tempFilePath() {
   co_return join(folder, "temp" + uniqueId());
 }
 
+Task<std::string> AppPath::coreTempPath() {
+  const std::string folder = co_await inHome("temp");
+  createFoldersSync(folder, 0700);
+  co_return folder;
+}
+
+Task<std::string> AppPath::coreTempFilePath() {
+  const std::string folder = co_await coreTempPath();
+  co_return join(folder, "check-" + uniqueId() + ".yaml");
+}
+
 Task<std::string> AppPath::downloadDirPath() {
   if (auto dir = co_await downloadDir_.value()) co_return *dir;
   co_return co_await homeDirPath();

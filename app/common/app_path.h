@@ -79,6 +79,11 @@ class AppPath {
   Task<std::string> tempPath();
   // A fresh name in the temporary folder on every call; nothing is created.
   Task<std::string> tempFilePath();
+  // The core opens files only inside its home folder: what it must read is
+  // staged in this folder of the data folder (made on first use).
+  Task<std::string> coreTempPath();
+  // A fresh ".yaml" name in that folder on every call; nothing is created.
+  Task<std::string> coreTempFilePath();
   // The downloads folder, home when the system has none.
   Task<std::string> downloadDirPath();
   Task<std::string> updateDirPath();

@@ -102,8 +102,8 @@ void migrateLegacyProviderFile(const std::string& from, const std::string& to) {
 
 // Every provider's file goes into the profile's own provider folder,
 // whatever path the profile gave.
-void confineProviders(Json& config, const MakeRealProfileState& state, std::string_view section,
-                      const std::string& folder) {
+void confineProviders(Json& config, const std::string& profilesPath, Int profileId, std::string_view section,
+                      const std::string& folder, bool migrateLegacy) {
   auto it = config.find(section);
   if (it == config.end() || !it->is_object()) return;
   for (auto& [name, definition] : it->items()) {
@@ -113,9 +113,9 @@ void confineProviders(Json& config, const MakeRealProfileState& state, std::stri
     const auto url = definition.find("url");
     const bool hasUrl = url != definition.end() && url->is_string() && !url->get_ref<const std::string&>().empty();
     const std::string key = hasUrl ? name + "@" + url->get<std::string>() : std::string(section) + "/" + name;
-    const std::string path = getProvidersFilePathInner(state.profilesPath, state.profileId, folder, key);
-    if (hasUrl) {
-      const std::string old = state.profilesPath + "/providers/" + std::to_string(state.profileId) + "/" + folder +
+    const std::string path = getProvidersFilePathInner(profilesPath, profileId, folder, key);
+    if (hasUrl && migrateLegacy) {
+      const std::string old = profilesPath + "/providers/" + std::to_string(profileId) + "/" + folder +
                               "/" + toMd5(url->get<std::string>());
       migrateLegacyProviderFile(old, path);
     }
@@ -187,6 +187,11 @@ TextList buildRules(const Json& config, const MakeRealProfileState& state) {
 void setMitmModulesMerger(MitmModulesMerger merger) {
   QMutexLocker lock(&mergerMutex());
   mergerSlot() = std::move(merger);
+}
+
+void confineProviderPaths(Json& config, const std::string& profilesPath, Int profileId) {
+  confineProviders(config, profilesPath, profileId, "proxy-providers", "proxies", false);
+  confineProviders(config, profilesPath, profileId, "rule-providers", "rules", false);
 }
 
 std::string getProvidersFilePathInner(const std::string& profilesPath, Int profileId, const std::string& folder,
@@ -306,8 +311,8 @@ ConfigBuildResult build(const MakeRealProfileState& state, Json m) {
 
   if (!has(m, "profile")) put(m, "profile", Json::object());
 
-  confineProviders(m, state, "proxy-providers", "proxies");
-  confineProviders(m, state, "rule-providers", "rules");
+  confineProviders(m, state.profilesPath, state.profileId, "proxy-providers", "proxies", true);
+  confineProviders(m, state.profilesPath, state.profileId, "rule-providers", "rules", true);
   injectProviders(m, state.injectedProxyProviders, "proxy-providers");
   injectProviders(m, state.injectedRuleProviders, "rule-providers");
 

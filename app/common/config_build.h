@@ -90,6 +90,10 @@ Task<ConfigBuildResult> makeRealProfileTask(MakeRealProfileState state);
 ConfigCounts configCountsOf(const Json& config);
 // Target of the last MATCH rule with a non-empty target.
 std::optional<std::string> lastMatchTarget(const TextList& rules);
+// Points every provider of a raw profile at the file the build would give it
+// (the profile's own provider folder), as the running configuration does.
+// Moves no file.
+void confineProviderPaths(Json& config, const std::string& profilesPath, Int profileId);
 // <profilesPath>/providers/<profileId>/<folder>/<md5 of key>.
 std::string getProvidersFilePathInner(const std::string& profilesPath, Int profileId, const std::string& folder,
                                       const std::string& key);

@@ -6,6 +6,9 @@
 #include "app/core/core_service.h"
 #include "app/models/enums.h"
 #include "app/models/yaml_io.h"
+#include "app/common/config_build.h"
+
+#include <yaml-cpp/exceptions.h>
 
 #include <QFile>
 
@@ -16,6 +19,47 @@ namespace quorvex {
 namespace {
 
 std::string outcomeText(const std::exception_ptr& e) { return e ? compactError(e) : std::string("ok"); }
+
+std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
+  if (from.empty()) return text;
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+}  // namespace
+
+// Off the loop: whether the file is a configuration, which of its sections a
+// conversion to proxies would drop, and the text the core should check.
+ProfileShape inspectProfileFile(const std::string& path, const ProfileCheckScope& scope) {
+  ProfileShape shape;
+  QFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::ReadOnly)) return shape;  // the core reports what it can't read
+  const QByteArray bytes = f.readAll();
+  Json document;
+  try {
+    document = yaml::loadPlainYaml(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                                   YamlLimits{static_cast<std::size_t>(bytes.size()) + 1, 64, 8000000});
+  } catch (const YAML::Exception&) {
+    return shape;  // not YAML: share links or something else the conversion may read
+  } catch (const FormatException&) {
+    // Too deep or too many nodes: nothing says it is only proxies.
+    shape.convertible = false;
+    return shape;
+  }
+  if (!document.is_object()) return shape;
+  for (const auto& [key, value] : document.items())
+    if (key != "proxies") shape.droppedSections.push_back(key);
+  if (!scope.profilesPath.empty() &&
+      (document.contains("proxy-providers") || document.contains("rule-providers"))) {
+    confineProviderPaths(document, scope.profilesPath, scope.profileId);
+    // JSON is YAML; the core reads it as the same document.
+    shape.checkText = document.dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+  return shape;
+}
+
+namespace {
 
 }  // namespace
 
@@ -43,7 +87,8 @@ CoreControllerOptions CoreControllerOptions::defaults() {
   o.handler = &coreService();
   o.homeDir = [] { return appPath().homeDirPath(); };
   o.profilePath = [](std::string id) { return appPath().getProfilePath(std::move(id)); };
-  o.tempFilePath = [] { return appPath().tempFilePath(); };
+  // The core opens nothing outside its home folder.
+  o.tempFilePath = [] { return appPath().coreTempFilePath(); };
   o.loadAsset = [](std::string asset) { return loadAppAsset(std::move(asset)); };
   o.spills = &coreService().spills();
   return o;
@@ -172,7 +217,8 @@ Task<std::string> CoreController::buildProfile(SetupBase base) {
 
 Task<std::string> CoreController::buildProfile(Json setupBase) { return buildProfile(SetupBase::fromJson(setupBase)); }
 
-Task<std::optional<std::string>> CoreController::validateProfile(std::string path, std::string ageKey) {
+Task<std::optional<std::string>> CoreController::validateProfile(std::string path, std::string ageKey,
+                                                                 ProfileCheckScope scope) {
   auto checking = isAgeEncrypted(path);
   if (co_await checking) {
     if (ageKey.empty()) throw AgeSecretKeyRequiredException();
@@ -181,9 +227,14 @@ Task<std::optional<std::string>> CoreController::validateProfile(std::string pat
     auto writing = safeWriteAsString(path, std::move(plain));
     co_await writing;
   }
-  auto first = handler().validateConfig(path);
-  const std::optional<std::string> problem = co_await first;
+  auto inspecting = runInWorker([path, scope] { return inspectProfileFile(path, scope); });
+  const ProfileShape shape = co_await inspecting;
+  auto first = validateShaped(path, shape);
+  std::optional<std::string> problem = co_await first;
   if (!problem) co_return std::nullopt;
+  auto wording = readableProblem(std::move(*problem), path, scope);
+  problem = co_await wording;
+  if (!shape.convertible) co_return problem;
 
   std::vector<Json> proxies;
   try {
@@ -195,16 +246,22 @@ Task<std::optional<std::string>> CoreController::validateProfile(std::string pat
     co_return problem;
   }
   if (proxies.empty()) co_return problem;
+  // A configuration is never cut down to its proxies behind the user's back.
+  if (!shape.droppedSections.empty() && !scope.convertDroppingSections)
+    throw ProfileConversionOffer(*problem, shape.droppedSections, proxies.size());
   auto encode = [proxies = std::move(proxies)] { return yaml::writeYaml(Json{{"proxies", proxies}}); };
   auto encoding = runInWorker(std::move(encode));
   std::string text = co_await encoding;
   auto writing = safeWriteAsString(path, std::move(text));
   co_await writing;
   auto second = handler().validateConfig(path);
-  co_return co_await second;
+  std::optional<std::string> again = co_await second;
+  if (!again) co_return std::nullopt;
+  auto rewording = readableProblem(std::move(*again), path, scope);
+  co_return co_await rewording;
 }
 
-Task<std::optional<std::string>> CoreController::validateConfigWithData(std::string bytes) {
+Task<std::optional<std::string>> CoreController::validateConfigWithData(std::string bytes, ProfileCheckScope scope) {
   auto naming = options_.tempFilePath();
   const std::string path = co_await naming;
   std::optional<std::string> problem;
@@ -212,14 +269,60 @@ Task<std::optional<std::string>> CoreController::validateConfigWithData(std::str
   try {
     auto writing = safeWriteAsBytes(path, std::move(bytes));
     co_await writing;
-    auto validating = handler().validateConfig(path);
+    auto inspecting = runInWorker([path, scope] { return inspectProfileFile(path, scope); });
+    const ProfileShape shape = co_await inspecting;
+    auto validating = validateShaped(path, shape);
     problem = co_await validating;
+    if (problem) {
+      auto wording = readableProblem(std::move(*problem), path, scope);
+      problem = co_await wording;
+    }
   } catch (...) {
     failure = std::current_exception();
   }
   auto deleting = safeDelete(path);
   co_await deleting;
   if (failure) std::rethrow_exception(failure);
+  co_return problem;
+}
+
+// The core checks the file itself, or a copy with the profile's providers
+// pointed where the build puts them; the copy is removed after the check.
+Task<std::optional<std::string>> CoreController::validateShaped(std::string path, ProfileShape shape) {
+  if (!shape.checkText) {
+    auto validating = handler().validateConfig(path);
+    co_return co_await validating;
+  }
+  auto naming = options_.tempFilePath();
+  const std::string copy = co_await naming;
+  std::optional<std::string> problem;
+  std::exception_ptr failure;
+  try {
+    auto writing = safeWriteAsString(copy, std::move(*shape.checkText));
+    co_await writing;
+    auto validating = handler().validateConfig(copy);
+    problem = co_await validating;
+    // The copy is the user's file as far as the message goes.
+    if (problem) problem = replaceAll(std::move(*problem), copy, path);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  auto deleting = safeDelete(copy);
+  co_await deleting;
+  if (failure) std::rethrow_exception(failure);
+  co_return problem;
+}
+
+Task<std::string> CoreController::readableProblem(std::string problem, std::string path, ProfileCheckScope scope) {
+  if (!scope.displayName.empty()) problem = replaceAll(std::move(problem), path, scope.displayName);
+  if (options_.homeDir) {
+    auto homing = options_.homeDir();
+    std::string home = co_await homing;
+    if (!home.empty()) {
+      if (home.back() != '/') home.push_back('/');
+      problem = replaceAll(std::move(problem), home, "");
+    }
+  }
   co_return problem;
 }
 

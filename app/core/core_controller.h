@@ -8,6 +8,7 @@
 #include "app/common/task.h"
 #include "app/core/core_handler.h"
 #include "app/core/core_method.h"
+#include "app/models/profile.h"
 #include "app/common/compute.h"
 #include "app/core/spilled_response.h"
 
@@ -26,6 +27,30 @@ class AgeSecretKeyRequiredException : public AppException {
  public:
   AgeSecretKeyRequiredException() : AppException("AgeSecretKeyRequiredException") {}
 };
+
+// What a check knows of the profile beyond its file: its own providers live in
+// the profile's provider folder, where the build points them, so the check
+// sees the files the running configuration would use.
+struct ProfileCheckScope {
+  std::int64_t profileId = 0;
+  std::string profilesPath;  // empty: the file is checked as it is
+  // The name the user knows the file by ("profiles/1.yaml"), for messages.
+  std::string displayName;
+  // The user chose to keep only the proxies of a file the core refused.
+  bool convertDroppingSections = false;
+};
+
+// What a check learns of a profile file before the core sees it.
+struct ProfileShape {
+  // Top-level sections other than "proxies", when the file is a mapping.
+  std::vector<std::string> droppedSections;
+  // False when the file could not be looked into (past the reader's limits).
+  bool convertible = true;
+  // The text the core checks instead of the file (its providers pointed at
+  // the profile's provider folder); absent: the file as it is.
+  std::optional<std::string> checkText;
+};
+ProfileShape inspectProfileFile(const std::string& path, const ProfileCheckScope& scope);
 
 // A set-up that ran beside a companion task and one of the two failed; it
 // carries both outcomes (a null pointer for the side that succeeded).
@@ -85,9 +110,14 @@ class CoreController {
   // The built configuration's text.
   Task<std::string> buildProfile(SetupBase base);
   Task<std::string> buildProfile(Json setupBase);
-  // The problem text, or nothing when the file is (or has been made) a valid configuration.
-  Task<std::optional<std::string>> validateProfile(std::string path, std::string ageKey);
-  Task<std::optional<std::string>> validateConfigWithData(std::string bytes);
+  // The problem text, or nothing when the file is (or has been made) a valid
+  // configuration. A file that is not a configuration (share links, a bare
+  // proxy list) is rewritten as its proxies; a configuration the core refused
+  // is never cut down to its proxies unless the scope says the user chose it
+  // (ProfileConversionOffer otherwise). Problem texts name files relative to
+  // the data folder.
+  Task<std::optional<std::string>> validateProfile(std::string path, std::string ageKey, ProfileCheckScope scope = {});
+  Task<std::optional<std::string>> validateConfigWithData(std::string bytes, ProfileCheckScope scope = {});
   Task<std::vector<Group>> getProxiesGroups(std::string defaultTestUrl, DelayMap delayMap, TextMap selectedMap,
                                             ProxiesSortType sortType);
   Task<Issues> validateProxies(std::vector<Json> proxies);
@@ -96,6 +126,9 @@ class CoreController {
   Task<std::vector<std::string>> encodeShareLinks(std::vector<Json> proxies);
 
  private:
+  Task<std::optional<std::string>> validateShaped(std::string path, ProfileShape shape);
+  Task<std::string> readableProblem(std::string problem, std::string path, ProfileCheckScope scope);
+
   CoreControllerOptions options_;
 };
 

@@ -78,6 +78,22 @@ struct Profile {
 // rewrite the file; what the file then holds is stored.
 using ProfileValidator = std::function<std::optional<std::string>(const std::string& path, const std::string& ageKey)>;
 
+// The core refused a profile that it could still read as a list of proxies.
+// Keeping only those would drop the file's other sections, so that is for the
+// user to choose, never done on the way. what() is the core's problem text.
+class ProfileConversionOffer : public MessageException {
+ public:
+  ProfileConversionOffer(std::string problem, std::vector<std::string> dropped, std::size_t proxyCount)
+      : MessageException(std::move(problem)), dropped_(std::move(dropped)), proxyCount_(proxyCount) {}
+  // The file's top-level sections that a conversion would lose, in file order.
+  const std::vector<std::string>& dropped() const { return dropped_; }
+  std::size_t proxyCount() const { return proxyCount_; }
+
+ private:
+  std::vector<std::string> dropped_;
+  std::size_t proxyCount_;
+};
+
 // New configuration bytes in a temporary file beside the profile's file,
 // waiting for the validator. Dropped without commit, the file is removed.
 class StagedProfileFile {

@@ -49,6 +49,7 @@ constexpr double kUnitGap = 4 + views::kFormRowFieldShift;
 
 const AppLocalizations& editTexts() { return currentAppLocalizations(); }
 
+
 QString editQs(const std::string& s) { return QString::fromStdString(s); }
 
 std::optional<Profile> storedProfile(state::Container& cells, Int id) {
@@ -390,8 +391,12 @@ Task<void> EditProfileView::confirm() {
     }
   }
   const std::string bytes = *pendingBytes_;
-  auto saving = services_.run([&action, next, bytes] { return action.saveProfileBytes(next, bytes); });
-  const std::optional<Profile> saved = co_await saving;
+  // A configuration the core refused is cut down to its proxies only if the
+  // user says so; a no keeps the stored file and the page open.
+  auto saving = services_.run([&action, next, bytes] { return action.saveProfileBytesOrAsk(next, bytes); });
+  const std::optional<std::optional<Profile>> attempt = co_await saving;
+  if (!attempt) co_return;
+  const std::optional<Profile>& saved = *attempt;
   if (!saved) co_return;
   auto putting = services_.run([&action, p = *saved] { return action.putProfile(p); });
   co_await putting;
@@ -483,7 +488,8 @@ Task<void> EditProfileView::saveEdit(QWidget* editor, QByteArray bytes) {
   o.silence = false;
   o.title = editTexts().tip().toStdString();
   const std::string text = bytes.toStdString();
-  auto checking = services_.run([&action, text] { return action.validateConfigWithData(text); }, o);
+  const Int id = profile_.id;
+  auto checking = services_.run([&action, text, id] { return action.validateConfigWithData(text, id); }, o);
   const std::optional<std::optional<std::string>> answer = co_await checking;
   if (answer && *answer) {
     if (DialogService* d = services_.dialogs()) {

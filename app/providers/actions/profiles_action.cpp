@@ -34,22 +34,33 @@ CoreControllerOptions controllerOptions(CoreHandlerInterface* handler) {
   o.handler = handler;
   o.homeDir = [] { return appPath().homeDirPath(); };
   o.profilePath = [](std::string id) { return appPath().getProfilePath(std::move(id)); };
-  o.tempFilePath = [] { return appPath().tempFilePath(); };
+  // The core opens nothing outside its home folder.
+  o.tempFilePath = [] { return appPath().coreTempFilePath(); };
   return o;
 }
 
 // The controller lives as long as the check that it runs.
 Task<std::optional<std::string>> validateProfileWith(CoreHandlerInterface* handler, std::string path,
-                                                     std::string ageKey) {
+                                                     std::string ageKey, ProfileCheckScope scope) {
   CoreController controller(controllerOptions(handler));
-  auto checking = controller.validateProfile(std::move(path), std::move(ageKey));
+  auto checking = controller.validateProfile(std::move(path), std::move(ageKey), std::move(scope));
   co_return co_await checking;
 }
 
-Task<std::optional<std::string>> validateDataWith(CoreHandlerInterface* handler, std::string bytes) {
+Task<std::optional<std::string>> validateDataWith(CoreHandlerInterface* handler, std::string bytes,
+                                                  ProfileCheckScope scope) {
   CoreController controller(controllerOptions(handler));
-  auto checking = controller.validateConfigWithData(std::move(bytes));
+  auto checking = controller.validateConfigWithData(std::move(bytes), std::move(scope));
   co_return co_await checking;
+}
+
+ProfileCheckScope checkScope(Int profileId, std::string profilesDir, bool keepOnlyProxies) {
+  ProfileCheckScope scope;
+  scope.profileId = profileId;
+  scope.profilesPath = std::move(profilesDir);
+  scope.displayName = "profiles/" + std::to_string(profileId) + ".yaml";
+  scope.convertDroppingSections = keepOnlyProxies;
+  return scope;
 }
 
 // Off the loop; a file that is there but cannot be removed fails.
@@ -122,10 +133,12 @@ Task<ProfileUpdateOptions> ProfilesAction::updateOptions() {
   co_return o;
 }
 
-AsyncProfileValidator ProfilesAction::profileValidator() const {
+AsyncProfileValidator ProfilesAction::profileValidator(const Profile& profile, const std::string& profilesDir,
+                                                       bool keepOnlyProxies) const {
   CoreHandlerInterface* handler = &core();
-  return [handler](std::string path, std::string ageKey) {
-    return validateProfileWith(handler, std::move(path), std::move(ageKey));
+  ProfileCheckScope scope = checkScope(profile.id, profilesDir, keepOnlyProxies);
+  return [handler, scope](std::string path, std::string ageKey) {
+    return validateProfileWith(handler, std::move(path), std::move(ageKey), scope);
   };
 }
 
@@ -137,26 +150,36 @@ AsyncProfileValidator ProfilesAction::configValidator() const {
 Task<Profile> ProfilesAction::download(Profile profile) {
   auto preparing = updateOptions();
   ProfileUpdateOptions options = co_await preparing;
-  auto updating = update(std::move(profile), profileValidator(), std::move(options));
+  AsyncProfileValidator validator = profileValidator(profile, options.profilesDir);
+  auto updating = update(std::move(profile), std::move(validator), std::move(options));
   co_return co_await updating;
 }
 
-Task<Profile> ProfilesAction::saveProfileBytes(Profile profile, std::string bytes) {
+Task<Profile> ProfilesAction::saveProfileBytes(Profile profile, std::string bytes, bool keepOnlyProxies) {
   auto preparing = updateOptions();
   ProfileUpdateOptions options = co_await preparing;
-  auto saving = saveFile(std::move(profile), std::move(bytes), profileValidator(), std::move(options));
+  AsyncProfileValidator validator = profileValidator(profile, options.profilesDir, keepOnlyProxies);
+  auto saving = saveFile(std::move(profile), std::move(bytes), std::move(validator), std::move(options));
   co_return co_await saving;
 }
 
 Task<std::optional<Profile>> ProfilesAction::checkAndUpdateAndCopy(Profile profile) {
   auto preparing = updateOptions();
   ProfileUpdateOptions options = co_await preparing;
-  auto checking = quorvex::checkAndUpdateAndCopy(std::move(profile), profileValidator(), std::move(options));
+  AsyncProfileValidator validator = profileValidator(profile, options.profilesDir);
+  auto checking = quorvex::checkAndUpdateAndCopy(std::move(profile), std::move(validator), std::move(options));
   co_return co_await checking;
 }
 
-Task<std::optional<std::string>> ProfilesAction::validateConfigWithData(std::string bytes) {
-  return validateDataWith(&core(), std::move(bytes));
+Task<std::optional<std::string>> ProfilesAction::validateConfigWithData(std::string bytes, std::optional<Int> profileId) {
+  ProfileCheckScope scope;
+  if (profileId) {
+    auto preparing = updateOptions();
+    ProfileUpdateOptions options = co_await preparing;
+    scope = checkScope(*profileId, options.profilesDir, false);
+  }
+  auto checking = validateDataWith(&core(), std::move(bytes), std::move(scope));
+  co_return co_await checking;
 }
 
 Task<void> ProfilesAction::updateProfile(Profile profile, bool showLoading) {

@@ -89,14 +89,23 @@ class ProfilesAction {
   // Records the proxy selected in a group of the current profile; writes
   // nothing when that is already recorded.
   void updateCurrentSelectedMap(const std::string& group, const std::string& proxy);
-  // The core's error text for configuration bytes, none when valid.
-  virtual Task<std::optional<std::string>> validateConfigWithData(std::string bytes);
+  // The core's error text for configuration bytes, none when valid; with a
+  // profile id, the profile's own providers are checked where they live.
+  virtual Task<std::optional<std::string>> validateConfigWithData(std::string bytes,
+                                                                  std::optional<Int> profileId = std::nullopt);
   // The subscription download and save with the profile validator; the
   // saved profile, not stored.
   Task<Profile> download(Profile profile);
   // Saves bytes as the profile's file through the profile validator (age
   // decryption with the profile's key, proxy lists converted); not stored.
-  virtual Task<Profile> saveProfileBytes(Profile profile, std::string bytes);
+  // A configuration the core refuses fails with ProfileConversionOffer when
+  // its proxies could be kept; `keepOnlyProxies` is the user's yes to that.
+  virtual Task<Profile> saveProfileBytes(Profile profile, std::string bytes, bool keepOnlyProxies = false);
+  // saveProfileBytes; where the core refused a configuration whose proxies
+  // could still be kept, the user is asked whether to keep only those (the
+  // question names the sections that would go). Nothing when they decline,
+  // or the refusal itself with `declineFails`.
+  Task<std::optional<Profile>> saveProfileBytesOrAsk(Profile profile, std::string bytes, bool declineFails = false);
   // A url profile whose file is missing is downloaded again (the saved
   // profile back); none for any other profile.
   Task<std::optional<Profile>> checkAndUpdateAndCopy(Profile profile);
@@ -153,7 +162,8 @@ class ProfilesAction {
     std::vector<std::string> shareLinks;
   };
   Task<ProfileUpdateOptions> updateOptions();
-  AsyncProfileValidator profileValidator() const;
+  AsyncProfileValidator profileValidator(const Profile& profile, const std::string& profilesDir,
+                                         bool keepOnlyProxies = false) const;
   AsyncProfileValidator configValidator() const;
   Task<void> finishUpdate(Int id, Profile downloaded);
   Task<Profile> addFromLink(std::string link, std::optional<std::string> label, std::string ageSecretKey);

@@ -233,10 +233,48 @@ Task<Profile> ProfilesAction::addFromFile(std::string path) {
   auto reading = readPickedFile(path, env_.maxProfileBytes);
   std::string bytes = co_await reading;
   Profile p = Profile::normal(QFileInfo(QString::fromStdString(path)).fileName().toStdString());
-  auto saving = withAgeSecretKey(std::move(p), [this, bytes = std::move(bytes)](Profile q) {
-    return saveProfileBytes(std::move(q), bytes);
+  auto saving = withAgeSecretKey(std::move(p), [this, bytes = std::move(bytes)](Profile q) -> Task<Profile> {
+    return [](ProfilesAction* self, Profile profile, std::string text) -> Task<Profile> {
+      // Declined, the core's refusal is what the add ends with.
+      auto asking = self->saveProfileBytesOrAsk(std::move(profile), std::move(text), true);
+      co_return *(co_await asking);
+    }(this, std::move(q), bytes);
   });
   co_return co_await saving;
+}
+
+Task<std::optional<Profile>> ProfilesAction::saveProfileBytesOrAsk(Profile profile, std::string bytes,
+                                                                  bool declineFails) {
+  std::exception_ptr offered;
+  std::optional<std::string> problem;
+  std::vector<std::string> dropped;
+  std::size_t count = 0;
+  try {
+    auto saving = saveProfileBytes(profile, bytes);
+    co_return co_await saving;
+  } catch (const ProfileConversionOffer& offer) {
+    offered = std::current_exception();
+    problem = offer.what();
+    dropped = offer.dropped();
+    count = offer.proxyCount();
+  }
+  DialogService* d = ctx_.dialogs();
+  if (!d) std::rethrow_exception(offered);
+  std::string sections;
+  for (const std::string& s : dropped) sections += (sections.empty() ? "" : ", ") + s;
+  const AppLocalizations& t = currentAppLocalizations();
+  MessageOptions o;
+  o.title = t.tip();
+  auto asking = d->showMessage(t.profileKeepOnlyProxies(QString::fromStdString(*problem), static_cast<qint64>(count),
+                                                        QString::fromStdString(sections)),
+                               o);
+  // A no keeps the stored file as it is.
+  if (co_await asking != true) {
+    if (declineFails) std::rethrow_exception(offered);
+    co_return std::nullopt;
+  }
+  auto converting = saveProfileBytes(std::move(profile), std::move(bytes), true);
+  co_return co_await converting;
 }
 
 Task<void> ProfilesAction::addProfileFormFile() {

@@ -218,4 +218,45 @@ TEST_F(ProfilesFixture, ClearEffectAndValidateConfigWithData) {
   EXPECT_EQ(checked, "mixed-port: 99999\n");
   const std::string path = core.last(CoreMethod::configValidate)->arguments.at("path").get<std::string>();
   EXPECT_FALSE(QFile::exists(QString::fromStdString(path))) << "the temporary file is removed";
+  EXPECT_EQ(path.rfind(testHome() + "/temp/", 0), 0u) << "the core opens files only inside its home: " << path;
+}
+
+TEST_F(ProfilesFixture, AWholeProfileTheCoreRefusesIsNeverCutDownToItsProxies) {
+  constexpr const char* kWhole =
+      "mixed-port: 7890\nproxies:\n  - {name: a, type: socks5, server: 127.0.0.1, port: 1}\n"
+      "rules:\n  - MATCH,Nowhere\n";
+  LoopbackServer server([&](httplib::Server& s) {
+    s.Get("/sub", [&](const httplib::Request&, httplib::Response& res) { res.set_content(kWhole, "text/yaml"); });
+  });
+  core.answer(CoreMethod::configValidate, "rule \"MATCH,Nowhere\" names an unknown target: Nowhere");
+  core.answer(CoreMethod::proxyConvert, Json::array({{{"name", "a"}, {"type", "socks5"}}}));
+  Profile p = urlProfile(server.url("/sub"), "Sub");
+  writeText(pathOf(p.id), "old: 1\n");
+  run(list().put(p));
+
+  // Update, and a new subscription from the same link: both fail with the
+  // core's own reason and store nothing of the cut-down text.
+  try {
+    run(action->updateProfile(p));
+    FAIL() << "the refused profile must fail the update";
+  } catch (const ProfileConversionOffer& e) {
+    EXPECT_NE(std::string(e.what()).find("unknown target: Nowhere"), std::string::npos) << e.what();
+    EXPECT_EQ(e.dropped(), (std::vector<std::string>{"mixed-port", "rules"}));
+  }
+  EXPECT_EQ(fileText(pathOf(p.id)), "old: 1\n");
+  EXPECT_THROW(run(action->download(urlProfile(server.url("/sub")))), MessageException);
+  EXPECT_EQ(QDir(QString::fromStdString(profilesDir)).entryList(QDir::Files | QDir::Hidden).size(), 1)
+      << "no staged or converted file is left";
+
+  // A body of proxies only loses nothing when it is converted.
+  Profile q = urlProfile(server.url("/sub"), "Sub");
+  core.answers[CoreMethod::configValidate] = [n = 0](const Json&) mutable {
+    return Task<CoreResult>::fromValue(CoreResult{++n % 2 == 1 ? Json("not a configuration") : Json(), {}});
+  };
+  LoopbackServer links([](httplib::Server& s) {
+    s.Get("/sub", [](const httplib::Request&, httplib::Response& res) { res.set_content("socks5://127.0.0.1:1#a\n", "text/plain"); });
+  });
+  q.url = links.url("/sub");
+  const Profile saved = run(action->download(q));
+  EXPECT_NE(fileText(pathOf(saved.id)).find("proxies"), std::string::npos);
 }

@@ -28,7 +28,7 @@ class ProfilesRealCore : public ProfilesFixture {
 
   void SetUp() override {
     (void)testHome();
-    RealCoreParts parts = makeRealCore(testHome(), [] { return appPath().tempFilePath(); });
+    RealCoreParts parts = makeRealCore(testHome(), [] { return appPath().coreTempFilePath(); });
     service_ = std::move(parts.service);
     controller_ = std::move(parts.controller);
     ProfilesFixture::SetUp();  // a fresh data folder, then the core's home in it
@@ -68,6 +68,27 @@ TEST_F(ProfilesRealCore, ShareLinkListIsConvertedAndARefusedUpdateKeepsTheOldFil
   EXPECT_THROW(run(action->updateProfile(p)), MessageException);
   EXPECT_EQ(fileText(pathOf(p.id)), converted);
   EXPECT_EQ(storedSeconds(getProfile(stored(), p.id)->lastUpdateDate), storedSeconds(p.lastUpdateDate));
+}
+
+TEST_F(ProfilesRealCore, AWholeProfileIsCheckedInsideTheCoresHomeAndStoredByteForByte) {
+  const std::string whole =
+      "# served as it is\n"
+      "mixed-port: 7890\n"
+      "proxies:\n"
+      "  - {name: sample, type: socks5, server: 127.0.0.1, port: 1080}\n"
+      "proxy-groups:\n"
+      "  - {name: Proxy, type: select, proxies: [sample, DIRECT]}\n"
+      "rules:\n"
+      "  - DOMAIN,api.example.org,Proxy\n"
+      "  - MATCH,Proxy\n";
+  EXPECT_EQ(run(action->validateConfigWithData(whole)), std::nullopt);
+  LoopbackServer server([&](httplib::Server& s) {
+    s.Get("/sub", [&](const httplib::Request&, httplib::Response& res) { res.set_content(whole, "text/yaml"); });
+  });
+  run(action->addProfileFromLink(server.url("/sub"), "Whole"));
+  ASSERT_EQ(stored().size(), 1u) << (alerts.empty() ? "" : alerts[0]);
+  EXPECT_EQ(fileText(pathOf(stored()[0].id)), whole);
+  EXPECT_TRUE(QDir(QString::fromStdString(testHome() + "/temp")).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(ProfilesRealCore, ShareLinksBecomeOneCheckedProfileWithFreeNames) {

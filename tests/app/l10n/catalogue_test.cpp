@@ -34,7 +34,7 @@ class L10nCatalogueTest : public ::testing::Test {
 };
 
 TEST_F(L10nCatalogueTest, KeySetIsCompleteOrderedAndCounted) {
-  ASSERT_EQ(l10n::messageCount(), 1086u);
+  ASSERT_EQ(l10n::messageCount(), 1087u);
   std::size_t withArgs = 0;
   for (std::size_t i = 0; i < l10n::messageCount(); ++i) {
     const MessageId id{static_cast<std::uint16_t>(i)};
@@ -45,15 +45,15 @@ TEST_F(L10nCatalogueTest, KeySetIsCompleteOrderedAndCounted) {
     }
     EXPECT_EQ(l10n::messageIdOf(l10n::messageKey(id)), id);
   }
-  EXPECT_EQ(withArgs, 105u);
+  EXPECT_EQ(withArgs, 106u);
   std::size_t plural = 0, withOneForm = 0;
   for (std::size_t i = 0; i < l10n::data::kMessageCount; ++i) {
     const QString text = QString::fromUtf8(l10n::data::kMessages[i].text);
     if (text.contains(QLatin1String(", plural,"))) ++plural;
     if (text.contains(QLatin1String(" one {"))) ++withOneForm;
   }
-  EXPECT_EQ(plural, 22u);  // 21 plural messages and profileExpiresIn
-  EXPECT_EQ(withOneForm, 16u);
+  EXPECT_EQ(plural, 23u);  // 21 plural messages, profileExpiresIn and profileKeepOnlyProxies
+  EXPECT_EQ(withOneForm, 17u);
   EXPECT_FALSE(l10n::messageIdOf(u"noSuchKey"));
   EXPECT_FALSE(l10n::messageIdOf(u""));
 }
@@ -80,7 +80,7 @@ TEST_F(L10nCatalogueTest, EveryKeyAnswersWithTheEnglishCatalogueTextBeforeAndAft
   AppLocalizations::load({QStringLiteral("en"), {}, QStringLiteral("US")});
   ASSERT_NE(l10n::currentCatalogue(), nullptr);
   EXPECT_EQ(l10n::currentCatalogue()->localeName(), QStringLiteral("en"));
-  EXPECT_EQ(l10n::currentCatalogue()->size(), 1086u);
+  EXPECT_EQ(l10n::currentCatalogue()->size(), 1087u);
   for (std::size_t i = 0; i < l10n::messageCount(); ++i) {
     const MessageId id{static_cast<std::uint16_t>(i)};
     EXPECT_EQ(l10n_.message(id), before[i]) << l10n::messageKey(id).toStdString();

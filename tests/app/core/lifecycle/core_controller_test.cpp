@@ -147,6 +147,69 @@ TEST_F(CoreControllerTest, ValidateProfileDecryptsAndConvertsProxyLists) {
   EXPECT_EQ(waitFor(controller_->validateProfile(path.toStdString(), "")), "broken");
 }
 
+TEST_F(CoreControllerTest, ARefusedConfigurationIsOfferedForConversionNeverCutDownOnTheWay) {
+  const QString path = dir_.path() + "/profile.yaml";
+  answer(CoreMethod::proxyConvert, Json::array({{{"name", "a"}, {"type", "ss"}}}));
+  struct Case {
+    const char* text;
+    bool offered;
+    std::vector<std::string> dropped;
+  };
+  const Case cases[] = {
+      {"mixed-port: 1\nproxies: [{name: a}]\nrules: [MATCH,X]\n", true, {"mixed-port", "rules"}},
+      {"proxy-groups: []\n", true, {"proxy-groups"}},
+      {"proxies: {a: 1}\n", false, {}},  // only proxies: nothing to lose
+      {"c3M6Ly9h\n", false, {}},        // a Base64 share-link list
+      {"[ss://a, ss://b]\n", false, {}},
+  };
+  for (const Case& c : cases) {
+    writeFile(path, c.text);
+    int validations = 0;
+    answers_[CoreMethod::configValidate] = [&validations](const Json&) {
+      return Task<CoreResult>::fromValue(CoreResult{++validations == 1 ? Json("refused") : Json(), {}});
+    };
+    if (c.offered) {
+      try {
+        waitFor(controller_->validateProfile(path.toStdString(), ""));
+        ADD_FAILURE() << c.text << " was not offered";
+      } catch (const ProfileConversionOffer& offer) {
+        EXPECT_STREQ(offer.what(), "refused");
+        EXPECT_EQ(offer.dropped(), c.dropped) << c.text;
+        EXPECT_EQ(offer.proxyCount(), 1u);
+      }
+      EXPECT_EQ(readFileText(path), c.text) << "an offer writes nothing";
+      validations = 0;
+      ProfileCheckScope yes;
+      yes.convertDroppingSections = true;
+      EXPECT_EQ(waitFor(controller_->validateProfile(path.toStdString(), "", yes)), std::nullopt);
+    } else {
+      EXPECT_EQ(waitFor(controller_->validateProfile(path.toStdString(), "")), std::nullopt) << c.text;
+    }
+    EXPECT_EQ(YAML::Load(readFileText(path)).size(), 1u) << c.text << " becomes its proxies";
+  }
+}
+
+TEST_F(CoreControllerTest, TheProfilesOwnProvidersAreCheckedWhereTheBuildPutsThemAndMessagesNameNoMachinePath) {
+  QDir().mkpath(QString::fromStdString(home() + "/profiles"));
+  const QString path = QString::fromStdString(home() + "/profiles/.profile-x.tmp");
+  const std::string text = "proxy-providers:\n  Mine: {type: file}\nrules: [MATCH,DIRECT]\n";
+  writeFile(path, text);
+  std::string checkedPath, checkedText;
+  answers_[CoreMethod::configValidate] = [&](const Json& args) {
+    checkedPath = args.at("path").get<std::string>();
+    checkedText = readFileText(QString::fromStdString(checkedPath));
+    return Task<CoreResult>::fromValue(CoreResult{Json("no file at " + checkedPath + " nor " + home() + "/x"), {}});
+  };
+  answers_[CoreMethod::proxyConvert] = [](const Json&) { return Task<CoreResult>::fromValue(CoreResult{Json::array(), {}}); };
+  ProfileCheckScope scope{7, home() + "/profiles", "profiles/7.yaml", false};
+  const std::optional<std::string> problem = waitFor(controller_->validateProfile(path.toStdString(), "", scope));
+  EXPECT_NE(checkedPath, path.toStdString()) << "a copy is checked";
+  EXPECT_NE(checkedText.find(home() + "/profiles/providers/7/proxies/"), std::string::npos) << checkedText;
+  EXPECT_EQ(problem, "no file at profiles/7.yaml nor x");
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(checkedPath))) << "the copy is removed";
+  EXPECT_EQ(readFileText(path), text);
+}
+
 TEST_F(CoreControllerTest, ValidateConfigWithDataLeavesNoTemporaryFile) {
   answer(CoreMethod::configValidate, Json("bad"));
   EXPECT_EQ(waitFor(controller_->validateConfigWithData("mode: x")), "bad");

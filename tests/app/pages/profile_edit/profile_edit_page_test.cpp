@@ -41,12 +41,14 @@ struct RecordingProfilesAction final : ProfilesAction {
     put.push_back(profile);
     co_return;
   }
-  Task<Profile> saveProfileBytes(Profile profile, std::string bytes) override {
+  Task<Profile> saveProfileBytes(Profile profile, std::string bytes, bool) override {
     saved.emplace_back(profile, bytes);
     if (refuse) throw MessageException("not a configuration");
     co_return profile;
   }
-  Task<std::optional<std::string>> validateConfigWithData(std::string) override { co_return std::nullopt; }
+  Task<std::optional<std::string>> validateConfigWithData(std::string, std::optional<Int>) override {
+    co_return std::nullopt;
+  }
   std::vector<Profile> updated, put;
   std::vector<std::pair<Profile, std::string>> saved;
   bool refuse = false;
