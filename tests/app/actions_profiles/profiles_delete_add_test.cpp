@@ -219,3 +219,32 @@ TEST_F(ProfilesFixture, FileAndQrCodeAndCustomProfiles) {
   EXPECT_TRUE(custom->lastUpdateDate);
   EXPECT_EQ(currentId(), stored()[0].id);
 }
+
+TEST_F(ProfilesFixture, AFileTheCoreRefusesIsAddedAsItsProxiesOnlyWhenTheUserSaysSo) {
+  QTemporaryDir picked;
+  const std::string file = picked.filePath("whole.yaml").toStdString();
+  const std::string whole = "mixed-port: 7890\nproxies:\n  - {name: a, type: socks5, server: 127.0.0.1, port: 1}\n"
+                            "rules:\n  - MATCH,Nowhere\n";
+  writeText(file, whole);
+  core.answers[CoreMethod::configValidate] = [](const Json& args) {
+    const bool cut = fileText(args.at("path").get<std::string>()).find("MATCH") == std::string::npos;
+    return Task<CoreResult>::fromValue(CoreResult{cut ? Json() : Json("unknown target: Nowhere"), {}});
+  };
+  core.answer(CoreMethod::proxyConvert, Json::array({{{"name", "a"}, {"type", "socks5"}}}));
+  recordedDialogs->pickedFile = QString::fromStdString(file);
+
+  recordedDialogs->messageAnswer = false;
+  run(action->addProfileFormFile());
+  EXPECT_TRUE(stored().empty());
+  EXPECT_EQ(alerts, (std::vector<std::string>{"Add profile: unknown target: Nowhere"}));
+  ASSERT_EQ(recordedDialogs->messages.size(), 1u);
+  EXPECT_NE(recordedDialogs->messages[0].body.indexOf("mixed-port, rules"), -1)
+      << recordedDialogs->messages[0].body.toStdString();
+
+  recordedDialogs->messageAnswer = true;
+  run(action->addProfileFormFile());
+  ASSERT_EQ(stored().size(), 1u);
+  const std::string kept = fileText(pathOf(stored()[0].id));
+  EXPECT_EQ(kept.find("mixed-port"), std::string::npos) << kept;
+  EXPECT_NE(kept.find("proxies"), std::string::npos) << kept;
+}
