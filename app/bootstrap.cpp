@@ -186,6 +186,9 @@ Task<state::Container*> Bootstrap::initData(int version) {
     auto save = preferences().saveConfig(config);
     co_await save;  // a failed save keeps the fixed settings for this run
   }
+  // What the start could not read stays in the file until a setting changes.
+  auto keeping = preferences().keepDamaged(config.toJson());
+  preferencesDamage_ = co_await keeping;
 
   state::AppState seed;
   seed.version = version;
@@ -268,9 +271,30 @@ Task<void> Bootstrap::initApp() {
   started("location permission refresh", hooks.refreshLocationPermissions);
 }
 
+void Bootstrap::tellDamagedPreferences() {
+  if (!preferencesDamage_) return;
+  const PreferencesDamage damage = std::move(*preferencesDamage_);
+  preferencesDamage_.reset();
+  std::string lost = damage.configLost ? "the settings record" : std::string();
+  for (const auto& path : damage.dropped) lost += (lost.empty() ? "" : ", ") + path;
+  // Without a new copy the same file was kept, and told of, before.
+  if (!damage.keptAs) {
+    commonPrint().log("the preferences file is still damaged (" + lost + "); kept as it is", LogLevel::warning);
+    return;
+  }
+  commonPrint().log("the preferences file could not be read in full (" + lost + "); kept as " + *damage.keptAs,
+                    LogLevel::warning);
+  if (DialogService* dialogs = dialogService())
+    dialogs->showBanner(currentAppLocalizations().preferencesDamaged(QString::fromStdString(*damage.keptAs)),
+                        DialogService::Level::warning);
+}
+
 Task<void> Bootstrap::handleFailedPreference() {
   auto opened = preferences().isInit();
-  if (co_await opened) co_return;
+  if (co_await opened) {
+    tellDamagedPreferences();
+    co_return;
+  }
   const AppLocalizations& texts = currentAppLocalizations();
   bool confirmed = false;
   if (DialogService* dialogs = dialogService()) {
@@ -285,8 +309,8 @@ Task<void> Bootstrap::handleFailedPreference() {
     logWarning("the preferences file cannot be read and no dialog can ask to clear it");
   }
   if (confirmed) {
-    auto deleting = deletePreferencesFile();
-    co_await deleting;
+    auto clearing = setPreferencesFileAside();
+    co_await clearing;
   }
   auto exiting = awaited(hooks.exitWithoutSaving);
   co_await exiting;
