@@ -2,6 +2,7 @@
 
 #include "app/common/app_path.h"
 #include "app/common/common_print.h"
+#include "app/common/file_helpers.h"
 #include "app/common/preferences.h"
 #include "app/core/core_service.h"
 #include "app/database/database.h"
@@ -154,6 +155,31 @@ Task<void> Bootstrap::claimDataDirectory() {
   throw StateError("another instance owns the data directory");
 }
 
+Task<void> sweepLeftoverTemps() {
+  auto home = appPath().homeDirPath();
+  const std::string data = co_await home;
+  auto profilesPath = appPath().profilesPath();
+  const std::string profiles = co_await profilesPath;
+  std::string temp;
+  try {
+    auto tempPath = appPath().tempPath();
+    temp = co_await tempPath;
+  } catch (const std::exception& e) {
+    logWarning(std::string("no temporary folder to sweep: ") + e.what());
+  }
+  auto sweeping = runInWorker([data, profiles, temp] {
+    // The data folder is this process's alone now; the temporary folder may
+    // be shared with another installation, whose staging takes far less
+    // than the age asked here.
+    int removed = removeLeftoverTemps(data, {}, {}, std::chrono::seconds(0));
+    removed += removeLeftoverTemps(profiles, ".profile-", ".tmp", std::chrono::seconds(0));
+    if (!temp.empty()) removed += removeLeftoverTemps(temp, ".profile-", ".tmp", std::chrono::minutes(10));
+    return removed;
+  });
+  const int removed = co_await sweeping;
+  if (removed > 0) commonPrint().log("removed " + std::to_string(removed) + " leftover temporary files");
+}
+
 Task<state::Container*> Bootstrap::init(int version) {
   globalState().appEnv = "stable";
   // The dynamic colour plugin gives no seeds on the desktop; the accent stays the default.
@@ -166,6 +192,8 @@ Task<state::Container*> Bootstrap::initData(int version) {
   installMitmModulesMerger();
   auto claim = claimDataDirectory();
   co_await claim;
+  auto sweeping = sweepLeftoverTemps();
+  co_await sweeping;
 
   globalState().packageInfo = currentPackageInfo();
   setPackageVersion(globalState().packageInfo->version);

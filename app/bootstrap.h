@@ -67,6 +67,11 @@ class Bootstrap {
 
 Bootstrap& bootstrap();
 
+// Removes what killed writes left: atomic-write temporaries in the data
+// folder and the profiles folder, staged profile downloads there and in the
+// app's temporary folder. Runs once the data folder is claimed.
+Task<void> sweepLeftoverTemps();
+
 // Empties the preferences, closes and deletes the database and the profiles
 // folder; other files of the data folder stay.
 Task<void> clearAppData();

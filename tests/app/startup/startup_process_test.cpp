@@ -199,6 +199,22 @@ TEST_F(StartedApp, ANewerDataVersionStopsTheStartWithItsReason) {
   EXPECT_FALSE(QFile::exists(data + "/database.sqlite"));
 }
 
+TEST_F(StartedApp, AStartSweepsWhatKilledWritesLeft) {
+  QDir().mkpath(data + "/profiles");
+  for (const QString& name : {data + "/shared_preferences.json.4242.tmp", data + "/profiles/.profile-Ab12Cd.tmp"}) {
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("partial");
+  }
+  start(first, root.filePath("run1"));
+  ASSERT_TRUE(eventually([&] { return output(first).find("[APP] core started") != std::string::npos; }))
+      << output(first);
+  EXPECT_NE(output(first).find("removed 2 leftover temporary files"), std::string::npos) << output(first);
+  EXPECT_FALSE(QFile::exists(data + "/shared_preferences.json.4242.tmp"));
+  EXPECT_FALSE(QFile::exists(data + "/profiles/.profile-Ab12Cd.tmp"));
+  cores = childrenNamed(first.processId(), "QuorvexVimoCore");
+}
+
 std::string fileBytes(const QString& path) {
   std::ifstream in(path.toStdString(), std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), {});
