@@ -2,6 +2,11 @@
 
 #include "app/common/app_path.h"
 #include "app/common/file_helpers.h"
+#include "app/common/preferences.h"
+
+#include <QDateTime>
+
+#include <filesystem>
 
 namespace quorvex {
 
@@ -10,6 +15,24 @@ Task<void> deletePreferencesFile() {
   const std::string path = co_await pathCall;
   auto deleting = safeDelete(path);
   co_await deleting;
+}
+
+Task<void> setPreferencesFileAside() {
+  auto pathCall = appPath().sharedPreferencesPath();
+  const std::string path = co_await pathCall;
+  auto moving = runInWorker([path] {
+    const std::string stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::string aside = unreadableCopyName(path, stamp, attempt);
+      std::error_code ec;
+      if (std::filesystem::exists(aside, ec)) continue;
+      std::filesystem::rename(path, aside, ec);
+      if (ec && ec != std::errc::no_such_file_or_directory)
+        throw FileSystemException("Cannot set aside", path, ec.value());
+      return;
+    }
+  });
+  co_await moving;
 }
 
 Task<void> deleteDatabaseAndProfiles() {

@@ -2,6 +2,7 @@
 
 #include "app/common/app_path.h"
 #include "app/common/common_print.h"
+#include "app/common/file_helpers.h"
 #include "app/common/preferences.h"
 #include "app/core/core_service.h"
 #include "app/database/database.h"
@@ -154,6 +155,31 @@ Task<void> Bootstrap::claimDataDirectory() {
   throw StateError("another instance owns the data directory");
 }
 
+Task<void> sweepLeftoverTemps() {
+  auto home = appPath().homeDirPath();
+  const std::string data = co_await home;
+  auto profilesPath = appPath().profilesPath();
+  const std::string profiles = co_await profilesPath;
+  std::string temp;
+  try {
+    auto tempPath = appPath().tempPath();
+    temp = co_await tempPath;
+  } catch (const std::exception& e) {
+    logWarning(std::string("no temporary folder to sweep: ") + e.what());
+  }
+  auto sweeping = runInWorker([data, profiles, temp] {
+    // The data folder is this process's alone now; the temporary folder may
+    // be shared with another installation, whose staging takes far less
+    // than the age asked here.
+    int removed = removeLeftoverTemps(data, {}, {}, std::chrono::seconds(0));
+    removed += removeLeftoverTemps(profiles, ".profile-", ".tmp", std::chrono::seconds(0));
+    if (!temp.empty()) removed += removeLeftoverTemps(temp, ".profile-", ".tmp", std::chrono::minutes(10));
+    return removed;
+  });
+  const int removed = co_await sweeping;
+  if (removed > 0) commonPrint().log("removed " + std::to_string(removed) + " leftover temporary files");
+}
+
 Task<state::Container*> Bootstrap::init(int version) {
   globalState().appEnv = "stable";
   // The dynamic colour plugin gives no seeds on the desktop; the accent stays the default.
@@ -166,6 +192,8 @@ Task<state::Container*> Bootstrap::initData(int version) {
   installMitmModulesMerger();
   auto claim = claimDataDirectory();
   co_await claim;
+  auto sweeping = sweepLeftoverTemps();
+  co_await sweeping;
 
   globalState().packageInfo = currentPackageInfo();
   setPackageVersion(globalState().packageInfo->version);
@@ -186,6 +214,9 @@ Task<state::Container*> Bootstrap::initData(int version) {
     auto save = preferences().saveConfig(config);
     co_await save;  // a failed save keeps the fixed settings for this run
   }
+  // What the start could not read stays in the file until a setting changes.
+  auto keeping = preferences().keepDamaged(config.toJson());
+  preferencesDamage_ = co_await keeping;
 
   state::AppState seed;
   seed.version = version;
@@ -268,9 +299,30 @@ Task<void> Bootstrap::initApp() {
   started("location permission refresh", hooks.refreshLocationPermissions);
 }
 
+void Bootstrap::tellDamagedPreferences() {
+  if (!preferencesDamage_) return;
+  const PreferencesDamage damage = std::move(*preferencesDamage_);
+  preferencesDamage_.reset();
+  std::string lost = damage.configLost ? "the settings record" : std::string();
+  for (const auto& path : damage.dropped) lost += (lost.empty() ? "" : ", ") + path;
+  // Without a new copy the same file was kept, and told of, before.
+  if (!damage.keptAs) {
+    commonPrint().log("the preferences file is still damaged (" + lost + "); kept as it is", LogLevel::warning);
+    return;
+  }
+  commonPrint().log("the preferences file could not be read in full (" + lost + "); kept as " + *damage.keptAs,
+                    LogLevel::warning);
+  if (DialogService* dialogs = dialogService())
+    dialogs->showBanner(currentAppLocalizations().preferencesDamaged(QString::fromStdString(*damage.keptAs)),
+                        DialogService::Level::warning);
+}
+
 Task<void> Bootstrap::handleFailedPreference() {
   auto opened = preferences().isInit();
-  if (co_await opened) co_return;
+  if (co_await opened) {
+    tellDamagedPreferences();
+    co_return;
+  }
   const AppLocalizations& texts = currentAppLocalizations();
   bool confirmed = false;
   if (DialogService* dialogs = dialogService()) {
@@ -285,8 +337,8 @@ Task<void> Bootstrap::handleFailedPreference() {
     logWarning("the preferences file cannot be read and no dialog can ask to clear it");
   }
   if (confirmed) {
-    auto deleting = deletePreferencesFile();
-    co_await deleting;
+    auto clearing = setPreferencesFileAside();
+    co_await clearing;
   }
   auto exiting = awaited(hooks.exitWithoutSaving);
   co_await exiting;

@@ -6,6 +6,7 @@
 // resume or automatic run.
 #pragma once
 
+#include "app/common/preferences.h"
 #include "app/common/task.h"
 #include "app/models/config.h"
 #include "app/providers/state/cell.h"
@@ -56,17 +57,30 @@ class Bootstrap {
   Task<void> handleFailedPreference();
 
  private:
+  // Logs what the settings read lost and shows it once.
+  void tellDamagedPreferences();
+
   std::optional<Config> config_;
+  std::optional<PreferencesDamage> preferencesDamage_;
   std::vector<state::Subscription> keepAlive_;
 };
 
 Bootstrap& bootstrap();
 
+// Removes what killed writes left: atomic-write temporaries in the data
+// folder and the profiles folder, staged profile downloads there and in the
+// app's temporary folder. Runs once the data folder is claimed.
+Task<void> sweepLeftoverTemps();
+
 // Empties the preferences, closes and deletes the database and the profiles
 // folder; other files of the data folder stay.
 Task<void> clearAppData();
-// Deletes "shared_preferences.json" (the corrupt-preferences answer).
+// Deletes "shared_preferences.json".
 Task<void> deletePreferencesFile();
+// The corrupt-preferences answer: renames "shared_preferences.json" to the
+// name of an unreadable copy, so the next start begins empty and nothing of
+// the file is lost.
+Task<void> setPreferencesFileAside();
 // Deletes "database.sqlite" and the profiles folder (the database closed first).
 Task<void> deleteDatabaseAndProfiles();
 

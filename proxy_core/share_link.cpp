@@ -3,6 +3,7 @@
 #include "proxy_core/core_error.h"
 #include "proxy_core/text_codec.h"
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -145,6 +146,15 @@ struct Parsed {
   std::string name;
 };
 
+// No host name or address holds control characters; a link whose host does
+// names no server (and a NUL in it would not survive being written back).
+bool plausibleHost(const std::string& host) {
+  return !host.empty() && std::none_of(host.begin(), host.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7F;
+  });
+}
+
 std::optional<Parsed> parseLink(const std::string& link) {
   Parsed r;
   auto p = link.find("://");
@@ -188,7 +198,7 @@ std::optional<Parsed> parseLink(const std::string& link) {
     r.host = rest;
   }
   // A bracket left in the host is no host: written back it would not read.
-  if (r.host.empty() || r.host.find_first_of("[]") != std::string::npos) return std::nullopt;
+  if (!plausibleHost(r.host) || r.host.find_first_of("[]") != std::string::npos) return std::nullopt;
   try {
     size_t used = 0;
     r.port = std::stoll(portText, &used);
@@ -443,7 +453,7 @@ std::optional<Json> decodeSsr(const std::string& link) {
   } catch (...) {
     return std::nullopt;
   }
-  if (host.empty() || port <= 0 || port > 65535) return std::nullopt;
+  if (!plausibleHost(host) || port <= 0 || port > 65535) return std::nullopt;
   auto password = base64DecodeLoose(fields[4]);
   if (!password) return std::nullopt;
   std::map<std::string, std::string> q;
@@ -488,7 +498,7 @@ std::optional<Json> decodeVmess(const std::string& link) {
   } catch (...) {
     return std::nullopt;
   }
-  if (s("add").empty()) return std::nullopt;
+  if (!plausibleHost(s("add"))) return std::nullopt;
   p["name"] = s("ps").empty() ? s("add") + ":" + s("port") : s("ps");
   p["type"] = "vmess";
   p["server"] = s("add");

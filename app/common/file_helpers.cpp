@@ -167,6 +167,35 @@ int removeStaleAtomicTemps(const std::string& target, std::chrono::seconds minAg
   return removed;
 }
 
+int removeLeftoverTemps(const std::string& folder, std::string_view stagedPrefix, std::string_view stagedSuffix,
+                        std::chrono::seconds stagedMinAge) {
+  const std::string own = "." + std::to_string(::getpid()) + ".tmp";
+  const auto cutoff = fs::file_time_type::clock::now() - stagedMinAge;
+  const auto endsWith = [](const std::string& s, std::string_view end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+  };
+  int removed = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code entryError;
+    if (!it->is_regular_file(entryError) || entryError) continue;
+    const std::string name = it->path().filename().string();
+    bool leftover = false;
+    if (!stagedPrefix.empty() && name.size() > stagedPrefix.size() + stagedSuffix.size() &&
+        name.compare(0, stagedPrefix.size(), stagedPrefix) == 0 && endsWith(name, stagedSuffix)) {
+      leftover = it->last_write_time(entryError) <= cutoff && !entryError;
+    } else if (endsWith(name, ".tmp") && !endsWith(name, own)) {
+      // "<name>.<pid>.tmp" with a name before it.
+      const std::string stem = name.substr(0, name.size() - 4);
+      const auto dot = stem.rfind('.');
+      leftover = dot != std::string::npos && dot > 0 && dot + 1 < stem.size() &&
+                 stem.find_first_not_of("0123456789", dot + 1) == std::string::npos;
+    }
+    if (leftover && fs::remove(it->path(), entryError)) ++removed;
+  }
+  return removed;
+}
+
 Task<void> writeAsStringAtomically(std::string path, std::string text) {
   const std::string key = absoluteKey(path);
   auto& queues = writeQueues();

@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace quorvex {
 
@@ -40,6 +41,14 @@ std::string atomicTempPathFor(const std::string& target);
 // behind, and a newer one may still be in flight (in another process too).
 // Blocking; returns how many went. Failures to remove are skipped.
 int removeStaleAtomicTemps(const std::string& target, std::chrono::seconds minAge);
+
+// What writes of killed processes left in `folder` (not its subfolders):
+// atomic-write temporaries "<name>.<pid>.tmp" of any process but this one,
+// and files named `prefix`...`suffix` (staged downloads) at least `minAge`
+// old. Only for folders no other running process writes to. Answers the
+// number removed.
+int removeLeftoverTemps(const std::string& folder, std::string_view stagedPrefix, std::string_view stagedSuffix,
+                        std::chrono::seconds stagedMinAge);
 
 // Replaces the file's content atomically: a 0600 temporary file beside the
 // target, created exclusively, written and synced, then renamed over the

@@ -3,17 +3,30 @@
 #include "app/common/app_path.h"
 #include "app/common/common_print.h"
 #include "app/common/file_helpers.h"
+#include "app/common/json_overflow.h"
 #include "app/models/enums.h"
 
+#include <QDateTime>
+
 #include <cerrno>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <sys/stat.h>
 
 namespace quorvex {
 
 namespace {
 
 std::string encode(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+std::string joinedNames(const std::vector<std::string>& names) {
+  std::string out;
+  for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
 
 // The file's text; a missing file reads as empty.
 std::string readFileText(const std::string& path) {
@@ -28,17 +41,85 @@ std::string readFileText(const std::string& path) {
   return text.str();
 }
 
-Json decodeStoreText(const std::string& text) {
-  if (text.empty()) return Json::object();
-  Json decoded = Json::parse(text);  // throws on text that is not JSON
-  if (!decoded.is_object()) return Json::object();
-  for (const auto& [name, value] : decoded.items()) {
+struct StoreText {
+  Json map = Json::object();
+  std::vector<std::string> dropped;
+};
+
+StoreText decodeStoreText(const std::string& text) {
+  if (text.empty()) return {};
+  // Throws on text that is not JSON; a number out of range costs only its entry.
+  OverflowSalvage read = parseJsonDroppingOverflows(text);
+  if (!read.value.is_object()) return {};
+  for (const auto& [name, value] : read.value.items()) {
     if (value.is_null()) throw std::runtime_error("Preferences entry '" + name + "' is null");
   }
-  return decoded;
+  return {std::move(read.value), std::move(read.dropped)};
+}
+
+struct LoadedFile {
+  std::string text;
+  StoreText decoded;
+};
+
+std::string readWhole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Writes `bytes` to a new file at `path`, private to the user; false when the name is taken.
+bool createPrivateFile(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wbx");
+  if (!f) {
+    if (errno == EEXIST) return false;
+    throw FileSystemException("Cannot create file", path, errno);
+  }
+  ::chmod(path.c_str(), 0600);
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  const bool closed = std::fclose(f) == 0;
+  if (!written || !closed) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    throw FileSystemException("Cannot write to file", path, errno);
+  }
+  return true;
+}
+
+// Keeps `bytes` beside `path` unless an earlier copy holds the same bytes.
+std::optional<std::string> keepCopyOf(const std::string& path, const std::string& bytes) {
+  namespace fs = std::filesystem;
+  const fs::path target(path);
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  const std::string first = fs::path(unreadableCopyName(path, "", 0)).filename().string();
+  const std::string stem = first.substr(0, first.size() - std::string_view(".json").size());
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind(stem, 0) != 0 || !it->is_regular_file(ec)) continue;
+    if (it->file_size(ec) == bytes.size() && !ec && readWhole(it->path()) == bytes) return std::nullopt;
+  }
+  const std::string stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")).toStdString();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = unreadableCopyName(path, stamp, attempt);
+    if (createPrivateFile(name, bytes)) return fs::path(name).filename().string();
+  }
+  throw FileSystemException("Cannot name a copy of", path, EEXIST);
 }
 
 }  // namespace
+
+std::string unreadableCopyName(const std::string& path, const std::string& stamp, int attempt) {
+  const std::filesystem::path p(path);
+  std::string name = p.stem().string() + ".unreadable";
+  if (!stamp.empty()) name += "-" + stamp;
+  if (attempt > 0) name += "-" + std::to_string(attempt + 1);
+  name += p.extension().string();
+  return (p.has_parent_path() ? p.parent_path() / name : std::filesystem::path(name)).string();
+}
+
+Task<std::optional<std::string>> PreferencesStorage::keepUnreadableCopy() { co_return std::nullopt; }
 
 // ---- storage ----------------------------------------------------------------
 
@@ -51,9 +132,34 @@ Task<void> AtomicFilePreferencesStore::load() {
   auto loaded = runInWorker([path] {
     // Saves killed midway left their temporary files; a minute is far past any running save.
     removeStaleAtomicTemps(path, std::chrono::minutes(1));
-    return decodeStoreText(readFileText(path));
+    LoadedFile file;
+    file.text = readFileText(path);
+    file.decoded = decodeStoreText(file.text);
+    return file;
   });
-  map_ = co_await loaded;
+  LoadedFile file = co_await loaded;
+  map_ = std::move(file.decoded.map);
+  loadedBytes_ = std::move(file.text);
+  if (!file.decoded.dropped.empty()) {
+    dropped_ = std::move(file.decoded.dropped);
+    held_ = true;
+    commonPrint().log("the preferences file lost damaged entries on load: " + joinedNames(dropped_),
+                      LogLevel::warning);
+  }
+}
+
+void AtomicFilePreferencesStore::releaseWrites() {
+  if (!held_) return;
+  held_ = false;
+  // The next update writes the whole map, the held changes with it.
+}
+
+Task<std::optional<std::string>> AtomicFilePreferencesStore::keepUnreadableCopy() {
+  co_await read();
+  const std::string path = co_await path_;
+  if (loadedBytes_.empty()) co_return std::nullopt;
+  auto keeping = runInWorker([path, bytes = loadedBytes_] { return keepCopyOf(path, bytes); });
+  co_return co_await keeping;
 }
 
 Task<void> AtomicFilePreferencesStore::read() {
@@ -99,6 +205,8 @@ Task<bool> AtomicFilePreferencesStore::clear() {
 Task<bool> AtomicFilePreferencesStore::update(std::function<void(Json&)> change) {
   co_await read();
   change(map_);
+  // The file stays as it was read until the hold ends; the next write carries this change.
+  if (held_) co_return true;
   // This moment's state: later changes go into later writes.
   std::string text = encode(map_);
   writeTail_ = chained(writeTail_, std::move(text));
@@ -235,10 +343,37 @@ constexpr std::int64_t kStoredVersion = 1;
 constexpr std::int64_t kStoredUpgradeVersion = 4;
 }  // namespace
 
-Preferences::Preferences(Opener opener) : opener_(std::move(opener)) {}
+Preferences::Preferences(Opener opener, StorageRef storage) : opener_(std::move(opener)), storage_(std::move(storage)) {}
 
 Preferences::Preferences(std::shared_ptr<PreferencesStorage> storage)
-    : opener_([storage] { return KeyValuePreferences::open(storage); }) {}
+    : opener_([storage] { return KeyValuePreferences::open(storage); }), storage_([storage] { return storage; }) {}
+
+void Preferences::noteDamage(std::vector<std::string> dropped, bool lost) {
+  dropped_.insert(dropped_.end(), dropped.begin(), dropped.end());
+  configLost_ = configLost_ || lost;
+  if (auto storage = storage_ ? storage_() : nullptr) storage->holdWrites();
+}
+
+Task<std::optional<PreferencesDamage>> Preferences::keepDamaged(Json startConfig) {
+  auto prefs = co_await frontEnd();
+  auto storage = storage_ ? storage_() : nullptr;
+  if (!prefs || !storage) co_return std::nullopt;
+  PreferencesDamage damage;
+  damage.dropped = storage->droppedOnLoad();
+  damage.dropped.insert(damage.dropped.end(), dropped_.begin(), dropped_.end());
+  damage.configLost = configLost_;
+  if (damage.dropped.empty() && !damage.configLost) co_return std::nullopt;
+  storage->holdWrites();
+  heldConfig_ = encode(startConfig);
+  try {
+    auto keeping = storage->keepUnreadableCopy();
+    damage.keptAs = co_await keeping;
+  } catch (const std::exception& e) {
+    // Held all the same: the file itself stays as it was read.
+    commonPrint().log(std::string("keeping a copy of the preferences file failed: ") + e.what(), LogLevel::warning);
+  }
+  co_return damage;
+}
 
 Task<std::shared_ptr<KeyValuePreferences>> Preferences::frontEnd() {
   if (!opened_) {
@@ -262,17 +397,25 @@ Task<bool> Preferences::isInit() { co_return (co_await frontEnd()) != nullptr; }
 Task<std::optional<Json>> Preferences::getMap(std::string key, std::string errorLabel) {
   auto prefs = co_await frontEnd();
   if (!prefs) co_return std::nullopt;
+  std::optional<std::string> text;
   try {
-    auto text = prefs->getString(key);
+    text = prefs->getString(key);
     if (!text) co_return std::nullopt;
-    Json decoded = Json::parse(*text);
-    if (!decoded.is_object()) {
-      throw std::runtime_error(std::string("type '") + decoded.type_name() + "' is not a subtype of type 'map'");
+    OverflowSalvage read = parseJsonDroppingOverflows(*text);
+    if (!read.value.is_object()) {
+      throw std::runtime_error(std::string("type '") + read.value.type_name() + "' is not a subtype of type 'map'");
     }
-    co_return decoded;
+    if (!read.dropped.empty()) {
+      commonPrint().log(errorLabel + "dropped numbers out of range: " + joinedNames(read.dropped), LogLevel::warning);
+      for (auto& path : read.dropped) path = key + "." + path;
+      noteDamage(std::move(read.dropped), false);
+    }
+    co_return std::move(read.value);
   } catch (const std::exception& e) {
     commonPrint().log(errorLabel + e.what(), LogLevel::warning);
   }
+  // Stored, but not a record: the defaults take its place, so the file must not be written over.
+  if (text) noteDamage({}, true);
   co_return std::nullopt;
 }
 
@@ -281,7 +424,15 @@ Task<std::optional<Json>> Preferences::getConfigMap() { return getMap(kConfigKey
 Task<bool> Preferences::saveConfigJson(Json config) {
   auto prefs = co_await frontEnd();
   if (!prefs) co_return false;
-  auto saved = prefs->setString(kConfigKey, encode(config));
+  std::string text = encode(config);
+  // A damaged file stays as it was read until the settings really change.
+  if (auto storage = storage_ ? storage_() : nullptr; storage && storage->writesHeld() && heldConfig_ &&
+                                                       text != *heldConfig_) {
+    heldConfig_.reset();
+    storage->releaseWrites();
+    commonPrint().log("settings changed: the preferences file is written again", LogLevel::info);
+  }
+  auto saved = prefs->setString(kConfigKey, std::move(text));
   co_return co_await saved;
 }
 
@@ -349,7 +500,8 @@ std::shared_ptr<PreferencesStorage> preferencesStorage() {
 }
 
 Preferences& preferences() {
-  static Preferences instance([] { return KeyValuePreferences::open(preferencesStorage()); });
+  static Preferences instance([] { return KeyValuePreferences::open(preferencesStorage()); },
+                              [] { return preferencesStorage(); });
   return instance;
 }
 

@@ -40,7 +40,24 @@ class PreferencesStorage {
   virtual Task<bool> remove(std::string key) = 0;
   // Removes every prefixed entry.
   virtual Task<bool> clear() = 0;
+
+  // A store whose file could not be read in full keeps the file as it was
+  // read: writes change memory only until releaseWrites().
+  virtual void holdWrites() {}
+  virtual void releaseWrites() {}
+  virtual bool writesHeld() const { return false; }
+  // Entries of the file dropped on load for damage ("quorvex.version").
+  virtual std::vector<std::string> droppedOnLoad() const { return {}; }
+  // Copies the file as it was read to a name that says it could not be
+  // read. Answers the copy's name, or none when an identical copy was kept
+  // before (or there is nothing to keep).
+  virtual Task<std::optional<std::string>> keepUnreadableCopy();
 };
+
+// The name a settings file that could not be read is kept under, beside it:
+// "shared_preferences.unreadable-20240131-120000.json" (a number is added
+// when that name is taken).
+std::string unreadableCopyName(const std::string& path, const std::string& stamp, int attempt);
 
 // Lives for the process; its queued writes refer to it.
 class AtomicFilePreferencesStore final : public PreferencesStorage {
@@ -52,6 +69,12 @@ class AtomicFilePreferencesStore final : public PreferencesStorage {
   Task<bool> setValue(std::string key, Json value) override;
   Task<bool> remove(std::string key) override;
   Task<bool> clear() override;
+
+  void holdWrites() override { held_ = true; }
+  void releaseWrites() override;
+  bool writesHeld() const override { return held_; }
+  std::vector<std::string> droppedOnLoad() const override { return dropped_; }
+  Task<std::optional<std::string>> keepUnreadableCopy() override;
 
  private:
   Task<void> read();
@@ -68,6 +91,10 @@ class AtomicFilePreferencesStore final : public PreferencesStorage {
   // tries again.
   std::shared_ptr<Task<void>> pendingLoad_;
   Task<bool> writeTail_ = Task<bool>::fromValue(true);
+  bool held_ = false;
+  std::vector<std::string> dropped_;
+  // The file's bytes as loaded: what a copy of a damaged file keeps.
+  std::string loadedBytes_;
 };
 
 // A stored value of another type than the one asked for.
@@ -110,10 +137,18 @@ class KeyValuePreferences {
   Json cache_ = Json::object();
 };
 
+// What a read of the settings lost, and where the file was kept.
+struct PreferencesDamage {
+  std::vector<std::string> dropped;  // entries dropped, by path ("config.mixedPort")
+  bool configLost = false;           // the settings record could not be read at all
+  std::optional<std::string> keptAs; // the copy's file name, when made now
+};
+
 class Preferences {
  public:
   using Opener = std::function<Task<std::shared_ptr<KeyValuePreferences>>()>;
-  explicit Preferences(Opener opener);
+  using StorageRef = std::function<std::shared_ptr<PreferencesStorage>()>;
+  explicit Preferences(Opener opener, StorageRef storage = {});
   // Opens the front end over `storage`.
   explicit Preferences(std::shared_ptr<PreferencesStorage> storage);
 
@@ -135,14 +170,27 @@ class Preferences {
   Task<std::optional<std::string>> getAppliedConfigMd5();
   Task<void> clearPreferences();
 
+  // Once the settings the app starts with are known: when the store lost
+  // anything on the way, the file is kept as it was read and nothing is
+  // written until a saved settings record differs from `startConfig`.
+  // Answers what was lost, or none when the read was whole.
+  Task<std::optional<PreferencesDamage>> keepDamaged(Json startConfig);
+
  private:
   Task<std::shared_ptr<KeyValuePreferences>> frontEnd();
   Task<std::optional<Json>> getMap(std::string key, std::string errorLabel);
   Task<std::int64_t> getInteger(std::string key);
   Task<void> setInteger(std::string key, std::int64_t value);
 
+  void noteDamage(std::vector<std::string> dropped, bool lost);
+
   Opener opener_;
+  StorageRef storage_;
   std::optional<Task<std::shared_ptr<KeyValuePreferences>>> opened_;
+  std::vector<std::string> dropped_;
+  bool configLost_ = false;
+  // The settings the app started with while the file is held.
+  std::optional<std::string> heldConfig_;
 };
 
 // Set by the entry before anything reads a preference; when nothing was

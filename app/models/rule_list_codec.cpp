@@ -1,5 +1,6 @@
 #include "app/models/rule_list_codec.h"
 
+#include "app/common/app_exception.h"
 #include "app/models/yaml_io.h"
 
 #include <QRegularExpression>
@@ -47,6 +48,8 @@ std::string ruleText(const std::string& line) {
       const Json v = readYaml(rest);
       if (v.is_string()) return v.get<std::string>();
     } catch (const YAML::ParserException&) {
+    } catch (const FormatException&) {
+      // A key the reader refuses: the line is taken as it is written.
     }
     return rest;
   }

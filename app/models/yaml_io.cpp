@@ -103,13 +103,22 @@ class Converter {
   std::string keyText(const YAML::Node& key) {
     if (key.IsScalar()) return key.Scalar();
     if (key.IsNull()) return "null";
-    return convert(key, 0).dump();
+    try {
+      return convert(key, 0).dump();
+    } catch (const Json::type_error&) {
+      // A text in the key that is not UTF-8 has no JSON form to key by.
+      throw FormatException("A YAML key holds text that is not UTF-8");
+    }
   }
 
   const YamlLimits& limits_;
   bool mergeKeys_ = false;
   std::size_t nodes_ = 0;
 };
+
+// YAML readers take a key on its value's line only up to 1024 characters;
+// a longer one is written in the explicit "? key" form.
+constexpr std::size_t kMaxImplicitKey = 1000;
 
 void writeString(std::string& out, const std::string& s) {
   out += Json(s).dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -160,7 +169,14 @@ void writeBlock(std::string& out, const Json& v, std::size_t indent) {
   if (v.is_object()) {
     for (const auto& [k, item] : v.items()) {
       out += pad;
-      if (plainKey(k)) out += k; else writeString(out, k);
+      std::string key;
+      if (plainKey(k)) key = k; else writeString(key, k);
+      if (key.size() > kMaxImplicitKey) {
+        // Too long for a key on its value's line: the explicit form.
+        out += "? " + key + '\n' + pad;
+      } else {
+        out += key;
+      }
       out += ':';
       if (isBlock(item)) {
         out += '\n';
@@ -601,7 +617,14 @@ class Writer {
     for (const auto& [k, raw] : map.items()) {
       if (!(first && inlineFirst)) out_.append(n, ' ');
       first = false;
+      const std::size_t start = out_.size();
       key(k);
+      if (out_.size() - start > kMaxImplicitKey) {
+        // Too long for a key on its value's line: the explicit form.
+        out_.insert(start, "? ");
+        out_ += '\n';
+        out_.append(n, ' ');
+      }
       out_ += ':';
       Json scratch;
       const Json& v = encodable(raw, scratch);

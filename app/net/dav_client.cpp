@@ -201,6 +201,7 @@ Task<HttpResponse> DAVTransport::send(std::string method, std::string path, std:
     r.acceptAnyStatus = true;
     r.connectTimeout = connectTimeout;
     r.idleTimeout = transferTimeout;
+    r.maxBodyBytes = method == "GET" ? maxDownloadBytes : maxReplyBytes;
     auto sending = client_.send(std::move(r));
     HttpResponse response = co_await sending;
     if (accepted.count(response.statusCode)) co_return response;

@@ -75,6 +75,10 @@ class DAVTransport {
   std::function<std::string()> clientNonce;
   Duration connectTimeout = std::chrono::seconds(8);
   Duration transferTimeout = std::chrono::seconds(60);
+  // The server's answers are read only this far: a backup is at most what
+  // the archive reader takes, anything else is a short listing or status.
+  qint64 maxDownloadBytes = 1LL << 30;
+  qint64 maxReplyBytes = 16LL * 1024 * 1024;
 
  private:
   Task<HttpResponse> send(std::string method, std::string path, std::set<int> accepted, QByteArray body = {},

@@ -10,6 +10,8 @@
 #include <QNetworkRequest>
 #include <QSslError>
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <atomic>
 #include <map>
@@ -166,9 +168,8 @@ std::optional<std::string> cutShort(const QNetworkReply& r, qint64 received, int
   const bool bodiless = (status >= 100 && status < 200) || status == 204 || status == 304 ||
                         r.operation() == QNetworkAccessManager::HeadOperation;
   std::optional<qint64> announced;
-  // A length counts the coded bytes, and Qt may hand the body over decoded.
-  const QByteArray coding = r.rawHeader("content-encoding").trimmed().toLower();
-  if (!bodiless && (coding.isEmpty() || coding == "identity") && r.hasRawHeader("content-length")) {
+  // A length counts the coded bytes, which is what `received` counts.
+  if (!bodiless && r.hasRawHeader("content-length")) {
     bool ok = false;
     const qint64 n = r.rawHeader("content-length").trimmed().toLongLong(&ok);
     if (ok && n >= 0) announced = n;
@@ -179,6 +180,80 @@ std::optional<std::string> cutShort(const QNetworkReply& r, qint64 received, int
   text += announced ? " of " + std::to_string(*announced) + " bytes" : " bytes";
   return text;
 }
+
+constexpr qint64 kReadAhead = 1024 * 1024;
+
+// The body's content coding, undone here as the bytes arrive so that a cap
+// counts what the body unpacks to (a small body can unpack to gigabytes).
+// Qt would unpack it too, but in whole bursts past any cap of ours.
+class BodyDecoder {
+ public:
+  enum class Step { more, stop, damaged };
+  using Sink = std::function<bool(const char*, qsizetype)>;  // false: stop
+
+  static std::unique_ptr<BodyDecoder> forCoding(const QByteArray& header) {
+    const QByteArray coding = header.trimmed().toLower();
+    if (coding == "gzip" || coding == "x-gzip") return std::unique_ptr<BodyDecoder>(new BodyDecoder(16 + MAX_WBITS));
+    if (coding == "deflate") return std::unique_ptr<BodyDecoder>(new BodyDecoder(0));
+    return nullptr;  // identity, or a coding that was not asked for: passed on as it came
+  }
+  ~BodyDecoder() {
+    if (started_) inflateEnd(&zs_);
+  }
+  BodyDecoder(const BodyDecoder&) = delete;
+  BodyDecoder& operator=(const BodyDecoder&) = delete;
+
+  Step feed(const char* data, qsizetype size, const Sink& sink) {
+    if (size <= 0) return Step::more;
+    if (!started_) {
+      pending_.append(data, size);
+      // "deflate" is a zlib stream, though some servers send it bare.
+      if (windowBits_ == 0 && pending_.size() < 2) return Step::more;
+      if (windowBits_ == 0) {
+        const auto b0 = static_cast<unsigned char>(pending_[0]), b1 = static_cast<unsigned char>(pending_[1]);
+        windowBits_ = (b0 & 0x0F) == 8 && (b0 * 256 + b1) % 31 == 0 ? MAX_WBITS : -MAX_WBITS;
+      }
+      if (inflateInit2(&zs_, windowBits_) != Z_OK) return Step::damaged;
+      started_ = true;
+      const QByteArray first = std::move(pending_);
+      return inflateSome(first.constData(), first.size(), sink);
+    }
+    return inflateSome(data, size, sink);
+  }
+  // True when the stream reached its end (or nothing came at all).
+  bool complete() const { return ended_ || (!started_ && pending_.isEmpty()); }
+
+ private:
+  explicit BodyDecoder(int windowBits) : windowBits_(windowBits) {}
+
+  Step inflateSome(const char* data, qsizetype size, const Sink& sink) {
+    zs_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    zs_.avail_in = static_cast<uInt>(size);
+    while (zs_.avail_in > 0) {
+      if (ended_) {
+        // Another gzip member after the first; anything else after the end is damage.
+        if (windowBits_ != 16 + MAX_WBITS || inflateReset(&zs_) != Z_OK) return Step::damaged;
+        ended_ = false;
+      }
+      zs_.next_out = reinterpret_cast<Bytef*>(out_);
+      zs_.avail_out = sizeof out_;
+      const int rc = inflate(&zs_, Z_NO_FLUSH);
+      if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) return Step::damaged;
+      const auto produced = static_cast<qsizetype>(sizeof out_ - zs_.avail_out);
+      if (produced > 0 && !sink(out_, produced)) return Step::stop;
+      if (rc == Z_STREAM_END) ended_ = true;
+      if (rc == Z_BUF_ERROR && produced == 0) break;
+    }
+    return Step::more;
+  }
+
+  int windowBits_;
+  bool started_ = false;
+  bool ended_ = false;
+  QByteArray pending_;
+  z_stream zs_{};
+  char out_[64 * 1024];
+};
 
 int effectivePort(const QUrl& u) {
   if (u.port() >= 0) return u.port();
@@ -211,8 +286,13 @@ struct HttpClient::Exchange {
   bool certificateRefused = false;
   bool connected = false;
   bool uploading = true;
-  QByteArray body;
-  qint64 received = 0;
+  // The body in the pieces it came in, joined once at the end: growing one
+  // array would copy it over and over, and briefly hold it twice.
+  std::vector<QByteArray> pieces;
+  qint64 received = 0;     // body bytes, unpacked
+  qint64 rawReceived = 0;  // as they came over the wire
+  std::unique_ptr<BodyDecoder> decoder;
+  bool damaged = false;
   std::unique_ptr<QFile> file;
   bool toFile = false;
   bool decided = false;
@@ -224,6 +304,63 @@ struct HttpClient::Exchange {
     if (stop != Stop::none || !reply) return;
     stop = why;
     reply->abort();
+  }
+
+  QByteArray joinedBody() {
+    if (pieces.size() == 1) return std::exchange(pieces, {}).front();
+    QByteArray out;
+    out.reserve(received);
+    for (auto& piece : pieces) {
+      out.append(piece);
+      piece = QByteArray();
+    }
+    pieces.clear();
+    return out;
+  }
+
+  // Keeps a chunk of the body (unpacked) in memory or the file; stops the
+  // transfer once either count passes the cap.
+  void take(const QByteArray& chunk, const HttpRequest& req) {
+    if (chunk.isEmpty() || stop != Stop::none || damaged) return;
+    rawReceived += chunk.size();
+    if (req.maxBodyBytes && rawReceived > *req.maxBodyBytes) return abortWith(Stop::tooLarge);
+    const auto keep = [&](const char* data, qsizetype size) {
+      received += size;
+      if (req.maxBodyBytes && received > *req.maxBodyBytes) {
+        // What was read is of no use now: give it back at once.
+        pieces.clear();
+        abortWith(Stop::tooLarge);
+        return false;
+      }
+      if (toFile) {
+        if (file->write(data, size) != size) {
+          abortWith(Stop::tooLarge);
+          return false;
+        }
+      } else {
+        pieces.emplace_back(data, size);
+      }
+      return true;
+    };
+    if (!decoder) {
+      // Kept as it is: shares the chunk's storage.
+      received += chunk.size();
+      if (req.maxBodyBytes && received > *req.maxBodyBytes) {
+        pieces.clear();
+        return abortWith(Stop::tooLarge);
+      }
+      if (!toFile) {
+        pieces.push_back(chunk);
+        return;
+      }
+      if (file->write(chunk) != chunk.size()) abortWith(Stop::tooLarge);
+      return;
+    }
+    if (decoder->feed(chunk.constData(), chunk.size(), keep) == BodyDecoder::Step::damaged) {
+      damaged = true;
+      pieces.clear();
+      if (reply) reply->abort();
+    }
   }
 };
 
@@ -239,6 +376,9 @@ Task<HttpResponse> HttpClient::sendOnce(std::shared_ptr<HttpRequest> req, QUrl u
   for (const auto& [n, v] : headers.entries()) merged.remove(n);
   for (const auto& [n, v] : headers.entries()) merged.add(n, v);
   if (!merged.contains("user-agent") && config_.userAgent) merged.set("user-agent", config_.userAgent());
+  // Asked for here, so Qt hands the body over as it came and it is unpacked
+  // below, within the cap.
+  if (!merged.contains("accept-encoding")) merged.set("accept-encoding", "gzip, deflate");
   std::map<QByteArray, QByteArray> joined;
   for (const auto& [n, v] : merged.entries()) {
     auto& slot = joined[n];
@@ -254,6 +394,10 @@ Task<HttpResponse> HttpClient::sendOnce(std::shared_ptr<HttpRequest> req, QUrl u
     ex->reply = manager_->sendCustomRequest(qr, method, body);
   }
   QNetworkReply* reply = ex->reply;
+  // Qt's network thread reads ahead without bound unless the reply's buffer
+  // is bounded: a reply that never ends would fill memory before a cap could
+  // be checked here.
+  reply->setReadBufferSize(kReadAhead);
   // Shared-owned, no scope holder: Qt's reply callbacks check that the exchange still exists.
   std::weak_ptr<Exchange> weak = ex;
 
@@ -322,6 +466,7 @@ Task<HttpResponse> HttpClient::sendOnce(std::shared_ptr<HttpRequest> req, QUrl u
     if (!e->decided) {
       e->decided = true;
       const int status = e->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+      e->decoder = BodyDecoder::forCoding(e->reply->rawHeader("content-encoding"));
       if (!req->saveToFile.isEmpty() && status >= 200 && status < 300) {
         e->file = std::make_unique<QFile>(req->saveToFile);
         if (!e->file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -332,17 +477,7 @@ Task<HttpResponse> HttpClient::sendOnce(std::shared_ptr<HttpRequest> req, QUrl u
         e->toFile = true;
       }
     }
-    const QByteArray chunk = e->reply->readAll();
-    e->received += chunk.size();
-    if (req->maxBodyBytes && e->received > *req->maxBodyBytes) {
-      e->abortWith(Stop::tooLarge);
-      return;
-    }
-    if (e->toFile) {
-      if (e->file->write(chunk) != chunk.size()) e->abortWith(Stop::tooLarge);
-    } else {
-      e->body.append(chunk);
-    }
+    e->take(e->reply->readAll(), *req);
   });
 
   if (req->cancel) {
@@ -359,14 +494,8 @@ Task<HttpResponse> HttpClient::sendOnce(std::shared_ptr<HttpRequest> req, QUrl u
     QNetworkReply* r = ex->reply;
     ex->reply = nullptr;
     r->deleteLater();
-    if (ex->stop == Stop::none && r->bytesAvailable() > 0) {
-      // Data that arrived with the end of the reply.
-      const QByteArray rest = r->readAll();
-      ex->received += rest.size();
-      if (req->maxBodyBytes && ex->received > *req->maxBodyBytes) ex->stop = Stop::tooLarge;
-      else if (ex->toFile) ex->file->write(rest);
-      else ex->body.append(rest);
-    }
+    // Data that arrived with the end of the reply.
+    if (ex->stop == Stop::none && r->bytesAvailable() > 0) ex->take(r->readAll(), *req);
     const bool fileFailed = ex->file && ex->file->error() != QFileDevice::NoError;
     if (ex->file) ex->file->close();
     auto fail = [&](HttpFailure f) { ex->done.completeError(std::make_exception_ptr(std::move(f))); };
@@ -382,12 +511,17 @@ Task<HttpResponse> HttpClient::sendOnce(std::shared_ptr<HttpRequest> req, QUrl u
       case Stop::totalTimeout:
         return fail(HttpFailure(HttpFailureKind::receiveTimeout, "Receiving timed out: " + where));
       case Stop::tooLarge:
+        ex->pieces.clear();
+        if (ex->toFile) QFile::remove(req->saveToFile);
         return fail(HttpFailure(HttpFailureKind::connectionError,
                                 fileFailed || !ex->toFile ? "Response body too large or not writable: " + where
                                                           : "Response body too large: " + where,
                                 TransportError::socket));
       case Stop::none: break;
     }
+    if (ex->damaged)
+      return fail(HttpFailure(HttpFailureKind::connectionError, "The compressed body is damaged: " + where,
+                              TransportError::protocol, "the compressed body is damaged"));
     if (fileFailed)
       return fail(HttpFailure(HttpFailureKind::connectionError, "Writing the download failed: " + where,
                               TransportError::socket));
@@ -395,14 +529,18 @@ Task<HttpResponse> HttpClient::sendOnce(std::shared_ptr<HttpRequest> req, QUrl u
     if (status.isValid() && status.toInt() > 0) {
       // A head arrived, but a body cut short is no answer: a truncated
       // profile or backup would otherwise pass for a whole one.
-      if (auto cut = cutShort(*r, ex->received, status.toInt()))
+      if (auto cut = cutShort(*r, ex->rawReceived, status.toInt()))
         return fail(HttpFailure(HttpFailureKind::connectionError, *cut + ": " + where, TransportError::cut, *cut));
+      if (ex->decoder && !ex->decoder->complete()) {
+        const std::string cut = "the connection closed before the compressed body ended";
+        return fail(HttpFailure(HttpFailureKind::connectionError, cut + ": " + where, TransportError::cut, cut));
+      }
       HttpResponse resp;
       resp.statusCode = status.toInt();
       resp.statusText = r->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
       resp.url = url;
       for (const auto& [n, v] : r->rawHeaderPairs()) resp.headers.add(n, v);
-      if (!ex->toFile) resp.body = std::move(ex->body);
+      if (!ex->toFile) resp.body = ex->joinedBody();
       ex->done.complete(std::move(resp));
       return;
     }

@@ -245,6 +245,7 @@ Task<nlohmann::json> Request::latestRelease() {
     HttpRequest r;
     r.url = latestReleaseApiUri(releaseHost);
     r.headers.set("accept", "application/json");
+    r.maxBodyBytes = 1024 * 1024;
     auto asking = general_.send(std::move(r));
     HttpResponse response = co_await asking;
     if (!response.body || response.body->isEmpty()) throw DownloadFormatError("Empty latest-release answer");
@@ -260,6 +261,7 @@ Task<nlohmann::json> Request::latestRelease() {
   page.url = latestReleasePageUri(releaseHost);
   page.maxRedirects = 0;
   page.acceptStatus = [](int s) { return s < 400; };
+  page.maxBodyBytes = 1024 * 1024;
   auto asking = general_.send(std::move(page));
   HttpResponse response = co_await asking;
   const QByteArray location = response.headers.value("location").value_or(QByteArray());

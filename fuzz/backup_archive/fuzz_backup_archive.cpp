@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -20,7 +21,11 @@ struct Scratch {
   fs::path outer;
   fs::path inner;
   Scratch() {
-    const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    // The replay in the test run gives a folder of its own.
+    const char* own = std::getenv("QV_FUZZ_SCRATCH");
+    const fs::path base = own && *own ? fs::path(own)
+                          : fs::exists("/dev/shm") ? fs::path("/dev/shm")
+                                                   : fs::temp_directory_path();
     root = base / ("qv-fuzz-backup-" + std::to_string(::getpid()));
     outer = root / "outer";
     inner = outer / "inner";

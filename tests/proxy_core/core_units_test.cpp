@@ -290,3 +290,9 @@ TEST(HttpFetch, FollowsRedirectsAndReportsFailures) {
 
 }  // namespace
 }  // namespace quorvex::test
+
+TEST(ShareLinks, AHostWithControlCharactersNamesNoServer) {
+  EXPECT_TRUE(quorvex::core::decodeShareLinks(std::string("socks://:@\xd1\xd0" "570\x18\x00\x00\x00:5", 21)).empty());
+  EXPECT_TRUE(quorvex::core::decodeShareLinks("trojan://pw@exa\x7fmple.com:443").empty());
+  ASSERT_EQ(quorvex::core::decodeShareLinks("trojan://pw@example.com:443").size(), 1u);
+}

@@ -143,6 +143,8 @@ TEST_F(RunnerProcessTest, ARouteThatCannotOpenExitsTwoAndWritesNoPicture) {
       {{"--screenshot-route", "tools/nothing", shot}, "error: unknown route tools/nothing"},
       {{"--screenshot-route", "tools", shot, "--size", "500x"}, "error: bad size"},
       {{"--route", "tools", "--size", "0x900"}, "error: bad size"},
+      // Named as given, never by the data folder's place.
+      {{"--screenshot-route", "editor?file=profiles/missing.yaml", shot}, "error: no such file: profiles/missing.yaml"},
   };
   for (const Case& c : cases) {
     ChildProcess runner = start(binDir() / "Quorvex_Vimo", c.args);

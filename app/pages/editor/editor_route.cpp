@@ -1,6 +1,8 @@
 #include "app/pages/editor/editor_route.h"
 
+#include "app/common/app_exception.h"
 #include "app/common/app_path.h"
+#include "app/editor/code_forge_document.h"
 #include "app/editor/find_controller.h"
 #include "app/pages/editor/editor_page.h"
 #include "app/pages/editor/editor_view.h"
@@ -16,6 +18,30 @@ namespace {
 
 bool isInside(const QString& folder, const QString& path) {
   return path == folder || path.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
+}
+
+std::string namedBy(std::string text, const std::string& path, const std::string& name) {
+  for (auto at = text.find(path); !path.empty() && at != std::string::npos; at = text.find(path, at + name.size()))
+    text.replace(at, path.size(), name);
+  return text;
+}
+
+// The file's failures name it as the user gave it, inside the data folder;
+// the folder's own place is nobody's business on the page.
+Task<std::optional<CodeForgeDocument>> openNamed(QString path, std::string name) {
+  const std::string where = path.toStdString();
+  std::exception_ptr failure;
+  try {
+    auto opening = CodeForgeDocument::openFile(path);
+    co_return co_await opening;
+  } catch (const PathNotFoundException& e) {
+    failure = std::make_exception_ptr(PathNotFoundException(name, namedBy(e.osMessage(), where, name)));
+  } catch (const DocumentFileException& e) {
+    failure = std::make_exception_ptr(DocumentFileException(namedBy(e.what(), where, name), name, e.osError()));
+  } catch (const FormatException& e) {
+    failure = std::make_exception_ptr(FormatException(namedBy(e.what(), where, name)));
+  }
+  std::rethrow_exception(failure);
 }
 
 }  // namespace
@@ -59,15 +85,12 @@ void registerEditorRoutes() {
     Task<std::string> home = appPath().homeDirPath();
     if (!home.isDone() || home.hasError()) throw views::RouteError("the data folder is not ready");
     const QString path = resolveEditorFile(QString::fromStdString(home.result()), name);
+    if (!QFileInfo(path).isFile()) throw views::RouteError("no such file: " + name);
     EditorPageArgs pa;
     pa.title = QFileInfo(path).fileName();
     pa.language = editorLanguageOfFile(path);
     pa.schema = EditorSchema::config;
-    pa.loadDocument = [path]() -> Task<std::optional<CodeForgeDocument>> {
-      return [](QString p) -> Task<std::optional<CodeForgeDocument>> {
-        co_return co_await CodeForgeDocument::openFile(std::move(p));
-      }(path);
-    };
+    pa.loadDocument = [path, name]() -> Task<std::optional<CodeForgeDocument>> { return openNamed(path, name); };
     auto* page = new EditorPage(services, std::move(pa));
     if (args.value("wrap") == std::optional<std::string>("1")) page->forceLineWrap(true);
     if (auto query = args.value("find")) {

@@ -9,9 +9,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 using namespace quorvex;
@@ -182,4 +184,28 @@ TEST_F(FileHelpers, FileInfoProbe) {
   auto info = getFileInfo(fresh.string());
   ASSERT_TRUE(info && info->lastModified);
   EXPECT_LE(std::abs(info->lastModified->micros - localNow().micros), 60'000'000LL);
+}
+
+TEST(LeftoverTemps, WhatKilledWritesLeftIsSwept) {
+  QTemporaryDir tmp;
+  const fs::path folder = fs::path(tmp.path().toStdString());
+  auto make = [&](const std::string& name, std::chrono::seconds age) {
+    std::ofstream(folder / name) << "partial";
+    fs::last_write_time(folder / name, fs::file_time_type::clock::now() - age);
+  };
+  using std::chrono::seconds;
+  const std::string own = "config.yaml." + std::to_string(::getpid()) + ".tmp";
+  make("shared_preferences.json.4242.tmp", seconds(1));  // killed a moment ago
+  make("config.yaml.77.tmp", seconds(1));
+  make(".profile-Ab12Cd.tmp", seconds(1200));
+  make(".profile-Fresh1.tmp", seconds(5));  // may be another installation's, staging now
+  make(own, seconds(1));                     // this process's own write
+  for (const char* kept : {"shared_preferences.json", "x.tmp", ".4242.tmp", "a.12b.tmp", "1.yaml", "notes.tmp.txt"})
+    make(kept, seconds(1200));
+  fs::create_directories(folder / "sub.1.tmp");
+  EXPECT_EQ(removeLeftoverTemps(folder.string(), ".profile-", ".tmp", std::chrono::minutes(10)), 3);
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator(folder)) left.insert(e.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{".profile-Fresh1.tmp", own, "shared_preferences.json", "x.tmp", ".4242.tmp",
+                                         "a.12b.tmp", "1.yaml", "notes.tmp.txt", "sub.1.tmp"}));
 }

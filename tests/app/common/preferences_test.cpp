@@ -1,5 +1,6 @@
 #include "app/common/common_print.h"
 #include "app/common/file_helpers.h"
+#include "app/common/json_overflow.h"
 #include "app/common/preferences.h"
 #include "app/models/config.h"
 #include "virtual_drive.h"
@@ -212,4 +213,119 @@ TEST_F(PreferencesFile, LoadingRemovesOnlyStaleTemporariesOfItsOwnSaves) {
   EXPECT_FALSE(fs::exists(folder / "shared_preferences.json.4242.tmp"));
   for (const char* kept : {"shared_preferences.json.4243.tmp", "shared_preferences.json.x1.tmp", "other.json.4242.tmp"})
     EXPECT_TRUE(fs::exists(folder / kept)) << kept;
+}
+
+// ---- damaged files ----------------------------------------------------------
+
+TEST(JsonOverflow, ANumberOutOfRangeCostsOnlyTheEntryHoldingIt) {
+  const std::string longDigits(400, '9');
+  struct Case {
+    std::string text;
+    Json value;
+    std::vector<std::string> dropped;
+  };
+  const std::vector<Case> cases = {
+      {R"({"a":1,"b":2})", Json{{"a", 1}, {"b", 2}}, {}},
+      {R"({"a":1e999,"b":2})", Json{{"b", 2}}, {"a"}},
+      {R"({"list":[1,-1E+999,3],"t":"1e999"})", Json{{"list", {1, 3}}, {"t", "1e999"}}, {"list[1]"}},
+      {R"({"n":{"x":)" + longDigits + R"(,"y":"q\"1e999"}})", Json{{"n", {{"y", "q\"1e999"}}}}, {"n.x"}},
+      {R"({"tiny":1e-999})", Json{{"tiny", 0.0}}, {}},
+  };
+  for (const auto& c : cases) {
+    const OverflowSalvage read = parseJsonDroppingOverflows(c.text);
+    EXPECT_EQ(read.value, c.value) << c.text;
+    EXPECT_EQ(read.dropped, c.dropped) << c.text;
+  }
+  // Nothing to drop it from, or not JSON at all: the parser's own errors.
+  EXPECT_THROW(parseJsonDroppingOverflows("1e999"), Json::out_of_range);
+  EXPECT_THROW(parseJsonDroppingOverflows(R"({"a":1e999,)"), Json::parse_error);
+}
+
+namespace {
+
+std::string fileText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::vector<fs::path> keptCopies(const fs::path& folder) {
+  std::vector<fs::path> out;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().rfind("shared_preferences.unreadable-", 0) == 0) out.push_back(e.path());
+  return out;
+}
+
+}  // namespace
+
+TEST_F(PreferencesFile, AnUnreadableNumberLosesItsKeyAndTheFileIsKeptUntilASettingChanges) {
+  // One bad number in the settings record, one in the file itself.
+  const std::string original =
+      R"({"quorvex.version":1,"quorvex.upgradeVersion":1e999,)"
+      R"("quorvex.config":"{\"currentProfileId\":7,\"mixedPort\":1e999,\"themeProps\":{\"themeMode\":\"dark\"}}"})";
+  writeFile(original);
+  ASSERT_TRUE(run(prefs.isInit()));
+  EXPECT_EQ(run(prefs.getUpgradeVersion()), 0);
+  const Json start = Json{{"currentProfileId", 7}, {"themeProps", {{"themeMode", "dark"}}}};
+  EXPECT_EQ(run(prefs.getConfigMap()), start);
+
+  const auto damage = run(prefs.keepDamaged(start));
+  ASSERT_TRUE(damage);
+  EXPECT_EQ(damage->dropped, (std::vector<std::string>{"quorvex.upgradeVersion", "config.mixedPort"}));
+  EXPECT_FALSE(damage->configLost);
+  ASSERT_TRUE(damage->keptAs);
+  EXPECT_EQ(fileText(path.parent_path() / *damage->keptAs), original);
+  struct stat st {};
+  ASSERT_EQ(::stat((path.parent_path() / *damage->keptAs).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // Start-up writes and a save of the same settings leave the file as it was.
+  run(prefs.setUpgradeVersion());
+  EXPECT_TRUE(run(prefs.saveConfigJson(start)));
+  EXPECT_EQ(fileText(path), original);
+
+  // A second start finds the same file: kept before, so nothing new to tell.
+  {
+    auto s = std::make_shared<AtomicFilePreferencesStore>(Task<std::string>::fromValue(path.string()));
+    Preferences again(s);
+    (void)run(again.getConfigMap());
+    const auto second = run(again.keepDamaged(start));
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->keptAs);
+  }
+  EXPECT_EQ(keptCopies(path.parent_path()).size(), 1u);
+
+  // The user's change writes everything held, the salvaged values with it.
+  Json changed = start;
+  changed["mixedPort"] = 7891;
+  EXPECT_TRUE(run(prefs.saveConfigJson(changed)));
+  const Json file = fileJson();
+  EXPECT_EQ(file["quorvex.upgradeVersion"], 4);
+  EXPECT_EQ(file["quorvex.version"], 1);
+  EXPECT_EQ(Json::parse(file["quorvex.config"].get<std::string>()), changed);
+  EXPECT_EQ(fileText(path.parent_path() / *damage->keptAs), original);
+}
+
+TEST_F(PreferencesFile, ASettingsRecordThatIsNotJsonIsKeptInsteadOfOverwrittenWithDefaults) {
+  const std::string original = R"({"quorvex.version":1,"quorvex.config":"{\"currentProfileId\":7,"})";
+  writeFile(original);
+  EXPECT_FALSE(run(prefs.getConfigMap()).has_value());
+  EXPECT_TRUE(loggedText("getConfigMap error "));
+  const auto damage = run(prefs.keepDamaged(Json::object()));
+  ASSERT_TRUE(damage);
+  EXPECT_TRUE(damage->configLost);
+  ASSERT_TRUE(damage->keptAs);
+  EXPECT_TRUE(run(prefs.saveConfigJson(Json::object())));  // the defaults the app started on
+  EXPECT_EQ(fileText(path), original);
+  EXPECT_TRUE(run(prefs.saveConfigJson(Json{{"currentProfileId", 2}})));
+  EXPECT_EQ(fileJson()["quorvex.config"], "{\"currentProfileId\":2}");
+  EXPECT_EQ(fileText(path.parent_path() / *damage->keptAs), original);
+}
+
+TEST_F(PreferencesFile, AWholeReadKeepsNothingAndHoldsNothing) {
+  writeFile(R"({"quorvex.config":"{\"currentProfileId\":7}"})");
+  EXPECT_TRUE(run(prefs.getConfigMap()).has_value());
+  EXPECT_FALSE(run(prefs.keepDamaged(Json{{"currentProfileId", 7}})).has_value());
+  run(prefs.setVersion());
+  EXPECT_EQ(fileJson()["quorvex.version"], 1);
+  EXPECT_TRUE(keptCopies(path.parent_path()).empty());
 }

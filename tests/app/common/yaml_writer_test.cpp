@@ -1,3 +1,4 @@
+#include "app/common/app_exception.h"
 #include "app/models/yaml_io.h"
 
 #include <gtest/gtest.h>
@@ -210,3 +211,23 @@ TEST(PlainYaml, ScalarsKeysAndErrors) {
 }
 
 }  // namespace
+
+TEST(PlainYaml, AComplexKeyOfTextThatIsNotUtf8IsRefusedByTheReader) {
+  for (const std::string& text : {std::string("{[a\xff]: 1}\n"), std::string("? [ \"\xff\" ]\n: 1\n")}) {
+    EXPECT_THROW(readYaml(text), FormatException) << text;
+    EXPECT_THROW(yaml::loadPlainYaml(text), FormatException) << text;
+  }
+  // A plain key of such text is read as it is; the writers make it U+FFFD.
+  EXPECT_EQ(readYaml("a\xff: 1\n").begin().key(), "a\xff");
+}
+
+TEST(YamlWriter, KeysTooLongForTheirValuesLineReadBack) {
+  const Json value = {{std::string(1500, 'a'), 1},
+                      {std::string(200, 'x') + std::string(300, '\x15'), {{"nested", {1, 2}}}},
+                      {"list", Json::array({Json{{std::string(1100, 'k'), "v"}, {"b", 2}}})}};
+  for (const std::string& written : {writeYaml(value), yaml::writeYaml(value)}) {
+    EXPECT_EQ(yaml::loadPlainYaml(written), value) << written.substr(0, 200);
+    EXPECT_EQ(readYaml(written), value);
+  }
+  EXPECT_EQ(yaml::writeYaml(Json{{std::string(1100, 'k'), 1}}), "? " + std::string(1100, 'k') + "\n: 1\n");
+}

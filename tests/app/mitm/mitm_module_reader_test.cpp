@@ -186,3 +186,14 @@ TEST(MitmModuleReader, ScriptScopeListsDeclarationsThenScripts) {
 
 }  // namespace
 }  // namespace quorvex
+
+TEST(MitmModuleReader, HostileYamlKeysReadAsATextModule) {
+  // Complex keys of text that is not UTF-8, the Stash way and inside a Loon header.
+  for (const std::string& text :
+       {std::string("name: x\n? [a\xff]\n: 1\n"),
+        std::string("name: &Stash overri s#!name=Loon plugin\n#!desc\xbd\x0coon style\n[  header-re\x80\x8dite:\n s:/ulee/ re]")}) {
+    MitmModuleContent content;
+    EXPECT_NO_THROW(content = parseMitmModule(text, {}));
+    EXPECT_EQ(MitmModuleContent::fromJson(content.toJson()), content);
+  }
+}

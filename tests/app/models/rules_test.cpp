@@ -159,7 +159,7 @@ TEST(RuleList, DecodeLinesHeadersAndComments) {
     try {
       decodeRuleList(b.text, {});
       ADD_FAILURE() << b.text;
-    } catch (const RuleLineException& e) {
+    } catch (const quorvex::RuleLineException& e) {
       EXPECT_EQ(e.line(), b.line) << b.text;
     }
   }
@@ -174,7 +174,7 @@ TEST(RuleList, EmptyFieldsAreRefusedAndAcceptedListsRoundTrip) {
     try {
       decodeRuleList(text, {});
       ADD_FAILURE() << text;
-    } catch (const RuleLineException& e) {
+    } catch (const quorvex::RuleLineException& e) {
       EXPECT_EQ(e.line(), line) << text;
       EXPECT_EQ(e.problem(), RuleLineException::Problem::emptyField) << text;
       EXPECT_EQ(std::string(e.what()), "line " + std::to_string(line) + ": a rule field is empty");
@@ -210,3 +210,12 @@ TEST(RuleList, ReusesIdsOfUnchangedRules) {
 
 }  // namespace
 }  // namespace quorvex
+
+TEST(RuleList, AQuotedLineWithAKeyTheReaderRefusesIsTakenAsWritten) {
+  try {
+    const auto rules = quorvex::decodeRuleList("- \"a\": {[b\xff]: 1}\n", {});
+    ADD_FAILURE() << "read as " << rules.size() << " rules";
+  } catch (const quorvex::RuleLineException& e) {
+    EXPECT_EQ(e.line(), 1);
+  }
+}

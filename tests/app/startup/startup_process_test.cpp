@@ -199,4 +199,69 @@ TEST_F(StartedApp, ANewerDataVersionStopsTheStartWithItsReason) {
   EXPECT_FALSE(QFile::exists(data + "/database.sqlite"));
 }
 
+TEST_F(StartedApp, AStartSweepsWhatKilledWritesLeft) {
+  QDir().mkpath(data + "/profiles");
+  for (const QString& name : {data + "/shared_preferences.json.4242.tmp", data + "/profiles/.profile-Ab12Cd.tmp"}) {
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("partial");
+  }
+  start(first, root.filePath("run1"));
+  ASSERT_TRUE(eventually([&] { return output(first).find("[APP] core started") != std::string::npos; }))
+      << output(first);
+  EXPECT_NE(output(first).find("removed 2 leftover temporary files"), std::string::npos) << output(first);
+  EXPECT_FALSE(QFile::exists(data + "/shared_preferences.json.4242.tmp"));
+  EXPECT_FALSE(QFile::exists(data + "/profiles/.profile-Ab12Cd.tmp"));
+  cores = childrenNamed(first.processId(), "QuorvexVimoCore");
+}
+
+std::string fileBytes(const QString& path) {
+  std::ifstream in(path.toStdString(), std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+TEST_F(StartedApp, settings_unreadable_OneBadNumberKeepsTheFileAndTheOtherSettings) {
+  // A first run writes the settings the user then has.
+  start(first, root.filePath("run1"));
+  ASSERT_TRUE(eventually([&] { return output(first).find("[APP] core started") != std::string::npos; }))
+      << output(first);
+  first.terminate();
+  ASSERT_TRUE(first.waitForFinished(10000));
+  auto prefs = readJson(data + "/shared_preferences.json");
+  ASSERT_TRUE(prefs);
+  Json config = Json::parse(prefs->value("quorvex.config", std::string("{}")));
+  config["appSettingProps"]["developerMode"] = true;
+  config["appSettingProps"]["locale"] = "ru";
+  config["appSettingProps"]["delayTestTimeout"] = 424242;
+  std::string configText = config.dump();
+  configText.replace(configText.find("424242"), 6, "1e999");
+  (*prefs)["quorvex.config"] = configText;
+  const std::string original = prefs->dump();
+  {
+    std::ofstream out((data + "/shared_preferences.json").toStdString(), std::ios::binary | std::ios::trunc);
+    out << original;
+  }
+
+  start(second, root.filePath("run2"));
+  ASSERT_TRUE(eventually([&] { return output(second).find("[APP] core started") != std::string::npos; }))
+      << output(second);
+  EXPECT_NE(output(second).find("the preferences file could not be read in full (config.appSettingProps."
+                                "delayTestTimeout); kept as shared_preferences.unreadable-"),
+            std::string::npos)
+      << output(second);
+  second.terminate();
+  ASSERT_TRUE(second.waitForFinished(10000));
+
+  // The file as it was, kept aside; beside it the settings still hold what the user had.
+  const QStringList kept = QDir(data).entryList({"shared_preferences.unreadable-*.json"}, QDir::Files);
+  ASSERT_EQ(kept.size(), 1) << kept.join(",").toStdString();
+  EXPECT_EQ(fileBytes(data + "/" + kept.front()), original);
+  const auto after = readJson(data + "/shared_preferences.json");
+  ASSERT_TRUE(after);
+  const Json settings = Json::parse(after->value("quorvex.config", std::string("{}")));
+  EXPECT_EQ(settings["appSettingProps"]["developerMode"], true);
+  EXPECT_EQ(settings["appSettingProps"]["locale"], "ru");
+  EXPECT_NE(settings["appSettingProps"].value("delayTestTimeout", Json()), 424242);
+}
+
 }  // namespace

@@ -1,0 +1,112 @@
+// Replies that never end: every reader of outside bytes stops at its cap as
+// the bytes arrive, and what it read is freed; memory stays near the cap.
+#include "app/common/app_exception.h"
+#include "app/models/profile.h"
+#include "app/net/dav_client.h"
+#include "app/net/http_client.h"
+#include "app/net/ip_quality_lookup.h"
+#include "app/net/profile_update.h"
+#include "app/net/request.h"
+#include "tests/app/net/endless_server.h"
+#include "tests/app/net/net_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+
+namespace quorvex {
+namespace {
+
+using nettest::run;
+using nettest::EndlessServer;
+using nettest::peakResident;
+using nettest::resident;
+using nettest::resetPeak;
+
+// What a capped read may hold beyond its cap: the read-ahead, one unpacked
+// piece, the loop's own allocations.
+constexpr std::uint64_t kSlack = 64ull * 1024 * 1024;
+
+// Runs `read` against a fresh endless server and checks that it fails, that
+// the server stopped soon after the cap and that memory stayed near it.
+template <class Read>
+void expectStopsAtCap(const char* what, bool gzip, std::uint64_t cap, Read read) {
+  SCOPED_TRACE(std::string(what) + (gzip ? " (gzip)" : " (plain)"));
+  EndlessServer server(gzip);
+  resetPeak();
+  const std::uint64_t before = resident();
+  read(server);
+  const std::uint64_t peak = peakResident();
+  EXPECT_LT(peak, before + cap + kSlack) << "peak " << (peak >> 20) << " MB from " << (before >> 20) << " MB";
+  // The transfer ended: nothing more is read once the cap is passed.
+  const std::uint64_t sent = server.sent();
+  EXPECT_LT(sent, cap + kSlack);
+}
+
+TEST(endless_reply, TheSubscriptionUpdateFailsAtItsCapAndKeepsTheStoredProfile) {
+  QTemporaryDir dir;
+  const std::string profiles = dir.filePath("profiles").toStdString();
+  QDir().mkpath(QString::fromStdString(profiles));
+  for (bool gzip : {false, true}) {
+    expectStopsAtCap("subscription", gzip, kMaxProfileBytes, [&](EndlessServer& server) {
+      const Profile profile = Profile::normal(std::string("Sub"), server.url("/sub"));
+      auto updating = update(profile, [](std::string, std::string) -> Task<std::optional<std::string>> {
+        co_return std::nullopt;
+      }, {profiles});
+      try {
+        run(updating);
+        ADD_FAILURE() << "an endless profile was taken";
+      } catch (const FormatException& e) {
+        EXPECT_STREQ(e.what(), "The profile is larger than 64 MB");
+      }
+    });
+  }
+  EXPECT_TRUE(QDir(QString::fromStdString(profiles)).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST(endless_reply, TheOtherReadersOfOutsideBytesStopAtTheirCaps) {
+  constexpr qint64 cap = 4 * 1024 * 1024;
+  // The app's shared downloads: custom-profile import, MITM resources, icon sets, scripts.
+  const qint64 saved = request().downloadMaxBytes;
+  request().downloadMaxBytes = cap;
+  for (bool gzip : {false, true}) {
+    expectStopsAtCap("download", gzip, cap, [](EndlessServer& server) {
+      auto getting = request().getFileResponseForUrl(server.url("/import.yaml"));
+      const HttpFailure failure = nettest::failureOf<HttpResponse, HttpFailure>(getting);
+      EXPECT_EQ(failure.kind(), HttpFailureKind::connectionError);
+    });
+    expectStopsAtCap("WebDAV", gzip, cap, [](EndlessServer& server) {
+      QTemporaryDir dir;
+      DAVProps props;
+      props.uri = server.url("/dav");
+      DAVClient dav(props);
+      dav.transport().maxDownloadBytes = cap;
+      const QString local = dir.filePath("backup.zip");
+      auto downloading = dav.download(local);
+      EXPECT_THROW(run(downloading), HttpFailure);
+      EXPECT_FALSE(QFile::exists(local));
+    });
+    expectStopsAtCap("IP lookup", gzip, 1 << 20, [](EndlessServer& server) {
+      HttpClient client;
+      const QUrl to(QString::fromStdString(server.url("/ip")));
+      auto looking = lookupIpQuality(
+          [&client, to](HttpRequest r) {
+            r.url = to;
+            return client.send(std::move(r));
+          },
+          "203.0.113.7", CancelToken());
+      // Every source failed: no answer, or one that knows nothing.
+      try {
+        EXPECT_FALSE(run(looking).organization.has_value());
+      } catch (const std::exception&) {
+      }
+    });
+  }
+  request().downloadMaxBytes = saved;
+}
+
+}  // namespace
+}  // namespace quorvex

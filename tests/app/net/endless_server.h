@@ -1,0 +1,130 @@
+// A loopback server whose replies never end, and the process's resident
+// size as /proc reports it, for the tests of capped reads.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <cstdint>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace quorvex::nettest {
+
+inline int listenEndless(int& port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd, 8) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    throw std::runtime_error("no loopback port");
+  port = ntohs(addr.sin_port);
+  return fd;
+}
+
+// A server that answers every request with a head and then bytes without
+// end (plain, or an endless gzip stream of zeros), until the client goes.
+class EndlessServer {
+ public:
+  explicit EndlessServer(bool gzip = false, std::string extraHeaders = {})
+      : gzip_(gzip), extra_(std::move(extraHeaders)) {
+    fd_ = listenEndless(port_);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~EndlessServer() {
+    stop_ = true;
+    thread_.join();
+    ::close(fd_);
+  }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::uint64_t sent() const { return sent_; }
+
+ private:
+  void serve() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      const int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) continue;
+      std::string in;
+      char buf[4096];
+      while (in.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        in.append(buf, static_cast<std::size_t>(n));
+      }
+      std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n" + extra_;
+      if (gzip_) head += "Content-Encoding: gzip\r\n";
+      head += "\r\n";
+      ::send(c, head.data(), head.size(), MSG_NOSIGNAL);
+      pour(c);
+      ::close(c);
+    }
+  }
+  void pour(int c) {
+    std::string chunk(64 * 1024, 'a');
+    z_stream zs{};
+    std::string zeros(1 << 20, '\0');
+    if (gzip_) deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    while (!stop_) {
+      if (gzip_) {
+        zs.next_in = reinterpret_cast<Bytef*>(zeros.data());
+        zs.avail_in = static_cast<uInt>(zeros.size());
+        std::string out;
+        char buf[16384];
+        do {
+          zs.next_out = reinterpret_cast<Bytef*>(buf);
+          zs.avail_out = sizeof buf;
+          deflate(&zs, Z_SYNC_FLUSH);
+          out.append(buf, sizeof buf - zs.avail_out);
+        } while (zs.avail_out == 0);
+        chunk = out;
+      }
+      pollfd p{c, POLLOUT, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      const ssize_t n = ::send(c, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent_ += static_cast<std::uint64_t>(n);
+    }
+    if (gzip_) deflateEnd(&zs);
+  }
+
+  bool gzip_;
+  std::string extra_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::uint64_t> sent_{0};
+  std::thread thread_;
+};
+
+// The peak resident size of this process since the last reset, and the
+// current one, in bytes (from /proc/self/status).
+inline std::uint64_t peakResident() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+  return 0;
+}
+inline std::uint64_t resident() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+  return 0;
+}
+// Starts a new peak from the current resident size.
+inline void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+
+}  // namespace quorvex::nettest
