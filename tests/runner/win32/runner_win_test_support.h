@@ -38,11 +38,13 @@ inline void clearSettings() {
     setSetting(name, L"");
 }
 
-inline std::filesystem::path binFolder() {
+inline std::filesystem::path selfPath() {
   wchar_t path[MAX_PATH];
   const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  return std::filesystem::path(std::wstring(path, n)).parent_path();
+  return std::filesystem::path(std::wstring(path, n));
 }
+
+inline std::filesystem::path binFolder() { return selfPath().parent_path(); }
 
 inline std::filesystem::path runnerPath() { return binFolder() / L"Quorvex_Vimo.exe"; }
 

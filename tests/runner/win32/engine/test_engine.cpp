@@ -9,6 +9,7 @@
 #include <shellscalingapi.h>
 
 #include <cstdio>
+#include <io.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -164,6 +165,19 @@ class TestController : public EngineViewController {
   std::unique_ptr<TestView> view_;
 };
 
+// Whether the process has a console, and whether the C run time's standard
+// output writes to a character device (a GUI process starts without one;
+// the console's output opened for writing only does not answer
+// GetConsoleMode).
+bool hasConsole() {
+  DWORD processes[4];
+  return GetConsoleProcessList(processes, 4) > 0;
+}
+bool stdoutOnConsole() {
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
+  return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetFileType(handle) == FILE_TYPE_CHAR;
+}
+
 std::string apartment() {
   APTTYPE type{};
   APTTYPEQUALIFIER qualifier{};
@@ -184,6 +198,8 @@ class TestEngineClient : public EngineClient {
                     {"fourthOption", project.fourthOption}};
     r["viewSize"] = {width, height};
     r["apartment"] = apartment();
+    r["console"] = hasConsole();
+    r["stdoutOnConsole"] = stdoutOnConsole();
     note("createViewController");
     const bool withView = setting(L"QV_TEST_ENGINE_FAIL") != L"view";
     if (!withView) std::fputs("Failed to create view controller.\n", stderr);
