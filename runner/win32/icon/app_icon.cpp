@@ -27,8 +27,11 @@ constexpr std::array<int, 10> kSides = {16, 20, 24, 32, 40, 48, 64, 96, 128, 256
 // The app's default seed in its default (soft, tonal-spot) style.
 constexpr ui::Argb kSeed = 0xFF6750A4;
 // The About page's proportions: a 68 px tile with 18 px corners, the glyph
-// inset by 14 px.
+// inset by 14 px. Small images give the glyph more of the tile: at 16 px
+// its outline would be thinner than a pixel.
 constexpr double kTileSide = 68, kTileRadius = 18, kGlyphInset = 14;
+constexpr int kSmallSide = 32;
+constexpr double kSmallInset = 0.08;
 
 QImage drawMark(int side) {
   const auto scheme = ui::DynamicScheme::tonalSpot(false, ui::Hct::fromInt(kSeed));
@@ -42,8 +45,9 @@ QImage drawMark(int side) {
   const double k = side / kTileSide;
   p.setBrush(primary.toQColor());
   p.drawRoundedRect(QRectF(0, 0, side, side), kTileRadius * k, kTileRadius * k);
-  p.translate(kGlyphInset * k, kGlyphInset * k);
-  const double glyph = (kTileSide - 2 * kGlyphInset) * k;
+  const double inset = side <= kSmallSide ? kSmallInset * side : kGlyphInset * k;
+  p.translate(inset, inset);
+  const double glyph = side - 2 * inset;
   ui::GlyphPainter(views::pageGlyph("proxies"), 0, onPrimary).paint(p, QSizeF(glyph, glyph));
   p.end();
   return image.convertToFormat(QImage::Format_ARGB32);
