@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows tests with the mingw-w64 cross compiler and runs them
-# under Wine, in a Wine prefix of its own under the build folder.
+# under Wine, in a Wine prefix of its own under the build folder, on an X
+# server of its own (Xvfb): Wine makes windows only with a display, and the
+# runner's 1280 x 720 window needs a screen larger than Wine's headless one.
 #   tests/cross/run-wine.sh [build-folder]   (default: build/windows-tests)
 # Skips (exit 0) when the cross compiler or Wine is missing. Ends with the
 # line "windows tests: N passed, N failed"; exit 1 when any failed.
@@ -16,6 +18,12 @@ fi
 if ! command -v wine >/dev/null || ! command -v wineserver >/dev/null; then
   echo "windows tests: skipped, Wine is not installed"
   exit 0
+fi
+# Every Wine process of the run shares one display: Wine's desktop process
+# keeps the display driver of the first one.
+if [ -z "${QV_WINE_DISPLAY_READY:-}" ] && command -v xvfb-run >/dev/null; then
+  export QV_WINE_DISPLAY_READY=1
+  exec xvfb-run -a -s "-screen 0 1920x1200x24" bash "${BASH_SOURCE[0]}" "$@"
 fi
 launcher=()
 if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
@@ -71,12 +79,19 @@ PY
 linux_client &
 client_pid=$!
 
-# Three runs side by side: the command-line test waits 10 s for Wine's
+# Four runs side by side: the command-line test waits 10 s for Wine's
 # dispatcher to give up (Windows fails at once); the service tests install
-# the one helper service, so they stay in one run.
+# the one helper service, so they stay in one run. The runner's window and
+# process tests need the display.
+runner_filter="*"
+if [ -z "${DISPLAY:-}" ]; then
+  echo "windows tests: no X server (xvfb-run), the runner's window and process tests are left out"
+  runner_filter="-WinRunnerWindow.*:WinRunnerProcess.*"
+fi
 runs=("platform qv_platform_win_test *"
       "helper-command-line qv_helper_win_test WinHelperCommandLine.*"
-      "helper qv_helper_win_test -WinHelperCommandLine.*")
+      "helper qv_helper_win_test -WinHelperCommandLine.*"
+      "runner qv_runner_win_test $runner_filter")
 pids=()
 for run in "${runs[@]}"; do
   read -r name program filter <<<"$run"
@@ -104,5 +119,11 @@ for i in "${!runs[@]}"; do
 done
 kill "$client_pid" 2>/dev/null
 wait "$client_pid" 2>/dev/null
+echo "== runner resources"
+if bash "$here/check-runner-resources.sh" "$build_dir/bin/Quorvex_Vimo.exe"; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
+fi
 echo "windows tests: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
