@@ -324,14 +324,23 @@ void ProfilesCard::build() {
   if (P) {
     const SubscriptionInfo info = P->subscriptionInfo.value_or(SubscriptionInfo{});
     if (P->subscriptionInfo) usage = dashboard::usageOf(info);
-    const std::optional<Int> expiry = P->subscriptionInfo ? dashboard::expiryMsOf(info) : std::nullopt;
+    // A plain value and flag: GCC's optimiser cannot follow an optional
+    // through the branches below and warns of an uninitialised read.
+    Int expiryMs = 0;
+    bool expires = false;
+    if (P->subscriptionInfo) {
+      if (const std::optional<Int> e = dashboard::expiryMsOf(info)) {
+        expiryMs = *e;
+        expires = true;
+      }
+    }
     ui::TextStyle ms = secondary;
-    if (expiry) {
-      const Int days = dashboard::daysLeft(*expiry, QDateTime::currentMSecsSinceEpoch());
+    if (expires) {
+      const Int days = dashboard::daysLeft(expiryMs, QDateTime::currentMSecsSinceEpoch());
       metaText_ = t.profileDaysLeft(static_cast<int>(days));
       if (dashboard::daysLeftWarn(days)) ms.color = views::DashboardColors::of(this).warning;
       meta = profileLine(metaText_, ms);
-      const QString date = QDateTime::fromMSecsSinceEpoch(*expiry).toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
+      const QString date = QDateTime::fromMSecsSinceEpoch(expiryMs).toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
       meta->setToolTip(t.profileExpiresIn(date, static_cast<int>(days)));
     } else {
       metaText_ = sourceOf(P->type, t);
