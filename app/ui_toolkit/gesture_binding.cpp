@@ -124,7 +124,12 @@ void GestureBinding::dispatchQt(QWidget* target, const PointerEvent& event) {
     handlePointerEvent(event, hitPathFor(target));
     return;
   }
-  if (event.type == PointerEventType::move && !down_[event.pointer]) return;
+  if (event.type == PointerEventType::move) {
+    // find(), not operator[]: a hover move must not leave an entry that the
+    // next press takes for a second button.
+    const auto it = down_.find(event.pointer);
+    if (it == down_.end() || !it->second) return;
+  }
   if (event.type == PointerEventType::up || event.type == PointerEventType::cancel) down_.erase(event.pointer);
   handlePointerEvent(event);
 }
