@@ -153,5 +153,17 @@ TEST_F(FormTyping, TheInvalidLookChangesNoWidgetOfTheRow) {
   }
 }
 
+TEST_F(FormTyping, CancelOfThePortFormClosesIt) {
+  auto shown = showPortForm(home, services());
+  settle();
+  ASSERT_EQ(below<PortForm>(host.get()).size(), 1u);
+  QWidget* cancel = button(currentAppLocalizations().cancel());
+  ASSERT_TRUE(cancel);
+  press(cancel);
+  settle();
+  EXPECT_TRUE(below<PortForm>(host.get()).empty());
+  EXPECT_TRUE(shown.isDone());
+}
+
 }  // namespace
 }  // namespace quorvex::pages
