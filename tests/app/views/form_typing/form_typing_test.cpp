@@ -8,6 +8,7 @@
 #include "app/providers/state/settings_cells.h"
 #include "app/ui_toolkit/buttons/styled_button.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/dialogs/alert_route.h"
 #include "app/ui_toolkit/forms/input_dialog.h"
 #include "app/ui_toolkit/forms/text_form_field.h"
 #include "app/ui_toolkit/frame_scheduler.h"
@@ -163,6 +164,42 @@ TEST_F(FormTyping, CancelOfThePortFormClosesIt) {
   settle();
   EXPECT_TRUE(below<PortForm>(host.get()).empty());
   EXPECT_TRUE(shown.isDone());
+}
+
+TEST_F(FormTyping, AnInputDialogShowsWhyItRefusesUnderTheField) {
+  const QString why = currentAppLocalizations().emptyTip(currentAppLocalizations().account());
+  ui::InputDialogArgs args;
+  args.title = currentAppLocalizations().account();
+  args.validator = [why](const QString& text) -> std::optional<QString> {
+    if (text.trimmed().isEmpty()) return why;
+    return std::nullopt;
+  };
+  auto shown = ui::showFloatingDialogValue(home, [args](QWidget* parent) -> QWidget* {
+    return new ui::InputDialog(args, parent);
+  });
+  settle();
+  auto dialogs = below<ui::InputDialog>(host.get());
+  ASSERT_EQ(dialogs.size(), 1u);
+  ui::InputDialog* dialog = dialogs.front();
+  QWidget* edit = dialog->textField()->editor();
+  ASSERT_TRUE(edit);
+  // The one field has the keys from the start.
+  EXPECT_EQ(QApplication::focusWidget(), edit);
+  ui::TextField* field = dialog->textField();
+  const int plainHeight = field->height();
+  press(edit);
+  QTest::keyClicks(edit, QStringLiteral("   "));
+  settle();
+  EXPECT_EQ(QApplication::focusWidget(), edit);
+  EXPECT_EQ(dialog->textField()->effectiveDecoration().errorText, std::optional<QString>(why));
+  // The message's line is laid out, above the actions.
+  EXPECT_GT(field->height(), plainHeight + 8);
+  const QRect fieldInHost(field->mapTo(host.get(), QPoint(0, 0)), field->size());
+  QWidget* submit = dialog->submitAction();
+  EXPECT_LE(fieldInHost.bottom(), submit->mapTo(host.get(), QPoint(0, 0)).y());
+  dialog->submit();
+  settle();
+  EXPECT_FALSE(shown.isDone());
 }
 
 }  // namespace
