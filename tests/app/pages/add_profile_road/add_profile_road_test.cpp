@@ -2,6 +2,10 @@
 // pointer, the forms they open and what is stored when they are left.
 #include "app/pages/profiles/profiles_view.h"
 #include "app/pages/profiles/custom/custom_profile_view.h"
+#include "app/pages/tools/custom_proxies/edit_custom_proxy_view.h"
+#include "app/providers/state/custom_proxies.h"
+#include "app/ui_toolkit/buttons/styled_button.h"
+#include "app/ui_toolkit/text.h"
 
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/navigator/navigator.h"
@@ -94,6 +98,15 @@ class AddProfileRoad : public CustomEditorHost {
     if (auto* e = dynamic_cast<pages::CustomProfileView*>(page)) return e;
     return findBelow<pages::CustomProfileView>(page);
   }
+  // The shown text button labelled `label`.
+  QWidget* button(const QString& label) {
+    for (auto* b : host->findChildren<QWidget*>()) {
+      if (!dynamic_cast<ui::TextButton*>(b) || !b->isVisible()) continue;
+      for (auto* t : b->findChildren<QWidget*>())
+        if (auto* e = dynamic_cast<ui::EmojiText*>(t); e && e->selectableText() == label) return b;
+    }
+    return nullptr;
+  }
   std::size_t customCount() {
     std::size_t n = 0;
     for (const Profile& p : stored()) n += p.type == ProfileType::custom;
@@ -155,6 +168,28 @@ TEST_F(AddProfileRoad, CustomWithNowhereToOpenTheEditorStoresNothing) {
   pump();
   EXPECT_EQ(customCount(), 0u);
   EXPECT_EQ(rowCount(), 0);
+}
+
+TEST_F(AddProfileRoad, SaveInTheCustomProxyEditorStoresTheProxyAndClosesItsSheet) {
+  core.answer(CoreMethod::proxyValidate, Json::array());
+  state::Subscription keep = container->listen(state::customProxiesProvider, [](const auto*, const auto&) {});
+  const CustomProxy proxy =
+      CustomProxy::fromDefinition(Json{{"name", "hk"}, {"type", "socks5"}, {"server", "10.0.0.1"}, {"port", 1080}}, -1);
+  auto shown = pages::openCustomProxyEditor(home, services(), proxy);
+  pump();
+  ASSERT_TRUE(findBelow<pages::EditCustomProxyView>(host.get()));
+  QWidget* save = button(currentAppLocalizations().save());
+  ASSERT_TRUE(save);
+  press(save, save->rect().center());
+  pump();
+  EXPECT_TRUE(shown.isDone());
+  EXPECT_FALSE(findBelow<pages::EditCustomProxyView>(host.get()));
+  const auto& list = container->read(state::customProxiesProvider).data;
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_EQ(list->front().name(), "hk");
+  EXPECT_NE(list->front().id, -1);
+  EXPECT_TRUE(alerts.empty());
 }
 
 }  // namespace
