@@ -166,6 +166,26 @@ TEST_F(FormTyping, CancelOfThePortFormClosesIt) {
   EXPECT_TRUE(shown.isDone());
 }
 
+TEST_F(FormTyping, AFormSheetFitsItsRowsAboveItsButtons) {
+  auto shown = showPortForm(home, services());
+  settle();
+  auto forms = below<PortForm>(host.get());
+  ASSERT_EQ(forms.size(), 1u);
+  QWidget* cancel = button(currentAppLocalizations().cancel());
+  ASSERT_TRUE(cancel);
+  // The last row, "Reset", shows whole above the buttons.
+  QWidget* reset = nullptr;
+  for (auto* row : below<views::FormRow>(forms.front())) {
+    bool port = false;
+    for (int f = 0; f < kPortFieldCount; ++f) port = port || row == forms.front()->row(f);
+    if (!port) reset = row;
+  }
+  ASSERT_TRUE(reset);
+  const int resetBottom = reset->mapTo(host.get(), QPoint(0, reset->height())).y();
+  EXPECT_LE(resetBottom, cancel->mapTo(host.get(), QPoint(0, 0)).y());
+  EXPECT_TRUE(reset->visibleRegion().boundingRect().height() == reset->height());
+}
+
 TEST_F(FormTyping, AnInputDialogShowsWhyItRefusesUnderTheField) {
   const QString why = currentAppLocalizations().emptyTip(currentAppLocalizations().account());
   ui::InputDialogArgs args;
