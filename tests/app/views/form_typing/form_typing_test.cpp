@@ -15,6 +15,9 @@
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/navigator/navigator.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
+#include "app/ui_toolkit/scaffold/app_bar.h"
+#include "app/ui_toolkit/sheets/show_sheet.h"
+#include "app/views/scaffold.h"
 #include "app/ui_toolkit/text.h"
 #include "app/ui_toolkit/text_input/text_field.h"
 #include "app/ui_toolkit/theme.h"
@@ -184,6 +187,30 @@ TEST_F(FormTyping, AFormSheetFitsItsRowsAboveItsButtons) {
   const int resetBottom = reset->mapTo(host.get(), QPoint(0, reset->height())).y();
   EXPECT_LE(resetBottom, cancel->mapTo(host.get(), QPoint(0, 0)).y());
   EXPECT_TRUE(reset->visibleRegion().boundingRect().height() == reset->height());
+}
+
+TEST_F(FormTyping, TheCloseButtonOfASideSheetClosesIt) {
+  QPointer<QWidget> page;
+  auto shown = ui::showSheet(home, [&page]() -> QWidget* {
+    views::ScaffoldArgs a;
+    a.title = QStringLiteral("Sheet");
+    a.body = new QWidget();
+    auto* s = new views::Scaffold(std::move(a));
+    page = s;
+    return s;
+  });
+  settle();
+  ASSERT_TRUE(page && page->isVisible());
+  auto buttons = below<ui::AppBarActionButton>(page);
+  ASSERT_FALSE(buttons.empty());
+  // By keyboard: a hovered button that goes with its sheet is another
+  // fault, mended elsewhere.
+  QWidget* close = buttons.front();
+  close->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  settle();
+  EXPECT_TRUE(shown.isDone());
+  EXPECT_FALSE(page && page->isVisible());
 }
 
 TEST_F(FormTyping, AnInputDialogShowsWhyItRefusesUnderTheField) {
