@@ -39,7 +39,8 @@ void ToolsList::rebuild() {
     QWidget* w = self->build_(index);
     return w ? w : new ui::View();
   };
-  o.padding = ui::EdgeInsets{16, top_, 16, ui::bottomInset(this) + 24};
+  bottom_ = ui::bottomInset(this);
+  o.padding = ui::EdgeInsets{16, top_, 16, bottom_ + 24};
   o.estimatedExtent = 200;
   list_ = new ui::OrmellListView(o, this);
   list_->setGeometry(rect());
@@ -65,6 +66,19 @@ std::vector<QWidget*> ToolsList::liveBlocks() const {
 void ToolsList::resizeEvent(QResizeEvent* event) {
   View::resizeEvent(event);
   if (list_) list_->setGeometry(rect());
+  syncBottom();
+}
+
+void ToolsList::syncBottom() {
+  // The floating navigation bar's inset is known only once the page is
+  // placed: the last row scrolls clear of it.
+  const double bottom = ui::bottomInset(this);
+  if (!list_ || bottom == bottom_) return;
+  bottom_ = bottom;
+  ui::EdgeInsets p = list_->padding().padding();
+  p.bottom = bottom_ + 24;
+  list_->padding().setPadding(p);
+  list_->relayout();
 }
 
 void ToolsList::dependenciesChanged() {
@@ -72,6 +86,7 @@ void ToolsList::dependenciesChanged() {
   // Under a taller bar, or a language whose texts differ: built again.
   if (ui::contentTopPadding(this) != top_) rebuild();
   else refresh();
+  syncBottom();
 }
 
 // ---- small views ----

@@ -52,10 +52,12 @@ class ToolsList : public ui::View {
 
  private:
   void rebuild();
+  void syncBottom();
   Count count_;
   Build build_;
   ui::OrmellListView* list_ = nullptr;
   double top_ = -1;
+  double bottom_ = 0;
 };
 
 using ToolsGap = views::ColumnGap;
