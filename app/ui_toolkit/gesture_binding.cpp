@@ -124,7 +124,7 @@ void GestureBinding::dispatchQt(QWidget* target, const PointerEvent& event) {
     handlePointerEvent(event, hitPathFor(target));
     return;
   }
-  if (event.type == PointerEventType::move && !down_[event.pointer]) return;
+  if (event.type == PointerEventType::move && down_.find(event.pointer) == down_.end()) return;
   if (event.type == PointerEventType::up || event.type == PointerEventType::cancel) down_.erase(event.pointer);
   handlePointerEvent(event);
 }
