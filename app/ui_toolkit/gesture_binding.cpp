@@ -8,6 +8,7 @@
 #include <QTabletEvent>
 #include <QTouchEvent>
 #include <QWheelEvent>
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
@@ -206,6 +207,9 @@ bool GestureBinding::eventFilter(QObject* watched, QEvent* event) {
   PointerEvent pe;
   pe.kind = kindOf(input);
   pe.timeStamp = stamp(input);
+  // A handler may take the widget the event was for away with it (a row
+  // rebuilt by its own tap): Qt must not deliver the event on to it then.
+  const QPointer<QWidget> receiver(target);
   switch (type) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseMove:
@@ -277,7 +281,7 @@ bool GestureBinding::eventFilter(QObject* watched, QEvent* event) {
       break;
     }
   }
-  return false;
+  return receiver.isNull();
 }
 
 // ---- GestureDetector ----

@@ -1,6 +1,7 @@
 #include "app/pages/tools/tools_parts.h"
 
 #include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/glyphs/glyph_icon.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/lists/ormell_list.h"
@@ -9,9 +10,11 @@
 #include "app/views/scaffold.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <utility>
 
 namespace quorvex::pages {
 
@@ -48,7 +51,24 @@ void ToolsList::rebuild() {
   if (offset > 0) list_->jumpTo(offset);
 }
 
-void ToolsList::refresh() {
+void ToolsList::refresh() { schedule(1); }
+
+void ToolsList::schedule(int what) {
+  const bool pending = queued_ != 0;
+  queued_ = std::max(queued_, what);
+  if (pending) return;
+  QPointer<ToolsList> self(this);
+  ui::FrameScheduler::instance().scheduleMicrotask(
+      [self] {
+        if (!self) return;
+        const int what = std::exchange(self->queued_, 0);
+        if (what == 2) self->rebuild();
+        else if (what == 1) self->refreshNow();
+      },
+      this);
+}
+
+void ToolsList::refreshNow() {
   if (!list_ || list_->sliver().itemCount() != count_()) {
     rebuild();
     return;
@@ -83,9 +103,9 @@ void ToolsList::syncBottom() {
 
 void ToolsList::dependenciesChanged() {
   View::dependenciesChanged();
-  // Under a taller bar, or a language whose texts differ: built again.
-  if (ui::contentTopPadding(this) != top_) rebuild();
-  else refresh();
+  // Under a taller bar, or a language whose texts differ: built again,
+  // after the event (a theme row pressed in this list changes the theme).
+  schedule(ui::contentTopPadding(this) != top_ ? 2 : 1);
   syncBottom();
 }
 

@@ -41,6 +41,8 @@ class ToolsList : public ui::View {
   using Count = std::function<std::size_t()>;
   using Build = std::function<QWidget*(std::size_t)>;
   ToolsList(Count count, Build build, QWidget* parent = nullptr);
+  // The rows again, after the current event: a refresh is mostly asked for
+  // by a cell that a control of this very list has just written.
   void refresh();
   ui::OrmellListView* list() const { return list_; }
   // The live blocks (tests look inside them).
@@ -53,6 +55,10 @@ class ToolsList : public ui::View {
  private:
   void rebuild();
   void syncBottom();
+  void refreshNow();
+  // What the next turn does: 0 nothing, 1 refresh, 2 build again.
+  void schedule(int what);
+  int queued_ = 0;
   Count count_;
   Build build_;
   ui::OrmellListView* list_ = nullptr;
