@@ -52,15 +52,20 @@ class WindowFrameClock : public QObject, public FrameClock {
   int startTimer(Duration delay, std::function<void()> fn) override;
   void cancelTimer(int id) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  static Duration frameInterval();
 
  private:
+  void deliver();
   void fire();
   QPointer<QWindow> window_;
   bool requested_ = false;
+  bool fired_ = false;
+  Duration lastFire_{0};
   int nextTimer_ = 1;
   std::map<int, QObject*> timers_;
   QElapsedTimer* elapsed_;
   QTimer* fallback_;
+  QTimer* pace_;
 };
 
 class FrameScheduler {
