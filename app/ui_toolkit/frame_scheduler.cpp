@@ -157,11 +157,16 @@ std::unique_ptr<FrameClock> FrameScheduler::setClock(std::unique_ptr<FrameClock>
   return previous;
 }
 
-int FrameScheduler::scheduleFrameCallback(FrameCallback callback, QObject* guard) {
+int FrameScheduler::scheduleFrameCallback(FrameCallback callback, QObject* guard, bool loop) {
   const int id = nextId_++;
-  transient_[id] = Entry{std::move(callback), guard, guard != nullptr};
+  transient_[id] = Entry{std::move(callback), guard, guard != nullptr, loop};
   scheduleFrame();
   return id;
+}
+
+int FrameScheduler::finiteCallbackCount() const {
+  return static_cast<int>(
+      std::count_if(transient_.begin(), transient_.end(), [](const auto& e) { return !e.second.loop; }));
 }
 
 void FrameScheduler::cancelFrameCallbackWithId(int id) {
@@ -205,6 +210,15 @@ void FrameScheduler::whenNothingAnimates(std::function<void()> done, QObject* gu
     return;
   }
   idleWaiters_.push_back(Entry{[done = std::move(done)](Duration) { done(); }, guard, guard != nullptr});
+  scheduleFrame();
+}
+
+void FrameScheduler::whenOnlyLoopsAnimate(std::function<void()> done, QObject* guard) {
+  if (finiteCallbackCount() == 0 && phase_ == SchedulerPhase::idle) {
+    done();
+    return;
+  }
+  loopWaiters_.push_back(Entry{[done = std::move(done)](Duration) { done(); }, guard, guard != nullptr});
   scheduleFrame();
 }
 
@@ -260,6 +274,15 @@ void FrameScheduler::handleFrame(Duration timeStamp) {
       if (entry.alive()) entry.callback(timeStamp);
     }
   } else if (!idleWaiters_.empty()) {
+    scheduleFrame();
+  }
+  if (!loopWaiters_.empty() && finiteCallbackCount() == 0) {
+    std::vector<Entry> waiters;
+    waiters.swap(loopWaiters_);
+    for (auto& entry : waiters) {
+      if (entry.alive()) entry.callback(timeStamp);
+    }
+  } else if (!loopWaiters_.empty()) {
     scheduleFrame();
   }
 }

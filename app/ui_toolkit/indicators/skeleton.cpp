@@ -72,6 +72,7 @@ SkeletonPill::SkeletonPill(double width, double height, QWidget* parent)
   anchor_ = skeletonFrameTime();
   phase_ = anchorPhase_;
   ticker_.setMuted(true);  // until shown
+  ticker_.setLooping(true);
   refresh();
 }
 
@@ -88,6 +89,8 @@ void SkeletonPill::setExtent(double width, double height) {
 }
 
 double SkeletonPill::opacity() const { return reduced_ ? 1.0 : skeletonPulse(phase_); }
+
+QColor SkeletonPill::paintedColor() const { return fill_.withAlpha(fill_.alpha * opacity()).toQColor(); }
 
 double SkeletonPill::phaseAt(Duration frameTime) const {
   const double run = std::chrono::duration<double>(frameTime - anchor_).count() /
@@ -106,7 +109,7 @@ void SkeletonPill::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(fill_.withAlpha(fill_.alpha * opacity()).toQColor());
+  p.setBrush(paintedColor());
   p.drawPath(roundedSuperellipsePath(r, AppRadius::all(1000)));
 }
 
@@ -127,8 +130,10 @@ void SkeletonPill::tick() {
   if (!ticker_.isActive()) return;
   const double phase = phaseAt(skeletonFrameTime());
   if (phase == phase_) return;
+  const QColor before = paintedColor();
   phase_ = phase;
-  update();
+  // Most frames of the slow pulse land on the same 8-bit colour.
+  if (paintedColor() != before) update();
 }
 
 void SkeletonPill::refresh() {

@@ -52,6 +52,7 @@ class SkeletonPill : public View {
   void tick();
   void refresh();
   double phaseAt(Duration frameTime) const;
+  QColor paintedColor() const;
 
   double width_;
   double height_;
