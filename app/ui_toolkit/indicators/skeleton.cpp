@@ -110,7 +110,12 @@ void SkeletonPill::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
   p.setBrush(paintedColor());
-  p.drawPath(roundedSuperellipsePath(r, AppRadius::all(1000)));
+  // The shape only changes with the size; the pulse repaints it often.
+  if (shapeSize_ != r.size()) {
+    shape_ = roundedSuperellipsePath(r, AppRadius::all(1000));
+    shapeSize_ = r.size();
+  }
+  p.drawPath(shape_);
 }
 
 void SkeletonPill::dependenciesChanged() { refresh(); }
