@@ -90,7 +90,13 @@ void SkeletonPill::setExtent(double width, double height) {
 
 double SkeletonPill::opacity() const { return reduced_ ? 1.0 : skeletonPulse(phase_); }
 
-QColor SkeletonPill::paintedColor() const { return fill_.withAlpha(fill_.alpha * opacity()).toQColor(); }
+// The pulse in 32 steps of opacity: a placeholder's fill differs from what
+// lies under it by a few dozen levels at most, so a step moves a pixel by
+// under one level, and each step is a repaint.
+QColor SkeletonPill::paintedColor() const {
+  const double stepped = std::round(opacity() * 32.0) / 32.0;
+  return fill_.withAlpha(fill_.alpha * stepped).toQColor();
+}
 
 double SkeletonPill::phaseAt(Duration frameTime) const {
   const double run = std::chrono::duration<double>(frameTime - anchor_).count() /
@@ -137,7 +143,7 @@ void SkeletonPill::tick() {
   if (phase == phase_) return;
   const QColor before = paintedColor();
   phase_ = phase;
-  // Most frames of the slow pulse land on the same 8-bit colour.
+  // Most frames of the slow pulse land on the same step.
   if (paintedColor() != before) update();
 }
 
