@@ -50,6 +50,7 @@
 #include <QResizeEvent>
 
 #include <cmath>
+#include <filesystem>
 
 namespace quorvex::pages {
 
@@ -261,8 +262,13 @@ Task<void> ConfigCountsWatch::load(std::uint64_t generation) {
         Task<std::string> locating = appPath().configFilePath();
         path = co_await locating;
       }
-      Task<std::optional<ConfigCounts>> counting =
-          runInWorker([path] { return dashboard::countConfigFile(path); });
+      // No file yet is no failure: nothing has been applied (a start before
+      // the first set-up); the counts come with the set-up.
+      Task<std::optional<ConfigCounts>> counting = runInWorker([path]() -> std::optional<ConfigCounts> {
+        std::error_code missing;
+        if (!std::filesystem::exists(path, missing)) return std::nullopt;
+        return dashboard::countConfigFile(path);
+      });
       result = co_await counting;
       if (md5 && result) countsCache() = dashboard::CountsCache{*result, *md5};
     }
