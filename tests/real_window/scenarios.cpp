@@ -43,6 +43,8 @@ constexpr QPoint themeDark{344, 700};
 constexpr QPoint start{669, 204}, direct{680, 336};
 // The empty Profiles page: "Add profile", then its menu's "Link".
 constexpr QPoint addProfileEmpty{750, 463}, menuLink{732, 552};
+// The link form's Submit button (Return in its fields goes to the next one).
+constexpr QPoint linkSubmit{853, 529};
 // The editor route's text: somewhere inside line 3 (lines are 19 px high).
 constexpr QPoint editorLine3{300, 151};
 }  // namespace place
@@ -240,7 +242,7 @@ void linkSubscription(Stage& s) {
   s.click(place::addProfileEmpty);
   s.click(place::menuLink);
   s.type("http://127.0.0.1:" + std::to_string(host.port()) + "/sub.yaml");
-  s.key(0xff0d);  // Return
+  s.click(place::linkSubmit);
   s.check(s.waitUntil([&] { return !host.requests().empty(); }, 10s), "the subscription was never fetched");
   // The card: its name, and a second line of traffic and expiry under it.
   s.check(s.waitUntil([&] { return changedShare(s.picture(), empty, QRect(237, 116, 332, 90)) > 0.02; }, 10s),

@@ -19,14 +19,12 @@ namespace quorvex::real_window {
 
 using Clock = std::chrono::steady_clock;
 
-// Scenario id -> the open issue whose fault makes it fail today.
+// Scenario id -> the fault that makes it fail today.
 const std::map<std::string, std::string> kExpectedToFail = {
-    {"link_subscription", "W5-03: the Link entry of Add profile"},
-    {"start_and_request", "the Requests page does not list a running request (no issue yet)"},
-    {"back_arrow_and_sheet", "W5-02: crashes on the back arrow and the sheet's X"},
-    {"mixed_port_form", "W5-03: the port form"},
-    {"live_language", "W5-04: the language changes only after a restart"},
-    {"editor_press_and_save", "the code field: a press neither moves the caret nor takes focus (no issue yet)"},
+    {"back_arrow_and_sheet", "after the switch to dark the bar title keeps the light theme's colour, so Tools is not seen"},
+    {"mixed_port_form", "the stage does not know the Port row's place on the scrolled General page yet"},
+    {"live_language", "the open page's bar title follows a language switch only after a restart"},
+    {"editor_press_and_save", "the code field: a press neither moves the caret nor takes focus"},
 };
 
 // ---- Stage ----
