@@ -96,6 +96,7 @@ void OutboundModeCard::build() {
   title_ = nullptr;
   barRow_ = nullptr;
   builtDensity_ = views::DashboardDensityScope::of(this);
+  look_.take(this);
   buttons_.clear();
   const views::DashboardDensity density = views::DashboardDensityScope::of(this);
   const AppLocalizations& t = currentAppLocalizations();
@@ -185,7 +186,7 @@ void OutboundModeCard::resizeEvent(QResizeEvent* event) {
 }
 
 void OutboundModeCard::dependenciesChanged() {
-  if (views::DashboardDensityScope::of(this) != builtDensity_) {
+  if (views::DashboardDensityScope::of(this) != builtDensity_ || look_.stale(this)) {
     build();
     resizeEvent(nullptr);
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/models/enums.h"
+#include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
@@ -38,6 +39,8 @@ class OutboundModeCard : public ui::View {
   bool bar_;
   Mode mode_ = Mode::rule;
   views::DashboardDensity builtDensity_ = views::DashboardDensity::mobile;
+  // The theme and texts the children were built with.
+  ui::LookStamp look_;
   QWidget* card_ = nullptr;
   QWidget* title_ = nullptr;
   views::DashboardFlex* barRow_ = nullptr;

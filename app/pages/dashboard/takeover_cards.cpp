@@ -148,6 +148,7 @@ TakeoverRowMetrics NetworkTakeoverCard::metrics() const {
 void NetworkTakeoverCard::build() {
   delete card_;
   builtDensity_ = views::DashboardDensityScope::of(this);
+  look_.take(this);
   rows_.clear();
   const AppLocalizations& t = currentAppLocalizations();
   const TakeoverRowMetrics m = metrics();
@@ -218,7 +219,7 @@ void NetworkTakeoverCard::resizeEvent(QResizeEvent* event) {
 }
 
 void NetworkTakeoverCard::dependenciesChanged() {
-  if (views::DashboardDensityScope::of(this) != builtDensity_) build();
+  if (views::DashboardDensityScope::of(this) != builtDensity_ || look_.stale(this)) build();
   ui::View::dependenciesChanged();
 }
 
@@ -226,9 +227,20 @@ void NetworkTakeoverCard::dependenciesChanged() {
 
 VpnCard::VpnCard(views::AppServices services, bool tile, QWidget* parent)
     : ui::View(parent), services_(services), bindings_(services.cells), tile_(tile) {
-  const AppLocalizations& t = currentAppLocalizations();
+  build();
+  bindings_.watchField(state::vpnSettingProvider, &VpnProps::enable, [this](bool v) { refresh(v); });
+}
+
+void VpnCard::build() {
+  delete card_;
+  row_ = nullptr;
+  badge_ = nullptr;
+  subtitle_ = nullptr;
+  switch_ = nullptr;
+  builtDensity_ = views::DashboardDensityScope::of(this);
+  look_.take(this);
   const bool on = services_.cells.read(state::vpnSettingProvider).enable;
-  const DashboardDensity density = views::DashboardDensityScope::of(this);
+  const DashboardDensity density = builtDensity_;
   if (tile_) {
     const TakeoverRowMetrics m = takeoverTileMetricsOf(density);
     views::DashboardSwitchRowArgs a;
@@ -268,8 +280,14 @@ VpnCard::VpnCard(views::AppServices services, bool tile, QWidget* parent)
               .semanticLabel = QStringLiteral("VPN")},
         this);
   }
-  (void)t;
-  bindings_.watchField(state::vpnSettingProvider, &VpnProps::enable, [this](bool v) { refresh(v); });
+  card_->show();
+  card_->setGeometry(rect());
+  refresh(on);
+}
+
+void VpnCard::dependenciesChanged() {
+  if (views::DashboardDensityScope::of(this) != builtDensity_ || look_.stale(this)) build();
+  ui::View::dependenciesChanged();
 }
 
 void VpnCard::setVpn(bool on) {
@@ -314,6 +332,7 @@ IntranetIpCard::IntranetIpCard(views::AppServices services, QWidget* parent)
 void IntranetIpCard::build() {
   delete card_;
   builtDensity_ = views::DashboardDensityScope::of(this);
+  look_.take(this);
   const AppLocalizations& t = currentAppLocalizations();
   const DashboardDensity density = views::DashboardDensityScope::of(this);
   auto* column = new DashboardFlex(FlexAxis::column, 0, FlexCross::stretch);
@@ -408,7 +427,7 @@ void IntranetIpCard::resizeEvent(QResizeEvent* event) {
 }
 
 void IntranetIpCard::dependenciesChanged() {
-  if (views::DashboardDensityScope::of(this) != builtDensity_) {
+  if (views::DashboardDensityScope::of(this) != builtDensity_ || look_.stale(this)) {
     build();
     refresh();
   }
