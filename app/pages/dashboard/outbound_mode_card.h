@@ -9,6 +9,7 @@
 #include "app/views/cell_bindings.h"
 #include "app/views/dashboard/dashboard_density.h"
 
+#include <array>
 #include <vector>
 
 namespace quorvex::views {
@@ -20,6 +21,20 @@ namespace quorvex::pages {
 
 // Asks the set-up to change the mode when it differs from the current one.
 void changeOutboundMode(const views::AppServices& services, Mode mode);
+
+// How the desktop bar fits its texts in a row `width` wide: the title takes
+// at most a quarter (wrapping to a second line past it), and the three equal
+// segments never cut a label: their glyphs go first, then the type shrinks
+// from subheadline to footnote; only past that do the labels wrap.
+struct ModeBarForm {
+  double titleWidth = 0;
+  bool glyphs = true;
+  bool smallType = false;
+  bool wrapLabels = false;
+  bool operator==(const ModeBarForm&) const = default;
+};
+ModeBarForm modeBarFormOf(double width, double titleNatural, const std::array<double, 3>& labels,
+                          const std::array<double, 3>& smallLabels);
 
 class OutboundModeCard : public ui::View {
  public:
@@ -44,6 +59,7 @@ class OutboundModeCard : public ui::View {
   QWidget* card_ = nullptr;
   QWidget* title_ = nullptr;
   views::DashboardFlex* barRow_ = nullptr;
+  ModeBarForm form_;
   std::vector<views::DashboardConnectedButton*> buttons_;
 };
 

@@ -115,6 +115,7 @@ void DashboardSwitchRow::setState(bool value, std::optional<QString> subtitle, b
   args_.showBadge = showBadge;
   badgeBox_->setVisible(showBadge);
   row_->updateGeometry();
+  fitTitle();
   restyle();
 }
 
@@ -134,7 +135,9 @@ void DashboardSwitchRow::restyle() {
       new ui::DefaultTextStyle(t, s);
     }
   };
-  setStyle(title_, DashboardText::mobileCardTitle(this));
+  ui::TextStyle title = DashboardText::mobileCardTitle(this);
+  if (titleScale_ < 1 && title.fontSize) title.fontSize = *title.fontSize * titleScale_;
+  setStyle(title_, title);
   setStyle(subtitle_, DashboardText::label(this));
 }
 
@@ -168,10 +171,24 @@ QSizeF DashboardSwitchRow::measure(const ui::BoxConstraints& c) const { return u
 
 void DashboardSwitchRow::resizeEvent(QResizeEvent* event) {
   ui::View::resizeEvent(event);
+  fitTitle();
   block_->setGeometry(rect());
 }
 
+void DashboardSwitchRow::fitTitle() {
+  const double badge = badgeShown() ? args_.badgeSize + 12 : 0;
+  const double available = width() - args_.padding.left() - args_.padding.right() - badge - 12 - 52;
+  const double natural = ui::EmojiText::widthOf(this, args_.title, DashboardText::mobileCardTitle(this));
+  const DashboardFitText::Fit fit = DashboardFitText::fitFor(std::ceil(natural), available);
+  const double scale = fit.cut ? 0.75 : fit.scale;
+  if (std::abs(scale - titleScale_) > 1e-3) {
+    titleScale_ = scale;
+    restyle();
+  }
+}
+
 void DashboardSwitchRow::dependenciesChanged() {
+  fitTitle();
   restyle();
   ui::View::dependenciesChanged();
 }

@@ -39,15 +39,18 @@ struct live_switch : testing::DesktopFixture {
     window->resize(1280, 720);
     window->show();
     pump();
-    const views::RouteEntry* entry = views::routeTable().find(route);
-    EXPECT_NE(entry, nullptr) << route;
-    if (entry) {
-      QPointer<QWidget> page(entry->builder(views::AppServices{*container}, views::RouteArgs{}));
-      detach(window->navigator()->push(new ui::CardPageRoute([page]() -> QWidget* { return page.data(); })));
-    }
-    pump();
+    route_ = route;
+    push(window.get());
     return window;
   }
+  void push(AppWindow* window) {
+    const views::RouteEntry* entry = views::routeTable().find(route_);
+    ASSERT_NE(entry, nullptr) << route_;
+    QPointer<QWidget> page(entry->builder(views::AppServices{*container}, views::RouteArgs{}));
+    detach(window->navigator()->push(new ui::CardPageRoute([page]() -> QWidget* { return page.data(); })));
+    pump();
+  }
+  std::string route_;
   void choose(ThemeMode mode, const std::string& locale) {
     edit(state::themeSettingProvider, [mode](ThemeProps p) {
       p.themeMode = mode;
@@ -61,15 +64,21 @@ struct live_switch : testing::DesktopFixture {
   }
   // Text and colour of every drawn text, counted; bare figures (the app's
   // own memory, live) are left out.
-  // The window as shown (the pushed page on top) and the home page under it.
-  static std::map<std::pair<QString, QRgb>, int> drawn(AppWindow* window) {
+  // The window as shown with the pushed page on top, then with the page
+  // popped (the dashboard as the user comes back to it); the page is pushed
+  // again after.
+  std::map<std::pair<QString, QRgb>, int> drawn(AppWindow* window) {
     std::map<std::pair<QString, QRgb>, int> out;
-    for (QWidget* w : {static_cast<QWidget*>(window), static_cast<QWidget*>(window->home())})
-      for (const auto& t : testing::recordTexts(w)) {
-        bool figure = false;
-        t.text.toDouble(&figure);
-        if (!figure) ++out[{t.text, t.color.rgba()}];
-      }
+    std::vector<testing::DrawnText> texts = testing::recordTexts(window);
+    window->navigator()->maybePop();
+    pump();
+    for (auto& t : testing::recordTexts(window)) texts.push_back(std::move(t));
+    push(window);
+    for (const auto& t : texts) {
+      bool figure = false;
+      t.text.toDouble(&figure);
+      if (!figure) ++out[{t.text, t.color.rgba()}];
+    }
     return out;
   }
   static bool hasText(const std::map<std::pair<QString, QRgb>, int>& texts, const QString& text) {
@@ -94,6 +103,7 @@ TEST_F(live_switch, TheDashboardAndAPushedPageFollowThemeAndLanguageAtOnce) {
   fresh.reset();
   ui::Navigator::setRoot(live->navigator());
   ASSERT_TRUE(hasText(wanted, QString::fromUtf8("О программе")));
+  ASSERT_TRUE(hasText(wanted, QString::fromUtf8("Панель")));
   ASSERT_FALSE(hasText(wanted, "Dashboard"));
 
   for (const auto& [key, count] : wanted) {
