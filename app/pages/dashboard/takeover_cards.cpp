@@ -183,9 +183,17 @@ void NetworkTakeoverCard::build() {
     content = column;
   }
   card_ = new views::DashboardCard(content, args, this);
+  // Whether the badges fit is a matter of the rows' own width, which a
+  // rebuilt card learns only when they are laid out.
+  rowsBox_->installEventFilter(this);
   card_->show();
   card_->setGeometry(rect());
   refresh();
+}
+
+bool NetworkTakeoverCard::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == rowsBox_ && event->type() == QEvent::Resize) refresh();
+  return ui::View::eventFilter(watched, event);
 }
 
 void NetworkTakeoverCard::refresh() {
@@ -369,6 +377,9 @@ void IntranetIpCard::build() {
   a.onChanged = write;
   a.onTap = [c, write] { write(!c->read(state::patchDirarConfigProvider).allowLan); };
   lanRow_ = new views::DashboardSwitchRow(std::move(a));
+  // Whether the badge fits is a matter of the row's own width, which a
+  // rebuilt card learns only when the row is laid out.
+  lanRow_->installEventFilter(this);
   column->add(lanRow_);
   card_ = new views::DashboardCard(column, {.semanticLabel = t.intranetIP()}, this);
   card_->show();
@@ -406,7 +417,13 @@ void IntranetIpCard::refresh() {
     lineBox->add(new views::DashboardFitText(QString::fromStdString(*address), style), 1);
   }
   lineBox->setFixedHeight(static_cast<int>(std::ceil(h)));
+  fitLanRow();
+}
 
+void IntranetIpCard::fitLanRow() {
+  const AppLocalizations& t = currentAppLocalizations();
+  const DashboardDensity density = views::DashboardDensityScope::of(this);
+  const PatchDirarConfig& patch = services_.cells.read(state::patchDirarConfigProvider);
   const bool compact = density == DashboardDensity::compact;
   const QMarginsF pad = compact ? QMarginsF(8, 6, 8, 6) : QMarginsF(10, 10, 12, 10);
   const double icon = compact ? 32 : 38;
@@ -424,6 +441,11 @@ void IntranetIpCard::resizeEvent(QResizeEvent* event) {
   ui::View::resizeEvent(event);
   card_->setGeometry(rect());
   refresh();
+}
+
+bool IntranetIpCard::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lanRow_ && event->type() == QEvent::Resize) fitLanRow();
+  return ui::View::eventFilter(watched, event);
 }
 
 void IntranetIpCard::dependenciesChanged() {

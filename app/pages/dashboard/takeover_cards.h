@@ -58,6 +58,7 @@ class NetworkTakeoverCard : public ui::View {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void dependenciesChanged() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void build();
@@ -114,10 +115,13 @@ class IntranetIpCard : public ui::View {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void dependenciesChanged() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void build();
   void refresh();
+  // The Allow LAN row's badge and padding for the row's width.
+  void fitLanRow();
   views::AppServices services_;
   views::CellBindings bindings_;
   std::optional<QString> copyText_;
