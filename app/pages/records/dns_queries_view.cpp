@@ -9,6 +9,8 @@
 #include "app/providers/state/record_buffers.h"
 #include "app/providers/state/runtime_cells.h"
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/layout/measure.h"
+#include "app/ui_toolkit/tonal/chip.h"
 #include "app/ui_toolkit/rows/item_position.h"
 #include "app/ui_toolkit/rows/row_text.h"
 #include "app/ui_toolkit/sheets/show_sheet.h"
@@ -16,6 +18,7 @@
 #include "app/ui_toolkit/typography.h"
 #include "app/views/detail_row.h"
 #include "app/views/record_page_parts.h"
+#include "app/views/record_table.h"
 #include "app/views/record_views.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
 #include "app/ui_toolkit/lists/scroll_view.h"
@@ -98,13 +101,20 @@ std::vector<views::RecordColumn<DnsQueryPtr>> dnsQueryColumns(QWidget* context, 
   auto titled = [context](double w, const QString& title) {
     return std::max(w, views::recordHeaderWidth(context, title));
   };
+  // The type chips of the common records shown whole.
+  auto chipped = [context](double w) {
+    if (!ui::MeasureScope::nearest(context)) return w;
+    for (const char* type : {"HTTPS", "CNAME", "AAAA"})
+      w = std::max(w, std::ceil(ui::TonalChip::widthOf(context, QString::fromLatin1(type))) + 2 * views::kRecordCellPadding);
+    return w;
+  };
   std::vector<Col> out;
   out.push_back(Col{fixed("time", t.time(), atLeast(80, QStringLiteral("00:00:00"))),
                     [](const DnsQueryPtr& d) { return views::recordCellText(dnsTimeOfDay(*d), true); },
                     [](const DnsQueryPtr& d) { return RecordSortKey(double(d->time.micros)); }, true});
   out.push_back(Col{flex("domain", t.domain(), 1.3), [](const DnsQueryPtr& d) { return views::recordCellText(dnsQ(d->domain)); },
                     [](const DnsQueryPtr& d) { return RecordSortKey(lower(d->domain).toStdString()); }, false});
-  out.push_back(Col{fixed("type", t.ipType(), titled(72, t.ipType())),
+  out.push_back(Col{fixed("type", t.ipType(), chipped(titled(72, t.ipType()))),
                     [](const DnsQueryPtr& d) { return static_cast<QWidget*>(new DnsChip({RecordFacetKind::type, d->type}, RecordTone::neutral)); },
                     [](const DnsQueryPtr& d) { return RecordSortKey(d->type); }, false});
   out.push_back(Col{fixed("initiator", t.initiatorShort(), titled(72, t.initiatorShort())),

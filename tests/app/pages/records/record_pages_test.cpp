@@ -13,7 +13,9 @@
 #include "app/ui_toolkit/seeded_color_scheme.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/views/record_page_parts.h"
+#include "app/ui_toolkit/layout/measure.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/text_recorder.h"
 
 #include "app/ui_toolkit/lists/scroll_physics.h"
 #include "app/ui_toolkit/lists/scroll_view.h"
@@ -128,6 +130,32 @@ TEST(RecordPages, TheDnsPageShowsATableFrom720AndTheSourceColumnFrom1000) {
       EXPECT_EQ(page->frame()->table()->columns.size(), c.columns) << c.width;
     }
   }
+}
+
+// The type chips of the common record types are drawn whole in the table.
+TEST(RecordPages, TheDnsTypeColumnHoldsItsLongestChips) {
+  PageHost h;
+  new ui::MeasureScope(&h.window, ui::Measure::of(&h.window, 1.0));
+  auto& queries = h.cells.notifier(state::dnsQueriesProvider);
+  for (const char* type : {"HTTPS", "CNAME", "AAAA"}) {
+    DnsQuery q;
+    q.domain = "example.com";
+    q.type = type;
+    queries.addDnsQuery(q);
+  }
+  auto* page = new DnsQueriesView(h.services(), nullptr, &h.window);
+  h.window.resize(1280, 700);
+  page->setGeometry(0, 0, 1280, 700);
+  h.window.show();
+  page->frame()->setGeometry(0, 0, 1280, 600);
+  ASSERT_TRUE(page->frame()->showsTable());
+  page->frame()->body()->show();
+  QCoreApplication::sendPostedEvents();
+  std::vector<QString> drawn;
+  for (const auto& t : testing::recordTexts(&h.window)) drawn.push_back(t.text);
+  for (const char* type : {"HTTPS", "CNAME", "AAAA"})
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), QString::fromLatin1(type)), drawn.end()) << type;
+  for (const QString& t : drawn) EXPECT_FALSE(t.endsWith(QChar(0x2026))) << t.toStdString();
 }
 
 TEST(RecordPages, ClearingTheDnsCacheTellsHowItWent) {
