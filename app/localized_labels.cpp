@@ -1,6 +1,7 @@
 #include "app/localized_labels.h"
 
 #include "app/core/core_controller.h"
+#include "app/core/core_failure_text.h"
 #include "app/core/core_method.h"
 #include "app/core/desktop/launch_policy.h"
 #include "app/net/network_error.h"
@@ -116,6 +117,7 @@ QString userFacingErrorMessage(const std::exception_ptr& error, const AppLocaliz
   if (!error || isCancelledOutcome(error)) return {};
   if (auto text = networkErrorMessage(error, texts)) return *text;
   if (auto text = coreLaunchBlockedMessage(error, texts)) return *text;
+  if (auto text = coreFailureText(error, texts)) return *text;
   try {
     std::rethrow_exception(error);
   } catch (const AgeSecretKeyRequiredException&) {

@@ -1,5 +1,7 @@
 #include "app/l10n/localization_scope.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QVariant>
 
 namespace quorvex {
@@ -43,6 +45,15 @@ void LocalizationScope::setLocale(const std::optional<l10n::Locale>& wanted) {
   if (app.isSupported(resolved)) localizations_ = app.load(resolved);
   if (ui.isSupported(resolved)) uiLocalizations_ = ui.load(resolved);
   emit localeChanged();
+  // Qt says a language changed only when a translator is installed: every
+  // widget below the roots hears it here, so what was built with the old
+  // texts is built again (Qt passes the event on to the children).
+  const QList<QPointer<QObject>> roots = roots_;
+  for (const QPointer<QObject>& root : roots) {
+    if (!root || !root->isWidgetType()) continue;
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(root, &change);
+  }
 }
 
 }  // namespace quorvex

@@ -30,7 +30,8 @@ class LocalizationScope : public QObject {
 
   // The wanted locale (none: the system's preferred locales). Loads the
   // resolved locale through both delegates and emits localeChanged when the
-  // resolution differs from the one loaded.
+  // resolution differs from the one loaded, then sends LanguageChange to
+  // the widgets below the roots.
   void setLocale(const std::optional<l10n::Locale>& wanted);
   const l10n::Locale& resolvedLocale() const { return resolved_; }
 

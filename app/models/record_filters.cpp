@@ -1,5 +1,7 @@
 #include "app/models/record_filters.h"
 
+#include "app/l10n/app_localizations.h"
+
 #include <QString>
 #include <QRegularExpression>
 #include <QStringList>
@@ -7,12 +9,13 @@
 namespace quorvex {
 
 std::string initiatorLabel(DnsQueryInitiator initiator) {
+  const AppLocalizations& t = currentAppLocalizations();
   switch (initiator) {
-    case DnsQueryInitiator::app: return "App";
-    case DnsQueryInitiator::rule: return "Rule";
-    case DnsQueryInitiator::direct: return "Direct";
-    case DnsQueryInitiator::proxy: return "Proxy";
-    case DnsQueryInitiator::other: return "Other";
+    case DnsQueryInitiator::app: return t.app().toStdString();
+    case DnsQueryInitiator::rule: return t.rule().toStdString();
+    case DnsQueryInitiator::direct: return t.direct().toStdString();
+    case DnsQueryInitiator::proxy: return t.proxies().toStdString();
+    case DnsQueryInitiator::other: return t.other().toStdString();
   }
   return {};
 }
@@ -20,7 +23,7 @@ std::string initiatorLabel(DnsQueryInitiator initiator) {
 std::vector<RecordFilter> resultFilters(const DnsQuery& q) {
   std::vector<RecordFilter> out;
   if (q.initiator) out.push_back({RecordFacetKind::initiator, initiatorLabel(*q.initiator)});
-  if (q.cached) out.push_back({RecordFacetKind::cache, "Cache"});
+  if (q.cached) out.push_back({RecordFacetKind::cache, currentAppLocalizations().cache().toStdString()});
   if (q.hasFailureRcode()) out.push_back({RecordFacetKind::rcode, q.rcode});
   return out;
 }

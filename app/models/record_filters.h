@@ -41,7 +41,7 @@ struct RecordFacet {
 const std::vector<RecordFacet<Log>>& logFacets();
 const std::vector<RecordFacet<DnsQuery>>& dnsQueryFacets();
 
-// English label of a query's initiator.
+// A query's initiator as the current language names it.
 std::string initiatorLabel(DnsQueryInitiator initiator);
 std::vector<RecordFilter> resultFilters(const DnsQuery& query);
 TextList dnsQueryTags(const DnsQuery& query);

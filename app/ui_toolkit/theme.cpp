@@ -1,5 +1,8 @@
 #include "app/ui_toolkit/theme.h"
 
+#include "app/ui_toolkit/ui_localizations.h"
+
+#include <QPointer>
 #include <QWidget>
 
 #include <vector>
@@ -44,7 +47,18 @@ ThemePtr Theme::peek(const QWidget* context) {
 
 Brightness Theme::brightnessOf(QWidget* context) { return of(context)->brightness(); }
 
-Theme* Theme::wrap(const QWidget* origin, QWidget* host) { return new Theme(host, peek(origin)); }
+Theme* Theme::wrap(const QWidget* origin, QWidget* host) {
+  auto* theme = new Theme(host, peek(origin));
+  if (origin && nearest(origin)) {
+    QPointer<Theme> self(theme);
+    QPointer<const QWidget> from(origin);
+    // The origin may go first; the watch ends with it.
+    (void)Scope<ThemeData>::watch(const_cast<QWidget*>(origin), theme, [self, from] {
+      if (self && from) self->setData(peek(from));
+    });
+  }
+  return theme;
+}
 
 const ThemePtr& Theme::fallback() {
   // Keyed by platform; only Windows is ever asked for.
@@ -53,5 +67,16 @@ const ThemePtr& Theme::fallback() {
 }
 
 ColorSchemePtr colorScheme(QWidget* context) { return Theme::of(context)->colorScheme(); }
+
+void LookStamp::take(QWidget* context) {
+  taken_ = true;
+  theme_ = Theme::of(context);
+  texts_ = Scope<UiLocalizations>::of(context);
+}
+
+bool LookStamp::stale(const QWidget* context) const {
+  if (!taken_) return false;
+  return Theme::peek(context) != theme_ || Scope<UiLocalizations>::maybeOf(context) != texts_;
+}
 
 }  // namespace quorvex::ui

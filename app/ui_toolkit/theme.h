@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace quorvex::ui {
 
@@ -34,7 +35,8 @@ class Theme : public Scope<ThemeData> {
   static ThemePtr peek(const QWidget* context);
   static Brightness brightnessOf(QWidget* context);
   // Puts the theme in force at `origin` on `host` (content moved to an
-  // overlay keeps the look of the place it came from).
+  // overlay keeps the look of the place it came from, and follows it when
+  // the theme there switches).
   static Theme* wrap(const QWidget* origin, QWidget* host);
   static Theme* nearestTheme(const QWidget* context) { return static_cast<Theme*>(nearest(context)); }
 
@@ -52,5 +54,25 @@ class Theme : public Scope<ThemeData> {
 
 // The colour scheme of the theme in force at `context` (a dependency).
 ColorSchemePtr colorScheme(QWidget* context);
+
+class UiLocalizations;
+
+// The theme and the toolkit's texts a view built its children with. A view
+// that bakes colours or texts into the children it builds takes the stamp
+// as it builds (which makes it a dependant of both) and rebuilds in
+// dependenciesChanged when the stamp is stale, so a theme or language
+// switch reaches what it built.
+class LookStamp {
+ public:
+  void take(QWidget* context);
+  // Whether the theme or the texts in force at `context` are other objects
+  // than those taken; false before the first take.
+  bool stale(const QWidget* context) const;
+
+ private:
+  bool taken_ = false;
+  ThemePtr theme_;
+  std::shared_ptr<const UiLocalizations> texts_;
+};
 
 }  // namespace quorvex::ui

@@ -2,6 +2,7 @@
 
 #include "app/ui_toolkit/teardown.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
 
@@ -89,6 +90,12 @@ bool View::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::Paint: ++paintGeneration_; break;
     case QEvent::ParentChange: moved(); break;
+    // The texts changed: a view re-reads what it built from them and lays
+    // out again, shown or not (Qt asks only shown parents for a layout).
+    case QEvent::LanguageChange:
+      notifyDependencies();
+      QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+      break;
     default: break;
   }
   return QWidget::event(event);

@@ -35,8 +35,8 @@ class View : public QWidget {
   std::uint64_t paintGeneration() const { return paintGeneration_; }
   int dependencyChanges() const { return dependencyChanges_; }
 
-  // Called by scopes this view depends on (and after a reparent that puts
-  // it under other scopes).
+  // Called by scopes this view depends on (after a reparent that puts it
+  // under other scopes, and on a LanguageChange).
   void notifyDependencies();
 
  protected:

@@ -196,6 +196,12 @@ RecordLineText::RecordLineText(QString text, std::function<ui::TextStyle(QWidget
                                int maxLines, QWidget* parent)
     : ui::View(parent), text_(std::move(text)), style_(std::move(style)), align_(align), maxLines_(std::max(1, maxLines)) {}
 
+RecordLineText::RecordLineText(std::function<QString()> text, std::function<ui::TextStyle(QWidget*)> style,
+                               Qt::Alignment align, int maxLines, QWidget* parent)
+    : RecordLineText(text ? text() : QString(), std::move(style), align, maxLines, parent) {
+  textOf_ = std::move(text);
+}
+
 const RecordLineText::Looks& RecordLineText::looks() const {
   if (!looks_) {
     auto* self = const_cast<RecordLineText*>(this);
@@ -211,6 +217,7 @@ const RecordLineText::Looks& RecordLineText::looks() const {
 
 void RecordLineText::dependenciesChanged() {
   looks_.reset();
+  if (textOf_) text_ = textOf_();
   updateGeometry();
   ui::View::dependenciesChanged();
 }

@@ -95,6 +95,10 @@ class RecordLineText : public ui::View {
  public:
   RecordLineText(QString text, std::function<ui::TextStyle(QWidget*)> style, Qt::Alignment align = Qt::AlignLeft,
                  int maxLines = 1, QWidget* parent = nullptr);
+  // The text read again on every change of what the view depends on (a
+  // language switch among them).
+  RecordLineText(std::function<QString()> text, std::function<ui::TextStyle(QWidget*)> style,
+                 Qt::Alignment align = Qt::AlignLeft, int maxLines = 1, QWidget* parent = nullptr);
   const QString& text() const { return text_; }
   QString shownText() const;
   ui::TextStyle style() const;
@@ -116,6 +120,7 @@ class RecordLineText : public ui::View {
   };
   const Looks& looks() const;
   QString text_;
+  std::function<QString()> textOf_;
   std::function<ui::TextStyle(QWidget*)> style_;
   Qt::Alignment align_;
   int maxLines_;

@@ -385,6 +385,8 @@ bool Scaffold::searchInBar() const { return appBarState_.has_value() && !form_.d
 void Scaffold::rebuildFrame() {
   if (building_) return;
   building_ = true;
+  look_.take(this);
+  if (args_.titleText) args_.title = args_.titleText();
   place_ = placeNow();
   form_ = sheetFormOf(place_, args_.confirmAction.has_value(), args_.keepSearchInBar, args_.searchState.has_value());
   compactBar_ = ui::isCompactBar(this, place_.mobile);
@@ -931,7 +933,7 @@ void Scaffold::dependenciesChanged() {
   }
   const SheetPlace now = placeNow();
   if (now.canGoBack != place_.canGoBack || now.inSheet != place_.inSheet || now.mobile != place_.mobile ||
-      now.inBottomOrFormSheet != place_.inBottomOrFormSheet)
+      now.inBottomOrFormSheet != place_.inBottomOrFormSheet || look_.stale(this))
     rebuildFrame();
 }
 
@@ -955,5 +957,14 @@ ScaffoldArgs plainArgs(QString title, QWidget* body) {
 
 BaseScaffold::BaseScaffold(QString title, QWidget* body, QWidget* parent)
     : Scaffold(plainArgs(std::move(title), body), parent) {}
+
+BaseScaffold::BaseScaffold(std::function<QString()> title, QWidget* body, QWidget* parent)
+    : Scaffold(
+          [&] {
+            ScaffoldArgs args = plainArgs(title ? title() : QString(), body);
+            args.titleText = std::move(title);
+            return args;
+          }(),
+          parent) {}
 
 }  // namespace quorvex::views

@@ -14,6 +14,7 @@
 #include "app/ui_toolkit/popups/popup_menu_item.h"
 #include "app/ui_toolkit/scaffold/icon_button_data.h"
 #include "app/ui_toolkit/text_input/text_editing.h"
+#include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/search_geometry.h"
 
@@ -79,6 +80,9 @@ struct ScaffoldArgs {
   QWidget* body = nullptr;  // taken over
   std::optional<ui::Color> backgroundColor;
   std::optional<QString> title;
+  // Read on every build of the bar instead of `title` (a language switch
+  // shows in the bar at once).
+  std::function<QString()> titleText;
   ViewBuilder titleView;
   std::vector<ui::PopupMenuItem> titleMenuItems;
   bool isLoading = false;
@@ -205,6 +209,8 @@ class Scaffold : public ui::View {
   bool searchInBar() const;
 
   ScaffoldArgs args_;
+  // The bar bakes the theme's colours and the texts into what it builds.
+  ui::LookStamp look_;
   std::optional<AppBarSearchState> appBarState_;
   ui::ValueNotifier<bool> loading_{false};
   ui::ValueNotifier<int> barRevision_{0};
@@ -241,6 +247,8 @@ class Scaffold : public ui::View {
 class BaseScaffold : public Scaffold {
  public:
   BaseScaffold(QString title, QWidget* body, QWidget* parent = nullptr);
+  // The title read anew on every build (it follows the language).
+  BaseScaffold(std::function<QString()> title, QWidget* body, QWidget* parent = nullptr);
 };
 
 }  // namespace quorvex::views

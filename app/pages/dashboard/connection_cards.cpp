@@ -312,8 +312,8 @@ ConnectionStatsCard::ConnectionStatsCard(views::AppServices services, QWidget* p
     auto* column = new DashboardFlex(FlexAxis::column, 2, FlexCross::center);
     column->setCenterMain(true);
     column->add(count);
-    column->add(liveLine(dashboardFeedLabel(feed), [](QWidget* c) { return views::DashboardText::label(c); },
-                         Qt::AlignHCenter));
+    column->add(liveTextLine([feed] { return dashboardFeedLabel(feed); },
+                             [](QWidget* c) { return views::DashboardText::label(c); }, Qt::AlignHCenter));
     auto* press = new ui::PressSurface();
     press->setColor(ui::kTransparent);
     press->setLook(ui::PressLook::ink);
@@ -990,6 +990,7 @@ void ConnectionsTableCard::build() {
   table_ = nullptr;
   segments_.clear();
   builtDensity_ = views::DashboardDensityScope::of(this);
+  look_.take(this);
   const DashboardDensity d = builtDensity_;
   const double scale = views::DashboardDensityScope::scaleOf(this);
   const double tab = connectionsTabHeight(d) * scale;
@@ -1116,7 +1117,7 @@ void ConnectionsTableCard::resizeEvent(QResizeEvent* e) {
 }
 
 void ConnectionsTableCard::dependenciesChanged() {
-  if (views::DashboardDensityScope::of(this) != builtDensity_) {
+  if (views::DashboardDensityScope::of(this) != builtDensity_ || look_.stale(this)) {
     build();
     card_->setGeometry(rect());
   }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/common/scheduler.h"
+#include "app/ui_toolkit/theme.h"
 #include "app/common/task.h"
 #include "app/features/records/record_settings.h"
 #include "app/features/records/record_sort.h"
@@ -237,6 +238,8 @@ class ConnectionsTableCard : public ui::View {
   DashboardTableBase* table_ = nullptr;
   std::vector<views::DashboardConnectedButton*> segments_;
   views::DashboardDensity builtDensity_ = views::DashboardDensity::mobile;
+  // The theme and texts the children were built with.
+  ui::LookStamp look_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -334,6 +334,7 @@ void CurrentOutboundCard::refresh(std::optional<std::string> ip) {
 
 void CurrentOutboundCard::build() {
   density_ = views::DashboardDensityScope::of(this);
+  look_.take(this);
   const OutboundMetrics m = outboundMetricsOf(density_);
   delete card_;
   stack_ = new Stack();
@@ -529,7 +530,7 @@ void CurrentOutboundCard::resizeEvent(QResizeEvent* event) {
 }
 
 void CurrentOutboundCard::dependenciesChanged() {
-  if (views::DashboardDensityScope::of(this) != density_) {
+  if (views::DashboardDensityScope::of(this) != density_ || look_.stale(this)) {
     build();
     applied_ = false;
     recompute();

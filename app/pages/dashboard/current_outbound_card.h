@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/models/ip_info.h"
+#include "app/ui_toolkit/theme.h"
 #include "app/pages/dashboard/status_holds.h"
 #include "app/ui_toolkit/animation_controller.h"
 #include "app/ui_toolkit/typography.h"
@@ -99,6 +100,8 @@ class CurrentOutboundCard : public ui::View {
   bool built_ = false;
   bool applied_ = false;
   views::DashboardDensity density_ = views::DashboardDensity::mobile;
+  // The theme and texts the children were built with.
+  ui::LookStamp look_;
   std::optional<std::string> qualityIp_;
   state::Subscription quality_;
   state::Subscription runTime_;

@@ -416,9 +416,9 @@ void DashboardPage::showEvent(QShowEvent* event) {
 
 void DashboardPage::dependenciesChanged() {
   views::Scaffold::dependenciesChanged();
-  // The page colour follows the theme in force.
-  const ui::Color page = views::DashboardColors::of(this).page;
-  if (args().backgroundColor != page) setArgs(argsNow());
+  // The page colour and the bar's texts follow the theme and language in force.
+  views::ScaffoldArgs now = argsNow();
+  if (args().backgroundColor != now.backgroundColor || args().title != now.title) setArgs(std::move(now));
 }
 
 void registerDashboardRoutes() {

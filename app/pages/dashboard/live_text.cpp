@@ -15,12 +15,27 @@ QWidget* liveTextLine(const QString& text, LiveStyle style, Qt::Alignment align)
   return new views::RecordLineText(text, std::move(style), align);
 }
 
+QWidget* liveTextLine(std::function<QString()> text, LiveStyle style, Qt::Alignment align) {
+  return new views::RecordLineText(std::move(text), std::move(style), align);
+}
+
 LiveSpans::LiveSpans(std::vector<Span> spans, QWidget* parent) : ui::View(parent), spans_(std::move(spans)) {}
 
 void LiveSpans::setSpans(std::vector<Span> spans) {
   spans_ = std::move(spans);
   updateGeometry();
   update();
+}
+
+void LiveSpans::setSource(std::function<std::vector<Span>()> source) {
+  source_ = std::move(source);
+  if (source_) setSpans(source_());
+}
+
+void LiveSpans::dependenciesChanged() {
+  if (source_) spans_ = source_();
+  updateGeometry();
+  ui::View::dependenciesChanged();
 }
 
 QString LiveSpans::text() const {

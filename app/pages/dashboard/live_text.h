@@ -16,6 +16,8 @@ using LiveStyle = std::function<ui::TextStyle(QWidget* context)>;
 
 // One line, cut with an ellipsis.
 QWidget* liveTextLine(const QString& text, LiveStyle style, Qt::Alignment align = Qt::AlignLeft);
+// As above, the text read again when the language switches.
+QWidget* liveTextLine(std::function<QString()> text, LiveStyle style, Qt::Alignment align = Qt::AlignLeft);
 
 // Spans on one line, clipped (not ellipsized); `baseline` aligns them on a
 // shared baseline.
@@ -27,15 +29,20 @@ class LiveSpans : public ui::View {
   };
   explicit LiveSpans(std::vector<Span> spans, QWidget* parent = nullptr);
   void setSpans(std::vector<Span> spans);
+  // Makes the spans anew on every change of what the view depends on (a
+  // language switch among them), and now.
+  void setSource(std::function<std::vector<Span>()> source);
   void setAlignment(Qt::Alignment alignment) { alignment_ = alignment; }
   QString text() const;
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
   std::vector<Span> spans_;
+  std::function<std::vector<Span>()> source_;
   Qt::Alignment alignment_ = Qt::AlignLeft;
 };
 

@@ -322,6 +322,7 @@ Task<void> MemoryInfo::poll(views::ActivePolling::StillCurrent current) {
 void MemoryInfo::build() {
   delete card_;
   builtDensity_ = views::DashboardDensityScope::of(this);
+  look_.take(this);
   const DashboardDensity d = builtDensity_;
   const bool mobile = d == DashboardDensity::mobile;
   const AppLocalizations& t = currentAppLocalizations();
@@ -407,7 +408,7 @@ void MemoryInfo::resizeEvent(QResizeEvent* e) {
 
 void MemoryInfo::dependenciesChanged() {
   ui::View::dependenciesChanged();
-  if (views::DashboardDensityScope::of(this) != builtDensity_) build();
+  if (views::DashboardDensityScope::of(this) != builtDensity_ || look_.stale(this)) build();
   bar_->setSegments(segmentsOf(this, reading_));
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/common/task.h"
+#include "app/ui_toolkit/theme.h"
 #include "app/models/core_results.h"
 #include "app/ui_toolkit/animation_controller.h"
 #include "app/ui_toolkit/color.h"
@@ -109,6 +110,8 @@ class MemoryInfo : public ui::View {
   LiveSpans* appLegend_ = nullptr;
   LiveSpans* coreLegend_ = nullptr;
   views::DashboardDensity builtDensity_ = views::DashboardDensity::mobile;
+  // The theme and texts the children were built with.
+  ui::LookStamp look_;
   std::unique_ptr<views::ActivePolling> polling_;
   TaskScope tasks_;
 };

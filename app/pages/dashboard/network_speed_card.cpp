@@ -181,7 +181,8 @@ SpeedCard::SpeedCard(views::AppServices services, TrafficDirection direction, QW
   auto* icon = arrowIcon(direction_, 18);
   icon->setColor(glyphColorOf(this, direction_));
   title->add(icon, 0, 18.0);
-  title->add(liveTextLine(labelOf(direction_), [](QWidget* c) { return views::DashboardText::cardTitle(c); }));
+  const TrafficDirection dir = direction_;
+  title->add(liveTextLine([dir] { return labelOf(dir); }, [](QWidget* c) { return views::DashboardText::cardTitle(c); }));
   peak_ = new LiveSpans(labelSpans(peakLine(0)));
   peak_->setAlignment(Qt::AlignRight);
   title->add(peak_, 1);
@@ -206,12 +207,12 @@ SpeedCard::SpeedCard(views::AppServices services, TrafficDirection direction, QW
   card_->show();
 
   bindings_.watch(state::trafficsProvider, [this](const FixedList<Traffic>&) { refresh(); });
-  const TrafficDirection dir = direction_;
   bindings_.watchField(state::totalTrafficProvider, [dir](const Traffic& t) { return trafficValueOf(t, dir); },
                        [this](double total) {
                          totalValue_ = total;
                          total_->setSpans(labelSpans(totalLine(total)));
                        });
+  total_->setSource([this] { return labelSpans(totalLine(totalValue_)); });
 }
 
 void SpeedCard::refresh() {
@@ -248,7 +249,8 @@ SpeedTile::SpeedTile(TrafficDirection direction, QWidget* parent)
   auto* icon = arrowIcon(direction_, 16);
   icon->setColor(glyphColorOf(this, direction_));
   row->add(icon, 0, 16.0);
-  row->add(liveTextLine(labelOf(direction_),
+  const TrafficDirection dir = direction_;
+  row->add(liveTextLine([dir] { return labelOf(dir); },
                         [](QWidget* c) {
                           ui::TextStyle s = ui::textStyleOf(c, ui::AppTextStyle::footnote, true);
                           s.color = ui::colorScheme(c)->onSurfaceVariant;
@@ -261,12 +263,14 @@ SpeedTile::SpeedTile(TrafficDirection direction, QWidget* parent)
   figure_ = new LiveSpans(figureSpans(0, ui::AppTextStyle::title1, ui::AppTextStyle::footnote));
   column->add(figure_);
   total_ = new LiveSpans(labelSpans(totalLine(0)));
+  total_->setSource([this] { return labelSpans(totalLine(totalValue_)); });
   column->add(total_);
   column_ = column;
 }
 
 void SpeedTile::set(double current, double total, const FixedList<Traffic>& readings) {
   figure_->setSpans(figureSpans(current, ui::AppTextStyle::title1, ui::AppTextStyle::footnote));
+  totalValue_ = total;
   total_->setSpans(labelSpans(totalLine(total)));
   chart_->setReadings(readings);
 }

@@ -119,6 +119,7 @@ class SpeedTile : public ui::View {
   QWidget* column_;
   LiveSpans* figure_;
   LiveSpans* total_;
+  double totalValue_ = 0;
 };
 
 }  // namespace quorvex::pages

@@ -6,6 +6,7 @@
 #include "app/ui_toolkit/buttons/styled_text.h"
 #include "app/ui_toolkit/glyphs/glyph_icon.h"
 #include "app/ui_toolkit/surface.h"
+#include "app/ui_toolkit/text.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/views/dashboard/dashboard_controls.h"
 #include "app/views/dashboard/dashboard_flex.h"
@@ -13,6 +14,9 @@
 #include "app/views/dashboard/dashboard_style.h"
 
 #include <QResizeEvent>
+
+#include <algorithm>
+#include <cmath>
 
 namespace quorvex::pages {
 
@@ -67,13 +71,39 @@ QString modeLabel(Mode mode, const AppLocalizations& t) {
   return {};
 }
 
-ui::StyledText* styledLine(const QString& text, ui::TextStyle style) {
-  auto* t = new ui::StyledText(text, std::nullopt, 1);
+ui::StyledText* styledLine(const QString& text, ui::TextStyle style, int maxLines = 1) {
+  auto* t = new ui::StyledText(text, std::nullopt, maxLines);
   new ui::DefaultTextStyle(t, std::move(style));
   return t;
 }
 
+// The bar's row: glyph, gap, title, gap, group; a segment pads its content
+// by 12 on each side, a glyph takes 18 and 6 beside it, the group's buttons
+// stand 3 apart.
+constexpr double kBarGlyph = 18, kBarGap = 16, kSegmentPad = 24, kSegmentGlyph = 24, kGroupSpacing = 3;
+
+ui::TextStyle barLabelStyle(QWidget* context, bool small) {
+  return ui::textStyleOf(context, small ? ui::AppTextStyle::footnote : ui::AppTextStyle::subheadline, true);
+}
+
 }  // namespace
+
+ModeBarForm modeBarFormOf(double width, double titleNatural, const std::array<double, 3>& labels,
+                          const std::array<double, 3>& smallLabels) {
+  ModeBarForm form;
+  form.titleWidth = std::max(0.0, std::min(titleNatural, width / 4));
+  const double group = width - kBarGlyph - 2 * kBarGap - form.titleWidth;
+  const double segment = (group - 2 * kGroupSpacing) / 3;
+  const double widest = *std::max_element(labels.begin(), labels.end());
+  const double widestSmall = *std::max_element(smallLabels.begin(), smallLabels.end());
+  if (widest + kSegmentPad + kSegmentGlyph <= segment) return form;
+  form.glyphs = false;
+  if (widest + kSegmentPad <= segment) return form;
+  form.smallType = true;
+  if (widestSmall + kSegmentPad <= segment) return form;
+  form.wrapLabels = true;
+  return form;
+}
 
 void changeOutboundMode(const views::AppServices& services, Mode mode) {
   if (services.cells.read(state::patchDirarConfigProvider).mode == mode) return;
@@ -96,6 +126,7 @@ void OutboundModeCard::build() {
   title_ = nullptr;
   barRow_ = nullptr;
   builtDensity_ = views::DashboardDensityScope::of(this);
+  look_.take(this);
   buttons_.clear();
   const views::DashboardDensity density = views::DashboardDensityScope::of(this);
   const AppLocalizations& t = currentAppLocalizations();
@@ -117,16 +148,24 @@ void OutboundModeCard::build() {
       auto* icon = new ui::GlyphIcon(modeGlyph(m));
       icon->setIconSize(18);
       icon->setColor(fg);
-      ui::TextStyle s = ui::textStyleOf(this, bar ? ui::AppTextStyle::subheadline : ui::AppTextStyle::footnote, true);
-      s.color = fg;
-      auto* text = styledLine(label, s);
       if (bar) {
+        ui::TextStyle s = barLabelStyle(this, form_.smallType);
+        s.color = fg;
+        auto* text = styledLine(label, s, form_.wrapLabels ? 2 : 1);
+        static_cast<ui::StyledText*>(text)->setTextAlignment(Qt::AlignHCenter);
         auto* row = new DashboardFlex(FlexAxis::row, 6, FlexCross::center);
         row->setCenterMain(true);
-        row->add(icon, 0, 18.0);
+        if (form_.glyphs) {
+          row->add(icon, 0, 18.0);
+        } else {
+          delete icon;
+        }
         row->add(text);
         return row;
       }
+      ui::TextStyle s = ui::textStyleOf(this, ui::AppTextStyle::footnote, true);
+      s.color = fg;
+      auto* text = styledLine(label, s);
       auto* column = new DashboardFlex(FlexAxis::column, 2, FlexCross::center);
       column->setCenterMain(true);
       column->setFixedHeight(52);
@@ -146,7 +185,7 @@ void OutboundModeCard::build() {
     icon->setIconSize(18);
     icon->setColor(ui::colorScheme(this)->onSurfaceVariant);
     row->add(icon, 0, 18.0);
-    auto* title = styledLine(t.outboundMode(), views::DashboardText::cardTitle(this));
+    auto* title = styledLine(t.outboundMode(), views::DashboardText::cardTitle(this), 2);
     title_ = title;
     barRow_ = row;
     row->add(title);
@@ -172,20 +211,29 @@ QSizeF OutboundModeCard::measure(const ui::BoxConstraints& c) const { return ui:
 void OutboundModeCard::resizeEvent(QResizeEvent* event) {
   if (event) ui::View::resizeEvent(event);
   if (bar_ && title_ && barRow_) {
-    // The title takes a quarter of the width at the most.
-    const double w = barRow_->width() > 0 ? barRow_->width() : width();
-    const double natural = ui::measureWidget(title_, ui::BoxConstraints{}).width();
-    barRow_->setMain(title_, std::min(natural, w / 4));
+    const AppLocalizations& t = currentAppLocalizations();
+    const QMarginsF pad(views::dashboardCardPadding(builtDensity_).left(), 8, 8, 8);
+    const double row = std::max(0.0, width() - pad.left() - pad.right());
+    const Mode modes[] = {Mode::rule, Mode::global, Mode::direct};
+    std::array<double, 3> labels{}, small{};
+    for (int i = 0; i < 3; ++i) {
+      labels[i] = ui::EmojiText::widthOf(this, modeLabel(modes[i], t), barLabelStyle(this, false));
+      small[i] = ui::EmojiText::widthOf(this, modeLabel(modes[i], t), barLabelStyle(this, true));
+    }
+    const double title = ui::EmojiText::widthOf(this, t.outboundMode(), views::DashboardText::cardTitle(this));
+    const ModeBarForm form = modeBarFormOf(row, std::ceil(title), labels, small);
+    if (!(form == form_)) {
+      form_ = form;
+      // The segments' content is built for a form.
+      for (views::DashboardConnectedButton* b : buttons_) b->notifyDependencies();
+    }
+    barRow_->setMain(title_, form_.titleWidth);
   }
   card_->setGeometry(rect());
-  if (bar_ && title_ && barRow_) {
-    const double natural = ui::measureWidget(title_, ui::BoxConstraints{}).width();
-    barRow_->setMain(title_, std::min(natural, barRow_->width() / 4.0));
-  }
 }
 
 void OutboundModeCard::dependenciesChanged() {
-  if (views::DashboardDensityScope::of(this) != builtDensity_) {
+  if (views::DashboardDensityScope::of(this) != builtDensity_ || look_.stale(this)) {
     build();
     resizeEvent(nullptr);
   }

@@ -3,11 +3,13 @@
 #pragma once
 
 #include "app/models/enums.h"
+#include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
 #include "app/views/dashboard/dashboard_density.h"
 
+#include <array>
 #include <vector>
 
 namespace quorvex::views {
@@ -19,6 +21,20 @@ namespace quorvex::pages {
 
 // Asks the set-up to change the mode when it differs from the current one.
 void changeOutboundMode(const views::AppServices& services, Mode mode);
+
+// How the desktop bar fits its texts in a row `width` wide: the title takes
+// at most a quarter (wrapping to a second line past it), and the three equal
+// segments never cut a label: their glyphs go first, then the type shrinks
+// from subheadline to footnote; only past that do the labels wrap.
+struct ModeBarForm {
+  double titleWidth = 0;
+  bool glyphs = true;
+  bool smallType = false;
+  bool wrapLabels = false;
+  bool operator==(const ModeBarForm&) const = default;
+};
+ModeBarForm modeBarFormOf(double width, double titleNatural, const std::array<double, 3>& labels,
+                          const std::array<double, 3>& smallLabels);
 
 class OutboundModeCard : public ui::View {
  public:
@@ -38,9 +54,12 @@ class OutboundModeCard : public ui::View {
   bool bar_;
   Mode mode_ = Mode::rule;
   views::DashboardDensity builtDensity_ = views::DashboardDensity::mobile;
+  // The theme and texts the children were built with.
+  ui::LookStamp look_;
   QWidget* card_ = nullptr;
   QWidget* title_ = nullptr;
   views::DashboardFlex* barRow_ = nullptr;
+  ModeBarForm form_;
   std::vector<views::DashboardConnectedButton*> buttons_;
 };
 

@@ -309,6 +309,7 @@ void ProfilesCard::build() {
   updateText_.clear();
   countTexts_.clear();
   builtDensity_ = views::DashboardDensityScope::of(this);
+  look_.take(this);
   builtWidth_ = width();
   const DashboardDensity d = builtDensity_;
   const bool mobile = d == DashboardDensity::mobile;
@@ -502,7 +503,7 @@ void ProfilesCard::resizeEvent(QResizeEvent* e) {
 
 void ProfilesCard::dependenciesChanged() {
   ui::View::dependenciesChanged();
-  if (views::DashboardDensityScope::of(this) != builtDensity_) build();
+  if (views::DashboardDensityScope::of(this) != builtDensity_ || look_.stale(this)) build();
 }
 
 // ---- detail sheet -------------------------------------------------------------------------

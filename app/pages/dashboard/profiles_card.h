@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/common/config_build.h"
+#include "app/ui_toolkit/theme.h"
 #include "app/common/task.h"
 #include "app/ui_toolkit/color.h"
 #include "app/ui_toolkit/view.h"
@@ -93,6 +94,8 @@ class ProfilesCard : public ui::View {
   QStringList countTexts_;
   double builtWidth_ = -1;
   views::DashboardDensity builtDensity_ = views::DashboardDensity::mobile;
+  // The theme and texts the children were built with.
+  ui::LookStamp look_;
 };
 
 // The current profile's statistics, subscription, update time and extend

@@ -223,6 +223,7 @@ void ProxyGroupsCard::build() {
   columns_ = 0;
   groupBindings_ = std::make_unique<views::CellBindings>(services_.cells);
   builtDensity_ = views::DashboardDensityScope::of(this);
+  look_.take(this);
   builtWidth_ = width();
   const DashboardDensity d = builtDensity_;
   const bool mobile = d == DashboardDensity::mobile;
@@ -414,7 +415,7 @@ void ProxyGroupsCard::resizeEvent(QResizeEvent* e) {
 
 void ProxyGroupsCard::dependenciesChanged() {
   ui::View::dependenciesChanged();
-  if (views::DashboardDensityScope::of(this) != builtDensity_) build();
+  if (views::DashboardDensityScope::of(this) != builtDensity_ || look_.stale(this)) build();
 }
 
 }  // namespace quorvex::pages

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/common/task.h"
+#include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
@@ -79,6 +80,8 @@ class ProxyGroupsCard : public ui::View {
   int columns_ = 0;
   double builtWidth_ = -1;
   views::DashboardDensity builtDensity_ = views::DashboardDensity::mobile;
+  // The theme and texts the children were built with.
+  ui::LookStamp look_;
 };
 
 // Kept for the grid: the summary form.

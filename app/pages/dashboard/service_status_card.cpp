@@ -334,6 +334,7 @@ void ServiceStatusCard::setColumns(int columns) {
 
 void ServiceStatusCard::build() {
   builtDensity_ = views::DashboardDensityScope::of(this);
+  look_.take(this);
   const DashboardDensity d = builtDensity_;
   const bool mobile = d == DashboardDensity::mobile;
   const bool single = columns_ == 1;
@@ -453,7 +454,7 @@ void ServiceStatusCard::resizeEvent(QResizeEvent* e) {
 
 void ServiceStatusCard::dependenciesChanged() {
   ui::View::dependenciesChanged();
-  if (views::DashboardDensityScope::of(this) != builtDensity_) build();
+  if (views::DashboardDensityScope::of(this) != builtDensity_ || look_.stale(this)) build();
 }
 
 }  // namespace quorvex::pages

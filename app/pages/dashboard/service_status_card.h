@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/common/task.h"
+#include "app/ui_toolkit/theme.h"
 #include "app/features/dashboard/service_status_logic.h"
 #include "app/pages/dashboard/status_holds.h"
 #include "app/ui_toolkit/color.h"
@@ -105,6 +106,8 @@ class ServiceStatusCard : public ui::View {
   QWidget* checkAll_ = nullptr;
   QWidget* open_ = nullptr;
   views::DashboardDensity builtDensity_ = views::DashboardDensity::mobile;
+  // The theme and texts the children were built with.
+  ui::LookStamp look_;
 };
 
 // The sheet over `context` (snap sizes 0.5625 and 0.9) with its own page

@@ -148,6 +148,7 @@ TakeoverRowMetrics NetworkTakeoverCard::metrics() const {
 void NetworkTakeoverCard::build() {
   delete card_;
   builtDensity_ = views::DashboardDensityScope::of(this);
+  look_.take(this);
   rows_.clear();
   const AppLocalizations& t = currentAppLocalizations();
   const TakeoverRowMetrics m = metrics();
@@ -182,9 +183,17 @@ void NetworkTakeoverCard::build() {
     content = column;
   }
   card_ = new views::DashboardCard(content, args, this);
+  // Whether the badges fit is a matter of the rows' own width, which a
+  // rebuilt card learns only when they are laid out.
+  rowsBox_->installEventFilter(this);
   card_->show();
   card_->setGeometry(rect());
   refresh();
+}
+
+bool NetworkTakeoverCard::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == rowsBox_ && event->type() == QEvent::Resize) refresh();
+  return ui::View::eventFilter(watched, event);
 }
 
 void NetworkTakeoverCard::refresh() {
@@ -218,7 +227,7 @@ void NetworkTakeoverCard::resizeEvent(QResizeEvent* event) {
 }
 
 void NetworkTakeoverCard::dependenciesChanged() {
-  if (views::DashboardDensityScope::of(this) != builtDensity_) build();
+  if (views::DashboardDensityScope::of(this) != builtDensity_ || look_.stale(this)) build();
   ui::View::dependenciesChanged();
 }
 
@@ -226,9 +235,20 @@ void NetworkTakeoverCard::dependenciesChanged() {
 
 VpnCard::VpnCard(views::AppServices services, bool tile, QWidget* parent)
     : ui::View(parent), services_(services), bindings_(services.cells), tile_(tile) {
-  const AppLocalizations& t = currentAppLocalizations();
+  build();
+  bindings_.watchField(state::vpnSettingProvider, &VpnProps::enable, [this](bool v) { refresh(v); });
+}
+
+void VpnCard::build() {
+  delete card_;
+  row_ = nullptr;
+  badge_ = nullptr;
+  subtitle_ = nullptr;
+  switch_ = nullptr;
+  builtDensity_ = views::DashboardDensityScope::of(this);
+  look_.take(this);
   const bool on = services_.cells.read(state::vpnSettingProvider).enable;
-  const DashboardDensity density = views::DashboardDensityScope::of(this);
+  const DashboardDensity density = builtDensity_;
   if (tile_) {
     const TakeoverRowMetrics m = takeoverTileMetricsOf(density);
     views::DashboardSwitchRowArgs a;
@@ -268,8 +288,14 @@ VpnCard::VpnCard(views::AppServices services, bool tile, QWidget* parent)
               .semanticLabel = QStringLiteral("VPN")},
         this);
   }
-  (void)t;
-  bindings_.watchField(state::vpnSettingProvider, &VpnProps::enable, [this](bool v) { refresh(v); });
+  card_->show();
+  card_->setGeometry(rect());
+  refresh(on);
+}
+
+void VpnCard::dependenciesChanged() {
+  if (views::DashboardDensityScope::of(this) != builtDensity_ || look_.stale(this)) build();
+  ui::View::dependenciesChanged();
 }
 
 void VpnCard::setVpn(bool on) {
@@ -314,6 +340,7 @@ IntranetIpCard::IntranetIpCard(views::AppServices services, QWidget* parent)
 void IntranetIpCard::build() {
   delete card_;
   builtDensity_ = views::DashboardDensityScope::of(this);
+  look_.take(this);
   const AppLocalizations& t = currentAppLocalizations();
   const DashboardDensity density = views::DashboardDensityScope::of(this);
   auto* column = new DashboardFlex(FlexAxis::column, 0, FlexCross::stretch);
@@ -350,6 +377,9 @@ void IntranetIpCard::build() {
   a.onChanged = write;
   a.onTap = [c, write] { write(!c->read(state::patchDirarConfigProvider).allowLan); };
   lanRow_ = new views::DashboardSwitchRow(std::move(a));
+  // Whether the badge fits is a matter of the row's own width, which a
+  // rebuilt card learns only when the row is laid out.
+  lanRow_->installEventFilter(this);
   column->add(lanRow_);
   card_ = new views::DashboardCard(column, {.semanticLabel = t.intranetIP()}, this);
   card_->show();
@@ -387,7 +417,13 @@ void IntranetIpCard::refresh() {
     lineBox->add(new views::DashboardFitText(QString::fromStdString(*address), style), 1);
   }
   lineBox->setFixedHeight(static_cast<int>(std::ceil(h)));
+  fitLanRow();
+}
 
+void IntranetIpCard::fitLanRow() {
+  const AppLocalizations& t = currentAppLocalizations();
+  const DashboardDensity density = views::DashboardDensityScope::of(this);
+  const PatchDirarConfig& patch = services_.cells.read(state::patchDirarConfigProvider);
   const bool compact = density == DashboardDensity::compact;
   const QMarginsF pad = compact ? QMarginsF(8, 6, 8, 6) : QMarginsF(10, 10, 12, 10);
   const double icon = compact ? 32 : 38;
@@ -407,8 +443,13 @@ void IntranetIpCard::resizeEvent(QResizeEvent* event) {
   refresh();
 }
 
+bool IntranetIpCard::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == lanRow_ && event->type() == QEvent::Resize) fitLanRow();
+  return ui::View::eventFilter(watched, event);
+}
+
 void IntranetIpCard::dependenciesChanged() {
-  if (views::DashboardDensityScope::of(this) != builtDensity_) {
+  if (views::DashboardDensityScope::of(this) != builtDensity_ || look_.stale(this)) {
     build();
     refresh();
   }

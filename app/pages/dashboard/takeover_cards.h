@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/common/task.h"
+#include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
@@ -57,6 +58,7 @@ class NetworkTakeoverCard : public ui::View {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void dependenciesChanged() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void build();
@@ -70,6 +72,8 @@ class NetworkTakeoverCard : public ui::View {
   std::vector<views::DashboardSwitchRow*> rows_;
   std::vector<TakeoverSwitch> switches_;
   views::DashboardDensity builtDensity_ = views::DashboardDensity::mobile;
+  // The theme and texts the children were built with.
+  ui::LookStamp look_;
 };
 
 // The VPN switch as a card, or as a grid tile.
@@ -80,13 +84,17 @@ class VpnCard : public ui::View {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
+  void build();
   void setVpn(bool on);
   void refresh(bool on);
   views::AppServices services_;
   views::CellBindings bindings_;
   bool tile_;
+  views::DashboardDensity builtDensity_ = views::DashboardDensity::mobile;
+  ui::LookStamp look_;
   QWidget* card_ = nullptr;
   views::DashboardSwitchRow* row_ = nullptr;
   views::ShapeBadge* badge_ = nullptr;
@@ -107,10 +115,13 @@ class IntranetIpCard : public ui::View {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void dependenciesChanged() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void build();
   void refresh();
+  // The Allow LAN row's badge and padding for the row's width.
+  void fitLanRow();
   views::AppServices services_;
   views::CellBindings bindings_;
   std::optional<QString> copyText_;
@@ -119,6 +130,8 @@ class IntranetIpCard : public ui::View {
   QWidget* addressLine_ = nullptr;
   views::DashboardSwitchRow* lanRow_ = nullptr;
   views::DashboardDensity builtDensity_ = views::DashboardDensity::mobile;
+  // The theme and texts the children were built with.
+  ui::LookStamp look_;
   TaskScope tasks_;
 };
 

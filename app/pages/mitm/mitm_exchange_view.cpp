@@ -214,7 +214,7 @@ class BodyPreview : public ui::View {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setFont(font());
-    p.setPen(ui::colorScheme(this)->onSurface.toQColor());
+    p.setPen(ui::Theme::peek(this)->colorScheme()->onSurface.toQColor());
     p.drawText(rect(), Qt::TextWrapAnywhere, text_);
   }
 
@@ -230,14 +230,14 @@ QWidget* cardRow(QWidget* content, std::function<void()> onTap = nullptr) {
   return new ui::DecorationListItem(std::move(a));
 }
 
-// One line of the dump, painted without measuring.
+// One line of the dump, painted without measuring. Its colour is read as it
+// paints: the first lines are built before the page stands under its theme.
 class HexLine : public QWidget {
  public:
   explicit HexLine(QWidget* parent) : QWidget(parent) {}
-  void set(QString text, QFont font, QColor color) {
+  void set(QString text, QFont font) {
     text_ = std::move(text);
     font_ = std::move(font);
-    color_ = color;
     update();
   }
 
@@ -245,14 +245,13 @@ class HexLine : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setFont(font_);
-    p.setPen(color_);
+    p.setPen(ui::Theme::peek(this)->colorScheme()->onSurface.toQColor());
     p.drawText(QRectF(16, 0, width() - 16, height()), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text_);
   }
 
  private:
   QString text_;
   QFont font_;
-  QColor color_;
 };
 
 void openText(QWidget* context, const views::AppServices& services, const QString& title,
@@ -584,7 +583,7 @@ void MitmHexView::relayout() {
     if (!self) return line;
     const std::size_t per = std::size_t(self->perLine_);
     line->set(mitmHexLine(self->content_.bytes, index * per, per),
-              monoFootnote(self).toQFont(ui::mediaSettingsOf(self).textScale), ui::colorScheme(self)->onSurface.toQColor());
+              monoFootnote(self).toQFont(ui::mediaSettingsOf(self).textScale));
     return line;
   };
   std::vector<ui::Sliver*> slivers;

@@ -9,6 +9,8 @@
 #include "app/providers/state/record_buffers.h"
 #include "app/providers/state/runtime_cells.h"
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/layout/measure.h"
+#include "app/ui_toolkit/tonal/chip.h"
 #include "app/ui_toolkit/rows/item_position.h"
 #include "app/ui_toolkit/rows/row_text.h"
 #include "app/ui_toolkit/sheets/show_sheet.h"
@@ -16,6 +18,7 @@
 #include "app/ui_toolkit/typography.h"
 #include "app/views/detail_row.h"
 #include "app/views/record_page_parts.h"
+#include "app/views/record_table.h"
 #include "app/views/record_views.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
 #include "app/ui_toolkit/lists/scroll_view.h"
@@ -98,16 +101,28 @@ std::vector<views::RecordColumn<DnsQueryPtr>> dnsQueryColumns(QWidget* context, 
   auto titled = [context](double w, const QString& title) {
     return std::max(w, views::recordHeaderWidth(context, title));
   };
+  // Chips shown whole: the common record types, every initiator's label in
+  // the language in force.
+  auto chipped = [context](double w, const std::vector<QString>& labels) {
+    if (!ui::MeasureScope::nearest(context)) return w;
+    for (const QString& label : labels)
+      w = std::max(w, std::ceil(ui::TonalChip::widthOf(context, label)) + 2 * views::kRecordCellPadding);
+    return w;
+  };
+  std::vector<QString> initiators;
+  for (DnsQueryInitiator i : {DnsQueryInitiator::app, DnsQueryInitiator::rule, DnsQueryInitiator::direct,
+                              DnsQueryInitiator::proxy, DnsQueryInitiator::other})
+    initiators.push_back(dnsQ(initiatorLabel(i)));
   std::vector<Col> out;
   out.push_back(Col{fixed("time", t.time(), atLeast(80, QStringLiteral("00:00:00"))),
                     [](const DnsQueryPtr& d) { return views::recordCellText(dnsTimeOfDay(*d), true); },
                     [](const DnsQueryPtr& d) { return RecordSortKey(double(d->time.micros)); }, true});
   out.push_back(Col{flex("domain", t.domain(), 1.3), [](const DnsQueryPtr& d) { return views::recordCellText(dnsQ(d->domain)); },
                     [](const DnsQueryPtr& d) { return RecordSortKey(lower(d->domain).toStdString()); }, false});
-  out.push_back(Col{fixed("type", t.ipType(), titled(72, t.ipType())),
+  out.push_back(Col{fixed("type", t.ipType(), chipped(titled(72, t.ipType()), {QStringLiteral("HTTPS"), QStringLiteral("CNAME"), QStringLiteral("AAAA")})),
                     [](const DnsQueryPtr& d) { return static_cast<QWidget*>(new DnsChip({RecordFacetKind::type, d->type}, RecordTone::neutral)); },
                     [](const DnsQueryPtr& d) { return RecordSortKey(d->type); }, false});
-  out.push_back(Col{fixed("initiator", t.initiatorShort(), titled(72, t.initiatorShort())),
+  out.push_back(Col{fixed("initiator", t.initiatorShort(), chipped(titled(72, t.initiatorShort()), initiators)),
                     [](const DnsQueryPtr& d) -> QWidget* {
                       if (!d->initiator) return views::recordCellText({});
                       return new DnsChip({RecordFacetKind::initiator, initiatorLabel(*d->initiator)}, RecordTone::neutral);

@@ -183,7 +183,7 @@ std::vector<views::RecordColumn<TrackerInfoPtr>> trackerInfoColumns(QWidget* con
   }
   if (duration) {
     auto clock = now ? now : [] { return QDateTime::currentDateTime(); };
-    out.push_back(Col{fixed("duration", t.duration(), 80, true),
+    out.push_back(Col{fixed("duration", t.duration(), titled(80, t.duration()), true),
                       [end, clock](const P& r) { return end(tq(trackerDurationText(trackerAgeMs(*r, clock()))), true); },
                       [num](const P& r) { return num(-double(r->start.micros)); }, true});
   }

@@ -210,7 +210,7 @@ QWidget* aboutView(const views::AppServices& services) {
     }
   };
   auto* list = new ToolsList([] { return std::size_t(3); }, build);
-  return new views::BaseScaffold(currentAppLocalizations().about(), list);
+  return new views::BaseScaffold([] { return currentAppLocalizations().about(); }, list);
 }
 
 }  // namespace quorvex::pages

@@ -1,6 +1,7 @@
 #include "app/providers/actions/action_context.h"
 
 #include "app/core/core_controller.h"
+#include "app/core/core_failure_text.h"
 #include "app/core/core_method.h"
 #include "app/l10n/app_localizations.h"
 #include "app/common/task_pool.h"
@@ -14,6 +15,7 @@ std::string userFacingErrorMessage(const std::exception_ptr& error) {
   if (!error || isCancelledOutcome(error)) return {};
   const AppLocalizations& texts = currentAppLocalizations();
   if (auto network = networkErrorMessage(error, texts)) return network->toStdString();
+  if (auto core = coreFailureText(error, texts)) return core->toStdString();
   try {
     std::rethrow_exception(error);
   } catch (const AgeSecretKeyRequiredException&) {

@@ -200,9 +200,11 @@ void Tooltip::handleLeave() {
 void Tooltip::show() {
   if (timer_) FrameScheduler::instance().cancelTimer(timer_);
   timer_ = 0;
+  const ThemePtr theme = Theme::peek(target_);
+  if (overlay_ && overlayTheme_ != theme) overlay_.reset();
   if (!overlay_) {
-    const ThemePtr theme = Theme::peek(target_);
     overlay_ = std::make_unique<TooltipOverlay>(message_, tooltipLookOf(theme->brightness()), tooltipTextStyle(*theme));
+    overlayTheme_ = theme;
   }
   if (!fade_) {
     fade_ = std::make_unique<AnimationController>(

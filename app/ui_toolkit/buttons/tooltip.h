@@ -9,6 +9,7 @@
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/text_style.h"
+#include "app/ui_toolkit/theme_data.h"
 #include "app/ui_toolkit/view.h"
 
 #include <QObject>
@@ -105,6 +106,8 @@ class Tooltip : public QObject {
   int pressTimer_ = 0;
   std::unique_ptr<AnimationController> fade_;
   std::unique_ptr<TooltipOverlay> overlay_;
+  // The theme the box was made in: a switch since makes it anew.
+  ThemePtr overlayTheme_;
 };
 
 // The overlay window holding the box; never takes input.

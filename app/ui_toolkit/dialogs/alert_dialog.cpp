@@ -105,18 +105,23 @@ ButtonStyle alertActionStyle(const ColorScheme& scheme, AlertActionRole role, Co
 
 namespace {
 
-// One action under its button theme; it is the action's size.
+// The slot's button theme, styled again when the slot stands under another
+// theme.
+class AlertActionTheme : public MergedButtonTheme {
+ public:
+  using MergedButtonTheme::MergedButtonTheme;
+  void restyle(ButtonThemeData data) { setGiven(std::move(data)); }
+};
+
+// One action under its button theme; it is the action's size. The style is
+// read from the theme the slot stands under (a dependency): actions made
+// before they are placed (a sheet's foot row) or kept across a theme switch
+// take the colours of where they are shown.
 class AlertActionSlot : public View {
  public:
   AlertActionSlot(QWidget* parent, QWidget* action, AlertActionRole role, std::optional<Color> fill)
-      : View(parent), action_(action) {
-    const ThemePtr theme = Theme::peek(this);
-    const ColorScheme& scheme = *theme->colorScheme();
-    const Color base = fill ? *fill : colorOf(raisedSurfaceLevel(this), scheme);
-    ButtonThemeData data;
-    data.text = std::make_shared<const ButtonStyle>(alertActionStyle(
-        scheme, role, base, textStyleOf(*theme, AppTextStyle::body), textStyleOf(*theme, AppTextStyle::body, true)));
-    new MergedButtonTheme(this, std::move(data));
+      : View(parent), action_(action), role_(role), fill_(fill) {
+    theme_ = new AlertActionTheme(this, styleHere());
     if (action_) {
       action_->setParent(this);
       // An action fills the width it is given.
@@ -156,9 +161,25 @@ class AlertActionSlot : public View {
     }
     return View::event(e);
   }
+  void dependenciesChanged() override {
+    theme_->restyle(styleHere());
+    View::dependenciesChanged();
+  }
 
  private:
+  ButtonThemeData styleHere() {
+    const ThemePtr theme = Theme::of(this);
+    const ColorScheme& scheme = *theme->colorScheme();
+    const Color base = fill_ ? *fill_ : colorOf(raisedSurfaceLevel(this), scheme);
+    ButtonThemeData data;
+    data.text = std::make_shared<const ButtonStyle>(alertActionStyle(
+        scheme, role_, base, textStyleOf(*theme, AppTextStyle::body), textStyleOf(*theme, AppTextStyle::body, true)));
+    return data;
+  }
   QWidget* action_;
+  AlertActionRole role_;
+  std::optional<Color> fill_;
+  AlertActionTheme* theme_ = nullptr;
 };
 
 }  // namespace

@@ -413,7 +413,10 @@ void NullStatus::relayout() {
   }
   if (action_) {
     y += 24;
-    const QSizeF a = measureWidget(action_, BoxConstraints::loose(QSizeF(width, 1e6)));
+    // The texts keep to the column; the button may pass it rather than cut
+    // its label (long languages), centred on the column.
+    const double actionWidth = std::max(width, this->width() - 64.0);
+    const QSizeF a = measureWidget(action_, BoxConstraints::loose(QSizeF(actionWidth, 1e6)));
     items_[3] = QRectF((width - a.width()) / 2, y, a.width(), a.height());
     y += a.height();
   }

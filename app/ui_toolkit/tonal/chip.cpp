@@ -216,15 +216,23 @@ void TonalChip::paintEvent(QPaintEvent*) {
 }
 
 MetaChip::MetaChip(QString label, QWidget* parent) : View(parent) {
-  TextStyle style = textStyleOf(this, AppTextStyle::caption2, true);
-  style.color = Theme::of(this)->colorScheme()->onSurfaceVariant;
-  label_ = new StyledText(std::move(label), style, 1, this);
+  // The label's colour comes from a scope restyled with the fill: a chip
+  // made before it is placed learns both from the theme it is shown under.
+  labelStyle_ = new DefaultTextStyle(this, labelStyleHere());
+  label_ = new StyledText(std::move(label), std::nullopt, 1, this);
   label_->setAttribute(Qt::WA_TransparentForMouseEvents);
   fill_ = colorOf(raisedSurfaceLevel(this), *Theme::of(this)->colorScheme());
 }
 
+TextStyle MetaChip::labelStyleHere() {
+  TextStyle style = textStyleOf(this, AppTextStyle::caption2, true);
+  style.color = Theme::of(this)->colorScheme()->onSurfaceVariant;
+  return style;
+}
+
 void MetaChip::dependenciesChanged() {
   fill_ = colorOf(raisedSurfaceLevel(this), *Theme::of(this)->colorScheme());
+  labelStyle_->setStyle(labelStyleHere());
   update();
 }
 

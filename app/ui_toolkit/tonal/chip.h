@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/ui_toolkit/color.h"
+#include "app/ui_toolkit/text_style.h"
 #include "app/ui_toolkit/tonal/tonal_metrics.h"
 #include "app/ui_toolkit/view.h"
 
@@ -14,6 +15,7 @@
 namespace quorvex::ui {
 
 class Card;
+class DefaultTextStyle;
 class GlyphIcon;
 class PressSurface;
 class StyledText;
@@ -101,6 +103,8 @@ class MetaChip : public View {
   void dependenciesChanged() override;
 
  private:
+  TextStyle labelStyleHere();
+  DefaultTextStyle* labelStyle_;
   StyledText* label_;
   Color fill_;
 };

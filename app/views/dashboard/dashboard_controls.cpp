@@ -115,6 +115,7 @@ void DashboardSwitchRow::setState(bool value, std::optional<QString> subtitle, b
   args_.showBadge = showBadge;
   badgeBox_->setVisible(showBadge);
   row_->updateGeometry();
+  fitTitle();
   restyle();
 }
 
@@ -134,7 +135,9 @@ void DashboardSwitchRow::restyle() {
       new ui::DefaultTextStyle(t, s);
     }
   };
-  setStyle(title_, DashboardText::mobileCardTitle(this));
+  ui::TextStyle title = DashboardText::mobileCardTitle(this);
+  if (titleScale_ < 1 && title.fontSize) title.fontSize = *title.fontSize * titleScale_;
+  setStyle(title_, title);
   setStyle(subtitle_, DashboardText::label(this));
 }
 
@@ -168,10 +171,34 @@ QSizeF DashboardSwitchRow::measure(const ui::BoxConstraints& c) const { return u
 
 void DashboardSwitchRow::resizeEvent(QResizeEvent* event) {
   ui::View::resizeEvent(event);
+  fitTitle();
   block_->setGeometry(rect());
 }
 
+void DashboardSwitchRow::fitTitle() {
+  const double badge = badgeShown() ? args_.badgeSize + 12 : 0;
+  const double available = width() - args_.padding.left() - args_.padding.right() - badge - 12 - 52;
+  const ui::TextStyle style = DashboardText::mobileCardTitle(this);
+  const double natural = ui::EmojiText::widthOf(this, args_.title, style);
+  const DashboardFitText::Fit fit = DashboardFitText::fitFor(std::ceil(natural), available);
+  double scale = fit.cut ? 0.75 : fit.scale;
+  // Type does not narrow exactly in proportion to its size: measure the
+  // shrunk title and shrink a little more while it still would be cut.
+  for (int step = 0; step < 4 && !fit.cut && scale < 1 && style.fontSize; ++step) {
+    ui::TextStyle shrunk = style;
+    shrunk.fontSize = *style.fontSize * scale;
+    const double w = std::ceil(ui::EmojiText::widthOf(this, args_.title, shrunk));
+    if (w <= available) break;
+    scale = std::max(0.75, scale * available / w - 0.005);
+  }
+  if (std::abs(scale - titleScale_) > 1e-3) {
+    titleScale_ = scale;
+    restyle();
+  }
+}
+
 void DashboardSwitchRow::dependenciesChanged() {
+  fitTitle();
   restyle();
   ui::View::dependenciesChanged();
 }

@@ -89,6 +89,9 @@ class DashboardSwitchRow : public ui::View {
   ShapeBadge* off_;
   ui::AnimationController fade_;
   ui::StyledText* title_;
+  // The title's type shrinks (to 75 % at the least) before it is cut.
+  void fitTitle();
+  double titleScale_ = 1;
   ui::StyledText* subtitle_;
   DashboardSwitch* switch_;
 };

@@ -174,7 +174,11 @@ void DashboardFlex::resizeEvent(QResizeEvent* event) {
 
 bool DashboardFlex::event(QEvent* event) {
   const bool taken = ui::View::event(event);
-  if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::LayoutDirectionChange) relayout();
+  // Shown again: a child that changed size while hidden asked no one (Qt
+  // tells only shown parents).
+  if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::LayoutDirectionChange ||
+      event->type() == QEvent::Show)
+    relayout();
   return taken;
 }
 

@@ -1,5 +1,7 @@
 #include "app/models/record_filters.h"
 
+#include "app/l10n/app_localizations.h"
+
 #include <gtest/gtest.h>
 
 namespace quorvex {
@@ -33,6 +35,27 @@ TEST(RecordFilters, FacetsCombine) {
   EXPECT_EQ(dnsQueryTags(queries[2]), (TextList{"A", "App", "Cache", "NXDOMAIN"}));
   EXPECT_EQ(dnsQueryTags(query(R"({"domain":"d","type":"A","rcode":"NOERROR","initiator":"x"})")), (TextList{"A"}));
   EXPECT_EQ((RecordFilter{K::level, "error"}).debugText(), "RecordFilter(level: error)");
+}
+
+// The initiator and cache chips are the words of the language in force, and
+// filtering by a chip's word finds its queries.
+TEST(RecordFilters, DnsResultChipsSpeakTheCurrentLanguage) {
+  using K = RecordFacetKind;
+  const DnsQuery proxied = query(R"({"domain":"a","type":"A","initiator":"proxy","cached":true})");
+  AppLocalizations::load({QStringLiteral("ru"), {}, {}});
+  EXPECT_EQ(dnsQueryTags(proxied), (TextList{"A", "Прокси", "Кэш"}));
+  EXPECT_EQ(whereFilters(std::vector<DnsQuery>{proxied}, dnsQueryFacets(), {{K::initiator, "Прокси"}, {K::cache, "Кэш"}}).size(),
+            1u);
+  AppLocalizations::load({QStringLiteral("en"), {}, {}});
+  EXPECT_EQ(dnsQueryTags(proxied), (TextList{"A", "Proxies", "Cache"}));
+  const struct {
+    const char* initiator;
+    const char* label;
+  } cases[] = {{"app", "App"}, {"rule", "Rule"}, {"direct", "Direct"}, {"proxy", "Proxies"}, {"other", "Other"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(dnsQueryTags(query((std::string(R"({"domain":"d","type":"A","initiator":")") + c.initiator + "\"}").c_str())),
+              (TextList{"A", c.label}))
+        << c.initiator;
 }
 
 TEST(RecordFilters, TextSearch) {

@@ -3,6 +3,7 @@
 
 #include "app/common/app_exception.h"
 #include "app/core/core_method.h"
+#include "app/core/desktop/desktop_core_lifecycle.h"
 #include "app/net/http_client.h"
 #include "app/net/release.h"
 #include "app/providers/actions/action_context.h"
@@ -78,6 +79,28 @@ TEST(Labels, ErrorMessagesByRule) {
             "The update could not be downloaded.");
   EXPECT_EQ(userFacingErrorMessage(std::make_exception_ptr(ReleaseNotVerifiedException("Quorvex.exe"))),
             "The downloaded update could not be verified.");
+}
+
+// A failure of the core itself reads as the user's sentence in the language
+// in force, through both message functions; its debug form never shows.
+TEST(Labels, CoreFailuresSpeakTheUsersLanguage) {
+  const std::exception_ptr failures[] = {
+      std::make_exception_ptr(CoreMethodException(kCoreNotRunningCode, kCoreNotRunningText)),
+      std::make_exception_ptr(DesktopCoreFailure("start_failed", DesktopCorePhase::starting, 1, std::nullopt,
+                                                 std::nullopt, std::nullopt, std::nullopt,
+                                                 std::make_exception_ptr(std::runtime_error("Core transport open timed out")))),
+      std::make_exception_ptr(DesktopCoreFailure("stop_failed", DesktopCorePhase::stopping, 4)),
+  };
+  for (const char* locale : {"ru", "en"}) {
+    const AppLocalizations t = AppLocalizations::load({QString::fromLatin1(locale), {}, {}});
+    for (const auto& failure : failures) {
+      EXPECT_EQ(userFacingErrorMessage(failure, t), t.memoryCoreNotRunning()) << locale;
+      EXPECT_EQ(userFacingErrorMessage(failure), t.memoryCoreNotRunning().toStdString()) << locale;
+    }
+  }
+  EXPECT_EQ(userFacingErrorMessage(failures[0], currentAppLocalizations()).toStdString(), "Core is not running");
+  // Other core codes keep their message.
+  EXPECT_EQ(userFacingErrorMessage(std::make_exception_ptr(CoreMethodException("config_rejected", "line 3"))), "line 3");
 }
 
 TEST(Labels, DelayAndLocaleLabels) {

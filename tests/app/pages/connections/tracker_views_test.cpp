@@ -5,6 +5,7 @@
 #include "app/core/core_handler.h"
 #include "app/core/core_method.h"
 #include "app/features/records/tracker_info_model.h"
+#include "app/l10n/app_localizations.h"
 #include "app/pages/records/requests_view.h"
 #include "app/pages/records/tracker_info_views.h"
 #include "app/providers/state/runtime_cells.h"
@@ -185,6 +186,21 @@ TEST(TrackerColumns, SetsOnBothSidesOf1000And1200) {
   EXPECT_EQ(columnIds(false, 999), v({"time", "process", "target", "rule", "exit", "traffic"}));
   EXPECT_EQ(columnIds(false, 1000), v({"time", "process", "target", "protocol", "rule", "exit", "download", "upload"}));
   EXPECT_EQ(columnIds(false, 1200), columnIds(false, 1000));
+}
+
+// No fixed column is narrower than its title in the longest language's
+// words (Russian "Длительность" was cut).
+TEST(TrackerColumns, FixedColumnsHoldTheirTitlesInRussian) {
+  AppLocalizations::load({QStringLiteral("ru"), {}, {}});
+  for (const bool live : {true, false}) {
+    Host h;
+    for (const auto& c : trackerInfoColumns(&h.window, live, 1280)) {
+      if (!c.column.width) continue;
+      EXPECT_GE(*c.column.width, views::recordHeaderWidth(&h.window, c.column.title))
+          << c.id().toStdString() << " " << c.column.title.toStdString() << (live ? " live" : " recent");
+    }
+  }
+  AppLocalizations::load({QStringLiteral("en"), {}, {}});
 }
 
 TEST(TrackerMenu, CopyEntriesFollowTheDestinationAndCloseOnlyInTheLiveFeed) {

@@ -31,6 +31,7 @@
 #include "app/ui_toolkit/theme.h"
 #include "tests/app/editor/editor_test_support.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/text_recorder.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -265,6 +266,34 @@ TEST(MitmHexView, BytesPerLineFollowTheWidth) {
   h.settle();
   EXPECT_EQ(view->perLine(), 4);
   EXPECT_EQ(view->lineCount(), 5u);
+}
+
+// The dump's lines are built before the page stands under its theme (a
+// pushed page): every line, the first ones too, is drawn in the colour of
+// the theme it is shown under.
+TEST(MitmHexView, EveryLineTakesTheColourOfTheThemeItIsShownUnder) {
+  Host h;
+  const ui::ThemePtr dark = ui::ThemeData::make({.colorScheme = ui::seededColorScheme(ui::Brightness::dark, 0xFF3E6FD8)});
+  auto* page = new QWidget(&h.window);
+  new ui::Theme(page, dark);
+  MitmBodyContent c;
+  c.bytes = QByteArray(400, 'a');
+  auto* view = new MitmHexView(h.services(), QStringLiteral("Body"), c);
+  view->setGeometry(0, 0, 1000, 800);
+  h.settle();
+  view->setParent(page);
+  page->setGeometry(0, 0, 1000, 800);
+  view->show();
+  h.window.show();
+  h.settle();
+  const QColor want = dark->colorScheme()->onSurface.toQColor();
+  int lines = 0;
+  for (const auto& t : testing::recordTexts(&h.window)) {
+    if (!t.text.startsWith(QStringLiteral("0000"))) continue;
+    ++lines;
+    EXPECT_EQ(t.color.rgba(), want.rgba()) << t.text.toStdString();
+  }
+  EXPECT_GE(lines, 10);
 }
 
 struct MenuHost : Host {

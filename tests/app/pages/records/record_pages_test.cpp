@@ -4,6 +4,7 @@
 #include "app/common/common_print.h"
 #include "app/core/core_handler.h"
 #include "app/core/core_method.h"
+#include "app/l10n/app_localizations.h"
 #include "app/pages/records/dns_queries_view.h"
 #include "app/pages/records/logs_view.h"
 #include "app/providers/state/record_buffers.h"
@@ -13,7 +14,9 @@
 #include "app/ui_toolkit/seeded_color_scheme.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/views/record_page_parts.h"
+#include "app/ui_toolkit/layout/measure.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/text_recorder.h"
 
 #include "app/ui_toolkit/lists/scroll_physics.h"
 #include "app/ui_toolkit/lists/scroll_view.h"
@@ -128,6 +131,57 @@ TEST(RecordPages, TheDnsPageShowsATableFrom720AndTheSourceColumnFrom1000) {
       EXPECT_EQ(page->frame()->table()->columns.size(), c.columns) << c.width;
     }
   }
+}
+
+// The type chips of the common record types and every initiator's chip, in
+// the longest language's words, are drawn whole in the table.
+TEST(RecordPages, TheDnsTypeAndInitiatorColumnsHoldTheirChips) {
+  AppLocalizations::load({QStringLiteral("ru"), {}, {}});
+  {
+    PageHost h;
+    new ui::MeasureScope(&h.window, ui::Measure::of(&h.window, 1.0));
+    auto& queries = h.cells.notifier(state::dnsQueriesProvider);
+    const struct {
+      const char* type;
+      DnsQueryInitiator initiator;
+    } rows[] = {{"HTTPS", DnsQueryInitiator::app},
+                {"CNAME", DnsQueryInitiator::rule},
+                {"AAAA", DnsQueryInitiator::direct},
+                {"A", DnsQueryInitiator::proxy},
+                {"A", DnsQueryInitiator::other}};
+    std::vector<QString> wanted;
+    for (const auto& r : rows) {
+      DnsQuery q;
+      q.domain = "example.com";
+      q.type = r.type;
+      q.initiator = r.initiator;
+      queries.addDnsQuery(q);
+      wanted.push_back(QString::fromLatin1(r.type));
+      wanted.push_back(QString::fromStdString(initiatorLabel(r.initiator)));
+    }
+    auto* page = new DnsQueriesView(h.services(), nullptr, &h.window);
+    h.window.resize(1280, 700);
+    page->setGeometry(0, 0, 1280, 700);
+    h.window.show();
+    page->frame()->setGeometry(0, 0, 1280, 600);
+    ASSERT_TRUE(page->frame()->showsTable());
+    page->frame()->body()->show();
+    for (int f = 0; f < 10; ++f) {
+      QCoreApplication::sendPostedEvents();
+      h.clock->pump(std::chrono::milliseconds(16));
+    }
+    const std::vector<testing::DrawnText> drawn = testing::recordTexts(&h.window);
+    // Whole in the keyword strip and in a row: drawn without an ellipsis and
+    // not clipped by the cell.
+    for (const QString& w : wanted) {
+      const auto whole = std::count_if(drawn.begin(), drawn.end(), [&](const testing::DrawnText& t) {
+        return t.text == w && t.visible.width() >= t.rect.width() - 0.5;
+      });
+      EXPECT_GE(whole, 2) << w.toStdString();
+    }
+    for (const auto& t : drawn) EXPECT_FALSE(t.text.endsWith(QChar(0x2026))) << t.text.toStdString();
+  }
+  AppLocalizations::load({QStringLiteral("en"), {}, {}});
 }
 
 TEST(RecordPages, ClearingTheDnsCacheTellsHowItWent) {

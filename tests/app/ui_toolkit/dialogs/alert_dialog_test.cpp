@@ -6,6 +6,7 @@
 #include "app/ui_toolkit/dialogs/alert_glass.h"
 #include "app/ui_toolkit/glass/liquid_glass_views.h"
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/seeded_color_scheme.h"
 #include "app/ui_toolkit/surface.h"
 #include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/text_input/input_decorator.h"
@@ -13,6 +14,8 @@
 #include "app/ui_toolkit/theme.h"
 
 #include <QApplication>
+#include <QImage>
+#include <cmath>
 #include <QResizeEvent>
 #include <gtest/gtest.h>
 
@@ -115,6 +118,50 @@ class FractionalAction : public View {
   using View::View;
   QSizeF measure(const BoxConstraints& c) const override { return c.sane().constrain(QSizeF(47.4, 20.3)); }
 };
+
+double contrastOf(QColor a, QColor b) {
+  auto y = [](QColor c) {
+    auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+  };
+  const double l1 = y(a), l2 = y(b);
+  return (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05);
+}
+
+// Actions made before they are placed (a sheet's foot row) take the colours
+// of the theme they are shown under, and follow it when it switches: no
+// light fallback plate under a dark label, no fallback purple primary.
+TEST(AlertActionsTest, ActionsMadeBeforeTheyArePlacedTakeTheColoursOfWhereTheyAreShown) {
+  ScopedVirtualClock clock;
+  QWidget window;
+  const ThemePtr dark = ThemeData::make({.colorScheme = seededColorScheme(Brightness::dark, 0xFF3E6FD8)});
+  const ThemePtr light = ThemeData::make({.colorScheme = seededColorScheme(Brightness::light, 0xFF3E6FD8)});
+  auto* theme = new Theme(&window, dark);
+  new SurfaceScope(&window, SurfaceLevel::card);
+  window.resize(400, 80);
+  TextButton* cancel = button("Cancel");
+  TextButton* save = button("Save");
+  auto* actions = new AlertActions({cancel, save}, std::nullopt, false);
+  actions->setParent(&window);
+  actions->setGeometry(0, 0, 400, 60);
+  window.show();
+  for (const ThemePtr& shown : {dark, light}) {
+    if (shown != dark) theme->setData(shown);
+    clock->pumpFor(std::chrono::seconds(1));  // past any colour motion
+    const ColorScheme& s = *shown->colorScheme();
+    const char* name = s.isDark() ? "dark" : "light";
+    EXPECT_EQ(save->resolved().fill, s.primary) << name;
+    EXPECT_EQ(save->resolved().foreground, s.onPrimary) << name;
+    EXPECT_EQ(cancel->resolved().fill, colorOf(raisedSurfaceLevel(actions), s)) << name;
+    EXPECT_EQ(cancel->resolved().foreground, s.onSurface) << name;
+    // The plate as drawn, beside its label, against the label.
+    const QImage image = window.grab().toImage();
+    const QPoint plate = cancel->mapTo(&window, QPoint(12, cancel->height() / 2));
+    EXPECT_EQ(image.pixelColor(plate).rgb(), cancel->resolved().fill.toQColor().rgb()) << name;
+    EXPECT_GE(contrastOf(image.pixelColor(plate), s.onSurface.toQColor()), 3.0) << name;
+    EXPECT_GE(contrastOf(s.primary.toQColor(), s.onPrimary.toQColor()), 3.0) << name;
+  }
+}
 
 TEST(AlertDialogTest, ActionsAreNeverNarrowerThanTheyMeasure) {
   DialogWindow w;

@@ -248,6 +248,26 @@ TEST_F(NullStatusTest, APanelTallerThanItsViewScrollsAndOneThatFitsDoesNot) {
   EXPECT_FALSE(wheel(-120));
 }
 
+// A button wider than the 320 text column keeps its width, within the view's
+// padding, centred under the texts.
+TEST_F(NullStatusTest, AWideActionPassesTheColumnButNotThePadding) {
+  auto* action = new QWidget();
+  action->setFixedSize(380, 36);
+  auto* status = new NullStatus(searchIllustration(), "No rules", "Add one to see it here", action, &window);
+  window.show();
+  struct Case {
+    int width;
+    double actionWidth;
+  };
+  for (const Case c : {Case{600, 380}, Case{1280, 380}, Case{400, 336}}) {
+    status->setGeometry(0, 0, c.width, 700);
+    const QRectF a = status->itemRects()[3];
+    EXPECT_DOUBLE_EQ(a.width(), c.actionWidth) << c.width;
+    EXPECT_DOUBLE_EQ(a.center().x(), c.width / 2.0) << c.width;
+    EXPECT_LE(status->itemRects()[1].width(), 320.0) << c.width;
+  }
+}
+
 struct SwitcherParts {
   QWidget* content = new QWidget();
   NullStatus* empty = new NullStatus(searchIllustration(), "Nothing here");

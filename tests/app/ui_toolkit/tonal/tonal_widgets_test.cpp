@@ -17,6 +17,8 @@
 #include "app/ui_toolkit/tonal/row_buttons.h"
 #include "app/ui_toolkit/tonal/tonal_button.h"
 #include "app/ui_toolkit/typography.h"
+#include "app/ui_toolkit/seeded_color_scheme.h"
+#include "tests/support/text_recorder.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -302,6 +304,30 @@ TEST(MetaChip, StandsOneLevelAboveItsSurface) {
   new SurfaceScope(card, SurfaceLevel::card);
   auto* chip = new MetaChip("vless", card);
   EXPECT_EQ(chip->fill(), colorOf(SurfaceLevel::block, r.scheme()));
+}
+
+// A chip made before it is placed (a detail row built off-screen) draws its
+// label and plate in the theme it is shown under, not the light fallback's
+// grey on the dark plate.
+TEST(MetaChip, ADetachedChipTakesItsLabelColourFromWhereItIsShown) {
+  QWidget window;
+  const ThemePtr dark = ThemeData::make({.colorScheme = seededColorScheme(Brightness::dark, 0xFF3E6FD8)});
+  new Theme(&window, dark);
+  new SurfaceScope(&window, SurfaceLevel::card);
+  window.resize(200, 60);
+  auto* chip = new MetaChip("Request");
+  chip->setParent(&window);
+  chip->setGeometry(10, 10, 90, 24);
+  window.show();
+  const ColorScheme& s = *dark->colorScheme();
+  EXPECT_EQ(chip->fill(), colorOf(SurfaceLevel::block, s));
+  bool drawn = false;
+  for (const auto& t : testing::recordTexts(&window)) {
+    if (t.text != QStringLiteral("Request")) continue;
+    drawn = true;
+    EXPECT_EQ(t.color.rgba(), s.onSurfaceVariant.toQColor().rgba());
+  }
+  EXPECT_TRUE(drawn);
 }
 
 }  // namespace

@@ -5,6 +5,11 @@
 #include "app/views/dashboard/dashboard_density.h"
 #include "app/views/dashboard/dashboard_kit.h"
 #include "app/views/dashboard/dashboard_style.h"
+#include "app/ui_toolkit/text.h"
+#include "app/ui_toolkit/theme.h"
+#include "tests/support/text_recorder.h"
+
+#include <QApplication>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +108,32 @@ TEST(switch_row, badge_fits_only_when_every_title_does) {
   QWidget context;
   EXPECT_TRUE(DashboardSwitchRow::iconFits(&context, pad, {"TUN", "System proxy"}, 38, 400));
   EXPECT_FALSE(DashboardSwitchRow::iconFits(&context, pad, {"TUN", "System proxy"}, 38, 140));
+}
+
+// Across the widths where the title must shrink (down to three quarters),
+// the row draws it whole: the shrunk type is measured, since it does not
+// narrow exactly in proportion to its size.
+TEST(switch_row, a_title_that_needs_shrinking_is_drawn_whole) {
+  QWidget window;
+  new ui::Theme(&window, ui::Theme::fallback());
+  const QString title = QString::fromUtf8("Системный прокси");
+  const QMarginsF pad(20, 0, 12, 0);
+  auto* row = new DashboardSwitchRow({.title = title, .padding = pad, .showBadge = false}, &window);
+  window.resize(400, 60);
+  window.show();
+  const double natural = std::ceil(ui::EmojiText::widthOf(row, title, DashboardText::mobileCardTitle(row)));
+  // The title's room: the row less its padding, the gap and the switch.
+  const double fixed = pad.left() + pad.right() + 12 + 52;
+  int checked = 0;
+  for (double room = natural; room >= 0.77 * natural; room -= 1) {
+    row->setGeometry(0, 0, int(std::ceil(room + fixed)), 56);
+    QApplication::sendPostedEvents();
+    bool whole = false;
+    for (const auto& t : testing::recordTexts(&window)) whole = whole || t.text == title;
+    EXPECT_TRUE(whole) << "room " << room << " of " << natural;
+    ++checked;
+  }
+  EXPECT_GT(checked, 10);
 }
 
 TEST(fit_text, scales_to_three_quarters_then_cuts) {

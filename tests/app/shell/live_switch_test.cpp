@@ -1,0 +1,122 @@
+// A theme and a language switch reach everything on screen at once: a
+// window that holds the dashboard and one pushed page draws, after the
+// switch, the same texts in the same colours as a window built afresh in
+// the new theme and language.
+#include "app/models/app_settings.h"
+#include "app/models/theme_window.h"
+#include "app/shell/app_window.h"
+#include "app/shell/home_page.h"
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/navigator/navigator.h"
+#include "app/ui_toolkit/navigator/page_routes.h"
+#include "app/views/route_table.h"
+#include "tests/app/desktop/desktop_fixture.h"
+#include "tests/support/text_recorder.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <algorithm>
+#include <map>
+
+namespace quorvex {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct live_switch : testing::DesktopFixture {
+  void pump() {
+    for (int f = 0; f < 40; ++f) {
+      settle();
+      clock->pump(16ms);
+      QCoreApplication::sendPostedEvents();
+    }
+    settle();
+  }
+  std::unique_ptr<AppWindow> open(const std::string& route) {
+    auto window = std::make_unique<AppWindow>(*container, nullptr, [] {});
+    container->notifier(state::viewSizeProvider).setValue(state::ViewSize{1280, 720});
+    window->resize(1280, 720);
+    window->show();
+    pump();
+    route_ = route;
+    push(window.get());
+    return window;
+  }
+  void push(AppWindow* window) {
+    const views::RouteEntry* entry = views::routeTable().find(route_);
+    ASSERT_NE(entry, nullptr) << route_;
+    QPointer<QWidget> page(entry->builder(views::AppServices{*container}, views::RouteArgs{}));
+    detach(window->navigator()->push(new ui::CardPageRoute([page]() -> QWidget* { return page.data(); })));
+    pump();
+  }
+  std::string route_;
+  void choose(ThemeMode mode, const std::string& locale) {
+    edit(state::themeSettingProvider, [mode](ThemeProps p) {
+      p.themeMode = mode;
+      return p;
+    });
+    edit(state::appSettingProvider, [locale](AppSettingProps p) {
+      p.locale = locale;
+      return p;
+    });
+    pump();
+  }
+  // Text and colour of every drawn text, counted; bare figures (the app's
+  // own memory, live) are left out.
+  // The window as shown with the pushed page on top, then with the page
+  // popped (the dashboard as the user comes back to it); the page is pushed
+  // again after.
+  std::map<std::pair<QString, QRgb>, int> drawn(AppWindow* window) {
+    std::map<std::pair<QString, QRgb>, int> out;
+    std::vector<testing::DrawnText> texts = testing::recordTexts(window);
+    window->navigator()->maybePop();
+    pump();
+    for (auto& t : testing::recordTexts(window)) texts.push_back(std::move(t));
+    push(window);
+    for (const auto& t : texts) {
+      bool figure = false;
+      t.text.toDouble(&figure);
+      if (!figure) ++out[{t.text, t.color.rgba()}];
+    }
+    return out;
+  }
+  static bool hasText(const std::map<std::pair<QString, QRgb>, int>& texts, const QString& text) {
+    return std::any_of(texts.begin(), texts.end(), [&](const auto& e) { return e.first.first == text; });
+  }
+  ui::ScopedVirtualClock clock;
+};
+
+TEST_F(live_switch, TheDashboardAndAPushedPageFollowThemeAndLanguageAtOnce) {
+  choose(ThemeMode::light, "en");
+  std::unique_ptr<AppWindow> live = open("tools/about");
+  const auto before = drawn(live.get());
+  ASSERT_TRUE(hasText(before, "About"));
+  ASSERT_TRUE(hasText(before, "Dashboard"));
+
+  choose(ThemeMode::dark, "ru");
+  const auto after = drawn(live.get());
+
+  // The reference: a window made in dark and Russian from the start.
+  std::unique_ptr<AppWindow> fresh = open("tools/about");
+  const auto wanted = drawn(fresh.get());
+  fresh.reset();
+  ui::Navigator::setRoot(live->navigator());
+  ASSERT_TRUE(hasText(wanted, QString::fromUtf8("О программе")));
+  ASSERT_TRUE(hasText(wanted, QString::fromUtf8("Панель")));
+  ASSERT_FALSE(hasText(wanted, "Dashboard"));
+
+  for (const auto& [key, count] : wanted) {
+    const auto it = after.find(key);
+    EXPECT_EQ(it == after.end() ? 0 : it->second, count)
+        << "\"" << key.first.toStdString() << "\" in #" << std::hex << key.second << " after the switch";
+  }
+  for (const auto& [key, count] : after) {
+    if (wanted.count(key)) continue;
+    ADD_FAILURE() << "\"" << key.first.toStdString() << "\" in #" << std::hex << key.second
+                  << " drawn after the switch but not by a fresh window (" << count << "x)";
+  }
+}
+
+}  // namespace
+}  // namespace quorvex
