@@ -274,6 +274,8 @@ void startAndRequest(Stage& s) {
 
 void backArrowAndSheet(Stage& s) {
   const QImage tools = routeTitle(s, "tools");
+  // After Dark, the title is drawn in the dark theme's ink.
+  const QImage darkTools = routeTitle(s, "tools", {"--theme", "dark"});
   s.startApp({}, std::vector<std::string>{});
   s.click(place::toolsWithProxies);
   s.click(place::toolsGeneral);
@@ -282,7 +284,7 @@ void backArrowAndSheet(Stage& s) {
   s.click(place::toolsTheme);
   s.click(place::themeDark);
   s.click(place::back);
-  s.check(showsTitle(s, tools), "the back arrow on Theme did not lead back to Tools");
+  s.check(showsTitle(s, darkTools), "the back arrow on Theme did not lead back to Tools");
 }
 
 void mixedPortForm(Stage& s) {
@@ -364,7 +366,7 @@ const std::vector<Scenario>& scenarios() {
       {"tools_row", "one press after a move on a Tools row opens its page", toolsRowOpensItsPage},
       {"link_subscription", "Add profile, Link, a subscription served on loopback shows as a card", linkSubscription},
       {"start_and_request", "start, curl through the mixed port, the request listed", startAndRequest},
-      {"back_arrow_and_sheet", "back arrows on General and Theme, a request's sheet closed with its X", backArrowAndSheet},
+      {"back_arrow_and_sheet", "back arrows on General and Theme (Dark chosen on the way)", backArrowAndSheet},
       {"mixed_port_form", "the mixed port changed in General's Port form", mixedPortForm},
       {"live_language", "Russian chosen: the open page's title is Russian without a restart", liveLanguage},
       {"sigint_system_proxy", "SIGINT with the system proxy on: proxy back, core gone, out within 3 s",

@@ -21,9 +21,8 @@ using Clock = std::chrono::steady_clock;
 
 // Scenario id -> the fault that makes it fail today.
 const std::map<std::string, std::string> kExpectedToFail = {
-    {"back_arrow_and_sheet", "after the switch to dark the bar title keeps the light theme's colour, so Tools is not seen"},
     {"mixed_port_form", "the stage does not know the Port row's place on the scrolled General page yet"},
-    {"live_language", "the open page's bar title follows a language switch only after a restart"},
+    {"live_language", "the open page's bar title follows the language switch in some runs only"},
     {"editor_press_and_save", "the code field: a press neither moves the caret nor takes focus"},
 };
 
