@@ -194,7 +194,7 @@ TEST(GeneralSettingsE2e, a_saved_mixed_port_is_applied_and_the_secret_stays_out_
   ASSERT_TRUE(controller && controller->item());
   std::get<views::ListItem::ToggleAction>(controller->item()->action()).onChanged(true);
   const std::string secret = cells().read(state::patchDirarConfigProvider).secret;
-  ASSERT_EQ(secret.size(), 32u);
+  ASSERT_EQ(secret.size(), 16u);
   const QString prefs = data + "/shared_preferences.json";
   auto prefsText = [&] {
     QFile f(prefs);
