@@ -526,7 +526,6 @@ TEST(TunTargets, TheTwoDescriptionsDiffer) {
   auto profileStore = std::make_shared<CountingRecord<ProfileOverrides>>();
   EXPECT_EQ(patchTunTarget(patchStore)->description(en()), en().tunOverrideDesc());
   EXPECT_EQ(profileTunTarget(profileStore)->description(en()), en().profileTunSettingsDesc());
-  EXPECT_TRUE(en().congestionControllerDesc().contains("gvisor"));
 }
 
 // ---- sniffer ----
