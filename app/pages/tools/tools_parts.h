@@ -35,12 +35,14 @@ const AppLocalizations& toolsTexts(const QWidget* context);
 
 // A vertical list of blocks under the bar: block i is built by `build(i)`
 // whenever it comes into view; refresh() builds them all again (the list
-// keeps its place).
+// keeps its place). With a storage key, the place outlives the list: a list
+// built later under the same key starts there.
 class ToolsList : public ui::View {
  public:
   using Count = std::function<std::size_t()>;
   using Build = std::function<QWidget*(std::size_t)>;
-  ToolsList(Count count, Build build, QWidget* parent = nullptr);
+  ToolsList(Count count, Build build, std::string storageKey = {}, QWidget* parent = nullptr);
+  ~ToolsList() override;
   void refresh();
   ui::OrmellListView* list() const { return list_; }
   // The live blocks (tests look inside them).
@@ -54,7 +56,9 @@ class ToolsList : public ui::View {
   void rebuild();
   Count count_;
   Build build_;
+  std::string storageKey_;
   ui::OrmellListView* list_ = nullptr;
+  std::optional<double> restoring_;  // the stored place, until the first frame
   double top_ = -1;
 };
 

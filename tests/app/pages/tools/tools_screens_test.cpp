@@ -10,6 +10,8 @@
 #include "app/providers/state/settings_cells.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/lists/ormell_list.h"
+#include "app/ui_toolkit/lists/page_storage.h"
 #include "app/ui_toolkit/navigator/navigator.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
 #include "app/ui_toolkit/text_input/text_editing.h"
@@ -114,6 +116,47 @@ TEST_F(ToolsScreens, ToolsListRowsAndTheLanguageRow) {
   EXPECT_EQ(again->current, int(again->labels.size()) - 1);
   again->onChanged(0);
   EXPECT_EQ(cells.read(state::appSettingProvider).locale, std::nullopt);
+}
+
+// Another page or a layout switch builds the tools view again; its list
+// starts where the last one stopped.
+TEST_F(ToolsScreens, ToolsListOffsetSurvivesTheViewBeingBuiltAgain) {
+  ui::pageStorage().clear();
+  auto open = [this] {
+    auto* view = new ToolsView(views::AppServices{cells}, home);
+    view->setGeometry(0, 0, 900, 260);
+    view->show();
+    settle();
+    return view;
+  };
+  auto listOf = [this](ToolsView* view) {
+    auto* list = findBelow<ui::OrmellListView>(view);
+    EXPECT_NE(list, nullptr);
+    return list;
+  };
+  ToolsView* first = open();
+  ui::OrmellListView* list = listOf(first);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->position().pixels(), 0);
+  list->jumpTo(140);
+  settle();
+  ASSERT_EQ(list->position().pixels(), 140) << list->position().maxScrollExtent();
+  delete first;
+  settle();
+
+  ToolsView* second = open();
+  ASSERT_TRUE(listOf(second));
+  EXPECT_EQ(listOf(second)->position().pixels(), 140) << listOf(second)->position().maxScrollExtent();
+  // A change that rebuilds the list in place keeps the place too.
+  cells.notifier(state::appSettingProvider).update([](const AppSettingProps& p) {
+    AppSettingProps n = p;
+    n.developerMode = !n.developerMode;
+    return n;
+  });
+  settle();
+  EXPECT_EQ(listOf(second)->position().pixels(), 140);
+  delete second;
+  ui::pageStorage().clear();
 }
 
 TEST_F(ToolsScreens, RecorderRecordsCtrlAltKByScanCodeAndSaves) {
