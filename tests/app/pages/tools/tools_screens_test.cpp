@@ -209,6 +209,58 @@ TEST_F(ToolsScreens, RecorderKAloneNeedsAModifierAndEscapeAloneCloses) {
   EXPECT_FALSE(cells.read(state::hotKeyRecordingProvider));
 }
 
+// The status line's place grows over 300 ms when a status comes, anchored
+// at the top, and shrinks back when it goes.
+TEST_F(ToolsScreens, RecorderStatusLineGrowsAndShrinksOver300ms) {
+  HotKeyAction start;
+  start.action = HotAction::start;
+  detach(showHotKeyRecorder(home, views::AppServices{cells}, start));
+  settle();
+  auto* recorder = findBelow<HotKeyRecorder>(nav);
+  ASSERT_TRUE(recorder);
+  ASSERT_TRUE(recorder->statusSlot());
+  // Frames of the clock with the layout requests they post handled.
+  auto pumpFor = [this](int ms) {
+    for (int at = 0; at < ms; at += 16) {
+      clock->pumpFor(std::chrono::milliseconds(16));
+      QCoreApplication::sendPostedEvents();
+    }
+  };
+  const int empty = recorder->statusSlot()->height();
+  EXPECT_EQ(empty, 32);
+  const int columnBefore = recorder->statusSlot()->parentWidget()->height();
+
+  key(QEvent::KeyPress, kX11K, Qt::Key_K);  // K alone: the status says a modifier is needed
+  ASSERT_FALSE(recorder->statusText().isEmpty());
+  pumpFor(150);
+  const int halfway = recorder->statusSlot()->height();
+  EXPECT_GT(halfway, empty);
+  pumpFor(200);
+  settle();
+  const int full = recorder->statusSlot()->height();
+  EXPECT_GT(full, halfway);
+  // The status text sits at the slot's top and fits it once grown.
+  QWidget* child = recorder->statusSlot()->findChild<QWidget*>();
+  ASSERT_TRUE(child);
+  EXPECT_EQ(child->y(), 0);
+  EXPECT_EQ(child->height(), full);
+  // The content around it grows with it.
+  EXPECT_EQ(recorder->statusSlot()->parentWidget()->height() - columnBefore, full - empty);
+
+  key(QEvent::KeyRelease, kX11K, Qt::Key_K);
+  key(QEvent::KeyPress, kX11Ctrl, Qt::Key_Control, Qt::ControlModifier);  // a new candidate: no status
+  EXPECT_TRUE(recorder->statusText().isEmpty());
+  pumpFor(150);
+  const int shrinking = recorder->statusSlot()->height();
+  EXPECT_LT(shrinking, full);
+  EXPECT_GT(shrinking, empty);
+  pumpFor(200);
+  settle();
+  EXPECT_EQ(recorder->statusSlot()->height(), empty);
+  recorder->close();
+  settle();
+}
+
 TEST_F(ToolsScreens, RecorderShowsAConflictAndSavingMovesTheCombination) {
   HotKeyAction start;
   start.action = HotAction::start;
