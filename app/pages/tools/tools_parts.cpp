@@ -30,7 +30,9 @@ ToolsList::ToolsList(Count count, Build build, std::string storageKey, QWidget* 
 }
 
 ToolsList::~ToolsList() {
-  if (list_ && !storageKey_.empty()) ui::pageStorage().write(storageKey_, list_->position().pixels());
+  if (!list_ || storageKey_.empty()) return;
+  // Gone before its first frame: the place it was to go back to stays.
+  ui::pageStorage().write(storageKey_, restoring_ ? *restoring_ : list_->position().pixels());
 }
 
 void ToolsList::rebuild() {
@@ -61,8 +63,9 @@ void ToolsList::rebuild() {
   }
   // A new list gets its final width and measures its blocks during the
   // first frame; a jump before that would be corrected by the measuring.
-  if (restoring_) return;
+  const bool scheduled = restoring_.has_value();
   restoring_ = offset;
+  if (scheduled) return;
   ui::FrameScheduler::instance().addPostFrameCallback(
       [self](ui::Duration) {
         if (!self || !self->restoring_) return;

@@ -156,6 +156,11 @@ TEST_F(ToolsScreens, ToolsListOffsetSurvivesTheViewBeingBuiltAgain) {
   settle();
   EXPECT_EQ(listOf(second)->position().pixels(), 140);
   delete second;
+  // One gone before its first frame leaves the stored place as it was.
+  delete new ToolsView(views::AppServices{cells}, home);
+  ToolsView* third = open();
+  EXPECT_EQ(listOf(third)->position().pixels(), 140);
+  delete third;
   ui::pageStorage().clear();
 }
 
