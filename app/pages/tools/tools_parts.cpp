@@ -24,6 +24,9 @@ const AppLocalizations& toolsTexts(const QWidget* context) {
 
 // ---- ToolsList ----
 
+ToolsList::ToolsList(Count count, Build build, QWidget* parent)
+    : ToolsList(std::move(count), std::move(build), std::string(), parent) {}
+
 ToolsList::ToolsList(Count count, Build build, std::string storageKey, QWidget* parent)
     : View(parent), count_(std::move(count)), build_(std::move(build)), storageKey_(std::move(storageKey)) {
   rebuild();

@@ -41,7 +41,8 @@ class ToolsList : public ui::View {
  public:
   using Count = std::function<std::size_t()>;
   using Build = std::function<QWidget*(std::size_t)>;
-  ToolsList(Count count, Build build, std::string storageKey = {}, QWidget* parent = nullptr);
+  ToolsList(Count count, Build build, QWidget* parent = nullptr);
+  ToolsList(Count count, Build build, std::string storageKey, QWidget* parent = nullptr);
   ~ToolsList() override;
   void refresh();
   ui::OrmellListView* list() const { return list_; }
