@@ -20,7 +20,10 @@ export CCACHE_DEPEND := true
 # The foundation libraries and their tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, in a build folder of their own.
 SANITIZE_BUILD ?= build-sanitize
-SANITIZE_TESTS := test_app_common test_ui_toolkit test_app_providers test_app_database test_app_dialogs test_app_views
+SANITIZE_TESTS := test_app_common test_ui_toolkit test_ui_layout test_ui_lists test_ui_values test_app_providers test_app_database test_app_dialogs test_app_views
+# The route sweep starts the whole app once per run, so each family of
+# routes is a run of its own.
+SANITIZE_SWEEP := dashboard profiles proxies records resources tools_debug tools settings other
 
 # The fuzz targets of fuzz/ (clang's libFuzzer with ASan and UBSan), in a
 # build folder of their own; each runs FUZZ_SECONDS. Not part of `make test`:
@@ -70,13 +73,19 @@ test-windows:
 sanitize: deps
 	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON -DQV_SANITIZE=ON \
 	  -DQV_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target $(SANITIZE_TESTS)
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target $(SANITIZE_TESTS) test_route_sweep
 	@for t in $(SANITIZE_TESTS); do \
 	  echo "== $$t"; \
 	  QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
 	    LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/sanitize-suppressions.txt:print_suppressions=0 \
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    $(SANITIZE_BUILD)/bin/$$t --gtest_brief=1 || exit 1; \
+	done
+	@for f in $(SANITIZE_SWEEP); do \
+	  echo "== test_route_sweep $$f"; \
+	  QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	    $(SANITIZE_BUILD)/bin/test_route_sweep --gtest_brief=1 --gtest_filter="Family/RouteSweep.*/$$f" || exit 1; \
 	done
 
 fuzz:

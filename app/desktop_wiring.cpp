@@ -32,6 +32,7 @@
 #include "app/providers/state/tray_state.h"
 #include "app/providers/state/location_permissions.h"
 #include "app/ui_toolkit/navigator/navigator.h"
+#include "app/views/icon_cache.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -270,6 +271,7 @@ struct Managers {
     app.refreshLocationPermissions = [&c] {
       c.notifier(state::locationPermissionsProvider).refresh().then([](const Task<void>&) {});
     };
+    app.precacheIcons = [](std::vector<std::string> icons) { detach(views::precacheTargetIcons(std::move(icons))); };
     appStateManager = std::make_unique<AppStateManager>(c, std::move(app));
     ConnectivityManagerEnvironment net;
     net.changes = connectivity.stream();

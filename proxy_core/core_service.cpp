@@ -840,8 +840,14 @@ Json CoreService::listing(const Running& r) const {
         if (sel != r.selected.end() && seen.count(sel->second) != 0) now = sel->second;
       } else if (type == "relay") {
         now = nullptr;
-      } else if (type == "url-test" || type == "fallback") {
-        // The engine's choice after the last delay tests, while it is a member.
+      }
+      // An automatic group's pin: the member the user prefers, while it is one.
+      std::optional<std::string> fixed;
+      if (type == "url-test" || type == "fallback") {
+        auto pin = r.selected.find(name);
+        fixed = pin != r.selected.end() && seen.count(pin->second) != 0 ? pin->second : std::string();
+        // The engine's choice (the pin while it answers, else the last delay
+        // tests'), while it is a member.
         const std::string chosen = engine_->chosenMember(name);
         if (seen.count(chosen) != 0) now = chosen;
       }
@@ -850,6 +856,7 @@ Json CoreService::listing(const Running& r) const {
       entry["type"] = groupListType(type);
       entry["all"] = members;
       entry["now"] = now;
+      if (fixed) entry["fixed"] = *fixed;
       entry["hidden"] = g.contains("hidden") && g["hidden"].is_boolean() ? g["hidden"] : Json(false);
       entry["testUrl"] = g.contains("url") && g["url"].is_string() ? g["url"] : Json(nullptr);
       entry["icon"] = textOr(g, "icon");
@@ -894,7 +901,8 @@ Json CoreService::proxyList() {
 
 Json CoreService::proxySelect(const Json& args) {
   const std::string group = requireText(args, "group-name");
-  const std::string proxy = requireText(args, "proxy-name");
+  // Empty only for an automatic group, where it clears the pin.
+  const std::string proxy = requireText(args, "proxy-name", true);
   std::lock_guard lock(mutex_);
   if (!running_) return Json{{"message", "No configuration is running"}, {"changed", false}};
   Json list = listing(*running_);
@@ -902,13 +910,19 @@ Json CoreService::proxySelect(const Json& args) {
     return Json{{"message", "Proxy group not found: " + group}, {"changed", false}};
   }
   const Json& g = list["proxies"][group];
-  if (g["type"] != "Selector") {
+  const bool automatic = g["type"] == "URLTest" || g["type"] == "Fallback";
+  if (g["type"] != "Selector" && !automatic) {
     return Json{{"message", "Group " + group + " chooses its proxy itself"}, {"changed", false}};
+  }
+  if (automatic && proxy.empty()) {
+    const bool changed = running_->selected.erase(group) > 0 && g["fixed"] != "";
+    if (changed) pushEngineConfig();
+    return Json{{"message", ""}, {"changed", changed}};
   }
   bool member = false;
   for (const auto& m : g["all"]) member = member || m == proxy;
   if (!member) return Json{{"message", proxy + " is not a member of " + group}, {"changed", false}};
-  const bool changed = g["now"] != proxy;
+  const bool changed = (automatic ? g["fixed"] : g["now"]) != proxy;
   running_->selected[group] = proxy;
   if (changed) pushEngineConfig();
   return Json{{"message", ""}, {"changed", changed}};

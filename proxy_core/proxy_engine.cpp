@@ -267,6 +267,15 @@ std::string ProxyEngine::Impl::memberFor(const EngineConfig& c, const std::strin
   auto type = c.groupTypes.find(group);
   const std::string kind = type == c.groupTypes.end() ? "select" : type->second;
   if (all.empty()) return "COMPATIBLE";
+  if (kind == "url-test" || kind == "fallback") {
+    // The pin wins while it has not failed its last delay test.
+    const std::string fixed = entry.contains("fixed") && entry.at("fixed").is_string() ? entry.at("fixed").get<std::string>()
+                                                                                         : std::string();
+    if (!fixed.empty()) {
+      const int d = lastDelay(fixed);
+      if (d > 0 || d == -2) return fixed;
+    }
+  }
   if (kind == "url-test") {
     std::string best;
     int bestDelay = 0;
@@ -358,9 +367,9 @@ Route ProxyEngine::Impl::resolve(const EngineConfig& c, const std::string& name,
 ProxyEngine::Impl::Decision ProxyEngine::Impl::decide(const EngineConfig& c, const RouteMetadata& m) const {
   Decision d;
   if (c.mode == "direct") {
-    d.match = {"DIRECT", "Direct", ""};
+    d.match = {"DIRECT", "Direct", "", true};
   } else if (c.mode == "global") {
-    d.match = {"GLOBAL", "Global", ""};
+    d.match = {"GLOBAL", "Global", "", true};
   } else {
     d.match = c.rules.match(m);
   }
@@ -453,7 +462,8 @@ awaitable<tcp::socket> ProxyEngine::Impl::dial(const Route& route, const std::st
 
 // ------------------------------------------------------------ tracking
 
-std::shared_ptr<Tracked> ProxyEngine::Impl::track(const RouteMetadata& m, const std::string& type, const Decision& d) {
+std::shared_ptr<Tracked> ProxyEngine::Impl::track(const RouteMetadata& m, const std::string& type, const Decision& d,
+                                                   bool mitm) {
   auto t = std::make_shared<Tracked>();
   t->id = randomHex(4) + "-" + randomHex(2) + "-" + randomHex(2) + "-" + randomHex(2) + "-" + randomHex(6);
   t->start = isoNow();
@@ -475,7 +485,7 @@ std::shared_ptr<Tracked> ProxyEngine::Impl::track(const RouteMetadata& m, const 
                      {"sourceIPASN", ""},
                      {"specialRules", ""},
                      {"specialProxy", ""},
-                     {"mitm", false},
+                     {"mitm", mitm},
                      {"mitmRefused", false}};
   t->chains = d.route.chains;
   t->rule = d.match.rule;

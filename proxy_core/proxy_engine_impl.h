@@ -233,7 +233,8 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
 
   // ------------------------------------------------------------ tracking (proxy_engine.cpp)
 
-  std::shared_ptr<Tracked> track(const RouteMetadata& m, const std::string& type, const Decision& d);
+  // `mitm`: the capture records the connection's exchanges.
+  std::shared_ptr<Tracked> track(const RouteMetadata& m, const std::string& type, const Decision& d, bool mitm = false);
   void untrack(const std::string& id);
   void tick();
   void scheduleTick();

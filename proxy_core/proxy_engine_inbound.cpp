@@ -54,6 +54,20 @@ std::chrono::milliseconds timeLeft(HandshakeClock::time_point end) {
 
 // ------------------------------------------------------------ inbound
 
+namespace {
+
+// "[TCP] source --> destination match RULE(payload) using exit": the line
+// the app's log page reads the route of a carried connection from.
+std::string routingLine(const RouteMetadata& m, const ProxyEngine::Impl::Decision& d) {
+  const std::string rule = d.match.rule + (d.match.payload.empty() ? "" : "(" + d.match.payload + ")");
+  const std::string exit = d.route.chains.empty() ? d.match.target : d.route.chains.front();
+  return "[TCP] " + hostPort(m.sourceIP, m.sourcePort) + " --> " +
+         hostPort(m.host.empty() ? m.destinationIP : m.host, m.destinationPort) + " " +
+         (d.match.matched ? "match " + rule : std::string("doesn't match any rule")) + " using " + exit;
+}
+
+}  // namespace
+
 bool ProxyEngine::Impl::authorised(const EngineConfig& c, const std::string& user, const std::string& pass) const {
   for (const auto& [u, p] : c.users) {
     if (u == user && p == pass) return true;
@@ -86,6 +100,7 @@ awaitable<std::optional<tcp::socket>> ProxyEngine::Impl::open(const RouteMetadat
     co_return std::nullopt;
   }
   auto socket = co_await dial(d.route, m.host.empty() ? m.destinationIP : m.host, m.destinationPort, kDialTimeout);
+  log("info", routingLine(m, d));
   co_return std::optional<tcp::socket>(std::move(socket));
 }
 
@@ -227,7 +242,8 @@ awaitable<void> ProxyEngine::Impl::serveHttp(tcp::socket client, std::string buf
     }
     co_return;
   }
-  auto t = track(m, connect ? "HTTPS" : "HTTP", d);
+  // Plain requests are what the capture records; tunnels stay opaque.
+  auto t = track(m, connect ? "HTTPS" : "HTTP", d, !connect && capture.capturing());
   if (connect) {
     const std::string ok = "HTTP/1.1 200 Connection established\r\n\r\n";
     asio::error_code ec;
@@ -240,6 +256,11 @@ awaitable<void> ProxyEngine::Impl::serveHttp(tcp::socket client, std::string buf
   } else {
     // The request as the client sent it, less the proxy's login.
     const std::optional<long long> exchange = capture.begin(t->id, method, target, version, headers);
+    if (!exchange) {
+      // The capture went off meanwhile (or was never on).
+      std::lock_guard lock(trackMutex);
+      t->metadata["mitm"] = false;
+    }
     if (exchange && !buffer.empty()) capture.requestBytes(*exchange, buffer.data(), buffer.size());
     relay(std::move(client), std::move(*remote), t, forward + buffer, exchange);
   }
@@ -423,7 +444,7 @@ awaitable<void> ProxyEngine::Impl::associate(tcp::socket accepted) {
   auto upstreams = std::make_shared<std::map<std::string, std::shared_ptr<UdpUpstream>>>();
   Decision d;
   d.route.chains = {"DIRECT"};
-  d.match = {"DIRECT", "Match", ""};
+  d.match = {"DIRECT", "Match", "", true};
   auto t = track(base, "Socks5", d);
   auto self = shared_from_this();
   std::weak_ptr<tcp::socket> weakControl = control;

@@ -289,9 +289,10 @@ RuleTable::RuleTable(const std::vector<std::string>& lines, const std::map<std::
 RuleTable::Match RuleTable::match(const RouteMetadata& m) const {
   for (const auto& r : rules_) {
     if (r->target == "PASS" || r->target == "PASS-RULE") continue;
-    if (r->matches(m)) return Match{r->target, r->type == "MATCH" ? "Match" : r->type, r->type == "MATCH" ? "" : r->payload};
+    if (r->matches(m))
+      return Match{r->target, r->type == "MATCH" ? "Match" : r->type, r->type == "MATCH" ? "" : r->payload, true};
   }
-  return Match{"DIRECT", "Match", ""};
+  return Match{"DIRECT", "Match", "", false};
 }
 
 }  // namespace quorvex::core

@@ -49,6 +49,7 @@ class RuleTable {
     std::string target;
     std::string rule;     // the rule type, "Match" when nothing matched
     std::string payload;
+    bool matched = true;  // false: no rule took it (DIRECT by default)
   };
   // The first rule that matches; rules aiming at PASS are stepped over,
   // and no match at all goes DIRECT.

@@ -20,7 +20,7 @@ namespace {
 
 std::mutex consoleMutex;
 
-void writeConsole(const std::string& line) {
+void writeConsole(std::string_view line) {
   std::lock_guard lock(consoleMutex);
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
@@ -54,6 +54,8 @@ CommonPrint& commonPrint() {
   static CommonPrint instance;
   return instance;
 }
+
+void printToConsole(std::string_view line) { writeConsole(line); }
 
 void CommonPrint::log(std::string_view text) { log(text, LogLevel::info); }
 

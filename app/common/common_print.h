@@ -47,6 +47,10 @@ class CommonPrint {
 
 CommonPrint& commonPrint();
 
+// Writes the line to standard output alone, as it stands (no prefix, never
+// buffered), in turn with the logger's own lines.
+void printToConsole(std::string_view line);
+
 // commonPrint().log(text, LogLevel::warning), for callers without the enum.
 void logWarning(std::string_view text);
 

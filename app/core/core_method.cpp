@@ -227,6 +227,16 @@ LogLevel coreFailureLevel(std::exception_ptr failure) {
   return coreFailureLogLevel(std::move(failure)) == CoreFailureLogLevel::debug ? LogLevel::debug : LogLevel::warning;
 }
 
+bool isCoreUnavailableError(std::exception_ptr failure) {
+  try {
+    if (failure) std::rethrow_exception(failure);
+  } catch (const CoreMethodException& e) {
+    return e.isCoreUnavailable();
+  } catch (...) {
+  }
+  return false;
+}
+
 bool isUnansweredCoreError(std::exception_ptr failure) {
   try {
     if (failure) std::rethrow_exception(failure);

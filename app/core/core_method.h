@@ -114,6 +114,9 @@ CoreFailureLogLevel coreFailureLogLevel(std::exception_ptr failure);
 LogLevel coreFailureLevel(std::exception_ptr failure);
 // Time-outs and the codes "no_response" and "core_unavailable".
 bool isUnansweredCoreError(std::exception_ptr failure);
+// A CoreMethodException of an unavailable core (gone, not started, its
+// connection closed): what a call in flight meets when the core stops.
+bool isCoreUnavailableError(std::exception_ptr failure);
 
 // CoreEventType comes with the app's enumerations; its JSON text is its name.
 inline std::string_view coreEventTypeName(CoreEventType t) { return enumName(t); }

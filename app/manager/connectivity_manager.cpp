@@ -27,6 +27,20 @@ AppStateManager::AppStateManager(state::Container& container, AppStateManagerEnv
   subscriptions_.push_back(container_.listen(configProvider, tasks_.guard([this](const auto* /*previous*/, const auto& /*next*/) {
     if (env_.savePreferencesDebounce) env_.savePreferencesDebounce();
   })));
+  // The groups' icons are fetched ahead when the groups first arrive and
+  // whenever their list of icons changes.
+  subscriptions_.push_back(container_.listen(
+      groupsProvider,
+      tasks_.guard([this](const GroupListValue* /*previous*/, const GroupListValue& groups) {
+        if (!env_.precacheIcons || !groups || groups->empty()) return;
+        std::vector<std::string> icons;
+        icons.reserve(groups->size());
+        for (const Group& g : *groups) icons.push_back(g.icon);
+        if (precachedIcons_ == icons) return;
+        precachedIcons_ = icons;
+        env_.precacheIcons(std::move(icons));
+      }),
+      true));
   subscriptions_.push_back(container_.listen(needUpdateGroupsProvider, tasks_.guard([this](const auto* /*previous*/, const auto& /*next*/) {
     if (env_.updateGroupsDebounce) env_.updateGroupsDebounce();
   })));

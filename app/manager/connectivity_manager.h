@@ -35,6 +35,8 @@ struct AppStateManagerEnvironment {
   // After the next frame once back in the foreground (the route tracker).
   std::function<void()> markResumed;
   std::function<void(std::function<void()>)> afterFrame;
+  // Fetches and decodes these group icons ahead (the icon cache's precache).
+  std::function<void(std::vector<std::string> icons)> precacheIcons;
 };
 
 class AppStateManager {
@@ -51,6 +53,8 @@ class AppStateManager {
 
   state::Container& container_;
   AppStateManagerEnvironment env_;
+  // The group icons last handed to the precache.
+  std::optional<std::vector<std::string>> precachedIcons_;
   Subscription lifecycle_;
   std::vector<state::Subscription> subscriptions_;
   TaskScope tasks_;  // last

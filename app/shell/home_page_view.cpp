@@ -53,9 +53,11 @@ void FadeTabPage::dependenciesChanged() { glass_->setGlassEnabled(ui::LiquidGlas
 void FadeTabPage::setActive(bool active) {
   if (active == active_) return;
   active_ = active;
-  activity_->setActive(active);
-  // An inactive page runs no animations and keeps no focus.
+  // An inactive page runs no animations and keeps no focus. The ticker mode
+  // goes first: views told of the activity read it (a live page polls only
+  // while both are on).
   ui::TickerMode::setEnabled(glass_, active);
+  activity_->setActive(active);
   if (!active) {
     QWidget* focus = QApplication::focusWidget();
     if (focus && glass_->isAncestorOf(focus)) focus->clearFocus();

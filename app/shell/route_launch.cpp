@@ -14,7 +14,6 @@
 #include "app/views/route_table.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
@@ -52,39 +51,16 @@ AppWindow* appWindowIn(QWidget* view) {
   return nullptr;
 }
 
-struct SettleWait {
-  QPointer<QWidget> window;
-  QString path;
-  QElapsedTimer waited;
-  int quietChecks = 0;
-  bool finished = false;
-};
-
-void finish(const std::shared_ptr<SettleWait>& w, bool timedOut) {
-  if (w->finished) return;
-  w->finished = true;
+// Writes the picture and ends the run.
+void writeAndExit(QWidget* window, const QString& path, bool timedOut) {
   if (timedOut) sayError(QStringLiteral("warning: the route was still moving or loading after 20 s; written as it was"));
   QString error;
-  if (!writeWidgetPng(w->window, w->path, &error)) {
+  if (!writeWidgetPng(window, path, &error)) {
     sayError(QStringLiteral("error: ") + error);
     QCoreApplication::exit(1);
     return;
   }
   QCoreApplication::exit(0);
-}
-
-void settle(const std::shared_ptr<SettleWait>& w) {
-  if (w->finished) return;
-  if (w->waited.elapsed() > kSettleLimitMs) return finish(w, true);
-  ui::FrameScheduler::instance().whenNothingAnimates([w] {
-    if (w->finished) return;
-    // Two quiet checks a little apart with no load pending: a frame that
-    // starts a motion, or a load that starts another, shows up in between.
-    if (views::pendingLoadCount() > 0) w->quietChecks = 0;
-    else if (++w->quietChecks >= 2) return finish(w, false);
-    QTimer::singleShot(150, [w] { settle(w); });
-  });
-  ui::FrameScheduler::instance().scheduleFrame();
 }
 
 void sizeWindow(QWidget* window, const std::optional<QSize>& size) {
@@ -264,19 +240,14 @@ void openRouteLaunch(QWidget* window, QWidget* view) {
       return;
     }
     if (!launch.file) return;
-    auto w = std::make_shared<SettleWait>();
-    w->window = win;
-    w->path = *launch.file;
-    w->waited.start();
-    // Let the shown window lay out before settling; the window controller
-    // may place it again when it shows, so the size is set once more.
-    QTimer::singleShot(300, [w, launch] {
-      sizeWindow(w->window, launch.size);
-      settle(w);
-    });
-    // A motion that never ends (a pulsing placeholder, a spinner) never
-    // calls back "nothing animates": the limit holds without it too.
-    QTimer::singleShot(kSettleLimitMs + 300, [w] { finish(w, true); });
+    // The window controller may place the window again when it shows, so
+    // the size is set once more before the settle's first check.
+    QTimer::singleShot(250, [win, launch] { sizeWindow(win, launch.size); });
+    ScreenSettleOptions o;
+    o.limit = std::chrono::milliseconds(kSettleLimitMs);
+    o.busy = [] { return views::pendingLoadCount() > 0; };
+    const QString path = *launch.file;
+    whenScreenSettles(o, [win, path](bool settled) { writeAndExit(win, path, !settled); });
   });
 }
 

@@ -42,6 +42,38 @@ bool writeWidgetPng(QWidget* widget, const QString& path, QString* error) {
 
 namespace {
 
+struct ScreenSettle {
+  ScreenSettleOptions options;
+  std::function<void(bool)> done;
+  int quiet = 0;
+  bool finished = false;
+  int limitTimer = 0;
+};
+
+void finishSettle(const std::shared_ptr<ScreenSettle>& s, bool settled) {
+  if (s->finished) return;
+  s->finished = true;
+  ui::FrameScheduler::instance().cancelTimer(s->limitTimer);
+  if (s->done) s->done(settled);
+}
+
+void checkSettle(const std::shared_ptr<ScreenSettle>& s) {
+  if (s->finished) return;
+  ui::FrameScheduler& scheduler = ui::FrameScheduler::instance();
+  auto waiting = std::make_shared<bool>(false);
+  scheduler.whenOnlyLoopsAnimate([s, waiting] {
+    if (s->finished) return;
+    const bool busy = s->options.busy && s->options.busy();
+    // Still only when nothing moved since the last check: a motion that
+    // had to end first starts the count again.
+    if (busy) s->quiet = 0;
+    else s->quiet = *waiting ? 1 : s->quiet + 1;
+    if (s->quiet >= 2) return finishSettle(s, true);
+    ui::FrameScheduler::instance().startTimer(s->options.gap, [s] { checkSettle(s); });
+  });
+  *waiting = true;
+}
+
 struct ScreenshotWait {
   QPointer<QWidget> window;
   QString path;
@@ -50,7 +82,6 @@ struct ScreenshotWait {
   int showLimitMs = 0;
   int settleLimitMs = 0;
   bool finished = false;
-  int quietChecks = 0;
 };
 
 void finishScreenshot(const std::shared_ptr<ScreenshotWait>& w) {
@@ -61,35 +92,28 @@ void finishScreenshot(const std::shared_ptr<ScreenshotWait>& w) {
   if (w->done) w->done(ok, error);
 }
 
-void settleScreenshot(const std::shared_ptr<ScreenshotWait>& w) {
-  if (w->finished) return;
-  if (!w->window) return finishScreenshot(w);
-  if (w->waited.elapsed() > w->settleLimitMs) return finishScreenshot(w);
-  // Two quiet frames in a row, a little apart: a frame that starts a motion
-  // (a layout after the state settled) shows up in between.
-  ui::FrameScheduler::instance().whenNothingAnimates([w] {
-    if (w->finished) return;
-    if (++w->quietChecks >= 2) return finishScreenshot(w);
-    QTimer::singleShot(150, [w] { settleScreenshot(w); });
-  });
-  ui::FrameScheduler::instance().scheduleFrame();
-}
-
 void awaitShown(const std::shared_ptr<ScreenshotWait>& w) {
   if (w->finished) return;
   if (!w->window || w->window->isVisible() || w->waited.elapsed() > w->showLimitMs) {
-    w->waited.restart();
-    // Let the first frames lay the shown window out before settling.
-    QTimer::singleShot(300, [w] { settleScreenshot(w); });
-    // A motion that never ends (a pulsing placeholder, a spinner) never
-    // calls back "nothing animates": the limit holds without it too.
-    QTimer::singleShot(w->settleLimitMs + 300, [w] { finishScreenshot(w); });
+    ScreenSettleOptions o;
+    o.limit = std::chrono::milliseconds(w->settleLimitMs);
+    whenScreenSettles(o, [w](bool) { finishScreenshot(w); });
     return;
   }
   QTimer::singleShot(50, [w] { awaitShown(w); });
 }
 
 }  // namespace
+
+void whenScreenSettles(ScreenSettleOptions options, std::function<void(bool settled)> done) {
+  auto s = std::make_shared<ScreenSettle>();
+  s->options = std::move(options);
+  s->done = std::move(done);
+  ui::FrameScheduler& scheduler = ui::FrameScheduler::instance();
+  // A screen that keeps changing is taken as it is at the limit.
+  s->limitTimer = scheduler.startTimer(s->options.firstCheck + s->options.limit, [s] { finishSettle(s, false); });
+  scheduler.startTimer(s->options.firstCheck, [s] { checkSettle(s); });
+}
 
 void screenshotWhenIdle(QWidget* window, QString path, std::function<void(bool ok, const QString& error)> done,
                         int showLimitMs, int settleLimitMs) {

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,10 +25,24 @@ std::optional<ScreenshotRequest> screenshotRequestOf(const std::vector<std::stri
 // Writes `widget` to `path` as PNG; false (with `error` set) when it cannot.
 bool writeWidgetPng(QWidget* widget, const QString& path, QString* error);
 
-// Waits until `window` is shown (at most `showLimitMs`) and the toolkit's
-// frame scheduler has nothing left to animate, then writes the window and
-// calls `done` with whether that worked. A window that keeps animating is
-// written after `settleLimitMs` anyway.
+struct ScreenSettleOptions {
+  // The first frames after the window shows lay it out.
+  std::chrono::milliseconds firstCheck{300};
+  std::chrono::milliseconds gap{150};
+  std::chrono::milliseconds limit{10000};
+  // Work still on its way to the screen (a page loading) holds the settle.
+  std::function<bool()> busy;
+};
+
+// Calls `done(true)` once two checks `gap` apart find the screen still:
+// nothing left to animate but loops (a pulsing placeholder, a spinner,
+// which never end and so never hold it), nothing started in between, and
+// not busy. `done(false)` at the limit. On the frame scheduler's clock.
+void whenScreenSettles(ScreenSettleOptions options, std::function<void(bool settled)> done);
+
+// Waits until `window` is shown (at most `showLimitMs`) and the screen has
+// settled, then writes the window and calls `done` with whether that
+// worked. A window that keeps changing is written after `settleLimitMs`.
 void screenshotWhenIdle(QWidget* window, QString path, std::function<void(bool ok, const QString& error)> done,
                         int showLimitMs = 30000, int settleLimitMs = 10000);
 

@@ -160,7 +160,7 @@ void AnimationController::repeat(std::optional<double> min, std::optional<double
     return;
   }
   direction_ = Direction::forward;
-  startSimulation(std::make_shared<RepeatingSimulation>(value_, lo, hi, reverse, seconds(p)));
+  startSimulation(std::make_shared<RepeatingSimulation>(value_, lo, hi, reverse, seconds(p)), true);
 }
 
 void AnimationController::fling(double velocity, std::optional<SpringDescription> spring) {
@@ -186,8 +186,9 @@ void AnimationController::animateBackWith(std::shared_ptr<const Simulation> simu
   startSimulation(std::move(simulation));
 }
 
-void AnimationController::startSimulation(std::shared_ptr<const Simulation> simulation) {
+void AnimationController::startSimulation(std::shared_ptr<const Simulation> simulation, bool loop) {
   stop();
+  ticker_.setLooping(loop);
   simulation_ = std::move(simulation);
   lastElapsed_ = 0.0;
   value_ = clampValue(simulation_->x(0.0));

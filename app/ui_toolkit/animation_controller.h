@@ -107,7 +107,7 @@ class AnimationController : public Listenable {
  private:
   enum class Direction { forward, reverse };
   void animateToInternal(double target, std::optional<Duration> duration, CurvePtr curve);
-  void startSimulation(std::shared_ptr<const Simulation> simulation);
+  void startSimulation(std::shared_ptr<const Simulation> simulation, bool loop = false);
   void tick(Duration elapsed);
   void checkStatusChanged();
   void setStatus(AnimationStatus s);

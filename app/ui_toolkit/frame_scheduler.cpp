@@ -14,11 +14,16 @@ namespace quorvex::ui {
 
 // ---- WindowFrameClock ----
 
-WindowFrameClock::WindowFrameClock() : elapsed_(new QElapsedTimer), fallback_(new QTimer(this)) {
+WindowFrameClock::WindowFrameClock() : elapsed_(new QElapsedTimer), fallback_(new QTimer(this)), pace_(new QTimer(this)) {
   elapsed_->start();
-  fallback_->setSingleShot(true);
-  fallback_->setTimerType(Qt::PreciseTimer);
+  for (QTimer* t : {fallback_, pace_}) {
+    t->setSingleShot(true);
+    t->setTimerType(Qt::PreciseTimer);
+  }
   QObject::connect(fallback_, &QTimer::timeout, this, [this] { fire(); });
+  // The wait is the frame's pace already; the window's own request would
+  // add its delay on top.
+  QObject::connect(pace_, &QTimer::timeout, this, [this] { fire(); });
 }
 
 WindowFrameClock::~WindowFrameClock() {
@@ -32,9 +37,34 @@ void WindowFrameClock::attachWindow(QWindow* window) {
   if (window_) window_->installEventFilter(this);
 }
 
+// The display's frame interval (60 Hz when the screen does not say).
+Duration WindowFrameClock::frameInterval() {
+  double hz = 60.0;
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const double rate = screen->refreshRate();
+    if (std::isfinite(rate) && rate >= 10.0 && rate <= 1000.0) hz = rate;
+  }
+  return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(1.0 / hz));
+}
+
 void WindowFrameClock::requestFrame() {
   if (requested_) return;
   requested_ = true;
+  // A window answers an update request within a few milliseconds, not at
+  // the display's pace: a frame asked for sooner than one interval after
+  // the last comes when the interval is over.
+  if (fired_) {
+    const Duration early = frameInterval() - (now() - lastFire_);
+    if (early > Duration{0}) {
+      pace_->start(static_cast<int>(std::lround(std::chrono::duration<double, std::milli>(early).count())));
+      return;
+    }
+  }
+  deliver();
+}
+
+void WindowFrameClock::deliver() {
+  if (!requested_) return;
   if (!window_ || !window_->isExposed()) {
     // Follow the first shown top-level window of the app.
     for (QWindow* w : QGuiApplication::topLevelWindows()) {
@@ -48,18 +78,20 @@ void WindowFrameClock::requestFrame() {
     window_->requestUpdate();
     return;
   }
-  double hz = 60.0;
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const double rate = screen->refreshRate();
-    if (std::isfinite(rate) && rate >= 10.0 && rate <= 1000.0) hz = rate;
-  }
-  fallback_->start(std::max(1, static_cast<int>(std::lround(1000.0 / hz))));
+  // No window to follow: a timer at the display's rate.
+  const Duration wait = fired_ ? frameInterval() - (now() - lastFire_) : frameInterval();
+  fallback_->start(std::max(0, static_cast<int>(std::lround(std::chrono::duration<double, std::milli>(wait).count()))));
 }
 
 bool WindowFrameClock::eventFilter(QObject* watched, QEvent* event) {
-  // Tick before the window handles the request, so this frame paints the
-  // values the tickers just wrote.
-  if (watched == window_ && event->type() == QEvent::UpdateRequest && requested_) fire();
+  // Tick on the window's update request; the ticks mark what they change
+  // dirty and the backing store paints just that. The request itself is
+  // ours: a widget window answers one by repainting the whole window, so it
+  // goes no further.
+  if (watched == window_ && event->type() == QEvent::UpdateRequest && requested_) {
+    fire();
+    return true;
+  }
   return false;
 }
 
@@ -67,7 +99,10 @@ void WindowFrameClock::fire() {
   if (!requested_) return;
   requested_ = false;
   fallback_->stop();
-  if (scheduler_) scheduler_->handleFrame(now());
+  pace_->stop();
+  fired_ = true;
+  lastFire_ = now();
+  if (scheduler_) scheduler_->handleFrame(lastFire_);
 }
 
 Duration WindowFrameClock::now() const { return std::chrono::duration_cast<Duration>(std::chrono::nanoseconds(elapsed_->nsecsElapsed())); }
@@ -122,11 +157,16 @@ std::unique_ptr<FrameClock> FrameScheduler::setClock(std::unique_ptr<FrameClock>
   return previous;
 }
 
-int FrameScheduler::scheduleFrameCallback(FrameCallback callback, QObject* guard) {
+int FrameScheduler::scheduleFrameCallback(FrameCallback callback, QObject* guard, bool loop) {
   const int id = nextId_++;
-  transient_[id] = Entry{std::move(callback), guard, guard != nullptr};
+  transient_[id] = Entry{std::move(callback), guard, guard != nullptr, loop};
   scheduleFrame();
   return id;
+}
+
+int FrameScheduler::finiteCallbackCount() const {
+  return static_cast<int>(
+      std::count_if(transient_.begin(), transient_.end(), [](const auto& e) { return !e.second.loop; }));
 }
 
 void FrameScheduler::cancelFrameCallbackWithId(int id) {
@@ -170,6 +210,15 @@ void FrameScheduler::whenNothingAnimates(std::function<void()> done, QObject* gu
     return;
   }
   idleWaiters_.push_back(Entry{[done = std::move(done)](Duration) { done(); }, guard, guard != nullptr});
+  scheduleFrame();
+}
+
+void FrameScheduler::whenOnlyLoopsAnimate(std::function<void()> done, QObject* guard) {
+  if (finiteCallbackCount() == 0 && phase_ == SchedulerPhase::idle) {
+    done();
+    return;
+  }
+  loopWaiters_.push_back(Entry{[done = std::move(done)](Duration) { done(); }, guard, guard != nullptr});
   scheduleFrame();
 }
 
@@ -225,6 +274,15 @@ void FrameScheduler::handleFrame(Duration timeStamp) {
       if (entry.alive()) entry.callback(timeStamp);
     }
   } else if (!idleWaiters_.empty()) {
+    scheduleFrame();
+  }
+  if (!loopWaiters_.empty() && finiteCallbackCount() == 0) {
+    std::vector<Entry> waiters;
+    waiters.swap(loopWaiters_);
+    for (auto& entry : waiters) {
+      if (entry.alive()) entry.callback(timeStamp);
+    }
+  } else if (!loopWaiters_.empty()) {
     scheduleFrame();
   }
 }

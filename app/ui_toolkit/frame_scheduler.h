@@ -52,15 +52,20 @@ class WindowFrameClock : public QObject, public FrameClock {
   int startTimer(Duration delay, std::function<void()> fn) override;
   void cancelTimer(int id) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  static Duration frameInterval();
 
  private:
+  void deliver();
   void fire();
   QPointer<QWindow> window_;
   bool requested_ = false;
+  bool fired_ = false;
+  Duration lastFire_{0};
   int nextTimer_ = 1;
   std::map<int, QObject*> timers_;
   QElapsedTimer* elapsed_;
   QTimer* fallback_;
+  QTimer* pace_;
 };
 
 class FrameScheduler {
@@ -79,9 +84,13 @@ class FrameScheduler {
 
   // Transient: runs on the next frame only. A callback whose guard has gone
   // is dropped without running.
-  int scheduleFrameCallback(FrameCallback callback, QObject* guard = nullptr);
+  // A `loop` callback belongs to a motion that never ends on its own (a
+  // pulsing placeholder, a spinner): waits for a still screen pass it by.
+  int scheduleFrameCallback(FrameCallback callback, QObject* guard = nullptr, bool loop = false);
   void cancelFrameCallbackWithId(int id);
   int transientCallbackCount() const { return static_cast<int>(transient_.size()); }
+  // The transient callbacks that are not loops.
+  int finiteCallbackCount() const;
 
   // Persistent: runs on every frame until its guard goes (or removed).
   int addPersistentFrameCallback(FrameCallback callback, QObject* guard = nullptr);
@@ -94,6 +103,9 @@ class FrameScheduler {
   // Calls `done` at the end of the first frame with no transient callbacks
   // left (at once when none are pending).
   void whenNothingAnimates(std::function<void()> done, QObject* guard = nullptr);
+  // The same, with loops left out: at the end of the first frame where only
+  // loops (or nothing) are left to run.
+  void whenOnlyLoopsAnimate(std::function<void()> done, QObject* guard = nullptr);
 
   // One-shot timer on the clock's time.
   int startTimer(Duration delay, std::function<void()> fn, QObject* guard = nullptr);
@@ -119,6 +131,7 @@ class FrameScheduler {
     FrameCallback callback;
     QPointer<QObject> guard;
     bool guarded;
+    bool loop = false;
     bool alive() const { return !guarded || guard; }
   };
   // Takes the next entry of `list` out before running it, so that a
@@ -135,6 +148,7 @@ class FrameScheduler {
   std::map<int, Entry> postFrame_;
   std::map<int, Entry> runningPost_;
   std::vector<Entry> idleWaiters_;
+  std::vector<Entry> loopWaiters_;
   int nextId_ = 1;
   bool frameScheduled_ = false;
   SchedulerPhase phase_ = SchedulerPhase::idle;

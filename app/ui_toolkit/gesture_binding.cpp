@@ -8,6 +8,7 @@
 #include <QTabletEvent>
 #include <QTouchEvent>
 #include <QWheelEvent>
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
@@ -119,12 +120,21 @@ std::vector<GestureRecognizer*> GestureBinding::hitPathFor(QWidget* target) cons
 }
 
 void GestureBinding::dispatchQt(QWidget* target, const PointerEvent& event) {
+  const bool isDown = down_.contains(event.pointer);
   if (event.type == PointerEventType::down) {
-    down_[event.pointer] = true;
+    if (isDown) {
+      // Its release never reached us (the grab went elsewhere): end that
+      // press before this one starts, or the pointer stays stuck down.
+      PointerEvent cancel = event;
+      cancel.type = PointerEventType::cancel;
+      handlePointerEvent(cancel);
+    }
+    down_.insert(event.pointer);
     handlePointerEvent(event, hitPathFor(target));
     return;
   }
-  if (event.type == PointerEventType::move && !down_[event.pointer]) return;
+  // Hover moves and releases of presses we never saw belong to no gesture.
+  if (!isDown) return;
   if (event.type == PointerEventType::up || event.type == PointerEventType::cancel) down_.erase(event.pointer);
   handlePointerEvent(event);
 }
@@ -171,34 +181,53 @@ bool GestureBinding::eventFilter(QObject* watched, QEvent* event) {
                         type == QEvent::TabletPress || type == QEvent::TabletMove || type == QEvent::TabletRelease;
   if (!relevant) return false;
   auto* input = static_cast<QInputEvent*>(event);
-  // Qt hands an ignored event on to the parent as the same object; see it once.
+  // Qt hands an ignored event on to the parent: a touch event as the same
+  // object, a mouse or tablet event as a copy at the same place with the same
+  // buttons (a tablet copy without its time). See each once, or the parent's
+  // copy would press a second time.
   QPointF pos;
-  if (auto* sp = dynamic_cast<QSinglePointEvent*>(input)) pos = sp->globalPosition();
-  if (event == lastEvent_ && static_cast<qint64>(input->timestamp()) == lastStamp_ && pos == lastPos_ &&
-      static_cast<int>(type) == lastType_) {
-    return false;
+  Qt::MouseButtons buttons;
+  const auto* single = dynamic_cast<QSinglePointEvent*>(input);
+  if (single) {
+    pos = single->globalPosition();
+    buttons = single->buttons() | single->button();
   }
+  const qint64 time = static_cast<qint64>(input->timestamp());
+  const bool handedOn = static_cast<int>(type) == lastType_ && pos == lastPos_ && buttons == lastButtons_ &&
+                        (single ? lastTarget_ && target == lastTarget_->parentWidget()
+                                : event == lastEvent_ && time == lastStamp_);
+  lastTarget_ = target;
+  if (handedOn) return false;
   lastEvent_ = event;
-  lastStamp_ = static_cast<qint64>(input->timestamp());
+  lastStamp_ = time;
   lastPos_ = pos;
+  lastButtons_ = buttons;
   lastType_ = static_cast<int>(type);
 
   PointerEvent pe;
   pe.kind = kindOf(input);
   pe.timeStamp = stamp(input);
+  // A handler may take the widget the event was for away with it (a row
+  // rebuilt by its own tap): Qt must not deliver the event on to it then.
+  const QPointer<QWidget> receiver(target);
   switch (type) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseMove:
     case QEvent::MouseButtonRelease: {
       auto* me = static_cast<QMouseEvent*>(event);
-      // Touch synthesised into mouse events is handled as touch already.
-      if (me->source() != Qt::MouseEventNotSynthesized && pe.kind == PointerDeviceKind::touch) return false;
+      // Touch and stylus input that nobody took comes again as mouse events;
+      // it is handled as touch or tablet input already.
+      if (me->source() != Qt::MouseEventNotSynthesized &&
+          (pe.kind == PointerDeviceKind::touch || pe.kind == PointerDeviceKind::stylus ||
+           pe.kind == PointerDeviceKind::invertedStylus)) {
+        return false;
+      }
       pe.pointer = kMousePointer;
       pe.position = me->globalPosition();
       pe.buttons = type == QEvent::MouseButtonRelease ? me->button() : me->buttons();
       if (type == QEvent::MouseButtonPress) {
         pe.buttons = me->buttons();
-        if (down_.count(kMousePointer)) return false;  // a second button during a press
+        if (me->buttons() & ~me->button()) return false;  // a second button during a press
       }
       pe.type = type == QEvent::MouseButtonPress ? PointerEventType::down
                 : type == QEvent::MouseMove      ? PointerEventType::move
@@ -252,7 +281,7 @@ bool GestureBinding::eventFilter(QObject* watched, QEvent* event) {
       break;
     }
   }
-  return false;
+  return receiver.isNull();
 }
 
 // ---- GestureDetector ----

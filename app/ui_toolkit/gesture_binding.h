@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 class QWidget;
@@ -59,8 +60,11 @@ class GestureBinding : public QObject {
   const QEvent* lastEvent_ = nullptr;
   qint64 lastStamp_ = -1;
   QPointF lastPos_;
+  Qt::MouseButtons lastButtons_;
+  QPointer<QWidget> lastTarget_;
   int lastType_ = -1;
-  std::map<int, bool> down_;
+  // The pointers pressed now; only these carry moves and ends.
+  std::set<int> down_;
 };
 
 // Attaches recognisers to a widget: a press on the widget or any of its

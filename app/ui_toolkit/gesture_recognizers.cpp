@@ -121,10 +121,18 @@ void TapGestureRecognizer::handleEvent(const PointerEvent& event) {
       stopTrackingPointer(event.pointer);
       if (won_) checkUp();
       break;
-    case PointerEventType::cancel:
+    case PointerEventType::cancel: {
+      const bool cancel = sentDown_;
       resolve(GestureDisposition::rejected);
       stopTrackingPointer(event.pointer);
+      // A tap that had already won hears no rejection: end it here, or it
+      // would wait for this pointer for good and take no other.
+      if (primary_ == event.pointer) {
+        reset();
+        if (cancel && onTapCancel) onTapCancel();
+      }
       break;
+    }
     default: break;
   }
 }

@@ -1,6 +1,7 @@
 #include "app/ui_toolkit/layer.h"
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QWidget>
 
@@ -169,6 +170,25 @@ void LayerEffect::draw(QPainter* painter) {
   painter->restore();
 }
 
+// The part of the widget this draw has to produce, in its own logical
+// pixels: the region being repainted, taken back through the painter and
+// the layer's transform. Empty when the whole widget is wanted.
+QRect LayerEffect::neededRect(QPainter* painter) const {
+  if (!widget_) return {};
+  QPaintEngine* engine = painter->paintEngine();
+  const QRegion repainted = engine ? engine->systemClip() : QRegion();
+  if (repainted.isEmpty()) return {};
+  QTransform toDevice = painter->deviceTransform();
+  if (!layer_.transform.isIdentity()) toDevice = layer_.transform * toDevice;
+  bool invertible = false;
+  const QTransform back = toDevice.inverted(&invertible);
+  if (!invertible) return {};
+  // One pixel more on each side for the edges that smoothing reaches.
+  const QRect need = back.mapRect(QRectF(repainted.boundingRect())).toAlignedRect().adjusted(-1, -1, 1, 1) & widget_->rect();
+  if (need.isEmpty() || need == widget_->rect()) return {};
+  return need;
+}
+
 // The widget as rendered, reused while it has not changed. Qt keeps each
 // rendered source in the pixmap cache until the widget or one below it asks
 // to be repainted (a repaint this effect asks for, to move or fade the
@@ -182,6 +202,18 @@ QPixmap LayerEffect::renderedSource(QPainter* painter, QPoint* offset) {
     ++reuses_;
     *offset = renderedOffset_;
     return rendered_;
+  }
+  // A repaint of a small part (a child that animates) renders that part
+  // only, not the whole widget with all its children.
+  if (const QRect need = neededRect(painter); !need.isEmpty()) {
+    ++partials_;
+    rendered_ = QPixmap();
+    QPixmap part(need.size() * ratio);
+    part.setDevicePixelRatio(ratio);
+    part.fill(Qt::transparent);
+    widget_->render(&part, QPoint(), QRegion(need), QWidget::DrawChildren);
+    *offset = need.topLeft();
+    return part;
   }
   const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, offset, QGraphicsEffect::NoPad);
   if (tracked) {

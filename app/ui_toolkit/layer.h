@@ -61,6 +61,8 @@ class LayerEffect : public QGraphicsEffect {
   // How many draws reused the widget as rendered before instead of
   // rendering it again (only its transform or opacity had moved).
   int reuseCount() const { return reuses_; }
+  // How many draws rendered only the part being repainted.
+  int partialCount() const { return partials_; }
   // The widget as it paints without this layer (and with its children when
   // the render that reached it draws children).
   void drawPlain(QPainter* painter) { drawSource(painter); }
@@ -72,10 +74,12 @@ class LayerEffect : public QGraphicsEffect {
  private:
   friend void setLayer(QWidget* widget, const LayerInfo& layer);
   QPixmap renderedSource(QPainter* painter, QPoint* offset);
+  QRect neededRect(QPainter* painter) const;
   QPointer<QWidget> widget_;
   LayerInfo layer_;
   int draws_ = 0;
   int reuses_ = 0;
+  int partials_ = 0;
   QPixmap rendered_;
   QPoint renderedOffset_;
   qreal renderedRatio_ = 0;

@@ -1,5 +1,6 @@
 #include "app/ui_toolkit/scope.h"
 
+#include "app/ui_toolkit/teardown.h"
 #include "app/ui_toolkit/view.h"
 
 #include <QWidget>
@@ -62,6 +63,8 @@ void ScopeBase::compact() {
 }
 
 void ScopeBase::addDependant(QWidget* widget, const void* tag, std::function<void()> onChange) {
+  // A reader being torn down takes the value and is told nothing later.
+  if (isDying(widget)) return;
   if (const auto it = index_.find({widget, tag}); it != index_.end()) {
     Dependant& d = dependants_[it->second];
     // A gone widget's address may be taken by a new one: the slot is its.
@@ -132,7 +135,7 @@ void ScopeBase::notifyDependants() {
   // Copy first: a dependant may read the scope again (re-registering).
   const std::vector<Dependant> copy = dependants_;
   for (const auto& d : copy) {
-    if (d.widget && d.onChange) d.onChange();
+    if (d.widget && d.onChange && !isDying(d.widget)) d.onChange();
   }
 }
 

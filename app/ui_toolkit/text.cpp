@@ -53,8 +53,20 @@ double lineHeightOf(const std::vector<TextRun>& runs, double textScale) {
 
 }  // namespace
 
+QString withoutBidiControls(QString text) {
+  text.removeIf([](QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+  });
+  return text;
+}
+
 TextPainter::TextPainter(std::vector<TextRun> runs, std::optional<int> maxLines, double textScale)
-    : runs_(std::move(runs)), maxLines_(maxLines), textScale_(std::isfinite(textScale) && textScale > 0 ? textScale : 1.0) {}
+    : runs_(std::move(runs)), maxLines_(maxLines), textScale_(std::isfinite(textScale) && textScale > 0 ? textScale : 1.0) {
+  // Names come from subscriptions and servers: an override could make
+  // "\u202Egnp.exe" read as "exe.png".
+  for (TextRun& r : runs_) r.text = withoutBidiControls(std::move(r.text));
+}
 
 TextPainter::~TextPainter() = default;
 
@@ -110,6 +122,8 @@ double TextPainter::maxIntrinsicWidth() const {
 }
 
 int TextPainter::lineCount() const { return layout_ ? layout_->lineCount() : 0; }
+
+QString TextPainter::laidOutText() const { return layout_ ? layout_->text() : QString(); }
 
 void TextPainter::paint(QPainter* painter, QPointF offset) const {
   if (layout_) layout_->draw(painter, offset);

@@ -25,7 +25,13 @@ struct TextRun {
   bool operator==(const TextRun&) const = default;
 };
 
-// Lays out runs in one paragraph; sizes in logical pixels.
+// `text` without the explicit embedding, override and isolate controls
+// (U+202A-U+202E, U+2066-U+2069), which let a text from outside show its
+// characters in another order than they are. Marks (U+200E, U+200F) stay.
+QString withoutBidiControls(QString text);
+
+// Lays out runs in one paragraph; sizes in logical pixels. Bidirectional
+// controls in the runs are not drawn (withoutBidiControls).
 class TextPainter {
  public:
   TextPainter(std::vector<TextRun> runs, std::optional<int> maxLines = std::nullopt, double textScale = 1.0);
@@ -42,6 +48,8 @@ class TextPainter {
   double maxIntrinsicWidth() const;
   std::optional<double> firstBaseline() const { return firstBaseline_; }
   int lineCount() const;
+  // The text as laid out (after layout()).
+  QString laidOutText() const;
   void paint(QPainter* painter, QPointF offset) const;
   // Paints [start, end) over a background of `selection`.
   void paint(QPainter* painter, QPointF offset, int start, int end, const QColor& selection) const;

@@ -82,7 +82,7 @@ void Ticker::applySilence(bool wasSilent) {
 
 void Ticker::scheduleTick() {
   if (callbackId_ != 0) return;
-  callbackId_ = scheduler_->scheduleFrameCallback([this](Duration t) { tick(t); }, owner_.data());
+  callbackId_ = scheduler_->scheduleFrameCallback([this](Duration t) { tick(t); }, owner_.data(), looping_);
 }
 
 void Ticker::tick(Duration timeStamp) {

@@ -38,6 +38,9 @@ class Ticker {
   // Maps the elapsed time before the callback sees it (a route's capturing
   // ticker provider runs the first tick ahead); none passes it unchanged.
   void setElapsedFilter(std::function<Duration(Duration)> filter) { filter_ = std::move(filter); }
+  // A ticker that runs until stopped (a loop, never an ending motion).
+  void setLooping(bool looping) { looping_ = looping; }
+  bool looping() const { return looping_; }
 
  private:
   friend class TickerMode;
@@ -55,6 +58,7 @@ class Ticker {
   bool active_ = false;
   bool muted_ = false;
   bool modeMuted_ = false;
+  bool looping_ = false;
   std::optional<Duration> startTime_;
   int callbackId_ = 0;
 };

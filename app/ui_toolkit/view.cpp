@@ -1,9 +1,12 @@
 #include "app/ui_toolkit/view.h"
 
+#include "app/ui_toolkit/teardown.h"
+
 #include <QEvent>
 #include <QPointer>
 
 #include <cmath>
+#include <unordered_set>
 #include <vector>
 
 namespace quorvex::ui {
@@ -15,11 +18,46 @@ int ceilToInt(qreal v) {
   return static_cast<int>(std::ceil(v - 1e-9));
 }
 
+// Views between the start of their teardown and the end of their child
+// widgets; empty at rest, so the check costs nothing then.
+std::unordered_set<const QWidget*>& dyingViews() {
+  static std::unordered_set<const QWidget*> set;
+  return set;
+}
+
 }  // namespace
 
 View::View(QWidget* parent) : QWidget(parent), placedIn_(parent), placed_(parent != nullptr) {}
 
-View::~View() = default;
+View::~View() {
+  tearDownChildren(this);
+  dyingViews().erase(this);
+}
+
+void tearDownChildren(View* view) {
+  dyingViews().insert(view);
+  // Oldest first, as Qt would; a child's destructor may delete its
+  // siblings, so the list is read again after each one.
+  for (;;) {
+    QWidget* next = nullptr;
+    for (QObject* child : view->children()) {
+      if (child->isWidgetType()) {
+        next = static_cast<QWidget*>(child);
+        break;
+      }
+    }
+    if (!next) break;
+    delete next;
+  }
+}
+
+bool isDying(const QWidget* widget) {
+  const auto& set = dyingViews();
+  if (set.empty()) return false;
+  for (const QWidget* w = widget; w; w = w->parentWidget())
+    if (set.count(w)) return true;
+  return false;
+}
 
 QSizeF View::measure(const BoxConstraints& constraints) const { return constraints.sane().smallest(); }
 
@@ -40,6 +78,7 @@ QSize View::sizeHint() const {
 QSize View::minimumSizeHint() const { return sizeHint(); }
 
 void View::notifyDependencies() {
+  if (isDying(this)) return;
   ++dependencyChanges_;
   dependenciesChanged();
 }
@@ -78,6 +117,7 @@ void collectMoved(QWidget* w, const std::vector<std::type_index>& changed, std::
 
 void ScopeBase::announce(QWidget* host, std::type_index type) {
   if (!host) return;
+  if (isDying(host)) return;
   std::vector<QPointer<View>> told;
   if (auto* v = dynamic_cast<View*>(host)) told.emplace_back(v);
   const std::vector<std::type_index> types{type};
@@ -92,6 +132,13 @@ void View::moved() {
   // may now stand under other scopes (theme, media, locale): a page built
   // before it is placed learns where it stands. Views whose scopes are the
   // same as before have nothing to learn.
+  // A view moved into (or inside) a tree being torn down learns nothing:
+  // what it would read goes with that tree.
+  if (isDying(this)) {
+    placedIn_ = parentWidget();
+    placed_ = placedIn_ != nullptr;
+    return;
+  }
   // A former parent that is gone leaves nothing to compare with.
   const bool known = !placed_ || placedIn_;
   const ScopeBase::Environment from = known ? ScopeBase::environmentOf(placedIn_.data()) : ScopeBase::Environment{};

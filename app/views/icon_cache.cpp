@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace quorvex::views {
@@ -325,17 +326,88 @@ void setIconFileCache(std::unique_ptr<IconFileCache> cache) { fileCacheSlot() = 
 
 // ---- loading -------------------------------------------------------------------------
 
+namespace {
+
+// A load of one address in flight, shared by everyone who asks for that
+// address meanwhile: a screen of twenty rows with one icon fetches it once.
+struct SharedIconLoad {
+  std::vector<std::function<void(const QByteArray&)>> listeners;
+  std::vector<QByteArray> delivered;  // for those who join late
+  std::optional<Task<void>> task;
+};
+
+std::map<std::string, std::shared_ptr<SharedIconLoad>>& iconLoadsInFlight() {
+  static std::map<std::string, std::shared_ptr<SharedIconLoad>> loads;
+  return loads;
+}
+
+// Addresses whose icon was refused (a bad status, a bad certificate, what
+// the checks turn away), with why: not asked again while the app runs. A
+// time-out or a lost connection is not remembered.
+std::map<std::string, std::string>& refusedIcons() {
+  static std::map<std::string, std::string> refused;
+  return refused;
+}
+
+bool isRefusal(const std::exception_ptr& failure) {
+  if (isCancellation(failure)) return false;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const HttpFailure& e) {
+    return e.kind() == HttpFailureKind::badResponse || e.kind() == HttpFailureKind::badCertificate;
+  } catch (...) {
+    return true;
+  }
+}
+
+Task<void> runSharedIconLoad(std::string address, std::shared_ptr<SharedIconLoad> load) {
+  std::exception_ptr failure;
+  try {
+    std::function<void(QByteArray)> onFile = [address, load](QByteArray bytes) {
+      QByteArray shown = std::move(bytes);
+      if (auto held = remoteIcons().read(address); held && *held && **held == shown) shown = **held;
+      remoteIcons().write(address, shown);
+      load->delivered.push_back(shown);
+      const auto listeners = load->listeners;  // a listener may bring another
+      for (const auto& l : listeners) l(shown);
+    };
+    Task<void> reading = iconFileCache().getFileStream(address, std::move(onFile));
+    co_await reading;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (auto it = iconLoadsInFlight().find(address); it != iconLoadsInFlight().end() && it->second == load)
+    iconLoadsInFlight().erase(it);
+  if (failure) {
+    if (isRefusal(failure)) refusedIcons()[address] = whatOf(failure);
+    std::rethrow_exception(failure);
+  }
+}
+
+}  // namespace
+
+bool isRefusedIcon(const std::string& address) { return refusedIcons().count(address) > 0; }
+
 Task<void> loadRemoteIcon(std::string address, std::function<void(const QByteArray&)> onBytes) {
+  if (const auto r = refusedIcons().find(address); r != refusedIcons().end())
+    throw std::runtime_error(r->second + " (refused before; not asked again)");
+  std::shared_ptr<SharedIconLoad> load;
+  if (const auto it = iconLoadsInFlight().find(address); it != iconLoadsInFlight().end()) {
+    load = it->second;
+    if (onBytes) {
+      for (const QByteArray& b : load->delivered) onBytes(b);
+      load->listeners.push_back(onBytes);
+    }
+  } else {
+    load = std::make_shared<SharedIconLoad>();
+    if (onBytes) load->listeners.push_back(onBytes);
+    iconLoadsInFlight()[address] = load;
+    load->task = runSharedIconLoad(address, load);
+  }
   // Named, not a temporary of the awaited call: GCC 12 destroys such
   // temporaries twice across a suspension.
-  std::function<void(QByteArray)> onFile = [address, onBytes](QByteArray bytes) {
-    QByteArray shown = std::move(bytes);
-    if (auto held = remoteIcons().read(address); held && *held && **held == shown) shown = **held;
-    remoteIcons().write(address, shown);
-    if (onBytes) onBytes(shown);
-  };
-  Task<void> reading = iconFileCache().getFileStream(address, std::move(onFile));
-  co_await reading;
+  Task<void> waiting = *load->task;
+  co_await waiting;
 }
 
 namespace {
@@ -362,7 +434,7 @@ Task<void> precacheTargetIcons(std::vector<std::string> icons) {
   auto pool = std::make_shared<TaskPool>(kIconPrecacheAtOnce);
   for (const std::string& icon : icons) {
     if (icon.empty() || icon.find("base64,") != std::string::npos || !seen.insert(icon).second) continue;
-    if (remoteIcons().contains(icon)) continue;
+    if (remoteIcons().contains(icon) || isRefusedIcon(icon)) continue;
     running.push_back(pool->run([icon] { return precacheOne(icon); }));
   }
   for (auto& task : running) co_await task;

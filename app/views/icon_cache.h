@@ -126,10 +126,14 @@ void setIconFileCache(std::unique_ptr<IconFileCache> cache);
 
 // Each buffer of the address as it arrives (cached file, then download); a
 // buffer equal to the one already held is passed on as that held object.
+// Loads of one address at the same time share one read; an address whose
+// icon was refused fails at once until the app restarts.
 Task<void> loadRemoteIcon(std::string address, std::function<void(const QByteArray&)> onBytes);
+bool isRefusedIcon(const std::string& address);
 
 // Fetches and decodes ahead every distinct web address among `icons` that
-// is not held yet, six at a time; failures are logged per address.
+// is neither held nor refused yet, six at a time; failures are logged per
+// address.
 Task<void> precacheTargetIcons(std::vector<std::string> icons);
 
 // An address as it may be logged.

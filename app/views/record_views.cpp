@@ -289,7 +289,7 @@ void RecordLineText::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setFont(l.font);
   p.setPen(l.color.toQColor());
-  p.drawText(QRectF(rect()), int(align_ | Qt::AlignVCenter), shownText());
+  p.drawText(QRectF(rect()), int(align_ | Qt::AlignVCenter), ui::withoutBidiControls(shownText()));
 }
 
 ui::TextStyle recordHeaderTextStyle(QWidget* context) {

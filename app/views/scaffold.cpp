@@ -864,7 +864,11 @@ void Scaffold::closeSheet() {
     surface.provider->popSheet(QVariant());
     return;
   }
-  ui::safeNestedPop(this);
+  if (ui::safeNestedPop(this)) return;
+  // A plain form sheet offers no pop of its own: its route goes, as
+  // Escape takes it.
+  ui::Route* route = ui::Route::of(this);
+  if (route && route->isCurrent() && route->navigator()) route->navigator()->maybePop();
 }
 
 bool Scaffold::isFrontmost() const {

@@ -1,11 +1,13 @@
 // The proxies page's heavy paths, each against a bare baseline:
 // - laying out and painting a tab page of 500 proxy cards (three columns,
-//   1000x700) against a plain grid of 500 labels of the same names;
+//   1000x700), which builds the cards it shows, against a plain grid of as
+//   many labels as it built (a grid of all 500 labels is a bare fill only);
 // - precacheTargetIcons over 200 icons already in the file cache (the
 //   byte cache emptied before each run) against reading the 200 files.
 #include "app/common/task_wait.h"
 #include "app/core/core_handler.h"
 #include "app/pages/proxies/proxies_tab_view.h"
+#include "app/pages/proxies/proxy_card.h"
 #include "app/providers/state/profiles.h"
 #include "app/providers/state/runtime_cells.h"
 #include "app/ui_toolkit/frame_scheduler.h"
@@ -64,7 +66,9 @@ Group bigGroup(std::size_t n) {
   return g;
 }
 
-void BM_TabPage500Cards(benchmark::State& state) {
+// The page of 500 cards in a window of `height`: built, painted, dropped.
+// Returns the cards it built in the last run.
+int tabPageRuns(benchmark::State* state, int height) {
   ensureProxiesApp();
   ui::ScopedVirtualClock clock;
   NoCore core;
@@ -73,42 +77,74 @@ void BM_TabPage500Cards(benchmark::State& state) {
                            []() -> std::any { return state::ProfileList(std::make_shared<const std::vector<Profile>>()); }}});
   QWidget window;
   new ui::Theme(&window, ui::ThemeData::make({.colorScheme = ui::seededColorScheme(ui::Brightness::light, 0xFF3E6FD8)}));
-  new ui::ViewScope(&window, ui::ViewData{QSizeF(1000, 700), false, QSizeF()});
+  new ui::ViewScope(&window, ui::ViewData{QSizeF(1000, height), false, QSizeF()});
   new ui::Scope<ui::UiLocalizations>(&window, std::shared_ptr<const ui::UiLocalizations>(
                                                   &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
-  window.resize(1000, 700);
+  window.resize(1000, height);
   window.show();
   const Group group = bigGroup(500);
   ui::ScrollController scroll;
-  QImage image(1000, 700, QImage::Format_ARGB32_Premultiplied);
-  for (auto _ : state) {
+  QImage image(1000, height, QImage::Format_ARGB32_Premultiplied);
+  int built = 0;
+  auto once = [&] {
     auto* page = new pages::ProxyGroupView(views::AppServices{cells}, group, &scroll, 3, ProxyCardType::standard,
                                            "bench", &window);
-    page->setGeometry(0, 0, 1000, 700);
+    page->setGeometry(0, 0, 1000, height);
     page->show();
     page->render(&image);
+    built = 0;
+    for (QWidget* w : page->findChildren<QWidget*>())
+      built += dynamic_cast<pages::ProxyCard*>(w) != nullptr;
     delete page;
+  };
+  if (!state) {
+    once();
+    return built;
   }
+  for (auto _ : *state) once();
+  state->counters["cards"] = built;
+  return built;
 }
-BENCHMARK(BM_TabPage500Cards)->Unit(benchmark::kMillisecond);
 
-void BM_LabelGrid500(benchmark::State& state) {
+// A grid of `count` labels of the group's names in a window of `height`.
+void labelGridRuns(benchmark::State& state, int count, int height) {
   ensureProxiesApp();
   const Group group = bigGroup(500);
   QWidget window;
-  window.resize(1000, 700);
+  window.resize(1000, height);
   window.show();
-  QImage image(1000, 700, QImage::Format_ARGB32_Premultiplied);
+  QImage image(1000, height, QImage::Format_ARGB32_Premultiplied);
   for (auto _ : state) {
     auto* grid = new QWidget(&window);
     auto* layout = new QGridLayout(grid);
-    for (std::size_t i = 0; i < group.all.size(); ++i)
-      layout->addWidget(new QLabel(QString::fromStdString(group.all[i].name)), int(i / 3), int(i % 3));
-    grid->setGeometry(0, 0, 1000, 700);
+    for (int i = 0; i < count; ++i)
+      layout->addWidget(new QLabel(QString::fromStdString(group.all[static_cast<std::size_t>(i)].name)), i / 3, i % 3);
+    grid->setGeometry(0, 0, 1000, height);
     grid->show();
     grid->render(&image);
     delete grid;
   }
+  state.counters["labels"] = count;
+}
+
+// As tall as 167 rows of labels.
+constexpr int kAllRowsHeight = 167 * 90;
+
+void BM_TabPage500Cards(benchmark::State& state) { tabPageRuns(&state, 700); }
+BENCHMARK(BM_TabPage500Cards)->Unit(benchmark::kMillisecond);
+
+// The anchor for the visible grid: as many labels as the page built.
+void BM_LabelGridVisible(benchmark::State& state) {
+  static const int built = tabPageRuns(nullptr, 700);
+  labelGridRuns(state, built, 700);
+}
+BENCHMARK(BM_LabelGridVisible)->Unit(benchmark::kMillisecond);
+
+// No project pair: the page's list builds at most a screenful and its
+// cache however tall the window, so this is a bare fill only.
+void BM_LabelGrid500(benchmark::State& state) {
+  labelGridRuns(state, 500, kAllRowsHeight);
+  state.SetLabel("bare fill only: all 500 labels; the page never builds all 500 cards");
 }
 BENCHMARK(BM_LabelGrid500)->Unit(benchmark::kMillisecond);
 

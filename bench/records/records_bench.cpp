@@ -1,6 +1,6 @@
 // The record pages' hot paths, each against a bare baseline:
 // - a scroll frame of the 5000-entry log feed (real log cards) against a
-//   plain QListView of the same payloads;
+//   plain QListView of the same payloads, both scrolled and painted;
 // - parsing 5000 payloads (tag and route) against three bare pattern matches;
 // - offer + apply of the level filter over 5000 logs against one counting pass.
 #include "app/features/records/record_filter_state.h"
@@ -10,6 +10,7 @@
 #include "app/views/record_feed_list.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QListView>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -83,11 +84,15 @@ void BM_LogFeedScrollFrame(benchmark::State& state) {
   feed->setRecords(sampleLogs());
   auto* view = feed->view();
   view->relayout();
+  // Painted each frame as the anchor is: a scroll frame is the rows placed
+  // and the picture made.
+  QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
   double step = 40;
   for (auto _ : state) {
     auto& p = view->position();
     if (p.pixels() + step > p.maxScrollExtent() || p.pixels() + step < 0) step = -step;
     view->scrollBy(step);
+    window.render(&image);
     benchmark::DoNotOptimize(view->liveRowCount());
   }
   state.counters["liveRows"] = view->liveRowCount();

@@ -106,17 +106,34 @@ TEST(CoreEndToEnd, SetupListAndSelect) {
     std::string group, proxy;
     bool refused, changed;
   };
-  const std::vector<Case> cases = {
-      {"Proxy", "us-trojan", false, true},  {"Proxy", "us-trojan", false, false},
-      {"Proxy", "nope", true, false},       {"Auto", "jp-vmess", true, false},
-      {"Missing", "hk-ss", true, false},
+  // An automatic group takes a member as its pin; the empty name clears it.
+  struct Step {
+    std::string group, proxy;
+    bool refused, changed;
+    std::string fixed;  // the Auto group's pin after the step
   };
-  for (const auto& c : cases) {
+  const std::vector<Step> steps = {
+      {"Proxy", "us-trojan", false, true, ""}, {"Proxy", "us-trojan", false, false, ""},
+      {"Proxy", "nope", true, false, ""},      {"Proxy", "", true, false, ""},
+      {"Missing", "hk-ss", true, false, ""},   {"Auto", "", false, false, ""},
+      {"Auto", "us-trojan", false, true, "us-trojan"}, {"Auto", "us-trojan", false, false, "us-trojan"},
+      {"Auto", "hk-ss", true, false, "us-trojan"},     {"Auto", "", false, true, ""},
+      {"Auto", "", false, false, ""},
+  };
+  for (const auto& c : steps) {
     Json r = core.result("proxy.select", Json{{"group-name", c.group}, {"proxy-name", c.proxy}});
     EXPECT_EQ(!r["message"].get<std::string>().empty(), c.refused) << c.group << "/" << c.proxy;
     EXPECT_EQ(r["changed"], c.changed) << c.group << "/" << c.proxy;
+    const Json auto_ = core.result("proxy.list")["proxies"]["Auto"];
+    EXPECT_EQ(auto_["fixed"], c.fixed) << c.group << "/" << c.proxy;
+    // The untested pin is what the group uses; unpinned, its first member.
+    EXPECT_EQ(auto_["now"], c.fixed.empty() ? "jp-vmess" : c.fixed) << c.group << "/" << c.proxy;
   }
   EXPECT_EQ(core.result("proxy.list")["proxies"]["Proxy"]["now"], "us-trojan");
+  EXPECT_FALSE(core.result("proxy.list")["proxies"]["Proxy"].contains("fixed"));
+  // A pin in the selected map of a set-up holds from the start.
+  core.result("config.setup", setupArgs(core, "profiles/1.yaml", Json{{"Auto", "us-trojan"}}));
+  EXPECT_EQ(core.result("proxy.list")["proxies"]["Auto"]["fixed"], "us-trojan");
   Json def = core.result("proxy.definition", Json{{"name", "hk-ss"}});
   EXPECT_EQ(def["cipher"], "aes-128-gcm");
   EXPECT_TRUE(core.result("proxy.definition", Json{{"name", "none"}}).is_null());

@@ -106,6 +106,7 @@ rules:
   - AND,((DOMAIN-KEYWORD,vm),(NETWORK,tcp)),vm
   - MATCH,DIRECT
 )");
+  ASSERT_TRUE(core.call("log.start").contains("result"));
   const std::string http = "-x http://127.0.0.1:" + port(mixed) + " ";
   const std::string socks = "-x socks5h://127.0.0.1:" + port(mixed) + " ";
   const std::string origin80 = ":" + port(origin.port());
@@ -143,6 +144,7 @@ rules:
   for (const auto& d : eventsOf(core, "request", 4)) {
     EXPECT_FALSE(d["id"].get<std::string>().empty());
     EXPECT_EQ(d["metadata"]["sourceIP"], "127.0.0.1");
+    EXPECT_EQ(d["metadata"]["mitm"], false) << "no capture";
     if (d["metadata"]["host"] == "www.up.test") {
       sawUpstream = true;
       EXPECT_EQ(d["chains"], Json::array({"up", "Proxy"}));
@@ -152,6 +154,21 @@ rules:
     }
   }
   EXPECT_TRUE(sawUpstream);
+
+  // Each carried connection logs its route at info: rule and exit.
+  std::multiset<std::string> routes;
+  for (const auto& l : eventsOf(core, "log", 6)) {
+    const std::string text = l["Payload"];
+    if (text.find(" --> ") == std::string::npos) continue;
+    EXPECT_EQ(l["LogLevel"], "info") << text;
+    // The source port differs per connection: keep what follows it.
+    routes.insert(text.substr(text.find(" --> ")));
+    EXPECT_EQ(text.rfind("[TCP] 127.0.0.1:", 0), 0u) << text;
+  }
+  const std::string at = " --> 127.0.0.1" + origin80;
+  EXPECT_EQ(routes, (std::multiset<std::string>{at + " match Match using DIRECT", at + " match Match using DIRECT",
+                                                at + " match Match using DIRECT",
+                                                " --> www.up.test" + origin80 + " match DOMAIN-SUFFIX(up.test) using up"}));
 
   // "direct" mode ignores the rules; authentication guards both protocols.
   ASSERT_TRUE(core.call("config.update", Json{{"mode", "direct"}, {"authentication", Json::array({"bob:pw"})}})
@@ -280,8 +297,19 @@ rules:
             "/picked");
   EXPECT_EQ(fast.targets().size(), before + 1);
 
+  // A pin carries the traffic while it answers.
+  EXPECT_EQ(core.result("proxy.select", Json{{"group-name", "Auto"}, {"proxy-name", "slow"}})["changed"], true);
+  EXPECT_EQ(core.result("proxy.list")["proxies"]["Auto"]["now"], "slow");
+  const size_t slowBefore = slow.targets().size();
+  EXPECT_EQ(curl("-x http://127.0.0.1:" + port(mixed) + " http://127.0.0.1:" + port(origin.port()) + "/pinned").out,
+            "/pinned");
+  EXPECT_EQ(slow.targets().size(), slowBefore + 1);
+
   // A time-out gives -1, a kind that cannot be dialled 0, an unknown name an error.
   EXPECT_EQ(core.result("proxy.testDelay", Json{{"proxy-name", "slow"}, {"test-url", testUrl}, {"timeout", 100}})["value"], -1);
+  // The failed pin gives way to the group's own choice and stays the pin.
+  EXPECT_EQ(core.result("proxy.list")["proxies"]["Auto"]["now"], "fast");
+  EXPECT_EQ(core.result("proxy.list")["proxies"]["Auto"]["fixed"], "slow");
   EXPECT_EQ(core.result("proxy.testDelay", Json{{"proxy-name", "vm"}, {"test-url", testUrl}, {"timeout", 1000}})["value"], 0);
   EXPECT_EQ(CoreHarness::errorCode(core.call("proxy.testDelay", Json{{"proxy-name", "none"}, {"test-url", testUrl}})),
             "proxy_not_found");
@@ -756,6 +784,9 @@ TEST(RouteRules, MatchesEveryKindInOrder) {
   EXPECT_EQ(table.match(host("a.suffix.com")).payload, "suffix.com");
   EXPECT_EQ(table.match(host("nothing.zz")).rule, "Match");
   EXPECT_EQ(core::RuleTable().match(host("a")).target, "DIRECT");
+  // A MATCH rule matched; no rule at all did not (the log tells them apart).
+  EXPECT_TRUE(table.match(host("nothing.zz")).matched);
+  EXPECT_FALSE(core::RuleTable().match(host("a")).matched);
 }
 
 }  // namespace
@@ -822,6 +853,7 @@ TEST(CoreTraffic, MitmCaptureRecordsPlainHttpExchanges) {
   std::map<std::string, std::string> connectionOf;
   for (const auto& request : eventsOf(core, "request", 2)) {
     const std::string id = request["id"];
+    EXPECT_EQ(request["metadata"]["mitm"], true) << "its exchanges are captured";
     const Json list = pollFor(core, "mitm.exchanges", Json{{"id", id}}, [](const Json& v) {
       return v["closed"] == true && v["exchanges"].size() == 1 && v["exchanges"][0]["pending"] == false;
     });

@@ -58,7 +58,22 @@ std::optional<std::string> OutputLines::finish() {
   return line;
 }
 
+bool isCoreLogLine(std::string_view line) {
+  if (line.size() < 3 || line.front() != '[') return false;
+  const std::size_t close = line.find(']');
+  if (close == std::string_view::npos || close + 1 >= line.size() || line[close + 1] != ' ') return false;
+  const std::string_view level = line.substr(1, close - 1);
+  for (std::string_view known : {"debug", "info", "warning", "error", "silent"})
+    if (level == known) return true;
+  return false;
+}
+
 namespace {
+
+void logCoreOutput(const std::string& line) {
+  if (isCoreLogLine(line)) printToConsole(line);
+  else commonPrint().log(line, LogLevel::warning);
+}
 
 // Logs each line of one output stream of the child until the stream ends.
 void readStreamInBackground(const std::shared_ptr<platform::ChildProcess>& child, platform::ProcessStream stream) {
@@ -69,9 +84,9 @@ void readStreamInBackground(const std::shared_ptr<platform::ChildProcess>& child
     for (;;) {
       auto n = child->read(stream, buffer, sizeof buffer);
       if (!n.ok() || *n == 0) break;
-      for (const std::string& line : lines.add(std::string_view(buffer, *n))) commonPrint().log(line, LogLevel::warning);
+      for (const std::string& line : lines.add(std::string_view(buffer, *n))) logCoreOutput(line);
     }
-    if (auto rest = lines.finish()) commonPrint().log(*rest, LogLevel::warning);
+    if (auto rest = lines.finish()) logCoreOutput(*rest);
   }).detach();
 }
 

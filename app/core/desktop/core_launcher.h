@@ -50,6 +50,13 @@ class OutputLines {
   std::size_t cap_;
   std::string pending_;
 };
+// Whether a line of the core's output is one of its log lines, "[level]
+// text" with one of the core's levels. Those reach the log buffer as the
+// core's log events, at their own level: the output copy only goes to the
+// console, so the logs page shows each line once. Anything else the core
+// writes (a crash, a start failure) is logged as a warning.
+bool isCoreLogLine(std::string_view line);
+
 using ProcessProbe = std::function<Task<bool>(std::int64_t pid)>;
 
 using ProcessStarter = std::function<platform::Result<platform::ChildProcess>(const platform::ProcessStartOptions&)>;

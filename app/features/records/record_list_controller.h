@@ -123,7 +123,9 @@ class TrackerInfoListController : public RecordListController<TrackerInfoPtr, st
 
 // Every record of a buffer as one lasting object: successive values of the
 // buffer hand the same pointer for the same record, so pages can match,
-// key and cache by identity while the buffer drops its head.
+// key and cache by identity while the buffer drops its head. A record the
+// buffer rewrote in place (the traffic of a request) gets a new object, so
+// its row shows the new figures.
 template <class R>
 class RecordSnapshots {
  public:
@@ -133,27 +135,36 @@ class RecordSnapshots {
   List of(const FixedList<R>& buffer) {
     const std::uint64_t head = buffer.headSequence();
     const std::size_t n = buffer.size();
-    if (last_ && buffer.bufferId() == bufferId_ && head == head_ && n == last_->size()) return last_;
+    const bool sameBuffer = last_ && buffer.bufferId() == bufferId_;
+    // A new value of the buffer may have rewritten kept records.
+    const bool rewritten = !sameBuffer || buffer.revision() != revision_;
+    if (sameBuffer && !rewritten && head == head_ && n == last_->size()) return last_;
     auto out = std::make_shared<std::vector<Ptr>>();
     out->reserve(n);
-    const bool sameBuffer = last_ && buffer.bufferId() == bufferId_;
+    bool changed = !sameBuffer || head != head_ || n != last_->size();
     for (std::size_t i = 0; i < n; ++i) {
       const std::uint64_t seq = head + i;
       if (sameBuffer && seq >= head_ && seq - head_ < last_->size()) {
-        out->push_back((*last_)[static_cast<std::size_t>(seq - head_)]);
-      } else {
-        out->push_back(std::make_shared<const R>(buffer[i]));
+        const Ptr& kept = (*last_)[static_cast<std::size_t>(seq - head_)];
+        if (!rewritten || *kept == buffer[i]) {
+          out->push_back(kept);
+          continue;
+        }
       }
+      out->push_back(std::make_shared<const R>(buffer[i]));
+      changed = true;
     }
     bufferId_ = buffer.bufferId();
     head_ = head;
-    last_ = std::move(out);
+    revision_ = buffer.revision();
+    if (changed) last_ = std::move(out);
     return last_;
   }
 
  private:
   const void* bufferId_ = nullptr;
   std::uint64_t head_ = 0;
+  std::uint64_t revision_ = 0;
   List last_;
 };
 

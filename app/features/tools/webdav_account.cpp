@@ -46,7 +46,8 @@ DAVProps davAccountOf(const QString& uri, const QString& user, const QString& pa
 }
 
 std::optional<QString> backupNameIssue(const QString& name, const AppLocalizations& t) {
-  if (name.isEmpty()) return t.emptyTip(t.file());
+  // A name of spaces names no file the server keeps apart from others.
+  if (name.trimmed().isEmpty()) return t.emptyTip(t.file());
   const bool refused = name == QLatin1String(".") || name == QLatin1String("..") ||
                        name.contains(QLatin1String("..")) || name.contains(u'/') || name.contains(u'\\') ||
                        name.toUtf8().size() > kBackupNameLimit;

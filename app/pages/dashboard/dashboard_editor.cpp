@@ -543,8 +543,13 @@ void DashboardEditor::rebuildFooter() {
   footer->add(padded);
   QPointer<DashboardEditor> self(this);
   for (DashboardWidget kind : kinds) {
+    // The add rebuilds this footer, the pressed row with it: after the press.
     auto* row = new AddRow(this, kind, [self, kind] {
-      if (self) self->add(kind);
+      ui::FrameScheduler::instance().scheduleMicrotask(
+          [self, kind] {
+            if (self) self->add(kind);
+          },
+          self.data());
     });
     addRows_[kind] = row->button();
     footer->add(row);

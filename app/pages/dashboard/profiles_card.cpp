@@ -50,6 +50,7 @@
 #include <QResizeEvent>
 
 #include <cmath>
+#include <filesystem>
 
 namespace quorvex::pages {
 
@@ -261,8 +262,13 @@ Task<void> ConfigCountsWatch::load(std::uint64_t generation) {
         Task<std::string> locating = appPath().configFilePath();
         path = co_await locating;
       }
-      Task<std::optional<ConfigCounts>> counting =
-          runInWorker([path] { return dashboard::countConfigFile(path); });
+      // No file yet is no failure: nothing has been applied (a start before
+      // the first set-up); the counts come with the set-up.
+      Task<std::optional<ConfigCounts>> counting = runInWorker([path]() -> std::optional<ConfigCounts> {
+        std::error_code missing;
+        if (!std::filesystem::exists(path, missing)) return std::nullopt;
+        return dashboard::countConfigFile(path);
+      });
       result = co_await counting;
       if (md5 && result) countsCache() = dashboard::CountsCache{*result, *md5};
     }
@@ -324,14 +330,23 @@ void ProfilesCard::build() {
   if (P) {
     const SubscriptionInfo info = P->subscriptionInfo.value_or(SubscriptionInfo{});
     if (P->subscriptionInfo) usage = dashboard::usageOf(info);
-    const std::optional<Int> expiry = P->subscriptionInfo ? dashboard::expiryMsOf(info) : std::nullopt;
+    // A plain value and flag: GCC's optimiser cannot follow an optional
+    // through the branches below and warns of an uninitialised read.
+    Int expiryMs = 0;
+    bool expires = false;
+    if (P->subscriptionInfo) {
+      if (const std::optional<Int> e = dashboard::expiryMsOf(info)) {
+        expiryMs = *e;
+        expires = true;
+      }
+    }
     ui::TextStyle ms = secondary;
-    if (expiry) {
-      const Int days = dashboard::daysLeft(*expiry, QDateTime::currentMSecsSinceEpoch());
+    if (expires) {
+      const Int days = dashboard::daysLeft(expiryMs, QDateTime::currentMSecsSinceEpoch());
       metaText_ = t.profileDaysLeft(static_cast<int>(days));
       if (dashboard::daysLeftWarn(days)) ms.color = views::DashboardColors::of(this).warning;
       meta = profileLine(metaText_, ms);
-      const QString date = QDateTime::fromMSecsSinceEpoch(*expiry).toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
+      const QString date = QDateTime::fromMSecsSinceEpoch(expiryMs).toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
       meta->setToolTip(t.profileExpiresIn(date, static_cast<int>(days)));
     } else {
       metaText_ = sourceOf(P->type, t);

@@ -218,6 +218,17 @@ class ServiceStatusSheetPage : public views::Scaffold {
     setArgs(argsNow());
   }
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    views::Scaffold::resizeEvent(event);
+    // The first row starts below the sheet's own bar, the last one clears
+    // what floats at the bottom; both are known once the scaffold is laid out.
+    const ui::EdgeInsets want{16, ui::contentTopPadding(list_), 16, ui::bottomInset(list_) + 16};
+    if (list_->padding().padding() == want) return;
+    list_->padding().setPadding(want);
+    list_->relayout();
+  }
+
  private:
   const state::ServiceTargets& targets() const { return services_.cells.read(state::enabledServiceTargetsProvider); }
   void refresh() {

@@ -200,11 +200,15 @@ Task<void> EditorPage::runOpen(EditorPage* self, std::function<Task<std::optiona
 }
 
 void EditorPage::show(CodeForgeDocument document) {
-  std::optional<CodeForgeDocument> old = std::move(document_);
-  document_ = std::move(document);
+  // The old document waits on the heap until the view has let go of it: an
+  // optional local here makes GCC's optimiser warn of an uninitialised read
+  // in its destructor.
+  std::unique_ptr<CodeForgeDocument> old;
+  if (document_) old = std::make_unique<CodeForgeDocument>(std::move(*document_));
+  document_.emplace(std::move(document));
   barState_ = currentBarState();
   rebuild();
-  disposeDocument(old);
+  if (old) old->dispose();
 }
 
 void EditorPage::showEvent(QShowEvent* event) {

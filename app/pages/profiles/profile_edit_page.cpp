@@ -254,10 +254,18 @@ void EditProfileView::rebuild() {
 void EditProfileView::refresh() {
   if (!page_) return;
   page_->setErrorMessage(errorMessage());
-  const std::optional<profiles::ProfileIssue> i = showIssues_ ? issue() : std::nullopt;
-  if (labelRow_) labelRow_->setInvalid(i && i->field == profiles::ProfileField::label);
-  if (urlRow_) urlRow_->setInvalid(i && i->field == profiles::ProfileField::url);
-  if (intervalRow_) intervalRow_->setInvalid(i && i->field == profiles::ProfileField::autoUpdateInterval);
+  // Plain flags: GCC's optimiser warns of an optional read on every branch.
+  bool label = false, url = false, interval = false;
+  if (showIssues_) {
+    if (const std::optional<profiles::ProfileIssue> i = issue()) {
+      label = i->field == profiles::ProfileField::label;
+      url = i->field == profiles::ProfileField::url;
+      interval = i->field == profiles::ProfileField::autoUpdateInterval;
+    }
+  }
+  if (labelRow_) labelRow_->setInvalid(label);
+  if (urlRow_) urlRow_->setInvalid(url);
+  if (intervalRow_) intervalRow_->setInvalid(interval);
 }
 
 void EditProfileView::rebuildFileRow() {

@@ -26,6 +26,7 @@
 #include "app/ui_toolkit/lists/ormell_list.h"
 #include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/navigator/deferred_push.h"
+#include "app/ui_toolkit/navigator/navigator.h"
 #include "app/ui_toolkit/popups/popup_anchor.h"
 #include "app/ui_toolkit/popups/popup_menu.h"
 #include "app/ui_toolkit/rows/decoration_list_item.h"
@@ -132,9 +133,24 @@ Task<void> addFromLinks(QWidget* context, views::AppServices services) {
 }
 
 Task<void> addCustom(QPointer<QWidget> context, views::AppServices services) {
+  // With nowhere to open the editor, a stored profile would only be left behind.
+  if (!context || !ui::Navigator::maybeOf(context)) co_return;
   ProfilesAction& action = services.action(state::profilesActionProvider);
   const Int id = co_await action.addCustomProfile(currentAppLocalizations().unnamed().toStdString());
-  if (context) views::openCustomProfile(context, services, id, true);
+  if (context && ui::Navigator::maybeOf(context)) {
+    views::openCustomProfile(context, services, id, true);
+    co_return;
+  }
+  co_await action.deleteProfile(id);
+}
+
+// Where the entries open what they open: the menu's own widgets are gone
+// by the time an entry runs, and the control that opened it may go with
+// the first added profile (the empty state's button); the navigator above
+// stays.
+QPointer<QWidget> openerOf(QWidget* context) {
+  if (ui::Navigator* n = context ? ui::Navigator::maybeOf(context) : nullptr) return n;
+  return context;
 }
 
 }  // namespace
@@ -156,7 +172,7 @@ Task<void> addProfilesFromNamedUrls(views::AppServices services, std::vector<vie
 
 std::vector<ui::PopupMenuItem> addProfileMenuItems(QWidget* context, const views::AppServices& services) {
   const AppLocalizations& t = viewTexts(context);
-  QPointer<QWidget> ctx(context);
+  const QPointer<QWidget> ctx = openerOf(context);
   std::vector<ui::PopupMenuItem> items;
   items.push_back({.label = t.qrcode(), .glyph = ProfilesGlyphs::qrcode(), .action = [services] {
                      detach(services.action(state::profilesActionProvider).addProfileFormQrCode());
@@ -176,10 +192,16 @@ std::vector<ui::PopupMenuItem> addProfileMenuItems(QWidget* context, const views
 }
 
 QWidget* makeAddProfileMenu(const views::AppServices& services, AddProfileTrigger builder) {
+  // The entries are made while the anchor still stands in its page, not
+  // from the popup's widget, which has no page above it.
+  auto self = std::make_shared<QPointer<QWidget>>();
   auto* anchor = new ui::PopupAnchor(
       std::move(builder),
-      [services](QWidget* context) -> QWidget* { return new ui::PopupMenu(addProfileMenuItems(context, services)); },
+      [services, self](QWidget* context) -> QWidget* {
+        return new ui::PopupMenu(addProfileMenuItems(*self ? self->data() : context, services));
+      },
       ui::PopupPlacement::overAnchorEnd);
+  *self = anchor;
   anchor->setObjectName(QStringLiteral("addProfileMenu"));
   return anchor;
 }

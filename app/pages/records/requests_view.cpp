@@ -389,6 +389,9 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
     animated_ = new ui::KeyedAnimatedList(std::move(a));
     animated_->setController(given_ ? given_ : liveController_.get());
   }
+  // Rows of closed connections are gone once the list let them go: their
+  // entries go too, so the map holds the live connections only.
+  std::erase_if(slots_, [](const auto& entry) { return !entry.second; });
   for (auto& [key, slot] : slots_)
     if (slot)
       if (auto it = byKey_.find(key); it != byKey_.end()) slot->set(it->second);

@@ -64,6 +64,7 @@ class RequestsView : public views::Scaffold {
   // Where the live feed reads (none: the core); the developer samples.
   void setReader(std::function<Task<ConnectionReading>()> reader) { reader_ = std::move(reader); }
   views::ActivePolling* polling() const { return polling_.get(); }
+  views::RecordTableFrame<TrackerInfoPtr>* frame() const { return frame_; }
   // Shows the latest requests (the recent feed's jump to the newest).
   void showLatest();
   void refreshRecent();

@@ -6,6 +6,7 @@
 #include "app/pages/tools/tools_glyphs.h"
 #include "app/pages/tools/tools_pages.h"
 #include "app/pages/tools/tools_parts.h"
+#include "app/ui_toolkit/frame_scheduler.h"
 #include "app/providers/actions/backup_action.h"
 #include "app/providers/state/busy_keys.h"
 #include "app/providers/state/settings_cells.h"
@@ -197,7 +198,13 @@ BackupAndRestore::BackupAndRestore(views::AppServices services,
   subscriptions_.push_back(services_.cells.listen(
       state::loadingProvider(LoadingTag::backup_restore),
       [self](const bool*, const bool&) {
-        if (self) self->applyLoading();
+        // Set by a press of a button of this page: the scaffold changes
+        // once that press is over.
+        ui::FrameScheduler::instance().scheduleMicrotask(
+            [self] {
+              if (self) self->applyLoading();
+            },
+            self.data());
       },
       true));
   subscriptions_.push_back(services_.cells.listenSelect(

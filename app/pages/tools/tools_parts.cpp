@@ -11,9 +11,11 @@
 #include "app/views/scaffold.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <utility>
 
 namespace quorvex::pages {
 
@@ -54,7 +56,8 @@ void ToolsList::rebuild() {
     QWidget* w = self->build_(index);
     return w ? w : new ui::View();
   };
-  o.padding = ui::EdgeInsets{16, top_, 16, ui::bottomInset(this) + 24};
+  bottom_ = ui::bottomInset(this);
+  o.padding = ui::EdgeInsets{16, top_, 16, bottom_ + 24};
   o.estimatedExtent = 200;
   list_ = new ui::OrmellListView(o, this);
   list_->setGeometry(rect());
@@ -79,7 +82,24 @@ void ToolsList::rebuild() {
       this);
 }
 
-void ToolsList::refresh() {
+void ToolsList::refresh() { schedule(1); }
+
+void ToolsList::schedule(int what) {
+  const bool pending = queued_ != 0;
+  queued_ = std::max(queued_, what);
+  if (pending) return;
+  QPointer<ToolsList> self(this);
+  ui::FrameScheduler::instance().scheduleMicrotask(
+      [self] {
+        if (!self) return;
+        const int what = std::exchange(self->queued_, 0);
+        if (what == 2) self->rebuild();
+        else if (what == 1) self->refreshNow();
+      },
+      this);
+}
+
+void ToolsList::refreshNow() {
   if (!list_ || list_->sliver().itemCount() != count_()) {
     rebuild();
     return;
@@ -97,13 +117,27 @@ std::vector<QWidget*> ToolsList::liveBlocks() const {
 void ToolsList::resizeEvent(QResizeEvent* event) {
   View::resizeEvent(event);
   if (list_) list_->setGeometry(rect());
+  syncBottom();
+}
+
+void ToolsList::syncBottom() {
+  // The floating navigation bar's inset is known only once the page is
+  // placed: the last row scrolls clear of it.
+  const double bottom = ui::bottomInset(this);
+  if (!list_ || bottom == bottom_) return;
+  bottom_ = bottom;
+  ui::EdgeInsets p = list_->padding().padding();
+  p.bottom = bottom_ + 24;
+  list_->padding().setPadding(p);
+  list_->relayout();
 }
 
 void ToolsList::dependenciesChanged() {
   View::dependenciesChanged();
-  // Under a taller bar, or a language whose texts differ: built again.
-  if (ui::contentTopPadding(this) != top_) rebuild();
-  else refresh();
+  // Under a taller bar, or a language whose texts differ: built again,
+  // after the event (a theme row pressed in this list changes the theme).
+  schedule(ui::contentTopPadding(this) != top_ ? 2 : 1);
+  syncBottom();
 }
 
 // ---- small views ----

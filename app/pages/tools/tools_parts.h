@@ -44,6 +44,8 @@ class ToolsList : public ui::View {
   ToolsList(Count count, Build build, QWidget* parent = nullptr);
   ToolsList(Count count, Build build, std::string storageKey, QWidget* parent = nullptr);
   ~ToolsList() override;
+  // The rows again, after the current event: a refresh is mostly asked for
+  // by a cell that a control of this very list has just written.
   void refresh();
   ui::OrmellListView* list() const { return list_; }
   // The live blocks (tests look inside them).
@@ -55,12 +57,18 @@ class ToolsList : public ui::View {
 
  private:
   void rebuild();
+  void syncBottom();
+  void refreshNow();
+  // What the next turn does: 0 nothing, 1 refresh, 2 build again.
+  void schedule(int what);
+  int queued_ = 0;
   Count count_;
   Build build_;
   std::string storageKey_;
   ui::OrmellListView* list_ = nullptr;
   std::optional<double> restoring_;  // the stored place, until the first frame
   double top_ = -1;
+  double bottom_ = 0;
 };
 
 using ToolsGap = views::ColumnGap;

@@ -17,6 +17,18 @@ using namespace state;
 
 namespace {
 
+// The core answers before its first set-up that it has no configuration:
+// the groups come with the set-up, so that is no failure to report.
+bool isBeforeSetUp(const std::exception_ptr& failure) {
+  try {
+    if (failure) std::rethrow_exception(failure);
+  } catch (const CoreMethodException& e) {
+    return e.code() == "not_initialized";
+  } catch (...) {
+  }
+  return false;
+}
+
 db::Database& databaseOf(Container& c) {
   db::Database* d = c.read(databaseProvider);
   if (!d) throw StateError("no database");
@@ -114,7 +126,8 @@ Task<std::vector<Group>> ProxiesAction::groupsAttempt() {
     failure = std::current_exception();
   }
   if (failure) {
-    commonPrint().log("updateGroups error: " + compactError(failure), coreFailureLevel(failure));
+    if (!isBeforeSetUp(failure))
+      commonPrint().log("updateGroups error: " + compactError(failure), coreFailureLevel(failure));
     co_return std::vector<Group>{};
   }
   co_return groups;

@@ -148,7 +148,9 @@ Task<void> RouteTracker::release() {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure) logWatchFailure("watchRoute release failed: ", failure);
+  // A core that has gone (the app stopping it, or it stopped) took the
+  // watch with it: nothing is left to release.
+  if (failure && !isCoreUnavailableError(failure)) logWatchFailure("watchRoute release failed: ", failure);
 }
 
 void RouteTracker::dropSync() {

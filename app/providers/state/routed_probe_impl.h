@@ -19,8 +19,9 @@ inline bool movedFrom(const RouteStamp& stamp, const RouteState& route) {
 }
 
 inline void logFailure(const char* prefix, const std::exception_ptr& failure) {
-  // A cancelled call is its owner going away, nothing to report.
-  if (isCancellation(failure)) return;
+  // A cancelled call is its owner going away, and a probe cut off by the
+  // core stopping ends with the core: nothing to report.
+  if (isCancellation(failure) || isCoreUnavailableError(failure)) return;
   commonPrint().log(std::string(prefix) + compactError(failure), coreFailureLevel(failure));
 }
 

@@ -46,7 +46,7 @@ InputDialog::InputDialog(InputDialogArgs args, QWidget* parent) : View(parent), 
                                        .inputFormatters = args_.inputFormatters,
                                        .onFieldSubmitted = onSubmit,
                                        .validator = args_.validator,
-                                       .autofocus = args_.selectAll},
+                                       .autofocus = true},
                                       form_);
     form_->setChild(secret_);
   } else {
@@ -56,7 +56,8 @@ InputDialog::InputDialog(InputDialogArgs args, QWidget* parent) : View(parent), 
                                 .inputFormatters = limitedFormatters(args_.inputFormatters, args_.maxLength),
                                 .keyboardType = args_.keyboardType.value_or(KeyboardType::url),
                                 .onFieldSubmitted = onSubmit,
-                                .autofocus = args_.selectAll,
+                                // The one field takes the keys on open; selectAll only decides the selection.
+                                .autofocus = true,
                                 .maxLines = std::nullopt,
                                 .minLines = 1,
                                 .validator = args_.validator},
@@ -78,6 +79,12 @@ InputDialog::InputDialog(InputDialogArgs args, QWidget* parent) : View(parent), 
                             this);
   listener_ = controller_->addListener([this] { updateSecondary(); }, this);
   updateSecondary();
+  // The validator's message grows the field by a line: the card is placed
+  // again so that it shows under the field, not cut off by the actions.
+  TextFormField* field = plain_ ? plain_ : secret_->formFieldView();
+  field->formField().addListener([this] {
+    if (dialog_) dialog_->relayout();
+  }, this);
 }
 
 InputDialog::~InputDialog() {

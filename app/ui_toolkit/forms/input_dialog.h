@@ -35,7 +35,7 @@ struct InputDialogArgs {
   std::vector<TextInputFormatterPtr> inputFormatters = {};
   // Unset: the URL keyboard. The secret field keeps its own.
   std::optional<KeyboardType> keyboardType = std::nullopt;
-  // Focus on open with the whole initial text selected.
+  // The whole initial text selected on open (the field has the focus either way).
   bool selectAll = false;
   // Told the answer when an action pops the dialog: the text, the reset
   // value, or none for a cancel.

@@ -249,6 +249,7 @@ ActivityIndicator::ActivityIndicator(bool large, QWidget* parent)
     rise_ = 0;
   }
   ticker_.setMuted(true);  // until shown
+  ticker_.setLooping(!large_);
   ticker_.start();
   watchWindow();
 }
@@ -342,6 +343,8 @@ void ActivityIndicator::tick() {
                                                                           : activityClockAt(scheduler.currentFrameTimeStamp());
   progress_ = alignedPhase(now, loop());
   if (riseStarted_ && !riseDone_) rise_ = riseValue(progress_, riseStart_, loop(), riseDone_);
+  // Once grown in, the spinner only goes round.
+  ticker_.setLooping(!large_ || riseDone_);
   update();
 }
 

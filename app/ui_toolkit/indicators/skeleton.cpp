@@ -72,6 +72,7 @@ SkeletonPill::SkeletonPill(double width, double height, QWidget* parent)
   anchor_ = skeletonFrameTime();
   phase_ = anchorPhase_;
   ticker_.setMuted(true);  // until shown
+  ticker_.setLooping(true);
   refresh();
 }
 
@@ -88,6 +89,14 @@ void SkeletonPill::setExtent(double width, double height) {
 }
 
 double SkeletonPill::opacity() const { return reduced_ ? 1.0 : skeletonPulse(phase_); }
+
+// The pulse in 32 steps of opacity: a placeholder's fill differs from what
+// lies under it by a few dozen levels at most, so a step moves a pixel by
+// under one level, and each step is a repaint.
+QColor SkeletonPill::paintedColor() const {
+  const double stepped = std::round(opacity() * 32.0) / 32.0;
+  return fill_.withAlpha(fill_.alpha * stepped).toQColor();
+}
 
 double SkeletonPill::phaseAt(Duration frameTime) const {
   const double run = std::chrono::duration<double>(frameTime - anchor_).count() /
@@ -106,8 +115,13 @@ void SkeletonPill::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(fill_.withAlpha(fill_.alpha * opacity()).toQColor());
-  p.drawPath(roundedSuperellipsePath(r, AppRadius::all(1000)));
+  p.setBrush(paintedColor());
+  // The shape only changes with the size; the pulse repaints it often.
+  if (shapeSize_ != r.size()) {
+    shape_ = roundedSuperellipsePath(r, AppRadius::all(1000));
+    shapeSize_ = r.size();
+  }
+  p.drawPath(shape_);
 }
 
 void SkeletonPill::dependenciesChanged() { refresh(); }
@@ -127,8 +141,10 @@ void SkeletonPill::tick() {
   if (!ticker_.isActive()) return;
   const double phase = phaseAt(skeletonFrameTime());
   if (phase == phase_) return;
+  const QColor before = paintedColor();
   phase_ = phase;
-  update();
+  // Most frames of the slow pulse land on the same step.
+  if (paintedColor() != before) update();
 }
 
 void SkeletonPill::refresh() {

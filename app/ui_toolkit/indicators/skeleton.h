@@ -9,6 +9,7 @@
 #include "app/ui_toolkit/ticker.h"
 #include "app/ui_toolkit/view.h"
 
+#include <QPainterPath>
 #include <QtGlobal>
 
 #include <functional>
@@ -52,6 +53,7 @@ class SkeletonPill : public View {
   void tick();
   void refresh();
   double phaseAt(Duration frameTime) const;
+  QColor paintedColor() const;
 
   double width_;
   double height_;
@@ -62,6 +64,8 @@ class SkeletonPill : public View {
   Duration anchor_{0};
   double phase_ = 0;
   Ticker ticker_;
+  QPainterPath shape_;
+  QSizeF shapeSize_;
 };
 
 // One line of text yet to come: a box `width` wide and as tall as a line of

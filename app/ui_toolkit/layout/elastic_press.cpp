@@ -4,6 +4,7 @@
 #include "app/ui_toolkit/gesture_recognizers.h"
 #include "app/ui_toolkit/layer.h"
 #include "app/ui_toolkit/layout/spring.h"
+#include "app/ui_toolkit/teardown.h"
 #include "app/ui_toolkit/mouse_region.h"
 #include "app/ui_toolkit/press_surface.h"
 
@@ -87,7 +88,9 @@ ElasticPress::ElasticPress(QWidget* child, QWidget* parent)
   setChild(child);
 }
 
-ElasticPress::~ElasticPress() = default;
+// The children go while the springs stand: a hovered ElasticHover inside
+// gives its hover back from its destructor.
+ElasticPress::~ElasticPress() { tearDownChildren(this); }
 
 void ElasticPress::setPressEnabled(bool enabled) {
   if (enabled == enabled_) return;
@@ -301,7 +304,8 @@ void ElasticHover::enter() {
 }
 
 void ElasticHover::exit() {
-  if (lentTo_) lentTo_->hover(false);
+  // A press being torn down has nothing to give back to.
+  if (lentTo_ && !isDying(lentTo_)) lentTo_->hover(false);
   lentTo_ = nullptr;
 }
 

@@ -303,11 +303,14 @@ OrmellListView::OrmellListView(Options options, QWidget* parent) : ScrollView(pa
 OrmellListView::~OrmellListView() { viewport().setSlivers({}); }
 
 void OrmellListView::setItemCount(std::size_t count) {
+  if (deferUntilLaidOut([this, count] { setItemCount(count); })) return;
   sliver_->setItemCount(count);
   relayout();
 }
 
 void OrmellListView::itemsChanged(std::size_t count) {
+  // The rows being built are not recycled under the builder.
+  if (deferUntilLaidOut([this, count] { itemsChanged(count); })) return;
   sliver_->itemsChanged(count);
   relayout();
 }

@@ -243,15 +243,36 @@ void ScrollView::jumpTo(double pixels) {
   // correction of its own.
   if (viewport_.hasLayoutPass()) viewport_.endLayoutPass();
   position_->setPixels(pixels);
-  viewport_.layout(mainAxisExtent(), crossAxisExtent());
+  layoutViewport(mainAxisExtent(), crossAxisExtent());
   afterLayout(true);
 }
 
 void ScrollView::scrollBy(double delta) { jumpTo(position_->pixels() + delta); }
 
 void ScrollView::relayout() {
-  viewport_.layout(mainAxisExtent(), crossAxisExtent());
+  layoutViewport(mainAxisExtent(), crossAxisExtent());
   afterLayout(false);
+}
+
+void ScrollView::layoutViewport(double main, double cross) {
+  ++layingOut_;
+  try {
+    viewport_.layout(main, cross);
+  } catch (...) {
+    --layingOut_;
+    throw;
+  }
+  if (--layingOut_ > 0 || !deferredChange_) return;
+  // The rows that layout built stand; now the change may replace them.
+  std::function<void()> change = std::move(deferredChange_);
+  deferredChange_ = nullptr;
+  change();
+}
+
+bool ScrollView::deferUntilLaidOut(std::function<void()> change) {
+  if (layingOut_ == 0) return false;
+  deferredChange_ = std::move(change);
+  return true;
 }
 
 void ScrollView::afterLayout(bool scrolled) {
@@ -326,11 +347,11 @@ QSizeF ScrollView::measure(const BoxConstraints& constraints) const {
   const double mainMin = vertical ? c.minHeight : c.minWidth;
   const double cross = std::isfinite(crossMax) ? crossMax : std::max(crossMin, crossAxisExtent());
   const double room = std::isfinite(mainMax) ? mainMax : kUnboundedShrinkWrapExtent;
-  self->viewport_.layout(room, cross);
+  self->layoutViewport(room, cross);
   const double main = std::clamp(viewport_.contentExtent(), mainMin, std::max(mainMin, room));
   // What is on screen stays laid out for the view's own size.
   if (room != mainAxisExtent() || cross != crossAxisExtent()) {
-    self->viewport_.layout(mainAxisExtent(), crossAxisExtent());
+    self->layoutViewport(mainAxisExtent(), crossAxisExtent());
     self->afterLayout(false);
   } else {
     self->schedulePassEnd();

@@ -135,6 +135,8 @@ class ScrollView : public View {
   void scrollBy(double delta);
   // Lays out now (and ends the layout pass after the current event).
   void relayout();
+  // Whether the view is laying its slivers out (their builders are running).
+  bool layingOut() const { return layingOut_ > 0; }
   int liveRowCount() const { return liveRows_; }
   ScrollbarOverlay* scrollbar() const { return bar_; }
   // Whether the scroll behaviour in force gives this view its own bar.
@@ -196,6 +198,10 @@ class ScrollView : public View {
   // Taken too: a stylus the binding handled must not come again as a mouse.
   void tabletEvent(QTabletEvent* event) override;
   void dependenciesChanged() override;
+  // A change of the items asked for while the slivers are being laid out
+  // (a builder whose read notified someone) waits until that layout is over:
+  // answers true and keeps `change` (the latest one wins) when it must wait.
+  bool deferUntilLaidOut(std::function<void()> change);
 
  private:
   class DragRecognizer;
@@ -217,6 +223,7 @@ class ScrollView : public View {
   void syncBar(bool scrolled);
   int placeChildren();
   void afterLayout(bool scrolled);
+  void layoutViewport(double main, double cross);
   bool allowsDrag(const PointerEvent& down, bool vertical) const;
   void dragDown(QPointF position);
   void dragStart(QPointF position);
@@ -247,6 +254,8 @@ class ScrollView : public View {
   std::function<void()> drivenDone_;
   std::function<bool(const PointerEvent&)> dragStartFilter_;
   int liveRows_ = 0;
+  int layingOut_ = 0;
+  std::function<void()> deferredChange_;
   double lastContentExtent_ = -1;
   ScrollMetrics lastMetrics_{-1, -1, -1, -1};
   ScrollListeners scrollListeners_;

@@ -1,5 +1,7 @@
 #include "app/ui_toolkit/popups/context_menu_region.h"
 
+#include <QContextMenuEvent>
+
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/popups/popup_menu.h"
 #include "app/ui_toolkit/popups/popup_route.h"
@@ -116,7 +118,18 @@ bool ContextMenuRegion::handle(QEvent* e) {
     case QEvent::MouseButtonRelease: {
       auto* m = static_cast<QMouseEvent*>(e);
       if (!opensOnSecondaryRelease(m->button(), m->buttons())) return false;
-      open(m->globalPosition(), false);
+      // Already opened by the context-menu event of the same click.
+      if (!route_) open(m->globalPosition(), false);
+      return true;
+    }
+    case QEvent::ContextMenu: {
+      // Raised for a secondary click on any widget inside the row (which
+      // may take the mouse itself) and passed up to here; the menu key's
+      // event opens at the row.
+      auto* c = static_cast<QContextMenuEvent*>(e);
+      if (route_) return true;
+      if (c->reason() == QContextMenuEvent::Keyboard) open(mapToGlobal(QPointF(0, height())), true);
+      else open(QPointF(c->globalPos()), false);
       return true;
     }
     case QEvent::TouchBegin: {

@@ -86,6 +86,12 @@ void DecorationListItem::setOnTap(std::function<void()> onTap) {
   rebuild();
 }
 
+void DecorationListItem::setError(bool error) {
+  if (error == args_.error) return;
+  args_.error = error;
+  rebuild();
+}
+
 void DecorationListItem::dependenciesChanged() {
   if (rebuilding_) return;
   rebuilding_ = true;

@@ -42,6 +42,9 @@ class DecorationListItem : public View {
 
   void setSelected(bool selected);
   void setOnTap(std::function<void()> onTap);
+  // The error look only: the row's views keep their parents, focus and
+  // selection.
+  void setError(bool error);
 
   Card* card() const { return card_; }
   ListRow* row() const { return row_; }

@@ -211,6 +211,8 @@ void OrmellReorderableListView::refreshIndices() {
 }
 
 void OrmellReorderableListView::itemsChanged(std::size_t count) {
+  // The rows being built are not recycled under the builder.
+  if (deferUntilLaidOut([this, count] { itemsChanged(count); })) return;
   options_.itemCount = count;
   resetIds();
   list_->itemsChanged(count);

@@ -82,6 +82,23 @@ class Holder : public View {
   }
 };
 
+// The compact body over its footer: as tall as both, so a sheet that fits
+// its content leaves the last rows above the footer's buttons.
+class FooterColumn : public Holder {
+ public:
+  using Holder::Holder;
+  QSizeF measure(const BoxConstraints& c) const override {
+    const BoxConstraints loose{c.minWidth, c.maxWidth, 0, BoxConstraints::kInfinity};
+    QSizeF out(c.sane().smallest().width(), 0);
+    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (w->isHidden()) continue;
+      const QSizeF s = measureWidget(w, loose);
+      out = QSizeF(std::max(out.width(), s.width()), out.height() + s.height());
+    }
+    return c.sane().constrain(out);
+  }
+};
+
 ScrollView* verticalScrollViewAbove(QWidget* w) {
   for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
     if (auto* sv = dynamic_cast<ScrollView*>(p); sv && sv->isVertical()) return sv;
@@ -162,7 +179,7 @@ void OrmellScaffold::build() {
     QWidget* result = new FloatingHeaderBody(colour.toQColor(), toolbar, content_, footPresence_);
     if (footPresence_) footPresence_->setProperty("qvPlacedByOwner", false);
     if (args_.footer) {
-      auto* column = new Holder();
+      auto* column = new FooterColumn();
       result->setParent(column);
       result->setProperty("qvPlacedByOwner", true);
       args_.footer->setParent(column);

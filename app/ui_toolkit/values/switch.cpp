@@ -16,6 +16,7 @@
 
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include <cmath>
 
@@ -244,9 +245,12 @@ void Switch::handleDrag(double delta) {
 }
 
 void Switch::handleRelease() {
+  // The owner's answer to the flip may take this switch away with its
+  // rebuild; nothing of it is touched after that.
+  QPointer<Switch> self(this);
   if (!dragging_) {
     flip();
-    liftAcross();
+    if (self) liftAcross();
     return;
   }
   pressController_.reverse();
@@ -257,6 +261,7 @@ void Switch::handleRelease() {
     return;
   }
   flip();
+  if (!self) return;
   // The owner answers by rebuilding; settle to whatever it chose.
   FrameScheduler::instance().addPostFrameCallback([this](Duration) { settle(); }, this);
 }
@@ -323,8 +328,8 @@ void Switch::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
   if (switchEnabled() && !event->isAutoRepeat() &&
       (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space || key == Qt::Key_Select)) {
-    flip();
     event->accept();
+    flip();
     return;
   }
   View::keyPressEvent(event);

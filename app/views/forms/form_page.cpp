@@ -221,21 +221,9 @@ ui::DecorationListItem::Args FormRow::itemArgs(QWidget* body, QWidget* leading) 
 void FormRow::setInvalid(bool invalid) {
   if (invalid == args_.invalid) return;
   args_.invalid = invalid;
-  rebuild();
-}
-
-void FormRow::rebuild() {
-  // The list row takes its error look at construction: the row is made
-  // again around the same title and trailing views.
-  QWidget* body = title_->parentWidget();
-  QWidget* leading = args_.leading;
-  body->setParent(nullptr);
-  if (leading) leading->setParent(nullptr);
-  delete item_;
-  item_ = new ui::DecorationListItem(itemArgs(body, leading), this);
-  item_->setGeometry(rect());
-  item_->show();
-  updateGeometry();
+  // Marked while the user types: the look changes, the field keeps its
+  // parent, focus and selection.
+  item_->setError(invalid);
 }
 
 QSizeF FormRow::measure(const ui::BoxConstraints& constraints) const {

@@ -117,7 +117,6 @@ class FormRow : public ui::View {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void rebuild();
   ui::DecorationListItem::Args itemArgs(QWidget* body, QWidget* leading) const;
   FormRowArgs args_;
   ui::TooltipLabel* title_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/common/common_print.h"
 #include "app/l10n/app_localizations.h"
+#include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/sheets/paged_sheet.h"
 #include "app/ui_toolkit/sheets/show_sheet.h"
 
@@ -77,6 +78,14 @@ NestedFormSheet* NestedFormSheet::of(const QWidget* context) {
 
 void NestedFormSheet::bindSave(QWidget* context, NestedSaveAction save) {
   if (NestedFormSheet* sheet = of(context)) sheet->save_ = std::move(save);
+}
+
+void NestedFormSheet::closeSaved(QWidget* context) {
+  if (NestedFormSheet* sheet = of(context); sheet && sheet->sheet_) {
+    sheet->sheet_->close();
+    return;
+  }
+  ui::safeNestedPop(context);
 }
 
 Task<void> NestedFormSheet::handleDismiss(bool confirm) {

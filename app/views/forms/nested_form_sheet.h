@@ -50,6 +50,10 @@ class NestedFormSheet : public ui::View {
   // without one.
   static void bindSave(QWidget* context, NestedSaveAction save);
   static NestedFormSheet* of(const QWidget* context);
+  // After a save or delete that went through: the whole sheet closes and
+  // asks nothing, since nothing is left unsaved. Outside such a sheet the
+  // context's sheet or route closes (ui::safeNestedPop).
+  static void closeSaved(QWidget* context);
 
   // A close attempt: Back on the first page (no question) or a dismissal
   // from outside (the exit question when pages are open and nothing changed).

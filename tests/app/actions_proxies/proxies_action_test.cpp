@@ -1,6 +1,7 @@
 // Proxy selection, group refresh, the current profile's view state, copying
 // to local proxies and provider refresh, against a scripted core on the
 // virtual clock.
+#include "app/common/common_print.h"
 #include "tests/app/actions_proxies/proxies_fixture.h"
 
 using namespace quorvex;
@@ -113,6 +114,33 @@ TEST_F(ProxiesActionTest, GroupRefreshRetriesAnUnreachableCoreThreeTimes200msApa
   EXPECT_TRUE(groups().empty());
   vs.advance(1s);
   EXPECT_EQ(core.count(CoreMethod::proxyList), 3);
+}
+
+// Asked before the core's first set-up: the same retries, each failure
+// logged, except the core's "not initialised", which is no failure.
+TEST_F(ProxiesActionTest, GroupRefreshBeforeTheFirstSetUpSaysNothing) {
+  addProfile(ProfileType::url);
+  std::vector<std::string> logged;
+  commonPrint().setBufferSink([&logged](const LogLine& l) { logged.push_back(l.payload); });
+  auto errors = [&logged] {
+    return std::count_if(logged.begin(), logged.end(),
+                         [](const std::string& l) { return l.find("updateGroups error: ") != std::string::npos; });
+  };
+  const struct {
+    const char* code;
+    long lines;
+  } cases[] = {{"not_initialized", 0}, {"config_rejected", 3}};
+  for (const auto& c : cases) {
+    logged.clear();
+    core.fail(CoreMethod::proxyList, c.code, "refused");
+    auto refreshing = proxies->updateGroups();
+    vs.runUntilIdle();
+    vs.advance(400ms);
+    pump(refreshing);
+    EXPECT_TRUE(groups().empty()) << c.code;
+    EXPECT_EQ(errors(), c.lines) << c.code;
+  }
+  commonPrint().setBufferSink({});
 }
 
 TEST_F(ProxiesActionTest, GroupRefreshRetriesAnEmptyListAndSortsAsTheStyleSays) {

@@ -108,6 +108,37 @@ TEST_F(DesktopFixture, LifecycleDrivesVisibilityAndResumeRefreshes) {
   EXPECT_EQ(saved, 1);
 }
 
+// The groups' icons are fetched ahead once when the groups arrive, and
+// again only when their icons change.
+TEST_F(DesktopFixture, groups_arriving_start_one_precache_of_their_icons) {
+  std::vector<std::vector<std::string>> precached;
+  AppStateManagerEnvironment env;
+  env.precacheIcons = [&](std::vector<std::string> icons) { precached.push_back(std::move(icons)); };
+  AppStateManager manager(*container, env);
+  settle();
+  EXPECT_TRUE(precached.empty()) << "no groups yet";
+  auto groups = [](std::vector<std::pair<std::string, std::string>> named) {
+    std::vector<Group> out;
+    for (auto& [name, icon] : named) {
+      Group g;
+      g.name = name;
+      g.icon = icon;
+      out.push_back(std::move(g));
+    }
+    return std::make_shared<const std::vector<Group>>(std::move(out));
+  };
+  container->notifier(state::groupsProvider).setValue(groups({{"Proxy", "https://x.example/p.png"}, {"Auto", ""}}));
+  ASSERT_EQ(precached.size(), 1u);
+  EXPECT_EQ(precached[0], (std::vector<std::string>{"https://x.example/p.png", ""}));
+  // A refresh with the same icons (another selection) starts nothing.
+  auto same = groups({{"Proxy", "https://x.example/p.png"}, {"Auto", ""}});
+  container->notifier(state::groupsProvider).setValue(same);
+  EXPECT_EQ(precached.size(), 1u);
+  container->notifier(state::groupsProvider).setValue(groups({{"Proxy", "https://x.example/q.png"}, {"Auto", ""}}));
+  ASSERT_EQ(precached.size(), 2u);
+  EXPECT_EQ(precached[1][0], "https://x.example/q.png");
+}
+
 // A picture of QR codes side by side.
 QImage qrPicture(const std::vector<std::string>& texts) {
   const int module = 6, quiet = 4;

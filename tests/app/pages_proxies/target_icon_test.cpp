@@ -25,6 +25,15 @@ class IconServer {
       ++hits;
       res.set_content(png_.toStdString(), "image/png");
     });
+    server_.Get("/gone.png", [this](const httplib::Request&, httplib::Response& res) {
+      ++goneHits;
+      res.status = 404;
+    });
+    server_.Get("/slow.png", [this](const httplib::Request&, httplib::Response& res) {
+      ++slowHits;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the server's pace, on its own thread
+      res.set_content(png_.toStdString(), "image/png");
+    });
     server_.Get("/big.png", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(std::string(3 * 1024 * 1024, 'x'), "image/png");
     });
@@ -51,7 +60,7 @@ class IconServer {
     thread_.join();
   }
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-  std::atomic<int> hits{0};
+  std::atomic<int> hits{0}, goneHits{0}, slowHits{0};
 
  private:
   QByteArray png_;
@@ -167,6 +176,40 @@ TEST_F(IconCacheTest, RefusedIconsShowTheMonogram) {
   EXPECT_EQ(inlineSvg.shown(), CommonTargetIcon::Shown::monogram);
   CommonTargetIcon none{QString(), QString()};
   EXPECT_EQ(none.shown(), CommonTargetIcon::Shown::placeholder);
+}
+
+// A screen of rows with one refused icon asks for it once, and not again
+// while the app runs.
+TEST_F(IconCacheTest, ARefusedIconIsFetchedOnceUntilTheAppRestarts) {
+  IconServer server;
+  const std::string gone = server.url("/gone.png");
+  EXPECT_THROW(load(gone), std::exception);
+  EXPECT_TRUE(isRefusedIcon(gone));
+  EXPECT_THROW(load(gone), std::exception);
+  std::vector<std::unique_ptr<CommonTargetIcon>> rows;
+  for (int i = 0; i < 4; ++i) rows.push_back(std::make_unique<CommonTargetIcon>(QString::fromStdString(gone), QStringLiteral("Proxy")));
+  for (int i = 0; i < 50 && rows.back()->shown() == CommonTargetIcon::Shown::loading; ++i)
+    waitFor(delay(std::chrono::milliseconds(10)));
+  for (const auto& r : rows) EXPECT_EQ(r->shown(), CommonTargetIcon::Shown::monogram);
+  waitFor(precacheTargetIcons({gone}), std::chrono::seconds(20));
+  EXPECT_EQ(server.goneHits.load(), 1);
+}
+
+TEST_F(IconCacheTest, LoadsOfOneAddressAtOnceShareOneDownload) {
+  IconServer server;
+  const std::string slow = server.url("/slow.png");
+  std::vector<QByteArray> a, b;
+  Task<void> first = loadRemoteIcon(slow, [&](const QByteArray& bytes) { a.push_back(bytes); });
+  Task<void> second = loadRemoteIcon(slow, [&](const QByteArray& bytes) { b.push_back(bytes); });
+  waitFor(first, std::chrono::seconds(20));
+  waitFor(second, std::chrono::seconds(20));
+  EXPECT_EQ(server.slowHits.load(), 1);
+  ASSERT_EQ(a.size(), 1u);
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(a[0].constData(), b[0].constData());
+  // Once it has ended, the next load reads the cached file, fresh.
+  EXPECT_EQ(load(slow).size(), 1u);
+  EXPECT_EQ(server.slowHits.load(), 1);
 }
 
 TEST_F(IconCacheTest, PrecacheDecodesAheadAndSkipsHeldAndInline) {

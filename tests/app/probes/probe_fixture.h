@@ -33,6 +33,7 @@ struct RecordingCore : CoreHandlerInterface {
   std::string failCode = "timeout_error";
   // Fails "route.watch" with watch off.
   bool failRelease = false;
+  std::string releaseCode = "core_unavailable";
 
   Json snapshot() const { return Json{{"core-epoch", coreEpoch}, {"route-version", routeVersion}}; }
 
@@ -43,7 +44,7 @@ struct RecordingCore : CoreHandlerInterface {
     if (method == CoreMethod::routeWatch) {
       const bool on = c.arguments.value("watch", false);
       if (!on && failRelease) {
-        c.reply.completeError(std::make_exception_ptr(CoreMethodException("core_unavailable", "release failed")));
+        c.reply.completeError(std::make_exception_ptr(CoreMethodException(releaseCode, "release failed")));
       } else if (!on || watchMode == WatchMode::answer) {
         c.reply.complete(CoreResult{snapshot(), {}});
       } else if (watchMode == WatchMode::fail) {

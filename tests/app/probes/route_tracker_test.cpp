@@ -1,4 +1,5 @@
 // The route tracker on virtual time.
+#include "app/common/common_print.h"
 #include "app/providers/state/settings_cells.h"
 #include "app/providers/state/setup_values.h"
 #include "tests/app/probes/probe_fixture.h"
@@ -265,18 +266,34 @@ TEST_F(TrackerTest, DetachingWhileARequestIsInFlightDropsItsAnswerWithoutARetry)
 }
 
 TEST_F(TrackerTest, AReleaseThatFailsHasNoOtherEffect) {
+  std::vector<std::string> logged;
+  commonPrint().setBufferSink([&logged](const LogLine& l) { logged.push_back(l.payload); });
+  auto released = [&logged] {
+    return std::count_if(logged.begin(), logged.end(),
+                         [](const std::string& l) { return l.find("watchRoute release failed") != std::string::npos; });
+  };
   tracker().attach();
   settle();
   core.failRelease = true;
+  // The core stopping (the app's exit) takes the watch with it: said nowhere.
+  core.releaseCode = "transport_disconnected";
   tracker().detach();
   settle();
   EXPECT_EQ(core.releases(), 1u);
   EXPECT_FALSE(route().live);
   EXPECT_EQ(tracker().users(), 0);
+  EXPECT_EQ(released(), 0);
   tracker().attach();
   settle();
   EXPECT_EQ(core.subscribes(), 2u);
   EXPECT_TRUE(route().live);
+  // A core that is there and refuses is worth its line.
+  core.releaseCode = "timeout_error";
+  tracker().detach();
+  settle();
+  EXPECT_EQ(core.releases(), 2u);
+  EXPECT_EQ(released(), 1);
+  commonPrint().setBufferSink({});
 }
 
 TEST_F(TrackerTest, ResumesAndHostChangesOnlyCount) {

@@ -40,8 +40,8 @@ class TestProbe final : public RoutedProbe<std::string, int> {
     all[calls.at(i).key] = answerOf(value, epoch, version, calls.at(i).key);
     calls.at(i).reply.complete(std::move(all));
   }
-  void fail(std::size_t i) {
-    calls.at(i).reply.completeError(std::make_exception_ptr(CoreMethodException("probe_error", "no answer")));
+  void fail(std::size_t i, const std::string& code = "probe_error") {
+    calls.at(i).reply.completeError(std::make_exception_ptr(CoreMethodException(code, "no answer")));
   }
   std::size_t callsFor(const std::string& key) const {
     std::size_t n = 0;
@@ -119,13 +119,24 @@ TEST_F(RoutedProbeTest, AnAnswerUnderTheCurrentRouteIsShownWithItsStamp) {
 }
 
 TEST_F(RoutedProbeTest, AFailingProbeGivesAFailedEntryWithoutValue) {
+  std::vector<std::string> logged;
+  commonPrint().setBufferSink([&logged](const LogLine& l) { logged.push_back(l.payload); });
   probe().watch("a");
+  probe().watch("b");
   settle();
-  probe().fail(0);
+  probe().fail(probe().lastFor("a"));
+  // Cut off by the core stopping: the entry fails the same, unreported.
+  probe().fail(probe().lastFor("b"), "transport_disconnected");
   settle();
-  EXPECT_EQ(entry("a").phase, ProbePhase::failed);
-  EXPECT_FALSE(entry("a").value);
-  EXPECT_TRUE(entry("a").stamp);
+  commonPrint().setBufferSink({});
+  for (const char* key : {"a", "b"}) {
+    EXPECT_EQ(entry(key).phase, ProbePhase::failed) << key;
+    EXPECT_FALSE(entry(key).value) << key;
+    EXPECT_TRUE(entry(key).stamp) << key;
+  }
+  ASSERT_EQ(std::count_if(logged.begin(), logged.end(),
+                          [](const std::string& l) { return l.find("probe failed: ") != std::string::npos; }),
+            1);
 }
 
 TEST_F(RoutedProbeTest, WatchingAFreshKeyStartsNoProbeAndASecondWatchOnlyCounts) {

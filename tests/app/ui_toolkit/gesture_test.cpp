@@ -360,3 +360,48 @@ TEST(GestureDetector, TouchPointsAreTouchPointers) {
 
 }  // namespace
 }  // namespace quorvex::ui
+
+namespace quorvex::ui {
+namespace {
+
+int releasesAfterTap = 0;
+
+// A row whose own release handler would run after its tap took it away.
+class TappedRow : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    ++releasesAfterTap;
+    QWidget::mouseReleaseEvent(event);
+  }
+};
+
+TEST(GestureDetector, AReleaseWhoseTapTookItsWidgetAwayGoesNoFurther) {
+  ScopedVirtualClock clock;
+  QWidget list;
+  list.resize(200, 200);
+  auto* row = new TappedRow(&list);
+  row->setGeometry(0, 0, 200, 40);
+  auto* detector = new GestureDetector(row);
+  int taps = 0;
+  detector->add<TapGestureRecognizer>().onTap = [&] {
+    ++taps;
+    delete row;  // the list builds its rows again
+  };
+  releasesAfterTap = 0;
+  const QPointF at(20, 20);
+  QMouseEvent move(QEvent::MouseMove, at, row->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(row, &move);
+  QMouseEvent down(QEvent::MouseButtonPress, at, row->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(row, &down);
+  QMouseEvent up(QEvent::MouseButtonRelease, at, row->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(row, &up);
+  EXPECT_EQ(taps, 1);
+  EXPECT_EQ(releasesAfterTap, 0);
+  EXPECT_TRUE(list.findChildren<QWidget*>().isEmpty());
+}
+
+}  // namespace
+}  // namespace quorvex::ui

@@ -285,6 +285,28 @@ TEST(TextPainter, LineBoxAndTabularDigits) {
   EXPECT_GE(EmojiText::widthOf(&root, "Wide label", s), EmojiText::widthOf(&plain, "Wide label", s));
 }
 
+// A name from a subscription cannot reorder what it shows with bidirectional
+// controls: "\u202Egnp.exe" would read "exe.png".
+TEST(TextPainter, BidirectionalControlsAreNotDrawn) {
+  const struct {
+    QString in;
+    QString shown;
+  } cases[] = {
+      {QString::fromUtf8("\u202Egnp.exe"), "gnp.exe"},
+      {QString::fromUtf8("a\u202Ab\u202Bc\u202Cd\u202De"), "abcde"},
+      {QString::fromUtf8("\u2066x\u2067y\u2068z\u2069"), "xyz"},
+      {QString::fromUtf8("mark\u200Fstays\u200E"), QString::fromUtf8("mark\u200Fstays\u200E")},
+      {QString::fromUtf8("Прокси 🇯🇵"), QString::fromUtf8("Прокси 🇯🇵")},
+  };
+  const TextStyle s = textStyleOf(ThemeData(), AppTextStyle::body);
+  for (const auto& c : cases) {
+    EXPECT_EQ(withoutBidiControls(c.in), c.shown);
+    TextPainter p({TextRun{c.in.left(2), s}, TextRun{c.in.mid(2), s}});
+    p.layout();
+    EXPECT_EQ(p.laidOutText(), c.shown);
+  }
+}
+
 // Widgets take whole pixels: a measured width rounded down would wrap the
 // last character of a title laid out again in it ("Scaffol").
 TEST(TextPainter, MeasuredWidthIsWholeAndHoldsTheTextOnOneLine) {

@@ -2,6 +2,7 @@
 #include "app/ui_toolkit/mouse_region.h"
 #include "app/ui_toolkit/picture.h"
 #include "app/ui_toolkit/scope.h"
+#include "app/ui_toolkit/teardown.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/view.h"
 
@@ -9,9 +10,11 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -492,6 +495,71 @@ TEST(MouseRegion, HoverAndCursor) {
   EXPECT_FALSE(region->isHovered());
   region->setCursor(std::nullopt);
   EXPECT_EQ(w.cursor().shape(), Qt::ArrowCursor);
+}
+
+}  // namespace
+}  // namespace quorvex::ui
+
+namespace quorvex::ui {
+namespace {
+
+// A child whose destructor does what a careless one might: changes a scope
+// above it and moves a sibling view elsewhere in the dying tree.
+class CarelessChild : public View {
+ public:
+  CarelessChild(QWidget* parent, std::function<void()> onDeath) : View(parent), onDeath_(std::move(onDeath)) {}
+  ~CarelessChild() override { onDeath_(); }
+
+ private:
+  std::function<void()> onDeath_;
+};
+
+TEST(Teardown, ADyingTreeTakesAndSendsNoNotifications) {
+  auto* root = new View();
+  auto* accent = new Scope<AccentValue>(root, std::make_shared<AccentValue>(AccentValue{1}));
+  Reader* reader = nullptr;
+  View* other = nullptr;
+  int told = -1;
+  // Children go oldest first: the careless one, then the reader, then the
+  // view with an accent of its own.
+  new CarelessChild(root, [&] {
+    EXPECT_TRUE(isDying(reader));
+    accent->setValue(std::make_shared<AccentValue>(AccentValue{3}));
+    // Under another accent now, and told nothing of it either.
+    reader->setParent(other);
+    told = reader->dependencyChanges();
+  });
+  reader = new Reader(root, true);
+  other = new View(root);
+  new Scope<AccentValue>(other, std::make_shared<AccentValue>(AccentValue{2}));
+  ASSERT_EQ(reader->accent, 1);
+  EXPECT_FALSE(isDying(reader));
+  QPointer<Reader> watch(reader);
+  delete root;
+  EXPECT_EQ(told, 0);
+  EXPECT_TRUE(watch.isNull());
+}
+
+TEST(Teardown, ChangesReachLiveViewsAgainOnceTheTreeIsGone) {
+  View root;
+  auto* accent = new Scope<AccentValue>(&root, std::make_shared<AccentValue>(AccentValue{1}));
+  auto* doomed = new View(&root);
+  Reader* inside = nullptr;
+  int toldInside = -1;
+  new CarelessChild(doomed, [&] {
+    accent->setValue(std::make_shared<AccentValue>(AccentValue{4}));
+    toldInside = inside->dependencyChanges();
+  });
+  inside = new Reader(doomed, true);
+  auto* alive = new Reader(&root, true);
+  delete doomed;
+  EXPECT_EQ(toldInside, 0);
+  // The live reader outside the dying subtree was told at once.
+  EXPECT_EQ(alive->accent, 4);
+  EXPECT_EQ(alive->dependencyChanges(), 1);
+  EXPECT_FALSE(isDying(alive));
+  accent->setValue(std::make_shared<AccentValue>(AccentValue{5}));
+  EXPECT_EQ(alive->accent, 5);
 }
 
 }  // namespace

@@ -141,9 +141,8 @@ CustomProxyGroupsSection::CustomProxyGroupsSection(views::AppServices services, 
     const bool selected = self->selected_.count(g.id) != 0;
     const Int id = g.id;
     const IssueList issues = [&] {
-      const CustomProfileIssues& all = self->services_.cells.read(state::customProfileIssuesProvider(self->profileId_));
-      const IssueList* found = all.proxyGroups.find(id);
-      return found ? *found : IssueList{};
+      const auto found = self->issues_.find(id);
+      return found == self->issues_.end() ? IssueList{} : found->second;
     }();
     ui::DecorationListItem::Args r;
     r.leading = groupIcon(g);
@@ -218,6 +217,12 @@ std::set<Int> CustomProxyGroupsSection::visibleSelection() const {
 
 void CustomProxyGroupsSection::refresh() {
   rows_ = shown_ ? groups() : std::vector<ProxyGroup>{};
+  issues_.clear();
+  if (shown_) {
+    const CustomProfileIssues& all = services_.cells.read(state::customProfileIssuesProvider(profileId_));
+    for (const ProxyGroup& g : rows_)
+      if (const IssueList* found = all.proxyGroups.find(g.id)) issues_[g.id] = *found;
+  }
   showsEmpty_ = shown_ && loaded() && rows_.empty();
   if (!shown_) {
     headerSlot_->setChild(nullptr);

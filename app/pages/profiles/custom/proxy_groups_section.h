@@ -6,12 +6,14 @@
 
 #include "app/common/task.h"
 #include "app/models/dirar_config.h"
+#include "app/providers/state/custom_profile_issues.h"
 #include "app/ui_toolkit/popups/popup_menu_item.h"
 #include "app/ui_toolkit/scaffold/icon_button_data.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -71,6 +73,10 @@ class CustomProxyGroupsSection : public ui::View {
   bool showsEmpty_ = false;
   std::set<Int> selected_;
   std::vector<ProxyGroup> rows_;
+  // The issues of the rows as of the last refresh: the row builder reads
+  // these, never the cell, whose read may publish and refresh the list
+  // from inside its own layout.
+  std::map<Int, IssueList> issues_;
   ui::OrmellReorderableListView* list_ = nullptr;
   ui::SingleChildView* headerSlot_ = nullptr;
   ui::SingleChildView* emptySlot_ = nullptr;

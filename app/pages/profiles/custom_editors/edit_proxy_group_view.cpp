@@ -522,7 +522,7 @@ Task<void> EditProxyGroupView::handleSave() {
   QPointer<EditProxyGroupView> self(this);
   auto saving = handleSaveProxyGroup();
   const bool stored = co_await saving;
-  if (stored && self) ui::safeNestedPop(this);
+  if (stored && self) views::NestedFormSheet::closeSaved(this);
 }
 
 Task<bool> EditProxyGroupView::handleSaveProxyGroup() {
@@ -586,7 +586,7 @@ Task<void> EditProxyGroupView::handleDelete() {
   if (!self || yes != true) co_return;
   auto deleting = services_.cells.notifier(state::proxyGroupsProvider(profileId_)).delAll({id});
   detach(std::move(deleting));
-  ui::safeNestedPop(this);
+  views::NestedFormSheet::closeSaved(this);
 }
 
 QSizeF EditProxyGroupView::measure(const ui::BoxConstraints& c) const { return c.biggest(); }

@@ -319,7 +319,7 @@ Task<void> RuleEditorPage::runSave() {
     co_await views::showSaveBlocked(services_.dialogs(), *error);
     co_return;
   }
-  ui::safeNestedPop(this);
+  views::NestedFormSheet::closeSaved(this);
 }
 
 Task<void> RuleEditorPage::pickType() {
@@ -407,7 +407,7 @@ Task<void> RuleEditorPage::confirmDelete() {
   if (!self || !yes || !*yes) co_return;
   const Int id = rule().id;
   detach(services_.cells.notifier(state::profileRulesProvider(profileId_)).delAll({id}));
-  ui::safeNestedPop(this);
+  views::NestedFormSheet::closeSaved(this);
 }
 
 QSizeF RuleEditorPage::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(page_, c); }

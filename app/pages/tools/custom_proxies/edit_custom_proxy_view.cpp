@@ -245,7 +245,7 @@ Task<void> EditCustomProxyView::handleSave() {
   }
   saving_ = false;
   if (stored) {
-    ui::safeNestedPop(this);
+    views::NestedFormSheet::closeSaved(this);
     co_return;
   }
   refused_ = true;
@@ -314,7 +314,7 @@ Task<void> EditCustomProxyView::handleDelete() {
   if (answer != true) co_return;
   auto deleting = services_.cells.notifier(state::customProxiesProvider).delAll({id});
   co_await deleting;
-  ui::safeNestedPop(this);
+  views::NestedFormSheet::closeSaved(this);
 }
 
 Task<void> EditCustomProxyView::handleQuickEdit() {

@@ -25,4 +25,22 @@ TEST(CoreOutputLines, AnEndlessLineIsCutAtTheCapBetweenCharacters) {
   EXPECT_EQ(lines.add("abcdefgh\n"), (std::vector<std::string>{"abcdefgh"}));  // exactly the cap: one line
 }
 
+// The core's log lines reach the buffer as its log events; only other
+// output is logged from the stream.
+TEST(CoreOutputLines, OnlyTheCoresLogLinesAreLeftToItsEvents) {
+  const std::pair<const char*, bool> cases[] = {
+      {"[info] Listening on mixed port 7890", true},
+      {"[warning] DNS: skipped", true},
+      {"[debug] x", true},
+      {"[error] y", true},
+      {"[TCP] 127.0.0.1:1 --> a:80 match Match using DIRECT", false},  // a payload tag, not a level
+      {"[info]", false},
+      {"[info]x", false},
+      {"info x", false},
+      {"Crashing on request", false},
+      {"terminate called after throwing an instance of 'std::bad_alloc'", false},
+  };
+  for (const auto& [line, log] : cases) EXPECT_EQ(isCoreLogLine(line), log) << line;
+}
+
 }  // namespace

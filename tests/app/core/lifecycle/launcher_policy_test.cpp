@@ -135,19 +135,24 @@ TEST(CoreLaunchers, ProbeAndDirectStartErrors) {
   EXPECT_EQ(launchOsError(error), ENOENT);
 }
 
+// Output that is not one of the core's log lines (those come as its log
+// events) is logged, without its line breaks.
 TEST(CoreLaunchers, CoreOutputIsLoggedWithoutItsLineBreaks) {
   QTemporaryDir dir;
   const std::string script = dir.filePath("core.sh").toStdString();
-  std::ofstream(script) << "#!/bin/sh\nprintf '[info] Core initialised\\r\\n' >&2\n";
+  std::ofstream(script) << "#!/bin/sh\nprintf '[info] Core initialised\\r\\n' >&2\nprintf 'panic: out of memory\\r\\n' >&2\n";
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   Completer<std::string> seen;
-  commonPrint().setBufferSink([seen](const LogLine& l) {
-    if (l.payload.find("Core initialised") != std::string::npos && !seen.task().isDone()) seen.complete(l.payload);
+  std::vector<std::string> buffered;
+  commonPrint().setBufferSink([seen, &buffered](const LogLine& l) {
+    buffered.push_back(l.payload);
+    if (l.payload.find("panic") != std::string::npos && !seen.task().isDone()) seen.complete(l.payload);
   });
   DirectCoreLauncher launcher(script);
   auto lease = waitFor(launcher.start("p", kSession));
   // The log ends every entry itself: a line break of the core's would print an empty line.
-  EXPECT_EQ(waitFor(seen.task(), 5s), "[APP] [info] Core initialised");
+  EXPECT_EQ(waitFor(seen.task(), 5s), "[APP] panic: out of memory");
+  for (const auto& line : buffered) EXPECT_EQ(line.find("Core initialised"), std::string::npos) << line;
   commonPrint().setBufferSink(nullptr);
 }
 

@@ -295,11 +295,13 @@ TEST(WebDavChecks, BackupNameIsOneFile) {
   const AppLocalizations& t = currentAppLocalizations();
   for (const QString& bad : {QStringLiteral("../x"), QStringLiteral("a/b"), QStringLiteral("a\\b"), QStringLiteral(".."),
                              QStringLiteral("."), QStringLiteral("a\u0001b"), QStringLiteral(""),
+                             QStringLiteral("   "), QStringLiteral("\t"),
                              QString(256, u'x'), QString(128, QChar(0x044F))})
     EXPECT_TRUE(tools::backupNameIssue(bad, t)) << bad.toStdString();
   for (const QString& good : {QStringLiteral("backup.zip"), QStringLiteral("my backup 2026.zip"), QString(255, u'x'),
                               QStringLiteral("резерв.zip")})
     EXPECT_FALSE(tools::backupNameIssue(good, t)) << good.toStdString();
+  EXPECT_EQ(tools::backupNameIssue(QStringLiteral("   "), t), t.emptyTip(t.file()));
   EXPECT_FALSE(tools::withBackupName(std::nullopt, "x.zip"));
 }
 

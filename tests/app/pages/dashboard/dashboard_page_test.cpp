@@ -16,6 +16,9 @@
 #include "app/ui_toolkit/rows/reorderable_list.h"
 #include "tests/support/recording_dialogs.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 namespace quorvex::pages {
@@ -224,6 +227,62 @@ TEST_F(page_editing, four_columns_show_the_table_only_when_it_fits) {
   EXPECT_NE(body.grid()->fourthRow(), dashboard::FourthRow::table);
   EXPECT_FALSE(body.grid()->tableCard()->isVisibleTo(&body));
   EXPECT_TRUE(body.grid()->statsCard()->isVisibleTo(&body));
+}
+
+}  // namespace
+}  // namespace quorvex::pages
+
+namespace quorvex::pages {
+namespace {
+
+// Sends a press and a release at the middle of `w` to whatever the window
+// holds there, as Qt delivers a click (the pointer moving there first).
+void click(QWidget* w) {
+  QWidget* window = w->window();
+  const QPoint at = w->mapTo(window, w->rect().center());
+  QWidget* target = window->childAt(at);
+  ASSERT_NE(target, nullptr);
+  const QPointF local = target->mapFrom(window, at);
+  const QPointF global = target->mapToGlobal(local);
+  QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &move);
+  QMouseEvent down(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &down);
+  QMouseEvent up(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &up);
+}
+
+TEST_F(page_editing, a_card_added_back_by_its_button_and_the_page_closed_while_editing) {
+  QWidget window;
+  window.resize(400, 800);
+  auto* body = new DashboardBody(views::AppServices{cells}, &window);
+  body->resize(400, 800);
+  window.show();
+  settle();
+  body->setEditing(true);
+  settle();
+  DashboardEditor* editor = body->editor();
+  ASSERT_NE(editor, nullptr);
+  editor->remove(W::networkSpeed);
+  pumpFor(600ms);
+  // The footer's add row is rebuilt by the add its own button asks for.
+  QWidget* add = editor->addButtonFor(W::networkSpeed);
+  ASSERT_NE(add, nullptr);
+  editor->list()->jumpTo(1e6);
+  settle();
+  add = editor->addButtonFor(W::networkSpeed);
+  ASSERT_NE(add, nullptr);
+  click(add);
+  pumpFor(600ms);
+  EXPECT_EQ(stored(), (std::vector<W>{W::currentOutbound, W::vpnButton, W::profiles, W::networkSpeed}));
+  EXPECT_EQ(editor->addButtonFor(W::networkSpeed), nullptr);
+
+  // Closing the page in editing mode (as quitting does) moves the cards
+  // home inside a tree that is going.
+  QPointer<QWidget> outbound(body->outboundCard());
+  ASSERT_TRUE(outbound);
+  delete body;
+  EXPECT_TRUE(outbound.isNull());
 }
 
 }  // namespace

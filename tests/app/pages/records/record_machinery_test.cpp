@@ -203,6 +203,30 @@ TEST(RecordLists, SnapshotsHandTheSameObjectForARecordWhileTheBufferDropsItsHead
   EXPECT_EQ(payloads(list.records()), (std::vector<std::string>{"a", "b", "c", "d"}));
 }
 
+// A request's traffic is written into its record in place: that record
+// gets a new object (its row shows the figures), the others keep theirs.
+TEST(RecordLists, SnapshotsHandANewObjectForARecordRewrittenInPlace) {
+  FixedList<TrackerInfo> buffer(10);
+  for (const char* id : {"x", "y"}) {
+    TrackerInfo t;
+    t.id = id;
+    buffer = buffer.append(t);
+  }
+  RecordSnapshots<TrackerInfo> snapshots;
+  const auto first = snapshots.of(buffer);
+  TrackerInfo y = buffer[1];
+  y.download = 4096;
+  buffer = buffer.replace({{1, y}});
+  const auto second = snapshots.of(buffer);
+  ASSERT_NE(second, first);
+  EXPECT_EQ((*second)[0], (*first)[0]);
+  EXPECT_NE((*second)[1], (*first)[1]);
+  EXPECT_EQ((*second)[1]->download, 4096);
+  // A new value that changed nothing keeps the list.
+  buffer = buffer.replace({{1, y}});
+  EXPECT_EQ(snapshots.of(buffer), second);
+}
+
 TEST(RecordLists, FeedStripesStayWhileRecordsFallOffTheHead) {
   views::RecordFeedIndex index;
   index.recordsChanged(4, std::nullopt);

@@ -9,6 +9,8 @@
 #include "app/providers/state/runtime_cells.h"
 #include "app/providers/state/settings_cells.h"
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/pages/tools/tools_parts.h"
+#include "app/ui_toolkit/lists/ormell_list.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/lists/ormell_list.h"
 #include "app/ui_toolkit/lists/page_storage.h"
@@ -162,6 +164,29 @@ TEST_F(ToolsScreens, ToolsListOffsetSurvivesTheViewBeingBuiltAgain) {
   EXPECT_EQ(listOf(third)->position().pixels(), 140);
   delete third;
   ui::pageStorage().clear();
+}
+
+TEST_F(ToolsScreens, TheLastRowScrollsClearOfAFloatingBarPlacedLater) {
+  auto* holder = new QWidget(home);
+  holder->setGeometry(0, 0, 600, 500);
+  auto* inset = new ui::BottomInsetScope(holder, 0);
+  auto* view = new ToolsView(views::AppServices{cells}, holder);
+  view->setGeometry(0, 0, 600, 500);
+  view->show();
+  settle();
+  // The dock's height is told once the shell has laid it out.
+  inset->setInset(80);
+  settle();
+  auto* list = findBelow<ToolsList>(view);
+  ASSERT_TRUE(list);
+  ui::OrmellListView* rows = list->list();
+  rows->jumpTo(rows->position().maxScrollExtent());
+  settle();
+  const std::vector<QWidget*> blocks = list->liveBlocks();
+  ASSERT_FALSE(blocks.empty());
+  int lowest = 0;
+  for (QWidget* b : blocks) lowest = std::max(lowest, b->mapTo(view, QPoint(0, b->height())).y());
+  EXPECT_LE(lowest, 500 - 80);
 }
 
 TEST_F(ToolsScreens, RecorderRecordsCtrlAltKByScanCodeAndSaves) {

@@ -6,7 +6,9 @@
 #include "app/ui_toolkit/press_surface.h"
 
 #include <QApplication>
+#include <QHoverEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -261,6 +263,36 @@ TEST(ElasticButton, PressesSwellTheButtonAndStillTapIt) {
 
   // The press never joins the arena: the surface's own tap still wins.
   EXPECT_EQ(taps, 1);
+}
+
+}  // namespace
+}  // namespace quorvex::ui
+
+namespace quorvex::ui {
+namespace {
+
+// A bar button under the pointer goes with its page: the hover it lent is
+// given back to nothing while the press is going.
+TEST(ElasticHover, AHoveredChildGoesWithItsPressSafely) {
+  ScopedVirtualClock clock;
+  QWidget window;
+  window.resize(300, 200);
+  auto* press = new ElasticPress(new QWidget(), &window);
+  press->setGeometry(50, 50, 120, 48);
+  auto* hover = new ElasticHover(new QWidget(), press->child());
+  hover->setGeometry(0, 0, 120, 48);
+  window.show();
+  QApplication::processEvents();
+  const QPointF local(60, 24);
+  QHoverEvent enter(QEvent::HoverEnter, local, hover->mapToGlobal(local), QPointF(-1, -1));
+  QApplication::sendEvent(hover, &enter);
+  ASSERT_TRUE(hover->lending());
+  ASSERT_EQ(press->hoverCount(), 1);
+  clock->pumpFor(std::chrono::milliseconds(50));
+  QPointer<ElasticHover> watch(hover);
+  delete press;
+  EXPECT_TRUE(watch.isNull());
+  clock->pumpUntilIdle();
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 #include "app/ui_toolkit/lists/ormell_list.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace quorvex::ui {
 namespace {
@@ -302,6 +305,53 @@ TEST(ScrollView, APlacedWidgetThatAsksForLayoutIsMeasuredAgain) {
   EXPECT_EQ(header->geometry().height(), 120);
   EXPECT_EQ(after->geometry().top(), 120);
   view.setSlivers({});
+}
+
+}  // namespace
+}  // namespace quorvex::ui
+
+namespace quorvex::ui {
+namespace {
+
+// A builder whose read makes the owner change the items (a cell read that
+// republishes, and its listener refreshes the list): the rows being built
+// stay whole, and the change follows once the layout is done.
+TEST(OrmellListView, ItemsChangedFromInsideABuilderWaitsForTheLayout) {
+  ScopedVirtualClock clock;
+  std::size_t count = 0;
+  std::unique_ptr<OrmellListView> view;
+  int generation = 0;
+  bool insideBuilder = false;
+  OrmellListView::Options o;
+  o.itemCount = count;
+  o.itemBuilder = [&](std::size_t index, QWidget*) -> QWidget* {
+    EXPECT_FALSE(insideBuilder) << "a builder ran inside another";
+    insideBuilder = true;
+    auto* row = new Row();
+    row->h = 40;
+    row->item = index;
+    // The first build of item 2 changes the items under the list.
+    if (view && index == 2 && generation == 0) {
+      generation = 1;
+      count = 4;
+      view->itemsChanged(count);
+    }
+    insideBuilder = false;
+    return row;
+  };
+  view = std::make_unique<OrmellListView>(o);
+  view->resize(400, 600);
+  view->setItemCount(5);
+  clock->pump();
+  ASSERT_EQ(generation, 1);
+  EXPECT_EQ(view->sliver().itemCount(), 4u);
+  const auto rows = view->sliver().liveRows();
+  ASSERT_EQ(rows.size(), 4u);
+  for (const auto& [item, row] : rows) {
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(static_cast<Row*>(row)->item, item);
+    EXPECT_FALSE(row->isHidden()) << item;
+  }
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include "app/ui_toolkit/ui_localizations.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QTest>
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -70,6 +72,35 @@ TEST_F(RegionFixture, SecondaryClickOpensBelowThePointerPrimaryPassesThrough) {
   EXPECT_FALSE(region->route()->options().avoid);
   EXPECT_EQ(region->route()->barrierLabel(), "Close");
   EXPECT_TRUE(dynamic_cast<PopupMenu*>(region->route()->content()));
+}
+
+TEST_F(RegionFixture, ARightPressOnAWidgetInsideTheRowOpensAtThePointer) {
+  // The row's own content takes the mouse (as a press surface does): the
+  // click's context-menu event still reaches the region.
+  struct Taker : QWidget {
+    using QWidget::QWidget;
+    void mousePressEvent(QMouseEvent* e) override { e->accept(); }
+    void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+  };
+  auto* label = new Taker(row);
+  label->setGeometry(100, 4, 200, 36);
+  label->show();
+  const QPoint at = label->mapTo(row, QPoint(40, 10));
+  QTest::mouseMove(label, QPoint(40, 10));
+  mouse(QEvent::MouseButtonPress, at, Qt::RightButton, Qt::RightButton);
+  mouse(QEvent::MouseButtonRelease, at, Qt::RightButton, Qt::NoButton);
+  ASSERT_NE(region->route(), nullptr);
+  EXPECT_EQ(depth(), 1);
+  EXPECT_EQ(region->route()->content()->pos(), label->mapTo(&window, QPoint(40, 10)));
+  EXPECT_FALSE(region->route()->options().avoid);
+}
+
+TEST_F(RegionFixture, TheMenuKeyOfAWidgetInsideTheRowOpensAtTheRow) {
+  QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(5, 5), row->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(row, &e);
+  ASSERT_NE(region->route(), nullptr);
+  EXPECT_EQ(region->route()->options().avoid, QRectF(20, 100, 400, 44));
+  EXPECT_EQ(region->route()->content()->geometry().top(), 144 + 8);
 }
 
 TEST_F(RegionFixture, MouseLongPressOpensNothing) {

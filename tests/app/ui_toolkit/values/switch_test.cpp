@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 namespace quorvex::ui {
@@ -234,6 +235,46 @@ TEST(Switch, FollowsTheProcessWideMotionSwitch) {
   clock->pump(16ms);
   EXPECT_GT(f.sw->toggle(), 0.5) << "animating again";
   clock->pumpUntilIdle();
+}
+
+}  // namespace
+}  // namespace quorvex::ui
+
+namespace quorvex::ui {
+namespace {
+
+// An owner that answers a flip by building its row again: the old switch
+// goes inside its own release, which must end without touching it.
+TEST(Switch, AnOwnerThatRebuildsOnTheFlipEndsTheReleaseCleanly) {
+  ScopedVirtualClock clock;
+  QWidget window;
+  window.resize(100, 60);
+  new Theme(&window, ThemeData::make({.brightness = Brightness::light}));
+  std::vector<bool> reports;
+  std::function<void(bool)> build = [&](bool value) {
+    auto* sw = new Switch(value, &window);
+    sw->setGeometry(0, 0, 60, 48);
+    sw->show();
+    sw->setOnChanged([&, sw](bool v) {
+      reports.push_back(v);
+      delete sw;
+      build(v);
+    });
+  };
+  build(false);
+  window.show();
+  QApplication::processEvents();
+  for (int i = 0; i < 2; ++i) {
+    const QPointF at(30, 24);
+    pointerAt(&window, at, PointerEventType::move);
+    pointerAt(&window, at, PointerEventType::down);
+    pointerAt(&window, at, PointerEventType::up);
+    clock->pumpUntilIdle();
+  }
+  EXPECT_EQ(reports, (std::vector<bool>{true, false}));
+  auto* now = window.findChild<Switch*>();
+  ASSERT_NE(now, nullptr);
+  EXPECT_FALSE(now->value());
 }
 
 }  // namespace

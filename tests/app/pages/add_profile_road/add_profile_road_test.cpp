@@ -1,0 +1,195 @@
+// The road a new user takes to a first profile: the add menu's entries by
+// pointer, the forms they open and what is stored when they are left.
+#include "app/pages/profiles/profiles_view.h"
+#include "app/pages/profiles/custom/custom_profile_view.h"
+#include "app/pages/tools/custom_proxies/edit_custom_proxy_view.h"
+#include "app/providers/state/custom_proxies.h"
+#include "app/ui_toolkit/buttons/styled_button.h"
+#include "app/ui_toolkit/text.h"
+
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/navigator/navigator.h"
+#include "app/ui_toolkit/navigator/page_routes.h"
+#include "app/ui_toolkit/popups/popup_menu.h"
+#include "app/ui_toolkit/press_region.h"
+#include "app/l10n/app_localizations.h"
+#include "app/views/forms/form_page.h"
+#include "app/views/forms/named_url_form.h"
+#include "tests/app/pages/profiles_custom/custom_editor_host.h"
+
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace quorvex;
+using namespace quorvex::testing;
+
+namespace {
+
+template <class T>
+T* findBelow(const QObject* root) {
+  for (QWidget* w : root->findChildren<QWidget*>())
+    if (auto* t = dynamic_cast<T*>(w); t && w->isVisible()) return t;
+  return nullptr;
+}
+
+class AddProfileRoad : public CustomEditorHost {
+ protected:
+  void SetUp() override {
+    ProfilesFixture::SetUp();
+    openHost();
+    pages::installCustomProfileEditor();
+    nav = new ui::Navigator(host.get());
+    nav->setGeometry(0, 0, 900, 700);
+    nav->addInitialRoute(new ui::HomeRoute([this] {
+      home = new QWidget();
+      return home;
+    }));
+    ui::Navigator::setRoot(nav);
+    nav->show();
+    pump();
+  }
+  void TearDown() override {
+    ui::Navigator::setRoot(nullptr);
+    closeHost();
+  }
+
+  // Frames on the virtual clock, the loop and the store, until all rest.
+  void pump() {
+    for (int i = 0; i < 6; ++i) {
+      QCoreApplication::processEvents();
+      clock->pumpUntilIdle();
+      settle();
+    }
+  }
+  // The add menu around a 40 x 40 trigger at (700, 20) of the home page.
+  QWidget* addMenu(QWidget* parent) {
+    QWidget* anchor = pages::makeAddProfileMenu(services(), [](std::function<void()> open) -> QWidget* {
+      auto* r = new ui::PressRegion;
+      r->setOnPressed(std::move(open));
+      return r;
+    });
+    anchor->setParent(parent);
+    anchor->setGeometry(700, 20, 40, 40);
+    anchor->show();
+    return anchor;
+  }
+  static void press(QWidget* w, QPoint at) {
+    QTest::mouseMove(w, at);
+    QTest::mouseClick(w, Qt::LeftButton, {}, at);
+  }
+  // Opens the menu from `anchor` and presses its entry `index` (QR code,
+  // File, Link, Custom).
+  void pick(QWidget* anchor, int index) {
+    press(anchor, QPoint(20, 20));
+    pump();
+    auto* menu = findBelow<ui::PopupMenu>(host.get());
+    ASSERT_TRUE(menu) << "the menu did not open";
+    ASSERT_EQ(menu->items().size(), 4u);
+    press(menu, menu->rowRect(index).center().toPoint());
+    pump();
+  }
+  // The custom profile editor on the navigator's current page, if any.
+  pages::CustomProfileView* shownEditor() const {
+    ui::Route* r = nav->currentRoute();
+    QWidget* page = r ? r->page() : nullptr;
+    if (!page) return nullptr;
+    if (auto* e = dynamic_cast<pages::CustomProfileView*>(page)) return e;
+    return findBelow<pages::CustomProfileView>(page);
+  }
+  // The shown text button labelled `label`.
+  QWidget* button(const QString& label) {
+    for (auto* b : host->findChildren<QWidget*>()) {
+      if (!dynamic_cast<ui::TextButton*>(b) || !b->isVisible()) continue;
+      for (auto* t : b->findChildren<QWidget*>())
+        if (auto* e = dynamic_cast<ui::EmojiText*>(t); e && e->selectableText() == label) return b;
+    }
+    return nullptr;
+  }
+  std::size_t customCount() {
+    std::size_t n = 0;
+    for (const Profile& p : stored()) n += p.type == ProfileType::custom;
+    return n;
+  }
+
+  ui::ScopedVirtualClock clock;
+  ui::Navigator* nav = nullptr;
+  QWidget* home = nullptr;
+};
+
+TEST_F(AddProfileRoad, LinkOpensTheNamedUrlFormForLinks) {
+  pick(addMenu(home), 2);
+  auto* form = findBelow<views::NamedUrlForm>(host.get());
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->page()->args().title, currentAppLocalizations().importFromLink());
+  EXPECT_TRUE(stored().empty());
+  nav->pop();
+  pump();
+  EXPECT_TRUE(stored().empty());
+}
+
+TEST_F(AddProfileRoad, CustomOpensTheEditorAndBackAtOnceStoresNothing) {
+  pick(addMenu(home), 3);
+  ASSERT_EQ(customCount(), 1u);
+  pages::CustomProfileView* editor = shownEditor();
+  ASSERT_TRUE(editor);
+  EXPECT_TRUE(editor->isNew());
+  ASSERT_TRUE(pumpUntil([editor] { return editor->ready(); }));
+  nav->maybePop();
+  pump();
+  EXPECT_FALSE(shownEditor());
+  EXPECT_EQ(customCount(), 0u);
+}
+
+TEST_F(AddProfileRoad, TheEditorOpensWhenTheTriggerWentWithTheFirstProfile) {
+  // The empty state's button goes once a profile exists: its page stands.
+  auto* emptyState = new QWidget(home);
+  emptyState->setGeometry(0, 0, 900, 700);
+  emptyState->show();
+  QWidget* anchor = addMenu(emptyState);
+  press(anchor, QPoint(20, 20));
+  pump();
+  auto* menu = findBelow<ui::PopupMenu>(host.get());
+  ASSERT_TRUE(menu);
+  press(menu, menu->rowRect(3).center().toPoint());
+  delete emptyState;
+  pump();
+  EXPECT_EQ(customCount(), 1u);
+  EXPECT_TRUE(shownEditor());
+}
+
+TEST_F(AddProfileRoad, CustomWithNowhereToOpenTheEditorStoresNothing) {
+  auto* loose = new QWidget(host.get());
+  loose->setGeometry(0, 0, 900, 700);
+  std::vector<ui::PopupMenuItem> items = pages::addProfileMenuItems(loose, services());
+  ASSERT_EQ(items.size(), 4u);
+  items[3].action();
+  pump();
+  EXPECT_EQ(customCount(), 0u);
+  EXPECT_EQ(rowCount(), 0);
+}
+
+TEST_F(AddProfileRoad, SaveInTheCustomProxyEditorStoresTheProxyAndClosesItsSheet) {
+  core.answer(CoreMethod::proxyValidate, Json::array());
+  state::Subscription keep = container->listen(state::customProxiesProvider, [](const auto*, const auto&) {});
+  const CustomProxy proxy =
+      CustomProxy::fromDefinition(Json{{"name", "hk"}, {"type", "socks5"}, {"server", "10.0.0.1"}, {"port", 1080}}, -1);
+  auto shown = pages::openCustomProxyEditor(home, services(), proxy);
+  pump();
+  ASSERT_TRUE(findBelow<pages::EditCustomProxyView>(host.get()));
+  QWidget* save = button(currentAppLocalizations().save());
+  ASSERT_TRUE(save);
+  press(save, save->rect().center());
+  pump();
+  EXPECT_TRUE(shown.isDone());
+  EXPECT_FALSE(findBelow<pages::EditCustomProxyView>(host.get()));
+  const auto& list = container->read(state::customProxiesProvider).data;
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_EQ(list->front().name(), "hk");
+  EXPECT_NE(list->front().id, -1);
+  EXPECT_TRUE(alerts.empty());
+}
+
+}  // namespace

@@ -1,0 +1,455 @@
+// Every route of the app's table, in the whole app on the fixture's data
+// (qv-devtool fixture seed), at a wide and a narrow size, light and dark:
+// each control a user can press (every widget with a tap recogniser that is
+// on show and not covered) gets the pointer moved onto it, a press and a
+// release through the window, a frame, Escape, and the route back on top.
+// Controls that would leave the app ask first; the recording dialog service
+// answers "dismissed". A crash, or a use after free under the sanitizers,
+// fails the family's run. The routes are split by family (one ctest entry
+// each) so that each run stays short. QV_SWEEP_ROUTES=a,b narrows a run to
+// those routes; QV_SWEEP_VERBOSE=1 names each control before its press.
+#include "app/common/app_path.h"
+#include "app/global_state.h"
+#include "app/main.h"
+#include "app/models/enums.h"
+#include "app/providers/state/settings_cells.h"
+#include "app/shell/app_window.h"
+#include "app/shell/home_page.h"
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/gesture_binding.h"
+#include "app/ui_toolkit/gesture_recognizers.h"
+#include "app/ui_toolkit/motion.h"
+#include "app/ui_toolkit/navigator/navigator.h"
+#include "app/ui_toolkit/navigator/page_routes.h"
+#include "app/views/route_table.h"
+#include "tests/support/app_dirs.h"
+#include "tests/support/recording_dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <typeinfo>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorvex {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The families the routes are split into: a route belongs to the first
+// family one of whose prefixes it starts with ("" takes the rest).
+struct Family {
+  const char* name;
+  std::vector<std::string> prefixes;
+};
+
+const std::vector<Family>& families() {
+  static const std::vector<Family> all = {
+      {"dashboard", {"dashboard"}},
+      {"profiles", {"profiles"}},
+      {"proxies", {"proxies"}},
+      {"records", {"requests", "connections", "dns", "logs", "traffic", "rules"}},
+      {"resources", {"resources"}},
+      {"tools_debug", {"tools/debug"}},
+      {"tools", {"tools"}},
+      {"settings", {"settings"}},
+      {"other", {""}},
+  };
+  return all;
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+std::string familyOf(const std::string& route) {
+  for (const Family& f : families())
+    for (const std::string& p : f.prefixes)
+      if (startsWith(route, p)) return f.name;
+  return "other";
+}
+
+// Routes the table reaches only through sub-pages, opened besides its names.
+const std::vector<std::string>& extraRoutes() {
+  static const std::vector<std::string> extra = {
+      "profiles/3/custom",
+      "profiles/3/custom/groups/new",
+  };
+  return extra;
+}
+
+struct Variant {
+  QSize size;
+  ThemeMode theme;
+  const char* name;
+};
+
+const Variant kVariants[] = {
+    {{1280, 720}, ThemeMode::light, "1280x720 light"},
+    {{1280, 720}, ThemeMode::dark, "1280x720 dark"},
+    {{600, 900}, ThemeMode::light, "600x900 light"},
+    {{600, 900}, ThemeMode::dark, "600x900 dark"},
+};
+
+// At most this many controls of one route in one variant.
+constexpr std::size_t kControlsPerVariant = 40;
+
+class Sweep {
+ public:
+  Sweep() {
+    root_ = std::make_unique<QTemporaryDir>();
+    if (!root_->isValid()) return;
+    const QString bin = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR"));
+    data_ = testing::useAppDirsUnder(*root_, bin);
+    // A link a control opens goes nowhere.
+    const QString fakeBin = root_->filePath("fake-bin");
+    QDir().mkpath(fakeBin);
+    QFile opener(fakeBin + "/xdg-open");
+    if (opener.open(QIODevice::WriteOnly)) {
+      opener.write("#!/bin/sh\nexit 0\n");
+      opener.close();
+      opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    setenv("PATH", (fakeBin + ":" + QString::fromLocal8Bit(qgetenv("PATH"))).toLocal8Bit().constData(), 1);
+    seeded_ = seed(bin);
+  }
+
+  bool seeded() const { return seeded_; }
+
+  // Starts the app in a window of its own, as the runner does.
+  bool start() {
+    window_ = new QWidget();
+    window_->setObjectName(QStringLiteral("Quorvex_Vimo"));
+    auto* layout = new QVBoxLayout(window_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view_ = new QWidget(window_);
+    view_->setFocusPolicy(Qt::StrongFocus);
+    layout->addWidget(view_);
+    window_->resize(1280, 720);
+    window_->show();
+    entry_ = QuorvexAppEntry{sizeof(QuorvexAppEntry), window_, view_, 0, nullptr, nullptr};
+    // Motion off: every change settles in a frame or two, so the sweep
+    // presses everything in minutes instead of watching each transition.
+    ui::MotionSettings::instance().setAnimationsDisabled(true);
+    if (appMain(&entry_) != 0) return false;
+    if (!pumpUntil([] { return globalState().isReady(); }, 30s)) return false;
+    // The window's view fills it.
+    for (QWidget* w : view_->findChildren<QWidget*>())
+      if (auto* app = dynamic_cast<AppWindow*>(w)) app_ = app;
+    if (!app_) return false;
+    // Presses, handlers and teardown are what is swept; the window is not
+    // painted meanwhile (nested layer effects repaint for seconds a frame
+    // in the offscreen platform), so the sweep stays within minutes.
+    window_->setUpdatesEnabled(false);
+    dialogs_ = std::make_unique<testing_support::ScopedDialogs>();
+    settle(4);
+    return true;
+  }
+
+  // Closes the window, which takes every view of the app with it.
+  void close() {
+    dialogs_.reset();
+    if (window_) {
+      window_->close();
+      settle();
+      delete window_;
+    }
+    settle();
+  }
+
+  // QV_SWEEP_ROUTES="a,b" narrows a run to those routes (to look into one).
+  std::vector<std::string> routesOf(const std::string& family) const {
+    const QStringList only = QString::fromLocal8Bit(qgetenv("QV_SWEEP_ROUTES")).split(',', Qt::SkipEmptyParts);
+    if (!only.isEmpty()) {
+      std::vector<std::string> out;
+      for (const QString& r : only)
+        if (familyOf(r.toStdString()) == family) out.push_back(r.toStdString());
+      return out;
+    }
+    std::vector<std::string> out;
+    for (const std::string& name : views::routeTable().names())
+      if (familyOf(name) == family) out.push_back(name);
+    for (const std::string& name : extraRoutes())
+      if (familyOf(name) == family) out.push_back(name);
+    return out;
+  }
+
+  // Sweeps one route in every variant; answers how many controls it pressed,
+  // or -1 when the route cannot be opened without arguments.
+  int sweepRoute(const std::string& route) {
+    int pressed = 0;
+    for (const Variant& v : kVariants) {
+      apply(v);
+      QPointer<ui::Route> opened = open(route);
+      if (!opened) return pressed == 0 ? -1 : pressed;
+      settle(4);
+      for (std::size_t i = 0; i < kControlsPerVariant; ++i) {
+        std::vector<QWidget*> controls = controlsOf(opened);
+        // A route that was a sheet or dialog has closed: opened again.
+        if (!opened || !opened->isActive() || (i > 0 && controls.empty())) {
+          closeRoute(opened);
+          opened = open(route);
+          if (!opened) break;
+          settle(4);
+          controls = controlsOf(opened);
+        }
+        if (i >= controls.size()) break;
+        // Named before the press: a crash ends the run without a report.
+        if (verbose_)
+          std::fprintf(stderr, "%s %s #%zu %s\n", route.c_str(), v.name, i, typeid(*controls[i]).name());
+        press(controls[i]);
+        ++pressed;
+        settle(4);
+        key(Qt::Key_Escape);
+        settle();
+        backTo(opened);
+      }
+      closeRoute(opened);
+    }
+    return pressed;
+  }
+
+ private:
+  bool seed(const QString& bin) {
+    // The seed fills a folder of its own making; only ever the one inside
+    // this run's temporary root is cleared for it.
+    if (data_.isEmpty() || !data_.startsWith(root_->path() + "/")) return false;
+    QDir(data_).removeRecursively();
+    QProcess seeding;
+    seeding.setProcessChannelMode(QProcess::MergedChannels);
+    seeding.start(bin + "/qv-devtool", {"fixture", "seed", data_});
+    if (!seeding.waitForFinished(120000) || seeding.exitStatus() != QProcess::NormalExit || seeding.exitCode() != 0) {
+      std::fprintf(stderr, "fixture seed failed (status %d, exit %d): %s\n", static_cast<int>(seeding.exitStatus()),
+                   seeding.exitCode(), seeding.readAll().constData());
+      return false;
+    }
+    return true;
+  }
+
+  template <class F>
+  bool pumpUntil(F condition, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (condition()) return true;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      clock_->pump(16ms);
+    }
+    return condition();
+  }
+
+  // Runs frames (the loop's events in between) until nothing asks for one,
+  // at least `least` of them and at most `most`: with motion switched off a
+  // change settles in a frame or two; a spinner never does.
+  void settle(int least = 2, int most = 24) {
+    for (int i = 0; i < most; ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      if (i >= least && !clock_->frameRequested()) break;
+      clock_->pump(16ms);
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
+
+  void apply(const Variant& v) {
+    window_->resize(v.size);
+    app_->container().notifier(state::themeSettingProvider).update([&](const ThemeProps& p) {
+      ThemeProps n = p;
+      n.themeMode = v.theme;
+      return n;
+    });
+    settle();
+  }
+
+  QPointer<ui::Route> open(const std::string& route) {
+    const auto resolved = views::routeTable().resolve(route);
+    if (!resolved) return nullptr;
+    QWidget* page = nullptr;
+    try {
+      page = resolved->entry->builder(views::AppServices{app_->container()}, resolved->args);
+    } catch (const views::RouteError&) {
+      return nullptr;
+    }
+    if (!page) return nullptr;
+    ui::Navigator* navigator = app_->navigator();
+    QPointer<QWidget> built(page);
+    auto* r = new ui::CardPageRoute([built]() -> QWidget* { return built.data(); });
+    QPointer<ui::Route> pushed(r);
+    detach(navigator->push(r));
+    return pushed;
+  }
+
+  // Pops whatever stands over `route`: sheets, dialogs and popups of the
+  // root navigator, then pages pushed after it.
+  void backTo(const QPointer<ui::Route>& route) {
+    for (int round = 0; round < 8; ++round) {
+      bool popped = false;
+      ui::Navigator* root = ui::Navigator::root();
+      if (root && root != app_->navigator() && root->routes().size() > rootRoutes_) {
+        root->pop();
+        popped = true;
+      } else if (route && route->isActive() && !route->isCurrent()) {
+        if (ui::Navigator* n = route->navigator()) {
+          n->pop();
+          popped = true;
+        }
+      }
+      if (!popped) return;
+      settle(4);
+    }
+  }
+
+  void closeRoute(const QPointer<ui::Route>& route) {
+    if (!route) return;
+    backTo(route);
+    if (route && route->isActive() && route->isCurrent() && route->navigator()) route->navigator()->pop();
+    settle(4);
+    if (route && route->isActive())
+      if (ui::Navigator* n = route->navigator()) n->removeRoute(route);
+    settle();
+  }
+
+  static bool taps(const QWidget* w) {
+    const ui::GestureDetector* d = ui::GestureDetector::of(w);
+    if (!d) return false;
+    for (ui::GestureRecognizer* r : d->recognizers())
+      if (dynamic_cast<ui::TapGestureRecognizer*>(r)) return true;
+    return false;
+  }
+
+  // The point a user would press: the middle of the part of `w` on show,
+  // in window coordinates, when what is there is `w` or inside it.
+  std::optional<QPoint> pressPoint(QWidget* w) const {
+    if (!w->isVisible() || w->width() <= 0 || w->height() <= 0) return std::nullopt;
+    // Its rectangle as its ancestors clip it.
+    QRect shown(w->mapTo(window_, QPoint(0, 0)), w->size());
+    for (QWidget* a = w->parentWidget(); a && shown.isValid(); a = a->parentWidget())
+      shown &= QRect(a->mapTo(window_, QPoint(0, 0)), a->size());
+    if (!shown.isValid() || shown.isEmpty()) return std::nullopt;
+    const QPoint at = shown.center();
+    QWidget* hit = window_->childAt(at);
+    if (verbose_ && (!hit || (hit != w && !w->isAncestorOf(hit))))
+      std::fprintf(stderr, "  covered %s by %s\n", typeid(*w).name(), hit ? typeid(*hit).name() : "nothing");
+    if (!hit || (hit != w && !w->isAncestorOf(hit))) return std::nullopt;
+    return at;
+  }
+
+  // The pages shown for `route`: its own and those of the routes over it
+  // (a route that opens as a sheet or dialog shows little else).
+  std::vector<QWidget*> pagesOf(const QPointer<ui::Route>& route) const {
+    std::vector<QWidget*> pages;
+    if (!route) return pages;
+    bool above = false;
+    if (ui::Navigator* n = route->navigator())
+      for (ui::Route* r : n->routes()) {
+        above = above || r == route.data();
+        if (above && r->page()) pages.push_back(r->page());
+      }
+    ui::Navigator* root = ui::Navigator::root();
+    if (root && root != route->navigator()) {
+      const std::vector<ui::Route*> rs = root->routes();
+      for (std::size_t k = rootRoutes_; k < rs.size(); ++k)
+        if (rs[k]->page()) pages.push_back(rs[k]->page());
+    }
+    return pages;
+  }
+
+  std::vector<QWidget*> controlsOf(const QPointer<ui::Route>& route) const {
+    std::vector<QWidget*> out;
+    for (QWidget* page : pagesOf(route))
+      for (QWidget* w : page->findChildren<QWidget*>())
+        if (taps(w) && pressPoint(w)) out.push_back(w);
+    return out;
+  }
+
+  // As a user does: the pointer moves onto it, presses and lets go.
+  void press(QWidget* w) {
+    const std::optional<QPoint> at = pressPoint(w);
+    if (!at) return;
+    QWindow* handle = window_->windowHandle();
+    QTest::mouseMove(handle, *at);
+    QCoreApplication::processEvents();
+    QTest::mousePress(handle, Qt::LeftButton, {}, *at);
+    clock_->pump(16ms);
+    QCoreApplication::processEvents();
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, *at);
+  }
+
+  void key(Qt::Key k) {
+    QWindow* handle = window_->windowHandle();
+    if (!handle) return;
+    QTest::keyClick(handle, k);
+  }
+
+ public:
+  void noteRootRoutes() {
+    ui::Navigator* root = ui::Navigator::root();
+    rootRoutes_ = root ? root->routes().size() : 0;
+  }
+
+ private:
+  ui::ScopedVirtualClock clock_;
+  std::unique_ptr<QTemporaryDir> root_;
+  QString data_;
+  bool seeded_ = false;
+  QWidget* window_ = nullptr;
+  QWidget* view_ = nullptr;
+  QuorvexAppEntry entry_{};
+  AppWindow* app_ = nullptr;
+  std::unique_ptr<testing_support::ScopedDialogs> dialogs_;
+  std::size_t rootRoutes_ = 0;
+  bool verbose_ = qEnvironmentVariableIsSet("QV_SWEEP_VERBOSE");
+};
+
+class RouteSweep : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RouteSweep, every_control_of_every_route_presses_and_comes_back) {
+  const std::string family = GetParam();
+  Sweep sweep;
+  ASSERT_TRUE(sweep.seeded());
+  ASSERT_TRUE(sweep.start()) << "start-up failure: " << initFailure();
+  sweep.noteRootRoutes();
+  const std::vector<std::string> routes = sweep.routesOf(family);
+  int opened = 0, controls = 0;
+  std::vector<std::string> unopened;
+  for (const std::string& route : routes) {
+    const int pressed = sweep.sweepRoute(route);
+    if (pressed < 0) {
+      unopened.push_back(route);
+      continue;
+    }
+    ++opened;
+    controls += pressed;
+    std::printf("  %-48s %4d presses\n", route.c_str(), pressed);
+    std::fflush(stdout);
+  }
+  sweep.close();
+  std::printf("route sweep %s: %d routes opened, %d controls pressed in %zu sizes and themes", family.c_str(), opened,
+              controls, std::size(kVariants));
+  if (!unopened.empty()) {
+    std::printf("; not opened without arguments:");
+    for (const std::string& r : unopened) std::printf(" %s", r.c_str());
+  }
+  std::printf("\n");
+  EXPECT_GT(opened, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Family, RouteSweep,
+                         ::testing::Values("dashboard", "profiles", "proxies", "records", "resources", "tools_debug",
+                                           "tools", "settings", "other"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+}  // namespace
+}  // namespace quorvex

@@ -1,0 +1,105 @@
+// The settle that --screenshot and --screenshot-route wait for, on the
+// virtual frame clock: loops never hold it, motions that end and pending
+// work do, and a screen that never settles is written at the limit.
+#include "app/shell/window_screenshot.h"
+#include "app/ui_toolkit/animation_controller.h"
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/ticker.h"
+
+#include <QObject>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+
+namespace quorvex {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Outcome {
+  std::optional<bool> settled;
+  ui::Duration at{0};
+};
+
+Outcome settleWith(ui::VirtualFrameClock& clock, ScreenSettleOptions o, ui::Duration run) {
+  Outcome out;
+  whenScreenSettles(o, [&out, &clock](bool settled) {
+    out.settled = settled;
+    out.at = clock.now();
+  });
+  clock.pumpFor(run);
+  return out;
+}
+
+TEST(ScreenSettle, LoopsNeverHoldItMotionsAndPendingWorkDo) {
+  ui::ScopedVirtualClock clock;
+  QObject owner;
+  ScreenSettleOptions o;
+  o.limit = 5s;
+
+  // A still screen: the first check, then one gap later.
+  Outcome still = settleWith(*clock, o, 2s);
+  ASSERT_TRUE(still.settled.has_value());
+  EXPECT_TRUE(*still.settled);
+  EXPECT_LE(still.at, o.firstCheck + o.gap + 50ms);
+
+  // A loop that runs for ever (a pulsing placeholder) changes nothing.
+  ui::Ticker pulse([](ui::Duration) {}, &owner);
+  pulse.setLooping(true);
+  pulse.start();
+  const ui::Duration from = clock->now();
+  Outcome looping = settleWith(*clock, o, 2s);
+  ASSERT_TRUE(looping.settled.has_value());
+  EXPECT_TRUE(*looping.settled);
+  EXPECT_LE(looping.at - from, o.firstCheck + o.gap + 50ms);
+
+  // A motion of 1 s holds it until it has ended and a gap has passed.
+  ui::AnimationController fade(&owner);
+  fade.setDuration(1s);
+  const ui::Duration start = clock->now();
+  fade.forward(0.0);
+  Outcome moving = settleWith(*clock, o, 3s);
+  ASSERT_TRUE(moving.settled.has_value());
+  EXPECT_TRUE(*moving.settled);
+  EXPECT_GE(moving.at - start, 1s + o.gap);
+  EXPECT_LE(moving.at - start, 1s + 2 * o.gap + 100ms);
+
+  // Work on its way holds it, and so does a motion that is no loop but
+  // never ends: the limit then writes the screen as it is.
+  bool busy = true;
+  ScreenSettleOptions held = o;
+  held.busy = [&busy] { return busy; };
+  const ui::Duration heldFrom = clock->now();
+  Outcome waiting = settleWith(*clock, held, 1s);
+  EXPECT_FALSE(waiting.settled.has_value());
+  busy = false;
+  clock->pumpFor(1s);
+  ui::Ticker endless([](ui::Duration) {}, &owner);  // not a loop: it holds
+  endless.start();
+  Outcome never = settleWith(*clock, o, 6s);
+  ASSERT_TRUE(never.settled.has_value());
+  EXPECT_FALSE(*never.settled);
+  EXPECT_GE(never.at - heldFrom, o.firstCheck + o.limit);
+  endless.stop();
+  pulse.stop();
+}
+
+TEST(ScreenSettle, ARepeatingAnimationValueIsALoop) {
+  ui::ScopedVirtualClock clock;
+  QObject owner;
+  ui::AnimationController loop(&owner);
+  loop.setDuration(1800ms);
+  loop.repeat();
+  clock->pump(16ms);
+  EXPECT_TRUE(loop.isAnimating());
+  EXPECT_EQ(ui::FrameScheduler::instance().finiteCallbackCount(), 0);
+  // Sent somewhere after that, it is a motion that ends again.
+  loop.animateTo(0.5, 200ms);
+  EXPECT_EQ(ui::FrameScheduler::instance().finiteCallbackCount(), 1);
+  clock->pumpUntilIdle();
+  EXPECT_EQ(ui::FrameScheduler::instance().transientCallbackCount(), 0);
+}
+
+}  // namespace
+}  // namespace quorvex

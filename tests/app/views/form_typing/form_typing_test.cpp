@@ -1,0 +1,253 @@
+// Typing into forms as a user does: the pointer moves onto a field, presses,
+// and keys follow. A field that turns invalid or valid while typed into keeps
+// the keyboard focus and the text; the dialogs say why they refuse.
+#include "app/pages/settings/port_form.h"
+
+#include "app/common/scheduler.h"
+#include "app/l10n/app_localizations.h"
+#include "app/providers/state/settings_cells.h"
+#include "app/ui_toolkit/buttons/styled_button.h"
+#include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/dialogs/alert_route.h"
+#include "app/ui_toolkit/forms/input_dialog.h"
+#include "app/ui_toolkit/forms/text_form_field.h"
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/navigator/navigator.h"
+#include "app/ui_toolkit/navigator/page_routes.h"
+#include "app/ui_toolkit/scaffold/app_bar.h"
+#include "app/ui_toolkit/sheets/show_sheet.h"
+#include "app/views/scaffold.h"
+#include "app/ui_toolkit/text.h"
+#include "app/ui_toolkit/text_input/text_field.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/ui_localizations.h"
+#include "app/views/forms/form_page.h"
+#include "tests/support/recording_dialogs.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace quorvex::pages {
+namespace {
+
+constexpr ui::Duration kFrame = std::chrono::microseconds(16667);
+
+template <class T>
+std::vector<T*> below(const QObject* root) {
+  std::vector<T*> out;
+  for (QWidget* w : root->findChildren<QWidget*>())
+    if (auto* t = dynamic_cast<T*>(w)) out.push_back(t);
+  return out;
+}
+
+class FormTyping : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host = std::make_unique<QWidget>();
+    new ui::Theme(host.get(), ui::ThemeData::make());
+    new ui::Scope<ui::UiLocalizations>(host.get(), std::shared_ptr<const ui::UiLocalizations>(
+                                                       &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
+    new ui::ViewScope(host.get(), ui::ViewData{QSizeF(1000, 800), false, {}});
+    host->resize(1000, 800);
+    nav = new ui::Navigator(host.get());
+    nav->setGeometry(0, 0, 1000, 800);
+    nav->addInitialRoute(new ui::HomeRoute([this] {
+      home = new QWidget();
+      return home;
+    }));
+    ui::Navigator::setRoot(nav);
+    host->show();
+    QApplication::setActiveWindow(host.get());
+    settle();
+  }
+  void TearDown() override {
+    ui::Navigator::setRoot(nullptr);
+    host.reset();
+    settle();
+  }
+  void settle() {
+    for (int i = 0; i < 8; ++i) {
+      vs.runUntilIdle();
+      clock->pumpUntilIdle(kFrame);
+      QCoreApplication::processEvents();
+    }
+    vs.runUntilIdle();
+  }
+  static void press(QWidget* w, QPoint at) {
+    QTest::mouseMove(w, at);
+    QTest::mouseClick(w, Qt::LeftButton, {}, at);
+  }
+  static void press(QWidget* w) { press(w, w->rect().center()); }
+  // The text button labelled `label`, shown.
+  QWidget* button(const QString& label) {
+    for (auto* b : below<ui::TextButton>(host.get()))
+      for (auto* t : below<ui::EmojiText>(b))
+        if (t->selectableText() == label && b->isVisible()) return b;
+    return nullptr;
+  }
+  views::AppServices services() { return views::AppServices{cells, &*dialogs}; }
+
+  VirtualScheduler vs;
+  ScopedScheduler scope{vs};
+  ui::ScopedVirtualClock clock;
+  testing_support::ScopedDialogs dialogs;
+  state::Container cells;
+  std::unique_ptr<QWidget> host;
+  ui::Navigator* nav = nullptr;
+  QWidget* home = nullptr;
+};
+
+TEST_F(FormTyping, APortTypedOverTheMixedPortKeepsTheFocusAndEveryKey) {
+  auto shown = showPortForm(home, services());
+  settle();
+  auto forms = below<PortForm>(host.get());
+  ASSERT_EQ(forms.size(), 1u);
+  PortForm* form = forms.front();
+  auto* mixed = dynamic_cast<views::FormRowTextField*>(form->row(0)->trailing());
+  ASSERT_TRUE(mixed);
+  QLineEdit* edit = mixed->field()->textField()->lineEdit();
+  ASSERT_TRUE(edit);
+  press(edit);
+  settle();
+  ASSERT_EQ(QApplication::focusWidget(), edit);
+  edit->selectAll();
+  // "2", "27" and "278" are below 1024; "2789" and "27894" are ports.
+  const QString typed = QStringLiteral("27894");
+  for (int i = 0; i < typed.size(); ++i) {
+    QTest::keyClick(edit, typed[i].toLatin1());
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), edit) << "after " << i + 1 << " keys";
+    EXPECT_EQ(form->texts()[0], typed.left(i + 1));
+    EXPECT_EQ(form->row(0)->invalid(), i + 1 < 4);
+  }
+  EXPECT_EQ(form->page()->args().errorMessage, std::nullopt);
+  // BackSpace turns it invalid again and stays.
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  settle();
+  EXPECT_EQ(QApplication::focusWidget(), edit);
+  EXPECT_EQ(form->texts()[0], QStringLiteral("278"));
+  EXPECT_TRUE(form->row(0)->invalid());
+  for (int f = 1; f < kPortFieldCount; ++f) EXPECT_EQ(form->texts()[static_cast<std::size_t>(f)], "0");
+  EXPECT_EQ(cells.read(state::patchDirarConfigProvider).mixedPort, 7890);
+}
+
+TEST_F(FormTyping, TheInvalidLookChangesNoWidgetOfTheRow) {
+  auto* field = new QLineEdit();
+  auto* row = new views::FormRow({.title = QStringLiteral("Name"), .trailing = field}, home);
+  row->setGeometry(0, 0, 600, 56);
+  row->show();
+  settle();
+  QWidget* parent = field->parentWidget();
+  auto* item = row->item();
+  press(field);
+  field->setText(QStringLiteral("abc"));
+  field->setSelection(1, 1);
+  for (bool invalid : {true, false, true}) {
+    row->setInvalid(invalid);
+    EXPECT_EQ(row->invalid(), invalid);
+    EXPECT_EQ(field->parentWidget(), parent);
+    EXPECT_EQ(row->item(), item);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(field->selectedText(), QStringLiteral("b"));
+  }
+}
+
+TEST_F(FormTyping, CancelOfThePortFormClosesIt) {
+  auto shown = showPortForm(home, services());
+  settle();
+  ASSERT_EQ(below<PortForm>(host.get()).size(), 1u);
+  QWidget* cancel = button(currentAppLocalizations().cancel());
+  ASSERT_TRUE(cancel);
+  press(cancel);
+  settle();
+  EXPECT_TRUE(below<PortForm>(host.get()).empty());
+  EXPECT_TRUE(shown.isDone());
+}
+
+TEST_F(FormTyping, AFormSheetFitsItsRowsAboveItsButtons) {
+  auto shown = showPortForm(home, services());
+  settle();
+  auto forms = below<PortForm>(host.get());
+  ASSERT_EQ(forms.size(), 1u);
+  QWidget* cancel = button(currentAppLocalizations().cancel());
+  ASSERT_TRUE(cancel);
+  // The last row, "Reset", shows whole above the buttons.
+  QWidget* reset = nullptr;
+  for (auto* row : below<views::FormRow>(forms.front())) {
+    bool port = false;
+    for (int f = 0; f < kPortFieldCount; ++f) port = port || row == forms.front()->row(f);
+    if (!port) reset = row;
+  }
+  ASSERT_TRUE(reset);
+  const int resetBottom = reset->mapTo(host.get(), QPoint(0, reset->height())).y();
+  EXPECT_LE(resetBottom, cancel->mapTo(host.get(), QPoint(0, 0)).y());
+  EXPECT_TRUE(reset->visibleRegion().boundingRect().height() == reset->height());
+}
+
+TEST_F(FormTyping, TheCloseButtonOfASideSheetClosesIt) {
+  QPointer<QWidget> page;
+  auto shown = ui::showSheet(home, [&page]() -> QWidget* {
+    views::ScaffoldArgs a;
+    a.title = QStringLiteral("Sheet");
+    a.body = new QWidget();
+    auto* s = new views::Scaffold(std::move(a));
+    page = s;
+    return s;
+  });
+  settle();
+  ASSERT_TRUE(page && page->isVisible());
+  auto buttons = below<ui::AppBarActionButton>(page);
+  ASSERT_FALSE(buttons.empty());
+  // By keyboard: a hovered button that goes with its sheet is another
+  // fault, mended elsewhere.
+  QWidget* close = buttons.front();
+  close->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  settle();
+  EXPECT_TRUE(shown.isDone());
+  EXPECT_FALSE(page && page->isVisible());
+}
+
+TEST_F(FormTyping, AnInputDialogShowsWhyItRefusesUnderTheField) {
+  const QString why = currentAppLocalizations().emptyTip(currentAppLocalizations().account());
+  ui::InputDialogArgs args;
+  args.title = currentAppLocalizations().account();
+  args.validator = [why](const QString& text) -> std::optional<QString> {
+    if (text.trimmed().isEmpty()) return why;
+    return std::nullopt;
+  };
+  auto shown = ui::showFloatingDialogValue(home, [args](QWidget* parent) -> QWidget* {
+    return new ui::InputDialog(args, parent);
+  });
+  settle();
+  auto dialogs = below<ui::InputDialog>(host.get());
+  ASSERT_EQ(dialogs.size(), 1u);
+  ui::InputDialog* dialog = dialogs.front();
+  QWidget* edit = dialog->textField()->editor();
+  ASSERT_TRUE(edit);
+  // The one field has the keys from the start.
+  EXPECT_EQ(QApplication::focusWidget(), edit);
+  ui::TextField* field = dialog->textField();
+  const int plainHeight = field->height();
+  press(edit);
+  QTest::keyClicks(edit, QStringLiteral("   "));
+  settle();
+  EXPECT_EQ(QApplication::focusWidget(), edit);
+  EXPECT_EQ(dialog->textField()->effectiveDecoration().errorText, std::optional<QString>(why));
+  // The message's line is laid out, above the actions.
+  EXPECT_GT(field->height(), plainHeight + 8);
+  const QRect fieldInHost(field->mapTo(host.get(), QPoint(0, 0)), field->size());
+  QWidget* submit = dialog->submitAction();
+  EXPECT_LE(fieldInHost.bottom(), submit->mapTo(host.get(), QPoint(0, 0)).y());
+  dialog->submit();
+  settle();
+  EXPECT_FALSE(shown.isDone());
+}
+
+}  // namespace
+}  // namespace quorvex::pages

@@ -1,0 +1,115 @@
+#include "tests/real_window/app_under_test.h"
+
+#include "tests/real_window/processes.h"
+#include "tests/real_window/x_desk.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace quorvex::real_window {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+std::string binDir() {
+  if (const char* d = std::getenv("QV_BIN_DIR"); d && *d) return d;
+  return std::filesystem::canonical("/proc/self/exe").parent_path().string();
+}
+
+AppUnderTest::AppUnderTest() {
+  for (const char* sub : {"cache", "system", "temp", "downloads", "runtime"}) QDir(root_.path()).mkpath(sub);
+  QFile::setPermissions(root_.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+AppUnderTest::~AppUnderTest() {
+  if (running()) stopProcess(pid_, milliseconds(3000));
+}
+
+bool AppUnderTest::seed(const std::vector<std::string>& options) {
+  std::vector<std::string> argv{binDir() + "/qv-devtool", "fixture", "seed", dataHome().toStdString()};
+  argv.insert(argv.end(), options.begin(), options.end());
+  const pid_t p = spawn(argv, {}, {}, logFile().toStdString());
+  const auto code = waitExit(p, milliseconds(30000));
+  return code && *code == 0;
+}
+
+std::string AppUnderTest::start(const std::string& display, const std::vector<std::string>& arguments) {
+  QDir().mkpath(dataHome());
+  std::vector<std::string> argv{binDir() + "/Quorvex_Vimo"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  const auto at = [this](const char* sub) { return root_.filePath(sub).toStdString(); };
+  // Not a GNOME session: the system proxy stays in the emulated registry and
+  // never reaches the desktop settings of whoever runs the stage.
+  pid_ = spawn(argv,
+               {{"DISPLAY", display},
+                {"QT_QPA_PLATFORM", "xcb"},
+                {"QUORVEX_DATA_HOME", dataHome().toStdString()},
+                {"QUORVEX_CACHE_HOME", at("cache")},
+                {"QUORVEX_SYSTEM_ROOT", at("system")},
+                {"QUORVEX_TEMP_DIR", at("temp")},
+                {"QUORVEX_DOWNLOAD_DIR", at("downloads")},
+                {"XDG_RUNTIME_DIR", at("runtime")},
+                {"XDG_CONFIG_HOME", at("runtime")},
+                {"XDG_CURRENT_DESKTOP", "openbox"}},
+               {}, logFile().toStdString());
+  return pid_ > 0 ? std::string() : "the program did not start";
+}
+
+std::optional<QRect> AppUnderTest::waitForWindow(XHands& hands, QSize size, milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  bool asked = false;
+  while (Clock::now() < end && running()) {
+    if (!window_) {
+      if (auto w = hands.windowOf(pid_)) window_ = *w;
+    }
+    if (window_) {
+      const auto g = hands.geometry(window_);
+      if (g && g->size() == size) return g;
+      if (g && !asked) {
+        hands.resize(window_, size);
+        asked = true;
+      }
+    }
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  return std::nullopt;
+}
+
+std::optional<int> AppUnderTest::interrupt(milliseconds limit) {
+  if (pid_ <= 0) return std::nullopt;
+  ::kill(pid_, SIGINT);
+  const auto code = waitExit(pid_, limit);
+  if (code) pid_ = 0;
+  return code;
+}
+
+std::optional<int> AppUnderTest::waitForExit(milliseconds limit) {
+  const auto code = waitExit(pid_, limit);
+  if (code) pid_ = 0;
+  return code;
+}
+
+bool AppUnderTest::running() const { return alive(pid_); }
+
+std::string AppUnderTest::logTail(int lines) const {
+  std::ifstream in(logFile().toStdString());
+  std::deque<std::string> last;
+  for (std::string line; std::getline(in, line);) {
+    last.push_back(line);
+    if (static_cast<int>(last.size()) > lines) last.pop_front();
+  }
+  std::string out;
+  for (const auto& l : last) out += "    | " + l + "\n";
+  return out;
+}
+
+}  // namespace quorvex::real_window

@@ -1,0 +1,79 @@
+#include "tests/real_window/loopback.h"
+
+#include <httplib.h>
+
+#include <chrono>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace quorvex::real_window {
+
+LoopbackHttp::LoopbackHttp() : server_(std::make_unique<httplib::Server>()) {}
+
+LoopbackHttp::~LoopbackHttp() {
+  server_->stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+void LoopbackHttp::serve(const std::string& path, Reply reply) {
+  server_->Get(path, [this, path, reply](const httplib::Request&, httplib::Response& res) {
+    {
+      std::lock_guard lock(mutex_);
+      requests_.push_back(path);
+    }
+    if (reply.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
+    for (const auto& [name, value] : reply.headers) res.set_header(name, value);
+    res.set_content(reply.body, reply.contentType);
+  });
+}
+
+int LoopbackHttp::start() {
+  port_ = server_->bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) return port_ = 0;
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // Connections queue from the bind on; stop() needs the loop running.
+  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return port_;
+}
+
+std::vector<std::string> LoopbackHttp::requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+namespace {
+sockaddr_in loopback(int port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return a;
+}
+}  // namespace
+
+bool listening(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  const sockaddr_in a = loopback(port);
+  const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+  ::close(fd);
+  return ok;
+}
+
+int freePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return 0;
+  sockaddr_in a = loopback(0);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  ::close(fd);
+  return port;
+}
+
+}  // namespace quorvex::real_window

@@ -1,0 +1,31 @@
+// Child processes of the stage: started with a few variables changed, and
+// stopped by their own ids only (a signal, a grace period, then SIGKILL).
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace quorvex::real_window {
+
+// Starts `argv` (found on PATH unless it has a slash) with the stage's
+// environment plus `env`; the descriptors in `keep` stay open in the child,
+// the child's output goes to `log` when given. Returns the pid, or -1.
+pid_t spawn(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {},
+            const std::vector<int>& keep = {}, const std::string& log = {});
+
+// Waits for `pid` to end; its exit code (128 + signal when killed), or none
+// when it still runs after `limit`.
+std::optional<int> waitExit(pid_t pid, std::chrono::milliseconds limit);
+
+// SIGTERM, then SIGKILL after `grace`; reaps the child.
+void stopProcess(pid_t pid, std::chrono::milliseconds grace);
+
+// Whether a process of that id exists (not reaped, not a zombie).
+bool alive(pid_t pid);
+
+}  // namespace quorvex::real_window

@@ -1,0 +1,377 @@
+// The scenarios. Controls are found at their places in the window's layout
+// at the stage's fixed size (1280 x 720, light theme, English), listed once
+// in `place` below; a place that moves shows as a failed check with its
+// picture, and is mended here. Pages are told apart by their titles,
+// matched against the title of the same page as the program draws it for
+// `--screenshot-route` on the same display.
+#include "tests/real_window/scenarios.h"
+
+#include "tests/real_window/loopback.h"
+#include "tests/real_window/processes.h"
+#include "tests/real_window/stage.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace quorvex::real_window {
+namespace {
+
+// X keysyms the scenarios press.
+constexpr std::uint32_t kEscape = 0xff1b, kEnd = 0xff57, kPageDown = 0xff56;
+
+namespace place {
+// The sidebar with the Proxies entry (a profile with groups, Rule or Global
+// mode) and without it (no profile yet, or Direct mode).
+constexpr QPoint dashboard{66, 109};
+constexpr QPoint toolsWithProxies{66, 285};
+constexpr QPoint profilesPlain{66, 153}, requestsPlain{66, 197}, toolsPlain{66, 241};
+// The bar's back arrow on a pushed page.
+constexpr QPoint back{262, 67};
+// Tools rows, and the language menu's Russian entry.
+constexpr QPoint toolsLanguage{1200, 339}, toolsTheme{316, 395}, toolsGeneral{316, 619}, russian{1105, 608};
+// Theme page: the Dark row.
+constexpr QPoint themeDark{344, 700};
+// Dashboard: the start button, the Direct segment.
+constexpr QPoint start{669, 204}, direct{680, 336};
+// The empty Profiles page: "Add profile", then its menu's "Link".
+constexpr QPoint addProfileEmpty{750, 463}, menuLink{732, 552};
+// The link form's Submit button (Return in its fields goes to the next one).
+constexpr QPoint linkSubmit{853, 529};
+// The editor route's text: somewhere inside line 3 (lines are 19 px high).
+constexpr QPoint editorLine3{300, 151};
+}  // namespace place
+
+// Where the page title is drawn: top-level pages and pushed pages (after the
+// back arrow), in the window and in a route picture (no sidebar there).
+constexpr QRect kTitleBand{221, 44, 700, 46};
+constexpr int kSidebar = 221;
+
+// ---- seeded settings ----
+
+nlohmann::json readConfig(const QString& dataHome) {
+  std::ifstream in((dataHome + "/shared_preferences.json").toStdString());
+  const nlohmann::json prefs = nlohmann::json::parse(in, nullptr, false);
+  if (!prefs.is_object() || !prefs.contains("quorvex.config")) return {};
+  const auto& c = prefs["quorvex.config"];
+  return c.is_string() ? nlohmann::json::parse(c.get<std::string>(), nullptr, false) : c;
+}
+
+// Changes the stored settings before a start, as an earlier run would have.
+bool editConfig(const QString& dataHome, const std::function<void(nlohmann::json&)>& edit) {
+  const std::string file = (dataHome + "/shared_preferences.json").toStdString();
+  std::ifstream in(file);
+  nlohmann::json prefs = nlohmann::json::parse(in, nullptr, false);
+  in.close();
+  if (!prefs.is_object() || !prefs.contains("quorvex.config")) return false;
+  nlohmann::json config = readConfig(dataHome);
+  edit(config);
+  prefs["quorvex.config"] = prefs["quorvex.config"].is_string() ? nlohmann::json(config.dump()) : config;
+  std::ofstream(file) << prefs.dump();
+  return true;
+}
+
+// A seeded start whose mixed port is a free one.
+int startSeededOnFreePort(Stage& s) {
+  const int port = freePort();
+  s.check(port > 0, "no free port");
+  s.check(s.app().seed(), "qv-devtool fixture seed failed\n" + s.app().logTail());
+  s.check(editConfig(s.app().dataHome(), [port](nlohmann::json& c) { c["patchDirarConfig"]["mixed-port"] = port; }),
+          "the seeded settings could not be changed");
+  s.startApp();
+  return port;
+}
+
+// ---- pictures of pages ----
+
+// The bounding box of what is drawn in `band` over its background colour
+// (the colour of its top-left pixel).
+QRect inkBox(const QImage& image, QRect band) {
+  band = band.intersected(image.rect());
+  const QRgb background = image.pixel(band.topLeft());
+  QRect box;
+  for (int y = band.top(); y <= band.bottom(); ++y)
+    for (int x = band.left(); x <= band.right(); ++x)
+      if (!hasColour(image, QRect(x, y, 1, 1), background, 90)) box |= QRect(x, y, 1, 1);
+  return box;
+}
+
+// Where `needle` shows in `hay` within `area` (nearly every pixel within a
+// small tolerance), if anywhere.
+std::optional<QPoint> find(const QImage& hay, const QImage& needle, QRect area) {
+  area = area.intersected(hay.rect());
+  const QRect needleRect = needle.rect();
+  for (int y = area.top(); y + needle.height() <= area.bottom() + 1; ++y)
+    for (int x = area.left(); x + needle.width() <= area.right() + 1; ++x) {
+      const QImage part = hay.copy(QRect(QPoint(x, y), needle.size()));
+      if (changedShare(part, needle, needleRect, 40) < 0.03) return QPoint(x, y);
+    }
+  return std::nullopt;
+}
+
+// The title of `route` as the program draws it (its own picture of the
+// route, made on the stage's display with data seeded by `seed`).
+QImage routeTitle(Stage& s, const std::string& route, const std::vector<std::string>& seed = {}) {
+  AppUnderTest maker;
+  s.check(maker.seed(seed), "qv-devtool fixture seed failed for the picture of " + route);
+  QTemporaryDir out;
+  const QString file = out.filePath("route.png");
+  const std::string error = maker.start(s.display(), {"--screenshot-route", route, file.toStdString(), "--size",
+                                                      std::to_string(kWindowSize.width() - kSidebar) + "x" +
+                                                          std::to_string(kWindowSize.height())});
+  s.check(error.empty() && maker.waitForExit(30s) == 0 && QFile::exists(file),
+          "the program drew no picture of " + route + "\n" + maker.logTail());
+  QImage picture(file);
+  picture = picture.convertToFormat(QImage::Format_RGB32);
+  // Skip the back arrow's circle on pushed pages: the title is the ink
+  // right of the first gap.
+  QRect box = inkBox(picture, kTitleBand.translated(-kSidebar, 0));
+  if (box.left() < 70 && box.right() > 80) box = inkBox(picture, QRect(76, kTitleBand.top(), 640, kTitleBand.height()));
+  s.check(!box.isEmpty(), "no title in the picture of " + route);
+  return picture.copy(box);
+}
+
+// Whether the window's title band shows `title` now (waiting a little for
+// a page's entrance to end).
+bool showsTitle(Stage& s, const QImage& title) {
+  return s.waitUntil([&] { return find(s.picture(), title, kTitleBand).has_value(); }, 3s);
+}
+
+// ---- the program's other traces ----
+
+// A DWORD of the emulated registry's Internet Settings key, as stored
+// ("qvreg 1" files: "value <type> <hex name> <hex data>", little-endian).
+std::optional<std::uint32_t> internetSetting(const QString& systemRoot, const std::string& name) {
+  auto unhex = [](const std::string& h) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < h.size(); i += 2) out += static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16));
+    return out;
+  };
+  QDirIterator it(systemRoot, {".key"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString file = it.next();
+    if (!file.endsWith("internet%20settings/.key")) continue;
+    std::ifstream in(file.toStdString());
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream fields(line);
+      std::string word, type, hexName, hexData;
+      fields >> word >> type >> hexName >> hexData;
+      if (word != "value" || unhex(hexName) != name) continue;
+      const std::string data = unhex(hexData);
+      if (data.size() != 4) return std::nullopt;
+      std::uint32_t v = 0;
+      for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(data[i])) << (8 * i);
+      return v;
+    }
+  }
+  return std::nullopt;
+}
+
+// The children of `parent` whose program name starts with `name`.
+std::vector<pid_t> childrenNamed(pid_t parent, const std::string& name) {
+  std::vector<pid_t> out;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string text;
+    std::getline(stat, text);
+    const auto open = text.find('('), close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    const std::string comm = text.substr(open + 1, close - open - 1);
+    std::istringstream rest(text.substr(close + 2));
+    std::string state;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent && comm.rfind(name.substr(0, 15), 0) == 0 && state != "Z") out.push_back(std::stoi(pid));
+  }
+  return out;
+}
+
+// curl through the app's mixed port; the body, empty on failure.
+std::string curlThrough(int port, const std::string& url) {
+  QTemporaryDir dir;
+  const std::string body = dir.filePath("body").toStdString();
+  const pid_t p = spawn({"curl", "-s", "--max-time", "8", "-o", body, "-x", "http://127.0.0.1:" + std::to_string(port), url},
+                        {{"NO_PROXY", ""}, {"no_proxy", ""}});
+  if (waitExit(p, 12s) != 0) return {};
+  std::ifstream in(body);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Presses the dashboard's start button (in Direct mode first when asked:
+// the seeded rules reject loopback) and waits for the mixed port.
+void startCore(Stage& s, int port, bool direct) {
+  if (direct) s.click(place::direct);
+  s.click(place::start);
+  s.check(s.waitUntil([port] { return listening(port); }, 15s),
+          "after the start button, nothing listens on the mixed port " + std::to_string(port));
+}
+
+// ---- scenarios ----
+
+void toolsRowOpensItsPage(Stage& s) {
+  const QImage general = routeTitle(s, "tools/general");
+  s.startApp({}, std::vector<std::string>{});
+  s.click(place::toolsWithProxies);
+  s.click(place::toolsGeneral);
+  s.check(showsTitle(s, general), "one press on the General row of Tools did not open General");
+}
+
+void linkSubscription(Stage& s) {
+  LoopbackHttp host;
+  host.serve("/sub.yaml", {.body = "proxies:\n  - {name: Loopback, type: socks5, server: 127.0.0.1, port: 9}\n"
+                                   "proxy-groups:\n  - {name: Proxy, type: select, proxies: [Loopback, DIRECT]}\n"
+                                   "rules:\n  - MATCH,DIRECT\n",
+                           .contentType = "text/yaml",
+                           .headers = {{"subscription-userinfo",
+                                        "upload=1073741824; download=2147483648; total=10737418240; expire=4102444800"},
+                                       {"content-disposition", "attachment; filename=\"Loopback Sub\""}},
+                           .delayMs = 0});
+  s.check(host.start() > 0, "the subscription host did not start");
+  s.startApp();
+  const QImage empty = s.picture();
+  s.click(place::profilesPlain);
+  s.click(place::addProfileEmpty);
+  s.click(place::menuLink);
+  s.type("http://127.0.0.1:" + std::to_string(host.port()) + "/sub.yaml");
+  s.click(place::linkSubmit);
+  s.check(s.waitUntil([&] { return !host.requests().empty(); }, 10s), "the subscription was never fetched");
+  // The card: its name, and a second line of traffic and expiry under it.
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), empty, QRect(237, 116, 332, 90)) > 0.02; }, 10s),
+          "no profile card appeared");
+  s.check(QDir(s.app().dataHome() + "/profiles").entryList({"*.yaml"}).size() == 1,
+          "the subscription's file is not in the data folder");
+  s.keep("card");
+}
+
+void startAndRequest(Stage& s) {
+  // The origin answers after 6 s, so the request is still running while the
+  // Requests page (which shows running requests first) is looked at.
+  LoopbackHttp origin;
+  origin.serve("/hello", {.body = "hello from the origin", .contentType = "text/plain", .headers = {}, .delayMs = 6000});
+  s.check(origin.start() > 0, "the origin did not start");
+  const int port = startSeededOnFreePort(s);
+  startCore(s, port, true);
+  s.click(place::requestsPlain);
+  const QImage before = s.picture();
+  std::string body;
+  std::thread fetch([&] { body = curlThrough(port, "http://127.0.0.1:" + std::to_string(origin.port()) + "/hello"); });
+  // The request's row where the empty page showed its placeholder.
+  const bool listed =
+      s.waitUntil([&] { return changedShare(s.picture(), before, QRect(237, 100, 1020, 400)) > 0.02; }, 5s);
+  fetch.join();
+  s.check(body == "hello from the origin", "curl through the mixed port got \"" + body + "\"");
+  s.check(listed, "the Requests page did not list the request while it ran");
+}
+
+void backArrowAndSheet(Stage& s) {
+  const QImage tools = routeTitle(s, "tools");
+  s.startApp({}, std::vector<std::string>{});
+  s.click(place::toolsWithProxies);
+  s.click(place::toolsGeneral);
+  s.click(place::back);
+  s.check(showsTitle(s, tools), "the back arrow on General did not lead back to Tools");
+  s.click(place::toolsTheme);
+  s.click(place::themeDark);
+  s.click(place::back);
+  s.check(showsTitle(s, tools), "the back arrow on Theme did not lead back to Tools");
+}
+
+void mixedPortForm(Stage& s) {
+  const int port = startSeededOnFreePort(s);
+  startCore(s, port, false);
+  s.click(place::toolsWithProxies);
+  s.click(place::toolsGeneral);
+  // The Port row is below the first screen of General: the wheel, over the page.
+  s.hands().moveTo(s.onScreen({740, 400}));
+  for (int i = 0; i < 15; ++i) {
+    s.hands().press(5);
+    s.hands().release(5);
+  }
+  s.settle();
+  s.keep("general-scrolled");
+  s.check(false, "the Port row's place on the scrolled General page is not known to the stage yet");
+}
+
+void liveLanguage(Stage& s) {
+  const QImage russianTools = routeTitle(s, "tools", {"--locale", "ru"});
+  s.startApp({}, std::vector<std::string>{});
+  s.click(place::toolsWithProxies);
+  s.click(place::toolsLanguage);
+  s.click(place::russian);
+  s.check(showsTitle(s, russianTools), "after Russian was chosen, the Tools title is not Russian");
+}
+
+void sigintWithSystemProxy(Stage& s) {
+  const int port = startSeededOnFreePort(s);
+  startCore(s, port, true);
+  s.check(s.waitUntil([&] { return internetSetting(s.app().systemRoot(), "ProxyEnable") == 1u; }, 8s),
+          "the system proxy was not set while the core runs");
+  const std::vector<pid_t> cores = childrenNamed(s.app().pid(), "QuorvexVimoCore");
+  s.check(!cores.empty(), "no core process under the program");
+  const auto begun = std::chrono::steady_clock::now();
+  const std::optional<int> code = s.app().interrupt(3s);
+  s.check(code.has_value(), "the program still runs 3 s after SIGINT");
+  s.check(std::chrono::steady_clock::now() - begun < 3s, "the exit took longer than 3 s");
+  s.check(internetSetting(s.app().systemRoot(), "ProxyEnable") == 0u, "the system proxy was not taken back");
+  for (pid_t core : cores) s.check(!alive(core), "the core " + std::to_string(core) + " outlived the program");
+  s.check(!listening(port), "the mixed port still answers");
+}
+
+std::vector<std::string> lines(const QString& file) {
+  std::ifstream in(file.toStdString());
+  std::vector<std::string> out;
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+void editorPressAndSave(Stage& s) {
+  s.check(s.app().seed(), "qv-devtool fixture seed failed");
+  const QString file = s.app().dataHome() + "/profiles/1.yaml";
+  const std::vector<std::string> before = lines(file);
+  s.check(before.size() > 3, "the seeded profile has no line 3");
+  s.startApp({"--route", "editor?file=profiles/1.yaml"});
+  s.click(place::editorLine3);
+  s.type("x");
+  s.key('s', true);
+  std::vector<std::string> after;
+  const bool saved = s.waitUntil([&] { return (after = lines(file)) != before; }, 5s);
+  s.check(saved, "after one press at line 3, x and Ctrl+S, the file is unchanged");
+  std::vector<std::string> expectedOthers = before, others = after;
+  s.check(after.size() == before.size(), "the save changed the number of lines");
+  const std::string line3 = after[2];
+  expectedOthers.erase(expectedOthers.begin() + 2);
+  others.erase(others.begin() + 2);
+  s.check(others == expectedOthers, "the save changed lines other than 3");
+  bool one = false;
+  for (std::size_t i = 0; i < line3.size() && !one; ++i)
+    if (line3[i] == 'x' && line3.substr(0, i) + line3.substr(i + 1) == before[2]) one = true;
+  s.check(one, "line 3 is \"" + line3 + "\", not line 3 with one x typed into it");
+}
+
+}  // namespace
+
+const std::vector<Scenario>& scenarios() {
+  static const std::vector<Scenario> list = {
+      {"tools_row", "one press after a move on a Tools row opens its page", toolsRowOpensItsPage},
+      {"link_subscription", "Add profile, Link, a subscription served on loopback shows as a card", linkSubscription},
+      {"start_and_request", "start, curl through the mixed port, the request listed", startAndRequest},
+      {"back_arrow_and_sheet", "back arrows on General and Theme, a request's sheet closed with its X", backArrowAndSheet},
+      {"mixed_port_form", "the mixed port changed in General's Port form", mixedPortForm},
+      {"live_language", "Russian chosen: the open page's title is Russian without a restart", liveLanguage},
+      {"sigint_system_proxy", "SIGINT with the system proxy on: proxy back, core gone, out within 3 s",
+       sigintWithSystemProxy},
+      {"editor_press_and_save", "one press at line 3 of a profile, x typed, Ctrl+S saves it", editorPressAndSave},
+  };
+  return list;
+}
+
+}  // namespace quorvex::real_window

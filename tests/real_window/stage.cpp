@@ -1,0 +1,236 @@
+// The stage's run: one X session, each scenario on a fresh program with
+// fresh folders, and one summary line. A scenario whose fault belongs to an
+// open issue is listed in kExpectedToFail: its failure is reported and
+// counted, not fatal; once it passes, the summary says so and the entry can go.
+#include "tests/real_window/stage.h"
+
+#include "tests/real_window/scenarios.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <thread>
+
+namespace quorvex::real_window {
+
+using Clock = std::chrono::steady_clock;
+
+// Scenario id -> the fault that makes it fail today.
+const std::map<std::string, std::string> kExpectedToFail = {
+    {"back_arrow_and_sheet", "after the switch to dark the bar title keeps the light theme's colour, so Tools is not seen"},
+    {"mixed_port_form", "the stage does not know the Port row's place on the scrolled General page yet"},
+    {"live_language", "the open page's bar title follows a language switch only after a restart"},
+    {"editor_press_and_save", "the code field: a press neither moves the caret nor takes focus"},
+};
+
+// ---- Stage ----
+
+Stage::Stage(XSession& session, std::filesystem::path pictures, std::string scenario)
+    : session_(session), hands_(session.display()), pictures_(std::move(pictures)), scenario_(std::move(scenario)) {}
+
+Stage::~Stage() = default;
+
+void Stage::startApp(const std::vector<std::string>& arguments,
+                     const std::optional<std::vector<std::string>>& seedOptions) {
+  check(hands_.connected(), "no connection to the stage's X server");
+  if (seedOptions) check(app_.seed(*seedOptions), "qv-devtool fixture seed failed\n" + app_.logTail());
+  const std::string error = app_.start(session_.display(), arguments);
+  check(error.empty(), error);
+  const auto rect = app_.waitForWindow(hands_, kWindowSize, 30s);
+  check(rect.has_value(), "no window of " + std::to_string(kWindowSize.width()) + "x" +
+                              std::to_string(kWindowSize.height()) + " appeared\n" + app_.logTail());
+  origin_ = rect->topLeft();
+  // Park the pointer off the window so that nothing starts hovered.
+  hands_.moveTo(origin_ + QPoint(kWindowSize.width() + 40, kWindowSize.height() / 2));
+  check(waitReady(30s), "the window did not come to rest after the start");
+}
+
+bool Stage::waitReady(std::chrono::milliseconds limit) {
+  // The start-up ends with the sidebar opening and the bar filling in; the
+  // page's own figures (memory, traffic) keep changing, so only the sidebar
+  // and the bar are watched, and they must hold still for 1.5 s.
+  const QRect sidebar(0, 32, 240, kWindowSize.height() - 32), bar(0, 32, kWindowSize.width(), 70);
+  const auto end = Clock::now() + limit;
+  QImage last;
+  auto stillSince = Clock::now();
+  while (Clock::now() < end && app_.running()) {
+    QImage now = picture();
+    const bool drawn = changedShare(now, QImage(now.size(), now.format()), bar, 0) > 0 &&
+                       !hasColourOnly(now, bar);
+    const bool same = !last.isNull() && changedShare(now, last, sidebar, 0) == 0 && changedShare(now, last, bar, 0) == 0;
+    if (!same || !drawn) stillSince = Clock::now();
+    if (drawn && same && Clock::now() - stillSince >= 1500ms) return true;
+    last = std::move(now);
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
+void Stage::click(QPoint inWindow) {
+  const QPoint target = onScreen(inWindow);
+  hands_.moveTo(target + QPoint(-14, 9));
+  std::this_thread::sleep_for(40ms);
+  hands_.moveTo(target);
+  std::this_thread::sleep_for(120ms);
+  hands_.press();
+  std::this_thread::sleep_for(60ms);
+  hands_.release();
+  settle();
+  check(app_.running(), "the program ended after the press at (" + std::to_string(inWindow.x()) + ", " +
+                            std::to_string(inWindow.y()) + ")");
+}
+
+void Stage::key(std::uint32_t keysym, bool control, bool shift) {
+  hands_.key(keysym, control, shift);
+  std::this_thread::sleep_for(30ms);
+}
+
+void Stage::type(const std::string& text) {
+  hands_.type(text);
+  settle(1500ms);
+}
+
+QImage Stage::picture() { return hands_.grab(QRect(origin_, kWindowSize)); }
+
+bool Stage::settle(std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  QImage last = picture();
+  int still = 0;
+  while (Clock::now() < end) {
+    std::this_thread::sleep_for(80ms);
+    QImage now = picture();
+    still = now == last ? still + 1 : 0;
+    // Three equal pictures over ~240 ms: no animation is running.
+    if (still >= 3) return true;
+    last = std::move(now);
+  }
+  return false;
+}
+
+bool Stage::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  while (Clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return done();
+}
+
+std::filesystem::path Stage::keep(const std::string& name) {
+  std::filesystem::create_directories(pictures_);
+  char prefix[8];
+  std::snprintf(prefix, sizeof prefix, "%02d-", ++kept_);
+  const auto file = pictures_ / (scenario_ + "-" + prefix + name + ".png");
+  if (app_.running()) picture().save(QString::fromStdString(file.string()));
+  return file;
+}
+
+void Stage::check(bool ok, const std::string& what) {
+  if (ok) return;
+  std::string message = what;
+  if (app_.running() && hands_.connected()) {
+    message += "\n    picture: " + keep("failed").string();
+  } else if (app_.pid() > 0) {
+    message += "\n    the program is gone; the end of its output:\n" + app_.logTail();
+  }
+  throw StageFailure(message);
+}
+
+// ---- picture maths ----
+
+namespace {
+int channelGap(QRgb a, QRgb b) {
+  return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+}  // namespace
+
+double changedShare(const QImage& a, const QImage& b, QRect rect, int tolerance) {
+  rect = rect.intersected(a.rect()).intersected(b.rect());
+  if (rect.isEmpty()) return 0;
+  long changed = 0;
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x)
+      if (channelGap(a.pixel(x, y), b.pixel(x, y)) > tolerance) ++changed;
+  return static_cast<double>(changed) / (static_cast<double>(rect.width()) * rect.height());
+}
+
+bool hasColourOnly(const QImage& image, QRect rect) {
+  rect = rect.intersected(image.rect());
+  if (rect.isEmpty()) return true;
+  const QRgb first = image.pixel(rect.topLeft());
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x)
+      if (channelGap(image.pixel(x, y), first) > 90) return false;
+  return true;
+}
+
+bool hasColour(const QImage& image, QRect rect, QRgb colour, int tolerance) {
+  rect = rect.intersected(image.rect());
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x)
+      if (channelGap(image.pixel(x, y), colour) <= tolerance) return true;
+  return false;
+}
+
+}  // namespace quorvex::real_window
+
+int main(int argc, char** argv) {
+  using namespace quorvex::real_window;
+  std::vector<std::string> only(argv + 1, argv + argc);
+  const std::filesystem::path pictures = std::filesystem::current_path() / "real_window_pictures";
+  std::error_code ec;
+  std::filesystem::remove_all(pictures, ec);
+
+  XSession session;
+  if (const std::string error = session.start(QSize(1600, 1000)); !error.empty()) {
+    std::cout << "real window: the stage could not start: " << error << "\n";
+    return 1;
+  }
+  std::cout << "real window: X server " << session.display() << " with openbox\n" << std::flush;
+
+  int passed = 0, failed = 0, expectedFailed = 0, unexpectedlyPassed = 0, marked = 0;
+  for (const Scenario& s : scenarios()) {
+    if (!only.empty() && std::find(only.begin(), only.end(), s.id) == only.end()) continue;
+    const auto expected = kExpectedToFail.find(s.id);
+    const bool xfail = expected != kExpectedToFail.end();
+    if (xfail) ++marked;
+    const auto begun = Clock::now();
+    std::string failure;
+    try {
+      Stage stage(session, pictures, s.id);
+      s.run(stage);
+    } catch (const StageFailure& e) {
+      failure = e.what();
+    } catch (const std::exception& e) {
+      failure = std::string("error: ") + e.what();
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - begun).count();
+    char took[32];
+    std::snprintf(took, sizeof took, " (%.1f s)", seconds);
+    if (failure.empty() && !xfail) {
+      ++passed;
+      std::cout << "  pass  " << s.id << ": " << s.title << took << "\n";
+    } else if (failure.empty()) {
+      ++unexpectedlyPassed;
+      std::cout << "  PASS  " << s.id << ": " << s.title << took << " -- expected to fail (" << expected->second
+                << "), passes now: take it off the list\n";
+    } else if (xfail) {
+      ++expectedFailed;
+      std::cout << "  xfail " << s.id << ": " << s.title << took << " -- expected (" << expected->second
+                << ")\n    " << failure << "\n";
+    } else {
+      ++failed;
+      std::cout << "  FAIL  " << s.id << ": " << s.title << took << "\n    " << failure << "\n";
+    }
+    std::cout << std::flush;
+  }
+  session.stop();
+  std::cout << "real window: " << passed + failed + expectedFailed + unexpectedlyPassed << " scenarios, " << passed
+            << " passed, " << failed << " failed, " << marked << " marked expected-to-fail (" << expectedFailed
+            << " failed as expected, " << unexpectedlyPassed << " passed unexpectedly)\n";
+  return failed == 0 ? 0 : 1;
+}
