@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <array>
@@ -110,25 +109,6 @@ std::string uniqueLabelFor(const std::optional<std::string>& wanted, const std::
     const std::string candidate = utf8(leftUnits(stem, maxLength - suffix.size()) + suffix);
     if (!taken(candidate)) return candidate;
   }
-}
-
-std::string generateRandomSecret(std::size_t n) {
-  // 248 is the largest multiple of 62 that fits a byte: bytes at or above it
-  // are discarded so every character is equally likely.
-  constexpr unsigned kAccept = 248;
-  std::string secret;
-  secret.reserve(n);
-  std::array<unsigned char, 64> pool{};
-  while (secret.size() < n) {
-    if (RAND_bytes(pool.data(), static_cast<int>(pool.size())) != 1) {
-      throw std::runtime_error("secure random source failed");
-    }
-    for (unsigned char byte : pool) {
-      if (secret.size() == n) break;
-      if (byte < kAccept) secret.push_back(kSecretAlphabet[byte % kSecretAlphabet.size()]);
-    }
-  }
-  return secret;
 }
 
 std::string generateRandomString() {

@@ -6,6 +6,8 @@
 // UTF-16 code units, as the stored data and the UI do.
 #pragma once
 
+#include "app/models/random_secret.h"
+
 #include <QByteArray>
 #include <QUrl>
 
@@ -123,11 +125,6 @@ constexpr std::size_t kMaxLabelLength = 64;
 std::string uniqueLabelFor(const std::optional<std::string>& wanted, const std::string& fallback,
                            const std::function<bool(const std::string&)>& taken);
 
-constexpr std::string_view kSecretAlphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-
-// `n` characters drawn uniformly from the secret alphabet with the system's
-// secure random source. Throws std::runtime_error when that source fails.
-std::string generateRandomSecret(std::size_t n);
 // Filler text for the developer view (not secure): 20 to 200 characters,
 // each from the secret alphabet or a CJK ideograph.
 std::string generateRandomString();

@@ -7,12 +7,15 @@
 #include "app/providers/state/loaded_locale.h"
 #include "app/ui_toolkit/font.h"
 #include "app/ui_toolkit/surface.h"
+#include "platform/desktop_text_scale.h"
 #include "platform/desktop_theme.h"
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
+#include <cmath>
 #include <map>
 
 namespace quorvex {
@@ -86,10 +89,27 @@ void LocaleManager::localeSeen(const std::optional<l10n::Locale>& locale) {
   }));
 }
 
+double appTextScaleOf(double factor, bool fromXResources, double devicePixelRatio) {
+  if (!std::isfinite(factor) || factor <= 0) return 1.0;
+  if (fromXResources && std::isfinite(devicePixelRatio) && devicePixelRatio > 0) return factor / devicePixelRatio;
+  return factor;
+}
+
 ThemeManager::ThemeManager(state::Container& container, QWidget* view) : container_(container), view_(view) {
   if (view_) view_->installEventFilter(this);
   if (QCoreApplication::instance()) QCoreApplication::instance()->installEventFilter(this);
   readSystemTheme();
+  readSystemTextScale();
+  // Qt turns an X display's new Xft.dpi into a new screen density.
+  auto watchScreen = [this](QScreen* screen) {
+    if (!screen) return;
+    connect(screen, &QScreen::logicalDotsPerInchChanged, this, [this] { readSystemTextScale(); });
+    connect(screen, &QScreen::physicalDotsPerInchChanged, this, [this] { readSystemTextScale(); });
+  };
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    for (QScreen* screen : QGuiApplication::screens()) watchScreen(screen);
+    connect(app, &QGuiApplication::screenAdded, this, watchScreen);
+  }
   if (auto accent = platform::systemAccentColor()) {
     // The desktop gives no palette seeds, only its accent.
     state::PlatformColors colors;
@@ -110,11 +130,20 @@ void ThemeManager::readSystemTheme() {
       .setValue(*scheme == platform::ColorSchemePreference::dark ? state::Brightness::dark : state::Brightness::light);
 }
 
+void ThemeManager::readSystemTextScale() {
+  const auto desktop = platform::systemTextScale();
+  const double ratio = view_ ? view_->devicePixelRatioF() : 1.0;
+  container_.notifier(state::systemTextScaleProvider)
+      .setValue(desktop ? appTextScaleOf(desktop->factor, desktop->fromXResources, ratio) : 1.0);
+}
+
 bool ThemeManager::eventFilter(QObject* watched, QEvent* event) {
   if (watched == QCoreApplication::instance() &&
       (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange)) {
     readSystemTheme();
+    readSystemTextScale();
   }
+  if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationFontChange) readSystemTextScale();
   if (watched == view_ && event->type() == QEvent::Resize) {
     const QSize size = view_->size();
     runAfterFrame(tasks_.guard([this, size] {

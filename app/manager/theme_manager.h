@@ -26,6 +26,10 @@ namespace state {
 enum class Brightness;
 }
 
+// The text scale the app applies for what the desktop says: a factor read
+// from Xft.dpi loses the device pixel ratio Qt already scales the window by.
+double appTextScaleOf(double factor, bool fromXResources, double devicePixelRatio);
+
 // A top inset above 30 % of the view's height is taken as 20.
 double correctedTopInset(double viewHeight, double topInset);
 
@@ -52,13 +56,16 @@ class LocaleManager {
 };
 
 // The view's size, recorded after the frame it was laid out in; the system's
-// colour scheme, read at start and whenever the desktop's palette changes.
+// colour scheme, read at start and whenever the desktop's palette changes;
+// the desktop's text scale, read at start and whenever the desktop's fonts,
+// theme or screen density change.
 class ThemeManager : public QObject {
  public:
   ThemeManager(state::Container& container, QWidget* view);
   ~ThemeManager() override;
   TaskScope& taskScope() { return tasks_; }
   void readSystemTheme();
+  void readSystemTextScale();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

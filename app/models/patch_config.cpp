@@ -1,6 +1,6 @@
 #include "app/models/patch_config.h"
 
-#include <QRandomGenerator>
+#include "app/models/random_secret.h"
 
 namespace quorvex {
 
@@ -166,23 +166,11 @@ PatchDirarConfig setupOnly(const PatchDirarConfig& patch) {
   });
 }
 
-namespace {
-
-// Characters drawn uniformly (no modulo bias) by the system's secure source.
-std::string randomControllerSecret(int length) {
-  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string out;
-  for (int i = 0; i < length; ++i) out += kChars[QRandomGenerator::system()->bounded(62)];
-  return out;
-}
-
-}  // namespace
-
 PatchDirarConfig ensureControllerSecret(const PatchDirarConfig& patch) {
   if (patch.externalController == ExternalControllerStatus::close && !patch.secret.empty())
     return patch.copyWith([](PatchDirarConfig& p) { p.secret.clear(); });
   if (patch.externalController == ExternalControllerStatus::open && patch.secret.empty())
-    return patch.copyWith([](PatchDirarConfig& p) { p.secret = randomControllerSecret(16); });
+    return patch.copyWith([](PatchDirarConfig& p) { p.secret = generateRandomSecret(kControllerSecretLength); });
   return patch;
 }
 

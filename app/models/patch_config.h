@@ -6,6 +6,8 @@
 #include "app/models/profile_overrides.h"
 #include "app/models/tun_mitm.h"
 
+#include <cstddef>
+
 namespace quorvex {
 
 #define QV_GEO_RESOURCE_VALUES(V, W) W(MMDB, "mmdb") W(ASN, "asn") W(GEOIP, "geoip") W(GEOSITE, "geosite")
@@ -83,7 +85,10 @@ UpdateParams toUpdateParams(const PatchDirarConfig& patch, const TextList& authe
                             const CoreOptions& options);
 // Values that reach the core through the live update reset to defaults.
 PatchDirarConfig setupOnly(const PatchDirarConfig& patch);
-// An open controller gets a 16-character secret; a closed one none.
+// The one length of a secret the app makes for the controller, at start-up
+// and from the settings page alike.
+inline constexpr std::size_t kControllerSecretLength = 16;
+// An open controller gets a new secret when it has none; a closed one none.
 PatchDirarConfig ensureControllerSecret(const PatchDirarConfig& patch);
 Json generalOverrideJson(const PatchDirarConfig& patch);
 

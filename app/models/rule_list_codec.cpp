@@ -14,7 +14,7 @@
 namespace quorvex {
 namespace {
 
-std::string trim(std::string_view s) {
+std::string trimBlanks(std::string_view s) {
   const auto b = s.find_first_not_of(" \t\r\n\f\v");
   if (b == std::string_view::npos) return {};
   const auto e = s.find_last_not_of(" \t\r\n\f\v");
@@ -42,7 +42,7 @@ const QRegularExpression& rulesHeader() {
 
 std::string ruleText(const std::string& line) {
   std::string rest = line;
-  if (!rest.empty() && rest[0] == '-') rest = trim(std::string_view(rest).substr(1));
+  if (!rest.empty() && rest[0] == '-') rest = trimBlanks(std::string_view(rest).substr(1));
   if (!rest.empty() && (rest[0] == '\'' || rest[0] == '"')) {
     try {
       const Json v = readYaml(rest);
@@ -55,7 +55,7 @@ std::string ruleText(const std::string& line) {
   }
   const auto comment = rest.find(" #");
   if (comment == std::string::npos) return rest;
-  return trim(std::string_view(rest).substr(0, comment));
+  return trimBlanks(std::string_view(rest).substr(0, comment));
 }
 
 // Whether the rule reads back the same from its text form: the text drops
@@ -90,12 +90,12 @@ std::vector<RuleLine> decodeRuleList(const std::string& text, const std::vector<
     auto nl = text.find('\n', start);
     if (nl == std::string::npos) nl = text.size();
     ++number;
-    const std::string line = trim(std::string_view(text).substr(start, nl - start));
+    const std::string line = trimBlanks(std::string_view(text).substr(start, nl - start));
     start = nl + 1;
     if (line.empty() || line[0] == '#' || rulesHeader().match(QString::fromStdString(line)).hasMatch()) continue;
     const std::string rt = ruleText(line);
     const auto comma = rt.find(',');
-    const std::string type = QString::fromStdString(trim(std::string_view(rt).substr(0, comma))).toUpper().toStdString();
+    const std::string type = QString::fromStdString(trimBlanks(std::string_view(rt).substr(0, comma))).toUpper().toStdString();
     if (!enumFromWire<RuleAction>(type)) throw RuleLineException(number);
     Rule rule = Rule::parse(rt);
     if (!survivesItsText(rule)) throw RuleLineException(number, RuleLineException::Problem::emptyField);

@@ -98,6 +98,10 @@ AppWindow::AppWindow(state::Container& container, DesktopWindow* window, std::fu
   subscriptions_.push_back(container_.listen(
       state::overlayTopOffsetProvider, [&frame](const double*, const double& offset) { frame.setBannerTopOffset(offset); },
       true));
+  // "Follow system" takes the desktop's factor (still within the bounds).
+  subscriptions_.push_back(container_.listen(
+      state::systemTextScaleProvider, [this](const double*, const double& s) { root_->setPlatformTextScale(s); },
+      true));
   subscriptions_.push_back(container_.listen(
       state::systemBrightnessProvider,
       [this](const state::Brightness*, const state::Brightness& b) {

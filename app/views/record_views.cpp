@@ -7,6 +7,7 @@
 #include "app/ui_toolkit/surface.h"
 #include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/buttons/tooltip.h"
 #include "app/ui_toolkit/text.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/tonal/chip.h"
@@ -220,6 +221,37 @@ void RecordLineText::dependenciesChanged() {
   if (textOf_) text_ = textOf_();
   updateGeometry();
   ui::View::dependenciesChanged();
+  syncTooltip();
+}
+
+void RecordLineText::resizeEvent(QResizeEvent* event) {
+  ui::View::resizeEvent(event);
+  syncTooltip();
+}
+
+bool RecordLineText::isCut() const {
+  if (width() <= 0) return false;
+  const Looks& l = looks();
+  if (maxLines_ > 1) {
+    bool cut = false;
+    ui::elideToLines(text_, l.style, maxLines_, width(), l.scale, &cut);
+    return cut;
+  }
+  return shownText() != text_;
+}
+
+void RecordLineText::setTooltipWhenCut(bool on) {
+  tooltipWhenCut_ = on;
+  syncTooltip();
+}
+
+void RecordLineText::syncTooltip() {
+  if (!tooltipWhenCut_ && !tooltip_) return;
+  const bool cut = tooltipWhenCut_ && isCut();
+  // Kept once made, with an empty message while not cut: the row's pointer
+  // handling may be inside it when the width changes.
+  if (!tooltip_ && cut) tooltip_ = new ui::Tooltip(this, text_);
+  else if (tooltip_) tooltip_->setMessage(cut ? text_ : QString());
 }
 
 ui::TextStyle RecordLineText::style() const { return looks().style; }

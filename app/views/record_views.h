@@ -19,6 +19,7 @@ namespace quorvex::ui {
 class PressSurface;
 class StyledText;
 class TonalChip;
+class Tooltip;
 }  // namespace quorvex::ui
 
 namespace quorvex::views {
@@ -104,12 +105,21 @@ class RecordLineText : public ui::View {
   ui::TextStyle style() const;
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
   std::optional<qreal> baseline() const override;
+  // Whether the text shows cut short at the current width.
+  bool isCut() const;
+  // While cut short, a tooltip carries the whole text (off by default: the
+  // tables have many cells and show the text elsewhere).
+  void setTooltipWhenCut(bool on);
+  // The tooltip once one was needed; its message is empty while not cut.
+  ui::Tooltip* tooltip() const { return tooltip_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void dependenciesChanged() override;
 
  private:
+  void syncTooltip();
   // The style, its colour and the text scale, read from the scopes once and
   // again only when they change: a table repaints many cells per frame.
   struct Looks {
@@ -125,6 +135,8 @@ class RecordLineText : public ui::View {
   Qt::Alignment align_;
   int maxLines_;
   mutable std::optional<Looks> looks_;
+  bool tooltipWhenCut_ = false;
+  ui::Tooltip* tooltip_ = nullptr;
 };
 
 // The header line's text: caption, tabular figures, on-surface-variant.

@@ -1,5 +1,6 @@
 // The system proxy, theme and Wi-Fi facilities: their text handling, and the
 // POSIX side against stand-in gsettings and nmcli programs on $PATH.
+#include "platform/desktop_text_scale.h"
 #include "platform/desktop_theme.h"
 #include "platform/registry.h"
 #include "platform/system_proxy.h"
@@ -71,6 +72,37 @@ TEST(DesktopTheme, GnomeSchemeThenThemeName) {
   EXPECT_EQ(colorSchemeFromGnome("'default'", "'Yaru'"), ColorSchemePreference::light);
   EXPECT_EQ(colorSchemeFromGnome("'default'", ""), ColorSchemePreference::light);
   EXPECT_EQ(colorSchemeFromGnome("", ""), std::nullopt);
+}
+
+TEST(DesktopTextScale, ReadersOfGnomeXResourcesAndThePercentage) {
+  struct XCase {
+    const char* text;
+    std::optional<double> scale;
+  };
+  const XCase xCases[] = {
+      {"Xft.dpi:\t120\n", 1.25},                                              // plain resource text
+      {R"(RESOURCE_MANAGER(STRING) = "Xft.dpi:\t144\nXft.antialias:\t1\n")", 1.5},  // xprop's quoting
+      {R"(RESOURCE_MANAGER(STRING) = "*customization:\t-color\nXft.dpi:\t96\n")", 1.0},
+      {"Xcursor.size: 24\nXft.dpi: 192\n", 2.0},
+      {"MyXft.dpi:\t120\n", std::nullopt},                                     // not an entry of its own
+      {"Xft.dpi:\t\n", std::nullopt},
+      {"Xft.dpi:\t0\n", std::nullopt},
+      {"RESOURCE_MANAGER:  not found.\n", std::nullopt},
+  };
+  for (const XCase& c : xCases) EXPECT_EQ(textScaleFromXResources(c.text), c.scale) << c.text;
+
+  EXPECT_EQ(textScaleFromGnome("1.25\n"), 1.25);
+  EXPECT_EQ(textScaleFromGnome("1.0"), 1.0);
+  EXPECT_EQ(textScaleFromGnome("0"), std::nullopt);
+  EXPECT_EQ(textScaleFromGnome("-1.5"), std::nullopt);
+  EXPECT_EQ(textScaleFromGnome(""), std::nullopt);
+  EXPECT_EQ(textScaleFromGnome("No such key"), std::nullopt);
+
+  EXPECT_EQ(textScaleFromPercent(100), 1.0);
+  EXPECT_EQ(textScaleFromPercent(150), 1.5);
+  EXPECT_EQ(textScaleFromPercent(225), 2.25);
+  EXPECT_EQ(textScaleFromPercent(99), std::nullopt);
+  EXPECT_EQ(textScaleFromPercent(226), std::nullopt);
 }
 
 TEST(DesktopTheme, AccentNamesAndTheDwmByteOrder) {

@@ -94,7 +94,6 @@ std::shared_ptr<OverrideBinding> appGeneralBinding(state::Container& cells) {
 PatchDirarConfig withExternalController(const PatchDirarConfig& patch, bool open) {
   PatchDirarConfig next = patch;
   next.externalController = open ? ExternalControllerStatus::open : ExternalControllerStatus::close;
-  if (open && next.secret.empty()) next.secret = generateRandomSecret(kControllerSecretLength);
   return ensureControllerSecret(next);
 }
 

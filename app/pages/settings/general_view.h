@@ -53,7 +53,6 @@ std::shared_ptr<overrides::OverrideBinding> appGeneralBinding(state::Container& 
 
 // ---- the page's rules ----
 
-inline constexpr int kControllerSecretLength = 32;
 inline constexpr int kAccountLength = 8;
 inline constexpr int kPasswordLength = 16;
 

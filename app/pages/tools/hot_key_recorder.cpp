@@ -6,6 +6,7 @@
 #include "app/ui_toolkit/buttons/styled_button.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
 #include "app/ui_toolkit/color_scheme.h"
+#include "app/ui_toolkit/animation_controller.h"
 #include "app/ui_toolkit/dialogs/alert_dialog.h"
 #include "app/ui_toolkit/dialogs/alert_route.h"
 #include "app/ui_toolkit/frame_scheduler.h"
@@ -21,11 +22,48 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include <cmath>
+
 namespace quorvex::pages {
 
 namespace {
 
 using Phase = tools::HotKeyCapture::Phase;
+
+// Below the capture area without a status: the gap and an empty line.
+constexpr double kEmptyStatusHeight = 12 + 20;
+
+// The place below the capture area: its child (the gap and the status line,
+// or an empty line) clipped to a height that moves from the place's height
+// before the rebuild to the child's own over the recorder's motion,
+// anchored at the top.
+class StatusSlot : public ui::View {
+ public:
+  StatusSlot(QWidget* child, double from, ui::AnimationController& motion)
+      : child_(child), from_(from), motion_(motion) {
+    child_->setParent(this);
+    motion_.addListener([this] { updateGeometry(); }, this);
+  }
+  QSizeF measure(const ui::BoxConstraints& c) const override {
+    const double w = c.hasBoundedWidth() ? c.maxWidth : 320;
+    const double target = childHeight(w);
+    return c.constrain(QSizeF(w, from_ + (target - from_) * motion_.value()));
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    View::resizeEvent(event);
+    child_->setGeometry(0, 0, width(), int(std::ceil(childHeight(width()))));
+  }
+
+ private:
+  double childHeight(double w) const {
+    return ui::measureWidget(child_, ui::BoxConstraints{w, w, 0, ui::BoxConstraints::kInfinity}).height();
+  }
+  QWidget* child_;
+  double from_;
+  ui::AnimationController& motion_;
+};
 
 // The capture area: at least 96 high, raised, radius 16, a 2 px border in
 // the primary colour (the error colour while the candidate is invalid).
@@ -138,7 +176,7 @@ void HotKeyRecorder::rebuild() {
   captureArea_ = new CaptureArea(content, invalid);
   const QString statusText = this->statusText();
   status_ = nullptr;
-  std::vector<QWidget*> children{captureArea_};
+  QWidget* below = nullptr;
   if (!statusText.isEmpty()) {
     auto* text = toolsText(statusText, 3);
     status_ = new ToneBox(text, [invalid](QWidget* w) {
@@ -146,12 +184,15 @@ void HotKeyRecorder::rebuild() {
       s.color = invalid ? ui::colorScheme(w)->error : ui::colorScheme(w)->tertiary;
       return s;
     });
-    children.push_back(new ToolsGap(12));
-    children.push_back(status_);
+    below = new ToolsColumn({new ToolsGap(12), status_});
   } else {
-    children.push_back(new ToolsGap(12 + 20));
+    below = new ToolsGap(kEmptyStatusHeight);
   }
-  auto* column = new ToolsColumn(children);
+  // The status line's place moves from where the last one stood.
+  const double from = statusSlot_ ? statusSlot_->height() : kEmptyStatusHeight;
+  statusSlot_ = new StatusSlot(below, from, statusMotion_);
+  statusMotion_.forward(0);
+  auto* column = new ToolsColumn({captureArea_, statusSlot_});
 
   QPointer<HotKeyRecorder> self(this);
   std::vector<QWidget*> actions{dialogButton(t.cancel(), [self] {

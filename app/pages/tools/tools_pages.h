@@ -7,6 +7,7 @@
 #include "app/features/tools/hot_key_bindings.h"
 #include "app/features/tools/webdav_account.h"
 #include "app/manager/shortcut_labels.h"
+#include "app/ui_toolkit/animation_controller.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
 
@@ -113,6 +114,9 @@ class HotKeyRecorder : public ui::View {
   bool captureInvalid() const { return capture_.invalid(); }
   // The keys held down now, by HID usage.
   const std::set<std::uint32_t>& pressed() const { return pressed_; }
+  // The place of the status line below the capture area (its height moves
+  // over 300 ms when the status comes, changes or goes).
+  QWidget* statusSlot() const { return statusSlot_; }
 
   void handleSave();
   void handleRemove();
@@ -133,6 +137,8 @@ class HotKeyRecorder : public ui::View {
   QWidget* dialog_ = nullptr;
   QWidget* captureArea_ = nullptr;
   QWidget* status_ = nullptr;
+  QPointer<QWidget> statusSlot_;
+  ui::AnimationController statusMotion_{this, {.value = 1, .duration = std::chrono::milliseconds(300)}};
   QWidget* save_ = nullptr;
   bool closed_ = false;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

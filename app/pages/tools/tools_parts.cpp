@@ -5,6 +5,7 @@
 #include "app/ui_toolkit/glyphs/glyph_icon.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/lists/ormell_list.h"
+#include "app/ui_toolkit/lists/page_storage.h"
 #include "app/ui_toolkit/surface.h"
 #include "app/views/route_table.h"
 #include "app/views/scaffold.h"
@@ -26,12 +27,25 @@ const AppLocalizations& toolsTexts(const QWidget* context) {
 // ---- ToolsList ----
 
 ToolsList::ToolsList(Count count, Build build, QWidget* parent)
-    : View(parent), count_(std::move(count)), build_(std::move(build)) {
+    : ToolsList(std::move(count), std::move(build), std::string(), parent) {}
+
+ToolsList::ToolsList(Count count, Build build, std::string storageKey, QWidget* parent)
+    : View(parent), count_(std::move(count)), build_(std::move(build)), storageKey_(std::move(storageKey)) {
   rebuild();
 }
 
+ToolsList::~ToolsList() {
+  if (!list_ || storageKey_.empty()) return;
+  // Gone before its first frame: the place it was to go back to stays.
+  ui::pageStorage().write(storageKey_, restoring_ ? *restoring_ : list_->position().pixels());
+}
+
 void ToolsList::rebuild() {
-  const double offset = list_ ? list_->position().pixels() : 0;
+  const bool first = !list_;
+  double offset = 0;
+  if (restoring_) offset = *restoring_;
+  else if (list_) offset = list_->position().pixels();
+  else if (!storageKey_.empty()) offset = ui::pageStorage().read(storageKey_).value_or(0);
   delete list_;
   top_ = ui::contentTopPadding(this);
   ui::OrmellListView::Options o;
@@ -48,7 +62,24 @@ void ToolsList::rebuild() {
   list_ = new ui::OrmellListView(o, this);
   list_->setGeometry(rect());
   list_->show();
-  if (offset > 0) list_->jumpTo(offset);
+  if (offset <= 0) return;
+  if (!first && !restoring_) {
+    list_->jumpTo(offset);
+    return;
+  }
+  // A new list gets its final width and measures its blocks during the
+  // first frame; a jump before that would be corrected by the measuring.
+  const bool scheduled = restoring_.has_value();
+  restoring_ = offset;
+  if (scheduled) return;
+  ui::FrameScheduler::instance().addPostFrameCallback(
+      [self](ui::Duration) {
+        if (!self || !self->restoring_) return;
+        const double at = *self->restoring_;
+        self->restoring_.reset();
+        if (self->list_) self->list_->jumpTo(at);
+      },
+      this);
 }
 
 void ToolsList::refresh() { schedule(1); }

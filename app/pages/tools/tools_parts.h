@@ -35,12 +35,15 @@ const AppLocalizations& toolsTexts(const QWidget* context);
 
 // A vertical list of blocks under the bar: block i is built by `build(i)`
 // whenever it comes into view; refresh() builds them all again (the list
-// keeps its place).
+// keeps its place). With a storage key, the place outlives the list: a list
+// built later under the same key starts there.
 class ToolsList : public ui::View {
  public:
   using Count = std::function<std::size_t()>;
   using Build = std::function<QWidget*(std::size_t)>;
   ToolsList(Count count, Build build, QWidget* parent = nullptr);
+  ToolsList(Count count, Build build, std::string storageKey, QWidget* parent = nullptr);
+  ~ToolsList() override;
   // The rows again, after the current event: a refresh is mostly asked for
   // by a cell that a control of this very list has just written.
   void refresh();
@@ -61,7 +64,9 @@ class ToolsList : public ui::View {
   int queued_ = 0;
   Count count_;
   Build build_;
+  std::string storageKey_;
   ui::OrmellListView* list_ = nullptr;
+  std::optional<double> restoring_;  // the stored place, until the first frame
   double top_ = -1;
   double bottom_ = 0;
 };

@@ -36,7 +36,7 @@ QString localeText(const std::optional<l10n::Locale>& locale, const AppLocalizat
 }  // namespace
 
 ToolsView::ToolsView(views::AppServices services, QWidget* parent) : View(parent), services_(services) {
-  list_ = new ToolsList([] { return std::size_t(3); }, [this](std::size_t i) { return buildBlock(i); });
+  list_ = new ToolsList([] { return std::size_t(3); }, [this](std::size_t i) { return buildBlock(i); }, "tools");
   views::ScaffoldArgs args;
   args.title = toolsTexts(this).tools();
   args.body = list_;

@@ -20,6 +20,8 @@ const Cell<GroupListValue> groupsProvider("groupsProvider", true, [] {
 const Cell<Brightness> systemBrightnessProvider("systemBrightnessProvider", true, [] {
   return std::make_unique<SimpleNotifier<Brightness>>(Brightness::dark);
 });
+const Cell<double> systemTextScaleProvider("systemTextScaleProvider", true,
+                                           [] { return std::make_unique<SimpleNotifier<double>>(1.0); });
 const Cell<std::optional<Int>> runTimeProvider("runTimeProvider");
 const NotifierProvider<Providers> providersProvider("providersProvider");
 const Cell<std::optional<std::string>> localIpProvider("localIpProvider");

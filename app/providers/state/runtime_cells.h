@@ -114,6 +114,9 @@ extern const Cell<double> sideWidthProvider;
 extern const NotifierProvider<DelayDataSource> delayDataSourceProvider;
 extern const Cell<GroupListValue> groupsProvider;
 extern const Cell<Brightness> systemBrightnessProvider;
+// The desktop's text scale factor that "Follow system" uses (1 when the
+// desktop says nothing).
+extern const Cell<double> systemTextScaleProvider;
 extern const Cell<std::optional<Int>> runTimeProvider;
 extern const NotifierProvider<Providers> providersProvider;
 extern const Cell<std::optional<std::string>> localIpProvider;

@@ -277,6 +277,23 @@ class AlertContentScroll : public View {
   double offset_ = 0;
 };
 
+// Holds the content: content that wants another size (a line that grows)
+// has the dialog place its card again.
+class AlertContentHost : public View {
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::LayoutRequest) {
+      for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* dialog = dynamic_cast<AlertDialog*>(w)) {
+          dialog->relayout();
+          break;
+        }
+      }
+    }
+    return View::event(e);
+  }
+};
+
 }  // namespace
 
 // The column of title, content and actions, and the card around it.
@@ -301,7 +318,7 @@ class AlertFrame : public View {
     title_->setAccessibleName(args.title);
     // A centred title is centred line by line, not only as a box.
     if (formLayout_) title_->setTextAlignment(Qt::AlignHCenter);
-    auto* contentHost = new View();
+    auto* contentHost = new AlertContentHost();
     new DefaultTextStyle(contentHost, alertContentTextStyle(*theme));
     if (formLayout_) {
       new FilledInputTheme(contentHost, {.borderRadius = AppRadius::all(24),

@@ -2,6 +2,7 @@
 
 #include "app/ui_toolkit/buttons/styled_text.h"
 #include "app/ui_toolkit/glyphs/glyph_icon.h"
+#include "app/ui_toolkit/layout/elastic_press.h"
 #include "app/ui_toolkit/layout/measure.h"
 #include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/shapes/material_shapes.h"
@@ -33,6 +34,21 @@ QRect roundedRect(const QRectF& r) {
   return QRect(static_cast<int>(std::round(r.x())), static_cast<int>(std::round(r.y())),
                static_cast<int>(std::round(r.width())), static_cast<int>(std::round(r.height())));
 }
+
+// What a connected button's press swells: its face, painted by the button.
+class ConnectedButtonFace : public ui::View {
+ public:
+  explicit ConnectedButtonFace(const DashboardConnectedButton* button) : button_(button) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    button_->paintFace(p, QRectF(rect()));
+  }
+
+ private:
+  const DashboardConnectedButton* button_;
+};
 
 }  // namespace
 
@@ -210,8 +226,18 @@ DashboardConnectedButton::DashboardConnectedButton(DashboardConnectedButtonArgs 
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
   setAccessibleName(args_.semanticLabel);
-  t_.addListener([this] { update(); }, this);
+  press_ = new ui::ElasticPress(nullptr, this);
+  press_->setPressEnabled(true);
+  press_->setPullFromEdges(false);
+  press_->setReach(ui::ElasticPress::kDefaultReach);
+  face_ = new ConnectedButtonFace(this);
+  press_->setChild(face_);
+  t_.addListener([this] { repaintFace(); }, this);
   rebuildContent();
+}
+
+void DashboardConnectedButton::repaintFace() {
+  if (face_) face_->update();
 }
 
 void DashboardConnectedButton::setSelected(bool selected) {
@@ -224,7 +250,7 @@ void DashboardConnectedButton::setSelected(bool selected) {
     t_.animateTo(selected ? 1 : 0, d, ui::Curves::easeOutCubic());
   }
   rebuildContent();
-  update();
+  repaintFace();
 }
 
 ui::CornerRadii DashboardConnectedButton::radii() const {
@@ -238,10 +264,10 @@ void DashboardConnectedButton::rebuildContent() {
   if (!args_.content) return;
   const auto scheme = ui::colorScheme(this);
   content_ = args_.content(args_.selected ? scheme->onPrimary : scheme->onSurfaceVariant);
-  content_->setParent(this);
+  content_->setParent(face_);
   content_->setAttribute(Qt::WA_TransparentForMouseEvents);
   content_->show();
-  content_->setGeometry(rect());
+  content_->setGeometry(face_->rect());
 }
 
 QSizeF DashboardConnectedButton::measure(const ui::BoxConstraints& c) const {
@@ -249,11 +275,9 @@ QSizeF DashboardConnectedButton::measure(const ui::BoxConstraints& c) const {
   return c.constrain(s);
 }
 
-void DashboardConnectedButton::paintEvent(QPaintEvent*) {
-  QPainter p(this);
+void DashboardConnectedButton::paintFace(QPainter& p, const QRectF& r) const {
   p.setRenderHint(QPainter::Antialiasing);
-  const auto scheme = ui::colorScheme(this);
-  const QRectF r(rect());
+  const auto scheme = ui::colorScheme(const_cast<DashboardConnectedButton*>(this));
   const QPainterPath path = ui::roundedSuperellipsePath(r, radii());
   const ui::Color idle = args_.idleColor.value_or(DashboardColors::of(*scheme).block);
   p.fillPath(path, ui::Color::lerp(idle, scheme->primary, t_.value()).toQColor());
@@ -267,32 +291,46 @@ void DashboardConnectedButton::paintEvent(QPaintEvent*) {
 
 void DashboardConnectedButton::resizeEvent(QResizeEvent* event) {
   ui::View::resizeEvent(event);
-  if (content_) content_->setGeometry(rect());
+  press_->setGeometry(rect());
+  face_->setGeometry(rect());
+  if (content_) content_->setGeometry(face_->rect());
 }
 
 void DashboardConnectedButton::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   pressed_ = true;
-  update();
+  // The press follows this pointer wherever on the button it lands (the
+  // toolkit's probe sees only presses aimed at the face).
+  press_->press(event->globalPosition());
+  repaintFace();
   event->accept();
+}
+
+void DashboardConnectedButton::mouseMoveEvent(QMouseEvent* event) {
+  if (pressed_) press_->drag(event->globalPosition());
+  ui::View::mouseMoveEvent(event);
 }
 
 void DashboardConnectedButton::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !pressed_) return;
   pressed_ = false;
-  update();
+  press_->release();
+  repaintFace();
   if (rect().contains(event->position().toPoint()) && args_.onPressed) args_.onPressed();
 }
 
 void DashboardConnectedButton::enterEvent(QEnterEvent*) {
+  if (!hovered_) press_->hover(true);
   hovered_ = true;
-  update();
+  repaintFace();
 }
 
 void DashboardConnectedButton::leaveEvent(QEvent*) {
+  if (hovered_) press_->hover(false);
+  if (pressed_) press_->release();
   hovered_ = false;
   pressed_ = false;
-  update();
+  repaintFace();
 }
 
 void DashboardConnectedButton::keyPressEvent(QKeyEvent* event) {
@@ -306,13 +344,13 @@ void DashboardConnectedButton::keyPressEvent(QKeyEvent* event) {
 
 void DashboardConnectedButton::focusInEvent(QFocusEvent* event) {
   focused_ = true;
-  update();
+  repaintFace();
   ui::View::focusInEvent(event);
 }
 
 void DashboardConnectedButton::focusOutEvent(QFocusEvent* event) {
   focused_ = false;
-  update();
+  repaintFace();
   ui::View::focusOutEvent(event);
 }
 

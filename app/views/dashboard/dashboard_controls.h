@@ -18,6 +18,7 @@
 #include <vector>
 
 namespace quorvex::ui {
+class ElasticPress;
 class Switch;
 class StyledText;
 }  // namespace quorvex::ui
@@ -118,11 +119,16 @@ class DashboardConnectedButton : public ui::View {
   double selection() const { return t_.value(); }
   ui::CornerRadii radii() const;
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
+  // The swell under the pointer (reach 16); the button's face and content
+  // are its child.
+  ui::ElasticPress* press() const { return press_; }
+  // The face the press swells: shape, colour, overlays and focus ring.
+  void paintFace(QPainter& painter, const QRectF& rect) const;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
@@ -133,8 +139,11 @@ class DashboardConnectedButton : public ui::View {
 
  private:
   void rebuildContent();
+  void repaintFace();
   DashboardConnectedButtonArgs args_;
   ui::AnimationController t_;
+  ui::ElasticPress* press_ = nullptr;
+  QWidget* face_ = nullptr;
   QWidget* content_ = nullptr;
   bool hovered_ = false;
   bool pressed_ = false;

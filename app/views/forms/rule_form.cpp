@@ -87,6 +87,7 @@ class RuleTitle : public ui::View {
       payload_ = new RecordLineText(qs(payload), monoOf(ui::AppTextStyle::footnote, [](QWidget* c) {
                                       return ui::colorScheme(c)->onSurface.withAlpha(0.6);
                                     }));
+      payload_->setTooltipWhenCut(true);
       payload_->setParent(this);
     }
     for (QWidget* w : {info_, target_})
@@ -485,9 +486,11 @@ RuleItem::RuleItem(RuleItemArgs args, QWidget* parent) : View(parent), args_(std
   const QString text = targetText();
   if (!text.isEmpty()) {
     const profiles::RuleTone tone = look_.tone;
-    target = new RecordLineText(text, monoOf(ui::AppTextStyle::subheadline,
-                                             [tone](QWidget* c) { return toneColor(c, tone); }),
-                                Qt::AlignRight);
+    auto* line = new RecordLineText(text, monoOf(ui::AppTextStyle::subheadline,
+                                                 [tone](QWidget* c) { return toneColor(c, tone); }),
+                                    Qt::AlignRight);
+    line->setTooltipWhenCut(true);
+    target = line;
   }
   ui::SelectedDecorationListItem::Args a;
   a.selected = args_.selected;
@@ -538,6 +541,7 @@ RuleStatusItem::RuleStatusItem(bool enabled, const Rule& rule, std::function<voi
                                      return ui::colorScheme(c)->onSurface;
                                    }),
                                    Qt::AlignLeft, 2);
+  title->setTooltipWhenCut(true);
   switch_ = new ui::Switch(enabled_);
   QPointer<RuleStatusItem> self(this);
   switch_->setOnChanged([self](bool on) {

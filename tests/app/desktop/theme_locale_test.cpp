@@ -20,6 +20,25 @@ TEST(ThemeValues, TopInsetCorrectionAndLocaleOrder) {
   EXPECT_EQ(appThemeLocales(std::nullopt, {"en-US"}).size(), 1u);
 }
 
+TEST(ThemeValues, TheDesktopsTextScaleLessWhatQtScalesAlready) {
+  struct Case {
+    double factor;
+    bool fromX;
+    double ratio;
+    double scale;
+  };
+  const Case cases[] = {
+      {1.25, false, 1.0, 1.25},  // a desktop setting: text only
+      {1.25, false, 2.0, 1.25},  // the window's density is another matter
+      {1.25, true, 1.25, 1.0},   // Xft.dpi 120, which Qt made the pixel ratio
+      {1.25, true, 1.0, 1.25},   // Qt left it: the text takes it
+      {2.5, true, 2.0, 1.25},    // a 2x screen with larger text
+      {0.0, false, 1.0, 1.0},
+      {1.5, true, 0.0, 1.5},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(appTextScaleOf(c.factor, c.fromX, c.ratio), c.scale) << c.factor;
+}
+
 struct ThemeCellTest : DesktopFixture {
   std::unique_ptr<state::Provider<ui::ThemePtr>> theme = std::make_unique<state::Provider<ui::ThemePtr>>(
       "testTheme", [](state::Ref& ref) { return watchAppTheme(ref, state::Brightness::dark); });

@@ -124,5 +124,18 @@ TEST(YamlSchemaTest, FreeKeyMapsAndEditorRoots) {
     EXPECT_EQ(editorSchemaFromName(editorSchemaName(s)), s);
 }
 
+// The TUN device's stacks and a proxy's own user-space stack are different
+// lists: only the latter has "mips", beside its congestion controller.
+TEST(YamlSchemaTest, StackNamesOfTheTunAndOfAProxysIpStack) {
+  using Values = std::vector<std::string>;
+  EXPECT_EQ(configSchema().field("tun")->field("stack")->values, (Values{"mixed", "system", "gvisor"}));
+  for (const char* type : {"wireguard", "masque", "openvpn", "zerotier"}) {
+    const YamlSchema* ipStack = proxySchema().fieldsFor(type)->find("ip-stack");
+    ASSERT_NE(ipStack, nullptr) << type;
+    EXPECT_EQ(ipStack->field("mode")->values, (Values{"auto", "gvisor", "mips"})) << type;
+    EXPECT_EQ(ipStack->field("congestion-controller")->values, (Values{"cubic", "reno", "bbr", "bbr3"})) << type;
+  }
+}
+
 }  // namespace
 }  // namespace quorvex

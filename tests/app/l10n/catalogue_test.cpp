@@ -117,6 +117,7 @@ TEST_F(L10nCatalogueTest, ExactEnglishTexts) {
       {"shareQrcodeTip", "Scan with Quorvex on another device to import this profile."},
       {"initFailed", "Startup failed"},
       {"zhCN", "Simplified Chinese"},
+      {"congestionControllerDesc", "TCP congestion control works only with the mips stack."},
       {"actionStart", "Start/Stop"},
       {"locationPermissionDesc",
        "The system requires location permission to read the Wi-Fi name. On Android choose \"Allow all the "
@@ -185,6 +186,22 @@ TEST_F(L10nCatalogueTest, EnglishFallbackFormsFollowEnglishRules) {
     EXPECT_EQ(l10n_.daysAgo(2), QStringLiteral("2 days ago")) << spec.localeName;
   }
   if (drafts == 0) GTEST_SKIP() << "the Japanese, Korean and Chinese catalogues all hold daysAgo";
+}
+
+// The congestion controller works with the mips stack in every language;
+// the stack names stay in Latin script.
+TEST_F(L10nCatalogueTest, CongestionControlNamesTheMipsStackInEveryCatalogue) {
+  for (const char* name : {"en", "ja", "ko", "zh_CN", "fr", "ru", "es"}) {
+    AppLocalizations::load(*l10n::getLocaleForString(QString::fromLatin1(name)));
+    const QString text = l10n_.congestionControllerDesc();
+    EXPECT_TRUE(text.contains(QStringLiteral("mips"))) << name << ": " << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("gvisor"))) << name << ": " << text.toStdString();
+  }
+  AppLocalizations::load({QStringLiteral("ja"), {}, QStringLiteral("JP")});
+  EXPECT_EQ(l10n_.congestionControllerDesc(), QString::fromUtf8("TCP 輻輳制御は mips スタックでのみ有効です。"));
+  AppLocalizations::load({QStringLiteral("ru"), {}, QStringLiteral("RU")});
+  EXPECT_EQ(l10n_.congestionControllerDesc(),
+            QString::fromUtf8("Управление перегрузкой TCP действует только со стеком mips."));
 }
 
 TEST_F(L10nCatalogueTest, ChineseCatalogueAnswersEveryKeyFromAScriptLocale) {

@@ -1,6 +1,8 @@
 #include "app/models/app_settings.h"
 #include "app/shell/app_sidebar_container.h"
 #include "app/shell/app_view_scope.h"
+#include "app/manager/theme_manager.h"
+#include "app/ui_toolkit/ormell_app.h"
 #include "app/shell/app_window.h"
 #include "app/shell/home_page.h"
 #include "app/pages/tools/tools_view.h"
@@ -23,6 +25,8 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace quorvex {
@@ -199,6 +203,81 @@ TEST_F(HomePageFixture, BackPopsInsideTheShownPageFirstThenRunsTheCloseHandling)
   QCoreApplication::sendEvent(page.get(), &back);
   EXPECT_EQ(closes, 1);
   EXPECT_EQ(navigator->routes().size(), 1u);  // the page's own route stays
+}
+
+// Sets the environment for the test's lifetime and puts it back after.
+struct ScopedEnv {
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+  explicit ScopedEnv(std::vector<std::pair<const char*, const char*>> values) {
+    for (auto [name, value] : values) {
+      const char* was = std::getenv(name);
+      saved.emplace_back(name, was ? std::optional<std::string>(was) : std::nullopt);
+      if (value) setenv(name, value, 1);
+      else unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    for (auto& [name, value] : saved) {
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+    }
+  }
+};
+
+// "Follow system" takes the desktop's text scaling: GNOME's, written with
+// gsettings into this test's own settings file, at start and when the
+// desktop's fonts change; a custom scale wins over it.
+TEST_F(HomePageFixture, FollowSystemTakesTheDesktopsTextScalingAtStartAndOnChange) {
+  if (QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty()) GTEST_SKIP() << "no gsettings";
+  page.reset();
+  QTemporaryDir config;
+  ASSERT_TRUE(config.isValid());
+  const QByteArray configPath = config.path().toUtf8();
+  ScopedEnv env({{"XDG_CURRENT_DESKTOP", "GNOME"},
+                 {"GSETTINGS_BACKEND", "keyfile"},
+                 {"XDG_CONFIG_HOME", configPath.constData()},
+                 {"DISPLAY", nullptr}});  // no X resources: GNOME's setting decides
+  auto setScaling = [](const char* value) {
+    return QProcess::execute(QStringLiteral("gsettings"), {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.interface"),
+                                                           QStringLiteral("text-scaling-factor"), QString::fromLatin1(value)});
+  };
+  auto desktopChanged = [this] {
+    QEvent fontChange(QEvent::ApplicationFontChange);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &fontChange);
+    pump();
+  };
+  ASSERT_EQ(setScaling("1.25"), 0);
+
+  AppWindow window(*container, nullptr, [] {});
+  window.resize(1280, 720);
+  ThemeManager manager(*container, &window);
+  pump();
+  EXPECT_FALSE(container->read(state::themeSettingProvider).textScale.enable);
+  EXPECT_DOUBLE_EQ(window.root()->textScaleFactor(), 1.25);
+  EXPECT_DOUBLE_EQ(ui::mediaSettingsOf(window.home()).textScale, 1.25);
+
+  ASSERT_EQ(setScaling("1.15"), 0);
+  desktopChanged();
+  EXPECT_DOUBLE_EQ(window.root()->textScaleFactor(), 1.15);
+  ASSERT_EQ(setScaling("2.0"), 0);  // beyond the app's bounds
+  desktopChanged();
+  EXPECT_DOUBLE_EQ(window.root()->textScaleFactor(), 1.4);
+
+  edit(state::themeSettingProvider, [](ThemeProps p) {
+    p.textScale = TextScale{true, 0.9};
+    return p;
+  });
+  pump();
+  EXPECT_DOUBLE_EQ(window.root()->textScaleFactor(), 0.9);
+  ASSERT_EQ(setScaling("1.0"), 0);
+  desktopChanged();
+  EXPECT_DOUBLE_EQ(window.root()->textScaleFactor(), 0.9);
+  edit(state::themeSettingProvider, [](ThemeProps p) {
+    p.textScale.enable = false;
+    return p;
+  });
+  pump();
+  EXPECT_DOUBLE_EQ(window.root()->textScaleFactor(), 1.0);
 }
 
 TEST_F(HomePageFixture, InTheAppWindowTheHomeIsTheRootNavigatorsRouteAndEscapeNeverClosesTheWindow) {

@@ -12,6 +12,8 @@
 #include "app/pages/tools/tools_parts.h"
 #include "app/ui_toolkit/lists/ormell_list.h"
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/lists/ormell_list.h"
+#include "app/ui_toolkit/lists/page_storage.h"
 #include "app/ui_toolkit/navigator/navigator.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
 #include "app/ui_toolkit/text_input/text_editing.h"
@@ -118,6 +120,52 @@ TEST_F(ToolsScreens, ToolsListRowsAndTheLanguageRow) {
   EXPECT_EQ(cells.read(state::appSettingProvider).locale, std::nullopt);
 }
 
+// Another page or a layout switch builds the tools view again; its list
+// starts where the last one stopped.
+TEST_F(ToolsScreens, ToolsListOffsetSurvivesTheViewBeingBuiltAgain) {
+  ui::pageStorage().clear();
+  auto open = [this] {
+    auto* view = new ToolsView(views::AppServices{cells}, home);
+    view->setGeometry(0, 0, 900, 260);
+    view->show();
+    settle();
+    return view;
+  };
+  auto listOf = [this](ToolsView* view) {
+    auto* list = findBelow<ui::OrmellListView>(view);
+    EXPECT_NE(list, nullptr);
+    return list;
+  };
+  ToolsView* first = open();
+  ui::OrmellListView* list = listOf(first);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->position().pixels(), 0);
+  list->jumpTo(140);
+  settle();
+  ASSERT_EQ(list->position().pixels(), 140) << list->position().maxScrollExtent();
+  delete first;
+  settle();
+
+  ToolsView* second = open();
+  ASSERT_TRUE(listOf(second));
+  EXPECT_EQ(listOf(second)->position().pixels(), 140) << listOf(second)->position().maxScrollExtent();
+  // A change that rebuilds the list in place keeps the place too.
+  cells.notifier(state::appSettingProvider).update([](const AppSettingProps& p) {
+    AppSettingProps n = p;
+    n.developerMode = !n.developerMode;
+    return n;
+  });
+  settle();
+  EXPECT_EQ(listOf(second)->position().pixels(), 140);
+  delete second;
+  // One gone before its first frame leaves the stored place as it was.
+  delete new ToolsView(views::AppServices{cells}, home);
+  ToolsView* third = open();
+  EXPECT_EQ(listOf(third)->position().pixels(), 140);
+  delete third;
+  ui::pageStorage().clear();
+}
+
 TEST_F(ToolsScreens, TheLastRowScrollsClearOfAFloatingBarPlacedLater) {
   auto* holder = new QWidget(home);
   holder->setGeometry(0, 0, 600, 500);
@@ -189,6 +237,58 @@ TEST_F(ToolsScreens, RecorderKAloneNeedsAModifierAndEscapeAloneCloses) {
   EXPECT_FALSE(findBelow<HotKeyRecorder>(nav));
   EXPECT_TRUE(cells.read(state::hotKeyActionsProvider).empty());
   EXPECT_FALSE(cells.read(state::hotKeyRecordingProvider));
+}
+
+// The status line's place grows over 300 ms when a status comes, anchored
+// at the top, and shrinks back when it goes.
+TEST_F(ToolsScreens, RecorderStatusLineGrowsAndShrinksOver300ms) {
+  HotKeyAction start;
+  start.action = HotAction::start;
+  detach(showHotKeyRecorder(home, views::AppServices{cells}, start));
+  settle();
+  auto* recorder = findBelow<HotKeyRecorder>(nav);
+  ASSERT_TRUE(recorder);
+  ASSERT_TRUE(recorder->statusSlot());
+  // Frames of the clock with the layout requests they post handled.
+  auto pumpFor = [this](int ms) {
+    for (int at = 0; at < ms; at += 16) {
+      clock->pumpFor(std::chrono::milliseconds(16));
+      QCoreApplication::sendPostedEvents();
+    }
+  };
+  const int empty = recorder->statusSlot()->height();
+  EXPECT_EQ(empty, 32);
+  const int columnBefore = recorder->statusSlot()->parentWidget()->height();
+
+  key(QEvent::KeyPress, kX11K, Qt::Key_K);  // K alone: the status says a modifier is needed
+  ASSERT_FALSE(recorder->statusText().isEmpty());
+  pumpFor(150);
+  const int halfway = recorder->statusSlot()->height();
+  EXPECT_GT(halfway, empty);
+  pumpFor(200);
+  settle();
+  const int full = recorder->statusSlot()->height();
+  EXPECT_GT(full, halfway);
+  // The status text sits at the slot's top and fits it once grown.
+  QWidget* child = recorder->statusSlot()->findChild<QWidget*>();
+  ASSERT_TRUE(child);
+  EXPECT_EQ(child->y(), 0);
+  EXPECT_EQ(child->height(), full);
+  // The content around it grows with it.
+  EXPECT_EQ(recorder->statusSlot()->parentWidget()->height() - columnBefore, full - empty);
+
+  key(QEvent::KeyRelease, kX11K, Qt::Key_K);
+  key(QEvent::KeyPress, kX11Ctrl, Qt::Key_Control, Qt::ControlModifier);  // a new candidate: no status
+  EXPECT_TRUE(recorder->statusText().isEmpty());
+  pumpFor(150);
+  const int shrinking = recorder->statusSlot()->height();
+  EXPECT_LT(shrinking, full);
+  EXPECT_GT(shrinking, empty);
+  pumpFor(200);
+  settle();
+  EXPECT_EQ(recorder->statusSlot()->height(), empty);
+  recorder->close();
+  settle();
 }
 
 TEST_F(ToolsScreens, RecorderShowsAConflictAndSavingMovesTheCombination) {

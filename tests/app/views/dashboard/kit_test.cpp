@@ -11,8 +11,17 @@
 
 #include <QApplication>
 
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/layout/elastic_press.h"
+#include "app/ui_toolkit/theme.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 namespace quorvex::views {
@@ -96,6 +105,45 @@ TEST(connected_buttons, corners_by_place_selection_and_direction) {
     EXPECT_EQ(connectedButtonRadii(c.first, c.last, 26, 12, c.t, c.rtl), c.radii)
         << c.first << c.last << " t=" << c.t << " rtl=" << c.rtl;
   }
+}
+
+// Under the pointer a connected button swells (the hover share of the
+// press), more while pressed, and settles back once the pointer leaves.
+TEST(connected_buttons, swell_under_the_pointer_and_settle_after) {
+  using namespace std::chrono_literals;
+  ui::ScopedVirtualClock clock;
+  QWidget window;
+  new ui::Theme(&window, ui::ThemeData::make());
+  window.resize(300, 80);
+  int presses = 0;
+  DashboardConnectedButtonArgs args;
+  args.first = true;
+  args.onPressed = [&] { ++presses; };
+  auto* button = new DashboardConnectedButton(args, &window);
+  button->setGeometry(10, 10, 120, 52);
+  window.show();
+  ui::ElasticPress* press = button->press();
+  ASSERT_NE(press, nullptr);
+  EXPECT_EQ(press->lift(), 0.0);
+
+  const QPoint centre = button->rect().center();
+  QTest::mouseMove(button, centre);
+  QEnterEvent enter(QPointF(centre), QPointF(button->mapTo(&window, centre)), QPointF(button->mapToGlobal(centre)));
+  QApplication::sendEvent(button, &enter);
+  clock->pumpFor(600ms);
+  EXPECT_NEAR(press->lift(), ui::ElasticPress::kHoverSwell, 0.02);
+  EXPECT_FALSE(press->matrix().isIdentity());  // drawn larger than its box
+
+  QTest::mousePress(button, Qt::LeftButton, {}, centre);
+  clock->pumpFor(100ms);
+  EXPECT_GT(press->lift(), ui::ElasticPress::kHoverSwell);
+  QTest::mouseRelease(button, Qt::LeftButton, {}, centre);
+  EXPECT_EQ(presses, 1);
+
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(button, &leave);
+  clock->pumpFor(1500ms);
+  EXPECT_NEAR(press->lift(), 0.0, 0.01);
 }
 
 TEST(switch_row, badge_fits_only_when_every_title_does) {

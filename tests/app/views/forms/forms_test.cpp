@@ -23,10 +23,15 @@
 #include "app/views/forms/form_page.h"
 #include "app/views/forms/nested_form_sheet.h"
 #include "app/views/forms/quick_edit.h"
+#include "app/views/forms/rule_form.h"
+#include "app/views/record_views.h"
+#include "app/ui_toolkit/buttons/tooltip.h"
 #include "app/views/scaffold.h"
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QKeyEvent>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -641,6 +646,72 @@ TEST_F(NestedSheetTest, OutsideWithInnerPagesAndNoChangeAsksToExitFirst) {
   EXPECT_TRUE(task.isDone());
   stay.ignoreFailure();
   leave.ignoreFailure();
+}
+
+// A rule row's payload and target, cut short in a narrow row, carry their
+// whole text as a tooltip that the pointer shows; a wide row needs none.
+TEST_F(FormsWindow, ACutRuleRowShowsItsWholeTextAsATooltip) {
+  const QString payload = QStringLiteral("a-very-long-domain-name-that-cannot-fit.example.com");
+  const QString target = QStringLiteral("A-PROXY-GROUP-WITH-A-LONG-NAME");
+  RuleItemArgs args;
+  args.rule = Rule::parse(("DOMAIN-SUFFIX," + payload + "," + target).toStdString());
+  auto* row = new RuleItem(args, home);
+  row->setGeometry(0, 0, 260, 64);
+  row->show();
+  settle();
+  auto lineWith = [row](const QString& text) -> RecordLineText* {
+    for (QWidget* w : row->findChildren<QWidget*>())
+      if (auto* line = dynamic_cast<RecordLineText*>(w); line && line->text() == text) return line;
+    return nullptr;
+  };
+  RecordLineText* payloadLine = lineWith(payload);
+  RecordLineText* targetLine = lineWith(target);
+  ASSERT_TRUE(payloadLine && targetLine);
+  for (RecordLineText* line : {payloadLine, targetLine}) {
+    EXPECT_TRUE(line->isCut()) << line->text().toStdString();
+    ASSERT_NE(line->tooltip(), nullptr) << line->text().toStdString();
+    EXPECT_EQ(line->tooltip()->message(), line->text());
+  }
+  // The type name is cut with an ellipsis alone.
+  RecordLineText* name = lineWith(QStringLiteral("DOMAIN_SUFFIX"));
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->tooltip(), nullptr);
+
+  const QPoint at = payloadLine->rect().center();
+  QTest::mouseMove(payloadLine, at);
+  QEnterEvent enter(at, payloadLine->mapTo(host.get(), at), payloadLine->mapToGlobal(QPointF(at)));
+  QApplication::sendEvent(payloadLine, &enter);
+  settle();
+  EXPECT_TRUE(payloadLine->tooltip()->isShown());
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(payloadLine, &leave);
+  settle();
+
+  row->setGeometry(0, 0, 1400, 64);
+  settle();
+  EXPECT_FALSE(payloadLine->isCut());
+  EXPECT_TRUE(payloadLine->tooltip()->message().isEmpty());
+  EXPECT_FALSE(targetLine->isCut());
+  EXPECT_TRUE(targetLine->tooltip()->message().isEmpty());
+}
+
+// The status row's two-line title: a tooltip only once two lines are not
+// enough.
+TEST_F(FormsWindow, ARuleStatusRowCutAfterTwoLinesCarriesItsTextAsATooltip) {
+  const Rule rule = Rule::parse("DOMAIN-KEYWORD,an-unusually-long-keyword-for-a-rule-that-wraps-twice,DIRECT");
+  auto* row = new RuleStatusItem(true, rule, [](bool) {}, home);
+  row->setGeometry(0, 0, 200, 80);
+  row->show();
+  settle();
+  RecordLineText* title = findBelow<RecordLineText>(row);
+  ASSERT_TRUE(title);
+  EXPECT_TRUE(title->isCut());
+  ASSERT_NE(title->tooltip(), nullptr);
+  EXPECT_EQ(title->tooltip()->message(), QString::fromStdString(rule.rawValue()));
+  row->setGeometry(0, 0, 1400, 80);
+  settle();
+  EXPECT_FALSE(title->isCut());
+  EXPECT_TRUE(title->tooltip()->message().isEmpty());
 }
 
 }  // namespace

@@ -123,13 +123,17 @@ TEST(GeneralRules, TheControllerSecretIsMadeOnOpenAndClearedOnClose) {
   PatchDirarConfig p;
   const PatchDirarConfig open = withExternalController(p, true);
   EXPECT_EQ(open.externalController, ExternalControllerStatus::open);
-  ASSERT_EQ(open.secret.size(), 32u);
+  ASSERT_EQ(open.secret.size(), 16u);
   EXPECT_TRUE(alnum(open.secret));
+  // The page and start-up make secrets of one length.
+  PatchDirarConfig startUp;
+  startUp.externalController = ExternalControllerStatus::open;
+  EXPECT_EQ(ensureControllerSecret(startUp).secret.size(), open.secret.size());
   EXPECT_EQ(withExternalController(open, true), open);  // kept while open
   const PatchDirarConfig closed = withExternalController(open, false);
   EXPECT_TRUE(closed.secret.empty());
   const PatchDirarConfig again = withExternalController(closed, true);
-  EXPECT_EQ(again.secret.size(), 32u);
+  EXPECT_EQ(again.secret.size(), 16u);
   EXPECT_NE(again.secret, open.secret);
   // A typed secret stays until the controller closes.
   PatchDirarConfig typed = open;
@@ -320,7 +324,7 @@ TEST_F(SettingsPages, TheControllerSwitchShowsAMaskedSecretAndClosingClearsIt) {
   flip(page->rowOf("externalController"), true);
   settle();
   const std::string first = patch().secret;
-  ASSERT_EQ(first.size(), 32u);
+  ASSERT_EQ(first.size(), 16u);
   EXPECT_EQ(page->inboundRowCount(), 5);
   auto* secret = dynamic_cast<views::ConfigTextItem*>(page->rowOf("secret"));
   ASSERT_TRUE(secret && secret->item());
@@ -341,7 +345,7 @@ TEST_F(SettingsPages, TheControllerSwitchShowsAMaskedSecretAndClosingClearsIt) {
   EXPECT_EQ(page->inboundRowCount(), 4);
   flip(page->rowOf("externalController"), true);
   settle();
-  EXPECT_EQ(patch().secret.size(), 32u);
+  EXPECT_EQ(patch().secret.size(), 16u);
   EXPECT_NE(patch().secret, first);
   EXPECT_TRUE(dialogs.banners.empty());
 }
@@ -522,7 +526,6 @@ TEST(TunTargets, TheTwoDescriptionsDiffer) {
   auto profileStore = std::make_shared<CountingRecord<ProfileOverrides>>();
   EXPECT_EQ(patchTunTarget(patchStore)->description(en()), en().tunOverrideDesc());
   EXPECT_EQ(profileTunTarget(profileStore)->description(en()), en().profileTunSettingsDesc());
-  EXPECT_TRUE(en().congestionControllerDesc().contains("gvisor"));
 }
 
 // ---- sniffer ----

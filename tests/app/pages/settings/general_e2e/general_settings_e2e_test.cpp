@@ -194,7 +194,7 @@ TEST(GeneralSettingsE2e, a_saved_mixed_port_is_applied_and_the_secret_stays_out_
   ASSERT_TRUE(controller && controller->item());
   std::get<views::ListItem::ToggleAction>(controller->item()->action()).onChanged(true);
   const std::string secret = cells().read(state::patchDirarConfigProvider).secret;
-  ASSERT_EQ(secret.size(), 32u);
+  ASSERT_EQ(secret.size(), 16u);
   const QString prefs = data + "/shared_preferences.json";
   auto prefsText = [&] {
     QFile f(prefs);
@@ -203,7 +203,7 @@ TEST(GeneralSettingsE2e, a_saved_mixed_port_is_applied_and_the_secret_stays_out_
   EXPECT_TRUE(pumpUntil([&] { return prefsText().contains(QByteArray::fromStdString(secret)); },
                         std::chrono::seconds(10)));
   // The stored config is a JSON text inside the preferences: its quotes are escaped.
-  const QRegularExpression stored(QStringLiteral(R"(\\?"secret\\?": *\\?"[A-Za-z0-9]{32}\\?")"));
+  const QRegularExpression stored(QStringLiteral(R"(\\?"secret\\?": *\\?"[A-Za-z0-9]{16}\\?")"));
   EXPECT_TRUE(stored.match(QString::fromUtf8(prefsText())).hasMatch());
   EXPECT_EQ(modeOf(prefs), 0600);
   // A file profile is built by the core from its own file; the app writes
