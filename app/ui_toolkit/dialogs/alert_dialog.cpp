@@ -105,6 +105,17 @@ ButtonStyle alertActionStyle(const ColorScheme& scheme, AlertActionRole role, Co
 
 namespace {
 
+// A child that wants another size has the dialog around it place its card
+// again; the card would keep its old size otherwise.
+void relayoutDialogAbove(QWidget* child) {
+  for (QWidget* w = child->parentWidget(); w; w = w->parentWidget()) {
+    if (auto* dialog = dynamic_cast<AlertDialog*>(w)) {
+      dialog->relayout();
+      return;
+    }
+  }
+}
+
 // The slot's button theme, styled again when the slot stands under another
 // theme.
 class AlertActionTheme : public MergedButtonTheme {
@@ -151,14 +162,7 @@ class AlertActionSlot : public View {
   // An action that wants another size (a new label) has the dialog place
   // its card again; it would keep its old width otherwise.
   bool event(QEvent* e) override {
-    if (e->type() == QEvent::LayoutRequest) {
-      for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-        if (auto* dialog = dynamic_cast<AlertDialog*>(w)) {
-          dialog->relayout();
-          break;
-        }
-      }
-    }
+    if (e->type() == QEvent::LayoutRequest) relayoutDialogAbove(this);
     return View::event(e);
   }
   void dependenciesChanged() override {
@@ -282,14 +286,7 @@ class AlertContentScroll : public View {
 class AlertContentHost : public View {
  protected:
   bool event(QEvent* e) override {
-    if (e->type() == QEvent::LayoutRequest) {
-      for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-        if (auto* dialog = dynamic_cast<AlertDialog*>(w)) {
-          dialog->relayout();
-          break;
-        }
-      }
-    }
+    if (e->type() == QEvent::LayoutRequest) relayoutDialogAbove(this);
     return View::event(e);
   }
 };
