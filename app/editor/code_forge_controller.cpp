@@ -171,6 +171,15 @@ void CodeForgeController::setIndentation(bool useSpaces, int tabSize) {
   tabSize_ = std::max(1, tabSize);
 }
 
+void CodeForgeController::markSaved() {
+  flushBuffer();
+  cleanRope_.reset();
+  cleanRope_.emplace(rope_.snapshot());
+  cleanVersion_ = version_;
+  cleanLength_ = rope_.length();
+  modifiedCache_.reset();
+}
+
 bool CodeForgeController::isModified() {
   // Composing text is an edit in progress even where it matches the saved text.
   if (ime_.composition) return true;

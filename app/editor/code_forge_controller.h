@@ -100,6 +100,8 @@ class CodeForgeController {
   std::vector<QString> getLinesRange(std::int64_t firstLine, std::int64_t endLine);
   QString tabSpace() const;
   bool isModified();
+  // The text as it stands now counts as the saved one (it was just stored).
+  void markSaved();
   std::int64_t version() const { return version_; }
 
   const TextSelection& selection() const { return selection_; }

@@ -413,6 +413,11 @@ void EditorPage::handleSave() {
   commitComposing();
   if (!isDirty()) return;
   popRoutesAbove();
+  std::int64_t version = -1;
+  if (CodeForgeController* controller = view_ ? view_->controller() : nullptr) {
+    controller->flushBuffer();
+    version = controller->version();
+  }
   std::optional<Task<void>> result;
   try {
     result = args_.onSave(this, title_.text(), content());
@@ -423,13 +428,15 @@ void EditorPage::handleSave() {
   if (!result) return;
   saving_ = true;
   rebuild();
-  detach(tasks_.start([this, &result] { return runSave(this, std::move(*result)); }));
+  detach(tasks_.start([this, &result, version] { return runSave(this, std::move(*result), version); }));
 }
 
-Task<void> EditorPage::runSave(EditorPage* self, Task<void> saving) {
+Task<void> EditorPage::runSave(EditorPage* self, Task<void> saving, std::int64_t version) {
   // A failing callback keeps the page and its text; Save comes back.
   try {
     co_await saving;
+    CodeForgeController* controller = self->view_ ? self->view_->controller() : nullptr;
+    if (self->args_.savesInPlace && controller && controller->version() == version) controller->markSaved();
   } catch (const TaskCancelled&) {
   } catch (const std::exception& e) {
     logWarning(std::string("editor save failed: ") + e.what());

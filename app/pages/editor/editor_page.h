@@ -50,6 +50,9 @@ struct EditorPageArgs {
   std::function<QString(const QString&)> edit;
   // What Save does; a returned task keeps the page saving until it ends.
   std::function<std::optional<Task<void>>(QWidget* page, const QString& title, EditorContentPtr content)> onSave;
+  // A save that completes has stored the text where it came from: the page
+  // counts as unchanged after it (unless the text changed meanwhile).
+  bool savesInPlace = false;
   // Asked when leaving with unsaved changes; true lets the page close.
   std::function<Task<bool>(QWidget* page, const QString& title, EditorContentPtr content)> onPop;
   // Absent: read-only exactly when there is no onSave.
@@ -108,7 +111,7 @@ class EditorPage : public ui::View {
   static Task<void> runOpen(EditorPage* self, std::function<Task<std::optional<CodeForgeDocument>>()> loader,
                             int generation);
   static Task<void> runEdit(EditorPage* self, CodeForgeController* controller, QString text);
-  static Task<void> runSave(EditorPage* self, Task<void> saving);
+  static Task<void> runSave(EditorPage* self, Task<void> saving, std::int64_t version);
   static Task<bool> runPop(EditorPage* self, QWidget* context);
   void show(CodeForgeDocument document);
   void didSettleRoute();

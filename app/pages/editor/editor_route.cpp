@@ -2,6 +2,7 @@
 
 #include "app/common/app_exception.h"
 #include "app/common/app_path.h"
+#include "app/common/file_helpers.h"
 #include "app/editor/code_forge_document.h"
 #include "app/editor/find_controller.h"
 #include "app/pages/editor/editor_page.h"
@@ -91,6 +92,16 @@ void registerEditorRoutes() {
     pa.language = editorLanguageOfFile(path);
     pa.schema = EditorSchema::config;
     pa.loadDocument = [path, name]() -> Task<std::optional<CodeForgeDocument>> { return openNamed(path, name); };
+    // Saved over the file it came from, atomically.
+    pa.savesInPlace = true;
+    pa.onSave = [path](QWidget*, const QString&, EditorContentPtr content) -> std::optional<Task<void>> {
+      return [](QString p, EditorContentPtr c) -> Task<void> {
+        auto reading = c->readBytes();
+        const QByteArray bytes = co_await reading;
+        auto writing = safeWriteAsBytes(p.toStdString(), bytes.toStdString());
+        co_await writing;
+      }(path, std::move(content));
+    };
     auto* page = new EditorPage(services, std::move(pa));
     if (args.value("wrap") == std::optional<std::string>("1")) page->forceLineWrap(true);
     if (auto query = args.value("find")) {

@@ -94,6 +94,9 @@ EditorView::EditorView(views::AppServices services, EditorViewArgs args, QWidget
     rebuildEditor();
   });
   loading_ = new ui::FadeBox(new EditorEmptyBox(), Qt::AlignCenter, ui::FadeBox::Kind::fade, this);
+  // Over the text until a load shows in it: presses go through to the text
+  // (a document ready before the route settled never shows the load).
+  loading_->setAttribute(Qt::WA_TransparentForMouseEvents, true);
   if (editorNativeReady()) {
     show(args_.document);
   } else {

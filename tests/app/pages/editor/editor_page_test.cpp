@@ -24,6 +24,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -192,6 +194,50 @@ TEST_F(EditorPageTest, ATitleOnlyChangeIsDirtyAndOnPopFalseKeepsThePage) {
   EXPECT_EQ(asked, 1);
   ASSERT_FALSE(page.isNull());
   EXPECT_EQ(ui::Route::of(page), nav->currentRoute());
+}
+
+TEST_F(EditorPageTest, OnePressAfterAMoveInTheTextPutsTheCaretThereAndTakesTheKeys) {
+  EditorPageArgs a = text("a: 1\nb: 2\nc: 3\nd: 4\n");
+  a.onSave = [](QWidget*, const QString&, EditorContentPtr) -> std::optional<Task<void>> { return Task<void>::done(); };
+  push(std::move(a));
+  settle();
+  CodeField* field = page->editorView()->codeEditor()->field();
+  ASSERT_TRUE(field);
+  QWindow* window = host->windowHandle();
+  ASSERT_TRUE(window);
+  // Line 3 at the middle of its height, right of the gutter, where the page
+  // shows it below its bar.
+  const QPoint at(300, 119);
+  QTest::mouseMove(window, at);
+  QTest::mouseClick(window, Qt::LeftButton, {}, at);
+  settle();
+  EXPECT_TRUE(field->hasFocus());
+  EXPECT_EQ(controller().getLineAtOffset(controller().selection().extentOffset), 2);
+  QTest::keyClicks(QApplication::focusWidget(), "x");
+  settle();
+  EXPECT_NE(controller().text().indexOf("c: 3"), -1);
+  EXPECT_EQ(controller().text().count('x'), 1) << controller().text().toStdString();
+}
+
+TEST_F(EditorPageTest, ASaveInPlaceLeavesThePageUnchangedUnlessTypedMeanwhile) {
+  for (const bool typedDuringSave : {false, true}) {
+    Completer<void> gate;
+    EditorPageArgs a = text("a: 1\n");
+    a.savesInPlace = true;
+    a.onSave = [&gate](QWidget*, const QString&, EditorContentPtr) -> std::optional<Task<void>> { return gate.task(); };
+    push(std::move(a));
+    settle();
+    type("b: 2\n");
+    settle();
+    ASSERT_TRUE(page->isDirty());
+    page->handleSave();
+    if (typedDuringSave) type("c: 3\n");
+    gate.complete();
+    settle();
+    EXPECT_EQ(page->isDirty(), typedDuringSave);
+    delete page.data();
+    settle();
+  }
 }
 
 TEST_F(EditorPageTest, AFailingSaveKeepsThePageItsTextAndAnEnabledSave) {
