@@ -123,7 +123,7 @@ bool Stage::waitUntil(const std::function<bool()>& done, std::chrono::millisecon
 
 std::filesystem::path Stage::keep(const std::string& name) {
   std::filesystem::create_directories(pictures_);
-  char prefix[8];
+  char prefix[16];  // room for any int, as the optimiser checks
   std::snprintf(prefix, sizeof prefix, "%02d-", ++kept_);
   const auto file = pictures_ / (scenario_ + "-" + prefix + name + ".png");
   if (app_.running()) picture().save(QString::fromStdString(file.string()));

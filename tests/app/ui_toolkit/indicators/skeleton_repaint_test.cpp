@@ -76,7 +76,10 @@ TEST(SkeletonRepaint, AFrameRepaintsThePillNotTheWindowNorTheCardAroundIt) {
 
   AreaProbe probe;
   qApp->installEventFilter(&probe);
-  const int frames = runFrames(8);
+  // Frames come at the display's pace, and near the pulse's turns its
+  // painted colour can hold for a while: run until it has moved at least once.
+  int frames = 0;
+  while (probe.paints == 0 && frames < 240) frames += runFrames(8);
   qApp->removeEventFilter(&probe);
   ASSERT_GE(frames, 8);
   ASSERT_TRUE(skeleton->pill()->isPulsing());
