@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace quorvex {
@@ -22,11 +23,13 @@ struct Outcome {
   ui::Duration at{0};
 };
 
-Outcome settleWith(ui::VirtualFrameClock& clock, ScreenSettleOptions o, ui::Duration run) {
-  Outcome out;
-  whenScreenSettles(o, [&out, &clock](bool settled) {
-    out.settled = settled;
-    out.at = clock.now();
+// Shared with the callback: a settle that ends after this returns (the held
+// case) still has somewhere to write.
+std::shared_ptr<Outcome> settleWith(ui::VirtualFrameClock& clock, ScreenSettleOptions o, ui::Duration run) {
+  auto out = std::make_shared<Outcome>();
+  whenScreenSettles(o, [out, &clock](bool settled) {
+    out->settled = settled;
+    out->at = clock.now();
   });
   clock.pumpFor(run);
   return out;
@@ -39,31 +42,31 @@ TEST(ScreenSettle, LoopsNeverHoldItMotionsAndPendingWorkDo) {
   o.limit = 5s;
 
   // A still screen: the first check, then one gap later.
-  Outcome still = settleWith(*clock, o, 2s);
-  ASSERT_TRUE(still.settled.has_value());
-  EXPECT_TRUE(*still.settled);
-  EXPECT_LE(still.at, o.firstCheck + o.gap + 50ms);
+  const std::shared_ptr<Outcome> still = settleWith(*clock, o, 2s);
+  ASSERT_TRUE(still->settled.has_value());
+  EXPECT_TRUE(*still->settled);
+  EXPECT_LE(still->at, o.firstCheck + o.gap + 50ms);
 
   // A loop that runs for ever (a pulsing placeholder) changes nothing.
   ui::Ticker pulse([](ui::Duration) {}, &owner);
   pulse.setLooping(true);
   pulse.start();
   const ui::Duration from = clock->now();
-  Outcome looping = settleWith(*clock, o, 2s);
-  ASSERT_TRUE(looping.settled.has_value());
-  EXPECT_TRUE(*looping.settled);
-  EXPECT_LE(looping.at - from, o.firstCheck + o.gap + 50ms);
+  const std::shared_ptr<Outcome> looping = settleWith(*clock, o, 2s);
+  ASSERT_TRUE(looping->settled.has_value());
+  EXPECT_TRUE(*looping->settled);
+  EXPECT_LE(looping->at - from, o.firstCheck + o.gap + 50ms);
 
   // A motion of 1 s holds it until it has ended and a gap has passed.
   ui::AnimationController fade(&owner);
   fade.setDuration(1s);
   const ui::Duration start = clock->now();
   fade.forward(0.0);
-  Outcome moving = settleWith(*clock, o, 3s);
-  ASSERT_TRUE(moving.settled.has_value());
-  EXPECT_TRUE(*moving.settled);
-  EXPECT_GE(moving.at - start, 1s + o.gap);
-  EXPECT_LE(moving.at - start, 1s + 2 * o.gap + 100ms);
+  const std::shared_ptr<Outcome> moving = settleWith(*clock, o, 3s);
+  ASSERT_TRUE(moving->settled.has_value());
+  EXPECT_TRUE(*moving->settled);
+  EXPECT_GE(moving->at - start, 1s + o.gap);
+  EXPECT_LE(moving->at - start, 1s + 2 * o.gap + 100ms);
 
   // Work on its way holds it, and so does a motion that is no loop but
   // never ends: the limit then writes the screen as it is.
@@ -71,16 +74,16 @@ TEST(ScreenSettle, LoopsNeverHoldItMotionsAndPendingWorkDo) {
   ScreenSettleOptions held = o;
   held.busy = [&busy] { return busy; };
   const ui::Duration heldFrom = clock->now();
-  Outcome waiting = settleWith(*clock, held, 1s);
-  EXPECT_FALSE(waiting.settled.has_value());
+  const std::shared_ptr<Outcome> waiting = settleWith(*clock, held, 1s);
+  EXPECT_FALSE(waiting->settled.has_value());
   busy = false;
   clock->pumpFor(1s);
   ui::Ticker endless([](ui::Duration) {}, &owner);  // not a loop: it holds
   endless.start();
-  Outcome never = settleWith(*clock, o, 6s);
-  ASSERT_TRUE(never.settled.has_value());
-  EXPECT_FALSE(*never.settled);
-  EXPECT_GE(never.at - heldFrom, o.firstCheck + o.limit);
+  const std::shared_ptr<Outcome> never = settleWith(*clock, o, 6s);
+  ASSERT_TRUE(never->settled.has_value());
+  EXPECT_FALSE(*never->settled);
+  EXPECT_GE(never->at - heldFrom, o.firstCheck + o.limit);
   endless.stop();
   pulse.stop();
 }
