@@ -46,11 +46,20 @@ ordered_json& record() {
   return r;
 }
 
+// Replaced whole, so that a test reading it meanwhile never sees half of it;
+// the replacement waits out a reader that has the file open.
 void save() {
   const std::wstring path = setting(L"QV_TEST_ENGINE_RECORD");
   if (path.empty()) return;
-  std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
-  out << record().dump();
+  const std::wstring temporary = path + L".tmp";
+  {
+    std::ofstream out(std::filesystem::path(temporary), std::ios::binary | std::ios::trunc);
+    out << record().dump();
+  }
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    if (MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return;
+    Sleep(5);
+  }
 }
 
 void note(const std::string& call) {
