@@ -59,8 +59,7 @@ class EngineViewController {
   virtual EngineView* view() = 0;
   // The top-level window's messages, offered to the engine and its plugins
   // first; a result ends the message's handling.
-  virtual std::optional<LRESULT> handleTopLevelWindowProc(HWND window, UINT message, WPARAM wparam,
-                                                          LPARAM lparam) = 0;
+  virtual std::optional<LRESULT> handleTopLevelWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) = 0;
 };
 
 class EngineClient {

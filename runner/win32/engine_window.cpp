@@ -38,8 +38,7 @@ void EngineWindow::OnDestroyed() {
 LRESULT EngineWindow::HandleMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (running()) {
     if (message == WM_SIZE || message == WM_SHOWWINDOW) {
-      controller_->engine()->processExternalWindowMessage(controller_->view()->nativeWindow(), message, wparam,
-                                                          lparam);
+      controller_->engine()->processExternalWindowMessage(controller_->view()->nativeWindow(), message, wparam, lparam);
     }
     if (const auto result = controller_->handleTopLevelWindowProc(window, message, wparam, lparam)) return *result;
     // The window plugin may have destroyed the window, and the controller

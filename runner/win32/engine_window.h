@@ -16,8 +16,8 @@ namespace quorvex::runner::win {
 // app_links receives the links a second instance hands over; window is
 // window control, visibility and the running-window search.
 inline constexpr std::array<std::string_view, 10> kPlatformPlugins = {
-    "app_links", "connectivity", "dynamic_color", "file_selector", "proxy",
-    "screen_retriever", "tray", "url_launcher", "wifi_ssid", "window",
+    "app_links",        "connectivity", "dynamic_color", "file_selector", "proxy",
+    "screen_retriever", "tray",         "url_launcher",  "wifi_ssid",     "window",
 };
 
 void RegisterPlatformPlugins(Engine& engine);

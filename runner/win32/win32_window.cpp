@@ -78,8 +78,8 @@ bool Win32Window::CreateHidden(const std::wstring& title, const Point& origin, c
 
   // No WS_VISIBLE: the runner never shows the window.
   HWND window = CreateWindowExW(0, kWindowClassName, title.c_str(), WS_OVERLAPPEDWINDOW, scaled(origin.x, scale),
-                                scaled(origin.y, scale), scaled(size.width, scale), scaled(size.height, scale),
-                                nullptr, nullptr, GetModuleHandleW(nullptr), this);
+                                scaled(origin.y, scale), scaled(size.width, scale), scaled(size.height, scale), nullptr,
+                                nullptr, GetModuleHandleW(nullptr), this);
   if (window == nullptr) return false;
   ApplyTitleBarTheme(window);
   return OnCreated();
@@ -141,9 +141,7 @@ LRESULT Win32Window::HandleMessage(HWND window, UINT message, WPARAM wparam, LPA
     case WM_ACTIVATE:
       if (childContent_ != nullptr) SetFocus(childContent_);
       return 0;
-    case WM_DWMCOLORIZATIONCOLORCHANGED:
-      ApplyTitleBarTheme(window);
-      return 0;
+    case WM_DWMCOLORIZATIONCOLORCHANGED: ApplyTitleBarTheme(window); return 0;
   }
   // The window's own handle even after WM_DESTROY cleared the stored one:
   // WM_NCDESTROY still frees what the system keeps for the window.

@@ -37,7 +37,8 @@ TEST(WinRunnerEntry, EntryArgumentsDropTheProgramPath) {
     std::vector<std::string> arguments;
   } cases[] = {
       {L"\"C:\\Program Files\\Quorvex\\Quorvex_Vimo.exe\"", {}},
-      {L"Quorvex_Vimo.exe quorvex://install-config?url=https%3A%2F%2Fexample.com", {"quorvex://install-config?url=https%3A%2F%2Fexample.com"}},
+      {L"Quorvex_Vimo.exe quorvex://install-config?url=https%3A%2F%2Fexample.com",
+       {"quorvex://install-config?url=https%3A%2F%2Fexample.com"}},
       {L"Quorvex_Vimo.exe first \xd800 \"last one\"", {"first", "", "last one"}},
       {L"Quorvex_Vimo.exe \"\"", {""}},
   };

@@ -29,8 +29,8 @@ class Runner {
          std::initializer_list<std::pair<const wchar_t*, std::wstring>> settings = {}, Start start = Start::direct)
       : direct_(start == Start::direct) {
     static int serial = 0;
-    const std::wstring name = L"Local\\qv-runner-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                              std::to_wstring(++serial);
+    const std::wstring name =
+        L"Local\\qv-runner-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++serial);
     record_ = folder / (std::to_wstring(serial) + L".json");
     ready_ = CreateEventW(nullptr, TRUE, FALSE, (name + L"-ready").c_str());
     link_ = CreateEventW(nullptr, TRUE, FALSE, (name + L"-link").c_str());
@@ -226,10 +226,9 @@ TEST(WinRunnerResources, VersionBlock) {
   UINT length = 0;
   ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", &value, &length));
   const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
-  const std::string numbers = std::to_string(HIWORD(fixed->dwFileVersionMS)) + "," +
-                              std::to_string(LOWORD(fixed->dwFileVersionMS)) + "," +
-                              std::to_string(HIWORD(fixed->dwFileVersionLS)) + "," +
-                              std::to_string(LOWORD(fixed->dwFileVersionLS));
+  const std::string numbers =
+      std::to_string(HIWORD(fixed->dwFileVersionMS)) + "," + std::to_string(LOWORD(fixed->dwFileVersionMS)) + "," +
+      std::to_string(HIWORD(fixed->dwFileVersionLS)) + "," + std::to_string(LOWORD(fixed->dwFileVersionLS));
   EXPECT_EQ(numbers, QV_RUNNER_VERSION_NUMBERS);
   EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
 
@@ -241,7 +240,8 @@ TEST(WinRunnerResources, VersionBlock) {
 }
 
 TEST(WinRunnerResources, ManifestAndIcon) {
-  HMODULE exe = LoadLibraryExW(runnerPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  HMODULE exe =
+      LoadLibraryExW(runnerPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   ASSERT_NE(exe, nullptr);
   std::unique_ptr<std::remove_pointer_t<HMODULE>, decltype(&FreeLibrary)> guard(exe, FreeLibrary);
   auto resource = [&](LPCWSTR name, LPCWSTR type) -> std::string {
@@ -260,7 +260,8 @@ TEST(WinRunnerResources, ManifestAndIcon) {
   // The group's directory: reserved, type 1 (icon), count, then the entries.
   const std::string group = resource(MAKEINTRESOURCEW(101), RT_GROUP_ICON);
   ASSERT_GE(group.size(), 6u);
-  const auto count = static_cast<unsigned>(static_cast<unsigned char>(group[4]) | static_cast<unsigned char>(group[5]) << 8);
+  const auto count =
+      static_cast<unsigned>(static_cast<unsigned char>(group[4]) | static_cast<unsigned char>(group[5]) << 8);
   EXPECT_EQ(count, 10u);
   EXPECT_EQ(group.size(), 6u + 14u * count);
   // It loads as an icon, at a size it holds and at one it does not.

@@ -54,8 +54,8 @@ class ScratchFolder {
   ScratchFolder() {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    path_ = std::filesystem::path(temp) / (L"qv-runner-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                           std::to_wstring(counter()++));
+    path_ = std::filesystem::path(temp) /
+            (L"qv-runner-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter()++));
     std::filesystem::create_directories(path_);
   }
   ~ScratchFolder() {

@@ -124,6 +124,10 @@ TEST_F(WinRunnerWindow, AFailedCreationLeavesNoWindowClass) {
   setSetting(L"QV_TEST_ENGINE_FAIL", L"view");
   auto window = std::make_unique<EngineWindow>(EngineProject{});
   EXPECT_FALSE(window->CreateHidden(kWindowTitle, {10, 10}, {1280, 720}));
+  // Without a running engine a font change goes to the base handling only.
+  ASSERT_NE(window->GetHandle(), nullptr);
+  SendMessageW(window->GetHandle(), WM_FONTCHANGE, 0, 0);
+  EXPECT_FALSE(contains(calls(record()), "reloadSystemFonts"));
   window.reset();
   EXPECT_FALSE(classRegistered());
   EXPECT_EQ(FindWindowW(kWindowClassName, nullptr), nullptr);

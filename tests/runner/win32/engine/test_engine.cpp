@@ -35,7 +35,8 @@ std::wstring setting(const wchar_t* name) {
 
 std::string utf8(const std::wstring& text) {
   if (text.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  const int n =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
   return out;
@@ -46,11 +47,20 @@ ordered_json& record() {
   return r;
 }
 
+// Replaced whole, so that a test reading it meanwhile never sees half of it;
+// the replacement waits out a reader that has the file open.
 void save() {
   const std::wstring path = setting(L"QV_TEST_ENGINE_RECORD");
   if (path.empty()) return;
-  std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
-  out << record().dump();
+  const std::wstring temporary = path + L".tmp";
+  {
+    std::ofstream out(std::filesystem::path(temporary), std::ios::binary | std::ios::trunc);
+    out << record().dump();
+  }
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    if (MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return;
+    Sleep(5);
+  }
 }
 
 void note(const std::string& call) {
@@ -120,8 +130,8 @@ class TestView : public EngineView {
     }();
     (void)atom;
     // Made under the message-only parent; the runner adopts it.
-    window_ = CreateWindowExW(0, kTestViewClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, width, height, HWND_MESSAGE,
-                              nullptr, GetModuleHandleW(nullptr), nullptr);
+    window_ = CreateWindowExW(0, kTestViewClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, width, height, HWND_MESSAGE, nullptr,
+                              GetModuleHandleW(nullptr), nullptr);
   }
   ~TestView() override {
     if (IsWindow(window_)) DestroyWindow(window_);
