@@ -610,8 +610,11 @@ void credentials(const Parsed& l, Json& p, bool maybeBase64) {
     if (auto d = base64DecodeLoose(creds)) creds = *d;
   }
   auto colon = creds.find(':');
+  const bool hasPassword = colon != std::string::npos && colon + 1 < creds.size();
+  // ":" alone is no user and no password, as the encoder writes that.
+  if (colon == 0 && !hasPassword) return;
   p["username"] = creds.substr(0, colon);
-  if (colon != std::string::npos && colon + 1 < creds.size()) p["password"] = creds.substr(colon + 1);
+  if (hasPassword) p["password"] = creds.substr(colon + 1);
 }
 
 std::optional<Json> decodeOne(const std::string& link) {

@@ -148,9 +148,18 @@ TEST(ShareLinks, ReadsCommonForeignForms) {
   ASSERT_EQ(userOnly.size(), 1u);
   EXPECT_EQ(userOnly[0]["username"], "u");
   EXPECT_FALSE(userOnly[0].contains("password"));
-  auto noUser = core::decodeShareLinks("socks5://@h.example:1080");
-  ASSERT_EQ(noUser.size(), 1u);
-  EXPECT_FALSE(noUser[0].contains("username"));
+  for (const char* link : {"socks5://@h.example:1080", "socks://:@h.example:1080", "socks://Og==@h.example:1080"}) {
+    auto noUser = core::decodeShareLinks(link);
+    ASSERT_EQ(noUser.size(), 1u) << link;
+    EXPECT_FALSE(noUser[0].contains("username")) << link;
+    EXPECT_FALSE(noUser[0].contains("password")) << link;
+  }
+  // An empty user with a password keeps both, as its link reads back.
+  auto passOnly = core::decodeShareLinks("socks5://:pw@h.example:1080");
+  ASSERT_EQ(passOnly.size(), 1u);
+  EXPECT_EQ(passOnly[0]["username"], "");
+  EXPECT_EQ(passOnly[0]["password"], "pw");
+  EXPECT_EQ(core::decodeShareLinks(core::encodeShareLink(passOnly[0])).at(0), passOnly[0]);
   auto commas = core::decodeShareLinks("hysteria2://p@h.example:443?alpn=,%20,#c");
   ASSERT_EQ(commas.size(), 1u);
   EXPECT_FALSE(commas[0].contains("alpn"));
