@@ -353,7 +353,12 @@ void Scaffold::setArgs(ScaffoldArgs args) {
     leadingFade_.setValue(1);
   }
   if (args_.body != oldBody) {
-    if (oldBody) oldBody->deleteLater();
+    if (oldBody) {
+      // Gone from the screen now, not at the next turn of the loop: until
+      // then it would lie under the new body.
+      oldBody->hide();
+      oldBody->deleteLater();
+    }
     if (args_.body) static_cast<FillBox*>(bodyHost_.data())->setChild(args_.body);
   }
   syncBackLayer();
