@@ -9,6 +9,7 @@
 #include "app/providers/state/profiles.h"
 #include "app/providers/state/resource_lists.h"
 #include "app/providers/state/rule_lists.h"
+#include "app/providers/state/runtime_cells.h"
 #include "app/providers/state/settings_cells.h"
 #include "app/providers/state/setup_values.h"
 #include "app/ui_toolkit/buttons/styled_button.h"
@@ -144,6 +145,14 @@ ExtendView::ExtendView(views::AppServices services, Int profileId, QWidget* pare
   });
   // Loaded for the match target row, read there when needed.
   bindings_.watch(state::dirarConfigProvider(profileId_), [](const auto&) {});
+  // The core reads a profile back only once it is set up: a page opened
+  // before that reads it again then.
+  auto initialised = std::make_shared<std::optional<bool>>();
+  bindings_.watch(state::initProvider, [self, initialised](const bool& now) {
+    const bool rose = *initialised == false && now;
+    *initialised = now;
+    if (self && rose) self->services_.cells.invalidate(state::dirarConfigProvider(self->profileId_));
+  });
   ready_ = true;
   refresh();
   if (isCurrent()) detach(tasks_.start([&] { return checkUnappliedOnOpen(); }));

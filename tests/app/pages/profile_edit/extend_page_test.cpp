@@ -1,8 +1,9 @@
 // The extend page and the global added rules page over a real store and a
 // scripted core, driven by the pointer: "Select all" and "Delete" in the
 // added rules' header, the rows' checks against the profile's groups once
-// its configuration is read back, script mode's choice, and the global
-// page's search and its reorder by a mouse drag in sort mode.
+// its configuration is read back (again once the core is set up), script
+// mode's choice, and the global page's search and its reorder by a mouse
+// drag in sort mode.
 #include "app/pages/profiles/extend_page.h"
 #include "app/pages/settings/added_rules_page.h"
 
@@ -236,6 +237,22 @@ TEST_F(ExtendPage, ARuleTargetingOneOfTheProfilesGroupsIsValidOnceTheConfigurati
   EXPECT_TRUE(invalid("DOMAIN,c.com,Gone"));
   EXPECT_FALSE(invalid("DOMAIN,d.com,DIRECT"));
   EXPECT_EQ(rowOf(view, "DOMAIN,c.com,Gone")->infoText(), currentAppLocalizations().invalidPolicy("Gone"));
+}
+
+TEST_F(ExtendPage, APageOpenedBeforeTheCoreIsSetUpReadsTheProfileAgainOnceItIs) {
+  cells->notifier(state::initProvider).setValue(false);
+  core.fail(CoreMethod::profileOutbounds, "not_initialized", "The core has not been initialised (profile.outbounds)");
+  wait(cells->notifier(state::profileRulesProvider(profile.id)).put(rule("DOMAIN,a.com,Proxy")));
+  ExtendView* view = open();
+  ASSERT_TRUE(until([&] { return core.count(CoreMethod::profileOutbounds) == 1; }));
+  settle();
+  ASSERT_TRUE(rowOf(view, "DOMAIN,a.com,Proxy"));
+  EXPECT_TRUE(rowOf(view, "DOMAIN,a.com,Proxy")->look().invalid);
+
+  core.answer(CoreMethod::profileOutbounds, Json::parse(R"({"proxy-groups": [{"name": "Proxy", "type": "select"}]})"));
+  cells->notifier(state::initProvider).setValue(true);
+  ASSERT_TRUE(until([&] { return rowOf(view, "DOMAIN,a.com,Proxy") && !rowOf(view, "DOMAIN,a.com,Proxy")->look().invalid; }));
+  EXPECT_EQ(core.count(CoreMethod::profileOutbounds), 2);
 }
 
 TEST_F(ExtendPage, ScriptModeTogglesTheChosenScriptAndKeepsTheMode) {
