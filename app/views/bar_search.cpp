@@ -2,7 +2,7 @@
 
 #include "app/ui_toolkit/forms/focus_node.h"
 #include "app/ui_toolkit/glass/liquid_glass_views.h"
-#include "app/ui_toolkit/glyphs/glyph_painter.h"
+#include "app/ui_toolkit/glyphs/glyph_icon.h"
 #include "app/ui_toolkit/goo/goo_surface.h"
 #include "app/ui_toolkit/layer.h"
 #include "app/ui_toolkit/layout/elastic_press.h"
@@ -53,8 +53,8 @@ void drawOnto(QWidget* w, const QRectF& laid, const QRectF& box, double x) {
 }
 
 // What the field's goo pane holds: the field laid at its full width in the
-// middle, and the search glyph drawn over it while the field comes back
-// into the lone button. The pane's fill is the goo surface's.
+// middle, and the search glyph over it while the field comes back into the
+// lone button. The pane's fill is the goo surface's.
 class FieldPill : public ui::View {
  public:
   explicit FieldPill(QWidget* field) : field_(field) {
@@ -62,10 +62,14 @@ class FieldPill : public ui::View {
       field->setParent(this);
       field->show();
     }
+    glyph_ = new ui::GlyphIcon(AppGlyphs::search(), this);
+    glyph_->setIconSize(ui::iconSizeOf(ui::TonalButtonSize::bar));
+    glyph_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    glyph_->hide();
   }
   void setLook(double field, double glyph, double fullWidth) {
     field_x_ = field;
-    glyph_ = glyph;
+    glyph_x_ = glyph;
     fullWidth_ = fullWidth;
     if (field_) {
       const QRectF r((width() - fullWidth) / 2, 0, fullWidth, height());
@@ -81,30 +85,26 @@ class FieldPill : public ui::View {
       ui::setLayer(field_, layer);
       field_->setAttribute(Qt::WA_TransparentForMouseEvents, field <= 0);
     }
-    update();
+    glyph_->setVisible(glyph > 0);
+    if (glyph > 0) {
+      const double side = ui::sideOf(ui::TonalButtonSize::bar);
+      glyph_->setGeometry(QRectF((width() - side) / 2, (height() - side) / 2, side, side).toAlignedRect());
+      if (const auto scheme = ui::colorScheme(this)) glyph_->setColor(scheme->onSurface);
+      ui::setLayer(glyph_, appearanceLayer(glyph));
+    }
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    const SearchAppearance a = blurredIn(glyph_);
-    if (!(glyph_ > 0) || a.opacity <= 0) return;
-    const auto scheme = ui::colorScheme(this);
-    const double size = ui::iconSizeOf(ui::TonalButtonSize::bar);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(a.opacity);
-    p.translate((width() - size) / 2, (height() - size) / 2);
-    ui::GlyphPainter(AppGlyphs::search(), 0, scheme ? scheme->onSurface : ui::kBlack).paint(p, QSizeF(size, size));
-  }
   void resizeEvent(QResizeEvent* e) override {
     ui::View::resizeEvent(e);
-    setLook(field_x_, glyph_, fullWidth_);
+    setLook(field_x_, glyph_x_, fullWidth_);
   }
 
  private:
   QPointer<QWidget> field_;
+  ui::GlyphIcon* glyph_;
   double field_x_ = 0;
-  double glyph_ = 0;
+  double glyph_x_ = 0;
   double fullWidth_ = 0;
 };
 
@@ -227,6 +227,31 @@ void SearchLead::apply() {
   const bool mirrored = rtl(this);
   button_->setGeometry(QRectF(mirrored ? 0 : width() - full, 0, full, height()).toAlignedRect());
   ui::setLayer(button_, appearanceLayer(f.searchButton));
+}
+
+// ---- SearchGlyph -------------------------------------------------------------------
+
+SearchGlyph::SearchGlyph(SearchMotion* motion, QWidget* glyph, QWidget* parent)
+    : ui::View(parent), motion_(motion), glyph_(glyph) {
+  if (glyph) {
+    glyph->setParent(this);
+    glyph->show();
+  }
+  if (motion_) motion_->addListener([this] { apply(); }, this);
+  apply();
+}
+
+QSizeF SearchGlyph::measure(const ui::BoxConstraints& c) const {
+  return glyph_ ? ui::measureWidget(glyph_, c) : QSizeF(c.constrainWidth(0), c.constrainHeight(0));
+}
+
+void SearchGlyph::resizeEvent(QResizeEvent* e) {
+  ui::View::resizeEvent(e);
+  if (glyph_) glyph_->setGeometry(rect());
+}
+
+void SearchGlyph::apply() {
+  if (motion_ && glyph_) ui::setLayer(glyph_, appearanceLayer(motion_->frame().searchButton));
 }
 
 // ---- BarSearchLayer ----------------------------------------------------------------

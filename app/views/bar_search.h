@@ -76,6 +76,23 @@ class SearchLead : public ui::View {
   double factor_ = 1;
 };
 
+// The glyph of a lone search button, with the searchButton channel's
+// appearance.
+class SearchGlyph : public ui::View {
+ public:
+  SearchGlyph(SearchMotion* motion, QWidget* glyph, QWidget* parent = nullptr);
+  QWidget* glyph() const { return glyph_; }
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void apply();
+  SearchMotion* motion_;
+  QPointer<QWidget> glyph_;
+};
+
 // The bar search layer: the field on one goo pane (glass where glass is
 // on, else the raised surface colour), the trailing row and the cancel
 // button, each placed at its box of the current frame.

@@ -200,6 +200,14 @@ std::vector<QWidget*> groupedButtons(const std::vector<ui::IconButtonData>& acti
   std::vector<QWidget*> out;
   if (actions.empty()) return out;
   if (actions.size() == 1) {
+    if (lead) {
+      // A lone search button: only its glyph leaves with the motion.
+      auto* glyph = new SearchGlyph(lead, new ui::GlyphIcon(actions.front().glyph));
+      const bool enabled = !actions.front().isLoading && actions.front().onPressed != nullptr;
+      out.push_back(pressable(new ui::AppBarActionButton(actions.front(), glyph), enabled));
+      if (first) *first = nullptr;
+      return out;
+    }
     out.push_back(barButton(actions.front()));
     return out;
   }
@@ -671,7 +679,7 @@ std::vector<QWidget*> Scaffold::buildActions() {
     overflow_ = f.overflow;
     searchGrouped = searchFirst && shown_.size() >= 2;
     for (QWidget* v : groupedButtons(shown_, searchGrouped ? &searchLeadView_ : nullptr,
-                                     searchGrouped ? &searchMotion() : nullptr))
+                                     searchFirst ? &searchMotion() : nullptr))
       views.push_back(v);
     for (QWidget* v : groupedButtons(args_.selectionActions)) views.push_back(v);
     for (const auto& make : args_.trailing) {

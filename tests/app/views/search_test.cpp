@@ -680,6 +680,32 @@ TEST(search, TheGroupedSearchButtonNarrowsAsItFadesAndComesBack) {
   EXPECT_NEAR(group->width(), groupWidth, 0.5);
 }
 
+TEST(search, ALoneSearchButtonsGlyphFadesAndBlursWithItsChannel) {
+  PageHost h;
+  Calls calls;
+  Scaffold* s = h.show(searchable(calls));
+  EXPECT_FALSE(s->searchLeadView()) << "alone, not in a group";
+  const auto glyphNow = [&] { return findView<SearchGlyph>(s); };
+  ASSERT_TRUE(glyphNow());
+  EXPECT_TRUE(ui::layerOf(glyphNow()->glyph()).isTrivial());
+  // Opening, then a window bar's close (the morph back into the button).
+  for (bool opening : {true, false}) {
+    if (opening) s->openSearch();
+    else s->handleExitSearching();
+    h.clock->pumpFor(17ms);
+    ASSERT_TRUE(glyphNow()) << opening;
+    const double x = s->searchMotion().frame().searchButton;
+    ASSERT_GT(x, 0);
+    ASSERT_LT(x, 1);
+    const ui::LayerInfo look = ui::layerOf(glyphNow()->glyph());
+    EXPECT_NEAR(look.opacity, x, 1e-9) << opening;
+    EXPECT_NEAR(look.blurSigma, 6 * (1 - x), 1e-9) << opening;
+    h.clock->pumpUntilIdle();
+  }
+  ASSERT_TRUE(glyphNow());
+  EXPECT_TRUE(ui::layerOf(glyphNow()->glyph()).isTrivial());
+}
+
 TEST(search, CtrlFOpensFocusesOrLeavesTheKeyToOthers) {
   PageHost h;
   Calls calls;
