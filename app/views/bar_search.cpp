@@ -221,11 +221,11 @@ void SearchLead::apply() {
     updateGeometry();
   }
   if (!button_) return;
-  // Laid out at its whole width against the group's other button; what
-  // lies outside this view while it narrows is cut off.
+  // Laid out at its whole width against the group's other button (the
+  // row is never mirrored: that one is always to its right); what lies
+  // outside this view while it narrows is cut off.
   const double full = ui::measureWidget(button_, ui::BoxConstraints{}.loosen()).width();
-  const bool mirrored = rtl(this);
-  button_->setGeometry(QRectF(mirrored ? 0 : width() - full, 0, full, height()).toAlignedRect());
+  button_->setGeometry(QRectF(width() - full, 0, full, height()).toAlignedRect());
   ui::setLayer(button_, appearanceLayer(f.searchButton));
 }
 
