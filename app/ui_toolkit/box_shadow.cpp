@@ -58,6 +58,16 @@ void shadowBoxPass(QImage& image, int radius, bool horizontal) {
 
 }  // namespace
 
+void blurImage(QImage& image, double sigma) {
+  if (!(sigma > 0) || !std::isfinite(sigma) || image.isNull()) return;
+  if (image.format() != QImage::Format_ARGB32_Premultiplied)
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  for (int size : shadowBoxSizes(std::min(sigma, 512.0))) {
+    shadowBoxPass(image, (size - 1) / 2, true);
+    shadowBoxPass(image, (size - 1) / 2, false);
+  }
+}
+
 void paintBlurredShape(QPainter& painter, const QPainterPath& path, const BoxShadow& shadow) {
   const QPainterPath moved = path.translated(shadow.offset);
   const double sigma = shadow.blurSigma();
@@ -85,10 +95,7 @@ void paintBlurredShape(QPainter& painter, const QPainterPath& path, const BoxSha
     p.translate(-area.topLeft());
     p.fillPath(moved, shadow.color.toQColor());
   }
-  for (int size : shadowBoxSizes(sigma * dpr)) {
-    shadowBoxPass(image, (size - 1) / 2, true);
-    shadowBoxPass(image, (size - 1) / 2, false);
-  }
+  blurImage(image, sigma * dpr);
   image.setDevicePixelRatio(dpr);
   painter.drawImage(area.topLeft(), image);
   painter.restore();

@@ -6,6 +6,7 @@
 
 #include <QPointF>
 
+class QImage;
 class QPainter;
 class QPainterPath;
 
@@ -27,5 +28,8 @@ struct BoxShadow {
 // Fills `path` (moved by the shadow's offset) with the shadow's colour,
 // Gaussian-blurred by its sigma, on `painter` at its device pixel ratio.
 void paintBlurredShape(QPainter& painter, const QPainterPath& path, const BoxShadow& shadow);
+// Blurs premultiplied ARGB32 pixels in place by about a Gaussian of `sigma`
+// device pixels (three box passes each way); nothing for sigma <= 0.
+void blurImage(QImage& premultiplied, double sigma);
 
 }  // namespace quorvex::ui

@@ -1,5 +1,7 @@
 #include "app/ui_toolkit/layer.h"
 
+#include "app/ui_toolkit/box_shadow.h"
+
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
@@ -73,13 +75,14 @@ void ColorMatrix::apply(QImage& image) const {
 
 bool LayerInfo::isTrivial() const {
   return transform.isIdentity() && opacity >= 1.0 && (!colorMatrix || colorMatrix->isIdentity()) && clip.isEmpty() &&
-         !offscreen;
+         !offscreen && !(blurSigma > 0);
 }
 
 LayerInfo LayerInfo::sane() const {
   LayerInfo s = *this;
   if (!finiteTransform(s.transform)) s.transform = QTransform();
   s.opacity = std::isnan(s.opacity) ? 1.0 : std::clamp<qreal>(s.opacity, 0.0, 1.0);
+  s.blurSigma = std::isfinite(s.blurSigma) ? std::clamp<qreal>(s.blurSigma, 0.0, 64.0) : 0.0;
   if (s.colorMatrix) {
     for (float& v : s.colorMatrix->m) {
       if (!std::isfinite(v)) {
@@ -101,17 +104,19 @@ LayerEffect::LayerEffect(QObject* parent) : QGraphicsEffect(parent) {}
 void LayerEffect::setLayer(const LayerInfo& layer) {
   const LayerInfo s = layer.sane();
   if (s == layer_) return;
-  const bool geometry = !(s.transform == layer_.transform);
+  const bool geometry = !(s.transform == layer_.transform) || s.blurSigma != layer_.blurSigma;
   layer_ = s;
   if (geometry) updateBoundingRect();
   update();
 }
 
 QRectF LayerEffect::boundingRectFor(const QRectF& sourceRect) const {
-  if (layer_.transform.isIdentity()) return sourceRect;
+  // A blur spreads what is drawn by about three sigmas on each side.
+  const double spread = layer_.blurSigma > 0 ? std::ceil(3 * layer_.blurSigma) : 0;
+  if (layer_.transform.isIdentity()) return sourceRect.adjusted(-spread, -spread, spread, spread);
   // Qt passes the widget's rect in its parent's coordinates here (and in
   // its own elsewhere); the transform is about the widget's top-left.
-  const QRectF local(QPointF(0, 0), sourceRect.size());
+  const QRectF local = QRectF(QPointF(0, 0), sourceRect.size()).adjusted(-spread, -spread, spread, spread);
   return layer_.transform.mapRect(local).translated(sourceRect.topLeft());
 }
 
@@ -142,7 +147,8 @@ void LayerEffect::draw(QPainter* painter) {
   if (!layer_.transform.isIdentity()) painter->setTransform(layer_.transform, true);
   painter->setOpacity(painter->opacity() * layer_.opacity);
   const bool filtered = layer_.colorMatrix && !layer_.colorMatrix->isIdentity();
-  if (!filtered && layer_.clip.isEmpty()) {
+  const bool blurred = layer_.blurSigma > 0;
+  if (!filtered && layer_.clip.isEmpty() && !blurred) {
     painter->drawPixmap(offset, source);
     painter->restore();
     return;
@@ -165,6 +171,24 @@ void LayerEffect::draw(QPainter* painter) {
     QPainter ip(&image);
     ip.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     ip.drawImage(0, 0, mask);
+  }
+  if (blurred) {
+    // Room for the blur to spread into, transparent, in device pixels.
+    const qreal ratio = image.devicePixelRatio();
+    const int pad = static_cast<int>(std::ceil(3 * layer_.blurSigma * ratio));
+    QImage padded(image.size() + QSize(2 * pad, 2 * pad), QImage::Format_ARGB32_Premultiplied);
+    padded.fill(Qt::transparent);
+    {
+      QImage plain = image;
+      plain.setDevicePixelRatio(1);
+      QPainter pp(&padded);
+      pp.drawImage(pad, pad, plain);
+    }
+    blurImage(padded, layer_.blurSigma * ratio);
+    padded.setDevicePixelRatio(ratio);
+    painter->drawImage(QPointF(offset) - QPointF(pad / ratio, pad / ratio), padded);
+    painter->restore();
+    return;
   }
   painter->drawImage(offset, image);
   painter->restore();
@@ -205,7 +229,8 @@ QPixmap LayerEffect::renderedSource(QPainter* painter, QPoint* offset) {
   }
   // A repaint of a small part (a child that animates) renders that part
   // only, not the whole widget with all its children.
-  if (const QRect need = neededRect(painter); !need.isEmpty()) {
+  // A blurred layer needs all of it: edges blur in from outside the part.
+  if (const QRect need = layer_.blurSigma > 0 ? QRect() : neededRect(painter); !need.isEmpty()) {
     ++partials_;
     rendered_ = QPixmap();
     QPixmap part(need.size() * ratio);

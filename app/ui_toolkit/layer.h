@@ -1,5 +1,5 @@
 // Per-widget layer information (transform, opacity, colour matrix, clip
-// shape, offscreen flag), carried by one LayerEffect that is installed on
+// shape, blur, offscreen flag), carried by one LayerEffect that is installed on
 // the widget only while the layer does something.
 #pragma once
 
@@ -40,6 +40,8 @@ struct LayerInfo {
   std::optional<ColorMatrix> colorMatrix;
   QPainterPath clip;  // widget coordinates; empty means no clip
   bool offscreen = false;
+  // A Gaussian blur of this sigma (logical pixels) over what is drawn; none at 0.
+  qreal blurSigma = 0;
 
   // Nothing to do: no effect needs to be installed.
   bool isTrivial() const;
@@ -47,7 +49,7 @@ struct LayerInfo {
   LayerInfo sane() const;
   bool operator==(const LayerInfo& o) const {
     return transform == o.transform && opacity == o.opacity && colorMatrix == o.colorMatrix && clip == o.clip &&
-           offscreen == o.offscreen;
+           offscreen == o.offscreen && blurSigma == o.blurSigma;
   }
 };
 

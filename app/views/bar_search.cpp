@@ -1,12 +1,18 @@
 #include "app/views/bar_search.h"
 
 #include "app/ui_toolkit/forms/focus_node.h"
+#include "app/ui_toolkit/glass/liquid_glass_views.h"
+#include "app/ui_toolkit/glyphs/glyph_icon.h"
+#include "app/ui_toolkit/goo/goo_surface.h"
 #include "app/ui_toolkit/layer.h"
+#include "app/ui_toolkit/layout/elastic_press.h"
 #include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/text_input/text_editing.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/tonal/chip.h"
+#include "app/ui_toolkit/tonal/tonal_button.h"
 #include "app/ui_toolkit/tonal/tonal_metrics.h"
+#include "app/views/app_glyphs.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -25,21 +31,30 @@ using namespace std::chrono_literals;
 
 bool rtl(const QWidget* w) { return w->layoutDirection() == Qt::RightToLeft; }
 
-// The widget laid out at `laid` and drawn onto `box`: scaled by the width
-// ratio, moved by the corner offset, faded by `opacity`.
-void drawOnto(QWidget* w, const QRectF& laid, const QRectF& box, double opacity) {
-  w->setGeometry(laid.toAlignedRect());
+// What a view shows of its appearance channel: the opacity, and the blur
+// while it is not fully in.
+ui::LayerInfo appearanceLayer(double x, double opacityScale = 1) {
+  const SearchAppearance a = blurredIn(x);
   ui::LayerInfo layer;
+  layer.opacity = std::clamp(a.opacity * opacityScale, 0.0, 1.0);
+  layer.blurSigma = layer.opacity > 0 ? a.blurSigma : 0;
+  return layer;
+}
+
+// The widget laid out at `laid` and drawn onto `box`: scaled by the width
+// ratio, moved by the corner offset, with the appearance `x`.
+void drawOnto(QWidget* w, const QRectF& laid, const QRectF& box, double x) {
+  w->setGeometry(laid.toAlignedRect());
+  ui::LayerInfo layer = appearanceLayer(x);
   const double s = laid.width() > 0 ? box.width() / laid.width() : 0;
   layer.transform.translate(box.left() - laid.left(), box.top() - laid.top());
   layer.transform.scale(s, s);
-  layer.opacity = std::clamp(opacity, 0.0, 1.0);
   ui::setLayer(w, layer);
 }
 
-// The field's pill: painted in the raised surface colour, the field laid
-// at its full width in the middle, the search glyph drawn over it while the
-// field comes back into the lone button.
+// What the field's goo pane holds: the field laid at its full width in the
+// middle, and the search glyph over it while the field comes back into the
+// lone button. The pane's fill is the goo surface's.
 class FieldPill : public ui::View {
  public:
   explicit FieldPill(QWidget* field) : field_(field) {
@@ -47,43 +62,49 @@ class FieldPill : public ui::View {
       field->setParent(this);
       field->show();
     }
+    glyph_ = new ui::GlyphIcon(AppGlyphs::search(), this);
+    glyph_->setIconSize(ui::iconSizeOf(ui::TonalButtonSize::bar));
+    glyph_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    glyph_->hide();
   }
-  void setLook(double paneOpacity, double fieldOpacity, double fullWidth) {
-    pane_ = paneOpacity;
+  void setLook(double field, double glyph, double fullWidth) {
+    field_x_ = field;
+    glyph_x_ = glyph;
     fullWidth_ = fullWidth;
     if (field_) {
       const QRectF r((width() - fullWidth) / 2, 0, fullWidth, height());
       field_->setGeometry(r.toAlignedRect());
-      ui::LayerInfo layer;
-      layer.opacity = std::clamp(fieldOpacity, 0.0, 1.0);
+      ui::LayerInfo layer = appearanceLayer(field);
+      // Cut to the pill's ends while the box is narrower than the field.
+      if (width() + 0.5 < fullWidth && width() > 0) {
+        const double radius = std::min(width(), height()) / 2;
+        QPainterPath pill;
+        pill.addRoundedRect(QRectF(-r.left(), 0, width(), height()), radius, radius);
+        layer.clip = pill;
+      }
       ui::setLayer(field_, layer);
-      field_->setAttribute(Qt::WA_TransparentForMouseEvents, fieldOpacity <= 0);
+      field_->setAttribute(Qt::WA_TransparentForMouseEvents, field <= 0);
     }
-    update();
+    glyph_->setVisible(glyph > 0);
+    if (glyph > 0) {
+      const double side = ui::sideOf(ui::TonalButtonSize::bar);
+      glyph_->setGeometry(QRectF((width() - side) / 2, (height() - side) / 2, side, side).toAlignedRect());
+      if (const auto scheme = ui::colorScheme(this)) glyph_->setColor(scheme->onSurface);
+      ui::setLayer(glyph_, appearanceLayer(glyph));
+    }
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    if (pane_ <= 0) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(std::min(1.0, pane_));
-    const auto scheme = ui::colorScheme(this);
-    const ui::SurfaceLevel level = ui::raised(ui::SurfaceLevel::card);
-    p.setPen(Qt::NoPen);
-    p.setBrush(scheme ? ui::colorOf(level, *scheme).toQColor() : QColor(Qt::lightGray));
-    const QRectF r = QRectF(rect());
-    const double radius = std::min(r.width(), r.height()) / 2;
-    p.drawRoundedRect(r, radius, radius);
-  }
   void resizeEvent(QResizeEvent* e) override {
     ui::View::resizeEvent(e);
-    setLook(pane_, field_ ? ui::layerOf(field_).opacity : 1, fullWidth_);
+    setLook(field_x_, glyph_x_, fullWidth_);
   }
 
  private:
   QPointer<QWidget> field_;
-  double pane_ = 0;
+  ui::GlyphIcon* glyph_;
+  double field_x_ = 0;
+  double glyph_x_ = 0;
   double fullWidth_ = 0;
 };
 
@@ -169,18 +190,103 @@ void SearchMotionWrap::apply() {
   ui::setLayer(child_, layer);
 }
 
+// ---- SearchLead --------------------------------------------------------------------
+
+SearchLead::SearchLead(SearchMotion* motion, QWidget* button, double side, QWidget* parent)
+    : ui::View(parent), motion_(motion), button_(button), side_(side) {
+  if (button) {
+    button->setParent(this);
+    button->show();
+  }
+  if (motion_) motion_->addListener([this] { apply(); }, this);
+  apply();
+}
+
+QSizeF SearchLead::measure(const ui::BoxConstraints& c) const {
+  const QSizeF s = button_ ? ui::measureWidget(button_, ui::BoxConstraints{}.loosen()) : QSizeF(side_, side_);
+  return c.constrain(QSizeF(s.width() * factor_, s.height()));
+}
+
+void SearchLead::resizeEvent(QResizeEvent* e) {
+  ui::View::resizeEvent(e);
+  apply();
+}
+
+void SearchLead::apply() {
+  if (!motion_) return;
+  const SearchFrame& f = motion_->frame();
+  const double factor = std::clamp(1 - f.originMorph, 0.0, 1.0);
+  if (factor != factor_) {
+    factor_ = factor;
+    updateGeometry();
+  }
+  if (!button_) return;
+  // Laid out at its whole width against the group's other button (the
+  // row is never mirrored: that one is always to its right); what lies
+  // outside this view while it narrows is cut off.
+  const double full = ui::measureWidget(button_, ui::BoxConstraints{}.loosen()).width();
+  button_->setGeometry(QRectF(width() - full, 0, full, height()).toAlignedRect());
+  ui::setLayer(button_, appearanceLayer(f.searchButton));
+}
+
+// ---- SearchGlyph -------------------------------------------------------------------
+
+SearchGlyph::SearchGlyph(SearchMotion* motion, QWidget* glyph, QWidget* parent)
+    : ui::View(parent), motion_(motion), glyph_(glyph) {
+  if (glyph) {
+    glyph->setParent(this);
+    glyph->show();
+  }
+  if (motion_) motion_->addListener([this] { apply(); }, this);
+  apply();
+}
+
+QSizeF SearchGlyph::measure(const ui::BoxConstraints& c) const {
+  return glyph_ ? ui::measureWidget(glyph_, c) : QSizeF(c.constrainWidth(0), c.constrainHeight(0));
+}
+
+void SearchGlyph::resizeEvent(QResizeEvent* e) {
+  ui::View::resizeEvent(e);
+  if (glyph_) glyph_->setGeometry(rect());
+}
+
+void SearchGlyph::apply() {
+  if (motion_ && glyph_) ui::setLayer(glyph_, appearanceLayer(motion_->frame().searchButton));
+}
+
 // ---- BarSearchLayer ----------------------------------------------------------------
 
 BarSearchLayer::BarSearchLayer(Parts parts, QWidget* parent) : ui::View(parent), parts_(std::move(parts)) {
-  fieldBox_ = new FieldPill(parts_.field);
-  fieldBox_->setParent(this);
+  goo_ = new ui::GooSurface(this);
+  stage_ = new ui::View();
+  goo_->setChild(stage_);
+  pill_ = new FieldPill(parts_.field);
+  auto* pane = new ui::GooPane();
+  pane->setChild(pill_);
+  auto* press = new ui::ElasticPress(pane, stage_);
+  press->setReach(16);
+  fieldBox_ = press;
   if (!parts_.trailing.empty()) {
     trailing_ = new TrailingRow(parts_.trailing, parts_.buttonSide);
-    trailing_->setParent(this);
+    trailing_->setParent(stage_);
   }
-  if (parts_.cancel) parts_.cancel->setParent(this);
+  if (parts_.cancel) parts_.cancel->setParent(stage_);
   if (parts_.motion) parts_.motion->addListener([this] { place(); }, this);
+  restyle();
   place();
+}
+
+void BarSearchLayer::dependenciesChanged() {
+  ui::View::dependenciesChanged();
+  restyle();
+}
+
+void BarSearchLayer::restyle() {
+  const auto scheme = ui::colorScheme(this);
+  if (!scheme) return;
+  goo_->setColor(ui::raisedFillOf(this));
+  if (ui::LiquidGlassScope::of(this)) goo_->setGlass(ui::LiquidGlassStyle::regular(*scheme));
+  else goo_->setGlass(std::nullopt);
 }
 
 BarSearchGeometry BarSearchLayer::geometry() const {
@@ -200,6 +306,7 @@ bool BarSearchLayer::drawing() const {
 
 void BarSearchLayer::resizeEvent(QResizeEvent* e) {
   ui::View::resizeEvent(e);
+  goo_->setGeometry(rect());
   place();
 }
 
@@ -207,20 +314,20 @@ void BarSearchLayer::place() {
   const bool searching = parts_.searching && parts_.searching();
   setAttribute(Qt::WA_TransparentForMouseEvents, !searching);
   const bool draw = drawing();
-  fieldBox_->setVisible(draw);
-  if (trailing_) trailing_->setVisible(draw);
-  if (parts_.cancel) parts_.cancel->setVisible(draw);
+  goo_->setVisible(draw);
   if (!draw || !parts_.motion) return;
   const SearchFrame& f = parts_.motion->frame();
   const BarSearchGeometry g = geometry();
   boxes_ = barSearchBoxes(f, g, parts_.origin ? parts_.origin() : std::nullopt, trailing_ != nullptr,
                           parts_.buttonSide, rtl(this));
-  const double over = std::clamp(f.overBar, 0.0, 1.0);
+  // The whole layer fades with the over-bar channel.
+  ui::LayerInfo over;
+  over.opacity = std::clamp(f.overBar, 0.0, 1.0);
+  ui::setLayer(goo_, over);
   fieldBox_->setGeometry(boxes_.field.toAlignedRect());
-  static_cast<FieldPill*>(fieldBox_)->setLook(over, blurredIn(f.field).opacity * over, g.field.width());
-  if (trailing_ && boxes_.trailing) drawOnto(trailing_, g.trailing, *boxes_.trailing, blurredIn(f.sideItems).opacity * over);
-  if (parts_.cancel && g.cancel && boxes_.cancel)
-    drawOnto(parts_.cancel, *g.cancel, *boxes_.cancel, blurredIn(f.sideItems).opacity * over);
+  static_cast<FieldPill*>(pill_)->setLook(f.field, f.fieldGlyph, g.field.width());
+  if (trailing_ && boxes_.trailing) drawOnto(trailing_, g.trailing, *boxes_.trailing, f.sideItems);
+  if (parts_.cancel && g.cancel && boxes_.cancel) drawOnto(parts_.cancel, *g.cancel, *boxes_.cancel, f.sideItems);
 }
 
 // ---- DockedSearch ------------------------------------------------------------------

@@ -18,6 +18,7 @@
 
 namespace quorvex::ui {
 class FocusNode;
+class GooSurface;
 class TextEditingController;
 }  // namespace quorvex::ui
 
@@ -53,8 +54,48 @@ class SearchMotionWrap : public ui::View {
   Look look_;
 };
 
-// The bar search layer: the field in its pill, the trailing row and the
-// cancel button, each placed at its box of the current frame.
+// The search button inside a two-button group: as wide as the button
+// times 1 - originMorph (the rest is cut off while it narrows, so the
+// group's pill shrinks with it), with the searchButton channel's
+// appearance.
+class SearchLead : public ui::View {
+ public:
+  SearchLead(SearchMotion* motion, QWidget* button, double side, QWidget* parent = nullptr);
+  QWidget* button() const { return button_; }
+  double widthFactor() const { return factor_; }
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void apply();
+  SearchMotion* motion_;
+  QPointer<QWidget> button_;
+  double side_;
+  double factor_ = 1;
+};
+
+// The glyph of a lone search button, with the searchButton channel's
+// appearance.
+class SearchGlyph : public ui::View {
+ public:
+  SearchGlyph(SearchMotion* motion, QWidget* glyph, QWidget* parent = nullptr);
+  QWidget* glyph() const { return glyph_; }
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void apply();
+  SearchMotion* motion_;
+  QPointer<QWidget> glyph_;
+};
+
+// The bar search layer: the field on one goo pane (glass where glass is
+// on, else the raised surface colour), the trailing row and the cancel
+// button, each placed at its box of the current frame.
 class BarSearchLayer : public ui::View {
  public:
   struct Parts {
@@ -70,7 +111,9 @@ class BarSearchLayer : public ui::View {
 
   BarSearchGeometry geometry() const;
   const BarSearchBoxes& boxes() const { return boxes_; }
+  // The field's pane as placed at the current frame (its elastic press).
   QWidget* fieldBox() const { return fieldBox_; }
+  ui::GooSurface* surface() const { return goo_; }
   QWidget* field() const { return parts_.field; }
   QWidget* trailingRow() const { return trailing_; }
   QWidget* cancel() const { return parts_.cancel; }
@@ -79,10 +122,15 @@ class BarSearchLayer : public ui::View {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
   void place();
+  void restyle();
   Parts parts_;
+  ui::GooSurface* goo_ = nullptr;
+  QWidget* stage_ = nullptr;
+  QWidget* pill_ = nullptr;
   QWidget* fieldBox_ = nullptr;
   QWidget* trailing_ = nullptr;
   BarSearchBoxes boxes_;

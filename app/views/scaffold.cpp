@@ -180,10 +180,14 @@ QWidget* barButton(const ui::IconButtonData& data) {
   return pressable(new ui::AppBarActionButton(data), enabled);
 }
 
-QWidget* buttonGroup(const std::vector<ui::IconButtonData>& pair, QPointer<QWidget>* first = nullptr) {
-  return new ui::TonalButtonGroup(ui::TonalButtonSize::bar, [pair, first](QWidget* row) {
+// `lead`, when given, is the search motion the first button leaves the
+// group with.
+QWidget* buttonGroup(const std::vector<ui::IconButtonData>& pair, QPointer<QWidget>* first = nullptr,
+                     SearchMotion* lead = nullptr) {
+  return new ui::TonalButtonGroup(ui::TonalButtonSize::bar, [pair, first, lead](QWidget* row) {
     std::vector<QWidget*> out;
     for (const auto& d : pair) out.push_back(new ui::AppBarActionButton(d, nullptr, row));
+    if (lead && !out.empty()) out.front() = new SearchLead(lead, out.front(), ui::sideOf(ui::TonalButtonSize::bar), row);
     if (first && !out.empty()) *first = out.front();
     return out;
   });
@@ -191,14 +195,23 @@ QWidget* buttonGroup(const std::vector<ui::IconButtonData>& pair, QPointer<QWidg
 
 // The first two as one group, each further one on its own. `first`, when
 // given, learns the first button inside the group.
-std::vector<QWidget*> groupedButtons(const std::vector<ui::IconButtonData>& actions, QPointer<QWidget>* first = nullptr) {
+std::vector<QWidget*> groupedButtons(const std::vector<ui::IconButtonData>& actions, QPointer<QWidget>* first = nullptr,
+                                     SearchMotion* lead = nullptr) {
   std::vector<QWidget*> out;
   if (actions.empty()) return out;
   if (actions.size() == 1) {
+    if (lead) {
+      // A lone search button: only its glyph leaves with the motion.
+      auto* glyph = new SearchGlyph(lead, new ui::GlyphIcon(actions.front().glyph));
+      const bool enabled = !actions.front().isLoading && actions.front().onPressed != nullptr;
+      out.push_back(pressable(new ui::AppBarActionButton(actions.front(), glyph), enabled));
+      if (first) *first = nullptr;
+      return out;
+    }
     out.push_back(barButton(actions.front()));
     return out;
   }
-  out.push_back(buttonGroup({actions[0], actions[1]}, first));
+  out.push_back(buttonGroup({actions[0], actions[1]}, first, lead));
   for (std::size_t i = 2; i < actions.size(); ++i) out.push_back(barButton(actions[i]));
   return out;
 }
@@ -348,7 +361,12 @@ void Scaffold::setArgs(ScaffoldArgs args) {
     leadingFade_.setValue(1);
   }
   if (args_.body != oldBody) {
-    if (oldBody) oldBody->deleteLater();
+    if (oldBody) {
+      // Gone from the screen now, not at the next turn of the loop: until
+      // then it would lie under the new body.
+      oldBody->hide();
+      oldBody->deleteLater();
+    }
     if (args_.body) static_cast<FillBox*>(bodyHost_.data())->setChild(args_.body);
   }
   syncBackLayer();
@@ -660,7 +678,9 @@ std::vector<QWidget*> Scaffold::buildActions() {
     shown_.insert(shown_.end(), f.kept.begin(), f.kept.end());
     overflow_ = f.overflow;
     searchGrouped = searchFirst && shown_.size() >= 2;
-    for (QWidget* v : groupedButtons(shown_, searchGrouped ? &searchLeadView_ : nullptr)) views.push_back(v);
+    for (QWidget* v : groupedButtons(shown_, searchGrouped ? &searchLeadView_ : nullptr,
+                                     searchFirst ? &searchMotion() : nullptr))
+      views.push_back(v);
     for (QWidget* v : groupedButtons(args_.selectionActions)) views.push_back(v);
     for (const auto& make : args_.trailing) {
       if (QWidget* v = make ? make() : nullptr) views.push_back(pressable(v));

@@ -175,6 +175,8 @@ class Scaffold : public ui::View {
   ui::AppBar* appBar() const { return bar_; }
   QWidget* footRow() const { return footRow_; }
   QWidget* dockedSearch() const { return docked_; }
+  // The search button inside its group (none when it stands alone).
+  QWidget* searchLeadView() const { return searchLeadView_; }
 
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 

@@ -130,6 +130,21 @@ double ruleTitleRightWidth(double width, double typeNameWidth) {
   return std::clamp(width - 16 - typeNameWidth, 0.3 * width, 0.5 * width);
 }
 
+bool ruleTargetKnown(const Rule& rule, bool matchAllowed, const DirarConfig& config) {
+  if (rule.ruleAction == RuleAction::SUB_RULE) {
+    const std::string name = rule.subRule.value_or("");
+    return std::find(config.subRules.begin(), config.subRules.end(), name) != config.subRules.end();
+  }
+  const std::string t = rule.ruleTarget.value_or("");
+  const std::string upper = upperText(t);
+  if (isRuleTarget(upper) || upper == "COMPATIBLE" || (matchAllowed && upper == "MATCH")) return true;
+  for (const ProxyGroup& g : config.proxyGroups)
+    if (g.name == t) return true;
+  for (const Proxy& p : config.proxies)
+    if (p.name == t) return true;
+  return false;
+}
+
 bool matchTargetInvalid(const std::optional<std::string>& target, const DirarConfig* config) {
   if (!target || target->empty() || !config) return false;
   if (isRuleTarget(*target)) return false;

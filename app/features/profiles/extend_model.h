@@ -64,6 +64,10 @@ RuleLook ruleLook(const Rule& rule, bool matchAllowed, const std::optional<std::
 std::string ruleTargetText(const Rule& rule, bool matchAllowed, const std::string& matchTargetLabel);
 // The widest the target part of a row's title may be.
 double ruleTitleRightWidth(double width, double typeNameWidth);
+// Whether an added rule's target is one the profile knows: a built-in name,
+// MATCH where allowed, one of the read-back configuration's groups or
+// proxies, or for a sub-rule one of its sub-rules.
+bool ruleTargetKnown(const Rule& rule, bool matchAllowed, const DirarConfig& config);
 
 // ---- match target ----
 

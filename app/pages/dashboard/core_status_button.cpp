@@ -6,12 +6,14 @@
 #include "app/ui_toolkit/buttons/button_style.h"
 #include "app/ui_toolkit/buttons/styled_button.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/glass/liquid_glass_views.h"
 #include "app/ui_toolkit/glyphs/glyph_icon.h"
 #include "app/ui_toolkit/indicators/activity_indicator.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/layout/measure.h"
 #include "app/ui_toolkit/rows/fade_box.h"
 #include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/tonal/tonal_button.h"
 
 #include <QResizeEvent>
 
@@ -77,7 +79,9 @@ void CoreStatusButton::rebuild() {
   } catch (const std::logic_error&) {
     // Outside the app's frame (a test, a gallery): the desktop form.
   }
-  if (builtFor_ == status && builtMobile_ == mobile && button_) return;
+  const bool glass = ui::TonalButtonTheme::glassOf(this);
+  if (builtFor_ == status && builtMobile_ == mobile && builtGlass_ == glass && button_) return;
+  builtGlass_ = glass;
   builtFor_ = status;
   builtMobile_ = mobile;
   const auto scheme = ui::colorScheme(this);
@@ -103,6 +107,18 @@ void CoreStatusButton::rebuild() {
   ui::ButtonStyleFromArgs args;
   args.backgroundColor = bg;
   args.pressLook = ui::PressLook::none;
+  // Among glass bar buttons the fill is a pane of glass in the status tint.
+  glass_ = bg && ui::TonalButtonTheme::glassOf(this);
+  if (glass_) {
+    args.backgroundColor = ui::kTransparent;
+    const ui::LiquidGlassStyle tint = ui::LiquidGlassStyle::tinted(*scheme, *bg);
+    args.backgroundBuilder = [tint](QWidget* context, const ui::ControlStates&, QWidget* content) -> QWidget* {
+      auto* pane = new ui::LiquidGlass(context);
+      pane->setChild(content);
+      pane->setGlassStyle(tint);
+      return pane;
+    };
+  }
   auto style = std::make_shared<const ui::ButtonStyle>(ui::ButtonStyle::from(fg, args));
   auto onPressed = [this] { press(); };
   QWidget* icon = nullptr;

@@ -25,6 +25,8 @@ class CoreStatusButton : public ui::View {
 
   CoreStatus displayed() const { return hold_.displayed(); }
   bool labelled() const { return labelled_; }
+  // The fill is a tinted glass pane (glass bar buttons, a status with a colour).
+  bool onGlass() const { return glass_; }
   // The press: asks, then restarts the core; nothing while connecting.
   void press();
   QWidget* button() const { return button_; }
@@ -46,7 +48,9 @@ class CoreStatusButton : public ui::View {
   QPointer<QWidget> button_;
   std::optional<CoreStatus> builtFor_;
   bool builtMobile_ = false;
+  bool builtGlass_ = false;
   bool labelled_ = false;
+  bool glass_ = false;
   state::Subscription status_;
   TaskScope tasks_;
 };

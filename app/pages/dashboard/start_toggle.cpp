@@ -3,6 +3,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/providers/actions/common_action.h"
 #include "app/ui_toolkit/box_shadow.h"
+#include "app/ui_toolkit/glass/liquid_glass_views.h"
 #include "app/ui_toolkit/glyphs/glyph.h"
 #include "app/ui_toolkit/glyphs/glyph_painter.h"
 #include "app/ui_toolkit/layout/elastic_press.h"
@@ -11,6 +12,7 @@
 #include "app/ui_toolkit/shapes/material_shapes.h"
 #include "app/ui_toolkit/shapes/morph.h"
 #include "app/ui_toolkit/surface.h"
+#include "app/ui_toolkit/teardown.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/views/app_glyphs.h"
 #include "app/views/dashboard/dashboard_style.h"
@@ -19,6 +21,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <numbers>
@@ -65,6 +68,30 @@ QTransform morphTransform(double progress, QSizeF size) {
   t.translate(-0.5, -0.5);
   return t;
 }
+
+// The glass pane's outline: the morph at one progress.
+class MorphClipper : public ui::PathClipper {
+ public:
+  explicit MorphClipper(double progress) : progress_(progress) {}
+  QPainterPath clip(QSizeF size) const override { return startMorphPathIn(progress_, size); }
+  bool sameClipAs(const ui::PathClipper& old) const override {
+    const auto* o = dynamic_cast<const MorphClipper*>(&old);
+    return o && o->progress_ == progress_;
+  }
+
+ private:
+  double progress_;
+};
+
+// Children laid one over the other, each filling it.
+class Layers : public ui::View {
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    ui::View::resizeEvent(e);
+    for (QObject* c : children())
+      if (auto* w = qobject_cast<QWidget*>(c)) w->setGeometry(rect());
+  }
+};
 
 }  // namespace
 
@@ -129,9 +156,11 @@ class StartToggle::Canvas : public ui::View {
     const ui::Color blended = views::blendOver(iconColor.withAlpha(toggle_->overlay_.value()), base);
     std::optional<ui::BorderSide> focus;
     if (toggle_->focused_) focus = ui::focusRingSide(*scheme, true);
-    // The toggle paints its own fill under glass too: the tinted glass pane
-    // of the shape is not drawn here. Its shadow lies on the toggle below.
-    paintStartMorph(p, QSizeF(size()), toggle_->progress(), blended, ui::kTransparent, focus);
+    // Under glass the tinted pane below is the fill. The shadow lies
+    // behind the toggle, on its shadow view.
+    std::optional<ui::Color> fill;
+    if (!toggle_->glassOn_) fill = blended;
+    paintStartMorph(p, QSizeF(size()), toggle_->progress(), fill, ui::kTransparent, focus);
     const double d = std::min(width(), height());
     const double iconSize = 0.34 * d;
     const ui::GlyphPtr glyph =
@@ -144,6 +173,22 @@ class StartToggle::Canvas : public ui::View {
   StartToggle* toggle_;
 };
 
+// The shadow, behind the toggle on the holder that has room for it.
+class StartToggle::Shadow : public ui::View {
+ public:
+  explicit Shadow(StartToggle* toggle) : toggle_(toggle) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!toggle_ || ui::isDying(toggle_)) return;
+    QPainter p(this);
+    toggle_->paintShadow(p, QPointF(0, 0));
+  }
+
+ private:
+  QPointer<StartToggle> toggle_;
+};
+
 StartToggle::StartToggle(views::AppServices services, double diameter, QWidget* parent)
     : ui::View(parent),
       services_(services),
@@ -151,9 +196,13 @@ StartToggle::StartToggle(views::AppServices services, double diameter, QWidget* 
       controller_(this, {.value = 0, .duration = 450ms}),
       icon_(this, {.value = 0, .duration = 450ms}),
       overlay_(this, {.value = 0, .duration = 150ms}) {
+  stack_ = new Layers();
+  glass_ = new ui::LiquidGlass(stack_);
+  glass_->hide();
   canvas_ = new Canvas(this);
+  canvas_->setParent(stack_);
   press_ = new ui::PressRegion();
-  press_->setChild(canvas_);
+  press_->setChild(stack_);
   press_->setOverlayColors([](const ui::InteractionStates&) { return std::optional<ui::Color>(); });
   press_->onHover = [this](bool in) {
     hovered_ = in;
@@ -161,6 +210,7 @@ StartToggle::StartToggle(views::AppServices services, double diameter, QWidget* 
   };
   press_->onPressedChanged = [this](bool down) {
     pressed_ = down;
+    syncGlass();
   };
   press_->onFocusChange = [this](bool in) {
     focused_ = in;
@@ -171,11 +221,24 @@ StartToggle::StartToggle(views::AppServices services, double diameter, QWidget* 
   elastic_->setReach(16);
   for (ui::AnimationController* c : {&controller_, &icon_, &overlay_})
     c->addListener([this] { canvas_->update(); }, this);
-  controller_.addListener([this] { update(); }, this);
+  controller_.addListener(
+      [this] {
+        if (shadow_) shadow_->update();
+      },
+      this);
+  for (ui::AnimationController* c : {&controller_, &overlay_}) c->addListener([this] { syncGlass(); }, this);
+  shadow_ = new Shadow(this);
+  shadow_->setParent(this);
+  shadow_->lower();
   restyle();
 }
 
-StartToggle::~StartToggle() = default;
+StartToggle::~StartToggle() {
+  for (const auto& w : watched_)
+    if (w) w->removeEventFilter(this);
+  // On a holder above, it would outlive the toggle.
+  if (shadow_ && shadow_->parentWidget() != this) delete shadow_.data();
+}
 
 double StartToggle::progress() const {
   const double v = controller_.value();
@@ -236,25 +299,41 @@ void StartToggle::setOverlayTarget() {
   }
 }
 
+void StartToggle::syncGlass() {
+  glassOn_ = ui::LiquidGlassScope::of(this);
+  glass_->setVisible(glassOn_);
+  if (!glassOn_) return;
+  const auto scheme = ui::colorScheme(this);
+  const views::DashboardColors colors = views::DashboardColors::of(*scheme);
+  const ui::Color base = enabled_ ? scheme->primary : colors.inset;
+  const ui::Color iconColor = enabled_ ? scheme->onPrimary : scheme->onSurfaceVariant;
+  const ui::Color blended = views::blendOver(iconColor.withAlpha(overlay_.value()), base);
+  glass_->setGlassStyle(ui::LiquidGlassStyle::tinted(*scheme, blended));
+  glass_->setClipper(std::make_shared<MorphClipper>(progress()));
+  glass_->setPressed(pressed_);
+}
+
 void StartToggle::restyle() {
+  syncGlass();
   press_->setOnPressed(enabled_ ? std::function<void()>([this] { toggle(); }) : nullptr);
   elastic_->setPressEnabled(enabled_);
   press_->setToolTip(label());
   press_->setAccessibleName(label());
   press_->setEnabled(enabled_);
   canvas_->update();
+  placeShadow();
 }
 
 QSizeF StartToggle::measure(const ui::BoxConstraints& c) const {
   return c.constrain(QSizeF(diameter_ + 2 * kShadowBleed, diameter_ + 2 * kShadowBleed));
 }
 
-void StartToggle::paintEvent(QPaintEvent*) {
-  const auto scheme = ui::colorScheme(this);
+void StartToggle::paintShadow(QPainter& painter, QPointF origin) {
   if (!enabled_) return;
+  const auto scheme = ui::colorScheme(this);
   const ui::Color shadow = scheme->primary.withAlpha(0.3);
   const QRect box = elastic_->geometry();
-  const double dpr = devicePixelRatioF();
+  const double dpr = painter.device() ? painter.device()->devicePixelRatioF() : devicePixelRatioF();
   const ShadowKey key{progress(), shadow, box.size(), dpr};
   // Blurred again only when the morph moves or the colour changes.
   if (!(key == shadowKey_) || shadowLayer_.isNull()) {
@@ -268,14 +347,77 @@ void StartToggle::paintEvent(QPaintEvent*) {
     lp.translate(kShadowBleed, kShadowBleed);
     paintStartMorph(lp, QSizeF(box.size()), key.progress, std::nullopt, shadow, std::nullopt);
   }
-  QPainter p(this);
-  p.drawImage(QPointF(box.x() - kShadowBleed, box.y() - kShadowBleed), shadowLayer_);
+  painter.drawImage(origin, shadowLayer_);
+}
+
+void StartToggle::placeShadow() {
+  if (!shadow_) return;
+  const QRect box = elastic_->geometry();
+  const int bleed = static_cast<int>(kShadowBleed);
+  const QRect need = box.adjusted(-bleed, -bleed, bleed, bleed);
+  // The nearest holder whose box takes the whole shadow; the window at most.
+  QWidget* holder = this;
+  for (QWidget* w = this; w; w = w->parentWidget()) {
+    holder = w;
+    if (w->rect().contains(QRect(mapTo(w, need.topLeft()), need.size())) || w->isWindow()) break;
+  }
+  if (shadow_->parentWidget() != holder) {
+    shadow_->setParent(holder);
+    shadow_->show();
+  }
+  // Behind the toggle (or behind whatever holds it), above what lies under it.
+  QWidget* front = elastic_;
+  if (holder != this) {
+    front = this;
+    while (front->parentWidget() != holder) front = front->parentWidget();
+  }
+  shadow_->stackUnder(front);
+  shadow_->setGeometry(QRect(mapTo(holder, need.topLeft()), need.size()));
+  shadow_->setVisible(enabled_ && isVisible());
+  shadow_->update();
+  // Moves of the views in between move the shadow too.
+  std::vector<QPointer<QWidget>> chain;
+  for (QWidget* w = parentWidget(); w && w != holder; w = w->parentWidget()) chain.emplace_back(w);
+  for (const auto& w : watched_)
+    if (w && std::find(chain.begin(), chain.end(), w) == chain.end()) w->removeEventFilter(this);
+  for (const auto& w : chain)
+    if (std::find(watched_.begin(), watched_.end(), w) == watched_.end()) w->installEventFilter(this);
+  watched_ = std::move(chain);
+}
+
+bool StartToggle::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::ParentChange: placeShadow(); break;
+    default: break;
+  }
+  return ui::View::eventFilter(watched, event);
+}
+
+bool StartToggle::event(QEvent* event) {
+  const bool handled = ui::View::event(event);
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ParentChange:
+      if (!ui::isDying(this)) placeShadow();
+      break;
+    default: break;
+  }
+  return handled;
+}
+
+void StartToggle::moveEvent(QMoveEvent* event) {
+  ui::View::moveEvent(event);
+  placeShadow();
 }
 
 void StartToggle::resizeEvent(QResizeEvent* event) {
   if (event) ui::View::resizeEvent(event);
   const int d = static_cast<int>(std::round(diameter_));
   elastic_->setGeometry((width() - d) / 2, (height() - d) / 2, d, d);
+  placeShadow();
 }
 
 void StartToggle::dependenciesChanged() {

@@ -12,11 +12,14 @@
 
 #include <QImage>
 #include <QPainterPath>
+#include <QPointer>
 
 #include <optional>
+#include <vector>
 
 namespace quorvex::ui {
 class ElasticPress;
+class LiquidGlass;
 class PressRegion;
 }  // namespace quorvex::ui
 
@@ -55,16 +58,26 @@ class StartToggle : public ui::View {
   void toggle();
   bool toggling() const;
   ui::PressRegion* pressRegion() const { return press_; }
+  // The glass pane under the icon while glass is on (hidden otherwise).
+  ui::LiquidGlass* glassPane() const { return glass_; }
+  // Where the shadow is painted: a view behind the toggle, on the nearest
+  // holder with room for all of it (the toggle's own box may be as narrow
+  // as the shape).
+  QWidget* shadowView() const { return shadow_; }
 
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void dependenciesChanged() override;
 
  private:
   class Canvas;
+  class Shadow;
+  friend class Shadow;
   // Room around the shape for its shadow.
   static constexpr double kShadowBleed = 20;
   struct ShadowKey {
@@ -76,6 +89,9 @@ class StartToggle : public ui::View {
   };
   void restyle();
   void setOverlayTarget();
+  void syncGlass();
+  void placeShadow();
+  void paintShadow(QPainter& painter, QPointF origin);
 
   views::AppServices services_;
   double diameter_;
@@ -92,7 +108,12 @@ class StartToggle : public ui::View {
   ui::AnimationController overlay_;
   ui::ElasticPress* elastic_;
   ui::PressRegion* press_;
+  QWidget* stack_;
+  ui::LiquidGlass* glass_;
   Canvas* canvas_;
+  QPointer<QWidget> shadow_;
+  std::vector<QPointer<QWidget>> watched_;
+  bool glassOn_ = false;
   std::optional<Task<void>> toggling_;
   ShadowKey shadowKey_;
   QImage shadowLayer_;

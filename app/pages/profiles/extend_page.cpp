@@ -9,6 +9,7 @@
 #include "app/providers/state/profiles.h"
 #include "app/providers/state/resource_lists.h"
 #include "app/providers/state/rule_lists.h"
+#include "app/providers/state/runtime_cells.h"
 #include "app/providers/state/settings_cells.h"
 #include "app/providers/state/setup_values.h"
 #include "app/ui_toolkit/buttons/styled_button.h"
@@ -144,6 +145,14 @@ ExtendView::ExtendView(views::AppServices services, Int profileId, QWidget* pare
   });
   // Loaded for the match target row, read there when needed.
   bindings_.watch(state::dirarConfigProvider(profileId_), [](const auto&) {});
+  // The core reads a profile back only once it is set up: a page opened
+  // before that reads it again then.
+  auto initialised = std::make_shared<std::optional<bool>>();
+  bindings_.watch(state::initProvider, [self, initialised](const bool& now) {
+    const bool rose = *initialised == false && now;
+    *initialised = now;
+    if (self && rose) self->services_.cells.invalidate(state::dirarConfigProvider(self->profileId_));
+  });
   ready_ = true;
   refresh();
   if (isCurrent()) detach(tasks_.start([&] { return checkUnappliedOnOpen(); }));
@@ -314,6 +323,9 @@ Task<void> ExtendView::handleApplyNow(profiles::ExtendInputs inputs) {
   co_await waiting;
   if (ok == true) {
     apply_.applied(std::move(inputs));
+    // The core has just read the profile again: so do the rows' checks (a
+    // read before the core ran, or of an older file, would keep them wrong).
+    services_.cells.invalidate(state::dirarConfigProvider(profileId_));
     if (DialogService* d = services_.dialogs()) d->showBanner(extendTexts().applied(), BannerLevel::success);
   }
 }
@@ -373,6 +385,18 @@ StandardContent::StandardContent(views::AppServices services, Int profileId, QWi
     r.onEdit = [self](const Rule& edit) {
       if (self) self->addOrUpdate(edit);
     };
+    // Once the profile's configuration is read back, a target is judged by
+    // its groups and proxies; before that every unknown name is flagged.
+    const auto& config = self->services_.cells.read(state::dirarConfigProvider(self->profileId_));
+    if (config.data) {
+      r.checker = [config = *config.data](const Rule& rule) -> std::optional<std::string> {
+        if (profiles::ruleTargetKnown(rule, true, config)) return std::nullopt;
+        const AppLocalizations& t = extendTexts();
+        const QString text = rule.ruleAction == RuleAction::SUB_RULE ? t.invalidSubRule(extendQs(rule.subRule.value_or("")))
+                                                                     : t.invalidPolicy(extendQs(rule.ruleTarget.value_or("")));
+        return text.toStdString();
+      };
+    }
     auto* item = new views::RuleItem(std::move(r));
     auto* host = new ui::ReorderDragStartListener(i, true, item);
     ui::ItemPositionProvider::place(host, ui::itemPositionOf(i, self->shown_.size()));
@@ -395,7 +419,9 @@ StandardContent::StandardContent(views::AppServices services, Int profileId, QWi
                          if (self) self->rebuildMatchTarget();
                        });
   bindings_.watch(state::dirarConfigProvider(profileId_), [self](const auto&) {
-    if (self) self->rebuildMatchTarget();
+    if (!self) return;
+    self->rebuildMatchTarget();
+    self->refresh();
   });
   // Back with a selection only clears it.
   new ui::PopGuard(this, [self](QWidget*) -> Task<bool> {

@@ -218,7 +218,20 @@ QSizeF TonalRow::measure(const BoxConstraints& constraints) const {
   return constraints.constrain(QSizeF(w, h));
 }
 
-void TonalRow::resizeEvent(QResizeEvent*) {
+void TonalRow::resizeEvent(QResizeEvent*) { place(); }
+
+bool TonalRow::event(QEvent* event) {
+  // A child measured anew (a button narrowing as it leaves): the row and
+  // whoever holds it make room again.
+  if (event->type() == QEvent::LayoutRequest) {
+    place();
+    updateGeometry();
+    if (onRemeasured) onRemeasured();
+  }
+  return View::event(event);
+}
+
+void TonalRow::place() {
   double x = 0;
   for (const auto& c : children_) {
     if (!c) continue;
@@ -251,6 +264,7 @@ TonalButtonGroup::TonalButtonGroup(TonalButtonSize size, Builder make, QWidget* 
   theme_ = new TonalButtonTheme(host_, {.embedded = true, .glass = false, .size = size});
   stack_ = new View(host_);
   row_ = new TonalRow(stack_);
+  row_->onRemeasured = [this] { updateGeometry(); };
   const std::vector<QWidget*> children = make ? make(row_) : std::vector<QWidget*>{};
   if (children.size() >= 2) {
     mark_ = new HoverMark(stack_, this);

@@ -88,11 +88,15 @@ class TonalRow : public View {
   void addChild(QWidget* child);
   const std::vector<QPointer<QWidget>>& children() const { return children_; }
   QSizeF measure(const BoxConstraints& constraints) const override;
+  // Runs after a child measured anew and the row placed its children again.
+  std::function<void()> onRemeasured;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
+  void place();
   std::vector<QPointer<QWidget>> children_;
 };
 

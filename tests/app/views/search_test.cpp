@@ -1,7 +1,10 @@
 // The page search: the motion's frames on fixed times and across a
 // reversal, the bar geometry (mirrored in right-to-left text, and with
 // rectangles that cannot be measured), and the scaffold's search on the
-// virtual frame clock: opening and closing, Ctrl+F, the docked field.
+// virtual frame clock: opening and closing, the field's pane (glass frost
+// or the raised fill), the grouped search button leaving its group, Ctrl+F,
+// the docked field.
+#include "app/views/app_glyphs.h"
 #include "app/views/app_services.h"
 #include "app/views/bar_search.h"
 #include "app/views/debug_samples.h"
@@ -12,6 +15,11 @@
 
 #include "app/ui_toolkit/forms/focus_node.h"
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/glass/liquid_glass_views.h"
+#include "app/ui_toolkit/goo/goo_surface.h"
+#include "app/ui_toolkit/layer.h"
+#include "app/ui_toolkit/tonal/tonal_button.h"
+#include "tests/app/editor_paint/recording_painter.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/navigator/deferred_push.h"
 #include "app/ui_toolkit/scope.h"
@@ -424,8 +432,9 @@ TEST(search, KeywordGapsAndWidths) {
 // --- the scaffold's search -----------------------------------------------------------
 
 struct PageHost {
-  explicit PageHost(QSize size = {800, 600}, bool mobile = false, bool noMotion = false) {
+  explicit PageHost(QSize size = {800, 600}, bool mobile = false, bool noMotion = false, bool glass = false) {
     new ui::Theme(&window, ui::Theme::fallback());
+    new ui::LiquidGlassScope(&window, glass, ui::LiquidGlassQuality::standard);
     new ui::ViewScope(&window, ui::ViewData{QSizeF(size), mobile, {}});
     new ui::Scope<ui::UiLocalizations>(
         &window, std::shared_ptr<const ui::UiLocalizations>(&ui::UiLocalizations::english(),
@@ -539,6 +548,162 @@ TEST(search, WithAnimationsOffTheSearchJumps) {
   s->handleExitSearching();
   EXPECT_FALSE(s->searchShown());
   EXPECT_EQ(s->searchMotion().frame(), SearchFrame::closed());
+}
+
+TEST(search, TheFieldSitsOnOneGooPaneFrostedUnderGlassAndRaisedWithout) {
+  for (bool glass : {false, true}) {
+    PageHost h({800, 600}, false, false, glass);
+    Calls calls;
+    Scaffold* s = h.show(searchable(calls));
+    s->openSearch();
+    h.clock->pumpUntilIdle();
+    BarSearchLayer* layer = s->barSearchLayer();
+    ASSERT_TRUE(layer);
+    ui::GooSurface* goo = layer->surface();
+    ASSERT_TRUE(goo);
+    ASSERT_EQ(goo->panes().size(), 1u) << "the field is the surface's one pane";
+    EXPECT_EQ(goo->glass().has_value(), glass);
+
+    editor_test::RecordingDevice device(goo->size());
+    {
+      QPainter p(&device);
+      goo->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    const editor_test::Recording& r = device.engine().kept;
+    const QRectF field = layer->boxes().field;
+    const ui::ColorScheme& scheme = *ui::colorScheme(layer);
+    const QColor raised = ui::raisedFillOf(layer).toQColor();
+    // Recorded fills over the whole field box (its pill), by colour.
+    const auto pillsOf = [&](QColor c) {
+      int n = 0;
+      for (const QRectF& f : r.filledWith(c))
+        if (std::abs(f.left() - field.left()) < 2 && std::abs(f.width() - field.width()) < 3) ++n;
+      return n;
+    };
+    if (!glass) {
+      EXPECT_EQ(goo->glassPane(), nullptr);
+      EXPECT_EQ(pillsOf(raised), 1) << "the raised fill under the field";
+      continue;
+    }
+    // No OpenGL here: the pane is drawn by its frost path, never the glass
+    // program, and the plain fill is gone.
+    ASSERT_TRUE(goo->glassPane());
+    const ui::LiquidGlassLayer* pane = goo->glassPane()->layer();
+    ASSERT_TRUE(pane);
+    EXPECT_FALSE(pane->program);
+    EXPECT_TRUE(pane->isGoo);
+    EXPECT_FALSE(pane->frostPicture().isNull());
+    const ui::LiquidGlassStyle style = ui::LiquidGlassStyle::regular(scheme);
+    EXPECT_EQ(pane->style, style);
+    const ui::Color tint = style.tint.withAlpha(std::min(1.0, double(style.tint.alpha) + 0.2));
+    EXPECT_EQ(pillsOf(tint.toQColor()), 1) << "the frost's tint over the field";
+    EXPECT_EQ(pillsOf(raised), 0);
+  }
+}
+
+TEST(search, TheGroupedSearchButtonNarrowsAsItFadesAndComesBack) {
+  PageHost h;
+  Calls calls;
+  ScaffoldArgs a = searchable(calls);
+  ui::IconButtonData other;
+  other.glyph = AppGlyphs::more();
+  other.tooltip = QStringLiteral("Other");
+  other.onPressed = [] {};
+  a.actions = {other};
+  Scaffold* s = h.show(std::move(a));
+  const double side = ui::sideOf(ui::TonalButtonSize::bar);
+  auto* lead = dynamic_cast<SearchLead*>(s->searchLeadView());
+  ASSERT_TRUE(lead) << "search and one action share a group";
+  auto* group = findView<ui::TonalButtonGroup>(s);
+  ASSERT_TRUE(group);
+  const double groupWidth = group->width();
+  EXPECT_NEAR(lead->width(), side, 0.5);
+
+  // At each time since the move began the button is as wide as
+  // 1 - originMorph of the frame on screen (its group with it), and shows
+  // the searchButton channel's appearance.
+  struct Step {
+    bool opening;
+    int ms;
+    const char* expect;  // "narrower", "wider" or "" than the step before
+  };
+  const Step steps[] = {
+      {true, 1, ""},        {true, 17, "narrower"}, {true, 34, "narrower"}, {true, 51, "narrower"},
+      {true, 85, ""},       {false, 1, ""},         {false, 150, ""},       {false, 250, "wider"},
+      {false, 350, "wider"}, {false, 600, ""},
+  };
+  double before = side;
+  int at = 0;
+  for (const Step& step : steps) {
+    if (step.ms == 1) {
+      if (!step.opening) h.clock->pumpUntilIdle();
+      if (step.opening) s->openSearch();
+      else s->handleExitSearching();
+      at = 0;
+    }
+    h.clock->pumpFor(std::chrono::milliseconds(step.ms - at));
+    at = step.ms;
+    // A narrower button asks its way up to the bar, one hop per turn.
+    for (int turn = 0; turn < 10; ++turn) QCoreApplication::processEvents();
+    const SearchFrame& f = s->searchMotion().frame();
+    SCOPED_TRACE(::testing::Message() << (step.opening ? "opening" : "closing") << " +" << step.ms
+                                      << " ms, originMorph " << f.originMorph);
+    lead = dynamic_cast<SearchLead*>(s->searchLeadView());
+    ASSERT_TRUE(lead);
+    const double factor = std::clamp(1 - f.originMorph, 0.0, 1.0);
+    EXPECT_DOUBLE_EQ(lead->widthFactor(), factor);
+    EXPECT_NEAR(lead->width(), side * factor, 1.0);
+    ui::TonalButtonGroup* pill = nullptr;
+    for (QWidget* w = lead; w && !pill; w = w->parentWidget()) pill = dynamic_cast<ui::TonalButtonGroup*>(w);
+    ASSERT_TRUE(pill);
+    EXPECT_NEAR(pill->width(), groupWidth - side + side * factor, 1.0) << "the group's pill with it";
+    const ui::LayerInfo look = ui::layerOf(lead->button());
+    EXPECT_NEAR(look.opacity, std::clamp(f.searchButton, 0.0, 1.0), 1e-9);
+    const double sigma = f.searchButton > 0 && f.searchButton < 1 ? 6 * (1 - f.searchButton) : 0;
+    EXPECT_NEAR(look.blurSigma, sigma, 1e-9);
+    if (std::string(step.expect) == "narrower") {
+      EXPECT_LT(lead->width(), before);
+    }
+    if (std::string(step.expect) == "wider") {
+      EXPECT_GT(lead->width(), before);
+    }
+    before = lead->width();
+  }
+  EXPECT_FALSE(s->searchMotion().isAnimating());
+  lead = dynamic_cast<SearchLead*>(s->searchLeadView());
+  ASSERT_TRUE(lead);
+  EXPECT_DOUBLE_EQ(lead->widthFactor(), 1);
+  EXPECT_TRUE(ui::layerOf(lead->button()).isTrivial()) << "back whole and unblurred";
+  group = nullptr;
+  for (QWidget* w = lead; w && !group; w = w->parentWidget()) group = dynamic_cast<ui::TonalButtonGroup*>(w);
+  ASSERT_TRUE(group);
+  EXPECT_NEAR(group->width(), groupWidth, 0.5);
+}
+
+TEST(search, ALoneSearchButtonsGlyphFadesAndBlursWithItsChannel) {
+  PageHost h;
+  Calls calls;
+  Scaffold* s = h.show(searchable(calls));
+  EXPECT_FALSE(s->searchLeadView()) << "alone, not in a group";
+  const auto glyphNow = [&] { return findView<SearchGlyph>(s); };
+  ASSERT_TRUE(glyphNow());
+  EXPECT_TRUE(ui::layerOf(glyphNow()->glyph()).isTrivial());
+  // Opening, then a window bar's close (the morph back into the button).
+  for (bool opening : {true, false}) {
+    if (opening) s->openSearch();
+    else s->handleExitSearching();
+    h.clock->pumpFor(17ms);
+    ASSERT_TRUE(glyphNow()) << opening;
+    const double x = s->searchMotion().frame().searchButton;
+    ASSERT_GT(x, 0);
+    ASSERT_LT(x, 1);
+    const ui::LayerInfo look = ui::layerOf(glyphNow()->glyph());
+    EXPECT_NEAR(look.opacity, x, 1e-9) << opening;
+    EXPECT_NEAR(look.blurSigma, 6 * (1 - x), 1e-9) << opening;
+    h.clock->pumpUntilIdle();
+  }
+  ASSERT_TRUE(glyphNow());
+  EXPECT_TRUE(ui::layerOf(glyphNow()->glyph()).isTrivial());
 }
 
 TEST(search, CtrlFOpensFocusesOrLeavesTheKeyToOthers) {

@@ -1,12 +1,13 @@
 // "Apply now" on the extend page against the stand-in core: a failed apply
 // keeps the button, a good one keeps the busy line at least 600 ms and only
-// then says "Applied".
+// then says "Applied", and the rows' checks then see the profile's groups.
 #include "app/pages/profiles/extend_page.h"
 
 #include "app/database/database.h"
 #include "app/l10n/app_localizations.h"
 #include "app/providers/actions/setup_action.h"
 #include "app/providers/state/profiles.h"
+#include "app/providers/state/rule_lists.h"
 #include "app/providers/state/runtime_cells.h"
 #include "app/providers/state/settings_cells.h"
 #include "app/providers/state/setup_inputs.h"
@@ -14,6 +15,7 @@
 #include "app/ui_toolkit/scope.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
+#include "app/views/forms/rule_form.h"
 #include "tests/app/providers_actions/action_fixture.h"
 #include "tests/support/real_core.h"
 
@@ -101,7 +103,25 @@ TEST(ExtendApplyRealCore, ApplyNowKeepsTheBusyLineThenSaysAppliedAndAFailureKeep
     const QString applied = currentAppLocalizations().applied();
     EXPECT_EQ(std::count(banners.begin(), banners.end(), applied.toStdString()), 0);
 
-    writeProfile(file, "proxies:\n  - {name: a, type: http, server: 127.0.0.1, port: 80}\nrules:\n  - MATCH,DIRECT\n");
+    writeProfile(file,
+                 "proxies:\n  - {name: a, type: http, server: 127.0.0.1, port: 80}\n"
+                 "proxy-groups:\n  - {name: Proxy, type: select, proxies: [a]}\n"
+                 "rules:\n  - MATCH,DIRECT\n");
+    // A rule for the profile's group: flagged while the profile could not
+    // be read back, valid once the apply has had the core read it again.
+    Rule toGroup = Rule::parse("DOMAIN,a.com,Proxy");
+    toGroup.profileId = profile.id;
+    waitFor(cells.notifier(state::profileRulesProvider(profile.id)).put(toGroup));
+    host.resize(520, 900);
+    view->setGeometry(host.rect());
+    host.show();
+    const auto groupRow = [&]() -> views::RuleItem* {
+      for (QWidget* w : view->findChildren<QWidget*>())
+        if (auto* r = dynamic_cast<views::RuleItem*>(w); r && r->args().rule.rawValue() == "DOMAIN,a.com,Proxy") return r;
+      return nullptr;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return groupRow() != nullptr; }));
+    EXPECT_TRUE(groupRow()->look().invalid);
     banners.clear();
     QElapsedTimer busy;
     busy.start();
@@ -110,6 +130,8 @@ TEST(ExtendApplyRealCore, ApplyNowKeepsTheBusyLineThenSaysAppliedAndAFailureKeep
     EXPECT_GE(busy.elapsed(), 600);
     EXPECT_EQ(banners, std::vector<std::string>{applied.toStdString()}) << "Applied only after both";
     EXPECT_FALSE(view->applyOffered());
+    ASSERT_TRUE(pumpUntil([&] { return groupRow() && !groupRow()->look().invalid; }))
+        << "the group \"Proxy\" is the profile's own";
     delete view;
     setup.reset();
   }

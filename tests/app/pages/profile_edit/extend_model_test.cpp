@@ -136,6 +136,29 @@ TEST(ExtendMatchTarget, InvalidOnlyWhenLoadedAndNamingNothing) {
   EXPECT_TRUE(matchTargetInvalid(std::string("Gone"), &config));
 }
 
+TEST(ExtendRuleRows, AnAddedRulesTargetIsKnownWhenTheProfileHasIt) {
+  DirarConfig config = configWith({{"Proxy", GroupType::Selector}}, {"hk-1"});
+  config.subRules = {"inner"};
+  struct Case {
+    const char* rule;
+    bool matchAllowed;
+    bool known;
+  };
+  const Case cases[] = {
+      {"DOMAIN,a.com,Proxy", true, true},      {"DOMAIN,a.com,hk-1", true, true},
+      {"DOMAIN,a.com,proxy", true, false},     {"DOMAIN,a.com,Gone", true, false},
+      {"DOMAIN,a.com,direct", true, true},     {"DOMAIN,a.com,REJECT-DROP", true, true},
+      {"DOMAIN,a.com,GLOBAL", true, true},     {"DOMAIN,a.com,MATCH", true, true},
+      {"DOMAIN,a.com,match", false, false},           {"SUB-RULE,(NETWORK,tcp),inner", true, true},
+      {"SUB-RULE,(NETWORK,tcp),Proxy", true, false},
+  };
+  for (const Case& c : cases) {
+    const Rule r = Rule::parse(c.rule);
+    EXPECT_EQ(ruleTargetKnown(r, c.matchAllowed, config), c.known) << c.rule << " match allowed " << c.matchAllowed;
+  }
+  EXPECT_FALSE(ruleTargetKnown(Rule::parse("DOMAIN,a.com,Proxy"), true, DirarConfig{})) << "a profile without it";
+}
+
 TEST(ExtendMatchTarget, AGroupNamedLikeATargetIsOnlyARuleTarget) {
   const DirarConfig config = configWith({{"DIRECT", GroupType::Fallback}, {"Proxy", GroupType::URLTest}}, {"a"});
   const MatchTargetChoices c = matchTargetChoices(&config);
