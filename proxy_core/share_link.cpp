@@ -611,9 +611,11 @@ void credentials(const Parsed& l, Json& p, bool maybeBase64) {
   }
   auto colon = creds.find(':');
   const bool hasPassword = colon != std::string::npos && colon + 1 < creds.size();
-  // ":" alone is no user and no password, as the encoder writes that.
-  if (colon == 0 && !hasPassword) return;
-  p["username"] = creds.substr(0, colon);
+  const std::string user = creds.substr(0, colon);
+  // ":" alone (or a part that decodes to nothing) is no user and no
+  // password, as the encoder writes that.
+  if (user.empty() && !hasPassword) return;
+  p["username"] = user;
   if (hasPassword) p["password"] = creds.substr(colon + 1);
 }
 

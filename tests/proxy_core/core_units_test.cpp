@@ -148,7 +148,7 @@ TEST(ShareLinks, ReadsCommonForeignForms) {
   ASSERT_EQ(userOnly.size(), 1u);
   EXPECT_EQ(userOnly[0]["username"], "u");
   EXPECT_FALSE(userOnly[0].contains("password"));
-  for (const char* link : {"socks5://@h.example:1080", "socks://:@h.example:1080", "socks://Og==@h.example:1080"}) {
+  for (const char* link : {"socks5://@h.example:1080", "socks://:@h.example:1080", "socks://Og==@h.example:1080", "socks://=@h.example:1080"}) {
     auto noUser = core::decodeShareLinks(link);
     ASSERT_EQ(noUser.size(), 1u) << link;
     EXPECT_FALSE(noUser[0].contains("username")) << link;
