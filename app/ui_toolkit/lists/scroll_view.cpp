@@ -281,7 +281,12 @@ double ScrollView::barClearanceHere() {
   const auto relayoutLater = [this] { QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest)); };
   const auto bar = Scope<FloatingBarHeight>::watch(this, &kBarWatch, relayoutLater);
   double top = 0;
-  for (const QWidget* w = this; w && w != scope->host(); w = w->parentWidget()) top += w->y();
+  for (const QWidget* w = this; w && w != scope->host(); w = w->parentWidget()) {
+    // A list inside another scrolling list moves under the bar with it: the
+    // outer one keeps its content clear, never the inner one.
+    if (w != this && dynamic_cast<const ScrollView*>(w)) return 0;
+    top += w->y();
+  }
   return barClearance(bar ? std::optional<double>(bar->value) : std::nullopt, contentTopPadding(this), top);
 }
 

@@ -313,6 +313,36 @@ TEST_F(ScaffoldTest, AListStartsBelowTheBarWhateverPaddingItChose) {
   EXPECT_EQ(firstTop(), 200);
 }
 
+// A list inside a scrolling page goes under the bar with the page: it keeps
+// the padding it was given wherever the page's scroll puts it.
+TEST_F(ScaffoldTest, AListInsideAScrollingPageKeepsItsOwnPadding) {
+  std::vector<QWidget*> rows;
+  OrmellListView::Options outer;
+  outer.itemCount = 1;
+  OrmellListView* inner = nullptr;
+  outer.itemBuilder = [&](std::size_t, QWidget*) -> QWidget* {
+    inner = rowsList(8, &rows);
+    inner->setShrinkWrap(true);
+    return inner;
+  };
+  outer.padding = EdgeInsets{0, 114, 0, 0};
+  auto* page = new OrmellListView(std::move(outer));
+  OrmellScaffoldArgs args;
+  args.bar = bar();
+  args.body = page;
+  make(std::move(args));
+  clock->pumpUntilIdle();
+  QApplication::sendPostedEvents();
+  ASSERT_TRUE(inner && inner->rowFor(0));
+  EXPECT_EQ(inner->rowFor(0)->y(), 8);
+  page->jumpTo(100);  // the inner list's top is now under the bar
+  clock->pumpUntilIdle();
+  inner->relayout();  // its rows change, say, while it stands there
+  QApplication::sendPostedEvents();
+  ASSERT_TRUE(inner->rowFor(0));
+  EXPECT_EQ(inner->rowFor(0)->y(), 8);
+}
+
 TEST_F(ScaffoldTest, AListInACompactSheetStartsBelowTheSheetsToolBar) {
   new SheetProvider(root.get(), std::make_shared<const SheetProviderData>(SheetProviderData{SheetType::formSheet, {}}));
   std::vector<QWidget*> rows;
