@@ -67,6 +67,9 @@ void wireApplication(ApplicationHooks& hooks) {
   state::Container* c = wiredContainer();
   if (!c) return;
   hooks.reportNetworkChange = [c] { return actionsOf(*c).core.reportNetworkChange(); };
+  // The dashboard's address follows every connectivity report, the first
+  // one at start included.
+  hooks.updateLocalIp = [c] { detach(actionsOf(*c).system.updateLocalIp()); };
   hooks.autoUpdateProfiles = [c] { return actionsOf(*c).profiles.autoUpdateProfiles(); };
   hooks.autoUpdateResources = [c] { return actionsOf(*c).resources.autoUpdate(); };
   hooks.autoUpdateMitmModules = [c] { return actionsOf(*c).mitmModules.autoUpdate(); };

@@ -5,6 +5,7 @@
 #include "app/pages/profiles/extend_page.h"
 #include "app/pages/profiles/profile_edit_page.h"
 #include "app/providers/actions/action_providers.h"
+#include "app/providers/actions/core_action.h"
 #include "app/providers/actions/setup_action.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
 #include "app/ui_toolkit/sheets/show_sheet.h"
@@ -15,6 +16,11 @@
 #include <QPointer>
 
 namespace quorvex::pages {
+
+namespace {
+// As long as the start-up's own update waits for the core.
+constexpr Duration kPreviewCoreWait = std::chrono::seconds(60);
+}  // namespace
 
 void openProfileEdit(QWidget* context, const views::AppServices& services, const Profile& profile) {
   if (profile.type == ProfileType::custom) {
@@ -41,11 +47,16 @@ QWidget* makePreviewProfileView(const views::AppServices& services, const Profil
   args.readOnly = true;
   const Int id = profile.id;
   SetupAction* setup = services.cells.read(state::setupActionProvider);
-  args.loadDocument = [setup, id]() -> Task<std::optional<CodeForgeDocument>> {
-    return [](SetupAction* s, Int profileId) -> Task<std::optional<CodeForgeDocument>> {
+  state::Container* cells = &services.cells;
+  args.loadDocument = [setup, cells, id]() -> Task<std::optional<CodeForgeDocument>> {
+    return [](SetupAction* s, state::Container* c, Int profileId) -> Task<std::optional<CodeForgeDocument>> {
+      // Opened while the app starts, the core may not be initialised yet: the
+      // profile base is asked for once it is (or once the wait is over).
+      auto settled = untilCoreSettled(*c, kPreviewCoreWait);
+      co_await settled;
       const std::string text = co_await s->getProfileWithId(profileId);
       co_return co_await CodeForgeDocument::fromText(QString::fromStdString(text));
-    }(setup, id);
+    }(setup, cells, id);
   };
   return new EditorPage(services, std::move(args));
 }

@@ -21,6 +21,7 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quorvex::pages {
 
@@ -248,19 +249,42 @@ std::vector<QString> KeyCaps::texts() const {
   return out;
 }
 
-QSizeF KeyCaps::layout(double width, bool place) const {
-  // Lines of caps, each centred.
-  std::vector<std::vector<std::pair<KeyCap*, QSizeF>>> lines(1);
-  double x = 0, widest = 0;
-  for (KeyCap* c : caps_) {
-    const QSizeF s = ui::measureWidget(c, ui::BoxConstraints{});
-    if (!lines.back().empty() && x + gap_ + s.width() > width) {
-      lines.emplace_back();
+std::vector<std::size_t> keyCapLines(const std::vector<double>& widths, double gap, double width) {
+  std::vector<std::size_t> lines;
+  double x = 0;
+  for (const double w : widths) {
+    // Half a pixel of slack: a row measured at its fractional width and
+    // then given its rounded width still fits on one line.
+    if (!lines.empty() && lines.back() > 0 && x + gap + w > width + 0.5) {
+      lines.push_back(0);
       x = 0;
     }
-    x += (lines.back().empty() ? 0 : gap_) + s.width();
+    if (lines.empty()) lines.push_back(0);
+    x += (lines.back() > 0 ? gap : 0) + w;
+    ++lines.back();
+  }
+  return lines;
+}
+
+QSizeF KeyCaps::layout(double width, bool place) const {
+  // Lines of caps, each centred.
+  std::vector<QSizeF> sizes;
+  std::vector<double> widths;
+  for (KeyCap* c : caps_) {
+    sizes.push_back(ui::measureWidget(c, ui::BoxConstraints{}));
+    widths.push_back(sizes.back().width());
+  }
+  std::vector<std::vector<std::pair<KeyCap*, QSizeF>>> lines(1);
+  double widest = 0;
+  std::size_t next = 0;
+  for (const std::size_t count : keyCapLines(widths, gap_, width)) {
+    if (!lines.back().empty()) lines.emplace_back();
+    double x = 0;
+    for (std::size_t k = 0; k < count; ++k, ++next) {
+      x += (k ? gap_ : 0) + sizes[next].width();
+      lines.back().emplace_back(caps_[next], sizes[next]);
+    }
     widest = std::max(widest, x);
-    lines.back().emplace_back(c, s);
   }
   double y = 0;
   for (const auto& line : lines) {
@@ -281,7 +305,9 @@ QSizeF KeyCaps::layout(double width, bool place) const {
 }
 
 QSizeF KeyCaps::measure(const ui::BoxConstraints& c) const {
-  return c.constrain(layout(c.hasBoundedWidth() ? c.maxWidth : 1e6, false));
+  // Whole pixels: the width it is given back is the one it lays out in.
+  const QSizeF s = layout(c.hasBoundedWidth() ? c.maxWidth : 1e6, false);
+  return c.constrain(QSizeF(std::ceil(s.width()), std::ceil(s.height())));
 }
 
 void KeyCaps::resizeEvent(QResizeEvent* event) {

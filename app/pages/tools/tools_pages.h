@@ -95,6 +95,10 @@ class KeyCaps : public ui::View {
 
 std::vector<QString> capTexts(const KeyboardModifiers& modifiers, std::optional<Int> key);
 
+// How many caps of these widths go on each line `width` wide (in order,
+// `gap` between neighbours; a cap wider than the line has a line of its own).
+std::vector<std::size_t> keyCapLines(const std::vector<double>& widths, double gap, double width);
+
 QWidget* hotKeyView(const views::AppServices& services);
 
 // The recorder dialog. While it is open, `hotKeyRecordingProvider` is true

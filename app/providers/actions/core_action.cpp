@@ -23,6 +23,23 @@ CoreAction::CoreAction(ActionContext& context, SetupAction& setup, CoreActionEnv
 
 CoreHandlerInterface& CoreAction::core() const { return *container_.read(coreHandlerProvider); }
 
+Task<bool> untilCoreSettled(state::Container& cells, Duration limit) {
+  if (cells.read(coreStatusProvider) != CoreStatus::connecting) return Task<bool>::fromValue(true);
+  Completer<bool> done;
+  // The watch lives until the first answer; it lets go of itself then.
+  auto watch = std::make_shared<state::Subscription>();
+  const auto timer = scheduler().startTimer(limit, [done, watch] {
+    if (done.complete(false)) watch->reset();
+  });
+  *watch = cells.listen(coreStatusProvider, [done, watch, timer](const auto&, const CoreStatus& now) {
+    if (now == CoreStatus::connecting) return;
+    if (done.complete(true)) scheduler().cancelTimer(timer);
+    // Not from inside its own notification: the next turn ends the watch.
+    scheduler().startTimer(Duration(0), [watch] { watch->reset(); });
+  });
+  return done.task();
+}
+
 void CoreAction::setStatus(CoreStatus status) { container_.notifier(coreStatusProvider).setValue(status); }
 
 Task<void> CoreAction::startCore() {

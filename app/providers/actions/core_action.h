@@ -27,6 +27,11 @@ struct CoreActionEnvironment {
   static CoreActionEnvironment defaults();
 };
 
+// Completes with true once the core is past its start (its status is no
+// longer "connecting": initialised, or given up), or with false when
+// `limit` passes first. It never fails.
+Task<bool> untilCoreSettled(state::Container& cells, Duration limit);
+
 class CoreAction {
  public:
   CoreAction(ActionContext& context, SetupAction& setup, CoreActionEnvironment environment);

@@ -177,10 +177,18 @@ void SystemAction::updateTun() {
 Task<void> SystemAction::updateLocalIp() {
   container_.notifier(state::localIpProvider).setValue(std::nullopt);
   co_await delay(kLocalIpRefreshDelay);
-  if (!env_.localIpAddress) co_return;
-  auto reading = env_.localIpAddress();
-  const std::optional<std::string> ip = co_await reading;
-  container_.notifier(state::localIpProvider).setValue(ip);
+  // An address that cannot be found is no address: the card says so
+  // instead of waiting for one for good.
+  std::optional<std::string> ip;
+  if (env_.localIpAddress) {
+    try {
+      auto reading = env_.localIpAddress();
+      ip = co_await reading;
+    } catch (...) {
+      commonPrint().log("local address not found: " + compactError(std::current_exception()), LogLevel::warning);
+    }
+  }
+  container_.notifier(state::localIpProvider).setValue(ip.value_or(std::string()));
 }
 
 Task<void> SystemAction::updateVisible() {

@@ -298,6 +298,7 @@ OrmellListView::OrmellListView(Options options, QWidget* parent) : ScrollView(pa
   setShrinkWrap(options.shrinkWrap);
   installListAccessibility();
   setSlivers({padding_.get()});
+  setBarClearedPadding(padding_.get());
 }
 
 OrmellListView::~OrmellListView() { viewport().setSlivers({}); }

@@ -4,9 +4,13 @@
 
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/gesture_recognizers.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/lists/sliver.h"
+#include "app/ui_toolkit/teardown.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/theme_data.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QTabletEvent>
 #include <QWheelEvent>
@@ -22,6 +26,7 @@ namespace {
 // Tags of the scopes a scroll view watches.
 constexpr char kBehaviorWatch = 0;
 constexpr char kThemeWatch = 0;
+constexpr char kBarWatch = 0;
 
 // A release slower than this does not fling; faster is capped (per second).
 double flingVelocity(double v) {
@@ -254,7 +259,39 @@ void ScrollView::relayout() {
   afterLayout(false);
 }
 
+double barClearance(std::optional<double> barHeight, double contentTop, double topInHost) {
+  if (!barHeight || !std::isfinite(*barHeight) || *barHeight <= 0 || !std::isfinite(topInHost)) return 0;
+  if (topInHost >= *barHeight) return 0;
+  const double top = std::isfinite(contentTop) ? std::max(contentTop, *barHeight) : *barHeight;
+  return std::max(0.0, top - topInHost);
+}
+
+void ScrollView::setBarClearedPadding(SliverPadding* padding, double less) {
+  barPadding_ = padding;
+  barLess_ = std::max(0.0, less);
+  relayout();
+}
+
+double ScrollView::barClearanceHere() {
+  if (axisDirection_ != AxisDirection::down || isDying(this)) return 0;
+  // The bar's height is told by the scope of the frame the view stands in;
+  // a change of it (or of where content starts) lays the view out again.
+  auto* scope = Scope<FloatingBarHeight>::nearest(this);
+  if (!scope || !scope->host()) return 0;
+  const auto relayoutLater = [this] { QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest)); };
+  const auto bar = Scope<FloatingBarHeight>::watch(this, &kBarWatch, relayoutLater);
+  double top = 0;
+  for (const QWidget* w = this; w && w != scope->host(); w = w->parentWidget()) {
+    // A list inside another scrolling list moves under the bar with it: the
+    // outer one keeps its content clear, never the inner one.
+    if (w != this && dynamic_cast<const ScrollView*>(w)) return 0;
+    top += w->y();
+  }
+  return barClearance(bar ? std::optional<double>(bar->value) : std::nullopt, contentTopPadding(this), top);
+}
+
 void ScrollView::layoutViewport(double main, double cross) {
+  if (barPadding_) barPadding_->setTopFloor(barClearanceHere() - barLess_);
   ++layingOut_;
   try {
     viewport_.layout(main, cross);
@@ -331,6 +368,8 @@ void ScrollView::syncBar(bool scrolled) {
 void ScrollView::dependenciesChanged() {
   View::dependenciesChanged();
   syncBar(false);
+  // Where content starts under the bar may have moved.
+  if (barPadding_) QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
 }
 
 QSizeF ScrollView::measure(const BoxConstraints& constraints) const {

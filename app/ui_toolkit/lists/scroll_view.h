@@ -26,6 +26,14 @@ namespace quorvex::ui {
 class ScrollView;
 class ScrollbarOverlay;
 class ScrollbarHintPill;
+class SliverPadding;
+
+// How far the first row of a downward list must start below the list's own
+// top so that a floating bar `barHeight` high over the host leaves it clear:
+// the content top (the inset content under that bar starts at, never less
+// than the bar) less where the list stands in the host. 0 when no bar
+// covers the list.
+double barClearance(std::optional<double> barHeight, double contentTop, double topInHost);
 
 // A snap sheet's "fully open" flag, which the toolkit scrollbar watches so
 // that it stays hidden until the sheet is open. The sheet's model owns one
@@ -185,6 +193,14 @@ class ScrollView : public View {
 
   QSizeF measure(const BoxConstraints& constraints) const override;
 
+  // The sliver padding in front of the content, kept at least as tall as a
+  // floating bar over this view needs (minus `less`, room the first child
+  // brings itself), wherever the view is placed and whatever padding its
+  // owner chose or read before it stood under the bar.
+  void setBarClearedPadding(SliverPadding* padding, double less = 0);
+  // The floor that padding gets here now (0 when no bar covers the view).
+  double barClearanceHere();
+
  protected:
   // A placed widget that changed its size asks its parent (this view) for
   // layout: its sliver measures it again.
@@ -259,6 +275,8 @@ class ScrollView : public View {
   double lastContentExtent_ = -1;
   ScrollMetrics lastMetrics_{-1, -1, -1, -1};
   ScrollListeners scrollListeners_;
+  SliverPadding* barPadding_ = nullptr;
+  double barLess_ = 0;
 };
 
 // The thin pill bar over `host` for a scroll view's position (the host is

@@ -87,7 +87,7 @@ void SliverPadding::visitChildren(const std::function<void(Sliver&)>& visit) {
 }
 
 SliverGeometry SliverPadding::layout(const SliverConstraints& c, ListViewport& viewport) {
-  const ResolvedPadding p = resolvePadding(padding_, c.axisDirection);
+  const ResolvedPadding p = resolvePadding(effectivePadding(), c.axisDirection);
   const double mainAxisPadding = p.before + p.after;
   if (!child_) {
     SliverGeometry g = boxSliverGeometry(c, mainAxisPadding);

@@ -4,6 +4,8 @@
 // slivers (padding, groups); the viewport and its lists see them as a tree.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -136,10 +138,21 @@ class SliverPadding : public Sliver {
   void visitChildren(const std::function<void(Sliver&)>& visit) override;
   void setPadding(EdgeInsets padding) { padding_ = padding; }
   const EdgeInsets& padding() const { return padding_; }
+  // The top is never less than this (a scroll view keeps its first rows
+  // clear of a bar floating over it); the padding itself stays as set.
+  void setTopFloor(double floor) { topFloor_ = std::isfinite(floor) ? std::max(0.0, floor) : 0.0; }
+  double topFloor() const { return topFloor_; }
+  // The padding laid out: the set one with the floor applied.
+  EdgeInsets effectivePadding() const {
+    EdgeInsets p = padding_;
+    p.top = std::max(p.top, topFloor_);
+    return p;
+  }
   Sliver* child() const { return child_; }
 
  private:
   EdgeInsets padding_;
+  double topFloor_ = 0;
   Sliver* child_;
 };
 

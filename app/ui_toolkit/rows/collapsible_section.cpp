@@ -199,7 +199,9 @@ SliverCollapsibleGroups::SliverCollapsibleGroups(std::vector<CollapsibleGroup> g
   o.estimatedExtent = estimatedExtent;
   o.itemBuilder = [this](std::size_t index, QWidget*) { return buildRow(index); };
   list_ = std::make_unique<SliverOrmellList>(o, this);
-  setSlivers({list_.get()});
+  padding_ = std::make_unique<SliverPadding>(EdgeInsets{}, list_.get());
+  setSlivers({padding_.get()});
+  setBarClearedPadding(padding_.get());
   rebuildRows();
 }
 

@@ -110,6 +110,7 @@ class SliverCollapsibleGroups : public ScrollView {
   std::vector<CollapsibleRow> rows_;
   std::map<QString, std::size_t> rowIndex_;
   std::unique_ptr<SliverOrmellList> list_;
+  std::unique_ptr<SliverPadding> padding_;
 };
 
 }  // namespace quorvex::ui

@@ -171,6 +171,8 @@ OrmellReorderableListView::OrmellReorderableListView(Options options, QWidget* p
   group_ = std::make_unique<SliverGroup>(group);
   padding_ = std::make_unique<SliverPadding>(options_.padding, group_.get());
   setSlivers({padding_.get()});
+  // A header brings its own room under the bar.
+  if (!options_.header) setBarClearedPadding(padding_.get());
   lift_.setDuration(std::chrono::milliseconds(250));
   drop_.setDuration(std::chrono::milliseconds(250));
   lift_.addListener([this] { updateDrag(); }, this);

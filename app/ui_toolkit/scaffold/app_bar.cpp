@@ -156,17 +156,17 @@ class BarTail : public QWidget {
  public:
   BarTail() { setAttribute(Qt::WA_TransparentForMouseEvents); }
   double header = 0;
-  double fraction = 0;
   bool floating = true;
   QColor scrim;
 
  protected:
   void paintEvent(QPaintEvent*) override {
     if (!floating || !scrim.isValid()) return;
-    // The same gradient the header paints, continued below it.
+    // The header is backed in full (FloatingHeader): the scrim fades out
+    // below it, over the extension only.
     const double ext = ScaffoldBar::kScrimExtension;
     QLinearGradient gradient(0, -header, 0, ext);
-    for (const ScrimStop& stop : floatingHeaderScrim(header, fraction, ext)) {
+    for (const ScrimStop& stop : floatingHeaderScrim(header, 1.0, ext)) {
       QColor c = scrim;
       c.setAlphaF(static_cast<float>(stop.alpha));
       gradient.setColorAt(std::clamp(stop.at, 0.0, 1.0), c);
@@ -465,9 +465,7 @@ void ScaffoldBar::placeTail() {
     tail->setParent(parent);
     tail->show();
   }
-  const double t = mediaDataOf(this).padding.top();
   tail->header = height();
-  tail->fraction = solidFraction(t);
   tail->scrim = scrimColor().toQColor();
   const int ext = args_.compact ? 3 : static_cast<int>(std::ceil(kScrimExtension));
   tail->setGeometry(x(), y() + height(), width(), ext);

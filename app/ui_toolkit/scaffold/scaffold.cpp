@@ -6,6 +6,7 @@
 #include "app/ui_toolkit/scaffold/app_bar.h"
 #include "app/ui_toolkit/scaffold/bar_item_presence.h"
 #include "app/ui_toolkit/sheets/paged_sheet.h"
+#include "app/ui_toolkit/sheets/sheet_viewport.h"
 #include "app/ui_toolkit/sheets/snap_sheet.h"
 #include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/theme.h"
@@ -159,6 +160,7 @@ void OrmellScaffold::build() {
   if (args_.foot) new BottomInsetScope(content_, extraBottom + args_.footHeight);
   bodyHost_ = new Holder(content_);
   bodyHost_->setProperty("qvPlacedByOwner", true);
+  bodyHost_->installEventFilter(this);
   bodyBar_ = new FloatingBarScope(bodyHost_, 0);
   if (args_.body) {
     args_.body->setParent(bodyHost_);
@@ -374,7 +376,24 @@ void OrmellScaffold::dependenciesChanged() {
 
 bool OrmellScaffold::eventFilter(QObject* watched, QEvent* event) {
   if (watched == content_ && event->type() == QEvent::Resize && surface_.compactSheet) layoutContent();
+  // A body that wants another height (a form's banner coming) in a sheet
+  // sized to its content: the sheet measures it again.
+  if (event->type() == QEvent::LayoutRequest && hugs_ && (watched == bodyHost_ || watched == content_))
+    askSheetForSize();
   return View::eventFilter(watched, event);
+}
+
+void OrmellScaffold::askSheetForSize() {
+  updateGeometry();
+  // The views between here and the sheet pass no layout request on: each
+  // hears of it now, up to the sheet's own box.
+  const auto* provider = SheetProvider::nearest(this);
+  QWidget* sheet = provider ? provider->host() : nullptr;
+  for (QWidget* up = parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(up, &request);
+    if (up == sheet || dynamic_cast<SheetContent*>(up)) break;
+  }
 }
 
 // ---- AppBarClearance ----

@@ -77,6 +77,8 @@ class OrmellScaffold : public View {
   void layoutContent();
   void revealFocus(QWidget* focused);
   double contentTop() const;
+  // Tells the views up to the sheet that the content's height changed.
+  void askSheetForSize();
 
   OrmellScaffoldArgs args_;
   ScaffoldSurface surface_;

@@ -376,7 +376,11 @@ void FloatingHeader::paintEvent(QPaintEvent*) {
     c.setAlphaF(static_cast<float>(stop.alpha));
     gradient.setColorAt(std::clamp(stop.at, 0.0, 1.0), c);
   }
-  QPainter(this).fillRect(rect(), gradient);
+  QPainter painter(this);
+  // The header's own area is backed in full: rows scrolled under the title
+  // and the buttons must not show through them. The scrim softens the edge.
+  painter.fillRect(QRectF(0, 0, width(), header), scrim_);
+  painter.fillRect(rect(), gradient);
 }
 
 std::vector<ScrimStop> floatingHeaderScrim(double height, double fraction, double extension) {

@@ -11,6 +11,7 @@
 #include "app/ui_toolkit/rows/list_sections.h"
 #include "app/ui_toolkit/scaffold/icon_button_data.h"
 #include "app/ui_toolkit/sheets/show_sheet.h"
+#include "app/ui_toolkit/teardown.h"
 #include "app/ui_toolkit/text_input/text_editing.h"
 #include "app/ui_toolkit/text_input/text_field.h"
 #include "app/views/forms/entry_dialog.h"
@@ -18,6 +19,7 @@
 #include "app/views/forms/form_page.h"
 #include "app/views/app_glyphs.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace quorvex::views {
@@ -62,7 +64,7 @@ NamedUrlForm::NamedUrlForm(NamedUrlsFormArgs args, std::function<void(std::vecto
 NamedUrlForm::~NamedUrlForm() {
   // The key is not left behind in memory the field's controller shares.
   age_->setText(QString());
-  delete page_;
+  ui::tearDownChildren(this);
   page_ = nullptr;
 }
 
@@ -116,7 +118,13 @@ QString NamedUrlForm::footerText() const {
 
 void NamedUrlForm::rebuildPage() {
   const AppLocalizations& t = urlTexts();
-  delete page_;
+  // The old page may hold the control whose handler asked for this: it goes
+  // after the event, and nobody measures it meanwhile.
+  if (page_) {
+    page_->hide();
+    page_->deleteLater();
+    page_ = nullptr;
+  }
   labelRow_ = urlRow_ = nullptr;
   footer_ = nullptr;
   std::vector<QWidget*> children;
@@ -199,6 +207,12 @@ void NamedUrlForm::rebuildPage() {
   page_->setGeometry(rect());
   page_->show();
   setFocusProxy(page_);
+  // A sheet sized to this form measured it while the page was being made.
+  updateGeometry();
+  if (QWidget* parent = parentWidget()) {
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(parent, &request);
+  }
 }
 
 void NamedUrlForm::refresh() {

@@ -14,6 +14,7 @@
 #include "app/ui_toolkit/rows/decoration_list_item.h"
 #include "app/ui_toolkit/rows/list_sections.h"
 #include "app/ui_toolkit/sheets/show_sheet.h"
+#include "app/ui_toolkit/teardown.h"
 #include "app/ui_toolkit/text_input/text_editing.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
@@ -27,6 +28,7 @@
 #include "app/views/scaffold.h"
 #include "app/views/shared_visuals.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QResizeEvent>
 
@@ -202,7 +204,7 @@ RuleForm::RuleForm(std::optional<Rule> rule, std::function<void(Rule)> onDone, Q
 }
 
 RuleForm::~RuleForm() {
-  delete page_;
+  ui::tearDownChildren(this);
   page_ = nullptr;
 }
 
@@ -243,7 +245,13 @@ void RuleForm::setSrc(bool on) {
 
 void RuleForm::rebuildPage() {
   const AppLocalizations& t = ruleTexts();
-  delete page_;
+  // The old page may hold the control whose handler asked for this: it goes
+  // after the event, and nobody measures it meanwhile.
+  if (page_) {
+    page_->hide();
+    page_->deleteLater();
+    page_ = nullptr;
+  }
   contentRow_ = nullptr;
   QPointer<RuleForm> self(this);
   std::vector<QWidget*> basic;
@@ -304,6 +312,12 @@ void RuleForm::rebuildPage() {
   page_->setGeometry(rect());
   page_->show();
   setFocusProxy(page_);
+  // A sheet sized to this form measured it while the page was being made.
+  updateGeometry();
+  if (QWidget* parent = parentWidget()) {
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(parent, &request);
+  }
   refresh();
 }
 

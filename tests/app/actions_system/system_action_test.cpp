@@ -39,6 +39,8 @@ struct SystemActionTest : ::testing::Test {
     vs.runUntilIdle();
     container.reset();
   }
+  std::optional<std::string> ipFound = std::string("192.168.1.5");
+  bool ipFails = false;
   void make(bool hasWindow) {
     SystemEnvironment env;
     env.hasWindow = [hasWindow] { return hasWindow; };
@@ -66,7 +68,10 @@ struct SystemActionTest : ::testing::Test {
     };
     env.proxyEnvCommand = [](int port) { return "proxy " + std::to_string(port); };
     env.setClipboardText = [this](const std::string& t) { clipboard = t; };
-    env.localIpAddress = [] { return Task<std::optional<std::string>>::fromValue(std::string("192.168.1.5")); };
+    env.localIpAddress = [this] {
+      if (ipFails) return Task<std::optional<std::string>>::fromError(std::make_exception_ptr(std::runtime_error("no list")));
+      return Task<std::optional<std::string>>::fromValue(ipFound);
+    };
     action = std::make_unique<SystemAction>(*container, std::move(env));
   }
   Task<void> record(const char* what) {
@@ -197,6 +202,20 @@ TEST_F(SystemActionTest, LocalIpStaysEmptyFor300Milliseconds) {
   vs.advance(1ms);
   waitFor(refreshing);
   EXPECT_EQ(container->read(state::localIpProvider), std::optional<std::string>("192.168.1.5"));
+}
+
+// An address that can't be found (none listed, or the listing failed) is
+// stored as empty: the card leaves its placeholder for "No network".
+TEST_F(SystemActionTest, LocalIpNotFoundIsStoredEmpty) {
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "listing fails" : "nothing found");
+    ipFails = fails;
+    ipFound = std::nullopt;
+    auto refreshing = action->updateLocalIp();
+    vs.advance(300ms);
+    waitFor(refreshing);
+    EXPECT_EQ(container->read(state::localIpProvider), std::optional<std::string>(""));
+  }
 }
 
 TEST(ModeCycle, ThreeSwitchesComeBack) {

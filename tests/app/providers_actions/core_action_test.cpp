@@ -162,3 +162,43 @@ TEST_F(CoreActionTest, NetworkChangeIsReportedOnlyWhileConnected) {
 }
 
 }  // namespace
+
+namespace {
+
+// A page opened while the core starts waits for the start to settle, and no
+// longer than its bound.
+TEST_F(CoreActionTest, UntilCoreSettledWaitsForTheStartAndIsBounded) {
+  container->notifier(state::coreStatusProvider).setValue(CoreStatus::connecting);
+  auto waiting = untilCoreSettled(*container, std::chrono::seconds(60));
+  vs.runUntilIdle();
+  EXPECT_FALSE(waiting.isDone());
+  container->notifier(state::coreStatusProvider).setValue(CoreStatus::connected);
+  vs.runUntilIdle();
+  ASSERT_TRUE(waiting.isDone());
+  EXPECT_TRUE(waiting.result());
+  // Its watch has gone: later changes reach nobody.
+  container->notifier(state::coreStatusProvider).setValue(CoreStatus::disconnected);
+  vs.runUntilIdle();
+
+  // Already past the start: at once.
+  auto now = untilCoreSettled(*container, std::chrono::seconds(60));
+  ASSERT_TRUE(now.isDone());
+  EXPECT_TRUE(now.result());
+
+  // A start that never ends: false once the bound passes, not before.
+  container->notifier(state::coreStatusProvider).setValue(CoreStatus::connecting);
+  auto stuck = untilCoreSettled(*container, std::chrono::seconds(60));
+  vs.advance(std::chrono::seconds(59));
+  EXPECT_FALSE(stuck.isDone());
+  vs.advance(std::chrono::seconds(2));
+  ASSERT_TRUE(stuck.isDone());
+  EXPECT_FALSE(stuck.result());
+  // A start that gave up settles too.
+  auto failed = untilCoreSettled(*container, std::chrono::seconds(60));
+  container->notifier(state::coreStatusProvider).setValue(CoreStatus::disconnected);
+  vs.runUntilIdle();
+  ASSERT_TRUE(failed.isDone());
+  EXPECT_TRUE(failed.result());
+}
+
+}  // namespace

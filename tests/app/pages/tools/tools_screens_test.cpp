@@ -239,6 +239,61 @@ TEST_F(ToolsScreens, RecorderKAloneNeedsAModifierAndEscapeAloneCloses) {
   EXPECT_FALSE(cells.read(state::hotKeyRecordingProvider));
 }
 
+TEST(KeyCapLines, CapsWrapOnlyWhenTheyDoNotFit) {
+  struct Case {
+    std::vector<double> widths;
+    double width;
+    std::vector<std::size_t> expected;
+  };
+  for (const Case& c : {
+           Case{{}, 100, {}},
+           Case{{59.2, 55.2}, 122, {2}},  // measured 122.4, given 122: still one line
+           Case{{59.2, 55.2}, 121, {1, 1}},
+           Case{{200}, 100, {1}},  // wider than the line: a line of its own
+           Case{{40, 40, 40}, 88, {2, 1}},
+           Case{{40, 40, 40}, 136, {3}},
+           Case{{40, 200, 40}, 100, {1, 1, 1}},
+       }) {
+    SCOPED_TRACE(c.width);
+    EXPECT_EQ(keyCapLines(c.widths, 8, c.width), c.expected);
+  }
+}
+
+// Escape with a modifier is a key like any other: both caps show, as long as
+// the combination is held and after it is let go.
+TEST_F(ToolsScreens, RecorderShowsBothCapsOfCtrlEsc) {
+  HotKeyAction start;
+  start.action = HotAction::start;
+  detach(showHotKeyRecorder(home, views::AppServices{cells}, start));
+  settle();
+  auto* recorder = findBelow<HotKeyRecorder>(nav);
+  ASSERT_TRUE(recorder);
+  auto caps = [&] {
+    auto* shown = findBelow<KeyCaps>(recorder);
+    return shown ? shown->texts() : std::vector<QString>{};
+  };
+  const std::vector<QString> both{QStringLiteral("Ctrl"), QStringLiteral("Esc")};
+  key(QEvent::KeyPress, kX11Ctrl, Qt::Key_Control);
+  settle();
+  // Ctrl held: its cap and the place of the key still to come.
+  EXPECT_EQ(caps(), (std::vector<QString>{QStringLiteral("Ctrl"), QString::fromUtf8("\u2026")}));
+  key(QEvent::KeyPress, kX11Esc, Qt::Key_Escape, Qt::ControlModifier);
+  settle();
+  ASSERT_TRUE(findBelow<HotKeyRecorder>(nav)) << "Ctrl+Esc is recorded, it does not close the recorder";
+  EXPECT_EQ(caps(), both);
+  EXPECT_TRUE(recorder->saveEnabled());
+  key(QEvent::KeyRelease, kX11Esc, Qt::Key_Escape, Qt::ControlModifier);
+  key(QEvent::KeyRelease, kX11Ctrl, Qt::Key_Control);
+  settle();
+  EXPECT_EQ(caps(), both);
+  recorder->handleSave();
+  settle();
+  const auto& stored = cells.read(state::hotKeyActionsProvider);
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].key, Int(0x00070029));
+  EXPECT_EQ(stored[0].modifiers, (KeyboardModifiers{KeyboardModifier::control}));
+}
+
 // The status line's place grows over 300 ms when a status comes, anchored
 // at the top, and shrinks back when it goes.
 TEST_F(ToolsScreens, RecorderStatusLineGrowsAndShrinksOver300ms) {

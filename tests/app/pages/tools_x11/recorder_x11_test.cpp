@@ -50,7 +50,7 @@ bool onX11() {
 }
 
 // Keys by X11 keycode (evdev + 8): Left Ctrl 37, Left Alt 64, K 45.
-constexpr std::uint8_t kCtrl = 37, kAlt = 64, kK = 45;
+constexpr std::uint8_t kCtrl = 37, kAlt = 64, kK = 45, kEsc = 9;
 
 class XKeyboard {
  public:
@@ -137,6 +137,66 @@ TEST(RecorderX11, RecordsCtrlAltKWhichThenRunsAsAGlobalHotKey) {
   keyboard.chord();
   ASSERT_TRUE(pumpUntil([&] { return !ran.empty(); })) << "the saved combination did not reach its action";
   EXPECT_EQ(ran, std::vector<HotAction>{HotAction::view});
+  ui::Navigator::setRoot(nullptr);
+}
+
+// Ctrl+Esc from the X server: recorded as Ctrl and Esc, both caps shown
+// (with the fonts of a real display the two caps' width had a fraction
+// that the rounded box lost, and Esc wrapped below the box).
+TEST(RecorderX11, RecordsCtrlEscWithBothCaps) {
+  if (!onX11()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+  state::Container cells(state::buildAppStateOverrides(state::AppState{}));
+  QWidget window;
+  new ui::Theme(&window, ui::ThemeData::make());
+  new ui::Scope<ui::UiLocalizations>(&window, std::shared_ptr<const ui::UiLocalizations>(
+                                                  &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
+  new ui::ViewScope(&window, ui::ViewData{QSizeF(900, 700), false, {}});
+  window.resize(900, 700);
+  auto* nav = new ui::Navigator(&window);
+  nav->setGeometry(0, 0, 900, 700);
+  QWidget* home = nullptr;
+  nav->addInitialRoute(new ui::HomeRoute([&home] {
+    home = new QWidget();
+    return home;
+  }));
+  ui::Navigator::setRoot(nav);
+  window.show();
+  ASSERT_TRUE(pumpUntil([&] { return home && window.isVisible(); }));
+  XKeyboard keyboard;
+  keyboard.focus(static_cast<xcb_window_t>(window.winId()));
+  window.activateWindow();
+  ASSERT_TRUE(pumpUntil([&] { return QGuiApplication::focusWindow() != nullptr; }));
+
+  HotKeyAction start;
+  start.action = HotAction::start;
+  detach(showHotKeyRecorder(home, views::AppServices{cells}, start));
+  ASSERT_TRUE(pumpUntil([&] { return cells.read(state::hotKeyRecordingProvider); }));
+  HotKeyRecorder* recorder = nullptr;
+  for (QWidget* w : window.findChildren<QWidget*>())
+    if (auto* r = dynamic_cast<HotKeyRecorder*>(w)) recorder = r;
+  ASSERT_TRUE(recorder);
+  auto caps = [&] {
+    for (QWidget* w : recorder->findChildren<QWidget*>())
+      if (auto* k = dynamic_cast<KeyCaps*>(w)) return k->texts();
+    return std::vector<QString>{};
+  };
+  keyboard.key(kCtrl, true);
+  keyboard.key(kEsc, true);
+  ASSERT_TRUE(pumpUntil([&] { return recorder->capture().key().has_value(); })) << "Esc did not reach the recorder";
+  keyboard.key(kEsc, false);
+  keyboard.key(kCtrl, false);
+  pumpFor(std::chrono::milliseconds(200));
+  EXPECT_EQ(recorder->capture().key(), std::optional<std::uint32_t>(0x00070029));
+  EXPECT_EQ(caps(), (std::vector<QString>{QStringLiteral("Ctrl"), QStringLiteral("Esc")}));
+  EXPECT_TRUE(recorder->saveEnabled());
+  // Both caps on the one line the area gives them, none placed below it.
+  for (QWidget* w : recorder->findChildren<QWidget*>()) {
+    auto* k = dynamic_cast<KeyCaps*>(w);
+    if (!k) continue;
+    for (QWidget* c : k->findChildren<QWidget*>()) {
+      EXPECT_TRUE(k->rect().contains(c->geometry())) << c->y();
+    }
+  }
   ui::Navigator::setRoot(nullptr);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/rows/item_position.h"
+#include "app/ui_toolkit/rows/reorderable_list.h"
 
 #include "rows_test_support.h"
 
@@ -92,6 +93,70 @@ TEST(SliverCollapsibleGroups, SwitchingCollapsingOffUnfoldsEveryGroup) {
   ASSERT_NE(header, nullptr);
   EXPECT_FALSE(header->enabled());  // inert headers
   EXPECT_EQ(header->focusPolicy(), Qt::NoFocus);
+}
+
+// The sheets' lists (a member picker's categories, a sort sheet's rows)
+// start below a floating bar of 72 over their page, whatever padding they
+// were given; a reorderable list with a header leaves the room to it.
+TEST(ListsUnderABar, FirstRowsStartBelowTheBar) {
+  ScopedVirtualClock clock;
+  struct Case {
+    const char* name;
+    std::function<ScrollView*(QWidget* page)> make;
+    int expectedTop;
+  };
+  auto sortable = [](double top, QWidget* header) {
+    return [top, header](QWidget* page) -> ScrollView* {
+      OrmellReorderableListView::Options o;
+      o.itemCount = 4;
+      o.padding = EdgeInsets{16, top, 16, 16};
+      o.header = header ? header : nullptr;
+      o.itemBuilder = [](std::size_t) -> QWidget* { return new rows_test::FixedRow(56); };
+      return new OrmellReorderableListView(o, page);
+    };
+  };
+  const std::vector<Case> cases{
+      {"collapsible groups", [](QWidget* page) -> ScrollView* {
+         return new SliverCollapsibleGroups({{"g", "Group", 3, nullptr, {}}},
+                                            [](std::size_t, std::size_t) { return new rows_test::FixedRow(56); }, true,
+                                            56, page);
+       },
+       84},
+      {"sortable, padding 8", sortable(8, nullptr), 84},
+      {"sortable, padding 120", sortable(120, nullptr), 120},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget page;
+    MediaData m;
+    m.size = QSizeF(400, 720);
+    placeMediaData(&page, m);
+    new FloatingBarScope(&page, 72);
+    ScrollView* list = c.make(&page);
+    list->setGeometry(0, 0, 400, 720);
+    page.show();
+    list->relayout();
+    QCoreApplication::sendPostedEvents();
+    QWidget* first = nullptr;
+    if (auto* groups = dynamic_cast<SliverCollapsibleGroups*>(list)) first = groups->sliver().rowFor(0);
+    if (auto* rows = dynamic_cast<OrmellReorderableListView*>(list)) first = rows->rowFor(0);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->mapTo(list, QPoint(0, 0)).y(), c.expectedTop);
+  }
+  // With a header, the header is the first thing and it starts where its
+  // list's padding puts it.
+  QWidget page;
+  MediaData m;
+  m.size = QSizeF(400, 720);
+  placeMediaData(&page, m);
+  new FloatingBarScope(&page, 72);
+  auto* header = new rows_test::FixedRow(90);
+  ScrollView* list = sortable(0, header)(&page);
+  list->setGeometry(0, 0, 400, 720);
+  page.show();
+  list->relayout();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(header->mapTo(list, QPoint(0, 0)).y(), 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "app/ui_toolkit/indicators/activity_indicator.h"
 #include "app/ui_toolkit/indicators/loading_bar.h"
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/lists/ormell_list.h"
 #include "app/ui_toolkit/scaffold/app_bar.h"
 #include "app/ui_toolkit/scaffold/bar_item_presence.h"
 #include "app/ui_toolkit/scaffold/scaffold.h"
@@ -14,9 +15,13 @@
 #include "app/ui_toolkit/tonal/tonal_button.h"
 
 #include <QApplication>
+#include <QImage>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace quorvex::ui {
 namespace {
@@ -237,6 +242,136 @@ TEST_F(ScaffoldTest, FloatingBarScrimFollowsTheTheme) {
   clock->pumpUntilIdle();
   ASSERT_TRUE(late->floatingHeader());
   EXPECT_EQ(late->floatingHeader()->scrim(), darkPage);
+}
+
+// How far a list's first row must start below the list's top to clear a bar.
+TEST(BarClearance, FromTheBarTheContentTopAndWhereTheListStands) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::optional<double> bar;
+    double contentTop, topInHost, expected;
+  };
+  for (const Case& c : {
+           Case{std::nullopt, 114, 0, 0},  // no bar above
+           Case{0.0, 114, 0, 0},           // a header already clears it
+           Case{102.0, 114, 0, 114},       // page: the content gap below the bar
+           Case{68.0, 68, 0, 68},          // compact sheet
+           Case{102.0, 4, 0, 102},         // a smaller inset never leaves rows under the bar
+           Case{102.0, 114, 40, 74},       // a list lower in the body needs less
+           Case{102.0, 114, 102, 0},       // one starting below the bar needs nothing
+           Case{102.0, 114, 150, 0},
+           Case{inf, 114, 0, 0},
+           Case{102.0, inf, 0, 102},
+       }) {
+    SCOPED_TRACE(::testing::Message() << c.bar.value_or(-1) << " " << c.contentTop << " " << c.topInHost);
+    EXPECT_DOUBLE_EQ(barClearance(c.bar, c.contentTop, c.topInHost), c.expected);
+  }
+}
+
+OrmellListView* rowsList(double top, std::vector<QWidget*>* rows) {
+  OrmellListView::Options o;
+  o.itemCount = 30;
+  o.itemExtent = 50;
+  o.padding = EdgeInsets{0, top, 0, 0};
+  o.itemBuilder = [rows](std::size_t, QWidget*) -> QWidget* {
+    auto* row = new QWidget();
+    rows->push_back(row);
+    return row;
+  };
+  return new OrmellListView(std::move(o));
+}
+
+// A list that chose its padding without the bar (or read it before it stood
+// under one) still starts below the bar, in a page and in a compact sheet;
+// a larger padding of its own is kept, and a header that clears the bar
+// gives the list its own padding back.
+TEST_F(ScaffoldTest, AListStartsBelowTheBarWhateverPaddingItChose) {
+  std::vector<QWidget*> rows;
+  ValueNotifier<int> headerOn{0};
+  OrmellListView* list = rowsList(8, &rows);
+  OrmellScaffoldArgs args;
+  args.bar = bar();
+  args.body = list;
+  args.listenable = &headerOn;
+  args.headerBuilder = [&](QWidget*) -> QWidget* { return headerOn.value() ? new SizedBox(400, 40) : nullptr; };
+  auto* s = make(std::move(args));
+  clock->pumpUntilIdle();
+  ASSERT_FALSE(rows.empty());
+  auto firstTop = [&] { return list->rowFor(0)->mapTo(s, QPoint(0, 0)).y(); };
+  EXPECT_EQ(firstTop(), 102 + 12);
+  EXPECT_EQ(list->padding().padding().top, 8) << "the owner's padding stays as set";
+
+  headerOn.setValue(1);
+  clock->pumpUntilIdle();
+  QApplication::sendPostedEvents();
+  EXPECT_EQ(firstTop(), 102 + 40 + 8);
+
+  list->padding().setPadding(EdgeInsets{0, 200, 0, 0});
+  headerOn.setValue(0);
+  clock->pumpUntilIdle();
+  QApplication::sendPostedEvents();
+  EXPECT_EQ(firstTop(), 200);
+}
+
+// A list inside a scrolling page goes under the bar with the page: it keeps
+// the padding it was given wherever the page's scroll puts it.
+TEST_F(ScaffoldTest, AListInsideAScrollingPageKeepsItsOwnPadding) {
+  std::vector<QWidget*> rows;
+  OrmellListView::Options outer;
+  outer.itemCount = 1;
+  OrmellListView* inner = nullptr;
+  outer.itemBuilder = [&](std::size_t, QWidget*) -> QWidget* {
+    inner = rowsList(8, &rows);
+    inner->setShrinkWrap(true);
+    return inner;
+  };
+  outer.padding = EdgeInsets{0, 114, 0, 0};
+  auto* page = new OrmellListView(std::move(outer));
+  OrmellScaffoldArgs args;
+  args.bar = bar();
+  args.body = page;
+  make(std::move(args));
+  clock->pumpUntilIdle();
+  QApplication::sendPostedEvents();
+  ASSERT_TRUE(inner && inner->rowFor(0));
+  EXPECT_EQ(inner->rowFor(0)->y(), 8);
+  page->jumpTo(100);  // the inner list's top is now under the bar
+  clock->pumpUntilIdle();
+  inner->relayout();  // its rows change, say, while it stands there
+  QApplication::sendPostedEvents();
+  ASSERT_TRUE(inner->rowFor(0));
+  EXPECT_EQ(inner->rowFor(0)->y(), 8);
+}
+
+TEST_F(ScaffoldTest, AListInACompactSheetStartsBelowTheSheetsToolBar) {
+  new SheetProvider(root.get(), std::make_shared<const SheetProviderData>(SheetProviderData{SheetType::formSheet, {}}));
+  std::vector<QWidget*> rows;
+  OrmellListView* list = rowsList(0, &rows);
+  OrmellScaffoldArgs args;
+  args.bar = bar(true);
+  args.body = list;
+  auto* s = make(std::move(args));
+  clock->pumpUntilIdle();
+  QApplication::sendPostedEvents();
+  ASSERT_TRUE(list->rowFor(0));
+  EXPECT_EQ(list->rowFor(0)->mapTo(s, QPoint(0, 0)).y(), 68);
+}
+
+// Rows scrolled under a floating header never show through it: its whole
+// area is the scrim colour, not only the upper part.
+TEST(FloatingHeaderPaint, TheHeadersAreaIsBackedInFull) {
+  for (const double fraction : {0.0, 0.5}) {
+    SCOPED_TRACE(fraction);
+    FloatingHeader header(new QWidget(), QColor(200, 0, 0), fraction, 16);
+    header.place(QRect(0, 0, 100, 60));
+    QImage image(100, 76, QImage::Format_ARGB32);
+    image.fill(QColor(0, 0, 255));  // what scrolled under it
+    header.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (const int y : {2, 30, 58}) EXPECT_EQ(image.pixelColor(50, y), QColor(200, 0, 0)) << y;
+    // Below it the scrim fades out to what lies under it.
+    EXPECT_NE(image.pixelColor(50, 66), QColor(200, 0, 0));
+    EXPECT_EQ(image.pixelColor(50, 75).blue(), 255);
+  }
 }
 
 TEST_F(ScaffoldTest, AppBarClearanceStartsBelowTheBar) {
