@@ -2,6 +2,8 @@
 #include "app/ui_toolkit/popups/popup_menu.h"
 #include "app/ui_toolkit/popups/popup_route.h"
 
+#include "app/ui_toolkit/navigator/page_routes.h"
+
 #include "app/ui_toolkit/card_surface.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/gesture_binding.h"
@@ -14,6 +16,8 @@
 
 #include <QApplication>
 #include <QScrollArea>
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +170,43 @@ TEST_F(AnchorFixture, TheOpeningPressSlidesIntoTheMenuAndPicksOnRelease) {
   EXPECT_EQ(picked, 0);
   clock->pumpUntilIdle();
   EXPECT_EQ(picked, 1);
+}
+
+// A user's press on an anchor in a page that can be dragged back: the press
+// opens the popup and slides on, sideways, without the page following it.
+TEST_F(AnchorFixture, TheOpeningPressIsWithdrawnFromThePagesDragBack) {
+  auto* nav = new Navigator(&window);
+  nav->setGeometry(0, 0, 800, 600);
+  nav->addInitialRoute(new HomeRoute([] { return new QWidget(); }));
+  PopupAnchor* a = nullptr;
+  auto* card = new CardPageRoute([&] {
+    auto* page = new QWidget();
+    a = anchor(page);
+    a->move(200, 200);
+    return page;
+  });
+  Task<QVariant> pushed = nav->push(card);
+  window.show();
+  clock->pumpUntilIdle();
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(card->dragBack()->canDragBack());
+  QWindow* handle = window.windowHandle();
+  const QPoint at = a->mapTo(&window, QPoint(20, 20));
+  QTest::mouseMove(handle, at + QPoint(-6, 4));
+  QTest::mouseMove(handle, at);
+  QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, at);
+  ASSERT_TRUE(a->route());
+  for (int dx = 10; dx <= 160; dx += 10) {
+    QTest::mouseMove(handle, at + QPoint(dx, 0));
+    clock->pump(std::chrono::microseconds(16667));
+  }
+  EXPECT_FALSE(card->dragBack()->dragging());
+  EXPECT_EQ(card->animation().value(), 1.0);
+  EXPECT_FALSE(nav->userGestureInProgress());
+  QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, at + QPoint(160, 0));
+  clock->pumpUntilIdle();
+  EXPECT_EQ(nav->currentRoute(), card);
+  pushed.ignoreFailure();
 }
 
 TEST_F(AnchorFixture, DeferredStepsCheckTheAnchorStillExists) {
