@@ -2,9 +2,12 @@
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/scaffold/app_bar.h"
 #include "app/ui_toolkit/scaffold/bar_item_presence.h"
+#include "app/ui_toolkit/glass/liquid_glass_views.h"
 #include "tests/app/ui_toolkit/navigator/navigator_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace quorvex::ui::testing {
 namespace {
@@ -104,6 +107,52 @@ TEST_F(BarItemTakeOverTest, DifferentGlyphSwapsAndPulsesOnce) {
   settle();
   EXPECT_FALSE(b->previousGlyph());
   EXPECT_EQ(b->swap().value(), 1);
+}
+
+TEST(BarItemGlyphBlur, SigmaFollowsTheAbsenceAndTheBlurSpreadsAGlyph) {
+  struct Case {
+    double x, sigma;
+  };
+  for (const Case c : {Case{1, 0}, Case{0, 10}, Case{0.25, 7.5}, Case{1.2, 0}, Case{-0.5, 10}})
+    EXPECT_DOUBLE_EQ(blurSigmaFor(c.x), c.sigma) << c.x;
+  QImage line(21, 21, QImage::Format_ARGB32_Premultiplied);
+  line.fill(Qt::transparent);
+  for (int y = 0; y < 21; ++y) line.setPixel(10, y, qRgba(0, 0, 0, 255));
+  EXPECT_EQ(gaussianBlurred(line, 0), line);
+  const QImage soft = gaussianBlurred(line, 3);
+  EXPECT_LT(qAlpha(soft.pixel(10, 10)), 255);
+  EXPECT_GT(qAlpha(soft.pixel(7, 10)), 0);  // spread to the sides
+  EXPECT_GT(qAlpha(soft.pixel(10, 10)), qAlpha(soft.pixel(7, 10)));
+}
+
+// At the ultra glass quality the swapping glyphs are blurred by how absent
+// each is; at the standard quality, or without glass, nothing is.
+TEST_F(BarItemTakeOverTest, SwappingGlyphsBlurOnlyAtUltraGlass) {
+  for (const auto& [on, quality, blurs] :
+       {std::tuple{true, LiquidGlassQuality::ultra, true}, std::tuple{true, LiquidGlassQuality::standard, false},
+        std::tuple{false, LiquidGlassQuality::ultra, false}}) {
+    make(false);
+    new LiquidGlassScope(host.get(), on, quality);
+    BarItemPresence* a = nullptr;
+    BarItemPresence* b = nullptr;
+    nav->addInitialRoute(new HomeRoute(pageWithAction(&a, Glyphs::search())));
+    settle();
+    (void)nav->push(new CardPageRoute(pageWithAction(&b, Glyphs::close())));
+    ASSERT_GE(framesUntil([&] { return b && b->takeOvers() > 0; }), 0);
+    frames(3);
+    BarItemGlyph* glyph = nullptr;  // the item may be lifted out of b: look in its child
+    for (QWidget* w : b->child()->findChildren<QWidget*>())
+      if (auto* g = dynamic_cast<BarItemGlyph*>(w)) glyph = g;
+    ASSERT_NE(glyph, nullptr);
+    ASSERT_TRUE(glyph->swapping());
+    const double s = glyph->swapAmount();
+    ASSERT_GT(s, 0.0);
+    ASSERT_LT(s, 1.0);
+    EXPECT_DOUBLE_EQ(glyph->glyphBlur(), blurs ? blurSigmaFor(s) : 0.0) << on;
+    EXPECT_DOUBLE_EQ(glyph->previousBlur(), blurs ? blurSigmaFor(1 - s) : 0.0) << on;
+    settle();
+    EXPECT_EQ(glyph->glyphBlur(), 0.0);
+  }
 }
 
 TEST_F(BarItemTakeOverTest, ItemsApartAreNotPairedAndFadeOnTheirOwn) {
