@@ -72,6 +72,15 @@ QPointF restPosOf(const QWidget* w) {
   return w->pos();
 }
 
+// How much a card's page is drawn shrunk toward its centre (a page that
+// recedes under the card above); 1 at rest.
+double recedeScaleOf(const CardTransition& card) {
+  const CardTransitionFrame f = card.frame();
+  if (!f.moving || !f.scaled || !(card.width() > 0) || !(f.card.width() > 0)) return 1.0;
+  const double s = f.card.width() / card.width();
+  return std::isfinite(s) ? s : 1.0;
+}
+
 LayerEffect* ensureEffect(QWidget* w, QPointer<LayerEffect>& effect) {
   if (!effect || w->graphicsEffect() != effect) {
     effect = new LayerEffect(w);
@@ -427,6 +436,14 @@ void BarItemPresence::handleMotion() {
     }
   }
   updateLift();
+  // While lifted it follows its place on every step of the routes' motion
+  // (a receding page shrinks it); one that cannot be measured stays put.
+  if (rest_) {
+    if (const auto r = restIn(overlay()); r && *r != *rest_) {
+      rest_ = r;
+      placeChild();
+    }
+  }
 }
 
 void BarItemPresence::settle(double x) {
@@ -478,28 +495,44 @@ void BarItemPresence::updateLift() {
 }
 
 QWidget* BarItemPresence::overlay() const {
-  QWidget* o = nullptr;
-  if (rootOverlay_) o = Navigator::root();
-  if (!o) o = route_ ? static_cast<QWidget*>(route_->navigator()) : nullptr;
-  return o;
+  Navigator* nav = rootOverlay_ ? Navigator::root() : nullptr;
+  if (!nav && route_) nav = route_->navigator();
+  return nav ? nav->overlayLayer() : nullptr;
 }
 
 std::optional<QRectF> BarItemPresence::restIn(const QWidget* ancestor) const {
   // A page that shows its picture while it moves hides its live widgets;
   // their geometry still tells where they rest.
   if (width() <= 0 || height() <= 0) return std::nullopt;
+  // A layer over a navigator (its overlay) measures in the navigator.
+  QPointF shift(0, 0);
+  if (ancestor && !ancestor->isAncestorOf(this) && ancestor->parentWidget() &&
+      ancestor->parentWidget()->isAncestorOf(this)) {
+    shift = -QPointF(ancestor->pos());
+    ancestor = ancestor->parentWidget();
+  }
   return measureAtRest([&]() -> std::optional<QRectF> {
     QPointF at(0, 0);
+    double scale = 1.0;
     const QWidget* w = this;
     for (; w && w != ancestor; w = w->parentWidget()) {
       if (!w->parentWidget()) {
         at += w->mapToGlobal(QPointF(0, 0));  // the window's own place
         break;
       }
+      // A page that recedes under a card shrinks toward its centre: the
+      // item shrinks with it; the card's slide is no part of its rest.
+      if (auto* card = dynamic_cast<const CardTransition*>(w->parentWidget()); card && card->child() == w) {
+        const double s = recedeScaleOf(*card);
+        const QPointF c = QRectF(card->rect()).center();
+        at = c + (at - c) * s;
+        scale *= s;
+        continue;
+      }
       at += restPosOf(w);
     }
     if (ancestor && w != ancestor) return std::nullopt;
-    const QRectF r(at, QSizeF(size()));
+    const QRectF r(at + shift, QSizeF(size()) * scale);
     if (!std::isfinite(r.left()) || !std::isfinite(r.top()) || !(r.width() > 0) || !(r.height() > 0))
       return std::nullopt;
     return r;
@@ -525,6 +558,7 @@ void BarItemPresence::lift() {
 
 void BarItemPresence::land() {
   rest_.reset();
+  placedScale_ = 1.0;
   if (!child_) return;
   child_->setParent(this);
   child_->setGeometry(rect());
@@ -534,7 +568,9 @@ void BarItemPresence::land() {
 
 void BarItemPresence::placeChild() {
   if (!child_ || !rest_) return;
-  child_->setGeometry(rest_->toRect());
+  // The item keeps its own size; a receding page's scale is its layer's.
+  placedScale_ = restSize_.width() > 0 ? rest_->width() / restSize_.width() : 1.0;
+  child_->setGeometry(QRect(rest_->topLeft().toPoint(), restSize_.toSize()));
   child_->raise();
   // A hidden or covered item takes no presses while it is lifted.
   const bool current = route_ && route_->isCurrent();
@@ -563,15 +599,22 @@ void BarItemPresence::applyPresence() {
   const double p = presence_.value();
   const double pulse = pulse_.value();
   const bool present = p == 1.0 && (pulse == 0.0 || pulse == 1.0);
+  const double placed = rest_ ? placedScale_ : 1.0;
   if (present) {
-    if (effect_) effect_->setLayer(LayerInfo{});
+    if (placed != 1.0) {
+      LayerInfo layer;
+      layer.transform = QTransform::fromScale(placed, placed);
+      ensureEffect(child_, effect_)->setLayer(layer);
+    } else if (effect_) {
+      effect_->setLayer(LayerInfo{});
+    }
     child_->setAttribute(Qt::WA_TransparentForMouseEvents, rest_ && (!now().shown || !(route_ && route_->isCurrent())));
     return;
   }
   const auto [sx, sy] = pulseAt(pulse);
   const double a = presenceScale(p, kind_ == PresenceKind::item);
   LayerInfo layer;
-  layer.transform = scaleAbout(child_->size(), sx * a, sy * a);
+  layer.transform = scaleAbout(child_->size(), sx * a, sy * a) * QTransform::fromScale(placed, placed);
   layer.opacity = std::clamp(p, 0.0, 1.0);
   ensureEffect(child_, effect_)->setLayer(layer);
 }

@@ -166,6 +166,7 @@ class BarItemPresence : public View {
   ValueNotifier<bool> filled_{true};
   std::optional<QRectF> rest_;
   QSizeF restSize_;
+  double placedScale_ = 1.0;
   bool rootOverlay_ = false;
   bool liftScheduled_ = false;
   bool remeasureScheduled_ = false;

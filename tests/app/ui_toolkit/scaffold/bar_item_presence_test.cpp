@@ -1,5 +1,6 @@
 #include "app/ui_toolkit/glyphs/glyph_icon.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
+#include "app/ui_toolkit/navigator/card_transition.h"
 #include "app/ui_toolkit/scaffold/app_bar.h"
 #include "app/ui_toolkit/scaffold/bar_item_presence.h"
 #include "app/ui_toolkit/glass/liquid_glass_views.h"
@@ -153,6 +154,55 @@ TEST_F(BarItemTakeOverTest, SwappingGlyphsBlurOnlyAtUltraGlass) {
     settle();
     EXPECT_EQ(glyph->glyphBlur(), 0.0);
   }
+}
+
+// A card that makes the page below recede (as a container transform does).
+class RecedingCard : public CardPageRoute {
+ public:
+  using CardPageRoute::CardPageRoute;
+  bool recedesRouteBelow() const override { return true; }
+};
+
+// Lifted while a card covers its page, an item is drawn in the navigator's
+// own overlay layer above every route, and shrinks with its receding page
+// toward the page's centre; presses beside it still reach the routes.
+TEST_F(BarItemTakeOverTest, ALiftedItemLivesAboveTheRoutesAndShrinksWithItsRecedingPage) {
+  BarItemPresence* a = nullptr;
+  BarItemPresence* b = nullptr;
+  nav->addInitialRoute(new HomeRoute(pageWithAction(&a, Glyphs::search(), {40, 20})));
+  settle();
+  auto* card = new RecedingCard(pageWithAction(&b, Glyphs::close(), {200, 300}));
+  (void)nav->push(card);
+  frames(8);
+  ASSERT_TRUE(a->lifted());
+  QWidget* layer = nav->overlayLayer();
+  EXPECT_EQ(a->child()->parentWidget(), layer);
+  // Above the route pushed last.
+  QWidget* top = nullptr;
+  for (QObject* o : nav->children())
+    if (auto* w = qobject_cast<QWidget*>(o); w && w->isVisible()) top = w;
+  EXPECT_EQ(top, layer);
+  EXPECT_NE(nav->childAt(150, 400), layer);
+  // The home page recedes: the item's place is its rest rectangle shrunk
+  // about the page's centre by the same factor.
+  auto* home = static_cast<PageRoute*>(nav->routes().front());
+  const CardTransitionFrame f = home->cardTransition()->frame();
+  ASSERT_TRUE(f.scaled);
+  const double s = f.card.width() / home->cardTransition()->width();
+  ASSERT_LT(s, 1.0);
+  const QPointF c(kWidth / 2.0, kHeight / 2.0);
+  const QRectF restAt(40, 20, 44, 44);
+  const QRectF expected(c + (restAt.topLeft() - c) * s, restAt.size() * s);
+  ASSERT_TRUE(a->rest());
+  EXPECT_NEAR(a->rest()->left(), expected.left(), 1e-6);
+  EXPECT_NEAR(a->rest()->top(), expected.top(), 1e-6);
+  EXPECT_NEAR(a->rest()->width(), expected.width(), 1e-6);
+  settle();
+  // At rest under the card it is back in its page, unscaled.
+  nav->pop();
+  settle();
+  EXPECT_FALSE(a->lifted());
+  EXPECT_EQ(a->child()->parentWidget(), a);
 }
 
 TEST_F(BarItemTakeOverTest, ItemsApartAreNotPairedAndFadeOnTheirOwn) {
