@@ -7,6 +7,7 @@
 #include "app/ui_toolkit/card_surface.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/gesture_binding.h"
+#include "app/ui_toolkit/layout/elastic_press.h"
 #include "app/ui_toolkit/press_region.h"
 #include "app/ui_toolkit/scope.h"
 #include "app/ui_toolkit/surface_level.h"
@@ -207,6 +208,39 @@ TEST_F(AnchorFixture, TheOpeningPressIsWithdrawnFromThePagesDragBack) {
   clock->pumpUntilIdle();
   EXPECT_EQ(nav->currentRoute(), card);
   pushed.ignoreFailure();
+}
+
+// A press carried from the anchor stretches the menu while it slides over
+// it; the rows follow what is shown, and the release lets the menu settle.
+TEST_F(AnchorFixture, TheMenuStretchesUnderThePressSlidingOverIt) {
+  PopupAnchor* a = anchor(&window);
+  window.show();
+  QWindow* handle = window.windowHandle();
+  const QPoint at = a->mapTo(&window, QPoint(20, 20));
+  QTest::mouseMove(handle, at + QPoint(-6, 4));
+  QTest::mouseMove(handle, at);
+  QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, at);
+  AnchoredPopupRoute* route = a->route();
+  ASSERT_TRUE(route);
+  clock->pumpUntilIdle();
+  auto* menu = static_cast<PopupMenu*>(route->content());
+  ElasticPress* press = menu->elasticPress();
+  ASSERT_NE(press, nullptr);
+  EXPECT_EQ(ElasticPress::maybeOf(menu), press);
+  EXPECT_TRUE(press->pressEnabled());  // the morph has handed the menu over
+  const QPoint row = menu->mapTo(&window, menu->rowRect(1).center().toPoint());
+  QTest::mouseMove(handle, at + QPoint(-30, 20));
+  QTest::mouseMove(handle, row);
+  for (int i = 0; i < 10; ++i) clock->pump(std::chrono::microseconds(16667));
+  EXPECT_GT(press->lift(), 0.0);
+  EXPECT_FALSE(press->matrix().isIdentity());
+  // The row under the pointer is still the one picked on the stretched menu.
+  QTest::mouseMove(handle, row + QPoint(0, 1));
+  EXPECT_EQ(menu->selection().pressed(), 1);
+  QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, row + QPoint(0, 1));
+  EXPECT_FALSE(route->isActive());
+  clock->pumpUntilIdle();
+  EXPECT_EQ(picked, 1);
 }
 
 TEST_F(AnchorFixture, DeferredStepsCheckTheAnchorStillExists) {
