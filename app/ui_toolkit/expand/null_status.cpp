@@ -352,6 +352,14 @@ EnterLook enterLookAt(double elapsedMs, double delayMs) {
 namespace {
 constexpr int kEntranceMs = 180 + 300;
 constexpr double kColumnWidth = 320;
+
+class PanelDragRecognizer : public VerticalDragGestureRecognizer {
+ public:
+  std::function<bool()> allow;
+  bool isPointerAllowed(const PointerEvent& down) const override {
+    return (!allow || allow()) && VerticalDragGestureRecognizer::isPointerAllowed(down);
+  }
+};
 }  // namespace
 
 NullStatus::NullStatus(IllustrationPtr illustration, QString title, QString description, QWidget* action,
@@ -367,7 +375,14 @@ NullStatus::NullStatus(IllustrationPtr illustration, QString title, QString desc
   entrance_.addListener([this] { applyEntrance(); }, this);
   auto* detector = GestureDetector::of(this);
   if (!detector) detector = new GestureDetector(this);
-  drag_ = &detector->add<VerticalDragGestureRecognizer>();
+  auto* drag = &detector->add<PanelDragRecognizer>();
+  // Only a panel with something to move takes drags (a sheet around it, or
+  // a column taller than its view); others leave them to what lies around.
+  drag->allow = [this] {
+    ensurePosition();
+    return overflow_ > 0 || dynamic_cast<SheetScrollPosition*>(position_.get()) != nullptr;
+  };
+  drag_ = drag;
   drag_->onStart = [this](QPointF) {
     ensurePosition();
     position_->userDragBegan(false);
