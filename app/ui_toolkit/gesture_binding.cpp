@@ -196,8 +196,13 @@ bool GestureBinding::eventFilter(QObject* watched, QEvent* event) {
   const bool handedOn = static_cast<int>(type) == lastType_ && pos == lastPos_ && buttons == lastButtons_ &&
                         (single ? lastTarget_ && target == lastTarget_->parentWidget()
                                 : event == lastEvent_ && time == lastStamp_);
+  // Qt walks the application's filters by index: one installed while this
+  // event is being filtered (a popup opened by the press) hands the same
+  // event to this filter again.
+  const bool again = single && static_cast<int>(type) == lastType_ && event == lastEvent_ && time == lastStamp_ &&
+                     target == lastTarget_ && pos == lastPos_;
   lastTarget_ = target;
-  if (handedOn) return false;
+  if (handedOn || again) return false;
   lastEvent_ = event;
   lastStamp_ = time;
   lastPos_ = pos;

@@ -41,7 +41,7 @@ void Ticker::start() {
   startTime_.reset();
   // The owner may have moved under a muted page since it was made.
   modeMuted_ = guarded_ && !TickerMode::enabledAt(owner_.data());
-  if (!silent()) scheduleTick();
+  if (!quiet()) scheduleTick();
 }
 
 void Ticker::stop() {
@@ -53,9 +53,11 @@ void Ticker::stop() {
   }
 }
 
+bool Ticker::silent() const { return muted_ || (guarded_ && !TickerMode::enabledAt(owner_.data())); }
+
 void Ticker::setMuted(bool muted) {
   if (muted_ == muted) return;
-  const bool was = silent();
+  const bool was = quiet();
   muted_ = muted;
   applySilence(was);
 }
@@ -63,14 +65,14 @@ void Ticker::setMuted(bool muted) {
 void Ticker::followMode() {
   const bool muted = guarded_ && !TickerMode::enabledAt(owner_.data());
   if (modeMuted_ == muted) return;
-  const bool was = silent();
+  const bool was = quiet();
   modeMuted_ = muted;
   applySilence(was);
 }
 
 void Ticker::applySilence(bool wasSilent) {
-  if (silent() == wasSilent) return;
-  if (silent()) {
+  if (quiet() == wasSilent) return;
+  if (quiet()) {
     if (callbackId_ != 0) {
       scheduler_->cancelFrameCallbackWithId(callbackId_);
       callbackId_ = 0;
@@ -90,7 +92,7 @@ void Ticker::tick(Duration timeStamp) {
   if (!active_ || (guarded_ && !owner_)) return;
   if (!startTime_) startTime_ = timeStamp;
   // Ask for the next frame first: the callback may stop the ticker.
-  if (!silent()) scheduleTick();
+  if (!quiet()) scheduleTick();
   const Duration elapsed = timeStamp - *startTime_;
   onTick_(filter_ ? filter_(elapsed) : elapsed);
 }

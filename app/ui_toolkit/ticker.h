@@ -35,6 +35,9 @@ class Ticker {
   bool muted() const { return muted_; }
   void setMuted(bool muted);
   bool mutedBySubtree() const { return modeMuted_; }
+  // Muted by the owner or by a muted subtree it sits in now (the owner may
+  // have moved since the ticker last looked).
+  bool silent() const;
   // Maps the elapsed time before the callback sees it (a route's capturing
   // ticker provider runs the first tick ahead); none passes it unchanged.
   void setElapsedFilter(std::function<Duration(Duration)> filter) { filter_ = std::move(filter); }
@@ -46,7 +49,7 @@ class Ticker {
   friend class TickerMode;
   void scheduleTick();
   void tick(Duration timeStamp);
-  bool silent() const { return muted_ || modeMuted_; }
+  bool quiet() const { return muted_ || modeMuted_; }
   void applySilence(bool wasSilent);
   void followMode();
 

@@ -3,11 +3,16 @@
 // fade above that. `--dump` pushes once and reports the routes at rest.
 // QV_GALLERY_ROUTES scripts a screenshot: "push@MS" stops MS into the push,
 // "drag@PX" drags the open page PX toward its end, "dark" and "rtl" change
-// the look; steps are separated by commas.
+// the look; steps are separated by commas. A plain `--screenshot` stops
+// 160 ms into the push: the bar items are lifted over the moving pages, the
+// home title fading, the action taken over with its glyph swapping.
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/navigator/card_transition.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
+#include "app/ui_toolkit/scaffold/app_bar.h"
+#include "app/ui_toolkit/scaffold/bar_item_presence.h"
 #include "app/ui_toolkit/seeded_color_scheme.h"
 #include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/text.h"
@@ -35,12 +40,41 @@ namespace {
 constexpr ui::Argb kRoutesSeed = 0xFF4F6FAF;
 constexpr double kRoutesMobileUpTo = 600;
 
-// A page that paints a title, some lines and, on the home page, an "Open"
-// row that pushes the detail page.
+// A page title in the large title style.
+class RoutesTitle : public QWidget {
+ public:
+  explicit RoutesTitle(QString text) : text_(std::move(text)) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const ui::ThemePtr theme = ui::Theme::peek(this);
+    ui::TextStyle big = ui::textStyleOf(*theme, ui::AppTextStyle::title1);
+    big.color = theme->colorScheme()->onSurface;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    ui::TextPainter t({ui::TextRun{text_, big}}, 1);
+    t.layout(width());
+    t.paint(&p, QPointF(0, (height() - t.size().height()) / 2));
+  }
+
+ private:
+  QString text_;
+};
+
+// A page that paints some lines under its bar and, on the home page, an
+// "Open" row that pushes the detail page.
 class RoutesSheet : public QWidget {
  public:
   RoutesSheet(QString title, int depth, bool home) : title_(std::move(title)), depth_(depth), home_(home) {
     setObjectName(home ? "home" : QString("detail%1").arg(depth));
+    // The bar: a title that stays while its page is covered, and an action
+    // in the same place on every page (taken over, its glyph swapped).
+    titleItem_ = new ui::BarItemPresence(ui::PresenceKind::title, new RoutesTitle(title_), this);
+    action_ = new ui::BarItemPresence(
+        ui::PresenceKind::item,
+        new ui::AppBarActionButton(
+            ui::IconButtonData{home ? ui::Glyphs::search() : ui::Glyphs::edit(), [] {}, QString(), false, false}),
+        this);
   }
   QRectF openRow() const { return QRectF(16, 120, width() - 32, 56); }
 
@@ -51,11 +85,6 @@ class RoutesSheet : public QWidget {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), ui::colorOf(ui::SurfaceLevel::page, s).toQColor());
-    ui::TextStyle big = ui::textStyleOf(*theme, ui::AppTextStyle::title1);
-    big.color = s.onSurface;
-    ui::TextPainter t({ui::TextRun{title_, big}}, 1);
-    t.layout(width() - 32);
-    t.paint(&p, QPointF(16, 56));
     ui::TextStyle body = ui::textStyleOf(*theme, ui::AppTextStyle::body);
     body.color = s.onSurfaceVariant;
     const QRectF row = openRow();
@@ -76,6 +105,10 @@ class RoutesSheet : public QWidget {
       item.paint(&p, QPointF(line.left() + 16, line.top() + 14));
     }
   }
+  void resizeEvent(QResizeEvent*) override {
+    titleItem_->setGeometry(16, 48, std::max(0, width() - 96), 44);
+    action_->setGeometry(width() - 60, 48, 44, 44);
+  }
   void mouseReleaseEvent(QMouseEvent* e) override {
     if (e->button() == Qt::LeftButton && openRow().contains(e->position())) open();
   }
@@ -90,6 +123,8 @@ class RoutesSheet : public QWidget {
   QString title_;
   int depth_;
   bool home_;
+  ui::BarItemPresence* titleItem_;
+  ui::BarItemPresence* action_;
 };
 
 class RoutesPage : public QWidget {
@@ -113,8 +148,9 @@ class RoutesPage : public QWidget {
   RoutesSheet* home() const { return home_; }
 
   static std::string script() {
-    const char* s = std::getenv("QV_GALLERY_ROUTES");
-    return s ? s : "";
+    if (const char* s = std::getenv("QV_GALLERY_ROUTES")) return s;
+    // A plain picture of the page shows the bar items mid-flight.
+    return QCoreApplication::arguments().contains(QStringLiteral("--screenshot")) ? "push@160" : "";
   }
 
   // Runs the scripted steps on a virtual clock, so that the picture shows
@@ -183,6 +219,9 @@ QWidget* makeRoutesPage() {
   // shot at, lays out, and the script runs on a virtual clock that stays
   // until the program ends.
   page->resize(askedSize(page->sizeHint()));
+  // Shown (off screen): the bar items find their routes when they are shown.
+  page->setAttribute(Qt::WA_DontShowOnScreen);
+  page->show();
   (void)page->grab();  // delivers the pending resizes
   static ui::ScopedVirtualClock* clock = new ui::ScopedVirtualClock();
   page->runScript(**clock);

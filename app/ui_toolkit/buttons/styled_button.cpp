@@ -349,6 +349,8 @@ ButtonStylePtr IconButton::ownStyle(const ButtonStylePtr& style, std::optional<d
 
 IconButton::IconButton(QWidget* icon, IconButtonArgs args, QWidget* parent)
     : StyledButton(parent, icon), args_(std::move(args)), icon_(icon) {
+  // Read by containers that leave an icon button's keys to it (a card).
+  setProperty("qvIconButton", true);
   if (args_.selectedIcon) {
     args_.selectedIcon->setParent(content());
     args_.selectedIcon->hide();

@@ -3,20 +3,52 @@
 #include "app/ui_toolkit/single_child_view.h"
 
 #include "app/ui_toolkit/color_scheme.h"
+#include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/surface.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
 
 #include <QResizeEvent>
 
+#include <algorithm>
+
 namespace quorvex::ui {
 namespace {
 
-// The page: the dialog filling it, at the surface level its content
-// picks colours for.
+// The page: a safe area around the dialog, at the surface level its content
+// picks colours for. The dialog stays clear of the system's padding and
+// sees none of it, nor the keyboard's insets at the sides.
 class AlertPage : public SingleChildView {
  public:
-  explicit AlertPage(QWidget* parent) : SingleChildView(parent) { setObjectName(QStringLiteral("alertPage")); }
+  explicit AlertPage(QWidget* parent) : SingleChildView(parent), area_(new SingleChildView()) {
+    setObjectName(QStringLiteral("alertPage"));
+    area_->setObjectName(QStringLiteral("alertSafeArea"));
+    setChild(area_);
+    followMedia();
+  }
+  // Where the dialog is built and shown.
+  SingleChildView* area() const { return area_; }
+
+ protected:
+  void dependenciesChanged() override {
+    SingleChildView::dependenciesChanged();
+    followMedia();
+  }
+  void layoutChild() override { area_->setGeometry(rect().marginsRemoved(padding_.toMargins())); }
+
+ private:
+  void followMedia() {
+    MediaData media = mediaDataOf(this);
+    padding_ = QMarginsF(std::max(0.0, media.padding.left()), std::max(0.0, media.padding.top()),
+                         std::max(0.0, media.padding.right()), std::max(0.0, media.padding.bottom()));
+    media.padding = QMarginsF();
+    media.viewInsets.setLeft(0);
+    media.viewInsets.setRight(0);
+    placeMediaData(area_, media);
+    layoutChild();
+  }
+  SingleChildView* area_;
+  QMarginsF padding_;
 };
 
 }  // namespace
@@ -45,8 +77,8 @@ QWidget* AlertRoute::buildPage(QWidget* parent) {
   new SurfaceScope(page, Theme::brightnessOf(parent) == Brightness::dark ? SurfaceLevel::block : SurfaceLevel::card);
   page->setGeometry(parent->rect());
   if (builder_) {
-    dialog_ = builder_(page);
-    page->setChild(dialog_);
+    dialog_ = builder_(page->area());
+    page->area()->setChild(dialog_);
   }
   return page;
 }

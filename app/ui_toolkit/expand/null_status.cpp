@@ -5,8 +5,12 @@
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/curves.h"
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/gesture_binding.h"
+#include "app/ui_toolkit/gesture_recognizers.h"
 #include "app/ui_toolkit/glyphs/glyph_painter.h"
 #include "app/ui_toolkit/layer.h"
+#include "app/ui_toolkit/lists/scroll_position.h"
+#include "app/ui_toolkit/lists/scroll_view.h"
 #include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/navigator/deferred_push.h"
 #include "app/ui_toolkit/navigator/fade_through.h"
@@ -15,6 +19,7 @@
 #include "app/ui_toolkit/shapes/morph.h"
 #include "app/ui_toolkit/shapes/rounded_polygon.h"
 #include "app/ui_toolkit/shapes/shapes.h"
+#include "app/ui_toolkit/sheets/sheet_scroll.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
 #include "app/ui_toolkit/ui_localizations.h"
@@ -347,6 +352,14 @@ EnterLook enterLookAt(double elapsedMs, double delayMs) {
 namespace {
 constexpr int kEntranceMs = 180 + 300;
 constexpr double kColumnWidth = 320;
+
+class PanelDragRecognizer : public VerticalDragGestureRecognizer {
+ public:
+  std::function<bool()> allow;
+  bool isPointerAllowed(const PointerEvent& down) const override {
+    return (!allow || allow()) && VerticalDragGestureRecognizer::isPointerAllowed(down);
+  }
+};
 }  // namespace
 
 NullStatus::NullStatus(IllustrationPtr illustration, QString title, QString description, QWidget* action,
@@ -360,10 +373,65 @@ NullStatus::NullStatus(IllustrationPtr illustration, QString title, QString desc
       entrance_(this, AnimationController::Options{1.0, std::chrono::milliseconds(kEntranceMs)}) {
   if (action_) action_->setParent(this);
   entrance_.addListener([this] { applyEntrance(); }, this);
+  auto* detector = GestureDetector::of(this);
+  if (!detector) detector = new GestureDetector(this);
+  auto* drag = &detector->add<PanelDragRecognizer>();
+  // Only a panel with something to move takes drags (a sheet around it, or
+  // a column taller than its view); others leave them to what lies around.
+  drag->allow = [this] {
+    ensurePosition();
+    return overflow_ > 0 || dynamic_cast<SheetScrollPosition*>(position_.get()) != nullptr;
+  };
+  drag_ = drag;
+  drag_->onStart = [this](QPointF) {
+    ensurePosition();
+    position_->userDragBegan(false);
+  };
+  drag_->onUpdate = [this](const DragUpdateDetails& d) {
+    if (!position_) return;
+    // What the sheet leaves of the finger's move scrolls the column.
+    const double content = position_->userDragUpdated(d.primaryDelta);
+    scrollTo(scroll_ - content);
+  };
+  drag_->onEnd = [this](const DragEndDetails& d) {
+    if (position_) position_->userDragEnded(d.primaryVelocity);
+  };
+  drag_->onCancel = [this] {
+    if (position_) position_->userDragEnded(0);
+  };
+}
+
+NullStatus::~NullStatus() {
+  // The position is the controller's: it goes first.
+  position_.reset();
+  controller_.reset();
+}
+
+void NullStatus::ensurePosition() {
+  if (position_) return;
+  if (const SheetScrollFactory create = sheetScrollFactoryOf(this)) {
+    controller_ = create(0);
+    position_ = controller_->createScrollPosition(nullptr, 0.0);
+  } else {
+    position_ = std::make_unique<ScrollPosition>();
+  }
+  position_->applyViewportDimension(height());
+  position_->applyContentDimensions(0, overflow_);
+  position_->setPixels(scroll_);
+}
+
+void NullStatus::scrollTo(double offset) {
+  const double next = std::clamp(offset, 0.0, overflow_);
+  if (!std::isfinite(next) || next == scroll_) return;
+  scroll_ = next;
+  if (position_) position_->setPixels(scroll_);
+  relayout();
+  update();
 }
 
 void NullStatus::showEvent(QShowEvent* event) {
   View::showEvent(event);
+  ensurePosition();
   relayout();
   if (skipped_) return;
   skipped_ = skipsEntrance(this);
@@ -375,14 +443,17 @@ void NullStatus::resizeEvent(QResizeEvent*) { relayout(); }
 
 void NullStatus::wheelEvent(QWheelEvent* event) {
   const double delta = !event->pixelDelta().isNull() ? event->pixelDelta().y() : event->angleDelta().y() / 120.0 * 48;
+  // In a sheet the wheel may move the sheet a stop instead.
+  if (position_ && position_->takesPointerScroll(-delta, false)) {
+    event->accept();
+    return;
+  }
   const double next = std::clamp(scroll_ - delta, 0.0, overflow_);
   if (overflow_ <= 0 || next == scroll_ || !std::isfinite(next)) {
     event->ignore();
     return;
   }
-  scroll_ = next;
-  relayout();
-  update();
+  scrollTo(next);
   event->accept();
 }
 
@@ -424,6 +495,11 @@ void NullStatus::relayout() {
   // taller than the view scrolls within its padding.
   overflow_ = std::max(0.0, y + 48 - this->height());
   scroll_ = std::clamp(scroll_, 0.0, overflow_);
+  if (position_) {
+    position_->applyViewportDimension(this->height());
+    position_->applyContentDimensions(0, overflow_);
+    position_->setPixels(scroll_);
+  }
   const double left = (this->width() - width) / 2;
   const double top = 24 + std::max(0.0, this->height() - 48 - y) * 0.4 - scroll_;
   for (auto& r : items_)

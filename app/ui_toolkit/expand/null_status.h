@@ -23,6 +23,9 @@ class QPainter;
 namespace quorvex::ui {
 
 class ArrivalHold;
+class ScrollController;
+class ScrollPosition;
+class VerticalDragGestureRecognizer;
 
 // The picture of an empty state: its glyph and whether it tells of an error.
 class Illustration {
@@ -141,6 +144,10 @@ class NullStatus : public View {
   // than its view scrolls; one that fits leaves the wheel to its parent).
   double scrollOffset() const { return scroll_; }
   double scrollExtent() const { return overflow_; }
+  // Inside a bottom sheet the column scrolls on a position bound to the
+  // sheet, so a drag on the panel moves the sheet first (made when shown).
+  ScrollPosition* scrollPosition() const { return position_.get(); }
+  ~NullStatus() override;
 
  protected:
   void wheelEvent(QWheelEvent* event) override;
@@ -151,6 +158,8 @@ class NullStatus : public View {
  private:
   void relayout();
   void applyEntrance();
+  void ensurePosition();
+  void scrollTo(double offset);
   EmptyIllustrationView* illustration_;
   QString title_, description_;
   QPointer<QWidget> action_;
@@ -159,6 +168,9 @@ class NullStatus : public View {
   std::array<QRectF, 4> items_{};
   double scroll_ = 0;
   double overflow_ = 0;
+  std::unique_ptr<ScrollController> controller_;
+  std::unique_ptr<ScrollPosition> position_;
+  VerticalDragGestureRecognizer* drag_ = nullptr;
 };
 
 enum class NullStatusSlot { loading, empty, noResults, content };

@@ -108,6 +108,10 @@ bool Card::enterActionOnRight(QKeyEvent* event) {
     }
   }
   if (cardSkipsTraversal(focused)) return false;
+  // An icon button takes its own keys.
+  for (QWidget* w = focused; w; w = w->parentWidget()) {
+    if (w->property("qvIconButton").toBool()) return false;
+  }
   QWidget* before = focused;
   if (QWidget* window = focused->window()) {
     // Qt's own traversal, as Tab would move.

@@ -8,7 +8,9 @@ namespace quorvex::ui {
 
 class ScrollPhysics;
 
-enum class ScrollActivityKind { idle, hold, drag, ballistic };
+// `settling` is an idle that something around the content causes (a sheet
+// springing to a stop): the content rests, but is not left alone.
+enum class ScrollActivityKind { idle, hold, drag, ballistic, settling };
 
 // A position first given (restored) outside its range is brought back in; NaN goes to the end.
 double initialPixelsInRange(double pixels, double minScrollExtent, double maxScrollExtent);
@@ -28,7 +30,8 @@ class ScrollPosition {
   double viewportDimension() const { return viewport_; }
   bool outOfRange() const { return pixels_ < min_ || pixels_ > max_; }
   ScrollActivityKind activity() const { return activity_; }
-  void setActivity(ScrollActivityKind kind) { activity_ = kind; }
+  void setActivity(ScrollActivityKind kind) { activity_ = beginActivity(kind); }
+  bool isIdle() const { return activity_ == ScrollActivityKind::idle || activity_ == ScrollActivityKind::settling; }
   const ScrollPhysics* physics() const { return physics_; }
   void setPhysics(const ScrollPhysics* physics) { physics_ = physics; }
 
@@ -65,6 +68,8 @@ class ScrollPosition {
   virtual void setAxisReversed(bool reversed) { (void)reversed; }
 
  protected:
+  // The activity that begins when `kind` is asked for; the default is `kind`.
+  virtual ScrollActivityKind beginActivity(ScrollActivityKind kind) { return kind; }
   // The pixels to start from when the viewport went from `oldViewport` to
   // `newViewport` (before the physics adjust them); the default keeps them.
   virtual double correctedPixels(double oldViewport, double newViewport) const {

@@ -2,6 +2,7 @@
 
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/navigator/page_transition.h"
+#include "app/ui_toolkit/ticker.h"
 
 #include <algorithm>
 
@@ -33,7 +34,9 @@ void DeferredPush::capture(AnimationController& controller) {
 }
 
 void DeferredPush::didPush(const std::function<void()>& basePush) {
-  if (!controller_ || controller_->ticker().muted()) {
+  // A route is no child of its navigator: its tickers are off when the
+  // navigator's subtree has them off.
+  if (!controller_ || controller_->ticker().silent() || !TickerMode::enabledAt(route_.navigator())) {
     basePush();
     return;
   }

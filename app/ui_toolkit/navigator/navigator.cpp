@@ -3,6 +3,7 @@
 #include "app/ui_toolkit/frame_scheduler.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -203,6 +204,7 @@ void Route::install() {
   animation_.setParent(controller_);
   controller_->addStatusListener([this](AnimationStatus s) { handleStatusChanged(s); }, this);
   scope_ = new RouteScope(navigator_);
+  if (navigator_->overlay_) navigator_->overlay_->raise();
   scope_->route_ = this;
   scope_->setObjectName(name_.isEmpty() ? QStringLiteral("route") : name_);
   scope_->setGeometry(navigator_->rect());
@@ -475,6 +477,72 @@ void Navigator::resizeEvent(QResizeEvent*) {
   for (const auto& r : history_) {
     if (r->scope_) r->scope_->setGeometry(rect());
   }
+  if (overlay_) overlay_->setGeometry(rect());
+}
+
+namespace {
+
+// Over the whole navigator, yet only where its children are: presses
+// elsewhere reach the routes below.
+class NavigatorOverlayLayer : public QWidget {
+ public:
+  explicit NavigatorOverlayLayer(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("navigatorOverlay"));
+    setAttribute(Qt::WA_NoSystemBackground);
+    hide();
+  }
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::ChildAdded || e->type() == QEvent::ChildRemoved) {
+      auto* child = static_cast<QChildEvent*>(e)->child();
+      if (child->isWidgetType()) {
+        if (e->type() == QEvent::ChildAdded) child->installEventFilter(this);
+        // After the event: a child being added is not set up yet.
+        QMetaObject::invokeMethod(this, [this] { follow(); }, Qt::QueuedConnection);
+        follow();
+      }
+    }
+    return QWidget::event(e);
+  }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::Show:
+      case QEvent::Hide:
+        if (watched->parent() == this) follow();
+        break;
+      default: break;
+    }
+    return false;
+  }
+
+ private:
+  void follow() {
+    QRegion covered;
+    for (QObject* o : children()) {
+      auto* w = qobject_cast<QWidget*>(o);
+      if (w && !w->isHidden()) covered += w->geometry();
+    }
+    if (covered.isEmpty()) {
+      hide();
+      return;
+    }
+    setMask(covered);
+    show();
+    raise();
+  }
+};
+
+}  // namespace
+
+QWidget* Navigator::overlayLayer() {
+  if (!overlay_) {
+    overlay_ = new NavigatorOverlayLayer(this);
+    overlay_->setGeometry(rect());
+  }
+  return overlay_;
 }
 
 void Navigator::keyPressEvent(QKeyEvent* event) {

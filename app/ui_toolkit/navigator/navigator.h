@@ -249,6 +249,11 @@ class Navigator : public View {
   bool carriesOuterRoute() const { return carriesOuter_; }
   void setCarriesOuterRoute(bool carries) { carriesOuter_ = carries; }
 
+  // A layer of the navigator's own above all of its routes, for what is
+  // lifted out of the pages while they move (bar items); it takes presses
+  // only on its children. Made on first use.
+  QWidget* overlayLayer();
+
   ValueNotifier<bool>& userGestureInProgressNotifier() { return userGesture_; }
   bool userGestureInProgress() const { return userGesture_.value(); }
   void didStartUserGesture();
@@ -270,6 +275,7 @@ class Navigator : public View {
   int gestureCount_ = 0;
   bool carriesOuter_ = false;
   bool destroying_ = false;
+  QPointer<QWidget> overlay_;
 };
 
 }  // namespace quorvex::ui

@@ -358,6 +358,28 @@ void PageRoute::dispose() {
 
 // ---- DropWatch ----
 
+// The root page's own say in Back, as the route's pop entry.
+class RootPageRoute::PagePop : public PopEntry {
+ public:
+  PagePop(bool canPop, std::function<void(bool, const QVariant&)> fn) : canPop_(canPop), fn_(std::move(fn)) {}
+  bool canPop() const override { return canPop_; }
+  void onPopInvoked(bool didPop, const QVariant& result) override {
+    if (fn_) fn_(didPop, result);
+  }
+
+ private:
+  bool canPop_;
+  std::function<void(bool, const QVariant&)> fn_;
+};
+
+RootPageRoute::RootPageRoute(RootPage page)
+    : PageRoute(std::move(page.child), {false, false, false}),
+      pop_(std::make_unique<PagePop>(page.canPop, std::move(page.onPopInvoked))) {
+  registerPopEntry(pop_.get());
+}
+
+RootPageRoute::~RootPageRoute() { unregisterPopEntry(pop_.get()); }
+
 DropWatch::DropWatch(QWidget* child, std::function<void()> onDispose) : child_(child), onDispose_(std::move(onDispose)) {
   if (child) {
     child->setParent(this);

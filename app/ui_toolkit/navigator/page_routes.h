@@ -133,12 +133,26 @@ class HomeRoute : public PageRoute {
 
 // A navigator's single root page: shown at once, never animated itself,
 // following the route above only when that route hands it a transition.
+// The page a navigator driven by pages starts with: its content, whether
+// Back may pop it and what to run when Back is asked for.
+struct RootPage {
+  PageBuilder child;
+  bool canPop = true;
+  std::function<void(bool didPop, const QVariant& result)> onPopInvoked = nullptr;
+};
+
 class RootPageRoute : public PageRoute {
  public:
-  explicit RootPageRoute(PageBuilder builder) : PageRoute(std::move(builder), {false, false, false}) {}
+  explicit RootPageRoute(PageBuilder builder) : RootPageRoute(RootPage{std::move(builder)}) {}
+  explicit RootPageRoute(RootPage page);
+  ~RootPageRoute() override;
   bool canTransitionTo(Route* next) const override { return next && next->hasDelegatedTransition(); }
   bool hasDelegatedTransition() const override { return false; }
   Duration transitionDuration() const override { return Duration{0}; }
+
+ private:
+  class PagePop;
+  std::unique_ptr<PagePop> pop_;
 };
 
 // Runs a callback when it goes (the wide push watches its page with it).

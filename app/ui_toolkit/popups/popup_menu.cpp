@@ -9,6 +9,7 @@
 #include "app/ui_toolkit/glass/liquid_glass_views.h"
 #include "app/ui_toolkit/glyphs/glyph_painter.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
+#include "app/ui_toolkit/layout/elastic_press.h"
 #include "app/ui_toolkit/popups/popup_morph.h"
 #include "app/ui_toolkit/popups/popup_route.h"
 #include "app/ui_toolkit/simulation.h"
@@ -108,12 +109,18 @@ std::optional<QRectF> PopupMenu::topCardRect() const {
 
 void PopupMenu::slideCarried(QPointF global) {
   // The press takes over only once the morph has handed the menu over.
-  if (!carrying_ && !(route_ && route_->platter())) carrying_ = true;
+  if (!carrying_ && !(route_ && route_->platter())) {
+    carrying_ = true;
+    if (press_) press_->press(global);
+  } else if (carrying_ && press_) {
+    press_->drag(global);
+  }
   selection_->slide(mapFromGlobal(global));
 }
 
 void PopupMenu::releaseCarried(QPointF global) {
   carrying_ = false;
+  if (press_) press_->release();
   QPointer<PopupMenu> self(this);
   selection_->end(mapFromGlobal(global));
   if (self) update();
@@ -121,6 +128,7 @@ void PopupMenu::releaseCarried(QPointF global) {
 
 void PopupMenu::cancelCarried() {
   carrying_ = false;
+  if (press_) press_->release();
   selection_->cancel();
 }
 
@@ -309,7 +317,15 @@ std::function<void()> PopupMenu::actionFor(const Card& card, int row) const {
   return [me, self, p] { if (self) me->pick(*p); };
 }
 
-std::optional<MenuRowHit> PopupMenu::rowAt(QPointF p) const {
+std::optional<MenuRowHit> PopupMenu::rowAt(QPointF shown) const {
+  // The press stretches the menu: a point on what is shown maps back to
+  // where the rows are laid out.
+  QPointF p = shown;
+  if (press_ && width() > 0 && height() > 0) {
+    const QRectF r = ElasticPress::paintBoundsOf(this);
+    if (r.width() > 0 && r.height() > 0)
+      p = QPointF((shown.x() - r.left()) * width() / r.width(), (shown.y() - r.top()) * height() / r.height());
+  }
   const std::vector<Card> cs = cards(width());
   if (cs.empty()) return std::nullopt;
   const Card& top = cs.back();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/ui_toolkit/animation_controller.h"
+#include "app/ui_toolkit/layout/elastic_press.h"
 #include "app/ui_toolkit/popups/menu_levels.h"
 #include "app/ui_toolkit/popups/menu_rows.h"
 #include "app/ui_toolkit/popups/menu_selection.h"
@@ -83,6 +84,10 @@ class PopupMenu : public View {
   void releaseCarried(QPointF global);
   void cancelCarried();
   bool carrying() const { return carrying_; }
+  // The elastic press the menu stretches under (its route puts one around
+  // it): presses on the menu and a carried press swell and pull it.
+  void setElasticPress(ElasticPress* press) { press_ = press; }
+  ElasticPress* elasticPress() const { return press_; }
   // The route's transition moved: the shadows follow the morph's hand-over.
   void transitionChanged();
   // The cards' shadows, beyond the menu's edges, painted by the widget
@@ -162,6 +167,7 @@ class PopupMenu : public View {
   std::vector<std::unique_ptr<LiquidGlassPane>> panes_;
 
   QPointer<AnchoredPopupRoute> route_;
+  QPointer<ElasticPress> press_;
   int hovered_ = -1;
 };
 

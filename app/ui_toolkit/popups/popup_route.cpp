@@ -1,6 +1,7 @@
 #include "app/ui_toolkit/popups/popup_route.h"
 
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/layout/elastic_press.h"
 #include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/popups/edit_menu.h"
 #include "app/ui_toolkit/popups/popup_menu.h"
@@ -163,6 +164,13 @@ void PopupRoute::relayout() {
   const QSizeF overall = QSizeF(window_->size());
   const QRect r = outward(placeContent(overall, content_));
   if (content_->geometry() != r) content_->setGeometry(r);
+  // A holder between the overlay and the content (a menu's elastic press)
+  // covers the overlay but shows and takes presses only around the content.
+  if (QWidget* holder = content_->parentWidget(); holder && holder != window_) {
+    if (holder->geometry() != window_->rect()) holder->setGeometry(window_->rect());
+    constexpr int kStretchRoom = 24;
+    holder->setMask(QRegion(r.adjusted(-kStretchRoom, -kStretchRoom, kStretchRoom, kStretchRoom)));
+  }
   static_cast<PopupOverlay*>(window_.data())->setContentRect(r);
 }
 
@@ -298,8 +306,44 @@ QWidget* AnchoredPopupRoute::buildContent(QWidget* overlay) {
   return content;
 }
 
+namespace {
+
+// The elastic press around a menu: as large as the overlay, so the menu
+// stays where the route places it, stretching about the menu's own box.
+class MenuElasticPress : public ElasticPress {
+ public:
+  explicit MenuElasticPress(QWidget* overlay) : ElasticPress(nullptr, overlay) {
+    setObjectName(QStringLiteral("menuElasticPress"));
+  }
+
+ protected:
+  void layoutChild() override {}
+};
+
+}  // namespace
+
 void AnchoredPopupRoute::beginTransition(QWidget* overlay) {
   QWidget* ctx = content();
+  if (auto* menu = dynamic_cast<PopupMenu*>(ctx)) {
+    auto* press = new MenuElasticPress(overlay);
+    press->setGeometry(overlay->rect());
+    press->setReach(ElasticPress::kDefaultReach);
+    QPointer<PopupMenu> m(menu);
+    press->setBoundsOf([m](const QWidget*) { return m ? QRectF(m->geometry()) : QRectF(); });
+    const QRect placed = menu->geometry();
+    press->setChild(menu);
+    menu->setGeometry(placed);
+    menu->setElasticPress(press);
+    // The platter carries the menu while it morphs: no press until then.
+    QPointer<MenuElasticPress> p(press);
+    const auto follow = [p, platter = platter_] {
+      if (p) p->setPressEnabled(!platter->value());
+    };
+    follow();
+    platter_->addListener(follow, press);
+    press->show();
+    relayout();
+  }
   const ColorScheme& s = *Theme::peek(overlay)->colorScheme();
   PopupMorphLook look;
   look.surfaceColor = colorOf(s.isDark() ? SurfaceLevel::block : SurfaceLevel::card, s);

@@ -5,6 +5,7 @@
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/rows/animated_entries.h"
+#include "app/ui_toolkit/rows/fade_box.h"
 #include "app/ui_toolkit/rows/input_exclusion.h"
 #include "app/ui_toolkit/rows/item_position.h"
 #include "app/ui_toolkit/text.h"
@@ -198,6 +199,14 @@ SliverCollapsibleGroups::SliverCollapsibleGroups(std::vector<CollapsibleGroup> g
   SliverOrmellList::Options o;
   o.estimatedExtent = estimatedExtent;
   o.itemBuilder = [this](std::size_t index, QWidget*) { return buildRow(index); };
+  // Headers keep their rows by their group's key (their memo decides when
+  // to build anew); every other row is built again on each change.
+  o.keyOf = [this](std::size_t index) { return rowKeyOf(index); };
+  o.findChildIndexCallback = [this](const QString& key) -> std::optional<std::size_t> {
+    const auto it = rowIndex_.find(key);
+    if (it == rowIndex_.end()) return std::nullopt;
+    return it->second;
+  };
   list_ = std::make_unique<SliverOrmellList>(o, this);
   padding_ = std::make_unique<SliverPadding>(EdgeInsets{}, list_.get());
   setSlivers({padding_.get()});
@@ -237,7 +246,7 @@ void SliverCollapsibleGroups::move(const QString& key, bool open) {
     raw->addListener(
         [this] {
           for (const auto& [item, row] : list_->liveRows()) {
-            if (auto* h = dynamic_cast<CollapsibleHeader*>(row); h && item < rows_.size()) {
+            if (auto* h = headerIn(row); h && item < rows_.size()) {
               const QString& k = groups_[rows_[item].group].key;
               if (const AnimationController* a = controllerOf(k)) h->setAnimationValue(unfoldCurveValue(*a));
             } else if (auto* b = dynamic_cast<UnfoldingBlock*>(row)) {
@@ -298,11 +307,38 @@ void SliverCollapsibleGroups::rebuildRows() {
   std::set<QString> animating;
   for (const auto& [k, c] : controllers_) animating.insert(k);
   rows_ = collapsibleRows(groups_, open_, animating, collapsible_);
-  // Every row is built afresh: headers take the new state, blocks their animation.
-  list_->setItemCount(0);
-  list_->itemsChanged(0);
+  ++generation_;
+  rowIndex_.clear();
+  for (std::size_t i = 0; i < rows_.size(); ++i) rowIndex_[rowKeyOf(i)] = i;
+  // Entries and blocks are built afresh; a kept header is handed its
+  // group's state and builds anew only when that changed.
   list_->itemsChanged(rows_.size());
+  for (const auto& [item, row] : list_->liveRows()) {
+    auto* memo = dynamic_cast<MemoBuilder*>(row);
+    if (memo && item < rows_.size() && rows_[item].kind == CollapsibleRowKind::header)
+      memo->setDependencies(headerDependencies(groups_[rows_[item].group]));
+  }
   relayout();
+}
+
+QString SliverCollapsibleGroups::rowKeyOf(std::size_t index) const {
+  if (index >= rows_.size()) return QString();
+  const CollapsibleRow& r = rows_[index];
+  if (r.kind == CollapsibleRowKind::header) return QStringLiteral("header:") + groups_[r.group].key;
+  return QStringLiteral("row:%1:%2").arg(generation_).arg(index);
+}
+
+std::vector<QVariant> SliverCollapsibleGroups::headerDependencies(const CollapsibleGroup& g) const {
+  // The animation: the running one of the group, else closed or open at rest.
+  const AnimationController* a = controllerOf(g.key);
+  const QVariant animation = a ? QVariant::fromValue(reinterpret_cast<quintptr>(a)) : QVariant(isOpen(g.key) ? 1 : 0);
+  return {g.title, QVariant::fromValue(static_cast<qulonglong>(g.count)),
+          QVariant::fromValue(reinterpret_cast<quintptr>(g.icon.get())), g.trailing, animation, collapsible_};
+}
+
+CollapsibleHeader* SliverCollapsibleGroups::headerIn(QWidget* row) {
+  if (auto* memo = dynamic_cast<MemoBuilder*>(row)) return dynamic_cast<CollapsibleHeader*>(memo->child());
+  return dynamic_cast<CollapsibleHeader*>(row);
 }
 
 QWidget* SliverCollapsibleGroups::buildEntry(std::size_t group, std::size_t entry) {
@@ -318,10 +354,15 @@ QWidget* SliverCollapsibleGroups::buildRow(std::size_t index) {
   switch (r.kind) {
     case CollapsibleRowKind::header: {
       const QString key = g.key;
-      auto* h = new CollapsibleHeader(g, collapsible_ ? std::function<void()>([this, key] { toggle(key); }) : nullptr);
-      const AnimationController* a = controllerOf(key);
-      h->setAnimationValue(a ? unfoldCurveValue(*a) : (isOpen(key) ? 1.0 : 0.0));
-      return h;
+      return new MemoBuilder(headerDependencies(g), [this, key](QWidget* parent) -> QWidget* {
+        const auto it = std::find_if(groups_.begin(), groups_.end(), [&](const CollapsibleGroup& x) { return x.key == key; });
+        if (it == groups_.end()) return nullptr;
+        auto* h = new CollapsibleHeader(*it, collapsible_ ? std::function<void()>([this, key] { toggle(key); }) : nullptr,
+                                        parent);
+        const AnimationController* a = controllerOf(key);
+        h->setAnimationValue(a ? unfoldCurveValue(*a) : (isOpen(key) ? 1.0 : 0.0));
+        return h;
+      }, this);  // made in its place: a move would tell the memo its scopes changed
     }
     case CollapsibleRowKind::unfolding: {
       const UnfoldBlock block = unfoldBlockFor(g.count, mediaDataOf(this).size.height(), estimate_);

@@ -10,6 +10,7 @@
 #include "app/ui_toolkit/view.h"
 
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <map>
@@ -99,6 +100,9 @@ class SliverCollapsibleGroups : public ScrollView {
   void move(const QString& key, bool open);
   void settle(const QString& key);
   void rebuildRows();
+  QString rowKeyOf(std::size_t index) const;
+  std::vector<QVariant> headerDependencies(const CollapsibleGroup& group) const;
+  static CollapsibleHeader* headerIn(QWidget* row);
   QWidget* buildRow(std::size_t index);
   QWidget* buildEntry(std::size_t group, std::size_t entry);
   std::vector<CollapsibleGroup> groups_;
@@ -109,6 +113,7 @@ class SliverCollapsibleGroups : public ScrollView {
   std::map<QString, std::unique_ptr<AnimationController>> controllers_;
   std::vector<CollapsibleRow> rows_;
   std::map<QString, std::size_t> rowIndex_;
+  int generation_ = 0;
   std::unique_ptr<SliverOrmellList> list_;
   std::unique_ptr<SliverPadding> padding_;
 };

@@ -408,6 +408,22 @@ void AppBar::layoutRow() {
     if (args_.centerTitle) x = std::clamp(row.center().x() - s.width() / 2, lo, std::max(lo, hi - s.width()));
     titleBox_->setGeometry(QRectF(x, row.top() + appBarTitleTop(row.height(), s.height()), s.width(), s.height()).toRect());
   }
+  clipSlots(row.toAlignedRect());
+}
+
+void AppBar::clipSlots(const QRect& row) {
+  // The slots are the bar's own children, so the row's clip is a mask on
+  // each of them; a rectangle needs no antialiasing.
+  for (QWidget* slot : {leadingBox_, static_cast<QWidget*>(titleBox_), actionsRow_}) {
+    if (!slot) continue;
+    if (args_.clipBehavior == Clip::none) {
+      if (!slot->mask().isEmpty()) slot->clearMask();
+      continue;
+    }
+    const QRect visible = row.intersected(slot->geometry()).translated(-slot->pos());
+    // An empty mask means none: a slot wholly outside keeps a pixel off itself.
+    slot->setMask(visible.isEmpty() ? QRegion(-1, -1, 1, 1) : QRegion(visible));
+  }
 }
 
 void AppBar::dependenciesChanged() {

@@ -135,6 +135,7 @@ class AppBar : public View {
 
  private:
   void layoutRow();
+  void clipSlots(const QRect& row);
   void styleSlots();
   AppBarArgs args_;
   QWidget* leadingBox_ = nullptr;

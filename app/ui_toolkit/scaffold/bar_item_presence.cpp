@@ -6,6 +6,7 @@
 #include "app/ui_toolkit/layer.h"
 #include "app/ui_toolkit/navigator/card_transition.h"
 #include "app/ui_toolkit/navigator/page_transition.h"
+#include "app/ui_toolkit/teardown.h"
 
 #include <QEvent>
 #include <QVariant>
@@ -13,6 +14,8 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <array>
+#include <vector>
 #include <cmath>
 
 namespace quorvex::ui {
@@ -69,6 +72,15 @@ QPointF restPosOf(const QWidget* w) {
   return w->pos();
 }
 
+// How much a card's page is drawn shrunk toward its centre (a page that
+// recedes under the card above); 1 at rest.
+double recedeScaleOf(const CardTransition& card) {
+  const CardTransitionFrame f = card.frame();
+  if (!f.moving || !f.scaled || !(card.width() > 0) || !(f.card.width() > 0)) return 1.0;
+  const double s = f.card.width() / card.width();
+  return std::isfinite(s) ? s : 1.0;
+}
+
 LayerEffect* ensureEffect(QWidget* w, QPointer<LayerEffect>& effect) {
   if (!effect || w->graphicsEffect() != effect) {
     effect = new LayerEffect(w);
@@ -120,6 +132,56 @@ bool sameSlot(const QRectF& a, const QRectF& b) {
   return QLineF(a.topLeft(), b.topLeft()).length() < 0.5 && QLineF(a.bottomRight(), b.bottomRight()).length() < 0.5;
 }
 
+double blurSigmaFor(double x) { return 10.0 * (1.0 - std::clamp(x, 0.0, 1.0)); }
+
+namespace {
+
+// One pass of a box blur of `radius` along rows (or columns) of a
+// premultiplied image.
+void boxBlurPass(QImage& img, int radius, bool horizontal) {
+  if (radius <= 0) return;
+  const int w = img.width(), h = img.height();
+  const int lines = horizontal ? h : w, length = horizontal ? w : h;
+  std::vector<std::array<int, 4>> line(static_cast<std::size_t>(length));
+  const int window = 2 * radius + 1;
+  for (int l = 0; l < lines; ++l) {
+    auto at = [&](int i) -> QRgb* {
+      return horizontal ? reinterpret_cast<QRgb*>(img.scanLine(l)) + i : reinterpret_cast<QRgb*>(img.scanLine(i)) + l;
+    };
+    for (int i = 0; i < length; ++i) {
+      const QRgb c = *at(i);
+      line[static_cast<std::size_t>(i)] = {qAlpha(c), qRed(c), qGreen(c), qBlue(c)};
+    }
+    std::array<int, 4> sum{0, 0, 0, 0};
+    const auto px = [&](int i) -> const std::array<int, 4>& {
+      static const std::array<int, 4> none{0, 0, 0, 0};
+      return i < 0 || i >= length ? none : line[static_cast<std::size_t>(i)];
+    };
+    for (int i = -radius; i <= radius; ++i)
+      for (int k = 0; k < 4; ++k) sum[static_cast<std::size_t>(k)] += px(i)[static_cast<std::size_t>(k)];
+    for (int i = 0; i < length; ++i) {
+      *at(i) = qRgba(sum[1] / window, sum[2] / window, sum[3] / window, sum[0] / window);
+      for (int k = 0; k < 4; ++k)
+        sum[static_cast<std::size_t>(k)] += px(i + radius + 1)[static_cast<std::size_t>(k)] - px(i - radius)[static_cast<std::size_t>(k)];
+    }
+  }
+}
+
+}  // namespace
+
+QImage gaussianBlurred(const QImage& source, double sigma) {
+  if (!(sigma > 0) || source.isNull()) return source;
+  // Three box blurs come close to a Gaussian of the same spread.
+  const int radius = std::max(1, static_cast<int>(std::lround(std::sqrt(4.0 * sigma * sigma + 1.0) / 2.0)));
+  QImage out = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  for (int pass = 0; pass < 3; ++pass) {
+    boxBlurPass(out, radius, true);
+    boxBlurPass(out, radius, false);
+  }
+  out.setDevicePixelRatio(source.devicePixelRatio());
+  return out;
+}
+
 // ---- BarItemGlyph ----
 
 BarItemGlyph::BarItemGlyph(QWidget* glyph, QWidget* parent) : View(parent), glyph_(glyph) {
@@ -132,17 +194,32 @@ BarItemGlyph::BarItemGlyph(QWidget* glyph, QWidget* parent) : View(parent), glyp
 
 BarItemGlyph::~BarItemGlyph() {
   if (presence_ && listener_) presence_->swap_.removeListener(listener_);
+  if (presence_ && presenceListener_) presence_->presence_.removeListener(presenceListener_);
 }
 
 void BarItemGlyph::attach() {
   BarItemPresence* found = nullptr;
-  for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-    if ((found = dynamic_cast<BarItemPresence*>(w))) break;
+  for (QWidget* w = parentWidget(); w && !found; w = w->parentWidget()) {
+    found = dynamic_cast<BarItemPresence*>(w);
+    // A lifted item is no longer below its presence: its owner mark tells.
+    if (!found) found = dynamic_cast<BarItemPresence*>(w->property("qvBarItemOwner").value<QObject*>());
+  }
   if (found == presence_) return;
   if (presence_ && listener_) presence_->swap_.removeListener(listener_);
-  listener_ = 0;
+  if (presence_ && presenceListener_) presence_->presence_.removeListener(presenceListener_);
+  listener_ = presenceListener_ = 0;
   presence_ = found;
-  if (found) listener_ = found->swap_.addListener([this] { sync(); }, this);
+  if (found) {
+    listener_ = found->swap_.addListener([this] { sync(); }, this);
+    // At the ultra quality an arriving or leaving glyph is blurred.
+    presenceListener_ = found->presence_.addListener([this] { if (ultra_) sync(); }, this);
+  }
+  dependenciesChanged();
+}
+
+void BarItemGlyph::dependenciesChanged() {
+  View::dependenciesChanged();
+  ultra_ = LiquidGlassScope::of(this) && LiquidGlassScope::qualityOf(this) == LiquidGlassQuality::ultra;
   sync();
 }
 
@@ -150,10 +227,32 @@ double BarItemGlyph::swapAmount() const { return presence_ && presence_->previou
 
 bool BarItemGlyph::swapping() const { return presence_ && presence_->previous_.has_value(); }
 
+double BarItemGlyph::glyphBlur() const {
+  if (!ultra_ || !presence_) return 0;
+  const double x = swapping() ? swapAmount() : presence_->presence_.value();
+  return blurSigmaFor(x);
+}
+
+double BarItemGlyph::previousBlur() const { return ultra_ && swapping() ? blurSigmaFor(1.0 - swapAmount()) : 0; }
+
 void BarItemGlyph::sync() {
   if (!glyph_) return;
-  if (!swapping()) {
+  const double blur = glyphBlur();
+  if (blur <= 0) sharp_ = QImage();
+  if (!swapping() && blur <= 0) {
     if (effect_) effect_->setLayer(LayerInfo{});
+    update();
+    return;
+  }
+  if (blur > 0) {
+    if (sharp_.isNull()) {
+      // The glyph as it is, once; the blurred copy is painted from it.
+      if (effect_) effect_->setLayer(LayerInfo{});
+      sharp_ = glyph_->grab().toImage();
+    }
+    LayerInfo hidden;
+    hidden.opacity = 0;
+    ensureEffect(glyph_, effect_)->setLayer(hidden);
     update();
     return;
   }
@@ -173,21 +272,34 @@ QSizeF BarItemGlyph::measure(const BoxConstraints& c) const {
 void BarItemGlyph::resizeEvent(QResizeEvent* e) {
   View::resizeEvent(e);
   if (glyph_) glyph_->setGeometry(rect());
+  sharp_ = QImage();
+  sync();
 }
 
 void BarItemGlyph::paintEvent(QPaintEvent*) {
-  if (!swapping() || presence_->previous_->picture.isNull()) return;
-  // The old glyph shrinks toward 20 % and fades.
-  const double amount = 1.0 - swapAmount();
-  const QPixmap& pic = presence_->previous_->picture;
-  const QSizeF size = pic.deviceIndependentSize();
   QPainter p(this);
-  p.setOpacity(std::clamp(amount, 0.0, 1.0));
   p.setRenderHint(QPainter::SmoothPixmapTransform);
   const QPointF centre = rect().center();
-  p.translate(centre);
-  p.scale(0.8 * amount + 0.2, 0.8 * amount + 0.2);
-  p.drawPixmap(QPointF(-size.width() / 2, -size.height() / 2), pic);
+  const auto draw = [&](const QImage& image, double amount, double scale, double sigma) {
+    if (image.isNull()) return;
+    const QImage shown = sigma > 0 ? gaussianBlurred(image, sigma * image.devicePixelRatio()) : image;
+    const QSizeF size = shown.deviceIndependentSize();
+    p.save();
+    p.setOpacity(std::clamp(amount, 0.0, 1.0));
+    p.translate(centre);
+    p.scale(scale, scale);
+    p.drawImage(QPointF(-size.width() / 2, -size.height() / 2), shown);
+    p.restore();
+  };
+  if (swapping() && !presence_->previous_->picture.isNull()) {
+    // The old glyph shrinks toward 20 % and fades.
+    const double amount = 1.0 - swapAmount();
+    draw(presence_->previous_->picture.toImage(), amount, 0.8 * amount + 0.2, previousBlur());
+  }
+  if (const double sigma = glyphBlur(); sigma > 0) {
+    const double s = swapping() ? swapAmount() : 1.0;
+    draw(sharp_, swapping() ? s : 1.0, swapping() ? 0.8 * s + 0.2 : 1.0, sigma);
+  }
 }
 
 bool BarItemGlyph::event(QEvent* e) {
@@ -210,6 +322,9 @@ BarItemPresence::BarItemPresence(PresenceKind kind, QWidget* child, QWidget* par
     if (kind != PresenceKind::held) new LiquidGlassGroup(child, kBarItemGroup);
     child->setParent(this);
     child->show();
+    // The glyph inside was built before it had an item around it.
+    child->setProperty("qvBarItemOwner", QVariant::fromValue<QObject*>(this));
+    if (BarItemGlyph* g = glyph()) g->attach();
   }
   presence_.addStatusListener([this](AnimationStatus) { updateLift(); }, this);
   pulse_.addStatusListener([this](AnimationStatus) { updateLift(); }, this);
@@ -237,6 +352,8 @@ BarItemPresence::~BarItemPresence() {
   if (route_ && animationListener_) route_->animation().removeListener(animationListener_);
   // A lifted child lives in the overlay; it goes with its item.
   if (child_ && child_->parentWidget() != this) delete child_.data();
+  // The glyph inside listens to the controllers: it goes while they stand.
+  tearDownChildren(this);
 }
 
 std::vector<BarItemPresence*> BarItemPresence::live() {
@@ -319,6 +436,14 @@ void BarItemPresence::handleMotion() {
     }
   }
   updateLift();
+  // While lifted it follows its place on every step of the routes' motion
+  // (a receding page shrinks it); one that cannot be measured stays put.
+  if (rest_) {
+    if (const auto r = restIn(overlay()); r && *r != *rest_) {
+      rest_ = r;
+      placeChild();
+    }
+  }
 }
 
 void BarItemPresence::settle(double x) {
@@ -370,28 +495,44 @@ void BarItemPresence::updateLift() {
 }
 
 QWidget* BarItemPresence::overlay() const {
-  QWidget* o = nullptr;
-  if (rootOverlay_) o = Navigator::root();
-  if (!o) o = route_ ? static_cast<QWidget*>(route_->navigator()) : nullptr;
-  return o;
+  Navigator* nav = rootOverlay_ ? Navigator::root() : nullptr;
+  if (!nav && route_) nav = route_->navigator();
+  return nav ? nav->overlayLayer() : nullptr;
 }
 
 std::optional<QRectF> BarItemPresence::restIn(const QWidget* ancestor) const {
   // A page that shows its picture while it moves hides its live widgets;
   // their geometry still tells where they rest.
   if (width() <= 0 || height() <= 0) return std::nullopt;
+  // A layer over a navigator (its overlay) measures in the navigator.
+  QPointF shift(0, 0);
+  if (ancestor && !ancestor->isAncestorOf(this) && ancestor->parentWidget() &&
+      ancestor->parentWidget()->isAncestorOf(this)) {
+    shift = -QPointF(ancestor->pos());
+    ancestor = ancestor->parentWidget();
+  }
   return measureAtRest([&]() -> std::optional<QRectF> {
     QPointF at(0, 0);
+    double scale = 1.0;
     const QWidget* w = this;
     for (; w && w != ancestor; w = w->parentWidget()) {
       if (!w->parentWidget()) {
         at += w->mapToGlobal(QPointF(0, 0));  // the window's own place
         break;
       }
+      // A page that recedes under a card shrinks toward its centre: the
+      // item shrinks with it; the card's slide is no part of its rest.
+      if (auto* card = dynamic_cast<const CardTransition*>(w->parentWidget()); card && card->child() == w) {
+        const double s = recedeScaleOf(*card);
+        const QPointF c = QRectF(card->rect()).center();
+        at = c + (at - c) * s;
+        scale *= s;
+        continue;
+      }
       at += restPosOf(w);
     }
     if (ancestor && w != ancestor) return std::nullopt;
-    const QRectF r(at, QSizeF(size()));
+    const QRectF r(at + shift, QSizeF(size()) * scale);
     if (!std::isfinite(r.left()) || !std::isfinite(r.top()) || !(r.width() > 0) || !(r.height() > 0))
       return std::nullopt;
     return r;
@@ -417,6 +558,7 @@ void BarItemPresence::lift() {
 
 void BarItemPresence::land() {
   rest_.reset();
+  placedScale_ = 1.0;
   if (!child_) return;
   child_->setParent(this);
   child_->setGeometry(rect());
@@ -426,7 +568,9 @@ void BarItemPresence::land() {
 
 void BarItemPresence::placeChild() {
   if (!child_ || !rest_) return;
-  child_->setGeometry(rest_->toRect());
+  // The item keeps its own size; a receding page's scale is its layer's.
+  placedScale_ = restSize_.width() > 0 ? rest_->width() / restSize_.width() : 1.0;
+  child_->setGeometry(QRect(rest_->topLeft().toPoint(), restSize_.toSize()));
   child_->raise();
   // A hidden or covered item takes no presses while it is lifted.
   const bool current = route_ && route_->isCurrent();
@@ -455,15 +599,22 @@ void BarItemPresence::applyPresence() {
   const double p = presence_.value();
   const double pulse = pulse_.value();
   const bool present = p == 1.0 && (pulse == 0.0 || pulse == 1.0);
+  const double placed = rest_ ? placedScale_ : 1.0;
   if (present) {
-    if (effect_) effect_->setLayer(LayerInfo{});
+    if (placed != 1.0) {
+      LayerInfo layer;
+      layer.transform = QTransform::fromScale(placed, placed);
+      ensureEffect(child_, effect_)->setLayer(layer);
+    } else if (effect_) {
+      effect_->setLayer(LayerInfo{});
+    }
     child_->setAttribute(Qt::WA_TransparentForMouseEvents, rest_ && (!now().shown || !(route_ && route_->isCurrent())));
     return;
   }
   const auto [sx, sy] = pulseAt(pulse);
   const double a = presenceScale(p, kind_ == PresenceKind::item);
   LayerInfo layer;
-  layer.transform = scaleAbout(child_->size(), sx * a, sy * a);
+  layer.transform = scaleAbout(child_->size(), sx * a, sy * a) * QTransform::fromScale(placed, placed);
   layer.opacity = std::clamp(p, 0.0, 1.0);
   ensureEffect(child_, effect_)->setLayer(layer);
 }

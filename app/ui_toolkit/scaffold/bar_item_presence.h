@@ -7,6 +7,8 @@
 // glyphs with a short pulse when they differ.
 #pragma once
 
+#include <QImage>
+
 #include "app/ui_toolkit/animation_controller.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
 #include "app/ui_toolkit/view.h"
@@ -43,6 +45,11 @@ struct PreviousGlyph {
 };
 
 // Wraps the glyph of a bar item; the take-over swaps glyphs here.
+// The blur of a glyph that is `x` present: sigma 10 × (1 − x), none at 1.
+double blurSigmaFor(double x);
+// `source` blurred by a Gaussian of `sigma` device pixels (three box passes).
+QImage gaussianBlurred(const QImage& source, double sigma);
+
 class BarItemGlyph : public View {
  public:
   explicit BarItemGlyph(QWidget* glyph, QWidget* parent = nullptr);
@@ -51,12 +58,17 @@ class BarItemGlyph : public View {
   // The swap amount the current glyph shows (1 without a swap).
   double swapAmount() const;
   bool swapping() const;
+  // The blur sigma of the glyph and of the swapped-out one: only with glass
+  // on at the ultra quality, while a glyph arrives, leaves or swaps.
+  double glyphBlur() const;
+  double previousBlur() const;
   QSizeF measure(const BoxConstraints& constraints) const override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   bool event(QEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
   friend class BarItemPresence;
@@ -65,6 +77,9 @@ class BarItemGlyph : public View {
   QPointer<QWidget> glyph_;
   QPointer<class BarItemPresence> presence_;
   int listener_ = 0;
+  int presenceListener_ = 0;
+  bool ultra_ = false;
+  QImage sharp_;  // the glyph unblurred, while a blurred copy is shown
   // Another view may replace (and so delete) the widget's effect.
   QPointer<LayerEffect> effect_;
 };
@@ -151,6 +166,7 @@ class BarItemPresence : public View {
   ValueNotifier<bool> filled_{true};
   std::optional<QRectF> rest_;
   QSizeF restSize_;
+  double placedScale_ = 1.0;
   bool rootOverlay_ = false;
   bool liftScheduled_ = false;
   bool remeasureScheduled_ = false;

@@ -14,7 +14,24 @@ constexpr double kScrollEps = 1e-10;
 
 SheetScrollPosition::SheetScrollPosition(SheetModel* model, const ScrollPhysics* physics, double initialOffset,
                                          bool reversed)
-    : ScrubbableScrollPosition(physics, initialOffset), model_(model), reversed_(reversed) {}
+    : ScrubbableScrollPosition(physics, initialOffset),
+      model_(model),
+      reversed_(reversed),
+      guard_(std::make_unique<QObject>()) {
+  if (model_) model_->settling().addListener([this] { followSettling(); }, guard_.get());
+}
+
+ScrollActivityKind SheetScrollPosition::beginActivity(ScrollActivityKind kind) {
+  if (kind == ScrollActivityKind::idle && model_ && model_->settling().value()) return ScrollActivityKind::settling;
+  return kind;
+}
+
+void SheetScrollPosition::followSettling() {
+  const bool settling = model_->settling().value();
+  if (settling ? activity() == ScrollActivityKind::idle : activity() == ScrollActivityKind::settling) {
+    setActivity(ScrollActivityKind::idle);
+  }
+}
 
 bool SheetScrollPosition::contentScrolled() const {
   if (!hasContentDimensions()) return false;

@@ -42,13 +42,18 @@ class SheetScrollPosition : public ScrubbableScrollPosition {
   bool dragging() const { return drag_ != nullptr; }
 
  protected:
+  // An idle begun while the sheet settles is a settling one.
+  ScrollActivityKind beginActivity(ScrollActivityKind kind) override;
   // Reversed content keeps its place as its viewport grows or shrinks.
   double correctedPixels(double oldViewport, double newViewport) const override;
 
  private:
+  void followSettling();
   SheetModel* model_;
   bool reversed_;
   std::unique_ptr<SheetContentDrag> drag_;
+  // Drops the listener on the model's settling value when the position goes.
+  std::unique_ptr<QObject> guard_;
 };
 
 // One drag over the content.

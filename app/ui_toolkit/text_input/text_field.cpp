@@ -2,6 +2,9 @@
 
 #include "app/ui_toolkit/focus_moved_by_key.h"
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/gesture_binding.h"
+#include "app/ui_toolkit/gesture_recognizers.h"
+#include "app/ui_toolkit/layout/elastic_press.h"
 #include "app/ui_toolkit/mouse_region.h"
 #include "app/ui_toolkit/ormell_app.h"
 #include "app/ui_toolkit/text_input/text_field_editors.h"
@@ -15,6 +18,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOption>
@@ -54,29 +60,100 @@ QStyle* fieldStyle() {
   return style;
 }
 
-// An obscured field tells accessibility that it is a password field and
-// nothing of its text.
-class ObscuredFieldAccessible : public QAccessibleWidget {
+// The single-line editor as accessibility meets it: its text, selection
+// and editing for a plain field, nothing of the text for an obscured one
+// (a password field), and the field's own tap and focus actions.
+class FieldAccessible : public QAccessibleWidget,
+                        public QAccessibleTextInterface,
+                        public QAccessibleEditableTextInterface {
  public:
-  explicit ObscuredFieldAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::EditableText) {}
+  explicit FieldAccessible(TextFieldLineEditor* e) : QAccessibleWidget(e, QAccessible::EditableText) {}
+
+  void* interface_cast(QAccessible::InterfaceType t) override {
+    if (!obscured() && t == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    if (!obscured() && t == QAccessible::EditableTextInterface)
+      return static_cast<QAccessibleEditableTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(t);
+  }
   QString text(QAccessible::Text t) const override {
-    if (t == QAccessible::Value) return QString();
+    if (t == QAccessible::Value) return obscured() ? QString() : editor()->text();
     return QAccessibleWidget::text(t);
   }
   QAccessible::State state() const override {
     QAccessible::State s = QAccessibleWidget::state();
-    s.passwordEdit = true;
+    s.passwordEdit = obscured();
     s.editable = true;
-    if (auto* e = qobject_cast<QLineEdit*>(widget())) s.readOnly = e->isReadOnly();
+    s.readOnly = editor()->isReadOnly();
     return s;
   }
+
+  QStringList actionNames() const override {
+    QStringList names;
+    TextField* f = field();
+    if (!f) return names;
+    if (!f->args().readOnly) names << pressAction();
+    if (f->isFieldEnabled()) names << setFocusAction();
+    return names;
+  }
+  void doAction(const QString& name) override {
+    TextField* f = field();
+    if (!f) return;
+    if (name == pressAction()) f->accessibilityTap();
+    else if (name == setFocusAction()) f->accessibilityFocus();
+  }
+
+  // Text.
+  void selection(int index, int* start, int* end) const override {
+    *start = *end = 0;
+    if (index != 0 || !editor()->hasSelectedText()) return;
+    *start = editor()->selectionStart();
+    *end = editor()->selectionEnd();
+  }
+  int selectionCount() const override { return editor()->hasSelectedText() ? 1 : 0; }
+  void addSelection(int start, int end) override { setSelection(0, start, end); }
+  void removeSelection(int) override { editor()->deselect(); }
+  void setSelection(int, int start, int end) override { editor()->setSelection(start, end - start); }
+  int cursorPosition() const override { return editor()->cursorPosition(); }
+  void setCursorPosition(int position) override { editor()->setCursorPosition(position); }
+  QString text(int start, int end) const override { return editor()->text().mid(start, end - start); }
+  int characterCount() const override { return static_cast<int>(editor()->text().size()); }
+  QRect characterRect(int offset) const override {
+    const QFontMetrics m(editor()->font());
+    const QString t = editor()->text();
+    const int x = m.horizontalAdvance(t.left(offset));
+    const int w = offset < t.size() ? m.horizontalAdvance(t.at(offset)) : 0;
+    const QRect caret = editor()->caretRect();
+    const int shift = caret.left() - m.horizontalAdvance(t.left(editor()->cursorPosition()));
+    return QRect(editor()->mapToGlobal(QPoint(shift + x, caret.top())), QSize(w, caret.height()));
+  }
+  int offsetAtPoint(const QPoint& point) const override { return editor()->cursorPositionAt(editor()->mapFromGlobal(point)); }
+  void scrollToSubstring(int, int end) override { editor()->setCursorPosition(end); }
+  QString attributes(int, int* start, int* end) const override {
+    *start = 0;
+    *end = characterCount();
+    return QString();
+  }
+
+  // Editing.
+  void deleteText(int start, int end) override { replaceText(start, end, QString()); }
+  void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+  void replaceText(int start, int end, const QString& text) override {
+    if (editor()->isReadOnly()) return;
+    editor()->setSelection(start, end - start);
+    editor()->insert(text);
+  }
+
+ private:
+  TextFieldLineEditor* editor() const { return static_cast<TextFieldLineEditor*>(widget()); }
+  TextField* field() const { return editor()->field(); }
+  bool obscured() const { return editor()->echoMode() != QLineEdit::Normal; }
 };
 
 QAccessibleInterface* fieldAccessibleFactory(const QString& className, QObject* object) {
   if (className != QLatin1String("quorvex::ui::TextFieldLineEditor")) return nullptr;
   auto* editor = qobject_cast<TextFieldLineEditor*>(object);
-  if (!editor || editor->echoMode() == QLineEdit::Normal) return nullptr;
-  return new ObscuredFieldAccessible(editor);
+  if (!editor) return nullptr;
+  return new FieldAccessible(editor);
 }
 
 void installFieldAccessibility() {
@@ -129,6 +206,61 @@ TextField::TextField(TextFieldArgs args, QWidget* parent) : View(parent), args_(
     refresh();
   };
   buildEditor();
+  auto* detector = GestureDetector::of(this);
+  if (!detector) detector = new GestureDetector(this);
+  longPress_ = &detector->add<LongPressGestureRecognizer>();
+  longPress_->onLongPressStart = [this](QPointF global) { longPressStarted(global); };
+}
+
+void TextField::longPressStarted(QPointF global) {
+  QWidget* e = editor();
+  if (e && selectionEnabled()) {
+    const QPoint local = e->mapFromGlobal(global).toPoint();
+    int offset = -1;
+    if (line_) offset = line_->cursorPositionAt(local);
+    else if (plain_) offset = plain_->cursorForPosition(local).position();
+    if (offset >= 0) {
+      TextEditingValue v = editorValue();
+      v.selection = editableText().wordBoundaryAt(offset);
+      if (!v.selection.isValid()) v.selection = TextSelection::collapsed(offset);
+      if (line_) line_->setCause(SelectionChangedCause::longPress);
+      if (plain_) plain_->setCause(SelectionChangedCause::longPress);
+      if (!focused_ && canRequestFocus()) e->setFocus(Qt::MouseFocusReason);
+      editableText().userUpdateTextEditingValue(v, SelectionChangedCause::longPress);
+    }
+  }
+  // The press went on to select text: what swelled around the field settles.
+  if (ElasticPress* press = ElasticPress::maybeOf(this)) press->release();
+}
+
+bool TextField::accessibilityTap() {
+  if (args_.readOnly) return false;
+  const TextEditingValue v = controller_->value();
+  if (v.selection.base < 0 || v.selection.extent < 0) {
+    TextEditingValue fixed = v;
+    fixed.selection = TextSelection::collapsed(static_cast<int>(v.text.size()));
+    controller_->setValue(fixed);
+  }
+  requestKeyboard();
+  return true;
+}
+
+bool TextField::accessibilityFocus() {
+  if (!isFieldEnabled()) return false;
+  QWidget* e = editor();
+  if (e && canRequestFocus() && !focused_) {
+    e->setFocus(Qt::OtherFocusReason);
+  } else if (!args_.readOnly) {
+    requestKeyboard();
+  }
+  return true;
+}
+
+void TextField::requestKeyboard() {
+  // The keyboard comes with the focus; an input panel where the platform has one.
+  QWidget* e = editor();
+  if (e && !focused_ && canRequestFocus()) e->setFocus(Qt::OtherFocusReason);
+  if (QInputMethod* im = QGuiApplication::inputMethod()) im->show();
 }
 
 TextField::~TextField() {

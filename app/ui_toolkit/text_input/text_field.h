@@ -26,6 +26,7 @@ class QPlainTextEdit;
 namespace quorvex::ui {
 
 class MouseRegion;
+class LongPressGestureRecognizer;
 class TextFieldLineEditor;
 class TextFieldPlainEditor;
 class TextFieldValidator;
@@ -173,6 +174,13 @@ class TextField : public View {
 
   TextFieldSemantics semantics() const;
   TextInputConfiguration textInputConfiguration() const;
+  // The accessibility actions: a tap (none while read-only) and a focus
+  // (none while disabled). Each answers whether it was offered.
+  bool accessibilityTap();
+  bool accessibilityFocus();
+  // The start of a long press at `global`: the word there is selected and
+  // an elastic press around the field lets go.
+  void longPressStarted(QPointF global);
 
   // Makes the menu of a secondary click; the toolkit's text selection menu
   // unless replaced (null shows none).
@@ -199,6 +207,7 @@ class TextField : public View {
   friend class TextFieldValidator;
 
   void buildEditor();
+  void requestKeyboard();
   void refresh();
   void applyLook();
   void applyFocusPolicy();
@@ -222,6 +231,7 @@ class TextField : public View {
   TextFieldPlainEditor* plain_ = nullptr;
   TextFieldValidator* validator_ = nullptr;
   MouseRegion* mouse_ = nullptr;
+  LongPressGestureRecognizer* longPress_ = nullptr;
   ContextMenuBuilder menuBuilder_;
   bool hovering_ = false;
   bool focused_ = false;

@@ -39,6 +39,9 @@ class TextFieldEditorBase : public EditableTextState {
   void refreshMenu();
   // What the last input was, as the cause of a selection change.
   SelectionChangedCause lastCause() const { return cause_; }
+  // The cause of the selection changes that follow (a gesture the field
+  // recognises itself).
+  void setCause(SelectionChangedCause cause) { cause_ = cause; }
 
  protected:
   TextField* field_;

@@ -2,6 +2,7 @@
 
 #include "app/ui_toolkit/buttons/styled_button.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/glass/liquid_glass_style.h"
 #include "app/ui_toolkit/glass/liquid_glass_views.h"
 #include "app/ui_toolkit/glyphs/glyph_icon.h"
@@ -200,6 +201,13 @@ void TonalButton::resizeEvent(QResizeEvent*) {
 
 TonalRow::TonalRow(QWidget* parent) : View(parent) {}
 
+std::vector<QPointer<QWidget>> TonalRow::takeChildren() {
+  auto out = std::move(children_);
+  children_.clear();
+  updateGeometry();
+  return out;
+}
+
 void TonalRow::addChild(QWidget* child) {
   child->setParent(this);
   child->show();
@@ -245,42 +253,88 @@ TonalButtonGroup::TonalButtonGroup(TonalButtonSize size, Builder make, QWidget* 
     : View(parent), size_(size) {
   press_ = new ElasticPress(nullptr, this);
   press_->setReach(16);
-  if (GooSurface::of(this)) {
-    background_ = new GooPane(press_);
-  } else if (TonalButtonTheme::glassOf(this)) {
-    glass_ = new LiquidGlass(press_);
-    glass_->setGlassStyle(LiquidGlassStyle::regular(*Theme::of(this)->colorScheme()));
-    background_ = glass_;
-    // Presses land on the buttons inside: the group reads them on their
-    // way there.
-    qApp->installEventFilter(this);
-  } else {
-    pill_ = new Surface(press_);
-    pill_->setShape(AppShape::all(1000));
-    pill_->setColor(raisedFillOf(this));
-    background_ = pill_;
-  }
-  host_ = new View(background_);
+  // Under the press until the background takes it.
+  host_ = new View(press_);
   theme_ = new TonalButtonTheme(host_, {.embedded = true, .glass = false, .size = size});
   stack_ = new View(host_);
   row_ = new TonalRow(stack_);
   row_->onRemeasured = [this] { updateGeometry(); };
+  markScope_ = new HoverMarkScope(row_, nullptr);
+  applyBackground();
+  buildChildren(make);
+}
+
+TonalButtonGroup::Look TonalButtonGroup::lookHere() {
+  if (GooSurface::of(this)) return Look::goo;
+  return TonalButtonTheme::glassOf(this) ? Look::glass : Look::plain;
+}
+
+void TonalButtonGroup::applyBackground() {
+  lookPending_ = false;
+  const Look look = lookHere();
+  if (look_ == look) {
+    if (pill_) pill_->setColor(raisedFillOf(this));
+    if (glass_) glass_->setGlassStyle(LiquidGlassStyle::regular(*Theme::of(this)->colorScheme()));
+    return;
+  }
+  const bool wasGlass = glass_ != nullptr;
+  look_ = look;
+  pill_ = nullptr;
+  glass_ = nullptr;
+  pressedPointer_.reset();
+  if (look == Look::goo) {
+    auto* goo = new GooPane(press_);
+    goo->setChild(host_);
+    background_ = goo;
+  } else if (look == Look::glass) {
+    glass_ = new LiquidGlass(press_);
+    glass_->setGlassStyle(LiquidGlassStyle::regular(*Theme::of(this)->colorScheme()));
+    glass_->setChild(host_);
+    background_ = glass_;
+  } else {
+    pill_ = new Surface(press_);
+    pill_->setShape(AppShape::all(1000));
+    pill_->setColor(raisedFillOf(this));
+    pill_->setChild(host_);
+    background_ = pill_;
+  }
+  // Presses land on the buttons inside: a glass group reads them on their
+  // way there.
+  if (glass_ && !wasGlass) qApp->installEventFilter(this);
+  if (!glass_ && wasGlass) qApp->removeEventFilter(this);
+  // The old background goes with the press's child; the buttons moved on.
+  press_->setChild(background_);
+  updateGeometry();
+}
+
+void TonalButtonGroup::buildChildren(const Builder& make) {
   const std::vector<QWidget*> children = make ? make(row_) : std::vector<QWidget*>{};
-  if (children.size() >= 2) {
+  const bool marked = children.size() >= 2;
+  if (marked && !mark_) {
     mark_ = new HoverMark(stack_, this);
     painter_ = new HoverMarkPainter(mark_, stack_);
     painter_->lower();
-    new HoverMarkScope(row_, mark_);
+    painter_->setGeometry(stack_->rect());
   }
+  // With fewer than two the row stands alone; a mark made earlier rests.
+  if (painter_) painter_->setVisible(marked);
+  markScope_->setValue(std::make_shared<HoverMark* const>(marked ? mark_ : nullptr));
   for (QWidget* c : children) row_->addChild(c);
   // The buttons were built before the mark was in scope: restyle them.
   for (QWidget* c : children) {
     if (auto* v = dynamic_cast<View*>(c)) v->notifyDependencies();
   }
-  if (auto* surface = dynamic_cast<Surface*>(background_)) surface->setChild(host_);
-  else if (glass_) glass_->setChild(host_);
-  else if (auto* goo = dynamic_cast<GooPane*>(background_)) goo->setChild(host_);
-  press_->setChild(background_);
+}
+
+void TonalButtonGroup::setChildren(Builder make) {
+  for (const QPointer<QWidget>& old : row_->takeChildren()) {
+    if (!old) continue;
+    old->hide();
+    old->deleteLater();
+  }
+  buildChildren(make);
+  updateGeometry();
+  row_->place();
 }
 
 TonalButtonGroup::~TonalButtonGroup() {
@@ -290,10 +344,17 @@ TonalButtonGroup::~TonalButtonGroup() {
 }
 
 void TonalButtonGroup::dependenciesChanged() {
-  if (pill_) pill_->setColor(raisedFillOf(this));
-  if (glass_) glass_->setGlassStyle(LiquidGlassStyle::regular(*Theme::of(this)->colorScheme()));
   theme_->rebuild();
   updateGeometry();
+  if (lookHere() == look_) {
+    applyBackground();
+    return;
+  }
+  // A new look moves the buttons into another background: not inside the
+  // handler (maybe one of theirs) that changed the place.
+  if (lookPending_) return;
+  lookPending_ = true;
+  FrameScheduler::instance().scheduleMicrotask([this] { applyBackground(); }, this);
 }
 
 void TonalButtonGroup::pointerDown(int pointer, Qt::MouseButtons buttons) {

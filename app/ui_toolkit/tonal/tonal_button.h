@@ -21,6 +21,7 @@ namespace quorvex::ui {
 class ElasticPress;
 class FilledButton;
 class HoverMark;
+class HoverMarkScope;
 class LiquidGlass;
 class Surface;
 
@@ -86,6 +87,10 @@ class TonalRow : public View {
  public:
   explicit TonalRow(QWidget* parent = nullptr);
   void addChild(QWidget* child);
+  // Takes the children out of the row; they stay alive.
+  std::vector<QPointer<QWidget>> takeChildren();
+  // Lays the children out again at their own sizes.
+  void place();
   const std::vector<QPointer<QWidget>>& children() const { return children_; }
   QSizeF measure(const BoxConstraints& constraints) const override;
   // Runs after a child measured anew and the row placed its children again.
@@ -96,7 +101,6 @@ class TonalRow : public View {
   bool event(QEvent* event) override;
 
  private:
-  void place();
   std::vector<QPointer<QWidget>> children_;
 };
 
@@ -106,6 +110,9 @@ class TonalButtonGroup : public View {
   using Builder = std::function<std::vector<QWidget*>(QWidget* row)>;
   TonalButtonGroup(TonalButtonSize size, Builder make, QWidget* parent = nullptr);
   ~TonalButtonGroup() override;
+  // Builds new children in place of the old ones, which leave the row now
+  // and are deleted after the current event.
+  void setChildren(Builder make);
 
   HoverMark* mark() const { return mark_; }
   TonalRow* row() const { return row_; }
@@ -124,8 +131,13 @@ class TonalButtonGroup : public View {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  enum class Look { plain, glass, goo };
+  Look lookHere();
   void applyBackground();
+  void buildChildren(const Builder& make);
   TonalButtonSize size_;
+  std::optional<Look> look_;
+  bool lookPending_ = false;
   ElasticPress* press_;
   QWidget* background_;
   Surface* pill_ = nullptr;
@@ -136,6 +148,7 @@ class TonalButtonGroup : public View {
   TonalRow* row_;
   QWidget* painter_ = nullptr;
   HoverMark* mark_ = nullptr;
+  HoverMarkScope* markScope_ = nullptr;
   std::optional<int> pressedPointer_;
 };
 

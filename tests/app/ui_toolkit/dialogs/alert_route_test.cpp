@@ -4,6 +4,7 @@
 
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/dialogs/alert_dialog.h"
+#include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/navigator/page_transition.h"
 #include "app/ui_toolkit/sheets/side_sheet.h"
 #include "app/ui_toolkit/surface.h"
@@ -115,6 +116,35 @@ TEST(AlertRouteTest, DismissibleScrimIsLabelledAndATapOutsideAnswersAbsent) {
   ASSERT_TRUE(p.task.isDone());
   EXPECT_FALSE(p.task.result().isValid());
   EXPECT_NE(w.nav->currentRoute(), p.route);
+}
+
+TEST(AlertRouteTest, TheDialogKeepsClearOfTheSafeAreaAndSeesNoSideInsets) {
+  Window w;
+  MediaData media;
+  media.size = QSizeF(600, 500);
+  media.padding = QMarginsF(10, 30, 20, 16);
+  media.viewInsets = QMarginsF(40, 0, 50, 200);  // a keyboard at the bottom and sides
+  placeMediaData(w.host.get(), media);
+  QWidget* dialog = nullptr;
+  Task<QVariant> t = showFloatingDialogValue(w.home, [&](QWidget* parent) {
+    // Built where it lives: it reads the media it will see.
+    const MediaData seen = mediaDataOf(parent);
+    EXPECT_EQ(seen.padding, QMarginsF());
+    EXPECT_EQ(seen.viewInsets, QMarginsF(0, 0, 0, 200));
+    dialog = new QWidget(parent);
+    return dialog;
+  });
+  w.settle();
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(QRect(dialog->mapTo(w.nav, QPoint(0, 0)), dialog->size()), QRect(10, 30, 570, 454));
+  // A new padding moves it and is kept from it again.
+  media.padding = QMarginsF(0, 0, 0, 40);
+  placeMediaData(w.host.get(), media);
+  EXPECT_EQ(QRect(dialog->mapTo(w.nav, QPoint(0, 0)), dialog->size()), QRect(0, 0, 600, 460));
+  EXPECT_EQ(mediaDataOf(dialog).padding, QMarginsF());
+  closeDialog(dialog);
+  w.settle();
+  EXPECT_TRUE(t.isDone());
 }
 
 TEST(AlertRouteTest, NonDismissibleScrimHasNoLabelAndIgnoresTaps) {

@@ -8,13 +8,17 @@
 #include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/navigator/deferred_push.h"
 #include "app/ui_toolkit/scope.h"
+#include "app/ui_toolkit/sheets/sheet_model.h"
+#include "app/ui_toolkit/sheets/sheet_scroll.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QApplication>
+#include <QTest>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -246,6 +250,59 @@ TEST_F(NullStatusTest, APanelTallerThanItsViewScrollsAndOneThatFitsDoesNot) {
   EXPECT_EQ(status->scrollExtent(), 0.0);
   EXPECT_EQ(status->scrollOffset(), 0.0);
   EXPECT_FALSE(wheel(-120));
+}
+
+class ShownSheet : public SheetPresentation {
+ public:
+  double presentationValue() const override { return value; }
+  bool presentationClosing() const override { return false; }
+  double dragPresentation(double v) override { return value = v; }
+  void restorePresentation(double) override {}
+  void closePresentation(double) override {}
+  double value = 1.0;
+};
+
+// In a sheet a tall panel's drag goes to the sheet first: up grows the sheet
+// to its top stop before the column scrolls, down at the column's top pulls
+// the sheet.
+TEST_F(NullStatusTest, InASheetATallPanelHandsItsDragToTheSheet) {
+  ShownSheet route;
+  SheetModel model(&route, {0.5, 0.8}, false);
+  model.beginLayout(1000, 0, 0);  // stops 500 and 800
+  new SheetScrollScope(&window, std::make_shared<const SheetScroll>(SheetScroll{[&model](double offset) {
+                         return std::make_unique<SheetScrollController>(&model, offset);
+                       }}));
+  auto* action = new QWidget();
+  action->setFixedSize(100, 36);
+  auto* status = new NullStatus(searchIllustration(), "No rules", "Add one to see it here", action, &window);
+  status->setGeometry(0, 0, 400, 180);
+  window.show();
+  ASSERT_GT(status->scrollExtent(), 0.0);
+  ASSERT_NE(dynamic_cast<SheetScrollPosition*>(status->scrollPosition()), nullptr);
+  QWindow* handle = window.windowHandle();
+  const auto drag = [&](QPoint from, int dy) {
+    QTest::mouseMove(handle, from + QPoint(-4, 2));
+    QTest::mouseMove(handle, from);
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= 10; ++i) {
+      QTest::mouseMove(handle, from + QPoint(0, dy * i / 10));
+      clock->pump(std::chrono::microseconds(16667));
+    }
+  };
+  const QPoint at(200, 90);
+  drag(at, -150);  // up: the sheet grows by what it can take
+  EXPECT_GT(model.height(), 500.0);
+  EXPECT_EQ(status->scrollOffset(), 0.0);
+  QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, at + QPoint(0, -150));
+  clock->pumpUntilIdle();
+  // Down at the column's top pulls the sheet down (and away below its first stop).
+  const double settled = model.height();
+  drag(at, 120);
+  EXPECT_TRUE(model.height() < settled || route.value < 1.0) << model.height() << " " << route.value;
+  EXPECT_EQ(status->scrollOffset(), 0.0);
+  QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, at + QPoint(0, 120));
+  clock->pumpUntilIdle();
+  delete status;  // its position is bound to the model, which goes first
 }
 
 // A button wider than the 320 text column keeps its width, within the view's

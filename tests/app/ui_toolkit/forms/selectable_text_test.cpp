@@ -72,7 +72,9 @@ TEST(SelectableText, CopiesThroughTheMenu) {
   auto* menu = dynamic_cast<TextSelectionMenu*>(text->textField()->contextMenu());
   ASSERT_NE(menu, nullptr);
   ASSERT_NE(menu->route(), nullptr);
-  auto* popup = menu->route()->window()->findChild<PopupMenu*>();
+  PopupMenu* popup = nullptr;  // found by its C++ type: it has no meta-object of its own
+  for (QWidget* w : menu->route()->window()->findChildren<QWidget*>())
+    if (auto* m = dynamic_cast<PopupMenu*>(w); m && !popup) popup = m;
   ASSERT_NE(popup, nullptr);
   int copy = -1;
   std::vector<QString> labels;

@@ -1,3 +1,4 @@
+#include "app/ui_toolkit/buttons/styled_button.h"
 #include "app/ui_toolkit/glyphs/glyph_icon.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/layout/card.h"
@@ -84,6 +85,32 @@ TEST(Card, RightArrowEntersTheTrailingActionThatTabSkips) {
   // On the action itself (skipped by traversal) the card leaves the key alone.
   EXPECT_FALSE(Card::enterActionOnRight(&right));
   EXPECT_EQ(QApplication::focusWidget(), action);
+}
+
+TEST(Card, RightArrowOnAnIconButtonInsideIsLeftToTheButton) {
+  QWidget window;
+  window.resize(300, 100);
+  auto* row = new QWidget();
+  auto* button = new IconButton(new GlyphIcon(Glyphs::search()), {.onPressed = [] {}}, row);
+  button->setFocusPolicy(Qt::StrongFocus);
+  auto* card = new Card(row, {.enterActionOnRight = true, .onPressed = [] {}}, &window);
+  card->setGeometry(0, 0, 300, 60);
+  auto* after = new QWidget(&window);
+  after->setFocusPolicy(Qt::StrongFocus);
+  after->setGeometry(0, 60, 300, 40);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  button->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), button);
+  // The key goes to the focused button first and reaches the card unused.
+  QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+  QApplication::sendEvent(button, &right);
+  EXPECT_EQ(QApplication::focusWidget(), button);
+  EXPECT_FALSE(Card::enterActionOnRight(&right));
+  // On the card itself the key still moves on.
+  card->setFocus();
+  EXPECT_TRUE(Card::enterActionOnRight(&right));
+  EXPECT_NE(QApplication::focusWidget(), card);
 }
 
 TEST(InfoHeader, IsAtLeastAsTallAsItsIcon) {

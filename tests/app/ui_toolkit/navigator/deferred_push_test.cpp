@@ -1,4 +1,5 @@
 #include "app/ui_toolkit/navigator/route_motion_hold.h"
+#include "app/ui_toolkit/ticker.h"
 #include "tests/app/ui_toolkit/navigator/navigator_fixture.h"
 
 namespace quorvex::ui::testing {
@@ -123,6 +124,22 @@ TEST_F(DeferredPushTest, APageInASheetsNavigatorHoldsAndMovesWithTheRouteAroundI
   EXPECT_TRUE(isRouteMoving(innerPage));  // its own route rests; the one around it moves
   settle();
   EXPECT_FALSE(isRouteMoving(innerPage));
+  t.ignoreFailure();
+}
+
+TEST_F(DeferredPushTest, APushWithTickersOffInItsSubtreeIsNotDeferred) {
+  addHome();
+  TickerMode::setEnabled(nav, false);
+  auto* card = new CardPageRoute(holding(false));
+  Task<QVariant> t = nav->push(card);
+  EXPECT_FALSE(card->deferredPush()->takesHolds());
+  EXPECT_FALSE(hold->registered());
+  EXPECT_FALSE(card->controller()->ticker().muted());
+  TickerMode::setEnabled(nav, true);
+  // Nothing held back: it moves on the next frame.
+  frames(1);
+  EXPECT_GT(card->animation().value(), 0.0);
+  settle();
   t.ignoreFailure();
 }
 

@@ -12,6 +12,34 @@ void runLoop() {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 
+TEST_F(NavigatorTest, ARootPageDecidesWhetherBackPopsItAndHearsOfIt) {
+  struct Case {
+    bool canPop;
+    bool handled;  // maybePop's answer: false bubbles Back to the navigator around
+    int calls;
+  };
+  for (const Case c : {Case{true, false, 0}, Case{false, true, 1}}) {
+    make(false);
+    std::vector<bool> heard;
+    nav->addInitialRoute(new RootPageRoute(RootPage{page(), c.canPop, [&](bool didPop, const QVariant&) {
+                                                      heard.push_back(didPop);
+                                                    }}));
+    EXPECT_EQ(nav->maybePop(), c.handled) << c.canPop;
+    ASSERT_EQ(static_cast<int>(heard.size()), c.calls) << c.canPop;
+    if (c.calls) {
+      EXPECT_FALSE(heard[0]);
+    }
+    EXPECT_NE(nav->currentRoute(), nullptr);
+  }
+  // Above a root page that refuses, a pushed page still pops.
+  auto* card = new CardPageRoute(page());
+  Task<QVariant> t = nav->push(card);
+  settle();
+  EXPECT_TRUE(nav->maybePop());
+  settle();
+  EXPECT_TRUE(t.isDone());
+}
+
 TEST_F(NavigatorTest, AGuardedPageAsksBeforeItIsLeftAndCleansUpAfter) {
   addHome();
   QWidget* form = nullptr;

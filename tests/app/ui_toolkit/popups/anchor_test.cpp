@@ -2,9 +2,12 @@
 #include "app/ui_toolkit/popups/popup_menu.h"
 #include "app/ui_toolkit/popups/popup_route.h"
 
+#include "app/ui_toolkit/navigator/page_routes.h"
+
 #include "app/ui_toolkit/card_surface.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/gesture_binding.h"
+#include "app/ui_toolkit/layout/elastic_press.h"
 #include "app/ui_toolkit/press_region.h"
 #include "app/ui_toolkit/scope.h"
 #include "app/ui_toolkit/surface_level.h"
@@ -14,6 +17,8 @@
 
 #include <QApplication>
 #include <QScrollArea>
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +169,76 @@ TEST_F(AnchorFixture, TheOpeningPressSlidesIntoTheMenuAndPicksOnRelease) {
   EXPECT_FALSE(route->isActive());
   // The action waits for the return into the anchor, and runs once.
   EXPECT_EQ(picked, 0);
+  clock->pumpUntilIdle();
+  EXPECT_EQ(picked, 1);
+}
+
+// A user's press on an anchor in a page that can be dragged back: the press
+// opens the popup and slides on, sideways, without the page following it.
+TEST_F(AnchorFixture, TheOpeningPressIsWithdrawnFromThePagesDragBack) {
+  auto* nav = new Navigator(&window);
+  nav->setGeometry(0, 0, 800, 600);
+  nav->addInitialRoute(new HomeRoute([] { return new QWidget(); }));
+  PopupAnchor* a = nullptr;
+  auto* card = new CardPageRoute([&] {
+    auto* page = new QWidget();
+    a = anchor(page);
+    a->move(200, 200);
+    return page;
+  });
+  Task<QVariant> pushed = nav->push(card);
+  window.show();
+  clock->pumpUntilIdle();
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(card->dragBack()->canDragBack());
+  QWindow* handle = window.windowHandle();
+  const QPoint at = a->mapTo(&window, QPoint(20, 20));
+  QTest::mouseMove(handle, at + QPoint(-6, 4));
+  QTest::mouseMove(handle, at);
+  QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, at);
+  ASSERT_TRUE(a->route());
+  for (int dx = 10; dx <= 160; dx += 10) {
+    QTest::mouseMove(handle, at + QPoint(dx, 0));
+    clock->pump(std::chrono::microseconds(16667));
+  }
+  EXPECT_FALSE(card->dragBack()->dragging());
+  EXPECT_EQ(card->animation().value(), 1.0);
+  EXPECT_FALSE(nav->userGestureInProgress());
+  QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, at + QPoint(160, 0));
+  clock->pumpUntilIdle();
+  EXPECT_EQ(nav->currentRoute(), card);
+  pushed.ignoreFailure();
+}
+
+// A press carried from the anchor stretches the menu while it slides over
+// it; the rows follow what is shown, and the release lets the menu settle.
+TEST_F(AnchorFixture, TheMenuStretchesUnderThePressSlidingOverIt) {
+  PopupAnchor* a = anchor(&window);
+  window.show();
+  QWindow* handle = window.windowHandle();
+  const QPoint at = a->mapTo(&window, QPoint(20, 20));
+  QTest::mouseMove(handle, at + QPoint(-6, 4));
+  QTest::mouseMove(handle, at);
+  QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, at);
+  AnchoredPopupRoute* route = a->route();
+  ASSERT_TRUE(route);
+  clock->pumpUntilIdle();
+  auto* menu = static_cast<PopupMenu*>(route->content());
+  ElasticPress* press = menu->elasticPress();
+  ASSERT_NE(press, nullptr);
+  EXPECT_EQ(ElasticPress::maybeOf(menu), press);
+  EXPECT_TRUE(press->pressEnabled());  // the morph has handed the menu over
+  const QPoint row = menu->mapTo(&window, menu->rowRect(1).center().toPoint());
+  QTest::mouseMove(handle, at + QPoint(-30, 20));
+  QTest::mouseMove(handle, row);
+  for (int i = 0; i < 10; ++i) clock->pump(std::chrono::microseconds(16667));
+  EXPECT_GT(press->lift(), 0.0);
+  EXPECT_FALSE(press->matrix().isIdentity());
+  // The row under the pointer is still the one picked on the stretched menu.
+  QTest::mouseMove(handle, row + QPoint(0, 1));
+  EXPECT_EQ(menu->selection().pressed(), 1);
+  QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, row + QPoint(0, 1));
+  EXPECT_FALSE(route->isActive());
   clock->pumpUntilIdle();
   EXPECT_EQ(picked, 1);
 }

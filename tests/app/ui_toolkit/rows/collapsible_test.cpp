@@ -1,6 +1,7 @@
 #include "app/ui_toolkit/rows/collapsible_section.h"
 
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/rows/fade_box.h"
 #include "app/ui_toolkit/rows/item_position.h"
 #include "app/ui_toolkit/rows/reorderable_list.h"
 
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 
 namespace quorvex::ui {
@@ -89,7 +91,9 @@ TEST(SliverCollapsibleGroups, SwitchingCollapsingOffUnfoldsEveryGroup) {
   clock->pumpFor(milliseconds(300));
   QCoreApplication::processEvents();
   EXPECT_EQ(g.list->rows().size(), 2u + 40 + 1);
-  auto* header = dynamic_cast<CollapsibleHeader*>(g.list->sliver().rowFor(0));
+  auto* memo = dynamic_cast<MemoBuilder*>(g.list->sliver().rowFor(0));
+  ASSERT_NE(memo, nullptr);
+  auto* header = dynamic_cast<CollapsibleHeader*>(memo->child());
   ASSERT_NE(header, nullptr);
   EXPECT_FALSE(header->enabled());  // inert headers
   EXPECT_EQ(header->focusPolicy(), Qt::NoFocus);
@@ -157,6 +161,43 @@ TEST(ListsUnderABar, FirstRowsStartBelowTheBar) {
   list->relayout();
   QCoreApplication::sendPostedEvents();
   EXPECT_EQ(header->mapTo(list, QPoint(0, 0)).y(), 0);
+}
+
+// A header is built again only when its own group's state changes: opening
+// one group leaves the other's header (and its keyboard focus) alone.
+TEST(SliverCollapsibleGroups, AHeaderIsRebuiltOnlyWhenItsOwnGroupChanges) {
+  ScopedVirtualClock clock;
+  Groups g;
+  g.list->setGroups({{"g", "Group", 4, nullptr, {}}, {"one", "One", 1, nullptr, {}}});
+  auto* other = dynamic_cast<MemoBuilder*>(g.list->sliver().rowFor(1));
+  auto* opened = dynamic_cast<MemoBuilder*>(g.list->sliver().rowFor(0));
+  ASSERT_TRUE(other && opened);
+  QWidget* otherHeader = other->child();
+  QWidget* before = opened->child();
+  const int builds = opened->builds();
+  QApplication::setActiveWindow(&g.page);
+  otherHeader->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(otherHeader->hasFocus());
+  g.list->toggle("g");
+  clock->pumpFor(milliseconds(300));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(g.list->rows().size(), 2u + 4);
+  // "g" moved through its animation and came to rest open: built for each.
+  EXPECT_EQ(g.list->sliver().rowFor(0), opened);
+  EXPECT_NE(opened->child(), before);
+  EXPECT_EQ(opened->builds(), builds + 2);
+  auto* header = dynamic_cast<CollapsibleHeader*>(opened->child());
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->animationValue(), 1.0);
+  // "one" stayed as it was, in its new place.
+  EXPECT_EQ(g.list->sliver().rowFor(5), other);
+  EXPECT_EQ(other->child(), otherHeader);
+  EXPECT_EQ(other->builds(), 1);
+  EXPECT_TRUE(otherHeader->hasFocus());
+  // A new title is a change of its own.
+  g.list->setGroups({{"g", "Group", 4, nullptr, {}}, {"one", "Only one", 1, nullptr, {}}});
+  EXPECT_EQ(other->builds(), 2);
+  EXPECT_EQ(opened->builds(), builds + 2);
 }
 
 }  // namespace

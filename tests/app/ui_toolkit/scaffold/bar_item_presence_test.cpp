@@ -1,10 +1,14 @@
 #include "app/ui_toolkit/glyphs/glyph_icon.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
+#include "app/ui_toolkit/navigator/card_transition.h"
 #include "app/ui_toolkit/scaffold/app_bar.h"
 #include "app/ui_toolkit/scaffold/bar_item_presence.h"
+#include "app/ui_toolkit/glass/liquid_glass_views.h"
 #include "tests/app/ui_toolkit/navigator/navigator_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace quorvex::ui::testing {
 namespace {
@@ -104,6 +108,101 @@ TEST_F(BarItemTakeOverTest, DifferentGlyphSwapsAndPulsesOnce) {
   settle();
   EXPECT_FALSE(b->previousGlyph());
   EXPECT_EQ(b->swap().value(), 1);
+}
+
+TEST(BarItemGlyphBlur, SigmaFollowsTheAbsenceAndTheBlurSpreadsAGlyph) {
+  struct Case {
+    double x, sigma;
+  };
+  for (const Case c : {Case{1, 0}, Case{0, 10}, Case{0.25, 7.5}, Case{1.2, 0}, Case{-0.5, 10}})
+    EXPECT_DOUBLE_EQ(blurSigmaFor(c.x), c.sigma) << c.x;
+  QImage line(21, 21, QImage::Format_ARGB32_Premultiplied);
+  line.fill(Qt::transparent);
+  for (int y = 0; y < 21; ++y) line.setPixel(10, y, qRgba(0, 0, 0, 255));
+  EXPECT_EQ(gaussianBlurred(line, 0), line);
+  const QImage soft = gaussianBlurred(line, 3);
+  EXPECT_LT(qAlpha(soft.pixel(10, 10)), 255);
+  EXPECT_GT(qAlpha(soft.pixel(7, 10)), 0);  // spread to the sides
+  EXPECT_GT(qAlpha(soft.pixel(10, 10)), qAlpha(soft.pixel(7, 10)));
+}
+
+// At the ultra glass quality the swapping glyphs are blurred by how absent
+// each is; at the standard quality, or without glass, nothing is.
+TEST_F(BarItemTakeOverTest, SwappingGlyphsBlurOnlyAtUltraGlass) {
+  for (const auto& [on, quality, blurs] :
+       {std::tuple{true, LiquidGlassQuality::ultra, true}, std::tuple{true, LiquidGlassQuality::standard, false},
+        std::tuple{false, LiquidGlassQuality::ultra, false}}) {
+    make(false);
+    new LiquidGlassScope(host.get(), on, quality);
+    BarItemPresence* a = nullptr;
+    BarItemPresence* b = nullptr;
+    nav->addInitialRoute(new HomeRoute(pageWithAction(&a, Glyphs::search())));
+    settle();
+    (void)nav->push(new CardPageRoute(pageWithAction(&b, Glyphs::close())));
+    ASSERT_GE(framesUntil([&] { return b && b->takeOvers() > 0; }), 0);
+    frames(3);
+    BarItemGlyph* glyph = nullptr;  // the item may be lifted out of b: look in its child
+    for (QWidget* w : b->child()->findChildren<QWidget*>())
+      if (auto* g = dynamic_cast<BarItemGlyph*>(w)) glyph = g;
+    ASSERT_NE(glyph, nullptr);
+    ASSERT_TRUE(glyph->swapping());
+    const double s = glyph->swapAmount();
+    ASSERT_GT(s, 0.0);
+    ASSERT_LT(s, 1.0);
+    EXPECT_DOUBLE_EQ(glyph->glyphBlur(), blurs ? blurSigmaFor(s) : 0.0) << on;
+    EXPECT_DOUBLE_EQ(glyph->previousBlur(), blurs ? blurSigmaFor(1 - s) : 0.0) << on;
+    settle();
+    EXPECT_EQ(glyph->glyphBlur(), 0.0);
+  }
+}
+
+// A card that makes the page below recede (as a container transform does).
+class RecedingCard : public CardPageRoute {
+ public:
+  using CardPageRoute::CardPageRoute;
+  bool recedesRouteBelow() const override { return true; }
+};
+
+// Lifted while a card covers its page, an item is drawn in the navigator's
+// own overlay layer above every route, and shrinks with its receding page
+// toward the page's centre; presses beside it still reach the routes.
+TEST_F(BarItemTakeOverTest, ALiftedItemLivesAboveTheRoutesAndShrinksWithItsRecedingPage) {
+  BarItemPresence* a = nullptr;
+  BarItemPresence* b = nullptr;
+  nav->addInitialRoute(new HomeRoute(pageWithAction(&a, Glyphs::search(), {40, 20})));
+  settle();
+  auto* card = new RecedingCard(pageWithAction(&b, Glyphs::close(), {200, 300}));
+  (void)nav->push(card);
+  frames(8);
+  ASSERT_TRUE(a->lifted());
+  QWidget* layer = nav->overlayLayer();
+  EXPECT_EQ(a->child()->parentWidget(), layer);
+  // Above the route pushed last.
+  QWidget* top = nullptr;
+  for (QObject* o : nav->children())
+    if (auto* w = qobject_cast<QWidget*>(o); w && w->isVisible()) top = w;
+  EXPECT_EQ(top, layer);
+  EXPECT_NE(nav->childAt(150, 400), layer);
+  // The home page recedes: the item's place is its rest rectangle shrunk
+  // about the page's centre by the same factor.
+  auto* home = static_cast<PageRoute*>(nav->routes().front());
+  const CardTransitionFrame f = home->cardTransition()->frame();
+  ASSERT_TRUE(f.scaled);
+  const double s = f.card.width() / home->cardTransition()->width();
+  ASSERT_LT(s, 1.0);
+  const QPointF c(kWidth / 2.0, kHeight / 2.0);
+  const QRectF restAt(40, 20, 44, 44);
+  const QRectF expected(c + (restAt.topLeft() - c) * s, restAt.size() * s);
+  ASSERT_TRUE(a->rest());
+  EXPECT_NEAR(a->rest()->left(), expected.left(), 1e-6);
+  EXPECT_NEAR(a->rest()->top(), expected.top(), 1e-6);
+  EXPECT_NEAR(a->rest()->width(), expected.width(), 1e-6);
+  settle();
+  // At rest under the card it is back in its page, unscaled.
+  nav->pop();
+  settle();
+  EXPECT_FALSE(a->lifted());
+  EXPECT_EQ(a->child()->parentWidget(), a);
 }
 
 TEST_F(BarItemTakeOverTest, ItemsApartAreNotPairedAndFadeOnTheirOwn) {

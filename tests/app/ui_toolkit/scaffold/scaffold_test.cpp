@@ -490,6 +490,29 @@ TEST_F(ScaffoldTest, AppBarPlacesLeadingTitleAndActionsInTheBottomRow) {
   EXPECT_LE(mediaSettingsOf(title).textScale, 1.34);
 }
 
+TEST_F(ScaffoldTest, AppBarClipBehaviourCutsATallTitleToTheRow) {
+  // The title overflows the 30..102 row by 24 above and below.
+  const auto shown = [&](Clip clip) {
+    auto* title = new SizedBox(100, 120);
+    title->setAutoFillBackground(true);
+    QPalette p = title->palette();
+    p.setColor(QPalette::Window, Qt::red);
+    title->setPalette(p);
+    AppBarArgs args;
+    args.title = title;
+    args.clipBehavior = clip;
+    auto* bar = new AppBar(std::move(args), root.get());
+    bar->setGeometry(0, 0, 400, 102);
+    root->show();
+    const QImage image = bar->grab().toImage();
+    delete bar;
+    return std::pair{image.pixelColor(200, 20) == QColor(Qt::red), image.pixelColor(200, 60) == QColor(Qt::red)};
+  };
+  EXPECT_EQ(shown(Clip::none), std::pair(true, true));
+  EXPECT_EQ(shown(Clip::hardEdge), std::pair(false, true));
+  EXPECT_EQ(shown(Clip::antiAlias), std::pair(false, true));
+}
+
 // A view whose natural width changes after it was placed.
 class ShrinkingAction : public View {
  public:

@@ -267,26 +267,29 @@ TEST_F(PagedSheetTest, AFittingSheetFollowsTheHeightOfThePageItShows) {
 // A page that fills a floating sheet at its first stop (a list) ends at the
 // sheet's visible bottom: its foot lies inside the rounded edge.
 TEST_F(PagedSheetTest, AFillingPageEndsAtTheFloatingSheetsVisibleBottom) {
+  for (const bool fits : {true, false}) {
+  SCOPED_TRACE(fits ? "fits its content" : "fills its stops");
   QWidget* foot = nullptr;
+  const auto listPage = [&] {
+    OrmellListView::Options o;
+    o.itemCount = 40;
+    o.itemExtent = 56;
+    o.itemBuilder = [](std::size_t, QWidget* reuse) { return reuse ? reuse : new QWidget(); };
+    foot = new TallPage(44);
+    return new FloatingHeaderBody(std::nullopt, new SheetToolBar(new TallPage(40), true), new OrmellListView(o), foot);
+  };
   auto* route = new SnapSheetRoute(
       "Close",
       [&] {
-        sheet = new NestedPagedSheet([&] {
-          OrmellListView::Options o;
-          o.itemCount = 40;
-          o.itemExtent = 56;
-          o.itemBuilder = [](std::size_t, QWidget* reuse) { return reuse ? reuse : new QWidget(); };
-          foot = new TallPage(44);
-          return new FloatingHeaderBody(std::nullopt, new SheetToolBar(new TallPage(40), true), new OrmellListView(o),
-                                        foot);
-        });
+        sheet = new NestedPagedSheet([&] { return listPage(); });
         return sheet;
       },
-      QColor(0, 0, 0, 100), {{0.5, 0.8}, true, 0});
+      QColor(0, 0, 0, 100), {{0.5, 0.8}, fits, 0});
   detach(nav->push(route));
   settle();
   QApplication::sendPostedEvents();  // the pages follow the sheet's room after its layout
   ASSERT_TRUE(foot);
+  ASSERT_DOUBLE_EQ(route->model()->height(), 400);  // at its first stop
   ASSERT_DOUBLE_EQ(route->model()->floatValue(), 1);
   QWidget* drawn = route->viewport()->sheet();
   const int sheetBottom = drawn->mapTo(nav, QPoint(0, drawn->height())).y();
@@ -295,6 +298,24 @@ TEST_F(PagedSheetTest, AFillingPageEndsAtTheFloatingSheetsVisibleBottom) {
   EXPECT_LE(footBottom, sheetBottom);
   EXPECT_GE(footBottom, sheetBottom - 1);
   EXPECT_LE(sheet->pages()->height(), sheet->height());
+  QWidget* page = sheet->pages()->currentRoute()->page();
+  EXPECT_LE(page->mapTo(nav, QPoint(0, page->height())).y(), sheetBottom);
+  // A page opened inside the sheet ends there too.
+  QWidget* next = nullptr;
+  detach(showInSheet(page, [&] {
+    next = listPage();
+    return next;
+  }));
+  settle();
+  QApplication::sendPostedEvents();
+  ASSERT_TRUE(next);
+  EXPECT_EQ(route->model()->height(), 400);
+  EXPECT_LE(foot->mapTo(nav, QPoint(0, foot->height())).y(), sheetBottom);
+  EXPECT_GE(foot->mapTo(nav, QPoint(0, foot->height())).y(), sheetBottom - 1);
+  EXPECT_LE(next->mapTo(nav, QPoint(0, next->height())).y(), sheetBottom);
+  nav->pop();
+  settle();
+  }
 }
 
 // The sheet's rounded corners are painted anti-aliased: along the arc the

@@ -88,6 +88,23 @@ TEST_F(SheetScrollTest, WheelOverUnscrolledContentMovesTheSheetAStop) {
   EXPECT_EQ(model.phaseStop(), 0);
 }
 
+TEST_F(SheetScrollTest, ContentRestingWhileTheSheetSettlesIsToldApartFromIdle) {
+  EXPECT_EQ(position.activity(), ScrollActivityKind::idle);
+  ASSERT_TRUE(position.pointerScroll(40));  // the sheet springs to its next stop
+  ASSERT_TRUE(model.settling().value());
+  EXPECT_EQ(position.activity(), ScrollActivityKind::settling);
+  EXPECT_TRUE(position.isIdle());
+  EXPECT_FALSE(position.isScrolling());
+  // Other activities stay what they are; an idle begun mid-settle settles.
+  position.setActivity(ScrollActivityKind::ballistic);
+  EXPECT_EQ(position.activity(), ScrollActivityKind::ballistic);
+  position.setActivity(ScrollActivityKind::idle);
+  EXPECT_EQ(position.activity(), ScrollActivityKind::settling);
+  clock->pumpUntilIdle();
+  EXPECT_FALSE(model.settling().value());
+  EXPECT_EQ(position.activity(), ScrollActivityKind::idle);
+}
+
 TEST_F(SheetScrollTest, AReversedListMovesWithItsGrowingViewportANormalOneIsLeftToThePhysics) {
   NextClampingScrollPhysics physics;
   for (const bool reversed : {true, false}) {

@@ -49,17 +49,26 @@ struct MenuRoot : Root {
   }
 };
 
+// The menu in a popup's window (toolkit views have no meta-object of their
+// own: found by their C++ type).
+PopupMenu* menuIn(QWidget* window) {
+  if (!window) return nullptr;
+  for (QWidget* w : window->findChildren<QWidget*>())
+    if (auto* menu = dynamic_cast<PopupMenu*>(w)) return menu;
+  return nullptr;
+}
+
 std::vector<QString> labelsOf(const TextSelectionMenu* m) {
   std::vector<QString> out;
   if (!m || !m->route() || !m->route()->window()) return out;
-  const auto* menu = m->route()->window()->findChild<PopupMenu*>();
+  const auto* menu = menuIn(m->route()->window());
   if (!menu) return out;
   for (const PopupMenuItem& i : menu->items()) out.push_back(i.label);
   return out;
 }
 
 PopupMenu* popupMenuOf(const TextSelectionMenu* m) {
-  return m && m->route() && m->route()->window() ? m->route()->window()->findChild<PopupMenu*>() : nullptr;
+  return m && m->route() ? menuIn(m->route()->window()) : nullptr;
 }
 
 TEST(TextSelectionMenu, RightClickOpensBelowThePointerAfterTheFrame) {
@@ -254,7 +263,7 @@ TEST(PopupMenu, CheckedAndToggleRule) {
                                        PopupPlacement::belowPoint);
   bool completed = false;
   nav->push(route, [&] { completed = true; });
-  auto* menu = route->window()->findChild<PopupMenu*>();
+  auto* menu = menuIn(route->window());
   ASSERT_NE(menu, nullptr);
   EXPECT_FALSE(menu->isChecked(0));
   EXPECT_TRUE(menu->isChecked(1));

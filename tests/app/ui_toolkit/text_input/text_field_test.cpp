@@ -3,11 +3,14 @@
 // input methods, autofill and accessibility.
 #include "app/ui_toolkit/focus_moved_by_key.h"
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/layout/elastic_press.h"
 #include "app/ui_toolkit/ormell_app.h"
 #include "app/ui_toolkit/text_input/text_field.h"
 #include "app/ui_toolkit/theme.h"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QTest>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -329,6 +332,77 @@ TEST(TextField, ObscuredFieldKeepsItsSecret) {
   EXPECT_TRUE(f->textInputConfiguration().autocorrect);
   // Autofill off: no configuration at all.
   EXPECT_FALSE(r.field({.autofillHints = std::nullopt})->textInputConfiguration().autofill);
+}
+
+TEST(TextField, AccessibilityOffersTheFieldsOwnTapAndFocus) {
+  struct Case {
+    const char* name;
+    bool readOnly;
+    bool enabled;
+    bool tap;
+    bool focus;
+  };
+  for (const Case& c : {Case{"editable", false, true, true, true}, Case{"read-only", true, true, false, true},
+                        Case{"disabled", false, false, true, false}}) {
+    Root r;
+    TextField* f = r.field({.readOnly = c.readOnly, .enabled = c.enabled});
+    r.show();
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(f->lineEdit());
+    ASSERT_TRUE(a && a->actionInterface()) << c.name;
+    const QStringList names = a->actionInterface()->actionNames();
+    EXPECT_EQ(names.contains(QAccessibleActionInterface::pressAction()), c.tap) << c.name;
+    EXPECT_EQ(names.contains(QAccessibleActionInterface::setFocusAction()), c.focus) << c.name;
+    // A plain field still reads and edits as text.
+    EXPECT_NE(a->textInterface(), nullptr) << c.name;
+  }
+
+  // A tap on a field without a selection puts the caret at the end and
+  // brings the keyboard (the focus).
+  TextEditingController controller;  // outlives the field
+  controller.setValue({QStringLiteral("hello"), TextSelection{}});
+  Root r;
+  TextField* f = r.field({.controller = &controller});
+  TextField* other = r.field();
+  other->move(10, 150);
+  r.show();
+  QAccessibleActionInterface* actions = QAccessible::queryAccessibleInterface(f->lineEdit())->actionInterface();
+  actions->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(controller.value().selection, TextSelection::collapsed(5));
+  EXPECT_TRUE(f->isFocused());
+  QAccessible::queryAccessibleInterface(other->lineEdit())
+      ->actionInterface()
+      ->doAction(QAccessibleActionInterface::setFocusAction());
+  EXPECT_TRUE(other->isFocused());
+  EXPECT_FALSE(f->isFocused());
+}
+
+// A long press on a field inside an elastic press: the word under it is
+// selected and the press lets go of the swell it started.
+TEST(TextField, ALongPressSelectsTheWordAndReleasesTheElasticPress) {
+  Root r;
+  auto* press = new ElasticPress(nullptr, &r.window);
+  press->setGeometry(0, 0, 400, 200);
+  auto* f = new TextField(TextFieldArgs{});
+  press->setChild(f);
+  f->setText(QStringLiteral("alpha beta"));
+  r.show();
+  QWindow* handle = r.window.windowHandle();
+  QLineEdit* e = f->lineEdit();
+  int x = 0;
+  while (x < e->width() && e->cursorPositionAt(QPoint(x, e->height() / 2)) < 2) ++x;  // inside "alpha"
+  const QPoint at = e->mapTo(&r.window, QPoint(x, e->height() / 2));
+  QTest::mouseMove(handle, at + QPoint(-5, 3));
+  QTest::mouseMove(handle, at);
+  QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, at);
+  EXPECT_TRUE(press->hasActivePointer());
+  r.clock->pump(std::chrono::milliseconds(200));
+  EXPECT_TRUE(press->hasActivePointer());  // not long yet
+  r.clock->pump(std::chrono::milliseconds(400));
+  EXPECT_FALSE(press->hasActivePointer());
+  EXPECT_TRUE(e->hasSelectedText());
+  EXPECT_EQ(e->selectedText(), QStringLiteral("alpha"));
+  QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, at);
+  r.clock->pumpUntilIdle();
 }
 
 TEST(TextField, SelectionHandlesRule) {

@@ -14,6 +14,7 @@
 #include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/tonal/chip.h"
+#include "app/ui_toolkit/tonal/hover_mark.h"
 #include "app/ui_toolkit/tonal/row_buttons.h"
 #include "app/ui_toolkit/tonal/tonal_button.h"
 #include "app/ui_toolkit/typography.h"
@@ -185,6 +186,80 @@ TEST(TonalButtonGroup, OnGlassOnePaneFollowsTheFirstPrimaryPointer) {
   EXPECT_TRUE(group->glassPane()->pressed());
   mouse(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton);
   EXPECT_EQ(group->pressedPointer(), std::nullopt);
+}
+
+TEST(TonalButtonGroup, TakesNewChildrenAfterItIsBuilt) {
+  Root r;
+  std::vector<QPointer<QWidget>> made;
+  const auto buttons = [&](int n) {
+    return [&made, n](QWidget* row) {
+      std::vector<QWidget*> out;
+      for (int i = 0; i < n; ++i) {
+        out.push_back(new IconButton(new GlyphIcon(Glyphs::search()), {.onPressed = [] {}}, row));
+        made.emplace_back(out.back());
+      }
+      return out;
+    };
+  };
+  auto* group = new TonalButtonGroup(TonalButtonSize::bar, buttons(1), &r.window);
+  r.window.show();
+  EXPECT_EQ(group->mark(), nullptr);
+  QPointer<QWidget> first = made[0];
+
+  group->setChildren(buttons(3));
+  ASSERT_EQ(group->row()->children().size(), 3u);
+  EXPECT_TRUE(first && first->isHidden());  // out of the row now, deleted after the event
+  EXPECT_EQ(group->measure(BoxConstraints{}.loosen()).width(), 3 * 44);
+  ASSERT_NE(group->mark(), nullptr);
+  // Restyled wrappers and the old child go on the next turn of the loop.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(first);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_NE(widgetChildOf<HoverSlot>(made[i]), nullptr) << i;
+    EXPECT_EQ(widgetChildOf<ElasticHover>(made[i]), nullptr) << i;
+  }
+
+  // Back to one: the mark made earlier rests, the button lifts the group.
+  HoverMark* mark = group->mark();
+  group->setChildren(buttons(1));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(group->mark(), mark);
+  EXPECT_EQ(HoverMarkScope::maybeOf(made[4]), nullptr);
+  EXPECT_EQ(widgetChildOf<HoverSlot>(made[4]), nullptr);
+  EXPECT_NE(widgetChildOf<ElasticHover>(made[4]), nullptr);
+  EXPECT_EQ(group->row()->children()[0]->geometry().left(), 0);
+}
+
+TEST(TonalButtonGroup, TakesTheLookOfANewPlace) {
+  Root r;
+  auto* plain = new View(&r.window);
+  auto* glassy = new View(&r.window);
+  new TonalButtonTheme(glassy, {.embedded = false, .glass = true, .size = TonalButtonSize::bar});
+  auto* group = new TonalButtonGroup(
+      TonalButtonSize::bar,
+      [](QWidget* row) {
+        return std::vector<QWidget*>{new IconButton(new GlyphIcon(Glyphs::search()), {.onPressed = [] {}}, row),
+                                     new IconButton(new GlyphIcon(Glyphs::copy()), {.onPressed = [] {}}, row)};
+      },
+      plain);
+  r.window.show();
+  ASSERT_EQ(group->glassPane(), nullptr);
+  QPointer<QWidget> button = group->row()->children()[0];
+
+  group->setParent(glassy);
+  group->show();
+  r.clock->pump(std::chrono::milliseconds(16));
+  ASSERT_NE(group->glassPane(), nullptr);
+  EXPECT_TRUE(button && group->glassPane()->isAncestorOf(button));  // the same buttons, moved over
+  group->pointerDown(1, Qt::LeftButton);
+  EXPECT_TRUE(group->glassPane()->pressed());
+  group->pointerUp(1);
+
+  group->setParent(plain);
+  group->show();
+  r.clock->pump(std::chrono::milliseconds(16));
+  EXPECT_EQ(group->glassPane(), nullptr);
+  EXPECT_TRUE(button && group->press()->isAncestorOf(button));
 }
 
 TEST(RowButtons, MoreActionShowsTheChevronOnlyWithoutTrailing) {
