@@ -549,6 +549,14 @@ class ProfileDetailPage : public views::Scaffold {
     rebuild();
   }
 
+ protected:
+  // The tiles and lines bake the theme's colours in: built again once the
+  // page stands under another theme (it is first built before it is placed).
+  void dependenciesChanged() override {
+    views::Scaffold::dependenciesChanged();
+    if (look_.stale(this)) rebuild();
+  }
+
  private:
   QWidget* statTile(const QString& label, const QString& value) {
     auto* col = new DashboardFlex(FlexAxis::column, 2, FlexCross::start);
@@ -573,6 +581,7 @@ class ProfileDetailPage : public views::Scaffold {
   }
 
   void rebuild() {
+    look_.take(this);
     const AppLocalizations& t = currentAppLocalizations();
     const std::optional<Profile> P = services_.cells.read(state::currentProfileProvider);
     views::ScaffoldArgs a;
@@ -655,6 +664,7 @@ class ProfileDetailPage : public views::Scaffold {
   views::AppServices services_;
   views::CellBindings bindings_;
   std::unique_ptr<ConfigCountsWatch> counts_;
+  ui::LookStamp look_;
 };
 
 }  // namespace

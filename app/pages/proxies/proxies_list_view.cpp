@@ -532,7 +532,8 @@ class ListHeaderContent : public ui::View {
       right -= s.width() + 6;
     }
     if (actions) {
-      const QSizeF s = measureWidget(actions, ui::BoxConstraints{0, 200, 0, h});
+      // A plain row of fixed size: measuring it answers nothing.
+      const QSizeF s(actions->size());
       actions->setGeometry(QRectF(right - s.width(), (h - s.height()) / 2, s.width(), s.height()).toAlignedRect());
       actionsLeft_ = right - s.width();
     } else {
