@@ -643,14 +643,25 @@ void ListHeader::setInput(Input input) {
                                                 QString::fromStdString(input_.group.name), content);
     content->icon->show();
   }
-  if (content->icon) {
-    const auto scheme = ui::colorScheme(this);
-    content->icon->setColor(input_.iconStyle == ProxiesIconStyle::plain ? scheme->primary : scheme->onSurfaceVariant);
-  }
+  applyIconColor();
   if (actionsChanged) rebuildActions();
   resizeEvent(nullptr);
   update();
   content->update();
+}
+
+// Inputs may come before the header is placed: the icon's colour is read
+// again under the theme it stands in.
+void ListHeader::applyIconColor() {
+  auto* content = static_cast<ListHeaderContent*>(content_);
+  if (!content->icon) return;
+  const auto scheme = ui::colorScheme(this);
+  content->icon->setColor(input_.iconStyle == ProxiesIconStyle::plain ? scheme->primary : scheme->onSurfaceVariant);
+}
+
+void ListHeader::dependenciesChanged() {
+  applyIconColor();
+  ui::View::dependenciesChanged();
 }
 
 void ListHeader::rebuildActions() {

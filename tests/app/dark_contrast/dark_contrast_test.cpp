@@ -1,5 +1,6 @@
 // Every route of the app's table in dark at 1280x720, in the whole app on
-// the fixture's data (qv-devtool fixture seed): after the route settles,
+// the fixture's data (qv-devtool fixture seed --theme dark), with motion on
+// as users have it: after the route settles,
 // each text drawn is checked against the colour under it (text_contrast.h
 // says how); one below 3:1 fails the family's run, named with its route,
 // colours and place. The routes are split by family (one ctest entry each,
@@ -11,7 +12,6 @@
 #include "app/providers/state/settings_cells.h"
 #include "app/shell/app_window.h"
 #include "app/ui_toolkit/frame_scheduler.h"
-#include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/navigator/navigator.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
 #include "app/views/route_table.h"
@@ -168,7 +168,6 @@ class RouteRun {
     window_->resize(1280, 720);
     window_->show();
     entry_ = QuorvexAppEntry{sizeof(QuorvexAppEntry), window_, view_, 0, nullptr, nullptr};
-    if (qEnvironmentVariableIsSet("QV_MOTION_OFF")) ui::MotionSettings::instance().setAnimationsDisabled(true);
     if (appMain(&entry_) != 0) return false;
     if (!pumpUntil([] { return globalState().isReady(); }, 30s)) return false;
     for (QWidget* w : view_->findChildren<QWidget*>())
@@ -176,7 +175,7 @@ class RouteRun {
     if (!app_) return false;
     // Frames are not painted while routes settle (the offscreen platform
     // repaints nested layers slowly); each picture is rendered once.
-    if (!qEnvironmentVariableIsSet("QV_UPDATES")) window_->setUpdatesEnabled(false);
+    window_->setUpdatesEnabled(false);
     dialogs_ = std::make_unique<testing_support::ScopedDialogs>();
     // The app reads its view's size from a resize: the window was sized
     // before the app was in it.
@@ -220,11 +219,6 @@ class RouteRun {
     if (!opened) return std::nullopt;
     settle(4, 120);
     pumpUntil([] { return views::pendingLoadCount() == 0; }, 5s);
-    const int extra = qEnvironmentVariableIntValue("QV_EXTRA_FRAMES");
-    for (int i = 0; i < extra; ++i) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents);
-      clock_->pump(16ms);
-    }
     settle(4);
     window_->setUpdatesEnabled(true);
     const QImage picture = testing::pictureOf(window_);
@@ -343,7 +337,8 @@ TEST_P(DarkContrast, every_text_reads_against_what_is_under_it) {
     }
     ++opened;
     for (const testing::LowContrastText& f : *failures)
-      ADD_FAILURE() << route << ": \"" << f.text.toStdString() << "\" " << f.ink.name().toStdString() << " on "
+      ADD_FAILURE() << route << ": \"" << f.text.toStdString() << "\" " << f.pen.name(QColor::HexArgb).toStdString()
+                    << " (" << f.ink.name().toStdString() << ") on "
                     << f.ground.name().toStdString() << " = " << f.ratio << ":1 at " << f.box.x() << "," << f.box.y()
                     << " " << f.box.width() << "x" << f.box.height();
   }

@@ -73,7 +73,7 @@ std::vector<LowContrastText> lowContrastTexts(const QImage& picture, const std::
     }
     if (!shown) continue;
     const double ratio = ui::contrastRatio(ink, under);
-    if (ratio < least) out.push_back({t.text, inkQ, ground, ratio, box});
+    if (ratio < least) out.push_back({t.text, t.color, inkQ, ground, ratio, box});
   }
   return out;
 }

@@ -27,6 +27,7 @@ namespace quorvex::testing {
 
 struct LowContrastText {
   QString text;
+  QColor pen;  // as drawn, with its opacity
   QColor ink;
   QColor ground;
   double ratio = 1;
