@@ -132,9 +132,9 @@ class CodeField : public QWidget {
   static constexpr Duration kBracketPause{500};
   // Matches are tinted lightly, so syntax colours still read over them in
   // either theme; the current one is told apart by its outline.
-  static constexpr ui::Argb kCurrentMatchColor = 0x2601A2FF;
+  static constexpr ui::Argb kCurrentMatchColor = 0x2001A2FF;
   static constexpr ui::Argb kCurrentMatchOutline = 0xFF01A2FF;
-  static constexpr ui::Argb kOtherMatchColor = 0x3348D7FF;
+  static constexpr ui::Argb kOtherMatchColor = 0x1448D7FF;
   static constexpr int kFoldedLineAlpha = 60;
   static constexpr double kLineBreakBlockWidth = 8;
   static constexpr double kFlashStart = 0.55;

@@ -150,8 +150,10 @@ TEST(ProxiesListLayout, HeadersShowTheirContentUnderTheBarAndAnOpenBodyIsPlacedU
   EXPECT_FALSE(list->rowsOf("G2").empty());
   // The open header's locate, delay-test and fold buttons stand side by side.
   std::vector<QRect> buttons;
-  for (auto* b : open->findChildren<ui::IconButton*>())
-    if (b->isVisibleTo(&h.window)) buttons.push_back(QRect(b->mapTo(open, QPoint(0, 0)), b->size()));
+  // Buttons carry no meta-object of their own: found by their C++ type.
+  for (QWidget* w : open->findChildren<QWidget*>())
+    if (auto* b = dynamic_cast<ui::IconButton*>(w); b && b->isVisibleTo(&h.window))
+      buttons.push_back(QRect(b->mapTo(open, QPoint(0, 0)), b->size()));
   ASSERT_EQ(buttons.size(), 3u);
   for (std::size_t i = 0; i < buttons.size(); ++i)
     for (std::size_t j = i + 1; j < buttons.size(); ++j) EXPECT_FALSE(buttons[i].intersects(buttons[j])) << i << " " << j;
