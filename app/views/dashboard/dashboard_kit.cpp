@@ -261,7 +261,15 @@ DashboardCardHeader::DashboardCardHeader(DashboardCardHeaderArgs args, QWidget* 
     rest_->setParent(this);
     body_ = rest_;
   }
+  // The title row placed anew (also when a hidden card is shown): fitted
+  // once more.
+  rest_->installEventFilter(this);
   restyle();
+}
+
+bool DashboardCardHeader::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == rest_ && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)) fitTitle();
+  return ui::View::eventFilter(watched, event);
 }
 
 void DashboardCardHeader::restyle() {
@@ -304,7 +312,8 @@ void DashboardCardHeader::fitTitle() {
   if (available <= 0) return;
   const bool mobile = DashboardDensityScope::of(this) == DashboardDensity::mobile;
   const ui::TextStyle style = mobile ? DashboardText::mobileCardTitle(this) : DashboardText::cardTitle(this);
-  const double scale = dashboardFitScale(this, args_.title, style, available);
+  // Cards set new texts on the title in place (a language switch).
+  const double scale = dashboardFitScale(this, title_->text(), style, available);
   if (std::abs(scale - titleScale_) > 1e-3) {
     titleScale_ = scale;
     restyle();

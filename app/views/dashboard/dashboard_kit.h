@@ -117,6 +117,7 @@ class DashboardCardHeader : public ui::View {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void dependenciesChanged() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void restyle();
