@@ -467,7 +467,8 @@ void ProfilesCard::build() {
           countTexts_ << QString();
           item->add(new ui::SkeletonPill(1.5 * fig.fontSize.value_or(17), fig.fontSize.value_or(17)));
         }
-        item->add(profileLine(label, secondary));
+        // Long languages wrap the label rather than cut it ("Группы прокси").
+        item->add(profileLine(label, secondary, 2));
         row->add(item, 1);
       }
       statsBox_ = row;
