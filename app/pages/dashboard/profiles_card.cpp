@@ -467,8 +467,9 @@ void ProfilesCard::build() {
           countTexts_ << QString();
           item->add(new ui::SkeletonPill(1.5 * fig.fontSize.value_or(17), fig.fontSize.value_or(17)));
         }
-        // Long languages wrap the label rather than cut it ("Группы прокси").
-        item->add(profileLine(label, secondary, 2));
+        // Long languages wrap a label of several words rather than cut it
+        // ("Группа прокси"); a single word is not broken.
+        item->add(profileLine(label, secondary, label.contains(u' ') ? 2 : 1));
         row->add(item, 1);
       }
       statsBox_ = row;
