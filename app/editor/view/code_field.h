@@ -134,7 +134,7 @@ class CodeField : public QWidget {
   // either theme; the current one is told apart by its outline.
   static constexpr ui::Argb kCurrentMatchColor = 0x2001A2FF;
   static constexpr ui::Argb kCurrentMatchOutline = 0xFF01A2FF;
-  static constexpr ui::Argb kOtherMatchColor = 0x1448D7FF;
+  static constexpr ui::Argb kOtherMatchColor = 0x1C01A2FF;
   static constexpr int kFoldedLineAlpha = 60;
   static constexpr double kLineBreakBlockWidth = 8;
   static constexpr double kFlashStart = 0.55;
