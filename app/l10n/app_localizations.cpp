@@ -5,6 +5,9 @@
 #include "app/l10n/message_lookup.h"
 #include "app/l10n/messages_all.h"
 
+#include <QHash>
+
+#include <map>
 #include <stdexcept>
 
 namespace quorvex {
@@ -51,6 +54,42 @@ std::optional<QString> AppLocalizations::text(QStringView key, std::span<const M
   const std::optional<l10n::MessageId> id = l10n::messageIdOf(key);
   if (!id) return std::nullopt;
   return message(*id, args);
+}
+
+namespace {
+
+// Text -> first message id, of one catalogue's plain messages (English
+// filling what it lacks), built on first use.
+const QHash<QString, l10n::MessageId>& plainTextIndex(const QString& localeName) {
+  static std::map<QString, QHash<QString, l10n::MessageId>> indexes;
+  auto it = indexes.find(localeName);
+  if (it != indexes.end()) return it->second;
+  QHash<QString, l10n::MessageId> index;
+  const l10n::MessageLookup* catalogue = localeName == QStringLiteral("en") ? nullptr : l10n::findExact(localeName);
+  const std::size_t count = l10n::messageCount();
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto id = static_cast<l10n::MessageId>(i);
+    const l10n::MessagePattern* p = catalogue ? catalogue->find(id) : nullptr;
+    if (!p) p = &l10n::englishPattern(id);
+    if (!p->isPlain()) continue;
+    const QString text = p->format({}, localeName);
+    if (!text.isEmpty() && !index.contains(text)) index.insert(text, id);
+  }
+  return indexes.emplace(localeName, std::move(index)).first->second;
+}
+
+}  // namespace
+
+std::optional<QString> AppLocalizations::retranslated(const QString& text, const QString& fromLocale) const {
+  const auto& index = plainTextIndex(fromLocale);
+  const auto it = index.constFind(text);
+  if (it == index.constEnd()) return std::nullopt;
+  return message(*it);
+}
+
+QString AppLocalizations::localeName() {
+  const l10n::MessageLookup* catalogue = l10n::currentCatalogue();
+  return catalogue ? catalogue->localeName() : QStringLiteral("en");
 }
 
 const AppLocalizations& currentAppLocalizations() { return currentInstance(); }

@@ -46,6 +46,15 @@ class AppLocalizations {
   std::optional<QString> text(QStringView key, std::span<const MessageArg> args = {}) const;
 
   QString message(l10n::MessageId id, std::span<const MessageArg> args = {}) const;
+
+  // A text read earlier in the language `fromLocale` (a catalogue name, as
+  // localeName answers) said again in the language loaded now: found when it
+  // is exactly the text of a message without arguments. Where several
+  // messages have that text, the first key's answer. None for anything else
+  // (data, joined texts): those stay as they are.
+  std::optional<QString> retranslated(const QString& text, const QString& fromLocale) const;
+  // The name of the catalogue lookups answer from ("en" before any load).
+  static QString localeName();
   QString message(l10n::MessageId id, std::initializer_list<MessageArg> args) const {
     return message(id, std::span<const MessageArg>(args.begin(), args.size()));
   }

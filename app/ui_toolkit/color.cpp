@@ -5,6 +5,7 @@
 
 #include <QColor>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -47,6 +48,17 @@ Color Color::lerp(const Color& a, const Color& b, double t) {
 
 double Color::computeLuminance() const {
   return 0.2126 * linearComponent(red) + 0.7152 * linearComponent(green) + 0.0722 * linearComponent(blue);
+}
+
+Color compositeOver(const Color& top, const Color& under) {
+  const double a = saneDouble(top.alpha, 0.0, 1.0, 0.0);
+  auto mix = [a](float t, float u) { return toUnit(t * a + u * (1.0 - a)); };
+  return Color{1.0f, mix(top.red, under.red), mix(top.green, under.green), mix(top.blue, under.blue)};
+}
+
+double contrastRatio(const Color& a, const Color& b) {
+  const double la = a.computeLuminance(), lb = b.computeLuminance();
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 double Color::tone() const { return Hct::fromInt(toArgb()).tone(); }

@@ -51,6 +51,13 @@ struct Color {
   std::size_t hash() const;
 };
 
+// `top` painted over `under` (source over); `under` is taken as opaque.
+Color compositeOver(const Color& top, const Color& under);
+// The contrast ratio (1..21) of two colours as readers see them: the
+// lighter one's relative luminance plus 0.05 over the darker one's. Alpha is
+// ignored; composite a translucent colour over what is under it first.
+double contrastRatio(const Color& a, const Color& b);
+
 inline constexpr Color kTransparent{0, 0, 0, 0};
 inline constexpr Color kBlack{1, 0, 0, 0};
 inline constexpr Color kWhite{1, 1, 1, 1};

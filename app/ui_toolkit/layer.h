@@ -68,6 +68,7 @@ class LayerEffect : public QGraphicsEffect {
   // The widget as it paints without this layer (and with its children when
   // the render that reached it draws children).
   void drawPlain(QPainter* painter) { drawSource(painter); }
+  QWidget* widget() const { return widget_; }
 
  protected:
   void draw(QPainter* painter) override;

@@ -1,5 +1,7 @@
 #include "app/views/scaffold.h"
 
+#include "app/l10n/app_localizations.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -277,6 +279,7 @@ Scaffold::Scaffold(ScaffoldArgs args, QWidget* parent)
       searchFocus_(std::make_unique<ui::FocusNode>()),
       leadingFade_(this, ui::AnimationController::Options{1.0, 200ms}) {
   appBarState_ = args_.searchState;
+  titleLocale_ = AppLocalizations::localeName();
   loading_.setValue(args_.isLoading);
   // The body keeps one host across rebuilds: the sort flag is placed on it.
   auto* host = new FillBox();
@@ -344,6 +347,7 @@ void Scaffold::setArgs(ScaffoldArgs args) {
   QWidget* oldBody = args_.body;
   const bool wasSortable = args_.sortable;
   args_ = std::move(args);
+  titleLocale_ = AppLocalizations::localeName();
   if (args_.searchState) {
     // The page's new state carries on with the query already running.
     appBarState_ = args_.searchState->withQuery(appBarState_ ? appBarState_->query : std::nullopt);
@@ -404,7 +408,13 @@ void Scaffold::rebuildFrame() {
   if (building_) return;
   building_ = true;
   look_.take(this);
-  if (args_.titleText) args_.title = args_.titleText();
+  if (args_.titleText) {
+    args_.title = args_.titleText();
+  } else if (const QString now = AppLocalizations::localeName(); now != titleLocale_) {
+    if (args_.title)
+      if (auto again = currentAppLocalizations().retranslated(*args_.title, titleLocale_)) args_.title = *again;
+    titleLocale_ = now;
+  }
   place_ = placeNow();
   form_ = sheetFormOf(place_, args_.confirmAction.has_value(), args_.keepSearchInBar, args_.searchState.has_value());
   compactBar_ = ui::isCompactBar(this, place_.mobile);

@@ -211,6 +211,10 @@ class Scaffold : public ui::View {
   bool searchInBar() const;
 
   ScaffoldArgs args_;
+  // The language `args_.title` was read in: after a switch the bar says the
+  // same title in the new language, so pages that hand in a plain text need
+  // not rebuild for it.
+  QString titleLocale_;
   // The bar bakes the theme's colours and the texts into what it builds.
   ui::LookStamp look_;
   std::optional<AppBarSearchState> appBarState_;

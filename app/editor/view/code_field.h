@@ -18,6 +18,7 @@
 #include "app/ui_toolkit/animation_controller.h"
 #include "app/ui_toolkit/box_constraints.h"
 
+#include <QPen>
 #include <QPointF>
 #include <QRectF>
 #include <QWidget>
@@ -129,8 +130,11 @@ class CodeField : public QWidget {
   static constexpr std::int64_t kCutScalars = 10000;
   static constexpr double kCaretWidth = 1.5;
   static constexpr Duration kBracketPause{500};
-  static constexpr ui::Argb kCurrentMatchColor = 0xFF01A2FF;
-  static constexpr ui::Argb kOtherMatchColor = 0xA348D7FF;
+  // Matches are tinted lightly, so syntax colours still read over them in
+  // either theme; the current one is told apart by its outline.
+  static constexpr ui::Argb kCurrentMatchColor = 0x2001A2FF;
+  static constexpr ui::Argb kCurrentMatchOutline = 0xFF01A2FF;
+  static constexpr ui::Argb kOtherMatchColor = 0x1C01A2FF;
   static constexpr int kFoldedLineAlpha = 60;
   static constexpr double kLineBreakBlockWidth = 8;
   static constexpr double kFlashStart = 0.55;
@@ -399,7 +403,8 @@ class CodeField : public QWidget {
   void drawRangeRows(QPainter& painter, QPointF offset, std::int64_t start, std::int64_t end, std::int64_t firstLine,
                      std::int64_t lastLine, const QBrush& brush);
   void fillRange(QPainter& painter, QPointF origin, const std::optional<LineSlice>& slice,
-                 const ParagraphPtr& paragraph, std::int64_t from, std::int64_t to, const QBrush& brush);
+                 const ParagraphPtr& paragraph, std::int64_t from, std::int64_t to, const QBrush& brush,
+                 const QPen& outline = Qt::NoPen);
   std::vector<SelectionBand> bandsOf(const LineParagraph& paragraph) const;
   QPointF selectionHandleAnchor(QPointF offset, std::int64_t line, std::int64_t column);
   void updateSelectionHandleRects(QPointF offset, const TextSelection& selection, std::int64_t startLine,

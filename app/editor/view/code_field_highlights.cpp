@@ -89,7 +89,8 @@ std::vector<SelectionBand> CodeField::bandsOf(const LineParagraph& paragraph) co
 }
 
 void CodeField::fillRange(QPainter& painter, QPointF origin, const std::optional<LineSlice>& slice,
-                          const ParagraphPtr& paragraph, std::int64_t from, std::int64_t to, const QBrush& brush) {
+                          const ParagraphPtr& paragraph, std::int64_t from, std::int64_t to, const QBrush& brush,
+                          const QPen& outline) {
   const LineParagraph* p = paragraph.get();
   if (slice) {
     from = std::max(from, slice->start);
@@ -102,7 +103,17 @@ void CodeField::fillRange(QPainter& painter, QPointF origin, const std::optional
   }
   if (from >= to || p == nullptr) return;
   const std::vector<QRectF> boxes = p->boxesForRange(static_cast<int>(from), static_cast<int>(to));
-  for (const QRectF& row : selectionRows(bandsOf(*p), boxes)) painter.fillRect(row.translated(origin), brush);
+  for (const QRectF& row : selectionRows(bandsOf(*p), boxes)) {
+    painter.fillRect(row.translated(origin), brush);
+    if (outline.style() == Qt::NoPen) continue;
+    const double inset = outline.widthF() / 2;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(outline);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(row.translated(origin).adjusted(inset, inset, -inset, -inset), 2, 2);
+    painter.restore();
+  }
 }
 
 QPointF CodeField::selectionHandleAnchor(QPointF offset, std::int64_t line, std::int64_t column) {
@@ -180,6 +191,7 @@ void CodeField::drawSearchHighlights(QPainter& painter, QPointF offset, std::int
   if (!highlights || highlights->size() == 0) return;
   const QBrush current(ui::Color::fromArgb(kCurrentMatchColor).toQColor());
   const QBrush other(ui::Color::fromArgb(kOtherMatchColor).toQColor());
+  const QPen outline(ui::Color::fromArgb(kCurrentMatchOutline).toQColor(), 1.5);
   const std::int64_t count = highlights->size();
   for (std::int64_t line : paintedLines_) {
     if (line < first || line > last) continue;
@@ -212,7 +224,8 @@ void CodeField::drawSearchHighlights(QPainter& painter, QPointF offset, std::int
       const std::int64_t to = advanceUnits(text, from, visibleEnd - visibleStart);
       cursorChars = visibleEnd;
       cursorUnits = to;
-      fillRange(painter, origin, slice, paragraph, from, to, h.isCurrent ? current : other);
+      fillRange(painter, origin, slice, paragraph, from, to, h.isCurrent ? current : other,
+                h.isCurrent ? outline : QPen(Qt::NoPen));
     }
   }
 }

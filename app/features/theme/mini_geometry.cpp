@@ -13,7 +13,9 @@ MiniGeometry miniGeometry(QSizeF size, bool floating) {
   g.barHeight = (floating ? 3.2 : 3.6) * g.unit;
   const double w = size.width(), h = size.height();
   if (floating) {
-    g.pageBottom = 0;
+    // The page keeps the margin at the bottom too: a sketch running on to
+    // the frame's edge would show below the rounded outline.
+    g.pageBottom = g.margin;
     g.bar = QRectF(QPointF(g.margin, h - g.margin - g.barHeight), QPointF(w - g.margin, h - g.margin));
   } else {
     g.pageBottom = g.barHeight;

@@ -18,7 +18,7 @@ struct MiniGeometry {
   double unit = 0;
   double margin = 0;
   double barHeight = 0;
-  double pageBottom = 0;  // room the docked bar takes at the bottom
+  double pageBottom = 0;  // room left under the page: the docked bar's, else the margin
   QRectF bar;
 };
 

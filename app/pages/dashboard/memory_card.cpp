@@ -140,6 +140,53 @@ class LegendEntry : public ui::View {
   std::function<ui::Color(QWidget*)> color_;
 };
 
+// The two legend entries side by side, or one under the other when the
+// card is too narrow for both (long languages): never cut.
+class LegendFlow : public ui::View {
+ public:
+  LegendFlow(QWidget* first, QWidget* second) : first_(first), second_(second) {
+    first_->setParent(this);
+    second_->setParent(this);
+  }
+  QSizeF measure(const ui::BoxConstraints& c) const override {
+    const QSizeF a = ui::measureWidget(first_, ui::BoxConstraints{});
+    const QSizeF b = ui::measureWidget(second_, ui::BoxConstraints{});
+    if (a.width() + kGap + b.width() <= c.maxWidth) return c.constrain(QSizeF(a.width() + kGap + b.width(), std::max(a.height(), b.height())));
+    return c.constrain(QSizeF(std::max(a.width(), b.width()), a.height() + kLineGap + b.height()));
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    ui::View::resizeEvent(e);
+    place();
+  }
+  bool event(QEvent* e) override {
+    // An entry's new figure asks for a new size through the flow.
+    if (e->type() == QEvent::LayoutRequest) {
+      updateGeometry();
+      place();
+    }
+    return ui::View::event(e);
+  }
+
+ private:
+  void place() {
+    const QSizeF a = ui::measureWidget(first_, ui::BoxConstraints{});
+    const QSizeF b = ui::measureWidget(second_, ui::BoxConstraints{});
+    if (a.width() + kGap + b.width() <= width()) {
+      const double h = height();
+      first_->setGeometry(QRectF(0, (h - a.height()) / 2, a.width(), a.height()).toAlignedRect());
+      second_->setGeometry(QRectF(a.width() + kGap, (h - b.height()) / 2, b.width(), b.height()).toAlignedRect());
+    } else {
+      first_->setGeometry(QRectF(0, 0, std::min(a.width(), double(width())), a.height()).toAlignedRect());
+      second_->setGeometry(QRectF(0, a.height() + kLineGap, std::min(b.width(), double(width())), b.height()).toAlignedRect());
+    }
+  }
+  static constexpr double kGap = 16, kLineGap = 2;
+  QWidget* first_;
+  QWidget* second_;
+};
+
 std::vector<LiveSpans::Span> totalSpans(Int total, bool mobile) {
   const TrafficShow t = traffic(double(total));
   const ui::AppTextStyle ramp = mobile ? ui::AppTextStyle::title1 : ui::AppTextStyle::title2;
@@ -349,12 +396,10 @@ void MemoryInfo::build() {
   bar_ = new MemoryBar();
   column->add(bar_, 0, 8.0);
   column->gap(d == DashboardDensity::compact ? 8 : 10);
-  auto* legend = new DashboardFlex(FlexAxis::row, 16, FlexCross::center);
   appLegend_ = new LiveSpans(legendSpans(t.app(), reading_.appBytes));
   coreLegend_ = new LiveSpans(legendSpans(t.core(), reading_.coreBytes));
-  legend->add(new LegendEntry(appLegend_, [](QWidget* c) { return ui::colorScheme(c)->primary; }));
-  legend->add(new LegendEntry(coreLegend_, [](QWidget* c) { return views::DashboardColors::of(c).tint; }));
-  column->add(legend);
+  column->add(new LegendFlow(new LegendEntry(appLegend_, [](QWidget* c) { return ui::colorScheme(c)->primary; }),
+                             new LegendEntry(coreLegend_, [](QWidget* c) { return views::DashboardColors::of(c).tint; })));
   views::DashboardCardArgs args;
   args.semanticLabel = t.memoryInfo();
   if (mobile) {

@@ -5,6 +5,7 @@
 #include "app/providers/state/settings_cells.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
 #include "app/ui_toolkit/glyphs/glyph_icon.h"
+#include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/surface.h"
 #include "app/ui_toolkit/text.h"
 #include "app/ui_toolkit/theme.h"
@@ -228,8 +229,30 @@ void OutboundModeCard::resizeEvent(QResizeEvent* event) {
       for (views::DashboardConnectedButton* b : buttons_) b->notifyDependencies();
     }
     barRow_->setMain(title_, form_.titleWidth);
+    fitTitle();
   }
   card_->setGeometry(rect());
+}
+
+// The wrapped title's type shrinks (to 75 % at the least) until its two
+// lines hold it.
+void OutboundModeCard::fitTitle() {
+  auto* title = static_cast<ui::StyledText*>(title_);
+  auto* scope = static_cast<ui::DefaultTextStyle*>(ui::ScopeBase::find(title, typeid(ui::TextStyle)));
+  if (!scope || scope->host() != title) return;
+  const ui::TextStyle base = views::DashboardText::cardTitle(this);
+  const double textScale = ui::mediaSettingsOf(this).textScale;
+  double scale = 1;
+  for (; base.fontSize && scale > 0.75; scale -= 0.05) {
+    ui::TextStyle s = base;
+    s.fontSize = *base.fontSize * scale;
+    bool cut = false;
+    ui::elideToLines(currentAppLocalizations().outboundMode(), s, 2, form_.titleWidth, textScale, &cut);
+    if (!cut) break;
+  }
+  ui::TextStyle style = base;
+  if (base.fontSize) style.fontSize = *base.fontSize * std::max(scale, 0.75);
+  if (!(*scope->value() == style)) scope->setStyle(style);
 }
 
 void OutboundModeCard::dependenciesChanged() {

@@ -48,6 +48,7 @@ class OutboundModeCard : public ui::View {
   void dependenciesChanged() override;
 
  private:
+  void fitTitle();
   void build();
   views::AppServices services_;
   views::CellBindings bindings_;

@@ -467,7 +467,9 @@ void ProfilesCard::build() {
           countTexts_ << QString();
           item->add(new ui::SkeletonPill(1.5 * fig.fontSize.value_or(17), fig.fontSize.value_or(17)));
         }
-        item->add(profileLine(label, secondary));
+        // Long languages wrap a label of several words rather than cut it
+        // ("Группа прокси"); a single word is not broken.
+        item->add(profileLine(label, secondary, label.contains(u' ') ? 2 : 1));
         row->add(item, 1);
       }
       statsBox_ = row;
@@ -549,6 +551,14 @@ class ProfileDetailPage : public views::Scaffold {
     rebuild();
   }
 
+ protected:
+  // The tiles and lines bake the theme's colours in: built again once the
+  // page stands under another theme (it is first built before it is placed).
+  void dependenciesChanged() override {
+    views::Scaffold::dependenciesChanged();
+    if (look_.stale(this)) rebuild();
+  }
+
  private:
   QWidget* statTile(const QString& label, const QString& value) {
     auto* col = new DashboardFlex(FlexAxis::column, 2, FlexCross::start);
@@ -573,6 +583,7 @@ class ProfileDetailPage : public views::Scaffold {
   }
 
   void rebuild() {
+    look_.take(this);
     const AppLocalizations& t = currentAppLocalizations();
     const std::optional<Profile> P = services_.cells.read(state::currentProfileProvider);
     views::ScaffoldArgs a;
@@ -655,6 +666,7 @@ class ProfileDetailPage : public views::Scaffold {
   views::AppServices services_;
   views::CellBindings bindings_;
   std::unique_ptr<ConfigCountsWatch> counts_;
+  ui::LookStamp look_;
 };
 
 }  // namespace

@@ -164,7 +164,13 @@ void ProfileItem::bind() {
   }
 }
 
+void ProfileItem::dependenciesChanged() {
+  ui::View::dependenciesChanged();
+  if (look_.stale(this)) refresh();
+}
+
 void ProfileItem::refresh() {
+  look_.take(this);
   const AppLocalizations& t = itemTexts(this);
   auto* body = static_cast<ProfileCardBody*>(body_);
   body->subtitle = profileSubtitle(profile_);

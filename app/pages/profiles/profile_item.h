@@ -7,6 +7,7 @@
 #include "app/features/profiles/profiles_model.h"
 #include "app/models/profile.h"
 #include "app/ui_toolkit/popups/popup_menu_item.h"
+#include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
@@ -59,10 +60,13 @@ class ProfileItem : public ui::View {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
   void bind();
   void refresh();
+  // The group chip bakes the theme's colours in.
+  ui::LookStamp look_;
   void place();
   void run(profiles::CardAction action);
 

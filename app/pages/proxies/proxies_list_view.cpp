@@ -532,7 +532,8 @@ class ListHeaderContent : public ui::View {
       right -= s.width() + 6;
     }
     if (actions) {
-      const QSizeF s = measureWidget(actions, ui::BoxConstraints{0, 200, 0, h});
+      // A plain row of fixed size: measuring it answers nothing.
+      const QSizeF s(actions->size());
       actions->setGeometry(QRectF(right - s.width(), (h - s.height()) / 2, s.width(), s.height()).toAlignedRect());
       actionsLeft_ = right - s.width();
     } else {
@@ -642,14 +643,25 @@ void ListHeader::setInput(Input input) {
                                                 QString::fromStdString(input_.group.name), content);
     content->icon->show();
   }
-  if (content->icon) {
-    const auto scheme = ui::colorScheme(this);
-    content->icon->setColor(input_.iconStyle == ProxiesIconStyle::plain ? scheme->primary : scheme->onSurfaceVariant);
-  }
+  applyIconColor();
   if (actionsChanged) rebuildActions();
   resizeEvent(nullptr);
   update();
   content->update();
+}
+
+// Inputs may come before the header is placed: the icon's colour is read
+// again under the theme it stands in.
+void ListHeader::applyIconColor() {
+  auto* content = static_cast<ListHeaderContent*>(content_);
+  if (!content->icon) return;
+  const auto scheme = ui::colorScheme(this);
+  content->icon->setColor(input_.iconStyle == ProxiesIconStyle::plain ? scheme->primary : scheme->onSurfaceVariant);
+}
+
+void ListHeader::dependenciesChanged() {
+  applyIconColor();
+  ui::View::dependenciesChanged();
 }
 
 void ListHeader::rebuildActions() {

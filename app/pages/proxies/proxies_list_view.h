@@ -104,8 +104,10 @@ class ListHeader : public ui::View {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
+  void applyIconColor();
   void rebuildActions();
   views::AppServices services_;
   views::CellBindings bindings_;

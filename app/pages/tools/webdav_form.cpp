@@ -128,9 +128,7 @@ void WebDAVForm::rebuildPage() {
   note_ = note;
   std::vector<QWidget*> children{ui::generateSection({uriRow_, userRow_, passwordRow_}), note};
   if (account_) {
-    ui::TextStyle red;
-    red.color = ui::colorScheme(this)->error;
-    auto* del = new views::FormRow({.title = t.delete_(), .titleStyle = red, .onPressed = [this] { remove(); }});
+    auto* del = new views::FormRow({.title = t.delete_(), .destructive = true, .onPressed = [this] { remove(); }});
     del->setObjectName(QStringLiteral("deleteWebDAV"));
     children.push_back(ui::generateSection({del}));
   }

@@ -133,6 +133,11 @@ void DecorationListItem::rebuild() {
         if (w) w->setParent(nullptr);
     }
     if (wantSortable) {
+      // The old row styled the trailing view as its slot; in the sortable
+      // slot that style would shadow the one the new row gives the slot.
+      if (args_.trailing)
+        if (ScopeBase* own = ScopeBase::find(args_.trailing, typeid(TextStyle)); own && own->host() == args_.trailing)
+          delete own;
       sortable_ = new SortableTrailing(*record, args_.trailing);
       trailing = sortable_;
     }

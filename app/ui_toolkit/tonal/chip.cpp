@@ -91,15 +91,12 @@ void fillChipShape(QWidget* w, Color color, double radius) {
 Chip::Chip(QString label, std::function<void()> onDeleted, std::function<void()> onPressed, bool selected,
            QWidget* parent)
     : View(parent), look_(chipLookOf(bool(onDeleted), bool(onPressed), selected)) {
-  const ColorScheme& scheme = *Theme::of(this)->colorScheme();
-  TextStyle style = textStyleOf(this, AppTextStyle::subheadline, true);
-  style.color = look_.selectedLook ? scheme.onPrimary : scheme.onSurface;
-  label_ = new StyledText(std::move(label), style, 1);
+  label_ = new StyledText(std::move(label), std::nullopt, 1);
   if (look_.deletable) {
     cross_ = new GlyphIcon(Glyphs::close());
     cross_->setIconSize(kCrossSize);
-    cross_->setColor(scheme.onSurfaceVariant);
   }
+  restyle();
   std::function<void()> tap = look_.deletable ? std::move(onDeleted) : std::move(onPressed);
   auto* row = new ChipRow(label_, cross_, nullptr);
   card_ = new Card(row,
@@ -121,6 +118,22 @@ QSizeF Chip::measure(const BoxConstraints& c) const {
 }
 
 void Chip::resizeEvent(QResizeEvent*) { card_->setGeometry(rect()); }
+
+// Chips are often made before they are placed: the colours are read again
+// under the theme they end up in.
+void Chip::restyle() {
+  const ColorScheme& scheme = *Theme::of(this)->colorScheme();
+  TextStyle style = textStyleOf(this, AppTextStyle::subheadline, true);
+  style.color = look_.selectedLook ? scheme.onPrimary : scheme.onSurface;
+  if (!labelStyle_) labelStyle_ = new DefaultTextStyle(label_, style);
+  else labelStyle_->setStyle(style);
+  if (cross_) cross_->setColor(scheme.onSurfaceVariant);
+}
+
+void Chip::dependenciesChanged() {
+  restyle();
+  View::dependenciesChanged();
+}
 
 CapCentered::CapCentered(double fontSize, QWidget* child, QWidget* parent)
     : View(parent), fontSize_(fontSize), capHeight_(capHeightOf(fontSize, mediaSettingsOf(this).textScale)),

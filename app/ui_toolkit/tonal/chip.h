@@ -34,11 +34,14 @@ class Chip : public View {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
+  void restyle();
   ChipLook look_;
   Card* card_;
   StyledText* label_;
+  DefaultTextStyle* labelStyle_ = nullptr;
   GlyphIcon* cross_ = nullptr;
 };
 

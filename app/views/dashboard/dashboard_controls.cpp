@@ -194,19 +194,7 @@ void DashboardSwitchRow::resizeEvent(QResizeEvent* event) {
 void DashboardSwitchRow::fitTitle() {
   const double badge = badgeShown() ? args_.badgeSize + 12 : 0;
   const double available = width() - args_.padding.left() - args_.padding.right() - badge - 12 - 52;
-  const ui::TextStyle style = DashboardText::mobileCardTitle(this);
-  const double natural = ui::EmojiText::widthOf(this, args_.title, style);
-  const DashboardFitText::Fit fit = DashboardFitText::fitFor(std::ceil(natural), available);
-  double scale = fit.cut ? 0.75 : fit.scale;
-  // Type does not narrow exactly in proportion to its size: measure the
-  // shrunk title and shrink a little more while it still would be cut.
-  for (int step = 0; step < 4 && !fit.cut && scale < 1 && style.fontSize; ++step) {
-    ui::TextStyle shrunk = style;
-    shrunk.fontSize = *style.fontSize * scale;
-    const double w = std::ceil(ui::EmojiText::widthOf(this, args_.title, shrunk));
-    if (w <= available) break;
-    scale = std::max(0.75, scale * available / w - 0.005);
-  }
+  const double scale = dashboardFitScale(this, args_.title, DashboardText::mobileCardTitle(this), available);
   if (std::abs(scale - titleScale_) > 1e-3) {
     titleScale_ = scale;
     restyle();

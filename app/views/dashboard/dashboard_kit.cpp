@@ -261,7 +261,15 @@ DashboardCardHeader::DashboardCardHeader(DashboardCardHeaderArgs args, QWidget* 
     rest_->setParent(this);
     body_ = rest_;
   }
+  // The title row placed anew (also when a hidden card is shown): fitted
+  // once more.
+  rest_->installEventFilter(this);
   restyle();
+}
+
+bool DashboardCardHeader::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == rest_ && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)) fitTitle();
+  return ui::View::eventFilter(watched, event);
 }
 
 void DashboardCardHeader::restyle() {
@@ -269,7 +277,8 @@ void DashboardCardHeader::restyle() {
   icon_->setColor(scheme->onSurfaceVariant);
   if (chevron_) chevron_->setColor(scheme->onSurfaceVariant);
   const bool mobile = DashboardDensityScope::of(this) == DashboardDensity::mobile;
-  const ui::TextStyle style = mobile ? DashboardText::mobileCardTitle(this) : DashboardText::cardTitle(this);
+  ui::TextStyle style = mobile ? DashboardText::mobileCardTitle(this) : DashboardText::cardTitle(this);
+  if (titleScale_ < 1 && style.fontSize) style.fontSize = *style.fontSize * titleScale_;
   if (!titleStyle_) {
     titleStyle_ = new ui::DefaultTextStyle(title_, style);
   } else {
@@ -291,9 +300,28 @@ void DashboardCardHeader::resizeEvent(QResizeEvent* event) {
   const double rest = std::max(0.0, width() - 26.0);
   icon_->setGeometry(snapped(QRectF(rtl ? width() - 18 : 0, (h - 18) / 2, 18, 18)));
   body_->setGeometry(snapped(QRectF(rtl ? 0 : 26, 0, rest, h)));
+  fitTitle();
+}
+
+void DashboardCardHeader::fitTitle() {
+  // The title row's width does not follow the title's: the trailing part
+  // takes its share first.
+  double available = rest_->width();
+  for (QWidget* w : args_.afterTitle)
+    if (w && !w->isHidden()) available -= ui::measureWidget(w, ui::BoxConstraints{}.loosen()).width() + 8;
+  if (available <= 0) return;
+  const bool mobile = DashboardDensityScope::of(this) == DashboardDensity::mobile;
+  const ui::TextStyle style = mobile ? DashboardText::mobileCardTitle(this) : DashboardText::cardTitle(this);
+  // Cards set new texts on the title in place (a language switch).
+  const double scale = dashboardFitScale(this, title_->text(), style, available);
+  if (std::abs(scale - titleScale_) > 1e-3) {
+    titleScale_ = scale;
+    restyle();
+  }
 }
 
 void DashboardCardHeader::dependenciesChanged() {
+  fitTitle();
   restyle();
   ui::View::dependenciesChanged();
 }
@@ -516,6 +544,23 @@ void DashboardFitText::setStyle(ui::TextStyle style) {
   updateGeometry();
   resizeEvent(nullptr);
   update();
+}
+
+double dashboardFitScale(QWidget* context, const QString& text, const ui::TextStyle& style, double available) {
+  const double natural = ui::EmojiText::widthOf(context, text, style);
+  const DashboardFitText::Fit fit = DashboardFitText::fitFor(std::ceil(natural), available);
+  if (fit.cut) return 0.75;
+  double scale = fit.scale;
+  // Type does not narrow exactly in proportion to its size: measure the
+  // shrunk text and shrink a little more while it still would be cut.
+  for (int step = 0; step < 4 && scale < 1 && style.fontSize; ++step) {
+    ui::TextStyle shrunk = style;
+    shrunk.fontSize = *style.fontSize * scale;
+    const double w = std::ceil(ui::EmojiText::widthOf(context, text, shrunk));
+    if (w <= available) break;
+    scale = std::max(0.75, scale * available / w - 0.005);
+  }
+  return scale;
 }
 
 DashboardFitText::Fit DashboardFitText::fitFor(double natural, double available) {

@@ -117,9 +117,13 @@ class DashboardCardHeader : public ui::View {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void dependenciesChanged() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void restyle();
+  // The title's type shrinks (to 75 % at the least) before it is cut.
+  void fitTitle();
+  double titleScale_ = 1;
   DashboardCardHeaderArgs args_;
   ui::DefaultTextStyle* titleStyle_ = nullptr;
   ui::GlyphIcon* icon_;
@@ -221,6 +225,10 @@ void paintShapePath(QPainter& painter, const QPainterPath& unitPath, QSizeF size
 
 // One line of text: scaled down to 75 % at the most, cut with an ellipsis
 // (and a tooltip of the whole) when even that does not fit.
+// The scale (0.75..1) at which `text` in `style` fits `available`: 1 when
+// it fits whole, 0.75 when even that is cut.
+double dashboardFitScale(QWidget* context, const QString& text, const ui::TextStyle& style, double available);
+
 class DashboardFitText : public ui::View {
  public:
   DashboardFitText(QString text, ui::TextStyle style, QWidget* parent = nullptr);

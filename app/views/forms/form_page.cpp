@@ -15,6 +15,7 @@
 #include "app/ui_toolkit/lists/scroll_view.h"
 #include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/rows/decoration_list_item.h"
+#include "app/ui_toolkit/surface.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
 #include "app/ui_toolkit/text_input/input_border.h"
@@ -207,6 +208,22 @@ FormRow::FormRow(FormRowArgs args, QWidget* parent) : View(parent), args_(std::m
   title_ = new ui::TooltipLabel(args_.title, args_.titleStyle, 2);
   auto* body = new FormRowBody(title_, args_.trailing);
   item_ = new ui::DecorationListItem(itemArgs(body, args_.leading), this);
+  restyle();
+}
+
+// Rows are built before they are placed: the error colour is read where the
+// row stands, again after a theme switch.
+void FormRow::restyle() {
+  if (!args_.destructive) return;
+  ui::TextStyle style = args_.titleStyle.value_or(ui::TextStyle{});
+  style.color = ui::colorScheme(this)->error;
+  if (!titleColour_) titleColour_ = new ui::DefaultTextStyle(title_, style);
+  else titleColour_->setStyle(style);
+}
+
+void FormRow::dependenciesChanged() {
+  restyle();
+  View::dependenciesChanged();
 }
 
 ui::DecorationListItem::Args FormRow::itemArgs(QWidget* body, QWidget* leading) const {

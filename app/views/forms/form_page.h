@@ -21,6 +21,7 @@
 
 namespace quorvex::ui {
 class DecorationListItem;
+class DefaultTextStyle;
 class FocusNode;
 class GlyphIcon;
 class IconButton;
@@ -97,6 +98,8 @@ class FormPage : public ui::View {
 struct FormRowArgs {
   QString title = {};
   std::optional<ui::TextStyle> titleStyle = {};
+  // A destructive action's row: its title in the theme's error colour.
+  bool destructive = false;
   QWidget* leading = nullptr;
   QWidget* trailing = nullptr;
   bool invalid = false;
@@ -115,11 +118,14 @@ class FormRow : public ui::View {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
   ui::DecorationListItem::Args itemArgs(QWidget* body, QWidget* leading) const;
+  void restyle();
   FormRowArgs args_;
   ui::TooltipLabel* title_ = nullptr;
+  ui::DefaultTextStyle* titleColour_ = nullptr;
   ui::DecorationListItem* item_ = nullptr;
 };
 

@@ -15,8 +15,8 @@ namespace quorvex::editor_test {
 namespace {
 
 const QColor kSelection = ui::Color::fromArgb(0x6E2195F3).toQColor();
-const QColor kCurrent = ui::Color::fromArgb(0xFF01A2FF).toQColor();
-const QColor kOther = ui::Color::fromArgb(0xA348D7FF).toQColor();
+const QColor kCurrent = ui::Color::fromArgb(CodeField::kCurrentMatchColor).toQColor();
+const QColor kOther = ui::Color::fromArgb(CodeField::kOtherMatchColor).toQColor();
 
 struct PaintRig : FieldRig {
   explicit PaintRig(const QString& text, bool wrap = false, QSize size = QSize(400, 600)) : FieldRig(text, wrap, size) {
@@ -142,6 +142,13 @@ TEST(SearchMatches, paintTheCurrentAndTheOthersInTheirColoursClippedToEachLine) 
   EXPECT_DOUBLE_EQ(others[1].left(), x + p0->boxesForRange(0, 7).front().width());
   EXPECT_DOUBLE_EQ(current[0].top(), rig.top(1));
   EXPECT_DOUBLE_EQ(current[0].width(), rig.field->paragraphFor(1)->longestLine());
+  // Only the current one is outlined, inside its block.
+  std::vector<QRectF> outlined;
+  for (const StrokedPath& s : e.strokes)
+    if (s.color.rgba() == ui::Color::fromArgb(CodeField::kCurrentMatchOutline).toQColor().rgba())
+      outlined.push_back(s.bounds);
+  ASSERT_EQ(outlined.size(), 1u);
+  EXPECT_TRUE(current[0].adjusted(-0.01, -0.01, 0.01, 0.01).contains(outlined[0]));
 
   // A match over a line break paints on both lines, clipped to each.
   rig.highlight({8, 12}, 0);

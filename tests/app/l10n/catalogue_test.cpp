@@ -190,6 +190,36 @@ TEST_F(L10nCatalogueTest, EnglishFallbackFormsFollowEnglishRules) {
 
 // The congestion controller works with the mips stack in every language;
 // the stack names stay in Latin script.
+// A plain text read in one language said in the one loaded now; data and
+// texts with arguments are not messages and stay as they are.
+TEST_F(L10nCatalogueTest, RetranslatesPlainMessageTextsOnly) {
+  AppLocalizations::load({QStringLiteral("en"), {}, QStringLiteral("US")});
+  EXPECT_EQ(AppLocalizations::localeName(), QStringLiteral("en"));
+  AppLocalizations::load({QStringLiteral("ru"), {}, QStringLiteral("RU")});
+  EXPECT_EQ(AppLocalizations::localeName(), QStringLiteral("ru"));
+  struct Case {
+    QString text;
+    const char* from;
+    std::optional<QString> out;
+  };
+  const Case cases[] = {
+      {QStringLiteral("Dashboard"), "en", QString::fromUtf8("Панель")},
+      {QStringLiteral("Just now"), "en", QString::fromUtf8("Только что")},
+      {QStringLiteral("Local file"), "en", std::nullopt},     // a profile's name
+      {QStringLiteral("dashboard"), "en", std::nullopt},      // case matters
+      {QString::fromUtf8("Панель"), "ru", QString::fromUtf8("Панель")},
+      {QString(), "en", std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(l10n_.retranslated(c.text, QString::fromLatin1(c.from)), c.out) << c.text.toStdString();
+  // A text joined from arguments is no message's text.
+  AppLocalizations::load({QStringLiteral("en"), {}, QStringLiteral("US")});
+  const QString joined = l10n_.details(l10n_.request());
+  AppLocalizations::load({QStringLiteral("fr"), {}, QStringLiteral("FR")});
+  EXPECT_EQ(l10n_.retranslated(joined, QStringLiteral("en")), std::nullopt);
+  EXPECT_EQ(l10n_.retranslated(QString::fromUtf8("Только что"), QStringLiteral("ru")), l10n_.justNow());
+}
+
 TEST_F(L10nCatalogueTest, CongestionControlNamesTheMipsStackInEveryCatalogue) {
   for (const char* name : {"en", "ja", "ko", "zh_CN", "fr", "ru", "es"}) {
     AppLocalizations::load(*l10n::getLocaleForString(QString::fromLatin1(name)));

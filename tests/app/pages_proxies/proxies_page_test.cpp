@@ -17,6 +17,7 @@
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/gesture_binding.h"
 #include "app/ui_toolkit/gesture_recognizers.h"
+#include "app/ui_toolkit/buttons/styled_button.h"
 #include "app/ui_toolkit/layout/card.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/lists/scroll_view.h"
@@ -147,6 +148,15 @@ TEST(ProxiesListLayout, HeadersShowTheirContentUnderTheBarAndAnOpenBodyIsPlacedU
   EXPECT_GT(body->geometry().bottom(), open->geometry().bottom());
   EXPECT_LT(body->y(), open->geometry().bottom());
   EXPECT_FALSE(list->rowsOf("G2").empty());
+  // The open header's locate, delay-test and fold buttons stand side by side.
+  std::vector<QRect> buttons;
+  // Buttons carry no meta-object of their own: found by their C++ type.
+  for (QWidget* w : open->findChildren<QWidget*>())
+    if (auto* b = dynamic_cast<ui::IconButton*>(w); b && b->isVisibleTo(&h.window))
+      buttons.push_back(QRect(b->mapTo(open, QPoint(0, 0)), b->size()));
+  ASSERT_EQ(buttons.size(), 3u);
+  for (std::size_t i = 0; i < buttons.size(); ++i)
+    for (std::size_t j = i + 1; j < buttons.size(); ++j) EXPECT_FALSE(buttons[i].intersects(buttons[j])) << i << " " << j;
   for (ProxyCardRow* row : list->rowsOf("G2")) EXPECT_GE(row->y(), open->geometry().bottom() - 1);
   EXPECT_FALSE(list->bodyOf("G1")->isVisibleTo(&h.window));
 

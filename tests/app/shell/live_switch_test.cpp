@@ -87,34 +87,55 @@ struct live_switch : testing::DesktopFixture {
   ui::ScopedVirtualClock clock;
 };
 
+// About reads its title through a callback and is compared whole; General
+// hands the scaffold a plain text, which the scaffold says again in the new
+// language itself: its bar title is what is compared there.
 TEST_F(live_switch, TheDashboardAndAPushedPageFollowThemeAndLanguageAtOnce) {
-  choose(ThemeMode::light, "en");
-  std::unique_ptr<AppWindow> live = open("tools/about");
-  const auto before = drawn(live.get());
-  ASSERT_TRUE(hasText(before, "About"));
-  ASSERT_TRUE(hasText(before, "Dashboard"));
+  struct Case {
+    const char* route;
+    const char* english;
+    const char* russian;
+    bool whole;
+  };
+  const Case cases[] = {{"tools/about", "About", "О программе", true},
+                        {"tools/general", "General", "Общие", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.route);
+    choose(ThemeMode::light, "en");
+    std::unique_ptr<AppWindow> live = open(c.route);
+    const auto before = drawn(live.get());
+    ASSERT_TRUE(hasText(before, QString::fromUtf8(c.english)));
+    ASSERT_TRUE(hasText(before, "Dashboard"));
 
-  choose(ThemeMode::dark, "ru");
-  const auto after = drawn(live.get());
+    choose(ThemeMode::dark, "ru");
+    const auto after = drawn(live.get());
 
-  // The reference: a window made in dark and Russian from the start.
-  std::unique_ptr<AppWindow> fresh = open("tools/about");
-  const auto wanted = drawn(fresh.get());
-  fresh.reset();
-  ui::Navigator::setRoot(live->navigator());
-  ASSERT_TRUE(hasText(wanted, QString::fromUtf8("О программе")));
-  ASSERT_TRUE(hasText(wanted, QString::fromUtf8("Панель")));
-  ASSERT_FALSE(hasText(wanted, "Dashboard"));
+    // The reference: a window made in dark and Russian from the start.
+    std::unique_ptr<AppWindow> fresh = open(c.route);
+    const auto wanted = drawn(fresh.get());
+    fresh.reset();
+    ui::Navigator::setRoot(live->navigator());
+    ASSERT_TRUE(hasText(wanted, QString::fromUtf8(c.russian)));
+    ASSERT_TRUE(hasText(wanted, QString::fromUtf8("Панель")));
+    ASSERT_FALSE(hasText(wanted, "Dashboard"));
+    EXPECT_TRUE(hasText(after, QString::fromUtf8(c.russian)));
+    EXPECT_FALSE(hasText(after, QString::fromUtf8(c.english)));
+    if (!c.whole) {
+      live.reset();
+      continue;
+    }
 
-  for (const auto& [key, count] : wanted) {
-    const auto it = after.find(key);
-    EXPECT_EQ(it == after.end() ? 0 : it->second, count)
-        << "\"" << key.first.toStdString() << "\" in #" << std::hex << key.second << " after the switch";
-  }
-  for (const auto& [key, count] : after) {
-    if (wanted.count(key)) continue;
-    ADD_FAILURE() << "\"" << key.first.toStdString() << "\" in #" << std::hex << key.second
-                  << " drawn after the switch but not by a fresh window (" << count << "x)";
+    for (const auto& [key, count] : wanted) {
+      const auto it = after.find(key);
+      EXPECT_EQ(it == after.end() ? 0 : it->second, count)
+          << "\"" << key.first.toStdString() << "\" in #" << std::hex << key.second << " after the switch";
+    }
+    for (const auto& [key, count] : after) {
+      if (wanted.count(key)) continue;
+      ADD_FAILURE() << "\"" << key.first.toStdString() << "\" in #" << std::hex << key.second
+                    << " drawn after the switch but not by a fresh window (" << count << "x)";
+    }
+    live.reset();
   }
 }
 

@@ -35,6 +35,43 @@ TEST(Color, LerpAndLuminance) {
   EXPECT_DOUBLE_EQ(kWhite.computeLuminance(), 1.0);
 }
 
+TEST(Color, ContrastRatioAndComposite) {
+  struct Case {
+    Argb a, b;
+    double ratio;
+  };
+  const Case cases[] = {
+      {0xFF000000, 0xFFFFFFFF, 21.0},
+      {0xFFFFFFFF, 0xFF000000, 21.0},  // order does not matter
+      {0xFF777777, 0xFF777777, 1.0},
+      {0xFF767676, 0xFFFFFFFF, 4.54},  // the lightest grey that reads as body text on white
+      {0xFF949494, 0xFFFFFFFF, 3.03},  // near the 3:1 line
+      {0xFF595959, 0xFF000000, 3.0},
+      {0xFF0000FF, 0xFFFF0000, 2.15},  // red on strong blue
+      {0x00FFFFFF, 0xFF000000, 21.0},  // alpha ignored
+  };
+  for (const Case& c : cases)
+    EXPECT_NEAR(contrastRatio(Color::fromArgb(c.a), Color::fromArgb(c.b)), c.ratio, 0.01)
+        << std::hex << c.a << " on " << c.b;
+
+  struct Over {
+    Argb top, under, out;
+  };
+  const Over overs[] = {
+      {0xFFFFFFFF, 0xFF000000, 0xFFFFFFFF},
+      {0x00FFFFFF, 0xFF123456, 0xFF123456},
+      {0x80FFFFFF, 0xFF000000, 0xFF808080},
+      {0x80FF0000, 0x800000FF, 0xFF80007F},  // the result is opaque whatever is under
+  };
+  for (const Over& o : overs)
+    EXPECT_EQ(compositeOver(Color::fromArgb(o.top), Color::fromArgb(o.under)).toArgb(), o.out)
+        << std::hex << o.top << " over " << o.under;
+  // A translucent white that reads on black is unreadable once composited
+  // over a light grey.
+  const Color faint = compositeOver(Color::fromArgb(0x40FFFFFF), Color::fromArgb(0xFFDDDDDD));
+  EXPECT_LT(contrastRatio(faint, Color::fromArgb(0xFFDDDDDD)), 1.2);
+}
+
 TEST(Color, ShiftToneClampsAndIsOpaque) {
   const Color blue = Color::fromArgb(0x801E88E5);
   struct Case {

@@ -629,9 +629,7 @@ void EditCustomProxyView::rebuild() {
   if (!options.empty()) children.push_back(ui::generateSection(options, t.options()));
 
   if (!isNew_) {
-    ui::TextStyle red;
-    if (auto scheme = ui::contextColorScheme(this)) red.color = scheme->error;
-    auto* del = new views::FormRow({.title = t.delete_(), .titleStyle = red, .onPressed = [self] {
+    auto* del = new views::FormRow({.title = t.delete_(), .destructive = true, .onPressed = [self] {
                                       if (self) detach(self->tasks_.start([self] { return self->handleDelete(); }));
                                     }});
     children.push_back(ui::generateSection({del}, t.action()));

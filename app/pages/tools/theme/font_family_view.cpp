@@ -98,14 +98,29 @@ void FontLabel::request() {
   schedule();
 }
 
+// The style the label stands in (a row styles its slot, this label, with a
+// scope of its own), in the family's face. The face's scope sits on the
+// child: on this label the row's scope would shadow it.
+ui::TextStyle FontLabel::ownStyle() {
+  ui::TextStyle style = ui::DefaultTextStyle::of(this);
+  style.fontFamily = family_;
+  return style;
+}
+
 void FontLabel::apply() {
   if (applied_) return;
   applied_ = true;
-  ui::TextStyle style = ui::DefaultTextStyle::of(parentWidget() ? parentWidget() : this);
-  style.fontFamily = family_;
-  scope_ = new ui::DefaultTextStyle(this, style);
+  scope_ = new ui::DefaultTextStyle(child_, ownStyle());
   notifyBelow(child_);
   update();
+}
+
+void FontLabel::dependenciesChanged() {
+  if (scope_) {
+    const ui::TextStyle style = ownStyle();
+    if (!(*scope_->value() == style)) scope_->setStyle(style);
+  }
+  View::dependenciesChanged();
 }
 
 void FontLabel::schedule() {
@@ -123,6 +138,7 @@ void FontLabel::showNext() {
     if (first) {
       if (ui::isRouteMoving(first) || ui::isRouteArriving(first)) {
         afterNextFrame();
+        ui::FrameScheduler::instance().scheduleFrame();
         return;
       }
       if (scrollingAround(first)) {

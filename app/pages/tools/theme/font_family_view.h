@@ -46,10 +46,12 @@ class FontLabel : public ui::View {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
   void request();
   void apply();
+  ui::TextStyle ownStyle();
   static void schedule();
   static void showNext();
   QString family_;

@@ -16,7 +16,7 @@ TEST(MiniGeometry, PreviewAndThumbnailUnits) {
   EXPECT_DOUBLE_EQ(preview.unit, 8.4);
   EXPECT_DOUBLE_EQ(preview.margin, 12.6);
   EXPECT_NEAR(preview.bar.height(), 26.88, 1e-9);
-  EXPECT_DOUBLE_EQ(preview.pageBottom, 0);
+  EXPECT_DOUBLE_EQ(preview.pageBottom, preview.margin);  // the page stops inside the frame
   EXPECT_NEAR(preview.bar.bottom(), 317.33 - 12.6, 1e-9);
   EXPECT_NEAR(preview.bar.left(), 12.6, 1e-9);
 

@@ -1,6 +1,8 @@
 // The page's plain maths: colours, styles, paddings, the counter, the
 // panel's layout switch, the menu's entries, and where a route's file may be.
+#include "app/editor/view/code_field.h"
 #include "app/pages/editor/editor_route.h"
+#include "app/ui_toolkit/seeded_color_scheme.h"
 #include "app/pages/editor/editor_styles.h"
 #include "app/views/route_table.h"
 
@@ -52,6 +54,26 @@ TEST(EditorStyles, LightAndDarkMapsWithTheirExtraEntries) {
   EXPECT_TRUE(t.at("comment").italic.value_or(false));
   EXPECT_FALSE(t.at("emphasis").color.has_value());
   EXPECT_EQ(t.at("strong").fontWeight, 700);
+}
+
+// Search matches sit under the code: every syntax colour keeps most of its
+// contrast over them, and a key stays readable, in either theme.
+TEST(EditorStyles, SyntaxColoursReadOverSearchMatches) {
+  for (ui::Brightness b : {ui::Brightness::light, ui::Brightness::dark}) {
+    const ui::ColorSchemePtr scheme = ui::seededColorScheme(b, 0xFF1E88E5);
+    const EditorTheme t = editorHighlightTheme(*scheme, Language::yaml);
+    const ui::Color ground = *t.at("root").backgroundColor;
+    for (ui::Argb match : {CodeField::kCurrentMatchColor, CodeField::kOtherMatchColor}) {
+      const ui::Color under = ui::compositeOver(ui::Color::fromArgb(match), ground);
+      for (const auto& [name, style] : t) {
+        if (!style.color) continue;
+        const double plain = ui::contrastRatio(*style.color, ground);
+        const double over = ui::contrastRatio(*style.color, under);
+        EXPECT_GE(over, 0.8 * plain) << name.toStdString() << " over " << std::hex << match;
+      }
+      EXPECT_GE(ui::contrastRatio(*t.at("attr").color, under), 3.0) << std::hex << match;
+    }
+  }
 }
 
 TEST(EditorStyles, CodeAndLineNumberFonts) {

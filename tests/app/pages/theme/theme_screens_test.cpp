@@ -23,6 +23,7 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
 #include "app/ui_toolkit/seeded_color_scheme.h"
+#include "app/ui_toolkit/surface.h"
 #include "app/ui_toolkit/surface_level.h"
 
 #include <QImage>
@@ -260,6 +261,15 @@ TEST_F(ThemeScreens, FontSheetRevealsOneFamilyPerFrameAfterItsTransition) {
     last = now;
   }
   EXPECT_EQ(FontLabel::shownFamilies(), (std::set<QString>{"Alpha", "Beta", "Gamma", "Delta"}));
+  // Each family's name is set in its own face, though its row styles the
+  // label's slot too.
+  std::set<QString> faces;
+  for (QWidget* w : view->findChildren<QWidget*>())
+    if (auto* label = dynamic_cast<FontLabel*>(w))
+      for (QWidget* text : label->findChildren<QWidget*>())
+        if (dynamic_cast<ui::View*>(text) && ui::DefaultTextStyle::of(text).fontFamily == label->family())
+          faces.insert(label->family());
+  EXPECT_EQ(faces, (std::set<QString>{"Alpha", "Beta", "Gamma", "Delta"}));
   // A family not installed marks no row.
   for (std::size_t s = 0; s < 2; ++s)
     for (std::size_t i = 0; i < 4; ++i) EXPECT_FALSE(view->sheet()->rowSelected(s, i));
