@@ -403,6 +403,59 @@ TEST_F(EditorPageTest, AQuerySetOutsideThePanelShowsTheCounterAndEnablesTheButto
   EXPECT_EQ(panel->counterText(), "");
 }
 
+// The find panel of an editable profile, used by pointer and keyboard: the
+// replace toggle and the Replace field answer presses, and Tab from the
+// find field stays in the panel, so typed text never lands in the profile.
+TEST_F(EditorPageTest, TheFindPanelsReplaceToggleAndFieldTakePressesAndTabStaysInThePanel) {
+  EditorPageArgs a = text("proxies: []\nrules: []\n");
+  a.onSave = [](QWidget*, const QString&, EditorContentPtr) -> std::optional<Task<void>> { return Task<void>::done(); };
+  push(std::move(a));
+  settle();
+  ASSERT_FALSE(page->readOnly());
+  page->handleSearch(false);
+  settle();
+  FindController* find = page->editorView()->findController();
+  auto* panel = page->editorView()->codeEditor()->findPanelSlot()->findChild<FindPanel*>();
+  ASSERT_TRUE(panel);
+  ASSERT_TRUE(panel->replaceToggle());
+  EXPECT_FALSE(find->isReplaceMode());
+  QWindow* window = host->windowHandle();
+  ASSERT_TRUE(window);
+  auto pressAt = [&](QWidget* w) {
+    const QPoint at = w->mapTo(host.get(), w->rect().center());
+    QTest::mouseMove(window, at);
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    settle();
+  };
+  pressAt(panel->replaceToggle());
+  EXPECT_TRUE(find->isReplaceMode());
+  ASSERT_TRUE(panel->replaceField()->isVisible());
+  QWidget* replaceEditor = panel->replaceField()->textField()->editor();
+  pressAt(replaceEditor);
+  EXPECT_TRUE(replaceEditor->hasFocus());
+  QTest::keyClicks(QApplication::focusWidget(), "y");
+  settle();
+  EXPECT_EQ(find->replaceInput().text(), "y");
+
+  // Tab from the find field, then typing: the document keeps its text.
+  QWidget* findEditor = panel->findField()->textField()->editor();
+  pressAt(findEditor);
+  ASSERT_TRUE(findEditor->hasFocus());
+  const QString before = controller().text();
+  for (int i = 0; i < 6; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    QWidget* now = QApplication::focusWidget();
+    ASSERT_TRUE(now);
+    EXPECT_TRUE(panel->isAncestorOf(now)) << "Tab " << i + 1 << " left the panel";
+  }
+  QTest::keyClicks(QApplication::focusWidget(), "zz");
+  settle();
+  EXPECT_EQ(controller().text(), before);
+  pressAt(panel->replaceToggle());
+  EXPECT_FALSE(find->isReplaceMode());
+}
+
 // A file that is not UTF-8: the "Tip" alert with the open error, the page
 // takes its own route away, and the file stays as it was.
 TEST_F(EditorPageTest, AFileThatIsNotUtf8ShowsTheTipAlertAndRemovesThePage) {
