@@ -14,6 +14,7 @@
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
 #include "app/ui_toolkit/popups/popup_route.h"
+#include "app/ui_toolkit/popups/popup_anchor.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
 #include "app/views/scaffold.h"
@@ -285,6 +286,45 @@ TEST_F(EditorPageTest, CtrlSWithAMenuOpenClosesTheMenuFirst) {
   page->setFocus();
   ctrl(Qt::Key_S);
   EXPECT_FALSE(menuOpenAtSave);
+}
+
+// Escape with the page's ⋮ menu open closes the menu and keeps the page; a
+// second Escape then leaves the page.
+TEST_F(EditorPageTest, EscapeClosesTheOpenMenuBeforeThePage) {
+  push(text("a: 1\n"));
+  settle();
+  ui::PopupNavigator* popups = ui::PopupNavigator::of(page);
+  // The bar's overflow: the anchor of the ⋮ menu.
+  ui::PopupAnchor* more = nullptr;
+  for (QWidget* w : page->findChildren<QWidget*>())
+    if (auto* b = dynamic_cast<ui::PopupAnchor*>(w); b && b->isVisible()) more = b;
+  ASSERT_TRUE(more);
+  QWindow* window = host->windowHandle();
+  const QPoint at = more->mapTo(host.get(), more->rect().center());
+  QTest::mouseMove(window, at);
+  QTest::mouseClick(window, Qt::LeftButton, {}, at);
+  settle();
+  ASSERT_NE(popups->current(), nullptr);
+  QTest::keyClick(window, Qt::Key_Escape);
+  settle();
+  EXPECT_EQ(popups->current(), nullptr);
+  ASSERT_FALSE(page.isNull());
+  EXPECT_EQ(ui::Route::of(page), nav->currentRoute());
+  // Also with the keys left in the text (a window manager that kept them
+  // there): the menu closes, the page stays.
+  QTest::mouseMove(window, at);
+  QTest::mouseClick(window, Qt::LeftButton, {}, at);
+  settle();
+  ASSERT_NE(popups->current(), nullptr);
+  page->editorView()->codeEditor()->field()->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(window, Qt::Key_Escape);
+  settle();
+  EXPECT_EQ(popups->current(), nullptr);
+  ASSERT_FALSE(page.isNull());
+  EXPECT_EQ(ui::Route::of(page), nav->currentRoute());
+  QTest::keyClick(window, Qt::Key_Escape);
+  settle();
+  EXPECT_TRUE(page.isNull() || ui::Route::of(page) != nav->currentRoute());
 }
 
 TEST_F(EditorPageTest, EditAppliesOnceAndCanBeUndone) {
