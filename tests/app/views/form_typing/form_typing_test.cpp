@@ -295,5 +295,36 @@ TEST_F(FormTyping, AFormSheetTallerThanTheWindowStopsAtItAndScrolls) {
   EXPECT_TRUE(scrolls_);
 }
 
+TEST_F(FormTyping, TheKeysGoBackToTheFieldThatOpenedADialogWhenItCloses) {
+  auto* field = new QLineEdit(home);
+  field->setGeometry(20, 20, 200, 30);
+  field->show();
+  settle();
+  press(field);
+  settle();
+  ASSERT_EQ(QApplication::focusWidget(), field);
+  for (const bool submitted : {false, true}) {
+    ui::InputDialogArgs args;
+    args.title = QStringLiteral("Name");
+    args.value = QStringLiteral("x");
+    auto shown = ui::showFloatingDialogValue(field, [args](QWidget* parent) mutable -> QWidget* {
+      QPointer<QWidget> at(parent);
+      args.onPop = [at](std::optional<QString> result) {
+        if (at) ui::closeDialog(at, result ? QVariant(*result) : QVariant());
+      };
+      return new ui::InputDialog(args, parent);
+    });
+    settle();
+    auto dialogs = below<ui::InputDialog>(host.get());
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(QApplication::focusWidget(), dialogs.front()->textField()->editor());
+    if (submitted) dialogs.front()->submit();
+    else dialogs.front()->cancel();
+    settle();
+    EXPECT_TRUE(shown.isDone());
+    EXPECT_EQ(QApplication::focusWidget(), field) << (submitted ? "after a submit" : "after a cancel");
+  }
+}
+
 }  // namespace
 }  // namespace quorvex::pages
