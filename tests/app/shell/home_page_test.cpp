@@ -7,6 +7,7 @@
 #include "app/shell/home_page.h"
 #include "app/pages/tools/tools_view.h"
 #include "app/pages/profiles/profiles_view.h"
+#include "app/pages/profiles/profile_item.h"
 #include "app/views/list_item.h"
 #include "app/views/scaffold.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
@@ -395,6 +396,12 @@ TEST_F(HomePageFixture, ThePageOpenedFromToolsAndThePagesContentSurviveAResizeBo
     ASSERT_TRUE(grid) << width;
     EXPECT_EQ(grid->liveCards().size(), profiles.size()) << width;
     EXPECT_GT(grid->width(), width / 2) << width;
+    // And they are drawn: the first card's middle differs from the page.
+    ASSERT_FALSE(grid->liveCards().empty());
+    pages::ProfileItem* card = grid->liveCards().front();
+    const QImage shot = grid->grab().toImage();
+    const QPoint mid = card->mapTo(grid, QPoint(card->width() / 4, card->height() / 2));
+    EXPECT_NE(shot.pixelColor(mid), shot.pixelColor(2, grid->height() - 3)) << width;
     container->notifier(state::currentPageLabelProvider).setValue(PageLabel::tools);
     pump();
   }
