@@ -199,10 +199,14 @@ void Dialogs::popToFirstRoute() {
   ui::Navigator* root = ui::Navigator::root();
   if (!root) return;
   // The routes between the first and the current one go at once; the
-  // current one leaves with its usual motion.
-  const std::vector<ui::Route*> routes = root->routes();
-  if (routes.size() < 2) return;
-  for (std::size_t i = 1; i + 1 < routes.size(); ++i) root->removeRoute(routes[i]);
+  // current one leaves with its usual motion. Routes already leaving (the
+  // dialog whose answer led here) finish on their own: counting them, the
+  // first route itself would be popped and the window left blank.
+  std::vector<ui::Route*> active;
+  for (ui::Route* r : root->routes())
+    if (!r->isPopping()) active.push_back(r);
+  if (active.size() < 2) return;
+  for (std::size_t i = 1; i + 1 < active.size(); ++i) root->removeRoute(active[i]);
   root->pop();
 }
 

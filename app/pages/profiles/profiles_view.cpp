@@ -287,10 +287,18 @@ void ProfilesGrid::rebuildList() {
     });
     return row;
   };
+  // Qt holds a widget's updates off while it hands over a resize made while
+  // it was hidden (the pager's picture of a page not shown yet does that)
+  // and turns them back on for that widget alone: a list made meanwhile
+  // would keep them off for good and never paint its cards.
+  const bool heldByQt = testAttribute(Qt::WA_UpdatesDisabled) && !testAttribute(Qt::WA_ForceUpdatesDisabled) &&
+                        (!parentWidget() || parentWidget()->updatesEnabled());
+  if (heldByQt) setAttribute(Qt::WA_UpdatesDisabled, false);
   list_ = new ui::OrmellListView(o, this);
   list_->setGeometry(rect());
   list_->show();
   if (offset > 0) list_->jumpTo(offset);
+  if (heldByQt) setAttribute(Qt::WA_UpdatesDisabled, true);
 }
 
 std::vector<ProfileItem*> ProfilesGrid::liveCards() const {

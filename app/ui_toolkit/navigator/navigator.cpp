@@ -334,6 +334,8 @@ void focusScope(Route* route) {
 
 Task<QVariant> Navigator::push(Route* route) {
   const bool hadFocus = focusIsIn(this);
+  // What had the keys opened the route: they go back there when it pops.
+  if (hadFocus) route->opener_ = QApplication::focusWidget();
   route->navigator_ = this;
   history_.emplace_back(route);
   route->install();
@@ -341,7 +343,8 @@ Task<QVariant> Navigator::push(Route* route) {
   route->didPush();
   relink();
   updateVisibility();
-  if (hadFocus) focusScope(route);
+  // A field of the new route that took the keys as it showed keeps them.
+  if (hadFocus && !focusIsIn(route->scope_)) focusScope(route);
   return result;
 }
 
@@ -384,7 +387,14 @@ void Navigator::pop(const QVariant& result) {
   if (below) below->didPopNext(r);
   if (r->controller_ && r->controller_->isDismissed()) finalizeRoute(r);
   updateVisibility();
-  if (hadFocus) focusScope(below);
+  if (!hadFocus) return;
+  QWidget* opener = r->opener_;
+  if (below && opener && below->scope_ && below->scope_->isAncestorOf(opener) && opener->isVisible() &&
+      opener->isEnabled() && opener->focusPolicy() != Qt::NoFocus) {
+    opener->setFocus(Qt::OtherFocusReason);
+    return;
+  }
+  focusScope(below);
 }
 
 bool Navigator::maybePop(const QVariant& result) {

@@ -211,6 +211,8 @@ class Route : public QObject {
   std::vector<std::function<void(const QVariant&)>> completion_;
   std::vector<LocalHistoryEntry*> localHistory_;
   std::vector<PopEntry*> popEntries_;
+  // The widget that had the keys when the route was pushed.
+  QPointer<QWidget> opener_;
   bool popping_ = false;
   bool offstage_ = false;
   bool disposed_ = false;

@@ -74,16 +74,28 @@ struct PendingPush {
 
 void pushInto(QWidget* context, const PageBuilder& builder, const std::shared_ptr<PendingPush>& pending);
 
-void reopenIfDropped(QPointer<QWidget> context, PageBuilder builder, std::shared_ptr<PendingPush> pending) {
+// Where a dropped page opens again: its own context while that lives, else
+// the first page of the navigator it was on. A change of layout rebuilds
+// the row that opened it (the context) along with its navigator; the first
+// page is the screen itself, which stays.
+QWidget* reopenContext(const QPointer<QWidget>& context, const QPointer<QWidget>& fallback) {
+  if (context && Navigator::maybeOf(context)) return context;
+  if (fallback && Navigator::maybeOf(fallback)) return fallback;
+  return nullptr;
+}
+
+void reopenIfDropped(QPointer<QWidget> context, QPointer<QWidget> fallback, PageBuilder builder,
+                     std::shared_ptr<PendingPush> pending) {
   if (pending->completed) return;  // closed normally
-  FrameScheduler::instance().addPostFrameCallback([context, builder, pending](Duration) {
+  FrameScheduler::instance().addPostFrameCallback([context, fallback, builder, pending](Duration) {
     if (pending->completed) return;
-    if (!context || !Navigator::maybeOf(context)) {
+    QWidget* at = reopenContext(context, fallback);
+    if (!at) {
       pending->completed = true;
       pending->result.complete(QVariant());
       return;
     }
-    pushInto(context, builder, pending);
+    pushInto(at, builder, pending);
   });
 }
 
@@ -101,8 +113,10 @@ void pushInto(QWidget* context, const PageBuilder& builder, const std::shared_pt
     return;
   }
   QPointer<QWidget> ctx(context);
-  auto* route = new FadePageRoute([ctx, builder, pending]() -> QWidget* {
-    return new DropWatch(builder(), [ctx, builder, pending] { reopenIfDropped(ctx, builder, pending); });
+  const std::vector<Route*> routes = nav->routes();
+  QPointer<QWidget> first(routes.empty() ? nullptr : routes.front()->page());
+  auto* route = new FadePageRoute([ctx, first, builder, pending]() -> QWidget* {
+    return new DropWatch(builder(), [ctx, first, builder, pending] { reopenIfDropped(ctx, first, builder, pending); });
   });
   route->addCompletionListener(finish);
   nav->push(route).ignoreFailure();

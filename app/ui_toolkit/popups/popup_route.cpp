@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -130,6 +131,7 @@ void PopupRoute::install(PopupNavigator* navigator) {
   navigator_ = navigator;
   active_ = true;
   QWidget* host = navigator->host();
+  opener_ = QApplication::focusWidget();
   QPointer<PopupRoute> self(this);
   auto* overlay = new PopupOverlay(host, modal(), [self] {
     if (self && self->isCurrent()) self->navigator_->pop();
@@ -181,6 +183,12 @@ void PopupRoute::finish() {
   if (navigator_ && navigator_->host()) navigator_->host()->removeEventFilter(this);
   // What lies below takes presses again at once.
   if (window_) window_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  // The keys go back to what had them when the popup opened, unless the
+  // user has put them somewhere else meanwhile.
+  QWidget* focus = QApplication::focusWidget();
+  if ((!focus || (window_ && window_->isAncestorOf(focus))) && opener_ && opener_->isVisible() &&
+      opener_->isEnabled())
+    opener_->setFocus(Qt::PopupFocusReason);
   if (auto done = std::move(onComplete_)) done();
   const Duration d = navigator_ ? motionDuration(navigator_->host(), close_) : Duration{0};
   if (!transition_ || d <= Duration{0}) {
@@ -217,6 +225,20 @@ bool PopupRoute::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window_ && event->type() == QEvent::LayoutRequest) {
     relayout();
     return false;
+  }
+  // Escape closes the popup on top first, wherever the keys are in its
+  // window: the page below must not take it and leave the popup standing.
+  // Inside the popup the content answers it itself (a menu folds a level).
+  if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) && watched->isWidgetType() &&
+      isCurrent()) {
+    auto* k = static_cast<QKeyEvent*>(event);
+    auto* w = static_cast<QWidget*>(watched);
+    if (k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier && w->window() == navigator_->host()->window() &&
+        !window_->isAncestorOf(w) && w != window_) {
+      event->accept();
+      if (event->type() == QEvent::KeyPress) navigator_->pop();
+      return true;
+    }
   }
   if (!isPointerStart(event->type()) || !watched->isWidgetType()) return false;
   auto* w = static_cast<QWidget*>(watched);

@@ -85,6 +85,8 @@ class PopupRoute : public QObject {
   QPointer<QWidget> window_;
   QPointer<QWidget> content_;
   QPointer<QWidget> origin_;
+  // Where the keys were when the popup opened; they go back there.
+  QPointer<QWidget> opener_;
   std::unique_ptr<AnimationController> transition_;
   bool active_ = false;
   bool relayoutPending_ = false;

@@ -13,6 +13,7 @@
 #include "app/ui_toolkit/layout/measure.h"
 #include "app/ui_toolkit/lists/ormell_list.h"
 #include "app/ui_toolkit/lists/scroll_view.h"
+#include "app/ui_toolkit/sheets/sheet_viewport.h"
 #include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/rows/decoration_list_item.h"
 #include "app/ui_toolkit/surface.h"
@@ -25,6 +26,7 @@
 #include "app/views/forms/page_column.h"
 #include "app/views/scaffold.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QResizeEvent>
 
@@ -73,6 +75,23 @@ class FormBody : public ui::ScrollView {
     setShrinkWrap(true);
   }
   ~FormBody() override { setSlivers({}); }
+
+ protected:
+  bool event(QEvent* event) override {
+    const bool taken = ui::ScrollView::event(event);
+    // The column grew or shrank (an error banner came or went): a sheet
+    // that fits its content measures again. The views between here and
+    // the sheet pass no layout request on, so each hears of it directly.
+    if (event->type() == QEvent::LayoutRequest && ui::SheetProvider::maybeOf(this)) {
+      updateGeometry();
+      for (QWidget* up = parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(up, &request);
+        if (dynamic_cast<ui::SheetContent*>(up)) break;
+      }
+    }
+    return taken;
+  }
 
  private:
   std::unique_ptr<ui::WidgetSliver> sliver_;

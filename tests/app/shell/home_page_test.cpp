@@ -6,6 +6,14 @@
 #include "app/shell/app_window.h"
 #include "app/shell/home_page.h"
 #include "app/pages/tools/tools_view.h"
+#include "app/pages/profiles/profiles_view.h"
+#include "app/pages/profiles/profile_item.h"
+#include "app/views/list_item.h"
+#include "app/views/scaffold.h"
+#include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/l10n/app_localizations.h"
+#include <QTest>
+#include <QWindow>
 #include "app/pages/dashboard/dashboard_page.h"
 #include "app/shell/home_page_view.h"
 #include "app/shell/home_shell.h"
@@ -321,6 +329,82 @@ TEST_F(HomePageFixture, InTheAppWindowTheHomeIsTheRootNavigatorsRouteAndEscapeNe
   press(Qt::Key_Back);
   EXPECT_EQ(closes, 1);
   EXPECT_EQ(root->routes().size(), 1u);  // the home route is never popped
+}
+
+// A resize across the narrow breakpoint and back: the page opened from
+// Tools stays shown and every page keeps its content.
+TEST_F(HomePageFixture, ThePageOpenedFromToolsAndThePagesContentSurviveAResizeBothWays) {
+  page.reset();
+  std::vector<Profile> profiles;
+  for (int i = 0; i < 3; ++i) {
+    Profile p = Profile::normal(std::string("P") + char('a' + i));
+    p.id = 100 + i;
+    profiles.push_back(p);
+  }
+  AppWindow window(*container, nullptr, [] {});
+  // The window takes its size first; its layout class follows a frame later.
+  auto resize = [&](int w, int h) {
+    window.resize(w, h);
+    window.show();
+    pump();
+    container->notifier(state::viewSizeProvider).setValue(state::ViewSize{double(w), double(h)});
+    pump();
+  };
+  resize(1280, 720);
+  // The stored profiles arrive once the window stands.
+  container->notifier(state::profilesProvider).setValue(state::ProfileList(std::make_shared<const std::vector<Profile>>(profiles)));
+  container->notifier(state::currentProfileIdProvider).setValue(std::optional<Int>(101));
+  pump();
+  resize(1152, 720);
+  container->notifier(state::currentPageLabelProvider).setValue(PageLabel::tools);
+  pump();
+  // The Theme row, pressed where it is shown.
+  views::ListItem* theme = nullptr;
+  for (QWidget* w : window.findChildren<QWidget*>()) {
+    auto* row = dynamic_cast<views::ListItem*>(w);
+    if (!row || !row->isVisible()) continue;
+    for (QWidget* t : row->findChildren<QWidget*>())
+      if (auto* text = dynamic_cast<ui::StyledText*>(t); text && text->text() == currentAppLocalizations().theme()) theme = row;
+  }
+  ASSERT_TRUE(theme);
+  QWindow* handle = window.windowHandle();
+  ASSERT_TRUE(handle);
+  const QPoint at = theme->mapTo(&window, theme->rect().center());
+  QTest::mouseMove(handle, at);
+  QTest::mouseClick(handle, Qt::LeftButton, {}, at);
+  pump();
+  auto shownTheme = [&]() -> QWidget* {
+    for (QWidget* w : window.findChildren<QWidget*>())
+      if (auto* s = dynamic_cast<views::Scaffold*>(w);
+          s && s->isVisible() && s->args().title == currentAppLocalizations().theme())
+        return s;
+    return nullptr;
+  };
+  ASSERT_TRUE(shownTheme());
+  auto profilesGrid = [&]() -> pages::ProfilesGrid* {
+    for (QWidget* w : window.findChildren<QWidget*>())
+      if (auto* g = dynamic_cast<pages::ProfilesGrid*>(w)) return g;
+    return nullptr;
+  };
+  for (const int width : {560, 1152}) {
+    resize(width, 720);
+    EXPECT_TRUE(shownTheme()) << width;
+    // The Profiles page, first shown after the switch, shows its cards.
+    container->notifier(state::currentPageLabelProvider).setValue(PageLabel::profiles);
+    pump();
+    pages::ProfilesGrid* grid = profilesGrid();
+    ASSERT_TRUE(grid) << width;
+    EXPECT_EQ(grid->liveCards().size(), profiles.size()) << width;
+    EXPECT_GT(grid->width(), width / 2) << width;
+    // And they are drawn: the first card's middle differs from the page.
+    ASSERT_FALSE(grid->liveCards().empty());
+    pages::ProfileItem* card = grid->liveCards().front();
+    const QImage shot = grid->grab().toImage();
+    const QPoint mid = card->mapTo(grid, QPoint(card->width() / 4, card->height() / 2));
+    EXPECT_NE(shot.pixelColor(mid), shot.pixelColor(2, grid->height() - 3)) << width;
+    container->notifier(state::currentPageLabelProvider).setValue(PageLabel::tools);
+    pump();
+  }
 }
 
 TEST(WindowScreenshot, TheFlagAndItsFile) {

@@ -278,13 +278,17 @@ Task<bool> CustomProxiesView::confirmReplaced(std::vector<CustomProxy> before, s
   std::set<Int> afterIds, beforeIds;
   for (const auto& p : after) afterIds.insert(p.id);
   for (const auto& p : before) beforeIds.insert(p.id);
+  const AppLocalizations& t = listTexts();
+  // A proxy without a name is still one the user loses: it is named so.
+  const auto shown = [&t](const CustomProxy& p) {
+    return p.name().empty() ? t.unnamed().toStdString() : p.name();
+  };
   std::vector<std::string> removed, added;
   for (const auto& p : before)
-    if (!afterIds.count(p.id)) removed.push_back(p.name());
+    if (!afterIds.count(p.id)) removed.push_back(shown(p));
   if (removed.empty()) co_return true;
   for (const auto& p : after)
-    if (!beforeIds.count(p.id)) added.push_back(p.name());
-  const AppLocalizations& t = listTexts();
+    if (!beforeIds.count(p.id)) added.push_back(shown(p));
   const QString body = added.empty() ? t.proxiesRemovedTip(joinedNames(removed))
                                      : t.proxiesReplacedTip(joinedNames(removed), joinedNames(added));
   MessageOptions options;

@@ -1,10 +1,12 @@
 // The road a new user takes to a first profile: the add menu's entries by
 // pointer, the forms they open and what is stored when they are left.
+#include "app/dialogs/dialogs.h"
 #include "app/pages/profiles/profiles_view.h"
 #include "app/pages/profiles/custom/custom_profile_view.h"
 #include "app/pages/tools/custom_proxies/edit_custom_proxy_view.h"
 #include "app/providers/state/custom_proxies.h"
 #include "app/ui_toolkit/buttons/styled_button.h"
+#include "app/ui_toolkit/dialogs/alert_dialog.h"
 #include "app/ui_toolkit/text.h"
 
 #include "app/ui_toolkit/frame_scheduler.h"
@@ -190,6 +192,44 @@ TEST_F(AddProfileRoad, SaveInTheCustomProxyEditorStoresTheProxyAndClosesItsSheet
   EXPECT_EQ(list->front().name(), "hk");
   EXPECT_NE(list->front().id, -1);
   EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(AddProfileRoad, ConfirmingAnInstallLinkAddsTheProfileAndLeavesTheFirstPageShown) {
+  nettest::LoopbackServer server([](httplib::Server& s) {
+    s.Get("/sub", [](const httplib::Request&, httplib::Response& res) { res.set_content(kYaml, "text/yaml"); });
+  });
+  setDialogService(std::make_shared<Dialogs>());
+  // The link finds the window on a page over the first one.
+  QPointer<QWidget> page;
+  auto pushed = nav->push(new ui::FadePageRoute([&page] {
+    page = new QWidget();
+    return page.data();
+  }));
+  pump();
+  ASSERT_EQ(nav->routes().size(), 2u);
+  // What the app does with a link: ask, and add on a yes.
+  const std::string url = server.url("/sub");
+  auto handling = [](ProfilesAction* profiles, std::string link) -> Task<void> {
+    auto asking = dialogService()->showMessage(QString::fromStdString(link), {.title = QStringLiteral("Add")});
+    if (co_await asking != true) co_return;
+    auto adding = profiles->addProfileFromLink(link);
+    co_await adding;
+  }(action.get(), url);
+  pump();
+  auto* dialog = findBelow<ui::AlertDialog>(host.get());
+  ASSERT_TRUE(dialog);
+  QWidget* confirm = dialog->actionArea()->actions().back();
+  press(confirm, confirm->rect().center());
+  ASSERT_TRUE(pumpUntil([&] { return handling.isDone(); }));
+  pump();
+  EXPECT_FALSE(handling.hasError());
+  EXPECT_EQ(stored().size(), 1u);
+  // The first page stands, shown; the page over it and the dialog are gone.
+  ASSERT_EQ(nav->routes().size(), 1u);
+  EXPECT_EQ(nav->currentRoute(), nav->routes().front());
+  EXPECT_TRUE(home->isVisible());
+  EXPECT_FALSE(page);
+  EXPECT_FALSE(findBelow<ui::AlertDialog>(host.get()));
 }
 
 }  // namespace

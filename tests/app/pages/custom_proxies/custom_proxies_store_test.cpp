@@ -191,6 +191,18 @@ TEST_F(CustomProxiesStore, DeletingOneLineOfTheEncodedTextRemovesThatRowAndKeeps
   EXPECT_EQ(stored().size(), 2u);
 }
 
+TEST_F(CustomProxiesStore, TheDeleteQuestionNamesAProxyWithoutANameAsUnnamed) {
+  seed({trojan(11, "a", "a.example"), trojan(12, "", "blank.example"), trojan(13, "c", "c.example")});
+  const std::vector<CustomProxy> before = rows();
+  const std::vector<std::string> links = run(encodeShareLinks(*service, before));
+  ASSERT_EQ(links.size(), 3u);
+  auto* view = page();
+  run(view->applyLinks(QString::fromStdString(links[0] + "\n" + links[2]), links, before));
+  ASSERT_EQ(dialogs->messages.size(), 1u);
+  EXPECT_EQ(dialogs->messages[0].body.toStdString().rfind("These proxies will be deleted: Unnamed.", 0), 0u)
+      << dialogs->messages[0].body.toStdString();
+}
+
 TEST_F(CustomProxiesStore, ARenameSavedInTheEditorReachesOnlyProfilesWithoutAGroupOfEitherName) {
   seed({trojan(11, "a", "a.example"), trojan(12, "b", "b.example"), trojan(13, "c", "c.example")});
   Profile one = Profile::custom("One");

@@ -14,6 +14,7 @@
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
 #include "app/ui_toolkit/popups/popup_route.h"
+#include "app/ui_toolkit/popups/popup_anchor.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
 #include "app/views/scaffold.h"
@@ -287,6 +288,45 @@ TEST_F(EditorPageTest, CtrlSWithAMenuOpenClosesTheMenuFirst) {
   EXPECT_FALSE(menuOpenAtSave);
 }
 
+// Escape with the page's ⋮ menu open closes the menu and keeps the page; a
+// second Escape then leaves the page.
+TEST_F(EditorPageTest, EscapeClosesTheOpenMenuBeforeThePage) {
+  push(text("a: 1\n"));
+  settle();
+  ui::PopupNavigator* popups = ui::PopupNavigator::of(page);
+  // The bar's overflow: the anchor of the ⋮ menu.
+  ui::PopupAnchor* more = nullptr;
+  for (QWidget* w : page->findChildren<QWidget*>())
+    if (auto* b = dynamic_cast<ui::PopupAnchor*>(w); b && b->isVisible()) more = b;
+  ASSERT_TRUE(more);
+  QWindow* window = host->windowHandle();
+  const QPoint at = more->mapTo(host.get(), more->rect().center());
+  QTest::mouseMove(window, at);
+  QTest::mouseClick(window, Qt::LeftButton, {}, at);
+  settle();
+  ASSERT_NE(popups->current(), nullptr);
+  QTest::keyClick(window, Qt::Key_Escape);
+  settle();
+  EXPECT_EQ(popups->current(), nullptr);
+  ASSERT_FALSE(page.isNull());
+  EXPECT_EQ(ui::Route::of(page), nav->currentRoute());
+  // Also with the keys left in the text (a window manager that kept them
+  // there): the menu closes, the page stays.
+  QTest::mouseMove(window, at);
+  QTest::mouseClick(window, Qt::LeftButton, {}, at);
+  settle();
+  ASSERT_NE(popups->current(), nullptr);
+  page->editorView()->codeEditor()->field()->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(window, Qt::Key_Escape);
+  settle();
+  EXPECT_EQ(popups->current(), nullptr);
+  ASSERT_FALSE(page.isNull());
+  EXPECT_EQ(ui::Route::of(page), nav->currentRoute());
+  QTest::keyClick(window, Qt::Key_Escape);
+  settle();
+  EXPECT_TRUE(page.isNull() || ui::Route::of(page) != nav->currentRoute());
+}
+
 TEST_F(EditorPageTest, EditAppliesOnceAndCanBeUndone) {
   EditorPageArgs a = text("[General]\n");
   int runs = 0;
@@ -401,6 +441,59 @@ TEST_F(EditorPageTest, AQuerySetOutsideThePanelShowsTheCounterAndEnablesTheButto
   find->findInput().setText("");
   settle();
   EXPECT_EQ(panel->counterText(), "");
+}
+
+// The find panel of an editable profile, used by pointer and keyboard: the
+// replace toggle and the Replace field answer presses, and Tab from the
+// find field stays in the panel, so typed text never lands in the profile.
+TEST_F(EditorPageTest, TheFindPanelsReplaceToggleAndFieldTakePressesAndTabStaysInThePanel) {
+  EditorPageArgs a = text("proxies: []\nrules: []\n");
+  a.onSave = [](QWidget*, const QString&, EditorContentPtr) -> std::optional<Task<void>> { return Task<void>::done(); };
+  push(std::move(a));
+  settle();
+  ASSERT_FALSE(page->readOnly());
+  page->handleSearch(false);
+  settle();
+  FindController* find = page->editorView()->findController();
+  auto* panel = page->editorView()->codeEditor()->findPanelSlot()->findChild<FindPanel*>();
+  ASSERT_TRUE(panel);
+  ASSERT_TRUE(panel->replaceToggle());
+  EXPECT_FALSE(find->isReplaceMode());
+  QWindow* window = host->windowHandle();
+  ASSERT_TRUE(window);
+  auto pressAt = [&](QWidget* w) {
+    const QPoint at = w->mapTo(host.get(), w->rect().center());
+    QTest::mouseMove(window, at);
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    settle();
+  };
+  pressAt(panel->replaceToggle());
+  EXPECT_TRUE(find->isReplaceMode());
+  ASSERT_TRUE(panel->replaceField()->isVisible());
+  QWidget* replaceEditor = panel->replaceField()->textField()->editor();
+  pressAt(replaceEditor);
+  EXPECT_TRUE(replaceEditor->hasFocus());
+  QTest::keyClicks(QApplication::focusWidget(), "y");
+  settle();
+  EXPECT_EQ(find->replaceInput().text(), "y");
+
+  // Tab from the find field, then typing: the document keeps its text.
+  QWidget* findEditor = panel->findField()->textField()->editor();
+  pressAt(findEditor);
+  ASSERT_TRUE(findEditor->hasFocus());
+  const QString before = controller().text();
+  for (int i = 0; i < 6; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    QWidget* now = QApplication::focusWidget();
+    ASSERT_TRUE(now);
+    EXPECT_TRUE(panel->isAncestorOf(now)) << "Tab " << i + 1 << " left the panel";
+  }
+  QTest::keyClicks(QApplication::focusWidget(), "zz");
+  settle();
+  EXPECT_EQ(controller().text(), before);
+  pressAt(panel->replaceToggle());
+  EXPECT_FALSE(find->isReplaceMode());
 }
 
 // A file that is not UTF-8: the "Tip" alert with the open error, the page

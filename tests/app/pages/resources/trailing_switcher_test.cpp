@@ -4,6 +4,8 @@
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layer.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <gtest/gtest.h>
 

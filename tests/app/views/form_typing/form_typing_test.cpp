@@ -1,6 +1,7 @@
 // Typing into forms as a user does: the pointer moves onto a field, presses,
 // and keys follow. A field that turns invalid or valid while typed into keeps
 // the keyboard focus and the text; the dialogs say why they refuse.
+#include "app/pages/settings/filters_page.h"
 #include "app/pages/settings/port_form.h"
 
 #include "app/common/scheduler.h"
@@ -12,6 +13,7 @@
 #include "app/ui_toolkit/forms/input_dialog.h"
 #include "app/ui_toolkit/forms/text_form_field.h"
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/lists/scroll_view.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/navigator/navigator.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
@@ -247,6 +249,81 @@ TEST_F(FormTyping, AnInputDialogShowsWhyItRefusesUnderTheField) {
   dialog->submit();
   settle();
   EXPECT_FALSE(shown.isDone());
+}
+
+// The whole of a row is on screen: inside the sheet's card, not cut.
+bool shownWhole(QWidget* w) { return w->isVisible() && w->visibleRegion().boundingRect().size() == w->size(); }
+
+TEST_F(FormTyping, AFilterFormSheetGrowsWithItsErrorBannerAndShowsBothRows) {
+  auto shown = showFilterForm(home, FilterFormArgs{});
+  settle();
+  auto forms = below<FilterForm>(host.get());
+  ASSERT_EQ(forms.size(), 1u);
+  FilterForm* form = forms.front();
+  EXPECT_TRUE(shownWhole(form->labelRow()));
+  EXPECT_TRUE(shownWhole(form->regexRow()));
+  const int before = form->height();
+  QWidget* save = button(currentAppLocalizations().save());
+  ASSERT_TRUE(save);
+  press(save);
+  settle();
+  ASSERT_TRUE(form->page()->args().errorMessage);
+  // The banner adds its own height; the rows stay whole below it.
+  EXPECT_GT(form->height(), before + 20);
+  EXPECT_TRUE(shownWhole(form->labelRow()));
+  EXPECT_TRUE(shownWhole(form->regexRow()));
+  const int regexBottom = form->regexRow()->mapTo(host.get(), QPoint(0, form->regexRow()->height())).y();
+  EXPECT_LE(regexBottom, save->mapTo(host.get(), QPoint(0, 0)).y());
+}
+
+TEST_F(FormTyping, AFormSheetTallerThanTheWindowStopsAtItAndScrolls) {
+  host->resize(1000, 300);
+  nav->setGeometry(0, 0, 1000, 300);
+  settle();
+  auto shown = showPortForm(home, services());
+  settle();
+  auto forms = below<PortForm>(host.get());
+  ASSERT_EQ(forms.size(), 1u);
+  PortForm* form = forms.front();
+  // Within the window's room (40 at each edge).
+  EXPECT_LE(form->height(), 300 - 80);
+  EXPECT_GT(form->height(), 100);
+  std::vector<ui::ScrollView*> scrolls = below<ui::ScrollView>(form);
+  ASSERT_FALSE(scrolls.empty());
+  bool scrolls_ = false;
+  for (ui::ScrollView* v : scrolls) scrolls_ = scrolls_ || v->position().maxScrollExtent() > 0;
+  EXPECT_TRUE(scrolls_);
+}
+
+TEST_F(FormTyping, TheKeysGoBackToTheFieldThatOpenedADialogWhenItCloses) {
+  auto* field = new QLineEdit(home);
+  field->setGeometry(20, 20, 200, 30);
+  field->show();
+  settle();
+  press(field);
+  settle();
+  ASSERT_EQ(QApplication::focusWidget(), field);
+  for (const bool submitted : {false, true}) {
+    ui::InputDialogArgs args;
+    args.title = QStringLiteral("Name");
+    args.value = QStringLiteral("x");
+    auto shown = ui::showFloatingDialogValue(field, [args](QWidget* parent) mutable -> QWidget* {
+      QPointer<QWidget> at(parent);
+      args.onPop = [at](std::optional<QString> result) {
+        if (at) ui::closeDialog(at, result ? QVariant(*result) : QVariant());
+      };
+      return new ui::InputDialog(args, parent);
+    });
+    settle();
+    auto dialogs = below<ui::InputDialog>(host.get());
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(QApplication::focusWidget(), dialogs.front()->textField()->editor());
+    if (submitted) dialogs.front()->submit();
+    else dialogs.front()->cancel();
+    settle();
+    EXPECT_TRUE(shown.isDone());
+    EXPECT_EQ(QApplication::focusWidget(), field) << (submitted ? "after a submit" : "after a cancel");
+  }
 }
 
 }  // namespace

@@ -1,0 +1,131 @@
+// The resources screen's own settings, pressed as a user does: the pointer
+// moves onto the control, then presses.
+#include "app/pages/resources/resources_view.h"
+
+#include "app/common/scheduler.h"
+#include "app/database/database.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/providers/state/optimistic.h"
+#include "app/providers/state/settings_cells.h"
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/layout/measure.h"
+#include "app/ui_toolkit/navigator/navigator.h"
+#include "app/ui_toolkit/navigator/page_routes.h"
+#include "app/ui_toolkit/sheets/show_sheet.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/ui_localizations.h"
+#include "app/ui_toolkit/values/switch.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace quorvex::pages {
+namespace {
+
+constexpr ui::Duration kFrame = std::chrono::microseconds(16667);
+
+class ResourcesScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host = std::make_unique<QWidget>();
+    new ui::Theme(host.get(), ui::ThemeData::make());
+    new ui::Scope<ui::UiLocalizations>(host.get(), std::shared_ptr<const ui::UiLocalizations>(
+                                                       &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
+    new ui::ViewScope(host.get(), ui::ViewData{QSizeF(1280, 720), false, {}});
+    new ui::MeasureScope(host.get(), ui::Measure::of(host.get(), 1.0));
+    host->resize(1280, 720);
+    host->show();
+    QApplication::setActiveWindow(host.get());
+  }
+  void TearDown() override {
+    ui::Navigator::setRoot(nullptr);
+    host.reset();
+    settle();
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+  }
+  void settle() {
+    for (int i = 0; i < 12; ++i) {
+      vs.runUntilIdle();
+      clock->pumpUntilIdle(kFrame);
+      QCoreApplication::processEvents();
+    }
+    vs.runUntilIdle();
+  }
+  // A press at the middle of `w` through the window, after a move there.
+  void press(QWidget* w) {
+    QWindow* window = host->windowHandle();
+    ASSERT_TRUE(window);
+    const QPoint at = w->mapTo(host.get(), w->rect().center());
+    QTest::mouseMove(window, at);
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+  }
+  std::vector<ui::Switch*> switches(QWidget* root) {
+    std::vector<ui::Switch*> out;
+    for (QWidget* w : root->findChildren<QWidget*>())
+      if (auto* s = dynamic_cast<ui::Switch*>(w); s && s->isVisible()) out.push_back(s);
+    return out;
+  }
+
+  // The lists the screen shows live in the store: an empty one of its own.
+  std::unique_ptr<state::Container> makeCells() {
+    database = std::make_unique<db::Database>(dbDir.filePath("database.sqlite").toStdString());
+    std::vector<state::Container::Override> overrides = state::buildAppStateOverrides(state::AppState{});
+    db::Database* d = database.get();
+    overrides.push_back({&state::databaseProvider, [d] { return std::any(d); }});
+    return std::make_unique<state::Container>(std::move(overrides));
+  }
+
+  VirtualScheduler vs;
+  ScopedScheduler scope{vs};
+  ui::ScopedVirtualClock clock;
+  QTemporaryDir dbDir;
+  std::unique_ptr<db::Database> database;
+  std::unique_ptr<state::Container> container = makeCells();
+  state::Container& cells = *container;
+  std::unique_ptr<QWidget> host;
+};
+
+TEST_F(ResourcesScreen, AutoUpdateTurnsOnAndOffByAPressOnItsSwitch) {
+  // Where Tools opens it: a side sheet over the root navigator.
+  auto* nav = new ui::Navigator(host.get());
+  nav->setGeometry(host->rect());
+  nav->addInitialRoute(new ui::HomeRoute([] { return new QWidget(); }));
+  ui::Navigator::setRoot(nav);
+  nav->show();
+  settle();
+  QPointer<ResourcesView> view;
+  auto shown = ui::showExtend(nav->currentRoute()->page(), [&]() -> QWidget* {
+    view = new ResourcesView(views::AppServices{cells});
+    return view.data();
+  });
+  settle();
+  ASSERT_TRUE(view);
+  // The lists and file sizes are read on workers.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        settle();
+        return !switches(view).empty();
+      },
+      10000));
+  ASSERT_FALSE(cells.read(state::patchDirarConfigProvider).geoAutoUpdate);
+  for (const bool on : {true, false}) {
+    auto shown = switches(view);
+    ASSERT_EQ(shown.size(), 1u);
+    press(shown.front());
+    settle();
+    EXPECT_EQ(cells.read(state::patchDirarConfigProvider).geoAutoUpdate, on);
+    shown = switches(view);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.front()->value(), on);
+  }
+}
+
+}  // namespace
+}  // namespace quorvex::pages
