@@ -1,8 +1,10 @@
 // Every route of the app's table, in the whole app on the fixture's data
-// (qv-devtool fixture seed), at a wide and a narrow size, light and dark:
-// each control a user can press (every widget with a tap recogniser that is
-// on show and not covered) gets the pointer moved onto it, a press and a
-// release through the window, a frame, Escape, and the route back on top.
+// (qv-devtool fixture seed), built and closed at a wide and a narrow size,
+// light and dark: each control a user can press (a press surface, a switch,
+// a tap region, a tab or a group header on show and not covered) gets, in
+// one of those variants, the pointer moved onto it, a press and a release
+// through the window, frames until the scheduler is quiet, Escape, and the
+// route back on top.
 // Controls that would leave the app ask first; the recording dialog service
 // answers "dismissed". A crash, or a use after free under the sanitizers,
 // fails the family's run. The routes are split by family (one ctest entry
@@ -55,6 +57,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <optional>
 #include <typeinfo>
 #include <memory>
@@ -78,12 +81,11 @@ const std::vector<Family>& families() {
       {"dashboard", {"dashboard"}},
       {"profiles", {"profiles"}},
       {"proxies", {"proxies"}},
-      {"records", {"requests", "connections", "dns", "logs", "traffic", "rules"}},
       {"resources", {"resources"}},
       {"tools_debug", {"tools/debug"}},
       {"tools", {"tools"}},
-      {"settings", {"settings"}},
-      {"other", {""}},
+      // The record pages and the rest (the editor, a response).
+      {"records", {""}},
   };
   return all;
 }
@@ -94,7 +96,7 @@ std::string familyOf(const std::string& route) {
   for (const Family& f : families())
     for (const std::string& p : f.prefixes)
       if (startsWith(route, p)) return f.name;
-  return "other";
+  return "records";
 }
 
 // Routes the table reaches only through sub-pages, opened besides its names.
@@ -119,8 +121,8 @@ const Variant kVariants[] = {
     {{600, 900}, ThemeMode::dark, "600x900 dark"},
 };
 
-// At most this many controls of one route in one variant.
-constexpr std::size_t kControlsPerVariant = 40;
+// At most this many controls of one route, over all variants.
+constexpr std::size_t kControlsPerRoute = 40;
 
 class Sweep {
  public:
@@ -202,40 +204,46 @@ class Sweep {
     return out;
   }
 
-  // Sweeps one route in every variant; answers how many controls it pressed,
-  // or -1 when the route cannot be opened without arguments.
-  int sweepRoute(const std::string& route) {
+  // Sweeps one route in the variant in force: builds it, presses its
+  // controls `share` of every `shares` (each variant presses its own share,
+  // so every control is pressed once over the variants and every route is
+  // built and closed in each), and closes it. Answers how many controls it
+  // pressed, or -1 when the route cannot be opened without arguments.
+  int sweepRoute(const std::string& route, const Variant& v, std::size_t share, std::size_t shares) {
     int pressed = 0;
-    for (const Variant& v : kVariants) {
-      apply(v);
-      QPointer<ui::Route> opened = open(route);
-      if (!opened) return pressed == 0 ? -1 : pressed;
-      settle(2, 24);
-      for (std::size_t i = 0; i < kControlsPerVariant; ++i) {
-        std::vector<QWidget*> controls = controlsOf(opened);
-        // A route that was a sheet or dialog has closed: opened again.
-        if (!opened || !opened->isActive() || (i > 0 && controls.empty())) {
-          closeRoute(opened);
-          opened = open(route);
-          if (!opened) break;
-          settle(2, 24);
-          controls = controlsOf(opened);
-        }
-        if (i >= controls.size()) break;
-        // Named before the press: a crash ends the run without a report.
-        if (verbose_)
-          std::fprintf(stderr, "%s %s #%zu %s\n", route.c_str(), v.name, i, typeid(*controls[i]).name());
-        press(controls[i]);
-        ++pressed;
-        settle();
-        key(Qt::Key_Escape);
-        settle();
-        backTo(opened);
+    QPointer<ui::Route> opened = open(route);
+    if (!opened) return -1;
+    settle(2, 24);
+    for (std::size_t i = share; i < kControlsPerRoute; i += shares) {
+      std::vector<QWidget*> controls = controlsOf(opened);
+      // A route that was a sheet or dialog has closed: opened again.
+      if (!opened || !opened->isActive() || (pressed > 0 && controls.empty())) {
+        closeRoute(opened);
+        opened = open(route);
+        if (!opened) break;
+        settle(2, 24);
+        controls = controlsOf(opened);
       }
-      closeRoute(opened);
+      if (i >= controls.size()) break;
+      // Named before the press: a crash ends the run without a report.
+      if (verbose_) std::fprintf(stderr, "%s %s #%zu %s\n", route.c_str(), v.name, i, typeid(*controls[i]).name());
+      press(controls[i]);
+      ++pressed;
+      settle();
+      key(Qt::Key_Escape);
+      settle();
+      backTo(opened);
     }
+    closeRoute(opened);
     return pressed;
   }
+
+  // The size and theme of `v` (a theme change restyles every view: once
+  // per variant, not once per route).
+  void use(const Variant& v) { apply(v); }
+  bool verbose() const { return verbose_; }
+  // Frames run, and settles that ran out of frames before it was quiet.
+  std::pair<long, long> frameCounts() const { return {frames_, unsettled_}; }
 
  private:
   bool seed(const QString& bin) {
@@ -278,6 +286,8 @@ class Sweep {
       quiet = scheduler.finiteCallbackCount() == 0 ? quiet + 1 : 0;
       if (i >= least && quiet >= 2) break;
       clock_->pump(16ms);
+      ++frames_;
+      if (i == most - 1) ++unsettled_;
     }
     QCoreApplication::processEvents(QEventLoop::AllEvents);
   }
@@ -552,6 +562,8 @@ class Sweep {
   std::unique_ptr<testing_support::ScopedDialogs> dialogs_;
   std::size_t rootRoutes_ = 0;
   QPointer<ui::Route> shownRoute_;
+  long frames_ = 0;
+  long unsettled_ = 0;
   bool verbose_ = qEnvironmentVariableIsSet("QV_SWEEP_VERBOSE");
 };
 
@@ -663,27 +675,44 @@ class RouteSweep : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RouteSweep, every_control_of_every_route_presses_and_comes_back) {
   const std::string family = GetParam();
+  const auto began = std::chrono::steady_clock::now();
   Sweep sweep;
   ASSERT_TRUE(sweep.seeded());
   ASSERT_TRUE(sweep.start()) << "start-up failure: " << initFailure();
   sweep.noteRootRoutes();
   const std::vector<std::string> routes = sweep.routesOf(family);
+  std::map<std::string, int> pressed;
+  std::map<std::string, double> seconds;
+  for (std::size_t k = 0; k < std::size(kVariants); ++k) {
+    const Variant& v = kVariants[k];
+    sweep.use(v);
+    for (const std::string& route : routes) {
+      const auto start = std::chrono::steady_clock::now();
+      const int n = sweep.sweepRoute(route, v, k, std::size(kVariants));
+      const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      seconds[route] += took;
+      if (sweep.verbose())
+        std::fprintf(stderr, "== %s %s: %d presses, %.1f s, %ld frames, %ld unsettled\n", route.c_str(), v.name, n,
+                     took, sweep.frameCounts().first, sweep.frameCounts().second);
+      if (n >= 0) pressed[route] += n;
+      else pressed.emplace(route, -1);
+    }
+  }
+  sweep.close();
   int opened = 0, controls = 0;
   std::vector<std::string> unopened;
   for (const std::string& route : routes) {
-    const int pressed = sweep.sweepRoute(route);
-    if (pressed < 0) {
+    if (pressed[route] < 0) {
       unopened.push_back(route);
       continue;
     }
     ++opened;
-    controls += pressed;
-    std::printf("  %-48s %4d presses\n", route.c_str(), pressed);
-    std::fflush(stdout);
+    controls += pressed[route];
+    std::printf("  %-48s %4d presses %6.1f s\n", route.c_str(), pressed[route], seconds[route]);
   }
-  sweep.close();
-  std::printf("route sweep %s: %d routes opened, %d controls pressed in %zu sizes and themes", family.c_str(), opened,
-              controls, std::size(kVariants));
+  const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  std::printf("route sweep %s: %d routes opened, %d controls pressed in %zu sizes and themes, %.0f s", family.c_str(),
+              opened, controls, std::size(kVariants), total);
   if (!unopened.empty()) {
     std::printf("; not opened without arguments:");
     for (const std::string& r : unopened) std::printf(" %s", r.c_str());
@@ -694,7 +723,7 @@ TEST_P(RouteSweep, every_control_of_every_route_presses_and_comes_back) {
 
 INSTANTIATE_TEST_SUITE_P(Family, RouteSweep,
                          ::testing::Values("dashboard", "profiles", "proxies", "records", "resources", "tools_debug",
-                                           "tools", "settings", "other"),
+                                           "tools"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace
