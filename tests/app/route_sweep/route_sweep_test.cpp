@@ -317,6 +317,9 @@ class Sweep {
     auto* r = new ui::CardPageRoute([built]() -> QWidget* { return built.data(); });
     QPointer<ui::Route> pushed(r);
     detach(navigator->push(r));
+    // The page's own loads (a store read in a worker) land before it is
+    // pressed, as the picture facility waits for them.
+    pumpUntil([] { return views::pendingLoadCount() == 0; }, 10s);
     return pushed;
   }
 
