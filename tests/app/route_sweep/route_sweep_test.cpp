@@ -503,7 +503,7 @@ class Sweep {
 
   // Pointer onto `w`, press, release, and the frames after it.
   void tap(QWidget* w, Qt::MouseButton button = Qt::LeftButton) {
-    if (w) press(w, button);
+    press(w, button);
     settle();
   }
   // Presses the open menu's row `label` as a user does; false without one.
@@ -537,6 +537,8 @@ class Sweep {
     QCoreApplication::sendEvent(hit, &e);
     settle();
   }
+  // Frames until quiet, for what lands a little later (a store write).
+  void frames() { settle(); }
   void escape() {
     key(Qt::Key_Escape);
     settle();
@@ -625,7 +627,7 @@ TEST_F(Flow, ALocalProxyPickedInAddNodesByThePointerIsTicked) {
   QWidget* add = sweep.controlWith(editor, QStringLiteral("Add nodes"));
   ASSERT_TRUE(add) << sweep.describe(editor);
   sweep.tap(add);
-  auto* picker = sweep.shown<views::MemberPicker>(editor);
+  QPointer<views::MemberPicker> picker = sweep.shown<views::MemberPicker>(editor);
   ASSERT_TRUE(picker) << "the picker is open";
   if (QWidget* local = sweep.controlWith(editor, QStringLiteral("Local proxies")); local &&
       !sweep.controlWith(editor, QStringLiteral("Osaka")))
@@ -669,7 +671,7 @@ TEST_F(Flow, ARuleProvidersOptionsTakeANewNameByThePointerAndSave) {
       for (const DirarProvider& p : *stored.data) out.push_back(p.label);
     return out;
   };
-  for (int round = 0; round < 50 && labels() != std::vector<std::string>{"Ads", "LAN2"}; ++round) sweep.tap(nullptr);
+  for (int round = 0; round < 50 && labels() != std::vector<std::string>{"Ads", "LAN2"}; ++round) sweep.frames();
   EXPECT_EQ(labels(), (std::vector<std::string>{"Ads", "LAN2"})) << "stored under the new name";
   EXPECT_TRUE(page->isCurrent()) << "the sheet closed on Save";
 }
