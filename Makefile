@@ -23,7 +23,7 @@ SANITIZE_BUILD ?= build-sanitize
 SANITIZE_TESTS := test_app_common test_ui_toolkit test_ui_layout test_ui_lists test_ui_values test_app_providers test_app_database test_app_dialogs test_app_views
 # The route sweep starts the whole app once per run, so each family of
 # routes is a run of its own.
-SANITIZE_SWEEP := dashboard profiles proxies records resources tools_debug tools settings other
+SANITIZE_SWEEP := dashboard profiles proxies records resources tools_debug tools
 
 # The fuzz targets of fuzz/ (clang's libFuzzer with ASan and UBSan), in a
 # build folder of their own; each runs FUZZ_SECONDS. Not part of `make test`:
@@ -87,6 +87,9 @@ sanitize: deps
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    $(SANITIZE_BUILD)/bin/test_route_sweep --gtest_brief=1 --gtest_filter="Family/RouteSweep.*/$$f" || exit 1; \
 	done
+	@echo "== test_route_sweep flows"
+	@QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  $(SANITIZE_BUILD)/bin/test_route_sweep --gtest_brief=1 --gtest_filter="Flow.*"
 
 fuzz:
 	@bash scripts/install-deps --fuzz

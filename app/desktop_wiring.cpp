@@ -320,6 +320,9 @@ struct Managers {
 };
 
 std::unique_ptr<Managers>& managersRef() {
+  // Made first so that it goes last at exit: managers still running then
+  // unhook from it as they go.
+  (void)coreEventManager();
   static std::unique_ptr<Managers> m;
   return m;
 }

@@ -166,13 +166,17 @@ void HomePlaceholderPage::changeEvent(QEvent* event) {
 
 // --- back ---------------------------------------------------------------------
 
-HomeBackScopeContainer::HomeBackScopeContainer(HomePage* home) : ui::PopGuard(home), home_(home) { watchNavigator(); }
+HomeBackScopeContainer::HomeBackScopeContainer(HomePage* home)
+    : ui::PopGuard(home), home_(home), homeObject_(home) {
+  watchNavigator();
+}
 
 void HomeBackScopeContainer::watchNavigator() {
   ui::Navigator* navigator = route() ? route()->navigator() : nullptr;
   if (navigator == navigator_) return;
   if (navigator_) navigator_->removeEventFilter(this);
   navigator_ = navigator;
+  navigatorObject_ = navigator;
   // Which key asked for Back is seen here before the navigator acts on it.
   if (navigator_) navigator_->installEventFilter(this);
 }
@@ -180,8 +184,8 @@ void HomeBackScopeContainer::watchNavigator() {
 bool HomeBackScopeContainer::eventFilter(QObject* watched, QEvent* event) {
   // The guard follows the home page into its route.
   ui::PopGuard::eventFilter(watched, event);
-  if (watched == home_ && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)) watchNavigator();
-  if (watched == navigator_) {
+  if (watched == homeObject_ && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)) watchNavigator();
+  if (watched == navigatorObject_) {
     if (event->type() == QEvent::KeyPress) systemBack_ = static_cast<QKeyEvent*>(event)->key() == Qt::Key_Back;
     else if (event->type() == QEvent::MouseButtonRelease) systemBack_ = false;
   }

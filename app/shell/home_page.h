@@ -73,6 +73,10 @@ class HomeBackScopeContainer : public ui::PopGuard {
   void watchNavigator();
   QPointer<HomePage> home_;
   QPointer<ui::Navigator> navigator_;
+  // The same two for telling the watched object apart: no cast to a type
+  // an object part way through its teardown no longer is.
+  QPointer<QObject> homeObject_;
+  QPointer<QObject> navigatorObject_;
   bool systemBack_ = false;
 };
 

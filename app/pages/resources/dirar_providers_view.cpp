@@ -455,7 +455,11 @@ ProviderForm::ProviderForm(DirarProvider provider, std::set<std::string> otherLa
   setFocusProxy(page_);
 }
 
-ProviderForm::~ProviderForm() = default;
+ProviderForm::~ProviderForm() {
+  // The fields go before the controllers they listen to.
+  delete page_;
+  page_ = nullptr;
+}
 
 std::optional<ProviderForm::Issue> ProviderForm::issue() const {
   const AppLocalizations& t = currentAppLocalizations();
@@ -490,6 +494,10 @@ void ProviderForm::submit() {
   next.label = name_->text().trimmed().toStdString();
   if (provider_.isRemote()) next.url = url_->text().trimmed().toStdString();
   if (onDone_) onDone_(next);
+}
+
+QSizeF ProviderForm::measure(const ui::BoxConstraints& constraints) const {
+  return ui::measureWidget(page_, constraints);
 }
 
 void ProviderForm::resizeEvent(QResizeEvent* event) {

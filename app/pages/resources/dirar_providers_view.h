@@ -80,6 +80,8 @@ class ProviderForm : public ui::View {
   ui::TextEditingController& nameText() { return *name_; }
   ui::TextEditingController& urlText() { return *url_; }
   views::FormPage* page() const { return page_; }
+  // As high as its fields: the sheet fits it.
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

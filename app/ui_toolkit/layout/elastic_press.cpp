@@ -290,12 +290,17 @@ void ElasticPress::resizeEvent(QResizeEvent* event) {
 ElasticHover::ElasticHover(QWidget* child, QWidget* parent) : SingleChildView(parent) {
   setChild(child);
   setAttribute(Qt::WA_Hover);
-  auto* region = new MouseRegion(this);
-  region->onEnter = [this](QPointF) { enter(); };
-  region->onExit = [this] { exit(); };
+  region_ = new MouseRegion(this);
+  region_->onEnter = [this](QPointF) { enter(); };
+  region_->onExit = [this] { exit(); };
 }
 
-ElasticHover::~ElasticHover() { exit(); }
+ElasticHover::~ElasticHover() {
+  // The leave a child's teardown raises comes after this object is gone.
+  region_->onEnter = nullptr;
+  region_->onExit = nullptr;
+  exit();
+}
 
 void ElasticHover::enter() {
   if (lentTo_) return;

@@ -19,6 +19,7 @@
 
 namespace quorvex::ui {
 
+class MouseRegion;
 class ElasticPressProbe;
 class PressSurface;
 class Spring;
@@ -130,6 +131,7 @@ class ElasticHover : public SingleChildView {
 
  private:
   QPointer<ElasticPress> lentTo_;
+  MouseRegion* region_ = nullptr;
 };
 
 // A button whose only press feedback is the swell: an enabled ElasticPress

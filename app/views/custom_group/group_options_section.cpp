@@ -414,7 +414,10 @@ Task<void> GroupOptionsSection::showAddSheet() {
     if (self) self->addOption(o);
   };
   a.removeOnSelect = true;
-  co_await ui::showInSheet(this, [a]() -> QWidget* { return new SelectionSheet<GroupOption>(a); });
+  // Held before it is awaited: the builder, with the arguments it holds,
+  // lives in the route once and goes with it.
+  auto showing = ui::showInSheet(this, [a]() -> QWidget* { return new SelectionSheet<GroupOption>(a); });
+  co_await showing;
 }
 
 Task<void> GroupOptionsSection::showStrategyOptions() {

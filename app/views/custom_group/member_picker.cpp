@@ -11,6 +11,7 @@
 #include "app/providers/state/settings_cells.h"
 #include "app/ui_toolkit/buttons/tooltip.h"
 #include "app/ui_toolkit/expand/null_status.h"
+#include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/rows/collapsible_section.h"
 #include "app/ui_toolkit/rows/decoration_list_item.h"
 #include "app/ui_toolkit/values/selection_marks.h"
@@ -134,8 +135,9 @@ QWidget* MemberPicker::buildEntry(std::size_t category, std::size_t entry) {
   if (selected) a.trailing = new ui::SelectionCheck();
   QPointer<MemberPicker> self(this);
   const Member m = e.member();
+  // The tick rebuilds the rows, this one among them: after the tap.
   a.onTap = [self, m] {
-    if (self) self->toggle(m);
+    if (self) ui::FrameScheduler::instance().scheduleMicrotask([self, m] { self->toggle(m); }, self);
   };
   return new ui::DecorationListItem(std::move(a));
 }

@@ -1,8 +1,10 @@
 // Every route of the app's table, in the whole app on the fixture's data
-// (qv-devtool fixture seed), at a wide and a narrow size, light and dark:
-// each control a user can press (every widget with a tap recogniser that is
-// on show and not covered) gets the pointer moved onto it, a press and a
-// release through the window, a frame, Escape, and the route back on top.
+// (qv-devtool fixture seed), built and closed at a wide and a narrow size,
+// light and dark: each control a user can press (a press surface, a switch,
+// a tap region, a tab or a group header on show and not covered) gets, in
+// one of those variants, the pointer moved onto it, a press and a release
+// through the window, frames until the scheduler is quiet, Escape, and the
+// route back on top.
 // Controls that would leave the app ask first; the recording dialog service
 // answers "dismissed". A crash, or a use after free under the sanitizers,
 // fails the family's run. The routes are split by family (one ctest entry
@@ -12,6 +14,7 @@
 #include "app/global_state.h"
 #include "app/main.h"
 #include "app/models/enums.h"
+#include "app/providers/state/resource_lists.h"
 #include "app/providers/state/settings_cells.h"
 #include "app/shell/app_window.h"
 #include "app/shell/home_page.h"
@@ -21,11 +24,24 @@
 #include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/navigator/navigator.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
+#include "app/ui_toolkit/navigation/navigation_bar.h"
+#include "app/ui_toolkit/press_surface.h"
+#include "app/ui_toolkit/scaffold/app_bar.h"
+#include "app/ui_toolkit/popups/popup_menu.h"
+#include "app/ui_toolkit/popups/popup_route.h"
+#include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/rows/collapsible_section.h"
+#include "app/ui_toolkit/rows/row_text.h"
+#include "app/views/custom_group/group_options_section.h"
+#include "app/views/custom_group/member_picker.h"
+#include "app/views/forms/form_page.h"
+#include "app/pages/resources/dirar_providers_view.h"
 #include "app/views/route_table.h"
 #include "tests/support/app_dirs.h"
 #include "tests/support/recording_dialogs.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -41,6 +57,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <optional>
 #include <typeinfo>
 #include <memory>
@@ -64,12 +81,11 @@ const std::vector<Family>& families() {
       {"dashboard", {"dashboard"}},
       {"profiles", {"profiles"}},
       {"proxies", {"proxies"}},
-      {"records", {"requests", "connections", "dns", "logs", "traffic", "rules"}},
       {"resources", {"resources"}},
       {"tools_debug", {"tools/debug"}},
       {"tools", {"tools"}},
-      {"settings", {"settings"}},
-      {"other", {""}},
+      // The record pages and the rest (the editor, a response).
+      {"records", {""}},
   };
   return all;
 }
@@ -80,7 +96,7 @@ std::string familyOf(const std::string& route) {
   for (const Family& f : families())
     for (const std::string& p : f.prefixes)
       if (startsWith(route, p)) return f.name;
-  return "other";
+  return "records";
 }
 
 // Routes the table reaches only through sub-pages, opened besides its names.
@@ -105,8 +121,8 @@ const Variant kVariants[] = {
     {{600, 900}, ThemeMode::dark, "600x900 dark"},
 };
 
-// At most this many controls of one route in one variant.
-constexpr std::size_t kControlsPerVariant = 40;
+// At most this many controls of one route, over all variants.
+constexpr std::size_t kControlsPerRoute = 40;
 
 class Sweep {
  public:
@@ -156,7 +172,7 @@ class Sweep {
     // in the offscreen platform), so the sweep stays within minutes.
     window_->setUpdatesEnabled(false);
     dialogs_ = std::make_unique<testing_support::ScopedDialogs>();
-    settle(4);
+    settle(4, 60);
     return true;
   }
 
@@ -188,40 +204,46 @@ class Sweep {
     return out;
   }
 
-  // Sweeps one route in every variant; answers how many controls it pressed,
-  // or -1 when the route cannot be opened without arguments.
-  int sweepRoute(const std::string& route) {
+  // Sweeps one route in the variant in force: builds it, presses its
+  // controls `share` of every `shares` (each variant presses its own share,
+  // so every control is pressed once over the variants and every route is
+  // built and closed in each), and closes it. Answers how many controls it
+  // pressed, or -1 when the route cannot be opened without arguments.
+  int sweepRoute(const std::string& route, const Variant& v, std::size_t share, std::size_t shares) {
     int pressed = 0;
-    for (const Variant& v : kVariants) {
-      apply(v);
-      QPointer<ui::Route> opened = open(route);
-      if (!opened) return pressed == 0 ? -1 : pressed;
-      settle(4);
-      for (std::size_t i = 0; i < kControlsPerVariant; ++i) {
-        std::vector<QWidget*> controls = controlsOf(opened);
-        // A route that was a sheet or dialog has closed: opened again.
-        if (!opened || !opened->isActive() || (i > 0 && controls.empty())) {
-          closeRoute(opened);
-          opened = open(route);
-          if (!opened) break;
-          settle(4);
-          controls = controlsOf(opened);
-        }
-        if (i >= controls.size()) break;
-        // Named before the press: a crash ends the run without a report.
-        if (verbose_)
-          std::fprintf(stderr, "%s %s #%zu %s\n", route.c_str(), v.name, i, typeid(*controls[i]).name());
-        press(controls[i]);
-        ++pressed;
-        settle(4);
-        key(Qt::Key_Escape);
-        settle();
-        backTo(opened);
+    QPointer<ui::Route> opened = open(route);
+    if (!opened) return -1;
+    settle(2, 24);
+    for (std::size_t i = share; i < kControlsPerRoute; i += shares) {
+      std::vector<QWidget*> controls = controlsOf(opened);
+      // A route that was a sheet or dialog has closed: opened again.
+      if (!opened || !opened->isActive() || (pressed > 0 && controls.empty())) {
+        closeRoute(opened);
+        opened = open(route);
+        if (!opened) break;
+        settle(2, 24);
+        controls = controlsOf(opened);
       }
-      closeRoute(opened);
+      if (i >= controls.size()) break;
+      // Named before the press: a crash ends the run without a report.
+      if (verbose_) std::fprintf(stderr, "%s %s #%zu %s\n", route.c_str(), v.name, i, typeid(*controls[i]).name());
+      press(controls[i]);
+      ++pressed;
+      settle();
+      key(Qt::Key_Escape);
+      settle();
+      backTo(opened);
     }
+    closeRoute(opened);
     return pressed;
   }
+
+  // The size and theme of `v` (a theme change restyles every view: once
+  // per variant, not once per route).
+  void use(const Variant& v) { apply(v); }
+  bool verbose() const { return verbose_; }
+  // Frames run, and settles that ran out of frames before it was quiet.
+  std::pair<long, long> frameCounts() const { return {frames_, unsettled_}; }
 
  private:
   bool seed(const QString& bin) {
@@ -251,14 +273,21 @@ class Sweep {
     return condition();
   }
 
-  // Runs frames (the loop's events in between) until nothing asks for one,
-  // at least `least` of them and at most `most`: with motion switched off a
-  // change settles in a frame or two; a spinner never does.
-  void settle(int least = 2, int most = 24) {
+  // Runs frames (the loop's events in between) until only loops are left
+  // for two frames running (a spinner, a pulsing skeleton never rest: the
+  // scheduler tells them apart; a sheet starts its entrance a timer after
+  // its push), at least `least` frames and at most `most`. With motion off
+  // a change settles in a few frames.
+  void settle(int least = 2, int most = 12) {
+    ui::FrameScheduler& scheduler = ui::FrameScheduler::instance();
+    int quiet = 0;
     for (int i = 0; i < most; ++i) {
       QCoreApplication::processEvents(QEventLoop::AllEvents);
-      if (i >= least && !clock_->frameRequested()) break;
+      quiet = scheduler.finiteCallbackCount() == 0 ? quiet + 1 : 0;
+      if (i >= least && quiet >= 2) break;
       clock_->pump(16ms);
+      ++frames_;
+      if (i == most - 1) ++unsettled_;
     }
     QCoreApplication::processEvents(QEventLoop::AllEvents);
   }
@@ -288,6 +317,9 @@ class Sweep {
     auto* r = new ui::CardPageRoute([built]() -> QWidget* { return built.data(); });
     QPointer<ui::Route> pushed(r);
     detach(navigator->push(r));
+    // The page's own loads (a store read in a worker) land before it is
+    // pressed, as the picture facility waits for them.
+    pumpUntil([] { return views::pendingLoadCount() == 0; }, 10s);
     return pushed;
   }
 
@@ -297,7 +329,9 @@ class Sweep {
     for (int round = 0; round < 8; ++round) {
       bool popped = false;
       ui::Navigator* root = ui::Navigator::root();
-      if (root && root != app_->navigator() && root->routes().size() > rootRoutes_) {
+      if (ui::PopupNavigator::of(app_)->pop()) {
+        popped = true;
+      } else if (root && root != app_->navigator() && root->routes().size() > rootRoutes_) {
         root->pop();
         popped = true;
       } else if (route && route->isActive() && !route->isCurrent()) {
@@ -307,7 +341,7 @@ class Sweep {
         }
       }
       if (!popped) return;
-      settle(4);
+      settle();
     }
   }
 
@@ -315,13 +349,20 @@ class Sweep {
     if (!route) return;
     backTo(route);
     if (route && route->isActive() && route->isCurrent() && route->navigator()) route->navigator()->pop();
-    settle(4);
+    settle();
     if (route && route->isActive())
       if (ui::Navigator* n = route->navigator()) n->removeRoute(route);
     settle();
   }
 
-  static bool taps(const QWidget* w) {
+  // The toolkit's pressable controls: press surfaces that answer a press
+  // (buttons, rows, cards, chips, tabs, segments), widgets with a tap
+  // recogniser (switches, press regions), the navigation bar's cells and the
+// headers of collapsible groups.
+  static bool pressable(const QWidget* w) {
+    if (auto* s = dynamic_cast<const ui::PressSurface*>(w)) return s->enabled();
+    if (dynamic_cast<const ui::NavigationBarCell*>(w)) return true;
+    if (auto* h = dynamic_cast<const ui::CollapsibleHeader*>(w)) return h->enabled();
     const ui::GestureDetector* d = ui::GestureDetector::of(w);
     if (!d) return false;
     for (ui::GestureRecognizer* r : d->recognizers())
@@ -363,6 +404,9 @@ class Sweep {
       for (std::size_t k = rootRoutes_; k < rs.size(); ++k)
         if (rs[k]->page()) pages.push_back(rs[k]->page());
     }
+    // Menus and popups open over the window in a navigator of their own.
+    if (ui::PopupRoute* popup = ui::PopupNavigator::of(app_)->current())
+      if (popup->window()) pages.push_back(popup->window());
     return pages;
   }
 
@@ -370,21 +414,21 @@ class Sweep {
     std::vector<QWidget*> out;
     for (QWidget* page : pagesOf(route))
       for (QWidget* w : page->findChildren<QWidget*>())
-        if (taps(w) && pressPoint(w)) out.push_back(w);
+        if (pressable(w) && pressPoint(w)) out.push_back(w);
     return out;
   }
 
   // As a user does: the pointer moves onto it, presses and lets go.
-  void press(QWidget* w) {
+  void press(QWidget* w, Qt::MouseButton button = Qt::LeftButton) {
     const std::optional<QPoint> at = pressPoint(w);
     if (!at) return;
     QWindow* handle = window_->windowHandle();
     QTest::mouseMove(handle, *at);
     QCoreApplication::processEvents();
-    QTest::mousePress(handle, Qt::LeftButton, {}, *at);
+    QTest::mousePress(handle, button, {}, *at);
     clock_->pump(16ms);
     QCoreApplication::processEvents();
-    QTest::mouseRelease(handle, Qt::LeftButton, {}, *at);
+    QTest::mouseRelease(handle, button, {}, *at);
   }
 
   void key(Qt::Key k) {
@@ -394,6 +438,118 @@ class Sweep {
   }
 
  public:
+  // For the flows below: a route opened in the first variant, and closed
+  // with all over it when the flow is over.
+  QPointer<ui::Route> show(const std::string& route) {
+    apply(kVariants[0]);
+    QPointer<ui::Route> opened = open(route);
+    if (opened) settle(2, 24);
+    shownRoute_ = opened;
+    return opened;
+  }
+  void closeAll() {
+    closeRoute(shownRoute_);
+    shownRoute_ = nullptr;
+  }
+
+  // The texts inside `w` (its StyledTexts and RowTexts, the names it and
+  // they give assistive technology, a bar button's tooltip).
+  static QStringList textsOf(const QWidget* w) {
+    QStringList out;
+    if (!w->accessibleName().isEmpty()) out << w->accessibleName();
+    if (auto* b = dynamic_cast<const ui::AppBarActionButton*>(w); b && b->data().tooltip) out << *b->data().tooltip;
+    for (QWidget* c : w->findChildren<QWidget*>()) {
+      if (!c->accessibleName().isEmpty()) out << c->accessibleName();
+      if (auto* t = dynamic_cast<ui::StyledText*>(c)) out << t->text();
+      if (auto* t = dynamic_cast<ui::RowText*>(c)) out << t->text();
+    }
+    return out;
+  }
+
+  // The innermost control on show over `route` with `text` in it, or null.
+  QWidget* controlWith(const QPointer<ui::Route>& route, const QString& text) const {
+    QWidget* found = nullptr;
+    for (QWidget* c : controlsOf(route))
+      if (textsOf(c).contains(text) && (!found || found->isAncestorOf(c))) found = c;
+    return found;
+  }
+
+  // The controls on show, one a line with their texts (for a failure).
+  std::string describe(const QPointer<ui::Route>& route) const {
+    std::string out;
+    if (ui::Navigator* root = ui::Navigator::root())
+      out += "root routes " + std::to_string(root->routes().size()) + " (" + std::to_string(rootRoutes_) +
+             " before the sweep)\n";
+    for (QWidget* p : pagesOf(route)) {
+      const QRect g(p->mapTo(window_, QPoint(0, 0)), p->size());
+      out += std::string("page ") + typeid(*p).name() + " at " + std::to_string(g.x()) + "," + std::to_string(g.y()) +
+             " " + std::to_string(g.width()) + "x" + std::to_string(g.height()) + (p->isVisible() ? "" : " hidden") + "\n";
+    }
+    for (QWidget* c : controlsOf(route))
+      out += std::string(typeid(*c).name()) + " [" + textsOf(c).join(" | ").toStdString() + "]\n";
+    return out;
+  }
+
+  template <class T>
+  T* shown(const QPointer<ui::Route>& route) const {
+    for (QWidget* page : pagesOf(route)) {
+      if (auto* t = dynamic_cast<T*>(page)) return t;
+      // By type: the toolkit's views carry no meta-object of their own.
+      for (QWidget* w : page->findChildren<QWidget*>())
+        if (auto* t = dynamic_cast<T*>(w)) return t;
+    }
+    return nullptr;
+  }
+
+  // Pointer onto `w`, press, release, and the frames after it.
+  void tap(QWidget* w, Qt::MouseButton button = Qt::LeftButton) {
+    press(w, button);
+    settle();
+  }
+  // Presses the open menu's row `label` as a user does; false without one.
+  bool tapMenuRow(const QPointer<ui::Route>& route, const QString& label) {
+    ui::PopupMenu* menu = shown<ui::PopupMenu>(route);
+    if (!menu) return false;
+    for (const ui::PopupMenu::AccessibleRow& row : menu->accessibleRows()) {
+      if (row.label != label) continue;
+      const QPoint at = menu->mapTo(window_, row.rect.center().toPoint());
+      QWindow* handle = window_->windowHandle();
+      QTest::mouseMove(handle, at);
+      QCoreApplication::processEvents();
+      QTest::mousePress(handle, Qt::LeftButton, {}, at);
+      clock_->pump(16ms);
+      QCoreApplication::processEvents();
+      QTest::mouseRelease(handle, Qt::LeftButton, {}, at);
+      settle();
+      return true;
+    }
+    return false;
+  }
+
+  // A secondary click's context-menu event, to the widget under the pointer
+  // (the offscreen platform raises none of its own).
+  void contextClick(QWidget* w) {
+    const std::optional<QPoint> at = pressPoint(w);
+    if (!at) return;
+    QTest::mouseMove(window_->windowHandle(), *at);
+    QWidget* hit = window_->childAt(*at);
+    QContextMenuEvent e(QContextMenuEvent::Mouse, hit->mapFrom(window_, *at), window_->mapToGlobal(*at));
+    QCoreApplication::sendEvent(hit, &e);
+    settle();
+  }
+  // Frames until quiet, for what lands a little later (a store write).
+  void frames() { settle(); }
+  void escape() {
+    key(Qt::Key_Escape);
+    settle();
+  }
+  void typeText(const QString& text) {
+    for (const QChar c : text) QTest::keyClick(window_->windowHandle(), c.toLatin1());
+    settle();
+  }
+
+  state::Container& cells() { return app_->container(); }
+
   void noteRootRoutes() {
     ui::Navigator* root = ui::Navigator::root();
     rootRoutes_ = root ? root->routes().size() : 0;
@@ -410,34 +566,158 @@ class Sweep {
   AppWindow* app_ = nullptr;
   std::unique_ptr<testing_support::ScopedDialogs> dialogs_;
   std::size_t rootRoutes_ = 0;
+  QPointer<ui::Route> shownRoute_;
+  long frames_ = 0;
+  long unsettled_ = 0;
   bool verbose_ = qEnvironmentVariableIsSet("QV_SWEEP_VERBOSE");
 };
+
+
+// Flows the sweep found crashing, walked by the pointer as a user does. The
+// app starts once per process: the flows share it, each on its own route.
+struct Flow : ::testing::Test {
+  static Sweep* shared;
+  static bool started;
+  static void SetUpTestSuite() {
+    shared = new Sweep();
+    started = shared->seeded() && shared->start();
+    if (started) shared->noteRootRoutes();
+  }
+  static void TearDownTestSuite() {
+    if (started) shared->close();
+    delete shared;
+    shared = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(started) << "start-up failure: " << initFailure(); }
+  void TearDown() override {
+    if (started) shared->closeAll();
+  }
+  Sweep& sweep = *shared;
+};
+Sweep* Flow::shared = nullptr;
+bool Flow::started = false;
+
+TEST_F(Flow, TheGroupEditorsAddSettingSheetClosesAfterAPickAndWithoutOne) {
+  QPointer<ui::Route> editor = sweep.show("profiles/3/custom/groups/new");
+  ASSERT_TRUE(editor);
+  for (bool pick : {false, true}) {
+    QWidget* add = sweep.controlWith(editor, QStringLiteral("Add setting"));
+    ASSERT_TRUE(add);
+    sweep.tap(add);
+    ASSERT_FALSE(editor->isCurrent()) << "the sheet is open";
+    if (pick) {
+      QWidget* hide = sweep.controlWith(editor, QStringLiteral("Hide from list"));
+      ASSERT_TRUE(hide) << sweep.describe(editor);
+      sweep.tap(hide);
+    }
+    sweep.escape();
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->isCurrent()) << "the sheet has closed";
+  }
+  auto* options = sweep.shown<views::GroupOptionsSection>(editor);
+  ASSERT_TRUE(options);
+  const auto rows = options->displayedRows();
+  EXPECT_NE(std::find(rows.begin(), rows.end(), groups::GroupOption::hidden), rows.end())
+      << "the picked setting has its row";
+}
+
+TEST_F(Flow, ALocalProxyPickedInAddNodesByThePointerIsTicked) {
+  QPointer<ui::Route> editor = sweep.show("profiles/3/custom/groups/new");
+  ASSERT_TRUE(editor);
+  QWidget* add = sweep.controlWith(editor, QStringLiteral("Add nodes"));
+  ASSERT_TRUE(add) << sweep.describe(editor);
+  sweep.tap(add);
+  QPointer<views::MemberPicker> picker = sweep.shown<views::MemberPicker>(editor);
+  ASSERT_TRUE(picker) << "the picker is open";
+  if (QWidget* local = sweep.controlWith(editor, QStringLiteral("Local proxies")); local &&
+      !sweep.controlWith(editor, QStringLiteral("Osaka")))
+    sweep.tap(local);
+  for (const char* name : {"Osaka", "Hong Kong"}) {
+    QWidget* proxy = sweep.controlWith(editor, QString::fromLatin1(name));
+    ASSERT_TRUE(proxy) << name << "\n" << sweep.describe(editor);
+    sweep.tap(proxy);
+  }
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(picker->selection().size(), 2u);
+  // A second press unticks.
+  sweep.tap(sweep.controlWith(editor, QStringLiteral("Osaka")));
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(picker->selection().size(), 1u);
+}
+
+TEST_F(Flow, ARuleProvidersOptionsTakeANewNameByThePointerAndSave) {
+  QPointer<ui::Route> page = sweep.show("tools/advanced/rule-providers");
+  ASSERT_TRUE(page);
+  // The local provider's row ("LAN").
+  QWidget* row = sweep.controlWith(page, QStringLiteral("Local"));
+  ASSERT_TRUE(row) << sweep.describe(page);
+  sweep.contextClick(row);
+  ASSERT_TRUE(sweep.tapMenuRow(page, QStringLiteral("Options"))) << "the row's menu is open\n" << sweep.describe(page);
+  QPointer<pages::ProviderForm> form = sweep.shown<pages::ProviderForm>(page);
+  ASSERT_TRUE(form) << "the options sheet is open";
+  auto* field = sweep.shown<views::FormRowTextField>(page);
+  ASSERT_TRUE(field);
+  sweep.tap(field);
+  sweep.typeText(QStringLiteral("2"));
+  ASSERT_TRUE(form);
+  EXPECT_EQ(form->nameText().text(), QStringLiteral("LAN2"));
+  QWidget* save = sweep.controlWith(page, QStringLiteral("Save"));
+  ASSERT_TRUE(save) << sweep.describe(page);
+  sweep.tap(save);
+  auto labels = [&] {
+    std::vector<std::string> out;
+    const auto& stored = sweep.cells().read(state::dirarProvidersProvider);
+    if (stored.data)
+      for (const DirarProvider& p : *stored.data) out.push_back(p.label);
+    return out;
+  };
+  for (int round = 0; round < 50 && labels() != std::vector<std::string>{"Ads", "LAN2"}; ++round) sweep.frames();
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Ads", "LAN2"})) << "stored under the new name";
+  EXPECT_TRUE(page->isCurrent()) << "the sheet closed on Save";
+}
 
 class RouteSweep : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RouteSweep, every_control_of_every_route_presses_and_comes_back) {
   const std::string family = GetParam();
+  const auto began = std::chrono::steady_clock::now();
   Sweep sweep;
   ASSERT_TRUE(sweep.seeded());
   ASSERT_TRUE(sweep.start()) << "start-up failure: " << initFailure();
   sweep.noteRootRoutes();
   const std::vector<std::string> routes = sweep.routesOf(family);
+  std::map<std::string, int> pressed;
+  std::map<std::string, double> seconds;
+  for (std::size_t k = 0; k < std::size(kVariants); ++k) {
+    const Variant& v = kVariants[k];
+    sweep.use(v);
+    for (const std::string& route : routes) {
+      const auto start = std::chrono::steady_clock::now();
+      const int n = sweep.sweepRoute(route, v, k, std::size(kVariants));
+      const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      seconds[route] += took;
+      if (sweep.verbose())
+        std::fprintf(stderr, "== %s %s: %d presses, %.1f s, %ld frames, %ld unsettled\n", route.c_str(), v.name, n,
+                     took, sweep.frameCounts().first, sweep.frameCounts().second);
+      if (n >= 0) pressed[route] += n;
+      else pressed.emplace(route, -1);
+    }
+  }
+  sweep.close();
   int opened = 0, controls = 0;
   std::vector<std::string> unopened;
   for (const std::string& route : routes) {
-    const int pressed = sweep.sweepRoute(route);
-    if (pressed < 0) {
+    if (pressed[route] < 0) {
       unopened.push_back(route);
       continue;
     }
     ++opened;
-    controls += pressed;
-    std::printf("  %-48s %4d presses\n", route.c_str(), pressed);
-    std::fflush(stdout);
+    controls += pressed[route];
+    std::printf("  %-48s %4d presses %6.1f s\n", route.c_str(), pressed[route], seconds[route]);
   }
-  sweep.close();
-  std::printf("route sweep %s: %d routes opened, %d controls pressed in %zu sizes and themes", family.c_str(), opened,
-              controls, std::size(kVariants));
+  const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  std::printf("route sweep %s: %d routes opened, %d controls pressed in %zu sizes and themes, %.0f s", family.c_str(),
+              opened, controls, std::size(kVariants), total);
   if (!unopened.empty()) {
     std::printf("; not opened without arguments:");
     for (const std::string& r : unopened) std::printf(" %s", r.c_str());
@@ -448,7 +728,7 @@ TEST_P(RouteSweep, every_control_of_every_route_presses_and_comes_back) {
 
 INSTANTIATE_TEST_SUITE_P(Family, RouteSweep,
                          ::testing::Values("dashboard", "profiles", "proxies", "records", "resources", "tools_debug",
-                                           "tools", "settings", "other"),
+                                           "tools"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QHoverEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -292,6 +293,38 @@ TEST(ElasticHover, AHoveredChildGoesWithItsPressSafely) {
   QPointer<ElasticHover> watch(hover);
   delete press;
   EXPECT_TRUE(watch.isNull());
+  clock->pumpUntilIdle();
+}
+
+}  // namespace
+}  // namespace quorvex::ui
+
+namespace quorvex::ui {
+namespace {
+
+// The pointer rests on a bar button's glyph when its page goes: the
+// enter and leave Qt raises as the glyph is torn down reach the hover's
+// region after the hover itself is gone (the sanitizers' build tells).
+TEST(ElasticHover, AGlyphUnderThePointerGoesWithItsHoverQuietly) {
+  ScopedVirtualClock clock;
+  QWidget window;
+  window.resize(300, 200);
+  auto* press = new ElasticPress(new QWidget(), &window);
+  press->setGeometry(50, 50, 120, 48);
+  auto* glyph = new QWidget();
+  auto* hover = new ElasticHover(glyph, press->child());
+  hover->setGeometry(0, 0, 120, 48);
+  glyph->setGeometry(0, 0, 120, 48);
+  window.show();
+  QApplication::processEvents();
+  QTest::mouseMove(window.windowHandle(), QPoint(110, 74));
+  QApplication::processEvents();
+  ASSERT_TRUE(glyph->underMouse());
+  ASSERT_TRUE(hover->lending());
+  QPointer<ElasticHover> watch(hover);
+  delete hover;
+  EXPECT_TRUE(watch.isNull());
+  EXPECT_EQ(press->hoverCount(), 0) << "the hover it lent is given back";
   clock->pumpUntilIdle();
 }
 
