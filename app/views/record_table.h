@@ -108,6 +108,9 @@ class RecordTableRow : public ui::View {
                  std::vector<QWidget*> cells, bool striped, std::function<void()> onTap, QWidget* parent = nullptr);
   bool striped() const { return striped_; }
   ui::TableCells* cells() const { return cells_; }
+  std::size_t columnCount() const { return columns_; }
+  // In place, as the header takes a drag.
+  void setWidths(std::vector<double> widths);
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
@@ -119,6 +122,7 @@ class RecordTableRow : public ui::View {
   void restyle();
   bool striped_;
   double rowHeight_;
+  std::size_t columns_;
   ui::PressSurface* surface_;
   ui::TableCells* cells_;
 };
@@ -153,6 +157,8 @@ class RecordTableFrameBase : public ui::View {
   void setBody(QWidget* body);
   void adopt(QWidget* child);
   void place();
+  // The rows built so far take `widths_` (a drag changes no column).
+  void spreadWidths();
   double tableWidth() const { return std::max(0.0, width() - 2 * kRecordTableMargin); }
   std::vector<ui::TableColumn> tableColumns_;
   std::vector<double> widths_;
@@ -229,7 +235,10 @@ class RecordTableFrame : public RecordTableFrameBase {
       key_ = key;
       tableColumns_ = table_->tableColumns;
       widths_ = table_->widths;
-      if (!fresh) header()->setWidths(widths_);
+      if (!fresh) {
+        header()->setWidths(widths_);
+        spreadWidths();
+      }
     }
     if (fresh) {
       RecordHeaderArgs h;

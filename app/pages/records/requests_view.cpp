@@ -178,8 +178,8 @@ void RequestsView::buildFeed() {
   rows_ = cards_ = nullptr;
   animated_ = nullptr;
   grouped_ = nullptr;
-  rowsWidths_.clear();
-  animatedWidths_.clear();
+  rowsColumns_.clear();
+  animatedColumns_.clear();
   const AppLocalizations& t = requestTexts(this);
   const bool live = feed_ == RequestFeed::live;
   frame_ = new views::RecordTableFrame<TrackerInfoPtr>(
@@ -281,8 +281,15 @@ void RequestsView::closeConnection(const TrackerInfo& info) {
   });
 }
 
+TrackerInfoPtr RequestsView::topRow() const {
+  if (!displayed_ || displayed_->empty()) return nullptr;
+  // The recent feed's list stands on its oldest record.
+  return feed_ == RequestFeed::live ? displayed_->front() : displayed_->back();
+}
+
 QWidget* RequestsView::bodyFor(const views::RecordTable<TrackerInfoPtr>* table,
                                const std::shared_ptr<const std::vector<TrackerInfoPtr>>& records) {
+  displayed_ = records;
   if (filters_->grouper()) return groupedBody(table, records);
   grouped_ = nullptr;
   return feed_ == RequestFeed::live ? liveBody(table, records) : recentBody(table, records);
@@ -317,8 +324,8 @@ QWidget* RequestsView::recentBody(const views::RecordTable<TrackerInfoPtr>* tabl
       wiring_->attach(rows_, rows_->view());
       hint(rows_);
     }
-    const bool changed = rowsWidths_ != table->widths;
-    rowsWidths_ = table->widths;
+    const bool changed = rowsColumns_ != table->tableColumns;
+    rowsColumns_ = table->tableColumns;
     delete cards_;
     cards_ = nullptr;
     rows_->setPadding(o.padding);
@@ -347,7 +354,7 @@ QWidget* RequestsView::recentBody(const views::RecordTable<TrackerInfoPtr>* tabl
 QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
                                 const std::shared_ptr<const std::vector<TrackerInfoPtr>>& records) {
   const bool isTable = table != nullptr;
-  if (animated_ && (animatedTable_ != isTable || (isTable && animatedWidths_ != table->widths))) {
+  if (animated_ && (animatedTable_ != isTable || (isTable && animatedColumns_ != table->tableColumns))) {
     delete animated_;
     animated_ = nullptr;
     slots_.clear();
@@ -364,7 +371,7 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
   }
   if (!animated_) {
     animatedTable_ = isTable;
-    animatedWidths_ = isTable ? table->widths : std::vector<double>{};
+    animatedColumns_ = isTable ? table->tableColumns : std::vector<ui::TableColumn>{};
     ui::KeyedAnimatedList::Args a;
     a.estimatedExtent = isTable ? table->rowHeight : 100;
     a.padding = ui::EdgeInsets{isTable ? 0.0 : 16.0, isTable ? 4.0 : 8.0, isTable ? 0.0 : 16.0, ui::bottomInset(this) + 16};

@@ -54,6 +54,9 @@ class RequestsView : public views::Scaffold {
   TrackerInfoListController& live() { return live_; }
   TrackerInfoFilters& filters() { return *filters_; }
   const std::shared_ptr<const std::vector<TrackerInfoPtr>>& shown() const { return shown_; }
+  // The connection of the row at the top as the feed shows it (ranked or
+  // sorted; the recent feed's newest at the top); none while empty.
+  TrackerInfoPtr topRow() const;
   void search(const std::string& query);
   // The live feed: one poll step and the two close actions.
   Task<void> poll(views::ActivePolling::StillCurrent current);
@@ -105,7 +108,8 @@ class RequestsView : public views::Scaffold {
   // Recent feed.
   views::RecordFeedList<TrackerInfoPtr>* rows_ = nullptr;
   views::RecordFeedList<TrackerInfoPtr>* cards_ = nullptr;
-  std::vector<double> rowsWidths_;
+  // The columns the rows were built for; a drag's widths reach them in place.
+  std::vector<ui::TableColumn> rowsColumns_;
   // Live feed.
   std::unique_ptr<TrackerSpeedRanker> ranker_;
   std::unique_ptr<views::ActivePolling> polling_;
@@ -113,7 +117,7 @@ class RequestsView : public views::Scaffold {
   std::unique_ptr<ui::ScrollController> liveController_;
   ui::KeyedAnimatedList* animated_ = nullptr;
   bool animatedTable_ = false;
-  std::vector<double> animatedWidths_;
+  std::vector<ui::TableColumn> animatedColumns_;
   std::map<QString, QPointer<TrackerSlot>> slots_;
   std::map<QString, TrackerInfoPtr> byKey_;
   std::map<QString, std::size_t> positions_;
@@ -122,6 +126,8 @@ class RequestsView : public views::Scaffold {
   // Either feed, grouped.
   views::RecordGroupedList<TrackerInfoPtr>* grouped_ = nullptr;
   std::shared_ptr<const std::vector<TrackerInfoPtr>> shown_;
+  // What the body was given, in display order.
+  std::shared_ptr<const std::vector<TrackerInfoPtr>> displayed_;
   std::shared_ptr<const std::vector<RecordGroup<TrackerInfoPtr>>> groups_;
   TaskScope tasks_;
 };
