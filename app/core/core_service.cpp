@@ -4,6 +4,7 @@
 #include "app/common/common_print.h"
 #include "app/core/core_event_manager.h"
 #include "app/core/desktop/desktop_core_defaults.h"
+#include "app/models/core_results.h"
 
 namespace quorvex {
 
@@ -16,6 +17,8 @@ CoreServiceOptions CoreServiceOptions::defaults(std::filesystem::path responsesD
 
 CoreService::CoreService(CoreServiceOptions options)
     : events_(std::move(options.events)), spills_(std::move(options.responsesDir)) {
+  // Connection lists become records where they are read, off the loop.
+  spills_.setResultModel(CoreMethod::connectionList, [](const Json& r) { return std::any(trackerInfosOf(r)); });
   lifecycle_ = DesktopCoreLifecycle::create(std::move(options.lifecycle));
   transport_ = std::make_unique<LifecycleCallTransport>(lifecycle_);
   client_ = std::make_unique<CoreRpcClient>(*transport_, spills_, [this](CoreEvent e) { deliver(std::move(e)); });

@@ -28,10 +28,10 @@ const AppLocalizations& requestTexts(const QObject* context) {
   return currentAppLocalizations();
 }
 
-std::shared_ptr<const std::vector<TrackerInfoPtr>> pointersOf(const std::vector<TrackerInfo>& list) {
+std::shared_ptr<const std::vector<TrackerInfoPtr>> pointersOf(std::vector<TrackerInfo> list) {
   auto out = std::make_shared<std::vector<TrackerInfoPtr>>();
   out->reserve(list.size());
-  for (const auto& t : list) out->push_back(std::make_shared<const TrackerInfo>(t));
+  for (auto& t : list) out->push_back(std::make_shared<const TrackerInfo>(std::move(t)));
   return out;
 }
 
@@ -166,7 +166,10 @@ void RequestsView::switchFeed(RequestFeed feed) {
 
 void RequestsView::dropLive() {
   polling_.reset();
+  // A ranking still running keeps its ranker and is dropped when it ends.
   ranker_.reset();
+  ranking_ = false;
+  nextToRank_.reset();
   contentShown_ = false;
   slots_.clear();
   byKey_.clear();
@@ -193,7 +196,7 @@ void RequestsView::buildFeed() {
   views::RecordFilterScope::place(body_, [this](const RecordFilter& f) { filters_->add(f); });
   if (live) {
     live_.setTrackerInfos({});
-    ranker_ = std::make_unique<TrackerSpeedRanker>();
+    ranker_ = std::make_shared<TrackerSpeedRanker>();
     if (!given_) liveController_ = std::make_unique<ui::ScrollController>();
     views::ActivePolling::Options o;
     o.stateName = "_LiveFeedState";
@@ -222,20 +225,53 @@ void RequestsView::showConnections(ConnectionReading reading) {
     hold_->showFirstContent([this, shared] {
       if (!ranker_) return;
       contentShown_ = true;
-      applyConnections(*shared ? **shared : std::vector<TrackerInfo>{});
+      applyConnections(*shared ? std::move(**shared) : std::vector<TrackerInfo>{});
     });
     return;
   }
   hold_->updateWhenRouteSettled([this, shared] {
     if (!ranker_ || !*shared) return;  // a failed read keeps what is shown
-    applyConnections(**shared);
+    applyConnections(std::move(**shared));
   });
 }
 
-void RequestsView::applyConnections(const std::vector<TrackerInfo>& list) {
-  const auto ptrs = pointersOf(list);
-  live_.setTrackerInfos(ranker_->rankShared(*ptrs, scheduler().now()));
+void RequestsView::applyConnections(std::vector<TrackerInfo> list) {
+  if (list.size() < kRankOffLoopFrom) {
+    applyRanked(ranker_->rankShared(*pointersOf(std::move(list)), scheduler().now()));
+    return;
+  }
+  // One ranking at a time: a reading that comes meanwhile waits, and a
+  // newer one takes its place.
+  if (ranking_) {
+    nextToRank_ = std::move(list);
+    return;
+  }
+  ranking_ = true;
+  std::shared_ptr<TrackerSpeedRanker> ranker = ranker_;
+  const Duration now = scheduler().now();
+  QPointer<RequestsView> self(this);
+  auto ranking = runInWorker([ranker, now, list = std::move(list)]() mutable {
+    return ranker->rankShared(*pointersOf(std::move(list)), now);
+  });
+  ranking.then([self, ranker](const Task<std::shared_ptr<const std::vector<TrackerInfoPtr>>>& done) {
+    // The feed went (or was made again) meanwhile: nothing to show.
+    if (!self || self->ranker_ != ranker) return;
+    self->ranking_ = false;
+    if (!done.hasError()) self->applyRanked(done.result());
+    if (self->nextToRank_) {
+      std::vector<TrackerInfo> next = std::move(*self->nextToRank_);
+      self->nextToRank_.reset();
+      self->applyConnections(std::move(next));
+    }
+  });
+}
+
+void RequestsView::applyRanked(std::shared_ptr<const std::vector<TrackerInfoPtr>> ranked) {
+  // The list, the filter's offer and the page change once, not per step.
+  ++applyHeld_;
+  live_.setTrackerInfos(std::move(ranked));
   filters_->offer(*live_.records());
+  --applyHeld_;
   apply();
 }
 
@@ -462,6 +498,7 @@ QWidget* RequestsView::groupedBody(const views::RecordTable<TrackerInfoPtr>* tab
 
 void RequestsView::apply() {
   if (!frame_) return;
+  if (applyHeld_ > 0) return;
   TrackerInfoListController& list = feed_ == RequestFeed::live ? live_ : recent_;
   shown_ = filters_->apply(list.searched([](const TrackerInfoPtr& t) { return t->searchText(); }));
   frame_->setRecords(shown_);

@@ -40,6 +40,9 @@ using ConnectionReading = std::optional<std::vector<TrackerInfo>>;
 // the core failure's level) and gives none.
 Task<ConnectionReading> readConnections(CoreHandlerInterface* core, CoreStatus status);
 
+// From this many connections a reading is ranked off the loop.
+inline constexpr std::size_t kRankOffLoopFrom = 200;
+
 class RequestsView : public views::Scaffold {
  public:
   // `fixedFeed`: the feed of a sheet, which is neither switched by the
@@ -80,7 +83,8 @@ class RequestsView : public views::Scaffold {
   void dropLive();
   void apply();
   void rebuildArgs();
-  void applyConnections(const std::vector<TrackerInfo>& list);
+  void applyConnections(std::vector<TrackerInfo> list);
+  void applyRanked(std::shared_ptr<const std::vector<TrackerInfoPtr>> ranked);
   void close(std::function<Task<void>(CoreHandlerInterface*)> action);
   QWidget* bodyFor(const views::RecordTable<TrackerInfoPtr>* table,
                    const std::shared_ptr<const std::vector<TrackerInfoPtr>>& records);
@@ -111,7 +115,12 @@ class RequestsView : public views::Scaffold {
   // The columns the rows were built for; a drag's widths reach them in place.
   std::vector<ui::TableColumn> rowsColumns_;
   // Live feed.
-  std::unique_ptr<TrackerSpeedRanker> ranker_;
+  // Shared with the worker that ranks a large reading; one job at a time.
+  std::shared_ptr<TrackerSpeedRanker> ranker_;
+  bool ranking_ = false;
+  std::optional<std::vector<TrackerInfo>> nextToRank_;
+  // Applies wait while a reading is taken in, then run once.
+  int applyHeld_ = 0;
   std::unique_ptr<views::ActivePolling> polling_;
   std::unique_ptr<ui::RouteMotionHold> hold_;
   std::unique_ptr<ui::ScrollController> liveController_;

@@ -258,5 +258,32 @@ TEST(RequestsPage, ASecondaryClickOnARowOpensItsMenu) {
   }
 }
 
+// A large reading is ranked off the loop; one that comes while another is
+// being ranked waits, and the page ends on the newest in the ranker's order.
+TEST(RequestsPage, ALargeReadingIsRankedOffTheLoop) {
+  RequestsHost h(RequestFeed::live);
+  auto reading = [](Int step, std::size_t n) {
+    std::vector<TrackerInfo> out;
+    for (std::size_t i = 0; i < n; ++i)
+      out.push_back(request("c" + std::to_string(i), "h" + std::to_string(i % 7) + ".example",
+                            Int((i * 7919) % 1000) * 10 + step));
+    return out;
+  };
+  const std::size_t n = kRankOffLoopFrom + 100;
+  h.page->showConnections(reading(1, n));
+  h.page->showConnections(reading(2, n - 1));
+  for (int i = 0; i < 400 && h.page->live().records()->size() != n - 1; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    h.settle();
+  }
+  const auto& shown = *h.page->live().records();
+  ASSERT_EQ(shown.size(), n - 1);
+  std::vector<TrackerInfoPtr> ptrs;
+  for (auto& t : reading(2, n - 1)) ptrs.push_back(std::make_shared<const TrackerInfo>(t));
+  const auto expected = TrackerSpeedRanker().rank(ptrs, Duration(0));
+  for (std::size_t i = 0; i < shown.size(); ++i) ASSERT_EQ(shown[i]->id, expected[i]->id) << i;
+  EXPECT_EQ(shown.front()->download, expected.front()->download);
+}
+
 }  // namespace
 }  // namespace quorvex::pages
