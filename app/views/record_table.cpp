@@ -231,6 +231,12 @@ void RecordTableRow::restyle() {
                               : ui::Color::fromArgb(0));
 }
 
+void RecordTableRow::setStriped(bool striped) {
+  if (striped == striped_) return;
+  striped_ = striped;
+  restyle();
+}
+
 void RecordTableRow::setWidths(std::vector<double> widths) { cells_->setWidths(std::move(widths)); }
 
 QSizeF RecordTableRow::measure(const ui::BoxConstraints& c) const { return c.constrain(QSizeF(c.maxWidth, rowHeight_)); }

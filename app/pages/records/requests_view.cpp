@@ -47,14 +47,23 @@ class TrackerGap : public ui::View {
 
 }  // namespace
 
-// A live row: rebuilt in place when the ranker hands a new object for its
-// connection (the same object keeps the row).
+// A live row, kept by its connection's key: a new state of the connection
+// updates the row in place where it can, else builds it again.
 class TrackerSlot : public ui::View {
  public:
   using Build = std::function<QWidget*(const TrackerInfoPtr&)>;
-  TrackerSlot(TrackerInfoPtr info, Build build) : build_(std::move(build)) { set(std::move(info)); }
+  // Shows the new state in the row built for the old one; false: build.
+  using Update = std::function<bool(QWidget* built, const TrackerInfoPtr& was, const TrackerInfoPtr& now)>;
+  TrackerSlot(TrackerInfoPtr info, Build build, Update update = nullptr)
+      : build_(std::move(build)), update_(std::move(update)) {
+    set(std::move(info));
+  }
   void set(TrackerInfoPtr info) {
     if (!info || info == info_) return;
+    if (child_ && update_ && update_(child_, info_, info)) {
+      info_ = std::move(info);
+      return;
+    }
     info_ = std::move(info);
     delete child_;
     child_ = build_(info_);
@@ -63,6 +72,8 @@ class TrackerSlot : public ui::View {
     child_->show();
     updateGeometry();
   }
+  const TrackerInfoPtr& info() const { return info_; }
+  QWidget* child() const { return child_; }
   QSizeF measure(const ui::BoxConstraints& c) const override { return ui::measureWidget(child_, c); }
 
  protected:
@@ -73,6 +84,7 @@ class TrackerSlot : public ui::View {
 
  private:
   Build build_;
+  Update update_;
   TrackerInfoPtr info_;
   QWidget* child_ = nullptr;
 };
@@ -415,17 +427,27 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
     a.itemBuilder = [this](const QString& key) -> QWidget* {
       const auto it = byKey_.find(key);
       if (it == byKey_.end()) return new QWidget();
-      auto build = [this, key](const TrackerInfoPtr& r) -> QWidget* {
+      // The stripe by the row's place in the shown list, looked up, not scanned.
+      auto striped = [this, key] {
+        const auto at = positions_.find(key);
+        return at != positions_.end() && at->second % 2 == 1;
+      };
+      auto build = [this, key, striped](const TrackerInfoPtr& r) -> QWidget* {
         TrackerItemArgs args{true, [this](const TrackerInfo& i) { closeConnection(i); }, detailTitle(), {}, cells_, {}};
-        if (animatedTable_ && frame_->table()) {
-          // The stripe by the row's place in the shown list, looked up, not scanned.
-          const auto at = positions_.find(key);
-          const bool striped = at != positions_.end() && at->second % 2 == 1;
-          return trackerInfoTableRow(r, *frame_->table(), striped, args);
-        }
+        // A tap opens the connection as the row shows it now.
+        args.latest = [this, key]() -> TrackerInfoPtr {
+          const auto at = slots_.find(key);
+          return at != slots_.end() && at->second ? at->second->info() : nullptr;
+        };
+        if (animatedTable_ && frame_->table()) return trackerInfoTableRow(r, *frame_->table(), striped(), args);
         return trackerInfoItem(r, args);
       };
-      auto* slot = new TrackerSlot(it->second, build);
+      TrackerSlot::Update update;
+      if (animatedTable_)
+        update = [this, striped](QWidget* built, const TrackerInfoPtr& was, const TrackerInfoPtr& now) {
+          return frame_->table() && updateTrackerInfoTableRow(built, was, now, *frame_->table(), striped());
+        };
+      auto* slot = new TrackerSlot(it->second, build, update);
       slots_[key] = slot;
       return slot;
     };

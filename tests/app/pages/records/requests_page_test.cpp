@@ -258,6 +258,42 @@ TEST(RequestsPage, ASecondaryClickOnARowOpensItsMenu) {
   }
 }
 
+// A poll that moves the traffic keeps every row widget and updates its
+// figures; a connection whose row draws differently (now captured) gets a
+// new row.
+TEST(RequestsPage, LiveRowsAreKeptByTheirConnectionAndUpdated) {
+  RequestsHost h(RequestFeed::live);
+  auto rowsByHost = [&h] {
+    std::map<std::string, QPointer<views::RecordTableRow>> out;
+    for (auto* row : h.rows())
+      for (auto* text : allViewsOf<views::RecordLineText>(row))
+        if (text->text().endsWith(QStringLiteral(".example"))) out[text->text().toStdString()] = row;
+    return out;
+  };
+  auto texts = [](views::RecordTableRow* row) {
+    QStringList out;
+    for (auto* text : allViewsOf<views::RecordLineText>(row)) out << text->text();
+    return out;
+  };
+  const auto before = rowsByHost();
+  ASSERT_EQ(before.size(), 3u);
+  std::vector<TrackerInfo> next;
+  for (const auto& r : *h.cells.read(state::requestsProvider).list()) next.push_back(r);
+  for (auto& t : next) t.download += 5 * 1024 * 1024;
+  next[0].metadata.mitm = true;  // b.example
+  h.page->showConnections(next);
+  h.settle();
+  const auto after = rowsByHost();
+  ASSERT_EQ(after.size(), 3u);
+  for (const char* host : {"a.example", "c.example"}) {
+    EXPECT_TRUE(before.at(host)) << host << " kept";
+    EXPECT_EQ(after.at(host), before.at(host)) << host << " kept";
+    EXPECT_TRUE(texts(after.at(host)).contains(QStringLiteral("5MB"))) << texts(after.at(host)).join(" ").toStdString();
+  }
+  EXPECT_NE(after.at("b.example"), before.at("b.example")) << "drawn anew with its MITM label";
+  EXPECT_EQ(allViewsOf<views::RecordLabel>(after.at("b.example")).size(), 1u);
+}
+
 // A large reading is ranked off the loop; one that comes while another is
 // being ranked waits, and the page ends on the newest in the ranker's order.
 TEST(RequestsPage, ALargeReadingIsRankedOffTheLoop) {
