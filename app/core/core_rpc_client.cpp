@@ -146,33 +146,39 @@ void CoreRpcClient::handleFrame(std::string_view bytes) {
   for (const Pending& p : pending_)
     if (ResultModel m = spills_.modelFor(p.method)) models.emplace_back(p.id, std::move(m));
   auto reading = runInWorker([text = std::string(bytes), models = std::move(models)]() {
-    Incoming out;
-    out.ready = true;
+    auto out = std::make_shared<Incoming>();
+    out->ready = true;
     try {
-      out.frame = readCoreFrame(text);
-      if (auto* r = std::get_if<CoreMethodResponse>(&*out.frame); r && r->id && !r->error && !r->file)
+      out->frame = readCoreFrame(text);
+      if (auto* r = std::get_if<CoreMethodResponse>(&*out->frame); r && r->id && !r->error && !r->file)
         for (const auto& [id, model] : models)
           if (id == *r->id) {
             // A result the model refuses is made on the loop, where its
             // failure reaches the caller.
             try {
-              out.model = model(r->result);
+              out->model = model(r->result);
+              // The records stand for it; the loop neither copies nor frees it.
+              r->result = Json();
             } catch (...) {
             }
           }
     } catch (const std::exception& e) {
-      out.error = e.what();
+      out->error = e.what();
     }
     return out;
   });
   std::weak_ptr<int> alive = alive_;
-  reading.then([this, alive, slot](const Task<Incoming>& done) {
+  reading.then([this, alive, slot](const Task<std::shared_ptr<Incoming>>& done) {
     if (alive.expired()) return;
     if (done.hasError()) {
       slot->ready = true;
       slot->error = "unreadable frame";
     } else {
-      *slot = done.result();
+      Incoming& read = *done.result();
+      slot->frame = std::move(read.frame);
+      slot->model = std::move(read.model);
+      slot->error = std::move(read.error);
+      slot->ready = true;
     }
     drainIncoming();
   });

@@ -8,6 +8,10 @@
 
 namespace quorvex {
 
+ResultModel connectionListResultModel() {
+  return [](const Json& r) { return std::any(std::make_shared<const std::vector<TrackerInfo>>(trackerInfosOf(r))); };
+}
+
 CoreServiceOptions CoreServiceOptions::defaults(std::filesystem::path responsesDir) {
   CoreServiceOptions o;
   o.responsesDir = std::move(responsesDir);
@@ -18,7 +22,7 @@ CoreServiceOptions CoreServiceOptions::defaults(std::filesystem::path responsesD
 CoreService::CoreService(CoreServiceOptions options)
     : events_(std::move(options.events)), spills_(std::move(options.responsesDir)) {
   // Connection lists become records where they are read, off the loop.
-  spills_.setResultModel(CoreMethod::connectionList, [](const Json& r) { return std::any(trackerInfosOf(r)); });
+  spills_.setResultModel(CoreMethod::connectionList, connectionListResultModel());
   lifecycle_ = DesktopCoreLifecycle::create(std::move(options.lifecycle));
   transport_ = std::make_unique<LifecycleCallTransport>(lifecycle_);
   client_ = std::make_unique<CoreRpcClient>(*transport_, spills_, [this](CoreEvent e) { deliver(std::move(e)); });

@@ -121,8 +121,11 @@ class RecordTableRow : public ui::View {
   bool updateCells(const RecordTable<T>& table, const T& record) {
     if (table.columns.size() != columns_) return false;
     for (std::size_t i = 0; i < columns_; ++i)
-      if (table.columns[i].update && !table.columns[i].update(cells_->cell(i), record)) return false;
-    cells_->refit();
+      if (table.columns[i].update) {
+        if (!table.columns[i].update(cells_->cell(i), record)) return false;
+        // Only the cells that changed are measured again.
+        cells_->refit(i);
+      }
     return true;
   }
   QSizeF measure(const ui::BoxConstraints& constraints) const override;

@@ -245,10 +245,10 @@ void RecordLineText::setTooltipWhenCut(bool on) {
   syncTooltip();
 }
 
-void RecordLineText::setText(QString text) {
+void RecordLineText::setText(QString text, bool relayoutParents) {
   if (text == text_) return;
   text_ = std::move(text);
-  updateGeometry();
+  if (relayoutParents) updateGeometry();
   update();
   syncTooltip();
 }
@@ -256,7 +256,6 @@ void RecordLineText::setText(QString text) {
 void RecordLineText::setStyle(std::function<ui::TextStyle(QWidget*)> style) {
   style_ = std::move(style);
   looks_.reset();
-  updateGeometry();
   update();
 }
 
@@ -341,7 +340,7 @@ class RecordCellLine : public RecordLineText {
       muted_ = muted;
       setStyle(styleOf(muted));
     }
-    setText(recordCellShown(text));
+    setText(recordCellShown(text), false);
   }
 
  private:

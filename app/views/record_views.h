@@ -101,8 +101,9 @@ class RecordLineText : public ui::View {
   RecordLineText(std::function<QString()> text, std::function<ui::TextStyle(QWidget*)> style,
                  Qt::Alignment align = Qt::AlignLeft, int maxLines = 1, QWidget* parent = nullptr);
   const QString& text() const { return text_; }
-  // In place: a row that follows its record keeps its cells.
-  void setText(QString text);
+  // In place: a row that follows its record keeps its cells. A cell whose
+  // row places it again itself leaves its parents' layout alone.
+  void setText(QString text, bool relayoutParents = true);
   void setStyle(std::function<ui::TextStyle(QWidget*)> style);
   QString shownText() const;
   ui::TextStyle style() const;

@@ -12,6 +12,7 @@
 // time, released when they close.
 #include "app/core/core_handler.h"
 #include "app/core/core_rpc_client.h"
+#include "app/core/core_service.h"
 #include "app/l10n/app_localizations.h"
 #include "app/models/core_results.h"
 #include "app/pages/records/requests_view.h"
@@ -23,12 +24,16 @@
 #include "app/ui_toolkit/ui_localizations.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <nlohmann/json.hpp>
 
 #include <ctime>
+#include <map>
+#include <typeinfo>
 #include <random>
 
 namespace {
@@ -46,8 +51,8 @@ double heapMb() {
   return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
 }
 
-// The reply of poll `step`: every connection has moved some bytes since.
-std::string replyOf(std::size_t n, int step, const std::string& id) {
+// The "result" of poll `step`: every connection has moved some bytes since.
+std::string resultOf(std::size_t n, int step) {
   std::mt19937 rng(11);
   Json list = Json::array();
   for (std::size_t i = 0; i < n; ++i) {
@@ -68,24 +73,28 @@ std::string replyOf(std::size_t n, int step, const std::string& id) {
     t.upload = Int(rng() % 5000000) + Int(step) * Int(100 + i * 3);
     list.push_back(t.toJson());
   }
-  Json frame = Json::object();
-  frame["id"] = id;
-  frame["result"] = Json{{"connections", std::move(list)}};
-  return frame.dump();
+  return Json{{"connections", std::move(list)}}.dump();
+}
+
+std::string frameOf(const std::string& id, const std::string& result) {
+  return R"({"id":")" + id + R"(","result":)" + result + "}";
 }
 
 // A pipe whose core answers every call with the connection list.
 class ListPipe : public CoreCallTransport {
  public:
-  std::size_t count = 2000;
-  int step = 0;
   bool empty = false;
+  // The replies are made beforehand: the core's work is not the app's.
+  explicit ListPipe(std::size_t count) {
+    for (int step = 0; step < 8; ++step) results_.push_back(resultOf(count, step));
+    emptyResult_ = resultOf(0, 0);
+  }
   Task<void> waitUntilConnected(Duration) override { return Task<void>::done(); }
   void send(const std::string& frame) override {
     const std::string id = Json::parse(frame)["id"].get<std::string>();
-    const std::string reply = replyOf(empty ? 0 : count, step++, id);
+    auto reply = std::make_shared<std::string>(frameOf(id, empty ? emptyResult_ : results_[step_++ % results_.size()]));
     scheduler().post([this, reply] {
-      if (frames_) frames_(reply);
+      if (frames_) frames_(*reply);
     });
   }
   void setFrameHandler(FrameHandler h) override { frames_ = std::move(h); }
@@ -93,6 +102,9 @@ class ListPipe : public CoreCallTransport {
   void setFrameErrorHandler(ErrorHandler) override {}
 
  private:
+  std::vector<std::string> results_;
+  std::string emptyResult_;
+  std::size_t step_ = 0;
   FrameHandler frames_;
 };
 
@@ -126,13 +138,13 @@ struct LivePage {
   SpilledResponses spills{std::filesystem::temp_directory_path() / "qv-bench-no-responses"};
   CoreRpcClient client{pipe, spills, nullptr};
   PipeCore core{client};
-  state::Container cells;
+  state::Container cells{{{&state::coreHandlerProvider, [this]() -> std::any { return static_cast<CoreHandlerInterface*>(&core); }},
+                          {&state::coreStatusProvider, []() -> std::any { return CoreStatus::connected; }}}};
   QWidget window;
   pages::RequestsView* page = nullptr;
 
-  explicit LivePage(std::size_t count) {
-    pipe.count = count;
-    spills.setResultModel(CoreMethod::connectionList, [](const Json& r) { return std::any(trackerInfosOf(r)); });
+  explicit LivePage(std::size_t count) : pipe(count) {
+    spills.setResultModel(CoreMethod::connectionList, connectionListResultModel());
     new ui::Theme(&window, ui::ThemeData::make({.colorScheme = ui::seededColorScheme(ui::Brightness::light, 0xFF3E6FD8)}));
     new ui::ViewScope(&window, ui::ViewData{QSizeF(1280, 720), false, QSizeF()});
     new ui::Scope<ui::UiLocalizations>(&window, std::shared_ptr<const ui::UiLocalizations>(
@@ -140,22 +152,39 @@ struct LivePage {
     window.resize(1280, 720);
     page = new pages::RequestsView(views::AppServices{cells}, nullptr, RequestFeed::live, &window);
     page->setGeometry(0, 0, 1280, 720);
-    CoreHandlerInterface* c = &core;
-    page->setReader([c] { return pages::readConnections(c, CoreStatus::connected); });
     window.show();
     QCoreApplication::processEvents();
     // Polls run when the bench says, not on the page's own timer.
     if (page->polling()) page->polling()->stopPolling();
   }
-  // One poll to its rows on screen; the UI thread's CPU time it took.
-  double poll() {
+  // One poll: the UI thread's CPU time from its start to its rows applied,
+  // and then for the frame that paints them.
+  // The UI thread's CPU time for the frames in the next 400 ms (the
+  // changed rows repainted, the moved ones sliding); the loop sleeps
+  // between events.
+  double settle() {
+    const double t0 = threadCpuMs();
+    QEventLoop loop;
+    QTimer::singleShot(400, &loop, &QEventLoop::quit);
+    loop.exec();
+    return threadCpuMs() - t0;
+  }
+  struct Cost {
+    double poll = 0;
+  };
+  // One poll: the UI thread's CPU time from its start to its rows applied.
+  Cost poll() {
     const auto before = page->live().records();
+    QEventLoop loop;
+    QObject owner;
+    // Quits once the handler that applies the rows has returned: their
+    // repaint is left to the frames after.
+    page->live().addListener([&] { loop.quit(); }, &owner);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
     const double t0 = threadCpuMs();
     auto polling = page->poll([] { return true; });
-    for (int i = 0; i < 2000 && (page->live().records() == before); ++i)
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    QCoreApplication::processEvents();
-    return threadCpuMs() - t0;
+    if (page->live().records() == before) loop.exec();
+    return {threadCpuMs() - t0};
   }
 };
 
@@ -163,19 +192,32 @@ void BM_RequestsLivePoll2000(benchmark::State& state) {
   ensureApp();
   LivePage live(2000);
   for (int i = 0; i < 3; ++i) live.poll();  // first content, then the ranker's second sample
-  double total = 0;
+  double total = 0, frames = 0;
   std::int64_t polls = 0;
+  live.settle();
   for (auto _ : state) {
-    total += live.poll();
+    total += live.poll().poll;
+    // As between the app's polls, a second apart: the rows that moved have
+    // finished sliding before the next one.
+    state.PauseTiming();
+    frames += live.settle();
+    state.ResumeTiming();
     ++polls;
   }
   state.counters["ui_ms_per_poll"] = total / double(std::max<std::int64_t>(polls, 1));
+  state.counters["ui_ms_frames_in_400ms_after"] = frames / double(std::max<std::int64_t>(polls, 1));
   state.counters["rows"] = double(live.page->live().records()->size());
+  state.counters["widgets"] = double(live.page->findChildren<QWidget*>().size());
+  if (getenv("QV_BENCH_WIDGETS")) {
+    std::map<std::string, int> kinds;
+    for (QWidget* w : live.page->findChildren<QWidget*>()) ++kinds[typeid(*w).name()];
+    for (auto& [k, n] : kinds) fprintf(stderr, "%5d %s\n", n, k.c_str());
+  }
 }
-BENCHMARK(BM_RequestsLivePoll2000)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_RequestsLivePoll2000)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_AnchorRawJsonParse2000(benchmark::State& state) {
-  const std::string reply = replyOf(2000, 1, "1");
+  const std::string reply = frameOf("1", resultOf(2000, 1));
   for (auto _ : state) {
     nlohmann::json value = nlohmann::json::parse(reply);
     benchmark::DoNotOptimize(value.size());
@@ -188,10 +230,11 @@ void BM_RequestsLiveMemory(benchmark::State& state) {
   const std::size_t n = static_cast<std::size_t>(state.range(0));
   double afterFew = 0, afterMany = 0, closed = 0, records = 0;
   for (auto _ : state) {
-    malloc_trim(0);
-    const double base = heapMb();
     {
       LivePage live(n);
+      // From the page as it stands before any connection.
+      malloc_trim(0);
+      const double base = heapMb();
       for (int i = 0; i < 5; ++i) live.poll();
       afterFew = heapMb() - base;
       for (int i = 0; i < 20; ++i) live.poll();
@@ -199,12 +242,16 @@ void BM_RequestsLiveMemory(benchmark::State& state) {
       live.pipe.empty = true;
       live.poll();
       live.poll();
+      // What the list let go is deleted once the loop gets to it.
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      malloc_trim(0);
       closed = heapMb() - base;
     }
-    const double before = heapMb();
     {
-      const std::vector<TrackerInfo> parsed = trackerInfosOf(Json::parse(replyOf(n, 1, "1"))["result"]);
-      records = heapMb() - before;
+      const std::string result = resultOf(n, 1);
+      const double parsedFrom = heapMb();
+      const std::vector<TrackerInfo> parsed = trackerInfosOf(Json::parse(result));
+      records = heapMb() - parsedFrom;
       benchmark::DoNotOptimize(parsed.data());
     }
   }

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quorvex::pages {
 
@@ -28,10 +29,10 @@ const AppLocalizations& requestTexts(const QObject* context) {
   return currentAppLocalizations();
 }
 
-std::shared_ptr<const std::vector<TrackerInfoPtr>> pointersOf(std::vector<TrackerInfo> list) {
+std::shared_ptr<const std::vector<TrackerInfoPtr>> pointersOf(const std::vector<TrackerInfo>& list) {
   auto out = std::make_shared<std::vector<TrackerInfoPtr>>();
   out->reserve(list.size());
-  for (auto& t : list) out->push_back(std::make_shared<const TrackerInfo>(std::move(t)));
+  for (const auto& t : list) out->push_back(std::make_shared<const TrackerInfo>(t));
   return out;
 }
 
@@ -89,18 +90,25 @@ class TrackerSlot : public ui::View {
   QWidget* child_ = nullptr;
 };
 
-Task<ConnectionReading> readConnections(CoreHandlerInterface* core, CoreStatus status) {
-  if (!core || status != CoreStatus::connected) co_return std::vector<TrackerInfo>{};
+Task<SharedReading> readConnectionList(CoreHandlerInterface* core, CoreStatus status) {
+  if (!core || status != CoreStatus::connected) co_return std::make_shared<const std::vector<TrackerInfo>>();
   std::exception_ptr failure;
   try {
-    auto reading = core->getConnections();
-    std::vector<TrackerInfo> list = co_await reading;
+    auto reading = core->getConnectionList();
+    SharedConnections list = co_await reading;
     co_return list;
   } catch (...) {
     failure = std::current_exception();
   }
   commonPrint().log("updateConnections error: " + compactError(failure), coreFailureLevel(failure));
   co_return std::nullopt;
+}
+
+Task<ConnectionReading> readConnections(CoreHandlerInterface* core, CoreStatus status) {
+  auto reading = readConnectionList(core, status);
+  const SharedReading list = co_await reading;
+  if (!list) co_return std::nullopt;
+  co_return **list;
 }
 
 RequestsView::RequestsView(const views::AppServices& services, ui::ScrollController* controller,
@@ -224,32 +232,46 @@ void RequestsView::buildFeed() {
 Task<void> RequestsView::poll(views::ActivePolling::StillCurrent current) {
   CoreHandlerInterface* core = cells_->read(state::coreHandlerProvider);
   const CoreStatus status = cells_->read(state::coreStatusProvider);
-  auto reading = reader_ ? reader_() : readConnections(core, status);
-  ConnectionReading list = co_await reading;
+  if (reader_) {
+    auto reading = reader_();
+    ConnectionReading list = co_await reading;
+    if (!current()) co_return;
+    showConnections(std::move(list));
+    co_return;
+  }
+  auto reading = readConnectionList(core, status);
+  SharedReading list = co_await reading;
   if (!current()) co_return;
   showConnections(std::move(list));
 }
 
 void RequestsView::showConnections(ConnectionReading reading) {
+  if (!reading) {
+    showConnections(SharedReading());
+    return;
+  }
+  showConnections(SharedReading(std::make_shared<const std::vector<TrackerInfo>>(std::move(*reading))));
+}
+
+void RequestsView::showConnections(SharedReading reading) {
   if (feed_ != RequestFeed::live || !ranker_) return;
-  auto shared = std::make_shared<ConnectionReading>(std::move(reading));
   if (!contentShown_) {
-    hold_->showFirstContent([this, shared] {
+    hold_->showFirstContent([this, reading] {
       if (!ranker_) return;
       contentShown_ = true;
-      applyConnections(*shared ? std::move(**shared) : std::vector<TrackerInfo>{});
+      applyConnections(reading && *reading ? *reading : std::make_shared<const std::vector<TrackerInfo>>());
     });
     return;
   }
-  hold_->updateWhenRouteSettled([this, shared] {
-    if (!ranker_ || !*shared) return;  // a failed read keeps what is shown
-    applyConnections(std::move(**shared));
+  hold_->updateWhenRouteSettled([this, reading] {
+    if (!ranker_ || !reading || !*reading) return;  // a failed read keeps what is shown
+    applyConnections(*reading);
   });
 }
 
-void RequestsView::applyConnections(std::vector<TrackerInfo> list) {
-  if (list.size() < kRankOffLoopFrom) {
-    applyRanked(ranker_->rankShared(*pointersOf(std::move(list)), scheduler().now()));
+void RequestsView::applyConnections(SharedConnections list) {
+  if (list->size() < kRankOffLoopFrom) {
+    applyRanked(ranker_->rankShared(*pointersOf(*list), scheduler().now()));
     return;
   }
   // One ranking at a time: a reading that comes meanwhile waits, and a
@@ -262,29 +284,28 @@ void RequestsView::applyConnections(std::vector<TrackerInfo> list) {
   std::shared_ptr<TrackerSpeedRanker> ranker = ranker_;
   const Duration now = scheduler().now();
   QPointer<RequestsView> self(this);
-  auto ranking = runInWorker([ranker, now, list = std::move(list)]() mutable {
-    return ranker->rankShared(*pointersOf(std::move(list)), now);
+  auto ranking = runInWorker([ranker, now, list = std::move(list)]() {
+    return ranker->rankShared(*pointersOf(*list), now);
   });
   ranking.then([self, ranker](const Task<std::shared_ptr<const std::vector<TrackerInfoPtr>>>& done) {
     // The feed went (or was made again) meanwhile: nothing to show.
     if (!self || self->ranker_ != ranker) return;
     self->ranking_ = false;
     if (!done.hasError()) self->applyRanked(done.result());
-    if (self->nextToRank_) {
-      std::vector<TrackerInfo> next = std::move(*self->nextToRank_);
-      self->nextToRank_.reset();
-      self->applyConnections(std::move(next));
-    }
+    if (self->nextToRank_) self->applyConnections(std::exchange(self->nextToRank_, nullptr));
   });
 }
 
 void RequestsView::applyRanked(std::shared_ptr<const std::vector<TrackerInfoPtr>> ranked) {
+  std::shared_ptr<const std::vector<TrackerInfoPtr>> old = live_.records();
   // The list, the filter's offer and the page change once, not per step.
   ++applyHeld_;
   live_.setTrackerInfos(std::move(ranked));
   filters_->offer(*live_.records());
   --applyHeld_;
   apply();
+  // Thousands of connections that are no longer shown are freed off the loop.
+  if (old && old.use_count() == 1 && old->size() >= kRankOffLoopFrom) detach(runInWorker([old = std::move(old)]() mutable { old.reset(); }));
 }
 
 namespace {
@@ -299,8 +320,8 @@ Task<void> closeThenRead(QPointer<RequestsView> self, views::AppServices service
   co_await closing;
   if (!self || self->feed() != RequestFeed::live) co_return;
   const CoreStatus status = services.cells.read(state::coreStatusProvider);
-  auto reading = readConnections(core, status);
-  ConnectionReading list = co_await reading;
+  auto reading = readConnectionList(core, status);
+  SharedReading list = co_await reading;
   if (self) self->showConnections(std::move(list));
 }
 
@@ -409,6 +430,8 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
   }
   byKey_.clear();
   positions_.clear();
+  byKey_.reserve(records->size());
+  positions_.reserve(records->size());
   std::vector<QString> keys;
   keys.reserve(records->size());
   for (std::size_t i = 0; i < records->size(); ++i) {

@@ -17,6 +17,7 @@
 #include <QPointer>
 
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 
@@ -35,10 +36,14 @@ class TrackerSlot;
 
 // What one connection read gives: the list, or none when it failed.
 using ConnectionReading = std::optional<std::vector<TrackerInfo>>;
+using SharedConnections = std::shared_ptr<const std::vector<TrackerInfo>>;
+using SharedReading = std::optional<SharedConnections>;
 // Reads the open connections: none while the core is not connected gives
 // the empty list; a failure is logged ("updateConnections error: ...", at
 // the core failure's level) and gives none.
 Task<ConnectionReading> readConnections(CoreHandlerInterface* core, CoreStatus status);
+// The same, shared: a poll's thousands of connections are never copied.
+Task<SharedReading> readConnectionList(CoreHandlerInterface* core, CoreStatus status);
 
 // From this many connections a reading is ranked off the loop.
 inline constexpr std::size_t kRankOffLoopFrom = 200;
@@ -64,6 +69,7 @@ class RequestsView : public views::Scaffold {
   // The live feed: one poll step and the two close actions.
   Task<void> poll(views::ActivePolling::StillCurrent current);
   void showConnections(ConnectionReading reading);
+  void showConnections(SharedReading reading);
   void closeAll();
   void closeConnection(const TrackerInfo& info);
   bool contentShown() const { return contentShown_; }
@@ -83,7 +89,7 @@ class RequestsView : public views::Scaffold {
   void dropLive();
   void apply();
   void rebuildArgs();
-  void applyConnections(std::vector<TrackerInfo> list);
+  void applyConnections(SharedConnections list);
   void applyRanked(std::shared_ptr<const std::vector<TrackerInfoPtr>> ranked);
   void close(std::function<Task<void>(CoreHandlerInterface*)> action);
   QWidget* bodyFor(const views::RecordTable<TrackerInfoPtr>* table,
@@ -118,7 +124,7 @@ class RequestsView : public views::Scaffold {
   // Shared with the worker that ranks a large reading; one job at a time.
   std::shared_ptr<TrackerSpeedRanker> ranker_;
   bool ranking_ = false;
-  std::optional<std::vector<TrackerInfo>> nextToRank_;
+  SharedConnections nextToRank_;
   // Applies wait while a reading is taken in, then run once.
   int applyHeld_ = 0;
   std::unique_ptr<views::ActivePolling> polling_;
@@ -128,8 +134,8 @@ class RequestsView : public views::Scaffold {
   bool animatedTable_ = false;
   std::vector<ui::TableColumn> animatedColumns_;
   std::map<QString, QPointer<TrackerSlot>> slots_;
-  std::map<QString, TrackerInfoPtr> byKey_;
-  std::map<QString, std::size_t> positions_;
+  std::unordered_map<QString, TrackerInfoPtr> byKey_;
+  std::unordered_map<QString, std::size_t> positions_;
   bool contentShown_ = false;
   std::function<Task<ConnectionReading>()> reader_;
   // Either feed, grouped.

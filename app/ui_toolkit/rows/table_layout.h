@@ -47,8 +47,9 @@ class TableCells : public View {
              std::vector<QWidget*> cells, QWidget* parent = nullptr);
   void setWidths(std::vector<double> widths);
   QWidget* cell(std::size_t column) const { return column < cells_.size() ? cells_[column] : nullptr; }
-  // Places the cells again after their content changed size.
+  // Places the cells again after their content changed size: all, or one.
   void refit() { place(); }
+  void refit(std::size_t column);
   QSizeF measure(const BoxConstraints& constraints) const override;
   // A cell's rectangle, for tests and painting.
   QRectF cellRect(std::size_t column) const;

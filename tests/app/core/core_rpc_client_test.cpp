@@ -262,7 +262,7 @@ TEST_F(SpillClient, LargeFramesAreReadOffTheLoopAndKeepTheirPlace) {
   EXPECT_TRUE(seen.empty()) << "waits behind the large frame";
   const CoreResult r = waitFor(*list);
   EXPECT_EQ(std::any_cast<int>(r.model), 3000);
-  EXPECT_EQ(r.value["connections"].size(), 3000u);
+  EXPECT_TRUE(r.value.is_null()) << "the records stand for the result";
   for (int i = 0; i < 100 && seen.empty(); ++i) QCoreApplication::processEvents();
   ASSERT_EQ(seen, std::vector<CoreEventType>{CoreEventType::loaded});
   EXPECT_EQ(waitingAt[0], 0u) << "the reply before it was handled first";
