@@ -5,8 +5,8 @@
 // against the bare nlohmann::json::parse of the same reply on the UI thread
 // (what reading it there alone cost). Goal: at most 5 ms per poll.
 //
-// Then the memory the page holds for its live connections (heap in use,
-// mallinfo2), per 1000 connections at 500, 1000 and 2000, after 5 and
+// Then the memory the page holds for its live connections (resident,
+// after malloc_trim), per 1000 connections at 500, 1000 and 2000, after 5 and
 // after 25 polls, and once they have closed; against the heap the parsed
 // records themselves take. Goal: linear, at most 15 MB per 1000, flat over
 // time, released when they close.
@@ -32,6 +32,8 @@
 #include <nlohmann/json.hpp>
 
 #include <ctime>
+#include <cstdio>
+#include <unistd.h>
 #include <map>
 #include <typeinfo>
 #include <random>
@@ -46,9 +48,16 @@ double threadCpuMs() {
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
+// Resident memory after giving freed memory of every arena back: what the
+// workers allocate counts too.
 double heapMb() {
-  const struct mallinfo2 m = mallinfo2();
-  return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+  malloc_trim(0);
+  long pages = 0, resident = 0;
+  if (FILE* f = fopen("/proc/self/statm", "r")) {
+    if (fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    fclose(f);
+  }
+  return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 // The "result" of poll `step`: every connection has moved some bytes since.
@@ -228,6 +237,14 @@ BENCHMARK(BM_AnchorRawJsonParse2000)->Unit(benchmark::kMillisecond);
 void BM_RequestsLiveMemory(benchmark::State& state) {
   ensureApp();
   const std::size_t n = static_cast<std::size_t>(state.range(0));
+  // What the first page of a run allocates once (fonts, caches, pools) is
+  // not the connections'.
+  static const bool warmed = [] {
+    LivePage warm(300);
+    for (int i = 0; i < 3; ++i) warm.poll();
+    return true;
+  }();
+  (void)warmed;
   double afterFew = 0, afterMany = 0, closed = 0, records = 0;
   for (auto _ : state) {
     {

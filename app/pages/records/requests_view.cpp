@@ -242,18 +242,18 @@ Task<void> RequestsView::poll(views::ActivePolling::StillCurrent current) {
   auto reading = readConnectionList(core, status);
   SharedReading list = co_await reading;
   if (!current()) co_return;
-  showConnections(std::move(list));
+  showConnectionList(std::move(list));
 }
 
 void RequestsView::showConnections(ConnectionReading reading) {
   if (!reading) {
-    showConnections(SharedReading());
+    showConnectionList(SharedReading());
     return;
   }
-  showConnections(SharedReading(std::make_shared<const std::vector<TrackerInfo>>(std::move(*reading))));
+  showConnectionList(SharedReading(std::make_shared<const std::vector<TrackerInfo>>(std::move(*reading))));
 }
 
-void RequestsView::showConnections(SharedReading reading) {
+void RequestsView::showConnectionList(SharedReading reading) {
   if (feed_ != RequestFeed::live || !ranker_) return;
   if (!contentShown_) {
     hold_->showFirstContent([this, reading] {
@@ -322,7 +322,7 @@ Task<void> closeThenRead(QPointer<RequestsView> self, views::AppServices service
   const CoreStatus status = services.cells.read(state::coreStatusProvider);
   auto reading = readConnectionList(core, status);
   SharedReading list = co_await reading;
-  if (self) self->showConnections(std::move(list));
+  if (self) self->showConnectionList(std::move(list));
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ class RequestsView : public views::Scaffold {
   // The live feed: one poll step and the two close actions.
   Task<void> poll(views::ActivePolling::StillCurrent current);
   void showConnections(ConnectionReading reading);
-  void showConnections(SharedReading reading);
+  void showConnectionList(SharedReading reading);
   void closeAll();
   void closeConnection(const TrackerInfo& info);
   bool contentShown() const { return contentShown_; }
