@@ -287,15 +287,24 @@ Task<Traffic> CoreHandlerInterface::getTotalTraffic(bool onlyProxy) {
 
 Task<void> CoreHandlerInterface::resetTraffic() { return commandUnobserved(CoreMethod::trafficReset); }
 
-Task<std::vector<TrackerInfo>> CoreHandlerInterface::getConnections() {
+Task<std::shared_ptr<const std::vector<TrackerInfo>>> CoreHandlerInterface::getConnectionList() {
   Task<CoreResult> pending = call(CoreMethod::connectionList, Json(), std::nullopt);
   CoreResult r = co_await pending;
-  // A spilled reply was already turned into records in the worker.
-  if (auto* list = std::any_cast<std::vector<TrackerInfo>>(&r.model)) co_return std::move(*list);
+  // A large or spilled reply was already turned into records in the worker.
+  using Shared = std::shared_ptr<const std::vector<TrackerInfo>>;
+  if (auto* shared = std::any_cast<Shared>(&r.model); shared && *shared) co_return *shared;
+  if (auto* list = std::any_cast<std::vector<TrackerInfo>>(&r.model))
+    co_return std::make_shared<const std::vector<TrackerInfo>>(std::move(*list));
   if (r.value.is_null()) {
     throw CoreMethodException("empty_result", "Core answered connection.list with nothing");
   }
-  co_return trackerInfosOf(r.value);
+  co_return std::make_shared<const std::vector<TrackerInfo>>(trackerInfosOf(r.value));
+}
+
+Task<std::vector<TrackerInfo>> CoreHandlerInterface::getConnections() {
+  auto reading = getConnectionList();
+  const std::shared_ptr<const std::vector<TrackerInfo>> list = co_await reading;
+  co_return *list;
 }
 
 Task<Int> CoreHandlerInterface::getConnectionCount() {

@@ -66,6 +66,9 @@ class CoreHandlerInterface {
   Task<Traffic> getTotalTraffic(bool onlyProxy);
   Task<void> resetTraffic();
   Task<std::vector<TrackerInfo>> getConnections();
+  // The same list shared: thousands of connections pass through the waits
+  // of a poll without a copy.
+  Task<std::shared_ptr<const std::vector<TrackerInfo>>> getConnectionList();
   Task<Int> getConnectionCount();
   Task<void> closeConnection(const std::string& id);
   Task<void> closeConnections();

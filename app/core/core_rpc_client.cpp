@@ -28,7 +28,10 @@ CoreRpcClient::CoreRpcClient(CoreCallTransport& transport, const SpilledResponse
   });
 }
 
-CoreRpcClient::~CoreRpcClient() { close(); }
+CoreRpcClient::~CoreRpcClient() {
+  alive_.reset();
+  close();
+}
 
 void CoreRpcClient::close() {
   if (closed_) return;
@@ -117,19 +120,96 @@ Task<CoreResult> CoreRpcClient::awaitResponse(Task<CoreResult> pending, Duration
 }
 
 void CoreRpcClient::handleFrame(std::string_view bytes) {
-  try {
-    CoreFrame frame = readCoreFrame(bytes);
-    if (auto* call = std::get_if<CoreMethodCall>(&frame)) {
-      handleMethodCall(*call);
-    } else {
-      handleResponse(std::get<CoreMethodResponse>(std::move(frame)));
+  if (bytes.size() < kCoreFrameOffLoopFrom && incoming_.empty()) {
+    try {
+      handleReadFrame(readCoreFrame(bytes), {});
+    } catch (const std::exception& e) {
+      commonPrint().log(std::string("Failed to parse transport data: ") + e.what(), LogLevel::error);
     }
-  } catch (const std::exception& e) {
-    commonPrint().log(std::string("Failed to parse transport data: ") + e.what(), LogLevel::error);
+    return;
+  }
+  auto slot = std::make_shared<Incoming>();
+  incoming_.push_back(slot);
+  if (bytes.size() < kCoreFrameOffLoopFrom) {
+    // Behind a large frame still being read: read now, handled after it.
+    try {
+      slot->frame = readCoreFrame(bytes);
+    } catch (const std::exception& e) {
+      slot->error = e.what();
+    }
+    slot->ready = true;
+    drainIncoming();
+    return;
+  }
+  // The models of the calls waiting now: the reply is one of theirs.
+  std::vector<std::pair<std::string, ResultModel>> models;
+  for (const Pending& p : pending_)
+    if (ResultModel m = spills_.modelFor(p.method)) models.emplace_back(p.id, std::move(m));
+  auto reading = runInWorker([text = std::string(bytes), models = std::move(models)]() {
+    auto out = std::make_shared<Incoming>();
+    out->ready = true;
+    try {
+      out->frame = readCoreFrame(text);
+      if (auto* r = std::get_if<CoreMethodResponse>(&*out->frame); r && r->id && !r->error && !r->file)
+        for (const auto& [id, model] : models)
+          if (id == *r->id) {
+            // A result the model refuses is made on the loop, where its
+            // failure reaches the caller.
+            try {
+              out->model = model(r->result);
+              // The records stand for it; the loop neither copies nor frees it.
+              r->result = Json();
+            } catch (...) {
+            }
+          }
+    } catch (const std::exception& e) {
+      out->error = e.what();
+    }
+    return out;
+  });
+  std::weak_ptr<int> alive = alive_;
+  reading.then([this, alive, slot](const Task<std::shared_ptr<Incoming>>& done) {
+    if (alive.expired()) return;
+    if (done.hasError()) {
+      slot->ready = true;
+      slot->error = "unreadable frame";
+    } else {
+      Incoming& read = *done.result();
+      slot->frame = std::move(read.frame);
+      slot->model = std::move(read.model);
+      slot->error = std::move(read.error);
+      slot->ready = true;
+    }
+    drainIncoming();
+  });
+}
+
+void CoreRpcClient::drainIncoming() {
+  while (!incoming_.empty() && incoming_.front()->ready) {
+    const std::shared_ptr<Incoming> next = incoming_.front();
+    incoming_.pop_front();
+    if (closed_) continue;
+    if (!next->error.empty() || !next->frame) {
+      commonPrint().log("Failed to parse transport data: " + next->error, LogLevel::error);
+      continue;
+    }
+    try {
+      handleReadFrame(std::move(*next->frame), std::move(next->model));
+    } catch (const std::exception& e) {
+      commonPrint().log(std::string("Failed to parse transport data: ") + e.what(), LogLevel::error);
+    }
   }
 }
 
-void CoreRpcClient::handleResponse(CoreMethodResponse reply) {
+void CoreRpcClient::handleReadFrame(CoreFrame frame, std::any model) {
+  if (auto* call = std::get_if<CoreMethodCall>(&frame)) {
+    handleMethodCall(*call);
+  } else {
+    handleResponse(std::get<CoreMethodResponse>(std::move(frame)), std::move(model));
+  }
+}
+
+void CoreRpcClient::handleResponse(CoreMethodResponse reply, std::any model) {
   lastReply_ = scheduler().now();
   std::optional<Pending> entry;
   if (reply.id) {
@@ -151,7 +231,7 @@ void CoreRpcClient::handleResponse(CoreMethodResponse reply) {
     }
   };
   if (!reply.file) {
-    complete(entry->result, reply, {});
+    complete(entry->result, reply, std::move(model));
     return;
   }
   Completer<CoreResult> result = entry->result;

@@ -8,7 +8,9 @@
 #include "app/core/core_method.h"
 #include "app/core/spilled_response.h"
 
+#include <any>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <memory>
@@ -19,6 +21,9 @@ namespace quorvex {
 
 inline constexpr Duration kDefaultCoreCallTimeout = std::chrono::seconds(180);
 inline constexpr Duration kCoreConnectWaitLimit = std::chrono::seconds(10);
+// Frames this large (a list of thousands of connections) are read off the
+// loop, and a result model makes their records there too.
+inline constexpr std::size_t kCoreFrameOffLoopFrom = 64 * 1024;
 
 class CoreRpcClient {
  public:
@@ -51,8 +56,18 @@ class CoreRpcClient {
   Task<CoreResult> awaitResponse(Task<CoreResult> pending, Duration callStart, Duration t, CoreMethod method);
   void removePending(const std::string& id, const Completer<CoreResult>& result);
   PendingList::iterator find(const std::string& id);
+  // A frame read (on the loop or off it), waiting for its turn: frames are
+  // handled in the order they came.
+  struct Incoming {
+    bool ready = false;
+    std::optional<CoreFrame> frame;
+    std::any model;
+    std::string error;
+  };
   void handleFrame(std::string_view bytes);
-  void handleResponse(CoreMethodResponse reply);
+  void handleReadFrame(CoreFrame frame, std::any model);
+  void drainIncoming();
+  void handleResponse(CoreMethodResponse reply, std::any model = {});
   void handleMethodCall(const CoreMethodCall& call);
   void handleChange(const CoreTransportChange& change);
   void failPending(const CoreMethodException& e);
@@ -64,6 +79,10 @@ class CoreRpcClient {
   std::uint64_t nextId_ = 0;
   Duration lastReply_;  // the reply clock: time of the last reply frame
   bool closed_ = false;
+  std::deque<std::shared_ptr<Incoming>> incoming_;
+  // Held by the readers off the loop: a reading that ends after the client
+  // went is dropped.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   TaskScope tasks_;  // last: a call waiting when the client goes is abandoned (cancelled)
 };
 

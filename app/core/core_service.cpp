@@ -4,8 +4,13 @@
 #include "app/common/common_print.h"
 #include "app/core/core_event_manager.h"
 #include "app/core/desktop/desktop_core_defaults.h"
+#include "app/models/core_results.h"
 
 namespace quorvex {
+
+ResultModel connectionListResultModel() {
+  return [](const Json& r) { return std::any(std::make_shared<const std::vector<TrackerInfo>>(trackerInfosOf(r))); };
+}
 
 CoreServiceOptions CoreServiceOptions::defaults(std::filesystem::path responsesDir) {
   CoreServiceOptions o;
@@ -16,6 +21,8 @@ CoreServiceOptions CoreServiceOptions::defaults(std::filesystem::path responsesD
 
 CoreService::CoreService(CoreServiceOptions options)
     : events_(std::move(options.events)), spills_(std::move(options.responsesDir)) {
+  // Connection lists become records where they are read, off the loop.
+  spills_.setResultModel(CoreMethod::connectionList, connectionListResultModel());
   lifecycle_ = DesktopCoreLifecycle::create(std::move(options.lifecycle));
   transport_ = std::make_unique<LifecycleCallTransport>(lifecycle_);
   client_ = std::make_unique<CoreRpcClient>(*transport_, spills_, [this](CoreEvent e) { deliver(std::move(e)); });

@@ -16,6 +16,10 @@
 
 namespace quorvex {
 
+// Makes a "connection.list" result into shared records where the reply is
+// read (off the loop for large and spilled replies).
+ResultModel connectionListResultModel();
+
 struct CoreServiceOptions {
   DesktopCoreLifecycleOptions lifecycle;
   std::filesystem::path responsesDir;

@@ -49,6 +49,11 @@ void SpilledResponses::setResponsesDir(fs::path responsesDir) {
 
 void SpilledResponses::setResultModel(CoreMethod method, ResultModel model) { models_[method] = std::move(model); }
 
+ResultModel SpilledResponses::modelFor(CoreMethod method) const {
+  const auto it = models_.find(method);
+  return it == models_.end() ? ResultModel() : it->second;
+}
+
 bool SpilledResponses::isSpilled(const std::string& path) const {
   const fs::path p = fs::path(path).lexically_normal();
   if (!p.is_absolute() || p.parent_path() != dir_ || !p.has_filename()) return false;

@@ -38,6 +38,8 @@ class SpilledResponses {
 
   // Registers the converter applied to spilled results of `method`.
   void setResultModel(CoreMethod method, ResultModel model);
+  // Empty when none is registered.
+  ResultModel modelFor(CoreMethod method) const;
 
   // True only for a regular file (not a link) directly inside the responses
   // folder, after lexical normalisation of the path.

@@ -138,6 +138,20 @@ void LayerEffect::draw(QPainter* painter) {
   }
   ++draws_;
   if (layer_.opacity <= 0.0) return;
+  const bool filtered = layer_.colorMatrix && !layer_.colorMatrix->isIdentity();
+  if (widget_ && !widget_->isVisible() && !filtered && layer_.clip.isEmpty() && !(layer_.blurSigma > 0)) {
+    // A window never shown keeps no rendered copy to reuse, and rendering
+    // the widget into a pixmap lays out its whole window first, every time:
+    // the widget paints straight through the moved and faded painter.
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (!layer_.transform.isIdentity()) painter->setTransform(layer_.transform, true);
+    painter->setOpacity(painter->opacity() * layer_.opacity);
+    drawSource(painter);
+    painter->restore();
+    return;
+  }
   QPoint offset;
   const QPixmap source = renderedSource(painter, &offset);
   if (source.isNull()) return;
@@ -146,7 +160,6 @@ void LayerEffect::draw(QPainter* painter) {
   painter->setRenderHint(QPainter::Antialiasing);
   if (!layer_.transform.isIdentity()) painter->setTransform(layer_.transform, true);
   painter->setOpacity(painter->opacity() * layer_.opacity);
-  const bool filtered = layer_.colorMatrix && !layer_.colorMatrix->isIdentity();
   const bool blurred = layer_.blurSigma > 0;
   if (!filtered && layer_.clip.isEmpty() && !blurred) {
     painter->drawPixmap(offset, source);

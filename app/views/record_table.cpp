@@ -35,31 +35,43 @@ ui::TextStyle headerTitleStyle(QWidget* context, bool sorted) {
   return s;
 }
 
-// A header cell: the title in one line and, when sorted by it, the arrow.
-class RecordHeaderCell : public ui::View {
+// What a header cell shows: the title in one line and, when sorted by it,
+// the arrow.
+class RecordHeaderTitle : public ui::View {
  public:
-  RecordHeaderCell(QString title, bool endAligned, std::optional<bool> descending, std::function<void()> onTap)
-      : title_(std::move(title)), endAligned_(endAligned), descending_(descending) {
-    surface_ = new ui::PressSurface(this);
-    surface_->setColor(ui::Color::fromArgb(0));
-    surface_->setShape(ui::AppShape::all(6));
-    surface_->setLook(ui::PressLook::ink);
-    surface_->setSide(ui::BorderSide::none());
-    surface_->setOnPressed(std::move(onTap));
+  RecordHeaderTitle(QString title, bool endAligned) : endAligned_(endAligned) {
     text_ = new RecordLineText(
-        title_, [this](QWidget* c) { return headerTitleStyle(c, descending_.has_value()); },
+        std::move(title), [this](QWidget* c) { return headerTitleStyle(c, descending_.has_value()); },
         endAligned_ ? Qt::AlignRight : Qt::AlignLeft, 1, this);
+  }
+  void setDescending(std::optional<bool> descending) {
+    const bool restyle = descending.has_value() != descending_.has_value();
+    descending_ = descending;
     if (descending_) {
-      arrow_ = new ui::GlyphIcon(*descending_ ? RecordGlyphs::arrowDown() : RecordGlyphs::arrowUp(), this);
-      arrow_->setIconSize(kArrowSize);
+      if (!arrow_) {
+        arrow_ = new ui::GlyphIcon(RecordGlyphs::arrowUp(), this);
+        arrow_->setIconSize(kArrowSize);
+        arrow_->show();
+      }
+      arrow_->setGlyph(*descending_ ? RecordGlyphs::arrowDown() : RecordGlyphs::arrowUp());
+    } else if (arrow_) {
+      arrow_->hide();
+      arrow_->deleteLater();
+      arrow_ = nullptr;
     }
+    if (restyle) text_->notifyDependencies();
+    place();
   }
   QSizeF measure(const ui::BoxConstraints& c) const override { return c.constrain(QSizeF(c.maxWidth, c.maxHeight)); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override {
     ui::View::resizeEvent(event);
-    surface_->setGeometry(rect());
+    place();
+  }
+
+ private:
+  void place() {
     const double pad = kRecordCellPadding;
     const double arrow = arrow_ ? kArrowGap + kArrowSize : 0;
     const double room = std::max(0.0, width() - 2 * pad - arrow);
@@ -73,13 +85,42 @@ class RecordHeaderCell : public ui::View {
     }
   }
 
- private:
-  QString title_;
   bool endAligned_;
   std::optional<bool> descending_;
-  ui::PressSurface* surface_;
   RecordLineText* text_;
   ui::GlyphIcon* arrow_ = nullptr;
+};
+
+// A header cell: the title inside a surface that fills the cell, so that a
+// press anywhere in it sorts (a surface without content would take only a
+// tap target in its middle).
+class RecordHeaderCell : public ui::View {
+ public:
+  RecordHeaderCell(QString title, bool endAligned, std::optional<bool> descending, std::function<void()> onTap) {
+    surface_ = new ui::PressSurface(this);
+    surface_->setColor(ui::Color::fromArgb(0));
+    surface_->setShape(ui::AppShape::all(6));
+    surface_->setLook(ui::PressLook::ink);
+    surface_->setSide(ui::BorderSide::none());
+    surface_->setOnPressed(std::move(onTap));
+    title_ = new RecordHeaderTitle(std::move(title), endAligned);
+    surface_->setChild(title_);
+    surface_->setChildFills(true);
+    title_->setDescending(descending);
+  }
+  // In place: the cell may be the one whose press changed the sort.
+  void setDescending(std::optional<bool> descending) { title_->setDescending(descending); }
+  QSizeF measure(const ui::BoxConstraints& c) const override { return c.constrain(QSizeF(c.maxWidth, c.maxHeight)); }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    ui::View::resizeEvent(event);
+    surface_->setGeometry(rect());
+  }
+
+ private:
+  ui::PressSurface* surface_;
+  RecordHeaderTitle* title_;
 };
 
 }  // namespace
@@ -144,7 +185,12 @@ void RecordTableHeader::setWidths(std::vector<double> widths) {
 void RecordTableHeader::setSort(std::optional<RecordSort> sort) {
   if (sort == args_.sort) return;
   args_.sort = std::move(sort);
-  buildCells();
+  // The cells stay: the press that sorted runs inside one of them.
+  for (std::size_t i = 0; i < cells_.size() && i < args_.columns.size(); ++i) {
+    std::optional<bool> descending;
+    if (args_.sort && args_.sort->columnId == args_.columns[i].id.toStdString()) descending = args_.sort->descending;
+    static_cast<RecordHeaderCell*>(cells_[i])->setDescending(descending);
+  }
 }
 
 QSizeF RecordTableHeader::measure(const ui::BoxConstraints& c) const {
@@ -169,7 +215,8 @@ void RecordTableHeader::paintEvent(QPaintEvent*) {
 RecordTableRow::RecordTableRow(const std::vector<ui::TableColumn>& columns, const std::vector<double>& widths,
                                double rowHeight, std::vector<QWidget*> cells, bool striped, std::function<void()> onTap,
                                QWidget* parent)
-    : ui::View(parent), striped_(striped), rowHeight_(rowHeight), surface_(new ui::PressSurface(this)) {
+    : ui::View(parent), striped_(striped), rowHeight_(rowHeight), columns_(columns.size()),
+      surface_(new ui::PressSurface(this)) {
   cells_ = new ui::TableCells(columns, widths, rowHeight, kRecordCellPadding, std::move(cells));
   surface_->setShape(ui::AppShape::all(recordCornerRadius(rowHeight)));
   surface_->setLook(ui::PressLook::ink);
@@ -183,6 +230,14 @@ void RecordTableRow::restyle() {
   surface_->setColor(striped_ ? ui::colorOf(ui::raisedSurfaceLevel(this), *ui::colorScheme(this))
                               : ui::Color::fromArgb(0));
 }
+
+void RecordTableRow::setStriped(bool striped) {
+  if (striped == striped_) return;
+  striped_ = striped;
+  restyle();
+}
+
+void RecordTableRow::setWidths(std::vector<double> widths) { cells_->setWidths(std::move(widths)); }
 
 QSizeF RecordTableRow::measure(const ui::BoxConstraints& c) const { return c.constrain(QSizeF(c.maxWidth, rowHeight_)); }
 
@@ -218,6 +273,14 @@ void RecordTableFrameBase::resizeColumn(int index, double delta) {
   if (widths == columnWidths_) return;
   columnWidths_ = std::move(widths);
   rebuild(false);
+}
+
+void RecordTableFrameBase::spreadWidths() {
+  for (const auto& b : bodies_)
+    if (b)
+      for (QWidget* w : b->findChildren<QWidget*>())
+        if (auto* row = dynamic_cast<RecordTableRow*>(w); row && row->columnCount() == widths_.size())
+          row->setWidths(widths_);
 }
 
 void RecordTableFrameBase::saveColumnWidths() {

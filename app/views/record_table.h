@@ -47,6 +47,9 @@ struct RecordColumn {
   // None: the column does not reorder the rows.
   typename RecordSorter<T>::KeyOf sortKey = nullptr;
   bool descendingFirst = false;
+  // Shows a newer state of the same record in the cell it built (a text
+  // that moves: traffic, speeds, ages); none, or false: the cell cannot.
+  std::function<bool(QWidget* cell, const T&)> update = nullptr;
   const QString& id() const { return column.id; }
 };
 
@@ -107,7 +110,24 @@ class RecordTableRow : public ui::View {
   RecordTableRow(const std::vector<ui::TableColumn>& columns, const std::vector<double>& widths, double rowHeight,
                  std::vector<QWidget*> cells, bool striped, std::function<void()> onTap, QWidget* parent = nullptr);
   bool striped() const { return striped_; }
+  void setStriped(bool striped);
   ui::TableCells* cells() const { return cells_; }
+  std::size_t columnCount() const { return columns_; }
+  // In place, as the header takes a drag.
+  void setWidths(std::vector<double> widths);
+  // Updates each cell that can show `record` in place; false (nothing
+  // changed) when a cell could not, so the row must be built again.
+  template <class T>
+  bool updateCells(const RecordTable<T>& table, const T& record) {
+    if (table.columns.size() != columns_) return false;
+    for (std::size_t i = 0; i < columns_; ++i)
+      if (table.columns[i].update) {
+        if (!table.columns[i].update(cells_->cell(i), record)) return false;
+        // Only the cells that changed are measured again.
+        cells_->refit(i);
+      }
+    return true;
+  }
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
@@ -119,6 +139,7 @@ class RecordTableRow : public ui::View {
   void restyle();
   bool striped_;
   double rowHeight_;
+  std::size_t columns_;
   ui::PressSurface* surface_;
   ui::TableCells* cells_;
 };
@@ -153,6 +174,8 @@ class RecordTableFrameBase : public ui::View {
   void setBody(QWidget* body);
   void adopt(QWidget* child);
   void place();
+  // The rows built so far take `widths_` (a drag changes no column).
+  void spreadWidths();
   double tableWidth() const { return std::max(0.0, width() - 2 * kRecordTableMargin); }
   std::vector<ui::TableColumn> tableColumns_;
   std::vector<double> widths_;
@@ -229,7 +252,10 @@ class RecordTableFrame : public RecordTableFrameBase {
       key_ = key;
       tableColumns_ = table_->tableColumns;
       widths_ = table_->widths;
-      if (!fresh) header()->setWidths(widths_);
+      if (!fresh) {
+        header()->setWidths(widths_);
+        spreadWidths();
+      }
     }
     if (fresh) {
       RecordHeaderArgs h;

@@ -245,6 +245,20 @@ void RecordLineText::setTooltipWhenCut(bool on) {
   syncTooltip();
 }
 
+void RecordLineText::setText(QString text, bool relayoutParents) {
+  if (text == text_) return;
+  text_ = std::move(text);
+  if (relayoutParents) updateGeometry();
+  update();
+  syncTooltip();
+}
+
+void RecordLineText::setStyle(std::function<ui::TextStyle(QWidget*)> style) {
+  style_ = std::move(style);
+  looks_.reset();
+  update();
+}
+
 void RecordLineText::syncTooltip() {
   if (!tooltipWhenCut_ && !tooltip_) return;
   const bool cut = tooltipWhenCut_ && isCut();
@@ -314,17 +328,45 @@ QWidget* recordArrow() {
 
 QString recordCellShown(const QString& text) { return text.isEmpty() ? QStringLiteral("—") : text; }
 
+namespace {
+
+// Tells the cells of recordCellText from other line texts.
+class RecordCellLine : public RecordLineText {
+ public:
+  RecordCellLine(const QString& text, bool muted, Qt::Alignment align)
+      : RecordLineText(recordCellShown(text), styleOf(muted), align), muted_(muted) {}
+  void set(const QString& text, bool muted) {
+    if (muted != muted_) {
+      muted_ = muted;
+      setStyle(styleOf(muted));
+    }
+    setText(recordCellShown(text), false);
+  }
+
+ private:
+  static std::function<ui::TextStyle(QWidget*)> styleOf(bool muted) {
+    return [muted](QWidget* c) {
+      ui::TextStyle s = ui::toTabular(ui::textStyleOf(c, ui::AppTextStyle::subheadline));
+      if (s.fontSize) s.height = 20.0 / *s.fontSize;
+      const ui::ColorSchemePtr scheme = ui::colorScheme(c);
+      s.color = muted ? scheme->onSurfaceVariant : scheme->onSurface;
+      return s;
+    };
+  }
+  bool muted_;
+};
+
+}  // namespace
+
 QWidget* recordCellText(const QString& text, bool muted, Qt::Alignment align) {
-  return new RecordLineText(
-      recordCellShown(text),
-      [muted](QWidget* c) {
-        ui::TextStyle s = ui::toTabular(ui::textStyleOf(c, ui::AppTextStyle::subheadline));
-        if (s.fontSize) s.height = 20.0 / *s.fontSize;
-        const ui::ColorSchemePtr scheme = ui::colorScheme(c);
-        s.color = muted ? scheme->onSurfaceVariant : scheme->onSurface;
-        return s;
-      },
-      align);
+  return new RecordCellLine(text, muted, align);
+}
+
+bool updateRecordCellText(QWidget* cell, const QString& text, bool muted) {
+  auto* line = dynamic_cast<RecordCellLine*>(cell);
+  if (!line) return false;
+  line->set(text, muted);
+  return true;
 }
 
 // --- header line --------------------------------------------------------------

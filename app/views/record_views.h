@@ -101,6 +101,10 @@ class RecordLineText : public ui::View {
   RecordLineText(std::function<QString()> text, std::function<ui::TextStyle(QWidget*)> style,
                  Qt::Alignment align = Qt::AlignLeft, int maxLines = 1, QWidget* parent = nullptr);
   const QString& text() const { return text_; }
+  // In place: a row that follows its record keeps its cells. A cell whose
+  // row places it again itself leaves its parents' layout alone.
+  void setText(QString text, bool relayoutParents = true);
+  void setStyle(std::function<ui::TextStyle(QWidget*)> style);
   QString shownText() const;
   ui::TextStyle style() const;
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
@@ -148,6 +152,8 @@ QWidget* recordArrow();
 // A table cell: the text ("—" when empty) in the subheadline style, 20 px
 // lines, tabular figures; muted in on-surface-variant.
 QWidget* recordCellText(const QString& text, bool muted = false, Qt::Alignment align = Qt::AlignLeft);
+// Sets a cell made by recordCellText to show `text`; false for any other cell.
+bool updateRecordCellText(QWidget* cell, const QString& text, bool muted = false);
 QString recordCellShown(const QString& text);
 
 // The header line of a card: leading views at the start, the trailing text

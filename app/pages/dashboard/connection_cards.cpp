@@ -130,10 +130,18 @@ Task<void> ConnectionsPolling::poll(views::ActivePolling::StillCurrent current) 
   if (!core) co_return;
   try {
     if (sink_ && sink_->wantsList()) {
-      Task<std::vector<TrackerInfo>> reading = core->getConnections();
-      std::vector<TrackerInfo> list = co_await reading;
+      auto reading = core->getConnectionList();
+      const std::shared_ptr<const std::vector<TrackerInfo>> list = co_await reading;
       if (!current()) co_return;
-      auto sorted = std::make_shared<SortedConnections>(sortConnections(std::move(list)));
+      std::shared_ptr<SortedConnections> sorted;
+      if (list->size() >= kSortConnectionsOffLoopFrom) {
+        // Thousands of connections sort on a worker; the loop only shows them.
+        auto sorting = runInWorker([list] { return std::make_shared<SortedConnections>(sortConnections(*list)); });
+        sorted = co_await sorting;
+        if (!current()) co_return;
+      } else {
+        sorted = std::make_shared<SortedConnections>(sortConnections(*list));
+      }
       setCount(static_cast<Int>(sorted->list.size()));
       ListSink* sink = &*sink_;
       hold_->updateWhenRouteSettled(

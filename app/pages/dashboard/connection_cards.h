@@ -84,6 +84,8 @@ struct SortedConnections {
   int udp = 0;
 };
 SortedConnections sortConnections(std::vector<TrackerInfo> list);
+// From this many connections a poll sorts them off the loop.
+inline constexpr std::size_t kSortConnectionsOffLoopFrom = 200;
 
 // A count cell's value shown with at most one rebuild per 300 ms: the first
 // change after a quiet spell shows 300 ms later, and the value shown is

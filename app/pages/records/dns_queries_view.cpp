@@ -339,9 +339,8 @@ QWidget* DnsQueriesView::bodyFor(const views::RecordTable<DnsQueryPtr>* table,
       wiring_->attach(rows_, rows_->view());
       addScrubHint(rows_);
     }
-    // New widths or columns build the rows again.
-    const bool changed = rowsWidths_ != table->widths || rowsColumns_ != table->tableColumns;
-    rowsWidths_ = table->widths;
+    // New columns build the rows again; a drag's widths reach them in place.
+    const bool changed = rowsColumns_ != table->tableColumns;
     rowsColumns_ = table->tableColumns;
     // One form at a time: the other goes with its rows.
     delete cards_;

@@ -85,7 +85,6 @@ class DnsQueriesView : public views::Scaffold {
   views::RecordTableFrame<DnsQueryPtr>* frame_ = nullptr;
   views::RecordFeedList<DnsQueryPtr>* rows_ = nullptr;
   views::RecordFeedList<DnsQueryPtr>* cards_ = nullptr;
-  std::vector<double> rowsWidths_;
   std::vector<ui::TableColumn> rowsColumns_;
   std::shared_ptr<const std::vector<DnsQueryPtr>> shown_;
   TaskScope tasks_;

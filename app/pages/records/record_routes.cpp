@@ -170,15 +170,14 @@ void openFirstDetailWhenShown(RequestsView* page, state::Container* cells) {
   auto tries = std::make_shared<int>(0);
   QPointer<RequestsView> at(page);
   QObject::connect(timer, &QTimer::timeout, page, [at, cells, timer, load, tries]() mutable {
-    const bool ready = at && at->shown() && !at->shown()->empty() &&
-                       (at->feed() == RequestFeed::recent || at->contentShown());
+    const bool ready = at && at->topRow() && (at->feed() == RequestFeed::recent || at->contentShown());
     if (!ready && ++*tries < 200) return;
     timer->stop();
     timer->deleteLater();
     if (ready) {
       const AppLocalizations& t = currentAppLocalizations();
       const bool live = at->feed() == RequestFeed::live;
-      showTrackerInfoDetail(at, cells, *(*at->shown())[0], t.details(live ? t.connection() : t.request()));
+      showTrackerInfoDetail(at, cells, *at->topRow(), t.details(live ? t.connection() : t.request()));
     }
     load.reset();
   });

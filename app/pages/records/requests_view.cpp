@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quorvex::pages {
 
@@ -47,14 +48,23 @@ class TrackerGap : public ui::View {
 
 }  // namespace
 
-// A live row: rebuilt in place when the ranker hands a new object for its
-// connection (the same object keeps the row).
+// A live row, kept by its connection's key: a new state of the connection
+// updates the row in place where it can, else builds it again.
 class TrackerSlot : public ui::View {
  public:
   using Build = std::function<QWidget*(const TrackerInfoPtr&)>;
-  TrackerSlot(TrackerInfoPtr info, Build build) : build_(std::move(build)) { set(std::move(info)); }
+  // Shows the new state in the row built for the old one; false: build.
+  using Update = std::function<bool(QWidget* built, const TrackerInfoPtr& was, const TrackerInfoPtr& now)>;
+  TrackerSlot(TrackerInfoPtr info, Build build, Update update = nullptr)
+      : build_(std::move(build)), update_(std::move(update)) {
+    set(std::move(info));
+  }
   void set(TrackerInfoPtr info) {
     if (!info || info == info_) return;
+    if (child_ && update_ && update_(child_, info_, info)) {
+      info_ = std::move(info);
+      return;
+    }
     info_ = std::move(info);
     delete child_;
     child_ = build_(info_);
@@ -63,6 +73,8 @@ class TrackerSlot : public ui::View {
     child_->show();
     updateGeometry();
   }
+  const TrackerInfoPtr& info() const { return info_; }
+  QWidget* child() const { return child_; }
   QSizeF measure(const ui::BoxConstraints& c) const override { return ui::measureWidget(child_, c); }
 
  protected:
@@ -73,22 +85,30 @@ class TrackerSlot : public ui::View {
 
  private:
   Build build_;
+  Update update_;
   TrackerInfoPtr info_;
   QWidget* child_ = nullptr;
 };
 
-Task<ConnectionReading> readConnections(CoreHandlerInterface* core, CoreStatus status) {
-  if (!core || status != CoreStatus::connected) co_return std::vector<TrackerInfo>{};
+Task<SharedReading> readConnectionList(CoreHandlerInterface* core, CoreStatus status) {
+  if (!core || status != CoreStatus::connected) co_return std::make_shared<const std::vector<TrackerInfo>>();
   std::exception_ptr failure;
   try {
-    auto reading = core->getConnections();
-    std::vector<TrackerInfo> list = co_await reading;
+    auto reading = core->getConnectionList();
+    SharedConnections list = co_await reading;
     co_return list;
   } catch (...) {
     failure = std::current_exception();
   }
   commonPrint().log("updateConnections error: " + compactError(failure), coreFailureLevel(failure));
   co_return std::nullopt;
+}
+
+Task<ConnectionReading> readConnections(CoreHandlerInterface* core, CoreStatus status) {
+  auto reading = readConnectionList(core, status);
+  const SharedReading list = co_await reading;
+  if (!list) co_return std::nullopt;
+  co_return **list;
 }
 
 RequestsView::RequestsView(const views::AppServices& services, ui::ScrollController* controller,
@@ -166,7 +186,10 @@ void RequestsView::switchFeed(RequestFeed feed) {
 
 void RequestsView::dropLive() {
   polling_.reset();
+  // A ranking still running keeps its ranker and is dropped when it ends.
   ranker_.reset();
+  ranking_ = false;
+  nextToRank_.reset();
   contentShown_ = false;
   slots_.clear();
   byKey_.clear();
@@ -178,8 +201,8 @@ void RequestsView::buildFeed() {
   rows_ = cards_ = nullptr;
   animated_ = nullptr;
   grouped_ = nullptr;
-  rowsWidths_.clear();
-  animatedWidths_.clear();
+  rowsColumns_.clear();
+  animatedColumns_.clear();
   const AppLocalizations& t = requestTexts(this);
   const bool live = feed_ == RequestFeed::live;
   frame_ = new views::RecordTableFrame<TrackerInfoPtr>(
@@ -193,7 +216,7 @@ void RequestsView::buildFeed() {
   views::RecordFilterScope::place(body_, [this](const RecordFilter& f) { filters_->add(f); });
   if (live) {
     live_.setTrackerInfos({});
-    ranker_ = std::make_unique<TrackerSpeedRanker>();
+    ranker_ = std::make_shared<TrackerSpeedRanker>();
     if (!given_) liveController_ = std::make_unique<ui::ScrollController>();
     views::ActivePolling::Options o;
     o.stateName = "_LiveFeedState";
@@ -209,34 +232,80 @@ void RequestsView::buildFeed() {
 Task<void> RequestsView::poll(views::ActivePolling::StillCurrent current) {
   CoreHandlerInterface* core = cells_->read(state::coreHandlerProvider);
   const CoreStatus status = cells_->read(state::coreStatusProvider);
-  auto reading = reader_ ? reader_() : readConnections(core, status);
-  ConnectionReading list = co_await reading;
+  if (reader_) {
+    auto reading = reader_();
+    ConnectionReading list = co_await reading;
+    if (!current()) co_return;
+    showConnections(std::move(list));
+    co_return;
+  }
+  auto reading = readConnectionList(core, status);
+  SharedReading list = co_await reading;
   if (!current()) co_return;
-  showConnections(std::move(list));
+  showConnectionList(std::move(list));
 }
 
 void RequestsView::showConnections(ConnectionReading reading) {
+  if (!reading) {
+    showConnectionList(SharedReading());
+    return;
+  }
+  showConnectionList(SharedReading(std::make_shared<const std::vector<TrackerInfo>>(std::move(*reading))));
+}
+
+void RequestsView::showConnectionList(SharedReading reading) {
   if (feed_ != RequestFeed::live || !ranker_) return;
-  auto shared = std::make_shared<ConnectionReading>(std::move(reading));
   if (!contentShown_) {
-    hold_->showFirstContent([this, shared] {
+    hold_->showFirstContent([this, reading] {
       if (!ranker_) return;
       contentShown_ = true;
-      applyConnections(*shared ? **shared : std::vector<TrackerInfo>{});
+      applyConnections(reading && *reading ? *reading : std::make_shared<const std::vector<TrackerInfo>>());
     });
     return;
   }
-  hold_->updateWhenRouteSettled([this, shared] {
-    if (!ranker_ || !*shared) return;  // a failed read keeps what is shown
-    applyConnections(**shared);
+  hold_->updateWhenRouteSettled([this, reading] {
+    if (!ranker_ || !reading || !*reading) return;  // a failed read keeps what is shown
+    applyConnections(*reading);
   });
 }
 
-void RequestsView::applyConnections(const std::vector<TrackerInfo>& list) {
-  const auto ptrs = pointersOf(list);
-  live_.setTrackerInfos(ranker_->rankShared(*ptrs, scheduler().now()));
+void RequestsView::applyConnections(SharedConnections list) {
+  if (list->size() < kRankOffLoopFrom) {
+    applyRanked(ranker_->rankShared(*pointersOf(*list), scheduler().now()));
+    return;
+  }
+  // One ranking at a time: a reading that comes meanwhile waits, and a
+  // newer one takes its place.
+  if (ranking_) {
+    nextToRank_ = std::move(list);
+    return;
+  }
+  ranking_ = true;
+  std::shared_ptr<TrackerSpeedRanker> ranker = ranker_;
+  const Duration now = scheduler().now();
+  QPointer<RequestsView> self(this);
+  auto ranking = runInWorker([ranker, now, list = std::move(list)]() {
+    return ranker->rankShared(*pointersOf(*list), now);
+  });
+  ranking.then([self, ranker](const Task<std::shared_ptr<const std::vector<TrackerInfoPtr>>>& done) {
+    // The feed went (or was made again) meanwhile: nothing to show.
+    if (!self || self->ranker_ != ranker) return;
+    self->ranking_ = false;
+    if (!done.hasError()) self->applyRanked(done.result());
+    if (self->nextToRank_) self->applyConnections(std::exchange(self->nextToRank_, nullptr));
+  });
+}
+
+void RequestsView::applyRanked(std::shared_ptr<const std::vector<TrackerInfoPtr>> ranked) {
+  std::shared_ptr<const std::vector<TrackerInfoPtr>> old = live_.records();
+  // The list, the filter's offer and the page change once, not per step.
+  ++applyHeld_;
+  live_.setTrackerInfos(std::move(ranked));
   filters_->offer(*live_.records());
+  --applyHeld_;
   apply();
+  // Thousands of connections that are no longer shown are freed off the loop.
+  if (old && old.use_count() == 1 && old->size() >= kRankOffLoopFrom) detach(runInWorker([old = std::move(old)]() mutable { old.reset(); }));
 }
 
 namespace {
@@ -251,9 +320,9 @@ Task<void> closeThenRead(QPointer<RequestsView> self, views::AppServices service
   co_await closing;
   if (!self || self->feed() != RequestFeed::live) co_return;
   const CoreStatus status = services.cells.read(state::coreStatusProvider);
-  auto reading = readConnections(core, status);
-  ConnectionReading list = co_await reading;
-  if (self) self->showConnections(std::move(list));
+  auto reading = readConnectionList(core, status);
+  SharedReading list = co_await reading;
+  if (self) self->showConnectionList(std::move(list));
 }
 
 }  // namespace
@@ -281,8 +350,15 @@ void RequestsView::closeConnection(const TrackerInfo& info) {
   });
 }
 
+TrackerInfoPtr RequestsView::topRow() const {
+  if (!displayed_ || displayed_->empty()) return nullptr;
+  // The recent feed's list stands on its oldest record.
+  return feed_ == RequestFeed::live ? displayed_->front() : displayed_->back();
+}
+
 QWidget* RequestsView::bodyFor(const views::RecordTable<TrackerInfoPtr>* table,
                                const std::shared_ptr<const std::vector<TrackerInfoPtr>>& records) {
+  displayed_ = records;
   if (filters_->grouper()) return groupedBody(table, records);
   grouped_ = nullptr;
   return feed_ == RequestFeed::live ? liveBody(table, records) : recentBody(table, records);
@@ -317,8 +393,8 @@ QWidget* RequestsView::recentBody(const views::RecordTable<TrackerInfoPtr>* tabl
       wiring_->attach(rows_, rows_->view());
       hint(rows_);
     }
-    const bool changed = rowsWidths_ != table->widths;
-    rowsWidths_ = table->widths;
+    const bool changed = rowsColumns_ != table->tableColumns;
+    rowsColumns_ = table->tableColumns;
     delete cards_;
     cards_ = nullptr;
     rows_->setPadding(o.padding);
@@ -347,13 +423,15 @@ QWidget* RequestsView::recentBody(const views::RecordTable<TrackerInfoPtr>* tabl
 QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
                                 const std::shared_ptr<const std::vector<TrackerInfoPtr>>& records) {
   const bool isTable = table != nullptr;
-  if (animated_ && (animatedTable_ != isTable || (isTable && animatedWidths_ != table->widths))) {
+  if (animated_ && (animatedTable_ != isTable || (isTable && animatedColumns_ != table->tableColumns))) {
     delete animated_;
     animated_ = nullptr;
     slots_.clear();
   }
   byKey_.clear();
   positions_.clear();
+  byKey_.reserve(records->size());
+  positions_.reserve(records->size());
   std::vector<QString> keys;
   keys.reserve(records->size());
   for (std::size_t i = 0; i < records->size(); ++i) {
@@ -364,7 +442,7 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
   }
   if (!animated_) {
     animatedTable_ = isTable;
-    animatedWidths_ = isTable ? table->widths : std::vector<double>{};
+    animatedColumns_ = isTable ? table->tableColumns : std::vector<ui::TableColumn>{};
     ui::KeyedAnimatedList::Args a;
     a.estimatedExtent = isTable ? table->rowHeight : 100;
     a.padding = ui::EdgeInsets{isTable ? 0.0 : 16.0, isTable ? 4.0 : 8.0, isTable ? 0.0 : 16.0, ui::bottomInset(this) + 16};
@@ -372,17 +450,27 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
     a.itemBuilder = [this](const QString& key) -> QWidget* {
       const auto it = byKey_.find(key);
       if (it == byKey_.end()) return new QWidget();
-      auto build = [this, key](const TrackerInfoPtr& r) -> QWidget* {
+      // The stripe by the row's place in the shown list, looked up, not scanned.
+      auto striped = [this, key] {
+        const auto at = positions_.find(key);
+        return at != positions_.end() && at->second % 2 == 1;
+      };
+      auto build = [this, key, striped](const TrackerInfoPtr& r) -> QWidget* {
         TrackerItemArgs args{true, [this](const TrackerInfo& i) { closeConnection(i); }, detailTitle(), {}, cells_, {}};
-        if (animatedTable_ && frame_->table()) {
-          // The stripe by the row's place in the shown list, looked up, not scanned.
-          const auto at = positions_.find(key);
-          const bool striped = at != positions_.end() && at->second % 2 == 1;
-          return trackerInfoTableRow(r, *frame_->table(), striped, args);
-        }
+        // A tap opens the connection as the row shows it now.
+        args.latest = [this, key]() -> TrackerInfoPtr {
+          const auto at = slots_.find(key);
+          return at != slots_.end() && at->second ? at->second->info() : nullptr;
+        };
+        if (animatedTable_ && frame_->table()) return trackerInfoTableRow(r, *frame_->table(), striped(), args);
         return trackerInfoItem(r, args);
       };
-      auto* slot = new TrackerSlot(it->second, build);
+      TrackerSlot::Update update;
+      if (animatedTable_)
+        update = [this, striped](QWidget* built, const TrackerInfoPtr& was, const TrackerInfoPtr& now) {
+          return frame_->table() && updateTrackerInfoTableRow(built, was, now, *frame_->table(), striped());
+        };
+      auto* slot = new TrackerSlot(it->second, build, update);
       slots_[key] = slot;
       return slot;
     };
@@ -455,6 +543,7 @@ QWidget* RequestsView::groupedBody(const views::RecordTable<TrackerInfoPtr>* tab
 
 void RequestsView::apply() {
   if (!frame_) return;
+  if (applyHeld_ > 0) return;
   TrackerInfoListController& list = feed_ == RequestFeed::live ? live_ : recent_;
   shown_ = filters_->apply(list.searched([](const TrackerInfoPtr& t) { return t->searchText(); }));
   frame_->setRecords(shown_);

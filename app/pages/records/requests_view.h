@@ -17,6 +17,7 @@
 #include <QPointer>
 
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 
@@ -35,10 +36,17 @@ class TrackerSlot;
 
 // What one connection read gives: the list, or none when it failed.
 using ConnectionReading = std::optional<std::vector<TrackerInfo>>;
+using SharedConnections = std::shared_ptr<const std::vector<TrackerInfo>>;
+using SharedReading = std::optional<SharedConnections>;
 // Reads the open connections: none while the core is not connected gives
 // the empty list; a failure is logged ("updateConnections error: ...", at
 // the core failure's level) and gives none.
 Task<ConnectionReading> readConnections(CoreHandlerInterface* core, CoreStatus status);
+// The same, shared: a poll's thousands of connections are never copied.
+Task<SharedReading> readConnectionList(CoreHandlerInterface* core, CoreStatus status);
+
+// From this many connections a reading is ranked off the loop.
+inline constexpr std::size_t kRankOffLoopFrom = 200;
 
 class RequestsView : public views::Scaffold {
  public:
@@ -54,10 +62,14 @@ class RequestsView : public views::Scaffold {
   TrackerInfoListController& live() { return live_; }
   TrackerInfoFilters& filters() { return *filters_; }
   const std::shared_ptr<const std::vector<TrackerInfoPtr>>& shown() const { return shown_; }
+  // The connection of the row at the top as the feed shows it (ranked or
+  // sorted; the recent feed's newest at the top); none while empty.
+  TrackerInfoPtr topRow() const;
   void search(const std::string& query);
   // The live feed: one poll step and the two close actions.
   Task<void> poll(views::ActivePolling::StillCurrent current);
   void showConnections(ConnectionReading reading);
+  void showConnectionList(SharedReading reading);
   void closeAll();
   void closeConnection(const TrackerInfo& info);
   bool contentShown() const { return contentShown_; }
@@ -77,7 +89,8 @@ class RequestsView : public views::Scaffold {
   void dropLive();
   void apply();
   void rebuildArgs();
-  void applyConnections(const std::vector<TrackerInfo>& list);
+  void applyConnections(SharedConnections list);
+  void applyRanked(std::shared_ptr<const std::vector<TrackerInfoPtr>> ranked);
   void close(std::function<Task<void>(CoreHandlerInterface*)> action);
   QWidget* bodyFor(const views::RecordTable<TrackerInfoPtr>* table,
                    const std::shared_ptr<const std::vector<TrackerInfoPtr>>& records);
@@ -105,23 +118,31 @@ class RequestsView : public views::Scaffold {
   // Recent feed.
   views::RecordFeedList<TrackerInfoPtr>* rows_ = nullptr;
   views::RecordFeedList<TrackerInfoPtr>* cards_ = nullptr;
-  std::vector<double> rowsWidths_;
+  // The columns the rows were built for; a drag's widths reach them in place.
+  std::vector<ui::TableColumn> rowsColumns_;
   // Live feed.
-  std::unique_ptr<TrackerSpeedRanker> ranker_;
+  // Shared with the worker that ranks a large reading; one job at a time.
+  std::shared_ptr<TrackerSpeedRanker> ranker_;
+  bool ranking_ = false;
+  SharedConnections nextToRank_;
+  // Applies wait while a reading is taken in, then run once.
+  int applyHeld_ = 0;
   std::unique_ptr<views::ActivePolling> polling_;
   std::unique_ptr<ui::RouteMotionHold> hold_;
   std::unique_ptr<ui::ScrollController> liveController_;
   ui::KeyedAnimatedList* animated_ = nullptr;
   bool animatedTable_ = false;
-  std::vector<double> animatedWidths_;
+  std::vector<ui::TableColumn> animatedColumns_;
   std::map<QString, QPointer<TrackerSlot>> slots_;
-  std::map<QString, TrackerInfoPtr> byKey_;
-  std::map<QString, std::size_t> positions_;
+  std::unordered_map<QString, TrackerInfoPtr> byKey_;
+  std::unordered_map<QString, std::size_t> positions_;
   bool contentShown_ = false;
   std::function<Task<ConnectionReading>()> reader_;
   // Either feed, grouped.
   views::RecordGroupedList<TrackerInfoPtr>* grouped_ = nullptr;
   std::shared_ptr<const std::vector<TrackerInfoPtr>> shown_;
+  // What the body was given, in display order.
+  std::shared_ptr<const std::vector<TrackerInfoPtr>> displayed_;
   std::shared_ptr<const std::vector<RecordGroup<TrackerInfoPtr>>> groups_;
   TaskScope tasks_;
 };

@@ -161,31 +161,47 @@ std::vector<views::RecordColumn<TrackerInfoPtr>> trackerInfoColumns(QWidget* con
   auto exitOf = [](const P& r) { return r->chains.empty() ? std::string() : r->chains.front(); };
   out.push_back(Col{fixed("exit", t.outboundExit(), 120), [exitOf](const P& r) { return trackerExitChip(exitOf(*&r)); },
                     [text, exitOf](const P& r) { return text(tlower(exitOf(r))); }, false});
+  // The figures that move while a connection lives are updated in place.
+  using Text = std::function<std::pair<QString, bool>(const P&)>;
+  auto moving = [end](Text text) {
+    return std::pair{[end, text](const P& r) {
+                       const auto [s, muted] = text(r);
+                       return end(s, muted);
+                     },
+                     [text](QWidget* cell, const P& r) {
+                       const auto [s, muted] = text(r);
+                       return views::updateRecordCellText(cell, s, muted);
+                     }};
+  };
+  auto add = [&out](ui::TableColumn column, std::pair<std::function<QWidget*(const P&)>, std::function<bool(QWidget*, const P&)>> cell,
+                    RecordSorter<P>::KeyOf key, bool descendingFirst) {
+    out.push_back(Col{std::move(column), std::move(cell.first), std::move(key), descendingFirst, std::move(cell.second)});
+  };
   if (live) {
-    auto speed = [end](std::optional<Int> v) { return end(trackerSpeedText(v), v.value_or(0) == 0); };
-    out.push_back(Col{fixed("downloadSpeed", t.download(), 100, true), [speed](const P& r) { return speed(r->downloadSpeed); },
-                      [num](const P& r) { return num(double(r->downloadSpeed.value_or(0))); }, true});
-    out.push_back(Col{fixed("uploadSpeed", t.upload(), 100, true), [speed](const P& r) { return speed(r->uploadSpeed); },
-                      [num](const P& r) { return num(double(r->uploadSpeed.value_or(0))); }, true});
+    auto speed = [](std::optional<Int> v) { return std::pair{trackerSpeedText(v), v.value_or(0) == 0}; };
+    add(fixed("downloadSpeed", t.download(), 100, true), moving([speed](const P& r) { return speed(r->downloadSpeed); }),
+        [num](const P& r) { return num(double(r->downloadSpeed.value_or(0))); }, true);
+    add(fixed("uploadSpeed", t.upload(), 100, true), moving([speed](const P& r) { return speed(r->uploadSpeed); }),
+        [num](const P& r) { return num(double(r->uploadSpeed.value_or(0))); }, true);
   }
   if (wide) {
     const QString dt = live ? t.totalDownload() : t.download();
     const QString ut = live ? t.totalUpload() : t.upload();
     const double dw = live ? titled(88, dt) : 100, uw = live ? titled(88, ut) : 100;
-    out.push_back(Col{fixed("download", dt, dw, true), [end](const P& r) { return end(trackerTrafficText(r->download), false); },
-                      [num](const P& r) { return num(double(r->download)); }, true});
-    out.push_back(Col{fixed("upload", ut, uw, true), [end](const P& r) { return end(trackerTrafficText(r->upload), false); },
-                      [num](const P& r) { return num(double(r->upload)); }, true});
+    add(fixed("download", dt, dw, true), moving([](const P& r) { return std::pair{trackerTrafficText(r->download), false}; }),
+        [num](const P& r) { return num(double(r->download)); }, true);
+    add(fixed("upload", ut, uw, true), moving([](const P& r) { return std::pair{trackerTrafficText(r->upload), false}; }),
+        [num](const P& r) { return num(double(r->upload)); }, true);
   } else {
-    out.push_back(Col{fixed("traffic", t.traffic(), 88, true),
-                      [end](const P& r) { return end(trackerTrafficText(r->upload + r->download), false); },
-                      [num](const P& r) { return num(double(r->upload + r->download)); }, true});
+    add(fixed("traffic", t.traffic(), 88, true),
+        moving([](const P& r) { return std::pair{trackerTrafficText(r->upload + r->download), false}; }),
+        [num](const P& r) { return num(double(r->upload + r->download)); }, true);
   }
   if (duration) {
     auto clock = now ? now : [] { return QDateTime::currentDateTime(); };
-    out.push_back(Col{fixed("duration", t.duration(), titled(80, t.duration()), true),
-                      [end, clock](const P& r) { return end(tq(trackerDurationText(trackerAgeMs(*r, clock()))), true); },
-                      [num](const P& r) { return num(-double(r->start.micros)); }, true});
+    add(fixed("duration", t.duration(), titled(80, t.duration()), true),
+        moving([clock](const P& r) { return std::pair{tq(trackerDurationText(trackerAgeMs(*r, clock()))), true}; }),
+        [num](const P& r) { return num(-double(r->start.micros)); }, true);
   }
   return out;
 }
@@ -291,13 +307,32 @@ QWidget* trackerInfoItem(TrackerInfoPtr info, TrackerItemArgs args) {
   return fill;
 }
 
+bool sameTrackerRow(const TrackerInfo& a, const TrackerInfo& b) {
+  return a.id == b.id && a.start == b.start && a.metadata == b.metadata && a.chains == b.chains && a.rule == b.rule &&
+         a.rulePayload == b.rulePayload;
+}
+
+bool updateTrackerInfoTableRow(QWidget* built, const TrackerInfoPtr& was, const TrackerInfoPtr& now,
+                               const views::RecordTable<TrackerInfoPtr>& table, bool striped) {
+  if (!built || !was || !now || !sameTrackerRow(*was, *now)) return false;
+  views::RecordTableRow* row = nullptr;
+  for (QWidget* w : built->findChildren<QWidget*>())
+    if ((row = dynamic_cast<views::RecordTableRow*>(w))) break;
+  if (!row || !row->updateCells(table, now)) return false;
+  row->setStriped(striped);
+  return true;
+}
+
 QWidget* trackerInfoTableRow(TrackerInfoPtr info, const views::RecordTable<TrackerInfoPtr>& table, bool striped,
                              TrackerItemArgs args) {
   auto* fill = new ui::SingleChildView();
   QPointer<QWidget> at(fill);
   auto* row = new views::RecordTableRow(table.tableColumns, table.widths, table.rowHeight, table.cellsOf(info), striped,
                                         [at, info, args] {
-                                          if (at) showTrackerInfoDetail(at, args.cells, *info, args.detailTitle);
+                                          // A row kept while its connection moves shows its newest state.
+                                          TrackerInfoPtr shown = args.latest ? args.latest() : nullptr;
+                                          if (!shown) shown = info;
+                                          if (at) showTrackerInfoDetail(at, args.cells, *shown, args.detailTitle);
                                         });
   auto* region = new ui::ContextMenuRegion({}, row);
   region->setItems(trackerInfoMenuItems(fill, *info, args.close, trackerTexts(nullptr)));

@@ -62,9 +62,16 @@ struct TrackerItemArgs {
   QDateTime now;
 };
 QWidget* trackerInfoItem(TrackerInfoPtr info, TrackerItemArgs args);
-// The table row of a connection.
+// The table row of a connection; a tap opens `latest` when given.
 QWidget* trackerInfoTableRow(TrackerInfoPtr info, const views::RecordTable<TrackerInfoPtr>& table, bool striped,
                              TrackerItemArgs args);
+// Whether two states of a connection draw the same row but for the figures
+// that move (traffic, speeds, age).
+bool sameTrackerRow(const TrackerInfo& a, const TrackerInfo& b);
+// Shows `now` in the row built by trackerInfoTableRow for `was`, in place;
+// false when the row must be built again.
+bool updateTrackerInfoTableRow(QWidget* built, const TrackerInfoPtr& was, const TrackerInfoPtr& now,
+                               const views::RecordTable<TrackerInfoPtr>& table, bool striped);
 
 // The lines of the overview, as the sheet shows them: sections of
 // (label, value) with empty values left out; the chain comes separately.

@@ -171,14 +171,25 @@ double PopupMenu::rowExtent() const {
   return 24 + lineOf(textStyleOf(*theme, AppTextStyle::subheadline)) * media.textScale;
 }
 
+namespace {
+
+// The room of a row's label and subtitle: the row less its insets, the
+// leading glyph and the trailing chevron or tick.
+double menuTextWidth(const PopupMenuItem& item, double rowWidth, bool ticked) {
+  const bool trailing = !item.subItems.empty() || ticked;
+  return rowWidth - kRowInset - (item.glyph ? 32 : 0) - (trailing ? 8 + 16 + 8 : kRowInset);
+}
+
+}  // namespace
+
 double PopupMenu::rowHeightOf(const PopupMenuItem& item, double width) const {
   if (!item.subtitle) return rowExtent();
   const ThemePtr theme = Theme::peek(this);
   const MediaSettings media = mediaSettingsOf(const_cast<PopupMenu*>(this));
   const TextStyle foot = textStyleOf(*theme, AppTextStyle::footnote);
-  TextPainter t({TextRun{*item.subtitle, foot}}, 2, media.textScale);
-  const double text = width - 2 * kMenuPad - 2 * kRowInset - (item.glyph ? 32 : 0) - 24;
-  t.layout(std::max(1.0, text));
+  // Whole: a note cut short would hide what the entry does.
+  TextPainter t({TextRun{*item.subtitle, foot}}, std::nullopt, media.textScale);
+  t.layout(std::max(1.0, menuTextWidth(item, width - 2 * kMenuPad, checkedItem(item))));
   return rowExtent() + t.size().height();
 }
 
@@ -194,8 +205,12 @@ MenuLevelRows PopupMenu::rowsOf(const PopupMenuLevel& level, double width) const
                         [&](const PopupMenuItem& item) { return rowHeightOf(item, width); }, title);
 }
 
-double PopupMenu::rootViewport(const MenuLevelRows& rows) const {
-  return std::min(rows.height, kMenuVisibleRows * rowExtent());
+double PopupMenu::rootViewport(const MenuLevelRows& rows, double room) const {
+  // A plain list (a pick list, which may be long) keeps its window of rows;
+  // a menu of actions with notes, sections or sub-menus is as tall as its
+  // entries up to the room it is given, so none hides below the fold.
+  const double limit = menuBuildsLazily(items_) ? std::min(room, kMenuVisibleRows * rowExtent()) : room;
+  return std::max(0.0, std::min(rows.height, limit));
 }
 
 double PopupMenu::naturalWidth(const std::vector<PopupMenuItem>& items) const {
@@ -224,7 +239,9 @@ std::vector<PopupMenu::Card> PopupMenu::cards(double width) const {
     const WidthRange range = menuLevelWidths(l, top ? u : 1.0);
     const double w = std::clamp(naturalWidth(*l.items), range.min, std::max(range.min, range.max));
     Card c{l, {}, std::nullopt, 1.0, rowsOf(l, w), 0, 0};
-    c.viewport = l.step ? c.rows.height : rootViewport(c.rows);
+    // The room is the height the menu was laid out at (none before that).
+    const double room = height() > 0 ? height() - 2 * kMenuPad - l.top : c.rows.height;
+    c.viewport = l.step ? c.rows.height : rootViewport(c.rows, room);
     if (!l.step) c.scroll = std::clamp(scroll_, 0.0, std::max(0.0, c.rows.height - c.viewport));
     c.box = QRectF(width - w, l.top, w, 2 * kMenuPad + c.viewport);
     if (l.step && top) {
@@ -244,7 +261,8 @@ QSizeF PopupMenu::measure(const BoxConstraints& constraints) const {
   for (const PopupMenuLevel& l : levels()) {
     const double natural = std::clamp(naturalWidth(*l.items), l.minWidth, std::max(l.minWidth, l.maxWidth));
     const MenuLevelRows rows = rowsOf(l, natural);
-    const double viewport = l.step ? rows.height : rootViewport(rows);
+    const double room = constraints.hasBoundedHeight() ? constraints.maxHeight - 2 * kMenuPad - l.top : rows.height;
+    const double viewport = l.step ? rows.height : rootViewport(rows, room);
     w = std::max(w, natural);
     h = std::max(h, l.top + 2 * kMenuPad + viewport);
   }
@@ -669,7 +687,7 @@ void PopupMenu::paintRow(QPainter& p, const Card& c, const MenuRowSlot& slot, co
   if (item.subtitle) {
     TextStyle foot = textStyleOf(*theme, AppTextStyle::footnote);
     foot.color = enabled ? s.onSurfaceVariant : s.onSurfaceVariant.withAlpha(0.3);
-    TextPainter d({TextRun{*item.subtitle, foot}}, 2, media.textScale);
+    TextPainter d({TextRun{*item.subtitle, foot}}, std::nullopt, media.textScale);
     d.layout(std::max(0.0, right - x));
     d.paint(&p, QPointF(x, labelTop + line));
   }

@@ -135,7 +135,7 @@ class PopupMenu : public View {
   MenuLevelRows rowsOf(const PopupMenuLevel& level, double width) const;
   double rowHeightOf(const PopupMenuItem& item, double width) const;
   double headerHeightOf(const PopupMenuLevel& level, double width) const;
-  double rootViewport(const MenuLevelRows& rows) const;
+  double rootViewport(const MenuLevelRows& rows, double room) const;
   QRectF slotRect(const Card& card, const MenuRowSlot& slot) const;
   void revealChecked();
   void moveFocus(int by);

@@ -29,7 +29,7 @@ struct PopupMenuItem {
   // Activating toggles the check and keeps the menu open.
   bool toggle = false;
   std::vector<PopupMenuItem> subItems = {};
-  // Up to two lines under the label.
+  // A note under the label, shown whole.
   std::optional<QString> subtitle = std::nullopt;
   std::optional<PopupMenuSection> section = std::nullopt;
   // Neither an action nor sub-items: shown, never picked.

@@ -276,6 +276,7 @@ void KeyedAnimatedList::replaceEntries(std::vector<KeyedEntry> next) {
     if (auto* r = dynamic_cast<KeyedRow*>(row)) r->setGeneration(generation_, r->base() + position().pixels());
   entries_ = std::move(next);
   positions_.clear();
+  positions_.reserve(entries_.size());
   for (std::size_t i = 0; i < entries_.size(); ++i) positions_[entries_[i].key] = i;
   itemsChanged(entries_.size());
   tick();

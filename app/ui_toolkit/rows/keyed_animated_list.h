@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -79,7 +80,7 @@ class KeyedAnimatedList : public OrmellListView {
   QWidget* buildRow(std::size_t index, QWidget* recycled);
   Args args_;
   std::vector<KeyedEntry> entries_;
-  std::map<QString, std::size_t> positions_;
+  std::unordered_map<QString, std::size_t> positions_;
   int generation_ = 0;
   std::unique_ptr<AnimationController> transition_;
 };

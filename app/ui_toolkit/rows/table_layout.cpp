@@ -141,6 +141,10 @@ QRectF TableCells::cellRect(std::size_t column) const {
 
 void TableCells::resizeEvent(QResizeEvent*) { place(); }
 
+void TableCells::refit(std::size_t column) {
+  if (column < cells_.size() && cells_[column]) cells_[column]->setGeometry(cellRect(column).toAlignedRect());
+}
+
 void TableCells::place() {
   for (std::size_t i = 0; i < cells_.size(); ++i)
     if (cells_[i]) cells_[i]->setGeometry(cellRect(i).toAlignedRect());

@@ -46,6 +46,10 @@ class TableCells : public View {
   TableCells(std::vector<TableColumn> columns, std::vector<double> widths, double rowHeight, double cellPadding,
              std::vector<QWidget*> cells, QWidget* parent = nullptr);
   void setWidths(std::vector<double> widths);
+  QWidget* cell(std::size_t column) const { return column < cells_.size() ? cells_[column] : nullptr; }
+  // Places the cells again after their content changed size: all, or one.
+  void refit() { place(); }
+  void refit(std::size_t column);
   QSizeF measure(const BoxConstraints& constraints) const override;
   // A cell's rectangle, for tests and painting.
   QRectF cellRect(std::size_t column) const;

@@ -236,6 +236,44 @@ TEST_F(SpillClient, ResultModelRunsOnSpilledRepliesOnly) {
   EXPECT_EQ(std::any_cast<int>(waitFor(t).model), 2);
 }
 
+// A frame as large as a list of thousands of connections is read off the
+// loop with its result model; frames after it wait their turn, so the
+// core's events keep their order around it.
+TEST_F(SpillClient, LargeFramesAreReadOffTheLoopAndKeepTheirPlace) {
+  std::vector<CoreEventType> seen;
+  std::vector<std::size_t> waitingAt;
+  std::optional<Task<CoreResult>> list;
+  CoreRpcClient* reader = nullptr;
+  CoreRpcClient ordered(transport, *spills, [&](CoreEvent e) {
+    seen.push_back(e.type);
+    waitingAt.push_back(reader->pendingCount());
+  });
+  reader = &ordered;
+  spills->setResultModel(CoreMethod::connectionList, [](const Json& r) { return std::any(int(r["connections"].size())); });
+  Json connections = Json::array();
+  for (int i = 0; i < 3000; ++i) connections.push_back(Json{{"id", "connection-" + std::to_string(i)}, {"upload", i}});
+  const std::string big = reply("1", R"("result":)" + Json{{"connections", connections}}.dump());
+  ASSERT_GE(big.size(), kCoreFrameOffLoopFrom);
+  list = ordered.invoke(Json(), CoreMethod::connectionList);
+  untilSent(1);
+  transport.deliver(big);
+  EXPECT_FALSE(list->isDone()) << "read off the loop";
+  transport.deliver(R"({"method":"message","arguments":{"type":"loaded","data":"geo"}})");
+  EXPECT_TRUE(seen.empty()) << "waits behind the large frame";
+  const CoreResult r = waitFor(*list);
+  EXPECT_EQ(std::any_cast<int>(r.model), 3000);
+  EXPECT_TRUE(r.value.is_null()) << "the records stand for the result";
+  for (int i = 0; i < 100 && seen.empty(); ++i) QCoreApplication::processEvents();
+  ASSERT_EQ(seen, std::vector<CoreEventType>{CoreEventType::loaded});
+  EXPECT_EQ(waitingAt[0], 0u) << "the reply before it was handled first";
+  // A large frame that is not JSON is logged and lets the next through.
+  transport.deliver(std::string(kCoreFrameOffLoopFrom, '{'));
+  transport.deliver(R"({"method":"message","arguments":{"type":"loaded","data":"geo"}})");
+  for (int i = 0; i < 1000 && seen.size() < 2; ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+  EXPECT_EQ(seen.size(), 2u);
+}
+
 TEST_F(SpillClient, LateReplyDiscardsItsFiles) {
   VirtualScheduler vs;
   auto f = write(responses / "late.json", R"({"result":1})");

@@ -1,5 +1,6 @@
 // The requests page as a person uses it, pointer first: the title's feed
-// switch.
+// switch, sorting by a header cell, dragging a column edge and a row's
+// context menu, in both feeds.
 #include "app/pages/records/requests_view.h"
 #include "app/providers/state/record_buffers.h"
 #include "app/providers/state/runtime_cells.h"
@@ -12,6 +13,8 @@
 #include "app/ui_toolkit/seeded_color_scheme.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
+#include "app/ui_toolkit/rows/table_layout.h"
+#include "app/views/record_views.h"
 #include "tests/support/recording_dialogs.h"
 
 #include <QApplication>
@@ -21,6 +24,14 @@
 
 namespace quorvex::pages {
 namespace {
+
+template <class T>
+std::vector<T*> allViewsOf(QWidget* root) {
+  std::vector<T*> out;
+  for (QWidget* w : root->findChildren<QWidget*>())
+    if (auto* t = dynamic_cast<T*>(w)) out.push_back(t);
+  return out;
+}
 
 template <class T>
 std::vector<T*> shownViewsOf(QWidget* root) {
@@ -45,7 +56,7 @@ TrackerInfo request(const std::string& id, const std::string& host, Int download
 }
 
 struct RequestsHost {
-  RequestsHost() {
+  explicit RequestsHost(std::optional<RequestFeed> fixed = std::nullopt) {
     new ui::Theme(&window, ui::ThemeData::make({.colorScheme = ui::seededColorScheme(ui::Brightness::light, 0xFF3E6FD8)}));
     new ui::ViewScope(&window, ui::ViewData{QSizeF(1280, 720), false, QSizeF()});
     new ui::Scope<ui::UiLocalizations>(&window, std::shared_ptr<const ui::UiLocalizations>(
@@ -59,10 +70,17 @@ struct RequestsHost {
     buffer.addRequest(request("2", "a.example", 100));
     buffer.addRequest(request("3", "c.example", 200));
     window.resize(1280, 720);
-    page = new RequestsView(views::AppServices{cells, &dialogs}, nullptr, std::nullopt, &window);
+    page = new RequestsView(views::AppServices{cells, &dialogs}, nullptr, fixed, &window);
     page->setGeometry(0, 0, 1280, 720);
     window.show();
     settle();
+    if (page->feed() == RequestFeed::live) {
+      // As if the core had answered with the buffer's connections.
+      std::vector<TrackerInfo> list;
+      for (const auto& r : *cells.read(state::requestsProvider).list()) list.push_back(r);
+      page->showConnections(list);
+      settle();
+    }
   }
   ~RequestsHost() {
     while (ui::PopupNavigator::of(&window)->depth() > 0) ui::PopupNavigator::of(&window)->pop();
@@ -72,14 +90,12 @@ struct RequestsHost {
     clock->pumpFor(std::chrono::milliseconds(600));
     QApplication::processEvents();
   }
-  // As the window system does: to the deepest widget under the point.
+  // Through the window, as the window system does: Qt finds the deepest
+  // widget under the point (and raises a secondary click's context menu).
   void click(QWidget* w, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
     const QPoint p = w->mapTo(&window, at);
-    QWidget* hit = window.childAt(p);
-    if (!hit) hit = &window;
-    const QPoint local = hit->mapFrom(&window, p);
-    QTest::mouseMove(hit, local);
-    QTest::mouseClick(hit, button, {}, local);
+    QTest::mouseMove(window.windowHandle(), p);
+    QTest::mouseClick(window.windowHandle(), button, {}, p);
   }
   ui::PopupMenu* openMenu() {
     auto menus = shownViewsOf<ui::PopupMenu>(&window);
@@ -96,6 +112,28 @@ struct RequestsHost {
         return true;
       }
     return false;
+  }
+  // The shown table rows, top to bottom.
+  std::vector<views::RecordTableRow*> rows() {
+    auto out = shownViewsOf<views::RecordTableRow>(page);
+    std::sort(out.begin(), out.end(), [this](QWidget* a, QWidget* b) {
+      return a->mapTo(&window, QPoint()).y() < b->mapTo(&window, QPoint()).y();
+    });
+    return out;
+  }
+  // The hosts of the shown rows, top to bottom.
+  std::vector<std::string> hosts() {
+    std::vector<std::string> out;
+    for (auto* row : rows())
+      for (auto* text : allViewsOf<views::RecordLineText>(row))
+        if (text->text().endsWith(QStringLiteral(".example"))) out.push_back(text->text().toStdString());
+    return out;
+  }
+  QWidget* headerCell(const QString& id) {
+    const auto& columns = page->frame()->table()->tableColumns;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+      if (columns[i].id == id) return page->frame()->header()->cells()[i];
+    return nullptr;
   }
   ui::ScopedVirtualClock clock;
   state::Container cells;
@@ -123,6 +161,164 @@ TEST(RequestsPage, TheTitleMenuSwitchesTheFeed) {
   ASSERT_TRUE(h.choose(QStringLiteral("Running")));
   EXPECT_EQ(h.page->feed(), RequestFeed::live);
   EXPECT_EQ(h.cells.read(state::appSettingProvider).requestFeed, RequestFeed::live);
+}
+
+using Hosts = std::vector<std::string>;
+
+// Presses on the title and on the blank part of a header cell both sort:
+// first direction, the other, then the feed's own order; the top row is
+// the one shown at the top.
+TEST(RequestsPage, AHeaderCellSortsInThreeSteps) {
+  struct Case {
+    RequestFeed feed;
+    const char* column;
+    Hosts first, second, unsorted;
+  };
+  const Hosts recentOrder{"c.example", "a.example", "b.example"};  // newest first
+  const Hosts liveOrder{"b.example", "c.example", "a.example"};    // most traffic first
+  const Hosts byName{"a.example", "b.example", "c.example"};
+  const Hosts byNameDown{"c.example", "b.example", "a.example"};
+  const Case cases[] = {
+      {RequestFeed::recent, "target", byName, byNameDown, recentOrder},
+      {RequestFeed::recent, "download", liveOrder, {"a.example", "c.example", "b.example"}, recentOrder},
+      {RequestFeed::live, "target", byName, byNameDown, liveOrder},
+  };
+  for (const Case& c : cases) {
+    for (bool onTitle : {true, false}) {
+      RequestsHost h(c.feed);
+      ASSERT_TRUE(h.page->frame()->showsTable());
+      ASSERT_EQ(h.hosts(), c.unsorted);
+      for (const Hosts* expected : {&c.first, &c.second, &c.unsorted}) {
+        QWidget* cell = h.headerCell(QString::fromLatin1(c.column));
+        ASSERT_NE(cell, nullptr);
+        QPoint at = cell->rect().center();
+        if (onTitle) {
+          const auto titles = allViewsOf<views::RecordLineText>(cell);
+          ASSERT_EQ(titles.size(), 1u);
+          at = titles[0]->mapTo(cell, titles[0]->rect().center());
+        }
+        h.click(cell, at);
+        h.settle();
+        EXPECT_EQ(h.hosts(), *expected) << c.column << (onTitle ? " title" : " blank");
+        // What the debug route's detail opens: the row at the top.
+        ASSERT_NE(h.page->topRow(), nullptr);
+        EXPECT_EQ(h.page->topRow()->metadata.host, expected->front());
+      }
+      EXPECT_FALSE(h.page->frame()->sort().has_value());
+    }
+  }
+}
+
+// Rows already on screen take the dragged widths at once, in line with the
+// header.
+TEST(RequestsPage, RowsOnScreenFollowAColumnDrag) {
+  for (RequestFeed feed : {RequestFeed::recent, RequestFeed::live}) {
+    RequestsHost h(feed);
+    ASSERT_EQ(h.rows().size(), 3u);
+    ui::TableColumnResizer* resizer = h.page->frame()->header()->resizer();
+    ASSERT_FALSE(resizer->handles().empty());
+    QWidget* handle = resizer->handles()[1];
+    const QPoint at = handle->rect().center();
+    QTest::mouseMove(handle, at);
+    QTest::mousePress(handle, Qt::LeftButton, {}, at);
+    QTest::mouseMove(handle, at + QPoint(40, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, at + QPoint(40, 0));
+    h.settle();
+    const auto& header = h.page->frame()->header()->cells();
+    const auto rows = h.rows();
+    ASSERT_EQ(rows.size(), 3u);
+    for (auto* row : rows)
+      for (std::size_t i = 1; i < header.size(); ++i) {
+        // Row cells start 8 px into their column, header cells at its edge.
+        const double headerX = header[i]->mapTo(&h.window, QPoint()).x();
+        const QRectF cell = row->cells()->cellRect(i);
+        if (h.page->frame()->table()->tableColumns[i].endAligned) continue;
+        EXPECT_NEAR(row->cells()->mapTo(&h.window, cell.topLeft().toPoint()).x() - 8, headerX, 1.0)
+            << "column " << i << (feed == RequestFeed::live ? " live" : " recent");
+      }
+  }
+}
+
+// A secondary click on a row opens its menu at the pointer; only the live
+// feed offers to close the connection.
+TEST(RequestsPage, ASecondaryClickOnARowOpensItsMenu) {
+  for (RequestFeed feed : {RequestFeed::recent, RequestFeed::live}) {
+    RequestsHost h(feed);
+    const auto rows = h.rows();
+    ASSERT_FALSE(rows.empty());
+    h.click(rows[0], QPoint(rows[0]->width() / 2, rows[0]->height() / 2), Qt::RightButton);
+    h.settle();
+    ui::PopupMenu* menu = h.openMenu();
+    ASSERT_NE(menu, nullptr) << (feed == RequestFeed::live ? "live" : "recent");
+    std::vector<QString> labels;
+    for (const auto& row : menu->accessibleRows()) labels.push_back(row.label);
+    std::vector<QString> expected{QStringLiteral("Copy host"), QStringLiteral("Copy destination")};
+    if (feed == RequestFeed::live) expected.push_back(QStringLiteral("Close connection"));
+    EXPECT_EQ(labels, expected);
+  }
+}
+
+// A poll that moves the traffic keeps every row widget and updates its
+// figures; a connection whose row draws differently (now captured) gets a
+// new row.
+TEST(RequestsPage, LiveRowsAreKeptByTheirConnectionAndUpdated) {
+  RequestsHost h(RequestFeed::live);
+  auto rowsByHost = [&h] {
+    std::map<std::string, QPointer<views::RecordTableRow>> out;
+    for (auto* row : h.rows())
+      for (auto* text : allViewsOf<views::RecordLineText>(row))
+        if (text->text().endsWith(QStringLiteral(".example"))) out[text->text().toStdString()] = row;
+    return out;
+  };
+  auto texts = [](views::RecordTableRow* row) {
+    QStringList out;
+    for (auto* text : allViewsOf<views::RecordLineText>(row)) out << text->text();
+    return out;
+  };
+  const auto before = rowsByHost();
+  ASSERT_EQ(before.size(), 3u);
+  std::vector<TrackerInfo> next;
+  for (const auto& r : *h.cells.read(state::requestsProvider).list()) next.push_back(r);
+  for (auto& t : next) t.download += 5 * 1024 * 1024;
+  next[0].metadata.mitm = true;  // b.example
+  h.page->showConnections(next);
+  h.settle();
+  const auto after = rowsByHost();
+  ASSERT_EQ(after.size(), 3u);
+  for (const char* host : {"a.example", "c.example"}) {
+    EXPECT_TRUE(before.at(host)) << host << " kept";
+    EXPECT_EQ(after.at(host), before.at(host)) << host << " kept";
+    EXPECT_TRUE(texts(after.at(host)).contains(QStringLiteral("5MB"))) << texts(after.at(host)).join(" ").toStdString();
+  }
+  EXPECT_NE(after.at("b.example"), before.at("b.example")) << "drawn anew with its MITM label";
+  EXPECT_EQ(allViewsOf<views::RecordLabel>(after.at("b.example")).size(), 1u);
+}
+
+// A large reading is ranked off the loop; one that comes while another is
+// being ranked waits, and the page ends on the newest in the ranker's order.
+TEST(RequestsPage, ALargeReadingIsRankedOffTheLoop) {
+  RequestsHost h(RequestFeed::live);
+  auto reading = [](Int step, std::size_t n) {
+    std::vector<TrackerInfo> out;
+    for (std::size_t i = 0; i < n; ++i)
+      out.push_back(request("c" + std::to_string(i), "h" + std::to_string(i % 7) + ".example",
+                            Int((i * 7919) % 1000) * 10 + step));
+    return out;
+  };
+  const std::size_t n = kRankOffLoopFrom + 100;
+  h.page->showConnections(reading(1, n));
+  h.page->showConnections(reading(2, n - 1));
+  for (int i = 0; i < 400 && h.page->live().records()->size() != n - 1; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    h.settle();
+  }
+  const auto& shown = *h.page->live().records();
+  ASSERT_EQ(shown.size(), n - 1);
+  std::vector<TrackerInfoPtr> ptrs;
+  for (auto& t : reading(2, n - 1)) ptrs.push_back(std::make_shared<const TrackerInfo>(t));
+  const auto expected = TrackerSpeedRanker().rank(ptrs, Duration(0));
+  for (std::size_t i = 0; i < shown.size(); ++i) ASSERT_EQ(shown[i]->id, expected[i]->id) << i;
+  EXPECT_EQ(shown.front()->download, expected.front()->download);
 }
 
 }  // namespace

@@ -136,6 +136,40 @@ TEST_F(MenuFixture, LongRootListShowsSevenAndAHalfRowsAroundTheTickedOne) {
   EXPECT_NEAR(eager->scrollOffset(), 12 * extent - 6.0 / 13 * (7.5 * extent - extent), 1e-6);
 }
 
+// A menu of actions (a note, a section, sub-menus) shows every entry when
+// the window has room, and scrolls only within the room it is given; its
+// note is never cut to two lines.
+TEST_F(MenuFixture, AMenuOfActionsIsAsTallAsItsEntriesUpToTheRoom) {
+  auto items = [](int noteRepeats) {
+    const QString note = QStringLiteral("For a POSIX shell; quotes and escapes follow its rules. ").repeated(noteRepeats);
+    std::vector<PopupMenuItem> out;
+    for (const char* label : {"Copy link", "Copy as cURL", "Copy request", "Copy response", "Copy response body",
+                              "Export HAR", "Add a reject rule", "Add a map local rule"})
+      out.push_back({.label = QString::fromLatin1(label), .action = [] {}});
+    out[1].subtitle = note;
+    out[6].section = PopupMenuSection{};
+    out[6].action = nullptr;
+    out[6].subItems = {{.label = "New module", .action = [] {}}};
+    out[7].action = nullptr;
+    out[7].subItems = {{.label = "New module", .action = [] {}}};
+    return out;
+  };
+  PopupMenu* menu = place(items(6));
+  const double extent = menu->rowExtent();
+  ASSERT_GT(menu->height(), 7.5 * extent + 16) << "taller than a pick list's window";
+  EXPECT_NEAR(menu->rowRect(7).bottom(), menu->height() - 8, 1) << "no space after the last entry";
+  EXPECT_GT(menu->rowRect(1).height(), place(items(2))->rowRect(1).height()) << "the whole note";
+
+  const double room = 370;
+  auto* tight = new PopupMenu(items(6), &window);
+  const QSizeF s = tight->measure(BoxConstraints::loose(QSizeF(600, room)));
+  EXPECT_DOUBLE_EQ(s.height(), room);
+  tight->setGeometry(QRectF(QPointF(10, 10), s).toRect());
+  tight->show();
+  tight->setScrollOffset(1e9);
+  EXPECT_NEAR(tight->rowRect(7).bottom(), room - 8, 1) << "the last entry ends the scroll";
+}
+
 TEST_F(MenuFixture, KeyboardMovesFocusOverEnabledRowsAndActivates) {
   int ran = -1;
   PopupMenu* menu = place({{.label = "One", .action = [&] { ran = 0; }},

@@ -1,0 +1,283 @@
+// The requests page's live feed at 2000 open connections, as the app runs
+// it: a "connection.list" reply frame through the call client (read off the
+// loop), the poll, the ranking and the rows on screen. Printed per poll:
+// the UI thread's CPU time from the poll's start to its rows applied,
+// against the bare nlohmann::json::parse of the same reply on the UI thread
+// (what reading it there alone cost). Goal: at most 5 ms per poll.
+//
+// Then the memory the page holds for its live connections (resident,
+// after malloc_trim), per 1000 connections at 500, 1000 and 2000, after 5 and
+// after 25 polls, and once they have closed; against the heap the parsed
+// records themselves take. Goal: linear, at most 15 MB per 1000, flat over
+// time, released when they close.
+#include "app/core/core_handler.h"
+#include "app/core/core_rpc_client.h"
+#include "app/core/core_service.h"
+#include "app/l10n/app_localizations.h"
+#include "app/models/core_results.h"
+#include "app/pages/records/requests_view.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/scope.h"
+#include "app/ui_toolkit/seeded_color_scheme.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/ui_localizations.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <nlohmann/json.hpp>
+
+#include <ctime>
+#include <cstdio>
+#include <unistd.h>
+#include <map>
+#include <typeinfo>
+#include <random>
+
+namespace {
+
+using namespace quorvex;
+
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Resident memory after giving freed memory of every arena back: what the
+// workers allocate counts too.
+double heapMb() {
+  malloc_trim(0);
+  long pages = 0, resident = 0;
+  if (FILE* f = fopen("/proc/self/statm", "r")) {
+    if (fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    fclose(f);
+  }
+  return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The "result" of poll `step`: every connection has moved some bytes since.
+std::string resultOf(std::size_t n, int step) {
+  std::mt19937 rng(11);
+  Json list = Json::array();
+  for (std::size_t i = 0; i < n; ++i) {
+    TrackerInfo t;
+    t.id = "c" + std::to_string(i);
+    t.start = DateTime{Int(1767000000000000) + Int(rng() % 100000000), true};
+    t.metadata.network = i % 4 ? "tcp" : "udp";
+    t.metadata.host = "host" + std::to_string(rng() % 500) + ".example.com";
+    t.metadata.destinationIP = "203.0.113." + std::to_string(i % 250);
+    t.metadata.destinationPort = "443";
+    t.metadata.sourceIP = "10.0.0.2";
+    t.metadata.sourcePort = std::to_string(40000 + i);
+    t.metadata.process = "app" + std::to_string(i % 30);
+    t.chains = {"Node " + std::to_string(i % 12), "Proxy"};
+    t.rule = "DomainSuffix";
+    t.rulePayload = "example.com";
+    t.download = Int(rng() % 50000000) + Int(step) * Int(1000 + i * 37);
+    t.upload = Int(rng() % 5000000) + Int(step) * Int(100 + i * 3);
+    list.push_back(t.toJson());
+  }
+  return Json{{"connections", std::move(list)}}.dump();
+}
+
+std::string frameOf(const std::string& id, const std::string& result) {
+  return R"({"id":")" + id + R"(","result":)" + result + "}";
+}
+
+// A pipe whose core answers every call with the connection list.
+class ListPipe : public CoreCallTransport {
+ public:
+  bool empty = false;
+  // The replies are made beforehand: the core's work is not the app's.
+  explicit ListPipe(std::size_t count) {
+    for (int step = 0; step < 8; ++step) results_.push_back(resultOf(count, step));
+    emptyResult_ = resultOf(0, 0);
+  }
+  Task<void> waitUntilConnected(Duration) override { return Task<void>::done(); }
+  void send(const std::string& frame) override {
+    const std::string id = Json::parse(frame)["id"].get<std::string>();
+    auto reply = std::make_shared<std::string>(frameOf(id, empty ? emptyResult_ : results_[step_++ % results_.size()]));
+    scheduler().post([this, reply] {
+      if (frames_) frames_(*reply);
+    });
+  }
+  void setFrameHandler(FrameHandler h) override { frames_ = std::move(h); }
+  void setChangeHandler(ChangeHandler) override {}
+  void setFrameErrorHandler(ErrorHandler) override {}
+
+ private:
+  std::vector<std::string> results_;
+  std::string emptyResult_;
+  std::size_t step_ = 0;
+  FrameHandler frames_;
+};
+
+class PipeCore : public CoreHandlerInterface {
+ public:
+  explicit PipeCore(CoreRpcClient& client) : client_(client) {}
+  Task<CoreResult> call(CoreMethod method, Json arguments, std::optional<Duration> timeout) override {
+    return client_.invoke(std::move(arguments), method, timeout);
+  }
+
+ private:
+  CoreRpcClient& client_;
+};
+
+void ensureApp() {
+  static QApplication* app = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "bench_requests_live";
+    static char* argv[] = {name, nullptr};
+    auto* a = new QApplication(argc, argv);
+    AppLocalizations::load({QStringLiteral("en"), {}, {}});
+    return a;
+  }();
+  (void)app;
+}
+
+// The page in a 1280 x 720 window over the pipe.
+struct LivePage {
+  ListPipe pipe;
+  SpilledResponses spills{std::filesystem::temp_directory_path() / "qv-bench-no-responses"};
+  CoreRpcClient client{pipe, spills, nullptr};
+  PipeCore core{client};
+  state::Container cells{{{&state::coreHandlerProvider, [this]() -> std::any { return static_cast<CoreHandlerInterface*>(&core); }},
+                          {&state::coreStatusProvider, []() -> std::any { return CoreStatus::connected; }}}};
+  QWidget window;
+  pages::RequestsView* page = nullptr;
+
+  explicit LivePage(std::size_t count) : pipe(count) {
+    spills.setResultModel(CoreMethod::connectionList, connectionListResultModel());
+    new ui::Theme(&window, ui::ThemeData::make({.colorScheme = ui::seededColorScheme(ui::Brightness::light, 0xFF3E6FD8)}));
+    new ui::ViewScope(&window, ui::ViewData{QSizeF(1280, 720), false, QSizeF()});
+    new ui::Scope<ui::UiLocalizations>(&window, std::shared_ptr<const ui::UiLocalizations>(
+                                                    &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
+    window.resize(1280, 720);
+    page = new pages::RequestsView(views::AppServices{cells}, nullptr, RequestFeed::live, &window);
+    page->setGeometry(0, 0, 1280, 720);
+    window.show();
+    QCoreApplication::processEvents();
+    // Polls run when the bench says, not on the page's own timer.
+    if (page->polling()) page->polling()->stopPolling();
+  }
+  // One poll: the UI thread's CPU time from its start to its rows applied,
+  // and then for the frame that paints them.
+  // The UI thread's CPU time for the frames in the next 400 ms (the
+  // changed rows repainted, the moved ones sliding); the loop sleeps
+  // between events.
+  double settle() {
+    const double t0 = threadCpuMs();
+    QEventLoop loop;
+    QTimer::singleShot(400, &loop, &QEventLoop::quit);
+    loop.exec();
+    return threadCpuMs() - t0;
+  }
+  struct Cost {
+    double poll = 0;
+  };
+  // One poll: the UI thread's CPU time from its start to its rows applied.
+  Cost poll() {
+    const auto before = page->live().records();
+    QEventLoop loop;
+    QObject owner;
+    // Quits once the handler that applies the rows has returned: their
+    // repaint is left to the frames after.
+    page->live().addListener([&] { loop.quit(); }, &owner);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    const double t0 = threadCpuMs();
+    auto polling = page->poll([] { return true; });
+    if (page->live().records() == before) loop.exec();
+    return {threadCpuMs() - t0};
+  }
+};
+
+void BM_RequestsLivePoll2000(benchmark::State& state) {
+  ensureApp();
+  LivePage live(2000);
+  for (int i = 0; i < 3; ++i) live.poll();  // first content, then the ranker's second sample
+  double total = 0, frames = 0;
+  std::int64_t polls = 0;
+  live.settle();
+  for (auto _ : state) {
+    total += live.poll().poll;
+    // As between the app's polls, a second apart: the rows that moved have
+    // finished sliding before the next one.
+    state.PauseTiming();
+    frames += live.settle();
+    state.ResumeTiming();
+    ++polls;
+  }
+  state.counters["ui_ms_per_poll"] = total / double(std::max<std::int64_t>(polls, 1));
+  state.counters["ui_ms_frames_in_400ms_after"] = frames / double(std::max<std::int64_t>(polls, 1));
+  state.counters["rows"] = double(live.page->live().records()->size());
+  state.counters["widgets"] = double(live.page->findChildren<QWidget*>().size());
+  if (getenv("QV_BENCH_WIDGETS")) {
+    std::map<std::string, int> kinds;
+    for (QWidget* w : live.page->findChildren<QWidget*>()) ++kinds[typeid(*w).name()];
+    for (auto& [k, n] : kinds) fprintf(stderr, "%5d %s\n", n, k.c_str());
+  }
+}
+BENCHMARK(BM_RequestsLivePoll2000)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_AnchorRawJsonParse2000(benchmark::State& state) {
+  const std::string reply = frameOf("1", resultOf(2000, 1));
+  for (auto _ : state) {
+    nlohmann::json value = nlohmann::json::parse(reply);
+    benchmark::DoNotOptimize(value.size());
+  }
+}
+BENCHMARK(BM_AnchorRawJsonParse2000)->Unit(benchmark::kMillisecond);
+
+void BM_RequestsLiveMemory(benchmark::State& state) {
+  ensureApp();
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  // What the first page of a run allocates once (fonts, caches, pools) is
+  // not the connections'.
+  static const bool warmed = [] {
+    LivePage warm(300);
+    for (int i = 0; i < 3; ++i) warm.poll();
+    return true;
+  }();
+  (void)warmed;
+  double afterFew = 0, afterMany = 0, closed = 0, records = 0;
+  for (auto _ : state) {
+    {
+      LivePage live(n);
+      // From the page as it stands before any connection.
+      malloc_trim(0);
+      const double base = heapMb();
+      for (int i = 0; i < 5; ++i) live.poll();
+      afterFew = heapMb() - base;
+      for (int i = 0; i < 20; ++i) live.poll();
+      afterMany = heapMb() - base;
+      live.pipe.empty = true;
+      live.poll();
+      live.poll();
+      // What the list let go is deleted once the loop gets to it.
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      malloc_trim(0);
+      closed = heapMb() - base;
+    }
+    {
+      const std::string result = resultOf(n, 1);
+      const double parsedFrom = heapMb();
+      const std::vector<TrackerInfo> parsed = trackerInfosOf(Json::parse(result));
+      records = heapMb() - parsedFrom;
+      benchmark::DoNotOptimize(parsed.data());
+    }
+  }
+  const double per = 1000.0 / double(n);
+  state.counters["mb_per_1000_after_5_polls"] = afterFew * per;
+  state.counters["mb_per_1000_after_25_polls"] = afterMany * per;
+  state.counters["mb_per_1000_once_closed"] = closed * per;
+  state.counters["anchor_records_mb_per_1000"] = records * per;
+}
+BENCHMARK(BM_RequestsLiveMemory)->Arg(500)->Arg(1000)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
