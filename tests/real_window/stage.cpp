@@ -53,7 +53,9 @@ void Stage::startApp(const std::vector<std::string>& arguments,
 bool Stage::waitReady(std::chrono::milliseconds limit) {
   // The start-up ends with the sidebar opening and the bar filling in; the
   // page's own figures (memory, traffic) keep changing, so only the sidebar
-  // and the bar are watched, and they must hold still for 1.5 s.
+  // and the bar are watched, and they must hold still for 1.5 s while the
+  // program keeps answering pings: a start-up busy building its pages shows
+  // a still picture too, and presses made then land on what comes after.
   const QRect sidebar(0, 32, 240, kWindowSize.height() - 32), bar(0, 32, kWindowSize.width(), 70);
   const auto end = Clock::now() + limit;
   QImage last;
@@ -63,13 +65,15 @@ bool Stage::waitReady(std::chrono::milliseconds limit) {
     const bool drawn = changedShare(now, QImage(now.size(), now.format()), bar, 0) > 0 &&
                        !hasColourOnly(now, bar);
     const bool same = !last.isNull() && changedShare(now, last, sidebar, 0) == 0 && changedShare(now, last, bar, 0) == 0;
-    if (!same || !drawn) stillSince = Clock::now();
+    if (!same || !drawn || !responsive()) stillSince = Clock::now();
     if (drawn && same && Clock::now() - stillSince >= 1500ms) return true;
     last = std::move(now);
     std::this_thread::sleep_for(100ms);
   }
   return false;
 }
+
+bool Stage::responsive() { return hands_.answersPing(app_.window(), 150ms); }
 
 void Stage::click(QPoint inWindow) {
   const QPoint target = onScreen(inWindow);
@@ -105,8 +109,9 @@ bool Stage::settle(std::chrono::milliseconds limit) {
     std::this_thread::sleep_for(80ms);
     QImage now = picture();
     still = now == last ? still + 1 : 0;
-    // Three equal pictures over ~240 ms: no animation is running.
-    if (still >= 3) return true;
+    // Three equal pictures over ~240 ms and an answer to a ping: no
+    // animation is running and the program is not in the middle of work.
+    if (still >= 3 && responsive()) return true;
     last = std::move(now);
   }
   return false;

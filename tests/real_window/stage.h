@@ -58,6 +58,8 @@ class Stage {
   bool settle(std::chrono::milliseconds limit = 3s);
   // Waits until the start-up has drawn the window and holds still.
   bool waitReady(std::chrono::milliseconds limit);
+  // Whether the program answers a ping at once (it is not busy).
+  bool responsive();
   // Polls `done` until it holds or `limit` passes.
   bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
