@@ -24,9 +24,6 @@
 namespace quorvex::real_window {
 namespace {
 
-// X keysyms the scenarios press.
-constexpr std::uint32_t kEscape = 0xff1b, kEnd = 0xff57, kPageDown = 0xff56;
-
 namespace place {
 // The sidebar with the Proxies entry (a profile with groups, Rule or Global
 // mode) and without it (no profile yet, or Direct mode).
@@ -47,6 +44,15 @@ constexpr QPoint addProfileEmpty{750, 463}, menuLink{732, 552};
 constexpr QPoint linkSubmit{853, 529};
 // The editor route's text: somewhere inside line 3 (lines are 19 px high).
 constexpr QPoint editorLine3{300, 151};
+// Requests: the list's menu in the title, its "Recent requests" entry, the
+// first row of that list; the detail sheet over it and the sheet's X.
+constexpr QPoint requestsList{305, 67}, recentRequests{317, 74}, firstRequest{600, 225}, sheetClose{806, 276};
+constexpr QRect firstRequestRow{229, 200, 1043, 50}, detailSheetTitle{840, 255, 230, 40}, besideSheet{229, 300, 520, 400};
+// General, with the pointer over the page and two wheel notches down
+// (100 px each): the Port row of Inbound.
+constexpr QPoint generalPage{740, 400}, generalPortAfterTwoNotches{400, 558};
+// The Port form: the mixed port's field, Save.
+constexpr QPoint mixedPortField{900, 177}, portSave{853, 639};
 }  // namespace place
 
 // Where the page title is drawn: top-level pages and pushed pages (after the
@@ -276,8 +282,30 @@ void backArrowAndSheet(Stage& s) {
   const QImage tools = routeTitle(s, "tools");
   // After Dark, the title is drawn in the dark theme's ink.
   const QImage darkTools = routeTitle(s, "tools", {"--theme", "dark"});
-  s.startApp({}, std::vector<std::string>{});
-  s.click(place::toolsWithProxies);
+  LoopbackHttp origin;
+  origin.serve("/hello", {.body = "hello from the origin", .contentType = "text/plain", .headers = {}, .delayMs = 0});
+  s.check(origin.start() > 0, "the origin did not start");
+  const int port = startSeededOnFreePort(s);
+  startCore(s, port, true);
+  // A finished request, listed among the recent ones.
+  const std::string body = curlThrough(port, "http://127.0.0.1:" + std::to_string(origin.port()) + "/hello");
+  s.check(body == "hello from the origin", "curl through the mixed port got \"" + body + "\"");
+  s.click(place::requestsPlain);
+  s.click(place::requestsList);
+  const QImage menu = s.picture();
+  s.click(place::recentRequests);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), menu, place::firstRequestRow) > 0.02; }, 5s),
+          "the recent requests do not list the request");
+  s.settle();
+  const QImage list = s.picture();
+  s.click(place::firstRequest);
+  // The sheet's title over the list, and the list dimmed beside it.
+  const QImage sheet = s.picture();
+  s.check(changedShare(sheet, list, place::detailSheetTitle) > 0.1 && changedShare(sheet, list, place::besideSheet) > 0.8,
+          "a press on the request's row opened no detail sheet");
+  s.click(place::sheetClose);
+  s.click(place::toolsPlain);
+  s.check(showsTitle(s, tools), "after the detail sheet was closed with its X, Tools did not open");
   s.click(place::toolsGeneral);
   s.click(place::back);
   s.check(showsTitle(s, tools), "the back arrow on General did not lead back to Tools");
@@ -288,19 +316,24 @@ void backArrowAndSheet(Stage& s) {
 }
 
 void mixedPortForm(Stage& s) {
+  constexpr int kNewPort = 27894;
+  s.check(!listening(kNewPort), "something else listens on " + std::to_string(kNewPort) + " already");
   const int port = startSeededOnFreePort(s);
   startCore(s, port, false);
   s.click(place::toolsWithProxies);
   s.click(place::toolsGeneral);
-  // The Port row is below the first screen of General: the wheel, over the page.
-  s.hands().moveTo(s.onScreen({740, 400}));
-  for (int i = 0; i < 15; ++i) {
-    s.hands().press(5);
-    s.hands().release(5);
-  }
-  s.settle();
-  s.keep("general-scrolled");
-  s.check(false, "the Port row's place on the scrolled General page is not known to the stage yet");
+  // The Port row is below the first screen of General.
+  s.wheel(place::generalPage, 2);
+  s.click(place::generalPortAfterTwoNotches);
+  s.click(place::mixedPortField);
+  s.key('a', true);
+  s.type(std::to_string(kNewPort));
+  s.click(place::portSave);
+  s.check(s.waitUntil([] { return listening(kNewPort); }, 15s),
+          "after Save in the Port form, nothing listens on " + std::to_string(kNewPort));
+  s.check(s.waitUntil([port] { return !listening(port); }, 5s), "the old mixed port still answers");
+  s.check(readConfig(s.app().dataHome())["patchDirarConfig"]["mixed-port"] == kNewPort,
+          "the stored mixed port is not the new one");
 }
 
 void liveLanguage(Stage& s) {
@@ -366,7 +399,9 @@ const std::vector<Scenario>& scenarios() {
       {"tools_row", "one press after a move on a Tools row opens its page", toolsRowOpensItsPage},
       {"link_subscription", "Add profile, Link, a subscription served on loopback shows as a card", linkSubscription},
       {"start_and_request", "start, curl through the mixed port, the request listed", startAndRequest},
-      {"back_arrow_and_sheet", "back arrows on General and Theme (Dark chosen on the way)", backArrowAndSheet},
+      {"back_arrow_and_sheet",
+       "a request's detail sheet closed with its X, then Tools; back arrows on General and Theme (Dark chosen)",
+       backArrowAndSheet},
       {"mixed_port_form", "the mixed port changed in General's Port form", mixedPortForm},
       {"live_language", "Russian chosen: the open page's title is Russian without a restart", liveLanguage},
       {"sigint_system_proxy", "SIGINT with the system proxy on: proxy back, core gone, out within 3 s",

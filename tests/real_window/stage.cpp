@@ -20,13 +20,7 @@ namespace quorvex::real_window {
 using Clock = std::chrono::steady_clock;
 
 // Scenario id -> the fault that makes it fail today.
-const std::map<std::string, std::string> kExpectedToFail = {
-    {"back_arrow_and_sheet", "in some runs the first press after the start does not open Tools"},
-    {"mixed_port_form", "the stage does not know the Port row's place on the scrolled General page yet"},
-    {"live_language", "the open page's bar title follows the language switch in some runs only"},
-    {"editor_press_and_save",
-     "fails in the stage, although a press, typing and Ctrl+S work in the same route under openbox by xdotool"},
-};
+const std::map<std::string, std::string> kExpectedToFail = {};
 
 // ---- Stage ----
 
@@ -87,6 +81,18 @@ void Stage::click(QPoint inWindow) {
   settle();
   check(app_.running(), "the program ended after the press at (" + std::to_string(inWindow.x()) + ", " +
                             std::to_string(inWindow.y()) + ")");
+}
+
+void Stage::wheel(QPoint inWindow, int notches) {
+  hands_.moveTo(onScreen(inWindow));
+  std::this_thread::sleep_for(60ms);
+  // X tells a wheel notch down as a press and release of button 5.
+  for (int i = 0; i < notches; ++i) {
+    hands_.press(5);
+    hands_.release(5);
+    std::this_thread::sleep_for(40ms);
+  }
+  settle();
 }
 
 void Stage::key(std::uint32_t keysym, bool control, bool shift) {

@@ -48,6 +48,9 @@ class Stage {
   // A user's click at a point of the window: the pointer travels there in
   // two moves, rests, then one press and one release.
   void click(QPoint inWindow);
+  // Turns the wheel `notches` times towards the end, the pointer at a point
+  // of the window.
+  void wheel(QPoint inWindow, int notches);
   void key(std::uint32_t keysym, bool control = false, bool shift = false);
   void type(const std::string& text);
 
