@@ -42,6 +42,11 @@ constexpr QPoint start{669, 204}, direct{680, 336};
 constexpr QPoint addProfileEmpty{750, 463}, menuLink{732, 552};
 // The link form's Submit button (Return in its fields goes to the next one).
 constexpr QPoint linkSubmit{853, 529};
+// What each press opens shows here: a page's title (right of a pushed
+// page's back arrow), the add menu, the link form, the list menu of
+// Requests, the language menu, the Port form.
+constexpr QRect titleText{290, 44, 630, 46}, addProfileMenu{665, 434, 160, 210}, linkForm{531, 182, 440, 388},
+    requestsMenu{237, 45, 182, 104}, languageMenu{1060, 320, 195, 340}, portForm{531, 72, 440, 608};
 // The editor route's text: somewhere inside line 3 (lines are 19 px high).
 constexpr QPoint editorLine3{300, 151};
 // Requests: the list's menu in the title, its "Recent requests" entry, the
@@ -226,7 +231,7 @@ void startCore(Stage& s, int port, bool direct) {
 void toolsRowOpensItsPage(Stage& s) {
   const QImage general = routeTitle(s, "tools/general");
   s.startApp({}, std::vector<std::string>{});
-  s.click(place::toolsWithProxies);
+  s.click(place::toolsWithProxies, place::titleText);
   s.click(place::toolsGeneral);
   s.check(showsTitle(s, general), "one press on the General row of Tools did not open General");
 }
@@ -244,9 +249,9 @@ void linkSubscription(Stage& s) {
   s.check(host.start() > 0, "the subscription host did not start");
   s.startApp();
   const QImage empty = s.picture();
-  s.click(place::profilesPlain);
-  s.click(place::addProfileEmpty);
-  s.click(place::menuLink);
+  s.click(place::profilesPlain, place::titleText);
+  s.click(place::addProfileEmpty, place::addProfileMenu);
+  s.click(place::menuLink, place::linkForm);
   s.type("http://127.0.0.1:" + std::to_string(host.port()) + "/sub.yaml");
   s.click(place::linkSubmit);
   s.check(s.waitUntil([&] { return !host.requests().empty(); }, 10s), "the subscription was never fetched");
@@ -266,7 +271,7 @@ void startAndRequest(Stage& s) {
   s.check(origin.start() > 0, "the origin did not start");
   const int port = startSeededOnFreePort(s);
   startCore(s, port, true);
-  s.click(place::requestsPlain);
+  s.click(place::requestsPlain, place::titleText);
   const QImage before = s.picture();
   std::string body;
   std::thread fetch([&] { body = curlThrough(port, "http://127.0.0.1:" + std::to_string(origin.port()) + "/hello"); });
@@ -290,27 +295,27 @@ void backArrowAndSheet(Stage& s) {
   // A finished request, listed among the recent ones.
   const std::string body = curlThrough(port, "http://127.0.0.1:" + std::to_string(origin.port()) + "/hello");
   s.check(body == "hello from the origin", "curl through the mixed port got \"" + body + "\"");
-  s.click(place::requestsPlain);
-  s.click(place::requestsList);
+  s.click(place::requestsPlain, place::titleText);
+  s.click(place::requestsList, place::requestsMenu);
   const QImage menu = s.picture();
   s.click(place::recentRequests);
   s.check(s.waitUntil([&] { return changedShare(s.picture(), menu, place::firstRequestRow) > 0.02; }, 5s),
           "the recent requests do not list the request");
   s.settle();
   const QImage list = s.picture();
-  s.click(place::firstRequest);
+  s.click(place::firstRequest, place::detailSheetTitle);
   // The sheet's title over the list, and the list dimmed beside it.
   const QImage sheet = s.picture();
   s.check(changedShare(sheet, list, place::detailSheetTitle) > 0.1 && changedShare(sheet, list, place::besideSheet) > 0.8,
           "a press on the request's row opened no detail sheet");
-  s.click(place::sheetClose);
+  s.click(place::sheetClose, place::besideSheet);
   s.click(place::toolsPlain);
   s.check(showsTitle(s, tools), "after the detail sheet was closed with its X, Tools did not open");
-  s.click(place::toolsGeneral);
+  s.click(place::toolsGeneral, place::titleText);
   s.click(place::back);
   s.check(showsTitle(s, tools), "the back arrow on General did not lead back to Tools");
-  s.click(place::toolsTheme);
-  s.click(place::themeDark);
+  s.click(place::toolsTheme, place::titleText);
+  s.click(place::themeDark, place::titleText);
   s.click(place::back);
   s.check(showsTitle(s, darkTools), "the back arrow on Theme did not lead back to Tools");
 }
@@ -320,11 +325,11 @@ void mixedPortForm(Stage& s) {
   s.check(!listening(kNewPort), "something else listens on " + std::to_string(kNewPort) + " already");
   const int port = startSeededOnFreePort(s);
   startCore(s, port, false);
-  s.click(place::toolsWithProxies);
-  s.click(place::toolsGeneral);
+  s.click(place::toolsWithProxies, place::titleText);
+  s.click(place::toolsGeneral, place::titleText);
   // The Port row is below the first screen of General.
   s.wheel(place::generalPage, 2);
-  s.click(place::generalPortAfterTwoNotches);
+  s.click(place::generalPortAfterTwoNotches, place::portForm);
   s.click(place::mixedPortField);
   s.key('a', true);
   s.type(std::to_string(kNewPort));
@@ -339,8 +344,8 @@ void mixedPortForm(Stage& s) {
 void liveLanguage(Stage& s) {
   const QImage russianTools = routeTitle(s, "tools", {"--locale", "ru"});
   s.startApp({}, std::vector<std::string>{});
-  s.click(place::toolsWithProxies);
-  s.click(place::toolsLanguage);
+  s.click(place::toolsWithProxies, place::titleText);
+  s.click(place::toolsLanguage, place::languageMenu);
   s.click(place::russian);
   s.check(showsTitle(s, russianTools), "after Russian was chosen, the Tools title is not Russian");
 }

@@ -69,7 +69,8 @@ bool Stage::waitReady(std::chrono::milliseconds limit) {
 
 bool Stage::responsive() { return hands_.answersPing(app_.window(), 150ms); }
 
-void Stage::click(QPoint inWindow) {
+void Stage::click(QPoint inWindow, std::optional<QRect> shows) {
+  const QImage before = shows ? picture() : QImage();
   const QPoint target = onScreen(inWindow);
   hands_.moveTo(target + QPoint(-14, 9));
   std::this_thread::sleep_for(40ms);
@@ -78,9 +79,15 @@ void Stage::click(QPoint inWindow) {
   hands_.press();
   std::this_thread::sleep_for(60ms);
   hands_.release();
+  const std::string at = "(" + std::to_string(inWindow.x()) + ", " + std::to_string(inWindow.y()) + ")";
+  if (shows) {
+    const bool changed = waitUntil(
+        [&] { return !app_.running() || changedShare(picture(), before, *shows) > 0.02; }, 10s);
+    check(app_.running(), "the program ended after the press at " + at);
+    check(changed, "the press at " + at + " showed nothing new where it should");
+  }
   settle();
-  check(app_.running(), "the program ended after the press at (" + std::to_string(inWindow.x()) + ", " +
-                            std::to_string(inWindow.y()) + ")");
+  check(app_.running(), "the program ended after the press at " + at);
 }
 
 void Stage::wheel(QPoint inWindow, int notches) {

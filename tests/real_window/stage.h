@@ -46,8 +46,11 @@ class Stage {
                 const std::optional<std::vector<std::string>>& seedOptions = std::nullopt);
 
   // A user's click at a point of the window: the pointer travels there in
-  // two moves, rests, then one press and one release.
-  void click(QPoint inWindow);
+  // two moves, rests, then one press and one release. With `shows`, the
+  // click waits (bounded) until that part of the window has changed, as a
+  // user waits for the page, menu or sheet the press opens: on busy cores
+  // it may come well after the window first holds still again.
+  void click(QPoint inWindow, std::optional<QRect> shows = std::nullopt);
   // Turns the wheel `notches` times towards the end, the pointer at a point
   // of the window.
   void wheel(QPoint inWindow, int notches);
