@@ -52,7 +52,8 @@ constexpr QPoint editorLine3{300, 151};
 // Requests: the list's menu in the title, its "Recent requests" entry, the
 // first row of that list; the detail sheet over it and the sheet's X.
 constexpr QPoint requestsList{305, 67}, recentRequests{317, 74}, firstRequest{600, 225}, sheetClose{806, 276};
-constexpr QRect firstRequestRow{229, 200, 1043, 50}, detailSheetTitle{840, 255, 230, 40}, besideSheet{229, 300, 520, 400};
+constexpr QRect firstRequestRow{229, 200, 1043, 50}, detailSheetTitle{840, 255, 230, 40},
+    besideSheet{229, 300, 520, 400};
 // General, with the pointer over the page and two wheel notches down
 // (100 px each): the Port row of Inbound.
 constexpr QPoint generalPage{740, 400}, generalPortAfterTwoNotches{400, 558};
@@ -306,7 +307,8 @@ void backArrowAndSheet(Stage& s) {
   s.click(place::firstRequest, place::detailSheetTitle);
   // The sheet's title over the list, and the list dimmed beside it.
   const QImage sheet = s.picture();
-  s.check(changedShare(sheet, list, place::detailSheetTitle) > 0.1 && changedShare(sheet, list, place::besideSheet) > 0.8,
+  s.check(changedShare(sheet, list, place::detailSheetTitle) > 0.1 &&
+              changedShare(sheet, list, place::besideSheet) > 0.8,
           "a press on the request's row opened no detail sheet");
   s.click(place::sheetClose, place::besideSheet);
   s.click(place::toolsPlain);

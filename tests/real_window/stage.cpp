@@ -19,7 +19,7 @@ namespace quorvex::real_window {
 
 using Clock = std::chrono::steady_clock;
 
-// Scenario id -> the fault that makes it fail today.
+// Scenario id -> the fault that makes it fail today (none at present).
 const std::map<std::string, std::string> kExpectedToFail = {};
 
 // ---- Stage ----
