@@ -339,7 +339,8 @@ void mixedPortForm(Stage& s) {
   s.check(s.waitUntil([] { return listening(kNewPort); }, 15s),
           "after Save in the Port form, nothing listens on " + std::to_string(kNewPort));
   s.check(s.waitUntil([port] { return !listening(port); }, 5s), "the old mixed port still answers");
-  s.check(readConfig(s.app().dataHome())["patchDirarConfig"]["mixed-port"] == kNewPort,
+  // The settings are written a little after the change.
+  s.check(s.waitUntil([&] { return readConfig(s.app().dataHome())["patchDirarConfig"]["mixed-port"] == kNewPort; }, 5s),
           "the stored mixed port is not the new one");
 }
 
