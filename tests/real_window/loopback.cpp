@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <random>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -64,16 +65,20 @@ bool listening(int port) {
 }
 
 int freePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return 0;
-  sockaddr_in a = loopback(0);
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  ::close(fd);
-  return port;
+  // Below the kernel's range for outgoing connections (no client socket
+  // takes it meanwhile) and inside the range a mixed port may take.
+  static std::mt19937 pick(std::random_device{}());
+  std::uniform_int_distribution<int> range(20000, 32000);
+  for (int tries = 0; tries < 200; ++tries) {
+    const int port = range(pick);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+    const sockaddr_in a = loopback(port);
+    const bool free = ::bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    if (free && !listening(port)) return port;
+  }
+  return 0;
 }
 
 }  // namespace quorvex::real_window

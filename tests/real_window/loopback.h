@@ -45,7 +45,8 @@ class LoopbackHttp {
 
 // Whether a TCP connection to 127.0.0.1:port is taken.
 bool listening(int port);
-// A port that nothing listens on at the moment of asking.
+// A port that nothing listens on at the moment of asking, one the program
+// takes as a mixed port (1024-49151).
 int freePort();
 
 }  // namespace quorvex::real_window

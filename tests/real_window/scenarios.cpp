@@ -24,9 +24,6 @@
 namespace quorvex::real_window {
 namespace {
 
-// X keysyms the scenarios press.
-constexpr std::uint32_t kEscape = 0xff1b, kEnd = 0xff57, kPageDown = 0xff56;
-
 namespace place {
 // The sidebar with the Proxies entry (a profile with groups, Rule or Global
 // mode) and without it (no profile yet, or Direct mode).
@@ -45,8 +42,23 @@ constexpr QPoint start{669, 204}, direct{680, 336};
 constexpr QPoint addProfileEmpty{750, 463}, menuLink{732, 552};
 // The link form's Submit button (Return in its fields goes to the next one).
 constexpr QPoint linkSubmit{853, 529};
+// What each press opens shows here: a page's title (right of a pushed
+// page's back arrow), the add menu, the link form, the list menu of
+// Requests, the language menu, the Port form.
+constexpr QRect titleText{290, 44, 630, 46}, addProfileMenu{665, 434, 160, 210}, linkForm{531, 182, 440, 388},
+    requestsMenu{237, 45, 182, 104}, languageMenu{1060, 320, 195, 340}, portForm{531, 72, 440, 608};
 // The editor route's text: somewhere inside line 3 (lines are 19 px high).
 constexpr QPoint editorLine3{300, 151};
+// Requests: the list's menu in the title, its "Recent requests" entry, the
+// first row of that list; the detail sheet over it and the sheet's X.
+constexpr QPoint requestsList{305, 67}, recentRequests{317, 74}, firstRequest{600, 225}, sheetClose{806, 276};
+constexpr QRect firstRequestRow{229, 200, 1043, 50}, detailSheetTitle{840, 255, 230, 40},
+    besideSheet{229, 300, 520, 400};
+// General, with the pointer over the page and two wheel notches down
+// (100 px each): the Port row of Inbound.
+constexpr QPoint generalPage{740, 400}, generalPortAfterTwoNotches{400, 558};
+// The Port form: the mixed port's field, Save.
+constexpr QPoint mixedPortField{900, 177}, portSave{853, 639};
 }  // namespace place
 
 // Where the page title is drawn: top-level pages and pushed pages (after the
@@ -220,7 +232,7 @@ void startCore(Stage& s, int port, bool direct) {
 void toolsRowOpensItsPage(Stage& s) {
   const QImage general = routeTitle(s, "tools/general");
   s.startApp({}, std::vector<std::string>{});
-  s.click(place::toolsWithProxies);
+  s.click(place::toolsWithProxies, place::titleText);
   s.click(place::toolsGeneral);
   s.check(showsTitle(s, general), "one press on the General row of Tools did not open General");
 }
@@ -238,9 +250,9 @@ void linkSubscription(Stage& s) {
   s.check(host.start() > 0, "the subscription host did not start");
   s.startApp();
   const QImage empty = s.picture();
-  s.click(place::profilesPlain);
-  s.click(place::addProfileEmpty);
-  s.click(place::menuLink);
+  s.click(place::profilesPlain, place::titleText);
+  s.click(place::addProfileEmpty, place::addProfileMenu);
+  s.click(place::menuLink, place::linkForm);
   s.type("http://127.0.0.1:" + std::to_string(host.port()) + "/sub.yaml");
   s.click(place::linkSubmit);
   s.check(s.waitUntil([&] { return !host.requests().empty(); }, 10s), "the subscription was never fetched");
@@ -260,7 +272,7 @@ void startAndRequest(Stage& s) {
   s.check(origin.start() > 0, "the origin did not start");
   const int port = startSeededOnFreePort(s);
   startCore(s, port, true);
-  s.click(place::requestsPlain);
+  s.click(place::requestsPlain, place::titleText);
   const QImage before = s.picture();
   std::string body;
   std::thread fetch([&] { body = curlThrough(port, "http://127.0.0.1:" + std::to_string(origin.port()) + "/hello"); });
@@ -276,38 +288,67 @@ void backArrowAndSheet(Stage& s) {
   const QImage tools = routeTitle(s, "tools");
   // After Dark, the title is drawn in the dark theme's ink.
   const QImage darkTools = routeTitle(s, "tools", {"--theme", "dark"});
-  s.startApp({}, std::vector<std::string>{});
-  s.click(place::toolsWithProxies);
-  s.click(place::toolsGeneral);
+  LoopbackHttp origin;
+  origin.serve("/hello", {.body = "hello from the origin", .contentType = "text/plain", .headers = {}, .delayMs = 0});
+  s.check(origin.start() > 0, "the origin did not start");
+  const int port = startSeededOnFreePort(s);
+  startCore(s, port, true);
+  // A finished request, listed among the recent ones.
+  const std::string body = curlThrough(port, "http://127.0.0.1:" + std::to_string(origin.port()) + "/hello");
+  s.check(body == "hello from the origin", "curl through the mixed port got \"" + body + "\"");
+  s.click(place::requestsPlain, place::titleText);
+  s.click(place::requestsList, place::requestsMenu);
+  const QImage menu = s.picture();
+  s.click(place::recentRequests);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), menu, place::firstRequestRow) > 0.02; }, 5s),
+          "the recent requests do not list the request");
+  s.settle();
+  const QImage list = s.picture();
+  s.click(place::firstRequest, place::detailSheetTitle);
+  // The sheet's title over the list, and the list dimmed beside it.
+  const QImage sheet = s.picture();
+  s.check(changedShare(sheet, list, place::detailSheetTitle) > 0.1 &&
+              changedShare(sheet, list, place::besideSheet) > 0.8,
+          "a press on the request's row opened no detail sheet");
+  s.click(place::sheetClose, place::besideSheet);
+  s.click(place::toolsPlain);
+  s.check(showsTitle(s, tools), "after the detail sheet was closed with its X, Tools did not open");
+  s.click(place::toolsGeneral, place::titleText);
   s.click(place::back);
   s.check(showsTitle(s, tools), "the back arrow on General did not lead back to Tools");
-  s.click(place::toolsTheme);
-  s.click(place::themeDark);
+  s.click(place::toolsTheme, place::titleText);
+  s.click(place::themeDark, place::titleText);
   s.click(place::back);
   s.check(showsTitle(s, darkTools), "the back arrow on Theme did not lead back to Tools");
 }
 
 void mixedPortForm(Stage& s) {
+  constexpr int kNewPort = 27894;
+  s.check(!listening(kNewPort), "something else listens on " + std::to_string(kNewPort) + " already");
   const int port = startSeededOnFreePort(s);
   startCore(s, port, false);
-  s.click(place::toolsWithProxies);
-  s.click(place::toolsGeneral);
-  // The Port row is below the first screen of General: the wheel, over the page.
-  s.hands().moveTo(s.onScreen({740, 400}));
-  for (int i = 0; i < 15; ++i) {
-    s.hands().press(5);
-    s.hands().release(5);
-  }
-  s.settle();
-  s.keep("general-scrolled");
-  s.check(false, "the Port row's place on the scrolled General page is not known to the stage yet");
+  s.click(place::toolsWithProxies, place::titleText);
+  s.click(place::toolsGeneral, place::titleText);
+  // The Port row is below the first screen of General.
+  s.wheel(place::generalPage, 2);
+  s.click(place::generalPortAfterTwoNotches, place::portForm);
+  s.click(place::mixedPortField);
+  s.key('a', true);
+  s.type(std::to_string(kNewPort));
+  s.click(place::portSave);
+  s.check(s.waitUntil([] { return listening(kNewPort); }, 15s),
+          "after Save in the Port form, nothing listens on " + std::to_string(kNewPort));
+  s.check(s.waitUntil([port] { return !listening(port); }, 5s), "the old mixed port still answers");
+  // The settings are written a little after the change.
+  s.check(s.waitUntil([&] { return readConfig(s.app().dataHome())["patchDirarConfig"]["mixed-port"] == kNewPort; }, 5s),
+          "the stored mixed port is not the new one");
 }
 
 void liveLanguage(Stage& s) {
   const QImage russianTools = routeTitle(s, "tools", {"--locale", "ru"});
   s.startApp({}, std::vector<std::string>{});
-  s.click(place::toolsWithProxies);
-  s.click(place::toolsLanguage);
+  s.click(place::toolsWithProxies, place::titleText);
+  s.click(place::toolsLanguage, place::languageMenu);
   s.click(place::russian);
   s.check(showsTitle(s, russianTools), "after Russian was chosen, the Tools title is not Russian");
 }
@@ -366,7 +407,9 @@ const std::vector<Scenario>& scenarios() {
       {"tools_row", "one press after a move on a Tools row opens its page", toolsRowOpensItsPage},
       {"link_subscription", "Add profile, Link, a subscription served on loopback shows as a card", linkSubscription},
       {"start_and_request", "start, curl through the mixed port, the request listed", startAndRequest},
-      {"back_arrow_and_sheet", "back arrows on General and Theme (Dark chosen on the way)", backArrowAndSheet},
+      {"back_arrow_and_sheet",
+       "a request's detail sheet closed with its X, then Tools; back arrows on General and Theme (Dark chosen)",
+       backArrowAndSheet},
       {"mixed_port_form", "the mixed port changed in General's Port form", mixedPortForm},
       {"live_language", "Russian chosen: the open page's title is Russian without a restart", liveLanguage},
       {"sigint_system_proxy", "SIGINT with the system proxy on: proxy back, core gone, out within 3 s",

@@ -19,14 +19,8 @@ namespace quorvex::real_window {
 
 using Clock = std::chrono::steady_clock;
 
-// Scenario id -> the fault that makes it fail today.
-const std::map<std::string, std::string> kExpectedToFail = {
-    {"back_arrow_and_sheet", "in some runs the first press after the start does not open Tools"},
-    {"mixed_port_form", "the stage does not know the Port row's place on the scrolled General page yet"},
-    {"live_language", "the open page's bar title follows the language switch in some runs only"},
-    {"editor_press_and_save",
-     "fails in the stage, although a press, typing and Ctrl+S work in the same route under openbox by xdotool"},
-};
+// Scenario id -> the fault that makes it fail today (none at present).
+const std::map<std::string, std::string> kExpectedToFail = {};
 
 // ---- Stage ----
 
@@ -53,7 +47,9 @@ void Stage::startApp(const std::vector<std::string>& arguments,
 bool Stage::waitReady(std::chrono::milliseconds limit) {
   // The start-up ends with the sidebar opening and the bar filling in; the
   // page's own figures (memory, traffic) keep changing, so only the sidebar
-  // and the bar are watched, and they must hold still for 1.5 s.
+  // and the bar are watched, and they must hold still for 1.5 s while the
+  // program keeps answering pings: a start-up busy building its pages shows
+  // a still picture too, and presses made then land on what comes after.
   const QRect sidebar(0, 32, 240, kWindowSize.height() - 32), bar(0, 32, kWindowSize.width(), 70);
   const auto end = Clock::now() + limit;
   QImage last;
@@ -63,7 +59,7 @@ bool Stage::waitReady(std::chrono::milliseconds limit) {
     const bool drawn = changedShare(now, QImage(now.size(), now.format()), bar, 0) > 0 &&
                        !hasColourOnly(now, bar);
     const bool same = !last.isNull() && changedShare(now, last, sidebar, 0) == 0 && changedShare(now, last, bar, 0) == 0;
-    if (!same || !drawn) stillSince = Clock::now();
+    if (!same || !drawn || !responsive()) stillSince = Clock::now();
     if (drawn && same && Clock::now() - stillSince >= 1500ms) return true;
     last = std::move(now);
     std::this_thread::sleep_for(100ms);
@@ -71,7 +67,10 @@ bool Stage::waitReady(std::chrono::milliseconds limit) {
   return false;
 }
 
-void Stage::click(QPoint inWindow) {
+bool Stage::responsive() { return hands_.answersPing(app_.window(), 150ms); }
+
+void Stage::click(QPoint inWindow, std::optional<QRect> shows) {
+  const QImage before = shows ? picture() : QImage();
   const QPoint target = onScreen(inWindow);
   hands_.moveTo(target + QPoint(-14, 9));
   std::this_thread::sleep_for(40ms);
@@ -80,9 +79,27 @@ void Stage::click(QPoint inWindow) {
   hands_.press();
   std::this_thread::sleep_for(60ms);
   hands_.release();
+  const std::string at = "(" + std::to_string(inWindow.x()) + ", " + std::to_string(inWindow.y()) + ")";
+  if (shows) {
+    const bool changed = waitUntil(
+        [&] { return !app_.running() || changedShare(picture(), before, *shows) > 0.02; }, 10s);
+    check(app_.running(), "the program ended after the press at " + at);
+    check(changed, "the press at " + at + " showed nothing new where it should");
+  }
   settle();
-  check(app_.running(), "the program ended after the press at (" + std::to_string(inWindow.x()) + ", " +
-                            std::to_string(inWindow.y()) + ")");
+  check(app_.running(), "the program ended after the press at " + at);
+}
+
+void Stage::wheel(QPoint inWindow, int notches) {
+  hands_.moveTo(onScreen(inWindow));
+  std::this_thread::sleep_for(60ms);
+  // X tells a wheel notch down as a press and release of button 5.
+  for (int i = 0; i < notches; ++i) {
+    hands_.press(5);
+    hands_.release(5);
+    std::this_thread::sleep_for(40ms);
+  }
+  settle();
 }
 
 void Stage::key(std::uint32_t keysym, bool control, bool shift) {
@@ -105,8 +122,9 @@ bool Stage::settle(std::chrono::milliseconds limit) {
     std::this_thread::sleep_for(80ms);
     QImage now = picture();
     still = now == last ? still + 1 : 0;
-    // Three equal pictures over ~240 ms: no animation is running.
-    if (still >= 3) return true;
+    // Three equal pictures over ~240 ms and an answer to a ping: no
+    // animation is running and the program is not in the middle of work.
+    if (still >= 3 && responsive()) return true;
     last = std::move(now);
   }
   return false;

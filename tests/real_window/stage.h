@@ -46,8 +46,14 @@ class Stage {
                 const std::optional<std::vector<std::string>>& seedOptions = std::nullopt);
 
   // A user's click at a point of the window: the pointer travels there in
-  // two moves, rests, then one press and one release.
-  void click(QPoint inWindow);
+  // two moves, rests, then one press and one release. With `shows`, the
+  // click waits (bounded) until that part of the window has changed, as a
+  // user waits for the page, menu or sheet the press opens: on busy cores
+  // it may come well after the window first holds still again.
+  void click(QPoint inWindow, std::optional<QRect> shows = std::nullopt);
+  // Turns the wheel `notches` times towards the end, the pointer at a point
+  // of the window.
+  void wheel(QPoint inWindow, int notches);
   void key(std::uint32_t keysym, bool control = false, bool shift = false);
   void type(const std::string& text);
 
@@ -58,6 +64,8 @@ class Stage {
   bool settle(std::chrono::milliseconds limit = 3s);
   // Waits until the start-up has drawn the window and holds still.
   bool waitReady(std::chrono::milliseconds limit);
+  // Whether the program answers a ping at once (it is not busy).
+  bool responsive();
   // Polls `done` until it holds or `limit` passes.
   bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 

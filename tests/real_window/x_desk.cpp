@@ -86,6 +86,10 @@ XHands::XHands(const std::string& display) {
   const xcb_setup_t* setup = xcb_get_setup(conn_);
   root_ = xcb_setup_roots_iterator(setup).data->root;
   minKeycode_ = setup->min_keycode;
+  // Pongs go to the root window, for whoever listens to its structure or
+  // its substructure (Qt's choice has changed between versions).
+  const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(conn_, root_, XCB_CW_EVENT_MASK, &mask);
   keys_ = xcb_get_keyboard_mapping_reply(
       conn_,
       xcb_get_keyboard_mapping(conn_, setup->min_keycode,
@@ -192,6 +196,38 @@ void XHands::key(std::uint32_t keysym, bool control, bool shift) {
 void XHands::type(const std::string& text) {
   // Printable ASCII keysyms are the characters themselves.
   for (const char c : text) key(static_cast<unsigned char>(c));
+}
+
+bool XHands::answersPing(std::uint32_t window, milliseconds limit) {
+  const xcb_atom_t protocols = atom("WM_PROTOCOLS"), ping = atom("_NET_WM_PING");
+  const std::uint32_t serial = ++pings_;
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = window;
+  message.type = protocols;
+  message.data.data32[0] = ping;
+  message.data.data32[1] = serial;
+  message.data.data32[2] = window;
+  xcb_send_event(conn_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+  xcb_flush(conn_);
+  const auto end = Clock::now() + limit;
+  const int fd = xcb_get_file_descriptor(conn_);
+  for (;;) {
+    while (xcb_generic_event_t* e = xcb_poll_for_event(conn_)) {
+      bool pong = false;
+      if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+        const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e);
+        pong = m->type == protocols && m->data.data32[0] == ping && m->data.data32[1] == serial;
+      }
+      std::free(e);
+      if (pong) return true;
+    }
+    const auto left = std::chrono::duration_cast<milliseconds>(end - Clock::now()).count();
+    if (left <= 0 || xcb_connection_has_error(conn_)) return false;
+    pollfd p{fd, POLLIN, 0};
+    ::poll(&p, 1, static_cast<int>(left));
+  }
 }
 
 QImage XHands::grab(QRect rect) {

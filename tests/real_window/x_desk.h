@@ -72,6 +72,11 @@ class XHands {
   // Printable ASCII, each character one key press.
   void type(const std::string& text);
 
+  // Whether the program behind `window` answers a window manager's ping
+  // (_NET_WM_PING) within `limit`: it has handled every X event sent before
+  // the ping, so it is not busy with a long piece of work.
+  bool answersPing(std::uint32_t window, milliseconds limit);
+
   // What the screen shows in `rect`.
   QImage grab(QRect rect);
   void sync();
@@ -84,6 +89,7 @@ class XHands {
   xcb_connection_t* conn_ = nullptr;
   std::uint32_t root_ = 0;
   std::uint8_t minKeycode_ = 0;
+  std::uint32_t pings_ = 0;
   xcb_get_keyboard_mapping_reply_t* keys_ = nullptr;
 };
 
