@@ -17,6 +17,8 @@
 #include <QPointer>
 
 #include <algorithm>
+#include "app/l10n/app_localizations.h"
+
 #include <map>
 
 namespace quorvex {
@@ -25,6 +27,8 @@ namespace {
 using namespace std::chrono_literals;
 
 struct live_switch : testing::DesktopFixture {
+  // The language loaded here is the process's: the next test starts in English.
+  ~live_switch() override { AppLocalizations::load(l10n::Locale{"en", {}, std::nullopt}); }
   void pump() {
     for (int f = 0; f < 40; ++f) {
       settle();
