@@ -18,6 +18,7 @@
 #include "tests/support/recording_dialogs.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -308,7 +309,11 @@ TEST(RequestsPage, ALargeReadingIsRankedOffTheLoop) {
   const std::size_t n = kRankOffLoopFrom + 100;
   h.page->showConnections(reading(1, n));
   h.page->showConnections(reading(2, n - 1));
-  for (int i = 0; i < 400 && h.page->live().records()->size() != n - 1; ++i) {
+  // The ranking runs on a worker thread: wait for its hand-back, bounded by
+  // the clock rather than a count of rounds (a busy machine schedules the
+  // worker late, and the rounds go by in no time).
+  QDeadlineTimer deadline(10000);
+  while (h.page->live().records()->size() != n - 1 && !deadline.hasExpired()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     h.settle();
   }
