@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 using namespace quorvex;
@@ -263,14 +266,20 @@ TEST_F(SpillClient, LargeFramesAreReadOffTheLoopAndKeepTheirPlace) {
   const CoreResult r = waitFor(*list);
   EXPECT_EQ(std::any_cast<int>(r.model), 3000);
   EXPECT_TRUE(r.value.is_null()) << "the records stand for the result";
-  for (int i = 0; i < 100 && seen.empty(); ++i) QCoreApplication::processEvents();
+  // Worker hand-backs: waited for by the clock, bounded (rounds of the loop
+  // can all pass before a busy machine schedules the worker).
+  const auto until = [](const std::function<bool()>& done) {
+    QDeadlineTimer deadline(10000);
+    while (!done() && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+  };
+  until([&] { return !seen.empty(); });
   ASSERT_EQ(seen, std::vector<CoreEventType>{CoreEventType::loaded});
   EXPECT_EQ(waitingAt[0], 0u) << "the reply before it was handled first";
   // A large frame that is not JSON is logged and lets the next through.
   transport.deliver(std::string(kCoreFrameOffLoopFrom, '{'));
   transport.deliver(R"({"method":"message","arguments":{"type":"loaded","data":"geo"}})");
-  for (int i = 0; i < 1000 && seen.size() < 2; ++i)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+  until([&] { return seen.size() >= 2; });
   EXPECT_EQ(seen.size(), 2u);
 }
 
