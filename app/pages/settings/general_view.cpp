@@ -128,6 +128,14 @@ std::vector<QString> logLevelNames() {
 
 namespace {
 
+bool findsProcesses(const PatchDirarConfig& p) { return p.findProcessMode == FindProcessMode::always; }
+PatchDirarConfig withFindProcess(PatchDirarConfig p, bool on) {
+  p.findProcessMode = on ? FindProcessMode::always : FindProcessMode::off;
+  return p;
+}
+bool controllerIsOpen(const PatchDirarConfig& p) { return p.externalController == ExternalControllerStatus::open; }
+bool authenticationOn(const NetworkProps& n) { return n.authentication.enable; }
+
 std::optional<QString> trimmedText(const QString& s) { return s.trimmed(); }
 std::optional<QString> accountText(const QString& s) { return normalizedAccount(s); }
 
@@ -245,13 +253,7 @@ GeneralView::GeneralView(const views::AppServices& services, QWidget* parent)
                                       {kDelayTestTimeouts.begin(), kDelayTestTimeouts.end()}, delayTimeoutText,
                                       label(&AppLocalizations::delayTestTimeout));
   named_[QStringLiteral("delayTestTimeout")] = delayRow;
-  auto* findProcess = views::toggleRow(views::cellField(
-                                           cells, patch,
-                                           [](const P& p) { return p.findProcessMode == FindProcessMode::always; },
-                                           [](P p, bool on) {
-                                             p.findProcessMode = on ? FindProcessMode::always : FindProcessMode::off;
-                                             return p;
-                                           }),
+  auto* findProcess = views::toggleRow(views::cellField(cells, patch, findsProcesses, withFindProcess),
                                        label(&AppLocalizations::findProcessMode));
   named_[QStringLiteral("findProcessMode")] = findProcess;
   QWidget* connection =
@@ -349,11 +351,8 @@ QWidget* GeneralView::inboundSection() {
   rows.push_back(port);
   rows.push_back(views::toggleRow(views::cellField(cells, patch, &P::allowLan),
                                   [](const AppLocalizations& tt) { return tt.allowLan(); }));
-  auto* controller = views::toggleRow(
-      views::cellField(
-          cells, patch, [](const P& p) { return p.externalController == ExternalControllerStatus::open; },
-          withExternalController),
-      [](const AppLocalizations& tt) { return tt.externalController(); });
+  auto* controller = views::toggleRow(views::cellField(cells, patch, controllerIsOpen, withExternalController),
+                                      [](const AppLocalizations& tt) { return tt.externalController(); });
   named_[QStringLiteral("externalController")] = controller;
   rows.push_back(controller);
   if (controllerOpen_) {
@@ -363,11 +362,8 @@ QWidget* GeneralView::inboundSection() {
     named_[QStringLiteral("secret")] = secret;
     rows.push_back(secret);
   }
-  auto* auth = views::toggleRow(
-      views::cellField(
-          cells, state::networkSettingProvider, [](const NetworkProps& n) { return n.authentication.enable; },
-          withAuthentication),
-      [](const AppLocalizations& tt) { return tt.authentication(); });
+  auto* auth = views::toggleRow(views::cellField(cells, state::networkSettingProvider, authenticationOn, withAuthentication),
+                                [](const AppLocalizations& tt) { return tt.authentication(); });
   named_[QStringLiteral("authentication")] = auth;
   rows.push_back(auth);
   if (authenticationOn_) {
