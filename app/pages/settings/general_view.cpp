@@ -245,7 +245,8 @@ GeneralView::GeneralView(const views::AppServices& services, QWidget* parent)
        .page = generalRoutePage(sv, "tools/general/user-agents", label(&AppLocalizations::userAgent))});
   named_[QStringLiteral("userAgent")] = ua;
   QWidget* requests = generalSection(
-      {ua, views::toggleRow(views::cellField(cells, app, &A::checkCertificate), label(&AppLocalizations::checkCertificate))},
+      {ua, views::toggleRow(views::cellField(cells, app, &A::checkCertificate),
+                            label(&AppLocalizations::checkCertificate))},
       t.requestsAndUpdates(), t.checkCertificateDesc());
 
   // Connection.
@@ -295,8 +296,9 @@ GeneralView::GeneralView(const views::AppServices& services, QWidget* parent)
              });
            }});
   named_[QStringLiteral("hosts")] = hosts;
-  auto* appendDns = views::toggleRow(views::cellField(cells, state::networkSettingProvider, &NetworkProps::appendSystemDns),
-                                     label(&AppLocalizations::appendSystemDns));
+  auto* appendDns = views::toggleRow(
+      views::cellField(cells, state::networkSettingProvider, &NetworkProps::appendSystemDns),
+      label(&AppLocalizations::appendSystemDns));
   auto* core = new OverrideSection(services_, t.core(), appGeneralBinding(cells), {hosts, appendDns}, nullptr,
                                    {QStringLiteral("hosts"), QStringLiteral("appendSystemDns")});
   named_[QStringLiteral("core")] = core;
@@ -362,8 +364,9 @@ QWidget* GeneralView::inboundSection() {
     named_[QStringLiteral("secret")] = secret;
     rows.push_back(secret);
   }
-  auto* auth = views::toggleRow(views::cellField(cells, state::networkSettingProvider, authenticationOn, withAuthentication),
-                                [](const AppLocalizations& tt) { return tt.authentication(); });
+  auto* auth = views::toggleRow(
+      views::cellField(cells, state::networkSettingProvider, authenticationOn, withAuthentication),
+      [](const AppLocalizations& tt) { return tt.authentication(); });
   named_[QStringLiteral("authentication")] = auth;
   rows.push_back(auth);
   if (authenticationOn_) {

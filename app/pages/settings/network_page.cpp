@@ -170,7 +170,8 @@ void NetworkOptionsSection::rebuild(bool custom) {
       case NetworkOptionRow::interfaceName:
         w = views::textRow(views::cellField(cells, patch, &PatchDirarConfig::interfaceName),
                            [](const AppLocalizations& l) { return l.interfaceName(); },
-                           {.maxLength = 64, .normaliser = [](const QString& s) { return std::optional(s.trimmed()); }});
+                           {.maxLength = 64,
+                            .normaliser = [](const QString& s) { return std::optional(s.trimmed()); }});
         break;
     }
     rowWidgets_.push_back(w);

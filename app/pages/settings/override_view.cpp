@@ -310,7 +310,8 @@ QWidget* buildOverrideEntry(const views::AppServices& services, const OverrideBi
   switch (f.kind) {
     case FieldKind::toggle:
       return views::toggleRow(
-          entryField<bool>(binding, key, boolOf, [binding, key, listed](const bool& v) { binding->commit(key, v, listed); }),
+          entryField<bool>(binding, key, boolOf,
+                           [binding, key, listed](const bool& v) { binding->commit(key, v, listed); }),
           label, remove);
     case FieldKind::options:
       return new views::ConfigOptionsItem(

@@ -242,7 +242,8 @@ QWidget* sniffProtocolView(const views::AppServices& services, std::shared_ptr<c
   const AppLocalizations& t = currentAppLocalizations();
 
   auto* portsRow = views::listRow(
-      services, sniffField(binding, key, sniffPorts, withSniffPorts), [](const AppLocalizations& tt) { return tt.ports(); },
+      services, sniffField(binding, key, sniffPorts, withSniffPorts),
+      [](const AppLocalizations& tt) { return tt.ports(); },
       {.itemMaxLength = 11,
        .itemValidator = [](const QString& s, const AppLocalizations& tt) { return views::validatePortRange(s, tt); },
        .subtitle = [binding, key](const AppLocalizations& tt) {

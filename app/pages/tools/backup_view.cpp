@@ -306,11 +306,11 @@ QWidget* BackupAndRestore::localSection() {
 
 QWidget* BackupAndRestore::optionsSection() {
   const AppLocalizations& t = currentAppLocalizations();
-  return ui::generateSection(
-      {views::bindOptions(views::cellField(services_.cells, state::appSettingProvider, &AppSettingProps::restoreStrategy),
-                          {RestoreStrategy::compatible, RestoreStrategy::override}, restoreStrategyLabel,
-                          [](const AppLocalizations& l) { return l.restoreStrategy(); })},
-      t.options());
+  auto* strategy = views::bindOptions(
+      views::cellField(services_.cells, state::appSettingProvider, &AppSettingProps::restoreStrategy),
+      {RestoreStrategy::compatible, RestoreStrategy::override}, restoreStrategyLabel,
+      [](const AppLocalizations& l) { return l.restoreStrategy(); });
+  return ui::generateSection({strategy}, t.options());
 }
 
 void BackupAndRestore::handleChange(const std::optional<QString>& name) {

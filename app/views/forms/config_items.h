@@ -220,8 +220,8 @@ inline ConfigToggleItem* toggleRow(FieldSource<bool> field, LabelBuilder label, 
 // outside them checks no option and shows `nameOf(value)` (or nothing).
 template <class V>
 ConfigOptionsItem* bindOptions(FieldSource<V> field, std::type_identity_t<std::vector<V>> values,
-                               std::vector<QString> names, std::type_identity_t<std::function<QString(const V&)>> nameOf,
-                               LabelBuilder label,
+                               std::vector<QString> names,
+                               std::type_identity_t<std::function<QString(const V&)>> nameOf, LabelBuilder label,
                                LeadingBuilder leading = nullptr) {
   auto all = std::make_shared<const std::vector<V>>(std::move(values));
   auto to = [all, names, nameOf](const V& v) {
@@ -280,7 +280,8 @@ ConfigListEditItem* listRow(const AppServices& services, FieldSource<V> field, L
     return out;
   };
   return new ConfigListEditItem(
-      services, detail::convertedArgs<std::vector<QString>>(std::move(field), to, from, std::move(label), std::move(leading)),
+      services,
+      detail::convertedArgs<std::vector<QString>>(std::move(field), to, from, std::move(label), std::move(leading)),
       std::move(options));
 }
 
