@@ -32,7 +32,6 @@
 #include "app/ui_toolkit/tonal/tonal_button.h"
 #include "app/ui_toolkit/typography.h"
 #include "app/ui_toolkit/values/selection_marks.h"
-#include "app/pages/settings/added_rules_page.h"
 #include "app/views/app_glyphs.h"
 #include "app/views/forms/entry_dialog.h"
 #include "app/views/forms/nested_form_sheet.h"
@@ -43,6 +42,7 @@
 #include "app/views/record_views.h"
 #include "app/views/scaffold.h"
 #include "app/views/selection_sheet.h"
+#include "app/views/settings_pages.h"
 #include "app/views/shared_visuals.h"
 
 #include <QResizeEvent>
@@ -680,7 +680,7 @@ void EditGlobalAddedRules::setEnabled(Int ruleId, bool on) {
 
 void EditGlobalAddedRules::openAddedRules() {
   views::AppServices s = services_;
-  detach(ui::showInSheet(this, [s]() -> QWidget* { return addedRulesView(s); }));
+  detach(ui::showInSheet(this, [s]() -> QWidget* { return views::globalAddedRulesPage(s); }));
 }
 
 void EditGlobalAddedRules::refresh() {
