@@ -50,11 +50,6 @@ const ui::GlyphPtr& doneGlyph() {
   return g;
 }
 
-QualitySheetOpener& opener() {
-  static QualitySheetOpener o;
-  return o;
-}
-
 // The cards in a column at most 560 wide, centred, painting their shadows.
 class DashboardColumn : public ui::View {
  public:
@@ -132,15 +127,8 @@ class DashboardColumn : public ui::View {
 
 }  // namespace
 
-void setQualitySheetOpener(QualitySheetOpener o) { opener() = std::move(o); }
-
-const QualitySheetOpener& qualitySheetOpener() {
-  if (!opener()) {
-    opener() = [](QWidget* context, const views::AppServices& services, const std::string& ip) {
-      detach(views::showIpQualitySheet(context, services, ip));
-    };
-  }
-  return opener();
+void openQualitySheet(QWidget* context, const views::AppServices& services, const std::string& ip) {
+  detach(views::showIpQualitySheet(context, services, ip));
 }
 
 views::DashboardDensityData dashboardDensityFor(QSizeF body, double textScale) {
@@ -410,7 +398,7 @@ void DashboardPage::showEvent(QShowEvent* event) {
   // After the page's route has been placed in its navigator.
   QPointer<DashboardPage> self(this);
   QTimer::singleShot(0, this, [self, ip] {
-    if (self) qualitySheetOpener()(self, self->services_, ip);
+    if (self) openQualitySheet(self, self->services_, ip);
   });
 }
 

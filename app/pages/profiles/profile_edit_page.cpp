@@ -4,7 +4,7 @@
 #include "app/common/number_format.h"
 #include "app/common/text_helpers.h"
 #include "app/l10n/app_localizations.h"
-#include "app/pages/editor/editor_page.h"
+#include "app/views/forms/editor_entry.h"
 #include "app/pages/profiles/profile_item.h"
 #include "app/providers/actions/profiles_action.h"
 #include "app/providers/actions/setup_action.h"
@@ -483,7 +483,7 @@ Task<void> EditProfileView::openEditor() {
     }(self, QPointer<QWidget>(page), title, std::move(content));
   };
   views::AppServices services = services_;
-  auto pushing = ui::pushPage(this, [services, args]() -> QWidget* { return new EditorPage(services, args); });
+  auto pushing = ui::pushPage(this, [services, args]() -> QWidget* { return views::buildEditorPage(services, args); });
   const QVariant v = co_await pushing;
   if (!v.isValid() || !v.canConvert<QByteArray>()) co_return;
   setEditedBytes(v.toByteArray().toStdString());

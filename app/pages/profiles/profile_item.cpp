@@ -94,13 +94,6 @@ class ProfileCardBody : public ui::View {
 
 }  // namespace
 
-QDateTime qDateTimeOf(const DateTime& value) {
-  const QDateTime wall = QDateTime::fromMSecsSinceEpoch(value.micros / 1000, Qt::UTC);
-  if (value.utc) return wall.toLocalTime();
-  // A local wall-clock time: the same digits in the local zone.
-  return QDateTime(wall.date(), wall.time(), Qt::LocalTime);
-}
-
 QString profileSubtitle(const Profile& profile) {
   const AppLocalizations& t = currentAppLocalizations();
   if (profile.type == ProfileType::url && profile.subscriptionInfo) {

@@ -11,6 +11,7 @@
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
+#include "app/views/subscription_views.h"
 
 #include <QDateTime>
 
@@ -32,7 +33,7 @@ class LastUpdateTimeText;
 
 namespace quorvex::pages {
 
-QDateTime qDateTimeOf(const DateTime& value);
+using views::qDateTimeOf;
 // The card's second line: "5GB / 100GB", or the kind.
 QString profileSubtitle(const Profile& profile);
 

@@ -583,6 +583,8 @@ void registerProfilesRoutes() {
       }
       return view;
     }
+    // The list as the dashboard's profile card shows it in a sheet.
+    if (sub.size() == 1 && sub[0] == "sheet") return new ProfilesView(services, true);
     if (sub.size() == 2 && sub[0] == "add" && sub[1] == "link") {
       // The form as the Link entry opens it, over the page.
       auto* view = new ProfilesView(services, false);

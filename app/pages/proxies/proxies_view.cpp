@@ -232,7 +232,11 @@ void registerProxiesRoutes() {
   views::RouteEntry entry;
   entry.name = "proxies";
   entry.isPage = true;
+  entry.takesSubPages = true;
   entry.builder = [](const views::AppServices& services, const views::RouteArgs& args) -> QWidget* {
+    // The groups as the dashboard's card shows them in a sheet.
+    if (args.subPages == std::vector<std::string>{"sheet"}) return new ProxiesView(services, true);
+    if (!args.subPages.empty()) throw views::RouteError("unknown proxies page (sheet)");
     std::optional<ProxiesType> style;
     if (auto s = args.value("style")) {
       style = enumFromName<ProxiesType>(*s);

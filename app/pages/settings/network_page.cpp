@@ -6,12 +6,12 @@
 #include "app/common/app_path.h"
 #include "app/common/common_print.h"
 #include "app/features/settings/network_settings.h"
-#include "app/manager/system_facade.h"
 #include "app/pages/settings/settings_parts.h"
 #include "app/providers/state/settings_cells.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
 #include "app/ui_toolkit/rows/list_sections.h"
 #include "app/ui_toolkit/text.h"
+#include "app/views/desktop_face.h"
 #include "app/views/route_table.h"
 #include "app/views/scaffold.h"
 
@@ -75,7 +75,7 @@ void runLoopbackTool(const std::string& executableDir) {
     commonPrint().log(std::string("loopback tool missing: ") + settings::kLoopbackTool, LogLevel::warning);
     return;
   }
-  if (Windows* w = windows()) w->runas(settings::quotedPath(*path), "");
+  views::runElevated(settings::quotedPath(*path));
 #else
   // The exemption is a Windows store-app matter: nothing to start here.
   (void)executableDir;

@@ -4,7 +4,7 @@
 
 #include "app/common/common_print.h"
 #include "app/l10n/app_localizations.h"
-#include "app/pages/editor/editor_page.h"
+#include "app/views/forms/editor_entry.h"
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/expand/null_status.h"
 #include "app/ui_toolkit/layout/context.h"
@@ -602,7 +602,7 @@ void OverrideView::handleQuickEdit() {
     co_return co_await leaving;
   };
   const views::AppServices services = services_;
-  ui::PageBuilder builder = [services, a]() -> QWidget* { return new EditorPage(services, a); };
+  ui::PageBuilder builder = [services, a]() -> QWidget* { return views::buildEditorPage(services, a); };
   ui::Navigator* nav = ui::sheetNavigatorOf(this);
   if (!nav) return;
   ui::Route* route = ui::isMobileView(this) ? static_cast<ui::Route*>(new ui::CardPageRoute(std::move(builder)))

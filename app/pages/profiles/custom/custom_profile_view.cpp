@@ -708,15 +708,15 @@ void openCustomProfileInSheet(QWidget* context, const views::AppServices& servic
 }
 
 void installCustomProfileEditor() {
-  views::CustomProfileOpeners o;
-  o.page = [](QWidget* context, const views::AppServices& services, std::int64_t id, bool isNew) {
-    const views::AppServices s = services;
-    detach(ui::pushPage(context, [s, id, isNew]() -> QWidget* { return new CustomProfileView(s, id, isNew); }));
+  views::RouteEntry entry;
+  entry.name = views::kCustomProfileRoute;
+  entry.builder = [](const views::AppServices& services, const views::RouteArgs& args) -> QWidget* {
+    bool ok = false;
+    const Int id = QString::fromStdString(args.value("id").value_or(std::string())).toLongLong(&ok);
+    if (!ok) throw views::RouteError("which custom profile: id=N");
+    return new CustomProfileView(services, id, args.value("new") == std::optional<std::string>("1"));
   };
-  o.sheet = [](QWidget* context, const views::AppServices& services, std::int64_t id) {
-    openCustomProfileInSheet(context, services, id);
-  };
-  views::setCustomProfileOpeners(std::move(o));
+  views::routeTable().add(std::move(entry));
 }
 
 QWidget* customProfileRoutePage(const views::AppServices& services, Int profileId, const std::vector<std::string>& sub,

@@ -14,6 +14,7 @@
 #include "app/pages/mitm/mitm_exchanges_view.h"
 #include "app/pages/mitm/mitm_module_editor.h"
 #include "app/pages/editor/editor_page.h"
+#include "app/pages/editor/editor_route.h"
 #include "app/pages/editor/editor_view.h"
 #include "app/pages/mitm/mitm_status_body.h"
 #include "app/providers/actions/action_providers.h"
@@ -443,6 +444,8 @@ TEST(MitmModuleEditor, ScriptsOfAModuleStoredOffRunOnlyAfterConsent) {
 // editor with the rule under [URL Rewrite], as an unsaved change.
 TEST(MitmExchangeMenu, ARejectRuleForANewModuleOpensTheTemplateUnsaved) {
   editor_test::initNativeLib();
+  // The menu opens the editor page through the route table.
+  registerEditorRoutes();
   const AppLocalizations& t = currentAppLocalizations();
   MenuHost h;
   new ui::Scope<ui::UiLocalizations>(&h.window, std::shared_ptr<const ui::UiLocalizations>(
