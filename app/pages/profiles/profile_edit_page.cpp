@@ -459,13 +459,14 @@ Task<void> EditProfileView::openEditor() {
   QPointer<EditProfileView> self(this);
   args.onSave = [self](QWidget* page, const QString&, EditorContentPtr content) -> std::optional<Task<void>> {
     if (!self) return std::nullopt;
-    return [](QPointer<EditProfileView> view, QPointer<QWidget> editor, EditorContentPtr c) -> Task<void> {
+    // Bound to the form: if it goes meanwhile the save is cancelled, which the editor takes quietly.
+    return [](EditProfileView* view, QPointer<QWidget> editor, EditorContentPtr c) -> Task<void> {
       auto reading = c->readBytes();
       QByteArray bytes = co_await reading;
-      if (!view || !editor) co_return;
+      if (!editor) co_return;
       auto saving = view->saveEdit(editor, std::move(bytes));
       co_await saving;
-    }(self, QPointer<QWidget>(page), std::move(content));
+    }(self.data(), QPointer<QWidget>(page), std::move(content));
   };
   args.onPop = [self](QWidget* page, const QString& title, EditorContentPtr content) -> Task<bool> {
     return [](QPointer<EditProfileView> view, QPointer<QWidget> editor, QString t, EditorContentPtr c) -> Task<bool> {
