@@ -231,13 +231,8 @@ void DashboardBody::place() {
   if (!phone) editing_ = false;
   const ViewMode mode = services_.cells.read(state::viewModeProvider);
   const double spacing = cardSpacingOf(mode, textScale);
-  double top = 0, bottom = 0;
-  try {
-    top = ui::contentTopPadding(this);
-    bottom = ui::bottomInset(this);
-  } catch (const std::logic_error&) {
-    // Not yet inside the app's frame: placed again once it is.
-  }
+  const double top = ui::contentTopPadding(this);
+  const double bottom = ui::bottomInset(this);
   const int columns = phone ? 1 : dashboard::desktopColumnsFor(width() / d.scale);
   const bool changed = phone != wasPhone_ || columns != wasColumns_;
   wasPhone_ = phone;

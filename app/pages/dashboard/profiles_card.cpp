@@ -580,11 +580,7 @@ class ProfileDetailPage : public views::Scaffold {
     const std::optional<Profile> P = services_.cells.read(state::currentProfileProvider);
     views::ScaffoldArgs a;
     auto* column = new DashboardFlex(FlexAxis::column, 8, FlexCross::stretch);
-    double top = 0;
-    try {
-      top = ui::contentTopPadding(this);
-    } catch (const std::logic_error&) {
-    }
+    const double top = ui::contentTopPadding(this);
     column->setPadding(QMarginsF(16, top + 8, 16, 20));
     if (!P) {
       a.body = column;

@@ -50,12 +50,9 @@ const AppLocalizations& itemTexts(const QObject* context) {
 }
 
 double lineAt(QWidget* context, ui::AppTextStyle style) {
-  try {
-    return ui::MeasureScope::of(context).textHeight(style);
-  } catch (const std::logic_error&) {
-    const ui::TextRamp r = ui::rampOf(style);
-    return std::ceil(r.lineHeight * ui::mediaSettingsOf(context).textScale);
-  }
+  if (ui::MeasureScope::maybeOf(context)) return ui::MeasureScope::of(context).textHeight(style);
+  const ui::TextRamp r = ui::rampOf(style);
+  return std::ceil(r.lineHeight * ui::mediaSettingsOf(context).textScale);
 }
 
 class ProfileCardBody : public ui::View {
@@ -317,15 +314,6 @@ Task<bool> exportProfileFile(Profile p) {
   co_return path.has_value();
 }
 
-Task<void> exportProfile(views::AppServices services, Profile profile, QPointer<QWidget> card) {
-  SafeRunOptions options;
-  options.title = currentAppLocalizations().tip().toStdString();
-  auto exporting = services.run([profile]() -> Task<bool> { return exportProfileFile(profile); }, std::move(options));
-  const std::optional<bool> chosen = co_await exporting;
-  if (chosen.value_or(false) && card && services.dialogs())
-    services.dialogs()->showBanner(itemTexts(card).exportSuccess(), BannerLevel::success);
-}
-
 Task<void> deleteProfile(views::AppServices services, Profile profile) {
   ProfilesAction& action = services.action(state::profilesActionProvider);
   const AppLocalizations& t = currentAppLocalizations();
@@ -350,10 +338,21 @@ Task<void> deleteProfile(views::AppServices services, Profile profile) {
 
 }  // namespace
 
+// Bound to the card: a card gone meanwhile shows no banner; the file is
+// still written.
+Task<void> ProfileItem::exportFile() {
+  SafeRunOptions options;
+  options.title = currentAppLocalizations().tip().toStdString();
+  const Profile profile = profile_;
+  auto exporting = services_.run([profile]() -> Task<bool> { return exportProfileFile(profile); }, std::move(options));
+  const std::optional<bool> chosen = co_await exporting;
+  if (chosen.value_or(false) && services_.dialogs())
+    services_.dialogs()->showBanner(itemTexts(this).exportSuccess(), BannerLevel::success);
+}
+
 void ProfileItem::run(profiles::CardAction action) {
   const views::AppServices services = services_;
   const Profile profile = profile_;
-  QPointer<ProfileItem> self(this);
   const AppLocalizations& t = itemTexts(this);
   switch (action) {
     case profiles::CardAction::edit: openProfileEdit(this, services, profile); break;
@@ -376,8 +375,10 @@ void ProfileItem::run(profiles::CardAction action) {
         detach(services.dialogs()->showQrCode(QString::fromStdString(profile.url), t.shareQrcodeTip(),
                                               QString::fromStdString(profile.realLabel())));
       break;
-    case profiles::CardAction::exportFile: detach(exportProfile(services, profile, QPointer<QWidget>(this))); break;
-    case profiles::CardAction::del: detach(deleteProfile(services, profile)); break;
+    case profiles::CardAction::exportFile: detach(exportFile()); break;
+    case profiles::CardAction::del:
+      detach(services.run([services, profile] { return deleteProfile(services, profile); }));
+      break;
   }
 }
 

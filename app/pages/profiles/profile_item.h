@@ -54,6 +54,7 @@ class ProfileItem : public ui::View {
   void openMenu();
 
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
+  TaskScope& taskScope() { return tasks_; }
 
  // Places the title and the trailing group in the card's body.
   void layoutBody() { place(); }
@@ -70,6 +71,7 @@ class ProfileItem : public ui::View {
   ui::LookStamp look_;
   void place();
   void run(profiles::CardAction action);
+  Task<void> exportFile();
 
   views::AppServices services_;
   views::CellBindings bindings_;
@@ -88,6 +90,7 @@ class ProfileItem : public ui::View {
   ui::SelectionBadge* badge_ = nullptr;
   ui::TonalChip* chip_ = nullptr;
   double spinnerOpacity_ = 0;
+  TaskScope tasks_;
 };
 
 }  // namespace quorvex::pages
