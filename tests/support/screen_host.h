@@ -99,6 +99,8 @@ struct ScreenHostOptions {
   bool activate = false;
   // The media data of the window's size (text scale and motion agreeing).
   bool media = false;
+  // False: the test shows it once its views are in (they show with it).
+  bool show = true;
 };
 
 // A shown, themed window for a screen. Declared after the cells the screen
@@ -138,8 +140,10 @@ class ScreenHost {
         ownsRoot_ = true;
       }
     }
-    w->show();
-    if (nav_) nav_->show();
+    if (options.show) {
+      w->show();
+      if (nav_) nav_->show();
+    }
     if (options.activate) QApplication::setActiveWindow(w);
   }
   // Closes the window and everything on it (the root navigator let go first).

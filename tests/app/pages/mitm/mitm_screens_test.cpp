@@ -96,15 +96,17 @@ struct Host : testing_support::VirtualFrames {
       : cells({{&state::coreHandlerProvider,
                 [this]() -> std::any { return static_cast<CoreHandlerInterface*>(&core); }}}) {
     settlePolicy = {.timers = false, .workers = true};
-    new ui::Theme(&window, ui::ThemeData::make({.colorScheme = ui::seededColorScheme(ui::Brightness::light, 0xFF3E6FD8)}));
-    new ui::ViewScope(&window, ui::ViewData{QSizeF(1000, 800), false, QSizeF()});
-    window.resize(1000, 800);
   }
   views::AppServices services() { return views::AppServices{cells, &dialogs}; }
   CaptureCore core;
   state::Container cells;
   testing_support::RecordingDialogs dialogs;
-  QWidget window;
+  testing_support::ScreenHost host{
+      {.size = {1000, 800},
+       .navigator = false,
+       .theme = ui::ThemeData::make({.colorScheme = ui::seededColorScheme(ui::Brightness::light, 0xFF3E6FD8)}),
+       .show = false}};
+  QWidget& window = *host.get();
 };
 
 std::vector<QString> rowTexts(QWidget* root) {
