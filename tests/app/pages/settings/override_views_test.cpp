@@ -453,7 +453,8 @@ TEST_F(OverridePageInNavigator, TheAddSheetOffersTheKeysNotAddedAndIgnoresPicksA
   PatchFixture app;
   auto typed = std::make_shared<overrides::TypedOverrideBinding<K, Dns>>(app.spec);
   typed->add(idOf(K::ipv6));
-  auto* page = place(new OverrideView(views::AppServices{cells, &dialogs}, typed, views::NullStatusIllustration::dns), home);
+  auto* page = place(
+      new OverrideView(views::AppServices{cells, &dialogs}, typed, views::NullStatusIllustration::dns), home);
   page->handleAdd();
   settle();
   auto* sheet = findBelow<views::SelectionSheet<KeyId>>(nav);
