@@ -103,8 +103,8 @@ struct ScreenHostOptions {
   bool show = true;
 };
 
-// A shown, themed window for a screen. Declared after the cells the screen
-// reads, so that it goes first.
+// A themed window for a screen, shown unless told. Declared after the cells
+// the screen reads, so that it goes first.
 class ScreenHost {
  public:
   ScreenHost() = default;
