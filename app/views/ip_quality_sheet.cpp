@@ -22,6 +22,7 @@
 #include "app/views/ip_quality_labels.h"
 #include "app/views/ip_quality_text.h"
 #include "app/views/list_item.h"
+#include "app/views/scoped_sheet.h"
 
 #include <arpa/inet.h>
 
@@ -355,19 +356,7 @@ ScaffoldArgs IpQualitySheet::argsNow() {
 }
 
 Task<QVariant> showIpQualitySheet(QWidget* context, AppServices services, std::string ip) {
-  // The sheet lives on the sheet navigator, which may lie above the app's
-  // view and text scopes: it takes the opener's.
-  std::optional<ui::ViewData> view;
-  if (ui::ScopeBase::find(context, typeid(ui::ViewScope))) view = ui::ViewScope::of(context);
-  std::shared_ptr<const ui::UiLocalizations> texts;
-  if (auto* scope = ui::Scope<ui::UiLocalizations>::nearest(context)) texts = scope->value();
-  return ui::showSheet(context, [services, ip, view, texts]() -> QWidget* {
-    auto* sheet = new IpQualitySheet(services, ip);
-    if (view) new ui::ViewScope(sheet, *view);
-    if (texts) new ui::Scope<ui::UiLocalizations>(sheet, texts);
-    sheet->notifyDependencies();
-    return sheet;
-  });
+  return views::showSheet(context, [services, ip]() -> QWidget* { return new IpQualitySheet(services, ip); });
 }
 
 }  // namespace quorvex::views

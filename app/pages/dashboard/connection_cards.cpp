@@ -32,6 +32,7 @@
 #include "app/views/dashboard/dashboard_style.h"
 #include "app/views/record_feed_pages.h"
 #include "app/views/record_table.h"
+#include "app/views/scoped_sheet.h"
 #include "app/views/tracker_cells.h"
 
 #include <QPainter>
@@ -258,19 +259,13 @@ void openDashboardFeed(QWidget* context, const views::AppServices& services, Das
   const bool atNewest = feed != DashboardFeed::connections;
   // The sheet lives on the sheet navigator, above the app's view and text
   // scopes: the page takes the opener's.
-  std::optional<ui::ViewData> view;
-  if (ui::ScopeBase::find(context, typeid(ui::ViewScope))) view = ui::ViewScope::of(context);
-  std::shared_ptr<const ui::UiLocalizations> texts;
-  if (auto* scope = ui::Scope<ui::UiLocalizations>::nearest(context)) texts = scope->value();
-  detach(ui::showSnapSheet(context, [s, page, atNewest, view, texts]() -> QWidget* {
-    return new ui::NestedPagedSheet([s, page, atNewest, view, texts]() -> QWidget* {
+  const views::OpenerScopes scopes(context);
+  detach(ui::showSnapSheet(context, [s, page, atNewest, scopes]() -> QWidget* {
+    return new ui::NestedPagedSheet([s, page, atNewest, scopes]() -> QWidget* {
       QWidget* w = views::buildRecordFeedPage(s, page, atNewest);
       if (!w)
         w = liveLine(currentAppLocalizations().noData(), [](QWidget* c) { return views::DashboardText::label(c); });
-      if (view) new ui::ViewScope(w, *view);
-      if (texts) new ui::Scope<ui::UiLocalizations>(w, texts);
-      if (auto* v = dynamic_cast<ui::View*>(w)) v->notifyDependencies();
-      return w;
+      return scopes.carry(w);
     });
   }));
 }

@@ -23,6 +23,7 @@
 #include "app/views/dashboard/dashboard_style.h"
 #include "app/views/list_item.h"
 #include "app/views/record_views.h"
+#include "app/views/scoped_sheet.h"
 
 #include "platform/process_memory.h"
 
@@ -674,17 +675,8 @@ Task<void> MemoryDetailSheet::runRelease() {
 }
 
 Task<QVariant> showMemoryDetailSheet(QWidget* context, views::AppServices services, MemorySnapshot reading) {
-  std::optional<ui::ViewData> view;
-  if (ui::ScopeBase::find(context, typeid(ui::ViewScope))) view = ui::ViewScope::of(context);
-  std::shared_ptr<const ui::UiLocalizations> texts;
-  if (auto* scope = ui::Scope<ui::UiLocalizations>::nearest(context)) texts = scope->value();
-  return ui::showSheet(context, [services, reading, view, texts]() -> QWidget* {
-    auto* sheet = new MemoryDetailSheet(services, reading);
-    if (view) new ui::ViewScope(sheet, *view);
-    if (texts) new ui::Scope<ui::UiLocalizations>(sheet, texts);
-    sheet->notifyDependencies();
-    return sheet;
-  });
+  return views::showSheet(context,
+                          [services, reading]() -> QWidget* { return new MemoryDetailSheet(services, reading); });
 }
 
 }  // namespace quorvex::pages

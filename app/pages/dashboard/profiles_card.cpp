@@ -38,6 +38,7 @@
 #include "app/views/external_providers_sliver.h"
 #include "app/views/list_item.h"
 #include "app/views/scaffold.h"
+#include "app/views/scoped_sheet.h"
 #include "app/views/subscription_views.h"
 
 #include <QDateTime>
@@ -673,30 +674,12 @@ class ProfileDetailPage : public views::Scaffold {
 
 QWidget* makeProfileDetailSheet(views::AppServices services) { return new ProfileDetailPage(services); }
 
-namespace {
-
-Task<QVariant> showInSheet(QWidget* context, std::function<QWidget*()> build) {
-  std::optional<ui::ViewData> view;
-  if (ui::ScopeBase::find(context, typeid(ui::ViewScope))) view = ui::ViewScope::of(context);
-  std::shared_ptr<const ui::UiLocalizations> texts;
-  if (auto* scope = ui::Scope<ui::UiLocalizations>::nearest(context)) texts = scope->value();
-  return ui::showSheet(context, [build, view, texts]() -> QWidget* {
-    QWidget* w = build();
-    if (view) new ui::ViewScope(w, *view);
-    if (texts) new ui::Scope<ui::UiLocalizations>(w, texts);
-    if (auto* v = dynamic_cast<ui::View*>(w)) v->notifyDependencies();
-    return w;
-  });
-}
-
-}  // namespace
-
 Task<QVariant> showProfileDetailSheet(QWidget* context, views::AppServices services) {
-  return showInSheet(context, [services]() -> QWidget* { return makeProfileDetailSheet(services); });
+  return views::showSheet(context, [services]() -> QWidget* { return makeProfileDetailSheet(services); });
 }
 
 Task<QVariant> showProfilesSheet(QWidget* context, views::AppServices services) {
-  return showInSheet(context, [services]() -> QWidget* { return new ProfilesView(services, true); });
+  return views::showSheet(context, [services]() -> QWidget* { return new ProfilesView(services, true); });
 }
 
 }  // namespace quorvex::pages
