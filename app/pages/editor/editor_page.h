@@ -15,6 +15,7 @@
 #include "app/models/enums.h"
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
+#include "app/views/page_host.h"
 #include "app/ui_toolkit/text_input/text_editing.h"
 #include "app/ui_toolkit/view.h"
 
@@ -69,7 +70,7 @@ struct EditorBarState {
 
 inline constexpr int kEditorTitleMaxLength = 64;
 
-class EditorPage : public ui::View {
+class EditorPage : public views::PageHost {
  public:
   EditorPage(views::AppServices services, EditorPageArgs args, QWidget* parent = nullptr);
   ~EditorPage() override;
@@ -103,7 +104,6 @@ class EditorPage : public ui::View {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:

@@ -341,12 +341,14 @@ std::optional<QString> mitmBodyFooter(const AppLocalizations& t, const MitmBodyC
 // --- the page ---------------------------------------------------------------------
 
 MitmExchangeView::MitmExchangeView(const views::AppServices& services, Int id, int tab, QWidget* parent)
-    : ui::View(parent), services_(services), id_(id), tab_(tab), bindings_(services.cells), body_(new MitmStatusBody()) {
+    : PageHost(parent), services_(services), id_(id), tab_(tab), bindings_(services.cells), body_(new MitmStatusBody()) {
   const AppLocalizations& t = currentAppLocalizations();
   views::ScaffoldArgs a;
   a.title = t.details(t.request());
   a.body = body_;
   scaffold_ = new views::Scaffold(std::move(a), this);
+  setFillsOnly();
+  hostPage(scaffold_);
   watchLocalMitmModules(bindings_, [this](const std::vector<MitmModule>& local) {
     local_ = local;
     if (shown_) {
@@ -393,11 +395,6 @@ void MitmExchangeView::apply() {
   auto* tabs = static_cast<views::DetailTabs*>(exchangeDetail(services_, e));
   tabs->select(index);
   body_->showContent(tabs);
-}
-
-void MitmExchangeView::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  scaffold_->setGeometry(rect());
 }
 
 // --- one side ---------------------------------------------------------------------
@@ -522,7 +519,7 @@ void addMitmBodySection(views::DetailColumn* column, const views::AppServices& s
 // --- the hex page -----------------------------------------------------------------
 
 MitmHexView::MitmHexView(const views::AppServices& services, QString title, MitmBodyContent content, QWidget* parent)
-    : ui::View(parent), services_(services), title_(std::move(title)), content_(std::move(content)) {
+    : PageHost(parent), services_(services), title_(std::move(title)), content_(std::move(content)) {
   auto* host = new ResizeHost();
   host_ = host;
   scroll_ = new ui::ScrollView(host_);
@@ -544,6 +541,8 @@ MitmHexView::MitmHexView(const views::AppServices& services, QString title, Mitm
   };
   a.actions.push_back(copy);
   scaffold_ = new views::Scaffold(std::move(a), this);
+  setFillsOnly();
+  hostPage(scaffold_);
   if (content_.truncated) {
     auto* note = new ui::ListFooter(currentAppLocalizations().httpBodyTruncated());
     note_ = std::make_unique<ui::WidgetSliver>(note, scroll_);
@@ -611,11 +610,6 @@ void MitmHexView::copyBase64() {
       if (at && d) d->showBanner(currentAppLocalizations().copySuccess(), BannerLevel::success);
     }(bytes, self, dialogs);
   }));
-}
-
-void MitmHexView::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  scaffold_->setGeometry(rect());
 }
 
 }  // namespace quorvex::pages

@@ -24,6 +24,7 @@
 #include "app/views/cell_bindings.h"
 #include "app/views/detail_row.h"
 #include "app/views/http_requests_tab.h"
+#include "app/views/page_host.h"
 #include "app/views/record_page_parts.h"
 #include "app/views/record_views.h"
 #include "app/views/scaffold.h"
@@ -494,23 +495,14 @@ namespace {
 // A page of the detail's paged sheet: as wide as the sheet and as tall as
 // its body (which clears the bar itself), within the room given; the
 // scaffold alone would measure its bar only, at no width.
-class DetailSheetPage : public ui::View {
+class DetailSheetPage : public views::PageHost {
  public:
-  DetailSheetPage(QWidget* scaffold, QWidget* body) : scaffold_(scaffold), body_(body) {
-    scaffold_->setParent(this);
-    scaffold_->show();
-  }
+  DetailSheetPage(QWidget* scaffold, QWidget* body) : scaffold_(scaffold), body_(body) { hostPage(scaffold_); }
   QSizeF measure(const ui::BoxConstraints& c) const override {
     const double w = c.hasBoundedWidth() ? c.maxWidth : 400;
     const ui::BoxConstraints at{w, w, 0, ui::BoxConstraints::kInfinity};
     const double h = std::max(ui::measureWidget(scaffold_, at).height(), ui::measureWidget(body_, at).height());
     return c.constrain(QSizeF(w, h));
-  }
-
- protected:
-  void resizeEvent(QResizeEvent* e) override {
-    ui::View::resizeEvent(e);
-    scaffold_->setGeometry(rect());
   }
 
  private:

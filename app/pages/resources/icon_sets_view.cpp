@@ -341,7 +341,7 @@ class IconGrid : public ui::View {
 };
 
 IconSetPreviewView::IconSetPreviewView(const views::AppServices& services, Int id, QWidget* parent)
-    : View(parent), services_(services), id_(id), bindings_(services.cells) {
+    : PageHost(parent), services_(services), id_(id), bindings_(services.cells) {
   scroll_ = new ui::ScrollView();
   grid_ = new IconGrid();
   sliver_ = std::make_unique<ui::WidgetSliver>(grid_, scroll_);
@@ -359,6 +359,7 @@ IconSetPreviewView::IconSetPreviewView(const views::AppServices& services, Int i
                                            },
                                            std::nullopt};
   scaffold_ = new views::Scaffold(std::move(a), this);
+  hostPage(scaffold_);
   bindings_.watch(state::iconSetsProvider, [this](const state::StoreValue<std::vector<IconSet>>& v) {
     std::optional<IconSet> found;
     if (v.data)
@@ -405,11 +406,8 @@ void IconSetPreviewView::place() {
   scroll_->relayout();
 }
 
-QSizeF IconSetPreviewView::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(scaffold_, c); }
-
 void IconSetPreviewView::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  scaffold_->setGeometry(rect());
+  PageHost::resizeEvent(event);
   place();
 }
 

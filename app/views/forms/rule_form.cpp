@@ -390,7 +390,7 @@ QString rulePresetLabel(RulePreset preset, const AppLocalizations& t) {
 }
 
 RulePresetSheet::RulePresetSheet(std::function<void(std::vector<Rule>)> onConfirm, QWidget* parent)
-    : View(parent), onConfirm_(std::move(onConfirm)) {
+    : PageHost(parent), onConfirm_(std::move(onConfirm)) {
   rebuild();
 }
 
@@ -451,19 +451,11 @@ void RulePresetSheet::rebuild() {
   sa.body = column_;
   if (!scaffold_) {
     scaffold_ = new Scaffold(std::move(sa), this);
-    scaffold_->setGeometry(rect());
-    scaffold_->show();
+    hostPage(scaffold_);
     setFocusProxy(scaffold_);
   } else {
     scaffold_->setArgs(std::move(sa));
   }
-}
-
-QSizeF RulePresetSheet::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(scaffold_, c); }
-
-void RulePresetSheet::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  if (scaffold_) scaffold_->setGeometry(rect());
 }
 
 Task<std::optional<std::vector<Rule>>> showRulePresetSheet(QWidget* context) {

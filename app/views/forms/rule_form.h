@@ -9,6 +9,7 @@
 #include "app/models/rules.h"
 #include "app/ui_toolkit/glyphs/glyph.h"
 #include "app/ui_toolkit/view.h"
+#include "app/views/page_host.h"
 
 #include <QMetaType>
 #include <QPointer>
@@ -97,7 +98,7 @@ Task<std::optional<Rule>> showRuleForm(QWidget* context, std::optional<Rule> rul
 
 QString rulePresetLabel(profiles::RulePreset preset, const AppLocalizations& t);
 
-class RulePresetSheet : public ui::View {
+class RulePresetSheet : public PageHost {
  public:
   // `onConfirm` gets the new rules after the sheet has asked to close.
   explicit RulePresetSheet(std::function<void(std::vector<Rule>)> onConfirm, QWidget* parent = nullptr);
@@ -106,10 +107,6 @@ class RulePresetSheet : public ui::View {
   void confirm();
   const std::set<profiles::RulePreset>& chosen() const { return chosen_; }
   Scaffold* scaffold() const { return scaffold_; }
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void rebuild();

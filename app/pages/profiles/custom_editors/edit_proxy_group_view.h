@@ -12,6 +12,7 @@
 #include "app/providers/state/cell.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/page_host.h"
 
 #include <QPointer>
 #include <QString>
@@ -55,7 +56,7 @@ IssueList groupFilterIssues(const AppLocalizations& t, const std::map<Int, std::
 // What a fresh new group keeps hidden until its first save attempt.
 IssueList visibleGroupIssues(const IssueList& groupIssues, const IssueList& filterIssues, bool isNew, bool submitted);
 
-class EditProxyGroupView : public ui::View {
+class EditProxyGroupView : public views::PageHost {
  public:
   // `services.cells` is the sheet's scope, where the group is seeded.
   EditProxyGroupView(const views::AppServices& services, Int profileId, QWidget* parent = nullptr);
@@ -101,7 +102,6 @@ class EditProxyGroupView : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
