@@ -27,6 +27,7 @@
 #include "app/views/list_item.h"
 #include "app/views/record_views.h"
 #include "app/views/scaffold.h"
+#include "app/views/scroll_column.h"
 #include "app/views/shared_visuals.h"
 
 #include <QClipboard>
@@ -76,26 +77,11 @@ class ResizeHost : public ui::View {
 
 // A scrolling detail column under the tabs: the tabs stand where the
 // page's top padding would be.
-class ColumnScroll : public ui::View {
- public:
-  explicit ColumnScroll(views::DetailColumn* column) : scroll_(new ui::ScrollView(this)) {
-    new ui::TopInsetScope(this, 16.0);
-    sliver_ = std::make_unique<ui::WidgetSliver>(column, scroll_);
-    scroll_->setSlivers({sliver_.get()});
-  }
-  // The scroll view goes while the sliver it shows is still there.
-  ~ColumnScroll() override { delete scroll_; }
-
- protected:
-  void resizeEvent(QResizeEvent* e) override {
-    ui::View::resizeEvent(e);
-    scroll_->setGeometry(rect());
-  }
-
- private:
-  ui::ScrollView* scroll_;
-  std::unique_ptr<ui::WidgetSliver> sliver_;
-};
+QWidget* columnScroll(views::DetailColumn* column) {
+  auto* scroll = new views::ScrollColumn(column, views::ScrollColumn::Size::fill);
+  new ui::TopInsetScope(scroll, 16.0);
+  return scroll;
+}
 
 // A value that leaves its label room: a long one wraps instead of taking
 // the whole row.
@@ -156,7 +142,7 @@ QWidget* overview(const MitmExchange& e) {
     column->addTitle(t.matchedRules());
     column->addGroup(std::move(rules));
   }
-  return new ColumnScroll(column);
+  return columnScroll(column);
 }
 
 QWidget* exchangeDetail(const views::AppServices& services, const MitmExchange& e) {
@@ -468,7 +454,7 @@ void MitmSideView::apply() {
     column->addTitle(bodyTitle);
     column->addGroup({new views::DetailRow(viewQ(userFacingErrorMessage(bodyValue_->error)))});
   }
-  body_->showContent(new ColumnScroll(column));
+  body_->showContent(columnScroll(column));
 }
 
 void MitmSideView::resizeEvent(QResizeEvent* event) {

@@ -606,7 +606,7 @@ Task<void> openProxyGroupEditor(QWidget* context, const views::AppServices& serv
 
 ProxyGroupEditorHost::ProxyGroupEditorHost(views::AppServices services, Int profileId, std::optional<Int> groupId,
                                            QWidget* parent)
-    : View(parent), services_(services), profileId_(profileId) {
+    : SingleChildView(parent), services_(services), profileId_(profileId) {
   views::ProfileIdProvider::place(this, profileId);
   loading_ = std::make_shared<views::PendingLoad>();
   QPointer<ProxyGroupEditorHost> self(this);
@@ -626,9 +626,7 @@ ProxyGroupEditorHost::ProxyGroupEditorHost(views::AppServices services, Int prof
           }
         self->missing_ = new ui::NullStatus(views::illustrationOf(views::NullStatusIllustration::data),
                                             views::groupTexts(self).noData());
-        self->missing_->setParent(self);
-        self->missing_->setGeometry(self->rect());
-        self->missing_->show();
+        self->setChild(self->missing_);
         self->loading_.reset();
       },
       true);
@@ -638,8 +636,7 @@ void ProxyGroupEditorHost::open(const ProxyGroup& group) {
   scope_ = std::make_unique<state::Container>(
       services_.cells, std::vector<state::Container::Override>{state::seedOverride(state::proxyGroupProvider, group)});
   page_ = new EditProxyGroupView(views::AppServices{*scope_, services_.dialogService}, profileId_, this);
-  page_->setGeometry(rect());
-  page_->show();
+  setChild(page_);
   loading_.reset();
 }
 
@@ -651,11 +648,5 @@ ProxyGroupEditorHost::~ProxyGroupEditorHost() {
 }
 
 QSizeF ProxyGroupEditorHost::measure(const ui::BoxConstraints& c) const { return c.biggest(); }
-
-void ProxyGroupEditorHost::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  if (page_) page_->setGeometry(rect());
-  if (missing_) missing_->setGeometry(rect());
-}
 
 }  // namespace quorvex::pages

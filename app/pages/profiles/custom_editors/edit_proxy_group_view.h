@@ -10,6 +10,7 @@
 #include "app/models/custom_profile.h"
 #include "app/models/dirar_config.h"
 #include "app/providers/state/cell.h"
+#include "app/ui_toolkit/single_child_view.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
 #include "app/views/page_host.h"
@@ -155,15 +156,12 @@ ProxyGroup newProxyGroup(Int profileId);
 
 // The editor over a scope of its own (the route's page): a new group, or
 // the profile's group of that id once the groups have loaded.
-class ProxyGroupEditorHost : public ui::View {
+class ProxyGroupEditorHost : public ui::SingleChildView {
  public:
   ProxyGroupEditorHost(views::AppServices services, Int profileId, std::optional<Int> groupId, QWidget* parent = nullptr);
   ~ProxyGroupEditorHost() override;
   EditProxyGroupView* page() const { return page_; }
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void open(const ProxyGroup& group);

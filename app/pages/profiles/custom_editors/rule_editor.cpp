@@ -430,7 +430,7 @@ void RuleEditorPage::showEvent(QShowEvent* event) {
 }
 
 RuleEditorHost::RuleEditorHost(views::AppServices services, Int profileId, std::optional<Int> ruleId, QWidget* parent)
-    : View(parent), services_(services), profileId_(profileId) {
+    : SingleChildView(parent), services_(services), profileId_(profileId) {
   views::ProfileIdProvider::place(this, profileId);
   if (!ruleId) {
     open(Rule::init());
@@ -450,9 +450,7 @@ RuleEditorHost::RuleEditorHost(views::AppServices services, Int profileId, std::
           }
         self->missing_ = new ui::NullStatus(views::illustrationOf(views::NullStatusIllustration::rules),
                                             editorTexts(self).noData());
-        self->missing_->setParent(self);
-        self->missing_->setGeometry(self->rect());
-        self->missing_->show();
+        self->setChild(self->missing_);
         self->loading_.reset();
       },
       true);
@@ -462,8 +460,7 @@ void RuleEditorHost::open(const Rule& rule) {
   scope_ = std::make_unique<state::Container>(
       services_.cells, std::vector<state::Container::Override>{state::seedOverride(state::ruleProvider, rule)});
   page_ = new RuleEditorPage(views::AppServices{*scope_, services_.dialogService}, profileId_, this);
-  page_->setGeometry(rect());
-  page_->show();
+  setChild(page_);
   loading_.reset();
 }
 
@@ -475,12 +472,6 @@ RuleEditorHost::~RuleEditorHost() {
 }
 
 QSizeF RuleEditorHost::measure(const ui::BoxConstraints& c) const { return c.biggest(); }
-
-void RuleEditorHost::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  if (page_) page_->setGeometry(rect());
-  if (missing_) missing_->setGeometry(rect());
-}
 
 Task<void> showRuleEditor(QWidget* context, const views::AppServices& services, Int profileId, std::optional<Rule> rule) {
   return views::showNestedFormSheet<Rule>(

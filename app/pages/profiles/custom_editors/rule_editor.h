@@ -7,6 +7,7 @@
 #include "app/common/task.h"
 #include "app/models/rules.h"
 #include "app/providers/state/cell.h"
+#include "app/ui_toolkit/single_child_view.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
 
@@ -87,16 +88,13 @@ class RuleEditorPage : public ui::View {
 // The editor over a scope of its own (the route's page; nothing asks
 // before leaving): a new rule, or the profile's rule of that id once the
 // rules have loaded.
-class RuleEditorHost : public ui::View {
+class RuleEditorHost : public ui::SingleChildView {
  public:
   RuleEditorHost(views::AppServices services, Int profileId, std::optional<Int> ruleId, QWidget* parent = nullptr);
   ~RuleEditorHost() override;
   // Null until the rule is known (and when the profile lacks it).
   RuleEditorPage* page() const { return page_; }
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void open(const Rule& rule);
