@@ -406,7 +406,7 @@ Task<void> DirarProvidersView::runDelete(DirarProvidersView* self, DirarProvider
 
 ProviderForm::ProviderForm(DirarProvider provider, std::set<std::string> otherLabels,
                            std::function<void(DirarProvider)> onDone, QWidget* parent)
-    : ui::View(parent),
+    : PageHost(parent),
       provider_(std::move(provider)),
       others_(std::move(otherLabels)),
       onDone_(std::move(onDone)),
@@ -444,6 +444,7 @@ ProviderForm::ProviderForm(DirarProvider provider, std::set<std::string> otherLa
   pa.saveAction = [this] { submit(); };
   pa.children = {ui::generateSection(rows)};
   page_ = new views::FormPage(std::move(pa), this);
+  hostPage(page_);
   setFocusProxy(page_);
 }
 
@@ -486,15 +487,6 @@ void ProviderForm::submit() {
   next.label = name_->text().trimmed().toStdString();
   if (provider_.isRemote()) next.url = url_->text().trimmed().toStdString();
   if (onDone_) onDone_(next);
-}
-
-QSizeF ProviderForm::measure(const ui::BoxConstraints& constraints) const {
-  return ui::measureWidget(page_, constraints);
-}
-
-void ProviderForm::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  page_->setGeometry(rect());
 }
 
 }  // namespace quorvex::pages

@@ -214,7 +214,7 @@ class DavConnectionIndicator : public ui::View {
   QWidget* spinner_ = nullptr;
 };
 
-class WebDAVForm : public ui::View {
+class WebDAVForm : public views::PageHost {
  public:
   WebDAVForm(views::AppServices services, std::optional<DAVProps> account, QWidget* parent = nullptr);
   ~WebDAVForm() override;
@@ -229,11 +229,6 @@ class WebDAVForm : public ui::View {
   bool hasDelete() const { return account_.has_value(); }
   // Called with true after a save or delete (the sheet closes).
   std::function<void()> onDone;
-
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void rebuildPage();

@@ -194,7 +194,7 @@ QString ruleIssueMessage(const profiles::RuleIssue& issue, const AppLocalization
 // ---- RuleForm ----
 
 RuleForm::RuleForm(std::optional<Rule> rule, std::function<void(Rule)> onDone, QWidget* parent)
-    : View(parent), rule_(std::move(rule)), onDone_(std::move(onDone)) {
+    : PageHost(parent), rule_(std::move(rule)), onDone_(std::move(onDone)) {
   action_ = rule_ ? rule_->ruleAction : addedRuleActions().front();
   target_ = rule_ ? rule_->ruleTarget.value_or("") : ruleTargetNames().front();
   noResolve_ = rule_ && rule_->noResolve;
@@ -309,8 +309,7 @@ void RuleForm::rebuildPage() {
   pa.errorMessage = errorMessage();
   pa.children = std::move(children);
   page_ = new FormPage(std::move(pa), this);
-  page_->setGeometry(rect());
-  page_->show();
+  hostPage(page_);
   setFocusProxy(page_);
   // A sheet sized to this form measured it while the page was being made.
   updateGeometry();
@@ -347,13 +346,6 @@ void RuleForm::submit() {
   r.noResolve = noResolve_;
   r.src = src_;
   if (onDone_) onDone_(std::move(r));
-}
-
-QSizeF RuleForm::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(page_, c); }
-
-void RuleForm::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  if (page_) page_->setGeometry(rect());
 }
 
 Task<std::optional<Rule>> showRuleForm(QWidget* context, std::optional<Rule> rule) {

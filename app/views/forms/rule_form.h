@@ -50,7 +50,7 @@ QString ruleIssueMessage(const profiles::RuleIssue& issue, const AppLocalization
 
 // ---- RuleForm ----
 
-class RuleForm : public ui::View {
+class RuleForm : public PageHost {
  public:
   explicit RuleForm(std::optional<Rule> rule, std::function<void(Rule)> onDone = nullptr, QWidget* parent = nullptr);
   ~RuleForm() override;
@@ -70,10 +70,6 @@ class RuleForm : public ui::View {
   bool showsParameters() const;
   FormPage* page() const { return page_; }
   FormRow* contentRow() const { return contentRow_; }
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void rebuildPage();

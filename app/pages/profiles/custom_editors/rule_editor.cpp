@@ -112,7 +112,7 @@ std::vector<RuleAction> editableRuleActions() {
 }
 
 RuleEditorPage::RuleEditorPage(views::AppServices services, Int profileId, QWidget* parent)
-    : View(parent), services_(services), profileId_(profileId) {
+    : PageHost(parent), services_(services), profileId_(profileId) {
   content_ = std::make_unique<ui::TextEditingController>(qs(rule().content.value_or("")));
   QPointer<RuleEditorPage> self(this);
   // The page follows every field but the content, which its field owns.
@@ -286,8 +286,7 @@ void RuleEditorPage::rebuild() {
   };
   pa.children = std::move(children);
   page_ = new views::FormPage(std::move(pa), this);
-  page_->setGeometry(rect());
-  page_->show();
+  hostPage(page_);
   setFocusProxy(page_);
   refreshContentIssue();
 }
@@ -408,13 +407,6 @@ Task<void> RuleEditorPage::confirmDelete() {
   const Int id = rule().id;
   detach(services_.cells.notifier(state::profileRulesProvider(profileId_)).delAll({id}));
   views::NestedFormSheet::closeSaved(this);
-}
-
-QSizeF RuleEditorPage::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(page_, c); }
-
-void RuleEditorPage::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  if (page_) page_->setGeometry(rect());
 }
 
 void RuleEditorPage::showEvent(QShowEvent* event) {

@@ -10,6 +10,7 @@
 #include "app/ui_toolkit/single_child_view.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/page_host.h"
 
 #include <QPointer>
 #include <QString>
@@ -34,7 +35,7 @@ namespace quorvex::pages {
 // The 36 types the type picker offers: every type but SUB-RULE.
 std::vector<RuleAction> editableRuleActions();
 
-class RuleEditorPage : public ui::View {
+class RuleEditorPage : public views::PageHost {
  public:
   RuleEditorPage(views::AppServices services, Int profileId, QWidget* parent = nullptr);
   ~RuleEditorPage() override;
@@ -56,10 +57,7 @@ class RuleEditorPage : public ui::View {
   views::FormRow* ruleSetRow() const { return ruleSetRow_; }
   ui::TextEditingController& content() const { return *content_; }
 
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
  protected:
-  void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
