@@ -450,7 +450,8 @@ class RecordItemColumn : public ui::View {
 }  // namespace
 
 RecordListItem::RecordListItem(QWidget* header, QWidget* body, std::function<void()> onTap, QWidget* parent)
-    : ui::View(parent), surface_(new ui::PressSurface(this)) {
+    : SingleChildView(parent), surface_(new ui::PressSurface(this)) {
+  setChild(surface_);
   surface_->setShape(ui::AppShape::all(24));
   surface_->setLook(ui::PressLook::ink);
   surface_->setSide(ui::BorderSide::none());
@@ -462,20 +463,13 @@ RecordListItem::RecordListItem(QWidget* header, QWidget* body, std::function<voi
 
 void RecordListItem::restyle() { surface_->setColor(ui::colorOf(ui::raisedSurfaceLevel(this), *ui::colorScheme(this))); }
 
-QSizeF RecordListItem::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(surface_, c); }
-
-void RecordListItem::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  surface_->setGeometry(rect());
-}
-
 void RecordListItem::dependenciesChanged() {
   restyle();
   ui::View::dependenciesChanged();
 }
 
 bool RecordListItem::event(QEvent* event) {
-  const bool taken = ui::View::event(event);
+  const bool taken = SingleChildView::event(event);
   if (reparented(event)) restyle();
   return taken;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/models/enums.h"
+#include "app/ui_toolkit/single_child_view.h"
 #include "app/ui_toolkit/text_style.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/rebuild_view.h"
@@ -173,14 +174,12 @@ class RecordHeader : public ui::View {
 
 // A pressable card at the raised surface level, 24 px corners: the header
 // on top, the body below.
-class RecordListItem : public ui::View {
+class RecordListItem : public ui::SingleChildView {
  public:
   RecordListItem(QWidget* header, QWidget* body, std::function<void()> onTap = nullptr, QWidget* parent = nullptr);
   ui::PressSurface* surface() const { return surface_; }
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
   void dependenciesChanged() override;
   bool event(QEvent* event) override;
 

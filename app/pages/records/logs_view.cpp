@@ -6,6 +6,7 @@
 #include "app/providers/state/record_buffers.h"
 #include "app/ui_toolkit/forms/selectable_text.h"
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/single_child_view.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
 #include "app/views/record_page_parts.h"
@@ -73,26 +74,22 @@ ui::TextSpan logSpan(QWidget* context, const LogPayload& p, RecordTone tone) {
 }
 
 // The body of a card: one selectable text, styled when placed.
-class LogBody : public ui::View {
+class LogBody : public ui::SingleChildView {
  public:
   LogBody(LogItemPtr log, RecordTone tone) : log_(std::move(log)), tone_(tone) {
     text_ = new ui::SelectableText({}, this);
+    setChild(text_);
     restyle();
   }
   QString plainText() const { return text_->text(); }
-  QSizeF measure(const ui::BoxConstraints& c) const override { return ui::measureWidget(text_, c); }
 
  protected:
-  void resizeEvent(QResizeEvent* e) override {
-    ui::View::resizeEvent(e);
-    text_->setGeometry(rect());
-  }
   void dependenciesChanged() override {
     restyle();
     ui::View::dependenciesChanged();
   }
   bool event(QEvent* e) override {
-    const bool taken = ui::View::event(e);
+    const bool taken = SingleChildView::event(e);
     if (e->type() == QEvent::ParentChange) restyle();
     return taken;
   }
