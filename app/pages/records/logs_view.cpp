@@ -119,7 +119,7 @@ RecordTone logTone(LogLevel level) {
 
 // --- card ----------------------------------------------------------------------
 
-LogItem::LogItem(LogItemPtr log, QWidget* parent) : ui::View(parent), log_(std::move(log)) {
+LogItem::LogItem(LogItemPtr log, QWidget* parent) : SingleChildView(parent), log_(std::move(log)) {
   const RecordTone tone = logTone(log_->logLevel);
   const std::string level(enumName(log_->logLevel));
   // The label adds its level to the page's filters.
@@ -128,17 +128,10 @@ LogItem::LogItem(LogItemPtr log, QWidget* parent) : ui::View(parent), log_(std::
   });
   auto* header = new views::RecordHeader({views::recordTimestamp(logQ(log_->dateTime)), label});
   body_ = new LogBody(log_, tone);
-  card_ = new views::RecordListItem(header, body_, nullptr, this);
+  setChild(new views::RecordListItem(header, body_, nullptr, this));
 }
 
 QString LogItem::bodyText() const { return static_cast<LogBody*>(body_)->plainText(); }
-
-QSizeF LogItem::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(card_, c); }
-
-void LogItem::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  card_->setGeometry(rect());
-}
 
 // --- page ----------------------------------------------------------------------
 
