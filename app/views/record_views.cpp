@@ -156,28 +156,19 @@ void RecordWrap::resizeEvent(QResizeEvent* event) {
 // --- label -------------------------------------------------------------------
 
 RecordLabel::RecordLabel(QString text, RecordTone tone, std::function<void()> onTap, QWidget* parent)
-    : ui::View(parent), text_(std::move(text)), tone_(tone), onTap_(std::move(onTap)) {
+    : RebuildView(parent), text_(std::move(text)), tone_(tone), onTap_(std::move(onTap)) {
   rebuild();
 }
 
-void RecordLabel::rebuild() {
+ui::TonalChip* RecordLabel::chip() const { return static_cast<ui::TonalChip*>(child()); }
+
+std::optional<std::pair<ui::Color, ui::Color>> RecordLabel::currentLook() {
   const RecordToneRoles roles = toneRoles(this);
-  const std::pair<ui::Color, ui::Color> colors{ui::Color::fromArgb(labelContainerColor(tone_, roles)),
-                                               ui::Color::fromArgb(labelColor(tone_, roles))};
-  if (chip_ && colors_ && colors_->first == colors.first && colors_->second == colors.second) return;
-  colors_ = colors;
-  delete chip_;
-  chip_ = new ui::TonalChip(text_, colors.first, colors.second, onTap_, this);
-  chip_->setGeometry(rect());
-  chip_->show();
-  updateGeometry();
+  return std::pair{ui::Color::fromArgb(labelContainerColor(tone_, roles)), ui::Color::fromArgb(labelColor(tone_, roles))};
 }
 
-QSizeF RecordLabel::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(chip_, c); }
-
-void RecordLabel::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  if (chip_) chip_->setGeometry(rect());
+QWidget* RecordLabel::build(const std::pair<ui::Color, ui::Color>& colors) {
+  return new ui::TonalChip(text_, colors.first, colors.second, onTap_, this);
 }
 
 void RecordLabel::dependenciesChanged() {
@@ -186,7 +177,7 @@ void RecordLabel::dependenciesChanged() {
 }
 
 bool RecordLabel::event(QEvent* event) {
-  const bool taken = ui::View::event(event);
+  const bool taken = RebuildView::event(event);
   if (reparented(event)) rebuild();
   return taken;
 }
@@ -459,7 +450,8 @@ class RecordItemColumn : public ui::View {
 }  // namespace
 
 RecordListItem::RecordListItem(QWidget* header, QWidget* body, std::function<void()> onTap, QWidget* parent)
-    : ui::View(parent), surface_(new ui::PressSurface(this)) {
+    : SingleChildView(parent), surface_(new ui::PressSurface(this)) {
+  setChild(surface_);
   surface_->setShape(ui::AppShape::all(24));
   surface_->setLook(ui::PressLook::ink);
   surface_->setSide(ui::BorderSide::none());
@@ -471,20 +463,13 @@ RecordListItem::RecordListItem(QWidget* header, QWidget* body, std::function<voi
 
 void RecordListItem::restyle() { surface_->setColor(ui::colorOf(ui::raisedSurfaceLevel(this), *ui::colorScheme(this))); }
 
-QSizeF RecordListItem::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(surface_, c); }
-
-void RecordListItem::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  surface_->setGeometry(rect());
-}
-
 void RecordListItem::dependenciesChanged() {
   restyle();
   ui::View::dependenciesChanged();
 }
 
 bool RecordListItem::event(QEvent* event) {
-  const bool taken = ui::View::event(event);
+  const bool taken = SingleChildView::event(event);
   if (reparented(event)) restyle();
   return taken;
 }

@@ -4,8 +4,10 @@
 #pragma once
 
 #include "app/models/enums.h"
+#include "app/ui_toolkit/single_child_view.h"
 #include "app/ui_toolkit/text_style.h"
 #include "app/ui_toolkit/view.h"
+#include "app/views/rebuild_view.h"
 
 #include <QFont>
 #include <QPointer>
@@ -68,27 +70,24 @@ class RecordWrap : public ui::View {
 };
 
 // A small pill in the tone's label colours; a tap runs `onTap`.
-class RecordLabel : public ui::View {
+class RecordLabel : public RebuildView<std::pair<ui::Color, ui::Color>> {
  public:
   RecordLabel(QString text, RecordTone tone = RecordTone::neutral, std::function<void()> onTap = nullptr,
               QWidget* parent = nullptr);
   const QString& text() const { return text_; }
   RecordTone tone() const { return tone_; }
-  ui::TonalChip* chip() const { return chip_; }
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+  ui::TonalChip* chip() const;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
   void dependenciesChanged() override;
   bool event(QEvent* event) override;
+  std::optional<std::pair<ui::Color, ui::Color>> currentLook() override;
+  QWidget* build(const std::pair<ui::Color, ui::Color>& colors) override;
 
  private:
-  void rebuild();
   QString text_;
   RecordTone tone_;
   std::function<void()> onTap_;
-  ui::TonalChip* chip_ = nullptr;
-  std::optional<std::pair<ui::Color, ui::Color>> colors_;
 };
 
 // Text in a given style, in at most `maxLines` lines, cut with an ellipsis.
@@ -175,14 +174,12 @@ class RecordHeader : public ui::View {
 
 // A pressable card at the raised surface level, 24 px corners: the header
 // on top, the body below.
-class RecordListItem : public ui::View {
+class RecordListItem : public ui::SingleChildView {
  public:
   RecordListItem(QWidget* header, QWidget* body, std::function<void()> onTap = nullptr, QWidget* parent = nullptr);
   ui::PressSurface* surface() const { return surface_; }
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
   void dependenciesChanged() override;
   bool event(QEvent* event) override;
 

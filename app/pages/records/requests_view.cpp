@@ -11,6 +11,7 @@
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/navigator/route_motion_hold.h"
 #include "app/ui_toolkit/rows/keyed_animated_list.h"
+#include "app/ui_toolkit/single_child_view.h"
 #include "app/views/app_glyphs.h"
 #include "app/views/record_page_parts.h"
 
@@ -50,7 +51,7 @@ class TrackerGap : public ui::View {
 
 // A live row, kept by its connection's key: a new state of the connection
 // updates the row in place where it can, else builds it again.
-class TrackerSlot : public ui::View {
+class TrackerSlot : public ui::SingleChildView {
  public:
   using Build = std::function<QWidget*(const TrackerInfoPtr&)>;
   // Shows the new state in the row built for the old one; false: build.
@@ -61,33 +62,19 @@ class TrackerSlot : public ui::View {
   }
   void set(TrackerInfoPtr info) {
     if (!info || info == info_) return;
-    if (child_ && update_ && update_(child_, info_, info)) {
+    if (child() && update_ && update_(child(), info_, info)) {
       info_ = std::move(info);
       return;
     }
     info_ = std::move(info);
-    delete child_;
-    child_ = build_(info_);
-    child_->setParent(this);
-    child_->setGeometry(rect());
-    child_->show();
-    updateGeometry();
+    setChild(build_(info_));
   }
   const TrackerInfoPtr& info() const { return info_; }
-  QWidget* child() const { return child_; }
-  QSizeF measure(const ui::BoxConstraints& c) const override { return ui::measureWidget(child_, c); }
-
- protected:
-  void resizeEvent(QResizeEvent* e) override {
-    ui::View::resizeEvent(e);
-    if (child_) child_->setGeometry(rect());
-  }
 
  private:
   Build build_;
   Update update_;
   TrackerInfoPtr info_;
-  QWidget* child_ = nullptr;
 };
 
 Task<SharedReading> readConnectionList(CoreHandlerInterface* core, CoreStatus status) {
