@@ -192,8 +192,7 @@ void RequestsView::dropLive() {
   nextToRank_.reset();
   contentShown_ = false;
   slots_.clear();
-  byKey_.clear();
-  positions_.clear();
+  rowsByKey_.clear();
 }
 
 void RequestsView::buildFeed() {
@@ -428,18 +427,19 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
     animated_ = nullptr;
     slots_.clear();
   }
-  byKey_.clear();
-  positions_.clear();
-  byKey_.reserve(records->size());
-  positions_.reserve(records->size());
+  // One map for the row and its place; the one it replaces (thousands of
+  // keys and connections) is freed off the loop.
+  std::unordered_map<QString, LiveRow> rows;
+  rows.reserve(records->size());
   std::vector<QString> keys;
   keys.reserve(records->size());
   for (std::size_t i = 0; i < records->size(); ++i) {
     QString k = QString::fromStdString((*records)[i]->id);
-    byKey_[k] = (*records)[i];
-    positions_[k] = i;
+    rows.insert_or_assign(k, LiveRow{(*records)[i], i});
     keys.push_back(std::move(k));
   }
+  auto old = std::make_shared<std::unordered_map<QString, LiveRow>>(std::exchange(rowsByKey_, std::move(rows)));
+  if (old->size() >= kRankOffLoopFrom) detach(runInWorker([old = std::move(old)]() mutable { old.reset(); }));
   if (!animated_) {
     animatedTable_ = isTable;
     animatedColumns_ = isTable ? table->tableColumns : std::vector<ui::TableColumn>{};
@@ -448,12 +448,12 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
     a.padding = ui::EdgeInsets{isTable ? 0.0 : 16.0, isTable ? 4.0 : 8.0, isTable ? 0.0 : 16.0, ui::bottomInset(this) + 16};
     if (!isTable) a.separator = [] { return static_cast<QWidget*>(new TrackerGap(8)); };
     a.itemBuilder = [this](const QString& key) -> QWidget* {
-      const auto it = byKey_.find(key);
-      if (it == byKey_.end()) return new QWidget();
+      const auto it = rowsByKey_.find(key);
+      if (it == rowsByKey_.end()) return new QWidget();
       // The stripe by the row's place in the shown list, looked up, not scanned.
       auto striped = [this, key] {
-        const auto at = positions_.find(key);
-        return at != positions_.end() && at->second % 2 == 1;
+        const auto at = rowsByKey_.find(key);
+        return at != rowsByKey_.end() && at->second.position % 2 == 1;
       };
       auto build = [this, key, striped](const TrackerInfoPtr& r) -> QWidget* {
         TrackerItemArgs args{true, [this](const TrackerInfo& i) { closeConnection(i); }, detailTitle(), {}, cells_, {}};
@@ -470,7 +470,11 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
         update = [this, striped](QWidget* built, const TrackerInfoPtr& was, const TrackerInfoPtr& now) {
           return frame_->table() && updateTrackerInfoTableRow(built, was, now, *frame_->table(), striped());
         };
-      auto* slot = new TrackerSlot(it->second, build, update);
+      else
+        update = [](QWidget* built, const TrackerInfoPtr& was, const TrackerInfoPtr& now) {
+          return updateTrackerInfoItem(built, was, now);
+        };
+      auto* slot = new TrackerSlot(it->second.info, build, update);
       slots_[key] = slot;
       return slot;
     };
@@ -482,7 +486,7 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
   std::erase_if(slots_, [](const auto& entry) { return !entry.second; });
   for (auto& [key, slot] : slots_)
     if (slot)
-      if (auto it = byKey_.find(key); it != byKey_.end()) slot->set(it->second);
+      if (auto it = rowsByKey_.find(key); it != rowsByKey_.end()) slot->set(it->second.info);
   animated_->setKeys(keys);
   return animated_;
 }
