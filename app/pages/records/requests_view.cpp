@@ -20,9 +20,23 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace quorvex::pages {
 
 namespace {
+
+// The allocator keeps what a poll's thousands of freed records leave in
+// the workers' arenas unless asked: without this the resident size grew
+// with every poll. Called on the worker that freed them (the pages given
+// back cost the loop some fresh page faults when it allocates again).
+void giveBackFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
 
 const AppLocalizations& requestTexts(const QObject* context) {
   if (const AppLocalizations* l = AppLocalizations::maybeOf(context)) return *l;
@@ -304,7 +318,11 @@ void RequestsView::applyRanked(std::shared_ptr<const std::vector<TrackerInfoPtr>
   --applyHeld_;
   apply();
   // Thousands of connections that are no longer shown are freed off the loop.
-  if (old && old.use_count() == 1 && old->size() >= kRankOffLoopFrom) detach(runInWorker([old = std::move(old)]() mutable { old.reset(); }));
+  if (old && old.use_count() == 1 && old->size() >= kRankOffLoopFrom)
+    detach(runInWorker([old = std::move(old)]() mutable {
+      old.reset();
+      giveBackFreedMemory();
+    }));
 }
 
 namespace {
