@@ -6,7 +6,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <unordered_map>
 
@@ -44,11 +43,14 @@ class HostRegistry {
 
  private:
   static constexpr int kBits = 16;
+  static constexpr std::size_t kBuckets = std::size_t(1) << kBits;
   static std::size_t bucket(const QWidget* w) {
     return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(w) * 0x9E3779B97F4A7C15ull) >> (64 - kBits));
   }
   std::unordered_map<const QWidget*, std::vector<ScopeBase*>> hosts_;
-  std::array<std::uint32_t, std::size_t(1) << kBits> counts_{};
+  // A plain array, so that the probe stays a load in an unoptimised build
+  // too (the registry lives as long as the process).
+  std::uint32_t* counts_ = new std::uint32_t[kBuckets]();
 };
 
 HostRegistry& registry() {
