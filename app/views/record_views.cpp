@@ -209,6 +209,7 @@ const RecordLineText::Looks& RecordLineText::looks() const {
 
 void RecordLineText::dependenciesChanged() {
   looks_.reset();
+  natural_.reset();
   if (textOf_) text_ = textOf_();
   updateGeometry();
   ui::View::dependenciesChanged();
@@ -239,6 +240,7 @@ void RecordLineText::setTooltipWhenCut(bool on) {
 void RecordLineText::setText(QString text, bool relayoutParents) {
   if (text == text_) return;
   text_ = std::move(text);
+  natural_.reset();
   if (relayoutParents) updateGeometry();
   update();
   syncTooltip();
@@ -247,6 +249,7 @@ void RecordLineText::setText(QString text, bool relayoutParents) {
 void RecordLineText::setStyle(std::function<ui::TextStyle(QWidget*)> style) {
   style_ = std::move(style);
   looks_.reset();
+  natural_.reset();
   update();
 }
 
@@ -276,9 +279,12 @@ QSizeF RecordLineText::measure(const ui::BoxConstraints& c) const {
     p.layout(c.maxWidth);
     return c.constrain(QSizeF(c.maxWidth, std::ceil(p.size().height())));
   }
-  const QFontMetricsF m(l.font);
-  const double lineHeight = s.fontSize && s.height ? std::ceil(*s.fontSize * *s.height * scale) : std::ceil(m.height());
-  return c.constrain(QSizeF(std::ceil(m.horizontalAdvance(text_)) + 1, lineHeight));
+  if (!natural_) {
+    const QFontMetricsF m(l.font);
+    const double lineHeight = s.fontSize && s.height ? std::ceil(*s.fontSize * *s.height * scale) : std::ceil(m.height());
+    natural_ = QSizeF(std::ceil(m.horizontalAdvance(text_)) + 1, lineHeight);
+  }
+  return c.constrain(*natural_);
 }
 
 std::optional<qreal> RecordLineText::baseline() const {
@@ -391,12 +397,22 @@ double RecordHeader::place(double width, bool apply) const {
       if (trailing_) trailing_->setGeometry(QRectF(0, l.height() + 4, width, t.height()).toAlignedRect());
     }
   }
+  if (apply) placed_ = h;
   return h;
 }
 
 QSizeF RecordHeader::measure(const ui::BoxConstraints& c) const {
   const double w = std::isfinite(c.maxWidth) ? c.maxWidth : 1e6;
   return c.constrain(QSizeF(w, place(w, false)));
+}
+
+RecordLineText* RecordHeader::trailing() const { return static_cast<RecordLineText*>(trailing_); }
+
+bool RecordHeader::reflow() {
+  if (std::abs(place(width(), false) - placed_) > 0.01) return false;
+  place(width(), true);
+  leading_->reflow();
+  return true;
 }
 
 void RecordHeader::resizeEvent(QResizeEvent* event) {

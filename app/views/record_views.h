@@ -53,6 +53,9 @@ class RecordWrap : public ui::View {
   std::size_t count() const { return items_.size(); }
   QWidget* at(std::size_t i) const { return items_[i].view; }
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
+  // Places the views again at the current width (after a text in it changed
+  // in place).
+  void reflow() { flow(width(), true); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -138,6 +141,9 @@ class RecordLineText : public ui::View {
   Qt::Alignment align_;
   int maxLines_;
   mutable std::optional<Looks> looks_;
+  // The one-line size of the text in those looks: a table's cells are
+  // measured again on every update of their row, most with the same text.
+  mutable std::optional<QSizeF> natural_;
   bool tooltipWhenCut_ = false;
   ui::Tooltip* tooltip_ = nullptr;
 };
@@ -162,6 +168,12 @@ class RecordHeader : public ui::View {
   RecordHeader(std::vector<QWidget*> leading, std::optional<QString> trailing = std::nullopt,
                QWidget* parent = nullptr);
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
+  RecordWrap* leading() const { return leading_; }
+  // The trailing text (null without one).
+  RecordLineText* trailing() const;
+  // Places the views again after a text in it changed in place; false when
+  // that changes the header's height (its card must be measured again).
+  bool reflow();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -170,6 +182,8 @@ class RecordHeader : public ui::View {
   double place(double width, bool apply) const;
   RecordWrap* leading_;
   QWidget* trailing_ = nullptr;
+  // The height of the last placing.
+  mutable double placed_ = -1;
 };
 
 // A pressable card at the raised surface level, 24 px corners: the header

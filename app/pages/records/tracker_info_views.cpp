@@ -263,13 +263,25 @@ QWidget* trackerBody(const TrackerInfo& info) {
 
 }  // namespace
 
+namespace {
+
+QString liveCardAge(const TrackerInfo& r, const QDateTime& now) {
+  return tq(getLastUpdateTimeDesc(trackerStartTime(r), englishRelativeTimeTexts(), true,
+                                  now.isValid() ? now : QDateTime::currentDateTime()));
+}
+
+QString liveCardSpeeds(const TrackerInfo& r) {
+  return QStringLiteral("↑ ") + trackerSpeedText(r.uploadSpeed) + QStringLiteral("   ↓ ") +
+         trackerSpeedText(r.downloadSpeed);
+}
+
+}  // namespace
+
 QWidget* trackerInfoItem(TrackerInfoPtr info, TrackerItemArgs args) {
   const TrackerInfo& r = *info;
   std::vector<QWidget*> leading;
   if (args.live) {
-    const QDateTime now = args.now.isValid() ? args.now : QDateTime::currentDateTime();
-    leading.push_back(views::recordTimestamp(
-        tq(getLastUpdateTimeDesc(trackerStartTime(r), englishRelativeTimeTexts(), true, now))));
+    leading.push_back(views::recordTimestamp(liveCardAge(r, args.now)));
   } else {
     leading.push_back(views::recordTimestamp(trackerFullTime(r)));
   }
@@ -280,9 +292,7 @@ QWidget* trackerInfoItem(TrackerInfoPtr info, TrackerItemArgs args) {
   }));
   if (r.metadata.mitm) leading.push_back(new views::RecordLabel(QStringLiteral("MITM")));
   std::optional<QString> trailing;
-  if (args.live)
-    trailing = QStringLiteral("↑ ") + trackerSpeedText(r.uploadSpeed) + QStringLiteral("   ↓ ") +
-               trackerSpeedText(r.downloadSpeed);
+  if (args.live) trailing = liveCardSpeeds(r);
   auto* header = new views::RecordHeader(std::move(leading), trailing);
   auto* fill = new ui::SingleChildView();
   QPointer<QWidget> at(fill);
@@ -301,6 +311,22 @@ QWidget* trackerInfoItem(TrackerInfoPtr info, TrackerItemArgs args) {
 bool sameTrackerRow(const TrackerInfo& a, const TrackerInfo& b) {
   return a.id == b.id && a.start == b.start && a.metadata == b.metadata && a.chains == b.chains && a.rule == b.rule &&
          a.rulePayload == b.rulePayload;
+}
+
+bool updateTrackerInfoItem(QWidget* built, const TrackerInfoPtr& was, const TrackerInfoPtr& now, const QDateTime& time) {
+  if (!built || !was || !now || !sameTrackerRow(*was, *now)) return false;
+  // By type: the views carry no meta-object of their own.
+  views::RecordHeader* header = nullptr;
+  for (QWidget* w : built->findChildren<QWidget*>())
+    if ((header = dynamic_cast<views::RecordHeader*>(w))) break;
+  if (!header || !header->trailing() || header->leading()->count() == 0) return false;
+  auto* age = dynamic_cast<views::RecordLineText*>(header->leading()->at(0));
+  if (!age) return false;
+  // The header places its texts itself; its card keeps its size unless the
+  // header's height changes, and then the card is built again.
+  age->setText(liveCardAge(*now, time), false);
+  header->trailing()->setText(liveCardSpeeds(*now), false);
+  return header->reflow();
 }
 
 bool updateTrackerInfoTableRow(QWidget* built, const TrackerInfoPtr& was, const TrackerInfoPtr& now,
