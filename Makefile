@@ -108,10 +108,12 @@ fuzz:
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target qv_fuzz
 	@bash fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
+# The benchmarks are built here too (optimised, -Werror): `make test` leaves
+# them out, and this is where they are meant to run.
 release-check: deps
-	@cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON -DQV_BUILD_BENCH=OFF \
+	@cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON -DQV_BUILD_BENCH=ON \
 	  $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(RELEASE_BUILD) -j $(JOBS)
+	@cmake --build $(RELEASE_BUILD) -j $(JOBS) --target all benches
 	@cd $(RELEASE_BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 300
 
 ARGS ?=

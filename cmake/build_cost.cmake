@@ -30,11 +30,15 @@ endif()
 # backtraces, sanitizer reports and gdb's stepping work; "full" adds the
 # types and locals a debugger shows, at about a sixth more compile time.
 # Developers who want to inspect variables configure -DQV_DEBUG_INFO=full.
-set(QV_DEBUG_INFO lines CACHE STRING "Debug info in Debug builds: lines or full")
+# The optimised builds (the core's second run, the release check) take the
+# same: full debug info made the release check's folder some 27 GB.
+set(QV_DEBUG_INFO lines CACHE STRING "Debug info in Debug and RelWithDebInfo builds: lines or full")
 set_property(CACHE QV_DEBUG_INFO PROPERTY STRINGS lines full)
 if(QV_DEBUG_INFO STREQUAL "lines")
   foreach(lang C CXX)
-    string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_DEBUG "${CMAKE_${lang}_FLAGS_DEBUG}")
+    foreach(config DEBUG RELWITHDEBINFO)
+      string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_${config} "${CMAKE_${lang}_FLAGS_${config}}")
+    endforeach()
   endforeach()
 elseif(NOT QV_DEBUG_INFO STREQUAL "full")
   message(FATAL_ERROR "QV_DEBUG_INFO must be lines or full, not ${QV_DEBUG_INFO}")
