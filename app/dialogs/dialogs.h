@@ -23,7 +23,12 @@ class Route;
 class ThemeData;
 struct InputDialogArgs;
 struct TextSpan;
+enum class KeyboardType;
 }  // namespace ui
+
+// The toolkit's keyboard for a text input's, and back.
+ui::KeyboardType keyboardOf(TextInputKeyboard keyboard);
+TextInputKeyboard textInputKeyboardOf(ui::KeyboardType keyboard);
 
 // The navigator a dialog opens in, starting from `focus`: climbing route by
 // route, the navigator of the first route that hosts alerts (a sheet);
@@ -74,6 +79,8 @@ class Dialogs : public DialogService {
   Task<std::optional<QString>> showAgeSecretKeyInput() override;
   Task<std::optional<QString>> showUrlInput(const QString& title, const QString& value = {},
                                             Accepts accepts = nullptr) override;
+  Task<std::optional<QString>> showTextInput(TextInputOptions options, QWidget* context = nullptr) override;
+  Task<std::optional<QString>> saveFile(SaveFileOptions options) override;
   Task<std::optional<QString>> pickFile(PickFileOptions options = {}) override;
   Task<std::optional<std::vector<QString>>> scanQrCodes() override;
   void popToFirstRoute() override;
@@ -100,7 +107,7 @@ class Dialogs : public DialogService {
     bool dismissible = true;
   };
   Task<std::optional<bool>> showMessageDialog(Message message);
-  Task<std::optional<QString>> showInput(ui::InputDialogArgs args);
+  Task<std::optional<QString>> showInput(ui::InputDialogArgs args, QWidget* at);
   BannerPoster poster_;
   std::function<void(const QUrl&)> openExternal_;
 };

@@ -60,12 +60,6 @@ class ProxyOptionRows {
 // switch, the first choice for a choice, else none.
 Json optionStartValue(const CustomProxy& record, ProxyField field);
 
-// The issues the editor shows: a new proxy hides the empty name, the core's
-// refusal and the missing source until a save was refused.
-IssueList shownProxyIssues(const IssueList& all, bool isNew, bool refused);
-// Whether the Name row is drawn invalid.
-bool nameIssueShown(const IssueList& shown);
-
 // The whole text as a 64-bit integer (digits only); none otherwise.
 std::optional<Int> wholeNumber(const QString& text);
 // A value as the editor shows it in a text row.

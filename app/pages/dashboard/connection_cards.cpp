@@ -6,6 +6,7 @@
 #include "app/common/common_print.h"
 #include "app/common/number_format.h"
 #include "app/core/core_handler.h"
+#include "app/providers/actions/core_queries_action.h"
 #include "app/core/core_method.h"
 #include "app/features/records/tracker_info_model.h"
 #include "app/l10n/app_localizations.h"
@@ -126,11 +127,11 @@ Task<void> ConnectionsPolling::poll(views::ActivePolling::StillCurrent current) 
     }
     co_return;
   }
-  CoreHandlerInterface* core = cells_.read(state::coreHandlerProvider);
-  if (!core) co_return;
+  const CoreQueriesAction core(cells_);
+  if (!core.available()) co_return;
   try {
     if (sink_ && sink_->wantsList()) {
-      auto reading = core->getConnectionList();
+      auto reading = core.connections();
       const std::shared_ptr<const std::vector<TrackerInfo>> list = co_await reading;
       if (!current()) co_return;
       std::shared_ptr<SortedConnections> sorted;
@@ -147,7 +148,7 @@ Task<void> ConnectionsPolling::poll(views::ActivePolling::StillCurrent current) 
       hold_->updateWhenRouteSettled(
           [sink, sorted] { sink->apply(std::move(sorted->list), sorted->tcp, sorted->udp); });
     } else {
-      Task<Int> reading = core->getConnectionCount();
+      Task<Int> reading = core.connectionCount();
       const Int count = co_await reading;
       if (!current()) co_return;
       setCount(count);

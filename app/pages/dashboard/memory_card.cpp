@@ -3,6 +3,7 @@
 #include "app/common/common_print.h"
 #include "app/common/number_format.h"
 #include "app/core/core_handler.h"
+#include "app/providers/actions/core_queries_action.h"
 #include "app/core/core_method.h"
 #include "app/l10n/app_localizations.h"
 #include "app/pages/dashboard/live_text.h"
@@ -239,8 +240,8 @@ Task<MemorySnapshot> readMemorySnapshot(state::Container& cells) {
   const Int app = platform::residentSetSize().value_or(0);
   std::optional<CoreMemoryStats> stats;
   if (cells.read(state::coreStatusProvider) == CoreStatus::connected) {
-    if (CoreHandlerInterface* core = cells.read(state::coreHandlerProvider)) {
-      Task<CoreMemoryStats> reading = core->getMemoryStats();
+    if (const CoreQueriesAction core(cells); core.available()) {
+      Task<CoreMemoryStats> reading = core.memoryStats();
       stats = co_await reading;
     }
   }
@@ -633,9 +634,9 @@ void MemoryDetailSheet::setReading(MemorySnapshot reading) {
 
 Task<Int> MemoryDetailSheet::release() {
   const Int before = reading_.total();
-  CoreHandlerInterface* core = services_.cells.read(state::coreHandlerProvider);
-  if (!core) throw std::runtime_error("core unavailable");
-  Task<void> collecting = core->forceGc();
+  const CoreQueriesAction core(services_.cells);
+  if (!core.available()) throw std::runtime_error("core unavailable");
+  Task<void> collecting = core.forceGc();
   co_await collecting;
   Task<std::optional<MemorySnapshot>> reading = readMemory(services_.cells);
   std::optional<MemorySnapshot> r = co_await reading;

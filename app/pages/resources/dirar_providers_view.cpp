@@ -9,6 +9,7 @@
 #include "app/pages/editor/editor_page.h"
 #include "app/pages/resources/resources_parts.h"
 #include "app/providers/actions/action_providers.h"
+#include "app/providers/actions/core_queries_action.h"
 #include "app/providers/state/busy_keys.h"
 #include "app/providers/state/resource_lists.h"
 #include "app/providers/state/runtime_cells.h"
@@ -68,12 +69,15 @@ Task<void> saveProviderFromEditor(views::AppServices services, QWidget* page, QS
       edited ? std::optional<Int>(edited->id) : std::nullopt);
   QString label = title.trimmed();
   if (label.isEmpty()) {
-    ui::InputDialogArgs a;
-    a.title = t.save();
-    a.hintText = t.name();
-    a.maxLength = static_cast<int>(kMaxLabelLength);
-    a.validator = [reserved](const QString& s) { return resources::validateLabel(s, reserved); };
-    const std::optional<QString> answer = co_await askText(page, std::move(a));
+    DialogService* dialogs = services.dialogs();
+    if (!dialogs) co_return;
+    auto asking = dialogs->showTextInput(
+        {.title = t.save(),
+         .hint = t.name(),
+         .validator = [reserved](const QString& s) { return resources::validateLabel(s, reserved); },
+         .maxLength = static_cast<int>(kMaxLabelLength)},
+        page);
+    const std::optional<QString> answer = co_await asking;
     if (!answer || answer->trimmed().isEmpty()) co_return;
     label = answer->trimmed();
   }
@@ -278,14 +282,14 @@ void DirarProvidersView::openPreview(const DirarProvider& provider) {
   a.language = Language::yaml;
   a.schema = EditorSchema::provider;
   a.readOnly = true;
-  CoreHandlerInterface* core = services.cells.read(state::coreHandlerProvider);
+  const CoreQueriesAction core(services.cells);
   const DirarProvider p = provider;
   a.loadDocument = [p, core]() -> Task<std::optional<CodeForgeDocument>> {
-    return [](DirarProvider pr, CoreHandlerInterface* c) -> Task<std::optional<CodeForgeDocument>> {
+    return [](DirarProvider pr, CoreQueriesAction c) -> Task<std::optional<CodeForgeDocument>> {
       const std::string dir = co_await appPath().ruleProviderCacheDirPath();
       if (pr.format == RuleProviderFormat::mrs) {
-        if (!c) throw StateError("The core is not running");
-        const std::string text = co_await c->dumpRuleSet(pr.path(dir));
+        auto dumping = c.dumpRuleSet(pr.path(dir));
+        const std::string text = co_await dumping;
         auto awaited = co_await CodeForgeDocument::fromText(QString::fromStdString(text));
         co_return std::move(awaited);
       }

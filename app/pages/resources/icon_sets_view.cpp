@@ -226,17 +226,18 @@ Task<void> IconSetsView::runOptions(IconSetsView* self, IconSet set) {
     co_await std::move(running);
     co_return;
   }
-  ui::InputDialogArgs a;
-  a.title = t.options();
-  a.value = qs(set.name);
-  a.hintText = t.name();
-  a.maxLength = 64;
+  DialogService* dialogs = self->services_.dialogs();
+  if (!dialogs) co_return;
   const QString emptyName = t.emptyTip(t.name());
-  a.validator = [emptyName](const QString& s) -> std::optional<QString> {
-    if (s.trimmed().isEmpty()) return emptyName;
-    return std::nullopt;
-  };
-  auto asking = askText(self, std::move(a));
+  auto asking = dialogs->showTextInput({.title = t.options(),
+                                        .value = qs(set.name),
+                                        .hint = t.name(),
+                                        .validator = [emptyName](const QString& s) -> std::optional<QString> {
+                                          if (s.trimmed().isEmpty()) return emptyName;
+                                          return std::nullopt;
+                                        },
+                                        .maxLength = 64},
+                                       self);
   const std::optional<QString> answer = co_await std::move(asking);
   if (!answer || answer->trimmed().isEmpty()) co_return;
   IconSet next = set;

@@ -98,9 +98,6 @@ struct ResourceRowArgs {
 // A card-list row in a context-menu region.
 QWidget* resourceRow(ResourceRowArgs args);
 
-// The input dialog over the app; the text, or none when cancelled.
-Task<std::optional<QString>> askText(QWidget* context, ui::InputDialogArgs args);
-
 // Removes the page's own route without asking its leave check.
 void closeOwnRoute(QWidget* page);
 
@@ -114,6 +111,4 @@ class QDateTime;
 namespace quorvex::pages {
 // A stored time as the local wall clock.
 QDateTime resourceTime(const DateTime& value);
-// Keeps only digits, at most `n` of them.
-ui::TextInputFormatterPtr digitsFormatter(std::size_t n);
 }  // namespace quorvex::pages

@@ -103,8 +103,8 @@ class ResourcesView : public ui::View {
 
 // The geo URL dialog: the confirmed text, the default URL for Reset, none
 // for a cancel.
-Task<std::optional<QString>> showUpdateGeoUrlFormDialog(QWidget* context, QString title, std::optional<QString> url,
-                                                         QString defaultUrl);
+Task<std::optional<QString>> showUpdateGeoUrlFormDialog(DialogService* dialogs, QWidget* context, QString title,
+                                                         std::optional<QString> url, QString defaultUrl);
 // The geo URL dialog's check: empty, else not a URL.
 std::optional<QString> geoUrlIssue(const QString& text);
 

@@ -64,12 +64,15 @@ Task<bool> saveScriptFromEditor(views::AppServices services, QWidget* page, QStr
   const std::optional<Int> except = edited ? std::optional<Int>(edited->id) : std::nullopt;
   QString label = title.trimmed();
   if (label.isEmpty()) {
-    ui::InputDialogArgs a;
-    a.title = t.save();
-    a.hintText = t.pleaseEnterScriptName();
-    a.maxLength = static_cast<int>(kMaxLabelLength);
-    a.validator = [scripts, except](const QString& s) { return resources::validateScriptName(s, scripts, except); };
-    const std::optional<QString> answer = co_await askText(page, std::move(a));
+    DialogService* dialogs = services.dialogs();
+    if (!dialogs) co_return false;
+    auto asking = dialogs->showTextInput(
+        {.title = t.save(),
+         .hint = t.pleaseEnterScriptName(),
+         .validator = [scripts, except](const QString& s) { return resources::validateScriptName(s, scripts, except); },
+         .maxLength = static_cast<int>(kMaxLabelLength)},
+        page);
+    const std::optional<QString> answer = co_await asking;
     if (!answer || answer->trimmed().isEmpty()) co_return false;
     label = answer->trimmed();
   }

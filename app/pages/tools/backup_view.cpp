@@ -1,6 +1,5 @@
 #include "app/common/app_path.h"
 #include "app/features/tools/webdav_account.h"
-#include "app/manager/file_picker.h"
 #include "app/models/app_settings.h"
 #include "app/net/dav_client.h"
 #include "app/pages/tools/tools_glyphs.h"
@@ -36,8 +35,10 @@ namespace {
 
 // ---- the jobs: free coroutines, so that a job outlives the screen ----
 
-Task<bool> saveArchiveLocally(std::string archivePath) {
-  auto saving = picker().saveFileWithPath(QString::fromStdString(getBackupFileName()), QString::fromStdString(archivePath));
+Task<bool> saveArchiveLocally(DialogService* dialogs, std::string archivePath) {
+  if (!dialogs) co_return false;
+  auto saving = dialogs->saveFile(
+      {.suggestedName = QString::fromStdString(getBackupFileName()), .preparedFile = QString::fromStdString(archivePath)});
   const std::optional<QString> saved = co_await saving;
   co_return saved.has_value();
 }
@@ -355,7 +356,8 @@ Task<std::optional<RestoreOption>> BackupAndRestore::pickRestoreOption() {
 }
 
 Task<void> BackupAndRestore::backupOnLocal() {
-  startBackup(services_, [](std::string path) { return saveArchiveLocally(std::move(path)); });
+  DialogService* dialogs = services_.dialogs();
+  startBackup(services_, [dialogs](std::string path) { return saveArchiveLocally(dialogs, std::move(path)); });
   co_return;
 }
 

@@ -631,33 +631,25 @@ Task<void> IconPickerView::handleDeleteRecord(IconSetIcon icon) {
 
 Task<void> IconPickerView::handleLink() {
   const AppLocalizations& t = views::groupTexts(this);
-  ui::InputDialogArgs args;
-  args.title = t.iconUrl();
-  args.hintText = t.url();
-  args.value = isUrl(value_) ? text(value_) : QString();
-  args.maxLength = 2048;
-  args.keyboardType = ui::KeyboardType::url;
-  args.selectAll = false;
-  args.autovalidateMode = ui::AutovalidateMode::onUserInteraction;
-  args.validator = [](const QString& v) -> std::optional<QString> {
-    const AppLocalizations& tt = currentAppLocalizations();
-    const QString trimmed = v.trimmed();
-    if (trimmed.isEmpty()) return tt.emptyTip(tt.url());
-    if (!isUrl(trimmed.toStdString())) return tt.urlTip(tt.url());
-    return std::nullopt;
-  };
-  QPointer<IconPickerView> self(this);
-  QWidget* at = ui::Navigator::root() ? static_cast<QWidget*>(ui::Navigator::root()) : this;
-  auto shown = ui::showFloatingDialogValue(at, [args](QWidget* parent) mutable -> QWidget* {
-    QPointer<QWidget> host(parent);
-    args.onPop = [host](std::optional<QString> result) {
-      if (host) ui::closeDialog(host, result ? QVariant(*result) : QVariant());
-    };
-    return new ui::InputDialog(args, parent);
-  });
-  const QVariant v = co_await shown;
-  if (!self || !v.isValid()) co_return;
-  const QString trimmed = v.toString().trimmed();
+  DialogService* dialogs = services_.dialogs();
+  if (!dialogs) co_return;
+  auto asking = dialogs->showTextInput(
+      {.title = t.iconUrl(),
+       .value = isUrl(value_) ? text(value_) : QString(),
+       .hint = t.url(),
+       .validator = [](const QString& v) -> std::optional<QString> {
+         const AppLocalizations& tt = currentAppLocalizations();
+         const QString trimmed = v.trimmed();
+         if (trimmed.isEmpty()) return tt.emptyTip(tt.url());
+         if (!isUrl(trimmed.toStdString())) return tt.urlTip(tt.url());
+         return std::nullopt;
+       },
+       .maxLength = 2048,
+       .keyboard = TextInputKeyboard::url},
+      this);
+  const std::optional<QString> answer = co_await asking;
+  if (!answer) co_return;
+  const QString trimmed = answer->trimmed();
   // The dialog's own check; an answer that slipped past it is not taken.
   if (trimmed.isEmpty() || !isUrl(trimmed.toStdString())) co_return;
   close(QVariant(trimmed));
