@@ -327,9 +327,9 @@ constexpr std::pair<TextInputKeyboard, ui::KeyboardType> kKeyboards[] = {
     {TextInputKeyboard::name, ui::KeyboardType::name},
 };
 
-// An edit the filters change is refused when they would take the old text
-// back; otherwise the filtered text stands with the caret at its end.
-ui::TextInputFormatterPtr filtersFormatter(std::vector<InputFilter> filters) {
+}  // namespace
+
+ui::TextInputFormatterPtr inputFiltersFormatter(std::vector<InputFilter> filters) {
   return ui::textInputFormatter([filters](const ui::TextEditingValue& oldValue, const ui::TextEditingValue& newValue) {
     const QString kept = QString::fromStdString(applyInputFilters(filters, newValue.text.toStdString()));
     if (kept == newValue.text) return newValue;
@@ -337,8 +337,6 @@ ui::TextInputFormatterPtr filtersFormatter(std::vector<InputFilter> filters) {
     return ui::TextEditingValue{kept, ui::TextSelection::collapsed(static_cast<int>(kept.size()))};
   });
 }
-
-}  // namespace
 
 ui::KeyboardType keyboardOf(TextInputKeyboard keyboard) {
   for (const auto& [ours, toolkit] : kKeyboards)
@@ -363,7 +361,7 @@ Task<std::optional<QString>> Dialogs::showTextInput(TextInputOptions options, QW
   args.validator = std::move(options.validator);
   args.autovalidateMode = ui::AutovalidateMode::onUserInteraction;
   args.maxLength = options.maxLength;
-  if (!options.filters.empty()) args.inputFormatters = {filtersFormatter(std::move(options.filters))};
+  if (!options.filters.empty()) args.inputFormatters = {inputFiltersFormatter(std::move(options.filters))};
   if (options.keyboard) args.keyboardType = keyboardOf(*options.keyboard);
   args.secret = options.secret;
   args.selectAll = options.selectAll;

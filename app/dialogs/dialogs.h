@@ -22,10 +22,16 @@ class Navigator;
 class Route;
 class ThemeData;
 struct InputDialogArgs;
+class TextInputFormatter;
+using TextInputFormatterPtr = std::shared_ptr<const TextInputFormatter>;
 struct TextSpan;
 enum class KeyboardType;
 }  // namespace ui
 
+// The formatter of a text input's filters: an edit they change is refused
+// when they would give the old text back, else the filtered text stands
+// with the caret at its end.
+ui::TextInputFormatterPtr inputFiltersFormatter(std::vector<InputFilter> filters);
 // The toolkit's keyboard for a text input's, and back.
 ui::KeyboardType keyboardOf(TextInputKeyboard keyboard);
 TextInputKeyboard textInputKeyboardOf(ui::KeyboardType keyboard);

@@ -155,7 +155,12 @@ Task<void> exportHar(Services services, MitmExchange exchange) {
           input.version = packageVersion();
           auto building = runInWorker([input] { return mitmHar(input); });
           std::string har = co_await building;
-          auto saving = mitmSaveFile()(mitmHarFileName(e.url, e.id), std::move(har));
+          const QString name = mitmHarFileName(e.url, e.id);
+          const MitmSaveFile& hook = mitmSaveFile();
+          DialogService* dialogs = s.dialogs();
+          auto saving = hook ? hook(name, std::move(har))
+                        : dialogs ? dialogs->saveFile({.suggestedName = name, .bytes = std::move(har)})
+                                  : Task<std::optional<QString>>::fromValue(std::nullopt);
           const std::optional<QString> path = co_await saving;
           co_return path.has_value();
         }(services, exchange);
@@ -242,11 +247,7 @@ Task<void> addMapLocal(QPointer<QWidget> context, Services services, MitmExchang
 }  // namespace
 
 MitmSaveFile& mitmSaveFile() {
-  static MitmSaveFile save = [](QString fileName, std::string bytes) {
-    DialogService* dialogs = dialogService();
-    if (!dialogs) return Task<std::optional<QString>>::fromValue(std::nullopt);
-    return dialogs->saveFile({.suggestedName = std::move(fileName), .bytes = std::move(bytes)});
-  };
+  static MitmSaveFile save;
   return save;
 }
 

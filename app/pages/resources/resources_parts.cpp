@@ -239,6 +239,8 @@ void closeOwnRoute(QWidget* page) {
 
 }  // namespace quorvex::pages
 
+#include "app/common/input_parsing.h"
+#include "app/dialogs/dialogs.h"
 #include "app/models/date_time.h"
 
 #include <QDateTime>
@@ -250,5 +252,7 @@ QDateTime resourceTime(const DateTime& value) {
   if (value.utc) return wall.toLocalTime();
   return QDateTime(wall.date(), wall.time(), Qt::LocalTime);
 }
+
+ui::TextInputFormatterPtr digitsFormatter(std::size_t n) { return inputFiltersFormatter(TextInputLimits::digitsOnly(n)); }
 
 }  // namespace quorvex::pages

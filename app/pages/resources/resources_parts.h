@@ -111,4 +111,6 @@ class QDateTime;
 namespace quorvex::pages {
 // A stored time as the local wall clock.
 QDateTime resourceTime(const DateTime& value);
+// Keeps only digits, at most `n` of them.
+ui::TextInputFormatterPtr digitsFormatter(std::size_t n);
 }  // namespace quorvex::pages
