@@ -430,7 +430,7 @@ void MemoryInfo::showDetail() {
   if (detailOpen_) return;
   detailOpen_ = true;
   polling_->stopPolling();
-  detach(tasks_.start([this] { return whileDetailShows(reading_); }));
+  detach(services_.run([this] { return whileDetailShows(reading_); }));
 }
 
 Task<void> MemoryInfo::whileDetailShows(MemorySnapshot reading) {
@@ -649,7 +649,7 @@ void MemoryDetailSheet::handleRelease() {
   if (busy_) return;
   busy_ = true;
   setArgs(argsNow());
-  detach(tasks_.start([this] { return runRelease(); }));
+  detach(services_.run([this] { return runRelease(); }));
 }
 
 Task<void> MemoryDetailSheet::runRelease() {

@@ -251,7 +251,7 @@ QWidget* BackupAndRestore::remoteSection() {
   std::vector<QWidget*> rows;
   if (!account) {
     auto* bind = new ui::TonalButton(ui::TonalButtonSize::compact, nullptr, t.bind(), [self] {
-      if (self) detach(self->tasks_.start([self] { return self->showAddWebDAV(std::nullopt); }));
+      if (self) detach(self->services_.run([self] { return self->showAddWebDAV(std::nullopt); }));
     });
     bind->setObjectName(QStringLiteral("bindWebDAV"));
     rows.push_back(new views::ListItem(
@@ -260,7 +260,7 @@ QWidget* BackupAndRestore::remoteSection() {
   } else {
     const QString user = QString::fromStdString(account->user);
     auto* edit = new ui::TonalButton(ui::TonalButtonSize::compact, nullptr, t.edit(), [self, account] {
-      if (self) detach(self->tasks_.start([self, account] { return self->showAddWebDAV(account); }));
+      if (self) detach(self->services_.run([self, account] { return self->showAddWebDAV(account); }));
     });
     edit->setObjectName(QStringLiteral("editWebDAV"));
     auto* indicator = new DavConnectionIndicator(controller_);
@@ -281,10 +281,10 @@ QWidget* BackupAndRestore::remoteSection() {
         },
         toolsText(fileName), toolsText(t.file()), fileName, std::move(input)));
     rows.push_back(plainRow(t.backup(), [self] {
-      if (self) detach(self->tasks_.start([self] { return self->backupOnWebDAV(); }));
+      if (self) detach(self->services_.run([self] { return self->backupOnWebDAV(); }));
     }));
     rows.push_back(plainRow(t.restore(), [self] {
-      if (self) detach(self->tasks_.start([self] { return self->restoreOnWebDAV(); }));
+      if (self) detach(self->services_.run([self] { return self->restoreOnWebDAV(); }));
     }));
     remoteTitles_ = {user, t.file(), t.backup(), t.restore()};
   }
@@ -296,11 +296,11 @@ QWidget* BackupAndRestore::localSection() {
   QPointer<BackupAndRestore> self(this);
   return ui::generateSection({plainRow(t.backup(),
                                        [self] {
-                                         if (self) detach(self->tasks_.start([self] { return self->backupOnLocal(); }));
+                                         if (self) detach(self->services_.run([self] { return self->backupOnLocal(); }));
                                        }),
                               plainRow(t.restore(),
                                        [self] {
-                                         if (self) detach(self->tasks_.start([self] { return self->restoreOnLocal(); }));
+                                         if (self) detach(self->services_.run([self] { return self->restoreOnLocal(); }));
                                        })},
                              t.local());
 }

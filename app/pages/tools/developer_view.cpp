@@ -31,6 +31,7 @@ class DeveloperPage : public ui::View {
         });
   }
   ~DeveloperPage() override { watching_.reset(); }
+  TaskScope& taskScope() { return tasks_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override {
@@ -63,14 +64,14 @@ class DeveloperPage : public ui::View {
     };
     if (GlobalState::canCrashCore)
       rows.push_back(row(t.crashTest(), [self] {
-        if (self) detach(self->tasks_.start([self] { return self->crashTest(); }));
+        if (self) detach(self->services_.run([self] { return self->crashTest(); }));
       }));
     if (services_.action(state::commonActionProvider).selfUpdateSuffix())
       rows.push_back(row(t.updateDownloadTest(), [self] {
         if (self) self->updateDownloadTest();
       }));
     rows.push_back(row(t.clearData(), [self] {
-      if (self) detach(self->tasks_.start([self] { return self->clearData(); }));
+      if (self) detach(self->services_.run([self] { return self->clearData(); }));
     }));
     rows.push_back(row(t.pruneCache(), [self] {
       if (!self) return;

@@ -614,17 +614,16 @@ Task<void> IconPickerView::handleDeleteRecord(IconSetIcon icon) {
   o.title = t.tip();
   o.destructive = true;
   o.confirmText = t.delete_();
-  QPointer<IconPickerView> self(this);
   auto asking = services_.dialogs()->showMessage(
       t.deleteTip(text(groups::iconLabel(icon, t.localImage().toStdString()))), o);
   const std::optional<bool> yes = co_await asking;
-  if (!self || yes != true) co_return;
+  if (yes != true) co_return;
   db::Database* database = services_.cells.read(state::databaseProvider);
   if (database) {
     auto deleting = database->iconRecordsDao().del(icon.url);
     co_await deleting;
   }
-  if (!self || !records_) co_return;
+  if (!records_) co_return;
   records_->erase(std::remove(records_->begin(), records_->end(), icon.url), records_->end());
   refreshSources();
 }
@@ -666,7 +665,7 @@ void IconPickerView::rebuild() {
     if (self) self->select(icon);
   };
   grid.onDelete = [self](const IconSetIcon& icon) {
-    if (self) detach(self->tasks_.start([&] { return self->handleDeleteRecord(icon); }));
+    if (self) detach(self->services_.run([self, icon] { return self->handleDeleteRecord(icon); }));
   };
   using Part = IconGridScrollView::Part;
   using GridPart = IconGridScrollView::GridPart;
@@ -730,7 +729,7 @@ void IconPickerView::rebuild() {
   if (!queryText_.isEmpty()) search.query = queryText_;
   a.searchState = search;
   a.actions = {ui::IconButtonData{linkGlyph(), [self] {
-                                    if (self) detach(self->tasks_.start([&] { return self->handleLink(); }));
+                                    if (self) detach(self->services_.run([self] { return self->handleLink(); }));
                                   },
                                   t.iconUrl()}};
   a.body = body;
