@@ -181,18 +181,13 @@ ThrottledCount::ThrottledCount(state::Container& cells, const state::Cell<Int>& 
 }
 
 ThrottledCount::~ThrottledCount() {
-  *alive_ = false;
   cancel();
 }
 
 void ThrottledCount::received(Int value) {
   latest_ = value;
   if (!active_ || timer_) return;
-  std::weak_ptr<bool> alive = alive_;
-  timer_ = scheduler().startTimer(Duration(300), [this, alive] {
-    if (alive.expired()) return;
-    fire();
-  });
+  timer_ = scheduler().startTimer(Duration(300), tasks_.guard([this] { fire(); }));
 }
 
 void ThrottledCount::fire() {
@@ -914,7 +909,6 @@ ConnectionsTableCard::ConnectionsTableCard(views::AppServices services, QWidget*
 }
 
 ConnectionsTableCard::~ConnectionsTableCard() {
-  *alive_ = false;
   if (copyTimer_) scheduler().cancelTimer(*copyTimer_);
   connections_.reset();
 }
@@ -931,15 +925,13 @@ void ConnectionsTableCard::takeSnapshot() {
 
 void ConnectionsTableCard::scheduleSnapshot(DashboardFeed feed) {
   if (feed != feed_ || copyTimer_) return;
-  std::weak_ptr<bool> alive = alive_;
-  copyTimer_ = scheduler().startTimer(Duration(300), [this, alive] {
-    if (alive.expired()) return;
+  copyTimer_ = scheduler().startTimer(Duration(300), tasks_.guard([this] {
     copyTimer_.reset();
     connections_->hold().updateWhenRouteSettled([this] {
       takeSnapshot();
       buildTable();
     });
-  });
+  }));
 }
 
 void ConnectionsTableCard::select(DashboardFeed feed) {
