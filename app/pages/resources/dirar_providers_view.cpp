@@ -227,7 +227,7 @@ std::vector<ui::PopupMenuItem> DirarProvidersView::menuOf(const DirarProvider& p
                      if (self) self->showOptions(provider);
                    }});
   items.push_back({.label = t.delete_(), .glyph = views::FormPageGlyphs::trash(), .action = [self, provider] {
-                     if (self) detach(self->tasks_.start([&] { return runDelete(self, provider); }));
+                     if (self) detach(self->services_.run([self, provider] { return runDelete(self, provider); }));
                    },
                    .destructive = true});
   return items;
@@ -300,8 +300,8 @@ void DirarProvidersView::openPreview(const DirarProvider& provider) {
   detach(ui::pushPage(this, [services, a]() -> QWidget* { return new EditorPage(services, a); }));
 }
 
-void DirarProvidersView::importUrls() { detach(tasks_.start([this] { return runImportUrls(this); })); }
-void DirarProvidersView::importFile() { detach(tasks_.start([this] { return runImportFile(this); })); }
+void DirarProvidersView::importUrls() { detach(services_.run([this] { return runImportUrls(this); })); }
+void DirarProvidersView::importFile() { detach(services_.run([this] { return runImportFile(this); })); }
 
 Task<void> DirarProvidersView::runImportUrls(DirarProvidersView* self) {
   const AppLocalizations& t = resourceTexts(self);
@@ -359,7 +359,7 @@ Task<void> DirarProvidersView::runImportFile(DirarProvidersView* self) {
 }
 
 void DirarProvidersView::showOptions(const DirarProvider& provider) {
-  detach(tasks_.start([&] { return runOptions(this, provider); }));
+  detach(services_.run([this, provider] { return runOptions(this, provider); }));
 }
 
 Task<void> DirarProvidersView::runOptions(DirarProvidersView* self, DirarProvider provider) {

@@ -159,16 +159,16 @@ Task<void> IconSetsView::run(std::function<Task<IconSet>()> op, std::optional<st
 void IconSetsView::sync(const IconSet& set) {
   IconSetsAction* action = &services_.action(state::iconSetsActionProvider);
   const IconSet s = set;
-  detach(tasks_.start([&] { return run([action, s] { return action->sync(s); }, s.name); }));
+  detach(services_.run([this, action, s] { return run([action, s] { return action->sync(s); }, s.name); }));
 }
 
-void IconSetsView::importUrl() { detach(tasks_.start([this] { return runImportUrl(this); })); }
-void IconSetsView::importFile() { detach(tasks_.start([this] { return runImportFile(this); })); }
+void IconSetsView::importUrl() { detach(services_.run([this] { return runImportUrl(this); })); }
+void IconSetsView::importFile() { detach(services_.run([this] { return runImportFile(this); })); }
 void IconSetsView::options(const IconSet& set) {
-  detach(tasks_.start([this, set] { return runOptions(this, set); }));
+  detach(services_.run([this, set] { return runOptions(this, set); }));
 }
 void IconSetsView::confirmDelete(const IconSet& set) {
-  detach(tasks_.start([this, set] { return runDelete(this, set); }));
+  detach(services_.run([this, set] { return runDelete(this, set); }));
 }
 
 Task<void> IconSetsView::runImportUrl(IconSetsView* self) {

@@ -355,7 +355,7 @@ void ResourcesView::setAutoUpdate(bool on) {
   });
 }
 
-void ResourcesView::updateInterval() { detach(tasks_.start([this] { return runInterval(this); })); }
+void ResourcesView::updateInterval() { detach(services_.run([this] { return runInterval(this); })); }
 
 Task<void> ResourcesView::runInterval(ResourcesView* self) {
   const AppLocalizations& t = resourceTexts(self);
@@ -378,7 +378,7 @@ Task<void> ResourcesView::runInterval(ResourcesView* self) {
   });
 }
 
-void ResourcesView::updateAll() { detach(tasks_.start([this] { return runUpdateAll(this); })); }
+void ResourcesView::updateAll() { detach(services_.run([this] { return runUpdateAll(this); })); }
 
 Task<void> ResourcesView::runUpdateAll(ResourcesView* self) {
   ResourcesAction& action = self->services_.action(state::resourcesActionProvider);
@@ -467,7 +467,7 @@ QWidget* ResourcesView::buildColumn() {
     if (item.url) {
       const std::string current = item.url->toStdString();
       item.onEdit = [self, g, current] {
-        if (self) detach(self->tasks_.start([&] { return runGeoUrl(self, g, current); }));
+        if (self) detach(self->services_.run([self, g, current] { return runGeoUrl(self, g, current); }));
       };
     }
     geo.push_back(buildResourceItem(services, item, t, trailingFor(key)));

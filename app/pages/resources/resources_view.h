@@ -38,6 +38,7 @@ class ResourcesView : public ui::View {
  public:
   explicit ResourcesView(const views::AppServices& services, QWidget* parent = nullptr);
   ~ResourcesView() override;
+  TaskScope& taskScope() { return tasks_; }
 
   bool loaded() const { return resources_.has_value(); }
   const resources::ResourceLists& shown() const;

@@ -165,14 +165,14 @@ std::vector<ui::PopupMenuItem> ScriptsView::menuOf(const Script& script) {
                    }});
   if (script.url) {
     items.push_back({.label = t.url(), .glyph = ResourcesGlyphs::copy(), .action = [self, script] {
-                       if (self) detach(self->tasks_.start([&] { return runEditUrl(self, script); }));
+                       if (self) detach(self->services_.run([self, script] { return runEditUrl(self, script); }));
                      }});
     items.push_back({.label = t.sync(), .glyph = ResourcesGlyphs::refresh(), .action = [self, script] {
                        if (self) self->sync(script);
                      }});
   }
   items.push_back({.label = t.delete_(), .glyph = trashGlyph(), .action = [self, script] {
-                     if (self) detach(self->tasks_.start([&] { return runDelete(self, script); }));
+                     if (self) detach(self->services_.run([self, script] { return runDelete(self, script); }));
                    },
                    .destructive = true});
   return items;
@@ -264,8 +264,8 @@ Task<void> ScriptsView::runDelete(ScriptsView* self, Script script) {
   std::filesystem::remove(script.path(dir), ec);  // a missing file is no error
 }
 
-void ScriptsView::importUrl() { detach(tasks_.start([this] { return runImportUrl(this); })); }
-void ScriptsView::importFile() { detach(tasks_.start([this] { return runImportFile(this); })); }
+void ScriptsView::importUrl() { detach(services_.run([this] { return runImportUrl(this); })); }
+void ScriptsView::importFile() { detach(services_.run([this] { return runImportFile(this); })); }
 
 Task<void> ScriptsView::runImportUrl(ScriptsView* self) {
   DialogService* d = self->services_.dialogs();
