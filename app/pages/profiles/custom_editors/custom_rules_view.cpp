@@ -168,7 +168,7 @@ void CustomRulesView::duplicate(const std::set<Int>& ids) {
 }
 
 void CustomRulesView::confirmDelete(const Rule& rule) {
-  detach(tasks_.start([&] { return runConfirmDelete(rule); }));
+  detach(services_.run([&] { return runConfirmDelete(rule); }));
 }
 
 Task<void> CustomRulesView::runConfirmDelete(Rule rule) {
@@ -183,7 +183,7 @@ Task<void> CustomRulesView::runConfirmDelete(Rule rule) {
   detach(services_.cells.notifier(state::profileRulesProvider(profileId_)).delAll({rule.id}));
 }
 
-void CustomRulesView::quickEdit() { detach(tasks_.start([&] { return runQuickEdit(); })); }
+void CustomRulesView::quickEdit() { detach(services_.run([&] { return runQuickEdit(); })); }
 
 Task<void> CustomRulesView::applyQuickEdit(const QString& text) {
   const auto& v = services_.cells.read(state::profileRulesProvider(profileId_));
@@ -212,7 +212,7 @@ Task<void> CustomRulesView::runQuickEdit() {
   co_await shown;
 }
 
-void CustomRulesView::quickActions() { detach(tasks_.start([&] { return runQuickActions(); })); }
+void CustomRulesView::quickActions() { detach(services_.run([&] { return runQuickActions(); })); }
 
 Task<void> CustomRulesView::runQuickActions() {
   QPointer<CustomRulesView> self(this);
@@ -223,7 +223,7 @@ Task<void> CustomRulesView::runQuickActions() {
 }
 
 void CustomRulesView::addOrUpdate(std::optional<Rule> rule) {
-  detach(tasks_.start([&] { return runAddOrUpdate(std::move(rule)); }));
+  detach(services_.run([&] { return runAddOrUpdate(std::move(rule)); }));
 }
 
 Task<void> CustomRulesView::runAddOrUpdate(std::optional<Rule> rule) {

@@ -309,7 +309,7 @@ Task<std::optional<QString>> RuleEditorPage::saveRule() {
   co_return std::nullopt;
 }
 
-void RuleEditorPage::save() { detach(tasks_.start([&] { return runSave(); })); }
+void RuleEditorPage::save() { detach(services_.run([&] { return runSave(); })); }
 
 Task<void> RuleEditorPage::runSave() {
   QPointer<RuleEditorPage> self(this);

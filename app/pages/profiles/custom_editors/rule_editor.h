@@ -37,6 +37,7 @@ class RuleEditorPage : public ui::View {
  public:
   RuleEditorPage(views::AppServices services, Int profileId, QWidget* parent = nullptr);
   ~RuleEditorPage() override;
+  TaskScope& taskScope() { return tasks_; }
 
   Rule rule() const;
   // Checks and stores the rule under edit; the reason when it is refused.
