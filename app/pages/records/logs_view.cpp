@@ -268,7 +268,8 @@ void LogsView::exportLogs() {
   const AppLocalizations& t = logsTexts(this);
   views::AppServices services{*cells_, dialogs_};
   state::Logs* logs = &cells_->notifier(state::logsProvider);
-  detach(tasks_.start([&] { return runExport(services, logs, t.exportLogs(), t.exportSuccess(), t.tip()); }));
+  detach(services.run(
+      [&] { return tasks_.start([&] { return runExport(services, logs, t.exportLogs(), t.exportSuccess(), t.tip()); }); }));
 }
 
 void LogsView::dependenciesChanged() {

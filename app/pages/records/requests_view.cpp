@@ -346,7 +346,7 @@ void RequestsView::close(std::function<Task<void>(CoreQueriesAction)> action) {
   const CoreQueriesAction core(*cells_);
   QPointer<RequestsView> self(this);
   const views::AppServices services = services_;
-  detach(tasks_.start([&] { return closeThenRead(self, services, core, action); }));
+  detach(services.run([&] { return tasks_.start([&] { return closeThenRead(self, services, core, action); }); }));
 }
 
 void RequestsView::closeAll() {

@@ -592,31 +592,29 @@ void CustomProfileView::preview() {
 
 void CustomProfileView::importFromFile() {
   if (!ready_ || importing_) return;
-  QPointer<CustomProfileView> self(this);
-  detach(tasks_.start([self]() -> Task<void> {
-    return [](QPointer<CustomProfileView> view) -> Task<void> {
+  detach(services_.run([this] {
+    return [](CustomProfileView* view) -> Task<void> {
       DialogService* dialogs = view->services_.dialogs();
       if (!dialogs) co_return;
       auto picking = view->services_.run([dialogs] { return dialogs->pickFile(); });
       const std::optional<std::optional<QString>> path = co_await picking;
-      if (!view || !path || !*path) co_return;
+      if (!path || !*path) co_return;
       const PickedFile file{QString(), **path};
       auto importing = view->importWith([file] { return readBytes(file); });
       co_await importing;
-    }(self);
+    }(this);
   }));
 }
 
 void CustomProfileView::importFromUrl() {
   if (!ready_ || importing_) return;
-  QPointer<CustomProfileView> self(this);
-  detach(tasks_.start([self]() -> Task<void> {
-    return [](QPointer<CustomProfileView> view) -> Task<void> {
+  detach(services_.run([this] {
+    return [](CustomProfileView* view) -> Task<void> {
       DialogService* dialogs = view->services_.dialogs();
       if (!dialogs) co_return;
       auto asking = dialogs->showUrlInput(customTexts().importUrl());
       const std::optional<QString> url = co_await asking;
-      if (!view || !url || url->isEmpty()) co_return;
+      if (!url || url->isEmpty()) co_return;
       const std::string link = url->toStdString();
       auto importing = view->importWith([link]() -> Task<std::string> {
         return [](std::string u) -> Task<std::string> {
@@ -635,7 +633,7 @@ void CustomProfileView::importFromUrl() {
         }(link);
       });
       co_await importing;
-    }(self);
+    }(this);
   }));
 }
 

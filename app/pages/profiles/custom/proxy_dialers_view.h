@@ -32,6 +32,7 @@ class CustomProxyDialersView : public ui::View {
  public:
   CustomProxyDialersView(views::AppServices services, Int profileId, QWidget* parent = nullptr);
   ~CustomProxyDialersView() override;
+  TaskScope& taskScope() { return tasks_; }
   // The listed custom proxies' names, in order (empty while loading).
   std::vector<std::string> listedNames() const;
   bool loading() const;
