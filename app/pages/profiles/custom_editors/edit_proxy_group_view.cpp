@@ -322,11 +322,7 @@ void EditProxyGroupView::refreshIssues() {
 // ---- the page ----
 
 void EditProxyGroupView::start(Task<void> (EditProxyGroupView::*step)()) {
-  QPointer<EditProxyGroupView> self(this);
-  detach(tasks_.start([self, step]() -> Task<void> {
-    if (!self) return Task<void>::done();
-    return (self.data()->*step)();
-  }));
+  detach(services_.run([this, step] { return (this->*step)(); }));
 }
 
 void EditProxyGroupView::rebuildGeneral() {
