@@ -172,14 +172,13 @@ void CustomRulesView::confirmDelete(const Rule& rule) {
 }
 
 Task<void> CustomRulesView::runConfirmDelete(Rule rule) {
-  QPointer<CustomRulesView> self(this);
   const AppLocalizations& t = rulesTexts(this);
   MessageOptions o;
   o.destructive = true;
   o.confirmText = t.delete_();
   auto asked = services_.dialogs()->showMessage(t.deleteTip(t.rule()), o);
   const std::optional<bool> yes = co_await asked;
-  if (!self || !yes || !*yes) co_return;
+  if (!yes || !*yes) co_return;
   detach(services_.cells.notifier(state::profileRulesProvider(profileId_)).delAll({rule.id}));
 }
 
@@ -215,10 +214,9 @@ Task<void> CustomRulesView::runQuickEdit() {
 void CustomRulesView::quickActions() { detach(services_.run([&] { return runQuickActions(); })); }
 
 Task<void> CustomRulesView::runQuickActions() {
-  QPointer<CustomRulesView> self(this);
   auto shown = views::showRulePresetSheet(this);
   std::optional<std::vector<Rule>> rules = co_await shown;
-  if (!self || !rules || rules->empty()) co_return;
+  if (!rules || rules->empty()) co_return;
   detach(services_.cells.notifier(state::profileRulesProvider(profileId_)).putAll(*rules));
 }
 

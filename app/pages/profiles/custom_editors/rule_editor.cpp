@@ -312,9 +312,7 @@ Task<std::optional<QString>> RuleEditorPage::saveRule() {
 void RuleEditorPage::save() { detach(services_.run([&] { return runSave(); })); }
 
 Task<void> RuleEditorPage::runSave() {
-  QPointer<RuleEditorPage> self(this);
   const std::optional<QString> error = co_await saveRule();
-  if (!self) co_return;
   if (error) {
     co_await views::showSaveBlocked(services_.dialogs(), *error);
     co_return;
@@ -336,9 +334,8 @@ Task<void> RuleEditorPage::pickType() {
   a.labelOf = [](const std::string& v) { return qs(v); };
   const std::string current(enumName(rule().ruleAction));
   a.selectedOf = [current]() -> std::optional<std::string> { return current; };
-  QPointer<RuleEditorPage> self(this);
   const QVariant v = co_await pickText(this, std::move(a), std::move(descriptions));
-  if (!self || !v.isValid()) co_return;
+  if (!v.isValid()) co_return;
   if (auto action = enumFromName<RuleAction>(v.toString().toStdString())) setType(*action);
 }
 
@@ -353,9 +350,8 @@ Task<void> RuleEditorPage::pickRuleSet() {
   const std::optional<std::string> current = rule().ruleProvider;
   a.selectedOf = [current]() { return current; };
   a.emptyText = t.nullTip(t.ruleProviders());
-  QPointer<RuleEditorPage> self(this);
   const QVariant v = co_await pickText(this, std::move(a));
-  if (!self || !v.isValid()) co_return;
+  if (!v.isValid()) co_return;
   setRuleSet(v.toString().toStdString());
 }
 
@@ -391,9 +387,8 @@ Task<void> RuleEditorPage::pickTarget() {
   a.labelOf = [](const std::string& v) { return qs(v); };
   const std::optional<std::string> current = rule().ruleTarget;
   a.selectedOf = [current]() { return current; };
-  QPointer<RuleEditorPage> self(this);
   const QVariant v = co_await pickText(this, std::move(a), std::move(second));
-  if (!self || !v.isValid()) co_return;
+  if (!v.isValid()) co_return;
   setTarget(v.toString().toStdString());
 }
 
@@ -402,9 +397,8 @@ Task<void> RuleEditorPage::confirmDelete() {
   MessageOptions o;
   o.destructive = true;
   o.confirmText = t.delete_();
-  QPointer<RuleEditorPage> self(this);
   const std::optional<bool> yes = co_await services_.dialogs()->showMessage(t.deleteTip(t.rule()), o);
-  if (!self || !yes || !*yes) co_return;
+  if (!yes || !*yes) co_return;
   const Int id = rule().id;
   detach(services_.cells.notifier(state::profileRulesProvider(profileId_)).delAll({id}));
   views::NestedFormSheet::closeSaved(this);
