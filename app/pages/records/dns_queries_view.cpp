@@ -430,7 +430,8 @@ void DnsQueriesView::clearDnsCache() {
   const CoreQueriesAction core(*cells_);
   DialogService* dialogs = dialogs_ ? dialogs_ : quorvex::dialogService();
   const QString done = t.dnsCacheCleared(), failed = t.clearDnsCacheFailed();
-  detach(tasks_.start([&] { return runClearDnsCache(core, dialogs, done, failed); }));
+  const views::AppServices services{*cells_, dialogs_};
+  detach(services.run([&] { return tasks_.start([&] { return runClearDnsCache(core, dialogs, done, failed); }); }));
 }
 
 void DnsQueriesView::dependenciesChanged() {
