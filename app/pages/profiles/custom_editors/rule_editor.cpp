@@ -190,7 +190,7 @@ void RuleEditorPage::rebuild() {
   };
   auto run = [self](Task<void> (RuleEditorPage::*step)()) {
     return [self, step] {
-      if (self) detach(self->tasks_.start([&] { return (self->*step)(); }));
+      if (self) detach(self->services_.run([&] { return (self->*step)(); }));
     };
   };
 
