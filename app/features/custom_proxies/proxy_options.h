@@ -7,6 +7,7 @@
 #include "app/features/custom_proxies/proxy_field_rules.h"
 #include "app/models/custom_profile.h"
 #include "app/models/custom_proxy.h"
+#include "app/providers/state/custom_proxy_editor.h"
 
 #include <QString>
 
@@ -59,6 +60,10 @@ class ProxyOptionRows {
 // The value an option starts with when added: its value, else on for a
 // switch, the first choice for a choice, else none.
 Json optionStartValue(const CustomProxy& record, ProxyField field);
+
+// What the editor shows of the issues lives with its view state.
+using state::nameIssueShown;
+using state::shownProxyIssues;
 
 // The whole text as a 64-bit integer (digits only); none otherwise.
 std::optional<Int> wholeNumber(const QString& text);
