@@ -34,7 +34,6 @@
 #include "app/views/route_table.h"
 #include "app/pages/dashboard/dashboard_page.h"
 #include "app/pages/dashboard/profiles_card.h"
-#include "app/views/custom_profile_entry.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -106,10 +105,6 @@ void registerAppRoutes() {
   pages::registerRecordRoutes();
   pages::registerMitmRoutes();
   pages::registerDashboardRoutes();
-  // The dashboard's profile card opens a custom profile in its editor sheet.
-  pages::setCustomProfileOpener([](QWidget* context, const views::AppServices& services, Int id) {
-    views::showCustomProfileSheet(context, services, id);
-  });
   pages::registerSettingsRoutes();
   pages::registerResourcesRoutes();
   pages::registerToolsRoutes();

@@ -9,11 +9,20 @@
 #include "app/providers/actions/action_providers.h"
 #include "app/providers/state/cell.h"
 
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace quorvex::views {
+
+// One job of AppServices::batchRun: what names it in a failure, and its work.
+struct BatchJob {
+  std::string label;
+  std::function<Task<void>()> run;
+};
 
 struct AppServices {
   state::Container& cells;
@@ -41,6 +50,18 @@ struct AppServices {
   auto loadingRun(F op, std::optional<LoadingTag> tag, bool silence = false,
                   std::optional<std::string> title = std::nullopt) const {
     return cells.read(state::actionContextProvider)->loadingRun(std::move(op), tag, silence, std::move(title));
+  }
+  // Starts every job at once, in list order, and waits for all of them; a
+  // failing job never stops the others. The failures are logged and shown
+  // once after the last job (one as "<label>: <message>", several as a
+  // count that opens the list), in job order; a cancelled job is neither.
+  // Answers the failures.
+  Task<std::vector<FailedItem>> batchRun(std::vector<BatchJob> jobs) const {
+    const int all = static_cast<int>(std::max<std::size_t>(jobs.size(), 1));
+    return cells.read(state::actionContextProvider)
+        ->batchRun<BatchJob>(
+            std::move(jobs), [](const BatchJob& job) { return job.run(); },
+            [](const BatchJob& job) { return job.label; }, std::nullopt, all);
   }
 };
 

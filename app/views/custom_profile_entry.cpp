@@ -1,24 +1,32 @@
 #include "app/views/custom_profile_entry.h"
 
+#include "app/common/task.h"
+#include "app/ui_toolkit/navigator/page_routes.h"
+#include "app/ui_toolkit/sheets/paged_sheet.h"
+#include "app/ui_toolkit/sheets/show_sheet.h"
+#include "app/views/route_table.h"
+
 namespace quorvex::views {
 
-namespace {
-
-CustomProfileOpeners& installedOpeners() {
-  static CustomProfileOpeners openers;
-  return openers;
+std::string customProfileRoute(std::int64_t profileId, bool isNew) {
+  return std::string(kCustomProfileRoute) + "?id=" + std::to_string(profileId) + (isNew ? "&new=1" : "");
 }
-
-}  // namespace
-
-void setCustomProfileOpeners(CustomProfileOpeners openers) { installedOpeners() = std::move(openers); }
 
 void openCustomProfile(QWidget* context, const AppServices& services, std::int64_t profileId, bool isNew) {
-  if (const auto& open = installedOpeners().page) open(context, services, profileId, isNew);
+  if (!routeTable().find(kCustomProfileRoute)) return;
+  const AppServices s = services;
+  const std::string route = customProfileRoute(profileId, isNew);
+  detach(ui::pushPage(context, [s, route]() -> QWidget* { return buildRoute(s, route); }));
 }
 
-void showCustomProfileSheet(QWidget* context, const AppServices& services, std::int64_t profileId) {
-  if (const auto& open = installedOpeners().sheet) open(context, services, profileId);
+bool showCustomProfileSheet(QWidget* context, const AppServices& services, std::int64_t profileId) {
+  if (!routeTable().find(kCustomProfileRoute)) return false;
+  const AppServices s = services;
+  const std::string route = customProfileRoute(profileId, false);
+  detach(ui::showSnapSheet(context, [s, route]() -> QWidget* {
+    return new ui::NestedPagedSheet([s, route]() -> QWidget* { return buildRoute(s, route); });
+  }));
+  return true;
 }
 
 }  // namespace quorvex::views

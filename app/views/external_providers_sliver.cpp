@@ -18,12 +18,14 @@
 #include "app/ui_toolkit/dialogs/alert_route.h"
 #include "app/ui_toolkit/indicators/activity_indicator.h"
 #include "app/ui_toolkit/navigator/navigator.h"
+#include "app/ui_toolkit/navigator/page_routes.h"
 #include "app/ui_toolkit/popups/context_menu_region.h"
 #include "app/ui_toolkit/rows/decoration_list_item.h"
 #include "app/ui_toolkit/rows/list_sections.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/layout/measure.h"
 #include "app/ui_toolkit/scope.h"
+#include "app/views/route_table.h"
 #include "app/views/subscription_views.h"
 
 #include <QEvent>
@@ -36,11 +38,6 @@
 namespace quorvex::views {
 
 namespace {
-
-ProviderEditorOpener& editorOpener() {
-  static ProviderEditorOpener opener;
-  return opener;
-}
 
 const AppLocalizations& sliverTexts(const QObject* context) {
   if (const AppLocalizations* l = context ? AppLocalizations::maybeOf(context) : nullptr) return *l;
@@ -98,8 +95,6 @@ void PlacedChipTitle::dependenciesChanged() {
   inner_->show();
   updateGeometry();
 }
-
-void setProviderEditorOpener(ProviderEditorOpener opener) { editorOpener() = std::move(opener); }
 
 Task<std::optional<std::string>> providerFileInHome(std::optional<std::string> path) {
   if (!path || path->empty()) co_return std::nullopt;
@@ -204,8 +199,10 @@ bool ExternalProvidersSliver::syncable(const ExternalProvider& p) const {
 
 void ExternalProvidersSliver::open(const ExternalProvider& provider, bool edit) {
   auto it = probes_.find(provider.name);
-  if (it == probes_.end() || !it->second.inside || !editorOpener()) return;
-  editorOpener()(this, services_, provider, *it->second.inside, it->second.kind, edit);
+  if (it == probes_.end() || !it->second.inside || !routeTable().find(kProviderFileRoute)) return;
+  const AppServices s = services_;
+  const ProviderFileRequest request{provider, *it->second.inside, it->second.kind, edit};
+  detach(ui::pushPage(this, [s, request]() -> QWidget* { return buildRoute(s, kProviderFileRoute, request); }));
 }
 
 std::vector<ui::PopupMenuItem> ExternalProvidersSliver::menuOf(const ExternalProvider& provider) {

@@ -39,12 +39,16 @@ Task<std::optional<std::string>> providerFileInHome(std::optional<std::string> p
 // home folder is refused before the core is asked.
 Task<void> sideLoadProvider(AppServices services, ExternalProvider provider, QByteArray bytes);
 
-// The editor pages over a provider file, supplied by the family that owns
-// the editor: `edit` opens the text editor with save, else the preview.
-using ProviderEditorOpener =
-    std::function<void(QWidget* context, const AppServices& services, const ExternalProvider& provider,
-                       const std::string& path, ProviderFileKind kind, bool edit)>;
-void setProviderEditorOpener(ProviderEditorOpener opener);
+// The editor page over a provider file, which the resources family
+// registers in the route table under kProviderFileRoute and builds from
+// this request: `edit` opens the text editor with save, else the preview.
+struct ProviderFileRequest {
+  ExternalProvider provider;
+  std::string path;
+  ProviderFileKind kind = ProviderFileKind::text;
+  bool edit = false;
+};
+inline constexpr const char* kProviderFileRoute = "resources/provider-file";
 
 // A ChipTitle made once the view has a place: the chip title measures its
 // text on creation, which needs the place's text scope.

@@ -193,13 +193,8 @@ void IpQualityDetail::rebuild() {
   };
   std::vector<QWidget*> sections;
   // Below the sheet's bar, above its bottom inset.
-  double top = 0, bottom = 0;
-  try {
-    top = ui::contentTopPadding(this);
-    bottom = ui::bottomInset(this);
-  } catch (const std::logic_error&) {
-    // Not placed yet: laid out again once it is.
-  }
+  const double top = ui::contentTopPadding(this);
+  const double bottom = ui::bottomInset(this);
   sections.push_back(new ui::SizedBox(0, top));
 
   auto* tip = new ui::StyledText(t.detectionTip());

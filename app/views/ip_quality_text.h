@@ -6,6 +6,7 @@
 
 #include "app/models/ip_info.h"
 #include "app/providers/state/cell.h"
+#include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/text_style.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"

@@ -1,19 +1,22 @@
 #include "app/views/record_feed_pages.h"
 
+#include "app/views/route_table.h"
+
 namespace quorvex::views {
 
-namespace {
-RecordFeedPageBuilder& installedFeedPageBuilder() {
-  static RecordFeedPageBuilder b;
-  return b;
+std::string recordFeedRoute(RecordFeedPage page, bool atNewest) {
+  std::string route = "records/feed?page=";
+  switch (page) {
+    case RecordFeedPage::liveConnections: route += "live"; break;
+    case RecordFeedPage::recentRequests: route += "recent"; break;
+    case RecordFeedPage::dnsQueries: route += "dns"; break;
+  }
+  if (atNewest) route += "&newest=1";
+  return route;
 }
-}  // namespace
-
-void setRecordFeedPageBuilder(RecordFeedPageBuilder builder) { installedFeedPageBuilder() = std::move(builder); }
 
 QWidget* buildRecordFeedPage(const AppServices& services, RecordFeedPage page, bool atNewest) {
-  const RecordFeedPageBuilder& b = installedFeedPageBuilder();
-  return b ? b(services, page, atNewest) : nullptr;
+  return buildRoute(services, recordFeedRoute(page, atNewest));
 }
 
 }  // namespace quorvex::views

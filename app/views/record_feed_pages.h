@@ -1,11 +1,12 @@
 // The full pages of the record feeds, for screens of other families that
 // open one in a sheet (the dashboard's connection figures). The records
-// family installs the builder when it registers its routes.
+// family registers them in the route table as
+// "records/feed?page=live|recent|dns[&newest=1]".
 #pragma once
 
 #include "app/views/app_services.h"
 
-#include <functional>
+#include <string>
 
 class QWidget;
 
@@ -13,12 +14,11 @@ namespace quorvex::views {
 
 enum class RecordFeedPage { liveConnections, recentRequests, dnsQueries };
 
-// Builds the page with no parent; `atNewest`: scrolled to the newest
+// The route text of a feed page; `atNewest`: scrolled to the newest
 // records when it first shows.
-using RecordFeedPageBuilder = std::function<QWidget*(const AppServices& services, RecordFeedPage page, bool atNewest)>;
+std::string recordFeedRoute(RecordFeedPage page, bool atNewest);
 
-void setRecordFeedPageBuilder(RecordFeedPageBuilder builder);
-// Null while no builder is installed.
+// Built with no parent; null while the records family has not registered.
 QWidget* buildRecordFeedPage(const AppServices& services, RecordFeedPage page, bool atNewest);
 
 }  // namespace quorvex::views

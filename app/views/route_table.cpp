@@ -94,6 +94,13 @@ RouteTable& routeTable() {
   return table;
 }
 
+QWidget* buildRoute(const AppServices& services, const std::string& route, std::any payload) {
+  std::optional<ResolvedRoute> resolved = routeTable().resolve(route);
+  if (!resolved) return nullptr;
+  resolved->args.payload = std::move(payload);
+  return resolved->entry->builder(services, resolved->args);
+}
+
 PendingLoad::PendingLoad() { ++pendingLoads(); }
 PendingLoad::~PendingLoad() { --pendingLoads(); }
 int pendingLoadCount() { return pendingLoads(); }

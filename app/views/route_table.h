@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <any>
 #include <functional>
 #include <map>
 #include <optional>
@@ -24,6 +25,9 @@ namespace quorvex::views {
 struct RouteArgs {
   std::vector<std::string> subPages;
   std::map<std::string, std::string> values;
+  // What a screen hands another family's page beside the text (its
+  // callbacks, a record); empty when the route came as text alone.
+  std::any payload;
   std::optional<std::string> value(const std::string& key) const {
     auto it = values.find(key);
     if (it == values.end()) return std::nullopt;
@@ -79,6 +83,11 @@ class RouteTable {
 
 // The app's table.
 RouteTable& routeTable();
+
+// The page of `route` in the app's table, built with `payload`: how one
+// family opens another's page. Null when no family registered the route;
+// the builder's RouteError goes through.
+QWidget* buildRoute(const AppServices& services, const std::string& route, std::any payload = {});
 
 // A load a screen started that the route facility waits for before it takes
 // its picture. Hold it while the load runs.

@@ -23,6 +23,13 @@
 
 namespace quorvex::views {
 
+QDateTime qDateTimeOf(const DateTime& value) {
+  const QDateTime wall = QDateTime::fromMSecsSinceEpoch(value.micros / 1000, Qt::UTC);
+  if (value.utc) return wall.toLocalTime();
+  // A local wall-clock time: the same digits in the local zone.
+  return QDateTime(wall.date(), wall.time(), Qt::LocalTime);
+}
+
 namespace {
 
 const AppLocalizations& subscriptionTexts(const QObject* context) {

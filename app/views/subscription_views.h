@@ -5,6 +5,7 @@
 // figures as a selectable list (SubscriptionInfoDetailView).
 #pragma once
 
+#include "app/models/date_time.h"
 #include "app/models/subscription_info.h"
 #include "app/ui_toolkit/text_style.h"
 #include "app/ui_toolkit/typography.h"
@@ -28,6 +29,9 @@ namespace quorvex::views {
 class TickBuilder;
 
 // ---- figures, without widgets ----
+
+// A stored time as the clock shows it (a UTC time in the local zone).
+QDateTime qDateTimeOf(const DateTime& value);
 
 // upload + download, saturating at the largest count instead of wrapping.
 std::int64_t usedTraffic(const SubscriptionInfo& info);

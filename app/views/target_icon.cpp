@@ -21,11 +21,8 @@ namespace quorvex::views {
 namespace {
 
 double textScaleAt(QWidget* context) {
-  try {
-    return ui::MeasureScope::of(context).textScale();
-  } catch (const std::logic_error&) {
-    return 1.0;
-  }
+  if (!ui::MeasureScope::maybeOf(context)) return 1.0;
+  return ui::MeasureScope::of(context).textScale();
 }
 
 void paintMark(QWidget* w, QPainter& p, const QString& mark, double side, ui::Color color) {

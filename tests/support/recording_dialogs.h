@@ -5,6 +5,7 @@
 
 #include "app/common/dialog_service.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +29,11 @@ class RecordingDialogs final : public DialogService {
 
   // Answers; absent answers "dismissed".
   std::optional<bool> messageAnswer;
+  // The questions' answers in turn (messages, alerts, save-changes), before
+  // messageAnswer; held open instead while holdAnswers is set.
+  std::deque<std::optional<bool>> answers;
+  bool holdAnswers = false;
+  std::vector<Completer<std::optional<bool>>> held;
   std::optional<QString> ageSecretKey;
   // Wins over ageSecretKey when set.
   std::function<std::optional<QString>()> ageKeyAnswer;
@@ -41,6 +47,8 @@ class RecordingDialogs final : public DialogService {
   std::optional<QString> savePath;
 
   std::vector<Message> messages;
+  std::vector<QString> banners;
+  int saveQuestions = 0;
   std::vector<std::vector<FailedItem>> failures;
   std::vector<std::function<void()>> bannerTaps;
   std::vector<TextInputOptions> textInputs;
@@ -50,20 +58,22 @@ class RecordingDialogs final : public DialogService {
 
   Task<std::optional<bool>> showMessage(const QString& body, MessageOptions options) override {
     messages.push_back({body, options});
-    return Task<std::optional<bool>>::fromValue(messageAnswer);
+    return answer();
   }
   Task<std::optional<bool>> showAlert(const QString& body, AlertOptions options) override {
     if (onAlert)
       onAlert(options.title.value_or(QString()).toStdString(), body.toStdString(),
               options.confirmText.value_or(QString()).toStdString());
-    return Task<std::optional<bool>>::fromValue(messageAnswer);
+    return answer();
   }
   Task<std::optional<bool>> showSaveChanges(std::optional<QString>) override {
-    return Task<std::optional<bool>>::fromValue(messageAnswer);
+    ++saveQuestions;
+    return answer();
   }
   Task<void> openUrl() override { return Task<void>::done(); }
   void showBanner(const QString& text, Level level, std::function<void()> onTap) override {
     if (text.isEmpty()) return;
+    banners.push_back(text);
     if (onTap) bannerTaps.push_back(std::move(onTap));
     if (onBanner) onBanner(text.toStdString(), level);
   }
@@ -95,6 +105,18 @@ class RecordingDialogs final : public DialogService {
     return Task<std::optional<std::vector<QString>>>::fromValue(qrTexts);
   }
   void popToFirstRoute() override { ++firstRouteReturns; }
+
+ private:
+  Task<std::optional<bool>> answer() {
+    if (holdAnswers) {
+      held.emplace_back();
+      return held.back().task();
+    }
+    if (answers.empty()) return Task<std::optional<bool>>::fromValue(messageAnswer);
+    std::optional<bool> a = answers.front();
+    answers.pop_front();
+    return Task<std::optional<bool>>::fromValue(a);
+  }
 };
 
 // Installs a RecordingDialogs while it lives.

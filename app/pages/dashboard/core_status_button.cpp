@@ -73,12 +73,8 @@ Task<void> CoreStatusButton::handleConnection(CoreStatusButton* self) {
 
 void CoreStatusButton::rebuild() {
   const CoreStatus status = hold_.displayed();
-  bool mobile = false;
-  try {
-    mobile = ui::ViewScope::isMobileOf(this);
-  } catch (const std::logic_error&) {
-    // Outside the app's frame (a test, a gallery): the desktop form.
-  }
+  // Outside the app's frame (a test, a gallery): the desktop form.
+  const bool mobile = ui::ViewScope::maybeOf(this) && ui::ViewScope::isMobileOf(this);
   const bool glass = ui::TonalButtonTheme::glassOf(this);
   if (builtFor_ == status && builtMobile_ == mobile && builtGlass_ == glass && button_) return;
   builtGlass_ = glass;

@@ -50,11 +50,6 @@ const ui::GlyphPtr& doneGlyph() {
   return g;
 }
 
-QualitySheetOpener& opener() {
-  static QualitySheetOpener o;
-  return o;
-}
-
 // The cards in a column at most 560 wide, centred, painting their shadows.
 class DashboardColumn : public ui::View {
  public:
@@ -132,15 +127,8 @@ class DashboardColumn : public ui::View {
 
 }  // namespace
 
-void setQualitySheetOpener(QualitySheetOpener o) { opener() = std::move(o); }
-
-const QualitySheetOpener& qualitySheetOpener() {
-  if (!opener()) {
-    opener() = [](QWidget* context, const views::AppServices& services, const std::string& ip) {
-      detach(views::showIpQualitySheet(context, services, ip));
-    };
-  }
-  return opener();
+void openQualitySheet(QWidget* context, const views::AppServices& services, const std::string& ip) {
+  detach(views::showIpQualitySheet(context, services, ip));
 }
 
 views::DashboardDensityData dashboardDensityFor(QSizeF body, double textScale) {
@@ -243,13 +231,8 @@ void DashboardBody::place() {
   if (!phone) editing_ = false;
   const ViewMode mode = services_.cells.read(state::viewModeProvider);
   const double spacing = cardSpacingOf(mode, textScale);
-  double top = 0, bottom = 0;
-  try {
-    top = ui::contentTopPadding(this);
-    bottom = ui::bottomInset(this);
-  } catch (const std::logic_error&) {
-    // Not yet inside the app's frame: placed again once it is.
-  }
+  const double top = ui::contentTopPadding(this);
+  const double bottom = ui::bottomInset(this);
   const int columns = phone ? 1 : dashboard::desktopColumnsFor(width() / d.scale);
   const bool changed = phone != wasPhone_ || columns != wasColumns_;
   wasPhone_ = phone;
@@ -410,7 +393,7 @@ void DashboardPage::showEvent(QShowEvent* event) {
   // After the page's route has been placed in its navigator.
   QPointer<DashboardPage> self(this);
   QTimer::singleShot(0, this, [self, ip] {
-    if (self) qualitySheetOpener()(self, self->services_, ip);
+    if (self) openQualitySheet(self, self->services_, ip);
   });
 }
 

@@ -30,11 +30,8 @@ namespace quorvex::pages {
 class ConnectionsTableCard;
 class CurrentOutboundCard;
 
-// How the page opens an address's quality sheet (a placeholder page until
-// the sheet is installed).
-using QualitySheetOpener = std::function<void(QWidget* context, const views::AppServices& services, const std::string& ip)>;
-void setQualitySheetOpener(QualitySheetOpener opener);
-const QualitySheetOpener& qualitySheetOpener();
+// Opens an address's quality sheet over the dashboard.
+void openQualitySheet(QWidget* context, const views::AppServices& services, const std::string& ip);
 
 // The page's density data for a body size and a text scale.
 views::DashboardDensityData dashboardDensityFor(QSizeF body, double textScale);

@@ -28,7 +28,7 @@ QWidget* dashboardCardView(DashboardWidget kind, const views::AppServices& servi
     case W::currentOutbound: {
       auto* card = new CurrentOutboundCard(services);
       const views::AppServices s = services;
-      card->openQualitySheet = [s](QWidget* context, const std::string& ip) { qualitySheetOpener()(context, s, ip); };
+      card->openQualitySheet = [s](QWidget* context, const std::string& ip) { openQualitySheet(context, s, ip); };
       return card;
     }
     case W::networkSpeed: return new NetworkSpeedCard(services);

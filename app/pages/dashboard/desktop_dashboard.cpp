@@ -25,7 +25,7 @@ DesktopDashboard::DesktopDashboard(views::AppServices services, QWidget* parent)
     : ui::View(parent), services_(services) {
   outbound_ = new CurrentOutboundCard(services_, this);
   const views::AppServices s = services_;
-  outbound_->openQualitySheet = [s](QWidget* context, const std::string& ip) { qualitySheetOpener()(context, s, ip); };
+  outbound_->openQualitySheet = [s](QWidget* context, const std::string& ip) { openQualitySheet(context, s, ip); };
   upload_ = new SpeedCard(services_, TrafficDirection::upload, this);
   download_ = new SpeedCard(services_, TrafficDirection::download, this);
   modeBar_ = new OutboundModeCard(services_, true, this);

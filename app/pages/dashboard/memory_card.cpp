@@ -540,13 +540,8 @@ class MemoryDetailBody : public ui::View {
  private:
   void rebuild() {
     const AppLocalizations& t = currentAppLocalizations();
-    double top = 0, bottom = 0;
-    try {
-      top = ui::contentTopPadding(this);
-      bottom = ui::bottomInset(this);
-    } catch (const std::logic_error&) {
-      // Not placed yet: built again once it is.
-    }
+    const double top = ui::contentTopPadding(this);
+    const double bottom = ui::bottomInset(this);
     const MemorySnapshot& r = reading_;
     auto* column = new DashboardFlex(FlexAxis::column, 0, FlexCross::stretch);
     column->setPadding(QMarginsF(16, top, 16, bottom + 20));

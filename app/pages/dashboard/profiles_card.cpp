@@ -8,9 +8,6 @@
 #include "app/l10n/app_localizations.h"
 #include "app/models/group_results.h"
 #include "app/models/profile.h"
-#include "app/pages/profiles/profile_item.h"
-#include "app/pages/profiles/profiles_pages.h"
-#include "app/pages/profiles/profiles_view.h"
 #include "app/providers/actions/action_context.h"
 #include "app/providers/actions/action_providers.h"
 #include "app/providers/actions/profiles_action.h"
@@ -32,11 +29,13 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
 #include "app/ui_toolkit/ui_localizations.h"
+#include "app/views/custom_profile_entry.h"
 #include "app/views/dashboard/dashboard_flex.h"
 #include "app/views/dashboard/dashboard_kit.h"
 #include "app/views/dashboard/dashboard_style.h"
 #include "app/views/external_providers_sliver.h"
 #include "app/views/list_item.h"
+#include "app/views/route_table.h"
 #include "app/views/scaffold.h"
 #include "app/views/subscription_views.h"
 
@@ -101,11 +100,6 @@ std::optional<std::string>& configPathOverride() {
   return p;
 }
 
-CustomProfileOpener& customOpener() {
-  static CustomProfileOpener o;
-  return o;
-}
-
 ui::StyledText* profileLine(const QString& text, const ui::TextStyle& style, int lines = 1) {
   auto* t = new ui::StyledText(text, std::nullopt, lines);
   new ui::DefaultTextStyle(t, style);
@@ -154,8 +148,8 @@ QWidget* syncButton(views::AppServices services, const Profile& p) {
 void openProfile(QWidget* context, views::AppServices services, const std::optional<Profile>& p) {
   if (!p) {
     detach(showProfilesSheet(context, services));
-  } else if (p->type == ProfileType::custom && customOpener()) {
-    customOpener()(context, services, p->id);
+  } else if (p->type == ProfileType::custom && views::showCustomProfileSheet(context, services, p->id)) {
+    // Custom profiles open in their editor's sheet.
   } else {
     detach(showProfileDetailSheet(context, services));
   }
@@ -172,8 +166,6 @@ ProfileStats statsOf(const ConfigCounts& c, const std::vector<ExternalProvider>&
 }
 
 }  // namespace
-
-void setCustomProfileOpener(CustomProfileOpener opener) { customOpener() = std::move(opener); }
 
 // ---- wavy bar -----------------------------------------------------------------------------
 
@@ -398,7 +390,7 @@ void ProfilesCard::build() {
     QString r;
     if (P->lastUpdateDate) {
       r = QString::fromStdString(
-          getLastUpdateTimeDesc(qDateTimeOf(*P->lastUpdateDate), views::relativeTimeTextsOf(t)));
+          getLastUpdateTimeDesc(views::qDateTimeOf(*P->lastUpdateDate), views::relativeTimeTextsOf(t)));
     }
     const QString full = t.profileUpdatedAt(r);
     const double inner = std::max(0.0, width() - views::dashboardCardPadding(d).left() -
@@ -588,11 +580,7 @@ class ProfileDetailPage : public views::Scaffold {
     const std::optional<Profile> P = services_.cells.read(state::currentProfileProvider);
     views::ScaffoldArgs a;
     auto* column = new DashboardFlex(FlexAxis::column, 8, FlexCross::stretch);
-    double top = 0;
-    try {
-      top = ui::contentTopPadding(this);
-    } catch (const std::logic_error&) {
-    }
+    const double top = ui::contentTopPadding(this);
     column->setPadding(QMarginsF(16, top + 8, 16, 20));
     if (!P) {
       a.body = column;
@@ -619,7 +607,7 @@ class ProfileDetailPage : public views::Scaffold {
       if (!self) return;
       if (ui::Navigator* nav = ui::Navigator::maybeOf(self))
         detach(nav->push(new ui::FadePageRoute([services, profile]() -> QWidget* {
-          return makePreviewProfileView(services, profile);
+          return views::buildRoute(services, "profiles/" + std::to_string(profile.id) + "/preview");
         })));
     };
     a.actions.push_back(preview);
@@ -652,7 +640,7 @@ class ProfileDetailPage : public views::Scaffold {
     column->gap(8);
     column->add(profileLine(t.profile(), ui::textStyleOf(this, ui::AppTextStyle::footnote, true)));
     column->add(infoRow(t.lastUpdated(),
-                        new views::LastUpdateTimeText(P->lastUpdateDate ? std::optional<QDateTime>(qDateTimeOf(*P->lastUpdateDate))
+                        new views::LastUpdateTimeText(P->lastUpdateDate ? std::optional<QDateTime>(views::qDateTimeOf(*P->lastUpdateDate))
                                                                         : std::nullopt,
                                                       false)));
     if (P->type != ProfileType::custom)
@@ -696,7 +684,7 @@ Task<QVariant> showProfileDetailSheet(QWidget* context, views::AppServices servi
 }
 
 Task<QVariant> showProfilesSheet(QWidget* context, views::AppServices services) {
-  return showInSheet(context, [services]() -> QWidget* { return new ProfilesView(services, true); });
+  return showInSheet(context, [services]() -> QWidget* { return views::buildRoute(services, "profiles/sheet"); });
 }
 
 }  // namespace quorvex::pages

@@ -103,8 +103,5 @@ class ProfilesCard : public ui::View {
 QWidget* makeProfileDetailSheet(views::AppServices services);
 Task<QVariant> showProfileDetailSheet(QWidget* context, views::AppServices services);
 Task<QVariant> showProfilesSheet(QWidget* context, views::AppServices services);
-// How a custom profile opens from the card (installed by its editor).
-using CustomProfileOpener = std::function<void(QWidget* context, const views::AppServices& services, Int profileId)>;
-void setCustomProfileOpener(CustomProfileOpener opener);
 
 }  // namespace quorvex::pages

@@ -5,7 +5,6 @@
 #include "app/models/group_results.h"
 #include "app/models/view_states.h"
 #include "app/pages/dashboard/connection_cards.h"
-#include "app/pages/proxies/proxies_view.h"
 #include "app/providers/actions/action_providers.h"
 #include "app/providers/actions/proxies_action.h"
 #include "app/providers/state/busy_keys.h"
@@ -26,6 +25,7 @@
 #include "app/views/dashboard/dashboard_flex.h"
 #include "app/views/dashboard/dashboard_kit.h"
 #include "app/views/dashboard/dashboard_style.h"
+#include "app/views/route_table.h"
 #include "app/views/target_icon.h"
 
 #include <QPainter>
@@ -140,10 +140,11 @@ Task<void> showProxiesSheet(QWidget* context, views::AppServices services, std::
   std::shared_ptr<const ui::UiLocalizations> texts;
   if (auto* scope = ui::Scope<ui::UiLocalizations>::nearest(context)) texts = scope->value();
   Task<QVariant> sheet = ui::showSheet(context, [services, view, texts]() -> QWidget* {
-    auto* page = new ProxiesView(services, true);
+    QWidget* page = views::buildRoute(services, "proxies/sheet");
+    if (!page) return page;
     if (view) new ui::ViewScope(page, *view);
     if (texts) new ui::Scope<ui::UiLocalizations>(page, texts);
-    page->notifyDependencies();
+    if (auto* v = dynamic_cast<ui::View*>(page)) v->notifyDependencies();
     return page;
   });
   try {

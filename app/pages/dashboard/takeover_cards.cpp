@@ -10,6 +10,7 @@
 #include "app/ui_toolkit/shapes/material_shapes.h"
 #include "app/ui_toolkit/surface.h"
 #include "app/ui_toolkit/theme.h"
+#include "app/views/cell_field.h"
 #include "app/views/dashboard/dashboard_controls.h"
 #include "app/views/dashboard/dashboard_flex.h"
 #include "app/views/dashboard/dashboard_kit.h"
@@ -78,23 +79,10 @@ ui::StyledText* line(const QString& text, ui::TextStyle style) {
   return t;
 }
 
-bool valueOf(state::Container& cells, TakeoverSwitch s) {
-  if (s == TakeoverSwitch::tun) return cells.read(state::patchDirarConfigProvider).tun.enable;
-  return cells.read(state::networkSettingProvider).systemProxy;
-}
-
-void writeSwitch(state::Container& cells, TakeoverSwitch s, bool on) {
-  if (s == TakeoverSwitch::tun) {
-    cells.notifier(state::patchDirarConfigProvider).update([on](PatchDirarConfig p) {
-      p.tun.enable = on;
-      return p;
-    });
-  } else {
-    cells.notifier(state::networkSettingProvider).update([on](NetworkProps p) {
-      p.systemProxy = on;
-      return p;
-    });
-  }
+views::FieldSource<bool> switchField(state::Container& cells, TakeoverSwitch s) {
+  if (s == TakeoverSwitch::tun)
+    return views::cellField(cells, state::patchDirarConfigProvider, &PatchDirarConfig::tun, &Tun::enable);
+  return views::cellField(cells, state::networkSettingProvider, &NetworkProps::systemProxy);
 }
 
 QMarginsF withLeft(QMarginsF m, double left) {
@@ -158,14 +146,14 @@ void NetworkTakeoverCard::build() {
     views::DashboardSwitchRowArgs a;
     a.glyph = s == TakeoverSwitch::tun ? shieldGlyph() : arrowsGlyph();
     a.title = titleOf(s, t);
-    a.value = valueOf(services_.cells, s);
+    const views::FieldSource<bool> field = switchField(services_.cells, s);
+    a.value = field.read();
     a.badgeSize = m.icon;
     a.padding = m.padding;
     a.radius = m.radius;
     if (tile_) a.color = ui::kTransparent;
-    state::Container* cells = &services_.cells;
-    a.onChanged = [cells, s](bool on) { writeSwitch(*cells, s, on); };
-    a.onTap = [cells, s] { writeSwitch(*cells, s, !valueOf(*cells, s)); };
+    a.onChanged = field.write;
+    a.onTap = [field] { field.write(!field.read()); };
     auto* row = new views::DashboardSwitchRow(std::move(a));
     rows->add(row, tile_ ? 1 : 0);
     rows_.push_back(row);
@@ -205,7 +193,7 @@ void NetworkTakeoverCard::refresh() {
   const PatchDirarConfig& patch = services_.cells.read(state::patchDirarConfigProvider);
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     const TakeoverSwitch s = switches_[i];
-    const bool on = valueOf(services_.cells, s);
+    const bool on = switchField(services_.cells, s).read();
     std::optional<QString> subtitle;
     if (m.subtitle) {
       if (!on) {
@@ -247,7 +235,8 @@ void VpnCard::build() {
   switch_ = nullptr;
   builtDensity_ = views::DashboardDensityScope::of(this);
   look_.take(this);
-  const bool on = services_.cells.read(state::vpnSettingProvider).enable;
+  const auto vpn = views::cellField(services_.cells, state::vpnSettingProvider, &VpnProps::enable);
+  const bool on = vpn.read();
   const DashboardDensity density = builtDensity_;
   if (tile_) {
     const TakeoverRowMetrics m = takeoverTileMetricsOf(density);
@@ -259,8 +248,8 @@ void VpnCard::build() {
     a.padding = m.padding;
     a.radius = m.radius;
     a.color = ui::kTransparent;
-    a.onChanged = [this](bool v) { setVpn(v); };
-    a.onTap = [this] { setVpn(!services_.cells.read(state::vpnSettingProvider).enable); };
+    a.onChanged = vpn.write;
+    a.onTap = [vpn] { vpn.write(!vpn.read()); };
     row_ = new views::DashboardSwitchRow(std::move(a));
     card_ = new views::DashboardCard(row_, {.padding = QMarginsF()}, this);
   } else {
@@ -277,14 +266,14 @@ void VpnCard::build() {
     subtitle_ = line(QString(), sub);
     texts->add(subtitle_);
     row->add(texts, 1);
-    switch_ = new views::DashboardSwitch(on, [this](bool v) { setVpn(v); }, QStringLiteral("VPN"));
+    switch_ = new views::DashboardSwitch(on, vpn.write, QStringLiteral("VPN"));
     row->add(switch_, 0, 52.0);
     QMarginsF pad = views::dashboardCardPadding(density);
     pad.setTop(16);
     pad.setBottom(16);
     card_ = new views::DashboardCard(
         row, {.padding = pad,
-              .onTap = [this] { setVpn(!services_.cells.read(state::vpnSettingProvider).enable); },
+              .onTap = [vpn] { vpn.write(!vpn.read()); },
               .semanticLabel = QStringLiteral("VPN")},
         this);
   }
@@ -296,13 +285,6 @@ void VpnCard::build() {
 void VpnCard::dependenciesChanged() {
   if (views::DashboardDensityScope::of(this) != builtDensity_ || look_.stale(this)) build();
   ui::View::dependenciesChanged();
-}
-
-void VpnCard::setVpn(bool on) {
-  services_.cells.notifier(state::vpnSettingProvider).update([on](VpnProps p) {
-    p.enable = on;
-    return p;
-  });
 }
 
 void VpnCard::refresh(bool on) {
@@ -367,15 +349,9 @@ void IntranetIpCard::build() {
   a.badgeSize = compact ? 32 : 38;
   a.padding = compact ? QMarginsF(8, 6, 8, 6) : QMarginsF(10, 10, 12, 10);
   a.radius = compact ? 16 : 20;
-  state::Container* c = &services_.cells;
-  auto write = [c](bool on) {
-    c->notifier(state::patchDirarConfigProvider).update([on](PatchDirarConfig p) {
-      p.allowLan = on;
-      return p;
-    });
-  };
-  a.onChanged = write;
-  a.onTap = [c, write] { write(!c->read(state::patchDirarConfigProvider).allowLan); };
+  const auto allowLan = views::cellField(cells, state::patchDirarConfigProvider, &PatchDirarConfig::allowLan);
+  a.onChanged = allowLan.write;
+  a.onTap = [allowLan] { allowLan.write(!allowLan.read()); };
   lanRow_ = new views::DashboardSwitchRow(std::move(a));
   // Whether the badge fits is a matter of the row's own width, which a
   // rebuilt card learns only when the row is laid out.

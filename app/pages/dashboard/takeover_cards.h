@@ -88,7 +88,6 @@ class VpnCard : public ui::View {
 
  private:
   void build();
-  void setVpn(bool on);
   void refresh(bool on);
   views::AppServices services_;
   views::CellBindings bindings_;

@@ -15,6 +15,7 @@
 #include "app/models/enums.h"
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
+#include "app/views/forms/editor_entry.h"
 #include "app/ui_toolkit/text_input/text_editing.h"
 #include "app/ui_toolkit/view.h"
 
@@ -34,40 +35,12 @@ namespace quorvex {
 
 class EditorView;
 
-// The callbacks' reader of the edited text; once the page has gone it
-// answers "editor closed" (a StateError) instead of reading.
-using EditorContentPtr = std::shared_ptr<EditorContent>;
-
-struct EditorPageArgs {
-  QString title;
-  // Used only without a loader.
-  std::optional<QString> content;
-  // Preferred over `content`; none (or a failure) removes the page.
-  std::function<Task<std::optional<CodeForgeDocument>>()> loadDocument;
-  Language language = Language::text;
-  bool titleEditable = false;
-  // Applied once to the first loaded text, as one undoable step.
-  std::function<QString(const QString&)> edit;
-  // What Save does; a returned task keeps the page saving until it ends.
-  std::function<std::optional<Task<void>>(QWidget* page, const QString& title, EditorContentPtr content)> onSave;
-  // A save that completes has stored the text where it came from: the page
-  // counts as unchanged after it (unless the text changed meanwhile).
-  bool savesInPlace = false;
-  // Asked when leaving with unsaved changes; true lets the page close.
-  std::function<Task<bool>(QWidget* page, const QString& title, EditorContentPtr content)> onPop;
-  // Absent: read-only exactly when there is no onSave.
-  std::optional<bool> readOnly;
-  EditorSchema schema = EditorSchema::config;
-};
-
 struct EditorBarState {
   bool canRedo = false;
   bool canUndo = false;
   bool dirty = false;
   bool operator==(const EditorBarState&) const = default;
 };
-
-inline constexpr int kEditorTitleMaxLength = 64;
 
 class EditorPage : public ui::View {
  public:

@@ -116,6 +116,16 @@ void registerEditorRoutes() {
     return page;
   };
   views::routeTable().add(std::move(entry));
+
+  // The page other families open with their own arguments.
+  views::RouteEntry page;
+  page.name = views::kEditorPageRoute;
+  page.builder = [](const views::AppServices& services, const views::RouteArgs& args) -> QWidget* {
+    const auto* pa = std::any_cast<EditorPageArgs>(&args.payload);
+    if (!pa) throw views::RouteError("the editor page opens from a screen that gives its text");
+    return new EditorPage(services, *pa);
+  };
+  views::routeTable().add(std::move(page));
 }
 
 }  // namespace quorvex

@@ -3,7 +3,7 @@
 #include "app/common/number_format.h"
 #include "app/l10n/app_localizations.h"
 #include "app/mitm/mitm_view_text.h"
-#include "app/pages/editor/editor_page.h"
+#include "app/views/forms/editor_entry.h"
 #include "app/pages/mitm/mitm_exchange_menu.h"
 #include "app/pages/mitm/mitm_glyphs.h"
 #include "app/pages/mitm/mitm_status_body.h"
@@ -262,7 +262,7 @@ void openText(QWidget* context, const views::AppServices& services, const QStrin
   args.content = content.text;
   args.language = content.language;
   args.schema = EditorSchema::config;
-  detach(ui::pushPage(context, [services, args]() -> QWidget* { return new EditorPage(services, args); }));
+  detach(ui::pushPage(context, [services, args]() -> QWidget* { return views::buildEditorPage(services, args); }));
 }
 
 void openHex(QWidget* context, const views::AppServices& services, const QString& title,

@@ -4,7 +4,7 @@
 #include "app/editor/code_forge_document.h"
 #include "app/l10n/app_localizations.h"
 #include "app/mitm/mitm_consent.h"
-#include "app/pages/editor/editor_page.h"
+#include "app/views/forms/editor_entry.h"
 #include "app/providers/actions/action_providers.h"
 #include "app/providers/actions/mitm_modules_action.h"
 #include "app/ui_toolkit/navigator/navigator.h"
@@ -116,7 +116,7 @@ QWidget* mitmModuleEditorPage(const views::AppServices& services, MitmModuleEdit
       co_return false;
     }(services, module, attachments, QPointer<QWidget>(page), std::move(content));
   };
-  return new EditorPage(services, std::move(e));
+  return views::buildEditorPage(services, std::move(e));
 }
 
 Task<void> openMitmModuleEditor(QWidget* context, views::AppServices services, MitmModuleEditorArgs args) {

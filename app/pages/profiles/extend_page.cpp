@@ -32,7 +32,6 @@
 #include "app/ui_toolkit/tonal/tonal_button.h"
 #include "app/ui_toolkit/typography.h"
 #include "app/ui_toolkit/values/selection_marks.h"
-#include "app/pages/settings/added_rules_page.h"
 #include "app/views/app_glyphs.h"
 #include "app/views/forms/entry_dialog.h"
 #include "app/views/forms/nested_form_sheet.h"
@@ -43,6 +42,7 @@
 #include "app/views/record_views.h"
 #include "app/views/scaffold.h"
 #include "app/views/selection_sheet.h"
+#include "app/views/settings_pages.h"
 #include "app/views/shared_visuals.h"
 
 #include <QResizeEvent>
@@ -155,7 +155,7 @@ ExtendView::ExtendView(views::AppServices services, Int profileId, QWidget* pare
   });
   ready_ = true;
   refresh();
-  if (isCurrent()) detach(tasks_.start([&] { return checkUnappliedOnOpen(); }));
+  if (isCurrent()) detach(services_.run([this] { return checkUnappliedOnOpen(); }));
 }
 
 ExtendView::~ExtendView() {
@@ -270,7 +270,7 @@ void ExtendView::rebuildBody() {
 }
 
 void ExtendView::setExtendType(ExtendType type) {
-  detach(tasks_.start([&] {
+  detach(services_.run([this, type] {
     return updateProfile([type](const Profile& p) {
       Profile next = p;
       next.extendType = type;
@@ -280,7 +280,7 @@ void ExtendView::setExtendType(ExtendType type) {
 }
 
 void ExtendView::toggleScript(Int scriptId) {
-  detach(tasks_.start([&] {
+  detach(services_.run([this, scriptId] {
     return updateProfile([scriptId](const Profile& p) {
       Profile next = p;
       if (next.scriptId == scriptId) next.scriptId.reset();
@@ -299,7 +299,7 @@ void ExtendView::applyNow() {
   if (applying_) return;
   const std::optional<profiles::ExtendInputs> inputs = apply_.inputs();
   if (!inputs) return;
-  detach(tasks_.start([&] { return handleApplyNow(*inputs); }));
+  detach(services_.run([this, in = *inputs] { return handleApplyNow(in); }));
 }
 
 Task<void> ExtendView::handleApplyNow(profiles::ExtendInputs inputs) {
@@ -403,7 +403,9 @@ StandardContent::StandardContent(views::AppServices services, Int profileId, QWi
     return host;
   };
   o.onReorder = [self](std::size_t from, std::size_t to) {
-    if (self) detach(self->services_.cells.notifier(state::profileRulesProvider(self->profileId_)).order(from, to));
+    if (!self) return;
+    auto* rules = &self->services_.cells.notifier(state::profileRulesProvider(self->profileId_));
+    detach(self->services_.run([rules, from, to] { return rules->order(from, to); }));
   };
   o.padding = ui::EdgeInsets{16, 0, 16, 24};
   list_ = new ui::OrmellReorderableListView(std::move(o), this);
@@ -466,7 +468,7 @@ void StandardContent::selectAll() {
 
 void StandardContent::clearSelection() { setSelection({}); }
 
-void StandardContent::deleteSelected() { detach(tasks_.start([&] { return confirmDelete(); })); }
+void StandardContent::deleteSelected() { detach(services_.run([this] { return confirmDelete(); })); }
 
 Task<void> StandardContent::confirmDelete() {
   DialogService* dialogs = services_.dialogs();
@@ -480,12 +482,13 @@ Task<void> StandardContent::confirmDelete() {
   const std::optional<bool> answer = co_await asking;
   if (answer != true) co_return;
   const std::set<Int> s = selection();
-  detach(services_.cells.notifier(state::profileRulesProvider(profileId_)).delAll({s.begin(), s.end()}));
+  auto* rules = &services_.cells.notifier(state::profileRulesProvider(profileId_));
+  detach(services_.run([rules, ids = std::vector<Int>(s.begin(), s.end())] { return rules->delAll(ids); }));
   clearSelection();
 }
 
 void StandardContent::addOrUpdate(std::optional<Rule> rule) {
-  detach(tasks_.start([&] { return editRule(std::move(rule)); }));
+  detach(services_.run([this, r = std::move(rule)] { return editRule(r); }));
 }
 
 Task<void> StandardContent::editRule(std::optional<Rule> rule) {
@@ -493,17 +496,19 @@ Task<void> StandardContent::editRule(std::optional<Rule> rule) {
   std::optional<Rule> done = co_await shown;
   if (!done) co_return;
   done->profileId = profileId_;
-  detach(services_.cells.notifier(state::profileRulesProvider(profileId_)).put(*done));
+  auto* rules = &services_.cells.notifier(state::profileRulesProvider(profileId_));
+  detach(services_.run([rules, rule = *done] { return rules->put(rule); }));
 }
 
-void StandardContent::quickActions() { detach(tasks_.start([&] { return addPresets(); })); }
+void StandardContent::quickActions() { detach(services_.run([this] { return addPresets(); })); }
 
 Task<void> StandardContent::addPresets() {
   auto shown = views::showRulePresetSheet(this);
   std::optional<std::vector<Rule>> rules = co_await shown;
   if (!rules || rules->empty()) co_return;
   for (Rule& r : *rules) r.profileId = profileId_;
-  detach(services_.cells.notifier(state::profileRulesProvider(profileId_)).putAll(std::move(*rules)));
+  auto* list = &services_.cells.notifier(state::profileRulesProvider(profileId_));
+  detach(services_.run([list, all = std::move(*rules)] { return list->putAll(all); }));
 }
 
 void StandardContent::refresh() {
@@ -564,7 +569,7 @@ void StandardContent::rebuildMatchTarget() {
   matchSlot_->setChild(row);
 }
 
-void StandardContent::selectMatchTarget() { detach(tasks_.start([&] { return pickMatchTarget(); })); }
+void StandardContent::selectMatchTarget() { detach(services_.run([this] { return pickMatchTarget(); })); }
 
 Task<void> StandardContent::pickMatchTarget() {
   const AppLocalizations& t = extendTexts();
@@ -673,14 +678,13 @@ void EditGlobalAddedRules::handleSearch(const QString& text) {
 }
 
 void EditGlobalAddedRules::setEnabled(Int ruleId, bool on) {
-  auto& disabled = services_.cells.notifier(state::profileDisabledRuleIdsProvider(profileId_));
-  if (on) detach(disabled.del(ruleId));
-  else detach(disabled.put(ruleId));
+  auto* disabled = &services_.cells.notifier(state::profileDisabledRuleIdsProvider(profileId_));
+  detach(services_.run([disabled, ruleId, on] { return on ? disabled->del(ruleId) : disabled->put(ruleId); }));
 }
 
 void EditGlobalAddedRules::openAddedRules() {
   views::AppServices s = services_;
-  detach(ui::showInSheet(this, [s]() -> QWidget* { return addedRulesView(s); }));
+  detach(ui::showInSheet(this, [s]() -> QWidget* { return views::globalAddedRulesPage(s); }));
 }
 
 void EditGlobalAddedRules::refresh() {

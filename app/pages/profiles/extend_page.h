@@ -53,6 +53,7 @@ class ExtendView : public ui::View {
   void toggleScript(Int scriptId);
 
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
+  TaskScope& taskScope() { return tasks_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -99,6 +100,7 @@ class StandardContent : public ui::View {
   views::ListItem* matchTargetRow() const { return matchRow_; }
   bool matchTargetInvalid() const;
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
+  TaskScope& taskScope() { return tasks_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -4,7 +4,7 @@
 #include "app/common/number_format.h"
 #include "app/common/text_helpers.h"
 #include "app/l10n/app_localizations.h"
-#include "app/pages/editor/editor_page.h"
+#include "app/views/forms/editor_entry.h"
 #include "app/pages/profiles/profile_item.h"
 #include "app/providers/actions/profiles_action.h"
 #include "app/providers/actions/setup_action.h"
@@ -117,7 +117,7 @@ EditProfileView::EditProfileView(views::AppServices services, Profile profile, Q
     if (!self || !self->pendingBytes_) return Task<bool>::fromValue(true);
     return self->handleBack();
   });
-  detach(tasks_.start([&] { return readFileInfo(); }));
+  detach(services_.run([this] { return readFileInfo(); }));
 }
 
 EditProfileView::~EditProfileView() {
@@ -239,7 +239,7 @@ void EditProfileView::rebuild() {
   views::FormPageArgs pa;
   pa.title = t.edit();
   pa.saveAction = [self] {
-    if (self) detach(self->tasks_.start([&] { return self->confirm(); }));
+    if (self) detach(self->services_.run([view = self.data()] { return view->confirm(); }));
   };
   pa.errorMessage = errorMessage();
   pa.children = std::move(sections);
@@ -424,9 +424,9 @@ Task<bool> EditProfileView::handleBack() {
   co_return false;
 }
 
-void EditProfileView::editFile() { detach(tasks_.start([&] { return openEditor(); })); }
+void EditProfileView::editFile() { detach(services_.run([this] { return openEditor(); })); }
 
-void EditProfileView::uploadFile() { detach(tasks_.start([&] { return pickUpload(); })); }
+void EditProfileView::uploadFile() { detach(services_.run([this] { return pickUpload(); })); }
 
 Task<void> EditProfileView::pickUpload() {
   DialogService* d = services_.dialogs();
@@ -459,13 +459,14 @@ Task<void> EditProfileView::openEditor() {
   QPointer<EditProfileView> self(this);
   args.onSave = [self](QWidget* page, const QString&, EditorContentPtr content) -> std::optional<Task<void>> {
     if (!self) return std::nullopt;
-    return [](QPointer<EditProfileView> view, QPointer<QWidget> editor, EditorContentPtr c) -> Task<void> {
+    // Bound to the form: if it goes meanwhile the save is cancelled, which the editor takes quietly.
+    return [](EditProfileView* view, QPointer<QWidget> editor, EditorContentPtr c) -> Task<void> {
       auto reading = c->readBytes();
       QByteArray bytes = co_await reading;
-      if (!view || !editor) co_return;
+      if (!editor) co_return;
       auto saving = view->saveEdit(editor, std::move(bytes));
       co_await saving;
-    }(self, QPointer<QWidget>(page), std::move(content));
+    }(self.data(), QPointer<QWidget>(page), std::move(content));
   };
   args.onPop = [self](QWidget* page, const QString& title, EditorContentPtr content) -> Task<bool> {
     return [](QPointer<EditProfileView> view, QPointer<QWidget> editor, QString t, EditorContentPtr c) -> Task<bool> {
@@ -478,12 +479,15 @@ Task<void> EditProfileView::openEditor() {
       if (!editor || !view) co_return true;
       auto reading = c->readBytes();
       QByteArray bytes = co_await reading;
-      if (view && editor) detach(view->tasks_.start([&] { return view->saveEdit(editor, std::move(bytes)); }));
+      if (view && editor)
+        detach(view->services_.run([v = view.data(), e = editor.data(), b = std::move(bytes)]() mutable {
+          return v->saveEdit(e, std::move(b));
+        }));
       co_return false;
     }(self, QPointer<QWidget>(page), title, std::move(content));
   };
   views::AppServices services = services_;
-  auto pushing = ui::pushPage(this, [services, args]() -> QWidget* { return new EditorPage(services, args); });
+  auto pushing = ui::pushPage(this, [services, args]() -> QWidget* { return views::buildEditorPage(services, args); });
   const QVariant v = co_await pushing;
   if (!v.isValid() || !v.canConvert<QByteArray>()) co_return;
   setEditedBytes(v.toByteArray().toStdString());

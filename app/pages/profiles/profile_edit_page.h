@@ -73,6 +73,7 @@ class EditProfileView : public ui::View {
   std::function<void()> onClose;
 
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
+  TaskScope& taskScope() { return tasks_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -49,12 +49,9 @@ const AppLocalizations& itemTexts(const QObject* context) {
 }
 
 double lineAt(QWidget* context, ui::AppTextStyle style) {
-  try {
-    return ui::MeasureScope::of(context).textHeight(style);
-  } catch (const std::logic_error&) {
-    const ui::TextRamp r = ui::rampOf(style);
-    return std::ceil(r.lineHeight * ui::mediaSettingsOf(context).textScale);
-  }
+  if (ui::MeasureScope::maybeOf(context)) return ui::MeasureScope::of(context).textHeight(style);
+  const ui::TextRamp r = ui::rampOf(style);
+  return std::ceil(r.lineHeight * ui::mediaSettingsOf(context).textScale);
 }
 
 class ProfileCardBody : public ui::View {
@@ -92,13 +89,6 @@ class ProfileCardBody : public ui::View {
 };
 
 }  // namespace
-
-QDateTime qDateTimeOf(const DateTime& value) {
-  const QDateTime wall = QDateTime::fromMSecsSinceEpoch(value.micros / 1000, Qt::UTC);
-  if (value.utc) return wall.toLocalTime();
-  // A local wall-clock time: the same digits in the local zone.
-  return QDateTime(wall.date(), wall.time(), Qt::LocalTime);
-}
 
 QString profileSubtitle(const Profile& profile) {
   const AppLocalizations& t = currentAppLocalizations();
@@ -325,17 +315,6 @@ Task<bool> exportProfileFile(DialogService* dialogs, Profile p) {
   co_return path.has_value();
 }
 
-Task<void> exportProfile(views::AppServices services, Profile profile, QPointer<QWidget> card) {
-  SafeRunOptions options;
-  options.title = currentAppLocalizations().tip().toStdString();
-  DialogService* dialogs = services.dialogs();
-  auto exporting =
-      services.run([dialogs, profile]() -> Task<bool> { return exportProfileFile(dialogs, profile); }, std::move(options));
-  const std::optional<bool> chosen = co_await exporting;
-  if (chosen.value_or(false) && card && services.dialogs())
-    services.dialogs()->showBanner(itemTexts(card).exportSuccess(), BannerLevel::success);
-}
-
 Task<void> deleteProfile(views::AppServices services, Profile profile) {
   ProfilesAction& action = services.action(state::profilesActionProvider);
   const AppLocalizations& t = currentAppLocalizations();
@@ -360,10 +339,23 @@ Task<void> deleteProfile(views::AppServices services, Profile profile) {
 
 }  // namespace
 
+// Bound to the card: a card gone meanwhile shows no banner; the file is
+// still written.
+Task<void> ProfileItem::exportFile() {
+  SafeRunOptions options;
+  options.title = currentAppLocalizations().tip().toStdString();
+  const Profile profile = profile_;
+  DialogService* dialogs = services_.dialogs();
+  auto exporting =
+      services_.run([dialogs, profile]() -> Task<bool> { return exportProfileFile(dialogs, profile); }, std::move(options));
+  const std::optional<bool> chosen = co_await exporting;
+  if (chosen.value_or(false) && services_.dialogs())
+    services_.dialogs()->showBanner(itemTexts(this).exportSuccess(), BannerLevel::success);
+}
+
 void ProfileItem::run(profiles::CardAction action) {
   const views::AppServices services = services_;
   const Profile profile = profile_;
-  QPointer<ProfileItem> self(this);
   const AppLocalizations& t = itemTexts(this);
   switch (action) {
     case profiles::CardAction::edit: openProfileEdit(this, services, profile); break;
@@ -386,8 +378,10 @@ void ProfileItem::run(profiles::CardAction action) {
         detach(services.dialogs()->showQrCode(QString::fromStdString(profile.url), t.shareQrcodeTip(),
                                               QString::fromStdString(profile.realLabel())));
       break;
-    case profiles::CardAction::exportFile: detach(exportProfile(services, profile, QPointer<QWidget>(this))); break;
-    case profiles::CardAction::del: detach(deleteProfile(services, profile)); break;
+    case profiles::CardAction::exportFile: detach(exportFile()); break;
+    case profiles::CardAction::del:
+      detach(services.run([services, profile] { return deleteProfile(services, profile); }));
+      break;
   }
 }
 

@@ -11,6 +11,7 @@
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
+#include "app/views/subscription_views.h"
 
 #include <QDateTime>
 
@@ -32,7 +33,7 @@ class LastUpdateTimeText;
 
 namespace quorvex::pages {
 
-QDateTime qDateTimeOf(const DateTime& value);
+using views::qDateTimeOf;
 // The card's second line: "5GB / 100GB", or the kind.
 QString profileSubtitle(const Profile& profile);
 
@@ -53,6 +54,7 @@ class ProfileItem : public ui::View {
   void openMenu();
 
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
+  TaskScope& taskScope() { return tasks_; }
 
  // Places the title and the trailing group in the card's body.
   void layoutBody() { place(); }
@@ -69,6 +71,7 @@ class ProfileItem : public ui::View {
   ui::LookStamp look_;
   void place();
   void run(profiles::CardAction action);
+  Task<void> exportFile();
 
   views::AppServices services_;
   views::CellBindings bindings_;
@@ -87,6 +90,7 @@ class ProfileItem : public ui::View {
   ui::SelectionBadge* badge_ = nullptr;
   ui::TonalChip* chip_ = nullptr;
   double spinnerOpacity_ = 0;
+  TaskScope tasks_;
 };
 
 }  // namespace quorvex::pages

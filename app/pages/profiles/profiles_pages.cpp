@@ -1,7 +1,7 @@
 #include "app/pages/profiles/profiles_pages.h"
 
 #include "app/l10n/app_localizations.h"
-#include "app/pages/editor/editor_page.h"
+#include "app/views/forms/editor_entry.h"
 #include "app/pages/profiles/extend_page.h"
 #include "app/pages/profiles/profile_edit_page.h"
 #include "app/providers/actions/action_providers.h"
@@ -58,7 +58,7 @@ QWidget* makePreviewProfileView(const views::AppServices& services, const Profil
       co_return co_await CodeForgeDocument::fromText(QString::fromStdString(text));
     }(setup, cells, id);
   };
-  return new EditorPage(services, std::move(args));
+  return views::buildEditorPage(services, std::move(args));
 }
 
 Task<QVariant> pushPreviewProfile(QWidget* context, const views::AppServices& services, const Profile& profile) {

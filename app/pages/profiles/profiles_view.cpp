@@ -64,12 +64,9 @@ const AppLocalizations& viewTexts(const QObject* context) {
 }
 
 double lineOf(QWidget* context, ui::AppTextStyle style) {
-  try {
-    return ui::MeasureScope::of(context).textHeight(style);
-  } catch (const std::logic_error&) {
-    const ui::TextRamp r = ui::rampOf(style);
-    return std::ceil(r.lineHeight * ui::mediaSettingsOf(context).textScale);
-  }
+  if (ui::MeasureScope::maybeOf(context)) return ui::MeasureScope::of(context).textHeight(style);
+  const ui::TextRamp r = ui::rampOf(style);
+  return std::ceil(r.lineHeight * ui::mediaSettingsOf(context).textScale);
 }
 
 // One grid row: up to `columns` cards, `spacing` apart.
@@ -175,13 +172,17 @@ std::vector<ui::PopupMenuItem> addProfileMenuItems(QWidget* context, const views
   const QPointer<QWidget> ctx = openerOf(context);
   std::vector<ui::PopupMenuItem> items;
   items.push_back({.label = t.qrcode(), .glyph = ProfilesGlyphs::qrcode(), .action = [services] {
-                     detach(services.action(state::profilesActionProvider).addProfileFormQrCode());
+                     detach(services.run([services] {
+                       return services.action(state::profilesActionProvider).addProfileFormQrCode();
+                     }));
                    }});
   items.push_back({.label = t.file(), .glyph = ProfilesGlyphs::file(), .action = [services] {
-                     detach(services.action(state::profilesActionProvider).addProfileFormFile());
+                     detach(services.run([services] {
+                       return services.action(state::profilesActionProvider).addProfileFormFile();
+                     }));
                    }});
   items.push_back({.label = t.link(), .glyph = ProfilesGlyphs::link(), .action = [ctx, services] {
-                     if (ctx) detach(addFromLinks(ctx, services));
+                     if (ctx) detach(services.run([ctx, services] { return addFromLinks(ctx, services); }));
                    }});
   ui::PopupMenuItem custom{.label = t.customProfile(), .glyph = ProfilesGlyphs::custom(), .action = [ctx, services] {
                              detach(services.run([ctx, services] { return addCustom(ctx, services); }));
@@ -209,21 +210,14 @@ QWidget* makeAddProfileMenu(const views::AppServices& services, AddProfileTrigge
 // ---- update all and the sort save ----
 
 Task<void> updateAllProfiles(views::AppServices services, std::vector<Profile> profiles) {
-  ProfilesAction& action = services.action(state::profilesActionProvider);
-  auto failures = std::make_shared<std::vector<FailedItem>>();
-  std::vector<Task<void>> running;
+  ProfilesAction* action = &services.action(state::profilesActionProvider);
+  std::vector<views::BatchJob> jobs;
   for (const Profile& p : profiles) {
     if (p.type != ProfileType::url) continue;
-    running.push_back([](ProfilesAction& a, Profile profile, std::shared_ptr<std::vector<FailedItem>> out) -> Task<void> {
-      try {
-        co_await a.updateProfile(profile, true);
-      } catch (...) {
-        out->push_back({profile.realLabel(), userFacingErrorMessage(std::current_exception())});
-      }
-    }(action, p, failures));
+    jobs.push_back({p.realLabel(), [action, p] { return action->updateProfile(p, true); }});
   }
-  for (Task<void>& t : running) co_await std::move(t);
-  if (!failures->empty()) services.cells.read(state::actionContextProvider)->showFailures(*failures);
+  auto running = services.batchRun(std::move(jobs));
+  co_await running;
 }
 
 Task<void> saveProfilesOrder(views::AppServices services, std::vector<Profile> working) {
@@ -354,29 +348,28 @@ void ProfilesGrid::revealCurrent() {
 ProfilesView::ProfilesView(const views::AppServices& services, bool inSheet, QWidget* parent)
     : views::Scaffold(views::ScaffoldArgs{}, parent), services_(services), bindings_(services.cells), inSheet_(inSheet) {
   host_ = new ui::View();
-  bindings_.watch(state::profilesStateProvider, [this](const ProfilesState& s) {
-    state_ = s;
-    rebuildBody();
-    rebuild();
-  });
-  bindings_.watch(state::loadingProvider(LoadingTag::profiles), [this](bool loading) {
-    loading_ = loading;
-    rebuild();
-  });
-  bindings_.watch(state::viewModeProvider, [this](ViewMode mode) {
-    viewMode_ = mode;
-    rebuildBody();
-  });
+  bindings_.watch(state::profilesViewStateProvider, [this](const state::ProfilesViewState& s) { apply(s); });
 }
 
-ProfilesView::~ProfilesView() {
-  *alive_ = false;
-  bindings_.clear();
+ProfilesView::~ProfilesView() { bindings_.clear(); }
+
+const ProfilesState& ProfilesView::state() const {
+  static const ProfilesState none;
+  return applied_ ? applied_->profiles : none;
+}
+
+void ProfilesView::apply(const state::ProfilesViewState& s) {
+  const state::ProfilesViewChange change = state::profilesViewChange(applied_, s);
+  applied_ = s;
+  if (change.body) rebuildBody();
+  if (change.bar) rebuild();
 }
 
 void ProfilesView::rebuildBody() {
-  const double spacing = cardSpacingOf(viewMode_, ui::mediaSettingsOf(this).textScale);
-  if (state_.profiles.empty()) {
+  const ProfilesState& shown = state();
+  const ViewMode mode = applied_ ? applied_->viewMode : ViewMode::mobile;
+  const double spacing = cardSpacingOf(mode, ui::mediaSettingsOf(this).textScale);
+  if (shown.profiles.empty()) {
     delete grid_;
     grid_ = nullptr;
     if (!empty_) {
@@ -402,15 +395,15 @@ void ProfilesView::rebuildBody() {
     grid_->setGeometry(host_->rect());
     grid_->show();
   }
-  std::vector<Profile> list(state_.profiles.begin(), state_.profiles.end());
-  grid_->setData(std::move(list), state_.currentProfileId, spacing);
+  std::vector<Profile> list(shown.profiles.begin(), shown.profiles.end());
+  grid_->setData(std::move(list), shown.currentProfileId, spacing);
 }
 
 void ProfilesView::rebuild() {
   const AppLocalizations& t = viewTexts(this);
   views::ScaffoldArgs a;
   a.title = t.profiles();
-  a.isLoading = loading_;
+  a.isLoading = applied_ && applied_->loading;
   // The body fills the page and lays its one child out.
   class Fill : public ui::View {
    public:
@@ -425,7 +418,7 @@ void ProfilesView::rebuild() {
   };
   if (!body()) a.body = new Fill(host_);
   else a.body = body();
-  if (!inSheet_ && !state_.profiles.empty()) {
+  if (!inSheet_ && !state().profiles.empty()) {
     QPointer<ProfilesView> self(this);
     ui::IconButtonData update;
     update.glyph = ProfilesGlyphs::update();
@@ -456,19 +449,21 @@ void ProfilesView::rebuild() {
 void ProfilesView::updateAll() {
   if (updatingAll_) return;
   updatingAll_ = true;
-  std::shared_ptr<bool> alive = alive_;
-  QPointer<ProfilesView> self(this);
-  std::vector<Profile> list(state_.profiles.begin(), state_.profiles.end());
-  detach([](views::AppServices services, std::vector<Profile> profiles, std::shared_ptr<bool> alive,
-            QPointer<ProfilesView> self) -> Task<void> {
-    co_await updateAllProfiles(services, std::move(profiles));
-    if (*alive && self) self->updatingAll_ = false;
-  }(services_, std::move(list), alive, self));
+  std::vector<Profile> list(state().profiles.begin(), state().profiles.end());
+  detach(services_.run([this, list = std::move(list)]() mutable { return runUpdateAll(std::move(list)); }));
+}
+
+// Bound to the page: leaving it lets the updates run on (they are not the
+// page's), and only the flag is left unset.
+Task<void> ProfilesView::runUpdateAll(std::vector<Profile> profiles) {
+  auto updating = updateAllProfiles(services_, std::move(profiles));
+  co_await updating;
+  updatingAll_ = false;
 }
 
 void ProfilesView::openSort() {
   const views::AppServices services = services_;
-  std::vector<Profile> list(state_.profiles.begin(), state_.profiles.end());
+  std::vector<Profile> list(state().profiles.begin(), state().profiles.end());
   detach(ui::showSheet(this, [services, list]() -> QWidget* { return new ReorderableProfilesSheet(services, list); }));
 }
 
@@ -583,12 +578,14 @@ void registerProfilesRoutes() {
       }
       return view;
     }
+    // The list as the dashboard's profile card shows it in a sheet.
+    if (sub.size() == 1 && sub[0] == "sheet") return new ProfilesView(services, true);
     if (sub.size() == 2 && sub[0] == "add" && sub[1] == "link") {
       // The form as the Link entry opens it, over the page.
       auto* view = new ProfilesView(services, false);
       QPointer<ProfilesView> self(view);
       QTimer::singleShot(300, view, [self, services] {
-        if (self) detach(addFromLinks(self, services));
+        if (self) detach(services.run([self, services] { return addFromLinks(self, services); }));
       });
       return view;
     }

@@ -5,6 +5,8 @@
 
 #include "app/models/profile.h"
 #include "app/models/view_states.h"
+#include "app/common/task.h"
+#include "app/providers/state/profiles_view_state.h"
 #include "app/ui_toolkit/lists/sliver.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
@@ -74,7 +76,7 @@ class ProfilesView : public views::Scaffold {
  public:
   ProfilesView(const views::AppServices& services, bool inSheet = false, QWidget* parent = nullptr);
   ~ProfilesView() override;
-  const ProfilesState& state() const { return state_; }
+  const ProfilesState& state() const;
   ProfilesGrid* grid() const { return grid_; }
   ui::NullStatus* emptyStatus() const { return empty_; }
   bool updatingAll() const { return updatingAll_; }
@@ -82,25 +84,28 @@ class ProfilesView : public views::Scaffold {
   void openSort();
   // The bar's add menu (or the empty state's), opened as by a press.
   void openAddMenu();
+  TaskScope& taskScope() { return tasks_; }
 
  protected:
   void changeEvent(QEvent* event) override;
 
  private:
+  // Shows `s`, redoing only the parts it changes; the same state twice does nothing.
+  void apply(const state::ProfilesViewState& s);
   void rebuild();
   void rebuildBody();
+  Task<void> runUpdateAll(std::vector<Profile> profiles);
   views::AppServices services_;
   views::CellBindings bindings_;
   bool inSheet_;
-  bool loading_ = false;
   bool updatingAll_ = false;
-  ViewMode viewMode_ = ViewMode::mobile;
-  ProfilesState state_;
+  // The state last applied (none before the first).
+  std::optional<state::ProfilesViewState> applied_;
   QWidget* host_ = nullptr;
   ProfilesGrid* grid_ = nullptr;
   ui::NullStatus* empty_ = nullptr;
   QWidget* emptyAnchor_ = nullptr;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  TaskScope tasks_;
 };
 
 // The sort sheet: drag the profiles into a new order, Save stores it.

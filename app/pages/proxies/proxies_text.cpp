@@ -17,13 +17,10 @@ const AppLocalizations& textsOf(const QObject* context) {
 }
 
 double lineHeightAt(QWidget* context, ui::AppTextStyle style) {
-  try {
-    return ui::MeasureScope::of(context).textHeight(style);
-  } catch (const std::logic_error&) {
-    // Outside an app root (a bare test widget): the ramp's own line.
-    const ui::TextRamp r = ui::rampOf(style);
-    return std::ceil(r.size * r.lineHeight * textScaleAt(context));
-  }
+  if (ui::MeasureScope::maybeOf(context)) return ui::MeasureScope::of(context).textHeight(style);
+  // Outside an app root (a bare test widget): the ramp's own line.
+  const ui::TextRamp r = ui::rampOf(style);
+  return std::ceil(r.size * r.lineHeight * textScaleAt(context));
 }
 
 proxies::CardLineHeights cardLinesAt(QWidget* context) {

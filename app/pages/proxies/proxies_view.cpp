@@ -77,28 +77,22 @@ ProxiesView::ProxiesView(const views::AppServices& services, bool inSheet, std::
   auto pending = std::make_shared<std::unique_ptr<views::PendingLoad>>(std::make_unique<views::PendingLoad>());
   pendingGroups_ = pending;
   QTimer::singleShot(6000, this, [pending] { pending->reset(); });
-  bindings_.watch(state::proxiesTabControllerStateProvider, [pending](const ProxiesTabControllerState& s) {
-    if (!s.groupNames.empty()) pending->reset();
-  });
-  bindings_.watch(state::proxiesStyleSettingProvider, [this](const ProxiesStyleProps& p) {
-    style_ = p;
-    applyStyle();
-    rebuild();
-  });
-  bindings_.watch(state::loadingProvider(LoadingTag::proxies), [this](bool loading) {
-    loading_ = loading;
-    rebuild();
-  });
-  bindings_.watch(state::currentGroupDelayTestingProvider, [this](bool testing) {
-    testing_ = testing;
-    rebuild();
-  });
+  bindings_.watch(state::proxiesViewStateProvider, [this](const state::ProxiesViewState& s) { apply(s); });
 }
 
 ProxiesView::~ProxiesView() { bindings_.clear(); }
 
+void ProxiesView::apply(const state::ProxiesViewState& s) {
+  const state::ProxiesViewChange change = state::proxiesViewChange(applied_, s);
+  applied_ = s;
+  if (change.groupsArrived) pendingGroups_->reset();
+  if (change.style) applyStyle();
+  if (change.bar) rebuild();
+}
+
 void ProxiesView::applyStyle() {
-  const bool tab = forced_.value_or(style_.type) == ProxiesType::tab;
+  const ProxiesStyleProps& style = applied_ ? applied_->style : ProxiesStyleProps{};
+  const bool tab = forced_.value_or(style.type) == ProxiesType::tab;
   if (tab == tabStyle_ && (tab ? tab_ != nullptr : list_ != nullptr)) return;
   tabStyle_ = tab;
   auto* body = static_cast<ProxiesBody*>(host_);
@@ -126,7 +120,8 @@ std::vector<ui::PopupMenuItem> ProxiesView::buildMenuItems() const {
   const AppLocalizations& t = textsOf(this);
   auto* self = const_cast<ProxiesView*>(this);
   std::vector<ui::PopupMenuItem> items;
-  const ProxiesType type = forced_.value_or(style_.type);
+  const ProxiesStyleProps style = applied_ ? applied_->style : ProxiesStyleProps{};
+  const ProxiesType type = forced_.value_or(style.type);
   items.push_back(optionEntry<ProxiesType>(t.style(), ProxiesGlyphs::style(), type,
                                            {{ProxiesType::tab, t.tab()}, {ProxiesType::list, t.list()}},
                                            [self](ProxiesType v) {
@@ -136,7 +131,7 @@ std::vector<ui::PopupMenuItem> ProxiesView::buildMenuItems() const {
                                              });
                                            }));
   items.push_back(optionEntry<ProxiesSortType>(
-      t.sort(), views::AppGlyphs::sort(), style_.sortType,
+      t.sort(), views::AppGlyphs::sort(), style.sortType,
       {{ProxiesSortType::none, t.defaultText()}, {ProxiesSortType::delay, t.delay()}, {ProxiesSortType::name, t.name()}},
       [self](ProxiesSortType v) {
         self->updateStyle([v](ProxiesStyleProps p) {
@@ -145,7 +140,7 @@ std::vector<ui::PopupMenuItem> ProxiesView::buildMenuItems() const {
         });
       }));
   items.push_back(optionEntry<ProxiesLayout>(
-      t.layout(), ProxiesGlyphs::layout(), style_.layout,
+      t.layout(), ProxiesGlyphs::layout(), style.layout,
       {{ProxiesLayout::loose, t.loose()}, {ProxiesLayout::standard, t.standard()}, {ProxiesLayout::tight, t.tight()}},
       [self](ProxiesLayout v) {
         self->updateStyle([v](ProxiesStyleProps p) {
@@ -154,7 +149,7 @@ std::vector<ui::PopupMenuItem> ProxiesView::buildMenuItems() const {
         });
       }));
   items.push_back(optionEntry<ProxyCardType>(
-      t.size(), ProxiesGlyphs::size(), style_.cardType,
+      t.size(), ProxiesGlyphs::size(), style.cardType,
       {{ProxyCardType::loose, t.loose()}, {ProxyCardType::standard, t.standard()}, {ProxyCardType::compact, t.compact()}},
       [self](ProxyCardType v) {
         self->updateStyle([v](ProxiesStyleProps p) {
@@ -163,7 +158,7 @@ std::vector<ui::PopupMenuItem> ProxiesView::buildMenuItems() const {
         });
       }));
   if (type == ProxiesType::list) {
-    items.push_back(optionEntry<ProxiesIconStyle>(t.iconStyle(), ProxiesGlyphs::iconStyle(), style_.iconStyle,
+    items.push_back(optionEntry<ProxiesIconStyle>(t.iconStyle(), ProxiesGlyphs::iconStyle(), style.iconStyle,
                                                   {{ProxiesIconStyle::filled, t.iconStyleFilled()},
                                                    {ProxiesIconStyle::plain, t.iconStylePlain()},
                                                    {ProxiesIconStyle::hidden, t.iconStyleHidden()}},
@@ -177,7 +172,7 @@ std::vector<ui::PopupMenuItem> ProxiesView::buildMenuItems() const {
   ui::PopupMenuItem hide;
   hide.label = t.hideTimeoutProxies();
   hide.glyph = ui::Glyphs::visibilityOff();
-  hide.checked = style_.hideTimeoutProxies;
+  hide.checked = style.hideTimeoutProxies;
   hide.section = ui::PopupMenuSection{};
   hide.action = [self] {
     self->updateStyle([](ProxiesStyleProps p) {
@@ -194,7 +189,7 @@ void ProxiesView::rebuild() {
   views::ScaffoldArgs a;
   a.title = t.proxies();
   a.body = host_;
-  a.isLoading = loading_;
+  a.isLoading = applied_ && applied_->loading;
   state::Container* cells = &services_.cells;
   a.searchState = views::AppBarSearchState{
       [cells](const QString& text) { cells->notifier(state::queryProvider(QueryTag::proxies)).setValue(text.toStdString()); },
@@ -203,7 +198,7 @@ void ProxiesView::rebuild() {
     ui::IconButtonData test;
     test.glyph = ProxiesGlyphs::lightning();
     test.tooltip = t.delayTest();
-    test.isLoading = testing_;
+    test.isLoading = applied_ && applied_->testing;
     QPointer<ProxiesView> self(this);
     test.onPressed = [self] {
       if (self && self->tab_) self->tab_->delayTestCurrentGroup();
@@ -232,7 +227,11 @@ void registerProxiesRoutes() {
   views::RouteEntry entry;
   entry.name = "proxies";
   entry.isPage = true;
+  entry.takesSubPages = true;
   entry.builder = [](const views::AppServices& services, const views::RouteArgs& args) -> QWidget* {
+    // The groups as the dashboard's card shows them in a sheet.
+    if (args.subPages == std::vector<std::string>{"sheet"}) return new ProxiesView(services, true);
+    if (!args.subPages.empty()) throw views::RouteError("unknown proxies page (sheet)");
     std::optional<ProxiesType> style;
     if (auto s = args.value("style")) {
       style = enumFromName<ProxiesType>(*s);

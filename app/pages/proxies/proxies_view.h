@@ -5,6 +5,7 @@
 
 #include "app/models/enums.h"
 #include "app/models/theme_window.h"
+#include "app/providers/state/proxies_view_state.h"
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
 #include "app/views/route_table.h"
@@ -35,6 +36,8 @@ class ProxiesView : public views::Scaffold {
   void changeEvent(QEvent* event) override;
 
  private:
+  // Shows `s`, redoing only the parts it changes; the same state twice does nothing.
+  void apply(const state::ProxiesViewState& s);
   void rebuild();
   void applyStyle();
   void updateStyle(const std::function<ProxiesStyleProps(ProxiesStyleProps)>& change);
@@ -44,9 +47,8 @@ class ProxiesView : public views::Scaffold {
   bool inSheet_;
   std::optional<ProxiesType> forced_;
   bool tabStyle_ = false;
-  ProxiesStyleProps style_;
-  bool loading_ = false;
-  bool testing_ = false;
+  // The state last applied (none before the first).
+  std::optional<state::ProxiesViewState> applied_;
   QWidget* host_ = nullptr;
   ProxiesTabView* tab_ = nullptr;
   ProxiesListView* list_ = nullptr;

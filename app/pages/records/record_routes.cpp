@@ -193,14 +193,18 @@ void seedSampleRequests(state::Container& cells) {
 
 void registerRecordRoutes() {
   // The feed pages other families open in their sheets.
-  views::setRecordFeedPageBuilder(
-      [](const views::AppServices& services, views::RecordFeedPage page, bool atNewest) -> QWidget* {
-        if (page == views::RecordFeedPage::dnsQueries) return new DnsQueriesView(services);
-        const bool live = page == views::RecordFeedPage::liveConnections;
-        auto* view = new RequestsView(services, nullptr, live ? RequestFeed::live : RequestFeed::recent);
-        if (atNewest && !live) view->showLatest();
-        return view;
-      });
+  views::RouteEntry feed;
+  feed.name = "records/feed";
+  feed.builder = [](const views::AppServices& services, const views::RouteArgs& args) -> QWidget* {
+    const std::string page = args.value("page").value_or(std::string());
+    if (page == "dns") return new DnsQueriesView(services);
+    if (page != "live" && page != "recent") throw views::RouteError("which feed: page=live, recent or dns");
+    const bool live = page == "live";
+    auto* view = new RequestsView(services, nullptr, live ? RequestFeed::live : RequestFeed::recent);
+    if (args.value("newest") == std::optional<std::string>("1") && !live) view->showLatest();
+    return view;
+  };
+  views::routeTable().add(std::move(feed));
   views::RouteEntry logs;
   logs.name = "logs";
   logs.isPage = true;

@@ -6,7 +6,7 @@
 #include "app/editor/code_forge_document.h"
 #include "app/features/resources/resources_model.h"
 #include "app/l10n/app_localizations.h"
-#include "app/pages/editor/editor_page.h"
+#include "app/views/forms/editor_entry.h"
 #include "app/pages/resources/resources_parts.h"
 #include "app/providers/actions/action_providers.h"
 #include "app/providers/actions/core_queries_action.h"
@@ -272,7 +272,7 @@ void DirarProvidersView::openEditor(std::optional<DirarProvider> provider) {
       co_return false;
     }(services, page, title, provider, content, tip);
   };
-  detach(ui::pushPage(this, [services, a]() -> QWidget* { return new EditorPage(services, a); }));
+  detach(ui::pushPage(this, [services, a]() -> QWidget* { return views::buildEditorPage(services, a); }));
 }
 
 void DirarProvidersView::openPreview(const DirarProvider& provider) {
@@ -297,7 +297,7 @@ void DirarProvidersView::openPreview(const DirarProvider& provider) {
       co_return std::move(awaited);
     }(p, core);
   };
-  detach(ui::pushPage(this, [services, a]() -> QWidget* { return new EditorPage(services, a); }));
+  detach(ui::pushPage(this, [services, a]() -> QWidget* { return views::buildEditorPage(services, a); }));
 }
 
 void DirarProvidersView::importUrls() { detach(services_.run([this] { return runImportUrls(this); })); }

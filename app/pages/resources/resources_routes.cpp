@@ -6,7 +6,7 @@
 #include "app/core/core_handler.h"
 #include "app/editor/code_forge_document.h"
 #include "app/l10n/app_localizations.h"
-#include "app/pages/editor/editor_page.h"
+#include "app/views/forms/editor_entry.h"
 #include "app/pages/resources/dirar_providers_view.h"
 #include "app/pages/resources/resources_parts.h"
 #include "app/pages/resources/resources_view.h"
@@ -58,8 +58,11 @@ Task<void> saveProviderText(views::AppServices services, QWidget* page, External
   if (guard) closeOwnRoute(guard);
 }
 
-void openProviderEditor(QWidget* context, const views::AppServices& services, const ExternalProvider& provider,
-                        const std::string& path, views::ProviderFileKind kind, bool edit) {
+QWidget* providerEditorPage(const views::AppServices& services, const views::ProviderFileRequest& request) {
+  const ExternalProvider& provider = request.provider;
+  const std::string& path = request.path;
+  const views::ProviderFileKind kind = request.kind;
+  const bool edit = request.edit;
   EditorPageArgs a;
   a.title = QString::fromStdString(provider.name);
   a.language = Language::yaml;
@@ -97,8 +100,7 @@ void openProviderEditor(QWidget* context, const views::AppServices& services, co
   } else {
     a.readOnly = true;
   }
-  const views::AppServices s = services;
-  detach(ui::pushPage(context, [s, a]() -> QWidget* { return new EditorPage(s, a); }));
+  return views::buildEditorPage(services, std::move(a));
 }
 
 // The section alone on a scrolling page.
@@ -139,7 +141,14 @@ class ExternalProvidersPage : public ui::View {
 QWidget* externalProvidersPage(const views::AppServices& services) { return new ExternalProvidersPage(services); }
 
 void registerResourcesRoutes() {
-  views::setProviderEditorOpener(openProviderEditor);
+  views::RouteEntry file;
+  file.name = views::kProviderFileRoute;
+  file.builder = [](const views::AppServices& services, const views::RouteArgs& args) -> QWidget* {
+    const auto* request = std::any_cast<views::ProviderFileRequest>(&args.payload);
+    if (!request) throw views::RouteError("a provider file opens from its section");
+    return providerEditorPage(services, *request);
+  };
+  views::routeTable().add(std::move(file));
   views::RouteEntry page;
   page.name = "resources";
   page.isPage = true;

@@ -7,7 +7,7 @@
 #include "app/features/resources/resources_model.h"
 #include "app/l10n/app_localizations.h"
 #include "app/net/request.h"
-#include "app/pages/editor/editor_page.h"
+#include "app/views/forms/editor_entry.h"
 #include "app/pages/resources/resources_parts.h"
 #include "app/providers/actions/action_providers.h"
 #include "app/providers/actions/scripts_action.h"
@@ -222,7 +222,7 @@ void ScriptsView::openEditor(std::optional<Script> script) {
       co_return false;
     }(services, page, title, script, content, tipTitle);
   };
-  detach(ui::pushPage(this, [services, a]() -> QWidget* { return new EditorPage(services, a); }));
+  detach(ui::pushPage(this, [services, a]() -> QWidget* { return views::buildEditorPage(services, a); }));
 }
 
 void ScriptsView::sync(Script script) {

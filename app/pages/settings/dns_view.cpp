@@ -5,6 +5,7 @@
 #include "app/providers/state/cell.h"
 #include "app/providers/state/custom_profile_issues.h"
 #include "app/providers/state/custom_profile_issues_state.h"
+#include "app/views/cell_field.h"
 #include "app/views/forms/config_items.h"
 #include "app/views/null_status_illustration.h"
 
@@ -237,13 +238,8 @@ std::shared_ptr<OverrideBinding> appDnsBinding(state::Container& cells) {
 std::shared_ptr<OverrideBinding> profileDnsBinding(state::Container& cells, Int profileId) {
   auto spec =
       std::make_shared<const ProfileDnsOverrideSpec>(profileDnsTarget(profileOverridesStore(cells, profileId)));
-  state::Container* c = &cells;
-  IssuesWatch issues = [c, profileId](std::function<void(const IssueList&)> changed) {
-    return c->listenSelect(
-        state::customProfileIssuesProvider(profileId), [](const CustomProfileIssues& i) { return i.dns; },
-        [changed = std::move(changed)](const auto*, const IssueList& next) { changed(next); },
-        /*fireImmediately=*/true);
-  };
+  IssuesWatch issues =
+      views::cellField(cells, state::customProfileIssuesProvider(profileId), &CustomProfileIssues::dns).watch;
   return std::make_shared<TypedOverrideBinding<K, Dns>>(spec, std::move(issues));
 }
 

@@ -128,47 +128,16 @@ std::vector<QString> logLevelNames() {
 
 namespace {
 
-// A value of a cell's record as the bound rows watch it.
-template <class T, class P, class Select>
-views::ValueWatch<T> generalCellWatch(state::Container& cells, const P& provider, Select select) {
-  state::Container* c = &cells;
-  const P* p = &provider;
-  return [c, p, select](std::function<void(const T&)> changed) {
-    return c->listenSelect(
-        *p, [select](const typename P::Value& v) -> T { return select(v); },
-        [changed](const auto*, const T& next) { changed(next); }, /*fireImmediately=*/true);
-  };
+bool findsProcesses(const PatchDirarConfig& p) { return p.findProcessMode == FindProcessMode::always; }
+PatchDirarConfig withFindProcess(PatchDirarConfig p, bool on) {
+  p.findProcessMode = on ? FindProcessMode::always : FindProcessMode::off;
+  return p;
 }
+bool controllerIsOpen(const PatchDirarConfig& p) { return p.externalController == ExternalControllerStatus::open; }
+bool authenticationOn(const NetworkProps& n) { return n.authentication.enable; }
 
-template <class P, class Select, class Update>
-QWidget* generalToggle(state::Container& cells, const P& provider, Select select, views::LabelBuilder label,
-                       Update update) {
-  views::ConfigItemArgs<bool> a;
-  a.watch = generalCellWatch<bool>(cells, provider, select);
-  a.label = std::move(label);
-  state::Container* c = &cells;
-  const P* p = &provider;
-  a.write = [c, p, update](const bool& on) {
-    c->notifier(*p).update([&](const typename P::Value& v) { return update(v, on); });
-  };
-  return new views::ConfigToggleItem(std::move(a));
-}
-
-// A toggle over a boolean of the app settings.
-QWidget* appSettingToggle(state::Container& cells, bool AppSettingProps::*member, views::LabelBuilder label) {
-  return generalToggle(
-      cells, state::appSettingProvider, [member](const AppSettingProps& s) { return s.*member; }, std::move(label),
-      [member](AppSettingProps s, bool on) {
-        s.*member = on;
-        return s;
-      });
-}
-
-// A toggle over the patch.
-template <class Select, class Update>
-QWidget* dirarToggle(state::Container& cells, Select select, views::LabelBuilder label, Update update) {
-  return generalToggle(cells, state::patchDirarConfigProvider, select, std::move(label), update);
-}
+std::optional<QString> trimmedText(const QString& s) { return s.trimmed(); }
+std::optional<QString> accountText(const QString& s) { return normalizedAccount(s); }
 
 // An open or tap row whose subtitle follows a value.
 class GeneralLinkItem : public views::ConfigItemHost {
@@ -246,6 +215,8 @@ GeneralView::GeneralView(const views::AppServices& services, QWidget* parent)
   const AppLocalizations& t = currentAppLocalizations();
   using A = AppSettingProps;
   using P = PatchDirarConfig;
+  const auto& app = state::appSettingProvider;
+  const auto& patch = state::patchDirarConfigProvider;
 
   auto label = [](QString (AppLocalizations::*m)() const) -> views::LabelBuilder {
     return [m](const AppLocalizations& tt) { return (tt.*m)(); };
@@ -256,65 +227,52 @@ GeneralView::GeneralView(const views::AppServices& services, QWidget* parent)
       {.label = label(&AppLocalizations::onDemand),
        .page = generalRoutePage(sv, "tools/general/on-demand", label(&AppLocalizations::onDemand))});
   QWidget* startup = generalSection(
-      {appSettingToggle(cells, &A::autoLaunch, label(&AppLocalizations::autoLaunch)),
-       appSettingToggle(cells, &A::silentLaunch, label(&AppLocalizations::silentLaunch)),
-       appSettingToggle(cells, &A::autoRun, label(&AppLocalizations::autoRun)), onDemand,
-       appSettingToggle(cells, &A::minimizeOnExit, label(&AppLocalizations::minimizeOnExit))},
+      {views::toggleRow(views::cellField(cells, app, &A::autoLaunch), label(&AppLocalizations::autoLaunch)),
+       views::toggleRow(views::cellField(cells, app, &A::silentLaunch), label(&AppLocalizations::silentLaunch)),
+       views::toggleRow(views::cellField(cells, app, &A::autoRun), label(&AppLocalizations::autoRun)), onDemand,
+       views::toggleRow(views::cellField(cells, app, &A::minimizeOnExit), label(&AppLocalizations::minimizeOnExit))},
       t.startupAndBackground(), t.autoRunDesc());
 
   // Requests and updates.
   auto* ua = new GeneralLinkItem(
       {.label = label(&AppLocalizations::userAgent),
-       .subtitle = generalCellWatch<QString>(cells, state::patchDirarConfigProvider,
-                                             [](const P& p) {
-                                               return p.globalUa ? QString::fromStdString(*p.globalUa)
-                                                                 : currentAppLocalizations().defaultText();
-                                             }),
+       .subtitle = views::cellField(cells, patch,
+                                    [](const P& p) {
+                                      return p.globalUa ? QString::fromStdString(*p.globalUa)
+                                                        : currentAppLocalizations().defaultText();
+                                    })
+                       .watch,
        .page = generalRoutePage(sv, "tools/general/user-agents", label(&AppLocalizations::userAgent))});
   named_[QStringLiteral("userAgent")] = ua;
   QWidget* requests = generalSection(
-      {ua, appSettingToggle(cells, &A::checkCertificate, label(&AppLocalizations::checkCertificate))},
+      {ua, views::toggleRow(views::cellField(cells, app, &A::checkCertificate),
+                            label(&AppLocalizations::checkCertificate))},
       t.requestsAndUpdates(), t.checkCertificateDesc());
 
   // Connection.
-  views::ConfigItemArgs<views::ConfigOption> delay;
-  delay.watch = generalCellWatch<views::ConfigOption>(cells, state::appSettingProvider, [](const A& s) {
-    const auto it = std::find(kDelayTestTimeouts.begin(), kDelayTestTimeouts.end(), s.delayTestTimeout);
-    return views::ConfigOption{it == kDelayTestTimeouts.end() ? -1 : static_cast<int>(it - kDelayTestTimeouts.begin()),
-                               delayTimeoutText(s.delayTestTimeout)};
-  });
-  delay.label = label(&AppLocalizations::delayTestTimeout);
-  delay.write = [&cells](const views::ConfigOption& o) {
-    if (o.index < 0 || o.index >= static_cast<int>(kDelayTestTimeouts.size())) return;
-    const Int ms = kDelayTestTimeouts[static_cast<std::size_t>(o.index)];
-    cells.notifier(state::appSettingProvider).update([ms](A s) {
-      s.delayTestTimeout = ms;
-      return s;
-    });
-  };
-  std::vector<QString> delayNames;
-  for (Int ms : kDelayTestTimeouts) delayNames.push_back(delayTimeoutText(ms));
-  auto* delayRow = new views::ConfigOptionsItem(std::move(delay), std::move(delayNames));
+  auto* delayRow = views::bindOptions(views::cellField(cells, app, &A::delayTestTimeout),
+                                      {kDelayTestTimeouts.begin(), kDelayTestTimeouts.end()}, delayTimeoutText,
+                                      label(&AppLocalizations::delayTestTimeout));
   named_[QStringLiteral("delayTestTimeout")] = delayRow;
-  auto* findProcess = dirarToggle(
-      cells, [](const P& p) { return p.findProcessMode == FindProcessMode::always; },
-      label(&AppLocalizations::findProcessMode), [](P p, bool on) {
-        p.findProcessMode = on ? FindProcessMode::always : FindProcessMode::off;
-        return p;
-      });
+  auto* findProcess = views::toggleRow(views::cellField(cells, patch, findsProcesses, withFindProcess),
+                                       label(&AppLocalizations::findProcessMode));
   named_[QStringLiteral("findProcessMode")] = findProcess;
   QWidget* connection =
       generalSection({delayRow, findProcess,
-                      appSettingToggle(cells, &A::closeConnections, label(&AppLocalizations::autoCloseConnections)),
-                      appSettingToggle(cells, &A::onlyStatisticsProxy, label(&AppLocalizations::onlyStatisticsProxy))},
+                      views::toggleRow(views::cellField(cells, app, &A::closeConnections),
+                                       label(&AppLocalizations::autoCloseConnections)),
+                      views::toggleRow(views::cellField(cells, app, &A::onlyStatisticsProxy),
+                                       label(&AppLocalizations::onlyStatisticsProxy))},
                      t.connection());
 
   // Core: hosts and system DNS lead the general overrides.
   auto* hosts = new GeneralLinkItem(
       {.label = [](const AppLocalizations&) { return QStringLiteral("Hosts"); },
-       .subtitle = generalCellWatch<QString>(
-           cells, state::patchDirarConfigProvider,
-           [](const P& p) { return views::itemsSubtitle(p.hosts.size(), currentAppLocalizations()); }),
+       .subtitle = views::cellField(cells, patch,
+                                    [](const P& p) {
+                                      return views::itemsSubtitle(p.hosts.size(), currentAppLocalizations());
+                                    })
+                       .watch,
        .page =
            [sv, &cells]() -> QWidget* {
              views::MapEditViewArgs a;
@@ -338,38 +296,20 @@ GeneralView::GeneralView(const views::AppServices& services, QWidget* parent)
              });
            }});
   named_[QStringLiteral("hosts")] = hosts;
-  auto* appendDns = generalToggle(
-      cells, state::networkSettingProvider, [](const NetworkProps& n) { return n.appendSystemDns; },
-      label(&AppLocalizations::appendSystemDns), [](NetworkProps n, bool on) {
-        n.appendSystemDns = on;
-        return n;
-      });
+  auto* appendDns = views::toggleRow(
+      views::cellField(cells, state::networkSettingProvider, &NetworkProps::appendSystemDns),
+      label(&AppLocalizations::appendSystemDns));
   auto* core = new OverrideSection(services_, t.core(), appGeneralBinding(cells), {hosts, appendDns}, nullptr,
                                    {QStringLiteral("hosts"), QStringLiteral("appendSystemDns")});
   named_[QStringLiteral("core")] = core;
 
   // Logs and diagnostics.
-  views::ConfigItemArgs<views::ConfigOption> level;
-  level.watch = generalCellWatch<views::ConfigOption>(cells, state::patchDirarConfigProvider, [](const P& p) {
-    const auto all = enumValues<LogLevel>();
-    const int i = static_cast<int>(std::find(all.begin(), all.end(), p.logLevel) - all.begin());
-    return views::ConfigOption{i, logLevelNames()[static_cast<std::size_t>(i)]};
-  });
-  level.label = label(&AppLocalizations::logLevel);
-  level.write = [&cells](const views::ConfigOption& o) {
-    const auto all = enumValues<LogLevel>();
-    if (o.index < 0 || o.index >= static_cast<int>(all.size())) return;
-    const LogLevel l = all[static_cast<std::size_t>(o.index)];
-    cells.notifier(state::patchDirarConfigProvider).update([l](P p) {
-      p.logLevel = l;
-      return p;
-    });
-  };
-  auto* levelRow = new views::ConfigOptionsItem(std::move(level), logLevelNames());
+  auto* levelRow = views::bindOptions(views::cellField(cells, patch, &P::logLevel), enumValues<LogLevel>(),
+                                      logLevelNames(), nullptr, label(&AppLocalizations::logLevel));
   named_[QStringLiteral("logLevel")] = levelRow;
   QWidget* logs = generalSection(
-      {levelRow, appSettingToggle(cells, &A::openLogs, label(&AppLocalizations::logcat))}, t.logsAndDiagnostics(),
-      t.logcatDesc());
+      {levelRow, views::toggleRow(views::cellField(cells, app, &A::openLogs), label(&AppLocalizations::logcat))},
+      t.logsAndDiagnostics(), t.logcatDesc());
 
   sections_ = {startup, requests, nullptr, connection, core, logs};
   inboundIndex_ = 2;
@@ -400,80 +340,45 @@ QWidget* GeneralView::inboundSection() {
   state::Container& cells = services_.cells;
   const AppLocalizations& t = currentAppLocalizations();
   using P = PatchDirarConfig;
+  const auto& patch = state::patchDirarConfigProvider;
   QPointer<GeneralView> self(this);
   const views::AppServices sv = services_;
 
   std::vector<QWidget*> rows;
   auto* port = new GeneralLinkItem(
       {.label = [](const AppLocalizations& tt) { return tt.port(); },
-       .subtitle = generalCellWatch<QString>(cells, state::patchDirarConfigProvider,
-                                             [](const P& p) { return QString::number(p.mixedPort); }),
+       .subtitle = views::cellField(cells, patch, [](const P& p) { return QString::number(p.mixedPort); }).watch,
        .onTap = [sv](QWidget* row) { detach(showPortForm(row, sv)); }});
   named_[QStringLiteral("port")] = port;
   rows.push_back(port);
-  rows.push_back(dirarToggle(
-      cells, [](const P& p) { return p.allowLan; }, [](const AppLocalizations& tt) { return tt.allowLan(); },
-      [](P p, bool on) {
-        p.allowLan = on;
-        return p;
-      }));
-  auto* controller = dirarToggle(
-      cells, [](const P& p) { return p.externalController == ExternalControllerStatus::open; },
-      [](const AppLocalizations& tt) { return tt.externalController(); },
-      [](const P& p, bool on) { return withExternalController(p, on); });
+  rows.push_back(views::toggleRow(views::cellField(cells, patch, &P::allowLan),
+                                  [](const AppLocalizations& tt) { return tt.allowLan(); }));
+  auto* controller = views::toggleRow(views::cellField(cells, patch, controllerIsOpen, withExternalController),
+                                      [](const AppLocalizations& tt) { return tt.externalController(); });
   named_[QStringLiteral("externalController")] = controller;
   rows.push_back(controller);
   if (controllerOpen_) {
-    views::ConfigItemArgs<QString> a;
-    a.watch = generalCellWatch<QString>(cells, state::patchDirarConfigProvider,
-                                        [](const P& p) { return QString::fromStdString(p.secret); });
-    a.label = [](const AppLocalizations& tt) { return tt.externalControllerSecret(); };
-    a.write = [&cells](const QString& s) {
-      cells.notifier(state::patchDirarConfigProvider).update([&](P p) {
-        p.secret = s.toStdString();
-        return p;
-      });
-    };
-    views::ConfigTextOptions o;
-    o.maxLength = 512;
-    o.normaliser = [](const QString& s) -> std::optional<QString> { return s.trimmed(); };
-    o.secret = true;
-    auto* secret = new views::ConfigTextItem(std::move(a), std::move(o));
+    auto* secret = views::textRow(views::cellField(cells, patch, &P::secret),
+                                  [](const AppLocalizations& tt) { return tt.externalControllerSecret(); },
+                                  {.maxLength = 512, .normaliser = trimmedText, .secret = true});
     named_[QStringLiteral("secret")] = secret;
     rows.push_back(secret);
   }
-  auto* auth = generalToggle(
-      cells, state::networkSettingProvider, [](const NetworkProps& n) { return n.authentication.enable; },
-      [](const AppLocalizations& tt) { return tt.authentication(); },
-      [](const NetworkProps& n, bool on) { return withAuthentication(n, on); });
+  auto* auth = views::toggleRow(
+      views::cellField(cells, state::networkSettingProvider, authenticationOn, withAuthentication),
+      [](const AppLocalizations& tt) { return tt.authentication(); });
   named_[QStringLiteral("authentication")] = auth;
   rows.push_back(auth);
   if (authenticationOn_) {
-    auto credential = [&cells](std::string AuthenticationProps::*member, views::LabelBuilder label, int maxLength,
-                               std::function<QString(const QString&)> normalise, bool secret) {
-      views::ConfigItemArgs<QString> a;
-      a.watch = generalCellWatch<QString>(cells, state::networkSettingProvider, [member](const NetworkProps& n) {
-        return QString::fromStdString(n.authentication.*member);
-      });
-      a.label = std::move(label);
-      a.write = [&cells, member](const QString& s) {
-        cells.notifier(state::networkSettingProvider).update([&](NetworkProps n) {
-          n.authentication.*member = s.toStdString();
-          return n;
-        });
-      };
-      views::ConfigTextOptions o;
-      o.maxLength = maxLength;
-      o.normaliser = [normalise](const QString& s) -> std::optional<QString> { return normalise(s); };
-      o.secret = secret;
-      return new views::ConfigTextItem(std::move(a), std::move(o));
-    };
-    auto* account = credential(
-        &AuthenticationProps::username, [](const AppLocalizations& tt) { return tt.account(); }, 128,
-        normalizedAccount, false);
-    auto* password = credential(
-        &AuthenticationProps::password, [](const AppLocalizations& tt) { return tt.password(); }, 512,
-        [](const QString& s) { return s.trimmed(); }, true);
+    using N = NetworkProps;
+    using Auth = AuthenticationProps;
+    const auto& network = state::networkSettingProvider;
+    auto* account = views::textRow(views::cellField(cells, network, &N::authentication, &Auth::username),
+                                   [](const AppLocalizations& tt) { return tt.account(); },
+                                   {.maxLength = 128, .normaliser = accountText});
+    auto* password = views::textRow(views::cellField(cells, network, &N::authentication, &Auth::password),
+                                    [](const AppLocalizations& tt) { return tt.password(); },
+                                    {.maxLength = 512, .normaliser = trimmedText, .secret = true});
     named_[QStringLiteral("account")] = account;
     named_[QStringLiteral("password")] = password;
     rows.push_back(account);

@@ -6,12 +6,12 @@
 #include "app/common/app_path.h"
 #include "app/common/common_print.h"
 #include "app/features/settings/network_settings.h"
-#include "app/manager/system_facade.h"
 #include "app/pages/settings/settings_parts.h"
 #include "app/providers/state/settings_cells.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
 #include "app/ui_toolkit/rows/list_sections.h"
 #include "app/ui_toolkit/text.h"
+#include "app/views/desktop_face.h"
 #include "app/views/route_table.h"
 #include "app/views/scaffold.h"
 
@@ -23,31 +23,6 @@ namespace quorvex::pages {
 namespace {
 
 QWidget* netText(const QString& text) { return new ui::EmojiText(text, std::nullopt, 1); }
-
-template <class F>
-std::function<void(const bool&)> networkWriter(state::Container* cells, F set) {
-  return [cells, set](const bool& v) {
-    cells->notifier(state::networkSettingProvider).update([&](const NetworkProps& p) { return set(p, v); });
-  };
-}
-
-template <class T, class F>
-std::function<void(const T&)> tunWriter(state::Container* cells, F set) {
-  return [cells, set](const T& v) {
-    cells->notifier(state::patchDirarConfigProvider).update([&](const PatchDirarConfig& c) { return set(c, v); });
-  };
-}
-
-QWidget* networkToggle(state::Container& cells, bool NetworkProps::*field, views::LabelBuilder label) {
-  views::ConfigItemArgs<bool> a;
-  a.watch = cellWatch<bool>(cells, state::networkSettingProvider, [field](const NetworkProps& p) { return p.*field; });
-  a.label = std::move(label);
-  a.write = networkWriter(&cells, [field](NetworkProps p, bool v) {
-    p.*field = v;
-    return p;
-  });
-  return new views::ConfigToggleItem(std::move(a));
-}
 
 QString stackName(TunStack s) {
   const auto w = enumName(s);
@@ -70,13 +45,6 @@ QString modeLabel(InterfaceNameMode m, const AppLocalizations& t) {
     case InterfaceNameMode::custom: return t.interfaceNameModeCustom();
   }
   return {};
-}
-
-template <class E>
-int netIndexOf(const std::vector<E>& values, E v) {
-  for (std::size_t i = 0; i < values.size(); ++i)
-    if (values[i] == v) return static_cast<int>(i);
-  return -1;
 }
 
 // A page titled after what it will hold, until that page is built.
@@ -107,7 +75,7 @@ void runLoopbackTool(const std::string& executableDir) {
     commonPrint().log(std::string("loopback tool missing: ") + settings::kLoopbackTool, LogLevel::warning);
     return;
   }
-  if (Windows* w = windows()) w->runas(settings::quotedPath(*path), "");
+  views::runElevated(settings::quotedPath(*path));
 #else
   // The exemption is a Windows store-app matter: nothing to start here.
   (void)executableDir;
@@ -181,71 +149,30 @@ void NetworkOptionsSection::rebuild(bool custom) {
   const AppLocalizations& t = settingsTexts(this);
   rows_ = networkOptionRows(custom);
   rowWidgets_.clear();
+  const auto& patch = state::patchDirarConfigProvider;
+  std::vector<QString> modeLabels;
+  for (InterfaceNameMode m : netModes()) modeLabels.push_back(modeLabel(m, t));
   for (NetworkOptionRow r : rows_) {
     QWidget* w = nullptr;
     switch (r) {
-      case NetworkOptionRow::tun: {
-        views::ConfigItemArgs<bool> a;
-        a.watch = cellWatch<bool>(cells, state::patchDirarConfigProvider,
-                                  [](const PatchDirarConfig& c) { return c.tun.enable; });
-        a.label = [](const AppLocalizations& l) { return l.tun(); };
-        a.write = tunWriter<bool>(&cells, [](PatchDirarConfig c, bool v) {
-          c.tun.enable = v;
-          return c;
-        });
-        w = new views::ConfigToggleItem(std::move(a));
+      case NetworkOptionRow::tun:
+        w = views::toggleRow(views::cellField(cells, patch, &PatchDirarConfig::tun, &Tun::enable),
+                             [](const AppLocalizations& l) { return l.tun(); });
         break;
-      }
-      case NetworkOptionRow::stack: {
-        std::vector<QString> labels;
-        for (TunStack s : netStacks()) labels.push_back(stackName(s));
-        views::ConfigItemArgs<views::ConfigOption> a;
-        a.watch = cellWatch<views::ConfigOption>(cells, state::patchDirarConfigProvider, [](const PatchDirarConfig& c) {
-          return views::ConfigOption{netIndexOf(netStacks(), c.tun.stack), stackName(c.tun.stack)};
-        });
-        a.label = [](const AppLocalizations& l) { return l.stackMode(); };
-        a.write = tunWriter<views::ConfigOption>(&cells, [](PatchDirarConfig c, const views::ConfigOption& o) {
-          if (o.index >= 0 && o.index < static_cast<int>(netStacks().size()))
-            c.tun.stack = netStacks()[static_cast<std::size_t>(o.index)];
-          return c;
-        });
-        w = new views::ConfigOptionsItem(std::move(a), labels);
+      case NetworkOptionRow::stack:
+        w = views::bindOptions(views::cellField(cells, patch, &PatchDirarConfig::tun, &Tun::stack), netStacks(),
+                               stackName, [](const AppLocalizations& l) { return l.stackMode(); });
         break;
-      }
-      case NetworkOptionRow::interfaceMode: {
-        std::vector<QString> labels;
-        for (InterfaceNameMode m : netModes()) labels.push_back(modeLabel(m, t));
-        views::ConfigItemArgs<views::ConfigOption> a;
-        a.watch = cellWatch<views::ConfigOption>(
-            cells, state::patchDirarConfigProvider, [labels](const PatchDirarConfig& c) {
-              const int i = netIndexOf(netModes(), c.interfaceNameMode);
-              return views::ConfigOption{i, i >= 0 ? labels[static_cast<std::size_t>(i)] : QString()};
-            });
-        a.label = [](const AppLocalizations& l) { return l.interfaceNameMode(); };
-        a.write = tunWriter<views::ConfigOption>(&cells, [](PatchDirarConfig c, const views::ConfigOption& o) {
-          if (o.index >= 0 && o.index < static_cast<int>(netModes().size()))
-            c.interfaceNameMode = netModes()[static_cast<std::size_t>(o.index)];
-          return c;
-        });
-        w = new views::ConfigOptionsItem(std::move(a), labels);
+      case NetworkOptionRow::interfaceMode:
+        w = views::bindOptions(views::cellField(cells, patch, &PatchDirarConfig::interfaceNameMode), netModes(),
+                               modeLabels, nullptr, [](const AppLocalizations& l) { return l.interfaceNameMode(); });
         break;
-      }
-      case NetworkOptionRow::interfaceName: {
-        views::ConfigItemArgs<QString> a;
-        a.watch = cellWatch<QString>(cells, state::patchDirarConfigProvider, [](const PatchDirarConfig& c) {
-          return QString::fromStdString(c.interfaceName);
-        });
-        a.label = [](const AppLocalizations& l) { return l.interfaceName(); };
-        a.write = tunWriter<QString>(&cells, [](PatchDirarConfig c, const QString& v) {
-          c.interfaceName = v.toStdString();
-          return c;
-        });
-        views::ConfigTextOptions o;
-        o.maxLength = 64;
-        o.normaliser = [](const QString& s) { return std::optional<QString>(s.trimmed()); };
-        w = new views::ConfigTextItem(std::move(a), std::move(o));
+      case NetworkOptionRow::interfaceName:
+        w = views::textRow(views::cellField(cells, patch, &PatchDirarConfig::interfaceName),
+                           [](const AppLocalizations& l) { return l.interfaceName(); },
+                           {.maxLength = 64,
+                            .normaliser = [](const QString& s) { return std::optional(s.trimmed()); }});
         break;
-      }
     }
     rowWidgets_.push_back(w);
   }
@@ -280,29 +207,12 @@ NetworkListView::NetworkListView(const views::AppServices& services, QWidget* pa
   body_ = new SettingsColumnList(this);
 
   // System.
-  QWidget* systemProxy =
-      networkToggle(cells, &NetworkProps::systemProxy, [](const AppLocalizations& l) { return l.systemProxy(); });
-  {
-    views::ConfigItemArgs<std::vector<QString>> a;
-    a.watch = cellWatch<std::vector<QString>>(cells, state::networkSettingProvider, [](const NetworkProps& p) {
-      std::vector<QString> out;
-      for (const auto& s : p.bypassDomain) out.push_back(QString::fromStdString(s));
-      return out;
-    });
-    a.label = [](const AppLocalizations& l) { return l.bypassDomain(); };
-    state::Container* c = &cells;
-    a.write = [c](const std::vector<QString>& list) {
-      TextList next;
-      for (const QString& s : list) next.push_back(s.toStdString());
-      c->notifier(state::networkSettingProvider).update([&](NetworkProps p) {
-        p.bypassDomain = next;
-        return p;
-      });
-    };
-    views::ConfigListEditOptions o;
-    o.itemMaxLength = 512;
-    bypass_ = new views::ConfigListEditItem(services, std::move(a), std::move(o));
-  }
+  const auto& network = state::networkSettingProvider;
+  const auto& patch = state::patchDirarConfigProvider;
+  QWidget* systemProxy = views::toggleRow(views::cellField(cells, network, &NetworkProps::systemProxy),
+                                          [](const AppLocalizations& l) { return l.systemProxy(); });
+  bypass_ = views::listRow(services, views::cellField(cells, network, &NetworkProps::bypassDomain),
+                           [](const AppLocalizations& l) { return l.bypassDomain(); }, {.itemMaxLength = 512});
   auto* loopback = new views::ListItem({.title = netText(t.loopback())}, [] {
     runLoopbackTool(appPath().executableDirPath());
   });
@@ -311,41 +221,22 @@ NetworkListView::NetworkListView(const views::AppServices& services, QWidget* pa
   options_ = new NetworkOptionsSection(services);
 
   // TUN: the private-address bypass, then the app-level override entries.
-  QWidget* bypassPrivate = networkToggle(cells, &NetworkProps::bypassPrivateRoute,
-                                         [](const AppLocalizations& l) { return l.bypassPrivateRoute(); });
+  QWidget* bypassPrivate = views::toggleRow(views::cellField(cells, network, &NetworkProps::bypassPrivateRoute),
+                                            [](const AppLocalizations& l) { return l.bypassPrivateRoute(); });
   // The app-level TUN override entries under it, with their add row.
   QWidget* tun = new OverrideSection(services, t.tun(), appTunBinding(cells), {bypassPrivate}, nullptr,
                                      {QStringLiteral("bypassPrivateRoute")});
 
   // Outbound.
-  views::ConfigItemArgs<bool> keep;
-  keep.watch = cellWatch<bool>(cells, state::patchDirarConfigProvider,
-                               [](const PatchDirarConfig& c) { return c.disableKeepAlive; });
-  keep.label = [](const AppLocalizations& l) { return l.disableKeepAlive(); };
-  keep.write = tunWriter<bool>(&cells, [](PatchDirarConfig c, bool v) {
-    c.disableKeepAlive = v;
-    return c;
-  });
-  auto* disableKeepAlive = new views::ConfigToggleItem(std::move(keep));
+  auto* disableKeepAlive = views::toggleRow(views::cellField(cells, patch, &PatchDirarConfig::disableKeepAlive),
+                                            [](const AppLocalizations& l) { return l.disableKeepAlive(); });
   const PatchDirarConfig defaults{};
-  views::ConfigItemArgs<Int> idle;
-  idle.watch = cellWatch<Int>(cells, state::patchDirarConfigProvider,
-                              [](const PatchDirarConfig& c) { return c.keepAliveIdle; });
-  idle.label = [](const AppLocalizations& l) { return l.keepAliveIdle(); };
-  idle.write = tunWriter<Int>(&cells, [](PatchDirarConfig c, Int v) {
-    c.keepAliveIdle = v;
-    return c;
-  });
-  idle_ = new KeepAliveItem(std::move(idle), defaults.keepAliveIdle);
-  views::ConfigItemArgs<Int> interval;
-  interval.watch = cellWatch<Int>(cells, state::patchDirarConfigProvider,
-                                  [](const PatchDirarConfig& c) { return c.keepAliveInterval; });
-  interval.label = [](const AppLocalizations& l) { return l.keepAliveIntervalDesc(); };
-  interval.write = tunWriter<Int>(&cells, [](PatchDirarConfig c, Int v) {
-    c.keepAliveInterval = v;
-    return c;
-  });
-  interval_ = new KeepAliveItem(std::move(interval), defaults.keepAliveInterval);
+  idle_ = new KeepAliveItem(views::rowArgs(views::cellField(cells, patch, &PatchDirarConfig::keepAliveIdle),
+                                           [](const AppLocalizations& l) { return l.keepAliveIdle(); }),
+                            defaults.keepAliveIdle);
+  interval_ = new KeepAliveItem(views::rowArgs(views::cellField(cells, patch, &PatchDirarConfig::keepAliveInterval),
+                                               [](const AppLocalizations& l) { return l.keepAliveIntervalDesc(); }),
+                                defaults.keepAliveInterval);
   QWidget* outbound = ui::generateSection({disableKeepAlive, idle_, interval_}, t.outbound());
 
   body_->column()->setChildren({system, options_, tun, outbound});

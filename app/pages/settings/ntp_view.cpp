@@ -4,6 +4,7 @@
 #include "app/pages/settings/override_view.h"
 #include "app/providers/state/custom_profile_issues.h"
 #include "app/providers/state/custom_profile_issues_state.h"
+#include "app/views/cell_field.h"
 #include "app/views/forms/config_items.h"
 #include "app/views/null_status_illustration.h"
 
@@ -71,13 +72,8 @@ std::shared_ptr<NtpTarget> profileNtpTarget(std::shared_ptr<RecordStore<ProfileO
 
 std::shared_ptr<OverrideBinding> profileNtpBinding(state::Container& cells, Int profileId) {
   auto spec = std::make_shared<const NtpOverrideSpec>(profileNtpTarget(profileOverridesStore(cells, profileId)));
-  state::Container* c = &cells;
-  IssuesWatch issues = [c, profileId](std::function<void(const IssueList&)> changed) {
-    return c->listenSelect(
-        state::customProfileIssuesProvider(profileId), [](const CustomProfileIssues& i) { return i.ntp; },
-        [changed = std::move(changed)](const auto*, const IssueList& next) { changed(next); },
-        /*fireImmediately=*/true);
-  };
+  IssuesWatch issues =
+      views::cellField(cells, state::customProfileIssuesProvider(profileId), &CustomProfileIssues::ntp).watch;
   return std::make_shared<TypedOverrideBinding<NK, Ntp>>(spec, std::move(issues));
 }
 

@@ -4,7 +4,7 @@
 
 #include "app/common/common_print.h"
 #include "app/l10n/app_localizations.h"
-#include "app/pages/editor/editor_page.h"
+#include "app/views/forms/editor_entry.h"
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/expand/null_status.h"
 #include "app/ui_toolkit/layout/context.h"
@@ -63,19 +63,40 @@ views::ValueWatch<T> valueWatch(OverrideBindingPtr binding, KeyId key, std::func
   };
 }
 
+// An entry's value as a row sees it, committed back through the binding.
+template <class T>
+views::FieldSource<T> entryField(OverrideBindingPtr binding, KeyId key, std::function<T(const FieldValue&)> convert,
+                                 std::function<void(const T&)> write) {
+  return {[binding, key, convert] { return convert(binding->value(key)); }, valueWatch<T>(binding, key, convert),
+          std::move(write)};
+}
+
+bool boolOf(const FieldValue& v) {
+  const bool* b = std::get_if<bool>(&v);
+  return b && *b;
+}
+
+views::ConfigOption optionOf(const FieldValue& v) {
+  const auto* c = std::get_if<ChoiceValue>(&v);
+  return c ? views::ConfigOption{c->index, c->name} : views::ConfigOption{};
+}
+
+QString numberOf(const FieldValue& v) {
+  const Int* n = std::get_if<Int>(&v);
+  return n ? QString::number(*n) : QString();
+}
+
+TextList listOf(const FieldValue& v) {
+  const auto* l = std::get_if<TextList>(&v);
+  return l ? *l : TextList{};
+}
+
+QString textOf(const FieldValue& v) {
+  const auto* s = std::get_if<std::string>(&v);
+  return s ? QString::fromStdString(*s) : QString();
+}
+
 QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-std::vector<QString> qlist(const TextList& list) {
-  std::vector<QString> out;
-  for (const auto& s : list) out.push_back(qs(s));
-  return out;
-}
-
-TextList slist(const std::vector<QString>& list) {
-  TextList out;
-  for (const auto& s : list) out.push_back(s.toStdString());
-  return out;
-}
 
 std::optional<QString> trimmed(const QString& s) { return s.trimmed(); }
 
@@ -287,91 +308,60 @@ QWidget* buildOverrideEntry(const views::AppServices& services, const OverrideBi
   };
   views::LabelBuilder label = [binding, key](const AppLocalizations& t) { return binding->label(key, t); };
   switch (f.kind) {
-    case FieldKind::toggle: {
-      views::ConfigItemArgs<bool> a;
-      a.watch = valueWatch<bool>(binding, key, [](const FieldValue& v) {
-        const bool* b = std::get_if<bool>(&v);
-        return b && *b;
-      });
-      a.label = label;
-      a.write = [binding, key, listed](const bool& v) { binding->commit(key, v, listed); };
-      a.leading = remove;
-      return new views::ConfigToggleItem(std::move(a));
-    }
-    case FieldKind::options: {
-      views::ConfigItemArgs<views::ConfigOption> a;
-      a.watch = valueWatch<views::ConfigOption>(binding, key, [](const FieldValue& v) {
-        const auto* c = std::get_if<ChoiceValue>(&v);
-        return c ? views::ConfigOption{c->index, c->name} : views::ConfigOption{};
-      });
-      a.label = label;
-      a.write = [binding, key, listed](const views::ConfigOption& o) {
-        binding->commit(key, ChoiceValue{o.index, o.label}, listed);
-      };
-      a.leading = remove;
-      return new views::ConfigOptionsItem(std::move(a), f.choiceNames);
-    }
-    case FieldKind::number: {
-      views::ConfigItemArgs<QString> a;
-      a.watch = valueWatch<QString>(binding, key, [](const FieldValue& v) {
-        const Int* n = std::get_if<Int>(&v);
-        return n ? QString::number(*n) : QString();
-      });
-      a.label = label;
-      a.write = [binding, key, listed](const QString& text) {
-        if (text.isEmpty()) {
-          // Only a profile entry accepts an empty number: the key goes.
-          if (listed) binding->remove(key);
-          return;
-        }
-        bool ok = false;
-        const qlonglong n = text.toLongLong(&ok);
-        if (ok) binding->commit(key, Int(n), listed);
-      };
-      a.leading = remove;
-      views::ConfigTextOptions o;
-      o.maxLength = f.maxLength;
-      o.keyboardType = ui::KeyboardType::number;
-      o.normaliser = trimmed;
-      o.allowEmpty = listed;
-      o.validator = [binding, key, f](const QString& text, const AppLocalizations& t) {
-        return validateNumberText(text, false, f.minValue, f.maxValue, binding->label(key, t), t);
-      };
-      return new views::ConfigTextItem(std::move(a), std::move(o));
-    }
-    case FieldKind::text: {
-      views::ConfigItemArgs<QString> a;
-      a.watch = valueWatch<QString>(binding, key, [](const FieldValue& v) {
-        const auto* s = std::get_if<std::string>(&v);
-        return s ? qs(*s) : QString();
-      });
-      a.label = label;
-      a.write = [binding, key, listed](const QString& text) { binding->commit(key, text.toStdString(), listed); };
-      a.leading = remove;
-      views::ConfigTextOptions o;
-      o.maxLength = f.maxLength;
-      o.normaliser = trimmed;
-      o.allowEmpty = f.allowEmpty;
-      o.validator = f.validator;
-      return new views::ConfigTextItem(std::move(a), std::move(o));
-    }
-    case FieldKind::list: {
-      views::ConfigItemArgs<std::vector<QString>> a;
-      a.watch = valueWatch<std::vector<QString>>(binding, key, [](const FieldValue& v) {
-        const auto* l = std::get_if<TextList>(&v);
-        return l ? qlist(*l) : std::vector<QString>{};
-      });
-      a.label = label;
-      a.write = [binding, key, listed](const std::vector<QString>& list) {
-        binding->commit(key, slist(list), listed);
-      };
-      a.leading = remove;
-      views::ConfigListEditOptions o;
-      o.itemMaxLength = f.itemMaxLength;
-      o.itemValidator = f.itemValidator;
-      o.tip = f.hint;
-      return new views::ConfigListEditItem(services, std::move(a), std::move(o));
-    }
+    case FieldKind::toggle:
+      return views::toggleRow(
+          entryField<bool>(binding, key, boolOf,
+                           [binding, key, listed](const bool& v) { binding->commit(key, v, listed); }),
+          label, remove);
+    case FieldKind::options:
+      return new views::ConfigOptionsItem(
+          views::rowArgs(entryField<views::ConfigOption>(binding, key, optionOf,
+                                                         [binding, key, listed](const views::ConfigOption& o) {
+                                                           binding->commit(key, ChoiceValue{o.index, o.label}, listed);
+                                                         }),
+                         label, remove),
+          f.choiceNames);
+    case FieldKind::number:
+      return views::textRow(
+          entryField<QString>(binding, key, numberOf,
+                              [binding, key, listed](const QString& text) {
+                                if (text.isEmpty()) {
+                                  // Only a profile entry accepts an empty number: the key goes.
+                                  if (listed) binding->remove(key);
+                                  return;
+                                }
+                                bool ok = false;
+                                const qlonglong n = text.toLongLong(&ok);
+                                if (ok) binding->commit(key, Int(n), listed);
+                              }),
+          label,
+          {.maxLength = f.maxLength,
+           .keyboardType = ui::KeyboardType::number,
+           .validator = [binding, key, f](const QString& text, const AppLocalizations& t) {
+             return validateNumberText(text, false, f.minValue, f.maxValue, binding->label(key, t), t);
+           },
+           .normaliser = trimmed,
+           .allowEmpty = listed},
+          remove);
+    case FieldKind::text:
+      return views::textRow(entryField<QString>(binding, key, textOf,
+                                                [binding, key, listed](const QString& text) {
+                                                  binding->commit(key, text.toStdString(), listed);
+                                                }),
+                            label,
+                            {.maxLength = f.maxLength,
+                             .validator = f.validator,
+                             .normaliser = trimmed,
+                             .allowEmpty = f.allowEmpty},
+                            remove);
+    case FieldKind::list:
+      return views::listRow(services,
+                            entryField<TextList>(binding, key, listOf,
+                                                 [binding, key, listed](const TextList& list) {
+                                                   binding->commit(key, list, listed);
+                                                 }),
+                            label, {.itemMaxLength = f.itemMaxLength, .itemValidator = f.itemValidator, .tip = f.hint},
+                            remove);
     case FieldKind::policy: return new PolicyItem(services, binding, key, remove);
     case FieldKind::custom:
       if (const auto* custom = dynamic_cast<const CustomOverrideEntries*>(binding.get()))
@@ -612,7 +602,7 @@ void OverrideView::handleQuickEdit() {
     co_return co_await leaving;
   };
   const views::AppServices services = services_;
-  ui::PageBuilder builder = [services, a]() -> QWidget* { return new EditorPage(services, a); };
+  ui::PageBuilder builder = [services, a]() -> QWidget* { return views::buildEditorPage(services, a); };
   ui::Navigator* nav = ui::sheetNavigatorOf(this);
   if (!nav) return;
   ui::Route* route = ui::isMobileView(this) ? static_cast<ui::Route*>(new ui::CardPageRoute(std::move(builder)))

@@ -1,6 +1,6 @@
 // What the network, on-demand and user-agent pages share: a scrolling
-// column of sections under the bar, the one-line input dialog they ask
-// through (replaceable, so tests answer it), and value watches over cells.
+// column of sections under the bar and the one-line input dialog they ask
+// through (replaceable, so tests answer it).
 #pragma once
 
 #include "app/common/task.h"
@@ -96,18 +96,6 @@ class SettingsColumnList : public ui::View {
 // Shows the input dialog and answers the text, or none when dismissed.
 using TextAsker = std::function<Task<std::optional<QString>>(QWidget* context, ui::InputDialogArgs args)>;
 Task<std::optional<QString>> showTextInput(QWidget* context, ui::InputDialogArgs args);
-
-// A watch of `select(value)` of a cell, for the bound rows.
-template <class T, class P, class S>
-views::ValueWatch<T> cellWatch(state::Container& cells, const P& cell, S select) {
-  state::Container* c = &cells;
-  const P* p = &cell;
-  return [c, p, select](std::function<void(const T&)> changed) {
-    return c->listenSelect(
-        *p, [select](const typename P::Value& v) -> T { return select(v); },
-        [changed = std::move(changed)](const auto*, const T& next) { changed(next); }, /*fireImmediately=*/true);
-  };
-}
 
 // The texts of the page's place (the current ones outside a scope).
 const AppLocalizations& settingsTexts(const QWidget* context);

@@ -151,14 +151,17 @@ std::shared_ptr<SnifferTarget> profileSnifferTarget(std::shared_ptr<RecordStore<
 
 namespace {
 
-// A protocol's configuration as the rows watch it.
-template <class T>
-views::ValueWatch<T> sniffWatch(std::shared_ptr<const SnifferBinding> binding, SK key,
-                                std::function<T(const SnifferConfig&)> pick) {
-  return [binding, key, pick](std::function<void(const T&)> changed) {
+// A field of a protocol's configuration, written back through the spec.
+template <class Get, class Set>
+auto sniffField(std::shared_ptr<const SnifferBinding> binding, SK key, Get get, Set set) {
+  using T = std::decay_t<std::invoke_result_t<Get&, const SnifferConfig&>>;
+  auto now = [binding, key, get] { return T(get(sniffOf(binding->snifferSpec().target().read().model, key))); };
+  views::FieldSource<T> f;
+  f.read = now;
+  f.watch = [binding, now](std::function<void(const T&)> changed) {
     auto last = std::make_shared<std::optional<T>>();
-    auto fire = [binding, key, pick, changed, last] {
-      T v = pick(sniffOf(binding->snifferSpec().target().read().model, key));
+    auto fire = [now, changed, last] {
+      T v = now();
       if (*last && **last == v) return;
       *last = v;
       changed(v);
@@ -166,6 +169,22 @@ views::ValueWatch<T> sniffWatch(std::shared_ptr<const SnifferBinding> binding, S
     fire();
     return binding->watch(fire);
   };
+  f.write = [binding, key, set](const T& v) {
+    const SnifferOverrideSpec& spec = binding->snifferSpec();
+    spec.writeSniff(key, set(sniffOf(spec.target().read().model, key), v));
+  };
+  return f;
+}
+
+TextList sniffPorts(const SnifferConfig& c) { return c.ports; }
+SnifferConfig withSniffPorts(SnifferConfig c, const TextList& ports) {
+  c.ports = ports;
+  return c;
+}
+SniffDestination sniffDestination(const SnifferConfig& c) { return sniffDestinationOf(c.overrideDest); }
+SnifferConfig withSniffDestination(SnifferConfig c, SniffDestination d) {
+  c.overrideDest = sniffDestinationValue(d);
+  return c;
 }
 
 // The protocol entry's row: its label, the ports in brief, the remove
@@ -177,12 +196,11 @@ class SniffItem : public views::ConfigItemHost {
       : services_(services), binding_(std::move(binding)), key_(key), remove_(std::move(remove)) {
     label_ = [key](const AppLocalizations& t) { return snifferKeyLabel(key, t); };
     QPointer<SniffItem> self(this);
-    watching_ = sniffWatch<TextList>(binding_, key_, [](const SnifferConfig& c) { return c.ports; })(
-        [self](const TextList& ports) {
-          if (!self) return;
-          self->ports_ = ports;
-          self->rebuildItem();
-        });
+    watching_ = sniffField(binding_, key_, sniffPorts, withSniffPorts).watch([self](const TextList& ports) {
+      if (!self) return;
+      self->ports_ = ports;
+      self->rebuildItem();
+    });
     if (!item()) rebuildItem();
   }
 
@@ -223,44 +241,19 @@ std::shared_ptr<SnifferBinding> profileSnifferBinding(state::Container& cells, I
 QWidget* sniffProtocolView(const views::AppServices& services, std::shared_ptr<const SnifferBinding> binding, SK key) {
   const AppLocalizations& t = currentAppLocalizations();
 
-  views::ConfigItemArgs<std::vector<QString>> ports;
-  ports.watch = sniffWatch<std::vector<QString>>(binding, key, [](const SnifferConfig& c) {
-    std::vector<QString> out;
-    for (const auto& p : c.ports) out.push_back(QString::fromStdString(p));
-    return out;
-  });
-  ports.label = [](const AppLocalizations& tt) { return tt.ports(); };
-  ports.write = [binding, key](const std::vector<QString>& list) {
-    const SnifferOverrideSpec& spec = binding->snifferSpec();
-    SnifferConfig c = sniffOf(spec.target().read().model, key);
-    c.ports.clear();
-    for (const QString& p : list) c.ports.push_back(p.toStdString());
-    spec.writeSniff(key, c);
-  };
-  views::ConfigListEditOptions po;
-  po.itemMaxLength = 11;
-  po.itemValidator = [](const QString& s, const AppLocalizations& tt) { return views::validatePortRange(s, tt); };
-  po.subtitle = [binding, key](const AppLocalizations& tt) {
-    return sniffPortsText(sniffOf(binding->snifferSpec().target().read().model, key).ports, tt);
-  };
-  auto* portsRow = new views::ConfigListEditItem(services, std::move(ports), std::move(po));
-
-  views::ConfigItemArgs<views::ConfigOption> dest;
-  dest.watch = sniffWatch<views::ConfigOption>(binding, key, [](const SnifferConfig& c) {
-    const SniffDestination d = sniffDestinationOf(c.overrideDest);
-    return views::ConfigOption{static_cast<int>(d), sniffDestinationText(d, currentAppLocalizations())};
-  });
-  dest.label = [](const AppLocalizations& tt) { return tt.overrideDestination(); };
-  dest.write = [binding, key](const views::ConfigOption& o) {
-    if (o.index < 0 || o.index >= static_cast<int>(std::size(kSniffDestinations))) return;
-    const SnifferOverrideSpec& spec = binding->snifferSpec();
-    SnifferConfig c = sniffOf(spec.target().read().model, key);
-    c.overrideDest = sniffDestinationValue(kSniffDestinations[o.index]);
-    spec.writeSniff(key, c);
-  };
+  auto* portsRow = views::listRow(
+      services, sniffField(binding, key, sniffPorts, withSniffPorts),
+      [](const AppLocalizations& tt) { return tt.ports(); },
+      {.itemMaxLength = 11,
+       .itemValidator = [](const QString& s, const AppLocalizations& tt) { return views::validatePortRange(s, tt); },
+       .subtitle = [binding, key](const AppLocalizations& tt) {
+         return sniffPortsText(sniffOf(binding->snifferSpec().target().read().model, key).ports, tt);
+       }});
   std::vector<QString> names;
   for (SniffDestination d : kSniffDestinations) names.push_back(sniffDestinationText(d, t));
-  auto* destRow = new views::ConfigOptionsItem(std::move(dest), std::move(names));
+  auto* destRow = views::bindOptions(sniffField(binding, key, sniffDestination, withSniffDestination),
+                                     {std::begin(kSniffDestinations), std::end(kSniffDestinations)}, std::move(names),
+                                     nullptr, [](const AppLocalizations& tt) { return tt.overrideDestination(); });
 
   auto* body = new SettingsListBody({ui::generateSection({portsRow, destRow})});
   return new views::BaseScaffold(snifferKeyLabel(key, t), body);

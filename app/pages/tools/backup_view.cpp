@@ -307,32 +307,11 @@ QWidget* BackupAndRestore::localSection() {
 
 QWidget* BackupAndRestore::optionsSection() {
   const AppLocalizations& t = currentAppLocalizations();
-  state::Container* cells = &services_.cells;
-  const std::vector<RestoreStrategy> values{RestoreStrategy::compatible, RestoreStrategy::override};
-  views::ConfigItemArgs<views::ConfigOption> args;
-  args.label = [](const AppLocalizations& l) { return l.restoreStrategy(); };
-  args.watch = [cells, values](std::function<void(const views::ConfigOption&)> changed) {
-    auto show = [values, changed](const AppSettingProps& s) {
-      const auto it = std::find(values.begin(), values.end(), s.restoreStrategy);
-      const int index = it == values.end() ? -1 : int(it - values.begin());
-      changed(views::ConfigOption{index, restoreStrategyLabel(s.restoreStrategy)});
-    };
-    show(cells->read(state::appSettingProvider));
-    return cells->listen(state::appSettingProvider,
-                         [show](const AppSettingProps*, const AppSettingProps& s) { show(s); });
-  };
-  args.write = [cells, values](const views::ConfigOption& chosen) {
-    if (chosen.index < 0 || chosen.index >= int(values.size())) return;
-    const RestoreStrategy strategy = values[std::size_t(chosen.index)];
-    cells->notifier(state::appSettingProvider).update([strategy](const AppSettingProps& props) {
-      AppSettingProps next = props;
-      next.restoreStrategy = strategy;
-      return next;
-    });
-  };
-  std::vector<QString> labels;
-  for (RestoreStrategy s : values) labels.push_back(restoreStrategyLabel(s));
-  return ui::generateSection({new views::ConfigOptionsItem(std::move(args), std::move(labels))}, t.options());
+  auto* strategy = views::bindOptions(
+      views::cellField(services_.cells, state::appSettingProvider, &AppSettingProps::restoreStrategy),
+      {RestoreStrategy::compatible, RestoreStrategy::override}, restoreStrategyLabel,
+      [](const AppLocalizations& l) { return l.restoreStrategy(); });
+  return ui::generateSection({strategy}, t.options());
 }
 
 void BackupAndRestore::handleChange(const std::optional<QString>& name) {

@@ -142,7 +142,7 @@ QString HotKeyRecorder::statusText() const {
     KeyboardModifiers required{KeyboardModifier::control, KeyboardModifier::alt, KeyboardModifier::shift,
                                KeyboardModifier::meta};
     QStringList names;
-    for (const std::string& n : ShortcutLabels::modifierParts(required)) names << QString::fromStdString(n);
+    for (const std::string& n : views::hotKeyModifierLabels(required)) names << QString::fromStdString(n);
     return t.hotkeyNeedsModifier(names.join(QStringLiteral(", ")));
   }
   if (capture_.valid())

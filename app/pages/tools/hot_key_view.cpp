@@ -198,10 +198,10 @@ class HotKeyPage : public ui::View {
 std::vector<QString> capTexts(const KeyboardModifiers& modifiers, std::optional<Int> key) {
   std::vector<QString> out;
   if (key) {
-    for (const std::string& part : ShortcutLabels::parts(modifiers, static_cast<std::uint32_t>(*key)))
+    for (const std::string& part : views::hotKeyLabels(modifiers, static_cast<std::uint32_t>(*key)))
       out.push_back(QString::fromStdString(part));
   } else {
-    for (const std::string& part : ShortcutLabels::modifierParts(modifiers)) out.push_back(QString::fromStdString(part));
+    for (const std::string& part : views::hotKeyModifierLabels(modifiers)) out.push_back(QString::fromStdString(part));
   }
   return out;
 }

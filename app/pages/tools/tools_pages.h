@@ -6,7 +6,7 @@
 #include "app/features/tools/developer_mode_detector.h"
 #include "app/features/tools/hot_key_bindings.h"
 #include "app/features/tools/webdav_account.h"
-#include "app/manager/shortcut_labels.h"
+#include "app/views/desktop_face.h"
 #include "app/ui_toolkit/animation_controller.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"

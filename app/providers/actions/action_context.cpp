@@ -102,11 +102,11 @@ Task<void> runBatchItem(std::size_t index, std::function<Task<void>(std::size_t)
 Task<std::vector<FailedItem>> ActionContext::batchRunImpl(std::size_t count,
                                                             std::function<Task<void>(std::size_t)> task,
                                                             std::function<std::string(std::size_t)> labelOf,
-                                                            std::optional<LoadingTag> tag) {
+                                                            std::optional<LoadingTag> tag, int concurrency) {
   startLoading(tag);
   auto failedAt = std::make_shared<std::vector<std::optional<FailedItem>>>(count);
   {
-    TaskPool pool(kBatchSlots);
+    TaskPool pool(concurrency);
     std::vector<Task<void>> running;
     running.reserve(count);
     for (std::size_t i = 0; i < count; ++i)

@@ -66,18 +66,19 @@ class ActionContext {
   // to view" (opening the list); nothing for none.
   void showFailures(const std::vector<FailedItem>& failures);
 
-  // Runs `task` for every item, at most four at once, under the busy mark of
-  // `tag`. An item's failure is logged as "<label> ===> <error>" and kept;
-  // after the last item the failures are shown once, in item order, and
-  // answered. An item never stops the others.
+  // Runs `task` for every item, at most `concurrency` (four) at once, under the
+  // busy mark of `tag`. An item's failure is logged as "<label> ===> <error>"
+  // and kept; after the last item the failures are shown once, in item
+  // order, and answered. An item never stops the others.
   template <class I>
   Task<std::vector<FailedItem>> batchRun(std::vector<I> items, std::function<Task<void>(const I&)> task,
                                            std::function<std::string(const I&)> labelOf,
-                                           std::optional<LoadingTag> tag = std::nullopt) {
+                                           std::optional<LoadingTag> tag = std::nullopt,
+                                           int concurrency = kBatchSlots) {
     auto shared = std::make_shared<const std::vector<I>>(std::move(items));
     return batchRunImpl(
         shared->size(), [shared, task](std::size_t i) { return task((*shared)[i]); },
-        [shared, labelOf](std::size_t i) { return labelOf((*shared)[i]); }, tag);
+        [shared, labelOf](std::size_t i) { return labelOf((*shared)[i]); }, tag, concurrency);
   }
   static constexpr int kBatchSlots = 4;
 
@@ -107,7 +108,7 @@ class ActionContext {
  private:
   Task<std::vector<FailedItem>> batchRunImpl(std::size_t count, std::function<Task<void>(std::size_t)> task,
                                                std::function<std::string(std::size_t)> labelOf,
-                                               std::optional<LoadingTag> tag);
+                                               std::optional<LoadingTag> tag, int concurrency);
   void startLoading(std::optional<LoadingTag> tag);
   void stopLoading(std::optional<LoadingTag> tag);
 

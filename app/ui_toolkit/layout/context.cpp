@@ -103,6 +103,11 @@ ViewScope& ViewScope::require(const QWidget* context) {
   return *scope;
 }
 
+const ViewData* ViewScope::maybeOf(const QWidget* context) {
+  const auto* scope = static_cast<const ViewScope*>(ScopeBase::find(context, typeid(ViewScope)));
+  return scope ? &scope->data_ : nullptr;
+}
+
 void ViewScope::addAspectDependant(QWidget* widget, std::optional<ViewScopeAspect> aspect,
                                    std::function<void()> onChange) {
   std::erase_if(aspectDependants_, [](const AspectDependant& d) { return !d.widget; });

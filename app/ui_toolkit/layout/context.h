@@ -129,6 +129,9 @@ class ViewScope : public ScopeBase {
   static const ViewData& watch(QWidget* context, std::optional<ViewScopeAspect> aspect, std::function<void()> onChange);
   static bool isMobileOf(QWidget* context, bool listen = true);
   static QSizeF windowControlsOf(QWidget* context);
+  // The nearest scope's data without depending on it; null when none is
+  // above (a bare widget, a gallery), for callers that have a fallback.
+  static const ViewData* maybeOf(const QWidget* context);
 
  private:
   static ViewScope& require(const QWidget* context);

@@ -89,6 +89,10 @@ class MeasureScope : public Scope<Measure> {
   // The nearest Measure (a dependency); none above is a programming error
   // (logic_error).
   static Measure& of(QWidget* context);
+  // The nearest Measure without depending on it; null when none is above.
+  static Measure* maybeOf(const QWidget* context) {
+    return const_cast<Measure*>(Scope<Measure>::maybeOf(context).get());  // as `of`: the cache is the scope's
+  }
 };
 
 // List row extents from two cached one-line heights.

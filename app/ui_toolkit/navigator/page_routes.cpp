@@ -60,11 +60,8 @@ class FadeTransition : public SingleChildView {
 };
 
 bool mobileLayoutAt(QWidget* context) {
-  try {
-    return isMobileView(context);
-  } catch (const std::logic_error&) {
-    return false;  // no view scope above: the wide layout
-  }
+  const ViewData* view = ViewScope::maybeOf(context);
+  return view && view->isMobile;  // no view scope above: the wide layout
 }
 
 struct PendingPush {

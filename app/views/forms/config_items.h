@@ -11,14 +11,18 @@
 #include "app/ui_toolkit/text_input/text_field.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/cell_field.h"
 #include "app/views/list_item.h"
 
 #include <QPointer>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace quorvex::views {
@@ -36,8 +40,6 @@ bool isIpv6Text(const QString& text);
 
 // ---- the bound rows ----
 
-template <class T>
-using ValueWatch = std::function<state::Subscription(std::function<void(const T&)> changed)>;
 using LabelBuilder = std::function<QString(const AppLocalizations&)>;
 using ConfigValidator = std::function<std::optional<QString>(const QString&, const AppLocalizations&)>;
 // A new leading view for each build of the row (the row takes it over).
@@ -174,5 +176,113 @@ class ConfigListEditItem : public ConfigItemHost {
   ConfigListEditOptions options_;
   std::vector<QString> value_;
 };
+
+// ---- rows over one value (cell_field.h), one line each ----
+
+template <class T>
+ConfigItemArgs<T> rowArgs(FieldSource<T> field, LabelBuilder label, LeadingBuilder leading = nullptr) {
+  return {std::move(field.watch), std::move(label), std::move(field.write), std::move(leading)};
+}
+
+namespace detail {
+// The rows edit texts; a field may hold them as std::string.
+inline QString toRowText(const QString& v) { return v; }
+inline QString toRowText(const std::string& v) { return QString::fromStdString(v); }
+template <class V>
+V fromRowText(const QString& text) {
+  if constexpr (std::is_same_v<V, QString>) {
+    return text;
+  } else {
+    static_assert(std::is_same_v<V, std::string>, "a text row edits a text");
+    return text.toStdString();
+  }
+}
+
+// `field` seen through `to` and written through `from`.
+template <class U, class V, class To, class From>
+ConfigItemArgs<U> convertedArgs(FieldSource<V> field, To to, From from, LabelBuilder label, LeadingBuilder leading) {
+  ConfigItemArgs<U> a;
+  a.watch = [watch = std::move(field.watch), to](std::function<void(const U&)> changed) {
+    return watch([to, changed = std::move(changed)](const V& v) { changed(to(v)); });
+  };
+  a.write = [write = std::move(field.write), from](const U& u) { write(from(u)); };
+  a.label = std::move(label);
+  a.leading = std::move(leading);
+  return a;
+}
+}  // namespace detail
+
+inline ConfigToggleItem* toggleRow(FieldSource<bool> field, LabelBuilder label, LeadingBuilder leading = nullptr) {
+  return new ConfigToggleItem(rowArgs(std::move(field), std::move(label), std::move(leading)));
+}
+
+// A choice among `values`, the option of each named `names[i]`; a value
+// outside them checks no option and shows `nameOf(value)` (or nothing).
+template <class V>
+ConfigOptionsItem* bindOptions(FieldSource<V> field, std::type_identity_t<std::vector<V>> values,
+                               std::vector<QString> names,
+                               std::type_identity_t<std::function<QString(const V&)>> nameOf, LabelBuilder label,
+                               LeadingBuilder leading = nullptr) {
+  auto all = std::make_shared<const std::vector<V>>(std::move(values));
+  auto to = [all, names, nameOf](const V& v) {
+    const auto it = std::find(all->begin(), all->end(), v);
+    if (it == all->end()) return ConfigOption{-1, nameOf ? nameOf(v) : QString()};
+    const auto i = static_cast<std::size_t>(it - all->begin());
+    return ConfigOption{static_cast<int>(i), names[i]};
+  };
+  ConfigItemArgs<ConfigOption> a;
+  a.watch = [watch = std::move(field.watch), to](std::function<void(const ConfigOption&)> changed) {
+    return watch([to, changed = std::move(changed)](const V& v) { changed(to(v)); });
+  };
+  a.write = [write = std::move(field.write), all](const ConfigOption& o) {
+    if (o.index < 0 || o.index >= static_cast<int>(all->size())) return;
+    write((*all)[static_cast<std::size_t>(o.index)]);
+  };
+  a.label = std::move(label);
+  a.leading = std::move(leading);
+  return new ConfigOptionsItem(std::move(a), std::move(names));
+}
+
+// Each option named `nameOf(value)`.
+template <class V>
+ConfigOptionsItem* bindOptions(FieldSource<V> field, std::type_identity_t<std::vector<V>> values,
+                               std::type_identity_t<std::function<QString(const V&)>> nameOf, LabelBuilder label,
+                               LeadingBuilder leading = nullptr) {
+  std::vector<QString> names;
+  for (const V& v : values) names.push_back(nameOf(v));
+  return bindOptions(std::move(field), std::move(values), std::move(names), std::move(nameOf), std::move(label),
+                     std::move(leading));
+}
+
+template <class V>
+ConfigTextItem* textRow(FieldSource<V> field, LabelBuilder label, ConfigTextOptions options = {},
+                        LeadingBuilder leading = nullptr) {
+  return new ConfigTextItem(
+      detail::convertedArgs<QString>(
+          std::move(field), [](const V& v) { return detail::toRowText(v); },
+          [](const QString& s) { return detail::fromRowText<V>(s); }, std::move(label), std::move(leading)),
+      std::move(options));
+}
+
+// V: a list of QString or of std::string.
+template <class V>
+ConfigListEditItem* listRow(const AppServices& services, FieldSource<V> field, LabelBuilder label,
+                            ConfigListEditOptions options = {}, LeadingBuilder leading = nullptr) {
+  using E = typename V::value_type;
+  auto to = [](const V& list) {
+    std::vector<QString> out;
+    for (const E& e : list) out.push_back(detail::toRowText(e));
+    return out;
+  };
+  auto from = [](const std::vector<QString>& list) {
+    V out;
+    for (const QString& s : list) out.push_back(detail::fromRowText<E>(s));
+    return out;
+  };
+  return new ConfigListEditItem(
+      services,
+      detail::convertedArgs<std::vector<QString>>(std::move(field), to, from, std::move(label), std::move(leading)),
+      std::move(options));
+}
 
 }  // namespace quorvex::views

@@ -16,8 +16,7 @@
 #include "app/ui_toolkit/navigator/page_routes.h"
 #include "app/views/route_table.h"
 #include "tests/app/dark_contrast/text_contrast.h"
-#include "tests/support/app_dirs.h"
-#include "tests/support/recording_dialogs.h"
+#include "tests/support/in_process_app.h"
 
 #include <QApplication>
 #include <QDir>
@@ -115,13 +114,8 @@ TEST(TextContrast, FlagsFaintTextsThatShowAndLeavesCoveredAndFadedOnesOut) {
 
 // ---- every route ----
 
-struct Family {
-  const char* name;
-  std::vector<std::string> prefixes;
-};
-
-const std::vector<Family>& families() {
-  static const std::vector<Family> all = {
+const std::vector<testing_support::RouteFamily>& families() {
+  static const std::vector<testing_support::RouteFamily> all = {
       {"dashboard", {"dashboard"}},
       {"profiles", {"profiles"}},
       {"proxies", {"proxies"}},
@@ -134,82 +128,26 @@ const std::vector<Family>& families() {
   return all;
 }
 
-std::string familyOf(const std::string& route) {
-  for (const Family& f : families())
-    for (const std::string& p : f.prefixes)
-      if (route.rfind(p, 0) == 0) return f.name;
-  return "other";
-}
-
-// Routes the table reaches only through sub-pages.
-const std::vector<std::string>& extraRoutes() {
-  static const std::vector<std::string> extra = {"profiles/3/custom", "profiles/3/custom/groups/new"};
-  return extra;
-}
-
-class RouteRun {
+// Dark from the start, as a user who chose it sees the app, with motion on
+// as users have it; each route at rest: no frame asked for.
+class RouteRun : public testing_support::InProcessApp {
  public:
-  RouteRun() {
-    root_ = std::make_unique<QTemporaryDir>();
-    if (!root_->isValid()) return;
-    const QString bin = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR"));
-    data_ = testing::useAppDirsUnder(*root_, bin);
-    seeded_ = seed(bin);
-  }
-  bool seeded() const { return seeded_; }
+  RouteRun() : InProcessApp({.seedArgs = {"--theme", "dark"}, .settleStill = true, .settleFrames = 24}) {}
 
   bool start() {
-    window_ = new QWidget();
-    window_->setObjectName(QStringLiteral("Quorvex_Vimo"));
-    auto* layout = new QVBoxLayout(window_);
-    layout->setContentsMargins(0, 0, 0, 0);
-    view_ = new QWidget(window_);
-    layout->addWidget(view_);
-    window_->resize(1280, 720);
-    window_->show();
-    entry_ = QuorvexAppEntry{sizeof(QuorvexAppEntry), window_, view_, 0, nullptr, nullptr};
-    if (appMain(&entry_) != 0) return false;
-    if (!pumpUntil([] { return globalState().isReady(); }, 30s)) return false;
-    for (QWidget* w : view_->findChildren<QWidget*>())
-      if (auto* app = dynamic_cast<AppWindow*>(w)) app_ = app;
-    if (!app_) return false;
-    // Frames are not painted while routes settle (the offscreen platform
-    // repaints nested layers slowly); each picture is rendered once.
-    window_->setUpdatesEnabled(false);
-    dialogs_ = std::make_unique<testing_support::ScopedDialogs>();
+    if (!InProcessApp::start()) return false;
     // The app reads its view's size from a resize: the window was sized
     // before the app was in it.
-    window_->resize(1280, 719);
+    window()->resize(1280, 719);
     settle();
-    window_->resize(1280, 720);
+    window()->resize(1280, 720);
     settle(4);
-    rootRoutes_ = ui::Navigator::root() ? ui::Navigator::root()->routes().size() : 0;
+    noteRootRoutes();
     return true;
   }
 
-  void close() {
-    dialogs_.reset();
-    if (window_) {
-      window_->close();
-      settle();
-      delete window_;
-    }
-    settle();
-  }
-
   std::vector<std::string> routesOf(const std::string& family) const {
-    std::vector<std::string> out;
-    const QStringList only = QString::fromLocal8Bit(qgetenv("QV_CONTRAST_ROUTES")).split(',', Qt::SkipEmptyParts);
-    if (!only.isEmpty()) {
-      for (const QString& r : only)
-        if (familyOf(r.toStdString()) == family) out.push_back(r.toStdString());
-      return out;
-    }
-    for (const std::string& name : views::routeTable().names())
-      if (familyOf(name) == family) out.push_back(name);
-    for (const std::string& name : extraRoutes())
-      if (familyOf(name) == family) out.push_back(name);
-    return out;
+    return InProcessApp::routesOf(family, families(), "QV_CONTRAST_ROUTES");
   }
 
   // The low-contrast texts of `route` at rest; none when it cannot open
@@ -220,11 +158,11 @@ class RouteRun {
     settle(4, 120);
     pumpUntil([] { return views::pendingLoadCount() == 0; }, 5s);
     settle(4);
-    window_->setUpdatesEnabled(true);
-    const QImage picture = testing::pictureOf(window_);
+    window()->setUpdatesEnabled(true);
+    const QImage picture = testing::pictureOf(window());
     std::vector<testing::DrawnCover> covers;
-    const std::vector<testing::DrawnText> texts = testing::recordTexts(window_, &covers);
-    window_->setUpdatesEnabled(false);
+    const std::vector<testing::DrawnText> texts = testing::recordTexts(window(), &covers);
+    window()->setUpdatesEnabled(false);
     const QString pictures = QString::fromLocal8Bit(qgetenv("QV_CONTRAST_PICTURES"));
     if (!pictures.isEmpty())
       picture.save(pictures + "/" + QString::fromStdString(route).replace('/', '_') + ".png");
@@ -232,92 +170,9 @@ class RouteRun {
     std::set<std::tuple<QString, QRgb, QRgb>> seen;
     for (testing::LowContrastText& f : testing::lowContrastTexts(picture, texts, covers))
       if (seen.insert({f.text, f.ink.rgb(), f.ground.rgb()}).second) out.push_back(std::move(f));
-    closeRoute(opened);
+    closeRoute(opened, 4);
     return out;
   }
-
- private:
-  bool seed(const QString& bin) {
-    if (data_.isEmpty() || !data_.startsWith(root_->path() + "/")) return false;
-    QDir(data_).removeRecursively();
-    QProcess seeding;
-    seeding.setProcessChannelMode(QProcess::MergedChannels);
-    // Dark from the start, as a user who chose it sees the app.
-    seeding.start(bin + "/qv-devtool", {"fixture", "seed", data_, "--theme", "dark"});
-    if (!seeding.waitForFinished(120000) || seeding.exitStatus() != QProcess::NormalExit || seeding.exitCode() != 0) {
-      std::fprintf(stderr, "fixture seed failed: %s\n", seeding.readAll().constData());
-      return false;
-    }
-    return true;
-  }
-
-  template <class F>
-  bool pumpUntil(F condition, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      if (condition()) return true;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      clock_->pump(16ms);
-    }
-    return condition();
-  }
-
-  // Frames until nothing asks for one; views handed on are deleted as the
-  // event loop would.
-  void settle(int least = 2, int most = 24) {
-    for (int i = 0; i < most; ++i) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents);
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      if (i >= least && !clock_->frameRequested()) break;
-      clock_->pump(16ms);
-    }
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
-
-  QPointer<ui::Route> open(const std::string& route) {
-    const auto resolved = views::routeTable().resolve(route);
-    if (!resolved) return nullptr;
-    QWidget* page = nullptr;
-    try {
-      page = resolved->entry->builder(views::AppServices{app_->container()}, resolved->args);
-    } catch (const views::RouteError&) {
-      return nullptr;
-    }
-    if (!page) return nullptr;
-    QPointer<QWidget> built(page);
-    auto* r = new ui::CardPageRoute([built]() -> QWidget* { return built.data(); });
-    QPointer<ui::Route> pushed(r);
-    detach(app_->navigator()->push(r));
-    return pushed;
-  }
-
-  // Pops what stands over `route`, then the route.
-  void closeRoute(const QPointer<ui::Route>& route) {
-    for (int round = 0; round < 8; ++round) {
-      ui::Navigator* root = ui::Navigator::root();
-      if (root && root != app_->navigator() && root->routes().size() > rootRoutes_) root->pop();
-      else if (route && route->isActive() && !route->isCurrent() && route->navigator()) route->navigator()->pop();
-      else break;
-      settle(4);
-    }
-    if (route && route->isActive() && route->isCurrent() && route->navigator()) route->navigator()->pop();
-    settle(4);
-    if (route && route->isActive())
-      if (ui::Navigator* n = route->navigator()) n->removeRoute(route);
-    settle();
-  }
-
-  ui::ScopedVirtualClock clock_;
-  std::unique_ptr<QTemporaryDir> root_;
-  QString data_;
-  bool seeded_ = false;
-  QWidget* window_ = nullptr;
-  QWidget* view_ = nullptr;
-  QuorvexAppEntry entry_{};
-  AppWindow* app_ = nullptr;
-  std::unique_ptr<testing_support::ScopedDialogs> dialogs_;
-  std::size_t rootRoutes_ = 0;
 };
 
 class DarkContrast : public ::testing::TestWithParam<const char*> {};

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/dialogs/dialogs_test_util.h"
+#include "tests/support/tap.h"
 
 namespace quorvex {
 namespace {
@@ -40,10 +41,6 @@ struct Recorded {
   }
 };
 
-void press(ui::LabelButton* button) {
-  ui::text_input_test::clickInWindow(button, button->rect().center(), Qt::LeftButton);
-}
-
 ui::LabelButton* actionOf(ui::AlertDialog* d, std::size_t i) {
   return dynamic_cast<ui::LabelButton*>(d->actionArea()->actions().at(i));
 }
@@ -65,13 +62,13 @@ TEST(DialogsMessage, DismissalIsAbsentCancelFalseConfirmTrue) {
   auto cancelled = service.showMessage("Delete it?");
   w.settle();
   EXPECT_EQ(w.alertDialog()->title()->text(), "Tip");
-  press(actionOf(w.alertDialog(), 0));
+  testing_support::tapCentre(actionOf(w.alertDialog(), 0));
   EXPECT_TRUE(w.runUntil([&] { return cancelled.isDone(); }));
   EXPECT_EQ(cancelled.result(), std::optional<bool>(false));
 
   auto confirmed = service.showSaveChanges();
   w.settle();
-  press(actionOf(w.alertDialog(), 1));
+  testing_support::tapCentre(actionOf(w.alertDialog(), 1));
   EXPECT_TRUE(w.runUntil([&] { return confirmed.isDone(); }));
   EXPECT_EQ(confirmed.result(), std::optional<bool>(true));
 
@@ -82,7 +79,7 @@ TEST(DialogsMessage, DismissalIsAbsentCancelFalseConfirmTrue) {
   ui::alert_test::tapAt(w.nav, QPoint(4, 4));
   w.settle();
   EXPECT_FALSE(alert.isDone());
-  press(actionOf(w.alertDialog(), 0));
+  testing_support::tapCentre(actionOf(w.alertDialog(), 0));
   EXPECT_TRUE(w.runUntil([&] { return alert.isDone(); }));
   EXPECT_EQ(alert.result(), std::optional<bool>(true));
 }
@@ -95,7 +92,7 @@ TEST(DialogsMessage, OpenUrlOpensTheSourcePageOnlyWhenConfirmed) {
   auto asked = service.openUrl();
   w.settle();
   EXPECT_EQ(w.alertDialog()->title()->text(), "External link");
-  press(actionOf(w.alertDialog(), 1));
+  testing_support::tapCentre(actionOf(w.alertDialog(), 1));
   EXPECT_TRUE(w.runUntil([&] { return asked.isDone(); }));
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_TRUE(opened[0].scheme().startsWith("http"));
@@ -341,7 +338,7 @@ TEST(DialogsQr, CodeUpToVersion40ElseTheTooLongText) {
     tooLong |= t->text() == "This link is too long for a QR code. Use Copy link instead.";
   EXPECT_TRUE(tooLong);
   ASSERT_EQ(d->actionArea()->actions().size(), 1u);
-  press(actionOf(d, 0));
+  testing_support::tapCentre(actionOf(d, 0));
   EXPECT_TRUE(w.runUntil([&] { return shown.isDone(); }));
 
   auto fitting = service.showQrCode("https://sub.example/s", "Scan it", "Home");

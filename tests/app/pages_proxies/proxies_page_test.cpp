@@ -25,6 +25,7 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/screen_host.h"
 #include "app/common/scheduler.h"
 #include "app/ui_toolkit/scope.h"
 
@@ -77,12 +78,11 @@ std::vector<ui::Card*> cardsIn(QWidget* root) {
 
 struct ViewHost {
   explicit ViewHost(QSize size = QSize(1000, 700), std::vector<state::Container::Override> extra = {})
-      : cells(overridesWith(std::move(extra))) {
-    new ui::Theme(&window, ui::ThemeData::make({.colorScheme = ui::seededColorScheme(ui::Brightness::light, 0xFF3E6FD8)}));
-    new ui::ViewScope(&window, ui::ViewData{QSizeF(size), false, QSizeF()});
-    new ui::Scope<ui::UiLocalizations>(&window, std::shared_ptr<const ui::UiLocalizations>(
-                                                    &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
-    window.resize(size);
+      : cells(overridesWith(std::move(extra))),
+        host({.size = size,
+              .navigator = false,
+              .theme = ui::ThemeData::make({.colorScheme = ui::seededColorScheme(ui::Brightness::light, 0xFF3E6FD8)}),
+              .show = false}) {
     cells.notifier(state::viewSizeProvider).setValue(state::ViewSize{double(size.width()), double(size.height())});
   }
   void setProfile(TextSet unfold, std::optional<std::string> pick = std::nullopt) {
@@ -109,7 +109,8 @@ struct ViewHost {
   RecordingCore core;
   state::Container cells;
   testing_support::RecordingDialogs dialogs;
-  QWidget window;
+  testing_support::ScreenHost host;
+  QWidget& window = *host.get();
 };
 
 // A header's content fills its card; the first headers start under the app

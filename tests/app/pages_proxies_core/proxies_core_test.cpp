@@ -20,6 +20,7 @@
 #include "tests/proxy_core/loopback_servers.h"
 #include "tests/support/real_core.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/screen_host.h"
 
 #include <QApplication>
 #include <QDir>
@@ -160,13 +161,12 @@ class ProxiesCoreRig {
 };
 
 struct PageWindow {
-  explicit PageWindow(state::Container& cells, QSize size = QSize(1000, 700)) {
-    new ui::Theme(&window, ui::ThemeData::make({.colorScheme = ui::seededColorScheme(ui::Brightness::light, 0xFF3E6FD8)}));
-    new ui::ViewScope(&window, ui::ViewData{QSizeF(size), false, QSizeF()});
-    new ui::Scope<ui::UiLocalizations>(&window, std::shared_ptr<const ui::UiLocalizations>(
-                                                    &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
+  explicit PageWindow(state::Container& cells, QSize size = QSize(1000, 700))
+      : host({.size = size,
+              .navigator = false,
+              .theme = ui::ThemeData::make({.colorScheme = ui::seededColorScheme(ui::Brightness::light, 0xFF3E6FD8)}),
+              .show = false}) {
     dialogs.onBanner = [this](const std::string& text, BannerLevel) { banners.push_back(text); };
-    window.resize(size);
     cells.notifier(state::viewSizeProvider).setValue(state::ViewSize{double(size.width()), double(size.height())});
     tabs = new ProxiesTabView(views::AppServices{cells, &dialogs}, &window);
     tabs->setGeometry(QRect(QPoint(0, 0), size));
@@ -182,7 +182,8 @@ struct PageWindow {
   ui::ScopedVirtualClock clock;
   testing_support::RecordingDialogs dialogs;
   std::vector<std::string> banners;
-  QWidget window;
+  testing_support::ScreenHost host;
+  QWidget& window = *host.get();
   ProxiesTabView* tabs = nullptr;
 };
 

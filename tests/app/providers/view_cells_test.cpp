@@ -7,7 +7,9 @@
 #include "app/providers/state/delay_cells.h"
 #include "app/providers/state/navigation_state.h"
 #include "app/providers/state/profiles.h"
+#include "app/providers/state/profiles_view_state.h"
 #include "app/providers/state/proxies_view.h"
+#include "app/providers/state/proxies_view_state.h"
 #include "app/providers/state/runtime_cells.h"
 #include "app/providers/state/settings_cells.h"
 #include "app/providers/state/setup_values.h"
@@ -481,6 +483,142 @@ TEST_F(VpnCells, OptionsFollowSafeModeAuthenticationAndTun) {
   EXPECT_FALSE(safeOptions.enable);
   EXPECT_FALSE(safeOptions.systemProxy);
   EXPECT_TRUE(safeOptions.ipv6);
+}
+
+// ---- one view state per screen ---------------------------------------------
+
+// Lets the container tell its listeners (it does so on a later loop turn).
+void settle() {
+  Completer<void> turn;
+  scheduler().post([turn] { turn.complete(); });
+  waitFor(turn.task());
+}
+
+TEST_F(ViewCells, ProfilesViewStateFollowsItsThreeSourcesAndIsQuietOtherwise) {
+  std::vector<ProfilesViewState> heard;
+  auto sub = c->listen(profilesViewStateProvider, [&](const ProfilesViewState*, const ProfilesViewState& s) { heard.push_back(s); });
+  EXPECT_EQ(c->read(profilesViewStateProvider), ProfilesViewState{});
+  Profile p;
+  p.id = 4;
+  setProfiles({p});
+  settle();
+  c->notifier(currentProfileIdProvider).setValue(4);
+  settle();
+  c->notifier(loadingProvider(LoadingTag::profiles)).start();
+  settle();
+  c->notifier(viewSizeProvider).setValue(ViewSize{1200, 800});
+  settle();
+  ASSERT_EQ(heard.size(), 4u);
+  const ProfilesViewState& s = heard.back();
+  ASSERT_EQ(s.profiles.profiles.size(), 1u);
+  EXPECT_EQ(s.profiles.profiles[0].id, 4);
+  EXPECT_EQ(s.profiles.currentProfileId, std::optional<Int>(4));
+  EXPECT_TRUE(s.loading);
+  EXPECT_EQ(s.viewMode, ViewMode::desktop);
+  EXPECT_FALSE(heard[0].loading);
+  EXPECT_FALSE(heard[1].profiles.profiles.empty());
+  // Another busy mark and a width of the same mode leave the page alone.
+  c->notifier(loadingProvider(LoadingTag::proxies)).start();
+  c->notifier(viewSizeProvider).setValue(ViewSize{1300, 800});
+  settle();
+  EXPECT_EQ(heard.size(), 4u);
+}
+
+TEST_F(ViewCells, ProxiesViewStateFollowsItsFourSourcesAndIsQuietOtherwise) {
+  Profile p;
+  p.id = 1;
+  p.currentGroupName = "A";
+  setProfiles({p});
+  c->notifier(currentProfileIdProvider).setValue(1);
+  std::vector<ProxiesViewState> heard;
+  auto sub = c->listen(proxiesViewStateProvider, [&](const ProxiesViewState*, const ProxiesViewState& s) { heard.push_back(s); });
+  EXPECT_FALSE(c->read(proxiesViewStateProvider).hasGroups);
+  settle();
+  heard.clear();
+  setGroups({makeGroup("A", {member("P")}), makeGroup("B", {member("P")})});
+  settle();
+  edit([](ProxiesStyleProps& s) { s.type = ProxiesType::tab; });
+  settle();
+  c->notifier(loadingProvider(LoadingTag::proxies)).start();
+  settle();
+  c->notifier(delayTestingGroupsProvider).setValue(std::make_shared<const std::set<std::string>>(std::set<std::string>{"A"}));
+  settle();
+  ASSERT_EQ(heard.size(), 4u);
+  EXPECT_TRUE(heard[0].hasGroups);
+  EXPECT_EQ(heard[1].style.type, ProxiesType::tab);
+  EXPECT_TRUE(heard[2].loading);
+  EXPECT_FALSE(heard[2].testing);
+  EXPECT_TRUE(heard[3].testing);
+  // Groups that change without emptying, and another group's test, are no news to the page.
+  setGroups({makeGroup("A", {member("P"), member("Q")}), makeGroup("B", {member("P")})});
+  c->notifier(delayTestingGroupsProvider).setValue(
+      std::make_shared<const std::set<std::string>>(std::set<std::string>{"A", "B"}));
+  settle();
+  EXPECT_EQ(heard.size(), 4u);
+}
+
+TEST(ScreenViewChanges, ProfilesPageRedoesOnlyWhatANewStateAsks) {
+  ProfilesViewState base;
+  Profile p;
+  p.id = 1;
+  ProfilesViewState listed = base;
+  listed.profiles.profiles = {p};
+  ProfilesViewState current = listed;
+  current.profiles.currentProfileId = 1;
+  ProfilesViewState busy = base;
+  busy.loading = true;
+  ProfilesViewState wide = base;
+  wide.viewMode = ViewMode::desktop;
+  struct Case {
+    const char* what;
+    std::optional<ProfilesViewState> was;
+    ProfilesViewState now;
+    ProfilesViewChange change;
+  };
+  const Case cases[] = {
+      {"first", std::nullopt, base, {true, true}},
+      {"same again", base, base, {false, false}},
+      {"a profile added", base, listed, {true, true}},
+      {"another current profile", listed, current, {true, true}},
+      {"busy mark", base, busy, {false, true}},
+      {"view mode", base, wide, {true, false}},
+  };
+  for (const Case& k : cases) EXPECT_EQ(profilesViewChange(k.was, k.now), k.change) << k.what;
+}
+
+TEST(ScreenViewChanges, ProxiesPageRedoesOnlyWhatANewStateAsks) {
+  ProxiesViewState base;
+  ProxiesViewState tab = base;
+  tab.style.type = ProxiesType::tab;
+  ProxiesViewState sorted = base;
+  sorted.style.sortType = ProxiesSortType::delay;
+  ProxiesViewState busy = base;
+  busy.loading = true;
+  ProxiesViewState testing = base;
+  testing.testing = true;
+  ProxiesViewState groups = base;
+  groups.hasGroups = true;
+  ProxiesViewState groupsBusy = groups;
+  groupsBusy.loading = true;
+  struct Case {
+    const char* what;
+    std::optional<ProxiesViewState> was;
+    ProxiesViewState now;
+    ProxiesViewChange change;
+  };
+  const Case cases[] = {
+      {"first, no groups yet", std::nullopt, base, {true, true, false}},
+      {"first, groups there", std::nullopt, groups, {true, true, true}},
+      {"same again", base, base, {false, false, false}},
+      {"style type", base, tab, {true, true, false}},
+      {"sort", base, sorted, {true, true, false}},
+      {"busy mark", base, busy, {false, true, false}},
+      {"delay test", base, testing, {false, true, false}},
+      {"groups arrive", base, groups, {false, false, true}},
+      {"groups stay", groups, groupsBusy, {false, true, false}},
+      {"groups go", groups, base, {false, false, false}},
+  };
+  for (const Case& k : cases) EXPECT_EQ(proxiesViewChange(k.was, k.now), k.change) << k.what;
 }
 
 }  // namespace

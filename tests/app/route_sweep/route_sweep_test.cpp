@@ -37,8 +37,7 @@
 #include "app/views/forms/form_page.h"
 #include "app/pages/resources/dirar_providers_view.h"
 #include "app/views/route_table.h"
-#include "tests/support/app_dirs.h"
-#include "tests/support/recording_dialogs.h"
+#include "tests/support/in_process_app.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -69,15 +68,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The families the routes are split into: a route belongs to the first
-// family one of whose prefixes it starts with ("" takes the rest).
-struct Family {
-  const char* name;
-  std::vector<std::string> prefixes;
-};
-
-const std::vector<Family>& families() {
-  static const std::vector<Family> all = {
+// The families the routes are split into (one run each).
+const std::vector<testing_support::RouteFamily>& families() {
+  static const std::vector<testing_support::RouteFamily> all = {
       {"dashboard", {"dashboard"}},
       {"profiles", {"profiles"}},
       {"proxies", {"proxies"}},
@@ -88,24 +81,6 @@ const std::vector<Family>& families() {
       {"records", {""}},
   };
   return all;
-}
-
-bool startsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
-
-std::string familyOf(const std::string& route) {
-  for (const Family& f : families())
-    for (const std::string& p : f.prefixes)
-      if (startsWith(route, p)) return f.name;
-  return "records";
-}
-
-// Routes the table reaches only through sub-pages, opened besides its names.
-const std::vector<std::string>& extraRoutes() {
-  static const std::vector<std::string> extra = {
-      "profiles/3/custom",
-      "profiles/3/custom/groups/new",
-  };
-  return extra;
 }
 
 struct Variant {
@@ -124,84 +99,21 @@ const Variant kVariants[] = {
 // At most this many controls of one route, over all variants.
 constexpr std::size_t kControlsPerRoute = 40;
 
-class Sweep {
+class Sweep : public testing_support::InProcessApp {
  public:
-  Sweep() {
-    root_ = std::make_unique<QTemporaryDir>();
-    if (!root_->isValid()) return;
-    const QString bin = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR"));
-    data_ = testing::useAppDirsUnder(*root_, bin);
-    // A link a control opens goes nowhere.
-    const QString fakeBin = root_->filePath("fake-bin");
-    QDir().mkpath(fakeBin);
-    QFile opener(fakeBin + "/xdg-open");
-    if (opener.open(QIODevice::WriteOnly)) {
-      opener.write("#!/bin/sh\nexit 0\n");
-      opener.close();
-      opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
-    setenv("PATH", (fakeBin + ":" + QString::fromLocal8Bit(qgetenv("PATH"))).toLocal8Bit().constData(), 1);
-    seeded_ = seed(bin);
-  }
+  // Motion off: every change settles in a frame or two, so the sweep
+  // presses everything in minutes instead of watching each transition.
+  Sweep() : InProcessApp({.motion = false, .quietOpener = true}) {}
 
-  bool seeded() const { return seeded_; }
-
-  // Starts the app in a window of its own, as the runner does.
   bool start() {
-    window_ = new QWidget();
-    window_->setObjectName(QStringLiteral("Quorvex_Vimo"));
-    auto* layout = new QVBoxLayout(window_);
-    layout->setContentsMargins(0, 0, 0, 0);
-    view_ = new QWidget(window_);
-    view_->setFocusPolicy(Qt::StrongFocus);
-    layout->addWidget(view_);
-    window_->resize(1280, 720);
-    window_->show();
-    entry_ = QuorvexAppEntry{sizeof(QuorvexAppEntry), window_, view_, 0, nullptr, nullptr};
-    // Motion off: every change settles in a frame or two, so the sweep
-    // presses everything in minutes instead of watching each transition.
-    ui::MotionSettings::instance().setAnimationsDisabled(true);
-    if (appMain(&entry_) != 0) return false;
-    if (!pumpUntil([] { return globalState().isReady(); }, 30s)) return false;
-    // The window's view fills it.
-    for (QWidget* w : view_->findChildren<QWidget*>())
-      if (auto* app = dynamic_cast<AppWindow*>(w)) app_ = app;
-    if (!app_) return false;
-    // Presses, handlers and teardown are what is swept; the window is not
-    // painted meanwhile (nested layer effects repaint for seconds a frame
-    // in the offscreen platform), so the sweep stays within minutes.
-    window_->setUpdatesEnabled(false);
-    dialogs_ = std::make_unique<testing_support::ScopedDialogs>();
+    if (!InProcessApp::start()) return false;
     settle(4, 60);
     return true;
   }
 
-  // Closes the window, which takes every view of the app with it.
-  void close() {
-    dialogs_.reset();
-    if (window_) {
-      window_->close();
-      settle();
-      delete window_;
-    }
-    settle();
-  }
-
   // QV_SWEEP_ROUTES="a,b" narrows a run to those routes (to look into one).
   std::vector<std::string> routesOf(const std::string& family) const {
-    const QStringList only = QString::fromLocal8Bit(qgetenv("QV_SWEEP_ROUTES")).split(',', Qt::SkipEmptyParts);
-    if (!only.isEmpty()) {
-      std::vector<std::string> out;
-      for (const QString& r : only)
-        if (familyOf(r.toStdString()) == family) out.push_back(r.toStdString());
-      return out;
-    }
-    std::vector<std::string> out;
-    for (const std::string& name : views::routeTable().names())
-      if (familyOf(name) == family) out.push_back(name);
-    for (const std::string& name : extraRoutes())
-      if (familyOf(name) == family) out.push_back(name);
-    return out;
+    return InProcessApp::routesOf(family, families(), "QV_SWEEP_ROUTES");
   }
 
   // Sweeps one route in the variant in force: builds it, presses its
@@ -242,59 +154,11 @@ class Sweep {
   // per variant, not once per route).
   void use(const Variant& v) { apply(v); }
   bool verbose() const { return verbose_; }
-  // Frames run, and settles that ran out of frames before it was quiet.
-  std::pair<long, long> frameCounts() const { return {frames_, unsettled_}; }
 
  private:
-  bool seed(const QString& bin) {
-    // The seed fills a folder of its own making; only ever the one inside
-    // this run's temporary root is cleared for it.
-    if (data_.isEmpty() || !data_.startsWith(root_->path() + "/")) return false;
-    QDir(data_).removeRecursively();
-    QProcess seeding;
-    seeding.setProcessChannelMode(QProcess::MergedChannels);
-    seeding.start(bin + "/qv-devtool", {"fixture", "seed", data_});
-    if (!seeding.waitForFinished(120000) || seeding.exitStatus() != QProcess::NormalExit || seeding.exitCode() != 0) {
-      std::fprintf(stderr, "fixture seed failed (status %d, exit %d): %s\n", static_cast<int>(seeding.exitStatus()),
-                   seeding.exitCode(), seeding.readAll().constData());
-      return false;
-    }
-    return true;
-  }
-
-  template <class F>
-  bool pumpUntil(F condition, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-      if (condition()) return true;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      clock_->pump(16ms);
-    }
-    return condition();
-  }
-
-  // Runs frames (the loop's events in between) until only loops are left
-  // for two frames running (a spinner, a pulsing skeleton never rest: the
-  // scheduler tells them apart; a sheet starts its entrance a timer after
-  // its push), at least `least` frames and at most `most`. With motion off
-  // a change settles in a few frames.
-  void settle(int least = 2, int most = 12) {
-    ui::FrameScheduler& scheduler = ui::FrameScheduler::instance();
-    int quiet = 0;
-    for (int i = 0; i < most; ++i) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents);
-      quiet = scheduler.finiteCallbackCount() == 0 ? quiet + 1 : 0;
-      if (i >= least && quiet >= 2) break;
-      clock_->pump(16ms);
-      ++frames_;
-      if (i == most - 1) ++unsettled_;
-    }
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-  }
-
   void apply(const Variant& v) {
-    window_->resize(v.size);
-    app_->container().notifier(state::themeSettingProvider).update([&](const ThemeProps& p) {
+    window()->resize(v.size);
+    app()->container().notifier(state::themeSettingProvider).update([&](const ThemeProps& p) {
       ThemeProps n = p;
       n.themeMode = v.theme;
       return n;
@@ -302,57 +166,12 @@ class Sweep {
     settle();
   }
 
+  // The page's own loads (a store read in a worker) land before it is
+  // pressed, as the picture facility waits for them.
   QPointer<ui::Route> open(const std::string& route) {
-    const auto resolved = views::routeTable().resolve(route);
-    if (!resolved) return nullptr;
-    QWidget* page = nullptr;
-    try {
-      page = resolved->entry->builder(views::AppServices{app_->container()}, resolved->args);
-    } catch (const views::RouteError&) {
-      return nullptr;
-    }
-    if (!page) return nullptr;
-    ui::Navigator* navigator = app_->navigator();
-    QPointer<QWidget> built(page);
-    auto* r = new ui::CardPageRoute([built]() -> QWidget* { return built.data(); });
-    QPointer<ui::Route> pushed(r);
-    detach(navigator->push(r));
-    // The page's own loads (a store read in a worker) land before it is
-    // pressed, as the picture facility waits for them.
-    pumpUntil([] { return views::pendingLoadCount() == 0; }, 10s);
+    QPointer<ui::Route> pushed = InProcessApp::open(route);
+    if (pushed) pumpUntil([] { return views::pendingLoadCount() == 0; }, 10s);
     return pushed;
-  }
-
-  // Pops whatever stands over `route`: sheets, dialogs and popups of the
-  // root navigator, then pages pushed after it.
-  void backTo(const QPointer<ui::Route>& route) {
-    for (int round = 0; round < 8; ++round) {
-      bool popped = false;
-      ui::Navigator* root = ui::Navigator::root();
-      if (ui::PopupNavigator::of(app_)->pop()) {
-        popped = true;
-      } else if (root && root != app_->navigator() && root->routes().size() > rootRoutes_) {
-        root->pop();
-        popped = true;
-      } else if (route && route->isActive() && !route->isCurrent()) {
-        if (ui::Navigator* n = route->navigator()) {
-          n->pop();
-          popped = true;
-        }
-      }
-      if (!popped) return;
-      settle();
-    }
-  }
-
-  void closeRoute(const QPointer<ui::Route>& route) {
-    if (!route) return;
-    backTo(route);
-    if (route && route->isActive() && route->isCurrent() && route->navigator()) route->navigator()->pop();
-    settle();
-    if (route && route->isActive())
-      if (ui::Navigator* n = route->navigator()) n->removeRoute(route);
-    settle();
   }
 
   // The toolkit's pressable controls: press surfaces that answer a press
@@ -375,12 +194,12 @@ class Sweep {
   std::optional<QPoint> pressPoint(QWidget* w) const {
     if (!w->isVisible() || w->width() <= 0 || w->height() <= 0) return std::nullopt;
     // Its rectangle as its ancestors clip it.
-    QRect shown(w->mapTo(window_, QPoint(0, 0)), w->size());
+    QRect shown(w->mapTo(window(), QPoint(0, 0)), w->size());
     for (QWidget* a = w->parentWidget(); a && shown.isValid(); a = a->parentWidget())
-      shown &= QRect(a->mapTo(window_, QPoint(0, 0)), a->size());
+      shown &= QRect(a->mapTo(window(), QPoint(0, 0)), a->size());
     if (!shown.isValid() || shown.isEmpty()) return std::nullopt;
     const QPoint at = shown.center();
-    QWidget* hit = window_->childAt(at);
+    QWidget* hit = window()->childAt(at);
     if (verbose_ && (!hit || (hit != w && !w->isAncestorOf(hit))))
       std::fprintf(stderr, "  covered %s by %s\n", typeid(*w).name(), hit ? typeid(*hit).name() : "nothing");
     if (!hit || (hit != w && !w->isAncestorOf(hit))) return std::nullopt;
@@ -401,11 +220,11 @@ class Sweep {
     ui::Navigator* root = ui::Navigator::root();
     if (root && root != route->navigator()) {
       const std::vector<ui::Route*> rs = root->routes();
-      for (std::size_t k = rootRoutes_; k < rs.size(); ++k)
+      for (std::size_t k = rootRoutes(); k < rs.size(); ++k)
         if (rs[k]->page()) pages.push_back(rs[k]->page());
     }
     // Menus and popups open over the window in a navigator of their own.
-    if (ui::PopupRoute* popup = ui::PopupNavigator::of(app_)->current())
+    if (ui::PopupRoute* popup = ui::PopupNavigator::of(app())->current())
       if (popup->window()) pages.push_back(popup->window());
     return pages;
   }
@@ -420,19 +239,21 @@ class Sweep {
 
   // As a user does: the pointer moves onto it, presses and lets go.
   void press(QWidget* w, Qt::MouseButton button = Qt::LeftButton) {
-    const std::optional<QPoint> at = pressPoint(w);
-    if (!at) return;
-    QWindow* handle = window_->windowHandle();
-    QTest::mouseMove(handle, *at);
+    if (const std::optional<QPoint> at = pressPoint(w)) pressAt(*at, button);
+  }
+  // At `at` of the window: the pointer moves there, presses, a frame, lets go.
+  void pressAt(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+    QWindow* handle = window()->windowHandle();
+    QTest::mouseMove(handle, at);
     QCoreApplication::processEvents();
-    QTest::mousePress(handle, button, {}, *at);
-    clock_->pump(16ms);
+    QTest::mousePress(handle, button, {}, at);
+    clock().pump(16ms);
     QCoreApplication::processEvents();
-    QTest::mouseRelease(handle, button, {}, *at);
+    QTest::mouseRelease(handle, button, {}, at);
   }
 
   void key(Qt::Key k) {
-    QWindow* handle = window_->windowHandle();
+    QWindow* handle = window()->windowHandle();
     if (!handle) return;
     QTest::keyClick(handle, k);
   }
@@ -478,10 +299,10 @@ class Sweep {
   std::string describe(const QPointer<ui::Route>& route) const {
     std::string out;
     if (ui::Navigator* root = ui::Navigator::root())
-      out += "root routes " + std::to_string(root->routes().size()) + " (" + std::to_string(rootRoutes_) +
+      out += "root routes " + std::to_string(root->routes().size()) + " (" + std::to_string(rootRoutes()) +
              " before the sweep)\n";
     for (QWidget* p : pagesOf(route)) {
-      const QRect g(p->mapTo(window_, QPoint(0, 0)), p->size());
+      const QRect g(p->mapTo(window(), QPoint(0, 0)), p->size());
       out += std::string("page ") + typeid(*p).name() + " at " + std::to_string(g.x()) + "," + std::to_string(g.y()) +
              " " + std::to_string(g.width()) + "x" + std::to_string(g.height()) + (p->isVisible() ? "" : " hidden") + "\n";
     }
@@ -512,14 +333,7 @@ class Sweep {
     if (!menu) return false;
     for (const ui::PopupMenu::AccessibleRow& row : menu->accessibleRows()) {
       if (row.label != label) continue;
-      const QPoint at = menu->mapTo(window_, row.rect.center().toPoint());
-      QWindow* handle = window_->windowHandle();
-      QTest::mouseMove(handle, at);
-      QCoreApplication::processEvents();
-      QTest::mousePress(handle, Qt::LeftButton, {}, at);
-      clock_->pump(16ms);
-      QCoreApplication::processEvents();
-      QTest::mouseRelease(handle, Qt::LeftButton, {}, at);
+      pressAt(menu->mapTo(window(), row.rect.center().toPoint()));
       settle();
       return true;
     }
@@ -531,9 +345,9 @@ class Sweep {
   void contextClick(QWidget* w) {
     const std::optional<QPoint> at = pressPoint(w);
     if (!at) return;
-    QTest::mouseMove(window_->windowHandle(), *at);
-    QWidget* hit = window_->childAt(*at);
-    QContextMenuEvent e(QContextMenuEvent::Mouse, hit->mapFrom(window_, *at), window_->mapToGlobal(*at));
+    QTest::mouseMove(window()->windowHandle(), *at);
+    QWidget* hit = window()->childAt(*at);
+    QContextMenuEvent e(QContextMenuEvent::Mouse, hit->mapFrom(window(), *at), window()->mapToGlobal(*at));
     QCoreApplication::sendEvent(hit, &e);
     settle();
   }
@@ -544,31 +358,12 @@ class Sweep {
     settle();
   }
   void typeText(const QString& text) {
-    for (const QChar c : text) QTest::keyClick(window_->windowHandle(), c.toLatin1());
+    for (const QChar c : text) QTest::keyClick(window()->windowHandle(), c.toLatin1());
     settle();
   }
 
-  state::Container& cells() { return app_->container(); }
-
-  void noteRootRoutes() {
-    ui::Navigator* root = ui::Navigator::root();
-    rootRoutes_ = root ? root->routes().size() : 0;
-  }
-
  private:
-  ui::ScopedVirtualClock clock_;
-  std::unique_ptr<QTemporaryDir> root_;
-  QString data_;
-  bool seeded_ = false;
-  QWidget* window_ = nullptr;
-  QWidget* view_ = nullptr;
-  QuorvexAppEntry entry_{};
-  AppWindow* app_ = nullptr;
-  std::unique_ptr<testing_support::ScopedDialogs> dialogs_;
-  std::size_t rootRoutes_ = 0;
   QPointer<ui::Route> shownRoute_;
-  long frames_ = 0;
-  long unsettled_ = 0;
   bool verbose_ = qEnvironmentVariableIsSet("QV_SWEEP_VERBOSE");
 };
 

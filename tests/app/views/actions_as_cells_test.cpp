@@ -79,5 +79,57 @@ TEST_F(actions_as_cells, WithoutOverridesEveryCellIsAnActionOfTheOneSet) {
   waitFor(database.closeAndWait());
 }
 
+// ---- batchRun ----
+
+struct batch_run : ::testing::Test {
+  testing_support::ScopedDialogs dialogs;
+  state::Container cells;
+  AppServices services{cells};
+};
+
+TEST_F(batch_run, StartsEveryJobAtOnceAndShowsTheFailuresOnceInJobOrder) {
+  const std::vector<std::string> names = {"Home", "Work", "Lab", "Spare", "Gone"};
+  std::vector<Completer<void>> done(names.size());
+  std::vector<std::string> started;
+  std::vector<BatchJob> jobs;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    jobs.push_back({names[i], [&, i] {
+                      started.push_back(names[i]);
+                      return done[i].task();
+                    }});
+  Task<std::vector<FailedItem>> running = services.batchRun(std::move(jobs));
+  // More than the four of the action runner's pool, all before any ends.
+  EXPECT_EQ(started, names);
+  // They end in another order than they started; a cancelled one is no failure.
+  done[4].completeError(std::make_exception_ptr(TaskCancelled()));
+  done[3].complete();
+  done[2].completeError(std::make_exception_ptr(std::runtime_error("Lab answered 500")));
+  done[1].completeError(std::make_exception_ptr(std::runtime_error("Work answered 403")));
+  EXPECT_TRUE(dialogs->failures.empty()) << "nothing is shown while a job still runs";
+  done[0].complete();
+  const std::vector<FailedItem> failures = waitFor(running);
+  const std::vector<FailedItem> expected = {{"Work", "Work answered 403"}, {"Lab", "Lab answered 500"}};
+  EXPECT_EQ(failures, expected);
+  ASSERT_EQ(dialogs->failures.size(), 1u);
+  EXPECT_EQ(dialogs->failures[0], expected);
+}
+
+TEST_F(batch_run, AJobThatThrowsAtOnceStopsNoOtherAndNoJobsShowNothing) {
+  std::vector<std::string> ran;
+  std::vector<BatchJob> jobs;
+  jobs.push_back({"first", []() -> Task<void> { throw std::runtime_error("no file"); }});
+  jobs.push_back({"second", [&]() -> Task<void> {
+                    ran.push_back("second");
+                    return Task<void>::done();
+                  }});
+  const std::vector<FailedItem> failures = waitFor(services.batchRun(std::move(jobs)));
+  EXPECT_EQ(ran, std::vector<std::string>{"second"});
+  EXPECT_EQ(failures, (std::vector<FailedItem>{{"first", "no file"}}));
+
+  dialogs->failures.clear();
+  EXPECT_TRUE(waitFor(services.batchRun({})).empty());
+  EXPECT_TRUE(dialogs->failures.empty());
+}
+
 }  // namespace
 }  // namespace quorvex::views

@@ -2,15 +2,12 @@
 
 #include "app/common/scheduler.h"
 #include "app/models/app_settings.h"
+#include "app/models/patch_config.h"
 #include "app/providers/state/settings_cells.h"
 #include "app/ui_toolkit/frame_scheduler.h"
-#include "app/ui_toolkit/press_surface.h"
-#include "app/ui_toolkit/theme.h"
-#include "tests/app/ui_toolkit/values/value_test_support.h"
+#include "app/views/cell_field.h"
+#include "app/views/forms/config_items.h"
 
-#include <QApplication>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -18,50 +15,35 @@
 namespace quorvex::views {
 namespace {
 
-using ui::values_test::pointerAt;
+using P = PatchDirarConfig;
 
-// A settings page as a screen would write it: four controls, four lines.
-struct SettingsPage : QWidget {
-  explicit SettingsPage(state::Container& cells) : bindings(cells) {
-    new ui::Theme(this, ui::ThemeData::make({.brightness = ui::Brightness::light}));
-    autoLaunch = new ui::Switch(false, this);
-    autoLaunch->setGeometry(0, 0, 60, 48);
-    locale = new ui::TextField({}, this);
-    locale->setGeometry(0, 50, 200, 48);
-    timeout = new ui::Slider(this);
-    timeout->setRange(1000, 10000);
-    timeout->setDivisions(9);
-    timeout->setGeometry(0, 100, 200, 48);
-    feed = new ui::SegmentedControl<RequestFeed>(this);
-    feed->setSegments({{RequestFeed::recent, "Recent"}, {RequestFeed::live, "Live"}});
-    feed->setGeometry(0, 150, 208, 44);
+views::LabelBuilder named(const char* text) {
+  return [text](const AppLocalizations&) { return QString::fromUtf8(text); };
+}
 
-    bindings.bindSwitch(autoLaunch, state::appSettingProvider, &AppSettingProps::autoLaunch);
-    bindings.bindText(locale, state::appSettingProvider, &AppSettingProps::locale);
-    bindings.bindSlider(timeout, state::appSettingProvider, &AppSettingProps::delayTestTimeout);
-    bindings.bindChoice(feed, state::appSettingProvider, &AppSettingProps::requestFeed);
+QString stackName(TunStack s) {
+  switch (s) {
+    case TunStack::gvisor: return "gVisor";
+    case TunStack::system: return "System";
+    case TunStack::mixed: return "Mixed";
   }
-  CellBindings bindings;
-  ui::Switch* autoLaunch;
-  ui::TextField* locale;
-  ui::Slider* timeout;
-  ui::SegmentedControl<RequestFeed>* feed;
-};
+  return {};
+}
 
 struct binding : ::testing::Test {
   binding() {
     cells.notifier(state::appSettingProvider).setValue(AppSettingProps{});
-    page = std::make_unique<SettingsPage>(cells);
-    page->resize(240, 200);
-    page->show();
-    writes = cells.listen(state::appSettingProvider, [this](const auto*, const auto&) { ++changes; });
+    cells.notifier(state::patchDirarConfigProvider).setValue(PatchDirarConfig{});
+    writes = cells.listen(state::patchDirarConfigProvider, [this](const auto*, const auto&) { ++changes; });
   }
-  const AppSettingProps& settings() { return cells.read(state::appSettingProvider); }
-  void key(QWidget* w, Qt::Key k) {
-    QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
+  const P& patch() { return cells.read(state::patchDirarConfigProvider); }
+  void set(const std::function<void(P&)>& change) {
+    cells.notifier(state::patchDirarConfigProvider).update([&](P p) {
+      change(p);
+      return p;
+    });
   }
-  void set(const std::function<void(AppSettingProps&)>& change) {
+  void setApp(const std::function<void(AppSettingProps&)>& change) {
     cells.notifier(state::appSettingProvider).update([&](AppSettingProps p) {
       change(p);
       return p;
@@ -70,91 +52,162 @@ struct binding : ::testing::Test {
 
   ui::ScopedVirtualClock clock;
   state::Container cells;
-  std::unique_ptr<SettingsPage> page;
   state::Subscription writes;
   int changes = 0;
 };
 
-TEST_F(binding, ControlsShowTheCellAndFollowItsChanges) {
-  EXPECT_FALSE(page->autoLaunch->value());
-  EXPECT_EQ(page->locale->text(), QString());
-  EXPECT_DOUBLE_EQ(page->timeout->value(), 8000);
+// A member, a field of a field, and a getter with its setter: each source
+// reads the cell, follows it, and writes its field alone, once.
+TEST_F(binding, AFieldSourceReadsFollowsAndWritesOneField) {
+  FieldSource<bool> lan = cellField(cells, state::patchDirarConfigProvider, &P::allowLan);
+  FieldSource<bool> tun = cellField(cells, state::patchDirarConfigProvider, &P::tun, &Tun::enable);
+  FieldSource<bool> lookup = cellField(
+      cells, state::patchDirarConfigProvider, [](const P& p) { return p.findProcessMode == FindProcessMode::always; },
+      [](P p, bool on) {
+        p.findProcessMode = on ? FindProcessMode::always : FindProcessMode::off;
+        return p;
+      });
+  struct Case {
+    const char* name;
+    FieldSource<bool>* field;
+    std::function<void(P&)> elsewhere;  // the same field changed by someone else
+    std::function<bool(const P&)> value;
+  };
+  const Case cases[] = {
+      {"member", &lan, [](P& p) { p.allowLan = true; }, [](const P& p) { return p.allowLan; }},
+      {"nested", &tun, [](P& p) { p.tun.enable = true; }, [](const P& p) { return p.tun.enable; }},
+      {"getter", &lookup, [](P& p) { p.findProcessMode = FindProcessMode::always; },
+       [](const P& p) { return p.findProcessMode == FindProcessMode::always; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set([](P& p) { p = PatchDirarConfig{}; });
+    std::vector<bool> seen;
+    state::Subscription watching = c.field->watch([&](const bool& v) { seen.push_back(v); });
+    EXPECT_EQ(seen, std::vector<bool>{false}) << "fires at once";
+    EXPECT_FALSE(c.field->read());
 
-  set([](AppSettingProps& p) {
-    p.autoLaunch = true;
-    p.locale = "ru";
-    p.delayTestTimeout = 3000;
-    p.requestFeed = RequestFeed::recent;
-  });
-  EXPECT_TRUE(page->autoLaunch->value());
-  EXPECT_EQ(page->locale->text(), QString("ru"));
-  EXPECT_DOUBLE_EQ(page->timeout->value(), 3000);
-  // The chosen segment follows: a tap on it now reports nothing new to write.
-  const int before = changes;
-  const QPointF recent = QRectF(page->feed->segment(0)->geometry()).center() + QPointF(0, 150);
-  pointerAt(page.get(), recent, ui::PointerEventType::down);
-  pointerAt(page.get(), recent, ui::PointerEventType::up);
-  clock->pumpUntilIdle();
-  EXPECT_EQ(changes, before);
+    set([](P& p) { p.mixedPort = 7891; });
+    EXPECT_EQ(seen.size(), 1u) << "another field changing fires nothing";
+    set(c.elsewhere);
+    EXPECT_EQ(seen, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(c.field->read());
+
+    const int before = changes;
+    c.field->write(true);
+    EXPECT_EQ(changes, before) << "an equal value writes nothing";
+    c.field->write(false);
+    EXPECT_EQ(changes, before + 1);
+    EXPECT_FALSE(c.value(patch()));
+    EXPECT_EQ(patch().mixedPort, 7891) << "the rest of the record stays";
+    EXPECT_EQ(seen, (std::vector<bool>{false, true, false}));
+  }
 }
 
-TEST_F(binding, EachControlChangeWritesItsFieldOnce) {
-  key(page->autoLaunch, Qt::Key_Space);
-  EXPECT_TRUE(settings().autoLaunch);
-  EXPECT_EQ(changes, 1);
+// Each kind of settings row over a source: it shows the cell, follows a
+// change made elsewhere, and the user's edit persists.
+TEST_F(binding, ARowOfEachKindShowsItsFieldAndWritesTheEdit) {
+  auto host = std::make_unique<QWidget>();
+  auto* toggle = toggleRow(cellField(cells, state::patchDirarConfigProvider, &P::allowLan), named("Allow LAN"));
+  auto* choice = bindOptions(cellField(cells, state::patchDirarConfigProvider, &P::tun, &Tun::stack),
+                             {TunStack::gvisor, TunStack::system, TunStack::mixed}, stackName, named("Stack"));
+  auto* text = textRow(cellField(cells, state::patchDirarConfigProvider, &P::interfaceName), named("Interface"),
+                       {.normaliser = [](const QString& s) { return std::optional(s.trimmed()); }});
+  for (QWidget* w : {static_cast<QWidget*>(toggle), static_cast<QWidget*>(choice), static_cast<QWidget*>(text)})
+    w->setParent(host.get());
 
-  page->locale->lineEdit()->insert("fr");  // as typed
-  EXPECT_EQ(settings().locale, std::optional<std::string>("fr"));
-  EXPECT_EQ(page->locale->text(), QString("fr"));
-  page->locale->lineEdit()->selectAll();
-  page->locale->lineEdit()->backspace();
-  EXPECT_EQ(settings().locale, std::nullopt) << "an emptied field is no locale";
-  EXPECT_EQ(changes, 3);
+  auto checked = [&] {
+    QStringList out;
+    for (const auto& item : choice->item()->optionsMenuItems())
+      if (item.checked.value_or(false)) out << item.label;
+    return out;
+  };
+  EXPECT_FALSE(toggle->value());
+  EXPECT_EQ(choice->value(), (ConfigOption{2, "Mixed"}));
+  EXPECT_EQ(choice->item()->optionsValueLabel(), "Mixed");
+  EXPECT_EQ(checked(), QStringList{"Mixed"});
+  EXPECT_EQ(text->value(), QString());
 
-  key(page->timeout, Qt::Key_Right);  // one step of 1000
-  EXPECT_EQ(settings().delayTestTimeout, 9000);
-  EXPECT_EQ(changes, 4);
+  set([](P& p) {
+    p.allowLan = true;
+    p.tun.stack = TunStack::gvisor;
+    p.interfaceName = "eth0";
+  });
+  EXPECT_TRUE(toggle->value());
+  EXPECT_TRUE(std::get<ListItem::ToggleAction>(toggle->item()->action()).value);
+  EXPECT_EQ(choice->value(), (ConfigOption{0, "gVisor"}));
+  EXPECT_EQ(checked(), QStringList{"gVisor"});
+  EXPECT_EQ(text->value(), "eth0");
 
-  const QPointF recent = QRectF(page->feed->segment(0)->geometry()).center() + QPointF(0, 150);
-  pointerAt(page.get(), recent, ui::PointerEventType::down);
-  pointerAt(page.get(), recent, ui::PointerEventType::up);
-  clock->pumpUntilIdle();
-  EXPECT_EQ(settings().requestFeed, RequestFeed::recent);
-  EXPECT_EQ(changes, 5);
-  // Every other field is as it was.
-  AppSettingProps expected;
-  expected.autoLaunch = true;
-  expected.delayTestTimeout = 9000;
-  expected.requestFeed = RequestFeed::recent;
-  EXPECT_EQ(settings(), expected);
+  const int before = changes;
+  std::get<ListItem::ToggleAction>(toggle->item()->action()).onChanged(false);
+  EXPECT_FALSE(patch().allowLan);
+  choice->item()->optionsMenuItems()[1].action();
+  EXPECT_EQ(patch().tun.stack, TunStack::system);
+  text->handleResult(QStringLiteral(" wlan0 "));
+  EXPECT_EQ(patch().interfaceName, "wlan0");
+  EXPECT_EQ(changes, before + 3);
+  EXPECT_EQ(choice->item()->optionsValueLabel(), "System");
+  EXPECT_EQ(text->value(), "wlan0");
+}
+
+// A value outside the offered ones is shown by its own name, with no
+// option checked; choosing one writes it.
+TEST_F(binding, AChoiceOutsideItsOptionsShowsItsOwnNameUnchecked) {
+  auto host = std::make_unique<QWidget>();
+  auto* choice = bindOptions(cellField(cells, state::appSettingProvider, &AppSettingProps::delayTestTimeout),
+                             {1000, 5000}, [](const Int& ms) { return QString::number(ms) + " ms"; }, named("Timeout"));
+  choice->setParent(host.get());
+  EXPECT_EQ(choice->value(), (ConfigOption{-1, "8000 ms"}));
+  for (const auto& item : choice->item()->optionsMenuItems()) EXPECT_FALSE(item.checked.value_or(false));
+  choice->item()->optionsMenuItems()[0].action();
+  EXPECT_EQ(cells.read(state::appSettingProvider).delayTestTimeout, 1000);
+  EXPECT_EQ(choice->value(), (ConfigOption{0, "1000 ms"}));
 }
 
 TEST_F(binding, AnotherFieldChangingFiresNothing) {
+  CellBindings bindings(cells);
   int fired = 0;
-  page->bindings.watchField(state::appSettingProvider, &AppSettingProps::autoLaunch, [&](bool) { ++fired; });
+  bindings.watchField(state::appSettingProvider, &AppSettingProps::autoLaunch, [&](bool) { ++fired; });
   EXPECT_EQ(fired, 1) << "fires at once with the current value";
-  set([](AppSettingProps& p) { p.hideIp = true; });
-  set([](AppSettingProps& p) { p.developerMode = true; });
+  setApp([](AppSettingProps& p) { p.hideIp = true; });
+  setApp([](AppSettingProps& p) { p.developerMode = true; });
   EXPECT_EQ(fired, 1);
-  set([](AppSettingProps& p) { p.autoLaunch = true; });
+  setApp([](AppSettingProps& p) { p.autoLaunch = true; });
   EXPECT_EQ(fired, 2);
 }
 
+// A page holds its bindings and its rows; both kinds of subscription end
+// with it, so a later change reaches nothing of the closed page.
 TEST_F(binding, ClosingThePageEndsEverySubscription) {
   int fired = 0;
-  page->bindings.watch(state::appSettingProvider, [&](const AppSettingProps&) { ++fired; });
-  EXPECT_EQ(page->bindings.size(), 5u);
+  FieldSource<bool> autoLaunch = cellField(cells, state::appSettingProvider, &AppSettingProps::autoLaunch);
+  FieldSource<bool> counted = autoLaunch;
+  counted.watch = [&fired, watch = autoLaunch.watch](std::function<void(const bool&)> changed) {
+    return watch([&fired, changed = std::move(changed)](const bool& v) {
+      ++fired;
+      changed(v);
+    });
+  };
+  struct Page : QWidget {
+    Page(state::Container& cells, int& fired, FieldSource<bool> row) : bindings(cells) {
+      bindings.watch(state::appSettingProvider, [&fired](const AppSettingProps&) { ++fired; });
+      bindings.watchField(state::appSettingProvider, &AppSettingProps::autoLaunch, [&fired](bool) { ++fired; });
+      toggleRow(std::move(row), named("Auto launch"))->setParent(this);
+    }
+    CellBindings bindings;
+  };
+  auto page = std::make_unique<Page>(cells, fired, counted);
+  EXPECT_EQ(page->bindings.size(), 2u);
+  EXPECT_EQ(fired, 3);
+  setApp([](AppSettingProps& p) { p.autoLaunch = true; });
+  EXPECT_EQ(fired, 6);
   page.reset();
-  set([](AppSettingProps& p) {
-    p.autoLaunch = true;
+  setApp([](AppSettingProps& p) {
+    p.autoLaunch = false;
     p.locale = "ja";
   });
-  EXPECT_EQ(fired, 1);
-  // Only the test's own listener is left on the cell: a later change
-  // reaches no control of the closed page.
-  writes.reset();
-  cells.flush();
-  EXPECT_FALSE(settings().developerMode);
+  EXPECT_EQ(fired, 6);
 }
 
 }  // namespace

@@ -2,14 +2,20 @@
 // "More", where the search goes and which leading button a place gets, the
 // route table's texts, and the play/pause glyph.
 #include "app/views/app_glyphs.h"
+#include "app/views/custom_profile_entry.h"
+#include "app/views/record_feed_pages.h"
 #include "app/views/route_table.h"
 #include "app/views/scaffold.h"
 #include "app/views/scaffold_fold.h"
 
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <any>
 #include <array>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -202,6 +208,58 @@ TEST(frame, RoutesResolveToTheLongestNameWithSubPagesAndArguments) {
 
   for (const char* unknown : {"nowhere", "", "/", "tools/debug", "tools//debug", "tools/nothing", "?a=1", "toolsx"})
     EXPECT_FALSE(table.resolve(unknown)) << unknown;
+}
+
+// One family opens another's page through the app's table: the route text
+// and a typed payload reach the builder; an unregistered route builds
+// nothing; a builder's RouteError reaches the caller.
+TEST(frame, BuildRouteHandsTheTextAndPayloadToTheRegisteredBuilder) {
+  state::Container cells;
+  const AppServices services{cells};
+  // The table outlives the test: the builder owns what it records into.
+  auto recorded = std::make_shared<std::vector<RouteArgs>>();
+  const std::vector<RouteArgs>& seen = *recorded;
+  routeTable().add({"tests/opened", [recorded](const AppServices&, const RouteArgs& args) -> QWidget* {
+                      recorded->push_back(args);
+                      if (args.value("fail")) throw RouteError("no such thing");
+                      return new QWidget();
+                    }, false, true});
+
+  std::unique_ptr<QWidget> page(buildRoute(services, "tests/opened/sub?id=7", std::string("callbacks")));
+  ASSERT_TRUE(page);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].subPages, std::vector<std::string>{"sub"});
+  EXPECT_EQ(seen[0].value("id"), "7");
+  ASSERT_NE(std::any_cast<std::string>(&seen[0].payload), nullptr);
+  EXPECT_EQ(std::any_cast<std::string>(seen[0].payload), "callbacks");
+
+  page.reset(buildRoute(services, "tests/opened"));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_FALSE(seen[1].payload.has_value());
+
+  EXPECT_EQ(buildRoute(services, "tests/nowhere", 1), nullptr);
+  EXPECT_THROW(buildRoute(services, "tests/opened?fail=1"), RouteError);
+  EXPECT_EQ(seen.size(), 3u);
+}
+
+// The routes the shared entries look up, as the owning families parse them.
+TEST(frame, EntryRoutesNameTheirPageInTheirArguments) {
+  struct Case {
+    RecordFeedPage page;
+    bool atNewest;
+    const char* route;
+  };
+  const Case cases[] = {
+      {RecordFeedPage::liveConnections, false, "records/feed?page=live"},
+      {RecordFeedPage::recentRequests, true, "records/feed?page=recent&newest=1"},
+      {RecordFeedPage::dnsQueries, true, "records/feed?page=dns&newest=1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(recordFeedRoute(c.page, c.atNewest), c.route);
+  EXPECT_EQ(customProfileRoute(12, false), "custom-profile?id=12");
+  EXPECT_EQ(customProfileRoute(3, true), "custom-profile?id=3&new=1");
+  const auto parsed = parseRouteText(customProfileRoute(3, true));
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->values.at("new"), "1");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "app/ui_toolkit/ui_localizations.h"
 #include "app/ui_toolkit/values/selection_marks.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/screen_host.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -33,32 +34,24 @@ namespace {
 using namespace std::chrono_literals;
 
 struct SheetHost {
-  explicit SheetHost(QSize size = {420, 600}) {
-    new ui::Theme(&window, ui::Theme::fallback());
-    new ui::ViewScope(&window, ui::ViewData{QSizeF(size), true, {}});
-    new ui::Scope<ui::UiLocalizations>(
-        &window, std::shared_ptr<const ui::UiLocalizations>(&ui::UiLocalizations::english(),
-                                                            [](const ui::UiLocalizations*) {}));
-    ui::MediaData media;
-    media.size = QSizeF(size);
-    ui::placeMediaData(&window, media);
+  explicit SheetHost(QSize size = {420, 600})
+      : host({.size = size, .mobile = true, .navigator = false, .theme = ui::Theme::fallback(), .media = true}) {
     ui::SheetProviderData sheet;
     sheet.type = ui::SheetType::bottomSheet;
     sheet.popSheet = [this](const QVariant&) { ++pops; };
     new ui::SheetProvider(&window, std::make_shared<const ui::SheetProviderData>(sheet));
-    window.resize(size);
   }
   template <class V>
   V* show(V* view) {
     view->setParent(&window);
     view->setGeometry(window.rect());
     view->show();
-    window.show();
     clock->pumpUntilIdle();
     return view;
   }
   ui::ScopedVirtualClock clock;
-  QWidget window;
+  testing_support::ScreenHost host;
+  QWidget& window = *host.get();
   int pops = 0;
 };
 
@@ -357,42 +350,21 @@ TEST(pickers, WithAQueryDeleteRemovesOnlyTheMatchingSelectedRowAndKeepsTheHidden
   EXPECT_EQ(page->liveSelection(), ids({10, 12}));
 }
 
-// A dialog that answers when the test says.
-class LateDialogs final : public DialogService {
- public:
-  Task<std::optional<bool>> showMessage(const QString&, MessageOptions) override { return answer.task(); }
-  Task<std::optional<bool>> showAlert(const QString&, AlertOptions) override { return none(); }
-  Task<std::optional<bool>> showSaveChanges(std::optional<QString>) override { return none(); }
-  Task<void> openUrl() override { return Task<void>::done(); }
-  void showBanner(const QString&, Level, std::function<void()>) override {}
-  void showFailures(const std::vector<FailedItem>&) override {}
-  Task<void> showFailureDetails(const std::vector<FailedItem>&) override { return Task<void>::done(); }
-  Task<void> showQrCode(const QString&, const QString&, const QString&) override { return Task<void>::done(); }
-  Task<std::optional<QString>> showAgeSecretKeyInput() override {
-    return Task<std::optional<QString>>::fromValue(std::nullopt);
-  }
-  Task<std::optional<QString>> showUrlInput(const QString&, const QString&, Accepts) override {
-    return Task<std::optional<QString>>::fromValue(std::nullopt);
-  }
-  Completer<std::optional<bool>> answer;
-
- private:
-  static Task<std::optional<bool>> none() { return Task<std::optional<bool>>::fromValue(std::nullopt); }
-};
-
 TEST(pickers, ADeleteAnsweredAfterThePageWentChangesNothing) {
   VirtualScheduler time;
   ScopedScheduler installed(time);
   SheetHost h;
-  auto dialogs = std::make_shared<LateDialogs>();
+  // The question is answered when the page has gone.
+  testing_support::RecordingDialogs dialogs;
+  dialogs.holdAnswers = true;
   RuleState state = fiveRules();
   auto args = editorOf(state);
-  args.dialogs = dialogs.get();
+  args.dialogs = &dialogs;
   auto* page = h.show(new ListEditorPage<Rule, int>(std::move(args)));
   page->toggle(0);
   page->deleteSelected();
   delete page;
-  dialogs->answer.complete(true);
+  for (auto& question : dialogs.held) question.complete(true);
   time.runUntilIdle();
   EXPECT_TRUE(state.deletes.empty());
   EXPECT_EQ(state.rules.size(), 5u);

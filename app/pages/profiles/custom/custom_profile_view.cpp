@@ -10,10 +10,6 @@
 #include "app/pages/profiles/custom/custom_providers_view.h"
 #include "app/pages/profiles/custom/proxy_dialers_view.h"
 #include "app/pages/profiles/custom/proxy_groups_section.h"
-#include "app/pages/settings/dns_view.h"
-#include "app/pages/settings/ntp_view.h"
-#include "app/pages/settings/sniffer_view.h"
-#include "app/pages/settings/tun_view.h"
 #include "app/providers/actions/custom_import_action.h"
 #include "app/providers/actions/profiles_action.h"
 #include "app/providers/actions/setup_action.h"
@@ -52,6 +48,7 @@
 #include "app/views/record_views.h"
 #include "app/views/route_table.h"
 #include "app/views/scaffold.h"
+#include "app/views/settings_pages.h"
 
 #include <QCoreApplication>
 #include <QResizeEvent>
@@ -239,7 +236,7 @@ void CustomProfileOverview::rebuild() {
   };
   opens_ = {opener([services, id]() -> QWidget* { return new CustomRulesView(services, id); }),
             opener([services, id]() -> QWidget* { return customProvidersView(services, id); }),
-            opener([services, id] { return profileDnsView(services, id); }),
+            opener([services, id] { return views::profileDnsPage(services, id); }),
             opener([services, id]() -> QWidget* { return new CustomMoreSectionsView(services, id); })};
   std::vector<QWidget*> rows;
   rows.push_back(sectionRow(CustomGlyphs::list(), t.rule(),
@@ -337,11 +334,11 @@ void CustomMoreSectionsView::rebuild() {
                             opener([services, id]() -> QWidget* { return customProxyDialersView(services, id); })));
   rows.push_back(sectionRow(CustomGlyphs::clock(), QStringLiteral("NTP"),
                             trailingText(texts_[1], issues.ntp > 0 ? TrailingTone::error : TrailingTone::plain),
-                            opener([services, id] { return ntpView(services, id); })));
+                            opener([services, id] { return views::profileNtpPage(services, id); })));
   rows.push_back(sectionRow(CustomGlyphs::eye(), t.sniffer(), trailingText(texts_[2], TrailingTone::plain),
-                            opener([services, id] { return snifferView(services, id); })));
+                            opener([services, id] { return views::profileSnifferPage(services, id); })));
   rows.push_back(sectionRow(CustomGlyphs::shield(), t.tun(), trailingText(texts_[3], TrailingTone::plain),
-                            opener([services, id] { return tunView(services, id); })));
+                            opener([services, id] { return views::profileTunPage(services, id); })));
   views::ScaffoldArgs a = scaffold_->args();
   a.body = new views::PageColumn({ui::generateSection(std::move(rows))});
   scaffold_->setArgs(std::move(a));
@@ -709,15 +706,15 @@ void openCustomProfileInSheet(QWidget* context, const views::AppServices& servic
 }
 
 void installCustomProfileEditor() {
-  views::CustomProfileOpeners o;
-  o.page = [](QWidget* context, const views::AppServices& services, std::int64_t id, bool isNew) {
-    const views::AppServices s = services;
-    detach(ui::pushPage(context, [s, id, isNew]() -> QWidget* { return new CustomProfileView(s, id, isNew); }));
+  views::RouteEntry entry;
+  entry.name = views::kCustomProfileRoute;
+  entry.builder = [](const views::AppServices& services, const views::RouteArgs& args) -> QWidget* {
+    bool ok = false;
+    const Int id = QString::fromStdString(args.value("id").value_or(std::string())).toLongLong(&ok);
+    if (!ok) throw views::RouteError("which custom profile: id=N");
+    return new CustomProfileView(services, id, args.value("new") == std::optional<std::string>("1"));
   };
-  o.sheet = [](QWidget* context, const views::AppServices& services, std::int64_t id) {
-    openCustomProfileInSheet(context, services, id);
-  };
-  views::setCustomProfileOpeners(std::move(o));
+  views::routeTable().add(std::move(entry));
 }
 
 QWidget* customProfileRoutePage(const views::AppServices& services, Int profileId, const std::vector<std::string>& sub,

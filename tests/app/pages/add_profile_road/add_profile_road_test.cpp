@@ -40,22 +40,13 @@ class AddProfileRoad : public CustomEditorHost {
  protected:
   void SetUp() override {
     ProfilesFixture::SetUp();
-    openHost();
+    openHost({});
     pages::installCustomProfileEditor();
-    nav = new ui::Navigator(host.get());
-    nav->setGeometry(0, 0, 900, 700);
-    nav->addInitialRoute(new ui::HomeRoute([this] {
-      home = new QWidget();
-      return home;
-    }));
-    ui::Navigator::setRoot(nav);
-    nav->show();
     pump();
+    nav = host.nav();
+    home = host.home();
   }
-  void TearDown() override {
-    ui::Navigator::setRoot(nullptr);
-    closeHost();
-  }
+  void TearDown() override { closeHost(); }
 
   // Frames on the virtual clock, the loop and the store, until all rest.
   void pump() {

@@ -65,12 +65,7 @@ class FormSheetFit : public CustomEditorHost {
     delete nav;
     nav = nullptr;
   }
-  void pump() {
-    for (int i = 0; i < 8; ++i) {
-      QCoreApplication::processEvents();
-      clock->pumpUntilIdle();
-    }
-  }
+  void pump() { testing_support::settle(nullptr, *clock); }
   // The shown text `text` under the form.
   QWidget* label(QWidget* form, const QString& text) {
     for (auto* w : form->findChildren<QWidget*>())

@@ -33,6 +33,7 @@
 #include "app/ui_toolkit/forms/text_form_field.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/screen_host.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -68,7 +69,7 @@ struct CustomEditors : ::testing::Test {
   std::unique_ptr<state::Container> cells;
   testing_support::RecordingDialogs dialogs;
   std::unique_ptr<ui::ScopedVirtualClock> clock;
-  std::unique_ptr<QWidget> window;
+  testing_support::ScreenHost window;
   GroupMembersPage* page = nullptr;
 
   void SetUp() override {
@@ -105,12 +106,7 @@ struct CustomEditors : ::testing::Test {
       return p;
     });
     clock = std::make_unique<ui::ScopedVirtualClock>();
-    window = std::make_unique<QWidget>();
-    new ui::Theme(window.get(), ui::Theme::fallback());
-    new ui::ViewScope(window.get(), ui::ViewData{QSizeF(800, 900), false, {}});
-    new ui::Scope<ui::UiLocalizations>(window.get(), std::shared_ptr<const ui::UiLocalizations>(
-                                                         &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
-    window->resize(800, 900);
+    window.open({.size = {800, 900}, .navigator = false, .theme = ui::Theme::fallback(), .show = false});
     page = new GroupMembersPage(views::AppServices{*cells, &dialogs}, kProfile, 1, window.get());
     page->setGeometry(window->rect());
     window->show();

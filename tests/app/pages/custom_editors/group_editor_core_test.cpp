@@ -15,6 +15,7 @@
 #include "app/ui_toolkit/ui_localizations.h"
 #include "tests/support/real_core.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/screen_host.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -66,15 +67,12 @@ TEST(GroupEditorCore, ASaveWithAFilterTheCoreRejectsShowsItsMessageAndStoresNoth
     testing_support::RecordingDialogs dialogs;
     std::vector<std::string> alerts;
     dialogs.onAlert = [&](const std::string&, const std::string& text, const std::string&) { alerts.push_back(text); };
-    QWidget window;
-    new ui::Theme(&window, ui::Theme::fallback());
-    new ui::ViewScope(&window, ui::ViewData{QSizeF(800, 900), false, {}});
-    new ui::Scope<ui::UiLocalizations>(&window, std::shared_ptr<const ui::UiLocalizations>(
-                                                    &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
+    testing_support::ScreenHost window(
+        {.size = {800, 900}, .navigator = false, .theme = ui::Theme::fallback(), .show = false});
     g.filter = "(?i)(tokyo";
     g.name = "Renamed";
     state::Container scope(cells, {state::seedOverride(state::proxyGroupProvider, g)});
-    auto* view = new EditProxyGroupView(views::AppServices{scope, &dialogs}, 3, &window);
+    auto* view = new EditProxyGroupView(views::AppServices{scope, &dialogs}, 3, window.get());
     waitFor(view->handleSave());
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0], "Filter is not a valid regex: " + direct.at(0));

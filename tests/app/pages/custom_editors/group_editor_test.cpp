@@ -29,6 +29,7 @@
 #include "app/views/forms/form_page.h"
 #include "tests/support/qstring_print.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/screen_host.h"
 
 #include <nlohmann/json.hpp>
 
@@ -90,7 +91,7 @@ struct GroupEditor : ::testing::Test {
   testing_support::RecordingDialogs dialogs;
   std::vector<std::string> alerts;
   std::unique_ptr<ui::ScopedVirtualClock> clock;
-  std::unique_ptr<QWidget> window;
+  testing_support::ScreenHost window;
   std::vector<state::Subscription> keep;
   EditProxyGroupView* view = nullptr;
   std::optional<VirtualScheduler> vs;
@@ -128,12 +129,7 @@ struct GroupEditor : ::testing::Test {
       ASSERT_GE(state::groupWorkOf(*data()), state::kBackgroundWork);
     }
     clock = std::make_unique<ui::ScopedVirtualClock>();
-    window = std::make_unique<QWidget>();
-    new ui::Theme(window.get(), ui::Theme::fallback());
-    new ui::ViewScope(window.get(), ui::ViewData{QSizeF(800, 900), false, {}});
-    new ui::Scope<ui::UiLocalizations>(window.get(), std::shared_ptr<const ui::UiLocalizations>(
-                                                         &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
-    window->resize(800, 900);
+    window.open({.size = {800, 900}, .navigator = false, .theme = ui::Theme::fallback(), .show = false});
     scope = std::make_unique<state::Container>(
         *cells, std::vector<state::Container::Override>{state::seedOverride(state::proxyGroupProvider, edited)});
     view = new EditProxyGroupView(views::AppServices{*scope, &dialogs}, kProfile, window.get());

@@ -15,6 +15,7 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/screen_host.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -39,18 +40,10 @@ IconList iconsNamed(const std::string& set, int count) {
 
 struct IconPicker : ::testing::Test {
   ui::ScopedVirtualClock clock;
-  std::unique_ptr<QWidget> host;
+  testing_support::ScreenHost host;
   quint64 stamp = 1000;
 
-  void SetUp() override {
-    host = std::make_unique<QWidget>();
-    new ui::Theme(host.get(), ui::Theme::fallback());
-    new ui::ViewScope(host.get(), ui::ViewData{QSizeF(400, 600), false, {}});
-    new ui::Scope<ui::UiLocalizations>(host.get(), std::shared_ptr<const ui::UiLocalizations>(
-                                                       &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
-    host->resize(400, 600);
-    host->show();
-  }
+  void SetUp() override { host.open({.size = {400, 600}, .navigator = false, .theme = ui::Theme::fallback()}); }
   void TearDown() override {
     host.reset();
     clock->pumpUntilIdle(kFrame);

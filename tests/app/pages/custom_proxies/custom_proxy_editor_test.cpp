@@ -34,6 +34,7 @@
 #include "app/views/forms/form_page.h"
 #include "tests/app/features/share_links/link_core.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/screen_host.h"
 
 #include <nlohmann/json.hpp>
 
@@ -83,32 +84,13 @@ CustomProxy proxy(Int id, const std::string& name, const std::string& server = "
   return CustomProxy::fromDefinition(Json{{"name", name}, {"type", "socks5"}, {"server", server}, {"port", 1080}}, id);
 }
 
-class ProxyEditor : public ::testing::Test {
+class ProxyEditor : public testing_support::ScreenTest {
  protected:
-  void SetUp() override {
-    host = std::make_unique<QWidget>();
-    new ui::Theme(host.get(), ui::ThemeData::make());
-    new ui::Scope<ui::UiLocalizations>(host.get(), std::shared_ptr<const ui::UiLocalizations>(
-                                                       &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
-    new ui::ViewScope(host.get(), ui::ViewData{QSizeF(900, 800), false, {}});
-    host->resize(900, 800);
-    nav = new ui::Navigator(host.get());
-    nav->setGeometry(0, 0, 900, 800);
-    nav->addInitialRoute(new ui::HomeRoute([this] {
-      home = new QWidget();
-      return home;
-    }));
-    ui::Navigator::setRoot(nav);
-    host->show();
-    nav->show();
-    settle();
-  }
+  testing_support::ScreenHostOptions hostOptions() const override { return {.size = {900, 800}}; }
   void TearDown() override {
     delete view;
     view = nullptr;
-    ui::Navigator::setRoot(nullptr);
-    host.reset();
-    settle();
+    ScreenTest::TearDown();
     cells.reset();
   }
   // A fixed run of frames, for screens whose text fields keep a caret timer.
@@ -116,13 +98,6 @@ class ProxyEditor : public ::testing::Test {
     for (int i = 0; i < n; ++i) {
       vs.runUntilIdle();
       clock->pump(kFrame);
-    }
-    vs.runUntilIdle();
-  }
-  void settle() {
-    for (int i = 0; i < 8; ++i) {
-      vs.runUntilIdle();
-      clock->pumpUntilIdle(kFrame);
     }
     vs.runUntilIdle();
   }
@@ -171,15 +146,9 @@ class ProxyEditor : public ::testing::Test {
     return false;
   }
 
-  VirtualScheduler vs;
-  ScopedScheduler scope{vs};
-  ui::ScopedVirtualClock clock;
   testing_support::ScopedDialogs dialogs;
   HeldCore core;
   std::unique_ptr<state::Container> cells;
-  std::unique_ptr<QWidget> host;
-  ui::Navigator* nav = nullptr;
-  QWidget* home = nullptr;
   EditCustomProxyView* view = nullptr;
 };
 

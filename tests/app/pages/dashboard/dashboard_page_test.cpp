@@ -15,6 +15,7 @@
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/rows/reorderable_list.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/tap.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -235,23 +236,6 @@ TEST_F(page_editing, four_columns_show_the_table_only_when_it_fits) {
 namespace quorvex::pages {
 namespace {
 
-// Sends a press and a release at the middle of `w` to whatever the window
-// holds there, as Qt delivers a click (the pointer moving there first).
-void click(QWidget* w) {
-  QWidget* window = w->window();
-  const QPoint at = w->mapTo(window, w->rect().center());
-  QWidget* target = window->childAt(at);
-  ASSERT_NE(target, nullptr);
-  const QPointF local = target->mapFrom(window, at);
-  const QPointF global = target->mapToGlobal(local);
-  QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &move);
-  QMouseEvent down(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &down);
-  QMouseEvent up(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(target, &up);
-}
-
 TEST_F(page_editing, a_card_added_back_by_its_button_and_the_page_closed_while_editing) {
   QWidget window;
   window.resize(400, 800);
@@ -272,7 +256,7 @@ TEST_F(page_editing, a_card_added_back_by_its_button_and_the_page_closed_while_e
   settle();
   add = editor->addButtonFor(W::networkSpeed);
   ASSERT_NE(add, nullptr);
-  click(add);
+  testing_support::tapCentre(add);
   pumpFor(600ms);
   EXPECT_EQ(stored(), (std::vector<W>{W::currentOutbound, W::vpnButton, W::profiles, W::networkSpeed}));
   EXPECT_EQ(editor->addButtonFor(W::networkSpeed), nullptr);

@@ -20,6 +20,8 @@
 #include "app/views/scaffold.h"
 #include "tests/app/editor/editor_test_support.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/screen_host.h"
+#include "tests/support/tap.h"
 
 #include <QApplication>
 #include <QFile>
@@ -43,16 +45,8 @@ class EditorPageTest : public ::testing::Test {
   EditorPageTest() {
     editor_test::initNativeLib();
     cells.notifier(state::appSettingProvider).setValue(AppSettingProps{});
-    host = std::make_unique<QWidget>();
-    new ui::Theme(host.get(), ui::Theme::fallback());
-    new ui::ViewScope(host.get(), ui::ViewData{QSizeF(600, 700), false, {}});
-    new ui::Scope<ui::UiLocalizations>(host.get(), std::shared_ptr<const ui::UiLocalizations>(
-                                                       &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
-    host->resize(600, 700);
-    nav = new ui::Navigator(host.get());
-    nav->setGeometry(0, 0, 600, 700);
-    nav->addInitialRoute(new ui::HomeRoute([] { return new QWidget(); }));
-    host->show();
+    host.open({.size = {600, 700}, .root = false, .theme = ui::Theme::fallback()});
+    nav = host.nav();
   }
   ~EditorPageTest() override {
     popped.ignoreFailure();
@@ -71,12 +65,7 @@ class EditorPageTest : public ::testing::Test {
       QCoreApplication::processEvents();
     }
   }
-  void settle() {
-    for (int i = 0; i < 10; ++i) {
-      clock->pumpUntilIdle(kFrame);
-      QCoreApplication::processEvents();
-    }
-  }
+  void settle() { testing_support::settle(nullptr, *clock); }
   // A document that arrives when the test completes it.
   static EditorPageArgs held(Completer<std::optional<CodeForgeDocument>>* gate) {
     EditorPageArgs a;
@@ -108,7 +97,7 @@ class EditorPageTest : public ::testing::Test {
 
   ui::ScopedVirtualClock clock;
   state::Container cells;
-  std::unique_ptr<QWidget> host;
+  testing_support::ScreenHost host;
   ui::Navigator* nav = nullptr;
   QPointer<EditorPage> page;
   Task<QVariant> popped = Task<QVariant>::fromValue(QVariant());
@@ -459,12 +448,8 @@ TEST_F(EditorPageTest, TheFindPanelsReplaceToggleAndFieldTakePressesAndTabStaysI
   ASSERT_TRUE(panel);
   ASSERT_TRUE(panel->replaceToggle());
   EXPECT_FALSE(find->isReplaceMode());
-  QWindow* window = host->windowHandle();
-  ASSERT_TRUE(window);
   auto pressAt = [&](QWidget* w) {
-    const QPoint at = w->mapTo(host.get(), w->rect().center());
-    QTest::mouseMove(window, at);
-    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    testing_support::tapCentre(w);
     settle();
   };
   pressAt(panel->replaceToggle());

@@ -14,6 +14,7 @@
 #include "app/pages/mitm/mitm_exchanges_view.h"
 #include "app/pages/mitm/mitm_module_editor.h"
 #include "app/pages/editor/editor_page.h"
+#include "app/pages/editor/editor_route.h"
 #include "app/pages/editor/editor_view.h"
 #include "app/pages/mitm/mitm_status_body.h"
 #include "app/providers/actions/action_providers.h"
@@ -31,6 +32,7 @@
 #include "app/ui_toolkit/theme.h"
 #include "tests/app/editor/editor_test_support.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/screen_host.h"
 #include "tests/support/text_recorder.h"
 
 #include <QApplication>
@@ -88,34 +90,24 @@ MitmBody body(const QByteArray& bytes) {
   return b;
 }
 
-struct Host {
+// The loop and the frames run with the workers and the time all but still,
+// so the 2 s re-reads never fire.
+struct Host : testing_support::VirtualFrames {
   Host()
       : cells({{&state::coreHandlerProvider,
                 [this]() -> std::any { return static_cast<CoreHandlerInterface*>(&core); }}}) {
-    new ui::Theme(&window, ui::ThemeData::make({.colorScheme = ui::seededColorScheme(ui::Brightness::light, 0xFF3E6FD8)}));
-    new ui::ViewScope(&window, ui::ViewData{QSizeF(1000, 800), false, QSizeF()});
-    window.resize(1000, 800);
+    settlePolicy = {.timers = false, .workers = true};
   }
   views::AppServices services() { return views::AppServices{cells, &dialogs}; }
-  // Runs the loop and the frames (workers included) until nothing is left;
-  // the virtual time stands still, so the 2 s re-reads never fire.
-  void settle() {
-    for (int round = 0; round < 20; ++round) {
-      vs.runUntilIdle();
-      QCoreApplication::processEvents();
-      clock->pumpFor(std::chrono::milliseconds(20));
-      QThreadPool::globalInstance()->waitForDone(500);
-      vs.runUntilIdle();
-      QCoreApplication::processEvents();
-      if (round >= 2 && vs.idle() && QThreadPool::globalInstance()->activeThreadCount() == 0) break;
-    }
-  }
-  VirtualScheduler vs;
-  ui::ScopedVirtualClock clock;
   CaptureCore core;
   state::Container cells;
   testing_support::RecordingDialogs dialogs;
-  QWidget window;
+  testing_support::ScreenHost host{
+      {.size = {1000, 800},
+       .navigator = false,
+       .theme = ui::ThemeData::make({.colorScheme = ui::seededColorScheme(ui::Brightness::light, 0xFF3E6FD8)}),
+       .show = false}};
+  QWidget& window = *host.get();
 };
 
 std::vector<QString> rowTexts(QWidget* root) {
@@ -461,6 +453,8 @@ TEST(MitmModuleEditor, ScriptsOfAModuleStoredOffRunOnlyAfterConsent) {
 // editor with the rule under [URL Rewrite], as an unsaved change.
 TEST(MitmExchangeMenu, ARejectRuleForANewModuleOpensTheTemplateUnsaved) {
   editor_test::initNativeLib();
+  // The menu opens the editor page through the route table.
+  registerEditorRoutes();
   const AppLocalizations& t = currentAppLocalizations();
   MenuHost h;
   new ui::Scope<ui::UiLocalizations>(&h.window, std::shared_ptr<const ui::UiLocalizations>(

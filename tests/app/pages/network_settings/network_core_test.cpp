@@ -17,6 +17,7 @@
 #include "app/views/forms/form_page.h"
 #include "tests/app/providers_actions/action_fixture.h"
 #include "tests/support/real_core.h"
+#include "tests/support/screen_host.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -39,18 +40,6 @@ struct SetupRecordingCore : CoreHandlerInterface {
     return inner->call(method, std::move(arguments), timeout);
   }
 };
-
-// A widget host with the theme and texts the form needs.
-std::unique_ptr<QWidget> themedHost() {
-  auto host = std::make_unique<QWidget>();
-  new ui::Theme(host.get(), ui::ThemeData::make());
-  new ui::Scope<ui::UiLocalizations>(host.get(), std::shared_ptr<const ui::UiLocalizations>(
-                                                     &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
-  new ui::ViewScope(host.get(), ui::ViewData{QSizeF(700, 600), false, {}});
-  host->resize(700, 600);
-  host->show();
-  return host;
-}
 
 // Keystrokes into a form row's field, as the user types them.
 void typeInto(views::FormRow* row, const QString& text) {
@@ -82,7 +71,7 @@ class NetworkCore : public ::testing::Test {
     overrides.push_back({&state::coreHandlerProvider, [handler] { return std::any(handler); }});
     cells = std::make_unique<state::Container>(std::move(overrides));
     cells->notifier(state::initProvider).setValue(true);
-    host = themedHost();
+    host.open({.size = {700, 600}, .navigator = false});
   }
   void TearDown() override {
     host.reset();
@@ -117,7 +106,7 @@ class NetworkCore : public ::testing::Test {
   SetupRecordingCore recording;
   std::unique_ptr<state::Container> cells;
   testing_support::ScopedDialogs dialogs;
-  std::unique_ptr<QWidget> host;
+  testing_support::ScreenHost host;
   bool closed = false;
 };
 

@@ -19,6 +19,7 @@
 #include "app/views/list_item.h"
 #include "app/views/scaffold.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/screen_host.h"
 
 #include <gtest/gtest.h>
 
@@ -31,38 +32,10 @@ namespace quorvex::pages {
 namespace {
 
 const AppLocalizations& en() { return currentAppLocalizations(); }
-constexpr ui::Duration kPagesFrame = std::chrono::microseconds(16667);
 
-class NetworkPages : public ::testing::Test {
+class NetworkPages : public testing_support::ScreenTest {
  protected:
-  void SetUp() override {
-    host = std::make_unique<QWidget>();
-    new ui::Theme(host.get(), ui::ThemeData::make());
-    new ui::Scope<ui::UiLocalizations>(host.get(), std::shared_ptr<const ui::UiLocalizations>(
-                                                       &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
-    new ui::ViewScope(host.get(), ui::ViewData{QSizeF(900, 700), false, {}});
-    host->resize(900, 700);
-    host->show();
-  }
-  void TearDown() override {
-    host.reset();
-    settle();
-  }
-  void settle() {
-    for (int i = 0; i < 8; ++i) {
-      vs.runUntilIdle();
-      clock->pumpUntilIdle(kPagesFrame);
-    }
-    vs.runUntilIdle();
-  }
-  template <class V>
-  V* open(V* v) {
-    v->setParent(host.get());
-    v->setGeometry(0, 0, 900, 700);
-    v->show();
-    settle();
-    return v;
-  }
+  testing_support::ScreenHostOptions hostOptions() const override { return {.navigator = false}; }
   views::AppServices services() { return views::AppServices{cells, &*dialogs}; }
   // Answers the page's input dialogs in turn and keeps what they were shown.
   TextAsker answering() {
@@ -78,12 +51,8 @@ class NetworkPages : public ::testing::Test {
   }
   PatchDirarConfig patch() { return cells.read(state::patchDirarConfigProvider); }
 
-  VirtualScheduler vs;
-  ScopedScheduler scope{vs};
-  ui::ScopedVirtualClock clock;
   state::Container cells;
   testing_support::ScopedDialogs dialogs;
-  std::unique_ptr<QWidget> host;
   std::deque<std::optional<QString>> answers;
   std::vector<ui::InputDialogArgs> asked;
 };
@@ -91,7 +60,7 @@ class NetworkPages : public ::testing::Test {
 // ---- network ----
 
 TEST_F(NetworkPages, TheInterfaceNameRowComesAndGoesWithTheCustomMode) {
-  auto* page = open(new NetworkListView(services()));
+  auto* page = place(new NetworkListView(services()));
   using R = NetworkOptionRow;
   EXPECT_EQ(page->options()->rows(), (std::vector<R>{R::tun, R::stack, R::interfaceMode}));
   auto& patchCell = cells.notifier(state::patchDirarConfigProvider);
@@ -122,7 +91,7 @@ TEST_F(NetworkPages, TheInterfaceNameRowComesAndGoesWithTheCustomMode) {
 }
 
 TEST_F(NetworkPages, KeepAliveRowsCheckTheRangeResetAndStore64BitValues) {
-  auto* page = open(new NetworkListView(services()));
+  auto* page = place(new NetworkListView(services()));
   KeepAliveItem* idle = page->keepAliveIdle();
   const auto* input = std::get_if<views::ListItem::InputAction>(&idle->item()->action());
   ASSERT_TRUE(input && input->validator);
@@ -144,7 +113,7 @@ TEST_F(NetworkPages, KeepAliveRowsCheckTheRangeResetAndStore64BitValues) {
 }
 
 TEST_F(NetworkPages, ABypassListEqualInOrderWritesNothing) {
-  auto* page = open(new NetworkListView(services()));
+  auto* page = place(new NetworkListView(services()));
   const TextList before = cells.read(state::networkSettingProvider).bypassDomain;
   ASSERT_EQ(before.size(), 17u);
   QStringList same;
@@ -163,7 +132,7 @@ TEST_F(NetworkPages, ABypassListEqualInOrderWritesNothing) {
 
 TEST_F(NetworkPages, EditingTheFirstOfThreeSsidsMovesItToTheEnd) {
   cells.notifier(state::excludeSSIDsProvider).setValue(TextList{"a", "b", "c"});
-  auto* page = open(new OnDemandView(services()));
+  auto* page = place(new OnDemandView(services()));
   page->setAsker(answering());
   answers = {QStringLiteral("d")};
   page->tapRow("a");
@@ -177,7 +146,7 @@ TEST_F(NetworkPages, EditingTheFirstOfThreeSsidsMovesItToTheEnd) {
 
 TEST_F(NetworkPages, AnSsidOfSpacesIsRefusedAndBlanksAroundANameAreKept) {
   cells.notifier(state::excludeSSIDsProvider).setValue(TextList{"home"});
-  auto* page = open(new OnDemandView(services()));
+  auto* page = place(new OnDemandView(services()));
   const auto check = page->inputArgs(std::nullopt).validator;
   ASSERT_TRUE(check);
   EXPECT_EQ(check("   "), en().emptyTip("SSID"));
@@ -192,7 +161,7 @@ TEST_F(NetworkPages, AnSsidOfSpacesIsRefusedAndBlanksAroundANameAreKept) {
 
 TEST_F(NetworkPages, SelectingSwapsTheHeaderActionsAndDeleteEmptiesTheSelection) {
   cells.notifier(state::excludeSSIDsProvider).setValue(TextList{"a", "b", "c"});
-  auto* page = open(new OnDemandView(services()));
+  auto* page = place(new OnDemandView(services()));
   EXPECT_EQ(page->headerActions(), (std::vector<QString>{"Add"}));
   page->toggle("a");
   page->tapRow("c");  // selecting: a tap toggles instead of editing
@@ -210,13 +179,13 @@ TEST_F(NetworkPages, SelectingSwapsTheHeaderActionsAndDeleteEmptiesTheSelection)
   EXPECT_TRUE(page->selection().empty());
   // A fresh page starts with nothing selected.
   page->toggle("a");
-  auto* other = open(new OnDemandView(services()));
+  auto* other = place(new OnDemandView(services()));
   EXPECT_NE(other->selectionTag(), page->selectionTag());
   EXPECT_TRUE(other->selection().empty());
 }
 
 TEST_F(NetworkPages, ADeniedPermissionOffersTheSettingsAndGrantedDoesNothing) {
-  auto* page = open(new OnDemandView(services()));
+  auto* page = place(new OnDemandView(services()));
   int opened = 0;
   page->setSettingsOpener([&] { ++opened; });
   cells.notifier(state::locationPermissionsProvider).setValue(WifiSsidPermission::permanentlyDenied);
@@ -238,7 +207,7 @@ TEST_F(NetworkPages, ADeniedPermissionOffersTheSettingsAndGrantedDoesNothing) {
 // ---- user agents ----
 
 TEST_F(NetworkPages, AFreshInstallationShowsDefaultCheckedAndTheTwoEntries) {
-  auto* page = open(new UserAgentsView(services()));
+  auto* page = place(new UserAgentsView(services()));
   EXPECT_EQ(page->entries(), (std::vector<std::string>{"dirar-verge/v2.4.2", "DirarforWindows/0.19.23"}));
   EXPECT_EQ(page->selected(), std::nullopt);
   EXPECT_TRUE(page->scaffold()->args().sortable);
@@ -247,7 +216,7 @@ TEST_F(NetworkPages, AFreshInstallationShowsDefaultCheckedAndTheTwoEntries) {
 }
 
 TEST_F(NetworkPages, EveryEntryRowKeepsItsEditButtonInsideTheSortableRow) {
-  auto* page = open(new UserAgentsView(services()));
+  auto* page = place(new UserAgentsView(services()));
   for (std::size_t item : {1u, 2u}) {
     QWidget* row = page->list()->rowFor(item);
     ASSERT_TRUE(row);
@@ -261,7 +230,7 @@ TEST_F(NetworkPages, EveryEntryRowKeepsItsEditButtonInsideTheSortableRow) {
 }
 
 TEST_F(NetworkPages, AUserAgentPastedWithANewlineIsRefusedAndNothingIsStored) {
-  auto* page = open(new UserAgentsView(services()));
+  auto* page = place(new UserAgentsView(services()));
   const auto args = page->inputArgs(std::nullopt);
   ASSERT_TRUE(args.validator);
   EXPECT_EQ(args.maxLength, 512);
@@ -285,7 +254,7 @@ TEST_F(NetworkPages, DeletingTheChosenEntryClearsTheChoiceAndEditingMovesIt) {
     c.globalUa = "z";
     return c;
   });
-  auto* page = open(new UserAgentsView(services()));
+  auto* page = place(new UserAgentsView(services()));
   EXPECT_EQ(page->entries(), (std::vector<std::string>{"a", "b", "z"}));
   page->setAsker(answering());
   answers = {QStringLiteral("y")};
@@ -308,7 +277,7 @@ TEST_F(NetworkPages, DeletingTheChosenEntryClearsTheChoiceAndEditingMovesIt) {
 // ---- filters ----
 
 TEST_F(NetworkPages, TheFiltersPageShowsTheElevenPresetsAndSavesTheFormsFilter) {
-  auto* page = open(new FiltersView(services()));
+  auto* page = place(new FiltersView(services()));
   EXPECT_EQ(page->editor()->visible().size(), 11u);
   FilterFormArgs seen;
   page->setFormOpener([&](QWidget*, FilterFormArgs args) {
@@ -337,7 +306,7 @@ TEST_F(NetworkPages, TheFilterFormSendsOneCheckPerSubmitAndShowsTheCoresText) {
     return answer.task();
   };
   std::optional<Filter> done;
-  auto* form = open(new FilterForm(args, [&](const Filter& f) { done = f; }));
+  auto* form = place(new FilterForm(args, [&](const Filter& f) { done = f; }));
   form->submit();  // empty label
   EXPECT_TRUE(form->showsIssues());
   EXPECT_EQ(form->page()->banner()->message(), QStringLiteral("Label cannot be empty"));

@@ -25,6 +25,7 @@
 #include "app/views/scaffold.h"
 #include "tests/app/providers_actions/action_fixture.h"
 #include "tests/app/ui_toolkit/rows/rows_test_support.h"
+#include "tests/support/tap.h"
 
 #include <QApplication>
 #include <QTest>
@@ -145,9 +146,7 @@ struct ExtendPage : ::testing::Test {
   }
   // Moves the pointer onto the control, then presses it.
   void press(QWidget* w) {
-    const QPoint centre = w->rect().center();
-    QTest::mouseMove(w, centre);
-    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, centre);
+    testing_support::tapCentre(w);
     until([] { return true; });
     settle();
   }

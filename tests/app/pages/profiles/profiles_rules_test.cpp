@@ -186,6 +186,59 @@ TEST_F(ProfilesPageRules, UpdateAllReportsEveryFailureInOneCall) {
   EXPECT_EQ(dialogs->failures[0][1].label, "Work");
 }
 
+// Holds every update until the gate opens, then fails it.
+struct GatedProfilesAction final : ProfilesAction {
+  explicit GatedProfilesAction(ActionContext& context) : ProfilesAction(context, ProfilesEnvironment{}) {}
+  Task<void> updateProfile(Profile profile, bool) override {
+    started.push_back(profile.id);
+    auto waiting = gate.task();
+    co_await waiting;
+    throw std::runtime_error(profile.label + " answered 403");
+  }
+  Completer<void> gate;
+  std::vector<Int> started;
+};
+
+void settleTurns(int turns = 10) {
+  for (int i = 0; i < turns; ++i) {
+    Completer<void> turn;
+    scheduler().post([turn] { turn.complete(); });
+    waitFor(turn.task());
+  }
+}
+
+TEST(ProfilesPageUpdateAll, OneRunAtATimeAndItsUpdatesOutliveThePage) {
+  testing_support::ScopedDialogs dialogs;
+  std::unique_ptr<GatedProfilesAction> recorder;
+  const Profile home = Profile::normal("Home", "https://a.example/s");
+  state::Container cells(std::vector<state::Container::Override>{
+      {&state::profilesActionProvider, [&]() -> std::any { return static_cast<ProfilesAction*>(recorder.get()); }},
+      {&state::profilesProvider, [home]() -> std::any {
+         return state::ProfileList(std::make_shared<const std::vector<Profile>>(std::vector<Profile>{home}));
+       }}});
+  ActionContext context(cells);
+  recorder = std::make_unique<GatedProfilesAction>(context);
+  auto* page = new pages::ProfilesView({cells}, true);
+  ASSERT_EQ(page->state().profiles.size(), 1u);
+
+  page->updateAll();
+  page->updateAll();  // pressed again while the first run waits
+  EXPECT_TRUE(page->updatingAll());
+  EXPECT_EQ(recorder->started, std::vector<Int>{home.id});
+  recorder->gate.complete();
+  settleTurns();
+  EXPECT_FALSE(page->updatingAll());
+  ASSERT_EQ(dialogs->failures.size(), 1u);
+
+  // Leaving the page while a run is under way lets the run end and report.
+  page->updateAll();
+  EXPECT_EQ(recorder->started.size(), 2u);
+  delete page;
+  settleTurns();
+  ASSERT_EQ(dialogs->failures.size(), 2u);
+  EXPECT_EQ(dialogs->failures[1], (std::vector<FailedItem>{{"Home", "Home answered 403"}}));
+}
+
 TEST(ProfilesSortSave, ASortSavedAfterADeletionDropsItAndKeepsNewOnes) {
   testing_support::ScopedDialogs dialogs;
   QTemporaryDir dir;

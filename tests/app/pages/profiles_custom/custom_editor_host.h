@@ -4,14 +4,9 @@
 #pragma once
 
 #include "app/providers/actions/setup_action.h"
-#include "app/ui_toolkit/layout/context.h"
-#include "app/ui_toolkit/scope.h"
-#include "app/ui_toolkit/theme.h"
-#include "app/ui_toolkit/ui_localizations.h"
 #include "app/views/app_services.h"
 #include "tests/app/actions_profiles/profiles_fixture.h"
-
-#include <QWidget>
+#include "tests/support/screen_host.h"
 
 #include <memory>
 
@@ -20,7 +15,7 @@ namespace quorvex::testing {
 class CustomEditorHost : public ProfilesFixture {
  protected:
   // After ProfilesFixture::SetUp().
-  void openHost() {
+  void openHost(testing_support::ScreenHostOptions window = {.navigator = false}) {
     SetupEnvironment env = SetupEnvironment::defaults(*container);
     env.updateTraffic = [] { return Task<void>::done(); };
     env.authorizeCore = [] { return Task<AuthorizeCode>::fromValue(AuthorizeCode::none); };
@@ -34,13 +29,7 @@ class CustomEditorHost : public ProfilesFixture {
         *container, std::vector<state::Container::Override>{
                         {&state::profilesActionProvider, [a]() -> std::any { return a; }},
                         {&state::setupActionProvider, [s]() -> std::any { return s; }}});
-    host = std::make_unique<QWidget>();
-    new ui::Theme(host.get(), ui::ThemeData::make());
-    new ui::Scope<ui::UiLocalizations>(host.get(), std::shared_ptr<const ui::UiLocalizations>(
-                                                       &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
-    new ui::ViewScope(host.get(), ui::ViewData{QSizeF(900, 700), false, {}});
-    host->resize(900, 700);
-    host->show();
+    host.open(std::move(window));
   }
   // In place of ProfilesFixture::TearDown().
   void closeHost() {
@@ -54,7 +43,7 @@ class CustomEditorHost : public ProfilesFixture {
 
   std::unique_ptr<SetupAction> setup;
   std::unique_ptr<state::Container> pageCells;
-  std::unique_ptr<QWidget> host;
+  testing_support::ScreenHost host;
 };
 
 }  // namespace quorvex::testing

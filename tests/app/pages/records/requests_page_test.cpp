@@ -16,6 +16,7 @@
 #include "app/ui_toolkit/rows/table_layout.h"
 #include "app/views/record_views.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/screen_host.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -57,11 +58,11 @@ TrackerInfo request(const std::string& id, const std::string& host, Int download
 }
 
 struct RequestsHost {
-  explicit RequestsHost(std::optional<RequestFeed> fixed = std::nullopt) {
-    new ui::Theme(&window, ui::ThemeData::make({.colorScheme = ui::seededColorScheme(ui::Brightness::light, 0xFF3E6FD8)}));
-    new ui::ViewScope(&window, ui::ViewData{QSizeF(1280, 720), false, QSizeF()});
-    new ui::Scope<ui::UiLocalizations>(&window, std::shared_ptr<const ui::UiLocalizations>(
-                                                    &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
+  explicit RequestsHost(std::optional<RequestFeed> fixed = std::nullopt)
+      : host({.size = {1280, 720},
+              .navigator = false,
+              .theme = ui::ThemeData::make({.colorScheme = ui::seededColorScheme(ui::Brightness::light, 0xFF3E6FD8)}),
+              .show = false}) {
     cells.notifier(state::appSettingProvider).update([](AppSettingProps p) {
       p.requestFeed = RequestFeed::recent;
       return p;
@@ -70,7 +71,6 @@ struct RequestsHost {
     buffer.addRequest(request("1", "b.example", 300));
     buffer.addRequest(request("2", "a.example", 100));
     buffer.addRequest(request("3", "c.example", 200));
-    window.resize(1280, 720);
     page = new RequestsView(views::AppServices{cells, &dialogs}, nullptr, fixed, &window);
     page->setGeometry(0, 0, 1280, 720);
     window.show();
@@ -139,7 +139,8 @@ struct RequestsHost {
   ui::ScopedVirtualClock clock;
   state::Container cells;
   testing_support::RecordingDialogs dialogs;
-  QWidget window;
+  testing_support::ScreenHost host;
+  QWidget& window = *host.get();
   RequestsView* page = nullptr;
 };
 

@@ -27,6 +27,7 @@
 #include "tests/app/desktop_e2e/e2e_support.h"
 #include "tests/support/app_dirs.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/tap.h"
 
 #include <QFile>
 #include <QTcpServer>
@@ -89,12 +90,6 @@ ui::StyledButton* barButton(QWidget* page, const QString& tooltip) {
     if (auto* b = dynamic_cast<ui::StyledButton*>(w); b && b->isVisible() && b->tooltip() && b->tooltip()->message() == tooltip)
       return b;
   return nullptr;
-}
-
-void press(QWidget* w) {
-  const QPoint centre = w->rect().center();
-  QTest::mouseMove(w, centre);
-  QTest::mouseClick(w, Qt::LeftButton, {}, centre);
 }
 
 std::string groupNow(const std::string& group) {
@@ -328,7 +323,7 @@ TEST_F(RecordsRoad, close_connections_ends_a_running_download) {
 
   ui::StyledButton* close = barButton(page, QStringLiteral("Close connections"));
   ASSERT_NE(close, nullptr);
-  press(close);
+  testing_support::tapCentre(close);
   EXPECT_TRUE(pumpUntil([&] { return download.done.load(); }, 10s)) << "the download goes on";
   EXPECT_LT(download.received.load(), 64u * 1024 * 1000) << "it ended early, not by running out";
   EXPECT_TRUE(pumpUntil([&] { return page->shown() && !connectionTo(page->shown(), origin_.port); }, 10s));

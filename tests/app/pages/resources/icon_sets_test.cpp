@@ -29,31 +29,23 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/qstring_print.h"
+#include "tests/support/screen_host.h"
 
 namespace quorvex {
 namespace {
 
 struct Host {
-  explicit Host(QSize size = {420, 700}) {
-    new ui::Theme(&window, ui::Theme::fallback());
-    new ui::ViewScope(&window, ui::ViewData{QSizeF(size), true, {}});
-    new ui::Scope<ui::UiLocalizations>(
-        &window, std::shared_ptr<const ui::UiLocalizations>(&ui::UiLocalizations::english(),
-                                                            [](const ui::UiLocalizations*) {}));
-    ui::MediaData media;
-    media.size = QSizeF(size);
-    ui::placeMediaData(&window, media);
-    window.resize(size);
-  }
+  explicit Host(QSize size = {420, 700})
+      : host({.size = size, .mobile = true, .navigator = false, .theme = ui::Theme::fallback(), .media = true}) {}
   template <class V>
   V* show(V* view) {
     view->setParent(&window);
     view->setGeometry(window.rect());
     view->show();
-    window.show();
     return view;
   }
-  QWidget window;
+  testing_support::ScreenHost host;
+  QWidget& window = *host.get();
 };
 
 class IconSetsStore : public ::testing::Test {

@@ -18,6 +18,8 @@
 #include "app/ui_toolkit/ui_localizations.h"
 #include "app/ui_toolkit/values/switch.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/screen_host.h"
+#include "tests/support/tap.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -30,43 +32,16 @@
 namespace quorvex::pages {
 namespace {
 
-constexpr ui::Duration kFrame = std::chrono::microseconds(16667);
-
-class ResourcesScreen : public ::testing::Test {
+class ResourcesScreen : public testing_support::ScreenTest {
  protected:
-  void SetUp() override {
-    host = std::make_unique<QWidget>();
-    new ui::Theme(host.get(), ui::ThemeData::make());
-    new ui::Scope<ui::UiLocalizations>(host.get(), std::shared_ptr<const ui::UiLocalizations>(
-                                                       &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
-    new ui::ViewScope(host.get(), ui::ViewData{QSizeF(1280, 720), false, {}});
-    new ui::MeasureScope(host.get(), ui::Measure::of(host.get(), 1.0));
-    host->resize(1280, 720);
-    host->show();
-    QApplication::setActiveWindow(host.get());
+  // Where Tools opens it: a side sheet over the root navigator.
+  testing_support::ScreenHostOptions hostOptions() const override {
+    return {.size = {1280, 720}, .measure = true, .activate = true};
   }
   void TearDown() override {
-    ui::Navigator::setRoot(nullptr);
-    host.reset();
-    settle();
+    ScreenTest::TearDown();
     QThreadPool::globalInstance()->waitForDone();
     settle();
-  }
-  void settle() {
-    for (int i = 0; i < 12; ++i) {
-      vs.runUntilIdle();
-      clock->pumpUntilIdle(kFrame);
-      QCoreApplication::processEvents();
-    }
-    vs.runUntilIdle();
-  }
-  // A press at the middle of `w` through the window, after a move there.
-  void press(QWidget* w) {
-    QWindow* window = host->windowHandle();
-    ASSERT_TRUE(window);
-    const QPoint at = w->mapTo(host.get(), w->rect().center());
-    QTest::mouseMove(window, at);
-    QTest::mouseClick(window, Qt::LeftButton, {}, at);
   }
   std::vector<ui::Switch*> switches(QWidget* root) {
     std::vector<ui::Switch*> out;
@@ -84,24 +59,13 @@ class ResourcesScreen : public ::testing::Test {
     return std::make_unique<state::Container>(std::move(overrides));
   }
 
-  VirtualScheduler vs;
-  ScopedScheduler scope{vs};
-  ui::ScopedVirtualClock clock;
   QTemporaryDir dbDir;
   std::unique_ptr<db::Database> database;
   std::unique_ptr<state::Container> container = makeCells();
   state::Container& cells = *container;
-  std::unique_ptr<QWidget> host;
 };
 
 TEST_F(ResourcesScreen, AutoUpdateTurnsOnAndOffByAPressOnItsSwitch) {
-  // Where Tools opens it: a side sheet over the root navigator.
-  auto* nav = new ui::Navigator(host.get());
-  nav->setGeometry(host->rect());
-  nav->addInitialRoute(new ui::HomeRoute([] { return new QWidget(); }));
-  ui::Navigator::setRoot(nav);
-  nav->show();
-  settle();
   QPointer<ResourcesView> view;
   auto shown = ui::showExtend(nav->currentRoute()->page(), [&]() -> QWidget* {
     view = new ResourcesView(views::AppServices{cells});
@@ -120,7 +84,7 @@ TEST_F(ResourcesScreen, AutoUpdateTurnsOnAndOffByAPressOnItsSwitch) {
   for (const bool on : {true, false}) {
     auto shown = switches(view);
     ASSERT_EQ(shown.size(), 1u);
-    press(shown.front());
+    testing_support::tapCentre(shown.front());
     settle();
     EXPECT_EQ(cells.read(state::patchDirarConfigProvider).geoAutoUpdate, on);
     shown = switches(view);

@@ -18,10 +18,10 @@
 #include "app/views/list_item.h"
 #include "app/views/scaffold.h"
 #include "app/views/selection_sheet.h"
+#include "tests/support/recording_dialogs.h"
+#include "tests/support/screen_host.h"
 
 #include <gtest/gtest.h>
-
-#include <deque>
 
 namespace quorvex::pages {
 namespace {
@@ -315,69 +315,12 @@ TEST(ConfigItems, TextCheckAndCommitFollowTheNormaliserAndTheEmptyFlag) {
 
 // ---- the page ----
 
-class AnsweringDialogs final : public DialogService {
- public:
-  std::deque<std::optional<bool>> answers;
-  std::vector<QString> messages;
-  Task<std::optional<bool>> showMessage(const QString& body, MessageOptions) override {
-    messages.push_back(body);
-    std::optional<bool> a;
-    if (!answers.empty()) {
-      a = answers.front();
-      answers.pop_front();
-    }
-    return Task<std::optional<bool>>::fromValue(a);
-  }
-  Task<std::optional<bool>> showAlert(const QString&, AlertOptions) override {
-    return Task<std::optional<bool>>::fromValue(std::nullopt);
-  }
-  Task<std::optional<bool>> showSaveChanges(std::optional<QString>) override {
-    return Task<std::optional<bool>>::fromValue(std::nullopt);
-  }
-  Task<void> openUrl() override { return Task<void>::done(); }
-  void showBanner(const QString&, Level, std::function<void()>) override {}
-  void showFailures(const std::vector<FailedItem>&) override {}
-  Task<void> showFailureDetails(const std::vector<FailedItem>&) override { return Task<void>::done(); }
-  Task<void> showQrCode(const QString&, const QString&, const QString&) override { return Task<void>::done(); }
-  Task<std::optional<QString>> showAgeSecretKeyInput() override {
-    return Task<std::optional<QString>>::fromValue(std::nullopt);
-  }
-  Task<std::optional<QString>> showUrlInput(const QString&, const QString&, Accepts) override {
-    return Task<std::optional<QString>>::fromValue(std::nullopt);
-  }
-};
-
-constexpr ui::Duration kFrame = std::chrono::microseconds(16667);
-
-class OverridePage : public ::testing::Test {
+class OverridePage : public testing_support::ScreenTest {
  protected:
-  void SetUp() override {
-    host = std::make_unique<QWidget>();
-    new ui::Theme(host.get(), ui::ThemeData::make());
-    new ui::Scope<ui::UiLocalizations>(host.get(), std::shared_ptr<const ui::UiLocalizations>(
-                                                       &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
-    new ui::ViewScope(host.get(), ui::ViewData{QSizeF(900, 700), false, {}});
-    host->resize(900, 700);
-    host->show();
-  }
-  void TearDown() override {
-    host.reset();
-    settle();
-  }
-  void settle() {
-    for (int i = 0; i < 8; ++i) {
-      vs.runUntilIdle();
-      clock->pumpUntilIdle(kFrame);
-    }
-    vs.runUntilIdle();
-  }
+  testing_support::ScreenHostOptions hostOptions() const override { return {.navigator = false}; }
   OverrideView* open(OverrideBindingPtr binding) {
-    auto* v = new OverrideView(views::AppServices{cells, &dialogs}, std::move(binding),
-                               views::NullStatusIllustration::dns, host.get());
-    v->setGeometry(0, 0, 900, 700);
-    v->show();
-    settle();
-    return v;
+    return place(new OverrideView(views::AppServices{cells, &dialogs}, std::move(binding),
+                                  views::NullStatusIllustration::dns));
   }
   template <class T>
   static T* findBelow(const QWidget* root) {
@@ -394,12 +337,8 @@ class OverridePage : public ::testing::Test {
     return input ? input->validator : nullptr;
   }
 
-  VirtualScheduler vs;
-  ScopedScheduler scope{vs};
-  ui::ScopedVirtualClock clock;
   state::Container cells;
-  AnsweringDialogs dialogs;
-  std::unique_ptr<QWidget> host;
+  testing_support::RecordingDialogs dialogs;
 };
 
 KeyId idOf(K k) { return overrides::TypedOverrideBinding<K, Dns>::idOf(k); }
@@ -463,8 +402,8 @@ TEST_F(OverridePage, AQuickEditNamingAnUnknownKeyAsksToDiscardAndStoresNothing) 
   ASSERT_TRUE(leaving.isDone());
   EXPECT_FALSE(leaving.result());
   ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_TRUE(dialogs.messages[0].contains(QStringLiteral("Unknown"))) << dialogs.messages[0].toStdString();
-  EXPECT_TRUE(dialogs.messages[0].endsWith(QStringLiteral("\n\nDiscard the changes?")));
+  EXPECT_TRUE(dialogs.messages[0].body.contains(QStringLiteral("Unknown"))) << dialogs.messages[0].body.toStdString();
+  EXPECT_TRUE(dialogs.messages[0].body.endsWith(QStringLiteral("\n\nDiscard the changes?")));
   EXPECT_EQ(p.store->writes, 0);
   auto same = page->handleQuickEditPop(QString(), QString());
   settle();
@@ -507,34 +446,15 @@ namespace {
 // The page inside a navigator, so that its add sheet can open.
 class OverridePageInNavigator : public OverridePage {
  protected:
-  void SetUp() override {
-    OverridePage::SetUp();
-    nav = new ui::Navigator(host.get());
-    nav->setGeometry(0, 0, 900, 700);
-    nav->addInitialRoute(new ui::HomeRoute([this] {
-      home = new QWidget();
-      return home;
-    }));
-    ui::Navigator::setRoot(nav);
-    nav->show();
-    settle();
-  }
-  void TearDown() override {
-    ui::Navigator::setRoot(nullptr);
-    OverridePage::TearDown();
-  }
-  ui::Navigator* nav = nullptr;
-  QWidget* home = nullptr;
+  testing_support::ScreenHostOptions hostOptions() const override { return {}; }
 };
 
 TEST_F(OverridePageInNavigator, TheAddSheetOffersTheKeysNotAddedAndIgnoresPicksAfterThePageWent) {
   PatchFixture app;
   auto typed = std::make_shared<overrides::TypedOverrideBinding<K, Dns>>(app.spec);
   typed->add(idOf(K::ipv6));
-  auto* page = new OverrideView(views::AppServices{cells, &dialogs}, typed, views::NullStatusIllustration::dns, home);
-  page->setGeometry(0, 0, 900, 700);
-  page->show();
-  settle();
+  auto* page = place(
+      new OverrideView(views::AppServices{cells, &dialogs}, typed, views::NullStatusIllustration::dns), home);
   page->handleAdd();
   settle();
   auto* sheet = findBelow<views::SelectionSheet<KeyId>>(nav);

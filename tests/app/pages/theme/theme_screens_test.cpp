@@ -11,6 +11,7 @@
 #include "app/ui_toolkit/popups/context_menu_region.h"
 #include "app/ui_toolkit/text_input/text_field.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/screen_host.h"
 #include "app/pages/tools/theme/theme_items.h"
 #include "app/providers/state/settings_cells.h"
 #include "app/providers/state/theme_values.h"
@@ -39,47 +40,16 @@
 namespace quorvex::pages {
 namespace {
 
-constexpr ui::Duration kFrame = std::chrono::microseconds(16667);
-
-class ThemeScreens : public ::testing::Test {
+class ThemeScreens : public testing_support::ScreenTest {
  protected:
+  testing_support::ScreenHostOptions hostOptions() const override { return {.measure = true}; }
   void SetUp() override {
     FontLabel::resetForTests();
-    host = std::make_unique<QWidget>();
-    new ui::Theme(host.get(), ui::ThemeData::make());
-    new ui::MeasureScope(host.get(), ui::Measure::of(host.get(), 1.0));
-    new ui::Scope<ui::UiLocalizations>(host.get(), std::shared_ptr<const ui::UiLocalizations>(
-                                                       &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
-    new ui::ViewScope(host.get(), ui::ViewData{QSizeF(900, 700), false, {}});
-    host->resize(900, 700);
-    nav = new ui::Navigator(host.get());
-    nav->setGeometry(0, 0, 900, 700);
-    nav->addInitialRoute(new ui::HomeRoute([this] {
-      home = new QWidget();
-      return home;
-    }));
-    ui::Navigator::setRoot(nav);
-    host->show();
-    nav->show();
-    settle();
+    ScreenTest::SetUp();
   }
   void TearDown() override {
-    ui::Navigator::setRoot(nullptr);
-    host.reset();
-    settle();
+    ScreenTest::TearDown();
     FontLabel::resetForTests();
-  }
-  void frame() {
-    vs.runUntilIdle();
-    clock->pump(kFrame);
-    vs.runUntilIdle();
-  }
-  void settle() {
-    for (int i = 0; i < 12; ++i) {
-      vs.runUntilIdle();
-      clock->pumpUntilIdle(kFrame);
-    }
-    vs.runUntilIdle();
   }
   void editApp(std::function<void(AppSettingProps&)> f) {
     cells.notifier(state::appSettingProvider).update([&](const AppSettingProps& a) {
@@ -103,13 +73,7 @@ class ThemeScreens : public ::testing::Test {
     return out;
   }
 
-  VirtualScheduler vs;
-  ScopedScheduler scope{vs};
-  ui::ScopedVirtualClock clock;
   state::Container cells;
-  std::unique_ptr<QWidget> host;
-  ui::Navigator* nav = nullptr;
-  QWidget* home = nullptr;
 };
 
 TEST_F(ThemeScreens, PreviewSelectsOverlapAndFollowsTheTabAnimation) {

@@ -21,6 +21,7 @@
 #include "app/ui_toolkit/ui_localizations.h"
 #include "app/views/list_item.h"
 #include "app/ui_toolkit/box_constraints.h"
+#include "tests/support/screen_host.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -30,42 +31,11 @@
 namespace quorvex::pages {
 namespace {
 
-constexpr ui::Duration kFrame = std::chrono::microseconds(16667);
 // X11 keycodes (evdev + 8).
 constexpr quint32 kX11Ctrl = 37, kX11Alt = 64, kX11K = 45, kX11Esc = 9;
 
-class ToolsScreens : public ::testing::Test {
+class ToolsScreens : public testing_support::ScreenTest {
  protected:
-  void SetUp() override {
-    host = std::make_unique<QWidget>();
-    new ui::Theme(host.get(), ui::ThemeData::make());
-    new ui::Scope<ui::UiLocalizations>(host.get(), std::shared_ptr<const ui::UiLocalizations>(
-                                                       &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
-    new ui::ViewScope(host.get(), ui::ViewData{QSizeF(900, 700), false, {}});
-    host->resize(900, 700);
-    nav = new ui::Navigator(host.get());
-    nav->setGeometry(0, 0, 900, 700);
-    nav->addInitialRoute(new ui::HomeRoute([this] {
-      home = new QWidget();
-      return home;
-    }));
-    ui::Navigator::setRoot(nav);
-    host->show();
-    nav->show();
-    settle();
-  }
-  void TearDown() override {
-    ui::Navigator::setRoot(nullptr);
-    host.reset();
-    settle();
-  }
-  void settle() {
-    for (int i = 0; i < 12; ++i) {
-      vs.runUntilIdle();
-      clock->pumpUntilIdle(kFrame);
-    }
-    vs.runUntilIdle();
-  }
   template <class T>
   T* findBelow(const QWidget* root) {
     for (QWidget* w : root->findChildren<QWidget*>())
@@ -77,13 +47,7 @@ class ToolsScreens : public ::testing::Test {
     QApplication::sendEvent(home, &e);
   }
 
-  VirtualScheduler vs;
-  ScopedScheduler scope{vs};
-  ui::ScopedVirtualClock clock;
   state::Container cells;
-  std::unique_ptr<QWidget> host;
-  ui::Navigator* nav = nullptr;
-  QWidget* home = nullptr;
 };
 
 TEST_F(ToolsScreens, ToolsListRowsAndTheLanguageRow) {

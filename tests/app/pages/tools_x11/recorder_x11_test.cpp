@@ -14,6 +14,7 @@
 #include "app/ui_toolkit/navigator/page_routes.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
+#include "tests/support/screen_host.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -74,6 +75,38 @@ class XKeyboard {
   xcb_connection_t* conn_;
 };
 
+// The recorder for `action` on a shown window with the keyboard focus, as a
+// user opens it; null, the failure added, where a step never came.
+struct RecorderWindow {
+  HotKeyRecorder* open(state::Container& cells, HotAction action) {
+    window.open();
+    if (!pumpUntil([&] { return window.home() && window->isVisible(); })) {
+      ADD_FAILURE() << "the window did not show";
+      return nullptr;
+    }
+    keyboard.focus(static_cast<xcb_window_t>(window->winId()));
+    window->activateWindow();
+    if (!pumpUntil([] { return QGuiApplication::focusWindow() != nullptr; })) {
+      ADD_FAILURE() << "the window did not get the focus";
+      return nullptr;
+    }
+    HotKeyAction hot;
+    hot.action = action;
+    detach(showHotKeyRecorder(window.home(), views::AppServices{cells}, hot));
+    if (!pumpUntil([&] { return cells.read(state::hotKeyRecordingProvider); })) {
+      ADD_FAILURE() << "the recorder did not start recording";
+      return nullptr;
+    }
+    HotKeyRecorder* recorder = nullptr;
+    for (QWidget* w : window->findChildren<QWidget*>())
+      if (auto* r = dynamic_cast<HotKeyRecorder*>(w)) recorder = r;
+    return recorder;
+  }
+
+  testing_support::ScreenHost window;
+  XKeyboard keyboard;
+};
+
 TEST(RecorderX11, RecordsCtrlAltKWhichThenRunsAsAGlobalHotKey) {
   if (!onX11()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   if (!isNativeLibInitialized()) waitFor(NativeLib::instance().init());
@@ -84,35 +117,10 @@ TEST(RecorderX11, RecordsCtrlAltKWhichThenRunsAsAGlobalHotKey) {
   HotKeyManager manager(cells, env);
   waitFor(manager.idle());
 
-  QWidget window;
-  new ui::Theme(&window, ui::ThemeData::make());
-  new ui::Scope<ui::UiLocalizations>(&window, std::shared_ptr<const ui::UiLocalizations>(
-                                                  &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
-  new ui::ViewScope(&window, ui::ViewData{QSizeF(900, 700), false, {}});
-  window.resize(900, 700);
-  auto* nav = new ui::Navigator(&window);
-  nav->setGeometry(0, 0, 900, 700);
-  QWidget* home = nullptr;
-  nav->addInitialRoute(new ui::HomeRoute([&home] {
-    home = new QWidget();
-    return home;
-  }));
-  ui::Navigator::setRoot(nav);
-  window.show();
-  ASSERT_TRUE(pumpUntil([&] { return home && window.isVisible(); }));
-  XKeyboard keyboard;
-  keyboard.focus(static_cast<xcb_window_t>(window.winId()));
-  window.activateWindow();
-  ASSERT_TRUE(pumpUntil([&] { return QGuiApplication::focusWindow() != nullptr; })) << "the window did not get the focus";
-
-  HotKeyAction view;
-  view.action = HotAction::view;
-  detach(showHotKeyRecorder(home, views::AppServices{cells}, view));
-  ASSERT_TRUE(pumpUntil([&] { return cells.read(state::hotKeyRecordingProvider); }));
-  HotKeyRecorder* recorder = nullptr;
-  for (QWidget* w : window.findChildren<QWidget*>())
-    if (auto* r = dynamic_cast<HotKeyRecorder*>(w)) recorder = r;
+  RecorderWindow screen;
+  HotKeyRecorder* recorder = screen.open(cells, HotAction::view);
   ASSERT_TRUE(recorder);
+  XKeyboard& keyboard = screen.keyboard;
   waitFor(manager.idle());
 
   keyboard.key(kCtrl, true);
@@ -137,7 +145,6 @@ TEST(RecorderX11, RecordsCtrlAltKWhichThenRunsAsAGlobalHotKey) {
   keyboard.chord();
   ASSERT_TRUE(pumpUntil([&] { return !ran.empty(); })) << "the saved combination did not reach its action";
   EXPECT_EQ(ran, std::vector<HotAction>{HotAction::view});
-  ui::Navigator::setRoot(nullptr);
 }
 
 // Ctrl+Esc from the X server: recorded as Ctrl and Esc, both caps shown
@@ -146,35 +153,10 @@ TEST(RecorderX11, RecordsCtrlAltKWhichThenRunsAsAGlobalHotKey) {
 TEST(RecorderX11, RecordsCtrlEscWithBothCaps) {
   if (!onX11()) GTEST_SKIP() << "needs an X display (run under xvfb-run)";
   state::Container cells(state::buildAppStateOverrides(state::AppState{}));
-  QWidget window;
-  new ui::Theme(&window, ui::ThemeData::make());
-  new ui::Scope<ui::UiLocalizations>(&window, std::shared_ptr<const ui::UiLocalizations>(
-                                                  &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
-  new ui::ViewScope(&window, ui::ViewData{QSizeF(900, 700), false, {}});
-  window.resize(900, 700);
-  auto* nav = new ui::Navigator(&window);
-  nav->setGeometry(0, 0, 900, 700);
-  QWidget* home = nullptr;
-  nav->addInitialRoute(new ui::HomeRoute([&home] {
-    home = new QWidget();
-    return home;
-  }));
-  ui::Navigator::setRoot(nav);
-  window.show();
-  ASSERT_TRUE(pumpUntil([&] { return home && window.isVisible(); }));
-  XKeyboard keyboard;
-  keyboard.focus(static_cast<xcb_window_t>(window.winId()));
-  window.activateWindow();
-  ASSERT_TRUE(pumpUntil([&] { return QGuiApplication::focusWindow() != nullptr; }));
-
-  HotKeyAction start;
-  start.action = HotAction::start;
-  detach(showHotKeyRecorder(home, views::AppServices{cells}, start));
-  ASSERT_TRUE(pumpUntil([&] { return cells.read(state::hotKeyRecordingProvider); }));
-  HotKeyRecorder* recorder = nullptr;
-  for (QWidget* w : window.findChildren<QWidget*>())
-    if (auto* r = dynamic_cast<HotKeyRecorder*>(w)) recorder = r;
+  RecorderWindow screen;
+  HotKeyRecorder* recorder = screen.open(cells, HotAction::start);
   ASSERT_TRUE(recorder);
+  XKeyboard& keyboard = screen.keyboard;
   auto caps = [&] {
     for (QWidget* w : recorder->findChildren<QWidget*>())
       if (auto* k = dynamic_cast<KeyCaps*>(w)) return k->texts();
@@ -197,7 +179,6 @@ TEST(RecorderX11, RecordsCtrlEscWithBothCaps) {
       EXPECT_TRUE(k->rect().contains(c->geometry())) << c->y();
     }
   }
-  ui::Navigator::setRoot(nullptr);
 }
 
 }  // namespace

@@ -134,6 +134,32 @@ TEST(LayoutContext, ViewScopeDependantsHearOnlyTheirAspect) {
   EXPECT_TRUE(isMobileView(&mobileReader));
 }
 
+TEST(LayoutContext, NullableLookupsAnswerNullWithoutAScopeAndAddNoDependant) {
+  QWidget lonely;
+  EXPECT_EQ(ViewScope::maybeOf(&lonely), nullptr);
+  EXPECT_EQ(MeasureScope::maybeOf(&lonely), nullptr);
+
+  QWidget root;
+  auto* view = new ViewScope(&root, ViewData{QSizeF(800, 600), true, QSizeF()});
+  auto measure = std::make_shared<Measure>(&root, 1.0);
+  auto* measures = new MeasureScope(&root, measure);
+  QWidget middle(&root);
+  auto* leaf = new View(&middle);
+  const ViewData* data = ViewScope::maybeOf(leaf);
+  ASSERT_NE(data, nullptr);
+  EXPECT_TRUE(data->isMobile);
+  EXPECT_EQ(MeasureScope::maybeOf(leaf), measure.get());
+
+  // A probe is no watch: later changes do not reach the leaf, yet read through.
+  const int before = leaf->dependencyChanges();
+  view->setData(ViewData{QSizeF(800, 600), false, QSizeF()});
+  auto other = std::make_shared<Measure>(&root, 2.0);
+  measures->setValue(other);
+  EXPECT_EQ(leaf->dependencyChanges(), before);
+  EXPECT_FALSE(ViewScope::maybeOf(leaf)->isMobile);
+  EXPECT_EQ(MeasureScope::maybeOf(leaf), other.get());
+}
+
 TEST(LayoutContext, MissingScopesAreLogicErrorsNamingTheScope) {
   QWidget lonely;
   auto message = [](auto&& f) {

@@ -26,6 +26,8 @@
 #include "app/ui_toolkit/ui_localizations.h"
 #include "app/views/forms/form_page.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/screen_host.h"
+#include "tests/support/tap.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -36,7 +38,7 @@
 namespace quorvex::pages {
 namespace {
 
-constexpr ui::Duration kFrame = std::chrono::microseconds(16667);
+using testing_support::tapCentre;
 
 template <class T>
 std::vector<T*> below(const QObject* root) {
@@ -46,44 +48,9 @@ std::vector<T*> below(const QObject* root) {
   return out;
 }
 
-class FormTyping : public ::testing::Test {
+class FormTyping : public testing_support::ScreenTest {
  protected:
-  void SetUp() override {
-    host = std::make_unique<QWidget>();
-    new ui::Theme(host.get(), ui::ThemeData::make());
-    new ui::Scope<ui::UiLocalizations>(host.get(), std::shared_ptr<const ui::UiLocalizations>(
-                                                       &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
-    new ui::ViewScope(host.get(), ui::ViewData{QSizeF(1000, 800), false, {}});
-    host->resize(1000, 800);
-    nav = new ui::Navigator(host.get());
-    nav->setGeometry(0, 0, 1000, 800);
-    nav->addInitialRoute(new ui::HomeRoute([this] {
-      home = new QWidget();
-      return home;
-    }));
-    ui::Navigator::setRoot(nav);
-    host->show();
-    QApplication::setActiveWindow(host.get());
-    settle();
-  }
-  void TearDown() override {
-    ui::Navigator::setRoot(nullptr);
-    host.reset();
-    settle();
-  }
-  void settle() {
-    for (int i = 0; i < 8; ++i) {
-      vs.runUntilIdle();
-      clock->pumpUntilIdle(kFrame);
-      QCoreApplication::processEvents();
-    }
-    vs.runUntilIdle();
-  }
-  static void press(QWidget* w, QPoint at) {
-    QTest::mouseMove(w, at);
-    QTest::mouseClick(w, Qt::LeftButton, {}, at);
-  }
-  static void press(QWidget* w) { press(w, w->rect().center()); }
+  testing_support::ScreenHostOptions hostOptions() const override { return {.size = {1000, 800}, .activate = true}; }
   // The text button labelled `label`, shown.
   QWidget* button(const QString& label) {
     for (auto* b : below<ui::TextButton>(host.get()))
@@ -93,14 +60,8 @@ class FormTyping : public ::testing::Test {
   }
   views::AppServices services() { return views::AppServices{cells, &*dialogs}; }
 
-  VirtualScheduler vs;
-  ScopedScheduler scope{vs};
-  ui::ScopedVirtualClock clock;
   testing_support::ScopedDialogs dialogs;
   state::Container cells;
-  std::unique_ptr<QWidget> host;
-  ui::Navigator* nav = nullptr;
-  QWidget* home = nullptr;
 };
 
 TEST_F(FormTyping, APortTypedOverTheMixedPortKeepsTheFocusAndEveryKey) {
@@ -113,7 +74,7 @@ TEST_F(FormTyping, APortTypedOverTheMixedPortKeepsTheFocusAndEveryKey) {
   ASSERT_TRUE(mixed);
   QLineEdit* edit = mixed->field()->textField()->lineEdit();
   ASSERT_TRUE(edit);
-  press(edit);
+  tapCentre(edit);
   settle();
   ASSERT_EQ(QApplication::focusWidget(), edit);
   edit->selectAll();
@@ -146,7 +107,7 @@ TEST_F(FormTyping, TheInvalidLookChangesNoWidgetOfTheRow) {
   settle();
   QWidget* parent = field->parentWidget();
   auto* item = row->item();
-  press(field);
+  tapCentre(field);
   field->setText(QStringLiteral("abc"));
   field->setSelection(1, 1);
   for (bool invalid : {true, false, true}) {
@@ -165,7 +126,7 @@ TEST_F(FormTyping, CancelOfThePortFormClosesIt) {
   ASSERT_EQ(below<PortForm>(host.get()).size(), 1u);
   QWidget* cancel = button(currentAppLocalizations().cancel());
   ASSERT_TRUE(cancel);
-  press(cancel);
+  tapCentre(cancel);
   settle();
   EXPECT_TRUE(below<PortForm>(host.get()).empty());
   EXPECT_TRUE(shown.isDone());
@@ -236,7 +197,7 @@ TEST_F(FormTyping, AnInputDialogShowsWhyItRefusesUnderTheField) {
   EXPECT_EQ(QApplication::focusWidget(), edit);
   ui::TextField* field = dialog->textField();
   const int plainHeight = field->height();
-  press(edit);
+  tapCentre(edit);
   QTest::keyClicks(edit, QStringLiteral("   "));
   settle();
   EXPECT_EQ(QApplication::focusWidget(), edit);
@@ -265,7 +226,7 @@ TEST_F(FormTyping, AFilterFormSheetGrowsWithItsErrorBannerAndShowsBothRows) {
   const int before = form->height();
   QWidget* save = button(currentAppLocalizations().save());
   ASSERT_TRUE(save);
-  press(save);
+  tapCentre(save);
   settle();
   ASSERT_TRUE(form->page()->args().errorMessage);
   // The banner adds its own height; the rows stay whole below it.
@@ -300,7 +261,7 @@ TEST_F(FormTyping, TheKeysGoBackToTheFieldThatOpenedADialogWhenItCloses) {
   field->setGeometry(20, 20, 200, 30);
   field->show();
   settle();
-  press(field);
+  tapCentre(field);
   settle();
   ASSERT_EQ(QApplication::focusWidget(), field);
   for (const bool submitted : {false, true}) {

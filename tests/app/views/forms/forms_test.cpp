@@ -27,6 +27,8 @@
 #include "app/views/record_views.h"
 #include "app/ui_toolkit/buttons/tooltip.h"
 #include "app/views/scaffold.h"
+#include "tests/support/recording_dialogs.h"
+#include "tests/support/screen_host.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -43,8 +45,6 @@
 namespace quorvex::views {
 namespace {
 
-constexpr ui::Duration kFormsFrame = std::chrono::microseconds(16667);
-
 template <class T>
 T* findBelow(const QObject* root) {
   for (QWidget* w : root->findChildren<QWidget*>())
@@ -52,86 +52,10 @@ T* findBelow(const QObject* root) {
   return nullptr;
 }
 
-// Answers questions in order (none left: dismissed), or holds them open.
-class AnsweringDialogs final : public DialogService {
- public:
-  std::deque<std::optional<bool>> answers;
-  bool hold = false;
-  std::vector<Completer<std::optional<bool>>> held;
-  std::vector<QString> messages;
-  std::vector<MessageOptions> messageOptions;
-  int saveQuestions = 0;
-  std::vector<QString> banners;
-
-  Task<std::optional<bool>> showMessage(const QString& body, MessageOptions options) override {
-    messages.push_back(body);
-    messageOptions.push_back(options);
-    return next();
-  }
-  Task<std::optional<bool>> showAlert(const QString&, AlertOptions) override { return next(); }
-  Task<std::optional<bool>> showSaveChanges(std::optional<QString>) override {
-    ++saveQuestions;
-    return next();
-  }
-  Task<void> openUrl() override { return Task<void>::done(); }
-  void showBanner(const QString& text, Level, std::function<void()>) override { banners.push_back(text); }
-  void showFailures(const std::vector<FailedItem>&) override {}
-  Task<void> showFailureDetails(const std::vector<FailedItem>&) override { return Task<void>::done(); }
-  Task<void> showQrCode(const QString&, const QString&, const QString&) override { return Task<void>::done(); }
-  Task<std::optional<QString>> showAgeSecretKeyInput() override {
-    return Task<std::optional<QString>>::fromValue(std::nullopt);
-  }
-  Task<std::optional<QString>> showUrlInput(const QString&, const QString&, Accepts) override {
-    return Task<std::optional<QString>>::fromValue(std::nullopt);
-  }
-
- private:
-  Task<std::optional<bool>> next() {
-    if (hold) {
-      held.emplace_back();
-      return held.back().task();
-    }
-    std::optional<bool> a;
-    if (!answers.empty()) {
-      a = answers.front();
-      answers.pop_front();
-    }
-    return Task<std::optional<bool>>::fromValue(a);
-  }
-};
-
 // A themed window with a navigator, on a virtual clock and loop.
-class FormsWindow : public ::testing::Test {
+class FormsWindow : public testing_support::ScreenTest {
  protected:
-  void SetUp() override {
-    host = std::make_unique<QWidget>();
-    new ui::Theme(host.get(), ui::ThemeData::make());
-    new ui::Scope<ui::UiLocalizations>(host.get(), std::shared_ptr<const ui::UiLocalizations>(
-                                                       &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
-    new ui::ViewScope(host.get(), ui::ViewData{QSizeF(900, 700), mobileView(), {}});
-    host->resize(900, 700);
-    nav = new ui::Navigator(host.get());
-    nav->setGeometry(0, 0, 900, 700);
-    nav->addInitialRoute(new ui::HomeRoute([this] {
-      home = new QWidget();
-      return home;
-    }));
-    ui::Navigator::setRoot(nav);
-    host->show();
-    settle();
-  }
-  void TearDown() override {
-    host.reset();
-    ui::Navigator::setRoot(nullptr);
-    settle();
-  }
-  void settle() {
-    for (int i = 0; i < 8; ++i) {
-      vs.runUntilIdle();
-      clock->pumpUntilIdle(kFormsFrame);
-    }
-    vs.runUntilIdle();
-  }
+  testing_support::ScreenHostOptions hostOptions() const override { return {.mobile = mobileView()}; }
   virtual bool mobileView() const { return false; }
   AppServices services() { return AppServices{cells, &dialogs}; }
   template <class T>
@@ -141,14 +65,8 @@ class FormsWindow : public ::testing::Test {
                           : nullptr;
   }
 
-  VirtualScheduler vs;
-  ScopedScheduler scope{vs};
-  ui::ScopedVirtualClock clock;
   state::Container cells;
-  AnsweringDialogs dialogs;
-  std::unique_ptr<QWidget> host;
-  ui::Navigator* nav = nullptr;
-  QWidget* home = nullptr;
+  testing_support::RecordingDialogs dialogs;
 };
 
 // ---- form page and rows ----
@@ -364,8 +282,8 @@ TEST_F(FormsWindow, AMapQuickEditNamingAReservedKeyInOtherCaseStopsWithThatKeyAn
   EXPECT_FALSE(leave.result());  // dismissed: stays
   EXPECT_EQ(saves, 0);
   ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_EQ(dialogs.messages[0], QStringLiteral("HOST already exists\n\nDiscard the changes?"));
-  EXPECT_TRUE(dialogs.messageOptions[0].destructive);
+  EXPECT_EQ(dialogs.messages[0].body, QStringLiteral("HOST already exists\n\nDiscard the changes?"));
+  EXPECT_TRUE(dialogs.messages[0].options.destructive);
   task.ignoreFailure();
 }
 
@@ -390,7 +308,7 @@ TEST_F(FormsWindow, SixBadLinesReportTheFirstThreeThenAskToDiscard) {
   EXPECT_TRUE(saved.empty());
   const QString tip = QStringLiteral("Value must be at most 3 characters");
   ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_EQ(dialogs.messages[0], "Line 1: " + tip + "\nLine 2: " + tip + "\nLine 3: " + tip +
+  EXPECT_EQ(dialogs.messages[0].body, "Line 1: " + tip + "\nLine 2: " + tip + "\nLine 3: " + tip +
                                      "\n\nDiscard the changes?");
 
   auto good = page->session().leave(QStringLiteral("a\nb, c\n\na"));
@@ -427,7 +345,7 @@ TEST_F(FormsWindow, LeavingAFailedApplyShowsTheRightMessageOrNoneForACancel) {
     EXPECT_FALSE(left.result()) << c.what;
     if (c.shown) {
       ASSERT_EQ(dialogs.messages.size(), 1u) << c.what;
-      EXPECT_EQ(dialogs.messages[0], *c.shown) << c.what;
+      EXPECT_EQ(dialogs.messages[0].body, *c.shown) << c.what;
     } else {
       EXPECT_TRUE(dialogs.messages.empty()) << c.what;
     }
@@ -522,7 +440,7 @@ TEST_F(FormsWindow, AMapEditViewDeletesTheSelectionResetsAndDropsChangesOnCancel
   dialogs.answers = {true};
   auto deleted = view->handleDelete();
   settle();
-  EXPECT_EQ(dialogs.messages.back(), QStringLiteral("Are you sure you want to delete the selected Hosts?"));
+  EXPECT_EQ(dialogs.messages.back().body, QStringLiteral("Are you sure you want to delete the selected Hosts?"));
   EXPECT_EQ(MapEditView::mapOf(view->entries()), (MapEntries{MapEntry{"b", "2"}}));
   EXPECT_FALSE(view->selecting());
   EXPECT_TRUE(view->changed());
@@ -533,7 +451,7 @@ TEST_F(FormsWindow, AMapEditViewDeletesTheSelectionResetsAndDropsChangesOnCancel
   dialogs.answers = {true};
   auto reset = view->handleReset();
   settle();
-  EXPECT_EQ(dialogs.messages.back(), QStringLiteral("This page has changes. Are you sure you want to reset?"));
+  EXPECT_EQ(dialogs.messages.back().body, QStringLiteral("This page has changes. Are you sure you want to reset?"));
   EXPECT_FALSE(view->changed());
   EXPECT_EQ(view->entries().size(), 3u);
   view->handleReorder(0, 2);
@@ -615,7 +533,7 @@ TEST_F(NestedSheetTest, AnInnerSaveThatThrowsLeavesTheSheetOpenAndReleasesTheGua
   EXPECT_EQ(dialogs.banners[0], QStringLiteral("disk full"));
 
   // A second attempt while the question is open is ignored.
-  dialogs.hold = true;
+  dialogs.holdAnswers = true;
   auto asking = sheet()->handleDismiss(true);
   auto ignored = sheet()->handleDismiss(true);
   settle();
@@ -638,7 +556,7 @@ TEST_F(NestedSheetTest, OutsideWithInnerPagesAndNoChangeAsksToExitFirst) {
   auto stay = sheet()->handleDismiss(true);
   settle();
   ASSERT_EQ(dialogs.messages.size(), 1u);
-  EXPECT_EQ(dialogs.messages[0], QStringLiteral("Are you sure you want to exit the current window?"));
+  EXPECT_EQ(dialogs.messages[0].body, QStringLiteral("Are you sure you want to exit the current window?"));
   EXPECT_FALSE(task.isDone());
   dialogs.answers = {true};
   auto leave = sheet()->handleDismiss(true);

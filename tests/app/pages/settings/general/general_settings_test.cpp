@@ -25,10 +25,10 @@
 #include "app/views/forms/form_page.h"
 #include "app/views/list_item.h"
 #include "app/views/selection_sheet.h"
+#include "tests/support/recording_dialogs.h"
+#include "tests/support/screen_host.h"
 
 #include <gtest/gtest.h>
-
-#include <deque>
 
 namespace quorvex::pages {
 namespace {
@@ -206,90 +206,8 @@ TEST(PortRules, TableOfCases) {
 
 // ---- pages ----
 
-class AskingDialogs final : public DialogService {
- public:
-  std::deque<std::optional<bool>> answers;
-  std::vector<QString> messages;
-  Task<std::optional<bool>> showMessage(const QString& body, MessageOptions) override {
-    messages.push_back(body);
-    std::optional<bool> a;
-    if (!answers.empty()) {
-      a = answers.front();
-      answers.pop_front();
-    }
-    return Task<std::optional<bool>>::fromValue(a);
-  }
-  Task<std::optional<bool>> showAlert(const QString&, AlertOptions) override {
-    return Task<std::optional<bool>>::fromValue(std::nullopt);
-  }
-  Task<std::optional<bool>> showSaveChanges(std::optional<QString>) override {
-    return Task<std::optional<bool>>::fromValue(std::nullopt);
-  }
-  Task<void> openUrl() override { return Task<void>::done(); }
-  void showBanner(const QString& text, Level, std::function<void()>) override { banners.push_back(text); }
-  void showFailures(const std::vector<FailedItem>&) override {}
-  Task<void> showFailureDetails(const std::vector<FailedItem>&) override { return Task<void>::done(); }
-  Task<void> showQrCode(const QString&, const QString&, const QString&) override { return Task<void>::done(); }
-  Task<std::optional<QString>> showAgeSecretKeyInput() override {
-    return Task<std::optional<QString>>::fromValue(std::nullopt);
-  }
-  Task<std::optional<QString>> showUrlInput(const QString&, const QString&, Accepts) override {
-    return Task<std::optional<QString>>::fromValue(std::nullopt);
-  }
-  std::vector<QString> banners;
-};
-
-constexpr ui::Duration kFrameStep = std::chrono::microseconds(16667);
-
-class SettingsPages : public ::testing::Test {
+class SettingsPages : public testing_support::ScreenTest {
  protected:
-  void SetUp() override {
-    host = std::make_unique<QWidget>();
-    new ui::Theme(host.get(), ui::ThemeData::make());
-    new ui::Scope<ui::UiLocalizations>(host.get(), std::shared_ptr<const ui::UiLocalizations>(
-                                                       &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
-    new ui::ViewScope(host.get(), ui::ViewData{QSizeF(900, 700), false, {}});
-    host->resize(900, 700);
-    host->show();
-    nav = new ui::Navigator(host.get());
-    nav->setGeometry(0, 0, 900, 700);
-    nav->addInitialRoute(new ui::HomeRoute([this] {
-      home = new QWidget();
-      return home;
-    }));
-    ui::Navigator::setRoot(nav);
-    nav->show();
-    settle();
-  }
-  void TearDown() override {
-    ui::Navigator::setRoot(nullptr);
-    host.reset();
-    settle();
-  }
-  void settle() {
-    for (int i = 0; i < 8; ++i) {
-      vs.runUntilIdle();
-      clock->pumpUntilIdle(kFrameStep);
-    }
-    vs.runUntilIdle();
-  }
-  template <class W>
-  W* place(W* w) {
-    w->setParent(home);
-    w->setGeometry(0, 0, 900, 700);
-    w->show();
-    settle();
-    return w;
-  }
-  // Outside any route: a form that closes itself finds no route to pop.
-  template <class W>
-  W* placeBare(W* w) {
-    w->setParent(host.get());
-    w->setGeometry(0, 0, 900, 700);
-    w->show();
-    settle();
-    return w;
-  }
   views::AppServices services() { return views::AppServices{cells, &dialogs}; }
   PatchDirarConfig patch() { return cells.read(state::patchDirarConfigProvider); }
   // The text input's validator of a bound row.
@@ -307,18 +225,12 @@ class SettingsPages : public ::testing::Test {
     a.onChanged(on);
   }
 
-  VirtualScheduler vs;
-  ScopedScheduler scope{vs};
-  ui::ScopedVirtualClock clock;
   state::Container cells;
-  AskingDialogs dialogs;
-  std::unique_ptr<QWidget> host;
-  ui::Navigator* nav = nullptr;
-  QWidget* home = nullptr;
+  testing_support::RecordingDialogs dialogs;
 };
 
 TEST_F(SettingsPages, TheControllerSwitchShowsAMaskedSecretAndClosingClearsIt) {
-  auto* page = place(new GeneralView(services()));
+  auto* page = place(new GeneralView(services()), home);
   EXPECT_EQ(page->inboundRowCount(), 4);  // Port, Allow LAN, External controller, Authentication
   EXPECT_EQ(page->rowOf("secret"), nullptr);
   flip(page->rowOf("externalController"), true);
@@ -351,7 +263,7 @@ TEST_F(SettingsPages, TheControllerSwitchShowsAMaskedSecretAndClosingClearsIt) {
 }
 
 TEST_F(SettingsPages, AuthenticationRowsFollowTheSwitchAndRefuseAnAccountOfSpaces) {
-  auto* page = place(new GeneralView(services()));
+  auto* page = place(new GeneralView(services()), home);
   flip(page->rowOf("authentication"), true);
   settle();
   const auto auth = cells.read(state::networkSettingProvider).authentication;
@@ -376,7 +288,7 @@ TEST_F(SettingsPages, FindProcessDelayAndHostsRowsShowAndStoreTheirValues) {
     s.delayTestTimeout = 1500;
     return s;
   });
-  auto* page = place(new GeneralView(services()));
+  auto* page = place(new GeneralView(services()), home);
   auto* delay = dynamic_cast<views::ConfigOptionsItem*>(page->rowOf("delayTestTimeout"));
   ASSERT_TRUE(delay);
   EXPECT_EQ(delay->value(), (views::ConfigOption{-1, "1500 ms"}));
@@ -408,7 +320,8 @@ TEST_F(SettingsPages, FindProcessDelayAndHostsRowsShowAndStoreTheirValues) {
 }
 
 TEST_F(SettingsPages, ThePortFormRefusesLettersAndASixthDigitAndMarksBothConflictingFields) {
-  auto* form = placeBare(new PortForm(services()));
+  // On the window, outside any route: closing itself finds no route to pop.
+  auto* form = place(new PortForm(services()));
   auto* field = dynamic_cast<views::FormRowTextField*>(form->row(0)->trailing());
   ASSERT_TRUE(field);
   const auto& formatters = field->args().inputFormatters;
@@ -440,7 +353,7 @@ TEST_F(SettingsPages, ResetAsksAndACancelWritesNothing) {
     p.socksPort = 7001;
     return p;
   });
-  auto* form = placeBare(new PortForm(services()));
+  auto* form = place(new PortForm(services()));
   const PatchDirarConfig before = patch();
   dialogs.answers = {false, std::nullopt, true};
   detach(form->handleReset());
@@ -448,7 +361,7 @@ TEST_F(SettingsPages, ResetAsksAndACancelWritesNothing) {
   settle();
   EXPECT_EQ(patch(), before);
   ASSERT_EQ(dialogs.messages.size(), 2u);
-  EXPECT_EQ(dialogs.messages[0], en().resetTip());
+  EXPECT_EQ(dialogs.messages[0].body, en().resetTip());
   detach(form->handleReset());
   settle();
   EXPECT_EQ(patch().mixedPort, 7890);
@@ -465,7 +378,7 @@ TEST_F(SettingsPages, TheTunAddSheetOffersExactlyTheSevenKeysInOrder) {
                                                TK::dnsHijack, TK::udpTimeout, TK::disableIcmpForwarding}));
   auto binding = appTunBinding(cells);
   binding->add(keyId(TK::udpTimeout));
-  auto* page = place(new OverrideSection(services(), "TUN", binding));
+  auto* page = place(new OverrideSection(services(), "TUN", binding), home);
   detach(showOverrideAddSheet(page, binding, std::make_shared<char>(0)));
   settle();
   views::SelectionSheet<KeyId>* sheet = nullptr;
@@ -493,7 +406,7 @@ TEST_F(SettingsPages, TunEntriesStartAtTheirDefaultsAndRefuseBadInput) {
   EXPECT_TRUE(patch().tunOverrideKeys.contains(TK::gso));
   EXPECT_EQ(binding->added().size(), 4u);
 
-  auto* section = place(new OverrideSection(services(), "TUN", binding));
+  auto* section = place(new OverrideSection(services(), "TUN", binding), home);
   QWidget* mtuRow = nullptr;
   for (QWidget* w : section->findChildren<QWidget*>())
     if (auto* t = dynamic_cast<views::ConfigTextItem*>(w); t && t->value() == "9000") mtuRow = t;
@@ -541,7 +454,7 @@ TEST_F(SettingsPages, AnAddedProtocolReadsDefaultAndItsPageStoresPortsAndDestina
   SnifferFixture f;
   f.binding->add(keyId(SK::sniffHttp));
   ASSERT_TRUE(f.store->record->sniffer.sniff.find("HTTP"));
-  auto* page = place(new OverrideView(services(), f.binding, views::NullStatusIllustration::sniffer));
+  auto* page = place(new OverrideView(services(), f.binding, views::NullStatusIllustration::sniffer), home);
   EXPECT_EQ(page->list()->sectionTitles(), (std::vector<QString>{"Protocols"}));
   auto* row = dynamic_cast<views::ConfigItemHost*>(page->list()->entryOf(keyId(SK::sniffHttp)));
   ASSERT_TRUE(row && row->item());
@@ -553,7 +466,7 @@ TEST_F(SettingsPages, AnAddedProtocolReadsDefaultAndItsPageStoresPortsAndDestina
   };
   EXPECT_TRUE(texts(row->item()).contains("Default"));
 
-  auto* protocol = place(sniffProtocolView(services(), f.binding, SK::sniffHttp));
+  auto* protocol = place(sniffProtocolView(services(), f.binding, SK::sniffHttp), home);
   views::ConfigListEditItem* portsRow = nullptr;
   views::ConfigOptionsItem* destRow = nullptr;
   for (QWidget* w : protocol->findChildren<QWidget*>()) {
@@ -613,7 +526,7 @@ TEST_F(SettingsPages, NtpEntriesCheckServerPortAndIntervalAndAnEmptiedTextGoes) 
   for (NK k : {NK::server, NK::port, NK::interval, NK::dialerProxy}) binding->add(keyId(k));
   EXPECT_EQ(store->record->ntp.port, 123);
   EXPECT_EQ(store->record->ntp.interval, 30);
-  auto* page = place(new OverrideView(services(), binding, views::NullStatusIllustration::ntp));
+  auto* page = place(new OverrideView(services(), binding, views::NullStatusIllustration::ntp), home);
   auto server = inputCheck(page->list()->entryOf(keyId(NK::server)));
   ASSERT_TRUE(server);
   EXPECT_EQ(server(QStringLiteral("time server")), en().invalidHostContent());
