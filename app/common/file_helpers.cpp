@@ -2,6 +2,7 @@
 
 #include "app/common/timing.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -238,6 +239,14 @@ Task<std::string> safeWriteAsString(std::string path, std::string text) {
 
 Task<std::string> safeWriteAsBytes(std::string path, std::string bytes) {
   return safeWriteAsString(std::move(path), std::move(bytes));
+}
+
+Task<QByteArray> readBytes(QString path) {
+  return runInWorker([path = std::move(path)]() -> QByteArray {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(f.errorString().toStdString());
+    return f.readAll();
+  });
 }
 
 Task<void> safeCopy(std::string source, std::string target) {

@@ -6,7 +6,9 @@
 
 #include "app/common/task.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QString>
 
 #include <chrono>
 #include <cstdint>
@@ -61,6 +63,10 @@ Task<void> writeAsStringAtomically(std::string path, std::string text);
 // content. Results are the path.
 Task<std::string> safeWriteAsString(std::string path, std::string text);
 Task<std::string> safeWriteAsBytes(std::string path, std::string bytes);
+
+// The whole file, read on a pool thread; one that cannot be opened fails
+// with the system's reason.
+Task<QByteArray> readBytes(QString path);
 
 // Copies source over target (creating the target's folders). A missing source
 // is created empty and nothing is copied.

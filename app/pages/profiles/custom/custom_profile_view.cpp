@@ -1,9 +1,9 @@
 #include "app/pages/profiles/custom/custom_profile_view.h"
 
 #include "app/common/app_exception.h"
+#include "app/common/file_helpers.h"
 #include "app/features/import/custom_import.h"
 #include "app/l10n/app_localizations.h"
-#include "app/manager/file_picker.h"
 #include "app/net/request.h"
 #include "app/pages/profiles/custom/custom_glyphs.h"
 #include "app/pages/profiles/custom_editors/custom_rules_view.h"
@@ -596,8 +596,14 @@ void CustomProfileView::importFromFile() {
       auto picking = view->services_.run([dialogs] { return dialogs->pickFile(); });
       const std::optional<std::optional<QString>> path = co_await picking;
       if (!path || !*path) co_return;
-      const PickedFile file{QString(), **path};
-      auto importing = view->importWith([file] { return readBytes(file); });
+      const QString file = **path;
+      auto importing = view->importWith([file]() -> Task<std::string> {
+        return [](QString f) -> Task<std::string> {
+          auto reading = readBytes(std::move(f));
+          const QByteArray bytes = co_await reading;
+          co_return bytes.toStdString();
+        }(file);
+      });
       co_await importing;
     }(this);
   }));
