@@ -1,6 +1,7 @@
 # make run:  install what is missing, build, start the app on its embedded defaults
 #            (make run ARGS="--screenshot shot.png" passes arguments to the program)
 # make test: install what is missing, build with -Werror, run every test
+# make bench: build the benchmarks of bench/ (not part of `make test`)
 BUILD ?= build
 # The proxy core once more, optimised: lifetime faults across co_await hide
 # in Debug. Only the core and its test are built there.
@@ -16,6 +17,10 @@ export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_f
 # Depend mode takes the headers from the compiler's dependency file instead
 # of running the preprocessor once more for every miss.
 export CCACHE_DEPEND := true
+# CI (CI set, as CI services do) builds from an empty cache it then throws
+# away: every compile would be a miss paying ccache's hashing and storing.
+# A CI that keeps its cache between runs passes QV_COMPILER_CACHE=ON.
+QV_COMPILER_CACHE ?= $(if $(CI),OFF,ON)
 
 # The foundation libraries and their tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, in a build folder of their own.
@@ -37,16 +42,20 @@ FUZZ_TARGETS ?=
 # only appear with the optimiser on. Not part of `make test`.
 RELEASE_BUILD ?= build-release
 
-.PHONY: deps configure build test test-core-opt test-windows run cross-check sanitize fuzz release-check clean
+.PHONY: deps configure build bench test test-core-opt test-windows run cross-check sanitize fuzz release-check clean
 
 deps:
 	@bash scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON -DQV_COMPILER_CACHE=$(QV_COMPILER_CACHE) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
+
+# The benchmarks of bench/, built (not run): `make test` leaves them out.
+bench: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target benches
 
 test: build
 	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 300
@@ -55,7 +64,8 @@ test: build
 	@$(MAKE) --no-print-directory test-windows
 
 test-core-opt: deps
-	@cmake -S . -B $(OPT_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON -DQV_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(OPT_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON -DQV_BUILD_BENCH=OFF \
+	  -DQV_COMPILER_CACHE=$(QV_COMPILER_CACHE) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(OPT_BUILD) -j $(JOBS) --target test_proxy_core
 	@cd $(OPT_BUILD) && ctest -j $(JOBS) -L proxy_core --output-on-failure --timeout 300
 

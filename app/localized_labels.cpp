@@ -105,37 +105,4 @@ QString delayFailureText(std::int64_t delay, const AppLocalizations& texts) {
   return delay == -1 ? texts.timeout() : texts.delayFailed();
 }
 
-std::optional<QString> coreLaunchBlockedMessage(const std::exception_ptr& error, const AppLocalizations& texts) {
-  if (!isPolicyBlockedLaunch(error)) return std::nullopt;
-  const SmartAppControlState state = smartAppControlStateReader()();
-  if (state == SmartAppControlState::on || state == SmartAppControlState::evaluation)
-    return texts.coreBlockedBySmartAppControlTip();
-  return texts.coreBlockedByPolicyTip(launchOsError(error).value_or(0));
-}
-
-QString userFacingErrorMessage(const std::exception_ptr& error, const AppLocalizations& texts) {
-  if (!error || isCancelledOutcome(error)) return {};
-  if (auto text = networkErrorMessage(error, texts)) return *text;
-  if (auto text = coreLaunchBlockedMessage(error, texts)) return *text;
-  if (auto text = coreFailureText(error, texts)) return *text;
-  try {
-    std::rethrow_exception(error);
-  } catch (const AgeSecretKeyRequiredException&) {
-    return texts.ageSecretKeyRequiredTip();
-  } catch (const ReleaseNotVerifiedException&) {
-    return texts.updateNotVerified();
-  } catch (const UpdateDownloadFailedException&) {
-    return texts.updateDownloadFailed();
-  } catch (const CoreMethodException& e) {
-    if (e.code() == "rule_set_empty") return texts.ruleSetEmptyTip();
-    if (e.code() == "rule_set_mixed") return texts.ruleSetMixedTip();
-    if (e.code() == "rule_set_invalid") return texts.ruleSetInvalidTip();
-    return QString::fromStdString(e.message());
-  } catch (const std::exception& e) {
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return texts.unknown();
-  }
-}
-
 }  // namespace quorvex

@@ -29,12 +29,4 @@ QString label(const l10n::Locale& locale);
 // "Timeout" for -1, else "Failed".
 QString delayFailureText(std::int64_t delay, const AppLocalizations& texts);
 
-// The explanation of a core start that the system's code integrity refused;
-// none for any other failure.
-std::optional<QString> coreLaunchBlockedMessage(const std::exception_ptr& error, const AppLocalizations& texts);
-
-// The first rule that has a text: network failures, blocked core starts,
-// known exceptions, core failure codes, else the error's own text.
-QString userFacingErrorMessage(const std::exception_ptr& error, const AppLocalizations& texts);
-
 }  // namespace quorvex

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace quorvex::ui {
@@ -24,36 +25,121 @@ std::array<int, 3> shadowBoxSizes(double sigma) {
   return sizes;
 }
 
-// One running-average pass over rows (or columns) of premultiplied pixels.
+// floor(sum / window) as a multiply: exact while sum < 2^18 and the window
+// is under 2^14 (a channel sum is at most 255 times a window of ~1025).
+struct Divide {
+  explicit Divide(int window) : m((std::uint64_t(1) << 32) / std::uint64_t(window) + 1) {}
+  std::uint32_t operator()(std::uint32_t sum) const { return static_cast<std::uint32_t>((sum * m) >> 32); }
+  std::uint64_t m;
+};
+
+// One running-average pass over rows (horizontal) or columns of
+// premultiplied pixels, channels averaged as stored; pixels beyond the edge
+// count as transparent. Columns are run a row at a time, all at once, so
+// the pass reads memory in order (a shadow is blurred every frame of a morph).
 void shadowBoxPass(QImage& image, int radius, bool horizontal) {
   if (radius <= 0) return;
   const int w = image.width(), h = image.height();
   if (w == 0 || h == 0) return;
-  const int lines = horizontal ? h : w;
-  const int length = horizontal ? w : h;
   const int window = 2 * radius + 1;
-  // Raw premultiplied words: channels are averaged as stored.
+  const Divide divide(window);
   auto* bits = reinterpret_cast<QRgb*>(image.bits());
   const qsizetype stride = image.bytesPerLine() / 4;
-  const auto word = [&](int l, int i) -> QRgb& { return horizontal ? bits[l * stride + i] : bits[i * stride + l]; };
-  std::vector<QRgb> line(static_cast<std::size_t>(length));
-  for (int l = 0; l < lines; ++l) {
-    for (int i = 0; i < length; ++i) line[static_cast<std::size_t>(i)] = word(l, i);
-    long sum[4] = {0, 0, 0, 0};
-    const auto get = [&](int i) { return (i < 0 || i >= length) ? QRgb(0) : line[static_cast<std::size_t>(i)]; };
-    for (int i = -radius; i <= radius; ++i) {
-      const QRgb p = get(i);
-      sum[0] += qAlpha(p), sum[1] += qRed(p), sum[2] += qGreen(p), sum[3] += qBlue(p);
+  const auto pack = [&](const std::uint32_t* s) {
+    return qRgba(static_cast<int>(divide(s[1])), static_cast<int>(divide(s[2])), static_cast<int>(divide(s[3])),
+                 static_cast<int>(divide(s[0])));
+  };
+  const auto add = [](std::uint32_t* s, QRgb p) {
+    s[0] += qAlpha(p), s[1] += qRed(p), s[2] += qGreen(p), s[3] += qBlue(p);
+  };
+  const auto sub = [](std::uint32_t* s, QRgb p) {
+    s[0] -= qAlpha(p), s[1] -= qRed(p), s[2] -= qGreen(p), s[3] -= qBlue(p);
+  };
+  if (horizontal) {
+    std::vector<QRgb> line(static_cast<std::size_t>(w));
+    for (int y = 0; y < h; ++y) {
+      QRgb* row = bits + y * stride;
+      std::copy(row, row + w, line.begin());
+      std::uint32_t sum[4] = {0, 0, 0, 0};
+      for (int i = 0; i <= std::min(radius, w - 1); ++i) add(sum, line[static_cast<std::size_t>(i)]);
+      for (int x = 0; x < w; ++x) {
+        row[x] = pack(sum);
+        if (x + radius + 1 < w) add(sum, line[static_cast<std::size_t>(x + radius + 1)]);
+        if (x - radius >= 0) sub(sum, line[static_cast<std::size_t>(x - radius)]);
+      }
     }
-    for (int i = 0; i < length; ++i) {
-      const QRgb out = qRgba(static_cast<int>(sum[1] / window), static_cast<int>(sum[2] / window),
-                             static_cast<int>(sum[3] / window), static_cast<int>(sum[0] / window));
-      word(l, i) = out;
-      const QRgb add = get(i + radius + 1), sub = get(i - radius);
-      sum[0] += qAlpha(add) - qAlpha(sub), sum[1] += qRed(add) - qRed(sub);
-      sum[2] += qGreen(add) - qGreen(sub), sum[3] += qBlue(add) - qBlue(sub);
+    return;
+  }
+  // The source rows still needed: the window's rows above the one written
+  // (r + 1 of them) kept in a ring, since the pass writes in place.
+  const int kept = radius + 1;
+  std::vector<QRgb> ring(static_cast<std::size_t>(kept) * static_cast<std::size_t>(w));
+  std::vector<std::uint32_t> sums(static_cast<std::size_t>(w) * 4, 0);
+  const auto addRow = [&](const QRgb* row) {
+    for (int x = 0; x < w; ++x) add(&sums[static_cast<std::size_t>(x) * 4], row[x]);
+  };
+  for (int y = 0; y <= std::min(radius, h - 1); ++y) addRow(bits + y * stride);
+  for (int y = 0; y < h; ++y) {
+    QRgb* row = bits + y * stride;
+    QRgb* saved = &ring[static_cast<std::size_t>(y % kept) * static_cast<std::size_t>(w)];
+    std::copy(row, row + w, saved);
+    for (int x = 0; x < w; ++x) row[x] = pack(&sums[static_cast<std::size_t>(x) * 4]);
+    if (y + radius + 1 < h) addRow(bits + (y + radius + 1) * stride);
+    if (y - radius >= 0) {
+      const QRgb* leaving = &ring[static_cast<std::size_t>((y - radius) % kept) * static_cast<std::size_t>(w)];
+      for (int x = 0; x < w; ++x) sub(&sums[static_cast<std::size_t>(x) * 4], leaving[x]);
     }
   }
+}
+
+// The same pass over one 8-bit channel (a shadow's coverage).
+void alphaBoxPass(QImage& mask, int radius, bool horizontal) {
+  if (radius <= 0) return;
+  const int w = mask.width(), h = mask.height();
+  if (w == 0 || h == 0) return;
+  const Divide divide(2 * radius + 1);
+  uchar* bits = mask.bits();
+  const qsizetype stride = mask.bytesPerLine();
+  if (horizontal) {
+    std::vector<uchar> line(static_cast<std::size_t>(w));
+    for (int y = 0; y < h; ++y) {
+      uchar* row = bits + y * stride;
+      std::copy(row, row + w, line.begin());
+      std::uint32_t sum = 0;
+      for (int i = 0; i <= std::min(radius, w - 1); ++i) sum += line[static_cast<std::size_t>(i)];
+      for (int x = 0; x < w; ++x) {
+        row[x] = static_cast<uchar>(divide(sum));
+        if (x + radius + 1 < w) sum += line[static_cast<std::size_t>(x + radius + 1)];
+        if (x - radius >= 0) sum -= line[static_cast<std::size_t>(x - radius)];
+      }
+    }
+    return;
+  }
+  const int kept = radius + 1;
+  std::vector<uchar> ring(static_cast<std::size_t>(kept) * static_cast<std::size_t>(w));
+  std::vector<std::uint32_t> sums(static_cast<std::size_t>(w), 0);
+  for (int y = 0; y <= std::min(radius, h - 1); ++y)
+    for (int x = 0; x < w; ++x) sums[static_cast<std::size_t>(x)] += bits[y * stride + x];
+  for (int y = 0; y < h; ++y) {
+    uchar* row = bits + y * stride;
+    uchar* saved = &ring[static_cast<std::size_t>(y % kept) * static_cast<std::size_t>(w)];
+    std::copy(row, row + w, saved);
+    for (int x = 0; x < w; ++x) row[x] = static_cast<uchar>(divide(sums[static_cast<std::size_t>(x)]));
+    if (y + radius + 1 < h) {
+      const uchar* entering = bits + (y + radius + 1) * stride;
+      for (int x = 0; x < w; ++x) sums[static_cast<std::size_t>(x)] += entering[x];
+    }
+    if (y - radius >= 0) {
+      const uchar* leaving = &ring[static_cast<std::size_t>((y - radius) % kept) * static_cast<std::size_t>(w)];
+      for (int x = 0; x < w; ++x) sums[static_cast<std::size_t>(x)] -= leaving[x];
+    }
+  }
+}
+
+// c · a / 255, rounded.
+inline int scaleBy(int c, int a) {
+  const int t = c * a + 128;
+  return (t + (t >> 8)) >> 8;
 }
 
 }  // namespace
@@ -86,16 +172,31 @@ void paintBlurredShape(QPainter& painter, const QPainterPath& path, const BoxSha
     painter.restore();
     return;
   }
-  QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
+  // One colour over the whole shape: its coverage is blurred alone (a
+  // quarter of the work of four channels), then tinted.
+  QImage mask(pixels, QImage::Format_Alpha8);
+  mask.fill(0);
   {
-    QPainter p(&image);
+    QPainter p(&mask);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(dpr, dpr);
     p.translate(-area.topLeft());
-    p.fillPath(moved, shadow.color.toQColor());
+    p.fillPath(moved, Qt::black);
   }
-  blurImage(image, sigma * dpr);
+  for (int size : shadowBoxSizes(std::min(sigma * dpr, 512.0))) {
+    alphaBoxPass(mask, (size - 1) / 2, true);
+    alphaBoxPass(mask, (size - 1) / 2, false);
+  }
+  const QRgb tint = qPremultiply(shadow.color.toQColor().rgba());
+  QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < pixels.height(); ++y) {
+    const uchar* coverage = mask.constScanLine(y);
+    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < pixels.width(); ++x) {
+      const int a = coverage[x];
+      out[x] = qRgba(scaleBy(qRed(tint), a), scaleBy(qGreen(tint), a), scaleBy(qBlue(tint), a), scaleBy(qAlpha(tint), a));
+    }
+  }
   image.setDevicePixelRatio(dpr);
   painter.drawImage(area.topLeft(), image);
   painter.restore();

@@ -6,31 +6,65 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 
 namespace quorvex::ui {
 namespace {
 
-std::unordered_multimap<const QWidget*, ScopeBase*>& registry() {
-  static std::unordered_multimap<const QWidget*, ScopeBase*> map;
-  return map;
+// The widgets that host scopes, each with its scopes in the order they were
+// placed. A lookup walks every ancestor of the reader and almost none hosts
+// a scope: a flat table of counts by address answers "hosts none" in one
+// probe, and only a possible host is looked up in the map. Views are told
+// of moves and changes by the thousand, each looking up several scopes.
+class HostRegistry {
+ public:
+  void add(const QWidget* host, ScopeBase* scope) {
+    hosts_[host].push_back(scope);
+    ++counts_[bucket(host)];
+  }
+  void remove(const QWidget* host, ScopeBase* scope) {
+    auto it = hosts_.find(host);
+    if (it == hosts_.end()) return;
+    auto& scopes = it->second;
+    auto at = std::find(scopes.begin(), scopes.end(), scope);
+    if (at == scopes.end()) return;
+    scopes.erase(at);
+    --counts_[bucket(host)];
+    if (scopes.empty()) hosts_.erase(it);
+  }
+  bool empty() const { return hosts_.empty(); }
+  // The scopes on `widget`, oldest first; null when it hosts none.
+  const std::vector<ScopeBase*>* scopesOn(const QWidget* widget) const {
+    if (counts_[bucket(widget)] == 0) return nullptr;
+    auto it = hosts_.find(widget);
+    return it == hosts_.end() ? nullptr : &it->second;
+  }
+
+ private:
+  static constexpr int kBits = 16;
+  static constexpr std::size_t kBuckets = std::size_t(1) << kBits;
+  static std::size_t bucket(const QWidget* w) {
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(w) * 0x9E3779B97F4A7C15ull) >> (64 - kBits));
+  }
+  std::unordered_map<const QWidget*, std::vector<ScopeBase*>> hosts_;
+  // A plain array, so that the probe stays a load in an unoptimised build
+  // too (the registry lives as long as the process).
+  std::uint32_t* counts_ = new std::uint32_t[kBuckets]();
+};
+
+HostRegistry& registry() {
+  static HostRegistry* map = new HostRegistry();
+  return *map;
 }
 
 }  // namespace
 
 ScopeBase::ScopeBase(QWidget* host, std::type_index type) : QObject(host), host_(host), type_(type) {
-  registry().emplace(host, this);
+  registry().add(host, this);
 }
 
-ScopeBase::~ScopeBase() {
-  auto [begin, end] = registry().equal_range(host_);
-  for (auto it = begin; it != end; ++it) {
-    if (it->second == this) {
-      registry().erase(it);
-      break;
-    }
-  }
-}
+ScopeBase::~ScopeBase() { registry().remove(host_, this); }
 
 std::size_t ScopeBase::dependantCount() const {
   return static_cast<std::size_t>(
@@ -38,16 +72,14 @@ std::size_t ScopeBase::dependantCount() const {
 }
 
 ScopeBase* ScopeBase::find(const QWidget* from, std::type_index type) {
-  const auto& map = registry();
+  const HostRegistry& map = registry();
   if (map.empty()) return nullptr;
   for (const QWidget* w = from; w; w = w->parentWidget()) {
-    auto [begin, end] = map.equal_range(w);
-    ScopeBase* found = nullptr;
-    // The latest scope of a type on one widget wins.
-    for (auto it = begin; it != end; ++it) {
-      if (it->second->type_ == type) found = it->second;
-    }
-    if (found) return found;
+    const std::vector<ScopeBase*>* scopes = map.scopesOn(w);
+    if (!scopes) continue;
+    // Of two scopes of a type on one widget, the first placed wins.
+    for (ScopeBase* s : *scopes)
+      if (s->type_ == type) return s;
   }
   return nullptr;
 }
@@ -79,23 +111,18 @@ void ScopeBase::addDependant(QWidget* widget, const void* tag, std::function<voi
 
 ScopeBase::Environment ScopeBase::environmentOf(const QWidget* from) {
   Environment env;
-  const auto& map = registry();
+  const HostRegistry& map = registry();
   if (map.empty()) return env;
   for (const QWidget* w = from; w; w = w->parentWidget()) {
-    auto [begin, end] = map.equal_range(w);
-    const std::size_t nearer = env.size();
-    for (auto it = begin; it != end; ++it) {
-      const std::type_index type = it->second->type_;
-      auto shadowed = std::find_if(env.begin(), env.begin() + static_cast<long>(nearer),
-                                   [&](const auto& e) { return e.first == type; });
-      if (shadowed != env.begin() + static_cast<long>(nearer)) continue;
-      // The latest scope of a type on one widget wins, as in find.
-      auto same = std::find_if(env.begin() + static_cast<long>(nearer), env.end(),
-                               [&](const auto& e) { return e.first == type; });
-      if (same != env.end())
-        same->second = it->second;
-      else
-        env.emplace_back(type, it->second);
+    const std::vector<ScopeBase*>* scopes = map.scopesOn(w);
+    if (!scopes) continue;
+    for (ScopeBase* s : *scopes) {
+      const std::type_index type = s->type_;
+      // Shadowed by a nearer one, or a later one of the type on this widget
+      // (the first placed wins, as in find).
+      auto seen = std::find_if(env.begin(), env.end(), [&](const auto& e) { return e.first == type; });
+      if (seen != env.end()) continue;
+      env.emplace_back(type, s);
     }
   }
   return env;
@@ -115,15 +142,14 @@ std::vector<std::type_index> ScopeBase::changedTypes(const Environment& before, 
   return changed;
 }
 
-bool ScopeBase::hostsAny(const QWidget* widget) { return registry().count(widget) != 0; }
+bool ScopeBase::hostsAny(const QWidget* widget) { return registry().scopesOn(widget) != nullptr; }
 
 bool ScopeBase::shadow(const QWidget* widget, std::vector<std::type_index>& types) {
-  const auto& map = registry();
-  auto [begin, end] = map.equal_range(widget);
-  if (begin == end) return false;
+  const std::vector<ScopeBase*>* scopes = registry().scopesOn(widget);
+  if (!scopes) return false;
   bool any = false;
-  for (auto it = begin; it != end; ++it) {
-    const auto found = std::find(types.begin(), types.end(), it->second->type_);
+  for (ScopeBase* s : *scopes) {
+    const auto found = std::find(types.begin(), types.end(), s->type_);
     if (found == types.end()) continue;
     types.erase(found);
     any = true;

@@ -1,6 +1,7 @@
 #include "app/views/debug_samples.h"
 
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/single_child_view.h"
 #include "app/ui_toolkit/text.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
@@ -30,28 +31,6 @@ namespace quorvex::views {
 
 namespace {
 
-// One row in a box of its own, as tall as the row.
-class RowHost : public ui::View {
- public:
-  void setChild(QWidget* child) {
-    child_ = child;
-    child->setParent(this);
-    child->show();
-  }
-  QSizeF measure(const ui::BoxConstraints& c) const override {
-    return child_ ? ui::measureWidget(child_, c) : QSizeF(c.constrainWidth(0), 0);
-  }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    ui::View::resizeEvent(event);
-    if (child_) child_->setGeometry(rect());
-  }
-
- private:
-  QPointer<QWidget> child_;
-};
-
 // Rows top to bottom below the bar, 16 apart; a group's rows touch (their
 // separators part them).
 class SampleColumn : public ui::View {
@@ -64,7 +43,7 @@ class SampleColumn : public ui::View {
   }
   // A row of a group: its own host carries its place in the group.
   void addGrouped(QWidget* row, ui::ItemPosition position) {
-    auto* host = new RowHost();
+    auto* host = new ui::SingleChildView();
     ui::ItemPositionProvider::place(host, position);
     host->setChild(row);
     add(host);

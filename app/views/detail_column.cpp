@@ -9,6 +9,7 @@
 #include "app/ui_toolkit/typography.h"
 #include "app/views/record_views.h"
 #include "app/views/route_table.h"
+#include "app/views/scoped_sheet.h"
 
 #include <QEvent>
 #include <QResizeEvent>
@@ -106,18 +107,9 @@ Task<QVariant> showRecordDetailSheet(QWidget* context, std::function<QWidget*(De
                                      ui::SheetProps props) {
   // Held from the opening: the page may be built a while later.
   auto load = std::make_shared<std::unique_ptr<PendingLoad>>(std::make_unique<PendingLoad>());
-  std::optional<ui::ViewData> view;
-  if (ui::ScopeBase::find(context, typeid(ui::ViewScope))) view = ui::ViewScope::of(context);
-  std::shared_ptr<const ui::UiLocalizations> texts;
-  if (auto* scope = ui::Scope<ui::UiLocalizations>::nearest(context)) texts = scope->value();
-  return ui::showSheet(
-      context,
-      [build = std::move(build), view, texts, load]() -> QWidget* {
-        QWidget* page = build([load](QWidget* w) { new FirstPaintHold(w, load); });
-        if (view) new ui::ViewScope(page, *view);
-        if (texts) new ui::Scope<ui::UiLocalizations>(page, texts);
-        if (auto* v = dynamic_cast<ui::View*>(page)) v->notifyDependencies();
-        return page;
+  return views::showSheet(
+      context, [build = std::move(build), load]() -> QWidget* {
+        return build([load](QWidget* w) { new FirstPaintHold(w, load); });
       },
       std::move(props));
 }

@@ -56,7 +56,7 @@ class DetailValue : public ui::View {
 }  // namespace
 
 DetailRow::DetailRow(QString label, QWidget* value, std::optional<QString> copyText, QWidget* parent)
-    : ui::View(parent), copyText_(std::move(copyText)), value_(value) {
+    : SingleChildView(parent), copyText_(std::move(copyText)), value_(value) {
   ui::DecorationListItem::Args args;
   args.title = new ui::RowText(std::move(label), 3);
   if (value) {
@@ -67,6 +67,7 @@ DetailRow::DetailRow(QString label, QWidget* value, std::optional<QString> copyT
   args.horizontalGap = kLabelValueGap;
   if (copyText_) args.onTap = [this] { copy(); };
   item_ = new ui::DecorationListItem(std::move(args), this);
+  setChild(item_);
   restyle();
 }
 
@@ -85,15 +86,6 @@ void DetailRow::restyle() {
   ui::TextStyle style = ui::textStyleOf(this, ui::AppTextStyle::subheadline);
   style.color = ui::colorScheme(this)->onSurfaceVariant;
   valueStyle_->setStyle(style);
-}
-
-QSizeF DetailRow::measure(const ui::BoxConstraints& constraints) const {
-  return ui::measureWidget(item_, constraints);
-}
-
-void DetailRow::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  item_->setGeometry(rect());
 }
 
 void DetailRow::dependenciesChanged() {

@@ -4,6 +4,7 @@
 // "Copied successfully" in a banner. Without one the row is not tappable.
 #pragma once
 
+#include "app/ui_toolkit/single_child_view.h"
 #include "app/ui_toolkit/view.h"
 
 #include <QPointer>
@@ -18,7 +19,7 @@ class DefaultTextStyle;
 
 namespace quorvex::views {
 
-class DetailRow : public ui::View {
+class DetailRow : public ui::SingleChildView {
  public:
   // The row takes `value` over.
   DetailRow(QString label, QWidget* value = nullptr, std::optional<QString> copyText = std::nullopt,
@@ -32,10 +33,8 @@ class DetailRow : public ui::View {
   ui::DecorationListItem* item() const { return item_; }
   QWidget* value() const { return value_; }
 
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
   void dependenciesChanged() override;
 
  private:

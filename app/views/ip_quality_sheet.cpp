@@ -22,6 +22,7 @@
 #include "app/views/ip_quality_labels.h"
 #include "app/views/ip_quality_text.h"
 #include "app/views/list_item.h"
+#include "app/views/scoped_sheet.h"
 
 #include <arpa/inet.h>
 
@@ -143,17 +144,13 @@ bool isIpAddress(const std::string& text) {
 // ---- detail -------------------------------------------------------------------------------
 
 IpQualityDetail::IpQualityDetail(AppServices services, std::string ip, QWidget* parent)
-    : ui::View(parent), services_(services), bindings_(services.cells), ip_(std::move(ip)) {
-  scroll_ = new ui::ScrollView(this);
+    : ScrollColumn(nullptr, Size::fit, parent), services_(services), bindings_(services.cells), ip_(std::move(ip)) {
   quality_ = services_.cells.listen(state::ipQualityProvider(ip_), [this](const auto*, const auto&) { refresh(); });
   bindings_.watchField(state::appSettingProvider, &AppSettingProps::hideIp, [this](bool) { rebuild(); });
   refresh();
 }
 
-IpQualityDetail::~IpQualityDetail() {
-  quality_.reset();
-  scroll_->setSlivers({});
-}
+IpQualityDetail::~IpQualityDetail() { quality_.reset(); }
 
 void IpQualityDetail::refresh() {
   const auto& state = services_.cells.read(state::ipQualityProvider(ip_));
@@ -164,7 +161,7 @@ void IpQualityDetail::refresh() {
   next.error = state.error;
   const bool same = next.value == shown_.value && next.loading == shown_.loading && next.error == shown_.error;
   shown_ = std::move(next);
-  if (!same || !column_) rebuild();
+  if (!same || !content()) rebuild();
 }
 
 DetailRow* IpQualityDetail::rowOf(const QString& label) const {
@@ -286,30 +283,16 @@ void IpQualityDetail::rebuild() {
   sections.push_back(ui::generateSection({hide}, t.other()));
 
   sections.push_back(new ui::SizedBox(0, bottom + 16));
-  auto* column = new ui::GroupColumn(sections);
-  // The viewport lets go of the old sliver before it goes.
-  auto next = std::make_unique<ui::WidgetSliver>(column, scroll_);
-  scroll_->setSlivers({next.get()});
-  sliver_ = std::move(next);
-  delete column_;
-  column_ = column;
-  column_->show();
-  scroll_->setGeometry(rect());
-  scroll_->relayout();
+  setContent(new ui::GroupColumn(sections));
 }
 
 QSizeF IpQualityDetail::measure(const ui::BoxConstraints& c) const {
   // As tall as the list, so that a fitting sheet fits it; taller lists scroll.
   const double w = c.hasBoundedWidth() ? c.maxWidth : 400;
   const QSizeF content =
-      column_ ? ui::measureWidget(column_, ui::BoxConstraints{w, w, 0, ui::BoxConstraints::kInfinity}) : QSizeF();
+      this->content() ? ui::measureWidget(this->content(), ui::BoxConstraints{w, w, 0, ui::BoxConstraints::kInfinity})
+                      : QSizeF();
   return c.constrain(QSizeF(w, content.height() + 16));
-}
-
-void IpQualityDetail::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  scroll_->setGeometry(rect());
-  scroll_->relayout();
 }
 
 void IpQualityDetail::dependenciesChanged() {
@@ -350,19 +333,7 @@ ScaffoldArgs IpQualitySheet::argsNow() {
 }
 
 Task<QVariant> showIpQualitySheet(QWidget* context, AppServices services, std::string ip) {
-  // The sheet lives on the sheet navigator, which may lie above the app's
-  // view and text scopes: it takes the opener's.
-  std::optional<ui::ViewData> view;
-  if (ui::ScopeBase::find(context, typeid(ui::ViewScope))) view = ui::ViewScope::of(context);
-  std::shared_ptr<const ui::UiLocalizations> texts;
-  if (auto* scope = ui::Scope<ui::UiLocalizations>::nearest(context)) texts = scope->value();
-  return ui::showSheet(context, [services, ip, view, texts]() -> QWidget* {
-    auto* sheet = new IpQualitySheet(services, ip);
-    if (view) new ui::ViewScope(sheet, *view);
-    if (texts) new ui::Scope<ui::UiLocalizations>(sheet, texts);
-    sheet->notifyDependencies();
-    return sheet;
-  });
+  return views::showSheet(context, [services, ip]() -> QWidget* { return new IpQualitySheet(services, ip); });
 }
 
 }  // namespace quorvex::views

@@ -11,6 +11,7 @@
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
 #include "app/views/scaffold.h"
+#include "app/views/scroll_column.h"
 
 #include <QVariant>
 
@@ -40,7 +41,7 @@ struct IpQualityShown {
   bool failed() const { return !value && !loading; }
 };
 
-class IpQualityDetail : public ui::View {
+class IpQualityDetail : public ScrollColumn {
  public:
   IpQualityDetail(AppServices services, std::string ip, QWidget* parent = nullptr);
   ~IpQualityDetail() override;
@@ -54,7 +55,6 @@ class IpQualityDetail : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
   void dependenciesChanged() override;
 
  private:
@@ -64,9 +64,6 @@ class IpQualityDetail : public ui::View {
   CellBindings bindings_;
   std::string ip_;
   IpQualityShown shown_;
-  ui::ScrollView* scroll_;
-  std::unique_ptr<ui::WidgetSliver> sliver_;
-  QWidget* column_ = nullptr;
   std::vector<QString> titles_;
   std::vector<DetailRow*> rows_;
   state::Subscription quality_;

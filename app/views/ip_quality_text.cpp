@@ -24,8 +24,9 @@ IpTextLook ipTextLook(const std::string& ip, bool hidden, const std::optional<Ip
 }
 
 IpQualityText::IpQualityText(AppServices services, std::string ip, std::optional<ui::TextStyle> style, QWidget* parent)
-    : ui::View(parent), services_(services), bindings_(services.cells), ip_(std::move(ip)), style_(std::move(style)) {
+    : SingleChildView(parent), services_(services), bindings_(services.cells), ip_(std::move(ip)), style_(std::move(style)) {
   label_ = new ui::StyledText(QString(), std::nullopt, 1, this);
+  setChild(label_);
   labelStyle_ = new ui::DefaultTextStyle(label_, style_.value_or(ui::TextStyle{}));
   // Watching builds the verdict when it is not in memory.
   quality_ = services_.cells.listen(state::ipQualityProvider(ip_), [this](const auto*, const auto&) { refresh(); });
@@ -45,13 +46,6 @@ void IpQualityText::refresh() {
   label_->setText(look.text);
   setToolTip(look.text);
   updateGeometry();
-}
-
-QSizeF IpQualityText::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(label_, c); }
-
-void IpQualityText::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  label_->setGeometry(rect());
 }
 
 void IpQualityText::dependenciesChanged() {

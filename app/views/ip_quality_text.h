@@ -7,6 +7,7 @@
 #include "app/models/ip_info.h"
 #include "app/providers/state/cell.h"
 #include "app/ui_toolkit/color_scheme.h"
+#include "app/ui_toolkit/single_child_view.h"
 #include "app/ui_toolkit/text_style.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
@@ -30,17 +31,15 @@ struct IpTextLook {
 IpTextLook ipTextLook(const std::string& ip, bool hidden, const std::optional<IpQuality>& quality,
                       const ui::TextStyle& base, const ui::ColorScheme& scheme);
 
-class IpQualityText : public ui::View {
+class IpQualityText : public ui::SingleChildView {
  public:
   IpQualityText(AppServices services, std::string ip, std::optional<ui::TextStyle> style = std::nullopt,
                 QWidget* parent = nullptr);
   ~IpQualityText() override;
   QString text() const;
   ui::StyledText* label() const { return label_; }
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
   void dependenciesChanged() override;
 
  private:

@@ -125,9 +125,9 @@ class ListEditorPageBase::Row : public ui::View {
 };
 
 // A list view that owns nothing of the page: rows ask the page for content.
-ListEditorPageBase::ListEditorPageBase(QWidget* parent) : ui::View(parent) {
+ListEditorPageBase::ListEditorPageBase(QWidget* parent) : PageHost(parent) {
   scaffold_ = new Scaffold(ScaffoldArgs{}, this);
-  scaffold_->show();
+  hostPage(scaffold_);
 }
 
 ListEditorPageBase::~ListEditorPageBase() {
@@ -379,15 +379,6 @@ QWidget* ListEditorPageBase::rowWidget(std::size_t index) const {
   for (QWidget* child : list_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
     if (auto* row = dynamic_cast<Row*>(child); row && row->key == keys_[index] && row->isVisible()) return row;
   return nullptr;
-}
-
-void ListEditorPageBase::resizeEvent(QResizeEvent* e) {
-  ui::View::resizeEvent(e);
-  if (scaffold_) scaffold_->setGeometry(rect());
-}
-
-QSizeF ListEditorPageBase::measure(const ui::BoxConstraints& c) const {
-  return scaffold_ ? ui::measureWidget(scaffold_, c) : ui::View::measure(c);
 }
 
 }  // namespace quorvex::views

@@ -14,6 +14,7 @@
 #include "app/ui_toolkit/lists/scroll_view.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/null_status_illustration.h"
+#include "app/views/page_host.h"
 #include "app/views/scaffold.h"
 
 #include <QPointer>
@@ -102,7 +103,7 @@ struct ListEditorPageArgs {
 };
 
 // The page without its item type: items by index, ids as keys.
-class ListEditorPageBase : public ui::View {
+class ListEditorPageBase : public PageHost {
  public:
   ~ListEditorPageBase() override;
 
@@ -135,8 +136,6 @@ class ListEditorPageBase : public ui::View {
   // Asks, then deletes the visible selection.
   void deleteSelected();
 
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
  protected:
   struct Model {
     QString title;
@@ -163,7 +162,6 @@ class ListEditorPageBase : public ui::View {
   };
   explicit ListEditorPageBase(QWidget* parent);
   void setModel(Model model);
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   class Row;

@@ -21,6 +21,7 @@
 #include "app/ui_toolkit/rows/list_row.h"
 #include "app/ui_toolkit/sheets/show_sheet.h"
 #include "app/ui_toolkit/rows/input_exclusion.h"
+#include "app/ui_toolkit/single_child_view.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/values/switch.h"
 
@@ -48,29 +49,6 @@ ui::RoundedSuperellipseBorder groupShapeOf(std::optional<ui::ItemPosition> posit
   const ui::ItemRadii r = ui::listItemRadiusOf(position);
   return ui::AppShape::of(ui::CornerRadii{r.topLeft, r.topRight, r.bottomRight, r.bottomLeft});
 }
-
-// One child filling the box; measures as the child does.
-class ListItemFrame : public ui::View {
- public:
-  explicit ListItemFrame(QWidget* parent = nullptr) : ui::View(parent) {}
-  void setChild(QWidget* child) {
-    child_ = child;
-    child_->setParent(this);
-    child_->setGeometry(rect());
-    child_->show();
-  }
-  QSizeF measure(const ui::BoxConstraints& c) const override {
-    return child_ ? ui::measureWidget(child_, c) : c.constrain(QSizeF());
-  }
-
- protected:
-  void resizeEvent(QResizeEvent*) override {
-    if (child_) child_->setGeometry(rect());
-  }
-
- private:
-  QPointer<QWidget> child_;
-};
 
 // The value of the options button: the current label (capped, at the end)
 // then the up-and-down chevron, 4 apart.
@@ -325,7 +303,7 @@ QWidget* ListItem::buildRow(std::function<void()> onTap, QWidget* trailing) {
   }
   // The row's own position scope, so its corners and separator follow the
   // group it stands in.
-  auto* frame = new ListItemFrame();
+  auto* frame = new ui::SingleChildView();
   ui::ItemPositionProvider::place(frame, *position_);
   ui::DecorationListItem::Args args;
   args.title = views_.title;

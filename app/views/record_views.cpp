@@ -156,28 +156,19 @@ void RecordWrap::resizeEvent(QResizeEvent* event) {
 // --- label -------------------------------------------------------------------
 
 RecordLabel::RecordLabel(QString text, RecordTone tone, std::function<void()> onTap, QWidget* parent)
-    : ui::View(parent), text_(std::move(text)), tone_(tone), onTap_(std::move(onTap)) {
+    : RebuildView(parent), text_(std::move(text)), tone_(tone), onTap_(std::move(onTap)) {
   rebuild();
 }
 
-void RecordLabel::rebuild() {
+ui::TonalChip* RecordLabel::chip() const { return static_cast<ui::TonalChip*>(child()); }
+
+std::optional<std::pair<ui::Color, ui::Color>> RecordLabel::currentLook() {
   const RecordToneRoles roles = toneRoles(this);
-  const std::pair<ui::Color, ui::Color> colors{ui::Color::fromArgb(labelContainerColor(tone_, roles)),
-                                               ui::Color::fromArgb(labelColor(tone_, roles))};
-  if (chip_ && colors_ && colors_->first == colors.first && colors_->second == colors.second) return;
-  colors_ = colors;
-  delete chip_;
-  chip_ = new ui::TonalChip(text_, colors.first, colors.second, onTap_, this);
-  chip_->setGeometry(rect());
-  chip_->show();
-  updateGeometry();
+  return std::pair{ui::Color::fromArgb(labelContainerColor(tone_, roles)), ui::Color::fromArgb(labelColor(tone_, roles))};
 }
 
-QSizeF RecordLabel::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(chip_, c); }
-
-void RecordLabel::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  if (chip_) chip_->setGeometry(rect());
+QWidget* RecordLabel::build(const std::pair<ui::Color, ui::Color>& colors) {
+  return new ui::TonalChip(text_, colors.first, colors.second, onTap_, this);
 }
 
 void RecordLabel::dependenciesChanged() {
@@ -186,7 +177,7 @@ void RecordLabel::dependenciesChanged() {
 }
 
 bool RecordLabel::event(QEvent* event) {
-  const bool taken = ui::View::event(event);
+  const bool taken = RebuildView::event(event);
   if (reparented(event)) rebuild();
   return taken;
 }
@@ -218,6 +209,7 @@ const RecordLineText::Looks& RecordLineText::looks() const {
 
 void RecordLineText::dependenciesChanged() {
   looks_.reset();
+  natural_.reset();
   if (textOf_) text_ = textOf_();
   updateGeometry();
   ui::View::dependenciesChanged();
@@ -248,6 +240,7 @@ void RecordLineText::setTooltipWhenCut(bool on) {
 void RecordLineText::setText(QString text, bool relayoutParents) {
   if (text == text_) return;
   text_ = std::move(text);
+  natural_.reset();
   if (relayoutParents) updateGeometry();
   update();
   syncTooltip();
@@ -256,6 +249,7 @@ void RecordLineText::setText(QString text, bool relayoutParents) {
 void RecordLineText::setStyle(std::function<ui::TextStyle(QWidget*)> style) {
   style_ = std::move(style);
   looks_.reset();
+  natural_.reset();
   update();
 }
 
@@ -285,9 +279,12 @@ QSizeF RecordLineText::measure(const ui::BoxConstraints& c) const {
     p.layout(c.maxWidth);
     return c.constrain(QSizeF(c.maxWidth, std::ceil(p.size().height())));
   }
-  const QFontMetricsF m(l.font);
-  const double lineHeight = s.fontSize && s.height ? std::ceil(*s.fontSize * *s.height * scale) : std::ceil(m.height());
-  return c.constrain(QSizeF(std::ceil(m.horizontalAdvance(text_)) + 1, lineHeight));
+  if (!natural_) {
+    const QFontMetricsF m(l.font);
+    const double lineHeight = s.fontSize && s.height ? std::ceil(*s.fontSize * *s.height * scale) : std::ceil(m.height());
+    natural_ = QSizeF(std::ceil(m.horizontalAdvance(text_)) + 1, lineHeight);
+  }
+  return c.constrain(*natural_);
 }
 
 std::optional<qreal> RecordLineText::baseline() const {
@@ -400,12 +397,22 @@ double RecordHeader::place(double width, bool apply) const {
       if (trailing_) trailing_->setGeometry(QRectF(0, l.height() + 4, width, t.height()).toAlignedRect());
     }
   }
+  if (apply) placed_ = h;
   return h;
 }
 
 QSizeF RecordHeader::measure(const ui::BoxConstraints& c) const {
   const double w = std::isfinite(c.maxWidth) ? c.maxWidth : 1e6;
   return c.constrain(QSizeF(w, place(w, false)));
+}
+
+RecordLineText* RecordHeader::trailing() const { return static_cast<RecordLineText*>(trailing_); }
+
+bool RecordHeader::reflow() {
+  if (std::abs(place(width(), false) - placed_) > 0.01) return false;
+  place(width(), true);
+  leading_->reflow();
+  return true;
 }
 
 void RecordHeader::resizeEvent(QResizeEvent* event) {
@@ -459,7 +466,8 @@ class RecordItemColumn : public ui::View {
 }  // namespace
 
 RecordListItem::RecordListItem(QWidget* header, QWidget* body, std::function<void()> onTap, QWidget* parent)
-    : ui::View(parent), surface_(new ui::PressSurface(this)) {
+    : SingleChildView(parent), surface_(new ui::PressSurface(this)) {
+  setChild(surface_);
   surface_->setShape(ui::AppShape::all(24));
   surface_->setLook(ui::PressLook::ink);
   surface_->setSide(ui::BorderSide::none());
@@ -471,20 +479,13 @@ RecordListItem::RecordListItem(QWidget* header, QWidget* body, std::function<voi
 
 void RecordListItem::restyle() { surface_->setColor(ui::colorOf(ui::raisedSurfaceLevel(this), *ui::colorScheme(this))); }
 
-QSizeF RecordListItem::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(surface_, c); }
-
-void RecordListItem::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  surface_->setGeometry(rect());
-}
-
 void RecordListItem::dependenciesChanged() {
   restyle();
   ui::View::dependenciesChanged();
 }
 
 bool RecordListItem::event(QEvent* event) {
-  const bool taken = ui::View::event(event);
+  const bool taken = SingleChildView::event(event);
   if (reparented(event)) restyle();
   return taken;
 }

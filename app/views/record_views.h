@@ -4,8 +4,10 @@
 #pragma once
 
 #include "app/models/enums.h"
+#include "app/ui_toolkit/single_child_view.h"
 #include "app/ui_toolkit/text_style.h"
 #include "app/ui_toolkit/view.h"
+#include "app/views/rebuild_view.h"
 
 #include <QFont>
 #include <QPointer>
@@ -51,6 +53,9 @@ class RecordWrap : public ui::View {
   std::size_t count() const { return items_.size(); }
   QWidget* at(std::size_t i) const { return items_[i].view; }
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
+  // Places the views again at the current width (after a text in it changed
+  // in place).
+  void reflow() { flow(width(), true); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -68,27 +73,24 @@ class RecordWrap : public ui::View {
 };
 
 // A small pill in the tone's label colours; a tap runs `onTap`.
-class RecordLabel : public ui::View {
+class RecordLabel : public RebuildView<std::pair<ui::Color, ui::Color>> {
  public:
   RecordLabel(QString text, RecordTone tone = RecordTone::neutral, std::function<void()> onTap = nullptr,
               QWidget* parent = nullptr);
   const QString& text() const { return text_; }
   RecordTone tone() const { return tone_; }
-  ui::TonalChip* chip() const { return chip_; }
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+  ui::TonalChip* chip() const;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
   void dependenciesChanged() override;
   bool event(QEvent* event) override;
+  std::optional<std::pair<ui::Color, ui::Color>> currentLook() override;
+  QWidget* build(const std::pair<ui::Color, ui::Color>& colors) override;
 
  private:
-  void rebuild();
   QString text_;
   RecordTone tone_;
   std::function<void()> onTap_;
-  ui::TonalChip* chip_ = nullptr;
-  std::optional<std::pair<ui::Color, ui::Color>> colors_;
 };
 
 // Text in a given style, in at most `maxLines` lines, cut with an ellipsis.
@@ -139,6 +141,9 @@ class RecordLineText : public ui::View {
   Qt::Alignment align_;
   int maxLines_;
   mutable std::optional<Looks> looks_;
+  // The one-line size of the text in those looks: a table's cells are
+  // measured again on every update of their row, most with the same text.
+  mutable std::optional<QSizeF> natural_;
   bool tooltipWhenCut_ = false;
   ui::Tooltip* tooltip_ = nullptr;
 };
@@ -163,6 +168,12 @@ class RecordHeader : public ui::View {
   RecordHeader(std::vector<QWidget*> leading, std::optional<QString> trailing = std::nullopt,
                QWidget* parent = nullptr);
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
+  RecordWrap* leading() const { return leading_; }
+  // The trailing text (null without one).
+  RecordLineText* trailing() const;
+  // Places the views again after a text in it changed in place; false when
+  // that changes the header's height (its card must be measured again).
+  bool reflow();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -171,18 +182,18 @@ class RecordHeader : public ui::View {
   double place(double width, bool apply) const;
   RecordWrap* leading_;
   QWidget* trailing_ = nullptr;
+  // The height of the last placing.
+  mutable double placed_ = -1;
 };
 
 // A pressable card at the raised surface level, 24 px corners: the header
 // on top, the body below.
-class RecordListItem : public ui::View {
+class RecordListItem : public ui::SingleChildView {
  public:
   RecordListItem(QWidget* header, QWidget* body, std::function<void()> onTap = nullptr, QWidget* parent = nullptr);
   ui::PressSurface* surface() const { return surface_; }
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
   void dependenciesChanged() override;
   bool event(QEvent* event) override;
 

@@ -15,6 +15,7 @@
 #include "app/ui_toolkit/rows/list_sections.h"
 #include "app/ui_toolkit/scaffold/app_bar.h"
 #include "app/ui_toolkit/scaffold/scaffold.h"
+#include "app/ui_toolkit/single_child_view.h"
 #include "app/ui_toolkit/values/selection_marks.h"
 #include "app/views/null_status_illustration.h"
 
@@ -30,25 +31,9 @@ namespace {
 using namespace std::chrono_literals;
 
 // One row of the sheet: its place in the group is set on the host.
-class SheetRowHost : public ui::View {
+class SheetRowHost : public ui::SingleChildView {
  public:
-  explicit SheetRowHost(QWidget* child) : child_(child) {
-    child->setParent(this);
-    child->show();
-  }
-  QWidget* child() const { return child_; }
-  QSizeF measure(const ui::BoxConstraints& c) const override {
-    return child_ ? ui::measureWidget(child_, c) : QSizeF(c.constrainWidth(0), 0);
-  }
-
- protected:
-  void resizeEvent(QResizeEvent* e) override {
-    ui::View::resizeEvent(e);
-    if (child_) child_->setGeometry(rect());
-  }
-
- private:
-  QPointer<QWidget> child_;
+  explicit SheetRowHost(QWidget* child) { setChild(child); }
 };
 
 // The sheet's scroll view owns its slivers: they go before its rows.
@@ -68,11 +53,11 @@ ui::ItemPosition plainPosition(std::size_t i, std::size_t n) { return ui::itemPo
 }  // namespace
 
 SelectionSheetBase::SelectionSheetBase(QWidget* parent)
-    : ui::View(parent), listController_(std::make_unique<ui::ListController>()),
+    : PageHost(parent), listController_(std::make_unique<ui::ListController>()),
       scrollController_(std::make_unique<ui::ScrollController>()) {
   ScaffoldArgs args;
   scaffold_ = new Scaffold(std::move(args), this);
-  scaffold_->show();
+  hostPage(scaffold_);
 }
 
 SelectionSheetBase::~SelectionSheetBase() {
@@ -396,15 +381,6 @@ void SelectionSheetBase::revealSelected(std::size_t index) {
   if (pixels >= atBottom && pixels <= atTop) return;
   const double centred = top - (viewport - h) / 2;
   view->jumpTo(std::clamp(centred, view->position().minScrollExtent(), view->position().maxScrollExtent()));
-}
-
-void SelectionSheetBase::resizeEvent(QResizeEvent* e) {
-  ui::View::resizeEvent(e);
-  if (scaffold_) scaffold_->setGeometry(rect());
-}
-
-QSizeF SelectionSheetBase::measure(const ui::BoxConstraints& c) const {
-  return scaffold_ ? ui::measureWidget(scaffold_, c) : ui::View::measure(c);
 }
 
 }  // namespace quorvex::views

@@ -14,6 +14,7 @@
 #include "app/ui_toolkit/expand/null_status.h"
 #include "app/ui_toolkit/lists/scroll_view.h"
 #include "app/ui_toolkit/view.h"
+#include "app/views/page_host.h"
 #include "app/views/scaffold.h"
 
 #include <QPointer>
@@ -66,7 +67,7 @@ struct SelectionSheetArgs {
 };
 
 // The sheet without its item type: values are numbered by equality.
-class SelectionSheetBase : public ui::View {
+class SelectionSheetBase : public PageHost {
  public:
   ~SelectionSheetBase() override;
 
@@ -101,8 +102,6 @@ class SelectionSheetBase : public ui::View {
   // A pick as a tap on a row does it.
   void pick(std::size_t value);
 
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
  protected:
   struct Section {
     std::optional<QString> title;
@@ -122,7 +121,6 @@ class SelectionSheetBase : public ui::View {
   };
   explicit SelectionSheetBase(QWidget* parent);
   void setModel(Model model);
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   struct Matching {

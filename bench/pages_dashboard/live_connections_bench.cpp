@@ -1,14 +1,34 @@
-// The dashboard table's poll: a "connection.list" reply of 2000 entries
-// taken to its sorted rows (parse, records, newest first with the TCP and
-// UDP counts, then the 100 rows of a download sort), against a raw
-// nlohmann::json::parse of the same bytes. Goal: at most 5 ms of UI-thread
-// time per poll.
-#include "app/features/records/record_sort.h"
+// The dashboard table card's poll at 2000 live connections, as the app runs
+// it: a "connection.list" reply frame through the call client (parsed off
+// the loop), the sort on a worker (newest first with the TCP and UDP
+// counts), and on the UI thread the card applying the list (the column's
+// sort and the diff of its 100 rows). Printed per poll, in one run:
+//   - ui_ms_per_poll: the UI thread's CPU time from the poll's start to the
+//     card showing the new list (goal: at most 5 ms);
+//   - worker_ms_parse_and_sort: what the workers do per poll (the same
+//     parse and sort timed here on one thread);
+//   - the anchor: a bare nlohmann::json::parse of the same reply on the UI
+//     thread, what reading it there alone would cost.
+#include "app/core/core_handler.h"
+#include "app/core/core_rpc_client.h"
+#include "app/core/core_service.h"
+#include "app/l10n/app_localizations.h"
+#include "app/models/core_results.h"
 #include "app/pages/dashboard/connection_cards.h"
+#include "app/providers/state/runtime_cells.h"
+#include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/seeded_color_scheme.h"
+#include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/ui_localizations.h"
 
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <ctime>
 #include <random>
 #include <string>
 
@@ -16,7 +36,16 @@ namespace {
 
 using namespace quorvex;
 
-std::string replyOf(std::size_t n) {
+constexpr std::size_t kConnections = 2000;
+
+double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The "result" of poll `step`: every connection has moved some bytes since.
+std::string resultOf(std::size_t n, int step) {
   std::mt19937 rng(11);
   Json list = Json::array();
   for (std::size_t i = 0; i < n; ++i) {
@@ -25,47 +54,155 @@ std::string replyOf(std::size_t n) {
     t.start = DateTime{Int(1767000000000000) + Int(rng() % 100000000), true};
     t.metadata.network = i % 4 ? "tcp" : "udp";
     t.metadata.host = "host" + std::to_string(rng() % 500) + ".example.com";
+    t.metadata.destinationIP = "203.0.113." + std::to_string(i % 250);
     t.metadata.destinationPort = "443";
     t.metadata.process = "app" + std::to_string(i % 30);
     t.chains = {"Proxy", "Node " + std::to_string(i % 12)};
     t.rule = "DomainSuffix";
     t.rulePayload = "example.com";
-    t.download = Int(rng() % 50000000);
-    t.upload = Int(rng() % 5000000);
+    t.download = Int(rng() % 50000000) + Int(step) * Int(1000 + i * 37);
+    t.upload = Int(rng() % 5000000) + Int(step) * Int(100 + i * 3);
     list.push_back(t.toJson());
   }
-  Json reply = Json::object();
-  reply["connections"] = std::move(list);
-  return reply.dump();
+  return Json{{"connections", std::move(list)}}.dump();
 }
 
-const std::string& reply() {
-  static const std::string r = replyOf(2000);
-  return r;
+std::string frameOf(const std::string& id, const std::string& result) {
+  return R"({"id":")" + id + R"(","result":)" + result + "}";
 }
 
-void BM_ConnectionListToSortedRows(benchmark::State& state) {
-  RecordSorter<TrackerInfo> sorter;
-  const RecordSorter<TrackerInfo>::KeyOf byDownload = [](const TrackerInfo& t) { return RecordSortKey(double(t.download)); };
+// A pipe whose core answers every call with the connection list (made
+// beforehand: the core's work is not the app's).
+class ListPipe : public CoreCallTransport {
+ public:
+  explicit ListPipe(std::size_t count) {
+    for (int step = 0; step < 8; ++step) results_.push_back(resultOf(count, step));
+  }
+  Task<void> waitUntilConnected(Duration) override { return Task<void>::done(); }
+  void send(const std::string& frame) override {
+    const std::string id = Json::parse(frame)["id"].get<std::string>();
+    auto reply = std::make_shared<std::string>(frameOf(id, results_[step_++ % results_.size()]));
+    scheduler().post([this, reply] {
+      if (frames_) frames_(*reply);
+    });
+  }
+  void setFrameHandler(FrameHandler h) override { frames_ = std::move(h); }
+  void setChangeHandler(ChangeHandler) override {}
+  void setFrameErrorHandler(ErrorHandler) override {}
+
+ private:
+  std::vector<std::string> results_;
+  std::size_t step_ = 0;
+  FrameHandler frames_;
+};
+
+class PipeCore : public CoreHandlerInterface {
+ public:
+  explicit PipeCore(CoreRpcClient& client) : client_(client) {}
+  Task<CoreResult> call(CoreMethod method, Json arguments, std::optional<Duration> timeout) override {
+    return client_.invoke(std::move(arguments), method, timeout);
+  }
+
+ private:
+  CoreRpcClient& client_;
+};
+
+void ensureApp() {
+  static QApplication* app = [] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "bench_dashboard_live";
+    static char* argv[] = {name, nullptr};
+    auto* a = new QApplication(argc, argv);
+    AppLocalizations::load({QStringLiteral("en"), {}, {}});
+    return a;
+  }();
+  (void)app;
+}
+
+// The table card in a 1280 x 720 window over the pipe.
+struct LiveCard {
+  ListPipe pipe{kConnections};
+  SpilledResponses spills{std::filesystem::temp_directory_path() / "qv-bench-no-responses"};
+  CoreRpcClient client{pipe, spills, nullptr};
+  PipeCore core{client};
+  state::Container cells{{{&state::coreHandlerProvider, [this]() -> std::any { return static_cast<CoreHandlerInterface*>(&core); }},
+                          {&state::coreStatusProvider, []() -> std::any { return CoreStatus::connected; }}}};
+  QWidget window;
+  pages::ConnectionsTableCard* card = nullptr;
+
+  LiveCard() {
+    spills.setResultModel(CoreMethod::connectionList, connectionListResultModel());
+    new ui::Theme(&window, ui::ThemeData::make({.colorScheme = ui::seededColorScheme(ui::Brightness::light, 0xFF3E6FD8)}));
+    new ui::ViewScope(&window, ui::ViewData{QSizeF(1280, 720), false, QSizeF()});
+    new ui::Scope<ui::UiLocalizations>(&window, std::shared_ptr<const ui::UiLocalizations>(
+                                                    &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
+    window.resize(1280, 720);
+    card = new pages::ConnectionsTableCard(views::AppServices{cells}, &window);
+    card->setGeometry(0, 0, 1280, 480);
+    window.show();
+    QCoreApplication::processEvents();
+    // Polls run when the bench says, not on the card's own timer.
+    card->connections().polling().stopPolling();
+  }
+
+  // One poll: the UI thread's CPU time from its start until the card holds
+  // the new list (the loop sleeps while the workers parse and sort).
+  double poll() {
+    const std::vector<TrackerInfo> before = card->connectionList();
+    auto changed = [&] {
+      const auto& now = card->connectionList();
+      return now.size() != before.size() || (!now.empty() && now.front().download != before.front().download);
+    };
+    const double t0 = threadCpuMs();
+    auto polling = card->connections().poll([] { return true; });
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+      if (changed()) loop.quit();
+    });
+    check.start(1);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    if (!changed()) loop.exec();
+    return threadCpuMs() - t0;
+  }
+};
+
+void BM_DashboardLivePoll2000(benchmark::State& state) {
+  ensureApp();
+  LiveCard live;
+  for (int i = 0; i < 3; ++i) live.poll();
+  double total = 0;
+  std::int64_t polls = 0;
   for (auto _ : state) {
-    const Json value = Json::parse(reply());
-    pages::SortedConnections sorted = pages::sortConnections(trackerInfosOf(value));
-    auto records = std::make_shared<const std::vector<TrackerInfo>>(std::move(sorted.list));
-    auto rows = sorter.sort(records, byDownload, RecordSort{"download", true});
-    std::vector<TrackerInfo> shown(rows->begin(), rows->begin() + std::min<std::size_t>(rows->size(), 100));
-    benchmark::DoNotOptimize(shown.data());
+    total += live.poll();
+    ++polls;
+  }
+  state.counters["ui_ms_per_poll"] = total / double(std::max<std::int64_t>(polls, 1));
+  state.counters["rows_listed"] = double(live.card->connectionList().size());
+}
+BENCHMARK(BM_DashboardLivePoll2000)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// What the workers do per poll, on one thread: the reply's parse into
+// records and the sort with its counts.
+void BM_DashboardLiveWorkerParseAndSort2000(benchmark::State& state) {
+  const std::string result = resultOf(kConnections, 1);
+  for (auto _ : state) {
+    const std::vector<TrackerInfo> list = trackerInfosOf(Json::parse(result));
+    pages::SortedConnections sorted = pages::sortConnections(list);
+    benchmark::DoNotOptimize(sorted.list.data());
     benchmark::DoNotOptimize(sorted.tcp);
   }
-  state.counters["entries"] = 2000;
 }
-BENCHMARK(BM_ConnectionListToSortedRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DashboardLiveWorkerParseAndSort2000)->Unit(benchmark::kMillisecond);
 
-void BM_RawJsonParse(benchmark::State& state) {
+void BM_AnchorRawJsonParse2000(benchmark::State& state) {
+  const std::string reply = frameOf("1", resultOf(kConnections, 1));
   for (auto _ : state) {
-    nlohmann::json value = nlohmann::json::parse(reply());
+    nlohmann::json value = nlohmann::json::parse(reply);
     benchmark::DoNotOptimize(value.size());
   }
 }
-BENCHMARK(BM_RawJsonParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnchorRawJsonParse2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

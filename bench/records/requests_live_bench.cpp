@@ -8,8 +8,9 @@
 // Then the memory the page holds for its live connections (resident,
 // after malloc_trim), per 1000 connections at 500, 1000 and 2000, after 5 and
 // after 25 polls, and once they have closed; against the heap the parsed
-// records themselves take. Goal: linear, at most 15 MB per 1000, flat over
-// time, released when they close.
+// records themselves take; and the resident size untrimmed after 50 and
+// 100 polls, as the app would show it. Goal: linear, at most 15 MB per
+// 1000, flat over time, released when they close.
 #include "app/core/core_handler.h"
 #include "app/core/core_rpc_client.h"
 #include "app/core/core_service.h"
@@ -50,8 +51,8 @@ double threadCpuMs() {
 
 // Resident memory after giving freed memory of every arena back: what the
 // workers allocate counts too.
-double heapMb() {
-  malloc_trim(0);
+double heapMb(bool trim = true) {
+  if (trim) malloc_trim(0);
   long pages = 0, resident = 0;
   if (FILE* f = fopen("/proc/self/statm", "r")) {
     if (fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
@@ -183,7 +184,9 @@ struct LivePage {
   };
   // One poll: the UI thread's CPU time from its start to its rows applied.
   Cost poll() {
-    const auto before = page->live().records();
+    // By address: a reference held here would keep the last list alive and
+    // free it on this thread, where the page frees it on a worker.
+    const void* before = page->live().records().get();
     QEventLoop loop;
     QObject owner;
     // Quits once the handler that applies the rows has returned: their
@@ -192,7 +195,7 @@ struct LivePage {
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
     const double t0 = threadCpuMs();
     auto polling = page->poll([] { return true; });
-    if (page->live().records() == before) loop.exec();
+    if (page->live().records().get() == before) loop.exec();
     return {threadCpuMs() - t0};
   }
 };
@@ -245,7 +248,7 @@ void BM_RequestsLiveMemory(benchmark::State& state) {
     return true;
   }();
   (void)warmed;
-  double afterFew = 0, afterMany = 0, closed = 0, records = 0;
+  double afterFew = 0, afterMany = 0, closed = 0, records = 0, untrimmed = 0, untrimmedLater = 0;
   for (auto _ : state) {
     {
       LivePage live(n);
@@ -256,6 +259,12 @@ void BM_RequestsLiveMemory(benchmark::State& state) {
       afterFew = heapMb() - base;
       for (int i = 0; i < 20; ++i) live.poll();
       afterMany = heapMb() - base;
+      // As the app runs: nothing gives freed memory back, so what the
+      // allocator keeps (fragments, the workers' arenas) shows too.
+      for (int i = 0; i < 25; ++i) live.poll();
+      untrimmed = heapMb(false) - base;
+      for (int i = 0; i < 50; ++i) live.poll();
+      untrimmedLater = heapMb(false) - base;
       live.pipe.empty = true;
       live.poll();
       live.poll();
@@ -276,6 +285,8 @@ void BM_RequestsLiveMemory(benchmark::State& state) {
   state.counters["mb_per_1000_after_5_polls"] = afterFew * per;
   state.counters["mb_per_1000_after_25_polls"] = afterMany * per;
   state.counters["mb_per_1000_once_closed"] = closed * per;
+  state.counters["untrimmed_mb_per_1000_after_50_polls"] = untrimmed * per;
+  state.counters["untrimmed_mb_per_1000_after_100_polls"] = untrimmedLater * per;
   state.counters["anchor_records_mb_per_1000"] = records * per;
 }
 BENCHMARK(BM_RequestsLiveMemory)->Arg(500)->Arg(1000)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);

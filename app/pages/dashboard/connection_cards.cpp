@@ -31,8 +31,10 @@
 #include "app/views/dashboard/dashboard_flex.h"
 #include "app/views/dashboard/dashboard_kit.h"
 #include "app/views/dashboard/dashboard_style.h"
+#include "app/views/rebuild_view.h"
 #include "app/views/record_feed_pages.h"
 #include "app/views/record_table.h"
+#include "app/views/scoped_sheet.h"
 #include "app/views/tracker_cells.h"
 
 #include <QPainter>
@@ -254,19 +256,13 @@ void openDashboardFeed(QWidget* context, const views::AppServices& services, Das
   const bool atNewest = feed != DashboardFeed::connections;
   // The sheet lives on the sheet navigator, above the app's view and text
   // scopes: the page takes the opener's.
-  std::optional<ui::ViewData> view;
-  if (ui::ScopeBase::find(context, typeid(ui::ViewScope))) view = ui::ViewScope::of(context);
-  std::shared_ptr<const ui::UiLocalizations> texts;
-  if (auto* scope = ui::Scope<ui::UiLocalizations>::nearest(context)) texts = scope->value();
-  detach(ui::showSnapSheet(context, [s, page, atNewest, view, texts]() -> QWidget* {
-    return new ui::NestedPagedSheet([s, page, atNewest, view, texts]() -> QWidget* {
+  const views::OpenerScopes scopes(context);
+  detach(ui::showSnapSheet(context, [s, page, atNewest, scopes]() -> QWidget* {
+    return new ui::NestedPagedSheet([s, page, atNewest, scopes]() -> QWidget* {
       QWidget* w = views::buildRecordFeedPage(s, page, atNewest);
       if (!w)
         w = liveLine(currentAppLocalizations().noData(), [](QWidget* c) { return views::DashboardText::label(c); });
-      if (view) new ui::ViewScope(w, *view);
-      if (texts) new ui::Scope<ui::UiLocalizations>(w, texts);
-      if (auto* v = dynamic_cast<ui::View*>(w)) v->notifyDependencies();
-      return w;
+      return scopes.carry(w);
     });
   }));
 }
@@ -450,35 +446,23 @@ class SourceCell : public ui::View {
 
 QWidget* exitCell(const TrackerInfo& info) {
   const std::string name = info.chains.empty() ? std::string() : info.chains.front();
-  class ExitText : public ui::View {
+  class ExitText : public views::RebuildView<ui::TextStyle> {
    public:
-    ExitText(QString text, bool muted) : label_(std::move(text)), muted_(muted) { restyle(); }
-    QSizeF measure(const ui::BoxConstraints& c) const override { return ui::measureWidget(text_, c); }
+    ExitText(QString text, bool muted) : label_(std::move(text)), muted_(muted) { rebuild(); }
 
    protected:
-    void resizeEvent(QResizeEvent* e) override {
-      ui::View::resizeEvent(e);
-      text_->setGeometry(rect());
-    }
     void dependenciesChanged() override {
       ui::View::dependenciesChanged();
-      restyle();
+      rebuild();
     }
+    std::optional<ui::TextStyle> currentLook() override {
+      return muted_ ? mutedStyle(this) : ui::textStyleOf(this, ui::AppTextStyle::footnote);
+    }
+    QWidget* build(const ui::TextStyle& style) override { return new ui::EmojiText(label_, style, 1, this); }
 
    private:
-    void restyle() {
-      const ui::TextStyle style = muted_ ? mutedStyle(this) : ui::textStyleOf(this, ui::AppTextStyle::footnote);
-      if (text_ && style == style_) return;
-      style_ = style;
-      delete text_;
-      text_ = new ui::EmojiText(label_, style, 1, this);
-      text_->setGeometry(rect());
-      text_->show();
-    }
     QString label_;
     bool muted_;
-    ui::TextStyle style_;
-    ui::EmojiText* text_ = nullptr;
   };
   return new ExitText(name.empty() ? QStringLiteral("—") : qs(name), isBuiltinOutbound(name));
 }

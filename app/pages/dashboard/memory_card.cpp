@@ -24,6 +24,8 @@
 #include "app/views/dashboard/dashboard_style.h"
 #include "app/views/list_item.h"
 #include "app/views/record_views.h"
+#include "app/views/scoped_sheet.h"
+#include "app/views/scroll_column.h"
 
 #include "platform/process_memory.h"
 
@@ -511,27 +513,14 @@ QWidget* memoryOverview(const MemorySnapshot& r) {
 }
 
 // The sheet's list.
-class MemoryDetailBody : public ui::View {
+class MemoryDetailBody : public views::ScrollColumn {
  public:
-  MemoryDetailBody() { scroll_ = new ui::ScrollView(this); }
-  ~MemoryDetailBody() override { scroll_->setSlivers({}); }
   void show(const MemorySnapshot& r) {
     reading_ = r;
     rebuild();
   }
-  QSizeF measure(const ui::BoxConstraints& c) const override {
-    const double w = c.hasBoundedWidth() ? c.maxWidth : 400;
-    const QSizeF content =
-        column_ ? ui::measureWidget(column_, ui::BoxConstraints{w, w, 0, ui::BoxConstraints::kInfinity}) : QSizeF();
-    return c.constrain(QSizeF(w, content.height()));
-  }
 
  protected:
-  void resizeEvent(QResizeEvent* e) override {
-    ui::View::resizeEvent(e);
-    scroll_->setGeometry(rect());
-    scroll_->relayout();
-  }
   void dependenciesChanged() override {
     rebuild();
     ui::View::dependenciesChanged();
@@ -567,19 +556,9 @@ class MemoryDetailBody : public ui::View {
     }
     coreKey_ = coreKey;
     column->add(memorySection(t.core(), r.coreBytes, coreFade_.data()));
-    auto next = std::make_unique<ui::WidgetSliver>(column, scroll_);
-    scroll_->setSlivers({next.get()});
-    sliver_ = std::move(next);
-    delete column_;
-    column_ = column;
-    column_->show();
-    scroll_->setGeometry(rect());
-    scroll_->relayout();
+    setContent(column);
   }
   MemorySnapshot reading_;
-  ui::ScrollView* scroll_;
-  std::unique_ptr<ui::WidgetSliver> sliver_;
-  QWidget* column_ = nullptr;
   QPointer<ui::FadeBox> coreFade_;
   bool coreKey_ = false;
 };
@@ -670,17 +649,8 @@ Task<void> MemoryDetailSheet::runRelease() {
 }
 
 Task<QVariant> showMemoryDetailSheet(QWidget* context, views::AppServices services, MemorySnapshot reading) {
-  std::optional<ui::ViewData> view;
-  if (ui::ScopeBase::find(context, typeid(ui::ViewScope))) view = ui::ViewScope::of(context);
-  std::shared_ptr<const ui::UiLocalizations> texts;
-  if (auto* scope = ui::Scope<ui::UiLocalizations>::nearest(context)) texts = scope->value();
-  return ui::showSheet(context, [services, reading, view, texts]() -> QWidget* {
-    auto* sheet = new MemoryDetailSheet(services, reading);
-    if (view) new ui::ViewScope(sheet, *view);
-    if (texts) new ui::Scope<ui::UiLocalizations>(sheet, texts);
-    sheet->notifyDependencies();
-    return sheet;
-  });
+  return views::showSheet(context,
+                          [services, reading]() -> QWidget* { return new MemoryDetailSheet(services, reading); });
 }
 
 }  // namespace quorvex::pages

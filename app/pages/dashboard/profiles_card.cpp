@@ -37,6 +37,8 @@
 #include "app/views/list_item.h"
 #include "app/views/route_table.h"
 #include "app/views/scaffold.h"
+#include "app/views/scoped_sheet.h"
+#include "app/views/scroll_column.h"
 #include "app/views/subscription_views.h"
 
 #include <QDateTime>
@@ -504,34 +506,6 @@ void ProfilesCard::dependenciesChanged() {
 
 namespace {
 
-// A column that scrolls when the sheet is shorter than it.
-class ScrollingColumn : public ui::View {
- public:
-  explicit ScrollingColumn(QWidget* column) : scroll_(new ui::ScrollView(this)), column_(column) {
-    sliver_ = std::make_unique<ui::WidgetSliver>(column, scroll_);
-    scroll_->setSlivers({sliver_.get()});
-    column->show();
-  }
-  ~ScrollingColumn() override { scroll_->setSlivers({}); }
-  QSizeF measure(const ui::BoxConstraints& c) const override {
-    const double w = c.hasBoundedWidth() ? c.maxWidth : 400;
-    const QSizeF content = ui::measureWidget(column_, ui::BoxConstraints{w, w, 0, ui::BoxConstraints::kInfinity});
-    return c.constrain(QSizeF(w, content.height()));
-  }
-
- protected:
-  void resizeEvent(QResizeEvent* e) override {
-    ui::View::resizeEvent(e);
-    scroll_->setGeometry(rect());
-    scroll_->relayout();
-  }
-
- private:
-  ui::ScrollView* scroll_;
-  QWidget* column_;
-  std::unique_ptr<ui::WidgetSliver> sliver_;
-};
-
 class ProfileDetailPage : public views::Scaffold {
  public:
   explicit ProfileDetailPage(views::AppServices services)
@@ -647,7 +621,7 @@ class ProfileDetailPage : public views::Scaffold {
       column->add(infoRow(t.extendMode(), profileLine(P->extendType == ExtendType::script ? t.script() : t.standard(),
                                                       ui::textStyleOf(this, ui::AppTextStyle::subheadline))));
     if (!list.empty()) column->add(new views::ExternalProvidersSliver(services_));
-    a.body = new ScrollingColumn(column);
+    a.body = new views::ScrollColumn(column);  // scrolls when the sheet is shorter
     setArgs(std::move(a));
   }
 
@@ -661,30 +635,12 @@ class ProfileDetailPage : public views::Scaffold {
 
 QWidget* makeProfileDetailSheet(views::AppServices services) { return new ProfileDetailPage(services); }
 
-namespace {
-
-Task<QVariant> showInSheet(QWidget* context, std::function<QWidget*()> build) {
-  std::optional<ui::ViewData> view;
-  if (ui::ScopeBase::find(context, typeid(ui::ViewScope))) view = ui::ViewScope::of(context);
-  std::shared_ptr<const ui::UiLocalizations> texts;
-  if (auto* scope = ui::Scope<ui::UiLocalizations>::nearest(context)) texts = scope->value();
-  return ui::showSheet(context, [build, view, texts]() -> QWidget* {
-    QWidget* w = build();
-    if (view) new ui::ViewScope(w, *view);
-    if (texts) new ui::Scope<ui::UiLocalizations>(w, texts);
-    if (auto* v = dynamic_cast<ui::View*>(w)) v->notifyDependencies();
-    return w;
-  });
-}
-
-}  // namespace
-
 Task<QVariant> showProfileDetailSheet(QWidget* context, views::AppServices services) {
-  return showInSheet(context, [services]() -> QWidget* { return makeProfileDetailSheet(services); });
+  return views::showSheet(context, [services]() -> QWidget* { return makeProfileDetailSheet(services); });
 }
 
 Task<QVariant> showProfilesSheet(QWidget* context, views::AppServices services) {
-  return showInSheet(context, [services]() -> QWidget* { return views::buildRoute(services, "profiles/sheet"); });
+  return views::showSheet(context, [services]() -> QWidget* { return views::buildRoute(services, "profiles/sheet"); });
 }
 
 }  // namespace quorvex::pages

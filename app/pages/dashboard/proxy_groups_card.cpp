@@ -26,6 +26,7 @@
 #include "app/views/dashboard/dashboard_kit.h"
 #include "app/views/dashboard/dashboard_style.h"
 #include "app/views/route_table.h"
+#include "app/views/scoped_sheet.h"
 #include "app/views/target_icon.h"
 
 #include <QPainter>
@@ -135,18 +136,8 @@ Task<void> showProxiesSheet(QWidget* context, views::AppServices services, std::
   if (groupName) services.action(state::proxiesActionProvider).updateCurrentGroupName(*groupName);
   const std::string remembered = cells.read(state::queryProvider(QueryTag::proxies));
   cells.notifier(state::queryProvider(QueryTag::proxies)).setValue(std::string());
-  std::optional<ui::ViewData> view;
-  if (ui::ScopeBase::find(context, typeid(ui::ViewScope))) view = ui::ViewScope::of(context);
-  std::shared_ptr<const ui::UiLocalizations> texts;
-  if (auto* scope = ui::Scope<ui::UiLocalizations>::nearest(context)) texts = scope->value();
-  Task<QVariant> sheet = ui::showSheet(context, [services, view, texts]() -> QWidget* {
-    QWidget* page = views::buildRoute(services, "proxies/sheet");
-    if (!page) return page;
-    if (view) new ui::ViewScope(page, *view);
-    if (texts) new ui::Scope<ui::UiLocalizations>(page, texts);
-    if (auto* v = dynamic_cast<ui::View*>(page)) v->notifyDependencies();
-    return page;
-  });
+  Task<QVariant> sheet =
+      views::showSheet(context, [services]() -> QWidget* { return views::buildRoute(services, "proxies/sheet"); });
   try {
     co_await sheet;
   } catch (...) {

@@ -26,6 +26,7 @@
 #include "app/views/ip_quality_sheet.h"
 #include "app/views/ip_quality_text.h"
 #include "app/views/scaffold.h"
+#include "app/views/scoped_sheet.h"
 
 #include <QPointer>
 #include <QResizeEvent>
@@ -359,21 +360,14 @@ QWidget* makeServiceStatusSheet(views::AppServices services) { return new Servic
 QWidget* makeServiceManageView(views::AppServices services) { return new ServiceManagePage(services); }
 
 Task<QVariant> showServiceStatusSheet(QWidget* context, views::AppServices services, bool manage) {
-  std::optional<ui::ViewData> view;
-  if (ui::ScopeBase::find(context, typeid(ui::ViewScope))) view = ui::ViewScope::of(context);
-  std::shared_ptr<const ui::UiLocalizations> texts;
-  if (auto* scope = ui::Scope<ui::UiLocalizations>::nearest(context)) texts = scope->value();
+  const views::OpenerScopes scopes(context);
   ui::SheetProps props;
   props.backgroundColor = Qt::transparent;
   return ui::showSheet(
       context,
-      [services, view, texts, manage]() -> QWidget* {
-        auto* sheet = new ui::NestedPagedSheet([services, view, texts, manage]() -> QWidget* {
-          QWidget* w = manage ? makeServiceManageView(services) : makeServiceStatusSheet(services);
-          if (view) new ui::ViewScope(w, *view);
-          if (texts) new ui::Scope<ui::UiLocalizations>(w, texts);
-          if (auto* v = dynamic_cast<ui::View*>(w)) v->notifyDependencies();
-          return w;
+      [services, scopes, manage]() -> QWidget* {
+        auto* sheet = new ui::NestedPagedSheet([services, scopes, manage]() -> QWidget* {
+          return scopes.carry(manage ? makeServiceManageView(services) : makeServiceStatusSheet(services));
         });
         return sheet;
       },

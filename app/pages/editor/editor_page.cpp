@@ -94,7 +94,7 @@ void disposeDocument(std::optional<CodeForgeDocument>& d) {
 }  // namespace
 
 EditorPage::EditorPage(views::AppServices services, EditorPageArgs args, QWidget* parent)
-    : ui::View(parent), services_(services), bindings_(services.cells), args_(std::move(args)), title_(args_.title) {
+    : PageHost(parent), services_(services), bindings_(services.cells), args_(std::move(args)), title_(args_.title) {
   readOnly_ = args_.readOnly.value_or(!args_.onSave);
   undoListener_ = undo_.addListener([this] { syncBarState(); });
   title_.addListener([this] { syncBarState(); }, this);
@@ -117,6 +117,8 @@ EditorPage::EditorPage(views::AppServices services, EditorPageArgs args, QWidget
   views::ScaffoldArgs sa;
   sa.body = body;
   scaffold_ = new views::Scaffold(std::move(sa), this);
+  setFillsOnly();
+  hostPage(scaffold_);
 
   bindings_.watchField(state::appSettingProvider, &AppSettingProps::editorFontSize, [this](EditorFontSize size) {
     fontSize_ = size;
@@ -463,11 +465,6 @@ Task<bool> EditorPage::runPop(EditorPage* self, QWidget* context) {
 void EditorPage::removeOwnRoute() {
   ui::Route* own = ui::Route::of(this);
   if (own && own->navigator()) own->navigator()->removeRoute(own);
-}
-
-void EditorPage::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  scaffold_->setGeometry(rect());
 }
 
 void EditorPage::keyPressEvent(QKeyEvent* event) { ui::View::keyPressEvent(event); }

@@ -16,6 +16,7 @@
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
 #include "app/views/forms/editor_entry.h"
+#include "app/views/page_host.h"
 #include "app/ui_toolkit/text_input/text_editing.h"
 #include "app/ui_toolkit/view.h"
 
@@ -42,7 +43,7 @@ struct EditorBarState {
   bool operator==(const EditorBarState&) const = default;
 };
 
-class EditorPage : public ui::View {
+class EditorPage : public views::PageHost {
  public:
   EditorPage(views::AppServices services, EditorPageArgs args, QWidget* parent = nullptr);
   ~EditorPage() override;
@@ -76,7 +77,6 @@ class EditorPage : public ui::View {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
  private:

@@ -27,6 +27,7 @@
 #include "app/views/list_item.h"
 #include "app/views/record_views.h"
 #include "app/views/scaffold.h"
+#include "app/views/scroll_column.h"
 #include "app/views/shared_visuals.h"
 
 #include <QClipboard>
@@ -76,26 +77,11 @@ class ResizeHost : public ui::View {
 
 // A scrolling detail column under the tabs: the tabs stand where the
 // page's top padding would be.
-class ColumnScroll : public ui::View {
- public:
-  explicit ColumnScroll(views::DetailColumn* column) : scroll_(new ui::ScrollView(this)) {
-    new ui::TopInsetScope(this, 16.0);
-    sliver_ = std::make_unique<ui::WidgetSliver>(column, scroll_);
-    scroll_->setSlivers({sliver_.get()});
-  }
-  // The scroll view goes while the sliver it shows is still there.
-  ~ColumnScroll() override { delete scroll_; }
-
- protected:
-  void resizeEvent(QResizeEvent* e) override {
-    ui::View::resizeEvent(e);
-    scroll_->setGeometry(rect());
-  }
-
- private:
-  ui::ScrollView* scroll_;
-  std::unique_ptr<ui::WidgetSliver> sliver_;
-};
+QWidget* columnScroll(views::DetailColumn* column) {
+  auto* scroll = new views::ScrollColumn(column, views::ScrollColumn::Size::fill);
+  new ui::TopInsetScope(scroll, 16.0);
+  return scroll;
+}
 
 // A value that leaves its label room: a long one wraps instead of taking
 // the whole row.
@@ -156,7 +142,7 @@ QWidget* overview(const MitmExchange& e) {
     column->addTitle(t.matchedRules());
     column->addGroup(std::move(rules));
   }
-  return new ColumnScroll(column);
+  return columnScroll(column);
 }
 
 QWidget* exchangeDetail(const views::AppServices& services, const MitmExchange& e) {
@@ -341,12 +327,14 @@ std::optional<QString> mitmBodyFooter(const AppLocalizations& t, const MitmBodyC
 // --- the page ---------------------------------------------------------------------
 
 MitmExchangeView::MitmExchangeView(const views::AppServices& services, Int id, int tab, QWidget* parent)
-    : ui::View(parent), services_(services), id_(id), tab_(tab), bindings_(services.cells), body_(new MitmStatusBody()) {
+    : PageHost(parent), services_(services), id_(id), tab_(tab), bindings_(services.cells), body_(new MitmStatusBody()) {
   const AppLocalizations& t = currentAppLocalizations();
   views::ScaffoldArgs a;
   a.title = t.details(t.request());
   a.body = body_;
   scaffold_ = new views::Scaffold(std::move(a), this);
+  setFillsOnly();
+  hostPage(scaffold_);
   watchLocalMitmModules(bindings_, [this](const std::vector<MitmModule>& local) {
     local_ = local;
     if (shown_) {
@@ -393,11 +381,6 @@ void MitmExchangeView::apply() {
   auto* tabs = static_cast<views::DetailTabs*>(exchangeDetail(services_, e));
   tabs->select(index);
   body_->showContent(tabs);
-}
-
-void MitmExchangeView::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  scaffold_->setGeometry(rect());
 }
 
 // --- one side ---------------------------------------------------------------------
@@ -471,7 +454,7 @@ void MitmSideView::apply() {
     column->addTitle(bodyTitle);
     column->addGroup({new views::DetailRow(viewQ(userFacingErrorMessage(bodyValue_->error)))});
   }
-  body_->showContent(new ColumnScroll(column));
+  body_->showContent(columnScroll(column));
 }
 
 void MitmSideView::resizeEvent(QResizeEvent* event) {
@@ -522,7 +505,7 @@ void addMitmBodySection(views::DetailColumn* column, const views::AppServices& s
 // --- the hex page -----------------------------------------------------------------
 
 MitmHexView::MitmHexView(const views::AppServices& services, QString title, MitmBodyContent content, QWidget* parent)
-    : ui::View(parent), services_(services), title_(std::move(title)), content_(std::move(content)) {
+    : PageHost(parent), services_(services), title_(std::move(title)), content_(std::move(content)) {
   auto* host = new ResizeHost();
   host_ = host;
   scroll_ = new ui::ScrollView(host_);
@@ -544,6 +527,8 @@ MitmHexView::MitmHexView(const views::AppServices& services, QString title, Mitm
   };
   a.actions.push_back(copy);
   scaffold_ = new views::Scaffold(std::move(a), this);
+  setFillsOnly();
+  hostPage(scaffold_);
   if (content_.truncated) {
     auto* note = new ui::ListFooter(currentAppLocalizations().httpBodyTruncated());
     note_ = std::make_unique<ui::WidgetSliver>(note, scroll_);
@@ -613,11 +598,6 @@ void MitmHexView::copyBase64() {
       }(bytes, self, dialogs);
     });
   }));
-}
-
-void MitmHexView::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  scaffold_->setGeometry(rect());
 }
 
 }  // namespace quorvex::pages

@@ -9,6 +9,7 @@
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
+#include "app/views/page_host.h"
 
 #include <QString>
 
@@ -45,16 +46,13 @@ std::vector<std::pair<QString, QString>> mitmBasicInfoRows(const AppLocalization
 // The body section's footer, or none.
 std::optional<QString> mitmBodyFooter(const AppLocalizations& t, const MitmBodyContent& content);
 
-class MitmExchangeView : public ui::View {
+class MitmExchangeView : public views::PageHost {
  public:
   // `tab`: the tab shown first (0 overview, 1 request, 2 response).
   MitmExchangeView(const views::AppServices& services, Int id, int tab = 0, QWidget* parent = nullptr);
   ~MitmExchangeView() override;
   MitmStatusBody* body() const { return body_; }
   views::Scaffold* scaffold() const { return scaffold_; }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void apply();
@@ -95,7 +93,7 @@ void addMitmBodySection(views::DetailColumn* column, const views::AppServices& s
                         const MitmBodyContent& content);
 
 // The hex page of a body.
-class MitmHexView : public ui::View {
+class MitmHexView : public views::PageHost {
  public:
   MitmHexView(const views::AppServices& services, QString title, MitmBodyContent content, QWidget* parent = nullptr);
   ~MitmHexView() override;
@@ -103,9 +101,6 @@ class MitmHexView : public ui::View {
   std::size_t lineCount() const;
   views::Scaffold* scaffold() const { return scaffold_; }
   void copyBase64();
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void relayout();

@@ -19,6 +19,7 @@
 #include "app/ui_toolkit/typography.h"
 #include "app/views/detail_column.h"
 #include "app/views/list_item.h"
+#include "app/views/scroll_column.h"
 
 #include <QPointer>
 #include <QResizeEvent>
@@ -28,27 +29,6 @@ namespace quorvex::pages {
 namespace {
 
 QString listQ(const std::string& s) { return QString::fromStdString(s); }
-
-// The scrolling column of the rows.
-class ExchangeList : public ui::View {
- public:
-  explicit ExchangeList(views::DetailColumn* column) : scroll_(new ui::ScrollView(this)) {
-    sliver_ = std::make_unique<ui::WidgetSliver>(column, scroll_);
-    scroll_->setSlivers({sliver_.get()});
-  }
-  // The scroll view goes while the sliver it shows is still there.
-  ~ExchangeList() override { delete scroll_; }
-
- protected:
-  void resizeEvent(QResizeEvent* e) override {
-    ui::View::resizeEvent(e);
-    scroll_->setGeometry(rect());
-  }
-
- private:
-  ui::ScrollView* scroll_;
-  std::unique_ptr<ui::WidgetSliver> sliver_;
-};
 
 QWidget* exchangeRow(QWidget* context, const views::AppServices& services, const MitmExchangeSummary& s,
                      const std::vector<MitmModule>& local) {
@@ -146,7 +126,7 @@ void MitmExchangesView::apply(bool modulesChanged) {
   for (const auto& s : shown_.rows) rows.push_back(exchangeRow(this, services_, s, local_));
   column->addGroup(std::move(rows));
   if (shown_.missingEarlier) column->addFooter(currentAppLocalizations().httpRequestsMissing());
-  body_->showContent(new ExchangeList(column));
+  body_->showContent(new views::ScrollColumn(column, views::ScrollColumn::Size::fill));
 }
 
 void MitmExchangesView::resizeEvent(QResizeEvent* event) {

@@ -10,6 +10,7 @@
 #include "app/providers/state/mitm_cells.h"
 #include "app/providers/state/mitm_modules.h"
 #include "app/providers/state/runtime_cells.h"
+#include "app/ui_toolkit/single_child_view.h"
 #include "app/views/cell_bindings.h"
 #include "app/views/http_requests_tab.h"
 #include "app/views/route_table.h"
@@ -35,30 +36,13 @@ std::optional<Int> numberOf(const std::string& text) {
 }
 
 // A page filling itself with one child, made later or at once.
-class FillPage : public ui::View {
+class FillPage : public ui::SingleChildView {
  public:
-  explicit FillPage(QWidget* child = nullptr) { set(child); }
+  explicit FillPage(QWidget* child = nullptr) { setChild(child); }
   ~FillPage() override {
     // The child goes before whatever the subclass keeps for it.
-    delete child_;
+    delete child();
   }
-  void set(QWidget* child) {
-    delete child_;
-    child_ = child;
-    if (!child_) return;
-    child_->setParent(this);
-    child_->setGeometry(rect());
-    child_->show();
-  }
-
- protected:
-  void resizeEvent(QResizeEvent* e) override {
-    ui::View::resizeEvent(e);
-    if (child_) child_->setGeometry(rect());
-  }
-
- private:
-  QWidget* child_ = nullptr;
 };
 
 // The sample pages' own scope: the capture cells read the sample core.
@@ -76,7 +60,7 @@ class SampleScope : public FillPage {
     cells_ = std::make_unique<state::Container>(outer.cells, std::move(overrides));
     services_ = std::make_unique<views::AppServices>(views::AppServices{*cells_, outer.dialogService});
   }
-  ~SampleScope() override { set(nullptr); }
+  ~SampleScope() override { setChild(nullptr); }
   const views::AppServices& services() const { return *services_; }
 
  private:
@@ -91,7 +75,7 @@ class HexLoader : public FillPage {
   HexLoader(const views::AppServices& services, Int id, bool response)
       : services_(services), id_(id), response_(response), bindings_(services.cells) {
     status_ = new MitmStatusBody();
-    set(status_);
+    setChild(status_);
     status_->showLoading();
     bindings_.watch(state::mitmExchangeProvider(id_), [this](const state::AsyncValue<std::optional<MitmExchange>>& v) {
       if (bodyWatched_ || v.loading) return;
@@ -112,11 +96,11 @@ class HexLoader : public FillPage {
                       shown_ = true;
                       const AppLocalizations& t = currentAppLocalizations();
                       auto* hex = new MitmHexView(services_, response_ ? t.responseBody() : t.requestBody(), **b.data);
-                      QMetaObject::invokeMethod(this, [this, hex] { set(hex); }, Qt::QueuedConnection);
+                      QMetaObject::invokeMethod(this, [this, hex] { setChild(hex); }, Qt::QueuedConnection);
                     });
     });
   }
-  ~HexLoader() override { set(nullptr); }
+  ~HexLoader() override { setChild(nullptr); }
 
  private:
   views::AppServices services_;
@@ -170,7 +154,7 @@ class ModuleEditorLoader : public FillPage {
  public:
   ModuleEditorLoader(const views::AppServices& services, Int id) : services_(services), bindings_(services.cells) {
     status_ = new MitmStatusBody();
-    set(status_);
+    setChild(status_);
     status_->showLoading();
     bindings_.watch(state::mitmModulesProvider, [this, id](const state::StoreValue<std::vector<MitmModule>>& v) {
       if (done_ || !v.data) return;
@@ -180,13 +164,13 @@ class ModuleEditorLoader : public FillPage {
           MitmModuleEditorArgs args;
           args.module = m;
           QWidget* page = mitmModuleEditorPage(services_, std::move(args));
-          QMetaObject::invokeMethod(this, [this, page] { set(page); }, Qt::QueuedConnection);
+          QMetaObject::invokeMethod(this, [this, page] { setChild(page); }, Qt::QueuedConnection);
           return;
         }
       status_->showEmpty(routeQ("no MITM module " + std::to_string(id)));
     });
   }
-  ~ModuleEditorLoader() override { set(nullptr); }
+  ~ModuleEditorLoader() override { setChild(nullptr); }
 
  private:
   views::AppServices services_;
@@ -231,7 +215,7 @@ void registerMitmRoutes() {
     info.id = kMitmSampleConnection;
     info.start = localNow();
     try {
-      scope->set(args.subPages.empty() ? exchangesPage(scope->services(), info)
+      scope->setChild(args.subPages.empty() ? exchangesPage(scope->services(), info)
                                        : capturePage(scope->services(), kMitmSampleConnection, args.subPages, args));
     } catch (...) {
       delete scope;

@@ -122,14 +122,14 @@ std::set<Int> idsOf(const state::ItemSet& set) {
 // ---- ExtendView ----
 
 ExtendView::ExtendView(views::AppServices services, Int profileId, QWidget* parent)
-    : View(parent), services_(services), profileId_(profileId), bindings_(services.cells) {
+    : PageHost(parent), services_(services), profileId_(profileId), bindings_(services.cells) {
   views::ProfileIdProvider::place(this, profileId_);
   hold_ = new ui::ArrivalHold(this, false);
   views::ScaffoldArgs a;
   a.title = extendTexts().extend();
   a.body = new ui::View();
   scaffold_ = new views::Scaffold(std::move(a), this);
-  scaffold_->show();
+  hostPage(scaffold_);
   setFocusProxy(scaffold_);
   QPointer<ExtendView> self(this);
   auto changed = [self](const auto&) {
@@ -341,11 +341,8 @@ Task<void> ExtendView::checkUnappliedOnOpen() {
   }
 }
 
-QSizeF ExtendView::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(scaffold_, c); }
-
 void ExtendView::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  scaffold_->setGeometry(rect());
+  PageHost::resizeEvent(event);
   hold_->setGeometry(0, 0, 0, 0);
 }
 
@@ -638,7 +635,7 @@ void StandardContent::resizeEvent(QResizeEvent* event) {
 // ---- EditGlobalAddedRules ----
 
 EditGlobalAddedRules::EditGlobalAddedRules(views::AppServices services, Int profileId, QWidget* parent)
-    : View(parent), services_(services), profileId_(profileId), bindings_(services.cells) {
+    : PageHost(parent), services_(services), profileId_(profileId), bindings_(services.cells) {
   bodySlot_ = new ui::SingleChildView();
   QPointer<EditGlobalAddedRules> self(this);
   views::ScaffoldArgs a;
@@ -649,7 +646,7 @@ EditGlobalAddedRules::EditGlobalAddedRules(views::AppServices services, Int prof
                                            std::nullopt};
   a.body = bodySlot_;
   scaffold_ = new views::Scaffold(std::move(a), this);
-  scaffold_->show();
+  hostPage(scaffold_);
   setFocusProxy(scaffold_);
   auto changed = [self](const auto&) {
     if (self) self->refresh();
@@ -718,13 +715,6 @@ void EditGlobalAddedRules::refresh() {
       new ui::TonalButton(ui::TonalButtonSize::bar, nullptr, t.goToConfigureAddedRules(), go));
   parts.deferLoading = true;
   bodySlot_->setChild(new ui::NullStatusSwitcher(parts, loading, !loading && rules.empty(), searching));
-}
-
-QSizeF EditGlobalAddedRules::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(scaffold_, c); }
-
-void EditGlobalAddedRules::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  scaffold_->setGeometry(rect());
 }
 
 QWidget* extendView(const views::AppServices& services, Int profileId) { return new ExtendView(services, profileId); }

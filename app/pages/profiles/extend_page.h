@@ -9,6 +9,7 @@
 #include "app/features/profiles/extend_model.h"
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
+#include "app/views/page_host.h"
 #include "app/ui_toolkit/view.h"
 
 #include <QPointer>
@@ -33,7 +34,7 @@ namespace quorvex::pages {
 
 class StandardContent;
 
-class ExtendView : public ui::View {
+class ExtendView : public views::PageHost {
  public:
   ExtendView(views::AppServices services, Int profileId, QWidget* parent = nullptr);
   ~ExtendView() override;
@@ -52,7 +53,6 @@ class ExtendView : public ui::View {
   void setExtendType(ExtendType type);
   void toggleScript(Int scriptId);
 
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
   TaskScope& taskScope() { return tasks_; }
 
  protected:
@@ -128,7 +128,7 @@ class StandardContent : public ui::View {
 };
 
 // The global added rules switched on or off for one profile.
-class EditGlobalAddedRules : public ui::View {
+class EditGlobalAddedRules : public views::PageHost {
  public:
   EditGlobalAddedRules(views::AppServices services, Int profileId, QWidget* parent = nullptr);
   ~EditGlobalAddedRules() override;
@@ -137,10 +137,6 @@ class EditGlobalAddedRules : public ui::View {
   void handleSearch(const QString& text);
   void setEnabled(Int ruleId, bool on);
   views::Scaffold* scaffold() const { return scaffold_; }
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void refresh();

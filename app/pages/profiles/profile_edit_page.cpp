@@ -104,7 +104,7 @@ std::vector<ui::TextInputFormatterPtr> intervalFormatters() {
 // ---- EditProfileView ----
 
 EditProfileView::EditProfileView(views::AppServices services, Profile profile, QWidget* parent)
-    : View(parent), services_(services), profile_(std::move(profile)) {
+    : PageHost(parent), services_(services), profile_(std::move(profile)) {
   label_ = std::make_unique<ui::TextEditingController>(editQs(profile_.label));
   url_ = std::make_unique<ui::TextEditingController>(editQs(profile_.url));
   age_ = std::make_unique<ui::TextEditingController>(editQs(profile_.ageSecretKey));
@@ -244,8 +244,7 @@ void EditProfileView::rebuild() {
   pa.errorMessage = errorMessage();
   pa.children = std::move(sections);
   page_ = new views::FormPage(std::move(pa), this);
-  page_->setGeometry(rect());
-  page_->show();
+  hostPage(page_);
   setFocusProxy(page_);
   rebuildFileRow();
   refresh();
@@ -514,13 +513,6 @@ Task<void> EditProfileView::saveEdit(QWidget* editor, QByteArray bytes) {
   }
   // A check that itself failed has shown its alert; the final save checks again.
   if (page) views::closeRouteWith(page, QVariant(bytes));
-}
-
-QSizeF EditProfileView::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(page_, c); }
-
-void EditProfileView::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  if (page_) page_->setGeometry(rect());
 }
 
 QWidget* editProfileView(const views::AppServices& services, const Profile& profile) {

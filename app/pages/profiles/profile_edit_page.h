@@ -11,6 +11,7 @@
 #include "app/ui_toolkit/text_input/text_editing.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/page_host.h"
 
 #include <QPointer>
 #include <QString>
@@ -40,7 +41,7 @@ QString profileIssueMessage(const profiles::ProfileIssue& issue, const AppLocali
 // The interval field's: digits only, at most ten.
 std::vector<ui::TextInputFormatterPtr> intervalFormatters();
 
-class EditProfileView : public ui::View {
+class EditProfileView : public views::PageHost {
  public:
   EditProfileView(views::AppServices services, Profile profile, QWidget* parent = nullptr);
   ~EditProfileView() override;
@@ -72,11 +73,7 @@ class EditProfileView : public ui::View {
   // Runs when the page has to close (a test replaces it).
   std::function<void()> onClose;
 
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
   TaskScope& taskScope() { return tasks_; }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void rebuild();

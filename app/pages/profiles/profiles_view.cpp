@@ -487,7 +487,7 @@ void ProfilesView::changeEvent(QEvent* event) {
 
 ReorderableProfilesSheet::ReorderableProfilesSheet(const views::AppServices& services, std::vector<Profile> profiles,
                                                    QWidget* parent)
-    : ui::View(parent), services_(services), profiles_(std::move(profiles)) {
+    : PageHost(parent), services_(services), profiles_(std::move(profiles)) {
   const AppLocalizations& t = viewTexts(this);
   ui::OrmellReorderableListView::Options o;
   o.itemCount = profiles_.size();
@@ -520,6 +520,8 @@ ReorderableProfilesSheet::ReorderableProfilesSheet(const views::AppServices& ser
   };
   a.primaryAction = save;
   scaffold_ = new views::Scaffold(std::move(a), this);
+  setFillsOnly();
+  hostPage(scaffold_);
 }
 
 void ReorderableProfilesSheet::reorder(std::size_t from, std::size_t to) {
@@ -536,8 +538,6 @@ void ReorderableProfilesSheet::save() {
   views::closeRouteWith(this, QVariant());
   detach(services.run([services, working] { return saveProfilesOrder(services, working); }));
 }
-
-void ReorderableProfilesSheet::resizeEvent(QResizeEvent*) { scaffold_->setGeometry(rect()); }
 
 }  // namespace quorvex::pages
 

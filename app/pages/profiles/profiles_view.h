@@ -12,6 +12,7 @@
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
 #include "app/views/forms/named_url_form.h"
+#include "app/views/page_host.h"
 #include "app/views/scaffold.h"
 
 #include <functional>
@@ -109,15 +110,12 @@ class ProfilesView : public views::Scaffold {
 };
 
 // The sort sheet: drag the profiles into a new order, Save stores it.
-class ReorderableProfilesSheet : public ui::View {
+class ReorderableProfilesSheet : public views::PageHost {
  public:
   ReorderableProfilesSheet(const views::AppServices& services, std::vector<Profile> profiles, QWidget* parent = nullptr);
   const std::vector<Profile>& profiles() const { return profiles_; }
   void reorder(std::size_t from, std::size_t to);
   void save();
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   views::AppServices services_;

@@ -12,6 +12,7 @@
 #include "app/providers/state/proxies_view.h"
 #include "app/providers/state/settings_cells.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
+#include "app/ui_toolkit/single_child_view.h"
 #include "app/views/app_glyphs.h"
 #include "app/views/route_table.h"
 
@@ -25,27 +26,11 @@ namespace quorvex::pages {
 namespace {
 
 // Holds the body of the chosen style, filling it.
-class ProxiesBody : public ui::View {
+class ProxiesBody : public ui::SingleChildView {
  public:
   QSizeF measure(const ui::BoxConstraints& c) const override {
     return QSizeF(c.constrainWidth(c.maxWidth), c.constrainHeight(c.maxHeight));
   }
-  void setChild(QWidget* child) {
-    child_ = child;
-    if (child_) {
-      child_->setParent(this);
-      child_->setGeometry(rect());
-      child_->show();
-    }
-  }
-
- protected:
-  void resizeEvent(QResizeEvent*) override {
-    if (child_) child_->setGeometry(rect());
-  }
-
- private:
-  QPointer<QWidget> child_;
 };
 
 template <class E>

@@ -146,7 +146,7 @@ std::vector<views::RecordColumn<DnsQueryPtr>> dnsQueryColumns(QWidget* context, 
 
 // --- card ----------------------------------------------------------------------
 
-DnsQueryItem::DnsQueryItem(DnsQueryPtr query, std::function<void()> onTap, QWidget* parent) : ui::View(parent) {
+DnsQueryItem::DnsQueryItem(DnsQueryPtr query, std::function<void()> onTap, QWidget* parent) : SingleChildView(parent) {
   const DnsQuery& d = *query;
   auto* header = new views::RecordHeader(
       {views::recordTimestamp(dnsFullTime(d)), new DnsChip({RecordFacetKind::type, d.type}, RecordTone::neutral)},
@@ -171,14 +171,7 @@ DnsQueryItem::DnsQueryItem(DnsQueryPtr query, std::function<void()> onTap, QWidg
   if (!d.upstream.empty())
     chips->add(new views::RecordLineText(dnsQ(d.upstream), [](QWidget* c) { return views::RecordTextStyles::of(c).secondary; }));
   if (chips->count()) column->add(chips, 1e6);
-  card_ = new views::RecordListItem(header, column, std::move(onTap), this);
-}
-
-QSizeF DnsQueryItem::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(card_, c); }
-
-void DnsQueryItem::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  card_->setGeometry(rect());
+  setChild(new views::RecordListItem(header, column, std::move(onTap), this));
 }
 
 // --- detail --------------------------------------------------------------------
@@ -186,27 +179,18 @@ void DnsQueryItem::resizeEvent(QResizeEvent* event) {
 namespace {
 
 // The error of a query: tapping copies it.
-class ErrorRow : public ui::View {
+class ErrorRow : public ui::SingleChildView {
  public:
   explicit ErrorRow(QString error) : error_(std::move(error)) {
-    row_ = new views::DetailRow(QString(), new views::RecordLineText(error_, [](QWidget* c) {
+    setChild(new views::DetailRow(QString(), new views::RecordLineText(error_, [](QWidget* c) {
       ui::TextStyle s = ui::textStyleOf(c, ui::AppTextStyle::subheadline);
       s.color = ui::colorScheme(c)->error;
       return s;
-    }, Qt::AlignLeft, 6), error_);
-    row_->setParent(this);
-  }
-  QSizeF measure(const ui::BoxConstraints& c) const override { return ui::measureWidget(row_, c); }
-
- protected:
-  void resizeEvent(QResizeEvent* e) override {
-    ui::View::resizeEvent(e);
-    row_->setGeometry(rect());
+    }, Qt::AlignLeft, 6), error_));
   }
 
  private:
   QString error_;
-  views::DetailRow* row_;
 };
 
 QWidget* valueText(const QString& v) { return new ui::RowText(v, 2); }

@@ -7,6 +7,7 @@
 #include "app/features/records/record_filter_state.h"
 #include "app/features/records/record_list_controller.h"
 #include "app/l10n/app_localizations.h"
+#include "app/ui_toolkit/single_child_view.h"
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
 #include "app/views/record_feed_list.h"
@@ -37,16 +38,9 @@ inline constexpr double kDnsSourceColumnFrom = 1000;
 QWidget* dnsQueryDetailView(const DnsQuery& query, const AppLocalizations& t);
 
 // The card of one query below 720 px.
-class DnsQueryItem : public ui::View {
+class DnsQueryItem : public ui::SingleChildView {
  public:
   DnsQueryItem(DnsQueryPtr query, std::function<void()> onTap, QWidget* parent = nullptr);
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  QWidget* card_;
 };
 
 class DnsQueriesView : public views::Scaffold {

@@ -5,6 +5,7 @@
 #include "app/providers/state/record_buffers.h"
 #include "app/ui_toolkit/forms/selectable_text.h"
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/single_child_view.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
 #include "app/views/record_page_parts.h"
@@ -72,26 +73,22 @@ ui::TextSpan logSpan(QWidget* context, const LogPayload& p, RecordTone tone) {
 }
 
 // The body of a card: one selectable text, styled when placed.
-class LogBody : public ui::View {
+class LogBody : public ui::SingleChildView {
  public:
   LogBody(LogItemPtr log, RecordTone tone) : log_(std::move(log)), tone_(tone) {
     text_ = new ui::SelectableText({}, this);
+    setChild(text_);
     restyle();
   }
   QString plainText() const { return text_->text(); }
-  QSizeF measure(const ui::BoxConstraints& c) const override { return ui::measureWidget(text_, c); }
 
  protected:
-  void resizeEvent(QResizeEvent* e) override {
-    ui::View::resizeEvent(e);
-    text_->setGeometry(rect());
-  }
   void dependenciesChanged() override {
     restyle();
     ui::View::dependenciesChanged();
   }
   bool event(QEvent* e) override {
-    const bool taken = ui::View::event(e);
+    const bool taken = SingleChildView::event(e);
     if (e->type() == QEvent::ParentChange) restyle();
     return taken;
   }
@@ -121,7 +118,7 @@ RecordTone logTone(LogLevel level) {
 
 // --- card ----------------------------------------------------------------------
 
-LogItem::LogItem(LogItemPtr log, QWidget* parent) : ui::View(parent), log_(std::move(log)) {
+LogItem::LogItem(LogItemPtr log, QWidget* parent) : SingleChildView(parent), log_(std::move(log)) {
   const RecordTone tone = logTone(log_->logLevel);
   const std::string level(enumName(log_->logLevel));
   // The label adds its level to the page's filters.
@@ -130,17 +127,10 @@ LogItem::LogItem(LogItemPtr log, QWidget* parent) : ui::View(parent), log_(std::
   });
   auto* header = new views::RecordHeader({views::recordTimestamp(logQ(log_->dateTime)), label});
   body_ = new LogBody(log_, tone);
-  card_ = new views::RecordListItem(header, body_, nullptr, this);
+  setChild(new views::RecordListItem(header, body_, nullptr, this));
 }
 
 QString LogItem::bodyText() const { return static_cast<LogBody*>(body_)->plainText(); }
-
-QSizeF LogItem::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(card_, c); }
-
-void LogItem::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  card_->setGeometry(rect());
-}
 
 // --- page ----------------------------------------------------------------------
 

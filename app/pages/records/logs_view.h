@@ -5,6 +5,7 @@
 
 #include "app/features/records/record_filter_state.h"
 #include "app/features/records/record_list_controller.h"
+#include "app/ui_toolkit/single_child_view.h"
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
 #include "app/views/record_feed_list.h"
@@ -23,20 +24,15 @@ class RecordPageBody;
 RecordTone logTone(LogLevel level);
 
 // The card of one entry.
-class LogItem : public ui::View {
+class LogItem : public ui::SingleChildView {
  public:
   explicit LogItem(LogItemPtr log, QWidget* parent = nullptr);
   const LogItemPtr& log() const { return log_; }
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
   // The plain text of the body, as selected and copied.
   QString bodyText() const;
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
   LogItemPtr log_;
-  QWidget* card_;
   QWidget* body_;
 };
 

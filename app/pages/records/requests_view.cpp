@@ -11,6 +11,7 @@
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/navigator/route_motion_hold.h"
 #include "app/ui_toolkit/rows/keyed_animated_list.h"
+#include "app/ui_toolkit/single_child_view.h"
 #include "app/views/app_glyphs.h"
 #include "app/views/record_page_parts.h"
 
@@ -20,9 +21,23 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace quorvex::pages {
 
 namespace {
+
+// The allocator keeps what a poll's thousands of freed records leave in
+// the workers' arenas unless asked: without this the resident size grew
+// with every poll. Called on the worker that freed them (the pages given
+// back cost the loop some fresh page faults when it allocates again).
+void giveBackFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
 
 const AppLocalizations& requestTexts(const QObject* context) {
   if (const AppLocalizations* l = AppLocalizations::maybeOf(context)) return *l;
@@ -50,7 +65,7 @@ class TrackerGap : public ui::View {
 
 // A live row, kept by its connection's key: a new state of the connection
 // updates the row in place where it can, else builds it again.
-class TrackerSlot : public ui::View {
+class TrackerSlot : public ui::SingleChildView {
  public:
   using Build = std::function<QWidget*(const TrackerInfoPtr&)>;
   // Shows the new state in the row built for the old one; false: build.
@@ -61,33 +76,19 @@ class TrackerSlot : public ui::View {
   }
   void set(TrackerInfoPtr info) {
     if (!info || info == info_) return;
-    if (child_ && update_ && update_(child_, info_, info)) {
+    if (child() && update_ && update_(child(), info_, info)) {
       info_ = std::move(info);
       return;
     }
     info_ = std::move(info);
-    delete child_;
-    child_ = build_(info_);
-    child_->setParent(this);
-    child_->setGeometry(rect());
-    child_->show();
-    updateGeometry();
+    setChild(build_(info_));
   }
   const TrackerInfoPtr& info() const { return info_; }
-  QWidget* child() const { return child_; }
-  QSizeF measure(const ui::BoxConstraints& c) const override { return ui::measureWidget(child_, c); }
-
- protected:
-  void resizeEvent(QResizeEvent* e) override {
-    ui::View::resizeEvent(e);
-    if (child_) child_->setGeometry(rect());
-  }
 
  private:
   Build build_;
   Update update_;
   TrackerInfoPtr info_;
-  QWidget* child_ = nullptr;
 };
 
 namespace {
@@ -207,8 +208,7 @@ void RequestsView::dropLive() {
   nextToRank_.reset();
   contentShown_ = false;
   slots_.clear();
-  byKey_.clear();
-  positions_.clear();
+  rowsByKey_.clear();
 }
 
 void RequestsView::buildFeed() {
@@ -320,7 +320,11 @@ void RequestsView::applyRanked(std::shared_ptr<const std::vector<TrackerInfoPtr>
   --applyHeld_;
   apply();
   // Thousands of connections that are no longer shown are freed off the loop.
-  if (old && old.use_count() == 1 && old->size() >= kRankOffLoopFrom) detach(runInWorker([old = std::move(old)]() mutable { old.reset(); }));
+  if (old && old.use_count() == 1 && old->size() >= kRankOffLoopFrom)
+    detach(runInWorker([old = std::move(old)]() mutable {
+      old.reset();
+      giveBackFreedMemory();
+    }));
 }
 
 namespace {
@@ -443,18 +447,19 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
     animated_ = nullptr;
     slots_.clear();
   }
-  byKey_.clear();
-  positions_.clear();
-  byKey_.reserve(records->size());
-  positions_.reserve(records->size());
+  // One map for the row and its place; the one it replaces (thousands of
+  // keys and connections) is freed off the loop.
+  std::unordered_map<QString, LiveRow> rows;
+  rows.reserve(records->size());
   std::vector<QString> keys;
   keys.reserve(records->size());
   for (std::size_t i = 0; i < records->size(); ++i) {
     QString k = QString::fromStdString((*records)[i]->id);
-    byKey_[k] = (*records)[i];
-    positions_[k] = i;
+    rows.insert_or_assign(k, LiveRow{(*records)[i], i});
     keys.push_back(std::move(k));
   }
+  auto old = std::make_shared<std::unordered_map<QString, LiveRow>>(std::exchange(rowsByKey_, std::move(rows)));
+  if (old->size() >= kRankOffLoopFrom) detach(runInWorker([old = std::move(old)]() mutable { old.reset(); }));
   if (!animated_) {
     animatedTable_ = isTable;
     animatedColumns_ = isTable ? table->tableColumns : std::vector<ui::TableColumn>{};
@@ -463,12 +468,12 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
     a.padding = ui::EdgeInsets{isTable ? 0.0 : 16.0, isTable ? 4.0 : 8.0, isTable ? 0.0 : 16.0, ui::bottomInset(this) + 16};
     if (!isTable) a.separator = [] { return static_cast<QWidget*>(new TrackerGap(8)); };
     a.itemBuilder = [this](const QString& key) -> QWidget* {
-      const auto it = byKey_.find(key);
-      if (it == byKey_.end()) return new QWidget();
+      const auto it = rowsByKey_.find(key);
+      if (it == rowsByKey_.end()) return new QWidget();
       // The stripe by the row's place in the shown list, looked up, not scanned.
       auto striped = [this, key] {
-        const auto at = positions_.find(key);
-        return at != positions_.end() && at->second % 2 == 1;
+        const auto at = rowsByKey_.find(key);
+        return at != rowsByKey_.end() && at->second.position % 2 == 1;
       };
       auto build = [this, key, striped](const TrackerInfoPtr& r) -> QWidget* {
         TrackerItemArgs args{true, [this](const TrackerInfo& i) { closeConnection(i); }, detailTitle(), {}, cells_, {}};
@@ -485,7 +490,11 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
         update = [this, striped](QWidget* built, const TrackerInfoPtr& was, const TrackerInfoPtr& now) {
           return frame_->table() && updateTrackerInfoTableRow(built, was, now, *frame_->table(), striped());
         };
-      auto* slot = new TrackerSlot(it->second, build, update);
+      else
+        update = [](QWidget* built, const TrackerInfoPtr& was, const TrackerInfoPtr& now) {
+          return updateTrackerInfoItem(built, was, now);
+        };
+      auto* slot = new TrackerSlot(it->second.info, build, update);
       slots_[key] = slot;
       return slot;
     };
@@ -497,7 +506,7 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
   std::erase_if(slots_, [](const auto& entry) { return !entry.second; });
   for (auto& [key, slot] : slots_)
     if (slot)
-      if (auto it = byKey_.find(key); it != byKey_.end()) slot->set(it->second);
+      if (auto it = rowsByKey_.find(key); it != rowsByKey_.end()) slot->set(it->second.info);
   animated_->setKeys(keys);
   return animated_;
 }

@@ -136,8 +136,12 @@ class RequestsView : public views::Scaffold {
   bool animatedTable_ = false;
   std::vector<ui::TableColumn> animatedColumns_;
   std::map<QString, QPointer<TrackerSlot>> slots_;
-  std::unordered_map<QString, TrackerInfoPtr> byKey_;
-  std::unordered_map<QString, std::size_t> positions_;
+  // The shown connection of each key and its place in the list.
+  struct LiveRow {
+    TrackerInfoPtr info;
+    std::size_t position = 0;
+  };
+  std::unordered_map<QString, LiveRow> rowsByKey_;
   bool contentShown_ = false;
   std::function<Task<ConnectionReading>()> reader_;
   // Either feed, grouped.

@@ -24,9 +24,12 @@
 #include "app/views/cell_bindings.h"
 #include "app/views/detail_row.h"
 #include "app/views/http_requests_tab.h"
+#include "app/views/page_host.h"
+#include "app/views/rebuild_view.h"
 #include "app/views/record_page_parts.h"
 #include "app/views/record_views.h"
 #include "app/views/scaffold.h"
+#include "app/views/scroll_column.h"
 #include "app/views/tracker_cells.h"
 
 #include <QClipboard>
@@ -51,41 +54,29 @@ const AppLocalizations& trackerTexts(const QObject* context) {
 // A chain name as a chip; a tap filters by it.
 QWidget* chainChip(const std::string& name) {
   // A tonal chip on the raised surface with the text in the secondary colour.
-  class Chip : public ui::View {
+  class Chip : public views::RebuildView<std::pair<ui::Color, ui::Color>> {
    public:
     explicit Chip(std::string name) : name_(std::move(name)) { rebuild(); }
-    QSizeF measure(const ui::BoxConstraints& c) const override { return ui::measureWidget(chip_, c); }
 
    protected:
-    void resizeEvent(QResizeEvent* e) override {
-      ui::View::resizeEvent(e);
-      if (chip_) chip_->setGeometry(rect());
-    }
     void dependenciesChanged() override {
       ui::View::dependenciesChanged();
+      // A move between parents tells every view; the chip is made again
+      // only when its colours changed.
       rebuild();
+    }
+    std::optional<std::pair<ui::Color, ui::Color>> currentLook() override {
+      const ui::ColorSchemePtr scheme = ui::colorScheme(this);
+      return std::pair{ui::colorOf(ui::raisedSurfaceLevel(this), *scheme), scheme->onSurfaceVariant};
+    }
+    QWidget* build(const std::pair<ui::Color, ui::Color>& colors) override {
+      const RecordFilter f{RecordFacetKind::proxy, name_};
+      return new ui::TonalChip(tq(name_), colors.first, colors.second,
+                               [this, f] { views::RecordFilterScope::add(this, f); }, this);
     }
 
    private:
-    void rebuild() {
-      const ui::ColorSchemePtr scheme = ui::colorScheme(this);
-      const ui::Color bg = ui::colorOf(ui::raisedSurfaceLevel(this), *scheme);
-      // A move between parents tells every view; the chip is made again
-      // only when its colours changed.
-      if (chip_ && bg == bg_ && scheme->onSurfaceVariant == fg_) return;
-      bg_ = bg;
-      fg_ = scheme->onSurfaceVariant;
-      delete chip_;
-      const RecordFilter f{RecordFacetKind::proxy, name_};
-      chip_ = new ui::TonalChip(tq(name_), bg, scheme->onSurfaceVariant,
-                                [this, f] { views::RecordFilterScope::add(this, f); }, this);
-      chip_->setGeometry(rect());
-      chip_->show();
-      updateGeometry();
-    }
     std::string name_;
-    ui::TonalChip* chip_ = nullptr;
-    ui::Color bg_, fg_;
   };
   return new Chip(name);
 }
@@ -272,13 +263,25 @@ QWidget* trackerBody(const TrackerInfo& info) {
 
 }  // namespace
 
+namespace {
+
+QString liveCardAge(const TrackerInfo& r, const QDateTime& now) {
+  return tq(getLastUpdateTimeDesc(trackerStartTime(r), englishRelativeTimeTexts(), true,
+                                  now.isValid() ? now : QDateTime::currentDateTime()));
+}
+
+QString liveCardSpeeds(const TrackerInfo& r) {
+  return QStringLiteral("↑ ") + trackerSpeedText(r.uploadSpeed) + QStringLiteral("   ↓ ") +
+         trackerSpeedText(r.downloadSpeed);
+}
+
+}  // namespace
+
 QWidget* trackerInfoItem(TrackerInfoPtr info, TrackerItemArgs args) {
   const TrackerInfo& r = *info;
   std::vector<QWidget*> leading;
   if (args.live) {
-    const QDateTime now = args.now.isValid() ? args.now : QDateTime::currentDateTime();
-    leading.push_back(views::recordTimestamp(
-        tq(getLastUpdateTimeDesc(trackerStartTime(r), englishRelativeTimeTexts(), true, now))));
+    leading.push_back(views::recordTimestamp(liveCardAge(r, args.now)));
   } else {
     leading.push_back(views::recordTimestamp(trackerFullTime(r)));
   }
@@ -289,9 +292,7 @@ QWidget* trackerInfoItem(TrackerInfoPtr info, TrackerItemArgs args) {
   }));
   if (r.metadata.mitm) leading.push_back(new views::RecordLabel(QStringLiteral("MITM")));
   std::optional<QString> trailing;
-  if (args.live)
-    trailing = QStringLiteral("↑ ") + trackerSpeedText(r.uploadSpeed) + QStringLiteral("   ↓ ") +
-               trackerSpeedText(r.downloadSpeed);
+  if (args.live) trailing = liveCardSpeeds(r);
   auto* header = new views::RecordHeader(std::move(leading), trailing);
   auto* fill = new ui::SingleChildView();
   QPointer<QWidget> at(fill);
@@ -310,6 +311,22 @@ QWidget* trackerInfoItem(TrackerInfoPtr info, TrackerItemArgs args) {
 bool sameTrackerRow(const TrackerInfo& a, const TrackerInfo& b) {
   return a.id == b.id && a.start == b.start && a.metadata == b.metadata && a.chains == b.chains && a.rule == b.rule &&
          a.rulePayload == b.rulePayload;
+}
+
+bool updateTrackerInfoItem(QWidget* built, const TrackerInfoPtr& was, const TrackerInfoPtr& now, const QDateTime& time) {
+  if (!built || !was || !now || !sameTrackerRow(*was, *now)) return false;
+  // By type: the views carry no meta-object of their own.
+  views::RecordHeader* header = nullptr;
+  for (QWidget* w : built->findChildren<QWidget*>())
+    if ((header = dynamic_cast<views::RecordHeader*>(w))) break;
+  if (!header || !header->trailing() || header->leading()->count() == 0) return false;
+  auto* age = dynamic_cast<views::RecordLineText*>(header->leading()->at(0));
+  if (!age) return false;
+  // The header places its texts itself; its card keeps its size unless the
+  // header's height changes, and then the card is built again.
+  age->setText(liveCardAge(*now, time), false);
+  header->trailing()->setText(liveCardSpeeds(*now), false);
+  return header->reflow();
 }
 
 bool updateTrackerInfoTableRow(QWidget* built, const TrackerInfoPtr& was, const TrackerInfoPtr& now,
@@ -401,39 +418,6 @@ QWidget* trackerOverview(const TrackerInfo& info, const AppLocalizations& t) {
   return column;
 }
 
-}  // namespace
-
-namespace {
-
-// One view that scrolls when it is taller than the room given, and
-// measures at its own height so that a fitting sheet fits it.
-class DetailScroll : public ui::View {
- public:
-  explicit DetailScroll(QWidget* content) : content_(content) {
-    scroll_ = new ui::ScrollView(this);
-    sliver_ = std::make_unique<ui::WidgetSliver>(content_, scroll_);
-    scroll_->setSlivers({sliver_.get()});
-    content_->show();
-  }
-  ~DetailScroll() override { scroll_->setSlivers({}); }
-  QSizeF measure(const ui::BoxConstraints& c) const override {
-    const double w = c.hasBoundedWidth() ? c.maxWidth : 400;
-    return c.constrain(QSizeF(w, ui::measureWidget(content_, ui::BoxConstraints{w, w, 0, ui::BoxConstraints::kInfinity}).height()));
-  }
-
- protected:
-  void resizeEvent(QResizeEvent* e) override {
-    ui::View::resizeEvent(e);
-    scroll_->setGeometry(rect());
-    scroll_->relayout();
-  }
-
- private:
-  QWidget* content_;
-  ui::ScrollView* scroll_;
-  std::unique_ptr<ui::WidgetSliver> sliver_;
-};
-
 // The overview in a scroll view, with the HTTP-requests tab while MITM
 // capture applies.
 class TrackerDetailBody : public ui::View {
@@ -466,7 +450,7 @@ class TrackerDetailBody : public ui::View {
     std::vector<DetailTabs::Tab> tabs;
     const TrackerInfo info = info_;
     tabs.push_back({t.overview(), [info] {
-                      return static_cast<QWidget*>(new DetailScroll(trackerOverview(info, trackerTexts(nullptr))));
+                      return static_cast<QWidget*>(new views::ScrollColumn(trackerOverview(info, trackerTexts(nullptr))));
                     }});
     if (http)
       tabs.push_back({t.httpRequests(), [info, cells = cells_]() -> QWidget* {
@@ -494,23 +478,14 @@ namespace {
 // A page of the detail's paged sheet: as wide as the sheet and as tall as
 // its body (which clears the bar itself), within the room given; the
 // scaffold alone would measure its bar only, at no width.
-class DetailSheetPage : public ui::View {
+class DetailSheetPage : public views::PageHost {
  public:
-  DetailSheetPage(QWidget* scaffold, QWidget* body) : scaffold_(scaffold), body_(body) {
-    scaffold_->setParent(this);
-    scaffold_->show();
-  }
+  DetailSheetPage(QWidget* scaffold, QWidget* body) : scaffold_(scaffold), body_(body) { hostPage(scaffold_); }
   QSizeF measure(const ui::BoxConstraints& c) const override {
     const double w = c.hasBoundedWidth() ? c.maxWidth : 400;
     const ui::BoxConstraints at{w, w, 0, ui::BoxConstraints::kInfinity};
     const double h = std::max(ui::measureWidget(scaffold_, at).height(), ui::measureWidget(body_, at).height());
     return c.constrain(QSizeF(w, h));
-  }
-
- protected:
-  void resizeEvent(QResizeEvent* e) override {
-    ui::View::resizeEvent(e);
-    scaffold_->setGeometry(rect());
   }
 
  private:

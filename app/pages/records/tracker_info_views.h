@@ -62,6 +62,11 @@ struct TrackerItemArgs {
   QDateTime now;
 };
 QWidget* trackerInfoItem(TrackerInfoPtr info, TrackerItemArgs args);
+// Shows `now` in the live card built by trackerInfoItem for `was`, in
+// place (its age at `time`, its speeds); false when the card must be built
+// again.
+bool updateTrackerInfoItem(QWidget* built, const TrackerInfoPtr& was, const TrackerInfoPtr& now,
+                           const QDateTime& time = {});
 // The table row of a connection; a tap opens `latest` when given.
 QWidget* trackerInfoTableRow(TrackerInfoPtr info, const views::RecordTable<TrackerInfoPtr>& table, bool striped,
                              TrackerItemArgs args);

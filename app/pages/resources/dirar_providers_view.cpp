@@ -2,6 +2,7 @@
 
 #include "app/common/app_exception.h"
 #include "app/common/app_path.h"
+#include "app/common/file_helpers.h"
 #include "app/common/text_helpers.h"
 #include "app/editor/code_forge_document.h"
 #include "app/features/resources/resources_model.h"
@@ -26,7 +27,6 @@
 #include "app/views/external_providers_sliver.h"
 #include "app/views/subscription_views.h"
 
-#include <QFile>
 #include <QPointer>
 #include <QResizeEvent>
 
@@ -35,14 +35,6 @@
 namespace quorvex::pages {
 
 namespace {
-
-Task<QByteArray> readProviderBytes(QString path) {
-  return runInWorker([path]() -> QByteArray {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(f.errorString().toStdString());
-    return f.readAll();
-  });
-}
 
 QString behaviorName(RuleProviderBehavior b) {
   const auto n = enumName(b);
@@ -348,7 +340,7 @@ Task<void> DirarProvidersView::runImportFile(DirarProvidersView* self) {
   const std::optional<std::optional<QString>> picked = co_await std::move(pending3);
   if (!picked || !*picked) co_return;
   const QString path = **picked;
-  auto pending4 = services.run([path] { return readProviderBytes(path); });
+  auto pending4 = services.run([path] { return readBytes(path); });
   const std::optional<QByteArray> bytes = co_await std::move(pending4);
   if (!bytes) co_return;
   const std::string name = std::filesystem::path(path.toStdString()).filename().string();
@@ -418,7 +410,7 @@ Task<void> DirarProvidersView::runDelete(DirarProvidersView* self, DirarProvider
 
 ProviderForm::ProviderForm(DirarProvider provider, std::set<std::string> otherLabels,
                            std::function<void(DirarProvider)> onDone, QWidget* parent)
-    : ui::View(parent),
+    : PageHost(parent),
       provider_(std::move(provider)),
       others_(std::move(otherLabels)),
       onDone_(std::move(onDone)),
@@ -456,6 +448,7 @@ ProviderForm::ProviderForm(DirarProvider provider, std::set<std::string> otherLa
   pa.saveAction = [this] { submit(); };
   pa.children = {ui::generateSection(rows)};
   page_ = new views::FormPage(std::move(pa), this);
+  hostPage(page_);
   setFocusProxy(page_);
 }
 
@@ -498,15 +491,6 @@ void ProviderForm::submit() {
   next.label = name_->text().trimmed().toStdString();
   if (provider_.isRemote()) next.url = url_->text().trimmed().toStdString();
   if (onDone_) onDone_(next);
-}
-
-QSizeF ProviderForm::measure(const ui::BoxConstraints& constraints) const {
-  return ui::measureWidget(page_, constraints);
-}
-
-void ProviderForm::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  page_->setGeometry(rect());
 }
 
 }  // namespace quorvex::pages

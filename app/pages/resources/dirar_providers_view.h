@@ -7,6 +7,7 @@
 #include "app/models/resources.h"
 #include "app/providers/actions/dirar_providers_action.h"
 #include "app/pages/resources/library_page.h"
+#include "app/views/page_host.h"
 
 #include <QDateTime>
 
@@ -68,7 +69,7 @@ Task<bool> putDirarProvider(views::AppServices services, DirarProvider provider,
 
 // The options form: the name, and the URL for a remote entry. Issues show
 // only after a Save that found one, then follow every edit.
-class ProviderForm : public ui::View {
+class ProviderForm : public views::PageHost {
  public:
   ProviderForm(DirarProvider provider, std::set<std::string> otherLabels,
                std::function<void(DirarProvider)> onDone, QWidget* parent = nullptr);
@@ -81,10 +82,6 @@ class ProviderForm : public ui::View {
   ui::TextEditingController& urlText() { return *url_; }
   views::FormPage* page() const { return page_; }
   // As high as its fields: the sheet fits it.
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   struct Issue {

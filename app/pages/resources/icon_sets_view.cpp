@@ -1,5 +1,6 @@
 #include "app/pages/resources/icon_sets_view.h"
 
+#include "app/common/file_helpers.h"
 #include "app/common/number_format.h"
 #include "app/l10n/app_localizations.h"
 #include "app/pages/resources/resources_parts.h"
@@ -25,7 +26,6 @@
 #include "app/views/subscription_views.h"
 #include "app/views/target_icon.h"
 
-#include <QFile>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -45,14 +45,6 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 constexpr double kTileMaxWidth = 88;
 constexpr double kTileGap = 8;
 constexpr double kGridSide = 16;
-
-Task<QByteArray> readFileBytes(QString path) {
-  return runInWorker([path]() -> QByteArray {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(f.errorString().toStdString());
-    return f.readAll();
-  });
-}
 
 // Malformed sequences become replacement characters: an icon set is read
 // for its URLs, and a stray byte in a name should not refuse the file.
@@ -194,7 +186,7 @@ Task<void> IconSetsView::runImportFile(IconSetsView* self) {
   const std::optional<std::optional<QString>> picked = co_await std::move(picking);
   if (!picked || !*picked) co_return;
   const QString path = **picked;
-  auto reading = self->services_.run([path] { return readFileBytes(path); });
+  auto reading = self->services_.run([path] { return readBytes(path); });
   const std::optional<QByteArray> bytes = co_await std::move(reading);
   if (!bytes) co_return;
   const std::string fileName = std::filesystem::path(path.toStdString()).filename().string();
@@ -350,7 +342,7 @@ class IconGrid : public ui::View {
 };
 
 IconSetPreviewView::IconSetPreviewView(const views::AppServices& services, Int id, QWidget* parent)
-    : View(parent), services_(services), id_(id), bindings_(services.cells) {
+    : PageHost(parent), services_(services), id_(id), bindings_(services.cells) {
   scroll_ = new ui::ScrollView();
   grid_ = new IconGrid();
   sliver_ = std::make_unique<ui::WidgetSliver>(grid_, scroll_);
@@ -368,6 +360,7 @@ IconSetPreviewView::IconSetPreviewView(const views::AppServices& services, Int i
                                            },
                                            std::nullopt};
   scaffold_ = new views::Scaffold(std::move(a), this);
+  hostPage(scaffold_);
   bindings_.watch(state::iconSetsProvider, [this](const state::StoreValue<std::vector<IconSet>>& v) {
     std::optional<IconSet> found;
     if (v.data)
@@ -414,11 +407,8 @@ void IconSetPreviewView::place() {
   scroll_->relayout();
 }
 
-QSizeF IconSetPreviewView::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(scaffold_, c); }
-
 void IconSetPreviewView::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  scaffold_->setGeometry(rect());
+  PageHost::resizeEvent(event);
   place();
 }
 

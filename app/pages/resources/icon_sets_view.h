@@ -6,6 +6,7 @@
 #include "app/models/resources.h"
 #include "app/pages/resources/library_page.h"
 #include "app/common/text_helpers.h"
+#include "app/views/page_host.h"
 
 #include <QRectF>
 
@@ -64,7 +65,7 @@ class IconSetsView : public LibraryPage {
 std::vector<QRectF> iconGridRects(double width, double tileHeight, std::size_t count);
 
 // One set's icons, searched over their labels.
-class IconSetPreviewView : public ui::View {
+class IconSetPreviewView : public views::PageHost {
  public:
   IconSetPreviewView(const views::AppServices& services, Int id, QWidget* parent = nullptr);
   ~IconSetPreviewView() override;
@@ -74,7 +75,6 @@ class IconSetPreviewView : public ui::View {
   const std::optional<IconSet>& set() const { return set_; }
   views::Scaffold* scaffold() const { return scaffold_; }
   ui::NullStatusSwitcher* switcher() const { return switcher_; }
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -34,7 +34,7 @@ class ListHost : public ui::View {
 
 LibraryPage::LibraryPage(const views::AppServices& services, QString title, QString emptyText,
                          views::NullStatusIllustration illustration, QWidget* parent)
-    : ui::View(parent), services_(services), bindings_(services.cells), title_(std::move(title)) {
+    : PageHost(parent), services_(services), bindings_(services.cells), title_(std::move(title)) {
   host_ = new ListHost();
   ui::NullStatusSwitcher::Parts parts;
   parts.content = host_;
@@ -44,6 +44,8 @@ LibraryPage::LibraryPage(const views::AppServices& services, QString title, QStr
   a.body = switcher_;
   a.title = title_;
   scaffold_ = new views::Scaffold(std::move(a), this);
+  setFillsOnly();
+  hostPage(scaffold_);
 }
 
 LibraryPage::~LibraryPage() { bindings_.clear(); }
@@ -126,11 +128,6 @@ void LibraryPage::rebuildBar() {
 void LibraryPage::dependenciesChanged() {
   ui::View::dependenciesChanged();
   if (listPending_) rebuildList();
-}
-
-void LibraryPage::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  scaffold_->setGeometry(rect());
 }
 
 }  // namespace quorvex::pages

@@ -10,6 +10,7 @@
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
 #include "app/views/null_status_illustration.h"
+#include "app/views/page_host.h"
 
 #include <QString>
 
@@ -27,7 +28,7 @@ class Scaffold;
 
 namespace quorvex::pages {
 
-class LibraryPage : public ui::View {
+class LibraryPage : public views::PageHost {
  public:
   ~LibraryPage() override;
   TaskScope& taskScope() { return tasks_; }
@@ -47,7 +48,6 @@ class LibraryPage : public ui::View {
   void refresh();
   void setLoading(bool loading);
 
-  void resizeEvent(QResizeEvent* event) override;
   void dependenciesChanged() override;
 
   views::AppServices services_;

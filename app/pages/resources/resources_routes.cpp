@@ -21,6 +21,7 @@
 #include "app/ui_toolkit/lists/sliver.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
 #include "app/views/external_providers_sliver.h"
+#include "app/views/page_host.h"
 #include "app/views/route_table.h"
 #include "app/views/scaffold.h"
 
@@ -104,7 +105,7 @@ QWidget* providerEditorPage(const views::AppServices& services, const views::Pro
 }
 
 // The section alone on a scrolling page.
-class ExternalProvidersPage : public ui::View {
+class ExternalProvidersPage : public views::PageHost {
  public:
   explicit ExternalProvidersPage(const views::AppServices& services) {
     scroll_ = new ui::ScrollView();
@@ -113,6 +114,8 @@ class ExternalProvidersPage : public ui::View {
     a.title = resourceTexts(this).providers();
     a.body = scroll_;
     scaffold_ = new views::Scaffold(std::move(a), this);
+    setFillsOnly();
+    hostPage(scaffold_);
     sliver_ = std::make_unique<ui::WidgetSliver>(section_, scroll_);
     padded_ = std::make_unique<ui::SliverPadding>(ui::EdgeInsets{16, 0, 16, 24}, sliver_.get());
     scroll_->setSlivers({padded_.get()});
@@ -121,8 +124,7 @@ class ExternalProvidersPage : public ui::View {
 
  protected:
   void resizeEvent(QResizeEvent* e) override {
-    ui::View::resizeEvent(e);
-    scaffold_->setGeometry(rect());
+    PageHost::resizeEvent(e);
     // Below the bar, which floats over the page.
     padded_->setPadding(ui::EdgeInsets{16, ui::contentTopPadding(this), 16, 24});
     scroll_->relayout();

@@ -161,7 +161,7 @@ Task<std::optional<QString>> showUpdateGeoUrlFormDialog(DialogService* dialogs, 
 }
 
 ResourcesView::ResourcesView(const views::AppServices& services, QWidget* parent)
-    : ui::View(parent), services_(services), bindings_(services.cells) {
+    : PageHost(parent), services_(services), bindings_(services.cells) {
   scroll_ = new ui::ScrollView();
   ui::NullStatusSwitcher::Parts parts;
   parts.content = scroll_;
@@ -173,6 +173,8 @@ ResourcesView::ResourcesView(const views::AppServices& services, QWidget* parent
   a.body = switcher_;
   a.title = resourceTexts(this).resources();
   scaffold_ = new views::Scaffold(std::move(a), this);
+  setFillsOnly();
+  hostPage(scaffold_);
 
   // The lists are watched without a rebuild of their own: a change re-reads
   // what is shown (and keeps the lists alive while the screen is).
@@ -588,11 +590,6 @@ void ResourcesView::rebuild() {
   column_ = column;
   column_->show();
   scroll_->relayout();
-}
-
-void ResourcesView::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  scaffold_->setGeometry(rect());
 }
 
 void ResourcesView::dependenciesChanged() {

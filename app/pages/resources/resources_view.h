@@ -9,6 +9,7 @@
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
+#include "app/views/page_host.h"
 
 #include <QPointer>
 #include <QString>
@@ -34,7 +35,7 @@ namespace quorvex::pages {
 
 class TrailingSwitcher;
 
-class ResourcesView : public ui::View {
+class ResourcesView : public views::PageHost {
  public:
   explicit ResourcesView(const views::AppServices& services, QWidget* parent = nullptr);
   ~ResourcesView() override;
@@ -56,7 +57,6 @@ class ResourcesView : public ui::View {
   void setAutoUpdate(bool on);
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
   void dependenciesChanged() override;
 

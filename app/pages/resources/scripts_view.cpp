@@ -2,6 +2,7 @@
 
 #include "app/common/app_exception.h"
 #include "app/common/app_path.h"
+#include "app/common/file_helpers.h"
 #include "app/common/text_helpers.h"
 #include "app/editor/code_forge_document.h"
 #include "app/features/resources/resources_model.h"
@@ -18,7 +19,6 @@
 #include "app/views/forms/form_glyphs.h"
 #include "app/views/subscription_views.h"
 
-#include <QFile>
 #include <QPointer>
 #include <QStringDecoder>
 #include <QUrl>
@@ -30,14 +30,6 @@ namespace quorvex::pages {
 namespace {
 
 ui::GlyphPtr trashGlyph() { return views::FormPageGlyphs::trash(); }
-
-Task<QByteArray> readFileBytes(QString path) {
-  return runInWorker([path]() -> QByteArray {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(f.errorString().toStdString());
-    return f.readAll();
-  });
-}
 
 QString strictUtf8(const QByteArray& bytes) {
   QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -299,7 +291,7 @@ Task<void> ScriptsView::runImportFile(ScriptsView* self) {
   if (!picked || !*picked) co_return;
   const QString path = **picked;
   auto pending3 = self->services_.run([path]() -> Task<QString> {
-    const QByteArray bytes = co_await readFileBytes(path);
+    const QByteArray bytes = co_await readBytes(path);
     co_return strictUtf8(bytes);
   });
   const std::optional<QString> text = co_await std::move(pending3);

@@ -27,7 +27,7 @@ std::vector<ui::TextInputFormatterPtr> filterCap(int maxLength) { return ui::lim
 // ---- the form ----
 
 FilterForm::FilterForm(FilterFormArgs args, std::function<void(const Filter&)> onDone, QWidget* parent)
-    : View(parent), args_(std::move(args)), onDone_(std::move(onDone)) {
+    : PageHost(parent), args_(std::move(args)), onDone_(std::move(onDone)) {
   const AppLocalizations& t = currentAppLocalizations();
   label_ = std::make_unique<ui::TextEditingController>(
       args_.filter ? QString::fromStdString(args_.filter->label) : QString());
@@ -64,6 +64,7 @@ FilterForm::FilterForm(FilterFormArgs args, std::function<void(const Filter&)> o
                                .saveLabel = t.save(),
                                .children = {ui::generateSection({labelRow_, regexRow_})}},
                               this);
+  hostPage(page_);
   setFocusProxy(page_);
 }
 
@@ -120,15 +121,6 @@ Task<void> FilterForm::runCheck(Filter filter) {
   refresh();
   if (failure) std::rethrow_exception(failure);
   if (!answer && onDone_) onDone_(filter);
-}
-
-QSizeF FilterForm::measure(const ui::BoxConstraints& constraints) const {
-  return ui::measureWidget(page_, constraints);
-}
-
-void FilterForm::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  if (page_) page_->setGeometry(rect());
 }
 
 Task<std::optional<Filter>> showFilterForm(QWidget* context, FilterFormArgs args) {

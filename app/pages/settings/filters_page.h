@@ -9,6 +9,7 @@
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
 #include "app/views/list_editor_page.h"
+#include "app/views/page_host.h"
 
 #include <functional>
 #include <memory>
@@ -35,7 +36,7 @@ struct FilterFormArgs {
   std::set<std::string> takenLabels;
 };
 
-class FilterForm : public ui::View {
+class FilterForm : public views::PageHost {
  public:
   FilterForm(FilterFormArgs args, std::function<void(const Filter&)> onDone, QWidget* parent = nullptr);
   ~FilterForm() override;
@@ -53,10 +54,6 @@ class FilterForm : public ui::View {
   views::FormPage* page() const { return page_; }
   views::FormRow* labelRow() const { return labelRow_; }
   views::FormRow* regexRow() const { return regexRow_; }
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   Task<void> runCheck(Filter filter);

@@ -207,9 +207,10 @@ QWidget* generalSection(std::vector<QWidget*> rows, const QString& title, std::o
 // ---- the page ----
 
 GeneralView::GeneralView(const views::AppServices& services, QWidget* parent)
-    : View(parent), services_(services), bindings_(services.cells) {
+    : PageHost(parent), services_(services), bindings_(services.cells) {
   body_ = new SettingsListBody();
   scaffold_ = new views::BaseScaffold(currentAppLocalizations().general(), body_, this);
+  hostPage(scaffold_);
   state::Container& cells = services_.cells;
   const views::AppServices sv = services_;
   const AppLocalizations& t = currentAppLocalizations();
@@ -405,15 +406,6 @@ void GeneralView::setRows() {
 QWidget* GeneralView::rowOf(const QString& name) const {
   const auto it = named_.find(name);
   return it == named_.end() ? nullptr : it->second.data();
-}
-
-QSizeF GeneralView::measure(const ui::BoxConstraints& constraints) const {
-  return ui::measureWidget(scaffold_, constraints);
-}
-
-void GeneralView::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  scaffold_->setGeometry(rect());
 }
 
 QWidget* generalView(const views::AppServices& services) { return new GeneralView(services); }

@@ -11,6 +11,7 @@
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
+#include "app/views/page_host.h"
 
 #include <QPointer>
 
@@ -71,7 +72,7 @@ QString delayTimeoutText(Int ms);
 std::vector<QString> logLevelNames();
 
 // The page.
-class GeneralView : public ui::View {
+class GeneralView : public views::PageHost {
  public:
   explicit GeneralView(const views::AppServices& services, QWidget* parent = nullptr);
   ~GeneralView() override;
@@ -79,10 +80,6 @@ class GeneralView : public ui::View {
   // The inbound section's row titles as shown.
   int inboundRowCount() const { return inboundRows_; }
   QWidget* rowOf(const QString& name) const;
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void rebuildInbound();

@@ -12,6 +12,7 @@
 #include "app/ui_toolkit/rows/list_sections.h"
 #include "app/ui_toolkit/text.h"
 #include "app/views/desktop_face.h"
+#include "app/views/forms/page_column.h"
 #include "app/views/route_table.h"
 #include "app/views/scaffold.h"
 
@@ -204,7 +205,7 @@ void NetworkOptionsSection::dependenciesChanged() {
 NetworkListView::NetworkListView(const views::AppServices& services, QWidget* parent) : View(parent) {
   state::Container& cells = services.cells;
   const AppLocalizations& t = currentAppLocalizations();
-  body_ = new SettingsColumnList(this);
+  body_ = new views::PageColumn({}, this);
 
   // System.
   const auto& network = state::networkSettingProvider;
@@ -239,7 +240,7 @@ NetworkListView::NetworkListView(const views::AppServices& services, QWidget* pa
                                 defaults.keepAliveInterval);
   QWidget* outbound = ui::generateSection({disableKeepAlive, idle_, interval_}, t.outbound());
 
-  body_->column()->setChildren({system, options_, tun, outbound});
+  body_->setChildren({system, options_, tun, outbound});
 }
 
 QSizeF NetworkListView::measure(const ui::BoxConstraints& constraints) const {

@@ -14,9 +14,11 @@
 #include <optional>
 #include <vector>
 
-namespace quorvex::pages {
+namespace quorvex::views {
+class PageColumn;
+}
 
-class SettingsColumnList;
+namespace quorvex::pages {
 
 // The rows of the options section: TUN, stack, outbound interface, and the
 // interface name only while the mode is custom.
@@ -85,7 +87,7 @@ class NetworkListView : public ui::View {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  SettingsColumnList* body_ = nullptr;
+  views::PageColumn* body_ = nullptr;
   NetworkOptionsSection* options_ = nullptr;
   views::ConfigListEditItem* bypass_ = nullptr;
   KeepAliveItem* idle_ = nullptr;

@@ -74,9 +74,9 @@ void AuthorizeButton::resizeEvent(QResizeEvent* event) {
 // ---- OnDemandView ----
 
 OnDemandView::OnDemandView(const views::AppServices& services, QWidget* parent)
-    : View(parent), services_(services), tag_(uniqueId()), asker_(showTextInput), openSettings_(openLocationSettings) {
+    : PageHost(parent), services_(services), tag_(uniqueId()), asker_(showTextInput), openSettings_(openLocationSettings) {
   scaffold_ = new views::Scaffold(views::ScaffoldArgs{}, this);
-  scaffold_->show();
+  hostPage(scaffold_);
   QPointer<OnDemandView> self(this);
   auto changed = [self](const auto*, const auto&) {
     if (self) self->rebuild();
@@ -302,15 +302,6 @@ void OnDemandView::rebuild() {
   args.title = t.onDemand();
   args.body = view;
   scaffold_->setArgs(std::move(args));
-}
-
-QSizeF OnDemandView::measure(const ui::BoxConstraints& constraints) const {
-  return ui::measureWidget(scaffold_, constraints);
-}
-
-void OnDemandView::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  scaffold_->setGeometry(rect());
 }
 
 void OnDemandView::dependenciesChanged() {

@@ -10,6 +10,7 @@
 #include "app/ui_toolkit/rows/reorderable_list.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/page_host.h"
 
 #include <QPointer>
 
@@ -44,7 +45,7 @@ class AuthorizeButton : public ui::View {
   ui::FilledButton* off_;
 };
 
-class OnDemandView : public ui::View {
+class OnDemandView : public views::PageHost {
  public:
   explicit OnDemandView(const views::AppServices& services, QWidget* parent = nullptr);
   ~OnDemandView() override;
@@ -74,10 +75,7 @@ class OnDemandView : public ui::View {
   void tapRow(const std::string& name);
   Task<void> handleRequestLocationPermission();
 
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
  protected:
-  void resizeEvent(QResizeEvent* event) override;
   void dependenciesChanged() override;
 
  private:

@@ -489,7 +489,7 @@ void OverrideList::resizeEvent(QResizeEvent* event) {
 
 OverrideView::OverrideView(const views::AppServices& services, OverrideBindingPtr binding,
                            views::NullStatusIllustration illustration, QWidget* parent)
-    : View(parent), services_(services), binding_(std::move(binding)), illustration_(illustration) {
+    : PageHost(parent), services_(services), binding_(std::move(binding)), illustration_(illustration) {
   list_ = new OverrideList(services_, binding_);
   rebuildEmpty();
   wasEmpty_ = binding_->isEmpty();
@@ -500,6 +500,7 @@ OverrideView::OverrideView(const views::AppServices& services, OverrideBindingPt
   s.title = binding_->title(textsOf(this));
   s.body = switcher_;
   scaffold_ = new views::Scaffold(std::move(s), this);
+  hostPage(scaffold_);
   rebuildBar();
   list_->installEventFilter(this);
   empty_->installEventFilter(this);
@@ -625,15 +626,6 @@ Task<bool> OverrideView::handleQuickEditPop(QString edited, QString initial) {
   auto leaving = session->leave(std::move(edited));
   const bool leave = co_await leaving;
   co_return leave;
-}
-
-QSizeF OverrideView::measure(const ui::BoxConstraints& constraints) const {
-  return ui::measureWidget(scaffold_, constraints);
-}
-
-void OverrideView::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  scaffold_->setGeometry(rect());
 }
 
 void OverrideView::dependenciesChanged() {

@@ -12,6 +12,7 @@
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
 #include "app/views/null_status_illustration.h"
+#include "app/views/page_host.h"
 
 #include <QPointer>
 
@@ -105,7 +106,7 @@ class OverrideList : public ui::View {
   state::Subscription issuesWatch_;
 };
 
-class OverrideView : public ui::View {
+class OverrideView : public views::PageHost {
  public:
   OverrideView(const views::AppServices& services, OverrideBindingPtr binding,
                views::NullStatusIllustration illustration, QWidget* parent = nullptr);
@@ -124,10 +125,7 @@ class OverrideView : public ui::View {
   // whether to drop it when it cannot be applied).
   Task<bool> handleQuickEditPop(QString edited, QString initial);
 
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
  protected:
-  void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void dependenciesChanged() override;
   bool eventFilter(QObject* watched, QEvent* event) override;

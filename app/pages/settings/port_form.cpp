@@ -73,7 +73,7 @@ std::map<int, QString> portIssues(const PortTexts& texts, const AppLocalizations
   return out;
 }
 
-PortForm::PortForm(const views::AppServices& services, QWidget* parent) : View(parent), services_(services) {
+PortForm::PortForm(const views::AppServices& services, QWidget* parent) : PageHost(parent), services_(services) {
   const AppLocalizations& t = currentAppLocalizations();
   const PatchDirarConfig patch = services_.cells.read(state::patchDirarConfigProvider);
   std::vector<QWidget*> rows;
@@ -110,6 +110,7 @@ PortForm::PortForm(const views::AppServices& services, QWidget* parent) : View(p
   a.saveLabel = t.save();
   a.children = {ui::generateSection(std::move(rows)), ui::generateSection({reset})};
   page_ = new views::FormPage(std::move(a), this);
+  hostPage(page_);
   refresh();
 }
 
@@ -173,15 +174,6 @@ Task<void> PortForm::handleReset() {
 }
 
 void PortForm::close() { views::closeRouteWith(this, QVariant(true)); }
-
-QSizeF PortForm::measure(const ui::BoxConstraints& constraints) const {
-  return ui::measureWidget(page_, constraints);
-}
-
-void PortForm::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  if (page_) page_->setGeometry(rect());
-}
 
 Task<QVariant> showPortForm(QWidget* context, const views::AppServices& services) {
   return ui::showFormSheet(

@@ -7,6 +7,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/page_host.h"
 
 #include <QPointer>
 
@@ -38,7 +39,7 @@ std::optional<QString> validatePort(int field, const PortTexts& texts, const App
 // Every field's message, in field order.
 std::map<int, QString> portIssues(const PortTexts& texts, const AppLocalizations& t);
 
-class PortForm : public ui::View {
+class PortForm : public views::PageHost {
  public:
   explicit PortForm(const views::AppServices& services, QWidget* parent = nullptr);
   ~PortForm() override;
@@ -55,11 +56,6 @@ class PortForm : public ui::View {
   // has an issue.
   void handleUpdate();
   Task<void> handleReset();
-
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void refresh();

@@ -55,9 +55,8 @@ void SettingsRowBox::resizeEvent(QResizeEvent* event) {
 }
 
 SettingsFixedHeight::SettingsFixedHeight(QWidget* child, double height, QWidget* parent)
-    : View(parent), child_(child), height_(height) {
-  child->setParent(this);
-  child->show();
+    : SingleChildView(parent), height_(height) {
+  setChild(child);
 }
 
 QSizeF SettingsFixedHeight::measure(const ui::BoxConstraints& constraints) const {
@@ -65,45 +64,10 @@ QSizeF SettingsFixedHeight::measure(const ui::BoxConstraints& constraints) const
   return c.constrain(QSizeF(c.hasBoundedWidth() ? c.maxWidth : 0, height_));
 }
 
-void SettingsFixedHeight::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  child_->setGeometry(rect());
-}
-
 SettingsPlacedRow::SettingsPlacedRow(QWidget* child, ui::ItemPosition position, QWidget* parent)
-    : View(parent), child_(child) {
+    : SingleChildView(parent) {
   ui::ItemPositionProvider::place(this, position);
-  child->setParent(this);
-  child->show();
-}
-
-QSizeF SettingsPlacedRow::measure(const ui::BoxConstraints& constraints) const {
-  return ui::measureWidget(child_, constraints);
-}
-
-void SettingsPlacedRow::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  child_->setGeometry(rect());
-}
-
-SettingsColumnList::SettingsColumnList(QWidget* parent) : View(parent) {
-  scroll_ = new ui::ScrollView(this);
-  column_ = new SettingsColumn();
-  sliver_ = std::make_unique<ui::WidgetSliver>(column_, scroll_);
-  scroll_->setSlivers({sliver_.get()});
-}
-
-SettingsColumnList::~SettingsColumnList() { scroll_->setSlivers({}); }
-
-void SettingsColumnList::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  column_->setPadding(QMarginsF(16, ui::sectionsTopPadding(this), 16, ui::bottomInset(this) + 16));
-  scroll_->setGeometry(rect());
-}
-
-void SettingsColumnList::dependenciesChanged() {
-  View::dependenciesChanged();
-  column_->setPadding(QMarginsF(16, ui::sectionsTopPadding(this), 16, ui::bottomInset(this) + 16));
+  setChild(child);
 }
 
 Task<std::optional<QString>> showTextInput(QWidget* context, ui::InputDialogArgs args) {

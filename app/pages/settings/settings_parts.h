@@ -7,6 +7,7 @@
 #include "app/providers/state/cell.h"
 #include "app/ui_toolkit/forms/input_dialog.h"
 #include "app/ui_toolkit/rows/item_position.h"
+#include "app/ui_toolkit/single_child_view.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/forms/config_items.h"
 #include "app/views/forms/page_column.h"
@@ -48,49 +49,19 @@ class SettingsRowBox : public ui::View {
 };
 
 // A child given a fixed height (an empty state inside a scrolling list).
-class SettingsFixedHeight : public ui::View {
+class SettingsFixedHeight : public ui::SingleChildView {
  public:
   SettingsFixedHeight(QWidget* child, double height, QWidget* parent = nullptr);
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
  private:
-  QWidget* child_;
   double height_;
 };
 
 // A row of a grouped card at `position` (its corners and separator follow).
-class SettingsPlacedRow : public ui::View {
+class SettingsPlacedRow : public ui::SingleChildView {
  public:
   SettingsPlacedRow(QWidget* child, ui::ItemPosition position, QWidget* parent = nullptr);
-  QWidget* child() const { return child_; }
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-
- private:
-  QWidget* child_;
-};
-
-// A scroll view over one SettingsColumn padded below the bar.
-class SettingsColumnList : public ui::View {
- public:
-  explicit SettingsColumnList(QWidget* parent = nullptr);
-  ~SettingsColumnList() override;
-  SettingsColumn* column() const { return column_; }
-  ui::ScrollView* scroll() const { return scroll_; }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
-  void dependenciesChanged() override;
-
- private:
-  ui::ScrollView* scroll_ = nullptr;
-  SettingsColumn* column_ = nullptr;
-  std::unique_ptr<ui::WidgetSliver> sliver_;
 };
 
 // Shows the input dialog and answers the text, or none when dismissed.

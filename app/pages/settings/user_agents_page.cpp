@@ -36,9 +36,9 @@ ui::ItemPosition uaPosition(std::size_t rowIndex, std::size_t rows) { return ui:
 }  // namespace
 
 UserAgentsView::UserAgentsView(const views::AppServices& services, QWidget* parent)
-    : View(parent), services_(services), asker_(showTextInput) {
+    : PageHost(parent), services_(services), asker_(showTextInput) {
   scaffold_ = new views::Scaffold(views::ScaffoldArgs{}, this);
-  scaffold_->show();
+  hostPage(scaffold_);
   QPointer<UserAgentsView> self(this);
   auto changed = [self](const auto*, const auto&) {
     if (self) self->rebuild();
@@ -212,15 +212,6 @@ void UserAgentsView::rebuild() {
   args.sortable = shown.size() >= 2;
   list_ = list;
   scaffold_->setArgs(std::move(args));
-}
-
-QSizeF UserAgentsView::measure(const ui::BoxConstraints& constraints) const {
-  return ui::measureWidget(scaffold_, constraints);
-}
-
-void UserAgentsView::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  scaffold_->setGeometry(rect());
 }
 
 void UserAgentsView::dependenciesChanged() {

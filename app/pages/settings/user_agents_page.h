@@ -9,6 +9,7 @@
 #include "app/ui_toolkit/rows/reorderable_list.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/page_host.h"
 
 #include <QPointer>
 
@@ -22,7 +23,7 @@ class Scaffold;
 
 namespace quorvex::pages {
 
-class UserAgentsView : public ui::View {
+class UserAgentsView : public views::PageHost {
  public:
   explicit UserAgentsView(const views::AppServices& services, QWidget* parent = nullptr);
   ~UserAgentsView() override;
@@ -46,10 +47,7 @@ class UserAgentsView : public ui::View {
   Task<void> handleDelete(std::string entry);
   void handleReorder(std::size_t from, std::size_t to);
 
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
  protected:
-  void resizeEvent(QResizeEvent* event) override;
   void dependenciesChanged() override;
 
  private:

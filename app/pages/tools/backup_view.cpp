@@ -24,6 +24,7 @@
 #include "app/views/forms/config_items.h"
 #include "app/views/forms/entry_dialog.h"
 #include "app/views/list_item.h"
+#include "app/views/page_host.h"
 #include "app/views/scaffold.h"
 
 #include <QPainter>
@@ -179,7 +180,7 @@ void DavConnectionIndicator::paintEvent(QPaintEvent*) {
 
 BackupAndRestore::BackupAndRestore(views::AppServices services,
                                    std::shared_ptr<tools::DAVConnectionController> controller, QWidget* parent)
-    : View(parent),
+    : PageHost(parent),
       services_(services),
       controller_(controller ? std::move(controller) : std::make_shared<tools::DAVConnectionController>()) {
   list_ = new ToolsList([] { return std::size_t(3); }, [this](std::size_t i) { return buildBlock(i); });
@@ -187,6 +188,8 @@ BackupAndRestore::BackupAndRestore(views::AppServices services,
   args.title = currentAppLocalizations().backupAndRestore();
   args.body = list_;
   scaffold_ = new views::Scaffold(std::move(args), this);
+  setFillsOnly();
+  hostPage(scaffold_);
   QPointer<BackupAndRestore> self(this);
   subscriptions_.push_back(services_.cells.listen(
       state::davSettingProvider,
@@ -366,11 +369,6 @@ Task<void> BackupAndRestore::restoreOnWebDAV() {
   const std::optional<RestoreOption> option = co_await asking;
   if (!option) co_return;
   startRestore(services_, *option, [client](std::string target) { return downloadArchive(client, std::move(target)); });
-}
-
-void BackupAndRestore::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  scaffold_->setGeometry(rect());
 }
 
 QWidget* backupView(const views::AppServices& services) { return new BackupAndRestore(services); }

@@ -10,6 +10,7 @@
 #include "app/providers/state/settings_cells.h"
 #include "app/ui_toolkit/rows/list_sections.h"
 #include "app/views/list_item.h"
+#include "app/views/page_host.h"
 #include "app/views/scaffold.h"
 
 #include <QResizeEvent>
@@ -18,11 +19,13 @@ namespace quorvex::pages {
 
 namespace {
 
-class DeveloperPage : public ui::View {
+class DeveloperPage : public views::PageHost {
  public:
   explicit DeveloperPage(views::AppServices services) : services_(services) {
     list_ = new ToolsList([] { return std::size_t(2); }, [this](std::size_t i) { return i == 0 ? toggleSection() : options(); });
     scaffold_ = new views::BaseScaffold(currentAppLocalizations().developerMode(), list_, this);
+    setFillsOnly();
+    hostPage(scaffold_);
     QPointer<DeveloperPage> self(this);
     watching_ = services_.cells.listenSelect(
         state::appSettingProvider, [](const AppSettingProps& s) { return s.developerMode; },
@@ -32,12 +35,6 @@ class DeveloperPage : public ui::View {
   }
   ~DeveloperPage() override { watching_.reset(); }
   TaskScope& taskScope() { return tasks_; }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    View::resizeEvent(event);
-    scaffold_->setGeometry(rect());
-  }
 
  private:
   QWidget* toggleSection() {

@@ -14,6 +14,7 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
 #include "app/views/list_item.h"
+#include "app/views/page_host.h"
 #include "app/views/scaffold.h"
 
 #include <QPainter>
@@ -157,12 +158,14 @@ QWidget* hotKeyRow(const views::AppServices& services, HotAction action, QWidget
   return row;
 }
 
-class HotKeyPage : public ui::View {
+class HotKeyPage : public views::PageHost {
  public:
   explicit HotKeyPage(views::AppServices services) : services_(services) {
     const std::size_t sections = tools::hotKeySections().size();
     list_ = new ToolsList([sections] { return sections + 1; }, [this](std::size_t i) { return block(i); });
     scaffold_ = new views::BaseScaffold(currentAppLocalizations().hotkeyManagement(), list_, this);
+    setFillsOnly();
+    hostPage(scaffold_);
     QPointer<HotKeyPage> self(this);
     auto refresh = [self](const auto*, const auto&) {
       if (self) self->list_->refresh();
@@ -171,12 +174,6 @@ class HotKeyPage : public ui::View {
     subscriptions_.push_back(services_.cells.listen(state::hotKeyFailuresProvider, refresh));
   }
   ~HotKeyPage() override { subscriptions_.clear(); }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    View::resizeEvent(event);
-    scaffold_->setGeometry(rect());
-  }
 
  private:
   QWidget* block(std::size_t index) {

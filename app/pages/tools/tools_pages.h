@@ -10,6 +10,7 @@
 #include "app/ui_toolkit/animation_controller.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/page_host.h"
 
 #include <QPointer>
 #include <QString>
@@ -153,7 +154,7 @@ Task<void> showHotKeyRecorder(QWidget* context, views::AppServices services, Hot
 
 // ---- backup ----
 
-class BackupAndRestore : public ui::View {
+class BackupAndRestore : public views::PageHost {
  public:
   explicit BackupAndRestore(views::AppServices services, std::shared_ptr<tools::DAVConnectionController> controller = nullptr,
                             QWidget* parent = nullptr);
@@ -169,9 +170,6 @@ class BackupAndRestore : public ui::View {
   Task<void> backupOnWebDAV();
   Task<void> restoreOnWebDAV();
   TaskScope& taskScope() { return tasks_; }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QWidget* buildBlock(std::size_t index);
@@ -215,7 +213,7 @@ class DavConnectionIndicator : public ui::View {
   QWidget* spinner_ = nullptr;
 };
 
-class WebDAVForm : public ui::View {
+class WebDAVForm : public views::PageHost {
  public:
   WebDAVForm(views::AppServices services, std::optional<DAVProps> account, QWidget* parent = nullptr);
   ~WebDAVForm() override;
@@ -230,11 +228,6 @@ class WebDAVForm : public ui::View {
   bool hasDelete() const { return account_.has_value(); }
   // Called with true after a save or delete (the sheet closes).
   std::function<void()> onDone;
-
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void rebuildPage();

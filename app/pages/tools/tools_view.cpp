@@ -35,12 +35,14 @@ QString localeText(const std::optional<l10n::Locale>& locale, const AppLocalizat
 
 }  // namespace
 
-ToolsView::ToolsView(views::AppServices services, QWidget* parent) : View(parent), services_(services) {
+ToolsView::ToolsView(views::AppServices services, QWidget* parent) : PageHost(parent), services_(services) {
   list_ = new ToolsList([] { return std::size_t(3); }, [this](std::size_t i) { return buildBlock(i); }, "tools");
   views::ScaffoldArgs args;
   args.title = toolsTexts(this).tools();
   args.body = list_;
   scaffold_ = new views::Scaffold(std::move(args), this);
+  setFillsOnly();
+  hostPage(scaffold_);
   QPointer<ToolsView> self(this);
   navigation_ = services_.cells.listen(state::moreToolsSelectorStateProvider,
                                        [self](const state::MoreToolsSelectorState*, const state::MoreToolsSelectorState&) {
@@ -133,11 +135,6 @@ QWidget* ToolsView::otherSection() {
 }
 
 std::vector<std::vector<QString>> ToolsView::rowTitles() const { return titles_; }
-
-void ToolsView::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  scaffold_->setGeometry(rect());
-}
 
 void ToolsView::changeEvent(QEvent* event) {
   View::changeEvent(event);

@@ -9,6 +9,7 @@
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
 #include "app/views/list_item.h"
+#include "app/views/page_host.h"
 
 #include <QPointer>
 
@@ -20,7 +21,7 @@ namespace quorvex::pages {
 
 class ToolsList;
 
-class ToolsView : public ui::View {
+class ToolsView : public views::PageHost {
  public:
   explicit ToolsView(views::AppServices services, QWidget* parent = nullptr);
   ~ToolsView() override;
@@ -32,7 +33,6 @@ class ToolsView : public ui::View {
   views::Scaffold* scaffold() const { return scaffold_; }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:

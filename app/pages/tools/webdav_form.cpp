@@ -61,7 +61,7 @@ class DavTlsNote : public ui::View {
 }  // namespace
 
 WebDAVForm::WebDAVForm(views::AppServices services, std::optional<DAVProps> account, QWidget* parent)
-    : View(parent), services_(services), account_(std::move(account)) {
+    : PageHost(parent), services_(services), account_(std::move(account)) {
   uri_ = std::make_unique<ui::TextEditingController>(account_ ? QString::fromStdString(account_->uri) : QString());
   user_ = std::make_unique<ui::TextEditingController>(account_ ? QString::fromStdString(account_->user) : QString());
   password_ =
@@ -138,8 +138,7 @@ void WebDAVForm::rebuildPage() {
   pa.errorMessage = errorMessage();
   pa.children = std::move(children);
   page_ = new views::FormPage(std::move(pa), this);
-  page_->setGeometry(rect());
-  page_->show();
+  hostPage(page_);
   setFocusProxy(page_);
   refresh();
 }
@@ -169,13 +168,6 @@ void WebDAVForm::submit() {
 void WebDAVForm::remove() {
   services_.cells.notifier(state::davSettingProvider).setValue(std::nullopt);
   if (onDone) onDone();
-}
-
-QSizeF WebDAVForm::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(page_, c); }
-
-void WebDAVForm::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  if (page_) page_->setGeometry(rect());
 }
 
 }  // namespace quorvex::pages

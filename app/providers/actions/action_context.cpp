@@ -3,6 +3,7 @@
 #include "app/core/core_controller.h"
 #include "app/core/core_failure_text.h"
 #include "app/core/core_method.h"
+#include "app/core/desktop/launch_policy.h"
 #include "app/l10n/app_localizations.h"
 #include "app/common/task_pool.h"
 #include "app/net/network_error.h"
@@ -11,29 +12,41 @@
 
 namespace quorvex {
 
-std::string userFacingErrorMessage(const std::exception_ptr& error) {
+std::optional<QString> coreLaunchBlockedMessage(const std::exception_ptr& error, const AppLocalizations& texts) {
+  if (!isPolicyBlockedLaunch(error)) return std::nullopt;
+  const SmartAppControlState state = smartAppControlStateReader()();
+  if (state == SmartAppControlState::on || state == SmartAppControlState::evaluation)
+    return texts.coreBlockedBySmartAppControlTip();
+  return texts.coreBlockedByPolicyTip(launchOsError(error).value_or(0));
+}
+
+QString userFacingErrorMessage(const std::exception_ptr& error, const AppLocalizations& texts) {
   if (!error || isCancelledOutcome(error)) return {};
-  const AppLocalizations& texts = currentAppLocalizations();
-  if (auto network = networkErrorMessage(error, texts)) return network->toStdString();
-  if (auto core = coreFailureText(error, texts)) return core->toStdString();
+  if (auto text = networkErrorMessage(error, texts)) return *text;
+  if (auto text = coreLaunchBlockedMessage(error, texts)) return *text;
+  if (auto text = coreFailureText(error, texts)) return *text;
   try {
     std::rethrow_exception(error);
   } catch (const AgeSecretKeyRequiredException&) {
-    return texts.ageSecretKeyRequiredTip().toStdString();
+    return texts.ageSecretKeyRequiredTip();
   } catch (const ReleaseNotVerifiedException&) {
-    return texts.updateNotVerified().toStdString();
+    return texts.updateNotVerified();
   } catch (const UpdateDownloadFailedException&) {
-    return texts.updateDownloadFailed().toStdString();
+    return texts.updateDownloadFailed();
   } catch (const CoreMethodException& e) {
-    if (e.code() == "rule_set_empty") return texts.ruleSetEmptyTip().toStdString();
-    if (e.code() == "rule_set_mixed") return texts.ruleSetMixedTip().toStdString();
-    if (e.code() == "rule_set_invalid") return texts.ruleSetInvalidTip().toStdString();
-    return e.message();
+    if (e.code() == "rule_set_empty") return texts.ruleSetEmptyTip();
+    if (e.code() == "rule_set_mixed") return texts.ruleSetMixedTip();
+    if (e.code() == "rule_set_invalid") return texts.ruleSetInvalidTip();
+    return QString::fromStdString(e.message());
   } catch (const std::exception& e) {
-    return e.what();
+    return QString::fromUtf8(e.what());
   } catch (...) {
-    return "Unknown error";
+    return texts.unknown();
   }
+}
+
+std::string userFacingErrorMessage(const std::exception_ptr& error) {
+  return userFacingErrorMessage(error, currentAppLocalizations()).toStdString();
 }
 
 ActionContext::ActionContext(state::Container& c) : container(c) {}

@@ -14,6 +14,8 @@
 #include "app/providers/state/busy_keys.h"
 #include "app/providers/state/cell.h"
 
+#include <QString>
+
 #include <exception>
 #include <cstddef>
 #include <functional>
@@ -25,8 +27,17 @@
 
 namespace quorvex {
 
-// The text shown to the user for a failure: network failures first, then a
-// message meant for the user, a core error's own message, or the plain text.
+class AppLocalizations;
+
+// The explanation of a core start that the system's code integrity refused;
+// none for any other failure.
+std::optional<QString> coreLaunchBlockedMessage(const std::exception_ptr& error, const AppLocalizations& texts);
+
+// The text shown to the user for a failure, the first rule that has one:
+// network failures, blocked core starts, known exceptions, core failure
+// codes, else the error's own text. Nothing for a cancellation.
+QString userFacingErrorMessage(const std::exception_ptr& error, const AppLocalizations& texts);
+// The same in the language in force.
 std::string userFacingErrorMessage(const std::exception_ptr& error);
 
 struct SafeRunOptions {

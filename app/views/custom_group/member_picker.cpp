@@ -32,10 +32,11 @@ using groups::PickerCategoryKind;
 
 MemberPicker::MemberPicker(AppServices services, std::shared_ptr<const MemberHostBinding> host,
                            std::optional<std::int64_t> profileId, QWidget* parent)
-    : View(parent), services_(services), host_(std::move(host)), profileId_(profileId) {
+    : PageHost(parent), services_(services), host_(std::move(host)), profileId_(profileId) {
   // Read once: what counts as taken stays that of the opening.
   origin_ = host_->snapshot(services_.cells);
   scaffold_ = new Scaffold({}, this);
+  hostPage(scaffold_);
   QPointer<MemberPicker> self(this);
   auto refresh = [self](const auto*, const auto&) {
     if (self) self->rebuild(true);
@@ -185,15 +186,6 @@ void MemberPicker::rebuild(bool structure) {
     args.body = switcher_;
   }
   scaffold_->setArgs(std::move(args));
-}
-
-QSizeF MemberPicker::measure(const ui::BoxConstraints& constraints) const {
-  return ui::measureWidget(scaffold_, constraints);
-}
-
-void MemberPicker::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  scaffold_->setGeometry(rect());
 }
 
 }  // namespace quorvex::views

@@ -11,6 +11,7 @@
 #include "app/ui_toolkit/rows/collapsible_section.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/page_host.h"
 
 #include <QPointer>
 
@@ -24,7 +25,7 @@ namespace quorvex::views {
 class MemberHostBinding;
 class Scaffold;
 
-class MemberPicker : public ui::View {
+class MemberPicker : public PageHost {
  public:
   MemberPicker(AppServices services, std::shared_ptr<const MemberHostBinding> host,
                std::optional<std::int64_t> profileId, QWidget* parent = nullptr);
@@ -40,10 +41,6 @@ class MemberPicker : public ui::View {
   Scaffold* scaffold() const { return scaffold_; }
   ui::SliverCollapsibleGroups* groupsView() const { return groups_; }
 
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void rebuild(bool structure);

@@ -54,7 +54,7 @@ IdSet selectAllOf(const IdSet& selection, const std::vector<std::string>& ids) {
 template <class E>
 EditViewState<E>::EditViewState(const AppServices& services, QString title, std::optional<QString> tip,
                                 std::vector<E> initial, QWidget* parent)
-    : View(parent),
+    : PageHost(parent),
       services_(services),
       title_(std::move(title)),
       tip_(std::move(tip)),
@@ -71,6 +71,8 @@ void EditViewState<E>::build() {
   s.title = title_;
   s.body = bodyHost_;
   scaffold_ = new Scaffold(std::move(s), this);
+  setFillsOnly();
+  hostPage(scaffold_);
   // The selection lives in the app state under this page's tag; watching
   // it keeps it for the page's life.
   selectionWatch_ = services_.cells.listen(state::itemsProvider(tag_),
@@ -285,12 +287,6 @@ Task<bool> EditViewState<E>::leaveCheck() {
   }
   // Cancel: the changes go with the page.
   co_return true;
-}
-
-template <class E>
-void EditViewState<E>::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  if (scaffold_) scaffold_->setGeometry(rect());
 }
 
 template <class E>

@@ -8,6 +8,7 @@
 #include "app/common/task.h"
 #include "app/views/app_services.h"
 #include "app/views/forms/entry_dialog.h"
+#include "app/views/page_host.h"
 #include "app/ui_toolkit/view.h"
 
 #include <QPointer>
@@ -97,7 +98,7 @@ struct MapEditViewArgs {
 // What the two pages share: the scaffold, the selection, the list, the
 // questions. E is a text on a list page and an entry object on a map page.
 template <class E>
-class EditViewState : public ui::View {
+class EditViewState : public PageHost {
  public:
   ~EditViewState() override;
 
@@ -141,7 +142,6 @@ class EditViewState : public ui::View {
   virtual Task<std::optional<E>> askEntry(std::optional<E> current) = 0;
   virtual void quickEdit() = 0;
 
-  void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
   AppServices services_;

@@ -172,7 +172,7 @@ std::optional<MapEntryIssue> mapEntryIssue(const QString& key, const QString& va
 }
 
 MapEntryForm::MapEntryForm(MapEntryCheck check, std::function<void(const MapEntry&)> onDone, QWidget* parent)
-    : View(parent), check_(std::move(check)), onDone_(std::move(onDone)) {
+    : PageHost(parent), check_(std::move(check)), onDone_(std::move(onDone)) {
   key_ = std::make_unique<ui::TextEditingController>(check_.entry ? check_.entry->key : QString());
   value_ = std::make_unique<ui::TextEditingController>(check_.entry ? check_.entry->value : QString());
   valueFocus_ = std::make_unique<ui::FocusNode>();
@@ -205,6 +205,7 @@ MapEntryForm::MapEntryForm(MapEntryCheck check, std::function<void(const MapEntr
                         .saveLabel = entryTexts().confirm(),
                         .children = {ui::generateSection({keyRow_, valueRow_})}},
                        this);
+  hostPage(page_);
   setFocusProxy(page_);
 }
 
@@ -234,15 +235,6 @@ void MapEntryForm::submit() {
   }
   showIssues_ = true;
   refresh();
-}
-
-QSizeF MapEntryForm::measure(const ui::BoxConstraints& constraints) const {
-  return ui::measureWidget(page_, constraints);
-}
-
-void MapEntryForm::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  page_->setGeometry(rect());
 }
 
 Task<std::optional<MapEntry>> showMapEntryForm(QWidget* context, MapEntryCheck check) {

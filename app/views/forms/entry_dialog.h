@@ -8,6 +8,7 @@
 #include "app/common/task.h"
 #include "app/ui_toolkit/forms/form.h"
 #include "app/ui_toolkit/view.h"
+#include "app/views/page_host.h"
 
 #include <QPointer>
 #include <QString>
@@ -130,7 +131,7 @@ struct MapEntryCheck {
 // The first of: an empty key, a taken key, an empty value.
 std::optional<MapEntryIssue> mapEntryIssue(const QString& key, const QString& value, const MapEntryCheck& check);
 
-class MapEntryForm : public ui::View {
+class MapEntryForm : public PageHost {
  public:
   // `onDone` receives the trimmed entry once it is valid.
   MapEntryForm(MapEntryCheck check, std::function<void(const MapEntry&)> onDone, QWidget* parent = nullptr);
@@ -148,11 +149,6 @@ class MapEntryForm : public ui::View {
   FormRow* valueRow() const { return valueRow_; }
   // What the key field's next key does.
   void keyNext();
-
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void refresh();

@@ -172,7 +172,7 @@ ui::IconButtonData formSaveAction(const FormPageArgs& args, const QString& defau
   return d;
 }
 
-FormPage::FormPage(FormPageArgs args, QWidget* parent) : View(parent), args_(std::move(args)) {
+FormPage::FormPage(FormPageArgs args, QWidget* parent) : PageHost(parent), args_(std::move(args)) {
   banner_ = new ErrorBanner(args_.errorMessage);
   auto* column = new FormColumn(banner_, std::exchange(args_.children, {}));
   ScaffoldArgs s;
@@ -182,6 +182,7 @@ FormPage::FormPage(FormPageArgs args, QWidget* parent) : View(parent), args_(std
   save_ = formSaveAction(args_, formTexts().save());
   s.confirmAction = save_;
   scaffold_ = new Scaffold(std::move(s), this);
+  hostPage(scaffold_);
   setFocusProxy(scaffold_);
 }
 
@@ -210,15 +211,6 @@ void FormPage::setSaving(bool saving) {
 void FormPage::setSaveAction(std::function<void()> action) {
   args_.saveAction = std::move(action);
   rebuildBar();
-}
-
-QSizeF FormPage::measure(const ui::BoxConstraints& constraints) const {
-  return ui::measureWidget(scaffold_, constraints);
-}
-
-void FormPage::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  scaffold_->setGeometry(rect());
 }
 
 // ---- FormRow ----

@@ -11,6 +11,7 @@
 #include "app/ui_toolkit/text_input/text_field.h"
 #include "app/ui_toolkit/text_style.h"
 #include "app/ui_toolkit/view.h"
+#include "app/views/page_host.h"
 
 #include <QPointer>
 #include <QString>
@@ -65,7 +66,7 @@ struct FormPageArgs {
 // and inert while saving.
 ui::IconButtonData formSaveAction(const FormPageArgs& args, const QString& defaultLabel);
 
-class FormPage : public ui::View {
+class FormPage : public PageHost {
  public:
   explicit FormPage(FormPageArgs args, QWidget* parent = nullptr);
   ~FormPage() override;
@@ -79,11 +80,6 @@ class FormPage : public ui::View {
   Scaffold* scaffold() const { return scaffold_; }
   ErrorBanner* banner() const { return banner_; }
   const ui::IconButtonData& saveButton() const { return save_; }
-
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void rebuildBar();

@@ -5,6 +5,7 @@
 #include "app/ui_toolkit/text.h"
 #include "app/views/forms/edit_views.h"
 #include "app/views/forms/form_page.h"
+#include "app/views/page_host.h"
 #include "app/views/route_table.h"
 
 #include <memory>
@@ -14,7 +15,7 @@ namespace quorvex::views {
 namespace {
 
 // A sample form: an account with a missing password, as after a failed save.
-class SampleAccountForm : public ui::View {
+class SampleAccountForm : public PageHost {
  public:
   SampleAccountForm() {
     const AppLocalizations& t = currentAppLocalizations();
@@ -40,17 +41,11 @@ class SampleAccountForm : public ui::View {
                           .children = {ui::generateSection({serverRow, portRow, userRow, secretRow}),
                                        ui::generateSection({addRow, removeRow})}},
                          this);
+    hostPage(page_);
   }
   ~SampleAccountForm() override {
     delete page_;
     page_ = nullptr;
-  }
-  QSizeF measure(const ui::BoxConstraints& c) const override { return ui::measureWidget(page_, c); }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    View::resizeEvent(event);
-    page_->setGeometry(rect());
   }
 
  private:

@@ -51,7 +51,7 @@ std::optional<QString> batchIssuesText(const ParsedInput<std::string>* parsed,
 }
 
 NamedUrlForm::NamedUrlForm(NamedUrlsFormArgs args, std::function<void(std::vector<NamedUrl>)> onDone, QWidget* parent)
-    : View(parent), args_(std::move(args)), onDone_(std::move(onDone)) {
+    : PageHost(parent), args_(std::move(args)), onDone_(std::move(onDone)) {
   label_ = std::make_unique<ui::TextEditingController>(args_.label);
   url_ = std::make_unique<ui::TextEditingController>(args_.url);
   age_ = std::make_unique<ui::TextEditingController>();
@@ -204,8 +204,7 @@ void NamedUrlForm::rebuildPage() {
   pa.errorMessage = errorMessage();
   pa.children = std::move(children);
   page_ = new FormPage(std::move(pa), this);
-  page_->setGeometry(rect());
-  page_->show();
+  hostPage(page_);
   setFocusProxy(page_);
   // A sheet sized to this form measured it while the page was being made.
   updateGeometry();
@@ -255,13 +254,6 @@ void NamedUrlForm::submit() {
   }
   showIssues_ = true;
   refresh();
-}
-
-QSizeF NamedUrlForm::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(page_, c); }
-
-void NamedUrlForm::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  if (page_) page_->setGeometry(rect());
 }
 
 Task<std::optional<std::vector<NamedUrl>>> showNamedUrlsForm(QWidget* context, NamedUrlsFormArgs args) {

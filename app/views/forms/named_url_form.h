@@ -8,6 +8,7 @@
 #include "app/common/input_parsing.h"
 #include "app/common/task.h"
 #include "app/ui_toolkit/view.h"
+#include "app/views/page_host.h"
 
 #include <QMetaType>
 #include <QString>
@@ -57,7 +58,7 @@ struct NamedUrlsFormArgs {
 // the empty message when nothing new was entered.
 std::optional<QString> batchIssuesText(const ParsedInput<std::string>* parsed, const std::function<QString(const InputIssue&)>& messageOf);
 
-class NamedUrlForm : public ui::View {
+class NamedUrlForm : public PageHost {
  public:
   NamedUrlForm(NamedUrlsFormArgs args, std::function<void(std::vector<NamedUrl>)> onDone, QWidget* parent = nullptr);
   ~NamedUrlForm() override;
@@ -72,10 +73,6 @@ class NamedUrlForm : public ui::View {
   ui::TextEditingController& batchText() { return *batchText_; }
   ui::TextEditingController& ageKeyText() { return *age_; }
   FormPage* page() const { return page_; }
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   struct Issue {

@@ -124,26 +124,18 @@ QuickEditPageBuilder& installedPageBuilder() {
 void setQuickEditPageBuilder(QuickEditPageBuilder builder) { installedPageBuilder() = std::move(builder); }
 
 QuickEditPage::QuickEditPage(QString title, std::shared_ptr<QuickEditSession> session, QWidget* parent)
-    : View(parent), session_(std::move(session)), text_(session_->initialText()) {
+    : PageHost(parent), session_(std::move(session)), text_(session_->initialText()) {
   auto* text = new ui::SelectableText({.data = text_, .style = toJetBrainsMono(ui::TextStyle{})});
   ScaffoldArgs s;
   s.title = std::move(title);
   s.body = new QuickEditTextBody(new QuickEditTextColumn(text));
   scaffold_ = new Scaffold(std::move(s), this);
+  hostPage(scaffold_);
   std::weak_ptr<QuickEditSession> weak = session_;
   new ui::PopGuard(this, [weak, this](QWidget*) -> Task<bool> {
     if (auto s = weak.lock()) return s->leave(text_);
     return Task<bool>::fromValue(true);
   });
-}
-
-QSizeF QuickEditPage::measure(const ui::BoxConstraints& constraints) const {
-  return ui::measureWidget(scaffold_, constraints);
-}
-
-void QuickEditPage::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  scaffold_->setGeometry(rect());
 }
 
 Task<QVariant> showQuickEdit(QWidget* context, QuickEditApply apply, QString initialText, QString title,

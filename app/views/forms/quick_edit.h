@@ -13,6 +13,7 @@
 #include "app/ui_toolkit/scaffold/icon_button_data.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/forms/entry_dialog.h"
+#include "app/views/page_host.h"
 
 #include <QString>
 #include <QVariant>
@@ -75,7 +76,7 @@ class QuickEditSession {
 using QuickEditPageBuilder = std::function<QWidget*(QString title, std::shared_ptr<QuickEditSession> session)>;
 void setQuickEditPageBuilder(QuickEditPageBuilder builder);
 
-class QuickEditPage : public ui::View {
+class QuickEditPage : public PageHost {
  public:
   QuickEditPage(QString title, std::shared_ptr<QuickEditSession> session, QWidget* parent = nullptr);
   QuickEditSession& session() const { return *session_; }
@@ -83,10 +84,6 @@ class QuickEditPage : public ui::View {
   const QString& text() const { return text_; }
   void setText(QString text) { text_ = std::move(text); }
   Scaffold* scaffold() const { return scaffold_; }
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   std::shared_ptr<QuickEditSession> session_;

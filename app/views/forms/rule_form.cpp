@@ -194,7 +194,7 @@ QString ruleIssueMessage(const profiles::RuleIssue& issue, const AppLocalization
 // ---- RuleForm ----
 
 RuleForm::RuleForm(std::optional<Rule> rule, std::function<void(Rule)> onDone, QWidget* parent)
-    : View(parent), rule_(std::move(rule)), onDone_(std::move(onDone)) {
+    : PageHost(parent), rule_(std::move(rule)), onDone_(std::move(onDone)) {
   action_ = rule_ ? rule_->ruleAction : addedRuleActions().front();
   target_ = rule_ ? rule_->ruleTarget.value_or("") : ruleTargetNames().front();
   noResolve_ = rule_ && rule_->noResolve;
@@ -309,8 +309,7 @@ void RuleForm::rebuildPage() {
   pa.errorMessage = errorMessage();
   pa.children = std::move(children);
   page_ = new FormPage(std::move(pa), this);
-  page_->setGeometry(rect());
-  page_->show();
+  hostPage(page_);
   setFocusProxy(page_);
   // A sheet sized to this form measured it while the page was being made.
   updateGeometry();
@@ -349,13 +348,6 @@ void RuleForm::submit() {
   if (onDone_) onDone_(std::move(r));
 }
 
-QSizeF RuleForm::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(page_, c); }
-
-void RuleForm::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  if (page_) page_->setGeometry(rect());
-}
-
 Task<std::optional<Rule>> showRuleForm(QWidget* context, std::optional<Rule> rule) {
   auto shown = ui::showFormSheet(
       context,
@@ -390,7 +382,7 @@ QString rulePresetLabel(RulePreset preset, const AppLocalizations& t) {
 }
 
 RulePresetSheet::RulePresetSheet(std::function<void(std::vector<Rule>)> onConfirm, QWidget* parent)
-    : View(parent), onConfirm_(std::move(onConfirm)) {
+    : PageHost(parent), onConfirm_(std::move(onConfirm)) {
   rebuild();
 }
 
@@ -451,19 +443,11 @@ void RulePresetSheet::rebuild() {
   sa.body = column_;
   if (!scaffold_) {
     scaffold_ = new Scaffold(std::move(sa), this);
-    scaffold_->setGeometry(rect());
-    scaffold_->show();
+    hostPage(scaffold_);
     setFocusProxy(scaffold_);
   } else {
     scaffold_->setArgs(std::move(sa));
   }
-}
-
-QSizeF RulePresetSheet::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(scaffold_, c); }
-
-void RulePresetSheet::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  if (scaffold_) scaffold_->setGeometry(rect());
 }
 
 Task<std::optional<std::vector<Rule>>> showRulePresetSheet(QWidget* context) {

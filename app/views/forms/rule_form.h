@@ -9,6 +9,7 @@
 #include "app/models/rules.h"
 #include "app/ui_toolkit/glyphs/glyph.h"
 #include "app/ui_toolkit/view.h"
+#include "app/views/page_host.h"
 
 #include <QMetaType>
 #include <QPointer>
@@ -49,7 +50,7 @@ QString ruleIssueMessage(const profiles::RuleIssue& issue, const AppLocalization
 
 // ---- RuleForm ----
 
-class RuleForm : public ui::View {
+class RuleForm : public PageHost {
  public:
   explicit RuleForm(std::optional<Rule> rule, std::function<void(Rule)> onDone = nullptr, QWidget* parent = nullptr);
   ~RuleForm() override;
@@ -69,10 +70,6 @@ class RuleForm : public ui::View {
   bool showsParameters() const;
   FormPage* page() const { return page_; }
   FormRow* contentRow() const { return contentRow_; }
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void rebuildPage();
@@ -97,7 +94,7 @@ Task<std::optional<Rule>> showRuleForm(QWidget* context, std::optional<Rule> rul
 
 QString rulePresetLabel(profiles::RulePreset preset, const AppLocalizations& t);
 
-class RulePresetSheet : public ui::View {
+class RulePresetSheet : public PageHost {
  public:
   // `onConfirm` gets the new rules after the sheet has asked to close.
   explicit RulePresetSheet(std::function<void(std::vector<Rule>)> onConfirm, QWidget* parent = nullptr);
@@ -106,10 +103,6 @@ class RulePresetSheet : public ui::View {
   void confirm();
   const std::set<profiles::RulePreset>& chosen() const { return chosen_; }
   Scaffold* scaffold() const { return scaffold_; }
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void rebuild();

@@ -291,13 +291,13 @@ void CustomProfileOverview::place() {
 // ---- More ----
 
 CustomMoreSectionsView::CustomMoreSectionsView(views::AppServices services, Int profileId, QWidget* parent)
-    : View(parent), services_(services), profileId_(profileId), bindings_(services.cells) {
+    : PageHost(parent), services_(services), profileId_(profileId), bindings_(services.cells) {
   views::ProfileIdProvider::place(this, profileId_);
   views::ScaffoldArgs a;
   a.title = customTexts().more();
   a.body = new ui::View();
   scaffold_ = new views::Scaffold(std::move(a), this);
-  scaffold_->show();
+  hostPage(scaffold_);
   setFocusProxy(scaffold_);
   QPointer<CustomMoreSectionsView> self(this);
   watchSectionFigures(bindings_, profileId_, [self] {
@@ -344,17 +344,10 @@ void CustomMoreSectionsView::rebuild() {
   scaffold_->setArgs(std::move(a));
 }
 
-QSizeF CustomMoreSectionsView::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(scaffold_, c); }
-
-void CustomMoreSectionsView::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  scaffold_->setGeometry(rect());
-}
-
 // ---- the editor ----
 
 CustomProfileView::CustomProfileView(views::AppServices services, Int profileId, bool isNew, QWidget* parent)
-    : View(parent), services_(services), profileId_(profileId), isNew_(isNew), bindings_(services.cells) {
+    : PageHost(parent), services_(services), profileId_(profileId), isNew_(isNew), bindings_(services.cells) {
   views::ProfileIdProvider::place(this, profileId_);
   initialProfile_ = profileIn(services_.cells.read(state::profilesProvider), profileId_);
   hold_ = new ui::ArrivalHold(this, false);
@@ -368,7 +361,7 @@ CustomProfileView::CustomProfileView(views::AppServices services, Int profileId,
   views::ScaffoldArgs a;
   a.body = switcher_;
   scaffold_ = new views::Scaffold(std::move(a), this);
-  scaffold_->show();
+  hostPage(scaffold_);
   setFocusProxy(scaffold_);
 
   QPointer<CustomProfileView> self(this);
@@ -694,11 +687,8 @@ Task<void> CustomProfileView::importWith(std::function<Task<std::string>()> read
   }
 }
 
-QSizeF CustomProfileView::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(scaffold_, c); }
-
 void CustomProfileView::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  scaffold_->setGeometry(rect());
+  PageHost::resizeEvent(event);
   hold_->setGeometry(0, 0, 0, 0);
 }
 

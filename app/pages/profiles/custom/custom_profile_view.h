@@ -10,6 +10,7 @@
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
+#include "app/views/page_host.h"
 
 #include <QPointer>
 
@@ -67,15 +68,11 @@ class CustomProfileOverview : public ui::View {
 };
 
 // The "More" page: dialer proxy, NTP, sniffer and TUN.
-class CustomMoreSectionsView : public ui::View {
+class CustomMoreSectionsView : public views::PageHost {
  public:
   CustomMoreSectionsView(views::AppServices services, Int profileId, QWidget* parent = nullptr);
   ~CustomMoreSectionsView() override;
   std::vector<QString> rowTexts() const { return texts_; }
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void rebuild();
@@ -87,7 +84,7 @@ class CustomMoreSectionsView : public ui::View {
   bool bound_ = false;
 };
 
-class CustomProfileView : public ui::View {
+class CustomProfileView : public views::PageHost {
  public:
   CustomProfileView(views::AppServices services, Int profileId, bool isNew, QWidget* parent = nullptr);
   ~CustomProfileView() override;
@@ -114,8 +111,6 @@ class CustomProfileView : public ui::View {
   Task<void> importWith(std::function<Task<std::string>()> reader);
   void rename();
   void preview();
-
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -148,14 +148,14 @@ QWidget* unitText(const QString& unit) {
 // ---- the page ----
 
 CustomProvidersView::CustomProvidersView(views::AppServices services, Int profileId, QWidget* parent)
-    : View(parent), services_(services), profileId_(profileId), bindings_(services.cells) {
+    : PageHost(parent), services_(services), profileId_(profileId), bindings_(services.cells) {
   views::ProfileIdProvider::place(this, profileId_);
   body_ = new ui::SingleChildView();
   views::ScaffoldArgs a;
   a.title = providerTexts().providers();
   a.body = body_;
   scaffold_ = new views::Scaffold(std::move(a), this);
-  scaffold_->show();
+  hostPage(scaffold_);
   setFocusProxy(scaffold_);
   QPointer<CustomProvidersView> self(this);
   auto changed = [self](const auto&) {
@@ -301,13 +301,6 @@ void CustomProvidersView::editOptions(const std::string& name) {
       {{&state::proxyProviderOptionsProvider, [start] { return std::any(start); }}}, id));
 }
 
-QSizeF CustomProvidersView::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(scaffold_, c); }
-
-void CustomProvidersView::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  scaffold_->setGeometry(rect());
-}
-
 QWidget* customProvidersView(const views::AppServices& services, Int profileId) {
   return new CustomProvidersView(services, profileId);
 }
@@ -323,7 +316,7 @@ void openProviderOptionsLater(QWidget* providersPage, const std::string& name) {
 
 ProxyProviderOptionsView::ProxyProviderOptionsView(views::AppServices services, Int profileId, std::string name,
                                                    QWidget* parent)
-    : View(parent), services_(services), profileId_(profileId), name_(std::move(name)), bindings_(services.cells) {
+    : PageHost(parent), services_(services), profileId_(profileId), name_(std::move(name)), bindings_(services.cells) {
   views::ProfileIdProvider::place(this, profileId_);
   for (ProviderOption o : custom_profiles::setOptions(options())) shown_.insert(o);
   QPointer<ProxyProviderOptionsView> self(this);
@@ -334,7 +327,7 @@ ProxyProviderOptionsView::ProxyProviderOptionsView(views::AppServices services, 
     if (self) detach(self->services_.run([&] { return self->save(); }));
   })};
   scaffold_ = new views::Scaffold(std::move(a), this);
-  scaffold_->show();
+  hostPage(scaffold_);
   setFocusProxy(scaffold_);
   views::NestedFormSheet::bindSave(this, [self]() -> Task<void> {
     if (!self) return Task<void>::done();
@@ -562,13 +555,6 @@ Task<void> ProxyProviderOptionsView::save() {
   co_await saving;
   if (auto* sheet = views::NestedFormSheet::of(this); sheet && sheet->sheet()) sheet->sheet()->close();
   else ui::safeNestedPop(this);
-}
-
-QSizeF ProxyProviderOptionsView::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(scaffold_, c); }
-
-void ProxyProviderOptionsView::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  scaffold_->setGeometry(rect());
 }
 
 }  // namespace quorvex::pages

@@ -9,6 +9,7 @@
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
+#include "app/views/page_host.h"
 
 #include <map>
 #include <memory>
@@ -31,7 +32,7 @@ class Scaffold;
 
 namespace quorvex::pages {
 
-class CustomProvidersView : public ui::View {
+class CustomProvidersView : public views::PageHost {
  public:
   CustomProvidersView(views::AppServices services, Int profileId, QWidget* parent = nullptr);
   ~CustomProvidersView() override;
@@ -42,10 +43,6 @@ class CustomProvidersView : public ui::View {
   // Opens the options of the proxy provider `name`.
   void editOptions(const std::string& name);
   views::Scaffold* scaffold() const { return scaffold_; }
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void refresh();
@@ -66,7 +63,7 @@ class CustomProvidersView : public ui::View {
 Task<void> saveProviderOptions(state::Container& cells, Int profileId, std::string name, ProxyProviderOptions options);
 
 // The options page of one proxy provider, inside its form sheet.
-class ProxyProviderOptionsView : public ui::View {
+class ProxyProviderOptionsView : public views::PageHost {
  public:
   ProxyProviderOptionsView(views::AppServices services, Int profileId, std::string name, QWidget* parent = nullptr);
   ~ProxyProviderOptionsView() override;
@@ -83,10 +80,6 @@ class ProxyProviderOptionsView : public ui::View {
   // The shown row of an option; none while it is not shown.
   views::FormRow* rowOf(custom_profiles::ProviderOption option) const;
   views::Scaffold* scaffold() const { return scaffold_; }
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void update(const std::function<ProxyProviderOptions(ProxyProviderOptions)>& change);

@@ -130,14 +130,14 @@ views::SelectionSheetArgs<std::string> dialerPickerArgs(state::Container& cells,
 }
 
 CustomProxyDialersView::CustomProxyDialersView(views::AppServices services, Int profileId, QWidget* parent)
-    : View(parent), services_(services), profileId_(profileId), bindings_(services.cells) {
+    : PageHost(parent), services_(services), profileId_(profileId), bindings_(services.cells) {
   views::ProfileIdProvider::place(this, profileId_);
   body_ = new ui::SingleChildView();
   views::ScaffoldArgs a;
   a.title = dialerTexts().dialerProxy();
   a.body = body_;
   scaffold_ = new views::Scaffold(std::move(a), this);
-  scaffold_->show();
+  hostPage(scaffold_);
   setFocusProxy(scaffold_);
   QPointer<CustomProxyDialersView> self(this);
   auto changed = [self](const auto&) {
@@ -231,13 +231,6 @@ Task<void> CustomProxyDialersView::pick(Int proxyId, std::string proxyName) {
   auto& dialers = services_.cells.notifier(state::proxyDialersProvider(profileId_));
   auto setting = dialers.set(proxyId, chosen.empty() ? std::nullopt : std::optional<std::string>(chosen));
   co_await setting;
-}
-
-QSizeF CustomProxyDialersView::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(scaffold_, c); }
-
-void CustomProxyDialersView::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  scaffold_->setGeometry(rect());
 }
 
 QWidget* customProxyDialersView(const views::AppServices& services, Int profileId) {

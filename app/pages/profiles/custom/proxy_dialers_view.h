@@ -7,6 +7,7 @@
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
+#include "app/views/page_host.h"
 
 #include <optional>
 #include <string>
@@ -28,7 +29,7 @@ struct SelectionSheetArgs;
 
 namespace quorvex::pages {
 
-class CustomProxyDialersView : public ui::View {
+class CustomProxyDialersView : public views::PageHost {
  public:
   CustomProxyDialersView(views::AppServices services, Int profileId, QWidget* parent = nullptr);
   ~CustomProxyDialersView() override;
@@ -39,10 +40,6 @@ class CustomProxyDialersView : public ui::View {
   // Opens the picker of the proxy with this id.
   void select(Int proxyId);
   views::Scaffold* scaffold() const { return scaffold_; }
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void refresh();

@@ -22,6 +22,7 @@
 #include "app/ui_toolkit/rows/list_sections.h"
 #include "app/ui_toolkit/rows/reorderable_list.h"
 #include "app/ui_toolkit/sheets/paged_sheet.h"
+#include "app/ui_toolkit/single_child_view.h"
 #include "app/ui_toolkit/text_input/text_editing.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/views/custom_group/group_options_section.h"
@@ -98,31 +99,16 @@ class PinnedColumn : public ui::View {
 };
 
 // One replaceable child, measured as it.
-class Holder : public ui::View {
+class Holder : public ui::SingleChildView {
  public:
-  explicit Holder(QWidget* parent = nullptr) : View(parent) {}
-  void setChild(QWidget* child) {
-    delete child_;
-    child_ = child;
-    if (!child_) return;
-    child_->setParent(this);
-    child_->setGeometry(rect());
-    child_->show();
-    updateGeometry();
-    if (parentWidget()) QCoreApplication::postEvent(parentWidget(), new QEvent(QEvent::LayoutRequest));
-  }
-  QSizeF measure(const ui::BoxConstraints& c) const override {
-    return child_ ? ui::measureWidget(child_, c) : c.constrain(QSizeF(0, 0));
-  }
+  explicit Holder(QWidget* parent = nullptr) : SingleChildView(parent) {}
 
  protected:
-  void resizeEvent(QResizeEvent* event) override {
-    View::resizeEvent(event);
-    if (child_) child_->setGeometry(rect());
+  // The column around hears of the new child even while the holder is
+  // hidden (updateGeometry tells only a shown one's parent).
+  void childChanged() override {
+    if (child() && parentWidget()) QCoreApplication::postEvent(parentWidget(), new QEvent(QEvent::LayoutRequest));
   }
-
- private:
-  QPointer<QWidget> child_;
 };
 
 }  // namespace
@@ -172,7 +158,7 @@ ProxyGroup newProxyGroup(Int profileId) {
 }
 
 EditProxyGroupView::EditProxyGroupView(const views::AppServices& services, Int profileId, QWidget* parent)
-    : View(parent), services_(services), profileId_(profileId) {
+    : PageHost(parent), services_(services), profileId_(profileId) {
   const ProxyGroup opened = group();
   isNew_ = opened.id == -1;
   name_ = std::make_unique<ui::TextEditingController>(qs(opened.name));
@@ -431,8 +417,7 @@ void EditProxyGroupView::rebuild() {
                })};
   a.body = body_;
   scaffold_ = new views::Scaffold(std::move(a), this);
-  scaffold_->setGeometry(rect());
-  scaffold_->show();
+  hostPage(scaffold_);
   setFocusProxy(scaffold_);
   refreshIssues();
 }
@@ -579,11 +564,6 @@ Task<void> EditProxyGroupView::handleDelete() {
 
 QSizeF EditProxyGroupView::measure(const ui::BoxConstraints& c) const { return c.biggest(); }
 
-void EditProxyGroupView::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  if (scaffold_) scaffold_->setGeometry(rect());
-}
-
 void EditProxyGroupView::showEvent(QShowEvent* event) {
   View::showEvent(event);
   if (saveBound_) return;
@@ -614,7 +594,7 @@ Task<void> openProxyGroupEditor(QWidget* context, const views::AppServices& serv
 
 ProxyGroupEditorHost::ProxyGroupEditorHost(views::AppServices services, Int profileId, std::optional<Int> groupId,
                                            QWidget* parent)
-    : View(parent), services_(services), profileId_(profileId) {
+    : SingleChildView(parent), services_(services), profileId_(profileId) {
   views::ProfileIdProvider::place(this, profileId);
   loading_ = std::make_shared<views::PendingLoad>();
   QPointer<ProxyGroupEditorHost> self(this);
@@ -634,9 +614,7 @@ ProxyGroupEditorHost::ProxyGroupEditorHost(views::AppServices services, Int prof
           }
         self->missing_ = new ui::NullStatus(views::illustrationOf(views::NullStatusIllustration::data),
                                             views::groupTexts(self).noData());
-        self->missing_->setParent(self);
-        self->missing_->setGeometry(self->rect());
-        self->missing_->show();
+        self->setChild(self->missing_);
         self->loading_.reset();
       },
       true);
@@ -646,8 +624,7 @@ void ProxyGroupEditorHost::open(const ProxyGroup& group) {
   scope_ = std::make_unique<state::Container>(
       services_.cells, std::vector<state::Container::Override>{state::seedOverride(state::proxyGroupProvider, group)});
   page_ = new EditProxyGroupView(views::AppServices{*scope_, services_.dialogService}, profileId_, this);
-  page_->setGeometry(rect());
-  page_->show();
+  setChild(page_);
   loading_.reset();
 }
 
@@ -659,11 +636,5 @@ ProxyGroupEditorHost::~ProxyGroupEditorHost() {
 }
 
 QSizeF ProxyGroupEditorHost::measure(const ui::BoxConstraints& c) const { return c.biggest(); }
-
-void ProxyGroupEditorHost::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  if (page_) page_->setGeometry(rect());
-  if (missing_) missing_->setGeometry(rect());
-}
 
 }  // namespace quorvex::pages

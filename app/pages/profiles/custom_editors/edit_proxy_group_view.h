@@ -10,8 +10,10 @@
 #include "app/models/custom_profile.h"
 #include "app/models/dirar_config.h"
 #include "app/providers/state/cell.h"
+#include "app/ui_toolkit/single_child_view.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/page_host.h"
 
 #include <QPointer>
 #include <QString>
@@ -55,7 +57,7 @@ IssueList groupFilterIssues(const AppLocalizations& t, const std::map<Int, std::
 // What a fresh new group keeps hidden until its first save attempt.
 IssueList visibleGroupIssues(const IssueList& groupIssues, const IssueList& filterIssues, bool isNew, bool submitted);
 
-class EditProxyGroupView : public ui::View {
+class EditProxyGroupView : public views::PageHost {
  public:
   // `services.cells` is the sheet's scope, where the group is seeded.
   EditProxyGroupView(const views::AppServices& services, Int profileId, QWidget* parent = nullptr);
@@ -102,7 +104,6 @@ class EditProxyGroupView : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
@@ -156,15 +157,12 @@ ProxyGroup newProxyGroup(Int profileId);
 
 // The editor over a scope of its own (the route's page): a new group, or
 // the profile's group of that id once the groups have loaded.
-class ProxyGroupEditorHost : public ui::View {
+class ProxyGroupEditorHost : public ui::SingleChildView {
  public:
   ProxyGroupEditorHost(views::AppServices services, Int profileId, std::optional<Int> groupId, QWidget* parent = nullptr);
   ~ProxyGroupEditorHost() override;
   EditProxyGroupView* page() const { return page_; }
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void open(const ProxyGroup& group);

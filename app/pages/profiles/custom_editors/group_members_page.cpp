@@ -28,11 +28,12 @@
 namespace quorvex::pages {
 
 GroupMembersPage::GroupMembersPage(views::AppServices services, Int profileId, Int groupId, QWidget* parent)
-    : View(parent), services_(services), profileId_(profileId), groupId_(groupId) {
+    : PageHost(parent), services_(services), profileId_(profileId), groupId_(groupId) {
   views::ProfileIdProvider::place(this, profileId);
   views::ScaffoldArgs args;
   args.title = views::groupTexts(this).nodes();
   scaffold_ = new views::Scaffold(std::move(args), this);
+  hostPage(scaffold_);
   loading_ = std::make_unique<views::PendingLoad>();
   QPointer<GroupMembersPage> self(this);
   groupsWatch_ = services_.cells.listen(
@@ -92,15 +93,6 @@ void GroupMembersPage::open(const ProxyGroup& group) {
   a.body = list;
   scaffold_->setArgs(std::move(a));
   loading_.reset();
-}
-
-QSizeF GroupMembersPage::measure(const ui::BoxConstraints& constraints) const {
-  return ui::measureWidget(scaffold_, constraints);
-}
-
-void GroupMembersPage::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  scaffold_->setGeometry(rect());
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "app/providers/state/cell.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/page_host.h"
 #include "app/views/route_table.h"
 
 #include <QPointer>
@@ -29,7 +30,7 @@ class Scaffold;
 
 namespace quorvex::pages {
 
-class GroupMembersPage : public ui::View {
+class GroupMembersPage : public views::PageHost {
  public:
   GroupMembersPage(views::AppServices services, Int profileId, Int groupId, QWidget* parent = nullptr);
   ~GroupMembersPage() override;
@@ -43,11 +44,6 @@ class GroupMembersPage : public ui::View {
   state::Container* scope() const { return scope_.get(); }
   std::optional<ProxyGroup> edited() const;
   bool missing() const { return missing_; }
-
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void open(const ProxyGroup& group);

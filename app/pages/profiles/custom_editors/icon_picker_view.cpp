@@ -501,7 +501,7 @@ void IconGridScrollView::resizeEvent(QResizeEvent* event) {
 
 IconPickerView::IconPickerView(views::AppServices services, std::optional<std::string> value, std::string groupName,
                                QWidget* parent)
-    : View(parent), services_(services), value_(value.value_or("")), name_(std::move(groupName)) {
+    : PageHost(parent), services_(services), value_(value.value_or("")), name_(std::move(groupName)) {
   QPointer<IconPickerView> self(this);
   setsWatch_ = services_.cells.listen(state::iconSetsProvider, [self](const auto*, const auto&) {
     if (self) self->refreshMatches();
@@ -738,8 +738,7 @@ void IconPickerView::rebuild() {
     return;
   }
   scaffold_ = new views::Scaffold(std::move(a), this);
-  scaffold_->setGeometry(rect());
-  scaffold_->show();
+  hostPage(scaffold_);
 }
 
 QSizeF IconPickerView::measure(const ui::BoxConstraints& c) const { return c.biggest(); }
@@ -755,11 +754,6 @@ void IconPickerView::showEvent(QShowEvent* event) {
     self->cacheExtent_ = extent;
     if (self->body_) self->body_->setCacheExtent(extent.value_or(ui::ListViewport::kDefaultCacheExtent));
   });
-}
-
-void IconPickerView::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  if (scaffold_) scaffold_->setGeometry(rect());
 }
 
 Task<std::optional<std::string>> pickGroupIcon(QWidget* context, const views::AppServices& services,

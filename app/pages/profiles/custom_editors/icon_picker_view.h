@@ -12,6 +12,7 @@
 #include "app/ui_toolkit/lists/ormell_list.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/page_host.h"
 
 #include <QPointer>
 
@@ -97,7 +98,7 @@ class IconGridScrollView : public ui::ScrollView {
   std::vector<ui::Sliver*> slivers_;
 };
 
-class IconPickerView : public ui::View {
+class IconPickerView : public views::PageHost {
  public:
   IconPickerView(views::AppServices services, std::optional<std::string> value, std::string groupName,
                  QWidget* parent = nullptr);
@@ -121,7 +122,6 @@ class IconPickerView : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:

@@ -112,7 +112,7 @@ std::vector<RuleAction> editableRuleActions() {
 }
 
 RuleEditorPage::RuleEditorPage(views::AppServices services, Int profileId, QWidget* parent)
-    : View(parent), services_(services), profileId_(profileId) {
+    : PageHost(parent), services_(services), profileId_(profileId) {
   content_ = std::make_unique<ui::TextEditingController>(qs(rule().content.value_or("")));
   QPointer<RuleEditorPage> self(this);
   // The page follows every field but the content, which its field owns.
@@ -286,8 +286,7 @@ void RuleEditorPage::rebuild() {
   };
   pa.children = std::move(children);
   page_ = new views::FormPage(std::move(pa), this);
-  page_->setGeometry(rect());
-  page_->show();
+  hostPage(page_);
   setFocusProxy(page_);
   refreshContentIssue();
 }
@@ -404,13 +403,6 @@ Task<void> RuleEditorPage::confirmDelete() {
   views::NestedFormSheet::closeSaved(this);
 }
 
-QSizeF RuleEditorPage::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(page_, c); }
-
-void RuleEditorPage::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  if (page_) page_->setGeometry(rect());
-}
-
 void RuleEditorPage::showEvent(QShowEvent* event) {
   View::showEvent(event);
   if (saveBound_) return;
@@ -424,7 +416,7 @@ void RuleEditorPage::showEvent(QShowEvent* event) {
 }
 
 RuleEditorHost::RuleEditorHost(views::AppServices services, Int profileId, std::optional<Int> ruleId, QWidget* parent)
-    : View(parent), services_(services), profileId_(profileId) {
+    : SingleChildView(parent), services_(services), profileId_(profileId) {
   views::ProfileIdProvider::place(this, profileId);
   if (!ruleId) {
     open(Rule::init());
@@ -444,9 +436,7 @@ RuleEditorHost::RuleEditorHost(views::AppServices services, Int profileId, std::
           }
         self->missing_ = new ui::NullStatus(views::illustrationOf(views::NullStatusIllustration::rules),
                                             editorTexts(self).noData());
-        self->missing_->setParent(self);
-        self->missing_->setGeometry(self->rect());
-        self->missing_->show();
+        self->setChild(self->missing_);
         self->loading_.reset();
       },
       true);
@@ -456,8 +446,7 @@ void RuleEditorHost::open(const Rule& rule) {
   scope_ = std::make_unique<state::Container>(
       services_.cells, std::vector<state::Container::Override>{state::seedOverride(state::ruleProvider, rule)});
   page_ = new RuleEditorPage(views::AppServices{*scope_, services_.dialogService}, profileId_, this);
-  page_->setGeometry(rect());
-  page_->show();
+  setChild(page_);
   loading_.reset();
 }
 
@@ -469,12 +458,6 @@ RuleEditorHost::~RuleEditorHost() {
 }
 
 QSizeF RuleEditorHost::measure(const ui::BoxConstraints& c) const { return c.biggest(); }
-
-void RuleEditorHost::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  if (page_) page_->setGeometry(rect());
-  if (missing_) missing_->setGeometry(rect());
-}
 
 Task<void> showRuleEditor(QWidget* context, const views::AppServices& services, Int profileId, std::optional<Rule> rule) {
   return views::showNestedFormSheet<Rule>(

@@ -7,8 +7,10 @@
 #include "app/common/task.h"
 #include "app/models/rules.h"
 #include "app/providers/state/cell.h"
+#include "app/ui_toolkit/single_child_view.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
+#include "app/views/page_host.h"
 
 #include <QPointer>
 #include <QString>
@@ -33,7 +35,7 @@ namespace quorvex::pages {
 // The 36 types the type picker offers: every type but SUB-RULE.
 std::vector<RuleAction> editableRuleActions();
 
-class RuleEditorPage : public ui::View {
+class RuleEditorPage : public views::PageHost {
  public:
   RuleEditorPage(views::AppServices services, Int profileId, QWidget* parent = nullptr);
   ~RuleEditorPage() override;
@@ -56,10 +58,7 @@ class RuleEditorPage : public ui::View {
   views::FormRow* ruleSetRow() const { return ruleSetRow_; }
   ui::TextEditingController& content() const { return *content_; }
 
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
  protected:
-  void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
@@ -88,16 +87,13 @@ class RuleEditorPage : public ui::View {
 // The editor over a scope of its own (the route's page; nothing asks
 // before leaving): a new rule, or the profile's rule of that id once the
 // rules have loaded.
-class RuleEditorHost : public ui::View {
+class RuleEditorHost : public ui::SingleChildView {
  public:
   RuleEditorHost(views::AppServices services, Int profileId, std::optional<Int> ruleId, QWidget* parent = nullptr);
   ~RuleEditorHost() override;
   // Null until the rule is known (and when the profile lacks it).
   RuleEditorPage* page() const { return page_; }
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void open(const Rule& rule);

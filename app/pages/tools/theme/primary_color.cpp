@@ -541,7 +541,7 @@ void CustomColorPreview::paintEvent(QPaintEvent*) {
 
 CustomColorSheet::CustomColorSheet(views::AppServices services, ui::Color initial, std::function<void(Int)> onConfirm,
                                    QWidget* parent)
-    : View(parent), services_(services), controller_(initial), onConfirm_(std::move(onConfirm)) {
+    : PageHost(parent), services_(services), controller_(initial), onConfirm_(std::move(onConfirm)) {
   setObjectName(QStringLiteral("customColorSheet"));
   const AppLocalizations& t = colorTexts();
   auto* list = new ToolsList([] { return std::size_t(1); },
@@ -561,6 +561,7 @@ CustomColorSheet::CustomColorSheet(views::AppServices services, ui::Color initia
   args.title = t.customColor();
   args.confirmAction = ui::IconButtonData{ThemeGlyphs::check(), [this] { confirm(); }, t.confirm()};
   scaffold_ = new views::Scaffold(std::move(args), this);
+  hostPage(scaffold_);
 }
 
 // The palette listens to the controller: it goes first.
@@ -597,13 +598,6 @@ void CustomColorSheet::confirm() {
   }
   if (route->isCurrent() && route->navigator()) route->navigator()->pop(QVariant());
 }
-
-void CustomColorSheet::resizeEvent(QResizeEvent* e) {
-  View::resizeEvent(e);
-  scaffold_->setGeometry(rect());
-}
-
-QSizeF CustomColorSheet::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(scaffold_, c); }
 
 std::shared_ptr<QPointer<CustomColorSheet>> showCustomColorSheet(QWidget* context, const views::AppServices& services,
                                                                  Int start, std::function<void(Int)> onConfirm) {

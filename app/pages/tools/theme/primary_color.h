@@ -7,6 +7,7 @@
 #include "app/providers/state/cell.h"
 #include "app/ui_toolkit/single_child_view.h"
 #include "app/views/app_services.h"
+#include "app/views/page_host.h"
 
 #include <QPointer>
 
@@ -129,7 +130,7 @@ class CustomColorPreview : public ui::View {
 
 // "Custom color": the preview above the palette; "Confirm" hands the
 // colour over once the sheet has finished closing.
-class CustomColorSheet : public ui::View {
+class CustomColorSheet : public views::PageHost {
  public:
   CustomColorSheet(views::AppServices services, ui::Color initial, std::function<void(Int)> onConfirm,
                    QWidget* parent = nullptr);
@@ -138,10 +139,6 @@ class CustomColorSheet : public ui::View {
   Palette* palette() const { return palette_; }
   CustomColorPreview* preview() const { return preview_; }
   void confirm();
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
-
- protected:
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   views::AppServices services_;

@@ -24,6 +24,7 @@
 #include "app/ui_toolkit/values/segmented_control.h"
 #include "app/ui_toolkit/values/slider.h"
 #include "app/views/list_item.h"
+#include "app/views/page_host.h"
 #include "app/views/scaffold.h"
 
 #include <QMouseEvent>
@@ -611,7 +612,7 @@ std::vector<QWidget*> themeItems(const views::AppServices& services) {
 
 namespace {
 
-class ThemePage : public ui::View {
+class ThemePage : public views::PageHost {
  public:
   explicit ThemePage(views::AppServices services) : services_(services) {
     setObjectName(QStringLiteral("themePage"));
@@ -627,12 +628,8 @@ class ThemePage : public ui::View {
                             return new ToolsColumn(std::move(spaced));
                           });
     scaffold_ = new views::BaseScaffold(texts().theme(), list_, this);
-  }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    View::resizeEvent(event);
-    scaffold_->setGeometry(rect());
+    setFillsOnly();
+    hostPage(scaffold_);
   }
 
  private:

@@ -2,6 +2,7 @@
 // switch, sorting by a header cell, dragging a column edge and a row's
 // context menu, in both feeds.
 #include "app/pages/records/requests_view.h"
+#include "app/pages/records/tracker_info_views.h"
 #include "app/providers/state/record_buffers.h"
 #include "app/providers/state/runtime_cells.h"
 #include "app/providers/state/settings_cells.h"
@@ -58,8 +59,8 @@ TrackerInfo request(const std::string& id, const std::string& host, Int download
 }
 
 struct RequestsHost {
-  explicit RequestsHost(std::optional<RequestFeed> fixed = std::nullopt)
-      : host({.size = {1280, 720},
+  explicit RequestsHost(std::optional<RequestFeed> fixed = std::nullopt, QSize size = QSize(1280, 720))
+      : host({.size = size,
               .navigator = false,
               .theme = ui::ThemeData::make({.colorScheme = ui::seededColorScheme(ui::Brightness::light, 0xFF3E6FD8)}),
               .show = false}) {
@@ -72,7 +73,7 @@ struct RequestsHost {
     buffer.addRequest(request("2", "a.example", 100));
     buffer.addRequest(request("3", "c.example", 200));
     page = new RequestsView(views::AppServices{cells, &dialogs}, nullptr, fixed, &window);
-    page->setGeometry(0, 0, 1280, 720);
+    page->setGeometry(QRect(QPoint(), size));
     window.show();
     settle();
     if (page->feed() == RequestFeed::live) {
@@ -294,6 +295,76 @@ TEST(RequestsPage, LiveRowsAreKeptByTheirConnectionAndUpdated) {
   }
   EXPECT_NE(after.at("b.example"), before.at("b.example")) << "drawn anew with its MITM label";
   EXPECT_EQ(allViewsOf<views::RecordLabel>(after.at("b.example")).size(), 1u);
+}
+
+// The narrow page's cards are kept the same way: a poll shows the new
+// speeds in the card already there; a connection drawn differently gets a
+// new card.
+TEST(RequestsPage, LiveCardsAreKeptByTheirConnectionAndUpdated) {
+  RequestsHost h(RequestFeed::live, QSize(600, 900));
+  ASSERT_FALSE(h.page->frame()->table()) << "cards below the table's width";
+  auto cardsByHost = [&h] {
+    std::map<std::string, QPointer<views::RecordListItem>> out;
+    for (auto* card : shownViewsOf<views::RecordListItem>(h.page))
+      for (auto* text : allViewsOf<views::RecordLineText>(card))
+        if (text->text().startsWith(QStringLiteral("a.example")) || text->text().startsWith(QStringLiteral("b.example")) ||
+            text->text().startsWith(QStringLiteral("c.example")))
+          out[text->text().section(QLatin1Char(':'), 0, 0).toStdString()] = card;
+    return out;
+  };
+  const auto before = cardsByHost();
+  ASSERT_EQ(before.size(), 3u);
+  std::vector<TrackerInfo> next;
+  for (const auto& r : *h.cells.read(state::requestsProvider).list()) next.push_back(r);
+  for (auto& t : next) t.download += 5 * 1024 * 1024;
+  next[0].metadata.mitm = true;  // b.example
+  h.page->showConnections(next);
+  h.settle();
+  const auto after = cardsByHost();
+  ASSERT_EQ(after.size(), 3u);
+  for (const char* host : {"a.example", "c.example"}) {
+    ASSERT_TRUE(before.at(host)) << host << " kept";
+    EXPECT_EQ(after.at(host), before.at(host)) << host << " kept";
+  }
+  EXPECT_NE(after.at("b.example"), before.at("b.example")) << "drawn anew with its MITM label";
+  EXPECT_EQ(allViewsOf<views::RecordLabel>(after.at("b.example")).size(), 1u);
+}
+
+// A kept card shows the new speeds and age in place, its header placed
+// anew; a state that draws differently, or none, asks for a new card.
+TEST(RequestsPage, ALiveCardTakesTheNewFiguresInPlace) {
+  QWidget window;
+  new ui::Theme(&window, ui::ThemeData::make({.colorScheme = ui::seededColorScheme(ui::Brightness::light, 0xFF3E6FD8)}));
+  new ui::ViewScope(&window, ui::ViewData{QSizeF(600, 900), false, QSizeF()});
+  auto was = std::make_shared<const TrackerInfo>(request("1", "a.example", 100));
+  const QDateTime started = trackerStartTime(*was);
+  TrackerItemArgs args;
+  args.live = true;
+  args.now = started.addSecs(5);
+  QWidget* card = trackerInfoItem(was, args);
+  card->setParent(&window);
+  card->setGeometry(0, 0, 560, 160);
+  window.resize(600, 900);
+  window.show();
+  QApplication::processEvents();
+  auto header = [card] { return allViewsOf<views::RecordHeader>(card).at(0); };
+  const QString ageBefore = dynamic_cast<views::RecordLineText*>(header()->leading()->at(0))->text();
+
+  TrackerInfo moved = *was;
+  moved.download += 4096;
+  moved.downloadSpeed = 2048;
+  auto now = std::make_shared<const TrackerInfo>(moved);
+  ASSERT_TRUE(updateTrackerInfoItem(card, was, now, started.addSecs(125)));
+  EXPECT_TRUE(header()->trailing()->text().contains(QStringLiteral("↓ 2KB/s"))) << header()->trailing()->text().toStdString();
+  const QString ageAfter = dynamic_cast<views::RecordLineText*>(header()->leading()->at(0))->text();
+  EXPECT_NE(ageAfter, ageBefore);
+  // The new, wider text still ends at the header's far edge.
+  EXPECT_EQ(header()->trailing()->geometry().right(), header()->width() - 1);
+
+  TrackerInfo captured = moved;
+  captured.metadata.mitm = true;
+  EXPECT_FALSE(updateTrackerInfoItem(card, now, std::make_shared<const TrackerInfo>(captured)));
+  EXPECT_FALSE(updateTrackerInfoItem(card, nullptr, now));
 }
 
 // A large reading is ranked off the loop; one that comes while another is
