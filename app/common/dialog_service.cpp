@@ -15,6 +15,14 @@ Task<std::optional<QString>> DialogService::pickFile(PickFileOptions) {
   return Task<std::optional<QString>>::fromValue(std::nullopt);
 }
 
+Task<std::optional<QString>> DialogService::showTextInput(TextInputOptions, QWidget*) {
+  return Task<std::optional<QString>>::fromValue(std::nullopt);
+}
+
+Task<std::optional<QString>> DialogService::saveFile(SaveFileOptions) {
+  return Task<std::optional<QString>>::fromValue(std::nullopt);
+}
+
 Task<std::optional<std::vector<QString>>> DialogService::scanQrCodes() {
   return Task<std::optional<std::vector<QString>>>::fromValue(std::nullopt);
 }

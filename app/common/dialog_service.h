@@ -5,6 +5,7 @@
 // "dismissed") and only the log keeps what happened.
 #pragma once
 
+#include "app/common/input_parsing.h"
 #include "app/common/task.h"
 
 #include <QString>
@@ -14,6 +15,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+class QWidget;
 
 namespace quorvex {
 
@@ -49,6 +52,43 @@ struct PickFileOptions {
   QString filter;
 };
 
+// The keyboard a text input asks for.
+enum class TextInputKeyboard { text, multiline, number, phone, datetime, emailAddress, url, visiblePassword, name };
+
+// One short text asked for in a dialog (a name, an address, a number).
+struct TextInputOptions {
+  QString title = {};
+  // The text the field opens with.
+  QString value = {};
+  // Shown in the empty field when there is no hint.
+  std::optional<QString> label = std::nullopt;
+  std::optional<QString> hint = std::nullopt;
+  std::optional<QString> suffix = std::nullopt;
+  // Offers a Reset button that answers this text.
+  std::optional<QString> resetValue = std::nullopt;
+  // Why a text cannot be taken (checked as the user types); none: it can.
+  std::function<std::optional<QString>(const QString&)> validator = nullptr;
+  std::optional<int> maxLength = std::nullopt;
+  // Applied to every edit, in order.
+  std::vector<InputFilter> filters = {};
+  // Unset: the URL keyboard.
+  std::optional<TextInputKeyboard> keyboard = std::nullopt;
+  // A password field with its show/hide button.
+  bool secret = false;
+  // The whole initial text selected on open.
+  bool selectAll = false;
+};
+
+struct SaveFileOptions {
+  // The name the dialog suggests.
+  QString suggestedName = {};
+  // What the chosen file gets: these bytes, or the content of `preparedFile`
+  // when set (an empty file when it is missing), which is removed
+  // afterwards, also when the dialog is closed.
+  std::string bytes = {};
+  std::optional<QString> preparedFile = std::nullopt;
+};
+
 class DialogService {
  public:
   using Level = BannerLevel;
@@ -77,6 +117,12 @@ class DialogService {
   virtual Task<std::optional<QString>> showUrlInput(const QString& title, const QString& value = {},
                                                     Accepts accepts = nullptr) = 0;
 
+  // The text entered, the reset value, or absent for a cancel. Opens over
+  // the root navigator (over `context` while there is none).
+  virtual Task<std::optional<QString>> showTextInput(TextInputOptions options, QWidget* context = nullptr);
+  // The platform's save dialog, the chosen file then written: its path,
+  // absent when closed. Fails when the file cannot be written.
+  virtual Task<std::optional<QString>> saveFile(SaveFileOptions options);
   // The platform's open dialog: the picked file's path, absent when closed.
   virtual Task<std::optional<QString>> pickFile(PickFileOptions options = {});
   // Lets the user pick a picture and reads the QR codes in it: their texts

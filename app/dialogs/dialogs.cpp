@@ -27,6 +27,7 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <utility>
 
 namespace quorvex {
 namespace {
@@ -273,14 +274,16 @@ std::optional<QString> Dialogs::validateUrl(const QString& text, const Accepts& 
   return std::nullopt;
 }
 
-Task<std::optional<QString>> Dialogs::showInput(ui::InputDialogArgs args) {
-  auto shown = showCommonDialogValue([args](QWidget* parent) mutable -> QWidget* {
-    QPointer<QWidget> at(parent);
-    args.onPop = [at](std::optional<QString> result) {
-      if (at) ui::closeDialog(at, result ? QVariant(*result) : QVariant());
-    };
-    return new ui::InputDialog(args, parent);
-  });
+Task<std::optional<QString>> Dialogs::showInput(ui::InputDialogArgs args, QWidget* at) {
+  auto shown = showCommonDialogValue(
+      [args](QWidget* parent) mutable -> QWidget* {
+        QPointer<QWidget> host(parent);
+        args.onPop = [host](std::optional<QString> result) {
+          if (host) ui::closeDialog(host, result ? QVariant(*result) : QVariant());
+        };
+        return new ui::InputDialog(args, parent);
+      },
+      at);
   const QVariant v = co_await shown;
   if (!v.isValid()) co_return std::nullopt;
   co_return v.toString();
@@ -294,7 +297,7 @@ Task<std::optional<QString>> Dialogs::showAgeSecretKeyInput() {
   args.selectAll = false;
   args.autovalidateMode = ui::AutovalidateMode::onUserInteraction;
   args.validator = [](const QString& text) { return validateSecretKey(text); };
-  return showInput(std::move(args));
+  return showInput(std::move(args), nullptr);
 }
 
 Task<std::optional<QString>> Dialogs::showUrlInput(const QString& title, const QString& value, Accepts accepts) {
@@ -307,7 +310,68 @@ Task<std::optional<QString>> Dialogs::showUrlInput(const QString& title, const Q
   args.selectAll = false;
   args.autovalidateMode = ui::AutovalidateMode::onUserInteraction;
   args.validator = [accepts](const QString& text) { return validateUrl(text, accepts); };
-  return showInput(std::move(args));
+  return showInput(std::move(args), nullptr);
+}
+
+namespace {
+
+constexpr std::pair<TextInputKeyboard, ui::KeyboardType> kKeyboards[] = {
+    {TextInputKeyboard::text, ui::KeyboardType::text},
+    {TextInputKeyboard::multiline, ui::KeyboardType::multiline},
+    {TextInputKeyboard::number, ui::KeyboardType::number},
+    {TextInputKeyboard::phone, ui::KeyboardType::phone},
+    {TextInputKeyboard::datetime, ui::KeyboardType::datetime},
+    {TextInputKeyboard::emailAddress, ui::KeyboardType::emailAddress},
+    {TextInputKeyboard::url, ui::KeyboardType::url},
+    {TextInputKeyboard::visiblePassword, ui::KeyboardType::visiblePassword},
+    {TextInputKeyboard::name, ui::KeyboardType::name},
+};
+
+}  // namespace
+
+ui::TextInputFormatterPtr inputFiltersFormatter(std::vector<InputFilter> filters) {
+  return ui::textInputFormatter([filters](const ui::TextEditingValue& oldValue, const ui::TextEditingValue& newValue) {
+    const QString kept = QString::fromStdString(applyInputFilters(filters, newValue.text.toStdString()));
+    if (kept == newValue.text) return newValue;
+    if (kept == oldValue.text) return oldValue;
+    return ui::TextEditingValue{kept, ui::TextSelection::collapsed(static_cast<int>(kept.size()))};
+  });
+}
+
+ui::KeyboardType keyboardOf(TextInputKeyboard keyboard) {
+  for (const auto& [ours, toolkit] : kKeyboards)
+    if (ours == keyboard) return toolkit;
+  return ui::KeyboardType::url;
+}
+
+TextInputKeyboard textInputKeyboardOf(ui::KeyboardType keyboard) {
+  for (const auto& [ours, toolkit] : kKeyboards)
+    if (toolkit == keyboard) return ours;
+  return TextInputKeyboard::url;
+}
+
+Task<std::optional<QString>> Dialogs::showTextInput(TextInputOptions options, QWidget* context) {
+  ui::InputDialogArgs args;
+  args.title = std::move(options.title);
+  args.value = std::move(options.value);
+  args.labelText = std::move(options.label);
+  args.hintText = std::move(options.hint);
+  args.suffixText = std::move(options.suffix);
+  args.resetValue = std::move(options.resetValue);
+  args.validator = std::move(options.validator);
+  args.autovalidateMode = ui::AutovalidateMode::onUserInteraction;
+  args.maxLength = options.maxLength;
+  if (!options.filters.empty()) args.inputFormatters = {inputFiltersFormatter(std::move(options.filters))};
+  if (options.keyboard) args.keyboardType = keyboardOf(*options.keyboard);
+  args.secret = options.secret;
+  args.selectAll = options.selectAll;
+  QWidget* at = ui::Navigator::root() ? static_cast<QWidget*>(ui::Navigator::root()) : context;
+  return showInput(std::move(args), at);
+}
+
+Task<std::optional<QString>> Dialogs::saveFile(SaveFileOptions options) {
+  if (options.preparedFile) return picker().saveFileWithPath(options.suggestedName, *options.preparedFile);
+  return picker().saveFile(options.suggestedName, std::move(options.bytes));
 }
 
 Dialogs& dialogs() {

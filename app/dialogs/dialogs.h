@@ -22,8 +22,19 @@ class Navigator;
 class Route;
 class ThemeData;
 struct InputDialogArgs;
+class TextInputFormatter;
+using TextInputFormatterPtr = std::shared_ptr<const TextInputFormatter>;
 struct TextSpan;
+enum class KeyboardType;
 }  // namespace ui
+
+// The formatter of a text input's filters: an edit they change is refused
+// when they would give the old text back, else the filtered text stands
+// with the caret at its end.
+ui::TextInputFormatterPtr inputFiltersFormatter(std::vector<InputFilter> filters);
+// The toolkit's keyboard for a text input's, and back.
+ui::KeyboardType keyboardOf(TextInputKeyboard keyboard);
+TextInputKeyboard textInputKeyboardOf(ui::KeyboardType keyboard);
 
 // The navigator a dialog opens in, starting from `focus`: climbing route by
 // route, the navigator of the first route that hosts alerts (a sheet);
@@ -74,6 +85,8 @@ class Dialogs : public DialogService {
   Task<std::optional<QString>> showAgeSecretKeyInput() override;
   Task<std::optional<QString>> showUrlInput(const QString& title, const QString& value = {},
                                             Accepts accepts = nullptr) override;
+  Task<std::optional<QString>> showTextInput(TextInputOptions options, QWidget* context = nullptr) override;
+  Task<std::optional<QString>> saveFile(SaveFileOptions options) override;
   Task<std::optional<QString>> pickFile(PickFileOptions options = {}) override;
   Task<std::optional<std::vector<QString>>> scanQrCodes() override;
   void popToFirstRoute() override;
@@ -100,7 +113,7 @@ class Dialogs : public DialogService {
     bool dismissible = true;
   };
   Task<std::optional<bool>> showMessageDialog(Message message);
-  Task<std::optional<QString>> showInput(ui::InputDialogArgs args);
+  Task<std::optional<QString>> showInput(ui::InputDialogArgs args, QWidget* at);
   BannerPoster poster_;
   std::function<void(const QUrl&)> openExternal_;
 };

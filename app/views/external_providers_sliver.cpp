@@ -220,15 +220,15 @@ std::vector<ui::PopupMenuItem> ExternalProvidersSliver::menuOf(const ExternalPro
                        if (self) self->open(provider, false);
                      }});
   items.push_back({.label = t.upload(), .action = [self, provider] {
-                     if (self) detach(self->tasks_.start([&] { return runUpload(self, provider); }));
+                     if (self) detach(self->services_.run([&] { return runUpload(self, provider); }));
                    }});
   if (syncable(provider))
     items.push_back({.label = t.sync(), .glyph = refreshGlyph(), .action = [self, provider] {
-                       if (self) detach(self->tasks_.start([&] { return runSync(self, provider); }));
+                       if (self) detach(self->services_.run([&] { return runSync(self, provider); }));
                      }});
   if (provider.subscriptionInfo && provider.subscriptionInfo->total > 0)
     items.push_back({.label = t.subscriptionInfo(), .action = [self, provider] {
-                       if (self) detach(self->tasks_.start([&] { return runSubscription(self, provider); }));
+                       if (self) detach(self->services_.run([&] { return runSubscription(self, provider); }));
                      }});
   return items;
 }
@@ -287,7 +287,7 @@ Task<void> ExternalProvidersSliver::runSubscription(ExternalProvidersSliver* sel
 
 void ExternalProvidersSliver::updateAll() {
   if (updatingAll_) return;
-  detach(tasks_.start([this] { return runUpdateAll(this); }));
+  detach(services_.run([this] { return runUpdateAll(this); }));
 }
 
 Task<void> ExternalProvidersSliver::runUpdateAll(ExternalProvidersSliver* self) {

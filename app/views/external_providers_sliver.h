@@ -70,6 +70,7 @@ class ExternalProvidersSliver : public ui::View {
  public:
   explicit ExternalProvidersSliver(const AppServices& services, QWidget* parent = nullptr);
   ~ExternalProvidersSliver() override;
+  TaskScope& taskScope() { return tasks_; }
 
   const std::vector<ExternalProvider>& providers() const { return providers_; }
   bool updatingAll() const { return updatingAll_; }

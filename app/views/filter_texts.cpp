@@ -1,6 +1,7 @@
 #include "app/views/filter_texts.h"
 
 #include "app/core/core_handler.h"
+#include "app/providers/actions/core_queries_action.h"
 #include "app/providers/state/runtime_cells.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
@@ -14,10 +15,11 @@ Task<std::optional<std::map<Int, std::string>>> checkFilters(state::Container& c
                                                               std::vector<std::string> patterns) {
   const bool allEmpty = std::all_of(patterns.begin(), patterns.end(), [](const std::string& p) { return p.empty(); });
   if (allEmpty) co_return std::map<Int, std::string>{};
-  CoreHandlerInterface* core = cells.read(state::coreHandlerProvider);
-  if (!core) co_return std::nullopt;
+  const CoreQueriesAction core(cells);
+  if (!core.available()) co_return std::nullopt;
   try {
-    std::map<Int, std::string> issues = co_await core->validateFilters(patterns);
+    auto checking = core.validateFilters(patterns);
+    std::map<Int, std::string> issues = co_await checking;
     co_return issues;
   } catch (const std::exception&) {
     co_return std::nullopt;

@@ -2,12 +2,13 @@
 
 #include "app/views/app_glyphs.h"
 
+#include "app/dialogs/dialogs.h"
+
 #include "app/ui_toolkit/app_shape.h"
 #include "app/ui_toolkit/buttons/button_style.h"
 #include "app/ui_toolkit/buttons/styled_button.h"
 #include "app/ui_toolkit/dialogs/alert_route.h"
 #include "app/ui_toolkit/expand/expanding_card.h"
-#include "app/ui_toolkit/forms/input_dialog.h"
 #include "app/ui_toolkit/glyphs/glyph_icon.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/layout/context.h"
@@ -215,29 +216,21 @@ Task<void> ListItem::openPage() {
 
 Task<void> ListItem::openInput() {
   const auto a = std::get<InputAction>(action_);
-  ui::InputDialogArgs args;
-  args.title = a.dialogTitle;
-  args.value = a.value;
-  args.suffixText = a.suffixText;
-  args.resetValue = a.resetValue;
-  args.validator = a.validator;
-  args.maxLength = a.maxLength;
-  args.keyboardType = a.keyboardType;
-  args.secret = a.secret;
-  args.autovalidateMode = ui::AutovalidateMode::onUserInteraction;
-  args.selectAll = false;
-  QWidget* at = ui::Navigator::root() ? static_cast<QWidget*>(ui::Navigator::root()) : this;
-  auto shown = ui::showFloatingDialogValue(at, [args](QWidget* parent) mutable -> QWidget* {
-    QPointer<QWidget> host(parent);
-    args.onPop = [host](std::optional<QString> result) {
-      if (host) ui::closeDialog(host, result ? QVariant(*result) : QVariant());
-    };
-    return new ui::InputDialog(args, parent);
-  });
-  const QVariant v = co_await shown;
-  if (!a.onChanged) co_return;
+  TextInputOptions options{.title = a.dialogTitle,
+                           .value = a.value,
+                           .suffix = a.suffixText,
+                           .resetValue = a.resetValue,
+                           .validator = a.validator,
+                           .maxLength = a.maxLength,
+                           .secret = a.secret};
+  if (a.keyboardType) options.keyboard = textInputKeyboardOf(*a.keyboardType);
+  // A row stands in many screens without services: it asks the installed
+  // service, else the app's own dialogs.
+  DialogService& service = dialogService() ? *dialogService() : dialogs();
+  auto asking = service.showTextInput(std::move(options), this);
+  const std::optional<QString> answer = co_await asking;
   // Dismissed: none.
-  a.onChanged(v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt);
+  if (a.onChanged) a.onChanged(answer);
 }
 
 std::vector<ui::PopupMenuItem> ListItem::optionsMenuItems() const {

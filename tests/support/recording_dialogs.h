@@ -41,12 +41,18 @@ class RecordingDialogs final : public DialogService {
   // What the URL input answers.
   std::optional<QString> urlAnswer;
   std::optional<std::vector<QString>> qrTexts;
+  // What the text input answers, and the path the save dialog "chooses"
+  // (nothing is written there).
+  std::optional<QString> textAnswer;
+  std::optional<QString> savePath;
 
   std::vector<Message> messages;
   std::vector<QString> banners;
   int saveQuestions = 0;
   std::vector<std::vector<FailedItem>> failures;
   std::vector<std::function<void()>> bannerTaps;
+  std::vector<TextInputOptions> textInputs;
+  std::vector<SaveFileOptions> saves;
   int ageKeyAsks = 0;
   int firstRouteReturns = 0;
 
@@ -83,6 +89,14 @@ class RecordingDialogs final : public DialogService {
   }
   Task<std::optional<QString>> showUrlInput(const QString&, const QString&, Accepts) override {
     return Task<std::optional<QString>>::fromValue(urlAnswer);
+  }
+  Task<std::optional<QString>> showTextInput(TextInputOptions options, QWidget*) override {
+    textInputs.push_back(std::move(options));
+    return Task<std::optional<QString>>::fromValue(textAnswer);
+  }
+  Task<std::optional<QString>> saveFile(SaveFileOptions options) override {
+    saves.push_back(std::move(options));
+    return Task<std::optional<QString>>::fromValue(savePath);
   }
   Task<std::optional<QString>> pickFile(PickFileOptions) override {
     return Task<std::optional<QString>>::fromValue(pickedFile);

@@ -126,20 +126,6 @@ Json optionStartValue(const CustomProxy& record, ProxyField field) {
   }
 }
 
-IssueList shownProxyIssues(const IssueList& all, bool isNew, bool refused) {
-  if (!isNew || refused) return all;
-  IssueList out;
-  for (const CustomIssue& i : all)
-    if (!i.as<EmptyNameIssue>() && !i.as<CoreRejectedIssue>() && !i.as<NoProxySourceIssue>()) out.push_back(i);
-  return out;
-}
-
-bool nameIssueShown(const IssueList& shown) {
-  return std::any_of(shown.begin(), shown.end(), [](const CustomIssue& i) {
-    return i.as<EmptyNameIssue>() || i.as<ReservedNameIssue>() || i.as<DuplicateNameIssue>();
-  });
-}
-
 std::optional<Int> wholeNumber(const QString& text) {
   if (text.isEmpty()) return std::nullopt;
   Int out = 0;

@@ -7,6 +7,7 @@
 #include "app/features/custom_proxies/proxy_field_rules.h"
 #include "app/models/custom_profile.h"
 #include "app/models/custom_proxy.h"
+#include "app/providers/state/custom_proxy_editor.h"
 
 #include <QString>
 
@@ -60,11 +61,9 @@ class ProxyOptionRows {
 // switch, the first choice for a choice, else none.
 Json optionStartValue(const CustomProxy& record, ProxyField field);
 
-// The issues the editor shows: a new proxy hides the empty name, the core's
-// refusal and the missing source until a save was refused.
-IssueList shownProxyIssues(const IssueList& all, bool isNew, bool refused);
-// Whether the Name row is drawn invalid.
-bool nameIssueShown(const IssueList& shown);
+// What the editor shows of the issues lives with its view state.
+using state::nameIssueShown;
+using state::shownProxyIssues;
 
 // The whole text as a 64-bit integer (digits only); none otherwise.
 std::optional<Int> wholeNumber(const QString& text);

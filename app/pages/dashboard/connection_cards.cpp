@@ -6,6 +6,7 @@
 #include "app/common/common_print.h"
 #include "app/common/number_format.h"
 #include "app/core/core_handler.h"
+#include "app/providers/actions/core_queries_action.h"
 #include "app/core/core_method.h"
 #include "app/features/records/tracker_info_model.h"
 #include "app/l10n/app_localizations.h"
@@ -128,11 +129,11 @@ Task<void> ConnectionsPolling::poll(views::ActivePolling::StillCurrent current) 
     }
     co_return;
   }
-  CoreHandlerInterface* core = cells_.read(state::coreHandlerProvider);
-  if (!core) co_return;
+  const CoreQueriesAction core(cells_);
+  if (!core.available()) co_return;
   try {
     if (sink_ && sink_->wantsList()) {
-      auto reading = core->getConnectionList();
+      auto reading = core.connections();
       const std::shared_ptr<const std::vector<TrackerInfo>> list = co_await reading;
       if (!current()) co_return;
       std::shared_ptr<SortedConnections> sorted;
@@ -149,7 +150,7 @@ Task<void> ConnectionsPolling::poll(views::ActivePolling::StillCurrent current) 
       hold_->updateWhenRouteSettled(
           [sink, sorted] { sink->apply(std::move(sorted->list), sorted->tcp, sorted->udp); });
     } else {
-      Task<Int> reading = core->getConnectionCount();
+      Task<Int> reading = core.connectionCount();
       const Int count = co_await reading;
       if (!current()) co_return;
       setCount(count);
@@ -182,18 +183,13 @@ ThrottledCount::ThrottledCount(state::Container& cells, const state::Cell<Int>& 
 }
 
 ThrottledCount::~ThrottledCount() {
-  *alive_ = false;
   cancel();
 }
 
 void ThrottledCount::received(Int value) {
   latest_ = value;
   if (!active_ || timer_) return;
-  std::weak_ptr<bool> alive = alive_;
-  timer_ = scheduler().startTimer(Duration(300), [this, alive] {
-    if (alive.expired()) return;
-    fire();
-  });
+  timer_ = scheduler().startTimer(Duration(300), tasks_.guard([this] { fire(); }));
 }
 
 void ThrottledCount::fire() {
@@ -897,7 +893,6 @@ ConnectionsTableCard::ConnectionsTableCard(views::AppServices services, QWidget*
 }
 
 ConnectionsTableCard::~ConnectionsTableCard() {
-  *alive_ = false;
   if (copyTimer_) scheduler().cancelTimer(*copyTimer_);
   connections_.reset();
 }
@@ -914,15 +909,13 @@ void ConnectionsTableCard::takeSnapshot() {
 
 void ConnectionsTableCard::scheduleSnapshot(DashboardFeed feed) {
   if (feed != feed_ || copyTimer_) return;
-  std::weak_ptr<bool> alive = alive_;
-  copyTimer_ = scheduler().startTimer(Duration(300), [this, alive] {
-    if (alive.expired()) return;
+  copyTimer_ = scheduler().startTimer(Duration(300), tasks_.guard([this] {
     copyTimer_.reset();
     connections_->hold().updateWhenRouteSettled([this] {
       takeSnapshot();
       buildTable();
     });
-  });
+  }));
 }
 
 void ConnectionsTableCard::select(DashboardFeed feed) {

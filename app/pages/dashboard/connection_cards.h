@@ -121,7 +121,7 @@ class ThrottledCount : public ui::View {
   int rebuilds_ = 0;
   std::optional<Scheduler::TimerId> timer_;
   QWidget* child_ = nullptr;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  TaskScope tasks_;  // last
 };
 
 // Opens the feed's full page in a snap sheet; returns at once. Requests
@@ -242,7 +242,7 @@ class ConnectionsTableCard : public ui::View {
   views::DashboardDensity builtDensity_ = views::DashboardDensity::mobile;
   // The theme and texts the children were built with.
   ui::LookStamp look_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  TaskScope tasks_;  // last
 };
 
 // The table of one feed: the header with sort and resize, at most 100

@@ -53,7 +53,7 @@ CoreStatusButton::CoreStatusButton(views::AppServices services, QWidget* parent)
 CoreStatusButton::~CoreStatusButton() { status_.reset(); }
 
 void CoreStatusButton::press() {
-  detach(tasks_.start([this] { return handleConnection(this); }));
+  detach(services_.run([this] { return handleConnection(this); }));
 }
 
 Task<void> CoreStatusButton::handleConnection(CoreStatusButton* self) {

@@ -22,6 +22,7 @@ class CoreStatusButton : public ui::View {
  public:
   explicit CoreStatusButton(views::AppServices services, QWidget* parent = nullptr);
   ~CoreStatusButton() override;
+  TaskScope& taskScope() { return tasks_; }
 
   CoreStatus displayed() const { return hold_.displayed(); }
   bool labelled() const { return labelled_; }

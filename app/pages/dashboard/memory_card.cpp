@@ -3,6 +3,7 @@
 #include "app/common/common_print.h"
 #include "app/common/number_format.h"
 #include "app/core/core_handler.h"
+#include "app/providers/actions/core_queries_action.h"
 #include "app/core/core_method.h"
 #include "app/l10n/app_localizations.h"
 #include "app/pages/dashboard/live_text.h"
@@ -241,8 +242,8 @@ Task<MemorySnapshot> readMemorySnapshot(state::Container& cells) {
   const Int app = platform::residentSetSize().value_or(0);
   std::optional<CoreMemoryStats> stats;
   if (cells.read(state::coreStatusProvider) == CoreStatus::connected) {
-    if (CoreHandlerInterface* core = cells.read(state::coreHandlerProvider)) {
-      Task<CoreMemoryStats> reading = core->getMemoryStats();
+    if (const CoreQueriesAction core(cells); core.available()) {
+      Task<CoreMemoryStats> reading = core.memoryStats();
       stats = co_await reading;
     }
   }
@@ -431,7 +432,7 @@ void MemoryInfo::showDetail() {
   if (detailOpen_) return;
   detailOpen_ = true;
   polling_->stopPolling();
-  detach(tasks_.start([this] { return whileDetailShows(reading_); }));
+  detach(services_.run([this] { return whileDetailShows(reading_); }));
 }
 
 Task<void> MemoryInfo::whileDetailShows(MemorySnapshot reading) {
@@ -607,9 +608,9 @@ void MemoryDetailSheet::setReading(MemorySnapshot reading) {
 
 Task<Int> MemoryDetailSheet::release() {
   const Int before = reading_.total();
-  CoreHandlerInterface* core = services_.cells.read(state::coreHandlerProvider);
-  if (!core) throw std::runtime_error("core unavailable");
-  Task<void> collecting = core->forceGc();
+  const CoreQueriesAction core(services_.cells);
+  if (!core.available()) throw std::runtime_error("core unavailable");
+  Task<void> collecting = core.forceGc();
   co_await collecting;
   Task<std::optional<MemorySnapshot>> reading = readMemory(services_.cells);
   std::optional<MemorySnapshot> r = co_await reading;
@@ -622,7 +623,7 @@ void MemoryDetailSheet::handleRelease() {
   if (busy_) return;
   busy_ = true;
   setArgs(argsNow());
-  detach(tasks_.start([this] { return runRelease(); }));
+  detach(services_.run([this] { return runRelease(); }));
 }
 
 Task<void> MemoryDetailSheet::runRelease() {

@@ -82,6 +82,7 @@ class MemoryInfo : public ui::View {
  public:
   explicit MemoryInfo(views::AppServices services, QWidget* parent = nullptr);
   ~MemoryInfo() override;
+  TaskScope& taskScope() { return tasks_; }
   const MemorySnapshot& reading() const { return reading_; }
   views::ActivePolling& polling() { return *polling_; }
   bool detailOpen() const { return detailOpen_; }
@@ -120,6 +121,7 @@ class MemoryDetailSheet : public views::Scaffold {
  public:
   MemoryDetailSheet(views::AppServices services, MemorySnapshot reading, QWidget* parent = nullptr);
   ~MemoryDetailSheet() override;
+  TaskScope& taskScope() { return tasks_; }
   const MemorySnapshot& reading() const { return reading_; }
   bool busy() const { return busy_; }
   views::ActivePolling& polling() { return *polling_; }

@@ -364,7 +364,7 @@ void IntranetIpCard::build() {
 
 void IntranetIpCard::copy() {
   if (!copyText_) return;
-  detach(tasks_.start([this] { return copyToClipboard(this, services_, *copyText_); }));
+  detach(services_.run([this] { return tasks_.start([this] { return copyToClipboard(this, services_, *copyText_); }); }));
 }
 
 void IntranetIpCard::refresh() {

@@ -189,7 +189,7 @@ void UpdateStatusButton::dependenciesChanged() {
 
 void UpdateStatusButton::press() {
   if (!hasUpdate(state_)) return;
-  detach(tasks_.start([this] { return confirmUpdateStep(services_, state_); }));
+  detach(services_.run([this] { return tasks_.start([this] { return confirmUpdateStep(services_, state_); }); }));
 }
 
 Task<void> confirmUpdateStep(views::AppServices s, UpdateDownload shown) {

@@ -254,7 +254,7 @@ void EditorPage::handleReady() {
   if (controller && args_.edit && !editApplied_) {
     editApplied_ = true;
     const QString text = controller->text();
-    detach(tasks_.start([this, controller, text] { return runEdit(this, controller, text); }));
+    detach(services_.run([&] { return tasks_.start([this, controller, text] { return runEdit(this, controller, text); }); }));
   }
   auto waiting = std::move(whenReady_);
   whenReady_.clear();
@@ -430,7 +430,8 @@ void EditorPage::handleSave() {
   if (!result) return;
   saving_ = true;
   rebuild();
-  detach(tasks_.start([this, &result, version] { return runSave(this, std::move(*result), version); }));
+  detach(services_.run(
+      [&] { return tasks_.start([this, &result, version] { return runSave(this, std::move(*result), version); }); }));
 }
 
 Task<void> EditorPage::runSave(EditorPage* self, Task<void> saving, std::int64_t version) {

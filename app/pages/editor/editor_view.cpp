@@ -107,7 +107,6 @@ EditorView::EditorView(views::AppServices services, EditorViewArgs args, QWidget
 }
 
 EditorView::~EditorView() {
-  *alive_ = false;
   closeMenu();
   if (find_ && findListener_) find_->removeListener(findListener_);
   delete editor_;
@@ -362,12 +361,11 @@ void EditorView::showContextMenu(const CodeForgeContextMenuRequest& request) {
         item.label = t.selectAll();
         item.glyph = ui::Glyphs::selectAll();
         auto selectAll = request.selectAll;
-        std::weak_ptr<bool> alive = alive_;
-        item.action = [selectAll, snap, alive, this] {
+        item.action = [selectAll, snap, watch = tasks_.watch(), this] {
           snap->suspended = true;
           if (selectAll) selectAll();
           snap->suspended = false;
-          if (!alive.expired() && controller_) snap->selection = controller_->selection();
+          if (watch.alive() && controller_) snap->selection = controller_->selection();
         };
         break;
       }
@@ -404,10 +402,9 @@ void EditorView::showContextMenu(const CodeForgeContextMenuRequest& request) {
     auto* watcher = new EditorFocusWatch(field, outdated);
     QObject::connect(route, &QObject::destroyed, watcher, &QObject::deleteLater);
   }
-  std::weak_ptr<bool> alive = alive_;
-  navigator->push(route, [this, alive, listener, snap, pushed] {
+  navigator->push(route, [this, watch = tasks_.watch(), listener, snap, pushed] {
     snap->done = true;
-    if (alive.expired()) return;
+    if (!watch.alive()) return;
     if (menu_ == pushed) menu_ = nullptr;
     // The route may complete inside a controller notification.
     ui::FrameScheduler::instance().scheduleMicrotask(

@@ -6,6 +6,7 @@
 // hint, the find panel, the context menu and the clipboard failure banner.
 #pragma once
 
+#include "app/common/task.h"
 #include "app/editor/code_forge_controller.h"
 #include "app/editor/find_controller.h"
 #include "app/editor/undo_redo_controller.h"
@@ -122,7 +123,8 @@ class EditorView : public ui::View {
 
   QPointer<ui::AnchoredPopupRoute> menu_;
   std::vector<EditorMenuEntry> menuEntries_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Ends the menu's callbacks with the view.
+  TaskScope tasks_;  // last
 };
 
 }  // namespace quorvex

@@ -2,9 +2,9 @@
 
 #include "app/common/app_path.h"
 #include "app/core/core_handler.h"
+#include "app/providers/actions/core_queries_action.h"
 #include "app/net/request.h"
 #include "app/l10n/app_localizations.h"
-#include "app/manager/file_picker.h"
 #include "app/mitm/mitm_body.h"
 #include "app/mitm/mitm_export.h"
 #include "app/mitm/mitm_lines.h"
@@ -64,7 +64,7 @@ Task<bool> warned(Services services, QString confirmLabel) {
 Task<std::optional<MitmBody>> sideBody(Services services, MitmExchange exchange, bool response) {
   const Int size = response ? exchange.responseSize : exchange.requestSize;
   if (size == 0 || exchange.pending) co_return std::nullopt;
-  auto reading = services.cells.read(state::coreHandlerProvider)->getMitmBody(exchange.id, response);
+  auto reading = CoreQueriesAction(services.cells).mitmBody(exchange.id, response);
   const std::optional<Json> raw = co_await reading;
   if (!raw) co_return std::nullopt;
   co_return MitmBody::fromJson(*raw);
@@ -155,7 +155,12 @@ Task<void> exportHar(Services services, MitmExchange exchange) {
           input.version = packageVersion();
           auto building = runInWorker([input] { return mitmHar(input); });
           std::string har = co_await building;
-          auto saving = mitmSaveFile()(mitmHarFileName(e.url, e.id), std::move(har));
+          const QString name = mitmHarFileName(e.url, e.id);
+          const MitmSaveFile& hook = mitmSaveFile();
+          DialogService* dialogs = s.dialogs();
+          auto saving = hook ? hook(name, std::move(har))
+                        : dialogs ? dialogs->saveFile({.suggestedName = name, .bytes = std::move(har)})
+                                  : Task<std::optional<QString>>::fromValue(std::nullopt);
           const std::optional<QString> path = co_await saving;
           co_return path.has_value();
         }(services, exchange);
@@ -242,9 +247,7 @@ Task<void> addMapLocal(QPointer<QWidget> context, Services services, MitmExchang
 }  // namespace
 
 MitmSaveFile& mitmSaveFile() {
-  static MitmSaveFile save = [](QString fileName, std::string bytes) {
-    return picker().saveFile(std::move(fileName), std::move(bytes));
-  };
+  static MitmSaveFile save;
   return save;
 }
 

@@ -43,7 +43,8 @@ std::vector<MitmModule> localMitmModules(const std::vector<MitmModule>* stored);
 // `f(local modules)` now and whenever that selection changes.
 void watchLocalMitmModules(views::CellBindings& bindings, std::function<void(const std::vector<MitmModule>&)> f);
 
-// Where the HAR export offers its file: the save dialog by default.
+// Where the HAR export offers its file; unset (the default): the dialog
+// service's save dialog.
 using MitmSaveFile = std::function<Task<std::optional<QString>>(QString fileName, std::string bytes)>;
 MitmSaveFile& mitmSaveFile();
 

@@ -588,13 +588,15 @@ void MitmHexView::copyBase64() {
   const QByteArray bytes = content_.bytes;
   QPointer<MitmHexView> self(this);
   DialogService* dialogs = services_.dialogs();
-  detach(tasks_.start([&] {
-    return [](QByteArray b, QPointer<MitmHexView> at, DialogService* d) -> Task<void> {
-      auto encoding = runInWorker([b] { return QString::fromLatin1(b.toBase64()); });
-      const QString text = co_await encoding;
-      QGuiApplication::clipboard()->setText(text);
-      if (at && d) d->showBanner(currentAppLocalizations().copySuccess(), BannerLevel::success);
-    }(bytes, self, dialogs);
+  detach(services_.run([&] {
+    return tasks_.start([&] {
+      return [](QByteArray b, QPointer<MitmHexView> at, DialogService* d) -> Task<void> {
+        auto encoding = runInWorker([b] { return QString::fromLatin1(b.toBase64()); });
+        const QString text = co_await encoding;
+        QGuiApplication::clipboard()->setText(text);
+        if (at && d) d->showBanner(currentAppLocalizations().copySuccess(), BannerLevel::success);
+      }(bytes, self, dialogs);
+    });
   }));
 }
 

@@ -1,6 +1,7 @@
 #include "app/pages/mitm/mitm_exchanges_view.h"
 
 #include "app/core/core_handler.h"
+#include "app/providers/actions/core_queries_action.h"
 #include "app/l10n/app_localizations.h"
 #include "app/mitm/mitm_view_text.h"
 #include "app/pages/mitm/mitm_exchange_menu.h"
@@ -54,12 +55,12 @@ QWidget* exchangeRow(QWidget* context, const views::AppServices& services, const
   });
   *self = row;
   MitmExchangeSource source = [services, id]() -> Task<std::optional<MitmExchange>> {
-    return [](CoreHandlerInterface* core, Int exchange) -> Task<std::optional<MitmExchange>> {
-      auto reading = core->getMitmExchange(exchange);
+    return [](CoreQueriesAction core, Int exchange) -> Task<std::optional<MitmExchange>> {
+      auto reading = core.mitmExchange(exchange);
       const std::optional<Json> raw = co_await reading;
       if (!raw) co_return std::nullopt;
       co_return MitmExchange::fromJson(*raw);
-    }(services.cells.read(state::coreHandlerProvider), id);
+    }(CoreQueriesAction(services.cells), id);
   };
   MitmMenuFacts facts{s.pending, s.responseSize, s.status, s.url};
   auto* region = new ui::ContextMenuRegion({}, row);

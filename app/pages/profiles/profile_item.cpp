@@ -5,7 +5,6 @@
 #include "app/common/task.h"
 #include "app/l10n/app_localizations.h"
 #include "app/localized_labels.h"
-#include "app/manager/file_picker.h"
 #include "app/pages/profiles/profiles_glyphs.h"
 #include "app/pages/profiles/profiles_pages.h"
 #include "app/providers/actions/action_providers.h"
@@ -304,13 +303,15 @@ namespace {
 
 // Reads the profile's file and offers it in the save dialog; whether a
 // destination was chosen.
-Task<bool> exportProfileFile(Profile p) {
+Task<bool> exportProfileFile(DialogService* dialogs, Profile p) {
+  if (!dialogs) co_return false;
   const std::string dir = co_await appPath().profilesPath();
   QFile f(QString::fromStdString(p.filePath(dir)));
   if (!f.open(QIODevice::ReadOnly)) throw MessageException(f.errorString().toStdString());
   const QByteArray bytes = f.readAll();
   const QString name = QString::fromStdString(profiles::safeExportName(p));
-  const std::optional<QString> path = co_await picker().saveFile(name, bytes.toStdString());
+  auto saving = dialogs->saveFile({.suggestedName = name, .bytes = bytes.toStdString()});
+  const std::optional<QString> path = co_await saving;
   co_return path.has_value();
 }
 
@@ -344,7 +345,9 @@ Task<void> ProfileItem::exportFile() {
   SafeRunOptions options;
   options.title = currentAppLocalizations().tip().toStdString();
   const Profile profile = profile_;
-  auto exporting = services_.run([profile]() -> Task<bool> { return exportProfileFile(profile); }, std::move(options));
+  DialogService* dialogs = services_.dialogs();
+  auto exporting =
+      services_.run([dialogs, profile]() -> Task<bool> { return exportProfileFile(dialogs, profile); }, std::move(options));
   const std::optional<bool> chosen = co_await exporting;
   if (chosen.value_or(false) && services_.dialogs())
     services_.dialogs()->showBanner(itemTexts(this).exportSuccess(), BannerLevel::success);

@@ -4,6 +4,7 @@
 
 #include "app/common/common_print.h"
 #include "app/core/core_handler.h"
+#include "app/providers/actions/core_queries_action.h"
 #include "app/core/core_method.h"
 #include "app/pages/records/record_page.h"
 #include "app/providers/state/record_buffers.h"
@@ -230,10 +231,10 @@ QWidget* dnsQueryDetailView(const DnsQuery& d, const AppLocalizations& t) {
 
 namespace {
 
-Task<void> runClearDnsCache(CoreHandlerInterface* core, DialogService* dialogs, QString done, QString failed) {
+Task<void> runClearDnsCache(CoreQueriesAction core, DialogService* dialogs, QString done, QString failed) {
   std::exception_ptr failure;
   try {
-    auto clearing = core->clearDnsCache();
+    auto clearing = core.clearDnsCache();
     co_await clearing;
   } catch (...) {
     failure = std::current_exception();
@@ -410,10 +411,11 @@ void DnsQueriesView::showDetail(const DnsQuery& query) {
 
 void DnsQueriesView::clearDnsCache() {
   const AppLocalizations& t = dnsTexts(this);
-  CoreHandlerInterface* core = cells_->read(state::coreHandlerProvider);
+  const CoreQueriesAction core(*cells_);
   DialogService* dialogs = dialogs_ ? dialogs_ : quorvex::dialogService();
   const QString done = t.dnsCacheCleared(), failed = t.clearDnsCacheFailed();
-  detach(tasks_.start([&] { return runClearDnsCache(core, dialogs, done, failed); }));
+  const views::AppServices services{*cells_, dialogs_};
+  detach(services.run([&] { return tasks_.start([&] { return runClearDnsCache(core, dialogs, done, failed); }); }));
 }
 
 void DnsQueriesView::dependenciesChanged() {

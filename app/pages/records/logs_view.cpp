@@ -1,7 +1,6 @@
 #include "app/pages/records/logs_view.h"
 
 #include "app/common/common_print.h"
-#include "app/manager/file_picker.h"
 #include "app/pages/records/record_page.h"
 #include "app/providers/state/record_buffers.h"
 #include "app/ui_toolkit/forms/selectable_text.h"
@@ -137,8 +136,9 @@ QString LogItem::bodyText() const { return static_cast<LogBody*>(body_)->plainTe
 
 namespace {
 
-Task<std::optional<std::string>> saveLogFile(std::string name, std::string path) {
-  auto saving = picker().saveFileWithPath(logQ(name), logQ(path));
+Task<std::optional<std::string>> saveLogFile(DialogService* dialogs, std::string name, std::string path) {
+  if (!dialogs) co_return std::nullopt;
+  auto saving = dialogs->saveFile({.suggestedName = logQ(name), .preparedFile = logQ(path)});
   const std::optional<QString> chosen = co_await saving;
   if (!chosen) co_return std::nullopt;
   co_return chosen->toStdString();
@@ -147,7 +147,14 @@ Task<std::optional<std::string>> saveLogFile(std::string name, std::string path)
 Task<void> runExport(views::AppServices services, state::Logs* logs, QString title, QString done, QString tip) {
   SafeRunOptions options;
   options.title = title.toStdString();
-  auto exporting = services.run([logs] { return logs->exportLogs(saveLogFile); }, std::move(options));
+  DialogService* dialogs = services.dialogs();
+  auto exporting = services.run(
+      [logs, dialogs] {
+        return logs->exportLogs([dialogs](std::string name, std::string path) {
+          return saveLogFile(dialogs, std::move(name), std::move(path));
+        });
+      },
+      std::move(options));
   const std::optional<bool> saved = co_await exporting;
   if (saved && *saved) {
     auto alert = services.dialogs()->showAlert(done, AlertOptions{.title = tip});
@@ -251,7 +258,8 @@ void LogsView::exportLogs() {
   const AppLocalizations& t = logsTexts(this);
   views::AppServices services{*cells_, dialogs_};
   state::Logs* logs = &cells_->notifier(state::logsProvider);
-  detach(tasks_.start([&] { return runExport(services, logs, t.exportLogs(), t.exportSuccess(), t.tip()); }));
+  detach(services.run(
+      [&] { return tasks_.start([&] { return runExport(services, logs, t.exportLogs(), t.exportSuccess(), t.tip()); }); }));
 }
 
 void LogsView::dependenciesChanged() {

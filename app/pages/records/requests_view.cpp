@@ -91,11 +91,12 @@ class TrackerSlot : public ui::SingleChildView {
   TrackerInfoPtr info_;
 };
 
-Task<SharedReading> readConnectionList(CoreHandlerInterface* core, CoreStatus status) {
-  if (!core || status != CoreStatus::connected) co_return std::make_shared<const std::vector<TrackerInfo>>();
+namespace {
+
+Task<SharedReading> readListBy(std::function<Task<SharedConnections>()> read) {
   std::exception_ptr failure;
   try {
-    auto reading = core->getConnectionList();
+    auto reading = read();
     SharedConnections list = co_await reading;
     co_return list;
   } catch (...) {
@@ -103,6 +104,20 @@ Task<SharedReading> readConnectionList(CoreHandlerInterface* core, CoreStatus st
   }
   commonPrint().log("updateConnections error: " + compactError(failure), coreFailureLevel(failure));
   co_return std::nullopt;
+}
+
+}  // namespace
+
+Task<SharedReading> readConnectionList(CoreHandlerInterface* core, CoreStatus status) {
+  if (!core || status != CoreStatus::connected)
+    return Task<SharedReading>::fromValue(std::make_shared<const std::vector<TrackerInfo>>());
+  return readListBy([core] { return core->getConnectionList(); });
+}
+
+Task<SharedReading> readConnectionList(CoreQueriesAction core, CoreStatus status) {
+  if (!core.available() || status != CoreStatus::connected)
+    return Task<SharedReading>::fromValue(std::make_shared<const std::vector<TrackerInfo>>());
+  return readListBy([core] { return core.connections(); });
 }
 
 Task<ConnectionReading> readConnections(CoreHandlerInterface* core, CoreStatus status) {
@@ -230,7 +245,7 @@ void RequestsView::buildFeed() {
 }
 
 Task<void> RequestsView::poll(views::ActivePolling::StillCurrent current) {
-  CoreHandlerInterface* core = cells_->read(state::coreHandlerProvider);
+  const CoreQueriesAction core(*cells_);
   const CoreStatus status = cells_->read(state::coreStatusProvider);
   if (reader_) {
     auto reading = reader_();
@@ -316,8 +331,8 @@ namespace {
 
 // A free coroutine with its arguments by value: a lambda's captures would
 // be gone when it resumes after the close.
-Task<void> closeThenRead(QPointer<RequestsView> self, views::AppServices services, CoreHandlerInterface* core,
-                         std::function<Task<void>(CoreHandlerInterface*)> action) {
+Task<void> closeThenRead(QPointer<RequestsView> self, views::AppServices services, CoreQueriesAction core,
+                         std::function<Task<void>(CoreQueriesAction)> action) {
   SafeRunOptions o;
   o.title = "close connections";
   auto closing = services.run([core, action] { return action(core); }, std::move(o));
@@ -331,25 +346,25 @@ Task<void> closeThenRead(QPointer<RequestsView> self, views::AppServices service
 
 }  // namespace
 
-void RequestsView::close(std::function<Task<void>(CoreHandlerInterface*)> action) {
-  CoreHandlerInterface* core = cells_->read(state::coreHandlerProvider);
+void RequestsView::close(std::function<Task<void>(CoreQueriesAction)> action) {
+  const CoreQueriesAction core(*cells_);
   QPointer<RequestsView> self(this);
   const views::AppServices services = services_;
-  detach(tasks_.start([&] { return closeThenRead(self, services, core, action); }));
+  detach(services.run([&] { return tasks_.start([&] { return closeThenRead(self, services, core, action); }); }));
 }
 
 void RequestsView::closeAll() {
-  close([](CoreHandlerInterface* core) -> Task<void> {
-    if (!core) co_return;
-    auto t = core->closeConnections();
+  close([](CoreQueriesAction core) -> Task<void> {
+    if (!core.available()) co_return;
+    auto t = core.closeConnections();
     co_await t;
   });
 }
 
 void RequestsView::closeConnection(const TrackerInfo& info) {
-  close([id = info.id](CoreHandlerInterface* core) -> Task<void> {
-    if (!core) co_return;
-    auto t = core->closeConnection(id);
+  close([id = info.id](CoreQueriesAction core) -> Task<void> {
+    if (!core.available()) co_return;
+    auto t = core.closeConnection(id);
     co_await t;
   });
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/features/records/tracker_info_model.h"
+#include "app/providers/actions/core_queries_action.h"
 #include "app/views/active_polling.h"
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
@@ -44,6 +45,7 @@ using SharedReading = std::optional<SharedConnections>;
 Task<ConnectionReading> readConnections(CoreHandlerInterface* core, CoreStatus status);
 // The same, shared: a poll's thousands of connections are never copied.
 Task<SharedReading> readConnectionList(CoreHandlerInterface* core, CoreStatus status);
+Task<SharedReading> readConnectionList(CoreQueriesAction core, CoreStatus status);
 
 // From this many connections a reading is ranked off the loop.
 inline constexpr std::size_t kRankOffLoopFrom = 200;
@@ -91,7 +93,7 @@ class RequestsView : public views::Scaffold {
   void rebuildArgs();
   void applyConnections(SharedConnections list);
   void applyRanked(std::shared_ptr<const std::vector<TrackerInfoPtr>> ranked);
-  void close(std::function<Task<void>(CoreHandlerInterface*)> action);
+  void close(std::function<Task<void>(CoreQueriesAction)> action);
   QWidget* bodyFor(const views::RecordTable<TrackerInfoPtr>* table,
                    const std::shared_ptr<const std::vector<TrackerInfoPtr>>& records);
   QWidget* recentBody(const views::RecordTable<TrackerInfoPtr>* table,

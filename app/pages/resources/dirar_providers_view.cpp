@@ -10,6 +10,7 @@
 #include "app/views/forms/editor_entry.h"
 #include "app/pages/resources/resources_parts.h"
 #include "app/providers/actions/action_providers.h"
+#include "app/providers/actions/core_queries_action.h"
 #include "app/providers/state/busy_keys.h"
 #include "app/providers/state/resource_lists.h"
 #include "app/providers/state/runtime_cells.h"
@@ -60,12 +61,15 @@ Task<void> saveProviderFromEditor(views::AppServices services, QWidget* page, QS
       edited ? std::optional<Int>(edited->id) : std::nullopt);
   QString label = title.trimmed();
   if (label.isEmpty()) {
-    ui::InputDialogArgs a;
-    a.title = t.save();
-    a.hintText = t.name();
-    a.maxLength = static_cast<int>(kMaxLabelLength);
-    a.validator = [reserved](const QString& s) { return resources::validateLabel(s, reserved); };
-    const std::optional<QString> answer = co_await askText(page, std::move(a));
+    DialogService* dialogs = services.dialogs();
+    if (!dialogs) co_return;
+    auto asking = dialogs->showTextInput(
+        {.title = t.save(),
+         .hint = t.name(),
+         .validator = [reserved](const QString& s) { return resources::validateLabel(s, reserved); },
+         .maxLength = static_cast<int>(kMaxLabelLength)},
+        page);
+    const std::optional<QString> answer = co_await asking;
     if (!answer || answer->trimmed().isEmpty()) co_return;
     label = answer->trimmed();
   }
@@ -215,7 +219,7 @@ std::vector<ui::PopupMenuItem> DirarProvidersView::menuOf(const DirarProvider& p
                      if (self) self->showOptions(provider);
                    }});
   items.push_back({.label = t.delete_(), .glyph = views::FormPageGlyphs::trash(), .action = [self, provider] {
-                     if (self) detach(self->tasks_.start([&] { return runDelete(self, provider); }));
+                     if (self) detach(self->services_.run([self, provider] { return runDelete(self, provider); }));
                    },
                    .destructive = true});
   return items;
@@ -270,14 +274,14 @@ void DirarProvidersView::openPreview(const DirarProvider& provider) {
   a.language = Language::yaml;
   a.schema = EditorSchema::provider;
   a.readOnly = true;
-  CoreHandlerInterface* core = services.cells.read(state::coreHandlerProvider);
+  const CoreQueriesAction core(services.cells);
   const DirarProvider p = provider;
   a.loadDocument = [p, core]() -> Task<std::optional<CodeForgeDocument>> {
-    return [](DirarProvider pr, CoreHandlerInterface* c) -> Task<std::optional<CodeForgeDocument>> {
+    return [](DirarProvider pr, CoreQueriesAction c) -> Task<std::optional<CodeForgeDocument>> {
       const std::string dir = co_await appPath().ruleProviderCacheDirPath();
       if (pr.format == RuleProviderFormat::mrs) {
-        if (!c) throw StateError("The core is not running");
-        const std::string text = co_await c->dumpRuleSet(pr.path(dir));
+        auto dumping = c.dumpRuleSet(pr.path(dir));
+        const std::string text = co_await dumping;
         auto awaited = co_await CodeForgeDocument::fromText(QString::fromStdString(text));
         co_return std::move(awaited);
       }
@@ -288,8 +292,8 @@ void DirarProvidersView::openPreview(const DirarProvider& provider) {
   detach(ui::pushPage(this, [services, a]() -> QWidget* { return views::buildEditorPage(services, a); }));
 }
 
-void DirarProvidersView::importUrls() { detach(tasks_.start([this] { return runImportUrls(this); })); }
-void DirarProvidersView::importFile() { detach(tasks_.start([this] { return runImportFile(this); })); }
+void DirarProvidersView::importUrls() { detach(services_.run([this] { return runImportUrls(this); })); }
+void DirarProvidersView::importFile() { detach(services_.run([this] { return runImportFile(this); })); }
 
 Task<void> DirarProvidersView::runImportUrls(DirarProvidersView* self) {
   const AppLocalizations& t = resourceTexts(self);
@@ -347,7 +351,7 @@ Task<void> DirarProvidersView::runImportFile(DirarProvidersView* self) {
 }
 
 void DirarProvidersView::showOptions(const DirarProvider& provider) {
-  detach(tasks_.start([&] { return runOptions(this, provider); }));
+  detach(services_.run([this, provider] { return runOptions(this, provider); }));
 }
 
 Task<void> DirarProvidersView::runOptions(DirarProvidersView* self, DirarProvider provider) {

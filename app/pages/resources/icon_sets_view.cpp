@@ -151,16 +151,16 @@ Task<void> IconSetsView::run(std::function<Task<IconSet>()> op, std::optional<st
 void IconSetsView::sync(const IconSet& set) {
   IconSetsAction* action = &services_.action(state::iconSetsActionProvider);
   const IconSet s = set;
-  detach(tasks_.start([&] { return run([action, s] { return action->sync(s); }, s.name); }));
+  detach(services_.run([this, action, s] { return run([action, s] { return action->sync(s); }, s.name); }));
 }
 
-void IconSetsView::importUrl() { detach(tasks_.start([this] { return runImportUrl(this); })); }
-void IconSetsView::importFile() { detach(tasks_.start([this] { return runImportFile(this); })); }
+void IconSetsView::importUrl() { detach(services_.run([this] { return runImportUrl(this); })); }
+void IconSetsView::importFile() { detach(services_.run([this] { return runImportFile(this); })); }
 void IconSetsView::options(const IconSet& set) {
-  detach(tasks_.start([this, set] { return runOptions(this, set); }));
+  detach(services_.run([this, set] { return runOptions(this, set); }));
 }
 void IconSetsView::confirmDelete(const IconSet& set) {
-  detach(tasks_.start([this, set] { return runDelete(this, set); }));
+  detach(services_.run([this, set] { return runDelete(this, set); }));
 }
 
 Task<void> IconSetsView::runImportUrl(IconSetsView* self) {
@@ -218,17 +218,18 @@ Task<void> IconSetsView::runOptions(IconSetsView* self, IconSet set) {
     co_await std::move(running);
     co_return;
   }
-  ui::InputDialogArgs a;
-  a.title = t.options();
-  a.value = qs(set.name);
-  a.hintText = t.name();
-  a.maxLength = 64;
+  DialogService* dialogs = self->services_.dialogs();
+  if (!dialogs) co_return;
   const QString emptyName = t.emptyTip(t.name());
-  a.validator = [emptyName](const QString& s) -> std::optional<QString> {
-    if (s.trimmed().isEmpty()) return emptyName;
-    return std::nullopt;
-  };
-  auto asking = askText(self, std::move(a));
+  auto asking = dialogs->showTextInput({.title = t.options(),
+                                        .value = qs(set.name),
+                                        .hint = t.name(),
+                                        .validator = [emptyName](const QString& s) -> std::optional<QString> {
+                                          if (s.trimmed().isEmpty()) return emptyName;
+                                          return std::nullopt;
+                                        },
+                                        .maxLength = 64},
+                                       self);
   const std::optional<QString> answer = co_await std::move(asking);
   if (!answer || answer->trimmed().isEmpty()) co_return;
   IconSet next = set;

@@ -31,6 +31,7 @@ namespace quorvex::pages {
 class LibraryPage : public views::PageHost {
  public:
   ~LibraryPage() override;
+  TaskScope& taskScope() { return tasks_; }
   views::Scaffold* scaffold() const { return scaffold_; }
   ui::OrmellReorderableListView* list() const { return list_; }
   // The add menu's entries, in order.

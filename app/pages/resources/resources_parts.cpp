@@ -232,20 +232,6 @@ QWidget* resourceRow(ResourceRowArgs args) {
   return new ui::ContextMenuRegion(std::move(args.menu), item);
 }
 
-Task<std::optional<QString>> askText(QWidget* context, ui::InputDialogArgs args) {
-  QWidget* at = ui::Navigator::root() ? static_cast<QWidget*>(ui::Navigator::root()) : context;
-  auto pending1 = ui::showFloatingDialogValue(at, [args](QWidget* parent) mutable -> QWidget* {
-    QPointer<QWidget> host(parent);
-    args.onPop = [host](std::optional<QString> result) {
-      if (host) ui::closeDialog(host, result ? QVariant(*result) : QVariant());
-    };
-    return new ui::InputDialog(args, parent);
-  });
-  const QVariant v = co_await std::move(pending1);
-  if (!v.isValid()) co_return std::nullopt;
-  co_return v.toString();
-}
-
 void closeOwnRoute(QWidget* page) {
   ui::Route* own = page ? ui::Route::of(page) : nullptr;
   if (own && own->navigator()) own->navigator()->removeRoute(own);
@@ -254,6 +240,7 @@ void closeOwnRoute(QWidget* page) {
 }  // namespace quorvex::pages
 
 #include "app/common/input_parsing.h"
+#include "app/dialogs/dialogs.h"
 #include "app/models/date_time.h"
 
 #include <QDateTime>
@@ -266,14 +253,6 @@ QDateTime resourceTime(const DateTime& value) {
   return QDateTime(wall.date(), wall.time(), Qt::LocalTime);
 }
 
-ui::TextInputFormatterPtr digitsFormatter(std::size_t n) {
-  auto filters = TextInputLimits::digitsOnly(n);
-  return ui::textInputFormatter([filters](const ui::TextEditingValue& oldValue, const ui::TextEditingValue& newValue) {
-    const QString kept = QString::fromStdString(applyInputFilters(filters, newValue.text.toStdString()));
-    if (kept == newValue.text) return newValue;
-    if (kept == oldValue.text) return oldValue;
-    return ui::TextEditingValue{kept, ui::TextSelection::collapsed(static_cast<int>(kept.size()))};
-  });
-}
+ui::TextInputFormatterPtr digitsFormatter(std::size_t n) { return inputFiltersFormatter(TextInputLimits::digitsOnly(n)); }
 
 }  // namespace quorvex::pages

@@ -98,9 +98,6 @@ struct ResourceRowArgs {
 // A card-list row in a context-menu region.
 QWidget* resourceRow(ResourceRowArgs args);
 
-// The input dialog over the app; the text, or none when cancelled.
-Task<std::optional<QString>> askText(QWidget* context, ui::InputDialogArgs args);
-
 // Removes the page's own route without asking its leave check.
 void closeOwnRoute(QWidget* page);
 

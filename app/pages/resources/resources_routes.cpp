@@ -12,6 +12,7 @@
 #include "app/pages/resources/resources_view.h"
 #include "app/pages/resources/scripts_view.h"
 #include "app/providers/actions/action_providers.h"
+#include "app/providers/actions/core_queries_action.h"
 #include "app/providers/actions/proxies_action.h"
 #include "app/providers/state/runtime_cells.h"
 #include "app/ui_toolkit/layout/context.h"
@@ -69,12 +70,12 @@ QWidget* providerEditorPage(const views::AppServices& services, const views::Pro
   a.schema = EditorSchema::provider;
   const QString file = QString::fromStdString(path);
   if (!edit && kind == views::ProviderFileKind::ruleSet) {
-    CoreHandlerInterface* core = services.cells.read(state::coreHandlerProvider);
+    const CoreQueriesAction core(services.cells);
     const std::string p = path;
     a.loadDocument = [core, p]() -> Task<std::optional<CodeForgeDocument>> {
-      return [](CoreHandlerInterface* c, std::string at) -> Task<std::optional<CodeForgeDocument>> {
-        if (!c) throw StateError("The core is not running");
-        const std::string text = co_await c->dumpRuleSet(at);
+      return [](CoreQueriesAction c, std::string at) -> Task<std::optional<CodeForgeDocument>> {
+        auto dumping = c.dumpRuleSet(at);
+        const std::string text = co_await dumping;
         auto awaited = co_await CodeForgeDocument::fromText(QString::fromStdString(text));
         co_return std::move(awaited);
       }(core, p);

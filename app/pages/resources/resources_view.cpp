@@ -149,16 +149,15 @@ std::optional<QString> geoUrlIssue(const QString& text) {
   return std::nullopt;
 }
 
-Task<std::optional<QString>> showUpdateGeoUrlFormDialog(QWidget* context, QString title, std::optional<QString> url,
-                                                         QString defaultUrl) {
-  ui::InputDialogArgs a;
-  a.title = std::move(title);
-  a.value = url.value_or(QString());
-  a.resetValue = std::move(defaultUrl);
-  a.maxLength = 2048;
-  a.validator = [](const QString& text) { return geoUrlIssue(text); };
-  a.selectAll = false;
-  return askText(context, std::move(a));
+Task<std::optional<QString>> showUpdateGeoUrlFormDialog(DialogService* dialogs, QWidget* context, QString title,
+                                                         std::optional<QString> url, QString defaultUrl) {
+  if (!dialogs) return Task<std::optional<QString>>::fromValue(std::nullopt);
+  return dialogs->showTextInput({.title = std::move(title),
+                                 .value = url.value_or(QString()),
+                                 .resetValue = std::move(defaultUrl),
+                                 .validator = [](const QString& text) { return geoUrlIssue(text); },
+                                 .maxLength = 2048},
+                                context);
 }
 
 ResourcesView::ResourcesView(const views::AppServices& services, QWidget* parent)
@@ -358,19 +357,20 @@ void ResourcesView::setAutoUpdate(bool on) {
   });
 }
 
-void ResourcesView::updateInterval() { detach(tasks_.start([this] { return runInterval(this); })); }
+void ResourcesView::updateInterval() { detach(services_.run([this] { return runInterval(this); })); }
 
 Task<void> ResourcesView::runInterval(ResourcesView* self) {
   const AppLocalizations& t = resourceTexts(self);
-  ui::InputDialogArgs a;
-  a.title = t.resourceUpdateInterval();
-  a.value = QString::number(self->interval_);
-  a.suffixText = t.hours();
-  a.inputFormatters = {digitsFormatter(6)};
-  a.keyboardType = ui::KeyboardType::number;
-  a.selectAll = false;
-  a.validator = [](const QString& text) { return resources::validateInterval(text); };
-  const std::optional<QString> answer = co_await askText(self, std::move(a));
+  DialogService* dialogs = self->services_.dialogs();
+  if (!dialogs) co_return;
+  auto asking = dialogs->showTextInput({.title = t.resourceUpdateInterval(),
+                                        .value = QString::number(self->interval_),
+                                        .suffix = t.hours(),
+                                        .validator = [](const QString& text) { return resources::validateInterval(text); },
+                                        .filters = TextInputLimits::digitsOnly(6),
+                                        .keyboard = TextInputKeyboard::number},
+                                       self);
+  const std::optional<QString> answer = co_await asking;
   const std::optional<Int> hours = resources::parseInterval(answer);
   if (!hours) co_return;
   const Int h = *hours;
@@ -380,7 +380,7 @@ Task<void> ResourcesView::runInterval(ResourcesView* self) {
   });
 }
 
-void ResourcesView::updateAll() { detach(tasks_.start([this] { return runUpdateAll(this); })); }
+void ResourcesView::updateAll() { detach(services_.run([this] { return runUpdateAll(this); })); }
 
 Task<void> ResourcesView::runUpdateAll(ResourcesView* self) {
   ResourcesAction& action = self->services_.action(state::resourcesActionProvider);
@@ -396,7 +396,7 @@ Task<void> ResourcesView::runGeoUrl(ResourcesView* self, GeoResource resource, s
   std::string fallback;
   if (const std::string* d = defaultGeoXUrl().find(resource)) fallback = *d;
   const std::optional<QString> answer = co_await showUpdateGeoUrlFormDialog(
-      self, QString::fromStdString(name), QString::fromStdString(current), QString::fromStdString(fallback));
+      self->services_.dialogs(), self, QString::fromStdString(name), QString::fromStdString(current), QString::fromStdString(fallback));
   if (!answer || answer->toStdString() == current) co_return;
   std::optional<std::string> refused;
   try {
@@ -469,7 +469,7 @@ QWidget* ResourcesView::buildColumn() {
     if (item.url) {
       const std::string current = item.url->toStdString();
       item.onEdit = [self, g, current] {
-        if (self) detach(self->tasks_.start([&] { return runGeoUrl(self, g, current); }));
+        if (self) detach(self->services_.run([self, g, current] { return runGeoUrl(self, g, current); }));
       };
     }
     geo.push_back(buildResourceItem(services, item, t, trailingFor(key)));

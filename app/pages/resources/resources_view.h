@@ -39,6 +39,7 @@ class ResourcesView : public views::PageHost {
  public:
   explicit ResourcesView(const views::AppServices& services, QWidget* parent = nullptr);
   ~ResourcesView() override;
+  TaskScope& taskScope() { return tasks_; }
 
   bool loaded() const { return resources_.has_value(); }
   const resources::ResourceLists& shown() const;
@@ -103,8 +104,8 @@ class ResourcesView : public views::PageHost {
 
 // The geo URL dialog: the confirmed text, the default URL for Reset, none
 // for a cancel.
-Task<std::optional<QString>> showUpdateGeoUrlFormDialog(QWidget* context, QString title, std::optional<QString> url,
-                                                         QString defaultUrl);
+Task<std::optional<QString>> showUpdateGeoUrlFormDialog(DialogService* dialogs, QWidget* context, QString title,
+                                                         std::optional<QString> url, QString defaultUrl);
 // The geo URL dialog's check: empty, else not a URL.
 std::optional<QString> geoUrlIssue(const QString& text);
 

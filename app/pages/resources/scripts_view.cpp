@@ -56,12 +56,15 @@ Task<bool> saveScriptFromEditor(views::AppServices services, QWidget* page, QStr
   const std::optional<Int> except = edited ? std::optional<Int>(edited->id) : std::nullopt;
   QString label = title.trimmed();
   if (label.isEmpty()) {
-    ui::InputDialogArgs a;
-    a.title = t.save();
-    a.hintText = t.pleaseEnterScriptName();
-    a.maxLength = static_cast<int>(kMaxLabelLength);
-    a.validator = [scripts, except](const QString& s) { return resources::validateScriptName(s, scripts, except); };
-    const std::optional<QString> answer = co_await askText(page, std::move(a));
+    DialogService* dialogs = services.dialogs();
+    if (!dialogs) co_return false;
+    auto asking = dialogs->showTextInput(
+        {.title = t.save(),
+         .hint = t.pleaseEnterScriptName(),
+         .validator = [scripts, except](const QString& s) { return resources::validateScriptName(s, scripts, except); },
+         .maxLength = static_cast<int>(kMaxLabelLength)},
+        page);
+    const std::optional<QString> answer = co_await asking;
     if (!answer || answer->trimmed().isEmpty()) co_return false;
     label = answer->trimmed();
   }
@@ -154,14 +157,14 @@ std::vector<ui::PopupMenuItem> ScriptsView::menuOf(const Script& script) {
                    }});
   if (script.url) {
     items.push_back({.label = t.url(), .glyph = ResourcesGlyphs::copy(), .action = [self, script] {
-                       if (self) detach(self->tasks_.start([&] { return runEditUrl(self, script); }));
+                       if (self) detach(self->services_.run([self, script] { return runEditUrl(self, script); }));
                      }});
     items.push_back({.label = t.sync(), .glyph = ResourcesGlyphs::refresh(), .action = [self, script] {
                        if (self) self->sync(script);
                      }});
   }
   items.push_back({.label = t.delete_(), .glyph = trashGlyph(), .action = [self, script] {
-                     if (self) detach(self->tasks_.start([&] { return runDelete(self, script); }));
+                     if (self) detach(self->services_.run([self, script] { return runDelete(self, script); }));
                    },
                    .destructive = true});
   return items;
@@ -253,8 +256,8 @@ Task<void> ScriptsView::runDelete(ScriptsView* self, Script script) {
   std::filesystem::remove(script.path(dir), ec);  // a missing file is no error
 }
 
-void ScriptsView::importUrl() { detach(tasks_.start([this] { return runImportUrl(this); })); }
-void ScriptsView::importFile() { detach(tasks_.start([this] { return runImportFile(this); })); }
+void ScriptsView::importUrl() { detach(services_.run([this] { return runImportUrl(this); })); }
+void ScriptsView::importFile() { detach(services_.run([this] { return runImportFile(this); })); }
 
 Task<void> ScriptsView::runImportUrl(ScriptsView* self) {
   DialogService* d = self->services_.dialogs();

@@ -87,13 +87,13 @@ AddedRulesView::AddedRulesView(views::AppServices services, QWidget* parent)
 
 AddedRulesView::~AddedRulesView() { bindings_.clear(); }
 
-void AddedRulesView::add() { detach(tasks_.start([&] { return addOrUpdate(std::nullopt); })); }
+void AddedRulesView::add() { detach(services_.run([&] { return addOrUpdate(std::nullopt); })); }
 
 void AddedRulesView::edit(const Rule& rule) {
-  detach(tasks_.start([&] { return addOrUpdate(rule); }));
+  detach(services_.run([&] { return addOrUpdate(rule); }));
 }
 
-void AddedRulesView::quickActions() { detach(tasks_.start([&] { return addPresets(); })); }
+void AddedRulesView::quickActions() { detach(services_.run([&] { return addPresets(); })); }
 
 Task<void> AddedRulesView::addOrUpdate(std::optional<Rule> rule) {
   auto shown = views::showRuleForm(this, std::move(rule));

@@ -21,6 +21,7 @@ class AddedRulesView : public ui::View {
  public:
   explicit AddedRulesView(views::AppServices services, QWidget* parent = nullptr);
   ~AddedRulesView() override;
+  TaskScope& taskScope() { return tasks_; }
   views::ListEditorPageBase* editor() const { return editor_; }
   // What the bar's buttons do.
   void add();

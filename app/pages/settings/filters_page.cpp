@@ -164,7 +164,7 @@ FiltersView::FiltersView(const views::AppServices& services, QWidget* parent)
         if (toggle) toggle();
         return;
       }
-      if (self) detach(self->tasks_.start([self, f] { return self->handleAddOrUpdate(f); }));
+      if (self) detach(self->services_.run([self, f] { return self->handleAddOrUpdate(f); }));
     };
     return new ui::SelectedDecorationListItem(r);
   };
@@ -172,7 +172,7 @@ FiltersView::FiltersView(const views::AppServices& services, QWidget* parent)
     if (self) self->handleReorder(from, to);
   };
   a.onAdd = [self] {
-    if (self) detach(self->tasks_.start([self] { return self->handleAddOrUpdate(std::nullopt); }));
+    if (self) detach(self->services_.run([self] { return self->handleAddOrUpdate(std::nullopt); }));
   };
   a.emptyText = t.nullTip(t.filters());
   a.idOf = [](const Filter& f) { return f.label; };

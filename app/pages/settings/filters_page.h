@@ -79,6 +79,7 @@ class FiltersView : public ui::View {
   using FormOpener = std::function<Task<std::optional<Filter>>(QWidget* context, FilterFormArgs args)>;
   explicit FiltersView(const views::AppServices& services, QWidget* parent = nullptr);
   ~FiltersView() override;
+  TaskScope& taskScope() { return tasks_; }
 
   Filters filters() const;
   views::ListEditorPage<Filter, std::string>* editor() const { return editor_; }

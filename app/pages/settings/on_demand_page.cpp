@@ -180,7 +180,7 @@ void OnDemandView::tapRow(const std::string& name) {
     return;
   }
   QPointer<OnDemandView> self(this);
-  detach(tasks_.start([self, name] { return self->handleAddOrUpdate(name); }));
+  detach(services_.run([self, name] { return self->handleAddOrUpdate(name); }));
 }
 
 Task<void> OnDemandView::promptLocationSettings() {
@@ -254,7 +254,7 @@ void OnDemandView::rebuild() {
   auto* button = new AuthorizeButton(
       isGranted,
       [self] {
-        if (self) detach(self->tasks_.start([self] { return self->handleRequestLocationPermission(); }));
+        if (self) detach(self->services_.run([self] { return self->handleRequestLocationPermission(); }));
       },
       style, this);
   authorize_ = button;
@@ -268,7 +268,7 @@ void OnDemandView::rebuild() {
   std::vector<ui::IconButtonData> actions;
   if (selection().empty()) {
     actions.push_back({.glyph = views::AppGlyphs::plus(), .onPressed = [self] {
-                         if (self) detach(self->tasks_.start([self] { return self->handleAddOrUpdate(std::nullopt); }));
+                         if (self) detach(self->services_.run([self] { return self->handleAddOrUpdate(std::nullopt); }));
                        }, .tooltip = t.add()});
   } else {
     actions.push_back({.glyph = views::AppGlyphs::trash(), .onPressed = [self] {

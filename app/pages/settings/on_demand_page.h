@@ -49,6 +49,7 @@ class OnDemandView : public views::PageHost {
  public:
   explicit OnDemandView(const views::AppServices& services, QWidget* parent = nullptr);
   ~OnDemandView() override;
+  TaskScope& taskScope() { return tasks_; }
 
   const std::string& selectionTag() const { return tag_; }
   TextList ssids() const;

@@ -1,5 +1,6 @@
 #include "app/pages/settings/settings_parts.h"
 
+#include "app/dialogs/dialogs.h"
 #include "app/ui_toolkit/dialogs/alert_route.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/lists/ormell_list.h"
@@ -9,6 +10,7 @@
 #include <QEvent>
 
 #include <algorithm>
+#include <cassert>
 
 namespace quorvex::pages {
 
@@ -69,17 +71,22 @@ SettingsPlacedRow::SettingsPlacedRow(QWidget* child, ui::ItemPosition position, 
 }
 
 Task<std::optional<QString>> showTextInput(QWidget* context, ui::InputDialogArgs args) {
-  QWidget* at = ui::Navigator::root() ? static_cast<QWidget*>(ui::Navigator::root()) : context;
-  auto shown = ui::showFloatingDialogValue(at, [args](QWidget* parent) mutable -> QWidget* {
-    QPointer<QWidget> host(parent);
-    args.onPop = [host](std::optional<QString> result) {
-      if (host) ui::closeDialog(host, result ? QVariant(*result) : QVariant());
-    };
-    return new ui::InputDialog(args, parent);
-  });
-  const QVariant v = co_await shown;
-  if (!v.isValid()) co_return std::nullopt;
-  co_return v.toString();
+  DialogService* dialogs = dialogService();
+  if (!dialogs) return Task<std::optional<QString>>::fromValue(std::nullopt);
+  // The settings asks limit by length alone: they carry no formatters.
+  assert(args.inputFormatters.empty());
+  TextInputOptions options{.title = std::move(args.title),
+                           .value = std::move(args.value),
+                           .label = std::move(args.labelText),
+                           .hint = std::move(args.hintText),
+                           .suffix = std::move(args.suffixText),
+                           .resetValue = std::move(args.resetValue),
+                           .validator = std::move(args.validator),
+                           .maxLength = args.maxLength,
+                           .secret = args.secret,
+                           .selectAll = args.selectAll};
+  if (args.keyboardType) options.keyboard = textInputKeyboardOf(*args.keyboardType);
+  return dialogs->showTextInput(std::move(options), context);
 }
 
 const AppLocalizations& settingsTexts(const QWidget* context) {

@@ -159,10 +159,10 @@ QWidget* UserAgentsView::entryRow(std::size_t index, std::size_t count) {
   const AppLocalizations& t = settingsTexts(this);
   QPointer<UserAgentsView> self(this);
   auto edit = [self, entry] {
-    if (self) detach(self->tasks_.start([self, entry] { return self->handleEdit(entry); }));
+    if (self) detach(self->services_.run([self, entry] { return self->handleEdit(entry); }));
   };
   auto remove = [self, entry] {
-    if (self) detach(self->tasks_.start([self, entry] { return self->handleDelete(entry); }));
+    if (self) detach(self->services_.run([self, entry] { return self->handleDelete(entry); }));
   };
   auto* editButton = new ui::IconButton(new ui::GlyphIcon(ui::Glyphs::edit()), {.onPressed = edit, .tooltip = t.edit()});
   ui::DecorationListItem::Args a;
@@ -206,7 +206,7 @@ void UserAgentsView::rebuild() {
   args.actions = {ui::IconButtonData{.glyph = views::AppGlyphs::plus(),
                                      .onPressed =
                                          [self] {
-                                           if (self) detach(self->tasks_.start([self] { return self->handleAdd(); }));
+                                           if (self) detach(self->services_.run([self] { return self->handleAdd(); }));
                                          },
                                      .tooltip = t.add()}};
   args.sortable = shown.size() >= 2;

@@ -27,6 +27,7 @@ class UserAgentsView : public views::PageHost {
  public:
   explicit UserAgentsView(const views::AppServices& services, QWidget* parent = nullptr);
   ~UserAgentsView() override;
+  TaskScope& taskScope() { return tasks_; }
 
   // What the page shows now.
   std::vector<std::string> entries() const;

@@ -1,6 +1,5 @@
 #include "app/common/app_path.h"
 #include "app/features/tools/webdav_account.h"
-#include "app/manager/file_picker.h"
 #include "app/models/app_settings.h"
 #include "app/net/dav_client.h"
 #include "app/pages/tools/tools_glyphs.h"
@@ -37,8 +36,10 @@ namespace {
 
 // ---- the jobs: free coroutines, so that a job outlives the screen ----
 
-Task<bool> saveArchiveLocally(std::string archivePath) {
-  auto saving = picker().saveFileWithPath(QString::fromStdString(getBackupFileName()), QString::fromStdString(archivePath));
+Task<bool> saveArchiveLocally(DialogService* dialogs, std::string archivePath) {
+  if (!dialogs) co_return false;
+  auto saving = dialogs->saveFile(
+      {.suggestedName = QString::fromStdString(getBackupFileName()), .preparedFile = QString::fromStdString(archivePath)});
   const std::optional<QString> saved = co_await saving;
   co_return saved.has_value();
 }
@@ -253,7 +254,7 @@ QWidget* BackupAndRestore::remoteSection() {
   std::vector<QWidget*> rows;
   if (!account) {
     auto* bind = new ui::TonalButton(ui::TonalButtonSize::compact, nullptr, t.bind(), [self] {
-      if (self) detach(self->tasks_.start([self] { return self->showAddWebDAV(std::nullopt); }));
+      if (self) detach(self->services_.run([self] { return self->showAddWebDAV(std::nullopt); }));
     });
     bind->setObjectName(QStringLiteral("bindWebDAV"));
     rows.push_back(new views::ListItem(
@@ -262,7 +263,7 @@ QWidget* BackupAndRestore::remoteSection() {
   } else {
     const QString user = QString::fromStdString(account->user);
     auto* edit = new ui::TonalButton(ui::TonalButtonSize::compact, nullptr, t.edit(), [self, account] {
-      if (self) detach(self->tasks_.start([self, account] { return self->showAddWebDAV(account); }));
+      if (self) detach(self->services_.run([self, account] { return self->showAddWebDAV(account); }));
     });
     edit->setObjectName(QStringLiteral("editWebDAV"));
     auto* indicator = new DavConnectionIndicator(controller_);
@@ -283,10 +284,10 @@ QWidget* BackupAndRestore::remoteSection() {
         },
         toolsText(fileName), toolsText(t.file()), fileName, std::move(input)));
     rows.push_back(plainRow(t.backup(), [self] {
-      if (self) detach(self->tasks_.start([self] { return self->backupOnWebDAV(); }));
+      if (self) detach(self->services_.run([self] { return self->backupOnWebDAV(); }));
     }));
     rows.push_back(plainRow(t.restore(), [self] {
-      if (self) detach(self->tasks_.start([self] { return self->restoreOnWebDAV(); }));
+      if (self) detach(self->services_.run([self] { return self->restoreOnWebDAV(); }));
     }));
     remoteTitles_ = {user, t.file(), t.backup(), t.restore()};
   }
@@ -298,11 +299,11 @@ QWidget* BackupAndRestore::localSection() {
   QPointer<BackupAndRestore> self(this);
   return ui::generateSection({plainRow(t.backup(),
                                        [self] {
-                                         if (self) detach(self->tasks_.start([self] { return self->backupOnLocal(); }));
+                                         if (self) detach(self->services_.run([self] { return self->backupOnLocal(); }));
                                        }),
                               plainRow(t.restore(),
                                        [self] {
-                                         if (self) detach(self->tasks_.start([self] { return self->restoreOnLocal(); }));
+                                         if (self) detach(self->services_.run([self] { return self->restoreOnLocal(); }));
                                        })},
                              t.local());
 }
@@ -337,7 +338,8 @@ Task<std::optional<RestoreOption>> BackupAndRestore::pickRestoreOption() {
 }
 
 Task<void> BackupAndRestore::backupOnLocal() {
-  startBackup(services_, [](std::string path) { return saveArchiveLocally(std::move(path)); });
+  DialogService* dialogs = services_.dialogs();
+  startBackup(services_, [dialogs](std::string path) { return saveArchiveLocally(dialogs, std::move(path)); });
   co_return;
 }
 

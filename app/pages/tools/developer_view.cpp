@@ -34,6 +34,7 @@ class DeveloperPage : public views::PageHost {
         });
   }
   ~DeveloperPage() override { watching_.reset(); }
+  TaskScope& taskScope() { return tasks_; }
 
  private:
   QWidget* toggleSection() {
@@ -60,14 +61,14 @@ class DeveloperPage : public views::PageHost {
     };
     if (GlobalState::canCrashCore)
       rows.push_back(row(t.crashTest(), [self] {
-        if (self) detach(self->tasks_.start([self] { return self->crashTest(); }));
+        if (self) detach(self->services_.run([self] { return self->crashTest(); }));
       }));
     if (services_.action(state::commonActionProvider).selfUpdateSuffix())
       rows.push_back(row(t.updateDownloadTest(), [self] {
         if (self) self->updateDownloadTest();
       }));
     rows.push_back(row(t.clearData(), [self] {
-      if (self) detach(self->tasks_.start([self] { return self->clearData(); }));
+      if (self) detach(self->services_.run([self] { return self->clearData(); }));
     }));
     rows.push_back(row(t.pruneCache(), [self] {
       if (!self) return;

@@ -121,17 +121,14 @@ HotKeyRecorder::HotKeyRecorder(views::AppServices services, HotKeyAction binding
   setFocusPolicy(Qt::StrongFocus);
   qApp->installEventFilter(this);
   rebuild();
-  std::weak_ptr<bool> alive = alive_;
   state::Container* cells = &services_.cells;
-  ui::FrameScheduler::instance().addPostFrameCallback([alive, cells](auto) {
-    if (alive.expired()) return;
-    cells->notifier(state::hotKeyRecordingProvider).setValue(true);
-  });
+  ui::FrameScheduler::instance().addPostFrameCallback(
+      tasks_.guard([cells](auto) { cells->notifier(state::hotKeyRecordingProvider).setValue(true); }));
 }
 
 HotKeyRecorder::~HotKeyRecorder() {
   qApp->removeEventFilter(this);
-  alive_.reset();
+  tasks_.cancel();
   // The global hot keys come back after the frame that takes the dialog away.
   auto notifier = services_.cells.handle(state::hotKeyRecordingProvider);
   ui::FrameScheduler::instance().addPostFrameCallback([notifier](auto) {

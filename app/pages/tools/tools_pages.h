@@ -146,7 +146,6 @@ class HotKeyRecorder : public ui::View {
   ui::AnimationController statusMotion_{this, {.value = 1, .duration = std::chrono::milliseconds(300)}};
   QWidget* save_ = nullptr;
   bool closed_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   TaskScope tasks_;
 };
 

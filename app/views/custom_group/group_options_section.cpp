@@ -326,7 +326,7 @@ void GroupOptionsSection::rebuild() {
     } else {
       QPointer<GroupOptionsSection> self(this);
       auto open = [self] {
-        if (self) detach(self->tasks_.start([&] { return self->showAddSheet(); }));
+        if (self) detach(self->services_.run([&] { return self->showAddSheet(); }));
       };
       ui::TextStyle style;
       if (auto scheme = ui::contextColorScheme(this)) style.color = scheme->primary;
@@ -392,7 +392,7 @@ void GroupOptionsSection::openSheet(GroupOption option) {
       default: return showEmptyFallbackOptions();
     }
   };
-  detach(tasks_.start(run));
+  detach(services_.run(run));
 }
 
 Task<void> GroupOptionsSection::showAddSheet() {

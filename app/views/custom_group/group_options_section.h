@@ -34,6 +34,7 @@ class GroupOptionsSection : public ui::View {
  public:
   explicit GroupOptionsSection(AppServices services, QWidget* parent = nullptr);
   ~GroupOptionsSection() override;
+  TaskScope& taskScope() { return tasks_; }
 
   // The shown set becomes the present options of the group under edit (on
   // opening, and after the group was replaced by a quick edit).

@@ -262,6 +262,62 @@ TEST(DialogsInput, UrlInputReturnsTheTextAsTypedOrAbsentOnCancel) {
   EXPECT_EQ(secret.result(), std::nullopt);
 }
 
+TEST(DialogsInput, ATextInputTakesItsOptionsAndAnswersOnlyAValidText) {
+  RootWindow w;
+  Dialogs service;
+  auto typed = service.showTextInput({.title = "Interval",
+                                      .value = "24",
+                                      .label = "Hours",
+                                      .suffix = "h",
+                                      .resetValue = "12",
+                                      .validator = [](const QString& t) -> std::optional<QString> {
+                                        if (t.isEmpty()) return QString("empty");
+                                        return std::nullopt;
+                                      },
+                                      .maxLength = 6,
+                                      .filters = TextInputLimits::digitsOnly(6),
+                                      .keyboard = TextInputKeyboard::number});
+  w.settle();
+  auto* input = dynamic_cast<ui::InputDialog*>(w.alert()->dialog());
+  ASSERT_TRUE(input);
+  const ui::InputDialogArgs& args = input->args();
+  EXPECT_EQ(args.title, QString("Interval"));
+  EXPECT_EQ(input->controller().text(), QString("24"));
+  EXPECT_EQ(args.labelText, QString("Hours"));
+  EXPECT_EQ(args.suffixText, QString("h"));
+  EXPECT_EQ(args.resetValue, QString("12"));
+  EXPECT_EQ(args.maxLength, 6);
+  EXPECT_EQ(args.keyboardType, ui::KeyboardType::number);
+  EXPECT_FALSE(args.secret);
+  EXPECT_FALSE(args.selectAll);
+  // The filters hold on every edit: a letter is refused, digits pass.
+  ASSERT_EQ(args.inputFormatters.size(), 1u);
+  const ui::TextEditingValue before{QString("24"), ui::TextSelection::collapsed(2)};
+  EXPECT_EQ(args.inputFormatters[0]->formatEditUpdate(before, {QString("24x"), ui::TextSelection::collapsed(3)}).text,
+            QString("24"));
+  EXPECT_EQ(args.inputFormatters[0]->formatEditUpdate(before, {QString("248"), ui::TextSelection::collapsed(3)}).text,
+            QString("248"));
+
+  input->controller().setText("");
+  input->submit();
+  w.settle();
+  EXPECT_FALSE(typed.isDone()) << "an empty text is refused";
+  input->controller().setText("36");
+  input->submit();
+  EXPECT_TRUE(w.runUntil([&] { return typed.isDone(); }));
+  EXPECT_EQ(typed.result(), QString("36"));
+
+  auto cancelled = service.showTextInput({.title = "Name"});
+  w.settle();
+  auto* plain = dynamic_cast<ui::InputDialog*>(w.alert()->dialog());
+  ASSERT_TRUE(plain);
+  EXPECT_TRUE(plain->args().inputFormatters.empty());
+  EXPECT_EQ(plain->args().keyboardType, std::nullopt);
+  plain->cancel();
+  EXPECT_TRUE(w.runUntil([&] { return cancelled.isDone(); }));
+  EXPECT_EQ(cancelled.result(), std::nullopt);
+}
+
 TEST(DialogsQr, CodeUpToVersion40ElseTheTooLongText) {
   const std::optional<QrMatrix> small = QrMatrix::encode("https://sub.example/s?token=k3y");
   ASSERT_TRUE(small);

@@ -1,9 +1,9 @@
 #include "app/pages/profiles/custom/custom_profile_view.h"
 
 #include "app/common/app_exception.h"
+#include "app/common/file_helpers.h"
 #include "app/features/import/custom_import.h"
 #include "app/l10n/app_localizations.h"
-#include "app/manager/file_picker.h"
 #include "app/net/request.h"
 #include "app/pages/profiles/custom/custom_glyphs.h"
 #include "app/pages/profiles/custom_editors/custom_rules_view.h"
@@ -582,31 +582,35 @@ void CustomProfileView::preview() {
 
 void CustomProfileView::importFromFile() {
   if (!ready_ || importing_) return;
-  QPointer<CustomProfileView> self(this);
-  detach(tasks_.start([self]() -> Task<void> {
-    return [](QPointer<CustomProfileView> view) -> Task<void> {
+  detach(services_.run([this] {
+    return [](CustomProfileView* view) -> Task<void> {
       DialogService* dialogs = view->services_.dialogs();
       if (!dialogs) co_return;
       auto picking = view->services_.run([dialogs] { return dialogs->pickFile(); });
       const std::optional<std::optional<QString>> path = co_await picking;
-      if (!view || !path || !*path) co_return;
-      const PickedFile file{QString(), **path};
-      auto importing = view->importWith([file] { return readBytes(file); });
+      if (!path || !*path) co_return;
+      const QString file = **path;
+      auto importing = view->importWith([file]() -> Task<std::string> {
+        return [](QString f) -> Task<std::string> {
+          auto reading = readBytes(std::move(f));
+          const QByteArray bytes = co_await reading;
+          co_return bytes.toStdString();
+        }(file);
+      });
       co_await importing;
-    }(self);
+    }(this);
   }));
 }
 
 void CustomProfileView::importFromUrl() {
   if (!ready_ || importing_) return;
-  QPointer<CustomProfileView> self(this);
-  detach(tasks_.start([self]() -> Task<void> {
-    return [](QPointer<CustomProfileView> view) -> Task<void> {
+  detach(services_.run([this] {
+    return [](CustomProfileView* view) -> Task<void> {
       DialogService* dialogs = view->services_.dialogs();
       if (!dialogs) co_return;
       auto asking = dialogs->showUrlInput(customTexts().importUrl());
       const std::optional<QString> url = co_await asking;
-      if (!view || !url || url->isEmpty()) co_return;
+      if (!url || url->isEmpty()) co_return;
       const std::string link = url->toStdString();
       auto importing = view->importWith([link]() -> Task<std::string> {
         return [](std::string u) -> Task<std::string> {
@@ -625,7 +629,7 @@ void CustomProfileView::importFromUrl() {
         }(link);
       });
       co_await importing;
-    }(self);
+    }(this);
   }));
 }
 

@@ -88,6 +88,7 @@ class CustomProfileView : public views::PageHost {
  public:
   CustomProfileView(views::AppServices services, Int profileId, bool isNew, QWidget* parent = nullptr);
   ~CustomProfileView() override;
+  TaskScope& taskScope() { return tasks_; }
 
   Int profileId() const { return profileId_; }
   bool isNew() const { return isNew_; }

@@ -324,7 +324,7 @@ ProxyProviderOptionsView::ProxyProviderOptionsView(views::AppServices services, 
   a.title = QString::fromStdString(name_);
   a.body = new ui::View();
   a.actions = {views::customSaveAction(this, [self] {
-    if (self) detach(self->tasks_.start([&] { return self->save(); }));
+    if (self) detach(self->services_.run([&] { return self->save(); }));
   })};
   scaffold_ = new views::Scaffold(std::move(a), this);
   hostPage(scaffold_);
@@ -458,7 +458,7 @@ QWidget* ProxyProviderOptionsView::optionRow(ProviderOption option) {
                                    std::nullopt, 1);
       r.trailing = ipText_;
       r.onPressed = [self] {
-        if (self) detach(self->tasks_.start([&] { return self->pickIpVersion(); }));
+        if (self) detach(self->services_.run([&] { return self->pickIpVersion(); }));
       };
       break;
     }

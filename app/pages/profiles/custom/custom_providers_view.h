@@ -67,6 +67,7 @@ class ProxyProviderOptionsView : public views::PageHost {
  public:
   ProxyProviderOptionsView(views::AppServices services, Int profileId, std::string name, QWidget* parent = nullptr);
   ~ProxyProviderOptionsView() override;
+  TaskScope& taskScope() { return tasks_; }
   const std::set<custom_profiles::ProviderOption>& shownOptions() const { return shown_; }
   ProxyProviderOptions options() const;
   void addOption(custom_profiles::ProviderOption option);

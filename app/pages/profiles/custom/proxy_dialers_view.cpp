@@ -209,7 +209,7 @@ void CustomProxyDialersView::select(Int proxyId) {
   for (const CustomProxy& p : *proxies.data)
     if (p.id == proxyId) {
       const std::string name = p.name();
-      detach(tasks_.start([&] { return pick(proxyId, name); }));
+      detach(services_.run([&] { return pick(proxyId, name); }));
       return;
     }
 }

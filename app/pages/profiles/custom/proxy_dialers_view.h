@@ -33,6 +33,7 @@ class CustomProxyDialersView : public views::PageHost {
  public:
   CustomProxyDialersView(views::AppServices services, Int profileId, QWidget* parent = nullptr);
   ~CustomProxyDialersView() override;
+  TaskScope& taskScope() { return tasks_; }
   // The listed custom proxies' names, in order (empty while loading).
   std::vector<std::string> listedNames() const;
   bool loading() const;

@@ -332,7 +332,7 @@ void CustomProxyGroupsSection::duplicate(std::set<Int> ids) {
 }
 
 void CustomProxyGroupsSection::remove(std::set<Int> ids, QString message) {
-  detach(tasks_.start([&] { return confirmDelete(std::move(ids), std::move(message)); }));
+  detach(services_.run([&] { return confirmDelete(std::move(ids), std::move(message)); }));
 }
 
 Task<void> CustomProxyGroupsSection::confirmDelete(std::set<Int> ids, QString message) {
@@ -359,7 +359,8 @@ Task<void> CustomProxyGroupsSection::confirmDelete(std::set<Int> ids, QString me
 
 void CustomProxyGroupsSection::addOrUpdate(std::optional<ProxyGroup> group) {
   const Int groupId = group ? group->id : -1;
-  detach(tasks_.start([this, groupId] { return openProxyGroupEditor(this, services_, profileId_, groupId); }));
+  // The editor's road is a free coroutine: bound to this section's scope, its failures reported by the runner.
+  detach(services_.run([&] { return tasks_.start([&] { return openProxyGroupEditor(this, services_, profileId_, groupId); }); }));
 }
 
 QSizeF CustomProxyGroupsSection::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(list_, c); }

@@ -32,6 +32,7 @@ class CustomProxyGroupsSection : public ui::View {
   // `top` (taken over) scrolls above the section.
   CustomProxyGroupsSection(views::AppServices services, Int profileId, QWidget* top, QWidget* parent = nullptr);
   ~CustomProxyGroupsSection() override;
+  TaskScope& taskScope() { return tasks_; }
 
   // The header and rows appear once shown.
   void setShown(bool shown);

@@ -168,22 +168,21 @@ void CustomRulesView::duplicate(const std::set<Int>& ids) {
 }
 
 void CustomRulesView::confirmDelete(const Rule& rule) {
-  detach(tasks_.start([&] { return runConfirmDelete(rule); }));
+  detach(services_.run([&] { return runConfirmDelete(rule); }));
 }
 
 Task<void> CustomRulesView::runConfirmDelete(Rule rule) {
-  QPointer<CustomRulesView> self(this);
   const AppLocalizations& t = rulesTexts(this);
   MessageOptions o;
   o.destructive = true;
   o.confirmText = t.delete_();
   auto asked = services_.dialogs()->showMessage(t.deleteTip(t.rule()), o);
   const std::optional<bool> yes = co_await asked;
-  if (!self || !yes || !*yes) co_return;
+  if (!yes || !*yes) co_return;
   detach(services_.cells.notifier(state::profileRulesProvider(profileId_)).delAll({rule.id}));
 }
 
-void CustomRulesView::quickEdit() { detach(tasks_.start([&] { return runQuickEdit(); })); }
+void CustomRulesView::quickEdit() { detach(services_.run([&] { return runQuickEdit(); })); }
 
 Task<void> CustomRulesView::applyQuickEdit(const QString& text) {
   const auto& v = services_.cells.read(state::profileRulesProvider(profileId_));
@@ -212,18 +211,17 @@ Task<void> CustomRulesView::runQuickEdit() {
   co_await shown;
 }
 
-void CustomRulesView::quickActions() { detach(tasks_.start([&] { return runQuickActions(); })); }
+void CustomRulesView::quickActions() { detach(services_.run([&] { return runQuickActions(); })); }
 
 Task<void> CustomRulesView::runQuickActions() {
-  QPointer<CustomRulesView> self(this);
   auto shown = views::showRulePresetSheet(this);
   std::optional<std::vector<Rule>> rules = co_await shown;
-  if (!self || !rules || rules->empty()) co_return;
+  if (!rules || rules->empty()) co_return;
   detach(services_.cells.notifier(state::profileRulesProvider(profileId_)).putAll(*rules));
 }
 
 void CustomRulesView::addOrUpdate(std::optional<Rule> rule) {
-  detach(tasks_.start([&] { return runAddOrUpdate(std::move(rule)); }));
+  detach(services_.run([&] { return runAddOrUpdate(std::move(rule)); }));
 }
 
 Task<void> CustomRulesView::runAddOrUpdate(std::optional<Rule> rule) {

@@ -26,6 +26,7 @@ class CustomRulesView : public ui::View {
  public:
   CustomRulesView(views::AppServices services, Int profileId, QWidget* parent = nullptr);
   ~CustomRulesView() override;
+  TaskScope& taskScope() { return tasks_; }
   views::ListEditorPageBase* editor() const { return editor_; }
   Int profileId() const { return profileId_; }
 

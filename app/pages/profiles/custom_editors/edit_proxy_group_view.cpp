@@ -270,11 +270,10 @@ void EditProxyGroupView::scheduleFilterCheck() {
 }
 
 Task<void> EditProxyGroupView::runFilterCheck(std::uint64_t generation, std::vector<std::string> filters) {
-  QPointer<EditProxyGroupView> self(this);
   auto checking = views::checkFilters(services_.cells, std::move(filters));
   const auto answer = co_await checking;
   // Only the newest scheduled check may land.
-  if (!self || filterGeneration_ != generation) co_return;
+  if (filterGeneration_ != generation) co_return;
   filterErrors_ = answer.value_or(std::map<Int, std::string>{});
   refreshIssues();
 }
@@ -308,11 +307,7 @@ void EditProxyGroupView::refreshIssues() {
 // ---- the page ----
 
 void EditProxyGroupView::start(Task<void> (EditProxyGroupView::*step)()) {
-  QPointer<EditProxyGroupView> self(this);
-  detach(tasks_.start([self, step]() -> Task<void> {
-    if (!self) return Task<void>::done();
-    return (self.data()->*step)();
-  }));
+  detach(services_.run([this, step] { return (this->*step)(); }));
 }
 
 void EditProxyGroupView::rebuildGeneral() {
@@ -443,23 +438,21 @@ Task<void> EditProxyGroupView::showTypeOptions() {
   a.onSelected = [sheet](const std::string& v) {
     if (*sheet) views::closeRouteWith(*sheet, QVariant(qs(v)));
   };
-  QPointer<EditProxyGroupView> self(this);
   auto shown = ui::showInSheet(this, [a, sheet]() -> QWidget* {
     auto* s = new views::SelectionSheet<std::string>(a);
     *sheet = s;
     return s;
   });
   const QVariant v = co_await shown;
-  if (!self || !v.isValid()) co_return;
+  if (!v.isValid()) co_return;
   if (auto type = enumFromName<GroupType>(v.toString().toStdString())) setType(*type);
 }
 
 Task<void> EditProxyGroupView::showIconPicker() {
   const ProxyGroup g = group();
-  QPointer<EditProxyGroupView> self(this);
   auto picking = pickGroupIcon(this, services_, g.icon, g.name);
   const std::optional<std::string> answer = co_await picking;
-  if (!self || !answer) co_return;
+  if (!answer) co_return;
   setIcon(*answer);
 }
 
@@ -504,14 +497,12 @@ Task<void> EditProxyGroupView::handleSave() {
       if (view) view->saving_ = false;
     }
   } clear{this};
-  QPointer<EditProxyGroupView> self(this);
   auto saving = handleSaveProxyGroup();
   const bool stored = co_await saving;
-  if (stored && self) views::NestedFormSheet::closeSaved(this);
+  if (stored) views::NestedFormSheet::closeSaved(this);
 }
 
 Task<bool> EditProxyGroupView::handleSaveProxyGroup() {
-  QPointer<EditProxyGroupView> self(this);
   const AppLocalizations& t = views::groupTexts(this);
   // A group changed while its checks ran is checked again before it is stored.
   for (;;) {
@@ -522,7 +513,6 @@ Task<bool> EditProxyGroupView::handleSaveProxyGroup() {
     auto filtering = views::checkFilters(services_.cells, groupFiltersOf(start));
     const auto filterAnswer = co_await filtering;
     const IssueList issues = co_await issuesOf;
-    if (!self) co_return false;
     if (!(group() == start)) continue;
     IssueList blocking;
     for (const CustomIssue& i : issues)
@@ -547,7 +537,7 @@ Task<bool> EditProxyGroupView::handleSaveProxyGroup() {
       co_await blocked;
       co_return false;
     }
-    if (self) services_.cells.notifier(state::proxyGroupProvider).setValue(next);
+    services_.cells.notifier(state::proxyGroupProvider).setValue(next);
     co_return true;
   }
 }
@@ -555,10 +545,8 @@ Task<bool> EditProxyGroupView::handleSaveProxyGroup() {
 Task<void> EditProxyGroupView::handleDelete() {
   const AppLocalizations& t = views::groupTexts(this);
   const Int id = group().id;
-  QPointer<EditProxyGroupView> self(this);
   auto asking = services_.action(state::profilesActionProvider).groupsInUse(profileId_, {id});
   const NameSet inUse = co_await asking;
-  if (!self) co_return;
   QStringList names;
   for (const std::string& n : inUse) names << qs(n);
   const QString message = names.isEmpty() ? t.confirmDeleteProxyGroup() : t.proxyGroupInUse(names.join(", "));
@@ -568,7 +556,7 @@ Task<void> EditProxyGroupView::handleDelete() {
   o.confirmText = t.delete_();
   auto question = services_.dialogs()->showMessage(message, o);
   const std::optional<bool> yes = co_await question;
-  if (!self || yes != true) co_return;
+  if (yes != true) co_return;
   auto deleting = services_.cells.notifier(state::proxyGroupsProvider(profileId_)).delAll({id});
   detach(std::move(deleting));
   views::NestedFormSheet::closeSaved(this);

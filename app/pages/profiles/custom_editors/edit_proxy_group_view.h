@@ -62,6 +62,7 @@ class EditProxyGroupView : public views::PageHost {
   // `services.cells` is the sheet's scope, where the group is seeded.
   EditProxyGroupView(const views::AppServices& services, Int profileId, QWidget* parent = nullptr);
   ~EditProxyGroupView() override;
+  TaskScope& taskScope() { return tasks_; }
 
   ProxyGroup group() const;
   bool isNew() const { return isNew_; }

@@ -614,50 +614,41 @@ Task<void> IconPickerView::handleDeleteRecord(IconSetIcon icon) {
   o.title = t.tip();
   o.destructive = true;
   o.confirmText = t.delete_();
-  QPointer<IconPickerView> self(this);
   auto asking = services_.dialogs()->showMessage(
       t.deleteTip(text(groups::iconLabel(icon, t.localImage().toStdString()))), o);
   const std::optional<bool> yes = co_await asking;
-  if (!self || yes != true) co_return;
+  if (yes != true) co_return;
   db::Database* database = services_.cells.read(state::databaseProvider);
   if (database) {
     auto deleting = database->iconRecordsDao().del(icon.url);
     co_await deleting;
   }
-  if (!self || !records_) co_return;
+  if (!records_) co_return;
   records_->erase(std::remove(records_->begin(), records_->end(), icon.url), records_->end());
   refreshSources();
 }
 
 Task<void> IconPickerView::handleLink() {
   const AppLocalizations& t = views::groupTexts(this);
-  ui::InputDialogArgs args;
-  args.title = t.iconUrl();
-  args.hintText = t.url();
-  args.value = isUrl(value_) ? text(value_) : QString();
-  args.maxLength = 2048;
-  args.keyboardType = ui::KeyboardType::url;
-  args.selectAll = false;
-  args.autovalidateMode = ui::AutovalidateMode::onUserInteraction;
-  args.validator = [](const QString& v) -> std::optional<QString> {
-    const AppLocalizations& tt = currentAppLocalizations();
-    const QString trimmed = v.trimmed();
-    if (trimmed.isEmpty()) return tt.emptyTip(tt.url());
-    if (!isUrl(trimmed.toStdString())) return tt.urlTip(tt.url());
-    return std::nullopt;
-  };
-  QPointer<IconPickerView> self(this);
-  QWidget* at = ui::Navigator::root() ? static_cast<QWidget*>(ui::Navigator::root()) : this;
-  auto shown = ui::showFloatingDialogValue(at, [args](QWidget* parent) mutable -> QWidget* {
-    QPointer<QWidget> host(parent);
-    args.onPop = [host](std::optional<QString> result) {
-      if (host) ui::closeDialog(host, result ? QVariant(*result) : QVariant());
-    };
-    return new ui::InputDialog(args, parent);
-  });
-  const QVariant v = co_await shown;
-  if (!self || !v.isValid()) co_return;
-  const QString trimmed = v.toString().trimmed();
+  DialogService* dialogs = services_.dialogs();
+  if (!dialogs) co_return;
+  auto asking = dialogs->showTextInput(
+      {.title = t.iconUrl(),
+       .value = isUrl(value_) ? text(value_) : QString(),
+       .hint = t.url(),
+       .validator = [](const QString& v) -> std::optional<QString> {
+         const AppLocalizations& tt = currentAppLocalizations();
+         const QString trimmed = v.trimmed();
+         if (trimmed.isEmpty()) return tt.emptyTip(tt.url());
+         if (!isUrl(trimmed.toStdString())) return tt.urlTip(tt.url());
+         return std::nullopt;
+       },
+       .maxLength = 2048,
+       .keyboard = TextInputKeyboard::url},
+      this);
+  const std::optional<QString> answer = co_await asking;
+  if (!answer) co_return;
+  const QString trimmed = answer->trimmed();
   // The dialog's own check; an answer that slipped past it is not taken.
   if (trimmed.isEmpty() || !isUrl(trimmed.toStdString())) co_return;
   close(QVariant(trimmed));
@@ -674,7 +665,7 @@ void IconPickerView::rebuild() {
     if (self) self->select(icon);
   };
   grid.onDelete = [self](const IconSetIcon& icon) {
-    if (self) detach(self->tasks_.start([&] { return self->handleDeleteRecord(icon); }));
+    if (self) detach(self->services_.run([self, icon] { return self->handleDeleteRecord(icon); }));
   };
   using Part = IconGridScrollView::Part;
   using GridPart = IconGridScrollView::GridPart;
@@ -738,7 +729,7 @@ void IconPickerView::rebuild() {
   if (!queryText_.isEmpty()) search.query = queryText_;
   a.searchState = search;
   a.actions = {ui::IconButtonData{linkGlyph(), [self] {
-                                    if (self) detach(self->tasks_.start([&] { return self->handleLink(); }));
+                                    if (self) detach(self->services_.run([self] { return self->handleLink(); }));
                                   },
                                   t.iconUrl()}};
   a.body = body;

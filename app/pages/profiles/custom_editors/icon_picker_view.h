@@ -103,6 +103,7 @@ class IconPickerView : public views::PageHost {
   IconPickerView(views::AppServices services, std::optional<std::string> value, std::string groupName,
                  QWidget* parent = nullptr);
   ~IconPickerView() override;
+  TaskScope& taskScope() { return tasks_; }
 
   const std::vector<groups::IconSource>& sources() const { return sources_; }
   std::optional<std::string> shownSource() const;

@@ -190,7 +190,7 @@ void RuleEditorPage::rebuild() {
   };
   auto run = [self](Task<void> (RuleEditorPage::*step)()) {
     return [self, step] {
-      if (self) detach(self->tasks_.start([&] { return (self->*step)(); }));
+      if (self) detach(self->services_.run([&] { return (self->*step)(); }));
     };
   };
 
@@ -308,12 +308,10 @@ Task<std::optional<QString>> RuleEditorPage::saveRule() {
   co_return std::nullopt;
 }
 
-void RuleEditorPage::save() { detach(tasks_.start([&] { return runSave(); })); }
+void RuleEditorPage::save() { detach(services_.run([&] { return runSave(); })); }
 
 Task<void> RuleEditorPage::runSave() {
-  QPointer<RuleEditorPage> self(this);
   const std::optional<QString> error = co_await saveRule();
-  if (!self) co_return;
   if (error) {
     co_await views::showSaveBlocked(services_.dialogs(), *error);
     co_return;
@@ -335,9 +333,8 @@ Task<void> RuleEditorPage::pickType() {
   a.labelOf = [](const std::string& v) { return qs(v); };
   const std::string current(enumName(rule().ruleAction));
   a.selectedOf = [current]() -> std::optional<std::string> { return current; };
-  QPointer<RuleEditorPage> self(this);
   const QVariant v = co_await pickText(this, std::move(a), std::move(descriptions));
-  if (!self || !v.isValid()) co_return;
+  if (!v.isValid()) co_return;
   if (auto action = enumFromName<RuleAction>(v.toString().toStdString())) setType(*action);
 }
 
@@ -352,9 +349,8 @@ Task<void> RuleEditorPage::pickRuleSet() {
   const std::optional<std::string> current = rule().ruleProvider;
   a.selectedOf = [current]() { return current; };
   a.emptyText = t.nullTip(t.ruleProviders());
-  QPointer<RuleEditorPage> self(this);
   const QVariant v = co_await pickText(this, std::move(a));
-  if (!self || !v.isValid()) co_return;
+  if (!v.isValid()) co_return;
   setRuleSet(v.toString().toStdString());
 }
 
@@ -390,9 +386,8 @@ Task<void> RuleEditorPage::pickTarget() {
   a.labelOf = [](const std::string& v) { return qs(v); };
   const std::optional<std::string> current = rule().ruleTarget;
   a.selectedOf = [current]() { return current; };
-  QPointer<RuleEditorPage> self(this);
   const QVariant v = co_await pickText(this, std::move(a), std::move(second));
-  if (!self || !v.isValid()) co_return;
+  if (!v.isValid()) co_return;
   setTarget(v.toString().toStdString());
 }
 
@@ -401,9 +396,8 @@ Task<void> RuleEditorPage::confirmDelete() {
   MessageOptions o;
   o.destructive = true;
   o.confirmText = t.delete_();
-  QPointer<RuleEditorPage> self(this);
   const std::optional<bool> yes = co_await services_.dialogs()->showMessage(t.deleteTip(t.rule()), o);
-  if (!self || !yes || !*yes) co_return;
+  if (!yes || !*yes) co_return;
   const Int id = rule().id;
   detach(services_.cells.notifier(state::profileRulesProvider(profileId_)).delAll({id}));
   views::NestedFormSheet::closeSaved(this);

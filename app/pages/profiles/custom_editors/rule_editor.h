@@ -39,6 +39,7 @@ class RuleEditorPage : public views::PageHost {
  public:
   RuleEditorPage(views::AppServices services, Int profileId, QWidget* parent = nullptr);
   ~RuleEditorPage() override;
+  TaskScope& taskScope() { return tasks_; }
 
   Rule rule() const;
   // Checks and stores the rule under edit; the reason when it is refused.

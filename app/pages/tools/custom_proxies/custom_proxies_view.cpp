@@ -3,7 +3,6 @@
 #include "app/common/app_exception.h"
 #include "app/common/common_print.h"
 #include "app/common/dialog_service.h"
-#include "app/core/core_handler.h"
 #include "app/features/custom_proxies/share_link_edit.h"
 #include "app/l10n/app_localizations.h"
 #include "app/models/profile.h"
@@ -55,53 +54,14 @@ QString joinedNames(const std::vector<std::string>& names) {
 
 }  // namespace
 
-Task<std::set<std::string>> loadedGroupNames(state::Container& cells) {
-  if (const auto& v = cells.read(state::customGroupNamesProvider); v.data) co_return *v.data;
-  // Watched while it loads, so that the cell stays.
-  state::Subscription keep = cells.listen(state::customGroupNamesProvider, [](const auto*, const auto&) {});
-  try {
-    auto ready = cells.notifier(state::customGroupNamesProvider).ready();
-    co_await ready;
-  } catch (const std::exception&) {
-    co_return std::set<std::string>{};
-  }
-  const auto& v = cells.read(state::customGroupNamesProvider);
-  co_return v.data ? *v.data : std::set<std::string>{};
-}
-
 std::vector<CustomProxy> appliedProxies(const std::vector<CustomProxy>& list) {
   std::vector<CustomProxy> out = list;
   for (auto& p : out) p.emptyOptions = {};
   return out;
 }
 
-Task<QString> customProxiesDeleteMessage(state::Container& cells, std::set<Int> ids, QString fallback) {
-  const auto& value = cells.read(state::customProxiesProvider);
-  std::vector<std::string> names;
-  if (value.data)
-    for (const CustomProxy& p : *value.data)
-      if (ids.count(p.id) && std::find(names.begin(), names.end(), p.name()) == names.end()) names.push_back(p.name());
-  if (names.empty()) co_return fallback;
-  ProfilesAction* profiles = cells.read(state::profilesActionProvider);
-  if (!profiles) co_return fallback;
-  std::vector<Profile> users;
-  try {
-    auto asking = profiles->proxyUsers(std::set<std::string>(names.begin(), names.end()));
-    users = co_await asking;
-  } catch (const TaskCancelled&) {
-    throw;
-  } catch (const std::exception& e) {
-    // The question still comes; without the lookup it cannot name the users.
-    commonPrint().log("proxy users lookup failed: " + compactError(e), LogLevel::warning);
-  }
-  if (users.empty()) co_return fallback;
-  QStringList labels;
-  for (const Profile& u : users) labels << QString::fromStdString(u.realLabel());
-  co_return listTexts().providerInUse(joinedNames(names), labels.join(QStringLiteral(", ")));
-}
-
 CustomProxiesView::CustomProxiesView(const views::AppServices& services, QWidget* parent)
-    : View(parent), services_(services) {
+    : View(parent), services_(services), action_(services.cells) {
   const AppLocalizations& t = listTexts();
   QPointer<CustomProxiesView> self(this);
   views::ListEditorPageArgs<CustomProxyRow, Int> a;
@@ -139,32 +99,28 @@ CustomProxiesView::CustomProxiesView(const views::AppServices& services, QWidget
         if (toggle) toggle();
         return;
       }
-      if (self) detach(self->tasks_.start([self, p] { return self->handleAddOrUpdate(p); }));
+      if (self) detach(self->services_.run([self, p] { return self->handleAddOrUpdate(p); }));
     };
     return new ui::DecorationListItem(r);
   };
   a.onReorder = [self](std::size_t from, std::size_t to) {
-    if (!self) return;
-    auto& list = self->services_.cells.notifier(state::customProxiesProvider);
-    detach(self->tasks_.start([&list, from, to] { return list.order(from, to); }));
+    if (self) detach(self->services_.run([self, from, to] { return self->action_.order(from, to); }));
   };
   a.onAdd = [self] {
-    if (self) detach(self->tasks_.start([self] { return self->handleAddOrUpdate(std::nullopt); }));
+    if (self) detach(self->services_.run([self] { return self->handleAddOrUpdate(std::nullopt); }));
   };
   a.onQuickEdit = [self] {
-    if (self) detach(self->tasks_.start([self] { return self->handleQuickEdit(); }));
+    if (self) detach(self->services_.run([self] { return self->handleQuickEdit(); }));
   };
   a.emptyText = t.nullTip(t.proxies());
   a.idOf = [](const CustomProxyRow& r) { return r.proxy.id; };
   a.onDelete = [self](const std::vector<Int>& ids) {
-    if (!self) return;
-    auto& list = self->services_.cells.notifier(state::customProxiesProvider);
-    detach(self->tasks_.start([&list, ids] { return list.delAll(ids); }));
+    if (self) detach(self->services_.run([self, ids] { return self->action_.remove(ids); }));
   };
   a.deleteMessageOf = [self](const std::vector<Int>& ids) -> Task<QString> {
     const QString fallback = listTexts().deleteMultipTip(listTexts().proxies());
     if (!self) return Task<QString>::fromValue(fallback);
-    return customProxiesDeleteMessage(self->services_.cells, std::set<Int>(ids.begin(), ids.end()), fallback);
+    return self->action_.deleteMessage(std::set<Int>(ids.begin(), ids.end()), fallback);
   };
   a.searchTextsOf = [](const CustomProxyRow& r) {
     OptionalTexts out;
@@ -226,13 +182,13 @@ Task<void> CustomProxiesView::handleQuickEdit() {
   const auto& v = services_.cells.read(state::customProxiesProvider);
   if (!v.data) co_return;
   const std::vector<CustomProxy> proxies = *v.data;
-  CoreHandlerInterface* core = services_.cells.read(state::coreHandlerProvider);
   std::vector<std::string> links;
   std::optional<std::string> failure;
   try {
-    if (!core) throw MessageException("The core is not available");
-    auto encoding = encodeShareLinks(*core, proxies);
+    auto encoding = action_.shareLinks(proxies);
     links = co_await encoding;
+  } catch (const TaskCancelled&) {
+    throw;
   } catch (const std::exception& e) {
     failure = compactError(e);
   }
@@ -242,14 +198,13 @@ Task<void> CustomProxiesView::handleQuickEdit() {
     co_return;
   }
   const QString text = QString::fromStdString(ShareLinkEdit::textOf(links));
-  QPointer<CustomProxiesView> self(this);
   views::QuickEditOptions options;
   options.invalidMessage = listTexts().shareLinksInvalid();
   options.schema = EditorSchema::shareLinks;
   options.dialogs = services_.dialogService;
-  auto apply = [self, links, proxies](const QString& edited) -> Task<void> {
-    if (!self) throw views::QuickEditCancelled();
-    return self->applyLinks(edited, links, proxies);
+  auto apply = [watch = tasks_.watch(), this, links, proxies](const QString& edited) -> Task<void> {
+    if (!watch.alive()) throw views::QuickEditCancelled();
+    return applyLinks(edited, links, proxies);
   };
   auto editing = views::showQuickEdit(this, apply, text, listTexts().proxies(), options);
   co_await editing;
@@ -257,20 +212,11 @@ Task<void> CustomProxiesView::handleQuickEdit() {
 
 Task<void> CustomProxiesView::applyLinks(QString text, std::vector<std::string> links,
                                          std::vector<CustomProxy> proxies) {
-  CoreHandlerInterface* core = services_.cells.read(state::coreHandlerProvider);
-  if (!core) throw MessageException("The core is not available");
-  const ShareLinkEdit edit = ShareLinkEdit::read(text.toStdString(), std::move(links), std::move(proxies));
-  auto decoding = decodeShareLinks(*core, edit.pending());
-  const DecodedLinks decoded = co_await decoding;
-  auto unlinking = decodeUnlinkedForms(*core, edit.droppedLinks());
-  const UnlinkedForms unlinked = co_await unlinking;
-  auto loading = loadedGroupNames(services_.cells);
-  const std::set<std::string> groupNames = co_await loading;
-  std::vector<CustomProxy> next =
-      edit.apply(decoded, groupNames, unlinked, [] { return state::snowflake().id(); });
+  auto applying = action_.linksApplied(text.toStdString(), std::move(links), std::move(proxies));
+  std::vector<CustomProxy> next = co_await applying;
   auto asking = confirmReplaced(current(), next);
   if (!(co_await asking)) throw views::QuickEditCancelled();
-  auto writing = services_.cells.notifier(state::customProxiesProvider).setAll(std::move(next));
+  auto writing = action_.setAll(std::move(next));
   co_await writing;
 }
 

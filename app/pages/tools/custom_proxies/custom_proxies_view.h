@@ -7,6 +7,7 @@
 #include "app/common/task.h"
 #include "app/models/custom_profile.h"
 #include "app/models/custom_proxy.h"
+#include "app/providers/actions/custom_proxies_action.h"
 #include "app/providers/state/cell.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
@@ -38,6 +39,7 @@ class CustomProxiesView : public ui::View {
   ~CustomProxiesView() override;
 
   views::ListEditorPage<CustomProxyRow, Int>* editor() const { return editor_; }
+  TaskScope& taskScope() { return tasks_; }
 
   // Opens the editor sheet for the proxy, or for a new one.
   Task<void> handleAddOrUpdate(std::optional<CustomProxy> proxy);
@@ -60,15 +62,11 @@ class CustomProxiesView : public ui::View {
   std::set<std::string> namesSeen_;
   std::optional<std::vector<CustomProxy>> first_, latest_;
   state::Subscription watching_, watchingIssues_;
+  CustomProxiesAction action_;
   TaskScope tasks_;
 };
 
-// The delete question for `ids`: `fallback`, or the question naming the
-// custom profiles that still use those proxies.
-Task<QString> customProxiesDeleteMessage(state::Container& cells, std::set<Int> ids, QString fallback);
-
-// The names of all proxy groups once loaded; empty when they cannot be.
-Task<std::set<std::string>> loadedGroupNames(state::Container& cells);
+using quorvex::customProxiesDeleteMessage;
 
 // The list as it matters to the core: empty options left out.
 std::vector<CustomProxy> appliedProxies(const std::vector<CustomProxy>& list);

@@ -3,7 +3,6 @@
 #include "app/common/app_exception.h"
 #include "app/common/common_print.h"
 #include "app/common/scheduler.h"
-#include "app/core/core_handler.h"
 #include "app/features/custom_proxies/share_link_edit.h"
 #include "app/features/import/proxy_import.h"
 #include "app/l10n/app_localizations.h"
@@ -17,7 +16,6 @@
 #include "app/providers/state/proxy_groups.h"
 #include "app/providers/state/proxy_verdicts.h"
 #include "app/providers/state/runtime_cells.h"
-#include "app/providers/state/snowflake.h"
 #include "app/ui_toolkit/box_constraints.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/rows/decoration_list_item.h"
@@ -68,13 +66,6 @@ std::optional<QString> fieldHint(ProxyField f) {
   }
 }
 
-std::vector<CustomProxy> sameNameIn(const std::vector<CustomProxy>& list, const std::string& name) {
-  std::vector<CustomProxy> out;
-  for (const auto& p : list)
-    if (p.name() == name) out.push_back(p);
-  return out;
-}
-
 }  // namespace
 
 CustomProxy newCustomProxy() {
@@ -85,27 +76,27 @@ CustomProxy newCustomProxy() {
 }
 
 EditCustomProxyView::EditCustomProxyView(const views::AppServices& services, QWidget* parent)
-    : View(parent), services_(services), rows_(services.cells.read(state::customProxyProvider)) {
+    : View(parent),
+      services_(services),
+      rows_(services.cells.read(state::customProxyProvider)),
+      action_(services.cells) {
   isNew_ = record().id == -1;
   lastType_ = record().type();
-  QPointer<EditCustomProxyView> self(this);
-  watching_ = services_.cells.listen(state::customProxyProvider, [self](const CustomProxy* previous, const CustomProxy& next) {
-    if (!self) return;
-    self->rows_.recordChanged(next);
-    if (!previous || previous->definition != next.definition) self->scheduleValidate();
-    self->refreshIssues();
-  });
-  watchingList_ = services_.cells.listen(state::customProxiesProvider, [self](const auto*, const auto&) {
-    if (self) self->refreshIssues();
-  });
+  applied_ = record();
+  scope_ = std::make_unique<state::Container>(
+      services_.cells, std::vector<state::Container::Override>{
+                           state::seedOverride(state::customProxyEditorStatusProvider,
+                                               state::CustomProxyEditorStatus{.isNew = isNew_}),
+                           {&state::customProxyEditorViewStateProvider, nullptr}});
   rebuild();
+  watching_ = scope_->listen(state::customProxyEditorViewStateProvider,
+                             tasks_.guard([this](const auto*, const state::CustomProxyEditorViewState& s) { apply(s); }));
   scheduleValidate();
 }
 
 EditCustomProxyView::~EditCustomProxyView() {
   if (validateTimer_) scheduler().cancelTimer(*validateTimer_);
   watching_.reset();
-  watchingList_.reset();
   tasks_.cancel();
   delete page_;
   page_ = nullptr;
@@ -118,6 +109,18 @@ void EditCustomProxyView::setRecord(CustomProxy record) {
   services_.cells.notifier(state::customProxyProvider).setValue(std::move(record));
 }
 
+const state::CustomProxyEditorStatus& EditCustomProxyView::status() const {
+  return scope_->read(state::customProxyEditorStatusProvider);
+}
+
+void EditCustomProxyView::setStatus(std::function<state::CustomProxyEditorStatus(state::CustomProxyEditorStatus)> change) {
+  scope_->notifier(state::customProxyEditorStatusProvider).update(std::move(change));
+}
+
+const state::CustomProxyEditorViewState& EditCustomProxyView::viewState() const {
+  return scope_->read(state::customProxyEditorViewStateProvider);
+}
+
 std::set<std::string> EditCustomProxyView::groupNames() const {
   const auto& v = services_.cells.read(state::customGroupNamesProvider);
   return v.data ? *v.data : std::set<std::string>{};
@@ -128,17 +131,16 @@ std::vector<CustomProxy> EditCustomProxyView::proxyList() const {
   return v.data ? *v.data : std::vector<CustomProxy>{};
 }
 
-IssueList EditCustomProxyView::shownIssues() const {
-  const CustomProxy& r = record();
-  const IssueList all = state::customProxyIssues(r, groupNames(), sameNameIn(proxyList(), r.name()), coreMessage_);
-  return shownProxyIssues(all, isNew_, refused_);
-}
-
-void EditCustomProxyView::refreshIssues() {
-  const IssueList shown = shownIssues();
-  if (banner_) banner_->setIssues(shown);
-  if (nameRow_) nameRow_->setInvalid(nameIssueShown(shown));
-  if (page_) page_->setSaving(saving_);
+void EditCustomProxyView::apply(const state::CustomProxyEditorViewState& s) {
+  if (!applied_ || !(*applied_ == s.record)) {
+    const bool definitionChanged = !applied_ || applied_->definition != s.record.definition;
+    rows_.recordChanged(s.record);
+    applied_ = s.record;
+    if (definitionChanged) scheduleValidate();
+  }
+  if (banner_) banner_->setIssues(s.issues);
+  if (nameRow_) nameRow_->setInvalid(s.nameInvalid);
+  if (page_) page_->setSaving(s.saving);
   updateGeometry();
 }
 
@@ -199,39 +201,34 @@ void EditCustomProxyView::fillFromLink(const Json& map) {
 
 void EditCustomProxyView::scheduleValidate() {
   if (validateTimer_) scheduler().cancelTimer(*validateTimer_);
-  QPointer<EditCustomProxyView> self(this);
-  validateTimer_ = scheduler().startTimer(kValidateDelay, [self] {
-    if (!self) return;
-    self->validateTimer_.reset();
-    detach(self->tasks_.start([self] { return self->validate(); }));
-  });
+  validateTimer_ = scheduler().startTimer(kValidateDelay, tasks_.guard([this] {
+    validateTimer_.reset();
+    detach(services_.run([this] { return validate(); }));
+  }));
 }
 
 Task<void> EditCustomProxyView::validate() {
   const int run = ++validations_;
-  const Json definition = record().definition;
-  std::optional<std::string> message;
-  CoreHandlerInterface* core = services_.cells.read(state::coreHandlerProvider);
-  if (core) {
-    try {
-      auto validating = core->validateProxies({definition});
-      const CoreHandlerInterface::Issues issues = co_await validating;
-      if (auto it = issues.find(0); it != issues.end()) message = withoutSecrets(it->second, {definition});
-    } catch (const std::exception&) {
-      // A failing check counts as no error.
-    }
-  }
-  if (run != validations_ || message == coreMessage_) co_return;
-  coreMessage_ = message;
-  refreshIssues();
+  auto checking = action_.coreIssue(record().definition);
+  const std::optional<std::string> message = co_await checking;
+  // Only the newest check may publish.
+  if (run != validations_) co_return;
+  setStatus([&message](state::CustomProxyEditorStatus s) {
+    s.coreMessage = message;
+    return s;
+  });
 }
 
 // ---- save, delete, quick edit ----
 
 Task<void> EditCustomProxyView::handleSave() {
-  if (saving_) co_return;
-  saving_ = true;
-  refreshIssues();
+  if (status().saving) co_return;
+  setStatus([](state::CustomProxyEditorStatus s) {
+    s.saving = true;
+    return s;
+  });
+  // The rows follow the record as it is now, edits of this turn included.
+  rows_.recordChanged(record());
   setRecord(rows_.withShown(record()));
   std::optional<std::string> remembered;
   bool stored = false;
@@ -239,58 +236,36 @@ Task<void> EditCustomProxyView::handleSave() {
     auto saving = saveChecked([&remembered](std::string text) { remembered = std::move(text); });
     stored = co_await saving;
   } catch (...) {
-    saving_ = false;
-    refreshIssues();
+    setStatus([](state::CustomProxyEditorStatus s) {
+      s.saving = false;
+      return s;
+    });
     throw;
   }
-  saving_ = false;
   if (stored) {
+    // Still saving while the sheet leaves: no second save.
     views::NestedFormSheet::closeSaved(this);
     co_return;
   }
-  refused_ = true;
-  if (remembered) coreMessage_ = remembered;
-  refreshIssues();
+  setStatus([&remembered](state::CustomProxyEditorStatus s) {
+    s.saving = false;
+    s.refused = true;
+    if (remembered) s.coreMessage = remembered;
+    return s;
+  });
 }
 
 Task<bool> EditCustomProxyView::saveChecked(std::function<void(std::string)> onCoreError) {
   // Edits made while the checks wait start the checks over.
   for (;;) {
     const CustomProxy start = record();
-    std::vector<CustomProxy> list = proxyList();
-    if (!services_.cells.read(state::customProxiesProvider).data) {
-      try {
-        state::Subscription keep = services_.cells.listen(state::customProxiesProvider, [](const auto*, const auto&) {});
-        auto ready = services_.cells.notifier(state::customProxiesProvider).ready();
-        co_await ready;
-        list = proxyList();
-      } catch (const std::exception&) {
-      }
-    }
-    auto loadingGroups = loadedGroupNames(services_.cells);
-    const std::set<std::string> groups = co_await loadingGroups;
-    IssueList issues = state::customProxyIssues(start, groups, sameNameIn(list, start.name()), std::nullopt);
-    if (issues.empty()) {
-      CoreHandlerInterface* core = services_.cells.read(state::coreHandlerProvider);
-      try {
-        if (!core) throw MessageException("The core is not available");
-        auto validating = core->validateProxies({start.definition});
-        const CoreHandlerInterface::Issues answer = co_await validating;
-        for (const auto& [index, _] : answer)
-          if (index != 0) throw CoreMethodException("bad_result", "Core answered proxy.validate with index " + std::to_string(index) + " for 1 proxy");
-        if (auto it = answer.find(0); it != answer.end())
-          issues.push_back(CoreRejectedIssue{withoutSecrets(it->second, {start.definition})});
-      } catch (const std::exception& e) {
-        issues.push_back(CoreRejectedIssue{withoutSecrets(compactError(e), {start.definition})});
-      }
-    }
+    auto checking = action_.saveIssues(start);
+    const IssueList issues = co_await checking;
     if (!(record() == start)) continue;
     if (issues.empty()) {
-      CustomProxy next = start;
-      if (next.id == -1) next.id = state::snowflake().id();
-      auto putting = services_.cells.notifier(state::customProxiesProvider).put(next);
-      co_await putting;
-      setRecord(next);
+      auto putting = action_.put(start);
+      const CustomProxy stored = co_await putting;
+      setRecord(stored);
       co_return true;
     }
     if (issues.size() == 1)
@@ -304,38 +279,36 @@ Task<bool> EditCustomProxyView::saveChecked(std::function<void(std::string)> onC
 Task<void> EditCustomProxyView::handleDelete() {
   const AppLocalizations& t = editTexts();
   const Int id = record().id;
-  auto asking = customProxiesDeleteMessage(services_.cells, {id}, t.deleteTip(t.proxies()));
+  auto asking = action_.deleteMessage({id}, t.deleteTip(t.proxies()));
   const QString message = co_await asking;
+  DialogService* dialogs = services_.dialogs();
+  if (!dialogs) co_return;
   MessageOptions options;
   options.destructive = true;
   options.confirmText = t.delete_();
-  auto question = services_.dialogs()->showMessage(message, options);
+  auto question = dialogs->showMessage(message, options);
   const std::optional<bool> answer = co_await question;
   if (answer != true) co_return;
-  auto deleting = services_.cells.notifier(state::customProxiesProvider).delAll({id});
+  auto deleting = action_.remove({id});
   co_await deleting;
   views::NestedFormSheet::closeSaved(this);
 }
 
 Task<void> EditCustomProxyView::handleQuickEdit() {
-  CoreHandlerInterface* core = services_.cells.read(state::coreHandlerProvider);
   std::string encoded;
-  if (core) {
-    try {
-      auto encoding = encodeShareLinks(*core, {record()});
-      const std::vector<std::string> links = co_await encoding;
-      encoded = links.front();
-    } catch (const std::exception&) {
-      encoded.clear();
-    }
+  try {
+    auto encoding = action_.shareLinks({record()});
+    const std::vector<std::string> links = co_await encoding;
+    encoded = links.front();
+  } catch (const TaskCancelled&) {
+    throw;
+  } catch (const std::exception&) {
+    // Without a link the dialog opens empty.
+    encoded.clear();
   }
-  QPointer<EditCustomProxyView> self(this);
-  ShareLinkSubmit submit = [self, encoded](std::string text) -> Task<Json> {
-    if (!self) throw MessageException("closed");
-    CoreHandlerInterface* c = self->services_.cells.read(state::coreHandlerProvider);
-    if (!c) throw MessageException("The core is not available");
-    return decodeSingleShareLink(*c, std::move(text), encoded, self->record().definition);
-  };
+  ShareLinkSubmit submit = tasks_.guard([this, encoded](std::string text) -> Task<Json> {
+    return action_.decodeLink(std::move(text), encoded, record().definition);
+  });
   auto shown = showShareLinkDialog(this, QString::fromStdString(encoded), std::move(submit));
   const std::optional<Json> map = co_await shown;
   if (map) fillFromLink(*map);
@@ -414,7 +387,7 @@ Task<void> EditCustomProxyView::pickOptions() {
 // ---- rows ----
 
 void EditCustomProxyView::openSubPage(std::function<QWidget*()> build) {
-  detach(tasks_.start([this, &build] { return showSubPage(std::move(build)); }));
+  detach(services_.run([this, build = std::move(build)]() mutable { return showSubPage(std::move(build)); }));
 }
 
 Task<void> EditCustomProxyView::showSubPage(std::function<QWidget*()> build) {
@@ -508,7 +481,7 @@ QWidget* EditCustomProxyView::buildField(const CustomProxy& r, ProxyField field,
     case ProxyFieldKind::choice: {
       const QString shown = !value.is_null() ? valueText(value) : required.value_or(t.optional());
       return pickerRow(title, shown, [self, field] {
-        if (self) detach(self->tasks_.start([self, field] { return self->pickChoice(field); }));
+        if (self) detach(self->services_.run([self, field] { return self->pickChoice(field); }));
       }, leading);
     }
     case ProxyFieldKind::list: {
@@ -536,7 +509,7 @@ void EditCustomProxyView::rebuild() {
   const CustomProxy r = record();
   QPointer<EditCustomProxyView> self(this);
   std::vector<QWidget*> children;
-  banner_ = new views::SliverCustomIssuesBanner(shownIssues());
+  banner_ = new views::SliverCustomIssuesBanner(viewState().issues);
   children.push_back(banner_);
 
   // Basic info.
@@ -548,7 +521,7 @@ void EditCustomProxyView::rebuild() {
   nameRow_ = name;
   basic.push_back(name);
   basic.push_back(pickerRow(t.proxyType(), QString::fromStdString(r.type()), [self] {
-    if (self) detach(self->tasks_.start([self] { return self->pickType(); }));
+    if (self) detach(self->services_.run([self] { return self->pickType(); }));
   }, nullptr));
   const bool mesh = r.type() == "easytier";
   if (!mesh) {
@@ -617,7 +590,7 @@ void EditCustomProxyView::rebuild() {
   }
   if (!rows_.addable(r).empty()) {
     auto onAdd = [self] {
-      if (self) detach(self->tasks_.start([self] { return self->pickOptions(); }));
+      if (self) detach(self->services_.run([self] { return self->pickOptions(); }));
     };
     ui::TextStyle primary;
     if (auto scheme = ui::contextColorScheme(this)) primary.color = scheme->primary;
@@ -630,7 +603,7 @@ void EditCustomProxyView::rebuild() {
 
   if (!isNew_) {
     auto* del = new views::FormRow({.title = t.delete_(), .destructive = true, .onPressed = [self] {
-                                      if (self) detach(self->tasks_.start([self] { return self->handleDelete(); }));
+                                      if (self) detach(self->services_.run([self] { return self->handleDelete(); }));
                                     }});
     children.push_back(ui::generateSection({del}, t.action()));
   }
@@ -638,12 +611,12 @@ void EditCustomProxyView::rebuild() {
   views::FormPageArgs args;
   args.title = isNew_ ? t.addCustomProxy() : t.editProxy();
   args.saveAction = [self] {
-    if (self) detach(self->tasks_.start([self] { return self->handleSave(); }));
+    if (self) detach(self->services_.run([self] { return self->handleSave(); }));
   };
   args.extraActions = {views::customQuickEditAction(this, [self] {
-    if (self) detach(self->tasks_.start([self] { return self->handleQuickEdit(); }));
+    if (self) detach(self->services_.run([self] { return self->handleQuickEdit(); }));
   })};
-  args.saving = saving_;
+  args.saving = viewState().saving;
   args.children = std::move(children);
   views::FormPage* old = page_;
   page_ = new views::FormPage(std::move(args), this);
@@ -653,7 +626,7 @@ void EditCustomProxyView::rebuild() {
   // The old rows are gone: their controllers can go too.
   controllers_.erase(controllers_.begin(), controllers_.begin() + std::ptrdiff_t(liveControllers_));
   liveControllers_ = controllers_.size();
-  refreshIssues();
+  apply(viewState());
 }
 
 void EditCustomProxyView::showEvent(QShowEvent* event) {

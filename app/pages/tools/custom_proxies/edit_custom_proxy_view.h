@@ -8,7 +8,9 @@
 #include "app/common/task.h"
 #include "app/features/custom_proxies/proxy_options.h"
 #include "app/models/custom_proxy.h"
+#include "app/providers/actions/custom_proxies_action.h"
 #include "app/providers/state/cell.h"
+#include "app/providers/state/custom_proxy_editor.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
 
@@ -45,10 +47,11 @@ class EditCustomProxyView : public ui::View {
 
   const CustomProxy& record() const;
   bool isNew() const { return isNew_; }
-  bool refused() const { return refused_; }
-  const std::optional<std::string>& coreMessage() const { return coreMessage_; }
+  bool refused() const { return status().refused; }
+  const std::optional<std::string>& coreMessage() const { return status().coreMessage; }
   const ProxyOptionRows& rows() const { return rows_; }
-  IssueList shownIssues() const;
+  IssueList shownIssues() const { return viewState().issues; }
+  TaskScope& taskScope() { return tasks_; }
   views::FormPage* page() const { return page_; }
   // Validation runs started so far (only the newest may publish).
   int validations() const { return validations_; }
@@ -74,11 +77,16 @@ class EditCustomProxyView : public ui::View {
 
  private:
   void setRecord(CustomProxy record);
+  const state::CustomProxyEditorStatus& status() const;
+  void setStatus(std::function<state::CustomProxyEditorStatus(state::CustomProxyEditorStatus)> change);
+  const state::CustomProxyEditorViewState& viewState() const;
+  // Shows the issues, the name row's mark and the saving state; follows a
+  // new record with the rows and the core's check. Idempotent.
+  void apply(const state::CustomProxyEditorViewState& state);
   void scheduleValidate();
   Task<void> validate();
   Task<bool> saveChecked(std::function<void(std::string)> onCoreError);
   void rebuild();
-  void refreshIssues();
   QWidget* buildField(const CustomProxy& r, ProxyField field, QWidget* leading);
   QWidget* textRow(const QString& title, const std::string& key, const QString& text, std::optional<QString> hint,
                    int maxLength, int kind, std::function<void(const QString&)> write, QWidget* leading);
@@ -96,9 +104,8 @@ class EditCustomProxyView : public ui::View {
   views::AppServices services_;
   bool isNew_ = false;
   ProxyOptionRows rows_;
-  std::optional<std::string> coreMessage_;
-  bool saving_ = false;
-  bool refused_ = false;
+  // The record the rows and the core's check last followed.
+  std::optional<CustomProxy> applied_;
   std::set<std::string> revealed_;
   int revision_ = 0;
   int validations_ = 0;
@@ -111,7 +118,10 @@ class EditCustomProxyView : public ui::View {
   views::SliverCustomIssuesBanner* banner_ = nullptr;
   QPointer<views::FormRow> nameRow_;
   std::string lastType_;
-  state::Subscription watching_, watchingList_;
+  // The editor's own cells (its status and view state) over services_.cells.
+  std::unique_ptr<state::Container> scope_;
+  state::Subscription watching_;
+  CustomProxiesAction action_;
   TaskScope tasks_;
 };
 

@@ -58,14 +58,14 @@ ProxyValuesView::ProxyValuesView(const views::AppServices& services, QString tit
   };
   a.itemBuilder = [self](const QString& v, const views::ListEditorRow& row) -> QWidget* {
     return valueRow(v, std::nullopt, row, [self, v] {
-      if (self) detach(self->tasks_.start([self, v] { return self->handleAddOrUpdate(v); }));
+      if (self) detach(self->services_.run([self, v] { return self->handleAddOrUpdate(v); }));
     });
   };
   a.onReorder = [self](std::size_t from, std::size_t to) {
     if (self) self->save(views::copyAndReorder(self->values(), from, to));
   };
   a.onAdd = [self] {
-    if (self) detach(self->tasks_.start([self] { return self->handleAddOrUpdate(std::nullopt); }));
+    if (self) detach(self->services_.run([self] { return self->handleAddOrUpdate(std::nullopt); }));
   };
   a.onQuickEdit = [self] {
     if (!self) return;
@@ -152,14 +152,14 @@ ProxyEntriesView::ProxyEntriesView(const views::AppServices& services, QString t
   };
   a.itemBuilder = [self](const views::MapEntry& e, const views::ListEditorRow& row) -> QWidget* {
     return valueRow(e.key, e.value, row, [self, e] {
-      if (self) detach(self->tasks_.start([self, e] { return self->handleAddOrUpdate(e); }));
+      if (self) detach(self->services_.run([self, e] { return self->handleAddOrUpdate(e); }));
     });
   };
   a.onReorder = [self](std::size_t from, std::size_t to) {
     if (self) self->save(views::copyAndReorder(self->entries(), from, to));
   };
   a.onAdd = [self] {
-    if (self) detach(self->tasks_.start([self] { return self->handleAddOrUpdate(std::nullopt); }));
+    if (self) detach(self->services_.run([self] { return self->handleAddOrUpdate(std::nullopt); }));
   };
   a.onQuickEdit = [self] {
     if (!self) return;

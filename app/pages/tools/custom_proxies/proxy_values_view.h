@@ -32,6 +32,7 @@ class ProxyValuesView : public ui::View {
   void save(const std::vector<QString>& values);
   Task<void> handleAddOrUpdate(std::optional<QString> value);
   views::ListEditorPage<QString, QString>* editor() const { return editor_; }
+  TaskScope& taskScope() { return tasks_; }
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
@@ -56,6 +57,7 @@ class ProxyEntriesView : public ui::View {
   void save(const std::vector<views::MapEntry>& entries);
   Task<void> handleAddOrUpdate(std::optional<views::MapEntry> entry);
   views::ListEditorPage<views::MapEntry, QString>* editor() const { return editor_; }
+  TaskScope& taskScope() { return tasks_; }
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:

@@ -188,7 +188,7 @@ FontFamilyView::FontFamilyView(views::AppServices services, QWidget* parent) : V
       [self](const std::optional<std::string>*, const std::optional<std::string>&) {
         if (self) self->sheet_->refresh();
       });
-  detach(tasks_.start([this] { return load(); }));
+  detach(services_.run([this] { return load(); }));
 }
 
 FontFamilyView::~FontFamilyView() { watching_.reset(); }

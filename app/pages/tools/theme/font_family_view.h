@@ -64,6 +64,7 @@ class FontFamilyView : public ui::View {
  public:
   explicit FontFamilyView(views::AppServices services, QWidget* parent = nullptr);
   ~FontFamilyView() override;
+  TaskScope& taskScope() { return tasks_; }
   views::SelectionSheet<FontChoice>* sheet() const { return sheet_; }
   // None while the families are still being read.
   const std::optional<std::vector<QString>>& installed() const { return installed_; }

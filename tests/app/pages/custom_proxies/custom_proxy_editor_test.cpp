@@ -27,6 +27,9 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
 #include "app/ui_toolkit/buttons/styled_button.h"
+#include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/providers/actions/action_providers.h"
+#include "app/common/app_exception.h"
 #include "app/ui_toolkit/forms/text_form_field.h"
 #include "app/views/forms/form_page.h"
 #include "tests/app/features/share_links/link_core.h"
@@ -418,6 +421,50 @@ TEST_F(ProxyEditor, BackWithASelectionClearsItAndStaysOnTheList) {
   frames(25);
   EXPECT_TRUE(list.isNull() || ui::Route::of(list) != nav->currentRoute());
   popped.ignoreFailure();
+}
+
+// The delete question cannot even be put together (the lookup of the
+// profiles that use the proxy fails at once): the failure shows as an error
+// banner, as every command's does, and nothing is asked or deleted.
+TEST_F(ProxyEditor, ADeleteThatFailsBeforeItsQuestionIsReportedAsABanner) {
+  std::vector<std::pair<std::string, BannerLevel>> banners;
+  dialogs->onBanner = [&](const std::string& text, BannerLevel level) { banners.emplace_back(text, level); };
+  CoreHandlerInterface* c = &core;
+  const std::vector<CustomProxy> list{proxy(7, "a")};
+  const CustomProxy record = list.front();
+  cells = std::make_unique<state::Container>(std::vector<state::Container::Override>{
+      {&state::coreHandlerProvider, [c]() -> std::any { return c; }},
+      {&state::customProxiesProvider, [list]() -> std::any { return stored(list); }},
+      {&state::customGroupNamesProvider, []() -> std::any { return stored(std::set<std::string>{"G"}); }},
+      {&state::customProxyProvider, [record]() -> std::any { return record; }},
+      {&state::profilesActionProvider, []() -> std::any { throw StateError("the profiles are not open"); }},
+  });
+  view = new EditCustomProxyView(views::AppServices{*cells, &*dialogs}, home);
+  view->setGeometry(0, 0, 900, 800);
+  view->show();
+  settle();
+
+  views::FormRow* del = nullptr;
+  for (auto* row : below<views::FormRow>())
+    for (auto* text : row->findChildren<ui::StyledText*>())
+      if (text->text() == QStringLiteral("Delete")) del = row;
+  ASSERT_TRUE(del);
+  // The pointer moves onto the row, then presses.
+  const QPoint centre = del->rect().center();
+  QWidget* target = del->childAt(centre) ? del->childAt(centre) : del;
+  const QPointF at = target->mapFrom(del, centre);
+  for (QEvent::Type type : {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, at, target->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &e);
+  }
+  settle();
+
+  ASSERT_EQ(banners.size(), 1u);
+  EXPECT_EQ(banners[0].first, "the profiles are not open");
+  EXPECT_EQ(banners[0].second, BannerLevel::error);
+  EXPECT_TRUE(dialogs->messages.empty());
+  EXPECT_EQ(cells->read(state::customProxiesProvider).data->size(), 1u);
 }
 
 }  // namespace

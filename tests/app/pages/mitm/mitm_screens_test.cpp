@@ -383,6 +383,24 @@ TEST(MitmExchangeMenu, TheHarExportSavesTheDocumentOfBothBodies) {
   EXPECT_NE(std::find(h.banners.begin(), h.banners.end(), t.exportSuccess().toStdString()), h.banners.end());
 }
 
+TEST(MitmExchangeMenu, TheHarExportOffersTheDocumentInTheSaveDialog) {
+  const AppLocalizations& t = currentAppLocalizations();
+  MenuHost h;
+  h.dialogs.savePath = QStringLiteral("/chosen");
+  h.run(t.exportHar());
+  ASSERT_EQ(h.dialogs.saves.size(), 1u);
+  EXPECT_EQ(h.dialogs.saves[0].suggestedName, QStringLiteral("api.example.org-7.har"));
+  EXPECT_EQ(h.dialogs.saves[0].preparedFile, std::nullopt);
+  EXPECT_EQ(h.dialogs.saves[0].bytes, mitmHar(MitmHarInput{h.e, body("hello"), body("created"), packageVersion()}));
+  EXPECT_EQ(std::count(h.banners.begin(), h.banners.end(), t.exportSuccess().toStdString()), 1);
+
+  // Closed without a choice: nothing to report.
+  h.dialogs.savePath = std::nullopt;
+  h.run(t.exportHar());
+  EXPECT_EQ(h.dialogs.saves.size(), 2u);
+  EXPECT_EQ(std::count(h.banners.begin(), h.banners.end(), t.exportSuccess().toStdString()), 1);
+}
+
 // The module actions over a list of the test's own.
 struct ConsentHost : Host {
   ConsentHost() {

@@ -4,6 +4,7 @@
 
 #include "app/common/scheduler.h"
 #include "app/database/database.h"
+#include "app/l10n/app_localizations.h"
 #include "app/providers/state/runtime_cells.h"
 #include "app/providers/state/optimistic.h"
 #include "app/providers/state/settings_cells.h"
@@ -16,6 +17,7 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
 #include "app/ui_toolkit/values/switch.h"
+#include "tests/support/recording_dialogs.h"
 #include "tests/support/screen_host.h"
 #include "tests/support/tap.h"
 
@@ -89,6 +91,34 @@ TEST_F(ResourcesScreen, AutoUpdateTurnsOnAndOffByAPressOnItsSwitch) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown.front()->value(), on);
   }
+}
+
+TEST_F(ResourcesScreen, TheUpdateIntervalIsAskedInHoursAndOnlyAnAnswerIsStored) {
+  testing_support::RecordingDialogs dialogs;
+  auto* view = new ResourcesView(views::AppServices{cells, &dialogs}, host.get());
+  settle();
+  const Int before = cells.read(state::patchDirarConfigProvider).geoUpdateInterval;
+
+  view->updateInterval();
+  settle();
+  ASSERT_EQ(dialogs.textInputs.size(), 1u);
+  const TextInputOptions& asked = dialogs.textInputs[0];
+  EXPECT_EQ(asked.value, QString::number(before));
+  EXPECT_EQ(asked.suffix, std::optional<QString>(currentAppLocalizations().hours()));
+  EXPECT_EQ(asked.keyboard, std::optional<TextInputKeyboard>(TextInputKeyboard::number));
+  // Digits only, six at most.
+  EXPECT_EQ(applyInputFilters(asked.filters, "1a2b3"), "123");
+  EXPECT_EQ(applyInputFilters(asked.filters, "12345678"), "123456");
+  ASSERT_TRUE(asked.validator);
+  EXPECT_TRUE(asked.validator(QString()).has_value());
+  EXPECT_EQ(cells.read(state::patchDirarConfigProvider).geoUpdateInterval, before) << "a cancel stores nothing";
+
+  dialogs.textAnswer = QStringLiteral("36");
+  view->updateInterval();
+  settle();
+  EXPECT_EQ(dialogs.textInputs.size(), 2u);
+  EXPECT_EQ(cells.read(state::patchDirarConfigProvider).geoUpdateInterval, 36);
+  delete view;
 }
 
 }  // namespace
