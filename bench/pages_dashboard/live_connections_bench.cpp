@@ -9,6 +9,8 @@
 //     parse and sort timed here on one thread);
 //   - the anchor: a bare nlohmann::json::parse of the same reply on the UI
 //     thread, what reading it there alone would cost.
+#include "bench/support/live_connections.h"
+
 #include "app/core/core_handler.h"
 #include "app/core/core_rpc_client.h"
 #include "app/core/core_service.h"
@@ -35,90 +37,12 @@
 namespace {
 
 using namespace quorvex;
+using bench::ListPipe;
+using bench::PipeCore;
+using bench::threadCpuMs;
 
 constexpr std::size_t kConnections = 2000;
 
-double threadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-// The "result" of poll `step`: every connection has moved some bytes since.
-std::string resultOf(std::size_t n, int step) {
-  std::mt19937 rng(11);
-  Json list = Json::array();
-  for (std::size_t i = 0; i < n; ++i) {
-    TrackerInfo t;
-    t.id = "c" + std::to_string(i);
-    t.start = DateTime{Int(1767000000000000) + Int(rng() % 100000000), true};
-    t.metadata.network = i % 4 ? "tcp" : "udp";
-    t.metadata.host = "host" + std::to_string(rng() % 500) + ".example.com";
-    t.metadata.destinationIP = "203.0.113." + std::to_string(i % 250);
-    t.metadata.destinationPort = "443";
-    t.metadata.process = "app" + std::to_string(i % 30);
-    t.chains = {"Proxy", "Node " + std::to_string(i % 12)};
-    t.rule = "DomainSuffix";
-    t.rulePayload = "example.com";
-    t.download = Int(rng() % 50000000) + Int(step) * Int(1000 + i * 37);
-    t.upload = Int(rng() % 5000000) + Int(step) * Int(100 + i * 3);
-    list.push_back(t.toJson());
-  }
-  return Json{{"connections", std::move(list)}}.dump();
-}
-
-std::string frameOf(const std::string& id, const std::string& result) {
-  return R"({"id":")" + id + R"(","result":)" + result + "}";
-}
-
-// A pipe whose core answers every call with the connection list (made
-// beforehand: the core's work is not the app's).
-class ListPipe : public CoreCallTransport {
- public:
-  explicit ListPipe(std::size_t count) {
-    for (int step = 0; step < 8; ++step) results_.push_back(resultOf(count, step));
-  }
-  Task<void> waitUntilConnected(Duration) override { return Task<void>::done(); }
-  void send(const std::string& frame) override {
-    const std::string id = Json::parse(frame)["id"].get<std::string>();
-    auto reply = std::make_shared<std::string>(frameOf(id, results_[step_++ % results_.size()]));
-    scheduler().post([this, reply] {
-      if (frames_) frames_(*reply);
-    });
-  }
-  void setFrameHandler(FrameHandler h) override { frames_ = std::move(h); }
-  void setChangeHandler(ChangeHandler) override {}
-  void setFrameErrorHandler(ErrorHandler) override {}
-
- private:
-  std::vector<std::string> results_;
-  std::size_t step_ = 0;
-  FrameHandler frames_;
-};
-
-class PipeCore : public CoreHandlerInterface {
- public:
-  explicit PipeCore(CoreRpcClient& client) : client_(client) {}
-  Task<CoreResult> call(CoreMethod method, Json arguments, std::optional<Duration> timeout) override {
-    return client_.invoke(std::move(arguments), method, timeout);
-  }
-
- private:
-  CoreRpcClient& client_;
-};
-
-void ensureApp() {
-  static QApplication* app = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "bench_dashboard_live";
-    static char* argv[] = {name, nullptr};
-    auto* a = new QApplication(argc, argv);
-    AppLocalizations::load({QStringLiteral("en"), {}, {}});
-    return a;
-  }();
-  (void)app;
-}
 
 // The table card in a 1280 x 720 window over the pipe.
 struct LiveCard {
@@ -169,7 +93,7 @@ struct LiveCard {
 };
 
 void BM_DashboardLivePoll2000(benchmark::State& state) {
-  ensureApp();
+  bench::ensureBenchApp("bench_dashboard_live");
   LiveCard live;
   for (int i = 0; i < 3; ++i) live.poll();
   double total = 0;
@@ -186,7 +110,7 @@ BENCHMARK(BM_DashboardLivePoll2000)->Unit(benchmark::kMillisecond)->Iterations(2
 // What the workers do per poll, on one thread: the reply's parse into
 // records and the sort with its counts.
 void BM_DashboardLiveWorkerParseAndSort2000(benchmark::State& state) {
-  const std::string result = resultOf(kConnections, 1);
+  const std::string result = bench::connectionListResult(kConnections, 1);
   for (auto _ : state) {
     const std::vector<TrackerInfo> list = trackerInfosOf(Json::parse(result));
     pages::SortedConnections sorted = pages::sortConnections(list);
@@ -197,7 +121,7 @@ void BM_DashboardLiveWorkerParseAndSort2000(benchmark::State& state) {
 BENCHMARK(BM_DashboardLiveWorkerParseAndSort2000)->Unit(benchmark::kMillisecond);
 
 void BM_AnchorRawJsonParse2000(benchmark::State& state) {
-  const std::string reply = frameOf("1", resultOf(kConnections, 1));
+  const std::string reply = bench::replyFrame("1", bench::connectionListResult(kConnections, 1));
   for (auto _ : state) {
     nlohmann::json value = nlohmann::json::parse(reply);
     benchmark::DoNotOptimize(value.size());

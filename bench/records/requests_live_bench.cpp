@@ -11,6 +11,8 @@
 // records themselves take; and the resident size untrimmed after 50 and
 // 100 polls, as the app would show it. Goal: linear, at most 15 MB per
 // 1000, flat over time, released when they close.
+#include "bench/support/live_connections.h"
+
 #include "app/core/core_handler.h"
 #include "app/core/core_rpc_client.h"
 #include "app/core/core_service.h"
@@ -42,12 +44,9 @@
 namespace {
 
 using namespace quorvex;
-
-double threadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
+using bench::ListPipe;
+using bench::PipeCore;
+using bench::threadCpuMs;
 
 // Resident memory after giving freed memory of every arena back: what the
 // workers allocate counts too.
@@ -61,86 +60,6 @@ double heapMb(bool trim = true) {
   return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// The "result" of poll `step`: every connection has moved some bytes since.
-std::string resultOf(std::size_t n, int step) {
-  std::mt19937 rng(11);
-  Json list = Json::array();
-  for (std::size_t i = 0; i < n; ++i) {
-    TrackerInfo t;
-    t.id = "c" + std::to_string(i);
-    t.start = DateTime{Int(1767000000000000) + Int(rng() % 100000000), true};
-    t.metadata.network = i % 4 ? "tcp" : "udp";
-    t.metadata.host = "host" + std::to_string(rng() % 500) + ".example.com";
-    t.metadata.destinationIP = "203.0.113." + std::to_string(i % 250);
-    t.metadata.destinationPort = "443";
-    t.metadata.sourceIP = "10.0.0.2";
-    t.metadata.sourcePort = std::to_string(40000 + i);
-    t.metadata.process = "app" + std::to_string(i % 30);
-    t.chains = {"Node " + std::to_string(i % 12), "Proxy"};
-    t.rule = "DomainSuffix";
-    t.rulePayload = "example.com";
-    t.download = Int(rng() % 50000000) + Int(step) * Int(1000 + i * 37);
-    t.upload = Int(rng() % 5000000) + Int(step) * Int(100 + i * 3);
-    list.push_back(t.toJson());
-  }
-  return Json{{"connections", std::move(list)}}.dump();
-}
-
-std::string frameOf(const std::string& id, const std::string& result) {
-  return R"({"id":")" + id + R"(","result":)" + result + "}";
-}
-
-// A pipe whose core answers every call with the connection list.
-class ListPipe : public CoreCallTransport {
- public:
-  bool empty = false;
-  // The replies are made beforehand: the core's work is not the app's.
-  explicit ListPipe(std::size_t count) {
-    for (int step = 0; step < 8; ++step) results_.push_back(resultOf(count, step));
-    emptyResult_ = resultOf(0, 0);
-  }
-  Task<void> waitUntilConnected(Duration) override { return Task<void>::done(); }
-  void send(const std::string& frame) override {
-    const std::string id = Json::parse(frame)["id"].get<std::string>();
-    auto reply = std::make_shared<std::string>(frameOf(id, empty ? emptyResult_ : results_[step_++ % results_.size()]));
-    scheduler().post([this, reply] {
-      if (frames_) frames_(*reply);
-    });
-  }
-  void setFrameHandler(FrameHandler h) override { frames_ = std::move(h); }
-  void setChangeHandler(ChangeHandler) override {}
-  void setFrameErrorHandler(ErrorHandler) override {}
-
- private:
-  std::vector<std::string> results_;
-  std::string emptyResult_;
-  std::size_t step_ = 0;
-  FrameHandler frames_;
-};
-
-class PipeCore : public CoreHandlerInterface {
- public:
-  explicit PipeCore(CoreRpcClient& client) : client_(client) {}
-  Task<CoreResult> call(CoreMethod method, Json arguments, std::optional<Duration> timeout) override {
-    return client_.invoke(std::move(arguments), method, timeout);
-  }
-
- private:
-  CoreRpcClient& client_;
-};
-
-void ensureApp() {
-  static QApplication* app = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "bench_requests_live";
-    static char* argv[] = {name, nullptr};
-    auto* a = new QApplication(argc, argv);
-    AppLocalizations::load({QStringLiteral("en"), {}, {}});
-    return a;
-  }();
-  (void)app;
-}
 
 // The page in a 1280 x 720 window over the pipe.
 struct LivePage {
@@ -201,7 +120,7 @@ struct LivePage {
 };
 
 void BM_RequestsLivePoll2000(benchmark::State& state) {
-  ensureApp();
+  bench::ensureBenchApp("bench_requests_live");
   LivePage live(2000);
   for (int i = 0; i < 3; ++i) live.poll();  // first content, then the ranker's second sample
   double total = 0, frames = 0;
@@ -229,7 +148,7 @@ void BM_RequestsLivePoll2000(benchmark::State& state) {
 BENCHMARK(BM_RequestsLivePoll2000)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 void BM_AnchorRawJsonParse2000(benchmark::State& state) {
-  const std::string reply = frameOf("1", resultOf(2000, 1));
+  const std::string reply = bench::replyFrame("1", bench::connectionListResult(2000, 1));
   for (auto _ : state) {
     nlohmann::json value = nlohmann::json::parse(reply);
     benchmark::DoNotOptimize(value.size());
@@ -238,7 +157,7 @@ void BM_AnchorRawJsonParse2000(benchmark::State& state) {
 BENCHMARK(BM_AnchorRawJsonParse2000)->Unit(benchmark::kMillisecond);
 
 void BM_RequestsLiveMemory(benchmark::State& state) {
-  ensureApp();
+  bench::ensureBenchApp("bench_requests_live");
   const std::size_t n = static_cast<std::size_t>(state.range(0));
   // What the first page of a run allocates once (fonts, caches, pools) is
   // not the connections'.
@@ -274,7 +193,7 @@ void BM_RequestsLiveMemory(benchmark::State& state) {
       closed = heapMb() - base;
     }
     {
-      const std::string result = resultOf(n, 1);
+      const std::string result = bench::connectionListResult(n, 1);
       const double parsedFrom = heapMb();
       const std::vector<TrackerInfo> parsed = trackerInfosOf(Json::parse(result));
       records = heapMb() - parsedFrom;

@@ -1,0 +1,114 @@
+// What the live-connection benches share: a core pipe that answers every
+// call with a connection list made beforehand (the core's work is not the
+// app's), the call path through the real call client, and the app they
+// run in.
+#pragma once
+
+#include "app/core/core_handler.h"
+#include "app/core/core_rpc_client.h"
+#include "app/core/core_service.h"
+#include "app/l10n/app_localizations.h"
+#include "app/models/core_results.h"
+
+#include <QApplication>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace quorvex::bench {
+
+inline double threadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The "result" of poll `step`: every connection has moved some bytes since.
+inline std::string connectionListResult(std::size_t n, int step) {
+  std::mt19937 rng(11);
+  Json list = Json::array();
+  for (std::size_t i = 0; i < n; ++i) {
+    TrackerInfo t;
+    t.id = "c" + std::to_string(i);
+    t.start = DateTime{Int(1767000000000000) + Int(rng() % 100000000), true};
+    t.metadata.network = i % 4 ? "tcp" : "udp";
+    t.metadata.host = "host" + std::to_string(rng() % 500) + ".example.com";
+    t.metadata.destinationIP = "203.0.113." + std::to_string(i % 250);
+    t.metadata.destinationPort = "443";
+    t.metadata.sourceIP = "10.0.0.2";
+    t.metadata.sourcePort = std::to_string(40000 + i);
+    t.metadata.process = "app" + std::to_string(i % 30);
+    t.chains = {"Node " + std::to_string(i % 12), "Proxy"};
+    t.rule = "DomainSuffix";
+    t.rulePayload = "example.com";
+    t.download = Int(rng() % 50000000) + Int(step) * Int(1000 + i * 37);
+    t.upload = Int(rng() % 5000000) + Int(step) * Int(100 + i * 3);
+    list.push_back(t.toJson());
+  }
+  return Json{{"connections", std::move(list)}}.dump();
+}
+
+inline std::string replyFrame(const std::string& id, const std::string& result) {
+  return R"({"id":")" + id + R"(","result":)" + result + "}";
+}
+
+// A pipe whose core answers every call with the connection list of the next
+// step (or an empty list while `empty` is set).
+class ListPipe : public CoreCallTransport {
+ public:
+  bool empty = false;
+  explicit ListPipe(std::size_t count) {
+    for (int step = 0; step < 8; ++step) results_.push_back(connectionListResult(count, step));
+    emptyResult_ = connectionListResult(0, 0);
+  }
+  Task<void> waitUntilConnected(Duration) override { return Task<void>::done(); }
+  void send(const std::string& frame) override {
+    const std::string id = Json::parse(frame)["id"].get<std::string>();
+    auto reply =
+        std::make_shared<std::string>(replyFrame(id, empty ? emptyResult_ : results_[step_++ % results_.size()]));
+    scheduler().post([this, reply] {
+      if (frames_) frames_(*reply);
+    });
+  }
+  void setFrameHandler(FrameHandler h) override { frames_ = std::move(h); }
+  void setChangeHandler(ChangeHandler) override {}
+  void setFrameErrorHandler(ErrorHandler) override {}
+
+ private:
+  std::vector<std::string> results_;
+  std::string emptyResult_;
+  std::size_t step_ = 0;
+  FrameHandler frames_;
+};
+
+class PipeCore : public CoreHandlerInterface {
+ public:
+  explicit PipeCore(CoreRpcClient& client) : client_(client) {}
+  Task<CoreResult> call(CoreMethod method, Json arguments, std::optional<Duration> timeout) override {
+    return client_.invoke(std::move(arguments), method, timeout);
+  }
+
+ private:
+  CoreRpcClient& client_;
+};
+
+// The offscreen application the bench runs in, made once, English texts.
+inline void ensureBenchApp(const char* name) {
+  static QApplication* app = [name] {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static std::string programName = name;
+    static char* argv[] = {programName.data(), nullptr};
+    auto* a = new QApplication(argc, argv);
+    AppLocalizations::load({QStringLiteral("en"), {}, {}});
+    return a;
+  }();
+  (void)app;
+}
+
+}  // namespace quorvex::bench
