@@ -9,7 +9,13 @@
 namespace quorvex::views {
 
 std::string customProfileRoute(std::int64_t profileId, bool isNew) {
-  return std::string(kCustomProfileRoute) + "?id=" + std::to_string(profileId) + (isNew ? "&new=1" : "");
+  // Appended step by step: GCC 12's -O2 takes the chained operator+ for an
+  // out-of-bounds copy (-Warray-bounds) and the release check fails.
+  std::string route(kCustomProfileRoute);
+  route += "?id=";
+  route += std::to_string(profileId);
+  if (isNew) route += "&new=1";
+  return route;
 }
 
 void openCustomProfile(QWidget* context, const AppServices& services, std::int64_t profileId, bool isNew) {
