@@ -3,9 +3,11 @@
 
 # Unity builds: the files of a target are compiled a few at a time in one
 # translation unit, so the shared headers and their template instantiations
-# are paid once per batch instead of once per file. Batches stay small so
-# that no translation unit takes long on its own; a target with heavy files
-# sets a smaller batch (qv_add_module/qv_add_test UNITY_BATCH).
+# are paid once per batch instead of once per file. A batch of n files costs
+# less than n files apart, so a target whose files are cheap sets a larger
+# batch and one with heavy files a smaller one (qv_add_module/qv_add_test
+# UNITY_BATCH, or the UNITY_BUILD_BATCH_SIZE property); either way no unit
+# should come near the 20 s a translation unit may take.
 option(QV_UNITY "Compile targets as unity batches" ON)
 set(QV_UNITY_BATCH 4 CACHE STRING "Default number of files per unity batch")
 if(QV_UNITY)

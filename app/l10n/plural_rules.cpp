@@ -13,7 +13,7 @@
 namespace quorvex::l10n {
 namespace {
 
-constexpr std::array<const char*, 6> kNames = {"zero", "one", "two", "few", "many", "other"};
+constexpr std::array<const char*, 6> kCategoryNames = {"zero", "one", "two", "few", "many", "other"};
 
 // Rules are built once per locale name; the app uses at most a handful.
 // UI thread only, like the rest of the localisation state.
@@ -31,12 +31,12 @@ const icu::PluralRules* rulesFor(const QString& localeName) {
 }  // namespace
 
 QString pluralCategoryName(PluralCategory category) {
-  return QString::fromLatin1(kNames[static_cast<std::size_t>(category)]);
+  return QString::fromLatin1(kCategoryNames[static_cast<std::size_t>(category)]);
 }
 
 bool pluralCategoryFromName(QStringView name, PluralCategory* out) {
-  for (std::size_t i = 0; i < kNames.size(); ++i) {
-    if (name == QLatin1String(kNames[i])) {
+  for (std::size_t i = 0; i < kCategoryNames.size(); ++i) {
+    if (name == QLatin1String(kCategoryNames[i])) {
       *out = static_cast<PluralCategory>(i);
       return true;
     }
@@ -62,14 +62,14 @@ QStringList pluralCategoriesOf(const QString& localeName) {
   UErrorCode status = U_ZERO_ERROR;
   std::unique_ptr<icu::StringEnumeration> keywords(rules->getKeywords(status));
   if (U_FAILURE(status) || !keywords) return {QStringLiteral("other")};
-  bool present[kNames.size()] = {};
+  bool present[kCategoryNames.size()] = {};
   while (const char* k = keywords->next(nullptr, status)) {
     if (U_FAILURE(status)) break;
     PluralCategory c;
     if (pluralCategoryFromName(QString::fromLatin1(k), &c)) present[static_cast<std::size_t>(c)] = true;
   }
-  for (std::size_t i = 0; i < kNames.size(); ++i) {
-    if (present[i]) result << QString::fromLatin1(kNames[i]);
+  for (std::size_t i = 0; i < kCategoryNames.size(); ++i) {
+    if (present[i]) result << QString::fromLatin1(kCategoryNames[i]);
   }
   return result;
 }

@@ -75,14 +75,14 @@ SystemError scmError(std::uint32_t code) {
 
 std::string serviceKey(std::string_view name) { return "SYSTEM\\CurrentControlSet\\Services\\" + std::string(name); }
 
-std::string lower(std::string_view s) {
+std::string lowerCase(std::string_view s) {
   std::string out(s);
   for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return out;
 }
 
-fs::path runDirectory(std::string_view name) { return systemRoot() / "services" / lower(name); }
+fs::path runDirectory(std::string_view name) { return systemRoot() / "services" / lowerCase(name); }
 
 Registry& registry() { return systemRegistry(); }
 
@@ -420,7 +420,7 @@ DispatcherState& dispatcher() {
 
 Status runServiceDispatcher(std::string_view name, ServiceMain serviceMain) {
   const char* started = std::getenv(startEnvironment);
-  if (!started || lower(started) != lower(name)) return scmError(service_code::failedServiceControllerConnect);
+  if (!started || lowerCase(started) != lowerCase(name)) return scmError(service_code::failedServiceControllerConnect);
   ::unsetenv(startEnvironment);  // not passed on to what the service starts
   {
     std::lock_guard lock(dispatcher().mutex);
@@ -493,7 +493,7 @@ Status runServiceDispatcher(std::string_view name, ServiceMain serviceMain) {
 
 Result<ServiceStatusHandle> registerServiceControlHandler(std::string_view name, ServiceControlHandler handler) {
   std::lock_guard lock(dispatcher().mutex);
-  if (dispatcher().name.empty() || lower(dispatcher().name) != lower(name))
+  if (dispatcher().name.empty() || lowerCase(dispatcher().name) != lowerCase(name))
     return scmError(service_code::serviceDoesNotExist);
   dispatcher().handler = std::move(handler);
   return ServiceStatusHandle::fromRaw(1);

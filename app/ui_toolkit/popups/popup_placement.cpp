@@ -11,7 +11,7 @@ QMarginsF marginsOf(const QMarginsF& insets) {
 }
 
 // Lower bound wins when the range is empty.
-double clampLow(double v, double lo, double hi) { return std::clamp(v, lo, std::max(lo, hi)); }
+double clampPreferLow(double v, double lo, double hi) { return std::clamp(v, lo, std::max(lo, hi)); }
 
 }  // namespace
 
@@ -65,8 +65,8 @@ QPointF popupPosition(const PopupLayoutInputs& in, QSizeF overall, QSizeF popup,
   // never into the inset.
   const double minTop = in.placement == PopupPlacement::belowPoint ? m.top()
                                                                     : std::max(in.insets.top(), std::min(m.top(), y));
-  x = clampLow(x, m.left(), maxLeft);
-  y = clampLow(y, minTop, maxTop);
+  x = clampPreferLow(x, m.left(), maxLeft);
+  y = clampPreferLow(y, minTop, maxTop);
   if (pin && !corner) *pin = PopupPin{true, in, overall, QPointF(x + w, y)};
   return {x, y};
 }
@@ -94,8 +94,8 @@ QPointF CaretPopupLayout::position(QSizeF overall, QSizeF popup) const {
   const double above = caret.top() - 4 - topLimit;
   double y = caret.bottom() + 4;
   if (popup.height() > below && below < above) y = caret.top() - 4 - popup.height();
-  const double x = clampLow(caret.left(), insets.left() + 8, overall.width() - insets.right() - 8 - popup.width());
-  return {x, clampLow(y, topLimit, bottomLimit - popup.height())};
+  const double x = clampPreferLow(caret.left(), insets.left() + 8, overall.width() - insets.right() - 8 - popup.width());
+  return {x, clampPreferLow(y, topLimit, bottomLimit - popup.height())};
 }
 
 }  // namespace quorvex::ui

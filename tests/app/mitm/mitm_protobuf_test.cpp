@@ -193,7 +193,7 @@ TEST(MitmGrpc, AFrameInflatingPastTheBudgetIsShownCompressedAndNeverHeld) {
   EXPECT_LT(grown, (8 + 2) * 1024) << "KiB";
 }
 
-MitmBody bodyOf(const QByteArray& bytes, bool truncated = false) {
+MitmBody protoBodyOf(const QByteArray& bytes, bool truncated = false) {
   MitmBody b;
   b.data = bytes.toBase64().toStdString();
   b.truncated = truncated;
@@ -202,29 +202,29 @@ MitmBody bodyOf(const QByteArray& bytes, bool truncated = false) {
 
 TEST(MitmBodyReading, ProtobufAndGrpcByTypeAndAsALastGuess) {
   const QByteArray msg = hex("1a03089601");
-  auto grpc = readMitmBody(bodyOf(frame(0, msg)), "application/grpc");
+  auto grpc = readMitmBody(protoBodyOf(frame(0, msg)), "application/grpc");
   EXPECT_EQ(grpc.kind, MitmBodyKind::text);
   EXPECT_EQ(grpc.format, MitmBodyFormat::protobuf);
   EXPECT_EQ(grpc.text.toStdString(), "# 1\n3 {\n  1: 150\n}");
   EXPECT_EQ(grpc.preview, grpc.text);
 
-  auto proto = readMitmBody(bodyOf(msg), "application/x-protobuf; charset=binary");
+  auto proto = readMitmBody(protoBodyOf(msg), "application/x-protobuf; charset=binary");
   EXPECT_EQ(proto.format, MitmBodyFormat::protobuf);
   EXPECT_TRUE(proto.charset.empty());
 
   // Unreadable gRPC-Web frames go on to the text steps, not to the plain reader.
-  auto web = readMitmBody(bodyOf("plain words"), "application/grpc-web+proto");
+  auto web = readMitmBody(protoBodyOf("plain words"), "application/grpc-web+proto");
   EXPECT_EQ(web.kind, MitmBodyKind::text);
   EXPECT_EQ(web.format, MitmBodyFormat::plain);
   EXPECT_EQ(web.text.toStdString(), "plain words");
 
   // No type of its own: guessed unless cut.
-  EXPECT_EQ(readMitmBody(bodyOf(hex("08960100ff")), "").format, MitmBodyFormat::plain);
-  EXPECT_EQ(readMitmBody(bodyOf(hex("0896011aff")), "application/octet-stream").kind, MitmBodyKind::binary);
+  EXPECT_EQ(readMitmBody(protoBodyOf(hex("08960100ff")), "").format, MitmBodyFormat::plain);
+  EXPECT_EQ(readMitmBody(protoBodyOf(hex("0896011aff")), "application/octet-stream").kind, MitmBodyKind::binary);
   const QByteArray opaque = hex("089601120300ff01");
-  EXPECT_EQ(readMitmBody(bodyOf(opaque), "application/octet-stream").format, MitmBodyFormat::protobuf);
-  EXPECT_EQ(readMitmBody(bodyOf(opaque, /*truncated=*/true), "").format, MitmBodyFormat::plain);
-  EXPECT_EQ(readMitmBody(bodyOf(opaque), "application/pdf").kind, MitmBodyKind::binary);
+  EXPECT_EQ(readMitmBody(protoBodyOf(opaque), "application/octet-stream").format, MitmBodyFormat::protobuf);
+  EXPECT_EQ(readMitmBody(protoBodyOf(opaque, /*truncated=*/true), "").format, MitmBodyFormat::plain);
+  EXPECT_EQ(readMitmBody(protoBodyOf(opaque), "application/pdf").kind, MitmBodyKind::binary);
 }
 
 }  // namespace

@@ -214,9 +214,9 @@ TEST(Scope, BuiltApartThenPlacedLearnsOnceAndMovesLeaveNothingStale) {
   EXPECT_EQ(mid->accent, 6);
 }
 
-class ThemeReader : public View {
+class BrightnessReader : public View {
  public:
-  explicit ThemeReader(QWidget* parent) : View(parent) { read(); }
+  explicit BrightnessReader(QWidget* parent) : View(parent) { read(); }
   Brightness brightness = Brightness::light;
 
  protected:
@@ -233,7 +233,7 @@ TEST(Scope, MoveUnderAnotherThemeReachesADeepChildAndItsLaterChanges) {
   auto* dark = new Theme(darkHost, ThemeData::make(ThemeDataArgs{Brightness::dark}));
   auto* card = new View(&root);
   QWidget* plain = new QWidget(new View(card));  // not a view on the way down
-  auto* deep = new ThemeReader(new View(plain));
+  auto* deep = new BrightnessReader(new View(plain));
   ASSERT_EQ(deep->brightness, Brightness::light);
   card->setParent(darkHost);
   EXPECT_EQ(deep->brightness, Brightness::dark);
