@@ -33,7 +33,9 @@ BENCHMARK(ropeInsertMiddle);
 void stringInsertMiddle(benchmark::State& state) {
   std::string s = document();
   for (auto _ : state) {
-    s.insert(s.size() / 2, "x");
+    // One char by count: GCC 12 at -O2 warns of an overlapping copy
+    // (-Wrestrict) for a one-character literal here, a known false alarm.
+    s.insert(s.size() / 2, 1, 'x');
     benchmark::DoNotOptimize(s.data());
   }
   state.SetItemsProcessed(state.iterations());
