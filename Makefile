@@ -13,7 +13,10 @@ CMAKE_FLAGS ?=
 # (as CI makes) still hits the cache.
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := true
-export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
+# No include_file_mtime/ctime sloppiness: a header edited while a compile
+# reads it (a checkout or merge during a build) would store the old object
+# under the new header's hash, and every later build would take it.
+export CCACHE_SLOPPINESS := pch_defines,time_macros
 # Depend mode takes the headers from the compiler's dependency file instead
 # of running the preprocessor once more for every miss.
 export CCACHE_DEPEND := true
