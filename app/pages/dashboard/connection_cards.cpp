@@ -136,8 +136,13 @@ Task<void> ConnectionsPolling::poll(views::ActivePolling::StillCurrent current) 
   if (!core.available()) co_return;
   try {
     if (sink_ && sink_->wantsList()) {
-      auto reading = core.connections();
-      std::shared_ptr<const std::vector<TrackerInfo>> list = co_await reading;
+      std::shared_ptr<const std::vector<TrackerInfo>> list;
+      {
+        // The finished read lets go of the list here, so that the worker
+        // below holds the last reference.
+        auto reading = core.connections();
+        list = co_await reading;
+      }
       if (!current()) co_return;
       std::shared_ptr<SortedConnections> sorted;
       if (list->size() >= kSortConnectionsOffLoopFrom) {
