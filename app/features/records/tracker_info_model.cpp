@@ -83,6 +83,11 @@ std::int64_t trackerAgeMs(const TrackerInfo& info, const QDateTime& now) {
   return trackerStartTime(info).msecsTo(now);
 }
 
+bool sameTrackerRow(const TrackerInfo& a, const TrackerInfo& b) {
+  return a.id == b.id && a.start == b.start && a.metadata == b.metadata && a.chains == b.chains && a.rule == b.rule &&
+         a.rulePayload == b.rulePayload;
+}
+
 // --- ranker ----------------------------------------------------------------------
 
 int TrackerSpeedRanker::band(double score) {

@@ -38,6 +38,9 @@ std::string trackerDurationText(std::int64_t milliseconds);
 // The start as a local date-time, and how long ago it was at `now`.
 QDateTime trackerStartTime(const TrackerInfo& info);
 std::int64_t trackerAgeMs(const TrackerInfo& info, const QDateTime& now);
+// Whether two states of a connection draw the same row but for the figures
+// that move (traffic, speeds, age).
+bool sameTrackerRow(const TrackerInfo& a, const TrackerInfo& b);
 
 // Speeds and order of the live connections. Samples are taken on a
 // monotonic clock (the scheduler's), so a wall-clock jump neither freezes

@@ -34,6 +34,7 @@
 #include "app/views/rebuild_view.h"
 #include "app/views/record_feed_pages.h"
 #include "app/views/record_table.h"
+#include "app/views/record_views.h"
 #include "app/views/scoped_sheet.h"
 #include "app/views/tracker_cells.h"
 
@@ -44,6 +45,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <utility>
 
 namespace quorvex::pages {
 
@@ -133,13 +136,23 @@ Task<void> ConnectionsPolling::poll(views::ActivePolling::StillCurrent current) 
   if (!core.available()) co_return;
   try {
     if (sink_ && sink_->wantsList()) {
-      auto reading = core.connections();
-      const std::shared_ptr<const std::vector<TrackerInfo>> list = co_await reading;
+      std::shared_ptr<const std::vector<TrackerInfo>> list;
+      {
+        // The finished read lets go of the list here, so that the worker
+        // below holds the last reference.
+        auto reading = core.connections();
+        list = co_await reading;
+      }
       if (!current()) co_return;
       std::shared_ptr<SortedConnections> sorted;
       if (list->size() >= kSortConnectionsOffLoopFrom) {
-        // Thousands of connections sort on a worker; the loop only shows them.
-        auto sorting = runInWorker([list] { return std::make_shared<SortedConnections>(sortConnections(*list)); });
+        // Thousands of connections sort on a worker, and the reading is
+        // freed there; the loop only shows them.
+        auto sorting = runInWorker([list = std::move(list)]() mutable {
+          auto out = std::make_shared<SortedConnections>(sortConnections(*list));
+          list.reset();
+          return out;
+        });
         sorted = co_await sorting;
         if (!current()) co_return;
       } else {
@@ -398,6 +411,17 @@ QWidget* cellText(QString text, bool muted, bool tabular, bool emphasized = fals
 }
 
 QWidget* numberCell(const QString& text, bool muted) { return cellText(text, muted, true); }
+
+// A number cell's update: the new text in the same line.
+template <class T>
+std::function<bool(QWidget*, const T&)> numberUpdate(std::function<QString(const T&)> text) {
+  return [text = std::move(text)](QWidget* cell, const T& r) {
+    auto* line = dynamic_cast<views::RecordLineText*>(cell);
+    if (!line) return false;
+    line->setText(text(r), false);
+    return true;
+  };
+}
 QWidget* mutedCell(const QString& text) { return cellText(text, true, false); }
 
 QString firstGrapheme(const QString& text) {
@@ -576,17 +600,23 @@ std::vector<FeedColumn<TrackerInfo>> dashboardConnectionColumns(double width, st
   out.push_back(fixedColumn<R>("exit", t.outboundExit(), wide ? 120 : 100, false, false,
                                [](const R& r) { return exitCell(r); },
                                [](const R& r) { return RecordSortKey(exitKey(r)); }));
+  auto download = [](const R& r) { return views::dashboardTraffic(double(r.download)); };
+  auto upload = [](const R& r) { return views::dashboardTraffic(double(r.upload)); };
+  auto duration = [now](const R& r) { return qs(trackerDurationText(trackerAgeMs(r, now()))); };
   out.push_back(fixedColumn<R>("download", t.download(), wide ? 80 : 70, true, true,
-                               [](const R& r) { return numberCell(views::dashboardTraffic(double(r.download)), false); },
+                               [download](const R& r) { return numberCell(download(r), false); },
                                [](const R& r) { return RecordSortKey(double(r.download)); }));
+  out.back().update = numberUpdate<R>(download);
   out.push_back(fixedColumn<R>("upload", t.upload(), wide ? 80 : 70, true, true,
-                               [](const R& r) { return numberCell(views::dashboardTraffic(double(r.upload)), false); },
+                               [upload](const R& r) { return numberCell(upload(r), false); },
                                [](const R& r) { return RecordSortKey(double(r.upload)); }));
-  if (medium)
+  out.back().update = numberUpdate<R>(upload);
+  if (medium) {
     out.push_back(fixedColumn<R>(
-        "duration", t.duration(), wide ? 72 : 64, true, true,
-        [now](const R& r) { return numberCell(qs(trackerDurationText(trackerAgeMs(r, now()))), true); },
+        "duration", t.duration(), wide ? 72 : 64, true, true, [duration](const R& r) { return numberCell(duration(r), true); },
         [](const R& r) { return RecordSortKey(-double(r.start.micros)); }));
+    out.back().update = numberUpdate<R>(duration);
+  }
   return out;
 }
 
@@ -605,10 +635,11 @@ std::vector<FeedColumn<TrackerInfo>> dashboardRequestColumns() {
                               [](const R& r) { return RecordSortKey(ruleKey(r)); }));
   out.push_back(fixedColumn<R>("exit", t.outboundExit(), 100, false, false, [](const R& r) { return exitCell(r); },
                                [](const R& r) { return RecordSortKey(exitKey(r)); }));
+  auto traffic = [](const R& r) { return views::dashboardTraffic(double(r.upload + r.download)); };
   out.push_back(fixedColumn<R>(
-      "traffic", t.traffic(), 64, true, true,
-      [](const R& r) { return numberCell(views::dashboardTraffic(double(r.upload + r.download)), false); },
+      "traffic", t.traffic(), 64, true, true, [traffic](const R& r) { return numberCell(traffic(r), false); },
       [](const R& r) { return RecordSortKey(double(r.upload + r.download)); }));
+  out.back().update = numberUpdate<R>(traffic);
   return out;
 }
 
@@ -642,24 +673,53 @@ std::vector<FeedColumn<DnsQuery>> dashboardDnsColumns() {
 
 namespace {
 
+std::string rowIdOf(const TrackerInfo& r) { return r.id; }
+std::string rowIdOf(const DnsQuery& q) { return q.domain; }
+// Whether a newer state of a record may show in the row built for the old
+// one (its moving figures updated in place).
+bool sameRowOf(const TrackerInfo& a, const TrackerInfo& b) { return sameTrackerRow(a, b); }
+bool sameRowOf(const DnsQuery& a, const DnsQuery& b) { return a == b; }
+
+// What every row of one built list shares.
+template <class T>
+struct RowShape {
+  std::vector<ui::TableColumn> columns;
+  std::vector<double> widths;
+  double height = 0;
+  std::vector<FeedColumn<T>> full;
+  std::function<std::vector<QWidget*>(const T&)> cellsOf;
+};
+
 // One body row: the cells in the column widths, striped rows on the block
-// colour.
+// colour. It is kept by its record's key while the records change, and
+// shows a newer state of its record in place where the cells can.
+template <class T>
 class DashboardRow : public ui::View {
  public:
-  DashboardRow(const std::vector<ui::TableColumn>& columns, const std::vector<double>& widths, double height,
-               std::vector<QWidget*> cells, bool striped)
-      : striped_(striped) {
-    cells_ = new ui::TableCells(columns, widths, height, 8, std::move(cells), this);
-    setFixedHeight(static_cast<int>(std::round(height)));
+  DashboardRow(std::shared_ptr<const RowShape<T>> shape, const T& record, bool striped)
+      : shape_(std::move(shape)), record_(record), striped_(striped) {
+    setFixedHeight(static_cast<int>(std::round(shape_->height)));
+    buildCells();
+  }
+  const T& record() const { return record_; }
+  void showRecord(const T& record, bool striped) {
+    if (striped != striped_) {
+      striped_ = striped;
+      update();
+    }
+    if (!sameRowOf(record_, record) || !updateCells(record)) {
+      record_ = record;
+      buildCells();
+      return;
+    }
+    record_ = record;
   }
   QSizeF measure(const ui::BoxConstraints& c) const override { return c.constrain(QSizeF(c.maxWidth, height())); }
 
  protected:
   void resizeEvent(QResizeEvent* e) override {
     ui::View::resizeEvent(e);
-    cells_->setGeometry(
-        QRectF(views::kRecordTableMargin, 0, std::max(0.0, width() - 2 * views::kRecordTableMargin), height())
-            .toAlignedRect());
+    placeCells();
   }
   void paintEvent(QPaintEvent*) override {
     if (!striped_) return;
@@ -670,12 +730,31 @@ class DashboardRow : public ui::View {
   }
 
  private:
+  bool updateCells(const T& record) {
+    const auto& full = shape_->full;
+    for (std::size_t i = 0; i < full.size(); ++i)
+      if (full[i].update) {
+        if (!full[i].update(cells_->cell(i), record)) return false;
+        cells_->refit(i);
+      }
+    return true;
+  }
+  void buildCells() {
+    delete cells_;
+    cells_ = new ui::TableCells(shape_->columns, shape_->widths, shape_->height, 8, shape_->cellsOf(record_), this);
+    placeCells();
+    cells_->show();
+  }
+  void placeCells() {
+    cells_->setGeometry(
+        QRectF(views::kRecordTableMargin, 0, std::max(0.0, width() - 2 * views::kRecordTableMargin), height())
+            .toAlignedRect());
+  }
+  std::shared_ptr<const RowShape<T>> shape_;
+  T record_;
   bool striped_;
-  ui::TableCells* cells_;
+  ui::TableCells* cells_ = nullptr;
 };
-
-std::string rowIdOf(const TrackerInfo& r) { return r.id; }
-std::string rowIdOf(const DnsQuery& q) { return q.domain; }
 
 template <class T>
 class DashboardTable : public DashboardTableBase {
@@ -686,8 +765,9 @@ class DashboardTable : public DashboardTableBase {
       : DashboardTableBase(std::move(key), cells, rowHeight), columnsOf_(std::move(columnsOf)),
         resultCell_(std::move(resultCell)) {}
 
-  void setRecords(std::vector<T> records) {
-    records_ = std::make_shared<const std::vector<T>>(std::move(records));
+  void setRecords(std::vector<T> records) { setRecords(std::make_shared<const std::vector<T>>(std::move(records))); }
+  void setRecords(std::shared_ptr<const std::vector<T>> records) {
+    records_ = records ? std::move(records) : std::make_shared<const std::vector<T>>();
     refreshRecords();
   }
   std::size_t rowCount() const override { return rows_ ? rows_->size() : 0; }
@@ -696,6 +776,7 @@ class DashboardTable : public DashboardTableBase {
     for (const T& r : rows()) out.push_back(rowIdOf(r));
     return out;
   }
+  QWidget* rowWidget(std::size_t index) const override { return list_ ? list_->rowFor(index) : nullptr; }
   const std::vector<T>& rows() const {
     static const std::vector<T> none;
     return rows_ ? *rows_ : none;
@@ -711,42 +792,82 @@ class DashboardTable : public DashboardTableBase {
     return index < full_.size() && full_[index].descendingFirst;
   }
   QWidget* buildBody(double rowHeight) override {
+    takeRows();
+    list_ = nullptr;
+    if (rows_->empty()) return nullptr;
+    auto shape = std::make_shared<RowShape<T>>();
+    shape->columns = columns_;
+    shape->widths = widths_;
+    shape->height = rowHeight;
+    shape->full = full_;
+    QPointer<QWidget> self(this);
+    shape->cellsOf = [full = full_, resultCell = resultCell_, self](const T& r) {
+      std::vector<QWidget*> cells;
+      cells.reserve(full.size());
+      for (const auto& c : full) cells.push_back(c.cell ? c.cell(r) : resultCell(self, r));
+      return cells;
+    };
+    shape_ = shape;
+    ui::OrmellListView::Options o;
+    o.itemCount = rows_->size();
+    o.itemExtent = rowHeight;
+    o.spacing = 0;
+    o.estimatedExtent = 64;
+    o.padding = ui::EdgeInsets{0, 2, 0, 0};
+    // Rows follow their records' keys when the records change.
+    o.keyOf = [this](std::size_t i) { return i < rowCount() ? qs(rowIdOf((*rows_)[i])) : QString(); };
+    o.findChildIndexCallback = [this](const QString& key) -> std::optional<std::size_t> {
+      const auto at = index_.find(key);
+      if (at == index_.end()) return std::nullopt;
+      return at->second;
+    };
+    o.itemBuilder = [this](std::size_t i, QWidget* recycled) -> QWidget* {
+      if (auto* row = static_cast<DashboardRow<T>*>(recycled)) {
+        row->showRecord((*rows_)[i], i % 2 == 1);
+        return row;
+      }
+      return new DashboardRow<T>(shape_, (*rows_)[i], i % 2 == 1);
+    };
+    list_ = new ui::OrmellListView(o);
+    return list_;
+  }
+  bool updateBody(const std::function<bool(std::size_t)>& fits) override {
+    // Inside the list's own layout the change would wait: build instead.
+    if (!list_ || list_->layingOut()) return false;
+    takeRows();
+    if (rows_->empty() || !fits(rows_->size())) return false;
+    list_->itemsChanged(rows_->size());
+    // The rows that stayed show their records' newest state.
+    for (const auto& [item, row] : list_->sliver().liveRows())
+      if (item < rows_->size()) static_cast<DashboardRow<T>*>(row)->showRecord((*rows_)[item], item % 2 == 1);
+    return true;
+  }
+
+ private:
+  // The shown rows: the records in the column's order, at most 100, and
+  // where each key stands (the first of a key given twice).
+  void takeRows() {
     if (!records_) records_ = std::make_shared<const std::vector<T>>();
     typename RecordSorter<T>::KeyOf keyOf;
     if (sort_)
       for (const auto& c : full_)
         if (c.column.id.toStdString() == sort_->columnId) keyOf = c.sortKey;
     auto sorted = sorter_.sort(records_, keyOf, sort_);
-    auto rows = std::make_shared<std::vector<T>>(sorted->begin(),
-                                                 sorted->begin() + std::min(sorted->size(), kDashboardTableRows));
-    rows_ = rows;
-    if (rows->empty()) return nullptr;
-    ui::OrmellListView::Options o;
-    o.itemCount = rows->size();
-    o.itemExtent = rowHeight;
-    o.spacing = 0;
-    o.estimatedExtent = 64;
-    o.padding = ui::EdgeInsets{0, 2, 0, 0};
-    const auto columns = columns_;
-    const auto widths = widths_;
-    const auto full = full_;
-    auto resultCell = resultCell_;
-    QPointer<QWidget> self(this);
-    o.itemBuilder = [rows, columns, widths, full, rowHeight, resultCell, self](std::size_t i, QWidget*) -> QWidget* {
-      std::vector<QWidget*> cells;
-      for (const auto& c : full)
-        cells.push_back(c.cell ? c.cell((*rows)[i]) : resultCell(self, (*rows)[i]));
-      return new DashboardRow(columns, widths, rowHeight, std::move(cells), i % 2 == 1);
-    };
-    return new ui::OrmellListView(o);
+    rows_ = std::make_shared<const std::vector<T>>(sorted->begin(),
+                                                   sorted->begin() + std::min(sorted->size(), kDashboardTableRows));
+    index_.clear();
+    index_.reserve(rows_->size());
+    for (std::size_t i = 0; i < rows_->size(); ++i) index_.emplace(qs(rowIdOf((*rows_)[i])), i);
   }
 
- private:
   ColumnsOf columnsOf_;
   std::function<QWidget*(QWidget*, const T&)> resultCell_;
   std::vector<FeedColumn<T>> full_;
   std::shared_ptr<const std::vector<T>> records_;
   std::shared_ptr<const std::vector<T>> rows_;
+  std::unordered_map<QString, std::size_t> index_;
+  std::shared_ptr<const RowShape<T>> shape_;
+  QPointer<ui::OrmellListView> list_;
   RecordSorter<T> sorter_;
 };
 
@@ -839,17 +960,23 @@ void DashboardTableBase::refreshRecords() {
   if (!header_)
     rebuild();
   else
-    rebuildBody();
+    showBody(true);
 }
 
-void DashboardTableBase::rebuildBody() {
+void DashboardTableBase::rebuildBody() { showBody(false); }
+
+void DashboardTableBase::showBody(bool keepRows) {
   const double w = width();
   if (w <= 0 || !header_) return;
   const double headerHeight = 32 * views::DashboardDensityScope::scaleOf(this);
+  const double bodyHeight = std::max(0.0, height() - std::ceil(headerHeight));
+  const auto fits = [this, bodyHeight](std::size_t rows) {
+    return (double(rows) * rowHeight_ + 2 > bodyHeight) == fades_;
+  };
+  if (keepRows && body_ && updateBody(fits)) return;
   delete body_;
   body_ = nullptr;
   QWidget* list = buildBody(rowHeight_);
-  const double bodyHeight = std::max(0.0, height() - std::ceil(headerHeight));
   if (!list) {
     auto* empty =
         liveLine(currentAppLocalizations().noData(), [](QWidget* c) { return views::DashboardText::label(c); });
@@ -874,7 +1001,7 @@ ConnectionsTableCard::ConnectionsTableCard(views::AppServices services, QWidget*
     : ui::View(parent), services_(services), bindings_(services.cells) {
   ConnectionsPolling::ListSink sink;
   sink.wantsList = [this] { return feed_ == DashboardFeed::connections; };
-  sink.hasList = [this] { return !list_.empty(); };
+  sink.hasList = [this] { return list_ && !list_->empty(); };
   sink.apply = [this](std::vector<TrackerInfo> list, int tcp, int udp) { applyList(std::move(list), tcp, udp); };
   connections_ = std::make_unique<ConnectionsPolling>(
       this, services_.cells, "_ConnectionsTableCardState",
@@ -922,7 +1049,7 @@ void ConnectionsTableCard::select(DashboardFeed feed) {
   if (feed == feed_) return;
   feed_ = feed;
   if (feed_ != DashboardFeed::connections) {
-    list_.clear();
+    list_.reset();
     tcp_ = udp_ = 0;
   }
   takeSnapshot();
@@ -935,19 +1062,27 @@ void ConnectionsTableCard::select(DashboardFeed feed) {
   }
 }
 
+const std::vector<TrackerInfo>& ConnectionsTableCard::connectionList() const {
+  static const std::vector<TrackerInfo> none;
+  return list_ ? *list_ : none;
+}
+
 void ConnectionsTableCard::applyList(std::vector<TrackerInfo> list, int tcp, int udp) {
-  list_ = std::move(list);
+  auto old = std::exchange(list_, std::make_shared<const std::vector<TrackerInfo>>(std::move(list)));
   tcp_ = tcp;
   udp_ = udp;
   if (feed_ == DashboardFeed::connections) buildTable();
   refreshChips();
+  // Thousands of connections no longer shown are freed off the loop.
+  if (old && old.use_count() == 1 && old->size() >= kSortConnectionsOffLoopFrom)
+    detach(runInWorker([old = std::move(old)]() mutable { old.reset(); }));
 }
 
 bool ConnectionsTableCard::chipsShown() const { return tcpChip_ != nullptr; }
 
 void ConnectionsTableCard::refreshChips() {
   if (!chips_) return;
-  const bool show = feed_ == DashboardFeed::connections && !list_.empty() && header_ &&
+  const bool show = feed_ == DashboardFeed::connections && list_ && !list_->empty() && header_ &&
                     header_->width() >= kConnectionChipsFrom;
   auto* box = static_cast<FillBox*>(chips_);
   if (!show) {
@@ -1065,8 +1200,10 @@ void ConnectionsTableCard::buildTable() {
   if (table_ && table_->tableKey() == dashboardTableKey(feed_)) {
     if (feed_ == DashboardFeed::dns)
       static_cast<DashboardTable<DnsQuery>*>(table_)->setRecords(dns_);
+    else if (feed_ == DashboardFeed::requests)
+      static_cast<DashboardTable<TrackerInfo>*>(table_)->setRecords(requests_);
     else
-      static_cast<DashboardTable<TrackerInfo>*>(table_)->setRecords(feed_ == DashboardFeed::requests ? requests_ : list_);
+      static_cast<DashboardTable<TrackerInfo>*>(table_)->setRecords(list_);
     return;
   }
   if (feed_ == DashboardFeed::dns) {

@@ -18,6 +18,7 @@
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
 #include "app/views/dashboard/dashboard_density.h"
+#include "app/views/record_table.h"
 
 #include <QDateTime>
 #include <QString>
@@ -158,14 +159,10 @@ double connectionsTableTop(views::DashboardDensity density, double scale);
 // Room for the header row and three rows.
 double connectionsTableMinHeight(views::DashboardDensity density, double scale);
 
-// A table column over records of one type.
+// A table column over records of one type; `update` shows a newer state of
+// the same record in the cell it built.
 template <class T>
-struct FeedColumn {
-  ui::TableColumn column;
-  bool descendingFirst = false;
-  std::function<QWidget*(const T&)> cell;
-  typename RecordSorter<T>::KeyOf sortKey;
-};
+using FeedColumn = views::RecordColumn<T>;
 
 // The result cell of a DNS query: its error, a failing rcode, or the
 // "Cache" pill and the first answer.
@@ -196,7 +193,7 @@ class ConnectionsTableCard : public ui::View {
   DashboardFeed feed() const { return feed_; }
   void select(DashboardFeed feed);
   ConnectionsPolling& connections() { return *connections_; }
-  const std::vector<TrackerInfo>& connectionList() const { return list_; }
+  const std::vector<TrackerInfo>& connectionList() const;
   int tcpCount() const { return tcp_; }
   int udpCount() const { return udp_; }
   const std::vector<TrackerInfo>& requestsCopy() const { return requests_; }
@@ -222,7 +219,8 @@ class ConnectionsTableCard : public ui::View {
   views::AppServices services_;
   views::CellBindings bindings_;
   DashboardFeed feed_ = DashboardFeed::connections;
-  std::vector<TrackerInfo> list_;
+  // Shared with the table: a poll's thousands of connections are not copied.
+  std::shared_ptr<const std::vector<TrackerInfo>> list_;
   int tcp_ = 0;
   int udp_ = 0;
   std::vector<TrackerInfo> requests_;
@@ -260,6 +258,8 @@ class DashboardTableBase : public ui::View {
   virtual std::size_t rowCount() const = 0;
   // The shown rows' ids (a connection's id, a query's domain), top first.
   virtual std::vector<std::string> rowIds() const = 0;
+  // The widget of the shown row at `index`, none while it is not built.
+  virtual QWidget* rowWidget(std::size_t index) const = 0;
   bool fadesOut() const { return fades_; }
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
@@ -268,6 +268,10 @@ class DashboardTableBase : public ui::View {
   virtual void refreshColumns(double width) = 0;
   virtual bool descendingFirst(std::size_t index) const = 0;
   virtual QWidget* buildBody(double rowHeight) = 0;
+  // Shows the records in the rows already built, kept by key; false when
+  // the body must be built again. `fits` says whether a number of rows
+  // keeps the body's fade as it is.
+  virtual bool updateBody(const std::function<bool(std::size_t rows)>& fits) = 0;
   // Everything for the width now / the rows alone / the rows, or everything
   // when nothing is built yet.
   void rebuild();
@@ -280,6 +284,7 @@ class DashboardTableBase : public ui::View {
  private:
   void resizeColumn(int index, double delta);
   void setWidthsInPlace();
+  void showBody(bool keepRows);
   void saveWidths();
   std::string key_;
   state::Container& cells_;

@@ -308,11 +308,6 @@ QWidget* trackerInfoItem(TrackerInfoPtr info, TrackerItemArgs args) {
   return fill;
 }
 
-bool sameTrackerRow(const TrackerInfo& a, const TrackerInfo& b) {
-  return a.id == b.id && a.start == b.start && a.metadata == b.metadata && a.chains == b.chains && a.rule == b.rule &&
-         a.rulePayload == b.rulePayload;
-}
-
 bool updateTrackerInfoItem(QWidget* built, const TrackerInfoPtr& was, const TrackerInfoPtr& now, const QDateTime& time) {
   if (!built || !was || !now || !sameTrackerRow(*was, *now)) return false;
   // By type: the views carry no meta-object of their own.

@@ -70,9 +70,6 @@ bool updateTrackerInfoItem(QWidget* built, const TrackerInfoPtr& was, const Trac
 // The table row of a connection; a tap opens `latest` when given.
 QWidget* trackerInfoTableRow(TrackerInfoPtr info, const views::RecordTable<TrackerInfoPtr>& table, bool striped,
                              TrackerItemArgs args);
-// Whether two states of a connection draw the same row but for the figures
-// that move (traffic, speeds, age).
-bool sameTrackerRow(const TrackerInfo& a, const TrackerInfo& b);
 // Shows `now` in the row built by trackerInfoTableRow for `was`, in place;
 // false when the row must be built again.
 bool updateTrackerInfoTableRow(QWidget* built, const TrackerInfoPtr& was, const TrackerInfoPtr& now,

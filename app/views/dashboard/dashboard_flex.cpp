@@ -16,7 +16,7 @@ QWidget* DashboardFlex::add(QWidget* child, int flex, std::optional<double> main
   child->setParent(this);
   child->show();
   items_.push_back({child, flex, main, cross});
-  relayout();
+  requestLayout();
   return child;
 }
 
@@ -35,25 +35,25 @@ void DashboardFlex::space(int flex) {
 void DashboardFlex::clearChildren() {
   for (auto& item : items_) delete item.widget;
   items_.clear();
-  relayout();
+  requestLayout();
 }
 
 void DashboardFlex::setMain(QWidget* child, std::optional<double> main) {
   for (Item& item : items_)
     if (item.widget == child && item.main != main) {
       item.main = main;
-      relayout();
+      requestLayout();
     }
 }
 
 void DashboardFlex::setPadding(QMarginsF padding) {
   padding_ = padding;
-  relayout();
+  requestLayout();
 }
 
 void DashboardFlex::setSpacing(double spacing) {
   spacing_ = spacing;
-  relayout();
+  requestLayout();
 }
 
 std::vector<QRectF> DashboardFlex::arrange(QSizeF size, QSizeF* natural) const {
@@ -152,7 +152,16 @@ QSizeF DashboardFlex::measure(const ui::BoxConstraints& constraints) const {
   return constraints.constrain(s);
 }
 
+void DashboardFlex::requestLayout() {
+  if (!parentWidget() && !isVisible()) {
+    pending_ = true;
+    return;
+  }
+  relayout();
+}
+
 void DashboardFlex::relayout() {
+  pending_ = false;
   const std::vector<QRectF> rects = arrange(size(), nullptr);
   std::size_t i = 0;
   for (const Item& item : items_) {
@@ -177,7 +186,7 @@ bool DashboardFlex::event(QEvent* event) {
   // Shown again: a child that changed size while hidden asked no one (Qt
   // tells only shown parents).
   if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::LayoutDirectionChange ||
-      event->type() == QEvent::Show)
+      event->type() == QEvent::Show || (event->type() == QEvent::ParentChange && pending_ && parentWidget()))
     relayout();
   return taken;
 }

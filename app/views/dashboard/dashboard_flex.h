@@ -56,6 +56,9 @@ class DashboardFlex : public ui::View {
   };
   std::vector<QRectF> arrange(QSizeF size, QSizeF* natural) const;
   void relayout();
+  // Now, or, while the flex is built before it is placed anywhere, once
+  // it is: a card's many adds then lay out once.
+  void requestLayout();
 
   FlexAxis axis_;
   double spacing_;
@@ -64,6 +67,7 @@ class DashboardFlex : public ui::View {
   bool centerMain_ = false;
   bool dropOverflow_ = false;
   std::vector<Item> items_;
+  bool pending_ = false;
 };
 
 }  // namespace quorvex::views

@@ -29,6 +29,7 @@
 #include "app/ui_toolkit/tonal/tonal_button.h"
 #include "app/views/dashboard/dashboard_controls.h"
 #include "app/views/dashboard/dashboard_style.h"
+#include "app/views/record_views.h"
 #include "tests/support/recording_dialogs.h"
 
 #include <QApplication>
@@ -253,6 +254,69 @@ TEST_F(live, the_table_shows_the_newest_hundred_with_tcp_and_udp_counts_and_empt
   EXPECT_TRUE(card->connectionList().empty());
   EXPECT_EQ(card->connections().count(), 0);
   EXPECT_EQ(card->table()->rowCount(), 0u);
+}
+
+// The texts a row shows, top to bottom as built.
+std::vector<QString> rowTexts(QWidget* row) {
+  std::vector<QString> out;
+  if (!row) return out;
+  // By type: the views carry no meta-object of their own.
+  for (QWidget* w : row->findChildren<QWidget*>())
+    if (auto* t = dynamic_cast<views::RecordLineText*>(w); t && t->isVisibleTo(row)) out.push_back(t->text());
+  return out;
+}
+
+bool shows(QWidget* row, const QString& text) {
+  const auto texts = rowTexts(row);
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+TEST_F(live, a_row_keeps_its_widget_while_its_figures_change_and_a_closed_connections_row_goes) {
+  auto at = [](std::string id, Int start, Int download) {
+    TrackerInfo t = connection(id, start, "tcp", download);
+    t.metadata.host = id + ".example";
+    return t;
+  };
+  core.list = {at("a", 1000000, 100), at("b", 2000000, 200), at("c", 3000000, 300)};
+  auto* card = new ConnectionsTableCard(services(), &page);
+  card->resize(900, 600);
+  page.show();
+  clock.runUntilIdle();
+  auto* table = card->table();
+  using V = std::vector<std::string>;
+  ASSERT_EQ(table->rowIds(), (V{"c", "b", "a"}));
+  const QPointer<QWidget> b = table->rowWidget(1);
+  const QPointer<QWidget> a = table->rowWidget(2);
+  ASSERT_TRUE(b && a);
+  ASSERT_TRUE(shows(b, QStringLiteral("b.example")));
+  ASSERT_TRUE(shows(b, views::dashboardTraffic(200)));
+
+  // b moves 5 MB, c closes and d opens at the top.
+  core.list = {at("a", 1000000, 100), at("b", 2000000, 5 * 1024 * 1024), at("d", 4000000, 7)};
+  clock.advance(1s);
+  ASSERT_EQ(table->rowIds(), (V{"d", "b", "a"}));
+  EXPECT_EQ(table->rowWidget(1), b.data());
+  EXPECT_EQ(table->rowWidget(2), a.data());
+  EXPECT_TRUE(shows(b, QStringLiteral("b.example")));
+  EXPECT_TRUE(shows(b, views::dashboardTraffic(5 * 1024 * 1024)));
+  EXPECT_FALSE(shows(b, views::dashboardTraffic(200)));
+  EXPECT_TRUE(shows(table->rowWidget(0), QStringLiteral("d.example")));
+  for (QWidget* row : {table->rowWidget(0), table->rowWidget(1), table->rowWidget(2)})
+    EXPECT_FALSE(shows(row, QStringLiteral("c.example")));
+
+  // A connection whose route changed keeps its place but shows the new one.
+  core.list.back().chains = {"Proxy B"};
+  core.list[1].chains = {"Proxy A"};
+  clock.advance(1s);
+  ASSERT_EQ(table->rowIds(), (V{"d", "b", "a"}));
+  EXPECT_EQ(table->rowWidget(1), b.data());
+  EXPECT_TRUE(shows(b, views::dashboardTraffic(5 * 1024 * 1024)));
+
+  // All closed: "No data", no rows.
+  core.list.clear();
+  clock.advance(1s);
+  EXPECT_EQ(table->rowCount(), 0u);
+  EXPECT_EQ(table->rowWidget(0), nullptr);
 }
 
 TEST_F(live, tapping_download_three_times_sorts_largest_first_smallest_first_then_newest_first) {

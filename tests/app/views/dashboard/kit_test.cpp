@@ -3,6 +3,7 @@
 // switch row, the fit text's cut and the fade's stop.
 #include "app/views/dashboard/dashboard_controls.h"
 #include "app/views/dashboard/dashboard_density.h"
+#include "app/views/dashboard/dashboard_flex.h"
 #include "app/views/dashboard/dashboard_kit.h"
 #include "app/views/dashboard/dashboard_style.h"
 #include "app/ui_toolkit/text.h"
@@ -216,6 +217,73 @@ TEST(shadows, sets_per_brightness_made_once) {
   EXPECT_NEAR(s.blurRadius, (16 - 0.5) / 0.57735, 1e-9);
   EXPECT_NEAR(s.color.alpha, 23 / 255.0, 1e-6);
   EXPECT_EQ(DashboardShadows::shadow(13, 0.5, 1).blurRadius, 0);
+}
+
+// ---- flex ----------------------------------------------------------------------------------------
+
+// A child of a natural size that counts how often it is measured.
+class CountedBox : public ui::View {
+ public:
+  CountedBox(QSizeF natural, int* measures) : natural_(natural), measures_(measures) {}
+  QSizeF measure(const ui::BoxConstraints& c) const override {
+    ++*measures_;
+    return c.constrain(natural_);
+  }
+
+ private:
+  QSizeF natural_;
+  int* measures_;
+};
+
+// A row of fixed and flexible children with gaps and a space, in `flex`.
+void fillFlex(DashboardFlex* flex, int* measures) {
+  flex->setPadding(QMarginsF(4, 2, 6, 2));
+  for (int i = 0; i < 4; ++i) {
+    flex->add(new CountedBox(QSizeF(30, 10), measures));
+    flex->gap(5);
+    flex->add(new CountedBox(QSizeF(20, 30), measures), 1);
+    flex->add(new CountedBox(QSizeF(15, 12), measures), 0, 4.0, FlexCross::end);
+  }
+  flex->space();
+}
+
+std::vector<QRect> childRects(const DashboardFlex& flex) {
+  std::vector<QRect> out;
+  for (QObject* o : flex.children())
+    if (auto* w = qobject_cast<QWidget*>(o)) out.push_back(w->geometry());
+  return out;
+}
+
+TEST(flex, a_flex_built_before_it_is_placed_lays_out_once_with_the_same_geometry) {
+  QWidget host;
+  host.resize(500, 100);
+  host.show();
+  // Built in place: each add lays the row out again.
+  int eagerMeasures = 0;
+  auto* eager = new DashboardFlex(FlexAxis::row, 3, FlexCross::center, &host);
+  fillFlex(eager, &eagerMeasures);
+  // Built first, then placed: laid out when placed.
+  int batchMeasures = 0;
+  auto* batched = new DashboardFlex(FlexAxis::row, 3, FlexCross::center);
+  fillFlex(batched, &batchMeasures);
+  EXPECT_LT(batchMeasures * 3, eagerMeasures);
+  batched->setParent(&host);
+  for (DashboardFlex* flex : {eager, batched}) {
+    flex->setGeometry(0, 0, 480, 40);
+    flex->show();
+  }
+  const std::vector<QRect> rects = childRects(*batched);
+  EXPECT_EQ(rects, childRects(*eager));
+  ASSERT_EQ(rects.size(), 17u);
+  // Padding, the 30 px box, the spacing, the 5 px gap and the spacing; a
+  // flex share of what is left, centred across.
+  EXPECT_EQ(rects[2].topLeft(), QPoint(45, 5));
+  EXPECT_GT(rects[2].width(), 20);
+  // Placed, a change lays out at once.
+  batched->setSpacing(0);
+  eager->setSpacing(0);
+  EXPECT_EQ(childRects(*batched), childRects(*eager));
+  EXPECT_NE(childRects(*batched), rects);
 }
 
 }  // namespace
