@@ -84,6 +84,14 @@ struct RequestsHost {
       settle();
     }
   }
+  // One more poll, answering the buffer's connections as `change` leaves them.
+  void pollWith(const std::function<void(std::vector<TrackerInfo>&)>& change) {
+    std::vector<TrackerInfo> next;
+    for (const auto& r : *cells.read(state::requestsProvider).list()) next.push_back(r);
+    change(next);
+    page->showConnections(next);
+    settle();
+  }
   ~RequestsHost() {
     while (ui::PopupNavigator::of(&window)->depth() > 0) ui::PopupNavigator::of(&window)->pop();
     settle();
@@ -280,12 +288,10 @@ TEST(RequestsPage, LiveRowsAreKeptByTheirConnectionAndUpdated) {
   };
   const auto before = rowsByHost();
   ASSERT_EQ(before.size(), 3u);
-  std::vector<TrackerInfo> next;
-  for (const auto& r : *h.cells.read(state::requestsProvider).list()) next.push_back(r);
-  for (auto& t : next) t.download += 5 * 1024 * 1024;
-  next[0].metadata.mitm = true;  // b.example
-  h.page->showConnections(next);
-  h.settle();
+  h.pollWith([](std::vector<TrackerInfo>& next) {
+    for (auto& t : next) t.download += 5 * 1024 * 1024;
+    next[0].metadata.mitm = true;  // b.example
+  });
   const auto after = rowsByHost();
   ASSERT_EQ(after.size(), 3u);
   for (const char* host : {"a.example", "c.example"}) {
@@ -314,12 +320,10 @@ TEST(RequestsPage, LiveCardsAreKeptByTheirConnectionAndUpdated) {
   };
   const auto before = cardsByHost();
   ASSERT_EQ(before.size(), 3u);
-  std::vector<TrackerInfo> next;
-  for (const auto& r : *h.cells.read(state::requestsProvider).list()) next.push_back(r);
-  for (auto& t : next) t.download += 5 * 1024 * 1024;
-  next[0].metadata.mitm = true;  // b.example
-  h.page->showConnections(next);
-  h.settle();
+  h.pollWith([](std::vector<TrackerInfo>& next) {
+    for (auto& t : next) t.download += 5 * 1024 * 1024;
+    next[0].metadata.mitm = true;  // b.example
+  });
   const auto after = cardsByHost();
   ASSERT_EQ(after.size(), 3u);
   for (const char* host : {"a.example", "c.example"}) {
