@@ -45,7 +45,7 @@ FUZZ_TARGETS ?=
 # only appear with the optimiser on. Not part of `make test`.
 RELEASE_BUILD ?= build-release
 
-.PHONY: deps configure build bench test test-core-opt test-windows run cross-check sanitize fuzz release-check clean
+.PHONY: deps configure build bench test test-core-opt opt-core-build later-builds test-windows run cross-check sanitize fuzz release-check clean
 
 deps:
 	@bash scripts/install-deps
@@ -60,17 +60,24 @@ build: configure
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target benches
 
+# The main tests run while the later stages' builds (later-builds) run beside
+# them at the lowest priority, on what the tests leave idle; then the later
+# stages run on what is built (scripts/test-stages).
 test: build
-	@cd $(BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 300
-	@$(MAKE) --no-print-directory test-core-opt
-	@if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then $(MAKE) --no-print-directory cross-check; fi
-	@$(MAKE) --no-print-directory test-windows
+	@MAKE="$(MAKE)" bash scripts/test-stages $(BUILD) $(JOBS)
 
-test-core-opt: deps
+test-core-opt: deps opt-core-build
+	@cd $(OPT_BUILD) && ctest -j $(JOBS) -L proxy_core --output-on-failure --timeout 300
+
+opt-core-build:
 	@cmake -S . -B $(OPT_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON -DQV_BUILD_BENCH=OFF \
 	  -DQV_COMPILER_CACHE=$(QV_COMPILER_CACHE) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(OPT_BUILD) -j $(JOBS) --target test_proxy_core
-	@cd $(OPT_BUILD) && ctest -j $(JOBS) -L proxy_core --output-on-failure --timeout 300
+
+# Everything the stages after the main tests build, run nothing.
+later-builds: opt-core-build
+	@if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then $(MAKE) --no-print-directory cross-check; fi
+	@QV_WINE_BUILD_ONLY=1 JOBS=$(JOBS) bash tests/cross/run-wine.sh $(BUILD)/windows-tests
 
 # The Windows side of the code without Qt, built with the mingw-w64 cross compiler.
 cross-check:

@@ -4,6 +4,7 @@
 # server of its own (Xvfb): Wine makes windows only with a display, and the
 # runner's 1280 x 720 window needs a screen larger than Wine's headless one.
 #   tests/cross/run-wine.sh [build-folder]   (default: build/windows-tests)
+#   QV_WINE_BUILD_ONLY=1 tests/cross/run-wine.sh [build-folder]   builds only
 # Skips (exit 0) when the cross compiler or Wine is missing. Ends with the
 # line "windows tests: N passed, N failed"; exit 1 when any failed.
 set -uo pipefail
@@ -19,17 +20,26 @@ if ! command -v wine >/dev/null || ! command -v wineserver >/dev/null; then
   echo "windows tests: skipped, Wine is not installed"
   exit 0
 fi
+build_tests() {
+  local launcher=()
+  if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
+  cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$repo/platform/cross/mingw64.cmake" "${launcher[@]}" >/dev/null || return 1
+  cmake --build "$build_dir" -j "$jobs"
+}
+# QV_WINE_BUILD_ONLY=1: build the tests and stop (a later run finds them built).
+if [ -n "${QV_WINE_BUILD_ONLY:-}" ]; then
+  build_tests || exit 1
+  echo "windows tests: built in $build_dir"
+  exit 0
+fi
 # Every Wine process of the run shares one display: Wine's desktop process
 # keeps the display driver of the first one.
 if [ -z "${QV_WINE_DISPLAY_READY:-}" ] && command -v xvfb-run >/dev/null; then
   export QV_WINE_DISPLAY_READY=1
   exec xvfb-run -a -s "-screen 0 1920x1200x24" bash "${BASH_SOURCE[0]}" "$@"
 fi
-launcher=()
-if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
-cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$repo/platform/cross/mingw64.cmake" "${launcher[@]}" >/dev/null || exit 1
-cmake --build "$build_dir" -j "$jobs" || exit 1
+build_tests || exit 1
 
 export WINEPREFIX="$build_dir/wine-prefix"
 export WINEDEBUG=-all
