@@ -651,26 +651,26 @@ class DashboardFadeOut::StripEffect final : public QGraphicsEffect {
     const QRect all = list_->rect();
     const QRect strip = fadeStrip(all.size());
     const QRegion dirty = paintedPart(p, all);
-    if (strip.isEmpty() || !dirty.intersects(strip)) {
-      drawSource(p);
-      return;
-    }
+    // Rendered, not drawSource(): inside another widget's render() that
+    // would place the list twice offset.
     const QRegion above = dirty - strip;
     if (!above.isEmpty()) list_->render(p, above.boundingRect().topLeft(), above, QWidget::DrawChildren);
-    const QRect part = (dirty & strip).boundingRect();
+    if (!dirty.intersects(strip)) return;
+    // The whole strip, small as it is: the mask's rounding then never
+    // depends on which part was dirty.
     const qreal dpr = p->device() ? p->device()->devicePixelRatio() : 1.0;
-    QPixmap pixmap((QSizeF(part.size()) * dpr).toSize());
+    QPixmap pixmap((QSizeF(strip.size()) * dpr).toSize());
     pixmap.setDevicePixelRatio(dpr);
     pixmap.fill(Qt::transparent);
-    list_->render(&pixmap, QPoint(), QRegion(part), QWidget::DrawChildren);
+    list_->render(&pixmap, QPoint(), QRegion(strip), QWidget::DrawChildren);
     {
       QPainter mask(&pixmap);
       mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-      mask.translate(-part.topLeft());
-      mask.fillRect(part, QBrush(fadeGradient(all.height())));
+      mask.translate(-strip.topLeft());
+      mask.fillRect(strip, QBrush(fadeGradient(all.height())));
     }
     ++renders;
-    p->drawPixmap(part.topLeft(), pixmap);
+    p->drawPixmap(strip.topLeft(), pixmap);
   }
 
  private:

@@ -286,10 +286,11 @@ struct FadedList {
     window.show();
     QApplication::processEvents();
   }
-  // The window as its repaint left it.
+  // The window as its last repaint left it.
+  QImage screen() { return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_ARGB32); }
   QImage shown() {
     window.repaint();
-    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+    return screen();
   }
   int stripRenders() const { return static_cast<DashboardFadeOut*>(fade)->stripRenders(); }
 };
@@ -306,8 +307,8 @@ int largestChannelGap(const QImage& a, const QImage& b) {
 
 }  // namespace
 
-// The strip drawn alone looks as the whole list under the mask did, both as
-// the window repaints it and as a render of it (a screenshot) does.
+// The strip drawn alone looks as the whole list under the mask did: as the
+// window repaints it and as a render of it, whole (a screenshot) or in part.
 TEST(fade_out, looks_as_a_mask_over_the_whole_list) {
   FadedList now(false), before(true);
   const QImage a = now.shown(), b = before.shown();
@@ -317,6 +318,16 @@ TEST(fade_out, looks_as_a_mask_over_the_whole_list) {
   EXPECT_LE(largestChannelGap(now.window.grab().toImage().convertToFormat(QImage::Format_ARGB32),
                               before.window.grab().toImage().convertToFormat(QImage::Format_ARGB32)),
             3);
+  const auto captured = [](QWidget& w, const QRegion& part) {
+    QImage out(w.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::black);
+    QPainter p(&out);
+    w.render(&p, part.boundingRect().topLeft(), part);
+    p.end();
+    return out.convertToFormat(QImage::Format_ARGB32);
+  };
+  for (const QRegion& part : {QRegion(0, 380, 200, 80), QRegion(0, 100, 120, 320), QRegion(0, 0, 200, 300)})
+    EXPECT_LE(largestChannelGap(captured(now.window, part), captured(before.window, part)), 3) << part.boundingRect().y();
   // Faded: the last row shows the stripes, the first the rows' own colour.
   EXPECT_GT(qRed(a.pixel(20, 439)), 245);
   EXPECT_EQ(a.pixel(20, 25), QColor(30, 160, 90).rgb());
@@ -327,13 +338,15 @@ TEST(fade_out, looks_as_a_mask_over_the_whole_list) {
 // and presses on the faded rows still reach them.
 TEST(fade_out, only_the_strip_goes_offscreen_and_rows_in_it_take_presses) {
   FadedList f(false);
-  (void)f.shown();
+  const QImage whole = f.shown();
   const int start = f.stripRenders();
   f.rows[0]->repaint();
   f.rows[5]->repaint();
   EXPECT_EQ(f.stripRenders(), start);
   f.rows[10]->repaint();
   EXPECT_EQ(f.stripRenders(), start + 1);
+  // Each drawn where the whole window's repaint put it.
+  EXPECT_EQ(largestChannelGap(f.screen(), whole), 0);
   // The strip's last rows, nearly transparent, are still where presses go.
   const QPoint faded(50, 20 + 415);
   ASSERT_EQ(f.window.childAt(faded), f.rows[10]);
