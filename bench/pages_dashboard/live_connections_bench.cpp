@@ -1,10 +1,13 @@
 // The dashboard table card's poll at 2000 live connections, as the app runs
-// it: a "connection.list" reply frame through the call client (parsed off
-// the loop), the sort on a worker (newest first with the TCP and UDP
-// counts), and on the UI thread the card applying the list (the column's
-// sort and the diff of its 100 rows). Printed per poll, in one run:
+// it: a "connection.list" reply frame, made off the loop as the real pipe
+// reads it, through the call client (parsed off the loop), the sort on a
+// worker (newest first with the TCP and UDP counts, then the table's
+// column), and on the UI thread the card applying the list (the diff of
+// its 100 rows) and the repaint of the poll before, whose frame falls in
+// this poll's wait. Printed per poll, in one run:
 //   - ui_ms_per_poll: the UI thread's CPU time from the poll's start to the
-//     card showing the new list (goal: at most 5 ms);
+//     card showing the new list (goal: at most 5 ms), unsorted and sorted
+//     by download (loop_sorts: the sorts the table made on the loop);
 //   - worker_ms_parse_and_sort: what the workers do per poll (the same
 //     parse and sort timed here on one thread);
 //   - the anchor: a bare nlohmann::json::parse of the same reply on the UI
@@ -70,6 +73,14 @@ struct LiveCard {
     card->connections().polling().stopPolling();
   }
 
+  // Sorts the table by a column, as a tap on its header does.
+  void sortBy(const char* id) {
+    auto* table = card->table();
+    const auto& columns = table->tableColumns();
+    for (std::size_t i = 0; i < columns.size(); ++i)
+      if (columns[i].id == QLatin1String(id)) table->tapHeader(i);
+  }
+
   // One poll: the UI thread's CPU time from its start until the card holds
   // the new list (the loop sleeps while the workers parse and sort).
   double poll() {
@@ -92,9 +103,11 @@ struct LiveCard {
   }
 };
 
+// state.range(0): 1 with the table sorted by its download column.
 void BM_DashboardLivePoll2000(benchmark::State& state) {
   bench::ensureBenchApp("bench_dashboard_live");
   LiveCard live;
+  if (state.range(0)) live.sortBy("download");
   for (int i = 0; i < 3; ++i) live.poll();
   double total = 0;
   std::int64_t polls = 0;
@@ -104,8 +117,10 @@ void BM_DashboardLivePoll2000(benchmark::State& state) {
   }
   state.counters["ui_ms_per_poll"] = total / double(std::max<std::int64_t>(polls, 1));
   state.counters["rows_listed"] = double(live.card->connectionList().size());
+  state.counters["loop_sorts"] = double(live.card->table()->loopSorts());
+  state.SetLabel("reply frames made off the loop");
 }
-BENCHMARK(BM_DashboardLivePoll2000)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_DashboardLivePoll2000)->ArgName("sorted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // What the workers do per poll, on one thread: the reply's parse into
 // records and the sort with its counts.

@@ -11,6 +11,7 @@
 #include "app/models/core_results.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
@@ -58,21 +59,29 @@ inline std::string replyFrame(const std::string& id, const std::string& result) 
 }
 
 // A pipe whose core answers every call with the connection list of the next
-// step (or an empty list while `empty` is set).
+// step (or an empty list while `empty` is set). The reply frame is made on
+// a pool thread and handed to the loop whole, as the real pipe reads its
+// frames off the loop: only what the app does with a frame is timed there.
 class ListPipe : public CoreCallTransport {
  public:
   bool empty = false;
   explicit ListPipe(std::size_t count) {
-    for (int step = 0; step < 8; ++step) results_.push_back(connectionListResult(count, step));
-    emptyResult_ = connectionListResult(0, 0);
+    for (int step = 0; step < 8; ++step)
+      results_.push_back(std::make_shared<const std::string>(connectionListResult(count, step)));
+    emptyResult_ = std::make_shared<const std::string>(connectionListResult(0, 0));
   }
   Task<void> waitUntilConnected(Duration) override { return Task<void>::done(); }
   void send(const std::string& frame) override {
     const std::string id = Json::parse(frame)["id"].get<std::string>();
-    auto reply =
-        std::make_shared<std::string>(replyFrame(id, empty ? emptyResult_ : results_[step_++ % results_.size()]));
-    scheduler().post([this, reply] {
-      if (frames_) frames_(*reply);
+    // The worker holds what it reads: a pipe gone first leaves it valid.
+    std::shared_ptr<const std::string> result = empty ? emptyResult_ : results_[step_++ % results_.size()];
+    const LoopPoster loop = scheduler().poster();
+    std::weak_ptr<int> alive = alive_;
+    QThreadPool::globalInstance()->start([id, result, loop, alive, this] {
+      auto reply = std::make_shared<std::string>(replyFrame(id, *result));
+      loop.post([reply, alive, this] {
+        if (!alive.expired() && frames_) frames_(*reply);
+      });
     });
   }
   void setFrameHandler(FrameHandler h) override { frames_ = std::move(h); }
@@ -80,10 +89,11 @@ class ListPipe : public CoreCallTransport {
   void setFrameErrorHandler(ErrorHandler) override {}
 
  private:
-  std::vector<std::string> results_;
-  std::string emptyResult_;
+  std::vector<std::shared_ptr<const std::string>> results_;
+  std::shared_ptr<const std::string> emptyResult_;
   std::size_t step_ = 0;
   FrameHandler frames_;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 class PipeCore : public CoreHandlerInterface {

@@ -128,7 +128,7 @@ Task<void> ConnectionsPolling::poll(views::ActivePolling::StillCurrent current) 
     setCount(0);
     if (sink_ && sink_->hasList() && current()) {
       ListSink* sink = &*sink_;
-      hold_->updateWhenRouteSettled([sink] { sink->apply({}, 0, 0); });
+      hold_->updateWhenRouteSettled([sink] { sink->apply(nullptr, 0, 0, {}); });
     }
     co_return;
   }
@@ -144,24 +144,39 @@ Task<void> ConnectionsPolling::poll(views::ActivePolling::StillCurrent current) 
         list = co_await reading;
       }
       if (!current()) co_return;
-      std::shared_ptr<SortedConnections> sorted;
+      struct Sorted {
+        std::shared_ptr<const std::vector<TrackerInfo>> list;
+        int tcp = 0, udp = 0;
+        ColumnSorted<TrackerInfo> rows;
+      };
+      ColumnSortJob<TrackerInfo> columnSort = sink_->columnSort ? sink_->columnSort() : nullptr;
+      auto sort = [](std::shared_ptr<const std::vector<TrackerInfo>> read, const ColumnSortJob<TrackerInfo>& column) {
+        auto out = std::make_shared<Sorted>();
+        SortedConnections s = sortConnections(*read);
+        read.reset();
+        out->tcp = s.tcp;
+        out->udp = s.udp;
+        out->list = std::make_shared<const std::vector<TrackerInfo>>(std::move(s.list));
+        if (column) out->rows = column(out->list);
+        return out;
+      };
+      std::shared_ptr<Sorted> sorted;
       if (list->size() >= kSortConnectionsOffLoopFrom) {
-        // Thousands of connections sort on a worker, and the reading is
-        // freed there; the loop only shows them.
-        auto sorting = runInWorker([list = std::move(list)]() mutable {
-          auto out = std::make_shared<SortedConnections>(sortConnections(*list));
-          list.reset();
-          return out;
+        // Thousands of connections sort on a worker, in the poll's order
+        // and the table's column, and the reading is freed there; the loop
+        // only shows them.
+        auto sorting = runInWorker([list = std::move(list), columnSort = std::move(columnSort), sort]() mutable {
+          return sort(std::move(list), columnSort);
         });
         sorted = co_await sorting;
         if (!current()) co_return;
       } else {
-        sorted = std::make_shared<SortedConnections>(sortConnections(*list));
+        sorted = sort(std::move(list), columnSort);
       }
-      setCount(static_cast<Int>(sorted->list.size()));
+      setCount(static_cast<Int>(sorted->list->size()));
       ListSink* sink = &*sink_;
       hold_->updateWhenRouteSettled(
-          [sink, sorted] { sink->apply(std::move(sorted->list), sorted->tcp, sorted->udp); });
+          [sink, sorted] { sink->apply(std::move(sorted->list), sorted->tcp, sorted->udp, std::move(sorted->rows)); });
     } else {
       Task<Int> reading = core.connectionCount();
       const Int count = co_await reading;
@@ -766,9 +781,20 @@ class DashboardTable : public DashboardTableBase {
         resultCell_(std::move(resultCell)) {}
 
   void setRecords(std::vector<T> records) { setRecords(std::make_shared<const std::vector<T>>(std::move(records))); }
-  void setRecords(std::shared_ptr<const std::vector<T>> records) {
+  // `sorted`: the records' rows in a column sort made elsewhere, if any.
+  void setRecords(std::shared_ptr<const std::vector<T>> records, ColumnSorted<T> sorted = {}) {
     records_ = records ? std::move(records) : std::make_shared<const std::vector<T>>();
+    sorted_ = std::move(sorted);
     refreshRecords();
+  }
+  // The column sort as a job for a worker, giving what takeRows would.
+  ColumnSortJob<T> columnSort() const {
+    typename RecordSorter<T>::KeyOf keyOf = sortKey();
+    if (!keyOf) return nullptr;
+    return [keyOf = std::move(keyOf), sort = *sort_](std::shared_ptr<const std::vector<T>> records) {
+      RecordSorter<T> sorter;
+      return ColumnSorted<T>{sort, records, firstRows(*sorter.sort(records, keyOf, sort))};
+    };
   }
   std::size_t rowCount() const override { return rows_ ? rows_->size() : 0; }
   std::vector<std::string> rowIds() const override {
@@ -846,15 +872,29 @@ class DashboardTable : public DashboardTableBase {
  private:
   // The shown rows: the records in the column's order, at most 100, and
   // where each key stands (the first of a key given twice).
-  void takeRows() {
-    if (!records_) records_ = std::make_shared<const std::vector<T>>();
-    typename RecordSorter<T>::KeyOf keyOf;
+  static std::shared_ptr<const std::vector<T>> firstRows(const std::vector<T>& sorted) {
+    return std::make_shared<const std::vector<T>>(sorted.begin(),
+                                                  sorted.begin() + std::min(sorted.size(), kDashboardTableRows));
+  }
+  typename RecordSorter<T>::KeyOf sortKey() const {
     if (sort_)
       for (const auto& c : full_)
-        if (c.column.id.toStdString() == sort_->columnId) keyOf = c.sortKey;
-    auto sorted = sorter_.sort(records_, keyOf, sort_);
-    rows_ = std::make_shared<const std::vector<T>>(sorted->begin(),
-                                                   sorted->begin() + std::min(sorted->size(), kDashboardTableRows));
+        if (c.column.id.toStdString() == sort_->columnId) return c.sortKey;
+    return nullptr;
+  }
+  void takeRows() {
+    if (!records_) records_ = std::make_shared<const std::vector<T>>();
+    typename RecordSorter<T>::KeyOf keyOf = sortKey();
+    if (keyOf && sorted_.rows && sorted_.records == records_ && sorted_.sort == *sort_) {
+      rows_ = sorted_.rows;
+      // What the loop sorted last is an older list now.
+      sorter_ = RecordSorter<T>();
+    } else {
+      auto sorted = sorter_.sort(records_, keyOf, sort_);
+      if (keyOf && lastSorted_.lock() != sorted) ++loopSorts_;
+      lastSorted_ = sorted;
+      rows_ = firstRows(*sorted);
+    }
     index_.clear();
     index_.reserve(rows_->size());
     for (std::size_t i = 0; i < rows_->size(); ++i) index_.emplace(qs(rowIdOf((*rows_)[i])), i);
@@ -864,6 +904,8 @@ class DashboardTable : public DashboardTableBase {
   std::function<QWidget*(QWidget*, const T&)> resultCell_;
   std::vector<FeedColumn<T>> full_;
   std::shared_ptr<const std::vector<T>> records_;
+  ColumnSorted<T> sorted_;
+  std::weak_ptr<const std::vector<T>> lastSorted_;
   std::shared_ptr<const std::vector<T>> rows_;
   std::unordered_map<QString, std::size_t> index_;
   std::shared_ptr<const RowShape<T>> shape_;
@@ -1002,7 +1044,12 @@ ConnectionsTableCard::ConnectionsTableCard(views::AppServices services, QWidget*
   ConnectionsPolling::ListSink sink;
   sink.wantsList = [this] { return feed_ == DashboardFeed::connections; };
   sink.hasList = [this] { return list_ && !list_->empty(); };
-  sink.apply = [this](std::vector<TrackerInfo> list, int tcp, int udp) { applyList(std::move(list), tcp, udp); };
+  sink.columnSort = [this]() -> ColumnSortJob<TrackerInfo> {
+    if (feed_ != DashboardFeed::connections || !table_ || table_->tableKey() != dashboardTableKey(feed_)) return nullptr;
+    return static_cast<DashboardTable<TrackerInfo>*>(table_)->columnSort();
+  };
+  sink.apply = [this](std::shared_ptr<const std::vector<TrackerInfo>> list, int tcp, int udp,
+                      ColumnSorted<TrackerInfo> rows) { applyList(std::move(list), tcp, udp, std::move(rows)); };
   connections_ = std::make_unique<ConnectionsPolling>(
       this, services_.cells, "_ConnectionsTableCardState",
       [this] { return Duration(feed_ == DashboardFeed::connections ? 1000 : 2000); }, std::move(sink));
@@ -1067,11 +1114,13 @@ const std::vector<TrackerInfo>& ConnectionsTableCard::connectionList() const {
   return list_ ? *list_ : none;
 }
 
-void ConnectionsTableCard::applyList(std::vector<TrackerInfo> list, int tcp, int udp) {
-  auto old = std::exchange(list_, std::make_shared<const std::vector<TrackerInfo>>(std::move(list)));
+void ConnectionsTableCard::applyList(std::shared_ptr<const std::vector<TrackerInfo>> list, int tcp, int udp,
+                                     ColumnSorted<TrackerInfo> rows) {
+  if (!list) list = std::make_shared<const std::vector<TrackerInfo>>();
+  auto old = std::exchange(list_, std::move(list));
   tcp_ = tcp;
   udp_ = udp;
-  if (feed_ == DashboardFeed::connections) buildTable();
+  if (feed_ == DashboardFeed::connections) buildTable(std::move(rows));
   refreshChips();
   // Thousands of connections no longer shown are freed off the loop.
   if (old && old.use_count() == 1 && old->size() >= kSortConnectionsOffLoopFrom)
@@ -1191,7 +1240,7 @@ void ConnectionsTableCard::build() {
   refreshChips();
 }
 
-void ConnectionsTableCard::buildTable() {
+void ConnectionsTableCard::buildTable(ColumnSorted<TrackerInfo> rows) {
   if (!tableBox_) return;
   const DashboardDensity d = views::DashboardDensityScope::of(this);
   const double rowHeight = connectionsRowHeight(d) * views::DashboardDensityScope::scaleOf(this);
@@ -1203,7 +1252,7 @@ void ConnectionsTableCard::buildTable() {
     else if (feed_ == DashboardFeed::requests)
       static_cast<DashboardTable<TrackerInfo>*>(table_)->setRecords(requests_);
     else
-      static_cast<DashboardTable<TrackerInfo>*>(table_)->setRecords(list_);
+      static_cast<DashboardTable<TrackerInfo>*>(table_)->setRecords(list_, std::move(rows));
     return;
   }
   if (feed_ == DashboardFeed::dns) {

@@ -42,6 +42,18 @@ class RecordTableHeader;
 namespace quorvex::pages {
 
 enum class DashboardFeed { connections, requests, dns };
+
+// A list's first rows in a table's column sort, made off the loop; shown
+// while the table's records are `records` and its sort is still `sort`.
+template <class T>
+struct ColumnSorted {
+  RecordSort sort;
+  std::shared_ptr<const std::vector<T>> records;
+  std::shared_ptr<const std::vector<T>> rows;
+};
+// Safe on a worker: copies of the column's key and the sort.
+template <class T>
+using ColumnSortJob = std::function<ColumnSorted<T>(std::shared_ptr<const std::vector<T>> records)>;
 QString dashboardFeedLabel(DashboardFeed feed);
 
 // The connection count (and, for the table card, the list) read from the
@@ -55,7 +67,12 @@ class ConnectionsPolling {
   struct ListSink {
     std::function<bool()> wantsList;
     std::function<bool()> hasList;
-    std::function<void(std::vector<TrackerInfo> list, int tcp, int udp)> apply;
+    // The table's column sort, taken on the loop as a poll starts and run
+    // with the poll's own sort; null while the table is unsorted.
+    std::function<ColumnSortJob<TrackerInfo>()> columnSort;
+    std::function<void(std::shared_ptr<const std::vector<TrackerInfo>> list, int tcp, int udp,
+                       ColumnSorted<TrackerInfo> rows)>
+        apply;
   };
   ConnectionsPolling(QWidget* host, state::Container& cells, std::string stateName,
                      std::function<Duration()> interval, std::optional<ListSink> sink = std::nullopt);
@@ -211,11 +228,12 @@ class ConnectionsTableCard : public ui::View {
 
  private:
   void build();
-  void buildTable();
+  void buildTable(ColumnSorted<TrackerInfo> rows = {});
   void refreshChips();
   void takeSnapshot();
   void scheduleSnapshot(DashboardFeed feed);
-  void applyList(std::vector<TrackerInfo> list, int tcp, int udp);
+  void applyList(std::shared_ptr<const std::vector<TrackerInfo>> list, int tcp, int udp,
+                 ColumnSorted<TrackerInfo> rows);
   views::AppServices services_;
   views::CellBindings bindings_;
   DashboardFeed feed_ = DashboardFeed::connections;
@@ -261,6 +279,8 @@ class DashboardTableBase : public ui::View {
   // The widget of the shown row at `index`, none while it is not built.
   virtual QWidget* rowWidget(std::size_t index) const = 0;
   bool fadesOut() const { return fades_; }
+  // How often the shown rows were sorted on the loop.
+  int loopSorts() const { return loopSorts_; }
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
@@ -280,6 +300,7 @@ class DashboardTableBase : public ui::View {
   std::vector<ui::TableColumn> columns_;
   std::vector<double> widths_;
   std::optional<RecordSort> sort_;
+  int loopSorts_ = 0;
 
  private:
   void resizeColumn(int index, double delta);

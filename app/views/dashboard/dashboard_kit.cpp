@@ -12,9 +12,11 @@
 #include "app/views/dashboard/dashboard_style.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
+#include <QGraphicsEffect>
 #include <QLinearGradient>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPixmap>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -609,27 +611,101 @@ void DashboardFitText::resizeEvent(QResizeEvent* event) {
 
 // ---- fade out -------------------------------------------------------------------------------------
 
+namespace {
+
+constexpr int kFadeExtent = 44;
+
+QLinearGradient fadeGradient(double height) {
+  QLinearGradient g(0, 0, 0, height);
+  g.setColorAt(0, Qt::black);
+  g.setColorAt(DashboardFadeOut::fadeStop(height), Qt::black);
+  g.setColorAt(1, Qt::transparent);
+  return g;
+}
+
+// What of `all` the painter's pass repaints, in its logical coordinates:
+// the system clip the window's repaint set (device pixels), or all of it.
+QRegion paintedPart(QPainter* p, const QRect& all) {
+  const QRegion device = p->paintEngine() ? p->paintEngine()->systemClip() : QRegion();
+  bool invertible = false;
+  const QTransform toLogical = p->deviceTransform().inverted(&invertible);
+  if (device.isEmpty() || !invertible) return all;
+  QRegion out;
+  // A pixel more on each side: a fractional scale must not lose a row.
+  for (const QRect& r : device) out += toLogical.mapRect(QRectF(r)).toAlignedRect().adjusted(-1, -1, 1, 1);
+  return out & all;
+}
+
+}  // namespace
+
+// The list's own effect: everything above the strip is the list painted as
+// it is; the strip is rendered into a pixmap, masked by the gradient and
+// drawn over what lies below the list. Input does not see the effect.
+class DashboardFadeOut::StripEffect final : public QGraphicsEffect {
+ public:
+  explicit StripEffect(QWidget* list) : QGraphicsEffect(list), list_(list) {}
+  int renders = 0;
+
+ protected:
+  void draw(QPainter* p) override {
+    const QRect all = list_->rect();
+    const QRect strip = fadeStrip(all.size());
+    const QRegion dirty = paintedPart(p, all);
+    // Rendered, not drawSource(): inside another widget's render() that
+    // would place the list twice offset.
+    const QRegion above = dirty - strip;
+    if (!above.isEmpty()) list_->render(p, above.boundingRect().topLeft(), above, QWidget::DrawChildren);
+    if (!dirty.intersects(strip)) return;
+    // The whole strip, small as it is: the mask's rounding then never
+    // depends on which part was dirty.
+    const qreal dpr = p->device() ? p->device()->devicePixelRatio() : 1.0;
+    QPixmap pixmap((QSizeF(strip.size()) * dpr).toSize());
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    list_->render(&pixmap, QPoint(), QRegion(strip), QWidget::DrawChildren);
+    {
+      QPainter mask(&pixmap);
+      mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+      mask.translate(-strip.topLeft());
+      mask.fillRect(strip, QBrush(fadeGradient(all.height())));
+    }
+    ++renders;
+    p->drawPixmap(strip.topLeft(), pixmap);
+  }
+
+ private:
+  QWidget* list_;
+};
+
 DashboardFadeOut::DashboardFadeOut(QWidget* list, QWidget* parent) : ui::View(parent), list_(list) {
   list_->setParent(this);
-  list_->setGraphicsEffect(new QGraphicsOpacityEffect(list_));
+  effect_ = new StripEffect(list_);
+  list_->setGraphicsEffect(effect_);
 }
 
 double DashboardFadeOut::fadeStop(double height) {
   if (height <= 0) return 1;
-  return std::clamp((height - 44) / height, 0.0, 1.0);
+  return std::clamp((height - kFadeExtent) / height, 0.0, 1.0);
 }
+
+QRect DashboardFadeOut::fadeStrip(QSize size) {
+  const int h = size.height();
+  if (h <= 0 || size.width() <= 0) return {};
+  // The gradient is drawn from a table of 1024 steps over the whole height:
+  // a row within a step of the stop may already fade by one.
+  const int margin = 1 + (h + 1023) / 1024;
+  const int top = std::max(0, h - kFadeExtent - margin);
+  return QRect(0, top, size.width(), h - top);
+}
+
+int DashboardFadeOut::stripRenders() const { return effect_->renders; }
 
 QSizeF DashboardFadeOut::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(list_, c); }
 
 void DashboardFadeOut::resizeEvent(QResizeEvent* event) {
   ui::View::resizeEvent(event);
   list_->setGeometry(rect());
-  auto* effect = static_cast<QGraphicsOpacityEffect*>(list_->graphicsEffect());
-  QLinearGradient g(0, 0, 0, height());
-  g.setColorAt(0, Qt::black);
-  g.setColorAt(fadeStop(height()), Qt::black);
-  g.setColorAt(1, Qt::transparent);
-  effect->setOpacityMask(QBrush(g));
+  effect_->update();
 }
 
 }  // namespace quorvex::views

@@ -254,19 +254,28 @@ class DashboardFitText : public ui::View {
   ui::TextStyle style_;
 };
 
-// A list shown without scrollbars whose last 44 pixels fade out.
+// A list shown without scrollbars whose last 44 pixels fade out. Only the
+// fading strip is drawn through a pixmap: a repaint above it goes straight
+// to the window, whatever the list's height.
 class DashboardFadeOut : public ui::View {
  public:
   explicit DashboardFadeOut(QWidget* list, QWidget* parent = nullptr);
   // The gradient's middle stop for a height.
   static double fadeStop(double height);
+  // The rows of a list `size` big drawn through the mask: the fade and,
+  // above it, the rows the gradient's step table may round below opaque.
+  static QRect fadeStrip(QSize size);
+  // How often the strip was drawn offscreen.
+  int stripRenders() const;
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  class StripEffect;
   QWidget* list_;
+  StripEffect* effect_;
 };
 
 }  // namespace quorvex::views

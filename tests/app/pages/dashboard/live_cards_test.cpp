@@ -33,6 +33,7 @@
 #include "tests/support/recording_dialogs.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
@@ -350,6 +351,43 @@ TEST_F(live, tapping_download_three_times_sorts_largest_first_smallest_first_the
   clock.runUntilIdle();
   EXPECT_EQ(core.callsOf(CoreMethod::connectionList), lists + 1);
   EXPECT_FALSE(card->table()->sort().has_value());
+}
+
+// With a column chosen, the poll of hundreds of connections brings its rows
+// in that column's order from the worker: the loop sorts only on the tap.
+TEST_F(live, a_chosen_columns_sort_of_a_poll_is_made_off_the_loop) {
+  for (int i = 0; i < 300; ++i)
+    core.list.push_back(connection("c" + std::to_string(i), 1000000 + i, "tcp", (i * 37) % 301));
+  // The workers finish in real time between the loop's turns.
+  const auto settle = [this] {
+    for (int i = 0; i < 3; ++i) {
+      QThreadPool::globalInstance()->waitForDone(5000);
+      clock.runUntilIdle();
+    }
+  };
+  auto* card = new ConnectionsTableCard(services(), &page);
+  card->resize(900, 600);
+  page.show();
+  settle();
+  ASSERT_EQ(card->connectionList().size(), 300u);
+  auto* table = card->table();
+  const auto& columns = table->tableColumns();
+  const auto at = std::find_if(columns.begin(), columns.end(), [](const ui::TableColumn& c) { return c.id == "download"; });
+  ASSERT_NE(at, columns.end());
+  table->tapHeader(static_cast<std::size_t>(at - columns.begin()));
+  EXPECT_EQ(table->loopSorts(), 1);
+  EXPECT_EQ(table->rowIds().front(), "c122");  // 122 * 37 % 301 = 300
+
+  core.list[0].download = 1000;
+  clock.advance(1s);
+  settle();
+  const auto ids = table->rowIds();
+  ASSERT_EQ(ids.size(), kDashboardTableRows);
+  EXPECT_EQ(ids.front(), "c0");
+  EXPECT_EQ(ids[1], "c122");
+  const auto download = [](const std::string& id) { return (std::stoi(id.substr(1)) * 37) % 301; };
+  for (std::size_t i = 2; i < ids.size(); ++i) EXPECT_GT(download(ids[i - 1]), download(ids[i])) << i;
+  EXPECT_EQ(table->loopSorts(), 1);
 }
 
 TEST_F(live, narrow_feed_tabs_scale_down_to_fit_and_a_tap_on_a_scaled_tab_selects_it) {

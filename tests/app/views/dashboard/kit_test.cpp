@@ -1,6 +1,6 @@
 // The card kit's plain rules: density and scale, the number formats at
 // their unit edges, the connected buttons' corners, the badge fit of a
-// switch row, the fit text's cut and the fade's stop.
+// switch row, the fit text's cut, and the fade's stop, strip, look and cost.
 #include "app/views/dashboard/dashboard_controls.h"
 #include "app/views/dashboard/dashboard_density.h"
 #include "app/views/dashboard/dashboard_flex.h"
@@ -18,6 +18,10 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -207,6 +211,147 @@ TEST(fade_out, stop_for_heights) {
   EXPECT_DOUBLE_EQ(DashboardFadeOut::fadeStop(-3), 1);
   EXPECT_DOUBLE_EQ(DashboardFadeOut::fadeStop(30), 0);
   EXPECT_DOUBLE_EQ(DashboardFadeOut::fadeStop(88), 0.5);
+}
+
+TEST(fade_out, strip_covers_the_fade_and_the_rows_rounding_into_it) {
+  struct Case {
+    QSize size;
+    QRect strip;
+  };
+  const Case cases[] = {
+      {{180, 0}, {}},  // nothing shown
+      {{0, 300}, {}},
+      {{180, 30}, {0, 0, 180, 30}},  // shorter than the fade: all of it
+      {{180, 46}, {0, 0, 180, 46}},
+      {{180, 88}, {0, 42, 180, 46}},  // 44 of fade, a row and a table step above
+      {{180, 440}, {0, 394, 180, 46}},
+      {{180, 2048}, {0, 2001, 180, 47}},  // a table step is two rows
+  };
+  for (const Case& c : cases) EXPECT_EQ(DashboardFadeOut::fadeStrip(c.size), c.strip) << c.size.height();
+}
+
+namespace {
+
+// A row in one colour that counts its presses.
+class FlatRow : public QWidget {
+ public:
+  FlatRow(QColor color, QWidget* parent) : QWidget(parent), color_(color) {}
+  int presses = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), color_); }
+  void mousePressEvent(QMouseEvent*) override { ++presses; }
+
+ private:
+  QColor color_;
+};
+
+// Stripes under the list: the fade must show them through, not a colour.
+class Stripes : public QWidget {
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    for (int x = 0; x < width(); x += 10) p.fillRect(x, 0, 5, height(), x % 20 ? QColor(250, 30, 60) : Qt::white);
+  }
+};
+
+// Eleven rows of 40 px, every other one half transparent, in a list of 420.
+struct FadedList {
+  Stripes window;
+  QWidget* list = new QWidget;
+  std::vector<FlatRow*> rows;
+  QWidget* fade = nullptr;
+  explicit FadedList(bool whole) {
+    window.resize(200, 460);
+    for (int i = 0; i < 11; ++i) {
+      rows.push_back(new FlatRow(i % 2 ? QColor(20, 120, 220, 128) : QColor(30, 160, 90), list));
+      rows.back()->setGeometry(0, i * 40, 180, 40);
+    }
+    if (whole) {
+      // The same fade as an opacity mask over the whole list.
+      list->setParent(&window);
+      auto* effect = new QGraphicsOpacityEffect(list);
+      effect->setOpacity(1);
+      QLinearGradient g(0, 0, 0, 420);
+      g.setColorAt(0, Qt::black);
+      g.setColorAt(DashboardFadeOut::fadeStop(420), Qt::black);
+      g.setColorAt(1, Qt::transparent);
+      effect->setOpacityMask(QBrush(g));
+      list->setGraphicsEffect(effect);
+      fade = list;
+    } else {
+      fade = new DashboardFadeOut(list, &window);
+    }
+    fade->setGeometry(10, 20, 180, 420);
+    window.show();
+    QApplication::processEvents();
+  }
+  // The window as its last repaint left it.
+  QImage screen() { return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_ARGB32); }
+  QImage shown() {
+    window.repaint();
+    return screen();
+  }
+  int stripRenders() const { return static_cast<DashboardFadeOut*>(fade)->stripRenders(); }
+};
+
+int largestChannelGap(const QImage& a, const QImage& b) {
+  int gap = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      gap = std::max({gap, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+    }
+  return gap;
+}
+
+}  // namespace
+
+// The strip drawn alone looks as the whole list under the mask did: as the
+// window repaints it and as a render of it, whole (a screenshot) or in part.
+TEST(fade_out, looks_as_a_mask_over_the_whole_list) {
+  FadedList now(false), before(true);
+  const QImage a = now.shown(), b = before.shown();
+  ASSERT_EQ(a.size(), b.size());
+  // Within the rounding of the two ways the mask is scaled to the pixmap.
+  EXPECT_LE(largestChannelGap(a, b), 3);
+  EXPECT_LE(largestChannelGap(now.window.grab().toImage().convertToFormat(QImage::Format_ARGB32),
+                              before.window.grab().toImage().convertToFormat(QImage::Format_ARGB32)),
+            3);
+  const auto captured = [](QWidget& w, const QRegion& part) {
+    QImage out(w.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::black);
+    QPainter p(&out);
+    w.render(&p, part.boundingRect().topLeft(), part);
+    p.end();
+    return out.convertToFormat(QImage::Format_ARGB32);
+  };
+  for (const QRegion& part : {QRegion(0, 380, 200, 80), QRegion(0, 100, 120, 320), QRegion(0, 0, 200, 300)})
+    EXPECT_LE(largestChannelGap(captured(now.window, part), captured(before.window, part)), 3) << part.boundingRect().y();
+  // Faded: the last row shows the stripes, the first the rows' own colour.
+  EXPECT_GT(qRed(a.pixel(20, 439)), 245);
+  EXPECT_EQ(a.pixel(20, 25), QColor(30, 160, 90).rgb());
+  EXPECT_NE(a.pixel(20, 415), QColor(30, 160, 90).rgb());
+}
+
+// A row repainted above the strip costs no offscreen render; one in it does,
+// and presses on the faded rows still reach them.
+TEST(fade_out, only_the_strip_goes_offscreen_and_rows_in_it_take_presses) {
+  FadedList f(false);
+  const QImage whole = f.shown();
+  const int start = f.stripRenders();
+  f.rows[0]->repaint();
+  f.rows[5]->repaint();
+  EXPECT_EQ(f.stripRenders(), start);
+  f.rows[10]->repaint();
+  EXPECT_EQ(f.stripRenders(), start + 1);
+  // Each drawn where the whole window's repaint put it.
+  EXPECT_EQ(largestChannelGap(f.screen(), whole), 0);
+  // The strip's last rows, nearly transparent, are still where presses go.
+  const QPoint faded(50, 20 + 415);
+  ASSERT_EQ(f.window.childAt(faded), f.rows[10]);
+  QTest::mouseClick(f.rows[10], Qt::LeftButton, {}, f.rows[10]->mapFrom(&f.window, faded));
+  EXPECT_EQ(f.rows[10]->presses, 1);
 }
 
 TEST(shadows, sets_per_brightness_made_once) {
