@@ -31,11 +31,14 @@ namespace {
 
 // The allocator keeps what a poll's thousands of freed records leave in
 // the workers' arenas unless asked: without this the resident size grew
-// with every poll. Called on the worker that freed them (the pages given
-// back cost the loop some fresh page faults when it allocates again).
-void giveBackFreedMemory() {
+// with every poll. Called on the worker that freed them; `pad` stays at
+// the top of the loop's heap (the free pages given back elsewhere cost
+// the loop fresh page faults when it allocates again).
+void giveBackFreedMemory(std::size_t pad) {
 #if defined(__GLIBC__)
-  malloc_trim(0);
+  malloc_trim(pad);
+#else
+  (void)pad;
 #endif
 }
 
@@ -107,6 +110,12 @@ Task<SharedReading> readListBy(std::function<Task<SharedConnections>()> read) {
 }
 
 }  // namespace
+
+std::size_t trimPadFor(std::size_t shown) {
+  constexpr std::size_t perConnection = 1024;
+  constexpr std::size_t cap = std::size_t(16) << 20;
+  return shown >= cap / perConnection ? cap : shown * perConnection;
+}
 
 Task<SharedReading> readConnectionList(CoreHandlerInterface* core, CoreStatus status) {
   if (!core || status != CoreStatus::connected)
@@ -209,6 +218,7 @@ void RequestsView::dropLive() {
   contentShown_ = false;
   slots_.clear();
   rowsByKey_.clear();
+  keyOfId_.clear();
 }
 
 void RequestsView::buildFeed() {
@@ -321,9 +331,9 @@ void RequestsView::applyRanked(std::shared_ptr<const std::vector<TrackerInfoPtr>
   apply();
   // Thousands of connections that are no longer shown are freed off the loop.
   if (old && old.use_count() == 1 && old->size() >= kRankOffLoopFrom)
-    detach(runInWorker([old = std::move(old)]() mutable {
+    detach(runInWorker([old = std::move(old), pad = trimPadFor(live_.records()->size())]() mutable {
       old.reset();
-      giveBackFreedMemory();
+      giveBackFreedMemory(pad);
     }));
 }
 
@@ -447,19 +457,23 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
     animated_ = nullptr;
     slots_.clear();
   }
-  // One map for the row and its place; the one it replaces (thousands of
-  // keys and connections) is freed off the loop.
-  std::unordered_map<QString, LiveRow> rows;
-  rows.reserve(records->size());
+  // One map for the row and its place, updated in place: most of a poll's
+  // connections are the last poll's, and their keys and nodes stay.
+  const std::size_t n = records->size();
   std::vector<QString> keys;
-  keys.reserve(records->size());
-  for (std::size_t i = 0; i < records->size(); ++i) {
-    QString k = QString::fromStdString((*records)[i]->id);
-    rows.insert_or_assign(k, LiveRow{(*records)[i], i});
-    keys.push_back(std::move(k));
+  keys.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const TrackerInfoPtr& r = (*records)[i];
+    auto [key, added] = keyOfId_.try_emplace(r->id);
+    if (added) key->second = QString::fromStdString(r->id);
+    rowsByKey_.insert_or_assign(key->second, LiveRow{r, i});
+    keys.push_back(key->second);
   }
-  auto old = std::make_shared<std::unordered_map<QString, LiveRow>>(std::exchange(rowsByKey_, std::move(rows)));
-  if (old->size() >= kRankOffLoopFrom) detach(runInWorker([old = std::move(old)]() mutable { old.reset(); }));
+  if (rowsByKey_.size() != n)
+    std::erase_if(rowsByKey_, [&](const auto& row) { return row.second.position >= n || keys[row.second.position] != row.first; });
+  // Closed connections' ids leave the keys once they outnumber the shown.
+  if (keyOfId_.size() > 2 * n + 256)
+    std::erase_if(keyOfId_, [this](const auto& id) { return !rowsByKey_.count(id.second); });
   if (!animated_) {
     animatedTable_ = isTable;
     animatedColumns_ = isTable ? table->tableColumns : std::vector<ui::TableColumn>{};

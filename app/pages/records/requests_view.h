@@ -50,6 +50,12 @@ Task<SharedReading> readConnectionList(CoreQueriesAction core, CoreStatus status
 // From this many connections a reading is ranked off the loop.
 inline constexpr std::size_t kRankOffLoopFrom = 200;
 
+// What giving freed memory back leaves at the top of the loop's heap for
+// `shown` connections: room for the next reading's reply and its copy
+// (about 0.6 KB a connection each) that the loop would otherwise fault in
+// afresh every poll; 1 KB a connection, at most 16 MB.
+std::size_t trimPadFor(std::size_t shown);
+
 class RequestsView : public views::Scaffold {
  public:
   // `fixedFeed`: the feed of a sheet, which is neither switched by the
@@ -142,6 +148,8 @@ class RequestsView : public views::Scaffold {
     std::size_t position = 0;
   };
   std::unordered_map<QString, LiveRow> rowsByKey_;
+  // The key of each shown connection's id (and of some closed since).
+  std::unordered_map<std::string, QString> keyOfId_;
   bool contentShown_ = false;
   std::function<Task<ConnectionReading>()> reader_;
   // Either feed, grouped.

@@ -189,9 +189,15 @@ std::vector<views::RecordColumn<TrackerInfoPtr>> trackerInfoColumns(QWidget* con
         [num](const P& r) { return num(double(r->upload + r->download)); }, true);
   }
   if (duration) {
-    auto clock = now ? now : [] { return QDateTime::currentDateTime(); };
+    // A start in UTC needs no local time (its conversion cost more than
+    // the rest of a row's update).
+    auto age = [now](const TrackerInfo& r) -> std::int64_t {
+      if (now) return trackerAgeMs(r, now());
+      if (r.start.utc) return QDateTime::currentMSecsSinceEpoch() - r.start.micros / 1000;
+      return trackerAgeMs(r, QDateTime::currentDateTime());
+    };
     add(fixed("duration", t.duration(), titled(80, t.duration()), true),
-        moving([clock](const P& r) { return std::pair{tq(trackerDurationText(trackerAgeMs(*r, clock()))), true}; }),
+        moving([age](const P& r) { return std::pair{tq(trackerDurationText(age(*r))), true}; }),
         [num](const P& r) { return num(-double(r->start.micros)); }, true);
   }
   return out;
@@ -308,12 +314,31 @@ QWidget* trackerInfoItem(TrackerInfoPtr info, TrackerItemArgs args) {
   return fill;
 }
 
+namespace {
+
+// The first descendant of type T, nearest first, without listing them all
+// (a row's cells sit two levels down).
+template <class T>
+T* firstDescendant(QWidget* root) {
+  std::vector<QObject*> level{root};
+  while (!level.empty()) {
+    std::vector<QObject*> next;
+    for (QObject* o : level)
+      for (QObject* c : o->children()) {
+        if (auto* hit = dynamic_cast<T*>(c)) return hit;
+        next.push_back(c);
+      }
+    level = std::move(next);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 bool updateTrackerInfoItem(QWidget* built, const TrackerInfoPtr& was, const TrackerInfoPtr& now, const QDateTime& time) {
   if (!built || !was || !now || !sameTrackerRow(*was, *now)) return false;
   // By type: the views carry no meta-object of their own.
-  views::RecordHeader* header = nullptr;
-  for (QWidget* w : built->findChildren<QWidget*>())
-    if ((header = dynamic_cast<views::RecordHeader*>(w))) break;
+  views::RecordHeader* header = firstDescendant<views::RecordHeader>(built);
   if (!header || !header->trailing() || header->leading()->count() == 0) return false;
   auto* age = dynamic_cast<views::RecordLineText*>(header->leading()->at(0));
   if (!age) return false;
@@ -327,9 +352,7 @@ bool updateTrackerInfoItem(QWidget* built, const TrackerInfoPtr& was, const Trac
 bool updateTrackerInfoTableRow(QWidget* built, const TrackerInfoPtr& was, const TrackerInfoPtr& now,
                                const views::RecordTable<TrackerInfoPtr>& table, bool striped) {
   if (!built || !was || !now || !sameTrackerRow(*was, *now)) return false;
-  views::RecordTableRow* row = nullptr;
-  for (QWidget* w : built->findChildren<QWidget*>())
-    if ((row = dynamic_cast<views::RecordTableRow*>(w))) break;
+  views::RecordTableRow* row = firstDescendant<views::RecordTableRow>(built);
   if (!row || !row->updateCells(table, now)) return false;
   row->setStriped(striped);
   return true;

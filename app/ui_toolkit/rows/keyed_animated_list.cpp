@@ -22,45 +22,62 @@ const Curve& keyedEaseInCubic() {
 }  // namespace
 
 KeyedDiff keyedDiff(const std::vector<KeyedEntry>& current, const std::vector<QString>& next) {
-  KeyedDiff out;
   std::unordered_map<QString, std::size_t> byKey;
   byKey.reserve(current.size());
   for (std::size_t i = 0; i < current.size(); ++i) byKey.emplace(current[i].key, i);
-  std::vector<QString> newKeys;
+  return keyedDiff(current, next, byKey);
+}
+
+KeyedDiff keyedDiff(const std::vector<KeyedEntry>& current, const std::vector<QString>& next,
+                    const std::unordered_map<QString, std::size_t>& byKey) {
+  KeyedDiff out;
+  // Each new key once, with its index in `current` (kEnters: it enters).
+  // One look-up a key: thousands of rows are diffed every poll.
+  constexpr std::size_t kEnters = static_cast<std::size_t>(-1);
+  std::vector<std::pair<const QString*, std::size_t>> newKeys;
   newKeys.reserve(next.size());
-  std::unordered_set<QString> seen;
-  seen.reserve(next.size());
-  for (const QString& k : next)
-    if (seen.insert(k).second) newKeys.push_back(k);
-  std::size_t entering = 0, leaving = 0;
-  for (const QString& k : newKeys)
-    if (!byKey.count(k)) ++entering;
-  for (const KeyedEntry& e : current)
-    if (!seen.count(e.key)) ++leaving;
+  std::vector<char> kept(current.size(), 0);
+  std::unordered_set<QString> entered;
+  for (const QString& k : next) {
+    if (const auto it = byKey.find(k); it != byKey.end()) {
+      if (kept[it->second]) continue;
+      kept[it->second] = 1;
+      newKeys.emplace_back(&k, it->second);
+    } else if (entered.insert(k).second) {
+      newKeys.emplace_back(&k, kEnters);
+    }
+  }
+  const std::size_t entering = entered.size();
+  const std::size_t leaving = static_cast<std::size_t>(std::count(kept.begin(), kept.end(), 0));
   if (entering + leaving > kKeyedMaxAnimatedChanges) {
     out.replaced = true;
     out.entries.reserve(newKeys.size());
-    for (const QString& k : newKeys) out.entries.push_back({k, KeyedPhase::settled});
+    for (const auto& [k, i] : newKeys) out.entries.push_back({*k, KeyedPhase::settled});
     return out;
   }
-  // Each leaving entry stays just above the survivor that followed it.
-  std::unordered_map<QString, std::vector<KeyedEntry>> predecessors;
+  // Each leaving entry stays just above the survivor that followed it;
+  // those after the last survivor go at the end.
+  std::unordered_map<std::size_t, std::vector<KeyedEntry>> predecessors;
   std::vector<KeyedEntry> pending;
-  for (const KeyedEntry& e : current) {
-    if (!seen.count(e.key)) {
-      pending.push_back({e.key, KeyedPhase::leaving});
-    } else if (!pending.empty()) {
-      predecessors[e.key] = std::move(pending);
-      pending.clear();
+  if (leaving > 0)
+    for (std::size_t i = 0; i < current.size(); ++i) {
+      if (!kept[i]) {
+        pending.push_back({current[i].key, KeyedPhase::leaving});
+      } else if (!pending.empty()) {
+        predecessors[i] = std::move(pending);
+        pending.clear();
+      }
     }
-  }
   out.entries.reserve(newKeys.size() + leaving);
-  for (const QString& k : newKeys) {
+  for (const auto& [k, i] : newKeys) {
+    if (i == kEnters) {
+      out.entries.push_back({*k, KeyedPhase::entering});
+      continue;
+    }
     if (!predecessors.empty())
-      if (const auto it = predecessors.find(k); it != predecessors.end())
+      if (const auto it = predecessors.find(i); it != predecessors.end())
         out.entries.insert(out.entries.end(), it->second.begin(), it->second.end());
-    const auto known = byKey.find(k);
-    out.entries.push_back(known != byKey.end() ? current[known->second] : KeyedEntry{k, KeyedPhase::entering});
+    out.entries.push_back(current[i]);
   }
   out.entries.insert(out.entries.end(), pending.begin(), pending.end());
   out.animate = std::any_of(out.entries.begin(), out.entries.end(),
@@ -256,11 +273,14 @@ void KeyedAnimatedList::setKeys(const std::vector<QString>& keys) {
         this);
   }
   transition_->setDuration(motionDuration(this, std::chrono::milliseconds(args_.durationMs)));
+  bool indexed = true;
   if (transition_->isAnimating()) {
     transition_->stop();
     entries_ = settleKeyed(entries_);
+    indexed = false;
   }
-  const KeyedDiff diff = keyedDiff(entries_, keys);
+  // Settled, the entries are what positions_ indexes.
+  const KeyedDiff diff = indexed ? keyedDiff(entries_, keys, positions_) : keyedDiff(entries_, keys);
   if (diff.replaced) transition_->stop();
   replaceEntries(diff.entries);
   if (diff.animate) {
@@ -275,9 +295,7 @@ void KeyedAnimatedList::replaceEntries(std::vector<KeyedEntry> next) {
   for (const auto& [item, row] : sliver().liveRows())
     if (auto* r = dynamic_cast<KeyedRow*>(row)) r->setGeneration(generation_, r->base() + position().pixels());
   entries_ = std::move(next);
-  positions_.clear();
-  positions_.reserve(entries_.size());
-  for (std::size_t i = 0; i < entries_.size(); ++i) positions_[entries_[i].key] = i;
+  indexPositions();
   itemsChanged(entries_.size());
   tick();
   // The rows were placed where they now belong: each one that moved slides.
@@ -285,10 +303,18 @@ void KeyedAnimatedList::replaceEntries(std::vector<KeyedEntry> next) {
     if (auto* r = dynamic_cast<KeyedRow*>(row)) r->settlePendingMove(r->base() + position().pixels());
 }
 
+void KeyedAnimatedList::indexPositions() {
+  // The keys that stay keep their nodes: most of a poll's keys are the
+  // last poll's, moved.
+  const std::size_t n = entries_.size();
+  for (std::size_t i = 0; i < n; ++i) positions_.insert_or_assign(entries_[i].key, i);
+  if (positions_.size() != n)
+    std::erase_if(positions_, [&](const auto& p) { return p.second >= n || entries_[p.second].key != p.first; });
+}
+
 void KeyedAnimatedList::settle() {
   entries_ = settleKeyed(entries_);
-  positions_.clear();
-  for (std::size_t i = 0; i < entries_.size(); ++i) positions_[entries_[i].key] = i;
+  indexPositions();
   itemsChanged(entries_.size());
   tick();
 }

@@ -39,6 +39,9 @@ inline constexpr std::size_t kKeyedMaxAnimatedChanges = 50;
 // The entries after `current` (already settled) meets the new keys. A key
 // given twice counts once, at its first place.
 KeyedDiff keyedDiff(const std::vector<KeyedEntry>& current, const std::vector<QString>& next);
+// The same with `byKey`, the index of each key in `current`.
+KeyedDiff keyedDiff(const std::vector<KeyedEntry>& current, const std::vector<QString>& next,
+                    const std::unordered_map<QString, std::size_t>& byKey);
 // Drops leaving entries and settles the rest.
 std::vector<KeyedEntry> settleKeyed(const std::vector<KeyedEntry>& entries);
 
@@ -76,6 +79,7 @@ class KeyedAnimatedList : public OrmellListView {
   static OrmellListView::Options listOptions(KeyedAnimatedList* self, const Args& args);
   void replaceEntries(std::vector<KeyedEntry> next);
   void settle();
+  void indexPositions();
   void tick();
   QWidget* buildRow(std::size_t index, QWidget* recycled);
   Args args_;

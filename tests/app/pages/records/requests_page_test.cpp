@@ -303,6 +303,46 @@ TEST(RequestsPage, LiveRowsAreKeptByTheirConnectionAndUpdated) {
   EXPECT_EQ(allViewsOf<views::RecordLabel>(after.at("b.example")).size(), 1u);
 }
 
+// Across polls, rows go with the connections that close, come for the new
+// ones (and for an id seen before that opens again), and the others keep
+// their rows.
+TEST(RequestsPage, LiveRowsFollowConnectionsThatCloseAndOpen) {
+  RequestsHost h(RequestFeed::live);
+  auto rowOf = [&h](const std::string& host) -> views::RecordTableRow* {
+    for (auto* row : h.rows())
+      for (auto* text : allViewsOf<views::RecordLineText>(row))
+        if (text->text().toStdString() == host) return row;
+    return nullptr;
+  };
+  auto shownHosts = [&h] {
+    auto out = h.hosts();
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  QPointer<views::RecordTableRow> a = rowOf("a.example");
+  ASSERT_TRUE(a);
+  h.pollWith([](std::vector<TrackerInfo>& next) {
+    next.erase(next.begin());  // b.example closes
+    next.push_back(request("4", "d.example", 50));
+  });
+  EXPECT_EQ(shownHosts(), (std::vector<std::string>{"a.example", "c.example", "d.example"}));
+  EXPECT_EQ(rowOf("a.example"), a.data());
+  h.pollWith([](std::vector<TrackerInfo>& next) {
+    next = {request("1", "b.example", 300), request("4", "d.example", 60)};
+  });
+  EXPECT_EQ(shownHosts(), (std::vector<std::string>{"b.example", "d.example"}));
+  h.pollWith([](std::vector<TrackerInfo>& next) { next.clear(); });
+  EXPECT_TRUE(h.hosts().empty());
+}
+
+// What a trim leaves for the next reading grows with the list, up to a cap.
+TEST(RequestsPage, TheTrimPadFollowsTheListUpToItsCap) {
+  const std::size_t mb = std::size_t(1) << 20;
+  const std::vector<std::pair<std::size_t, std::size_t>> cases{
+      {0, 0}, {1, 1024}, {2000, 2000 * 1024}, {16 * 1024, 16 * mb}, {1000000, 16 * mb}};
+  for (const auto& [shown, pad] : cases) EXPECT_EQ(trimPadFor(shown), pad) << shown;
+}
+
 // The narrow page's cards are kept the same way: a poll shows the new
 // speeds in the card already there; a connection drawn differently gets a
 // new card.
