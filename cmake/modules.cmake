@@ -41,16 +41,19 @@ function(qv_compile_alone dir)
   endforeach()
 endfunction()
 
-# One test program per test folder; each gtest case becomes its own ctest
-# test so that `ctest -j` spreads them. UI tests run offscreen.
+# One test program per test folder; each gtest suite becomes its own ctest
+# test (cmake/gtest_suites.cmake) so that `ctest -j` spreads them. UI tests
+# run offscreen.
 #
 #   qv_add_test(test_app_common DIR ... LIBS qv_common LABELS common [UNITY_BATCH n] [PREFIX p] [SOLO file...]
-#               [NEEDS_DISPLAY])
+#               [NEEDS_DISPLAY] [PROCESS_PER_TEST])
 # PREFIX goes in front of every ctest name, so `ctest -R p` selects them.
 # NEEDS_DISPLAY runs the program's tests (and their listing) on an X server
 # of their own (xvfb-run -a, the xcb platform), so they run instead of skipping.
+# PROCESS_PER_TEST makes each test case its own ctest test and process, for
+# a program whose tests cannot share one.
 function(qv_add_test name)
-  cmake_parse_arguments(T "NEEDS_DISPLAY" "DIR;UNITY_BATCH;PREFIX" "LIBS;LABELS;SOURCES;SOLO" ${ARGN})
+  cmake_parse_arguments(T "NEEDS_DISPLAY;PROCESS_PER_TEST" "DIR;UNITY_BATCH;PREFIX" "LIBS;LABELS;SOURCES;SOLO" ${ARGN})
   if(NOT T_DIR)
     set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -65,13 +68,18 @@ function(qv_add_test name)
   if(T_NEEDS_DISPLAY)
     qv_run_under_xvfb(${name})
   endif()
-  gtest_discover_tests(${name}
-    TEST_PREFIX "${T_PREFIX}"
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 30
-    PROPERTIES LABELS "${T_LABELS}"
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-               TIMEOUT 120)
+  if(T_PROCESS_PER_TEST)
+    gtest_discover_tests(${name}
+      TEST_PREFIX "${T_PREFIX}"
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 30
+      PROPERTIES LABELS "${T_LABELS}"
+                 ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                 TIMEOUT 120)
+  else()
+    qv_discover_suites(${name} PREFIX "${T_PREFIX}" LABELS ${T_LABELS} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+                       TIMEOUT 300)
+  endif()
 endfunction()
 
 # Runs a test program's discovered tests under xvfb-run -a on the xcb

@@ -1,4 +1,5 @@
 #include "helper/service/hub/helper_server.h"
+#include "helper/service/hub/helper_log.h"
 
 #include "helper_test_support.h"
 #include "platform/account.h"
@@ -51,6 +52,9 @@ class HelperServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ::unsetenv("QV_FAKE_CORE_MODE");
+    // The service's log is the process's: an earlier test of this run left
+    // its lines there.
+    logLinesBefore_ = helper::readHelperLog().size();
     std::filesystem::copy_file(testing::binDir() / "qv_helper_fake_core", dir_.path() / "QuorvexVimoCore.exe");
     std::filesystem::permissions(dir_.path() / "QuorvexVimoCore.exe", std::filesystem::perms(0755));
     const auto self = dir_.path() / "QuorvexVimoHelperService.exe";
@@ -120,6 +124,17 @@ class HelperServerTest : public ::testing::Test {
   std::atomic<bool> done_{false};
   HelperStatus result_;
   std::uint16_t port_ = 0;
+  std::size_t logLinesBefore_ = 0;
+
+  // The lines of a /logs reply this test added.
+  std::string newLogLines(const std::string& reply) const {
+    std::string text = testing::body(reply);
+    for (std::size_t i = 0; i < logLinesBefore_ && !text.empty(); ++i) {
+      const auto end = text.find('\n');
+      text = end == std::string::npos ? std::string() : text.substr(end + 1);
+    }
+    return text;
+  }
 };
 
 TEST_F(HelperServerTest, ServesTheOwnerOverKeepAliveAndClosesWhereAsked) {
@@ -138,7 +153,7 @@ TEST_F(HelperServerTest, ServesTheOwnerOverKeepAliveAndClosesWhereAsked) {
   EXPECT_NE(first.find("x-quorvex-helper-protocol: 8\r\n"), std::string::npos);
   const auto second = readReply(fd, pending);
   EXPECT_EQ(testing::status(second), 200) << second;
-  EXPECT_EQ(testing::body(second), "Helper ping rejected a Core SHA256 mismatch");
+  EXPECT_EQ(newLogLines(second), "Helper ping rejected a Core SHA256 mismatch");
   // 413 is answered before any body byte is read, then the connection closes.
   const std::string big = "POST /start HTTP/1.1\r\nContent-Length: 4097\r\n\r\n";
   ::send(fd, big.data(), big.size(), MSG_NOSIGNAL);
@@ -175,7 +190,7 @@ TEST_F(HelperServerTest, ConnectionsOfOtherAccountsGetNoByte) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
   const auto logs = testing::exchange(port_, "GET /logs HTTP/1.1\r\nConnection: close\r\n\r\n");
-  EXPECT_EQ(testing::body(logs), "Helper refused a connection from an account other than its owner");
+  EXPECT_EQ(newLogLines(logs), "Helper refused a connection from an account other than its owner");
 }
 
 TEST_F(HelperServerTest, StopAnswersThenRemovesThePortAndTheCore) {
