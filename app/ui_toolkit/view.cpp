@@ -1,5 +1,6 @@
 #include "app/ui_toolkit/view.h"
 
+#include "app/ui_toolkit/relocation.h"
 #include "app/ui_toolkit/teardown.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,8 @@
 #include <QPointer>
 
 #include <cmath>
+#include <typeindex>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -26,13 +29,47 @@ std::unordered_set<const QWidget*>& dyingViews() {
   return set;
 }
 
+// Views taken out of their place inside a relocation, with the scopes in
+// force where they stood, to compare with where they are placed next. A
+// scope that went meanwhile counts as changed. `stale` is set when a view
+// inside read or was built while out of place (it found no scopes): the
+// next place tells them all.
+struct Unplaced {
+  std::vector<std::pair<std::type_index, QPointer<const ScopeBase>>> scopes;
+  QPointer<View> view;
+  bool stale = false;
+};
+
+int relocations = 0;
+
+std::unordered_map<const QWidget*, Unplaced>& unplacedViews() {
+  static std::unordered_map<const QWidget*, Unplaced> map;
+  return map;
+}
+
+// Marks the tree out of place that `w` stands in, if any; nothing to look
+// up while no tree is out (the usual case).
+void markUnplacedStale(const QWidget* w) {
+  auto& map = unplacedViews();
+  if (map.empty() || !w) return;
+  while (w->parentWidget()) w = w->parentWidget();
+  if (const auto it = map.find(w); it != map.end()) it->second.stale = true;
+}
+
+// A stand-in for a scope that went: equal to none that lives.
+const ScopeBase* goneScope() {
+  static const char mark = 0;
+  return reinterpret_cast<const ScopeBase*>(&mark);
+}
+
 }  // namespace
 
-View::View(QWidget* parent) : QWidget(parent), placedIn_(parent), placed_(parent != nullptr) {}
+View::View(QWidget* parent) : QWidget(parent), placedIn_(parent), placed_(parent != nullptr) { markUnplacedStale(parent); }
 
 View::~View() {
   tearDownChildren(this);
   dyingViews().erase(this);
+  unplacedViews().erase(this);
 }
 
 void tearDownChildren(View* view) {
@@ -80,6 +117,7 @@ QSize View::minimumSizeHint() const { return sizeHint(); }
 
 void View::notifyDependencies() {
   if (isDying(this)) return;
+  markUnplacedStale(this);
   ++dependencyChanges_;
   dependenciesChanged();
 }
@@ -147,8 +185,31 @@ void View::moved() {
     return;
   }
   // A former parent that is gone leaves nothing to compare with.
-  const bool known = !placed_ || placedIn_;
-  const ScopeBase::Environment from = known ? ScopeBase::environmentOf(placedIn_.data()) : ScopeBase::Environment{};
+  bool known = !placed_ || placedIn_;
+  ScopeBase::Environment from = known ? ScopeBase::environmentOf(placedIn_.data()) : ScopeBase::Environment{};
+  auto& unplaced = unplacedViews();
+  if (!parentWidget() && relocations > 0) {
+    // Out of place for a moment: nothing to read until it is placed again.
+    // What it left is kept for the comparison then (the first place, if
+    // out twice).
+    if (known && placed_ && !unplaced.count(this)) {
+      Unplaced& left = unplaced[this];
+      left.view = this;
+      for (const auto& [type, scope] : from) left.scopes.emplace_back(type, scope);
+    }
+    placedIn_ = nullptr;
+    placed_ = false;
+    return;
+  }
+  if (const auto it = unplaced.find(this); it != unplaced.end()) {
+    known = !it->second.stale;
+    from.clear();
+    for (const auto& [type, scope] : it->second.scopes) from.emplace_back(type, scope ? scope.data() : goneScope());
+    unplaced.erase(it);
+  }
+  // Placed inside a tree that is out of place itself: that tree learns it
+  // all when it is placed.
+  markUnplacedStale(parentWidget());
   placedIn_ = parentWidget();
   placed_ = placedIn_ != nullptr;
   std::vector<QPointer<View>> told;
@@ -163,6 +224,28 @@ void View::moved() {
   // A view told first may rebuild and drop others.
   for (const QPointer<View>& v : told)
     if (v) v->notifyDependencies();
+}
+
+ScopedRelocation::ScopedRelocation() { ++relocations; }
+
+ScopedRelocation::~ScopedRelocation() {
+  if (--relocations > 0) return;
+  // What is still out of place learns it stands under no scope, as it
+  // would have on the way out.
+  std::vector<std::pair<QPointer<View>, std::vector<std::type_index>>> out;
+  for (auto& [w, left] : unplacedViews()) {
+    std::vector<std::type_index> types;
+    for (const auto& [type, scope] : left.scopes) types.push_back(type);
+    out.emplace_back(left.view, std::move(types));
+  }
+  unplacedViews().clear();
+  for (const auto& [v, types] : out) {
+    if (!v || v->parentWidget() || isDying(v) || types.empty()) continue;
+    std::vector<QPointer<View>> told;
+    collectMoved(v, types, told);
+    for (const QPointer<View>& t : told)
+      if (t) t->notifyDependencies();
+  }
 }
 
 QSizeF measureWidget(const QWidget* widget, const BoxConstraints& constraints) {

@@ -21,6 +21,7 @@
 #include "app/ui_toolkit/popups/popup_anchor.h"
 #include "app/ui_toolkit/popups/popup_menu.h"
 #include "app/ui_toolkit/press_region.h"
+#include "app/ui_toolkit/relocation.h"
 #include "app/ui_toolkit/rows/sortable.h"
 #include "app/ui_toolkit/scope.h"
 #include "app/ui_toolkit/scaffold/app_bar.h"
@@ -428,6 +429,19 @@ void Scaffold::rebuildFrame() {
   barArgs.color = args_.backgroundColor;
   barArgs.builder = [this](QWidget* context) { return buildBar(context); };
   frameArgs.bar = new ui::ScaffoldBar(std::move(barArgs));
+  // A new frame shows every view it is given, hidden ones too: the page's
+  // body (whose empty panel or rows may be hidden on purpose) joins it
+  // only once it is built. A view body is taken out of place while its
+  // frame still stands, so that it compares the scopes of the old frame
+  // with the new one's and is told once (not on the way out and again in).
+  const ui::ScopedRelocation relocation;
+  QPointer<QWidget> body = args_.body;
+  auto* bodyBox = static_cast<FillBox*>(bodyHost_.data());
+  const bool viewBody = body && dynamic_cast<ui::View*>(body.data());
+  if (viewBody && body->parentWidget() == bodyBox) {
+    body->hide();
+    body->setParent(nullptr);
+  }
   bodyHost_->setParent(nullptr);
   frameArgs.body = bodyHost_;
   if (args_.keywords) {
@@ -457,11 +471,6 @@ void Scaffold::rebuildFrame() {
   frameArgs.background = args_.backgroundColor;
   frameArgs.avoidKeyboard = args_.resizeForKeyboard;
 
-  // A new frame shows every view it is given, hidden ones too: the page's
-  // body (whose empty panel or rows may be hidden on purpose) joins it
-  // only once it is built.
-  QPointer<QWidget> body = args_.body;
-  auto* bodyBox = static_cast<FillBox*>(bodyHost_.data());
   if (body && body->parentWidget() == bodyBox) {
     body->hide();
     body->setParent(this);
