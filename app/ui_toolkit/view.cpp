@@ -1,6 +1,6 @@
 #include "app/ui_toolkit/view.h"
 
-#include "app/ui_toolkit/relocation.h"
+#include "app/ui_toolkit/view_moves.h"
 #include "app/ui_toolkit/teardown.h"
 
 #include <QCoreApplication>
@@ -56,6 +56,27 @@ void markUnplacedStale(const QWidget* w) {
   if (const auto it = map.find(w); it != map.end()) it->second.stale = true;
 }
 
+// The views of the lists being told (a move, a new scope) not told yet,
+// with how many lists hold each.
+std::unordered_map<const QWidget*, int>& toldSoon() {
+  static std::unordered_map<const QWidget*, int> map;
+  return map;
+}
+
+// Tells each view of `told` in turn (a view told first may rebuild and drop
+// others); those not reached yet are known as told later meanwhile. A view
+// that goes before its turn leaves the count in its destructor.
+void tellAll(const std::vector<QPointer<View>>& told) {
+  auto& soon = toldSoon();
+  for (const QPointer<View>& v : told)
+    if (v) ++soon[v.data()];
+  for (const QPointer<View>& v : told) {
+    if (!v) continue;
+    if (const auto it = soon.find(v.data()); it != soon.end() && --it->second <= 0) soon.erase(it);
+    v->notifyDependencies();
+  }
+}
+
 // A stand-in for a scope that went: equal to none that lives.
 const ScopeBase* goneScope() {
   static const char mark = 0;
@@ -70,6 +91,12 @@ View::~View() {
   tearDownChildren(this);
   dyingViews().erase(this);
   unplacedViews().erase(this);
+  if (auto& soon = toldSoon(); !soon.empty()) soon.erase(this);
+}
+
+bool toldLater(const QWidget* widget) {
+  const auto& soon = toldSoon();
+  return !soon.empty() && soon.count(widget);
 }
 
 void tearDownChildren(View* view) {
@@ -168,8 +195,7 @@ void ScopeBase::announce(QWidget* host, std::type_index type) {
   const std::vector<std::type_index> types{type};
   for (QObject* child : host->children())
     if (child->isWidgetType()) collectMoved(static_cast<QWidget*>(child), types, told);
-  for (const QPointer<View>& v : told)
-    if (v) v->notifyDependencies();
+  tellAll(told);
 }
 
 void View::moved() {
@@ -222,8 +248,7 @@ void View::moved() {
       if (auto* v = dynamic_cast<View*>(w)) told.emplace_back(v);
   }
   // A view told first may rebuild and drop others.
-  for (const QPointer<View>& v : told)
-    if (v) v->notifyDependencies();
+  tellAll(told);
 }
 
 ScopedRelocation::ScopedRelocation() { ++relocations; }
@@ -243,8 +268,7 @@ ScopedRelocation::~ScopedRelocation() {
     if (!v || v->parentWidget() || isDying(v) || types.empty()) continue;
     std::vector<QPointer<View>> told;
     collectMoved(v, types, told);
-    for (const QPointer<View>& t : told)
-      if (t) t->notifyDependencies();
+    tellAll(told);
   }
 }
 

@@ -21,7 +21,7 @@
 #include "app/ui_toolkit/popups/popup_anchor.h"
 #include "app/ui_toolkit/popups/popup_menu.h"
 #include "app/ui_toolkit/press_region.h"
-#include "app/ui_toolkit/relocation.h"
+#include "app/ui_toolkit/view_moves.h"
 #include "app/ui_toolkit/rows/sortable.h"
 #include "app/ui_toolkit/scope.h"
 #include "app/ui_toolkit/scaffold/app_bar.h"

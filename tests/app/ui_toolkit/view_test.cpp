@@ -1,7 +1,7 @@
 #include "app/ui_toolkit/layer.h"
 #include "app/ui_toolkit/mouse_region.h"
 #include "app/ui_toolkit/picture.h"
-#include "app/ui_toolkit/relocation.h"
+#include "app/ui_toolkit/view_moves.h"
 #include "app/ui_toolkit/scope.h"
 #include "app/ui_toolkit/teardown.h"
 #include "app/ui_toolkit/theme.h"
