@@ -29,31 +29,38 @@ std::unordered_set<const QWidget*>& dyingViews() {
   return set;
 }
 
-// Views taken out of their place inside a relocation, with the scopes in
-// force where they stood, to compare with where they are placed next. A
-// scope that went meanwhile counts as changed. `stale` is set when a view
-// inside read or was built while out of place (it found no scopes): the
-// next place tells them all.
-struct Unplaced {
+// Views moved inside a relocation, in the order of their first move, with
+// the scopes in force where they stood before it; each is compared with
+// where it stands when the relocation ends. A scope that went meanwhile
+// counts as changed. `stale` is set when a view at or inside one read or
+// was built meanwhile (perhaps out of place, finding no scopes): the end
+// tells that whole tree.
+struct Moved {
   std::vector<std::pair<std::type_index, QPointer<const ScopeBase>>> scopes;
   QPointer<View> view;
+  bool known = true;
   bool stale = false;
 };
 
 int relocations = 0;
 
-std::unordered_map<const QWidget*, Unplaced>& unplacedViews() {
-  static std::unordered_map<const QWidget*, Unplaced> map;
-  return map;
+struct MovedViews {
+  std::vector<Moved> list;
+  std::unordered_map<const QWidget*, std::size_t> index;
+};
+
+MovedViews& movedViews() {
+  static MovedViews moved;
+  return moved;
 }
 
-// Marks the tree out of place that `w` stands in, if any; nothing to look
-// up while no tree is out (the usual case).
-void markUnplacedStale(const QWidget* w) {
-  auto& map = unplacedViews();
-  if (map.empty() || !w) return;
-  while (w->parentWidget()) w = w->parentWidget();
-  if (const auto it = map.find(w); it != map.end()) it->second.stale = true;
+// Marks the moves at and above `w` stale; nothing to look up outside a
+// relocation (the usual case).
+void markMovedStale(const QWidget* w) {
+  MovedViews& moved = movedViews();
+  if (moved.index.empty()) return;
+  for (; w; w = w->parentWidget())
+    if (const auto it = moved.index.find(w); it != moved.index.end()) moved.list[it->second].stale = true;
 }
 
 // The views of the lists being told (a move, a new scope) not told yet,
@@ -85,12 +92,12 @@ const ScopeBase* goneScope() {
 
 }  // namespace
 
-View::View(QWidget* parent) : QWidget(parent), placedIn_(parent), placed_(parent != nullptr) { markUnplacedStale(parent); }
+View::View(QWidget* parent) : QWidget(parent), placedIn_(parent), placed_(parent != nullptr) { markMovedStale(parent); }
 
 View::~View() {
   tearDownChildren(this);
   dyingViews().erase(this);
-  unplacedViews().erase(this);
+  movedViews().index.erase(this);
   if (auto& soon = toldSoon(); !soon.empty()) soon.erase(this);
 }
 
@@ -144,7 +151,7 @@ QSize View::minimumSizeHint() const { return sizeHint(); }
 
 void View::notifyDependencies() {
   if (isDying(this)) return;
-  markUnplacedStale(this);
+  markMovedStale(this);
   ++dependencyChanges_;
   dependenciesChanged();
 }
@@ -213,29 +220,21 @@ void View::moved() {
   // A former parent that is gone leaves nothing to compare with.
   bool known = !placed_ || placedIn_;
   ScopeBase::Environment from = known ? ScopeBase::environmentOf(placedIn_.data()) : ScopeBase::Environment{};
-  auto& unplaced = unplacedViews();
-  if (!parentWidget() && relocations > 0) {
-    // Out of place for a moment: nothing to read until it is placed again.
-    // What it left is kept for the comparison then (the first place, if
-    // out twice).
-    if (known && placed_ && !unplaced.count(this)) {
-      Unplaced& left = unplaced[this];
-      left.view = this;
-      for (const auto& [type, scope] : from) left.scopes.emplace_back(type, scope);
+  if (relocations > 0) {
+    // Told once when the relocation ends, from where it stood before it.
+    MovedViews& moved = movedViews();
+    if (!moved.index.count(this)) {
+      Moved m;
+      m.view = this;
+      m.known = known;
+      for (const auto& [type, scope] : from) m.scopes.emplace_back(type, scope);
+      moved.index[this] = moved.list.size();
+      moved.list.push_back(std::move(m));
     }
-    placedIn_ = nullptr;
-    placed_ = false;
+    placedIn_ = parentWidget();
+    placed_ = placedIn_ != nullptr;
     return;
   }
-  if (const auto it = unplaced.find(this); it != unplaced.end()) {
-    known = !it->second.stale;
-    from.clear();
-    for (const auto& [type, scope] : it->second.scopes) from.emplace_back(type, scope ? scope.data() : goneScope());
-    unplaced.erase(it);
-  }
-  // Placed inside a tree that is out of place itself: that tree learns it
-  // all when it is placed.
-  markUnplacedStale(parentWidget());
   placedIn_ = parentWidget();
   placed_ = placedIn_ != nullptr;
   std::vector<QPointer<View>> told;
@@ -255,21 +254,31 @@ ScopedRelocation::ScopedRelocation() { ++relocations; }
 
 ScopedRelocation::~ScopedRelocation() {
   if (--relocations > 0) return;
-  // What is still out of place learns it stands under no scope, as it
-  // would have on the way out.
-  std::vector<std::pair<QPointer<View>, std::vector<std::type_index>>> out;
-  for (auto& [w, left] : unplacedViews()) {
-    std::vector<std::type_index> types;
-    for (const auto& [type, scope] : left.scopes) types.push_back(type);
-    out.emplace_back(left.view, std::move(types));
+  MovedViews moved;
+  std::swap(moved, movedViews());
+  // Each view once, though it stands in several trees that moved.
+  std::vector<QPointer<View>> told;
+  std::unordered_set<const View*> listed;
+  const auto add = [&](const QPointer<View>& v) {
+    if (v && listed.insert(v.data()).second) told.push_back(v);
+  };
+  for (const Moved& m : moved.list) {
+    View* v = m.view.data();
+    if (!v || isDying(v)) continue;
+    std::vector<QPointer<View>> tree;
+    if (m.known && !m.stale) {
+      ScopeBase::Environment from;
+      for (const auto& [type, scope] : m.scopes) from.emplace_back(type, scope ? scope.data() : goneScope());
+      const std::vector<std::type_index> changed = ScopeBase::changedTypes(from, ScopeBase::environmentOf(v->parentWidget()));
+      if (!changed.empty()) collectMoved(v, changed, tree);
+    } else {
+      tree.emplace_back(v);
+      for (QWidget* w : v->findChildren<QWidget*>())
+        if (auto* c = dynamic_cast<View*>(w)) tree.emplace_back(c);
+    }
+    for (const QPointer<View>& t : tree) add(t);
   }
-  unplacedViews().clear();
-  for (const auto& [v, types] : out) {
-    if (!v || v->parentWidget() || isDying(v) || types.empty()) continue;
-    std::vector<QPointer<View>> told;
-    collectMoved(v, types, told);
-    tellAll(told);
-  }
+  tellAll(told);
 }
 
 QSizeF measureWidget(const QWidget* widget, const BoxConstraints& constraints) {

@@ -1,10 +1,10 @@
 // How views learn that they moved.
 // A relocation is a tree lifted out of its place and put into another one
 // within the same step (a frame rebuilt around its body). Outside of one a
-// view moved to no parent learns at once that it stands under no scope;
-// inside one it learns nothing on the way out, and on the way in compares
-// the scopes of the place it left with those of its new place, so that a
-// body is told once rather than on the way out and again in.
+// view learns of each move at once (moved to no parent, that it stands under
+// no scope); inside one the views moved learn nothing on the way, and when
+// it ends each compares the scopes where it stood before with those where it
+// stands then, so that a body is told once rather than on every step.
 #pragma once
 
 class QWidget;
@@ -19,7 +19,7 @@ bool toldLater(const QWidget* widget);
 class ScopedRelocation {
  public:
   ScopedRelocation();
-  // Views still out of place now learn that they have no scopes.
+  // Tells the views moved meanwhile (each once) what changed for them.
   ~ScopedRelocation();
   ScopedRelocation(const ScopedRelocation&) = delete;
   ScopedRelocation& operator=(const ScopedRelocation&) = delete;

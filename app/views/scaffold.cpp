@@ -429,19 +429,10 @@ void Scaffold::rebuildFrame() {
   barArgs.color = args_.backgroundColor;
   barArgs.builder = [this](QWidget* context) { return buildBar(context); };
   frameArgs.bar = new ui::ScaffoldBar(std::move(barArgs));
-  // A new frame shows every view it is given, hidden ones too: the page's
-  // body (whose empty panel or rows may be hidden on purpose) joins it
-  // only once it is built. A view body is taken out of place while its
-  // frame still stands, so that it compares the scopes of the old frame
-  // with the new one's and is told once (not on the way out and again in).
-  const ui::ScopedRelocation relocation;
-  QPointer<QWidget> body = args_.body;
-  auto* bodyBox = static_cast<FillBox*>(bodyHost_.data());
-  const bool viewBody = body && dynamic_cast<ui::View*>(body.data());
-  if (viewBody && body->parentWidget() == bodyBox) {
-    body->hide();
-    body->setParent(nullptr);
-  }
+  // The body and its box move out and into the new frame: they learn where
+  // they land once, when they are in it, not on every step of the way.
+  std::optional<ui::ScopedRelocation> relocation;
+  relocation.emplace();
   bodyHost_->setParent(nullptr);
   frameArgs.body = bodyHost_;
   if (args_.keywords) {
@@ -471,6 +462,11 @@ void Scaffold::rebuildFrame() {
   frameArgs.background = args_.backgroundColor;
   frameArgs.avoidKeyboard = args_.resizeForKeyboard;
 
+  // A new frame shows every view it is given, hidden ones too: the page's
+  // body (whose empty panel or rows may be hidden on purpose) joins it
+  // only once it is built.
+  QPointer<QWidget> body = args_.body;
+  auto* bodyBox = static_cast<FillBox*>(bodyHost_.data());
   if (body && body->parentWidget() == bodyBox) {
     body->hide();
     body->setParent(this);
@@ -478,6 +474,7 @@ void Scaffold::rebuildFrame() {
   ui::OrmellScaffold* old = frame_;
   frame_ = new ui::OrmellScaffold(std::move(frameArgs), this);
   if (body) bodyBox->setChild(body);
+  relocation.reset();
   frame_->setGeometry(rect());
   frame_->show();
   if (old) {
