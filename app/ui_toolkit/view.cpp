@@ -1,5 +1,6 @@
 #include "app/ui_toolkit/view.h"
 
+#include "app/ui_toolkit/view_moves.h"
 #include "app/ui_toolkit/teardown.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,8 @@
 #include <QPointer>
 
 #include <cmath>
+#include <typeindex>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -26,13 +29,81 @@ std::unordered_set<const QWidget*>& dyingViews() {
   return set;
 }
 
+// Views moved inside a relocation, in the order of their first move, with
+// the scopes in force where they stood before it; each is compared with
+// where it stands when the relocation ends. A scope that went meanwhile
+// counts as changed. `stale` is set when a view at or inside one read or
+// was built meanwhile (perhaps out of place, finding no scopes): the end
+// tells that whole tree.
+struct Moved {
+  std::vector<std::pair<std::type_index, QPointer<const ScopeBase>>> scopes;
+  QPointer<View> view;
+  bool known = true;
+  bool stale = false;
+};
+
+int relocations = 0;
+
+struct MovedViews {
+  std::vector<Moved> list;
+  std::unordered_map<const QWidget*, std::size_t> index;
+};
+
+MovedViews& movedViews() {
+  static MovedViews moved;
+  return moved;
+}
+
+// Marks the moves at and above `w` stale; nothing to look up outside a
+// relocation (the usual case).
+void markMovedStale(const QWidget* w) {
+  MovedViews& moved = movedViews();
+  if (moved.index.empty()) return;
+  for (; w; w = w->parentWidget())
+    if (const auto it = moved.index.find(w); it != moved.index.end()) moved.list[it->second].stale = true;
+}
+
+// The views of the lists being told (a move, a new scope) not told yet,
+// with how many lists hold each.
+std::unordered_map<const QWidget*, int>& toldSoon() {
+  static std::unordered_map<const QWidget*, int> map;
+  return map;
+}
+
+// Tells each view of `told` in turn (a view told first may rebuild and drop
+// others); those not reached yet are known as told later meanwhile. A view
+// that goes before its turn leaves the count in its destructor.
+void tellAll(const std::vector<QPointer<View>>& told) {
+  auto& soon = toldSoon();
+  for (const QPointer<View>& v : told)
+    if (v) ++soon[v.data()];
+  for (const QPointer<View>& v : told) {
+    if (!v) continue;
+    if (const auto it = soon.find(v.data()); it != soon.end() && --it->second <= 0) soon.erase(it);
+    v->notifyDependencies();
+  }
+}
+
+// A stand-in for a scope that went: equal to none that lives.
+const ScopeBase* goneScope() {
+  static const char mark = 0;
+  return reinterpret_cast<const ScopeBase*>(&mark);
+}
+
 }  // namespace
 
-View::View(QWidget* parent) : QWidget(parent), placedIn_(parent), placed_(parent != nullptr) {}
+View::View(QWidget* parent) : QWidget(parent), placedIn_(parent), placed_(parent != nullptr) { markMovedStale(parent); }
 
 View::~View() {
   tearDownChildren(this);
   dyingViews().erase(this);
+  movedViews().index.erase(this);
+  if (auto& soon = toldSoon(); !soon.empty()) soon.erase(this);
+}
+
+bool toldLater(const QWidget* widget) {
+  const auto& soon = toldSoon();
+  return !soon.empty() && soon.count(widget);
 }
 
 void tearDownChildren(View* view) {
@@ -80,6 +151,7 @@ QSize View::minimumSizeHint() const { return sizeHint(); }
 
 void View::notifyDependencies() {
   if (isDying(this)) return;
+  markMovedStale(this);
   ++dependencyChanges_;
   dependenciesChanged();
 }
@@ -130,8 +202,7 @@ void ScopeBase::announce(QWidget* host, std::type_index type) {
   const std::vector<std::type_index> types{type};
   for (QObject* child : host->children())
     if (child->isWidgetType()) collectMoved(static_cast<QWidget*>(child), types, told);
-  for (const QPointer<View>& v : told)
-    if (v) v->notifyDependencies();
+  tellAll(told);
 }
 
 void View::moved() {
@@ -147,8 +218,23 @@ void View::moved() {
     return;
   }
   // A former parent that is gone leaves nothing to compare with.
-  const bool known = !placed_ || placedIn_;
-  const ScopeBase::Environment from = known ? ScopeBase::environmentOf(placedIn_.data()) : ScopeBase::Environment{};
+  bool known = !placed_ || placedIn_;
+  ScopeBase::Environment from = known ? ScopeBase::environmentOf(placedIn_.data()) : ScopeBase::Environment{};
+  if (relocations > 0) {
+    // Told once when the relocation ends, from where it stood before it.
+    MovedViews& moved = movedViews();
+    if (!moved.index.count(this)) {
+      Moved m;
+      m.view = this;
+      m.known = known;
+      for (const auto& [type, scope] : from) m.scopes.emplace_back(type, scope);
+      moved.index[this] = moved.list.size();
+      moved.list.push_back(std::move(m));
+    }
+    placedIn_ = parentWidget();
+    placed_ = placedIn_ != nullptr;
+    return;
+  }
   placedIn_ = parentWidget();
   placed_ = placedIn_ != nullptr;
   std::vector<QPointer<View>> told;
@@ -161,8 +247,38 @@ void View::moved() {
       if (auto* v = dynamic_cast<View*>(w)) told.emplace_back(v);
   }
   // A view told first may rebuild and drop others.
-  for (const QPointer<View>& v : told)
-    if (v) v->notifyDependencies();
+  tellAll(told);
+}
+
+ScopedRelocation::ScopedRelocation() { ++relocations; }
+
+ScopedRelocation::~ScopedRelocation() {
+  if (--relocations > 0) return;
+  MovedViews moved;
+  std::swap(moved, movedViews());
+  // Each view once, though it stands in several trees that moved.
+  std::vector<QPointer<View>> told;
+  std::unordered_set<const View*> listed;
+  const auto add = [&](const QPointer<View>& v) {
+    if (v && listed.insert(v.data()).second) told.push_back(v);
+  };
+  for (const Moved& m : moved.list) {
+    View* v = m.view.data();
+    if (!v || isDying(v)) continue;
+    std::vector<QPointer<View>> tree;
+    if (m.known && !m.stale) {
+      ScopeBase::Environment from;
+      for (const auto& [type, scope] : m.scopes) from.emplace_back(type, scope ? scope.data() : goneScope());
+      const std::vector<std::type_index> changed = ScopeBase::changedTypes(from, ScopeBase::environmentOf(v->parentWidget()));
+      if (!changed.empty()) collectMoved(v, changed, tree);
+    } else {
+      tree.emplace_back(v);
+      for (QWidget* w : v->findChildren<QWidget*>())
+        if (auto* c = dynamic_cast<View*>(w)) tree.emplace_back(c);
+    }
+    for (const QPointer<View>& t : tree) add(t);
+  }
+  tellAll(told);
 }
 
 QSizeF measureWidget(const QWidget* widget, const BoxConstraints& constraints) {

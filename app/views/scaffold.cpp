@@ -21,6 +21,7 @@
 #include "app/ui_toolkit/popups/popup_anchor.h"
 #include "app/ui_toolkit/popups/popup_menu.h"
 #include "app/ui_toolkit/press_region.h"
+#include "app/ui_toolkit/view_moves.h"
 #include "app/ui_toolkit/rows/sortable.h"
 #include "app/ui_toolkit/scope.h"
 #include "app/ui_toolkit/scaffold/app_bar.h"
@@ -428,6 +429,10 @@ void Scaffold::rebuildFrame() {
   barArgs.color = args_.backgroundColor;
   barArgs.builder = [this](QWidget* context) { return buildBar(context); };
   frameArgs.bar = new ui::ScaffoldBar(std::move(barArgs));
+  // The body and its box move out and into the new frame: they learn where
+  // they land once, when they are in it, not on every step of the way.
+  std::optional<ui::ScopedRelocation> relocation;
+  relocation.emplace();
   bodyHost_->setParent(nullptr);
   frameArgs.body = bodyHost_;
   if (args_.keywords) {
@@ -469,6 +474,7 @@ void Scaffold::rebuildFrame() {
   ui::OrmellScaffold* old = frame_;
   frame_ = new ui::OrmellScaffold(std::move(frameArgs), this);
   if (body) bodyBox->setChild(body);
+  relocation.reset();
   frame_->setGeometry(rect());
   frame_->show();
   if (old) {

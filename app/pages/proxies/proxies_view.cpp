@@ -11,6 +11,7 @@
 #include "app/providers/state/busy_keys.h"
 #include "app/providers/state/proxies_view.h"
 #include "app/providers/state/settings_cells.h"
+#include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/single_child_view.h"
 #include "app/views/app_glyphs.h"
@@ -58,10 +59,11 @@ ProxiesView::ProxiesView(const views::AppServices& services, bool inSheet, std::
       inSheet_(inSheet), forced_(style) {
   host_ = new ProxiesBody();
   // The groups come once the core has answered: a picture of the page
-  // waits for them (a few seconds at most).
+  // waits for them (a few seconds at most, on the frame clock, so that a
+  // run on the virtual clock does not wait them out in real time).
   auto pending = std::make_shared<std::unique_ptr<views::PendingLoad>>(std::make_unique<views::PendingLoad>());
   pendingGroups_ = pending;
-  QTimer::singleShot(6000, this, [pending] { pending->reset(); });
+  ui::FrameScheduler::instance().startTimer(std::chrono::seconds(6), [pending] { pending->reset(); }, this);
   bindings_.watch(state::proxiesViewStateProvider, [this](const state::ProxiesViewState& s) { apply(s); });
 }
 

@@ -42,6 +42,7 @@ bool isInputExcluded(const QWidget* root) { return root && root->property(kExclu
 }  // namespace quorvex::ui
 
 #include "app/ui_toolkit/scope.h"
+#include "app/ui_toolkit/view_moves.h"
 
 #include <QPointer>
 
@@ -51,11 +52,14 @@ namespace quorvex::ui {
 
 void notifyDescendants(QWidget* root) {
   if (!root) return;
-  // A view told first may rebuild and drop others of the list.
+  // A view told first may rebuild and drop others of the list. Views the
+  // move or scope that told `root` tells next are left to it: they would
+  // hear it twice (once per wrapper they stand in, nested).
   std::vector<QPointer<QWidget>> below;
-  for (QWidget* w : root->findChildren<QWidget*>()) below.emplace_back(w);
+  for (QWidget* w : root->findChildren<QWidget*>())
+    if (!toldLater(w)) below.emplace_back(w);
   for (const QPointer<QWidget>& w : below)
-    if (w) notifyDependenciesChanged(w);
+    if (w && !toldLater(w)) notifyDependenciesChanged(w);
 }
 
 }  // namespace quorvex::ui

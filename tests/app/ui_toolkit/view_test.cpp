@@ -1,6 +1,7 @@
 #include "app/ui_toolkit/layer.h"
 #include "app/ui_toolkit/mouse_region.h"
 #include "app/ui_toolkit/picture.h"
+#include "app/ui_toolkit/view_moves.h"
 #include "app/ui_toolkit/scope.h"
 #include "app/ui_toolkit/teardown.h"
 #include "app/ui_toolkit/theme.h"
@@ -164,6 +165,66 @@ TEST(Scope, MoveTellsOnlyViewsWhoseScopesChanged) {
   EXPECT_EQ(f.deep->locale, 5);
   f.accent->setValue(std::make_shared<AccentValue>(AccentValue{9}));
   EXPECT_EQ(f.deep->accent, 9);
+  delete f.moving;
+}
+
+// A tree lifted out and put back within a relocation (a frame rebuilt
+// around its body) compares where it left with where it lands: told once
+// for what changed, not on the way out and again in.
+TEST(Scope, ARelocatedTreeComparesWhereItLeftWithWhereItLands) {
+  MoveFixture f;
+  {
+    const ScopedRelocation relocation;
+    f.moving->setParent(nullptr);
+    EXPECT_EQ(f.deep->dependencyChanges(), 0) << "nothing to read while out";
+    f.moving->setParent(f.left);
+  }
+  EXPECT_EQ(f.deep->dependencyChanges(), 0) << "back under the same scopes";
+  EXPECT_EQ(f.deep->accent, 1);
+
+  // Landing under another accent: told once, and following it from then on.
+  {
+    const ScopedRelocation relocation;
+    f.moving->setParent(nullptr);
+    f.moving->setParent(f.right);
+  }
+  EXPECT_EQ(f.deep->dependencyChanges(), 1);
+  EXPECT_EQ(f.deep->accent, 2);
+  f.rightAccent->setValue(std::make_shared<AccentValue>(AccentValue{3}));
+  EXPECT_EQ(f.deep->accent, 3);
+
+  // A scope of the place it left that went meanwhile counts as changed.
+  auto* host = new View(&f.root);
+  auto* hostAccent = new Scope<AccentValue>(host, std::make_shared<AccentValue>(AccentValue{6}));
+  f.moving->setParent(host);
+  ASSERT_EQ(f.deep->accent, 6);
+  {
+    const ScopedRelocation relocation;
+    f.moving->setParent(nullptr);
+    delete hostAccent;
+    f.moving->setParent(host);
+  }
+  EXPECT_EQ(f.deep->accent, 1);
+
+  // A view that read while out (a change of a scope it followed) found no
+  // scope: the place it lands tells the whole tree again.
+  {
+    const ScopedRelocation relocation;
+    f.moving->setParent(nullptr);
+    f.accent->setValue(std::make_shared<AccentValue>(AccentValue{8}));
+    EXPECT_EQ(f.deep->accent, -1);
+    f.moving->setParent(host);
+  }
+  EXPECT_EQ(f.deep->accent, 8);
+
+  // Still out when the relocation ends: it learns it has no scopes then.
+  {
+    const ScopedRelocation relocation;
+    f.moving->setParent(nullptr);
+    EXPECT_EQ(f.deep->accent, 8);
+  }
+  EXPECT_EQ(f.deep->accent, -1);
+  EXPECT_EQ(f.deep->locale, -1);
   delete f.moving;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/rows/input_exclusion.h"
+#include "app/ui_toolkit/scope.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,52 @@ TEST(AnimatedVisibility, SidebarFoldsHorizontallyAndStartsHidden) {
   auto* other = new SizedChild;
   side.setChild(other);
   EXPECT_EQ(side.presentedChild(), other);
+}
+
+struct Shade {
+  int shade = 0;
+};
+
+// Reads the nearest shade, as a row reads its theme.
+class ShadeReader : public View {
+ public:
+  ShadeReader() { read(); }
+  int shade = -1;
+  int reads = 0;
+
+ protected:
+  void dependenciesChanged() override { read(); }
+
+ private:
+  void read() {
+    ++reads;
+    const auto s = Scope<Shade>::of(this);
+    shade = s ? s->shade : -1;
+  }
+};
+
+// Wrappers pass what they are told on to the views inside them; a move that
+// tells the whole tree reaches a view inside nested wrappers once, and a
+// change of a scope only the wrapper reads still reaches it through them.
+TEST(AnimatedVisibility, AViewInsideNestedWrappersHearsAMoveOnce) {
+  ScopedVirtualClock clock;
+  View light, dark;
+  new Scope<Shade>(&light, std::make_shared<Shade>(Shade{1}));
+  new Scope<Shade>(&dark, std::make_shared<Shade>(Shade{2}));
+  auto* reader = new ShadeReader;
+  auto* inner = new AnimatedVisibility(true, VisibilityMotion::sidebar(), reader);
+  auto* outer = new AnimatedVisibility(true, VisibilityMotion::sidebar(), inner, &light);
+  ASSERT_EQ(reader->shade, 1);
+  const int before = reader->reads;
+  outer->setParent(&dark);
+  EXPECT_EQ(reader->shade, 2);
+  EXPECT_EQ(reader->reads, before + 1);
+
+  // Told of its own (not a move): the wrapper passes it on to all inside.
+  const int again = reader->reads;
+  notifyDependenciesChanged(outer);
+  EXPECT_EQ(reader->reads, again + 2) << "once by each wrapper";
+  delete outer;
 }
 
 }  // namespace
