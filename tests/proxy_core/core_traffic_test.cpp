@@ -556,6 +556,9 @@ TEST(CoreProbes, ServicesAndOutboundIpOverHttpsThroughTheRoute) {
     res.status = 204;
   });
   tls.Get("/ip", [](const httplib::Request&, httplib::Response& res) { res.set_content("ip=203.0.113.7\n", "text/plain"); });
+  // One request a connection: a kept-alive connection holds stop() for
+  // the keep-alive time-out (5 s) after the test is done.
+  tls.set_keep_alive_max_count(1);
   const int tlsPort = tls.bind_to_any_port("127.0.0.1");
   ASSERT_GT(tlsPort, 0);
   std::thread serving([&] { tls.listen_after_bind(); });
@@ -817,6 +820,7 @@ struct CaptureOrigin {
         return true;
       });
     });
+    server.set_keep_alive_max_count(1);
     port = server.bind_to_any_port("127.0.0.1");
     thread = std::thread([this] { server.listen_after_bind(); });
   }

@@ -62,6 +62,14 @@ const FixedList<TrackerInfo>& requests() {
   return globalState().container().read(state::requestsProvider);
 }
 
+// Binds `origin` to a free loopback port (0 or less when none). One request
+// a connection: a kept-alive connection holds stop() for the keep-alive
+// time-out (5 s) after the test is done.
+int bindOrigin(httplib::Server& origin) {
+  origin.set_keep_alive_max_count(1);
+  return origin.bind_to_any_port("127.0.0.1");
+}
+
 TEST(StartWithProfile, AppliesTheImportedProfileAndRecordsTrafficThroughTheMixedPort) {
   const QString bin = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR"));
   if (!QFile::exists(bin + "/QuorvexVimoCore.exe")) GTEST_SKIP() << "the core is not part of this build";
@@ -81,7 +89,7 @@ TEST(StartWithProfile, AppliesTheImportedProfileAndRecordsTrafficThroughTheMixed
       return true;
     });
   });
-  const int originPort = origin.bind_to_any_port("127.0.0.1");
+  const int originPort = bindOrigin(origin);
   ASSERT_GT(originPort, 0);
   std::thread serving([&] { origin.listen_after_bind(); });
   testing::StopServing<httplib::Server, std::thread> stop{origin, serving};
@@ -167,7 +175,7 @@ TEST(StartWithProfile, MitmCaptureRecordsExchangesThatTheCellsRead) {
     res.set_header("X-Origin", "page");
     res.set_content("page body", "text/plain");
   });
-  const int originPort = origin.bind_to_any_port("127.0.0.1");
+  const int originPort = bindOrigin(origin);
   ASSERT_GT(originPort, 0);
   std::thread serving([&] { origin.listen_after_bind(); });
   testing::StopServing<httplib::Server, std::thread> stop{origin, serving};
