@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -35,9 +36,13 @@ namespace {
 template <class F>
 bool pumpUntil(F condition, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
   const auto end = std::chrono::steady_clock::now() + limit;
+  // processEvents with a time limit never waits (it spins a core): wait for
+  // events instead, with a timer that wakes the wait for what other threads set.
+  QTimer wake;
+  wake.start(10);
   while (std::chrono::steady_clock::now() < end) {
     if (condition()) return true;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
   return condition();
 }
