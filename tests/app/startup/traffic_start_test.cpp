@@ -26,8 +26,11 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 namespace quorvex {
@@ -53,15 +56,40 @@ int freeLoopbackPort() {
   return probe.serverPort();
 }
 
-// curl through the proxy, with the event loop running meanwhile.
-std::string fetchThrough(const QString& proxy, int port) {
+// curl through the proxy, with the event loop running meanwhile; `underWay`
+// runs once curl has started.
+std::string fetchThrough(const QString& proxy, int port, const std::function<void()>& underWay) {
   QProcess curl;
   curl.start("curl", {"-sS", "--max-time", "10", "--noproxy", "", "-x", proxy,
                       QString("http://127.0.0.1:%1/slow").arg(port)});
   if (!curl.waitForStarted(5000)) return "curl not started";
+  underWay();
   pumpUntil([&] { return curl.state() == QProcess::NotRunning; }, std::chrono::seconds(15));
   return curl.readAllStandardOutput().toStdString() + curl.readAllStandardError().toStdString();
 }
+
+// Holds the second part of the origin's reply until opened (at most 10 s).
+class Gate {
+ public:
+  void open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    cv_.notify_all();
+  }
+  void close() {
+    std::lock_guard lock(mutex_);
+    open_ = false;
+  }
+  void pass() {
+    std::unique_lock lock(mutex_);
+    cv_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool open_ = false;
+};
 
 const FixedList<TrackerInfo>& requests() {
   return globalState().container().read(state::requestsProvider);
@@ -79,16 +107,17 @@ TEST(StartWithProfile, AppliesTheImportedProfileAndRecordsTrafficThroughTheMixed
   const QString bin = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR"));
   if (!QFile::exists(bin + "/QuorvexVimoCore.exe")) GTEST_SKIP() << "the core is not part of this build";
 
-  // The origin sends its reply in two parts a second and a half apart, so the
-  // connection is still open when the core reports its byte counts.
+  // The origin sends its reply in two parts and holds the second until the
+  // test has seen the core's byte counts of the open connection.
+  Gate second;
   httplib::Server origin;
-  origin.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
-    res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+  origin.Get("/slow", [&second](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("text/plain", [&second](size_t offset, httplib::DataSink& sink) {
       if (offset == 0) {
         sink.write("first-", 6);
         return true;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      second.pass();
       sink.write("second", 6);
       sink.done();
       return true;
@@ -149,21 +178,26 @@ TEST(StartWithProfile, AppliesTheImportedProfileAndRecordsTrafficThroughTheMixed
   for (const Road& road : roads) {
     SCOPED_TRACE(road.name);
     const std::size_t before = requests().size();
-    EXPECT_EQ(fetchThrough(road.proxy, originPort), "first-second");
+    second.close();
+    std::string counted;
+    const std::string reply = fetchThrough(road.proxy, originPort, [&] {
+      // The once-a-second counts reach the record while the reply is under way.
+      EXPECT_TRUE(pumpUntil([&] {
+        for (std::size_t i = requests().size(); i-- > before;) {
+          if (requests()[i].download > 0 && requests()[i].upload > 0) counted = requests()[i].id;
+        }
+        return !counted.empty();
+      }, std::chrono::seconds(5)));
+      second.open();
+    });
+    EXPECT_EQ(reply, "first-second");
 
     ASSERT_TRUE(pumpUntil([&] { return requests().size() > before; }, std::chrono::seconds(5)));
     const TrackerInfo& info = requests()[requests().size() - 1];
     EXPECT_EQ(info.metadata.destinationPort, std::to_string(originPort));
     EXPECT_EQ(info.chains, TextList{"DIRECT"});
     EXPECT_EQ(info.rulePayload, std::to_string(originPort));
-    const std::string id = info.id;
-    // The once-a-second counts reach the same record while the reply is under way.
-    EXPECT_TRUE(pumpUntil([&] {
-      for (std::size_t i = requests().size(); i-- > before;) {
-        if (requests()[i].id == id) return requests()[i].download > 0 && requests()[i].upload > 0;
-      }
-      return false;
-    }, std::chrono::seconds(5)));
+    EXPECT_EQ(info.id, counted) << "the counts were of this request";
   }
 }
 
