@@ -369,6 +369,9 @@ class SlowServer {
       res.set_content("payload:\n  - example.com\n  - '+.example.org'\n", "text/yaml");
     });
     server_.Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+    // One request a connection: a kept-alive connection holds stop() for
+    // the keep-alive time-out (5 s) after the test is done.
+    server_.set_keep_alive_max_count(1);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
   }

@@ -12,8 +12,11 @@
 
 #include <chrono>
 #include <fstream>
+#include <future>
+#include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace quorvex::test {
 namespace {
@@ -78,14 +81,23 @@ TEST(core_handshake_deadline, StalledAndForeignClientsAreClosedOrAnswered) {
       {"a head over 64 KiB", "GET http://127.0.0.1/ HTTP/1.1\r\nX-Big: " + std::string(70 * 1024, 'a'),
        "HTTP/1.1 431 ", false},
   };
+  // Side by side: each case waits out the deadline on its own connection.
+  std::vector<std::future<std::optional<Ending>>> endings;
   for (const Case& c : cases) {
-    const int fd = connectLoopback(e.port);
-    ASSERT_GE(fd, 0) << c.name;
-    if (!c.sent.empty()) {
-      ASSERT_TRUE(sendAll(fd, c.sent)) << c.name;
-    }
-    const Ending end = readToClose(fd);
-    ::close(fd);
+    endings.push_back(std::async(std::launch::async, [&e, &c]() -> std::optional<Ending> {
+      const int fd = connectLoopback(e.port);
+      if (fd < 0) return std::nullopt;
+      std::optional<Ending> end;
+      if (c.sent.empty() || sendAll(fd, c.sent)) end = readToClose(fd);
+      ::close(fd);
+      return end;
+    }));
+  }
+  for (std::size_t i = 0; i < endings.size(); ++i) {
+    const Case& c = cases[i];
+    const std::optional<Ending> got = endings[i].get();
+    ASSERT_TRUE(got) << c.name << ": no connection, or the send failed";
+    const Ending& end = *got;
     EXPECT_TRUE(end.closed) << c.name;
     EXPECT_EQ(end.received.substr(0, c.reply.size()), c.reply) << c.name;
     if (c.reply.empty()) {

@@ -18,8 +18,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 namespace quorvex::test {
@@ -551,22 +554,37 @@ TEST(CoreProbes, ServicesAndOutboundIpOverHttpsThroughTheRoute) {
   tls.Get("/blocked", [](const httplib::Request&, httplib::Response& res) { res.status = 403; });
   tls.Get("/region", [](const httplib::Request&, httplib::Response& res) { res.status = 451; });
   tls.Get("/down", [](const httplib::Request&, httplib::Response& res) { res.status = 503; });
-  tls.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  // Answers past the probe's time-out, or once the test is done (so the
+  // server's stop does not wait for it).
+  std::mutex slowMutex;
+  std::condition_variable slowDone;
+  bool done = false;
+  tls.Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
+    std::unique_lock lock(slowMutex);
+    slowDone.wait_for(lock, std::chrono::milliseconds(2500), [&] { return done; });
     res.status = 204;
   });
   tls.Get("/ip", [](const httplib::Request&, httplib::Response& res) { res.set_content("ip=203.0.113.7\n", "text/plain"); });
+  // One request a connection: a kept-alive connection holds stop() for
+  // the keep-alive time-out (5 s) after the test is done.
+  tls.set_keep_alive_max_count(1);
   const int tlsPort = tls.bind_to_any_port("127.0.0.1");
   ASSERT_GT(tlsPort, 0);
   std::thread serving([&] { tls.listen_after_bind(); });
   struct Stop {
     httplib::SSLServer& s;
     std::thread& t;
+    std::function<void()> release;
     ~Stop() {
+      release();
       s.stop();
       t.join();
     }
-  } stop{tls, serving};
+  } stop{tls, serving, [&] {
+           std::lock_guard lock(slowMutex);
+           done = true;
+           slowDone.notify_all();
+         }};
 
   HttpConnectUpstream up;
   const std::string base = "https://svc.test:" + std::to_string(tlsPort);
@@ -817,6 +835,7 @@ struct CaptureOrigin {
         return true;
       });
     });
+    server.set_keep_alive_max_count(1);
     port = server.bind_to_any_port("127.0.0.1");
     thread = std::thread([this] { server.listen_after_bind(); });
   }

@@ -269,6 +269,9 @@ TEST(HttpFetch, FollowsRedirectsAndReportsFailures) {
   });
   server.Get("/big", [](const httplib::Request&, httplib::Response& res) { res.set_content(std::string(5000, 'z'), "text/plain"); });
   server.Get("/gone", [](const httplib::Request&, httplib::Response& res) { res.status = 410; });
+  // One request a connection: a kept-alive connection holds stop() for
+  // the keep-alive time-out (5 s) after the test is done.
+  server.set_keep_alive_max_count(1);
   const int port = server.bind_to_any_port("127.0.0.1");
   std::thread t([&] { server.listen_after_bind(); });
   const std::string base = "http://127.0.0.1:" + std::to_string(port);

@@ -32,6 +32,9 @@ void LoopbackHttp::serve(const std::string& path, Reply reply) {
 }
 
 int LoopbackHttp::start() {
+  // One request a connection: a kept-alive connection holds stop() for
+  // the keep-alive time-out (5 s) after the test is done.
+  server_->set_keep_alive_max_count(1);
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) return port_ = 0;
   thread_ = std::thread([this] { server_->listen_after_bind(); });

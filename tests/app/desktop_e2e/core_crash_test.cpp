@@ -102,6 +102,9 @@ TEST(CoreCrash, EveryKillShowsAtOnceAndEveryStartBringsTrafficBack) {
 
   httplib::Server origin;
   origin.Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+  // One request a connection: a kept-alive connection holds stop() for
+  // the keep-alive time-out (5 s) after the test is done.
+  origin.set_keep_alive_max_count(1);
   const int originPort = origin.bind_to_any_port("127.0.0.1");
   ASSERT_GT(originPort, 0);
   std::thread serving([&] { origin.listen_after_bind(); });

@@ -54,6 +54,14 @@ std::optional<Profile> storedProfile(Int id) {
   return std::nullopt;
 }
 
+// Binds `origin` to a free loopback port (0 or less when none). One request
+// a connection: a kept-alive connection holds stop() for the keep-alive
+// time-out (5 s) after the test is done.
+int bindOrigin(httplib::Server& origin) {
+  origin.set_keep_alive_max_count(1);
+  return origin.bind_to_any_port("127.0.0.1");
+}
+
 TEST(DesktopStart, startup_update_waits_for_the_core_and_moves_the_last_update_date) {
   const QString bin = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR"));
   if (!QFile::exists(bin + "/QuorvexVimoCore.exe")) GTEST_SKIP() << "the core is not part of this build";
@@ -64,7 +72,7 @@ TEST(DesktopStart, startup_update_waits_for_the_core_and_moves_the_last_update_d
     ++served;
     res.set_content("proxies: []\nrules:\n  - MATCH,DIRECT\n", "text/yaml");
   });
-  const int originPort = origin.bind_to_any_port("127.0.0.1");
+  const int originPort = bindOrigin(origin);
   ASSERT_GT(originPort, 0);
   std::thread serving([&] { origin.listen_after_bind(); });
   testing::StopServing<httplib::Server, std::thread> stop{origin, serving};
@@ -113,7 +121,7 @@ TEST(DesktopStart, localhost_passes_the_mixed_port_with_a_profile_that_sets_no_d
 
   httplib::Server origin;
   origin.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("origin", "text/plain"); });
-  const int originPort = origin.bind_to_any_port("127.0.0.1");
+  const int originPort = bindOrigin(origin);
   ASSERT_GT(originPort, 0);
   std::thread serving([&] { origin.listen_after_bind(); });
   testing::StopServing<httplib::Server, std::thread> stop{origin, serving};

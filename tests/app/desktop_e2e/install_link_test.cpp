@@ -46,6 +46,9 @@ TEST(InstallLink, ConfirmedItIsDownloadedAndStoredDismissedNothingIs) {
     ++downloads;
     res.set_content("proxies: []\nrules:\n  - MATCH,DIRECT\n", "text/yaml");
   });
+  // One request a connection: a kept-alive connection holds stop() for
+  // the keep-alive time-out (5 s) after the test is done.
+  origin.set_keep_alive_max_count(1);
   const int port = origin.bind_to_any_port("127.0.0.1");
   ASSERT_GT(port, 0);
   std::thread serving([&] { origin.listen_after_bind(); });

@@ -20,13 +20,17 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 namespace quorvex {
@@ -35,9 +39,13 @@ namespace {
 template <class F>
 bool pumpUntil(F condition, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
   const auto end = std::chrono::steady_clock::now() + limit;
+  // processEvents with a time limit never waits (it spins a core): wait for
+  // events instead, with a timer that wakes the wait for what other threads set.
+  QTimer wake;
+  wake.start(10);
   while (std::chrono::steady_clock::now() < end) {
     if (condition()) return true;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   }
   return condition();
 }
@@ -48,40 +56,74 @@ int freeLoopbackPort() {
   return probe.serverPort();
 }
 
-// curl through the proxy, with the event loop running meanwhile.
-std::string fetchThrough(const QString& proxy, int port) {
+// curl through the proxy, with the event loop running meanwhile; `underWay`
+// runs once curl has started.
+std::string fetchThrough(const QString& proxy, int port, const std::function<void()>& underWay) {
   QProcess curl;
   curl.start("curl", {"-sS", "--max-time", "10", "--noproxy", "", "-x", proxy,
                       QString("http://127.0.0.1:%1/slow").arg(port)});
   if (!curl.waitForStarted(5000)) return "curl not started";
+  underWay();
   pumpUntil([&] { return curl.state() == QProcess::NotRunning; }, std::chrono::seconds(15));
   return curl.readAllStandardOutput().toStdString() + curl.readAllStandardError().toStdString();
 }
 
+// Holds the second part of the origin's reply until opened (at most 10 s).
+class Gate {
+ public:
+  void open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    cv_.notify_all();
+  }
+  void close() {
+    std::lock_guard lock(mutex_);
+    open_ = false;
+  }
+  void pass() {
+    std::unique_lock lock(mutex_);
+    cv_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool open_ = false;
+};
+
 const FixedList<TrackerInfo>& requests() {
   return globalState().container().read(state::requestsProvider);
+}
+
+// Binds `origin` to a free loopback port (0 or less when none). One request
+// a connection: a kept-alive connection holds stop() for the keep-alive
+// time-out (5 s) after the test is done.
+int bindOrigin(httplib::Server& origin) {
+  origin.set_keep_alive_max_count(1);
+  return origin.bind_to_any_port("127.0.0.1");
 }
 
 TEST(StartWithProfile, AppliesTheImportedProfileAndRecordsTrafficThroughTheMixedPort) {
   const QString bin = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR"));
   if (!QFile::exists(bin + "/QuorvexVimoCore.exe")) GTEST_SKIP() << "the core is not part of this build";
 
-  // The origin sends its reply in two parts a second and a half apart, so the
-  // connection is still open when the core reports its byte counts.
+  // The origin sends its reply in two parts and holds the second until the
+  // test has seen the core's byte counts of the open connection.
+  Gate second;
   httplib::Server origin;
-  origin.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
-    res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
+  origin.Get("/slow", [&second](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("text/plain", [&second](size_t offset, httplib::DataSink& sink) {
       if (offset == 0) {
         sink.write("first-", 6);
         return true;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      second.pass();
       sink.write("second", 6);
       sink.done();
       return true;
     });
   });
-  const int originPort = origin.bind_to_any_port("127.0.0.1");
+  const int originPort = bindOrigin(origin);
   ASSERT_GT(originPort, 0);
   std::thread serving([&] { origin.listen_after_bind(); });
   testing::StopServing<httplib::Server, std::thread> stop{origin, serving};
@@ -136,21 +178,26 @@ TEST(StartWithProfile, AppliesTheImportedProfileAndRecordsTrafficThroughTheMixed
   for (const Road& road : roads) {
     SCOPED_TRACE(road.name);
     const std::size_t before = requests().size();
-    EXPECT_EQ(fetchThrough(road.proxy, originPort), "first-second");
+    second.close();
+    std::string counted;
+    const std::string reply = fetchThrough(road.proxy, originPort, [&] {
+      // The once-a-second counts reach the record while the reply is under way.
+      EXPECT_TRUE(pumpUntil([&] {
+        for (std::size_t i = requests().size(); i-- > before;) {
+          if (requests()[i].download > 0 && requests()[i].upload > 0) counted = requests()[i].id;
+        }
+        return !counted.empty();
+      }, std::chrono::seconds(5)));
+      second.open();
+    });
+    EXPECT_EQ(reply, "first-second");
 
     ASSERT_TRUE(pumpUntil([&] { return requests().size() > before; }, std::chrono::seconds(5)));
     const TrackerInfo& info = requests()[requests().size() - 1];
     EXPECT_EQ(info.metadata.destinationPort, std::to_string(originPort));
     EXPECT_EQ(info.chains, TextList{"DIRECT"});
     EXPECT_EQ(info.rulePayload, std::to_string(originPort));
-    const std::string id = info.id;
-    // The once-a-second counts reach the same record while the reply is under way.
-    EXPECT_TRUE(pumpUntil([&] {
-      for (std::size_t i = requests().size(); i-- > before;) {
-        if (requests()[i].id == id) return requests()[i].download > 0 && requests()[i].upload > 0;
-      }
-      return false;
-    }, std::chrono::seconds(5)));
+    EXPECT_EQ(info.id, counted) << "the counts were of this request";
   }
 }
 
@@ -167,7 +214,7 @@ TEST(StartWithProfile, MitmCaptureRecordsExchangesThatTheCellsRead) {
     res.set_header("X-Origin", "page");
     res.set_content("page body", "text/plain");
   });
-  const int originPort = origin.bind_to_any_port("127.0.0.1");
+  const int originPort = bindOrigin(origin);
   ASSERT_GT(originPort, 0);
   std::thread serving([&] { origin.listen_after_bind(); });
   testing::StopServing<httplib::Server, std::thread> stop{origin, serving};

@@ -40,6 +40,9 @@ class EchoServer {
                      &httplib::Server::Delete, &httplib::Server::Options}) {
       (server_.*add)(".*", record);
     }
+    // One request a connection: a kept-alive connection holds stop() for
+    // the keep-alive time-out (5 s) after the test is done.
+    server_.set_keep_alive_max_count(1);
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
   }

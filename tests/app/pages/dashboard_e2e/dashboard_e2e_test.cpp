@@ -107,13 +107,21 @@ T* findIn(QWidget* root) {
   return nullptr;
 }
 
+// Binds `origin` to a free loopback port (0 or less when none). One request
+// a connection: a kept-alive connection holds stop() for the keep-alive
+// time-out (5 s) after the test is done.
+int bindOrigin(httplib::Server& origin) {
+  origin.set_keep_alive_max_count(1);
+  return origin.bind_to_any_port("127.0.0.1");
+}
+
 TEST(DashboardE2e, toggle_mode_and_allow_lan_against_the_stand_in_core) {
   const QString bin = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR"));
   if (!QFile::exists(bin + "/QuorvexVimoCore.exe")) GTEST_SKIP() << "the core is not part of this build";
 
   httplib::Server origin;
   origin.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("origin", "text/plain"); });
-  const int originPort = origin.bind_to_any_port("127.0.0.1");
+  const int originPort = bindOrigin(origin);
   ASSERT_GT(originPort, 0);
   std::thread serving([&] { origin.listen_after_bind(); });
   testing::StopServing<httplib::Server, std::thread> stop{origin, serving};
@@ -219,7 +227,7 @@ TEST(DashboardE2e, open_connections_fill_the_table_within_a_poll_closed_ones_lea
 
   httplib::Server origin;
   origin.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("origin", "text/plain"); });
-  const int originPort = origin.bind_to_any_port("127.0.0.1");
+  const int originPort = bindOrigin(origin);
   ASSERT_GT(originPort, 0);
   std::thread serving([&] { origin.listen_after_bind(); });
   testing::StopServing<httplib::Server, std::thread> stop{origin, serving};

@@ -84,6 +84,9 @@ TEST(RecordsE2e, traffic_through_the_mixed_port_on_the_record_pages) {
       return sink.write(chunk.data(), chunk.size());
     });
   });
+  // One request a connection: a kept-alive connection holds stop() for
+  // the keep-alive time-out (5 s) after the test is done.
+  origin.set_keep_alive_max_count(1);
   const int originPort = origin.bind_to_any_port("127.0.0.1");
   ASSERT_GT(originPort, 0);
   std::thread serving([&] { origin.listen_after_bind(); });

@@ -118,6 +118,9 @@ struct Origin {
         return sink.write(chunk.data(), chunk.size());
       });
     });
+    // One request a connection: a kept-alive connection holds stop() for
+    // the keep-alive time-out (5 s) after the test is done.
+    server.set_keep_alive_max_count(1);
     port = server.bind_to_any_port("127.0.0.1");
     serving = std::thread([this] { server.listen_after_bind(); });
   }

@@ -3,7 +3,7 @@
 #   dav_server.sh start DIR PORT USER PASSWORD   writes DIR/httpd.conf (the
 #       loopback port, mod_dav and mod_dav_fs over DIR/dav, basic
 #       authentication on the whole server from DIR/htpasswd) and starts it;
-#   dav_server.sh stop DIR                       stops it by its pid file.
+#   dav_server.sh stop DIR                       ends it by its pid file.
 set -euo pipefail
 cmd=${1:?start or stop}
 dir=${2:?folder}
@@ -65,12 +65,15 @@ EOF
   stop)
     [ -s "$dir/httpd.pid" ] || exit 0
     pid=$(cat "$dir/httpd.pid")
-    kill "$pid" 2>/dev/null || true
+    # The folder goes with the test, so apache's own shutdown (1.5 s and
+    # more) buys nothing: its process group (it leads its own) ends at once.
+    kill -KILL -- "-$pid" 2>/dev/null || kill -KILL "$pid" 2>/dev/null || true
     for _ in $(seq 100); do
-      kill -0 "$pid" 2>/dev/null || exit 0
-      sleep 0.05
+      state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null || true)
+      [ -z "$state" ] || [ "$state" = Z ] && exit 0
+      sleep 0.01
     done
-    kill -9 "$pid" 2>/dev/null || true
+    exit 1
     ;;
   *) echo "dav_server: start or stop" >&2; exit 2 ;;
 esac

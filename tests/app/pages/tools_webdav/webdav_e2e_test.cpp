@@ -24,6 +24,7 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,12 @@ bool runScript(const QStringList& args) {
 bool pumpUntil(const std::function<bool()>& done) {
   QElapsedTimer t;
   t.start();
-  while (!done() && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  // processEvents with a time limit never waits (it spins a core): wait for
+  // events instead, with a timer that wakes the wait for what other threads set.
+  QTimer wake;
+  wake.start(10);
+  while (!done() && t.elapsed() < 20000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   return done();
 }
 

@@ -123,6 +123,9 @@ TEST(GeneralSettingsE2e, a_saved_mixed_port_is_applied_and_the_secret_stays_out_
 
   httplib::Server origin;
   origin.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("origin", "text/plain"); });
+  // One request a connection: a kept-alive connection holds stop() for
+  // the keep-alive time-out (5 s) after the test is done.
+  origin.set_keep_alive_max_count(1);
   const int originPort = origin.bind_to_any_port("127.0.0.1");
   ASSERT_GT(originPort, 0);
   std::thread serving([&] { origin.listen_after_bind(); });
