@@ -3,6 +3,7 @@
 // a local file, then sends traffic through the mixed port and reads what the
 // app keeps of it in its connections buffer.
 #include "tests/support/app_dirs.h"
+#include "tests/app/desktop_e2e/e2e_support.h"
 #include "app/common/task_wait.h"
 #include "app/database/database.h"
 #include "app/global_state.h"
@@ -36,19 +37,7 @@
 namespace quorvex {
 namespace {
 
-template <class F>
-bool pumpUntil(F condition, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  // processEvents with a time limit never waits (it spins a core): wait for
-  // events instead, with a timer that wakes the wait for what other threads set.
-  QTimer wake;
-  wake.start(10);
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  }
-  return condition();
-}
+using e2e::pumpUntil;
 
 int freeLoopbackPort() {
   QTcpServer probe;
