@@ -153,7 +153,13 @@ bool GestureBinding::eventFilter(QObject* watched, QEvent* event) {
   if (!target) return false;
   const QEvent::Type type = event->type();
   if (type == QEvent::Wheel) {
-    if (event == lastEvent_) return false;  // handed on to a parent
+    // Qt hands an ignored wheel event on to the parent as the same object.
+    // The address alone can't tell: the next wheel event is built on the
+    // stack where the last one was, so it also has to be the parent's turn.
+    const bool handedOn = event == lastEvent_ && lastType_ == static_cast<int>(type) && lastTarget_ &&
+                          target == lastTarget_->parentWidget();
+    lastTarget_ = target;
+    if (handedOn) return false;
     lastEvent_ = event;
     lastType_ = static_cast<int>(type);
     auto* we = static_cast<QWheelEvent*>(event);

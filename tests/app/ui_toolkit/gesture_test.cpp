@@ -315,6 +315,28 @@ TEST(GestureDetector, WheelBecomesAPointerSignalForTheInnermostTaker) {
   EXPECT_EQ(outerSeen, QPointF());
 }
 
+// Qt builds each wheel event on the stack, so the next one often sits where
+// the last one did: it is a new event all the same, not the last one handed on.
+TEST(GestureDetector, AWheelEventAtTheLastOnesAddressIsStillSeen) {
+  QWidget outer;
+  outer.resize(100, 100);
+  auto* inner = new QWidget(&outer);
+  inner->setGeometry(0, 0, 50, 50);
+  auto* innerDetector = new GestureDetector(inner);
+  int innerCalls = 0;
+  innerDetector->onPointerSignal = [&](const PointerEvent&) {
+    ++innerCalls;
+    return true;
+  };
+  QWheelEvent e(QPointF(10, 10), inner->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+  for (int i = 0; i < 3; ++i) {
+    e.setTimestamp(static_cast<quint64>(i + 1));
+    QApplication::sendEvent(inner, &e);
+  }
+  EXPECT_EQ(innerCalls, 3);
+}
+
 }  // namespace
 }  // namespace quorvex::ui
 
