@@ -24,6 +24,8 @@ export CCACHE_DEPEND := true
 # away: every compile would be a miss paying ccache's hashing and storing.
 # A CI that keeps its cache between runs passes QV_COMPILER_CACHE=ON.
 QV_COMPILER_CACHE ?= $(if $(CI),OFF,ON)
+# The cross builds' scripts read it too.
+export QV_COMPILER_CACHE
 
 # The foundation libraries and their tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, in a build folder of their own.
@@ -45,7 +47,7 @@ FUZZ_TARGETS ?=
 # only appear with the optimiser on. Not part of `make test`.
 RELEASE_BUILD ?= build-release
 
-.PHONY: deps configure build bench test test-core-opt opt-core-build later-builds test-windows run cross-check sanitize fuzz release-check clean
+.PHONY: deps configure build bench test test-core-opt opt-core-build later-builds test-windows run cross-check cross-check-stage sanitize fuzz release-check clean
 
 deps:
 	@bash scripts/install-deps
@@ -76,8 +78,19 @@ opt-core-build:
 
 # Everything the stages after the main tests build, run nothing.
 later-builds: opt-core-build
-	@if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then $(MAKE) --no-print-directory cross-check; fi
+	@$(MAKE) --no-print-directory cross-check-stage
 	@QV_WINE_BUILD_ONLY=1 JOBS=$(JOBS) bash tests/cross/run-wine.sh $(BUILD)/windows-tests
+
+# The cross build as a stage of make test: where Wine can run the Windows
+# tests, their build compiles the same platform and helper sources for
+# Windows (with the same compiler and flags, and the tests besides), so the
+# cross build would only compile them a second and third time.
+cross-check-stage:
+	@if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then \
+	  if command -v wine >/dev/null && command -v wineserver >/dev/null; then \
+	    echo "cross-check: the platform layer and the helper are built for Windows by the Windows tests"; \
+	  else $(MAKE) --no-print-directory cross-check; fi; \
+	fi
 
 # The Windows side of the code without Qt, built with the mingw-w64 cross compiler.
 cross-check:

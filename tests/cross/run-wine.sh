@@ -22,7 +22,8 @@ if ! command -v wine >/dev/null || ! command -v wineserver >/dev/null; then
 fi
 build_tests() {
   local launcher=()
-  if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
+  # Without a cache where the build's own compiles go without one (CI).
+  if [ "${QV_COMPILER_CACHE:-ON}" = ON ] && command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache); fi
   cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$repo/platform/cross/mingw64.cmake" "${launcher[@]}" >/dev/null || return 1
   cmake --build "$build_dir" -j "$jobs"

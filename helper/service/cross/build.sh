@@ -13,10 +13,11 @@ if ! command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
   exit 1
 fi
 launcher=()
-if command -v ccache >/dev/null; then
+# Without a cache where the build's own compiles go without one (CI).
+if [ "${QV_COMPILER_CACHE:-ON}" = ON ] && command -v ccache >/dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+cmake -S "$source_dir" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON \
   -DCMAKE_TOOLCHAIN_FILE="$repo/platform/cross/mingw64.cmake" -DQV_CORE_SHA256="$digest" "${launcher[@]}" >/dev/null
 cmake --build "$build_dir" -j "${JOBS:-$(nproc)}"
 echo "cross-check: helper service built for Windows in $build_dir"
