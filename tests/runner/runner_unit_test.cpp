@@ -4,11 +4,11 @@
 #include "runner/single_instance.h"
 
 #include "platform/registry.h"
+#include "tests/support/pump_until.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -101,9 +101,7 @@ TEST(InstanceServer, TakesArgumentsOfASecondStartAndReplacesAStaleSocket) {
     handed = handOverToRunningInstance(*socket, {"quorvex://install-config?url=u"});
     done = true;
   });
-  QElapsedTimer clock;
-  clock.start();
-  while (!done && clock.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  testing_support::pumpUntil([&] { return done.load(); }, std::chrono::seconds(10));
   client.join();
   EXPECT_TRUE(handed);
   EXPECT_EQ(received, std::vector<std::string>{"quorvex://install-config?url=u"});

@@ -9,6 +9,7 @@
 #include "app/providers/state/profiles.h"
 #include "tests/app/net/net_test_support.h"
 #include "tests/app/providers_actions/action_fixture.h"
+#include "tests/support/pump_until.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -127,10 +128,7 @@ struct ProfilesFixture : ::testing::Test {
   }
   template <class Pred>
   bool pumpUntil(Pred done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < deadline)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
+    return testing_support::pumpUntil(std::move(done), std::chrono::seconds(10));
   }
   template <class T>
   T run(const Task<T>& task) {

@@ -1,6 +1,7 @@
 #include "app/providers/state/latest_compute.h"
 
 #include "app/common/task_wait.h"
+#include "tests/support/pump_until.h"
 
 #include <gtest/gtest.h>
 
@@ -27,10 +28,7 @@ struct Gate {
 };
 
 void pumpUntil(const std::function<bool()>& done, Duration limit = 5s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done() && std::chrono::steady_clock::now() < deadline) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
+  testing_support::pumpUntil(done, std::chrono::duration_cast<std::chrono::milliseconds>(limit));
 }
 
 struct LatestComputeTest : ::testing::Test {

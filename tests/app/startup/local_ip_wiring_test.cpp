@@ -5,6 +5,7 @@
 #include "app/bootstrap.h"
 #include "app/net/app_links.h"
 #include "app/providers/state/runtime_cells.h"
+#include "tests/support/pump_until.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -16,12 +17,7 @@ namespace {
 
 template <class F>
 bool pumpUntil(F condition, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return condition();
+  return testing_support::pumpUntil(std::move(condition), limit);
 }
 
 TEST(LocalIpWiring, AConnectivityReportStoresTheAddressFound) {

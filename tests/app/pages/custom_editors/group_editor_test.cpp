@@ -30,6 +30,7 @@
 #include "tests/support/qstring_print.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/screen_host.h"
+#include "tests/support/pump_until.h"
 
 #include <nlohmann/json.hpp>
 
@@ -299,10 +300,12 @@ TEST_F(GroupEditor, AGroupChangedWhileItsSaveChecksRunIsCheckedAgainAndStoredAsC
   edit([](ProxyGroup& g) { g.name = "Renamed"; });
   // Every check answers "fine" until the save is done.
   std::size_t answered = 0;
-  for (int i = 0; i < 2000 && !saving.isDone(); ++i) {
-    while (answered < core.held.size()) core.answer(answered++, Json::array());
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
+  testing_support::pumpUntil(
+      [&] {
+        while (answered < core.held.size()) core.answer(answered++, Json::array());
+        return saving.isDone();
+      },
+      std::chrono::seconds(10));
   ASSERT_TRUE(saving.isDone());
   EXPECT_GE(answered, 2u) << "checked again after the change";
   const auto stored = waitFor(database->proxyGroupsDao().query(kProfile).get());
