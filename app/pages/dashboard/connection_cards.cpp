@@ -870,6 +870,9 @@ class DashboardTable : public DashboardTableBase {
     o.spacing = 0;
     o.estimatedExtent = 64;
     o.padding = ui::EdgeInsets{0, 2, 0, 0};
+    // Only the rows in view are built: every poll updates each built row,
+    // and rows built ahead off screen would cost that for nothing seen.
+    o.cacheExtent = 0;
     // Rows follow their records' keys when the records change.
     o.keyOf = [this](std::size_t i) { return i < rowCount() ? qs(rowIdOf((*rows_)[i])) : QString(); };
     o.findChildIndexCallback = [this](const QString& key) -> std::optional<std::size_t> {
