@@ -446,6 +446,27 @@ QString firstGrapheme(const QString& text) {
   return text.left(end > 0 ? end : 1);
 }
 
+// A rounded shape's path kept for the last rect: a table repaints its
+// rows' backgrounds and badges on every poll, at the same sizes.
+class ShapePath {
+ public:
+  const QPainterPath& of(const QRectF& rect, double radius) {
+    if (rect != rect_ || radius != radius_ || !made_) {
+      path_ = ui::AppShape::all(radius).outerPath(rect);
+      rect_ = rect;
+      radius_ = radius;
+      made_ = true;
+    }
+    return path_;
+  }
+
+ private:
+  QRectF rect_;
+  double radius_ = 0;
+  bool made_ = false;
+  QPainterPath path_;
+};
+
 // The process badge and name.
 class SourceCell : public ui::View {
  public:
@@ -473,11 +494,12 @@ class SourceCell : public ui::View {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(badgeBox_->geometry()).translated(row_->pos());
-    p.fillPath(ui::AppShape::all(7).outerPath(r), views::DashboardColors::of(this).inset.toQColor());
+    p.fillPath(badgePath_.of(QRectF(badgeBox_->geometry()).translated(row_->pos()), 7),
+               views::DashboardColors::of(this).inset.toQColor());
   }
 
  private:
+  ShapePath badgePath_;
   QWidget* row_;
   QWidget* badgeBox_;
   QWidget* badge_;
@@ -586,6 +608,12 @@ QString timeOf(const DateTime& t) {
   return local.toString(QStringLiteral("HH:mm:ss"));
 }
 
+// A UTC start is an instant already: the age needs no local time.
+std::int64_t connectionAgeMs(const TrackerInfo& r, const QDateTime& now) {
+  if (r.start.utc) return now.toMSecsSinceEpoch() - r.start.micros / 1000;
+  return trackerAgeMs(r, now);
+}
+
 QString initiatorText(const DnsQuery& q) {
   return q.initiator ? qs(initiatorLabel(*q.initiator)) : QString();
 }
@@ -598,7 +626,8 @@ std::vector<FeedColumn<TrackerInfo>> dashboardConnectionColumns(double width, st
   const AppLocalizations& t = currentAppLocalizations();
   const bool wide = width >= 880;
   const bool medium = width >= 620;
-  if (!now) now = [] { return QDateTime::currentDateTime(); };
+  // UTC: the age is the same, without a time-zone lookup per cell.
+  if (!now) now = [] { return QDateTime::currentDateTimeUtc(); };
   std::vector<C> out;
   out.push_back(fixedColumn<R>("source", t.source(), wide ? 160 : 140, false, false,
                                [](const R& r) { return new SourceCell(r.metadata.process); },
@@ -617,7 +646,7 @@ std::vector<FeedColumn<TrackerInfo>> dashboardConnectionColumns(double width, st
                                [](const R& r) { return RecordSortKey(exitKey(r)); }));
   auto download = [](const R& r) { return views::dashboardTraffic(double(r.download)); };
   auto upload = [](const R& r) { return views::dashboardTraffic(double(r.upload)); };
-  auto duration = [now](const R& r) { return qs(trackerDurationText(trackerAgeMs(r, now()))); };
+  auto duration = [now](const R& r) { return qs(trackerDurationText(connectionAgeMs(r, now()))); };
   out.push_back(fixedColumn<R>("download", t.download(), wide ? 80 : 70, true, true,
                                [download](const R& r) { return numberCell(download(r), false); },
                                [](const R& r) { return RecordSortKey(double(r.download)); }));
@@ -741,10 +770,11 @@ class DashboardRow : public ui::View {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(views::kRecordTableMargin, 0, std::max(0.0, width() - 2 * views::kRecordTableMargin), height());
-    p.fillPath(ui::AppShape::all(12).outerPath(r), views::DashboardColors::of(this).block.toQColor());
+    p.fillPath(stripe_.of(r, 12), views::DashboardColors::of(this).block.toQColor());
   }
 
  private:
+  ShapePath stripe_;
   bool updateCells(const T& record) {
     const auto& full = shape_->full;
     for (std::size_t i = 0; i < full.size(); ++i)
@@ -840,6 +870,9 @@ class DashboardTable : public DashboardTableBase {
     o.spacing = 0;
     o.estimatedExtent = 64;
     o.padding = ui::EdgeInsets{0, 2, 0, 0};
+    // Only the rows in view are built: every poll updates each built row,
+    // and rows built ahead off screen would cost that for nothing seen.
+    o.cacheExtent = 0;
     // Rows follow their records' keys when the records change.
     o.keyOf = [this](std::size_t i) { return i < rowCount() ? qs(rowIdOf((*rows_)[i])) : QString(); };
     o.findChildIndexCallback = [this](const QString& key) -> std::optional<std::size_t> {

@@ -1,22 +1,79 @@
 #include "app/pages/dashboard/live_text.h"
 
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/text.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/views/record_views.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
+#include <optional>
 
 namespace quorvex::pages {
 
+namespace {
+
+// A line that keeps its font and its cut text while its text, width and
+// looks stay: a live table repaints the cells of every row that moved on
+// each poll, and cutting the text measures it once more than drawing it.
+// It paints as RecordLineText does.
+class LiveLineText : public views::RecordLineText {
+ public:
+  LiveLineText(QString text, LiveStyle style, Qt::Alignment align)
+      : views::RecordLineText(std::move(text), std::move(style), align), align_(align) {}
+  LiveLineText(std::function<QString()> text, LiveStyle style, Qt::Alignment align)
+      : views::RecordLineText(std::move(text), std::move(style), align), align_(align) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const ui::TextStyle style = this->style();
+    if (!looks_ || !(looks_->style == style)) {
+      const double scale = ui::mediaSettingsOf(this).textScale;
+      looks_ = Looks{style, style.toQFont(scale), style.color.value_or(ui::colorScheme(this)->onSurface).toQColor()};
+      shown_.reset();
+    }
+    if (!shown_ || shown_->text != text() || shown_->width != width()) {
+      const QFontMetricsF m(looks_->font);
+      shown_ = Shown{text(), width(), ui::withoutBidiControls(m.elidedText(text(), Qt::ElideRight, width()))};
+    }
+    QPainter p(this);
+    p.setFont(looks_->font);
+    p.setPen(looks_->color);
+    p.drawText(QRectF(rect()), int(align_ | Qt::AlignVCenter), shown_->cut);
+  }
+  void dependenciesChanged() override {
+    looks_.reset();
+    shown_.reset();
+    views::RecordLineText::dependenciesChanged();
+  }
+
+ private:
+  struct Looks {
+    ui::TextStyle style;
+    QFont font;
+    QColor color;
+  };
+  struct Shown {
+    QString text;
+    int width = 0;
+    QString cut;
+  };
+  Qt::Alignment align_;
+  std::optional<Looks> looks_;
+  std::optional<Shown> shown_;
+};
+
+}  // namespace
+
 QWidget* liveTextLine(const QString& text, LiveStyle style, Qt::Alignment align) {
-  return new views::RecordLineText(text, std::move(style), align);
+  return new LiveLineText(text, std::move(style), align);
 }
 
 QWidget* liveTextLine(std::function<QString()> text, LiveStyle style, Qt::Alignment align) {
-  return new views::RecordLineText(std::move(text), std::move(style), align);
+  return new LiveLineText(std::move(text), std::move(style), align);
 }
 
 LiveSpans::LiveSpans(std::vector<Span> spans, QWidget* parent) : ui::View(parent), spans_(std::move(spans)) {}

@@ -123,8 +123,13 @@ QSizeF DashboardCard::measure(const ui::BoxConstraints& constraints) const {
 void DashboardCard::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QPainterPath path = ui::AppShape::all(radius()).outerPath(QRectF(rect()));
-  p.fillPath(path, DashboardColors::of(this).card.toQColor());
+  const double r = radius();
+  if (QSizeF(size()) != pathSize_ || r != pathRadius_) {
+    path_ = ui::AppShape::all(r).outerPath(QRectF(rect()));
+    pathSize_ = size();
+    pathRadius_ = r;
+  }
+  p.fillPath(path_, DashboardColors::of(this).card.toQColor());
 }
 
 void DashboardCard::resizeEvent(QResizeEvent* event) {

@@ -71,6 +71,11 @@ class DashboardCard : public ui::View {
   QWidget* padded_ = nullptr;
   QWidget* box_ = nullptr;
   QWidget* overlay_ = nullptr;
+  // The shape for the last size and radius: a card under a live table is
+  // repainted with every poll.
+  QSizeF pathSize_;
+  double pathRadius_ = -1;
+  QPainterPath path_;
 };
 
 // Paints the e1 shadows of every visible DashboardCard child of `host`.

@@ -4,6 +4,7 @@
 // sets, sort cycle, row cap and saved widths, the layout measures, the
 // update texts and the memory shares.
 #include "app/pages/dashboard/connection_cards.h"
+#include "app/pages/dashboard/live_text.h"
 #include "app/pages/dashboard/memory_card.h"
 #include "app/pages/dashboard/network_speed_card.h"
 #include "app/pages/dashboard/service_status_card.h"
@@ -14,6 +15,7 @@
 #include "app/core/core_handler.h"
 #include "app/core/core_method.h"
 #include "app/features/records/record_settings.h"
+#include "app/features/records/tracker_info_model.h"
 #include "app/providers/state/outbound_ip_probe.h"
 #include "app/providers/state/record_buffers.h"
 #include "app/providers/state/service_status.h"
@@ -35,6 +37,7 @@
 #include <QApplication>
 #include <QThreadPool>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -213,6 +216,70 @@ TEST(live_columns, the_live_column_set_follows_the_width) {
   EXPECT_EQ(idsOf(dashboardRequestColumns()), (V{"time", "source", "target", "rule", "exit", "traffic"}));
 }
 
+TEST(live_columns, a_duration_counts_alike_from_a_utc_start_and_from_a_local_wall_time) {
+  const QDateTime now(QDate(2026, 12, 30), QTime(10, 0, 0), Qt::LocalTime);
+  const Int nowMicros = now.toMSecsSinceEpoch() * 1000;
+  // A start without a zone is the local wall time, written as if UTC.
+  const Int wallMicros = QDateTime(now.date(), now.time(), Qt::UTC).toMSecsSinceEpoch() * 1000;
+  struct Case {
+    DateTime start;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {{nowMicros - 90'000'000, true}, "1.5 min"},
+      {{nowMicros - 2 * 3600'000'000LL, true}, "2.0 h"},
+      {{nowMicros + 5'000'000, true}, "0 s"},  // a start ahead of the clock
+      {{wallMicros - 45'000'000, false}, "45 s"},
+      {{wallMicros - 25 * 60'000'000LL, false}, "25 min"},
+  };
+  const auto columns = dashboardConnectionColumns(900, [now] { return now; });
+  const auto at = std::find_if(columns.begin(), columns.end(), [](const auto& c) { return c.column.id == "duration"; });
+  ASSERT_NE(at, columns.end());
+  for (const Case& c : cases) {
+    TrackerInfo r;
+    r.start = c.start;
+    std::unique_ptr<QWidget> cell(at->cell(r));
+    auto* line = dynamic_cast<views::RecordLineText*>(cell.get());
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text(), QString::fromLatin1(c.shown)) << c.start.micros;
+    EXPECT_EQ(line->text().toStdString(), trackerDurationText(trackerAgeMs(r, now)));
+    // The poll's update shows the same text in place.
+    ASSERT_TRUE(at->update(cell.get(), r));
+    EXPECT_EQ(line->text(), QString::fromLatin1(c.shown));
+  }
+}
+
+// A live line keeps its cut text between paints: after its text or width
+// changes it must still paint exactly as a fresh record line would.
+TEST(live_text, a_live_line_paints_as_a_record_line_after_its_text_and_width_change) {
+  const auto style = [](QWidget*) {
+    ui::TextStyle s;
+    s.fontSize = 13;
+    s.color = ui::Color(0xFF202020);
+    return s;
+  };
+  struct Step {
+    QString text;
+    int width;
+  };
+  for (Qt::Alignment align : {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter}) {
+    std::unique_ptr<QWidget> live(liveTextLine(QStringLiteral("12.5 MB"), style, align));
+    auto* line = dynamic_cast<views::RecordLineText*>(live.get());
+    ASSERT_TRUE(line);
+    for (const Step& step : {Step{QStringLiteral("12.5 MB"), 90}, Step{QStringLiteral("a-long-host.example.com"), 90},
+                             Step{QStringLiteral("a-long-host.example.com"), 50},
+                             Step{QStringLiteral("a-long-host.example.com"), 240}, Step{QStringLiteral("7 KB"), 240},
+                             Step{QStringLiteral("7 KB"), 20}}) {
+      line->setText(step.text);
+      live->resize(step.width, 20);
+      views::RecordLineText fresh(step.text, style, align);
+      fresh.resize(step.width, 20);
+      EXPECT_EQ(live->grab().toImage(), fresh.grab().toImage()) << step.text.toStdString() << " " << step.width;
+      EXPECT_EQ(line->isCut(), fresh.isCut());
+    }
+  }
+}
+
 TEST(live_measures, table_top_and_minimum_height_by_density) {
   EXPECT_DOUBLE_EQ(connectionsTableMinHeight(views::DashboardDensity::standard, 1), 196);
   EXPECT_DOUBLE_EQ(connectionsTableMinHeight(views::DashboardDensity::compact, 1), 188);
@@ -388,6 +455,77 @@ TEST_F(live, a_chosen_columns_sort_of_a_poll_is_made_off_the_loop) {
   const auto download = [](const std::string& id) { return (std::stoi(id.substr(1)) * 37) % 301; };
   for (std::size_t i = 2; i < ids.size(); ++i) EXPECT_GT(download(ids[i - 1]), download(ids[i])) << i;
   EXPECT_EQ(table->loopSorts(), 1);
+}
+
+// Sorted by download, the rows follow the column through polls where
+// connections open, close and move bytes, each row showing its own
+// connection: sorted on the loop (a few) and on the worker (hundreds).
+TEST_F(live, a_sorted_table_shows_each_row_its_own_connection_as_connections_come_go_and_change) {
+  const auto settle = [this] {
+    for (int i = 0; i < 3; ++i) {
+      QThreadPool::globalInstance()->waitForDone(5000);
+      clock.runUntilIdle();
+    }
+  };
+  const auto at = [](int i, Int download) {
+    TrackerInfo t = connection("c" + std::to_string(i), 1000000 + i, "tcp", download);
+    t.metadata.host = "h" + std::to_string(i) + ".example";
+    return t;
+  };
+  for (const int n : {12, 300}) {
+    SCOPED_TRACE(n);
+    core.list.clear();
+    for (int i = 0; i < n; ++i) core.list.push_back(at(i, Int((i * 37) % 301 + 1) * 1000));
+    auto* card = new ConnectionsTableCard(services(), &page);
+    card->resize(900, 600);
+    card->show();
+    page.show();
+    settle();
+    auto* table = card->table();
+    const auto& columns = table->tableColumns();
+    const auto download =
+        std::find_if(columns.begin(), columns.end(), [](const ui::TableColumn& c) { return c.id == "download"; });
+    ASSERT_NE(download, columns.end());
+    table->tapHeader(static_cast<std::size_t>(download - columns.begin()));
+    const auto check = [&] {
+      // Equal figures keep the newest first.
+      std::vector<TrackerInfo> expected = core.list;
+      std::stable_sort(expected.begin(), expected.end(),
+                       [](const TrackerInfo& a, const TrackerInfo& b) { return a.start.micros > b.start.micros; });
+      std::stable_sort(expected.begin(), expected.end(),
+                       [](const TrackerInfo& a, const TrackerInfo& b) { return a.download > b.download; });
+      expected.resize(std::min(expected.size(), kDashboardTableRows));
+      std::vector<std::string> ids;
+      for (const auto& t : expected) ids.push_back(t.id);
+      ASSERT_EQ(table->rowIds(), ids);
+      std::size_t built = 0;
+      for (std::size_t i = 0; i < ids.size(); ++i) {
+        QWidget* row = table->rowWidget(i);
+        if (!row) continue;
+        ++built;
+        EXPECT_TRUE(shows(row, QString::fromStdString(expected[i].metadata.host))) << i;
+        EXPECT_TRUE(shows(row, views::dashboardTraffic(double(expected[i].download)))) << i;
+      }
+      EXPECT_GE(built, std::min<std::size_t>(ids.size(), 10));
+    };
+    check();
+    for (int step = 1; step <= 3; ++step) {
+      SCOPED_TRACE(step);
+      // The largest closes, two open (one on top), the rest move bytes
+      // by different amounts so that neighbours swap.
+      const auto top = std::max_element(core.list.begin(), core.list.end(),
+                                        [](const auto& a, const auto& b) { return a.download < b.download; });
+      core.list.erase(top);
+      for (std::size_t i = 0; i < core.list.size(); ++i) core.list[i].download += Int((i * 7919) % 13) * 2000 * step;
+      core.list.push_back(at(1000 + 2 * step, 10'000'000 + step));
+      core.list.push_back(at(1001 + 2 * step, 3000 + step));
+      clock.advance(1s);
+      settle();
+      check();
+    }
+    EXPECT_EQ(table->loopSorts(), 1);
+    delete card;
+  }
 }
 
 TEST_F(live, narrow_feed_tabs_scale_down_to_fit_and_a_tap_on_a_scaled_tab_selects_it) {
