@@ -152,6 +152,7 @@ RequestsView::RequestsView(const views::AppServices& services, ui::ScrollControl
                                              return withRecordGrouping(std::move(p), g);
                                            });
                                          });
+  facets_ = std::make_shared<const std::vector<RecordFacet<TrackerInfoPtr>>>(filters_->facets());
   views::LiveRecordWiring::Options w;
   w.controller = controller;
   w.following = [this] { return recent_.state().autoScrollToEnd; };
@@ -309,24 +310,37 @@ void RequestsView::applyConnections(SharedConnections list) {
   std::shared_ptr<TrackerSpeedRanker> ranker = ranker_;
   const Duration now = scheduler().now();
   QPointer<RequestsView> self(this);
-  auto ranking = runInWorker([ranker, now, list = std::move(list)]() {
-    return ranker->rankShared(*pointersOf(*list), now);
+  // The filter's offer is counted there too, over the ranked list.
+  auto ranking = runInWorker([ranker, now, facets = facets_, list = std::move(list)]() {
+    LiveRanking out;
+    out.ranked = ranker->rankShared(*pointersOf(*list), now);
+    out.counts = countRecordFacets(*facets, *out.ranked);
+    return out;
   });
-  ranking.then([self, ranker](const Task<std::shared_ptr<const std::vector<TrackerInfoPtr>>>& done) {
+  ranking.then([self, ranker](const Task<LiveRanking>& done) {
     // The feed went (or was made again) meanwhile: nothing to show.
     if (!self || self->ranker_ != ranker) return;
     self->ranking_ = false;
-    if (!done.hasError()) self->applyRanked(done.result());
+    if (!done.hasError()) {
+      const LiveRanking& r = done.result();
+      self->applyRanked(r.ranked, &r.counts);
+    }
     if (self->nextToRank_) self->applyConnections(std::exchange(self->nextToRank_, nullptr));
   });
 }
 
-void RequestsView::applyRanked(std::shared_ptr<const std::vector<TrackerInfoPtr>> ranked) {
+void RequestsView::applyRanked(std::shared_ptr<const std::vector<TrackerInfoPtr>> ranked,
+                               const RecordFacetCounts* counts) {
   std::shared_ptr<const std::vector<TrackerInfoPtr>> old = live_.records();
+  const void* given = ranked.get();
   // The list, the filter's offer and the page change once, not per step.
   ++applyHeld_;
   live_.setTrackerInfos(std::move(ranked));
-  filters_->offer(*live_.records());
+  // The counts hold for the list they were made over only.
+  if (counts && live_.records().get() == given)
+    filters_->offerCounted(*counts);
+  else
+    filters_->offer(*live_.records());
   --applyHeld_;
   apply();
   // Thousands of connections that are no longer shown are freed off the loop.

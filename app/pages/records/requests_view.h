@@ -98,7 +98,9 @@ class RequestsView : public views::Scaffold {
   void apply();
   void rebuildArgs();
   void applyConnections(SharedConnections list);
-  void applyRanked(std::shared_ptr<const std::vector<TrackerInfoPtr>> ranked);
+  // `counts`: the filter's offer counted over `ranked` (none: counted here).
+  void applyRanked(std::shared_ptr<const std::vector<TrackerInfoPtr>> ranked,
+                   const RecordFacetCounts* counts = nullptr);
   void close(std::function<Task<void>(CoreQueriesAction)> action);
   QWidget* bodyFor(const views::RecordTable<TrackerInfoPtr>* table,
                    const std::shared_ptr<const std::vector<TrackerInfoPtr>>& records);
@@ -131,6 +133,12 @@ class RequestsView : public views::Scaffold {
   // Live feed.
   // Shared with the worker that ranks a large reading; one job at a time.
   std::shared_ptr<TrackerSpeedRanker> ranker_;
+  // The filter's facets, for the worker that counts their values.
+  std::shared_ptr<const std::vector<RecordFacet<TrackerInfoPtr>>> facets_;
+  struct LiveRanking {
+    std::shared_ptr<const std::vector<TrackerInfoPtr>> ranked;
+    RecordFacetCounts counts;
+  };
   bool ranking_ = false;
   SharedConnections nextToRank_;
   // Applies wait while a reading is taken in, then run once.
