@@ -219,6 +219,8 @@ void RequestsView::dropLive() {
   contentShown_ = false;
   slots_.clear();
   rowsByKey_.clear();
+  liveRecords_.reset();
+  liveKeys_.clear();
   keyOfId_.clear();
 }
 
@@ -471,23 +473,35 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
     animated_ = nullptr;
     slots_.clear();
   }
-  // One map for the row and its place, updated in place: most of a poll's
-  // connections are the last poll's, and their keys and nodes stay.
+  // The same connections in the same order as last time (the ranking
+  // keeps its order while their speeds stay in band): the keys and places
+  // stand; only the records change.
   const std::size_t n = records->size();
-  std::vector<QString> keys;
-  keys.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const TrackerInfoPtr& r = (*records)[i];
-    auto [key, added] = keyOfId_.try_emplace(r->id);
-    if (added) key->second = QString::fromStdString(r->id);
-    rowsByKey_.insert_or_assign(key->second, LiveRow{r, i});
-    keys.push_back(key->second);
+  bool sameKeys = animated_ && keyedFor_ == animated_ && liveRecords_ && liveRecords_->size() == n;
+  for (std::size_t i = 0; sameKeys && i < n; ++i) {
+    const TrackerInfoPtr& was = (*liveRecords_)[i];
+    const TrackerInfoPtr& now = (*records)[i];
+    sameKeys = was == now || was->id == now->id;
   }
-  if (rowsByKey_.size() != n)
-    std::erase_if(rowsByKey_, [&](const auto& row) { return row.second.position >= n || keys[row.second.position] != row.first; });
-  // Closed connections' ids leave the keys once they outnumber the shown.
-  if (keyOfId_.size() > 2 * n + 256)
-    std::erase_if(keyOfId_, [this](const auto& id) { return !rowsByKey_.count(id.second); });
+  liveRecords_ = records;
+  if (!sameKeys) {
+    // One map for the place of each row, updated in place: most of a
+    // poll's connections are the last poll's, and their keys and nodes stay.
+    liveKeys_.clear();
+    liveKeys_.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const TrackerInfoPtr& r = (*records)[i];
+      auto [key, added] = keyOfId_.try_emplace(r->id);
+      if (added) key->second = QString::fromStdString(r->id);
+      rowsByKey_.insert_or_assign(key->second, i);
+      liveKeys_.push_back(key->second);
+    }
+    if (rowsByKey_.size() != n)
+      std::erase_if(rowsByKey_, [&](const auto& row) { return row.second >= n || liveKeys_[row.second] != row.first; });
+    // Closed connections' ids leave the keys once they outnumber the shown.
+    if (keyOfId_.size() > 2 * n + 256)
+      std::erase_if(keyOfId_, [this](const auto& id) { return !rowsByKey_.count(id.second); });
+  }
   if (!animated_) {
     animatedTable_ = isTable;
     animatedColumns_ = isTable ? table->tableColumns : std::vector<ui::TableColumn>{};
@@ -496,12 +510,12 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
     a.padding = ui::EdgeInsets{isTable ? 0.0 : 16.0, isTable ? 4.0 : 8.0, isTable ? 0.0 : 16.0, ui::bottomInset(this) + 16};
     if (!isTable) a.separator = [] { return static_cast<QWidget*>(new TrackerGap(8)); };
     a.itemBuilder = [this](const QString& key) -> QWidget* {
-      const auto it = rowsByKey_.find(key);
-      if (it == rowsByKey_.end()) return new QWidget();
+      const TrackerInfoPtr info = liveInfoOf(key);
+      if (!info) return new QWidget();
       // The stripe by the row's place in the shown list, looked up, not scanned.
       auto striped = [this, key] {
         const auto at = rowsByKey_.find(key);
-        return at != rowsByKey_.end() && at->second.position % 2 == 1;
+        return at != rowsByKey_.end() && at->second % 2 == 1;
       };
       auto build = [this, key, striped](const TrackerInfoPtr& r) -> QWidget* {
         TrackerItemArgs args{true, [this](const TrackerInfo& i) { closeConnection(i); }, detailTitle(), {}, cells_, {}};
@@ -522,7 +536,7 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
         update = [](QWidget* built, const TrackerInfoPtr& was, const TrackerInfoPtr& now) {
           return updateTrackerInfoItem(built, was, now);
         };
-      auto* slot = new TrackerSlot(it->second.info, build, update);
+      auto* slot = new TrackerSlot(info, build, update);
       slots_[key] = slot;
       return slot;
     };
@@ -534,9 +548,24 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
   std::erase_if(slots_, [](const auto& entry) { return !entry.second; });
   for (auto& [key, slot] : slots_)
     if (slot)
-      if (auto it = rowsByKey_.find(key); it != rowsByKey_.end()) slot->set(it->second.info);
-  animated_->setKeys(keys);
+      if (TrackerInfoPtr info = liveInfoOf(key)) slot->set(std::move(info));
+  // The list with the same keys, settled, would place every row where it
+  // stands: table rows keep their height, so it is left alone then. Cards
+  // may change height with their content and always go through it.
+  bool settled = sameKeys && animatedTable_ && !animated_->transitionRunning();
+  for (const auto& [key, slot] : slots_) {
+    if (!settled) break;
+    if (const ui::KeyedRow* row = animated_->rowOf(key)) settled = !row->holding() && row->translation() == 0;
+  }
+  if (!settled) animated_->setKeys(liveKeys_);
+  keyedFor_ = animated_;
   return animated_;
+}
+
+TrackerInfoPtr RequestsView::liveInfoOf(const QString& key) const {
+  const auto at = rowsByKey_.find(key);
+  if (at == rowsByKey_.end() || !liveRecords_ || at->second >= liveRecords_->size()) return nullptr;
+  return (*liveRecords_)[at->second];
 }
 
 QWidget* RequestsView::groupedBody(const views::RecordTable<TrackerInfoPtr>* table,

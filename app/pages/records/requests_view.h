@@ -111,6 +111,8 @@ class RequestsView : public views::Scaffold {
   QWidget* groupedBody(const views::RecordTable<TrackerInfoPtr>* table,
                        const std::shared_ptr<const std::vector<TrackerInfoPtr>>& records);
   QString detailTitle() const;
+  // The shown connection of a live row's key; none once it left.
+  TrackerInfoPtr liveInfoOf(const QString& key) const;
 
   views::AppServices services_;
   state::Container* cells_;
@@ -150,12 +152,13 @@ class RequestsView : public views::Scaffold {
   bool animatedTable_ = false;
   std::vector<ui::TableColumn> animatedColumns_;
   std::map<QString, QPointer<TrackerSlot>> slots_;
-  // The shown connection of each key and its place in the list.
-  struct LiveRow {
-    TrackerInfoPtr info;
-    std::size_t position = 0;
-  };
-  std::unordered_map<QString, LiveRow> rowsByKey_;
+  // The live rows' connections in list order, their keys, and the place of
+  // each key in them.
+  std::shared_ptr<const std::vector<TrackerInfoPtr>> liveRecords_;
+  std::vector<QString> liveKeys_;
+  std::unordered_map<QString, std::size_t> rowsByKey_;
+  // The list that was last given `liveKeys_`.
+  QPointer<ui::KeyedAnimatedList> keyedFor_;
   // The key of each shown connection's id (and of some closed since).
   std::unordered_map<std::string, QString> keyOfId_;
   bool contentShown_ = false;
