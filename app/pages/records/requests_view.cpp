@@ -577,6 +577,9 @@ QWidget* RequestsView::groupedBody(const views::RecordTable<TrackerInfoPtr>* tab
   rows_ = cards_ = nullptr;
   animated_ = nullptr;
   slots_.clear();
+  // The live rows' list is not held while grouped: the next live one is
+  // freed off the loop as usual.
+  liveRecords_.reset();
   auto groups = std::make_shared<const std::vector<RecordGroup<TrackerInfoPtr>>>(
       filters_->groupsOf(*records, !live).value_or(std::vector<RecordGroup<TrackerInfoPtr>>{}));
   groups_ = groups;
