@@ -4,6 +4,7 @@
 #include "app/ui_toolkit/app_shape.h"
 #include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/press_surface.h"
+#include "app/ui_toolkit/rows/table_layout.h"
 #include "app/ui_toolkit/surface.h"
 #include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
@@ -282,7 +283,7 @@ QSizeF RecordLineText::measure(const ui::BoxConstraints& c) const {
   if (!natural_) {
     const QFontMetricsF m(l.font);
     const double lineHeight = s.fontSize && s.height ? std::ceil(*s.fontSize * *s.height * scale) : std::ceil(m.height());
-    natural_ = QSizeF(std::ceil(m.horizontalAdvance(text_)) + 1, lineHeight);
+    natural_ = QSizeF(std::ceil(ui::tableTextAdvance(l.font, text_)) + 1, lineHeight);
   }
   return c.constrain(*natural_);
 }

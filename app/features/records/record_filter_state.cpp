@@ -4,14 +4,16 @@
 
 namespace quorvex::detail {
 
-TextList rankFacetValues(std::vector<std::pair<std::string, std::size_t>> counted, const TextList& selected,
-                         const TextList& order) {
-  // The most frequent first; among equal counts the first seen.
+TextList topFacetValues(std::vector<std::pair<std::string, std::size_t>> counted) {
   std::stable_sort(counted.begin(), counted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
   if (counted.size() > kRecordOfferedValues) counted.resize(kRecordOfferedValues);
   TextList values;
-  values.reserve(counted.size() + selected.size());
+  values.reserve(counted.size());
   for (auto& [value, count] : counted) values.push_back(std::move(value));
+  return values;
+}
+
+TextList orderFacetValues(TextList values, const TextList& selected, const TextList& order) {
   for (const auto& s : selected)
     if (!s.empty() && std::find(values.begin(), values.end(), s) == values.end()) values.push_back(s);
 

@@ -64,14 +64,17 @@ inline constexpr std::size_t kRecordOfferedValues = 12;
 // The values `facet` offers over `records`: the 12 most frequent (a value
 // twice in one record counts twice; empty ones never), plus the `selected`
 // ones, ordered by the facet's preferred order, then by the lower-cased
-// value (code units).
+// value (code units). The count is the dear part and needs no filter
+// state, so a page can make it off the loop and finish it with
+// `orderFacetValues`.
 namespace detail {
-TextList rankFacetValues(std::vector<std::pair<std::string, std::size_t>> counted, const TextList& selected,
-                         const TextList& order);
+// The 12 most frequent, most frequent first; among equal counts the first seen.
+TextList topFacetValues(std::vector<std::pair<std::string, std::size_t>> counted);
+TextList orderFacetValues(TextList top, const TextList& selected, const TextList& order);
 }  // namespace detail
 
 template <class T>
-TextList recordFacetOptions(const RecordFacet<T>& facet, const std::vector<T>& records, const TextList& selected) {
+TextList countFacetValues(const RecordFacet<T>& facet, const std::vector<T>& records) {
   std::unordered_map<std::string, std::size_t> index;
   std::vector<std::pair<std::string, std::size_t>> counted;  // first-seen order
   for (const auto& record : records) {
@@ -82,7 +85,24 @@ TextList recordFacetOptions(const RecordFacet<T>& facet, const std::vector<T>& r
       ++counted[it->second].second;
     }
   }
-  return detail::rankFacetValues(std::move(counted), selected, facet.preferredOrder);
+  return detail::topFacetValues(std::move(counted));
+}
+
+template <class T>
+TextList recordFacetOptions(const RecordFacet<T>& facet, const std::vector<T>& records, const TextList& selected) {
+  return detail::orderFacetValues(countFacetValues(facet, records), selected, facet.preferredOrder);
+}
+
+// The counted values of every facet, one entry per facet in facet order
+// (empty for the facets the strip does not offer).
+using RecordFacetCounts = std::vector<TextList>;
+
+template <class T>
+RecordFacetCounts countRecordFacets(const std::vector<RecordFacet<T>>& facets, const std::vector<T>& records) {
+  RecordFacetCounts out(facets.size());
+  for (std::size_t i = 0; i < facets.size(); ++i)
+    if (facets[i].keywords) out[i] = countFacetValues(facets[i], records);
+  return out;
 }
 
 // The facets of a record type over pointers to its records.
@@ -166,14 +186,20 @@ class RecordFilters : public ui::Listenable {
 
   // Recomputes the offered values from the records the page holds (before
   // search and filters); nothing when they come out as before.
-  void offer(const std::vector<T>& records) {
+  void offer(const std::vector<T>& records) { offerCounted(countRecordFacets(facets(), records)); }
+  // The same from counts made over those records elsewhere (a worker, with
+  // a copy of `facets()`): what is left is cheap and reads the active values.
+  void offerCounted(const RecordFacetCounts& counts) {
     RecordOptions next;
-    for (const auto& facet : facets()) {
+    const auto& all = facets();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const auto& facet = all[i];
       if (!facet.keywords) continue;
       TextList selected;
       for (const auto& f : state_.filters)
         if (f.kind == facet.kind) selected.push_back(f.value);
-      TextList values = recordFacetOptions(facet, records, selected);
+      TextList values =
+          detail::orderFacetValues(i < counts.size() ? counts[i] : TextList{}, selected, facet.preferredOrder);
       if (!values.empty()) next.emplace_back(facet.kind, std::move(values));
     }
     if (next == options_.value()) return;

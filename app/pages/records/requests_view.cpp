@@ -152,6 +152,7 @@ RequestsView::RequestsView(const views::AppServices& services, ui::ScrollControl
                                              return withRecordGrouping(std::move(p), g);
                                            });
                                          });
+  facets_ = std::make_shared<const std::vector<RecordFacet<TrackerInfoPtr>>>(filters_->facets());
   views::LiveRecordWiring::Options w;
   w.controller = controller;
   w.following = [this] { return recent_.state().autoScrollToEnd; };
@@ -218,6 +219,8 @@ void RequestsView::dropLive() {
   contentShown_ = false;
   slots_.clear();
   rowsByKey_.clear();
+  liveRecords_.reset();
+  liveKeys_.clear();
   keyOfId_.clear();
 }
 
@@ -309,24 +312,37 @@ void RequestsView::applyConnections(SharedConnections list) {
   std::shared_ptr<TrackerSpeedRanker> ranker = ranker_;
   const Duration now = scheduler().now();
   QPointer<RequestsView> self(this);
-  auto ranking = runInWorker([ranker, now, list = std::move(list)]() {
-    return ranker->rankShared(*pointersOf(*list), now);
+  // The filter's offer is counted there too, over the ranked list.
+  auto ranking = runInWorker([ranker, now, facets = facets_, list = std::move(list)]() {
+    LiveRanking out;
+    out.ranked = ranker->rankShared(*pointersOf(*list), now);
+    out.counts = countRecordFacets(*facets, *out.ranked);
+    return out;
   });
-  ranking.then([self, ranker](const Task<std::shared_ptr<const std::vector<TrackerInfoPtr>>>& done) {
+  ranking.then([self, ranker](const Task<LiveRanking>& done) {
     // The feed went (or was made again) meanwhile: nothing to show.
     if (!self || self->ranker_ != ranker) return;
     self->ranking_ = false;
-    if (!done.hasError()) self->applyRanked(done.result());
+    if (!done.hasError()) {
+      const LiveRanking& r = done.result();
+      self->applyRanked(r.ranked, &r.counts);
+    }
     if (self->nextToRank_) self->applyConnections(std::exchange(self->nextToRank_, nullptr));
   });
 }
 
-void RequestsView::applyRanked(std::shared_ptr<const std::vector<TrackerInfoPtr>> ranked) {
+void RequestsView::applyRanked(std::shared_ptr<const std::vector<TrackerInfoPtr>> ranked,
+                               const RecordFacetCounts* counts) {
   std::shared_ptr<const std::vector<TrackerInfoPtr>> old = live_.records();
+  const void* given = ranked.get();
   // The list, the filter's offer and the page change once, not per step.
   ++applyHeld_;
   live_.setTrackerInfos(std::move(ranked));
-  filters_->offer(*live_.records());
+  // The counts hold for the list they were made over only.
+  if (counts && live_.records().get() == given)
+    filters_->offerCounted(*counts);
+  else
+    filters_->offer(*live_.records());
   --applyHeld_;
   apply();
   // Thousands of connections that are no longer shown are freed off the loop.
@@ -457,23 +473,35 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
     animated_ = nullptr;
     slots_.clear();
   }
-  // One map for the row and its place, updated in place: most of a poll's
-  // connections are the last poll's, and their keys and nodes stay.
+  // The same connections in the same order as last time (the ranking
+  // keeps its order while their speeds stay in band): the keys and places
+  // stand; only the records change.
   const std::size_t n = records->size();
-  std::vector<QString> keys;
-  keys.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const TrackerInfoPtr& r = (*records)[i];
-    auto [key, added] = keyOfId_.try_emplace(r->id);
-    if (added) key->second = QString::fromStdString(r->id);
-    rowsByKey_.insert_or_assign(key->second, LiveRow{r, i});
-    keys.push_back(key->second);
+  bool sameKeys = animated_ && keyedFor_ == animated_ && liveRecords_ && liveRecords_->size() == n;
+  for (std::size_t i = 0; sameKeys && i < n; ++i) {
+    const TrackerInfoPtr& was = (*liveRecords_)[i];
+    const TrackerInfoPtr& now = (*records)[i];
+    sameKeys = was == now || was->id == now->id;
   }
-  if (rowsByKey_.size() != n)
-    std::erase_if(rowsByKey_, [&](const auto& row) { return row.second.position >= n || keys[row.second.position] != row.first; });
-  // Closed connections' ids leave the keys once they outnumber the shown.
-  if (keyOfId_.size() > 2 * n + 256)
-    std::erase_if(keyOfId_, [this](const auto& id) { return !rowsByKey_.count(id.second); });
+  liveRecords_ = records;
+  if (!sameKeys) {
+    // One map for the place of each row, updated in place: most of a
+    // poll's connections are the last poll's, and their keys and nodes stay.
+    liveKeys_.clear();
+    liveKeys_.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const TrackerInfoPtr& r = (*records)[i];
+      auto [key, added] = keyOfId_.try_emplace(r->id);
+      if (added) key->second = QString::fromStdString(r->id);
+      rowsByKey_.insert_or_assign(key->second, i);
+      liveKeys_.push_back(key->second);
+    }
+    if (rowsByKey_.size() != n)
+      std::erase_if(rowsByKey_, [&](const auto& row) { return row.second >= n || liveKeys_[row.second] != row.first; });
+    // Closed connections' ids leave the keys once they outnumber the shown.
+    if (keyOfId_.size() > 2 * n + 256)
+      std::erase_if(keyOfId_, [this](const auto& id) { return !rowsByKey_.count(id.second); });
+  }
   if (!animated_) {
     animatedTable_ = isTable;
     animatedColumns_ = isTable ? table->tableColumns : std::vector<ui::TableColumn>{};
@@ -482,12 +510,12 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
     a.padding = ui::EdgeInsets{isTable ? 0.0 : 16.0, isTable ? 4.0 : 8.0, isTable ? 0.0 : 16.0, ui::bottomInset(this) + 16};
     if (!isTable) a.separator = [] { return static_cast<QWidget*>(new TrackerGap(8)); };
     a.itemBuilder = [this](const QString& key) -> QWidget* {
-      const auto it = rowsByKey_.find(key);
-      if (it == rowsByKey_.end()) return new QWidget();
+      const TrackerInfoPtr info = liveInfoOf(key);
+      if (!info) return new QWidget();
       // The stripe by the row's place in the shown list, looked up, not scanned.
       auto striped = [this, key] {
         const auto at = rowsByKey_.find(key);
-        return at != rowsByKey_.end() && at->second.position % 2 == 1;
+        return at != rowsByKey_.end() && at->second % 2 == 1;
       };
       auto build = [this, key, striped](const TrackerInfoPtr& r) -> QWidget* {
         TrackerItemArgs args{true, [this](const TrackerInfo& i) { closeConnection(i); }, detailTitle(), {}, cells_, {}};
@@ -508,7 +536,7 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
         update = [](QWidget* built, const TrackerInfoPtr& was, const TrackerInfoPtr& now) {
           return updateTrackerInfoItem(built, was, now);
         };
-      auto* slot = new TrackerSlot(it->second.info, build, update);
+      auto* slot = new TrackerSlot(info, build, update);
       slots_[key] = slot;
       return slot;
     };
@@ -520,9 +548,24 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
   std::erase_if(slots_, [](const auto& entry) { return !entry.second; });
   for (auto& [key, slot] : slots_)
     if (slot)
-      if (auto it = rowsByKey_.find(key); it != rowsByKey_.end()) slot->set(it->second.info);
-  animated_->setKeys(keys);
+      if (TrackerInfoPtr info = liveInfoOf(key)) slot->set(std::move(info));
+  // The list with the same keys, settled, would place every row where it
+  // stands: table rows keep their height, so it is left alone then. Cards
+  // may change height with their content and always go through it.
+  bool settled = sameKeys && animatedTable_ && !animated_->transitionRunning();
+  for (const auto& [key, slot] : slots_) {
+    if (!settled) break;
+    if (const ui::KeyedRow* row = animated_->rowOf(key)) settled = !row->holding() && row->translation() == 0;
+  }
+  if (!settled) animated_->setKeys(liveKeys_);
+  keyedFor_ = animated_;
   return animated_;
+}
+
+TrackerInfoPtr RequestsView::liveInfoOf(const QString& key) const {
+  const auto at = rowsByKey_.find(key);
+  if (at == rowsByKey_.end() || !liveRecords_ || at->second >= liveRecords_->size()) return nullptr;
+  return (*liveRecords_)[at->second];
 }
 
 QWidget* RequestsView::groupedBody(const views::RecordTable<TrackerInfoPtr>* table,
@@ -534,6 +577,9 @@ QWidget* RequestsView::groupedBody(const views::RecordTable<TrackerInfoPtr>* tab
   rows_ = cards_ = nullptr;
   animated_ = nullptr;
   slots_.clear();
+  // The live rows' list is not held while grouped: the next live one is
+  // freed off the loop as usual.
+  liveRecords_.reset();
   auto groups = std::make_shared<const std::vector<RecordGroup<TrackerInfoPtr>>>(
       filters_->groupsOf(*records, !live).value_or(std::vector<RecordGroup<TrackerInfoPtr>>{}));
   groups_ = groups;

@@ -98,7 +98,9 @@ class RequestsView : public views::Scaffold {
   void apply();
   void rebuildArgs();
   void applyConnections(SharedConnections list);
-  void applyRanked(std::shared_ptr<const std::vector<TrackerInfoPtr>> ranked);
+  // `counts`: the filter's offer counted over `ranked` (none: counted here).
+  void applyRanked(std::shared_ptr<const std::vector<TrackerInfoPtr>> ranked,
+                   const RecordFacetCounts* counts = nullptr);
   void close(std::function<Task<void>(CoreQueriesAction)> action);
   QWidget* bodyFor(const views::RecordTable<TrackerInfoPtr>* table,
                    const std::shared_ptr<const std::vector<TrackerInfoPtr>>& records);
@@ -109,6 +111,8 @@ class RequestsView : public views::Scaffold {
   QWidget* groupedBody(const views::RecordTable<TrackerInfoPtr>* table,
                        const std::shared_ptr<const std::vector<TrackerInfoPtr>>& records);
   QString detailTitle() const;
+  // The shown connection of a live row's key; none once it left.
+  TrackerInfoPtr liveInfoOf(const QString& key) const;
 
   views::AppServices services_;
   state::Container* cells_;
@@ -131,6 +135,12 @@ class RequestsView : public views::Scaffold {
   // Live feed.
   // Shared with the worker that ranks a large reading; one job at a time.
   std::shared_ptr<TrackerSpeedRanker> ranker_;
+  // The filter's facets, for the worker that counts their values.
+  std::shared_ptr<const std::vector<RecordFacet<TrackerInfoPtr>>> facets_;
+  struct LiveRanking {
+    std::shared_ptr<const std::vector<TrackerInfoPtr>> ranked;
+    RecordFacetCounts counts;
+  };
   bool ranking_ = false;
   SharedConnections nextToRank_;
   // Applies wait while a reading is taken in, then run once.
@@ -142,12 +152,13 @@ class RequestsView : public views::Scaffold {
   bool animatedTable_ = false;
   std::vector<ui::TableColumn> animatedColumns_;
   std::map<QString, QPointer<TrackerSlot>> slots_;
-  // The shown connection of each key and its place in the list.
-  struct LiveRow {
-    TrackerInfoPtr info;
-    std::size_t position = 0;
-  };
-  std::unordered_map<QString, LiveRow> rowsByKey_;
+  // The live rows' connections in list order, their keys, and the place of
+  // each key in them.
+  std::shared_ptr<const std::vector<TrackerInfoPtr>> liveRecords_;
+  std::vector<QString> liveKeys_;
+  std::unordered_map<QString, std::size_t> rowsByKey_;
+  // The list that was last given `liveKeys_`.
+  QPointer<ui::KeyedAnimatedList> keyedFor_;
   // The key of each shown connection's id (and of some closed since).
   std::unordered_map<std::string, QString> keyOfId_;
   bool contentShown_ = false;

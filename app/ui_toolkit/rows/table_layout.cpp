@@ -3,10 +3,14 @@
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/layout/context.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -100,6 +104,47 @@ std::vector<double> tableHandleStarts(const std::vector<double>& widths, double 
   return out;
 }
 
+// ---- text widths
+
+namespace {
+
+struct FontAdvances {
+  QFont font;
+  QHash<QString, double> advances;
+};
+
+// Freed with the application, before its fonts go.
+std::vector<FontAdvances>* advanceCache = nullptr;
+
+void dropAdvanceCache() {
+  delete advanceCache;
+  advanceCache = nullptr;
+}
+
+}  // namespace
+
+double tableTextAdvance(const QFont& font, const QString& text) {
+  const QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() != app->thread()) return QFontMetricsF(font).horizontalAdvance(text);
+  if (!advanceCache) {
+    advanceCache = new std::vector<FontAdvances>();
+    qAddPostRoutine(dropAdvanceCache);
+  }
+  std::vector<FontAdvances>& cache = *advanceCache;
+  auto at = std::find_if(cache.begin(), cache.end(), [&](const FontAdvances& f) { return f.font == font; });
+  if (at == cache.end()) {
+    if (cache.size() >= kTableTextAdvanceFonts) cache.erase(cache.begin());
+    cache.push_back({font, {}});
+    at = cache.end() - 1;
+  }
+  if (const auto hit = at->advances.constFind(text); hit != at->advances.cend()) return *hit;
+  const double advance = QFontMetricsF(font).horizontalAdvance(text);
+  // Bounded: a full cache starts again rather than tracking use.
+  if (static_cast<std::size_t>(at->advances.size()) >= kTableTextAdvanceTexts) at->advances.clear();
+  at->advances.insert(text, advance);
+  return advance;
+}
+
 // ---- TableCells
 
 TableCells::TableCells(std::vector<TableColumn> columns, std::vector<double> widths, double rowHeight,
@@ -142,7 +187,10 @@ QRectF TableCells::cellRect(std::size_t column) const {
 void TableCells::resizeEvent(QResizeEvent*) { place(); }
 
 void TableCells::refit(std::size_t column) {
-  if (column < cells_.size() && cells_[column]) cells_[column]->setGeometry(cellRect(column).toAlignedRect());
+  if (column >= cells_.size() || !cells_[column]) return;
+  // Most updated figures keep their width: such a cell stays as it is.
+  const QRect r = cellRect(column).toAlignedRect();
+  if (r != cells_[column]->geometry()) cells_[column]->setGeometry(r);
 }
 
 void TableCells::place() {

@@ -5,6 +5,7 @@
 
 #include "app/ui_toolkit/view.h"
 
+#include <QFont>
 #include <QString>
 
 #include <functional>
@@ -38,6 +39,15 @@ TableUserWidths resizedTableColumns(const std::vector<TableColumn>& columns, con
 // The start edges of the resize handles, from the start side (one fewer
 // than the columns).
 std::vector<double> tableHandleStarts(const std::vector<double>& widths, double handleWidth = 12);
+
+// QFontMetricsF(font).horizontalAdvance(text), remembered per font for the
+// last texts measured on the loop's thread: a table's cells measure the
+// same figures again and again as their rows follow the records. For fonts
+// made without a paint device (the cache does not tell resolutions apart).
+double tableTextAdvance(const QFont& font, const QString& text);
+// How many texts the cache keeps per font, and how many fonts.
+inline constexpr std::size_t kTableTextAdvanceTexts = 4096;
+inline constexpr std::size_t kTableTextAdvanceFonts = 8;
 
 // One row of cells, each in its column's width with the cell padding on both
 // sides, centred vertically at the start (or the end for end-aligned columns).

@@ -335,6 +335,103 @@ TEST(RequestsPage, LiveRowsFollowConnectionsThatCloseAndOpen) {
   EXPECT_TRUE(h.hosts().empty());
 }
 
+// Polls that keep the connections in their order, and ones that reorder
+// them: the rows always stand in the list's order, each showing its
+// connection's newest figures in cells fitted to them.
+TEST(RequestsPage, LiveRowsFollowTheListThroughPollsThatKeepOrMoveTheOrder) {
+  RequestsHost h(RequestFeed::live);
+  const std::vector<std::function<void(std::vector<TrackerInfo>&)>> polls{
+      [](std::vector<TrackerInfo>&) {},
+      [](std::vector<TrackerInfo>& next) { next[1].download += 900 * 1024 * 1024; },  // a wider figure
+      [](std::vector<TrackerInfo>& next) { next[1].download += 900 * 1024 * 1024; },
+      [](std::vector<TrackerInfo>& next) {
+        next[0].download += 4 * 1024;
+        std::reverse(next.begin(), next.end());
+      },
+      [](std::vector<TrackerInfo>& next) { next[2].download += 1; },
+  };
+  for (std::size_t step = 0; step < polls.size(); ++step) {
+    h.pollWith(polls[step]);
+    const auto& list = *h.page->live().records();
+    const auto rows = h.rows();
+    ASSERT_EQ(rows.size(), list.size()) << "poll " << step;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      QStringList texts;
+      for (auto* text : allViewsOf<views::RecordLineText>(rows[i])) texts << text->text();
+      EXPECT_TRUE(texts.contains(QString::fromStdString(list[i]->metadata.host))) << "poll " << step << " row " << i;
+      EXPECT_TRUE(texts.contains(trackerTrafficText(list[i]->download)))
+          << "poll " << step << " row " << i << ": " << texts.join(" | ").toStdString();
+      // End-aligned figures end at their column's end, however wide they grew.
+      const ui::TableCells* cells = rows[i]->cells();
+      for (std::size_t c = 0; c < rows[i]->columnCount(); ++c)
+        if (QWidget* cell = cells->cell(c)) {
+          EXPECT_EQ(cell->geometry(), cells->cellRect(c).toAlignedRect()) << "poll " << step;
+        }
+    }
+  }
+}
+
+// A large reading's offered values are counted on the worker: across
+// readings where values come and go, and with an active value the records
+// no longer carry, the page offers what counting them here would.
+TEST(RequestsPage, ALargeReadingOffersTheValuesItsRecordsCarry) {
+  RequestsHost h(RequestFeed::live);
+  auto reading = [](std::size_t n, int rules, bool udp, bool mitm) {
+    std::vector<TrackerInfo> out;
+    for (std::size_t i = 0; i < n; ++i) {
+      TrackerInfo t = request("c" + std::to_string(i), "h.example", Int(i));
+      // Every rule, then the first three again: counts that differ.
+      t.rule = "R" + std::to_string(i < n / 2 ? int(i) % rules : int(i) % 3);
+      if (udp && i % 3 == 0) t.metadata.network = "udp";
+      t.metadata.mitm = mitm && i % 5 == 0;
+      out.push_back(std::move(t));
+    }
+    return out;
+  };
+  auto showAndWait = [&h](std::vector<TrackerInfo> list) {
+    const std::size_t n = list.size();
+    h.page->showConnections(std::move(list));
+    QDeadlineTimer deadline(10000);
+    while (h.page->live().records()->size() != n && !deadline.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+      h.settle();
+    }
+    ASSERT_EQ(h.page->live().records()->size(), n);
+  };
+  auto offered = [&h](RecordFacetKind kind) {
+    for (const auto& [k, values] : h.page->filters().options().value())
+      if (k == kind) return values;
+    return TextList{};
+  };
+  auto countedHere = [&h] {
+    TrackerInfoFilters here(trackerInfoFacets());
+    for (const auto& f : h.page->filters().filters()) here.add(f);
+    here.offer(*h.page->live().records());
+    return here.options().value();
+  };
+  const std::size_t n = kRankOffLoopFrom + 50;
+  showAndWait(reading(n, 20, true, false));
+  EXPECT_EQ(h.page->filters().options().value(), countedHere());
+  EXPECT_EQ(offered(RecordFacetKind::rule).size(), kRecordOfferedValues);
+  EXPECT_EQ(offered(RecordFacetKind::network), (TextList{"tcp", "udp"}));
+
+  h.page->filters().add({RecordFacetKind::rule, "R1"});
+  showAndWait(reading(n + 1, 5, false, true));  // fewer rules, no UDP, some captured
+  EXPECT_EQ(h.page->filters().options().value(), countedHere());
+  EXPECT_EQ(offered(RecordFacetKind::network), (TextList{"tcp"}));
+  EXPECT_EQ(offered(RecordFacetKind::mitm), (TextList{"MITM"}));
+
+  h.page->filters().add({RecordFacetKind::rule, "R19"});  // carried by none of the next
+  showAndWait(reading(n + 2, 3, false, false));
+  EXPECT_EQ(h.page->filters().options().value(), countedHere());
+  EXPECT_EQ(offered(RecordFacetKind::rule), (TextList{"R0", "R1", "R19", "R2"}));
+  EXPECT_TRUE(offered(RecordFacetKind::mitm).empty());
+  const auto& strip = h.page->filters().optionKeywords().value();
+  EXPECT_TRUE(std::any_of(strip.begin(), strip.end(), [](const RecordKeyword& k) {
+    return k.filter.value == "R19" && k.selected;
+  }));
+}
+
 // What a trim leaves for the next reading grows with the list, up to a cap.
 TEST(RequestsPage, TheTrimPadFollowsTheListUpToItsCap) {
   const std::size_t mb = std::size_t(1) << 20;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetricsF>
 
 #include <cmath>
 
@@ -71,6 +72,30 @@ TEST(TableResize, LastColumnOrOutOfRangeChangesNothing) {
     EXPECT_EQ(resizedTableColumns(cols, {100, 100}, user, index, -30), user) << index;
     EXPECT_EQ(resizedTableColumns(cols, {100, 100}, user, index, 30), user) << index;
   }
+}
+
+// The remembered widths are the measured ones, for each font apart, also
+// once the cache is past its bounds (texts and fonts alike).
+TEST(TableTextAdvance, RemembersPerFontAndStaysExactPastItsBounds) {
+  QFont small, large, bold;
+  small.setPixelSize(11);
+  large.setPixelSize(23);
+  bold.setPixelSize(11);
+  bold.setBold(true);
+  const QStringList texts{"12.3 MB/s", "0 B/s", "1.0 min", "", "WWWW iiii", "12.3 MB/s"};
+  for (int round = 0; round < 2; ++round)
+    for (const QFont& font : {small, large, bold})
+      for (const QString& text : texts)
+        EXPECT_EQ(tableTextAdvance(font, text), QFontMetricsF(font).horizontalAdvance(text))
+            << text.toStdString() << " at " << font.pixelSize() << (font.bold() ? " bold" : "");
+  for (std::size_t i = 0; i < kTableTextAdvanceTexts + 10; ++i) tableTextAdvance(small, QString::number(i) + " KB");
+  for (std::size_t i = 0; i < kTableTextAdvanceFonts + 2; ++i) {
+    QFont f;
+    f.setPixelSize(int(30 + i));
+    EXPECT_EQ(tableTextAdvance(f, "mmm"), QFontMetricsF(f).horizontalAdvance("mmm")) << f.pixelSize();
+  }
+  for (const QFont& font : {small, large, bold})
+    for (const QString& text : texts) EXPECT_EQ(tableTextAdvance(font, text), QFontMetricsF(font).horizontalAdvance(text));
 }
 
 TEST(TableResizer, HandlesCentreOnBoundariesAndMirrorInRtl) {
