@@ -73,9 +73,14 @@ class TrackerSlot : public ui::SingleChildView {
   using Build = std::function<QWidget*(const TrackerInfoPtr&)>;
   // Shows the new state in the row built for the old one; false: build.
   using Update = std::function<bool(QWidget* built, const TrackerInfoPtr& was, const TrackerInfoPtr& now)>;
-  TrackerSlot(TrackerInfoPtr info, Build build, Update update = nullptr)
-      : build_(std::move(build)), update_(std::move(update)) {
+  // Styles the built row again for its place (its stripe).
+  using Restyle = std::function<void(QWidget* built)>;
+  TrackerSlot(TrackerInfoPtr info, Build build, Update update = nullptr, Restyle restyle = nullptr)
+      : build_(std::move(build)), update_(std::move(update)), restyle_(std::move(restyle)) {
     set(std::move(info));
+  }
+  void restyle() {
+    if (child() && restyle_) restyle_(child());
   }
   void set(TrackerInfoPtr info) {
     if (!info || info == info_) return;
@@ -91,6 +96,7 @@ class TrackerSlot : public ui::SingleChildView {
  private:
   Build build_;
   Update update_;
+  Restyle restyle_;
   TrackerInfoPtr info_;
 };
 
@@ -536,7 +542,9 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
         update = [](QWidget* built, const TrackerInfoPtr& was, const TrackerInfoPtr& now) {
           return updateTrackerInfoItem(built, was, now);
         };
-      auto* slot = new TrackerSlot(info, build, update);
+      TrackerSlot::Restyle restyle;
+      if (animatedTable_) restyle = [striped](QWidget* built) { setTrackerInfoTableRowStriped(built, striped()); };
+      auto* slot = new TrackerSlot(info, build, update, restyle);
       slots_[key] = slot;
       return slot;
     };
@@ -548,7 +556,12 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
   std::erase_if(slots_, [](const auto& entry) { return !entry.second; });
   for (auto& [key, slot] : slots_)
     if (slot)
-      if (TrackerInfoPtr info = liveInfoOf(key)) slot->set(std::move(info));
+      if (TrackerInfoPtr info = liveInfoOf(key)) {
+        slot->set(std::move(info));
+        // A row whose connection did not change keeps its widget as it
+        // was: its stripe follows its new place all the same.
+        if (!sameKeys) slot->restyle();
+      }
   // The list with the same keys, settled, would place every row where it
   // stands: table rows keep their height, so it is left alone then. Cards
   // may change height with their content and always go through it.

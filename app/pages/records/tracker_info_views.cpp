@@ -358,6 +358,10 @@ bool updateTrackerInfoTableRow(QWidget* built, const TrackerInfoPtr& was, const 
   return true;
 }
 
+void setTrackerInfoTableRowStriped(QWidget* built, bool striped) {
+  if (views::RecordTableRow* row = built ? firstDescendant<views::RecordTableRow>(built) : nullptr) row->setStriped(striped);
+}
+
 QWidget* trackerInfoTableRow(TrackerInfoPtr info, const views::RecordTable<TrackerInfoPtr>& table, bool striped,
                              TrackerItemArgs args) {
   auto* fill = new ui::SingleChildView();

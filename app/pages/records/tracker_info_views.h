@@ -74,6 +74,8 @@ QWidget* trackerInfoTableRow(TrackerInfoPtr info, const views::RecordTable<Track
 // false when the row must be built again.
 bool updateTrackerInfoTableRow(QWidget* built, const TrackerInfoPtr& was, const TrackerInfoPtr& now,
                                const views::RecordTable<TrackerInfoPtr>& table, bool striped);
+// The stripe of a built table row, for a row whose place changed.
+void setTrackerInfoTableRowStriped(QWidget* built, bool striped);
 
 // The lines of the overview, as the sheet shows them: sections of
 // (label, value) with empty values left out; the chain comes separately.

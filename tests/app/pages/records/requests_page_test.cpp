@@ -359,6 +359,8 @@ TEST(RequestsPage, LiveRowsFollowTheListThroughPollsThatKeepOrMoveTheOrder) {
       QStringList texts;
       for (auto* text : allViewsOf<views::RecordLineText>(rows[i])) texts << text->text();
       EXPECT_TRUE(texts.contains(QString::fromStdString(list[i]->metadata.host))) << "poll " << step << " row " << i;
+      // A row that moved with its connection unchanged takes its new place's stripe.
+      EXPECT_EQ(rows[i]->striped(), i % 2 == 1) << "poll " << step << " row " << i;
       EXPECT_TRUE(texts.contains(trackerTrafficText(list[i]->download)))
           << "poll " << step << " row " << i << ": " << texts.join(" | ").toStdString();
       // End-aligned figures end at their column's end, however wide they grew.
