@@ -47,8 +47,9 @@ if(QV_DEBUG_INFO STREQUAL "lines")
   # small template functions that -O0 emits again in every unit, so a unit
   # compiles faster, objects are a third of the size and the tests run
   # faster. Line tables need no variable tracking either.
-  # QV_DEBUG_INFO=full keeps -O0.
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT QV_FUZZ)
+  # QV_DEBUG_INFO=full keeps -O0, and so does the sanitizer build, whose
+  # instrumentation with the optimiser on brings GCC's flow warnings.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT QV_FUZZ AND NOT QV_SANITIZE)
     foreach(lang C CXX)
       string(APPEND CMAKE_${lang}_FLAGS_DEBUG " -Og -fno-var-tracking -fno-var-tracking-assignments")
     endforeach()
