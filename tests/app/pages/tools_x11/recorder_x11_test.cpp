@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
@@ -80,13 +81,22 @@ class XKeyboard {
 struct RecorderWindow {
   HotKeyRecorder* open(state::Container& cells, HotAction action) {
     window.open();
-    if (!pumpUntil([&] { return window.home() && window->isVisible(); })) {
+    if (!pumpUntil([&] {
+          return window.home() && window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed();
+        })) {
       ADD_FAILURE() << "the window did not show";
       return nullptr;
     }
-    keyboard.focus(static_cast<xcb_window_t>(window->winId()));
-    window->activateWindow();
-    if (!pumpUntil([] { return QGuiApplication::focusWindow() != nullptr; })) {
+    // The focus request travels on another connection than the window's
+    // own mapping, and an earlier test's window may still hold the focus:
+    // ask again until this window has it.
+    QWindow* handle = window->windowHandle();
+    if (!pumpUntil([&] {
+          if (QGuiApplication::focusWindow() == handle) return true;
+          keyboard.focus(static_cast<xcb_window_t>(window->winId()));
+          window->activateWindow();
+          return false;
+        })) {
       ADD_FAILURE() << "the window did not get the focus";
       return nullptr;
     }
