@@ -30,6 +30,7 @@
 #include "app/views/record_views.h"
 #include "app/views/scaffold.h"
 #include "app/views/scroll_column.h"
+#include "app/views/subscription_views.h"
 #include "app/views/tracker_cells.h"
 
 #include <QClipboard>
@@ -271,8 +272,20 @@ QWidget* trackerBody(const TrackerInfo& info) {
 
 namespace {
 
+// The ages of the live cards, in the language loaded now; made again after a
+// switch (every poll asks, so the texts are kept).
+const RelativeTimeTexts& liveAgeTexts() {
+  static QString locale;
+  static std::optional<RelativeTimeTexts> texts;
+  if (const QString now = AppLocalizations::localeName(); !texts || now != locale) {
+    texts = views::relativeTimeTextsOf(currentAppLocalizations());
+    locale = now;
+  }
+  return *texts;
+}
+
 QString liveCardAge(const TrackerInfo& r, const QDateTime& now) {
-  return tq(getLastUpdateTimeDesc(trackerStartTime(r), englishRelativeTimeTexts(), true,
+  return tq(getLastUpdateTimeDesc(trackerStartTime(r), liveAgeTexts(), true,
                                   now.isValid() ? now : QDateTime::currentDateTime()));
 }
 

@@ -2,6 +2,7 @@
 // switch, sorting by a header cell, dragging a column edge and a row's
 // context menu, in both feeds.
 #include "app/pages/records/requests_view.h"
+#include "app/l10n/app_localizations.h"
 #include "app/pages/records/tracker_info_views.h"
 #include "app/providers/state/record_buffers.h"
 #include "app/providers/state/runtime_cells.h"
@@ -508,6 +509,27 @@ TEST(RequestsPage, ALiveCardTakesTheNewFiguresInPlace) {
   captured.metadata.mitm = true;
   EXPECT_FALSE(updateTrackerInfoItem(card, now, std::make_shared<const TrackerInfo>(captured)));
   EXPECT_FALSE(updateTrackerInfoItem(card, nullptr, now));
+}
+
+// A live card's age is said in the language loaded, and follows a switch.
+TEST(RequestsPage, ALiveCardsAgeIsInTheLanguageLoaded) {
+  auto info = std::make_shared<const TrackerInfo>(request("1", "a.example", 100));
+  TrackerItemArgs args;
+  args.live = true;
+  args.now = trackerStartTime(*info).addSecs(125);
+  auto ageOf = [&] {
+    std::unique_ptr<QWidget> card(trackerInfoItem(info, args));
+    return dynamic_cast<views::RecordLineText*>(allViewsOf<views::RecordHeader>(card.get()).at(0)->leading()->at(0))
+        ->text();
+  };
+  struct Restore {
+    ~Restore() { AppLocalizations::load({QStringLiteral("en"), {}, {}}); }
+  } restore;
+  for (const char* locale : {"ru", "en"}) {
+    const AppLocalizations t = AppLocalizations::load({QString::fromLatin1(locale), {}, {}});
+    EXPECT_EQ(ageOf(), t.minutesAgoShort(2)) << locale;
+  }
+  EXPECT_EQ(ageOf(), QStringLiteral("2m ago"));
 }
 
 // A large reading is ranked off the loop; one that comes while another is
