@@ -12,6 +12,7 @@
 #include "app/providers/state/tray_state.h"
 #include "runner/platform_plugins.h"
 #include "runner/runner_window.h"
+#include "tests/support/pump_until.h"
 
 #include <QAction>
 #include <QApplication>
@@ -34,12 +35,7 @@ using Clock = std::chrono::steady_clock;
 
 template <class F>
 bool pumpUntil(F condition, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-  const auto end = Clock::now() + limit;
-  while (Clock::now() < end) {
-    if (condition()) return true;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-  }
-  return condition();
+  return testing_support::pumpUntil(std::move(condition), limit);
 }
 
 bool onX11() {

@@ -21,6 +21,7 @@
 #include "tests/support/real_core.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/screen_host.h"
+#include "tests/support/pump_until.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,12 +37,7 @@ using namespace std::chrono_literals;
 
 template <class F>
 bool pumpUntil(F condition, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < end) {
-    if (condition()) return true;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-  }
-  return condition();
+  return testing_support::pumpUntil(std::move(condition), limit);
 }
 
 // Passes every call on and keeps the method and arguments of each.

@@ -1,6 +1,8 @@
 // Loop pumping and a private socket folder for tests that use the pipe.
 #pragma once
 
+#include "tests/support/pump_until.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,13 +16,7 @@ namespace quorvex::testing {
 
 // Runs the loop until `done` holds; false when `timeoutMs` passes first.
 inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > timeoutMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-  }
-  return true;
+  return testing_support::pumpUntil(done, std::chrono::milliseconds(timeoutMs));
 }
 
 // A private runtime folder for the pipe sockets of one test.

@@ -29,6 +29,7 @@
 #include "tests/app/providers_actions/action_fixture.h"
 #include "tests/support/real_core.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/pump_until.h"
 
 #include <nlohmann/json.hpp>
 
@@ -44,11 +45,7 @@ namespace {
 
 template <class Pred>
 bool pumpUntil(Pred done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < limit.count())
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-  return done();
+  return testing_support::pumpUntil(std::move(done), limit);
 }
 
 template <class T>

@@ -18,6 +18,7 @@
 #include "app/views/forms/rule_form.h"
 #include "tests/app/providers_actions/action_fixture.h"
 #include "tests/support/real_core.h"
+#include "tests/support/pump_until.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -35,11 +36,7 @@ void writeProfile(const std::string& path, const char* text) {
 
 template <class Pred>
 bool pumpUntil(Pred done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < limit.count())
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-  return done();
+  return testing_support::pumpUntil(std::move(done), limit);
 }
 
 TEST(ExtendApplyRealCore, ApplyNowKeepsTheBusyLineThenSaysAppliedAndAFailureKeepsTheButton) {

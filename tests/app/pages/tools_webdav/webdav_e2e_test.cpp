@@ -17,6 +17,7 @@
 #include "app/providers/state/settings_cells.h"
 #include "tests/app/database/db_fixture.h"
 #include "tests/support/recording_dialogs.h"
+#include "tests/support/pump_until.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -61,15 +62,7 @@ bool runScript(const QStringList& args) {
 
 // Runs the loop until `done` holds (at most 20 s).
 bool pumpUntil(const std::function<bool()>& done) {
-  QElapsedTimer t;
-  t.start();
-  // processEvents with a time limit never waits (it spins a core): wait for
-  // events instead, with a timer that wakes the wait for what other threads set.
-  QTimer wake;
-  wake.start(10);
-  while (!done() && t.elapsed() < 20000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  return done();
+  return testing_support::pumpUntil(done, std::chrono::seconds(20));
 }
 
 // One data folder: its store, its cells (with its backup action as the

@@ -15,6 +15,7 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
 #include "tests/support/screen_host.h"
+#include "tests/support/pump_until.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -34,12 +35,7 @@ using Clock = std::chrono::steady_clock;
 
 template <class F>
 bool pumpUntil(F condition, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
-  const auto end = Clock::now() + limit;
-  while (Clock::now() < end) {
-    if (condition()) return true;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-  }
-  return condition();
+  return testing_support::pumpUntil(std::move(condition), limit);
 }
 
 void pumpFor(std::chrono::milliseconds d) {
