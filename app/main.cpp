@@ -85,6 +85,8 @@ void exitAfterInitFailure() {
 
 Task<void> run(QWidget* view) {
   state::Container* container = nullptr;
+  // The core's roots are parsed on a worker while the steps below run.
+  startReadingCoreRoots();
   try {
     auto nativeInit = NativeLib::instance().init();
     co_await nativeInit;

@@ -39,7 +39,10 @@ void QuorvexHttpOverrides::trustCoreRoots(const QString& pemPath) {
 
 void QuorvexHttpOverrides::trustCoreRootsPem(const QByteArray& pem, const QString& source) {
   if (pem.trimmed().isEmpty()) return;
-  const auto certs = QSslCertificate::fromData(pem, QSsl::Pem);
+  trustCoreRootCertificates(QSslCertificate::fromData(pem, QSsl::Pem), source);
+}
+
+void QuorvexHttpOverrides::trustCoreRootCertificates(const QList<QSslCertificate>& certs, const QString& source) {
   if (certs.isEmpty()) {
     commonPrint().log("trustCoreRoots error no certificate in " + source.toStdString(), LogLevel::warning);
     return;

@@ -38,6 +38,9 @@ class QuorvexHttpOverrides {
   static void trustCoreRoots(const QString& pemPath);
   // The same for bytes already read; `source` names them in the log.
   static void trustCoreRootsPem(const QByteArray& pem, const QString& source);
+  // The same for roots already parsed (off the loop: some hundred of them
+  // take a tenth of a second); none is logged as an empty file.
+  static void trustCoreRootCertificates(const QList<QSslCertificate>& certs, const QString& source);
 };
 
 // The reader the app's clients use; none until start-up sets it (all DIRECT then).

@@ -10,6 +10,8 @@
 #include "platform/registry.h"
 
 #include <QFile>
+#include <QList>
+#include <QSslCertificate>
 
 #include <optional>
 #include <stdexcept>
@@ -18,24 +20,52 @@ namespace quorvex {
 
 std::string assetFilePath(const std::string& asset) { return appPath().executableDirPath() + "/data/" + asset; }
 
-Task<void> trustCoreRootsFromAssets() {
-  const std::string path = assetFilePath(kCoreRootsAsset);
-  // No bundle is a build made without the system's CA package, not a fault.
-  auto read = [path] () -> std::optional<QByteArray> {
+namespace {
+
+struct CoreRoots {
+  QByteArray pem;                // empty: blank file
+  QList<QSslCertificate> certs;  // parsed from `pem`
+};
+
+// The roots' file read and parsed on a worker; none when the bundle has no file.
+Task<std::optional<CoreRoots>> readCoreRoots(const std::string& path) {
+  return runInWorker([path]() -> std::optional<CoreRoots> {
     QFile f(QString::fromStdString(path));
     if (!f.exists()) return std::nullopt;
     if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error("Unable to load asset: " + path);
-    return f.readAll();
-  };
+    CoreRoots roots;
+    roots.pem = f.readAll();
+    if (!roots.pem.trimmed().isEmpty()) roots.certs = QSslCertificate::fromData(roots.pem, QSsl::Pem);
+    return roots;
+  });
+}
+
+std::optional<Task<std::optional<CoreRoots>>>& earlyRead() {
+  static std::optional<Task<std::optional<CoreRoots>>> read;
+  return read;
+}
+
+}  // namespace
+
+void startReadingCoreRoots() {
+  if (!earlyRead()) earlyRead() = readCoreRoots(assetFilePath(kCoreRootsAsset));
+}
+
+Task<void> trustCoreRootsFromAssets() {
+  const std::string path = assetFilePath(kCoreRootsAsset);
+  // No bundle is a build made without the system's CA package, not a fault.
   try {
-    auto reading = runInWorker(std::move(read));
-    const std::optional<QByteArray> pem = co_await reading;
-    if (!pem) {
+    std::optional<Task<std::optional<CoreRoots>>> started;
+    started.swap(earlyRead());
+    auto reading = started ? std::move(*started) : readCoreRoots(path);
+    const std::optional<CoreRoots> roots = co_await reading;
+    if (!roots) {
       commonPrint().log("No CA bundle ships with this build: TLS verification uses the system's certificates only",
                         LogLevel::info);
       co_return;
     }
-    QuorvexHttpOverrides::trustCoreRootsPem(*pem, QString::fromStdString(path));
+    if (roots->pem.trimmed().isEmpty()) co_return;
+    QuorvexHttpOverrides::trustCoreRootCertificates(roots->certs, QString::fromStdString(path));
   } catch (const std::exception& e) {
     commonPrint().log("trustCoreRoots error " + compactError(e), LogLevel::warning);
   }

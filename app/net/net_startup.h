@@ -17,6 +17,9 @@ std::string assetFilePath(const std::string& asset);
 // Reads the core's roots off the loop and adds them to the default TLS
 // configuration. Never fails: a missing or unreadable asset is logged.
 Task<void> trustCoreRootsFromAssets();
+// Begins that read and parse at once, for the next trustCoreRootsFromAssets
+// to take up: the start-up runs it beside its other first steps.
+void startReadingCoreRoots();
 
 // Registers "quorvex-vimo" for the running executable with the current
 // user's registry; fails with std::runtime_error carrying the registry's error.

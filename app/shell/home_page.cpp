@@ -3,6 +3,7 @@
 #include "app/pages/editor/editor_route.h"
 #include "app/pages/editor/quick_edit_editor.h"
 
+#include "app/common/scheduler.h"
 #include "app/l10n/app_localizations.h"
 #include "app/models/app_settings.h"
 #include "app/models/enums.h"
@@ -198,7 +199,10 @@ HomePage::HomePage(state::Container& container, QWidget* parent)
     : ui::View(parent), container_(container), back_(new HomeBackScopeContainer(this)) {
   size_ = container_.listen(
       state::viewSizeProvider,
-      [this](const state::ViewSize*, const state::ViewSize& size) { viewSized(size.width, size.height); }, true);
+      [this](const state::ViewSize* before, const state::ViewSize& size) {
+        viewSized(size.width, size.height, before != nullptr);
+      },
+      true);
 }
 
 HomePage::~HomePage() {
@@ -209,8 +213,25 @@ HomePage::~HomePage() {
 
 bool HomePage::framed() const { return frame_ && !frame_->isHidden(); }
 
-void HomePage::viewSized(double width, double height) {
+void HomePage::viewSized(double width, double height, bool changing) {
   const bool sized = width > 0 && height > 0;
+  if (sized && !frame_ && changing) {
+    // Told while the size is still changing, the navigation state has not
+    // seen it yet: built now, the pages would be made for the layout of the
+    // old size (the mobile one for none) and all wrapped again a turn
+    // later. They are built once the change has gone through.
+    if (!buildPosted_) {
+      buildPosted_ = true;
+      QPointer<HomePage> self(this);
+      scheduler().post([self] {
+        if (!self) return;
+        self->buildPosted_ = false;
+        const state::ViewSize& now = self->container_.read(state::viewSizeProvider);
+        self->viewSized(now.width, now.height, false);
+      });
+    }
+    return;
+  }
   if (sized && !frame_) build();
   // A window without a size (minimised at start) gets only the page colour.
   if (frame_) frame_->setVisible(sized);

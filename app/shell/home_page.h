@@ -105,7 +105,9 @@ class HomePage : public ui::View {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void viewSized(double width, double height);
+  // `changing`: called from the size's own change, before the cells that
+  // follow it have been brought up to date.
+  void viewSized(double width, double height, bool changing);
   void build();
   void apply(const state::NavigationState& s);
   void toPage(PageLabel label);
@@ -121,6 +123,7 @@ class HomePage : public ui::View {
   std::optional<PageLabel> shown_;
   std::function<void()> onBackClose_;
   bool appliedOnce_ = false;
+  bool buildPosted_ = false;
   state::Subscription navigation_;
   state::Subscription settings_;
   state::Subscription size_;

@@ -246,6 +246,7 @@ void openRouteLaunch(QWidget* window, QWidget* view) {
     ScreenSettleOptions o;
     o.limit = std::chrono::milliseconds(kSettleLimitMs);
     o.busy = [] { return views::pendingLoadCount() > 0; };
+    o.working = workersBusy;
     const QString path = *launch.file;
     whenScreenSettles(o, [win, path](bool settled) { writeAndExit(win, path, !settled); });
   });

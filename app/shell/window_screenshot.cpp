@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QPixmap>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 
@@ -36,7 +37,9 @@ bool writeWidgetPng(QWidget* widget, const QString& path, QString* error) {
   if (!widget) return fail(QStringLiteral("there is no window to write"));
   const QPixmap picture = widget->grab();
   if (picture.isNull()) return fail(QStringLiteral("the window has no picture"));
-  if (!picture.save(path, "PNG")) return fail(QStringLiteral("cannot write %1").arg(QFileInfo(path).absoluteFilePath()));
+  // A light compression: the same pixels, encoded in about two thirds of
+  // the time of the default level.
+  if (!picture.save(path, "PNG", 80)) return fail(QStringLiteral("cannot write %1").arg(QFileInfo(path).absoluteFilePath()));
   return true;
 }
 
@@ -48,17 +51,42 @@ struct ScreenSettle {
   int quiet = 0;
   bool finished = false;
   int limitTimer = 0;
+  int gapTimer = 0;
+  // Which wait between two checks is current: the gap's timer and the
+  // frame count race, and the one that comes second finds it moved on.
+  int wait = 0;
 };
 
 void finishSettle(const std::shared_ptr<ScreenSettle>& s, bool settled) {
   if (s->finished) return;
   s->finished = true;
   ui::FrameScheduler::instance().cancelTimer(s->limitTimer);
+  ui::FrameScheduler::instance().cancelTimer(s->gapTimer);
   if (s->done) s->done(settled);
+}
+
+void checkSettle(const std::shared_ptr<ScreenSettle>& s);
+
+// Counts the frames of the current wait; with nothing working after enough
+// of them, the next check comes now.
+void countFrame(const std::shared_ptr<ScreenSettle>& s, int wait, int seen) {
+  ui::FrameScheduler::instance().addPostFrameCallback([s, wait, seen](ui::Duration) {
+    if (s->finished || s->wait != wait) return;
+    if (seen + 1 >= s->options.frames && !s->options.working()) {
+      ui::FrameScheduler::instance().cancelTimer(s->gapTimer);
+      // After the frame: a check from inside one would wait for the next.
+      ui::FrameScheduler::instance().scheduleMicrotask([s, wait] {
+        if (s->wait == wait) checkSettle(s);
+      });
+      return;
+    }
+    countFrame(s, wait, seen + 1);
+  });
 }
 
 void checkSettle(const std::shared_ptr<ScreenSettle>& s) {
   if (s->finished) return;
+  ++s->wait;
   ui::FrameScheduler& scheduler = ui::FrameScheduler::instance();
   auto waiting = std::make_shared<bool>(false);
   scheduler.whenOnlyLoopsAnimate([s, waiting] {
@@ -69,7 +97,13 @@ void checkSettle(const std::shared_ptr<ScreenSettle>& s) {
     if (busy) s->quiet = 0;
     else s->quiet = *waiting ? 1 : s->quiet + 1;
     if (s->quiet >= 2) return finishSettle(s, true);
-    ui::FrameScheduler::instance().startTimer(s->options.gap, [s] { checkSettle(s); });
+    const int wait = ++s->wait;
+    s->gapTimer = ui::FrameScheduler::instance().startTimer(s->options.gap, [s, wait] {
+      if (s->wait == wait) checkSettle(s);
+    });
+    // A still screen with nothing under way is checked again a few frames
+    // on: what could still change it would have to start in those frames.
+    if (s->quiet == 1 && s->options.working) countFrame(s, wait, 0);
   });
   *waiting = true;
 }
@@ -97,6 +131,7 @@ void awaitShown(const std::shared_ptr<ScreenshotWait>& w) {
   if (!w->window || w->window->isVisible() || w->waited.elapsed() > w->showLimitMs) {
     ScreenSettleOptions o;
     o.limit = std::chrono::milliseconds(w->settleLimitMs);
+    o.working = workersBusy;
     whenScreenSettles(o, [w](bool) { finishScreenshot(w); });
     return;
   }
@@ -104,6 +139,8 @@ void awaitShown(const std::shared_ptr<ScreenshotWait>& w) {
 }
 
 }  // namespace
+
+bool workersBusy() { return QThreadPool::globalInstance()->activeThreadCount() > 0; }
 
 void whenScreenSettles(ScreenSettleOptions options, std::function<void(bool settled)> done) {
   auto s = std::make_shared<ScreenSettle>();

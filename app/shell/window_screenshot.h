@@ -32,17 +32,27 @@ struct ScreenSettleOptions {
   std::chrono::milliseconds limit{10000};
   // Work still on its way to the screen (a page loading) holds the settle.
   std::function<bool()> busy;
+  // Work under way that may yet change the screen (a job on a worker). Once
+  // the screen is still and this says none, the second check comes after
+  // `frames` frames rather than the whole gap; without it, after the gap.
+  std::function<bool()> working;
+  int frames = 2;
 };
 
-// Calls `done(true)` once two checks `gap` apart find the screen still:
-// nothing left to animate but loops (a pulsing placeholder, a spinner,
-// which never end and so never hold it), nothing started in between, and
-// not busy. `done(false)` at the limit. On the frame scheduler's clock.
+// Calls `done(true)` once two checks find the screen still: nothing left to
+// animate but loops (a pulsing placeholder, a spinner, which never end and
+// so never hold it), nothing started in between, and not busy. The checks
+// are `gap` apart, or `frames` frames apart when nothing is working. Calls
+// `done(false)` at the limit. On the frame scheduler's clock.
 void whenScreenSettles(ScreenSettleOptions options, std::function<void(bool settled)> done);
 
 // Waits until `window` is shown (at most `showLimitMs`) and the screen has
 // settled, then writes the window and calls `done` with whether that
 // worked. A window that keeps changing is written after `settleLimitMs`.
+// Whether a worker of the process's pool is running a job (a file read, a
+// parse), the `working` of the app's settles.
+bool workersBusy();
+
 void screenshotWhenIdle(QWidget* window, QString path, std::function<void(bool ok, const QString& error)> done,
                         int showLimitMs = 30000, int settleLimitMs = 10000);
 

@@ -67,7 +67,12 @@ ProxiesView::ProxiesView(const views::AppServices& services, bool inSheet, std::
   bindings_.watch(state::proxiesViewStateProvider, [this](const state::ProxiesViewState& s) { apply(s); });
 }
 
-ProxiesView::~ProxiesView() { bindings_.clear(); }
+ProxiesView::~ProxiesView() {
+  bindings_.clear();
+  // A page that goes (no groups to show after all) waits for nothing more;
+  // its timer would hold the wait for its full length.
+  pendingGroups_->reset();
+}
 
 void ProxiesView::apply(const state::ProxiesViewState& s) {
   const state::ProxiesViewChange change = state::proxiesViewChange(applied_, s);

@@ -100,6 +100,28 @@ TEST_F(HomePageFixture, AWindowWithoutASizeBuildsNothingButThePageColour) {
   EXPECT_FALSE(page->framed());
 }
 
+TEST_F(HomePageFixture, TheFirstSizeBuildsThePagesOnceForItsOwnLayout) {
+  // Told of the size before the navigation state has followed it, the page
+  // would build for the mobile layout (the one of no size) and wrap every
+  // page in a navigator again a turn later.
+  container->notifier(state::viewSizeProvider).setValue(state::ViewSize{1280, 720});
+  page->resize(1280, 720);
+  page->show();
+  // Pages made now could only be the mobile ones.
+  EXPECT_TRUE(page->pageView() == nullptr || !page->pageView()->mobile());
+  settle();
+  ASSERT_NE(page->pageView(), nullptr);
+  FadeTabPage* dashboard = page->pageView()->page("dashboard");
+  ASSERT_NE(dashboard, nullptr);
+  EXPECT_FALSE(page->pageView()->mobile());
+  QWidget* content = dashboard->content();
+  EXPECT_NE(ui::Navigator::maybeOf(content), nullptr);
+  pump();
+  EXPECT_EQ(page->pageView()->page("dashboard"), dashboard);
+  EXPECT_EQ(dashboard->content(), content);
+  EXPECT_TRUE(page->framed());
+}
+
 TEST_F(HomePageFixture, TheWideLayoutShowsTheSidebarWithTheStatesPagesAndTitledPlaceholders) {
   sized(1280, 720);
   // No profile yet and logs off: the proxies and logs pages are not offered.

@@ -88,6 +88,47 @@ TEST(ScreenSettle, LoopsNeverHoldItMotionsAndPendingWorkDo) {
   pulse.stop();
 }
 
+TEST(ScreenSettle, NothingWorkingChecksAgainAFewFramesOnInsteadOfAfterTheGap) {
+  ui::ScopedVirtualClock clock;
+  QObject owner;
+  bool working = false;
+  ScreenSettleOptions o;
+  o.limit = 5s;
+  o.gap = 400ms;
+  o.working = [&working] { return working; };
+
+  // Idle: the second check comes two frames after the first.
+  const std::shared_ptr<Outcome> quick = settleWith(*clock, o, 2s);
+  ASSERT_TRUE(quick->settled.has_value());
+  EXPECT_TRUE(*quick->settled);
+  EXPECT_LE(quick->at, o.firstCheck + 3 * 17ms);
+
+  // A worker's job under way: the whole gap, as without the probe.
+  working = true;
+  const ui::Duration from = clock->now();
+  const std::shared_ptr<Outcome> held = settleWith(*clock, o, 2s);
+  ASSERT_TRUE(held->settled.has_value());
+  EXPECT_GE(held->at - from, o.firstCheck + o.gap);
+  EXPECT_LE(held->at - from, o.firstCheck + o.gap + 20ms);
+  working = false;
+
+  // A motion that starts in those frames still holds it to its end.
+  ui::AnimationController fade(&owner);
+  fade.setDuration(500ms);
+  const ui::Duration start = clock->now();
+  auto out = std::make_shared<Outcome>();
+  whenScreenSettles(o, [out, &clock](bool settled) {
+    out->settled = settled;
+    out->at = clock->now();
+  });
+  // Started just after the first check, before the frames it counts.
+  ui::FrameScheduler::instance().startTimer(o.firstCheck, [&fade] { fade.forward(0.0); });
+  clock->pumpFor(2s);
+  ASSERT_TRUE(out->settled.has_value());
+  EXPECT_TRUE(*out->settled);
+  EXPECT_GE(out->at - start, o.firstCheck + 500ms);
+}
+
 TEST(ScreenSettle, ARepeatingAnimationValueIsALoop) {
   ui::ScopedVirtualClock clock;
   QObject owner;
