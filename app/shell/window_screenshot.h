@@ -46,13 +46,13 @@ struct ScreenSettleOptions {
 // `done(false)` at the limit. On the frame scheduler's clock.
 void whenScreenSettles(ScreenSettleOptions options, std::function<void(bool settled)> done);
 
-// Waits until `window` is shown (at most `showLimitMs`) and the screen has
-// settled, then writes the window and calls `done` with whether that
-// worked. A window that keeps changing is written after `settleLimitMs`.
 // Whether a worker of the process's pool is running a job (a file read, a
 // parse), the `working` of the app's settles.
 bool workersBusy();
 
+// Waits until `window` is shown (at most `showLimitMs`) and the screen has
+// settled, then writes the window and calls `done` with whether that
+// worked. A window that keeps changing is written after `settleLimitMs`.
 void screenshotWhenIdle(QWidget* window, QString path, std::function<void(bool ok, const QString& error)> done,
                         int showLimitMs = 30000, int settleLimitMs = 10000);
 
