@@ -190,9 +190,10 @@ namespace {
 
 // What drawText would read otherwise than as one plain line: breaks, tabs
 // and length variants, and spaces at the ends, which it counts into the
-// line's width for an alignment.
-bool drawnAsPlainLine(const QString& text) {
-  if (text.isEmpty() || text.front().isSpace() || text.back().isSpace()) return false;
+// line's width for an alignment (leading ones only when not left aligned).
+bool drawnAsPlainLine(const QString& text, int flags) {
+  if (text.isEmpty() || text.back().isSpace()) return false;
+  if (text.front().isSpace() && (flags & (Qt::AlignRight | Qt::AlignHCenter))) return false;
   for (const QChar c : text) {
     const char16_t u = c.unicode();
     if (u == u'\n' || u == u'\r' || u == u'\t' || u == 0x9c || u == QChar::LineSeparator ||
@@ -210,7 +211,7 @@ KeptTextLine::~KeptTextLine() = default;
 void KeptTextLine::draw(QPainter& painter, const QRectF& rect, int flags, const QString& text) {
   constexpr int kHandled = Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask;
   const QFont& font = painter.font();
-  if ((flags & ~kHandled) != 0 || painter.layoutDirection() == Qt::RightToLeft || !drawnAsPlainLine(text) ||
+  if ((flags & ~kHandled) != 0 || painter.layoutDirection() == Qt::RightToLeft || !drawnAsPlainLine(text, flags) ||
       font.underline() || font.overline() || font.strikeOut()) {
     painter.drawText(rect, flags, text);
     return;

@@ -71,8 +71,10 @@ TEST(kept_text, a_kept_line_draws_as_draw_text_and_shapes_once_per_text_font_and
               const QImage again = drawn(size, dpr, f, pen, [&](QPainter& p) { kept.draw(p, rect, align, text); });
               EXPECT_EQ(first, fresh);
               EXPECT_EQ(again, fresh);
-              // The first six are plain lines, the rest drawText's own.
-              EXPECT_EQ(kept.shapings(), t < 6 ? 1 : 0);
+              // The first six are plain lines, the rest drawText's own but
+              // for leading spaces left aligned.
+              const bool leftSpaced = t == 6 && !(align & (Qt::AlignRight | Qt::AlignHCenter));
+              EXPECT_EQ(kept.shapings(), t < 6 || leftSpaced ? 1 : 0);
             }
   // A plain text is shaped once while it stays, again when anything it
   // was laid out for changes.
