@@ -74,6 +74,8 @@ void TextPainter::layout(double maxWidth) {
   QString text;
   for (const TextRun& r : runs_) text += r.text;
   layout_ = std::make_unique<QTextLayout>(text);
+  // Glyphs kept past endLayout: a kept painter draws without shaping again.
+  layout_->setCacheEnabled(true);
   const TextStyle base = runs_.empty() ? TextStyle{} : runs_.front().style;
   layout_->setFont(base.toQFont(textScale_));
   QList<QTextLayout::FormatRange> formats;

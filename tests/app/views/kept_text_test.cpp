@@ -76,6 +76,15 @@ TEST(kept_text, a_kept_line_draws_as_draw_text_and_shapes_once_per_text_font_and
               const bool leftSpaced = t == 6 && !(align & (Qt::AlignRight | Qt::AlignHCenter));
               EXPECT_EQ(kept.shapings(), t < 6 || leftSpaced ? 1 : 0);
             }
+  // Shaped at one pixel ratio, drawn at another (a window moved to another
+  // screen): still as drawText draws there.
+  for (const int align : aligns) {
+    KeptTextLine moved;
+    const QRectF rect(0, 0, 120, 20);
+    (void)drawn(QSize(200, 24), 1, font, Qt::black, [&](QPainter& p) { moved.draw(p, rect, align, texts[3]); });
+    EXPECT_EQ(drawn(QSize(200, 24), 2, font, Qt::black, [&](QPainter& p) { moved.draw(p, rect, align, texts[3]); }),
+              drawn(QSize(200, 24), 2, font, Qt::black, [&](QPainter& p) { p.drawText(rect, align, texts[3]); }));
+  }
   // A plain text is shaped once while it stays, again when anything it
   // was laid out for changes.
   KeptTextLine kept;
