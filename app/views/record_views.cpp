@@ -189,8 +189,8 @@ bool RecordLabel::event(QEvent* event) {
 namespace {
 
 // What drawText would read otherwise than as one plain line: breaks, tabs
-// and length variants, and spaces at the ends, which it counts into the
-// line's width for an alignment (leading ones only when not left aligned).
+// and length variants; trailing spaces, which it counts into the line's
+// width, and leading ones, which a right or centred line takes off.
 bool drawnAsPlainLine(const QString& text, int flags) {
   if (text.isEmpty() || text.back().isSpace()) return false;
   if (text.front().isSpace() && (flags & (Qt::AlignRight | Qt::AlignHCenter))) return false;

@@ -101,8 +101,8 @@ class RecordLabel : public RebuildView<std::pair<ui::Color, ui::Color>> {
 // its shaping kept while the text, the painter's font, the rectangle and
 // the flags stay: a live table repaints the cells of every row that moved
 // on each poll. Texts that drawText reads specially (line breaks, tabs,
-// length variants, spaces at the ends) and right-to-left painters are
-// drawn by drawText itself.
+// length variants, trailing spaces, leading ones unless left aligned),
+// underlined fonts and right-to-left painters go to drawText itself.
 class KeptTextLine {
  public:
   KeptTextLine();
@@ -157,6 +157,9 @@ class RecordLineText : public ui::View {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void dependenciesChanged() override;
+  // The one-line paint's shaped text; a subclass that cuts its text itself
+  // draws through it too.
+  KeptTextLine kept_;
 
  private:
   void syncTooltip();
@@ -185,11 +188,6 @@ class RecordLineText : public ui::View {
     QString shown;
   };
   mutable std::optional<Cut> cut_;
-
- protected:
-  KeptTextLine kept_;
-
- private:
   bool tooltipWhenCut_ = false;
   ui::Tooltip* tooltip_ = nullptr;
 };
