@@ -74,6 +74,8 @@ void TextPainter::layout(double maxWidth) {
   QString text;
   for (const TextRun& r : runs_) text += r.text;
   layout_ = std::make_unique<QTextLayout>(text);
+  // Glyphs kept past endLayout: a kept painter draws without shaping again.
+  layout_->setCacheEnabled(true);
   const TextStyle base = runs_.empty() ? TextStyle{} : runs_.front().style;
   layout_->setFont(base.toQFont(textScale_));
   QList<QTextLayout::FormatRange> formats;
@@ -190,12 +192,20 @@ std::vector<TextRun> emojiRunsOf(const QString& text, const std::optional<TextSt
   return out;
 }
 
+struct EmojiText::Kept {
+  QString text;
+  int width = 0;
+  std::shared_ptr<const EmojiFont> font;
+  std::unique_ptr<TextPainter> painter;
+};
+
 EmojiText::EmojiText(QString text, std::optional<TextStyle> style, int maxLines, QWidget* parent)
     : View(parent), text_(std::move(text)), style_(std::move(style)), maxLines_(std::max(1, maxLines)) {
   (void)EmojiFont::of(this);
 }
 
 void EmojiText::dependenciesChanged() {
+  kept_.reset();
   (void)EmojiFont::of(this);
   updateGeometry();
   update();
@@ -255,11 +265,17 @@ QString EmojiText::shownText() const {
 void EmojiText::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setClipRect(rect());
-  std::vector<TextRun> shown = runs();
-  const QString text = shownText();
-  if (text != text_) shown = emojiRunsOf(text, style_, Scope<EmojiFont>::maybeOf(this).get());
-  TextPainter p(std::move(shown), maxLines_);
-  p.layout(width());
+  auto font = Scope<EmojiFont>::maybeOf(this);
+  if (!kept_ || kept_->text != text_ || kept_->width != width() || kept_->font != font) {
+    std::vector<TextRun> shown = runs();
+    const QString text = shownText();
+    if (text != text_) shown = emojiRunsOf(text, style_, font.get());
+    auto laid = std::make_unique<TextPainter>(std::move(shown), maxLines_);
+    laid->layout(width());
+    kept_ = std::make_shared<Kept>(Kept{text_, width(), std::move(font), std::move(laid)});
+    ++paintLayouts_;
+  }
+  const TextPainter& p = *kept_->painter;
   if (selEnd_ > selStart_) {
     // The root's selection look, else the theme's own rule for it.
     const auto style = Scope<TextSelectionStyle>::maybeOf(this);

@@ -118,6 +118,8 @@ class EmojiText : public View, public SelectableTextSource {
   int selectableOffsetAt(QPointF local) const override;
   void setSelectedRange(int start, int end) override;
   std::pair<int, int> selectedRange() const { return {selStart_, selEnd_}; }
+  // How often a paint laid the text out (kept while text, width and font stay).
+  int paintLayouts() const { return paintLayouts_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -130,6 +132,11 @@ class EmojiText : public View, public SelectableTextSource {
   int maxLines_;
   int selStart_ = 0;
   int selEnd_ = 0;
+  // The shown text laid out at the last paint: a live table repaints every
+  // row that moved on each poll.
+  struct Kept;
+  std::shared_ptr<Kept> kept_;
+  int paintLayouts_ = 0;
 };
 
 }  // namespace quorvex::ui

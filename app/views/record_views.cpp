@@ -19,6 +19,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -185,6 +186,89 @@ bool RecordLabel::event(QEvent* event) {
 
 // --- line text ----------------------------------------------------------------
 
+namespace {
+
+// What drawText would read otherwise than as one plain line: breaks, tabs
+// and length variants; trailing spaces, which it counts into the line's
+// width, and leading ones, which a right or centred line takes off.
+bool drawnAsPlainLine(const QString& text, int flags) {
+  if (text.isEmpty() || text.back().isSpace()) return false;
+  if (text.front().isSpace() && (flags & (Qt::AlignRight | Qt::AlignHCenter))) return false;
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u == u'\n' || u == u'\r' || u == u'\t' || u == 0x9c || u == QChar::LineSeparator ||
+        u == QChar::ParagraphSeparator)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+KeptTextLine::KeptTextLine() = default;
+KeptTextLine::~KeptTextLine() = default;
+
+void KeptTextLine::draw(QPainter& painter, const QRectF& rect, int flags, const QString& text) {
+  constexpr int kHandled = Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask;
+  const QFont& font = painter.font();
+  if ((flags & ~kHandled) != 0 || painter.layoutDirection() == Qt::RightToLeft || !drawnAsPlainLine(text, flags) ||
+      font.underline() || font.overline() || font.strikeOut()) {
+    painter.drawText(rect, flags, text);
+    return;
+  }
+  const int dpi = painter.device() ? painter.device()->logicalDpiY() : 0;
+  if (!layout_ || text != text_ || !(font == font_) || font.resolveMask() != font_.resolveMask() ||
+      rect.size() != size_ || flags != flags_ || dpi != dpi_ || painter.layoutDirection() != direction_) {
+    // As drawText lays out a line it does not wrap: left aligned in an
+    // unbounded width, placed on whole pixels, the alignment applied after.
+    layout_ = std::make_unique<QTextLayout>(text, font, painter.device());
+    QTextOption option;
+    option.setTextDirection(painter.layoutDirection());
+    option.setAlignment(Qt::AlignLeft);
+    layout_->setTextOption(option);
+    layout_->setCacheEnabled(true);
+    layout_->beginLayout();
+    QTextLine line = layout_->createLine();
+    line.setLineWidth(0x01000000);
+    line.setPosition(QPointF(0, 0));
+    layout_->endLayout();
+    width_ = line.naturalTextWidth();
+    height_ = line.ascent() + line.descent();
+    text_ = text;
+    font_ = font;
+    size_ = rect.size();
+    flags_ = flags;
+    dpi_ = dpi;
+    direction_ = painter.layoutDirection();
+    ++shapings_;
+  }
+  // A painter not right to left aligns as told, left when not told.
+  double yoff = 0;
+  if (flags & Qt::AlignBottom)
+    yoff = rect.height() - height_;
+  else if (flags & Qt::AlignVCenter)
+    yoff = (rect.height() - height_) / 2;
+  double boundsX = 0;
+  if (flags & Qt::AlignRight)
+    boundsX = rect.width() - width_;
+  else if (flags & Qt::AlignHCenter)
+    boundsX = (rect.width() - width_) / 2;
+  const QTextLine line = layout_->lineAt(0);
+  const double advance = line.horizontalAdvance();
+  double x = 0;
+  if (flags & Qt::AlignRight)
+    x = rect.width() - advance;
+  else if (flags & Qt::AlignHCenter)
+    x = (rect.width() - advance) / 2;
+  const bool clip = !rect.contains(QRectF(rect.x() + boundsX, rect.y() + yoff, width_, height_));
+  if (clip) {
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+  }
+  line.draw(&painter, QPointF(rect.x() + x, rect.y() + yoff));
+  if (clip) painter.restore();
+}
+
 RecordLineText::RecordLineText(QString text, std::function<ui::TextStyle(QWidget*)> style, Qt::Alignment align,
                                int maxLines, QWidget* parent)
     : ui::View(parent), text_(std::move(text)), style_(std::move(style)), align_(align), maxLines_(std::max(1, maxLines)) {}
@@ -211,6 +295,7 @@ const RecordLineText::Looks& RecordLineText::looks() const {
 void RecordLineText::dependenciesChanged() {
   looks_.reset();
   natural_.reset();
+  cut_.reset();
   if (textOf_) text_ = textOf_();
   updateGeometry();
   ui::View::dependenciesChanged();
@@ -251,6 +336,7 @@ void RecordLineText::setStyle(std::function<ui::TextStyle(QWidget*)> style) {
   style_ = std::move(style);
   looks_.reset();
   natural_.reset();
+  cut_.reset();
   update();
 }
 
@@ -266,8 +352,11 @@ void RecordLineText::syncTooltip() {
 ui::TextStyle RecordLineText::style() const { return looks().style; }
 
 QString RecordLineText::shownText() const {
-  const QFontMetricsF m(looks().font);
-  return m.elidedText(text_, Qt::ElideRight, width());
+  if (!cut_ || cut_->text != text_ || cut_->width != width()) {
+    const QFontMetricsF m(looks().font);
+    cut_ = Cut{text_, width(), m.elidedText(text_, Qt::ElideRight, width())};
+  }
+  return cut_->shown;
 }
 
 QSizeF RecordLineText::measure(const ui::BoxConstraints& c) const {
@@ -308,7 +397,7 @@ void RecordLineText::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setFont(l.font);
   p.setPen(l.color.toQColor());
-  p.drawText(QRectF(rect()), int(align_ | Qt::AlignVCenter), ui::withoutBidiControls(shownText()));
+  kept_.draw(p, QRectF(rect()), int(align_ | Qt::AlignVCenter), ui::withoutBidiControls(shownText()));
 }
 
 ui::TextStyle recordHeaderTextStyle(QWidget* context) {

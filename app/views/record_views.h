@@ -14,8 +14,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
+
+class QPainter;
+class QTextLayout;
 
 namespace quorvex::ui {
 class PressSurface;
@@ -93,6 +97,35 @@ class RecordLabel : public RebuildView<std::pair<ui::Color, ui::Color>> {
   std::function<void()> onTap_;
 };
 
+// One line of text drawn as QPainter::drawText(rect, flags, text) draws it,
+// its shaping kept while the text, the painter's font, the rectangle and
+// the flags stay: a live table repaints the cells of every row that moved
+// on each poll. Texts that drawText reads specially (line breaks, tabs,
+// length variants, trailing spaces, leading ones unless left aligned),
+// underlined fonts and right-to-left painters go to drawText itself.
+class KeptTextLine {
+ public:
+  KeptTextLine();
+  ~KeptTextLine();
+  KeptTextLine(const KeptTextLine&) = delete;
+  KeptTextLine& operator=(const KeptTextLine&) = delete;
+  void draw(QPainter& painter, const QRectF& rect, int flags, const QString& text);
+  // How often a text was shaped here (drawText's own draws not counted).
+  int shapings() const { return shapings_; }
+
+ private:
+  QString text_;
+  QFont font_;
+  QSizeF size_;
+  int flags_ = 0;
+  int dpi_ = 0;
+  Qt::LayoutDirection direction_ = Qt::LeftToRight;
+  std::unique_ptr<QTextLayout> layout_;
+  double width_ = 0;
+  double height_ = 0;
+  int shapings_ = 0;
+};
+
 // Text in a given style, in at most `maxLines` lines, cut with an ellipsis.
 class RecordLineText : public ui::View {
  public:
@@ -118,11 +151,15 @@ class RecordLineText : public ui::View {
   void setTooltipWhenCut(bool on);
   // The tooltip once one was needed; its message is empty while not cut.
   ui::Tooltip* tooltip() const { return tooltip_; }
+  const KeptTextLine& keptLine() const { return kept_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void dependenciesChanged() override;
+  // The one-line paint's shaped text; a subclass that cuts its text itself
+  // draws through it too.
+  KeptTextLine kept_;
 
  private:
   void syncTooltip();
@@ -144,6 +181,13 @@ class RecordLineText : public ui::View {
   // The one-line size of the text in those looks: a table's cells are
   // measured again on every update of their row, most with the same text.
   mutable std::optional<QSizeF> natural_;
+  // The one-line cut for the text and width it was made at.
+  struct Cut {
+    QString text;
+    int width = 0;
+    QString shown;
+  };
+  mutable std::optional<Cut> cut_;
   bool tooltipWhenCut_ = false;
   ui::Tooltip* tooltip_ = nullptr;
 };

@@ -19,7 +19,7 @@ namespace {
 // A line that keeps its font and its cut text while its text, width and
 // looks stay: a live table repaints the cells of every row that moved on
 // each poll, and cutting the text measures it once more than drawing it.
-// It paints as RecordLineText does.
+// It paints as RecordLineText does, through the same kept line.
 class LiveLineText : public views::RecordLineText {
  public:
   LiveLineText(QString text, LiveStyle style, Qt::Alignment align)
@@ -42,7 +42,7 @@ class LiveLineText : public views::RecordLineText {
     QPainter p(this);
     p.setFont(looks_->font);
     p.setPen(looks_->color);
-    p.drawText(QRectF(rect()), int(align_ | Qt::AlignVCenter), shown_->cut);
+    kept_.draw(p, QRectF(rect()), int(align_ | Qt::AlignVCenter), shown_->cut);
   }
   void dependenciesChanged() override {
     looks_.reset();

@@ -1,0 +1,185 @@
+// Kept text: a line whose shaping is kept between paints draws exactly what
+// QPainter::drawText draws, and an EmojiText painted again from its kept
+// layout matches a fresh one, through changes of text, width and colour.
+#include "app/views/record_views.h"
+#include "app/views/shared_visuals.h"
+
+#include "app/ui_toolkit/scope.h"
+#include "app/ui_toolkit/text.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iterator>
+#include <memory>
+
+namespace quorvex::views {
+namespace {
+
+QImage drawn(QSize size, double dpr, const QFont& font, const QColor& pen,
+             const std::function<void(QPainter&)>& draw) {
+  QImage image((QSizeF(size) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(dpr);
+  image.fill(QColor(0xF4, 0xF1, 0xEA));
+  QPainter p(&image);
+  p.setFont(font);
+  p.setPen(pen);
+  draw(p);
+  return image;
+}
+
+TEST(kept_text, a_kept_line_draws_as_draw_text_and_shapes_once_per_text_font_and_rect) {
+  QFont font(QStringLiteral("Sans Serif"));
+  font.setPixelSize(13);
+  QFont bold = font;
+  bold.setWeight(QFont::DemiBold);
+  bold.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+  const QString texts[] = {
+      QStringLiteral("12.5 MB"),
+      QStringLiteral("a-long-host.example.com"),
+      QStringLiteral("a-long-host.exa\u2026"),
+      QStringLiteral("h\u00e9llo w\u00f6rld fi ffl"),
+      QStringLiteral("\u0627\u0644\u0639\u0631\u0628\u064a\u0629 mixed"),
+      QStringLiteral("\u6771\u4eac \U0001F642 emoji"),
+      // drawText's own paths: ends in spaces, breaks and tabs.
+      QStringLiteral(" payload"),
+      QStringLiteral("trailing "),
+      QStringLiteral("two\nlines"),
+      QStringLiteral("tab\tbed"),
+  };
+  const int aligns[] = {Qt::AlignLeft | Qt::AlignVCenter, Qt::AlignRight | Qt::AlignVCenter,
+                        Qt::AlignHCenter | Qt::AlignVCenter, Qt::AlignLeft | Qt::AlignTop,
+                        Qt::AlignRight | Qt::AlignBottom};
+  // Wide, narrower than the text (drawn clipped) and shorter than a line.
+  const QRectF rects[] = {QRectF(0, 0, 180, 20), QRectF(3.5, 1.25, 40, 20), QRectF(0, 0, 120, 9)};
+  for (const QFont& f : {font, bold})
+    for (const QColor pen : {QColor(0x1B, 0x1B, 0x1F), QColor(0xE4, 0xE1, 0xE6)})
+      for (const double dpr : {1.0, 2.0})
+        for (std::size_t t = 0; t < std::size(texts); ++t)
+          for (const int align : aligns)
+            for (const QRectF& rect : rects) {
+              const QString& text = texts[t];
+              SCOPED_TRACE(text.toStdString() + " align " + std::to_string(align) + " w " +
+                           std::to_string(rect.width()) + " dpr " + std::to_string(dpr));
+              const QSize size(200, 24);
+              const QImage fresh = drawn(size, dpr, f, pen, [&](QPainter& p) { p.drawText(rect, align, text); });
+              KeptTextLine kept;
+              const QImage first = drawn(size, dpr, f, pen, [&](QPainter& p) { kept.draw(p, rect, align, text); });
+              const QImage again = drawn(size, dpr, f, pen, [&](QPainter& p) { kept.draw(p, rect, align, text); });
+              EXPECT_EQ(first, fresh);
+              EXPECT_EQ(again, fresh);
+              // The first six are plain lines, the rest drawText's own but
+              // for leading spaces left aligned.
+              const bool leftSpaced = t == 6 && !(align & (Qt::AlignRight | Qt::AlignHCenter));
+              EXPECT_EQ(kept.shapings(), t < 6 || leftSpaced ? 1 : 0);
+            }
+  // Shaped at one pixel ratio, drawn at another (a window moved to another
+  // screen): still as drawText draws there.
+  for (const int align : aligns) {
+    KeptTextLine moved;
+    const QRectF rect(0, 0, 120, 20);
+    (void)drawn(QSize(200, 24), 1, font, Qt::black, [&](QPainter& p) { moved.draw(p, rect, align, texts[3]); });
+    EXPECT_EQ(drawn(QSize(200, 24), 2, font, Qt::black, [&](QPainter& p) { moved.draw(p, rect, align, texts[3]); }),
+              drawn(QSize(200, 24), 2, font, Qt::black, [&](QPainter& p) { p.drawText(rect, align, texts[3]); }));
+  }
+  // A plain text is shaped once while it stays, again when anything it
+  // was laid out for changes.
+  KeptTextLine kept;
+  const auto draw = [&](const QFont& f, const QRectF& rect, int align, const QString& text) {
+    (void)drawn(QSize(200, 24), 1, f, Qt::black, [&](QPainter& p) { kept.draw(p, rect, align, text); });
+  };
+  const QRectF rect(0, 0, 180, 20);
+  draw(font, rect, Qt::AlignLeft, QStringLiteral("12.5 MB"));
+  draw(font, rect.translated(0, 40), Qt::AlignLeft, QStringLiteral("12.5 MB"));
+  EXPECT_EQ(kept.shapings(), 1);
+  draw(font, rect, Qt::AlignLeft, QStringLiteral("12.6 MB"));
+  draw(bold, rect, Qt::AlignLeft, QStringLiteral("12.6 MB"));
+  draw(bold, QRectF(0, 0, 90, 20), Qt::AlignLeft, QStringLiteral("12.6 MB"));
+  draw(bold, QRectF(0, 0, 90, 20), Qt::AlignRight, QStringLiteral("12.6 MB"));
+  EXPECT_EQ(kept.shapings(), 5);
+}
+
+// A record line painted again after its text, width and style change
+// looks as one made fresh in that state, and a paint with nothing changed
+// shapes nothing.
+TEST(kept_text, a_record_line_repaints_from_its_kept_line_as_a_fresh_one) {
+  struct State {
+    QString text;
+    int width;
+    bool muted;
+  };
+  const auto styleOf = [](bool muted) {
+    return [muted](QWidget*) {
+      ui::TextStyle s;
+      s.fontSize = 13;
+      s.color = muted ? ui::Color(0xFF6E6A73) : ui::Color(0xFF1B1B1F);
+      return s;
+    };
+  };
+  for (const Qt::Alignment align : {Qt::AlignLeft, Qt::AlignRight}) {
+    RecordLineText line(QStringLiteral("12.5 MB"), styleOf(false), align);
+    line.resize(90, 20);
+    (void)line.grab();
+    const int shaped = line.keptLine().shapings();
+    (void)line.grab();
+    EXPECT_EQ(line.keptLine().shapings(), shaped);
+    bool muted = false;
+    for (const State& s : {State{QStringLiteral("a-long-host.example.com"), 90, false},
+                           State{QStringLiteral("a-long-host.example.com"), 50, false},
+                           State{QStringLiteral("a-long-host.example.com"), 50, true},
+                           State{QStringLiteral("7 KB"), 240, true}, State{QStringLiteral(" payload"), 60, false}}) {
+      SCOPED_TRACE(s.text.toStdString() + " " + std::to_string(s.width));
+      line.setText(s.text);
+      if (s.muted != muted) line.setStyle(styleOf(s.muted));
+      muted = s.muted;
+      line.resize(s.width, 20);
+      RecordLineText fresh(s.text, styleOf(s.muted), align);
+      fresh.resize(s.width, 20);
+      EXPECT_EQ(line.grab().toImage(), fresh.grab().toImage());
+      EXPECT_EQ(line.shownText(), fresh.shownText());
+    }
+  }
+}
+
+TEST(kept_text, an_emoji_text_repaints_from_its_kept_layout_as_a_fresh_one) {
+  QWidget root;
+  new ui::Scope<ui::EmojiFont>(&root, emojiFont());
+  const auto styleOf = [](ui::Color color) {
+    ui::TextStyle s;
+    s.fontSize = 13;
+    s.color = color;
+    return s;
+  };
+  struct State {
+    QString text;
+    int width;
+  };
+  for (const ui::Color color : {ui::Color(0xFF1B1B1F), ui::Color(0xFFE4E1E6)}) {
+    ui::EmojiText text(QStringLiteral("Proxy \U0001F1EF\U0001F1F5 Tokyo"), styleOf(color), 1, &root);
+    text.resize(160, 20);
+    (void)text.grab();
+    const int laid = text.paintLayouts();
+    (void)text.grab();
+    EXPECT_EQ(text.paintLayouts(), laid);
+    for (const State& s : {State{QStringLiteral("Proxy \U0001F1EF\U0001F1F5 Tokyo"), 70},
+                           State{QStringLiteral("DIRECT"), 70}, State{QStringLiteral("\U0001F680 a very long exit name"), 90},
+                           State{QStringLiteral("\U0001F680 a very long exit name"), 300}}) {
+      SCOPED_TRACE(s.text.toStdString() + " " + std::to_string(s.width));
+      text.setText(s.text);
+      text.resize(s.width, 20);
+      ui::EmojiText fresh(s.text, styleOf(color), 1, &root);
+      fresh.resize(s.width, 20);
+      EXPECT_EQ(text.grab().toImage(), fresh.grab().toImage());
+      EXPECT_EQ(text.shownText(), fresh.shownText());
+    }
+    const int before = text.paintLayouts();
+    (void)text.grab();
+    EXPECT_EQ(text.paintLayouts(), before);
+  }
+}
+
+}  // namespace
+}  // namespace quorvex::views
