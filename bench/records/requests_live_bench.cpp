@@ -56,6 +56,7 @@ using bench::threadCpuMs;
 // and a reading taken before that job ran counted both lists and the
 // garbage of the reading, by how soon a loaded machine ran it.
 double heapMb(bool trim = true) {
+  pages::liveListThread().waitForDone();
   QThreadPool::globalInstance()->waitForDone();
   if (trim) malloc_trim(0);
   long pages = 0, resident = 0;
@@ -222,11 +223,6 @@ void BM_RequestsLiveMemory(benchmark::State& state) {
       untrimmedLater = heapMb(false) - base;
       if (getenv("QV_BENCH_MALLOC_INFO")) {
         memoryReport("after 100 polls", n);
-        QThreadPool::globalInstance()->waitForDone();
-        memoryReport("pool idle", n);
-        QCoreApplication::processEvents();
-        QThreadPool::globalInstance()->waitForDone();
-        memoryReport("pool idle 2", n);
         malloc_trim(0);
         memoryReport("trimmed", n);
       }
