@@ -56,12 +56,11 @@ using bench::threadCpuMs;
 // and a reading taken before that job ran counted both lists and the
 // garbage of the reading, by how soon a loaded machine ran it.
 double heapMb(bool trim = true) {
-  pages::liveListThread().waitForDone();
   QThreadPool::globalInstance()->waitForDone();
   if (trim) malloc_trim(0);
-  long pages = 0, resident = 0;
+  long size = 0, resident = 0;
   if (FILE* f = fopen("/proc/self/statm", "r")) {
-    if (fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    if (fscanf(f, "%ld %ld", &size, &resident) != 2) resident = 0;
     fclose(f);
   }
   return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);

@@ -16,7 +16,6 @@
 #include "app/views/record_page_parts.h"
 
 #include <QResizeEvent>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -41,28 +40,6 @@ void giveBackFreedMemory(std::size_t pad) {
 #else
   (void)pad;
 #endif
-}
-
-// runInWorker, on liveListThread().
-template <class F, class R = std::invoke_result_t<F>>
-Task<R> runOnLiveListThread(F f) {
-  Completer<R> c;
-  const LoopPoster s = scheduler().poster();
-  liveListThread().start([f = std::move(f), c, s]() mutable {
-    try {
-      if constexpr (std::is_void_v<R>) {
-        f();
-        s.post([c] { c.complete(); });
-      } else {
-        auto r = std::make_shared<R>(f());
-        s.post([c, r] { c.complete(std::move(*r)); });
-      }
-    } catch (...) {
-      auto e = std::current_exception();
-      s.post([c, e] { c.completeError(e); });
-    }
-  });
-  return c.task();
 }
 
 const AppLocalizations& requestTexts(const QObject* context) {
@@ -139,16 +116,6 @@ Task<SharedReading> readListBy(std::function<Task<SharedConnections>()> read) {
 }
 
 }  // namespace
-
-QThreadPool& liveListThread() {
-  static QThreadPool pool;
-  static const bool once = [] {
-    pool.setMaxThreadCount(1);
-    return true;
-  }();
-  (void)once;
-  return pool;
-}
 
 std::size_t trimPadFor(std::size_t shown) {
   constexpr std::size_t perConnection = 1024;
@@ -352,7 +319,7 @@ void RequestsView::applyConnections(SharedConnections list) {
   const Duration now = scheduler().now();
   QPointer<RequestsView> self(this);
   // The filter's offer is counted there too, over the ranked list.
-  auto ranking = runOnLiveListThread([ranker, now, facets = facets_, list = std::move(list)]() {
+  auto ranking = runInWorker([ranker, now, facets = facets_, list = std::move(list)]() {
     LiveRanking out;
     out.ranked = ranker->rankShared(*pointersOf(*list), now);
     out.counts = countRecordFacets(*facets, *out.ranked);
@@ -386,7 +353,7 @@ void RequestsView::applyRanked(std::shared_ptr<const std::vector<TrackerInfoPtr>
   apply();
   // Thousands of connections that are no longer shown are freed off the loop.
   if (old && old.use_count() == 1 && old->size() >= kRankOffLoopFrom)
-    detach(runOnLiveListThread([old = std::move(old), pad = trimPadFor(live_.records()->size())]() mutable {
+    detach(runInWorker([old = std::move(old), pad = trimPadFor(live_.records()->size())]() mutable {
       old.reset();
       giveBackFreedMemory(pad);
     }));

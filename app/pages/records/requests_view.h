@@ -30,8 +30,6 @@ namespace quorvex::views {
 class LiveRecordWiring;
 }
 
-class QThreadPool;
-
 namespace quorvex::pages {
 
 class RecordPageBody;
@@ -51,13 +49,6 @@ Task<SharedReading> readConnectionList(CoreQueriesAction core, CoreStatus status
 
 // From this many connections a reading is ranked off the loop.
 inline constexpr std::size_t kRankOffLoopFrom = 200;
-
-// The one thread a large live list is ranked on and the list it replaced
-// freed on: the records a ranking copies, the ranker's samples and the
-// lists freed stay in that thread's arena, which the trim after each free
-// gives back, instead of being spread over every pool thread's arena, where
-// the pages they pin and each arena's top stay resident.
-QThreadPool& liveListThread();
 
 // What giving freed memory back leaves at the top of the loop's heap for
 // `shown` connections: room for the next reading's reply and its copy
