@@ -29,11 +29,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThreadPool>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <nlohmann/json.hpp>
 
+#include <cstring>
 #include <ctime>
 #include <cstdio>
 #include <unistd.h>
@@ -49,17 +51,50 @@ using bench::PipeCore;
 using bench::threadCpuMs;
 
 // Resident memory after giving freed memory of every arena back: what the
-// workers allocate counts too.
+// workers allocate counts too. The page's jobs are let finish first: right
+// after its rows are applied it frees the list they replaced on a worker,
+// and a reading taken before that job ran counted both lists and the
+// garbage of the reading, by how soon a loaded machine ran it.
 double heapMb(bool trim = true) {
+  QThreadPool::globalInstance()->waitForDone();
   if (trim) malloc_trim(0);
-  long pages = 0, resident = 0;
+  long size = 0, resident = 0;
   if (FILE* f = fopen("/proc/self/statm", "r")) {
-    if (fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    if (fscanf(f, "%ld %ld", &size, &resident) != 2) resident = 0;
     fclose(f);
   }
   return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// Where the resident memory is (QV_BENCH_MALLOC_INFO set): the loop's
+// heap, the workers' arenas (64 MB-aligned heaps), other anonymous maps
+// (thread stacks, mmapped blocks), and the allocator's own in-use / free.
+void memoryReport(const char* when, std::size_t n) {
+  long heap = 0, arenas = 0, arenaCount = 0, otherAnon = 0, files = 0;
+  if (FILE* f = fopen("/proc/self/smaps", "r")) {
+    char line[512];
+    unsigned long from = 0, to = 0;
+    enum { kHeap, kArena, kAnon, kFile } kind = kAnon;
+    while (fgets(line, sizeof line, f)) {
+      char path[256] = "";
+      if (sscanf(line, "%lx-%lx %*s %*s %*s %*s %255s", &from, &to, path) >= 2 && strchr(line, '-') < strchr(line, ' ')) {
+        if (!strcmp(path, "[heap]")) kind = kHeap;
+        else if (path[0] == '/') kind = kFile;
+        else if (path[0] == 0 && from % (64ul << 20) == 0) { kind = kArena; ++arenaCount; }
+        else kind = kAnon;
+        continue;
+      }
+      long kb = 0;
+      if (sscanf(line, "Rss: %ld kB", &kb) == 1)
+        (kind == kHeap ? heap : kind == kArena ? arenas : kind == kAnon ? otherAnon : files) += kb;
+    }
+    fclose(f);
+  }
+  const struct mallinfo2 m = mallinfo2();
+  fprintf(stderr, "%zu %-16s rss KB: heap %ld arenas %ld (%ld) anon %ld files %ld | malloc MB: used %.1f free %.1f mmapped %.1f\n",
+          n, when, heap, arenas, arenaCount, otherAnon, files, double(m.uordblks) / 1048576.0, double(m.fordblks) / 1048576.0,
+          double(m.hblkhd) / 1048576.0);
+}
 
 // The page in a 1280 x 720 window over the pipe.
 struct LivePage {
@@ -174,6 +209,7 @@ void BM_RequestsLiveMemory(benchmark::State& state) {
       // From the page as it stands before any connection.
       malloc_trim(0);
       const double base = heapMb();
+      if (getenv("QV_BENCH_MALLOC_INFO")) memoryReport("before", n);
       for (int i = 0; i < 5; ++i) live.poll();
       afterFew = heapMb() - base;
       for (int i = 0; i < 20; ++i) live.poll();
@@ -184,6 +220,11 @@ void BM_RequestsLiveMemory(benchmark::State& state) {
       untrimmed = heapMb(false) - base;
       for (int i = 0; i < 50; ++i) live.poll();
       untrimmedLater = heapMb(false) - base;
+      if (getenv("QV_BENCH_MALLOC_INFO")) {
+        memoryReport("after 100 polls", n);
+        malloc_trim(0);
+        memoryReport("trimmed", n);
+      }
       live.pipe.empty = true;
       live.poll();
       live.poll();

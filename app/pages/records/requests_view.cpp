@@ -47,10 +47,13 @@ const AppLocalizations& requestTexts(const QObject* context) {
   return currentAppLocalizations();
 }
 
-std::shared_ptr<const std::vector<TrackerInfoPtr>> pointersOf(const std::vector<TrackerInfo>& list) {
+// The reading's records as the ranker takes them, pointing into the reading
+// itself: the ranker copies what it shows, so a copy made here would only
+// be thousands more records allocated and freed every poll.
+std::shared_ptr<const std::vector<TrackerInfoPtr>> pointersOf(const SharedConnections& list) {
   auto out = std::make_shared<std::vector<TrackerInfoPtr>>();
-  out->reserve(list.size());
-  for (const auto& t : list) out->push_back(std::make_shared<const TrackerInfo>(t));
+  out->reserve(list->size());
+  for (const auto& t : *list) out->push_back(TrackerInfoPtr(list, &t));
   return out;
 }
 
@@ -305,7 +308,7 @@ void RequestsView::showConnectionList(SharedReading reading) {
 
 void RequestsView::applyConnections(SharedConnections list) {
   if (list->size() < kRankOffLoopFrom) {
-    applyRanked(ranker_->rankShared(*pointersOf(*list), scheduler().now()));
+    applyRanked(ranker_->rankShared(*pointersOf(list), scheduler().now()));
     return;
   }
   // One ranking at a time: a reading that comes meanwhile waits, and a
@@ -321,7 +324,7 @@ void RequestsView::applyConnections(SharedConnections list) {
   // The filter's offer is counted there too, over the ranked list.
   auto ranking = runInWorker([ranker, now, facets = facets_, list = std::move(list)]() {
     LiveRanking out;
-    out.ranked = ranker->rankShared(*pointersOf(*list), now);
+    out.ranked = ranker->rankShared(*pointersOf(list), now);
     out.counts = countRecordFacets(*facets, *out.ranked);
     return out;
   });
