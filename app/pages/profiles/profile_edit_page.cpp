@@ -53,11 +53,7 @@ const AppLocalizations& editTexts() { return currentAppLocalizations(); }
 QString editQs(const std::string& s) { return QString::fromStdString(s); }
 
 std::optional<Profile> storedProfile(state::Container& cells, Int id) {
-  const state::ProfileList list = cells.read(state::profilesProvider);
-  if (list)
-    for (const Profile& p : *list)
-      if (p.id == id) return p;
-  return std::nullopt;
+  return state::profileWithId(cells.read(state::profilesProvider), id);
 }
 
 // The download after a URL or key change: it belongs to the action, so it

@@ -549,9 +549,7 @@ std::optional<Profile> routeProfile(const views::AppServices& services, const st
   bool ok = false;
   const Int id = QString::fromStdString(idText).toLongLong(&ok);
   if (!ok) return std::nullopt;
-  for (const Profile& p : *services.cells.read(state::profilesProvider))
-    if (p.id == id) return p;
-  return std::nullopt;
+  return state::profileWithId(services.cells.read(state::profilesProvider), id);
 }
 
 }  // namespace

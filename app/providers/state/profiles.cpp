@@ -335,4 +335,10 @@ std::optional<Profile> currentProfileOf(Container& container) {
   return std::nullopt;
 }
 
+std::optional<Profile> profileWithId(const ProfileList& list, Int id) {
+  if (list)
+    if (const Profile* p = getProfile(*list, id)) return *p;
+  return std::nullopt;
+}
+
 }  // namespace quorvex::state

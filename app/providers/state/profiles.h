@@ -92,5 +92,7 @@ bool profileBefore(const Profile& a, const Profile& b);
 // The current profile as listed now; none without a current id or when the
 // list does not hold it.
 std::optional<Profile> currentProfileOf(Container& container);
+// The profile with `id` in `list`; none when the list does not hold it.
+std::optional<Profile> profileWithId(const ProfileList& list, Int id);
 
 }  // namespace quorvex::state

@@ -63,13 +63,6 @@ namespace {
 
 const AppLocalizations& overviewTexts() { return currentAppLocalizations(); }
 
-std::optional<Profile> profileWithId(const state::ProfileList& list, Int id) {
-  if (list)
-    for (const Profile& p : *list)
-      if (p.id == id) return p;
-  return std::nullopt;
-}
-
 // The text and chevron at a row's end, 4 px apart.
 class TrailingWithChevron : public ui::View {
  public:
@@ -137,7 +130,7 @@ void watchSectionFigures(views::CellBindings& bindings, Int id, const std::funct
   bindings.watchField(
       state::profilesProvider,
       [id](const state::ProfileList& l) {
-        const std::optional<Profile> p = profileWithId(l, id);
+        const std::optional<Profile> p = state::profileWithId(l, id);
         return custom_profiles::sectionStatusOf(p ? p->overrides : ProfileOverrides{});
       },
       changed);
@@ -191,7 +184,7 @@ void CustomProfileOverview::rebuild() {
   const AppLocalizations& t = overviewTexts();
   state::Container& cells = services_.cells;
   const Int id = profileId_;
-  const std::optional<Profile> profile = profileWithId(cells.read(state::profilesProvider), id);
+  const std::optional<Profile> profile = state::profileWithId(cells.read(state::profilesProvider), id);
   const custom_profiles::SectionStatus status =
       custom_profiles::sectionStatusOf(profile ? profile->overrides : ProfileOverrides{});
   const std::optional<CustomProfileData>& data = cells.read(state::customProfileDataProvider(id));
@@ -295,7 +288,7 @@ void CustomMoreSectionsView::rebuild() {
   const AppLocalizations& t = overviewTexts();
   state::Container& cells = services_.cells;
   const Int id = profileId_;
-  const std::optional<Profile> profile = profileWithId(cells.read(state::profilesProvider), id);
+  const std::optional<Profile> profile = state::profileWithId(cells.read(state::profilesProvider), id);
   const custom_profiles::SectionStatus status =
       custom_profiles::sectionStatusOf(profile ? profile->overrides : ProfileOverrides{});
   const std::optional<CustomProfileData>& data = cells.read(state::customProfileDataProvider(id));

@@ -62,13 +62,6 @@ const AppLocalizations& customTexts() { return currentAppLocalizations(); }
 
 QString customQs(const std::string& s) { return QString::fromStdString(s); }
 
-std::optional<Profile> profileIn(const state::ProfileList& list, Int id) {
-  if (list)
-    for (const Profile& p : *list)
-      if (p.id == id) return p;
-  return std::nullopt;
-}
-
 // A page another issue builds, titled after what it will hold.
 QWidget* placeholderPage(const QString& title) {
   views::ScaffoldArgs a;
@@ -95,7 +88,7 @@ Task<QVariant> pushCustomPage(QWidget* context, std::function<QWidget*()> builde
 CustomProfileView::CustomProfileView(views::AppServices services, Int profileId, bool isNew, QWidget* parent)
     : PageHost(parent), services_(services), profileId_(profileId), isNew_(isNew), bindings_(services.cells) {
   views::ProfileIdProvider::place(this, profileId_);
-  initialProfile_ = profileIn(services_.cells.read(state::profilesProvider), profileId_);
+  initialProfile_ = state::profileWithId(services_.cells.read(state::profilesProvider), profileId_);
   hold_ = new ui::ArrivalHold(this, false);
   overview_ = new CustomProfileOverview(services_, profileId_);
   groups_ = new CustomProxyGroupsSection(services_, profileId_, overview_);
@@ -115,7 +108,7 @@ CustomProfileView::CustomProfileView(views::AppServices services, Int profileId,
   bindings_.watchField(
       state::profilesProvider,
       [id](const state::ProfileList& l) -> std::optional<std::string> {
-        const std::optional<Profile> p = profileIn(l, id);
+        const std::optional<Profile> p = state::profileWithId(l, id);
         if (!p) return std::nullopt;
         return p->realLabel();
       },
@@ -169,7 +162,7 @@ CustomProfileView::~CustomProfileView() {
 }
 
 std::optional<Profile> CustomProfileView::profileNow() const {
-  return profileIn(services_.cells.read(state::profilesProvider), profileId_);
+  return state::profileWithId(services_.cells.read(state::profilesProvider), profileId_);
 }
 
 custom_profiles::EditorInputs CustomProfileView::inputs() const {

@@ -69,13 +69,6 @@ std::map<std::string, Profile> providerProfiles(const state::ProfileList& list) 
   return out;
 }
 
-std::optional<Profile> profileById(const state::ProfileList& list, Int id) {
-  if (list)
-    for (const Profile& p : *list)
-      if (p.id == id) return p;
-  return std::nullopt;
-}
-
 // A line that keeps its own width at the start of the space it is given.
 class StartAligned : public ui::SingleChildView {
  public:
@@ -287,7 +280,7 @@ Task<void> saveProviderOptions(state::Container& cells, Int profileId, std::stri
 }
 
 void CustomProvidersView::editOptions(const std::string& name) {
-  const std::optional<Profile> profile = profileById(services_.cells.read(state::profilesProvider), profileId_);
+  const std::optional<Profile> profile = state::profileWithId(services_.cells.read(state::profilesProvider), profileId_);
   ProxyProviderOptions start;
   if (profile)
     if (const ProxyProviderOptions* o = profile->overrides.proxyProviders.find(name)) start = *o;
