@@ -168,7 +168,16 @@ TEST(RecorderX11, RecordsCtrlEscWithBothCaps) {
       if (auto* k = dynamic_cast<KeyCaps*>(w)) return k->texts();
     return std::vector<QString>{};
   };
+  // Ctrl held first, as a hand does. On a loaded machine Xvfb now and then
+  // drops the first key the test's fresh connection fakes (Esc alone would
+  // then close the dialog): a Ctrl not seen is pressed once more.
+  auto ctrlSeen = [&] { return !recorder->capture().modifiers().empty(); };
   keyboard.key(kCtrl, true);
+  if (!pumpUntil(ctrlSeen, std::chrono::seconds(2))) {
+    keyboard.key(kCtrl, false);
+    keyboard.key(kCtrl, true);
+  }
+  ASSERT_TRUE(pumpUntil(ctrlSeen)) << "Ctrl did not reach the recorder";
   keyboard.key(kEsc, true);
   ASSERT_TRUE(pumpUntil([&] { return recorder->capture().key().has_value(); })) << "Esc did not reach the recorder";
   keyboard.key(kEsc, false);
