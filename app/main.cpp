@@ -26,6 +26,7 @@
 #include "app/shell/app_window.h"
 #include "app/shell/route_launch.h"
 #include "app/shell/window_screenshot.h"
+#include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/navigator/navigator.h"
 #include "platform/secret_protection.h"
 
@@ -240,8 +241,12 @@ int appMain(const QuorvexAppEntry* entry) {
   std::vector<std::string> arguments;
   for (int i = 0; i < entry->argc; ++i) arguments.emplace_back(entry->argv[i] ? entry->argv[i] : "");
   if (prepareRouteLaunch(arguments)) return 0;
+  const bool screenshot = !routeLaunchPending() && screenshotRequestOf(arguments).has_value();
+  // The picture is of the settled screen: entrance motions would only
+  // delay it, and the screen they settle on is the same.
+  if (screenshot) ui::MotionSettings::instance().setAnimationsDisabled(true);
   auto started = run(entry->view);
-  if (!routeLaunchPending()) armScreenshot(*entry);
+  if (screenshot) armScreenshot(*entry);
   started.then([window = entry->window, view = entry->view](const Task<void>& done) {
     if (done.hasError()) logWarning("start-up ended with " + compactError(done.error()));
     openRouteLaunch(window, view);
