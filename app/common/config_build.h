@@ -5,6 +5,7 @@
 // it runs on a worker thread with a copy of the state.
 #pragma once
 
+#include "app/common/config_counts.h"
 #include "app/common/task.h"
 #include "app/models/dirar_config.h"
 #include "app/models/patch_config.h"
@@ -57,15 +58,6 @@ using MitmModuleSourceList = std::vector<MitmModuleSource>;
 
 struct MakeRealProfileState {
   QV_RECORD(MakeRealProfileState, QV_MAKE_REAL_PROFILE_STATE_FIELDS)
-};
-
-#define QV_CONFIG_COUNTS_FIELDS(F)              \
-  F(Int, groups, "groups", 0, record::Std)      \
-  F(Int, proxies, "proxies", 0, record::Std)    \
-  F(Int, rules, "rules", 0, record::Std)
-
-struct ConfigCounts {
-  QV_RECORD(ConfigCounts, QV_CONFIG_COUNTS_FIELDS)
 };
 
 // md5: 32 lowercase hex digits of the YAML text's UTF-8 bytes.

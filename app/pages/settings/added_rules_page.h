@@ -4,6 +4,7 @@
 // at once.
 #pragma once
 
+#include "app/models/rules.h"
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
 #include "app/views/route_table.h"

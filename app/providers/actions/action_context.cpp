@@ -8,6 +8,7 @@
 #include "app/common/task_pool.h"
 #include "app/net/network_error.h"
 #include "app/net/release.h"
+#include "app/providers/state/busy_keys.h"
 #include "app/providers/state/optimistic.h"
 
 namespace quorvex {

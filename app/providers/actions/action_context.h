@@ -9,9 +9,8 @@
 #include "app/common/dialog_service.h"
 #include "app/common/task.h"
 #include "app/common/timing.h"
-#include "app/common/config_build.h"
+#include "app/common/config_counts.h"
 #include "app/models/enums.h"
-#include "app/providers/state/busy_keys.h"
 #include "app/providers/state/cell.h"
 
 #include <QString>

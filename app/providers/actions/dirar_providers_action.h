@@ -8,6 +8,7 @@
 #include "app/common/task.h"
 #include "app/models/core_results.h"
 #include "app/models/dirar_config.h"
+#include "app/models/group_results.h"
 #include "app/models/profile.h"
 #include "app/models/resources.h"
 #include "app/models/rules.h"

@@ -3,6 +3,7 @@
 #include "app/common/compute.h"
 #include "app/common/order_key.h"
 #include "app/core/core_method.h"
+#include "app/database/database.h"
 #include "app/l10n/app_localizations.h"
 #include "app/providers/state/busy_keys.h"
 #include "app/providers/state/delay_cells.h"

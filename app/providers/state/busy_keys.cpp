@@ -1,6 +1,7 @@
 #include "app/providers/state/busy_keys.h"
 
 #include "app/models/enum_table.h"
+#include "app/providers/state/runtime_cells.h"
 
 #include <algorithm>
 

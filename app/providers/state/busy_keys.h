@@ -3,7 +3,8 @@
 #pragma once
 
 #include "app/common/scheduler.h"
-#include "app/providers/state/runtime_cells.h"
+#include "app/models/enums.h"
+#include "app/providers/state/cell.h"
 
 #include <cstdint>
 #include <map>

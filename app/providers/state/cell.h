@@ -453,6 +453,10 @@ class SimpleNotifier : public Notifier<T> {
   T first_;
 };
 
+// A cell holding a plain value that its users set.
+template <class T>
+using Cell = NotifierProvider<SimpleNotifier<T>>;
+
 // ---- families -------------------------------------------------------------
 
 template <class A>

@@ -1,6 +1,7 @@
 #include "app/providers/state/mitm_modules.h"
 
 #include "app/database/converters.h"
+#include "app/database/database.h"
 
 #include <algorithm>
 

@@ -1,6 +1,7 @@
 #include "app/providers/state/optimistic.h"
 
 #include "app/common/common_print.h"
+#include "app/database/database.h"
 #include "app/l10n/app_localizations.h"
 #include "app/models/enums.h"
 

@@ -5,10 +5,10 @@
 // when the last write ends the rows are read once more and taken as truth.
 #pragma once
 
-#include "app/database/database.h"
 #include "app/common/collection_helpers.h"
 #include "app/common/dialog_service.h"
 #include "app/common/order_key.h"
+#include "app/database/sql.h"
 #include "app/providers/state/cell.h"
 
 #include <cstdint>
@@ -18,6 +18,12 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// Only the live queries are used here: the store's own header is heavy, and
+// most users of this one never touch its tables.
+namespace quorvex::db {
+class Database;
+}
 
 namespace quorvex::state {
 

@@ -2,6 +2,7 @@
 
 #include "app/common/text_helpers.h"
 #include "app/database/converters.h"
+#include "app/database/database.h"
 #include "app/models/name_refs.h"
 #include "app/providers/state/settings_cells.h"
 

@@ -4,6 +4,7 @@
 // store transaction.
 #pragma once
 
+#include "app/database/database.h"
 #include "app/models/dirar_config.h"
 #include "app/providers/state/optimistic.h"
 #include "app/providers/state/profiles.h"

@@ -3,6 +3,7 @@
 #include "app/common/collection_helpers.h"
 #include "app/common/order_key.h"
 #include "app/database/converters.h"
+#include "app/database/database.h"
 
 #include <algorithm>
 #include <set>

@@ -85,9 +85,6 @@ struct AppState {
 
 // ---- notifiers ---------------------------------------------------------------
 
-template <class T>
-using Cell = NotifierProvider<SimpleNotifier<T>>;
-
 struct CurrentPageLabel : SimpleNotifier<PageLabel> {
   CurrentPageLabel() : SimpleNotifier<PageLabel>(PageLabel::dashboard) {}
   void toProfiles() { setValue(PageLabel::profiles); }

@@ -5,6 +5,7 @@
 #include "app/common/app_path.h"
 #include "app/common/text_helpers.h"
 #include "app/core/core_handler.h"
+#include "app/database/database.h"
 #include "app/models/view_states.h"
 #include "app/providers/state/setup_inputs.h"
 #include "app/providers/state/profiles.h"

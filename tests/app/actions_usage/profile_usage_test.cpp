@@ -1,5 +1,6 @@
 // Profile deletion and the usage questions, over a real store and the
 // profiles notifier, with a scripted core.
+#include "app/database/database.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/app/providers_actions/action_fixture.h"
 

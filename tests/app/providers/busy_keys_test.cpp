@@ -1,4 +1,5 @@
 #include "app/providers/state/busy_keys.h"
+#include "app/providers/state/runtime_cells.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 // The MITM module list over a real store: where put places a module and
 // which rows it writes.
 #include "app/common/task_wait.h"
+#include "app/database/database.h"
 #include "app/providers/state/mitm_modules.h"
 
 #include <QTemporaryDir>

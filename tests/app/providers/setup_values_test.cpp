@@ -1,5 +1,6 @@
 #include "app/common/task_wait.h"
 #include "app/core/core_handler.h"
+#include "app/database/database.h"
 #include "app/models/view_states.h"
 #include "app/providers/state/setup_inputs.h"
 #include "app/providers/state/dialer_graph.h"
