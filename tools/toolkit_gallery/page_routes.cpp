@@ -10,6 +10,7 @@
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/navigator/card_transition.h"
+#include "app/ui_toolkit/navigator/drag_back.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
 #include "app/ui_toolkit/scaffold/app_bar.h"
 #include "app/ui_toolkit/scaffold/bar_item_presence.h"

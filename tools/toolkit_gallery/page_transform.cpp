@@ -14,6 +14,7 @@
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/motion.h"
+#include "app/ui_toolkit/navigator/drag_back.h"
 #include "app/ui_toolkit/scope.h"
 #include "app/ui_toolkit/seeded_color_scheme.h"
 #include "app/ui_toolkit/surface_level.h"

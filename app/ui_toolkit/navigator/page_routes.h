@@ -8,7 +8,6 @@
 #pragma once
 
 #include "app/ui_toolkit/navigator/deferred_push.h"
-#include "app/ui_toolkit/navigator/drag_back.h"
 #include "app/ui_toolkit/navigator/navigator.h"
 
 #include <functional>
@@ -18,6 +17,8 @@
 namespace quorvex::ui {
 
 class CardTransition;
+class DragBack;
+class DragBackDetector;
 class RouteSizes;
 
 using PageBuilder = std::function<QWidget*()>;

@@ -3,6 +3,7 @@
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/navigator/drag_back.h"
 #include "app/ui_toolkit/navigator/hideable.h"
 #include "app/ui_toolkit/theme.h"
 

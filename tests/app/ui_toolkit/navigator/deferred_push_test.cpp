@@ -1,3 +1,4 @@
+#include "app/ui_toolkit/navigator/page_transition.h"
 #include "app/ui_toolkit/navigator/route_motion_hold.h"
 #include "app/ui_toolkit/ticker.h"
 #include "tests/app/ui_toolkit/navigator/navigator_fixture.h"

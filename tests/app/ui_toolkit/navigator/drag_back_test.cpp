@@ -1,3 +1,4 @@
+#include "app/ui_toolkit/navigator/drag_back.h"
 #include "tests/app/ui_toolkit/navigator/navigator_fixture.h"
 
 #include "app/ui_toolkit/gesture_binding.h"

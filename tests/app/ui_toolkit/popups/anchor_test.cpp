@@ -1,3 +1,4 @@
+#include "app/ui_toolkit/navigator/drag_back.h"
 #include "app/ui_toolkit/popups/popup_anchor.h"
 #include "app/ui_toolkit/popups/popup_menu.h"
 #include "app/ui_toolkit/popups/popup_route.h"
