@@ -20,7 +20,7 @@ QV_RECORD_IMPL(CoreEvent)
 
 namespace {
 
-std::string trim(const std::string& s) {
+std::string trimSpaces(const std::string& s) {
   const auto b = s.find_first_not_of(" \t\r\n\f\v");
   if (b == std::string::npos) return {};
   const auto e = s.find_last_not_of(" \t\r\n\f\v");
@@ -37,7 +37,7 @@ std::string TrackerInfo::ruleText() const {
 std::string TrackerInfo::progressText() const {
   std::string text = metadata.process;
   if (metadata.uid != 0) text += "(" + std::to_string(metadata.uid) + ")";
-  return trim(text);
+  return trimSpaces(text);
 }
 
 const TrackerInfo::Search& TrackerInfo::search() const {

@@ -23,7 +23,7 @@ const LayerDrawOverride*& innermostOverride() {
   return current;
 }
 
-int toByte(float v) {
+int clampedByte(float v) {
   if (!(v > 0.0f)) return 0;  // also NaN
   if (v >= 255.0f) return 255;
   return static_cast<int>(v + 0.5f);
@@ -64,10 +64,10 @@ void ColorMatrix::apply(QImage& image) const {
         b = qBlue(p) * 255.0f / a;
       }
       const float fa = static_cast<float>(a);
-      const int nr = toByte(m[0] * r + m[1] * g + m[2] * b + m[3] * fa + m[4]);
-      const int ng = toByte(m[5] * r + m[6] * g + m[7] * b + m[8] * fa + m[9]);
-      const int nb = toByte(m[10] * r + m[11] * g + m[12] * b + m[13] * fa + m[14]);
-      const int na = toByte(m[15] * r + m[16] * g + m[17] * b + m[18] * fa + m[19]);
+      const int nr = clampedByte(m[0] * r + m[1] * g + m[2] * b + m[3] * fa + m[4]);
+      const int ng = clampedByte(m[5] * r + m[6] * g + m[7] * b + m[8] * fa + m[9]);
+      const int nb = clampedByte(m[10] * r + m[11] * g + m[12] * b + m[13] * fa + m[14]);
+      const int na = clampedByte(m[15] * r + m[16] * g + m[17] * b + m[18] * fa + m[19]);
       line[x] = qRgba(nr * na / 255, ng * na / 255, nb * na / 255, na);
     }
   }
