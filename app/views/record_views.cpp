@@ -13,6 +13,7 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/tonal/chip.h"
 #include "app/ui_toolkit/typography.h"
+#include "app/views/elided_line.h"
 #include "app/views/shared_visuals.h"
 
 #include <QEvent>

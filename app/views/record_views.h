@@ -126,10 +126,6 @@ class KeptTextLine {
   int shapings_ = 0;
 };
 
-// QFontMetricsF(font).elidedText(text, Qt::ElideRight, width), without
-// shaping the text again when its kept table advance fits.
-QString elidedLine(const QFont& font, const QString& text, int width);
-
 // Text in a given style, in at most `maxLines` lines, cut with an ellipsis.
 class RecordLineText : public ui::View {
  public:

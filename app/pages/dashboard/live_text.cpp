@@ -4,6 +4,7 @@
 #include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/text.h"
 #include "app/ui_toolkit/theme.h"
+#include "app/views/elided_line.h"
 #include "app/views/record_views.h"
 
 #include <QPainter>

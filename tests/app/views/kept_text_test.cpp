@@ -1,6 +1,7 @@
 // Kept text: a line whose shaping is kept between paints draws exactly what
 // QPainter::drawText draws, and an EmojiText painted again from its kept
 // layout matches a fresh one, through changes of text, width and colour.
+#include "app/views/elided_line.h"
 #include "app/views/record_views.h"
 #include "app/views/shared_visuals.h"
 
