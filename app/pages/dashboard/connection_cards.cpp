@@ -446,27 +446,6 @@ QString firstGrapheme(const QString& text) {
   return text.left(end > 0 ? end : 1);
 }
 
-// A rounded shape's path kept for the last rect: a table repaints its
-// rows' backgrounds and badges on every poll, at the same sizes.
-class ShapePath {
- public:
-  const QPainterPath& of(const QRectF& rect, double radius) {
-    if (rect != rect_ || radius != radius_ || !made_) {
-      path_ = ui::AppShape::all(radius).outerPath(rect);
-      rect_ = rect;
-      radius_ = radius;
-      made_ = true;
-    }
-    return path_;
-  }
-
- private:
-  QRectF rect_;
-  double radius_ = 0;
-  bool made_ = false;
-  QPainterPath path_;
-};
-
 // The process badge and name.
 class SourceCell : public ui::View {
  public:
@@ -494,12 +473,12 @@ class SourceCell : public ui::View {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillPath(badgePath_.of(QRectF(badgeBox_->geometry()).translated(row_->pos()), 7),
-               views::DashboardColors::of(this).inset.toQColor());
+    badgeFill_.paint(p, QRectF(badgeBox_->geometry()).translated(row_->pos()), 7,
+                      views::DashboardColors::of(this).inset.toQColor());
   }
 
  private:
-  ShapePath badgePath_;
+  views::DashboardShapeFill badgeFill_;
   QWidget* row_;
   QWidget* badgeBox_;
   QWidget* badge_;
@@ -770,11 +749,11 @@ class DashboardRow : public ui::View {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(views::kRecordTableMargin, 0, std::max(0.0, width() - 2 * views::kRecordTableMargin), height());
-    p.fillPath(stripe_.of(r, 12), views::DashboardColors::of(this).block.toQColor());
+    stripe_.paint(p, r, 12, views::DashboardColors::of(this).block.toQColor());
   }
 
  private:
-  ShapePath stripe_;
+  views::DashboardShapeFill stripe_;
   bool updateCells(const T& record) {
     const auto& full = shape_->full;
     for (std::size_t i = 0; i < full.size(); ++i)
