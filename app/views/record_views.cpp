@@ -13,6 +13,7 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/tonal/chip.h"
 #include "app/ui_toolkit/typography.h"
+#include "app/views/elided_line.h"
 #include "app/views/shared_visuals.h"
 
 #include <QEvent>
@@ -269,6 +270,13 @@ void KeptTextLine::draw(QPainter& painter, const QRectF& rect, int flags, const 
   if (clip) painter.restore();
 }
 
+QString elidedLine(const QFont& font, const QString& text, int width) {
+  // A text that fits comes back whole; the advance is the one its cell was
+  // measured with. Length variants are Qt's to pick.
+  if (!text.contains(QChar(0x9c)) && ui::tableTextAdvance(font, text) <= width) return text;
+  return QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
+}
+
 RecordLineText::RecordLineText(QString text, std::function<ui::TextStyle(QWidget*)> style, Qt::Alignment align,
                                int maxLines, QWidget* parent)
     : ui::View(parent), text_(std::move(text)), style_(std::move(style)), align_(align), maxLines_(std::max(1, maxLines)) {}
@@ -353,8 +361,7 @@ ui::TextStyle RecordLineText::style() const { return looks().style; }
 
 QString RecordLineText::shownText() const {
   if (!cut_ || cut_->text != text_ || cut_->width != width()) {
-    const QFontMetricsF m(looks().font);
-    cut_ = Cut{text_, width(), m.elidedText(text_, Qt::ElideRight, width())};
+    cut_ = Cut{text_, width(), elidedLine(looks().font, text_, width())};
   }
   return cut_->shown;
 }

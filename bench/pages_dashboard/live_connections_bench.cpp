@@ -8,6 +8,8 @@
 //   - ui_ms_per_poll: the UI thread's CPU time from the poll's start to the
 //     card showing the new list (goal: at most 5 ms), unsorted and sorted
 //     by download (loop_sorts: the sorts the table made on the loop);
+//   - check_ms_per_poll: what of that the bench's own 1 ms check costs,
+//     measured alone over the same waits;
 //   - worker_ms_parse_and_sort: what the workers do per poll (the same
 //     parse and sort timed here on one thread);
 //   - the anchor: a bare nlohmann::json::parse of the same reply on the UI
@@ -33,9 +35,11 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cmath>
 #include <ctime>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -90,6 +94,7 @@ struct LiveCard {
       return now.size() != before.size() || (!now.empty() && now.front().download != before.front().download);
     };
     const double t0 = threadCpuMs();
+    const auto wall0 = std::chrono::steady_clock::now();
     auto polling = card->connections().poll([] { return true; });
     QEventLoop loop;
     QTimer check;
@@ -99,9 +104,26 @@ struct LiveCard {
     check.start(1);
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
     if (!changed()) loop.exec();
+    lastWallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count();
     return threadCpuMs() - t0;
   }
+  double lastWallMs = 0;
 };
+
+// The UI thread's CPU time of the poll's 1 ms check alone over a wait of
+// `wallMs` with nothing else to do: the share of ui_ms_per_poll that is
+// the bench's own waking, not the app's.
+double checkOnlyMs(double wallMs) {
+  const double t0 = threadCpuMs();
+  QEventLoop loop;
+  QTimer check;
+  int ticks = 0;
+  QObject::connect(&check, &QTimer::timeout, &loop, [&] { benchmark::DoNotOptimize(++ticks); });
+  check.start(1);
+  QTimer::singleShot(static_cast<int>(std::lround(wallMs)), &loop, &QEventLoop::quit);
+  loop.exec();
+  return threadCpuMs() - t0;
+}
 
 // state.range(0): 1 with the table sorted by its download column.
 void BM_DashboardLivePoll2000(benchmark::State& state) {
@@ -111,11 +133,16 @@ void BM_DashboardLivePoll2000(benchmark::State& state) {
   for (int i = 0; i < 3; ++i) live.poll();
   double total = 0;
   std::int64_t polls = 0;
+  std::vector<double> waits;
   for (auto _ : state) {
     total += live.poll();
+    waits.push_back(live.lastWallMs);
     ++polls;
   }
+  double check = 0;
+  for (const double wall : waits) check += checkOnlyMs(wall);
   state.counters["ui_ms_per_poll"] = total / double(std::max<std::int64_t>(polls, 1));
+  state.counters["check_ms_per_poll"] = check / double(std::max<std::int64_t>(polls, 1));
   state.counters["rows_listed"] = double(live.card->connectionList().size());
   state.counters["loop_sorts"] = double(live.card->table()->loopSorts());
   state.SetLabel("reply frames made off the loop");

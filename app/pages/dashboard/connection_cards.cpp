@@ -446,27 +446,6 @@ QString firstGrapheme(const QString& text) {
   return text.left(end > 0 ? end : 1);
 }
 
-// A rounded shape's path kept for the last rect: a table repaints its
-// rows' backgrounds and badges on every poll, at the same sizes.
-class ShapePath {
- public:
-  const QPainterPath& of(const QRectF& rect, double radius) {
-    if (rect != rect_ || radius != radius_ || !made_) {
-      path_ = ui::AppShape::all(radius).outerPath(rect);
-      rect_ = rect;
-      radius_ = radius;
-      made_ = true;
-    }
-    return path_;
-  }
-
- private:
-  QRectF rect_;
-  double radius_ = 0;
-  bool made_ = false;
-  QPainterPath path_;
-};
-
 // The process badge and name.
 class SourceCell : public ui::View {
  public:
@@ -494,12 +473,12 @@ class SourceCell : public ui::View {
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillPath(badgePath_.of(QRectF(badgeBox_->geometry()).translated(row_->pos()), 7),
-               views::DashboardColors::of(this).inset.toQColor());
+    badgeFill_.paint(p, QRectF(badgeBox_->geometry()).translated(row_->pos()), 7,
+                      views::DashboardColors::of(this).inset.toQColor());
   }
 
  private:
-  ShapePath badgePath_;
+  views::DashboardShapeFill badgeFill_;
   QWidget* row_;
   QWidget* badgeBox_;
   QWidget* badge_;
@@ -770,11 +749,11 @@ class DashboardRow : public ui::View {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(views::kRecordTableMargin, 0, std::max(0.0, width() - 2 * views::kRecordTableMargin), height());
-    p.fillPath(stripe_.of(r, 12), views::DashboardColors::of(this).block.toQColor());
+    stripe_.paint(p, r, 12, views::DashboardColors::of(this).block.toQColor());
   }
 
  private:
-  ShapePath stripe_;
+  views::DashboardShapeFill stripe_;
   bool updateCells(const T& record) {
     const auto& full = shape_->full;
     for (std::size_t i = 0; i < full.size(); ++i)
@@ -823,7 +802,9 @@ class DashboardTable : public DashboardTableBase {
     if (!keyOf) return nullptr;
     return [keyOf = std::move(keyOf), sort = *sort_](std::shared_ptr<const std::vector<T>> records) {
       RecordSorter<T> sorter;
-      return ColumnSorted<T>{sort, records, firstRows(*sorter.sort(records, keyOf, sort))};
+      auto rows = firstRows(*sorter.sort(records, keyOf, sort));
+      auto index = indexOf(*rows);
+      return ColumnSorted<T>{sort, std::move(records), std::move(rows), std::move(index)};
     };
   }
   std::size_t rowCount() const override { return rows_ ? rows_->size() : 0; }
@@ -876,8 +857,8 @@ class DashboardTable : public DashboardTableBase {
     // Rows follow their records' keys when the records change.
     o.keyOf = [this](std::size_t i) { return i < rowCount() ? qs(rowIdOf((*rows_)[i])) : QString(); };
     o.findChildIndexCallback = [this](const QString& key) -> std::optional<std::size_t> {
-      const auto at = index_.find(key);
-      if (at == index_.end()) return std::nullopt;
+      const auto at = index_->find(key);
+      if (at == index_->end()) return std::nullopt;
       return at->second;
     };
     o.itemBuilder = [this](std::size_t i, QWidget* recycled) -> QWidget* {
@@ -909,6 +890,12 @@ class DashboardTable : public DashboardTableBase {
     return std::make_shared<const std::vector<T>>(sorted.begin(),
                                                   sorted.begin() + std::min(sorted.size(), kDashboardTableRows));
   }
+  static std::shared_ptr<const RowIndex> indexOf(const std::vector<T>& rows) {
+    auto index = std::make_shared<RowIndex>();
+    index->reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) index->emplace(qs(rowIdOf(rows[i])), i);
+    return index;
+  }
   typename RecordSorter<T>::KeyOf sortKey() const {
     if (sort_)
       for (const auto& c : full_)
@@ -918,8 +905,11 @@ class DashboardTable : public DashboardTableBase {
   void takeRows() {
     if (!records_) records_ = std::make_shared<const std::vector<T>>();
     typename RecordSorter<T>::KeyOf keyOf = sortKey();
-    if (keyOf && sorted_.rows && sorted_.records == records_ && sorted_.sort == *sort_) {
+    auto oldRows = std::move(rows_);
+    auto oldIndex = std::move(index_);
+    if (keyOf && sorted_.rows && sorted_.index && sorted_.records == records_ && sorted_.sort == *sort_) {
       rows_ = sorted_.rows;
+      index_ = sorted_.index;
       // What the loop sorted last is an older list now.
       sorter_ = RecordSorter<T>();
     } else {
@@ -927,10 +917,15 @@ class DashboardTable : public DashboardTableBase {
       if (keyOf && lastSorted_.lock() != sorted) ++loopSorts_;
       lastSorted_ = sorted;
       rows_ = firstRows(*sorted);
+      index_ = indexOf(*rows_);
     }
-    index_.clear();
-    index_.reserve(rows_->size());
-    for (std::size_t i = 0; i < rows_->size(); ++i) index_.emplace(qs(rowIdOf((*rows_)[i])), i);
+    // A full table's rows no longer shown, with their keys, are freed off
+    // the loop.
+    if (oldRows && oldRows->size() >= kDashboardTableRows && (oldRows.use_count() == 1 || oldIndex.use_count() == 1))
+      detach(runInWorker([rows = std::move(oldRows), index = std::move(oldIndex)]() mutable {
+        rows.reset();
+        index.reset();
+      }));
   }
 
   ColumnsOf columnsOf_;
@@ -940,7 +935,7 @@ class DashboardTable : public DashboardTableBase {
   ColumnSorted<T> sorted_;
   std::weak_ptr<const std::vector<T>> lastSorted_;
   std::shared_ptr<const std::vector<T>> rows_;
-  std::unordered_map<QString, std::size_t> index_;
+  std::shared_ptr<const RowIndex> index_ = std::make_shared<const RowIndex>();
   std::shared_ptr<const RowShape<T>> shape_;
   QPointer<ui::OrmellListView> list_;
   RecordSorter<T> sorter_;

@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace quorvex::ui {
@@ -43,13 +44,17 @@ namespace quorvex::pages {
 
 enum class DashboardFeed { connections, requests, dns };
 
-// A list's first rows in a table's column sort, made off the loop; shown
-// while the table's records are `records` and its sort is still `sort`.
+// Where each shown row's key stands (the first of a key given twice).
+using RowIndex = std::unordered_map<QString, std::size_t>;
+// A list's first rows in a table's column sort, made off the loop with
+// their index; shown while the table's records are `records` and its sort
+// is still `sort`.
 template <class T>
 struct ColumnSorted {
   RecordSort sort;
   std::shared_ptr<const std::vector<T>> records;
   std::shared_ptr<const std::vector<T>> rows;
+  std::shared_ptr<const RowIndex> index;
 };
 // Safe on a worker: copies of the column's key and the sort.
 template <class T>

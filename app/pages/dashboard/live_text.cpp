@@ -4,9 +4,9 @@
 #include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/text.h"
 #include "app/ui_toolkit/theme.h"
+#include "app/views/elided_line.h"
 #include "app/views/record_views.h"
 
-#include <QFontMetricsF>
 #include <QPainter>
 
 #include <algorithm>
@@ -36,8 +36,7 @@ class LiveLineText : public views::RecordLineText {
       shown_.reset();
     }
     if (!shown_ || shown_->text != text() || shown_->width != width()) {
-      const QFontMetricsF m(looks_->font);
-      shown_ = Shown{text(), width(), ui::withoutBidiControls(m.elidedText(text(), Qt::ElideRight, width()))};
+      shown_ = Shown{text(), width(), ui::withoutBidiControls(views::elidedLine(looks_->font, text(), width()))};
     }
     QPainter p(this);
     p.setFont(looks_->font);

@@ -13,6 +13,7 @@
 
 #include <QEvent>
 #include <QGraphicsEffect>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPaintEngine>
 #include <QPainter>
@@ -612,6 +613,66 @@ void DashboardFitText::paintEvent(QPaintEvent*) {
 void DashboardFitText::resizeEvent(QResizeEvent* event) {
   if (event) ui::View::resizeEvent(event);
   setToolTip(fit().cut ? text_ : QString());
+}
+
+// ---- shape fill -----------------------------------------------------------------------------------
+
+namespace {
+
+// The fills kept, newest last: a table has a stripe and a badge, and a
+// resize or a theme change brings new ones.
+struct KeptFill {
+  QSizeF size;
+  double radius;
+  QRgb color;
+  QImage image;
+};
+constexpr std::size_t kKeptFills = 6;
+
+// The shape of `size` at (1, 1) filled on a transparent image a pixel
+// larger on every side, so that no edge of the fill is cut.
+const QImage& keptFill(const QSizeF& size, double radius, const QColor& color) {
+  static std::vector<KeptFill> kept;
+  const QRgb rgba = color.rgba();
+  for (const KeptFill& k : kept)
+    if (k.size == size && k.radius == radius && k.color == rgba) return k.image;
+  if (kept.size() >= kKeptFills) kept.erase(kept.begin());
+  QImage image(QSizeF(size.width() + 2, size.height() + 2).toSize(), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(ui::AppShape::all(radius).outerPath(QRectF(QPointF(1, 1), size)), color);
+  }
+  kept.push_back({size, radius, rgba, std::move(image)});
+  return kept.back().image;
+}
+
+bool whole(double v) { return v == std::round(v); }
+
+}  // namespace
+
+void DashboardShapeFill::paint(QPainter& painter, const QRectF& rect, double radius, const QColor& color) {
+  const QTransform t = painter.deviceTransform();
+  // A solid fill over whole device pixels blends as the kept image does;
+  // anything else is left to the path.
+  const bool kept = t.type() <= QTransform::TxTranslate && whole(t.dx()) && whole(t.dy()) && whole(rect.x()) &&
+                    whole(rect.y()) && whole(rect.width()) && whole(rect.height()) && rect.width() > 0 &&
+                    rect.height() > 0 && painter.opacity() == 1 &&
+                    painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                    painter.testRenderHint(QPainter::Antialiasing);
+  if (kept) {
+    painter.drawImage(rect.topLeft() - QPointF(1, 1), keptFill(rect.size(), radius, color));
+    ++keptDraws_;
+    return;
+  }
+  if (!made_ || rect != rect_ || radius != radius_) {
+    path_ = ui::AppShape::all(radius).outerPath(rect);
+    rect_ = rect;
+    radius_ = radius;
+    made_ = true;
+  }
+  painter.fillPath(path_, color);
 }
 
 // ---- fade out -------------------------------------------------------------------------------------

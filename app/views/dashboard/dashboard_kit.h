@@ -11,6 +11,7 @@
 #include "app/ui_toolkit/view.h"
 #include "app/views/dashboard/dashboard_density.h"
 
+#include <QColor>
 #include <QMarginsF>
 #include <QPainterPath>
 #include <QPointer>
@@ -19,6 +20,8 @@
 #include <functional>
 #include <optional>
 #include <vector>
+
+class QPainter;
 
 namespace quorvex::ui {
 class DefaultTextStyle;
@@ -257,6 +260,27 @@ class DashboardFitText : public ui::View {
   double naturalWidth() const;
   QString text_;
   ui::TextStyle style_;
+};
+
+// A rounded shape filled in one colour, as QPainter::fillPath fills it. A
+// table repaints its rows' stripes and badges on every poll at a few sizes:
+// the fill is kept as the image it leaves on a transparent ground, shared
+// by the shapes of one size, radius and colour, and blended where the shape
+// goes, which leaves the pixels the fill leaves. A painter that moves it by
+// a part of a device pixel, scales it, fades it, blends otherwise or does
+// not antialias fills the path.
+class DashboardShapeFill {
+ public:
+  void paint(QPainter& painter, const QRectF& rect, double radius, const QColor& color);
+  // How often a kept image was drawn instead of the path (tests).
+  int keptDraws() const { return keptDraws_; }
+
+ private:
+  QRectF rect_;
+  double radius_ = 0;
+  bool made_ = false;
+  QPainterPath path_;
+  int keptDraws_ = 0;
 };
 
 // A list shown without scrollbars whose last 44 pixels fade out. Only the

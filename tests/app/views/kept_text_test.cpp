@@ -1,6 +1,7 @@
 // Kept text: a line whose shaping is kept between paints draws exactly what
 // QPainter::drawText draws, and an EmojiText painted again from its kept
 // layout matches a fresh one, through changes of text, width and colour.
+#include "app/views/elided_line.h"
 #include "app/views/record_views.h"
 #include "app/views/shared_visuals.h"
 
@@ -8,10 +9,12 @@
 #include "app/ui_toolkit/text.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -100,6 +103,38 @@ TEST(kept_text, a_kept_line_draws_as_draw_text_and_shapes_once_per_text_font_and
   draw(bold, QRectF(0, 0, 90, 20), Qt::AlignLeft, QStringLiteral("12.6 MB"));
   draw(bold, QRectF(0, 0, 90, 20), Qt::AlignRight, QStringLiteral("12.6 MB"));
   EXPECT_EQ(kept.shapings(), 5);
+}
+
+// The one-line cut gives what Qt's elidedText gives: whole at and above
+// the text's advance (fractional advances included), cut below it, and
+// length variants and the degenerate widths left to Qt.
+TEST(kept_text, an_elided_line_is_qts_elided_text_at_every_width_around_the_fit) {
+  QFont font(QStringLiteral("Sans Serif"));
+  font.setPixelSize(13);
+  QFont spaced = font;
+  spaced.setWeight(QFont::DemiBold);
+  spaced.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+  const QString texts[] = {
+      QString(),
+      QStringLiteral("x"),
+      QStringLiteral("12.5 MB"),
+      QStringLiteral("a-long-host.example.com"),
+      QStringLiteral("\u0627\u0644\u0639\u0631\u0628\u064a\u0629 mixed"),
+      QStringLiteral("\u6771\u4eac \U0001F642 emoji"),
+      QStringLiteral("two\nlines"),
+      QStringLiteral("a much longer variant") + QChar(0x9c) + QStringLiteral("short"),
+  };
+  for (const QFont& f : {font, spaced})
+    for (const QString& text : texts) {
+      const QFontMetricsF m(f);
+      const int fit = static_cast<int>(std::ceil(m.horizontalAdvance(text)));
+      for (const int width : {-1, 0, 1, fit - 3, fit - 1, fit, fit + 1, fit + 40}) {
+        SCOPED_TRACE(text.toStdString() + " at " + std::to_string(width));
+        EXPECT_EQ(elidedLine(f, text, width), m.elidedText(text, Qt::ElideRight, width));
+        // Asked again, from the kept advance.
+        EXPECT_EQ(elidedLine(f, text, width), m.elidedText(text, Qt::ElideRight, width));
+      }
+    }
 }
 
 // A record line painted again after its text, width and style change

@@ -19,14 +19,17 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <cmath>
 
 namespace quorvex::views {
@@ -352,6 +355,64 @@ TEST(fade_out, only_the_strip_goes_offscreen_and_rows_in_it_take_presses) {
   ASSERT_EQ(f.window.childAt(faded), f.rows[10]);
   QTest::mouseClick(f.rows[10], Qt::LeftButton, {}, f.rows[10]->mapFrom(&f.window, faded));
   EXPECT_EQ(f.rows[10]->presses, 1);
+}
+
+// A kept shape fill leaves exactly the pixels fillPath leaves, over a
+// varied ground of either window format, where the painter maps it whole
+// pixels to whole pixels (moved, clipped); anything else is filled as a
+// path, and is exact by that.
+TEST(shape_fill, kept_fills_leave_the_pixels_of_the_path_fill) {
+  struct Shape {
+    QRectF rect;
+    double radius;
+  };
+  const Shape shapes[] = {{{8, 0, 300, 34}, 12}, {{3, 5, 22, 22}, 7}, {{0, 0, 4, 4}, 2}, {{1, 2, 60, 20}, 1000}};
+  const QColor colors[] = {QColor(30, 160, 90), QColor(20, 120, 220, 37), QColor(0, 0, 0, 0)};
+  struct Setup {
+    const char* name;
+    std::function<void(QPainter&)> apply;
+    bool kept;
+  };
+  const Setup setups[] = {
+      {"plain", [](QPainter&) {}, true},
+      {"moved", [](QPainter& p) { p.translate(13, 7); }, true},
+      {"clipped", [](QPainter& p) { p.setClipRegion(QRegion(0, 0, 40, 30) + QRegion(120, 10, 90, 8)); }, true},
+      {"moved by a part of a pixel", [](QPainter& p) { p.translate(0.5, 0.25); }, false},
+      {"scaled", [](QPainter& p) { p.scale(2, 2); }, false},
+      {"faded", [](QPainter& p) { p.setOpacity(0.5); }, false},
+  };
+  for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+    QImage ground(340, 80, format);
+    for (int y = 0; y < ground.height(); ++y)
+      for (int x = 0; x < ground.width(); ++x)
+        ground.setPixel(x, y, qPremultiply(qRgba((x * 7) & 255, (y * 13) & 255, (x * y) & 255, 128 + ((x + y) & 127))));
+    for (const Shape& shape : shapes)
+      for (const QColor& color : colors)
+        for (const Setup& setup : setups) {
+          SCOPED_TRACE(std::string(setup.name) + " " + std::to_string(shape.rect.width()) + " " +
+                       color.name(QColor::HexArgb).toStdString() + " " + std::to_string(int(format)));
+          QImage kept = ground.copy(), fresh = ground.copy();
+          DashboardShapeFill fill;
+          {
+            QPainter p(&kept);
+            p.setRenderHint(QPainter::Antialiasing);
+            setup.apply(p);
+            fill.paint(p, shape.rect, shape.radius, color);
+            // Again at the same rect: the same pixels.
+            fill.paint(p, shape.rect, shape.radius, color);
+          }
+          {
+            QPainter p(&fresh);
+            p.setRenderHint(QPainter::Antialiasing);
+            setup.apply(p);
+            const QPainterPath path = ui::AppShape::all(shape.radius).outerPath(shape.rect);
+            p.fillPath(path, color);
+            p.fillPath(path, color);
+          }
+          EXPECT_EQ(kept, fresh);
+          EXPECT_EQ(fill.keptDraws(), setup.kept ? 2 : 0);
+        }
+  }
 }
 
 TEST(shadows, sets_per_brightness_made_once) {
