@@ -18,9 +18,20 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <utility>
 
 namespace quorvex::views {
 namespace {
+
+// A table's plain font and its header's, spaced demibold.
+std::pair<QFont, QFont> tableFonts() {
+  QFont font(QStringLiteral("Sans Serif"));
+  font.setPixelSize(13);
+  QFont spaced = font;
+  spaced.setWeight(QFont::DemiBold);
+  spaced.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+  return {font, spaced};
+}
 
 QImage drawn(QSize size, double dpr, const QFont& font, const QColor& pen,
              const std::function<void(QPainter&)>& draw) {
@@ -35,11 +46,7 @@ QImage drawn(QSize size, double dpr, const QFont& font, const QColor& pen,
 }
 
 TEST(kept_text, a_kept_line_draws_as_draw_text_and_shapes_once_per_text_font_and_rect) {
-  QFont font(QStringLiteral("Sans Serif"));
-  font.setPixelSize(13);
-  QFont bold = font;
-  bold.setWeight(QFont::DemiBold);
-  bold.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+  const auto [font, bold] = tableFonts();
   const QString texts[] = {
       QStringLiteral("12.5 MB"),
       QStringLiteral("a-long-host.example.com"),
@@ -109,11 +116,7 @@ TEST(kept_text, a_kept_line_draws_as_draw_text_and_shapes_once_per_text_font_and
 // the text's advance (fractional advances included), cut below it, and
 // length variants and the degenerate widths left to Qt.
 TEST(kept_text, an_elided_line_is_qts_elided_text_at_every_width_around_the_fit) {
-  QFont font(QStringLiteral("Sans Serif"));
-  font.setPixelSize(13);
-  QFont spaced = font;
-  spaced.setWeight(QFont::DemiBold);
-  spaced.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
+  const auto [font, spaced] = tableFonts();
   const QString texts[] = {
       QString(),
       QStringLiteral("x"),
