@@ -173,12 +173,8 @@ Task<void> run(QWidget* view) {
 }
 
 // Written once the window has settled; the app then exits as the tray's Exit does.
-void armScreenshot(const QuorvexAppEntry& entry) {
-  std::vector<std::string> arguments;
-  for (int i = 0; i < entry.argc; ++i) arguments.emplace_back(entry.argv[i] ? entry.argv[i] : "");
-  const auto request = screenshotRequestOf(arguments);
-  if (!request) return;
-  screenshotWhenIdle(entry.window, request->path, [](bool ok, const QString& error) {
+void armScreenshot(QWidget* window, const ScreenshotRequest& request) {
+  screenshotWhenIdle(window, request.path, [](bool ok, const QString& error) {
     if (!ok) {
       logWarning("screenshot failed: " + error.toStdString());
       std::fprintf(stderr, "screenshot failed: %s\n", error.toUtf8().constData());
@@ -241,12 +237,12 @@ int appMain(const QuorvexAppEntry* entry) {
   std::vector<std::string> arguments;
   for (int i = 0; i < entry->argc; ++i) arguments.emplace_back(entry->argv[i] ? entry->argv[i] : "");
   if (prepareRouteLaunch(arguments)) return 0;
-  const bool screenshot = !routeLaunchPending() && screenshotRequestOf(arguments).has_value();
+  const auto screenshot = routeLaunchPending() ? std::nullopt : screenshotRequestOf(arguments);
   // The picture is of the settled screen: entrance motions would only
   // delay it, and the screen they settle on is the same.
   if (screenshot) ui::MotionSettings::instance().setAnimationsDisabled(true);
   auto started = run(entry->view);
-  if (screenshot) armScreenshot(*entry);
+  if (screenshot) armScreenshot(entry->window, *screenshot);
   started.then([window = entry->window, view = entry->view](const Task<void>& done) {
     if (done.hasError()) logWarning("start-up ended with " + compactError(done.error()));
     openRouteLaunch(window, view);
