@@ -26,6 +26,9 @@ export CCACHE_DEPEND := true
 QV_COMPILER_CACHE ?= $(if $(CI),OFF,ON)
 # The cross builds' scripts read it too.
 export QV_COMPILER_CACHE
+# CI's build folder is thrown away after the run and nobody steps through
+# it: it goes without line tables (cmake/build_cost.cmake).
+QV_DEBUG_INFO ?= $(if $(CI),none,lines)
 
 # The foundation libraries and their tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, in a build folder of their own.
@@ -53,7 +56,7 @@ deps:
 	@bash scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON -DQV_COMPILER_CACHE=$(QV_COMPILER_CACHE) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON -DQV_COMPILER_CACHE=$(QV_COMPILER_CACHE) -DQV_DEBUG_INFO=$(QV_DEBUG_INFO) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -73,7 +76,7 @@ test-core-opt: deps opt-core-build
 
 opt-core-build:
 	@cmake -S . -B $(OPT_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON -DQV_BUILD_BENCH=OFF \
-	  -DQV_COMPILER_CACHE=$(QV_COMPILER_CACHE) $(CMAKE_FLAGS) >/dev/null
+	  -DQV_COMPILER_CACHE=$(QV_COMPILER_CACHE) -DQV_DEBUG_INFO=$(QV_DEBUG_INFO) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(OPT_BUILD) -j $(JOBS) --target test_proxy_core
 
 # Everything the stages after the main tests build, run nothing.

@@ -30,16 +30,24 @@ endif()
 
 # Debug info: "lines" (the default) keeps file, line and function names, so
 # backtraces, sanitizer reports and gdb's stepping work; "full" adds the
-# types and locals a debugger shows, at about a sixth more compile time.
+# types and locals a debugger shows, at about a sixth more compile time;
+# "none" leaves it out, for a build nobody debugs: CI's, whose folder is
+# thrown away after the run (make passes it when CI is set; line tables
+# cost about 3 % of a unit's compile and assembly).
 # Developers who want to inspect variables configure -DQV_DEBUG_INFO=full.
 # The optimised builds (the core's second run, the release check) take the
 # same: full debug info made the release check's folder some 27 GB.
-set(QV_DEBUG_INFO lines CACHE STRING "Debug info in Debug and RelWithDebInfo builds: lines or full")
-set_property(CACHE QV_DEBUG_INFO PROPERTY STRINGS lines full)
-if(QV_DEBUG_INFO STREQUAL "lines")
+set(QV_DEBUG_INFO lines CACHE STRING "Debug info in Debug and RelWithDebInfo builds: lines, full or none")
+set_property(CACHE QV_DEBUG_INFO PROPERTY STRINGS lines full none)
+if(QV_DEBUG_INFO STREQUAL "lines" OR QV_DEBUG_INFO STREQUAL "none")
+  if(QV_DEBUG_INFO STREQUAL "lines")
+    set(qv_g "-g1")
+  else()
+    set(qv_g "-g0")
+  endif()
   foreach(lang C CXX)
     foreach(config DEBUG RELWITHDEBINFO)
-      string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_${config} "${CMAKE_${lang}_FLAGS_${config}}")
+      string(REGEX REPLACE "(^| )-g( |$)" "\\1${qv_g}\\2" CMAKE_${lang}_FLAGS_${config} "${CMAKE_${lang}_FLAGS_${config}}")
     endforeach()
   endforeach()
   # With line tables only there are no locals to show, so -O0's one gain,
@@ -55,19 +63,21 @@ if(QV_DEBUG_INFO STREQUAL "lines")
     endforeach()
   endif()
 elseif(NOT QV_DEBUG_INFO STREQUAL "full")
-  message(FATAL_ERROR "QV_DEBUG_INFO must be lines or full, not ${QV_DEBUG_INFO}")
+  message(FATAL_ERROR "QV_DEBUG_INFO must be lines, full or none, not ${QV_DEBUG_INFO}")
 endif()
 
 # Debug info goes into .dwo files beside the objects: the linker no longer
 # copies it into every program.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT QV_DEBUG_INFO STREQUAL "none")
   add_compile_options($<$<CONFIG:Debug>:-gsplit-dwarf>)
 endif()
 
 
-# GCC collects its garbage from a heap of 128 MB up; the heavy translation
-# units here grow past 1 GB, and collecting less often saves about a tenth of
-# their compile time for about a tenth more memory.
+# GCC collects its garbage from a heap of 128 MB up. The heaviest units here
+# allocate 0.9-1.2 GB, nearly all of it live to the end, so a collection
+# frees little and costs a tenth of their compile time (a heap of 512 MB
+# still collected in the three largest, about 1.5 s each, for 5 % less peak
+# memory). Below 2 GB no unit collects at all.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  add_compile_options(--param=ggc-min-heapsize=524288)
+  add_compile_options(--param=ggc-min-heapsize=2097152)
 endif()

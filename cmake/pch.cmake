@@ -18,8 +18,9 @@ set(QV_PCH_CORE_HEADERS
   <QStringList> <QThreadPool> <QTimer> <QVariant>)
 set(QV_PCH_WIDGETS_HEADERS ${QV_PCH_CORE_HEADERS}
   <QColor> <QFont> <QImage> <QPainter> <QPainterPath> <QWidget>)
+# GoogleTest alone: no test uses gmock's matchers or mocks.
 set(QV_PCH_TEST_HEADERS ${QV_PCH_WIDGETS_HEADERS}
-  <gmock/gmock.h> <gtest/gtest.h>)
+  <gtest/gtest.h>)
 
 function(qv_make_pch kind)
   set(name qv_pch_${kind})
@@ -34,7 +35,7 @@ if(QV_PCH)
   qv_make_pch(core Qt6::Core)
   qv_make_pch(widgets Qt6::Widgets)
   if(QV_BUILD_TESTS)
-    qv_make_pch(test Qt6::Widgets GTest::gmock GTest::gtest)
+    qv_make_pch(test Qt6::Widgets GTest::gtest)
   endif()
 endif()
 
