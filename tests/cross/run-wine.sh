@@ -50,10 +50,21 @@ export WINEARCH=win64
 # Only this prefix's server is ever stopped.
 cleanup() { wineserver -k >/dev/null 2>&1 || true; }
 trap cleanup EXIT
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+# A prefix counts as made once wineboot and every process it started have
+# ended (the marker); one cut short (a killed run, a time-out on a loaded
+# machine) is made again instead of being used half set up.
+if [ ! -f "$WINEPREFIX/.qv-prefix-ready" ]; then
   echo "windows tests: creating the Wine prefix $WINEPREFIX"
-  timeout 180 wine wineboot --init >/dev/null 2>&1
-  timeout 60 wineserver -w
+  rm -rf "$WINEPREFIX"
+  SECONDS=0
+  if ! timeout 300 wine wineboot --init >"$build_dir/wineboot.log" 2>&1 || ! timeout 120 wineserver -w; then
+    echo "windows tests: the Wine prefix was not made within 420 s (wineboot's output in $build_dir/wineboot.log)"
+    tail -20 "$build_dir/wineboot.log"
+    echo "windows tests: 0 passed, 1 failed"
+    exit 1
+  fi
+  touch "$WINEPREFIX/.qv-prefix-ready"
+  echo "windows tests: the prefix made in ${SECONDS} s"
 fi
 # Left over from an interrupted run: the tests install a service.
 timeout 30 wine "$build_dir/bin/QuorvexVimoHelperService.exe" uninstall >/dev/null 2>&1
@@ -106,7 +117,9 @@ runs=("platform qv_platform_win_test *"
 pids=()
 for run in "${runs[@]}"; do
   read -r name program filter <<<"$run"
-  timeout 240 wine "$build_dir/bin/$program.exe" --gtest_brief=1 "--gtest_filter=$filter" >"$build_dir/$name.log" 2>&1 &
+  # Not brief: each test's start is in the log, so a run that is killed
+  # still tells which test it was in.
+  timeout -k 10 240 wine "$build_dir/bin/$program.exe" "--gtest_filter=$filter" >"$build_dir/$name.log" 2>&1 &
   pids+=($!)
 done
 passed=0
@@ -117,10 +130,16 @@ for i in "${!runs[@]}"; do
   code=$?
   log="$build_dir/$name.log"
   echo "== $name (Wine)"
-  cat "$log"
+  # Passing tests are one line each in the log; only the rest is shown.
+  grep -vE '^\[ +(RUN|OK) +\] ' "$log"
+  if [ "$code" -eq 124 ] || [ "$code" -eq 137 ]; then
+    running=$(tr -d '\r' <"$log" | awk '/^\[ RUN +\] /{t=$NF} /^\[ +(OK|FAILED|SKIPPED) +\] /{t=""} END{print t}')
+    echo "$name was killed after 240 s while running ${running:-no test (before the first started)}"
+  fi
   p=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) test.*/\1/p' "$log" | tail -1)
   # Brief output names each failed test once.
-  f=$(grep -E '^\[  FAILED  \] [A-Za-z_]' "$log" | sed 's/ (.*//' | sort -u | wc -l)
+  # Windows programs end their lines with CR LF.
+  f=$(tr -d '\r' <"$log" | grep -E '^\[  FAILED  \] [A-Za-z_]' | sed 's/ (.*//' | sort -u | wc -l)
   passed=$((passed + ${p:-0}))
   failed=$((failed + f))
   if [ "$code" -ne 0 ] && [ "$f" -eq 0 ]; then

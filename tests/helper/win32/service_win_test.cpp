@@ -90,11 +90,19 @@ class WinHelperService : public ::testing::Test {
   // before the first bytes; an owner simply connects again.
   std::string ownerCall(const std::string& request) {
     std::string reply;
-    // Up to 20 s: Wine on a loaded machine is slow to learn the socket's owner.
-    for (int attempt = 0; attempt < 200 && reply.empty(); ++attempt) {
-      reply = testing::exchange(*port(), request);
+    const auto published = port();
+    if (!published) {
+      ADD_FAILURE() << "the helper published no port";
+      return reply;
+    }
+    // Up to 30 s in all: Wine on a loaded machine is slow to learn the
+    // socket's owner, and each exchange may wait 5 s for a reply.
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (reply.empty() && std::chrono::steady_clock::now() < end) {
+      reply = testing::exchange(*published, request);
       if (reply.empty()) std::this_thread::sleep_for(100ms);
     }
+    if (reply.empty()) ADD_FAILURE() << "no reply within 30 s to " << request.substr(0, request.find('\r'));
     return reply;
   }
 

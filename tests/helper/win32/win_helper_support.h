@@ -16,8 +16,10 @@
 #include <sddl.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -104,13 +106,35 @@ struct Run {
   std::string error;
 };
 
-inline Run runProgram(const fs::path& exe, std::vector<std::string> args) {
+// Runs the program to its end, reading its error output. A run that is
+// not over within `limit` is killed and fails the test with what it ran:
+// a hung helper (Wine's service manager slow to come up on a fresh prefix)
+// must not hold the whole stage until its outer time-out.
+inline Run runProgram(const fs::path& exe, std::vector<std::string> args,
+                      std::chrono::milliseconds limit = std::chrono::seconds(60)) {
   platform::ProcessStartOptions options;
   options.program = exe;
-  options.arguments = std::move(args);
+  options.arguments = args;
   options.error = platform::ProcessStdio::pipe;
   auto child = platform::startProcess(options);
+  // Wine on a freshly made prefix now and then fails a start with an
+  // internal error (1359) while its own processes are still coming up;
+  // Windows does not. The start is tried again, a second failure counts.
+  for (int retry = 0; retry < 3 && !child && child.error().code == ERROR_INTERNAL_ERROR; ++retry) {
+    std::this_thread::sleep_for(500ms);
+    child = platform::startProcess(options);
+  }
   if (!child) return {-2, child.error().text()};
+  std::mutex m;
+  std::condition_variable read;
+  bool done = false, killed = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(m);
+    if (!read.wait_for(lock, limit, [&] { return done; })) {
+      killed = true;
+      (void)child->kill();
+    }
+  });
   Run run;
   char buf[1024];
   for (;;) {
@@ -118,8 +142,20 @@ inline Run runProgram(const fs::path& exe, std::vector<std::string> args) {
     if (!n || *n == 0) break;
     run.error.append(buf, *n);
   }
+  {
+    std::lock_guard lock(m);
+    done = true;
+  }
+  read.notify_one();
+  watchdog.join();
   auto code = child->wait(30s);
   if (code && *code) run.code = **code;
+  if (killed) {
+    std::string line = exe.filename().string();
+    for (const auto& a : args) line += " " + a;
+    ADD_FAILURE() << "killed after " << limit.count() << " ms without ending: " << line;
+    run.code = -3;
+  }
   return run;
 }
 
