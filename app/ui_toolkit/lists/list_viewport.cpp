@@ -17,13 +17,18 @@ bool LayoutPass::sliverIsBeforeSliverWithOffsetEstimation(const SuperSliverList*
 
 ListViewport::~ListViewport() {
   for (SuperSliverList* list : getSuperSliverLists()) list->viewport_ = nullptr;
+  for (Sliver* s : slivers_) s->topOf_ = nullptr;
 }
 
 void ListViewport::setSlivers(std::vector<Sliver*> slivers) {
   for (SuperSliverList* list : getSuperSliverLists()) list->viewport_ = nullptr;
+  for (Sliver* s : slivers_) s->topOf_ = nullptr;
   slivers_ = std::move(slivers);
   std::erase(slivers_, nullptr);
-  for (Sliver* s : slivers_) s->parent_ = nullptr;
+  for (Sliver* s : slivers_) {
+    s->parent_ = nullptr;
+    s->topOf_ = this;
+  }
   for (SuperSliverList* list : getSuperSliverLists()) list->viewport_ = this;
   pass_.reset();
   needsLayout_ = true;
@@ -75,6 +80,11 @@ void ListViewport::forgetList(const SuperSliverList* list) {
     pass_->estimationList = nullptr;
     pass_->hasEstimation = false;
   }
+}
+
+void ListViewport::sliverGone(Sliver& sliver) {
+  std::erase(slivers_, &sliver);
+  needsLayout_ = true;
 }
 
 LayoutPass& ListViewport::getLayoutPass(SuperSliverList* caller) {

@@ -86,6 +86,8 @@ class ListViewport {
   double precedingScrollExtentOf(const Sliver* list) const;
   // A list going away leaves the current pass.
   void forgetList(const SuperSliverList* list);
+  // A top-level sliver going away leaves the viewport.
+  void sliverGone(Sliver& sliver);
 
  private:
   double layoutChildSequence();

@@ -137,6 +137,7 @@ SliverOrmellList::SliverOrmellList(Options options, QWidget* host)
 }
 
 SliverOrmellList::~SliverOrmellList() {
+  releaseChild(*list_);
   if (options_.controller && super_) options_.controller->detach(&super_->extentManager());
   // The rows are the host's children; they go with the list.
   std::set<QWidget*> rows;

@@ -1,5 +1,7 @@
 #include "app/ui_toolkit/lists/sliver.h"
 
+#include "app/ui_toolkit/lists/list_viewport.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,7 +9,12 @@ namespace quorvex::ui {
 
 WidgetPlacer::~WidgetPlacer() = default;
 
-Sliver::~Sliver() = default;
+// Slivers are held by pointer (groups, paddings, the viewport): one that
+// goes first leaves whatever holds it, so that no later walk reaches it.
+Sliver::~Sliver() {
+  if (parent_) parent_->childGone(*this);
+  if (topOf_) topOf_->sliverGone(*this);
+}
 
 int Sliver::placeWidgets(WidgetPlacer& placer) {
   int count = 0;
@@ -82,6 +89,14 @@ SliverPadding::SliverPadding(EdgeInsets padding, Sliver* child) : padding_(paddi
   if (child_) adoptChild(*child_);
 }
 
+SliverPadding::~SliverPadding() {
+  if (child_) releaseChild(*child_);
+}
+
+void SliverPadding::childGone(Sliver& child) {
+  if (child_ == &child) child_ = nullptr;
+}
+
 void SliverPadding::visitChildren(const std::function<void(Sliver&)>& visit) {
   if (child_) visit(*child_);
 }
@@ -127,6 +142,12 @@ SliverGroup::SliverGroup(std::vector<Sliver*> children) : children_(std::move(ch
   std::erase(children_, nullptr);
   for (Sliver* s : children_) adoptChild(*s);
 }
+
+SliverGroup::~SliverGroup() {
+  for (Sliver* s : children_) releaseChild(*s);
+}
+
+void SliverGroup::childGone(Sliver& child) { std::erase(children_, &child); }
 
 void SliverGroup::visitChildren(const std::function<void(Sliver&)>& visit) {
   for (Sliver* s : children_) visit(*s);

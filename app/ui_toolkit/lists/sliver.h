@@ -90,6 +90,12 @@ class Sliver {
  protected:
   // Makes `child` one of this sliver's children.
   void adoptChild(Sliver& child) { child.parent_ = this; }
+  // A child that this sliver owns is going with it: it no longer reports
+  // its end to this (half-destroyed) parent.
+  static void releaseChild(Sliver& child) { child.parent_ = nullptr; }
+  // A child that is being destroyed leaves the slivers this one holds, so
+  // that nothing walks to it later. Containers that keep children override it.
+  virtual void childGone(Sliver& /*child*/) {}
   // Lays out a child placed at the given offsets from the viewport's leading
   // edge and cross-axis start. A non-finite correction counts as none.
   static SliverGeometry layoutChild(Sliver& child, const SliverConstraints& constraints, ListViewport& viewport,
@@ -98,6 +104,8 @@ class Sliver {
  private:
   friend class ListViewport;
   SliverGeometry geometry_;
+  // The viewport that holds this sliver at its top level, told when it goes.
+  ListViewport* topOf_ = nullptr;
   SliverConstraints constraints_;
   double paintOffset_ = 0;
   double crossAxisOffset_ = 0;
@@ -134,6 +142,9 @@ struct EdgeInsets {
 class SliverPadding : public Sliver {
  public:
   SliverPadding(EdgeInsets padding, Sliver* child);
+  ~SliverPadding() override;
+  SliverPadding(const SliverPadding&) = delete;
+  SliverPadding& operator=(const SliverPadding&) = delete;
   SliverGeometry layout(const SliverConstraints& constraints, ListViewport& viewport) override;
   void visitChildren(const std::function<void(Sliver&)>& visit) override;
   void setPadding(EdgeInsets padding) { padding_ = padding; }
@@ -150,6 +161,9 @@ class SliverPadding : public Sliver {
   }
   Sliver* child() const { return child_; }
 
+ protected:
+  void childGone(Sliver& child) override;
+
  private:
   EdgeInsets padding_;
   double topFloor_ = 0;
@@ -161,9 +175,15 @@ class SliverPadding : public Sliver {
 class SliverGroup : public Sliver {
  public:
   explicit SliverGroup(std::vector<Sliver*> children);
+  ~SliverGroup() override;
+  SliverGroup(const SliverGroup&) = delete;
+  SliverGroup& operator=(const SliverGroup&) = delete;
   SliverGeometry layout(const SliverConstraints& constraints, ListViewport& viewport) override;
   void visitChildren(const std::function<void(Sliver&)>& visit) override;
   const std::vector<Sliver*>& children() const { return children_; }
+
+ protected:
+  void childGone(Sliver& child) override;
 
  private:
   std::vector<Sliver*> children_;

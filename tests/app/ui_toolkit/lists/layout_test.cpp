@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace quorvex::ui {
 namespace {
@@ -278,8 +279,44 @@ TEST(SliverGroup, ChildrenFollowEachOtherAndListsInsideAreFound) {
   frame(viewport, 600, 400);
   EXPECT_DOUBLE_EQ(*rowY(viewport, list, 0), 100 + 60 + 10 - 150);
   EXPECT_DOUBLE_EQ(viewport.precedingScrollExtentOf(&list), 100 + 60 + 10) << "the same wherever it is scrolled";
-  // The slivers were declared after the viewport and go first.
-  viewport.setSlivers({});
+  // The slivers were declared after the viewport and go first: each leaves
+  // what holds it, so the viewport's end walks nothing freed.
+}
+
+// Slivers are held by pointer: one that goes before its holders (a list
+// inside a padding inside a group, a top-level box, a group whose children
+// outlive it) leaves them, and the viewport lays out what is left.
+TEST(SliverGroup, SliversThatGoFirstLeaveWhatHoldsThem) {
+  NextClampingScrollPhysics physics;
+  ScrollPosition position(&physics);
+  ListViewport viewport(position);
+  testing::FakeSource source;
+  source.extents.assign(50, 40);
+  auto list = std::make_unique<SuperSliverList>(source, uniformEstimate(40));
+  auto lead = std::make_unique<BoxSliver>(100);
+  BoxSliver header(60);
+  SliverPadding padded(EdgeInsets{0, 10, 0, 0}, list.get());
+  auto group = std::make_unique<SliverGroup>(std::vector<Sliver*>{&header, &padded});
+  viewport.setSlivers({lead.get(), group.get()});
+  frame(viewport, 600, 400);
+  ASSERT_EQ(viewport.getSuperSliverLists().size(), 1u);
+
+  list.reset();
+  EXPECT_EQ(padded.child(), nullptr);
+  EXPECT_TRUE(viewport.getSuperSliverLists().empty());
+  frame(viewport, 600, 400);
+  EXPECT_DOUBLE_EQ(group->geometry().scrollExtent, 60 + 10);
+
+  lead.reset();
+  ASSERT_EQ(viewport.slivers().size(), 1u);
+  frame(viewport, 600, 400);
+  EXPECT_DOUBLE_EQ(viewport.contentExtent(), 60 + 10);
+
+  group.reset();  // its children stay, and no longer name it
+  EXPECT_EQ(header.parent(), nullptr);
+  EXPECT_TRUE(viewport.slivers().empty());
+  frame(viewport, 600, 400);
+  EXPECT_DOUBLE_EQ(viewport.contentExtent(), 0);
 }
 
 }  // namespace
