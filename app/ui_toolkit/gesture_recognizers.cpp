@@ -61,7 +61,12 @@ void GestureRecognizer::stopTrackingPointer(int pointer) {
 void GestureRecognizer::resolve(GestureDisposition disposition) {
   const std::set<int> pointers = inArena_;
   inArena_.clear();
-  for (int p : pointers) binding_->arena().resolve(p, this, disposition);
+  const LifeCheck life = lifeCheck();
+  GestureBinding* binding = binding_;
+  for (int p : pointers) {
+    binding->arena().resolve(p, this, disposition);
+    if (!life.alive()) return;
+  }
 }
 
 void GestureRecognizer::resolvePointer(int pointer, GestureDisposition disposition) {
@@ -112,7 +117,9 @@ void TapGestureRecognizer::handleEvent(const PointerEvent& event) {
   switch (event.type) {
     case PointerEventType::move:
       if (!finitePoint(event.position) || distance(event.position, initial_) > GestureSettings::kTouchSlop) {
+        const LifeCheck life = lifeCheck();
         resolve(GestureDisposition::rejected);
+        if (!life.alive()) return;
         stopTrackingPointer(event.pointer);
       }
       break;
@@ -123,7 +130,9 @@ void TapGestureRecognizer::handleEvent(const PointerEvent& event) {
       break;
     case PointerEventType::cancel: {
       const bool cancel = sentDown_;
+      const LifeCheck life = lifeCheck();
       resolve(GestureDisposition::rejected);
+      if (!life.alive()) return;
       stopTrackingPointer(event.pointer);
       // A tap that had already won hears no rejection: end it here, or it
       // would wait for this pointer for good and take no other.
@@ -148,15 +157,17 @@ void TapGestureRecognizer::checkUp() {
   checkDown();
   const QPointF at = *up_;
   reset();
+  const LifeCheck life = lifeCheck();
   if (onTapUp) onTapUp(at);
-  if (onTap) onTap();
+  if (life.alive() && onTap) onTap();
 }
 
 void TapGestureRecognizer::acceptGesture(int pointer) {
   if (pointer != primary_) return;
   won_ = true;
+  const LifeCheck life = lifeCheck();
   checkDown();
-  checkUp();
+  if (life.alive()) checkUp();
 }
 
 void TapGestureRecognizer::rejectGesture(int pointer) {
@@ -193,8 +204,9 @@ void LongPressGestureRecognizer::addAllowedPointer(const PointerEvent& down) {
   // holding still until the deadline makes a long press.
   deadline_ = startTimer(delay_, [this] {
     deadline_ = 0;
+    const LifeCheck life = lifeCheck();
     resolve(GestureDisposition::accepted);
-    start();
+    if (life.alive()) start();
   });
 }
 
@@ -207,7 +219,9 @@ void LongPressGestureRecognizer::handleEvent(const PointerEvent& event) {
       last_ = event.position;
       if (!accepted_) {
         if (distance(event.position, initial_) > GestureSettings::kTouchSlop) {
+          const LifeCheck life = lifeCheck();
           resolve(GestureDisposition::rejected);
+          if (!life.alive()) return;
           stopTrackingPointer(event.pointer);
         }
       } else if (onLongPressMoveUpdate) {
@@ -218,7 +232,9 @@ void LongPressGestureRecognizer::handleEvent(const PointerEvent& event) {
       const bool accepted = accepted_;
       const QPointF at = finitePoint(event.position) ? event.position : last_;
       const QPointF v = clampVelocity(velocity_.velocity());
+      const LifeCheck life = lifeCheck();
       if (!accepted) resolve(GestureDisposition::rejected);
+      if (!life.alive()) return;
       stopTrackingPointer(event.pointer);
       reset();
       if (accepted && onLongPressEnd) onLongPressEnd(at, v);
@@ -226,7 +242,9 @@ void LongPressGestureRecognizer::handleEvent(const PointerEvent& event) {
     }
     case PointerEventType::cancel: {
       const bool accepted = accepted_;
+      const LifeCheck life = lifeCheck();
       resolve(GestureDisposition::rejected);
+      if (!life.alive()) return;
       stopTrackingPointer(event.pointer);
       reset();
       if (accepted && onLongPressCancel) onLongPressCancel();
@@ -322,7 +340,9 @@ void DragGestureRecognizer::handleEvent(const PointerEvent& event) {
     case PointerEventType::up:
     case PointerEventType::cancel: {
       const bool accepted = state_ == State::accepted;
+      const LifeCheck life = lifeCheck();
       if (!accepted) resolve(GestureDisposition::rejected);
+      if (!life.alive()) return;
       const QPointF v = axisPart(clampVelocity(velocity_.velocity()));
       state_ = State::ready;
       stopTrackingPointer(event.pointer);
@@ -395,7 +415,9 @@ void DelayedMultiDragGestureRecognizer::handleEvent(const PointerEvent& event) {
       if (s.accepted) {
         if (onUpdate) onUpdate(pointer, delta, event.position);
       } else if (distance(event.position, s.initial) > GestureSettings::kTouchSlop) {
+        const LifeCheck life = lifeCheck();
         resolvePointer(pointer, GestureDisposition::rejected);
+        if (!life.alive()) return;
         drop(pointer);
       }
       break;
@@ -404,7 +426,9 @@ void DelayedMultiDragGestureRecognizer::handleEvent(const PointerEvent& event) {
     case PointerEventType::cancel: {
       const bool accepted = s.accepted;
       const QPointF v = clampVelocity(s.velocity.velocity());
+      const LifeCheck life = lifeCheck();
       if (!accepted) resolvePointer(pointer, GestureDisposition::rejected);
+      if (!life.alive()) return;
       drop(pointer);
       if (accepted) {
         if (event.type == PointerEventType::up && onEnd) onEnd(pointer, v);

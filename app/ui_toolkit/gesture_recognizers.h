@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -38,8 +39,21 @@ class GestureRecognizer : public GestureArenaMember {
   GestureBinding& binding() { return *binding_; }
   int startTimer(Duration delay, std::function<void()> fn);
   void cancelTimer(int& id);
+  // Taken before a call that may run the owner's callbacks (resolving the
+  // arena, a gesture callback): an owner may destroy its recogniser there,
+  // and the recogniser then touches nothing of itself after the call.
+  class LifeCheck {
+   public:
+    explicit LifeCheck(const std::shared_ptr<char>& life) : life_(life) {}
+    bool alive() const { return !life_.expired(); }
+
+   private:
+    std::weak_ptr<char> life_;
+  };
+  LifeCheck lifeCheck() const { return LifeCheck(life_); }
 
  private:
+  std::shared_ptr<char> life_ = std::make_shared<char>();
   GestureBinding* binding_;
   std::set<int> tracked_;
   std::set<int> inArena_;
