@@ -7,6 +7,8 @@ namespace quorvex::runner {
 AppEngine::AppEngine(std::filesystem::path dataFolder, std::vector<std::string> entryArguments)
     : dataFolder_(std::move(dataFolder)), arguments_(std::move(entryArguments)) {}
 
+AppEngine::~AppEngine() = default;
+
 bool AppEngine::load() {
   const QString path = QString::fromStdString(libraryPath().string());
   std::error_code ec;
@@ -14,14 +16,13 @@ bool AppEngine::load() {
     error_ = QStringLiteral("the application library %1 is missing").arg(path);
     return false;
   }
-  // Never unloaded: the app's objects live until the process ends.
-  auto* library = new QLibrary(path);
+  auto library = std::make_unique<QLibrary>(path);
   if (!library->load()) {
     error_ = QStringLiteral("cannot load the application library %1: %2").arg(path, library->errorString());
-    delete library;
     return false;
   }
-  entry_ = reinterpret_cast<QuorvexAppMain>(library->resolve(quorvexAppMainSymbol));
+  library_ = std::move(library);
+  entry_ = reinterpret_cast<QuorvexAppMain>(library_->resolve(quorvexAppMainSymbol));
   if (!entry_) {
     error_ = QStringLiteral("the application library %1 has no entry %2")
                  .arg(path, QString::fromLatin1(quorvexAppMainSymbol));

@@ -8,9 +8,11 @@
 #include <QString>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+class QLibrary;
 class QWidget;
 
 namespace quorvex::runner {
@@ -21,6 +23,9 @@ inline constexpr const char* appLibraryName = "libapp.so";
 class AppEngine {
  public:
   AppEngine(std::filesystem::path dataFolder, std::vector<std::string> entryArguments);
+  ~AppEngine();
+  AppEngine(const AppEngine&) = delete;
+  AppEngine& operator=(const AppEngine&) = delete;
 
   // Loads the library and resolves its entry; on failure error() says why.
   bool load();
@@ -32,6 +37,9 @@ class AppEngine {
  private:
   std::filesystem::path dataFolder_;
   std::vector<std::string> arguments_;
+  // Its end does not unload the library (QLibrary unloads only when asked):
+  // the app's objects live until the process ends.
+  std::unique_ptr<QLibrary> library_;
   QuorvexAppMain entry_ = nullptr;
   QString error_;
 };

@@ -6,6 +6,7 @@
 #include "host_api/host_api.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <map>
 #include <memory>
@@ -70,7 +71,8 @@ class PlatformPlugins : public QObject, public AppHost {
   void registerWindow();
   MethodChannel& add(const QString& name);
 
-  RunnerWindow* window_;
+  // The runner ends the window before the plugins: it reads as null then.
+  QPointer<RunnerWindow> window_;
   std::vector<std::unique_ptr<MethodChannel>> channels_;
   std::optional<QString> initialLink_;
   std::optional<QString> latestLink_;
