@@ -73,6 +73,9 @@ class ByteReader {
  public:
   ByteReader(const char* data, std::size_t len) : p_(data), end_(data + len) {}
   explicit ByteReader(const QByteArray& b) : ByteReader(b.constData(), static_cast<std::size_t>(b.size())) {}
+  // The reader keeps a view of the bytes: a temporary would be gone before
+  // the first read.
+  explicit ByteReader(QByteArray&&) = delete;
 
   bool readBool() { return readU8() != 0; }
   std::uint8_t readU8();

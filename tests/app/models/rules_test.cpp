@@ -74,6 +74,7 @@ TEST(Rules, PayloadChecks) {
   std::string ports28, ports29;
   for (int i = 0; i < 28; ++i) ports28 += (i ? "/" : "") + std::to_string(i + 1);
   ports29 = ports28 + "/99";
+  const std::string longList = "DST-PORT," + ports28 + ",DIRECT";
   const auto n = RulePayloadError::numberRange;
   const std::vector<Case> cases = {
       {"DST-PORT,80/443,DIRECT", {}},     {"DST-PORT,80,443,DIRECT", {}},  // comma is not a payload comma here
@@ -83,7 +84,7 @@ TEST(Rules, PayloadChecks) {
       {"DST-PORT,1-2-3,DIRECT", n},       {"UID,web,DIRECT", n},
       {"DST-PORT,/,DIRECT", n},           {"DST-PORT,9000-8000,DIRECT", {}},
       {"DST-PORT,99999999999999999999999,DIRECT", n},
-      {("DST-PORT," + ports28 + ",DIRECT").c_str(), {}},
+      {longList.c_str(), {}},
       {"NETWORK,TCP,DIRECT", {}},         {"NETWORK,icmp,DIRECT", RulePayloadError::network},
       {"NETWORK,tcp/udp,DIRECT", RulePayloadError::network},
       {"DSCP,63,DIRECT", {}},             {"DSCP,64,DIRECT", RulePayloadError::dscpRange},

@@ -42,7 +42,8 @@ TEST(NativeCodec, ScalarsAndStringsBothWays) {
   EXPECT_TRUE(r.atEnd());
 
   // Any non-zero byte reads as true.
-  ByteReader loose(bytes({7}));
+  const QByteArray looseBytes = bytes({7});
+  ByteReader loose(looseBytes);
   EXPECT_TRUE(loose.readBool());
 
   ByteWriter q;
@@ -96,19 +97,22 @@ TEST(NativeCodec, MalformedInputIsRefused) {
     ByteReader r(c.data);
     EXPECT_THROW(r.readString(), NativeBridgeError) << c.name;
   }
-  ByteReader e(bytes({3, 0, 0, 0}));
+  const QByteArray eBytes = bytes({3, 0, 0, 0});
+  ByteReader e(eBytes);
   EXPECT_THROW(e.readEnum<Colour>(3), NativeBridgeError);
 }
 
 TEST(NativeReply, ActionCodes) {
   NativeErrorDecoder none;
   {
-    ByteReader r(bytes({0, 42}));
+    const QByteArray rBytes = bytes({0, 42});
+    ByteReader r(rBytes);
     readReplyAction(r, none);
     EXPECT_EQ(r.readU8(), 42);
   }
   {
-    ByteReader r(bytes({1, 3, 0, 0, 0, 'b', 'a', 'd'}));
+    const QByteArray rBytes = bytes({1, 3, 0, 0, 0, 'b', 'a', 'd'});
+    ByteReader r(rBytes);
     try {
       readReplyAction(r, decodeStringError);
       FAIL();
@@ -118,7 +122,8 @@ TEST(NativeReply, ActionCodes) {
   }
   {
     // Without a declared error type the raw bytes are quoted.
-    ByteReader r(bytes({1, 0xAB, 0xCD}));
+    const QByteArray rBytes = bytes({1, 0xAB, 0xCD});
+    ByteReader r(rBytes);
     try {
       readReplyAction(r, none);
       FAIL();
@@ -127,7 +132,8 @@ TEST(NativeReply, ActionCodes) {
     }
   }
   {
-    ByteReader r(bytes({3, 4, 0, 0, 0, 'o', 'o', 'p', 's'}));
+    const QByteArray rBytes = bytes({3, 4, 0, 0, 0, 'o', 'o', 'p', 's'});
+    ByteReader r(rBytes);
     try {
       readReplyAction(r, decodeStringError);
       FAIL();
@@ -136,7 +142,8 @@ TEST(NativeReply, ActionCodes) {
     }
   }
   for (int code : {4, 200}) {
-    ByteReader r(bytes({code}));
+    const QByteArray rBytes = bytes({code});
+    ByteReader r(rBytes);
     try {
       readReplyAction(r, decodeStringError);
       FAIL();
@@ -144,7 +151,8 @@ TEST(NativeReply, ActionCodes) {
       EXPECT_NE(std::string(e.what()).find(std::to_string(code)), std::string::npos) << e.what();
     }
   }
-  ByteReader empty(QByteArray{});
+  const QByteArray emptyBytes = QByteArray{};
+  ByteReader empty(emptyBytes);
   EXPECT_THROW(readReplyAction(empty, none), NativeBridgeError);
 }
 
@@ -175,7 +183,8 @@ TEST(IpcEventCodec, FieldsInWireOrderAndBufferIdentity) {
   EXPECT_EQ(std::hash<IpcEvent>()(copy), std::hash<IpcEvent>()(gone));
   EXPECT_EQ(toString(IpcEventKind::failed), "IpcEventKind.failed");
 
-  ByteReader badKind(bytes({4, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  const QByteArray badKindBytes = bytes({4, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  ByteReader badKind(badKindBytes);
   EXPECT_THROW(decodeIpcEvent(badKind), NativeBridgeError);
 }
 
