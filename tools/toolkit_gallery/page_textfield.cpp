@@ -173,8 +173,9 @@ class FieldsHalf : public ui::Surface {
   }
 
   void stage() {
-    for (ui::TextField* f : body_->findChildren<ui::TextField*>()) {
-      if (f->objectName().endsWith(".hovered")) {
+    for (QWidget* w : body_->findChildren<QWidget*>()) {
+      auto* f = dynamic_cast<ui::TextField*>(w);
+      if (f && f->objectName().endsWith(".hovered")) {
         QHoverEvent enter(QEvent::HoverEnter, QPointF(8, 8), QPointF(8, 8), QPointF(-1, -1));
         QApplication::sendEvent(f, &enter);
       }

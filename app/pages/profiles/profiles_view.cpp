@@ -470,8 +470,10 @@ void ProfilesView::openSort() {
 void ProfilesView::openAddMenu() {
   // The bar's trailing controls may be hosted outside the page's own
   // widgets (the floating bar), so look in the whole window.
-  for (auto* anchor : window()->findChildren<ui::PopupAnchor*>()) {
-    if (anchor->objectName() == QStringLiteral("addProfileMenu") && anchor->isVisible()) {
+  for (auto* w : window()->findChildren<QWidget*>(QStringLiteral("addProfileMenu"))) {
+    // By type: the anchor has no meta-object of its own.
+    auto* anchor = dynamic_cast<ui::PopupAnchor*>(w);
+    if (anchor && anchor->isVisible()) {
       anchor->open();
       return;
     }

@@ -200,13 +200,25 @@ void OrmellReorderableListView::resetIds() {
   }
 }
 
+namespace {
+
+// The listener has no meta-object of its own, so findChild<> would take any
+// view for one: the cast is made by its type.
+ReorderDragStartListener* innerDragStartListener(QWidget* row) {
+  for (QWidget* w : row->findChildren<QWidget*>())
+    if (auto* l = dynamic_cast<ReorderDragStartListener*>(w)) return l;
+  return nullptr;
+}
+
+}  // namespace
+
 void OrmellReorderableListView::refreshIndices() {
   for (const auto& [item, row] : list_->liveRows()) {
     if (auto* s = dynamic_cast<SortableItem*>(row))
       s->setItemIndex(item);
     else if (auto* l = dynamic_cast<ReorderDragStartListener*>(row))
       l->setIndex(item);
-    else if (auto* inner = row ? row->findChild<ReorderDragStartListener*>() : nullptr)
+    else if (auto* inner = row ? innerDragStartListener(row) : nullptr)
       inner->setIndex(item);
     if (row) ItemPositionProvider::place(row, itemPositionOf(item, options_.itemCount));
   }

@@ -83,7 +83,10 @@ class AppBarTitleBox : public View, public AccessibleNode {
   std::optional<QString> accessibleText(QAccessible::Text t) const override {
     if (t != QAccessible::Name || !title_) return std::nullopt;
     if (const auto* text = dynamic_cast<const StyledText*>(title_.data())) return text->text();
-    for (const StyledText* text : title_->findChildren<StyledText*>()) return text->text();
+    // By type: the text view has no meta-object of its own, so findChild<>
+    // would take any view for it.
+    for (const QWidget* w : title_->findChildren<QWidget*>())
+      if (const auto* text = dynamic_cast<const StyledText*>(w)) return text->text();
     return title_->accessibleName();
   }
   QSizeF measure(const BoxConstraints& c) const override {

@@ -446,8 +446,8 @@ TEST_F(ProxyEditor, ADeleteThatFailsBeforeItsQuestionIsReportedAsABanner) {
 
   views::FormRow* del = nullptr;
   for (auto* row : below<views::FormRow>())
-    for (auto* text : row->findChildren<ui::StyledText*>())
-      if (text->text() == QStringLiteral("Delete")) del = row;
+    for (auto* w : row->findChildren<QWidget*>())
+      if (auto* text = dynamic_cast<ui::StyledText*>(w); text && text->text() == QStringLiteral("Delete")) del = row;
   ASSERT_TRUE(del);
   // The pointer moves onto the row, then presses.
   const QPoint centre = del->rect().center();
