@@ -30,13 +30,18 @@ export QV_COMPILER_CACHE
 # it: it goes without line tables (cmake/build_cost.cmake).
 QV_DEBUG_INFO ?= $(if $(CI),none,lines)
 
-# The foundation libraries and their tests under AddressSanitizer and
-# UndefinedBehaviorSanitizer, in a build folder of their own.
+# The whole suite under AddressSanitizer (LeakSanitizer on) and
+# UndefinedBehaviorSanitizer: `make sanitize` in a build folder of its own,
+# and CI's one build (CI set): a test that reads freed memory or leaks fails
+# there, which a plain Debug build lets pass. The programs the tests start
+# (the app, the core, the helper) are built with them and read the same
+# options, so their reports fail the tests that check their exit.
 SANITIZE_BUILD ?= build-sanitize
-SANITIZE_TESTS := test_app_common test_ui_toolkit test_ui_layout test_ui_lists test_ui_values test_app_providers test_app_database test_app_dialogs test_app_views
-# The route sweep starts the whole app once per run, so each family of
-# routes is a run of its own.
-SANITIZE_SWEEP := dashboard profiles proxies records resources tools_debug tools
+QV_SANITIZE ?= OFF
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/sanitize-suppressions.txt:print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+TEST_ENV := $(if $(filter ON,$(QV_SANITIZE)),$(SANITIZER_ENV))
 
 # The fuzz targets of fuzz/ (clang's libFuzzer with ASan and UBSan), in a
 # build folder of their own; each runs FUZZ_SECONDS. Not part of `make test`:
@@ -56,7 +61,8 @@ deps:
 	@bash scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON -DQV_COMPILER_CACHE=$(QV_COMPILER_CACHE) -DQV_DEBUG_INFO=$(QV_DEBUG_INFO) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON -DQV_SANITIZE=$(QV_SANITIZE) \
+	  -DQV_COMPILER_CACHE=$(QV_COMPILER_CACHE) -DQV_DEBUG_INFO=$(QV_DEBUG_INFO) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -69,7 +75,7 @@ bench: configure
 # them at the lowest priority, on what the tests leave idle; then the later
 # stages run on what is built (scripts/test-stages).
 test: build
-	@MAKE="$(MAKE)" bash scripts/test-stages $(BUILD) $(JOBS)
+	@$(TEST_ENV) MAKE="$(MAKE)" bash scripts/test-stages $(BUILD) $(JOBS)
 
 test-core-opt: deps opt-core-build
 	@cd $(OPT_BUILD) && ctest -j $(JOBS) -L proxy_core --output-on-failure --timeout 300
@@ -106,26 +112,13 @@ cross-check:
 test-windows:
 	@JOBS=$(JOBS) bash tests/cross/run-wine.sh $(BUILD)/windows-tests
 
+# The whole suite, the route sweep, the real-window stage and the app's own
+# exits included, in its own build folder (CI runs the same in its one build).
 sanitize: deps
 	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON -DQV_SANITIZE=ON \
-	  -DQV_BUILD_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target $(SANITIZE_TESTS) test_route_sweep
-	@for t in $(SANITIZE_TESTS); do \
-	  echo "== $$t"; \
-	  QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
-	    LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/sanitize-suppressions.txt:print_suppressions=0 \
-	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	    $(SANITIZE_BUILD)/bin/$$t --gtest_brief=1 || exit 1; \
-	done
-	@for f in $(SANITIZE_SWEEP); do \
-	  echo "== test_route_sweep $$f"; \
-	  QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
-	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	    $(SANITIZE_BUILD)/bin/test_route_sweep --gtest_brief=1 --gtest_filter="Family/RouteSweep.*/$$f" || exit 1; \
-	done
-	@echo "== test_route_sweep flows"
-	@QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  $(SANITIZE_BUILD)/bin/test_route_sweep --gtest_brief=1 --gtest_filter="Flow.*"
+	  -DQV_BUILD_BENCH=OFF -DQV_COMPILER_CACHE=$(QV_COMPILER_CACHE) -DQV_DEBUG_INFO=$(QV_DEBUG_INFO) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	@cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest -j $(JOBS) --output-on-failure --timeout 300
 
 fuzz:
 	@bash scripts/install-deps --fuzz
