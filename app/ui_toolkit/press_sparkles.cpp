@@ -1,5 +1,7 @@
 #include "app/ui_toolkit/press_sparkles.h"
 
+#include "app/ui_toolkit/gl_driver_keep.h"
+
 #include "app/ui_toolkit/curves.h"
 
 #include <QFile>
@@ -64,6 +66,7 @@ SparkleGpu& sparkleGpu() {
     if (source.isEmpty()) return made;
     g.context = std::make_unique<QOpenGLContext>();
     if (!g.context->create()) return made;
+    keepGlDriverMapped();
     g.surface = std::make_unique<QOffscreenSurface>();
     g.surface->setFormat(g.context->format());
     g.surface->create();

@@ -1,5 +1,7 @@
 #include "app/ui_toolkit/glass/glass_gpu.h"
 
+#include "app/ui_toolkit/gl_driver_keep.h"
+
 #include <QFile>
 #include <QOffscreenSurface>
 #include <QOpenGLBuffer>
@@ -61,6 +63,7 @@ bool gpuMakeContext(GpuState& g) {
     auto context = std::make_unique<QOpenGLContext>();
     context->setFormat(format);
     if (!context->create() || context->isOpenGLES()) continue;
+    keepGlDriverMapped();
     const auto [major, minor] = context->format().version();
     if (major < 3 || (major == 3 && minor < 3)) continue;
     g.context = std::move(context);
