@@ -167,17 +167,30 @@ Task<void> sweepLeftoverTemps() {
   } catch (const std::exception& e) {
     logWarning(std::string("no temporary folder to sweep: ") + e.what());
   }
-  auto sweeping = runInWorker([data, profiles, temp] {
+  auto prefsPath = appPath().sharedPreferencesPath();
+  const std::string prefs = co_await prefsPath;
+  std::string checkFolder;
+  try {
+    auto checks = appPath().coreTempPath();
+    checkFolder = co_await checks;
+  } catch (const std::exception& e) {
+    logWarning(std::string("no check folder to sweep: ") + e.what());
+  }
+  auto sweeping = runInWorker([data, profiles, temp, prefs, checkFolder] {
     // The data folder is this process's alone now; the temporary folder may
     // be shared with another installation, whose staging takes far less
     // than the age asked here.
     int removed = removeLeftoverTemps(data, {}, {}, std::chrono::seconds(0));
     removed += removeLeftoverTemps(profiles, ".profile-", ".tmp", std::chrono::seconds(0));
+    // A check killed midway leaves a whole profile there, credentials and all.
+    if (!checkFolder.empty()) removed += removeLeftoverTemps(checkFolder, "check-", ".yaml", std::chrono::seconds(0));
     if (!temp.empty()) removed += removeLeftoverTemps(temp, ".profile-", ".tmp", std::chrono::minutes(10));
-    return removed;
+    return std::pair{removed, pruneUnreadableCopies(prefs, kKeptUnreadableCopies)};
   });
-  const int removed = co_await sweeping;
+  const auto [removed, pruned] = co_await sweeping;
   if (removed > 0) commonPrint().log("removed " + std::to_string(removed) + " leftover temporary files");
+  if (pruned > 0)
+    commonPrint().log("removed " + std::to_string(pruned) + " older unreadable copies of the preferences file");
 }
 
 Task<state::Container*> Bootstrap::init(int version) {
@@ -303,7 +316,8 @@ void Bootstrap::tellDamagedPreferences() {
   if (!preferencesDamage_) return;
   const PreferencesDamage damage = std::move(*preferencesDamage_);
   preferencesDamage_.reset();
-  std::string lost = damage.configLost ? "the settings record" : std::string();
+  std::string lost = damage.fileShape ? "the whole file, " + *damage.fileShape
+                                      : damage.configLost ? "the settings record" : std::string();
   for (const auto& path : damage.dropped) lost += (lost.empty() ? "" : ", ") + path;
   // Without a new copy the same file was kept, and told of, before.
   if (!damage.keptAs) {

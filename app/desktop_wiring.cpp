@@ -25,6 +25,7 @@
 #include "app/bootstrap.h"
 #include "app/providers/actions/action_providers.h"
 #include "app/providers/actions/app_actions.h"
+#include "app/providers/actions/settings_saver.h"
 #include "app/providers/state/optimistic.h"
 #include "app/providers/state/route_tracker.h"
 #include "app/providers/state/runtime_cells.h"
@@ -48,10 +49,30 @@ namespace {
 
 state::Container* containerOrNull() { return globalState().hasContainer() ? &globalState().container() : nullptr; }
 
+// Made with the managers; a save still running keeps its own reference.
+std::shared_ptr<SettingsSaver>& settingsSaverRef() {
+  static std::shared_ptr<SettingsSaver> saver;
+  return saver;
+}
+
+std::shared_ptr<SettingsSaver> makeSettingsSaver(state::Container& c) {
+  SettingsSaverEnvironment env;
+  env.save = [](const Config& config) { return preferences().saveConfig(config); };
+  env.lastFailure = [] { return preferences().lastSaveFailure(); };
+  env.tell = [](const std::string& text) { state::showBanner(text, BannerLevel::error); };
+  Config stored = bootstrap().startConfig().value_or(c.read(state::configProvider));
+  return std::make_shared<SettingsSaver>(c, std::move(stored), std::move(env));
+}
+
 void savePreferencesDebounce() {
   debouncer().call(FunctionTag::savePreferences, []() -> Task<void> {
     state::Container* c = containerOrNull();
     if (!c) co_return;
+    if (std::shared_ptr<SettingsSaver> saver = settingsSaverRef()) {
+      auto saving = saver->save();
+      co_await saving;
+      co_return;
+    }
     auto saving = preferences().saveConfig(c->read(state::configProvider));
     co_await saving;
   });
@@ -330,10 +351,14 @@ std::unique_ptr<Managers>& managersRef() {
 }  // namespace
 
 void startDesktopManagers(state::Container& container, QWidget* view) {
+  if (!settingsSaverRef()) settingsSaverRef() = makeSettingsSaver(container);
   if (!managersRef()) managersRef() = std::make_unique<Managers>(container, view);
 }
 
-void stopDesktopManagers() { managersRef().reset(); }
+void stopDesktopManagers() {
+  managersRef().reset();
+  settingsSaverRef().reset();
+}
 
 bool desktopManagersRunning() { return managersRef() != nullptr; }
 
@@ -381,6 +406,12 @@ AppActionsEnvironment desktopActionsEnvironment() {
   env.saveConfig = []() -> Task<void> {
     state::Container* now = containerOrNull();
     if (!now) co_return;
+    // One road for every save, so the saver knows what the file holds.
+    if (std::shared_ptr<SettingsSaver> saver = settingsSaverRef()) {
+      auto saving = saver->save();
+      co_await saving;
+      co_return;
+    }
     auto saving = preferences().saveConfig(now->read(state::configProvider));
     co_await saving;
   };

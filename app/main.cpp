@@ -9,6 +9,7 @@
 #include "app/common/app_path.h"
 #include "app/common/common_print.h"
 #include "app/common/preferences.h"
+#include "app/database/sql.h"
 #include "app/global_state.h"
 #include "app/manager/app_tray.h"
 #include "app/manager/desktop_window.h"
@@ -79,6 +80,18 @@ class EarlyTermination final : public WindowListener {
   }
 };
 
+// A database the start could not read at all: damaged, or not a database.
+InitFailureKind initFailureKindOf(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const db::SqlError& e) {
+    const int primary = e.code() & 0xff;
+    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) return InitFailureKind::databaseUnreadable;
+  } catch (...) {
+  }
+  return InitFailureKind::general;
+}
+
 void exitAfterInitFailure() {
   std::fflush(stdout);
   std::_Exit(0);
@@ -102,12 +115,16 @@ Task<void> run(QWidget* view) {
   } catch (...) {
     const auto error = std::current_exception();
     failureText() = compactError(error);
+    const InitFailureKind kind = initFailureKindOf(error);
     // The error may quote a subscription address: its token stays out of the log.
-    logWarning("Startup failed: " + redactedUrlsIn(failureText()));
+    logWarning(std::string(kind == InitFailureKind::databaseUnreadable ? "Startup failed, the database cannot be read: "
+                                                                       : "Startup failed: ") +
+               redactedUrlsIn(failureText()));
     // Its own root, with nothing of what the start-up left half-built.
     if (view) {
       showInitErrorApp(view, QString::fromStdString(failureText()), QStringLiteral("<no stack trace>"),
-                       InitErrorActions{.clearData = [] { return clearAppData(); }, .exit = exitAfterInitFailure});
+                       InitErrorActions{.clearData = [] { return clearAppData(); }, .exit = exitAfterInitFailure},
+                       std::nullopt, kind);
     }
     if (Window* w = window()) {
       auto showing = w->showInitFailure(exitAfterInitFailure);

@@ -128,6 +128,13 @@ const std::map<std::string, std::pair<std::string, std::string>>& geoKinds() {
   return kinds;
 }
 
+// "64 MB", "512 KB", "300 bytes".
+std::string byteSizeText(size_t bytes) {
+  if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MB";
+  if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KB";
+  return std::to_string(bytes) + " bytes";
+}
+
 }  // namespace
 
 CoreService::CoreService(CoreServiceOptions options, EventSink events)
@@ -326,15 +333,27 @@ fs::path CoreService::allowedPath(const std::string& text) const {
   return p;
 }
 
+std::string CoreService::shownPath(const fs::path& p) const {
+  // Messages travel to the app's screens: a file of the home folder is named
+  // from there, not by the machine's absolute path.
+  const fs::path h = home();
+  if (!h.empty()) {
+    const fs::path rel = p.lexically_normal().lexically_relative(h.lexically_normal());
+    if (!rel.empty() && *rel.begin() != "..") return rel.generic_string();
+  }
+  return p.string();
+}
+
 std::string CoreService::readFileAt(const std::string& path, size_t limit) const {
   const fs::path p = allowedPath(path);
   std::ifstream in(p, std::ios::binary);
-  if (!in) throw CoreError("file_error", "Unable to open " + p.string());
+  if (!in) throw CoreError("file_error", "Unable to open " + shownPath(p));
   std::string data;
   char buf[65536];
   while (in.read(buf, sizeof buf) || in.gcount() > 0) {
     data.append(buf, static_cast<size_t>(in.gcount()));
-    if (data.size() > limit) throw CoreError("file_error", "File is too large: " + p.string());
+    if (data.size() > limit)
+      throw CoreError("file_error", "File is too large (over " + byteSizeText(limit) + "): " + shownPath(p));
   }
   return data;
 }

@@ -137,6 +137,8 @@ class CoreService {
   std::filesystem::path home() const;
   std::filesystem::path allowedPath(const std::string& path) const;
   std::string readFileAt(const std::string& path, size_t limit = 64 * 1024 * 1024) const;
+  // The path as messages name it: relative to the home folder when inside it.
+  std::string shownPath(const std::filesystem::path& p) const;
   Json loadConfigFile(const std::string& path) const;
   Json composeConfig(const Json& args) const;
   void writeAtomically(const std::filesystem::path& target, const std::string& content) const;

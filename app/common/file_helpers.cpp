@@ -230,6 +230,21 @@ void writeFileCreatingFolders(const std::string& path, const std::string& bytes)
 
 }  // namespace
 
+void makeOwnerOnlyFile(const std::string& path) {
+  try {
+    const fs::path p(path);
+    if (p.has_parent_path()) fs::create_directories(p.parent_path());
+  } catch (const fs::filesystem_error& e) {
+    fail("Creation failed", e);
+  }
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) fail("Cannot open file", path, errno);
+  const bool changed = ::fchmod(fd, 0600) == 0;
+  const int err = errno;
+  ::close(fd);
+  if (!changed) fail("Cannot change the permissions of", path, err);
+}
+
 Task<std::string> safeWriteAsString(std::string path, std::string text) {
   return runInWorker([path = std::move(path), text = std::move(text)] {
     writeFileCreatingFolders(path, text);

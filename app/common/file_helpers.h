@@ -59,6 +59,10 @@ int removeLeftoverTemps(const std::string& folder, std::string_view stagedPrefix
 // Writes of one target are queued one after another.
 Task<void> writeAsStringAtomically(std::string path, std::string text);
 
+// Creates the file (and its missing folders) readable by its owner only, or
+// makes an existing one so; its content stays. Blocking.
+void makeOwnerOnlyFile(const std::string& path);
+
 // Creates the file and its missing folders when needed, then replaces its
 // content. Results are the path.
 Task<std::string> safeWriteAsString(std::string path, std::string text);

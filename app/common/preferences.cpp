@@ -8,8 +8,10 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -44,17 +46,42 @@ std::string readFileText(const std::string& path) {
 struct StoreText {
   Json map = Json::object();
   std::vector<std::string> dropped;
+  // Set when the text was JSON but not an object: nothing of it is readable.
+  std::optional<std::string> shape;
 };
+
+std::string shapeName(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::array: return "an array";
+    case Json::value_t::string: return "a string";
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return "a boolean";
+    default: return "a number";
+  }
+}
 
 StoreText decodeStoreText(const std::string& text) {
   if (text.empty()) return {};
-  // Throws on text that is not JSON; a number out of range costs only its entry.
-  OverflowSalvage read = parseJsonDroppingOverflows(text);
-  if (!read.value.is_object()) return {};
+  OverflowSalvage read;
+  try {
+    // Throws on text that is not JSON; a number out of range costs only its entry.
+    read = parseJsonDroppingOverflows(text);
+  } catch (const Json::out_of_range&) {
+    // The whole text is one number no double holds.
+    StoreText out;
+    out.shape = "a number out of range";
+    return out;
+  }
+  if (!read.value.is_object()) {
+    // Whatever it holds would be replaced by defaults at the next write.
+    StoreText out;
+    out.shape = shapeName(read.value);
+    return out;
+  }
   for (const auto& [name, value] : read.value.items()) {
     if (value.is_null()) throw std::runtime_error("Preferences entry '" + name + "' is null");
   }
-  return {std::move(read.value), std::move(read.dropped)};
+  return {std::move(read.value), std::move(read.dropped), std::nullopt};
 }
 
 struct LoadedFile {
@@ -108,6 +135,27 @@ std::optional<std::string> keepCopyOf(const std::string& path, const std::string
   throw FileSystemException("Cannot name a copy of", path, EEXIST);
 }
 
+// The settings as a held file compares them: where the window stood is
+// saved on its own (a move, the exit) and is not a setting the user changed.
+std::string heldForm(Json config) {
+  if (config.is_object()) config.erase("windowGeometry");
+  return encode(config);
+}
+
+// The system's reason for a failed write, as short as it comes.
+std::string failureReason(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const FileSystemException& e) {
+    if (e.osError() != 0) return std::strerror(e.osError());
+    return e.what();
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+  }
+  return "unknown error";
+}
+
 }  // namespace
 
 std::string unreadableCopyName(const std::string& path, const std::string& stamp, int attempt) {
@@ -117,6 +165,38 @@ std::string unreadableCopyName(const std::string& path, const std::string& stamp
   if (attempt > 0) name += "-" + std::to_string(attempt + 1);
   name += p.extension().string();
   return (p.has_parent_path() ? p.parent_path() / name : std::filesystem::path(name)).string();
+}
+
+int pruneUnreadableCopies(const std::string& path, int keep) {
+  namespace fs = std::filesystem;
+  const fs::path target(path);
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  const std::string first = fs::path(unreadableCopyName(path, "", 0)).filename().string();
+  const std::string stem = first.substr(0, first.size() - target.extension().string().size());
+  const std::string extension = target.extension().string();
+  std::vector<std::pair<fs::file_time_type, fs::path>> copies;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    std::error_code entry;
+    if (name.size() < stem.size() + extension.size() || name.rfind(stem, 0) != 0 ||
+        name.compare(name.size() - extension.size(), extension.size(), extension) != 0 ||
+        !it->is_regular_file(entry) || entry)
+      continue;
+    const auto stamp = it->last_write_time(entry);
+    if (!entry) copies.emplace_back(stamp, it->path());
+  }
+  if (static_cast<int>(copies.size()) <= keep) return 0;
+  // Newest first; the name (which carries the time) decides a tie.
+  std::sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : a.second.filename() > b.second.filename();
+  });
+  int removed = 0;
+  for (std::size_t i = static_cast<std::size_t>(std::max(keep, 0)); i < copies.size(); ++i) {
+    std::error_code gone;
+    if (fs::remove(copies[i].second, gone)) ++removed;
+  }
+  return removed;
 }
 
 Task<std::optional<std::string>> PreferencesStorage::keepUnreadableCopy() { co_return std::nullopt; }
@@ -140,6 +220,12 @@ Task<void> AtomicFilePreferencesStore::load() {
   LoadedFile file = co_await loaded;
   map_ = std::move(file.decoded.map);
   loadedBytes_ = std::move(file.text);
+  if (file.decoded.shape) {
+    shape_ = std::move(file.decoded.shape);
+    held_ = true;
+    commonPrint().log("the preferences file holds " + *shape_ + ", not an object: none of it could be read",
+                      LogLevel::warning);
+  }
   if (!file.decoded.dropped.empty()) {
     dropped_ = std::move(file.decoded.dropped);
     held_ = true;
@@ -236,8 +322,10 @@ Task<bool> AtomicFilePreferencesStore::write(std::string text) {
   }
   if (failure) {
     commonPrint().log("Save preferences failed: " + compactError(failure), LogLevel::warning);
+    lastWriteFailure_ = failureReason(failure);
     co_return false;
   }
+  lastWriteFailure_.reset();
   co_return true;
 }
 
@@ -362,9 +450,10 @@ Task<std::optional<PreferencesDamage>> Preferences::keepDamaged(Json startConfig
   damage.dropped = storage->droppedOnLoad();
   damage.dropped.insert(damage.dropped.end(), dropped_.begin(), dropped_.end());
   damage.configLost = configLost_;
-  if (damage.dropped.empty() && !damage.configLost) co_return std::nullopt;
+  damage.fileShape = storage->unreadableShape();
+  if (damage.dropped.empty() && !damage.configLost && !damage.fileShape) co_return std::nullopt;
   storage->holdWrites();
-  heldConfig_ = encode(startConfig);
+  heldConfig_ = heldForm(std::move(startConfig));
   try {
     auto keeping = storage->keepUnreadableCopy();
     damage.keptAs = co_await keeping;
@@ -414,8 +503,9 @@ Task<std::optional<Json>> Preferences::getMap(std::string key, std::string error
   } catch (const std::exception& e) {
     commonPrint().log(errorLabel + e.what(), LogLevel::warning);
   }
-  // Stored, but not a record: the defaults take its place, so the file must not be written over.
-  if (text) noteDamage({}, true);
+  // Stored, but not a record (nor text at all): the defaults take its place,
+  // so the file must not be written over.
+  if (text || prefs->containsKey(key)) noteDamage({}, true);
   co_return std::nullopt;
 }
 
@@ -427,13 +517,18 @@ Task<bool> Preferences::saveConfigJson(Json config) {
   std::string text = encode(config);
   // A damaged file stays as it was read until the settings really change.
   if (auto storage = storage_ ? storage_() : nullptr; storage && storage->writesHeld() && heldConfig_ &&
-                                                       text != *heldConfig_) {
+                                                       heldForm(config) != *heldConfig_) {
     heldConfig_.reset();
     storage->releaseWrites();
     commonPrint().log("settings changed: the preferences file is written again", LogLevel::info);
   }
   auto saved = prefs->setString(kConfigKey, std::move(text));
   co_return co_await saved;
+}
+
+std::optional<std::string> Preferences::lastSaveFailure() const {
+  auto storage = storage_ ? storage_() : nullptr;
+  return storage ? storage->lastWriteFailure() : std::nullopt;
 }
 
 Task<std::optional<Json>> Preferences::getDirarConfigMap() {

@@ -48,6 +48,12 @@ class PreferencesStorage {
   virtual bool writesHeld() const { return false; }
   // Entries of the file dropped on load for damage ("quorvex.version").
   virtual std::vector<std::string> droppedOnLoad() const { return {}; }
+  // The file held JSON of another shape than an object ("an array"): none
+  // of it could be read. None when the file was an object or empty.
+  virtual std::optional<std::string> unreadableShape() const { return std::nullopt; }
+  // Why the last write failed, in the system's words ("No space left on
+  // device"); none after a write that succeeded.
+  virtual std::optional<std::string> lastWriteFailure() const { return std::nullopt; }
   // Copies the file as it was read to a name that says it could not be
   // read. Answers the copy's name, or none when an identical copy was kept
   // before (or there is nothing to keep).
@@ -58,6 +64,12 @@ class PreferencesStorage {
 // "shared_preferences.unreadable-20240131-120000.json" (a number is added
 // when that name is taken).
 std::string unreadableCopyName(const std::string& path, const std::string& stamp, int attempt);
+
+// How many of those copies a start keeps: the newest.
+inline constexpr int kKeptUnreadableCopies = 3;
+// Removes all but the newest `keep` copies beside `path`; blocking. Answers
+// the number removed; a copy that cannot be removed is skipped.
+int pruneUnreadableCopies(const std::string& path, int keep);
 
 // Lives for the process; its queued writes refer to it.
 class AtomicFilePreferencesStore final : public PreferencesStorage {
@@ -74,6 +86,8 @@ class AtomicFilePreferencesStore final : public PreferencesStorage {
   void releaseWrites() override;
   bool writesHeld() const override { return held_; }
   std::vector<std::string> droppedOnLoad() const override { return dropped_; }
+  std::optional<std::string> unreadableShape() const override { return shape_; }
+  std::optional<std::string> lastWriteFailure() const override { return lastWriteFailure_; }
   Task<std::optional<std::string>> keepUnreadableCopy() override;
 
  private:
@@ -93,6 +107,8 @@ class AtomicFilePreferencesStore final : public PreferencesStorage {
   Task<bool> writeTail_ = Task<bool>::fromValue(true);
   bool held_ = false;
   std::vector<std::string> dropped_;
+  std::optional<std::string> shape_;
+  std::optional<std::string> lastWriteFailure_;
   // The file's bytes as loaded: what a copy of a damaged file keeps.
   std::string loadedBytes_;
 };
@@ -141,6 +157,7 @@ class KeyValuePreferences {
 struct PreferencesDamage {
   std::vector<std::string> dropped;  // entries dropped, by path ("config.mixedPort")
   bool configLost = false;           // the settings record could not be read at all
+  std::optional<std::string> fileShape;  // the whole file was of this shape, not an object
   std::optional<std::string> keptAs; // the copy's file name, when made now
 };
 
@@ -161,6 +178,8 @@ class Preferences {
   // when the store is unavailable or the write failed.
   Task<bool> saveConfig(const Config& config);
   Task<bool> saveConfigJson(Json config);
+  // Why the last save failed (see PreferencesStorage::lastWriteFailure).
+  std::optional<std::string> lastSaveFailure() const;
   Task<std::optional<Json>> getDirarConfigMap();
   Task<void> clearDirarConfig();
   Task<std::int64_t> getVersion();

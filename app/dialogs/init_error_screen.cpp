@@ -154,8 +154,9 @@ ui::LabelButton* labelled(ui::LabelButtonKind kind, const QString& text, ui::Gly
 
 }  // namespace
 
-InitErrorScreen::InitErrorScreen(QString error, QString stack, InitErrorActions actions, QWidget* parent)
-    : View(parent), error_(std::move(error)), stack_(std::move(stack)), actions_(std::move(actions)) {
+InitErrorScreen::InitErrorScreen(QString error, QString stack, InitErrorActions actions, QWidget* parent,
+                                 InitFailureKind kind)
+    : View(parent), error_(std::move(error)), stack_(std::move(stack)), kind_(kind), actions_(std::move(actions)) {
   setObjectName(QStringLiteral("initErrorScreen"));
   fade_ = std::make_unique<ui::AnimationController>(this, ui::AnimationController::Options{.duration = kNoticeFade});
   const AppLocalizations& t = textsAt(this);
@@ -169,7 +170,7 @@ InitErrorScreen::InitErrorScreen(QString error, QString stack, InitErrorActions 
   headline_ = new ui::StyledText(t.initFailed(), headline, std::nullopt, body_);
   ui::TextStyle tip = ui::textStyleOf(*theme, ui::AppTextStyle::subheadline);
   tip.color = s.onSurfaceVariant;
-  tip_ = new ui::StyledText(t.initFailedTip(), tip, std::nullopt, body_);
+  tip_ = new ui::StyledText(tipText(), tip, std::nullopt, body_);
   ui::TextStyle section = ui::textStyleOf(*theme, ui::AppTextStyle::headline, true);
   section.color = s.onSurface;
   errorTitle_ = new ui::StyledText(t.errorDetails(), section, 1, body_);
@@ -198,6 +199,11 @@ InitErrorScreen::InitErrorScreen(QString error, QString stack, InitErrorActions 
 InitErrorScreen::~InitErrorScreen() {
   if (noticeTimer_) ui::FrameScheduler::instance().cancelTimer(noticeTimer_);
   tasks_.cancel();
+}
+
+QString InitErrorScreen::tipText() const {
+  const AppLocalizations& t = textsAt(this);
+  return kind_ == InitFailureKind::databaseUnreadable ? t.initDatabaseUnreadableTip() : t.initFailedTip();
 }
 
 double InitErrorScreen::noticeOpacity() const { return fade_ ? std::clamp(fade_->value(), 0.0, 1.0) : 0.0; }
@@ -326,7 +332,7 @@ void InitErrorScreen::paintEvent(QPaintEvent*) {
 }
 
 ui::OrmellApp* showInitErrorApp(QWidget* host, const QString& error, const QString& stack, InitErrorActions actions,
-                                std::optional<bool> systemDark) {
+                                std::optional<bool> systemDark, InitFailureKind kind) {
   auto* app = new ui::OrmellApp(host);
   app->setObjectName(QStringLiteral("initErrorApp"));
   app->setWindowTitle(QStringLiteral("Quorvex_Vimo"));
@@ -347,7 +353,7 @@ ui::OrmellApp* showInitErrorApp(QWidget* host, const QString& error, const QStri
   app->setContent(nav);
   ui::Navigator::setRoot(nav);
   // Made in place, so that it reads the root's theme and texts.
-  QPointer<InitErrorScreen> screen = new InitErrorScreen(error, stack, std::move(actions), nav);
+  QPointer<InitErrorScreen> screen = new InitErrorScreen(error, stack, std::move(actions), nav, kind);
   nav->addInitialRoute(new ui::HomeRoute([screen]() -> QWidget* { return screen.data(); }));
   if (host) {
     ui::keepFilling(app, host);

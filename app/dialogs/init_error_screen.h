@@ -31,6 +31,10 @@ struct InitErrorActions {
   std::function<void()> exit;
 };
 
+// What failed, as far as the screen explains it: a damaged database gets its
+// own sentence first (the raw text stays in the details and in Copy).
+enum class InitFailureKind { general, databaseUnreadable };
+
 // "=== ERROR ===\n" + error + "\n\n=== STACK TRACE ===\n" + stack.
 QString initErrorDetails(const QString& error, const QString& stack);
 
@@ -39,7 +43,8 @@ class InitErrorScreen : public ui::View {
   static constexpr Duration kNoticeShown = std::chrono::seconds(4);
   static constexpr Duration kNoticeFade = std::chrono::milliseconds(200);
 
-  InitErrorScreen(QString error, QString stack, InitErrorActions actions, QWidget* parent = nullptr);
+  InitErrorScreen(QString error, QString stack, InitErrorActions actions, QWidget* parent = nullptr,
+                  InitFailureKind kind = InitFailureKind::general);
   ~InitErrorScreen() override;
 
   struct Notice {
@@ -62,6 +67,8 @@ class InitErrorScreen : public ui::View {
   ui::LabelButton* exitButton() const { return exit_; }
   QWidget* errorText() const { return errorText_; }
   QWidget* stackText() const { return stackText_; }
+  // The explanation under the headline.
+  QString tipText() const;
 
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
@@ -78,6 +85,7 @@ class InitErrorScreen : public ui::View {
 
   QString error_;
   QString stack_;
+  InitFailureKind kind_;
   InitErrorActions actions_;
   std::optional<Notice> notice_;
   int noticeTimer_ = 0;
@@ -106,6 +114,7 @@ class InitErrorScreen : public ui::View {
 // confirmation opens) holding the screen. The system's brightness is read
 // from the application palette unless given.
 ui::OrmellApp* showInitErrorApp(QWidget* host, const QString& error, const QString& stack, InitErrorActions actions,
-                                std::optional<bool> systemDark = std::nullopt);
+                                std::optional<bool> systemDark = std::nullopt,
+                                InitFailureKind kind = InitFailureKind::general);
 
 }  // namespace quorvex

@@ -97,11 +97,19 @@ Task<std::optional<QString>> Picker::saveFileWithPath(QString fileName, QString 
   }
   auto reading = readBytes(PickedFile{QFileInfo(sourcePath).fileName(), sourcePath});
   std::string bytes = co_await reading;
+  // A file prepared for the user alone (a backup) is saved the same way.
+  const bool ownerOnly =
+      !(QFileInfo(sourcePath).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther));
   std::optional<QString> chosen;
   std::exception_ptr failure;
   try {
-    auto saving = saveFile(fileName, std::move(bytes));
-    chosen = co_await saving;
+    auto choosing = savePath(fileName);
+    chosen = co_await choosing;
+    if (chosen) {
+      if (ownerOnly) makeOwnerOnlyFile(chosen->toStdString());
+      auto writing = safeWriteAsBytes(chosen->toStdString(), std::move(bytes));
+      co_await writing;
+    }
   } catch (...) {
     failure = std::current_exception();
   }

@@ -5,6 +5,11 @@
 #include <zip.h>
 
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdio>
 #include <filesystem>
@@ -149,6 +154,22 @@ std::vector<std::string> of(const std::vector<BackupMitmModule>& modules, const 
 void writeBackupArchive(const std::string& archivePath, const nlohmann::json& configMap,
                         const std::string& databaseSnapshotPath, const std::vector<std::string>& entries,
                         const std::string& homeDirPath) {
+  // The archive holds the settings and every profile: the user's alone. Made
+  // private before libzip writes it (libzip keeps the mode of the file it
+  // replaces) and again after, whatever mode it chose.
+  const int fd = ::open(archivePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) throw std::runtime_error("cannot create " + archivePath + ": " + std::strerror(errno));
+  const bool privateNow = ::fchmod(fd, 0600) == 0;
+  ::close(fd);
+  // An archive that was not written whole does not stay.
+  struct Unfinished {
+    const std::string& path;
+    bool done = false;
+    ~Unfinished() {
+      if (!done) ::unlink(path.c_str());
+    }
+  } unfinished{archivePath};
+  if (!privateNow) throw std::runtime_error("cannot make " + archivePath + " private: " + std::strerror(errno));
   int err = 0;
   std::unique_ptr<zip_t, ZipCloser> za(zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err));
   if (!za) throw std::runtime_error("cannot create " + archivePath);
@@ -161,7 +182,7 @@ void writeBackupArchive(const std::string& archivePath, const nlohmann::json& co
     zip_source_free(src);
     throw std::runtime_error("zip: " + std::string(zip_strerror(za.get())));
   }
-  addWithAttributes(za.get(), index, S_IFREG | 0644, std::nullopt);
+  addWithAttributes(za.get(), index, S_IFREG | 0600, std::nullopt);
   addFile(za.get(), "database.sqlite", databaseSnapshotPath);
   for (const auto& entry : entries) {
     const std::string path = BackupEntries::resolve(homeDirPath, entry);
@@ -175,6 +196,9 @@ void writeBackupArchive(const std::string& archivePath, const nlohmann::json& co
     zip_discard(raw);
     throw std::runtime_error("cannot write " + archivePath + ": " + why);
   }
+  if (::chmod(archivePath.c_str(), 0600) != 0)
+    throw std::runtime_error("cannot make " + archivePath + " private: " + std::strerror(errno));
+  unfinished.done = true;
 }
 
 namespace {

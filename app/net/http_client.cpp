@@ -1,5 +1,7 @@
 #include "app/net/http_client.h"
 
+#include "app/common/file_helpers.h"
+
 #include <QRegularExpression>
 
 #include <QFile>
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <map>
 
 namespace quorvex {
@@ -279,7 +282,7 @@ HttpClient::HttpClient(HttpClientConfig config)
 HttpClient::~HttpClient() = default;
 
 struct HttpClient::Exchange {
-  enum class Stop { none, cancelled, connectTimeout, idleTimeout, totalTimeout, tooLarge };
+  enum class Stop { none, cancelled, connectTimeout, idleTimeout, totalTimeout, tooLarge, notWritten };
   Completer<HttpResponse> done;
   QNetworkReply* reply = nullptr;
   Stop stop = Stop::none;
@@ -304,6 +307,16 @@ struct HttpClient::Exchange {
     if (stop != Stop::none || !reply) return;
     stop = why;
     reply->abort();
+  }
+
+  // The file refused bytes (a full disk): the system's reason, kept for the failure.
+  int writeErrno = 0;
+  bool writeToFile(const char* data, qsizetype size) {
+    errno = 0;
+    if (file->write(data, size) == size) return true;
+    writeErrno = errno != 0 ? errno : EIO;
+    abortWith(Stop::notWritten);
+    return false;
   }
 
   QByteArray joinedBody() {
@@ -333,10 +346,7 @@ struct HttpClient::Exchange {
         return false;
       }
       if (toFile) {
-        if (file->write(data, size) != size) {
-          abortWith(Stop::tooLarge);
-          return false;
-        }
+        if (!writeToFile(data, size)) return false;
       } else {
         pieces.emplace_back(data, size);
       }
@@ -353,7 +363,7 @@ struct HttpClient::Exchange {
         pieces.push_back(chunk);
         return;
       }
-      if (file->write(chunk) != chunk.size()) abortWith(Stop::tooLarge);
+      writeToFile(chunk.constData(), chunk.size());
       return;
     }
     if (decoder->feed(chunk.constData(), chunk.size(), keep) == BodyDecoder::Step::damaged) {
@@ -469,9 +479,11 @@ Task<HttpResponse> HttpClient::sendOnce(std::shared_ptr<HttpRequest> req, QUrl u
       e->decoder = BodyDecoder::forCoding(e->reply->rawHeader("content-encoding"));
       if (!req->saveToFile.isEmpty() && status >= 200 && status < 300) {
         e->file = std::make_unique<QFile>(req->saveToFile);
+        errno = 0;
         if (!e->file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+          e->writeErrno = errno != 0 ? errno : EIO;
           e->file.reset();
-          e->abortWith(Stop::tooLarge);  // reported as a file failure below
+          e->abortWith(Stop::notWritten);
           return;
         }
         e->toFile = true;
@@ -496,8 +508,11 @@ Task<HttpResponse> HttpClient::sendOnce(std::shared_ptr<HttpRequest> req, QUrl u
     r->deleteLater();
     // Data that arrived with the end of the reply.
     if (ex->stop == Stop::none && r->bytesAvailable() > 0) ex->take(r->readAll(), *req);
-    const bool fileFailed = ex->file && ex->file->error() != QFileDevice::NoError;
+    // Closing writes what is buffered: a full disk may show only here.
+    errno = 0;
     if (ex->file) ex->file->close();
+    const bool fileFailed = ex->file && ex->file->error() != QFileDevice::NoError;
+    if (fileFailed && ex->writeErrno == 0) ex->writeErrno = errno != 0 ? errno : EIO;
     auto fail = [&](HttpFailure f) { ex->done.completeError(std::make_exception_ptr(std::move(f))); };
     const std::string where = redactedUrl(url.toString().toStdString());
     switch (ex->stop) {
@@ -513,18 +528,25 @@ Task<HttpResponse> HttpClient::sendOnce(std::shared_ptr<HttpRequest> req, QUrl u
       case Stop::tooLarge:
         ex->pieces.clear();
         if (ex->toFile) QFile::remove(req->saveToFile);
-        return fail(HttpFailure(HttpFailureKind::connectionError,
-                                fileFailed || !ex->toFile ? "Response body too large or not writable: " + where
-                                                          : "Response body too large: " + where,
+        return fail(HttpFailure(HttpFailureKind::connectionError, "Response body too large: " + where,
                                 TransportError::socket));
+      case Stop::notWritten:
+        // A file failure, not the network's: the user is told what the system said (a full disk).
+        QFile::remove(req->saveToFile);
+        ex->done.completeError(std::make_exception_ptr(
+            FileSystemException("Cannot write the download", req->saveToFile.toStdString(), ex->writeErrno)));
+        return;
       case Stop::none: break;
     }
     if (ex->damaged)
       return fail(HttpFailure(HttpFailureKind::connectionError, "The compressed body is damaged: " + where,
                               TransportError::protocol, "the compressed body is damaged"));
-    if (fileFailed)
-      return fail(HttpFailure(HttpFailureKind::connectionError, "Writing the download failed: " + where,
-                              TransportError::socket));
+    if (fileFailed) {
+      QFile::remove(req->saveToFile);
+      ex->done.completeError(std::make_exception_ptr(
+          FileSystemException("Cannot write the download", req->saveToFile.toStdString(), ex->writeErrno)));
+      return;
+    }
     const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && status.toInt() > 0) {
       // A head arrived, but a body cut short is no answer: a truncated

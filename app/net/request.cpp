@@ -6,6 +6,7 @@
 #include "app/net/release.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <zlib.h>
@@ -251,6 +252,7 @@ Task<nlohmann::json> Request::latestRelease() {
     if (!response.body || response.body->isEmpty()) throw DownloadFormatError("Empty latest-release answer");
     nlohmann::json value = nlohmann::json::parse(response.body->toStdString());
     if (!value.is_object()) throw DownloadFormatError("The latest-release answer is not an object");
+    lastRelease_ = value;
     co_return value;
   } catch (const HttpFailure& f) {
     commonPrint().log("latest release API failed: " + compactError(f), LogLevel::warning);
@@ -268,8 +270,24 @@ Task<nlohmann::json> Request::latestRelease() {
   const QUrl target = QUrl::fromEncoded(location.trimmed());
   const QStringList segments = target.path().split(u'/', Qt::SkipEmptyParts);
   const auto at = segments.indexOf(QStringLiteral("tag"));
-  if (at >= 0 && at + 1 < segments.size()) co_return nlohmann::json{{"tag_name", segments[at + 1].toStdString()}};
+  if (at >= 0 && at + 1 < segments.size()) {
+    lastRelease_ = nlohmann::json{{"tag_name", segments[at + 1].toStdString()}};
+    co_return lastRelease_;
+  }
   throw DownloadFormatError("No release tag in the redirect: " + location.toStdString());
+}
+
+std::optional<qint64> releaseAssetSize(const nlohmann::json& release, const std::string& assetName) {
+  if (!release.is_object()) return std::nullopt;
+  const auto assets = release.find("assets");
+  if (assets == release.end() || !assets->is_array()) return std::nullopt;
+  for (const auto& a : *assets) {
+    if (!a.is_object() || a.value("name", nlohmann::json()) != assetName) continue;
+    const auto size = a.find("size");
+    if (size != a.end() && size->is_number_integer() && size->get<std::int64_t>() > 0) return size->get<qint64>();
+    return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 Task<QString> Request::downloadVerifiedRelease(CancelToken token, QString folder, QString assetName,
@@ -293,8 +311,23 @@ Task<QString> Request::downloadVerifiedRelease(CancelToken token, QString folder
   file.cancel = token;
   file.onProgress = std::move(progress);
   file.saveToFile = path;
+  // Counted as the bytes arrive, packed and unpacked: an endless or inflating
+  // body fails at its cap instead of filling the disk.
+  qint64 cap = releaseMaxBytes;
+  if (lastRelease_.is_object() && lastRelease_.value("tag_name", nlohmann::json()) == tag.toStdString())
+    if (const auto stated = releaseAssetSize(lastRelease_, asset)) cap = std::min(cap, *stated);
+  file.maxBodyBytes = cap;
   auto downloading = release_.send(std::move(file));
-  co_await downloading;
+  std::exception_ptr failure;
+  try {
+    co_await downloading;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    QFile::remove(path);
+    std::rethrow_exception(failure);
+  }
   auto hashing = fileSha256(path);
   const std::string actual = co_await hashing;
   if (actual != *digest) throw ReleaseNotVerifiedException(asset);

@@ -64,6 +64,10 @@ struct ReleaseHost {
   QString repository = QStringLiteral("quorvex-vimo");
 };
 
+// The size the release answer states for the asset ("assets": [{"name", "size"}]),
+// when it names one.
+std::optional<qint64> releaseAssetSize(const nlohmann::json& release, const std::string& assetName);
+
 class Request {
  public:
   Request();
@@ -73,6 +77,8 @@ class Request {
 
   Task<nlohmann::json> latestRelease();
   // The verified installer's path; fails with ReleaseNotVerifiedException or HttpFailure.
+  // The body stops at the size the last release answer stated for the asset
+  // (at most releaseMaxBytes), else at releaseMaxBytes; a partial file is removed.
   Task<QString> downloadVerifiedRelease(CancelToken token, QString folder, QString assetName,
                                         std::function<void(qint64, qint64)> progress, QString tag);
 
@@ -87,6 +93,8 @@ class Request {
   // Downloads (rule providers, scripts) past this many bytes fail instead of
   // filling memory.
   qint64 downloadMaxBytes = 64LL * 1024 * 1024;
+  // No installer comes near this; a body past it is not one.
+  qint64 releaseMaxBytes = 512LL * 1024 * 1024;
   ReleaseHost releaseHost;
 
  private:
@@ -95,6 +103,8 @@ class Request {
   HttpClient general_;
   HttpClient download_;
   HttpClient release_;
+  // The last answer of latestRelease: the sizes it states cap the download.
+  nlohmann::json lastRelease_;
 };
 
 Request& request();

@@ -267,6 +267,26 @@ TEST(CoreEndToEnd, FiltersUseTheFullRegexEngine) {
   EXPECT_EQ(proxyIssues[1]["index"], 2);
 }
 
+TEST(CoreEndToEnd, FileErrorsNameTheFileFromTheHomeFolderAndSayTheLimit) {
+  CoreHarness core(true);
+  core.result("core.init", initArgs(core));
+  core.writeFile("profiles/1.yaml", std::string(64 * 1024 * 1024 + 1, '#'));
+  struct Case {
+    const char* path;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"profiles/1.yaml", "File is too large (over 64 MB): profiles/1.yaml"},
+      {"profiles/9.yaml", "Unable to open profiles/9.yaml"},
+  };
+  for (const Case& c : cases) {
+    const Json reply = core.call("config.read", Json{{"path", (core.home() / c.path).string()}});
+    EXPECT_EQ(CoreHarness::errorCode(reply), "file_error") << c.path;
+    EXPECT_EQ(reply["error"].value("message", std::string()), c.message);
+    EXPECT_EQ(reply.dump().find(core.home().string()), std::string::npos) << "no absolute path";
+  }
+}
+
 TEST(CoreEndToEnd, ConfinedCoreOpensOnlyItsHome) {
   CoreHarness core(true);
   core.result("core.init", initArgs(core));

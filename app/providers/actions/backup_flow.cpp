@@ -12,6 +12,9 @@ namespace fs = std::filesystem;
 Json backupSettingsMap(const Config& config, std::int64_t version) {
   Json map = config.toJson();
   if (auto dav = map.find("davProps"); dav != map.end() && dav->is_object()) dav->erase("password");
+  // The controller's secret opens the running core to whoever holds it; a
+  // restore makes a new one where the controller is open.
+  if (auto patch = map.find("patchDirarConfig"); patch != map.end() && patch->is_object()) patch->erase("secret");
   map["version"] = version;
   return map;
 }

@@ -18,7 +18,7 @@ struct Config;
 
 // The settings as the archive stores them, "version" added. The WebDAV
 // password stays out: it is sealed for this machine and would not read on
-// another one anyway.
+// another one anyway. So does the external controller's secret.
 Json backupSettingsMap(const Config& config, std::int64_t version);
 
 // The present settings with the restored ones laid over them: the present

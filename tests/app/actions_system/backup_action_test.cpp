@@ -21,6 +21,8 @@
 
 #include <zip.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -326,6 +328,49 @@ TEST_F(BackupActionTest, ALegacyArchiveGoesThroughTheSettingsMigration) {
   const auto scripts = b.run(b.database->scriptsDao().query().get());
   ASSERT_EQ(scripts.size(), 1u);
   EXPECT_EQ(slurp(b.home / "scripts" / (std::to_string(scripts[0].id) + ".js")), "code");
+}
+
+TEST_F(BackupActionTest, AnArchiveHoldsNoControllerSecretAndOnlyItsOwnerReadsIt) {
+  DataHome a(root / "a");
+  fill(a);
+  const std::string secret = "Zq8Ww2Kp0Lm5Tn7R";
+  a.container->notifier(state::patchDirarConfigProvider).update([&](PatchDirarConfig p) {
+    p.externalController = ExternalControllerStatus::open;
+    p.secret = secret;
+    return p;
+  });
+  unsigned mode = 0;
+  const auto deliver = [&](std::string path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 0777;
+    fs::copy_file(path, kept, fs::copy_options::overwrite_existing);
+    return Task<bool>::fromValue(true);
+  };
+  EXPECT_TRUE(a.run(a.action->backup(deliver)));
+  EXPECT_EQ(mode, 0600u);
+  // Nowhere in the archive, stored or compressed: config.json is read back whole.
+  int err = 0;
+  zip_t* z = zip_open(kept.string().c_str(), ZIP_RDONLY, &err);
+  ASSERT_NE(z, nullptr);
+  zip_stat_t st;
+  ASSERT_EQ(zip_stat(z, "config.json", 0, &st), 0);
+  std::string config(st.size, '\0');
+  zip_file_t* f = zip_fopen(z, "config.json", 0);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(zip_fread(f, config.data(), st.size), static_cast<zip_int64_t>(st.size));
+  zip_fclose(f);
+  zip_close(z);
+  EXPECT_EQ(config.find(secret), std::string::npos);
+  EXPECT_EQ(Json::parse(config)["patchDirarConfig"]["external-controller"], "127.0.0.1:9090");
+  EXPECT_EQ(slurp(kept)->find(secret), std::string::npos);
+
+  // A restore opens the controller with a secret of its own.
+  DataHome b(root / "b");
+  EXPECT_TRUE(b.run(b.action->restore(RestoreOption::all, giveArchive(kept))));
+  const PatchDirarConfig restored = b.container->read(state::patchDirarConfigProvider);
+  EXPECT_EQ(restored.externalController, ExternalControllerStatus::open);
+  EXPECT_EQ(restored.secret.size(), 16u);
+  EXPECT_NE(restored.secret, secret);
 }
 
 }  // namespace

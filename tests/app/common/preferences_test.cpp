@@ -60,6 +60,18 @@ struct PreferencesFile : ::testing::Test {
   }
 };
 
+std::string fileText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::vector<fs::path> keptCopies(const fs::path& folder) {
+  std::vector<fs::path> out;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().rfind("shared_preferences.unreadable-", 0) == 0) out.push_back(e.path());
+  return out;
+}
+
 }  // namespace
 
 TEST_F(PreferencesFile, NoFileGivesDefaultsAndTheFirstSaveCreatesAPrivateFile) {
@@ -100,16 +112,69 @@ TEST_F(PreferencesFile, UnprefixedMembersSurviveSavesAndClear) {
   EXPECT_FALSE(run(prefs.getAppliedConfigMd5()).has_value());
 }
 
-TEST_F(PreferencesFile, EmptyTextAndNonObjectsLoadEmpty) {
-  for (const char* text : {"", "[]", "\"text\"", "12"}) {
-    writeFile(text);
+TEST_F(PreferencesFile, AnEmptyFileLoadsEmptyAndTheNextWriteFillsIt) {
+  writeFile("");
+  EXPECT_TRUE(run(prefs.isInit()));
+  EXPECT_EQ(run(prefs.getVersion()), 0);
+  EXPECT_FALSE(run(prefs.keepDamaged(Json::object())).has_value());
+  run(prefs.setVersion());
+  EXPECT_EQ(fileJson(), (Json{{"quorvex.version", 1}}));
+}
+
+TEST_F(PreferencesFile, settings_unreadable_AFileOfAnotherShapeIsKeptWholeUntilASettingChanges) {
+  const std::string user = R"({"quorvex.version":1,"quorvex.config":"{\"currentProfileId\":7}"})";
+  struct Case {
+    std::string text;
+    std::string shape;
+  };
+  const std::vector<Case> cases = {
+      {"[" + user + R"(,1,"two"])", "an array"},
+      {"[]", "an array"},
+      {R"("settings")", "a string"},
+      {"null", "null"},
+      {"12", "a number"},
+      {"1e999", "a number out of range"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    writeFile(c.text);
+    for (const auto& old : keptCopies(path.parent_path())) fs::remove(old);
     auto s = std::make_shared<AtomicFilePreferencesStore>(Task<std::string>::fromValue(path.string()));
     Preferences p(s);
-    EXPECT_TRUE(run(p.isInit())) << text;
-    EXPECT_EQ(run(p.getVersion()), 0) << text;
+    EXPECT_TRUE(run(p.isInit()));
+    EXPECT_FALSE(run(p.getConfigMap()).has_value());
+    // What the start-up writes (version, upgrade marker, defaults) stays in memory.
     run(p.setVersion());
-    EXPECT_EQ(fileJson(), (Json{{"quorvex.version", 1}})) << "the next write replaces it";
+    EXPECT_TRUE(run(p.saveConfigJson(Json::object())));
+    const auto damage = run(p.keepDamaged(Json::object()));
+    ASSERT_TRUE(damage);
+    EXPECT_EQ(damage->fileShape, c.shape);
+    ASSERT_TRUE(damage->keptAs);
+    EXPECT_EQ(fileText(path.parent_path() / *damage->keptAs), c.text);
+    EXPECT_TRUE(run(p.saveConfigJson(Json::object())));
+    // Where the window stood is saved on a move and at exit: not a change of a setting.
+    EXPECT_TRUE(run(p.saveConfigJson(Json{{"windowGeometry", {{"width", 800.0}}}})));
+    EXPECT_EQ(fileText(path), c.text);
+    // The user's change writes an object; the copy stays.
+    EXPECT_TRUE(run(p.saveConfigJson(Json{{"currentProfileId", 2}})));
+    EXPECT_EQ(fileJson()["quorvex.config"], "{\"currentProfileId\":2}");
+    EXPECT_EQ(fileJson()["quorvex.version"], 1);
+    EXPECT_EQ(fileText(path.parent_path() / *damage->keptAs), c.text);
   }
+}
+
+TEST_F(PreferencesFile, settings_unreadable_ASettingsRecordOfAnotherTypeIsKeptInsteadOfDefaults) {
+  const std::string original = R"({"quorvex.version":1,"quorvex.upgradeVersion":4,"quorvex.config":5})";
+  writeFile(original);
+  EXPECT_FALSE(run(prefs.getConfigMap()).has_value());
+  EXPECT_TRUE(loggedText("getConfigMap error Preference 'config' is number, not a string"));
+  const auto damage = run(prefs.keepDamaged(Json::object()));
+  ASSERT_TRUE(damage);
+  EXPECT_TRUE(damage->configLost);
+  ASSERT_TRUE(damage->keptAs);
+  EXPECT_EQ(fileText(path.parent_path() / *damage->keptAs), original);
+  EXPECT_TRUE(run(prefs.saveConfigJson(Json::object())));
+  EXPECT_EQ(fileText(path), original);
 }
 
 TEST_F(PreferencesFile, DamagedFileLeavesTheStoreUnavailableAndTheFileAlone) {
@@ -241,21 +306,6 @@ TEST(JsonOverflow, ANumberOutOfRangeCostsOnlyTheEntryHoldingIt) {
   EXPECT_THROW(parseJsonDroppingOverflows(R"({"a":1e999,)"), Json::parse_error);
 }
 
-namespace {
-
-std::string fileText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-std::vector<fs::path> keptCopies(const fs::path& folder) {
-  std::vector<fs::path> out;
-  for (const auto& e : fs::directory_iterator(folder))
-    if (e.path().filename().string().rfind("shared_preferences.unreadable-", 0) == 0) out.push_back(e.path());
-  return out;
-}
-
-}  // namespace
 
 TEST_F(PreferencesFile, AnUnreadableNumberLosesItsKeyAndTheFileIsKeptUntilASettingChanges) {
   // One bad number in the settings record, one in the file itself.

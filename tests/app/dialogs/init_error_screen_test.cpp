@@ -23,8 +23,9 @@ namespace {
 bool enabled(const ui::LabelButton* b) { return !b->states().has(ui::ControlState::disabled); }
 
 struct Screen {
-  Screen(InitErrorActions actions) {
-    app = showInitErrorApp(host.get(), "boom: config.yaml", "#0 main\n#1 run", std::move(actions));
+  Screen(InitErrorActions actions, InitFailureKind kind = InitFailureKind::general,
+         const QString& error = "boom: config.yaml") {
+    app = showInitErrorApp(host.get(), error, "#0 main\n#1 run", std::move(actions), std::nullopt, kind);
     host->resize(680, 580);
     host->show();
     screen = dialogs_test::findView<InitErrorScreen>(app);
@@ -56,6 +57,22 @@ struct Screen {
   ui::OrmellApp* app = nullptr;
   InitErrorScreen* screen = nullptr;
 };
+
+TEST(InitErrorScreenTest, ADamagedDatabaseIsExplainedFirstAndItsRawTextStaysInTheDetails) {
+  {
+    Screen general({});
+    ASSERT_TRUE(general.screen);
+    EXPECT_TRUE(general.screen->tipText().startsWith("Quorvex ran into an error while starting"));
+  }
+  const QString raw = "SqlError: file is not a database (in: PRAGMA user_version)";
+  Screen s({}, InitFailureKind::databaseUnreadable, raw);
+  ASSERT_TRUE(s.screen);
+  EXPECT_EQ(s.screen->tipText(),
+            "The app's database can't be read: it is damaged or is not a database file. Clearing the data deletes it "
+            "together with all profiles and settings, then the app can start fresh.");
+  s.screen->copyDetails();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "=== ERROR ===\n" + raw + "\n\n=== STACK TRACE ===\n#0 main\n#1 run");
+}
 
 TEST(InitErrorScreenTest, CopyPutsTheDetailsOnTheClipboardAndANewCopyRestartsTheNotice) {
   Screen s({});

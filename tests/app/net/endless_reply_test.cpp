@@ -6,6 +6,7 @@
 #include "app/net/http_client.h"
 #include "app/net/ip_quality_lookup.h"
 #include "app/net/profile_update.h"
+#include "app/net/release.h"
 #include "app/net/request.h"
 #include "tests/app/net/endless_server.h"
 #include "tests/app/net/net_test_support.h"
@@ -106,6 +107,64 @@ TEST(endless_reply, TheOtherReadersOfOutsideBytesStopAtTheirCaps) {
     });
   }
   request().downloadMaxBytes = saved;
+}
+
+// The release host of one endless server: the checksum list whole, the installer without end.
+struct EndlessRelease {
+  static constexpr const char* kAsset = "Quorvex_Vimo-1.2.3-windows-amd64-setup.exe";
+  static std::map<std::string, std::string> fixedPaths(std::optional<qint64> statedSize) {
+    nlohmann::json latest{{"tag_name", "v1.2.3"}};
+    if (statedSize) latest["assets"] = {{{"name", kAsset}, {"size", *statedSize}}};
+    return {{"/quorvex/quorvex-vimo/releases/download/v1.2.3/SHA256SUMS", std::string(64, 'a') + "  " + kAsset + "\n"},
+            {"/repos/quorvex/quorvex-vimo/releases/latest", latest.dump()}};
+  }
+  ReleaseHost saved = request().releaseHost;
+  qint64 savedCap = request().releaseMaxBytes;
+  explicit EndlessRelease(EndlessServer& server) {
+    request().releaseHost.apiBase = QUrl(QString::fromStdString(server.url("")));
+    request().releaseHost.webBase = request().releaseHost.apiBase;
+  }
+  ~EndlessRelease() {
+    request().releaseHost = saved;
+    request().releaseMaxBytes = savedCap;
+  }
+};
+
+TEST(endless_reply, TheUpdateDownloadStopsAtItsCapAndRemovesThePartialFile) {
+  constexpr qint64 cap = 32 * 1024 * 1024;
+  for (bool gzip : {false, true}) {
+    SCOPED_TRACE(gzip ? "gzip" : "plain");
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("update");
+    EndlessServer release(gzip, {}, EndlessRelease::fixedPaths(std::nullopt));
+    EndlessRelease host(release);
+    request().releaseMaxBytes = cap;
+    auto downloading = request().downloadVerifiedRelease(CancelToken(), folder, EndlessRelease::kAsset, {}, "v1.2.3");
+    const HttpFailure failure = nettest::failureOf<QString, HttpFailure>(downloading);
+    EXPECT_EQ(std::string(failure.what()).rfind("Response body too large", 0), 0u) << failure.what();
+    // Stopped as the bytes came; packed, far fewer than the cap came at all,
+    // so the unpacked count is what stopped it.
+    EXPECT_LT(release.sent(), gzip ? static_cast<std::uint64_t>(cap) : cap + kSlack);
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
+  }
+}
+
+TEST(endless_reply, TheUpdateDownloadStopsAtTheSizeTheReleaseStates) {
+  constexpr qint64 stated = 1024 * 1024;
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("update");
+  EndlessServer release(false, {}, EndlessRelease::fixedPaths(stated));
+  EndlessRelease host(release);
+  auto latest = request().latestRelease();
+  EXPECT_EQ(run(latest)["tag_name"], "v1.2.3");
+  qint64 received = 0;
+  auto downloading = request().downloadVerifiedRelease(
+      CancelToken(), folder, EndlessRelease::kAsset, [&received](qint64 got, qint64) { received = got; }, "v1.2.3");
+  const HttpFailure failure = nettest::failureOf<QString, HttpFailure>(downloading);
+  EXPECT_EQ(std::string(failure.what()).rfind("Response body too large", 0), 0u) << failure.what();
+  // Well below the fixed bound: the stated size stopped it.
+  EXPECT_LT(received, stated + 2 * 1024 * 1024);
+  EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -32,11 +33,13 @@ inline int listenEndless(int& port) {
 }
 
 // A server that answers every request with a head and then bytes without
-// end (plain, or an endless gzip stream of zeros), until the client goes.
+// end (plain, or an endless gzip stream of zeros), until the client goes;
+// the paths of `fixed` get their whole body instead.
 class EndlessServer {
  public:
-  explicit EndlessServer(bool gzip = false, std::string extraHeaders = {})
-      : gzip_(gzip), extra_(std::move(extraHeaders)) {
+  explicit EndlessServer(bool gzip = false, std::string extraHeaders = {},
+                         std::map<std::string, std::string> fixed = {})
+      : gzip_(gzip), extra_(std::move(extraHeaders)), fixed_(std::move(fixed)) {
     fd_ = listenEndless(port_);
     thread_ = std::thread([this] { serve(); });
   }
@@ -61,6 +64,15 @@ class EndlessServer {
         const ssize_t n = ::recv(c, buf, sizeof buf, 0);
         if (n <= 0) break;
         in.append(buf, static_cast<std::size_t>(n));
+      }
+      const auto space = in.find(' ');
+      const std::string path = space == std::string::npos ? std::string() : in.substr(space + 1, in.find(' ', space + 1) - space - 1);
+      if (auto it = fixed_.find(path); it != fixed_.end()) {
+        const std::string whole = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(it->second.size()) +
+                                  "\r\nConnection: close\r\n\r\n" + it->second;
+        ::send(c, whole.data(), whole.size(), MSG_NOSIGNAL);
+        ::close(c);
+        continue;
       }
       std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n" + extra_;
       if (gzip_) head += "Content-Encoding: gzip\r\n";
@@ -100,6 +112,7 @@ class EndlessServer {
 
   bool gzip_;
   std::string extra_;
+  std::map<std::string, std::string> fixed_;
   int fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};

@@ -90,6 +90,11 @@ bool holdsFile(int pid, const std::string& fileName) {
   return false;
 }
 
+std::string fileBytes(const QString& path) {
+  std::ifstream in(path.toStdString(), std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
 class StartedApp : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -199,25 +204,50 @@ TEST_F(StartedApp, ANewerDataVersionStopsTheStartWithItsReason) {
   EXPECT_FALSE(QFile::exists(data + "/database.sqlite"));
 }
 
+TEST_F(StartedApp, ADamagedDatabaseIsToldAsSuchAndLeftAsItIs) {
+  const std::string garbage = "this was never a database, and it is longer than a header";
+  {
+    std::ofstream db((data + "/database.sqlite").toStdString(), std::ios::binary);
+    db << garbage;
+  }
+  start(first, root.filePath("run1"));
+  ASSERT_TRUE(eventually([&] { return output(first).find("Startup failed") != std::string::npos; }))
+      << output(first);
+  EXPECT_NE(output(first).find("Startup failed, the database cannot be read: "), std::string::npos) << output(first);
+  EXPECT_NE(output(first).find("file is not a database"), std::string::npos) << output(first);
+  EXPECT_EQ(fileBytes(data + "/database.sqlite"), garbage);
+}
+
 TEST_F(StartedApp, AStartSweepsWhatKilledWritesLeft) {
   QDir().mkpath(data + "/profiles");
-  for (const QString& name : {data + "/shared_preferences.json.4242.tmp", data + "/profiles/.profile-Ab12Cd.tmp"}) {
+  QDir().mkpath(data + "/temp");
+  const QString check = data + "/temp/check-0123456789abcdef.yaml";
+  for (const QString& name : {data + "/shared_preferences.json.4242.tmp", data + "/profiles/.profile-Ab12Cd.tmp", check}) {
     QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("partial");
   }
+  // A check killed two hours ago: the whole profile, credentials and all.
+  fs::last_write_time(check.toStdString(), fs::file_time_type::clock::now() - std::chrono::hours(2));
+  // Copies of unreadable settings files from five earlier starts: the newest three stay.
+  for (int i = 0; i < 5; ++i) {
+    const std::string copy = (data + "/shared_preferences.unreadable-2024010" + QString::number(i + 1) + "-120000.json").toStdString();
+    std::ofstream(copy) << "[" << i << "]";
+    fs::last_write_time(copy, fs::file_time_type::clock::now() - std::chrono::hours(24 * (5 - i)));
+  }
   start(first, root.filePath("run1"));
   ASSERT_TRUE(eventually([&] { return output(first).find("[APP] core started") != std::string::npos; }))
       << output(first);
-  EXPECT_NE(output(first).find("removed 2 leftover temporary files"), std::string::npos) << output(first);
+  EXPECT_NE(output(first).find("removed 3 leftover temporary files"), std::string::npos) << output(first);
+  EXPECT_NE(output(first).find("removed 2 older unreadable copies of the preferences file"), std::string::npos);
   EXPECT_FALSE(QFile::exists(data + "/shared_preferences.json.4242.tmp"));
   EXPECT_FALSE(QFile::exists(data + "/profiles/.profile-Ab12Cd.tmp"));
+  EXPECT_FALSE(QFile::exists(check));
+  EXPECT_EQ(QDir(data).entryList({"shared_preferences.unreadable-*.json"}, QDir::Files, QDir::Name),
+            (QStringList{"shared_preferences.unreadable-20240103-120000.json",
+                         "shared_preferences.unreadable-20240104-120000.json",
+                         "shared_preferences.unreadable-20240105-120000.json"}));
   cores = childrenNamed(first.processId(), "QuorvexVimoCore");
-}
-
-std::string fileBytes(const QString& path) {
-  std::ifstream in(path.toStdString(), std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
 TEST_F(StartedApp, settings_unreadable_OneBadNumberKeepsTheFileAndTheOtherSettings) {
@@ -252,16 +282,76 @@ TEST_F(StartedApp, settings_unreadable_OneBadNumberKeepsTheFileAndTheOtherSettin
   second.terminate();
   ASSERT_TRUE(second.waitForFinished(10000));
 
-  // The file as it was, kept aside; beside it the settings still hold what the user had.
+  // The other settings were in effect: the user's language tells of the damage.
+  EXPECT_NE(output(second).find("banner: Файл настроек прочитан не полностью."), std::string::npos) << output(second);
+  // The file as it was, kept aside; the file itself is not written until a setting changes.
   const QStringList kept = QDir(data).entryList({"shared_preferences.unreadable-*.json"}, QDir::Files);
   ASSERT_EQ(kept.size(), 1) << kept.join(",").toStdString();
   EXPECT_EQ(fileBytes(data + "/" + kept.front()), original);
-  const auto after = readJson(data + "/shared_preferences.json");
-  ASSERT_TRUE(after);
-  const Json settings = Json::parse(after->value("quorvex.config", std::string("{}")));
-  EXPECT_EQ(settings["appSettingProps"]["developerMode"], true);
-  EXPECT_EQ(settings["appSettingProps"]["locale"], "ru");
-  EXPECT_NE(settings["appSettingProps"].value("delayTestTimeout", Json()), 424242);
+  EXPECT_EQ(fileBytes(data + "/shared_preferences.json"), original);
 }
 
 }  // namespace
+
+TEST_F(StartedApp, settings_unreadable_AFileOfTheWrongShapeIsKeptAsItIsAndTold) {
+  // A first run writes the settings the user then has.
+  start(first, root.filePath("run1"));
+  ASSERT_TRUE(eventually([&] { return output(first).find("[APP] core started") != std::string::npos; }))
+      << output(first);
+  first.terminate();
+  ASSERT_TRUE(first.waitForFinished(10000));
+  const auto written = readJson(data + "/shared_preferences.json");
+  ASSERT_TRUE(written);
+  Json config = Json::parse(written->value("quorvex.config", std::string("{}")));
+  config["appSettingProps"]["developerMode"] = true;
+  config["currentProfileId"] = 7;
+  Json withUser = *written;
+  withUser["quorvex.config"] = config.dump();
+
+  Json wrongType = withUser;
+  wrongType["quorvex.config"] = 5;
+  std::string overflow = config.dump();
+  overflow.replace(overflow.find("\"currentProfileId\":7"), 20, "\"currentProfileId\":1e999");
+  Json withOverflow = withUser;
+  withOverflow["quorvex.config"] = overflow;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string told;  // what the log names as lost
+  };
+  const std::vector<Case> cases = {
+      {"array", "[" + withUser.dump() + R"(,1,"two"])", "the whole file, an array"},
+      {"JSON string", Json(withUser.dump()).dump(), "the whole file, a string"},
+      {"null", "null", "the whole file, null"},
+      {"config of the wrong type", wrongType.dump(), "the settings record"},
+      {"1e999 in the settings", withOverflow.dump(), "config.currentProfileId"},
+      {"1e999 as the file", "1e999", "the whole file, a number out of range"},
+  };
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const QString& old : QDir(data).entryList({"shared_preferences*"}, QDir::Files)) QFile::remove(data + "/" + old);
+    {
+      std::ofstream out((data + "/shared_preferences.json").toStdString(), std::ios::binary | std::ios::trunc);
+      out << c.text;
+    }
+    QProcess p;
+    log.erase(&p);
+    start(p, root.filePath("case" + QString::number(++run)));
+    ASSERT_TRUE(eventually([&] { return output(p).find("[APP] core started") != std::string::npos; })) << output(p);
+    EXPECT_NE(output(p).find("the preferences file could not be read in full (" + c.told +
+                             "); kept as shared_preferences.unreadable-"),
+              std::string::npos)
+        << output(p);
+    EXPECT_TRUE(eventually([&] {
+      return output(p).find("banner: The settings file could not be read in full.") != std::string::npos;
+    })) << output(p);
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(10000));
+    // A start and a stop wrote nothing over the file; the copy beside it is the same bytes.
+    EXPECT_EQ(fileBytes(data + "/shared_preferences.json"), c.text);
+    const QStringList kept = QDir(data).entryList({"shared_preferences.unreadable-*.json"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << kept.join(",").toStdString();
+    EXPECT_EQ(fileBytes(data + "/" + kept.front()), c.text);
+  }
+}
