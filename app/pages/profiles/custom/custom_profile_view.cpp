@@ -444,9 +444,11 @@ void installCustomProfileEditor() {
   views::RouteEntry entry;
   entry.name = views::kCustomProfileRoute;
   entry.builder = [](const views::AppServices& services, const views::RouteArgs& args) -> QWidget* {
-    bool ok = false;
-    const Int id = QString::fromStdString(args.value("id").value_or(std::string())).toLongLong(&ok);
-    if (!ok) throw views::RouteError("which custom profile: id=N");
+    const std::optional<std::string> idText = args.value("id");
+    if (!idText) throw views::RouteError("which custom profile: id=N");
+    const Int id = views::routeProfileId(services, *idText);
+    const std::optional<Profile> profile = state::profileWithId(services.cells.read(state::profilesProvider), id);
+    if (profile->type != ProfileType::custom) throw views::RouteError("no such custom profile: " + *idText);
     return new CustomProfileView(services, id, args.value("new") == std::optional<std::string>("1"));
   };
   views::routeTable().add(std::move(entry));
