@@ -52,9 +52,13 @@ Task<std::optional<CodeForgeDocument>> openNamed(QString path, std::string name)
 std::optional<Int> profileOfFile(const QString& home, const QString& path, const views::AppServices& services) {
   static const QRegularExpression named(QStringLiteral("^([0-9]+)\\.yaml$"), QRegularExpression::CaseInsensitiveOption);
   const QFileInfo file(path);
-  const QString folder = QFileInfo(QDir(home).filePath(QStringLiteral("profiles"))).canonicalFilePath();
-  const QString parent = QFileInfo(file.absolutePath()).canonicalFilePath();
-  if (folder.isEmpty() || parent != folder) return std::nullopt;
+  const QString root = QFileInfo(home).canonicalFilePath();
+  const QString folder = QDir::cleanPath(QDir(root.isEmpty() ? home : root).filePath(QStringLiteral("profiles")));
+  const QString parent = QDir::cleanPath(file.absolutePath());
+  const QString realFolder = QFileInfo(folder).canonicalFilePath();
+  const bool inProfiles =
+      parent == folder || (!realFolder.isEmpty() && QFileInfo(parent).canonicalFilePath() == realFolder);
+  if (!inProfiles) return std::nullopt;
   const auto m = named.match(file.fileName());
   if (!m.hasMatch()) return std::nullopt;
   return views::routeProfileId(services, m.captured(1).toStdString());

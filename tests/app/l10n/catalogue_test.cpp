@@ -359,6 +359,31 @@ TEST_F(L10nCatalogueTest, RussianPluralFormsByCount) {
   EXPECT_EQ(l10n_.groupCount(21), QString::fromUtf8("Групп: 21"));
 }
 
+// The count words shown after a number agree with it where the language has
+// plural forms; the others give one word for every count.
+TEST_F(L10nCatalogueTest, CountWordsAgreeWithTheirNumber) {
+  struct Row {
+    const char* language;
+    qint64 count;
+    const char* groups;
+    const char* hours;
+  };
+  const Row rows[] = {
+      {"ru", 1, "группа", "час"},     {"ru", 2, "группы", "часа"},   {"ru", 5, "групп", "часов"},
+      {"ru", 11, "групп", "часов"},   {"ru", 21, "группа", "час"},   {"ru", 24, "группы", "часа"},
+      {"en", 1, "group", "hour"},     {"en", 0, "groups", "hours"},  {"en", 24, "groups", "hours"},
+      {"fr", 1, "groupe", "heure"},   {"fr", 0, "groupe", "heure"},  {"fr", 2, "groupes", "heures"},
+      {"es", 1, "grupo", "hora"},     {"es", 3, "grupos", "horas"},  {"ja", 1, "個", "時間"},
+      {"ja", 5, "個", "時間"},        {"ko", 5, "그룹", "시간"},     {"zh", 1, "组", "小时"},
+  };
+  for (const Row& r : rows) {
+    const QString language = QString::fromLatin1(r.language);
+    AppLocalizations::load({language, {}, language == u"zh" ? QStringLiteral("CN") : QString()});
+    EXPECT_EQ(l10n_.groupCountUnit(r.count), QString::fromUtf8(r.groups)) << r.language << " " << r.count;
+    EXPECT_EQ(l10n_.hours(r.count), QString::fromUtf8(r.hours)) << r.language << " " << r.count;
+  }
+}
+
 TEST_F(L10nCatalogueTest, RussianCatalogueAnswersEveryKeyFromARegionalLocale) {
   AppLocalizations::load({QStringLiteral("ru"), {}, QStringLiteral("RU")});
   expectEveryKeyAnswered("ru");
