@@ -94,8 +94,10 @@ TEST(InitErrorScreenTest, ClearDataShowsTheBroomAndTheScreenFollowsTheSystemsBri
     Screen s({});
     ASSERT_TRUE(s.screen);
     auto broomOf = [&] {
-      auto* icon = s.screen->clearButton()->findChild<ui::GlyphIcon*>();
-      return icon ? icon->glyph() : nullptr;
+      // Not a Q_OBJECT: findChild would match any widget.
+      for (QWidget* w : s.screen->clearButton()->findChildren<QWidget*>())
+        if (auto* icon = dynamic_cast<ui::GlyphIcon*>(w)) return icon->glyph();
+      return ui::GlyphPtr();
     };
     EXPECT_EQ(broomOf(), ui::Glyphs::broom());
     EXPECT_EQ(ui::Theme::peek(s.screen)->brightness(), ui::Brightness::light);

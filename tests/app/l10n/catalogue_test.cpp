@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QStringList>
 
 namespace quorvex {
@@ -45,15 +47,17 @@ TEST_F(L10nCatalogueTest, KeySetIsCompleteOrderedAndCounted) {
     }
     EXPECT_EQ(l10n::messageIdOf(l10n::messageKey(id)), id);
   }
-  EXPECT_EQ(withArgs, 107u);
+  EXPECT_EQ(withArgs, 109u);
   std::size_t plural = 0, withOneForm = 0;
   for (std::size_t i = 0; i < l10n::data::kMessageCount; ++i) {
     const QString text = QString::fromUtf8(l10n::data::kMessages[i].text);
     if (text.contains(QLatin1String(", plural,"))) ++plural;
     if (text.contains(QLatin1String(" one {"))) ++withOneForm;
   }
-  EXPECT_EQ(plural, 23u);  // 21 plural messages, profileExpiresIn and profileKeepOnlyProxies
-  EXPECT_EQ(withOneForm, 17u);
+  // 21 plural messages, the count words groupCountUnit and hours,
+  // profileExpiresIn and profileKeepOnlyProxies.
+  EXPECT_EQ(plural, 25u);
+  EXPECT_EQ(withOneForm, 19u);
   EXPECT_FALSE(l10n::messageIdOf(u"noSuchKey"));
   EXPECT_FALSE(l10n::messageIdOf(u""));
 }
@@ -378,7 +382,9 @@ TEST_F(L10nCatalogueTest, CountWordsAgreeWithTheirNumber) {
   };
   for (const Row& r : rows) {
     const QString language = QString::fromLatin1(r.language);
-    AppLocalizations::load({language, {}, language == u"zh" ? QStringLiteral("CN") : QString()});
+    static const std::map<QString, QString> regions = {{"ru", "RU"}, {"en", "US"}, {"fr", "FR"}, {"es", "ES"},
+                                                       {"ja", "JP"}, {"ko", "KR"}, {"zh", "CN"}};
+    AppLocalizations::load({language, {}, regions.at(language)});
     EXPECT_EQ(l10n_.groupCountUnit(r.count), QString::fromUtf8(r.groups)) << r.language << " " << r.count;
     EXPECT_EQ(l10n_.hours(r.count), QString::fromUtf8(r.hours)) << r.language << " " << r.count;
   }
