@@ -67,11 +67,18 @@ std::optional<Int> profileOfFile(const QString& home, const QString& path, const
 Task<void> saveProfileFile(views::AppServices services, Int id, EditorContentPtr content) {
   auto reading = content->readBytes();
   const QByteArray bytes = co_await reading;
+  auto saving = saveEditorProfileFile(services, id, bytes.toStdString());
+  co_await saving;
+}
+
+}  // namespace
+
+Task<void> saveEditorProfileFile(views::AppServices services, std::int64_t id, std::string bytes) {
   const std::optional<Profile> profile = state::profileWithId(services.cells.read(state::profilesProvider), id);
   if (!profile) throw AppException("no such profile: " + std::to_string(id));
   ProfilesAction& action = services.action(state::profilesActionProvider);
-  auto saving = services.run(
-      [&action, p = *profile, text = bytes.toStdString()] { return action.saveProfileBytesOrAsk(p, text); });
+  auto saving =
+      services.run([&action, p = *profile, text = std::move(bytes)] { return action.saveProfileBytesOrAsk(p, text); });
   const std::optional<std::optional<Profile>> attempt = co_await saving;
   // A refusal was shown already, and a no to the question keeps the stored
   // file: either way the page keeps its text unsaved.
@@ -79,8 +86,6 @@ Task<void> saveProfileFile(views::AppServices services, Int id, EditorContentPtr
   auto putting = services.run([&action, p = **attempt] { return action.putProfile(p); });
   if (!co_await putting) throw TaskCancelled();
 }
-
-}  // namespace
 
 QString resolveEditorFile(const QString& dataDir, const std::string& name) {
   const QString given = QString::fromStdString(name);
