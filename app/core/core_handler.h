@@ -83,8 +83,8 @@ class CoreHandlerInterface {
   Task<RouteCheck> checkRoutes(const CheckRoutesParams& params);
   Task<OutboundIpResult> outboundIp(const OutboundIpParams& params);
   Task<std::vector<ServiceCheckItem>> serviceCheck(const ServiceCheckParams& params);
-  // The MITM capture records come with the MITM screens; until then these
-  // hand back the core's tables.
+  // The MITM capture records as the core's JSON tables; the MITM cells and
+  // screens decode them.
   Task<Json> getMitmExchanges(const std::string& id);
   Task<std::optional<Json>> getMitmExchange(Int id);
   Task<std::optional<Json>> getMitmBody(Int id, bool response);

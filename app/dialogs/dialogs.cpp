@@ -187,8 +187,8 @@ Task<void> Dialogs::openUrl() {
   if (go.value_or(false) && openExternal_) openExternal_(QUrl(address));
 }
 
-Task<std::optional<QString>> Dialogs::pickFile(PickFileOptions) {
-  auto picking = picker().pickerFile();
+Task<std::optional<QString>> Dialogs::pickFile(PickFileOptions options) {
+  auto picking = picker().pickerFile(options.startFolder, options.filter);
   const std::optional<PickedFile> picked = co_await picking;
   if (!picked) co_return std::nullopt;
   co_return picked->path;

@@ -22,12 +22,14 @@
 #include "app/ui_toolkit/typography.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -145,6 +147,30 @@ class InitErrorNotice : public ui::View {
   InitErrorScreen* screen_;
 };
 
+bool systemIsDark() { return QGuiApplication::palette().color(QPalette::Window).lightness() < 128; }
+
+// Follows the system turning light or dark while the screen is shown.
+class SystemBrightnessWatch : public QObject {
+ public:
+  explicit SystemBrightnessWatch(ui::OrmellApp* app) : QObject(app), app_(app) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  ~SystemBrightnessWatch() override {
+    if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == QCoreApplication::instance() &&
+        (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::ThemeChange))
+      app_->setPlatformBrightness(systemIsDark() ? ui::Brightness::dark : ui::Brightness::light);
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  ui::OrmellApp* app_;
+};
+
 // Keeps the root the size of the view it lives in.
 ui::LabelButton* labelled(ui::LabelButtonKind kind, const QString& text, ui::GlyphPtr glyph,
                           std::function<void()> onPressed, ui::ButtonStylePtr style = nullptr) {
@@ -159,9 +185,19 @@ InitErrorScreen::InitErrorScreen(QString error, QString stack, InitErrorActions 
     : View(parent), error_(std::move(error)), stack_(std::move(stack)), kind_(kind), actions_(std::move(actions)) {
   setObjectName(QStringLiteral("initErrorScreen"));
   fade_ = std::make_unique<ui::AnimationController>(this, ui::AnimationController::Options{.duration = kNoticeFade});
+  noticeView_ = new InitErrorNotice(this);
+  buildLooks();
+  fade_->addListener([this] { noticeView_->update(); }, this);
+}
+
+void InitErrorScreen::buildLooks() {
   const AppLocalizations& t = textsAt(this);
-  const ui::ThemePtr theme = ui::Theme::peek(this);
+  // A dependency: the system turning light or dark rebuilds the looks.
+  const ui::ThemePtr theme = ui::Theme::of(this);
   const ui::ColorScheme& s = *theme->colorScheme();
+  builtFor_ = theme->colorScheme();
+  delete body_;
+  delete bar_;
 
   body_ = new QWidget(this);
   badge_ = new InitErrorBadge(body_);
@@ -185,15 +221,31 @@ InitErrorScreen::InitErrorScreen(QString error, QString stack, InitErrorActions 
   mono.color = s.onSurface;
   stackText_ = new InitErrorBlock(body_, stack_, mono, ui::colorOf(ui::raisedSurfaceLevel(this), s));
 
-  noticeView_ = new InitErrorNotice(this);
   bar_ = new QWidget(this);
-  clear_ = labelled(ui::LabelButtonKind::text, t.clearData(), nullptr, [this] { clearData(); },
+  clear_ = labelled(ui::LabelButtonKind::text, t.clearData(), ui::Glyphs::broom(), [this] { clearData(); },
                     std::make_shared<const ui::ButtonStyle>(ui::ButtonStyle::from(s.error)));
   copy_ = labelled(ui::LabelButtonKind::outlined, t.copy(), ui::Glyphs::copy(), [this] { copyDetails(); });
   exit_ = labelled(ui::LabelButtonKind::filled, t.exit(), nullptr, [this] { exit(); });
   for (QWidget* b : {static_cast<QWidget*>(clear_), static_cast<QWidget*>(copy_), static_cast<QWidget*>(exit_)})
     b->setParent(bar_);
-  fade_->addListener([this] { noticeView_->update(); }, this);
+  setBusy(busy_);
+  body_->show();
+  bar_->show();
+  if (!size().isEmpty()) {
+    QResizeEvent again(size(), size());
+    resizeEvent(&again);
+  }
+}
+
+void InitErrorScreen::dependenciesChanged() {
+  View::dependenciesChanged();
+  if (ui::Theme::peek(this)->colorScheme() == builtFor_ || rebuildPending_) return;
+  // Not inside the scope's notification: the views it walks stay.
+  rebuildPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    rebuildPending_ = false;
+    if (ui::Theme::peek(this)->colorScheme() != builtFor_) buildLooks();
+  });
 }
 
 InitErrorScreen::~InitErrorScreen() {
@@ -343,8 +395,9 @@ ui::OrmellApp* showInitErrorApp(QWidget* host, const QString& error, const QStri
                                          .colorScheme = ui::seededColorScheme(ui::Brightness::dark, kSeed)}));
   app->setThemeMode(ui::ThemeMode::system);
   // Nothing of the desktop integration runs here: the palette tells.
-  const bool dark = systemDark.value_or(QGuiApplication::palette().color(QPalette::Window).lightness() < 128);
+  const bool dark = systemDark.value_or(systemIsDark());
   app->setPlatformBrightness(dark ? ui::Brightness::dark : ui::Brightness::light);
+  new SystemBrightnessWatch(app);
   auto* scope = new LocalizationScope(app);
   scope->attachTo(app);
   scope->setLocale(std::nullopt);

@@ -18,6 +18,7 @@ namespace quorvex {
 
 namespace ui {
 class AnimationController;
+struct ColorScheme;
 class LabelButton;
 class OrmellApp;
 }  // namespace ui
@@ -76,8 +77,12 @@ class InitErrorScreen : public ui::View {
   void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
+  // The texts, blocks and buttons in the theme's colours, made again when
+  // the system turns light or dark.
+  void buildLooks();
   Task<void> runClear();
   void showNotice(const QString& text);
   void setBusy(bool busy);
@@ -105,6 +110,8 @@ class InitErrorScreen : public ui::View {
   ui::LabelButton* copy_ = nullptr;
   ui::LabelButton* exit_ = nullptr;
   double offset_ = 0;
+  std::shared_ptr<const ui::ColorScheme> builtFor_;
+  bool rebuildPending_ = false;
   TaskScope tasks_;
 };
 
@@ -112,7 +119,8 @@ class InitErrorScreen : public ui::View {
 // with themes seeded from 0xFF007AFF following the system, the app's texts
 // in the system's language, and a navigator (the root one, where the
 // confirmation opens) holding the screen. The system's brightness is read
-// from the application palette unless given.
+// from the application palette unless given, and followed when the
+// palette changes.
 ui::OrmellApp* showInitErrorApp(QWidget* host, const QString& error, const QString& stack, InitErrorActions actions,
                                 std::optional<bool> systemDark = std::nullopt,
                                 InitFailureKind kind = InitFailureKind::general);

@@ -1,5 +1,7 @@
 #include "app/l10n/message_pattern.h"
 
+#include <algorithm>
+
 #include <optional>
 
 namespace quorvex::l10n {
@@ -169,7 +171,11 @@ void MessagePattern::formatNodes(const std::vector<Node>& nodes, std::span<const
             if (f.category == category) chosen = &f;
           }
         }
-        if (chosen && !chosen->showsCount && !(count && *count == 1.0)) chosen = nullptr;
+        // A form without its number is for exactly 1, unless no form shows
+        // the number: then the text is a word agreeing with a number shown
+        // beside it ("21 группа"), and the rules' category stands.
+        const bool anyShows = std::any_of(n.forms.begin(), n.forms.end(), [](const Form& f) { return f.showsCount; });
+        if (chosen && anyShows && !chosen->showsCount && !(count && *count == 1.0)) chosen = nullptr;
         if (!chosen) chosen = other;
         if (chosen) formatNodes(chosen->nodes, args, pluralLocale, out);
         break;

@@ -1,5 +1,7 @@
 #include "app/manager/file_picker.h"
 
+#include <QRegularExpression>
+
 #include "app/common/app_exception.h"
 #include "app/common/app_path.h"
 #include "app/common/file_helpers.h"
@@ -65,10 +67,35 @@ Task<QString> Picker::startFolder() {
   co_return QString::fromStdString(co_await folder);
 }
 
-Task<std::optional<PickedFile>> Picker::pickerFile() {
-  auto folder = startFolder();
-  const QString start = co_await folder;
-  auto call = channel_.invoke(QStringLiteral("openFile"), QVariantMap{{"initialDirectory", start}});
+QVariantList acceptedTypeGroupsOf(const QString& filter) {
+  static const QRegularExpression group(QStringLiteral("^\\s*(.*?)\\s*\\(([^()]*)\\)\\s*$"));
+  QVariantList out;
+  for (const QString& part : filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts)) {
+    const QRegularExpressionMatch m = group.match(part);
+    if (!m.hasMatch()) continue;
+    QVariantList extensions;
+    bool everything = false;
+    for (const QString& pattern : m.captured(2).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+      if (pattern == u"*" || pattern == u"*.*") everything = true;
+      else if (pattern.startsWith(QStringLiteral("*.")) && pattern.size() > 2) extensions << pattern.mid(2);
+    }
+    // A group that takes every file narrows nothing.
+    if (everything || extensions.isEmpty()) continue;
+    out << QVariantMap{{"label", m.captured(1)}, {"extensions", extensions}};
+  }
+  return out;
+}
+
+Task<std::optional<PickedFile>> Picker::pickerFile(QString startIn, QString filter) {
+  QString start = startIn;
+  if (start.isEmpty()) {
+    auto folder = startFolder();
+    start = co_await folder;
+  }
+  QVariantMap args{{"initialDirectory", start}};
+  const QVariantList groups = acceptedTypeGroupsOf(filter);
+  if (!groups.isEmpty()) args.insert(QStringLiteral("acceptedTypeGroups"), groups);
+  auto call = channel_.invoke(QStringLiteral("openFile"), args);
   const auto path = pathOf(co_await call);
   if (!path) co_return std::nullopt;
   co_return PickedFile{QFileInfo(*path).fileName(), *path};

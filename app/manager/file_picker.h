@@ -8,6 +8,7 @@
 #include "app/manager/plugin_channel.h"
 
 #include <QImage>
+#include <QVariant>
 #include <QString>
 
 #include <functional>
@@ -25,6 +26,10 @@ struct PickedFile {
 // The file's bytes, read off the loop.
 Task<std::string> readBytes(const PickedFile& file);
 
+// Qt's name filters as the file selector's type groups (label, extensions);
+// groups that take every file are left out.
+QVariantList acceptedTypeGroupsOf(const QString& filter);
+
 // The texts of every QR code in the picture, in the order found.
 std::vector<QString> qrCodeTexts(const QImage& image);
 
@@ -33,8 +38,9 @@ class Picker {
   // `downloads` gives the starting folder (the app path's downloads by default).
   explicit Picker(PluginChannel channel, std::function<Task<std::string>()> downloads = {});
 
-  // None when cancelled.
-  Task<std::optional<PickedFile>> pickerFile();
+  // None when cancelled. `startFolder` empty: the downloads folder; `filter`
+  // as Qt's name filters ("Images (*.png *.jpg);;Text (*.txt)"), empty: any.
+  Task<std::optional<PickedFile>> pickerFile(QString startFolder = {}, QString filter = {});
   // The chosen path, written with the bytes; none when cancelled.
   Task<std::optional<QString>> saveFile(QString fileName, std::string bytes);
   // Offers the file's content (an empty file when it is missing) and removes

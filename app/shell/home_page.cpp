@@ -87,18 +87,7 @@ void registerAppRoutes() {
   static bool registered = false;
   if (registered) return;
   registered = true;
-  // Every destination is a route; until its screen exists it is a
-  // placeholder page titled with the page's name.
-  for (PageLabel label : {PageLabel::dashboard, PageLabel::proxies, PageLabel::profiles, PageLabel::requests,
-                          PageLabel::dns, PageLabel::resources, PageLabel::logs, PageLabel::tools}) {
-    views::RouteEntry entry;
-    entry.name = std::string(enumName(label));
-    entry.isPage = true;
-    entry.builder = [label](const views::AppServices&, const views::RouteArgs&) -> QWidget* {
-      return new HomePlaceholderPage(label);
-    };
-    views::routeTable().add(std::move(entry));
-  }
+  // Every destination is a route of its family.
   registerEditorRoutes();
   pages::registerProfilesRoutes();
   pages::registerCustomEditorRoutes();
@@ -133,29 +122,6 @@ void installHomeNavigation(state::Container& container) {
     };
     return page;
   }));
-}
-
-// --- placeholder -------------------------------------------------------------
-
-HomePlaceholderPage::HomePlaceholderPage(PageLabel label, QWidget* parent)
-    : views::BaseScaffold(homePageTitle(label, currentAppLocalizations()), new ui::View(), parent), label_(label) {}
-
-QString HomePlaceholderPage::title() const { return homePageTitle(label_, homeTexts(this)); }
-
-void HomePlaceholderPage::dependenciesChanged() {
-  views::BaseScaffold::dependenciesChanged();
-  // A change of language shows in the bar at once.
-  const QString now = title();
-  if (args().title == now) return;
-  views::ScaffoldArgs next;
-  next.title = now;
-  next.body = args().body;
-  setArgs(std::move(next));
-}
-
-void HomePlaceholderPage::changeEvent(QEvent* event) {
-  views::BaseScaffold::changeEvent(event);
-  if (event->type() == QEvent::LanguageChange) dependenciesChanged();
 }
 
 // --- home page ---------------------------------------------------------------
@@ -289,9 +255,10 @@ void HomePage::apply(const state::NavigationState& s) {
     labels.push_back(item.label);
     const PageLabel label = item.label;
     auto builder = item.builder;
-    entries.push_back({keyOf(label), [label, builder]() -> QWidget* {
-                         if (builder) return builder(nullptr);
-                         return new HomePlaceholderPage(label);
+    entries.push_back({keyOf(label), [builder]() -> QWidget* {
+                         // A destination whose family gave no page shows an empty one.
+                         if (QWidget* built = builder ? builder(nullptr) : nullptr) return built;
+                         return new QWidget();
                        }});
     const ui::GlyphPtr glyph = homePageGlyph(item.glyph);
     const QString title = homePageTitle(label, texts);

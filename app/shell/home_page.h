@@ -41,21 +41,6 @@ void registerAppRoutes();
 // taken from the route table with the services of `container`.
 void installHomeNavigation(state::Container& container);
 
-// A page frame with only its title; the stand-in for a screen to come.
-class HomePlaceholderPage : public views::BaseScaffold {
- public:
-  explicit HomePlaceholderPage(PageLabel label, QWidget* parent = nullptr);
-  PageLabel label() const { return label_; }
-  QString title() const;
-
- protected:
-  void dependenciesChanged() override;
-  void changeEvent(QEvent* event) override;
-
- private:
-  PageLabel label_;
-};
-
 class HomePage;
 
 // The pop guard on the home route: it never lets the route go, and turns a

@@ -6,6 +6,7 @@
 #include "app/ui_toolkit/goo/goo_surface.h"
 #include "app/ui_toolkit/layer.h"
 #include "app/ui_toolkit/layout/elastic_press.h"
+#include "app/ui_toolkit/navigation/navigation_dock.h"
 #include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/text_input/text_editing.h"
 #include "app/ui_toolkit/theme.h"
@@ -353,10 +354,20 @@ DockedSearch::DockedSearch(QWidget* field, QWidget* cancel, ui::FocusNode* focus
       focus_(focus),
       text_(text),
       tween_(this, ui::AnimationController::Options{0.0, 450ms, std::nullopt, -1.0, 2.0}) {
-  field->setParent(this);
+  goo_ = new ui::GooSurface(this);
+  row_ = new QWidget();
+  goo_->setChild(row_);
+  // The field's pane swells under a press; the cancel button's background
+  // is a pane of the same surface.
+  press_ = new ui::ElasticPress(nullptr, row_);
+  press_->setReach(16);
+  auto* pane = new ui::GooPane(press_);
+  press_->setChild(pane);
+  pane->setChild(field);
   field->show();
-  cancel_->setParent(this);
+  cancel_->setParent(row_);
   cancel_->show();
+  restyle();
   tween_.addListener([this] { place(); }, this);
   if (focus_) focusListener_ = focus_->addListener([this] { follow(); }, this);
   if (text_) textListener_ = text_->addListener([this] { follow(); }, this);
@@ -387,17 +398,34 @@ void DockedSearch::follow() {
 
 void DockedSearch::resizeEvent(QResizeEvent* e) {
   ui::View::resizeEvent(e);
+  goo_->setGeometry(rect());
   place();
+}
+
+void DockedSearch::dependenciesChanged() {
+  ui::View::dependenciesChanged();
+  restyle();
+}
+
+void DockedSearch::restyle() {
+  const auto scheme = ui::colorScheme(this);
+  if (!scheme) return;
+  const bool dark = ui::Theme::brightnessOf(this) == ui::Brightness::dark;
+  goo_->setColor(ui::colorOf(dark ? ui::SurfaceLevel::block : ui::SurfaceLevel::card, *scheme));
+  if (ui::LiquidGlassScope::of(this)) {
+    goo_->setGlass(ui::LiquidGlassStyle::pill(*scheme));
+    goo_->setShadows({});
+  } else {
+    goo_->setGlass(std::nullopt);
+    goo_->setShadows(ui::dockShadows(*scheme));
+  }
 }
 
 void DockedSearch::place() {
   const double v = tween_.value();
   const DockedCancelLook look = dockedCancelLookAt(v, width(), rtl(this));
   const double inset = look.fieldEndInset;
-  if (field_) {
-    const double x = rtl(this) ? inset : 0;
-    field_->setGeometry(QRectF(x, 0, std::max(0.0, width() - inset), 48).toAlignedRect());
-  }
+  press_->setGeometry(QRectF(rtl(this) ? inset : 0, 0, std::max(0.0, width() - inset), 48).toAlignedRect());
   cancel_->setGeometry(look.box.toAlignedRect());
   ui::LayerInfo layer;
   // Scaled about its start-centre point.
@@ -410,19 +438,6 @@ void DockedSearch::place() {
   cancel_->setAttribute(Qt::WA_TransparentForMouseEvents, !inUse_);
   cancel_->setFocusPolicy(inUse_ ? Qt::StrongFocus : Qt::NoFocus);
   update();
-}
-
-void DockedSearch::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const auto scheme = ui::colorScheme(this);
-  const bool dark = ui::Theme::brightnessOf(this) == ui::Brightness::dark;
-  p.setPen(Qt::NoPen);
-  p.setBrush(scheme ? ui::colorOf(dark ? ui::SurfaceLevel::block : ui::SurfaceLevel::card, *scheme).toQColor()
-                    : QColor(Qt::lightGray));
-  const double inset = dockedCancelLookAt(tween_.value(), width(), rtl(this)).fieldEndInset;
-  const QRectF r(rtl(this) ? inset : 0, 0, std::max(0.0, width() - inset), 48);
-  p.drawRoundedRect(r, 24, 24);
 }
 
 // ---- KeywordStrip ------------------------------------------------------------------

@@ -18,6 +18,7 @@
 
 namespace quorvex::ui {
 class FocusNode;
+class ElasticPress;
 class GooSurface;
 class TextEditingController;
 }  // namespace quorvex::ui
@@ -137,7 +138,10 @@ class BarSearchLayer : public ui::View {
 };
 
 // The search field docked at the foot of a page: the field in a pill, and
-// a cancel button that slides and scales in while the field is in use.
+// a cancel button that slides and scales in while the field is in use. Both
+// sit on one goo surface (the field's pane swells when pressed): glass in
+// the pill style where glass is on, else the dock's shadows; the block
+// colour in dark brightness, the card colour in light.
 class DockedSearch : public ui::View {
  public:
   // `cancel` clears the field and takes the focus away.
@@ -149,15 +153,21 @@ class DockedSearch : public ui::View {
   double tween() const { return tween_.value(); }
   QWidget* cancel() const { return cancel_; }
   QWidget* field() const { return field_; }
+  ui::GooSurface* surface() const { return goo_; }
+  ui::ElasticPress* press() const { return press_; }
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
   void follow();
   void place();
+  void restyle();
+  ui::GooSurface* goo_ = nullptr;
+  QWidget* row_ = nullptr;
+  ui::ElasticPress* press_ = nullptr;
   QPointer<QWidget> field_;
   QWidget* cancel_;
   QPointer<ui::FocusNode> focus_;

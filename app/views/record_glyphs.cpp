@@ -1,5 +1,7 @@
 #include "app/views/record_glyphs.h"
 
+#include "app/ui_toolkit/glyphs/glyphs.h"
+
 namespace quorvex::views {
 
 namespace {
@@ -39,15 +41,7 @@ const ui::GlyphPtr& RecordGlyphs::exportFile() {
   return g;
 }
 
-const ui::GlyphPtr& RecordGlyphs::broom() {
-  static const ui::GlyphPtr g = make({
-      line(17.5, 3.5, 12.5, 11),
-      ui::polyline(GlyphRole::line, {{8.5, 10}, {15.5, 13.5, 0.8}, {13.5, 20.5, 0.6}, {4, 16, 0.6}, {8.5, 10, 0.8}}),
-      line(8.3, 17.8, 10, 14.8),
-      line(11.5, 19.4, 12.6, 16.2),
-  });
-  return g;
-}
+const ui::GlyphPtr& RecordGlyphs::broom() { return ui::Glyphs::broom(); }
 
 const ui::GlyphPtr& RecordGlyphs::arrowUp() {
   static const ui::GlyphPtr g =

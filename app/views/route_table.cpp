@@ -1,5 +1,9 @@
 #include "app/views/route_table.h"
 
+#include "app/providers/state/profiles.h"
+
+#include <charconv>
+
 #include <QUrl>
 
 namespace quorvex::views {
@@ -30,6 +34,16 @@ std::string decoded(const std::string& s) {
 }
 
 }  // namespace
+
+std::int64_t routeProfileId(const AppServices& services, const std::string& idText) {
+  std::int64_t id = 0;
+  const char* end = idText.data() + idText.size();
+  const auto [p, ec] = std::from_chars(idText.data(), end, id);
+  if (ec != std::errc() || p != end || idText.empty() ||
+      !state::profileWithId(services.cells.read(state::profilesProvider), id))
+    throw RouteError("no such profile: " + idText);
+  return id;
+}
 
 std::optional<RouteText> parseRouteText(const std::string& route) {
   const std::size_t q = route.find('?');

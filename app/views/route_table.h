@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -41,6 +42,10 @@ class RouteError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The stored profile a route names by its id text; RouteError "no such
+// profile: TEXT" when the text is no id or no profile has it.
+std::int64_t routeProfileId(const AppServices& services, const std::string& idText);
 
 // Builds the page (with no parent); may throw RouteError.
 using RouteBuilder = std::function<QWidget*(const AppServices& services, const RouteArgs& args)>;

@@ -157,6 +157,30 @@ TEST_F(RunnerProcessTest, ARouteThatCannotOpenExitsTwoAndWritesNoPicture) {
   }
 }
 
+// Every route that names a profile refuses one that is not there (this
+// data folder has none) the same way, before any page is built.
+TEST_F(RunnerProcessTest, EveryRouteThatNamesAProfileRefusesAMissingOne) {
+  const auto shot = (root_ / "shot.png").string();
+  const std::vector<std::string> routes = {
+      "profiles/99/edit",           "profiles/99/extend",          "profiles/99/extend?page=global",
+      "profiles/99/qr",             "profiles/99/preview",         "profiles/99/custom",
+      "profiles/99/custom/more",    "profiles/99/custom/dialers",  "profiles/99/custom/providers",
+      "profiles/99/custom/rules",   "profiles/99/custom/rules/new", "profiles/99/custom/groups/new",
+      "profiles/99/dns",            "profiles/99/tun",             "profiles/99/sniffer",
+      "profiles/99/ntp",            "custom-profile?id=99",        "tools/debug/group-members?profile=99&group=1",
+      "editor?file=profiles/99.yaml",
+  };
+  for (const std::string& route : routes) {
+    ChildProcess runner = start(binDir() / "Quorvex_Vimo", {"--screenshot-route", route, shot});
+    std::string err;
+    EXPECT_TRUE(readUntil(runner, ProcessStream::error, "error: no such profile: 99", err)) << route << ": " << err;
+    auto code = runner.wait(20000ms);
+    ASSERT_TRUE(code) << route;
+    EXPECT_EQ(code.value(), std::optional<int>(2)) << route;
+    EXPECT_FALSE(std::filesystem::exists(shot)) << route;
+  }
+}
+
 TEST_F(RunnerProcessTest, MissingAppLibraryExitsOneWithAClearMessage) {
   // The runner alone in a folder without data/libapp.so.
   const auto lonely = root_ / "bin" / "Quorvex_Vimo";

@@ -358,7 +358,7 @@ def plural_rule(plural_keys):
     return check
 
 
-ZH_PLURAL_KEYS = frozenset("customImportDroppedSubRules proxiesCount proxyGroupsCount rulesCount".split())
+ZH_PLURAL_KEYS = frozenset("customImportDroppedSubRules groupCountUnit hours proxiesCount proxyGroupsCount rulesCount".split())
 ZH_SHARED_TEXTS = [frozenset(group.split(",")) for group in """
 profile,profiles rule,rules log,logs connection,connections request,requests port,ports filter,filters
 mitmModule,mitmModules closeConnection,closeConnections custom,customProfile,customResources,interfaceNameModeCustom
@@ -430,7 +430,7 @@ KO_BARE_PARTICLE_RE = re.compile("(\uc744|\ub97c|\uc774|\uac00|\uc740|\ub294|\uc
 # The memory limit is always a size in bytes such as "64 MB", read with 를.
 KO_BARE_PARTICLE_KEYS = frozenset({"httpCaptureLimitDesc"})
 KO_PLURAL_KEYS = frozenset("""
-customImportDroppedSubRules daysAgo daysAgoShort groupCount hoursAgo hoursAgoShort itemsCount minutesAgo
+customImportDroppedSubRules daysAgo daysAgoShort groupCount groupCountUnit hours hoursAgo hoursAgoShort itemsCount minutesAgo
 minutesAgoShort monthsAgo monthsAgoShort profileDaysLeft profileExpiresIn proxiesCount proxyGroupsCount
 rulesCount secondsCount serviceAbnormalCount settingsCount yearsAgo yearsAgoShort
 """.split())
@@ -1001,6 +1001,11 @@ def selections(nodes):
             yield from selections(sub)
 
 
+# Words shown after a number the screen puts beside them: their forms agree
+# with the count but never insert it.
+COUNT_WORD_KEYS = frozenset({"groupCountUnit", "hours"})
+
+
 def check_translation(lang, key, text, nodes, ref_text, ref_nodes, is_fixed):
     """The language's rules for one text; returns (rule, problem) pairs.
 
@@ -1021,7 +1026,7 @@ def check_translation(lang, key, text, nodes, ref_text, ref_nodes, is_fixed):
                                             for s in rules["form_sets"]))))
         for cat, sub in forms.items():
             inserted = {u[1] for u in walk(sub) if u[0] == "arg"}
-            if cat != "one" and not inserted & {name, name + "Text"}:
+            if cat != "one" and key not in COUNT_WORD_KEYS and not inserted & {name, name + "Text"}:
                 problems.append(("plural", "the form '%s' does not insert {%s}; only 'one' may leave out its number"
                                  % (cat, name)))
 
@@ -1090,8 +1095,12 @@ def check_catalogue(lang, data, meta):
             if len(ks) > 1 and frozenset(ks) not in rules["shared_texts"]:
                 problems.append(("shared", "%s share the text %r; only %s may"
                                  % (", ".join(sorted(ks)), t, "the listed groups")))
+        # A count word of a language with one plural form shows one text.
+        def shown(t):
+            m = re.fullmatch(r"\{count, plural, other \{([^{}]*)\}\}", t)
+            return m.group(1) if m else t
         for group in rules["shared_texts"]:
-            texts = {data[k] for k in group if k in data}
+            texts = {shown(data[k]) for k in group if k in data}
             if len(texts) > 1:
                 problems.append(("shared", "%s must share one text" % ", ".join(sorted(group))))
     for k, labels in rules["quoted_labels"].items():

@@ -64,15 +64,6 @@ const ui::GlyphPtr& memoryGlyph() {
   return g;
 }
 
-const ui::GlyphPtr& broomGlyph() {
-  static const ui::GlyphPtr g = std::make_shared<const ui::Glyph>(ui::Glyph{{
-      ui::polyline(ui::GlyphRole::line, {{19, 4}, {12.5, 10.5}}),
-      ui::pathData(ui::GlyphRole::body, "M11 9 L15 13 L13.5 15 C12 18 9 20 4.5 20.5 C5 16 6.5 12.5 9 10.5 Z"),
-      ui::polyline(ui::GlyphRole::detail, {{8, 15.5}, {10, 17.5}}),
-  }});
-  return g;
-}
-
 std::string errorText(std::exception_ptr failure) {
   try {
     std::rethrow_exception(failure);
@@ -592,7 +583,7 @@ views::ScaffoldArgs MemoryDetailSheet::argsNow() {
   args.body = body_;
   args.title = t.memoryInfo();
   ui::IconButtonData release;
-  release.glyph = broomGlyph();
+  release.glyph = ui::Glyphs::broom();
   release.tooltip = t.releaseMemory();
   release.isLoading = busy_;
   release.onPressed = [this] { handleRelease(); };

@@ -366,7 +366,7 @@ void ProxyGroupsCard::build() {
       const ui::AppTextStyle style = m.style;
       texts->add(groupsLine(QString::number(groups.size()),
                             [style](QWidget* c) { return views::DashboardText::figure(c, style); }, this));
-      texts->add(groupsLine(QStringLiteral(" ") + t.groupCountUnit(),
+      texts->add(groupsLine(QStringLiteral(" ") + t.groupCountUnit(static_cast<qint64>(groups.size())),
                             [](QWidget* c) { return views::DashboardText::unit(c); }, this));
       stack_ = new GroupIconStack(groups, m.icon);
       figure = new views::DashboardCappedRow(texts, stack_, 0.5, 8);

@@ -1,5 +1,7 @@
 #include "app/pages/editor/editor_page.h"
 
+#include <QTimer>
+
 #include "app/common/app_exception.h"
 #include "app/common/common_print.h"
 #include "app/l10n/app_localizations.h"
@@ -468,5 +470,12 @@ void EditorPage::removeOwnRoute() {
 }
 
 void EditorPage::keyPressEvent(QKeyEvent* event) { ui::View::keyPressEvent(event); }
+
+void EditorPage::changeEvent(QEvent* event) {
+  ui::View::changeEvent(event);
+  // The bar's title field and actions hold texts of the old language; they
+  // are made again after the event has gone through the page.
+  if (event->type() == QEvent::LanguageChange) QTimer::singleShot(0, this, [this] { rebuildBar(); });
+}
 
 }  // namespace quorvex

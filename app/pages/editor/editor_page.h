@@ -78,6 +78,7 @@ class EditorPage : public views::PageHost {
  protected:
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void open(std::function<Task<std::optional<CodeForgeDocument>>()> loader);

@@ -7,6 +7,8 @@
 #include "app/editor/find_controller.h"
 #include "app/pages/editor/editor_page.h"
 #include "app/pages/editor/editor_view.h"
+#include "app/providers/actions/profiles_action.h"
+#include "app/providers/state/profiles.h"
 #include "app/views/route_table.h"
 
 #include <QDir>
@@ -45,7 +47,45 @@ Task<std::optional<CodeForgeDocument>> openNamed(QString path, std::string name)
   std::rethrow_exception(failure);
 }
 
+// The id of the stored profile whose file `path` is ("profiles/N.yaml");
+// none for any other file. A profile file with no profile refuses the route.
+std::optional<Int> profileOfFile(const QString& home, const QString& path, const views::AppServices& services) {
+  static const QRegularExpression named(QStringLiteral("^([0-9]+)\\.yaml$"), QRegularExpression::CaseInsensitiveOption);
+  const QFileInfo file(path);
+  const QString root = QFileInfo(home).canonicalFilePath();
+  const QString folder = QDir::cleanPath(QDir(root.isEmpty() ? home : root).filePath(QStringLiteral("profiles")));
+  const QString parent = QDir::cleanPath(file.absolutePath());
+  const QString realFolder = QFileInfo(folder).canonicalFilePath();
+  const bool inProfiles =
+      parent == folder || (!realFolder.isEmpty() && QFileInfo(parent).canonicalFilePath() == realFolder);
+  if (!inProfiles) return std::nullopt;
+  const auto m = named.match(file.fileName());
+  if (!m.hasMatch()) return std::nullopt;
+  return views::routeProfileId(services, m.captured(1).toStdString());
+}
+
+Task<void> saveProfileFile(views::AppServices services, Int id, EditorContentPtr content) {
+  auto reading = content->readBytes();
+  const QByteArray bytes = co_await reading;
+  auto saving = saveEditorProfileFile(services, id, bytes.toStdString());
+  co_await saving;
+}
+
 }  // namespace
+
+Task<void> saveEditorProfileFile(views::AppServices services, std::int64_t id, std::string bytes) {
+  const std::optional<Profile> profile = state::profileWithId(services.cells.read(state::profilesProvider), id);
+  if (!profile) throw AppException("no such profile: " + std::to_string(id));
+  ProfilesAction& action = services.action(state::profilesActionProvider);
+  auto saving =
+      services.run([&action, p = *profile, text = std::move(bytes)] { return action.saveProfileBytesOrAsk(p, text); });
+  const std::optional<std::optional<Profile>> attempt = co_await saving;
+  // A refusal was shown already, and a no to the question keeps the stored
+  // file: either way the page keeps its text unsaved.
+  if (!attempt || !*attempt) throw TaskCancelled();
+  auto putting = services.run([&action, p = **attempt] { return action.putProfile(p); });
+  if (!co_await putting) throw TaskCancelled();
+}
 
 QString resolveEditorFile(const QString& dataDir, const std::string& name) {
   const QString given = QString::fromStdString(name);
@@ -86,6 +126,9 @@ void registerEditorRoutes() {
     Task<std::string> home = appPath().homeDirPath();
     if (!home.isDone() || home.hasError()) throw views::RouteError("the data folder is not ready");
     const QString path = resolveEditorFile(QString::fromStdString(home.result()), name);
+    // A profile's file goes through the profile's own save: the core's check
+    // and its question, never written as it stands.
+    const std::optional<Int> profileId = profileOfFile(QString::fromStdString(home.result()), path, services);
     if (!QFileInfo(path).isFile()) throw views::RouteError("no such file: " + name);
     EditorPageArgs pa;
     pa.title = QFileInfo(path).fileName();
@@ -94,7 +137,9 @@ void registerEditorRoutes() {
     pa.loadDocument = [path, name]() -> Task<std::optional<CodeForgeDocument>> { return openNamed(path, name); };
     // Saved over the file it came from, atomically.
     pa.savesInPlace = true;
-    pa.onSave = [path](QWidget*, const QString&, EditorContentPtr content) -> std::optional<Task<void>> {
+    pa.onSave = [path, profileId, services](QWidget*, const QString&,
+                                            EditorContentPtr content) -> std::optional<Task<void>> {
+      if (profileId) return saveProfileFile(services, *profileId, std::move(content));
       return [](QString p, EditorContentPtr c) -> Task<void> {
         auto reading = c->readBytes();
         const QByteArray bytes = co_await reading;

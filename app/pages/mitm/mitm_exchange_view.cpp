@@ -328,9 +328,12 @@ std::optional<QString> mitmBodyFooter(const AppLocalizations& t, const MitmBodyC
 
 MitmExchangeView::MitmExchangeView(const views::AppServices& services, Int id, int tab, QWidget* parent)
     : PageHost(parent), services_(services), id_(id), tab_(tab), bindings_(services.cells), body_(new MitmStatusBody()) {
-  const AppLocalizations& t = currentAppLocalizations();
   views::ScaffoldArgs a;
-  a.title = t.details(t.request());
+  // Built with an argument: read again in the language of every build.
+  a.titleText = [] {
+    const AppLocalizations& t = currentAppLocalizations();
+    return t.details(t.request());
+  };
   a.body = body_;
   scaffold_ = new views::Scaffold(std::move(a), this);
   setFillsOnly();

@@ -547,11 +547,10 @@ namespace quorvex::pages {
 
 namespace {
 
-std::optional<Profile> routeProfile(const views::AppServices& services, const std::string& idText) {
-  bool ok = false;
-  const Int id = QString::fromStdString(idText).toLongLong(&ok);
-  if (!ok) return std::nullopt;
-  return state::profileWithId(services.cells.read(state::profilesProvider), id);
+// The stored profile the route names; a missing one refuses the route.
+Profile routeProfile(const views::AppServices& services, const std::string& idText) {
+  const Int id = views::routeProfileId(services, idText);
+  return *state::profileWithId(services.cells.read(state::profilesProvider), id);
 }
 
 }  // namespace
@@ -592,7 +591,7 @@ void registerProfilesRoutes() {
     if (sub.size() >= 2 && sub[1] == "custom") {
       // `?new=1`: as the add menu opens it; `providers?edit=NAME`: the options of one provider over the page.
       const std::optional<Profile> profile = routeProfile(services, sub[0]);
-      if (!profile || profile->type != ProfileType::custom) throw views::RouteError("no such custom profile: " + sub[0]);
+      if (profile->type != ProfileType::custom) throw views::RouteError("no such custom profile: " + sub[0]);
       const std::vector<std::string> rest(sub.begin() + 2, sub.end());
       if (!rest.empty())
         if (QWidget* w = customEditorRoute(services, profile->id, rest, args)) return w;
@@ -601,7 +600,6 @@ void registerProfilesRoutes() {
     }
     if (sub.size() == 2 && (sub[1] == "edit" || sub[1] == "extend")) {
       const std::optional<Profile> profile = routeProfile(services, sub[0]);
-      if (!profile) throw views::RouteError("no such profile: " + sub[0]);
       if (sub[1] == "edit") return editProfileView(services, *profile);
       // `?page=global`: the switches of the global added rules.
       if (args.value("page") == std::optional<std::string>("global")) return editGlobalAddedRulesView(services, profile->id);
@@ -609,7 +607,6 @@ void registerProfilesRoutes() {
     }
     if (sub.size() == 2 && (sub[1] == "qr" || sub[1] == "preview")) {
       const std::optional<Profile> profile = routeProfile(services, sub[0]);
-      if (!profile) throw views::RouteError("no such profile: " + sub[0]);
       if (sub[1] == "preview") return makePreviewProfileView(services, *profile);
       auto* view = new ProfilesView(services, false);
       const Profile p = *profile;

@@ -396,12 +396,10 @@ void DnsQueriesView::rebuildArgs() {
 }
 
 void DnsQueriesView::showDetail(const DnsQuery& query) {
-  const AppLocalizations& t = dnsTexts(this);
   const DnsQuery copy = query;
-  const QString title = t.details(QStringLiteral("DNS"));
-  detach(views::showRecordDetailSheet(this, [copy, title](views::DetailShown shown) -> QWidget* {
+  detach(views::showRecordDetailSheet(this, [copy](views::DetailShown shown) -> QWidget* {
     views::ScaffoldArgs a;
-    a.title = title;
+    a.titleText = [] { return currentAppLocalizations().details(QStringLiteral("DNS")); };
     a.body = dnsQueryDetailView(copy, currentAppLocalizations());
     auto* page = new views::Scaffold(std::move(a));
     shown(page);

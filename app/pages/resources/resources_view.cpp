@@ -365,7 +365,7 @@ Task<void> ResourcesView::runInterval(ResourcesView* self) {
   if (!dialogs) co_return;
   auto asking = dialogs->showTextInput({.title = t.resourceUpdateInterval(),
                                         .value = QString::number(self->interval_),
-                                        .suffix = t.hours(),
+                                        .suffix = t.hours(self->interval_),
                                         .validator = [](const QString& text) { return resources::validateInterval(text); },
                                         .filters = TextInputLimits::digitsOnly(6),
                                         .keyboard = TextInputKeyboard::number},
@@ -446,7 +446,7 @@ QWidget* ResourcesView::buildColumn() {
   if (autoUpdate_) {
     views::ListItemViews v;
     v.title = new ui::StyledText(t.resourceUpdateInterval());
-    v.subtitle = new ui::StyledText(QString::number(interval_) + QStringLiteral(" ") + t.hours());
+    v.subtitle = new ui::StyledText(QString::number(interval_) + QStringLiteral(" ") + t.hours(interval_));
     settings.push_back(new views::ListItem(v, [self] {
       if (self) self->updateInterval();
     }));

@@ -1,5 +1,8 @@
 #include "app/pages/settings/general_view.h"
 
+#include <QEvent>
+#include <QTimer>
+
 #include "app/common/text_helpers.h"
 #include "app/features/overrides/override_stores.h"
 #include "app/pages/settings/override_view.h"
@@ -211,6 +214,31 @@ GeneralView::GeneralView(const views::AppServices& services, QWidget* parent)
   body_ = new SettingsListBody();
   scaffold_ = new views::BaseScaffold(currentAppLocalizations().general(), body_, this);
   hostPage(scaffold_);
+  buildSections();
+  state::Container& cells = services_.cells;
+  using P = PatchDirarConfig;
+
+  // The inbound section's shape follows the controller and authentication.
+  QPointer<GeneralView> self(this);
+  controllerOpen_ = cells.read(state::patchDirarConfigProvider).externalController == ExternalControllerStatus::open;
+  authenticationOn_ = cells.read(state::networkSettingProvider).authentication.enable;
+  rebuildInbound();
+  bindings_.watchField(state::patchDirarConfigProvider, &P::externalController, [self](ExternalControllerStatus s) {
+    if (!self) return;
+    const bool open = s == ExternalControllerStatus::open;
+    if (open == self->controllerOpen_) return;
+    self->controllerOpen_ = open;
+    self->rebuildInbound();
+  });
+  bindings_.watchField(state::networkSettingProvider, [](const NetworkProps& n) { return n.authentication.enable; },
+                       [self](bool on) {
+                         if (!self || on == self->authenticationOn_) return;
+                         self->authenticationOn_ = on;
+                         self->rebuildInbound();
+                       });
+}
+
+void GeneralView::buildSections() {
   state::Container& cells = services_.cells;
   const views::AppServices sv = services_;
   const AppLocalizations& t = currentAppLocalizations();
@@ -312,30 +340,33 @@ GeneralView::GeneralView(const views::AppServices& services, QWidget* parent)
       {levelRow, views::toggleRow(views::cellField(cells, app, &A::openLogs), label(&AppLocalizations::logcat))},
       t.logsAndDiagnostics(), t.logcatDesc());
 
-  sections_ = {startup, requests, nullptr, connection, core, logs};
+  QWidget* inbound = sections_.size() > 2 ? sections_[2].data() : nullptr;
+  sections_ = {startup, requests, inbound, connection, core, logs};
   inboundIndex_ = 2;
-
-  // The inbound section's shape follows the controller and authentication.
-  QPointer<GeneralView> self(this);
-  controllerOpen_ = cells.read(state::patchDirarConfigProvider).externalController == ExternalControllerStatus::open;
-  authenticationOn_ = cells.read(state::networkSettingProvider).authentication.enable;
-  rebuildInbound();
-  bindings_.watchField(state::patchDirarConfigProvider, &P::externalController, [self](ExternalControllerStatus s) {
-    if (!self) return;
-    const bool open = s == ExternalControllerStatus::open;
-    if (open == self->controllerOpen_) return;
-    self->controllerOpen_ = open;
-    self->rebuildInbound();
-  });
-  bindings_.watchField(state::networkSettingProvider, [](const NetworkProps& n) { return n.authentication.enable; },
-                       [self](bool on) {
-                         if (!self || on == self->authenticationOn_) return;
-                         self->authenticationOn_ = on;
-                         self->rebuildInbound();
-                       });
 }
 
 GeneralView::~GeneralView() = default;
+
+void GeneralView::changeEvent(QEvent* event) {
+  views::PageHost::changeEvent(event);
+  if (event->type() != QEvent::LanguageChange || relabelPending_) return;
+  // The section titles, notes and subtitles were read in the old language:
+  // made again after the event, never inside it.
+  relabelPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    relabelPending_ = false;
+    relabel();
+  });
+}
+
+void GeneralView::relabel() {
+  std::vector<QPointer<QWidget>> old = sections_;
+  buildSections();
+  sections_[inboundIndex_] = nullptr;
+  rebuildInbound();
+  for (const QPointer<QWidget>& w : old)
+    if (w) w->deleteLater();
+}
 
 QWidget* GeneralView::inboundSection() {
   state::Container& cells = services_.cells;

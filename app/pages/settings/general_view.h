@@ -81,7 +81,12 @@ class GeneralView : public views::PageHost {
   int inboundRowCount() const { return inboundRows_; }
   QWidget* rowOf(const QString& name) const;
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
+  void buildSections();
+  void relabel();
   void rebuildInbound();
   QWidget* inboundSection();
   void setRows();
@@ -94,6 +99,7 @@ class GeneralView : public views::PageHost {
   int inboundRows_ = 0;
   bool controllerOpen_ = false;
   bool authenticationOn_ = false;
+  bool relabelPending_ = false;
   std::map<QString, QPointer<QWidget>> named_;
 };
 

@@ -14,21 +14,7 @@
 #include "app/views/route_table.h"
 #include "app/views/scaffold.h"
 
-#include <charconv>
-
 namespace quorvex::pages {
-
-namespace {
-
-std::optional<Int> profileIdOf(const std::string& text) {
-  Int id = 0;
-  const auto* end = text.data() + text.size();
-  const auto [p, ec] = std::from_chars(text.data(), end, id);
-  if (ec != std::errc() || p != end || id < 0) return std::nullopt;
-  return id;
-}
-
-}  // namespace
 
 void registerSettingsRoutes() {
   views::routeTable().add({"tools/advanced/dns", [](const views::AppServices& services, const views::RouteArgs&) {
@@ -62,17 +48,14 @@ void registerSettingsRoutes() {
   profiles.builder = [base = profiles.builder](const views::AppServices& services,
                                                const views::RouteArgs& args) -> QWidget* {
     if (args.subPages.size() == 2 && args.subPages[1] == "dns") {
-      const auto id = profileIdOf(args.subPages[0]);
-      if (!id) throw views::RouteError("not a profile id: " + args.subPages[0]);
-      return profileDnsView(services, *id);
+      return profileDnsView(services, views::routeProfileId(services, args.subPages[0]));
     }
     if (args.subPages.size() == 2 && (args.subPages[1] == "tun" || args.subPages[1] == "sniffer" ||
                                       args.subPages[1] == "ntp")) {
-      const auto id = profileIdOf(args.subPages[0]);
-      if (!id) throw views::RouteError("not a profile id: " + args.subPages[0]);
-      if (args.subPages[1] == "tun") return tunView(services, *id);
-      if (args.subPages[1] == "sniffer") return snifferView(services, *id);
-      return ntpView(services, *id);
+      const Int id = views::routeProfileId(services, args.subPages[0]);
+      if (args.subPages[1] == "tun") return tunView(services, id);
+      if (args.subPages[1] == "sniffer") return snifferView(services, id);
+      return ntpView(services, id);
     }
     // The profiles family answers its own pages and sub-pages.
     if (!base) throw views::RouteError("no such profile page");

@@ -19,10 +19,6 @@ void ThemeAction::later(std::function<void()> f) {
   }
 }
 
-void ThemeAction::updateViewSize(double width, double height) {
-  later([this, width, height] { container_.notifier(state::viewSizeProvider).setValue(state::ViewSize{width, height}); });
-}
-
 void ThemeAction::updateBrightness() {
   later([this] {
     const bool dark = env_.platformIsDark && env_.platformIsDark();

@@ -1,5 +1,6 @@
-// Passes the app view's size and the platform brightness into the state
-// once the current frame is done, so a layout never changes state mid-frame.
+// Passes the platform brightness into the state once the current frame is
+// done, so a layout never changes state mid-frame (the theme manager records
+// the view's size the same way).
 #pragma once
 
 #include "app/common/task.h"
@@ -24,7 +25,6 @@ class ThemeAction {
   ThemeAction& operator=(const ThemeAction&) = delete;
   TaskScope& taskScope() { return tasks_; }
 
-  void updateViewSize(double width, double height);
   void updateBrightness();
 
  private:

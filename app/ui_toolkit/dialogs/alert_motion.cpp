@@ -154,9 +154,17 @@ class AlertShield : public QWidget {
 };
 
 AlertTransition::AlertTransition(QWidget* parent, const AlertMotion& motion, QWidget* page, AlertScrim* scrim)
-    : View(parent), motion_(motion), page_(page), scrim_(scrim) {
+    : View(parent),
+      motion_(motion),
+      page_(page),
+      scrim_(scrim),
+      opacity_(std::make_unique<AnimationController>(
+          this, AnimationController::Options{.value = motion.opacity(), .lowerBound = 0.0, .upperBound = 1.0})) {
   setObjectName(QStringLiteral("alertTransition"));
-  if (page_) page_->setParent(this);
+  // Glass inside the dialog keeps its backdrop while it fades.
+  fade_ = new LiquidGlassFade(this);
+  fade_->setOpacity(opacity_.get());
+  if (page_) fade_->setChild(page_);
   shield_ = new AlertShield(this);
   motion.animation().addListener([this] { tick(); }, this);
   motion.animation().addStatusListener([this](AnimationStatus) { tick(); }, this);
@@ -175,24 +183,25 @@ void AlertTransition::tick() {
   const bool moving = motion_.moving();
   const bool closing = motion_.frozenScale().has_value();
   if (page_) {
-    if (closing && grab_.isNull() && page_->isVisible() && width() > 0 && height() > 0) {
+    if (closing && grab_.isNull() && fade_->isVisible() && page_->isVisible() && width() > 0 && height() > 0) {
       // What the dialog shows when it starts to close is what fades out.
       setLayer(page_, LayerInfo{});
       grab_ = page_->grab();
-      page_->hide();
+      fade_->hide();
     }
     if (!closing && !grab_.isNull()) {
       grab_ = QPixmap();
-      page_->show();
+      fade_->show();
     }
     if (grab_.isNull()) {
       const double s = motion_.scale();
       const QPointF c = QRectF(page_->rect()).center();
+      const double o = moving ? motion_.opacity() : 1.0;
+      opacity_->setValue(o);
+      // The scale here, the opacity through the fade (one layer of the two).
       LayerInfo layer;
-      if (moving) {
-        layer.transform = QTransform::fromTranslate(c.x(), c.y()).scale(s, s).translate(-c.x(), -c.y());
-        layer.opacity = motion_.opacity();
-      }
+      if (moving) layer.transform = QTransform::fromTranslate(c.x(), c.y()).scale(s, s).translate(-c.x(), -c.y());
+      layer.opacity = fade_->alpha() / 255.0;
       setLayer(page_, layer);
     }
   }
@@ -202,6 +211,7 @@ void AlertTransition::tick() {
 }
 
 void AlertTransition::resizeEvent(QResizeEvent*) {
+  fade_->setGeometry(rect());
   if (page_) page_->setGeometry(rect());
   shield_->setGeometry(rect());
   tick();
@@ -210,13 +220,14 @@ void AlertTransition::resizeEvent(QResizeEvent*) {
 void AlertTransition::paintEvent(QPaintEvent*) {
   if (grab_.isNull()) return;
   QPainter p(this);
-  p.setOpacity(motion_.opacity());
   const double s = motion_.scale();
   const QPointF c = QRectF(rect()).center();
   p.translate(c);
   p.scale(s, s);
   p.translate(-c);
-  p.drawPixmap(page_ ? page_->pos() : QPoint(), grab_);
+  const int alpha = static_cast<int>(std::lround(std::clamp(motion_.opacity(), 0.0, 1.0) * 255));
+  LiquidGlassFade::push(p, page_ ? QPointF(page_->pos()) : QPointF(), alpha,
+                        [this](QPainter& q) { q.drawPixmap(QPointF(), grab_); });
 }
 
 void AlertTransition::shieldPress(QPointF at) {

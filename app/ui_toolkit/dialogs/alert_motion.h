@@ -14,11 +14,13 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quorvex::ui {
 
 class AnimationProxy;
+class LiquidGlassFade;
 class LiquidGlassVeil;
 class Route;
 
@@ -96,6 +98,8 @@ class AlertTransition : public View {
  public:
   AlertTransition(QWidget* parent, const AlertMotion& motion, QWidget* page, AlertScrim* scrim);
   QWidget* page() const { return page_; }
+  // The glass-aware fade the page sits in.
+  LiquidGlassFade* fade() const { return fade_; }
   bool inputBlocked() const { return shield_ && shield_->isVisible(); }
   bool paintsGrab() const { return !grab_.isNull(); }
   // Where the card is drawn now (its rect scaled about the page centre),
@@ -116,6 +120,8 @@ class AlertTransition : public View {
   const AlertMotion& motion_;
   QPointer<QWidget> page_;
   QPointer<AlertScrim> scrim_;
+  std::unique_ptr<AnimationController> opacity_;
+  LiquidGlassFade* fade_ = nullptr;
   QWidget* shield_ = nullptr;
   QPixmap grab_;
   bool pressOutside_ = false;

@@ -51,6 +51,16 @@ const GlyphPtr& Glyphs::clear() {
   return g;
 }
 
+const GlyphPtr& Glyphs::broom() {
+  static const GlyphPtr g = makeGlyph({
+      polyline(GR::line, {{17.5, 3.5}, {12.5, 11}}),
+      polyline(GR::line, {{8.5, 10}, {15.5, 13.5, 0.8}, {13.5, 20.5, 0.6}, {4, 16, 0.6}, {8.5, 10, 0.8}}),
+      polyline(GR::line, {{8.3, 17.8}, {10, 14.8}}),
+      polyline(GR::line, {{11.5, 19.4}, {12.6, 16.2}}),
+  });
+  return g;
+}
+
 const GlyphPtr& Glyphs::search() {
   static const GlyphPtr g =
       makeGlyph({circle(GR::line, 10.3, 10.3, 6.9), polyline(GR::line, {{15.18, 15.18}, {20.6, 20.6}})});

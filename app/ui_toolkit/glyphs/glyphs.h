@@ -22,6 +22,8 @@ struct Glyphs {
   static const GlyphPtr& visibility();
   static const GlyphPtr& visibilityOff();
   static const GlyphPtr& edit();
+  // Clearing away (records, memory, the app's data).
+  static const GlyphPtr& broom();
   // The sidebar toggle for a sidebar that is `t` open (0 closed, 1 open).
   static GlyphPtr sidebar(double t);
 };

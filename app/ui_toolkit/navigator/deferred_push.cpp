@@ -98,6 +98,8 @@ void DeferredPush::startMotion() {
   holds_.clear();
   // The navigator went during the wait: nothing is left to move.
   if (!navigator_ || !controller_) return;
+  // Tickers turned off there during the wait keep the motion still.
+  if (!TickerMode::enabledAt(navigator_)) return;
   controller_->ticker().setMuted(false);
 }
 

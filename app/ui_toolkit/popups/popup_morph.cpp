@@ -9,6 +9,7 @@
 #include "app/ui_toolkit/glass/liquid_glass_style.h"
 #include "app/ui_toolkit/glass/liquid_glass_views.h"
 #include "app/ui_toolkit/goo/goo_outline.h"
+#include "app/ui_toolkit/goo/liquid_glass_goo.h"
 #include "app/ui_toolkit/simulation.h"
 #include "app/ui_toolkit/theme.h"
 
@@ -306,8 +307,17 @@ void PopupMorph::paintFrame(QPainter& p, const std::optional<PopupMorphFrame>& f
   const bool merged = depth >= 0;
   const QPainterPath shape = merged ? outline : gooPairOutline(card, *o.droplet, look_.coarse, r, kPopupNeck);
   if (look_.glass) {
-    const double opacity = bare_ ? std::min(1.0, frame->seconds / 0.1) : 1.0;
-    paintGlass(p, card, shape, merged, r, c, opacity);
+    DropGlass g;
+    g.card = card;
+    g.shape = shape;
+    g.merged = merged;
+    g.radius = r;
+    g.styleT = c;
+    g.opacity = bare_ ? std::min(1.0, frame->seconds / 0.1) : 1.0;
+    g.droplet = o.droplet;
+    g.neck = kPopupNeck;
+    g.hold = full().united(dropAnchor);
+    paintGlass(p, g);
   }
   paintShadows(p, shape, card, r, c);
   const Color fill = look_.glass ? look_.sourceColor.withAlpha(look_.sourceColor.alpha * (1 - c))
@@ -351,9 +361,21 @@ void PopupMorph::paintReturn(QPainter& p, const std::optional<PopupMorphFrame>& 
   const PopupReturn r = popupReturnOf(dropAnchor, a, frame, x);
   const QPainterPath shape = gooPairOutline(r.body, r.droplet, look_.coarse, r.radius, r.neck);
   if (look_.glass) {
-    double opacity = 1;
-    if (bare_) opacity = std::min(std::min(1.0, (frame ? frame->seconds : 0.1) / 0.1), 1 - r.t2);
-    paintGlass(p, r.body, shape, false, r.radius, r.n, opacity);
+    DropGlass g;
+    g.card = r.body;
+    g.shape = shape;
+    g.radius = r.radius;
+    g.styleT = r.n;
+    if (bare_) g.opacity = std::min(std::min(1.0, (frame ? frame->seconds : 0.1) / 0.1), 1 - r.t2);
+    g.droplet = r.droplet;
+    g.neck = r.neck;
+    const ColorScheme& scheme = *Theme::peek(content_ ? content_.data() : this)->colorScheme();
+    const double regularBlur = LiquidGlassStyle::regular(scheme).blur;
+    g.blur = lerpD(LiquidGlassStyle::menu(scheme).blur, regularBlur, r.t2);
+    const double grow = std::max(dropAnchor.width(), dropAnchor.height());
+    g.hold = f.united(r.start).united(dropAnchor.adjusted(-grow, -grow, grow, grow));
+    if (r.t2 > 0) g.holdFrost = regularBlur;
+    paintGlass(p, g);
   }
   paintShadows(p, shape, r.body, r.radius, (look_.glass ? 1.0 : 1 - r.content) * r.n);
   const Color fill = look_.glass ? look_.sourceColor.withAlpha(look_.sourceColor.alpha * (1 - r.n))
@@ -406,27 +428,35 @@ void PopupMorph::paintShadows(QPainter& p, const QPainterPath& shape, const QRec
   p.restore();
 }
 
-void PopupMorph::paintGlass(QPainter& p, const QRectF& card, const QPainterPath& shape, bool merged, double radius,
-                            double styleT, double opacity) {
+LiquidGlassShape popupDropGlassShape(const QRectF& card, const QPainterPath& shape, bool merged, double radius,
+                                     const std::optional<QRectF>& droplet, double neck, QRectF* bounds) {
+  if (merged || !droplet) {
+    if (bounds) *bounds = card;
+    return LiquidGlassCorners::circular(radius);
+  }
+  const QRectF b = shape.boundingRect();
+  if (bounds) *bounds = b;
+  const QPointF o = b.topLeft();
+  return makeLiquidGlassGoo(shape.translated(-o), {card.translated(-o), droplet->translated(-o)}, {neck},
+                            std::max(0.001, radius));
+}
+
+void PopupMorph::paintGlass(QPainter& p, const DropGlass& g) {
   if (!pane_ || !content_) return;
   const ColorScheme& scheme = *Theme::peek(content_)->colorScheme();
   const LiquidGlassStyle menu = LiquidGlassStyle::menu(scheme);
-  const LiquidGlassStyle style = LiquidGlassStyle::lerp(LiquidGlassStyle::regular(scheme), menu, styleT).copyWith(menu.blur);
+  const LiquidGlassStyle style =
+      LiquidGlassStyle::lerp(LiquidGlassStyle::regular(scheme), menu, g.styleT).copyWith(g.blur.value_or(menu.blur));
   const QRectF f = full();
   const double grow = 0.1 * std::max(f.width(), f.height());
   LiquidGlassPaneOptions options;
-  options.hold = f.united(popupDropAnchor(localAnchor(), bare_)).adjusted(-grow, -grow, grow, grow);
+  options.hold = g.hold.adjusted(-grow, -grow, grow, grow);
+  options.holdFrost = g.holdFrost;
   options.rim = LiquidGlassRim::menu(look_.dark);
-  auto draw = [&](QPainter& painter) {
-    if (merged) {
-      pane_->paint(painter, card, LiquidGlassCorners::circular(radius), style, options);
-    } else {
-      const QRectF bounds = shape.boundingRect();
-      auto path = std::make_shared<const QPainterPath>(shape.translated(-bounds.topLeft()));
-      pane_->paint(painter, bounds, LiquidGlassOutline{path}, style, options);
-    }
-  };
-  const int alpha = static_cast<int>(std::lround(clamp01(opacity) * 255));
+  QRectF bounds;
+  const LiquidGlassShape shape = popupDropGlassShape(g.card, g.shape, g.merged, g.radius, g.droplet, g.neck, &bounds);
+  auto draw = [&](QPainter& painter) { pane_->paint(painter, bounds, shape, style, options); };
+  const int alpha = static_cast<int>(std::lround(clamp01(g.opacity) * 255));
   if (alpha >= 255) draw(p);
   else LiquidGlassFade::push(p, QPointF(), alpha, draw);
 }

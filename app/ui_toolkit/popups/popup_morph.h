@@ -9,8 +9,10 @@
 #include "app/ui_toolkit/animation_controller.h"
 #include "app/ui_toolkit/box_shadow.h"
 #include "app/ui_toolkit/color.h"
+#include "app/ui_toolkit/glass/liquid_glass_pane.h"
 
 #include <QImage>
+#include <QPainterPath>
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
@@ -53,6 +55,12 @@ struct PopupOpening {
 // anchor `dropAnchor`; the droplet and the vertical kick exist only with a
 // source image.
 PopupOpening popupOpeningOf(const QRectF& dropAnchor, const QRectF& target, double t, bool hasSource);
+
+// The glass shape of the platter: the card's circular corners while it is
+// merged, else the goo join of card and droplet (the goo shader's values
+// with it) in the coordinates of the shape's bounds, which `bounds` gets.
+LiquidGlassShape popupDropGlassShape(const QRectF& card, const QPainterPath& shape, bool merged, double radius,
+                                     const std::optional<QRectF>& droplet, double neck, QRectF* bounds);
 
 struct PopupReturn {
   QRectF body;
@@ -120,8 +128,21 @@ class PopupMorph : public QWidget {
   void paintReturn(QPainter& p, const std::optional<PopupMorphFrame>& frame, double x);
   void paintContent(QPainter& p, const QTransform& m, double opacity, double blur);
   void paintShadows(QPainter& p, const QPainterPath& shape, const QRectF& rect, double radius, double strength);
-  void paintGlass(QPainter& p, const QRectF& card, const QPainterPath& shape, bool merged, double radius,
-                  double styleT, double opacity);
+  struct DropGlass {
+    QRectF card;
+    QPainterPath shape;
+    bool merged = false;
+    double radius = 0;
+    double styleT = 0;
+    double opacity = 1;
+    std::optional<QRectF> droplet;
+    double neck = 0;
+    // The style's blur; the menu style's when none.
+    std::optional<double> blur;
+    QRectF hold;
+    std::optional<double> holdFrost;
+  };
+  void paintGlass(QPainter& p, const DropGlass& glass);
   QPointF offset() const;
 
   QPointer<QWidget> content_;

@@ -173,7 +173,17 @@ QImage gaussianBlurred(const QImage& source, double sigma) {
   if (!(sigma > 0) || source.isNull()) return source;
   // Three box blurs come close to a Gaussian of the same spread.
   const int radius = std::max(1, static_cast<int>(std::lround(std::sqrt(4.0 * sigma * sigma + 1.0) / 2.0)));
-  QImage out = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  // Room for the spread: unpadded, the blur would stop at the glyph's box.
+  const int pad = static_cast<int>(std::ceil(3.0 * sigma));
+  QImage out(source.width() + 2 * pad, source.height() + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+  out.fill(Qt::transparent);
+  {
+    QPainter p(&out);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    QImage plain = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    plain.setDevicePixelRatio(1.0);
+    p.drawImage(pad, pad, plain);
+  }
   for (int pass = 0; pass < 3; ++pass) {
     boxBlurPass(out, radius, true);
     boxBlurPass(out, radius, false);

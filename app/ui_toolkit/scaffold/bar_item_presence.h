@@ -47,7 +47,9 @@ struct PreviousGlyph {
 // Wraps the glyph of a bar item; the take-over swaps glyphs here.
 // The blur of a glyph that is `x` present: sigma 10 × (1 − x), none at 1.
 double blurSigmaFor(double x);
-// `source` blurred by a Gaussian of `sigma` device pixels (three box passes).
+// `source` blurred by a Gaussian of `sigma` device pixels (three box passes),
+// grown by ceil(3 sigma) on every side so that the spread is kept; the
+// source's centre stays the centre.
 QImage gaussianBlurred(const QImage& source, double sigma);
 
 class BarItemGlyph : public View {

@@ -216,9 +216,15 @@ LoupePlacement TextLoupe::placement() const {
   return loupePlacement(caret, x_->value(), grow_->value());
 }
 
+BoxShadow loupeShadow() { return BoxShadow{Color::fromArgb(0x0F000000), QPointF(0, 0), 12, 0}; }
+
+int loupeShadowMargin() { return static_cast<int>(std::ceil(3 * loupeShadow().blurSigma())); }
+
 void TextLoupe::place() {
   const LoupePlacement l = placement();
-  setGeometry(l.rect.toAlignedRect());
+  // The window holds the shadow around the bubble too.
+  const int m = loupeShadowMargin();
+  setGeometry(l.rect.toAlignedRect().adjusted(-m, -m, m, m));
   setWindowOpacity(l.opacity);
   update();
 }
@@ -226,9 +232,19 @@ void TextLoupe::place() {
 void TextLoupe::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+  const int m = loupeShadowMargin();
+  const QRectF box = QRectF(rect()).adjusted(m + 1, m + 1, -m - 1, -m - 1);
   const QPainterPath capsule = roundedSuperellipsePath(box, AppRadius::all(1000));
   const LoupePlacement l = placement();
+  {
+    // An outer shadow: nothing of it under the lens.
+    QPainterPath outside;
+    outside.addRect(QRectF(rect()));
+    p.save();
+    p.setClipPath(outside.subtracted(capsule));
+    paintBlurredShape(p, capsule, loupeShadow());
+    p.restore();
+  }
   p.save();
   p.setClipPath(capsule);
   if (source_) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/ui_toolkit/animation_controller.h"
+#include "app/ui_toolkit/box_shadow.h"
 #include "app/ui_toolkit/font.h"
 #include "app/ui_toolkit/text_input/popup_route.h"
 #include "app/ui_toolkit/view.h"
@@ -95,6 +96,11 @@ struct LoupePlacement {
 // The bubble for a grow value `grow` (0..1.2) and a centre x `x`: it grows
 // out of the caret towards 115 × 85 and rises 75 above it.
 LoupePlacement loupePlacement(const QRectF& caretRect, double x, double grow);
+
+// The bubble's shadow (black at 0x0F, blur 12, no offset) and the room
+// kept for it on every side of the loupe's window (3 sigma).
+BoxShadow loupeShadow();
+int loupeShadowMargin();
 
 class TextLoupe : public View {
  public:

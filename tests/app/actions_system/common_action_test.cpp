@@ -303,7 +303,7 @@ TEST_F(CommonActionTest, ARefusedElevationKeepsTheAppAndShowsTheInstallFailure) 
   EXPECT_FALSE(fs::exists(updateDir));
 }
 
-TEST(ThemeActionTest, TheViewSizeAndBrightnessChangeOnlyAfterTheFrame) {
+TEST(ThemeActionTest, TheBrightnessChangesOnlyAfterTheFrame) {
   VirtualScheduler vs;
   ScopedScheduler scope{vs};
   state::Container container(state::buildAppStateOverrides(state::AppState{}));
@@ -312,13 +312,10 @@ TEST(ThemeActionTest, TheViewSizeAndBrightnessChangeOnlyAfterTheFrame) {
   env.afterFrame = [&](std::function<void()> f) { frameEnd.push_back(std::move(f)); };
   env.platformIsDark = [] { return false; };
   ThemeAction action(container, env);
-  action.updateViewSize(800, 600);
   action.updateBrightness();
   vs.runUntilIdle();
-  EXPECT_EQ(container.read(state::viewSizeProvider), state::ViewSize{});
   EXPECT_EQ(container.read(state::systemBrightnessProvider), state::Brightness::dark);
   for (auto& f : frameEnd) f();
-  EXPECT_EQ(container.read(state::viewSizeProvider), (state::ViewSize{800, 600}));
   EXPECT_EQ(container.read(state::systemBrightnessProvider), state::Brightness::light);
 }
 

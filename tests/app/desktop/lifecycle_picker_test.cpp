@@ -191,6 +191,33 @@ TEST_F(PickerTest, SavingWritesOnlyWhenChosenAndThePreparedFileAlwaysGoes) {
   EXPECT_FALSE(QFile::exists(source));
 }
 
+// A pick opens where it is asked to, narrowed to the filter's types; without
+// either it opens in the downloads folder on every file.
+TEST_F(PickerTest, APickHonoursItsStartFolderAndFilter) {
+  const QString file = dir.filePath("a.yaml");
+  choose("openFile", file);
+  EXPECT_EQ(waitFor(picker.pickerFile()), (PickedFile{"a.yaml", file}));
+  QVariantMap sent = channel.calls.back().second.toMap();
+  EXPECT_EQ(sent.value("initialDirectory").toString(), dir.path());
+  EXPECT_FALSE(sent.contains("acceptedTypeGroups"));
+
+  EXPECT_EQ(waitFor(picker.pickerFile("/srv/in", "Profiles (*.yaml *.yml);;All files (*)")), (PickedFile{"a.yaml", file}));
+  sent = channel.calls.back().second.toMap();
+  EXPECT_EQ(sent.value("initialDirectory").toString(), "/srv/in");
+  const QVariantList groups = sent.value("acceptedTypeGroups").toList();
+  ASSERT_EQ(groups.size(), 1);
+  EXPECT_EQ(groups[0].toMap().value("label").toString(), "Profiles");
+  EXPECT_EQ(groups[0].toMap().value("extensions").toStringList(), (QStringList{"yaml", "yml"}));
+
+  struct Case {
+    const char* filter;
+    int groups;
+  };
+  for (const Case c : {Case{"", 0}, Case{"*.txt", 0}, Case{"Any (*.*)", 0}, Case{"A (*.a);;B (*.b *.c)", 2},
+                       Case{"Bad (*.a", 0}})
+    EXPECT_EQ(acceptedTypeGroupsOf(c.filter).size(), c.groups) << c.filter;
+}
+
 TEST_F(PickerTest, TheProfileLinkOfAQrPictureOrAClearError) {
   const QString both = dir.filePath("both.png");
   ASSERT_TRUE(qrPicture({"just some text", "https://example.com/sub?token=1"}).save(both));

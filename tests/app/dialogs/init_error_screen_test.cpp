@@ -3,13 +3,17 @@
 #include "app/bootstrap.h"
 #include "app/common/app_exception.h"
 #include "app/ui_toolkit/buttons/styled_button.h"
+#include "app/ui_toolkit/glyphs/glyph_icon.h"
+#include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/ormell_app.h"
+#include "app/ui_toolkit/theme.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -94,6 +98,48 @@ TEST(InitErrorScreenTest, CopyPutsTheDetailsOnTheClipboardAndANewCopyRestartsThe
   EXPECT_EQ(s.screen->noticeOpacity(), 0.0);
   // Copy stays usable while busy.
   EXPECT_TRUE(enabled(s.screen->copyButton()));
+}
+
+// Clear data carries the broom; the screen turns with the system while shown,
+// its blocks and buttons made again in the new colours.
+TEST(InitErrorScreenTest, ClearDataShowsTheBroomAndTheScreenFollowsTheSystemsBrightness) {
+  const QPalette before = QGuiApplication::palette();
+  QPalette light = before;
+  light.setColor(QPalette::Window, QColor(240, 240, 240));
+  QGuiApplication::setPalette(light);
+  {
+    Screen s({});
+    ASSERT_TRUE(s.screen);
+    auto broomOf = [&] {
+      // Not a Q_OBJECT: findChild would match any widget.
+      for (QWidget* w : s.screen->clearButton()->findChildren<QWidget*>())
+        if (auto* icon = dynamic_cast<ui::GlyphIcon*>(w)) return icon->glyph();
+      return ui::GlyphPtr();
+    };
+    EXPECT_EQ(broomOf(), ui::Glyphs::broom());
+    EXPECT_EQ(ui::Theme::peek(s.screen)->brightness(), ui::Brightness::light);
+    auto blockColour = [&] {
+      QWidget* block = s.screen->errorText();
+      return block->grab().toImage().pixelColor(5, block->height() / 2);
+    };
+    EXPECT_EQ(blockColour(), ui::Theme::peek(s.screen)->colorScheme()->errorContainer.toQColor());
+
+    QPalette dark = before;
+    dark.setColor(QPalette::Window, QColor(20, 20, 20));
+    QGuiApplication::setPalette(dark);
+    s.runUntil([&] { return ui::Theme::peek(s.screen)->brightness() == ui::Brightness::dark; });
+    QCoreApplication::processEvents();
+    s.clock->pumpUntilIdle(ui::alert_test::kFrame);
+    const ui::ColorScheme& now = *ui::Theme::peek(s.screen)->colorScheme();
+    EXPECT_EQ(now.brightness, ui::Brightness::dark);
+    EXPECT_EQ(blockColour(), now.errorContainer.toQColor());
+    EXPECT_EQ(broomOf(), ui::Glyphs::broom());
+    EXPECT_TRUE(enabled(s.screen->clearButton()));
+    QTest::mouseMove(s.screen->copyButton());
+    QTest::mouseClick(s.screen->copyButton(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().left(13), "=== ERROR ===");
+  }
+  QGuiApplication::setPalette(before);
 }
 
 TEST(InitErrorScreenTest, ALateNoticeTimerFindsNoScreen) {

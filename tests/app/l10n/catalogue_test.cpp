@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QStringList>
 
 namespace quorvex {
@@ -45,15 +47,17 @@ TEST_F(L10nCatalogueTest, KeySetIsCompleteOrderedAndCounted) {
     }
     EXPECT_EQ(l10n::messageIdOf(l10n::messageKey(id)), id);
   }
-  EXPECT_EQ(withArgs, 107u);
+  EXPECT_EQ(withArgs, 109u);
   std::size_t plural = 0, withOneForm = 0;
   for (std::size_t i = 0; i < l10n::data::kMessageCount; ++i) {
     const QString text = QString::fromUtf8(l10n::data::kMessages[i].text);
     if (text.contains(QLatin1String(", plural,"))) ++plural;
     if (text.contains(QLatin1String(" one {"))) ++withOneForm;
   }
-  EXPECT_EQ(plural, 23u);  // 21 plural messages, profileExpiresIn and profileKeepOnlyProxies
-  EXPECT_EQ(withOneForm, 17u);
+  // 21 plural messages, the count words groupCountUnit and hours,
+  // profileExpiresIn and profileKeepOnlyProxies.
+  EXPECT_EQ(plural, 25u);
+  EXPECT_EQ(withOneForm, 19u);
   EXPECT_FALSE(l10n::messageIdOf(u"noSuchKey"));
   EXPECT_FALSE(l10n::messageIdOf(u""));
 }
@@ -357,6 +361,33 @@ TEST_F(L10nCatalogueTest, RussianPluralFormsByCount) {
   // Single templates choose nothing.
   EXPECT_EQ(l10n_.groupCount(1), QString::fromUtf8("Групп: 1"));
   EXPECT_EQ(l10n_.groupCount(21), QString::fromUtf8("Групп: 21"));
+}
+
+// The count words shown after a number agree with it where the language has
+// plural forms; the others give one word for every count.
+TEST_F(L10nCatalogueTest, CountWordsAgreeWithTheirNumber) {
+  struct Row {
+    const char* language;
+    qint64 count;
+    const char* groups;
+    const char* hours;
+  };
+  const Row rows[] = {
+      {"ru", 1, "группа", "час"},     {"ru", 2, "группы", "часа"},   {"ru", 5, "групп", "часов"},
+      {"ru", 11, "групп", "часов"},   {"ru", 21, "группа", "час"},   {"ru", 24, "группы", "часа"},
+      {"en", 1, "group", "hour"},     {"en", 0, "groups", "hours"},  {"en", 24, "groups", "hours"},
+      {"fr", 1, "groupe", "heure"},   {"fr", 0, "groupe", "heure"},  {"fr", 2, "groupes", "heures"},
+      {"es", 1, "grupo", "hora"},     {"es", 3, "grupos", "horas"},  {"ja", 1, "個", "時間"},
+      {"ja", 5, "個", "時間"},        {"ko", 5, "그룹", "시간"},     {"zh", 1, "组", "小时"},
+  };
+  for (const Row& r : rows) {
+    const QString language = QString::fromLatin1(r.language);
+    static const std::map<QString, QString> regions = {{"ru", "RU"}, {"en", "US"}, {"fr", "FR"}, {"es", "ES"},
+                                                       {"ja", "JP"}, {"ko", "KR"}, {"zh", "CN"}};
+    AppLocalizations::load({language, {}, regions.at(language)});
+    EXPECT_EQ(l10n_.groupCountUnit(r.count), QString::fromUtf8(r.groups)) << r.language << " " << r.count;
+    EXPECT_EQ(l10n_.hours(r.count), QString::fromUtf8(r.hours)) << r.language << " " << r.count;
+  }
 }
 
 TEST_F(L10nCatalogueTest, RussianCatalogueAnswersEveryKeyFromARegionalLocale) {

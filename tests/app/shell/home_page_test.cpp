@@ -69,15 +69,6 @@ struct HomePageFixture : testing::DesktopFixture {
   }
   PageLabel current() { return container->read(state::currentPageLabelProvider); }
   std::vector<QString> sidebarLabels() { return page->titles(); }
-  QString placeholderTitleOf(const QString& key) {
-    FadeTabPage* p = page->pageView()->page(key);
-    if (!p) return {};
-    // Not a Q_OBJECT: findChild would match any widget.
-    for (QWidget* w : p->findChildren<QWidget*>())
-      if (auto* placeholder = dynamic_cast<HomePlaceholderPage*>(w)) return placeholder->title();
-    return {};
-  }
-
   pages::DashboardPage* dashboardPageOf(const QString& key) {
     FadeTabPage* p = page->pageView()->page(key);
     if (!p) return nullptr;
@@ -131,9 +122,7 @@ TEST_F(HomePageFixture, TheWideLayoutShowsTheSidebarWithTheStatesPagesAndTitledP
   EXPECT_FALSE(page->shell()->dockShown());
   EXPECT_EQ(page->pageView()->activeKey(), "dashboard");
   // The dashboard and the tools destination have their own pages.
-  EXPECT_TRUE(placeholderTitleOf("dashboard").isEmpty());
   EXPECT_NE(dashboardPageOf("dashboard"), nullptr);
-  EXPECT_TRUE(placeholderTitleOf("tools").isEmpty());
   bool toolsPage = false;
   if (FadeTabPage* p = page->pageView()->page("tools"))
     for (QWidget* w : p->findChildren<QWidget*>()) toolsPage = toolsPage || dynamic_cast<pages::ToolsView*>(w);

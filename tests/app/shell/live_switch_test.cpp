@@ -48,9 +48,9 @@ struct live_switch : testing::DesktopFixture {
     return window;
   }
   void push(AppWindow* window) {
-    const views::RouteEntry* entry = views::routeTable().find(route_);
-    ASSERT_NE(entry, nullptr) << route_;
-    QPointer<QWidget> page(entry->builder(views::AppServices{*container}, views::RouteArgs{}));
+    const auto resolved = views::routeTable().resolve(route_);
+    ASSERT_TRUE(resolved && resolved->entry) << route_;
+    QPointer<QWidget> page(resolved->entry->builder(views::AppServices{*container}, resolved->args));
     detach(window->navigator()->push(new ui::CardPageRoute([page]() -> QWidget* { return page.data(); })));
     pump();
   }
@@ -91,9 +91,11 @@ struct live_switch : testing::DesktopFixture {
   ui::ScopedVirtualClock clock;
 };
 
-// About reads its title through a callback and is compared whole; General
-// hands the scaffold a plain text, which the scaffold says again in the new
-// language itself: its bar title is what is compared there.
+// About reads its title through a callback and General hands the scaffold
+// a plain text, which the scaffold says again in the new language itself;
+// both are compared whole, General's section titles, notes and rows with
+// them. An exchange's page builds its title with an argument: its bar title
+// is what is compared there.
 TEST_F(live_switch, TheDashboardAndAPushedPageFollowThemeAndLanguageAtOnce) {
   struct Case {
     const char* route;
@@ -102,7 +104,8 @@ TEST_F(live_switch, TheDashboardAndAPushedPageFollowThemeAndLanguageAtOnce) {
     bool whole;
   };
   const Case cases[] = {{"tools/about", "About", "О программе", true},
-                        {"tools/general", "General", "Общие", false}};
+                        {"tools/general", "General", "Общие", true},
+                        {"tools/debug/mitm/requests/1", "Request details", "Сведения: Запрос", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.route);
     choose(ThemeMode::light, "en");

@@ -21,6 +21,10 @@
 #include "app/ui_toolkit/tonal/tonal_button.h"
 #include "tests/app/editor_paint/recording_painter.h"
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/layout/elastic_press.h"
+#include "app/ui_toolkit/navigation/navigation_dock.h"
+#include "app/ui_toolkit/seeded_color_scheme.h"
+#include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/navigator/deferred_push.h"
 #include "app/ui_toolkit/scope.h"
 #include "app/ui_toolkit/text_input/text_editing.h"
@@ -33,6 +37,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -780,7 +785,7 @@ TEST(search, OnAWindowBarAnEmptyFieldThatLosesFocusCloses) {
 
 // A page pushed on a mobile layout: the search docks at the bottom.
 struct DockedPage {
-  explicit DockedPage(Calls& calls) : h({420, 800}, true) {
+  explicit DockedPage(Calls& calls, bool glass = false) : h({420, 800}, true, false, glass) {
     ScaffoldArgs a = searchable(calls);
     a.keepSearchInBar = false;
     // Placed in a bottom sheet: the search docks whatever the layout.
@@ -838,6 +843,78 @@ TEST(search, TheDockedCancelButtonShowsOnlyWhileTheFieldIsInUse) {
   s->setArgs(std::move(a));
   s->setSorting(true);
   EXPECT_TRUE(s->frame()->footPresence() == nullptr || !s->frame()->footPresence()->isVisible());
+}
+
+// The docked field sits on a goo surface with its cancel button: glass in
+// the pill style with glass on, else the dock's shadows; the block colour in
+// the dark, the card colour in the light. A press swells the field's pane.
+TEST(search, TheDockedSearchSitsOnAGooPaneThatSwellsUnderAPress) {
+  struct Case {
+    bool glass, dark;
+  };
+  for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}}) {
+    SCOPED_TRACE(testing::Message() << "glass " << c.glass << " dark " << c.dark);
+    Calls calls;
+    DockedPage page(calls, c.glass);
+    if (c.dark) {
+      ui::Theme::nearestTheme(&page.h.window)
+          ->setData(ui::ThemeData::make({.brightness = ui::Brightness::dark,
+                                         .colorScheme = ui::seededColorScheme(ui::Brightness::dark, 0xFF007AFF)}));
+      page.h.clock->pumpUntilIdle();
+    }
+    auto* docked = page.s->dockedSearch() ? findView<DockedSearch>(page.s->dockedSearch()) : nullptr;
+    ASSERT_TRUE(docked);
+    ui::GooSurface* goo = docked->surface();
+    ASSERT_TRUE(goo);
+    const ui::ColorScheme& scheme = *ui::colorScheme(docked);
+    EXPECT_EQ(scheme.brightness == ui::Brightness::dark, c.dark);
+    const QColor fill = ui::colorOf(c.dark ? ui::SurfaceLevel::block : ui::SurfaceLevel::card, scheme).toQColor();
+    EXPECT_EQ(goo->color().toQColor(), fill);
+    ASSERT_GE(goo->panes().size(), 1u) << "the field's pane";
+    if (c.glass) {
+      ASSERT_TRUE(goo->glass());
+      EXPECT_EQ(*goo->glass(), ui::LiquidGlassStyle::pill(scheme));
+      EXPECT_TRUE(goo->shadows().empty());
+    } else {
+      EXPECT_FALSE(goo->glass());
+      EXPECT_EQ(goo->shadows(), ui::dockShadows(scheme));
+    }
+    const auto recorded = [&] {
+      editor_test::RecordingDevice device(goo->size());
+      {
+        QPainter p(&device);
+        goo->render(&p, QPoint(), QRegion(), QWidget::DrawChildren);
+      }
+      return device.engine().kept;
+    };
+    const QRectF row(0, 0, docked->width(), 48);
+    if (!c.glass) {
+      int pills = 0;
+      for (const QRectF& f : recorded().filledWith(fill))
+        if (std::abs(f.left() - row.left()) < 2 && std::abs(f.width() - row.width()) < 3) ++pills;
+      EXPECT_EQ(pills, 1) << "the surface's colour under the whole row";
+    }
+
+    // A press on the field lifts its pane past the press's own box.
+    QWidget* field = docked->field();
+    const QPoint at = field->rect().center();
+    QTest::mouseMove(field, at);
+    QTest::mousePress(field, Qt::LeftButton, {}, at);
+    page.h.clock->pumpFor(120ms);
+    const QRectF box(docked->press()->mapTo(goo, QPoint(0, 0)), docked->press()->size());
+    double lift = 0;
+    QRectF shown;
+    for (const ui::GooSurface::PaneRecord& r : goo->gatherPanes())
+      if (r.lift > lift) {
+        lift = r.lift;
+        shown = r.rect;
+      }
+    EXPECT_GT(lift, 0.3);
+    EXPECT_GT(shown.width(), box.width() + 1);
+    QTest::mouseRelease(field, Qt::LeftButton, {}, at);
+    page.h.clock->pumpUntilIdle();
+    for (const ui::GooSurface::PaneRecord& r : goo->gatherPanes()) EXPECT_NEAR(r.lift, 0, 1e-3);
+  }
 }
 
 TEST(search, DockedCancelSlidesAndScalesInFromTheEnd) {

@@ -6,6 +6,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/net/request.h"
 #include "app/pages/profiles/custom/custom_glyphs.h"
+#include "app/pages/profiles/profiles_pages.h"
 #include "app/pages/profiles/custom_editors/custom_rules_view.h"
 #include "app/pages/profiles/custom/custom_providers_view.h"
 #include "app/pages/profiles/custom/proxy_dialers_view.h"
@@ -61,14 +62,6 @@ namespace {
 const AppLocalizations& customTexts() { return currentAppLocalizations(); }
 
 QString customQs(const std::string& s) { return QString::fromStdString(s); }
-
-// A page another issue builds, titled after what it will hold.
-QWidget* placeholderPage(const QString& title) {
-  views::ScaffoldArgs a;
-  a.title = title;
-  a.body = new ui::View();
-  return new views::Scaffold(std::move(a));
-}
 
 // What a body that inflates past the import's cap fails with.
 MessageException tooLargeImport() {
@@ -311,12 +304,8 @@ void CustomProfileView::preview() {
   const std::optional<Profile> p = profileNow();
   if (!p) return;
   const views::AppServices services = services_;
-  const std::string route = "profiles/" + std::to_string(p->id) + "/preview";
-  detach(pushCustomPage(this, [services, route]() -> QWidget* {
-    if (auto resolved = views::routeTable().resolve(route); resolved && resolved->entry && resolved->entry->builder)
-      return resolved->entry->builder(services, resolved->args);
-    return placeholderPage(customTexts().runtimeConfig());
-  }));
+  const Profile profile = *p;
+  detach(pushCustomPage(this, [services, profile]() -> QWidget* { return makePreviewProfileView(services, profile); }));
 }
 
 void CustomProfileView::importFromFile() {
@@ -444,9 +433,11 @@ void installCustomProfileEditor() {
   views::RouteEntry entry;
   entry.name = views::kCustomProfileRoute;
   entry.builder = [](const views::AppServices& services, const views::RouteArgs& args) -> QWidget* {
-    bool ok = false;
-    const Int id = QString::fromStdString(args.value("id").value_or(std::string())).toLongLong(&ok);
-    if (!ok) throw views::RouteError("which custom profile: id=N");
+    const std::optional<std::string> idText = args.value("id");
+    if (!idText) throw views::RouteError("which custom profile: id=N");
+    const Int id = views::routeProfileId(services, *idText);
+    const std::optional<Profile> profile = state::profileWithId(services.cells.read(state::profilesProvider), id);
+    if (profile->type != ProfileType::custom) throw views::RouteError("no such custom profile: " + *idText);
     return new CustomProfileView(services, id, args.value("new") == std::optional<std::string>("1"));
   };
   views::routeTable().add(std::move(entry));

@@ -125,7 +125,7 @@ QWidget* customEditorRoute(const views::AppServices& services, Int profileId, co
 void registerCustomEditorRoutes() {
   views::routeTable().add(
       {"tools/debug/group-members", [](const views::AppServices& services, const views::RouteArgs& args) -> QWidget* {
-         const Int profile = routeId(args.value("profile"), "profile");
+         const Int profile = views::routeProfileId(services, args.value("profile").value_or(std::string()));
          const Int group = routeId(args.value("group"), "group");
          bool custom = false;
          for (const Profile& p : *services.cells.read(state::profilesProvider))

@@ -1,5 +1,7 @@
 // The profiles page's link batch and update-all against the stand-in core
 // and loopback subscription servers.
+#include "app/common/app_exception.h"
+#include "app/pages/editor/editor_route.h"
 #include "app/pages/profiles/profiles_view.h"
 #include "app/providers/state/profiles.h"
 #include "tests/app/actions_profiles/profiles_fixture.h"
@@ -78,6 +80,35 @@ TEST_F(ProfilesPageRealCore, ABatchOfTwoLinksStoresTwoUrlProfilesAndUpdateAllNam
   EXPECT_EQ(recordedDialogs->failures[0][0].label, workLabel);
   // The failed one keeps its file.
   EXPECT_EQ(fileText(pathOf(stored()[1].id)), kSubscription);
+}
+
+// The editor's save of a profile's file goes through the profile's check: a
+// text the core refuses is never stored, whether the question is declined or
+// the text cannot be read at all; a good one is stored.
+TEST_F(ProfilesPageRealCore, TheEditorSavesAProfilesFileOnlyThroughTheProfileCheck) {
+  const Profile saved = run(action->saveProfileBytes(Profile::normal("Edited"), kSubscription));
+  run(action->putProfile(saved));
+  settle();
+  ASSERT_EQ(stored().size(), 1u);
+  const Int id = stored()[0].id;
+  const std::string path = pathOf(id);
+  ASSERT_EQ(fileText(path), kSubscription);
+
+  recordedDialogs->messageAnswer = false;
+  const std::string refused =
+      "proxies:\n  - {name: a, type: socks5, server: 127.0.0.1, port: 1080}\nrules:\n  - NO-SUCH-RULE,x,DIRECT\n";
+  for (const std::string& text : {refused, std::string("proxies: [\n")}) {
+    EXPECT_THROW(run(saveEditorProfileFile(services(), id, text)), TaskCancelled) << text;
+    settle();
+    EXPECT_EQ(fileText(path), kSubscription) << text;
+  }
+  EXPECT_FALSE(banners.empty() && alerts.empty() && recordedDialogs->messages.empty()) << "the refusal was said";
+
+  const std::string edited = "proxies: []\nrules:\n  - MATCH,REJECT\n";
+  run(saveEditorProfileFile(services(), id, edited));
+  settle();
+  EXPECT_EQ(fileText(path), edited);
+  EXPECT_THROW(run(saveEditorProfileFile(services(), 99, edited)), AppException);
 }
 
 }  // namespace

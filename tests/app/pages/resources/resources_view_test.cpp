@@ -104,7 +104,7 @@ TEST_F(ResourcesScreen, TheUpdateIntervalIsAskedInHoursAndOnlyAnAnswerIsStored) 
   ASSERT_EQ(dialogs.textInputs.size(), 1u);
   const TextInputOptions& asked = dialogs.textInputs[0];
   EXPECT_EQ(asked.value, QString::number(before));
-  EXPECT_EQ(asked.suffix, std::optional<QString>(currentAppLocalizations().hours()));
+  EXPECT_EQ(asked.suffix, std::optional<QString>(currentAppLocalizations().hours(before)));
   EXPECT_EQ(asked.keyboard, std::optional<TextInputKeyboard>(TextInputKeyboard::number));
   // Digits only, six at most.
   EXPECT_EQ(applyInputFilters(asked.filters, "1a2b3"), "123");

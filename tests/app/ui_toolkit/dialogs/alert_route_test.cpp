@@ -4,12 +4,17 @@
 
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/dialogs/alert_dialog.h"
+#include "app/ui_toolkit/glass/liquid_glass_capture.h"
+#include "app/ui_toolkit/glass/liquid_glass_views.h"
+#include "app/ui_toolkit/layer.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/navigator/page_transition.h"
 #include "app/ui_toolkit/sheets/side_sheet.h"
 #include "app/ui_toolkit/surface.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 #include "tests/app/ui_toolkit/dialogs/alert_test_util.h"
 
@@ -116,6 +121,37 @@ TEST(AlertRouteTest, DismissibleScrimIsLabelledAndATapOutsideAnswersAbsent) {
   ASSERT_TRUE(p.task.isDone());
   EXPECT_FALSE(p.task.result().isValid());
   EXPECT_NE(w.nav->currentRoute(), p.route);
+}
+
+// The dialog fades through the glass-aware fade (its glass keeps the live
+// backdrop) while it scales; at rest it is plain; closing fades its grab.
+TEST(AlertRouteTest, TheDialogFadesThroughTheGlassAwareFade) {
+  Window w;
+  Pushed p = push(w, true);
+  ASSERT_TRUE(p.route);
+  AlertTransition* transition = p.route->transition();
+  ASSERT_TRUE(transition && transition->fade());
+  QWidget* page = transition->page();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->parentWidget(), transition->fade());
+  EXPECT_EQ(glassLayerKindOf(page), GlassLayerKind::fade);
+  for (int i = 0; i < 3; ++i) w.clock->pump(alert_test::kFrame);
+  const double o = p.route->motion()->opacity();
+  ASSERT_GT(o, 0.0);
+  ASSERT_LT(o, 1.0);
+  EXPECT_EQ(transition->fade()->alpha(), static_cast<int>(std::lround(o * 255)));
+  EXPECT_NEAR(layerOf(page).opacity, transition->fade()->alpha() / 255.0, 1e-12);
+  EXPECT_GT(layerOf(page).transform.m11(), 1.0);  // still scaled up
+  w.settle();
+  EXPECT_EQ(transition->fade()->alpha(), 255);
+  EXPECT_EQ(layerOf(page).opacity, 1.0);
+  EXPECT_TRUE(layerOf(page).transform.isIdentity());
+  w.nav->pop();
+  w.clock->pump(alert_test::kFrame);
+  EXPECT_TRUE(transition->paintsGrab());
+  EXPECT_FALSE(transition->fade()->isVisible());
+  w.settle();
+  EXPECT_TRUE(p.task.isDone());
 }
 
 TEST(AlertRouteTest, TheDialogKeepsClearOfTheSafeAreaAndSeesNoSideInsets) {

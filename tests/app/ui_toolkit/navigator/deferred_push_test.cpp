@@ -144,6 +144,21 @@ TEST_F(DeferredPushTest, APushWithTickersOffInItsSubtreeIsNotDeferred) {
   t.ignoreFailure();
 }
 
+TEST_F(DeferredPushTest, TickersTurnedOffDuringTheWaitKeepTheMotionMuted) {
+  addHome();
+  auto* card = new CardPageRoute(holding(false));
+  Task<QVariant> t = nav->push(card);
+  frames(2);
+  ASSERT_TRUE(card->controller()->ticker().muted());
+  TickerMode::setEnabled(nav, false);
+  hold->setReady(true);
+  clock->pumpFor(300ms, kFrame);
+  EXPECT_TRUE(card->controller()->ticker().muted());
+  EXPECT_EQ(card->animation().value(), 0.0);
+  TickerMode::setEnabled(nav, true);
+  t.ignoreFailure();
+}
+
 TEST(PageActivity, OutsideAnyScopeAPageIsActive) {
   QWidget host;
   auto* child = new QWidget(&host);

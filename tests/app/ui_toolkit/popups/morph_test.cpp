@@ -4,6 +4,8 @@
 
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/glass/liquid_glass_views.h"
+#include "app/ui_toolkit/goo/goo_outline.h"
+#include "app/ui_toolkit/goo/liquid_glass_goo.h"
 #include "app/ui_toolkit/theme.h"
 
 #include <QApplication>
@@ -11,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <variant>
 
 namespace quorvex::ui {
 namespace {
@@ -71,6 +75,35 @@ TEST(PopupMorphMaths, OpeningGrowsFromADotOfTheAnchorToTheCard) {
   EXPECT_GT(mid.rect.center().y(), plain.rect.center().y());
   EXPECT_GT(mid.progress, 0);
   EXPECT_LT(mid.progress, 1);
+}
+
+// Apart from the card, the droplet's glass is the goo join the shader draws
+// for panes (its rects, neck and values), in the join's own coordinates;
+// merged, it is the card's circular corners.
+TEST(PopupMorphMaths, TheDropletsGlassTakesTheGooShadersValues) {
+  const QRectF card(40, 100, 200, 160), droplet(60, 20, 30, 24);
+  const QPainterPath shape = gooPairOutline(card, droplet, false, 18, 28);
+  QRectF bounds;
+  const LiquidGlassShape apart = popupDropGlassShape(card, shape, false, 18, droplet, 28, &bounds);
+  ASSERT_TRUE(std::holds_alternative<LiquidGlassGoo>(apart));
+  const LiquidGlassGoo& goo = std::get<LiquidGlassGoo>(apart);
+  EXPECT_EQ(bounds, shape.boundingRect());
+  const QPointF o = bounds.topLeft();
+  ASSERT_EQ(goo.rects.size(), 2u);
+  EXPECT_EQ(goo.rects[0], card.translated(-o));
+  EXPECT_EQ(goo.rects[1], droplet.translated(-o));
+  EXPECT_EQ(goo.smoothing, std::vector<double>{28});
+  EXPECT_EQ(goo.radius, std::optional<double>(18));
+  const GooValues expected = gooUniforms(goo.rects, goo.smoothing, goo.radius);
+  EXPECT_TRUE(std::equal(std::begin(goo.values), std::end(goo.values), std::begin(expected)));
+  ASSERT_TRUE(goo.outline);
+  EXPECT_EQ(goo.outline->boundingRect().topLeft(), QPointF(0, 0));
+  // A zero radius is kept just above zero for the shader.
+  const LiquidGlassShape sharp = popupDropGlassShape(card, shape, false, 0, droplet, 10, nullptr);
+  EXPECT_EQ(std::get<LiquidGlassGoo>(sharp).radius, std::optional<double>(0.001));
+  const LiquidGlassShape merged = popupDropGlassShape(card, shape, true, 18, droplet, 28, &bounds);
+  EXPECT_TRUE(std::holds_alternative<LiquidGlassCorners>(merged));
+  EXPECT_EQ(bounds, card);
 }
 
 TEST(PopupMorphMaths, ReturnStartsFromTheFrozenFrameAndLandsOnTheAnchor) {

@@ -121,9 +121,34 @@ TEST(BarItemGlyphBlur, SigmaFollowsTheAbsenceAndTheBlurSpreadsAGlyph) {
   for (int y = 0; y < 21; ++y) line.setPixel(10, y, qRgba(0, 0, 0, 255));
   EXPECT_EQ(gaussianBlurred(line, 0), line);
   const QImage soft = gaussianBlurred(line, 3);
-  EXPECT_LT(qAlpha(soft.pixel(10, 10)), 255);
-  EXPECT_GT(qAlpha(soft.pixel(7, 10)), 0);  // spread to the sides
-  EXPECT_GT(qAlpha(soft.pixel(10, 10)), qAlpha(soft.pixel(7, 10)));
+  const int pad = 9;  // 3 sigma on every side
+  ASSERT_EQ(soft.size(), QSize(21 + 2 * pad, 21 + 2 * pad));
+  EXPECT_LT(qAlpha(soft.pixel(pad + 10, pad + 10)), 255);
+  EXPECT_GT(qAlpha(soft.pixel(pad + 7, pad + 10)), 0);  // spread to the sides
+  EXPECT_GT(qAlpha(soft.pixel(pad + 10, pad + 10)), qAlpha(soft.pixel(pad + 7, pad + 10)));
+}
+
+// A glyph that fills its own box keeps its spread past the box's edge, and
+// the blur keeps (nearly) all of its ink; a high-density image pads in its
+// own pixels.
+TEST(BarItemGlyphBlur, TheBlurSpreadsPastTheGlyphsBoxAndLosesNoInk) {
+  for (const double ratio : {1.0, 2.0}) {
+    QImage box(12, 12, QImage::Format_ARGB32_Premultiplied);
+    box.fill(qRgba(0, 0, 0, 255));
+    box.setDevicePixelRatio(ratio);
+    const QImage soft = gaussianBlurred(box, 2);
+    const int pad = 6;
+    ASSERT_EQ(soft.size(), QSize(12 + 2 * pad, 12 + 2 * pad)) << ratio;
+    EXPECT_DOUBLE_EQ(soft.devicePixelRatio(), ratio);
+    EXPECT_GT(qAlpha(soft.pixel(pad - 2, pad + 6)), 0) << "cut at the box";
+    EXPECT_GT(qAlpha(soft.pixel(pad + 6, soft.height() - pad + 1)), 0);
+    EXPECT_LT(qAlpha(soft.pixel(pad, pad + 6)), 200);  // the edge softens
+    EXPECT_EQ(qAlpha(soft.pixel(0, 0)), 0);
+    double ink = 0;
+    for (int y = 0; y < soft.height(); ++y)
+      for (int x = 0; x < soft.width(); ++x) ink += qAlpha(soft.pixel(x, y));
+    EXPECT_NEAR(ink / (144.0 * 255.0), 1.0, 0.05) << ratio;
+  }
 }
 
 // At the ultra glass quality the swapping glyphs are blurred by how absent

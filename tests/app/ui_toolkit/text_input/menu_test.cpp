@@ -14,6 +14,8 @@
 #include "app/ui_toolkit/ui_localizations.h"
 
 #include <QClipboard>
+#include <QImage>
+#include <cmath>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QResizeEvent>
@@ -393,6 +395,31 @@ TEST(TextLoupe, JumpsFirstThenSpringsAndHidesByShrinking) {
   EXPECT_EQ(buildTextLoupe(TargetPlatform::windows, &controller, info, nullptr), nullptr);
   std::unique_ptr<TextLoupe> touch(buildTextLoupe(TargetPlatform::android, &controller, info, nullptr));
   EXPECT_NE(touch, nullptr);
+}
+
+// The bubble casts a soft outer shadow inside its window's margin: around
+// the capsule, never under the lens.
+TEST(TextLoupe, TheBubbleCastsAnOuterShadowInItsWindowsMargin) {
+  Root r;
+  MagnifierController controller;
+  auto info = std::make_shared<ValueNotifier<MagnifierInfo>>(MagnifierInfo{QPointF(200, 200), QRectF(200, 190, 2, 20)});
+  TextLoupe loupe(&controller, info);
+  loupe.setScreenRect(QRectF(0, 0, 400, 400));
+  r.clock->pumpFor(std::chrono::milliseconds(2000));
+  ASSERT_NEAR(loupe.grow(), 1.0, 0.01);
+  const int m = loupeShadowMargin();
+  EXPECT_EQ(m, static_cast<int>(std::ceil(3 * (12 * 0.57735 + 0.5))));
+  EXPECT_EQ(loupe.geometry(), loupe.placement().rect.toAlignedRect().adjusted(-m, -m, m, m));
+  QImage shot(loupe.size(), QImage::Format_ARGB32_Premultiplied);
+  shot.fill(Qt::transparent);
+  loupe.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+  const int midY = shot.height() / 2;
+  EXPECT_EQ(qAlpha(shot.pixel(0, 0)), 0);
+  const int inner = qAlpha(shot.pixel(m - 3, midY));
+  EXPECT_GT(inner, 0);
+  EXPECT_LE(inner, 0x0F);
+  EXPECT_GT(inner, qAlpha(shot.pixel(m / 3, midY)));  // fading outwards
+  EXPECT_EQ(qAlpha(shot.pixel(shot.width() / 2, midY)), 0x0A);  // only the lens tint
 }
 
 TEST(UiLocalizations, FollowTheLanguageAndFallBackToEnglishKeyByKey) {
