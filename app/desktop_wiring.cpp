@@ -8,6 +8,7 @@
 #include "app/l10n/locale.h"
 #include "app/global_state.h"
 #include "app/manager/app_env_manager.h"
+#include "app/manager/app_tray.h"
 #include "app/manager/auto_launch.h"
 #include "app/manager/connectivity_manager.h"
 #include "app/manager/core_manager.h"
@@ -396,6 +397,14 @@ AppActionsEnvironment desktopActionsEnvironment() {
   SystemEnvironment& env = e.system;
   env.hasWindow = [] { return window() != nullptr; };
   env.hideWindow = [] { return window() ? window()->hide() : Task<void>::done(); };
+  env.windowReturn = []() -> Task<WindowReturn> {
+    if (Tray* t = tray(); t && t->shown()) co_return WindowReturn::tray;
+    Window* w = window();
+    if (!w) co_return WindowReturn::none;
+    auto asking = w->desktop().isReachableBySecondStart();
+    const bool reachable = co_await asking;
+    co_return reachable ? WindowReturn::secondStart : WindowReturn::none;
+  };
   env.closeWindow = [] { return window() ? window()->close() : Task<void>::done(); };
   env.toggleWindow = [] { return window() ? window()->toggle() : Task<void>::done(); };
   env.captureNormalGeometry = [](const WindowProps& props) {

@@ -471,6 +471,7 @@ void PlatformPlugins::registerWindow() {
   query("isMaximized", [w] { return QVariant(w->isMaximized()); });
   query("isMinimized", [w] { return QVariant(w->isMinimized()); });
   query("isFullScreen", [w] { return QVariant(w->isFullScreen()); });
+  query("isReachableBySecondStart", [this] { return QVariant(secondStartsHandedOver_); });
   query("isAlwaysOnTop", [w] { return QVariant(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)); });
 
   w->onWindowEvent = [&c](const QString& name) { c.callApp(QStringLiteral("onEvent"), QVariantMap{{"name", name}}); };

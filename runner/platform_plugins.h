@@ -57,6 +57,9 @@ class PlatformPlugins : public QObject, public AppHost {
   // Tells the app the session should end ("should-terminate" on the window
   // channel); false when the app does not listen there.
   bool requestTermination();
+  // Whether a later start of the program is handed over to this one (and
+  // so can bring a hidden window back); the window channel answers it.
+  void setSecondStartsHandedOver(bool handedOver) { secondStartsHandedOver_ = handedOver; }
 
  private:
   void registerAppLinks(const std::vector<std::string>& entryArguments);
@@ -79,6 +82,7 @@ class PlatformPlugins : public QObject, public AppHost {
   struct TrayState;
   std::unique_ptr<TrayState> tray_;
   QStringList lastConnectivity_;
+  bool secondStartsHandedOver_ = false;
 };
 
 // "ethernet", "wifi", ... of the network interfaces that are up; ["none"] without any.

@@ -171,6 +171,7 @@ int runnerMain(int argc, char** argv) {
     return 1;
   }
   PlatformPlugins plugins(window.get(), arguments);
+  plugins.setSecondStartsHandedOver(server.isListening());
   QObject::connect(&server, &InstanceServer::argumentsReceived, &plugins,
                    [&plugins, &window](const std::vector<std::string>& handed) {
                      if (auto link = linkFromArguments(handed)) {

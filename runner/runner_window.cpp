@@ -61,7 +61,11 @@ void RunnerWindow::applyTitleBarTheme() {
 }
 
 void RunnerWindow::activateFromSecondInstance() {
-  if (!isVisible()) return;  // the runner never shows the window itself
+  // A window the app hid (its close button, a silent start) comes back: the
+  // app hears "activate" and shows it through its own controller; shown
+  // here too in case nothing there listens.
+  if (!isVisible() || isMinimized()) emitEvent("activate");
+  if (!isVisible()) show();
   if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
   raise();
   activateWindow();

@@ -42,7 +42,8 @@ class RunnerWindow : public QWidget {
   std::optional<bool> darkTitleBar() const { return darkTitleBar_; }
   void applyTitleBarTheme();
 
-  // A second start asked for this window: bring it forward if it is shown.
+  // A second start asked for this window: bring it forward, showing it when
+  // it is hidden.
   void activateFromSecondInstance();
 
   // Window events for the window plugin ("close", "focus", "show", ...).

@@ -146,6 +146,8 @@ bool InstanceServer::listen(const std::filesystem::path& socketPath) {
   return true;
 }
 
+bool InstanceServer::isListening() const { return server_ && server_->isListening(); }
+
 void InstanceServer::onConnection() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
     // Only this user can reach the folder; check the peer anyway.

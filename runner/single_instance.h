@@ -41,6 +41,7 @@ class InstanceServer : public QObject {
   // False when another live instance answers there.
   bool listen(const std::filesystem::path& socketPath);
   QString errorString() const { return error_; }
+  bool isListening() const;
 
  signals:
   void argumentsReceived(const std::vector<std::string>& arguments);

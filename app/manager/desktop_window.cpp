@@ -192,6 +192,17 @@ Task<bool> DesktopWindow::isMaximized() { return flag("isMaximized"); }
 Task<bool> DesktopWindow::isMinimized() { return flag("isMinimized"); }
 Task<bool> DesktopWindow::isFullScreen() { return flag("isFullScreen"); }
 
+Task<bool> DesktopWindow::isReachableBySecondStart() {
+  try {
+    auto asking = flag("isReachableBySecondStart");
+    co_return co_await asking;
+  } catch (const TaskCancelled&) {
+    throw;
+  } catch (...) {
+    co_return false;
+  }
+}
+
 Task<QPointF> DesktopWindow::calcWindowPosition(QSizeF size) {
   auto primaryCall = screens_.invokeValue("getPrimaryDisplay");
   const DisplayInfo primary = displayOf(co_await primaryCall);

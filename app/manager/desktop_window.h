@@ -95,6 +95,9 @@ class DesktopWindow {
   Task<bool> isMaximized();
   Task<bool> isMinimized();
   Task<bool> isFullScreen();
+  // Whether a later start of the program is handed over to this one, and
+  // so can bring the window back; false where the plugin cannot tell.
+  Task<bool> isReachableBySecondStart();
   // Centres the window on the display under the pointer.
   Task<void> setAlignment();
   Task<QPointF> calcWindowPosition(QSizeF size);

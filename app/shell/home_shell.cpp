@@ -8,7 +8,9 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QRegion>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorvex {
@@ -69,6 +71,16 @@ void HomeShell::place() {
   barVisibility_->setGeometry(0, bodyH, width(), barH);
   dockVisibility_->setGeometry(0, bodyH - dockH, width(), dockH);
   dockVisibility_->raise();
+  // The dock's band is as wide as the window, but only the pill (with its
+  // bleed, which holds the hit slop) is the dock's: presses and wheel turns
+  // beside it reach the page drawn there. Masked by columns, so the pill
+  // sliding in and out keeps its whole height.
+  const QRectF pill = dock_->pillRect();
+  const double bleed = ui::FloatingNavigationBar::kBleed;
+  const int left = static_cast<int>(std::floor(pill.left() - bleed));
+  const int right = static_cast<int>(std::ceil(pill.right() + bleed));
+  dockVisibility_->setMask(QRegion(std::max(0, left), 0, std::max(0, std::min(width(), right) - std::max(0, left)),
+                                   std::max(1, dockH)));
 }
 
 bool HomeShell::event(QEvent* event) {

@@ -1,6 +1,7 @@
 #include "app/ui_toolkit/press_sparkles.h"
 
 #include "app/ui_toolkit/gl_driver_keep.h"
+#include "app/ui_toolkit/gpu_context.h"
 
 #include "app/ui_toolkit/curves.h"
 
@@ -60,6 +61,7 @@ SparkleGpu& sparkleGpu() {
   // Kept to the very end: a GL context must not outlive the application's
   // platform connection in a static destructor.
   static SparkleGpu& gpu = *[] {
+    noteGpuContextAsked();
     auto* made = new SparkleGpu();
     SparkleGpu& g = *made;
     const QByteArray& source = sparkleShaderSource();

@@ -46,22 +46,33 @@ std::string AppUnderTest::start(const std::string& display, const std::vector<st
   QDir().mkpath(dataHome());
   std::vector<std::string> argv{binDir() + "/Quorvex_Vimo"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
+  pid_ = spawn(argv, environment(display), {}, logFile().toStdString());
+  return pid_ > 0 ? std::string() : "the program did not start";
+}
+
+std::map<std::string, std::string> AppUnderTest::environment(const std::string& display) const {
   const auto at = [this](const char* sub) { return root_.filePath(sub).toStdString(); };
   // Not a GNOME session: the system proxy stays in the emulated registry and
   // never reaches the desktop settings of whoever runs the stage.
-  pid_ = spawn(argv,
-               {{"DISPLAY", display},
-                {"QT_QPA_PLATFORM", "xcb"},
-                {"QUORVEX_DATA_HOME", dataHome().toStdString()},
-                {"QUORVEX_CACHE_HOME", at("cache")},
-                {"QUORVEX_SYSTEM_ROOT", at("system")},
-                {"QUORVEX_TEMP_DIR", at("temp")},
-                {"QUORVEX_DOWNLOAD_DIR", at("downloads")},
-                {"XDG_RUNTIME_DIR", at("runtime")},
-                {"XDG_CONFIG_HOME", at("runtime")},
-                {"XDG_CURRENT_DESKTOP", "openbox"}},
-               {}, logFile().toStdString());
-  return pid_ > 0 ? std::string() : "the program did not start";
+  return {{"DISPLAY", display},
+          {"QT_QPA_PLATFORM", "xcb"},
+          {"QUORVEX_DATA_HOME", dataHome().toStdString()},
+          {"QUORVEX_CACHE_HOME", at("cache")},
+          {"QUORVEX_SYSTEM_ROOT", at("system")},
+          {"QUORVEX_TEMP_DIR", at("temp")},
+          {"QUORVEX_DOWNLOAD_DIR", at("downloads")},
+          {"XDG_RUNTIME_DIR", at("runtime")},
+          {"XDG_CONFIG_HOME", at("runtime")},
+          {"XDG_CURRENT_DESKTOP", "openbox"}};
+}
+
+std::optional<int> AppUnderTest::startAgain(const std::string& display, const std::vector<std::string>& arguments,
+                                            milliseconds limit) {
+  std::vector<std::string> argv{binDir() + "/Quorvex_Vimo"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  const pid_t second = spawn(argv, environment(display), {}, logFile().toStdString());
+  if (second <= 0) return std::nullopt;
+  return waitExit(second, limit);
 }
 
 std::optional<QRect> AppUnderTest::waitForWindow(XHands& hands, QSize size, milliseconds limit) {

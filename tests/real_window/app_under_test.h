@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ class AppUnderTest {
   bool seed(const std::vector<std::string>& options = {});
   // Starts the program with `arguments`; empty on success, else why not.
   std::string start(const std::string& display, const std::vector<std::string>& arguments = {});
+  // A second start of the program in the same folders with `arguments`:
+  // its exit code within `limit`, or none.
+  std::optional<int> startAgain(const std::string& display, const std::vector<std::string>& arguments,
+                                std::chrono::milliseconds limit);
   // Waits for its window and sizes its inside to `size`; the window's
   // inside on the screen, or none.
   std::optional<QRect> waitForWindow(XHands& hands, QSize size, std::chrono::milliseconds limit);
@@ -39,6 +44,8 @@ class AppUnderTest {
   // Waits for the program to end by itself; its exit code, or none.
   std::optional<int> waitForExit(std::chrono::milliseconds limit);
   bool running() const;
+  // Forgets the window found, so that the next wait finds it again.
+  void forgetWindow() { window_ = 0; }
   pid_t pid() const { return pid_; }
   std::uint32_t window() const { return window_; }
 
@@ -49,6 +56,8 @@ class AppUnderTest {
   std::string logTail(int lines = 15) const;
 
  private:
+  std::map<std::string, std::string> environment(const std::string& display) const;
+
   QTemporaryDir root_;
   pid_t pid_ = 0;
   std::uint32_t window_ = 0;

@@ -400,6 +400,68 @@ void editorPressAndSave(Stage& s) {
   s.check(one, "line 3 is \"" + line3 + "\", not line 3 with one x typed into it");
 }
 
+// The window's close button on a desktop with no tray host (openbox has
+// none): the window may only go where a later start can bring it back.
+void closeWithoutTray(Stage& s) {
+  s.startApp({}, std::vector<std::string>{});
+  const std::uint32_t window = s.app().window();
+  s.hands().close(window);
+  const bool hidden = s.waitUntil([&] { return !s.app().running() || !s.hands().windowOf(s.app().pid()); }, 10s);
+  s.check(s.app().running(), "the close button ended the program\n" + s.app().logTail());
+  s.check(hidden, "the close button did not hide the window");
+  const std::optional<int> code = s.app().startAgain(s.display(), {}, 20s);
+  s.check(code == 0, "the second start did not hand over and exit 0\n" + s.app().logTail());
+  s.check(s.waitUntil([&] { return s.hands().windowOf(s.app().pid()).has_value(); }, 10s),
+          "the second start's hand-over did not show the hidden window again\n" + s.app().logTail());
+}
+
+// The dock's layout at 600 x 720: the outbound mode's Direct segment lies in
+// the dock's band beside the pill, and the top-level tabs have no back arrow.
+void narrowDock(Stage& s) {
+  constexpr QSize kNarrow{600, 720};
+  // Both ends of the outbound mode's bar lie beside the pill.
+  constexpr QPoint directBesideDock{525, 664}, ruleBesideDock{90, 664};
+  constexpr QRect titleBand{0, 44, 300, 46};
+  struct Tab {
+    const char* route;
+    QPoint at;
+  };
+  const Tab tabs[] = {{"proxies", {256, 665}}, {"profiles", {342, 665}}, {"tools", {428, 665}}, {"dashboard", {170, 665}}};
+  // Each tab's title band as the program draws it at this size on its own.
+  std::vector<QImage> titles;
+  for (const Tab& t : tabs) {
+    AppUnderTest maker;
+    s.check(maker.seed(), "qv-devtool fixture seed failed for the picture of " + std::string(t.route));
+    QTemporaryDir out;
+    const QString file = out.filePath("route.png");
+    const std::string error = maker.start(s.display(), {"--screenshot-route", t.route, file.toStdString(), "--size", "600x720"});
+    s.check(error.empty() && maker.waitForExit(30s) == 0 && QFile::exists(file),
+            "the program drew no picture of " + std::string(t.route) + "\n" + maker.logTail());
+    titles.push_back(QImage(file).convertToFormat(QImage::Format_RGB32).copy(titleBand));
+  }
+  startSeededOnFreePort(s);
+  s.check(readConfig(s.app().dataHome())["patchDirarConfig"]["mode"] != "direct", "the seeded mode is Direct already");
+  s.resizeTo(kNarrow);
+  s.click(directBesideDock);
+  s.check(s.waitUntil([&] { return readConfig(s.app().dataHome())["patchDirarConfig"]["mode"] == "direct"; }, 5s),
+          "a press on Direct beside the dock did not change the stored mode");
+  // Direct mode has no Proxies tab: Rule brings it back.
+  s.click(ruleBesideDock);
+  s.check(s.waitUntil([&] { return readConfig(s.app().dataHome())["patchDirarConfig"]["mode"] == "rule"; }, 5s),
+          "a press on Rule beside the dock did not change the stored mode");
+  for (std::size_t i = 0; i < std::size(tabs); ++i) {
+    s.click(tabs[i].at, titleBand);
+    const bool same = s.waitUntil(
+        [&] {
+          return changedShare(s.picture().convertToFormat(QImage::Format_RGB32).copy(titleBand), titles[i],
+                              QRect(QPoint(), titleBand.size()), 40) < 0.02;
+        },
+        3s);
+    s.check(same, std::string("the title band of the top-level ") + tabs[i].route +
+                      " tab is not the one it has on its own (a back arrow?)");
+  }
+}
+
 }  // namespace
 
 const std::vector<Scenario>& scenarios() {
@@ -415,6 +477,10 @@ const std::vector<Scenario>& scenarios() {
       {"sigint_system_proxy", "SIGINT with the system proxy on: proxy back, core gone, out within 3 s",
        sigintWithSystemProxy},
       {"editor_press_and_save", "one press at line 3 of a profile, x typed, Ctrl+S saves it", editorPressAndSave},
+      {"close_without_tray", "the close button with no tray host hides; a second start shows the window again",
+       closeWithoutTray},
+      {"narrow_dock", "at 600x720: Direct pressed beside the dock is stored; the top-level tabs have no back arrow",
+       narrowDock},
   };
   return list;
 }

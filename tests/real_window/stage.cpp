@@ -112,7 +112,23 @@ void Stage::type(const std::string& text) {
   settle(1500ms);
 }
 
-QImage Stage::picture() { return hands_.grab(QRect(origin_, kWindowSize)); }
+QImage Stage::picture() { return hands_.grab(QRect(origin_, size_)); }
+
+void Stage::resizeTo(QSize size) {
+  hands_.resize(app_.window(), size);
+  const bool sized = waitUntil(
+      [&] {
+        const auto g = hands_.geometry(app_.window());
+        if (g && g->size() == size) origin_ = g->topLeft();
+        return g && g->size() == size;
+      },
+      10s);
+  check(sized, "the window did not take the size " + std::to_string(size.width()) + "x" +
+                   std::to_string(size.height()));
+  size_ = size;
+  hands_.moveTo(origin_ + QPoint(size.width() + 40, size.height() / 2));
+  check(settle(5s) && responsive(), "the window did not come to rest at its new size");
+}
 
 bool Stage::settle(std::chrono::milliseconds limit) {
   const auto end = Clock::now() + limit;

@@ -51,6 +51,11 @@ class Stage {
   // user waits for the page, menu or sheet the press opens: on busy cores
   // it may come well after the window first holds still again.
   void click(QPoint inWindow, std::optional<QRect> shows = std::nullopt);
+  // Sizes the window's inside to `size`, as dragging its border would, and
+  // waits until it is drawn at that size and holds still; pictures are of
+  // that size from then on.
+  void resizeTo(QSize size);
+  QSize size() const { return size_; }
   // Turns the wheel `notches` times towards the end, the pointer at a point
   // of the window.
   void wheel(QPoint inWindow, int notches);
@@ -82,6 +87,7 @@ class Stage {
   std::filesystem::path pictures_;
   std::string scenario_;
   QPoint origin_;
+  QSize size_ = kWindowSize;
   int kept_ = 0;
 };
 

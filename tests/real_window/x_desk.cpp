@@ -157,6 +157,19 @@ void XHands::resize(std::uint32_t window, QSize size) {
   xcb_flush(conn_);
 }
 
+void XHands::close(std::uint32_t window) {
+  xcb_client_message_event_t m{};
+  m.response_type = XCB_CLIENT_MESSAGE;
+  m.format = 32;
+  m.window = window;
+  m.type = atom("_NET_CLOSE_WINDOW");
+  m.data.data32[0] = XCB_CURRENT_TIME;
+  m.data.data32[1] = 2;  // from a pager or the user's own tools
+  xcb_send_event(conn_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                 reinterpret_cast<const char*>(&m));
+  xcb_flush(conn_);
+}
+
 void XHands::fake(std::uint8_t type, std::uint8_t detail, QPoint at) {
   xcb_test_fake_input(conn_, type, detail, XCB_CURRENT_TIME, root_, static_cast<std::int16_t>(at.x()),
                       static_cast<std::int16_t>(at.y()), 0);

@@ -62,6 +62,8 @@ class XHands {
   // Asks the manager for this size of the window's inside, as dragging its
   // border would.
   void resize(std::uint32_t window, QSize size);
+  // Asks the manager to close the window, as its title bar's X does.
+  void close(std::uint32_t window);
 
   // The pointer, in screen coordinates.
   void moveTo(QPoint screen);

@@ -186,6 +186,20 @@ TEST(PlatformPlugins, WindowChannelDrivesTheWindowAndReportsEvents) {
   EXPECT_EQ(events, QStringList{"close"});
   call(w, "hide");
   EXPECT_FALSE(window.isVisible());
+
+  // Hidden by its close button: a second start's hand-over brings it back,
+  // and tells the app so that its controller shows it too.
+  EXPECT_FALSE(call(w, "isReachableBySecondStart").result.toBool());
+  plugins.setSecondStartsHandedOver(true);
+  EXPECT_TRUE(call(w, "isReachableBySecondStart").result.toBool());
+  events.clear();
+  window.activateFromSecondInstance();
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(events.value(0), "activate");
+  EXPECT_TRUE(events.contains("show"));
+  events.clear();
+  window.activateFromSecondInstance();  // already shown: no second activation
+  EXPECT_FALSE(events.contains("activate"));
 }
 
 TEST(PlatformPlugins, SystemProxyUsesTheUsersInternetSettings) {

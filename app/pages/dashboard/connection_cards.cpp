@@ -17,6 +17,7 @@
 #include "app/providers/state/runtime_cells.h"
 #include "app/providers/state/settings_cells.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/surface.h"
 #include "app/ui_toolkit/lists/ormell_list.h"
 #include "app/ui_toolkit/navigator/route_motion_hold.h"
 #include "app/ui_toolkit/press_surface.h"
@@ -321,6 +322,34 @@ class ConnectionCountView : public FillBox {
 
 }  // namespace
 
+namespace {
+
+// A label that wraps between its words into a second line rather than lose
+// its end ("Активные соединения"); its text and looks follow the language
+// and the theme.
+class WrappedLabel : public ui::StyledText {
+ public:
+  explicit WrappedLabel(std::function<QString()> text) : ui::StyledText(text(), std::nullopt, 2), text_(std::move(text)) {
+    setTextAlignment(Qt::AlignHCenter);
+    style_ = new ui::DefaultTextStyle(this, views::DashboardText::label(this));
+  }
+
+ protected:
+  void dependenciesChanged() override {
+    const ui::TextStyle s = views::DashboardText::label(this);
+    if (!(*style_->value() == s)) style_->setStyle(s);
+    const QString now = text_();
+    if (now != text()) setText(now);
+    ui::StyledText::dependenciesChanged();
+  }
+
+ private:
+  std::function<QString()> text_;
+  ui::DefaultTextStyle* style_;
+};
+
+}  // namespace
+
 ConnectionStatsCard::ConnectionStatsCard(views::AppServices services, QWidget* parent)
     : ui::View(parent), services_(services) {
   connections_ = std::make_unique<ConnectionsPolling>(this, services_.cells, "_ConnectionStatsCardState",
@@ -340,8 +369,7 @@ ConnectionStatsCard::ConnectionStatsCard(views::AppServices services, QWidget* p
     auto* column = new DashboardFlex(FlexAxis::column, 2, FlexCross::center);
     column->setCenterMain(true);
     column->add(count);
-    column->add(liveTextLine([feed] { return dashboardFeedLabel(feed); },
-                             [](QWidget* c) { return views::DashboardText::label(c); }, Qt::AlignHCenter));
+    column->add(new WrappedLabel([feed] { return dashboardFeedLabel(feed); }));
     auto* press = new ui::PressSurface();
     press->setColor(ui::kTransparent);
     press->setLook(ui::PressLook::ink);

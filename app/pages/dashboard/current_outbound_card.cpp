@@ -447,7 +447,8 @@ void CurrentOutboundCard::apply() {
   } else if (v.failed) {
     ui::TextStyle s = ui::textStyleOf(this, m.addressStyle, true);
     s.color = scheme->error;
-    main->add(textIn(t.serviceFailed(), s), 1, lineHeight);
+    // Shrinks before it is cut, as the address does.
+    main->add(new views::DashboardFitText(t.serviceFailed(), s), 1, lineHeight);
   } else {
     main->add(new ui::SkeletonText(140, address), 0, lineHeight);
   }
@@ -458,7 +459,8 @@ void CurrentOutboundCard::apply() {
   sub->clearChildren();
   const double h = large ? 28 : 24;
   if (v.failed) {
-    sub->add(textIn(t.tapIconToRetry(), views::DashboardText::label(this)), 1);
+    // Shrinks before it loses its end.
+    sub->add(new views::DashboardFitText(t.tapIconToRetry(), views::DashboardText::label(this)), 1);
   } else if (v.quality) {
     sub->add(new views::DashboardChip(views::ipTypeLabel(v.quality->type, t), DashboardChipTone::idle, false, large));
     const IpQualityLevel level = ipQualityLevel(*v.quality);

@@ -341,6 +341,16 @@ void MemoryBar::paintEvent(QPaintEvent*) {
 
 // ---- card ----------------------------------------------------------------------------------------
 
+QString memoryDetailsTooltip(const AppLocalizations& t) {
+  const QString subject = t.memoryInfo();
+  // Where the card's title already names the details (Russian "Сведения о
+  // памяти"), wrapping it again would say the word twice.
+  QString word = t.details(QString()).trimmed();
+  while (word.endsWith(QLatin1Char(':'))) word.chop(1);
+  if (!word.isEmpty() && subject.startsWith(word, Qt::CaseInsensitive)) return subject;
+  return t.details(subject);
+}
+
 MemoryInfo::MemoryInfo(views::AppServices services, QWidget* parent) : ui::View(parent), services_(services) {
   views::ActivePolling::Options o;
   o.stateName = "_MemoryInfoState";
@@ -373,7 +383,7 @@ void MemoryInfo::build() {
   h.chevron = mobile;
   if (!mobile) {
     QPointer<MemoryInfo> self(this);
-    QWidget* button = views::makeDashboardIconButton(ui::Glyphs::chevronRight(), t.details(t.memoryInfo()), [self] {
+    QWidget* button = views::makeDashboardIconButton(ui::Glyphs::chevronRight(), memoryDetailsTooltip(t), [self] {
       if (self) self->showDetail();
     });
     h.trailing = {button};

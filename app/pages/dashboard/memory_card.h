@@ -21,6 +21,10 @@
 #include <optional>
 #include <vector>
 
+namespace quorvex {
+class AppLocalizations;
+}
+
 namespace quorvex::pages {
 
 class LiveSpans;
@@ -36,6 +40,10 @@ struct MemorySnapshot {
   Int coreOther() const;
   Int total() const { return appBytes + coreBytes; }
 };
+
+// The detail button's tooltip: "Memory info details", or the title alone
+// where it already names the details.
+QString memoryDetailsTooltip(const AppLocalizations& t);
 
 // bytes x 100 / total with one decimal place ("33.3%", "50%"); 0 % when
 // the total is 0.

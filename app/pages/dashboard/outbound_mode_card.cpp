@@ -89,11 +89,15 @@ ui::TextStyle barLabelStyle(QWidget* context, bool small) {
 
 }  // namespace
 
-ModeBarForm modeBarFormOf(double width, double titleNatural, const std::array<double, 3>& labels,
-                          const std::array<double, 3>& smallLabels) {
+ModeBarForm modeBarFormOf(double width, double titleNatural, double titleTwoLines, const std::array<double, 3>& labels,
+                          const std::array<double, 3>& smallLabels, double widestWordSmall) {
   ModeBarForm form;
   form.titleWidth = std::max(0.0, std::min(titleNatural, width / 4));
-  const double group = width - kBarGlyph - 2 * kBarGap - form.titleWidth;
+  if (titleTwoLines > form.titleWidth) {
+    form.title = false;
+    form.titleWidth = 0;
+  }
+  const double group = width - kBarGlyph - (form.title ? 2 : 1) * kBarGap - form.titleWidth;
   const double segment = (group - 2 * kGroupSpacing) / 3;
   const double widest = *std::max_element(labels.begin(), labels.end());
   const double widestSmall = *std::max_element(smallLabels.begin(), smallLabels.end());
@@ -102,8 +106,16 @@ ModeBarForm modeBarFormOf(double width, double titleNatural, const std::array<do
   if (widest + kSegmentPad <= segment) return form;
   form.smallType = true;
   if (widestSmall + kSegmentPad <= segment) return form;
-  form.wrapLabels = true;
+  // A word is never broken: one line cut with an ellipsis instead.
+  form.wrapLabels = widestWordSmall + kSegmentPad <= segment;
   return form;
+}
+
+double twoLineWidthOf(const QString& text, const std::function<double(const QString&)>& widthOf) {
+  double best = widthOf(text);
+  for (qsizetype i = text.indexOf(u' '); i >= 0; i = text.indexOf(u' ', i + 1))
+    best = std::min(best, std::max(widthOf(text.left(i)), widthOf(text.mid(i + 1))));
+  return best;
 }
 
 void changeOutboundMode(const views::AppServices& services, Mode mode) {
@@ -126,6 +138,7 @@ void OutboundModeCard::build() {
   delete card_;
   title_ = nullptr;
   barRow_ = nullptr;
+  barIcon_ = nullptr;
   builtDensity_ = views::DashboardDensityScope::of(this);
   look_.take(this);
   buttons_.clear();
@@ -186,6 +199,7 @@ void OutboundModeCard::build() {
     icon->setIconSize(18);
     icon->setColor(ui::colorScheme(this)->onSurfaceVariant);
     row->add(icon, 0, 18.0);
+    barIcon_ = icon;
     auto* title = styledLine(t.outboundMode(), views::DashboardText::cardTitle(this), 2);
     title_ = title;
     barRow_ = row;
@@ -211,7 +225,7 @@ QSizeF OutboundModeCard::measure(const ui::BoxConstraints& c) const { return ui:
 
 void OutboundModeCard::resizeEvent(QResizeEvent* event) {
   if (event) ui::View::resizeEvent(event);
-  if (bar_ && title_ && barRow_) {
+  if (bar_ && title_ && barRow_ && barIcon_) {
     const AppLocalizations& t = currentAppLocalizations();
     const QMarginsF pad(views::dashboardCardPadding(builtDensity_).left(), 8, 8, 8);
     const double row = std::max(0.0, width() - pad.left() - pad.right());
@@ -221,14 +235,25 @@ void OutboundModeCard::resizeEvent(QResizeEvent* event) {
       labels[i] = ui::EmojiText::widthOf(this, modeLabel(modes[i], t), barLabelStyle(this, false));
       small[i] = ui::EmojiText::widthOf(this, modeLabel(modes[i], t), barLabelStyle(this, true));
     }
-    const double title = ui::EmojiText::widthOf(this, t.outboundMode(), views::DashboardText::cardTitle(this));
-    const ModeBarForm form = modeBarFormOf(row, std::ceil(title), labels, small);
+    const ui::TextStyle titleStyle = views::DashboardText::cardTitle(this);
+    const double title = ui::EmojiText::widthOf(this, t.outboundMode(), titleStyle);
+    ui::TextStyle smallest = titleStyle;
+    if (smallest.fontSize) smallest.fontSize = *smallest.fontSize * 0.75;
+    const double twoLines = twoLineWidthOf(
+        t.outboundMode(), [&](const QString& s) { return std::ceil(ui::EmojiText::widthOf(this, s, smallest)); });
+    double widestWord = 0;
+    for (Mode m : modes)
+      for (const QString& word : modeLabel(m, t).split(u' ', Qt::SkipEmptyParts))
+        widestWord = std::max(widestWord, ui::EmojiText::widthOf(this, word, barLabelStyle(this, true)));
+    const ModeBarForm form = modeBarFormOf(row, std::ceil(title), twoLines, labels, small, std::ceil(widestWord));
     if (!(form == form_)) {
       form_ = form;
       // The segments' content is built for a form.
       for (views::DashboardConnectedButton* b : buttons_) b->notifyDependencies();
     }
     barRow_->setMain(title_, form_.titleWidth);
+    title_->setVisible(form_.title);
+    barIcon_->setToolTip(form_.title ? QString() : t.outboundMode());
     fitTitle();
   }
   card_->setGeometry(rect());

@@ -10,6 +10,7 @@
 #include "app/views/dashboard/dashboard_density.h"
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace quorvex::views {
@@ -28,13 +29,22 @@ void changeOutboundMode(const views::AppServices& services, Mode mode);
 // from subheadline to footnote; only past that do the labels wrap.
 struct ModeBarForm {
   double titleWidth = 0;
+  // Off when the title cannot be shown whole in its quarter: the glyph
+  // alone stays (the title as its tooltip) and the buttons take the room.
+  bool title = true;
   bool glyphs = true;
   bool smallType = false;
   bool wrapLabels = false;
   bool operator==(const ModeBarForm&) const = default;
 };
-ModeBarForm modeBarFormOf(double width, double titleNatural, const std::array<double, 3>& labels,
-                          const std::array<double, 3>& smallLabels);
+// `titleTwoLines`: the narrowest the title goes on two lines at its
+// smallest type, no word broken; `widestWordSmall`: the widest word of
+// the labels in the small type (labels wrap only between words).
+ModeBarForm modeBarFormOf(double width, double titleNatural, double titleTwoLines, const std::array<double, 3>& labels,
+                          const std::array<double, 3>& smallLabels, double widestWordSmall);
+// The narrowest width that holds `text` in two lines broken at a space
+// (the whole width when it has none), by the widths `widthOf` gives.
+double twoLineWidthOf(const QString& text, const std::function<double(const QString&)>& widthOf);
 
 class OutboundModeCard : public ui::View {
  public:
@@ -60,6 +70,7 @@ class OutboundModeCard : public ui::View {
   QWidget* card_ = nullptr;
   QWidget* title_ = nullptr;
   views::DashboardFlex* barRow_ = nullptr;
+  QWidget* barIcon_ = nullptr;
   ModeBarForm form_;
   std::vector<views::DashboardConnectedButton*> buttons_;
 };

@@ -49,6 +49,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QTimer>
 
 #include <cmath>
 #include <filesystem>
@@ -639,8 +640,56 @@ Task<QVariant> showProfileDetailSheet(QWidget* context, views::AppServices servi
   return views::showSheet(context, [services]() -> QWidget* { return makeProfileDetailSheet(services); });
 }
 
+namespace {
+
+// The profile list over the dashboard. An action that moves to another page
+// (the add form's Submit goes to Profiles) takes the sheet with it: it sits
+// on the dashboard tab's own navigator, which popping the root's routes does
+// not reach, and would come back over the dashboard.
+class DashboardProfilesSheet : public QWidget {
+ public:
+  explicit DashboardProfilesSheet(views::AppServices services) : bindings_(services.cells) {
+    child_ = views::buildRoute(services, "profiles/sheet");
+    if (child_) {
+      child_->setParent(this);
+      child_->show();
+    }
+    bindings_.watch(state::currentPageLabelProvider, [this](PageLabel label) {
+      if (label != PageLabel::dashboard) leave();
+    });
+  }
+  QSize sizeHint() const override { return child_ ? child_->sizeHint() : QWidget::sizeHint(); }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    if (child_) child_->setGeometry(rect());
+  }
+
+ private:
+  void leave() {
+    // The handler runs inside the sheet: it goes after the event.
+    QPointer<DashboardProfilesSheet> self(this);
+    QTimer::singleShot(0, this, [self] {
+      if (!self) return;
+      ui::Route* route = ui::Route::of(self);
+      // A sheet's page navigator is carried by the sheet's route.
+      while (route && route->navigator() && route->navigator()->carriesOuterRoute())
+        route = ui::Route::of(route->navigator());
+      if (!route || !route->isActive() || !route->navigator()) return;
+      if (route->isCurrent())
+        route->navigator()->pop();
+      else
+        route->navigator()->removeRoute(route);
+    });
+  }
+  views::CellBindings bindings_;
+  QPointer<QWidget> child_;
+};
+
+}  // namespace
+
 Task<QVariant> showProfilesSheet(QWidget* context, views::AppServices services) {
-  return views::showSheet(context, [services]() -> QWidget* { return views::buildRoute(services, "profiles/sheet"); });
+  return views::showSheet(context, [services]() -> QWidget* { return new DashboardProfilesSheet(services); });
 }
 
 }  // namespace quorvex::pages

@@ -292,7 +292,11 @@ QString DelayText::valueText() const {
 }
 
 ui::Color DelayText::valueColor() const {
-  return views::delayColor(*ui::colorScheme(const_cast<DelayText*>(this)), static_cast<int>(delay_.value_or(0)));
+  const ui::ColorScheme& scheme = *ui::colorScheme(const_cast<DelayText*>(this));
+  // A failed test is stored as 0, which the delay scale reads as fast: the
+  // "Failed" it shows is an error, not a success.
+  if (proxies::delayDisplayOf(delay_) == proxies::DelayDisplay::failed) return scheme.error;
+  return views::delayColor(scheme, static_cast<int>(delay_.value_or(0)));
 }
 
 void DelayText::restyle() {

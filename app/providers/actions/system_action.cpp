@@ -64,10 +64,28 @@ SystemAction::~SystemAction() = default;
 
 Task<void> SystemAction::handleClose(bool allowQuit) {
   if (container_.read(state::appSettingProvider).minimizeOnExit || !allowQuit) {
+    WindowReturn back = WindowReturn::tray;
+    if (windowShown() && env_.windowReturn) {
+      auto asking = env_.windowReturn();
+      back = co_await asking;
+    }
+    if (back == WindowReturn::none) {
+      // Hidden, the window would strand the app with no way back to it.
+      if (!allowQuit) {
+        commonPrint().log("The window stays shown: with no tray icon nothing could show it again", LogLevel::info);
+        co_return;
+      }
+      commonPrint().log("No tray icon and no hand-over of later starts: closing the window quits", LogLevel::info);
+      auto exiting = handleExit(true);
+      co_await exiting;
+      co_return;
+    }
+    if (back == WindowReturn::secondStart)
+      commonPrint().log("The window is hidden: start Quorvex_Vimo again to show it", LogLevel::info);
     auto saving = savePreferencesSafely();
     co_await saving;
-    auto back = orDone(windowShown() ? env_.hideWindow : nullptr);
-    co_await back;
+    auto hiding = orDone(windowShown() ? env_.hideWindow : nullptr);
+    co_await hiding;
     co_return;
   }
   auto exiting = handleExit(true);

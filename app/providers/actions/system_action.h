@@ -54,10 +54,16 @@ class SystemExitCoordinator {
 
 // What the action reaches outside the state: an absent hook is skipped, as
 // is everything about a window or tray that does not exist.
+// What could show a hidden window again: the tray icon, a later start of
+// the program handed over to this one, or nothing.
+enum class WindowReturn { tray, secondStart, none };
+
 struct SystemEnvironment {
   // Whether a main window exists (asked each time: the window may come later).
   std::function<bool()> hasWindow;
   std::function<Task<void>()> hideWindow;
+  // Asked before a close hides the window; absent counts as the tray.
+  std::function<Task<WindowReturn>()> windowReturn;
   std::function<Task<void>()> closeWindow;
   std::function<Task<void>()> toggleWindow;
   // The normal geometry given the current setting; nothing while maximised,
@@ -92,7 +98,8 @@ class SystemAction {
   TaskScope& taskScope() { return tasks_; }
 
   // Hides the window, or quits when minimizeOnExit is off and quitting is
-  // allowed (the close hot key does not allow it).
+  // allowed (the close hot key does not allow it). A window that nothing
+  // could bring back is not hidden: the close quits, the hot key keeps it.
   Task<void> handleClose(bool allowQuit = true);
   // Quits through the exit coordinator; a second call joins the first run.
   Task<void> handleExit(bool savePreferences = true);

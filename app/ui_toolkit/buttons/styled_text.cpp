@@ -89,6 +89,13 @@ void StyledText::paintEvent(QPaintEvent*) {
   if (onPainted) onPainted();
 }
 
+void StyledText::setMaxLines(std::optional<int> maxLines) {
+  if (maxLines == maxLines_) return;
+  maxLines_ = maxLines;
+  updateGeometry();
+  update();
+}
+
 void StyledText::setTextAlignment(Qt::Alignment alignment) {
   if (alignment == alignment_) return;
   alignment_ = alignment;

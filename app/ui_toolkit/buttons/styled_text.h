@@ -18,6 +18,7 @@ class StyledText : public View {
 
   const QString& text() const { return text_; }
   void setText(QString text);
+  void setMaxLines(std::optional<int> maxLines);
   // How wrapped lines sit in the box (left by default).
   void setTextAlignment(Qt::Alignment alignment);
   Qt::Alignment textAlignment() const { return alignment_; }

@@ -1,6 +1,7 @@
 #include "app/ui_toolkit/glass/glass_gpu.h"
 
 #include "app/ui_toolkit/gl_driver_keep.h"
+#include "app/ui_toolkit/gpu_context.h"
 
 #include <QFile>
 #include <QOffscreenSurface>
@@ -74,6 +75,7 @@ bool gpuMakeContext(GpuState& g) {
 
 GpuState& gpu() {
   static GpuState& state = *[] {
+    noteGpuContextAsked();
     auto* made = new GpuState();
     GpuState& g = *made;
     const char* frost = std::getenv("QV_GLASS_FROST");

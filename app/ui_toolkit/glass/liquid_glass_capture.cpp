@@ -691,6 +691,7 @@ void LiquidGlassHostLayer::capture(QWidget* host, const QRegion& dirty) {
     in.rect = pane.rect;
     in.hold = pane.hold;
     in.holdFrost = pane.holdFrost;
+    pane.program = GlassGpu::available();
     in.hasProgram = pane.program;
     in.style = b.style;
     in.bounds = bounds;

@@ -470,7 +470,8 @@ void LiquidGlassPane::prepare(QWidget* owner, const QRectF& rect, const LiquidGl
     for (double& v : layer.goo) v = paneFinite(v, 0);
     layer.isGoo = true;
   }
-  layer.program = GlassGpu::available();
+  // `program` is decided by the host that captures this pane: asking here
+  // would make a GL context for panes that glass never draws.
   layer.rect = rect;
   layer.style = style.sane();
   layer.glow = options.glow.sane();

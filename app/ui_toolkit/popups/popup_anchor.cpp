@@ -204,6 +204,9 @@ void PopupAnchor::open() {
       [self]() -> std::optional<QRectF> { return self ? self->sourceRect() : std::nullopt; },
       UiLocalizations::of(this).close(), popupBuilder_, placement_, options);
   route_ = route;
+  // The overlay sits on the top window, above the app's theme: the menu
+  // takes the look of the place it opens from.
+  route->setOrigin(this);
   QPointer<AnchoredPopupRoute> r(route);
   nav->push(route, nullptr);
   if (!r) return;

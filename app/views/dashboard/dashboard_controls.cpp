@@ -123,7 +123,7 @@ void DashboardSwitchRow::setState(bool value, std::optional<QString> subtitle, b
   }
   args_.subtitle = subtitle;
   subtitle_->setText(subtitle.value_or(QString()));
-  subtitle_->setVisible(subtitle.has_value());
+  subtitle_->setVisible(subtitle.has_value() && !titleWraps_);
   if (padding != args_.padding) {
     args_.padding = padding;
     block_->setPadding(padding);
@@ -194,7 +194,23 @@ void DashboardSwitchRow::resizeEvent(QResizeEvent* event) {
 void DashboardSwitchRow::fitTitle() {
   const double badge = badgeShown() ? args_.badgeSize + 12 : 0;
   const double available = width() - args_.padding.left() - args_.padding.right() - badge - 12 - 52;
-  const double scale = dashboardFitScale(this, args_.title, DashboardText::mobileCardTitle(this), available);
+  const ui::TextStyle style = DashboardText::mobileCardTitle(this);
+  double scale = dashboardFitScale(this, args_.title, style, available);
+  bool wraps = false;
+  if (scale <= 0.75 + 1e-9 && args_.title.contains(u' ')) {
+    // Cut even at its smallest on one line: two lines broken at a space,
+    // at the largest type that holds the longer of them.
+    const double scaleOf2 = dashboardTwoLineScale(this, args_.title, style, available);
+    if (scaleOf2 > 0) {
+      wraps = true;
+      scale = scaleOf2;
+    }
+  }
+  if (wraps != titleWraps_) {
+    titleWraps_ = wraps;
+    title_->setMaxLines(wraps ? 2 : 1);
+    subtitle_->setVisible(args_.subtitle.has_value() && !titleWraps_);
+  }
   if (std::abs(scale - titleScale_) > 1e-3) {
     titleScale_ = scale;
     restyle();

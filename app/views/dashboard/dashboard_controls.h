@@ -93,6 +93,9 @@ class DashboardSwitchRow : public ui::View {
   // The title's type shrinks (to 75 % at the least) before it is cut.
   void fitTitle();
   double titleScale_ = 1;
+  // The title wraps between its words when even its smallest type is cut
+  // on one line; the subtitle gives way to it then.
+  bool titleWraps_ = false;
   ui::StyledText* subtitle_;
   DashboardSwitch* switch_;
 };

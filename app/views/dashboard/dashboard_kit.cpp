@@ -571,6 +571,25 @@ double dashboardFitScale(QWidget* context, const QString& text, const ui::TextSt
   return scale;
 }
 
+double dashboardTwoLineScale(QWidget* context, const QString& text, const ui::TextStyle& style, double available) {
+  // The split whose longer line is shortest.
+  QString longer;
+  double best = -1;
+  for (qsizetype i = text.indexOf(u' '); i >= 0; i = text.indexOf(u' ', i + 1)) {
+    const QString a = text.left(i), b = text.mid(i + 1);
+    const double wa = ui::EmojiText::widthOf(context, a, style), wb = ui::EmojiText::widthOf(context, b, style);
+    if (best < 0 || std::max(wa, wb) < best) {
+      best = std::max(wa, wb);
+      longer = wa >= wb ? a : b;
+    }
+  }
+  if (best < 0) return 0;
+  const double scale = dashboardFitScale(context, longer, style, available);
+  ui::TextStyle shrunk = style;
+  if (style.fontSize) shrunk.fontSize = *style.fontSize * scale;
+  return std::ceil(ui::EmojiText::widthOf(context, longer, shrunk)) <= available ? scale : 0;
+}
+
 DashboardFitText::Fit DashboardFitText::fitFor(double natural, double available) {
   if (natural <= available || natural <= 0) return {1, false};
   if (0.75 * natural > available) return {1, true};

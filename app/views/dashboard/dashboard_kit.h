@@ -236,6 +236,10 @@ void paintShapePath(QPainter& painter, const QPainterPath& unitPath, QSizeF size
 // The scale (0.75..1) at which `text` in `style` fits `available`: 1 when
 // it fits whole, 0.75 when even that is cut.
 double dashboardFitScale(QWidget* context, const QString& text, const ui::TextStyle& style, double available);
+// The scale (0.75..1) at which `text` in `style`, broken at its best space
+// into two lines, holds `available`; 0 when it has no space or even 0.75
+// does not hold it.
+double dashboardTwoLineScale(QWidget* context, const QString& text, const ui::TextStyle& style, double available);
 
 class DashboardFitText : public ui::View {
  public:

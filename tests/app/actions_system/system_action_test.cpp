@@ -27,6 +27,7 @@ struct SystemActionTest : ::testing::Test {
   // A core that never finishes stopping when set.
   std::optional<Completer<void>> slowCore;
   bool trayFails = false;
+  WindowReturn windowReturn = WindowReturn::tray;
   std::optional<WindowProps> captured;
   std::string clipboard;
 
@@ -45,6 +46,7 @@ struct SystemActionTest : ::testing::Test {
     SystemEnvironment env;
     env.hasWindow = [hasWindow] { return hasWindow; };
     env.hideWindow = [this] { return record("hide"); };
+    env.windowReturn = [this] { return Task<WindowReturn>::fromValue(windowReturn); };
     env.closeWindow = [this] { return record("closeWindow"); };
     env.toggleWindow = [this] { return record("toggle"); };
     env.captureNormalGeometry = [this](const WindowProps&) {
@@ -100,6 +102,28 @@ TEST_F(SystemActionTest, CloseHidesOrQuitsByTheSettingAndTheHotKeyOnlyHides) {
     make(true);
     events.clear();
     setMinimizeOnExit(c.minimizeOnExit);
+    waitFor(action->handleClose(c.allowQuit));
+    EXPECT_EQ(events, c.expected);
+  }
+}
+
+// Hidden with no tray icon and no hand-over of later starts, the window
+// could never be shown again: the close quits and the hot key keeps it.
+TEST_F(SystemActionTest, CloseHidesOnlyAWindowThatCanBeBroughtBack) {
+  struct Case {
+    WindowReturn back;
+    bool allowQuit;
+    std::vector<std::string> expected;
+  };
+  const std::vector<std::string> quit = {"save", "tray", "proxyQueue", "closeWindow", "core", "end"};
+  for (const Case& c : {Case{WindowReturn::tray, true, {"save", "hide"}}, Case{WindowReturn::secondStart, true, {"save", "hide"}},
+                        Case{WindowReturn::none, true, quit}, Case{WindowReturn::secondStart, false, {"save", "hide"}},
+                        Case{WindowReturn::none, false, {}}}) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.back)) + "/" + std::to_string(c.allowQuit));
+    windowReturn = c.back;
+    make(true);
+    events.clear();
+    setMinimizeOnExit(true);
     waitFor(action->handleClose(c.allowQuit));
     EXPECT_EQ(events, c.expected);
   }

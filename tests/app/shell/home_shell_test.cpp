@@ -55,5 +55,42 @@ TEST(HomeShell, MobileShowsTheBarOrTheDockAndTheDockReservesItsInset) {
   EXPECT_EQ(asked, (std::vector<QString>{"proxies", "dashboard"}));
 }
 
+// At 600 px the dock's band spans the window; a press beside the pill
+// reaches the page drawn there, one on the pill stays with the dock.
+TEST(HomeShell, OnlyThePillTakesTheDockBandsPresses) {
+  ui::ScopedVirtualClock clock;
+  QWidget root;
+  auto* body = new QWidget;
+  auto* shell = new HomeShell(body, &root);
+  shell->setItems({{"dashboard", ui::Glyphs::search(), "Dashboard"}, {"proxies", ui::Glyphs::edit(), "Proxies"}}, 0);
+  root.resize(600, 720);
+  shell->setGeometry(0, 0, 600, 720);
+  auto* control = new QWidget(body);
+  control->setGeometry(0, 600, 600, 120);  // a row drawn under the whole band
+  root.show();
+  shell->setLayout(true, true);
+  for (int f = 0; f < 30; ++f) {
+    clock->pump(16ms);
+    QCoreApplication::sendPostedEvents();
+  }
+  ASSERT_TRUE(shell->dockShown());
+  const QRectF pill = shell->dock()->pillRect().translated(shell->dock()->mapTo(&root, QPoint(0, 0)));
+  const int y = static_cast<int>(pill.center().y());
+  struct Case {
+    QPoint at;
+    bool dock;
+  };
+  for (const Case& c : {Case{QPoint(20, y), false}, Case{QPoint(static_cast<int>(pill.left()) - 14, y), false},
+                        Case{QPoint(static_cast<int>(pill.center().x()), y), true},
+                        Case{QPoint(static_cast<int>(pill.right()) + 4, y), true}, Case{QPoint(590, y), false}}) {
+    QWidget* hit = root.childAt(c.at);
+    ASSERT_NE(hit, nullptr) << c.at.x();
+    EXPECT_EQ(shell->dock()->isAncestorOf(hit) || hit == shell->dock(), c.dock) << c.at.x();
+    if (!c.dock) {
+      EXPECT_EQ(hit, control) << c.at.x();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvex

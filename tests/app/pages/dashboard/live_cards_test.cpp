@@ -5,6 +5,7 @@
 // update texts and the memory shares.
 #include "app/pages/dashboard/connection_cards.h"
 #include "app/pages/dashboard/live_text.h"
+#include "app/l10n/app_localizations.h"
 #include "app/pages/dashboard/memory_card.h"
 #include "app/pages/dashboard/network_speed_card.h"
 #include "app/pages/dashboard/service_status_card.h"
@@ -714,6 +715,19 @@ TEST_F(live, hide_ip_covers_the_exit_address_on_the_service_sheet) {
 }
 
 // ---- memory ---------------------------------------------------------------------------------------
+
+// The detail button's tooltip names the details once in every language.
+TEST(live_memory, the_detail_tooltip_says_details_once) {
+  struct Case {
+    const char* locale;
+    const char* tooltip;
+  };
+  for (const Case& c : {Case{"en", "Memory info details"}, Case{"ru", "Сведения о памяти"}}) {
+    const AppLocalizations t = AppLocalizations::load({QString::fromLatin1(c.locale), {}, {}});
+    EXPECT_EQ(memoryDetailsTooltip(t), QString::fromUtf8(c.tooltip)) << c.locale;
+  }
+  AppLocalizations::load({QStringLiteral("en"), {}, {}});
+}
 
 TEST(live_memory, shares_and_the_other_row) {
   EXPECT_EQ(memoryShareText(1, 3), "33.3%");

@@ -3,6 +3,7 @@
 // quality chips, the organisation or the AS number, and the chip of the
 // running state.
 #include "app/pages/dashboard/current_outbound_card.h"
+#include "app/pages/dashboard/outbound_mode_card.h"
 
 #include "app/common/scheduler.h"
 #include "app/providers/state/ip_quality.h"
@@ -138,6 +139,41 @@ TEST(outbound_builtins, names) {
   EXPECT_TRUE(isBuiltinOutbound("PASS"));
   EXPECT_FALSE(isBuiltinOutbound("direct"));
   EXPECT_FALSE(isBuiltinOutbound("Proxy"));
+}
+
+}  // namespace
+}  // namespace quorvex::pages
+
+namespace quorvex::pages {
+namespace {
+
+// The bar's row of a width: the title gives way when it cannot be shown
+// whole in its quarter, and labels wrap only when every word fits.
+TEST(ModeBarForm, TheTitleYieldsAndLabelsNeverBreakInsideAWord) {
+  const std::array<double, 3> labels{60, 85, 60}, small{52, 74, 52};
+  struct Case {
+    double width, titleNatural, titleTwoLines, widestWord;
+    bool title, glyphs, smallType, wrap;
+  };
+  const Case cases[] = {
+      {600, 100, 60, 74, true, true, false, false},   // room for all
+      {450, 160, 120, 74, false, true, false, false}, // title cannot fit its quarter: hidden, glyphs kept
+      {300, 160, 110, 74, false, false, true, false}, // narrower: small type, one line
+      {200, 160, 110, 74, false, false, true, false}, // a word wider than a segment: cut, not broken
+      {200, 160, 110, 25, false, false, true, true},  // short words: wrap between them
+  };
+  for (const Case& c : cases) {
+    const ModeBarForm f = modeBarFormOf(c.width, c.titleNatural, c.titleTwoLines, labels, small, c.widestWord);
+    EXPECT_EQ(f.title, c.title) << c.width;
+    EXPECT_EQ(f.title ? f.titleWidth > 0 : f.titleWidth == 0, true) << c.width;
+    EXPECT_EQ(f.glyphs, c.glyphs) << c.width;
+    EXPECT_EQ(f.smallType, c.smallType) << c.width;
+    EXPECT_EQ(f.wrapLabels, c.wrap) << c.width;
+  }
+  auto width = [](const QString& s) { return 10.0 * s.size(); };
+  EXPECT_EQ(twoLineWidthOf(QStringLiteral("Outbound mode"), width), 80);
+  EXPECT_EQ(twoLineWidthOf(QStringLiteral("Режим исходящего трафика"), width), 160);
+  EXPECT_EQ(twoLineWidthOf(QStringLiteral("TUN"), width), 30);
 }
 
 }  // namespace

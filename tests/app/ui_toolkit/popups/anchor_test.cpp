@@ -280,5 +280,24 @@ TEST_F(AnchorFixture, SourceColourIsTheControlsFillOrTheCardsLevel) {
   EXPECT_EQ(plain->sourceColor(), colorOf(s.isDark() ? SurfaceLevel::block : SurfaceLevel::card, s));
 }
 
+// The popup's overlay lives on the top window, above the theme an app puts
+// below it: the menu still wears the theme of the place it opened from, and
+// follows it when that theme switches while open.
+TEST_F(AnchorFixture, TheMenuTakesTheThemeOfThePlaceItOpensFrom) {
+  auto* panel = new QWidget(&window);
+  panel->setGeometry(window.rect());
+  auto* theme = new Theme(panel, ThemeData::make(ThemeDataArgs{.brightness = Brightness::dark}));
+  PopupAnchor* a = anchor(panel);
+  window.show();
+  send(a, PointerEventType::down, globalOf(a, {20, 20}));
+  AnchoredPopupRoute* route = a->route();
+  ASSERT_TRUE(route);
+  ASSERT_TRUE(route->content());
+  EXPECT_EQ(Theme::peek(route->content())->brightness(), Brightness::dark);
+  theme->setData(ThemeData::make(ThemeDataArgs{.brightness = Brightness::light}));
+  EXPECT_EQ(Theme::peek(route->content())->brightness(), Brightness::light);
+  send(a, PointerEventType::up, globalOf(a, {20, 20}));
+}
+
 }  // namespace
 }  // namespace quorvex::ui
