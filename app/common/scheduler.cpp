@@ -126,7 +126,22 @@ bool QtScheduler::onLoopThread() const {
 
 VirtualScheduler::VirtualScheduler(std::int64_t wallStartMs) : wallStartMs_(wallStartMs) {}
 
-VirtualScheduler::~VirtualScheduler() { closePosters(); }
+VirtualScheduler::~VirtualScheduler() {
+  closePosters();
+  // What never ran goes now, batch by batch: dropping a job may drop a
+  // completer or a waiting frame, whose clean-up may post again.
+  while (true) {
+    drainInbox();
+    if (posted_.empty() && timers_.empty()) break;
+    std::vector<Job> batch;
+    batch.swap(posted_);
+    std::map<TimerKey, Job> timers;
+    timers.swap(timers_);
+    dueOf_.clear();
+    batch.clear();
+    timers.clear();
+  }
+}
 
 void VirtualScheduler::post(Job job) { posted_.push_back(std::move(job)); }
 

@@ -67,6 +67,18 @@ void resumeFrame(std::coroutine_handle<> h, const std::weak_ptr<FrameLife>& life
   l->running = false;
 }
 
+void FrameResumption::run() {
+  ran_ = true;
+  resumeFrame(h_, life_);
+}
+
+FrameResumption::~FrameResumption() {
+  if (ran_) return;
+  const std::shared_ptr<FrameLife> l = life_.lock();
+  if (!l || l->running) return;  // gone with its scope, or not waiting here
+  h_.destroy();
+}
+
 bool ScopeLink::suspending() {
   life->running = false;
   if (!life->doomed) return true;

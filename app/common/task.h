@@ -172,6 +172,25 @@ struct ScopeLink {
   bool suspending();
 };
 
+// The one way a suspended frame of ours goes on. Dropped without having run
+// (the awaited task's continuations went with a loop that runs no more, a
+// job posted while the application closes), nothing can resume the frame:
+// it is destroyed as if its scope went, so its clean-up runs and its own
+// task fails instead of waiting for ever.
+class FrameResumption {
+ public:
+  FrameResumption(std::coroutine_handle<> h, std::weak_ptr<FrameLife> life) : h_(h), life_(std::move(life)) {}
+  ~FrameResumption();
+  FrameResumption(const FrameResumption&) = delete;
+  FrameResumption& operator=(const FrameResumption&) = delete;
+  void run();
+
+ private:
+  std::coroutine_handle<> h_;
+  std::weak_ptr<FrameLife> life_;
+  bool ran_ = false;
+};
+
 // The job that resumes `h` from a continuation. Our own coroutines resume
 // only while their frame lives; an empty job means the frame must not wait
 // (its scope went while it ran) and is being destroyed instead.
@@ -179,8 +198,8 @@ template <class P>
 std::function<void()> resumeJob(std::coroutine_handle<P> h) {
   if constexpr (std::is_base_of_v<ScopeLink, P>) {
     if (!h.promise().suspending()) return {};
-    std::weak_ptr<FrameLife> life = h.promise().life;
-    return [h, life] { resumeFrame(h, life); };
+    auto resumption = std::make_shared<FrameResumption>(h, h.promise().life);
+    return [resumption] { resumption->run(); };
   } else {
     return [h] { h.resume(); };
   }

@@ -170,6 +170,28 @@ TEST(TaskScope, ACoroutineThatClosesItsOwnScopeStopsAtItsNextWait) {
   EXPECT_TRUE(isCancellation(t.error()));
 }
 
+// The loop that was to resume a waiting frame goes first (a test's virtual
+// scheduler, the application at exit): the frame is destroyed, not leaked.
+TEST(TaskScope, AFrameWhoseResumptionNeverRunsIsDestroyed) {
+  std::vector<std::string> log;
+  std::optional<Task<void>> waiting;
+  {
+    VirtualScheduler vs;
+    ScopedScheduler use(vs);
+    auto reply = std::make_unique<Completer<int>>();
+    waiting.emplace([](Task<int> in, std::vector<std::string>* log) -> Task<void> {
+      Marker m{log};
+      co_await in;
+      log->push_back("resumed");
+    }(reply->task(), &log));
+    reply.reset();  // its resumption is posted; the loop never runs again
+    EXPECT_TRUE(log.empty());
+  }
+  EXPECT_EQ(log, std::vector<std::string>{"frame destroyed"});
+  ASSERT_TRUE(waiting->isDone());
+  EXPECT_TRUE(isCancellation(waiting->error()));
+}
+
 TEST(Completer, DroppedCompleterFailsItsAwaiterAndFreesThePoolSlot) {
   VirtualScheduler vs;
   ScopedScheduler use(vs);
@@ -241,6 +263,7 @@ Task<int> forward(Task<int> in) { co_return co_await in; }
 // The application goes while a pending job holds the last copy of a completer
 // that someone awaits: Qt deletes that job with its queue locked, and the
 // completer failing its task must not post into that queue (it deadlocked).
+// The awaiting frame can never resume: it is destroyed, its task cancelled.
 TEST(TaskSchedulerDeathTest, ApplicationTeardownWithAPendingAbandonedCompleterReturns) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
@@ -253,7 +276,7 @@ TEST(TaskSchedulerDeathTest, ApplicationTeardownWithAPendingAbandonedCompleterRe
           scheduler().post([c] {});
         }
         QCoreApplication::instance()->~QCoreApplication();  // main's own app; the child never returns to it
-        std::_Exit(awaiting->isDone() ? 3 : 0);
+        std::_Exit(awaiting->isDone() && isCancellation(awaiting->error()) ? 0 : 3);
       },
       ::testing::ExitedWithCode(0), "");
 }
