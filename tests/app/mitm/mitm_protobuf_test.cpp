@@ -190,7 +190,11 @@ TEST(MitmGrpc, AFrameInflatingPastTheBudgetIsShownCompressedAndNeverHeld) {
   EXPECT_EQ(t.rfind("# 1\n<" + bomb.left(256).toHex().toStdString() + "\xe2\x80\xa6 ", 0), 0u);
   // What was inflated up to the 8 MiB budget, and little else: a buffer
   // that doubled past the budget would hold 16 MiB.
+#if !defined(__SANITIZE_ADDRESS__)  // there the peak holds ASan's quarantine, not the inflater's buffer
   EXPECT_LT(grown, (8 + 2) * 1024) << "KiB";
+#else
+  (void)grown;
+#endif
 }
 
 MitmBody protoBodyOf(const QByteArray& bytes, bool truncated = false) {

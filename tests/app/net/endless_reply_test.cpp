@@ -41,7 +41,9 @@ void expectStopsAtCap(const char* what, bool gzip, std::uint64_t cap, Read read)
   const std::uint64_t before = resident();
   read(server);
   const std::uint64_t peak = peakResident();
-  EXPECT_LT(peak, before + cap + kSlack) << "peak " << (peak >> 20) << " MB from " << (before >> 20) << " MB";
+  if (nettest::kResidentSizeTells) {
+    EXPECT_LT(peak, before + cap + kSlack) << "peak " << (peak >> 20) << " MB from " << (before >> 20) << " MB";
+  }
   // The transfer ended: nothing more is read once the cap is passed.
   const std::uint64_t sent = server.sent();
   EXPECT_LT(sent, cap + kSlack);

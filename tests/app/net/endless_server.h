@@ -120,6 +120,15 @@ class EndlessServer {
   std::thread thread_;
 };
 
+// Under AddressSanitizer the resident size is mostly its quarantine of
+// freed blocks and its shadow, not what the reader holds: the bounds on it
+// are checked in the other builds (the caps on what is read still are here).
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kResidentSizeTells = false;
+#else
+inline constexpr bool kResidentSizeTells = true;
+#endif
+
 // The peak resident size of this process since the last reset, and the
 // current one, in bytes (from /proc/self/status).
 inline std::uint64_t peakResident() {

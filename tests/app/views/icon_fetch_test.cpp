@@ -26,7 +26,9 @@ TEST(endless_reply, AnIconFetchFailsAtItsCapAndStoresNothing) {
     bool got = false;
     auto fetching = cache.getFileStream(server.url("/icon.png"), [&](QByteArray) { got = true; });
     EXPECT_ANY_THROW(waitFor(fetching, std::chrono::seconds(15)));
-    EXPECT_LT(nettest::peakResident(), before + kIconDownloadLimit + (64ull << 20));
+    if (nettest::kResidentSizeTells) {
+      EXPECT_LT(nettest::peakResident(), before + kIconDownloadLimit + (64ull << 20));
+    }
     EXPECT_FALSE(got);
     EXPECT_EQ(cache.fileCount(), 0u);
     // Only the index may be there, and it names nothing.
