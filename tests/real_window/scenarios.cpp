@@ -379,6 +379,16 @@ std::vector<std::string> lines(const QString& file) {
 void editorPressAndSave(Stage& s) {
   s.check(s.app().seed(), "qv-devtool fixture seed failed");
   const QString file = s.app().dataHome() + "/profiles/1.yaml";
+  // Line 3 becomes a comment: a profile's save goes through the core's
+  // check, and an x typed into a proxy's fields would make it refused.
+  {
+    std::vector<std::string> seeded = lines(file);
+    s.check(seeded.size() > 2, "the seeded profile has fewer than three lines");
+    seeded.insert(seeded.begin() + 2, "  # a note kept in the profile: the editor test types one letter into it");
+    QFile out(file);
+    s.check(out.open(QIODevice::WriteOnly | QIODevice::Truncate), "the seeded profile cannot be written");
+    for (const std::string& line : seeded) out.write((line + "\n").c_str());
+  }
   const std::vector<std::string> before = lines(file);
   s.check(before.size() > 3, "the seeded profile has no line 3");
   s.startApp({"--route", "editor?file=profiles/1.yaml"});
