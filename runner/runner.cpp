@@ -2,6 +2,7 @@
 
 #include "runner/app_engine.h"
 #include "runner/entry_arguments.h"
+#include "runner/guarded_application.h"
 #include "runner/platform_plugins.h"
 #include "runner/runner_window.h"
 #include "runner/single_instance.h"
@@ -135,7 +136,7 @@ int runnerMain(int argc, char** argv) {
   // Qt sees only the program name, so no entry argument is taken as a Qt option.
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
-  QApplication app(qtArgc, qtArgv);
+  GuardedApplication app(qtArgc, qtArgv);
   QApplication::setOrganizationName(QStringLiteral("com.ostrel"));
   QApplication::setApplicationName(QStringLiteral("Quorvex_Vimo"));
   QApplication::setQuitOnLastWindowClosed(false);
