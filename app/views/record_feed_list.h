@@ -88,6 +88,12 @@ class RecordFeedList : public ui::View {
     });
   }
 
+  // Shows `record` with `striped` in a row built for another state of it (or
+  // at another place); false: the row keeps what it shows. Rows kept through
+  // a change (their key stays) go through it, so a row shows the record it
+  // is sorted by and its stripe follows its place.
+  using RowUpdater = std::function<bool(QWidget* row, const T& record, bool striped)>;
+  void setRowUpdater(RowUpdater updater) { updater_ = std::move(updater); }
   ui::OrmellListView* view() const { return list_; }
   // Visual, as in the options; the list lays out again when it changed.
   void setPadding(const ui::EdgeInsets& padding) {
@@ -121,6 +127,7 @@ class RecordFeedList : public ui::View {
       index_.recordsChanged(records_->size(), at);
     }
     list_->itemsChanged(records_->size());
+    refreshKeptRows();
     updateGeometry();
     place();
   }
@@ -167,6 +174,22 @@ class RecordFeedList : public ui::View {
     return row;
   }
 
+  void refreshKeptRows() {
+    if (!updater_) return;
+    for (const auto& [item, row] : list_->sliver().liveRows()) {
+      if (item >= count()) continue;
+      const auto it = built_.find(row);
+      if (it == built_.end()) continue;
+      const T& record = (*records_)[item];
+      const bool striped = index_.striped(item);
+      if (it->second.record == identity(record) && it->second.striped == striped) continue;
+      if (!updater_(row, record, striped)) continue;
+      it->second.record = identity(record);
+      it->second.striped = striped;
+      it->second.key = keyOf_(record);
+    }
+  }
+
   static const void* identity(const T& record) {
     if constexpr (requires { record.get(); }) {
       return record.get();
@@ -188,6 +211,7 @@ class RecordFeedList : public ui::View {
   List records_;
   RecordFeedIndex index_;
   std::unordered_map<QWidget*, Built> built_;
+  RowUpdater updater_;
   int generation_ = 0;
 };
 

@@ -138,15 +138,21 @@ std::vector<views::RecordColumn<TrackerInfoPtr>> trackerInfoColumns(QWidget* con
     out.push_back(Col{fixed("time", t.time(), std::max(80.0, views::recordCellWidth(context, QStringLiteral("00:00:00")))),
                       [](const P& r) { return views::recordCellText(trackerTimeOfDay(*r), true); },
                       [num](const P& r) { return num(double(trackerStartTime(*r).toMSecsSinceEpoch())); }, true});
+  // Plain texts take another connection in place too (a live row taken
+  // over for another connection keeps its cells).
   out.push_back(Col{fixed("process", t.process(), wide ? 160 : 140),
                     [](const P& r) { return views::recordCellText(tq(r->progressText())); },
-                    [text](const P& r) { return text(tlower(r->progressText())); }, false});
+                    [text](const P& r) { return text(tlower(r->progressText())); }, false,
+                    [](QWidget* cell, const P& r) { return views::updateRecordCellText(cell, tq(r->progressText())); }});
   out.push_back(Col{flex("target", t.target(), wide ? 1.4 : 1.3), [](const P& r) { return trackerTargetText(*r); },
                     [text](const P& r) { return text(tlower(trackerTitle(*r))); }, false});
   if (protocol)
     out.push_back(Col{fixed("protocol", t.protocol(), titled(56, t.protocol())),
                       [](const P& r) { return views::recordCellText(tq(r->metadata.network).toUpper(), true); },
-                      [text](const P& r) { return text(tlower(r->metadata.network)); }, false});
+                      [text](const P& r) { return text(tlower(r->metadata.network)); }, false,
+                      [](QWidget* cell, const P& r) {
+                        return views::updateRecordCellText(cell, tq(r->metadata.network).toUpper(), true);
+                      }});
   if (wide || !live)
     out.push_back(Col{flex("rule", t.rule(), 1), [](const P& r) { return trackerRuleText(*r); },
                       [text](const P& r) { return text(tlower(r->rule + " " + r->rulePayload)); }, false});
@@ -368,6 +374,17 @@ bool updateTrackerInfoTableRow(QWidget* built, const TrackerInfoPtr& was, const 
   views::RecordTableRow* row = firstDescendant<views::RecordTableRow>(built);
   if (!row || !row->updateCells(table, now)) return false;
   row->setStriped(striped);
+  return true;
+}
+
+bool rebindTrackerInfoTableRow(QWidget* built, const TrackerInfoPtr& now, const views::RecordTable<TrackerInfoPtr>& table,
+                               bool striped, const TrackerItemArgs& args) {
+  if (!built || !now) return false;
+  views::RecordTableRow* row = firstDescendant<views::RecordTableRow>(built);
+  auto* region = firstDescendant<ui::ContextMenuRegion>(built);
+  if (!row || !region || !row->showRecord(table, now)) return false;
+  row->setStriped(striped);
+  region->setItems(trackerInfoMenuItems(built, *now, args.close, trackerTexts(nullptr)));
   return true;
 }
 
