@@ -7,6 +7,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/pages/records/dns_queries_view.h"
 #include "app/pages/records/logs_view.h"
+#include "app/pages/records/tracker_info_views.h"
 #include "app/providers/state/record_buffers.h"
 #include "app/providers/state/runtime_cells.h"
 #include "app/ui_toolkit/frame_scheduler.h"
@@ -25,6 +26,8 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace quorvex::pages {
 namespace {
@@ -180,6 +183,29 @@ TEST(RecordPages, TheDnsTypeAndInitiatorColumnsHoldTheirChips) {
       EXPECT_GE(whole, 2) << w.toStdString();
     }
     for (const auto& t : drawn) EXPECT_FALSE(t.text.endsWith(QChar(0x2026))) << t.text.toStdString();
+  }
+  AppLocalizations::load({QStringLiteral("en"), {}, {}});
+}
+
+// Every column of the record tables has its own title, in every language
+// (two headers of one word leave the reader guessing which is which).
+TEST(RecordPages, EachTableColumnHasItsOwnTitleInEveryLanguage) {
+  QWidget context;
+  for (const char* locale : {"en", "es", "fr", "ja", "ko", "ru", "zh_CN"}) {
+    SCOPED_TRACE(locale);
+    AppLocalizations::load({QString::fromLatin1(locale), {}, {}});
+    auto unique = [](const std::vector<QString>& titles) {
+      std::set<QString> seen(titles.begin(), titles.end());
+      return seen.size() == titles.size();
+    };
+    std::vector<QString> dns;
+    for (const auto& c : dnsQueryColumns(&context, true)) dns.push_back(c.column.title);
+    EXPECT_TRUE(unique(dns)) << QStringList(dns.begin(), dns.end()).join(", ").toStdString();
+    for (bool live : {false, true}) {
+      std::vector<QString> titles;
+      for (const auto& c : trackerInfoColumns(&context, live, kTrackerFullFrom)) titles.push_back(c.column.title);
+      EXPECT_TRUE(unique(titles)) << QStringList(titles.begin(), titles.end()).join(", ").toStdString();
+    }
   }
   AppLocalizations::load({QStringLiteral("en"), {}, {}});
 }
