@@ -71,9 +71,9 @@ class RecordFeedList : public ui::View {
     o.estimatedExtent = options_.estimatedExtent;
     o.reverse = true;
     o.shrinkWrap = true;
-    // Reversed, the padding's top is the edge below the oldest item.
-    o.padding = ui::EdgeInsets{options_.padding.left, options_.padding.bottom, options_.padding.right,
-                               options_.padding.top};
+    // The list's padding is visual whatever its direction: `top` stays above
+    // the newest item.
+    o.padding = options_.padding;
     o.itemBuilder = [this](std::size_t index, QWidget* recycled) { return buildItem(index, recycled); };
     o.keyOf = [this](std::size_t index) { return keyAt(index); };
     o.findChildIndexCallback = [this](const QString& key) {
@@ -97,9 +97,8 @@ class RecordFeedList : public ui::View {
   ui::OrmellListView* view() const { return list_; }
   // Visual, as in the options; the list lays out again when it changed.
   void setPadding(const ui::EdgeInsets& padding) {
-    const ui::EdgeInsets flipped{padding.left, padding.bottom, padding.right, padding.top};
-    if (list_->padding().padding() == flipped) return;
-    list_->padding().setPadding(flipped);
+    if (list_->padding().padding() == padding) return;
+    list_->padding().setPadding(padding);
     list_->relayout();
     place();
   }

@@ -223,6 +223,18 @@ TEST(RequestsPage, SwitchingFeedsBackAndForthWithRowsInBothShowsRowsEachTime) {
   }
 }
 
+// Both feeds' first rows stand at the same place under the header.
+TEST(RequestsPage, BothFeedsStartTheirRowsAtTheSamePlace) {
+  std::vector<int> tops;
+  for (RequestFeed feed : {RequestFeed::recent, RequestFeed::live}) {
+    RequestsHost h(feed);
+    const auto rows = h.rows();
+    ASSERT_FALSE(rows.empty());
+    tops.push_back(rows.front()->mapTo(&h.window, QPoint()).y());
+  }
+  EXPECT_EQ(tops[0], tops[1]);
+}
+
 using Hosts = std::vector<std::string>;
 
 // Presses on the title and on the blank part of a header cell both sort:
