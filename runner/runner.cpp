@@ -14,6 +14,9 @@
 #include <QTimer>
 
 #include <csignal>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -119,6 +122,14 @@ bool chooseDisplay(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int runnerMain(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // One heap for the loop and the workers: with the allocator's default of
+  // a heap per thread, up to eight per core, what the workers free (a poll's
+  // thousands of records, parsed replies) stays resident in heaps of their
+  // own. The live connections grew the program by about 50 MB per 1000 that
+  // way, 12 MB with one heap; the workers are few and mostly parse.
+  mallopt(M_ARENA_MAX, 1);
+#endif
   // Raw arguments, read before Qt may take some of them for itself.
   const std::vector<std::string> arguments = entryArguments(argc, argv);
 
