@@ -518,6 +518,8 @@ void loadOfHeldTunnels(Stage& s) {
   std::printf("  memory: %.1f MB before, %.1f MB with 500 tunnels (%.1f MB per 1000), %.1f MB once closed\n", before,
               loaded, (loaded - before) * 2, closed);
   std::fflush(stdout);
+  s.check(before > 0 && (loaded - before) * 2 <= 15,
+          "the program grew by " + std::to_string((loaded - before) * 2) + " MB per 1000 live connections (at most 15)");
 }
 
 }  // namespace
@@ -539,7 +541,8 @@ const std::vector<Scenario>& scenarios() {
        closeWithoutTray},
       {"narrow_dock", "at 600x720: Direct pressed beside the dock is stored; the top-level tabs have no back arrow",
        narrowDock},
-      {"load_held_tunnels", "500 tunnels held through the mixed port: rows shown, pings answered within 100 ms for 30 s",
+      {"load_held_tunnels",
+       "500 tunnels held through the mixed port: rows shown, pings answered within 100 ms for 30 s, at most 15 MB per 1000",
        loadOfHeldTunnels},
   };
   return list;
