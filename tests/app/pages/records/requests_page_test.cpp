@@ -235,6 +235,51 @@ TEST(RequestsPage, BothFeedsStartTheirRowsAtTheSamePlace) {
   EXPECT_EQ(tops[0], tops[1]);
 }
 
+// A request still open moves on: its recent row shows the figure the
+// table sorts it by, in the row it has.
+TEST(RequestsPage, ARecentRowShowsTheTrafficOfItsRequestNow) {
+  RequestsHost h(RequestFeed::recent);
+  auto rowOf = [&h](const std::string& host) -> views::RecordTableRow* {
+    for (auto* row : h.rows())
+      for (auto* text : allViewsOf<views::RecordLineText>(row))
+        if (text->text().toStdString() == host) return row;
+    return nullptr;
+  };
+  auto shows = [](views::RecordTableRow* row, const QString& figure) {
+    for (auto* text : allViewsOf<views::RecordLineText>(row))
+      if (text->text() == figure) return true;
+    return false;
+  };
+  QPointer<views::RecordTableRow> row = rowOf("a.example");
+  ASSERT_TRUE(row);
+  h.cells.notifier(state::requestsProvider).updateTraffic({{"2", {7 * 1024 * 1024, 0}}});
+  h.page->refreshRecent();
+  h.settle();
+  ASSERT_EQ(rowOf("a.example"), row.data()) << "the row stays";
+  EXPECT_TRUE(shows(row, QStringLiteral("7MB")));
+}
+
+// Sorted or not, in both feeds, the rows' stripes alternate down the table
+// (rows kept through a sort take their new place's stripe).
+TEST(RequestsPage, StripesFollowTheShownOrder) {
+  for (RequestFeed feed : {RequestFeed::recent, RequestFeed::live}) {
+    RequestsHost h(feed);
+    for (const char* column : {"", "target", "download"}) {
+      SCOPED_TRACE(std::string(feed == RequestFeed::live ? "live " : "recent ") + column);
+      if (*column) h.page->frame()->setSort(RecordSort{column, false});
+      h.settle();
+      const auto rows = h.rows();
+      ASSERT_EQ(rows.size(), 3u);
+      for (std::size_t i = 0; i + 1 < rows.size(); ++i) EXPECT_NE(rows[i]->striped(), rows[i + 1]->striped()) << i;
+      // The live feed stripes by place; the recent one keeps a record's
+      // stripe while older ones fall off (its first row may be either).
+      if (feed == RequestFeed::live) {
+        EXPECT_FALSE(rows[0]->striped());
+      }
+    }
+  }
+}
+
 using Hosts = std::vector<std::string>;
 
 // Presses on the title and on the blank part of a header cell both sort:
