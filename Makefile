@@ -128,12 +128,14 @@ fuzz:
 	@bash fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # The benchmarks are built here too (optimised, -Werror): `make test` leaves
-# them out, and this is where they are meant to run.
+# them out, and this is where they are meant to run: each once, briefly, and a
+# bench that reports an error fails the check.
 release-check: deps
 	@cmake -S . -B $(RELEASE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_WERROR=ON -DQV_BUILD_BENCH=ON \
 	  $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(RELEASE_BUILD) -j $(JOBS) --target all benches
 	@cd $(RELEASE_BUILD) && ctest -j $(JOBS) --output-on-failure --timeout 300
+	@bash scripts/run-benches $(RELEASE_BUILD)
 
 ARGS ?=
 

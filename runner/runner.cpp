@@ -2,6 +2,7 @@
 
 #include "runner/app_engine.h"
 #include "runner/entry_arguments.h"
+#include "runner/guarded_application.h"
 #include "runner/platform_plugins.h"
 #include "runner/runner_window.h"
 #include "runner/single_instance.h"
@@ -13,6 +14,9 @@
 #include <QTimer>
 
 #include <csignal>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -118,6 +122,14 @@ bool chooseDisplay(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int runnerMain(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // One heap for the loop and the workers: with the allocator's default of
+  // a heap per thread, up to eight per core, what the workers free (a poll's
+  // thousands of records, parsed replies) stays resident in heaps of their
+  // own. The live connections grew the program by about 50 MB per 1000 that
+  // way, 12 MB with one heap; the workers are few and mostly parse.
+  mallopt(M_ARENA_MAX, 1);
+#endif
   // Raw arguments, read before Qt may take some of them for itself.
   const std::vector<std::string> arguments = entryArguments(argc, argv);
 
@@ -135,7 +147,7 @@ int runnerMain(int argc, char** argv) {
   // Qt sees only the program name, so no entry argument is taken as a Qt option.
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
-  QApplication app(qtArgc, qtArgv);
+  GuardedApplication app(qtArgc, qtArgv);
   QApplication::setOrganizationName(QStringLiteral("com.ostrel"));
   QApplication::setApplicationName(QStringLiteral("Quorvex_Vimo"));
   QApplication::setQuitOnLastWindowClosed(false);

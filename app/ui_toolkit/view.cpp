@@ -2,6 +2,7 @@
 
 #include "app/ui_toolkit/view_moves.h"
 #include "app/ui_toolkit/teardown.h"
+#include "app/ui_toolkit/ui_errors.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -80,7 +81,13 @@ void tellAll(const std::vector<QPointer<View>>& told) {
   for (const QPointer<View>& v : told) {
     if (!v) continue;
     if (const auto it = soon.find(v.data()); it != soon.end() && --it->second <= 0) soon.erase(it);
-    v->notifyDependencies();
+    // Sent from a relocation's end (a destructor) too: a view that fails to
+    // rebuild is reported, and the others are told all the same.
+    try {
+      v->notifyDependencies();
+    } catch (...) {
+      reportUiException("a view told of a move");
+    }
   }
 }
 

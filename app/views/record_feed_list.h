@@ -71,9 +71,9 @@ class RecordFeedList : public ui::View {
     o.estimatedExtent = options_.estimatedExtent;
     o.reverse = true;
     o.shrinkWrap = true;
-    // Reversed, the padding's top is the edge below the oldest item.
-    o.padding = ui::EdgeInsets{options_.padding.left, options_.padding.bottom, options_.padding.right,
-                               options_.padding.top};
+    // The list's padding is visual whatever its direction: `top` stays above
+    // the newest item.
+    o.padding = options_.padding;
     o.itemBuilder = [this](std::size_t index, QWidget* recycled) { return buildItem(index, recycled); };
     o.keyOf = [this](std::size_t index) { return keyAt(index); };
     o.findChildIndexCallback = [this](const QString& key) {
@@ -88,12 +88,17 @@ class RecordFeedList : public ui::View {
     });
   }
 
+  // Shows `record` with `striped` in a row built for another state of it (or
+  // at another place); false: the row keeps what it shows. Rows kept through
+  // a change (their key stays) go through it, so a row shows the record it
+  // is sorted by and its stripe follows its place.
+  using RowUpdater = std::function<bool(QWidget* row, const T& record, bool striped)>;
+  void setRowUpdater(RowUpdater updater) { updater_ = std::move(updater); }
   ui::OrmellListView* view() const { return list_; }
   // Visual, as in the options; the list lays out again when it changed.
   void setPadding(const ui::EdgeInsets& padding) {
-    const ui::EdgeInsets flipped{padding.left, padding.bottom, padding.right, padding.top};
-    if (list_->padding().padding() == flipped) return;
-    list_->padding().setPadding(flipped);
+    if (list_->padding().padding() == padding) return;
+    list_->padding().setPadding(padding);
     list_->relayout();
     place();
   }
@@ -121,6 +126,7 @@ class RecordFeedList : public ui::View {
       index_.recordsChanged(records_->size(), at);
     }
     list_->itemsChanged(records_->size());
+    refreshKeptRows();
     updateGeometry();
     place();
   }
@@ -167,6 +173,22 @@ class RecordFeedList : public ui::View {
     return row;
   }
 
+  void refreshKeptRows() {
+    if (!updater_) return;
+    for (const auto& [item, row] : list_->sliver().liveRows()) {
+      if (item >= count()) continue;
+      const auto it = built_.find(row);
+      if (it == built_.end()) continue;
+      const T& record = (*records_)[item];
+      const bool striped = index_.striped(item);
+      if (it->second.record == identity(record) && it->second.striped == striped) continue;
+      if (!updater_(row, record, striped)) continue;
+      it->second.record = identity(record);
+      it->second.striped = striped;
+      it->second.key = keyOf_(record);
+    }
+  }
+
   static const void* identity(const T& record) {
     if constexpr (requires { record.get(); }) {
       return record.get();
@@ -188,6 +210,7 @@ class RecordFeedList : public ui::View {
   List records_;
   RecordFeedIndex index_;
   std::unordered_map<QWidget*, Built> built_;
+  RowUpdater updater_;
   int generation_ = 0;
 };
 

@@ -52,6 +52,9 @@ void RecordKeywordStrip::setKeywords(const std::vector<RecordKeyword>& keywords)
   }
   updateGeometry();
   if (width() > 0) wrap_->setGeometry(QRectF(kStripSide, 0, width() - 2 * kStripSide, height()).toAlignedRect());
+  // The new chips are placed now: a wrap that keeps its size is not resized,
+  // and the chips would all stand at its start, the last one over the rest.
+  wrap_->reflow();
 }
 
 QSizeF RecordKeywordStrip::measure(const ui::BoxConstraints& c) const {

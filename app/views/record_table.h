@@ -128,6 +128,21 @@ class RecordTableRow : public ui::View {
       }
     return true;
   }
+  // Shows another record of the same table in this row: the cells that
+  // can take it in place do, the others are made anew (the row and its
+  // other cells stay); false when the table's columns are not this row's.
+  template <class T>
+  bool showRecord(const RecordTable<T>& table, const T& record) {
+    if (table.columns.size() != columns_) return false;
+    for (std::size_t i = 0; i < columns_; ++i) {
+      if (table.columns[i].update && table.columns[i].update(cells_->cell(i), record)) {
+        cells_->refit(i);
+        continue;
+      }
+      cells_->replaceCell(i, table.columns[i].cell(record));
+    }
+    return true;
+  }
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:

@@ -13,5 +13,9 @@ namespace quorvex::views {
 QWidget* trackerTargetText(const TrackerInfo& info);
 // The rule muted, then its payload; one line.
 QWidget* trackerRuleText(const TrackerInfo& info);
+// Show `info` in a cell made by the function above for another connection,
+// in place; false when its parts differ (a port, a label more or less).
+bool updateTrackerTargetText(QWidget* cell, const TrackerInfo& info);
+bool updateTrackerRuleText(QWidget* cell, const TrackerInfo& info);
 
 }  // namespace quorvex::views

@@ -16,6 +16,7 @@
 #include "app/ui_toolkit/theme.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QListView>
 #include <QScrollBar>
@@ -137,6 +138,12 @@ void BM_LiveTableScrollFrame2000(benchmark::State& state) {
   page->resize(1280, 800);
   window.show();
   page->showConnections(tableConnections());
+  // From 200 connections the ranking runs on a worker: its hand-back comes
+  // through the loop.
+  for (QDeadlineTimer deadline(10000); page->live().records()->size() != 2000 && !deadline.hasExpired();) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    clock->pumpFor(std::chrono::milliseconds(5));
+  }
   clock->pumpFor(std::chrono::milliseconds(1000));
   quorvex::ui::KeyedAnimatedList* list = nullptr;
   for (QWidget* w : page->findChildren<QWidget*>())

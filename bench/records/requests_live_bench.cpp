@@ -107,7 +107,7 @@ struct LivePage {
   QWidget window;
   pages::RequestsView* page = nullptr;
 
-  explicit LivePage(std::size_t count) : pipe(count) {
+  explicit LivePage(std::size_t count, bool churning = false) : pipe(count, churning) {
     spills.setResultModel(CoreMethod::connectionList, connectionListResultModel());
     new ui::Theme(&window, ui::ThemeData::make({.colorScheme = ui::seededColorScheme(ui::Brightness::light, 0xFF3E6FD8)}));
     new ui::ViewScope(&window, ui::ViewData{QSizeF(1280, 720), false, QSizeF()});
@@ -181,6 +181,37 @@ void BM_RequestsLivePoll2000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RequestsLivePoll2000)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+// The same with replies as real traffic gives them: connections closing
+// and opening, speeds that tie and change. Goal: at most 5 ms per poll, and
+// rows destroyed only for connections that closed (a row scrolled away is
+// taken over for the connection that needs one).
+void BM_RequestsLivePollChurning2000(benchmark::State& state) {
+  bench::ensureBenchApp("bench_requests_live");
+  LivePage live(2000, true);
+  for (int i = 0; i < 3; ++i) live.poll();
+  live.settle();
+  double total = 0;
+  std::int64_t polls = 0;
+  auto destroyed = std::make_shared<std::size_t>(0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    QObject counting;
+    for (QWidget* w : live.page->findChildren<QWidget*>())
+      QObject::connect(w, &QObject::destroyed, &counting, [destroyed] { ++*destroyed; });
+    state.ResumeTiming();
+    total += live.poll().poll;
+    state.PauseTiming();
+    live.settle();
+    state.ResumeTiming();
+    ++polls;
+  }
+  state.counters["ui_ms_per_poll"] = total / double(std::max<std::int64_t>(polls, 1));
+  state.counters["widgets_destroyed_per_poll"] = double(*destroyed) / double(std::max<std::int64_t>(polls, 1));
+  state.counters["rows"] = double(live.page->live().records()->size());
+  if (live.page->live().records()->empty()) state.SkipWithError("the live feed shows no connections");
+}
+BENCHMARK(BM_RequestsLivePollChurning2000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_AnchorRawJsonParse2000(benchmark::State& state) {
   const std::string reply = bench::replyFrame("1", bench::connectionListResult(2000, 1));

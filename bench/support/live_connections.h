@@ -14,6 +14,8 @@
 #include <QThreadPool>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -54,6 +56,45 @@ inline std::string connectionListResult(std::size_t n, int step) {
   return Json{{"connections", std::move(list)}}.dump();
 }
 
+// The "result" of poll `step` as real traffic gives it: a tenth of the
+// connections closed since the step before and as many opened (the ids move
+// on), a third of them moving the same bytes every second (tied speeds) and
+// the rest a different amount each second (speeds that churn the order).
+inline std::string churningConnectionListResult(std::size_t n, int step) {
+  const std::size_t first = std::size_t(step) * (n / 10);
+  auto mix = [](std::uint64_t x) {
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    return x;
+  };
+  Json list = Json::array();
+  for (std::size_t i = first; i < first + n; ++i) {
+    TrackerInfo t;
+    t.id = "c" + std::to_string(i);
+    t.start = DateTime{Int(1767000000000000) + Int(i) * 1000000, true};
+    t.metadata.network = i % 4 ? "tcp" : "udp";
+    t.metadata.host = "host" + std::to_string(mix(i) % 500) + ".example.com";
+    t.metadata.destinationIP = "203.0.113." + std::to_string(i % 250);
+    t.metadata.destinationPort = "443";
+    t.metadata.sourceIP = "10.0.0.2";
+    t.metadata.sourcePort = std::to_string(40000 + i % 20000);
+    t.metadata.process = "app" + std::to_string(i % 30);
+    t.chains = {"Node " + std::to_string(i % 12), "Proxy"};
+    t.rule = "DomainSuffix";
+    t.rulePayload = "example.com";
+    // Totals only grow: each second since the connection opened adds its bytes.
+    const int opened = int(i / (n / 10 == 0 ? 1 : n / 10)) - 9;
+    for (int k = std::max(0, opened); k <= step; ++k) {
+      const std::uint64_t h = mix((std::uint64_t(i) << 20) ^ std::uint64_t(k));
+      t.download += i % 3 == 0 ? 64 * 1024 : Int(h % (4 << 20));
+      t.upload += i % 3 == 0 ? 4 * 1024 : Int((h >> 24) % (256 << 10));
+    }
+    list.push_back(t.toJson());
+  }
+  return Json{{"connections", std::move(list)}}.dump();
+}
+
 inline std::string replyFrame(const std::string& id, const std::string& result) {
   return R"({"id":")" + id + R"(","result":)" + result + "}";
 }
@@ -65,9 +106,12 @@ inline std::string replyFrame(const std::string& id, const std::string& result) 
 class ListPipe : public CoreCallTransport {
  public:
   bool empty = false;
-  explicit ListPipe(std::size_t count) {
-    for (int step = 0; step < 8; ++step)
-      results_.push_back(std::make_shared<const std::string>(connectionListResult(count, step)));
+  // `churning`: replies with connections closing and opening and speeds
+  // that tie and change (20 steps; the ids start over after them).
+  explicit ListPipe(std::size_t count, bool churning = false) {
+    for (int step = 0; step < (churning ? 20 : 8); ++step)
+      results_.push_back(std::make_shared<const std::string>(churning ? churningConnectionListResult(count, step)
+                                                                      : connectionListResult(count, step)));
     emptyResult_ = std::make_shared<const std::string>(connectionListResult(0, 0));
   }
   Task<void> waitUntilConnected(Duration) override { return Task<void>::done(); }

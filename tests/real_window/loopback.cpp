@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -57,6 +58,78 @@ sockaddr_in loopback(int port) {
   return a;
 }
 }  // namespace
+
+HoldingTcp::~HoldingTcp() {
+  if (wake_[1] >= 0) {
+    const char stop = 1;
+    if (::write(wake_[1], &stop, 1) < 0) {
+    }
+  }
+  if (thread_.joinable()) thread_.join();
+  for (int fd : accepted_) ::close(fd);
+  for (int fd : {listener_, wake_[0], wake_[1]})
+    if (fd >= 0) ::close(fd);
+}
+
+int HoldingTcp::start() {
+  listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (listener_ < 0 || ::pipe(wake_) != 0) return 0;
+  sockaddr_in a = loopback(0);
+  socklen_t len = sizeof a;
+  if (::bind(listener_, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || ::listen(listener_, 1024) != 0 ||
+      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+    return 0;
+  port_ = ntohs(a.sin_port);
+  thread_ = std::thread([this] { run(); });
+  return port_;
+}
+
+void HoldingTcp::run() {
+  for (;;) {
+    pollfd fds[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) return;
+    if (fds[1].revents) return;
+    if (fds[0].revents & POLLIN) {
+      const int fd = ::accept(listener_, nullptr, nullptr);
+      if (fd < 0) continue;
+      accepted_.push_back(fd);
+      held_ = accepted_.size();
+    }
+  }
+}
+
+std::vector<int> openTunnels(int proxyPort, int target, int count) {
+  std::vector<int> out;
+  const std::string ask = "CONNECT 127.0.0.1:" + std::to_string(target) + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                          std::to_string(target) + "\r\n\r\n";
+  for (int i = 0; i < count; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) break;
+    timeval wait{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    const sockaddr_in a = loopback(proxyPort);
+    std::string reply;
+    bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0 &&
+              ::send(fd, ask.data(), ask.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(ask.size());
+    char buf[512];
+    while (ok && reply.find("\r\n\r\n") == std::string::npos) {
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) ok = false;
+      else reply.append(buf, static_cast<std::size_t>(n));
+    }
+    if (ok && reply.rfind("HTTP/1.1 200", 0) == 0) {
+      out.push_back(fd);
+    } else {
+      ::close(fd);
+    }
+  }
+  return out;
+}
+
+void closeAll(std::vector<int>& sockets) {
+  for (int fd : sockets) ::close(fd);
+  sockets.clear();
+}
 
 bool listening(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -43,6 +43,35 @@ class LoopbackHttp {
   std::vector<std::string> requests_;
 };
 
+// A TCP peer that takes every connection and holds it open, silent, until
+// it is stopped: the far end of tunnels that stay up.
+class HoldingTcp {
+ public:
+  HoldingTcp() = default;
+  ~HoldingTcp();
+  HoldingTcp(const HoldingTcp&) = delete;
+  HoldingTcp& operator=(const HoldingTcp&) = delete;
+  // Starts on 127.0.0.1 on a free port; 0 when it could not.
+  int start();
+  int port() const { return port_; }
+  std::size_t held() const { return held_.load(); }
+
+ private:
+  void run();
+  int listener_ = -1;
+  int wake_[2] = {-1, -1};
+  int port_ = 0;
+  std::atomic<std::size_t> held_{0};
+  std::vector<int> accepted_;
+  std::thread thread_;
+};
+
+// Tunnels through an HTTP proxy on 127.0.0.1:proxyPort to 127.0.0.1:target,
+// each a CONNECT answered with 200 and then held: the open sockets (fewer
+// than `count` when some were refused). Closing them ends the tunnels.
+std::vector<int> openTunnels(int proxyPort, int target, int count);
+void closeAll(std::vector<int>& sockets);
+
 // Whether a TCP connection to 127.0.0.1:port is taken.
 bool listening(int port);
 // A port that nothing listens on at the moment of asking, one the program

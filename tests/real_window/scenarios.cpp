@@ -17,6 +17,8 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -472,6 +474,64 @@ void narrowDock(Stage& s) {
   }
 }
 
+// The program's resident memory in MB (its own, not the core's), or -1.
+double residentMb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+  return -1;
+}
+
+void loadOfHeldTunnels(Stage& s) {
+  // 500 tunnels take 500 sockets here, 500 at the far end and twice that in
+  // the core: more than the usual soft limit of open files. The program and
+  // its core inherit the raised limit.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 4096 && files.rlim_max > files.rlim_cur) {
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, 8192);
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+  auto far = std::make_unique<HoldingTcp>();
+  s.check(far->start() > 0, "the far end of the tunnels did not start");
+  const int port = startSeededOnFreePort(s);
+  startCore(s, port, true);
+  s.click(place::requestsPlain, place::titleText);
+  s.settle();
+  const QImage empty = s.picture();
+  const double before = residentMb(s.app().pid());
+  std::vector<int> tunnels = openTunnels(port, far->port(), 500);
+  s.check(tunnels.size() == 500, "only " + std::to_string(tunnels.size()) + " of 500 tunnels opened through the mixed port");
+  // The Running feed lists them: rows where the empty page showed its placeholder.
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), empty, QRect(237, 190, 1020, 400)) > 0.05; }, 10s),
+          "the Requests page shows no rows with 500 tunnels open");
+  s.keep("rows");
+  // 30 s of polls: the window answers the manager's ping within 100 ms
+  // every time it is asked.
+  int slow = 0, asked = 0;
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < end) {
+    ++asked;
+    if (!s.hands().answersPing(s.app().window(), 100ms)) ++slow;
+    std::this_thread::sleep_for(250ms);
+  }
+  const double loaded = residentMb(s.app().pid());
+  s.check(slow == 0, std::to_string(slow) + " of " + std::to_string(asked) +
+                         " pings went unanswered for 100 ms while 500 tunnels were polled");
+  // Both ends go: a tunnel lasts until each side has closed.
+  closeAll(tunnels);
+  far.reset();
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), empty, QRect(237, 190, 1020, 400)) < 0.02; }, 10s),
+          "the rows stayed after every tunnel closed");
+  std::this_thread::sleep_for(3s);
+  const double closed = residentMb(s.app().pid());
+  std::printf("  memory: %.1f MB before, %.1f MB with 500 tunnels (%.1f MB per 1000), %.1f MB once closed\n", before,
+              loaded, (loaded - before) * 2, closed);
+  std::fflush(stdout);
+  s.check(before > 0 && (loaded - before) * 2 <= 15,
+          "the program grew by " + std::to_string((loaded - before) * 2) + " MB per 1000 live connections (at most 15)");
+}
+
 }  // namespace
 
 const std::vector<Scenario>& scenarios() {
@@ -491,6 +551,9 @@ const std::vector<Scenario>& scenarios() {
        closeWithoutTray},
       {"narrow_dock", "at 600x720: Direct pressed beside the dock is stored; the top-level tabs have no back arrow",
        narrowDock},
+      {"load_held_tunnels",
+       "500 tunnels held through the mixed port: rows shown, pings answered within 100 ms for 30 s, at most 15 MB per 1000",
+       loadOfHeldTunnels},
   };
   return list;
 }

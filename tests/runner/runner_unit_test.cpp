@@ -1,4 +1,5 @@
 #include "runner/entry_arguments.h"
+#include "runner/guarded_application.h"
 #include "runner/platform_plugins.h"
 #include "runner/runner_window.h"
 #include "runner/single_instance.h"
@@ -220,3 +221,34 @@ TEST(PlatformPlugins, SystemProxyUsesTheUsersInternetSettings) {
 }
 
 }  // namespace
+
+namespace quorvex::runner {
+namespace {
+
+class ThrowingReceiver : public QObject {
+ public:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::User) throw std::runtime_error("planted");
+    return QObject::event(e);
+  }
+};
+
+// A handler that throws is reported and the event counts as not handled;
+// one that does not is delivered as usual.
+TEST(GuardedApplication, AnExceptionFromAHandlerIsReportedNotFatal) {
+  ThrowingReceiver receiver;
+  std::vector<QString> reports;
+  auto report = [&reports](const QString& line) { reports.push_back(line); };
+  QEvent planted(QEvent::User);
+  EXPECT_FALSE(deliverGuarded([&] { return QCoreApplication::instance()->notify(&receiver, &planted); }, report));
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_TRUE(reports[0].contains(QStringLiteral("planted"))) << reports[0].toStdString();
+  EXPECT_FALSE(deliverGuarded([]() -> bool { throw 7; }, report));
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_TRUE(reports[1].contains(QStringLiteral("unknown type")));
+  EXPECT_TRUE(deliverGuarded([] { return true; }, report));
+  EXPECT_EQ(reports.size(), 2u);
+}
+
+}  // namespace
+}  // namespace quorvex::runner

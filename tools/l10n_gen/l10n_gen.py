@@ -160,7 +160,7 @@ def ru_typography(key, text, is_fixed):
 
 # Keys whose fixed texts are one text, and the labels that texts quote.
 RU_SHARED_TEXTS = [frozenset(pair.split(",")) for pair in """
-addOverrideEntry,addSettingEntry elapsed,time initiatorShort,source ipFlagProxy,proxies
+addOverrideEntry,addSettingEntry ipFlagProxy,proxies
 listenRoutingMark,routingMark maximize,showMore minimize,showLess no,none redo,retry send,submit
 actionProxy,systemProxy actionTun,tun autoUpdateInterval,resourceUpdateInterval
 blockQuic,rulePresetBlockQuic custom,interfaceNameModeCustom exit,outboundExit fontSize,size

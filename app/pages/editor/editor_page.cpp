@@ -469,7 +469,32 @@ void EditorPage::removeOwnRoute() {
   if (own && own->navigator()) own->navigator()->removeRoute(own);
 }
 
-void EditorPage::keyPressEvent(QKeyEvent* event) { ui::View::keyPressEvent(event); }
+namespace {
+// Escape while the find panel shows closes the panel, wherever the focus
+// went meanwhile (a press on one of its buttons, a bar rebuilt by the first
+// edit): leaving the page is the next Escape's.
+bool closesFindPanel(const QKeyEvent* event, const EditorView* view) {
+  const FindController* find = view ? view->findController() : nullptr;
+  return event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && find && find->isActive();
+}
+}  // namespace
+
+bool EditorPage::event(QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride && closesFindPanel(static_cast<QKeyEvent*>(event), view_)) {
+    event->accept();
+    return true;
+  }
+  return PageHost::event(event);
+}
+
+void EditorPage::keyPressEvent(QKeyEvent* event) {
+  if (closesFindPanel(event, view_)) {
+    view_->findController()->hide();
+    event->accept();
+    return;
+  }
+  ui::View::keyPressEvent(event);
+}
 
 void EditorPage::changeEvent(QEvent* event) {
   ui::View::changeEvent(event);

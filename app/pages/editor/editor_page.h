@@ -79,6 +79,7 @@ class EditorPage : public views::PageHost {
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void open(std::function<Task<std::optional<CodeForgeDocument>>()> loader);

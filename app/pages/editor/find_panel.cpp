@@ -276,8 +276,10 @@ FindPanel::FindPanel(FindController& findController, bool readOnly, double topIn
   find_.requestFindFocus = [focusGuard] {
     if (focusGuard) focusGuard->requestFocus();
   };
-  watchKeys(findField_);
-  watchKeys(replaceField_);
+  // A press on a button of the panel (none takes the focus) leaves the
+  // focus in the panel, not on the page around it, where Escape would leave
+  // the page rather than close the panel.
+  setFocusPolicy(Qt::ClickFocus);
   apply();
   findFocus_->requestFocus();
 }
@@ -327,6 +329,9 @@ void FindPanel::apply() {
   const bool replace = showsReplace();
   replaceBox_->setVisible(replace);
   replaceActions_->setVisible(replace);
+  // Escape anywhere in the panel closes it (the buttons too, and what was
+  // made since); a filter installed twice stays one.
+  watchKeys(this);
   dependenciesChanged();
   trailing_->updateGeometry();
   static_cast<FindRow*>(trailing_)->relayout();

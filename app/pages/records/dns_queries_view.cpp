@@ -316,11 +316,18 @@ QWidget* DnsQueriesView::bodyFor(const views::RecordTable<DnsQueryPtr>* table,
       rows_ = new views::RecordFeedList<DnsQueryPtr>(
           views::identityKey<DnsQueryPtr>,
           [this](const DnsQueryPtr& d, bool striped, std::function<DnsQueryPtr()>) -> QWidget* {
+            if (!frame_ || !frame_->table()) return new QWidget();
             const auto& t = *frame_->table();
             return new views::RecordTableRow(t.tableColumns, t.widths, t.rowHeight, t.cellsOf(d), striped,
                                              [this, d] { showDetail(*d); });
           },
           std::move(o));
+      // A query never changes; its stripe follows its place (a sort moves it).
+      rows_->setRowUpdater([](QWidget* row, const DnsQueryPtr&, bool striped) {
+        auto* r = dynamic_cast<views::RecordTableRow*>(row);
+        if (r) r->setStriped(striped);
+        return r != nullptr;
+      });
       wiring_->attach(rows_, rows_->view());
       addScrubHint(rows_);
     }

@@ -70,36 +70,58 @@ class TrackerGap : public ui::View {
 }  // namespace
 
 // A live row, kept by its connection's key: a new state of the connection
-// updates the row in place where it can, else builds it again.
+// updates the row in place where it can, else builds it again. A row the
+// list let go may be taken for another connection (`rebind`).
 class TrackerSlot : public ui::SingleChildView {
  public:
-  using Build = std::function<QWidget*(const TrackerInfoPtr&)>;
+  using Build = std::function<QWidget*(TrackerSlot& slot, const TrackerInfoPtr& info)>;
   // Shows the new state in the row built for the old one; false: build.
-  using Update = std::function<bool(QWidget* built, const TrackerInfoPtr& was, const TrackerInfoPtr& now)>;
+  using Update = std::function<bool(TrackerSlot& slot, QWidget* built, const TrackerInfoPtr& was, const TrackerInfoPtr& now)>;
   // Styles the built row again for its place (its stripe).
-  using Restyle = std::function<void(QWidget* built)>;
-  TrackerSlot(TrackerInfoPtr info, Build build, Update update = nullptr, Restyle restyle = nullptr)
-      : build_(std::move(build)), update_(std::move(update)), restyle_(std::move(restyle)) {
+  using Restyle = std::function<void(TrackerSlot& slot, QWidget* built)>;
+  // Shows another connection in the row built for this one; false: build.
+  using Rebind = std::function<bool(TrackerSlot& slot, QWidget* built, const TrackerInfoPtr& now)>;
+  struct Ways {
+    Build build;
+    Update update;
+    Restyle restyle;
+    Rebind rebind;
+  };
+  TrackerSlot(QString key, TrackerInfoPtr info, std::shared_ptr<const Ways> ways) : key_(std::move(key)), ways_(std::move(ways)) {
     set(std::move(info));
   }
+  const QString& key() const { return key_; }
   void restyle() {
-    if (child() && restyle_) restyle_(child());
+    if (child() && ways_->restyle) ways_->restyle(*this, child());
   }
   void set(TrackerInfoPtr info) {
     if (!info || info == info_) return;
-    if (child() && update_ && update_(child(), info_, info)) {
+    if (child() && ways_->update && ways_->update(*this, child(), info_, info)) {
       info_ = std::move(info);
       return;
     }
     info_ = std::move(info);
-    setChild(build_(info_));
+    setChild(ways_->build(*this, info_));
+  }
+  // Takes the row over for the connection of `key`.
+  void rebind(QString key, TrackerInfoPtr info) {
+    key_ = std::move(key);
+    if (child() && info && ways_->rebind && ways_->rebind(*this, child(), info)) {
+      info_ = std::move(info);
+      return;
+    }
+    info_ = nullptr;
+    set(std::move(info));
   }
   const TrackerInfoPtr& info() const { return info_; }
+  // What a tap on the row opens: the connection it shows then.
+  std::function<TrackerInfoPtr()> latest() {
+    return [self = QPointer<TrackerSlot>(this)]() -> TrackerInfoPtr { return self ? self->info() : nullptr; };
+  }
 
  private:
-  Build build_;
-  Update update_;
-  Restyle restyle_;
+  QString key_;
+  std::shared_ptr<const Ways> ways_;
   TrackerInfoPtr info_;
 };
 
@@ -242,12 +264,18 @@ void RequestsView::buildFeed() {
   animatedColumns_.clear();
   const AppLocalizations& t = requestTexts(this);
   const bool live = feed_ == RequestFeed::live;
+  // A frame of the feed being left may still lay out on its way out (the
+  // scaffold's relocation ends after this): it keeps the body it has, and
+  // never gets the new feed's, built for another table.
+  auto made = std::make_shared<QPointer<Frame>>();
   frame_ = new views::RecordTableFrame<TrackerInfoPtr>(
       live ? "connections" : "requests", cells_, !live,
       [this, live](double width) { return trackerInfoColumns(this, live, width); },
-      [this](const views::RecordTable<TrackerInfoPtr>* table, const std::shared_ptr<const std::vector<TrackerInfoPtr>>& r) {
+      [this, made](const views::RecordTable<TrackerInfoPtr>* table, const std::shared_ptr<const std::vector<TrackerInfoPtr>>& r) {
+        if (*made != frame_) return *made ? (*made)->body() : nullptr;
         return bodyFor(table, r);
       });
+  *made = frame_;
   body_ = new RecordPageBody(frame_, live ? views::NullStatusIllustration::connections : views::NullStatusIllustration::requests,
                              t.nullTip(live ? t.connections() : t.requests()));
   views::RecordFilterScope::place(body_, [this](const RecordFilter& f) { filters_->add(f); });
@@ -440,10 +468,19 @@ QWidget* RequestsView::recentBody(const views::RecordTable<TrackerInfoPtr>* tabl
       o.estimatedExtent = table->rowHeight;
       rows_ = new views::RecordFeedList<TrackerInfoPtr>(
           key,
-          [this](const TrackerInfoPtr& r, bool striped, std::function<TrackerInfoPtr()>) -> QWidget* {
-            return trackerInfoTableRow(r, *frame_->table(), striped, TrackerItemArgs{false, nullptr, detailTitle(), {}, cells_, {}});
+          [this, frame = QPointer<Frame>(frame_)](const TrackerInfoPtr& r, bool striped, std::function<TrackerInfoPtr()> current) -> QWidget* {
+            // The frame this list was made for: a feed switch makes another
+            // while this one may still lay out on its way out.
+            if (!frame || !frame->table()) return new QWidget();
+            return trackerInfoTableRow(r, *frame->table(), striped, TrackerItemArgs{false, nullptr, detailTitle(), current, cells_, {}});
           },
           std::move(o));
+      // A request still open moves on (its totals): its row shows the
+      // figures the table sorts by.
+      rows_->setRowUpdater([this, frame = QPointer<Frame>(frame_)](QWidget* row, const TrackerInfoPtr& r, bool striped) {
+        if (!frame || !frame->table()) return false;
+        return rebindTrackerInfoTableRow(row, r, *frame->table(), striped, TrackerItemArgs{false, nullptr, detailTitle(), {}, cells_, {}});
+      });
       wiring_->attach(rows_, rows_->view());
       hint(rows_);
     }
@@ -518,38 +555,57 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
     a.estimatedExtent = isTable ? table->rowHeight : 100;
     a.padding = ui::EdgeInsets{isTable ? 0.0 : 16.0, isTable ? 4.0 : 8.0, isTable ? 0.0 : 16.0, ui::bottomInset(this) + 16};
     if (!isTable) a.separator = [] { return static_cast<QWidget*>(new TrackerGap(8)); };
-    a.itemBuilder = [this](const QString& key) -> QWidget* {
-      const TrackerInfoPtr info = liveInfoOf(key);
+    // The stripe by the row's place in the shown list, looked up, not scanned.
+    auto striped = [this](const QString& key) {
+      const auto at = rowsByKey_.find(key);
+      return at != rowsByKey_.end() && at->second % 2 == 1;
+    };
+    QPointer<Frame> frame(frame_);
+    auto argsOf = [this](TrackerSlot& slot) {
+      TrackerItemArgs args{true, [this](const TrackerInfo& i) { closeConnection(i); }, detailTitle(), {}, cells_, {}};
+      // A tap opens the connection as the row shows it now.
+      args.latest = slot.latest();
+      return args;
+    };
+    auto ways = std::make_shared<TrackerSlot::Ways>();
+    const bool table = animatedTable_;
+    ways->build = [table, frame, striped, argsOf](TrackerSlot& slot, const TrackerInfoPtr& r) -> QWidget* {
+      if (table && frame && frame->table()) return trackerInfoTableRow(r, *frame->table(), striped(slot.key()), argsOf(slot));
+      return trackerInfoItem(r, argsOf(slot));
+    };
+    if (table) {
+      ways->update = [striped, frame](TrackerSlot& slot, QWidget* built, const TrackerInfoPtr& was, const TrackerInfoPtr& now) {
+        return frame && frame->table() && updateTrackerInfoTableRow(built, was, now, *frame->table(), striped(slot.key()));
+      };
+      ways->restyle = [striped](TrackerSlot& slot, QWidget* built) { setTrackerInfoTableRowStriped(built, striped(slot.key())); };
+      ways->rebind = [striped, frame, argsOf](TrackerSlot& slot, QWidget* built, const TrackerInfoPtr& now) {
+        return frame && frame->table() &&
+               rebindTrackerInfoTableRow(built, now, *frame->table(), striped(slot.key()), argsOf(slot));
+      };
+    } else {
+      ways->update = [](TrackerSlot&, QWidget* built, const TrackerInfoPtr& was, const TrackerInfoPtr& now) {
+        return updateTrackerInfoItem(built, was, now);
+      };
+    }
+    a.itemBuilder = [this, frame, ways](const QString& key) -> QWidget* {
+      // A list on its way out after a feed switch builds nothing of the new feed.
+      const TrackerInfoPtr info = frame == frame_ ? liveInfoOf(key) : nullptr;
       if (!info) return new QWidget();
-      // The stripe by the row's place in the shown list, looked up, not scanned.
-      auto striped = [this, key] {
-        const auto at = rowsByKey_.find(key);
-        return at != rowsByKey_.end() && at->second % 2 == 1;
-      };
-      auto build = [this, key, striped](const TrackerInfoPtr& r) -> QWidget* {
-        TrackerItemArgs args{true, [this](const TrackerInfo& i) { closeConnection(i); }, detailTitle(), {}, cells_, {}};
-        // A tap opens the connection as the row shows it now.
-        args.latest = [this, key]() -> TrackerInfoPtr {
-          const auto at = slots_.find(key);
-          return at != slots_.end() && at->second ? at->second->info() : nullptr;
-        };
-        if (animatedTable_ && frame_->table()) return trackerInfoTableRow(r, *frame_->table(), striped(), args);
-        return trackerInfoItem(r, args);
-      };
-      TrackerSlot::Update update;
-      if (animatedTable_)
-        update = [this, striped](QWidget* built, const TrackerInfoPtr& was, const TrackerInfoPtr& now) {
-          return frame_->table() && updateTrackerInfoTableRow(built, was, now, *frame_->table(), striped());
-        };
-      else
-        update = [](QWidget* built, const TrackerInfoPtr& was, const TrackerInfoPtr& now) {
-          return updateTrackerInfoItem(built, was, now);
-        };
-      TrackerSlot::Restyle restyle;
-      if (animatedTable_) restyle = [striped](QWidget* built) { setTrackerInfoTableRowStriped(built, striped()); };
-      auto* slot = new TrackerSlot(info, build, update, restyle);
+      auto* slot = new TrackerSlot(key, info, ways);
       slots_[key] = slot;
       return slot;
+    };
+    // A row scrolled away or of a closed connection shows the connection
+    // that needs one, in place: a poll that reorders the rows on screen
+    // makes and destroys none.
+    a.rebind = [this, frame](QWidget* content, const QString& key) {
+      auto* slot = dynamic_cast<TrackerSlot*>(content);
+      const TrackerInfoPtr info = frame == frame_ ? liveInfoOf(key) : nullptr;
+      if (!slot || !info) return false;
+      if (const auto was = slots_.find(slot->key()); was != slots_.end() && was->second == slot) slots_.erase(was);
+      slot->rebind(key, info);
+      slots_[key] = slot;
+      return true;
     };
     animated_ = new ui::KeyedAnimatedList(std::move(a));
     animated_->setController(given_ ? given_ : liveController_.get());
@@ -615,7 +671,7 @@ QWidget* RequestsView::groupedBody(const views::RecordTable<TrackerInfoPtr>* tab
         return QStringLiteral("↑ ") + trackerSpeedText(up) + QStringLiteral("   ↓ ") + trackerSpeedText(down);
       };
     grouped_ = new views::RecordGroupedList<TrackerInfoPtr>(
-        [this](const TrackerInfoPtr& r, std::size_t index) -> QWidget* {
+        [this, frame = QPointer<Frame>(frame_)](const TrackerInfoPtr& r, std::size_t index) -> QWidget* {
           const bool isLive = feed_ == RequestFeed::live;
           TrackerItemArgs args{isLive, isLive ? CloseConnection([this](const TrackerInfo& i) { closeConnection(i); }) : nullptr,
                                detailTitle(), {}, cells_, {}};
@@ -628,9 +684,9 @@ QWidget* RequestsView::groupedBody(const views::RecordTable<TrackerInfoPtr>* tab
                   if (x->id == id) return x;
             return nullptr;
           };
-          if (frame_->table()) return trackerInfoTableRow(r, *frame_->table(), index % 2 == 1, args);
-          auto* item = trackerInfoItem(r, args);
-          auto* pad = new TrackerSlot(r, [item](const TrackerInfoPtr&) { return item; });
+          if (frame && frame->table()) return trackerInfoTableRow(r, *frame->table(), index % 2 == 1, args);
+          auto* pad = new ui::SingleChildView();
+          pad->setChild(trackerInfoItem(r, args));
           pad->setContentsMargins(0, 8, 0, 0);
           return static_cast<QWidget*>(pad);
         },

@@ -114,6 +114,7 @@ class RequestsView : public views::Scaffold {
   // The shown connection of a live row's key; none once it left.
   TrackerInfoPtr liveInfoOf(const QString& key) const;
 
+  using Frame = views::RecordTableFrame<TrackerInfoPtr>;
   views::AppServices services_;
   state::Container* cells_;
   ui::ScrollController* given_;

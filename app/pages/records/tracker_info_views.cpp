@@ -53,6 +53,9 @@ const AppLocalizations& trackerTexts(const QObject* context) {
 }
 
 // A chain name as a chip; a tap filters by it.
+// The name an exit cell shows, for a row taken over by another connection.
+constexpr const char* kChipNameProperty = "qvChipName";
+
 QWidget* chainChip(const std::string& name) {
   // A tonal chip on the raised surface with the text in the secondary colour.
   class Chip : public views::RebuildView<std::pair<ui::Color, ui::Color>> {
@@ -108,8 +111,9 @@ QString trackerTimeOfDay(const TrackerInfo& info) { return trackerStartTime(info
 // --- cells -------------------------------------------------------------------------
 
 QWidget* trackerExitChip(const std::string& name) {
-  if (name.empty()) return views::recordCellText({});
-  return chainChip(name);
+  QWidget* cell = name.empty() ? views::recordCellText({}) : chainChip(name);
+  cell->setProperty(kChipNameProperty, tq(name));
+  return cell;
 }
 
 std::vector<views::RecordColumn<TrackerInfoPtr>> trackerInfoColumns(QWidget* context, bool live, double width,
@@ -138,21 +142,33 @@ std::vector<views::RecordColumn<TrackerInfoPtr>> trackerInfoColumns(QWidget* con
     out.push_back(Col{fixed("time", t.time(), std::max(80.0, views::recordCellWidth(context, QStringLiteral("00:00:00")))),
                       [](const P& r) { return views::recordCellText(trackerTimeOfDay(*r), true); },
                       [num](const P& r) { return num(double(trackerStartTime(*r).toMSecsSinceEpoch())); }, true});
+  // Plain texts take another connection in place too (a live row taken
+  // over for another connection keeps its cells).
   out.push_back(Col{fixed("process", t.process(), wide ? 160 : 140),
                     [](const P& r) { return views::recordCellText(tq(r->progressText())); },
-                    [text](const P& r) { return text(tlower(r->progressText())); }, false});
+                    [text](const P& r) { return text(tlower(r->progressText())); }, false,
+                    [](QWidget* cell, const P& r) { return views::updateRecordCellText(cell, tq(r->progressText())); }});
   out.push_back(Col{flex("target", t.target(), wide ? 1.4 : 1.3), [](const P& r) { return trackerTargetText(*r); },
-                    [text](const P& r) { return text(tlower(trackerTitle(*r))); }, false});
+                    [text](const P& r) { return text(tlower(trackerTitle(*r))); }, false,
+                    [](QWidget* cell, const P& r) { return views::updateTrackerTargetText(cell, *r); }});
   if (protocol)
     out.push_back(Col{fixed("protocol", t.protocol(), titled(56, t.protocol())),
                       [](const P& r) { return views::recordCellText(tq(r->metadata.network).toUpper(), true); },
-                      [text](const P& r) { return text(tlower(r->metadata.network)); }, false});
+                      [text](const P& r) { return text(tlower(r->metadata.network)); }, false,
+                      [](QWidget* cell, const P& r) {
+                        return views::updateRecordCellText(cell, tq(r->metadata.network).toUpper(), true);
+                      }});
   if (wide || !live)
     out.push_back(Col{flex("rule", t.rule(), 1), [](const P& r) { return trackerRuleText(*r); },
-                      [text](const P& r) { return text(tlower(r->rule + " " + r->rulePayload)); }, false});
+                      [text](const P& r) { return text(tlower(r->rule + " " + r->rulePayload)); }, false,
+                      [](QWidget* cell, const P& r) { return views::updateTrackerRuleText(cell, *r); }});
   auto exitOf = [](const P& r) { return r->chains.empty() ? std::string() : r->chains.front(); };
+  // A chip is kept only for the same name (its tap filters by it).
   out.push_back(Col{fixed("exit", t.outboundExit(), 120), [exitOf](const P& r) { return trackerExitChip(exitOf(*&r)); },
-                    [text, exitOf](const P& r) { return text(tlower(exitOf(r))); }, false});
+                    [text, exitOf](const P& r) { return text(tlower(exitOf(r))); }, false,
+                    [exitOf](QWidget* cell, const P& r) {
+                      return cell && cell->property(kChipNameProperty).toString() == tq(exitOf(r));
+                    }});
   // The figures that move while a connection lives are updated in place.
   using Text = std::function<std::pair<QString, bool>(const P&)>;
   auto moving = [end](Text text) {
@@ -368,6 +384,17 @@ bool updateTrackerInfoTableRow(QWidget* built, const TrackerInfoPtr& was, const 
   views::RecordTableRow* row = firstDescendant<views::RecordTableRow>(built);
   if (!row || !row->updateCells(table, now)) return false;
   row->setStriped(striped);
+  return true;
+}
+
+bool rebindTrackerInfoTableRow(QWidget* built, const TrackerInfoPtr& now, const views::RecordTable<TrackerInfoPtr>& table,
+                               bool striped, const TrackerItemArgs& args) {
+  if (!built || !now) return false;
+  views::RecordTableRow* row = firstDescendant<views::RecordTableRow>(built);
+  auto* region = firstDescendant<ui::ContextMenuRegion>(built);
+  if (!row || !region || !row->showRecord(table, now)) return false;
+  row->setStriped(striped);
+  region->setItems(trackerInfoMenuItems(built, *now, args.close, trackerTexts(nullptr)));
   return true;
 }
 

@@ -74,6 +74,11 @@ QWidget* trackerInfoTableRow(TrackerInfoPtr info, const views::RecordTable<Track
 // false when the row must be built again.
 bool updateTrackerInfoTableRow(QWidget* built, const TrackerInfoPtr& was, const TrackerInfoPtr& now,
                                const views::RecordTable<TrackerInfoPtr>& table, bool striped);
+// Shows another connection in the row built by trackerInfoTableRow: its
+// cells and its menu follow `now`, the row stays (a tap opens what `args`'
+// `latest` gives). False when the row is not one of `table`'s.
+bool rebindTrackerInfoTableRow(QWidget* built, const TrackerInfoPtr& now, const views::RecordTable<TrackerInfoPtr>& table,
+                               bool striped, const TrackerItemArgs& args);
 // The stripe of a built table row, for a row whose place changed.
 void setTrackerInfoTableRowStriped(QWidget* built, bool striped);
 

@@ -112,6 +112,16 @@ KeyedRow::KeyedRow(QString key, QWidget* content, QWidget* separator, QWidget* p
 
 KeyedRow::~KeyedRow() = default;
 
+void KeyedRow::rekey(QString key) {
+  key_ = std::move(key);
+  slide_->stop();
+  start_ = 0;
+  holding_ = false;
+  lastOffset_.reset();
+  pendingOld_.reset();
+  generation_ = 0;
+}
+
 void KeyedRow::setPresence(std::optional<double> presence) {
   if (presence == presence_) return;
   presence_ = presence;
@@ -249,9 +259,15 @@ KeyedRow* KeyedAnimatedList::rowOf(const QString& key) const {
   return dynamic_cast<KeyedRow*>(rowFor(it->second));
 }
 
-QWidget* KeyedAnimatedList::buildRow(std::size_t index, QWidget*) {
+QWidget* KeyedAnimatedList::buildRow(std::size_t index, QWidget* recycled) {
   if (index >= entries_.size()) return nullptr;
   const KeyedEntry& e = entries_[index];
+  if (auto* row = dynamic_cast<KeyedRow*>(recycled); row && args_.rebind && row->content() && args_.rebind(row->content(), e.key)) {
+    row->rekey(e.key);
+    row->setGeneration(generation_, 0);
+    row->settlePendingMove(0);
+    return row;
+  }
   QWidget* content = args_.itemBuilder ? args_.itemBuilder(e.key) : nullptr;
   QWidget* separator = args_.separator ? args_.separator() : nullptr;
   auto* row = new KeyedRow(e.key, content, separator);

@@ -57,6 +57,10 @@ class KeyedAnimatedList : public OrmellListView {
   struct Args {
     std::vector<QString> keys;
     RowBuilder itemBuilder;
+    // Shows the item of `key` in content built for another key, in place;
+    // false (or none): a row is built anew. A row the list let go (scrolled
+    // away, its key gone) is offered this way before one is made.
+    std::function<bool(QWidget* content, const QString& key)> rebind;
     // Placed below every row but the last (made per row).
     std::function<QWidget*()> separator;
     double estimatedExtent = 56;
@@ -95,6 +99,8 @@ class KeyedRow : public View {
   KeyedRow(QString key, QWidget* content, QWidget* separator, QWidget* parent = nullptr);
   ~KeyedRow() override;
   const QString& key() const { return key_; }
+  // Taken for another key: no slide from where it stood for the old one.
+  void rekey(QString key);
   void setPresence(std::optional<double> presence);
   std::optional<double> presence() const { return presence_; }
   void setSeparatorShown(bool shown);

@@ -1,5 +1,7 @@
 #include "app/ui_toolkit/rows/table_layout.h"
 
+#include <utility>
+
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/layout/context.h"
 
@@ -191,6 +193,20 @@ void TableCells::refit(std::size_t column) {
   // Most updated figures keep their width: such a cell stays as it is.
   const QRect r = cellRect(column).toAlignedRect();
   if (r != cells_[column]->geometry()) cells_[column]->setGeometry(r);
+}
+
+void TableCells::replaceCell(std::size_t column, QWidget* cell) {
+  if (column >= cells_.size()) {
+    delete cell;
+    return;
+  }
+  QWidget* old = std::exchange(cells_[column], cell);
+  if (old == cell) return;
+  delete old;
+  if (!cell) return;
+  cell->setParent(this);
+  cell->setGeometry(cellRect(column).toAlignedRect());
+  if (isVisible()) cell->show();
 }
 
 void TableCells::place() {

@@ -60,6 +60,8 @@ class TableCells : public View {
   // Places the cells again after their content changed size: all, or one.
   void refit() { place(); }
   void refit(std::size_t column);
+  // Puts `cell` in place of the column's cell (deleted), placed at once.
+  void replaceCell(std::size_t column, QWidget* cell);
   QSizeF measure(const BoxConstraints& constraints) const override;
   // A cell's rectangle, for tests and painting.
   QRectF cellRect(std::size_t column) const;

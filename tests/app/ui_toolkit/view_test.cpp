@@ -2,6 +2,7 @@
 #include "app/ui_toolkit/mouse_region.h"
 #include "app/ui_toolkit/picture.h"
 #include "app/ui_toolkit/view_moves.h"
+#include "app/ui_toolkit/ui_errors.h"
 #include "app/ui_toolkit/scope.h"
 #include "app/ui_toolkit/teardown.h"
 #include "app/ui_toolkit/theme.h"
@@ -226,6 +227,35 @@ TEST(Scope, ARelocatedTreeComparesWhereItLeftWithWhereItLands) {
   EXPECT_EQ(f.deep->accent, -1);
   EXPECT_EQ(f.deep->locale, -1);
   delete f.moving;
+}
+
+// A view that throws while it is told (the relocation's end runs in a
+// destructor, where an escaping exception ends the program) is reported;
+// the views told after it still hear the news.
+class ThrowingReader : public View {
+ public:
+  using View::View;
+
+ protected:
+  void dependenciesChanged() override { throw std::length_error("planted"); }
+};
+
+TEST(Scope, AnExceptionWhileARelocationTellsIsReportedAndTheRestAreTold) {
+  MoveFixture f;
+  new ThrowingReader(f.moving);
+  f.middle->raise();  // told before the subtree that holds `deep`
+  std::vector<std::pair<std::string, std::string>> reports;
+  setUiExceptionReporter([&reports](const std::string& where, const std::string& what) { reports.emplace_back(where, what); });
+  {
+    const ScopedRelocation relocation;
+    f.moving->setParent(nullptr);
+    f.moving->setParent(f.right);
+  }
+  setUiExceptionReporter(nullptr);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].second, "planted");
+  EXPECT_EQ(f.deep->accent, 2) << "told after the one that threw";
+  EXPECT_EQ(f.moving->accent, 2);
 }
 
 TEST(Scope, MoveStopsWhereANearerScopeShadowsTheChange) {

@@ -481,6 +481,43 @@ TEST_F(EditorPageTest, TheFindPanelsReplaceToggleAndFieldTakePressesAndTabStaysI
   EXPECT_FALSE(find->isReplaceMode());
 }
 
+// After Replace all (a press on a button that takes no focus, the page's
+// bar rebuilt by the first edit) Escape closes the find panel, not the page
+// (whose leave check would ask to save, and a second Escape drop the edits).
+TEST_F(EditorPageTest, EscapeAfterReplaceAllClosesTheFindPanelAndKeepsThePage) {
+  EditorPageArgs a = text("rules: []\nrules: []\n");
+  a.onSave = [](QWidget*, const QString&, EditorContentPtr) -> std::optional<Task<void>> { return Task<void>::done(); };
+  push(std::move(a));
+  settle();
+  page->handleSearch(true);
+  settle();
+  FindController* find = page->editorView()->findController();
+  auto* panel = page->editorView()->codeEditor()->findPanelSlot()->findChild<FindPanel*>();
+  ASSERT_TRUE(panel);
+  ASSERT_TRUE(find->isReplaceMode());
+  auto pressAt = [&](QWidget* w) {
+    testing_support::tapCentre(w);
+    settle();
+  };
+  pressAt(panel->findField()->textField()->editor());
+  QTest::keyClicks(QApplication::focusWidget(), "rules");
+  settle();
+  pressAt(panel->replaceField()->textField()->editor());
+  QTest::keyClicks(QApplication::focusWidget(), "r");
+  settle();
+  ASSERT_EQ(find->matchCount(), 2);
+  pressAt(panel->replaceAllButton());
+  for (int i = 0; i < 20 && find->matchCount() > 0; ++i) settle();
+  ASSERT_EQ(find->matchCount(), 0);
+  ASSERT_EQ(controller().text(), "r: []\nr: []\n");
+  QTest::keyClick(host->windowHandle(), Qt::Key_Escape);
+  settle();
+  EXPECT_FALSE(find->isActive()) << "the panel closed";
+  ASSERT_FALSE(page.isNull());
+  EXPECT_EQ(ui::Route::of(page), nav->currentRoute()) << "the page stays";
+  EXPECT_EQ(controller().text(), "r: []\nr: []\n");
+}
+
 // A file that is not UTF-8: the "Tip" alert with the open error, the page
 // takes its own route away, and the file stays as it was.
 TEST_F(EditorPageTest, AFileThatIsNotUtf8ShowsTheTipAlertAndRemovesThePage) {

@@ -7,6 +7,8 @@
 #include "app/l10n/app_localizations.h"
 #include "app/pages/records/dns_queries_view.h"
 #include "app/pages/records/logs_view.h"
+#include "app/pages/records/record_page.h"
+#include "app/pages/records/tracker_info_views.h"
 #include "app/providers/state/record_buffers.h"
 #include "app/providers/state/runtime_cells.h"
 #include "app/ui_toolkit/frame_scheduler.h"
@@ -15,6 +17,8 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/views/record_page_parts.h"
 #include "app/ui_toolkit/layout/measure.h"
+#include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/tonal/chip.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/text_recorder.h"
 
@@ -22,9 +26,12 @@
 #include "app/ui_toolkit/lists/scroll_view.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace quorvex::pages {
 namespace {
@@ -104,6 +111,69 @@ TEST(RecordPages, ALoggedRoutingLineShowsItsPartsAndALevelChipFilters) {
   EXPECT_EQ(page->shown()->size(), 2u);
 }
 
+// A level chip of the strip turned on and off leaves every level offered;
+// a card's level label filters by its level.
+TEST(RecordPages, LevelChipsOnAndOffKeepEveryLevelAndACardsLabelFilters) {
+  PageHost h;
+  auto& logs = h.cells.notifier(state::logsProvider);
+  logs.add(h.log("[APP] one", LogLevel::info));
+  logs.add(h.log("[APP] two", LogLevel::warning));
+  logs.add(h.log("[APP] three", LogLevel::info));
+  auto* page = new LogsView(h.services(), &h.window);
+  h.window.resize(1000, 700);
+  page->setGeometry(0, 0, 1000, 700);
+  h.window.show();
+  auto labels = [page] {
+    std::vector<QString> out;
+    for (const auto& k : page->recordBody()->strip()->keywords()) out.push_back(k.label);
+    return out;
+  };
+  // A press on the chip as a person makes it: the pointer moves there, then clicks.
+  auto tap = [&h, page](const QString& label) {
+    for (auto* chip : viewsOf<ui::Chip>(page->recordBody()->strip()))
+      if (chip->isVisible() && chip->label() && chip->label()->text() == label) {
+        const QPoint at = chip->mapTo(&h.window, chip->rect().center());
+        QTest::mouseMove(h.window.windowHandle(), at);
+        QTest::mouseClick(h.window.windowHandle(), Qt::LeftButton, {}, at);
+        for (int f = 0; f < 20; ++f) {
+          QCoreApplication::sendPostedEvents();
+          h.clock->pump(std::chrono::milliseconds(16));
+        }
+        return true;
+      }
+    return false;
+  };
+  const std::vector<QString> both{QStringLiteral("info"), QStringLiteral("warning")};
+  ASSERT_EQ(labels(), both);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(tap(QStringLiteral("info")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(page->shown()->size(), 2u);
+    EXPECT_EQ(labels(), both) << "with info on";
+    ASSERT_TRUE(tap(QStringLiteral("info")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(page->shown()->size(), 3u);
+    EXPECT_EQ(labels(), both) << "with info off again";
+    page->refresh();
+    EXPECT_EQ(labels(), both) << "after a refresh";
+  }
+  // The level label of a card, pressed.
+  views::RecordLabel* level = nullptr;
+  for (LogItem* item : viewsOf<LogItem>(page))
+    for (auto* l : viewsOf<views::RecordLabel>(item))
+      if (l->isVisible() && l->text() == QStringLiteral("warning")) level = l;
+  ASSERT_NE(level, nullptr);
+  const QPoint at = level->mapTo(&h.window, level->rect().center());
+  QTest::mouseMove(h.window.windowHandle(), at);
+  QTest::mouseClick(h.window.windowHandle(), Qt::LeftButton, {}, at);
+  for (int f = 0; f < 20; ++f) {
+    QCoreApplication::sendPostedEvents();
+    h.clock->pump(std::chrono::milliseconds(16));
+  }
+  ASSERT_EQ(page->shown()->size(), 1u) << "the card's label filtered by its level";
+  EXPECT_EQ((*page->shown())[0]->logLevel, LogLevel::warning);
+}
+
 TEST(RecordPages, TheDnsPageShowsATableFrom720AndTheSourceColumnFrom1000) {
   PageHost h;
   DnsQuery q;
@@ -180,6 +250,29 @@ TEST(RecordPages, TheDnsTypeAndInitiatorColumnsHoldTheirChips) {
       EXPECT_GE(whole, 2) << w.toStdString();
     }
     for (const auto& t : drawn) EXPECT_FALSE(t.text.endsWith(QChar(0x2026))) << t.text.toStdString();
+  }
+  AppLocalizations::load({QStringLiteral("en"), {}, {}});
+}
+
+// Every column of the record tables has its own title, in every language
+// (two headers of one word leave the reader guessing which is which).
+TEST(RecordPages, EachTableColumnHasItsOwnTitleInEveryLanguage) {
+  QWidget context;
+  for (const char* locale : {"en", "es", "fr", "ja", "ko", "ru", "zh_CN"}) {
+    SCOPED_TRACE(locale);
+    AppLocalizations::load({QString::fromLatin1(locale), {}, {}});
+    auto unique = [](const std::vector<QString>& titles) {
+      std::set<QString> seen(titles.begin(), titles.end());
+      return seen.size() == titles.size();
+    };
+    std::vector<QString> dns;
+    for (const auto& c : dnsQueryColumns(&context, true)) dns.push_back(c.column.title);
+    EXPECT_TRUE(unique(dns)) << QStringList(dns.begin(), dns.end()).join(", ").toStdString();
+    for (bool live : {false, true}) {
+      std::vector<QString> titles;
+      for (const auto& c : trackerInfoColumns(&context, live, kTrackerFullFrom)) titles.push_back(c.column.title);
+      EXPECT_TRUE(unique(titles)) << QStringList(titles.begin(), titles.end()).join(", ").toStdString();
+    }
   }
   AppLocalizations::load({QStringLiteral("en"), {}, {}});
 }

@@ -15,16 +15,21 @@
 #include "app/ui_toolkit/seeded_color_scheme.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
+#include "app/ui_toolkit/rows/collapsible_section.h"
+#include "app/ui_toolkit/rows/keyed_animated_list.h"
 #include "app/ui_toolkit/rows/table_layout.h"
 #include "app/views/record_views.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/screen_host.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDeadlineTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace quorvex::pages {
 namespace {
@@ -140,6 +145,28 @@ struct RequestsHost {
         if (text->text().endsWith(QStringLiteral(".example"))) out.push_back(text->text().toStdString());
     return out;
   }
+  // Opens the title's menu and presses the entry with that label.
+  bool switchTo(const QString& label) {
+    ui::PopupAnchor* title = nullptr;
+    for (auto* a : shownViewsOf<ui::PopupAnchor>(page))
+      if (a->control() && (!title || a->mapTo(&window, QPoint()).x() < title->mapTo(&window, QPoint()).x())) title = a;
+    if (!title) return false;
+    click(title->control(), title->control()->rect().center());
+    settle();
+    return choose(label);
+  }
+  // The connections' texts on screen, rows or cards.
+  std::size_t shownTargets() {
+    std::size_t n = 0;
+    for (auto* text : shownViewsOf<views::RecordLineText>(page)) n += text->text().contains(QStringLiteral(".example"));
+    return n;
+  }
+  void answerWithBuffer() {
+    std::vector<TrackerInfo> list;
+    for (const auto& r : *cells.read(state::requestsProvider).list()) list.push_back(r);
+    page->showConnections(list);
+    settle();
+  }
   QWidget* headerCell(const QString& id) {
     const auto& columns = page->frame()->table()->tableColumns;
     for (std::size_t i = 0; i < columns.size(); ++i)
@@ -173,6 +200,84 @@ TEST(RequestsPage, TheTitleMenuSwitchesTheFeed) {
   ASSERT_TRUE(h.choose(QStringLiteral("Running")));
   EXPECT_EQ(h.page->feed(), RequestFeed::live);
   EXPECT_EQ(h.cells.read(state::appSettingProvider).requestFeed, RequestFeed::live);
+}
+
+// Back and forth between the feeds while both have rows, wide (a table)
+// and narrow (cards): each switch shows the other feed's rows, and the rows
+// of the feed being left never build from the one being made.
+TEST(RequestsPage, SwitchingFeedsBackAndForthWithRowsInBothShowsRowsEachTime) {
+  for (const QSize size : {QSize(1280, 720), QSize(600, 900)}) {
+    SCOPED_TRACE(size.width());
+    RequestsHost h(RequestFeed::live, size);
+    ASSERT_GT(h.shownTargets(), 0u);
+    for (int i = 0; i < 10; ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_TRUE(h.switchTo(QStringLiteral("Recent requests")));
+      ASSERT_EQ(h.page->feed(), RequestFeed::recent);
+      EXPECT_GT(h.shownTargets(), 0u) << "recent rows shown";
+      ASSERT_TRUE(h.switchTo(QStringLiteral("Running")));
+      ASSERT_EQ(h.page->feed(), RequestFeed::live);
+      h.answerWithBuffer();
+      EXPECT_GT(h.shownTargets(), 0u) << "live rows shown";
+    }
+  }
+}
+
+// Both feeds' first rows stand at the same place under the header.
+TEST(RequestsPage, BothFeedsStartTheirRowsAtTheSamePlace) {
+  std::vector<int> tops;
+  for (RequestFeed feed : {RequestFeed::recent, RequestFeed::live}) {
+    RequestsHost h(feed);
+    const auto rows = h.rows();
+    ASSERT_FALSE(rows.empty());
+    tops.push_back(rows.front()->mapTo(&h.window, QPoint()).y());
+  }
+  EXPECT_EQ(tops[0], tops[1]);
+}
+
+// A request still open moves on: its recent row shows the figure the
+// table sorts it by, in the row it has.
+TEST(RequestsPage, ARecentRowShowsTheTrafficOfItsRequestNow) {
+  RequestsHost h(RequestFeed::recent);
+  auto rowOf = [&h](const std::string& host) -> views::RecordTableRow* {
+    for (auto* row : h.rows())
+      for (auto* text : allViewsOf<views::RecordLineText>(row))
+        if (text->text().toStdString() == host) return row;
+    return nullptr;
+  };
+  auto shows = [](views::RecordTableRow* row, const QString& figure) {
+    for (auto* text : allViewsOf<views::RecordLineText>(row))
+      if (text->text() == figure) return true;
+    return false;
+  };
+  QPointer<views::RecordTableRow> row = rowOf("a.example");
+  ASSERT_TRUE(row);
+  h.cells.notifier(state::requestsProvider).updateTraffic({{"2", {7 * 1024 * 1024, 0}}});
+  h.page->refreshRecent();
+  h.settle();
+  ASSERT_EQ(rowOf("a.example"), row.data()) << "the row stays";
+  EXPECT_TRUE(shows(row, QStringLiteral("7MB")));
+}
+
+// Sorted or not, in both feeds, the rows' stripes alternate down the table
+// (rows kept through a sort take their new place's stripe).
+TEST(RequestsPage, StripesFollowTheShownOrder) {
+  for (RequestFeed feed : {RequestFeed::recent, RequestFeed::live}) {
+    RequestsHost h(feed);
+    for (const char* column : {"", "target", "download"}) {
+      SCOPED_TRACE(std::string(feed == RequestFeed::live ? "live " : "recent ") + column);
+      if (*column) h.page->frame()->setSort(RecordSort{column, false});
+      h.settle();
+      const auto rows = h.rows();
+      ASSERT_EQ(rows.size(), 3u);
+      for (std::size_t i = 0; i + 1 < rows.size(); ++i) EXPECT_NE(rows[i]->striped(), rows[i + 1]->striped()) << i;
+      // The live feed stripes by place; the recent one keeps a record's
+      // stripe while older ones fall off (its first row may be either).
+      if (feed == RequestFeed::live) {
+        EXPECT_FALSE(rows[0]->striped());
+      }
+    }
+  }
 }
 
 using Hosts = std::vector<std::string>;
@@ -268,6 +373,49 @@ TEST(RequestsPage, ASecondaryClickOnARowOpensItsMenu) {
     if (feed == RequestFeed::live) expected.push_back(QStringLiteral("Close connection"));
     EXPECT_EQ(labels, expected);
   }
+}
+
+// Grouped, a row opens the same menu by a secondary press and by the menu
+// key as a flat row does.
+TEST(RequestsPage, AGroupedRowOpensItsMenuByPressAndByKey) {
+  for (RequestFeed feed : {RequestFeed::recent, RequestFeed::live})
+    for (bool byKey : {false, true}) {
+      SCOPED_TRACE(feed == RequestFeed::live ? "live" : "recent");
+      SCOPED_TRACE(byKey ? "menu key" : "secondary press");
+      RequestsHost h(feed);
+      h.page->filters().setGrouping(RecordGrouping::host);
+      h.settle();
+      if (feed == RequestFeed::live) h.answerWithBuffer();
+      std::vector<ui::CollapsibleHeader*> headers = shownViewsOf<ui::CollapsibleHeader>(h.page);
+      ASSERT_FALSE(headers.empty());
+      h.click(headers.front(), headers.front()->rect().center());
+      h.settle();
+      const auto rows = h.rows();
+      ASSERT_FALSE(rows.empty()) << "the group opened";
+      if (byKey) {
+        // The menu key, as the window system sends it to the row under focus.
+        const QPoint at = rows[0]->rect().center();
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, at, rows[0]->mapToGlobal(at));
+        QApplication::sendEvent(rows[0], &key);
+      } else {
+        h.click(rows[0], rows[0]->rect().center(), Qt::RightButton);
+      }
+      h.settle();
+      // The feed moves on meanwhile (a poll, new requests): the menu stays.
+      if (feed == RequestFeed::live) {
+        h.pollWith([](std::vector<TrackerInfo>& next) { next[0].download += 4096; });
+      } else {
+        h.cells.notifier(state::requestsProvider).addRequest(request("9", "d.example", 50));
+        h.page->refreshRecent();
+        h.settle();
+      }
+      std::vector<QString> labels;
+      if (ui::PopupMenu* menu = h.openMenu())
+        for (const auto& row : menu->accessibleRows()) labels.push_back(row.label);
+      std::vector<QString> expected{QStringLiteral("Copy host"), QStringLiteral("Copy destination")};
+      if (feed == RequestFeed::live) expected.push_back(QStringLiteral("Close connection"));
+      EXPECT_EQ(labels, expected);
+    }
 }
 
 // A poll that moves the traffic keeps every row widget and updates its
@@ -534,6 +682,76 @@ TEST(RequestsPage, ALiveCardsAgeIsInTheLanguageLoaded) {
 
 // A large reading is ranked off the loop; one that comes while another is
 // being ranked waits, and the page ends on the newest in the ranker's order.
+// Poll `step` of 2000 open connections as real traffic gives them: a tenth
+// closed since the step before and as many opened, a third moving the same
+// bytes every second (tied speeds), the rest a different amount each time.
+std::vector<TrackerInfo> churningReading(int step, std::size_t n = 2000) {
+  auto mix = [](std::uint64_t x) {
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    return x;
+  };
+  const std::size_t first = std::size_t(step) * (n / 10);
+  std::vector<TrackerInfo> out;
+  for (std::size_t i = first; i < first + n; ++i) {
+    TrackerInfo t = request("c" + std::to_string(i), "h" + std::to_string(mix(i) % 97) + ".example", 0);
+    for (int k = std::max(0, int(i / (n / 10)) - 9); k <= step; ++k)
+      t.download += i % 3 == 0 ? 64 * 1024 : Int(mix((std::uint64_t(i) << 20) ^ std::uint64_t(k)) % (4 << 20));
+    out.push_back(std::move(t));
+  }
+  return out;
+}
+
+// Waits for the worker's ranking of a large reading to be shown.
+void showAndWait(RequestsHost& h, std::vector<TrackerInfo> reading) {
+  const void* before = h.page->live().records().get();
+  h.page->showConnections(std::move(reading));
+  QDeadlineTimer deadline(20000);
+  while (h.page->live().records().get() == before && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    h.clock->pumpFor(std::chrono::milliseconds(5));
+  }
+  h.settle();
+}
+
+// 2000 live connections through 20 polls that tie, reorder and replace a
+// tenth of them: the table shows rows after every poll, and the only rows
+// destroyed are those of connections that closed.
+TEST(RequestsPage, TwoThousandChurningConnectionsKeepTheirRows) {
+  RequestsHost h(RequestFeed::live);
+  showAndWait(h, churningReading(0));
+  ASSERT_EQ(h.page->live().records()->size(), 2000u);
+  ASSERT_GE(h.rows().size(), 10u) << "the table shows rows";
+  for (int step = 1; step <= 20; ++step) {
+    SCOPED_TRACE(step);
+    std::set<QString> rowKeys;
+    for (auto* row : allViewsOf<ui::KeyedRow>(h.page)) rowKeys.insert(row->key());
+    const std::vector<TrackerInfo> next = churningReading(step);
+    std::set<QString> open;
+    for (const auto& t : next) open.insert(QString::fromStdString(t.id));
+    std::size_t closedWithRows = 0;
+    for (const QString& k : rowKeys) closedWithRows += !open.count(k);
+    auto destroyed = std::make_shared<std::size_t>(0);
+    QObject counter;
+    for (auto* row : allViewsOf<views::RecordTableRow>(h.page))
+      QObject::connect(row, &QObject::destroyed, &counter, [destroyed] { ++*destroyed; });
+    showAndWait(h, next);
+    ASSERT_EQ(h.page->live().records()->size(), 2000u);
+    EXPECT_GE(h.rows().size(), 10u) << "the table shows rows";
+    EXPECT_LE(*destroyed, closedWithRows);
+    // The rows on screen stand in the list's order, each its connection's.
+    const auto shown = h.rows();
+    const auto& ranked = *h.page->shown();
+    for (std::size_t i = 0; i + 1 < shown.size() && i < 5; ++i) {
+      const auto texts = allViewsOf<views::RecordLineText>(shown[i]);
+      bool found = false;
+      for (auto* text : texts) found = found || text->text().toStdString() == ranked[i]->metadata.host;
+      EXPECT_TRUE(found) << "row " << i << " shows " << ranked[i]->metadata.host;
+    }
+  }
+}
+
 TEST(RequestsPage, ALargeReadingIsRankedOffTheLoop) {
   RequestsHost h(RequestFeed::live);
   auto reading = [](Int step, std::size_t n) {
