@@ -358,7 +358,9 @@ void AnchoredPopupRoute::beginTransition(QWidget* overlay) {
     menu->setElasticPress(press);
     // The platter carries the menu while it morphs: no press until then.
     QPointer<MenuElasticPress> p(press);
-    const auto follow = [p, platter = platter_] {
+    // The notifier keeps this listener: holding the notifier from it would
+    // keep both alive for ever.
+    const auto follow = [p, platter = platter_.get()] {
       if (p) p->setPressEnabled(!platter->value());
     };
     follow();

@@ -100,6 +100,22 @@ TEST_F(RouteFixture, CloseFromHalfWayLastsTheFullCloseTime) {
   }
 }
 
+TEST_F(RouteFixture, AClosedMenuLeavesNothingOfItsRouteBehind) {
+  std::vector<PopupMenuItem> items = {{.label = "Go", .action = [] {}}};
+  QWidget* content = new PopupMenu(items);
+  AnchoredPopupRoute* route = open(&content);
+  QPointer<AnchoredPopupRoute> alive(route);
+  const std::weak_ptr<ValueNotifier<bool>> platter = route->platterNotifier();
+  clock->pumpFor(milliseconds(500));
+  nav()->pop();
+  clock->pumpUntilIdle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(alive);
+  // The menu, its press and its morph listened to the platter; none of them
+  // may keep it once the route is gone.
+  EXPECT_TRUE(platter.expired());
+}
+
 TEST_F(RouteFixture, NonModalClosesOnAnOutsidePressThatStillArrives) {
   struct Target : QWidget {
     int presses = 0;
