@@ -12,8 +12,20 @@ WidgetPlacer::~WidgetPlacer() = default;
 // Slivers are held by pointer (groups, paddings, the viewport): one that
 // goes first leaves whatever holds it, so that no later walk reaches it.
 Sliver::~Sliver() {
-  if (parent_) parent_->childGone(*this);
+  const std::vector<Sliver*> holders = std::move(holders_);
+  for (Sliver* holder : holders) holder->childGone(*this);
   if (topOf_) topOf_->sliverGone(*this);
+}
+
+void Sliver::adoptChild(Sliver& child) {
+  child.parent_ = this;
+  if (std::find(child.holders_.begin(), child.holders_.end(), this) == child.holders_.end())
+    child.holders_.push_back(this);
+}
+
+void Sliver::releaseChild(Sliver& child) {
+  std::erase(child.holders_, this);
+  if (child.parent_ == this) child.parent_ = nullptr;
 }
 
 int Sliver::placeWidgets(WidgetPlacer& placer) {

@@ -88,11 +88,13 @@ class Sliver {
   bool isAncestorOf(const Sliver* other) const;
 
  protected:
-  // Makes `child` one of this sliver's children.
-  void adoptChild(Sliver& child) { child.parent_ = this; }
-  // A child that this sliver owns is going with it: it no longer reports
-  // its end to this (half-destroyed) parent.
-  static void releaseChild(Sliver& child) { child.parent_ = nullptr; }
+  // Makes `child` one of this sliver's children. A sliver may be held by
+  // more than one container over its life (and put at a viewport's top
+  // level meanwhile); each one that adopted it hears of its end.
+  void adoptChild(Sliver& child);
+  // This sliver lets go of `child` (it is going itself, or owns the child
+  // and the child goes with it): the child no longer reports to it.
+  void releaseChild(Sliver& child);
   // A child that is being destroyed leaves the slivers this one holds, so
   // that nothing walks to it later. Containers that keep children override it.
   virtual void childGone(Sliver& /*child*/) {}
@@ -110,6 +112,8 @@ class Sliver {
   double paintOffset_ = 0;
   double crossAxisOffset_ = 0;
   Sliver* parent_ = nullptr;
+  // The containers that adopted this sliver and have not let it go.
+  std::vector<Sliver*> holders_;
 };
 
 // A box of fixed extent along the scroll axis (a header, a spacer).

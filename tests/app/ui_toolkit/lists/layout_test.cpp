@@ -317,6 +317,16 @@ TEST(SliverGroup, SliversThatGoFirstLeaveWhatHoldsThem) {
   EXPECT_TRUE(viewport.slivers().empty());
   frame(viewport, 600, 400);
   EXPECT_DOUBLE_EQ(viewport.contentExtent(), 0);
+
+  // A sliver that a padding holds, then put at the viewport's top level
+  // itself, still tells the padding when it goes.
+  auto box = std::make_unique<BoxSliver>(30);
+  auto holder = std::make_unique<SliverPadding>(EdgeInsets{}, box.get());
+  viewport.setSlivers({box.get()});
+  box.reset();
+  EXPECT_EQ(holder->child(), nullptr);
+  EXPECT_TRUE(viewport.slivers().empty());
+  holder.reset();
 }
 
 }  // namespace
