@@ -200,15 +200,30 @@ void OrmellReorderableListView::resetIds() {
   }
 }
 
+namespace {
+
+// The toolkit's views carry no meta-object of their own: found by type.
+ReorderDragStartListener* firstListenerIn(QWidget* row) {
+  for (QWidget* w : row->findChildren<QWidget*>())
+    if (auto* l = dynamic_cast<ReorderDragStartListener*>(w)) return l;
+  return nullptr;
+}
+
+}  // namespace
+
 void OrmellReorderableListView::refreshIndices() {
   for (const auto& [item, row] : list_->liveRows()) {
     if (auto* s = dynamic_cast<SortableItem*>(row))
       s->setItemIndex(item);
     else if (auto* l = dynamic_cast<ReorderDragStartListener*>(row))
       l->setIndex(item);
-    else if (auto* inner = row ? row->findChild<ReorderDragStartListener*>() : nullptr)
+    else if (auto* inner = row ? firstListenerIn(row) : nullptr)
       inner->setIndex(item);
-    if (row) ItemPositionProvider::place(row, itemPositionOf(item, options_.itemCount));
+    if (!row) continue;
+    // A handle told its index when built moves on with its row.
+    for (QWidget* w : row->findChildren<QWidget*>())
+      if (auto* h = dynamic_cast<SortHandle*>(w)) h->setIndex(item);
+    ItemPositionProvider::place(row, itemPositionOf(item, options_.itemCount));
   }
 }
 
