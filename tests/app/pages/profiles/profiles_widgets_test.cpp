@@ -9,6 +9,7 @@
 #include "app/providers/state/settings_cells.h"
 #include "app/ui_toolkit/layout/card.h"
 #include "app/ui_toolkit/popups/context_menu_region.h"
+#include "app/ui_toolkit/popups/popup_menu.h"
 #include "app/ui_toolkit/popups/popup_route.h"
 #include "app/ui_toolkit/rows/reorderable_list.h"
 #include "app/ui_toolkit/tonal/chip.h"
@@ -223,6 +224,13 @@ TEST_F(ProfilesScreen, TheMenuKeyOpensTheCardsMenuAtTheCard) {
     EXPECT_LE(std::abs(menu.top() - cardRect.bottom()), cardRect.height() + menu.height()) << k;
     EXPECT_GT(menu.right(), cardRect.left()) << k;
     EXPECT_LT(menu.left(), cardRect.right()) << k;
+    // Opened by the keys, it starts on its first entry (Edit).
+    auto* items = dynamic_cast<ui::PopupMenu*>(popup);
+    if (!items)
+      for (QWidget* w : popup->findChildren<QWidget*>())
+        if (!items) items = dynamic_cast<ui::PopupMenu*>(w);
+    ASSERT_TRUE(items) << k;
+    EXPECT_EQ(items->focusedRow(), std::optional<int>(0)) << k;
     ui::PopupNavigator::of(host.get())->pop();
     settle();
     surface->setFocus(Qt::TabFocusReason);
