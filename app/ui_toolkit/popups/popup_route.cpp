@@ -358,8 +358,10 @@ void AnchoredPopupRoute::beginTransition(QWidget* overlay) {
     menu->setElasticPress(press);
     // The platter carries the menu while it morphs: no press until then.
     QPointer<MenuElasticPress> p(press);
-    const auto follow = [p, platter = platter_] {
-      if (p) p->setPressEnabled(!platter->value());
+    // Weak: the notifier keeps this listener, which must not keep it.
+    const auto follow = [p, platter = std::weak_ptr<ValueNotifier<bool>>(platter_)] {
+      const auto shown = platter.lock();
+      if (p && shown) p->setPressEnabled(!shown->value());
     };
     follow();
     platter_->addListener(follow, press);
