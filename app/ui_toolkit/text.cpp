@@ -73,6 +73,10 @@ TextPainter::~TextPainter() = default;
 void TextPainter::layout(double maxWidth) {
   QString text;
   for (const TextRun& r : runs_) text += r.text;
+  // QTextLayout breaks only at its own separator: a text's line feeds would
+  // otherwise vanish and run its lines together (same length, so the
+  // formats below still line up).
+  text.replace(QLatin1Char('\n'), QChar::LineSeparator);
   layout_ = std::make_unique<QTextLayout>(text);
   // Glyphs kept past endLayout: a kept painter draws without shaping again.
   layout_->setCacheEnabled(true);

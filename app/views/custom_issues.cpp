@@ -128,6 +128,10 @@ void CustomIssuesBanner::resizeEvent(QResizeEvent* event) {
   View::resizeEvent(event);
   banner_->setGeometry(rect());
 }
+bool CustomIssuesBanner::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest) updateGeometry();
+  return View::event(event);
+}
 void CustomIssuesBanner::dependenciesChanged() {
   View::dependenciesChanged();
   sync();
@@ -157,6 +161,10 @@ QSizeF SliverCustomIssuesBanner::measure(const ui::BoxConstraints& constraints) 
 int SliverCustomIssuesBanner::heightForWidth(int width) const {
   if (inner_->issues().empty()) return 0;
   return static_cast<int>(std::ceil(topSpacing(this))) + inner_->heightForWidth(std::max(0, width - 32));
+}
+bool SliverCustomIssuesBanner::event(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest) updateGeometry();
+  return View::event(event);
 }
 void SliverCustomIssuesBanner::resizeEvent(QResizeEvent* event) {
   View::resizeEvent(event);

@@ -48,6 +48,8 @@ class CustomIssuesBanner : public ui::View {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // The banner inside grows over its motion: the column around is told.
+  bool event(QEvent* event) override;
   void dependenciesChanged() override;
 
  private:
@@ -70,6 +72,8 @@ class SliverCustomIssuesBanner : public ui::View {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // The banner inside grows over its motion: the column around is told.
+  bool event(QEvent* event) override;
 
  private:
   CustomIssuesBanner* inner_ = nullptr;

@@ -345,6 +345,10 @@ SearchMotion& Scaffold::searchMotion() {
 }
 
 void Scaffold::setArgs(ScaffoldArgs args) {
+  // A page that sets new args as the user types (its results changed) keeps
+  // the keys in the search field: hiding the old body or bar would hand the
+  // focus to the next control, a result row.
+  const bool typing = searchFocus_->hasFocus();
   QWidget* oldBody = args_.body;
   const bool wasSortable = args_.sortable;
   args_ = std::move(args);
@@ -376,6 +380,7 @@ void Scaffold::setArgs(ScaffoldArgs args) {
   }
   syncBackLayer();
   if (frame_) rebuildFrame();
+  if (typing && appBarState_ && !searchFocus_->hasFocus()) searchFocus_->requestFocus();
 }
 
 bool Scaffold::hasViewScope() const {
@@ -752,6 +757,9 @@ QWidget* Scaffold::buildSearchField(bool docked) {
   if (docked) a.height = 48;
   a.onChanged = [this](const QString& text) {
     if (appBarState_ && appBarState_->onChanged) appBarState_->onChanged(text);
+  };
+  a.onSubmitted = [this] {
+    if (appBarState_ && appBarState_->onSubmitted) appBarState_->onSubmitted();
   };
   return new ui::SearchField(std::move(a));
 }

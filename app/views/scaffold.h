@@ -48,6 +48,8 @@ class SearchMotion;
 struct AppBarSearchState {
   std::function<void(const QString&)> onChanged;
   std::optional<QString> query;
+  // The field's Return (optional).
+  std::function<void()> onSubmitted = nullptr;
   AppBarSearchState withQuery(std::optional<QString> q) const {
     AppBarSearchState s = *this;
     s.query = std::move(q);

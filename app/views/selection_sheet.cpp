@@ -1,5 +1,7 @@
 #include "app/views/selection_sheet.h"
 
+#include <QPointer>
+
 #include "app/ui_toolkit/buttons/styled_text.h"
 #include "app/ui_toolkit/buttons/tooltip.h"
 #include "app/ui_toolkit/expand/null_status.h"
@@ -163,7 +165,9 @@ void SelectionSheetBase::rebuild() {
 
   ScaffoldArgs args;
   args.title = model_.title;
-  if (offersSearch()) args.searchState = AppBarSearchState{[this](const QString& text) { handleSearch(text); }, std::nullopt};
+  if (offersSearch())
+    args.searchState = AppBarSearchState{[this](const QString& text) { handleSearch(text); }, std::nullopt,
+                                         [this] { submitSearch(); }};
   // The same rows (a new current value, a refresh): they are built again
   // in place, so the list keeps its offset and its measured rows.
   if (scroll_ && switcher_ && !model_.removeOnSelect && before == matching_) {
@@ -313,6 +317,22 @@ bool SelectionSheetBase::rowIsFocusTarget(std::size_t section, std::size_t index
   if (!located_) return false;
   const Matching& m = matching_[located_->first];
   return m.section == section && m.indices[located_->second] == index;
+}
+
+void SelectionSheetBase::submitSearch() {
+  if (!query_.isNotEmpty()) return;
+  for (const ShownRow& r : shownRows()) {
+    if (leaving(r.value)) continue;
+    // After the key: the pick may close this sheet.
+    QPointer<SelectionSheetBase> self(this);
+    const std::size_t value = r.value;
+    ui::FrameScheduler::instance().scheduleMicrotask(
+        [self, value] {
+          if (self) self->pick(value);
+        },
+        this);
+    return;
+  }
 }
 
 void SelectionSheetBase::pick(std::size_t value) {

@@ -101,6 +101,8 @@ class SelectionSheetBase : public PageHost {
   int closeRequests() const { return closeRequests_; }
   // A pick as a tap on a row does it.
   void pick(std::size_t value);
+  // Return in the search field: the first result is the pick.
+  void submitSearch();
 
  protected:
   struct Section {

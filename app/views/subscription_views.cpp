@@ -14,6 +14,7 @@
 #include "app/ui_toolkit/tonal/chip.h"
 #include "app/views/active_polling.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -54,7 +55,8 @@ double lineHeight(QWidget* context, const ui::TextStyle& style) {
 void paintLine(QWidget* context, QPainter& painter, const QString& text, const ui::TextStyle& style, const QRectF& rect,
                Qt::Alignment alignment = Qt::AlignLeft) {
   if (text.isEmpty() || rect.width() <= 0) return;
-  ui::TextPainter p({ui::TextRun{text, style}}, 1, scaleAt(context));
+  const double scale = scaleAt(context);
+  ui::TextPainter p({ui::TextRun{elideLine(text, style, scale, rect.width()), style}}, 1, scale);
   p.layout(rect.width());
   const double x = alignment & Qt::AlignRight ? rect.right() - std::min(rect.width(), p.maxIntrinsicWidth()) : rect.left();
   p.paint(&painter, QPointF(x, rect.top() + (rect.height() - p.size().height()) / 2));
@@ -68,6 +70,25 @@ ui::TextStyle lighter(QWidget* context, ui::AppTextStyle role) {
 }
 
 }  // namespace
+
+QString elideLine(const QString& text, const ui::TextStyle& style, double textScale, double width) {
+  ui::TextPainter whole({ui::TextRun{text, style}}, 1, textScale);
+  whole.layout();
+  if (whole.maxIntrinsicWidth() <= width) return text;
+  // The metrics know no letter spacing: narrow until the laid-out line fits.
+  const QFontMetricsF metrics(style.toQFont(textScale));
+  double room = std::max(0.0, width - 1);
+  QString shown;
+  for (int tries = 0; tries < 4; ++tries) {
+    shown = metrics.elidedText(text, Qt::ElideRight, room);
+    ui::TextPainter probe({ui::TextRun{shown, style}}, 1, textScale);
+    probe.layout();
+    const double over = probe.maxIntrinsicWidth() - width;
+    if (over <= 0 || room <= 0) break;
+    room = std::max(0.0, room - over - 1);
+  }
+  return shown;
+}
 
 // ---- figures ----
 

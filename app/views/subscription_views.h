@@ -80,6 +80,10 @@ class ExpireChip : public ui::View {
   QDateTime date_;
 };
 
+// `text` on one line of `width`: as it is when it fits, else cut with an
+// ellipsis (never mid-word without a mark).
+QString elideLine(const QString& text, const ui::TextStyle& style, double textScale, double width);
+
 struct ChipTitleArgs {
   QString title;
   std::optional<QString> chipLabel;

@@ -32,6 +32,8 @@ namespace place {
 constexpr QPoint dashboard{66, 109};
 constexpr QPoint toolsWithProxies{66, 285};
 constexpr QPoint profilesPlain{66, 153}, requestsPlain{66, 197}, toolsPlain{66, 241};
+// With the seeded fixture's proxies the sidebar shows Proxies above Profiles.
+constexpr QPoint profilesWithProxies{66, 197};
 // The bar's back arrow on a pushed page.
 constexpr QPoint back{262, 67};
 // Tools rows, and the language menu's Russian entry.
@@ -530,6 +532,63 @@ void loadOfHeldTunnels(Stage& s) {
   std::fflush(stdout);
   s.check(before > 0 && (loaded - before) * 2 <= 15,
           "the program grew by " + std::to_string((loaded - before) * 2) + " MB per 1000 live connections (at most 15)");
+// The current profile's id as stored, or -1.
+long long storedCurrentProfile(const QString& dataHome) {
+  const nlohmann::json c = readConfig(dataHome);
+  return c.is_object() && c.contains("currentProfileId") && c["currentProfileId"].is_number_integer()
+             ? c["currentProfileId"].get<long long>()
+             : -1;
+}
+
+// The keyboard alone on the profiles page: Tab to a card, Return selects
+// it and keeps the keys there, the menu key opens its menu at the card,
+// Space takes the menu's first entry (Edit) and Escape leaves the page.
+void keyboardProfileCard(Stage& s) {
+  constexpr std::uint32_t kTab = 0xff09, kReturn = 0xff0d, kMenu = 0xff67, kEscape = 0xff1b, kSpace = 0x20;
+  startSeededOnFreePort(s);
+  s.click(place::profilesWithProxies, place::titleText);
+  s.settle();
+  const long long first = storedCurrentProfile(s.app().dataHome());
+  const QRect cards(kSidebar, 100, 1280 - kSidebar, 200);
+  const QImage rest = s.picture();
+  // Tab until one card draws its focus, then on to the next card.
+  int tabs = 0;
+  for (; tabs < 16; ++tabs) {
+    s.key(kTab);
+    s.settle();
+    if (changedShare(s.picture(), rest, cards) > 0.001) break;
+  }
+  s.check(tabs < 16, "Tab never reached a profile card");
+  s.key(kTab);
+  s.settle();
+  s.key(kReturn);
+  s.check(s.waitUntil([&] { return storedCurrentProfile(s.app().dataHome()) != first; }, 10s),
+          "Return on the second card did not make its profile the current one");
+  s.settle();
+  const QImage selected = s.picture();
+  s.key(kMenu);
+  // The menu shows below the card the keys are on (its card is light on a
+  // light page: a fine tolerance), not at the window's corner.
+  const QRect belowCards(kSidebar, 185, 1280 - kSidebar, 260);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), selected, belowCards, 6) > 0.05; }, 5s),
+          "the menu key opened no menu by the card");
+  s.settle();
+  s.check(changedShare(s.picture(), selected, QRect(0, 32, kSidebar, 200)) < 0.02,
+          "the card's menu opened at the window's top left");
+  // Under the second card (the one Return chose), not under the first.
+  const QRect underFirst(237, 185, 332, 260), underSecond(584, 185, 332, 260);
+  s.check(changedShare(s.picture(), selected, underSecond, 6) > 3 * changedShare(s.picture(), selected, underFirst, 6),
+          "the menu key opened another card's menu: the keys left the card Return chose");
+  const QImage menu = s.picture();
+  s.key(kSpace);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), menu, QRect(kSidebar, 32, 1280 - kSidebar, 688), 6) > 0.1; },
+                      8s),
+          "Space on the menu's first entry opened no edit page");
+  s.settle();
+  s.key(kEscape);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), selected, QRect(kSidebar, 32, 1280 - kSidebar, 688), 6) < 0.02; },
+                      8s),
+          "Escape did not leave the edit page for the profiles");
 }
 
 }  // namespace
@@ -554,6 +613,8 @@ const std::vector<Scenario>& scenarios() {
       {"load_held_tunnels",
        "500 tunnels held through the mixed port: rows shown, pings answered within 100 ms for 30 s, at most 15 MB per 1000",
        loadOfHeldTunnels},
+      {"keyboard_profile_card", "Tab to a profile card, Return, the menu key at the card, Space on Edit, Escape",
+       keyboardProfileCard},
   };
   return list;
 }

@@ -76,7 +76,8 @@ class ProfileCardBody : public ui::View {
     ui::TextStyle s = ui::textStyleOf(this, ui::AppTextStyle::footnote);
     const ui::Color base = ui::colorScheme(this)->onSurface;
     s.color = base.withAlpha(0.6 * base.toQColor().alphaF());
-    ui::TextPainter tp({ui::TextRun{subtitle, s}}, 1, ui::mediaSettingsOf(this).textScale);
+    const double scale = ui::mediaSettingsOf(this).textScale;
+    ui::TextPainter tp({ui::TextRun{views::elideLine(subtitle, s, scale, std::max(0.0, textRight)), s}}, 1, scale);
     tp.layout(std::max(0.0, textRight));
     p.save();
     p.setClipRect(QRectF(0, 0, textRight, height()));
@@ -189,6 +190,9 @@ void ProfileItem::refresh() {
       chip_->show();
     }
   } else {
+    // A card that showed a custom profile before drops its count.
+    delete chip_;
+    chip_ = nullptr;
     time_->setTime(profile_.lastUpdateDate ? std::optional<QDateTime>(qDateTimeOf(*profile_.lastUpdateDate)) : std::nullopt);
     time_->setVisible(!updating_);
     spinner_->setVisible(updating_);

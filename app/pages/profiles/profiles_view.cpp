@@ -84,6 +84,10 @@ class ProfilesRow : public ui::View {
     const std::size_t start = row * static_cast<std::size_t>(columns);
     std::size_t n = 0;
     for (std::size_t i = start; i < profiles.size() && n < static_cast<std::size_t>(columns); ++i, ++n) {
+      // Cards are keyed by profile: one that shows this profile further on
+      // in the row comes to its place, with its watches and focus.
+      for (std::size_t k = n + 1; k < cards.size(); ++k)
+        if (cards[k]->profile().id == profiles[i].id) std::swap(cards[n], cards[k]);
       if (cards.size() <= n) cards.push_back(new ProfileItem(services_, this));
       cards[n]->setProfile(profiles[i], current, onSelect);
       cards[n]->show();
@@ -501,13 +505,17 @@ ReorderableProfilesSheet::ReorderableProfilesSheet(const views::AppServices& ser
     args.title = new ui::StyledText(QString::fromStdString(p.realLabel()));
     args.trailing = new ui::SortHandle(i);
     auto* item = new ui::DecorationListItem(args);
-    ui::ItemPositionProvider::place(item, ui::itemPositionOf(i, self->profiles_.size()));
     auto* row = new ui::ReorderDragStartListener(i, true, item);
+    // On the row, where the list places it again after a move.
+    ui::ItemPositionProvider::place(row, ui::itemPositionOf(i, self->profiles_.size()));
     row->setObjectName(QString::number(p.id));
     return row;
   };
+  // Rows follow their profiles: a row keeps its label wherever it moves.
+  o.keyOf = [self](std::size_t i) { return self && i < self->profiles_.size() ? QString::number(self->profiles_[i].id) : QString(); };
+  // The list moves the rows itself after this; the working copy follows.
   o.onReorder = [self](std::size_t from, std::size_t to) {
-    if (self) self->reorder(from, to);
+    if (self) self->moveItem(from, to);
   };
   auto* list = new ui::OrmellReorderableListView(o);
   list_ = list;
@@ -527,11 +535,15 @@ ReorderableProfilesSheet::ReorderableProfilesSheet(const views::AppServices& ser
 }
 
 void ReorderableProfilesSheet::reorder(std::size_t from, std::size_t to) {
+  if (auto* l = dynamic_cast<ui::OrmellReorderableListView*>(list_)) l->reorder(from, to);
+  else moveItem(from, to);
+}
+
+void ReorderableProfilesSheet::moveItem(std::size_t from, std::size_t to) {
   if (from >= profiles_.size() || to >= profiles_.size() || from == to) return;
   Profile moved = profiles_[from];
   profiles_.erase(profiles_.begin() + static_cast<std::ptrdiff_t>(from));
   profiles_.insert(profiles_.begin() + static_cast<std::ptrdiff_t>(to), std::move(moved));
-  if (auto* l = dynamic_cast<ui::OrmellReorderableListView*>(list_)) l->itemsChanged(profiles_.size());
 }
 
 void ReorderableProfilesSheet::save() {

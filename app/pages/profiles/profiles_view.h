@@ -114,10 +114,13 @@ class ReorderableProfilesSheet : public views::PageHost {
  public:
   ReorderableProfilesSheet(const views::AppServices& services, std::vector<Profile> profiles, QWidget* parent = nullptr);
   const std::vector<Profile>& profiles() const { return profiles_; }
+  // Moves a row as its handle's keys or a drag do.
   void reorder(std::size_t from, std::size_t to);
   void save();
+  QWidget* list() const { return list_; }
 
  private:
+  void moveItem(std::size_t from, std::size_t to);
   views::AppServices services_;
   std::vector<Profile> profiles_;
   views::Scaffold* scaffold_ = nullptr;

@@ -595,6 +595,8 @@ void OverrideView::handleQuickEdit() {
   a.content = initial;
   a.language = Language::yaml;
   a.schema = binding_->schema();
+  // No Save here (the edit applies as the editor closes), yet it is typed in.
+  a.readOnly = false;
   a.onPop = [self, initial](QWidget*, const QString&, EditorContentPtr content) -> Task<bool> {
     auto reading = content->readText();
     const QString edited = co_await reading;

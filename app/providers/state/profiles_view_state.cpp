@@ -9,7 +9,10 @@ namespace quorvex::state {
 ProfilesViewChange profilesViewChange(const std::optional<ProfilesViewState>& was, const ProfilesViewState& now) {
   if (!was) return {true, true};
   const bool list = was->profiles != now.profiles;
-  return {list || was->viewMode != now.viewMode, list || was->loading != now.loading};
+  // The bar shows its actions by whether there are profiles at all: a new
+  // current profile or order leaves it (and the keys' place) alone.
+  const bool emptied = was->profiles.profiles.empty() != now.profiles.profiles.empty();
+  return {list || was->viewMode != now.viewMode, emptied || was->loading != now.loading};
 }
 
 const Provider<ProfilesViewState> profilesViewStateProvider(

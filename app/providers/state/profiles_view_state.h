@@ -23,7 +23,8 @@ struct ProfilesViewState {
 
 // What a new state asks of the page after `was` (none: nothing shown yet):
 // the grid or empty state again when the list, the current profile or the
-// spacing changed; the bar again when the list or the busy mark changed.
+// spacing changed; the bar again when the list became empty or stopped
+// being so, or the busy mark changed.
 struct ProfilesViewChange {
   bool body = false;
   bool bar = false;

@@ -2,12 +2,16 @@
 
 #include "app/ui_toolkit/single_child_view.h"
 
+#include "app/ui_toolkit/dialogs/alert_dialog.h"
+
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/surface.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -29,7 +33,34 @@ class AlertPage : public SingleChildView {
   // Where the dialog is built and shown.
   SingleChildView* area() const { return area_; }
 
+  // The controls Tab reaches, in the window's focus order.
+  std::vector<QWidget*> tabStops() const {
+    std::vector<QWidget*> out;
+    auto* self = const_cast<AlertPage*>(this);
+    for (QWidget* w = self->nextInFocusChain(); w && w != self; w = w->nextInFocusChain()) {
+      if (!isAncestorOf(w)) continue;
+      if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(self) && w->isEnabled()) out.push_back(w);
+    }
+    return out;
+  }
+  // Tab goes round inside the dialog: a modal leaves the keys to nothing
+  // behind it.
+  void moveFocus(bool next) {
+    const std::vector<QWidget*> stops = tabStops();
+    if (stops.empty()) return;
+    const auto at = std::find(stops.begin(), stops.end(), QApplication::focusWidget());
+    std::size_t i = 0;
+    if (at == stops.end()) i = next ? 0 : stops.size() - 1;
+    else if (next) i = (static_cast<std::size_t>(at - stops.begin()) + 1) % stops.size();
+    else i = (static_cast<std::size_t>(at - stops.begin()) + stops.size() - 1) % stops.size();
+    stops[i]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  }
+
  protected:
+  bool focusNextPrevChild(bool next) override {
+    moveFocus(next);
+    return true;
+  }
   void dependenciesChanged() override {
     SingleChildView::dependenciesChanged();
     followMedia();
@@ -49,6 +80,60 @@ class AlertPage : public SingleChildView {
   }
   SingleChildView* area_;
   QMarginsF padding_;
+};
+
+// The keys that reach the route's scope: Tab from the scope itself enters
+// the dialog; Return or Space that no control took answers a dialog of a
+// single action with it (that action is the default).
+class AlertKeys : public QObject {
+ public:
+  AlertKeys(QWidget* scope, AlertPage* page) : QObject(page), scope_(scope), page_(page) {
+    scope->installEventFilter(this);
+  }
+  ~AlertKeys() override {
+    if (scope_) scope_->removeEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != scope_ || event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    switch (key->key()) {
+      case Qt::Key_Tab:
+      case Qt::Key_Backtab:
+        page_->moveFocus(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+        return true;
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Space:
+      case Qt::Key_Select: {
+        if (key->isAutoRepeat()) return false;
+        QWidget* action = singleAction();
+        if (!action) return false;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(action, &press);
+        return true;
+      }
+      default: return false;
+    }
+  }
+
+ private:
+  // The press target of the dialog's only action, if it has just one.
+  QWidget* singleAction() const {
+    AlertDialog* dialog = nullptr;
+    for (QWidget* w : page_->findChildren<QWidget*>())
+      if ((dialog = dynamic_cast<AlertDialog*>(w))) break;
+    if (!dialog || !dialog->actionArea() || dialog->actionArea()->actions().size() != 1) return nullptr;
+    QWidget* action = dialog->actionArea()->actions().front();
+    if (action->focusPolicy() & Qt::TabFocus) return action;
+    for (QWidget* w : action->findChildren<QWidget*>())
+      if (w->focusPolicy() & Qt::TabFocus) return w;
+    return nullptr;
+  }
+  QPointer<QWidget> scope_;
+  AlertPage* page_;
 };
 
 }  // namespace
@@ -74,6 +159,7 @@ QWidget* AlertRoute::buildPage(QWidget* parent) {
   scrim_->setGeometry(parent->rect());
   scrim_->show();
   auto* page = new AlertPage(parent);
+  new AlertKeys(parent, page);
   new SurfaceScope(page, Theme::brightnessOf(parent) == Brightness::dark ? SurfaceLevel::block : SurfaceLevel::card);
   page->setGeometry(parent->rect());
   if (builder_) {

@@ -75,7 +75,7 @@ void ContextMenuRegion::resizeEvent(QResizeEvent*) {
   if (child_) child_->setGeometry(rect());
 }
 
-void ContextMenuRegion::open(QPointF global, bool avoid) {
+void ContextMenuRegion::open(QPointF global, bool avoid, bool byKeys) {
   PopupNavigator* navigator = PopupNavigator::of(this);
   QWidget* host = navigator ? navigator->host() : nullptr;
   if (!enabled() || !host || width() <= 0 || height() <= 0 || !isVisible()) return;
@@ -87,7 +87,11 @@ void ContextMenuRegion::open(QPointF global, bool avoid) {
   std::vector<PopupMenuItem> items = items_;
   auto* route = new AnchoredPopupRoute([point]() -> std::optional<QRectF> { return QRectF(point, QSizeF(0, 0)); },
                                        UiLocalizations::of(this).close(),
-                                       [items](QWidget*) -> QWidget* { return new PopupMenu(items); },
+                                       [items, byKeys](QWidget*) -> QWidget* {
+                                         auto* menu = new PopupMenu(items);
+                                         if (byKeys) menu->focusFirstEntry();
+                                         return menu;
+                                       },
                                        PopupPlacement::belowPoint, options);
   route->setOrigin(this);
   route_ = route;
@@ -128,7 +132,7 @@ bool ContextMenuRegion::handle(QEvent* e) {
       // event opens at the row.
       auto* c = static_cast<QContextMenuEvent*>(e);
       if (route_) return true;
-      if (c->reason() == QContextMenuEvent::Keyboard) open(mapToGlobal(QPointF(0, height())), true);
+      if (c->reason() == QContextMenuEvent::Keyboard) open(mapToGlobal(QPointF(0, height())), true, true);
       else open(QPointF(c->globalPos()), false);
       return true;
     }
@@ -165,7 +169,7 @@ bool ContextMenuRegion::handle(QEvent* e) {
       const ContextKeyResult r =
           contextMenuKey(k->key(), k->modifiers(), e->type() == QEvent::KeyPress, k->isAutoRepeat());
       if (r == ContextKeyResult::ignored) return false;
-      if (r == ContextKeyResult::open) open(mapToGlobal(QPointF(0, height())), true);
+      if (r == ContextKeyResult::open) open(mapToGlobal(QPointF(0, height())), true, true);
       return true;
     }
     default: return false;

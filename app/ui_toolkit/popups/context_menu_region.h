@@ -36,7 +36,8 @@ class ContextMenuRegion : public View {
 
  private:
   // `global` is a global position; `avoid` keeps the menu off the row.
-  void open(QPointF global, bool avoid);
+  // `byKeys`: opened by the menu key, the first entry takes the keys.
+  void open(QPointF global, bool avoid, bool byKeys = false);
   void closeUnlessEnabled();
   void closeMenu();
   bool handle(QEvent* event);

@@ -40,6 +40,11 @@ class PopupMenu : public View {
   void setScrollOffset(double offset);
   // The top level's row with keyboard focus (-1 its header), none.
   std::optional<int> focusedRow() const { return focused_; }
+  // A menu opened by the keys starts on its first entry, so that Return or
+  // Space takes it at once.
+  void focusFirstEntry() {
+    if (!focused_) moveFocus(1);
+  }
   // The top level's rows as assistive technology sees them; covered levels
   // are left out.
   struct AccessibleRow {

@@ -220,7 +220,11 @@ void OrmellReorderableListView::refreshIndices() {
       l->setIndex(item);
     else if (auto* inner = row ? innerDragStartListener(row) : nullptr)
       inner->setIndex(item);
-    if (row) ItemPositionProvider::place(row, itemPositionOf(item, options_.itemCount));
+    if (!row) continue;
+    // A handle told its index when built moves on with its row.
+    for (QWidget* w : row->findChildren<QWidget*>())
+      if (auto* h = dynamic_cast<SortHandle*>(w)) h->setIndex(item);
+    ItemPositionProvider::place(row, itemPositionOf(item, options_.itemCount));
   }
 }
 

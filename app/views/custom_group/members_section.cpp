@@ -20,6 +20,7 @@
 #include "app/ui_toolkit/rows/sortable.h"
 #include "app/ui_toolkit/sheets/paged_sheet.h"
 #include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/ticker.h"
 #include "app/ui_toolkit/tonal/chip.h"
 #include "app/views/custom_group/group_view_parts.h"
 #include "app/views/custom_group/member_picker.h"
@@ -296,8 +297,13 @@ void MembersSection::handleMembers(const MemberList& list) {
   for (const Member& m : entries_) byKey.emplace(memberKey(m), m);
   for (const Member& m : list) byKey.emplace(memberKey(m), m);
   members_ = list;
-  const std::vector<QString> shown = transitions_->sync(
-      keysOf(entries_), keysOf(list), ui::motionDuration(context_, std::chrono::milliseconds(300)));
+  // Picks made in the picker over the editor arrive while the editor is
+  // covered: its list is not laid out again as a row grows there, so they
+  // come in at once instead of staying folded to nothing.
+  const bool seen = context_ && context_->isVisible() && ui::TickerMode::enabledAt(context_);
+  const std::vector<QString> shown =
+      transitions_->sync(keysOf(entries_), keysOf(list),
+                         seen ? ui::motionDuration(context_, std::chrono::milliseconds(300)) : ui::Duration::zero());
   MemberList next;
   for (const QString& k : shown) next.push_back(byKey.at(k));
   entries_ = std::move(next);

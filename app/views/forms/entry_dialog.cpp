@@ -75,6 +75,7 @@ EntryDialog::EntryDialog(EntryDialogArgs args, QWidget* parent) : View(parent), 
                                   .autofocus = true,
                                   .maxLines = std::nullopt,
                                   .minLines = 1,
+                                  .onChanged = [this](const QString&) { refit(); },
                                   .validator = [validator, emptyMessage](const QString& text) -> std::optional<QString> {
                                     if (validator) {
                                       if (auto message = validator(text)) return message;
@@ -85,8 +86,16 @@ EntryDialog::EntryDialog(EntryDialogArgs args, QWidget* parent) : View(parent), 
                                  form_);
   form_->setChild(field_);
   confirm_ = new ui::TextButton(new ui::StyledText(entryTexts().confirm()), nullptr, [this] { submit(); });
-  dialog_ = new ui::AlertDialog(
-      {.title = args_.title, .content = form_, .actions = {confirm_}, .formLayout = true, .destructive = false}, this);
+  // Leaving without a value is one press away, not only the scrim.
+  cancel_ = new ui::TextButton(new ui::StyledText(entryTexts().cancel()), nullptr, [this] {
+    if (!popped_) ui::closeDialog(this, QVariant());
+  });
+  dialog_ = new ui::AlertDialog({.title = args_.title,
+                                 .content = form_,
+                                 .actions = {cancel_, confirm_},
+                                 .formLayout = true,
+                                 .destructive = false},
+                                this);
   setFocusProxy(field_);
 }
 
@@ -98,9 +107,18 @@ EntryDialog::~EntryDialog() {
 
 std::optional<QString> EntryDialog::shownIssue() const { return field_->field().errorText(); }
 
+void EntryDialog::refit() {
+  // The message under the field makes it taller: the card grows with it
+  // instead of cutting the reason off.
+  if (dialog_) dialog_->relayout();
+}
+
 void EntryDialog::submit() {
   if (popped_) return;
-  if (!form_->validate()) return;
+  if (!form_->validate()) {
+    refit();
+    return;
+  }
   popped_ = true;
   const QVariant result = args_.convert ? args_.convert(controller_->text()) : QVariant(controller_->text());
   if (args_.onPop) args_.onPop(result);

@@ -77,6 +77,7 @@ class EntryDialog : public ui::View {
   ui::TextFormField* field() const { return field_; }
   ui::Form* form() const { return form_; }
   ui::TextButton* confirmButton() const { return confirm_; }
+  ui::TextButton* cancelButton() const { return cancel_; }
   ui::AlertDialog* dialog() const { return dialog_; }
   // The message under the field, none while it is valid.
   std::optional<QString> shownIssue() const;
@@ -92,7 +93,9 @@ class EntryDialog : public ui::View {
   std::unique_ptr<ui::TextEditingController> controller_;
   ui::Form* form_ = nullptr;
   ui::TextFormField* field_ = nullptr;
+  void refit();
   ui::TextButton* confirm_ = nullptr;
+  ui::TextButton* cancel_ = nullptr;
   ui::AlertDialog* dialog_ = nullptr;
   bool popped_ = false;
 };

@@ -565,6 +565,10 @@ TEST(ScreenViewChanges, ProfilesPageRedoesOnlyWhatANewStateAsks) {
   listed.profiles.profiles = {p};
   ProfilesViewState current = listed;
   current.profiles.currentProfileId = 1;
+  ProfilesViewState two = listed;
+  Profile q;
+  q.id = 2;
+  two.profiles.profiles = {p, q};
   ProfilesViewState busy = base;
   busy.loading = true;
   ProfilesViewState wide = base;
@@ -579,7 +583,9 @@ TEST(ScreenViewChanges, ProfilesPageRedoesOnlyWhatANewStateAsks) {
       {"first", std::nullopt, base, {true, true}},
       {"same again", base, base, {false, false}},
       {"a profile added", base, listed, {true, true}},
-      {"another current profile", listed, current, {true, true}},
+      {"another current profile", listed, current, {true, false}},
+      {"a second profile added", listed, two, {true, false}},
+      {"the last profile deleted", listed, base, {true, true}},
       {"busy mark", base, busy, {false, true}},
       {"view mode", base, wide, {true, false}},
   };

@@ -285,6 +285,18 @@ TEST(TextPainter, LineBoxAndTabularDigits) {
   EXPECT_GE(EmojiText::widthOf(&root, "Wide label", s), EmojiText::widthOf(&plain, "Wide label", s));
 }
 
+// Lines joined by line feeds (the issues of a banner, one a line) stand on
+// their own lines, each as tall as one, and none runs into the next.
+TEST(TextPainter, ALineFeedStartsANewLine) {
+  const TextStyle s = textStyleOf(ThemeData(), AppTextStyle::body);
+  TextPainter one({TextRun{"first issue", s}});
+  one.layout(400);
+  TextPainter two({TextRun{"first issue\nsecond issue", s}});
+  two.layout(400);
+  EXPECT_EQ(two.lineCount(), 2);
+  EXPECT_DOUBLE_EQ(two.size().height(), 2 * one.size().height());
+}
+
 // A name from a subscription cannot reorder what it shows with bidirectional
 // controls: "\u202Egnp.exe" would read "exe.png".
 TEST(TextPainter, BidirectionalControlsAreNotDrawn) {

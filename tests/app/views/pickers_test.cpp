@@ -19,6 +19,7 @@
 #include "tests/support/screen_host.h"
 
 #include <QApplication>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "tests/support/qstring_print.h"
@@ -34,8 +35,8 @@ namespace {
 using namespace std::chrono_literals;
 
 struct SheetHost {
-  explicit SheetHost(QSize size = {420, 600})
-      : host({.size = size, .mobile = true, .navigator = false, .theme = ui::Theme::fallback(), .media = true}) {
+  explicit SheetHost(QSize size = {420, 600}, bool mobile = true)
+      : host({.size = size, .mobile = mobile, .navigator = false, .theme = ui::Theme::fallback(), .media = true}) {
     ui::SheetProviderData sheet;
     sheet.type = ui::SheetType::bottomSheet;
     sheet.popSheet = [this](const QVariant&) { ++pops; };
@@ -220,6 +221,45 @@ TEST(pickers, SearchIsOfferedOverNineItemsAndMatchesEveryTermInLabelOrSubtitle) 
   sheet->handleSearch(QStringLiteral("nowhere"));
   h.clock->pumpUntilIdle();
   EXPECT_EQ(sheet->switcher()->slot(), ui::NullStatusSlot::noResults);
+}
+
+// Searching on a window bar, as a user does: a result pressed by the
+// pointer is the pick; Return in the field picks the first result.
+TEST(pickers, APressedSearchResultIsPickedAndReturnPicksTheFirst) {
+  for (const auto& [byReturn, mobile] : {std::pair{false, false}, std::pair{false, true}, std::pair{true, false}}) {
+    SheetHost h({700, 700}, mobile);
+    QApplication::setActiveWindow(&h.window);
+    std::vector<QString> picked;
+    auto args = sheetOf({{std::nullopt, names("Tokyo", 6)}, {QStringLiteral("More"), names("Osaka", 6)}});
+    args.onSelected = [&](const QString& v) { picked.push_back(v); };
+    auto* sheet = h.show(new SelectionSheet<QString>(args));
+    ASSERT_TRUE(sheet->scaffold()->args().searchState);
+    sheet->scaffold()->openSearch();
+    h.clock->pumpUntilIdle();
+    QWidget* field = QApplication::focusWidget();
+    ASSERT_TRUE(field);
+    for (const char c : std::string("osaka 3")) {
+      // Each key to the field that has the keys then, as typing does.
+      ASSERT_TRUE(QApplication::focusWidget()) << c;
+      QTest::keyClick(QApplication::focusWidget(), c);
+      h.clock->pumpUntilIdle();
+      QCoreApplication::processEvents();
+    }
+    const auto rows = sheet->shownRows();
+    ASSERT_EQ(rows.size(), 1u);
+    if (byReturn) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    } else {
+      QWidget* row = sheet->rowWidget(rows[0].section, rows[0].index);
+      ASSERT_TRUE(row);
+      QWindow* handle = h.window.windowHandle();
+      const QPoint at = row->mapTo(&h.window, row->rect().center());
+      QTest::mouseMove(handle, at);
+      QTest::mouseClick(handle, Qt::LeftButton, {}, at);
+    }
+    h.clock->pumpUntilIdle();
+    EXPECT_EQ(picked, std::vector<QString>{QStringLiteral("Osaka 3")}) << byReturn << mobile;
+  }
 }
 
 TEST(pickers, EmptySheetsAndTheDeferredStatus) {

@@ -3,7 +3,9 @@
 #include "app/views/subscription_views.h"
 
 #include "app/l10n/app_localizations.h"
+#include "app/ui_toolkit/text.h"
 #include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/typography.h"
 #include "app/ui_toolkit/theme_data.h"
 #include "app/ui_toolkit/values/selection_area.h"
 
@@ -88,6 +90,27 @@ TEST(subscription_views, ExpiryChipFitsBesideAtMostHalfTheTitle) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(chipTitleFitsExpire(c.available, c.title, c.chip, c.expire), c.fits) << c.available << " " << c.title;
+}
+
+// A card's one-line title: whole when it fits, else cut with an ellipsis
+// that fits the room, never cut mid-word without a mark ("Subscriptio").
+TEST(subscription_views, AOneLineTitleEndsInAnEllipsisWhenItDoesNotFit) {
+  const ui::TextStyle style = ui::textStyleOf(ui::ThemeData(), ui::AppTextStyle::headline);
+  ui::TextPainter whole({ui::TextRun{QStringLiteral("Subscription"), style}}, 1);
+  whole.layout();
+  const double full = whole.maxIntrinsicWidth();
+  const struct {
+    double width;
+    bool cut;
+  } cases[] = {{full + 10, false}, {full, false}, {full * 0.7, true}, {full * 0.3, true}};
+  for (const auto& c : cases) {
+    const QString shown = elideLine(QStringLiteral("Subscription"), style, 1.0, c.width);
+    EXPECT_EQ(shown.endsWith(QChar(0x2026)), c.cut) << c.width << " " << shown.toStdString();
+    EXPECT_EQ(shown == QStringLiteral("Subscription"), !c.cut) << c.width;
+    ui::TextPainter laid({ui::TextRun{shown, style}}, 1);
+    laid.layout();
+    EXPECT_LE(laid.maxIntrinsicWidth(), c.width + 0.5) << c.width;
+  }
 }
 
 TEST(subscription_views, AnExpiryChipIsAnErrorOncePast) {

@@ -1,6 +1,7 @@
 // The shared small views: emoji matching, delay colours, the monospace
 // family, the empty-state pictures, the error banner's size change, the
 // text card, and the five kinds of settings row.
+#include "app/views/custom_issues.h"
 #include "app/views/error_banner.h"
 #include "app/views/list_item.h"
 #include "app/views/null_status_illustration.h"
@@ -173,6 +174,29 @@ TEST(visuals, ErrorBannerGrowsAndShrinksOverAFixed300msEvenWithAnimationsOff) {
   EXPECT_LT(banner->shownHeight(360), full);
   h.clock->pumpFor(200ms);
   EXPECT_EQ(banner->shownHeight(360), 0);
+}
+
+// The issues of a custom record, one a line: two short ones take two lines
+// and the banner is as tall as both.
+TEST(visuals, AnIssuesBannerPutsEachIssueOnItsOwnLine) {
+  ThemedHost h;
+  auto* one = new CustomIssuesBanner({EmptyNameIssue{}}, &h.window);
+  auto* two = new CustomIssuesBanner({EmptyNameIssue{}, NoProxySourceIssue{}}, &h.window);
+  h.window.show();
+  h.clock->pumpUntilIdle();
+  const int single = one->heightForWidth(600);
+  const int both = two->heightForWidth(600);
+  ErrorBanner* banner = nullptr;
+  for (QWidget* w : two->findChildren<QWidget*>())
+    if (!banner) banner = dynamic_cast<ErrorBanner*>(w);
+  ASSERT_TRUE(banner && banner->body());
+  const double line = banner->body()->label()->measure(ui::BoxConstraints::loose(QSizeF(1000, 1000))).height() / 2;
+  EXPECT_GE(both - single, line - 1) << single << " " << both;
+  two->setGeometry(0, 0, 600, both);
+  h.clock->pumpUntilIdle();
+  // The text has all the height it asks for.
+  const QWidget* label = banner->body()->label();
+  EXPECT_GE(label->height() + 1, banner->body()->label()->measure(ui::BoxConstraints{double(label->width()), double(label->width()), 0, ui::BoxConstraints::kInfinity}).height());
 }
 
 TEST(visuals, ErrorBannerWrapsBesideItsSignAndFollowsHalfTheTextScale) {

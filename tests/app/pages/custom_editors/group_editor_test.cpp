@@ -409,5 +409,30 @@ TEST_F(GroupEditor, TheIconPickerOpensTheCurrentIconsSetAndForgetsOnlyUsedIcons)
   delete picker;
 }
 
+// A refused save: the alert names the empty name, and once it is answered
+// the banner above the form shows it at its full height, with no key typed.
+TEST_F(GroupEditor, ARefusedSaveShowsItsBannerBesideTheRedNameRow) {
+  ProxyGroup g = groupOf(-1, "", {"DIRECT"});
+  open(g);
+  views::SliverCustomIssuesBanner* banner = nullptr;
+  for (QWidget* w : view->findChildren<QWidget*>())
+    if (!banner) banner = dynamic_cast<views::SliverCustomIssuesBanner*>(w);
+  ASSERT_TRUE(banner);
+  EXPECT_EQ(banner->height(), 0);
+  Task<void> saving = view->handleSave();
+  for (int i = 0; i < 50 && !saving.isDone(); ++i) {
+    QCoreApplication::processEvents();
+    (*clock)->pumpUntilIdle();
+  }
+  ASSERT_TRUE(saving.isDone());
+  ASSERT_EQ(alerts.size(), 1u);
+  for (int i = 0; i < 5; ++i) {
+    (*clock)->pumpUntilIdle();
+    QCoreApplication::processEvents();
+  }
+  EXPECT_GT(banner->height(), 40);
+  EXPECT_EQ(banner->height(), banner->heightForWidth(banner->width()));
+}
+
 }  // namespace group_editor
 }  // namespace quorvex::pages

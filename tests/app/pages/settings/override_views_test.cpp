@@ -5,7 +5,14 @@
 #include "app/features/overrides/override_binding.h"
 #include "app/features/overrides/override_stores.h"
 #include "app/l10n/app_localizations.h"
+#include "app/editor/view/code_editor.h"
+#include "app/editor/view/code_field.h"
+#include "app/pages/editor/editor_page.h"
+#include "app/pages/editor/editor_route.h"
+#include "app/pages/editor/editor_view.h"
 #include "app/pages/settings/dns_view.h"
+#include "app/pages/settings/ntp_view.h"
+#include "app/ui_toolkit/popups/popup_route.h"
 #include "app/pages/settings/override_view.h"
 #include "app/providers/state/settings_cells.h"
 #include "app/ui_toolkit/frame_scheduler.h"
@@ -18,8 +25,12 @@
 #include "app/views/list_item.h"
 #include "app/views/scaffold.h"
 #include "app/views/selection_sheet.h"
+#include "tests/app/editor/editor_test_support.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/screen_host.h"
+
+#include <QApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -446,6 +457,9 @@ namespace {
 // The page inside a navigator, so that its add sheet can open.
 class OverridePageInNavigator : public OverridePage {
  protected:
+  // The code editor needs the native library; started on the real loop,
+  // before a test's virtual one.
+  static void SetUpTestSuite() { editor_test::initNativeLib(); }
   testing_support::ScreenHostOptions hostOptions() const override { return {}; }
 };
 
@@ -473,6 +487,41 @@ TEST_F(OverridePageInNavigator, TheAddSheetOffersTheKeysNotAddedAndIgnoresPicksA
   settle();
   onSelected(idOf(K::fallback));
   EXPECT_EQ(app.store->record->dnsOverrideKeys, (DnsOverrideKeys{K::ipv6, K::listen}));
+}
+
+TEST_F(OverridePageInNavigator, TheNtpQuickEditTakesTypingAndStoresTheMerge) {
+  registerEditorRoutes();
+  auto store = std::make_shared<CountingStore<ProfileOverrides>>();
+  auto spec = std::make_shared<NtpOverrideSpec>(profileNtpTarget(store));
+  auto typed = std::make_shared<overrides::TypedOverrideBinding<NtpOverrideKey, Ntp>>(spec);
+  using NtpKeys = overrides::TypedOverrideBinding<NtpOverrideKey, Ntp>;
+  typed->add(NtpKeys::idOf(NtpOverrideKey::server));
+  auto* page = place(
+      new OverrideView(views::AppServices{cells, &dialogs}, typed, views::NullStatusIllustration::dns), home);
+  page->handleQuickEdit();
+  settle();
+  auto* editor = findBelow<EditorPage>(nav);
+  ASSERT_TRUE(editor);
+  settlePolicy.workers = true;
+  for (int i = 0; i < 20 && !editor->editorView(); ++i) settle();
+  ASSERT_TRUE(editor->editorView()) << "the editor never opened its text";
+  ASSERT_TRUE(editor->editorView()->codeEditor());
+  CodeField* field = editor->editorView()->codeEditor()->field();
+  ASSERT_TRUE(field);
+  QApplication::setActiveWindow(host.get());
+  field->setFocus(Qt::OtherFocusReason);
+  QTest::keyClick(field, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(field, Qt::Key_Return);
+  QTest::keyClicks(field, "port: 456");
+  settle();
+  EXPECT_NE(editor->editorView()->controller()->text().indexOf("port: 456"), -1) << "the editor takes keys";
+  nav->maybePop();
+  settle();
+  ASSERT_TRUE(store->record);
+  EXPECT_EQ(store->record->ntp.port, 456);
+  EXPECT_EQ(store->record->ntp.server, "time.windows.com");
+  EXPECT_EQ(store->record->ntpOverrideKeys, (NtpOverrideKeys{NtpOverrideKey::server, NtpOverrideKey::port}));
+  EXPECT_FALSE(findBelow<EditorPage>(nav) && findBelow<EditorPage>(nav)->isVisible());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "app/common/task_wait.h"
 
 #include "app/ui_toolkit/color_scheme.h"
+#include "app/ui_toolkit/buttons/styled_button.h"
+#include "app/ui_toolkit/buttons/styled_text.h"
 #include "app/ui_toolkit/dialogs/alert_dialog.h"
 #include "app/ui_toolkit/glass/liquid_glass_capture.h"
 #include "app/ui_toolkit/glass/liquid_glass_views.h"
@@ -11,6 +13,12 @@
 #include "app/ui_toolkit/navigator/page_transition.h"
 #include "app/ui_toolkit/sheets/side_sheet.h"
 #include "app/ui_toolkit/surface.h"
+
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
+
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -238,6 +246,92 @@ TEST(AlertRouteTest, FormSheetsOpenOnTheSameMotionOverAnAlertScrim) {
   w.settle();
   ASSERT_TRUE(t.isDone());
   EXPECT_FALSE(t.result().isValid());
+}
+
+// An alert of `labels` actions, each closing with its index.
+Pushed pushActions(Window& w, std::vector<QString> labels) {
+  Task<QVariant> t = showFloatingDialogValue(w.home, [labels](QWidget* parent) {
+    std::vector<QWidget*> actions;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      QPointer<QWidget> at(parent);
+      actions.push_back(new TextButton(new StyledText(labels[i]), nullptr, [at, i] {
+        if (at) closeDialog(at, QVariant(int(i)));
+      }));
+    }
+    return new AlertDialog({.title = QStringLiteral("Tip"), .content = new QWidget(), .actions = actions}, parent);
+  });
+  return {dynamic_cast<AlertRoute*>(w.nav->currentRoute()), std::move(t)};
+}
+
+void sendKey(int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QWidget* target = QApplication::focusWidget();
+  ASSERT_TRUE(target);
+  QKeyEvent press(QEvent::KeyPress, key, mods);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, mods);
+  QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : target, &release);
+}
+
+struct KeyedWindow : Window {
+  QPushButton* behind = nullptr;   // a control of the page under the alert
+  QPushButton* caption = nullptr;  // a control of the window outside the navigator
+  KeyedWindow() {
+    settle();
+    behind = new QPushButton(QStringLiteral("Behind"), home);
+    behind->show();
+    caption = new QPushButton(QStringLiteral("Pin"), host.get());
+    caption->setGeometry(0, 0, 40, 20);
+    caption->show();
+    QApplication::setActiveWindow(host.get());
+    behind->setFocus(Qt::TabFocusReason);
+  }
+};
+
+TEST(AlertRouteKeys, ReturnOrSpaceAnswersAnAlertOfOneAction) {
+  for (const int key : {int(Qt::Key_Return), int(Qt::Key_Space)}) {
+    KeyedWindow w;
+    ASSERT_EQ(QApplication::focusWidget(), w.behind);
+    Pushed p = pushActions(w, {QStringLiteral("OK")});
+    w.settle();
+    ASSERT_TRUE(p.route);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_TRUE(p.route->scope()->isAncestorOf(focus) || focus == p.route->scope()) << key;
+    sendKey(key);
+    w.settle();
+    ASSERT_TRUE(p.task.isDone()) << key;
+    EXPECT_EQ(p.task.result(), QVariant(0)) << key;
+    EXPECT_EQ(QApplication::focusWidget(), w.behind) << "the keys go back where they were";
+  }
+}
+
+TEST(AlertRouteKeys, TabGoesRoundInsideTheAlertAndReturnLeavesAChoiceToItsButtons) {
+  KeyedWindow w;
+  Pushed p = pushActions(w, {QStringLiteral("Cancel"), QStringLiteral("Delete")});
+  w.settle();
+  ASSERT_TRUE(p.route);
+  QWidget* dialog = p.route->dialog();
+  std::set<QWidget*> seen;
+  for (int i = 0; i < 6; ++i) {
+    if (i < 4) sendKey(Qt::Key_Tab);
+    else sendKey(Qt::Key_Backtab, Qt::ShiftModifier);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_TRUE(dialog->isAncestorOf(focus)) << i;
+    EXPECT_NE(focus, w.caption);
+    seen.insert(focus);
+  }
+  EXPECT_EQ(seen.size(), 2u) << "both actions are reached";
+  // Two actions: Return on the scope chooses nothing; on a button it is that button.
+  p.route->scope()->setFocus();
+  sendKey(Qt::Key_Return);
+  w.settle();
+  EXPECT_FALSE(p.task.isDone());
+  sendKey(Qt::Key_Tab);
+  sendKey(Qt::Key_Return);
+  w.settle();
+  ASSERT_TRUE(p.task.isDone());
+  EXPECT_EQ(p.task.result(), QVariant(0)) << "the first stop is the first action";
 }
 
 }  // namespace

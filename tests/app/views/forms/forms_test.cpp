@@ -5,6 +5,9 @@
 #include "app/common/app_exception.h"
 #include "app/common/scheduler.h"
 #include "app/providers/state/edit_notifier.h"
+#include "app/ui_toolkit/buttons/styled_button.h"
+#include "app/ui_toolkit/dialogs/alert_dialog.h"
+#include "app/ui_toolkit/surface.h"
 #include "app/ui_toolkit/expand/null_status.h"
 #include "app/ui_toolkit/forms/text_form_field.h"
 #include "app/ui_toolkit/rows/reorderable_list.h"
@@ -33,6 +36,7 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -208,6 +212,50 @@ TEST_F(FormsWindow, ConfirmWithTwoValuesShowsTheMessageUnderTheFieldAndTheDialog
   EXPECT_TRUE(dialog->popped());
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->toString(), QStringLiteral("b"));
+}
+
+TEST_F(FormsWindow, TheListDialogShowsItsRefusalInsideTheCardAndCancelLeavesWithNothing) {
+  const QString reason = QStringLiteral("Enter an IP range in CIDR form such as 192.168.0.0/16");
+  const ListEntryCheck check{.itemValidator = [reason](const QString& v) -> std::optional<QString> {
+    if (v.contains(QLatin1Char('/'))) return std::nullopt;
+    return reason;
+  }};
+  QWindow* window = host->windowHandle();
+  auto tap = [&](QWidget* w) {
+    const QPoint at = w->mapTo(host.get(), w->rect().center());
+    QTest::mouseMove(window, at);
+    QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    settle();
+  };
+  Task<std::optional<QString>> answer = showListEntryDialog(home, check);
+  settle();
+  auto* dialog = findBelow<EntryDialog>(nav);
+  ASSERT_TRUE(dialog);
+  ASSERT_TRUE(dialog->cancelButton());
+  dialog->controller().setText(QStringLiteral("10.0.0.1"));
+  QPointer<QWidget> alive(dialog);
+  tap(dialog->confirmButton());
+  ASSERT_TRUE(alive) << "a refused value keeps the dialog";
+  ASSERT_EQ(findBelow<EntryDialog>(nav), dialog);
+  EXPECT_EQ(dialog->shownIssue(), reason);
+  EXPECT_FALSE(answer.isDone());
+  // The field, its message line included, has the height it asks for and
+  // lies inside the card.
+  ui::TextFormField* field = dialog->field();
+  const double need =
+      ui::measureWidget(field, ui::BoxConstraints{double(field->width()), double(field->width()), 0,
+                                                  ui::BoxConstraints::kInfinity})
+          .height();
+  EXPECT_GE(field->height() + 1, need);
+  ui::AlertDialog* alert = dialog->dialog();
+  const QRect fieldRect(field->mapToGlobal(QPoint(0, 0)), field->size());
+  ASSERT_TRUE(alert->card());
+  const QRect card(alert->card()->mapToGlobal(QPoint(0, 0)), alert->card()->size());
+  EXPECT_TRUE(card.adjusted(0, 0, 1, 1).contains(fieldRect))
+      << "field " << fieldRect.y() << "+" << fieldRect.height() << " card " << card.y() << "+" << card.height();
+  tap(dialog->cancelButton());
+  ASSERT_TRUE(answer.isDone());
+  EXPECT_EQ(answer.result(), std::nullopt);
 }
 
 // ---- map entries ----
