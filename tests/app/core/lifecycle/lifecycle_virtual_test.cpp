@@ -67,8 +67,10 @@ class LifecycleTest : public ::testing::Test {
     lifecycle_ = DesktopCoreLifecycle::create(std::move(o));
   }
   ~LifecycleTest() override {
+    // Awaited to its end: stopping a running core waits a turn of the clock
+    // for its disconnect, and a close left waiting keeps the lifecycle alive.
     auto closing = lifecycle_->close();
-    clock_.runUntilIdle();
+    EXPECT_NO_THROW(waitFor(closing, 60s));
   }
 
   ScriptedServer& server() { return *servers_.back(); }
