@@ -532,6 +532,8 @@ void loadOfHeldTunnels(Stage& s) {
   std::fflush(stdout);
   s.check(before > 0 && (loaded - before) * 2 <= 15,
           "the program grew by " + std::to_string((loaded - before) * 2) + " MB per 1000 live connections (at most 15)");
+}
+
 // The current profile's id as stored, or -1.
 long long storedCurrentProfile(const QString& dataHome) {
   const nlohmann::json c = readConfig(dataHome);
