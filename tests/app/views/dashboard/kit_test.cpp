@@ -167,8 +167,9 @@ TEST(switch_row, badge_fits_only_when_every_title_does) {
 }
 
 // Across the widths where the title must shrink (down to three quarters),
-// the row draws it whole: the shrunk type is measured, since it does not
-// narrow exactly in proportion to its size.
+// the row draws it whole (shrunk, or broken between its words once even the
+// smallest type would cut it): the shrunk type is measured, since it does
+// not narrow exactly in proportion to its size.
 TEST(switch_row, a_title_that_needs_shrinking_is_drawn_whole) {
   QWidget window;
   new ui::Theme(&window, ui::Theme::fallback());
@@ -184,9 +185,12 @@ TEST(switch_row, a_title_that_needs_shrinking_is_drawn_whole) {
   for (double room = natural; room >= 0.77 * natural; room -= 1) {
     row->setGeometry(0, 0, int(std::ceil(room + fixed)), 56);
     QApplication::sendPostedEvents();
-    bool whole = false;
-    for (const auto& t : testing::recordTexts(&window)) whole = whole || t.text == title;
-    EXPECT_TRUE(whole) << "room " << room << " of " << natural;
+    // Whole on one line, or (where even the smallest type would cut it)
+    // broken at its space onto two.
+    QStringList drawn;
+    for (const auto& t : testing::recordTexts(&window)) drawn << t.text;
+    const bool whole = drawn.contains(title) || drawn.join(QLatin1Char(' ')).contains(title);
+    EXPECT_TRUE(whole) << "room " << room << " of " << natural << ": " << drawn.join(QLatin1Char('|')).toStdString();
     ++checked;
   }
   EXPECT_GT(checked, 10);
