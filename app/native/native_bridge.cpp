@@ -23,11 +23,30 @@ void markLoopGone() {
   loopGone = true;
 }
 
+// One message on its way to the loop. A job the loop never runs (posted or
+// still queued while the application closes) hands it to the port's dropper.
+struct PendingDelivery {
+  std::int64_t port;
+  QByteArray message;
+  bool delivered = false;
+  PendingDelivery(std::int64_t p, QByteArray m) : port(p), message(std::move(m)) {}
+  PendingDelivery(const PendingDelivery&) = delete;
+  PendingDelivery& operator=(const PendingDelivery&) = delete;
+  ~PendingDelivery() {
+    if (!delivered) NativePorts::instance().drop(port, message);
+  }
+  void deliver() {
+    delivered = true;
+    NativePorts::instance().deliver(port, message);
+  }
+};
+
 void onNativePost(std::int64_t port, const std::uint8_t* data, std::size_t len) {
-  QByteArray message(reinterpret_cast<const char*>(data), static_cast<qsizetype>(len));
+  auto pending = std::make_shared<PendingDelivery>(
+      port, QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(len)));
   std::lock_guard lock(postMutex);
   if (loopGone) return;
-  scheduler().postFromAnyThread([port, message = std::move(message)] { NativePorts::instance().deliver(port, message); });
+  scheduler().postFromAnyThread([pending] { pending->deliver(); });
 }
 
 const char* entryName(NativeHandleType type, bool retain) {
@@ -107,20 +126,33 @@ NativePorts& NativePorts::instance() {
   return ports;
 }
 
-std::int64_t NativePorts::open(Handler handler) {
+NativePorts::NativePorts() : loopThread_(std::this_thread::get_id()) {}
+
+std::int64_t NativePorts::open(Handler handler, Dropper dropper) {
   const std::int64_t id = next_++;
-  handlers_.emplace(id, std::move(handler));
+  ports_.emplace(id, Port{std::move(handler), std::move(dropper)});
   return id;
 }
 
-void NativePorts::close(std::int64_t port) { handlers_.erase(port); }
+void NativePorts::close(std::int64_t port) { ports_.erase(port); }
 
 void NativePorts::deliver(std::int64_t port, const QByteArray& message) {
-  auto it = handlers_.find(port);
-  if (it == handlers_.end()) return;
+  auto it = ports_.find(port);
+  if (it == ports_.end()) return;
   // A copy: the handler may open or close ports, itself included.
-  Handler handler = it->second;
-  if (!handler(message)) handlers_.erase(port);
+  Handler handler = it->second.handler;
+  if (!handler(message)) ports_.erase(port);
+}
+
+void NativePorts::drop(std::int64_t port, const QByteArray& message) {
+  // A job dropped on a library thread (posted while the application
+  // closes) cannot touch the ports: what it carries is lost.
+  if (std::this_thread::get_id() != loopThread_) return;
+  auto it = ports_.find(port);
+  if (it == ports_.end()) return;
+  Port gone = std::move(it->second);
+  ports_.erase(it);
+  if (gone.dropper) gone.dropper(message);
 }
 
 }  // namespace quorvex

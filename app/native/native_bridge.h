@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 namespace quorvex {
@@ -77,18 +78,30 @@ class NativePorts {
  public:
   // Gets each message posted to the port; returning false closes the port.
   using Handler = std::function<bool(const QByteArray& message)>;
+  // Takes a reply that will never be delivered (the loop stopped first), so
+  // that what it carries (a handle the library made for us) is released.
+  using Dropper = std::function<void(const QByteArray& message)>;
 
   static NativePorts& instance();
 
-  std::int64_t open(Handler handler);
+  std::int64_t open(Handler handler, Dropper dropper = {});
   void close(std::int64_t port);
-  std::size_t openCount() const { return handlers_.size(); }
+  std::size_t openCount() const { return ports_.size(); }
   // Messages for a closed port are dropped.
   void deliver(std::int64_t port, const QByteArray& message);
+  // A message that can no longer be delivered: the port's dropper gets it
+  // and the port closes. On the loop's thread only; elsewhere it is lost.
+  void drop(std::int64_t port, const QByteArray& message);
 
  private:
+  struct Port {
+    Handler handler;
+    Dropper dropper;
+  };
+  NativePorts();
   std::int64_t next_ = 1;
-  std::unordered_map<std::int64_t, Handler> handlers_;
+  std::unordered_map<std::int64_t, Port> ports_;
+  std::thread::id loopThread_;
 };
 
 }  // namespace quorvex

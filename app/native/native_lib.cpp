@@ -63,6 +63,14 @@ Task<T> callAsync(const NativeLibWire& wire, std::int32_t func, const QByteArray
       done.completeError(std::current_exception());
     }
     return false;
+  }, [decode, decodeError](const QByteArray& reply) {
+    // Decoded for nobody: a handle in it is released as its value goes.
+    try {
+      ByteReader r(reply);
+      readReplyAction(r, decodeError);
+      decode(r);
+    } catch (...) {
+    }
   });
   wire.dispatchAsync(func, port, args);
   return done.task();

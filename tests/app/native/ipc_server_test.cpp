@@ -7,6 +7,9 @@
 
 #include <QFileInfo>
 
+#include <chrono>
+#include <optional>
+#include <thread>
 #include <vector>
 
 using namespace quorvex;
@@ -124,6 +127,28 @@ TEST_F(IpcServerTest, CloseEndsTheStreamAndFreesTheName) {
   waitFor(server.close());
   ASSERT_TRUE(pumpUntil([&] { return ended_; }));
   EXPECT_FALSE(QFileInfo(runtime_.socketPath(kName)).exists());
+  IpcServer again = waitFor(IpcServer::bind(kName));
+  waitFor(again.close());
+}
+
+// The loop goes before the bind's reply is delivered (the app quits while
+// the core pipe is being bound): the server in that reply is released, not
+// lost with the undelivered message.
+TEST_F(IpcServerTest, ABindReplyThatIsNeverDeliveredReleasesItsServer) {
+  const QString socket = runtime_.socketPath(kName);
+  std::optional<Task<IpcServer>> binding;
+  {
+    VirtualScheduler loop;
+    ScopedScheduler use(loop);
+    binding.emplace(IpcServer::bind(kName));
+    // The reply reaches the loop's inbox from a library thread; the loop never runs it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (loop.idle() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    ASSERT_FALSE(loop.idle());
+    EXPECT_TRUE(QFileInfo(socket).exists());
+  }
+  EXPECT_THROW(waitFor(*binding), TaskAbandoned);
+  EXPECT_TRUE(pumpUntil([&] { return !QFileInfo(socket).exists(); }));
   IpcServer again = waitFor(IpcServer::bind(kName));
   waitFor(again.close());
 }
