@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <vector>
 #include <future>
 
 namespace quorvex::db {
@@ -257,10 +258,14 @@ namespace {
 struct AppDatabaseSlot {
   std::mutex mutex;
   Database* current = nullptr;
+  // Closed instances stay (DAOs and watches taken from one may outlive its
+  // close), held here so they stay reachable to the end of the process.
+  std::vector<Database*> closed;
 };
 
 AppDatabaseSlot& appSlot() {
-  static AppDatabaseSlot slot;
+  // Never destroyed: the instances it holds are never freed either.
+  static AppDatabaseSlot& slot = *new AppDatabaseSlot;
   return slot;
 }
 
@@ -281,6 +286,7 @@ Task<void> closeAppDatabase() {
     std::lock_guard lock(slot.mutex);
     closing = slot.current;
     slot.current = nullptr;
+    if (closing) slot.closed.push_back(closing);
   }
   if (!closing) return Task<void>::done();
   return closing->closeAndWait();
