@@ -14,10 +14,12 @@
 #include "app/ui_toolkit/scope.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
+#include "app/views/icon_cache.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/screen_host.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -43,10 +45,22 @@ struct IconPicker : ::testing::Test {
   testing_support::ScreenHost host;
   quint64 stamp = 1000;
 
-  void SetUp() override { host.open({.size = {400, 600}, .navigator = false, .theme = ui::Theme::fallback()}); }
+  QTemporaryDir iconFolder;
+
+  void SetUp() override {
+    // The tiles' icons come from a cache of the test's own: no address of
+    // the fixture is fetched over the network.
+    views::IconFileCache::Options icons;
+    const std::string folder = iconFolder.path().toStdString();
+    icons.folder = [folder]() -> Task<std::string> { co_return folder; };
+    icons.fetch = [](std::string) -> Task<QByteArray> { co_return QByteArray(); };
+    views::setIconFileCache(std::make_unique<views::IconFileCache>(icons));
+    host.open({.size = {400, 600}, .navigator = false, .theme = ui::Theme::fallback()});
+  }
   void TearDown() override {
     host.reset();
     clock->pumpUntilIdle(kFrame);
+    views::setIconFileCache(nullptr);
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) clock->pump(kFrame);
