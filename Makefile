@@ -1,6 +1,7 @@
 # make run:  install what is missing, build, start the app on its embedded defaults
 #            (make run ARGS="--screenshot shot.png" passes arguments to the program)
 # make test: install what is missing, build with -Werror, run every test
+#            (with CI set: the one build is instrumented with ASan, LeakSanitizer and UBSan)
 # make bench: build the benchmarks of bench/ (not part of `make test`)
 BUILD ?= build
 # The proxy core once more, optimised: lifetime faults across co_await hide
@@ -37,7 +38,7 @@ QV_DEBUG_INFO ?= $(if $(CI),none,lines)
 # (the app, the core, the helper) are built with them and read the same
 # options, so their reports fail the tests that check their exit.
 SANITIZE_BUILD ?= build-sanitize
-QV_SANITIZE ?= OFF
+QV_SANITIZE ?= $(if $(CI),ON,OFF)
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/sanitize-suppressions.txt:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -510,16 +510,24 @@ void loadOfHeldTunnels(Stage& s) {
   s.keep("rows");
   // 30 s of polls: the window answers the manager's ping within 100 ms
   // every time it is asked.
+  // The program built with AddressSanitizer (CI's build) runs its loop
+  // several times slower: there the bound says only that it never stalls.
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr auto kPingBound = 500ms;
+#else
+  constexpr auto kPingBound = 100ms;
+#endif
   int slow = 0, asked = 0;
   const auto end = std::chrono::steady_clock::now() + 30s;
   while (std::chrono::steady_clock::now() < end) {
     ++asked;
-    if (!s.hands().answersPing(s.app().window(), 100ms)) ++slow;
+    if (!s.hands().answersPing(s.app().window(), kPingBound)) ++slow;
     std::this_thread::sleep_for(250ms);
   }
   const double loaded = residentMb(s.app().pid());
   s.check(slow == 0, std::to_string(slow) + " of " + std::to_string(asked) +
-                         " pings went unanswered for 100 ms while 500 tunnels were polled");
+                         " pings went unanswered for " + std::to_string(kPingBound.count()) +
+                         " ms while 500 tunnels were polled");
   // Both ends go: a tunnel lasts until each side has closed.
   closeAll(tunnels);
   far.reset();
@@ -530,8 +538,12 @@ void loadOfHeldTunnels(Stage& s) {
   std::printf("  memory: %.1f MB before, %.1f MB with 500 tunnels (%.1f MB per 1000), %.1f MB once closed\n", before,
               loaded, (loaded - before) * 2, closed);
   std::fflush(stdout);
+#if !defined(__SANITIZE_ADDRESS__)
+  // Under AddressSanitizer the program's resident size is mostly its
+  // quarantine and shadow: the bound holds in the other builds.
   s.check(before > 0 && (loaded - before) * 2 <= 15,
           "the program grew by " + std::to_string((loaded - before) * 2) + " MB per 1000 live connections (at most 15)");
+#endif
 }
 
 // The current profile's id as stored, or -1.
