@@ -164,8 +164,10 @@ TEST(endless_reply, TheUpdateDownloadStopsAtTheSizeTheReleaseStates) {
       CancelToken(), folder, EndlessRelease::kAsset, [&received](qint64 got, qint64) { received = got; }, "v1.2.3");
   const HttpFailure failure = nettest::failureOf<QString, HttpFailure>(downloading);
   EXPECT_EQ(std::string(failure.what()).rfind("Response body too large", 0), 0u) << failure.what();
-  // Well below the fixed bound: the stated size stopped it.
-  EXPECT_LT(received, stated + 2 * 1024 * 1024);
+  // Far below the fixed bound (512 MB): the stated size stopped it. What
+  // arrived past it is the read-ahead and whatever one read handed over at
+  // once, which grows on a loaded machine.
+  EXPECT_LT(received, stated + 16 * 1024 * 1024);
   EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 

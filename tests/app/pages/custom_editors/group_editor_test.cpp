@@ -4,6 +4,7 @@
 // nothing, a large profile is checked in a worker where only the newest
 // result reaches the page, a fresh group's hidden issues, and the icon
 // picker's sources and its forgetting of used icons.
+#include "app/views/icon_cache.h"
 #include "app/common/scheduler.h"
 #include "app/common/task_wait.h"
 #include "app/core/core_handler.h"
@@ -339,6 +340,19 @@ IconSetIcon iconOf(std::string name, std::string url) {
 }
 
 TEST_F(GroupEditor, TheIconPickerOpensTheCurrentIconsSetAndForgetsOnlyUsedIcons) {
+  // The tiles' icons come from a cache of the test's own: no address of
+  // the fixture is fetched over the network.
+  struct OwnIcons {
+    QTemporaryDir folder;
+    OwnIcons() {
+      views::IconFileCache::Options icons;
+      const std::string path = folder.path().toStdString();
+      icons.folder = [path]() -> Task<std::string> { co_return path; };
+      icons.fetch = [](std::string) -> Task<QByteArray> { co_return QByteArray(); };
+      views::setIconFileCache(std::make_unique<views::IconFileCache>(icons));
+    }
+    ~OwnIcons() { views::setIconFileCache(nullptr); }
+  } ownIcons;
   open(groupOf(1, "Proxy", {"DIRECT"}));
   const std::string used = "https://cdn.example/icons/Video.svg";
   waitFor(database->iconRecordsDao().put(used));

@@ -740,7 +740,23 @@ TEST(RequestsPage, TwoThousandChurningConnectionsKeepTheirRows) {
     ASSERT_EQ(h.page->live().records()->size(), 2000u);
     EXPECT_GE(h.rows().size(), 10u) << "the table shows rows";
     EXPECT_LE(*destroyed, closedWithRows);
-    // The rows on screen stand in the list's order, each its connection's.
+    // The rows on screen stand in the list's order, each its connection's
+    // (once the table has taken the ranking, which a loaded machine delays).
+    const auto inOrder = [&h] {
+      const auto rows = h.rows();
+      const auto& order = *h.page->shown();
+      for (std::size_t i = 0; i + 1 < rows.size() && i < 5; ++i) {
+        bool same = false;
+        for (auto* text : allViewsOf<views::RecordLineText>(rows[i]))
+          same = same || text->text().toStdString() == order[i]->metadata.host;
+        if (!same) return false;
+      }
+      return true;
+    };
+    for (QDeadlineTimer deadline(10000); !inOrder() && !deadline.hasExpired();) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+      h.clock->pumpFor(std::chrono::milliseconds(5));
+    }
     const auto shown = h.rows();
     const auto& ranked = *h.page->shown();
     for (std::size_t i = 0; i + 1 < shown.size() && i < 5; ++i) {
