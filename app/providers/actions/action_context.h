@@ -116,6 +116,8 @@ class ActionContext {
   }
 
  private:
+  // Read by the runs that may outlive the context.
+  std::shared_ptr<char> life_ = std::make_shared<char>();
   Task<std::vector<FailedItem>> batchRunImpl(std::size_t count, std::function<Task<void>(std::size_t)> task,
                                                std::function<std::string(std::size_t)> labelOf,
                                                std::optional<LoadingTag> tag, int concurrency);
@@ -126,6 +128,10 @@ class ActionContext {
   auto runGuarded(F op, SafeRunOptions options)
       -> Task<std::conditional_t<std::is_void_v<R>, bool, std::optional<R>>> {
     if (options.onStart) options.onStart();
+    // The run may end after its context (a test or a screen that goes while
+    // the operation waits, whose frame is then ended): nothing of the
+    // context is touched once it is gone.
+    const std::weak_ptr<char> life = life_;
     std::exception_ptr failure;
     if constexpr (std::is_void_v<R>) {
       try {
@@ -134,6 +140,7 @@ class ActionContext {
       } catch (...) {
         failure = std::current_exception();
       }
+      if (life.expired()) co_return false;
       if (failure) reportFailure(failure, options);
       if (options.onEnd) options.onEnd();
       co_return !failure;
@@ -145,6 +152,7 @@ class ActionContext {
       } catch (...) {
         failure = std::current_exception();
       }
+      if (life.expired()) co_return std::optional<R>();
       if (failure) reportFailure(failure, options);
       if (options.onEnd) options.onEnd();
       co_return result;
