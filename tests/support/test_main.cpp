@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   const int rc = RUN_ALL_TESTS();
+  // Work a test handed to the global pool and no longer waits for ends
+  // before the application does: a job still queued at exit is leaked.
+  QThreadPool::globalInstance()->waitForDone(10000);
   std::error_code ec;
   if (!runtime.empty()) std::filesystem::remove_all(runtime, ec);
   return rc;
