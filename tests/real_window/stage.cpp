@@ -127,7 +127,8 @@ void Stage::resizeTo(QSize size) {
                    std::to_string(size.height()));
   size_ = size;
   hands_.moveTo(origin_ + QPoint(size.width() + 40, size.height() / 2));
-  check(settle(5s) && responsive(), "the window did not come to rest at its new size");
+  // Crossing a width breakpoint rebuilds the layout: seconds in the sanitized build.
+  check(settle(20s) && responsive(), "the window did not come to rest at its new size");
 }
 
 bool Stage::settle(std::chrono::milliseconds limit) {
