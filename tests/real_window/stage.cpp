@@ -128,7 +128,8 @@ void Stage::resizeTo(QSize size) {
   size_ = size;
   hands_.moveTo(origin_ + QPoint(size.width() + 40, size.height() / 2));
   // Crossing a width breakpoint rebuilds the layout: seconds in the sanitized build.
-  check(settle(20s) && responsive(), "the window did not come to rest at its new size");
+  const bool rested = settle(20s);
+  check(rested && waitUntil([&] { return responsive(); }, 20s), "the window did not come to rest at its new size");
 }
 
 bool Stage::settle(std::chrono::milliseconds limit) {
