@@ -20,6 +20,7 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
 #include "app/views/forms/form_page.h"
+#include "app/views/icon_cache.h"
 #include "app/views/list_editor_page.h"
 #include "app/views/scaffold.h"
 #include "tests/app/net/net_test_support.h"
@@ -52,6 +53,17 @@ class IconSetsStore : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir.isValid());
+    // The previews' icons come from a cache of the test's own: no address of
+    // the fixture goes out to the network (a lookup still in flight when the
+    // program ends leaves the HTTP client's reply behind).
+    views::IconFileCache::Options icons;
+    const std::string folder = dir.filePath("icons").toStdString();
+    icons.folder = [folder]() -> Task<std::string> { co_return folder; };
+    icons.fetch = [](std::string address) -> Task<QByteArray> {
+      throw std::runtime_error("no network in this test: " + address);
+      co_return QByteArray();
+    };
+    views::setIconFileCache(std::make_unique<views::IconFileCache>(icons));
     database = std::make_unique<db::Database>(dir.filePath("database.sqlite").toStdString());
     db::Database* d = database.get();
     cells = std::make_unique<state::Container>(
@@ -66,6 +78,7 @@ class IconSetsStore : public ::testing::Test {
     cells.reset();
     waitFor(database->closeAndWait());
     database.reset();
+    views::setIconFileCache(nullptr);
   }
   // Lets queued writes reach the store.
   void flush() {
