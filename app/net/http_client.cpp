@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -281,6 +282,13 @@ HttpClient::HttpClient(HttpClientConfig config)
 
 HttpClient::~HttpClient() = default;
 
+void HttpClient::shutDown() {
+  if (!manager_) return;
+  manager_.reset();
+  // The replies it deleted hand their last clean-up over as deferred deletes.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 struct HttpClient::Exchange {
   enum class Stop { none, cancelled, connectTimeout, idleTimeout, totalTimeout, tooLarge, notWritten };
   Completer<HttpResponse> done;
@@ -396,6 +404,7 @@ Task<HttpResponse> HttpClient::sendOnce(std::shared_ptr<HttpRequest> req, QUrl u
   }
   for (const auto& [n, v] : joined) qr.setRawHeader(n, v);
 
+  if (!manager_) throw HttpFailure(HttpFailureKind::cancel, "The app is closing: " + redactedUrl(url.toString().toStdString()));
   if (method == "GET" && body.isEmpty()) {
     ex->reply = manager_->get(qr);
   } else if (method == "HEAD") {

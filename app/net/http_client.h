@@ -145,6 +145,12 @@ class HttpClient {
 
   HttpClientConfig& config() { return config_; }
 
+  // Ends Qt's network manager while the application still runs: its network
+  // thread and what that thread buffers are freed with it (ended at exit
+  // instead, after the application, they are left behind). Requests still
+  // open end unanswered; later sends fail as cancelled.
+  void shutDown();
+
  private:
   struct Exchange;
   Task<HttpResponse> sendOnce(std::shared_ptr<HttpRequest> request, QUrl url, HttpHeaders headers,

@@ -5,6 +5,7 @@
 #include "app/models/enums.h"
 #include "app/net/release.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -208,7 +209,16 @@ Request::Request()
       release_(HttpClientConfig{{{"user-agent", kBrowserUserAgent}},
                                 findProxyWithReader,
                                 [](const QSslCertificate&, const QString&, int) { return false; },
-                                {}}) {}
+                                {}}) {
+  // The clients outlive the application (this object is destroyed at exit):
+  // they end with it instead, while Qt can still free their network threads.
+  qAddPostRoutine([] {
+    Request& r = request();
+    r.general_.shutDown();
+    r.download_.shutDown();
+    r.release_.shutDown();
+  });
+}
 
 std::string Request::findProxy(const QUrl& uri) const { return findProxyWithReader(uri); }
 
