@@ -444,13 +444,27 @@ void ProfilesCard::build() {
       std::optional<ProfileStats> stats;
       if (counts) stats = statsOf(*counts, providers ? *providers : std::vector<ExternalProvider>{});
       const ui::TextStyle fig = views::DashboardText::figure(this, figureRamp);
-      auto* row = new DashboardFlex(FlexAxis::row, 16, FlexCross::start);
       const std::pair<QString, std::optional<Int>> items[] = {
           {t.proxyGroup(), stats ? std::optional<Int>(stats->groups) : std::nullopt},
           {t.proxies(), stats ? std::optional<Int>(stats->proxies) : std::nullopt},
           {t.rules(), stats ? std::optional<Int>(stats->rules) : std::nullopt},
       };
-      for (const auto& [label, value] : items) {
+      // Each column's share of the width follows the longest word of its
+      // label (a label may wrap at its spaces, never inside a word); the
+      // gaps narrow before a column gets too narrow for it.
+      int needs[3] = {1, 1, 1};
+      int needed = 0;
+      for (int i = 0; i < 3; ++i) {
+        for (const QString& word : items[i].first.split(u' ', Qt::SkipEmptyParts))
+          needs[i] = std::max(needs[i], static_cast<int>(std::ceil(widthOf(this, word, secondary))));
+        needed += needs[i];
+      }
+      const double statsInner = std::max(0.0, width() - views::dashboardCardPadding(d).left() -
+                                                  views::dashboardCardPadding(d).right());
+      const double statsGap = needed + 2 * 16 <= statsInner ? 16 : 8;
+      auto* row = new DashboardFlex(FlexAxis::row, statsGap, FlexCross::start);
+      for (int i = 0; i < 3; ++i) {
+        const auto& [label, value] = items[i];
         auto* item = new DashboardFlex(FlexAxis::column, 0, FlexCross::start);
         if (value) {
           countTexts_ << views::dashboardCount(*value);
@@ -465,7 +479,7 @@ void ProfilesCard::build() {
         // Long languages wrap a label of several words rather than cut it
         // ("Группа прокси"); a single word is not broken.
         item->add(profileLine(label, secondary, label.contains(u' ') ? 2 : 1));
-        row->add(item, 1);
+        row->add(item, needs[i]);
       }
       statsBox_ = row;
       column->add(row);

@@ -298,7 +298,11 @@ QSizeF DashboardCardHeader::measure(const ui::BoxConstraints& c) const {
   const double h = dashboardHeaderHeight(DashboardDensityScope::of(const_cast<DashboardCardHeader*>(this))) *
                    DashboardDensityScope::scaleOf(const_cast<DashboardCardHeader*>(this));
   const double w = c.hasBoundedWidth() ? c.maxWidth : 26 + ui::measureWidget(body_, c.loosen()).width();
-  return c.constrain(QSizeF(w, h));
+  double shown = h;
+  if (titleWraps_) {
+    shown = std::max(h, ui::measureWidget(title_, ui::BoxConstraints{0, titleAvailable_}).height());
+  }
+  return c.constrain(QSizeF(w, shown));
 }
 
 void DashboardCardHeader::resizeEvent(QResizeEvent* event) {
@@ -321,11 +325,33 @@ void DashboardCardHeader::fitTitle() {
   const bool mobile = DashboardDensityScope::of(this) == DashboardDensity::mobile;
   const ui::TextStyle style = mobile ? DashboardText::mobileCardTitle(this) : DashboardText::cardTitle(this);
   // Cards set new texts on the title in place (a language switch).
-  const double scale = dashboardFitScale(this, title_->text(), style, available);
+  const QString text = title_->text();
+  double scale = dashboardFitScale(this, text, style, available);
+  bool wraps = false;
+  if (scale <= 0.75 + 1e-9 && text.contains(u' ') &&
+      std::ceil(ui::EmojiText::widthOf(this, text, [&] {
+        ui::TextStyle s = style;
+        if (s.fontSize) s.fontSize = *s.fontSize * 0.75;
+        return s;
+      }())) > available) {
+    // Cut even at its smallest on one line: two lines broken at a space,
+    // at the largest type that holds the longer of them.
+    if (const double scaleOf2 = dashboardTwoLineScale(this, text, style, available); scaleOf2 > 0) {
+      wraps = true;
+      scale = scaleOf2;
+    }
+  }
+  const bool changed = wraps != titleWraps_ || std::abs(scale - titleScale_) > 1e-3;
+  if (wraps != titleWraps_) {
+    titleWraps_ = wraps;
+    title_->setMaxLines(wraps ? 2 : 1);
+  }
   if (std::abs(scale - titleScale_) > 1e-3) {
     titleScale_ = scale;
     restyle();
   }
+  titleAvailable_ = available;
+  if (changed) updateGeometry();
 }
 
 void DashboardCardHeader::dependenciesChanged() {

@@ -129,9 +129,12 @@ class DashboardCardHeader : public ui::View {
 
  private:
   void restyle();
-  // The title's type shrinks (to 75 % at the least) before it is cut.
+  // The title's type shrinks (to 75 % at the least); a title still cut
+  // then takes two lines broken at a space, and the header grows to them.
   void fitTitle();
   double titleScale_ = 1;
+  bool titleWraps_ = false;
+  double titleAvailable_ = 0;
   DashboardCardHeaderArgs args_;
   ui::DefaultTextStyle* titleStyle_ = nullptr;
   ui::GlyphIcon* icon_;

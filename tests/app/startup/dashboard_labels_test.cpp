@@ -41,12 +41,15 @@ TEST_P(DashboardLabels, NoListedLabelIsCut) {
     auto* t = dynamic_cast<ui::StyledText*>(w);
     if (!t || !c.labels.count(t->text()) || !t->isVisibleTo(app.window())) continue;
     seen.insert(t->text());
+    // A label under a cached layer did not paint in the frame above.
+    t->grab();
     EXPECT_FALSE(t->isCut()) << t->text().toStdString() << " is cut at width " << t->width();
   }
   for (QWidget* w : all) {
     auto* t = dynamic_cast<views::DashboardFitText*>(w);
     if (!t || !c.labels.count(t->text()) || !t->isVisibleTo(app.window())) continue;
     seen.insert(t->text());
+    t->grab();
     EXPECT_FALSE(t->fit().cut) << t->text().toStdString() << " is cut at width " << t->width();
   }
   // The list names what the seeded dashboard shows: a label not found is a
@@ -62,7 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 QSize(1152, 720),
                                 {QStringLiteral("Ошибка проверки"), QStringLiteral("Нажмите на значок, чтобы повторить"),
                                  QStringLiteral("Системный прокси"), QStringLiteral("Разрешать LAN"),
-                                 QStringLiteral("Активные соединения"), QStringLiteral("Глобальный")}}),
+                                 QStringLiteral("Активные соединения"), QStringLiteral("Глобальный"),
+                                 QStringLiteral("Состояние сервисов"), QStringLiteral("Сведения о памяти"),
+                                 QStringLiteral("Правила")}}),
     [](const ::testing::TestParamInfo<LabelCase>& info) { return std::string(info.param.locale); });
 
 }  // namespace
