@@ -300,7 +300,11 @@ Json yamlToJson(const std::string& text) {
     YAML::Parser parser(in);
     parser.HandleNextDocument(builder);
   } catch (const YAML::Exception& e) {
-    throw CoreError("config_invalid", std::string("YAML syntax error: ") + e.what());
+    // The position and reason in our words; the reader's own text names the library.
+    std::string where;
+    if (!e.mark.is_null())
+      where = " at line " + std::to_string(e.mark.line + 1) + ", column " + std::to_string(e.mark.column + 1);
+    throw CoreError("config_invalid", "YAML error" + where + ": " + e.msg);
   }
   return builder.take();
 }

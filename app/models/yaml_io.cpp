@@ -1,5 +1,7 @@
 #include "app/models/yaml_io.h"
 
+#include "app/models/yaml_error.h"
+
 #include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
@@ -235,6 +237,8 @@ Json readDocument(std::string_view text, const YamlLimits& limits, bool mergeKey
     root = YAML::Load(std::string(text));
   } catch (const YAML::DeepRecursion&) {
     throw FormatException("YAML is nested too deeply");
+  } catch (const YAML::ParserException& e) {
+    throw YamlSyntaxError(e);
   }
   Converter converter(limits, mergeKeys);
   return converter.convert(root, 0);

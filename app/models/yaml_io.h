@@ -17,8 +17,8 @@ struct YamlLimits {
 };
 
 // One document as plain maps, lists and scalars; null for no document.
-// Throws FormatException past a limit; a syntax error passes on as the
-// reader's own exception (YAML::ParserException).
+// Throws FormatException past a limit; a syntax error as YamlSyntaxError
+// (yaml_error.h), which is the reader's own YAML::ParserException.
 Json readYaml(std::string_view text, const YamlLimits& limits = {});
 
 // Core-schema typing of one plain scalar.

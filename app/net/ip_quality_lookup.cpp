@@ -341,12 +341,15 @@ class Lookup : public std::enable_shared_from_this<Lookup> {
       if (std::exchange(*ended, true)) return;
       self->onError(source, IpQualitySourceStatus::timeout);
     });
-    Task<HttpResponse> t = Task<HttpResponse>::fromError(std::make_exception_ptr(std::runtime_error("no request")));
-    try {
-      t = fetch_(std::move(request));
-    } catch (...) {
-      t = Task<HttpResponse>::fromError(std::current_exception());
-    }
+    // Made in one go: a failed stand-in task dropped unobserved would be
+    // logged as a failure nobody awaited.
+    const Task<HttpResponse> t = [&] {
+      try {
+        return fetch_(std::move(request));
+      } catch (...) {
+        return Task<HttpResponse>::fromError(std::current_exception());
+      }
+    }();
     t.then([self, ended, source, timeout](const Task<HttpResponse>& r) {
       if (std::exchange(*ended, true)) return;
       scheduler().cancelTimer(timeout);

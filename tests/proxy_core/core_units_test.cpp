@@ -88,6 +88,13 @@ TEST(YamlJson, RejectsBombsAndBrokenText) {
   }
   EXPECT_EQ(errorCodeOf([&] { core::yamlToJson(bomb); }), "config_invalid");
   EXPECT_EQ(errorCodeOf([&] { core::yamlToJson("a: [1, 2"); }), "config_invalid");
+  // The reason as the user reads it: the position, not the reader library's name.
+  try {
+    core::yamlToJson("a: 1\nb: 2\n  c: 3\n");
+    ADD_FAILURE() << "read";
+  } catch (const CoreError& e) {
+    EXPECT_STREQ(e.what(), "YAML error at line 3, column 4: illegal map value");
+  }
   EXPECT_EQ(errorCodeOf([&] { core::yamlToJson(std::string(500, '[') + std::string(500, ']')); }), "config_invalid");
 }
 

@@ -6,6 +6,8 @@
 #include "app/database/converters.h"
 #include "app/providers/state/store_rows.h"
 
+#include <algorithm>
+
 namespace quorvex::state {
 
 namespace {
@@ -171,8 +173,28 @@ Task<void> DirarProviders::put(DirarProvider provider) {
   const auto i = indexOf(list, provider.id);
   std::optional<std::string> oldLabel;
   if (i >= 0 && list[static_cast<std::size_t>(i)].label != provider.label) oldLabel = list[static_cast<std::size_t>(i)].label;
-  std::vector<DirarProvider> next = copyAndPutById(list, provider);
   db::Database* database = &this->database();
+  if (i < 0) {
+    // A new entry goes after the last one shown. Rows stored without an
+    // order sort last, so they are numbered first, as they stand, for the
+    // new one to follow them in the store too.
+    std::vector<DirarProvider> next = list;
+    Int last = -1;
+    for (const auto& p : next)
+      if (p.order) last = std::max(last, *p.order);
+    std::vector<db::Companion> rows;
+    for (auto& p : next) {
+      if (p.order) continue;
+      p.order = ++last;
+      rows.push_back(db::toRawDirarProvider(p).toCompanion());
+    }
+    provider.order = ++last;
+    rows.push_back(db::toRawDirarProvider(provider).toCompanion());
+    next.push_back(std::move(provider));
+    optimistic(std::move(next), [database, rows] { return database->dirarProvidersDao().putAll(rows); });
+    co_return;
+  }
+  std::vector<DirarProvider> next = copyAndPutById(list, provider);
   if (!oldLabel) {
     optimistic(std::move(next), [database, provider] { return database->dirarProvidersDao().put(provider); });
     co_return;

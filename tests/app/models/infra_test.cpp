@@ -117,6 +117,35 @@ TEST(Yaml, LimitsFailWithFormatError) {
   EXPECT_THROW(readYaml("a: [1, 2"), YAML::ParserException);
 }
 
+// A syntax error reaches the user as its position and reason, in the app's
+// words: the reader library is not named, and callers still tell it apart.
+TEST(Yaml, SyntaxErrorsTellThePositionWithoutTheLibrary) {
+  struct Case {
+    const char* text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a: 1\nb: 2\n  c: 3\n", "YAML error at line 3, column 4: illegal map value"},
+      {"a: [1, 2", "YAML error at line 1, column 1: end of sequence flow not found"},
+      {"a:\n  - 1\n  b: 2\n", "YAML error at line 3, column 3: end of map not found"},
+      {"[1, 2]]\n", "YAML error at line 1, column 7: illegal flow end"},
+  };
+  for (const auto& c : cases) {
+    for (bool plain : {false, true}) {
+      try {
+        if (plain) {
+          yaml::loadPlainYaml(c.text);
+        } else {
+          readYaml(c.text);
+        }
+        ADD_FAILURE() << c.text << " was read";
+      } catch (const YAML::ParserException& e) {
+        EXPECT_EQ(std::string(e.what()), c.message) << c.text;
+      }
+    }
+  }
+}
+
 TEST(Yaml, WriterRoundTrips) {
   const Json value = Json::parse(
       R"({"enable":true,"nameserver":["a","b"],"fallback-filter":{"geoip":false,"domain":[]},"policy":{"+.x":["1","2"]},

@@ -363,3 +363,47 @@ TEST_F(StoreLists, ARuleCopyQueuedAsItsListGoesStillReachesTheStore) {
   settle();
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM rules"), 2);
 }
+
+// A new library entry is stored after the last one shown: behind ordered
+// rows, and behind rows kept from before without an order, which keep their
+// place.
+TEST_F(StoreLists, ANewRuleProviderIsStoredAfterTheLastOneShown) {
+  struct Case {
+    std::vector<std::optional<Int>> stored;  // orders of the rows already there, ids 1, 2, ...
+    std::vector<std::optional<Int>> after;   // orders of those rows, then of the new one
+  };
+  const std::vector<Case> cases = {
+      {{}, {0}},
+      {{0, 1}, {0, 1, 2}},
+      {{0, 5}, {0, 5, 6}},
+      {{1, std::nullopt, std::nullopt}, {1, 2, 3, 4}},
+  };
+  for (const auto& c : cases) {
+    sql("DELETE FROM dirar_providers");
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < c.stored.size(); ++i) {
+      DirarProvider p = DirarProvider::create("r" + std::to_string(i + 1));
+      p.id = static_cast<Int>(i + 1);
+      p.order = c.stored[i];
+      waitFor(database->dirarProvidersDao().put(p));
+      expected.push_back(p.label);
+    }
+    expected.push_back("new");
+    auto sub = container->listen(dirarProvidersProvider, [](auto*, auto&) {});
+    settle();
+    auto& providers = container->notifier(dirarProvidersProvider);
+    waitFor(providers.put(DirarProvider::create("new")));
+    settle();
+    std::vector<std::string> shown;
+    for (const auto& p : providers.value()) shown.push_back(p.label);
+    EXPECT_EQ(shown, expected);
+    std::vector<std::string> read;
+    std::vector<std::optional<Int>> orders;
+    for (const auto& p : waitFor(database->dirarProvidersDao().query().get())) {
+      read.push_back(p.label);
+      orders.push_back(p.order);
+    }
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(orders, c.after);
+  }
+}

@@ -6,6 +6,7 @@
 #include "app/views/ip_quality_sheet.h"
 
 #include "app/common/scheduler.h"
+#include "app/net/http_client.h"
 #include "app/net/ip_quality_lookup.h"
 #include "app/providers/state/ip_quality.h"
 #include "app/providers/state/settings_cells.h"
@@ -40,7 +41,8 @@ struct ip_quality_views : ::testing::Test {
           it == stored.end() ? std::nullopt : std::optional<db::IpQualityRecord>(it->second));
     };
     store.put = [](db::IpQualityRecord, std::chrono::seconds) { return Task<void>::done(); };
-    state::IpQualityLookupFn lookup = [this](std::string, CancelToken) {
+    state::IpQualityLookupFn lookup = [this](std::string ip, CancelToken cancel) {
+      if (services) return lookupIpQuality(services, std::move(ip), std::move(cancel));
       replies.emplace_back();
       return replies.back().task();
     };
@@ -101,6 +103,8 @@ struct ip_quality_views : ::testing::Test {
   std::map<std::string, db::IpQualityRecord> stored;
   int reads = 0;
   std::vector<Completer<IpQuality>> replies;
+  // When set, the real lookup runs over these requests.
+  IpQualityFetch services;
   std::unique_ptr<state::Container> cells;
   ui::ThemePtr theme;
   std::unique_ptr<QWidget> root;
@@ -233,6 +237,38 @@ TEST_F(ip_quality_views, check_again_asks_the_services_over_a_fresh_record_and_a
   EXPECT_EQ(d->shown().value, known);
   EXPECT_EQ(IpQualityDetail::valueText(d->rowOf("Level")).toStdString(), "Good");
   sheet.reset();
+}
+
+// With no network every service fails at once: the lookup's one failure is
+// the sheet's error, first time and after "Check again", and no request's
+// failure is left unawaited.
+TEST_F(ip_quality_views, check_again_without_network_shows_the_failure_once_and_leaves_nothing_unawaited) {
+  int unawaited = 0;
+  setUnobservedFailureSink([&unawaited](const std::exception_ptr&) { ++unawaited; });
+  int asked = 0;
+  services = [&asked](HttpRequest) {
+    ++asked;
+    return Task<HttpResponse>::fromError(std::make_exception_ptr(
+        HttpFailure(HttpFailureKind::connectionError, "Host not found", TransportError::hostLookup)));
+  };
+  auto sheet = std::make_unique<IpQualitySheet>(AppServices{*cells}, kAddress);
+  sheet->setParent(root.get());
+  clock.runUntilIdle();
+  IpQualityDetail* d = sheet->detail();
+  EXPECT_EQ(asked, 6);
+  EXPECT_TRUE(d->shown().failed());
+  EXPECT_EQ(d->sectionTitles(), (std::vector<QString>{"Basic info", "Sources", "Other"}));
+
+  sheet->checkAgain();
+  clock.runUntilIdle();
+  EXPECT_EQ(asked, 12);
+  EXPECT_TRUE(d->shown().failed());
+  EXPECT_FALSE(d->shown().loading);
+  EXPECT_EQ(d->sectionTitles(), (std::vector<QString>{"Basic info", "Sources", "Other"}));
+  sheet.reset();
+  clock.runUntilIdle();
+  EXPECT_EQ(unawaited, 0);
+  setUnobservedFailureSink({});
 }
 
 TEST(ip_quality_views_text, hidden_and_coloured_looks) {

@@ -4,6 +4,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/pages/tools/theme/theme_items.h"
 #include "app/providers/state/settings_cells.h"
+#include "app/ui_toolkit/buttons/styled_text.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/lists/scroll_position.h"
@@ -14,9 +15,14 @@
 #include "app/ui_toolkit/surface.h"
 #include "app/views/null_status_illustration.h"
 
+#include <QFont>
+#include <QFontDatabase>
+#include <QRawFont>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <deque>
+#include <map>
 
 namespace quorvex::pages {
 
@@ -177,6 +183,101 @@ void FontLabel::resizeEvent(QResizeEvent* event) {
   child_->setGeometry(rect());
 }
 
+// ---- families whose name does not read in their face ----
+
+bool nameReadsInFace(bool symbolFace, const QString& name, const std::function<bool(char32_t)>& hasGlyph) {
+  if (symbolFace) return false;
+  for (char32_t c : name.toUcs4())
+    if (!QChar::isSpace(c) && !hasGlyph(c)) return false;
+  return true;
+}
+
+namespace {
+
+// The family's own face, not a substitute for it.
+std::optional<QRawFont> ownFace(const QString& family) {
+  const QRawFont raw = QRawFont::fromFont(QFont(family));
+  if (!raw.isValid()) return std::nullopt;
+  // The face may name its foundry after the family: "Standard Symbols PS [URW ]".
+  const QString name = raw.familyName();
+  const bool same = name.compare(family, Qt::CaseInsensitive) == 0 ||
+                    name.startsWith(family + QStringLiteral(" ["), Qt::CaseInsensitive);
+  if (!same) return std::nullopt;
+  return raw;
+}
+
+}  // namespace
+
+bool nameReadsInFace(const QString& family) {
+  const std::optional<QRawFont> face = ownFace(family);
+  if (!face) return true;
+  const bool symbol = QFontDatabase::writingSystems(family).contains(QFontDatabase::Symbol);
+  return nameReadsInFace(symbol, family, [&face](char32_t c) { return face->supportsCharacter(c); });
+}
+
+std::optional<QString> fontSampleFor(const QString& family) {
+  if (nameReadsInFace(family)) return std::nullopt;
+  const std::optional<QRawFont> face = ownFace(family);
+  if (!face) return QString();
+  // Its writing systems' samples first, then common symbols.
+  QString candidates;
+  for (QFontDatabase::WritingSystem w : QFontDatabase::writingSystems(family))
+    candidates += QFontDatabase::writingSystemSample(w);
+  candidates += QStringLiteral("AaBbzZ123\u2605\u2713\u263A\u2665\u2600\u2708\u2709\u260E");
+  candidates += QString::fromUcs4(U"\U0001F600\U0001F30D\U0001F44D");
+  QString out;
+  int taken = 0;
+  for (char32_t c : candidates.toUcs4()) {
+    if (QChar::isSpace(c) || !face->supportsCharacter(c)) continue;
+    const QString one = QString::fromUcs4(&c, 1);
+    if (out.contains(one)) continue;
+    out += one;
+    if (++taken == 6) break;
+  }
+  return out;
+}
+
+std::function<std::optional<QString>(const QString&)>& fontSampleOf() {
+  // Asked once per family: loading a face to look into it is not free.
+  static std::function<std::optional<QString>(const QString&)> ask = [](const QString& family) {
+    static std::map<QString, std::optional<QString>> known;
+    auto it = known.find(family);
+    if (it == known.end()) it = known.emplace(family, fontSampleFor(family)).first;
+    return it->second;
+  };
+  return ask;
+}
+
+namespace {
+constexpr double kSampleGap = 12;
+}
+
+FontSampleLabel::FontSampleLabel(QString family, QWidget* name, QString sample, QWidget* parent)
+    : View(parent), name_(name), sample_(new FontLabel(std::move(family), new ui::StyledText(std::move(sample)), this)) {
+  name_->setParent(this);
+}
+
+QSizeF FontSampleLabel::measure(const ui::BoxConstraints& c) const {
+  const QSizeF sample = ui::measureWidget(sample_, ui::BoxConstraints{0, ui::BoxConstraints::kInfinity, 0, c.maxHeight});
+  const double room = c.hasBoundedWidth() ? std::max(0.0, c.maxWidth - sample.width() - kSampleGap)
+                                          : ui::BoxConstraints::kInfinity;
+  const QSizeF name = ui::measureWidget(name_, ui::BoxConstraints{0, room, 0, c.maxHeight});
+  return c.constrain(QSizeF(name.width() + kSampleGap + sample.width(), std::max(name.height(), sample.height())));
+}
+
+void FontSampleLabel::resizeEvent(QResizeEvent* event) {
+  View::resizeEvent(event);
+  const double h = height();
+  QSizeF sample = ui::measureWidget(sample_, ui::BoxConstraints{0, ui::BoxConstraints::kInfinity, 0, h});
+  const double room = std::max(0.0, width() - sample.width() - kSampleGap);
+  const QSizeF name = ui::measureWidget(name_, ui::BoxConstraints{0, room, 0, h});
+  sample.setWidth(std::min(sample.width(), std::max(0.0, width() - name.width() - kSampleGap)));
+  name_->setGeometry(QRectF(0, (h - name.height()) / 2, std::min(name.width(), room), name.height()).toRect());
+  sample_->setGeometry(
+      QRectF(name_->geometry().right() + 1 + kSampleGap, (h - sample.height()) / 2, sample.width(), sample.height())
+          .toRect());
+}
+
 // ---- the sheet ----
 
 FontFamilyView::FontFamilyView(views::AppServices services, QWidget* parent) : View(parent), services_(services) {
@@ -216,7 +317,11 @@ views::SelectionSheetArgs<FontChoice> FontFamilyView::args() {
   a.labelOf = [](const FontChoice& c) { return c.family ? *c.family : currentAppLocalizations().defaultText(); };
   a.itemDecorator = [](const FontChoice& c, QWidget* label) -> QWidget* {
     if (!c.family) return label;
-    return new FontLabel(*c.family, label);
+    const std::optional<QString> sample = fontSampleOf()(*c.family);
+    if (!sample) return new FontLabel(*c.family, label);
+    // Nothing of its own to show: the name alone, readable.
+    if (sample->isEmpty()) return label;
+    return new FontSampleLabel(*c.family, label, *sample);
   };
   state::Container* cells = &services_.cells;
   a.selectedOf = [cells]() -> std::optional<FontChoice> {

@@ -1,6 +1,7 @@
 // The font family sheet: "Default" and the installed families, each name
 // shown in its own font once revealed, at most one family per frame and
-// never while the sheet's route moves or its list scrolls.
+// never while the sheet's route moves or its list scrolls. A symbol font's
+// name stays in the row's face, beside a sample drawn in the font.
 #pragma once
 
 #include "app/common/task.h"
@@ -10,6 +11,7 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 #include <set>
 
@@ -58,6 +60,35 @@ class FontLabel : public ui::View {
   QWidget* child_;
   ui::DefaultTextStyle* scope_ = nullptr;
   bool applied_ = false;
+};
+
+// Whether a family's own name reads when drawn in it: a symbol face draws
+// letters as its symbols, and a face without the name's letters leaves them
+// to other fonts.
+bool nameReadsInFace(bool symbolFace, const QString& name, const std::function<bool(char32_t)>& hasGlyph);
+// The same for an installed family; a family not installed reads as it stands.
+bool nameReadsInFace(const QString& family);
+// None when the family's name reads in its own face; else a few characters
+// the face draws itself (empty when none is found).
+std::optional<QString> fontSampleFor(const QString& family);
+// What the sheet asks of each family (tests replace it).
+std::function<std::optional<QString>(const QString&)>& fontSampleOf();
+
+// The row label of a family whose name would not read in its own face: the
+// name in the row's face, then a short sample in the family's.
+class FontSampleLabel : public ui::View {
+ public:
+  FontSampleLabel(QString family, QWidget* name, QString sample, QWidget* parent = nullptr);
+  QWidget* name() const { return name_; }
+  FontLabel* sample() const { return sample_; }
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QWidget* name_;
+  FontLabel* sample_;
 };
 
 class FontFamilyView : public ui::View {

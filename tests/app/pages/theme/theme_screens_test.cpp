@@ -2,6 +2,7 @@
 // moves, the text-scale drag, the font sheet's reveal queue, the
 // miniature's bar cells and the items writing their settings.
 #include "app/common/scheduler.h"
+#include "app/ui_toolkit/buttons/styled_text.h"
 #include "app/common/system_fonts.h"
 #include "app/models/app_settings.h"
 #include "app/pages/tools/theme/font_family_view.h"
@@ -243,6 +244,65 @@ TEST_F(ThemeScreens, FontSheetRevealsOneFamilyPerFrameAfterItsTransition) {
   view->sheet()->pick(0);
   EXPECT_EQ(cells.read(state::themeSettingProvider).fontFamily, std::nullopt);
   systemFontFamiliesReader() = previous;
+}
+
+// A symbol face draws letters as its symbols, and a face without the
+// name's letters leaves them to other fonts: neither reads in itself.
+TEST(FontNames, ReadInTheirFaceOnlyWhenTheFaceDrawsEveryLetter) {
+  const auto latin = [](char32_t c) { return c < 0x80; };
+  const auto none = [](char32_t) { return false; };
+  EXPECT_TRUE(nameReadsInFace(false, "DejaVu Sans", latin));
+  EXPECT_FALSE(nameReadsInFace(true, "Standard Symbols PS", latin));
+  EXPECT_FALSE(nameReadsInFace(false, "Noto Color Emoji", none));
+  EXPECT_FALSE(nameReadsInFace(false, QString::fromUtf8("Zeichen Ü"), latin));
+  EXPECT_TRUE(nameReadsInFace(false, "   ", none)) << "blanks are not drawn";
+  // A family not installed is judged by nothing it lacks: it reads as it stands.
+  EXPECT_EQ(fontSampleFor("No Such Family Installed"), std::nullopt);
+}
+
+// A symbol family's row names it in the row's face and shows a sample in
+// the family's face beside the name.
+TEST_F(ThemeScreens, FontSheetNamesASymbolFamilyBesideASampleInIt) {
+  const auto previousReader = systemFontFamiliesReader();
+  const auto previousSample = fontSampleOf();
+  systemFontFamiliesReader() = []() -> Task<std::vector<std::string>> {
+    return Task<std::vector<std::string>>::fromValue({"Alpha", "Symbols", "Blank"});
+  };
+  fontSampleOf() = [](const QString& family) -> std::optional<QString> {
+    if (family == "Symbols") return QStringLiteral("AaBb");
+    if (family == "Blank") return QString();
+    return std::nullopt;
+  };
+  auto* view = new FontFamilyView(views::AppServices{cells}, home);
+  view->setGeometry(0, 0, 400, 700);
+  view->show();
+  for (int i = 0; i < 20; ++i) frame();
+  ASSERT_TRUE(view->installed());
+  std::vector<FontSampleLabel*> samples = findAll<FontSampleLabel>(view);
+  ASSERT_EQ(samples.size(), 1u);
+  FontSampleLabel* row = samples[0];
+  std::vector<ui::StyledText*> names = findAll<ui::StyledText>(row->name());
+  ASSERT_EQ(names.size(), 1u);
+  ui::StyledText* name = names[0];
+  EXPECT_EQ(name->text().toStdString(), "Symbols");
+  EXPECT_FALSE(ui::DefaultTextStyle::of(name).fontFamily == QStringLiteral("Symbols"));
+  EXPECT_TRUE(row->sample()->isShown());
+  std::vector<ui::StyledText*> sampleTexts = findAll<ui::StyledText>(row->sample());
+  ASSERT_EQ(sampleTexts.size(), 1u);
+  EXPECT_EQ(sampleTexts[0]->text().toStdString(), "AaBb");
+  EXPECT_TRUE(ui::DefaultTextStyle::of(sampleTexts[0]).fontFamily == QStringLiteral("Symbols"));
+  // Side by side, the sample after the name, both within the row.
+  EXPECT_GT(row->name()->width(), 0);
+  EXPECT_GE(row->sample()->x(), row->name()->geometry().right());
+  EXPECT_GT(row->sample()->width(), 0);
+  EXPECT_LE(row->sample()->geometry().right(), row->width());
+  // Alpha reads in itself; Blank has nothing to show but its name.
+  std::set<QString> labelled;
+  for (FontLabel* l : findAll<FontLabel>(view)) labelled.insert(l->family());
+  EXPECT_EQ(labelled, (std::set<QString>{"Alpha", "Symbols"}));
+  delete view;
+  systemFontFamiliesReader() = previousReader;
+  fontSampleOf() = previousSample;
 }
 
 TEST_F(ThemeScreens, ItemsWriteTheirFieldAndRebuild) {
