@@ -272,7 +272,11 @@ BarSearchLayer::BarSearchLayer(Parts parts, QWidget* parent) : ui::View(parent),
     trailing_->setParent(stage_);
   }
   if (parts_.cancel) parts_.cancel->setParent(stage_);
-  if (parts_.motion) parts_.motion->addListener([this] { place(); }, this);
+  if (parts_.motion) {
+    parts_.motion->addListener([this] { place(); }, this);
+    // The rest at the end of a move: the press area narrows to the boxes.
+    parts_.motion->addStatusListener([this](ui::AnimationStatus) { place(); }, this);
+  }
   restyle();
   place();
 }
@@ -316,7 +320,10 @@ void BarSearchLayer::place() {
   setAttribute(Qt::WA_TransparentForMouseEvents, !searching);
   const bool draw = drawing();
   goo_->setVisible(draw);
-  if (!draw || !parts_.motion) return;
+  if (!draw || !parts_.motion) {
+    clearMask();
+    return;
+  }
   const SearchFrame& f = parts_.motion->frame();
   const BarSearchGeometry g = geometry();
   boxes_ = barSearchBoxes(f, g, parts_.origin ? parts_.origin() : std::nullopt, trailing_ != nullptr,
@@ -329,6 +336,12 @@ void BarSearchLayer::place() {
   static_cast<FieldPill*>(pill_)->setLook(f.field, f.fieldGlyph, g.field.width());
   if (trailing_ && boxes_.trailing) drawOnto(trailing_, g.trailing, *boxes_.trailing, f.sideItems);
   if (parts_.cancel && g.cancel && boxes_.cancel) drawOnto(parts_.cancel, *g.cancel, *boxes_.cancel, f.sideItems);
+  // At rest, the layer takes presses on its boxes only: the title and the
+  // leading button beside the field stay pressable (a title menu opens
+  // while searching). While it moves it keeps the whole bar, which its
+  // goo may cross.
+  if (searching && !parts_.motion->isAnimating()) setMask(barSearchPressArea(boxes_));
+  else clearMask();
 }
 
 // ---- DockedSearch ------------------------------------------------------------------

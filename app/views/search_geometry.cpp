@@ -157,4 +157,13 @@ std::vector<double> keywordGaps(const std::vector<bool>& startsSection) {
 
 double keywordMaxWidth(double stripWidth) { return std::max(0.0, stripWidth - 32); }
 
+QRegion barSearchPressArea(const BarSearchBoxes& boxes, double reach) {
+  const QMarginsF grow(reach, reach, reach, reach);
+  auto area = [&grow](const QRectF& r) { return QRegion(r.marginsAdded(grow).toAlignedRect()); };
+  QRegion out = area(boxes.field);
+  if (boxes.trailing) out += area(*boxes.trailing);
+  if (boxes.cancel) out += area(*boxes.cancel);
+  return out;
+}
+
 }  // namespace quorvex::views

@@ -9,6 +9,7 @@
 
 #include <QMarginsF>
 #include <QRectF>
+#include <QRegion>
 
 #include <optional>
 #include <vector>
@@ -76,6 +77,9 @@ struct BarSearchBoxes {
 BarSearchBoxes barSearchBoxes(const SearchFrame& f, const BarSearchGeometry& g,
                               const std::optional<SearchOrigin>& origin, bool hasTrailing, double buttonSide,
                               bool rightToLeft);
+// Where the bar search at rest takes presses: its boxes, each grown by the
+// reach of the field's elastic press (which also bounds what it paints).
+QRegion barSearchPressArea(const BarSearchBoxes& boxes, double reach = 16);
 
 // The gap before each keyword: 0 for the first, then 20 before one that
 // starts a section, else 8.

@@ -353,6 +353,16 @@ MitmExchangeView::MitmExchangeView(const views::AppServices& services, Int id, i
 
 MitmExchangeView::~MitmExchangeView() = default;
 
+QSizeF MitmExchangeView::measure(const ui::BoxConstraints& c) const {
+  if (c.hasBoundedWidth() && c.hasBoundedHeight()) return c.biggest();
+  // No room told: as wide as given (or a sheet's usual width) and as tall
+  // as the bar and the shown state need.
+  const double w = c.hasBoundedWidth() ? c.maxWidth : 400;
+  const ui::BoxConstraints at{w, w, 0, ui::BoxConstraints::kInfinity};
+  const double h = std::max(ui::measureWidget(scaffold_, at).height(), ui::measureWidget(body_, at).height());
+  return c.constrain(QSizeF(w, h));
+}
+
 void MitmExchangeView::apply() {
   const AppLocalizations& t = currentAppLocalizations();
   const bool loading = value_.loading && !value_.data && !value_.error;

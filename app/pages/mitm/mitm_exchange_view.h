@@ -53,6 +53,9 @@ class MitmExchangeView : public views::PageHost {
   ~MitmExchangeView() override;
   MitmStatusBody* body() const { return body_; }
   views::Scaffold* scaffold() const { return scaffold_; }
+  // Pushed onto a sheet of pages it is asked its size within the sheet's
+  // room: it takes all of it (the height of the page it covers).
+  QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  private:
   void apply();

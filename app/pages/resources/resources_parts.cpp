@@ -234,7 +234,12 @@ QWidget* resourceRow(ResourceRowArgs args) {
 
 void closeOwnRoute(QWidget* page) {
   ui::Route* own = page ? ui::Route::of(page) : nullptr;
-  if (own && own->navigator()) own->navigator()->removeRoute(own);
+  if (!own || !own->navigator()) return;
+  ui::Navigator* nav = own->navigator();
+  // Popped, not removed: a page pushed on the wide layout takes a route
+  // that goes without completing for a layout change and opens again.
+  if (nav->currentRoute() == own) nav->pop();
+  else nav->removeRoute(own);
 }
 
 }  // namespace quorvex::pages

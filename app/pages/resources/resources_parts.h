@@ -98,7 +98,7 @@ struct ResourceRowArgs {
 // A card-list row in a context-menu region.
 QWidget* resourceRow(ResourceRowArgs args);
 
-// Removes the page's own route without asking its leave check.
+// Closes the page's own route without asking its leave check.
 void closeOwnRoute(QWidget* page);
 
 }  // namespace quorvex::pages

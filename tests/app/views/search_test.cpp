@@ -332,6 +332,28 @@ TEST(search, BarGeometryPlacesTheFieldAgainstTheEnd) {
   EXPECT_DOUBLE_EQ(trailingWidthOf(3, 40), 136);
 }
 
+// At rest the layer takes presses on its boxes and their reach only: a
+// window bar's title, left of the field, is outside.
+TEST(search, ThePressAreaIsTheBoxesGrownByTheReach) {
+  struct Case {
+    const char* what;
+    BarSearchBoxes boxes;
+    std::vector<QPoint> in, out;
+  };
+  const Case cases[] = {
+      {"field alone", {QRectF(500, 16, 280, 40), std::nullopt, std::nullopt},
+       {{500, 36}, {484, 0}, {795, 71}}, {{483, 36}, {300, 36}, {24, 36}, {796, 36}}},
+      {"field, trailing row and cancel", {QRectF(116, 16, 216, 40), QRectF(16, 16, 88, 40), QRectF(344, 16, 40, 40)},
+       {{10, 36}, {110, 36}, {338, 36}, {399, 36}}, {{-1, 36}, {400, 36}, {200, 72}}},
+  };
+  for (const Case& c : cases) {
+    const QRegion area = barSearchPressArea(c.boxes);
+    for (const QPoint& p : c.in) EXPECT_TRUE(area.contains(p)) << c.what << " " << p.x() << "," << p.y();
+    for (const QPoint& p : c.out) EXPECT_FALSE(area.contains(p)) << c.what << " " << p.x() << "," << p.y();
+  }
+  EXPECT_EQ(barSearchPressArea({QRectF(10, 10, 20, 20), std::nullopt, std::nullopt}, 0), QRegion(10, 10, 20, 20));
+}
+
 TEST(search, TheOriginIsThePillWithAndWithoutTheSearchButton) {
   const double b = 40;
   // A group [600, 688] with the search button on its left half.

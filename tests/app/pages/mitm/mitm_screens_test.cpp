@@ -16,7 +16,17 @@
 #include "app/pages/editor/editor_page.h"
 #include "app/pages/editor/editor_route.h"
 #include "app/pages/editor/editor_view.h"
+#include "app/pages/mitm/mitm_routes.h"
 #include "app/pages/mitm/mitm_status_body.h"
+#include "app/pages/records/tracker_info_views.h"
+#include "app/providers/state/settings_cells.h"
+#include "app/ui_toolkit/press_surface.h"
+#include "app/ui_toolkit/scaffold/app_bar.h"
+#include "app/ui_toolkit/sheets/paged_sheet.h"
+#include "app/ui_toolkit/values/segmented_control.h"
+#include "app/views/detail_tabs.h"
+#include "app/views/list_item.h"
+#include "tests/support/tap.h"
 #include "app/providers/actions/action_providers.h"
 #include "app/providers/actions/mitm_modules_action.h"
 #include "app/providers/state/mitm_cells.h"
@@ -192,6 +202,71 @@ TEST(MitmExchangeList, RowsShowTargetStatusAndDurationOrInProgress) {
     EXPECT_TRUE(holds(texts, s)) << s.toStdString();
   // The running one has no subtitle: no "0" anywhere.
   EXPECT_FALSE(holds(texts, QStringLiteral("0")));
+}
+
+// A connection's detail sheet, its "HTTP requests" tab, then a press on a
+// captured exchange: the exchange's page comes onto the sheet, as tall as
+// the sheet's page it covers, and its back arrow returns to the list.
+TEST(MitmExchangeList, AnExchangePressedInTheConnectionSheetOpensOnTheSheet) {
+  qputenv("QV_MITM_FEATURE", "1");
+  registerMitmRoutes();
+  ASSERT_TRUE(mitmFeatureOn());
+  testing_support::VirtualFrames frames;
+  frames.settlePolicy = {.timers = false, .workers = true};
+  CaptureCore core;
+  state::Container cells({{&state::coreHandlerProvider,
+                           [&core]() -> std::any { return static_cast<CoreHandlerInterface*>(&core); }}});
+  cells.notifier(state::patchDirarConfigProvider).update([](PatchDirarConfig p) {
+    p.mitm.enable = true;
+    p.mitm.capture = true;
+    return p;
+  });
+  core.list.capturing = true;
+  core.list.exchanges = {MitmExchangeSummary{7, {}, false, 40, "POST", "https://api.example.org/v1/items", 201, 5, 7, ""}};
+  core.exchanges[7] = exchange(7);
+  testing_support::ScreenHost host({.size = {1000, 800}, .measure = true, .activate = true, .media = true});
+  frames.settle();
+  TrackerInfo info;
+  info.id = "c1";
+  info.metadata.mitm = true;
+  info.metadata.host = "api.example.org";
+  showTrackerInfoDetail(host.home(), &cells, info, QStringLiteral("Connection details"));
+  frames.settle();
+  auto shown = [&host]<class T>(T*) {
+    std::vector<T*> out;
+    for (QWidget* w : host->findChildren<QWidget*>())
+      if (auto* t = dynamic_cast<T*>(w); t && t->isVisible()) out.push_back(t);
+    return out;
+  };
+  const auto tabs = shown(static_cast<views::DetailTabs*>(nullptr));
+  ASSERT_EQ(tabs.size(), 1u);
+  ASSERT_EQ(tabs[0]->count(), 2) << "the HTTP requests tab is offered";
+  testing_support::tapCentre(tabs[0]->control()->segment(1));
+  frames.settle();
+  const auto rows = shown(static_cast<views::ListItem*>(nullptr));
+  ASSERT_EQ(rows.size(), 1u) << "the captured exchange is listed";
+  ui::NestedPagedSheet* sheet = shown(static_cast<ui::NestedPagedSheet*>(nullptr)).at(0);
+  const int listHeight = tabs[0]->height();
+  testing_support::tapCentre(rows[0]);
+  for (int i = 0; i < 4; ++i) frames.settle();
+  ASSERT_TRUE(sheet->hasPushedPages()) << "the exchange went onto the sheet";
+  const auto pages = shown(static_cast<MitmExchangeView*>(nullptr));
+  ASSERT_EQ(pages.size(), 1u) << "the exchange's page shows";
+  MitmExchangeView* page = pages[0];
+  EXPECT_EQ(page->body()->state(), MitmStatusBody::State::content);
+  EXPECT_GE(page->height(), listHeight) << "as tall as the page it covers";
+  EXPECT_EQ(page->width(), sheet->pages()->width());
+  // No second sheet (with its dimming barrier) opened over the first.
+  EXPECT_EQ(shown(static_cast<ui::NestedPagedSheet*>(nullptr)).size(), 1u);
+  // The page's back arrow, pressed.
+  QWidget* back = nullptr;
+  for (auto* b : shown(static_cast<ui::AppBarActionButton*>(nullptr)))
+    if (page->isAncestorOf(b) && b->data().tooltip == ui::UiLocalizations::english().back()) back = b;
+  ASSERT_NE(back, nullptr);
+  testing_support::tapCentre(back);
+  for (int i = 0; i < 4; ++i) frames.settle();
+  EXPECT_FALSE(sheet->hasPushedPages());
+  EXPECT_EQ(shown(static_cast<views::ListItem*>(nullptr)).size(), 1u) << "back at the list";
 }
 
 TEST(MitmExchangeDetail, OverviewRowsAndBodyFooters) {

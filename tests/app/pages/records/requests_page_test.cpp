@@ -18,6 +18,7 @@
 #include "app/ui_toolkit/rows/collapsible_section.h"
 #include "app/ui_toolkit/rows/keyed_animated_list.h"
 #include "app/ui_toolkit/rows/table_layout.h"
+#include "app/ui_toolkit/scaffold/app_bar.h"
 #include "app/views/record_views.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/screen_host.h"
@@ -49,6 +50,8 @@ std::vector<T*> shownViewsOf(QWidget* root) {
     if (auto* t = dynamic_cast<T*>(w); t && t->isVisible()) out.push_back(t);
   return out;
 }
+
+using Hosts = std::vector<std::string>;
 
 TrackerInfo request(const std::string& id, const std::string& host, Int download) {
   TrackerInfo t;
@@ -202,6 +205,32 @@ TEST(RequestsPage, TheTitleMenuSwitchesTheFeed) {
   EXPECT_EQ(h.cells.read(state::appSettingProvider).requestFeed, RequestFeed::live);
 }
 
+// With the search open and a text typed, the title still opens the feed
+// switch, and the other feed shows what matches the same text.
+TEST(RequestsPage, TheFeedSwitchOpensWhileSearchingAndTheSearchCarriesOver) {
+  RequestsHost h(RequestFeed::recent);
+  ASSERT_EQ(h.hosts().size(), 3u);
+  QWidget* search = nullptr;
+  for (auto* b : shownViewsOf<ui::AppBarActionButton>(h.page))
+    if (b->data().tooltip == QStringLiteral("Search")) search = b;
+  ASSERT_NE(search, nullptr);
+  h.click(search, search->rect().center());
+  h.settle();
+  QWidget* field = QApplication::focusWidget();
+  ASSERT_TRUE(field && h.page->isAncestorOf(field)) << "the search field took the keys";
+  QTest::keyClicks(field, QStringLiteral("a.example"));
+  h.settle();
+  ASSERT_EQ(h.hosts(), Hosts{"a.example"});
+  for (const auto& [label, feed] : {std::pair{QStringLiteral("Running"), RequestFeed::live},
+                                    std::pair{QStringLiteral("Recent requests"), RequestFeed::recent}}) {
+    SCOPED_TRACE(label.toStdString());
+    ASSERT_TRUE(h.switchTo(label)) << "the title opened its menu while searching";
+    ASSERT_EQ(h.page->feed(), feed);
+    if (feed == RequestFeed::live) h.answerWithBuffer();
+    EXPECT_EQ(h.hosts(), Hosts{"a.example"}) << "the search carried over";
+  }
+}
+
 // Back and forth between the feeds while both have rows, wide (a table)
 // and narrow (cards): each switch shows the other feed's rows, and the rows
 // of the feed being left never build from the one being made.
@@ -280,7 +309,6 @@ TEST(RequestsPage, StripesFollowTheShownOrder) {
   }
 }
 
-using Hosts = std::vector<std::string>;
 
 // Presses on the title and on the blank part of a header cell both sort:
 // first direction, the other, then the feed's own order; the top row is
