@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QWidget>
 
 #include <algorithm>
@@ -99,7 +100,28 @@ LayerInfo LayerInfo::sane() const {
   return s;
 }
 
-LayerEffect::LayerEffect(QObject* parent) : QGraphicsEffect(parent) {}
+namespace {
+
+// Qt keeps each layered widget's rendered source in its pixmap cache, and a
+// layer reuses it only while it stays there. At Qt's default 10 MB, a few
+// thousand layered widgets, or one whole window at device ratio 2 (14.7 MB at
+// 1280x720), no longer fit: every frame then renders them all again, and the
+// cache evicts as fast as it fills (a frame of 4000 small layers took 30 times
+// one of 2800). The limit is raised once, never lowered; it bounds what is
+// kept, so memory follows what is layered.
+constexpr int kPixmapCacheKb = 96 * 1024;
+
+void ensurePixmapCacheRoom() {
+  static const bool raised = [] {
+    if (QPixmapCache::cacheLimit() < kPixmapCacheKb) QPixmapCache::setCacheLimit(kPixmapCacheKb);
+    return true;
+  }();
+  (void)raised;
+}
+
+}  // namespace
+
+LayerEffect::LayerEffect(QObject* parent) : QGraphicsEffect(parent) { ensurePixmapCacheRoom(); }
 
 void LayerEffect::setLayer(const LayerInfo& layer) {
   const LayerInfo s = layer.sane();

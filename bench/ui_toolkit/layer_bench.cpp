@@ -1,8 +1,11 @@
-// One animation frame over 1000 widgets: with an animated layer effect on
-// each, against the same widgets repainted without effects, in one run. The
-// effects run twice: in a window on screen (as the app's are: an effect
-// reuses its widget as rendered while only the transform or opacity moves)
-// and in one that was never shown (every frame renders every widget).
+// One animation frame over 1000, 2800 and 4000 widgets: with an animated
+// layer effect on each, against the same widgets repainted without effects,
+// in one run; the cost should grow with the count, not faster. The effects
+// run twice: in a window on screen (as the app's are: an effect reuses its
+// widget as rendered while only the transform or opacity moves) and in one
+// that was never shown (every frame renders every widget). Last, one layer
+// over a whole 1280x720 window at device ratio 2, beside the same window
+// painted plain.
 #include "app/ui_toolkit/animation_controller.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layer.h"
@@ -51,11 +54,15 @@ struct Scene {
   QWidget root;
   std::vector<Tile*> tiles;
   QImage target;
-  Scene() : target(1024, 1024, QImage::Format_ARGB32_Premultiplied) {
-    root.resize(1024, 1024);
-    for (int i = 0; i < 1000; ++i) {
+  // 32 columns up to 1024 tiles, then 64.
+  explicit Scene(int count) {
+    const int columns = count <= 1024 ? 32 : 64;
+    const int rows = (count + columns - 1) / columns;
+    root.resize(columns * 32, rows * 32);
+    target = QImage(root.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int i = 0; i < count; ++i) {
       auto* t = new Tile(&root);
-      t->setGeometry((i % 32) * 32, (i / 32) * 32, 30, 30);
+      t->setGeometry((i % columns) * 32, (i / columns) * 32, 30, 30);
       tiles.push_back(t);
     }
   }
@@ -68,7 +75,8 @@ struct Scene {
 void frameWithLayerEffects(benchmark::State& state, bool onScreen) {
   ensureApp();
   ScopedVirtualClock clock;
-  Scene scene;
+  const int count = static_cast<int>(state.range(0));
+  Scene scene(count);
   if (onScreen) {
     scene.root.show();
     QApplication::processEvents();
@@ -88,19 +96,23 @@ void frameWithLayerEffects(benchmark::State& state, bool onScreen) {
     scene.render();
     benchmark::DoNotOptimize(scene.target.bits());
   }
-  state.counters["widgets"] = 1000;
+  state.counters["widgets"] = count;
+  // The frame's time per 1000 widgets: flat when the cost is linear.
+  state.counters["per_1000"] = benchmark::Counter(count / 1000.0, benchmark::Counter::kIsIterationInvariantRate |
+                                                                     benchmark::Counter::kInvert);
 }
 
 void BM_FrameWithLayerEffects(benchmark::State& state) { frameWithLayerEffects(state, true); }
-BENCHMARK(BM_FrameWithLayerEffects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameWithLayerEffects)->Arg(1000)->Arg(2800)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 void BM_FrameWithLayerEffectsOffScreen(benchmark::State& state) { frameWithLayerEffects(state, false); }
-BENCHMARK(BM_FrameWithLayerEffectsOffScreen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameWithLayerEffectsOffScreen)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 void BM_FrameWithoutEffects(benchmark::State& state) {
   ensureApp();
   ScopedVirtualClock clock;
-  Scene scene;
+  const int count = static_cast<int>(state.range(0));
+  Scene scene(count);
   scene.root.show();
   QApplication::processEvents();
   AnimationController controller(nullptr, {.duration = 1000ms});
@@ -118,8 +130,54 @@ void BM_FrameWithoutEffects(benchmark::State& state) {
     scene.render();
     benchmark::DoNotOptimize(scene.target.bits());
   }
-  state.counters["widgets"] = 1000;
+  state.counters["widgets"] = count;
+  // The frame's time per 1000 widgets: flat when the cost is linear.
+  state.counters["per_1000"] = benchmark::Counter(count / 1000.0, benchmark::Counter::kIsIterationInvariantRate |
+                                                                     benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FrameWithoutEffects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameWithoutEffects)->Arg(1000)->Arg(2800)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// A whole window's content under one layer (a page fading or sliding in), at
+// device ratio 2: its rendered source alone is 14.7 MB.
+void fullWindowFrame(benchmark::State& state, bool layered) {
+  ensureApp();
+  ScopedVirtualClock clock;
+  QWidget root;
+  root.resize(1280, 720);
+  auto* page = new Tile(&root);
+  page->setGeometry(root.rect());
+  for (int i = 0; i < 200; ++i) {
+    auto* t = new Tile(page);
+    t->setGeometry((i % 20) * 64, (i / 20) * 72, 60, 68);
+  }
+  root.show();
+  QApplication::processEvents();
+  QImage target(root.size() * 2, QImage::Format_ARGB32_Premultiplied);
+  target.setDevicePixelRatio(2);
+  AnimationController controller(nullptr, {.duration = 1000ms});
+  controller.addListener([&] {
+    const double v = controller.value();
+    if (layered) {
+      LayerInfo layer;
+      layer.opacity = 0.3 + 0.7 * v;
+      layer.transform.translate(40 * v, 0);
+      setLayer(page, layer);
+    } else {
+      page->move(static_cast<int>(40 * v), 0);
+    }
+  });
+  controller.repeat(std::nullopt, std::nullopt, true);
+  clock->pump();
+  for (auto _ : state) {
+    clock->pump(16667us);
+    target.fill(Qt::white);
+    root.render(&target);
+    benchmark::DoNotOptimize(target.bits());
+  }
+}
+void BM_FullWindowLayerRatio2(benchmark::State& state) { fullWindowFrame(state, true); }
+BENCHMARK(BM_FullWindowLayerRatio2)->Unit(benchmark::kMillisecond);
+void BM_FullWindowPlainRatio2(benchmark::State& state) { fullWindowFrame(state, false); }
+BENCHMARK(BM_FullWindowPlainRatio2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
