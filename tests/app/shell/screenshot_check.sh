@@ -8,11 +8,16 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/run"
 chmod 700 "$work/run"
 shot="$work/shot.png"
+# Bounded well inside the test's own time-out, and killed when the polite
+# stop is not heeded: a program that hangs is reported with its log (how far
+# it came), not cut off silently with the script.
+started=$SECONDS
 QUORVEX_DATA_HOME="$work/home" QUORVEX_SYSTEM_ROOT="$work/home/system" XDG_RUNTIME_DIR="$work/run" \
-  QT_QPA_PLATFORM=xcb timeout 150 "$program" --screenshot "$shot" >"$work/log" 2>&1
+  QT_QPA_PLATFORM=xcb timeout -k 10 120 "$program" --screenshot "$shot" >"$work/log" 2>&1
 status=$?
 if [ $status -ne 0 ]; then
-  echo "exit status $status"; cat "$work/log"; exit 1
+  echo "exit status $status after $((SECONDS - started)) s (124: stopped at 120 s, 137: killed as well)"
+  cat "$work/log"; exit 1
 fi
 if [ ! -s "$shot" ]; then
   echo "no screenshot written"; cat "$work/log"; exit 1
