@@ -582,6 +582,9 @@ QWidget* dashboardDnsResultCell(QWidget* context, const DnsQuery& q) {
 
 // ---- columns -------------------------------------------------------------------------------------
 
+// The sort arrow and its gap beside a header title.
+constexpr double kSortArrowRoom = 14;
+
 namespace {
 
 template <class T>
@@ -851,7 +854,13 @@ class DashboardTable : public DashboardTableBase {
   void refreshColumns(double width) override {
     full_ = columnsOf_(width);
     columns_.clear();
-    for (const auto& c : full_) columns_.push_back(c.column);
+    // A fixed column is at least as wide as its title with the sort arrow
+    // (any column may be sorted): the header shows whole words.
+    for (auto& c : full_) {
+      if (c.column.width)
+        c.column.width = std::max(*c.column.width, views::recordHeaderWidth(this, c.column.title) + kSortArrowRoom);
+      columns_.push_back(c.column);
+    }
   }
   bool descendingFirst(std::size_t index) const override {
     return index < full_.size() && full_[index].descendingFirst;

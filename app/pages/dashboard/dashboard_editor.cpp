@@ -62,6 +62,13 @@ double appearCurve(double v) {
 }
 
 // A 28 × 28 round button: a 16 glyph on a filled circle.
+constexpr int kBadgeSize = 28;
+// How far a card's remove badge stands out of its top-end corner.
+constexpr double kBadgeOverhang = 10;
+// Above the badge: what the sway's turn lifts the row's end by.
+constexpr double kSwayRoom = 4;
+// The card's top in its row.
+constexpr double kCardTop = kBadgeOverhang + kSwayRoom;
 QWidget* roundButton(const ui::GlyphPtr& glyph, const QString& tooltip, ui::Color background, ui::Color foreground,
                      std::function<void()> onPressed) {
   auto* icon = new ui::GlyphIcon(glyph);
@@ -89,10 +96,11 @@ QWidget* roundButton(const ui::GlyphPtr& glyph, const QString& tooltip, ui::Colo
 // The dragged card: a picture of it on a raised surface that lifts with the drag.
 class LiftedCard : public ui::View {
  public:
-  explicit LiftedCard(QPixmap picture, double gap) : picture_(std::move(picture)), gap_(gap) {}
+  // `at`: where the card stood in its row (below and beside its badge's room).
+  LiftedCard(QPixmap picture, double gap, QPointF at) : picture_(std::move(picture)), gap_(gap), at_(at) {}
   QSizeF measure(const ui::BoxConstraints& c) const override {
     const QSizeF s = picture_.deviceIndependentSize();
-    return c.constrain(QSizeF(s.width(), s.height() + gap_));
+    return c.constrain(QSizeF(at_.x() + s.width(), at_.y() + s.height() + gap_));
   }
 
  protected:
@@ -102,7 +110,7 @@ class LiftedCard : public ui::View {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QSizeF s = picture_.deviceIndependentSize();
-    const QRectF r(0, 0, s.width(), s.height());
+    const QRectF r(at_, s);
     const double k = 1 + 0.03 * t;
     p.translate(r.center());
     p.scale(k, k);
@@ -119,6 +127,7 @@ class LiftedCard : public ui::View {
  private:
   QPixmap picture_;
   double gap_;
+  QPointF at_;
 };
 
 }  // namespace
@@ -189,6 +198,10 @@ class EditableCard : public ui::View {
     if (!card_) return 0;
     return ui::measureWidget(card_, ui::BoxConstraints{width, width, 0, ui::BoxConstraints::kInfinity}).height();
   }
+  // The card with the room its badge stands out into, in a row of `width`.
+  double stackHeight(double width) const {
+    return cardHeight(std::max(0.0, width - kBadgeOverhang)) + kCardTop;
+  }
   double room() const { return editor_ ? editor_->roomOf(kind_) : 1.0; }
   double appear() const {
     if (!editor_) return 1.0;
@@ -198,7 +211,7 @@ class EditableCard : public ui::View {
 
   QSizeF measure(const ui::BoxConstraints& c) const override {
     const double w = c.hasBoundedWidth() ? c.maxWidth : 360;
-    const double full = cardHeight(w) + (editor_ ? editor_->args_.spacing : 0);
+    const double full = stackHeight(w) + (editor_ ? editor_->args_.spacing : 0);
     return c.constrain(QSizeF(w, full * room()));
   }
 
@@ -219,13 +232,18 @@ class EditableCard : public ui::View {
  private:
   void place() {
     const double w = width();
-    const double h = cardHeight(w);
+    const double cw = std::max(0.0, w - kBadgeOverhang);
+    const double h = cardHeight(cw);
     // Aligned to the top: the room clips the card as it opens and closes.
-    inner_->setGeometry(0, 0, static_cast<int>(w), static_cast<int>(std::ceil(h)));
-    listener_->setGeometry(inner_->rect());
+    inner_->setGeometry(0, 0, static_cast<int>(w), static_cast<int>(std::ceil(h + kCardTop)));
+    // The badge sits over the card's top-end corner, half outside it: inside,
+    // it would cover the header's own buttons (a chevron, a copy button).
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    const int o = static_cast<int>(kBadgeOverhang);
+    listener_->setGeometry(rtl ? o : 0, static_cast<int>(kCardTop), static_cast<int>(cw), static_cast<int>(std::ceil(h)));
     slot_->setGeometry(listener_->rect());
     if (card_) card_->setGeometry(slot_->rect());
-    if (remove_) remove_->move(std::max(0, static_cast<int>(w) - 28 - 8), 8);
+    if (remove_) remove_->move(rtl ? 0 : std::max(0, static_cast<int>(w) - kBadgeSize), static_cast<int>(kSwayRoom));
     applyLayer();
   }
   void applyLayer() {
@@ -340,7 +358,9 @@ DashboardEditor::DashboardEditor(views::AppServices services, DashboardEditorArg
     if (self->list_ && self->list_->isDragging() && self->list_->draggedIndex() == i) {
       QWidget* card = self->args_.cardOf ? self->args_.cardOf(kind) : nullptr;
       QPixmap picture = card ? card->grab() : QPixmap();
-      return new LiftedCard(std::move(picture), self->args_.spacing);
+      const bool rtl = self->layoutDirection() == Qt::RightToLeft;
+      return new LiftedCard(std::move(picture), self->args_.spacing,
+                            QPointF(rtl ? kBadgeOverhang : 0, kCardTop));
     }
     return new EditableCard(self, kind, i);
   };
@@ -578,7 +598,7 @@ void DashboardEditor::reveal(DashboardWidget kind) {
   ui::ScrollPosition& pos = list_->position();
   const double viewport = list_->height();
   const double current = pos.pixels();
-  const double full = host->cardHeight(host->width()) + args_.spacing;
+  const double full = host->stackHeight(host->width()) + args_.spacing;
   const double rowTop = current + host->mapTo(list_, QPoint(0, 0)).y() - args_.top;
   const double bottomEdge = rowTop + args_.top + full + args_.bottom;
   const double topOffset = rowTop;

@@ -19,6 +19,7 @@
 #include "app/ui_toolkit/typography.h"
 #include "app/ui_toolkit/ui_localizations.h"
 #include "app/ui_toolkit/rows/fade_box.h"
+#include "app/ui_toolkit/scaffold/app_bar.h"
 #include "app/views/null_status_illustration.h"
 
 #include <QPainter>
@@ -211,7 +212,11 @@ void EditorView::updateStyles() {
   // a new one.
   if (!textStyle_ || !(*textStyle_ == code)) textStyle_ = std::make_shared<const ui::TextStyle>(code);
   gutterTextStyle_ = editorLineNumberStyle(footnote);
-  const EdgeInsets padding = editorInnerPadding(findActive_, ui::appBarInset(this), ui::bottomInset(this));
+  // Line 1 starts below the bar's scrim too, which fades out over what lies
+  // under it; scrolled, the text still passes under both.
+  const double barInset =
+      ui::appBarInset(this) + (ui::isInCompactSheet(this) ? 0.0 : ui::ScaffoldBar::kScrimExtension);
+  const EdgeInsets padding = editorInnerPadding(findActive_, barInset, ui::bottomInset(this));
   if (!innerPadding_ || !(*innerPadding_ == padding)) innerPadding_ = std::make_shared<const EdgeInsets>(padding);
 }
 

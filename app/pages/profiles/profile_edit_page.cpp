@@ -195,7 +195,12 @@ void EditProfileView::rebuild() {
                                                  .keyboardType = ui::KeyboardType::number,
                                                  .inputFormatters = intervalFormatters(),
                                                  .onChanged = changed});
-      auto* unit = new ui::StyledText(t.minutes(), ui::textStyleOf(this, ui::AppTextStyle::subheadline), 1);
+      // Secondary, as the row's other texts: read from the theme it shows in.
+      auto* unit = new views::RecordLineText(t.minutes(), [](QWidget* c) {
+        ui::TextStyle st = ui::textStyleOf(c, ui::AppTextStyle::subheadline);
+        st.color = ui::colorScheme(c)->onSurfaceVariant;
+        return st;
+      });
       // The field and its unit, 4 px apart, at the row's end.
       class FieldWithUnit : public ui::View {
        public:

@@ -6,6 +6,8 @@
 // colours and place. The routes are split by family (one ctest entry each,
 // as the route sweep does). QV_CONTRAST_ROUTES=a,b narrows a run to those
 // routes; QV_CONTRAST_PICTURES=DIR writes each route's picture there.
+// On each route every options row's popup is opened as a press opens it and
+// checked the same way; a few pages only a press reaches are added.
 #include "app/global_state.h"
 #include "app/main.h"
 #include "app/models/enums.h"
@@ -14,6 +16,8 @@
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/navigator/navigator.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
+#include "app/ui_toolkit/popups/popup_anchor.h"
+#include "app/views/list_item.h"
 #include "app/views/route_table.h"
 #include "tests/app/dark_contrast/text_contrast.h"
 #include "tests/support/in_process_app.h"
@@ -147,7 +151,14 @@ class RouteRun : public testing_support::InProcessApp {
   }
 
   std::vector<std::string> routesOf(const std::string& family) const {
-    return InProcessApp::routesOf(family, families(), "QV_CONTRAST_ROUTES");
+    std::vector<std::string> out = InProcessApp::routesOf(family, families(), "QV_CONTRAST_ROUTES");
+    // Pages only a press reaches: the edit page of the fixture's URL
+    // profile (its interval row and unit among them).
+    static const std::vector<std::string> pressed = {"profiles/2/edit"};
+    if (qEnvironmentVariableIsEmpty("QV_CONTRAST_ROUTES"))
+      for (const std::string& r : pressed)
+        if (testing_support::familyOf(r, families()) == family) out.push_back(r);
+    return out;
   }
 
   // The low-contrast texts of `route` at rest; none when it cannot open
@@ -168,11 +179,51 @@ class RouteRun : public testing_support::InProcessApp {
       picture.save(pictures + "/" + QString::fromStdString(route).replace('/', '_') + ".png");
     std::vector<testing::LowContrastText> out;
     std::set<std::tuple<QString, QRgb, QRgb>> seen;
-    for (testing::LowContrastText& f : testing::lowContrastTexts(picture, texts, covers))
-      if (seen.insert({f.text, f.ink.rgb(), f.ground.rgb()}).second) out.push_back(std::move(f));
+    auto keep = [&](std::vector<testing::LowContrastText> found, const QString& where) {
+      for (testing::LowContrastText& f : found)
+        if (seen.insert({f.text, f.ink.rgb(), f.ground.rgb()}).second) {
+          if (!where.isEmpty()) f.text = where + QStringLiteral(": ") + f.text;
+          out.push_back(std::move(f));
+        }
+    };
+    keep(testing::lowContrastTexts(picture, texts, covers), QString());
+    // Each options row's popup, as a press opens it: the list wears the
+    // route's theme too.
+    for (const QPointer<views::ListItem>& row : optionRows()) {
+      if (!row || !row->optionsAnchor() || !row->isVisibleTo(window())) continue;
+      const QString label = row->optionsValueLabel();
+      row->optionsAnchor()->open();
+      settle(4, 60);
+      ++popups_;
+      window()->setUpdatesEnabled(true);
+      const QImage shown = testing::pictureOf(window());
+      std::vector<testing::DrawnCover> popupCovers;
+      const std::vector<testing::DrawnText> popupTexts = testing::recordTexts(window(), &popupCovers);
+      window()->setUpdatesEnabled(false);
+      if (!pictures.isEmpty())
+        shown.save(pictures + "/" + QString::fromStdString(route).replace('/', '_') + "_options_" +
+                   QString::number(popups_) + ".png");
+      keep(testing::lowContrastTexts(shown, popupTexts, popupCovers), QStringLiteral("options ") + label);
+      backTo(opened, 4);
+    }
     closeRoute(opened, 4);
     return out;
   }
+
+  // Options popups opened, over all routes.
+  int popups() const { return popups_; }
+
+ private:
+  // The options rows of what is shown now, top first.
+  std::vector<QPointer<views::ListItem>> optionRows() const {
+    std::vector<QPointer<views::ListItem>> rows;
+    for (QWidget* w : window()->findChildren<QWidget*>())
+      if (auto* row = dynamic_cast<views::ListItem*>(w);
+          row && std::holds_alternative<views::ListItem::OptionsAction>(row->action()) && row->optionsAnchor())
+        rows.emplace_back(row);
+    return rows;
+  }
+  int popups_ = 0;
 };
 
 class DarkContrast : public ::testing::TestWithParam<const char*> {};
@@ -198,7 +249,7 @@ TEST_P(DarkContrast, every_text_reads_against_what_is_under_it) {
                     << " " << f.box.width() << "x" << f.box.height();
   }
   run.close();
-  std::printf("dark contrast %s: %d routes", family.c_str(), opened);
+  std::printf("dark contrast %s: %d routes, %d options popups", family.c_str(), opened, run.popups());
   if (!unopened.empty()) {
     std::printf("; not opened without arguments:");
     for (const std::string& r : unopened) std::printf(" %s", r.c_str());

@@ -13,6 +13,7 @@
 #include "app/features/dashboard/dashboard_layout.h"
 #include "app/providers/state/settings_cells.h"
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/glyphs/glyph_icon.h"
 #include "app/ui_toolkit/rows/reorderable_list.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/tap.h"
@@ -267,6 +268,49 @@ TEST_F(page_editing, a_card_added_back_by_its_button_and_the_page_closed_while_e
   ASSERT_TRUE(outbound);
   delete body;
   EXPECT_TRUE(outbound.isNull());
+}
+
+// The badge stands out of the card's top-end corner: the header's own
+// buttons and chevron stay in sight while editing.
+TEST_F(page_editing, the_remove_badges_cover_no_control_of_their_cards) {
+  store({W::currentOutbound, W::serviceStatus, W::profiles, W::intranetIp, W::memoryInfo});
+  QWidget window;
+  window.resize(400, 2400);
+  auto* body = new DashboardBody(views::AppServices{cells}, &window);
+  body->resize(400, 2400);
+  window.show();
+  settle();
+  body->setEditing(true);
+  pumpFor(600ms);
+  DashboardEditor* editor = body->editor();
+  ASSERT_NE(editor, nullptr);
+  int checked = 0;
+  for (W kind : {W::serviceStatus, W::profiles, W::intranetIp, W::memoryInfo}) {
+    QWidget* badge = editor->removeButtonFor(kind);
+    QWidget* card = body->cardOf(kind);
+    ASSERT_NE(badge, nullptr) << enumIndex(kind);
+    ASSERT_TRUE(card && card->isVisibleTo(editor)) << enumIndex(kind);
+    const QRect b(badge->mapTo(editor, QPoint(0, 0)), badge->size());
+    for (auto* glyph : card->findChildren<ui::GlyphIcon*>()) {
+      // Buttons and chevrons: small glyphs (a card's picture is a glyph too).
+      if (!glyph->isVisibleTo(card) || glyph->size().isEmpty() || glyph->width() > 48 || glyph->height() > 48)
+        continue;
+      const QRect g(glyph->mapTo(editor, QPoint(0, 0)), glyph->size());
+      // Only the header's: the badge's own row.
+      if (g.top() > b.bottom() + 40) continue;
+      ++checked;
+      EXPECT_FALSE(b.intersects(g)) << enumIndex(kind) << ": badge " << b.x() << "," << b.y() << " over a control at "
+                                    << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
+    }
+    // Still at the card's top-end corner, half over it.
+    const QRect c(card->mapTo(editor, QPoint(0, 0)), card->size());
+    EXPECT_GT(b.right(), c.right()) << enumIndex(kind);
+    EXPECT_LT(b.top(), c.top()) << enumIndex(kind);
+    EXPECT_TRUE(b.intersects(c)) << enumIndex(kind);
+  }
+  // The chevrons of the phone form's headers were among them.
+  EXPECT_GE(checked, 4);
+  delete body;
 }
 
 }  // namespace

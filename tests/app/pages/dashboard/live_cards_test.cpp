@@ -33,6 +33,7 @@
 #include "app/views/dashboard/dashboard_controls.h"
 #include "app/views/dashboard/dashboard_style.h"
 #include "app/views/record_views.h"
+#include "app/views/record_table.h"
 #include "tests/support/recording_dialogs.h"
 
 #include <QApplication>
@@ -419,6 +420,30 @@ TEST_F(live, tapping_download_three_times_sorts_largest_first_smallest_first_the
   clock.runUntilIdle();
   EXPECT_EQ(core.callsOf(CoreMethod::connectionList), lists + 1);
   EXPECT_FALSE(card->table()->sort().has_value());
+}
+
+// At the width a 1280-wide window gives the card, each header title shows
+// whole, also with the sort arrow beside it.
+TEST_F(live, the_header_titles_show_whole_at_the_cards_narrow_width_sorted_or_not) {
+  auto* card = new ConnectionsTableCard(services(), &page);
+  card->resize(600, 400);
+  page.show();
+  clock.runUntilIdle();
+  auto* table = card->table();
+  ASSERT_NE(table->header(), nullptr);
+  auto cutTitles = [&] {
+    std::vector<std::string> cut;
+    for (QWidget* w : table->header()->findChildren<QWidget*>())
+      if (auto* title = dynamic_cast<views::RecordLineText*>(w); title && title->isVisibleTo(table) && title->isCut())
+        cut.push_back(title->text().toStdString());
+    return cut;
+  };
+  EXPECT_EQ(cutTitles(), std::vector<std::string>{});
+  for (std::size_t i = 0; i < table->tableColumns().size(); ++i) {
+    table->tapHeader(i);
+    clock.runUntilIdle();
+    EXPECT_EQ(cutTitles(), std::vector<std::string>{}) << table->tableColumns()[i].id.toStdString() << " sorted";
+  }
 }
 
 // With a column chosen, the poll of hundreds of connections brings its rows

@@ -15,6 +15,8 @@
 #include "app/ui_toolkit/navigator/page_routes.h"
 #include "app/ui_toolkit/popups/popup_route.h"
 #include "app/ui_toolkit/popups/popup_anchor.h"
+#include "app/ui_toolkit/scaffold/app_bar.h"
+#include "app/ui_toolkit/scaffold/scaffold.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
 #include "app/views/scaffold.h"
@@ -196,8 +198,8 @@ TEST_F(EditorPageTest, OnePressAfterAMoveInTheTextPutsTheCaretThereAndTakesTheKe
   QWindow* window = host->windowHandle();
   ASSERT_TRUE(window);
   // Line 3 at the middle of its height, right of the gutter, where the page
-  // shows it below its bar.
-  const QPoint at(300, 119);
+  // shows it below its bar and the bar's scrim.
+  const QPoint at(300, 135);
   QTest::mouseMove(window, at);
   QTest::mouseClick(window, Qt::LeftButton, {}, at);
   settle();
@@ -394,6 +396,11 @@ TEST_F(EditorPageTest, TheFindPanelMovesTheTopPaddingAndBack) {
   EditorView* view = page->editorView();
   const double barInset = view->innerPadding()->top;
   EXPECT_GT(barInset, 8);
+  // Line 1 starts below the bar and the scrim that fades out under it.
+  ui::ScaffoldBar* bar = page->scaffold()->frame() ? page->scaffold()->frame()->bar() : nullptr;
+  ASSERT_NE(bar, nullptr);
+  const double barBottom = bar->mapTo(page, QPoint(0, bar->height())).y();
+  EXPECT_GE(view->mapTo(page, QPoint(0, 0)).y() + barInset, barBottom + ui::ScaffoldBar::kScrimExtension);
   page->handleSearch(true);
   settle();
   EXPECT_EQ(view->innerPadding()->top, 8);
