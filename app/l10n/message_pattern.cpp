@@ -153,9 +153,16 @@ void MessagePattern::formatNodes(const std::vector<Node>& nodes, std::span<const
         if (static_cast<std::size_t>(n.arg) < args.size()) out += args[static_cast<std::size_t>(n.arg)].text();
         break;
       case Node::Kind::plural: {
-        const std::optional<double> count =
-            static_cast<std::size_t>(n.arg) < args.size() ? args[static_cast<std::size_t>(n.arg)].number()
-                                                          : std::nullopt;
+        // Read into plain values: GCC's optimiser took the optional's
+        // storage for uninitialised where it is only read when engaged.
+        bool hasCount = false;
+        double value = 0;
+        if (static_cast<std::size_t>(n.arg) < args.size()) {
+          if (const std::optional<double> c = args[static_cast<std::size_t>(n.arg)].number()) {
+            hasCount = true;
+            value = *c;
+          }
+        }
         const Form* one = nullptr;
         const Form* other = nullptr;
         for (const Form& f : n.forms) {
@@ -163,10 +170,10 @@ void MessagePattern::formatNodes(const std::vector<Node>& nodes, std::span<const
           if (f.category == PluralCategory::other) other = &f;
         }
         const Form* chosen = nullptr;
-        if (count && *count == 1.0 && one) {
+        if (hasCount && value == 1.0 && one) {
           chosen = one;
-        } else if (count) {
-          const PluralCategory category = pluralCategory(pluralLocale, *count);
+        } else if (hasCount) {
+          const PluralCategory category = pluralCategory(pluralLocale, value);
           for (const Form& f : n.forms) {
             if (f.category == category) chosen = &f;
           }
@@ -175,7 +182,7 @@ void MessagePattern::formatNodes(const std::vector<Node>& nodes, std::span<const
         // the number: then the text is a word agreeing with a number shown
         // beside it ("21 группа"), and the rules' category stands.
         const bool anyShows = std::any_of(n.forms.begin(), n.forms.end(), [](const Form& f) { return f.showsCount; });
-        if (chosen && anyShows && !chosen->showsCount && !(count && *count == 1.0)) chosen = nullptr;
+        if (chosen && anyShows && !chosen->showsCount && !(hasCount && value == 1.0)) chosen = nullptr;
         if (!chosen) chosen = other;
         if (chosen) formatNodes(chosen->nodes, args, pluralLocale, out);
         break;
