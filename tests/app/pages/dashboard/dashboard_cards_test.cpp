@@ -176,5 +176,32 @@ TEST_F(page_cards, the_last_enabled_service_is_locked_and_a_drag_reaches_the_set
   EXPECT_EQ(serviceTargetId(card.views()[1].target), expected[1]);
 }
 
+// The meta text beside the profile's name gives way first: its type
+// shrinks, then the name's, then it is hidden; the name is never cut while
+// the meta shows.
+TEST(profile_title, the_meta_shrinks_before_the_name_and_is_hidden_before_the_name_is_cut) {
+  struct Case {
+    const char* name;
+    double title, meta, room, expected;
+  };
+  const Case cases[] = {
+      {"both whole", 80, 60, 150, 60},
+      {"meta shrinks", 80, 60, 130, 50},
+      {"meta at 75 %, the name shrinks", 80, 60, 110, 45},
+      {"both at 75 %", 80, 60, 105, 45},
+      {"hidden", 80, 60, 104, 0},
+      {"no meta", 80, 0, 50, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double meta = profileMetaWidth(c.title, c.meta, c.room);
+    EXPECT_DOUBLE_EQ(meta, c.expected);
+    // What is left holds the name at 75 % at least.
+    if (meta > 0) {
+      EXPECT_GE(c.room - meta, 0.75 * c.title);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvex::pages
