@@ -34,6 +34,7 @@
 #include "app/views/dashboard/dashboard_kit.h"
 #include "app/views/dashboard/dashboard_style.h"
 #include "app/views/external_providers_sliver.h"
+#include "app/views/focus_return.h"
 #include "app/views/list_item.h"
 #include "app/views/route_table.h"
 #include "app/views/scaffold.h"
@@ -130,12 +131,15 @@ QWidget* iconBox(QWidget* child, double side) {
   return box;
 }
 
+// The button that started it gives way to a spinner meanwhile.
 void syncProfile(views::AppServices services, Profile profile) {
-  detach(services.loadingRun(
-      [services, profile]() -> Task<void> {
-        return services.action(state::profilesActionProvider).updateProfile(profile, true);
-      },
-      LoadingTag::profiles));
+  const views::FocusReturn focus = views::FocusReturn::fromFocus();
+  views::detachReturningFocus(services.loadingRun(
+                                  [services, profile]() -> Task<void> {
+                                    return services.action(state::profilesActionProvider).updateProfile(profile, true);
+                                  },
+                                  LoadingTag::profiles),
+                              focus);
 }
 
 QWidget* syncButton(views::AppServices services, const Profile& p) {
