@@ -34,6 +34,7 @@
 #include "app/views/dashboard/dashboard_kit.h"
 #include "app/views/dashboard/dashboard_style.h"
 #include "app/views/external_providers_sliver.h"
+#include "app/views/focus_return.h"
 #include "app/views/list_item.h"
 #include "app/views/route_table.h"
 #include "app/views/scaffold.h"
@@ -130,12 +131,15 @@ QWidget* iconBox(QWidget* child, double side) {
   return box;
 }
 
+// The button that started it gives way to a spinner meanwhile.
 void syncProfile(views::AppServices services, Profile profile) {
-  detach(services.loadingRun(
-      [services, profile]() -> Task<void> {
-        return services.action(state::profilesActionProvider).updateProfile(profile, true);
-      },
-      LoadingTag::profiles));
+  const views::FocusReturn focus = views::FocusReturn::fromFocus();
+  views::detachReturningFocus(services.loadingRun(
+                                  [services, profile]() -> Task<void> {
+                                    return services.action(state::profilesActionProvider).updateProfile(profile, true);
+                                  },
+                                  LoadingTag::profiles),
+                              focus);
 }
 
 QWidget* syncButton(views::AppServices services, const Profile& p) {
@@ -158,6 +162,72 @@ void openProfile(QWidget* context, views::AppServices services, const std::optio
   }
 }
 
+// A meta text whose tooltip (the expiry date) stays when it fits.
+class ProfileMetaText : public views::DashboardFitText {
+ public:
+  ProfileMetaText(QString text, ui::TextStyle style, QString tip)
+      : views::DashboardFitText(std::move(text), std::move(style)), tip_(std::move(tip)) {}
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    views::DashboardFitText::resizeEvent(event);
+    if (!fit().cut && !tip_.isEmpty()) setToolTip(tip_);
+  }
+
+ private:
+  QString tip_;
+};
+
+// The profile's name, the switch button at the end of the name's room and,
+// on the compact density, the meta text at the row's end. The name's type
+// shrinks before it is cut; the meta gives way first (profileMetaWidth).
+class ProfileTitleRow : public ui::View {
+ public:
+  ProfileTitleRow(views::DashboardFitText* title, QWidget* switcher, views::DashboardFitText* meta)
+      : title_(title), switch_(switcher), meta_(meta) {
+    for (QWidget* w : {static_cast<QWidget*>(title_), switch_, static_cast<QWidget*>(meta_)})
+      if (w) w->setParent(this);
+  }
+  QSizeF measure(const ui::BoxConstraints& c) const override {
+    double h = ui::measureWidget(title_, c.loosen()).height();
+    if (switch_) h = std::max(h, 32.0);
+    if (meta_) h = std::max(h, ui::measureWidget(meta_, c.loosen()).height());
+    return c.constrain(QSizeF(c.hasBoundedWidth() ? c.maxWidth : 200, h));
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    ui::View::resizeEvent(e);
+    const int w = width(), h = height();
+    const int side = switch_ ? 32 + kSpacing : 0;
+    int metaWidth = 0;
+    if (meta_) {
+      const double title = ui::measureWidget(title_, ui::BoxConstraints{}.loosen()).width();
+      const double meta = ui::measureWidget(meta_, ui::BoxConstraints{}.loosen()).width();
+      metaWidth = static_cast<int>(std::ceil(profileMetaWidth(title, meta, w - side - kGap)));
+      meta_->setVisible(metaWidth > 0);
+    }
+    const int leading = std::max(0, w - (metaWidth > 0 ? metaWidth + kGap : 0));
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    auto place = [&](QWidget* child, int x, int width) {
+      child->setGeometry(rtl ? w - x - width : x, 0, width, h);
+    };
+    place(title_, 0, std::max(0, leading - side));
+    if (switch_) {
+      const int sh = std::min(h, 32);
+      switch_->setGeometry(rtl ? w - leading : leading - 32, (h - sh) / 2, 32, sh);
+    }
+    if (meta_ && metaWidth > 0) place(meta_, w - metaWidth, metaWidth);
+  }
+
+ private:
+  static constexpr int kSpacing = 4;
+  static constexpr int kGap = 12;
+  views::DashboardFitText* title_;
+  QWidget* switch_;
+  views::DashboardFitText* meta_;
+};
+
 struct ProfileStats {
   Int groups = 0, providers = 0, proxies = 0, rules = 0;
 };
@@ -169,6 +239,15 @@ ProfileStats statsOf(const ConfigCounts& c, const std::vector<ExternalProvider>&
 }
 
 }  // namespace
+
+double profileMetaWidth(double title, double meta, double room) {
+  if (meta <= 0) return 0;
+  if (title + meta <= room) return meta;
+  const double least = std::ceil(0.75 * meta);
+  if (title + least <= room) return room - title;
+  if (std::ceil(0.75 * title) + least <= room) return least;
+  return 0;
+}
 
 // ---- wavy bar -----------------------------------------------------------------------------
 
@@ -337,16 +416,21 @@ void ProfilesCard::build() {
       }
     }
     ui::TextStyle ms = secondary;
+    QString tip;
     if (expires) {
       const Int days = dashboard::daysLeft(expiryMs, QDateTime::currentMSecsSinceEpoch());
       metaText_ = t.profileDaysLeft(static_cast<int>(days));
       if (dashboard::daysLeftWarn(days)) ms.color = views::DashboardColors::of(this).warning;
-      meta = profileLine(metaText_, ms);
       const QString date = QDateTime::fromMSecsSinceEpoch(expiryMs).toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
-      meta->setToolTip(t.profileExpiresIn(date, static_cast<int>(days)));
+      tip = t.profileExpiresIn(date, static_cast<int>(days));
     } else {
       metaText_ = sourceOf(P->type, t);
+    }
+    if (compact) {
+      meta = new ProfileMetaText(metaText_, ms, tip);
+    } else {
       meta = profileLine(metaText_, ms);
+      meta->setToolTip(tip);
     }
   }
 
@@ -372,20 +456,20 @@ void ProfilesCard::build() {
   column->gap(mobile ? 12 : 10);
 
   // Title row.
-  auto* titleRow = new DashboardFlex(FlexAxis::row, 4, FlexCross::center);
-  titleRow->add(profileLine(P ? QString::fromStdString(P->realLabel()) : t.addProfile(),
-                            ui::textStyleOf(this, titleRamp, true)),
-                1);
+  ui::TextStyle titleStyle = ui::textStyleOf(this, titleRamp, true);
+  if (!titleStyle.color) titleStyle.color = ui::colorScheme(this)->onSurface;
+  auto* title = new views::DashboardFitText(P ? QString::fromStdString(P->realLabel()) : t.addProfile(), titleStyle);
+  QWidget* switcher = nullptr;
   if (P && several) {
-    titleRow->add(views::makeDashboardIconButton(switchGlyph(), t.switchProfile(), [self] {
+    switcher = views::makeDashboardIconButton(switchGlyph(), t.switchProfile(), [self] {
       if (self) detach(showProfilesSheet(self, self->services_));
-    }));
+    });
   }
   if (compact && meta) {
-    column->add(new views::DashboardCappedRow(titleRow, meta, 0.5, 12));
+    column->add(new ProfileTitleRow(title, switcher, static_cast<views::DashboardFitText*>(meta)));
     meta = nullptr;
   } else {
-    column->add(titleRow);
+    column->add(new ProfileTitleRow(title, switcher, nullptr));
   }
 
   // Update line, dropping "Updated" when it does not fit.

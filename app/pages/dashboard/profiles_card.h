@@ -40,6 +40,13 @@ class WavyProgress : public ui::View {
   double fraction_;
 };
 
+// The width the meta text (days left or source) gets beside the profile's
+// title, of natural widths `title` and `meta`, in `room` (the row less the
+// switch button and the gap): whole while both fit; then the meta's type
+// shrinks (to 75 %), then the title's; 0 (the meta hidden, the title takes
+// the row) when even both at 75 % do not fit.
+double profileMetaWidth(double title, double meta, double room);
+
 // The counts of the running configuration for a view: the ones the set-up
 // recorded, the cache for the applied MD5, or a worker's read of the
 // configuration file; the newest load alone lands.

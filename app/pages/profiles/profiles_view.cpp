@@ -1,5 +1,7 @@
 #include "app/pages/profiles/profiles_view.h"
 
+#include "app/views/focus_return.h"
+
 #include "app/pages/profiles/extend_page.h"
 #include "app/pages/profiles/profile_edit_page.h"
 
@@ -454,7 +456,10 @@ void ProfilesView::updateAll() {
   if (updatingAll_) return;
   updatingAll_ = true;
   std::vector<Profile> list(state().profiles.begin(), state().profiles.end());
-  detach(services_.run([this, list = std::move(list)]() mutable { return runUpdateAll(std::move(list)); }));
+  // The bar is built anew while the updates run.
+  views::detachReturningFocus(
+      services_.run([this, list = std::move(list)]() mutable { return runUpdateAll(std::move(list)); }),
+      views::FocusReturn::fromFocus());
 }
 
 // Bound to the page: leaving it lets the updates run on (they are not the

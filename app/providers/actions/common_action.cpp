@@ -111,7 +111,11 @@ Task<void> CommonAction::updateTraffic() {
   auto total = readTraffic(env_.totalTraffic(onlyProxy));
   const std::optional<Traffic> now = co_await current;
   const std::optional<Traffic> sum = co_await total;
-  if (now) c.notifier(state::trafficsProvider).addTraffic(*now);
+  if (now && sum) {
+    c.notifier(state::trafficsProvider).addReading(*now, *sum, onlyProxy, scheduler().now());
+  } else if (now) {
+    c.notifier(state::trafficsProvider).addTraffic(*now);
+  }
   if (sum) c.notifier(state::totalTrafficProvider).setValue(*sum);
 }
 

@@ -97,7 +97,7 @@ SetupEnvironment SetupEnvironment::defaults(Container& c) {
       Traffic now = co_await current;
       auto totals = core->getTotalTraffic(onlyProxy);
       Traffic total = co_await totals;
-      container->notifier(trafficsProvider).addTraffic(now);
+      container->notifier(trafficsProvider).addReading(now, total, onlyProxy, scheduler().now());
       container->notifier(totalTrafficProvider).setValue(total);
     } catch (...) {
       commonPrint().log("updateTraffic error: " + compactError(std::current_exception()), LogLevel::warning);

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QString>
 
+#include <cmath>
+
 namespace quorvex::state {
 
 const NotifierProvider<Logs> logsProvider("logsProvider");
@@ -34,6 +36,36 @@ void Requests::updateTraffic(const std::unordered_map<std::string, std::pair<Int
   }
   if (noted.empty()) return;
   setValue(buffer.replace(noted));
+}
+
+Traffic trafficReadingOf(const Traffic& current, const Traffic& total, bool onlyProxy, Duration at,
+                         const std::optional<TrafficMark>& previous) {
+  if (!previous || previous->onlyProxy != onlyProxy) return current;
+  const Duration elapsed = at - previous->at;
+  if (elapsed <= Duration::zero() || elapsed > std::chrono::seconds(3)) return current;
+  const double up = total.upValue() - previous->total.upValue();
+  const double down = total.downValue() - previous->total.downValue();
+  if (up < 0 || down < 0) return current;
+  const double seconds = std::chrono::duration<double>(elapsed).count();
+  Traffic reading;
+  reading.up = std::round(up / seconds);
+  reading.down = std::round(down / seconds);
+  return reading;
+}
+
+void Traffics::addReading(const Traffic& current, const Traffic& total, bool onlyProxy, Duration at) {
+  // A poll right after another (the window shown again) says little on
+  // its own: the core's rate stands, and the next poll measures from the
+  // older totals.
+  const bool tooSoon = mark_ && mark_->onlyProxy == onlyProxy && at - mark_->at < std::chrono::milliseconds(500) &&
+                       at >= mark_->at;
+  if (tooSoon) {
+    addTraffic(current);
+    return;
+  }
+  Traffic reading = trafficReadingOf(current, total, onlyProxy, at, mark_);
+  mark_ = TrafficMark{total, onlyProxy, at};
+  addTraffic(std::move(reading));
 }
 
 std::string redactLogSecrets(const std::string& payload) {

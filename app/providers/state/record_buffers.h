@@ -54,11 +54,37 @@ struct DnsQueries : RecordBuffer<DnsQuery> {
   void addDnsQuery(DnsQuery query) { append(std::move(query)); }
 };
 
+// The core's totals at a reading, to measure the next one against.
+struct TrafficMark {
+  Traffic total;
+  bool onlyProxy = false;
+  Duration at{};
+};
+
+// The rate of a reading taken at `at`: what the totals grew by since
+// `previous`, per second. The core's own rate covers one of its ticks,
+// which a reader on another one-second clock now and then steps over (a
+// burst inside that tick was never read); the totals miss nothing. The
+// core's rate (`current`) stands when there is nothing to measure against:
+// no previous reading, another statistics mode, totals that went back (a
+// reset, a new core), or a gap of more than 3 s.
+Traffic trafficReadingOf(const Traffic& current, const Traffic& total, bool onlyProxy, Duration at,
+                         const std::optional<TrafficMark>& previous);
+
 struct Traffics : RecordBuffer<Traffic> {
   Traffics() : RecordBuffer<Traffic>(kTrafficsCapacity) {}
   void addTraffic(Traffic traffic) { append(std::move(traffic)); }
+  // Appends the reading of one poll (trafficReadingOf) and keeps its totals
+  // for the next.
+  void addReading(const Traffic& current, const Traffic& total, bool onlyProxy, Duration at);
   // A new empty buffer; values published before keep their samples.
-  void clear() { setValue(FixedList<Traffic>(kTrafficsCapacity)); }
+  void clear() {
+    mark_.reset();
+    setValue(FixedList<Traffic>(kTrafficsCapacity));
+  }
+
+ private:
+  std::optional<TrafficMark> mark_;
 };
 
 extern const NotifierProvider<Logs> logsProvider;

@@ -89,6 +89,65 @@ TEST_F(RecordBuffers, ClearingTrafficLeavesTheOldValueItsSamples) {
   EXPECT_EQ(full.list()->front().upValue(), 5);
 }
 
+Traffic rates(double up, double down) {
+  Traffic t;
+  t.up = up;
+  t.down = down;
+  return t;
+}
+
+TEST(TrafficReading, TheTotalsGrowthPerSecondStandsUnlessThereIsNothingToMeasureAgainst) {
+  using std::chrono::milliseconds;
+  const Traffic core = rates(7, 9);  // the core's own rate of its last tick
+  const TrafficMark mark{rates(1000, 5000), false, milliseconds(10'000)};
+  struct Case {
+    const char* name;
+    std::optional<TrafficMark> previous;
+    Traffic total;
+    bool onlyProxy;
+    milliseconds at;
+    Traffic expected;
+  };
+  const Case cases[] = {
+      {"one second", mark, rates(3000, 2'102'152), false, milliseconds(11'000), rates(2000, 2'097'152)},
+      {"half again as long", mark, rates(2500, 5000), false, milliseconds(11'500), rates(1000, 0)},
+      {"no previous reading", std::nullopt, rates(3000, 9000), false, milliseconds(11'000), core},
+      {"another statistics mode", mark, rates(3000, 9000), true, milliseconds(11'000), core},
+      {"totals went back", mark, rates(10, 9000), false, milliseconds(11'000), core},
+      {"a gap over 3 s", mark, rates(3000, 9000), false, milliseconds(13'001), core},
+      {"a clock that stood", mark, rates(3000, 9000), false, milliseconds(10'000), core},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Traffic r = trafficReadingOf(core, c.total, c.onlyProxy, c.at, c.previous);
+    EXPECT_EQ(r.upValue(), c.expected.upValue());
+    EXPECT_EQ(r.downValue(), c.expected.downValue());
+  }
+}
+
+// The core's rate read 0 at every poll (the burst's tick fell between two
+// of them); the totals carry it into the next reading.
+TEST_F(RecordBuffers, ABurstBetweenTwoPollsReachesTheReadingsAndAClearStartsAfresh) {
+  using std::chrono::milliseconds;
+  auto& traffics = c.notifier(trafficsProvider);
+  const double mb2 = 2.0 * 1024 * 1024;
+  const double totals[] = {0, 0, mb2, mb2, mb2};
+  for (int i = 0; i < 5; ++i) traffics.addReading(rates(0, 0), rates(0, totals[i]), false, milliseconds(1000 * i));
+  std::vector<double> downs;
+  for (const Traffic& t : *c.read(trafficsProvider).list()) downs.push_back(t.downValue());
+  EXPECT_EQ(downs, (std::vector<double>{0, 0, mb2, 0, 0}));
+  // A poll soon after another keeps the core's rate; the next measures
+  // from the older totals.
+  traffics.addReading(rates(0, 5), rates(0, mb2 + 100), false, milliseconds(4100));
+  traffics.addReading(rates(0, 0), rates(0, mb2 + 1000), false, milliseconds(5000));
+  EXPECT_EQ(c.read(trafficsProvider).list()->at(5).downValue(), 5);
+  EXPECT_EQ(c.read(trafficsProvider).list()->at(6).downValue(), 1000);
+  // After a stop the first reading has nothing to measure against.
+  traffics.clear();
+  traffics.addReading(rates(0, 3), rates(0, 4 * mb2), false, milliseconds(6000));
+  EXPECT_EQ(c.read(trafficsProvider).list()->back().downValue(), 3);
+}
+
 TEST_F(RecordBuffers, ExportTextHasOneLinePerEntry) {
   EXPECT_EQ(logsExportText({}), "");
   Log a;

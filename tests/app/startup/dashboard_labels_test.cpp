@@ -1,23 +1,57 @@
 // The seeded dashboard as a desktop user first sees it, in Russian at
-// 1152x720: none of its card labels loses its end
-// to an ellipsis (a label that gives way is hidden, not cut).
+// 1152x720, and in English at 1280x720 with a subscription of the loopback
+// address that has traffic and an expiry, after a burst of upload: none of
+// its card labels loses its end to an ellipsis or a clip (a label that
+// gives way is hidden, not cut).
+#include "app/common/task_wait.h"
+#include "app/database/database.h"
+#include "app/models/profile.h"
+#include "app/pages/dashboard/live_text.h"
+#include "app/providers/state/record_buffers.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/layout/context.h"
 #include "app/views/dashboard/dashboard_kit.h"
 #include "tests/support/in_process_app.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 namespace quorvex {
 namespace {
 
 struct LabelCase {
+  const char* name;
   const char* locale;
   QSize size;
   std::set<QString> labels;
+  // The current profile becomes a subscription of 127.0.0.1 with 6 GB of
+  // 100 GB used and 1173 days left, and the core read 1.9 MB/s up once.
+  bool subscription = false;
 };
+
+constexpr std::int64_t kGb = 1024LL * 1024 * 1024;
+
+void makeSubscriptionCurrent() {
+  // The seeded current profile, rewritten before the app reads it, in the
+  // folder this run was given.
+  db::Database database(qEnvironmentVariable("QUORVEX_DATA_HOME").toStdString() + "/database.sqlite");
+  Profile p;
+  p.id = 1;
+  p.type = ProfileType::url;
+  p.url = "http://127.0.0.1:9/sub";
+  SubscriptionInfo info;
+  info.upload = kGb;
+  info.download = 5 * kGb;
+  info.total = 100 * kGb;
+  info.expire = QDateTime::currentSecsSinceEpoch() + 1173LL * 24 * 3600 + 3600;
+  p.subscriptionInfo = info;
+  p.lastUpdateDate = DateTime{(QDateTime::currentSecsSinceEpoch() - 3600) * 1000000LL, true};
+  waitFor(database.profilesDao().put(p), std::chrono::seconds(30));
+}
 
 class DashboardLabels : public ::testing::TestWithParam<LabelCase> {};
 
@@ -28,8 +62,20 @@ TEST_P(DashboardLabels, NoListedLabelIsCut) {
   if (std::string(c.locale) != "en") seedArgs = {"--locale", c.locale};
   testing_support::InProcessApp app({.seedArgs = seedArgs});
   if (!app.seeded()) GTEST_SKIP() << "qv-devtool is not part of this build";
+  if (c.subscription) makeSubscriptionCurrent();
   ASSERT_TRUE(app.start());
+  // The window starts at 1280x720, and the home is laid out on a resize.
+  if (app.window()->size() == c.size) {
+    app.window()->resize(c.size - QSize(1, 1));
+    app.settle(2, 10);
+  }
   app.window()->resize(c.size);
+  if (c.subscription) {
+    Traffic burst;
+    burst.up = 1.9 * 1024 * 1024;
+    burst.down = 0;
+    app.cells().notifier(state::trafficsProvider).addTraffic(burst);
+  }
   app.settle(4, 30);
   // Texts decide their cut when they paint.
   QImage frame(app.window()->size(), QImage::Format_ARGB32_Premultiplied);
@@ -52,6 +98,14 @@ TEST_P(DashboardLabels, NoListedLabelIsCut) {
     t->grab();
     EXPECT_FALSE(t->fit().cut) << t->text().toStdString() << " is cut at width " << t->width();
   }
+  // Spans are clipped at their box.
+  for (QWidget* w : all) {
+    auto* t = dynamic_cast<pages::LiveSpans*>(w);
+    if (!t || !c.labels.count(t->text()) || !t->isVisibleTo(app.window())) continue;
+    seen.insert(t->text());
+    const double natural = std::ceil(ui::measureWidget(t, ui::BoxConstraints{}.loosen()).width());
+    EXPECT_LE(natural, t->width()) << t->text().toStdString() << " is clipped";
+  }
   // The list names what the seeded dashboard shows: a label not found is a
   // stale list, not a pass.
   for (const QString& l : c.labels)
@@ -59,16 +113,29 @@ TEST_P(DashboardLabels, NoListedLabelIsCut) {
   app.close();
 }
 
+std::string caseName(const ::testing::TestParamInfo<LabelCase>& info) { return std::string(info.param.name); }
+
+// Each in a process of its own (the app starts once in a process).
 INSTANTIATE_TEST_SUITE_P(
-    Sizes, DashboardLabels,
+    Russian, DashboardLabels,
     ::testing::Values(LabelCase{"ru",
+                                "ru",
                                 QSize(1152, 720),
                                 {QStringLiteral("Ошибка проверки"), QStringLiteral("Нажмите на значок, чтобы повторить"),
                                  QStringLiteral("Системный прокси"), QStringLiteral("Разрешать LAN"),
                                  QStringLiteral("Активные соединения"), QStringLiteral("Глобальный"),
                                  QStringLiteral("Состояние сервисов"), QStringLiteral("Сведения о памяти"),
-                                 QStringLiteral("Правила")}}),
-    [](const ::testing::TestParamInfo<LabelCase>& info) { return std::string(info.param.locale); });
+                                 QStringLiteral("Правила"), QStringLiteral("Local file"), QStringLiteral("Локальный")}}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(EnglishSubscription, DashboardLabels,
+                         ::testing::Values(LabelCase{"en_1280",
+                                                     "en",
+                                                     QSize(1280, 720),
+                                                     {QStringLiteral("127.0.0.1"), QStringLiteral("1173 days left"),
+                                                      QStringLiteral("Peak 1.9 MB/s"), QStringLiteral("6 GB / 100 GB")},
+                                                     true}),
+                         caseName);
 
 }  // namespace
 }  // namespace quorvex

@@ -7,17 +7,26 @@
 
 #include "app/common/scheduler.h"
 #include "app/features/dashboard/profile_figures.h"
+#include "app/l10n/app_localizations.h"
 #include "app/models/app_settings.h"
 #include "app/models/profile.h"
+#include "app/providers/actions/action_context.h"
+#include "app/providers/actions/action_providers.h"
+#include "app/providers/actions/profiles_action.h"
+#include "app/providers/state/busy_keys.h"
 #include "app/providers/state/service_status.h"
 #include "app/providers/state/setup_values.h"
 #include "app/providers/state/settings_cells.h"
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/buttons/styled_button.h"
 #include "app/ui_toolkit/rows/reorderable_list.h"
 #include "app/ui_toolkit/values/switch.h"
 #include "tests/support/recording_dialogs.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -174,6 +183,119 @@ TEST_F(page_cards, the_last_enabled_service_is_locked_and_a_drag_reaches_the_set
   ASSERT_GE(card.views().size(), 2u);
   EXPECT_EQ(serviceTargetId(card.views()[0].target), expected[0]);
   EXPECT_EQ(serviceTargetId(card.views()[1].target), expected[1]);
+}
+
+// Marks the profile busy (the card puts a spinner where the sync button
+// was) until the gate opens.
+struct GatedUpdate final : ProfilesAction {
+  GatedUpdate(ActionContext& context, state::Container& cells)
+      : ProfilesAction(context, ProfilesEnvironment{}), cells_(cells) {}
+  Task<void> updateProfile(Profile profile, bool) override {
+    ++started;
+    state::UpdatingMark busy(cells_.notifier(state::updatingKeysProvider), profile.updatingKey());
+    auto waiting = gate.task();
+    co_await waiting;
+  }
+  state::Container& cells_;
+  Completer<void> gate;
+  int started = 0;
+};
+
+// The header's first icon button is the sync button (the details chevron
+// follows it); its centre in the card.
+QPoint syncButtonAt(QWidget* card) {
+  QPoint at(1 << 20, 0);
+  // The toolkit's views carry no meta-object of their own.
+  for (QWidget* w : card->findChildren<QWidget*>()) {
+    auto* b = dynamic_cast<ui::IconButton*>(w);
+    if (!b || !b->isVisible()) continue;
+    const QPoint c = b->mapTo(card, b->rect().center());
+    if (c.x() < at.x()) at = c;
+  }
+  return at;
+}
+
+QPoint focusAt(QWidget* card) {
+  QWidget* f = QApplication::focusWidget();
+  return f && card->isAncestorOf(f) ? f->mapTo(card, f->rect().center()) : QPoint(-1, -1);
+}
+
+// By the keyboard: Tab to the card's sync button, the key presses it, the
+// button gives way to a spinner and the focus falls to nowhere; when the
+// sync ends the focus is on the sync button built in its place (unless the
+// user moved it meanwhile).
+TEST_F(page_cards, the_sync_button_pressed_by_key_has_the_focus_again_when_the_sync_ends) {
+  Profile profile = Profile::normal("Home", "https://a.example/s");
+  profile.id = 7;
+  std::unique_ptr<GatedUpdate> action;
+  state::Container cells(std::vector<state::Container::Override>{
+      {&state::currentProfileProvider, [profile]() -> std::any { return std::optional<Profile>(profile); }},
+      {&state::profilesActionProvider, [&]() -> std::any { return static_cast<ProfilesAction*>(action.get()); }}});
+  ActionContext context(cells);
+  action = std::make_unique<GatedUpdate>(context, cells);
+  for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+    SCOPED_TRACE(key == Qt::Key_Space ? "space" : "return");
+    QWidget window;
+    window.resize(240, 200);
+    new views::DashboardDensityScope(&window, {views::DashboardDensity::compact, 1});
+    auto* card = new ProfilesCard(views::AppServices{cells}, &window);
+    card->setGeometry(0, 0, 240, 160);
+    auto* other = new QWidget(&window);  // a control beside the card
+    other->setFocusPolicy(Qt::StrongFocus);
+    other->setGeometry(0, 170, 20, 20);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    window.setFocus();
+    const QPoint sync = syncButtonAt(card);
+    for (int i = 0; i < 6 && focusAt(card) != sync; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(focusAt(card), sync);
+    const QPointer<QWidget> pressed = QApplication::focusWidget();
+    const int before = action->started;
+    QTest::keyClick(pressed, key);
+    clock.runUntilIdle();
+    ASSERT_EQ(action->started, before + 1);
+    EXPECT_TRUE(!QApplication::focusWidget() || QApplication::focusWidget() == &window);
+    // Once more, the user tabs on meanwhile: the focus is left where it went.
+    const bool movesOn = key == Qt::Key_Return;
+    if (movesOn) other->setFocus(Qt::TabFocusReason);
+    action->gate.complete();
+    clock.runUntilIdle();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(pressed) << "the card was built anew";
+    if (movesOn) {
+      EXPECT_EQ(QApplication::focusWidget(), other);
+    } else {
+      EXPECT_EQ(focusAt(card), sync);
+    }
+    action->gate = Completer<void>();
+  }
+}
+
+// The meta text beside the profile's name gives way first: its type
+// shrinks, then the name's, then it is hidden; the name is never cut while
+// the meta shows.
+TEST(profile_title, the_meta_shrinks_before_the_name_and_is_hidden_before_the_name_is_cut) {
+  struct Case {
+    const char* name;
+    double title, meta, room, expected;
+  };
+  const Case cases[] = {
+      {"both whole", 80, 60, 150, 60},
+      {"meta shrinks", 80, 60, 130, 50},
+      {"meta at 75 %, the name shrinks", 80, 60, 110, 45},
+      {"both at 75 %", 80, 60, 105, 45},
+      {"hidden", 80, 60, 104, 0},
+      {"no meta", 80, 0, 50, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double meta = profileMetaWidth(c.title, c.meta, c.room);
+    EXPECT_DOUBLE_EQ(meta, c.expected);
+    // What is left holds the name at 75 % at least.
+    if (meta > 0) {
+      EXPECT_GE(c.room - meta, 0.75 * c.title);
+    }
+  }
 }
 
 }  // namespace

@@ -635,6 +635,26 @@ TEST(live_speed, current_and_peak_per_direction_with_the_rate_unit) {
   EXPECT_EQ(speedFiguresOf(readings, TrafficDirection::download).peak, 5);
 }
 
+// A 2 MB download between two polls, whose tick of the core's own rate
+// no poll read: the card shows the burst as its peak while the rate falls
+// back to 0.
+TEST_F(live, a_burst_between_two_polls_stays_the_peak_while_the_rate_falls_back) {
+  auto* card = new SpeedCard(services(), TrafficDirection::download, &page);
+  card->setGeometry(0, 0, 240, 170);
+  page.show();
+  auto& traffics = cells.notifier(state::trafficsProvider);
+  const double mb2 = 2.0 * 1024 * 1024;
+  const double totals[] = {0, mb2, mb2, mb2};
+  for (int i = 0; i < 4; ++i) {
+    Traffic total;
+    total.down = totals[i];
+    traffics.addReading(reading(0, 0), total, false, std::chrono::milliseconds(1000 * i));
+    clock.runUntilIdle();
+    EXPECT_EQ(card->peakText(), i == 0 ? "Peak 0 B/s" : "Peak 2 MB/s") << "poll " << i;
+  }
+  EXPECT_EQ(card->figureText(), "0 B/s");
+}
+
 // ---- update ---------------------------------------------------------------------------------------
 
 TEST(live_update, labels_progress_and_clamping) {
