@@ -51,8 +51,9 @@ constexpr QPoint linkSubmit{853, 529};
 // Requests, the language menu, the Port form.
 constexpr QRect titleText{290, 44, 630, 46}, addProfileMenu{665, 434, 160, 210}, linkForm{531, 182, 440, 388},
     requestsMenu{237, 45, 182, 104}, languageMenu{1060, 320, 195, 340}, portForm{531, 72, 440, 608};
-// The editor route's text: somewhere inside line 3 (lines are 19 px high).
-constexpr QPoint editorLine3{300, 151};
+// The editor route's text: somewhere inside line 3 (lines are 19 px high; line 1
+// starts below the bar and its shadow, at 120).
+constexpr QPoint editorLine3{300, 167};
 // Requests: the list's menu in the title, its "Recent requests" entry, the
 // first row of that list; the detail sheet over it and the sheet's X.
 constexpr QPoint requestsList{305, 67}, recentRequests{317, 74}, firstRequest{600, 225}, sheetClose{806, 276};
