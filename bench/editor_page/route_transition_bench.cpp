@@ -43,7 +43,10 @@ void pageBenchReady() {
   static char name[] = "bench_editor_page";
   static char* argv[] = {name, nullptr};
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static QApplication app(argc, argv);
+  // Never destroyed: a static application would go at exit after Qt's own
+  // globals, and its input devices crashed on their way out.
+  static QApplication* app = new QApplication(argc, argv);
+  (void)app;
   if (!isNativeLibInitialized()) waitFor(NativeLib::instance().init());
 }
 
