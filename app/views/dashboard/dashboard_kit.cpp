@@ -327,13 +327,10 @@ void DashboardCardHeader::fitTitle() {
   // Cards set new texts on the title in place (a language switch).
   const QString text = title_->text();
   double scale = dashboardFitScale(this, text, style, available);
+  ui::TextStyle shrunk = style;
+  if (shrunk.fontSize) shrunk.fontSize = *shrunk.fontSize * scale;
   bool wraps = false;
-  if (scale <= 0.75 + 1e-9 && text.contains(u' ') &&
-      std::ceil(ui::EmojiText::widthOf(this, text, [&] {
-        ui::TextStyle s = style;
-        if (s.fontSize) s.fontSize = *s.fontSize * 0.75;
-        return s;
-      }())) > available) {
+  if (text.contains(u' ') && std::ceil(ui::EmojiText::widthOf(this, text, shrunk)) > available) {
     // Cut even at its smallest on one line: two lines broken at a space,
     // at the largest type that holds the longer of them.
     if (const double scaleOf2 = dashboardTwoLineScale(this, text, style, available); scaleOf2 > 0) {
