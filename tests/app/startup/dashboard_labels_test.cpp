@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <set>
 
 namespace quorvex {
@@ -76,6 +77,23 @@ TEST_P(DashboardLabels, NoListedLabelIsCut) {
     burst.down = 0;
     app.cells().notifier(state::trafficsProvider).addTraffic(burst);
   }
+  // Some labels come only with a result (a failed check's text): on a
+  // loaded machine that may take a while, so they are waited for.
+  const auto shownText = [&](QWidget* w) -> std::optional<QString> {
+    if (!w->isVisibleTo(app.window())) return std::nullopt;
+    if (auto* t = dynamic_cast<ui::StyledText*>(w)) return t->text();
+    if (auto* t = dynamic_cast<views::DashboardFitText*>(w)) return t->text();
+    if (auto* t = dynamic_cast<pages::LiveSpans*>(w)) return t->text();
+    return std::nullopt;
+  };
+  app.pumpUntil(
+      [&] {
+        std::set<QString> shown;
+        for (QWidget* w : app.app()->findChildren<QWidget*>())
+          if (const auto text = shownText(w); text && c.labels.count(*text)) shown.insert(*text);
+        return shown.size() == c.labels.size();
+      },
+      std::chrono::seconds(30));
   app.settle(4, 30);
   // Texts decide their cut when they paint.
   QImage frame(app.window()->size(), QImage::Format_ARGB32_Premultiplied);
