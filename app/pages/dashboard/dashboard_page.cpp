@@ -3,7 +3,7 @@
 #include "app/common/layout_constants.h"
 #include "app/l10n/app_localizations.h"
 #include "app/models/enums.h"
-#include "app/pages/dashboard/connection_cards.h"
+#include "app/pages/dashboard/connections_table_card.h"
 #include "app/pages/dashboard/core_status_button.h"
 #include "app/pages/dashboard/dashboard_editor.h"
 #include "app/pages/dashboard/dashboard_registry.h"

@@ -1,7 +1,7 @@
 #include "app/pages/dashboard/dashboard_registry.h"
 
 #include "app/l10n/app_localizations.h"
-#include "app/pages/dashboard/connection_cards.h"
+#include "app/pages/dashboard/connection_stats_card.h"
 #include "app/pages/dashboard/current_outbound_card.h"
 #include "app/pages/dashboard/dashboard_page.h"
 #include "app/pages/dashboard/memory_card.h"

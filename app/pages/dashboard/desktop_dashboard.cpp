@@ -1,6 +1,7 @@
 #include "app/pages/dashboard/desktop_dashboard.h"
 
-#include "app/pages/dashboard/connection_cards.h"
+#include "app/pages/dashboard/connection_stats_card.h"
+#include "app/pages/dashboard/connections_table_card.h"
 #include "app/pages/dashboard/current_outbound_card.h"
 #include "app/pages/dashboard/dashboard_page.h"
 #include "app/pages/dashboard/memory_card.h"

@@ -4,7 +4,7 @@
 #include "app/l10n/app_localizations.h"
 #include "app/models/group_results.h"
 #include "app/models/view_states.h"
-#include "app/pages/dashboard/connection_cards.h"
+#include "app/pages/dashboard/connections_table_card.h"
 #include "app/providers/actions/action_providers.h"
 #include "app/providers/actions/proxies_action.h"
 #include "app/providers/state/busy_keys.h"

@@ -7,7 +7,8 @@
 #include "app/pages/dashboard/desktop_dashboard.h"
 #include "app/pages/dashboard/current_outbound_card.h"
 #include "app/pages/dashboard/service_status_card.h"
-#include "app/pages/dashboard/connection_cards.h"
+#include "app/pages/dashboard/connection_stats_card.h"
+#include "app/pages/dashboard/connections_table_card.h"
 
 #include "app/common/scheduler.h"
 #include "app/features/dashboard/dashboard_layout.h"

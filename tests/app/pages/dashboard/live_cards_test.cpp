@@ -3,7 +3,10 @@
 // last figure kept, the core stopped empties the list), the table's column
 // sets, sort cycle, row cap and saved widths, the layout measures, the
 // update texts and the memory shares.
-#include "app/pages/dashboard/connection_cards.h"
+#include "app/pages/dashboard/connection_stats_card.h"
+#include "app/pages/dashboard/connections_table_card.h"
+#include "app/pages/dashboard/feed_columns.h"
+#include "app/pages/dashboard/throttled_count.h"
 #include "app/pages/dashboard/live_text.h"
 #include "app/l10n/app_localizations.h"
 #include "app/pages/dashboard/memory_card.h"

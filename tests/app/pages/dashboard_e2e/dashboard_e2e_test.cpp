@@ -13,7 +13,7 @@
 #include "app/main.h"
 #include "app/models/config.h"
 #include "app/models/profile.h"
-#include "app/pages/dashboard/connection_cards.h"
+#include "app/pages/dashboard/connections_table_card.h"
 #include "app/pages/dashboard/current_outbound_card.h"
 #include "app/pages/dashboard/dashboard_page.h"
 #include "app/pages/dashboard/desktop_dashboard.h"
