@@ -6,6 +6,7 @@
 #include "app/common/common_print.h"
 #include "app/common/number_format.h"
 #include "app/core/core_handler.h"
+#include "app/providers/actions/action_providers.h"
 #include "app/providers/actions/core_queries_action.h"
 #include "app/core/core_method.h"
 #include "app/features/records/tracker_info_model.h"
@@ -133,7 +134,7 @@ Task<void> ConnectionsPolling::poll(views::ActivePolling::StillCurrent current) 
     }
     co_return;
   }
-  const CoreQueriesAction core(cells_);
+  CoreQueriesAction& core = *cells_.read(state::coreQueriesActionProvider);
   if (!core.available()) co_return;
   try {
     if (sink_ && sink_->wantsList()) {
