@@ -246,7 +246,6 @@ struct Managers {
     AppActions& a = *c.read(state::appActionsProvider);
     CoreManagerEnvironment core;
     core.fullSetup = [&a] { detach(a.setup.fullSetup()); };
-    core.updateConfigDebounce = [&a] { a.setup.updateConfigDebounce(); };
     core.applyProfileDebounce = [&a](bool force) { a.setup.applyProfileDebounce(force); };
     core.applyIfGlobalRulesUsed = [&a] { a.setup.applyIfGlobalRulesUsed(); };
     core.setDelay = [&a](const Delay& d) { a.proxies.setDelay(d); };

@@ -5,6 +5,8 @@
 #include "app/core/core_handler.h"
 #include "app/l10n/app_localizations.h"
 #include "app/models/enums.h"
+#include "app/providers/actions/action_providers.h"
+#include "app/providers/actions/setup_action.h"
 #include "app/providers/state/record_buffers.h"
 #include "app/providers/state/rule_lists.h"
 #include "app/providers/state/runtime_cells.h"
@@ -37,8 +39,9 @@ void CoreManager::subscribe() {
     auto afterFrame = env_.afterFrame ? env_.afterFrame : [](std::function<void()> f) { runAfterFrame(std::move(f)); };
     afterFrame(tasks_.guard([this] { env_.fullSetup(); }));
   })));
-  subscriptions_.push_back(c.listen(updateParamsProvider, tasks_.guard([this](const auto* /*previous*/, const auto& /*next*/) {
-    if (env_.updateConfigDebounce) env_.updateConfigDebounce();
+  // The parameters are computed once, by the cell: the action sends them on.
+  subscriptions_.push_back(c.listen(updateParamsProvider, tasks_.guard([this](const auto* /*previous*/, const UpdateParams& next) {
+    if (SetupAction* setup = container_.read(setupActionProvider)) setup->updateConfigDebounce(next);
   })));
   subscriptions_.push_back(c.listen(setupPatchProvider, tasks_.guard([this](const auto* /*previous*/, const auto& /*next*/) {
     if (env_.applyProfileDebounce) env_.applyProfileDebounce(false);

@@ -20,11 +20,12 @@ inline constexpr Duration kCoreNoticeWindow = std::chrono::seconds(3);
 inline constexpr Duration kGroupRefreshQuiet = std::chrono::seconds(5);
 
 // What the manager does through the rest of the app. The app's wiring points
-// these at the actions; tests record them. An absent hook is skipped.
+// these at the actions; tests record them. An absent hook is skipped. A live
+// update of the settings needs none: the manager hands the cell's parameters
+// to the set-up action it reads from its cell.
 struct CoreManagerEnvironment {
   // SetupAction.
   std::function<void()> fullSetup;
-  std::function<void()> updateConfigDebounce;
   std::function<void(bool force)> applyProfileDebounce;
   std::function<void()> applyIfGlobalRulesUsed;
   // ProxiesAction.

@@ -1,6 +1,7 @@
 #include "app/views/filter_texts.h"
 
 #include "app/core/core_handler.h"
+#include "app/providers/actions/action_providers.h"
 #include "app/providers/actions/core_queries_action.h"
 #include "app/providers/state/runtime_cells.h"
 #include "app/ui_toolkit/theme.h"
@@ -15,7 +16,7 @@ Task<std::optional<std::map<Int, std::string>>> checkFilters(state::Container& c
                                                               std::vector<std::string> patterns) {
   const bool allEmpty = std::all_of(patterns.begin(), patterns.end(), [](const std::string& p) { return p.empty(); });
   if (allEmpty) co_return std::map<Int, std::string>{};
-  const CoreQueriesAction core(cells);
+  CoreQueriesAction& core = *cells.read(state::coreQueriesActionProvider);
   if (!core.available()) co_return std::nullopt;
   try {
     auto checking = core.validateFilters(patterns);

@@ -2,6 +2,7 @@
 
 #include "app/common/common_print.h"
 #include "app/core/core_method.h"
+#include "app/providers/actions/action_providers.h"
 #include "app/providers/actions/core_queries_action.h"
 #include "app/providers/state/runtime_cells.h"
 #include "app/ui_toolkit/navigator/route_motion_hold.h"
@@ -59,7 +60,7 @@ Task<void> ConnectionsPolling::poll(views::ActivePolling::StillCurrent current) 
     }
     co_return;
   }
-  const CoreQueriesAction core(cells_);
+  CoreQueriesAction& core = *cells_.read(state::coreQueriesActionProvider);
   if (!core.available()) co_return;
   try {
     if (sink_ && sink_->wantsList()) {

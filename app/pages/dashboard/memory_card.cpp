@@ -3,6 +3,7 @@
 #include "app/common/common_print.h"
 #include "app/common/number_format.h"
 #include "app/core/core_handler.h"
+#include "app/providers/actions/action_providers.h"
 #include "app/providers/actions/core_queries_action.h"
 #include "app/core/core_method.h"
 #include "app/l10n/app_localizations.h"
@@ -233,7 +234,7 @@ Task<MemorySnapshot> readMemorySnapshot(state::Container& cells) {
   const Int app = platform::residentSetSize().value_or(0);
   std::optional<CoreMemoryStats> stats;
   if (cells.read(state::coreStatusProvider) == CoreStatus::connected) {
-    if (const CoreQueriesAction core(cells); core.available()) {
+    if (CoreQueriesAction& core = *cells.read(state::coreQueriesActionProvider); core.available()) {
       Task<CoreMemoryStats> reading = core.memoryStats();
       stats = co_await reading;
     }
@@ -609,7 +610,7 @@ void MemoryDetailSheet::setReading(MemorySnapshot reading) {
 
 Task<Int> MemoryDetailSheet::release() {
   const Int before = reading_.total();
-  const CoreQueriesAction core(services_.cells);
+  CoreQueriesAction& core = services_.action(state::coreQueriesActionProvider);
   if (!core.available()) throw std::runtime_error("core unavailable");
   Task<void> collecting = core.forceGc();
   co_await collecting;
@@ -624,29 +625,28 @@ void MemoryDetailSheet::handleRelease() {
   if (busy_) return;
   busy_ = true;
   setArgs(argsNow());
-  detach(services_.run([this] { return runRelease(); }));
+  detach(runRelease());
+}
+
+Task<Int> MemoryDetailSheet::releaseShown() {
+  Task<Int> releasing = release();
+  Task<void> least = delay(Duration(500));
+  co_await least;
+  co_return co_await releasing;
 }
 
 Task<void> MemoryDetailSheet::runRelease() {
-  {
-    Task<Int> releasing = release();
-    Task<void> least = delay(Duration(500));
-    QString message;
-    BannerLevel level = BannerLevel::success;
-    try {
-      co_await least;
-      const Int freed = co_await releasing;
-      message = memoryReleasedText(freed);
-    } catch (...) {
-      const std::exception_ptr failure = std::current_exception();
-      commonPrint().log("releaseMemory error: " + errorText(failure), coreFailureLevel(failure));
-      message = currentAppLocalizations().releaseMemoryFailed();
-      level = BannerLevel::error;
-    }
-    busy_ = false;
-    setArgs(argsNow());
-    if (DialogService* d = services_.dialogs()) d->showBanner(message, level);
-  }
+  SafeRunOptions o;
+  o.title = "releaseMemory";
+  o.failureText = currentAppLocalizations().releaseMemoryFailed().toStdString();
+  o.coreCall = true;
+  o.dialogs = services_.dialogs();
+  Task<std::optional<Int>> releasing = services_.run([this] { return releaseShown(); }, std::move(o));
+  const std::optional<Int> freed = co_await releasing;
+  busy_ = false;
+  setArgs(argsNow());
+  if (!freed) co_return;
+  if (DialogService* d = services_.dialogs()) d->showBanner(memoryReleasedText(*freed), BannerLevel::success);
 }
 
 Task<QVariant> showMemoryDetailSheet(QWidget* context, views::AppServices services, MemorySnapshot reading) {

@@ -138,6 +138,8 @@ class MemoryDetailSheet : public views::Scaffold {
 
  private:
   Task<Int> release();
+  // The release, taking at least half a second.
+  Task<Int> releaseShown();
   Task<void> runRelease();
   Task<void> poll(views::ActivePolling::StillCurrent current);
   void setReading(MemorySnapshot reading);

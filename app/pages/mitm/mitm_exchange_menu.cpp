@@ -2,6 +2,7 @@
 
 #include "app/common/app_path.h"
 #include "app/core/core_handler.h"
+#include "app/providers/actions/action_providers.h"
 #include "app/providers/actions/core_queries_action.h"
 #include "app/net/request.h"
 #include "app/l10n/app_localizations.h"
@@ -64,7 +65,7 @@ Task<bool> warned(Services services, QString confirmLabel) {
 Task<std::optional<MitmBody>> sideBody(Services services, MitmExchange exchange, bool response) {
   const Int size = response ? exchange.responseSize : exchange.requestSize;
   if (size == 0 || exchange.pending) co_return std::nullopt;
-  auto reading = CoreQueriesAction(services.cells).mitmBody(exchange.id, response);
+  auto reading = services.action(state::coreQueriesActionProvider).mitmBody(exchange.id, response);
   const std::optional<Json> raw = co_await reading;
   if (!raw) co_return std::nullopt;
   co_return MitmBody::fromJson(*raw);

@@ -1,6 +1,7 @@
 #include "app/pages/mitm/mitm_exchanges_view.h"
 
 #include "app/core/core_handler.h"
+#include "app/providers/actions/action_providers.h"
 #include "app/providers/actions/core_queries_action.h"
 #include "app/l10n/app_localizations.h"
 #include "app/mitm/mitm_view_text.h"
@@ -60,7 +61,7 @@ QWidget* exchangeRow(QWidget* context, const views::AppServices& services, const
       const std::optional<Json> raw = co_await reading;
       if (!raw) co_return std::nullopt;
       co_return MitmExchange::fromJson(*raw);
-    }(CoreQueriesAction(services.cells), id);
+    }(services.action(state::coreQueriesActionProvider), id);
   };
   MitmMenuFacts facts{s.pending, s.responseSize, s.status, s.url};
   auto* region = new ui::ContextMenuRegion({}, row);

@@ -53,6 +53,8 @@ class SampleScope : public FillPage {
     std::vector<state::Container::Override> overrides;
     CoreHandlerInterface* core = core_.get();
     overrides.push_back({&state::coreHandlerProvider, [core]() -> std::any { return core; }});
+    // The sample pages' exchanges and bodies are asked of the sample core.
+    overrides.push_back({&state::coreQueriesActionProvider, nullptr});
     overrides.push_back({&state::mitmExchangesProvider(kMitmSampleConnection), nullptr});
     for (Int id : mitmSampleIds()) overrides.push_back({&state::mitmExchangeProvider(id), nullptr});
     for (const auto& b : mitmSampleBodies())

@@ -231,21 +231,11 @@ QWidget* dnsQueryDetailView(const DnsQuery& d, const AppLocalizations& t) {
 
 namespace {
 
-Task<void> runClearDnsCache(CoreQueriesAction core, DialogService* dialogs, QString done, QString failed) {
-  std::exception_ptr failure;
-  try {
-    auto clearing = core.clearDnsCache();
-    co_await clearing;
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  // Reached only while the page lives: its scope ends the wait otherwise.
-  if (!failure) {
-    if (dialogs) dialogs->showBanner(done, BannerLevel::success);
-    co_return;
-  }
-  commonPrint().log("clearDnsCache error: " + compactError(failure), coreFailureLevel(failure));
-  if (dialogs) dialogs->showBanner(failed, BannerLevel::error);
+// Reached only while the page lives: its scope ends the wait otherwise.
+Task<void> runClearDnsCache(CoreQueriesAction core, DialogService* dialogs, QString done) {
+  auto clearing = core.clearDnsCache();
+  co_await clearing;
+  if (dialogs) dialogs->showBanner(done, BannerLevel::success);
 }
 
 }  // namespace
@@ -416,11 +406,16 @@ void DnsQueriesView::showDetail(const DnsQuery& query) {
 
 void DnsQueriesView::clearDnsCache() {
   const AppLocalizations& t = dnsTexts(this);
-  const CoreQueriesAction core(*cells_);
-  DialogService* dialogs = dialogs_ ? dialogs_ : quorvex::dialogService();
-  const QString done = t.dnsCacheCleared(), failed = t.clearDnsCacheFailed();
   const views::AppServices services{*cells_, dialogs_};
-  detach(services.run([&] { return tasks_.start([&] { return runClearDnsCache(core, dialogs, done, failed); }); }));
+  CoreQueriesAction& core = services.action(state::coreQueriesActionProvider);
+  DialogService* dialogs = services.dialogs();
+  const QString done = t.dnsCacheCleared();
+  SafeRunOptions o;
+  o.title = "clearDnsCache";
+  o.failureText = t.clearDnsCacheFailed().toStdString();
+  o.coreCall = true;
+  o.dialogs = dialogs;
+  detach(services.run([&] { return tasks_.start([&] { return runClearDnsCache(core, dialogs, done); }); }, std::move(o)));
 }
 
 void DnsQueriesView::dependenciesChanged() {

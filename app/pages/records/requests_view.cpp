@@ -1,4 +1,5 @@
 #include "app/pages/records/requests_view.h"
+#include "app/providers/actions/action_providers.h"
 
 #include "app/common/common_print.h"
 #include "app/core/core_handler.h"
@@ -295,7 +296,7 @@ void RequestsView::buildFeed() {
 }
 
 Task<void> RequestsView::poll(views::ActivePolling::StillCurrent current) {
-  const CoreQueriesAction core(*cells_);
+  CoreQueriesAction& core = *cells_->read(state::coreQueriesActionProvider);
   const CoreStatus status = cells_->read(state::coreStatusProvider);
   if (reader_) {
     auto reading = reader_();
@@ -410,7 +411,7 @@ Task<void> closeThenRead(QPointer<RequestsView> self, views::AppServices service
 }  // namespace
 
 void RequestsView::close(std::function<Task<void>(CoreQueriesAction)> action) {
-  const CoreQueriesAction core(*cells_);
+  CoreQueriesAction& core = *cells_->read(state::coreQueriesActionProvider);
   QPointer<RequestsView> self(this);
   const views::AppServices services = services_;
   detach(services.run([&] { return tasks_.start([&] { return closeThenRead(self, services, core, action); }); }));

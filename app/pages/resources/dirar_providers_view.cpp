@@ -274,7 +274,7 @@ void DirarProvidersView::openPreview(const DirarProvider& provider) {
   a.language = Language::yaml;
   a.schema = EditorSchema::provider;
   a.readOnly = true;
-  const CoreQueriesAction core(services.cells);
+  CoreQueriesAction& core = services.action(state::coreQueriesActionProvider);
   const DirarProvider p = provider;
   a.loadDocument = [p, core]() -> Task<std::optional<CodeForgeDocument>> {
     return [](DirarProvider pr, CoreQueriesAction c) -> Task<std::optional<CodeForgeDocument>> {

@@ -70,7 +70,7 @@ QWidget* providerEditorPage(const views::AppServices& services, const views::Pro
   a.schema = EditorSchema::provider;
   const QString file = QString::fromStdString(path);
   if (!edit && kind == views::ProviderFileKind::ruleSet) {
-    const CoreQueriesAction core(services.cells);
+    CoreQueriesAction& core = services.action(state::coreQueriesActionProvider);
     const std::string p = path;
     a.loadDocument = [core, p]() -> Task<std::optional<CodeForgeDocument>> {
       return [](CoreQueriesAction c, std::string at) -> Task<std::optional<CodeForgeDocument>> {

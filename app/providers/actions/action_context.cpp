@@ -55,24 +55,28 @@ ActionContext::ActionContext(state::Container& c) : container(c) {}
 void ActionContext::showBanner(const std::string& text, BannerLevel level) { state::showBanner(text, level); }
 
 void ActionContext::showAlert(const std::string& text, const std::optional<std::string>& title) {
+  showAlert(text, title, dialogs());
+}
+
+void ActionContext::showAlert(const std::string& text, const std::optional<std::string>& title, DialogService* d) {
   const std::string shownTitle = title.value_or(currentAppLocalizations().tip().toStdString());
   commonPrint().log("alert: " + shownTitle + ": " + text);
-  if (DialogService* d = dialogs())
-    detach(d->showAlert(QString::fromStdString(text), {.title = QString::fromStdString(shownTitle)}));
+  if (d) detach(d->showAlert(QString::fromStdString(text), {.title = QString::fromStdString(shownTitle)}));
 }
 
 void ActionContext::reportFailure(const std::exception_ptr& error, const SafeRunOptions& options) {
   const std::string compact = compactError(error);
+  const std::string line = options.title ? *options.title + " ===> " + compact : compact;
   if (isCancelledOutcome(error)) {
-    commonPrint().log(options.title ? *options.title + " ===> " + compact : compact, LogLevel::debug);
+    commonPrint().log(line, LogLevel::debug);
     return;
   }
-  commonPrint().log(options.title ? *options.title + " ===> " + compact : compact, LogLevel::warning);
-  const std::string text = userFacingErrorMessage(error);
+  commonPrint().log(line, options.coreCall ? coreFailureLevel(error) : LogLevel::warning);
+  const std::string text = options.failureText ? *options.failureText : userFacingErrorMessage(error);
   if (options.silence) {
-    showBanner(text, BannerLevel::error);
+    state::showBanner(text, BannerLevel::error, options.dialogs);
   } else {
-    showAlert(text, options.title);
+    showAlert(text, options.title, options.dialogs ? options.dialogs : dialogs());
   }
 }
 

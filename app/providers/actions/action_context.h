@@ -45,6 +45,13 @@ struct SafeRunOptions {
   std::optional<std::string> title;
   std::function<void()> onStart;
   std::function<void()> onEnd;
+  // Shown in place of the error's own text; the error itself is logged.
+  std::optional<std::string> failureText;
+  // The run is a call to the core: a core that is down or does not answer
+  // in time logs at debug, not warning.
+  bool coreCall = false;
+  // Where the failure shows; null: the installed dialog service.
+  DialogService* dialogs = nullptr;
 };
 
 class ActionContext {
@@ -67,9 +74,10 @@ class ActionContext {
 
   void showBanner(const std::string& text, BannerLevel level = BannerLevel::info);
   void showAlert(const std::string& text, const std::optional<std::string>& title);
+  void showAlert(const std::string& text, const std::optional<std::string>& title, DialogService* through);
 
   // Logs a failure at warning as "<title> ===> <error>" (or the error alone)
-  // and shows its user-facing text.
+  // and shows its user-facing text (or the options' failure text).
   void reportFailure(const std::exception_ptr& error, const SafeRunOptions& options);
 
   // One failure as "<label>: <message>", several as "<n> items failed. Tap

@@ -1,6 +1,8 @@
 #include "app/providers/actions/action_providers.h"
 
 #include "app/providers/actions/app_actions.h"
+#include "app/providers/actions/core_queries_action.h"
+#include "app/providers/actions/custom_proxies_action.h"
 
 namespace quorvex::state {
 
@@ -51,5 +53,23 @@ QV_ACTION_CELL(ThemeAction, themeActionProvider, theme)
 
 const Provider<UpdatingAction*> updatingActionProvider =
     actionCell<UpdatingAction>("updatingActionProvider", [](AppActions& a) { return &a.updating(); });
+
+namespace {
+// An action over the container the cell lives in, owned by the cell.
+template <class A>
+Provider<A*> containerActionCell(const char* name) {
+  return Provider<A*>(name, [](Ref& ref) {
+    auto owned = std::make_shared<A>(ref.container());
+    A* action = owned.get();
+    ref.onDispose([owned]() mutable { owned.reset(); });
+    return action;
+  });
+}
+}  // namespace
+
+const Provider<CoreQueriesAction*> coreQueriesActionProvider =
+    containerActionCell<CoreQueriesAction>("coreQueriesActionProvider");
+const Provider<CustomProxiesAction*> customProxiesActionProvider =
+    containerActionCell<CustomProxiesAction>("customProxiesActionProvider");
 
 }  // namespace quorvex::state

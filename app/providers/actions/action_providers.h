@@ -16,6 +16,8 @@ struct AppActionsEnvironment;
 class BackupAction;
 class CommonAction;
 class CoreAction;
+class CoreQueriesAction;
+class CustomProxiesAction;
 class DirarProvidersAction;
 class GeoResourceAction;
 class IconSetsAction;
@@ -60,5 +62,13 @@ extern const Provider<GeoResourceAction*> geoResourceActionProvider;
 extern const Provider<DirarProvidersAction*> dirarProvidersActionProvider;
 extern const Provider<UpdatingAction*> updatingActionProvider;
 extern const Provider<ThemeAction*> themeActionProvider;
+
+// The two actions a screen reaches over the container it sees. Each is made
+// in the container its cell lives in (not one of the set above): a scope
+// with a core of its own places the cell in itself with an override without
+// a value (`{&state::coreQueriesActionProvider, nullptr}`), and its screens
+// then ask that core. They go with that container.
+extern const Provider<CoreQueriesAction*> coreQueriesActionProvider;
+extern const Provider<CustomProxiesAction*> customProxiesActionProvider;
 
 }  // namespace quorvex::state

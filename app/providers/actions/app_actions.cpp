@@ -45,9 +45,6 @@ AppActions::AppActions(state::Container& c, AppActionsEnvironment environment)
       proxies(context,
               [this, &c] {
                 ProxiesEnvironment e = ProxiesEnvironment::defaults(c);
-                e.updateCurrentSelectedMap = [this](const std::string& group, const std::string& proxy) {
-                  profiles.updateCurrentSelectedMap(group, proxy);
-                };
                 e.importProxy = [](const Json& definition, const std::vector<Json>& local,
                                    const std::set<std::string>& groups) {
                   const SingleProxyImport imported =

@@ -2,8 +2,10 @@
 // lifecycle, through the container they see (a scope may hold a core of
 // its own): the connections and their closing, the DNS cache, MITM
 // exchanges and bodies, rule-set dumps, memory and its collection, and the
-// check of filter patterns. A value made where it is needed: each call
-// hands back the core's own task, so the action may go before it ends.
+// check of filter patterns. Screens reach it through its cell
+// (state::coreQueriesActionProvider); it is a small value, so a coroutine
+// may keep a copy. Each call hands back the core's own task, so the action
+// may go before it ends.
 #pragma once
 
 #include "app/common/task.h"

@@ -2,8 +2,9 @@
 // container the screen sees (an editor sheet's scope reads the app's cells
 // through it): the core's check of one definition, what keeps a proxy from
 // being stored and the store, the delete question and the delete, and the
-// list edited as share links. A screen holds one as a member: the action's
-// coroutines are bound to its scope and stop with the screen.
+// list edited as share links. Screens reach it through its cell
+// (state::customProxiesActionProvider); its coroutines are bound to its own
+// scope and stop when the container that made it goes.
 #pragma once
 
 #include "app/common/task.h"

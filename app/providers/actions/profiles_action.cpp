@@ -284,18 +284,4 @@ void ProfilesAction::touchProfile(Int id) {
   touching.then([](const Task<void>&) {});  // the list reports its own write failures
 }
 
-void ProfilesAction::updateCurrentSelectedMap(const std::string& group, const std::string& proxy) {
-  const std::optional<Int> current = container_.read(currentProfileIdProvider);
-  if (!current) return;
-  const std::optional<Profile> p = storedProfile(*current);
-  if (!p) return;
-  if (const std::string* selected = p->selectedMap.find(group); selected && *selected == proxy) return;
-  auto selecting = container_.notifier(profilesProvider).updateProfile(*current, [group, proxy](const Profile& stored) {
-    Profile copy = stored;
-    copy.selectedMap.set(group, proxy);
-    return copy;
-  });
-  selecting.then([](const Task<void>&) {});
-}
-
 }  // namespace quorvex

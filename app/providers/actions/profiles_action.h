@@ -86,9 +86,6 @@ class ProfilesAction {
   // the id; a failing core is only logged.
   Task<void> clearEffect(Int id);
   void touchProfile(Int id);
-  // Records the proxy selected in a group of the current profile; writes
-  // nothing when that is already recorded.
-  void updateCurrentSelectedMap(const std::string& group, const std::string& proxy);
   // The core's error text for configuration bytes, none when valid; with a
   // profile id, the profile's own providers are checked where they live.
   virtual Task<std::optional<std::string>> validateConfigWithData(std::string bytes,

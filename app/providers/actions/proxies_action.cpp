@@ -74,19 +74,7 @@ ProxiesEnvironment ProxiesEnvironment::defaults(Container& c) {
 }
 
 ProxiesAction::ProxiesAction(ActionContext& context, ProxiesEnvironment environment)
-    : ctx_(context), container_(context.container), env_(std::move(environment)), delays_(context.container) {
-  if (!env_.updateCurrentSelectedMap) {
-    env_.updateCurrentSelectedMap = [this](const std::string& group, const std::string& proxy) {
-      std::optional<Profile> current = env_.currentProfile();
-      if (!current) return;
-      const std::string* now = current->selectedMap.find(group);
-      if (now && *now == proxy) return;
-      Profile next = *current;
-      next.selectedMap.set(group, proxy);
-      env_.putProfile(next);
-    };
-  }
-}
+    : ctx_(context), container_(context.container), env_(std::move(environment)), delays_(context.container) {}
 
 ProxiesAction::~ProxiesAction() {
   debouncer().cancel(FunctionTag::updateGroups);
@@ -103,7 +91,12 @@ std::string ProxiesAction::currentSelectedName(const std::string& group) const {
 }
 
 void ProxiesAction::setSelected(const std::string& group, const std::string& proxy) {
-  env_.updateCurrentSelectedMap(group, proxy);
+  std::optional<Profile> current = env_.currentProfile();
+  if (!current) return;
+  const std::string* now = current->selectedMap.find(group);
+  if (now && *now == proxy) return;
+  current->selectedMap.set(group, proxy);
+  env_.putProfile(*current);
 }
 
 // ---- groups -------------------------------------------------------------------
@@ -167,21 +160,28 @@ void ProxiesAction::changeProxyDebounce(const std::string& group, const std::str
 
 Task<void> ProxiesAction::runChangeProxy(std::string group, std::string proxy) {
   pendingGroups_.erase(group);
-  auto changing = changeProxy(group, proxy);
-  co_await changing;
+  // Recorded when it was chosen.
+  auto sending = sendChange(group, proxy, takeRollback(group));
+  co_await sending;
   updateGroupsDebounce();
 }
 
-Task<void> ProxiesAction::changeProxy(std::string group, std::string proxy) {
-  std::string previous;
-  if (auto it = rollback_.find(group); it != rollback_.end()) {
-    previous = std::move(it->second);
-    rollback_.erase(it);
-  } else {
-    previous = currentSelectedName(group);
-  }
-  setSelected(group, proxy);
+std::string ProxiesAction::takeRollback(const std::string& group) {
+  auto it = rollback_.find(group);
+  if (it == rollback_.end()) return currentSelectedName(group);
+  std::string previous = std::move(it->second);
+  rollback_.erase(it);
+  return previous;
+}
 
+Task<void> ProxiesAction::changeProxy(std::string group, std::string proxy) {
+  std::string previous = takeRollback(group);
+  setSelected(group, proxy);
+  auto sending = sendChange(std::move(group), std::move(proxy), std::move(previous));
+  co_await sending;
+}
+
+Task<void> ProxiesAction::sendChange(std::string group, std::string proxy, std::string previous) {
   CoreHandlerInterface* handler = &core();
   std::exception_ptr failure;
   bool changed = false;

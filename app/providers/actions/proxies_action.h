@@ -41,10 +41,6 @@ struct ImportedProxy {
 struct ProxiesEnvironment {
   std::function<std::optional<Profile>()> currentProfile;
   std::function<void(const Profile&)> putProfile;
-  // Sets the current profile's selection of a group; nothing without a
-  // current profile or when it already holds that proxy. When left empty
-  // the action does it over currentProfile and putProfile.
-  std::function<void(const std::string& group, const std::string& proxy)> updateCurrentSelectedMap;
   // The local proxies in store order, and the names of all stored groups.
   std::function<Task<std::vector<CustomProxy>>()> localProxies;
   std::function<Task<std::vector<std::string>>()> groupNames;
@@ -79,8 +75,11 @@ class ProxiesAction {
   Task<void> updateGroups();
   void updateGroupsDebounce();
 
+  // The selection is recorded in the current profile at once; the core hears
+  // of it after the quiet, without recording it again.
   void changeProxyDebounce(const std::string& group, const std::string& proxy);
-  // Never fails; a refusal rolls the selection back with a banner.
+  // Records the selection and tells the core. Never fails; a refusal rolls
+  // the selection back with a banner.
   Task<void> changeProxy(std::string group, std::string proxy);
 
   void updateCurrentGroupName(const std::string& group);
@@ -111,8 +110,14 @@ class ProxiesAction {
  private:
   Task<std::vector<Group>> groupsAttempt();
   Task<void> runChangeProxy(std::string group, std::string proxy);
+  // The selection before the change: the one a burst remembered, else the current one.
+  std::string takeRollback(const std::string& group);
+  // Tells the core of a recorded selection; on refusal records `previous` again.
+  Task<void> sendChange(std::string group, std::string proxy, std::string previous);
   Task<void> refreshProvider(ExternalProvider provider, std::optional<std::string> content);
   std::string currentSelectedName(const std::string& group) const;
+  // The current profile's selection of a group; nothing without a current
+  // profile or when it already holds that proxy.
   void setSelected(const std::string& group, const std::string& proxy);
   CoreHandlerInterface& core() const;
 

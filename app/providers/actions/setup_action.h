@@ -124,8 +124,11 @@ class SetupAction {
   Task<bool> setRunning(bool running, bool initialize = false);
   Task<bool> run(bool running, bool initialize);
   void syncSuspend();
-  void updateConfigDebounce();
-  Task<void> updateConfig();
+  // A live update of the settings the core takes without a new
+  // configuration; `params` as updateParamsProvider gives them. Safe mode
+  // and the TUN authorisation are applied when the update is sent.
+  void updateConfigDebounce(UpdateParams params);
+  Task<void> updateConfig(UpdateParams params);
   void changeMode(Mode mode);
   void resetCoreTraffic();
 
@@ -162,7 +165,7 @@ class SetupAction {
   Task<void> setCoreRunningStep(Request request);
   Task<void> setListening(bool listening);
   Task<void> suspendStep();
-  Task<void> updateConfigStep();
+  Task<void> updateConfigStep(UpdateParams params);
   void setLocalRunning(bool running);
   void rollbackRunning(const Request& request);
   bool isCurrent(const Request& request) const { return runRequest_ == request; }

@@ -235,24 +235,22 @@ Task<void> SetupAction::suspendStep() {
   if (failure && !isUnanswered(failure)) std::rethrow_exception(failure);
 }
 
-void SetupAction::updateConfigDebounce() {
-  debouncer().call(FunctionTag::updateConfig, [this] { return updateConfig(); });
+void SetupAction::updateConfigDebounce(UpdateParams params) {
+  debouncer().call(FunctionTag::updateConfig,
+                   [this, params = std::move(params)] { return updateConfig(params); });
 }
 
-Task<void> SetupAction::updateConfig() {
-  auto updating = ctx_.safeRun([this] { return updateConfigStep(); });
+Task<void> SetupAction::updateConfig(UpdateParams params) {
+  auto updating = ctx_.safeRun([this, params = std::move(params)] { return updateConfigStep(params); });
   co_await updating;
 }
 
-Task<void> SetupAction::updateConfigStep() {
-  const PatchDirarConfig patch = container_.read(patchDirarConfigProvider);
-  auto admitting = requestAdmin(patch.tun.enable);
+Task<void> SetupAction::updateConfigStep(UpdateParams params) {
+  auto admitting = requestAdmin(params.tun.enable);
   if (co_await admitting) {
-    const NetworkProps network = container_.read(networkSettingProvider);
-    const UpdateParams params =
-        toUpdateParams(effectivePatchConfig(container_.read(patchDirarConfigProvider)),
-                       credentials(network.authentication), env_.coreOptions());
-    auto updating = core().updateConfig(params);
+    // Read after the admission, which may have just authorised TUN.
+    auto updating = core().updateConfig(
+        effectiveUpdateParams(params, safeMode(), container_.read(authorizedTunEnableProvider)));
     co_await updating;
     co_return;
   }

@@ -7,10 +7,10 @@
 
 namespace quorvex::state {
 
-void showBanner(const std::string& text, BannerLevel level) {
+void showBanner(const std::string& text, BannerLevel level, DialogService* through) {
   if (text.empty()) return;
   commonPrint().log("banner: " + text, LogLevel::info);
-  if (DialogService* dialogs = dialogService()) dialogs->showBanner(QString::fromStdString(text), level);
+  if (DialogService* dialogs = through ? through : dialogService()) dialogs->showBanner(QString::fromStdString(text), level);
 }
 
 const Provider<db::Database*> databaseProvider("databaseProvider", [](Ref&) { return &db::appDatabase(); });

@@ -30,9 +30,9 @@ namespace quorvex::state {
 // ---- banners ----------------------------------------------------------------
 
 using quorvex::BannerLevel;
-// Logs the banner and shows it through the dialog service (only logged
-// while none is installed). An empty text is ignored.
-void showBanner(const std::string& text, BannerLevel level = BannerLevel::info);
+// Logs the banner and shows it through `through`, else the installed dialog
+// service (only logged while none is installed). An empty text is ignored.
+void showBanner(const std::string& text, BannerLevel level = BannerLevel::info, DialogService* through = nullptr);
 
 // ---- the store ----------------------------------------------------------------
 

@@ -2,16 +2,30 @@
 
 namespace quorvex {
 
-PatchDirarConfig effectivePatchConfig(const PatchDirarConfig& patch, bool safeMode, TunAuthorizationState tun) {
-  PatchDirarConfig p = patch;
+namespace {
+
+// One rule for both forms the settings reach the core in.
+template <class Settings>
+Settings effective(const Settings& settings, bool safeMode, TunAuthorizationState tun) {
+  Settings s = settings;
   if (safeMode) {
-    p.tun.enable = false;
-    p.externalController = ExternalControllerStatus::close;
-    return p;
+    s.tun.enable = false;
+    s.externalController = ExternalControllerStatus::close;
+    return s;
   }
-  p.tun.enable = patch.tun.enable && tun == TunAuthorizationState::authorized;
-  if (patch.secret.empty()) p.externalController = ExternalControllerStatus::close;
-  return p;
+  s.tun.enable = settings.tun.enable && tun == TunAuthorizationState::authorized;
+  if (settings.secret.empty()) s.externalController = ExternalControllerStatus::close;
+  return s;
+}
+
+}  // namespace
+
+PatchDirarConfig effectivePatchConfig(const PatchDirarConfig& patch, bool safeMode, TunAuthorizationState tun) {
+  return effective(patch, safeMode, tun);
+}
+
+UpdateParams effectiveUpdateParams(const UpdateParams& params, bool safeMode, TunAuthorizationState tun) {
+  return effective(params, safeMode, tun);
 }
 
 Json withRulesKey(Json config) {

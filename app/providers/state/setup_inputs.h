@@ -74,6 +74,8 @@ struct AppliedInputs {
 // controller closed; otherwise TUN only once authorised, and no open
 // controller without a secret.
 PatchDirarConfig effectivePatchConfig(const PatchDirarConfig& patch, bool safeMode, TunAuthorizationState tun);
+// The same for the parameters of a live update.
+UpdateParams effectiveUpdateParams(const UpdateParams& params, bool safeMode, TunAuthorizationState tun);
 
 // The configuration's "rule" value under "rules" (a core read gives "rule").
 Json withRulesKey(Json config);

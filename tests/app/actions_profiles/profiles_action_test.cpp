@@ -3,6 +3,7 @@
 #include "app/common/app_exception.h"
 #include "app/core/core_controller.h"
 #include "app/net/http_client.h"
+#include "app/providers/actions/proxies_action.h"
 #include "app/providers/actions/setup_action.h"
 
 using namespace quorvex;
@@ -115,9 +116,12 @@ TEST_F(ProfilesFixture, UpdateReappliesWhereTheProfileIsUsedAndKeepsSelectionsMa
   run(action->putProfile(current));
   ASSERT_EQ(currentId(), current.id);
 
+  // A selection as the proxies page makes it.
+  ProxiesAction proxies(*ctx, ProxiesEnvironment::defaults(*container));
+  core.answer(CoreMethod::proxySelect, Json{{"message", ""}, {"changed", false}});
   auto updating = action->updateProfile(current);
   ASSERT_TRUE(pumpUntil([&] { return server->isHeld(); }));
-  action->updateCurrentSelectedMap("Proxy", "HK");
+  run(proxies.changeProxy("Proxy", "HK"));
   server->release();
   run(updating);
   EXPECT_EQ(debouncedApplies, 1);
@@ -185,17 +189,21 @@ TEST(AutoUpdateDue, FollowsTheIntervalStrictly) {
 }
 
 TEST_F(ProfilesFixture, SelectedMapChangesOnlyWhenTheSelectionDoes) {
-  action->updateCurrentSelectedMap("Proxy", "HK");  // no current profile: nothing
+  // Selections as the proxies page makes them.
+  ProxiesAction proxies(*ctx, ProxiesEnvironment::defaults(*container));
+  core.answer(CoreMethod::proxySelect, Json{{"message", ""}, {"changed", false}});
+  run(proxies.changeProxy("Proxy", "HK"));  // no current profile: nothing
+  EXPECT_TRUE(stored().empty());
   Profile p = Profile::normal("P");
   p.selectedMap.set("Proxy", "HK");
   run(action->putProfile(p));
   settle();
   const state::ProfileList before = list().state();
-  action->updateCurrentSelectedMap("Proxy", "HK");
+  run(proxies.changeProxy("Proxy", "HK"));
   settle();
   EXPECT_EQ(list().state(), before) << "an unchanged selection writes nothing";
 
-  action->updateCurrentSelectedMap("Proxy", "JP");
+  run(proxies.changeProxy("Proxy", "JP"));
   settle();
   EXPECT_EQ(*stored()[0].selectedMap.find("Proxy"), "JP");
   const auto rows = waitFor(database->profilesDao().query().get());

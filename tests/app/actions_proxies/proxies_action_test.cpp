@@ -88,6 +88,21 @@ TEST_F(ProxiesActionTest, AFailedCallRollsBackButAFailedConnectionResetKeepsTheS
   EXPECT_EQ(banners.size(), 1u);
 }
 
+TEST_F(ProxiesActionTest, ADebouncedChangeIsRecordedOnceWhenChosenNotAgainWhenSent) {
+  addProfile(ProfileType::url).selectedMap.set("G", "A");
+  answerSelect("", true);
+  proxies->changeProxyDebounce("G", "B");
+  EXPECT_EQ(profileWrites, 1);
+  // Another profile becomes current before the core hears of the choice.
+  addProfile(ProfileType::url);
+  vs.advance(kChangeProxyDebounce);
+  settle();
+  EXPECT_EQ(selectedProxies(), (std::vector<std::string>{"G:B"}));
+  EXPECT_EQ(selected("G"), "B");
+  EXPECT_EQ(profiles[1].selectedMap.find("G"), nullptr) << "the choice stays with the profile it was made in";
+  EXPECT_EQ(profileWrites, 1);
+}
+
 TEST_F(ProxiesActionTest, WithoutACurrentProfileAChangeStoresNothing) {
   answerSelect("", true);
   proxies->changeProxyDebounce("G", "B");

@@ -1,5 +1,6 @@
 #include "app/manager/core_manager.h"
 
+#include "app/common/timing.h"
 #include "app/providers/state/record_buffers.h"
 #include "tests/app/desktop/desktop_fixture.h"
 
@@ -128,6 +129,30 @@ TEST_F(CoreManagerTest, ProfileChangeRunsAFullSetupAfterTheFrame) {
   start();
   edit(state::currentProfileIdProvider, [](std::optional<Int>) { return std::optional<Int>(4); });
   EXPECT_EQ(fullSetups, 1);
+}
+
+TEST_F(CoreManagerTest, APortTypedInTheSettingsReachesTheCoreOnceAsTheSettingsGiveIt) {
+  std::vector<Json> updates;
+  core.answers[CoreMethod::configUpdate] = [&updates](const Json& arguments) {
+    updates.push_back(arguments);
+    return Task<CoreResult>::fromValue(CoreResult{Json(), {}});
+  };
+  start();
+  for (Int port : {7891, 7899}) {
+    edit(state::patchDirarConfigProvider, [port](PatchDirarConfig p) {
+      p.mixedPort = port;
+      // Without a secret the controller stays closed.
+      p.externalController = ExternalControllerStatus::open;
+      return p;
+    });
+  }
+  EXPECT_TRUE(updates.empty());
+  vs.advance(kDefaultDebounce);
+  settle();
+  ASSERT_EQ(updates.size(), 1u) << "one update for the burst";
+  EXPECT_EQ(updates[0].at("mixed-port"), 7899);
+  EXPECT_EQ(updates[0].at("external-controller"), "");
+  EXPECT_EQ(core.count(CoreMethod::configSetup), 0) << "a live update, not a new configuration";
 }
 
 TEST_F(CoreManagerTest, LoadedProviderArrivingAfterTheManagerWentChangesNothing) {

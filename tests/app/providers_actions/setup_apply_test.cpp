@@ -211,6 +211,17 @@ TEST_F(ApplyTest, EffectiveSettingsFollowSafeModeAuthorisationAndSecret) {
   p.secret.clear();
   EXPECT_EQ(effectivePatchConfig(p, false, TunAuthorizationState::authorized).externalController,
             ExternalControllerStatus::close);
+
+  // A live update's parameters follow the same rule.
+  p.secret = "x";
+  for (bool safeMode : {false, true}) {
+    for (auto tun : {TunAuthorizationState::none, TunAuthorizationState::unauthorized, TunAuthorizationState::authorized}) {
+      const PatchDirarConfig e = effectivePatchConfig(p, safeMode, tun);
+      const UpdateParams u = effectiveUpdateParams(toUpdateParams(p, {}, {}), safeMode, tun);
+      EXPECT_EQ(u.tun.enable, e.tun.enable);
+      EXPECT_EQ(u.externalController, e.externalController);
+    }
+  }
 }
 
 TEST_F(ApplyTest, CustomProfileBorrowsOnlyTheProvidersItsGroupsUse) {

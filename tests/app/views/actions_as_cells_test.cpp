@@ -1,10 +1,16 @@
 #include "app/views/app_services.h"
 
+#include "app/common/common_print.h"
 #include "app/common/task_wait.h"
+#include "app/core/core_handler.h"
+#include "app/core/core_method.h"
 #include "app/database/database.h"
 #include "app/models/profile.h"
 #include "app/providers/actions/app_actions.h"
+#include "app/providers/actions/core_queries_action.h"
+#include "app/providers/actions/custom_proxies_action.h"
 #include "app/providers/state/optimistic.h"
+#include "app/providers/state/runtime_cells.h"
 #include "tests/support/recording_dialogs.h"
 
 #include <QTemporaryDir>
@@ -77,6 +83,101 @@ TEST_F(actions_as_cells, WithoutOverridesEveryCellIsAnActionOfTheOneSet) {
     EXPECT_EQ(cells.read(state::profilesActionProvider), cells.read(state::profilesActionProvider));
   }
   waitFor(database.closeAndWait());
+}
+
+// Answers every call with null and remembers the methods.
+struct CallsCore final : CoreHandlerInterface {
+  std::vector<CoreMethod> calls;
+  Task<CoreResult> call(CoreMethod method, Json, std::optional<Duration>) override {
+    calls.push_back(method);
+    return Task<CoreResult>::fromValue(CoreResult{Json(), {}});
+  }
+};
+
+state::Container::Override coreOverride(CallsCore& core) {
+  return {&state::coreHandlerProvider, [&core]() -> std::any { return static_cast<CoreHandlerInterface*>(&core); }};
+}
+
+TEST_F(actions_as_cells, TheContainerActionsAskTheCoreOfTheContainerTheirCellLivesIn) {
+  CallsCore appCore, sampleCore;
+  state::Container cells({coreOverride(appCore)});
+  state::Container plain(cells, {});
+  // A scope with a core of its own places the cell in itself.
+  state::Container sample(cells, {coreOverride(sampleCore), {&state::coreQueriesActionProvider, nullptr}});
+  const AppServices app{cells}, inPlain{plain}, inSample{sample};
+
+  waitFor(inPlain.action(state::coreQueriesActionProvider).clearDnsCache());
+  EXPECT_EQ(appCore.calls, std::vector<CoreMethod>{CoreMethod::dnsClearCache});
+  waitFor(inSample.action(state::coreQueriesActionProvider).clearDnsCache());
+  EXPECT_EQ(sampleCore.calls, std::vector<CoreMethod>{CoreMethod::dnsClearCache});
+  EXPECT_EQ(appCore.calls.size(), 1u);
+
+  EXPECT_EQ(&inPlain.action(state::coreQueriesActionProvider), &app.action(state::coreQueriesActionProvider));
+  EXPECT_NE(&inSample.action(state::coreQueriesActionProvider), &app.action(state::coreQueriesActionProvider));
+  EXPECT_EQ(&inSample.action(state::customProxiesActionProvider), &app.action(state::customProxiesActionProvider))
+      << "not placed in the scope: the app's one";
+  EXPECT_FALSE(cells.exists(state::appActionsProvider)) << "no other action is made for them";
+}
+
+TEST_F(actions_as_cells, ATestSwapsTheContainerActionsByTheirCells) {
+  CallsCore core;
+  state::Container other({coreOverride(core)});
+  CoreQueriesAction queries(other);
+  CustomProxiesAction proxies(other);
+  state::Container cells({{&state::coreQueriesActionProvider, [&]() -> std::any { return &queries; }},
+                          {&state::customProxiesActionProvider, [&]() -> std::any { return &proxies; }}});
+  const AppServices services{cells};
+  EXPECT_EQ(&services.action(state::coreQueriesActionProvider), &queries);
+  EXPECT_EQ(&services.action(state::customProxiesActionProvider), &proxies);
+  waitFor(services.action(state::coreQueriesActionProvider).forceGc());
+  EXPECT_EQ(core.calls, std::vector<CoreMethod>{CoreMethod::coreGc});
+}
+
+TEST_F(actions_as_cells, TheRunnerShowsTheFailureTextItIsGivenWhereItIsToldAndLogsACoreThatIsDownAtDebug) {
+  struct Case {
+    const char* name;
+    std::exception_ptr error;
+    std::optional<std::string> failureText;
+    bool coreCall;
+    bool ownDialogs;
+    std::string shown;
+    LogLevel level;
+  };
+  const auto down = std::make_exception_ptr(CoreMethodException("core_unavailable", "the core is not running"));
+  const auto refused = std::make_exception_ptr(CoreMethodException("bad_request", "no such cache"));
+  const auto broken = std::make_exception_ptr(std::runtime_error("disk full"));
+  const std::vector<Case> cases = {
+      {"the error's own text", broken, std::nullopt, false, false, "disk full", LogLevel::warning},
+      {"the given text", refused, "Failed to clear DNS cache", true, false, "Failed to clear DNS cache", LogLevel::warning},
+      {"a core that is down", down, "Failed to clear DNS cache", true, false, "Failed to clear DNS cache", LogLevel::debug},
+      {"not a core call", down, "Failed", false, false, "Failed", LogLevel::warning},
+      {"the screen's dialogs", broken, "Failed", false, true, "Failed", LogLevel::warning},
+  };
+  std::vector<LogLine> lines;
+  commonPrint().setBufferSink([&](const LogLine& l) { lines.push_back(l); });
+  state::Container cells;
+  const AppServices services{cells};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::RecordingDialogs own;
+    dialogs->banners.clear();
+    lines.clear();
+    SafeRunOptions o;
+    o.title = "clear";
+    o.failureText = c.failureText;
+    o.coreCall = c.coreCall;
+    if (c.ownDialogs) o.dialogs = &own;
+    const std::exception_ptr error = c.error;
+    EXPECT_FALSE(waitFor(services.run([error] { return Task<void>::fromError(error); }, std::move(o))));
+    const std::vector<QString> shown{QString::fromStdString(c.shown)};
+    EXPECT_EQ(c.ownDialogs ? own.banners : dialogs->banners, shown);
+    EXPECT_TRUE((c.ownDialogs ? dialogs->banners : own.banners).empty());
+    const auto failure = std::find_if(lines.begin(), lines.end(),
+                                      [](const LogLine& l) { return l.payload.find("clear ===> ") != std::string::npos; });
+    ASSERT_NE(failure, lines.end());
+    EXPECT_EQ(failure->level, c.level);
+  }
+  commonPrint().setBufferSink(nullptr);
 }
 
 // ---- batchRun ----

@@ -61,7 +61,7 @@ std::vector<CustomProxy> appliedProxies(const std::vector<CustomProxy>& list) {
 }
 
 CustomProxiesView::CustomProxiesView(const views::AppServices& services, QWidget* parent)
-    : View(parent), services_(services), action_(services.cells) {
+    : View(parent), services_(services) {
   const AppLocalizations& t = listTexts();
   QPointer<CustomProxiesView> self(this);
   views::ListEditorPageArgs<CustomProxyRow, Int> a;
@@ -104,7 +104,7 @@ CustomProxiesView::CustomProxiesView(const views::AppServices& services, QWidget
     return new ui::DecorationListItem(r);
   };
   a.onReorder = [self](std::size_t from, std::size_t to) {
-    if (self) detach(self->services_.run([self, from, to] { return self->action_.order(from, to); }));
+    if (self) detach(self->services_.run([self, from, to] { return self->action().order(from, to); }));
   };
   a.onAdd = [self] {
     if (self) detach(self->services_.run([self] { return self->handleAddOrUpdate(std::nullopt); }));
@@ -115,12 +115,12 @@ CustomProxiesView::CustomProxiesView(const views::AppServices& services, QWidget
   a.emptyText = t.nullTip(t.proxies());
   a.idOf = [](const CustomProxyRow& r) { return r.proxy.id; };
   a.onDelete = [self](const std::vector<Int>& ids) {
-    if (self) detach(self->services_.run([self, ids] { return self->action_.remove(ids); }));
+    if (self) detach(self->services_.run([self, ids] { return self->action().remove(ids); }));
   };
   a.deleteMessageOf = [self](const std::vector<Int>& ids) -> Task<QString> {
     const QString fallback = listTexts().deleteMultipTip(listTexts().proxies());
     if (!self) return Task<QString>::fromValue(fallback);
-    return self->action_.deleteMessage(std::set<Int>(ids.begin(), ids.end()), fallback);
+    return self->action().deleteMessage(std::set<Int>(ids.begin(), ids.end()), fallback);
   };
   a.searchTextsOf = [](const CustomProxyRow& r) {
     OptionalTexts out;
@@ -185,7 +185,7 @@ Task<void> CustomProxiesView::handleQuickEdit() {
   std::vector<std::string> links;
   std::optional<std::string> failure;
   try {
-    auto encoding = action_.shareLinks(proxies);
+    auto encoding = action().shareLinks(proxies);
     links = co_await encoding;
   } catch (const TaskCancelled&) {
     throw;
@@ -212,11 +212,11 @@ Task<void> CustomProxiesView::handleQuickEdit() {
 
 Task<void> CustomProxiesView::applyLinks(QString text, std::vector<std::string> links,
                                          std::vector<CustomProxy> proxies) {
-  auto applying = action_.linksApplied(text.toStdString(), std::move(links), std::move(proxies));
+  auto applying = action().linksApplied(text.toStdString(), std::move(links), std::move(proxies));
   std::vector<CustomProxy> next = co_await applying;
   auto asking = confirmReplaced(current(), next);
   if (!(co_await asking)) throw views::QuickEditCancelled();
-  auto writing = action_.setAll(std::move(next));
+  auto writing = action().setAll(std::move(next));
   co_await writing;
 }
 

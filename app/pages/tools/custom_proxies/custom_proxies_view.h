@@ -53,6 +53,7 @@ class CustomProxiesView : public ui::View {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  CustomProxiesAction& action() const { return services_.action(state::customProxiesActionProvider); }
   std::vector<CustomProxy> current() const;
   void seen(const std::vector<CustomProxy>& list);
   Task<bool> confirmReplaced(std::vector<CustomProxy> before, std::vector<CustomProxy> after);
@@ -62,7 +63,6 @@ class CustomProxiesView : public ui::View {
   std::set<std::string> namesSeen_;
   std::optional<std::vector<CustomProxy>> first_, latest_;
   state::Subscription watching_, watchingIssues_;
-  CustomProxiesAction action_;
   TaskScope tasks_;
 };
 

@@ -78,8 +78,7 @@ CustomProxy newCustomProxy() {
 EditCustomProxyView::EditCustomProxyView(const views::AppServices& services, QWidget* parent)
     : View(parent),
       services_(services),
-      rows_(services.cells.read(state::customProxyProvider)),
-      action_(services.cells) {
+      rows_(services.cells.read(state::customProxyProvider)) {
   isNew_ = record().id == -1;
   lastType_ = record().type();
   applied_ = record();
@@ -209,7 +208,7 @@ void EditCustomProxyView::scheduleValidate() {
 
 Task<void> EditCustomProxyView::validate() {
   const int run = ++validations_;
-  auto checking = action_.coreIssue(record().definition);
+  auto checking = action().coreIssue(record().definition);
   const std::optional<std::string> message = co_await checking;
   // Only the newest check may publish.
   if (run != validations_) co_return;
@@ -259,11 +258,11 @@ Task<bool> EditCustomProxyView::saveChecked(std::function<void(std::string)> onC
   // Edits made while the checks wait start the checks over.
   for (;;) {
     const CustomProxy start = record();
-    auto checking = action_.saveIssues(start);
+    auto checking = action().saveIssues(start);
     const IssueList issues = co_await checking;
     if (!(record() == start)) continue;
     if (issues.empty()) {
-      auto putting = action_.put(start);
+      auto putting = action().put(start);
       const CustomProxy stored = co_await putting;
       setRecord(stored);
       co_return true;
@@ -279,7 +278,7 @@ Task<bool> EditCustomProxyView::saveChecked(std::function<void(std::string)> onC
 Task<void> EditCustomProxyView::handleDelete() {
   const AppLocalizations& t = editTexts();
   const Int id = record().id;
-  auto asking = action_.deleteMessage({id}, t.deleteTip(t.proxies()));
+  auto asking = action().deleteMessage({id}, t.deleteTip(t.proxies()));
   const QString message = co_await asking;
   DialogService* dialogs = services_.dialogs();
   if (!dialogs) co_return;
@@ -289,7 +288,7 @@ Task<void> EditCustomProxyView::handleDelete() {
   auto question = dialogs->showMessage(message, options);
   const std::optional<bool> answer = co_await question;
   if (answer != true) co_return;
-  auto deleting = action_.remove({id});
+  auto deleting = action().remove({id});
   co_await deleting;
   views::NestedFormSheet::closeSaved(this);
 }
@@ -297,7 +296,7 @@ Task<void> EditCustomProxyView::handleDelete() {
 Task<void> EditCustomProxyView::handleQuickEdit() {
   std::string encoded;
   try {
-    auto encoding = action_.shareLinks({record()});
+    auto encoding = action().shareLinks({record()});
     const std::vector<std::string> links = co_await encoding;
     encoded = links.front();
   } catch (const TaskCancelled&) {
@@ -307,7 +306,7 @@ Task<void> EditCustomProxyView::handleQuickEdit() {
     encoded.clear();
   }
   ShareLinkSubmit submit = tasks_.guard([this, encoded](std::string text) -> Task<Json> {
-    return action_.decodeLink(std::move(text), encoded, record().definition);
+    return action().decodeLink(std::move(text), encoded, record().definition);
   });
   auto shown = showShareLinkDialog(this, QString::fromStdString(encoded), std::move(submit));
   const std::optional<Json> map = co_await shown;

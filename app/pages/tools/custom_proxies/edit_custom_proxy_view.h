@@ -76,6 +76,7 @@ class EditCustomProxyView : public ui::View {
   void showEvent(QShowEvent* event) override;
 
  private:
+  CustomProxiesAction& action() const { return services_.action(state::customProxiesActionProvider); }
   void setRecord(CustomProxy record);
   const state::CustomProxyEditorStatus& status() const;
   void setStatus(std::function<state::CustomProxyEditorStatus(state::CustomProxyEditorStatus)> change);
@@ -121,7 +122,6 @@ class EditCustomProxyView : public ui::View {
   // The editor's own cells (its status and view state) over services_.cells.
   std::unique_ptr<state::Container> scope_;
   state::Subscription watching_;
-  CustomProxiesAction action_;
   TaskScope tasks_;
 };
 

@@ -290,15 +290,21 @@ TEST(RecordPages, ClearingTheDnsCacheTellsHowItWent) {
   h.clock->pumpFor(std::chrono::milliseconds(10));
   ASSERT_EQ(banners.size(), 1u);
   EXPECT_EQ(banners[0], (std::pair<std::string, BannerLevel>{"Failed to clear DNS cache", BannerLevel::error}));
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back().level, LogLevel::debug);
-  EXPECT_NE(lines.back().payload.find("clearDnsCache error: "), std::string::npos);
+  // The failure's own line, the last one about it.
+  const auto failureLevel = [&lines]() -> std::optional<LogLevel> {
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+      if (it->payload.find("clearDnsCache ===> ") != std::string::npos) return it->level;
+    return std::nullopt;
+  };
+  EXPECT_EQ(failureLevel(), LogLevel::debug) << "a core that is not running is no warning";
 
   // Any other failure logs at warning level.
   h.core.code = "bad_request";
+  lines.clear();
   page->clearDnsCache();
   h.clock->pumpFor(std::chrono::milliseconds(10));
-  EXPECT_EQ(lines.back().level, LogLevel::warning);
+  EXPECT_EQ(failureLevel(), LogLevel::warning);
+  EXPECT_EQ(banners.back(), (std::pair<std::string, BannerLevel>{"Failed to clear DNS cache", BannerLevel::error}));
 
   h.core.fail = false;
   page->clearDnsCache();
