@@ -39,13 +39,8 @@ struct RecordFacet {
 };
 
 const std::vector<RecordFacet<Log>>& logFacets();
-const std::vector<RecordFacet<DnsQuery>>& dnsQueryFacets();
-
-// A query's initiator as the current language names it.
-std::string initiatorLabel(DnsQueryInitiator initiator);
-std::vector<RecordFilter> resultFilters(const DnsQuery& query);
-TextList dnsQueryTags(const DnsQuery& query);
-TextList dnsQuerySearchFields(const DnsQuery& query);
+// The DNS queries' facets, tags and search texts name their values in the
+// language in force: app/views/dns_result_texts.h.
 
 // Values of one facet are alternatives, facets combine; filters of a kind
 // without a facet are ignored.
@@ -156,15 +151,6 @@ struct TrackerInfosState {
   bool operator==(const TrackerInfosState&) const = default;
   bool isSearching() const { return !searchTerms(query).empty(); }
   std::vector<TrackerInfo> list() const;
-};
-
-struct DnsQueriesState {
-  std::vector<DnsQuery> dnsQueries;
-  std::string query;
-  bool autoScrollToEnd = true;
-  bool operator==(const DnsQueriesState&) const = default;
-  bool isSearching() const { return !searchTerms(query).empty(); }
-  std::vector<DnsQuery> list() const;
 };
 
 struct LogsState {

@@ -18,6 +18,7 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/typography.h"
 #include "app/views/detail_row.h"
+#include "app/views/dns_result_texts.h"
 #include "app/views/record_page_parts.h"
 #include "app/views/record_table.h"
 #include "app/views/record_views.h"

@@ -1,7 +1,5 @@
 #include "app/models/record_filters.h"
 
-#include "app/l10n/app_localizations.h"
-
 #include <gtest/gtest.h>
 
 namespace quorvex {
@@ -13,12 +11,6 @@ Log log(LogLevel level, const std::string& payload) {
   return l;
 }
 
-DnsQuery query(const char* json) {
-  Json j = Json::parse(json);
-  j["time"] = "2024-05-01T10:00:00Z";
-  return DnsQuery::fromJson(j);
-}
-
 TEST(RecordFilters, FacetsCombine) {
   const std::vector<Log> logs = {log(LogLevel::error, "a"), log(LogLevel::warning, "b"), log(LogLevel::info, "c")};
   using K = RecordFacetKind;
@@ -26,36 +18,7 @@ TEST(RecordFilters, FacetsCombine) {
   EXPECT_EQ(whereFilters(logs, logFacets(), {{K::network, "tcp"}}).size(), 3u);
   EXPECT_EQ(whereFilters(logs, logFacets(), {{K::level, "info"}, {K::level, "info"}}).size(), 1u);
 
-  const std::vector<DnsQuery> queries = {
-      query(R"({"domain":"a","type":"AAAA","initiator":"app"})"), query(R"({"domain":"b","type":"AAAA"})"),
-      query(R"({"domain":"c","type":"A","initiator":"app","cached":true,"rcode":"NXDOMAIN"})")};
-  const auto both = whereFilters(queries, dnsQueryFacets(), {{K::type, "AAAA"}, {K::initiator, "App"}});
-  ASSERT_EQ(both.size(), 1u);
-  EXPECT_EQ(both[0].domain, "a");
-  EXPECT_EQ(dnsQueryTags(queries[2]), (TextList{"A", "App", "Cache", "NXDOMAIN"}));
-  EXPECT_EQ(dnsQueryTags(query(R"({"domain":"d","type":"A","rcode":"NOERROR","initiator":"x"})")), (TextList{"A"}));
   EXPECT_EQ((RecordFilter{K::level, "error"}).debugText(), "RecordFilter(level: error)");
-}
-
-// The initiator and cache chips are the words of the language in force, and
-// filtering by a chip's word finds its queries.
-TEST(RecordFilters, DnsResultChipsSpeakTheCurrentLanguage) {
-  using K = RecordFacetKind;
-  const DnsQuery proxied = query(R"({"domain":"a","type":"A","initiator":"proxy","cached":true})");
-  AppLocalizations::load({QStringLiteral("ru"), {}, {}});
-  EXPECT_EQ(dnsQueryTags(proxied), (TextList{"A", "Прокси", "Кэш"}));
-  EXPECT_EQ(whereFilters(std::vector<DnsQuery>{proxied}, dnsQueryFacets(), {{K::initiator, "Прокси"}, {K::cache, "Кэш"}}).size(),
-            1u);
-  AppLocalizations::load({QStringLiteral("en"), {}, {}});
-  EXPECT_EQ(dnsQueryTags(proxied), (TextList{"A", "Proxies", "Cache"}));
-  const struct {
-    const char* initiator;
-    const char* label;
-  } cases[] = {{"app", "App"}, {"rule", "Rule"}, {"direct", "Direct"}, {"proxy", "Proxies"}, {"other", "Other"}};
-  for (const auto& c : cases)
-    EXPECT_EQ(dnsQueryTags(query((std::string(R"({"domain":"d","type":"A","initiator":")") + c.initiator + "\"}").c_str())),
-              (TextList{"A", c.label}))
-        << c.initiator;
 }
 
 TEST(RecordFilters, TextSearch) {
@@ -77,13 +40,6 @@ TEST(RecordFilters, TextSearch) {
   conns.trackerInfos = {t, TrackerInfo{}};
   conns.query = "hk video";
   EXPECT_EQ(conns.list().size(), 1u);
-
-  DnsQueriesState dns;
-  dns.dnsQueries = {query(R"({"domain":"a.com","type":"A","answers":["1.2.3.4"]})")};
-  dns.query = "1.2.3";
-  EXPECT_EQ(dns.list().size(), 1u);
-  dns.query = "nomatch";
-  EXPECT_TRUE(dns.list().empty());
 }
 
 TEST(RecordFilters, ControllerKeepsTheListWithoutChips) {

@@ -15,6 +15,7 @@
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/seeded_color_scheme.h"
 #include "app/ui_toolkit/theme.h"
+#include "app/views/dns_result_texts.h"
 #include "app/views/record_page_parts.h"
 #include "app/ui_toolkit/layout/measure.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
