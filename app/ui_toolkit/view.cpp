@@ -165,6 +165,8 @@ void View::notifyDependencies() {
 
 void View::dependenciesChanged() { update(); }
 
+void View::layoutChildren() { laysOutChildren_ = false; }
+
 bool View::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::Paint: ++paintGeneration_; break;
@@ -173,11 +175,29 @@ bool View::event(QEvent* event) {
     // out again, shown or not (Qt asks only shown parents for a layout).
     case QEvent::LanguageChange:
       notifyDependencies();
-      QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+      postLayoutRequest(this);
       break;
     default: break;
   }
-  return QWidget::event(event);
+  const bool taken = QWidget::event(event);
+  // After Qt's own handling, so that a subclass's resizeEvent has run. A
+  // view being torn down places nothing and tells its parent nothing.
+  if (laysOutChildren_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) &&
+      !isDying(this)) {
+    layoutChildren();
+    if (laysOutChildren_ && event->type() == QEvent::LayoutRequest) updateGeometry();
+  }
+  return taken;
+}
+
+void postLayoutRequest(QWidget* widget) {
+  if (widget) QCoreApplication::postEvent(widget, new QEvent(QEvent::LayoutRequest));
+}
+
+void sendLayoutRequest(QWidget* widget) {
+  if (!widget) return;
+  QEvent request(QEvent::LayoutRequest);
+  QCoreApplication::sendEvent(widget, &request);
 }
 
 namespace {

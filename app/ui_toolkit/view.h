@@ -42,10 +42,18 @@ class View : public QWidget {
  protected:
   // Re-read scopes here; the default repaints.
   virtual void dependenciesChanged();
+  // Places the children in this view's rectangle. The base calls it after
+  // each resize and on each layout request (a child's size hint changed, or
+  // the texts did), and then asks the parent to measure this view again, as
+  // its size follows its children. A view that leaves it alone places
+  // nothing here and its layout requests go on as Qt's own.
+  virtual void layoutChildren();
   bool event(QEvent* event) override;
 
  private:
   void moved();
+  // Cleared by the default `layoutChildren`: the view has no hook.
+  bool laysOutChildren_ = true;
   std::uint64_t paintGeneration_ = 0;
   int dependencyChanges_ = 0;
   // The parent this view was last placed in: a move compares the scopes in
@@ -57,6 +65,11 @@ class View : public QWidget {
 // Measures any widget: Views by their own rule, others from their size hints.
 QSizeF measureWidget(const QWidget* widget, const BoxConstraints& constraints);
 std::optional<qreal> baselineOf(const QWidget* widget);
+
+// Asks `widget` to lay out again, shown or hidden (updateGeometry reaches
+// only a shown widget's parent): posted, or sent at once.
+void postLayoutRequest(QWidget* widget);
+void sendLayoutRequest(QWidget* widget);
 
 // Keeps `child` covering `host` (a window's view that is not its parent's
 // layout's business) from now on, for as long as the child lives.

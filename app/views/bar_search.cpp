@@ -162,15 +162,11 @@ QSizeF SearchMotionWrap::measure(const ui::BoxConstraints& c) const {
 
 void SearchMotionWrap::resizeEvent(QResizeEvent* e) {
   ui::View::resizeEvent(e);
-  if (child_) child_->setGeometry(rect());
   apply();
 }
 
-bool SearchMotionWrap::event(QEvent* event) {
-  // Its size is the child's: a child measuring anew (a status button
-  // narrowing after its fade) asks the bar in turn.
-  if (event->type() == QEvent::LayoutRequest) updateGeometry();
-  return ui::View::event(event);
+void SearchMotionWrap::layoutChildren() {
+  if (child_) child_->setGeometry(rect());
 }
 
 void SearchMotionWrap::apply() {

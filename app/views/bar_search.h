@@ -43,7 +43,9 @@ class SearchMotionWrap : public ui::View {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
-  bool event(QEvent* event) override;
+  // Its size is the child's: a child measuring anew (a status button
+  // narrowing after its fade) asks the bar in turn.
+  void layoutChildren() override;
 
  private:
   void apply();

@@ -124,14 +124,7 @@ QSizeF CustomIssuesBanner::measure(const ui::BoxConstraints& constraints) const 
   return ui::measureWidget(banner_, constraints);
 }
 int CustomIssuesBanner::heightForWidth(int width) const { return banner_->heightForWidth(width); }
-void CustomIssuesBanner::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  banner_->setGeometry(rect());
-}
-bool CustomIssuesBanner::event(QEvent* event) {
-  if (event->type() == QEvent::LayoutRequest) updateGeometry();
-  return View::event(event);
-}
+void CustomIssuesBanner::layoutChildren() { banner_->setGeometry(rect()); }
 void CustomIssuesBanner::dependenciesChanged() {
   View::dependenciesChanged();
   sync();
@@ -162,12 +155,7 @@ int SliverCustomIssuesBanner::heightForWidth(int width) const {
   if (inner_->issues().empty()) return 0;
   return static_cast<int>(std::ceil(topSpacing(this))) + inner_->heightForWidth(std::max(0, width - 32));
 }
-bool SliverCustomIssuesBanner::event(QEvent* event) {
-  if (event->type() == QEvent::LayoutRequest) updateGeometry();
-  return View::event(event);
-}
-void SliverCustomIssuesBanner::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
+void SliverCustomIssuesBanner::layoutChildren() {
   const double top = topSpacing(this);
   inner_->setGeometry(QRectF(16, top, std::max(0.0, width() - 32.0), std::max(0.0, height() - top)).toRect());
 }

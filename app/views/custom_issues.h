@@ -47,9 +47,8 @@ class CustomIssuesBanner : public ui::View {
   int heightForWidth(int width) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
   // The banner inside grows over its motion: the column around is told.
-  bool event(QEvent* event) override;
+  void layoutChildren() override;
   void dependenciesChanged() override;
 
  private:
@@ -71,9 +70,8 @@ class SliverCustomIssuesBanner : public ui::View {
   int heightForWidth(int width) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
   // The banner inside grows over its motion: the column around is told.
-  bool event(QEvent* event) override;
+  void layoutChildren() override;
 
  private:
   CustomIssuesBanner* inner_ = nullptr;

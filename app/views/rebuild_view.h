@@ -2,9 +2,13 @@
 // a text style): the child is built again, and only then, when the look
 // differs from the one it was built for. The subclass says when to look
 // again (a scope change, a move) by calling rebuild().
+// Beside it, the same for a value it watches (a mode from a cell): built
+// again when a new value differs from the one it was built for.
 #pragma once
 
+#include "app/providers/state/cell.h"
 #include "app/ui_toolkit/single_child_view.h"
+#include "app/views/cell_field.h"
 
 #include <optional>
 #include <utility>
@@ -32,6 +36,45 @@ class RebuildView : public ui::SingleChildView {
 
  private:
   std::optional<Look> built_;
+};
+
+template <class Value>
+class ValueRebuildView : public ui::SingleChildView {
+ public:
+  using SingleChildView::SingleChildView;
+  // A view being torn down hears of no value.
+  ~ValueRebuildView() override { watching_.reset(); }
+  // The value the child was built for; none before the first.
+  const std::optional<Value>& builtFor() const { return built_; }
+
+ protected:
+  // The child for `value` (it may be made with this view as its parent).
+  virtual QWidget* build(const Value& value) = 0;
+
+  // Follows `watch` from now on; it gives the value now at once (call it
+  // from the subclass's constructor body: `build` is the subclass's).
+  void follow(views::ValueWatch<Value> watch) {
+    watching_ = watch([this](const Value& v) { show(v); });
+  }
+  void show(const Value& value) {
+    if (child() && built_ && *built_ == value) return;
+    built_ = value;
+    setChild(build(*built_));
+  }
+  // The same value built again (the texts it was built in changed).
+  void buildAgain() {
+    if (built_) setChild(build(*built_));
+  }
+  // A new value may come from a row of the child, inside that row's own
+  // handler: the child goes after the event.
+  void releaseChild(QWidget* old) override {
+    old->hide();
+    old->deleteLater();
+  }
+
+ private:
+  std::optional<Value> built_;
+  state::Subscription watching_;
 };
 
 }  // namespace quorvex::views

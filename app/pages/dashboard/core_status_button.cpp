@@ -150,17 +150,7 @@ void CoreStatusButton::rebuild() {
 
 QSizeF CoreStatusButton::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(box_, c); }
 
-void CoreStatusButton::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  box_->setGeometry(rect());
-}
-
-bool CoreStatusButton::event(QEvent* event) {
-  // The box measures the larger of the leaving and the coming button: when
-  // a wide labelled one has faded out, the bar gives its room back.
-  if (event->type() == QEvent::LayoutRequest) updateGeometry();
-  return ui::View::event(event);
-}
+void CoreStatusButton::layoutChildren() { box_->setGeometry(rect()); }
 
 void CoreStatusButton::dependenciesChanged() {
   builtFor_.reset();

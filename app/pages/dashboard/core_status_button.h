@@ -34,8 +34,9 @@ class CoreStatusButton : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
-  bool event(QEvent* event) override;
+  // The box measures the larger of the leaving and the coming button: when
+  // a wide labelled one has faded out, the bar gives its room back.
+  void layoutChildren() override;
   void dependenciesChanged() override;
 
  private:

@@ -138,10 +138,8 @@ class CardSlot : public ui::View {
   std::function<void()> onLayout;
 
  protected:
-  bool event(QEvent* event) override {
-    const bool taken = ui::View::event(event);
-    if (event->type() == QEvent::LayoutRequest && onLayout) onLayout();
-    return taken;
+  void layoutChildren() override {
+    if (onLayout) onLayout();
   }
 };
 
@@ -216,18 +214,7 @@ class EditableCard : public ui::View {
   }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override {
-    ui::View::resizeEvent(event);
-    place();
-  }
-  bool event(QEvent* event) override {
-    const bool taken = ui::View::event(event);
-    if (event->type() == QEvent::LayoutRequest) {
-      place();
-      updateGeometry();
-    }
-    return taken;
-  }
+  void layoutChildren() override { place(); }
 
  private:
   void place() {

@@ -87,18 +87,7 @@ class DashboardColumn : public ui::View {
     QPainter p(this);
     views::paintDashboardCardShadows(this, p);
   }
-  void resizeEvent(QResizeEvent* event) override {
-    ui::View::resizeEvent(event);
-    place();
-  }
-  bool event(QEvent* event) override {
-    const bool taken = ui::View::event(event);
-    if (event->type() == QEvent::LayoutRequest) {
-      place();
-      updateGeometry();
-    }
-    return taken;
-  }
+  void layoutChildren() override { place(); }
 
  private:
   static double inset(double w) { return std::max(16.0, (w - 560) / 2); }

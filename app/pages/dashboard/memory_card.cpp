@@ -113,14 +113,9 @@ class LegendEntry : public ui::View {
   }
 
  protected:
-  void resizeEvent(QResizeEvent* e) override {
-    ui::View::resizeEvent(e);
+  // Also when the spans' new text asks for a new size through this entry.
+  void layoutChildren() override {
     spans_->setGeometry(QRectF(14, 0, std::max(0.0, width() - 14.0), height()).toAlignedRect());
-  }
-  bool event(QEvent* e) override {
-    // The spans' new text asks for a new size through this entry.
-    if (e->type() == QEvent::LayoutRequest) updateGeometry();
-    return ui::View::event(e);
   }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
@@ -151,18 +146,8 @@ class LegendFlow : public ui::View {
   }
 
  protected:
-  void resizeEvent(QResizeEvent* e) override {
-    ui::View::resizeEvent(e);
-    place();
-  }
-  bool event(QEvent* e) override {
-    // An entry's new figure asks for a new size through the flow.
-    if (e->type() == QEvent::LayoutRequest) {
-      updateGeometry();
-      place();
-    }
-    return ui::View::event(e);
-  }
+  // Also when an entry's new figure asks for a new size through the flow.
+  void layoutChildren() override { place(); }
 
  private:
   void place() {

@@ -220,17 +220,7 @@ Task<void> confirmUpdateStep(views::AppServices s, UpdateDownload shown) {
 
 QSizeF UpdateStatusButton::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(box_, c); }
 
-void UpdateStatusButton::resizeEvent(QResizeEvent* e) {
-  ui::View::resizeEvent(e);
-  box_->setGeometry(rect());
-}
-
-bool UpdateStatusButton::event(QEvent* e) {
-  const bool taken = ui::View::event(e);
-  // The box grows and shrinks as its children fade and scale.
-  if (e->type() == QEvent::LayoutRequest) updateGeometry();
-  return taken;
-}
+void UpdateStatusButton::layoutChildren() { box_->setGeometry(rect()); }
 
 // ---- card ----------------------------------------------------------------------------------------
 
@@ -289,7 +279,7 @@ UpdateStatusSlot::UpdateStatusSlot(views::AppServices services, double gap, QWid
   controller_.addListener(
       [this] {
         updateGeometry();
-        if (parentWidget()) QCoreApplication::postEvent(parentWidget(), new QEvent(QEvent::LayoutRequest));
+        ui::postLayoutRequest(parentWidget());
         resizeEvent(nullptr);
       },
       this);

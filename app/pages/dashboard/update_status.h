@@ -45,8 +45,8 @@ class UpdateStatusButton : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
-  bool event(QEvent* event) override;
+  // The box grows and shrinks as its children fade and scale.
+  void layoutChildren() override;
   void dependenciesChanged() override;
 
  private:

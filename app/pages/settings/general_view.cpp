@@ -142,55 +142,6 @@ bool authenticationOn(const NetworkProps& n) { return n.authentication.enable; }
 std::optional<QString> trimmedText(const QString& s) { return s.trimmed(); }
 std::optional<QString> accountText(const QString& s) { return normalizedAccount(s); }
 
-// An open or tap row whose subtitle follows a value.
-class GeneralLinkItem : public views::ConfigItemHost {
- public:
-  struct Args {
-    views::LabelBuilder label = nullptr;
-    views::ValueWatch<QString> subtitle = nullptr;
-    // Opens a page (its result goes to onResult) ...
-    std::function<QWidget*()> page = nullptr;
-    std::function<void(const QVariant&)> onResult = nullptr;
-    // ... or runs a tap.
-    std::function<void(QWidget* row)> onTap = nullptr;
-  };
-  explicit GeneralLinkItem(Args args) : args_(std::move(args)) {
-    label_ = args_.label;
-    QPointer<GeneralLinkItem> self(this);
-    if (args_.subtitle) {
-      watching_ = args_.subtitle([self](const QString& s) {
-        if (!self) return;
-        self->subtitle_ = s;
-        self->rebuildItem();
-      });
-    }
-    if (!item()) rebuildItem();
-  }
-
- protected:
-  void rebuildItem() override {
-    const QString title = args_.label(texts());
-    QWidget* subtitle = subtitle_.isEmpty() ? nullptr : new ui::EmojiText(subtitle_, std::nullopt, 1);
-    if (args_.page) {
-      views::ListItemOpenArgs a;
-      a.subtitle = subtitle;
-      a.onChanged = args_.onResult;
-      setItem(views::ListItem::open(new ui::EmojiText(title, std::nullopt, 1), args_.page, std::move(a)));
-      return;
-    }
-    QPointer<GeneralLinkItem> self(this);
-    auto tap = args_.onTap;
-    setItem(new views::ListItem({.title = new ui::EmojiText(title, std::nullopt, 1), .subtitle = subtitle},
-                                [self, tap] {
-                                  if (self && tap) tap(self);
-                                }));
-  }
-
- private:
-  Args args_;
-  QString subtitle_;
-};
-
 // A page another part of the app registers, or a bare page until it does.
 std::function<QWidget*()> generalRoutePage(const views::AppServices& services, std::string route,
                                            views::LabelBuilder title) {
@@ -252,7 +203,7 @@ void GeneralView::buildSections() {
   };
 
   // Start-up and background.
-  auto* onDemand = new GeneralLinkItem(
+  auto* onDemand = views::linkRow(
       {.label = label(&AppLocalizations::onDemand),
        .page = generalRoutePage(sv, "tools/general/on-demand", label(&AppLocalizations::onDemand))});
   QWidget* startup = generalSection(
@@ -263,14 +214,12 @@ void GeneralView::buildSections() {
       t.startupAndBackground(), t.autoRunDesc());
 
   // Requests and updates.
-  auto* ua = new GeneralLinkItem(
+  auto* ua = views::linkRow(
       {.label = label(&AppLocalizations::userAgent),
-       .subtitle = views::cellField(cells, patch,
-                                    [](const P& p) {
-                                      return p.globalUa ? QString::fromStdString(*p.globalUa)
-                                                        : currentAppLocalizations().defaultText();
-                                    })
-                       .watch,
+       .subtitle = views::subtitleOf(views::cellField(cells, patch, &P::globalUa).watch,
+                                     [](const std::optional<std::string>& ua, const AppLocalizations& tt) {
+                                       return ua ? QString::fromStdString(*ua) : tt.defaultText();
+                                     }),
        .page = generalRoutePage(sv, "tools/general/user-agents", label(&AppLocalizations::userAgent))});
   named_[QStringLiteral("userAgent")] = ua;
   QWidget* requests = generalSection(
@@ -295,35 +244,8 @@ void GeneralView::buildSections() {
                      t.connection());
 
   // Core: hosts and system DNS lead the general overrides.
-  auto* hosts = new GeneralLinkItem(
-      {.label = [](const AppLocalizations&) { return QStringLiteral("Hosts"); },
-       .subtitle = views::cellField(cells, patch,
-                                    [](const P& p) {
-                                      return views::itemsSubtitle(p.hosts.size(), currentAppLocalizations());
-                                    })
-                       .watch,
-       .page =
-           [sv, &cells]() -> QWidget* {
-             views::MapEditViewArgs a;
-             a.title = QStringLiteral("Hosts");
-             const TextMap hostsNow = cells.read(state::patchDirarConfigProvider).hosts;
-             for (const auto& [k, v] : hostsNow)
-               a.map.push_back(views::MapEntry{QString::fromStdString(k), QString::fromStdString(v)});
-             a.keyMaxLength = 512;
-             a.valueMaxLength = 2048;
-             return new views::MapEditView(sv, std::move(a));
-           },
-       .onResult =
-           [&cells](const QVariant& result) {
-             if (!result.isValid() || !result.canConvert<views::MapEntries>()) return;
-             TextMap next;
-             for (const auto& e : result.value<views::MapEntries>())
-               next.set(e.key.toStdString(), e.value.toStdString());
-             cells.notifier(state::patchDirarConfigProvider).update([&](P p) {
-               p.hosts = next;
-               return p;
-             });
-           }});
+  auto* hosts = views::mapRow(sv, views::cellField(cells, patch, &P::hosts),
+                              [](const AppLocalizations&) { return QStringLiteral("Hosts"); });
   named_[QStringLiteral("hosts")] = hosts;
   auto* appendDns = views::toggleRow(
       views::cellField(cells, state::networkSettingProvider, &NetworkProps::appendSystemDns),
@@ -377,9 +299,10 @@ QWidget* GeneralView::inboundSection() {
   const views::AppServices sv = services_;
 
   std::vector<QWidget*> rows;
-  auto* port = new GeneralLinkItem(
+  auto* port = views::linkRow(
       {.label = [](const AppLocalizations& tt) { return tt.port(); },
-       .subtitle = views::cellField(cells, patch, [](const P& p) { return QString::number(p.mixedPort); }).watch,
+       .subtitle = views::subtitleOf(views::cellField(cells, patch, &P::mixedPort).watch,
+                                     [](Int port, const AppLocalizations&) { return QString::number(port); }),
        .onTap = [sv](QWidget* row) { detach(showPortForm(row, sv)); }});
   named_[QStringLiteral("port")] = port;
   rows.push_back(port);

@@ -83,60 +83,22 @@ void runLoopbackTool(const std::string& executableDir) {
 #endif
 }
 
-// ---- KeepAliveItem ----
-
-KeepAliveItem::KeepAliveItem(views::ConfigItemArgs<Int> args, Int resetValue, QWidget* parent)
-    : ConfigItemHost(parent), args_(std::move(args)), reset_(resetValue) {
-  label_ = args_.label;
-  QPointer<KeepAliveItem> self(this);
-  watching_ = args_.watch([self](const Int& v) {
-    if (!self) return;
-    self->value_ = v;
-    self->rebuildItem();
-  });
-  if (!item()) rebuildItem();
-}
-
-void KeepAliveItem::handleResult(const std::optional<QString>& result) {
-  if (auto v = keepAliveCommit(result))
-    if (args_.write) args_.write(*v);
-}
-
-void KeepAliveItem::rebuildItem() {
-  const AppLocalizations& t = texts();
-  const QString label = args_.label(t);
-  QPointer<KeepAliveItem> self(this);
-  views::ListItemInputArgs a;
-  a.maxLength = 10;
-  a.keyboardType = ui::KeyboardType::number;
-  a.suffixText = t.seconds();
-  a.resetValue = QString::number(reset_);
-  a.validator = [self, label](const QString& text) {
-    return keepAliveIssue(text, label, self ? self->texts() : currentAppLocalizations());
-  };
-  setItem(views::ListItem::input(
-      label,
-      [self](std::optional<QString> result) {
-        if (self) self->handleResult(result);
-      },
-      netText(t.secondsCount(value_)), netText(label), QString::number(value_), std::move(a)));
+views::ConfigNumberOptions keepAliveOptions(Int resetValue) {
+  return {.issue = keepAliveIssue,
+          .commit = keepAliveCommit,
+          .resetValue = resetValue,
+          .suffix = [](const AppLocalizations& t) { return t.seconds(); },
+          .subtitle = [](Int v, const AppLocalizations& t) { return t.secondsCount(v); }};
 }
 
 // ---- the options section ----
 
 NetworkOptionsSection::NetworkOptionsSection(const views::AppServices& services, QWidget* parent)
-    : View(parent), services_(services) {
-  QPointer<NetworkOptionsSection> self(this);
-  watching_ = services_.cells.listenSelect(
-      state::patchDirarConfigProvider,
-      [](const PatchDirarConfig& c) { return c.interfaceNameMode == InterfaceNameMode::custom; },
-      [self](const auto*, bool custom) {
-        if (self) self->rebuild(custom);
-      },
-      /*fireImmediately=*/true);
+    : ValueRebuildView(parent), services_(services) {
+  follow(views::cellField(services_.cells, state::patchDirarConfigProvider, [](const PatchDirarConfig& c) {
+           return c.interfaceNameMode == InterfaceNameMode::custom;
+         }).watch);
 }
-
-NetworkOptionsSection::~NetworkOptionsSection() { watching_.reset(); }
 
 QWidget* NetworkOptionsSection::rowWidget(NetworkOptionRow row) const {
   for (std::size_t i = 0; i < rows_.size(); ++i)
@@ -144,8 +106,7 @@ QWidget* NetworkOptionsSection::rowWidget(NetworkOptionRow row) const {
   return nullptr;
 }
 
-void NetworkOptionsSection::rebuild(bool custom) {
-  custom_ = custom;
+QWidget* NetworkOptionsSection::build(const bool& custom) {
   state::Container& cells = services_.cells;
   const AppLocalizations& t = settingsTexts(this);
   rows_ = networkOptionRows(custom);
@@ -177,27 +138,13 @@ void NetworkOptionsSection::rebuild(bool custom) {
     }
     rowWidgets_.push_back(w);
   }
-  if (section_) section_->deleteLater();
-  builtFor_ = t.tunDesc();
-  section_ = ui::generateSection(rowWidgets_, t.options(), t.tunDesc());
-  section_->setParent(this);
-  section_->setGeometry(rect());
-  section_->show();
-  updateGeometry();
-}
-
-QSizeF NetworkOptionsSection::measure(const ui::BoxConstraints& constraints) const {
-  return section_ ? ui::measureWidget(section_, constraints) : QSizeF();
-}
-
-void NetworkOptionsSection::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  if (section_) section_->setGeometry(rect());
+  builtIn_ = t.tunDesc();
+  return ui::generateSection(rowWidgets_, t.options(), t.tunDesc());
 }
 
 void NetworkOptionsSection::dependenciesChanged() {
-  View::dependenciesChanged();
-  if (settingsTexts(this).tunDesc() != builtFor_) rebuild(custom_);
+  ValueRebuildView::dependenciesChanged();
+  if (settingsTexts(this).tunDesc() != builtIn_) buildAgain();
 }
 
 // ---- the list ----
@@ -232,12 +179,12 @@ NetworkListView::NetworkListView(const views::AppServices& services, QWidget* pa
   auto* disableKeepAlive = views::toggleRow(views::cellField(cells, patch, &PatchDirarConfig::disableKeepAlive),
                                             [](const AppLocalizations& l) { return l.disableKeepAlive(); });
   const PatchDirarConfig defaults{};
-  idle_ = new KeepAliveItem(views::rowArgs(views::cellField(cells, patch, &PatchDirarConfig::keepAliveIdle),
-                                           [](const AppLocalizations& l) { return l.keepAliveIdle(); }),
-                            defaults.keepAliveIdle);
-  interval_ = new KeepAliveItem(views::rowArgs(views::cellField(cells, patch, &PatchDirarConfig::keepAliveInterval),
-                                               [](const AppLocalizations& l) { return l.keepAliveIntervalDesc(); }),
-                                defaults.keepAliveInterval);
+  idle_ = views::numberRow(views::cellField(cells, patch, &PatchDirarConfig::keepAliveIdle),
+                           [](const AppLocalizations& l) { return l.keepAliveIdle(); },
+                           keepAliveOptions(defaults.keepAliveIdle));
+  interval_ = views::numberRow(views::cellField(cells, patch, &PatchDirarConfig::keepAliveInterval),
+                               [](const AppLocalizations& l) { return l.keepAliveIntervalDesc(); },
+                               keepAliveOptions(defaults.keepAliveInterval));
   QWidget* outbound = ui::generateSection({disableKeepAlive, idle_, interval_}, t.outbound());
 
   body_->setChildren({system, options_, tun, outbound});

@@ -9,6 +9,7 @@
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
 #include "app/views/forms/config_items.h"
+#include "app/views/rebuild_view.h"
 
 #include <functional>
 #include <optional>
@@ -34,44 +35,26 @@ std::optional<Int> keepAliveCommit(const std::optional<QString>& result);
 // file beside the executable (Windows only; elsewhere nothing happens).
 void runLoopbackTool(const std::string& executableDir);
 
-// A seconds value with an edit dialog: 0 to 4294967295, a reset value.
-class KeepAliveItem : public views::ConfigItemHost {
- public:
-  KeepAliveItem(views::ConfigItemArgs<Int> args, Int resetValue, QWidget* parent = nullptr);
-  Int value() const { return value_; }
-  void handleResult(const std::optional<QString>& result);
+// A keep-alive row's seconds: 0 to 4294967295, reset to `resetValue`.
+views::ConfigNumberOptions keepAliveOptions(Int resetValue);
 
- protected:
-  void rebuildItem() override;
-
- private:
-  views::ConfigItemArgs<Int> args_;
-  Int reset_;
-  Int value_ = 0;
-};
-
-// The options section: rebuilt when the interface mode turns custom or back.
-class NetworkOptionsSection : public ui::View {
+// The options section: rebuilt when the interface mode turns custom or back
+// (the value: custom or not), and when its texts change.
+class NetworkOptionsSection : public views::ValueRebuildView<bool> {
  public:
   NetworkOptionsSection(const views::AppServices& services, QWidget* parent = nullptr);
-  ~NetworkOptionsSection() override;
   const std::vector<NetworkOptionRow>& rows() const { return rows_; }
   QWidget* rowWidget(NetworkOptionRow row) const;
-  QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  QWidget* build(const bool& custom) override;
   void dependenciesChanged() override;
 
  private:
-  void rebuild(bool custom);
   views::AppServices services_;
   std::vector<NetworkOptionRow> rows_;
   std::vector<QWidget*> rowWidgets_;
-  QWidget* section_ = nullptr;
-  bool custom_ = false;
-  QString builtFor_;
-  state::Subscription watching_;
+  QString builtIn_;
 };
 
 class NetworkListView : public ui::View {
@@ -79,8 +62,8 @@ class NetworkListView : public ui::View {
   explicit NetworkListView(const views::AppServices& services, QWidget* parent = nullptr);
   NetworkOptionsSection* options() const { return options_; }
   views::ConfigListEditItem* bypassDomains() const { return bypass_; }
-  KeepAliveItem* keepAliveIdle() const { return idle_; }
-  KeepAliveItem* keepAliveInterval() const { return interval_; }
+  views::ConfigNumberItem* keepAliveIdle() const { return idle_; }
+  views::ConfigNumberItem* keepAliveInterval() const { return interval_; }
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
@@ -90,8 +73,8 @@ class NetworkListView : public ui::View {
   views::PageColumn* body_ = nullptr;
   NetworkOptionsSection* options_ = nullptr;
   views::ConfigListEditItem* bypass_ = nullptr;
-  KeepAliveItem* idle_ = nullptr;
-  KeepAliveItem* interval_ = nullptr;
+  views::ConfigNumberItem* idle_ = nullptr;
+  views::ConfigNumberItem* interval_ = nullptr;
 };
 
 // The page: "Network" over NetworkListView.

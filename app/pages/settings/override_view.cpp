@@ -91,12 +91,15 @@ TextList listOf(const FieldValue& v) {
   return l ? *l : TextList{};
 }
 
+TextMap mapOf(const FieldValue& v) {
+  const auto* m = std::get_if<TextMap>(&v);
+  return m ? *m : TextMap{};
+}
+
 QString textOf(const FieldValue& v) {
   const auto* s = std::get_if<std::string>(&v);
   return s ? QString::fromStdString(*s) : QString();
 }
-
-QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 std::optional<QString> trimmed(const QString& s) { return s.trimmed(); }
 
@@ -105,62 +108,6 @@ QString footerLines(QString text) {
   text.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
   return text;
 }
-
-// ---- the policy map row ----
-
-class PolicyItem : public views::ConfigItemHost {
- public:
-  PolicyItem(views::AppServices services, OverrideBindingPtr binding, KeyId key, views::LeadingBuilder leading)
-      : services_(services), binding_(std::move(binding)), key_(key), leading_(std::move(leading)) {
-    label_ = [b = binding_, key](const AppLocalizations& t) { return b->label(key, t); };
-    QPointer<PolicyItem> self(this);
-    watching_ = valueWatch<TextMap>(binding_, key_, [](const FieldValue& v) {
-      const auto* m = std::get_if<TextMap>(&v);
-      return m ? *m : TextMap{};
-    })([self](const TextMap& m) {
-      if (!self) return;
-      self->value_ = m;
-      self->rebuildItem();
-    });
-    if (!item()) rebuildItem();
-  }
-  void handleResult(const QVariant& result) {
-    if (!result.isValid() || !result.canConvert<views::MapEntries>()) return;
-    TextMap next;
-    for (const auto& e : result.value<views::MapEntries>()) next.set(e.key.toStdString(), e.value.toStdString());
-    if (next == value_) return;
-    binding_->commit(key_, next, binding_->isProfile());
-  }
-
- protected:
-  void rebuildItem() override {
-    const AppLocalizations& t = texts();
-    views::MapEditViewArgs page;
-    page.title = binding_->label(key_, t);
-    if (const FieldInfo f = binding_->fieldOf(key_); f.hint) page.tip = f.hint(t);
-    for (const auto& [k, v] : value_) page.map.push_back(views::MapEntry{qs(k), qs(v)});
-    page.keyMaxLength = kPolicyKeyMaxLength;
-    page.valueMaxLength = kPolicyValueMaxLength;
-    const views::AppServices services = services_;
-    QPointer<PolicyItem> self(this);
-    views::ListItemOpenArgs a;
-    a.leading = leading_ ? leading_() : nullptr;
-    a.subtitle = new ui::EmojiText(views::itemsSubtitle(value_.size(), t), std::nullopt, 1);
-    a.onChanged = [self](const QVariant& result) {
-      if (self) self->handleResult(result);
-    };
-    setItem(views::ListItem::open(
-        new ui::EmojiText(page.title, std::nullopt, 1),
-        [services, page]() -> QWidget* { return new views::MapEditView(services, page); }, std::move(a)));
-  }
-
- private:
-  views::AppServices services_;
-  OverrideBindingPtr binding_;
-  KeyId key_;
-  views::LeadingBuilder leading_;
-  TextMap value_;
-};
 
 // ---- a plain column ----
 
@@ -197,16 +144,6 @@ QSizeF OverrideColumn::measure(const ui::BoxConstraints& constraints) const {
 void OverrideColumn::relayout() {
   updateGeometry();
   place();
-}
-
-void OverrideColumn::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  place();
-}
-
-bool OverrideColumn::event(QEvent* e) {
-  if (e->type() == QEvent::LayoutRequest) relayout();
-  return View::event(e);
 }
 
 void OverrideColumn::place() {
@@ -275,17 +212,14 @@ class OverrideSectionBlock : public ui::View {
   }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override {
-    View::resizeEvent(event);
+  void layoutChildren() override {
     column_->setGeometry(rect());
-  }
-  bool event(QEvent* e) override {
-    if (e->type() == QEvent::LayoutRequest) {
-      updateGeometry();
-      // An animated row does not hear of its child's new height by itself.
-      if (auto* row = dynamic_cast<ui::EntryTransition*>(parentWidget())) row->sync();
-    }
-    return View::event(e);
+    // An animated row does not hear of its child's new height by itself;
+    // once the row has placed it at its height, there is nothing to tell.
+    auto* row = dynamic_cast<ui::EntryTransition*>(parentWidget());
+    const double w = width();
+    if (row && std::lround(measure(ui::BoxConstraints{w, w, 0, ui::BoxConstraints::kInfinity}).height()) != height())
+      row->sync();
   }
 
  private:
@@ -362,7 +296,15 @@ QWidget* buildOverrideEntry(const views::AppServices& services, const OverrideBi
                                                  }),
                             label, {.itemMaxLength = f.itemMaxLength, .itemValidator = f.itemValidator, .tip = f.hint},
                             remove);
-    case FieldKind::policy: return new PolicyItem(services, binding, key, remove);
+    case FieldKind::policy:
+      return views::mapRow(services,
+                           entryField<TextMap>(binding, key, mapOf,
+                                               [binding, key, listed](const TextMap& map) {
+                                                 binding->commit(key, map, listed);
+                                               }),
+                           label,
+                           {.keyMaxLength = kPolicyKeyMaxLength, .valueMaxLength = kPolicyValueMaxLength, .tip = f.hint},
+                           remove);
     case FieldKind::custom:
       if (const auto* custom = dynamic_cast<const CustomOverrideEntries*>(binding.get()))
         return custom->buildEntry(services, key, remove);

@@ -60,8 +60,7 @@ class OverrideColumn : public ui::View {
   void relayout();
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
-  bool event(QEvent* e) override;
+  void layoutChildren() override { place(); }
 
  private:
   void place();

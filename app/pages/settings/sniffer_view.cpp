@@ -187,50 +187,21 @@ SnifferConfig withSniffDestination(SnifferConfig c, SniffDestination d) {
   return c;
 }
 
-// The protocol entry's row: its label, the ports in brief, the remove
-// button; it opens the protocol's page.
-class SniffItem : public views::ConfigItemHost {
- public:
-  SniffItem(views::AppServices services, std::shared_ptr<const SnifferBinding> binding, SK key,
-            std::function<QWidget*()> remove)
-      : services_(services), binding_(std::move(binding)), key_(key), remove_(std::move(remove)) {
-    label_ = [key](const AppLocalizations& t) { return snifferKeyLabel(key, t); };
-    QPointer<SniffItem> self(this);
-    watching_ = sniffField(binding_, key_, sniffPorts, withSniffPorts).watch([self](const TextList& ports) {
-      if (!self) return;
-      self->ports_ = ports;
-      self->rebuildItem();
-    });
-    if (!item()) rebuildItem();
-  }
-
- protected:
-  void rebuildItem() override {
-    const AppLocalizations& t = texts();
-    views::ListItemOpenArgs a;
-    a.leading = remove_ ? remove_() : nullptr;
-    a.subtitle = new ui::EmojiText(sniffPortsText(ports_, t), std::nullopt, 1);
-    const views::AppServices services = services_;
-    auto binding = binding_;
-    const SK key = key_;
-    setItem(views::ListItem::open(
-        new ui::EmojiText(snifferKeyLabel(key_, t), std::nullopt, 1),
-        [services, binding, key]() -> QWidget* { return sniffProtocolView(services, binding, key); }, std::move(a)));
-  }
-
- private:
-  views::AppServices services_;
-  std::shared_ptr<const SnifferBinding> binding_;
-  SK key_;
-  std::function<QWidget*()> remove_;
-  TextList ports_;
-};
-
 }  // namespace
 
 QWidget* SnifferBinding::buildEntry(const views::AppServices& services, KeyId key,
                                     std::function<QWidget*()> removeButton) const {
-  return new SniffItem(services, shared_from_this(), keyOf(key), std::move(removeButton));
+  // The protocol's label, its ports in brief and the remove button; it
+  // opens the protocol's page.
+  const SK k = keyOf(key);
+  std::shared_ptr<const SnifferBinding> binding = shared_from_this();
+  return views::linkRow({.label = [k](const AppLocalizations& t) { return snifferKeyLabel(k, t); },
+                         .subtitle = views::subtitleOf(sniffField(binding, k, sniffPorts, withSniffPorts).watch,
+                                                       [](const TextList& ports, const AppLocalizations& t) {
+                                                         return sniffPortsText(ports, t);
+                                                       }),
+                         .page = [services, binding, k]() -> QWidget* { return sniffProtocolView(services, binding, k); },
+                         .leading = std::move(removeButton)});
 }
 
 std::shared_ptr<SnifferBinding> profileSnifferBinding(state::Container& cells, Int profileId) {

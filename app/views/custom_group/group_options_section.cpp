@@ -561,14 +561,6 @@ QSizeF GroupOptionsSection::measure(const ui::BoxConstraints& constraints) const
   return ui::measureWidget(column_, constraints);
 }
 
-void GroupOptionsSection::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  column_->setGeometry(rect());
-}
-
-bool GroupOptionsSection::event(QEvent* event) {
-  if (event->type() == QEvent::LayoutRequest) updateGeometry();
-  return View::event(event);
-}
+void GroupOptionsSection::layoutChildren() { column_->setGeometry(rect()); }
 
 }  // namespace quorvex::views

@@ -67,8 +67,7 @@ class GroupOptionsSection : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
-  bool event(QEvent* event) override;
+  void layoutChildren() override;
 
  private:
   void rebuild();

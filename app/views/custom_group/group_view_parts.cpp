@@ -49,19 +49,6 @@ QSizeF EndRow::measure(const ui::BoxConstraints& constraints) const {
   return c.constrain(QSizeF(flexible_ && c.hasBoundedWidth() ? c.maxWidth : w, h));
 }
 
-void EndRow::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  place();
-}
-
-bool EndRow::event(QEvent* event) {
-  if (event->type() == QEvent::LayoutRequest) {
-    updateGeometry();
-    place();
-  }
-  return View::event(event);
-}
-
 void EndRow::place() {
   const double w = width(), h = height();
   std::vector<QSizeF> sizes;

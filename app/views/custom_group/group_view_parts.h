@@ -30,8 +30,7 @@ class EndRow : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
-  bool event(QEvent* event) override;
+  void layoutChildren() override { place(); }
 
  private:
   void place();

@@ -234,17 +234,6 @@ void DashboardCappedRow::relayout() {
   if (trailing_) trailing_->setGeometry(snapped(QRectF(rtl ? 0 : w - tw, 0, tw, h)));
 }
 
-void DashboardCappedRow::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  relayout();
-}
-
-bool DashboardCappedRow::event(QEvent* event) {
-  const bool taken = ui::View::event(event);
-  if (event->type() == QEvent::LayoutRequest) relayout();
-  return taken;
-}
-
 // ---- header ------------------------------------------------------------------------------
 
 DashboardCardHeader::DashboardCardHeader(DashboardCardHeaderArgs args, QWidget* parent)

@@ -96,8 +96,7 @@ class DashboardCappedRow : public ui::View {
   static double trailingWidth(double natural, double width, double share, double gap);
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
-  bool event(QEvent* event) override;
+  void layoutChildren() override { relayout(); }
 
  private:
   void relayout();

@@ -316,4 +316,132 @@ void ConfigListEditItem::rebuildItem() {
       rowText(page.title), [services, page]() -> QWidget* { return new ListEditView(services, page); }, std::move(a)));
 }
 
+// ---- link ----
+
+ConfigLinkItem::ConfigLinkItem(ConfigLinkArgs args, QWidget* parent) : ConfigItemHost(parent), args_(std::move(args)) {
+  label_ = args_.label;
+  QPointer<ConfigLinkItem> self(this);
+  if (args_.subtitle) {
+    watching_ = args_.subtitle([self](const LabelBuilder& s) {
+      if (!self) return;
+      self->subtitle_ = s;
+      self->rebuildItem();
+    });
+  }
+  if (!item()) rebuildItem();
+}
+
+void ConfigLinkItem::rebuildItem() {
+  const AppLocalizations& t = texts();
+  const QString title = args_.label(t);
+  const QString text = subtitle_ ? subtitle_(t) : QString();
+  QWidget* subtitle = text.isEmpty() ? nullptr : rowText(text);
+  if (args_.page) {
+    ListItemOpenArgs a;
+    a.leading = leadingOf(args_.leading);
+    a.subtitle = subtitle;
+    a.onChanged = args_.onResult;
+    setItem(ListItem::open(rowText(title), args_.page, std::move(a)));
+    return;
+  }
+  QPointer<ConfigLinkItem> self(this);
+  auto tap = args_.onTap;
+  setItem(new ListItem({.title = rowText(title), .leading = leadingOf(args_.leading), .subtitle = subtitle},
+                       [self, tap] {
+                         if (self && tap) tap(self);
+                       }));
+}
+
+// ---- number ----
+
+ConfigNumberItem::ConfigNumberItem(ConfigItemArgs<std::int64_t> args, ConfigNumberOptions options, QWidget* parent)
+    : ConfigItemHost(parent), args_(std::move(args)), options_(std::move(options)) {
+  label_ = args_.label;
+  QPointer<ConfigNumberItem> self(this);
+  watching_ = args_.watch([self](const std::int64_t& v) {
+    if (!self) return;
+    self->value_ = v;
+    self->rebuildItem();
+  });
+  if (!item()) rebuildItem();
+}
+
+void ConfigNumberItem::handleResult(const std::optional<QString>& result) {
+  if (!options_.commit) return;
+  if (const std::optional<std::int64_t> v = options_.commit(result))
+    if (args_.write) args_.write(*v);
+}
+
+void ConfigNumberItem::rebuildItem() {
+  const AppLocalizations& t = texts();
+  const QString label = args_.label(t);
+  QPointer<ConfigNumberItem> self(this);
+  ListItemInputArgs a;
+  a.leading = leadingOf(args_.leading);
+  a.maxLength = options_.maxLength;
+  a.keyboardType = ui::KeyboardType::number;
+  if (options_.suffix) a.suffixText = options_.suffix(t);
+  if (options_.resetValue) a.resetValue = QString::number(*options_.resetValue);
+  if (options_.issue) {
+    a.validator = [self, issue = options_.issue, label](const QString& text) {
+      return issue(text, label, self ? self->texts() : currentAppLocalizations());
+    };
+  }
+  const QString shown = options_.subtitle ? options_.subtitle(value_, t) : QString::number(value_);
+  setItem(ListItem::input(
+      label,
+      [self](std::optional<QString> result) {
+        if (self) self->handleResult(result);
+      },
+      rowText(shown), rowText(label), QString::number(value_), std::move(a)));
+}
+
+// ---- map ----
+
+ConfigMapEditItem::ConfigMapEditItem(const AppServices& services, ConfigItemArgs<ConfigTextPairs> args,
+                                     ConfigMapEditOptions options, QWidget* parent)
+    : ConfigItemHost(parent), services_(services), args_(std::move(args)), options_(std::move(options)) {
+  label_ = args_.label;
+  QPointer<ConfigMapEditItem> self(this);
+  watching_ = args_.watch([self](const ConfigTextPairs& v) {
+    if (!self) return;
+    self->value_ = v;
+    self->rebuildItem();
+  });
+  if (!item()) rebuildItem();
+}
+
+void ConfigMapEditItem::handleResult(const QVariant& result) {
+  if (!result.isValid() || !result.canConvert<MapEntries>()) return;
+  ConfigTextPairs next;
+  for (const MapEntry& e : result.value<MapEntries>()) {
+    // A key given twice keeps its first place and its last value, as a map does.
+    const auto it = std::find_if(next.begin(), next.end(), [&](const auto& p) { return p.first == e.key; });
+    if (it != next.end()) it->second = e.value;
+    else next.emplace_back(e.key, e.value);
+  }
+  if (next == value_) return;
+  if (args_.write) args_.write(next);
+}
+
+void ConfigMapEditItem::rebuildItem() {
+  const AppLocalizations& t = texts();
+  MapEditViewArgs page;
+  page.title = args_.label(t);
+  if (options_.tip) page.tip = options_.tip(t);
+  for (const auto& [k, v] : value_) page.map.push_back(MapEntry{k, v});
+  page.keyMaxLength = options_.keyMaxLength;
+  page.valueMaxLength = options_.valueMaxLength;
+  const AppServices services = services_;
+  QPointer<ConfigMapEditItem> self(this);
+  ListItemOpenArgs a;
+  a.leading = leadingOf(args_.leading);
+  a.subtitle = rowText(itemsSubtitle(value_.size(), t));
+  a.onChanged = [self](const QVariant& result) {
+    if (self) self->handleResult(result);
+  };
+  setItem(ListItem::open(
+      rowText(page.title), [services, page]() -> QWidget* { return new MapEditView(services, page); }, std::move(a)));
+}
+
 }  // namespace quorvex::views

@@ -18,11 +18,13 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace quorvex::views {
@@ -177,6 +179,104 @@ class ConfigListEditItem : public ConfigItemHost {
   std::vector<QString> value_;
 };
 
+// ---- a link row: opens a page or runs a tap; its subtitle follows a value ----
+
+struct ConfigLinkArgs {
+  LabelBuilder label;
+  // The subtitle for the value now and on each change, in the row's texts
+  // (an empty text: none). None: no subtitle.
+  ValueWatch<LabelBuilder> subtitle = nullptr;
+  // Opens a page (its result goes to onResult) ...
+  std::function<QWidget*()> page = nullptr;
+  std::function<void(const QVariant&)> onResult = nullptr;
+  // ... or runs a tap.
+  std::function<void(QWidget* row)> onTap = nullptr;
+  LeadingBuilder leading = nullptr;
+};
+
+class ConfigLinkItem : public ConfigItemHost {
+ public:
+  explicit ConfigLinkItem(ConfigLinkArgs args, QWidget* parent = nullptr);
+
+ protected:
+  void rebuildItem() override;
+
+ private:
+  ConfigLinkArgs args_;
+  LabelBuilder subtitle_;
+};
+
+// A link row's subtitle: `text(value, texts)` of each value `watch` gives.
+template <class T, class Text>
+ValueWatch<LabelBuilder> subtitleOf(ValueWatch<T> watch, Text text) {
+  return [watch = std::move(watch), text](std::function<void(const LabelBuilder&)> changed) {
+    return watch([text, changed = std::move(changed)](const T& v) {
+      changed([text, v](const AppLocalizations& t) { return QString(text(v, t)); });
+    });
+  };
+}
+
+inline ConfigLinkItem* linkRow(ConfigLinkArgs args) { return new ConfigLinkItem(std::move(args)); }
+
+// ---- a whole number with an edit dialog ----
+
+struct ConfigNumberOptions {
+  int maxLength = 10;
+  // The dialog's message for `text` (none: a valid number) ...
+  std::function<std::optional<QString>(const QString& text, const QString& label, const AppLocalizations&)> issue;
+  // ... and the value a closed dialog writes (none: nothing).
+  std::function<std::optional<std::int64_t>(const std::optional<QString>& result)> commit;
+  std::optional<std::int64_t> resetValue = std::nullopt;
+  LabelBuilder suffix = nullptr;
+  // What the row shows for the value; none: the number.
+  std::function<QString(std::int64_t, const AppLocalizations&)> subtitle = nullptr;
+};
+
+class ConfigNumberItem : public ConfigItemHost {
+ public:
+  ConfigNumberItem(ConfigItemArgs<std::int64_t> args, ConfigNumberOptions options, QWidget* parent = nullptr);
+  std::int64_t value() const { return value_; }
+  // What the input dialog's close does (tests call it as the dialog would).
+  void handleResult(const std::optional<QString>& result);
+
+ protected:
+  void rebuildItem() override;
+
+ private:
+  ConfigItemArgs<std::int64_t> args_;
+  ConfigNumberOptions options_;
+  std::int64_t value_ = 0;
+};
+
+// ---- a map of texts on its own edit page ----
+
+// Keys and values in order.
+using ConfigTextPairs = std::vector<std::pair<QString, QString>>;
+
+struct ConfigMapEditOptions {
+  int keyMaxLength = 512;
+  int valueMaxLength = 2048;
+  LabelBuilder tip = nullptr;
+};
+
+class ConfigMapEditItem : public ConfigItemHost {
+ public:
+  ConfigMapEditItem(const AppServices& services, ConfigItemArgs<ConfigTextPairs> args, ConfigMapEditOptions options,
+                    QWidget* parent = nullptr);
+  const ConfigTextPairs& value() const { return value_; }
+  // What the map page's close does: a map that differs is written.
+  void handleResult(const QVariant& result);
+
+ protected:
+  void rebuildItem() override;
+
+ private:
+  AppServices services_;
+  ConfigItemArgs<ConfigTextPairs> args_;
+  ConfigMapEditOptions options_;
+  ConfigTextPairs value_;
+};
+
 // ---- rows over one value (cell_field.h), one line each ----
 
 template <class T>
@@ -282,6 +382,32 @@ ConfigListEditItem* listRow(const AppServices& services, FieldSource<V> field, L
   return new ConfigListEditItem(
       services,
       detail::convertedArgs<std::vector<QString>>(std::move(field), to, from, std::move(label), std::move(leading)),
+      std::move(options));
+}
+
+inline ConfigNumberItem* numberRow(FieldSource<std::int64_t> field, LabelBuilder label, ConfigNumberOptions options,
+                                   LeadingBuilder leading = nullptr) {
+  return new ConfigNumberItem(rowArgs(std::move(field), std::move(label), std::move(leading)), std::move(options));
+}
+
+// M: an ordered map of texts (`TextMap`), with `set(key, value)`.
+template <class M>
+ConfigMapEditItem* mapRow(const AppServices& services, FieldSource<M> field, LabelBuilder label,
+                          ConfigMapEditOptions options = {}, LeadingBuilder leading = nullptr) {
+  auto to = [](const M& map) {
+    ConfigTextPairs out;
+    for (const auto& [k, v] : map) out.emplace_back(detail::toRowText(k), detail::toRowText(v));
+    return out;
+  };
+  auto from = [](const ConfigTextPairs& pairs) {
+    M out;
+    for (const auto& [k, v] : pairs)
+      out.set(detail::fromRowText<std::decay_t<decltype(out.begin()->first)>>(k),
+              detail::fromRowText<std::decay_t<decltype(out.begin()->second)>>(v));
+    return out;
+  };
+  return new ConfigMapEditItem(
+      services, detail::convertedArgs<ConfigTextPairs>(std::move(field), to, from, std::move(label), std::move(leading)),
       std::move(options));
 }
 

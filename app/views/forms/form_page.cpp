@@ -85,8 +85,7 @@ class FormBody : public ui::ScrollView {
     if (event->type() == QEvent::LayoutRequest && ui::SheetProvider::maybeOf(this)) {
       updateGeometry();
       for (QWidget* up = parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
-        QEvent request(QEvent::LayoutRequest);
-        QCoreApplication::sendEvent(up, &request);
+        ui::sendLayoutRequest(up);
         if (dynamic_cast<ui::SheetContent*>(up)) break;
       }
     }

@@ -208,10 +208,7 @@ void NamedUrlForm::rebuildPage() {
   setFocusProxy(page_);
   // A sheet sized to this form measured it while the page was being made.
   updateGeometry();
-  if (QWidget* parent = parentWidget()) {
-    QEvent request(QEvent::LayoutRequest);
-    QCoreApplication::sendEvent(parent, &request);
-  }
+  ui::sendLayoutRequest(parentWidget());
 }
 
 void NamedUrlForm::refresh() {

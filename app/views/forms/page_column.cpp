@@ -58,20 +58,11 @@ void PaddedColumn::relayout() {
   place(width(), true);
 }
 
-void PaddedColumn::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  place(width(), true);
-}
+void PaddedColumn::layoutChildren() { place(width(), true); }
 
 void PaddedColumn::dependenciesChanged() {
   View::dependenciesChanged();
   relayout();
-}
-
-bool PaddedColumn::event(QEvent* event) {
-  // A child that changed its size: whoever holds the column measures again.
-  if (event->type() == QEvent::LayoutRequest) relayout();
-  return View::event(event);
 }
 
 double PaddedColumn::place(double width, bool apply) const {

@@ -38,9 +38,10 @@ class PaddedColumn : public ui::View {
   // (insets, section paddings) compute it here.
   virtual QMarginsF currentPadding() const { return padding_; }
   void relayout();
-  void resizeEvent(QResizeEvent* event) override;
+  // Also when a child changed its size: whoever holds the column measures
+  // again.
+  void layoutChildren() override;
   void dependenciesChanged() override;
-  bool event(QEvent* event) override;
 
  private:
   double place(double width, bool apply) const;

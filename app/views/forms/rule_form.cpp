@@ -313,10 +313,7 @@ void RuleForm::rebuildPage() {
   setFocusProxy(page_);
   // A sheet sized to this form measured it while the page was being made.
   updateGeometry();
-  if (QWidget* parent = parentWidget()) {
-    QEvent request(QEvent::LayoutRequest);
-    QCoreApplication::sendEvent(parent, &request);
-  }
+  ui::sendLayoutRequest(parentWidget());
   refresh();
 }
 

@@ -655,3 +655,126 @@ TEST(Teardown, ChangesReachLiveViewsAgainOnceTheTreeIsGone) {
 
 }  // namespace
 }  // namespace quorvex::ui
+
+namespace quorvex::ui {
+namespace {
+
+// A column of one child that it places below a 10 px gap, as tall as the
+// child measures; it counts its placings.
+class Placer : public View {
+ public:
+  explicit Placer(QWidget* parent = nullptr) : View(parent) {}
+  QWidget* child = nullptr;
+  int placed = 0;
+  QSizeF measure(const BoxConstraints& c) const override {
+    return c.constrain(QSizeF(100, 10 + (child ? measureWidget(child, BoxConstraints{}).height() : 0)));
+  }
+
+ protected:
+  void layoutChildren() override {
+    ++placed;
+    if (child) child->setGeometry(0, 10, width(), static_cast<int>(measureWidget(child, BoxConstraints{}).height()));
+  }
+};
+
+class Tall : public View {
+ public:
+  explicit Tall(QWidget* parent) : View(parent) {}
+  double height = 20;
+  QSizeF measure(const BoxConstraints& c) const override { return c.constrain(QSizeF(50, height)); }
+};
+
+void flushLayoutRequests() {
+  for (int i = 0; i < 4; ++i) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+TEST(LayoutHook, ResizeAndAChildsNewHintPlaceAgainAndAskTheParentInTurn) {
+  Placer outer;
+  auto* inner = new Placer(&outer);
+  auto* tall = new Tall(inner);
+  inner->child = tall;
+  outer.child = inner;
+  outer.resize(100, 100);
+  outer.show();
+  flushLayoutRequests();
+  EXPECT_EQ(inner->geometry(), QRect(0, 10, 100, 30));
+  EXPECT_EQ(tall->geometry(), QRect(0, 10, 100, 20));
+
+  // A child's new size reaches the view holding it, which its own parent
+  // measures anew in turn.
+  tall->height = 45;
+  tall->updateGeometry();
+  flushLayoutRequests();
+  EXPECT_EQ(tall->geometry(), QRect(0, 10, 100, 45));
+  EXPECT_EQ(inner->geometry(), QRect(0, 10, 100, 55));
+
+  // A resize alone places too.
+  const int placed = inner->placed;
+  outer.resize(80, 100);
+  EXPECT_EQ(inner->placed, placed + 1);
+  EXPECT_EQ(tall->width(), 80);
+}
+
+TEST(LayoutHook, AViewWithoutOnePassesNoRequestOnAndAHiddenOneLaysOutWhenAsked) {
+  Placer outer;
+  auto* plain = new View(&outer);
+  outer.child = plain;
+  outer.resize(100, 100);
+  outer.show();
+  flushLayoutRequests();
+  auto* tall = new Tall(plain);
+  tall->show();
+  flushLayoutRequests();
+  const int before = outer.placed;
+  // The plain view hears its child but places nothing and asks no one.
+  tall->updateGeometry();
+  flushLayoutRequests();
+  EXPECT_EQ(outer.placed, before);
+
+  // Hidden, a view hears of no child (Qt asks only shown parents); asked
+  // directly, it lays out all the same.
+  auto* hidden = new Placer(&outer);
+  hidden->hide();
+  const int hiddenBefore = hidden->placed;
+  postLayoutRequest(hidden);
+  flushLayoutRequests();
+  EXPECT_EQ(hidden->placed, hiddenBefore + 1);
+  sendLayoutRequest(hidden);
+  EXPECT_EQ(hidden->placed, hiddenBefore + 2);
+}
+
+// Tears its children down first, while it is still itself.
+class EarlyTeardownPlacer : public Placer {
+ public:
+  using Placer::Placer;
+  int* placedWhileDying = nullptr;
+  ~EarlyTeardownPlacer() override { tearDownChildren(this); }
+
+ protected:
+  void layoutChildren() override {
+    if (isDying(this) && placedWhileDying) ++*placedWhileDying;
+    Placer::layoutChildren();
+  }
+};
+
+TEST(LayoutHook, ADyingViewPlacesNothingAndTellsItsParentNothing) {
+  Placer outer;
+  auto* doomed = new EarlyTeardownPlacer(&outer);
+  outer.child = doomed;
+  outer.resize(100, 100);
+  outer.show();
+  flushLayoutRequests();
+  int placedWhileDying = 0;
+  doomed->placedWhileDying = &placedWhileDying;
+  // A child that, going, asks its parent to lay out at once.
+  new CarelessChild(doomed, [doomed] { sendLayoutRequest(doomed); });
+  const int outerBefore = outer.placed;
+  outer.child = nullptr;
+  delete doomed;
+  flushLayoutRequests();
+  EXPECT_EQ(placedWhileDying, 0);
+  EXPECT_EQ(outer.placed, outerBefore);
+}
+
+}  // namespace
+}  // namespace quorvex::ui

@@ -238,20 +238,6 @@ QSizeF CustomProfileOverview::measure(const ui::BoxConstraints& constraints) con
   return c.constrain(QSizeF(w, b.height() + s.height()));
 }
 
-void CustomProfileOverview::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  place();
-}
-
-bool CustomProfileOverview::event(QEvent* event) {
-  // The banner grows and shrinks over time: our height follows it.
-  if (event->type() == QEvent::LayoutRequest) {
-    updateGeometry();
-    place();
-  }
-  return View::event(event);
-}
-
 void CustomProfileOverview::place() {
   if (width() <= 0) return;
   const double w = width();

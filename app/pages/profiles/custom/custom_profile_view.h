@@ -51,8 +51,8 @@ class CustomProfileOverview : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  bool event(QEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  // The banner grows and shrinks over time: our height follows it.
+  void layoutChildren() override { place(); }
 
  private:
   void rebuild();

@@ -83,15 +83,8 @@ class PinnedColumn : public ui::View {
   }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override {
-    View::resizeEvent(event);
-    place();
-  }
-  // The banner grows and shrinks as its text changes.
-  bool event(QEvent* event) override {
-    if (event->type() == QEvent::LayoutRequest) place();
-    return View::event(event);
-  }
+  // Also when the banner grows and shrinks as its text changes.
+  void layoutChildren() override { place(); }
 
  private:
   QWidget* top_;
@@ -107,7 +100,7 @@ class Holder : public ui::SingleChildView {
   // The column around hears of the new child even while the holder is
   // hidden (updateGeometry tells only a shown one's parent).
   void childChanged() override {
-    if (child() && parentWidget()) QCoreApplication::postEvent(parentWidget(), new QEvent(QEvent::LayoutRequest));
+    if (child()) ui::postLayoutRequest(parentWidget());
   }
 };
 

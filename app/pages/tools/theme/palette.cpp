@@ -528,16 +528,6 @@ QSizeF Palette::measure(const ui::BoxConstraints& c) const {
   return c.constrain(QSizeF(w, seg + 16 + pickerHeight(w)));
 }
 
-void Palette::resizeEvent(QResizeEvent* e) {
-  View::resizeEvent(e);
-  place();
-}
-
-bool Palette::event(QEvent* e) {
-  if (e->type() == QEvent::LayoutRequest) place();
-  return View::event(e);
-}
-
 void Palette::place() {
   const double w = width();
   const double seg = ui::measureWidget(segments_, ui::BoxConstraints::loose(QSizeF(w, 1e6))).height();

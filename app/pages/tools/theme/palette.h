@@ -168,8 +168,7 @@ class Palette : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
-  bool event(QEvent* event) override;
+  void layoutChildren() override { place(); }
 
  private:
   void syncHsv();

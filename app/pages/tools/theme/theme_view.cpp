@@ -451,17 +451,7 @@ class ScaleCard : public ui::View {
   }
 
  protected:
-  void resizeEvent(QResizeEvent* e) override {
-    View::resizeEvent(e);
-    place();
-  }
-  bool event(QEvent* e) override {
-    if (e->type() == QEvent::LayoutRequest) {
-      place();
-      updateGeometry();
-    }
-    return View::event(e);
-  }
+  void layoutChildren() override { place(); }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

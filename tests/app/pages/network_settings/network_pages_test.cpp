@@ -92,7 +92,7 @@ TEST_F(NetworkPages, TheInterfaceNameRowComesAndGoesWithTheCustomMode) {
 
 TEST_F(NetworkPages, KeepAliveRowsCheckTheRangeResetAndStore64BitValues) {
   auto* page = place(new NetworkListView(services()));
-  KeepAliveItem* idle = page->keepAliveIdle();
+  views::ConfigNumberItem* idle = page->keepAliveIdle();
   const auto* input = std::get_if<views::ListItem::InputAction>(&idle->item()->action());
   ASSERT_TRUE(input && input->validator);
   EXPECT_EQ(input->validator("4294967296"), en().numberRangeTip("TCP keep-alive idle", "0", "4294967295"));
