@@ -5,7 +5,12 @@
 #include "app/common/scheduler.h"
 #include "app/features/resources/resources_model.h"
 #include "app/providers/actions/action_providers.h"
+#include "app/providers/actions/proxies_action.h"
 #include "app/providers/actions/resources_action.h"
+#include "app/core/core_handler.h"
+#include "app/pages/resources/resources_routes.h"
+#include "app/ui_toolkit/buttons/styled_button.h"
+#include "app/views/external_providers_sliver.h"
 #include "app/providers/state/busy_keys.h"
 #include "app/ui_toolkit/scaffold/app_bar.h"
 #include "app/database/database.h"
@@ -202,6 +207,84 @@ TEST_F(ResourcesScreen, TheUpdateButtonPressedByKeyHasTheFocusAgainWhenTheUpdate
   host.reset();
   QThreadPool::globalInstance()->waitForDone();
   settle();
+}
+
+// Answers only the provider's update, once the gate opens.
+class GatedCore : public CoreHandlerInterface {
+ public:
+  Task<CoreResult> call(CoreMethod method, Json, std::optional<Duration>) override {
+    if (method == CoreMethod::providerUpdate) {
+      ++updates;
+      return gate.task();
+    }
+    return Task<CoreResult>::fromError(std::make_exception_ptr(CoreMethodException("core_unavailable", "no core")));
+  }
+  Completer<CoreResult> gate;
+  int updates = 0;
+};
+
+// The providers' section's update button (an icon button of its header).
+ui::IconButton* providersUpdateButton(QWidget* root) {
+  for (QWidget* w : root->findChildren<QWidget*>())
+    if (auto* s = dynamic_cast<views::ExternalProvidersSliver*>(w))
+      for (QWidget* b : s->findChildren<QWidget*>())
+        if (auto* button = dynamic_cast<ui::IconButton*>(b); button && button->isVisible()) return button;
+  return nullptr;
+}
+
+// The same for the proxy providers' update of every provider: Tab to it,
+// Space, the update waits on the core; once it ends the focus is on it.
+TEST_F(ResourcesScreen, TheProvidersUpdatePressedByKeyHasTheFocusAgainWhenItEnds) {
+  GatedCore core;
+  std::unique_ptr<ProxiesAction> action;
+  auto own = makeCells({{&state::coreHandlerProvider, [&]() -> std::any { return static_cast<CoreHandlerInterface*>(&core); }},
+                        {&state::proxiesActionProvider, [&]() -> std::any { return action.get(); }}});
+  state::Container& c = *own;
+  ActionContext context(c);
+  ProxiesEnvironment env;
+  env.currentProfile = [] { return std::optional<Profile>(); };
+  env.putProfile = [](const Profile&) {};
+  env.remoteProviderOf = [](ExternalProvider) -> Task<std::optional<DirarProvider>> { co_return std::nullopt; };
+  action = std::make_unique<ProxiesAction>(context, std::move(env));
+  ExternalProvider provider;
+  provider.name = "Remote";
+  provider.type = "Proxy";
+  provider.vehicleType = "HTTP";
+  c.notifier(state::providersProvider)
+      .setValue(std::make_shared<const std::vector<ExternalProvider>>(std::vector<ExternalProvider>{provider}));
+  QPointer<QWidget> page;
+  auto shown = ui::showExtend(nav->currentRoute()->page(), [&]() -> QWidget* {
+    page = externalProvidersPage(views::AppServices{c});
+    return page.data();
+  });
+  settle();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        settle();
+        return page && providersUpdateButton(page);
+      },
+      10000));
+  for (int i = 0; i < 30 && !focusIn(providersUpdateButton(page)); ++i) {
+    QWidget* at = QApplication::focusWidget() ? QApplication::focusWidget() : host.get();
+    QTest::keyClick(at, Qt::Key_Tab);
+    settle();
+  }
+  const QPointer<QWidget> pressed = providersUpdateButton(page);
+  ASSERT_TRUE(focusIn(pressed)) << "Tab reaches the update button";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  settle();
+  ASSERT_EQ(core.updates, 1);
+  EXPECT_FALSE(focusIn(page)) << "a spinner stands in its place and the focus fell to nowhere";
+  core.gate.complete(CoreResult{Json::object(), {}});
+  settle();
+  QCoreApplication::processEvents();
+  settle();
+  ASSERT_TRUE(providersUpdateButton(page));
+  EXPECT_TRUE(focusIn(providersUpdateButton(page))) << "the focus is back on the update button";
+  host.reset();
+  QThreadPool::globalInstance()->waitForDone();
+  settle();
+  action.reset();
 }
 }  // namespace
 }  // namespace quorvex::pages
