@@ -25,6 +25,7 @@
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/layout/measure.h"
 #include "app/ui_toolkit/scope.h"
+#include "app/views/focus_return.h"
 #include "app/views/route_table.h"
 #include "app/views/subscription_views.h"
 
@@ -224,7 +225,9 @@ std::vector<ui::PopupMenuItem> ExternalProvidersSliver::menuOf(const ExternalPro
                    }});
   if (syncable(provider))
     items.push_back({.label = t.sync(), .glyph = refreshGlyph(), .action = [self, provider] {
-                       if (self) detach(self->services_.run([&] { return runSync(self, provider); }));
+                       if (self)
+                         detachReturningFocus(self->services_.run([&] { return runSync(self, provider); }),
+                                              FocusReturn::fromFocus());
                      }});
   if (provider.subscriptionInfo && provider.subscriptionInfo->total > 0)
     items.push_back({.label = t.subscriptionInfo(), .action = [self, provider] {
@@ -287,7 +290,8 @@ Task<void> ExternalProvidersSliver::runSubscription(ExternalProvidersSliver* sel
 
 void ExternalProvidersSliver::updateAll() {
   if (updatingAll_) return;
-  detach(services_.run([this] { return runUpdateAll(this); }));
+  // The button gives way to a spinner meanwhile.
+  detachReturningFocus(services_.run([this] { return runUpdateAll(this); }), FocusReturn::fromFocus());
 }
 
 Task<void> ExternalProvidersSliver::runUpdateAll(ExternalProvidersSliver* self) {

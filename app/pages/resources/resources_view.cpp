@@ -25,6 +25,7 @@
 #include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/tonal/chip.h"
+#include "app/views/focus_return.h"
 #include "app/views/list_item.h"
 #include "app/views/null_status_illustration.h"
 #include "app/views/route_table.h"
@@ -120,7 +121,9 @@ QWidget* buildResourceItem(const views::AppServices& services, const ResourceIte
                           SafeRunOptions o;
                           o.silence = false;
                           o.title = title;
-                          detach(services.run(onUpdate, std::move(o)));
+                          // The row's end gives way to a spinner meanwhile.
+                          views::detachReturningFocus(services.run(onUpdate, std::move(o)),
+                                                      views::FocusReturn::fromFocus());
                         }});
   }
   if (item.onEdit) row.menu.push_back({.label = t.edit(), .glyph = ResourcesGlyphs::edit(), .action = item.onEdit});
@@ -380,7 +383,10 @@ Task<void> ResourcesView::runInterval(ResourcesView* self) {
   });
 }
 
-void ResourcesView::updateAll() { detach(services_.run([this] { return runUpdateAll(this); })); }
+// The bar's button gives way to a spinner meanwhile.
+void ResourcesView::updateAll() {
+  views::detachReturningFocus(services_.run([this] { return runUpdateAll(this); }), views::FocusReturn::fromFocus());
+}
 
 Task<void> ResourcesView::runUpdateAll(ResourcesView* self) {
   ResourcesAction& action = self->services_.action(state::resourcesActionProvider);

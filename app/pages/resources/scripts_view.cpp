@@ -8,6 +8,7 @@
 #include "app/features/resources/resources_model.h"
 #include "app/l10n/app_localizations.h"
 #include "app/net/request.h"
+#include "app/views/focus_return.h"
 #include "app/views/forms/editor_entry.h"
 #include "app/pages/resources/resources_parts.h"
 #include "app/providers/actions/action_providers.h"
@@ -221,8 +222,10 @@ void ScriptsView::sync(Script script) {
   const views::AppServices services = services_;
   SafeRunOptions o;
   o.title = script.label;
-  detach(services.run([services, script] { return services.action(state::scriptsActionProvider).updateScript(script); },
-                      std::move(o)));
+  views::detachReturningFocus(
+      services.run([services, script] { return services.action(state::scriptsActionProvider).updateScript(script); },
+                   std::move(o)),
+      views::FocusReturn::fromFocus());
 }
 
 Task<void> ScriptsView::runEditUrl(ScriptsView* self, Script script) {

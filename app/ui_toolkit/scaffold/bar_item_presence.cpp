@@ -192,6 +192,14 @@ QImage gaussianBlurred(const QImage& source, double sigma) {
   return out;
 }
 
+QRectF blurredGlyphRect(QPointF centre, QSizeF size, double sigma, double ratio, double scale) {
+  const double r = ratio > 0 && std::isfinite(ratio) ? ratio : 1.0;
+  const double pad = sigma > 0 && std::isfinite(sigma) ? std::ceil(3.0 * sigma * r) / r : 0.0;
+  const double s = std::isfinite(scale) ? std::max(scale, 0.0) : 1.0;
+  const QSizeF grown = QSizeF(size.width() + 2 * pad, size.height() + 2 * pad) * s;
+  return QRectF(centre - QPointF(grown.width() / 2, grown.height() / 2), grown);
+}
+
 // ---- BarItemGlyph ----
 
 BarItemGlyph::BarItemGlyph(QWidget* glyph, QWidget* parent) : View(parent), glyph_(glyph) {
@@ -203,6 +211,8 @@ BarItemGlyph::BarItemGlyph(QWidget* glyph, QWidget* parent) : View(parent), glyp
 }
 
 BarItemGlyph::~BarItemGlyph() {
+  // The spill reads this view's members: it goes while they are whole.
+  if (spill_ && graphicsEffect() == spill_) setGraphicsEffect(nullptr);
   if (presence_ && listener_) presence_->swap_.removeListener(listener_);
   if (presence_ && presenceListener_) presence_->presence_.removeListener(presenceListener_);
 }
@@ -246,11 +256,13 @@ double BarItemGlyph::glyphBlur() const {
 double BarItemGlyph::previousBlur() const { return ultra_ && swapping() ? blurSigmaFor(1.0 - swapAmount()) : 0; }
 
 void BarItemGlyph::sync() {
-  if (!glyph_) return;
+  // A grab below sends this view's pending resize, which syncs again.
+  if (!glyph_ || grabbing_) return;
   const double blur = glyphBlur();
   if (blur <= 0) sharp_ = QImage();
   if (!swapping() && blur <= 0) {
     if (effect_) effect_->setLayer(LayerInfo{});
+    syncSpill();
     update();
     return;
   }
@@ -258,11 +270,14 @@ void BarItemGlyph::sync() {
     if (sharp_.isNull()) {
       // The glyph as it is, once; the blurred copy is painted from it.
       if (effect_) effect_->setLayer(LayerInfo{});
+      grabbing_ = true;
       sharp_ = glyph_->grab().toImage();
+      grabbing_ = false;
     }
     LayerInfo hidden;
     hidden.opacity = 0;
     ensureEffect(glyph_, effect_)->setLayer(hidden);
+    syncSpill();
     update();
     return;
   }
@@ -272,6 +287,7 @@ void BarItemGlyph::sync() {
   layer.transform = scaleAbout(glyph_->size(), 0.8 * s + 0.2, 0.8 * s + 0.2);
   layer.opacity = std::clamp(s, 0.0, 1.0);
   ensureEffect(glyph_, effect_)->setLayer(layer);
+  syncSpill();
   update();
 }
 
@@ -287,9 +303,15 @@ void BarItemGlyph::resizeEvent(QResizeEvent* e) {
 }
 
 void BarItemGlyph::paintEvent(QPaintEvent*) {
+  // While blurred the spill paints them, uncut by this box.
+  if (spill_ && graphicsEffect() == spill_) return;
   QPainter p(this);
+  paintGlyphs(p);
+}
+
+void BarItemGlyph::paintGlyphs(QPainter& p) const {
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  const QPointF centre = rect().center();
+  const QPointF centre = QRectF(rect()).center();
   const auto draw = [&](const QImage& image, double amount, double scale, double sigma) {
     if (image.isNull()) return;
     const QImage shown = sigma > 0 ? gaussianBlurred(image, sigma * image.devicePixelRatio()) : image;
@@ -309,6 +331,67 @@ void BarItemGlyph::paintEvent(QPaintEvent*) {
   if (const double sigma = glyphBlur(); sigma > 0) {
     const double s = swapping() ? swapAmount() : 1.0;
     draw(sharp_, swapping() ? s : 1.0, swapping() ? 0.8 * s + 0.2 : 1.0, sigma);
+  }
+}
+
+QRectF BarItemGlyph::glyphsRect() const {
+  const QPointF centre = QRectF(rect()).center();
+  QRectF out;
+  const auto add = [&](const QImage& image, double scale, double sigma) {
+    if (image.isNull()) return;
+    out |= blurredGlyphRect(centre, image.deviceIndependentSize(), sigma, image.devicePixelRatio(), scale);
+  };
+  if (swapping() && !presence_->previous_->picture.isNull()) {
+    const double amount = 1.0 - swapAmount();
+    add(presence_->previous_->picture.toImage(), 0.8 * amount + 0.2, previousBlur());
+  }
+  if (const double sigma = glyphBlur(); sigma > 0) {
+    const double s = swapping() ? swapAmount() : 1.0;
+    add(sharp_, swapping() ? 0.8 * s + 0.2 : 1.0, sigma);
+  }
+  return out;
+}
+
+// Paints the view as it is, then the blurred glyphs over it: the effect's
+// box, not the view's, bounds them.
+class BarItemGlyph::BlurSpill : public QGraphicsEffect {
+ public:
+  explicit BlurSpill(BarItemGlyph* owner) : QGraphicsEffect(owner), owner_(owner) {}
+  QRectF boundingRectFor(const QRectF& source) const override {
+    // Qt passes the view's rect in its parent's coordinates here (and in
+    // its own elsewhere); the glyphs' rectangle is in the view's own. One
+    // pixel more for the smoothed edges.
+    const QRectF glyphs = owner_->glyphsRect().adjusted(-1, -1, 1, 1);
+    return glyphs.isEmpty() ? source : source | glyphs.translated(source.topLeft());
+  }
+  void changed() {
+    updateBoundingRect();
+    update();
+  }
+
+ protected:
+  void draw(QPainter* painter) override {
+    drawSource(painter);
+    painter->save();
+    owner_->paintGlyphs(*painter);
+    painter->restore();
+  }
+
+ private:
+  BarItemGlyph* owner_;
+};
+
+void BarItemGlyph::syncSpill() {
+  const bool blurred = glyphBlur() > 0 || previousBlur() > 0;
+  if (!blurred) {
+    if (spill_ && graphicsEffect() == spill_) setGraphicsEffect(nullptr);  // deletes it
+    return;
+  }
+  if (!spill_ || graphicsEffect() != spill_) {
+    spill_ = new BlurSpill(this);
+    setGraphicsEffect(spill_);
+  } else {
+    spill_->changed();
   }
 }
 

@@ -51,6 +51,10 @@ double blurSigmaFor(double x);
 // grown by ceil(3 sigma) on every side so that the spread is kept; the
 // source's centre stays the centre.
 QImage gaussianBlurred(const QImage& source, double sigma);
+// Where an image of logical `size`, blurred by `sigma` logical pixels on a
+// device of `ratio` and drawn at `scale` about `centre`, lands: its box grown
+// by the blur's padding (ceil(3 sigma) device pixels) on every side.
+QRectF blurredGlyphRect(QPointF centre, QSizeF size, double sigma, double ratio, double scale);
 
 class BarItemGlyph : public View {
  public:
@@ -74,16 +78,24 @@ class BarItemGlyph : public View {
 
  private:
   friend class BarItemPresence;
+  class BlurSpill;
   void attach();
   void sync();
+  // The blurred glyphs reach past this box: an effect on this view, whose
+  // drawing the parent clips at its own box instead, paints them.
+  void syncSpill();
+  void paintGlyphs(QPainter& painter) const;
+  QRectF glyphsRect() const;
   QPointer<QWidget> glyph_;
   QPointer<class BarItemPresence> presence_;
   int listener_ = 0;
   int presenceListener_ = 0;
   bool ultra_ = false;
+  bool grabbing_ = false;
   QImage sharp_;  // the glyph unblurred, while a blurred copy is shown
   // Another view may replace (and so delete) the widget's effect.
   QPointer<LayerEffect> effect_;
+  QPointer<BlurSpill> spill_;
 };
 
 class BarItemPresence : public View {

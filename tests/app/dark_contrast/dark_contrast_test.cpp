@@ -13,6 +13,7 @@
 #include "app/models/enums.h"
 #include "app/providers/state/settings_cells.h"
 #include "app/shell/app_window.h"
+#include "app/ui_toolkit/buttons/styled_text.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/navigator/navigator.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
@@ -29,11 +30,13 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProcess>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -153,11 +156,15 @@ class RouteRun : public testing_support::InProcessApp {
   std::vector<std::string> routesOf(const std::string& family) const {
     std::vector<std::string> out = InProcessApp::routesOf(family, families(), "QV_CONTRAST_ROUTES");
     // Pages only a press reaches: the edit page of the fixture's URL
-    // profile (its interval row and unit among them).
-    static const std::vector<std::string> pressed = {"profiles/2/edit"};
+    // profile (its interval row and unit among them) and a profile's DNS
+    // page; there and on the custom profile's new group a press opens the
+    // sheets named below.
+    static const std::vector<std::string> pressed = {"profiles/2/edit", "profiles/3/custom/groups/new",
+                                                     "profiles/2/dns"};
     if (qEnvironmentVariableIsEmpty("QV_CONTRAST_ROUTES"))
       for (const std::string& r : pressed)
-        if (testing_support::familyOf(r, families()) == family) out.push_back(r);
+        if (testing_support::familyOf(r, families()) == family && std::find(out.begin(), out.end(), r) == out.end())
+          out.push_back(r);
     return out;
   }
 
@@ -206,14 +213,57 @@ class RouteRun : public testing_support::InProcessApp {
       keep(testing::lowContrastTexts(shown, popupTexts, popupCovers), QStringLiteral("options ") + label);
       backTo(opened, 4);
     }
+    // The sheets only a press opens there: each pressed as a user does,
+    // checked over the page, and closed again.
+    for (const QString& label : sheetsOf(route)) {
+      QWidget* control = shownText(label);
+      if (!control) {
+        ADD_FAILURE() << route << ": no control \"" << label.toStdString() << "\" to open its sheet";
+        continue;
+      }
+      const QPoint at = control->mapTo(window(), control->rect().center());
+      QTest::mouseMove(window()->windowHandle(), at);
+      QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, {}, at);
+      settle(4, 120);
+      pumpUntil([] { return views::pendingLoadCount() == 0; }, 5s);
+      settle(4);
+      ++sheets_;
+      window()->setUpdatesEnabled(true);
+      const QImage shown = testing::pictureOf(window());
+      std::vector<testing::DrawnCover> sheetCovers;
+      const std::vector<testing::DrawnText> sheetTexts = testing::recordTexts(window(), &sheetCovers);
+      window()->setUpdatesEnabled(false);
+      if (!pictures.isEmpty())
+        shown.save(pictures + "/" + QString::fromStdString(route).replace('/', '_') + "_" +
+                   QString(label).replace(' ', '_') + ".png");
+      if (opened && opened->isCurrent()) ADD_FAILURE() << route << ": \"" << label.toStdString() << "\" opened no sheet";
+      keep(testing::lowContrastTexts(shown, sheetTexts, sheetCovers), label);
+      backTo(opened, 4);
+    }
     closeRoute(opened, 4);
     return out;
   }
 
   // Options popups opened, over all routes.
   int popups() const { return popups_; }
+  // Sheets opened by a press, over all routes.
+  int sheets() const { return sheets_; }
 
  private:
+  // The labels of the controls whose sheets `route` is checked with.
+  static std::vector<QString> sheetsOf(const std::string& route) {
+    if (route == "profiles/3/custom/groups/new") return {QStringLiteral("Add nodes")};
+    if (route == "profiles/2/dns") return {QStringLiteral("Add setting")};
+    return {};
+  }
+  // The innermost text on show that reads `text`, or null.
+  QWidget* shownText(const QString& text) const {
+    for (QWidget* w : window()->findChildren<QWidget*>()) {
+      auto* s = dynamic_cast<ui::StyledText*>(w);
+      if (s && s->text() == text && s->isVisibleTo(window()) && s->width() > 0) return s;
+    }
+    return nullptr;
+  }
   // The options rows of what is shown now, top first.
   std::vector<QPointer<views::ListItem>> optionRows() const {
     std::vector<QPointer<views::ListItem>> rows;
@@ -224,6 +274,7 @@ class RouteRun : public testing_support::InProcessApp {
     return rows;
   }
   int popups_ = 0;
+  int sheets_ = 0;
 };
 
 class DarkContrast : public ::testing::TestWithParam<const char*> {};
@@ -249,7 +300,8 @@ TEST_P(DarkContrast, every_text_reads_against_what_is_under_it) {
                     << " " << f.box.width() << "x" << f.box.height();
   }
   run.close();
-  std::printf("dark contrast %s: %d routes, %d options popups", family.c_str(), opened, run.popups());
+  std::printf("dark contrast %s: %d routes, %d options popups, %d pressed sheets", family.c_str(), opened, run.popups(),
+              run.sheets());
   if (!unopened.empty()) {
     std::printf("; not opened without arguments:");
     for (const std::string& r : unopened) std::printf(" %s", r.c_str());

@@ -3,6 +3,16 @@
 #include "app/pages/resources/resources_view.h"
 
 #include "app/common/scheduler.h"
+#include "app/features/resources/resources_model.h"
+#include "app/providers/actions/action_providers.h"
+#include "app/providers/actions/proxies_action.h"
+#include "app/providers/actions/resources_action.h"
+#include "app/core/core_handler.h"
+#include "app/pages/resources/resources_routes.h"
+#include "app/ui_toolkit/buttons/styled_button.h"
+#include "app/views/external_providers_sliver.h"
+#include "app/providers/state/busy_keys.h"
+#include "app/ui_toolkit/scaffold/app_bar.h"
 #include "app/database/database.h"
 #include "app/l10n/app_localizations.h"
 #include "app/providers/state/runtime_cells.h"
@@ -51,9 +61,10 @@ class ResourcesScreen : public testing_support::ScreenTest {
   }
 
   // The lists the screen shows live in the store: an empty one of its own.
-  std::unique_ptr<state::Container> makeCells() {
-    database = std::make_unique<db::Database>(dbDir.filePath("database.sqlite").toStdString());
+  std::unique_ptr<state::Container> makeCells(std::vector<state::Container::Override> more = {}) {
+    if (!database) database = std::make_unique<db::Database>(dbDir.filePath("database.sqlite").toStdString());
     std::vector<state::Container::Override> overrides = state::buildAppStateOverrides(state::AppState{});
+    for (auto& o : more) overrides.push_back(std::move(o));
     db::Database* d = database.get();
     overrides.push_back({&state::databaseProvider, [d] { return std::any(d); }});
     return std::make_unique<state::Container>(std::move(overrides));
@@ -121,5 +132,159 @@ TEST_F(ResourcesScreen, TheUpdateIntervalIsAskedInHoursAndOnlyAnAnswerIsStored) 
   delete view;
 }
 
+
+// The bar's update button of the screen shown, or null.
+ui::AppBarActionButton* updateButton(QWidget* root) {
+  const QString tip = currentAppLocalizations().update();
+  for (QWidget* w : root->findChildren<QWidget*>())
+    if (auto* b = dynamic_cast<ui::AppBarActionButton*>(w); b && b->isVisible() && b->data().tooltip == tip) return b;
+  return nullptr;
+}
+
+bool focusIn(QWidget* w) {
+  QWidget* f = QApplication::focusWidget();
+  return w && f && (f == w || w->isAncestorOf(f));
+}
+
+// By the keyboard: Tab to the bar's update button, Space presses it, the
+// button gives way to a spinner while a file is updating (the focus falls
+// to nowhere); when the update ends the focus is on the button built in
+// its place.
+TEST_F(ResourcesScreen, TheUpdateButtonPressedByKeyHasTheFocusAgainWhenTheUpdateEnds) {
+  std::unique_ptr<ResourcesAction> action;
+  auto own = makeCells({{&state::resourcesActionProvider, [&]() -> std::any { return action.get(); }}});
+  state::Container& c = *own;
+  ActionContext context(c);
+  Completer<void> gate;
+  int started = 0;
+  ResourcesEnvironment env;
+  env.iconSets = []() -> Task<std::vector<IconSet>> { co_return std::vector<IconSet>{}; };
+  env.scripts = []() -> Task<std::vector<Script>> { co_return std::vector<Script>{}; };
+  env.ruleProviders = []() -> Task<std::vector<DirarProvider>> { co_return std::vector<DirarProvider>{}; };
+  env.patch = [] { return PatchDirarConfig{}; };
+  env.coreConnected = [] { return false; };
+  // One geo file stays busy until the gate opens; the others are done at once.
+  env.updateGeoQuietly = [&](GeoResource r) -> Task<void> {
+    if (r != GeoResource::MMDB) co_return;
+    ++started;
+    state::UpdatingMark busy(c.notifier(state::updatingKeysProvider), resources::geoUpdatingKey(r));
+    auto waiting = gate.task();
+    co_await waiting;
+  };
+  action = std::make_unique<ResourcesAction>(context, std::move(env));
+  QPointer<ResourcesView> view;
+  auto shown = ui::showExtend(nav->currentRoute()->page(), [&]() -> QWidget* {
+    view = new ResourcesView(views::AppServices{c});
+    return view.data();
+  });
+  settle();
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        settle();
+        return updateButton(view) && !switches(view).empty();
+      },
+      10000));
+  for (int i = 0; i < 30 && !focusIn(updateButton(view)); ++i) {
+    QWidget* at = QApplication::focusWidget() ? QApplication::focusWidget() : host.get();
+    QTest::keyClick(at, Qt::Key_Tab);
+    settle();
+  }
+  const QPointer<QWidget> pressed = updateButton(view);
+  ASSERT_TRUE(focusIn(pressed)) << "Tab reaches the update button";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  settle();
+  ASSERT_EQ(started, 1);
+  EXPECT_FALSE(pressed && pressed->isVisible()) << "a spinner stands in its place";
+  EXPECT_FALSE(focusIn(view)) << "the focus fell to nowhere";
+  gate.complete();
+  settle();
+  QCoreApplication::processEvents();
+  settle();
+  ASSERT_TRUE(updateButton(view));
+  EXPECT_TRUE(focusIn(updateButton(view))) << "the focus is back on the update button";
+  // The screen goes before the cells it reads.
+  host.reset();
+  QThreadPool::globalInstance()->waitForDone();
+  settle();
+}
+
+// Answers only the provider's update, once the gate opens.
+class GatedCore : public CoreHandlerInterface {
+ public:
+  Task<CoreResult> call(CoreMethod method, Json, std::optional<Duration>) override {
+    if (method == CoreMethod::providerUpdate) {
+      ++updates;
+      return gate.task();
+    }
+    return Task<CoreResult>::fromError(std::make_exception_ptr(CoreMethodException("core_unavailable", "no core")));
+  }
+  Completer<CoreResult> gate;
+  int updates = 0;
+};
+
+// The providers' section's update button (an icon button of its header).
+ui::IconButton* providersUpdateButton(QWidget* root) {
+  for (QWidget* w : root->findChildren<QWidget*>())
+    if (auto* s = dynamic_cast<views::ExternalProvidersSliver*>(w))
+      for (QWidget* b : s->findChildren<QWidget*>())
+        if (auto* button = dynamic_cast<ui::IconButton*>(b); button && button->isVisible()) return button;
+  return nullptr;
+}
+
+// The same for the proxy providers' update of every provider: Tab to it,
+// Space, the update waits on the core; once it ends the focus is on it.
+TEST_F(ResourcesScreen, TheProvidersUpdatePressedByKeyHasTheFocusAgainWhenItEnds) {
+  GatedCore core;
+  std::unique_ptr<ProxiesAction> action;
+  auto own = makeCells({{&state::coreHandlerProvider, [&]() -> std::any { return static_cast<CoreHandlerInterface*>(&core); }},
+                        {&state::proxiesActionProvider, [&]() -> std::any { return action.get(); }}});
+  state::Container& c = *own;
+  ActionContext context(c);
+  ProxiesEnvironment env;
+  env.currentProfile = [] { return std::optional<Profile>(); };
+  env.putProfile = [](const Profile&) {};
+  env.remoteProviderOf = [](ExternalProvider) -> Task<std::optional<DirarProvider>> { co_return std::nullopt; };
+  action = std::make_unique<ProxiesAction>(context, std::move(env));
+  ExternalProvider provider;
+  provider.name = "Remote";
+  provider.type = "Proxy";
+  provider.vehicleType = "HTTP";
+  c.notifier(state::providersProvider)
+      .setValue(std::make_shared<const std::vector<ExternalProvider>>(std::vector<ExternalProvider>{provider}));
+  QPointer<QWidget> page;
+  auto shown = ui::showExtend(nav->currentRoute()->page(), [&]() -> QWidget* {
+    page = externalProvidersPage(views::AppServices{c});
+    return page.data();
+  });
+  settle();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        settle();
+        return page && providersUpdateButton(page);
+      },
+      10000));
+  for (int i = 0; i < 30 && !focusIn(providersUpdateButton(page)); ++i) {
+    QWidget* at = QApplication::focusWidget() ? QApplication::focusWidget() : host.get();
+    QTest::keyClick(at, Qt::Key_Tab);
+    settle();
+  }
+  const QPointer<QWidget> pressed = providersUpdateButton(page);
+  ASSERT_TRUE(focusIn(pressed)) << "Tab reaches the update button";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  settle();
+  ASSERT_EQ(core.updates, 1);
+  EXPECT_FALSE(focusIn(page)) << "a spinner stands in its place and the focus fell to nowhere";
+  core.gate.complete(CoreResult{Json::object(), {}});
+  settle();
+  QCoreApplication::processEvents();
+  settle();
+  ASSERT_TRUE(providersUpdateButton(page));
+  EXPECT_TRUE(focusIn(providersUpdateButton(page))) << "the focus is back on the update button";
+  host.reset();
+  QThreadPool::globalInstance()->waitForDone();
+  settle();
+  action.reset();
+}
 }  // namespace
 }  // namespace quorvex::pages

@@ -151,6 +151,65 @@ TEST(BarItemGlyphBlur, TheBlurSpreadsPastTheGlyphsBoxAndLosesNoInk) {
   }
 }
 
+TEST(BarItemGlyphBlur, TheBlurredRectGrowsByThePaddingInDevicePixels) {
+  struct Case {
+    const char* what;
+    double sigma, ratio, scale;
+    QRectF rect;
+  };
+  const QPointF c(20, 20);
+  const QSizeF box(24, 24);
+  const Case cases[] = {
+      {"no blur", 0, 1, 1, QRectF(8, 8, 24, 24)},
+      {"3 sigma", 2, 1, 1, QRectF(2, 2, 36, 36)},
+      {"a part pixel rounds up", 2.1, 1, 1, QRectF(1, 1, 38, 38)},
+      {"dense device, whole", 2, 2, 1, QRectF(2, 2, 36, 36)},
+      {"dense device, rounded in its pixels", 1.1, 2, 1, QRectF(4.5, 4.5, 31, 31)},
+      {"scaled about the centre", 2, 1, 0.5, QRectF(11, 11, 18, 18)},
+      {"a negative sigma blurs nothing", -3, 1, 1, QRectF(8, 8, 24, 24)},
+      {"an unusable ratio counts as 1", 2, 0, 1, QRectF(2, 2, 36, 36)},
+  };
+  for (const Case& k : cases) EXPECT_EQ(blurredGlyphRect(c, box, k.sigma, k.ratio, k.scale), k.rect) << k.what;
+}
+
+// A glyph half way in at the ultra quality, in a button larger than the
+// glyph: its blur shows past the glyph's own box, on both sides alike.
+TEST(BarItemGlyphBlur, TheBlurPaintsPastTheGlyphsBox) {
+  QWidget root;
+  root.resize(120, 120);
+  root.setAutoFillBackground(true);
+  QPalette white = root.palette();
+  white.setColor(QPalette::Window, Qt::white);
+  root.setPalette(white);
+  new LiquidGlassScope(&root, true, LiquidGlassQuality::ultra);
+  auto* button = new QWidget();
+  button->resize(80, 80);
+  auto* glyph = new BarItemGlyph(new GlyphIcon(Glyphs::close()), button);
+  glyph->setGeometry(28, 28, 24, 24);
+  // A title does not scale with its presence: only the blur and fade act.
+  auto* item = new BarItemPresence(PresenceKind::title, button, &root);
+  item->setGeometry(20, 20, 80, 80);
+  root.show();
+  item->presence().setValue(1);
+  QCoreApplication::processEvents();
+  const QImage rest = root.grab().toImage();
+  item->presence().setValue(0.5);
+  QCoreApplication::processEvents();
+  ASSERT_DOUBLE_EQ(glyph->glyphBlur(), 5.0);
+  const QImage blurred = root.grab().toImage();
+  // The glyph's box in the picture is (48, 48) to (72, 72).
+  auto inked = [&](int x, int y) { return blurred.pixelColor(x, y) != rest.pixelColor(x, y); };
+  for (const QPoint at : {QPoint(44, 60), QPoint(75, 60), QPoint(60, 44), QPoint(60, 75)})
+    EXPECT_TRUE(inked(at.x(), at.y())) << "cut at the glyph's box, at " << at.x() << "," << at.y();
+  EXPECT_EQ(blurred.pixelColor(44, 60), blurred.pixelColor(75, 60)) << "the spread is even";
+  EXPECT_FALSE(inked(22, 60)) << "no further than 3 sigma";
+  // At rest again the spill goes: nothing is left outside the box.
+  item->presence().setValue(1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(glyph->graphicsEffect(), nullptr);
+  EXPECT_EQ(root.grab().toImage(), rest);
+}
+
 // At the ultra glass quality the swapping glyphs are blurred by how absent
 // each is; at the standard quality, or without glass, nothing is.
 TEST_F(BarItemTakeOverTest, SwappingGlyphsBlurOnlyAtUltraGlass) {
