@@ -6,7 +6,6 @@
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QResizeEvent>
 
 namespace quorvex::views {
 
@@ -205,48 +204,26 @@ void ActivePolling::cancelTimer() {
 // --- tick builder ---------------------------------------------------------------
 
 TickBuilder::TickBuilder(Duration interval, Builder builder, QWidget* parent)
-    : QWidget(parent),
+    : ValueRebuildView(parent),
       interval_(interval),
       builder_(std::move(builder)),
       polling_(this, {.stateName = "_TickBuilderState",
                       .poll =
                           [this](const ActivePolling::StillCurrent&) {
-                            ++tick_;
-                            rebuild();
+                            show(++tick_);
                             return Task<void>::done();
                           },
                       .pollInterval = [this] { return interval_; },
                       .delayedFirstPoll = true}) {
   polling_.onResumeChange = [this](bool before, bool after) {
     // Back from the background: a relative time must not wait an interval.
-    if (!before && after) {
-      ++tick_;
-      rebuild();
-    }
+    if (!before && after) show(++tick_);
   };
-  rebuild();
+  show(tick_);
 }
 
 void TickBuilder::setBuilder(Builder builder) { builder_ = std::move(builder); }
 
-void TickBuilder::rebuild() {
-  QWidget* next = builder_ ? builder_(this, tick_) : nullptr;
-  if (next == child_) return;
-  delete child_;
-  child_ = next;
-  if (child_) {
-    child_->setParent(this);
-    child_->setGeometry(rect());
-    child_->show();
-  }
-  updateGeometry();
-}
-
-QSize TickBuilder::sizeHint() const { return child_ ? child_->sizeHint() : QSize(); }
-
-void TickBuilder::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  if (child_) child_->setGeometry(rect());
-}
+QWidget* TickBuilder::build(const int& tick) { return builder_ ? builder_(this, tick) : nullptr; }
 
 }  // namespace quorvex::views

@@ -16,6 +16,7 @@
 
 #include "app/common/scheduler.h"
 #include "app/common/task.h"
+#include "app/views/rebuild_view.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -103,8 +104,9 @@ class ActivePolling {
 
 // Rebuilds its child every interval with a growing tick, while it can be
 // seen: the first rebuild comes one interval after a schedule starts, and
-// one comes at once when the application returns from the background.
-class TickBuilder : public QWidget {
+// one comes at once when the application returns from the background. The
+// child is keyed on the tick; a builder may hand back the child it has.
+class TickBuilder : public ValueRebuildView<int> {
  public:
   using Builder = std::function<QWidget*(QWidget* parent, int tick)>;
   TickBuilder(Duration interval, Builder builder, QWidget* parent = nullptr);
@@ -113,20 +115,15 @@ class TickBuilder : public QWidget {
   void setBuilder(Builder builder);
   void setInterval(Duration interval) { interval_ = interval; }
   int tick() const { return tick_; }
-  QWidget* child() const { return child_; }
   ActivePolling& polling() { return polling_; }
 
-  QSize sizeHint() const override;
-
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  QWidget* build(const int& tick) override;
 
  private:
-  void rebuild();
   Duration interval_;
   Builder builder_;
   int tick_ = 0;
-  QWidget* child_ = nullptr;
   ActivePolling polling_;
 };
 

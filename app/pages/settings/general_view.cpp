@@ -11,10 +11,12 @@
 #include "app/providers/state/settings_cells.h"
 #include "app/ui_toolkit/rows/list_sections.h"
 #include "app/ui_toolkit/text.h"
+#include "app/views/cell_bindings.h"
 #include "app/views/forms/config_items.h"
 #include "app/views/forms/edit_views.h"
 #include "app/views/list_item.h"
 #include "app/views/route_table.h"
+#include "app/views/rebuild_view.h"
 #include "app/views/scaffold.h"
 
 #include <QResizeEvent>
@@ -160,33 +162,53 @@ QWidget* generalSection(std::vector<QWidget*> rows, const QString& title, std::o
 
 // ---- the page ----
 
+// The inbound section's optional rows: the secret under an open controller,
+// the account and password under authentication.
+struct GeneralView::InboundShape {
+  bool controllerOpen = false;
+  bool authenticationOn = false;
+  bool operator==(const InboundShape&) const = default;
+};
+
+// The inbound section, built again when its shape changes (the switches
+// that change it are its own rows: the old one goes after their event).
+class GeneralView::InboundSection : public views::ValueRebuildView<InboundShape> {
+ public:
+  explicit InboundSection(GeneralView& page) : page_(page), bindings_(page.services_.cells) {
+    state::Container& cells = page.services_.cells;
+    shape_ = {controllerIsOpen(cells.read(state::patchDirarConfigProvider)),
+              authenticationOn(cells.read(state::networkSettingProvider))};
+    show(shape_);
+    // Both fire at once with the shape just shown, which builds nothing.
+    bindings_.watchField(state::patchDirarConfigProvider, controllerIsOpen, [this](bool open) {
+      shape_.controllerOpen = open;
+      show(shape_);
+    });
+    bindings_.watchField(state::networkSettingProvider, authenticationOn, [this](bool on) {
+      shape_.authenticationOn = on;
+      show(shape_);
+    });
+  }
+  // The texts changed: the same shape in the new ones.
+  void relabel() { buildAgain(); }
+
+ protected:
+  QWidget* build(const InboundShape& shape) override { return page_.inboundSection(shape); }
+
+ private:
+  GeneralView& page_;
+  InboundShape shape_;
+  views::CellBindings bindings_;
+};
+
 GeneralView::GeneralView(const views::AppServices& services, QWidget* parent)
-    : PageHost(parent), services_(services), bindings_(services.cells) {
+    : PageHost(parent), services_(services) {
   body_ = new SettingsListBody();
   scaffold_ = new views::BaseScaffold(currentAppLocalizations().general(), body_, this);
   hostPage(scaffold_);
+  inbound_ = new InboundSection(*this);
   buildSections();
-  state::Container& cells = services_.cells;
-  using P = PatchDirarConfig;
-
-  // The inbound section's shape follows the controller and authentication.
-  QPointer<GeneralView> self(this);
-  controllerOpen_ = cells.read(state::patchDirarConfigProvider).externalController == ExternalControllerStatus::open;
-  authenticationOn_ = cells.read(state::networkSettingProvider).authentication.enable;
-  rebuildInbound();
-  bindings_.watchField(state::patchDirarConfigProvider, &P::externalController, [self](ExternalControllerStatus s) {
-    if (!self) return;
-    const bool open = s == ExternalControllerStatus::open;
-    if (open == self->controllerOpen_) return;
-    self->controllerOpen_ = open;
-    self->rebuildInbound();
-  });
-  bindings_.watchField(state::networkSettingProvider, [](const NetworkProps& n) { return n.authentication.enable; },
-                       [self](bool on) {
-                         if (!self || on == self->authenticationOn_) return;
-                         self->authenticationOn_ = on;
-                         self->rebuildInbound();
-                       });
+  setRows();
 }
 
 void GeneralView::buildSections() {
@@ -262,9 +284,7 @@ void GeneralView::buildSections() {
       {levelRow, views::toggleRow(views::cellField(cells, app, &A::openLogs), label(&AppLocalizations::logcat))},
       t.logsAndDiagnostics(), t.logcatDesc());
 
-  QWidget* inbound = sections_.size() > 2 ? sections_[2].data() : nullptr;
-  sections_ = {startup, requests, inbound, connection, core, logs};
-  inboundIndex_ = 2;
+  sections_ = {startup, requests, inbound_, connection, core, logs};
 }
 
 GeneralView::~GeneralView() = default;
@@ -284,18 +304,17 @@ void GeneralView::changeEvent(QEvent* event) {
 void GeneralView::relabel() {
   std::vector<QPointer<QWidget>> old = sections_;
   buildSections();
-  sections_[inboundIndex_] = nullptr;
-  rebuildInbound();
+  inbound_->relabel();
+  setRows();
   for (const QPointer<QWidget>& w : old)
-    if (w) w->deleteLater();
+    if (w && w != inbound_) w->deleteLater();
 }
 
-QWidget* GeneralView::inboundSection() {
+QWidget* GeneralView::inboundSection(const InboundShape& shape) {
   state::Container& cells = services_.cells;
   const AppLocalizations& t = currentAppLocalizations();
   using P = PatchDirarConfig;
   const auto& patch = state::patchDirarConfigProvider;
-  QPointer<GeneralView> self(this);
   const views::AppServices sv = services_;
 
   std::vector<QWidget*> rows;
@@ -312,7 +331,7 @@ QWidget* GeneralView::inboundSection() {
                                       [](const AppLocalizations& tt) { return tt.externalController(); });
   named_[QStringLiteral("externalController")] = controller;
   rows.push_back(controller);
-  if (controllerOpen_) {
+  if (shape.controllerOpen) {
     auto* secret = views::textRow(views::cellField(cells, patch, &P::secret),
                                   [](const AppLocalizations& tt) { return tt.externalControllerSecret(); },
                                   {.maxLength = 512, .normaliser = trimmedText, .secret = true});
@@ -324,7 +343,7 @@ QWidget* GeneralView::inboundSection() {
       [](const AppLocalizations& tt) { return tt.authentication(); });
   named_[QStringLiteral("authentication")] = auth;
   rows.push_back(auth);
-  if (authenticationOn_) {
+  if (shape.authenticationOn) {
     using N = NetworkProps;
     using Auth = AuthenticationProps;
     const auto& network = state::networkSettingProvider;
@@ -341,13 +360,6 @@ QWidget* GeneralView::inboundSection() {
   }
   inboundRows_ = static_cast<int>(rows.size());
   return generalSection(std::move(rows), t.inbound(), t.externalControllerDesc());
-}
-
-void GeneralView::rebuildInbound() {
-  QWidget* old = sections_[inboundIndex_];
-  sections_[inboundIndex_] = inboundSection();
-  setRows();
-  if (old) old->deleteLater();
 }
 
 void GeneralView::setRows() {

@@ -10,7 +10,6 @@
 #include "app/models/patch_config.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
-#include "app/views/cell_bindings.h"
 #include "app/views/page_host.h"
 
 #include <QPointer>
@@ -85,20 +84,18 @@ class GeneralView : public views::PageHost {
   void changeEvent(QEvent* event) override;
 
  private:
+  struct InboundShape;
+  class InboundSection;
   void buildSections();
   void relabel();
-  void rebuildInbound();
-  QWidget* inboundSection();
+  QWidget* inboundSection(const InboundShape& shape);
   void setRows();
   views::AppServices services_;
-  views::CellBindings bindings_;
   QWidget* scaffold_ = nullptr;
   SettingsListBody* body_ = nullptr;
   std::vector<QPointer<QWidget>> sections_;
-  std::size_t inboundIndex_ = 0;
+  InboundSection* inbound_ = nullptr;
   int inboundRows_ = 0;
-  bool controllerOpen_ = false;
-  bool authenticationOn_ = false;
   bool relabelPending_ = false;
   std::map<QString, QPointer<QWidget>> named_;
 };

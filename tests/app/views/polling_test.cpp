@@ -10,6 +10,7 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -236,6 +237,24 @@ TEST_F(polling, TheTickBuilderWaitsOneIntervalAndCatchesUpOnReturnFromTheBackgro
   EXPECT_EQ(ticks.tick(), 2);
   virtualTime.advance(1ms);
   EXPECT_EQ(ticks.tick(), 3);
+}
+
+TEST_F(polling, ATickBuilderKeepsTheChildItsBuilderHandsBack) {
+  QPointer<QLabel> kept;
+  TickBuilder ticks(Duration(1000), [&](QWidget* parent, int tick) -> QWidget* {
+    if (!kept) kept = new QLabel(parent);
+    kept->setText(QString::number(tick));
+    return kept;
+  });
+  ticks.setParent(&page);
+  page.show();
+  virtualTime.runUntilIdle();
+  virtualTime.advance(2000ms);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(ticks.child(), kept.data());
+  EXPECT_EQ(kept->text(), "2");
+  EXPECT_TRUE(kept->isVisibleTo(&ticks));
 }
 
 }  // namespace

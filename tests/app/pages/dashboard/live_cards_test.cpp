@@ -139,6 +139,12 @@ TEST_F(live, a_throttled_count_rebuilds_at_most_four_times_in_a_burst_and_ends_o
   clock.advance(1ms);
   EXPECT_EQ(count.shown(), 151);
   EXPECT_EQ(count.rebuilds(), before + 1);
+  // A change undone within the wait: the count shown stays, nothing is built.
+  counter.setValue(152);
+  counter.setValue(151);
+  clock.advance(300ms);
+  EXPECT_EQ(count.shown(), 151);
+  EXPECT_EQ(count.rebuilds(), before + 1);
 }
 
 TEST_F(live, a_deactivated_count_drops_its_wait_and_shows_the_latest_when_back) {

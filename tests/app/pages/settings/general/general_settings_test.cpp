@@ -283,6 +283,46 @@ TEST_F(SettingsPages, AuthenticationRowsFollowTheSwitchAndRefuseAnAccountOfSpace
   EXPECT_EQ(cells.read(state::networkSettingProvider).authentication.password, "pw");
 }
 
+TEST_F(SettingsPages, TheInboundSectionIsBuiltAgainOnlyForANewShapeAndAfterItsSwitchsEvent) {
+  auto* page = place(new GeneralView(services()), home);
+  const QPointer<QWidget> port = page->rowOf("port");
+  ASSERT_TRUE(port);
+  // Other fields of the records it reads: the same rows.
+  cells.notifier(state::patchDirarConfigProvider).update([](PatchDirarConfig p) {
+    p.allowLan = true;
+    return p;
+  });
+  cells.notifier(state::networkSettingProvider).update([](NetworkProps n) {
+    n.appendSystemDns = !n.appendSystemDns;
+    return n;
+  });
+  settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(page->rowOf("port"), port.data());
+
+  // The switch is a row of the section: it outlives its own event.
+  const QPointer<QWidget> controller = page->rowOf("externalController");
+  flip(controller, true);
+  EXPECT_TRUE(controller);
+  EXPECT_EQ(page->inboundRowCount(), 5);
+  settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(controller);
+  EXPECT_FALSE(port);
+
+  // New texts: the same shape built again, in its place on the page.
+  const QPointer<QWidget> secret = page->rowOf("secret");
+  QEvent change(QEvent::LanguageChange);
+  QCoreApplication::sendEvent(page, &change);
+  settle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(secret);
+  EXPECT_EQ(page->inboundRowCount(), 5);
+  ASSERT_TRUE(page->rowOf("secret"));
+  EXPECT_TRUE(page->rowOf("secret")->isVisibleTo(page));
+  EXPECT_TRUE(page->rowOf("userAgent")->isVisibleTo(page));
+}
+
 TEST_F(SettingsPages, FindProcessDelayAndHostsRowsShowAndStoreTheirValues) {
   cells.notifier(state::appSettingProvider).update([](AppSettingProps s) {
     s.delayTestTimeout = 1500;
