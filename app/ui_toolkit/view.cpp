@@ -179,13 +179,14 @@ bool View::event(QEvent* event) {
       break;
     default: break;
   }
+  // Read before Qt's handling: a deferred delete ends this view inside it.
+  const QEvent::Type type = event->type();
   const bool taken = QWidget::event(event);
   // After Qt's own handling, so that a subclass's resizeEvent has run. A
   // view being torn down places nothing and tells its parent nothing.
-  if (laysOutChildren_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) &&
-      !isDying(this)) {
+  if ((type == QEvent::Resize || type == QEvent::LayoutRequest) && laysOutChildren_ && !isDying(this)) {
     layoutChildren();
-    if (laysOutChildren_ && event->type() == QEvent::LayoutRequest) updateGeometry();
+    if (laysOutChildren_ && type == QEvent::LayoutRequest) updateGeometry();
   }
   return taken;
 }

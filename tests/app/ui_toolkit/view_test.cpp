@@ -776,5 +776,15 @@ TEST(LayoutHook, ADyingViewPlacesNothingAndTellsItsParentNothing) {
   EXPECT_EQ(outer.placed, outerBefore);
 }
 
+TEST(LayoutHook, AViewDeletedLaterEndsInsideItsOwnEvent) {
+  // Qt deletes the view inside its event handling; nothing of it may be read
+  // after (ASan reports the read).
+  QPointer<Placer> gone = new Placer;
+  gone->resize(10, 10);
+  gone->deleteLater();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(gone.isNull());
+}
+
 }  // namespace
 }  // namespace quorvex::ui
