@@ -12,6 +12,7 @@
 #include "app/ui_toolkit/navigator/page_routes.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
+#include "tests/support/pump_until.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -102,6 +103,19 @@ struct ScreenHostOptions {
   // False: the test shows it once its views are in (they show with it).
   bool show = true;
 };
+
+// The real frame clock asks a shown window for its frames; a window closed
+// before its update request came takes that request with it, and no frame
+// comes again in this process. After a window of a test on the real clock
+// closes: when the asked-for frame does not come, a fresh clock asks again
+// (the old clock's pending timers go with it). A virtual clock is left as
+// it is.
+inline void renewStuckWindowFrameClock() {
+  ui::FrameScheduler& scheduler = ui::FrameScheduler::instance();
+  if (!dynamic_cast<ui::WindowFrameClock*>(&scheduler.clock())) return;
+  if (pumpUntil([&] { return !scheduler.hasScheduledFrame(); }, std::chrono::milliseconds(200))) return;
+  scheduler.setClock(std::make_unique<ui::WindowFrameClock>());
+}
 
 // A themed window for a screen, shown unless told. Declared after the cells
 // the screen reads, so that it goes first.
