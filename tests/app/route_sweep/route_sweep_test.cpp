@@ -474,6 +474,7 @@ TEST_F(Flow, ARuleProvidersOptionsTakeANewNameByThePointerAndSave) {
 class RouteSweep : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RouteSweep, every_control_of_every_route_presses_and_comes_back) {
+  QV_OWN_PROCESS();
   const std::string family = GetParam();
   const auto began = std::chrono::steady_clock::now();
   Sweep sweep;
