@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/common/task_wait.h"
+#include "app/core/core_service.h"
 #include "app/database/database.h"
 #include "app/global_state.h"
 #include "app/main.h"
@@ -146,9 +147,19 @@ inline bool appReady() { return globalState().isReady(); }
 
 // The app in this process, in a window of its own as the runner gives it
 // (neither sized nor shown: a test does that before start() when it needs to).
+// The core it started goes with it: closed and waited for, so that no
+// process of the test outlives the test.
 class App {
  public:
   App() : view_(new QWidget(&window_)) {}
+  ~App() {
+    if (!started_) return;
+    try {
+      waitFor(coreService().close(), std::chrono::seconds(30));
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "the core did not close: " << e.what();
+    }
+  }
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
@@ -160,6 +171,7 @@ class App {
   ::testing::AssertionResult start(const std::function<bool()>& ready = appReady, AppHost* host = nullptr,
                                    std::chrono::milliseconds limit = std::chrono::seconds(30)) {
     entry_ = QuorvexAppEntry{sizeof(QuorvexAppEntry), &window_, view_, 0, nullptr, host};
+    started_ = true;
     if (appMain(&entry_) != 0) return ::testing::AssertionFailure() << "the entry refused its arguments";
     if (!pumpUntil(ready, limit)) return ::testing::AssertionFailure() << "start-up failure: " << initFailure();
     return ::testing::AssertionSuccess();
@@ -169,6 +181,7 @@ class App {
   QWidget window_;
   QWidget* view_;
   QuorvexAppEntry entry_{};
+  bool started_ = false;
 };
 
 }  // namespace quorvex::e2e
