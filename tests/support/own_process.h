@@ -5,7 +5,8 @@
 // repeated one, hands each to a child process of this program that runs it
 // alone, and takes the child's result as its own. Such a test begins with
 // QV_OWN_PROCESS(); a fixture that starts the app in SetUp starts nothing
-// unless runsHere().
+// unless runsHere(). Tests of a suite that share one start say so
+// (QV_OWN_PROCESS("Suite")): a run of that suite alone, once, stays here.
 #pragma once
 
 #include <QByteArray>
@@ -16,15 +17,24 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 namespace quorvex::testing_support {
 
 // Set in the child: it runs its one test here.
 inline constexpr const char* kOwnProcessVariable = "QV_OWN_PROCESS";
 
-inline bool runsHere() {
+inline bool runsHere(const char* sharedSuite = nullptr) {
   if (qEnvironmentVariableIsSet(kOwnProcessVariable)) return true;
-  return ::testing::UnitTest::GetInstance()->test_to_run_count() == 1 && GTEST_FLAG_GET(repeat) == 1;
+  const ::testing::UnitTest* unit = ::testing::UnitTest::GetInstance();
+  if (GTEST_FLAG_GET(repeat) != 1) return false;
+  if (unit->test_to_run_count() == 1) return true;
+  if (!sharedSuite) return false;
+  for (int i = 0; i < unit->total_test_suite_count(); ++i) {
+    const ::testing::TestSuite* suite = unit->GetTestSuite(i);
+    if (std::string(suite->name()) == sharedSuite) return suite->test_to_run_count() == unit->test_to_run_count();
+  }
+  return false;
 }
 
 inline void runInOwnProcess() {
@@ -66,11 +76,12 @@ inline void runInOwnProcess() {
 
 }  // namespace quorvex::testing_support
 
-// The first line of a test that starts the whole app.
-#define QV_OWN_PROCESS()                                \
-  do {                                                  \
-    if (!::quorvex::testing_support::runsHere()) {      \
-      ::quorvex::testing_support::runInOwnProcess();    \
-      return;                                           \
-    }                                                   \
+// The first line of a test that starts the whole app (or shares the start
+// of the suite named).
+#define QV_OWN_PROCESS(...)                                    \
+  do {                                                         \
+    if (!::quorvex::testing_support::runsHere(__VA_ARGS__)) {  \
+      ::quorvex::testing_support::runInOwnProcess();           \
+      return;                                                  \
+    }                                                          \
   } while (false)
