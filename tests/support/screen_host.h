@@ -12,7 +12,6 @@
 #include "app/ui_toolkit/navigator/page_routes.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
-#include "tests/support/pump_until.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -113,8 +112,10 @@ struct ScreenHostOptions {
 inline void renewStuckWindowFrameClock() {
   ui::FrameScheduler& scheduler = ui::FrameScheduler::instance();
   if (!dynamic_cast<ui::WindowFrameClock*>(&scheduler.clock())) return;
-  if (pumpUntil([&] { return !scheduler.hasScheduledFrame(); }, std::chrono::milliseconds(200))) return;
-  scheduler.setClock(std::make_unique<ui::WindowFrameClock>());
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+  while (scheduler.hasScheduledFrame() && std::chrono::steady_clock::now() < end)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  if (scheduler.hasScheduledFrame()) scheduler.setClock(std::make_unique<ui::WindowFrameClock>());
 }
 
 // A themed window for a screen, shown unless told. Declared after the cells
