@@ -1,9 +1,12 @@
 // The whole app in this process on the fixture's data (qv-devtool fixture
 // seed), in a window of its own as the runner gives it, on the virtual frame
 // clock, with the recording dialog service: routes of the route table opened
-// by name, settled and closed. Tests that walk every route stand on it.
+// by name, settled and closed. Tests that walk every route stand on it; a
+// test that starts it begins with QV_OWN_PROCESS().
 #pragma once
 
+#include "app/common/task_wait.h"
+#include "app/core/core_service.h"
 #include "app/global_state.h"
 #include "app/main.h"
 #include "app/shell/app_window.h"
@@ -14,6 +17,7 @@
 #include "app/ui_toolkit/popups/popup_route.h"
 #include "app/views/route_table.h"
 #include "tests/support/app_dirs.h"
+#include "tests/support/own_process.h"
 #include "tests/support/recording_dialogs.h"
 
 #include <QCoreApplication>
@@ -74,6 +78,18 @@ class InProcessApp {
     if (options_.quietOpener) quietOpener();
     seeded_ = seed(bin);
   }
+  // The core the app started goes with it, waited for, so that no process
+  // of the test outlives the test.
+  ~InProcessApp() {
+    if (!entered_) return;
+    try {
+      waitFor(coreService().close(), std::chrono::seconds(30));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "the core did not close: %s\n", e.what());
+    }
+  }
+  InProcessApp(const InProcessApp&) = delete;
+  InProcessApp& operator=(const InProcessApp&) = delete;
 
   bool seeded() const { return seeded_; }
 
@@ -90,6 +106,7 @@ class InProcessApp {
     window_->show();
     entry_ = QuorvexAppEntry{sizeof(QuorvexAppEntry), window_, view_, 0, nullptr, nullptr};
     if (!options_.motion) ui::MotionSettings::instance().setAnimationsDisabled(true);
+    entered_ = true;
     if (appMain(&entry_) != 0) return false;
     if (!pumpUntil([] { return globalState().isReady(); }, std::chrono::seconds(30))) return false;
     // The window's view fills it.
@@ -281,6 +298,7 @@ class InProcessApp {
   QWidget* view_ = nullptr;
   QuorvexAppEntry entry_{};
   AppWindow* app_ = nullptr;
+  bool entered_ = false;
   std::unique_ptr<ScopedDialogs> dialogs_;
   std::size_t rootRoutes_ = 0;
   long frames_ = 0;

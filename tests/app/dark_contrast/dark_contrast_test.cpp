@@ -280,6 +280,7 @@ class RouteRun : public testing_support::InProcessApp {
 class DarkContrast : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(DarkContrast, every_text_reads_against_what_is_under_it) {
+  QV_OWN_PROCESS();
   const std::string family = GetParam();
   RouteRun run;
   ASSERT_TRUE(run.seeded());

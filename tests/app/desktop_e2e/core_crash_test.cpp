@@ -5,8 +5,7 @@
 // a second in the state and the log, calls made while the core is down fail
 // at once, and after the start the core answers and traffic through the
 // mixed port flows again.
-#include "tests/app/desktop_e2e/e2e_support.h"
-#include "tests/support/app_dirs.h"
+#include "tests/support/e2e_app.h"
 #include "app/action_wiring.h"
 #include "app/providers/actions/app_actions.h"
 #include "app/common/task_wait.h"
@@ -27,17 +26,13 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <random>
-#include <thread>
 
 #include <signal.h>
 
@@ -45,13 +40,6 @@ namespace quorvex {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-
-int freeLoopbackPort() {
-  QTcpServer probe;
-  if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
-  return probe.serverPort();
-}
 
 using e2e::cells;
 using e2e::pumpUntil;
@@ -92,61 +80,39 @@ void tapTrayStart() {
 }
 
 TEST(CoreCrash, EveryKillShowsAtOnceAndEveryStartBringsTrafficBack) {
-  const QString bin = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR"));
-  if (!QFile::exists(bin + "/QuorvexVimoCore.exe")) GTEST_SKIP() << "the core is not part of this build";
+  QV_OWN_PROCESS();
+  if (!e2e::coreBuilt()) GTEST_SKIP() << "the core is not part of this build";
   {
     QProcess probe;
     probe.start("curl", {"--version"});
     if (!probe.waitForFinished(5000) || probe.exitCode() != 0) GTEST_SKIP() << "curl is not installed";
   }
 
-  httplib::Server origin;
-  origin.Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
-  // One request a connection: a kept-alive connection holds stop() for
-  // the keep-alive time-out (5 s) after the test is done.
-  origin.set_keep_alive_max_count(1);
-  const int originPort = origin.bind_to_any_port("127.0.0.1");
+  e2e::Origin origin;
+  origin.answer("/hello", "hello");
+  const int originPort = origin.serve();
   ASSERT_GT(originPort, 0);
-  std::thread serving([&] { origin.listen_after_bind(); });
-  testing::StopServing<httplib::Server, std::thread> stop{origin, serving};
 
-  QTemporaryDir root;
-  ASSERT_TRUE(root.isValid());
-  const QString data = testing::useAppDirsUnder(root, bin);
-  ASSERT_TRUE(QDir(data + "/profiles").exists());
+  e2e::AppFolders folders;
+  ASSERT_TRUE(folders.valid());
+  ASSERT_TRUE(QDir(folders.data() + "/profiles").exists());
+  const Profile profile = e2e::fileProfile(515151, "local file");
+  folders.storeProfile(profile, "proxies: []\nrules:\n  - MATCH,DIRECT\n");
 
-  Profile profile;
-  profile.id = 515151;
-  profile.type = ProfileType::file;
-  profile.label = "local file";
-  profile.autoUpdate = false;
-  {
-    std::ofstream yaml((data + "/profiles/515151.yaml").toStdString());
-    yaml << "proxies: []\nrules:\n  - MATCH,DIRECT\n";
-  }
-  waitFor(db::appDatabase().profilesDao().put(profile));
-
-  const int mixedPort = freeLoopbackPort();
+  const int mixedPort = e2e::freePort();
   ASSERT_GT(mixedPort, 0);
   Config config;
   config.currentProfileId = profile.id;
   config.appSettingProps.autoRun = true;
   config.patchDirarConfig.mixedPort = mixedPort;
-  {
-    const Json prefs = {{"quorvex.version", 1}, {"quorvex.upgradeVersion", 4}, {"quorvex.config", config.toJson().dump()}};
-    std::ofstream out((data + "/shared_preferences.json").toStdString());
-    out << prefs.dump();
-  }
+  folders.writePreferences(config);
 
-  QWidget window;
-  QWidget view(&window);
-  const QuorvexAppEntry entry{sizeof(QuorvexAppEntry), &window, &view, 0, nullptr, nullptr};
-  ASSERT_EQ(appMain(&entry), 0);
   auto up = [] {
     return globalState().isReady() && cells().read(state::coreStatusProvider) == CoreStatus::connected &&
            cells().read(state::runTimeProvider).has_value();
   };
-  ASSERT_TRUE(pumpUntil(up)) << "start-up failure: " << initFailure();
+  e2e::App app;
+  ASSERT_TRUE(app.start(up));
   ASSERT_TRUE(desktopManagersRunning());
   ASSERT_EQ(Fetch(mixedPort, originPort).result(), "hello");
 

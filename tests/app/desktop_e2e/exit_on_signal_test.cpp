@@ -1,24 +1,16 @@
 // The real program with a profile running and the system proxy set: the
 // end-of-session signals run the same exit as the tray's Exit, so the system
 // proxy is taken back before the process ends, within the exit's 3 s bound.
-#include "tests/support/app_dirs.h"
-#include "app/common/task_wait.h"
-#include "app/database/database.h"
-#include "app/models/config.h"
-#include "app/models/profile.h"
+#include "tests/support/e2e_app.h"
 #include "platform/registry.h"
 #include "platform/system_proxy.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <thread>
 
 #include <signal.h>
 
@@ -38,51 +30,36 @@ bool markerSet() {
       platform::systemRegistry().dwordValue(RegistryHive::currentUser, "Software\\Quorvex_Vimo", "SystemProxyApplied"));
 }
 
-int freeLoopbackPort() {
-  QTcpServer probe;
-  if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
-  return probe.serverPort();
-}
-
 class ExitOnSignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(ExitOnSignal, exit_on_signal_takes_the_system_proxy_back_within_the_bound) {
-  const QString bin = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR"));
-  if (!QFile::exists(bin + "/QuorvexVimoCore.exe") || !QFile::exists(bin + "/Quorvex_Vimo"))
+  // The app's folders are read once a process (the profile row goes to the
+  // database where the first test's folders were): a process of its own.
+  QV_OWN_PROCESS();
+  const QString bin = e2e::binDir();
+  if (!e2e::coreBuilt() || !QFile::exists(bin + "/Quorvex_Vimo"))
     GTEST_SKIP() << "the program or the core is not part of this build";
 
-  QTemporaryDir root;
-  ASSERT_TRUE(root.isValid());
-  const QString data = testing::useAppDirsUnder(root, bin);
+  e2e::AppFolders folders;
+  ASSERT_TRUE(folders.valid());
   // Its own single-instance socket, and no desktop's proxy settings touched.
-  qputenv("XDG_RUNTIME_DIR", root.filePath("run").toLocal8Bit());
-  QDir().mkpath(root.filePath("run"));
-  QFile::setPermissions(root.filePath("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  const QString run = folders.filePath("run");
+  qputenv("XDG_RUNTIME_DIR", run.toLocal8Bit());
+  QDir().mkpath(run);
+  QFile::setPermissions(run, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   qunsetenv("XDG_CURRENT_DESKTOP");
 
-  Profile profile;
-  profile.id = 717171;
-  profile.type = ProfileType::file;
-  profile.label = "local file";
-  profile.autoUpdate = false;
-  {
-    std::ofstream yaml((data + "/profiles/717171.yaml").toStdString());
-    yaml << "proxies: []\nrules:\n  - MATCH,DIRECT\n";
-  }
-  waitFor(db::appDatabase().profilesDao().put(profile));
+  folders.storeProfile(e2e::fileProfile(717171, "local file"), "proxies: []\nrules:\n  - MATCH,DIRECT\n");
+  // The program opens the database itself.
   waitFor(db::closeAppDatabase());
-  const int mixedPort = freeLoopbackPort();
+  const int mixedPort = e2e::freePort();
   ASSERT_GT(mixedPort, 0);
   Config config;
-  config.currentProfileId = profile.id;
+  config.currentProfileId = 717171;
   config.appSettingProps.autoRun = true;
   config.networkProps.systemProxy = true;
   config.patchDirarConfig.mixedPort = mixedPort;
-  {
-    const Json prefs = {{"quorvex.version", 1}, {"quorvex.upgradeVersion", 4}, {"quorvex.config", config.toJson().dump()}};
-    std::ofstream out((data + "/shared_preferences.json").toStdString());
-    out << prefs.dump();
-  }
+  folders.writePreferences(config);
 
   QProcess app;
   app.setProcessChannelMode(QProcess::MergedChannels);

@@ -1,8 +1,7 @@
 // An install link reaching the running app: the confirmation shows the
 // address; confirmed, the profile is downloaded, checked by the real core and
 // stored; dismissed, nothing is stored.
-#include "tests/app/desktop_e2e/e2e_support.h"
-#include "tests/support/app_dirs.h"
+#include "tests/support/e2e_app.h"
 #include "tests/support/recording_dialogs.h"
 #include "app/action_wiring.h"
 #include "app/application.h"
@@ -15,18 +14,14 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QUrl>
-#include <QWidget>
 #include <httplib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 namespace quorvex {
 namespace {
-
 
 using e2e::cells;
 using e2e::pumpUntil;
@@ -37,34 +32,25 @@ std::vector<Profile> storedProfiles() {
 }
 
 TEST(InstallLink, ConfirmedItIsDownloadedAndStoredDismissedNothingIs) {
-  const QString bin = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR"));
-  if (!QFile::exists(bin + "/QuorvexVimoCore.exe")) GTEST_SKIP() << "the core is not part of this build";
+  QV_OWN_PROCESS();
+  if (!e2e::coreBuilt()) GTEST_SKIP() << "the core is not part of this build";
 
-  httplib::Server origin;
   int downloads = 0;
-  origin.Get("/sub", [&](const httplib::Request&, httplib::Response& res) {
+  e2e::Origin origin;
+  origin.server.Get("/sub", [&](const httplib::Request&, httplib::Response& res) {
     ++downloads;
     res.set_content("proxies: []\nrules:\n  - MATCH,DIRECT\n", "text/yaml");
   });
-  // One request a connection: a kept-alive connection holds stop() for
-  // the keep-alive time-out (5 s) after the test is done.
-  origin.set_keep_alive_max_count(1);
-  const int port = origin.bind_to_any_port("127.0.0.1");
+  const int port = origin.serve();
   ASSERT_GT(port, 0);
-  std::thread serving([&] { origin.listen_after_bind(); });
-  testing::StopServing<httplib::Server, std::thread> stop{origin, serving};
 
-  QTemporaryDir root;
-  ASSERT_TRUE(root.isValid());
-  const QString data = testing::useAppDirsUnder(root, bin);
+  e2e::AppFolders folders;
+  ASSERT_TRUE(folders.valid());
 
-  QWidget window;
-  QWidget view(&window);
-  const QuorvexAppEntry entry{sizeof(QuorvexAppEntry), &window, &view, 0, nullptr, nullptr};
-  ASSERT_EQ(appMain(&entry), 0);
-  ASSERT_TRUE(pumpUntil([] {
+  e2e::App app;
+  ASSERT_TRUE(app.start([] {
     return globalState().isReady() && cells().read(state::coreStatusProvider) == CoreStatus::connected;
-  })) << "start-up failure: " << initFailure();
+  }));
 
   // The application's link handling, fed by this test instead of a second start.
   ApplicationHooks hooks;
@@ -98,7 +84,7 @@ TEST(InstallLink, ConfirmedItIsDownloadedAndStoredDismissedNothingIs) {
   EXPECT_EQ(added.url, sub.toStdString());
   EXPECT_EQ(added.type, ProfileType::url);
   EXPECT_EQ(downloads, 1);
-  EXPECT_TRUE(QFile::exists(data + "/profiles/" + QString::number(added.id) + ".yaml"));
+  EXPECT_TRUE(QFile::exists(folders.data() + "/profiles/" + QString::number(added.id) + ".yaml"));
   EXPECT_EQ(cells().read(state::currentProfileIdProvider), std::optional<Int>(added.id)) << "the first profile is current";
 }
 

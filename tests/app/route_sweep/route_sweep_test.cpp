@@ -369,11 +369,14 @@ class Sweep : public testing_support::InProcessApp {
 
 
 // Flows the sweep found crashing, walked by the pointer as a user does. The
-// app starts once per process: the flows share it, each on its own route.
+// app starts once per process: the flows share it, each on its own route
+// (a run of more than the flows, or a repeated one, gives each flow a
+// process of its own).
 struct Flow : ::testing::Test {
   static Sweep* shared;
   static bool started;
   static void SetUpTestSuite() {
+    if (!testing_support::runsHere("Flow")) return;
     shared = new Sweep();
     started = shared->seeded() && shared->start();
     if (started) shared->noteRootRoutes();
@@ -383,33 +386,39 @@ struct Flow : ::testing::Test {
     delete shared;
     shared = nullptr;
   }
-  void SetUp() override { ASSERT_TRUE(started) << "start-up failure: " << initFailure(); }
+  void SetUp() override {
+    if (testing_support::runsHere("Flow")) {
+      ASSERT_TRUE(started) << "start-up failure: " << initFailure();
+    }
+  }
   void TearDown() override {
     if (started) shared->closeAll();
   }
-  Sweep& sweep = *shared;
+  // Only read where the flows run here (none was made otherwise).
+  static Sweep& sweep() { return *shared; }
 };
 Sweep* Flow::shared = nullptr;
 bool Flow::started = false;
 
 TEST_F(Flow, TheGroupEditorsAddSettingSheetClosesAfterAPickAndWithoutOne) {
-  QPointer<ui::Route> editor = sweep.show("profiles/3/custom/groups/new");
+  QV_OWN_PROCESS("Flow");
+  QPointer<ui::Route> editor = sweep().show("profiles/3/custom/groups/new");
   ASSERT_TRUE(editor);
   for (bool pick : {false, true}) {
-    QWidget* add = sweep.controlWith(editor, QStringLiteral("Add setting"));
+    QWidget* add = sweep().controlWith(editor, QStringLiteral("Add setting"));
     ASSERT_TRUE(add);
-    sweep.tap(add);
+    sweep().tap(add);
     ASSERT_FALSE(editor->isCurrent()) << "the sheet is open";
     if (pick) {
-      QWidget* hide = sweep.controlWith(editor, QStringLiteral("Hide from list"));
-      ASSERT_TRUE(hide) << sweep.describe(editor);
-      sweep.tap(hide);
+      QWidget* hide = sweep().controlWith(editor, QStringLiteral("Hide from list"));
+      ASSERT_TRUE(hide) << sweep().describe(editor);
+      sweep().tap(hide);
     }
-    sweep.escape();
+    sweep().escape();
     ASSERT_TRUE(editor);
     EXPECT_TRUE(editor->isCurrent()) << "the sheet has closed";
   }
-  auto* options = sweep.shown<views::GroupOptionsSection>(editor);
+  auto* options = sweep().shown<views::GroupOptionsSection>(editor);
   ASSERT_TRUE(options);
   const auto rows = options->displayedRows();
   EXPECT_NE(std::find(rows.begin(), rows.end(), groups::GroupOption::hidden), rows.end())
@@ -417,56 +426,58 @@ TEST_F(Flow, TheGroupEditorsAddSettingSheetClosesAfterAPickAndWithoutOne) {
 }
 
 TEST_F(Flow, ALocalProxyPickedInAddNodesByThePointerIsTicked) {
-  QPointer<ui::Route> editor = sweep.show("profiles/3/custom/groups/new");
+  QV_OWN_PROCESS("Flow");
+  QPointer<ui::Route> editor = sweep().show("profiles/3/custom/groups/new");
   ASSERT_TRUE(editor);
-  QWidget* add = sweep.controlWith(editor, QStringLiteral("Add nodes"));
-  ASSERT_TRUE(add) << sweep.describe(editor);
-  sweep.tap(add);
-  QPointer<views::MemberPicker> picker = sweep.shown<views::MemberPicker>(editor);
+  QWidget* add = sweep().controlWith(editor, QStringLiteral("Add nodes"));
+  ASSERT_TRUE(add) << sweep().describe(editor);
+  sweep().tap(add);
+  QPointer<views::MemberPicker> picker = sweep().shown<views::MemberPicker>(editor);
   ASSERT_TRUE(picker) << "the picker is open";
-  if (QWidget* local = sweep.controlWith(editor, QStringLiteral("Local proxies")); local &&
-      !sweep.controlWith(editor, QStringLiteral("Osaka")))
-    sweep.tap(local);
+  if (QWidget* local = sweep().controlWith(editor, QStringLiteral("Local proxies")); local &&
+      !sweep().controlWith(editor, QStringLiteral("Osaka")))
+    sweep().tap(local);
   for (const char* name : {"Osaka", "Hong Kong"}) {
-    QWidget* proxy = sweep.controlWith(editor, QString::fromLatin1(name));
-    ASSERT_TRUE(proxy) << name << "\n" << sweep.describe(editor);
-    sweep.tap(proxy);
+    QWidget* proxy = sweep().controlWith(editor, QString::fromLatin1(name));
+    ASSERT_TRUE(proxy) << name << "\n" << sweep().describe(editor);
+    sweep().tap(proxy);
   }
   ASSERT_TRUE(picker);
   EXPECT_EQ(picker->selection().size(), 2u);
   // A second press unticks.
-  sweep.tap(sweep.controlWith(editor, QStringLiteral("Osaka")));
+  sweep().tap(sweep().controlWith(editor, QStringLiteral("Osaka")));
   ASSERT_TRUE(picker);
   EXPECT_EQ(picker->selection().size(), 1u);
 }
 
 TEST_F(Flow, ARuleProvidersOptionsTakeANewNameByThePointerAndSave) {
-  QPointer<ui::Route> page = sweep.show("tools/advanced/rule-providers");
+  QV_OWN_PROCESS("Flow");
+  QPointer<ui::Route> page = sweep().show("tools/advanced/rule-providers");
   ASSERT_TRUE(page);
   // The local provider's row ("LAN").
-  QWidget* row = sweep.controlWith(page, QStringLiteral("Local"));
-  ASSERT_TRUE(row) << sweep.describe(page);
-  sweep.contextClick(row);
-  ASSERT_TRUE(sweep.tapMenuRow(page, QStringLiteral("Options"))) << "the row's menu is open\n" << sweep.describe(page);
-  QPointer<pages::ProviderForm> form = sweep.shown<pages::ProviderForm>(page);
+  QWidget* row = sweep().controlWith(page, QStringLiteral("Local"));
+  ASSERT_TRUE(row) << sweep().describe(page);
+  sweep().contextClick(row);
+  ASSERT_TRUE(sweep().tapMenuRow(page, QStringLiteral("Options"))) << "the row's menu is open\n" << sweep().describe(page);
+  QPointer<pages::ProviderForm> form = sweep().shown<pages::ProviderForm>(page);
   ASSERT_TRUE(form) << "the options sheet is open";
-  auto* field = sweep.shown<views::FormRowTextField>(page);
+  auto* field = sweep().shown<views::FormRowTextField>(page);
   ASSERT_TRUE(field);
-  sweep.tap(field);
-  sweep.typeText(QStringLiteral("2"));
+  sweep().tap(field);
+  sweep().typeText(QStringLiteral("2"));
   ASSERT_TRUE(form);
   EXPECT_EQ(form->nameText().text(), QStringLiteral("LAN2"));
-  QWidget* save = sweep.controlWith(page, QStringLiteral("Save"));
-  ASSERT_TRUE(save) << sweep.describe(page);
-  sweep.tap(save);
+  QWidget* save = sweep().controlWith(page, QStringLiteral("Save"));
+  ASSERT_TRUE(save) << sweep().describe(page);
+  sweep().tap(save);
   auto labels = [&] {
     std::vector<std::string> out;
-    const auto& stored = sweep.cells().read(state::dirarProvidersProvider);
+    const auto& stored = sweep().cells().read(state::dirarProvidersProvider);
     if (stored.data)
       for (const DirarProvider& p : *stored.data) out.push_back(p.label);
     return out;
   };
-  for (int round = 0; round < 50 && labels() != std::vector<std::string>{"Ads", "LAN2"}; ++round) sweep.frames();
+  for (int round = 0; round < 50 && labels() != std::vector<std::string>{"Ads", "LAN2"}; ++round) sweep().frames();
   EXPECT_EQ(labels(), (std::vector<std::string>{"Ads", "LAN2"})) << "stored under the new name";
   EXPECT_TRUE(page->isCurrent()) << "the sheet closed on Save";
 }
@@ -474,6 +485,7 @@ TEST_F(Flow, ARuleProvidersOptionsTakeANewNameByThePointerAndSave) {
 class RouteSweep : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RouteSweep, every_control_of_every_route_presses_and_comes_back) {
+  QV_OWN_PROCESS();
   const std::string family = GetParam();
   const auto began = std::chrono::steady_clock::now();
   Sweep sweep;

@@ -57,6 +57,7 @@ void makeSubscriptionCurrent() {
 class DashboardLabels : public ::testing::TestWithParam<LabelCase> {};
 
 TEST_P(DashboardLabels, NoListedLabelIsCut) {
+  QV_OWN_PROCESS();
   const LabelCase& c = GetParam();
   // English is the seeded default.
   QStringList seedArgs;

@@ -10,6 +10,7 @@ namespace quorvex {
 namespace {
 
 TEST(GpuAtRest, TheSeededDashboardWithGlassOffAsksForNoOpenGlContext) {
+  QV_OWN_PROCESS();
   testing_support::InProcessApp app;
   if (!app.seeded()) GTEST_SKIP() << "qv-devtool is not part of this build";
   ASSERT_TRUE(app.start());

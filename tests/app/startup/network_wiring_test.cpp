@@ -57,10 +57,14 @@ TEST(NetworkWiring, DecisionsFollowTheCells) {
 }
 
 TEST(NetworkWiring, InstallWiresTheReaderAndTheCoreFailures) {
+  // The default TLS configuration is the process's: the roots added here go
+  // with the rest, or a later run counts them twice.
   struct Reset {
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     ~Reset() {
       setHttpStateReader({});
       setCoreFailureExtractor({});
+      QSslConfiguration::setDefaultConfiguration(tls);
     }
   } reset;
   const auto before = QSslConfiguration::defaultConfiguration().caCertificates().size();

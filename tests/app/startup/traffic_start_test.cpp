@@ -2,8 +2,7 @@
 // stand-in core) on a private data folder holding one profile imported from
 // a local file, then sends traffic through the mixed port and reads what the
 // app keeps of it in its connections buffer.
-#include "tests/support/app_dirs.h"
-#include "tests/app/desktop_e2e/e2e_support.h"
+#include "tests/support/e2e_app.h"
 #include "app/common/task_wait.h"
 #include "app/database/database.h"
 #include "app/global_state.h"
@@ -19,31 +18,19 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTimer>
-#include <QWidget>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <mutex>
-#include <thread>
 
 namespace quorvex {
 namespace {
 
 using e2e::pumpUntil;
-
-int freeLoopbackPort() {
-  QTcpServer probe;
-  if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
-  return probe.serverPort();
-}
 
 // curl through the proxy, with the event loop running meanwhile; `underWay`
 // runs once curl has started.
@@ -84,23 +71,19 @@ const FixedList<TrackerInfo>& requests() {
   return globalState().container().read(state::requestsProvider);
 }
 
-// Binds `origin` to a free loopback port (0 or less when none). One request
-// a connection: a kept-alive connection holds stop() for the keep-alive
-// time-out (5 s) after the test is done.
-int bindOrigin(httplib::Server& origin) {
-  origin.set_keep_alive_max_count(1);
-  return origin.bind_to_any_port("127.0.0.1");
+bool coreRunning() {
+  return globalState().isReady() && globalState().container().read(state::runTimeProvider).has_value();
 }
 
 TEST(StartWithProfile, AppliesTheImportedProfileAndRecordsTrafficThroughTheMixedPort) {
-  const QString bin = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR"));
-  if (!QFile::exists(bin + "/QuorvexVimoCore.exe")) GTEST_SKIP() << "the core is not part of this build";
+  QV_OWN_PROCESS();
+  if (!e2e::coreBuilt()) GTEST_SKIP() << "the core is not part of this build";
 
   // The origin sends its reply in two parts and holds the second until the
   // test has seen the core's byte counts of the open connection.
   Gate second;
-  httplib::Server origin;
-  origin.Get("/slow", [&second](const httplib::Request&, httplib::Response& res) {
+  e2e::Origin origin;
+  origin.server.Get("/slow", [&second](const httplib::Request&, httplib::Response& res) {
     res.set_chunked_content_provider("text/plain", [&second](size_t offset, httplib::DataSink& sink) {
       if (offset == 0) {
         sink.write("first-", 6);
@@ -112,50 +95,29 @@ TEST(StartWithProfile, AppliesTheImportedProfileAndRecordsTrafficThroughTheMixed
       return true;
     });
   });
-  const int originPort = bindOrigin(origin);
+  const int originPort = origin.serve();
   ASSERT_GT(originPort, 0);
-  std::thread serving([&] { origin.listen_after_bind(); });
-  testing::StopServing<httplib::Server, std::thread> stop{origin, serving};
 
-  QTemporaryDir root;
-  ASSERT_TRUE(root.isValid());
-  const QString data = testing::useAppDirsUnder(root, bin);
-  ASSERT_TRUE(QDir(data + "/profiles").exists());
+  e2e::AppFolders folders;
+  ASSERT_TRUE(folders.valid());
+  ASSERT_TRUE(QDir(folders.data() + "/profiles").exists());
 
   // The imported profile: its file and its row, as an import leaves them.
   // The port rule is the profile's own, so its payload shows the core runs it.
-  Profile profile;
-  profile.id = 424242;
-  profile.type = ProfileType::file;
-  profile.label = "local file";
-  profile.autoUpdate = false;
-  {
-    std::ofstream yaml((data + "/profiles/424242.yaml").toStdString());
-    yaml << "proxies: []\nrules:\n  - DST-PORT," << originPort << ",DIRECT\n  - MATCH,DIRECT\n";
-  }
-  auto putting = db::appDatabase().profilesDao().put(profile);
-  waitFor(putting);
+  const Profile profile = e2e::fileProfile(424242, "local file");
+  folders.storeProfile(profile,
+                       "proxies: []\nrules:\n  - DST-PORT," + std::to_string(originPort) + ",DIRECT\n  - MATCH,DIRECT\n");
 
-  const int mixedPort = freeLoopbackPort();
+  const int mixedPort = e2e::freePort();
   ASSERT_GT(mixedPort, 0);
   Config config;
   config.currentProfileId = profile.id;
   config.appSettingProps.autoRun = true;
   config.patchDirarConfig.mixedPort = mixedPort;
-  {
-    const Json prefs = {{"quorvex.version", 1}, {"quorvex.upgradeVersion", 4}, {"quorvex.config", config.toJson().dump()}};
-    std::ofstream out((data + "/shared_preferences.json").toStdString());
-    out << prefs.dump();
-  }
+  folders.writePreferences(config);
 
-  QWidget window;
-  QWidget view(&window);
-  const QuorvexAppEntry entry{sizeof(QuorvexAppEntry), &window, &view, 0, nullptr, nullptr};
-  ASSERT_EQ(appMain(&entry), 0);
-
-  ASSERT_TRUE(pumpUntil([] {
-    return globalState().isReady() && globalState().container().read(state::runTimeProvider).has_value();
-  })) << "start-up failure: " << initFailure();
+  e2e::App app;
+  ASSERT_TRUE(app.start(coreRunning));
   EXPECT_EQ(globalState().container().read(state::currentProfileIdProvider), profile.id);
 
   struct Road {
@@ -193,36 +155,24 @@ TEST(StartWithProfile, AppliesTheImportedProfileAndRecordsTrafficThroughTheMixed
 // With the MITM screens and capture on, a plain request through the mixed
 // port reaches the capture cells the screens read, heads and body included.
 TEST(StartWithProfile, MitmCaptureRecordsExchangesThatTheCellsRead) {
-  const QString bin = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR"));
-  if (!QFile::exists(bin + "/QuorvexVimoCore.exe")) GTEST_SKIP() << "the core is not part of this build";
+  QV_OWN_PROCESS();
+  if (!e2e::coreBuilt()) GTEST_SKIP() << "the core is not part of this build";
   // Read once, at the first look: this test process is its own.
   qputenv("QV_MITM_FEATURE", "1");
 
-  httplib::Server origin;
-  origin.Get("/page", [](const httplib::Request&, httplib::Response& res) {
+  e2e::Origin origin;
+  origin.server.Get("/page", [](const httplib::Request&, httplib::Response& res) {
     res.set_header("X-Origin", "page");
     res.set_content("page body", "text/plain");
   });
-  const int originPort = bindOrigin(origin);
+  const int originPort = origin.serve();
   ASSERT_GT(originPort, 0);
-  std::thread serving([&] { origin.listen_after_bind(); });
-  testing::StopServing<httplib::Server, std::thread> stop{origin, serving};
 
-  QTemporaryDir root;
-  ASSERT_TRUE(root.isValid());
-  const QString data = testing::useAppDirsUnder(root, bin);
-  Profile profile;
-  profile.id = 424243;
-  profile.type = ProfileType::file;
-  profile.label = "capture";
-  profile.autoUpdate = false;
-  {
-    std::ofstream yaml((data + "/profiles/424243.yaml").toStdString());
-    yaml << "proxies: []\nrules:\n  - MATCH,DIRECT\n";
-  }
-  auto putting = db::appDatabase().profilesDao().put(profile);
-  waitFor(putting);
-  const int mixedPort = freeLoopbackPort();
+  e2e::AppFolders folders;
+  ASSERT_TRUE(folders.valid());
+  const Profile profile = e2e::fileProfile(424243, "capture");
+  folders.storeProfile(profile, "proxies: []\nrules:\n  - MATCH,DIRECT\n");
+  const int mixedPort = e2e::freePort();
   ASSERT_GT(mixedPort, 0);
   Config config;
   config.currentProfileId = profile.id;
@@ -230,19 +180,10 @@ TEST(StartWithProfile, MitmCaptureRecordsExchangesThatTheCellsRead) {
   config.patchDirarConfig.mixedPort = mixedPort;
   config.patchDirarConfig.mitm.enable = true;
   config.patchDirarConfig.mitm.capture = true;
-  {
-    const Json prefs = {{"quorvex.version", 1}, {"quorvex.upgradeVersion", 4}, {"quorvex.config", config.toJson().dump()}};
-    std::ofstream out((data + "/shared_preferences.json").toStdString());
-    out << prefs.dump();
-  }
+  folders.writePreferences(config);
 
-  QWidget window;
-  QWidget view(&window);
-  const QuorvexAppEntry entry{sizeof(QuorvexAppEntry), &window, &view, 0, nullptr, nullptr};
-  ASSERT_EQ(appMain(&entry), 0);
-  ASSERT_TRUE(pumpUntil([] {
-    return globalState().isReady() && globalState().container().read(state::runTimeProvider).has_value();
-  })) << "start-up failure: " << initFailure();
+  e2e::App app;
+  ASSERT_TRUE(app.start(coreRunning));
 
   const std::size_t before = requests().size();
   QProcess curl;

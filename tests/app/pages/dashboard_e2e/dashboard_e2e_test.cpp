@@ -37,51 +37,30 @@
 #include "app/views/record_table.h"
 #include "app/views/dashboard/dashboard_controls.h"
 #include "app/views/dashboard/dashboard_kit.h"
-#include "tests/app/desktop_e2e/e2e_support.h"
-#include "tests/support/app_dirs.h"
+#include "tests/support/e2e_app.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QFile>
-#include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <thread>
 
 namespace quorvex {
 namespace dashboard_e2e {
 
 using e2e::cells;
+using e2e::freePort;
 using e2e::pumpUntil;
 
-void writePreferences(const QString& data, const Config& config) {
-  const Json prefs = {{"quorvex.version", 1}, {"quorvex.upgradeVersion", 4}, {"quorvex.config", config.toJson().dump()}};
-  std::ofstream out((data + "/shared_preferences.json").toStdString());
-  out << prefs.dump();
-}
-
-int freePort() {
-  QTcpServer probe;
-  if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
-  return probe.serverPort();
-}
-
-bool portOpen(int port) {
-  QTcpSocket socket;
-  socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
-  return socket.waitForConnected(500);
-}
+bool portOpen(int port) { return e2e::listening(port); }
 
 // The status code of one plain HTTP request through the mixed port, 0 when
 // no answer came.
@@ -107,39 +86,20 @@ T* findIn(QWidget* root) {
   return nullptr;
 }
 
-// Binds `origin` to a free loopback port (0 or less when none). One request
-// a connection: a kept-alive connection holds stop() for the keep-alive
-// time-out (5 s) after the test is done.
-int bindOrigin(httplib::Server& origin) {
-  origin.set_keep_alive_max_count(1);
-  return origin.bind_to_any_port("127.0.0.1");
-}
-
 TEST(DashboardE2e, toggle_mode_and_allow_lan_against_the_stand_in_core) {
-  const QString bin = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR"));
-  if (!QFile::exists(bin + "/QuorvexVimoCore.exe")) GTEST_SKIP() << "the core is not part of this build";
+  QV_OWN_PROCESS();
+  if (!e2e::coreBuilt()) GTEST_SKIP() << "the core is not part of this build";
 
-  httplib::Server origin;
-  origin.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("origin", "text/plain"); });
-  const int originPort = bindOrigin(origin);
+  e2e::Origin origin;
+  origin.answer("/", "origin");
+  const int originPort = origin.serve();
   ASSERT_GT(originPort, 0);
-  std::thread serving([&] { origin.listen_after_bind(); });
-  testing::StopServing<httplib::Server, std::thread> stop{origin, serving};
 
-  QTemporaryDir root;
-  ASSERT_TRUE(root.isValid());
-  const QString data = testing::useAppDirsUnder(root, bin);
-  Profile profile;
-  profile.id = 727272;
-  profile.type = ProfileType::file;
-  profile.label = "rejecting";
-  profile.autoUpdate = false;
-  {
-    // By the rules everything is refused; the global mode goes direct.
-    std::ofstream yaml((data + "/profiles/727272.yaml").toStdString());
-    yaml << "proxies: []\nrules:\n  - MATCH,REJECT\n";
-  }
-  waitFor(db::appDatabase().profilesDao().put(profile));
+  e2e::AppFolders folders;
+  ASSERT_TRUE(folders.valid());
+  const Profile profile = e2e::fileProfile(727272, "rejecting");
+  // By the rules everything is refused; the global mode goes direct.
+  folders.storeProfile(profile, "proxies: []\nrules:\n  - MATCH,REJECT\n");
   const int mixedPort = freePort();
   ASSERT_GT(mixedPort, 0);
   Config config;
@@ -149,14 +109,10 @@ TEST(DashboardE2e, toggle_mode_and_allow_lan_against_the_stand_in_core) {
   config.networkProps.authentication.username = "lan";
   config.networkProps.authentication.password = "pw";
   config.patchDirarConfig.mixedPort = mixedPort;
-  writePreferences(data, config);
+  folders.writePreferences(config);
 
-  QWidget window;
-  QWidget view(&window);
-  const QuorvexAppEntry entry{sizeof(QuorvexAppEntry), &window, &view, 0, nullptr, nullptr};
-  ASSERT_EQ(appMain(&entry), 0);
-  ASSERT_TRUE(pumpUntil([] { return globalState().isReady(); }, std::chrono::seconds(30)))
-      << "start-up failure: " << initFailure();
+  e2e::App app;
+  ASSERT_TRUE(app.start());
 
   pages::DashboardPage page(views::AppServices{cells()});
   page.resize(500, 900);
@@ -222,43 +178,28 @@ bool openTunnel(QTcpSocket& socket, int mixedPort, int originPort) {
 }
 
 TEST(DashboardE2e, open_connections_fill_the_table_within_a_poll_closed_ones_leave_it_and_release_loads_half_a_second) {
-  const QString bin = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR"));
-  if (!QFile::exists(bin + "/QuorvexVimoCore.exe")) GTEST_SKIP() << "the core is not part of this build";
+  QV_OWN_PROCESS();
+  if (!e2e::coreBuilt()) GTEST_SKIP() << "the core is not part of this build";
 
-  httplib::Server origin;
-  origin.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("origin", "text/plain"); });
-  const int originPort = bindOrigin(origin);
+  e2e::Origin origin;
+  origin.answer("/", "origin");
+  const int originPort = origin.serve();
   ASSERT_GT(originPort, 0);
-  std::thread serving([&] { origin.listen_after_bind(); });
-  testing::StopServing<httplib::Server, std::thread> stop{origin, serving};
 
-  QTemporaryDir root;
-  ASSERT_TRUE(root.isValid());
-  const QString data = testing::useAppDirsUnder(root, bin);
-  Profile profile;
-  profile.id = 737373;
-  profile.type = ProfileType::file;
-  profile.label = "direct";
-  profile.autoUpdate = false;
-  {
-    std::ofstream yaml((data + "/profiles/737373.yaml").toStdString());
-    yaml << "proxies: []\nrules:\n  - MATCH,DIRECT\n";
-  }
-  waitFor(db::appDatabase().profilesDao().put(profile));
+  e2e::AppFolders folders;
+  ASSERT_TRUE(folders.valid());
+  const Profile profile = e2e::fileProfile(737373, "direct");
+  folders.storeProfile(profile, "proxies: []\nrules:\n  - MATCH,DIRECT\n");
   const int mixedPort = freePort();
   ASSERT_GT(mixedPort, 0);
   Config config;
   config.currentProfileId = profile.id;
   config.networkProps.systemProxy = false;
   config.patchDirarConfig.mixedPort = mixedPort;
-  writePreferences(data, config);
+  folders.writePreferences(config);
 
-  QWidget window;
-  QWidget view(&window);
-  const QuorvexAppEntry entry{sizeof(QuorvexAppEntry), &window, &view, 0, nullptr, nullptr};
-  ASSERT_EQ(appMain(&entry), 0);
-  ASSERT_TRUE(pumpUntil([] { return globalState().isReady(); }, std::chrono::seconds(30)))
-      << "start-up failure: " << initFailure();
+  e2e::App app;
+  ASSERT_TRUE(app.start());
 
   pages::DashboardPage page(views::AppServices{cells()});
   page.resize(500, 900);
@@ -318,11 +259,10 @@ std::map<std::string, double> widthsById(const pages::DashboardTableBase& table)
 }
 
 TEST(DashboardE2e, dragged_column_widths_survive_a_restart_and_unusable_saved_widths_lay_out) {
-  const QString bin = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR"));
-  if (!QFile::exists(bin + "/QuorvexVimoCore.exe")) GTEST_SKIP() << "the core is not part of this build";
-  QTemporaryDir root;
-  ASSERT_TRUE(root.isValid());
-  const QString data = testing::useAppDirsUnder(root, bin);
+  QV_OWN_PROCESS();
+  if (!e2e::coreBuilt()) GTEST_SKIP() << "the core is not part of this build";
+  e2e::AppFolders folders;
+  ASSERT_TRUE(folders.valid());
   Config config;
   config.networkProps.systemProxy = false;
   // An earlier run's file: a zero, a negative, a non-number and a tiny
@@ -331,19 +271,10 @@ TEST(DashboardE2e, dragged_column_widths_survive_a_restart_and_unusable_saved_wi
   Json stored = config.toJson();
   stored["appSettingProps"]["tableColumnWidths"] = {
       {"dashboard.connections", {{"source", 0}, {"exit", -5}, {"rule", "wide"}, {"download", 10}, {"target", 300}}}};
-  const std::string text = stored.dump();
-  const Json prefs = {{"quorvex.version", 1}, {"quorvex.upgradeVersion", 4}, {"quorvex.config", text}};
-  {
-    std::ofstream out((data + "/shared_preferences.json").toStdString());
-    out << prefs.dump();
-  }
+  folders.writePreferences(stored);
 
-  QWidget window;
-  QWidget view(&window);
-  const QuorvexAppEntry entry{sizeof(QuorvexAppEntry), &window, &view, 0, nullptr, nullptr};
-  ASSERT_EQ(appMain(&entry), 0);
-  ASSERT_TRUE(pumpUntil([] { return globalState().isReady(); }, std::chrono::seconds(30)))
-      << "start-up failure: " << initFailure();
+  e2e::App app;
+  ASSERT_TRUE(app.start());
 
   QWidget host;
   auto* card = new pages::ConnectionsTableCard(views::AppServices{cells()}, &host);
@@ -387,7 +318,7 @@ TEST(DashboardE2e, dragged_column_widths_survive_a_restart_and_unusable_saved_wi
   std::optional<Config> onDisk;
   ASSERT_TRUE(pumpUntil(
       [&] {
-        onDisk = configOnDisk(data);
+        onDisk = configOnDisk(folders.data());
         if (!onDisk) return false;
         const auto* saved = onDisk->appSettingProps.tableColumnWidths.find("dashboard.connections");
         return saved && saved->find("source") && std::abs(*saved->find("source") - dragged.at("source")) < 1;
@@ -410,37 +341,24 @@ TEST(DashboardE2e, dragged_column_widths_survive_a_restart_and_unusable_saved_wi
 }
 
 TEST(DashboardE2e, the_groups_card_shows_the_running_groups_and_a_tile_opens_the_proxies_sheet_at_its_group) {
-  const QString bin = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR"));
-  if (!QFile::exists(bin + "/QuorvexVimoCore.exe")) GTEST_SKIP() << "the core is not part of this build";
+  QV_OWN_PROCESS();
+  if (!e2e::coreBuilt()) GTEST_SKIP() << "the core is not part of this build";
 
-  QTemporaryDir root;
-  ASSERT_TRUE(root.isValid());
-  const QString data = testing::useAppDirsUnder(root, bin);
-  Profile profile;
-  profile.id = 747474;
-  profile.type = ProfileType::file;
-  profile.label = "groups";
-  profile.autoUpdate = false;
-  {
-    std::ofstream yaml((data + "/profiles/747474.yaml").toStdString());
-    yaml << "proxies: []\nproxy-groups:\n  - {name: Alpha, type: select, proxies: [DIRECT]}\n"
-            "  - {name: Beta, type: select, proxies: [DIRECT, REJECT]}\nrules:\n  - MATCH,Alpha\n";
-  }
-  waitFor(db::appDatabase().profilesDao().put(profile));
+  e2e::AppFolders folders;
+  ASSERT_TRUE(folders.valid());
+  const Profile profile = e2e::fileProfile(747474, "groups");
+  folders.storeProfile(profile, "proxies: []\nproxy-groups:\n  - {name: Alpha, type: select, proxies: [DIRECT]}\n"
+                                "  - {name: Beta, type: select, proxies: [DIRECT, REJECT]}\nrules:\n  - MATCH,Alpha\n");
   const int mixedPort = freePort();
   ASSERT_GT(mixedPort, 0);
   Config config;
   config.currentProfileId = profile.id;
   config.networkProps.systemProxy = false;
   config.patchDirarConfig.mixedPort = mixedPort;
-  writePreferences(data, config);
+  folders.writePreferences(config);
 
-  QWidget window;
-  QWidget view(&window);
-  const QuorvexAppEntry entry{sizeof(QuorvexAppEntry), &window, &view, 0, nullptr, nullptr};
-  ASSERT_EQ(appMain(&entry), 0);
-  ASSERT_TRUE(pumpUntil([] { return globalState().isReady(); }, std::chrono::seconds(30)))
-      << "start-up failure: " << initFailure();
+  e2e::App app;
+  ASSERT_TRUE(app.start());
   // The page in a navigator of its own, so that its sheets have one.
   QWidget host;
   new ui::Theme(&host, ui::Theme::fallback());

@@ -28,6 +28,11 @@ using namespace quorvex::testing;
 
 namespace {
 
+// The app's folders are resolved once a process, by whichever test here
+// reads them first: the tests' home is the data folder from the start, so
+// that the files the app names are the ones the core may open.
+[[maybe_unused]] const bool homeFirst = (static_cast<void>(testHome()), true);
+
 void writeProfile(const std::string& path, const char* text) {
   QFile f(QString::fromStdString(path));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

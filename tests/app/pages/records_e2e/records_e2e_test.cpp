@@ -18,46 +18,22 @@
 #include "app/providers/state/runtime_cells.h"
 #include "app/providers/state/settings_cells.h"
 #include "app/providers/state/setup_values.h"
-#include "tests/app/desktop_e2e/e2e_support.h"
-#include "tests/support/app_dirs.h"
+#include "tests/support/e2e_app.h"
 #include "tests/support/recording_dialogs.h"
 
-#include <QFile>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTemporaryDir>
-#include <QWidget>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <atomic>
-#include <fstream>
 #include <thread>
 
 namespace quorvex {
 namespace records_e2e {
 
 using e2e::cells;
+using e2e::listening;
 using e2e::pumpUntil;
 using namespace std::chrono_literals;
-
-void writeRecordPreferences(const QString& data, const Config& config) {
-  const Json prefs = {{"quorvex.version", 1}, {"quorvex.upgradeVersion", 4}, {"quorvex.config", config.toJson().dump()}};
-  std::ofstream out((data + "/shared_preferences.json").toStdString());
-  out << prefs.dump();
-}
-
-int unusedPort() {
-  QTcpServer probe;
-  if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
-  return probe.serverPort();
-}
-
-bool listening(int port) {
-  QTcpSocket socket;
-  socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
-  return socket.waitForConnected(500);
-}
 
 const TrackerInfo* connectionTo(const std::shared_ptr<const std::vector<TrackerInfoPtr>>& shown, int port) {
   if (!shown) return nullptr;
@@ -67,13 +43,13 @@ const TrackerInfo* connectionTo(const std::shared_ptr<const std::vector<TrackerI
 }
 
 TEST(RecordsE2e, traffic_through_the_mixed_port_on_the_record_pages) {
-  const QString bin = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR"));
-  if (!QFile::exists(bin + "/QuorvexVimoCore.exe")) GTEST_SKIP() << "the core is not part of this build";
+  QV_OWN_PROCESS();
+  if (!e2e::coreBuilt()) GTEST_SKIP() << "the core is not part of this build";
 
   // The origin streams a body slowly until the client goes or 20 s pass.
   std::atomic<bool> stopStreaming{false};
-  httplib::Server origin;
-  origin.Get("/stream", [&](const httplib::Request&, httplib::Response& res) {
+  e2e::Origin origin;
+  origin.server.Get("/stream", [&](const httplib::Request&, httplib::Response& res) {
     res.set_chunked_content_provider("application/octet-stream", [&](size_t offset, httplib::DataSink& sink) {
       if (stopStreaming || offset > 64u * 1024 * 400) {
         sink.done();
@@ -84,28 +60,14 @@ TEST(RecordsE2e, traffic_through_the_mixed_port_on_the_record_pages) {
       return sink.write(chunk.data(), chunk.size());
     });
   });
-  // One request a connection: a kept-alive connection holds stop() for
-  // the keep-alive time-out (5 s) after the test is done.
-  origin.set_keep_alive_max_count(1);
-  const int originPort = origin.bind_to_any_port("127.0.0.1");
+  const int originPort = origin.serve();
   ASSERT_GT(originPort, 0);
-  std::thread serving([&] { origin.listen_after_bind(); });
-  testing::StopServing<httplib::Server, std::thread> stop{origin, serving};
 
-  QTemporaryDir root;
-  ASSERT_TRUE(root.isValid());
-  const QString data = testing::useAppDirsUnder(root, bin);
-  Profile profile;
-  profile.id = 818181;
-  profile.type = ProfileType::file;
-  profile.label = "records";
-  profile.autoUpdate = false;
-  {
-    std::ofstream yaml((data + "/profiles/818181.yaml").toStdString());
-    yaml << "proxies: []\nrules:\n  - DOMAIN,refused.example,REJECT\n  - MATCH,DIRECT\n";
-  }
-  waitFor(db::appDatabase().profilesDao().put(profile));
-  const int mixedPort = unusedPort();
+  e2e::AppFolders folders;
+  ASSERT_TRUE(folders.valid());
+  const Profile profile = e2e::fileProfile(818181, "records");
+  folders.storeProfile(profile, "proxies: []\nrules:\n  - DOMAIN,refused.example,REJECT\n  - MATCH,DIRECT\n");
+  const int mixedPort = e2e::freePort();
   ASSERT_GT(mixedPort, 0);
   Config config;
   config.currentProfileId = profile.id;
@@ -113,13 +75,10 @@ TEST(RecordsE2e, traffic_through_the_mixed_port_on_the_record_pages) {
   config.patchDirarConfig.mixedPort = mixedPort;
   config.patchDirarConfig.logLevel = LogLevel::info;
   config.appSettingProps.openLogs = true;
-  writeRecordPreferences(data, config);
+  folders.writePreferences(config);
 
-  QWidget window;
-  QWidget view(&window);
-  const QuorvexAppEntry entry{sizeof(QuorvexAppEntry), &window, &view, 0, nullptr, nullptr};
-  ASSERT_EQ(appMain(&entry), 0);
-  ASSERT_TRUE(pumpUntil([] { return globalState().isReady(); }, 30s)) << "start-up failure: " << initFailure();
+  e2e::App app;
+  ASSERT_TRUE(app.start());
   testing_support::RecordingDialogs dialogs;
   std::vector<std::pair<std::string, BannerLevel>> banners;
   dialogs.onBanner = [&](const std::string& text, BannerLevel level) { banners.push_back({text, level}); };

@@ -24,43 +24,27 @@
 #include "app/ui_toolkit/buttons/tooltip.h"
 #include "app/views/record_table.h"
 #include "app/views/record_views.h"
-#include "tests/app/desktop_e2e/e2e_support.h"
-#include "tests/support/app_dirs.h"
+#include "tests/support/e2e_app.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/tap.h"
 
-#include <QFile>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <atomic>
-#include <fstream>
 #include <map>
+#include <optional>
 #include <thread>
 
 namespace quorvex {
 namespace records_road {
 
 using e2e::cells;
+using e2e::listening;
 using e2e::pumpUntil;
 using namespace std::chrono_literals;
-
-int unusedPort() {
-  QTcpServer probe;
-  if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
-  return probe.serverPort();
-}
-
-bool listening(int port) {
-  QTcpSocket socket;
-  socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
-  return socket.waitForConnected(500);
-}
 
 template <class T>
 T* shownView(QWidget* root) {
@@ -101,13 +85,12 @@ std::string groupNow(const std::string& group) {
 // An origin on loopback: "/short" answers at once; "/stream" sends slowly
 // until it is told to stop or its client goes.
 struct Origin {
-  httplib::Server server;
-  std::thread serving;
   std::atomic<bool> stop{false};
+  e2e::Origin http;
   int port = 0;
   Origin() {
-    server.Get("/short", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
-    server.Get("/stream", [this](const httplib::Request&, httplib::Response& res) {
+    http.server.Get("/short", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+    http.server.Get("/stream", [this](const httplib::Request&, httplib::Response& res) {
       res.set_chunked_content_provider("application/octet-stream", [this](size_t offset, httplib::DataSink& sink) {
         if (stop || offset > 64u * 1024 * 1000) {
           sink.done();
@@ -118,17 +101,10 @@ struct Origin {
         return sink.write(chunk.data(), chunk.size());
       });
     });
-    // One request a connection: a kept-alive connection holds stop() for
-    // the keep-alive time-out (5 s) after the test is done.
-    server.set_keep_alive_max_count(1);
-    port = server.bind_to_any_port("127.0.0.1");
-    serving = std::thread([this] { server.listen_after_bind(); });
+    port = http.serve();
   }
-  ~Origin() {
-    stop = true;
-    server.stop();
-    if (serving.joinable()) serving.join();
-  }
+  // A stream under way ends first.
+  ~Origin() { stop = true; }
 };
 
 // A download through the mixed port on a thread of its own.
@@ -163,29 +139,25 @@ std::string fetchShort(int originPort, int mixedPort) {
 
 class RecordsRoad : public ::testing::Test {
  protected:
+  // Each test starts the app: the body hands it to a process of its own
+  // (QV_OWN_PROCESS) unless it runs here.
   void SetUp() override {
-    bin_ = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR"));
-    if (!QFile::exists(bin_ + "/QuorvexVimoCore.exe")) GTEST_SKIP() << "the core is not part of this build";
-    ASSERT_TRUE(root_.isValid());
-    ASSERT_GT(origin_.port, 0);
-    const QString data = testing::useAppDirsUnder(root_, bin_);
-    Profile profile;
-    profile.id = 919191;
-    profile.type = ProfileType::file;
-    profile.label = "road";
-    profile.autoUpdate = false;
-    {
-      // Two members nothing answers: the group is only pinned, never dialled.
-      std::ofstream yaml((data + "/profiles/919191.yaml").toStdString());
-      yaml << "proxies:\n"
-              "  - {name: a, type: socks5, server: 127.0.0.1, port: 9}\n"
-              "  - {name: b, type: socks5, server: 127.0.0.1, port: 9}\n"
-              "proxy-groups:\n"
-              "  - {name: Auto, type: url-test, proxies: [a, b], url: 'http://127.0.0.1:9/generate_204'}\n"
-              "rules:\n  - MATCH,DIRECT\n";
-    }
-    waitFor(db::appDatabase().profilesDao().put(profile));
-    mixedPort_ = unusedPort();
+    if (!testing_support::runsHere()) return;
+    if (!e2e::coreBuilt()) GTEST_SKIP() << "the core is not part of this build";
+    folders_.emplace();
+    origin_.emplace();
+    ASSERT_TRUE(folders_->valid());
+    ASSERT_GT(origin_->port, 0);
+    const Profile profile = e2e::fileProfile(919191, "road");
+    // Two members nothing answers: the group is only pinned, never dialled.
+    folders_->storeProfile(profile,
+                           "proxies:\n"
+                           "  - {name: a, type: socks5, server: 127.0.0.1, port: 9}\n"
+                           "  - {name: b, type: socks5, server: 127.0.0.1, port: 9}\n"
+                           "proxy-groups:\n"
+                           "  - {name: Auto, type: url-test, proxies: [a, b], url: 'http://127.0.0.1:9/generate_204'}\n"
+                           "rules:\n  - MATCH,DIRECT\n");
+    mixedPort_ = e2e::freePort();
     ASSERT_GT(mixedPort_, 0);
     Config config;
     config.currentProfileId = profile.id;
@@ -194,18 +166,16 @@ class RecordsRoad : public ::testing::Test {
     config.patchDirarConfig.logLevel = LogLevel::info;
     config.appSettingProps.openLogs = true;
     config.appSettingProps.requestFeed = startFeed();
-    const Json prefs = {{"quorvex.version", 1}, {"quorvex.upgradeVersion", 4}, {"quorvex.config", config.toJson().dump()}};
-    std::ofstream((data + "/shared_preferences.json").toStdString()) << prefs.dump();
+    folders_->writePreferences(config);
 
-    window_.resize(1280, 720);
-    view_ = new QWidget(&window_);
-    window_.show();
-    const QuorvexAppEntry entry{sizeof(QuorvexAppEntry), &window_, view_, 0, nullptr, nullptr};
-    ASSERT_EQ(appMain(&entry), 0);
-    ASSERT_TRUE(pumpUntil([] { return globalState().isReady(); }, 30s)) << "start-up failure: " << initFailure();
+    app_.emplace();
+    app_->window().resize(1280, 720);
+    app_->window().show();
+    view_ = app_->view();
+    ASSERT_TRUE(app_->start());
     // The window takes its size as the runner's does once it shows: the
     // home page is laid out from that.
-    view_->resize(window_.size());
+    view_->resize(app_->window().size());
     detach(services().action(state::commonActionProvider).toggleRunning());
     ASSERT_TRUE(pumpUntil([&] { return cells().read(state::isStartProvider) && listening(mixedPort_); }, 30s));
     ASSERT_TRUE(pumpUntil([] { return cells().read(state::coreStatusProvider) == CoreStatus::connected; }, 10s));
@@ -230,23 +200,23 @@ class RecordsRoad : public ::testing::Test {
   views::AppServices services() { return views::AppServices{cells(), &dialogs_}; }
 
   testing_support::RecordingDialogs dialogs_;
-  QString bin_;
-  QTemporaryDir root_;
-  Origin origin_;
+  std::optional<e2e::AppFolders> folders_;
+  std::optional<Origin> origin_;
   int mixedPort_ = 0;
-  QWidget window_;
+  std::optional<e2e::App> app_;
   QWidget* view_ = nullptr;
 };
 
 TEST_F(RecordsRoad, the_requests_destination_lists_a_download_live_then_in_recent_requests) {
+  QV_OWN_PROCESS();
   auto* page = openDestination<pages::RequestsView>(PageLabel::requests);
   ASSERT_NE(page, nullptr);
   ASSERT_EQ(page->feed(), RequestFeed::live);
 
-  Download download(origin_.port, mixedPort_);
+  Download download(origin_->port, mixedPort_);
   ASSERT_TRUE(pumpUntil(
       [&] {
-        const TrackerInfo* t = connectionTo(page->shown(), origin_.port);
+        const TrackerInfo* t = connectionTo(page->shown(), origin_->port);
         return t && t->downloadSpeed.value_or(0) > 0;
       },
       15s))
@@ -255,18 +225,18 @@ TEST_F(RecordsRoad, the_requests_destination_lists_a_download_live_then_in_recen
   EXPECT_TRUE(pumpUntil([&] { return visibleRows(page) >= 1; }, 5s)) << "a row shows, not the empty panel";
 
   // Once it has ended it is among the recent requests.
-  origin_.stop = true;
+  origin_->stop = true;
   ASSERT_TRUE(pumpUntil([&] { return download.done.load(); }, 15s));
-  EXPECT_TRUE(pumpUntil([&] { return page->shown() && !connectionTo(page->shown(), origin_.port); }, 10s));
+  EXPECT_TRUE(pumpUntil([&] { return page->shown() && !connectionTo(page->shown(), origin_->port); }, 10s));
   page->switchFeed(RequestFeed::recent);
-  EXPECT_TRUE(pumpUntil([&] { return connectionTo(page->shown(), origin_.port) != nullptr; }, 10s));
+  EXPECT_TRUE(pumpUntil([&] { return connectionTo(page->shown(), origin_->port) != nullptr; }, 10s));
   EXPECT_EQ(cells().read(state::appSettingProvider).requestFeed, RequestFeed::recent);
 
   // Away and back: what came meanwhile is listed too.
   cells().notifier(state::currentPageLabelProvider).setValue(PageLabel::dashboard);
   ASSERT_TRUE(pumpUntil([&] { return !page->isVisible(); }, 10s));
   const std::size_t before = page->shown()->size();
-  ASSERT_EQ(fetchShort(origin_.port, mixedPort_), "ok");
+  ASSERT_EQ(fetchShort(origin_->port, mixedPort_), "ok");
   ASSERT_TRUE(pumpUntil([&] { return cells().read(state::requestsProvider).size() > before; }, 10s));
   ASSERT_EQ(openDestination<pages::RequestsView>(PageLabel::requests), page);
   EXPECT_TRUE(pumpUntil([&] { return page->shown()->size() > before; }, 10s));
@@ -277,21 +247,23 @@ class RecordsRoadRecent : public RecordsRoad {
 };
 
 TEST_F(RecordsRoadRecent, the_recent_requests_destination_lists_requests_as_they_come) {
+  QV_OWN_PROCESS();
   auto* page = openDestination<pages::RequestsView>(PageLabel::requests);
   ASSERT_NE(page, nullptr);
   ASSERT_EQ(page->feed(), RequestFeed::recent);
-  for (int i = 0; i < 2; ++i) ASSERT_EQ(fetchShort(origin_.port, mixedPort_), "ok");
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(fetchShort(origin_->port, mixedPort_), "ok");
   EXPECT_TRUE(pumpUntil([&] { return page->shown()->size() >= 2; }, 10s));
-  EXPECT_NE(connectionTo(page->shown(), origin_.port), nullptr);
+  EXPECT_NE(connectionTo(page->shown(), origin_->port), nullptr);
   EXPECT_TRUE(pumpUntil([&] { return visibleRows(page) >= 2; }, 5s)) << "rows show, not the empty panel";
 }
 
 TEST_F(RecordsRoad, the_logs_show_one_routing_line_per_request_and_no_doubled_line) {
+  QV_OWN_PROCESS();
   auto* logs = openDestination<pages::LogsView>(PageLabel::logs);
   ASSERT_NE(logs, nullptr);
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(fetchShort(origin_.port, mixedPort_), "ok");
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(fetchShort(origin_->port, mixedPort_), "ok");
 
-  const std::string destination = " --> 127.0.0.1:" + std::to_string(origin_.port) + " match Match using DIRECT";
+  const std::string destination = " --> 127.0.0.1:" + std::to_string(origin_->port) + " match Match using DIRECT";
   auto routes = [&] {
     int n = 0;
     for (const auto& l : *logs->shown())
@@ -319,20 +291,22 @@ TEST_F(RecordsRoad, the_logs_show_one_routing_line_per_request_and_no_doubled_li
 }
 
 TEST_F(RecordsRoad, close_connections_ends_a_running_download) {
+  QV_OWN_PROCESS();
   auto* page = openDestination<pages::RequestsView>(PageLabel::requests);
   ASSERT_NE(page, nullptr);
-  Download download(origin_.port, mixedPort_);
-  ASSERT_TRUE(pumpUntil([&] { return connectionTo(page->shown(), origin_.port) != nullptr; }, 15s));
+  Download download(origin_->port, mixedPort_);
+  ASSERT_TRUE(pumpUntil([&] { return connectionTo(page->shown(), origin_->port) != nullptr; }, 15s));
 
   ui::StyledButton* close = barButton(page, QStringLiteral("Close connections"));
   ASSERT_NE(close, nullptr);
   testing_support::tapCentre(close);
   EXPECT_TRUE(pumpUntil([&] { return download.done.load(); }, 10s)) << "the download goes on";
   EXPECT_LT(download.received.load(), 64u * 1024 * 1000) << "it ended early, not by running out";
-  EXPECT_TRUE(pumpUntil([&] { return page->shown() && !connectionTo(page->shown(), origin_.port); }, 10s));
+  EXPECT_TRUE(pumpUntil([&] { return page->shown() && !connectionTo(page->shown(), origin_->port); }, 10s));
 }
 
 TEST_F(RecordsRoad, a_url_test_pin_and_its_clearing_go_through_the_core) {
+  QV_OWN_PROCESS();
   ASSERT_TRUE(pumpUntil([] { return groupNow("Auto") == "a"; }, 10s)) << "untested, the group uses its first member";
   auto& proxies = services().action(state::proxiesActionProvider);
   proxies.changeProxyDebounce("Auto", "b");

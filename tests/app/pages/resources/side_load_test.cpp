@@ -38,7 +38,17 @@ TEST(ProviderSideLoad, RefusesNonTextAndFilesOutsideHome) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("payload: []\n");
   }
-  fs::create_directories(fs::path(home) / "providers");
+  // The home folder is the process's own (read once), so what is made in
+  // it here goes again at the end: a repeated run makes it anew.
+  const fs::path made = fs::path(home) / "providers";
+  struct RemoveMade {
+    fs::path path;
+    ~RemoveMade() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  } removeMade{made};
+  fs::create_directories(made);
   const std::string inside = (fs::path(home) / "providers" / "ours.yaml").string();
   {
     QFile f(QString::fromStdString(inside));

@@ -26,6 +26,7 @@
 #include "app/views/scaffold.h"
 #include "app/views/selection_sheet.h"
 #include "tests/app/editor/editor_test_support.h"
+#include "tests/support/counting_record.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/screen_host.h"
 
@@ -39,37 +40,18 @@ namespace {
 
 using K = DnsOverrideKey;
 using overrides::FieldValue;
+using testing_support::CountingRecord;
 
 const AppLocalizations& en() { return currentAppLocalizations(); }
 
-// A stored record that counts its writes.
-template <class R>
-class CountingStore : public overrides::RecordStore<R> {
- public:
-  std::optional<R> record = R{};
-  int writes = 0;
-  std::vector<std::function<void()>> listeners;
-  std::optional<R> read() const override { return record; }
-  void write(R next) override {
-    ++writes;
-    record = std::move(next);
-    for (auto& l : listeners)
-      if (l) l();
-  }
-  state::Subscription watch(std::function<void()> changed) override {
-    listeners.push_back(std::move(changed));
-    const std::size_t i = listeners.size() - 1;
-    return state::Subscription([this, i] { listeners[i] = nullptr; });
-  }
-};
 
 struct PatchFixture {
-  std::shared_ptr<CountingStore<PatchDirarConfig>> store = std::make_shared<CountingStore<PatchDirarConfig>>();
+  std::shared_ptr<CountingRecord<PatchDirarConfig>> store = std::make_shared<CountingRecord<PatchDirarConfig>>();
   std::shared_ptr<DnsOverrideSpec> spec = std::make_shared<DnsOverrideSpec>(patchDnsTarget(store), appDnsKeys());
 };
 
 struct ProfileFixture {
-  std::shared_ptr<CountingStore<ProfileOverrides>> store = std::make_shared<CountingStore<ProfileOverrides>>();
+  std::shared_ptr<CountingRecord<ProfileOverrides>> store = std::make_shared<CountingRecord<ProfileOverrides>>();
   std::shared_ptr<ProfileDnsOverrideSpec> spec = std::make_shared<ProfileDnsOverrideSpec>(profileDnsTarget(store));
 };
 
@@ -491,7 +473,7 @@ TEST_F(OverridePageInNavigator, TheAddSheetOffersTheKeysNotAddedAndIgnoresPicksA
 
 TEST_F(OverridePageInNavigator, TheNtpQuickEditTakesTypingAndStoresTheMerge) {
   registerEditorRoutes();
-  auto store = std::make_shared<CountingStore<ProfileOverrides>>();
+  auto store = std::make_shared<CountingRecord<ProfileOverrides>>();
   auto spec = std::make_shared<NtpOverrideSpec>(profileNtpTarget(store));
   auto typed = std::make_shared<overrides::TypedOverrideBinding<NtpOverrideKey, Ntp>>(spec);
   using NtpKeys = overrides::TypedOverrideBinding<NtpOverrideKey, Ntp>;

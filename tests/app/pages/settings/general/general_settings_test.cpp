@@ -25,6 +25,7 @@
 #include "app/views/forms/form_page.h"
 #include "app/views/list_item.h"
 #include "app/views/selection_sheet.h"
+#include "tests/support/counting_record.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/screen_host.h"
 
@@ -35,33 +36,13 @@ namespace {
 
 using overrides::FieldValue;
 using overrides::KeyId;
+using testing_support::CountingRecord;
 
 const AppLocalizations& en() { return currentAppLocalizations(); }
 
 bool alnum(const std::string& s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
-
-// A stored record that counts its writes.
-template <class R>
-class CountingRecord : public overrides::RecordStore<R> {
- public:
-  std::optional<R> record = R{};
-  int writes = 0;
-  std::vector<std::function<void()>> listeners;
-  std::optional<R> read() const override { return record; }
-  void write(R next) override {
-    ++writes;
-    record = std::move(next);
-    for (auto& l : listeners)
-      if (l) l();
-  }
-  state::Subscription watch(std::function<void()> changed) override {
-    listeners.push_back(std::move(changed));
-    const std::size_t i = listeners.size() - 1;
-    return state::Subscription([this, i] { listeners[i] = nullptr; });
-  }
-};
 
 template <class K>
 KeyId keyId(K k) {

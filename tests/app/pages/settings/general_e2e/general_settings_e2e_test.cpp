@@ -19,15 +19,13 @@
 #include "app/providers/state/setup_values.h"
 #include "app/views/forms/config_items.h"
 #include "app/views/list_item.h"
-#include "tests/app/desktop_e2e/e2e_support.h"
-#include "tests/support/app_dirs.h"
+#include "tests/support/e2e_app.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -36,32 +34,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <thread>
 
 namespace quorvex {
 namespace general_e2e {
 
 using e2e::cells;
+using e2e::listening;
 using e2e::pumpUntil;
-
-void seedPreferences(const QString& data, const Config& config) {
-  const Json prefs = {{"quorvex.version", 1}, {"quorvex.upgradeVersion", 4}, {"quorvex.config", config.toJson().dump()}};
-  std::ofstream out((data + "/shared_preferences.json").toStdString());
-  out << prefs.dump();
-}
-
-int unusedPort() {
-  QTcpServer probe;
-  if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
-  return probe.serverPort();
-}
-
-bool listening(int port) {
-  QTcpSocket socket;
-  socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
-  return socket.waitForConnected(500);
-}
 
 // The status code of a plain HTTP request through the proxy port, 0 without an answer.
 int statusVia(int proxyPort, int originPort) {
@@ -118,34 +97,21 @@ T* firstIn(QWidget* root) {
 }
 
 TEST(GeneralSettingsE2e, a_saved_mixed_port_is_applied_and_the_secret_stays_out_of_the_logs) {
-  const QString bin = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR"));
-  if (!QFile::exists(bin + "/QuorvexVimoCore.exe")) GTEST_SKIP() << "the core is not part of this build";
+  QV_OWN_PROCESS();
+  if (!e2e::coreBuilt()) GTEST_SKIP() << "the core is not part of this build";
 
-  httplib::Server origin;
-  origin.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("origin", "text/plain"); });
-  // One request a connection: a kept-alive connection holds stop() for
-  // the keep-alive time-out (5 s) after the test is done.
-  origin.set_keep_alive_max_count(1);
-  const int originPort = origin.bind_to_any_port("127.0.0.1");
+  e2e::Origin origin;
+  origin.answer("/", "origin");
+  const int originPort = origin.serve();
   ASSERT_GT(originPort, 0);
-  std::thread serving([&] { origin.listen_after_bind(); });
-  testing::StopServing<httplib::Server, std::thread> stop{origin, serving};
 
-  QTemporaryDir root;
-  ASSERT_TRUE(root.isValid());
-  StderrCapture errors(root.filePath("stderr.txt"));
-  const QString data = testing::useAppDirsUnder(root, bin);
-  Profile profile;
-  profile.id = 818181;
-  profile.type = ProfileType::file;
-  profile.label = "direct";
-  profile.autoUpdate = false;
-  {
-    std::ofstream yaml((data + "/profiles/818181.yaml").toStdString());
-    yaml << "proxies: []\nrules:\n  - MATCH,DIRECT\n";
-  }
-  waitFor(db::appDatabase().profilesDao().put(profile));
-  const int firstPort = unusedPort();
+  e2e::AppFolders folders;
+  ASSERT_TRUE(folders.valid());
+  StderrCapture errors(folders.filePath("stderr.txt"));
+  const QString data = folders.data();
+  const Profile profile = e2e::fileProfile(818181, "direct");
+  folders.storeProfile(profile, "proxies: []\nrules:\n  - MATCH,DIRECT\n");
+  const int firstPort = e2e::freePort();
   ASSERT_GT(firstPort, 0);
   Config config;
   config.currentProfileId = profile.id;
@@ -153,14 +119,10 @@ TEST(GeneralSettingsE2e, a_saved_mixed_port_is_applied_and_the_secret_stays_out_
   config.patchDirarConfig.mixedPort = firstPort;
   config.patchDirarConfig.logLevel = LogLevel::debug;
   config.appSettingProps.openLogs = true;
-  seedPreferences(data, config);
+  folders.writePreferences(config);
 
-  QWidget window;
-  QWidget view(&window);
-  const QuorvexAppEntry entry{sizeof(QuorvexAppEntry), &window, &view, 0, nullptr, nullptr};
-  ASSERT_EQ(appMain(&entry), 0);
-  ASSERT_TRUE(pumpUntil([] { return globalState().isReady(); }, std::chrono::seconds(30)))
-      << "start-up failure: " << initFailure();
+  e2e::App app;
+  ASSERT_TRUE(app.start());
 
   pages::DashboardPage dashboard(views::AppServices{cells()});
   dashboard.resize(500, 900);
