@@ -32,9 +32,23 @@ WindowFrameClock::~WindowFrameClock() {
 }
 
 void WindowFrameClock::attachWindow(QWindow* window) {
-  if (window_) window_->removeEventFilter(this);
+  if (window_) {
+    window_->removeEventFilter(this);
+    QObject::disconnect(window_, &QObject::destroyed, this, nullptr);
+  }
   window_ = window;
-  if (window_) window_->installEventFilter(this);
+  if (window_) {
+    window_->installEventFilter(this);
+    QObject::connect(window_, &QObject::destroyed, this, [this] { redeliver(); });
+  }
+}
+
+// A window that goes away before it answers the update request never
+// answers it: the frame is asked again of another window or the timer, else
+// no frame would ever come again.
+void WindowFrameClock::redeliver() {
+  if (!requested_) return;
+  QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
 }
 
 // The display's frame interval (60 Hz when the screen does not say).
@@ -92,6 +106,10 @@ bool WindowFrameClock::eventFilter(QObject* watched, QEvent* event) {
     fire();
     return true;
   }
+  if (watched == window_ && requested_ &&
+      (event->type() == QEvent::Hide || event->type() == QEvent::Close ||
+       (event->type() == QEvent::Expose && !window_->isExposed())))
+    redeliver();
   return false;
 }
 

@@ -56,6 +56,7 @@ class WindowFrameClock : public QObject, public FrameClock {
 
  private:
   void deliver();
+  void redeliver();
   void fire();
   QPointer<QWindow> window_;
   bool requested_ = false;

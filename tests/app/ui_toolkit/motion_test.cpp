@@ -398,5 +398,33 @@ TEST(WindowFrameClock, DeliversFramesOnTheEventLoop) {
   EXPECT_EQ(frames, 3);
 }
 
+// A window that closes before it answers the clock's update request: the
+// frame still comes, and the frames after it.
+TEST(WindowFrameClock, AFrameAskedOfAWindowThatClosesStillComes) {
+  auto& s = FrameScheduler::instance();
+  auto previous = s.setClock(std::make_unique<WindowFrameClock>());
+  auto window = std::make_unique<QWidget>();
+  window->resize(50, 50);
+  window->show();
+  QCoreApplication::processEvents();
+  QObject guard;
+  int frames = 0;
+  QEventLoop loop;
+  s.scheduleFrameCallback([&](Duration) { ++frames; }, &guard);
+  window->close();
+  window.reset();
+  QTimer::singleShot(0, &loop, [&] {
+    // The next frame is asked of no window at all.
+    s.scheduleFrameCallback([&](Duration) {
+      ++frames;
+      loop.quit();
+    }, &guard);
+  });
+  QTimer::singleShot(5000, &loop, &QEventLoop::quit);  // bound, not a wait
+  loop.exec();
+  s.setClock(std::move(previous));
+  EXPECT_EQ(frames, 2);
+}
+
 }  // namespace
 }  // namespace quorvex::ui
