@@ -63,12 +63,25 @@ class ChainChip : public views::RebuildView<std::pair<ui::Color, ui::Color>> {
   void setName(std::string name) {
     if (name == name_) return;
     name_ = std::move(name);
+    measured_.reset();
     if (auto* chip = dynamic_cast<ui::TonalChip*>(child())) chip->setLabel(tq(name_));
     else rebuild();
+  }
+  // Kept for the name, look and constraints it was taken for: the row
+  // measures every cell again on each update of its connection, and the
+  // chip's label is laid out afresh on every measure.
+  QSizeF measure(const ui::BoxConstraints& c) const override {
+    const double scale = views::recordTextScale(this);
+    if (measured_ && measured_->scale == scale && sameConstraints(measured_->constraints, c))
+      return measured_->size;
+    const QSizeF size = RebuildView::measure(c);
+    measured_ = Measured{c, scale, size};
+    return size;
   }
 
  protected:
   void dependenciesChanged() override {
+    measured_.reset();
     ui::View::dependenciesChanged();
     // A move between parents tells every view; the chip is made again
     // only when its colours changed.
@@ -85,7 +98,16 @@ class ChainChip : public views::RebuildView<std::pair<ui::Color, ui::Color>> {
   }
 
  private:
+  static bool sameConstraints(const ui::BoxConstraints& a, const ui::BoxConstraints& b) {
+    return a.minWidth == b.minWidth && a.maxWidth == b.maxWidth && a.minHeight == b.minHeight && a.maxHeight == b.maxHeight;
+  }
+  struct Measured {
+    ui::BoxConstraints constraints;
+    double scale = 1;
+    QSizeF size;
+  };
   std::string name_;
+  mutable std::optional<Measured> measured_;
 };
 
 QWidget* chainChip(const std::string& name) { return new ChainChip(name); }
