@@ -183,12 +183,12 @@ void BM_RequestsLivePoll2000(benchmark::State& state) {
 BENCHMARK(BM_RequestsLivePoll2000)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // The same with replies as real traffic gives them: connections closing
-// and opening, speeds that tie and change. Goal: at most 5 ms per poll, and
-// rows destroyed only for connections that closed (a row scrolled away is
-// taken over for the connection that needs one).
-void BM_RequestsLivePollChurning2000(benchmark::State& state) {
+// and opening, speeds that tie and change, at 1000 and 2000. Goal: at most
+// 5 ms per poll, and rows destroyed only for connections that closed (a row
+// scrolled away is taken over for the connection that needs one).
+void livePollChurning(benchmark::State& state, std::size_t count) {
   bench::ensureBenchApp("bench_requests_live");
-  LivePage live(2000, true);
+  LivePage live(count, true);
   for (int i = 0; i < 3; ++i) live.poll();
   live.settle();
   double total = 0;
@@ -211,6 +211,9 @@ void BM_RequestsLivePollChurning2000(benchmark::State& state) {
   state.counters["rows"] = double(live.page->live().records()->size());
   if (live.page->live().records()->empty()) state.SkipWithError("the live feed shows no connections");
 }
+void BM_RequestsLivePollChurning1000(benchmark::State& state) { livePollChurning(state, 1000); }
+BENCHMARK(BM_RequestsLivePollChurning1000)->Unit(benchmark::kMillisecond)->Iterations(20);
+void BM_RequestsLivePollChurning2000(benchmark::State& state) { livePollChurning(state, 2000); }
 BENCHMARK(BM_RequestsLivePollChurning2000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_AnchorRawJsonParse2000(benchmark::State& state) {

@@ -52,38 +52,65 @@ const AppLocalizations& trackerTexts(const QObject* context) {
   return currentAppLocalizations();
 }
 
-// A chain name as a chip; a tap filters by it.
-// The name an exit cell shows, for a row taken over by another connection.
-constexpr const char* kChipNameProperty = "qvChipName";
+// A chain name as a chip; a tap filters by the name it shows then.
+// A tonal chip on the raised surface with the text in the secondary colour.
+class ChainChip : public views::RebuildView<std::pair<ui::Color, ui::Color>> {
+ public:
+  explicit ChainChip(std::string name) : name_(std::move(name)) { rebuild(); }
+  const std::string& name() const { return name_; }
+  // A row taken over by another connection shows its exit in the chip it
+  // has: the chip's widgets stay, only the label changes.
+  void setName(std::string name) {
+    if (name == name_) return;
+    name_ = std::move(name);
+    measured_.reset();
+    if (auto* chip = dynamic_cast<ui::TonalChip*>(child())) chip->setLabel(tq(name_));
+    else rebuild();
+  }
+  // Kept for the name, look and constraints it was taken for: the row
+  // measures every cell again on each update of its connection, and the
+  // chip's label is laid out afresh on every measure.
+  QSizeF measure(const ui::BoxConstraints& c) const override {
+    const double scale = views::recordTextScale(this);
+    if (measured_ && measured_->scale == scale && sameConstraints(measured_->constraints, c))
+      return measured_->size;
+    const QSizeF size = RebuildView::measure(c);
+    measured_ = Measured{c, scale, size};
+    return size;
+  }
 
-QWidget* chainChip(const std::string& name) {
-  // A tonal chip on the raised surface with the text in the secondary colour.
-  class Chip : public views::RebuildView<std::pair<ui::Color, ui::Color>> {
-   public:
-    explicit Chip(std::string name) : name_(std::move(name)) { rebuild(); }
+ protected:
+  void dependenciesChanged() override {
+    measured_.reset();
+    ui::View::dependenciesChanged();
+    // A move between parents tells every view; the chip is made again
+    // only when its colours changed.
+    rebuild();
+  }
+  std::optional<std::pair<ui::Color, ui::Color>> currentLook() override {
+    const ui::ColorSchemePtr scheme = ui::colorScheme(this);
+    return std::pair{ui::colorOf(ui::raisedSurfaceLevel(this), *scheme), scheme->onSurfaceVariant};
+  }
+  QWidget* build(const std::pair<ui::Color, ui::Color>& colors) override {
+    return new ui::TonalChip(tq(name_), colors.first, colors.second,
+                             [this] { views::RecordFilterScope::add(this, RecordFilter{RecordFacetKind::proxy, name_}); },
+                             this);
+  }
 
-   protected:
-    void dependenciesChanged() override {
-      ui::View::dependenciesChanged();
-      // A move between parents tells every view; the chip is made again
-      // only when its colours changed.
-      rebuild();
-    }
-    std::optional<std::pair<ui::Color, ui::Color>> currentLook() override {
-      const ui::ColorSchemePtr scheme = ui::colorScheme(this);
-      return std::pair{ui::colorOf(ui::raisedSurfaceLevel(this), *scheme), scheme->onSurfaceVariant};
-    }
-    QWidget* build(const std::pair<ui::Color, ui::Color>& colors) override {
-      const RecordFilter f{RecordFacetKind::proxy, name_};
-      return new ui::TonalChip(tq(name_), colors.first, colors.second,
-                               [this, f] { views::RecordFilterScope::add(this, f); }, this);
-    }
-
-   private:
-    std::string name_;
+ private:
+  static bool sameConstraints(const ui::BoxConstraints& a, const ui::BoxConstraints& b) {
+    return a.minWidth == b.minWidth && a.maxWidth == b.maxWidth && a.minHeight == b.minHeight && a.maxHeight == b.maxHeight;
+  }
+  struct Measured {
+    ui::BoxConstraints constraints;
+    double scale = 1;
+    QSizeF size;
   };
-  return new Chip(name);
-}
+  std::string name_;
+  mutable std::optional<Measured> measured_;
+};
+
+QWidget* chainChip(const std::string& name) { return new ChainChip(name); }
 
 void copyWithBanner(QWidget* context, const QString& text) {
   QGuiApplication::clipboard()->setText(text);
@@ -110,10 +137,16 @@ QString trackerTimeOfDay(const TrackerInfo& info) { return trackerStartTime(info
 
 // --- cells -------------------------------------------------------------------------
 
-QWidget* trackerExitChip(const std::string& name) {
-  QWidget* cell = name.empty() ? views::recordCellText({}) : chainChip(name);
-  cell->setProperty(kChipNameProperty, tq(name));
-  return cell;
+QWidget* trackerExitChip(const std::string& name) { return name.empty() ? views::recordCellText({}) : chainChip(name); }
+
+bool updateTrackerExitChip(QWidget* cell, const std::string& name) {
+  if (auto* chip = dynamic_cast<ChainChip*>(cell)) {
+    if (name.empty()) return false;
+    chip->setName(name);
+    return true;
+  }
+  // An empty exit's dash stays a dash.
+  return name.empty() && views::updateRecordCellText(cell, {});
 }
 
 std::vector<views::RecordColumn<TrackerInfoPtr>> trackerInfoColumns(QWidget* context, bool live, double width,
@@ -163,12 +196,10 @@ std::vector<views::RecordColumn<TrackerInfoPtr>> trackerInfoColumns(QWidget* con
                       [text](const P& r) { return text(tlower(r->rule + " " + r->rulePayload)); }, false,
                       [](QWidget* cell, const P& r) { return views::updateTrackerRuleText(cell, *r); }});
   auto exitOf = [](const P& r) { return r->chains.empty() ? std::string() : r->chains.front(); };
-  // A chip is kept only for the same name (its tap filters by it).
+  // A chip takes another name in place (its tap filters by the name shown).
   out.push_back(Col{fixed("exit", t.outboundExit(), 120), [exitOf](const P& r) { return trackerExitChip(exitOf(*&r)); },
                     [text, exitOf](const P& r) { return text(tlower(exitOf(r))); }, false,
-                    [exitOf](QWidget* cell, const P& r) {
-                      return cell && cell->property(kChipNameProperty).toString() == tq(exitOf(r));
-                    }});
+                    [exitOf](QWidget* cell, const P& r) { return updateTrackerExitChip(cell, exitOf(r)); }});
   // The figures that move while a connection lives are updated in place.
   using Text = std::function<std::pair<QString, bool>(const P&)>;
   auto moving = [end](Text text) {

@@ -42,6 +42,9 @@ std::vector<views::RecordColumn<TrackerInfoPtr>> trackerInfoColumns(QWidget* con
 using views::trackerRuleText;
 using views::trackerTargetText;
 QWidget* trackerExitChip(const std::string& name);
+// Shows `name` in a cell made by trackerExitChip, in place; false when the
+// cell cannot (a chip for no name, or a dash for one).
+bool updateTrackerExitChip(QWidget* cell, const std::string& name);
 
 // "Copy host", "Copy destination", and "Close connection" in its own
 // section when there is a close action.

@@ -191,8 +191,8 @@ TonalChip::TonalChip(QString label, Color backgroundColor, Color foregroundColor
     : View(parent), background_(backgroundColor) {
   TextStyle style = textStyleOf(this, AppTextStyle::caption1, true);
   style.color = foregroundColor;
-  auto* text = new StyledText(std::move(label), style, 1);
-  cap_ = new CapCentered(style.fontSize.value_or(12), text, nullptr);
+  text_ = new StyledText(std::move(label), style, 1);
+  cap_ = new CapCentered(style.fontSize.value_or(12), text_, nullptr);
   padded_ = new ChipPadding(QMarginsF(kTonalChipPadX, kTonalChipPadY, kTonalChipPadX, kTonalChipPadY), cap_, nullptr);
   if (onPressed) {
     surface_ = new PressSurface(this);
@@ -215,6 +215,16 @@ TonalChip::TonalChip(QString label, Color backgroundColor, Color foregroundColor
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
   }
+}
+
+const QString& TonalChip::label() const { return text_->text(); }
+
+void TonalChip::setLabel(QString label) {
+  if (label == text_->text()) return;
+  // The label fills the chip less its padding: a new width reaches it
+  // through the chip's own resize.
+  text_->setText(std::move(label));
+  updateGeometry();
 }
 
 QSizeF TonalChip::measure(const BoxConstraints& c) const { return measureWidget(padded_, c); }

@@ -78,6 +78,10 @@ class TonalChip : public View {
   TonalChip(QString label, Color backgroundColor, Color foregroundColor, std::function<void()> onPressed = nullptr,
             QWidget* parent = nullptr);
   static double widthOf(QWidget* context, const QString& label);
+  // In place: a chip shown for another name keeps its widgets (whoever
+  // placed it places it again at its new width).
+  void setLabel(QString label);
+  const QString& label() const;
   // The press surface when pressable, else null.
   PressSurface* surface() const { return surface_; }
   CapCentered* capCentered() const { return cap_; }
@@ -92,6 +96,7 @@ class TonalChip : public View {
   PressSurface* surface_ = nullptr;
   QWidget* padded_;
   CapCentered* cap_;
+  StyledText* text_;
 };
 
 class MetaChip : public View {

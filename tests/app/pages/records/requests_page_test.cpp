@@ -14,6 +14,7 @@
 #include "app/ui_toolkit/popups/popup_route.h"
 #include "app/ui_toolkit/seeded_color_scheme.h"
 #include "app/ui_toolkit/theme.h"
+#include "app/ui_toolkit/tonal/chip.h"
 #include "app/ui_toolkit/ui_localizations.h"
 #include "app/ui_toolkit/rows/collapsible_section.h"
 #include "app/ui_toolkit/rows/keyed_animated_list.h"
@@ -480,6 +481,58 @@ TEST(RequestsPage, LiveRowsAreKeptByTheirConnectionAndUpdated) {
   EXPECT_EQ(allViewsOf<views::RecordLabel>(after.at("b.example")).size(), 1u);
 }
 
+// A row taken over for another connection keeps its exit chip: the chip
+// shows the new name at its new width, and a tap filters by the name it
+// shows; an exit that goes shows the dash, and one that comes a chip.
+TEST(RequestsPage, ARowTakenOverShowsTheNewExitInItsChipAndFiltersByIt) {
+  RequestsHost h(RequestFeed::live);
+  views::RecordTableRow* row = nullptr;
+  for (auto* r : h.rows())
+    for (auto* text : allViewsOf<views::RecordLineText>(r))
+      if (text->text() == QStringLiteral("b.example")) row = r;
+  ASSERT_NE(row, nullptr);
+  const auto& table = *h.page->frame()->table();
+  std::size_t exit = table.tableColumns.size();
+  for (std::size_t i = 0; i < table.tableColumns.size(); ++i)
+    if (table.tableColumns[i].id == QStringLiteral("exit")) exit = i;
+  ASSERT_LT(exit, row->columnCount());
+  // The row as the live list holds it: the cells under its menu region.
+  QWidget* built = row->parentWidget()->parentWidget();
+  auto takeOver = [&](const std::string& id, std::vector<std::string> chains) {
+    TrackerInfo t = request(id, "z" + id + ".example", 10);
+    t.chains = std::move(chains);
+    const bool taken = rebindTrackerInfoTableRow(built, std::make_shared<const TrackerInfo>(t), table, false, TrackerItemArgs{});
+    h.settle();
+    return taken;
+  };
+  QPointer<QWidget> cell = row->cells()->cell(exit);
+  ASSERT_EQ(allViewsOf<ui::TonalChip>(cell).size(), 1u);
+  QPointer<ui::TonalChip> chip = allViewsOf<ui::TonalChip>(cell).front();
+  EXPECT_EQ(chip->label(), QStringLiteral("DIRECT"));
+  const int narrow = cell->width();
+
+  const std::string longer = "Tokyo relay 07";
+  ASSERT_TRUE(takeOver("9", {longer, "Proxy"}));
+  ASSERT_TRUE(cell) << "the cell is kept";
+  ASSERT_TRUE(chip) << "the chip is kept";
+  EXPECT_EQ(chip->label(), QString::fromStdString(longer));
+  EXPECT_GT(cell->width(), narrow);
+  EXPECT_EQ(cell->geometry(), row->cells()->cellRect(exit).toAlignedRect());
+  EXPECT_EQ(chip->size(), cell->size());
+  h.click(chip, chip->rect().center());
+  h.settle();
+  EXPECT_EQ(h.page->filters().filters(), (std::vector<RecordFilter>{RecordFilter{RecordFacetKind::proxy, longer}}));
+
+  ASSERT_TRUE(takeOver("10", {}));
+  EXPECT_TRUE(allViewsOf<ui::TonalChip>(row->cells()->cell(exit)).empty());
+  auto* dash = dynamic_cast<views::RecordLineText*>(row->cells()->cell(exit));
+  ASSERT_NE(dash, nullptr);
+  EXPECT_EQ(dash->text(), QStringLiteral("\u2014"));
+  ASSERT_TRUE(takeOver("11", {"DIRECT"}));
+  ASSERT_EQ(allViewsOf<ui::TonalChip>(row->cells()->cell(exit)).size(), 1u);
+  EXPECT_EQ(allViewsOf<ui::TonalChip>(row->cells()->cell(exit)).front()->label(), QStringLiteral("DIRECT"));
+}
+
 // Across polls, rows go with the connections that close, come for the new
 // ones (and for an id seen before that opens again), and the others keep
 // their rows.
@@ -724,6 +777,8 @@ std::vector<TrackerInfo> churningReading(int step, std::size_t n = 2000) {
   std::vector<TrackerInfo> out;
   for (std::size_t i = first; i < first + n; ++i) {
     TrackerInfo t = request("c" + std::to_string(i), "h" + std::to_string(mix(i) % 97) + ".example", 0);
+    // The exit follows the host: a row taken over for another host shows its exit.
+    t.chains = {"Node " + std::to_string(mix(i) % 97 % 7)};
     for (int k = std::max(0, int(i / (n / 10)) - 9); k <= step; ++k)
       t.download += i % 3 == 0 ? 64 * 1024 : Int(mix((std::uint64_t(i) << 20) ^ std::uint64_t(k)) % (4 << 20));
     out.push_back(std::move(t));
@@ -797,6 +852,14 @@ TEST(RequestsPage, TwoThousandChurningConnectionsKeepTheirRows) {
       EXPECT_TRUE(found) << "row " << i << " shows none of the connections ranked near it, such as "
                          << ranked[i]->metadata.host;
     }
+    for (auto* row : shown)
+      for (auto* text : allViewsOf<views::RecordLineText>(row))
+        if (text->text().startsWith(QStringLiteral("h")) && text->text().endsWith(QStringLiteral(".example"))) {
+          const int host = text->text().mid(1).section(QLatin1Char('.'), 0, 0).toInt();
+          const auto chips = allViewsOf<ui::TonalChip>(row);
+          ASSERT_EQ(chips.size(), 1u);
+          EXPECT_EQ(chips.front()->label(), QStringLiteral("Node %1").arg(host % 7)) << text->text().toStdString();
+        }
   }
 }
 
