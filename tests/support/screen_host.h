@@ -103,21 +103,6 @@ struct ScreenHostOptions {
   bool show = true;
 };
 
-// The real frame clock asks a shown window for its frames; a window closed
-// before its update request came takes that request with it, and no frame
-// comes again in this process. After a window of a test on the real clock
-// closes: when the asked-for frame does not come, a fresh clock asks again
-// (the old clock's pending timers go with it). A virtual clock is left as
-// it is.
-inline void renewStuckWindowFrameClock() {
-  ui::FrameScheduler& scheduler = ui::FrameScheduler::instance();
-  if (!dynamic_cast<ui::WindowFrameClock*>(&scheduler.clock())) return;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-  while (scheduler.hasScheduledFrame() && std::chrono::steady_clock::now() < end)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  if (scheduler.hasScheduledFrame()) scheduler.setClock(std::make_unique<ui::WindowFrameClock>());
-}
-
 // A themed window for a screen, shown unless told. Declared after the cells
 // the screen reads, so that it goes first.
 class ScreenHost {

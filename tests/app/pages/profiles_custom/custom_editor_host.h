@@ -34,7 +34,6 @@ class CustomEditorHost : public ProfilesFixture {
   // In place of ProfilesFixture::TearDown().
   void closeHost() {
     host.reset();
-    testing_support::renewStuckWindowFrameClock();
     settle();
     pageCells.reset();
     ProfilesFixture::TearDown();
