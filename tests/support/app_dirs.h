@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QDir>
+#include <QFileInfo>
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -36,5 +38,18 @@ struct StopServing {
     if (thread.joinable()) thread.join();
   }
 };
+
+// A helper service that a test's presses installed in the emulated system
+// under `root` runs on after the test: it is uninstalled (stopped, waited
+// for, removed) the way a user would, with the helper's own command.
+inline void uninstallEmulatedServices(const QTemporaryDir& root, const QString& bin) {
+  if (!root.isValid() || !QFileInfo::exists(root.filePath("system/services/quorvexvimohelperservice"))) return;
+  QProcess helper;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QUORVEX_SYSTEM_ROOT"), root.filePath("system"));
+  helper.setProcessEnvironment(env);
+  helper.start(bin + QStringLiteral("/QuorvexVimoHelperService.exe"), {QStringLiteral("uninstall")});
+  helper.waitForFinished(30000);
+}
 
 }  // namespace quorvex::testing

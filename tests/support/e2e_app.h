@@ -115,6 +115,9 @@ class AppFolders {
   AppFolders() {
     if (root_.isValid()) data_ = testing::useAppDirsUnder(root_, binDir());
   }
+  ~AppFolders() { testing::uninstallEmulatedServices(root_, binDir()); }
+  AppFolders(const AppFolders&) = delete;
+  AppFolders& operator=(const AppFolders&) = delete;
   bool valid() const { return root_.isValid(); }
   // The data folder (its profiles folder made).
   const QString& data() const { return data_; }

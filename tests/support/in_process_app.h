@@ -87,6 +87,7 @@ class InProcessApp {
     } catch (const std::exception& e) {
       std::fprintf(stderr, "the core did not close: %s\n", e.what());
     }
+    testing::uninstallEmulatedServices(*root_, QString::fromLocal8Bit(qgetenv("QV_BIN_DIR")));
   }
   InProcessApp(const InProcessApp&) = delete;
   InProcessApp& operator=(const InProcessApp&) = delete;
