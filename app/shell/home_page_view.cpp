@@ -145,7 +145,9 @@ std::vector<int> HomePageView::shownOrder() const {
 FadeTabPage* HomePageView::makePage(const HomePageEntry& entry) {
   QWidget* view = entry.builder ? entry.builder() : new QWidget;
   view->setObjectName(entry.key);
-  return new FadeTabPage(entry.key, view, contentFor(entry.key, view), pager_);
+  auto* page = new FadeTabPage(entry.key, view, contentFor(entry.key, view), pager_);
+  page->setMobileContent(mobile_);
+  return page;
 }
 
 QWidget* HomePageView::contentFor(const QString& key, QWidget* view) const {
@@ -185,9 +187,16 @@ void HomePageView::setMobile(bool mobile) {
   if (mobile == mobile_) return;
   mobile_ = mobile;
   // The pages' navigators come and go with the layout; the pages' own
-  // views stay, with their state.
-  for (FadeTabPage* p : pages_) p->rewrap([this, p](QWidget* view) { return contentFor(p->key(), view); });
+  // views stay, with their state. Only the pages in sight change now: the
+  // others follow when they come into sight (rewrapping every page at a
+  // breakpoint held the window for a tenth of a second and more).
   syncPages();
+}
+
+void HomePageView::wrapForLayout(FadeTabPage* p) {
+  if (p->mobileContent() == mobile_) return;
+  p->rewrap([this, p](QWidget* view) { return contentFor(p->key(), view); });
+  p->setMobileContent(mobile_);
 }
 
 void HomePageView::setOrder(std::optional<std::vector<int>> order) {
@@ -273,6 +282,8 @@ void HomePageView::syncPages() {
   for (std::size_t pos = 0; pos < order.size(); ++pos) {
     FadeTabPage* p = pages_[static_cast<std::size_t>(order[pos])];
     const double delta = std::clamp(static_cast<double>(pos) - at, -1.0, 1.0);
+    // In sight or about to be: made for the layout first.
+    if (std::abs(delta) < 1 || p->key() == activeKey_) wrapForLayout(p);
     p->sync(delta, fade_);
     p->setActive(p->key() == activeKey_);
   }

@@ -40,6 +40,10 @@ class FadeTabPage : public ui::View {
   // Replaces the content around the view with `wrap(view)` (a navigator
   // comes or goes); an old navigator goes with the sub-pages it held.
   void rewrap(const std::function<QWidget*(QWidget* view)>& wrap);
+  // The layout the content was made for (a navigator around the view in
+  // the wide ones, none in the mobile one).
+  bool mobileContent() const { return mobileContent_; }
+  void setMobileContent(bool mobile) { mobileContent_ = mobile; }
   // delta: page position − pager position, clamped to ±1.
   void sync(double delta, bool fade);
   bool showsSnapshot() const { return !snapshot_.isNull(); }
@@ -63,6 +67,7 @@ class FadeTabPage : public ui::View {
   double delta_ = 0;
   bool fade_ = false;
   bool active_ = true;
+  bool mobileContent_ = false;
 };
 
 // Paints the moving pages of a cross-fade in place over the whole pager: a
@@ -117,6 +122,8 @@ class HomePageView : public ui::View {
   void setOrder(std::optional<std::vector<int>> order);
   FadeTabPage* makePage(const HomePageEntry& entry);
   QWidget* contentFor(const QString& key, QWidget* view) const;
+  // Rewraps the page's view when its content was made for the other layout.
+  void wrapForLayout(FadeTabPage* page);
 
   std::vector<HomePageEntry> entries_;
   std::vector<FadeTabPage*> pages_;  // in item order

@@ -5,7 +5,8 @@
 // widget as rendered while only the transform or opacity moves) and in one
 // that was never shown (every frame renders every widget). Last, one layer
 // over a whole 1280x720 window at device ratio 2, beside the same window
-// painted plain.
+// painted plain. The first frame after the layers were set, where every
+// source is rendered once, is measured on its own.
 #include "app/ui_toolkit/animation_controller.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layer.h"
@@ -91,6 +92,9 @@ void frameWithLayerEffects(benchmark::State& state, bool onScreen) {
   });
   controller.repeat(std::nullopt, std::nullopt, true);
   clock->pump();
+  // The first frame renders every source (BM_FirstFrameWithLayerEffects):
+  // the timed ones are those after it.
+  scene.render();
   for (auto _ : state) {
     clock->pump(16667us);  // one frame step: every layer changes
     scene.render();
@@ -100,6 +104,14 @@ void frameWithLayerEffects(benchmark::State& state, bool onScreen) {
   // The frame's time per 1000 widgets: flat when the cost is linear.
   state.counters["per_1000"] = benchmark::Counter(count / 1000.0, benchmark::Counter::kIsIterationInvariantRate |
                                                                      benchmark::Counter::kInvert);
+  // The share of draws that reused the widget as rendered before.
+  double draws = 0, reuses = 0;
+  for (Tile* t : scene.tiles)
+    if (LayerEffect* e = layerEffectOf(t)) {
+      draws += e->drawCount();
+      reuses += e->reuseCount();
+    }
+  state.counters["reused"] = draws > 0 ? reuses / draws : 0;
 }
 
 void BM_FrameWithLayerEffects(benchmark::State& state) { frameWithLayerEffects(state, true); }
@@ -107,6 +119,33 @@ BENCHMARK(BM_FrameWithLayerEffects)->Arg(1000)->Arg(2800)->Arg(4000)->Unit(bench
 
 void BM_FrameWithLayerEffectsOffScreen(benchmark::State& state) { frameWithLayerEffects(state, false); }
 BENCHMARK(BM_FrameWithLayerEffectsOffScreen)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// The first frame after every widget of a shown window got its layer: each
+// source is rendered once, which the frames above reuse from then on.
+void BM_FirstFrameWithLayerEffects(benchmark::State& state) {
+  ensureApp();
+  ScopedVirtualClock clock;
+  const int count = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto scene = std::make_unique<Scene>(count);
+    scene->root.show();
+    QApplication::processEvents();
+    LayerInfo layer;
+    layer.opacity = 0.5;
+    for (Tile* t : scene->tiles) setLayer(t, layer);
+    state.ResumeTiming();
+    scene->render();
+    benchmark::DoNotOptimize(scene->target.bits());
+    state.PauseTiming();
+    scene.reset();
+    state.ResumeTiming();
+  }
+  state.counters["widgets"] = count;
+  state.counters["per_1000"] = benchmark::Counter(count / 1000.0, benchmark::Counter::kIsIterationInvariantRate |
+                                                                     benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FirstFrameWithLayerEffects)->Arg(1000)->Arg(2800)->Arg(4000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_FrameWithoutEffects(benchmark::State& state) {
   ensureApp();

@@ -5,10 +5,14 @@
 #include "app/ui_toolkit/text.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHashFunctions>
 #include <QPainter>
 #include <QTextLayout>
 
 #include <cmath>
+#include <optional>
+#include <unordered_map>
 
 namespace quorvex::ui {
 
@@ -58,13 +62,75 @@ TextStyle StyledText::styleNow() const {
   return style_ ? s.merge(*style_) : s;
 }
 
+namespace {
+
+// A text's laid-out size is a function of the text, its style, its line
+// limit, the width and the scale (and the application font the style falls
+// back on). Layouts measure the same texts at the same widths again and
+// again (a dashboard's flex tries widths, a window being resized comes back
+// to the same ones), and laying text out dominated those passes: sizes are
+// kept here, for every text view alike.
+struct MeasuredText {
+  QString text;
+  TextStyle style;
+  std::optional<int> maxLines;
+  double width;
+  double scale;
+  QFont appFont;
+  QSizeF size;
+};
+
+class MeasureCache {
+ public:
+  const QSizeF* find(const MeasuredText& key) {
+    auto range = entries_.equal_range(hashOf(key));
+    for (auto it = range.first; it != range.second; ++it)
+      if (same(it->second, key)) return &it->second.size;
+    return nullptr;
+  }
+  void insert(MeasuredText entry) {
+    // Bounded: forgotten all at once when full, and filled again by use.
+    if (entries_.size() >= kLimit) entries_.clear();
+    const std::size_t h = hashOf(entry);
+    entries_.emplace(h, std::move(entry));
+  }
+
+ private:
+  static constexpr std::size_t kLimit = 4096;
+  static std::size_t hashOf(const MeasuredText& k) {
+    return qHashMulti(0, k.text, k.width, k.scale, k.maxLines.value_or(-1));
+  }
+  static bool same(const MeasuredText& a, const MeasuredText& b) {
+    return a.width == b.width && a.scale == b.scale && a.maxLines == b.maxLines && a.text == b.text &&
+           a.style == b.style && a.appFont == b.appFont;
+  }
+  std::unordered_multimap<std::size_t, MeasuredText> entries_;
+};
+
+MeasureCache& measureCache() {
+  static MeasureCache cache;
+  return cache;
+}
+
+}  // namespace
+
 QSizeF StyledText::measure(const BoxConstraints& c) const {
   const double scale = mediaSettingsOf(const_cast<StyledText*>(this)).textScale;
-  bool cut = false;
-  const QString shown = maxLines_ ? elideToLines(text_, styleNow(), *maxLines_, c.maxWidth, scale, &cut) : text_;
-  TextPainter t({TextRun{shown, styleNow()}}, maxLines_, scale);
-  t.layout(c.maxWidth);
-  return c.constrain(QSizeF(std::ceil(t.size().width()), std::ceil(t.size().height())));
+  const TextStyle style = styleNow();
+  MeasuredText key{text_, style, maxLines_, c.maxWidth, scale, QGuiApplication::font(), QSizeF()};
+  QSizeF size;
+  if (const QSizeF* known = measureCache().find(key)) {
+    size = *known;
+  } else {
+    bool cut = false;
+    const QString shown = maxLines_ ? elideToLines(text_, style, *maxLines_, c.maxWidth, scale, &cut) : text_;
+    TextPainter t({TextRun{shown, style}}, maxLines_, scale);
+    t.layout(c.maxWidth);
+    size = QSizeF(std::ceil(t.size().width()), std::ceil(t.size().height()));
+    key.size = size;
+    measureCache().insert(std::move(key));
+  }
+  return c.constrain(size);
 }
 
 std::optional<qreal> StyledText::baseline() const {

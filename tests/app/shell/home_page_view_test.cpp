@@ -144,6 +144,28 @@ TEST_F(HomePager, PagesKeepTheirViewsAndStateAcrossALayoutChange) {
   EXPECT_EQ(view.activeKey(), "p2");
 }
 
+// A layout change rewraps the pages in sight at once, the others when they
+// come into sight: a page brought into sight after any number of changes
+// holds the content of the layout now in force.
+TEST_F(HomePager, APageOutOfSightIsWrappedForTheLayoutWhenItComesIntoSight) {
+  view.setMobile(false);
+  EXPECT_EQ(view.page("p0")->content()->objectName(), "p0_navigator");
+  EXPECT_EQ(view.page("p4")->content(), view.page("p4")->view());  // not yet
+  view.setMobile(true);
+  view.setMobile(false);
+  view.toPage("p4", true);
+  EXPECT_EQ(view.page("p4")->content()->objectName(), "p4_navigator");
+  view.setMobile(true);
+  EXPECT_EQ(view.page("p4")->content(), view.page("p4")->view());
+  view.toPage("p3");  // moving in the mobile layout: in sight as it starts
+  clock->pumpUntilIdle();
+  EXPECT_EQ(view.page("p3")->content(), view.page("p3")->view());
+  view.setMobile(false);
+  view.toPage("p0", true);
+  EXPECT_EQ(view.page("p0")->content()->objectName(), "p0_navigator");
+  EXPECT_TRUE(view.page("p0")->isAncestorOf(view.page("p0")->view()));
+}
+
 TEST_F(HomePager, ASwipeThatSettlesOnAnotherPageReportsItOnce) {
   std::vector<QString> swiped;
   view.onSwiped = [&](const QString& key) { swiped.push_back(key); };
