@@ -52,9 +52,11 @@ class HelperServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ::unsetenv("QV_FAKE_CORE_MODE");
-    // The service's log is the process's: an earlier test of this run left
-    // its lines there.
-    logLinesBefore_ = helper::readHelperLog().size();
+    // The service's log is the process's and keeps only its newest lines:
+    // earlier tests of this run left theirs there, and a full log drops one
+    // for each new one, so this test's lines are the ones after its mark.
+    logMark_ = "test mark " + std::to_string(++marks_);
+    helper::appendHelperLog(logMark_);
     std::filesystem::copy_file(testing::binDir() / "qv_helper_fake_core", dir_.path() / "QuorvexVimoCore.exe");
     std::filesystem::permissions(dir_.path() / "QuorvexVimoCore.exe", std::filesystem::perms(0755));
     const auto self = dir_.path() / "QuorvexVimoHelperService.exe";
@@ -124,16 +126,18 @@ class HelperServerTest : public ::testing::Test {
   std::atomic<bool> done_{false};
   HelperStatus result_;
   std::uint16_t port_ = 0;
-  std::size_t logLinesBefore_ = 0;
+  std::string logMark_;
+  static inline int marks_ = 0;
 
   // The lines of a /logs reply this test added.
   std::string newLogLines(const std::string& reply) const {
-    std::string text = testing::body(reply);
-    for (std::size_t i = 0; i < logLinesBefore_ && !text.empty(); ++i) {
-      const auto end = text.find('\n');
-      text = end == std::string::npos ? std::string() : text.substr(end + 1);
-    }
-    return text;
+    const std::string text = "\n" + testing::body(reply) + "\n";
+    const std::string mark = "\n" + logMark_ + "\n";
+    const auto at = text.find(mark);
+    if (at == std::string::npos) return "(the mark of this test is gone from the log)";
+    std::string mine = text.substr(at + mark.size());
+    if (!mine.empty()) mine.pop_back();
+    return mine;
   }
 };
 
@@ -190,7 +194,11 @@ TEST_F(HelperServerTest, ConnectionsOfOtherAccountsGetNoByte) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
   const auto logs = testing::exchange(port_, "GET /logs HTTP/1.1\r\nConnection: close\r\n\r\n");
-  EXPECT_EQ(newLogLines(logs), "Helper refused a connection from an account other than its owner");
+  // The line comes once a service process: a repeat of this test in the same
+  // process adds none.
+  static bool refusedBefore = false;
+  EXPECT_EQ(newLogLines(logs), refusedBefore ? "" : "Helper refused a connection from an account other than its owner");
+  refusedBefore = true;
 }
 
 TEST_F(HelperServerTest, StopAnswersThenRemovesThePortAndTheCore) {

@@ -33,6 +33,12 @@ inline void collect(std::int64_t port, const std::uint8_t* data, std::size_t len
   inbox().changed.notify_all();
 }
 
+// Drops what earlier tests left unread.
+inline void clearInbox() {
+  std::lock_guard lock(inbox().mutex);
+  inbox().messages.clear();
+}
+
 // The next message for `port`, waiting at most `wait`.
 inline std::optional<Bytes> next(std::int64_t port, std::chrono::seconds wait = std::chrono::seconds(10)) {
   std::unique_lock lock(inbox().mutex);

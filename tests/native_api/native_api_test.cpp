@@ -23,6 +23,7 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -48,11 +49,11 @@ void putString(Bytes& b, const std::string& s) {
   b.insert(b.end(), s.begin(), s.end());
 }
 std::uint32_t getU32(const Bytes& b, std::size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+  return b.at(at) | b.at(at + 1) << 8 | b.at(at + 2) << 16 | static_cast<std::uint32_t>(b.at(at + 3)) << 24;
 }
 std::uint64_t getU64(const Bytes& b, std::size_t at) {
   std::uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(b[at + i]) << (8 * i);
+  for (std::size_t i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(b.at(at + i)) << (8 * i);
   return v;
 }
 
@@ -63,24 +64,32 @@ struct Event {
   std::optional<std::string> message;
 };
 
+// A message that is no event (the end-of-stream marker, a cut frame) fails
+// the test where it is read instead of being decoded past its end.
 Event decodeEvent(const Bytes& m) {
-  EXPECT_EQ(m.at(0), 0);
-  std::size_t at = 1;
-  Event e;
-  e.kind = getU32(m, at);
-  at += 4;
-  if (m.at(at++) != 0) {
-    e.pid = getU32(m, at);
-    at += 4;
+  if (m.empty() || m[0] != 0) {
+    ADD_FAILURE() << "not an event: " << m.size() << " bytes, first " << (m.empty() ? -1 : int(m[0]));
+    return Event{~0u, std::nullopt, {}, std::nullopt};
   }
-  const std::uint32_t n = getU32(m, at);
-  at += 4;
-  e.payload.assign(m.begin() + static_cast<long>(at), m.begin() + static_cast<long>(at + n));
-  at += n;
-  if (m.at(at++) != 0) {
-    const std::uint32_t sn = getU32(m, at);
+  std::size_t at = 1;
+  auto u32 = [&] {
+    const std::uint32_t v = getU32(m, at);
     at += 4;
-    e.message = std::string(m.begin() + static_cast<long>(at), m.begin() + static_cast<long>(at + sn));
+    return v;
+  };
+  auto bytes = [&](std::uint32_t n) {
+    if (n > m.size() - at) throw std::out_of_range("an event field runs past the message");
+    Bytes out(m.begin() + static_cast<long>(at), m.begin() + static_cast<long>(at + n));
+    at += n;
+    return out;
+  };
+  Event e;
+  e.kind = u32();
+  if (m.at(at++) != 0) e.pid = u32();
+  e.payload = bytes(u32());
+  if (m.at(at++) != 0) {
+    const Bytes text = bytes(u32());
+    e.message = std::string(text.begin(), text.end());
   }
   return e;
 }
@@ -91,6 +100,9 @@ class NativeApiTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
+    // The servers an earlier test closed left their end-of-stream markers
+    // on ports that this test reads again.
+    nativetest::clearInbox();
     setenv("XDG_RUNTIME_DIR", dir_.path().toLocal8Bit().constData(), 1);
     native_api_set_post(&collect);
   }

@@ -37,6 +37,7 @@ class RunnerProcessTest : public ::testing::Test {
     ::setenv("QUORVEX_CACHE_HOME", (root_ / "cache").c_str(), 1);
   }
   void TearDown() override {
+    ::unsetenv("QT_SCALE_FACTOR");  // set by the test of the scaled window
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
   }

@@ -16,6 +16,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -43,10 +45,13 @@ class TempRoot {
   std::filesystem::path path_;
 };
 
+// Some methods answer later, from the loop: wait for the answer, and keep
+// where it lands alive past this call if it never comes in time.
 ChannelReply call(PlatformChannel* channel, const QString& method, const QVariant& args = {}) {
-  ChannelReply out = ChannelReply::error("no_reply", "no reply");
-  channel->invoke(method, args, [&](ChannelReply r) { out = std::move(r); });
-  return out;
+  auto out = std::make_shared<std::optional<ChannelReply>>();
+  channel->invoke(method, args, [out](ChannelReply r) { *out = std::move(r); });
+  if (!out->has_value()) testing_support::pumpUntil([&] { return out->has_value(); }, std::chrono::seconds(10));
+  return out->value_or(ChannelReply::error("no_reply", "no reply"));
 }
 
 TEST(EntryArguments, DropTheProgramAndEmptyInvalidUtf8) {

@@ -190,7 +190,12 @@ TEST(InitErrorScreenTest, AFailingClearShowsTheErrorAndEnablesTheButtonsAgain) {
 }
 
 TEST(InitErrorScreenTest, ClearDataEmptiesPreferencesRemovesDatabaseAndProfilesKeepsLogsThenExits) {
-  QTemporaryDir root;
+  // The app looks its folders up once a process and keeps its preferences
+  // open: a repeat of this test in the same process uses the same root,
+  // emptied of what the last run left.
+  static QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  ASSERT_TRUE(QDir(root.filePath("data")).removeRecursively());
   const QString data = testing::useAppDirsUnder(root, QCoreApplication::applicationDirPath());
   auto write = [](const QString& path, const QByteArray& text) {
     QDir().mkpath(QFileInfo(path).path());

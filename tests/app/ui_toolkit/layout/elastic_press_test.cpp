@@ -317,6 +317,9 @@ TEST(ElasticHover, AGlyphUnderThePointerGoesWithItsHoverQuietly) {
   glyph->setGeometry(0, 0, 120, 48);
   window.show();
   QApplication::processEvents();
+  // Qt drops a move to where the pointer already is (a repeat of this test
+  // left it there): come from off the glyph so that the enter is raised.
+  QTest::mouseMove(window.windowHandle(), QPoint(5, 5));
   QTest::mouseMove(window.windowHandle(), QPoint(110, 74));
   QApplication::processEvents();
   ASSERT_TRUE(glyph->underMouse());

@@ -396,10 +396,12 @@ TEST(AppBarActions, GenActionsSeparatesByEightAndEndsWithTheEdgeGap) {
   const auto none = genActions({});
   ASSERT_EQ(none.size(), 1u);
   EXPECT_TRUE(dynamic_cast<ActionEdgeGap*>(none[0]));
-  EXPECT_EQ(genActions({&a, &b, &c}).size(), 6u);
-  for (auto* list : {&two, &none})
+  const auto three = genActions({&a, &b, &c});
+  EXPECT_EQ(three.size(), 6u);
+  // The gaps are the caller's to own.
+  for (auto* list : {&two, &none, &three})
     for (QWidget* w : *list)
-      if (w != &a && w != &b) delete w;
+      if (w != &a && w != &b && w != &c) delete w;
 }
 
 TEST(AppBarActions, SeparatedByWorksOnASnapshotOfTheList) {
