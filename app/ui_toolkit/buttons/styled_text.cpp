@@ -13,6 +13,8 @@
 #include <cmath>
 #include <optional>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace quorvex::ui {
 
@@ -45,14 +47,32 @@ QString elideToLines(const QString& text, const TextStyle& style, int maxLines, 
   return text.left(lastStart) + tail;
 }
 
+struct StyledText::Laid {
+  TextStyle style;
+  double scale = 1.0;
+  // By the width it was measured at: a box measures at a few (its own, an
+  // unbounded one), and never keeps more than these.
+  static constexpr std::size_t kWidthsKept = 4;
+  std::vector<std::pair<double, QSizeF>> measured;
+  std::optional<std::optional<double>> baseline;
+  std::optional<int> paintWidth;
+  bool cut = false;
+  std::unique_ptr<TextPainter> painter;
+};
+
 StyledText::StyledText(QString text, std::optional<TextStyle> style, std::optional<int> maxLines, QWidget* parent)
     : View(parent), text_(std::move(text)), style_(std::move(style)), maxLines_(maxLines) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+StyledText::~StyledText() = default;
+
 void StyledText::setText(QString text) {
+  // A row rebound to another item sets its labels again, mostly as they were.
+  if (text == text_) return;
   text_ = std::move(text);
+  laid_.reset();
   updateGeometry();
   update();
 }
@@ -114,9 +134,22 @@ MeasureCache& measureCache() {
 
 }  // namespace
 
+StyledText::Laid& StyledText::laid(const TextStyle& style, double scale) const {
+  if (!laid_ || !(laid_->style == style) || laid_->scale != scale) {
+    laid_ = std::make_unique<Laid>();
+    laid_->style = style;
+    laid_->scale = scale;
+  }
+  return *laid_;
+}
+
+// This view's own sizes first, then the sizes every text view shares.
 QSizeF StyledText::measure(const BoxConstraints& c) const {
   const double scale = mediaSettingsOf(const_cast<StyledText*>(this)).textScale;
   const TextStyle style = styleNow();
+  Laid& l = laid(style, scale);
+  for (const auto& [w, size] : l.measured)
+    if (w == c.maxWidth) return c.constrain(size);
   MeasuredText key{text_, style, maxLines_, c.maxWidth, scale, QGuiApplication::font(), QSizeF()};
   QSizeF size;
   if (const QSizeF* known = measureCache().find(key)) {
@@ -126,30 +159,48 @@ QSizeF StyledText::measure(const BoxConstraints& c) const {
     const QString shown = maxLines_ ? elideToLines(text_, style, *maxLines_, c.maxWidth, scale, &cut) : text_;
     TextPainter t({TextRun{shown, style}}, maxLines_, scale);
     t.layout(c.maxWidth);
+    ++layouts_;
     size = QSizeF(std::ceil(t.size().width()), std::ceil(t.size().height()));
     key.size = size;
     measureCache().insert(std::move(key));
   }
+  if (l.measured.size() >= Laid::kWidthsKept) l.measured.erase(l.measured.begin());
+  l.measured.emplace_back(c.maxWidth, size);
   return c.constrain(size);
 }
 
 std::optional<qreal> StyledText::baseline() const {
-  TextPainter t({TextRun{text_, styleNow()}}, 1, mediaSettingsOf(const_cast<StyledText*>(this)).textScale);
-  t.layout();
-  return t.firstBaseline();
+  const double scale = mediaSettingsOf(const_cast<StyledText*>(this)).textScale;
+  const TextStyle style = styleNow();
+  Laid& l = laid(style, scale);
+  if (!l.baseline) {
+    TextPainter t({TextRun{text_, style}}, 1, scale);
+    t.layout();
+    ++layouts_;
+    l.baseline = t.firstBaseline();
+  }
+  return *l.baseline;
 }
 
 void StyledText::paintEvent(QPaintEvent*) {
   const double scale = mediaSettingsOf(this).textScale;
   const TextStyle style = styleNow();
-  bool cut = false;
-  const QString shown = maxLines_ ? elideToLines(text_, style, *maxLines_, width(), scale, &cut) : text_;
-  cut_ = cut;
+  Laid& l = laid(style, scale);
+  if (!l.painter || l.paintWidth != width()) {
+    bool cut = false;
+    const QString shown = maxLines_ ? elideToLines(text_, style, *maxLines_, width(), scale, &cut) : text_;
+    auto t = std::make_unique<TextPainter>(std::vector<TextRun>{TextRun{shown, style}}, maxLines_, scale);
+    t->setAlignment(alignment_);
+    t->layout(width());
+    ++layouts_;
+    l.painter = std::move(t);
+    l.paintWidth = width();
+    l.cut = cut;
+  }
+  cut_ = l.cut;
   {
     QPainter p(this);
-    TextPainter t({TextRun{shown, style}}, maxLines_, scale);
-    t.setAlignment(alignment_);
-    t.layout(width());
+    const TextPainter& t = *l.painter;
     t.paint(&p, QPointF(0, std::max(0.0, (height() - t.size().height()) / 2)));
   }
   if (onPainted) onPainted();
@@ -158,6 +209,7 @@ void StyledText::paintEvent(QPaintEvent*) {
 void StyledText::setMaxLines(std::optional<int> maxLines) {
   if (maxLines == maxLines_) return;
   maxLines_ = maxLines;
+  laid_.reset();
   updateGeometry();
   update();
 }
@@ -165,10 +217,12 @@ void StyledText::setMaxLines(std::optional<int> maxLines) {
 void StyledText::setTextAlignment(Qt::Alignment alignment) {
   if (alignment == alignment_) return;
   alignment_ = alignment;
+  laid_.reset();
   update();
 }
 
 void StyledText::dependenciesChanged() {
+  laid_.reset();
   updateGeometry();
   update();
 }

@@ -7,6 +7,7 @@
 #include "app/ui_toolkit/view.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quorvex::ui {
@@ -15,6 +16,7 @@ class StyledText : public View {
  public:
   explicit StyledText(QString text, std::optional<TextStyle> style = std::nullopt,
                       std::optional<int> maxLines = std::nullopt, QWidget* parent = nullptr);
+  ~StyledText() override;
 
   const QString& text() const { return text_; }
   void setText(QString text);
@@ -26,6 +28,9 @@ class StyledText : public View {
   bool isCut() const { return cut_; }
   // Called after every paint.
   std::function<void()> onPainted;
+  // How often the text was laid out (kept while text, width, style and
+  // scale stay).
+  int layouts() const { return layouts_; }
 
   QSizeF measure(const BoxConstraints& constraints) const override;
   std::optional<qreal> baseline() const override;
@@ -36,11 +41,19 @@ class StyledText : public View {
 
  private:
   TextStyle styleNow() const;
+  // What the text was laid out as, for the style and scale in force: a row
+  // of a live table is measured, asked its baseline and painted on every
+  // update, mostly with nothing changed. Dropped on any change of text,
+  // lines, alignment or dependencies; style, scale and width are checked.
+  struct Laid;
+  Laid& laid(const TextStyle& style, double scale) const;
+  mutable std::unique_ptr<Laid> laid_;
   QString text_;
   std::optional<TextStyle> style_;
   std::optional<int> maxLines_;
   Qt::Alignment alignment_ = Qt::AlignLeft;
   bool cut_ = false;
+  mutable int layouts_ = 0;
 };
 
 // The text shown in `maxLines` lines of `width`: whole when it fits, else

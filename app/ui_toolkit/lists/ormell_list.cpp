@@ -1,8 +1,10 @@
 #include "app/ui_toolkit/lists/ormell_list.h"
 
+#include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layout/width_builder.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QAccessibleWidget>
 #include <QPointer>
 
@@ -15,6 +17,14 @@ namespace quorvex::ui {
 namespace {
 
 constexpr std::size_t kRecycledRowsKept = 64;
+
+// Whether hiding `row` later could leave the focus or the hover on an item
+// it no longer shows: such a row hides at once.
+bool hidesAtOnce(const QWidget* row) {
+  if (row->underMouse()) return true;
+  const QWidget* focus = QApplication::focusWidget();
+  return focus && (focus == row || row->isAncestorOf(focus));
+}
 
 }  // namespace
 
@@ -30,6 +40,22 @@ class SliverOrmellList::Source : public SliverChildSource {
   std::map<const QWidget*, QString> keys;
   std::vector<QWidget*> pool;
   bool remapping = false;
+  // Rows let go since they were last placed and not hidden yet. Most are
+  // taken again in the same pass (rebound for another item, or back from
+  // kept), and hiding and showing one runs Qt's whole hide and show through
+  // its widgets: a row hides only if it is not placed again, when the rows
+  // are placed or, for a layout no placement follows, after the event.
+  struct Unshown {
+    std::set<QWidget*> rows;
+    bool flushQueued = false;
+    void flush() {
+      flushQueued = false;
+      const std::set<QWidget*> hiding = std::move(rows);
+      rows.clear();
+      for (QWidget* row : hiding) row->hide();
+    }
+  };
+  std::shared_ptr<Unshown> unshown = std::make_shared<Unshown>();
 
   std::size_t itemCount() const override {
     const std::size_t n = list_.count_;
@@ -52,7 +78,7 @@ class SliverOrmellList::Source : public SliverChildSource {
     if (it == live.end()) return;
     QWidget* row = it->second;
     live.erase(it);
-    row->hide();
+    letGo(row);
     if (KeepScope::keeps(row)) {
       kept[k] = row;
     } else {
@@ -76,7 +102,10 @@ class SliverOrmellList::Source : public SliverChildSource {
     const std::size_t item = list_.gaps() ? k / 2 : k;
     const Options& o = list_.options_;
     QWidget* made = o.itemBuilder ? o.itemBuilder(item, recycled) : nullptr;
-    if (recycled && made != recycled) delete recycled;
+    if (recycled && made != recycled) {
+      forget(recycled);
+      delete recycled;
+    }
     if (!made) {
       live.erase(k);
       return nullptr;
@@ -97,12 +126,35 @@ class SliverOrmellList::Source : public SliverChildSource {
 
   void recycle(QWidget* row) {
     keys.erase(row);
-    row->hide();
     if (pool.size() < kRecycledRowsKept) {
+      letGo(row);
       pool.push_back(row);
     } else {
+      unshown->rows.erase(row);
       delete row;
     }
+  }
+
+  // A row leaves its place: hidden unless it is placed again soon.
+  void letGo(QWidget* row) {
+    if (row->isHidden()) return;
+    if (hidesAtOnce(row)) {
+      unshown->rows.erase(row);
+      row->hide();
+      return;
+    }
+    unshown->rows.insert(row);
+    if (unshown->flushQueued) return;
+    unshown->flushQueued = true;
+    FrameScheduler::instance().scheduleMicrotask([weak = std::weak_ptr<Unshown>(unshown)] {
+      if (const auto u = weak.lock()) u->flush();
+    }, list_.host_);
+  }
+
+  // A row that goes for good.
+  void forget(QWidget* row) {
+    unshown->rows.erase(row);
+    keys.erase(row);
   }
 
   std::optional<std::size_t> itemOf(std::size_t k) const {
@@ -163,8 +215,11 @@ int SliverOrmellList::placeWidgets(WidgetPlacer& placer) {
     const std::optional<double> main = list_->childPaintOffset(c);
     if (!main || !std::isfinite(c.extent)) continue;
     placer.place(it->second, SliverPaintRect{*main, c.extent, cross, crossExtent});
+    source_->unshown->rows.erase(it->second);
     ++count;
   }
+  // What was let go and not placed again hides now.
+  source_->unshown->flush();
   return count;
 }
 
@@ -222,6 +277,7 @@ void SliverOrmellList::itemsChanged(std::size_t count) {
       if (!item || k >= children) continue;
       QWidget* made = options_.itemBuilder ? options_.itemBuilder(*item, row) : nullptr;
       if (made != row) {
+        s.forget(row);
         delete row;
         row = made;
         if (made && made->parentWidget() != host_) made->setParent(host_);

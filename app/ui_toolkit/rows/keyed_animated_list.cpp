@@ -296,6 +296,7 @@ void KeyedAnimatedList::setKeys(const std::vector<QString>& keys) {
     indexed = false;
   }
   // Settled, the entries are what positions_ indexes.
+  if (indexed && movedOnly(keys)) return;
   const KeyedDiff diff = indexed ? keyedDiff(entries_, keys, positions_) : keyedDiff(entries_, keys);
   if (diff.replaced) transition_->stop();
   replaceEntries(diff.entries);
@@ -305,13 +306,45 @@ void KeyedAnimatedList::setKeys(const std::vector<QString>& keys) {
   }
 }
 
-void KeyedAnimatedList::replaceEntries(std::vector<KeyedEntry> next) {
+bool KeyedAnimatedList::movedOnly(const std::vector<QString>& keys) {
+  // Most polls of a live list bring the same keys, often in the same order:
+  // nothing to do then, and for keys that only moved one look-up a key
+  // finds and updates its position.
+  const std::size_t n = entries_.size();
+  if (keys.size() != n || positions_.size() != n) return false;
+  bool same = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (entries_[i].phase != KeyedPhase::settled) return false;
+    if (same && keys[i] != entries_[i].key) same = false;
+  }
+  if (same) return true;
+  std::vector<std::unordered_map<QString, std::size_t>::iterator> found;
+  found.reserve(n);
+  std::vector<char> seen(n, 0);
+  for (const QString& k : keys) {
+    const auto it = positions_.find(k);
+    // A new key, or one given twice (so another is gone): the whole diff.
+    if (it == positions_.end() || it->second >= n || seen[it->second]) return false;
+    seen[it->second] = 1;
+    found.push_back(it);
+  }
+  std::vector<KeyedEntry> next;
+  next.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    next.push_back({keys[i], KeyedPhase::settled});
+    found[i]->second = i;
+  }
+  replaceEntries(std::move(next), true);
+  return true;
+}
+
+void KeyedAnimatedList::replaceEntries(std::vector<KeyedEntry> next, bool positionsIndexed) {
   // Remember where every live row sat before the new generation.
   ++generation_;
   for (const auto& [item, row] : sliver().liveRows())
     if (auto* r = dynamic_cast<KeyedRow*>(row)) r->setGeneration(generation_, r->base() + position().pixels());
   entries_ = std::move(next);
-  indexPositions();
+  if (!positionsIndexed) indexPositions();
   itemsChanged(entries_.size());
   tick();
   // The rows were placed where they now belong: each one that moved slides.

@@ -81,7 +81,11 @@ class KeyedAnimatedList : public OrmellListView {
 
  private:
   static OrmellListView::Options listOptions(KeyedAnimatedList* self, const Args& args);
-  void replaceEntries(std::vector<KeyedEntry> next);
+  // Applies keys that are the entries' own, at most reordered (answers
+  // false, doing nothing, for any other change).
+  bool movedOnly(const std::vector<QString>& keys);
+  // `positionsIndexed`: positions_ already tells where each entry now is.
+  void replaceEntries(std::vector<KeyedEntry> next, bool positionsIndexed = false);
   void settle();
   void indexPositions();
   void tick();

@@ -20,6 +20,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <set>
 
 namespace quorvex::ui {
 namespace {
@@ -228,6 +230,111 @@ TEST(OrmellListView, MovedRowsFollowTheirKeysAndGapsAreNotNumbered) {
   EXPECT_EQ(list->child(0)->object(), f.view->rowFor(0));
   EXPECT_EQ(list->child(2)->object(), first);
   EXPECT_EQ(list->indexOfChild(list->child(1)), 1);
+}
+
+// Counts the hides a row goes through.
+class HideCounter : public QObject {
+ public:
+  int hides = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Hide) ++hides;
+    return false;
+  }
+};
+
+// Every row of the list is shown while it is live and hidden otherwise.
+void expectOnlyLiveRowsShown(const OrmellListView& view) {
+  std::set<const QWidget*> live;
+  for (const auto& [item, row] : view.sliver().liveRows()) live.insert(row);
+  for (const QWidget* w : view.findChildren<QWidget*>())
+    if (const auto* row = dynamic_cast<const FormRow*>(w)) {
+      EXPECT_EQ(!row->isHidden(), live.count(row) == 1) << "item " << row->item;
+    }
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(const_cast<OrmellListView*>(&view));
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->childCount(), static_cast<int>(live.size()));
+}
+
+// A row let go and placed again in the same pass (rebound for a new key,
+// moved) is never hidden: only the rows that leave hide.
+TEST(OrmellListView, RowsPlacedAgainInOnePassAreNotHiddenTheOthersAre) {
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<QString>&, OrmellListView&)> change;
+    std::optional<int> hides;  // none: as many as rows left
+  };
+  const Case cases[] = {
+      {"a shown key replaced", [](auto& d, auto& v) { d[3] = "x3"; v.itemsChanged(d.size()); }, 0},
+      {"two shown keys swapped", [](auto& d, auto& v) { std::swap(d[1], d[2]); v.itemsChanged(d.size()); }, 0},
+      {"the first ten replaced",
+       [](auto& d, auto& v) {
+         for (int i = 0; i < 10; ++i) d[std::size_t(i)] = QStringLiteral("x%1").arg(i);
+         v.itemsChanged(d.size());
+       },
+       0},
+      {"scrolled far", [](auto&, auto& v) { v.jumpTo(1500); }, std::nullopt},
+      {"three items left", [](auto& d, auto& v) { d.resize(3); v.itemsChanged(d.size()); }, std::nullopt},
+      // Laid out with nothing placed after: what left hides after the event.
+      {"three left, not laid out", [](auto& d, auto& v) { d.resize(3); v.sliver().itemsChanged(d.size()); }, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<QString> data;
+    for (int i = 0; i < 50; ++i) data.push_back(QStringLiteral("k%1").arg(i));
+    OrmellListView::Options o = itemsOptions(data.size());
+    o.keyOf = [&](std::size_t i) { return data[i]; };
+    o.findChildIndexCallback = [&](const QString& key) -> std::optional<std::size_t> {
+      const auto it = std::find(data.begin(), data.end(), key);
+      if (it == data.end()) return std::nullopt;
+      return static_cast<std::size_t>(it - data.begin());
+    };
+    FormFixture f(o);
+    f.host.show();
+    QApplication::sendPostedEvents();
+    HideCounter counter;
+    for (QWidget* w : f.view->findChildren<QWidget*>())
+      if (dynamic_cast<FormRow*>(w)) w->installEventFilter(&counter);
+    const int liveBefore = f.view->liveRowCount();
+    c.change(data, *f.view);
+    f.clock->pump();
+    expectOnlyLiveRowsShown(*f.view);
+    if (c.hides) {
+      EXPECT_EQ(counter.hides, *c.hides);
+    } else {
+      EXPECT_GE(counter.hides, liveBefore - static_cast<int>(f.view->sliver().liveRows().size()));
+    }
+  }
+}
+
+// A row under the pointer hides at once when it is let go: it is told the
+// pointer left before it shows another item.
+TEST(OrmellListView, ARowUnderThePointerIsHiddenAtOnceWhenLetGo) {
+  std::vector<QString> data;
+  for (int i = 0; i < 20; ++i) data.push_back(QStringLiteral("k%1").arg(i));
+  OrmellListView::Options o = itemsOptions(data.size());
+  o.keyOf = [&](std::size_t i) { return data[i]; };
+  o.findChildIndexCallback = [&](const QString& key) -> std::optional<std::size_t> {
+    const auto it = std::find(data.begin(), data.end(), key);
+    if (it == data.end()) return std::nullopt;
+    return static_cast<std::size_t>(it - data.begin());
+  };
+  FormFixture f(o);
+  f.host.show();
+  QApplication::sendPostedEvents();
+  QWidget* hovered = f.view->rowFor(3);
+  QWidget* other = f.view->rowFor(5);
+  ASSERT_TRUE(hovered && other);
+  hovered->setAttribute(Qt::WA_UnderMouse);
+  HideCounter hoveredHides, otherHides;
+  hovered->installEventFilter(&hoveredHides);
+  other->installEventFilter(&otherHides);
+  data[3] = "x3";
+  data[5] = "x5";
+  f.view->itemsChanged(data.size());
+  f.clock->pump();
+  EXPECT_EQ(hoveredHides.hides, 1);
+  EXPECT_EQ(otherHides.hides, 0);
+  expectOnlyLiveRowsShown(*f.view);
 }
 
 TEST(OrmellListView, WithoutKeysChangedItemsAreBuiltAgainInTheirRows) {

@@ -99,5 +99,49 @@ TEST(KeyedAnimatedList, AnimatesTheDifferenceThenSettles) {
   EXPECT_EQ(list.rowOf("T")->height(), 40);
 }
 
+// Keys that only moved skip the diff: the list still ends as the diff says,
+// every key finds its own row, and a moved row slides from where it was.
+TEST(KeyedAnimatedList, KeysThatOnlyMoveEndAsTheDiffSays) {
+  struct Case {
+    const char* name;
+    std::vector<QString> keys;
+  };
+  const Case cases[] = {
+      {"the same order", {"A", "B", "C", "D", "E"}},
+      {"two swapped", {"B", "A", "C", "D", "E"}},
+      {"reversed", {"E", "D", "C", "B", "A"}},
+      {"as many keys, one twice", {"A", "A", "B", "C", "D"}},
+      {"as many keys, one new", {"A", "B", "C", "D", "X"}},
+      {"one fewer", {"B", "C", "D", "E"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedVirtualClock clock;
+    KeyedAnimatedList::Args a;
+    a.keys = {"A", "B", "C", "D", "E"};
+    a.itemBuilder = [](const QString&) { return new rows_test::FixedRow(40); };
+    KeyedAnimatedList list(a);
+    list.resize(300, 400);
+    list.show();
+    list.relayout();
+    const KeyedDiff expected = keyedDiff(list.entries(), c.keys);
+    QWidget* a0 = list.rowOf("A");
+    list.setKeys(c.keys);
+    EXPECT_EQ(list.entries(), expected.entries);
+    EXPECT_EQ(list.transitionRunning(), expected.animate);
+    if (c.keys[0] == "E") {
+      EXPECT_TRUE(list.rowOf("A")->holding()) << "A moved down: it slides there";
+    }
+    EXPECT_EQ(list.rowOf("A"), a0) << "A kept its row";
+    clock->pumpFor(milliseconds(600));
+    for (const QString& k : keysOf(list.entries())) {
+      ASSERT_NE(list.rowOf(k), nullptr) << k.toStdString();
+      EXPECT_EQ(list.rowOf(k)->key(), k);
+    }
+    for (std::size_t i = 0; i < list.entries().size(); ++i)
+      EXPECT_EQ(list.rowOf(list.entries()[i].key)->y(), 40 * static_cast<int>(i)) << i;
+  }
+}
+
 }  // namespace
 }  // namespace quorvex::ui
