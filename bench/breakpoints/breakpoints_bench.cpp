@@ -10,6 +10,8 @@
 // Offscreen unless QT_QPA_PLATFORM says otherwise (under xvfb-run, xcb
 // paints through the X server as the app does). QV_BIN_DIR names the
 // folder of qv-devtool and the native library (default: this program's).
+// QV_BENCH_VERBOSE names each run's longest event; QV_BENCH_VERBOSE_STEPS
+// prints every change and frame.
 #include "app/models/enums.h"
 #include "app/models/theme_window.h"
 #include "app/pages/proxies/proxies_list_view.h"
@@ -81,6 +83,14 @@ testing_support::InProcessApp* app() {
     // Frames paint as a shown window's do.
     a->window()->setUpdatesEnabled(true);
     a->settle(4, 60);
+    // The pages are built at the window's first resize after the start: done
+    // here, so no run times it as one of its frames (nor runs on an app
+    // with nothing in it, as the theme switch alone did).
+    a->window()->resize(1279, 720);
+    a->settle(4, 60);
+    a->window()->resize(1280, 720);
+    a->settle(4, 60);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return a;
   }();
   return instance;
@@ -103,7 +113,9 @@ struct Run {
     if (change) {
       change();
       // The change stands for the press or the resize that carries it.
-      if (const double ms = msSince(start); ms > timedApp()->longestEvent) {
+      const double changeMs = msSince(start);
+      if (std::getenv("QV_BENCH_VERBOSE_STEPS")) std::fprintf(stderr, "  change %.1f ms\n", changeMs);
+      if (const double ms = changeMs; ms > timedApp()->longestEvent) {
         timedApp()->longestEvent = ms;
         timedApp()->longestType = -1;
         timedApp()->longestReceiver = "the change itself";
@@ -112,7 +124,13 @@ struct Run {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     app()->clock().pump(std::chrono::microseconds(16667));
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // What a change made outside any event (as the change above is) handed
+    // to deleteLater goes at the next turn of the app's loop; processEvents
+    // at the bench's level never deletes it, and widgets would pile up.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const double ms = msSince(start);
+    if (std::getenv("QV_BENCH_VERBOSE_STEPS"))
+      std::fprintf(stderr, "  frame %.1f ms, %d widgets\n", ms, static_cast<int>(QApplication::allWidgets().size()));
     longestFrame = std::max(longestFrame, ms);
     if (ms > 16.7) ++framesOver;
     ++frames;
@@ -127,8 +145,9 @@ struct Run {
     state.counters["longest_event_ms"] = timedApp()->longestEvent;
     state.counters["longest_event_type"] = timedApp()->longestType;
     if (std::getenv("QV_BENCH_VERBOSE"))
-      std::fprintf(stderr, "%s: longest event %.1f ms, type %d to %s\n", name, timedApp()->longestEvent,
-                   timedApp()->longestType, timedApp()->longestReceiver.c_str());
+      std::fprintf(stderr, "%s: longest event %.1f ms, type %d to %s; %d widgets\n", name, timedApp()->longestEvent,
+                   timedApp()->longestType, timedApp()->longestReceiver.c_str(),
+                   static_cast<int>(QApplication::allWidgets().size()));
   }
 };
 

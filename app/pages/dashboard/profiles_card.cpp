@@ -249,6 +249,14 @@ double profileMetaWidth(double title, double meta, double room) {
   return 0;
 }
 
+bool profileUpdatedWordFits(double full, double meta, double inner) { return full + 12 + meta <= inner; }
+
+bool profileUsedWordFits(double percent, double used, double traffic, double inner) {
+  return percent + used + 12 + traffic <= inner;
+}
+
+double profileStatsGap(double needed, double inner) { return needed + 2 * 16 <= inner ? 16 : 8; }
+
 // ---- wavy bar -----------------------------------------------------------------------------
 
 WavyProgress::WavyProgress(double fraction, QWidget* parent) : ui::View(parent), fraction_(fraction) {}
@@ -382,9 +390,9 @@ void ProfilesCard::build() {
   metaText_.clear();
   updateText_.clear();
   countTexts_.clear();
+  widths_ = Widths{};
   builtDensity_ = views::DashboardDensityScope::of(this);
   look_.take(this);
-  builtWidth_ = width();
   const DashboardDensity d = builtDensity_;
   const bool mobile = d == DashboardDensity::mobile;
   const bool compact = d == DashboardDensity::compact;
@@ -480,11 +488,8 @@ void ProfilesCard::build() {
           getLastUpdateTimeDesc(views::qDateTimeOf(*P->lastUpdateDate), views::relativeTimeTextsOf(t)));
     }
     const QString full = t.profileUpdatedAt(r);
-    const double inner = std::max(0.0, width() - views::dashboardCardPadding(d).left() -
-                                           views::dashboardCardPadding(d).right());
-    updateText_ = !r.isEmpty() && widthOf(this, full, secondary) + 12 + widthOf(this, metaText_, secondary) <= inner
-                      ? full
-                      : r;
+    if (!r.isEmpty()) widths_.updated = {widthOf(this, full, secondary), widthOf(this, metaText_, secondary)};
+    updateText_ = fitAt(width()).updatedWord ? full : r;
     auto* line = new DashboardFlex(FlexAxis::row, 12, FlexCross::center);
     line->add(profileLine(updateText_, secondary), 1);
     if (meta) line->add(meta);
@@ -507,13 +512,11 @@ void ProfilesCard::build() {
       ui::TextStyle tr = ui::toTabular(ui::textStyleOf(this, ui::AppTextStyle::footnote));
       tr.color = ui::colorScheme(this)->onSurfaceVariant;
       const QString used = QStringLiteral(" ") + t.usedShort();
-      const double inner = std::max(0.0, width() - views::dashboardCardPadding(d).left() -
-                                             views::dashboardCardPadding(d).right());
+      widths_.usage = {widthOf(this, percent, fig), widthOf(this, used, unit), widthOf(this, traffic, tr)};
       auto* text = new DashboardFlex(FlexAxis::row, 12, FlexCross::end);
       auto* figure = new DashboardFlex(FlexAxis::row, 0, FlexCross::end);
       figure->add(profileLine(percent, fig));
-      if (widthOf(this, percent, fig) + widthOf(this, used, unit) + 12 + widthOf(this, traffic, tr) <= inner)
-        figure->add(profileLine(used, unit));
+      if (fitAt(width()).usedWord) figure->add(profileLine(used, unit));
       text->add(figure);
       auto* trafficText = profileLine(traffic, tr);
       trafficText->setTextAlignment(Qt::AlignRight);
@@ -543,10 +546,8 @@ void ProfilesCard::build() {
           needs[i] = std::max(needs[i], static_cast<int>(std::ceil(widthOf(this, word, secondary))));
         needed += needs[i];
       }
-      const double statsInner = std::max(0.0, width() - views::dashboardCardPadding(d).left() -
-                                                  views::dashboardCardPadding(d).right());
-      const double statsGap = needed + 2 * 16 <= statsInner ? 16 : 8;
-      auto* row = new DashboardFlex(FlexAxis::row, statsGap, FlexCross::start);
+      widths_.statsNeeded = needed;
+      auto* row = new DashboardFlex(FlexAxis::row, fitAt(width()).statsGap, FlexCross::start);
       for (int i = 0; i < 3; ++i) {
         const auto& [label, value] = items[i];
         auto* item = new DashboardFlex(FlexAxis::column, 0, FlexCross::start);
@@ -578,18 +579,32 @@ void ProfilesCard::build() {
       if (self) openProfile(self, self->services_, profile);
     };
   }
+  builtFit_ = fitAt(width());
   card_ = new views::DashboardCard(column, args, this);
   card_->setGeometry(rect());
   card_->show();
   updateGeometry();
 }
 
+ProfilesCard::Fit ProfilesCard::fitAt(double width) const {
+  const QMarginsF pad = views::dashboardCardPadding(builtDensity_);
+  const double inner = std::max(0.0, width - pad.left() - pad.right());
+  Fit f;
+  if (widths_.updated) f.updatedWord = profileUpdatedWordFits(widths_.updated->first, widths_.updated->second, inner);
+  if (widths_.usage)
+    f.usedWord = profileUsedWordFits((*widths_.usage)[0], (*widths_.usage)[1], (*widths_.usage)[2], inner);
+  if (widths_.statsNeeded) f.statsGap = profileStatsGap(*widths_.statsNeeded, inner);
+  return f;
+}
+
 QSizeF ProfilesCard::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(card_, c); }
 
 void ProfilesCard::resizeEvent(QResizeEvent* e) {
   ui::View::resizeEvent(e);
-  // The fit decisions follow the width.
-  if (e->size().width() != e->oldSize().width() && e->oldSize().width() >= 0) {
+  // The fit decisions follow the width (the first one it is shown at too:
+  // it was built at whatever width it had then); a width that changes none
+  // of them only re-places what was built.
+  if (fitAt(width()) != builtFit_) {
     build();
     return;
   }

@@ -14,6 +14,9 @@
 
 #include <QVariant>
 
+#include <array>
+#include <utility>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,6 +49,14 @@ class WavyProgress : public ui::View {
 // shrinks (to 75 %), then the title's; 0 (the meta hidden, the title takes
 // the row) when even both at 75 % do not fit.
 double profileMetaWidth(double title, double meta, double room);
+
+// The card's other width choices, of natural widths, in the card's `inner`
+// width: "Updated …" whole beside the meta text (else the time alone); the
+// " used" word after the percentage beside the traffic; the gap between the
+// counts' columns, whose labels' longest words need `needed` together.
+bool profileUpdatedWordFits(double full, double meta, double inner);
+bool profileUsedWordFits(double percent, double used, double traffic, double inner);
+double profileStatsGap(double needed, double inner);
 
 // The counts of the running configuration for a view: the ones the set-up
 // recorded, the cache for the applied MD5, or a worker's read of the
@@ -90,6 +101,21 @@ class ProfilesCard : public ui::View {
 
  private:
   void build();
+  // What the width-dependent choices are at `width`, from the widths the
+  // last build measured: a width that changes none of them re-places the
+  // card instead of building it again.
+  struct Fit {
+    bool updatedWord = false;
+    bool usedWord = false;
+    double statsGap = 0;
+    bool operator==(const Fit&) const = default;
+  };
+  struct Widths {
+    std::optional<std::pair<double, double>> updated;  // the whole line, the meta
+    std::optional<std::array<double, 3>> usage;         // percent, " used", traffic
+    std::optional<double> statsNeeded;
+  };
+  Fit fitAt(double width) const;
   views::AppServices services_;
   views::CellBindings bindings_;
   std::unique_ptr<ConfigCountsWatch> counts_;
@@ -99,7 +125,8 @@ class ProfilesCard : public ui::View {
   QString metaText_;
   QString updateText_;
   QStringList countTexts_;
-  double builtWidth_ = -1;
+  Widths widths_;
+  Fit builtFit_;
   views::DashboardDensity builtDensity_ = views::DashboardDensity::mobile;
   // The theme and texts the children were built with.
   ui::LookStamp look_;

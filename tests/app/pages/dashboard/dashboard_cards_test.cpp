@@ -298,5 +298,65 @@ TEST(profile_title, the_meta_shrinks_before_the_name_and_is_hidden_before_the_na
   }
 }
 
+// The card's other width choices: a word is kept while it and what stands
+// beside it fit in the inner width, the counts' gaps narrow before a column
+// gets too narrow for its label's longest word.
+TEST(profile_card_fit, words_are_kept_while_they_fit_and_the_gaps_narrow_first) {
+  struct Case {
+    const char* name;
+    double a, b, c, inner;
+    bool expected;
+  };
+  // "Updated 3 min ago" (a) beside the meta (b), 12 px apart.
+  const Case updated[] = {
+      {"fits", 150, 60, 0, 222, true},
+      {"one px short", 150, 60, 0, 221, false},
+      {"no meta", 150, 0, 0, 162, true},
+  };
+  for (const Case& c : updated) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(profileUpdatedWordFits(c.a, c.b, c.inner), c.expected);
+  }
+  // "42 %" (a), " used" (b) and the traffic (c), 12 px apart.
+  const Case used[] = {
+      {"fits", 40, 30, 100, 182, true},
+      {"one px short", 40, 30, 100, 181, false},
+  };
+  for (const Case& c : used) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(profileUsedWordFits(c.a, c.b, c.c, c.inner), c.expected);
+  }
+  EXPECT_EQ(profileStatsGap(200, 232), 16);
+  EXPECT_EQ(profileStatsGap(200, 231), 8);
+}
+
+// A width that changes no choice re-places the card: what was built stays.
+// One that changes a choice builds it again with the other text.
+TEST_F(page_cards, the_profile_card_is_built_again_only_when_a_width_choice_changes) {
+  Profile profile = Profile::normal("Home", "https://a.example/s");
+  profile.id = 7;
+  profile.lastUpdateDate = localNow();
+  state::Container cells(std::vector<state::Container::Override>{
+      {&state::currentProfileProvider, [profile]() -> std::any { return std::optional<Profile>(profile); }}});
+  QWidget window;
+  new views::DashboardDensityScope(&window, {views::DashboardDensity::standard, 1});
+  auto* card = new ProfilesCard(views::AppServices{cells}, &window);
+  card->setGeometry(0, 0, 420, 200);
+  window.resize(420, 200);
+  window.show();
+  const QString whole = card->updateText();
+  ASSERT_NE(whole, QString());
+  const QPointer<QWidget> built = card->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  ASSERT_TRUE(built);
+  card->setGeometry(0, 0, 400, 200);
+  EXPECT_TRUE(built) << "re-placed, not built again";
+  EXPECT_EQ(card->updateText(), whole);
+  EXPECT_EQ(built->width(), 400);
+  card->setGeometry(0, 0, 120, 200);
+  EXPECT_FALSE(built) << "built again for the narrower choice";
+  EXPECT_NE(card->updateText(), whole);
+  EXPECT_TRUE(whole.endsWith(card->updateText())) << whole.toStdString() << " / " << card->updateText().toStdString();
+}
+
 }  // namespace
 }  // namespace quorvex::pages
