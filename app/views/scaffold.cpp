@@ -23,7 +23,6 @@
 #include "app/views/search_motion.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QResizeEvent>
 
@@ -238,8 +237,7 @@ void Scaffold::rebuildFrame() {
   if (place_.inSheet) {
     updateGeometry();
     for (QWidget* up = parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
-      QEvent request(QEvent::LayoutRequest);
-      QCoreApplication::sendEvent(up, &request);
+      ui::sendLayoutRequest(up);
       if (dynamic_cast<ui::SheetContent*>(up)) break;
     }
   }

@@ -51,18 +51,8 @@ class FillBox : public ui::View {
   }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override {
-    ui::View::resizeEvent(event);
-    place();
-  }
-  bool event(QEvent* event) override {
-    // Its size follows the child's.
-    if (event->type() == QEvent::LayoutRequest) {
-      place();
-      updateGeometry();
-    }
-    return ui::View::event(event);
-  }
+  // Its size follows the child's (the base measures it again after).
+  void layoutChildren() override { place(); }
   void place() {
     if (child_) child_->setGeometry(contentsRect());
   }
@@ -110,8 +100,8 @@ class BarHolder : public FillBox {
   }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override {
-    FillBox::resizeEvent(event);
+  void layoutChildren() override {
+    FillBox::layoutChildren();
     if (overlay_) overlay_->setGeometry(rect());
   }
   void dependenciesChanged() override {
