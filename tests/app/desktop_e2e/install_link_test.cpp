@@ -8,6 +8,8 @@
 #include "app/global_state.h"
 #include "app/main.h"
 #include "app/models/profile.h"
+#include "app/providers/actions/action_providers.h"
+#include "app/providers/actions/setup_action.h"
 #include "app/providers/state/profiles.h"
 #include "app/providers/state/runtime_cells.h"
 #include "app/providers/state/settings_cells.h"
@@ -18,6 +20,7 @@
 #include <httplib.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 
 namespace quorvex {
@@ -35,7 +38,7 @@ TEST(InstallLink, ConfirmedItIsDownloadedAndStoredDismissedNothingIs) {
   QV_OWN_PROCESS();
   if (!e2e::coreBuilt()) GTEST_SKIP() << "the core is not part of this build";
 
-  int downloads = 0;
+  std::atomic<int> downloads = 0;  // counted on the server's thread
   e2e::Origin origin;
   origin.server.Get("/sub", [&](const httplib::Request&, httplib::Response& res) {
     ++downloads;
@@ -86,6 +89,12 @@ TEST(InstallLink, ConfirmedItIsDownloadedAndStoredDismissedNothingIs) {
   EXPECT_EQ(downloads, 1);
   EXPECT_TRUE(QFile::exists(folders.data() + "/profiles/" + QString::number(added.id) + ".yaml"));
   EXPECT_EQ(cells().read(state::currentProfileIdProvider), std::optional<Int>(added.id)) << "the first profile is current";
+
+  // Being current, it is applied. Set-ups run one after another, so one
+  // more ends after that one: nothing is left half done when the app goes.
+  SetupAction* setup = cells().read(state::setupActionProvider);
+  ASSERT_NE(setup, nullptr);
+  EXPECT_TRUE(waitFor(setup->applyProfile(), std::chrono::seconds(30))) << "the added profile is applied";
 }
 
 }  // namespace
