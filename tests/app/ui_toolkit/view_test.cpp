@@ -559,8 +559,8 @@ class QtLabel : public QLabel {
   }
 };
 
-// A window with a faded, moved page: a plain child, a hidden one, a nested
-// faded layer, and a probe on it.
+// A window with a faded, moved page: a plain child, a hidden one, one that
+// fills its background, a nested faded layer, and a probe on it.
 struct LayeredWindow {
   Fill root{nullptr, Qt::white};
   Fill* page = new Fill(&root, QColor(250, 220, 90));
@@ -568,7 +568,13 @@ struct LayeredWindow {
   Fill* hidden = new Fill(page, Qt::black);
   Fill* nested = new Fill(page, Qt::darkGreen);
   Probe* probe = new Probe(nested);
+  QWidget* backed = new QWidget(page);
   LayeredWindow() {
+    QPalette palette = backed->palette();
+    palette.setColor(QPalette::Window, QColor(140, 60, 200));
+    backed->setPalette(palette);
+    backed->setAutoFillBackground(true);
+    backed->setGeometry(6, 60, 30, 30);
     root.resize(160, 120);
     page->setGeometry(10, 8, 130, 100);
     inner->setGeometry(4, 4, 40, 30);
