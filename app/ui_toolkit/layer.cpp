@@ -257,7 +257,9 @@ constexpr char kPaintsFromWindowProperty[] = "qvPaintsFromWindow";
 // Whether the widget and everything below it paint the same when the widget
 // stands as its own window: the toolkit's widgets that do not ask where they
 // sit in the window (Qt's own widgets may, through the style's active and
-// window states), none native, none with a move or resize still to hear.
+// window states), none native, none with a move or resize still to hear, and
+// no effect but layers (another may render its widget through a painter,
+// and Qt then keeps that painter on the standing widget as on a window).
 bool paintsOnItsOwn(const QWidget* root) {
   std::vector<const QWidget*> todo{root};
   while (!todo.empty()) {
@@ -268,6 +270,7 @@ bool paintsOnItsOwn(const QWidget* root) {
         w->testAttribute(Qt::WA_PendingResizeEvent))
       return false;
     if (w->metaObject() != &QWidget::staticMetaObject && !dynamic_cast<const View*>(w)) return false;
+    if (w->graphicsEffect() && !dynamic_cast<const LayerEffect*>(w->graphicsEffect())) return false;
     if (w->property(kPaintsFromWindowProperty).toBool()) return false;
     for (const QObject* c : w->children())
       if (c->isWidgetType()) todo.push_back(static_cast<const QWidget*>(c));

@@ -622,6 +622,8 @@ TEST(Layer, SourceRenderedOnItsOwnPaintsAsInItsWindow) {
     EXPECT_EQ(alone.page->windowFlags(), flags);
     EXPECT_FALSE(alone.page->isWindow());
     EXPECT_FALSE(alone.nested->isWindow());
+    EXPECT_EQ(alone.page->windowHandle(), nullptr);
+    EXPECT_EQ(alone.nested->windowHandle(), nullptr);
     EXPECT_EQ(alone.probe->window(), &alone.root);
     EXPECT_TRUE(alone.root.updatesEnabled());
     EXPECT_TRUE(inWindow.root.updatesEnabled());
@@ -649,6 +651,41 @@ TEST(Layer, SourceWithAQtWidgetRendersInItsWindow) {
   renderOf(root);
   EXPECT_EQ(label->windowSeen, &root);
   EXPECT_FALSE(page->isWindow());
+}
+
+// Draws its widget through QWidget::render with the painter it is given.
+class RenderThroughPainter : public QGraphicsEffect {
+ public:
+  explicit RenderThroughPainter(QWidget* widget) : widget_(widget) {}
+
+ protected:
+  void draw(QPainter* painter) override {
+    if (rendering_) return;
+    rendering_ = true;
+    painter->save();
+    painter->setOpacity(0.5);
+    widget_->render(painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter->restore();
+    rendering_ = false;
+  }
+
+ private:
+  QWidget* widget_;
+  bool rendering_ = false;
+};
+
+// A source holding another effect renders inside the whole window.
+TEST(Layer, SourceWithAnotherEffectRendersInItsWindow) {
+  LayeredWindow w;
+  auto* effected = new Probe(w.page);
+  effected->setGeometry(60, 70, 30, 20);
+  effected->setGraphicsEffect(new RenderThroughPainter(effected));
+  effected->show();
+  w.image(1.0);
+  EXPECT_EQ(effected->windowSeen, &w.root);
+  EXPECT_EQ(w.probe->windowSeen, w.nested);  // the nested layer holds no such effect
+  EXPECT_EQ(w.page->windowHandle(), nullptr);
+  EXPECT_FALSE(w.page->isWindow());
 }
 
 // Painted by the window itself: a layered frame leaves nothing to paint
