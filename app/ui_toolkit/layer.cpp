@@ -288,7 +288,9 @@ bool paintsOnItsOwn(const QWidget* root) {
 class SourceRender {
  public:
   explicit SourceRender(QWidget* widget) {
-    if (!widget || widget->isWindow()) return;
+    // Qt lays out a hidden widget's window before rendering it: a hidden
+    // widget is left in its window.
+    if (!widget || widget->isWindow() || !widget->isVisible()) return;
     QWidget* window = widget->window();
     if (paintsOnItsOwn(widget)) {
       const qreal ratio = widget->devicePixelRatioF();
@@ -311,13 +313,14 @@ class SourceRender {
   }
   ~SourceRender() {
     if (own_) own_->overrideWindowFlags(flags_);
-    if (held_) held_->setAttribute(Qt::WA_UpdatesDisabled, false);
+    // Unless the render turned the window's updates off for good.
+    if (held_ && !held_->testAttribute(Qt::WA_ForceUpdatesDisabled)) held_->setAttribute(Qt::WA_UpdatesDisabled, false);
   }
   SourceRender(const SourceRender&) = delete;
   SourceRender& operator=(const SourceRender&) = delete;
 
  private:
-  QWidget* own_ = nullptr;
+  QPointer<QWidget> own_;
   Qt::WindowFlags flags_;
   QPointer<QWidget> held_;
 };
@@ -358,7 +361,7 @@ QPixmap LayerEffect::renderedSource(QPainter* painter, QPoint* offset) {
   }
   QPixmap source;
   {
-    SourceRender scope(tracked ? widget_.data() : nullptr);
+    SourceRender scope(widget_);
     source = sourcePixmap(Qt::LogicalCoordinates, offset, QGraphicsEffect::NoPad);
   }
   if (tracked) {
