@@ -1,6 +1,7 @@
 #include "app/ui_toolkit/layer.h"
 
 #include "app/ui_toolkit/box_shadow.h"
+#include "app/ui_toolkit/view.h"
 
 #include <QImage>
 #include <QPaintEngine>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace quorvex::ui {
 namespace {
@@ -248,6 +250,87 @@ QRect LayerEffect::neededRect(QPainter* painter) const {
   return need;
 }
 
+namespace {
+
+constexpr char kPaintsFromWindowProperty[] = "qvPaintsFromWindow";
+
+// Whether the widget and everything below it paint the same when the widget
+// stands as its own window: the toolkit's widgets that do not ask where they
+// sit in the window (Qt's own widgets may, through the style's active and
+// window states), none native, none with a move or resize still to hear, and
+// no effect but layers (another may render its widget through a painter,
+// and Qt then keeps that painter on the standing widget as on a window).
+bool paintsOnItsOwn(const QWidget* root) {
+  std::vector<const QWidget*> todo{root};
+  while (!todo.empty()) {
+    const QWidget* w = todo.back();
+    todo.pop_back();
+    if (w != root && w->isWindow()) return false;
+    if (w->internalWinId() || w->testAttribute(Qt::WA_PendingMoveEvent) ||
+        w->testAttribute(Qt::WA_PendingResizeEvent))
+      return false;
+    if (w->metaObject() != &QWidget::staticMetaObject && !dynamic_cast<const View*>(w)) return false;
+    if (w->graphicsEffect() && !dynamic_cast<const LayerEffect*>(w->graphicsEffect())) return false;
+    if (w->property(kPaintsFromWindowProperty).toBool()) return false;
+    for (const QObject* c : w->children())
+      if (c->isWidgetType()) todo.push_back(static_cast<const QWidget*>(c));
+  }
+  return true;
+}
+
+// Qt's render of a widget first hands pending moves and resizes to the
+// widget's whole window, and turns every widget's updates off and on again
+// on the way: a frame that renders the sources of many layers walks the
+// window once for each. While a source renders, its widget stands as its
+// own window where that changes nothing it paints, so the walk covers its
+// own widgets only; elsewhere the window's updates are held off, which
+// spares the switching (the walk remains).
+class SourceRender {
+ public:
+  explicit SourceRender(QWidget* widget) {
+    // Qt lays out a hidden widget's window before rendering it: a hidden
+    // widget is left in its window.
+    if (!widget || widget->isWindow() || !widget->isVisible()) return;
+    QWidget* window = widget->window();
+    if (paintsOnItsOwn(widget)) {
+      const qreal ratio = widget->devicePixelRatioF();
+      const int dpi = widget->logicalDpiY();
+      const bool active = widget->isActiveWindow();
+      own_ = widget;
+      flags_ = widget->windowFlags();
+      // A visible popup counts as active, as the window's widgets do while
+      // it is active.
+      widget->overrideWindowFlags(flags_ | (active ? Qt::Popup : Qt::Window));
+      if (widget->devicePixelRatioF() == ratio && widget->logicalDpiY() == dpi && widget->isActiveWindow() == active)
+        return;
+      widget->overrideWindowFlags(flags_);
+      own_ = nullptr;
+    }
+    if (!window->testAttribute(Qt::WA_UpdatesDisabled)) {
+      held_ = window;
+      held_->setAttribute(Qt::WA_UpdatesDisabled, true);
+    }
+  }
+  ~SourceRender() {
+    if (own_) own_->overrideWindowFlags(flags_);
+    // Unless the render turned the window's updates off for good.
+    if (held_ && !held_->testAttribute(Qt::WA_ForceUpdatesDisabled)) held_->setAttribute(Qt::WA_UpdatesDisabled, false);
+  }
+  SourceRender(const SourceRender&) = delete;
+  SourceRender& operator=(const SourceRender&) = delete;
+
+ private:
+  QPointer<QWidget> own_;
+  Qt::WindowFlags flags_;
+  QPointer<QWidget> held_;
+};
+
+}  // namespace
+
+void setPaintsFromWindow(QWidget* widget) {
+  if (widget) widget->setProperty(kPaintsFromWindowProperty, true);
+}
+
 // The widget as rendered, reused while it has not changed. Qt keeps each
 // rendered source in the pixmap cache until the widget or one below it asks
 // to be repainted (a repaint this effect asks for, to move or fade the
@@ -271,11 +354,16 @@ QPixmap LayerEffect::renderedSource(QPainter* painter, QPoint* offset) {
     QPixmap part(need.size() * ratio);
     part.setDevicePixelRatio(ratio);
     part.fill(Qt::transparent);
+    SourceRender scope(widget_);
     widget_->render(&part, QPoint(), QRegion(need), QWidget::DrawChildren);
     *offset = need.topLeft();
     return part;
   }
-  const QPixmap source = sourcePixmap(Qt::LogicalCoordinates, offset, QGraphicsEffect::NoPad);
+  QPixmap source;
+  {
+    SourceRender scope(widget_);
+    source = sourcePixmap(Qt::LogicalCoordinates, offset, QGraphicsEffect::NoPad);
+  }
   if (tracked) {
     rendered_ = source;
     renderedOffset_ = *offset;

@@ -110,5 +110,9 @@ class LayerDrawOverride {
 void setLayer(QWidget* widget, const LayerInfo& layer);
 LayerInfo layerOf(const QWidget* widget);
 LayerEffect* layerEffectOf(const QWidget* widget);
+// Marks a widget whose painting asks where it sits in its window (its
+// window(), isWindow(), a mapping to the window): a layer's source that holds
+// it renders inside the whole window, the slower way.
+void setPaintsFromWindow(QWidget* widget);
 
 }  // namespace quorvex::ui

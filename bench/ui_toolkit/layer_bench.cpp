@@ -6,7 +6,8 @@
 // that was never shown (every frame renders every widget). Last, one layer
 // over a whole 1280x720 window at device ratio 2, beside the same window
 // painted plain. The first frame after the layers were set, where every
-// source is rendered once, is measured on its own.
+// source is rendered once, is measured on its own, for the widgets and for
+// the whole window, each beside the same first frame without layers.
 #include "app/ui_toolkit/animation_controller.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layer.h"
@@ -121,8 +122,10 @@ void BM_FrameWithLayerEffectsOffScreen(benchmark::State& state) { frameWithLayer
 BENCHMARK(BM_FrameWithLayerEffectsOffScreen)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 // The first frame after every widget of a shown window got its layer: each
-// source is rendered once, which the frames above reuse from then on.
-void BM_FirstFrameWithLayerEffects(benchmark::State& state) {
+// source is rendered once, which the frames above reuse from then on; beside
+// it, the first frame of the same window with every widget repainted and no
+// layer.
+void firstFrame(benchmark::State& state, bool layered) {
   ensureApp();
   ScopedVirtualClock clock;
   const int count = static_cast<int>(state.range(0));
@@ -133,7 +136,14 @@ void BM_FirstFrameWithLayerEffects(benchmark::State& state) {
     QApplication::processEvents();
     LayerInfo layer;
     layer.opacity = 0.5;
-    for (Tile* t : scene->tiles) setLayer(t, layer);
+    for (Tile* t : scene->tiles) {
+      if (layered) {
+        setLayer(t, layer);
+      } else {
+        t->color = Qt::blue;
+        t->update();
+      }
+    }
     state.ResumeTiming();
     scene->render();
     benchmark::DoNotOptimize(scene->target.bits());
@@ -145,7 +155,10 @@ void BM_FirstFrameWithLayerEffects(benchmark::State& state) {
   state.counters["per_1000"] = benchmark::Counter(count / 1000.0, benchmark::Counter::kIsIterationInvariantRate |
                                                                      benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FirstFrameWithLayerEffects)->Arg(1000)->Arg(2800)->Arg(4000)->Iterations(3)->Unit(benchmark::kMillisecond);
+void BM_FirstFrameWithLayerEffects(benchmark::State& state) { firstFrame(state, true); }
+BENCHMARK(BM_FirstFrameWithLayerEffects)->Arg(1000)->Arg(2800)->Arg(4000)->Iterations(5)->Unit(benchmark::kMillisecond);
+void BM_FirstFrameWithoutEffects(benchmark::State& state) { firstFrame(state, false); }
+BENCHMARK(BM_FirstFrameWithoutEffects)->Arg(1000)->Arg(2800)->Arg(4000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_FrameWithoutEffects(benchmark::State& state) {
   ensureApp();
@@ -178,21 +191,33 @@ BENCHMARK(BM_FrameWithoutEffects)->Arg(1000)->Arg(2800)->Arg(4000)->Unit(benchma
 
 // A whole window's content under one layer (a page fading or sliding in), at
 // device ratio 2: its rendered source alone is 14.7 MB.
+struct FullWindow {
+  QWidget root;
+  Tile* page = new Tile(&root);
+  QImage target;
+  FullWindow() {
+    root.resize(1280, 720);
+    page->setGeometry(root.rect());
+    for (int i = 0; i < 200; ++i) {
+      auto* t = new Tile(page);
+      t->setGeometry((i % 20) * 64, (i / 20) * 72, 60, 68);
+    }
+    root.show();
+    QApplication::processEvents();
+    target = QImage(root.size() * 2, QImage::Format_ARGB32_Premultiplied);
+    target.setDevicePixelRatio(2);
+  }
+  void render() {
+    target.fill(Qt::white);
+    root.render(&target);
+  }
+};
+
 void fullWindowFrame(benchmark::State& state, bool layered) {
   ensureApp();
   ScopedVirtualClock clock;
-  QWidget root;
-  root.resize(1280, 720);
-  auto* page = new Tile(&root);
-  page->setGeometry(root.rect());
-  for (int i = 0; i < 200; ++i) {
-    auto* t = new Tile(page);
-    t->setGeometry((i % 20) * 64, (i / 20) * 72, 60, 68);
-  }
-  root.show();
-  QApplication::processEvents();
-  QImage target(root.size() * 2, QImage::Format_ARGB32_Premultiplied);
-  target.setDevicePixelRatio(2);
+  FullWindow w;
+  Tile* page = w.page;
   AnimationController controller(nullptr, {.duration = 1000ms});
   controller.addListener([&] {
     const double v = controller.value();
@@ -209,14 +234,42 @@ void fullWindowFrame(benchmark::State& state, bool layered) {
   clock->pump();
   for (auto _ : state) {
     clock->pump(16667us);
-    target.fill(Qt::white);
-    root.render(&target);
-    benchmark::DoNotOptimize(target.bits());
+    w.render();
+    benchmark::DoNotOptimize(w.target.bits());
   }
 }
 void BM_FullWindowLayerRatio2(benchmark::State& state) { fullWindowFrame(state, true); }
 BENCHMARK(BM_FullWindowLayerRatio2)->Unit(benchmark::kMillisecond);
 void BM_FullWindowPlainRatio2(benchmark::State& state) { fullWindowFrame(state, false); }
 BENCHMARK(BM_FullWindowPlainRatio2)->Unit(benchmark::kMillisecond);
+
+// The first frame of that window after its page got the layer (its source is
+// rendered once), beside its first frame after the page moved.
+void fullWindowFirstFrame(benchmark::State& state, bool layered) {
+  ensureApp();
+  ScopedVirtualClock clock;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto w = std::make_unique<FullWindow>();
+    if (layered) {
+      LayerInfo layer;
+      layer.opacity = 0.5;
+      layer.transform.translate(20, 0);
+      setLayer(w->page, layer);
+    } else {
+      w->page->move(20, 0);
+    }
+    state.ResumeTiming();
+    w->render();
+    benchmark::DoNotOptimize(w->target.bits());
+    state.PauseTiming();
+    w.reset();
+    state.ResumeTiming();
+  }
+}
+void BM_FullWindowFirstFrameLayerRatio2(benchmark::State& state) { fullWindowFirstFrame(state, true); }
+BENCHMARK(BM_FullWindowFirstFrameLayerRatio2)->Iterations(10)->Unit(benchmark::kMillisecond);
+void BM_FullWindowFirstFramePlainRatio2(benchmark::State& state) { fullWindowFirstFrame(state, false); }
+BENCHMARK(BM_FullWindowFirstFramePlainRatio2)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -105,7 +105,10 @@ const void* LiquidGlassGroup::groupOf(const QWidget* context) {
 
 // --- Host ----------------------------------------------------------------------
 
-LiquidGlassHost::LiquidGlassHost(QWidget* parent) : View(parent) { setGlassLayerKind(this, GlassLayerKind::host); }
+LiquidGlassHost::LiquidGlassHost(QWidget* parent) : View(parent) {
+  setGlassLayerKind(this, GlassLayerKind::host);
+  setPaintsFromWindow(this);  // its capture treats a window's own background apart
+}
 
 LiquidGlassHost::~LiquidGlassHost() { release(); }
 

@@ -3,6 +3,7 @@
 #include "app/ui_toolkit/focus_moved_by_key.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layout/card.h"
+#include "app/ui_toolkit/layer.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/press_surface.h"
 
@@ -85,6 +86,7 @@ ListRowSeparator* separatorIn(QWidget* node) {
 }  // namespace
 
 ListRowSeparator::ListRowSeparator(QWidget* row) : QWidget(row) {
+  setPaintsFromWindow(this);  // the line snaps to the window's pixel grid
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusPolicy(Qt::NoFocus);
   if (row) {

@@ -11,6 +11,7 @@
 #include <QHoverEvent>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -524,6 +525,183 @@ TEST(Layer, EffectOnlyWhileNonTrivialAndPixelsFollowIt) {
   setLayer(child, broken);
   EXPECT_EQ(layerEffectOf(child), nullptr);
   EXPECT_EQ(renderOf(root).pixel(50, 50), qRgb(255, 0, 0));
+}
+
+// Paints a disc, a line of text, and where it found its window.
+class Probe : public View {
+ public:
+  using View::View;
+  const QWidget* windowSeen = nullptr;
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    ++paints;
+    windowSeen = window();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(20, 120, 220));
+    p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
+    p.setPen(Qt::white);
+    p.drawText(rect(), Qt::AlignCenter, QStringLiteral("Ag 42"));
+  }
+};
+
+class QtLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  const QWidget* windowSeen = nullptr;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    windowSeen = window();
+    QLabel::paintEvent(e);
+  }
+};
+
+// A window with a faded, moved page: a plain child, a hidden one, one that
+// fills its background, a nested faded layer, and a probe on it.
+struct LayeredWindow {
+  Fill root{nullptr, Qt::white};
+  Fill* page = new Fill(&root, QColor(250, 220, 90));
+  Fill* inner = new Fill(page, Qt::red);
+  Fill* hidden = new Fill(page, Qt::black);
+  Fill* nested = new Fill(page, Qt::darkGreen);
+  Probe* probe = new Probe(nested);
+  QWidget* backed = new QWidget(page);
+  LayeredWindow() {
+    QPalette palette = backed->palette();
+    palette.setColor(QPalette::Window, QColor(140, 60, 200));
+    backed->setPalette(palette);
+    backed->setAutoFillBackground(true);
+    backed->setGeometry(6, 60, 30, 30);
+    root.resize(160, 120);
+    page->setGeometry(10, 8, 130, 100);
+    inner->setGeometry(4, 4, 40, 30);
+    hidden->setGeometry(0, 0, 130, 100);
+    hidden->hide();
+    nested->setGeometry(50, 20, 70, 70);
+    probe->setGeometry(5, 5, 60, 60);
+    root.show();
+    QApplication::processEvents();
+    LayerInfo inside;
+    inside.opacity = 0.6;
+    inside.transform = QTransform::fromTranslate(3, -2);
+    setLayer(nested, inside);
+    LayerInfo outside;
+    outside.opacity = 0.7;
+    outside.transform.translate(65, 50).scale(0.9, 0.9).translate(-65, -50);
+    setLayer(page, outside);
+  }
+  QImage image(qreal ratio) {
+    QImage image(root.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    root.render(&image);
+    return image;
+  }
+};
+
+// A layer's source renders with its widget standing as its own window where
+// nothing in it asks for the window; it paints what the render inside the
+// whole window paints, and the widget is back in its window afterwards.
+TEST(Layer, SourceRenderedOnItsOwnPaintsAsInItsWindow) {
+  for (const qreal ratio : {1.0, 2.0}) {
+    SCOPED_TRACE(ratio);
+    LayeredWindow alone;
+    LayeredWindow inWindow;
+    setPaintsFromWindow(inWindow.probe);  // both sources render in their window
+    const Qt::WindowFlags flags = alone.page->windowFlags();
+    const QImage a = alone.image(ratio);
+    const QImage b = inWindow.image(ratio);
+    EXPECT_EQ(alone.probe->windowSeen, alone.nested);
+    EXPECT_EQ(inWindow.probe->windowSeen, &inWindow.root);
+    EXPECT_EQ(a, b);
+    // The pixels are the layers' own, not a plain page.
+    EXPECT_NE(a.pixel(a.width() / 2, a.height() / 2), b.pixel(0, 0));
+    EXPECT_EQ(alone.page->windowFlags(), flags);
+    EXPECT_FALSE(alone.page->isWindow());
+    EXPECT_FALSE(alone.nested->isWindow());
+    EXPECT_EQ(alone.page->windowHandle(), nullptr);
+    EXPECT_EQ(alone.nested->windowHandle(), nullptr);
+    EXPECT_EQ(alone.probe->window(), &alone.root);
+    EXPECT_TRUE(alone.root.updatesEnabled());
+    EXPECT_TRUE(inWindow.root.updatesEnabled());
+    // Rendered again after a change below the layers: still the same.
+    alone.inner->setColor(Qt::blue);
+    inWindow.inner->setColor(Qt::blue);
+    EXPECT_EQ(alone.image(ratio), inWindow.image(ratio));
+  }
+}
+
+// Qt's own widgets may ask for their window while they paint (the style's
+// active state): a source holding one renders inside the whole window.
+TEST(Layer, SourceWithAQtWidgetRendersInItsWindow) {
+  Fill root(nullptr, Qt::white);
+  root.resize(120, 60);
+  auto* page = new Fill(&root, Qt::yellow);
+  page->setGeometry(root.rect());
+  auto* label = new QtLabel(QStringLiteral("Label"), page);
+  label->setGeometry(10, 10, 80, 30);
+  root.show();
+  QApplication::processEvents();
+  LayerInfo faded;
+  faded.opacity = 0.5;
+  setLayer(page, faded);
+  renderOf(root);
+  EXPECT_EQ(label->windowSeen, &root);
+  EXPECT_FALSE(page->isWindow());
+}
+
+// Draws its widget through QWidget::render with the painter it is given.
+class RenderThroughPainter : public QGraphicsEffect {
+ public:
+  explicit RenderThroughPainter(QWidget* widget) : widget_(widget) {}
+
+ protected:
+  void draw(QPainter* painter) override {
+    if (rendering_) return;
+    rendering_ = true;
+    painter->save();
+    painter->setOpacity(0.5);
+    widget_->render(painter, QPoint(), QRegion(), QWidget::DrawChildren);
+    painter->restore();
+    rendering_ = false;
+  }
+
+ private:
+  QWidget* widget_;
+  bool rendering_ = false;
+};
+
+// A source holding another effect renders inside the whole window.
+TEST(Layer, SourceWithAnotherEffectRendersInItsWindow) {
+  LayeredWindow w;
+  auto* effected = new Probe(w.page);
+  effected->setGeometry(60, 70, 30, 20);
+  effected->setGraphicsEffect(new RenderThroughPainter(effected));
+  effected->show();
+  w.image(1.0);
+  EXPECT_EQ(effected->windowSeen, &w.root);
+  EXPECT_EQ(w.probe->windowSeen, w.nested);  // the nested layer holds no such effect
+  EXPECT_EQ(w.page->windowHandle(), nullptr);
+  EXPECT_FALSE(w.page->isWindow());
+}
+
+// Painted by the window itself: a layered frame leaves nothing to paint
+// after it, and a change below the layer paints once more.
+TEST(Layer, WindowPaintsOfLayersSettle) {
+  LayeredWindow w;
+  QApplication::processEvents();
+  QApplication::processEvents();
+  const int settled = w.probe->paints;
+  EXPECT_GT(settled, 0);
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  EXPECT_EQ(w.probe->paints, settled);
+  w.probe->update();
+  for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  EXPECT_EQ(w.probe->paints, settled + 1);
+  EXPECT_EQ(w.probe->windowSeen, w.nested);
 }
 
 TEST(Picture, IdentityAndSynchronousImage) {
