@@ -11,7 +11,8 @@
 // paints through the X server as the app does). QV_BIN_DIR names the
 // folder of qv-devtool and the native library (default: this program's).
 // QV_BENCH_VERBOSE names each run's longest event; QV_BENCH_VERBOSE_STEPS
-// prints every change and frame.
+// prints every change and frame; QV_BENCH_LOG_FRAME=N prints every paint of
+// the proxies case's scroll frame N.
 #include "app/common/timing.h"
 #include "app/models/core_results.h"
 #include "app/models/enums.h"
@@ -237,6 +238,13 @@ class PaintCounter : public QObject {
     for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) a += double(r.width()) * r.height();
     area += a;
     if (std::getenv("QV_BENCH_VERBOSE")) byClass[typeid(*receiver).name()] += 1;
+    if (logNext) {
+      auto* w = static_cast<QWidget*>(receiver);
+      const QRect b = static_cast<QPaintEvent*>(event)->region().boundingRect();
+      std::fprintf(stderr, "    paint %s %dx%d at %d,%d: %d,%d %dx%d\n", typeid(*receiver).name(), w->width(), w->height(),
+                   w->mapTo(w->window(), QPoint()).x(), w->mapTo(w->window(), QPoint()).y(), b.x(), b.y(), b.width(),
+                   b.height());
+    }
     return false;
   }
   void reset() {
@@ -246,6 +254,7 @@ class PaintCounter : public QObject {
   int widgets = 0;
   double area = 0;
   std::map<std::string, int> byClass;
+  bool logNext = false;
 };
 
 // Members for the groups the case opens, so that it scrolls several
@@ -342,7 +351,9 @@ void BM_ProxiesScrollFourGroupsOpen(benchmark::State& state) {
   double widgetsSum = 0, areaSum = 0, mostArea = 0;
   auto notchFrame = [&](bool down) {
     paints.reset();
+    paints.logNext = std::getenv("QV_BENCH_LOG_FRAME") && paintFrames == std::atoi(std::getenv("QV_BENCH_LOG_FRAME"));
     run.frame([&] { wheelNotch(window, at, down); });
+    paints.logNext = false;
     ++paintFrames;
     widgetsSum += paints.widgets;
     areaSum += paints.area;
@@ -377,6 +388,29 @@ void BM_ProxiesScrollFourGroupsOpen(benchmark::State& state) {
       std::fprintf(stderr, "  painted %6d x %s\n", top[i].first, top[i].second.c_str());
   }
   run.report(state, "ProxiesScrollFourGroupsOpen");
+  // QV_BENCH_PICTURES=DIR: the page mid-scroll, light and dark, wide and
+  // narrow, as PNG files.
+  if (const char* dir = std::getenv("QV_BENCH_PICTURES")) {
+    auto setMode = [](ThemeMode mode) {
+      app()->cells().notifier(state::themeSettingProvider).update([mode](const ThemeProps& t) {
+        ThemeProps next = t;
+        next.themeMode = mode;
+        return next;
+      });
+    };
+    for (int width : {1280, 600})
+      for (ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        window->resize(width, 720);
+        setMode(mode);
+        app()->settle(40, 80);
+        scroll->jumpTo(scroll->position().maxScrollExtent() / 2 + 37);
+        app()->settle(4, 60);
+        window->grab().save(QString("%1/mid-%2-%3.png").arg(dir).arg(mode == ThemeMode::dark ? "dark" : "light").arg(width));
+      }
+    window->resize(1280, 720);
+    setMode(ThemeMode::light);
+    app()->settle(40, 80);
+  }
 }
 BENCHMARK(BM_ProxiesScrollFourGroupsOpen)->Arg(60)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
