@@ -11,10 +11,15 @@
 // paints through the X server as the app does). QV_BIN_DIR names the
 // folder of qv-devtool and the native library (default: this program's).
 // QV_BENCH_VERBOSE names each run's longest event; QV_BENCH_VERBOSE_STEPS
-// prints every change and frame.
+// prints every change and frame; QV_BENCH_LOG_FRAME=N prints every paint of
+// the proxies case's scroll frame N.
+#include "app/common/timing.h"
+#include "app/models/core_results.h"
 #include "app/models/enums.h"
+#include "app/models/group_results.h"
 #include "app/models/theme_window.h"
 #include "app/pages/proxies/proxies_list_view.h"
+#include "app/providers/state/delay_cells.h"
 #include "app/providers/state/runtime_cells.h"
 #include "app/providers/state/settings_cells.h"
 #include "app/ui_toolkit/lists/scroll_position.h"
@@ -22,6 +27,8 @@
 #include "tests/support/in_process_app.h"
 
 #include <QApplication>
+#include <QPaintEvent>
+#include <QWheelEvent>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -215,8 +223,97 @@ void BM_ThemeSwitch(benchmark::State& state) {
 }
 BENCHMARK(BM_ThemeSwitch)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The proxies page at 1280x720 with four groups open, scrolled 48 px a
-// frame to the end and back.
+// What each frame paints: the widgets that get a paint event and the area
+// of their paint regions, summed (overlaps counted each time).
+class PaintCounter : public QObject {
+ public:
+  PaintCounter() { QCoreApplication::instance()->installEventFilter(this); }
+  ~PaintCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+  PaintCounter(const PaintCounter&) = delete;
+  PaintCounter& operator=(const PaintCounter&) = delete;
+  bool eventFilter(QObject* receiver, QEvent* event) override {
+    if (event->type() != QEvent::Paint || !receiver->isWidgetType()) return false;
+    ++widgets;
+    double a = 0;
+    for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) a += double(r.width()) * r.height();
+    area += a;
+    if (std::getenv("QV_BENCH_VERBOSE")) byClass[typeid(*receiver).name()] += 1;
+    if (logNext) {
+      auto* w = static_cast<QWidget*>(receiver);
+      const QRect b = static_cast<QPaintEvent*>(event)->region().boundingRect();
+      std::fprintf(stderr, "    paint %s %dx%d at %d,%d: %d,%d %dx%d\n", typeid(*receiver).name(), w->width(), w->height(),
+                   w->mapTo(w->window(), QPoint()).x(), w->mapTo(w->window(), QPoint()).y(), b.x(), b.y(), b.width(),
+                   b.height());
+    }
+    return false;
+  }
+  void reset() {
+    widgets = 0;
+    area = 0;
+  }
+  int widgets = 0;
+  double area = 0;
+  std::map<std::string, int> byClass;
+  bool logNext = false;
+};
+
+// Members for the groups the case opens, so that it scrolls several
+// screen-lengths: each group's own members again under numbered names,
+// half of them with a delay on record.
+// Opening the page asks the core for the groups (debounced): that answer
+// is waited for first, or it would replace the seeded list.
+void seedMoreMembers(const std::vector<std::string>& names, std::size_t perGroup) {
+  auto& groupsCell = app()->cells().notifier(state::groupsProvider);
+  const auto quiet = [] {
+    app()->pumpUntil([] { return !debouncer().isPending(FunctionTag::updateGroups); }, std::chrono::seconds(10));
+    const auto until = Clock::now() + std::chrono::milliseconds(300);
+    app()->pumpUntil([&] { return Clock::now() >= until; }, std::chrono::seconds(1));
+  };
+  quiet();
+  const state::GroupListValue now = groupsCell.state();
+  if (!now) return;
+  std::vector<Group> groups = *now;
+  std::vector<Delay> delays;
+  for (Group& g : groups) {
+    if (std::find(names.begin(), names.end(), g.name) == names.end() || g.all.empty()) continue;
+    const std::vector<Proxy> own = g.all;
+    for (std::size_t i = 0; g.all.size() < perGroup; ++i) {
+      Proxy p = own[i % own.size()];
+      p.name += " " + std::to_string(i + 2);
+      if (i % 2 == 0)
+        delays.push_back(Delay{p.name, g.testUrl.value_or(""), static_cast<Int>(40 + (i * 37) % 400)});
+      g.all.push_back(std::move(p));
+    }
+  }
+  if (std::getenv("QV_BENCH_VERBOSE"))
+    for (const Group& g : groups) std::fprintf(stderr, "  group %s: %zu members\n", g.name.c_str(), g.all.size());
+  groupsCell.setValue(std::make_shared<const std::vector<Group>>(std::move(groups)));
+  app()->cells().notifier(state::delayDataSourceProvider).setDelays(delays);
+  app()->settle(4, 60);
+  quiet();
+  const state::GroupListValue after = groupsCell.state();
+  std::size_t seeded = 0;
+  for (const Group& g : after ? *after : std::vector<Group>{})
+    if (std::find(names.begin(), names.end(), g.name) != names.end() && g.all.size() >= perGroup) ++seeded;
+  if (seeded < names.size()) std::fprintf(stderr, "the seeded members were replaced (%zu groups kept)\n", seeded);
+}
+
+// One notch of a mouse wheel (down: content moves up) at `at` in the window,
+// delivered to the widget under it as Qt does.
+void wheelNotch(QWidget* window, QPoint at, bool down) {
+  QWidget* target = window->childAt(at);
+  if (!target) target = window;
+  const QPointF local = target->mapFrom(window, QPointF(at));
+  QWheelEvent e(local, window->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, down ? -120 : 120), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(target, &e);
+}
+
+// The proxies page at 1280x720 with four groups open, each holding enough
+// members for several screen-lengths, scrolled by the wheel to the end and
+// back: one notch a frame in bursts of eight, a frame of rest between.
+// Reports per frame the widgets painted and the painted area against the
+// window's.
 void BM_ProxiesScrollFourGroupsOpen(benchmark::State& state) {
   app()->window()->resize(1280, 720);
   toPage(PageLabel::proxies);
@@ -228,31 +325,94 @@ void BM_ProxiesScrollFourGroupsOpen(benchmark::State& state) {
     state.SkipWithError("no proxies list on the page");
     return;
   }
-  int open = 0;
-  std::vector<pages::ListHeader*> headers;
+  const std::size_t perGroup = static_cast<std::size_t>(state.range(0));
+  std::vector<std::string> names;
   for (QWidget* w : list->findChildren<QWidget*>())
-    if (auto* h = dynamic_cast<pages::ListHeader*>(w)) headers.push_back(h);
-  for (pages::ListHeader* header : headers) {
-    if (open >= 4) break;
-    if (!header->input().unfolded) list->handleChange(header->input().group.name);
+    if (auto* h = dynamic_cast<pages::ListHeader*>(w); h && names.size() < 4) names.push_back(h->input().group.name);
+  seedMoreMembers(names, perGroup);
+  int open = 0;
+  for (const std::string& name : names) {
+    pages::ListHeader* header = list->headerOf(name);
+    if (!header) continue;
+    if (!header->input().unfolded) list->handleChange(name);
     ++open;
     app()->settle(4, 60);
   }
   ui::ScrollView* scroll = list->scrollView();
   scroll->jumpTo(0);
   app()->settle(4, 60);
+  QWidget* window = app()->window();
+  const QPoint at = scroll->mapTo(window, scroll->rect().center());
+  const double windowArea = double(window->width()) * window->height();
+  PaintCounter paints;
   Run run;
   run.reset();
+  int paintFrames = 0, mostWidgets = 0;
+  double widgetsSum = 0, areaSum = 0, mostArea = 0;
+  auto notchFrame = [&](bool down) {
+    paints.reset();
+    paints.logNext = std::getenv("QV_BENCH_LOG_FRAME") && paintFrames == std::atoi(std::getenv("QV_BENCH_LOG_FRAME"));
+    run.frame([&] { wheelNotch(window, at, down); });
+    paints.logNext = false;
+    ++paintFrames;
+    widgetsSum += paints.widgets;
+    areaSum += paints.area;
+    mostWidgets = std::max(mostWidgets, paints.widgets);
+    mostArea = std::max(mostArea, paints.area);
+  };
   for (auto _ : state) {
-    const double end = scroll->position().maxScrollExtent();
-    for (double y = 48; y <= end; y += 48) run.frame([&] { scroll->jumpTo(y); });
-    for (double y = end; y >= 0; y -= 48) run.frame([&] { scroll->jumpTo(y); });
+    for (bool down : {true, false}) {
+      const auto atEnd = [&] {
+        const auto& p = scroll->position();
+        return down ? p.pixels() >= p.maxScrollExtent() : p.pixels() <= p.minScrollExtent();
+      };
+      for (int guard = 0; !atEnd() && guard < 1000; ++guard) {
+        notchFrame(down);
+        if (guard % 8 == 7) run.rest(1);
+      }
+      run.rest(4);
+    }
   }
   state.counters["groups_open"] = open;
   state.counters["scroll_extent"] = scroll->position().maxScrollExtent();
+  state.counters["scroll_frames"] = paintFrames;
+  state.counters["widgets_painted_mean"] = paintFrames ? widgetsSum / paintFrames : 0;
+  state.counters["widgets_painted_most"] = mostWidgets;
+  state.counters["paint_area_x_window_mean"] = paintFrames ? areaSum / paintFrames / windowArea : 0;
+  state.counters["paint_area_x_window_most"] = mostArea / windowArea;
+  if (std::getenv("QV_BENCH_VERBOSE")) {
+    std::vector<std::pair<int, std::string>> top;
+    for (const auto& [name, n] : paints.byClass) top.emplace_back(n, name);
+    std::sort(top.rbegin(), top.rend());
+    for (std::size_t i = 0; i < top.size() && i < 12; ++i)
+      std::fprintf(stderr, "  painted %6d x %s\n", top[i].first, top[i].second.c_str());
+  }
   run.report(state, "ProxiesScrollFourGroupsOpen");
+  // QV_BENCH_PICTURES=DIR: the page mid-scroll, light and dark, wide and
+  // narrow, as PNG files.
+  if (const char* dir = std::getenv("QV_BENCH_PICTURES")) {
+    auto setMode = [](ThemeMode mode) {
+      app()->cells().notifier(state::themeSettingProvider).update([mode](const ThemeProps& t) {
+        ThemeProps next = t;
+        next.themeMode = mode;
+        return next;
+      });
+    };
+    for (int width : {1280, 600})
+      for (ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+        window->resize(width, 720);
+        setMode(mode);
+        app()->settle(40, 80);
+        scroll->jumpTo(scroll->position().maxScrollExtent() / 2 + 37);
+        app()->settle(4, 60);
+        window->grab().save(QString("%1/mid-%2-%3.png").arg(dir).arg(mode == ThemeMode::dark ? "dark" : "light").arg(width));
+      }
+    window->resize(1280, 720);
+    setMode(ThemeMode::light);
+    app()->settle(40, 80);
+  }
 }
-BENCHMARK(BM_ProxiesScrollFourGroupsOpen)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProxiesScrollFourGroupsOpen)->Arg(60)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -32,7 +32,9 @@
 #include "app/views/target_icon.h"
 
 #include <QCoreApplication>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPainterPath>
 #include <QResizeEvent>
 
@@ -117,19 +119,54 @@ class HeaderShadow : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     if (lift_ <= 0) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const auto scheme = ui::colorScheme(this);
     const double k = scheme->isDark() ? 3 : 1;
     const double top = 24 * ui::adaptiveScaleOf(this);
-    const QPainterPath path = roundedPath(QRectF(rect()).adjusted(kMargin, kMargin, -kMargin, -kMargin), top, bottom_);
-    ui::paintBlurredShape(p, path, {scheme->shadow.withAlpha(0.08 * k * lift_), QPointF(0, 4), 16, 0});
-    ui::paintBlurredShape(p, path, {scheme->shadow.withAlpha(0.04 * k * lift_), QPointF(0, 1), 3, 0});
+    const double ratio = devicePixelRatioF();
+    const ui::Color far = scheme->shadow.withAlpha(0.08 * k * lift_);
+    const ui::Color near = scheme->shadow.withAlpha(0.04 * k * lift_);
+    // The blur is drawn once for what it depends on: a pinned header's
+    // shadow is repainted whenever rows scroll under it.
+    const Key key{size(), ratio, top, bottom_, far, near};
+    if (!(key == key_) || cache_.isNull()) {
+      cache_ = QPixmap((QSizeF(size()) * ratio).toSize());
+      cache_.setDevicePixelRatio(ratio);
+      cache_.fill(Qt::transparent);
+      QPainter c(&cache_);
+      c.setRenderHint(QPainter::Antialiasing);
+      const QPainterPath path = roundedPath(QRectF(rect()).adjusted(kMargin, kMargin, -kMargin, -kMargin), top, bottom_);
+      ui::paintBlurredShape(c, path, {far, QPointF(0, 4), 16, 0});
+      ui::paintBlurredShape(c, path, {near, QPointF(0, 1), 3, 0});
+      key_ = key;
+    }
+    QPainter p(this);
+    p.drawPixmap(0, 0, cache_);
   }
 
  private:
+  struct Key {
+    QSize size;
+    double ratio = 0, top = 0, bottom = 0;
+    ui::Color far, near;
+    bool operator==(const Key&) const = default;
+  };
   double lift_ = 0;
   double bottom_ = 0;
+  Key key_;
+  QPixmap cache_;
+};
+
+// The list paints the surroundings' colour under its rows itself: being
+// opaque, a scroll moves what is painted and repaints only what enters.
+class ListScrollView : public ui::ScrollView {
+ public:
+  explicit ListScrollView(QWidget* parent) : ui::ScrollView(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPainter p(this);
+    p.fillRect(event->rect(), ui::colorOf(ui::SurfaceScope::of(this), *ui::colorScheme(this)).toQColor());
+  }
 };
 
 }  // namespace
@@ -196,6 +233,7 @@ class SectionsSliver : public ui::Sliver {
     const double pinAt = so + pad;
     int live = 0;
     std::vector<ProxyCardRow*> freed;
+    std::vector<QWidget*> lows, tops;
     for (auto& sp : view_.sections_) {
       auto& s = *sp;
       const double x = kListSide + s.column * (colW + cols.spacing);
@@ -229,7 +267,7 @@ class SectionsSliver : public ui::Sliver {
       if (s.bodyExtent > 0 && visible) {
         const double overlap = 24 * a;
         placer.place(s.body, {bodyTop - overlap - so, s.bodyExtent + overlap, x, colW});
-        s.body->lower();
+        lows.push_back(s.body);
       } else {
         s.body->hide();
       }
@@ -258,27 +296,38 @@ class SectionsSliver : public ui::Sliver {
       s.shadow->setLift(in.lift, in.fullyOpen ? in.floating * radius : radius);
       if (in.floating > 0) {
         placer.place(s.cover, {y - so - pad, pad + headerH / 2, x, colW});
-        s.cover->raise();
+        tops.push_back(s.cover);
       } else {
         s.cover->hide();
       }
-      s.shadow->raise();
-      s.header->raise();
+      tops.push_back(s.shadow);
+      tops.push_back(s.header);
       live += 2;
     }
     for (ProxyCardRow* row : freed) view_.giveRow(row);
+    // Bodies under the rows, covers, shadows and headers over them. A
+    // change of stacking repaints the widget, so the order is set only
+    // when it is not already so (a new row is made on top of all).
+    if (lows != lows_ || tops != tops_ || view_.restack_) {
+      for (QWidget* w : lows) w->lower();
+      for (QWidget* w : tops) w->raise();
+      lows_ = std::move(lows);
+      tops_ = std::move(tops);
+      view_.restack_ = false;
+    }
     return live;
   }
 
  private:
   ProxiesListView& view_;
+  std::vector<QWidget*> lows_, tops_;
 };
 
 // ---- ProxiesListView ------------------------------------------------------------------------------
 
 ProxiesListView::ProxiesListView(const views::AppServices& services, QWidget* parent)
     : ui::View(parent), services_(services), bindings_(services.cells) {
-  scroll_ = new ui::ScrollView(this);
+  scroll_ = new ListScrollView(this);
   controller_ = std::make_unique<ui::ScrollController>();
   scroll_->setController(controller_.get());
   sliver_ = std::make_unique<SectionsSliver>(*this);
@@ -321,6 +370,7 @@ ProxyCardRow* ProxiesListView::takeRow() {
   }
   auto* r = new ProxyCardRow(services_, kRowInset);
   r->setParent(scroll_);
+  restack_ = true;
   return r;
 }
 
@@ -361,6 +411,7 @@ void ProxiesListView::apply() {
       s->cover->setParent(scroll_);
       s->body = new SectionBody();
       s->body->setParent(scroll_);
+      restack_ = true;
       s->unfolded = unfold_.contains(name);
       s->fold = std::make_unique<ui::AnimationController>(
           this, ui::AnimationController::Options{s->unfolded ? 1.0 : 0.0, ui::motionDuration(this, kFoldDuration)});

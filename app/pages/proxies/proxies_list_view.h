@@ -73,6 +73,9 @@ class ProxiesListView : public ui::View {
   proxies::ListColumns columns_;
   std::vector<std::unique_ptr<Section>> sections_;
   std::vector<ProxyCardRow*> pool_;
+  // A row or section was made (on top of all) since the sections were
+  // last stacked.
+  bool restack_ = false;
   ui::ScrollView* scroll_ = nullptr;
   std::unique_ptr<ui::ScrollController> controller_;
   std::unique_ptr<class SectionsSliver> sliver_;
