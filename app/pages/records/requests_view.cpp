@@ -250,6 +250,7 @@ void RequestsView::dropLive() {
   nextToRank_.reset();
   contentShown_ = false;
   slots_.clear();
+  // The keys' map points into the ids' map: cleared first.
   rowsByKey_.clear();
   liveRecords_.reset();
   liveKeys_.clear();
@@ -534,20 +535,26 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
   if (!sameKeys) {
     // One map for the place of each row, updated in place: most of a
     // poll's connections are the last poll's, and their keys and nodes stay.
+    const std::uint64_t reading = ++liveReading_;
     liveKeys_.clear();
     liveKeys_.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
       const TrackerInfoPtr& r = (*records)[i];
-      auto [key, added] = keyOfId_.try_emplace(r->id);
-      if (added) key->second = QString::fromStdString(r->id);
-      rowsByKey_.insert_or_assign(key->second, i);
-      liveKeys_.push_back(key->second);
+      auto [at, added] = keyOfId_.try_emplace(r->id);
+      LiveKey& key = at->second;
+      if (added) {
+        key.key = QString::fromStdString(r->id);
+        rowsByKey_.emplace(key.key, &key);
+      }
+      key.row = i;
+      key.reading = reading;
+      liveKeys_.push_back(key.key);
     }
-    if (rowsByKey_.size() != n)
-      std::erase_if(rowsByKey_, [&](const auto& row) { return row.second >= n || liveKeys_[row.second] != row.first; });
     // Closed connections' ids leave the keys once they outnumber the shown.
-    if (keyOfId_.size() > 2 * n + 256)
-      std::erase_if(keyOfId_, [this](const auto& id) { return !rowsByKey_.count(id.second); });
+    if (keyOfId_.size() > 2 * n + 256) {
+      std::erase_if(rowsByKey_, [reading](const auto& row) { return row.second->reading != reading; });
+      std::erase_if(keyOfId_, [reading](const auto& id) { return id.second.reading != reading; });
+    }
   }
   if (!animated_) {
     animatedTable_ = isTable;
@@ -558,8 +565,8 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
     if (!isTable) a.separator = [] { return static_cast<QWidget*>(new TrackerGap(8)); };
     // The stripe by the row's place in the shown list, looked up, not scanned.
     auto striped = [this](const QString& key) {
-      const auto at = rowsByKey_.find(key);
-      return at != rowsByKey_.end() && at->second % 2 == 1;
+      const std::optional<std::size_t> row = liveRowOf(key);
+      return row && *row % 2 == 1;
     };
     QPointer<Frame> frame(frame_);
     auto argsOf = [this](TrackerSlot& slot) {
@@ -636,9 +643,15 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
 }
 
 TrackerInfoPtr RequestsView::liveInfoOf(const QString& key) const {
+  const std::optional<std::size_t> row = liveRowOf(key);
+  if (!row || !liveRecords_ || *row >= liveRecords_->size()) return nullptr;
+  return (*liveRecords_)[*row];
+}
+
+std::optional<std::size_t> RequestsView::liveRowOf(const QString& key) const {
   const auto at = rowsByKey_.find(key);
-  if (at == rowsByKey_.end() || !liveRecords_ || at->second >= liveRecords_->size()) return nullptr;
-  return (*liveRecords_)[at->second];
+  if (at == rowsByKey_.end() || at->second->reading != liveReading_) return std::nullopt;
+  return at->second->row;
 }
 
 QWidget* RequestsView::groupedBody(const views::RecordTable<TrackerInfoPtr>* table,

@@ -17,6 +17,7 @@
 
 #include <QPointer>
 
+#include <cstdint>
 #include <map>
 #include <unordered_map>
 #include <memory>
@@ -113,6 +114,8 @@ class RequestsView : public views::Scaffold {
   QString detailTitle() const;
   // The shown connection of a live row's key; none once it left.
   TrackerInfoPtr liveInfoOf(const QString& key) const;
+  // Its place in the shown connections; none once it left.
+  std::optional<std::size_t> liveRowOf(const QString& key) const;
 
   using Frame = views::RecordTableFrame<TrackerInfoPtr>;
   views::AppServices services_;
@@ -157,11 +160,22 @@ class RequestsView : public views::Scaffold {
   // each key in them.
   std::shared_ptr<const std::vector<TrackerInfoPtr>> liveRecords_;
   std::vector<QString> liveKeys_;
-  std::unordered_map<QString, std::size_t> rowsByKey_;
+  // A connection's key and its place in the reading of `reading`: places of
+  // older readings are of connections no longer shown. One look-up per
+  // connection and poll sets them; the keys' map is touched only for new
+  // connections.
+  struct LiveKey {
+    QString key;
+    std::size_t row = 0;
+    std::uint64_t reading = 0;
+  };
+  std::uint64_t liveReading_ = 0;
+  // By key, the entries of `keyOfId_` (whose nodes stay where they are).
+  std::unordered_map<QString, const LiveKey*> rowsByKey_;
   // The list that was last given `liveKeys_`.
   QPointer<ui::KeyedAnimatedList> keyedFor_;
   // The key of each shown connection's id (and of some closed since).
-  std::unordered_map<std::string, QString> keyOfId_;
+  std::unordered_map<std::string, LiveKey> keyOfId_;
   bool contentShown_ = false;
   std::function<Task<ConnectionReading>()> reader_;
   // Either feed, grouped.
