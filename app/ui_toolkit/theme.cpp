@@ -41,7 +41,19 @@ void Theme::setData(ThemePtr data) {
   // them). The newest first: the innermost views take the look before the
   // pages around them, whose rebuilds then find them up to date.
   pending_ = dependantCalls();
-  tellSome();
+  // Nothing of it shows in the first frame after the change (the picture
+  // does): they start at the next one.
+  scheduleTelling();
+}
+
+void Theme::scheduleTelling() {
+  if (frameCallback_) return;
+  frameCallback_ = FrameScheduler::instance().scheduleFrameCallback(
+      [this](Duration) {
+        frameCallback_ = 0;
+        tellSome();
+      },
+      this);
 }
 
 void Theme::coverChange(std::function<void()> uncovered, QObject* guard) {
@@ -72,13 +84,8 @@ void Theme::tellSome() {
   telling_ = false;
   if (pending_.empty()) {
     uncover();
-  } else if (!frameCallback_) {
-    frameCallback_ = FrameScheduler::instance().scheduleFrameCallback(
-        [this](Duration) {
-          frameCallback_ = 0;
-          tellSome();
-        },
-        this);
+  } else {
+    scheduleTelling();
   }
 }
 

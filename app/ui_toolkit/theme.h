@@ -58,6 +58,7 @@ class Theme : public Scope<ThemeData> {
     std::function<void(const ThemePtr&)> fn;
     QPointer<QObject> guard;
   };
+  void scheduleTelling();
   void tellSome();
   void tellAll();
   void uncover();
