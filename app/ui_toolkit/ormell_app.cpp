@@ -113,11 +113,18 @@ void OrmellApp::rebuildTextScale() {
   } else {
     new Scope<MediaSettings>(emojiHost_, std::make_shared<const MediaSettings>(settings));
   }
-  if (levels_) levels_->textScaleRebuilt(emojiHost_, factor_);
+  const ThemePtr& theme = chosenTheme();
+  if (levels_ && (!measured_ || measuredFactor_ != factor_ || !sameTextLayout(*measuredTheme_, *theme))) {
+    measured_ = true;
+    measuredFactor_ = factor_;
+    measuredTheme_ = theme;
+    levels_->textScaleRebuilt(emojiHost_, factor_);
+  }
 }
 
 void OrmellApp::setLevels(std::unique_ptr<RootLevels> levels) {
   levels_ = std::move(levels);
+  measured_ = false;
   rebuildTextScale();
   placeContent();
 }

@@ -106,6 +106,11 @@ class OrmellApp : public View {
   double maxTextScale_ = 1e9;
   double platformTextScale_ = 1.0;
   double factor_ = 1.0;
+  // What the levels' text measures were made for: a theme whose texts lay
+  // out the same (a colour change) keeps them.
+  bool measured_ = false;
+  double measuredFactor_ = 1.0;
+  ThemePtr measuredTheme_;
   int textScaleRebuilds_ = 0;
 };
 

@@ -165,6 +165,14 @@ void ScopeBase::notifyDependants() {
   }
 }
 
+std::vector<ScopeBase::Call> ScopeBase::dependantCalls() const {
+  std::vector<Call> out;
+  out.reserve(dependants_.size());
+  for (const auto& d : dependants_)
+    if (d.widget && d.onChange) out.push_back(Call{d.widget, d.onChange});
+  return out;
+}
+
 void notifyDependenciesChanged(QWidget* widget) {
   if (auto* view = dynamic_cast<View*>(widget)) view->notifyDependencies();
 }

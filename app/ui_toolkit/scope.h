@@ -47,6 +47,12 @@ class ScopeBase : public QObject {
   // the widget lives.
   void addDependant(QWidget* widget, const void* tag, std::function<void()> onChange);
   void notifyDependants();
+  // The dependants as they stand, for a scope that tells them itself.
+  struct Call {
+    QPointer<QWidget> widget;
+    std::function<void()> onChange;
+  };
+  std::vector<Call> dependantCalls() const;
 
  private:
   struct Dependant {
@@ -111,6 +117,10 @@ class Scope : public ScopeBase {
     Scope* s = nearest(context);
     return s ? s->value_ : nullptr;
   }
+
+ protected:
+  // The new value without telling anyone (the caller tells the dependants).
+  void replaceValue(Ptr value) { value_ = std::move(value); }
 
  private:
   Ptr value_;

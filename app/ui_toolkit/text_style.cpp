@@ -59,4 +59,11 @@ TextStyle toLighter(const TextStyle& style) {
   return s;
 }
 
+TextStyle withoutColors(const TextStyle& style) {
+  TextStyle out = style;
+  out.color.reset();
+  out.decorationColor.reset();
+  return out;
+}
+
 }  // namespace quorvex::ui

@@ -50,6 +50,8 @@ struct TextStyle {
 TextStyle toTabular(const TextStyle& style);
 // The colour at alpha 0.8 / 0.6 (replaced); no colour, no change.
 TextStyle toLight(const TextStyle& style);
+// The style with no colours: what its text's layout depends on.
+TextStyle withoutColors(const TextStyle& style);
 TextStyle toLighter(const TextStyle& style);
 
 }  // namespace quorvex::ui

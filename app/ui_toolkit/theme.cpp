@@ -1,10 +1,13 @@
 #include "app/ui_toolkit/theme.h"
 
+#include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/teardown.h"
 #include "app/ui_toolkit/ui_localizations.h"
 
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <vector>
 
 namespace quorvex::ui {
@@ -23,8 +26,93 @@ void Theme::setData(ThemePtr data) {
       ++it;
     }
   }
+  covered_ = false;
   for (const auto& fn : calls) fn(data);
-  setValue(std::move(data));
+  if (!covered_) {
+    // Told at once: those still waiting from an earlier change hear of this one.
+    pending_.clear();
+    setValue(std::move(data));
+    uncover();
+    return;
+  }
+  covered_ = false;
+  replaceValue(std::move(data));
+  // Every living dependant (those of an earlier change still waiting among
+  // them). The newest first: the innermost views take the look before the
+  // pages around them, whose rebuilds then find them up to date.
+  pending_ = dependantCalls();
+  // Nothing of it shows in the first frame after the change (the picture
+  // does): they start at the next one.
+  scheduleTelling();
+}
+
+void Theme::scheduleTelling() {
+  if (frameCallback_) return;
+  frameCallback_ = FrameScheduler::instance().scheduleFrameCallback(
+      [this](Duration) {
+        frameCallback_ = 0;
+        tellSome();
+      },
+      this);
+}
+
+void Theme::coverChange(std::function<void()> uncovered, QObject* guard) {
+  covered_ = true;
+  uncovered_.push_back(Uncover{std::move(uncovered), guard});
+}
+
+void Theme::settleNow() { tellAll(); }
+
+namespace {
+// What one frame spends telling dependants; the frame's layout and the
+// picture over it take the rest.
+constexpr auto kTellBudget = std::chrono::milliseconds(5);
+}  // namespace
+
+void Theme::tellSome() {
+  if (telling_) return;
+  telling_ = true;
+  QPointer<Theme> self(this);
+  const auto start = std::chrono::steady_clock::now();
+  while (!pending_.empty()) {
+    Call call = std::move(pending_.back());
+    pending_.pop_back();
+    if (call.widget && !isDying(call.widget)) call.onChange();
+    if (!self) return;
+    if (std::chrono::steady_clock::now() - start >= kTellBudget) break;
+  }
+  telling_ = false;
+  if (pending_.empty()) {
+    uncover();
+  } else {
+    scheduleTelling();
+  }
+}
+
+void Theme::tellAll() {
+  if (frameCallback_) {
+    FrameScheduler::instance().cancelFrameCallbackWithId(frameCallback_);
+    frameCallback_ = 0;
+  }
+  QPointer<Theme> self(this);
+  while (!pending_.empty()) {
+    Call call = std::move(pending_.back());
+    pending_.pop_back();
+    if (call.widget && !isDying(call.widget)) call.onChange();
+    if (!self) return;
+  }
+  uncover();
+}
+
+void Theme::uncover() {
+  if (pending_.empty() && frameCallback_) {
+    FrameScheduler::instance().cancelFrameCallbackWithId(frameCallback_);
+    frameCallback_ = 0;
+  }
+  std::vector<Uncover> calls;
+  calls.swap(uncovered_);
+  for (const auto& l : calls)
+    if (l.guard && l.fn) l.fn();
 }
 
 int Theme::addWillChangeListener(std::function<void(const ThemePtr& next)> fn, QObject* guard) {

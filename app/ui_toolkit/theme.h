@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace quorvex::ui {
 
@@ -27,6 +28,15 @@ class Theme : public Scope<ThemeData> {
   // Runs before a new theme replaces the current one; gone with `guard`.
   int addWillChangeListener(std::function<void(const ThemePtr& next)> fn, QObject* guard);
   void removeWillChangeListener(int id);
+  // For a will-change listener that keeps the old look over everything
+  // until `uncovered` runs (a cross-fade's picture): the dependants then
+  // hear of the change over the next frames, a few milliseconds of them a
+  // frame, instead of all inside the call that changed it.
+  void coverChange(std::function<void()> uncovered, QObject* guard);
+  // Whether dependants have yet to hear of the current theme.
+  bool settling() const { return !pending_.empty(); }
+  // Tells every dependant still waiting, now.
+  void settleNow();
 
   // The nearest theme, making `context` a dependant; the fallback theme when
   // none is above. Never null.
@@ -48,8 +58,22 @@ class Theme : public Scope<ThemeData> {
     std::function<void(const ThemePtr&)> fn;
     QPointer<QObject> guard;
   };
+  void scheduleTelling();
+  void tellSome();
+  void tellAll();
+  void uncover();
+
   std::map<int, Listener> willChange_;
   int nextListener_ = 1;
+  std::vector<Call> pending_;  // the oldest last: told first
+  struct Uncover {
+    std::function<void()> fn;
+    QPointer<QObject> guard;
+  };
+  std::vector<Uncover> uncovered_;
+  bool covered_ = false;
+  bool telling_ = false;
+  int frameCallback_ = 0;
 };
 
 // The colour scheme of the theme in force at `context` (a dependency).

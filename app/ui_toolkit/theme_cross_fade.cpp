@@ -27,6 +27,13 @@ class ThemeCrossFade::Overlay : public QWidget {
     if (!picture) return;
     const double v = fade_->oldLookShare();
     if (v <= 0) return;
+    if (v >= 1) {
+      // Whole: opaque over everything (nothing below is painted meanwhile).
+      QPainter p(this);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.drawPixmap(rect(), *picture);
+      return;
+    }
     // A window resized during the fade shows the new look only.
     if (fade_->pictureSize_ != size()) return;
     QPainter p(this);
@@ -77,31 +84,48 @@ void ThemeCrossFade::followTheme() {
     // Called while the old look is still what every widget would paint.
     watchId_ = nearest->addWillChangeListener(
         [this](const ThemePtr& next) {
-          if (last_ && next != last_) capture();
+          if (!last_ || next == last_ || !capture()) return;
+          // The picture hides the views while they take the new look over
+          // the next frames; the fade starts once all of them have it.
+          holding_ = true;
+          overlay_->setAttribute(Qt::WA_OpaquePaintEvent, true);
+          if (watched_) watched_->coverChange([this] { release(); }, this);
         },
         this);
   }
 }
 
-void ThemeCrossFade::capture() {
-  if (motionDuration(this, duration_) == Duration::zero()) return;
+bool ThemeCrossFade::capture() {
+  if (motionDuration(this, duration_) == Duration::zero()) return false;
   const QWidget* win = window();
-  if (!win->isVisible() || win->isMinimized()) return;
+  if (!win->isVisible() || win->isMinimized()) return false;
   const auto state = QGuiApplication::applicationState();
-  if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) return;
-  if (size().isEmpty()) return;
+  if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) return false;
+  if (size().isEmpty()) return false;
   std::shared_ptr<const QPixmap> picture;
   {
     PaintGeneration::CaptureScope scope;
     // Includes the overlay, so a change mid-fade starts from the blend.
     picture = std::make_shared<const QPixmap>(grab());
   }
-  if (picture->isNull()) return;
+  if (picture->isNull()) return false;
   picture_ = std::move(picture);
   pictureSize_ = size();
   overlay_->setGeometry(rect());
   overlay_->show();
   overlay_->raise();
+  // The old look whole until the fade starts.
+  controller_.stop();
+  controller_.setValue(0.0);
+  overlay_->update();
+  return true;
+}
+
+void ThemeCrossFade::release() {
+  if (!holding_) return;
+  holding_ = false;
+  overlay_->setAttribute(Qt::WA_OpaquePaintEvent, false);
+  if (!picture_) return;
   controller_.forward(0.0);
   overlay_->update();
 }
@@ -119,6 +143,8 @@ void ThemeCrossFade::resizeEvent(QResizeEvent* event) {
   if (picture_ && pictureSize_ != size()) {
     controller_.stop();
     drop();
+    // Nothing hides the views any more: they all take the new look now.
+    if (holding_ && watched_) watched_->settleNow();
   }
 }
 

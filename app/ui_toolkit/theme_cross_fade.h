@@ -37,7 +37,9 @@ class ThemeCrossFade : public SingleChildView {
  private:
   class Overlay;
   void followTheme();
-  void capture();
+  // Whether a picture was taken.
+  bool capture();
+  void release();
   void drop();
 
   Duration duration_;
@@ -46,6 +48,7 @@ class ThemeCrossFade : public SingleChildView {
   ThemePtr last_;
   QPointer<Theme> watched_;
   int watchId_ = 0;
+  bool holding_ = false;
   std::shared_ptr<const QPixmap> picture_;
   QSize pictureSize_;
 };

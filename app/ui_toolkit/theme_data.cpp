@@ -96,4 +96,10 @@ Brightness ThemeData::estimateBrightnessForColor(const Color& color) {
   return (l + 0.05) * (l + 0.05) > 0.15 ? Brightness::light : Brightness::dark;
 }
 
+bool sameTextLayout(const ThemeData& a, const ThemeData& b) {
+  if (&a == &b) return true;
+  return withoutColors(a.displayTextStyle()) == withoutColors(b.displayTextStyle()) &&
+         withoutColors(a.bodyTextStyle()) == withoutColors(b.bodyTextStyle());
+}
+
 }  // namespace quorvex::ui

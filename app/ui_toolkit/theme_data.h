@@ -99,6 +99,10 @@ class ThemeData {
   mutable std::optional<TextStyle> body_;
 };
 
+// Whether texts lay out alike in both themes (their base styles differ in
+// colours at most).
+bool sameTextLayout(const ThemeData& a, const ThemeData& b);
+
 // The seed 0xFF6750A4 in the soft style, made once per brightness.
 const ColorSchemePtr& defaultColorScheme(Brightness brightness);
 

@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QPaintEvent>
+#include <QPixmap>
 #include <QWheelEvent>
 #include <benchmark/benchmark.h>
 
@@ -211,12 +212,24 @@ void BM_ThemeSwitch(benchmark::State& state) {
       return next;
     });
   };
+  // QV_BENCH_PICTURES names a folder for the window as it stands before the
+  // first switch and after each one (outside the timed frames).
+  const QString pictures = qEnvironmentVariable("QV_BENCH_PICTURES");
+  int shot = 0;
+  auto picture = [&](const char* name) {
+    if (pictures.isEmpty()) return;
+    app()->window()->grab().save(QStringLiteral("%1/%2-%3.png").arg(pictures).arg(shot++).arg(QLatin1String(name)));
+  };
+  picture("start");
   Run run;
   run.reset();
   for (auto _ : state) {
     for (ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
       run.frame([&] { setMode(mode); });
       run.rest(30);  // the cross-fade
+      state.PauseTiming();
+      picture(mode == ThemeMode::dark ? "dark" : "light");
+      state.ResumeTiming();
     }
   }
   run.report(state, "ThemeSwitch");

@@ -387,10 +387,12 @@ void DashboardPage::showEvent(QShowEvent* event) {
 }
 
 void DashboardPage::dependenciesChanged() {
-  views::Scaffold::dependenciesChanged();
-  // The page colour and the bar's texts follow the theme and language in force.
+  // The page colour and the bar's texts follow the theme and language in
+  // force. The new args rebuild the frame, which then takes the new look:
+  // the scaffold's own check after finds nothing stale and builds it once.
   views::ScaffoldArgs now = argsNow();
   if (args().backgroundColor != now.backgroundColor || args().title != now.title) setArgs(std::move(now));
+  views::Scaffold::dependenciesChanged();
 }
 
 void registerDashboardRoutes() {

@@ -71,6 +71,11 @@ TEST(ThemeCrossFade, BlendsOldOverNewAndEndsOnTheNewLook) {
   ASSERT_TRUE(f.fade().hasPicture());
   EXPECT_EQ(f.fade().pictureSize(), QSize(120, 80));
   EXPECT_EQ(QColor(f.centre()), red);  // the old look covers the new one at first
+  // The views take the new look at the next frame, under the whole picture;
+  // the fade starts after.
+  f.clock->pump();
+  EXPECT_DOUBLE_EQ(f.fade().oldLookShare(), 1.0);
+  EXPECT_EQ(QColor(f.centre()), red);
   f.clock->pump();
   f.clock->pump(100ms);
   EXPECT_NEAR(f.fade().oldLookShare(), 0.5, 0.01);
@@ -88,6 +93,7 @@ TEST(ThemeCrossFade, TwoChangesHoldOnePictureAtATime) {
   f.app.setTheme(f.blue);
   const std::weak_ptr<const QPixmap> first = f.fade().picture();
   f.clock->pump();
+  f.clock->pump();
   f.clock->pump(100ms);
   f.app.setTheme(themeOf(0xFF43A047));
   const std::weak_ptr<const QPixmap> second = f.fade().picture();
@@ -95,6 +101,7 @@ TEST(ThemeCrossFade, TwoChangesHoldOnePictureAtATime) {
   ASSERT_FALSE(second.expired());
   // The second picture is the half-faded frame, and its fade runs in full.
   EXPECT_DOUBLE_EQ(f.fade().oldLookShare(), 1.0);
+  f.clock->pump();
   f.clock->pump();
   f.clock->pump(150ms);
   EXPECT_TRUE(f.fade().hasPicture());
