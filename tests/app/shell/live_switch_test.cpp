@@ -9,6 +9,7 @@
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/navigator/navigator.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
+#include "app/ui_toolkit/theme.h"
 #include "app/views/route_table.h"
 #include "tests/app/desktop/desktop_fixture.h"
 #include "tests/support/text_recorder.h"
@@ -71,8 +72,24 @@ struct live_switch : testing::DesktopFixture {
   // The window as shown with the pushed page on top, then with the page
   // popped (the dashboard as the user comes back to it); the page is pushed
   // again after.
+  // A theme change reaches the views over several frames, more of them the
+  // slower the build: every theme in the window has told its views first.
+  void settleThemes(QWidget* window) {
+    const auto settling = [window] {
+      for (QObject* o : window->findChildren<QObject*>())
+        if (const auto* t = dynamic_cast<const ui::Theme*>(o); t && t->settling()) return true;
+      return false;
+    };
+    for (int f = 0; f < 2000 && settling(); ++f) {
+      clock->pump(16ms);
+      QCoreApplication::sendPostedEvents();
+    }
+    ASSERT_FALSE(settling()) << "the views never heard of the new theme";
+    settle();
+  }
   std::map<std::pair<QString, QRgb>, int> drawn(AppWindow* window) {
     std::map<std::pair<QString, QRgb>, int> out;
+    settleThemes(window);
     std::vector<testing::DrawnText> texts = testing::recordTexts(window);
     window->navigator()->maybePop();
     pump();
