@@ -11,7 +11,7 @@
 // paints through the X server as the app does). QV_BIN_DIR names the
 // folder of qv-devtool and the native library (default: this program's).
 // QV_BENCH_VERBOSE names each run's longest event; QV_BENCH_VERBOSE_STEPS
-// prints every change and frame.
+// prints every change and frame, QV_BENCH_VERBOSE_PAINTS every paint event.
 #include "app/models/enums.h"
 #include "app/models/theme_window.h"
 #include "app/pages/proxies/proxies_list_view.h"
@@ -22,6 +22,7 @@
 #include "tests/support/in_process_app.h"
 
 #include <QApplication>
+#include <QPaintEvent>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -46,6 +47,10 @@ class TimedApplication : public QApplication {
  public:
   using QApplication::QApplication;
   bool notify(QObject* receiver, QEvent* event) override {
+    if (event->type() == QEvent::Paint && tracePaints) {
+      const QRect r = static_cast<QPaintEvent*>(event)->rect();
+      std::fprintf(stderr, "    paint %s %dx%d\n", receiver ? typeid(*receiver).name() : "", r.width(), r.height());
+    }
     if (depth_ > 0) return QApplication::notify(receiver, event);
     ++depth_;
     const int type = event->type();
@@ -63,6 +68,7 @@ class TimedApplication : public QApplication {
   }
   double longestEvent = 0;
   int longestType = 0;
+  bool tracePaints = std::getenv("QV_BENCH_VERBOSE_PAINTS") != nullptr;
   std::string longestReceiver;
 
  private:
