@@ -8,6 +8,7 @@
 #include "app/ui_toolkit/navigator/navigator.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
 #include "app/ui_toolkit/ticker.h"
+#include "app/ui_toolkit/view_moves.h"
 
 #include <QApplication>
 
@@ -37,6 +38,10 @@ FadeTabPage::FadeTabPage(QString key, QWidget* view, QWidget* content, QWidget* 
 
 void FadeTabPage::rewrap(const std::function<QWidget*(QWidget* view)>& wrap) {
   if (!view_) return;
+  // The view and what it holds hear of their new place once, when they are
+  // in it: told on the way (no parent, no scopes) the whole page builds
+  // itself again twice.
+  ui::ScopedRelocation relocation;
   // The view leaves the old content first: a new navigator takes it in as
   // soon as it is made, and the old one must not take it along when it goes.
   QWidget* old = glass_->takeChild();

@@ -153,9 +153,10 @@ SheetPlace Scaffold::placeNow() {
   return p;
 }
 
-void Scaffold::rebuildFrame() {
+void Scaffold::rebuildFrame(bool keepFrame) {
   if (building_) return;
   building_ = true;
+  const bool lookChanged = look_.stale(this);
   look_.take(this);
   if (args_.titleText) {
     args_.title = args_.titleText();
@@ -168,6 +169,24 @@ void Scaffold::rebuildFrame() {
   form_ = sheetFormOf(place_, args_.confirmAction.has_value(), args_.keepSearchInBar, args_.searchState.has_value());
   compactBar_ = ui::isCompactBar(this, place_.mobile);
   leading_ = leadingKindOf(place_, form_);
+
+  // Only the bar differs (the window crossed the phone width, the page got
+  // a back button, new actions): the frame and the body in it stay and the
+  // bar builds again. A new frame moves the body, and every view in it
+  // hears of its new place and builds or lays itself out again. A page out
+  // of sight builds the whole frame: its bar's lifted items stay behind
+  // when only the bar's content goes. New args build the whole frame too:
+  // a bar built again at once after a new frame (a language switch) left
+  // a lifted copy of a trailing view behind.
+  const FrameShape shape = frameShapeNow();
+  if (keepFrame && frame_ && isVisible() && !lookChanged && shape == frameShape_ && shape.plain()) {
+    frame_->setHideFoot(sorting_);
+    rebuild();
+    syncBackLayer();
+    building_ = false;
+    return;
+  }
+  frameShape_ = shape;
 
   ui::OrmellScaffoldArgs frameArgs;
   ui::ScaffoldBarArgs barArgs;
@@ -243,6 +262,19 @@ void Scaffold::rebuildFrame() {
   }
 }
 
+Scaffold::FrameShape Scaffold::frameShapeNow() const {
+  FrameShape f;
+  f.inSheet = place_.inSheet;
+  f.compact = form_.inBottomOrFormSheet;
+  f.dockedSearch = form_.dockedSearch;
+  f.footRow = form_.pop && form_.pop->showsFootActions;
+  f.keywords = args_.keywords;
+  f.background = args_.backgroundColor;
+  f.resizeForKeyboard = args_.resizeForKeyboard;
+  f.title = args_.title;
+  return f;
+}
+
 void Scaffold::rebuild() { barRevision_.setValue(barRevision_.value() + 1); }
 
 void Scaffold::setSorting(bool sorting) {
@@ -302,7 +334,8 @@ void Scaffold::showEvent(QShowEvent* event) {
   } else {
     // Where the page is shown is known once it is in its route.
     const SheetPlace now = placeNow();
-    if (now.canGoBack != place_.canGoBack || now.inSheet != place_.inSheet || now.mobile != place_.mobile) rebuildFrame();
+    if (now.canGoBack != place_.canGoBack || now.inSheet != place_.inSheet || now.mobile != place_.mobile)
+      rebuildFrame(true);
   }
   if (openPending_) {
     openPending_ = false;
@@ -320,7 +353,7 @@ void Scaffold::dependenciesChanged() {
   const SheetPlace now = placeNow();
   if (now.canGoBack != place_.canGoBack || now.inSheet != place_.inSheet || now.mobile != place_.mobile ||
       now.inBottomOrFormSheet != place_.inBottomOrFormSheet || look_.stale(this))
-    rebuildFrame();
+    rebuildFrame(true);
 }
 
 void Scaffold::resizeEvent(QResizeEvent* event) {

@@ -189,10 +189,28 @@ class Scaffold : public ui::View {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // What the frame is made of besides the bar: the same shape keeps the frame.
+  struct FrameShape {
+    bool inSheet = false;
+    bool compact = false;
+    bool dockedSearch = false;
+    bool footRow = false;
+    ScaffoldKeywords* keywords = nullptr;
+    std::optional<ui::Color> background;
+    std::optional<bool> resizeForKeyboard;
+    // A new title (a language switch) builds the whole frame: the bar alone
+    // built again showed the old title's room.
+    std::optional<QString> title;
+    bool operator==(const FrameShape&) const = default;
+    // A page's frame with no foot, footer or sheet of its own.
+    bool plain() const { return !inSheet && !compact && !dockedSearch && !footRow; }
+  };
+  FrameShape frameShapeNow() const;
   SheetPlace placeNow();
   bool hasViewScope() const;
   void rebuild();
-  void rebuildFrame();
+  // `keepFrame`: the frame may stay when only the bar differs.
+  void rebuildFrame(bool keepFrame = false);
   QWidget* buildBar(QWidget* context);
   QWidget* buildLeading();
   void applyLeadingFade();
@@ -229,6 +247,7 @@ class Scaffold : public ui::View {
   bool compactBar_ = true;
   SheetPlace place_;
   SheetForm form_;
+  FrameShape frameShape_;
   LeadingKind leading_ = LeadingKind::none;
   std::vector<ui::IconButtonData> shown_;
   std::vector<ui::PopupMenuItem> overflow_;

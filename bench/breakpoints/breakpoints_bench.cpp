@@ -11,8 +11,8 @@
 // paints through the X server as the app does). QV_BIN_DIR names the
 // folder of qv-devtool and the native library (default: this program's).
 // QV_BENCH_VERBOSE names each run's longest event; QV_BENCH_VERBOSE_STEPS
-// prints every change and frame; QV_BENCH_LOG_FRAME=N prints every paint of
-// the proxies case's scroll frame N.
+// prints every change and frame, QV_BENCH_VERBOSE_PAINTS every paint event;
+// QV_BENCH_LOG_FRAME=N prints every paint of the proxies case's scroll frame N.
 #include "app/common/timing.h"
 #include "app/models/core_results.h"
 #include "app/models/enums.h"
@@ -55,6 +55,10 @@ class TimedApplication : public QApplication {
  public:
   using QApplication::QApplication;
   bool notify(QObject* receiver, QEvent* event) override {
+    if (event->type() == QEvent::Paint && tracePaints) {
+      const QRect r = static_cast<QPaintEvent*>(event)->rect();
+      std::fprintf(stderr, "    paint %s %dx%d\n", receiver ? typeid(*receiver).name() : "", r.width(), r.height());
+    }
     if (depth_ > 0) return QApplication::notify(receiver, event);
     ++depth_;
     const int type = event->type();
@@ -72,6 +76,7 @@ class TimedApplication : public QApplication {
   }
   double longestEvent = 0;
   int longestType = 0;
+  bool tracePaints = std::getenv("QV_BENCH_VERBOSE_PAINTS") != nullptr;
   std::string longestReceiver;
 
  private:
