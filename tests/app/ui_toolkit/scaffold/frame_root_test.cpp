@@ -98,7 +98,7 @@ TEST_F(FrameRootTest, APlatformChangeAfterTheRootHasGoneReachesNothing) {
   EXPECT_EQ(platformScope->dependantCount(), 0u);
 }
 
-TEST_F(FrameRootTest, EveryRebuildMakesANewMeasureAndItsDependantsRerun) {
+TEST_F(FrameRootTest, ANewFactorOrTextLayoutMakesANewMeasureAndItsDependantsRerun) {
   Measure* first = reader->read();
   const int reads = reader->reads;
   app->setTextScale(1.0);  // a new factor
@@ -106,8 +106,12 @@ TEST_F(FrameRootTest, EveryRebuildMakesANewMeasureAndItsDependantsRerun) {
   EXPECT_NE(first, second);
   EXPECT_GT(reader->reads, reads);
   const int again = reader->reads;
-  // A rebuild from above alone (a theme change) still makes a fresh one.
+  // A theme that changes colours only lays texts out alike: the measures stay.
   app->setTheme(ThemeData::make({.colorScheme = seededColorScheme(Brightness::light, 0xFF43A047)}));
+  EXPECT_EQ(reader->read(), second);
+  // One with other fonts makes a fresh one, and its dependants run again.
+  app->setTheme(ThemeData::make(
+      {.colorScheme = seededColorScheme(Brightness::light, 0xFF43A047), .fontFamily = QString("Inter")}));
   EXPECT_NE(reader->read(), second);
   EXPECT_GT(reader->reads, again);
   EXPECT_EQ(levels->measure().get(), reader->read());
