@@ -37,20 +37,35 @@ double textScaleAt(QWidget* context) { return ui::mediaSettingsOf(context).textS
 
 bool drawText(QWidget* context, QPainter& painter, const QString& text, const ui::TextStyle& style,
               const QRectF& rect, int maxLines, Qt::Alignment alignment, bool centre) {
+  KeptText once;
+  return once.draw(context, painter, text, style, rect, maxLines, alignment, centre);
+}
+
+KeptText::KeptText() = default;
+KeptText::~KeptText() = default;
+
+bool KeptText::draw(QWidget* context, QPainter& painter, const QString& text, const ui::TextStyle& style,
+                    const QRectF& rect, int maxLines, Qt::Alignment alignment, bool centre) {
   if (text.isEmpty() || rect.width() <= 0) return false;
-  const auto font = ui::EmojiFont::of(context);
-  ui::TextPainter p(ui::emojiRunsOf(text, style, font.get()), maxLines, textScaleAt(context));
   const bool right = alignment & Qt::AlignRight;
-  if (right) p.layout();
-  else p.layout(rect.width());
-  const bool cut = p.maxIntrinsicWidth() > rect.width() + 0.5 && maxLines <= 1;
+  Key key{text, style, ui::EmojiFont::of(context), textScaleAt(context), rect.width(), maxLines, right};
+  if (!laid_ || !key_ || !(*key_ == key)) {
+    auto laid = std::make_unique<ui::TextPainter>(ui::emojiRunsOf(text, style, key.font.get()), maxLines, key.scale);
+    if (right) laid->layout();
+    else laid->layout(rect.width());
+    cut_ = maxLines <= 1 && laid->maxIntrinsicWidth() > rect.width() + 0.5;
+    laid_ = std::move(laid);
+    key_ = std::move(key);
+    ++layouts_;
+  }
+  const ui::TextPainter& p = *laid_;
   const double y = centre ? rect.top() + (rect.height() - p.size().height()) / 2 : rect.top();
   const double x = right ? std::max(rect.left(), rect.right() - p.size().width()) : rect.left();
   painter.save();
   painter.setClipRect(rect.adjusted(-1, -2, 1, 2));
   p.paint(&painter, QPointF(x, y));
   painter.restore();
-  return cut;
+  return cut_;
 }
 
 double textWidthAt(QWidget* context, const QString& text, const ui::TextStyle& style) {

@@ -77,8 +77,8 @@ class ProxyCardBody : public ui::View {
 
     ui::TextStyle name = ui::textStyleOf(this, ui::AppTextStyle::subheadline);
     name.color = text;
-    drawText(this, p, QString::fromStdString(in.member.name), name, QRectF(0, 0, nameWidth, nameLines * lines.subheadline),
-             nameLines);
+    name_.draw(this, p, QString::fromStdString(in.member.name), name, QRectF(0, 0, nameWidth, nameLines * lines.subheadline),
+               nameLines);
     if (badge) {
       const QRectF circle(width() - kBadge, 0, kBadge, kBadge);
       const bool solid = card_->badge_ != proxies::CardBadge::pinSubdued;
@@ -98,17 +98,22 @@ class ProxyCardBody : public ui::View {
     foot.color = text.withAlpha(0.8 * text.toQColor().alphaF());
     if (in.cardType == ProxyCardType::loose) {
       const std::string desc = proxies::proxyDescriptionOf(in.member, card_->leaf_);
-      drawText(this, p, QString::fromStdString(desc), foot, QRectF(0, bottom, width(), lines.footnote), 1);
+      foot_.draw(this, p, QString::fromStdString(desc), foot, QRectF(0, bottom, width(), lines.footnote), 1);
     } else {
       const double delayWidth = card_->delay_ ? card_->delay_->width() + 6 : 0;
-      typeCut_ = drawText(this, p, QString::fromStdString(in.member.type), foot,
-                          QRectF(0, bottom, std::max(width() - delayWidth, 0.0), lines.footnote), 1);
-      setToolTip(typeCut_ ? QString::fromStdString(in.member.type) : QString());
+      typeCut_ = foot_.draw(this, p, QString::fromStdString(in.member.type), foot,
+                            QRectF(0, bottom, std::max(width() - delayWidth, 0.0), lines.footnote), 1);
+      // Each change sends the widget an event: only on a real change.
+      const QString tip = typeCut_ ? QString::fromStdString(in.member.type) : QString();
+      if (toolTip() != tip) setToolTip(tip);
     }
   }
 
  private:
   ProxyCard* card_;
+  // A recycled card draws another member's texts: the slots lay them out again.
+  KeptText name_;
+  KeptText foot_;
   bool typeCut_ = false;
 };
 
@@ -353,7 +358,7 @@ void DelayText::paintEvent(QPaintEvent*) {
     case Look::value: {
       ui::TextStyle style = ui::textStyleOf(this, ui::AppTextStyle::caption2, true);
       style.color = valueColor();
-      drawText(this, p, valueText(), style, QRectF(0, 0, width(), s), 1, alignment_, true);
+      value_.draw(this, p, valueText(), style, QRectF(0, 0, width(), s), 1, alignment_, true);
       break;
     }
   }

@@ -8,6 +8,7 @@
 #include "app/models/dirar_config.h"
 #include "app/models/group_results.h"
 #include "app/models/enums.h"
+#include "app/pages/proxies/proxies_text.h"
 #include "app/ui_toolkit/color.h"
 #include "app/ui_toolkit/popups/popup_menu_item.h"
 #include "app/ui_toolkit/view.h"
@@ -118,6 +119,7 @@ class DelayText : public ui::View {
   std::optional<int> phase_;  // state::DelayTestPhase as int
   ui::ActivityIndicator* spinner_ = nullptr;
   ui::Tooltip* tooltip_ = nullptr;
+  KeptText value_;
   bool focused_ = false;
 };
 

@@ -699,7 +699,9 @@ void BarItemPresence::applyPresence() {
       layer.transform = QTransform::fromScale(placed, placed);
       ensureEffect(child_, effect_)->setLayer(layer);
     } else if (effect_) {
-      effect_->setLayer(LayerInfo{});
+      // At rest the item paints as it is: a layer kept without doing
+      // anything rendered it again on every frame the bar repainted.
+      setLayer(child_, LayerInfo{});
     }
     child_->setAttribute(Qt::WA_TransparentForMouseEvents, rest_ && (!now().shown || !(route_ && route_->isCurrent())));
     return;

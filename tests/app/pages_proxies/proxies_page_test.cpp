@@ -5,6 +5,7 @@
 #include "app/core/core_method.h"
 #include "app/pages/proxies/proxies_list_view.h"
 #include "app/pages/proxies/proxies_tab_view.h"
+#include "app/pages/proxies/proxies_text.h"
 #include "app/pages/proxies/proxy_card.h"
 #include "app/providers/actions/action_providers.h"
 #include "app/providers/actions/proxies_action.h"
@@ -22,6 +23,7 @@
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/lists/scroll_view.h"
 #include "app/ui_toolkit/seeded_color_scheme.h"
+#include "app/ui_toolkit/text.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
 #include "tests/support/recording_dialogs.h"
@@ -30,8 +32,14 @@
 #include "app/ui_toolkit/scope.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace quorvex::pages {
 namespace {
@@ -308,6 +316,89 @@ TEST(ProxiesTabLayout, ANewTextScaleMeasuresThePagesRowsAgain) {
   ASSERT_EQ(tabs->pages().size(), 1u);
   EXPECT_GT(tabs->pages()[0]->rowExtent(), before);
   EXPECT_EQ(tabs->pages()[0]->listExtent(), tabs->pages()[0]->rowExtent());
+}
+
+// A card's kept text draws what a fresh layout draws: each input that
+// shapes it (text, style, emoji font, text scale, width, lines, alignment)
+// lays it out again; a draw with the same inputs does not.
+TEST(ProxyCardText, AKeptTextIsLaidOutAgainWhenAnythingThatShapesItChanges) {
+  struct Inputs {
+    QString text = QStringLiteral("Tokyo 03 Premium offline");
+    ui::TextStyle style;
+    std::shared_ptr<const ui::EmojiFont> font;
+    double scale = 1.0;
+    QRectF rect{4, 4, 150, 40};
+    int lines = 2;
+    Qt::Alignment alignment = Qt::AlignLeft;
+  };
+  Inputs base;
+  base.style.fontSize = 14;
+  base.style.fontFamily = QStringLiteral("DejaVu Sans");
+  base.style.color = ui::Color::fromArgb(0xFF202020);
+  struct Case {
+    const char* name;
+    std::function<void(Inputs&)> change;
+  };
+  const Case cases[] = {
+      {"same", [](Inputs&) {}},
+      {"text", [](Inputs& in) { in.text = QStringLiteral("Osaka 11 Premium offline"); }},
+      {"colour", [](Inputs& in) { in.style.color = ui::Color::fromArgb(0xFFC02020); }},
+      {"size", [](Inputs& in) { in.style.fontSize = 17; }},
+      {"emoji font",
+       [](Inputs& in) {
+         in.font = std::make_shared<const ui::EmojiFont>(
+             ui::EmojiFont{QStringLiteral("DejaVu Serif"), std::make_shared<const QRegularExpression>("[A-Z]")});
+       }},
+      {"text scale", [](Inputs& in) { in.scale = 1.4; }},
+      {"width", [](Inputs& in) { in.rect.setWidth(90); }},
+      {"lines", [](Inputs& in) { in.lines = 1; }},
+      {"alignment", [](Inputs& in) { in.alignment = Qt::AlignRight; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget context;
+    auto* media = new ui::Scope<ui::MediaSettings>(&context, std::make_shared<const ui::MediaSettings>());
+    auto place = [&](const Inputs& in) {
+      media->setValue(std::make_shared<const ui::MediaSettings>(ui::MediaSettings{.textScale = in.scale}));
+      if (in.font) ui::EmojiFont::place(&context, in.font);
+    };
+    auto paint = [&](const std::function<bool(QPainter&)>& draw, bool* cut = nullptr) {
+      QImage image(200, 120, QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::white);
+      QPainter p(&image);
+      const bool c = draw(p);
+      if (cut) *cut = c;
+      return image;
+    };
+    auto fresh = [&](const Inputs& in, bool* cut) {
+      return paint([&](QPainter& p) { return drawText(&context, p, in.text, in.style, in.rect, in.lines, in.alignment); },
+                   cut);
+    };
+    KeptText kept;
+    auto keptDraw = [&](const Inputs& in, bool* cut) {
+      return paint([&](QPainter& p) { return kept.draw(&context, p, in.text, in.style, in.rect, in.lines, in.alignment); },
+                   cut);
+    };
+    place(base);
+    bool cutBase = false;
+    const QImage before = fresh(base, &cutBase);
+    bool keptCut = false;
+    EXPECT_EQ(keptDraw(base, &keptCut), before);
+    EXPECT_EQ(keptCut, cutBase);
+    Inputs next = base;
+    c.change(next);
+    place(next);
+    bool cutNext = false;
+    const QImage after = fresh(next, &cutNext);
+    const bool same = std::string(c.name) == "same";
+    // Each change shows: a stale layout would be seen.
+    if (!same) {
+      EXPECT_NE(after, before);
+    }
+    EXPECT_EQ(keptDraw(next, &keptCut), after);
+    EXPECT_EQ(keptCut, cutNext);
+    EXPECT_EQ(kept.layouts(), same ? 1 : 2);
+  }
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "app/ui_toolkit/layer.h"
 #include "app/ui_toolkit/glyphs/glyph_icon.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/navigator/card_transition.h"
@@ -300,9 +301,12 @@ TEST_F(BarItemTakeOverTest, ItemsApartAreNotPairedAndFadeOnTheirOwn) {
   EXPECT_EQ(b->takeOvers(), 0);
   EXPECT_LT(b->presence().value(), 1);
   EXPECT_TRUE(b->lifted());  // moving: drawn in the overlay at its rest
+  EXPECT_TRUE(layerEffectOf(b->child()));
   settle();
   EXPECT_EQ(b->presence().value(), 1);
   EXPECT_FALSE(b->lifted());
+  // At rest it paints as it is, with no layer rendering it again each frame.
+  EXPECT_FALSE(layerEffectOf(b->child()));
 }
 
 TEST_F(BarItemTakeOverTest, TitleIgnoresItsOwnPagesEntrance) {
