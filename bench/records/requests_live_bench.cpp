@@ -96,6 +96,20 @@ void memoryReport(const char* when, std::size_t n) {
           double(m.hblkhd) / 1048576.0);
 }
 
+// With QV_BENCH_PERF_CTL naming perf's control fifo (perf record
+// --control fifo:PATH -D -1), only the measured polls are recorded.
+bool perfMeasuring = false;
+void perfControl(bool on) {
+  if (!perfMeasuring) return;
+  static FILE* fifo = [] {
+    const char* path = getenv("QV_BENCH_PERF_CTL");
+    return path ? fopen(path, "w") : nullptr;
+  }();
+  if (!fifo) return;
+  fputs(on ? "enable\n" : "disable\n", fifo);
+  fflush(fifo);
+}
+
 // The page in a 1280 x 720 window over the pipe.
 struct LivePage {
   ListPipe pipe;
@@ -147,10 +161,13 @@ struct LivePage {
     // repaint is left to the frames after.
     page->live().addListener([&] { loop.quit(); }, &owner);
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    perfControl(true);
     const double t0 = threadCpuMs();
     auto polling = page->poll([] { return true; });
     if (page->live().records().get() == before) loop.exec();
-    return {threadCpuMs() - t0};
+    const double spent = threadCpuMs() - t0;
+    perfControl(false);
+    return {spent};
   }
 };
 
@@ -191,6 +208,7 @@ void livePollChurning(benchmark::State& state, std::size_t count) {
   LivePage live(count, true);
   for (int i = 0; i < 3; ++i) live.poll();
   live.settle();
+  perfMeasuring = true;
   double total = 0;
   std::int64_t polls = 0;
   auto destroyed = std::make_shared<std::size_t>(0);
@@ -207,6 +225,7 @@ void livePollChurning(benchmark::State& state, std::size_t count) {
     ++polls;
   }
   state.counters["ui_ms_per_poll"] = total / double(std::max<std::int64_t>(polls, 1));
+  perfMeasuring = false;
   state.counters["widgets_destroyed_per_poll"] = double(*destroyed) / double(std::max<std::int64_t>(polls, 1));
   state.counters["rows"] = double(live.page->live().records()->size());
   if (live.page->live().records()->empty()) state.SkipWithError("the live feed shows no connections");

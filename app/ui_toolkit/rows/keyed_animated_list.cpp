@@ -28,61 +28,93 @@ KeyedDiff keyedDiff(const std::vector<KeyedEntry>& current, const std::vector<QS
   return keyedDiff(current, next, byKey);
 }
 
-KeyedDiff keyedDiff(const std::vector<KeyedEntry>& current, const std::vector<QString>& next,
-                    const std::unordered_map<QString, std::size_t>& byKey) {
+namespace {
+
+constexpr std::size_t kEnters = static_cast<std::size_t>(-1);
+
+// The diff from each new key's index in `current` (kEnters: not there),
+// and for each resulting entry the index in `current` it comes from
+// (kEnters for one that enters): the list re-indexes its keys from that
+// without hashing every key again.
+KeyedDiff keyedDiffAt(const std::vector<KeyedEntry>& current, const std::vector<QString>& next,
+                      const std::vector<std::size_t>& indexOf, std::vector<std::size_t>* from) {
   KeyedDiff out;
   // Each new key once, with its index in `current` (kEnters: it enters).
-  // One look-up a key: thousands of rows are diffed every poll.
-  constexpr std::size_t kEnters = static_cast<std::size_t>(-1);
   std::vector<std::pair<const QString*, std::size_t>> newKeys;
   newKeys.reserve(next.size());
   std::vector<char> kept(current.size(), 0);
   std::unordered_set<QString> entered;
-  for (const QString& k : next) {
-    if (const auto it = byKey.find(k); it != byKey.end()) {
-      if (kept[it->second]) continue;
-      kept[it->second] = 1;
-      newKeys.emplace_back(&k, it->second);
+  for (std::size_t n = 0; n < next.size(); ++n) {
+    const QString& k = next[n];
+    if (const std::size_t i = indexOf[n]; i != kEnters) {
+      if (kept[i]) continue;
+      kept[i] = 1;
+      newKeys.emplace_back(&k, i);
     } else if (entered.insert(k).second) {
       newKeys.emplace_back(&k, kEnters);
     }
   }
   const std::size_t entering = entered.size();
   const std::size_t leaving = static_cast<std::size_t>(std::count(kept.begin(), kept.end(), 0));
+  if (from) from->clear();
   if (entering + leaving > kKeyedMaxAnimatedChanges) {
     out.replaced = true;
     out.entries.reserve(newKeys.size());
-    for (const auto& [k, i] : newKeys) out.entries.push_back({*k, KeyedPhase::settled});
+    if (from) from->reserve(newKeys.size());
+    for (const auto& [k, i] : newKeys) {
+      out.entries.push_back({*k, KeyedPhase::settled});
+      if (from) from->push_back(i);
+    }
     return out;
   }
   // Each leaving entry stays just above the survivor that followed it;
   // those after the last survivor go at the end.
-  std::unordered_map<std::size_t, std::vector<KeyedEntry>> predecessors;
-  std::vector<KeyedEntry> pending;
+  std::unordered_map<std::size_t, std::vector<std::size_t>> predecessors;
+  std::vector<std::size_t> pending;
   if (leaving > 0)
     for (std::size_t i = 0; i < current.size(); ++i) {
       if (!kept[i]) {
-        pending.push_back({current[i].key, KeyedPhase::leaving});
+        pending.push_back(i);
       } else if (!pending.empty()) {
         predecessors[i] = std::move(pending);
         pending.clear();
       }
     }
   out.entries.reserve(newKeys.size() + leaving);
+  if (from) from->reserve(newKeys.size() + leaving);
+  auto leave = [&](std::size_t i) {
+    out.entries.push_back({current[i].key, KeyedPhase::leaving});
+    if (from) from->push_back(i);
+  };
   for (const auto& [k, i] : newKeys) {
     if (i == kEnters) {
       out.entries.push_back({*k, KeyedPhase::entering});
+      if (from) from->push_back(kEnters);
       continue;
     }
     if (!predecessors.empty())
       if (const auto it = predecessors.find(i); it != predecessors.end())
-        out.entries.insert(out.entries.end(), it->second.begin(), it->second.end());
+        for (std::size_t j : it->second) leave(j);
     out.entries.push_back(current[i]);
+    if (from) from->push_back(i);
   }
-  out.entries.insert(out.entries.end(), pending.begin(), pending.end());
+  for (std::size_t j : pending) leave(j);
   out.animate = std::any_of(out.entries.begin(), out.entries.end(),
                             [](const KeyedEntry& e) { return e.phase != KeyedPhase::settled; });
   return out;
+}
+
+}  // namespace
+
+KeyedDiff keyedDiff(const std::vector<KeyedEntry>& current, const std::vector<QString>& next,
+                    const std::unordered_map<QString, std::size_t>& byKey) {
+  std::vector<std::size_t> indexOf;
+  indexOf.reserve(next.size());
+  for (const QString& k : next) {
+    const auto it = byKey.find(k);
+    indexOf.push_back(it == byKey.end() ? kEnters : it->second);
+  }
+  return keyedDiffAt(current, next, indexOf, nullptr);
 }
 
 std::vector<KeyedEntry> settleKeyed(const std::vector<KeyedEntry>& entries) {
@@ -289,44 +321,69 @@ void KeyedAnimatedList::setKeys(const std::vector<QString>& keys) {
         this);
   }
   transition_->setDuration(motionDuration(this, std::chrono::milliseconds(args_.durationMs)));
-  bool indexed = true;
   if (transition_->isAnimating()) {
     transition_->stop();
     entries_ = settleKeyed(entries_);
-    indexed = false;
+    indexPositions();
   }
-  // Settled, the entries are what positions_ indexes.
-  if (indexed && movedOnly(keys)) return;
-  const KeyedDiff diff = indexed ? keyedDiff(entries_, keys, positions_) : keyedDiff(entries_, keys);
+  // Settled, the entries are what positions_ indexes: one look-up a key
+  // serves the moved-only check, the diff and the new positions.
+  std::vector<Positions::iterator> found;
+  found.reserve(keys.size());
+  for (const QString& k : keys) found.push_back(positions_.find(k));
+  if (movedOnly(keys, found)) return;
+  std::vector<std::size_t> indexOf;
+  indexOf.reserve(keys.size());
+  for (const auto& it : found) indexOf.push_back(it == positions_.end() ? kEnters : it->second);
+  std::vector<std::size_t> from;
+  KeyedDiff diff = keyedDiffAt(entries_, keys, indexOf, &from);
   if (diff.replaced) transition_->stop();
-  replaceEntries(diff.entries);
+  // Where each entry now stands: the kept keys through their look-up, the
+  // others (entering, leaving) one by one; keys gone for good leave.
+  // (By the mapped values: an insertion may rehash, which moves no node.)
+  std::vector<std::size_t*> ofCurrent(entries_.size(), nullptr);
+  for (const auto& it : found)
+    if (it != positions_.end() && it->second < ofCurrent.size()) ofCurrent[it->second] = &it->second;
+  std::vector<char> stays(entries_.size(), 0);
+  for (const std::size_t j : from)
+    if (j != kEnters && j < stays.size()) stays[j] = 1;
+  for (std::size_t j = 0; j < entries_.size(); ++j)
+    if (!stays[j]) {
+      positions_.erase(entries_[j].key);
+      ofCurrent[j] = nullptr;
+    }
+  found.clear();
+  for (std::size_t i = 0; i < diff.entries.size(); ++i) {
+    const std::size_t j = from[i];
+    if (j != kEnters && ofCurrent[j]) *ofCurrent[j] = i;
+    else positions_.insert_or_assign(diff.entries[i].key, i);
+  }
+  const bool indexed = positions_.size() == diff.entries.size();
+  replaceEntries(std::move(diff.entries), indexed);
   if (diff.animate) {
     transition_->forward(0.0);
     if (transition_->isCompleted()) settle();
   }
 }
 
-bool KeyedAnimatedList::movedOnly(const std::vector<QString>& keys) {
+bool KeyedAnimatedList::movedOnly(const std::vector<QString>& keys, const std::vector<Positions::iterator>& found) {
   // Most polls of a live list bring the same keys, often in the same order:
-  // nothing to do then, and for keys that only moved one look-up a key
-  // finds and updates its position.
+  // nothing to do then, and for keys that only moved their looked-up
+  // entries take their new positions.
   const std::size_t n = entries_.size();
   if (keys.size() != n || positions_.size() != n) return false;
   bool same = true;
   for (std::size_t i = 0; i < n; ++i) {
     if (entries_[i].phase != KeyedPhase::settled) return false;
-    if (same && keys[i] != entries_[i].key) same = false;
+    // A new key, or one given twice (so another is gone): the whole diff.
+    if (found[i] == positions_.end() || found[i]->second >= n) return false;
+    if (found[i]->second != i) same = false;
   }
   if (same) return true;
-  std::vector<std::unordered_map<QString, std::size_t>::iterator> found;
-  found.reserve(n);
   std::vector<char> seen(n, 0);
-  for (const QString& k : keys) {
-    const auto it = positions_.find(k);
-    // A new key, or one given twice (so another is gone): the whole diff.
-    if (it == positions_.end() || it->second >= n || seen[it->second]) return false;
+  for (const auto& it : found) {
+    if (seen[it->second]) return false;
     seen[it->second] = 1;
-    found.push_back(it);
   }
   std::vector<KeyedEntry> next;
   next.reserve(n);

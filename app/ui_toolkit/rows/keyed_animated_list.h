@@ -81,9 +81,11 @@ class KeyedAnimatedList : public OrmellListView {
 
  private:
   static OrmellListView::Options listOptions(KeyedAnimatedList* self, const Args& args);
+  using Positions = std::unordered_map<QString, std::size_t>;
   // Applies keys that are the entries' own, at most reordered (answers
-  // false, doing nothing, for any other change).
-  bool movedOnly(const std::vector<QString>& keys);
+  // false, doing nothing, for any other change); `found`: each key's
+  // look-up in positions_.
+  bool movedOnly(const std::vector<QString>& keys, const std::vector<Positions::iterator>& found);
   // `positionsIndexed`: positions_ already tells where each entry now is.
   void replaceEntries(std::vector<KeyedEntry> next, bool positionsIndexed = false);
   void settle();
@@ -92,7 +94,7 @@ class KeyedAnimatedList : public OrmellListView {
   QWidget* buildRow(std::size_t index, QWidget* recycled);
   Args args_;
   std::vector<KeyedEntry> entries_;
-  std::unordered_map<QString, std::size_t> positions_;
+  Positions positions_;
   int generation_ = 0;
   std::unique_ptr<AnimationController> transition_;
 };

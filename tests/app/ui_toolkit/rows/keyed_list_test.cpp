@@ -143,5 +143,64 @@ TEST(KeyedAnimatedList, KeysThatOnlyMoveEndAsTheDiffSays) {
   }
 }
 
+// The list re-indexes its keys from the diff's one look-up a key: through
+// replacements, small animated changes, changes while one runs, keys given
+// twice and plain moves, every key keeps finding its own row in its place.
+TEST(KeyedAnimatedList, KeysFindTheirRowsThroughChangesOfEveryKind) {
+  auto keysFrom = [](int first, int count) {
+    std::vector<QString> out;
+    for (int i = first; i < first + count; ++i) out.push_back(QString::number(i));
+    return out;
+  };
+  struct Step {
+    const char* name;
+    std::vector<QString> keys;
+    bool pump;  // let the transition end before the next step
+  };
+  std::vector<QString> reversed = keysFrom(60, 40);
+  std::reverse(reversed.begin(), reversed.end());
+  std::vector<QString> twice = keysFrom(60, 40);
+  twice.insert(twice.begin() + 5, twice[20]);
+  const Step steps[] = {
+      {"most keys replaced", keysFrom(60, 40), true},
+      {"two leave, two enter", keysFrom(62, 40), false},
+      {"more change while that runs", keysFrom(58, 40), false},
+      {"replaced while it runs", keysFrom(0, 40), true},
+      {"reversed", [&] { auto k = keysFrom(0, 40); std::reverse(k.begin(), k.end()); return k; }(), true},
+      {"back to the earlier keys", keysFrom(60, 40), true},
+      {"one given twice", twice, true},
+      {"moved only", reversed, true},
+      {"fewer", keysFrom(70, 10), true},
+  };
+  ScopedVirtualClock clock;
+  KeyedAnimatedList::Args a;
+  a.keys = keysFrom(0, 40);
+  a.itemBuilder = [](const QString&) { return new rows_test::FixedRow(10); };
+  KeyedAnimatedList list(a);
+  list.resize(300, 800);
+  list.show();
+  list.relayout();
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    list.setKeys(step.keys);
+    for (const KeyedEntry& e : list.entries()) {
+      ASSERT_NE(list.rowOf(e.key), nullptr) << e.key.toStdString();
+      EXPECT_EQ(list.rowOf(e.key)->key(), e.key);
+    }
+    if (!step.pump) continue;
+    clock->pumpFor(milliseconds(600));
+    std::vector<QString> unique;
+    for (const QString& k : step.keys)
+      if (std::find(unique.begin(), unique.end(), k) == unique.end()) unique.push_back(k);
+    EXPECT_EQ(keysOf(list.entries()), unique);
+    for (std::size_t i = 0; i < list.entries().size(); ++i) {
+      const KeyedRow* row = list.rowOf(list.entries()[i].key);
+      ASSERT_NE(row, nullptr) << i;
+      EXPECT_EQ(row->key(), list.entries()[i].key);
+      EXPECT_EQ(row->y(), 10 * static_cast<int>(i)) << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvex::ui
