@@ -6,12 +6,15 @@
 #include "app/ui_toolkit/theme.h"
 
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QHashFunctions>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace quorvex::ui {
 namespace {
@@ -308,15 +311,65 @@ void EmojiText::setSelectedRange(int start, int end) {
   update();
 }
 
+namespace {
+
+// One-line widths by everything they are laid out from: cards fit their
+// titles to the width on every resize, asking for the same few texts.
+struct KnownWidth {
+  QString text;
+  TextStyle style;
+  double scale;
+  std::shared_ptr<const EmojiFont> emoji;  // held: compared by its family and pattern
+  QFont appFont;
+  double width;
+};
+
+class WidthCache {
+ public:
+  const KnownWidth* find(const KnownWidth& key) const {
+    auto range = entries_.equal_range(hashOf(key));
+    for (auto it = range.first; it != range.second; ++it)
+      if (same(it->second, key)) return &it->second;
+    return nullptr;
+  }
+  void insert(KnownWidth entry) {
+    // Bounded: forgotten all at once when full, and filled again by use.
+    if (entries_.size() >= kLimit) entries_.clear();
+    const std::size_t h = hashOf(entry);
+    entries_.emplace(h, std::move(entry));
+  }
+
+ private:
+  static constexpr std::size_t kLimit = 2048;
+  static std::size_t hashOf(const KnownWidth& k) { return qHashMulti(0, k.text, k.scale); }
+  static bool sameEmoji(const EmojiFont* a, const EmojiFont* b) {
+    if (!a || !b) return a == b;
+    return a->family == b->family && a->pattern == b->pattern;
+  }
+  static bool same(const KnownWidth& a, const KnownWidth& b) {
+    return a.scale == b.scale && a.text == b.text && a.style == b.style && sameEmoji(a.emoji.get(), b.emoji.get()) &&
+           a.appFont == b.appFont;
+  }
+  std::unordered_multimap<std::size_t, KnownWidth> entries_;
+};
+
+}  // namespace
+
 double EmojiText::widthOf(QWidget* context, const QString& text, const TextStyle& style) {
   const MediaSettings media = mediaSettingsOf(context);
   TextStyle s = style;
   if (media.boldText) s.fontWeight = 700;
-  const auto font = EmojiFont::of(context);
+  auto font = EmojiFont::of(context);
+  static WidthCache cache;
+  KnownWidth key{text, s, media.textScale, font, QGuiApplication::font(), 0};
+  if (const KnownWidth* known = cache.find(key)) return known->width;
   std::vector<TextRun> runs = emojiRunsOf(text, std::nullopt, font.get());
   for (TextRun& r : runs) r.style = s.merge(r.style);
   TextPainter p(std::move(runs), 1, media.textScale);
-  return p.maxIntrinsicWidth();
+  key.width = p.maxIntrinsicWidth();
+  const double width = key.width;
+  cache.insert(std::move(key));
+  return width;
 }
 
 }  // namespace quorvex::ui

@@ -28,7 +28,8 @@ struct GlyphStrokes {
 class GlyphPainter {
  public:
   GlyphPainter(GlyphPtr glyph, double fill, Color color) : glyph_(std::move(glyph)), fill_(fill), color_(color) {}
-  // Paints at the painter's origin into a square of the size's shorter side.
+  // Paints at the painter's origin into a square of the size's shorter side,
+  // from the glyph raster cache where the painter allows.
   // Returns whether an offscreen layer was needed.
   bool paint(QPainter& painter, QSizeF size) const;
   // A layer is needed for a translucent colour or cut-outs in progress.
@@ -38,7 +39,12 @@ class GlyphPainter {
   }
 
  private:
-  void paintGlyph(QPainter& p) const;
+  // Paints every step (each fill or stroke), or only the step `only`;
+  // returns how many steps the glyph has.
+  int paintGlyph(QPainter& p, int only = -1) const;
+  // Blits the glyph's raster at the device pixel painting would hit; false
+  // where the painter's state needs the strokes themselves.
+  bool blitCached(QPainter& painter, double s) const;
   GlyphPtr glyph_;
   double fill_;
   Color color_;

@@ -131,11 +131,25 @@ const GlyphPtr& Glyphs::edit() {
   return g;
 }
 
-GlyphPtr Glyphs::sidebar(double t) {
+namespace {
+
+GlyphPtr sidebarGlyph(double t) {
   const double x = 8.5 + (11.5 - 8.5) * t;
   std::vector<GlyphShapePtr> parts{box(GR::body, 3.0, 4.5, 21.0, 19.5, 3.5), polyline(GR::detail, {{x, 4.5}, {x, 19.5}})};
   for (double y : {8.5, 11.0, 13.5}) parts.push_back(polyline(GR::detail, {{5.5, y}, {x - 2.5, y}}));
   return makeGlyph(std::move(parts), true);
+}
+
+}  // namespace
+
+GlyphPtr Glyphs::sidebar(double t) {
+  // The resting ones are the same objects each time, so their rasters are
+  // found again; the motion between makes its own.
+  static const GlyphPtr closed = sidebarGlyph(0);
+  static const GlyphPtr open = sidebarGlyph(1);
+  if (t == 0) return closed;
+  if (t == 1) return open;
+  return sidebarGlyph(t);
 }
 
 }  // namespace quorvex::ui

@@ -285,6 +285,37 @@ TEST(TextPainter, LineBoxAndTabularDigits) {
   EXPECT_GE(EmojiText::widthOf(&root, "Wide label", s), EmojiText::widthOf(&plain, "Wide label", s));
 }
 
+// Widths are kept by what they are laid out from: asked again, and asked
+// at a place of another text scale, weight or emoji font, each answers as a
+// fresh layout would.
+TEST(EmojiText, WidthOfAnswersAsAFreshLayoutWould) {
+  const TextStyle s = textStyleOf(ThemeData(), AppTextStyle::body);
+  const QString text = QString::fromUtf8("Up \xF0\x9F\x9A\x80 and away");
+  View plain;
+  View scaled;
+  new Scope<MediaSettings>(&scaled, std::make_shared<const MediaSettings>(MediaSettings{false, 1.5, false}));
+  View bold;
+  new Scope<MediaSettings>(&bold, std::make_shared<const MediaSettings>(MediaSettings{false, 1.0, true}));
+  View serif;
+  EmojiFont::place(&serif, std::make_shared<const EmojiFont>(
+                               EmojiFont{"Serif", std::make_shared<const QRegularExpression>(QString::fromUtf8("\xF0\x9F\x9A\x80"))}));
+  const auto fresh = [&](QWidget* at, const QString& t) {
+    const MediaSettings media = mediaSettingsOf(at);
+    TextStyle style = s;
+    if (media.boldText) style.fontWeight = 700;
+    std::vector<TextRun> runs = emojiRunsOf(t, std::nullopt, EmojiFont::of(at).get());
+    for (TextRun& r : runs) r.style = style.merge(r.style);
+    return TextPainter(std::move(runs), 1, media.textScale).maxIntrinsicWidth();
+  };
+  for (int pass = 0; pass < 2; ++pass) {
+    for (QWidget* at : std::initializer_list<QWidget*>{&plain, &scaled, &bold, &serif}) {
+      EXPECT_DOUBLE_EQ(EmojiText::widthOf(at, text, s), fresh(at, text)) << pass;
+      EXPECT_DOUBLE_EQ(EmojiText::widthOf(at, text + "!", s), fresh(at, text + "!")) << pass;
+    }
+  }
+  EXPECT_GT(EmojiText::widthOf(&scaled, text, s), EmojiText::widthOf(&plain, text, s) * 1.3);
+}
+
 // Lines joined by line feeds (the issues of a banner, one a line) stand on
 // their own lines, each as tall as one, and none runs into the next.
 TEST(TextPainter, ALineFeedStartsANewLine) {

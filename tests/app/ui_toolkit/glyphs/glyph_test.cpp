@@ -2,6 +2,7 @@
 #include "app/ui_toolkit/glyphs/glyph.h"
 #include "app/ui_toolkit/glyphs/glyph_icon.h"
 #include "app/ui_toolkit/glyphs/glyph_painter.h"
+#include "app/ui_toolkit/glyphs/glyph_raster_cache.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/glyphs/svg_path.h"
 #include "app/ui_toolkit/motion.h"
@@ -12,7 +13,11 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace quorvex::ui {
 namespace {
@@ -285,6 +290,7 @@ TEST(Glyphs, SidebarFollowsItsOpenness) {
   auto edgeX = [](const GlyphPtr& g) { return g->parts[1]->path().elementAt(0).x; };
   EXPECT_DOUBLE_EQ(edgeX(Glyphs::sidebar(0)), 8.5);
   EXPECT_DOUBLE_EQ(edgeX(Glyphs::sidebar(1)), 11.5);
+  EXPECT_EQ(Glyphs::sidebar(1), Glyphs::sidebar(1));  // the resting ones are kept
   EXPECT_TRUE(Glyphs::sidebar(0.5)->mirrorInRtl);
   EXPECT_EQ(Glyphs::sidebar(0.5)->parts.size(), 5u);
   // The set's path-data parts all parse.
@@ -296,6 +302,164 @@ TEST(Glyphs, SidebarFollowsItsOpenness) {
     }
   }
   EXPECT_EQ(Glyphs::close().get(), Glyphs::close().get());
+}
+
+// Paints `glyph` at `at` (logical) into a canvas of `ratio` over `ground`,
+// through the raster cache or without it.
+QImage paintedCanvas(const GlyphPtr& glyph, double fill, Color color, double side, QPointF at, double ratio,
+                     QColor ground, bool cached, const std::function<void(QPainter&)>& state = {}) {
+  GlyphRasterCache::instance().setEnabled(cached);
+  QImage image(static_cast<int>(40 * ratio), static_cast<int>(40 * ratio), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(ratio);
+  image.fill(ground);
+  {
+    QPainter p(&image);
+    p.translate(at);
+    if (state) state(p);
+    GlyphPainter(glyph, fill, color).paint(p, QSizeF(side, side));
+  }
+  GlyphRasterCache::instance().setEnabled(true);
+  return image;
+}
+
+// The number of pixels of `a` and `b` that differ, and by how much at most.
+std::pair<int, int> pixelDifference(const QImage& a, const QImage& b) {
+  int count = 0;
+  int most = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y);
+      const QRgb q = b.pixel(x, y);
+      const int d = std::max({std::abs(qAlpha(p) - qAlpha(q)), std::abs(qRed(p) - qRed(q)),
+                              std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+      if (d > 0) ++count;
+      most = std::max(most, d);
+    }
+  }
+  return {count, most};
+}
+
+TEST(GlyphRasterCache, BlitsThePixelsPaintingGives) {
+  GlyphRasterCache::instance().clear();
+  const std::vector<GlyphPtr> glyphs{Glyphs::clear(), Glyphs::cut(), Glyphs::search(), Glyphs::check(),
+                                     Glyphs::sidebar(0), Glyphs::visibilityOff(), Glyphs::edit()};
+  const Color ink = Color::fromArgb(0xFF1F4FA0);
+  int compared = 0;
+  for (double ratio : {1.0, 2.0}) {
+    for (QPointF at : {QPointF(0, 0), QPointF(7.5, 3.25), QPointF(4.3, 9.7)}) {
+      for (const GlyphPtr& glyph : glyphs) {
+        for (double fill : {0.0, 0.3, 0.5, 0.75, 1.0}) {
+          for (const Color color : {ink, ink.withAlpha(0.6)}) {
+            for (const QColor ground : {QColor(Qt::transparent), QColor(250, 248, 240), QColor(30, 40, 60, 140)}) {
+              const double side = fill == 0.3 ? 20 : 24;
+              const QImage painted = paintedCanvas(glyph, fill, color, side, at, ratio, ground, false);
+              // Both the first paint (a miss) and the next (a hit).
+              for (int pass = 0; pass < 2; ++pass) {
+                const QImage blitted = paintedCanvas(glyph, fill, color, side, at, ratio, ground, true);
+                const auto [count, most] = pixelDifference(painted, blitted);
+                EXPECT_EQ(count, 0) << "ratio " << ratio << " at " << at.x() << "," << at.y() << " fill " << fill
+                                    << " alpha " << color.alpha << " ground " << ground.alpha() << " pass " << pass
+                                    << " most " << most;
+                ++compared;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(compared, 2 * 3 * 7 * 5 * 2 * 3 * 2);
+  EXPECT_GT(GlyphRasterCache::instance().stats().hits, 0);
+}
+
+TEST(GlyphRasterCache, AChangedInputMisses) {
+  const Color ink = Color::fromArgb(0xFF202020);
+  struct Paint {
+    GlyphPtr glyph = Glyphs::search();
+    double fill = 0;
+    Color color = Color::fromArgb(0xFF202020);
+    double side = 24;
+    QPointF at{4, 4};
+    double ratio = 1;
+    std::function<void(QPainter&)> state;
+  };
+  const auto paintOnce = [](const Paint& c) {
+    paintedCanvas(c.glyph, c.fill, c.color, c.side, c.at, c.ratio, Qt::transparent, true, c.state);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Paint&)> change;
+    bool misses;
+  };
+  const std::vector<Case> cases{
+      {"nothing", [](Paint&) {}, false},
+      {"a whole pixel further", [](Paint& c) { c.at += QPointF(3, 1); }, false},
+      {"the glyph", [](Paint& c) { c.glyph = Glyphs::check(); }, true},
+      {"the fill", [](Paint& c) { c.fill = 0.25; }, true},
+      {"the colour", [&](Paint& c) { c.color = Color::fromArgb(0xFF202021); }, true},
+      {"the size", [](Paint& c) { c.side = 20; }, true},
+      {"the device ratio", [](Paint& c) { c.ratio = 2; }, true},
+      {"half a pixel across", [](Paint& c) { c.at += QPointF(0.5, 0); }, true},
+      {"a quarter pixel down", [](Paint& c) { c.at += QPointF(0, 0.25); }, true},
+      {"a scaled painter", [](Paint& c) { c.state = [](QPainter& p) { p.scale(1.1, 1.1); }; }, true},
+      {"translucent (a layer)", [&](Paint& c) { c.color = ink.withAlpha(0.5); }, true},
+  };
+  for (const Case& k : cases) {
+    GlyphRasterCache::instance().clear();
+    paintOnce(Paint{});
+    Paint changed;
+    k.change(changed);
+    paintOnce(changed);
+    const GlyphRasterCache::Stats st = GlyphRasterCache::instance().stats();
+    EXPECT_EQ(st.misses, k.misses ? 2 : 1) << k.what;
+    EXPECT_EQ(st.hits, k.misses ? 0 : 1) << k.what;
+  }
+  // A layer's alpha is applied as it is composited: one raster for any alpha.
+  GlyphRasterCache::instance().clear();
+  const QImage half = paintedCanvas(Glyphs::search(), 0, ink.withAlpha(0.5), 24, {}, 1, Qt::transparent, true);
+  const QImage most = paintedCanvas(Glyphs::search(), 0, ink.withAlpha(0.9), 24, {}, 1, Qt::transparent, true);
+  EXPECT_EQ(GlyphRasterCache::instance().stats().hits, 1);
+  EXPECT_GT(pixelDifference(half, most).first, 0);
+}
+
+TEST(GlyphRasterCache, PaintsItselfWhereABlitWouldDiffer) {
+  // Mirrored, rotated and translucent painters: the strokes themselves,
+  // nothing kept, the same pixels as without the cache.
+  const std::vector<std::function<void(QPainter&)>> states{
+      [](QPainter& p) {
+        p.translate(24, 0);
+        p.scale(-1, 1);
+      },
+      [](QPainter& p) { p.rotate(30); },
+      [](QPainter& p) { p.setOpacity(0.5); },
+      [](QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_Multiply); },
+  };
+  const Color ink = Color::fromArgb(0xFF204080);
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    GlyphRasterCache::instance().clear();
+    const QImage painted =
+        paintedCanvas(Glyphs::cut(), 0, ink, 24, {6, 6}, 2, QColor(200, 220, 240), false, states[i]);
+    const QImage cached = paintedCanvas(Glyphs::cut(), 0, ink, 24, {6, 6}, 2, QColor(200, 220, 240), true, states[i]);
+    EXPECT_EQ(pixelDifference(painted, cached).first, 0) << i;
+    EXPECT_EQ(GlyphRasterCache::instance().stats().entries, 0) << i;
+  }
+}
+
+TEST(GlyphRasterCache, StaysWithinItsBudget) {
+  GlyphRasterCache::instance().clear();
+  QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+  QPainter p(&image);
+  // Every size from 60 to 159 px in three colours: far more than the budget.
+  for (int side = 60; side < 160; ++side) {
+    for (Argb c : {0xFF000000u, 0xFF00FF00u, 0xFF0000FFu}) {
+      GlyphPainter(Glyphs::edit(), 0, Color::fromArgb(c)).paint(p, QSizeF(side, side));
+    }
+  }
+  const GlyphRasterCache::Stats st = GlyphRasterCache::instance().stats();
+  EXPECT_EQ(st.misses, 300);
+  EXPECT_LE(st.bytes, GlyphRasterCache::kByteBudget);
+  EXPECT_LT(st.entries, 300);
+  EXPECT_GT(st.entries, 10);
 }
 
 }  // namespace
