@@ -1,11 +1,16 @@
 #include "app/ui_toolkit/app_shape.h"
+#include "app/ui_toolkit/app_shape_cache.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QPen>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace quorvex::ui {
@@ -160,7 +165,7 @@ BorderSide BorderSide::lerp(const BorderSide& a, const BorderSide& b, double t) 
   return {Color::lerp(from, to, t), w, BorderStyle::solid, align};
 }
 
-QPainterPath roundedSuperellipsePath(const QRectF& rect, const CornerRadii& radii) {
+QPainterPath buildRoundedSuperellipsePath(const QRectF& rect, const CornerRadii& radii) {
   QPainterPath path;
   if (!(rect.width() > 0) || !(rect.height() > 0) || !std::isfinite(rect.width()) || !std::isfinite(rect.height()) ||
       !std::isfinite(rect.left()) || !std::isfinite(rect.top()))
@@ -202,6 +207,77 @@ QPainterPath roundedSuperellipsePath(const QRectF& rect, const CornerRadii& radi
   return path;
 }
 
+namespace {
+
+// Every card, row and popup asks for its outline on each paint, and a
+// resize or scroll repaints many of one size: the curve fit (a few dozen
+// pow calls a corner) is done once per exact input. Keys are the inputs'
+// bits, so a hit is the very path a fresh build would give.
+struct OutlineKey {
+  std::uint64_t v[8];
+  bool operator==(const OutlineKey& o) const { return std::memcmp(v, o.v, sizeof v) == 0; }
+};
+
+struct OutlineKeyHash {
+  std::size_t operator()(const OutlineKey& k) const {
+    std::uint64_t h = 1469598103934665603ull;
+    for (std::uint64_t x : k.v) h = (h ^ x) * 1099511628211ull ^ (h >> 29);
+    return static_cast<std::size_t>(h);
+  }
+};
+
+thread_local bool shapeCachesOn = true;
+
+struct OutlineCache {
+  static constexpr std::size_t kCapacity = 96;
+  struct Entry {
+    QPainterPath path;
+    std::uint64_t used = 0;
+  };
+  std::unordered_map<OutlineKey, Entry, OutlineKeyHash> entries;
+  std::uint64_t clock = 0;
+  std::uint64_t built = 0;
+};
+
+// Per thread: painting into images may happen off the GUI thread.
+OutlineCache& outlineCache() {
+  thread_local OutlineCache cache;
+  return cache;
+}
+
+}  // namespace
+
+QPainterPath roundedSuperellipsePath(const QRectF& rect, const CornerRadii& radii) {
+  const OutlineKey key{{std::bit_cast<std::uint64_t>(rect.x()), std::bit_cast<std::uint64_t>(rect.y()),
+                        std::bit_cast<std::uint64_t>(rect.width()), std::bit_cast<std::uint64_t>(rect.height()),
+                        std::bit_cast<std::uint64_t>(radii.topLeft), std::bit_cast<std::uint64_t>(radii.topRight),
+                        std::bit_cast<std::uint64_t>(radii.bottomRight), std::bit_cast<std::uint64_t>(radii.bottomLeft)}};
+  OutlineCache& cache = outlineCache();
+  if (!shapeCachesOn) {
+    ++cache.built;
+    return buildRoundedSuperellipsePath(rect, radii);
+  }
+  const std::uint64_t now = ++cache.clock;
+  if (auto it = cache.entries.find(key); it != cache.entries.end()) {
+    it->second.used = now;
+    return it->second.path;
+  }
+  QPainterPath path = buildRoundedSuperellipsePath(rect, radii);
+  ++cache.built;
+  if (cache.entries.size() >= OutlineCache::kCapacity) {
+    // A miss is the costly case anyway: the scan for the stalest is cheap beside it.
+    auto stalest = std::min_element(cache.entries.begin(), cache.entries.end(),
+                                    [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+    cache.entries.erase(stalest);
+  }
+  cache.entries.emplace(key, OutlineCache::Entry{path, now});
+  return path;
+}
+
+std::uint64_t roundedSuperellipsePathsBuilt() { return outlineCache().built; }
+void setShapeCachesEnabled(bool enabled) { shapeCachesOn = enabled; }
+bool shapeCachesEnabled() { return shapeCachesOn; }
+
 QPainterPath RoundedSuperellipseBorder::outerPath(const QRectF& rect) const {
   return roundedSuperellipsePath(rect, radii);
 }
@@ -231,7 +307,51 @@ void RoundedSuperellipseBorder::paint(QPainter& painter, const QRectF& rect) con
 
 namespace quorvex::ui {
 
+namespace {
+
+ShapeMasks buildRoundedShapeMasks(const QSize& size, const CornerRadii& radii);
+
+// A resize sets a card's masks again, often at a size it had a moment ago
+// (one layout pass measures and places more than once): the last few are
+// kept per exact size and radii.
+struct MaskKey {
+  int w, h;
+  std::uint64_t r[4];
+  bool operator==(const MaskKey& o) const { return w == o.w && h == o.h && std::memcmp(r, o.r, sizeof r) == 0; }
+};
+
+struct MaskCache {
+  static constexpr std::size_t kCapacity = 32;
+  std::vector<std::pair<MaskKey, ShapeMasks>> entries;  // most recently used last
+};
+
+MaskCache& maskCache() {
+  thread_local MaskCache cache;
+  return cache;
+}
+
+}  // namespace
+
 ShapeMasks roundedShapeMasks(const QSize& size, const CornerRadii& radii) {
+  if (!shapeCachesEnabled()) return buildRoundedShapeMasks(size, radii);
+  const MaskKey key{size.width(), size.height(),
+                    {std::bit_cast<std::uint64_t>(radii.topLeft), std::bit_cast<std::uint64_t>(radii.topRight),
+                     std::bit_cast<std::uint64_t>(radii.bottomRight), std::bit_cast<std::uint64_t>(radii.bottomLeft)}};
+  auto& entries = maskCache().entries;
+  const auto it = std::find_if(entries.begin(), entries.end(), [&key](const auto& e) { return e.first == key; });
+  if (it != entries.end()) {
+    std::rotate(it, it + 1, entries.end());
+    return entries.back().second;
+  }
+  ShapeMasks masks = buildRoundedShapeMasks(size, radii);
+  if (entries.size() >= MaskCache::kCapacity) entries.erase(entries.begin());
+  entries.emplace_back(key, masks);
+  return masks;
+}
+
+namespace {
+
+ShapeMasks buildRoundedShapeMasks(const QSize& size, const CornerRadii& radii) {
   ShapeMasks masks;
   if (size.isEmpty()) return masks;
   const QRect all(QPoint(0, 0), size);
@@ -278,5 +398,7 @@ ShapeMasks roundedShapeMasks(const QSize& size, const CornerRadii& radii) {
   }
   return masks;
 }
+
+}  // namespace
 
 }  // namespace quorvex::ui

@@ -1,13 +1,19 @@
 #include "app/ui_toolkit/box_shadow.h"
 
+#include "app/ui_toolkit/app_shape_cache.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <list>
+#include <unordered_map>
 #include <vector>
 
 namespace quorvex::ui {
@@ -142,7 +148,79 @@ inline int scaleBy(int c, int a) {
   return (t + (t >> 8)) >> 8;
 }
 
+// A blurred coverage mask is costly (a raster of the shape and six passes
+// over its pixels) and the same for every card of one size painting one
+// shadow: the last ones are kept, within a byte budget, keyed on the bits of
+// everything that makes them (the shape as moved, the sigma, the device
+// ratio), so a hit is the very mask a fresh blur would give.
+struct ShadowKey {
+  std::vector<std::uint64_t> bits;
+  std::size_t hash = 0;
+  bool operator==(const ShadowKey& o) const { return hash == o.hash && bits == o.bits; }
+};
+
+struct ShadowKeyHash {
+  std::size_t operator()(const ShadowKey& k) const { return k.hash; }
+};
+
+ShadowKey shadowKey(const QPainterPath& moved, double sigma, double dpr) {
+  ShadowKey k;
+  const int n = moved.elementCount();
+  k.bits.reserve(static_cast<std::size_t>(n) * 3 + 3);
+  k.bits.push_back(std::bit_cast<std::uint64_t>(sigma));
+  k.bits.push_back(std::bit_cast<std::uint64_t>(dpr));
+  k.bits.push_back(static_cast<std::uint64_t>(moved.fillRule()));
+  for (int i = 0; i < n; ++i) {
+    const QPainterPath::Element e = moved.elementAt(i);
+    k.bits.push_back(static_cast<std::uint64_t>(e.type));
+    k.bits.push_back(std::bit_cast<std::uint64_t>(e.x));
+    k.bits.push_back(std::bit_cast<std::uint64_t>(e.y));
+  }
+  std::uint64_t h = 1469598103934665603ull;
+  for (std::uint64_t x : k.bits) h = (h ^ x) * 1099511628211ull ^ (h >> 29);
+  k.hash = static_cast<std::size_t>(h);
+  return k;
+}
+
+class ShadowMaskCache {
+ public:
+  static constexpr qsizetype kBudget = 6 * 1024 * 1024;
+  const QImage* find(const ShadowKey& key) {
+    const auto it = index_.find(key);
+    if (it == index_.end()) return nullptr;
+    order_.splice(order_.begin(), order_, it->second);
+    return &it->second->second;
+  }
+  void insert(ShadowKey key, QImage mask) {
+    const qsizetype bytes = mask.sizeInBytes();
+    if (bytes > kBudget / 4) return;  // one huge shadow would push out every card's
+    while (!order_.empty() && bytes_ + bytes > kBudget) {
+      bytes_ -= order_.back().second.sizeInBytes();
+      index_.erase(order_.back().first);
+      order_.pop_back();
+    }
+    order_.emplace_front(std::move(key), std::move(mask));
+    index_.emplace(order_.front().first, order_.begin());
+    bytes_ += bytes;
+  }
+  std::uint64_t blurred = 0;
+
+ private:
+  using Entry = std::pair<ShadowKey, QImage>;
+  std::list<Entry> order_;  // most recently used first
+  std::unordered_map<ShadowKey, std::list<Entry>::iterator, ShadowKeyHash> index_;
+  qsizetype bytes_ = 0;
+};
+
+// Per thread: painting into images may happen off the GUI thread.
+ShadowMaskCache& shadowMaskCache() {
+  thread_local ShadowMaskCache cache;
+  return cache;
+}
+
 }  // namespace
+
+std::uint64_t shadowMasksBlurred() { return shadowMaskCache().blurred; }
 
 void blurImage(QImage& image, double sigma) {
   if (!(sigma > 0) || !std::isfinite(sigma) || image.isNull()) return;
@@ -174,18 +252,27 @@ void paintBlurredShape(QPainter& painter, const QPainterPath& path, const BoxSha
   }
   // One colour over the whole shape: its coverage is blurred alone (a
   // quarter of the work of four channels), then tinted.
-  QImage mask(pixels, QImage::Format_Alpha8);
-  mask.fill(0);
-  {
-    QPainter p(&mask);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(dpr, dpr);
-    p.translate(-area.topLeft());
-    p.fillPath(moved, Qt::black);
-  }
-  for (int size : shadowBoxSizes(std::min(sigma * dpr, 512.0))) {
-    alphaBoxPass(mask, (size - 1) / 2, true);
-    alphaBoxPass(mask, (size - 1) / 2, false);
+  ShadowMaskCache& cache = shadowMaskCache();
+  ShadowKey key = shadowKey(moved, sigma, dpr);
+  QImage mask;
+  if (const QImage* kept = shapeCachesEnabled() ? cache.find(key) : nullptr) {
+    mask = *kept;
+  } else {
+    mask = QImage(pixels, QImage::Format_Alpha8);
+    mask.fill(0);
+    {
+      QPainter p(&mask);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.scale(dpr, dpr);
+      p.translate(-area.topLeft());
+      p.fillPath(moved, Qt::black);
+    }
+    for (int size : shadowBoxSizes(std::min(sigma * dpr, 512.0))) {
+      alphaBoxPass(mask, (size - 1) / 2, true);
+      alphaBoxPass(mask, (size - 1) / 2, false);
+    }
+    ++cache.blurred;
+    if (shapeCachesEnabled()) cache.insert(std::move(key), mask);
   }
   const QRgb tint = qPremultiply(shadow.color.toQColor().rgba());
   QImage image(pixels, QImage::Format_ARGB32_Premultiplied);

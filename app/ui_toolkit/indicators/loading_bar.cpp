@@ -98,6 +98,7 @@ LoadingBar::LoadingBar(bool active, QWidget* parent)
   QObject::connect(&MotionSettings::instance(), &MotionSettings::changed, this, [this] { refresh(); });
   if (active_) loop_.repeat();
   refresh();
+  syncShown();
 }
 
 LoadingBar::~LoadingBar() {
@@ -116,8 +117,24 @@ void LoadingBar::setActive(bool active) {
   } else {
     presence_.reverse();
   }
+  syncShown();
   if (wasGone != isGone()) updateGeometry();
   update();
+}
+
+// A gone strip placed in a parent is hidden: the parent's repaints then
+// skip it instead of handing it a paint event it has nothing for.
+// A bar hidden by its owner stays so.
+void LoadingBar::syncShown() {
+  if (!parentWidget()) return;
+  if (isGone()) {
+    if (isHidden()) return;
+    hiddenWhileGone_ = true;
+    hide();
+  } else if (hiddenWhileGone_) {
+    hiddenWhileGone_ = false;
+    show();
+  }
 }
 
 double LoadingBar::heightValue() const {
@@ -167,6 +184,7 @@ void LoadingBar::handlePresence(AnimationStatus status) {
     loop_.stop();
     updateGeometry();
     update();
+    syncShown();
   }
 }
 

@@ -1,7 +1,7 @@
 // LoadingBar: the 3 px strip a top bar shows while a page is busy. It grows
 // in over 240 ms, runs two segments across its width, shrinks away over
-// 200 ms when the work is done and then takes no space. Pointers pass
-// through it.
+// 200 ms when the work is done and then takes no space (and, placed in a
+// parent, is hidden). Pointers pass through it.
 #pragma once
 
 #include "app/ui_toolkit/animation_controller.h"
@@ -73,6 +73,7 @@ class LoadingBar : public View {
  private:
   void handlePresence(AnimationStatus status);
   void refresh();
+  void syncShown();
 
   bool active_;
   bool reduced_ = false;
@@ -81,6 +82,7 @@ class LoadingBar : public View {
   AnimationController loop_;
   // The direction whose curve is in use until the presence settles.
   std::optional<AnimationStatus> curveDirection_;
+  bool hiddenWhileGone_ = false;
 };
 
 }  // namespace quorvex::ui

@@ -155,6 +155,41 @@ TEST(LoadingBarLife, ATickRepaintsOnlyTheStrip) {
   EXPECT_FALSE(clock->frameRequested());
 }
 
+TEST(LoadingBarLife, AGoneStripInAParentIsHiddenAndGetsNoPaints) {
+  ScopedVirtualClock clock;
+  testing::RepaintProbe probe;
+  QWidget window;
+  window.resize(300, 100);
+  auto* bar = new LoadingBar(false, &window);
+  bar->setGeometry(0, 0, 300, 3);
+  probe.watch(bar);
+  window.show();
+  testing::flushPaints();
+  EXPECT_FALSE(bar->isVisible());
+  window.update();
+  testing::flushPaints();
+  EXPECT_EQ(probe.paints(bar), 0);
+  bar->setActive(true);
+  EXPECT_TRUE(bar->isVisible());
+  clock->pumpFor(300ms);
+  testing::flushPaints();
+  EXPECT_GE(probe.paints(bar), 1);
+  bar->setActive(false);
+  clock->pumpFor(150ms);
+  EXPECT_TRUE(bar->isVisible());  // still shrinking away
+  clock->pumpFor(100ms);
+  EXPECT_TRUE(bar->isGone());
+  EXPECT_FALSE(bar->isVisible());
+  EXPECT_FALSE(clock->frameRequested());
+  // One its owner hid is not shown by a change of state.
+  bar->setActive(true);
+  bar->hide();
+  bar->setActive(false);
+  clock->pumpFor(300ms);
+  bar->setActive(true);
+  EXPECT_TRUE(bar->isHidden());
+}
+
 TEST(LoadingBarLife, PulsesWithAnimationsDisabled) {
   ScopedVirtualClock clock;
   QWidget host;
