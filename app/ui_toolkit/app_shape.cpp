@@ -1,5 +1,6 @@
 #include "app/ui_toolkit/app_shape.h"
 #include "app/ui_toolkit/app_shape_cache.h"
+#include "app/ui_toolkit/bounded_caches.h"
 
 #include <QImage>
 #include <QPainter>
@@ -10,7 +11,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 namespace quorvex::ui {
@@ -219,23 +219,14 @@ struct OutlineKey {
 };
 
 struct OutlineKeyHash {
-  std::size_t operator()(const OutlineKey& k) const {
-    std::uint64_t h = 1469598103934665603ull;
-    for (std::uint64_t x : k.v) h = (h ^ x) * 1099511628211ull ^ (h >> 29);
-    return static_cast<std::size_t>(h);
-  }
+  std::size_t operator()(const OutlineKey& k) const { return hashWords(k.v, 8); }
 };
 
 thread_local bool shapeCachesOn = true;
 
 struct OutlineCache {
   static constexpr std::size_t kCapacity = 96;
-  struct Entry {
-    QPainterPath path;
-    std::uint64_t used = 0;
-  };
-  std::unordered_map<OutlineKey, Entry, OutlineKeyHash> entries;
-  std::uint64_t clock = 0;
+  BoundedLru<OutlineKey, QPainterPath, OutlineKeyHash> paths{kCapacity};  // one an entry
   std::uint64_t built = 0;
 };
 
@@ -257,20 +248,10 @@ QPainterPath roundedSuperellipsePath(const QRectF& rect, const CornerRadii& radi
     ++cache.built;
     return buildRoundedSuperellipsePath(rect, radii);
   }
-  const std::uint64_t now = ++cache.clock;
-  if (auto it = cache.entries.find(key); it != cache.entries.end()) {
-    it->second.used = now;
-    return it->second.path;
-  }
+  if (const QPainterPath* kept = cache.paths.find(key)) return *kept;
   QPainterPath path = buildRoundedSuperellipsePath(rect, radii);
   ++cache.built;
-  if (cache.entries.size() >= OutlineCache::kCapacity) {
-    // A miss is the costly case anyway: the scan for the stalest is cheap beside it.
-    auto stalest = std::min_element(cache.entries.begin(), cache.entries.end(),
-                                    [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
-    cache.entries.erase(stalest);
-  }
-  cache.entries.emplace(key, OutlineCache::Entry{path, now});
+  cache.paths.insert(key, path, 1);
   return path;
 }
 
@@ -320,13 +301,19 @@ struct MaskKey {
   bool operator==(const MaskKey& o) const { return w == o.w && h == o.h && std::memcmp(r, o.r, sizeof r) == 0; }
 };
 
-struct MaskCache {
-  static constexpr std::size_t kCapacity = 32;
-  std::vector<std::pair<MaskKey, ShapeMasks>> entries;  // most recently used last
+struct MaskKeyHash {
+  std::size_t operator()(const MaskKey& k) const {
+    const std::uint64_t words[5] = {(static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.w)) << 32) |
+                                        static_cast<std::uint32_t>(k.h),
+                                    k.r[0], k.r[1], k.r[2], k.r[3]};
+    return hashWords(words, 5);
+  }
 };
 
+using MaskCache = BoundedLru<MaskKey, ShapeMasks, MaskKeyHash>;
+
 MaskCache& maskCache() {
-  thread_local MaskCache cache;
+  thread_local MaskCache cache(32);  // one an entry
   return cache;
 }
 
@@ -337,15 +324,10 @@ ShapeMasks roundedShapeMasks(const QSize& size, const CornerRadii& radii) {
   const MaskKey key{size.width(), size.height(),
                     {std::bit_cast<std::uint64_t>(radii.topLeft), std::bit_cast<std::uint64_t>(radii.topRight),
                      std::bit_cast<std::uint64_t>(radii.bottomRight), std::bit_cast<std::uint64_t>(radii.bottomLeft)}};
-  auto& entries = maskCache().entries;
-  const auto it = std::find_if(entries.begin(), entries.end(), [&key](const auto& e) { return e.first == key; });
-  if (it != entries.end()) {
-    std::rotate(it, it + 1, entries.end());
-    return entries.back().second;
-  }
+  MaskCache& cache = maskCache();
+  if (const ShapeMasks* kept = cache.find(key)) return *kept;
   ShapeMasks masks = buildRoundedShapeMasks(size, radii);
-  if (entries.size() >= MaskCache::kCapacity) entries.erase(entries.begin());
-  entries.emplace_back(key, masks);
+  cache.insert(key, masks, 1);
   return masks;
 }
 

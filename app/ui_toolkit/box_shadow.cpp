@@ -1,6 +1,7 @@
 #include "app/ui_toolkit/box_shadow.h"
 
 #include "app/ui_toolkit/app_shape_cache.h"
+#include "app/ui_toolkit/bounded_caches.h"
 
 #include <QImage>
 #include <QPainter>
@@ -12,8 +13,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <list>
-#include <unordered_map>
 #include <vector>
 
 namespace quorvex::ui {
@@ -176,40 +175,14 @@ ShadowKey shadowKey(const QPainterPath& moved, double sigma, double dpr) {
     k.bits.push_back(std::bit_cast<std::uint64_t>(e.x));
     k.bits.push_back(std::bit_cast<std::uint64_t>(e.y));
   }
-  std::uint64_t h = 1469598103934665603ull;
-  for (std::uint64_t x : k.bits) h = (h ^ x) * 1099511628211ull ^ (h >> 29);
-  k.hash = static_cast<std::size_t>(h);
+  k.hash = hashWords(k.bits.data(), k.bits.size());
   return k;
 }
 
-class ShadowMaskCache {
- public:
-  static constexpr qsizetype kBudget = 6 * 1024 * 1024;
-  const QImage* find(const ShadowKey& key) {
-    const auto it = index_.find(key);
-    if (it == index_.end()) return nullptr;
-    order_.splice(order_.begin(), order_, it->second);
-    return &it->second->second;
-  }
-  void insert(ShadowKey key, QImage mask) {
-    const qsizetype bytes = mask.sizeInBytes();
-    if (bytes > kBudget / 4) return;  // one huge shadow would push out every card's
-    while (!order_.empty() && bytes_ + bytes > kBudget) {
-      bytes_ -= order_.back().second.sizeInBytes();
-      index_.erase(order_.back().first);
-      order_.pop_back();
-    }
-    order_.emplace_front(std::move(key), std::move(mask));
-    index_.emplace(order_.front().first, order_.begin());
-    bytes_ += bytes;
-  }
+struct ShadowMaskCache {
+  static constexpr std::size_t kBudget = 6 * 1024 * 1024;
+  BoundedLru<ShadowKey, QImage, ShadowKeyHash> masks{kBudget};
   std::uint64_t blurred = 0;
-
- private:
-  using Entry = std::pair<ShadowKey, QImage>;
-  std::list<Entry> order_;  // most recently used first
-  std::unordered_map<ShadowKey, std::list<Entry>::iterator, ShadowKeyHash> index_;
-  qsizetype bytes_ = 0;
 };
 
 // Per thread: painting into images may happen off the GUI thread.
@@ -255,7 +228,7 @@ void paintBlurredShape(QPainter& painter, const QPainterPath& path, const BoxSha
   ShadowMaskCache& cache = shadowMaskCache();
   ShadowKey key = shadowKey(moved, sigma, dpr);
   QImage mask;
-  if (const QImage* kept = shapeCachesEnabled() ? cache.find(key) : nullptr) {
+  if (const QImage* kept = shapeCachesEnabled() ? cache.masks.find(key) : nullptr) {
     mask = *kept;
   } else {
     mask = QImage(pixels, QImage::Format_Alpha8);
@@ -272,7 +245,7 @@ void paintBlurredShape(QPainter& painter, const QPainterPath& path, const BoxSha
       alphaBoxPass(mask, (size - 1) / 2, false);
     }
     ++cache.blurred;
-    if (shapeCachesEnabled()) cache.insert(std::move(key), mask);
+    if (shapeCachesEnabled()) cache.masks.insert(std::move(key), mask, static_cast<std::size_t>(mask.sizeInBytes()));
   }
   const QRgb tint = qPremultiply(shadow.color.toQColor().rgba());
   QImage image(pixels, QImage::Format_ARGB32_Premultiplied);

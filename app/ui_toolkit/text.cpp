@@ -1,5 +1,6 @@
 #include "app/ui_toolkit/text.h"
 
+#include "app/ui_toolkit/bounded_caches.h"
 #include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/ormell_app.h"
 #include "app/ui_toolkit/scope.h"
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 namespace quorvex::ui {
 namespace {
@@ -324,33 +324,19 @@ struct KnownWidth {
   double width;
 };
 
-class WidthCache {
- public:
-  const KnownWidth* find(const KnownWidth& key) const {
-    auto range = entries_.equal_range(hashOf(key));
-    for (auto it = range.first; it != range.second; ++it)
-      if (same(it->second, key)) return &it->second;
-    return nullptr;
-  }
-  void insert(KnownWidth entry) {
-    // Bounded: forgotten all at once when full, and filled again by use.
-    if (entries_.size() >= kLimit) entries_.clear();
-    const std::size_t h = hashOf(entry);
-    entries_.emplace(h, std::move(entry));
-  }
+struct KnownWidthHash {
+  std::size_t operator()(const KnownWidth& k) const { return qHashMulti(0, k.text, k.scale); }
+};
 
- private:
-  static constexpr std::size_t kLimit = 2048;
-  static std::size_t hashOf(const KnownWidth& k) { return qHashMulti(0, k.text, k.scale); }
+struct SameKnownWidth {
   static bool sameEmoji(const EmojiFont* a, const EmojiFont* b) {
     if (!a || !b) return a == b;
     return a->family == b->family && a->pattern == b->pattern;
   }
-  static bool same(const KnownWidth& a, const KnownWidth& b) {
+  bool operator()(const KnownWidth& a, const KnownWidth& b) const {
     return a.scale == b.scale && a.text == b.text && a.style == b.style && sameEmoji(a.emoji.get(), b.emoji.get()) &&
            a.appFont == b.appFont;
   }
-  std::unordered_multimap<std::size_t, KnownWidth> entries_;
 };
 
 }  // namespace
@@ -360,7 +346,7 @@ double EmojiText::widthOf(QWidget* context, const QString& text, const TextStyle
   TextStyle s = style;
   if (media.boldText) s.fontWeight = 700;
   auto font = EmojiFont::of(context);
-  static WidthCache cache;
+  static ForgetfulTable<KnownWidth, KnownWidthHash, SameKnownWidth> cache(2048);
   KnownWidth key{text, s, media.textScale, font, QGuiApplication::font(), 0};
   if (const KnownWidth* known = cache.find(key)) return known->width;
   std::vector<TextRun> runs = emojiRunsOf(text, std::nullopt, font.get());

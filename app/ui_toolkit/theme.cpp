@@ -72,15 +72,7 @@ constexpr auto kTellBudget = std::chrono::milliseconds(5);
 void Theme::tellSome() {
   if (telling_) return;
   telling_ = true;
-  QPointer<Theme> self(this);
-  const auto start = std::chrono::steady_clock::now();
-  while (!pending_.empty()) {
-    Call call = std::move(pending_.back());
-    pending_.pop_back();
-    if (call.widget && !isDying(call.widget)) call.onChange();
-    if (!self) return;
-    if (std::chrono::steady_clock::now() - start >= kTellBudget) break;
-  }
+  if (!tellPending(std::chrono::steady_clock::now() + kTellBudget)) return;
   telling_ = false;
   if (pending_.empty()) {
     uncover();
@@ -94,14 +86,20 @@ void Theme::tellAll() {
     FrameScheduler::instance().cancelFrameCallbackWithId(frameCallback_);
     frameCallback_ = 0;
   }
+  if (!tellPending(std::nullopt)) return;
+  uncover();
+}
+
+bool Theme::tellPending(std::optional<std::chrono::steady_clock::time_point> deadline) {
   QPointer<Theme> self(this);
   while (!pending_.empty()) {
     Call call = std::move(pending_.back());
     pending_.pop_back();
     if (call.widget && !isDying(call.widget)) call.onChange();
-    if (!self) return;
+    if (!self) return false;
+    if (deadline && std::chrono::steady_clock::now() >= *deadline) break;
   }
-  uncover();
+  return true;
 }
 
 void Theme::uncover() {

@@ -8,9 +8,11 @@
 
 #include <QPointer>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quorvex::ui {
@@ -61,6 +63,9 @@ class Theme : public Scope<ThemeData> {
   void scheduleTelling();
   void tellSome();
   void tellAll();
+  // Tells waiting dependants, the innermost first, until none wait or the
+  // deadline passes; false when one of them took this theme away.
+  bool tellPending(std::optional<std::chrono::steady_clock::time_point> deadline);
   void uncover();
 
   std::map<int, Listener> willChange_;

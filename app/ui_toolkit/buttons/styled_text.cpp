@@ -1,5 +1,6 @@
 #include "app/ui_toolkit/buttons/styled_text.h"
 
+#include "app/ui_toolkit/bounded_caches.h"
 #include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/surface.h"
 #include "app/ui_toolkit/text.h"
@@ -12,7 +13,6 @@
 
 #include <cmath>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -100,35 +100,23 @@ struct MeasuredText {
   QSizeF size;
 };
 
-class MeasureCache {
- public:
-  const QSizeF* find(const MeasuredText& key) {
-    auto range = entries_.equal_range(hashOf(key));
-    for (auto it = range.first; it != range.second; ++it)
-      if (same(it->second, key)) return &it->second.size;
-    return nullptr;
-  }
-  void insert(MeasuredText entry) {
-    // Bounded: forgotten all at once when full, and filled again by use.
-    if (entries_.size() >= kLimit) entries_.clear();
-    const std::size_t h = hashOf(entry);
-    entries_.emplace(h, std::move(entry));
-  }
-
- private:
-  static constexpr std::size_t kLimit = 4096;
-  static std::size_t hashOf(const MeasuredText& k) {
+struct MeasuredTextHash {
+  std::size_t operator()(const MeasuredText& k) const {
     return qHashMulti(0, k.text, k.width, k.scale, k.maxLines.value_or(-1));
   }
-  static bool same(const MeasuredText& a, const MeasuredText& b) {
+};
+
+struct SameMeasuredText {
+  bool operator()(const MeasuredText& a, const MeasuredText& b) const {
     return a.width == b.width && a.scale == b.scale && a.maxLines == b.maxLines && a.text == b.text &&
            a.style == b.style && a.appFont == b.appFont;
   }
-  std::unordered_multimap<std::size_t, MeasuredText> entries_;
 };
 
+using MeasureCache = ForgetfulTable<MeasuredText, MeasuredTextHash, SameMeasuredText>;
+
 MeasureCache& measureCache() {
-  static MeasureCache cache;
+  static MeasureCache cache(4096);
   return cache;
 }
 
@@ -152,8 +140,8 @@ QSizeF StyledText::measure(const BoxConstraints& c) const {
     if (w == c.maxWidth) return c.constrain(size);
   MeasuredText key{text_, style, maxLines_, c.maxWidth, scale, QGuiApplication::font(), QSizeF()};
   QSizeF size;
-  if (const QSizeF* known = measureCache().find(key)) {
-    size = *known;
+  if (const MeasuredText* known = measureCache().find(key)) {
+    size = known->size;
   } else {
     bool cut = false;
     const QString shown = maxLines_ ? elideToLines(text_, style, *maxLines_, c.maxWidth, scale, &cut) : text_;

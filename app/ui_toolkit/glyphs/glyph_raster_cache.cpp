@@ -45,10 +45,9 @@ GlyphRaster GlyphRasterCache::get(const GlyphRasterKey& key, const std::function
   {
     std::lock_guard lock(mutex_);
     if (enabled_) {
-      if (auto it = index_.find(key); it != index_.end()) {
-        order_.splice(order_.begin(), order_, it->second);
+      if (const GlyphRaster* kept = kept_.find(key)) {
         ++hits_;
-        return it->second->raster;
+        return *kept;
       }
     }
   }
@@ -56,23 +55,9 @@ GlyphRaster GlyphRasterCache::get(const GlyphRasterKey& key, const std::function
   std::lock_guard lock(mutex_);
   if (!enabled_) return made;
   ++misses_;
-  // Another thread may have made the same one meanwhile.
-  if (index_.contains(key)) return made;
-  const std::size_t size = bytesOf(made);
-  if (size > kByteBudget / 4) return made;
-  order_.push_front(Entry{key, made});
-  index_.emplace(key, order_.begin());
-  bytes_ += size;
-  evictLocked();
+  // Another thread may have made the same one meanwhile: the kept one stays.
+  kept_.insert(key, made, bytesOf(made));
   return made;
-}
-
-void GlyphRasterCache::evictLocked() {
-  while (bytes_ > kByteBudget && !order_.empty()) {
-    bytes_ -= bytesOf(order_.back().raster);
-    index_.erase(order_.back().key);
-    order_.pop_back();
-  }
 }
 
 void GlyphRasterCache::setEnabled(bool enabled) {
@@ -87,16 +72,14 @@ bool GlyphRasterCache::enabled() const {
 
 void GlyphRasterCache::clear() {
   std::lock_guard lock(mutex_);
-  index_.clear();
-  order_.clear();
-  bytes_ = 0;
+  kept_.clear();
   hits_ = 0;
   misses_ = 0;
 }
 
 GlyphRasterCache::Stats GlyphRasterCache::stats() const {
   std::lock_guard lock(mutex_);
-  return {hits_, misses_, static_cast<int>(order_.size()), bytes_};
+  return {hits_, misses_, static_cast<int>(kept_.size()), kept_.cost()};
 }
 
 }  // namespace quorvex::ui

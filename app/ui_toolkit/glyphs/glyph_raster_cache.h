@@ -5,6 +5,7 @@
 // recently used first out.
 #pragma once
 
+#include "app/ui_toolkit/bounded_caches.h"
 #include "app/ui_toolkit/glyphs/glyph.h"
 
 #include <QImage>
@@ -13,10 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <list>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace quorvex::ui {
@@ -71,17 +70,10 @@ class GlyphRasterCache {
   struct Hash {
     std::size_t operator()(const GlyphRasterKey& k) const { return k.hash(); }
   };
-  struct Entry {
-    GlyphRasterKey key;
-    GlyphRaster raster;
-  };
-  void evictLocked();
 
   mutable std::mutex mutex_;
   bool enabled_ = true;
-  std::list<Entry> order_;  // most recent first
-  std::unordered_map<GlyphRasterKey, std::list<Entry>::iterator, Hash> index_;
-  std::size_t bytes_ = 0;
+  BoundedLru<GlyphRasterKey, GlyphRaster, Hash> kept_{kByteBudget};
   int hits_ = 0;
   int misses_ = 0;
 };
