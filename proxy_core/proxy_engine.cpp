@@ -555,7 +555,7 @@ void ProxyEngine::Impl::scheduleTick() {
   ticker.expires_after(std::chrono::seconds(1));
   ticker.async_wait([weak = weak_from_this()](const asio::error_code& ec) {
     auto self = weak.lock();
-    if (ec || !self) return;
+    if (ec || !self || self->stopping) return;
     self->tick();
     self->scheduleTick();
   });
@@ -738,8 +738,16 @@ ProxyEngine::ProxyEngine(EventSink events, LogSink log, int threads) : impl_(std
     if (auto self = weak.lock()) self->events("dns", query);
   });
   impl_->work.emplace(impl_->io.get_executor());
-  for (int i = 0; i < std::max(1, threads); ++i) {
-    impl_->threads.emplace_back([io = &impl_->io] { io->run(); });
+  impl_->running = std::max(1, threads);
+  for (int i = 0; i < impl_->running; ++i) {
+    impl_->threads.emplace_back([impl = impl_.get()] {
+      impl->io.run();
+      {
+        std::lock_guard lock(impl->runMutex);
+        --impl->running;
+      }
+      impl->runEnded.notify_all();
+    });
   }
   asio::post(impl_->io, [weak = std::weak_ptr<Impl>(impl_)] {
     if (auto self = weak.lock()) self->scheduleTick();
@@ -754,11 +762,23 @@ ProxyEngine::~ProxyEngine() {
   }
   healthWake_.notify_all();
   healthThread_.join();
+  // Let the closes run, so carried connections end as they do when closed
+  // one by one; what is still waiting after a short while (a client
+  // mid-handshake, a slow dial) is cut.
+  impl_->stopping = true;
   stopListeners();
   closeAllConnections();
+  asio::post(impl_->io, [impl = impl_.get()] { impl->ticker.cancel(); });
   impl_->work.reset();
+  {
+    std::unique_lock lock(impl_->runMutex);
+    impl_->runEnded.wait_for(lock, std::chrono::milliseconds(500), [this] { return impl_->running == 0; });
+  }
   impl_->io.stop();
   for (auto& t : impl_->threads) t.join();
+  // Each frame left queued holds the engine and its sockets: destroying
+  // them closes those sockets and lets the engine go.
+  impl_->io.shutdown();
 }
 
 MitmCapture& ProxyEngine::capture() { return impl_->capture; }

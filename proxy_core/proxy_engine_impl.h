@@ -27,6 +27,7 @@
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
 
+#include <condition_variable>
 #include <ctime>
 #include <deque>
 #include <optional>
@@ -175,9 +176,19 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
 
   EventSink events;
   LogSink log;
-  asio::io_context io;
+  // The io context with its shutdown in reach: work still queued when the
+  // engine goes (a client mid-handshake, a dial) holds the engine, so it is
+  // destroyed before the engine is.
+  struct Io : asio::io_context {
+    using asio::io_context::shutdown;
+  };
+  Io io;
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
   std::vector<std::thread> threads;
+  std::mutex runMutex;
+  std::condition_variable runEnded;
+  int running = 0;  // threads still in io.run()
+  std::atomic<bool> stopping{false};
 
   mutable std::mutex configMutex;
   std::shared_ptr<const EngineConfig> cfg = std::make_shared<EngineConfig>();

@@ -142,6 +142,48 @@ TEST(core_handshake_deadline, ClientsPastTheirHeadOrGreetingAreNotCut) {
   EXPECT_EQ(end.received.substr(end.received.size() - 7), "/tunnel");
 }
 
+// An engine that goes away closes what it carries: a tunnel still open and
+// a client still in its handshake both see the end, rather than staying
+// held by work the engine left queued.
+TEST(core_handshake_deadline, AnEngineThatGoesAwayClosesItsClients) {
+  EchoServer echo;
+  std::vector<int> tunnels, stalled;
+  {
+    Engine e;
+    for (int i = 0; i < 24; ++i) {
+      const int fd = connectLoopback(e.port);
+      ASSERT_GE(fd, 0);
+      ASSERT_TRUE(sendAll(fd, std::string("\x05\x01\x00", 3)));
+      ASSERT_EQ(recvSome(fd, 2), std::string("\x05\x00", 2));
+      std::string request("\x05\x01\x00\x01\x7f\x00\x00\x01", 8);
+      request.push_back(static_cast<char>(echo.port() >> 8));
+      request.push_back(static_cast<char>(echo.port() & 0xff));
+      ASSERT_TRUE(sendAll(fd, request));
+      ASSERT_EQ(recvSome(fd, 10).substr(0, 2), std::string("\x05\x00", 2));
+      ASSERT_TRUE(sendAll(fd, "ping"));
+      ASSERT_EQ(recvSome(fd, 4), "ping");
+      tunnels.push_back(fd);
+    }
+    for (int i = 0; i < 4; ++i) {
+      const int fd = connectLoopback(e.port);
+      ASSERT_GE(fd, 0);
+      stalled.push_back(fd);
+    }
+  }
+  const auto start = Clock::now();
+  for (const int fd : tunnels) {
+    const Ending end = readToClose(fd);
+    EXPECT_TRUE(end.closed) << "a tunnel outlived its engine";
+    EXPECT_TRUE(end.received.empty());
+    ::close(fd);
+  }
+  for (const int fd : stalled) {
+    EXPECT_TRUE(readToClose(fd).closed) << "a client in its handshake outlived its engine";
+    ::close(fd);
+  }
+  EXPECT_LT(Clock::now() - start, 2s);
+}
+
 // Each carried connection takes descriptors: the core runs with the soft
 // limit raised to the hard one.
 TEST(core_handshake_deadline, CoreRaisesItsDescriptorLimit) {
