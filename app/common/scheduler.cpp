@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <cassert>
+#include <mutex>
 #include <unordered_map>
 
 namespace quorvex {
@@ -83,6 +84,41 @@ void QtScheduler::postFromAnyThread(Job job) {
   if (QCoreApplication::closingDown()) return;
   // Queued invocation is thread-safe; the job runs on the context's thread.
   QMetaObject::invokeMethod(&impl_->context, std::move(job), Qt::QueuedConnection);
+}
+
+namespace {
+// Settling jobs wait here rather than in Qt's queue, which drops what it
+// holds when the application goes (and deletes it with the queue locked,
+// where a job may not run).
+struct Settling {
+  std::mutex mutex;
+  std::vector<Scheduler::Job> jobs;
+};
+Settling& settling() {
+  static Settling* s = new Settling;  // reached from destructors at exit
+  return *s;
+}
+void runSettling() {
+  for (;;) {
+    std::vector<Scheduler::Job> jobs;
+    {
+      std::lock_guard lock(settling().mutex);
+      jobs.swap(settling().jobs);
+    }
+    if (jobs.empty()) return;
+    for (auto& job : jobs) job();
+  }
+}
+}  // namespace
+
+void QtScheduler::settleFromAnyThread(Job job) {
+  static std::once_flag atEnd;
+  std::call_once(atEnd, [] { qAddPostRoutine(runSettling); });
+  {
+    std::lock_guard lock(settling().mutex);
+    settling().jobs.push_back(std::move(job));
+  }
+  postFromAnyThread(runSettling);
 }
 
 Scheduler::TimerId QtScheduler::startTimer(Duration delay, Job job) {

@@ -58,6 +58,11 @@ class Scheduler {
   virtual void post(Job job) = 0;
   // Same, callable from any thread (workers hand their results back this way).
   virtual void postFromAnyThread(Job job) = 0;
+  // Like postFromAnyThread, for a job that must not be lost (settling a
+  // task a worker let go of: its waiters hold it otherwise). One the loop
+  // does not reach before the application ends runs at the end, on the
+  // loop's thread.
+  virtual void settleFromAnyThread(Job job) { postFromAnyThread(std::move(job)); }
   // Runs `job` once after `delay`; the id stays valid until it fires or is cancelled.
   virtual TimerId startTimer(Duration delay, Job job) = 0;
   // Cancelling an id that fired or was never issued does nothing.
@@ -100,6 +105,7 @@ class QtScheduler final : public Scheduler {
 
   void post(Job job) override;
   void postFromAnyThread(Job job) override;
+  void settleFromAnyThread(Job job) override;
   TimerId startTimer(Duration delay, Job job) override;
   void cancelTimer(TimerId id) override;
   Duration now() const override;

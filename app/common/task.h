@@ -438,7 +438,7 @@ class Completer {
       if (scheduler().onLoopThread()) {
         abandon(state);
       } else {
-        scheduler().postFromAnyThread([s = state] { abandon(s); });
+        scheduler().settleFromAnyThread([s = state] { abandon(s); });
       }
     }
     static void abandon(const std::shared_ptr<State>& s) {

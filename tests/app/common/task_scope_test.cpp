@@ -14,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace quorvex;
@@ -277,6 +278,41 @@ TEST(TaskSchedulerDeathTest, ApplicationTeardownWithAPendingAbandonedCompleterRe
         }
         QCoreApplication::instance()->~QCoreApplication();  // main's own app; the child never returns to it
         std::_Exit(awaiting->isDone() && isCancellation(awaiting->error()) ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// A worker lets go of the last copy of a completer someone awaits, and the
+// application ends before its loop turns again: the task is still failed,
+// and the awaiting frame, which can no longer resume, is destroyed rather
+// than left holding the task for ever.
+TEST(TaskSchedulerDeathTest, ACompleterAWorkerDropsIsSettledWhenTheApplicationEndsFirst) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        alarm(5);
+        std::optional<Task<int>> raw;
+        std::optional<Task<int>> awaiting;
+        {
+          std::optional<Completer<int>> c(std::in_place);
+          raw.emplace(c->task());
+          awaiting.emplace(forward(*raw));
+          std::thread worker([moved = std::move(c)]() mutable { moved.reset(); });
+          worker.join();
+        }
+        const bool waitingBeforeEnd = !raw->isDone() && !awaiting->isDone();
+        QCoreApplication::instance()->~QCoreApplication();
+        bool abandoned = false;
+        try {
+          raw->result();
+        } catch (const TaskAbandoned&) {
+          abandoned = true;
+        } catch (...) {
+        }
+        std::_Exit(!waitingBeforeEnd                           ? 3
+                   : !abandoned                                ? 4
+                   : !awaiting->isDone()                       ? 6
+                                                               : 0);
       },
       ::testing::ExitedWithCode(0), "");
 }
