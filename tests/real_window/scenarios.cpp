@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
@@ -551,6 +552,10 @@ void loadOfHeldTunnels(Stage& s) {
   // quarantine and shadow: the bound holds in the other builds.
   s.check(before > 0 && (loaded - before) * 2 <= 15,
           "the program grew by " + std::to_string((loaded - before) * 2) + " MB per 1000 live connections (at most 15)");
+  // What the live rows took goes back once they close (a little slack for
+  // the allocator keeping a page or two).
+  s.check(closed > 0 && closed <= before + std::max(3.0, (loaded - before) / 2),
+          "the program kept " + std::to_string(closed - before) + " MB after every connection closed");
 #endif
 }
 
