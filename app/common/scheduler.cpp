@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <cassert>
+#include <deque>
 #include <mutex>
 #include <unordered_map>
 
@@ -58,67 +59,104 @@ struct QtScheduler::Impl {
   QElapsedTimer clock;
   TimerId nextId = 1;
   std::unordered_map<TimerId, QTimer*> timers;
+  // Posted jobs wait here, and Qt's queue carries one marker per job. Qt
+  // deletes what its own queue holds when the application goes, with that
+  // queue locked: a job destroyed there (a frame whose clean-up cancels a
+  // timer, which posts) would wait on the lock for ever.
+  std::mutex jobsMutex;
+  std::deque<Job> jobs;
+  // Jobs that must run even when the loop does not turn again.
+  std::vector<Job> settling;
+
+  void enqueue(Job job) {
+    {
+      std::lock_guard lock(jobsMutex);
+      jobs.push_back(std::move(job));
+    }
+    QMetaObject::invokeMethod(&context, [this] { runNext(); }, Qt::QueuedConnection);
+  }
+  void runNext() {
+    Job job;
+    {
+      std::lock_guard lock(jobsMutex);
+      if (jobs.empty()) return;
+      job = std::move(jobs.front());
+      jobs.pop_front();
+    }
+    job();
+  }
+  // True when there was something to settle.
+  bool runSettling() {
+    std::vector<Job> due;
+    {
+      std::lock_guard lock(jobsMutex);
+      due.swap(settling);
+    }
+    for (auto& job : due) job();
+    return !due.empty();
+  }
+  // At the application's end: what must run runs, the rest is dropped here,
+  // where its destructors may still post.
+  void end() {
+    for (;;) {
+      const bool settled = runSettling();
+      std::deque<Job> dropped;
+      {
+        std::lock_guard lock(jobsMutex);
+        dropped.swap(jobs);
+      }
+      if (!settled && dropped.empty()) return;
+    }
+  }
 };
+
+namespace {
+QtScheduler* endingScheduler = nullptr;  // the one the application's end settles
+}  // namespace
 
 QtScheduler::QtScheduler() : impl_(std::make_unique<Impl>()) {
   impl_->clock.start();
   // Jobs run on the loop thread, whichever thread first asked for the scheduler.
   if (auto* app = QCoreApplication::instance()) impl_->context.moveToThread(app->thread());
+  endingScheduler = this;
+  static std::once_flag atEnd;
+  std::call_once(atEnd, [] {
+    qAddPostRoutine([] {
+      if (endingScheduler) endingScheduler->impl_->end();
+    });
+  });
 }
 
 QtScheduler::~QtScheduler() {
   closePosters();
+  if (endingScheduler == this) endingScheduler = nullptr;
   for (auto& [id, timer] : impl_->timers) delete timer;
 }
 
-// Once the application is going nothing runs posted jobs, and posting is
-// unsafe: Qt deletes the pending jobs with their queue locked, and a job's
-// destructor may post (a dropped completer failing its task), which would
-// wait on that lock for ever. Such jobs are dropped.
+// Once the application is going nothing runs posted jobs: they are dropped.
 void QtScheduler::post(Job job) {
   if (QCoreApplication::closingDown()) return;
-  QMetaObject::invokeMethod(&impl_->context, std::move(job), Qt::QueuedConnection);
+  impl_->enqueue(std::move(job));
 }
 
 void QtScheduler::postFromAnyThread(Job job) {
   if (QCoreApplication::closingDown()) return;
-  // Queued invocation is thread-safe; the job runs on the context's thread.
-  QMetaObject::invokeMethod(&impl_->context, std::move(job), Qt::QueuedConnection);
+  // The queue is locked and queued invocation is thread-safe; the job runs
+  // on the context's thread.
+  impl_->enqueue(std::move(job));
 }
-
-namespace {
-// Settling jobs wait here rather than in Qt's queue, which drops what it
-// holds when the application goes (and deletes it with the queue locked,
-// where a job may not run).
-struct Settling {
-  std::mutex mutex;
-  std::vector<Scheduler::Job> jobs;
-};
-Settling& settling() {
-  static Settling* s = new Settling;  // reached from destructors at exit
-  return *s;
-}
-void runSettling() {
-  for (;;) {
-    std::vector<Scheduler::Job> jobs;
-    {
-      std::lock_guard lock(settling().mutex);
-      jobs.swap(settling().jobs);
-    }
-    if (jobs.empty()) return;
-    for (auto& job : jobs) job();
-  }
-}
-}  // namespace
 
 void QtScheduler::settleFromAnyThread(Job job) {
-  static std::once_flag atEnd;
-  std::call_once(atEnd, [] { qAddPostRoutine(runSettling); });
-  {
-    std::lock_guard lock(settling().mutex);
-    settling().jobs.push_back(std::move(job));
+  if (QCoreApplication::closingDown()) {
+    // No loop turns any more: what is left is settled in place.
+    job();
+    return;
   }
-  postFromAnyThread(runSettling);
+  {
+    std::lock_guard lock(impl_->jobsMutex);
+    impl_->settling.push_back(std::move(job));
+  }
+  impl_->enqueue([impl = impl_.get()] { impl->runSettling(); });
 }
 
 Scheduler::TimerId QtScheduler::startTimer(Duration delay, Job job) {
