@@ -316,3 +316,37 @@ TEST(TaskSchedulerDeathTest, ACompleterAWorkerDropsIsSettledWhenTheApplicationEn
       },
       ::testing::ExitedWithCode(0), "");
 }
+
+namespace {
+
+// Holds a timer for as long as its frame waits; its clean-up cancels it.
+struct HeldTimer {
+  Scheduler::TimerId id = scheduler().startTimer(std::chrono::hours(1), [] {});
+  ~HeldTimer() { scheduler().cancelTimer(id); }
+};
+
+Task<int> waitHoldingATimer(Task<int> in) {
+  HeldTimer held;
+  co_return co_await in;
+}
+
+}  // namespace
+
+// The application goes while a frame's resumption is still queued, and the
+// frame's clean-up cancels a timer (which posts): the exit must not hang.
+TEST(TaskSchedulerDeathTest, ApplicationTeardownWithAQueuedResumptionWhoseCleanUpPostsReturns) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        alarm(5);
+        std::optional<Task<int>> waiting;
+        {
+          Completer<int> c;
+          waiting.emplace(waitHoldingATimer(c.task()));
+          c.complete(1);  // the frame's resumption is queued, not run
+        }
+        QCoreApplication::instance()->~QCoreApplication();
+        std::_Exit(waiting->isDone() ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
