@@ -344,7 +344,7 @@ int WidgetSliver::placeWidgets(WidgetPlacer& placer) {
   return 1;
 }
 
-OrmellListView::OrmellListView(Options options, QWidget* parent) : ScrollView(parent) {
+OrmellListView::OrmellListView(Options options, QWidget* parent) : ScrollView(parent), keepStart_(options.keepStart) {
   const bool vertical = options.scrollDirection == ScrollAxis::vertical;
   const AxisDirection direction = vertical ? (options.reverse ? AxisDirection::up : AxisDirection::down)
                                            : (options.reverse ? AxisDirection::left : AxisDirection::right);
@@ -369,8 +369,11 @@ void OrmellListView::setItemCount(std::size_t count) {
 void OrmellListView::itemsChanged(std::size_t count) {
   // The rows being built are not recycled under the builder.
   if (deferUntilLaidOut([this, count] { itemsChanged(count); })) return;
+  const ScrollPosition& p = position();
+  const bool atStart = keepStart_ && p.hasPixels() && !p.isScrolling() && p.pixels() <= p.minScrollExtent();
   sliver_->itemsChanged(count);
   relayout();
+  if (atStart && position().pixels() != position().minScrollExtent()) jumpTo(position().minScrollExtent());
 }
 
 std::optional<std::size_t> OrmellListView::centreIndex() const { return sliver_->itemAtPaintOffset(mainAxisExtent() / 2.0); }

@@ -116,6 +116,11 @@ class OrmellListView : public ScrollView {
     bool reverse = false;
     bool shrinkWrap = false;
     std::optional<double> cacheExtent;
+    // When the items change, rows keep their place on screen so that a
+    // reader's rows do not jump. With this set a list resting at its start
+    // stays there instead: for a ranking, whose first rows are the ones to
+    // see, and whose top rows would otherwise be followed far down.
+    bool keepStart = false;
   };
 
   explicit OrmellListView(Options options, QWidget* parent = nullptr);
@@ -135,6 +140,7 @@ class OrmellListView : public ScrollView {
  private:
   std::unique_ptr<SliverOrmellList> sliver_;
   std::unique_ptr<SliverPadding> padding_;
+  bool keepStart_ = false;
 };
 
 // Accessibility of the toolkit's lists: a list whose children are its live

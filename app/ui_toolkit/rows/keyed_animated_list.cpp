@@ -251,6 +251,7 @@ OrmellListView::Options KeyedAnimatedList::listOptions(KeyedAnimatedList* self, 
   OrmellListView::Options o;
   o.estimatedExtent = a.estimatedExtent;
   o.padding = a.padding;
+  o.keepStart = a.keepStart;
   // Called only once the list has items, after construction.
   o.itemBuilder = [self](std::size_t i, QWidget* recycled) { return self->buildRow(i, recycled); };
   o.keyOf = [self](std::size_t i) { return i < self->entries_.size() ? self->entries_[i].key : QString(); };

@@ -66,6 +66,8 @@ class KeyedAnimatedList : public OrmellListView {
     double estimatedExtent = 56;
     int durationMs = 300;
     EdgeInsets padding;
+    // A list resting at its start stays there as its rows move (a ranking).
+    bool keepStart = false;
   };
   explicit KeyedAnimatedList(Args args, QWidget* parent = nullptr);
   ~KeyedAnimatedList() override;

@@ -836,9 +836,11 @@ TEST(RequestsPage, TwoThousandChurningConnectionsKeepTheirRows) {
       }
       return true;
     };
-    for (QDeadlineTimer deadline(10000); !inOrder() && !deadline.hasExpired();) {
+    // Bounded by the frames' time, not the machine's: on a loaded machine
+    // each frame takes longer, and the rows' moves still need their frames.
+    for (int frames = 0; !inOrder() && frames < 600; frames += 3) {
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-      h.clock->pumpFor(std::chrono::milliseconds(5));
+      h.clock->pumpFor(std::chrono::milliseconds(50));
     }
     const auto shown = h.rows();
     const auto& ranked = *h.page->shown();

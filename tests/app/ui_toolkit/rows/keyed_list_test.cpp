@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 namespace quorvex::ui {
 namespace {
 
@@ -199,6 +202,64 @@ TEST(KeyedAnimatedList, KeysFindTheirRowsThroughChangesOfEveryKind) {
       EXPECT_EQ(row->key(), list.entries()[i].key);
       EXPECT_EQ(row->y(), 10 * static_cast<int>(i)) << i;
     }
+  }
+}
+
+// A ranking resting at its start stays there as its rows trade places (its
+// top rows moving far down must not be followed); scrolled into its rows, it
+// is not sent back to the start.
+TEST(KeyedAnimatedList, AListAtItsStartStaysThereAsItsRowsMove) {
+  struct Case {
+    const char* name;
+    double scrolledTo;
+    std::function<std::vector<QString>(std::vector<QString>)> next;
+  };
+  const Case cases[] = {
+      {"rotated by 100", 0,
+       [](std::vector<QString> k) {
+         std::rotate(k.begin(), k.begin() + 100, k.end());
+         return k;
+       }},
+      {"reversed", 0,
+       [](std::vector<QString> k) {
+         std::reverse(k.begin(), k.end());
+         return k;
+       }},
+      {"the first ten moved to the end, one new in front", 0,
+       [](std::vector<QString> k) {
+         std::rotate(k.begin(), k.begin() + 10, k.end());
+         k.insert(k.begin(), "new");
+         return k;
+       }},
+      {"scrolled, rotated by 100", 800,
+       [](std::vector<QString> k) {
+         std::rotate(k.begin(), k.begin() + 100, k.end());
+         return k;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedVirtualClock clock;
+    KeyedAnimatedList::Args a;
+    a.keys = many("k", 200);
+    a.itemBuilder = [](const QString&) { return new rows_test::FixedRow(40); };
+    a.keepStart = true;
+    KeyedAnimatedList list(a);
+    list.resize(300, 400);
+    list.show();
+    list.relayout();
+    if (c.scrolledTo > 0) list.jumpTo(c.scrolledTo);
+    clock->pumpFor(milliseconds(100));
+    list.setKeys(c.next(a.keys));
+    clock->pumpFor(milliseconds(600));
+    if (c.scrolledTo > 0) {
+      EXPECT_GT(list.position().pixels(), 0);
+      continue;
+    }
+    EXPECT_EQ(list.position().pixels(), 0);
+    const QString first = settleKeyed(list.entries()).front().key;
+    ASSERT_NE(list.rowOf(first), nullptr) << "the first key has no row";
+    EXPECT_EQ(list.rowOf(first)->mapTo(&list, QPoint()).y(), 0) << first.toStdString();
   }
 }
 
