@@ -91,13 +91,32 @@ void Theme::tellAll() {
 }
 
 bool Theme::tellPending(std::optional<std::chrono::steady_clock::time_point> deadline) {
+  using Clock = std::chrono::steady_clock;
   QPointer<Theme> self(this);
+  bool told = false;
   while (!pending_.empty()) {
+    QWidget* const widget = pending_.back().widget;
+    const auto start = Clock::now();
+    if (deadline && told) {
+      // One that took longer than what is left of the budget at the last
+      // change waits for a frame of its own (a page's rebuild can take
+      // more than the whole budget).
+      const auto last = lastCost_.find(widget);
+      if (last != lastCost_.end() && start + last->second > *deadline) break;
+    }
     Call call = std::move(pending_.back());
     pending_.pop_back();
-    if (call.widget && !isDying(call.widget)) call.onChange();
-    if (!self) return false;
-    if (deadline && std::chrono::steady_clock::now() >= *deadline) break;
+    if (call.widget && !isDying(call.widget)) {
+      call.onChange();
+      if (!self) return false;
+      cost_[widget] = Clock::now() - start;
+      told = true;
+    }
+    if (deadline && Clock::now() >= *deadline) break;
+  }
+  if (pending_.empty()) {
+    lastCost_.swap(cost_);
+    cost_.clear();
   }
   return true;
 }

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace quorvex::ui {
@@ -76,6 +77,9 @@ class Theme : public Scope<ThemeData> {
     QPointer<QObject> guard;
   };
   std::vector<Uncover> uncovered_;
+  // What telling each dependant took, at the last change told in full and
+  // at this one: the budget leaves one that would overrun it for later.
+  std::unordered_map<const QWidget*, std::chrono::steady_clock::duration> lastCost_, cost_;
   bool covered_ = false;
   bool telling_ = false;
   int frameCallback_ = 0;

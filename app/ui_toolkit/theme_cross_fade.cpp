@@ -4,7 +4,9 @@
 #include "app/ui_toolkit/picture.h"
 #include "app/ui_toolkit/theme.h"
 
+#include <QBackingStore>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QResizeEvent>
@@ -95,6 +97,47 @@ void ThemeCrossFade::followTheme() {
   }
 }
 
+namespace {
+
+// Whether nothing of the window is drawn over `widget`: it and each of its
+// ancestors lie inside their parent, and no later (higher) sibling of any
+// of them overlaps it.
+bool uncovered(const QWidget* widget) {
+  for (const QWidget* w = widget; !w->isWindow(); w = w->parentWidget()) {
+    const QWidget* parent = w->parentWidget();
+    if (!parent || !parent->rect().contains(w->geometry())) return false;
+    const QObjectList& siblings = parent->children();
+    for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(w)) + 1; i < siblings.size(); ++i) {
+      const auto* s = qobject_cast<const QWidget*>(siblings.at(i));
+      if (s && !s->isWindow() && s->isVisible() && s->geometry().intersects(w->geometry())) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+QImage ThemeCrossFade::shownPicture() const {
+  // What the window last put on screen: a copy of its back store, where
+  // rendering the views again would take a full frame's paint.
+  if (!isVisible() || !uncovered(this)) return {};
+  QWidget* win = window();
+  QBackingStore* store = win->backingStore();
+  // Not painted yet at this size (the store follows the window at its
+  // next paint).
+  if (!store || store->size() != win->size()) return {};
+  QPaintDevice* device = store->paintDevice();
+  if (!device || device->devType() != QInternal::Image) return {};
+  const auto& image = *static_cast<const QImage*>(device);
+  const qreal dpr = image.devicePixelRatio();
+  const QRectF area(mapTo(win, QPointF()), QSizeF(size()));
+  const QRect pixels = QRectF(area.topLeft() * dpr, area.size() * dpr).toAlignedRect();
+  if (!image.rect().contains(pixels)) return {};
+  QImage copy = image.copy(pixels);
+  copy.setDevicePixelRatio(dpr);
+  return copy;
+}
+
 bool ThemeCrossFade::capture() {
   if (motionDuration(this, duration_) == Duration::zero()) return false;
   const QWidget* win = window();
@@ -102,10 +145,12 @@ bool ThemeCrossFade::capture() {
   const auto state = QGuiApplication::applicationState();
   if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) return false;
   if (size().isEmpty()) return false;
+  // Includes the overlay, so a change mid-fade starts from the blend.
   std::shared_ptr<const QPixmap> picture;
-  {
+  if (QImage shown = shownPicture(); !shown.isNull()) {
+    picture = std::make_shared<const QPixmap>(QPixmap::fromImage(std::move(shown)));
+  } else {
     PaintGeneration::CaptureScope scope;
-    // Includes the overlay, so a change mid-fade starts from the blend.
     picture = std::make_shared<const QPixmap>(grab());
   }
   if (picture->isNull()) return false;

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class QImage;
 class QPixmap;
 
 namespace quorvex::ui {
@@ -39,6 +40,9 @@ class ThemeCrossFade : public SingleChildView {
   void followTheme();
   // Whether a picture was taken.
   bool capture();
+  // The fade's area as last painted to the window; null when that is not
+  // known to be it.
+  QImage shownPicture() const;
   void release();
   void drop();
 

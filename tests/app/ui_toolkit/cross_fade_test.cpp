@@ -5,8 +5,10 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/theme_cross_fade.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <gtest/gtest.h>
 
@@ -120,6 +122,58 @@ TEST(ThemeCrossFade, ResizeMidFadeShowsOnlyTheNewLook) {
   EXPECT_EQ(QColor(f.app.grab().toImage().pixel(80, 45)), f.blue->colorScheme()->primary.toQColor());
   f.clock->pumpUntilIdle();
   EXPECT_FALSE(f.fade().hasPicture());
+}
+
+// The picture is the window as last painted, not the views drawn again:
+// what changed since that paint is not in it. Where something else of the
+// window lies over the fade, or nothing was painted yet, the views are drawn.
+TEST(ThemeCrossFade, PictureIsTheLastPaintedFrameUnlessCovered) {
+  const auto pictureAt = [](ThemeCrossFade& fade, QPoint at) {
+    const auto picture = fade.picture().lock();
+    return picture ? QColor(picture->toImage().pixel(at)) : QColor();
+  };
+  const QColor green(0, 160, 0);
+  const auto greenBox = [&](QWidget* parent) {
+    auto* box = new QWidget(parent);
+    box->setAutoFillBackground(true);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Window, green);
+    box->setPalette(palette);
+    box->setGeometry(0, 0, 40, 40);
+    box->show();
+    return box;
+  };
+  {
+    FadeFixture f;
+    QCoreApplication::processEvents();  // exposed and painted
+    const QColor red = f.red->colorScheme()->primary.toQColor();
+    // Shown inside the views after the last paint: not yet on screen.
+    greenBox(f.app.crossFade()->findChild<PrimaryFill*>());
+    f.app.setTheme(f.blue);
+    EXPECT_EQ(pictureAt(f.fade(), QPoint(10, 10)), red);
+    EXPECT_EQ(f.fade().pictureSize(), QSize(120, 80));
+  }
+  {
+    ScopedVirtualClock clock;
+    QWidget window;
+    window.resize(120, 80);
+    auto* app = new OrmellApp(&window);
+    const ThemePtr red = themeOf(0xFFE53935);
+    app->setTheme(red);
+    app->setContent(new PrimaryFill());
+    app->setGeometry(0, 0, 120, 80);
+    greenBox(&window)->raise();  // over the fade
+    window.show();
+    QCoreApplication::processEvents();
+    app->setTheme(themeOf(0xFF1E88E5));
+    EXPECT_EQ(pictureAt(*app->crossFade(), QPoint(10, 10)), red->colorScheme()->primary.toQColor());
+    clock->pumpUntilIdle();
+  }
+  {
+    FadeFixture f;  // shown, never painted
+    f.app.setTheme(f.blue);
+    EXPECT_EQ(pictureAt(f.fade(), QPoint(60, 40)), f.red->colorScheme()->primary.toQColor());
+  }
 }
 
 TEST(ThemeCrossFade, NoPictureWithReducedMotionOrHiddenWindow) {
