@@ -179,9 +179,82 @@ ShadowKey shadowKey(const QPainterPath& moved, double sigma, double dpr) {
   return k;
 }
 
+// A blurred coverage mask kept small: runs of identical neighbouring
+// columns (rows) longer than the blur's reach both ways are cut to that
+// length before the blur and stand in for the whole run after it. A pixel's
+// blurred value depends only on the window of `reach` pixels each side of
+// it, so a column whose window lies inside a run equals the run's middle
+// column, and columns nearer a run's end see what they saw before the cut:
+// the result is the very mask the whole raster would give. A card's straight
+// edges are such runs, so a new card size blurs little more than its corners.
+struct CompactMask {
+  QImage pixels;            // Alpha8, the cut raster blurred
+  std::vector<int> column;  // per column of the whole mask, its column in `pixels`
+  std::vector<int> row;     // per row likewise
+};
+
+// For lines 0..n-1 where same[i] says line i equals line i - 1: the kept
+// lines (indices into the whole) and, per line of the whole, its kept line.
+void cutRuns(const std::vector<char>& same, int reach, std::vector<int>& kept, std::vector<int>& map) {
+  const int n = static_cast<int>(same.size());
+  const int keep = 2 * reach + 1;
+  kept.clear();
+  map.assign(static_cast<std::size_t>(n), 0);
+  for (int start = 0; start < n;) {
+    int end = start;
+    while (end + 1 < n && same[static_cast<std::size_t>(end + 1)]) ++end;
+    const int length = end - start + 1;
+    const int base = static_cast<int>(kept.size());
+    if (length <= keep) {
+      for (int i = start; i <= end; ++i) {
+        map[static_cast<std::size_t>(i)] = base + (i - start);
+        kept.push_back(i);
+      }
+    } else {
+      for (int j = 0; j < keep; ++j) kept.push_back(start + j);
+      for (int i = start; i <= end; ++i) {
+        int j = reach;
+        if (i - start < reach) j = i - start;
+        if (end - i < reach) j = keep - 1 - (end - i);
+        map[static_cast<std::size_t>(i)] = base + j;
+      }
+    }
+    start = end + 1;
+  }
+}
+
+CompactMask blurCompact(const QImage& raster, const std::array<int, 3>& boxes) {
+  const int w = raster.width(), h = raster.height();
+  int reach = 0;
+  for (int size : boxes) reach += std::max(0, (size - 1) / 2);
+  std::vector<char> sameColumn(static_cast<std::size_t>(w), 1), sameRow(static_cast<std::size_t>(h), 1);
+  sameColumn[0] = 0;
+  sameRow[0] = 0;
+  for (int y = 0; y < h; ++y) {
+    const uchar* line = raster.constScanLine(y);
+    for (int x = 1; x < w; ++x) sameColumn[static_cast<std::size_t>(x)] &= static_cast<char>(line[x] == line[x - 1]);
+    if (y > 0) sameRow[static_cast<std::size_t>(y)] = std::memcmp(line, raster.constScanLine(y - 1), static_cast<std::size_t>(w)) == 0;
+  }
+  CompactMask m;
+  std::vector<int> columns, rows;
+  cutRuns(sameColumn, reach, columns, m.column);
+  cutRuns(sameRow, reach, rows, m.row);
+  m.pixels = QImage(static_cast<int>(columns.size()), static_cast<int>(rows.size()), QImage::Format_Alpha8);
+  for (int j = 0; j < m.pixels.height(); ++j) {
+    const uchar* from = raster.constScanLine(rows[static_cast<std::size_t>(j)]);
+    uchar* to = m.pixels.scanLine(j);
+    for (int i = 0; i < m.pixels.width(); ++i) to[i] = from[columns[static_cast<std::size_t>(i)]];
+  }
+  for (int size : boxes) {
+    alphaBoxPass(m.pixels, (size - 1) / 2, true);
+    alphaBoxPass(m.pixels, (size - 1) / 2, false);
+  }
+  return m;
+}
+
 struct ShadowMaskCache {
   static constexpr std::size_t kBudget = 6 * 1024 * 1024;
-  BoundedLru<ShadowKey, QImage, ShadowKeyHash> masks{kBudget};
+  BoundedLru<ShadowKey, CompactMask, ShadowKeyHash> masks{kBudget};
   std::uint64_t blurred = 0;
 };
 
@@ -189,6 +262,10 @@ struct ShadowMaskCache {
 ShadowMaskCache& shadowMaskCache() {
   thread_local ShadowMaskCache cache;
   return cache;
+}
+
+std::size_t compactCost(const CompactMask& m) {
+  return static_cast<std::size_t>(m.pixels.sizeInBytes()) + (m.column.size() + m.row.size()) * sizeof(int);
 }
 
 }  // namespace
@@ -225,36 +302,52 @@ void paintBlurredShape(QPainter& painter, const QPainterPath& path, const BoxSha
   }
   // One colour over the whole shape: its coverage is blurred alone (a
   // quarter of the work of four channels), then tinted.
-  ShadowMaskCache& cache = shadowMaskCache();
-  ShadowKey key = shadowKey(moved, sigma, dpr);
-  QImage mask;
-  if (const QImage* kept = shapeCachesEnabled() ? cache.masks.find(key) : nullptr) {
-    mask = *kept;
-  } else {
-    mask = QImage(pixels, QImage::Format_Alpha8);
+  const auto raster = [&] {
+    QImage mask(pixels, QImage::Format_Alpha8);
     mask.fill(0);
-    {
-      QPainter p(&mask);
-      p.setRenderHint(QPainter::Antialiasing);
-      p.scale(dpr, dpr);
-      p.translate(-area.topLeft());
-      p.fillPath(moved, Qt::black);
-    }
-    for (int size : shadowBoxSizes(std::min(sigma * dpr, 512.0))) {
+    QPainter p(&mask);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(dpr, dpr);
+    p.translate(-area.topLeft());
+    p.fillPath(moved, Qt::black);
+    p.end();
+    return mask;
+  };
+  const std::array<int, 3> boxes = shadowBoxSizes(std::min(sigma * dpr, 512.0));
+  const QRgb tint = qPremultiply(shadow.color.toQColor().rgba());
+  QRgb tinted[256];
+  for (int a = 0; a < 256; ++a)
+    tinted[a] = qRgba(scaleBy(qRed(tint), a), scaleBy(qGreen(tint), a), scaleBy(qBlue(tint), a), scaleBy(qAlpha(tint), a));
+  QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+  ShadowMaskCache& cache = shadowMaskCache();
+  if (!shapeCachesEnabled()) {
+    // As before the cache and the cut: the whole raster blurred.
+    QImage mask = raster();
+    for (int size : boxes) {
       alphaBoxPass(mask, (size - 1) / 2, true);
       alphaBoxPass(mask, (size - 1) / 2, false);
     }
     ++cache.blurred;
-    if (shapeCachesEnabled()) cache.masks.insert(std::move(key), mask, static_cast<std::size_t>(mask.sizeInBytes()));
-  }
-  const QRgb tint = qPremultiply(shadow.color.toQColor().rgba());
-  QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-  for (int y = 0; y < pixels.height(); ++y) {
-    const uchar* coverage = mask.constScanLine(y);
-    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < pixels.width(); ++x) {
-      const int a = coverage[x];
-      out[x] = qRgba(scaleBy(qRed(tint), a), scaleBy(qGreen(tint), a), scaleBy(qBlue(tint), a), scaleBy(qAlpha(tint), a));
+    for (int y = 0; y < pixels.height(); ++y) {
+      const uchar* coverage = mask.constScanLine(y);
+      auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < pixels.width(); ++x) out[x] = tinted[coverage[x]];
+    }
+  } else {
+    ShadowKey key = shadowKey(moved, sigma, dpr);
+    const CompactMask* mask = cache.masks.find(key);
+    CompactMask fresh;
+    if (!mask) {
+      fresh = blurCompact(raster(), boxes);
+      ++cache.blurred;
+      cache.masks.insert(std::move(key), fresh, compactCost(fresh));
+      mask = &fresh;
+    }
+    const int* column = mask->column.data();
+    for (int y = 0; y < pixels.height(); ++y) {
+      const uchar* coverage = mask->pixels.constScanLine(mask->row[static_cast<std::size_t>(y)]);
+      auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < pixels.width(); ++x) out[x] = tinted[coverage[column[x]]];
     }
   }
   image.setDevicePixelRatio(dpr);

@@ -170,5 +170,62 @@ TEST(ShadowCache, AHitPaintsTheFreshShadowAndAnyChangedInputBlursAgain) {
   }
 }
 
+
+// A shadow blurred from the raster with its long runs of equal rows and
+// columns cut gives the pixels the whole raster gives: runs just shorter
+// and longer than the blur's reach both ways, several runs a side, none at
+// all, offsets off the pixel grid, at ratio 1 and 2.
+TEST(ShadowCache, CutRunsBlurToTheWholeRastersPixels) {
+  const auto rect = [](QRectF r) {
+    QPainterPath p;
+    p.addRect(r);
+    return p;
+  };
+  QPainterPath notched = rect(QRectF(20, 30, 180, 60));
+  notched.addRect(QRectF(80, 90, 40, 50));
+  notched.setFillRule(Qt::WindingFill);
+  QPainterPath ring;
+  ring.addEllipse(QRectF(40, 30, 150, 130));
+  ring.addEllipse(QRectF(90, 70, 50, 40));
+  struct Case {
+    const char* what;
+    QPainterPath path;
+    BoxShadow shadow;
+  };
+  // Blur radius 2.6 is sigma 2: boxes 3, 3, 5, a reach of 4 each way, so a
+  // run of 9 is kept whole and one of 10 is cut.
+  const BoxShadow small{Color::fromArgb(0xFF000000), QPointF(0, 0), 2.6, 0};
+  const BoxShadow card{Color::fromArgb(0x17000000), QPointF(0, 12), 26.8, 0};
+  const Case cases[] = {
+      {"run of 8", rect(QRectF(40, 40, 8, 30)), small},
+      {"run of 9", rect(QRectF(40, 40, 9, 31)), small},
+      {"run of 10", rect(QRectF(40, 40, 10, 32)), small},
+      {"run of 11", rect(QRectF(40, 40, 11, 33)), small},
+      {"long runs", rect(QRectF(30, 20, 170, 150)), small},
+      {"off the grid", rect(QRectF(30.3, 20.6, 150.5, 120.25)), small},
+      {"notch", notched, small},
+      {"ring", ring, small},
+      {"card", roundedSuperellipsePath(QRectF(30, 24, 180, 120), AppRadius::all(16)), card},
+      {"card, mixed corners", roundedSuperellipsePath(QRectF(20.5, 30, 200, 90), {24, 0, 8, 40}), small},
+      {"narrower than the reach", roundedSuperellipsePath(QRectF(110, 90, 12, 10), AppRadius::all(4)), card},
+  };
+  for (qreal ratio : {1.0, 2.0}) {
+    for (const Case& c : cases) {
+      const std::uint64_t before = shadowMasksBlurred();
+      const QImage cut = shadowPicture(c.path, c.shadow, ratio);
+      EXPECT_EQ(shadowMasksBlurred() - before, 1u) << c.what << " at " << ratio;
+      QImage whole;
+      {
+        ShapeCachesOff off;
+        whole = shadowPicture(c.path, c.shadow, ratio);
+      }
+      EXPECT_TRUE(cut == whole) << c.what << " at " << ratio;
+      // Kept: painted again from the cut mask.
+      EXPECT_TRUE(shadowPicture(c.path, c.shadow, ratio) == whole) << c.what << " at " << ratio;
+      EXPECT_EQ(shadowMasksBlurred() - before, 2u) << c.what << " at " << ratio;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvex::ui
