@@ -289,8 +289,13 @@ void HomePageView::syncPages() {
     const double delta = std::clamp(static_cast<double>(pos) - at, -1.0, 1.0);
     // In sight or about to be: made for the layout first.
     if (std::abs(delta) < 1 || p->key() == activeKey_) wrapForLayout(p);
+    // The page coming in catches up with what changed while it was out of
+    // sight before its picture is taken; the one going keeps its look (and
+    // focus) in its picture.
+    const bool active = p->key() == activeKey_;
+    if (active) p->setActive(true);
     p->sync(delta, fade_);
-    p->setActive(p->key() == activeKey_);
+    if (!active) p->setActive(false);
   }
   std::vector<FadeTabPage*> fading;
   if (fade_)

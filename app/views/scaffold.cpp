@@ -156,6 +156,7 @@ SheetPlace Scaffold::placeNow() {
 void Scaffold::rebuildFrame(bool keepFrame) {
   if (building_) return;
   building_ = true;
+  framePending_ = false;
   const bool lookChanged = look_.stale(this);
   look_.take(this);
   if (args_.titleText) {
@@ -334,7 +335,8 @@ void Scaffold::showEvent(QShowEvent* event) {
   } else {
     // Where the page is shown is known once it is in its route.
     const SheetPlace now = placeNow();
-    if (now.canGoBack != place_.canGoBack || now.inSheet != place_.inSheet || now.mobile != place_.mobile)
+    if (framePending_ || now.canGoBack != place_.canGoBack || now.inSheet != place_.inSheet ||
+        now.mobile != place_.mobile)
       rebuildFrame(true);
   }
   if (openPending_) {
@@ -350,10 +352,19 @@ void Scaffold::dependenciesChanged() {
     if (hasViewScope()) rebuildFrame();
     return;
   }
+  // Read first: the page hears when its tab becomes the shown one.
+  const bool active = ui::PageActivityScope::isActiveOf(this);
   const SheetPlace now = placeNow();
   if (now.canGoBack != place_.canGoBack || now.inSheet != place_.inSheet || now.mobile != place_.mobile ||
       now.inBottomOrFormSheet != place_.inBottomOrFormSheet || look_.stale(this))
-    rebuildFrame(true);
+    framePending_ = true;
+  if (!framePending_) return;
+  // A tab out of sight builds its frame again when it is next shown (or
+  // becomes the shown tab, before its picture is taken for the move): all
+  // of them at once held the window at each crossing of the phone width.
+  if (!active && !isVisible()) return;
+  framePending_ = false;
+  rebuildFrame(true);
 }
 
 void Scaffold::resizeEvent(QResizeEvent* event) {

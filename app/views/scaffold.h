@@ -259,6 +259,8 @@ class Scaffold : public ui::View {
   QWidget* docked_ = nullptr;
   ui::BackLayerScope* backLayer_ = nullptr;
   bool building_ = false;
+  // A change that the frame of an inactive tab follows once it is shown.
+  bool framePending_ = false;
   std::unique_ptr<SearchMotion> motion_;
   std::optional<SearchOrigin> origin_;
   bool searchShown_ = false;

@@ -13,6 +13,9 @@
 // QV_BENCH_VERBOSE names each run's longest event; QV_BENCH_VERBOSE_STEPS
 // prints every change and frame, QV_BENCH_VERBOSE_PAINTS every paint event;
 // QV_BENCH_LOG_FRAME=N prints every paint of the proxies case's scroll frame N.
+// QV_BENCH_PERF_CTL names perf's control fifo (perf record --control
+// fifo:PATH -D -1): only the frames that carry a change are recorded
+// (in the jump case, the frames where the page changes form).
 #include "app/common/timing.h"
 #include "app/models/core_results.h"
 #include "app/models/enums.h"
@@ -85,6 +88,16 @@ class TimedApplication : public QApplication {
 
 TimedApplication* timedApp() { return static_cast<TimedApplication*>(QCoreApplication::instance()); }
 
+void perfControl(bool on) {
+  static FILE* fifo = [] {
+    const char* path = std::getenv("QV_BENCH_PERF_CTL");
+    return path ? std::fopen(path, "w") : nullptr;
+  }();
+  if (!fifo) return;
+  std::fputs(on ? "enable\n" : "disable\n", fifo);
+  std::fflush(fifo);
+}
+
 testing_support::InProcessApp* app() {
   static testing_support::InProcessApp* instance = [] {
     if (qEnvironmentVariableIsEmpty("QV_BIN_DIR"))
@@ -123,6 +136,7 @@ struct Run {
   }
   // One frame: `change` (may be empty), its events, one tick, the paint.
   void frame(const std::function<void()>& change) {
+    if (change) perfControl(true);
     const auto start = Clock::now();
     if (change) {
       change();
@@ -143,6 +157,7 @@ struct Run {
     // at the bench's level never deletes it, and widgets would pile up.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const double ms = msSince(start);
+    if (change) perfControl(false);
     if (std::getenv("QV_BENCH_VERBOSE_STEPS"))
       std::fprintf(stderr, "  frame %.1f ms, %d widgets\n", ms, static_cast<int>(QApplication::allWidgets().size()));
     longestFrame = std::max(longestFrame, ms);

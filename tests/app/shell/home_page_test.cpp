@@ -10,7 +10,10 @@
 #include "app/pages/profiles/profile_item.h"
 #include "app/views/list_item.h"
 #include "app/views/scaffold.h"
+#include "app/ui_toolkit/buttons/styled_button.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/buttons/tooltip.h"
+#include "app/ui_toolkit/scaffold/scaffold.h"
 #include "app/l10n/app_localizations.h"
 #include <QTest>
 #include <QWindow>
@@ -344,6 +347,52 @@ TEST_F(HomePageFixture, InTheAppWindowTheHomeIsTheRootNavigatorsRouteAndEscapeNe
 
 // A resize across the narrow breakpoint and back: the page opened from
 // Tools stays shown and every page keeps its content.
+// The dashboard changes form at widths of its own, inside one layout class
+// too: its bar takes the other form's items (the edit button in phone form).
+// A tab out of sight keeps its frame across the phone width until it is
+// the shown tab again, and then builds it for the new layout.
+TEST_F(HomePageFixture, BarsFollowTheFormAndHiddenTabsCatchUpWhenShown) {
+  const auto editButtons = [&](QWidget* root) {
+    int n = 0;
+    for (QWidget* w : root->findChildren<QWidget*>())
+      if (auto* b = dynamic_cast<ui::StyledButton*>(w);
+          b && b->isVisible() && b->tooltip() && b->tooltip()->message() == currentAppLocalizations().editDashboard())
+        ++n;
+    return n;
+  };
+  const auto toolsScaffold = [&]() -> views::Scaffold* {
+    FadeTabPage* p = page->pageView()->page("tools");
+    for (QWidget* w : p ? p->findChildren<QWidget*>() : QList<QWidget*>())
+      if (auto* s = dynamic_cast<views::Scaffold*>(w)) return s;
+    return nullptr;
+  };
+  struct Step {
+    int width;
+    bool phone;
+  };
+  sized(1280, 720);
+  pages::DashboardPage* dashboard = dashboardPageOf("dashboard");
+  ASSERT_NE(dashboard, nullptr);
+  // 640 and 820 are both the laptop class, beside the sidebar's rail.
+  for (const Step s : {Step{640, true}, Step{820, false}, Step{640, true}, Step{1280, false}}) {
+    sized(s.width, 720);
+    EXPECT_EQ(dashboard->dashboardBody()->phoneForm(), s.phone) << s.width;
+    EXPECT_EQ(editButtons(dashboard), s.phone ? 1 : 0) << s.width;
+  }
+
+  views::Scaffold* tools = toolsScaffold();
+  ASSERT_NE(tools, nullptr);
+  QPointer<ui::OrmellScaffold> wide = tools->frame();
+  sized(560, 720);
+  EXPECT_EQ(tools->frame(), wide.data());
+  container->notifier(state::currentPageLabelProvider).setValue(PageLabel::tools);
+  pump();
+  ASSERT_EQ(toolsScaffold(), tools);
+  EXPECT_TRUE(tools->isVisible());
+  EXPECT_NE(tools->frame(), wide.data());
+  EXPECT_TRUE(tools->frame()->isVisible());
+}
+
 TEST_F(HomePageFixture, ThePageOpenedFromToolsAndThePagesContentSurviveAResizeBothWays) {
   page.reset();
   std::vector<Profile> profiles;
