@@ -15,6 +15,8 @@ const std::vector<RecordFacet<Log>>& logFacets() {
 
 TextList searchTerms(const std::string& query) {
   TextList out;
+  // No search (every poll of a live page asks): no pattern to make.
+  if (query.find_first_not_of(" \t\n\r\f\v") == std::string::npos) return out;
   for (const QString& t : QString::fromStdString(query).toLower().split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
     out.push_back(t.toStdString());
   return out;

@@ -254,6 +254,7 @@ void RequestsView::dropLive() {
   rowsByKey_.clear();
   liveRecords_.reset();
   liveKeys_.clear();
+  liveKeyOf_.clear();
   keyOfId_.clear();
 }
 
@@ -531,31 +532,51 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
     const TrackerInfoPtr& now = (*records)[i];
     sameKeys = was == now || was->id == now->id;
   }
-  liveRecords_ = records;
   if (!sameKeys) {
     // One map for the place of each row, updated in place: most of a
     // poll's connections are the last poll's, and their keys and nodes stay.
     const std::uint64_t reading = ++liveReading_;
+    // Most connections follow the one they followed in the last reading
+    // (or keep its place): that entry is tried before the ids' map.
+    const std::vector<TrackerInfoPtr>* was = liveRecords_ && liveRecords_->size() == liveKeyOf_.size() ? liveRecords_.get() : nullptr;
+    std::vector<LiveKey*> keyOf;
+    keyOf.reserve(n);
     liveKeys_.clear();
     liveKeys_.reserve(n);
+    std::size_t next = 0;
     for (std::size_t i = 0; i < n; ++i) {
       const TrackerInfoPtr& r = (*records)[i];
-      auto [at, added] = keyOfId_.try_emplace(r->id);
-      LiveKey& key = at->second;
-      if (added) {
-        key.key = QString::fromStdString(r->id);
-        rowsByKey_.emplace(key.key, &key);
+      LiveKey* found = nullptr;
+      if (was) {
+        if (next < was->size() && (*was)[next]->id == r->id) found = liveKeyOf_[next];
+        else if (i < was->size() && i != next && (*was)[i]->id == r->id) found = liveKeyOf_[next = i];
       }
-      key.row = i;
-      key.reading = reading;
-      liveKeys_.push_back(key.key);
+      if (!found) {
+        auto [at, added] = keyOfId_.try_emplace(r->id);
+        found = &at->second;
+        if (added) {
+          found->key = QString::fromStdString(r->id);
+          rowsByKey_.emplace(found->key, found);
+        } else if (was && found->reading + 1 == reading && found->row < was->size()) {
+          // Its place in the last reading: the next one likely follows it there.
+          next = found->row;
+        }
+      }
+      // A new connection leaves the guess where it was.
+      if (was && next < was->size() && liveKeyOf_[next] == found) ++next;
+      found->row = i;
+      found->reading = reading;
+      keyOf.push_back(found);
+      liveKeys_.push_back(found->key);
     }
+    liveKeyOf_ = std::move(keyOf);
     // Closed connections' ids leave the keys once they outnumber the shown.
     if (keyOfId_.size() > 2 * n + 256) {
       std::erase_if(rowsByKey_, [reading](const auto& row) { return row.second->reading != reading; });
       std::erase_if(keyOfId_, [reading](const auto& id) { return id.second.reading != reading; });
     }
   }
+  liveRecords_ = records;
   if (!animated_) {
     animatedTable_ = isTable;
     animatedColumns_ = isTable ? table->tableColumns : std::vector<ui::TableColumn>{};

@@ -170,6 +170,8 @@ class RequestsView : public views::Scaffold {
     std::uint64_t reading = 0;
   };
   std::uint64_t liveReading_ = 0;
+  // The entry of each of `liveRecords_` (in this reading).
+  std::vector<LiveKey*> liveKeyOf_;
   // By key, the entries of `keyOfId_` (whose nodes stay where they are).
   std::unordered_map<QString, const LiveKey*> rowsByKey_;
   // The list that was last given `liveKeys_`.

@@ -603,6 +603,51 @@ TEST(RequestsPage, LiveRowsFollowTheListThroughPollsThatKeepOrMoveTheOrder) {
   }
 }
 
+// Each row's key is its connection's, whatever the poll did to the order:
+// the look-up through the last reading's neighbours falls back to the ids
+// where they no longer hold (moved, closed, opened, given twice).
+TEST(RequestsPage, LiveKeysFollowTheirConnectionsThroughOrderChanges) {
+  RequestsHost h(RequestFeed::live);
+  auto conn = [](int i, Int download) { return request(std::to_string(i), "h" + std::to_string(i) + ".example", download); };
+  auto reading = [&](std::vector<std::pair<int, Int>> ids) {
+    std::vector<TrackerInfo> out;
+    for (auto [i, d] : ids) out.push_back(conn(i, d));
+    return out;
+  };
+  const std::vector<std::pair<const char*, std::vector<std::pair<int, Int>>>> polls{
+      {"first", {{1, 600}, {2, 500}, {3, 400}, {4, 300}, {5, 200}, {6, 100}}},
+      {"same order", {{1, 600}, {2, 500}, {3, 400}, {4, 300}, {5, 200}, {6, 100}}},
+      {"head closed, tail opened", {{2, 500}, {3, 400}, {4, 300}, {5, 200}, {6, 100}, {7, 50}}},
+      {"one opened in the middle", {{2, 500}, {3, 400}, {8, 350}, {4, 300}, {5, 200}, {6, 100}, {7, 50}}},
+      {"neighbours swapped", {{3, 500}, {2, 400}, {8, 350}, {5, 300}, {4, 200}, {6, 100}, {7, 50}}},
+      {"reversed", {{7, 50}, {6, 100}, {4, 200}, {5, 300}, {8, 350}, {2, 400}, {3, 500}}},
+      {"an id given twice", {{2, 500}, {3, 400}, {3, 400}, {8, 350}, {6, 100}}},
+      {"all new", {{10, 600}, {11, 500}, {12, 400}}},
+      {"back to the old ones", {{2, 500}, {3, 400}, {8, 350}}},
+  };
+  for (const auto& [name, ids] : polls) {
+    h.page->showConnections(reading(ids));
+    h.settle();
+    const auto& list = *h.page->live().records();
+    auto lists = allViewsOf<ui::KeyedAnimatedList>(h.page);
+    ASSERT_EQ(lists.size(), 1u) << name;
+    std::vector<QString> want, keys;
+    std::set<std::string> seen;
+    for (const auto& r : list)
+      if (seen.insert(r->id).second) want.push_back(QString::fromStdString(r->id));
+    for (const auto& e : lists[0]->entries()) keys.push_back(e.key);
+    EXPECT_EQ(keys, want) << name;
+    // Each row shows the connection of its key.
+    const auto rows = h.rows();
+    ASSERT_EQ(rows.size(), want.size()) << name;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      QStringList texts;
+      for (auto* text : allViewsOf<views::RecordLineText>(rows[i])) texts << text->text();
+      EXPECT_TRUE(texts.contains(QStringLiteral("h%1.example").arg(want[i]))) << name << " row " << i;
+    }
+  }
+}
+
 // A large reading's offered values are counted on the worker: across
 // readings where values come and go, and with an active value the records
 // no longer carry, the page offers what counting them here would.
