@@ -148,7 +148,12 @@ TEST(ThemeCrossFade, PictureIsTheLastPaintedFrameUnlessCovered) {
     QCoreApplication::processEvents();  // exposed and painted
     const QColor red = f.red->colorScheme()->primary.toQColor();
     // Shown inside the views after the last paint: not yet on screen.
-    greenBox(f.app.crossFade()->findChild<PrimaryFill*>());
+    PrimaryFill* fill = nullptr;
+    // Not a Q_OBJECT class: found by its dynamic type.
+    for (QWidget* w : f.app.crossFade()->findChildren<QWidget*>())
+      if (auto* p = dynamic_cast<PrimaryFill*>(w); p && !fill) fill = p;
+    ASSERT_NE(fill, nullptr);
+    greenBox(fill);
     f.app.setTheme(f.blue);
     EXPECT_EQ(pictureAt(f.fade(), QPoint(10, 10)), red);
     EXPECT_EQ(f.fade().pictureSize(), QSize(120, 80));
