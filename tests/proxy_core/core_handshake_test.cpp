@@ -63,6 +63,22 @@ Ending readToClose(int fd) {
   return e;
 }
 
+// A SOCKS5 tunnel through the mixed port to 127.0.0.1:`target`: its socket
+// once the proxy answered the request, else -1.
+int openSocksTunnel(uint16_t proxy, uint16_t target) {
+  const int fd = connectLoopback(proxy);
+  if (fd < 0) return -1;
+  std::string request("\x05\x01\x00\x01\x7f\x00\x00\x01", 8);
+  request.push_back(static_cast<char>(target >> 8));
+  request.push_back(static_cast<char>(target & 0xff));
+  if (!sendAll(fd, std::string("\x05\x01\x00", 3)) || recvSome(fd, 2) != std::string("\x05\x00", 2) ||
+      !sendAll(fd, request) || recvSome(fd, 10).substr(0, 2) != std::string("\x05\x00", 2)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 TEST(core_handshake_deadline, StalledAndForeignClientsAreClosedOrAnswered) {
   Engine e;
   struct Case {
@@ -125,15 +141,8 @@ TEST(core_handshake_deadline, ClientsPastTheirHeadOrGreetingAreNotCut) {
   EXPECT_EQ(end.received.substr(end.received.size() - 3), "/ok");
 
   // SOCKS5: the tunnel stays open while the client waits past the deadline.
-  fd = connectLoopback(e.port);
+  fd = openSocksTunnel(e.port, slow.port());
   ASSERT_GE(fd, 0);
-  ASSERT_TRUE(sendAll(fd, std::string("\x05\x01\x00", 3)));
-  EXPECT_EQ(recvSome(fd, 2), std::string("\x05\x00", 2));
-  std::string request("\x05\x01\x00\x01\x7f\x00\x00\x01", 8);
-  request.push_back(static_cast<char>(slow.port() >> 8));
-  request.push_back(static_cast<char>(slow.port() & 0xff));
-  ASSERT_TRUE(sendAll(fd, request));
-  EXPECT_EQ(recvSome(fd, 10).substr(0, 2), std::string("\x05\x00", 2));
   std::this_thread::sleep_for(kHandshake * 2);
   ASSERT_TRUE(sendAll(fd, "GET /tunnel HTTP/1.1\r\nHost: " + origin + "\r\n\r\n"));
   end = readToClose(fd);
@@ -151,15 +160,8 @@ TEST(core_handshake_deadline, AnEngineThatGoesAwayClosesItsClients) {
   {
     Engine e;
     for (int i = 0; i < 24; ++i) {
-      const int fd = connectLoopback(e.port);
+      const int fd = openSocksTunnel(e.port, echo.port());
       ASSERT_GE(fd, 0);
-      ASSERT_TRUE(sendAll(fd, std::string("\x05\x01\x00", 3)));
-      ASSERT_EQ(recvSome(fd, 2), std::string("\x05\x00", 2));
-      std::string request("\x05\x01\x00\x01\x7f\x00\x00\x01", 8);
-      request.push_back(static_cast<char>(echo.port() >> 8));
-      request.push_back(static_cast<char>(echo.port() & 0xff));
-      ASSERT_TRUE(sendAll(fd, request));
-      ASSERT_EQ(recvSome(fd, 10).substr(0, 2), std::string("\x05\x00", 2));
       ASSERT_TRUE(sendAll(fd, "ping"));
       ASSERT_EQ(recvSome(fd, 4), "ping");
       tunnels.push_back(fd);
