@@ -75,6 +75,7 @@ TEST(SidebarFill, TheBlurLetsWhatLiesUnderShowThrough) {
   root.resize(300, 200);
   container->setGeometry(0, 0, 300, 200);
   root.show();
+  QCoreApplication::processEvents();
   clock->pumpUntilIdle();
   auto shownAt = [&](QPoint at) {
     root.repaint();

@@ -272,7 +272,8 @@ TEST(kept_text, fit_text_repaints_kept_and_follows_its_inputs) {
   auto picture = [&] {
     QImage image(text->size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::white);
-    text->render(&image);
+    // The text alone, on the same ground as below.
+    text->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
   };
   // Drawn as a painter made anew draws it, at each step below.
