@@ -20,6 +20,18 @@ AppSidebarContainer::AppSidebarContainer(QWidget* content, QWidget* parent)
   sidebar_->onSelected = [this](int i) { select(i); };
   sidebar_->onWidthChanged = [this] { place(); };
   apply();
+  syncOpaque();
+}
+
+// Without the blur it fills all of itself with the page colour (the
+// content, filled the same, is left out of that fill by Qt).
+void AppSidebarContainer::syncOpaque() {
+  setAttribute(Qt::WA_OpaquePaintEvent, !blur_ && ui::colorScheme(this)->surface.alpha >= 1);
+}
+
+void AppSidebarContainer::dependenciesChanged() {
+  syncOpaque();
+  ui::View::dependenciesChanged();
 }
 
 void AppSidebarContainer::setDestinations(std::vector<ui::SidebarDestination> destinations, int currentIndex) {
@@ -39,6 +51,7 @@ void AppSidebarContainer::setExpandedSetting(bool expanded) {
 
 void AppSidebarContainer::setBlur(std::optional<double> blur) {
   blur_ = blur;
+  syncOpaque();
   update();
 }
 

@@ -43,9 +43,11 @@ class AppSidebarContainer : public ui::View {
   bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
   void apply();
+  void syncOpaque();
   void place();
   void reportSideWidth();
   void select(int index);

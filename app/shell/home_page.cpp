@@ -169,6 +169,7 @@ HomePage::HomePage(state::Container& container, QWidget* parent)
         viewSized(size.width, size.height, before != nullptr);
       },
       true);
+  syncOpaque();
 }
 
 HomePage::~HomePage() {
@@ -313,6 +314,17 @@ void HomePage::keyPressEvent(QKeyEvent* event) {
 void HomePage::resizeEvent(QResizeEvent* event) {
   ui::View::resizeEvent(event);
   if (frame_) frame_->setGeometry(rect());
+}
+
+// It fills all of itself with the page colour, so the window's own fill
+// under it is left out; the frame, filled the same, covers it in turn.
+void HomePage::syncOpaque() {
+  setAttribute(Qt::WA_OpaquePaintEvent, ui::colorScheme(this)->surface.alpha >= 1);
+}
+
+void HomePage::dependenciesChanged() {
+  syncOpaque();
+  ui::View::dependenciesChanged();
 }
 
 void HomePage::paintEvent(QPaintEvent*) {

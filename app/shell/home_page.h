@@ -88,8 +88,10 @@ class HomePage : public ui::View {
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
+  void syncOpaque();
   // `changing`: called from the size's own change, before the cells that
   // follow it have been brought up to date.
   void viewSized(double width, double height, bool changing);

@@ -27,6 +27,19 @@ HomeShell::HomeShell(QWidget* body, QWidget* parent)
   bar_->onSelected = [this](int i) { handleToPage(i); };
   dock_->onSelected = [this](int i) { handleToPage(i); };
   body_->lower();
+  syncOpaque();
+}
+
+// It fills all of itself with the page colour: what lies under it is left
+// unpainted (the window, the home page and the sidebar's frame each fill
+// the same colour).
+void HomeShell::syncOpaque() {
+  setAttribute(Qt::WA_OpaquePaintEvent, ui::colorScheme(this)->surface.alpha >= 1);
+}
+
+void HomeShell::dependenciesChanged() {
+  syncOpaque();
+  ui::View::dependenciesChanged();
 }
 
 void HomeShell::handleToPage(int index) {

@@ -45,9 +45,11 @@ class HomeShell : public ui::View {
   void resizeEvent(QResizeEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   bool event(QEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
   void place();
+  void syncOpaque();
   void handleToPage(int index);
 
   QWidget* body_;

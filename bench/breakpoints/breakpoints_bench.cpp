@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QPaintEvent>
 #include <QPixmap>
+#include <QScreen>
 #include <QWheelEvent>
 #include <benchmark/benchmark.h>
 
@@ -256,6 +257,38 @@ void BM_ThemeSwitch(benchmark::State& state) {
 }
 BENCHMARK(BM_ThemeSwitch)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// QV_BENCH_PICTURES names a folder for the dashboard as the screen shows it
+// (the window's backing store) and as grab() renders it, at 1280x720 and
+// 600x720 in both themes: pictures to compare between two builds. Nothing
+// is timed.
+void BM_DashboardPictures(benchmark::State& state) {
+  const QString pictures = qEnvironmentVariable("QV_BENCH_PICTURES");
+  for (auto _ : state) {
+    if (pictures.isEmpty()) continue;
+    toPage(PageLabel::dashboard);
+    QWidget* window = app()->window();
+    for (ThemeMode mode : {ThemeMode::light, ThemeMode::dark}) {
+      app()->cells().notifier(state::themeSettingProvider).update([mode](const ThemeProps& t) {
+        ThemeProps next = t;
+        next.themeMode = mode;
+        return next;
+      });
+      for (int w : {1280, 600}) {
+        window->resize(w, 720);
+        Run run;
+        run.rest(60);
+        app()->settle(4, 60);
+        run.rest(4);
+        const QString name = QStringLiteral("%1/dashboard-%2-%3x720").arg(pictures).arg(QLatin1String(mode == ThemeMode::dark ? "dark" : "light")).arg(w);
+        window->grab().save(name + QStringLiteral("-grab.png"));
+        if (QScreen* screen = window->screen())
+          screen->grabWindow(window->window()->winId()).save(name + QStringLiteral("-screen.png"));
+      }
+    }
+  }
+}
+BENCHMARK(BM_DashboardPictures)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // What each frame paints: the widgets that get a paint event and the area
 // of their paint regions, summed (overlaps counted each time).
 class PaintCounter : public QObject {
@@ -438,7 +471,7 @@ void BM_ProxiesScrollFourGroupsOpen(benchmark::State& state) {
         app()->settle(40, 80);
         scroll->jumpTo(scroll->position().maxScrollExtent() / 2 + 37);
         app()->settle(4, 60);
-        window->grab().save(QString("%1/mid-%2-%3.png").arg(dir).arg(mode == ThemeMode::dark ? "dark" : "light").arg(width));
+        window->grab().save(QString("%1/mid-%2-%3.png").arg(dir).arg(QLatin1String(mode == ThemeMode::dark ? "dark" : "light")).arg(width));
       }
     window->resize(1280, 720);
     setMode(ThemeMode::light);

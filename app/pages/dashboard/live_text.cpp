@@ -4,6 +4,7 @@
 #include "app/ui_toolkit/motion.h"
 #include "app/ui_toolkit/text.h"
 #include "app/ui_toolkit/theme.h"
+#include "app/views/dashboard/dashboard_kit.h"
 #include "app/views/elided_line.h"
 #include "app/views/record_views.h"
 
@@ -75,7 +76,12 @@ QWidget* liveTextLine(std::function<QString()> text, LiveStyle style, Qt::Alignm
   return new LiveLineText(std::move(text), std::move(style), align);
 }
 
-LiveSpans::LiveSpans(std::vector<Span> spans, QWidget* parent) : ui::View(parent), spans_(std::move(spans)) {}
+LiveSpans::LiveSpans(std::vector<Span> spans, QWidget* parent)
+    : ui::View(parent), spans_(std::move(spans)), kept_(std::make_unique<views::DashboardKeptText>()) {}
+
+LiveSpans::~LiveSpans() = default;
+
+int LiveSpans::layouts() const { return kept_->layouts(); }
 
 void LiveSpans::setSpans(std::vector<Span> spans) {
   spans_ = std::move(spans);
@@ -112,18 +118,17 @@ std::vector<ui::TextRun> runsOf(const std::vector<LiveSpans::Span>& spans, QWidg
 }
 }  // namespace
 
-QSizeF LiveSpans::measure(const ui::BoxConstraints& c) const {
+const ui::TextPainter& LiveSpans::laid() const {
   auto* self = const_cast<LiveSpans*>(this);
-  ui::TextPainter p(runsOf(spans_, self), 1, ui::mediaSettingsOf(self).textScale);
-  p.layout();
-  return c.constrain(p.size());
+  return kept_->laid(runsOf(spans_, self), 1, ui::mediaSettingsOf(self).textScale);
 }
+
+QSizeF LiveSpans::measure(const ui::BoxConstraints& c) const { return c.constrain(laid().size()); }
 
 void LiveSpans::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setClipRect(rect());
-  ui::TextPainter p(runsOf(spans_, this), 1, ui::mediaSettingsOf(this).textScale);
-  p.layout();
+  const ui::TextPainter& p = laid();
   const double x = (alignment_ & Qt::AlignRight) ? std::max(0.0, width() - p.size().width()) : 0.0;
   p.paint(&painter, QPointF(x, (height() - p.size().height()) / 2));
 }

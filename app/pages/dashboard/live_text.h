@@ -8,7 +8,15 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
+
+namespace quorvex::ui {
+class TextPainter;
+}
+namespace quorvex::views {
+class DashboardKeptText;
+}
 
 namespace quorvex::pages {
 
@@ -28,6 +36,7 @@ class LiveSpans : public ui::View {
     LiveStyle style;
   };
   explicit LiveSpans(std::vector<Span> spans, QWidget* parent = nullptr);
+  ~LiveSpans() override;
   void setSpans(std::vector<Span> spans);
   // Makes the spans anew on every change of what the view depends on (a
   // language switch among them), and now.
@@ -35,13 +44,17 @@ class LiveSpans : public ui::View {
   void setAlignment(Qt::Alignment alignment) { alignment_ = alignment; }
   QString text() const;
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
+  // How often the spans were laid out.
+  int layouts() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void dependenciesChanged() override;
 
  private:
+  const ui::TextPainter& laid() const;
   std::vector<Span> spans_;
+  std::unique_ptr<views::DashboardKeptText> kept_;
   std::function<std::vector<Span>()> source_;
   Qt::Alignment alignment_ = Qt::AlignLeft;
 };

@@ -90,6 +90,33 @@ class CardBorder : public QWidget {
 
 }  // namespace
 
+// ---- kept text ----------------------------------------------------------------------------
+
+struct DashboardKeptText::Key {
+  std::vector<ui::TextRun> runs;
+  int maxLines = 1;
+  double textScale = 1;
+  std::optional<double> width;
+  bool operator==(const Key&) const = default;
+};
+
+DashboardKeptText::DashboardKeptText() = default;
+DashboardKeptText::~DashboardKeptText() = default;
+
+const ui::TextPainter& DashboardKeptText::laid(std::vector<ui::TextRun> runs, int maxLines, double textScale,
+                                               std::optional<double> width) {
+  Key key{std::move(runs), maxLines, textScale, width};
+  if (!painter_ || !key_ || !(*key_ == key)) {
+    auto painter = std::make_unique<ui::TextPainter>(key.runs, maxLines, textScale);
+    if (width) painter->layout(*width);
+    else painter->layout();
+    painter_ = std::move(painter);
+    key_ = std::make_unique<Key>(std::move(key));
+    ++layouts_;
+  }
+  return *painter_;
+}
+
 // ---- card -------------------------------------------------------------------------------
 
 DashboardCard::DashboardCard(QWidget* child, DashboardCardArgs args, QWidget* parent)
@@ -400,7 +427,11 @@ void DashboardBlock::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const ui::Color color = args_.color.value_or(DashboardColors::of(this).block);
   if (color.alpha <= 0) return;
-  p.fillPath(ui::AppShape::all(args_.radius).outerPath(QRectF(rect())), color.toQColor());
+  if (QSizeF(size()) != pathSize_ || path_.isEmpty()) {
+    path_ = ui::AppShape::all(args_.radius).outerPath(QRectF(rect()));
+    pathSize_ = size();
+  }
+  p.fillPath(path_, color.toQColor());
 }
 
 void DashboardBlock::resizeEvent(QResizeEvent* event) {
@@ -427,10 +458,31 @@ void DashboardChip::set(QString text, DashboardChipTone tone, bool dot) {
 
 ui::TextStyle DashboardChip::style() { return ui::toTabular(ui::textStyleOf(this, ui::AppTextStyle::caption1, true)); }
 
+namespace {
+
+struct ChipColors {
+  ui::Color fill;
+  ui::Color fg;
+};
+
+ChipColors chipColors(const ui::ColorScheme& scheme, DashboardChipTone tone) {
+  const DashboardColors colors = DashboardColors::of(scheme);
+  if (tone == DashboardChipTone::ok) return {colors.successContainer, colors.onSuccessContainer};
+  if (tone == DashboardChipTone::warn) return {colors.warningContainer, colors.onWarningContainer};
+  return {colors.block, scheme.onSurfaceVariant};
+}
+
+}  // namespace
+
+const ui::TextPainter& DashboardChip::laidText() {
+  ui::TextStyle s = style();
+  s.color = chipColors(*ui::colorScheme(this), tone_).fg;
+  // One line as measured: a width rounded down must not wrap it.
+  return kept_.laid({ui::TextRun{text_, s}}, 1, textScaleAt(this));
+}
+
 QSizeF DashboardChip::measure(const ui::BoxConstraints& c) const {
-  auto* self = const_cast<DashboardChip*>(this);
-  ui::TextPainter t({ui::TextRun{text_, self->style()}}, 1, textScaleAt(self));
-  t.layout();
+  const ui::TextPainter& t = const_cast<DashboardChip*>(this)->laidText();
   const double pad = large_ ? 12 : 10;
   const double w = std::ceil(t.size().width()) + 2 * pad + (dot_ ? 12 : 0);
   return c.constrain(QSizeF(w, large_ ? 28 : 24));
@@ -439,34 +491,20 @@ QSizeF DashboardChip::measure(const ui::BoxConstraints& c) const {
 void DashboardChip::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const auto scheme = ui::colorScheme(this);
-  const DashboardColors colors = DashboardColors::of(*scheme);
-  ui::Color fill = colors.block;
-  ui::Color fg = scheme->onSurfaceVariant;
-  if (tone_ == DashboardChipTone::ok) {
-    fill = colors.successContainer;
-    fg = colors.onSuccessContainer;
-  } else if (tone_ == DashboardChipTone::warn) {
-    fill = colors.warningContainer;
-    fg = colors.onWarningContainer;
-  }
+  const ChipColors tones = chipColors(*ui::colorScheme(this), tone_);
   const QRectF r(rect());
   const double radius = r.height() / 2;
   p.setPen(Qt::NoPen);
-  p.setBrush(fill.toQColor());
+  p.setBrush(tones.fill.toQColor());
   p.drawRoundedRect(r, radius, radius);
   const double pad = large_ ? 12 : 10;
   double x = pad;
   if (dot_) {
-    p.setBrush(fg.toQColor());
+    p.setBrush(tones.fg.toQColor());
     p.drawEllipse(QRectF(x, r.height() / 2 - 3, 6, 6));
     x += 12;
   }
-  ui::TextStyle s = style();
-  s.color = fg;
-  // One line as measured: a width rounded down must not wrap it.
-  ui::TextPainter t({ui::TextRun{text_, s}}, 1, textScaleAt(this));
-  t.layout();
+  const ui::TextPainter& t = laidText();
   p.setClipRect(r.adjusted(0, 0, -pad / 2, 0));
   t.paint(&p, QPointF(x, (r.height() - t.size().height()) / 2));
 }
@@ -608,17 +646,16 @@ DashboardFitText::Fit DashboardFitText::fitFor(double natural, double available)
   return {available / natural, false};
 }
 
-double DashboardFitText::naturalWidth() const {
-  ui::TextPainter t({ui::TextRun{text_, style_}}, 1, textScaleAt(const_cast<DashboardFitText*>(this)));
-  t.layout();
-  return t.maxIntrinsicWidth();
+const ui::TextPainter& DashboardFitText::natural() const {
+  return natural_.laid({ui::TextRun{text_, style_}}, 1, textScaleAt(const_cast<DashboardFitText*>(this)));
 }
+
+double DashboardFitText::naturalWidth() const { return natural().maxIntrinsicWidth(); }
 
 DashboardFitText::Fit DashboardFitText::fit() const { return fitFor(naturalWidth(), width()); }
 
 QSizeF DashboardFitText::measure(const ui::BoxConstraints& c) const {
-  ui::TextPainter t({ui::TextRun{text_, style_}}, 1, textScaleAt(const_cast<DashboardFitText*>(this)));
-  t.layout();
+  const ui::TextPainter& t = natural();
   return c.constrain(QSizeF(std::ceil(t.maxIntrinsicWidth()), std::ceil(t.size().height())));
 }
 
@@ -627,13 +664,17 @@ void DashboardFitText::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const double scale = textScaleAt(this);
   const Fit f = fit();
-  QString shown = text_;
+  const ui::TextPainter* laid = &natural();
   if (f.cut) {
-    bool cut = false;
-    shown = ui::elideToLines(text_, style_, 1, width(), scale, &cut);
+    const double w = width();
+    if (!elided_ || elided_->text != text_ || !(elided_->style == style_) || elided_->scale != scale ||
+        elided_->width != w) {
+      bool cut = false;
+      elided_ = Elided{text_, style_, scale, w, ui::elideToLines(text_, style_, 1, w, scale, &cut)};
+    }
+    laid = &cut_.laid({ui::TextRun{elided_->shown, style_}}, 1, scale);
   }
-  ui::TextPainter t({ui::TextRun{shown, style_}}, 1, scale);
-  t.layout();
+  const ui::TextPainter& t = *laid;
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   p.translate(rtl ? width() : 0, height() / 2.0);
   p.scale(f.scale, f.scale);

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,8 @@ class QPainter;
 
 namespace quorvex::ui {
 class DefaultTextStyle;
+class TextPainter;
+struct TextRun;
 class PressRegion;
 class StyledText;
 class GlyphIcon;
@@ -36,6 +39,28 @@ class RoundedPolygon;
 namespace quorvex::views {
 
 class DashboardFlex;
+
+// A text laid out again only when its runs (texts and styles, colours
+// among them), line count, text scale or width differ from the last ask:
+// the cards repaint their texts on every frame of a resize.
+class DashboardKeptText {
+ public:
+  DashboardKeptText();
+  ~DashboardKeptText();
+  DashboardKeptText(const DashboardKeptText&) = delete;
+  DashboardKeptText& operator=(const DashboardKeptText&) = delete;
+  // Laid out with `width` as its bound (none by default).
+  const ui::TextPainter& laid(std::vector<ui::TextRun> runs, int maxLines, double textScale,
+                              std::optional<double> width = std::nullopt);
+  // How often an ask laid the text out.
+  int layouts() const { return layouts_; }
+
+ private:
+  struct Key;
+  std::unique_ptr<Key> key_;
+  std::unique_ptr<ui::TextPainter> painter_;
+  int layouts_ = 0;
+};
 
 // ---- card -----------------------------------------------------------------------
 
@@ -175,6 +200,9 @@ class DashboardBlock : public ui::View {
   ui::PressRegion* press_ = nullptr;
   QWidget* padded_ = nullptr;
   QWidget* box_ = nullptr;
+  // The shape for the last size: blocks repaint with their cards.
+  QSizeF pathSize_;
+  QPainterPath path_;
 };
 
 enum class DashboardChipTone { idle, ok, warn };
@@ -192,10 +220,13 @@ class DashboardChip : public ui::View {
 
  private:
   ui::TextStyle style();
+  // The text in its tone's colour, as measured and as painted.
+  const ui::TextPainter& laidText();
   QString text_;
   DashboardChipTone tone_;
   bool dot_;
   bool large_;
+  DashboardKeptText kept_;
 };
 
 // A rounded polygon of the toolkit's catalogue at a size, turned, with an
@@ -257,15 +288,30 @@ class DashboardFitText : public ui::View {
   static Fit fitFor(double natural, double available);
   Fit fit() const;
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
+  // How often the text was laid out (whole or cut).
+  int layouts() const { return natural_.layouts() + cut_.layouts(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The whole text on one line.
+  const ui::TextPainter& natural() const;
   double naturalWidth() const;
   QString text_;
   ui::TextStyle style_;
+  mutable DashboardKeptText natural_;
+  // The text cut to the width it was last painted at.
+  struct Elided {
+    QString text;
+    ui::TextStyle style;
+    double scale = 1;
+    double width = 0;
+    QString shown;
+  };
+  std::optional<Elided> elided_;
+  DashboardKeptText cut_;
 };
 
 // A rounded shape filled in one colour, as QPainter::fillPath fills it. A

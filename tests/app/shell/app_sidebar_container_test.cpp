@@ -5,6 +5,10 @@
 #include "app/ui_toolkit/ui_localizations.h"
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 namespace quorvex {
@@ -54,6 +58,35 @@ TEST_F(SidebarHost, SideWidthFollowsTheModeAndTheDesktopToggleIsStored) {
   clock->pumpUntilIdle();
   EXPECT_EQ(sideWidth, 0);
   EXPECT_EQ(container->content()->width(), 1000);
+}
+
+// The frame fills itself with the page colour, so what lies under it is not
+// painted; with the blur it fills nothing, and what lies under shows again.
+TEST(SidebarFill, TheBlurLetsWhatLiesUnderShowThrough) {
+  struct Ground : QWidget {
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(255, 0, 255)); }
+  };
+  ui::ScopedVirtualClock clock;
+  Ground root;
+  new ui::Scope<ui::UiLocalizations>(&root, std::shared_ptr<const ui::UiLocalizations>(
+                                                &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
+  auto* container = new AppSidebarContainer(new QWidget, &root);
+  container->setViewMode(SidebarViewMode::mobile);
+  root.resize(300, 200);
+  container->setGeometry(0, 0, 300, 200);
+  root.show();
+  QCoreApplication::processEvents();
+  clock->pumpUntilIdle();
+  auto shownAt = [&](QPoint at) {
+    root.repaint();
+    return root.screen()->grabWindow(root.winId()).toImage().pixelColor(at);
+  };
+  const QColor magenta(255, 0, 255);
+  EXPECT_NE(shownAt({150, 100}), magenta);
+  container->setBlur(0.0);
+  EXPECT_EQ(shownAt({150, 100}), magenta);
+  container->setBlur(std::nullopt);
+  EXPECT_NE(shownAt({150, 100}), magenta);
 }
 
 }  // namespace

@@ -213,6 +213,109 @@ TEST(fit_text, scales_to_three_quarters_then_cuts) {
   EXPECT_EQ(DashboardCappedRow::trailingWidth(40, 4, 0.5, 8), 0);
 }
 
+// A kept text is laid out again exactly when something it is laid out
+// from differs: each change below alone misses, the same ask again hits.
+TEST(kept_text, misses_on_each_input_and_hits_on_the_same) {
+  ui::TextStyle base;
+  base.fontSize = 14;
+  base.color = ui::Color::fromArgb(0xff202020);
+  ui::TextStyle bigger = base;
+  bigger.fontSize = 16;
+  ui::TextStyle red = base;
+  red.color = ui::Color::fromArgb(0xffcc0000);
+  struct Ask {
+    const char* what;
+    std::vector<ui::TextRun> runs;
+    int maxLines;
+    double scale;
+    std::optional<double> width;
+  };
+  const std::vector<ui::TextRun> one{{QStringLiteral("Upload"), base}};
+  const Ask asks[] = {
+      {"the first", one, 1, 1, std::nullopt},
+      {"another text", {{QStringLiteral("Download"), base}}, 1, 1, std::nullopt},
+      {"another size", {{QStringLiteral("Download"), bigger}}, 1, 1, std::nullopt},
+      {"another colour", {{QStringLiteral("Download"), red}}, 1, 1, std::nullopt},
+      {"a second run", {{QStringLiteral("Download"), red}, {QStringLiteral(" 2 MB"), base}}, 1, 1, std::nullopt},
+      {"another scale", {{QStringLiteral("Download"), red}, {QStringLiteral(" 2 MB"), base}}, 1, 1.2, std::nullopt},
+      {"a width", {{QStringLiteral("Download"), red}, {QStringLiteral(" 2 MB"), base}}, 1, 1.2, 40.0},
+      {"another width", {{QStringLiteral("Download"), red}, {QStringLiteral(" 2 MB"), base}}, 1, 1.2, 41.0},
+      {"two lines", {{QStringLiteral("Download"), red}, {QStringLiteral(" 2 MB"), base}}, 2, 1.2, 41.0},
+      {"back to the first", one, 1, 1, std::nullopt},
+  };
+  DashboardKeptText kept;
+  int expected = 0;
+  for (const Ask& a : asks) {
+    const ui::TextPainter& laid = kept.laid(a.runs, a.maxLines, a.scale, a.width);
+    EXPECT_EQ(kept.layouts(), ++expected) << a.what;
+    // Laid out as a painter made anew for the same ask.
+    ui::TextPainter fresh(a.runs, a.maxLines, a.scale);
+    if (a.width) fresh.layout(*a.width);
+    else fresh.layout();
+    EXPECT_EQ(laid.size(), fresh.size()) << a.what;
+    EXPECT_EQ(laid.laidOutText(), fresh.laidOutText()) << a.what;
+    kept.laid(a.runs, a.maxLines, a.scale, a.width);
+    EXPECT_EQ(kept.layouts(), expected) << a.what << " asked again";
+  }
+}
+
+// The fitting text repaints without laying out again, and a new text, a
+// new style or a width that cuts it are laid out and drawn (not the last).
+TEST(kept_text, fit_text_repaints_kept_and_follows_its_inputs) {
+  QWidget window;
+  window.resize(400, 60);
+  ui::TextStyle style;
+  style.fontSize = 16;
+  style.color = ui::Color::fromArgb(0xff000000);
+  auto* text = new DashboardFitText(QStringLiteral("Mixed port 7890"), style, &window);
+  text->setGeometry(0, 0, 400, 40);
+  auto picture = [&] {
+    QImage image(text->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    // The text alone, on the same ground as below.
+    text->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+  };
+  // Drawn as a painter made anew draws it, at each step below.
+  auto drawnAnew = [&](const QString& shown, const ui::TextStyle& s) {
+    QImage image(text->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    ui::TextPainter t({ui::TextRun{shown, s}}, 1, 1.0);
+    t.layout();
+    p.translate(0, text->height() / 2.0);
+    t.paint(&p, QPointF(0, -t.size().height() / 2));
+    return image;
+  };
+  const QImage first = picture();
+  const int laid = text->layouts();
+  EXPECT_EQ(picture(), first);
+  EXPECT_EQ(text->layouts(), laid);
+  EXPECT_EQ(first, drawnAnew(QStringLiteral("Mixed port 7890"), style));
+
+  text->setText(QStringLiteral("Mixed port 7891"));
+  EXPECT_NE(picture(), first);
+  EXPECT_EQ(picture(), drawnAnew(QStringLiteral("Mixed port 7891"), style));
+  ui::TextStyle red = style;
+  red.color = ui::Color::fromArgb(0xffcc0000);
+  text->setStyle(red);
+  EXPECT_EQ(picture(), drawnAnew(QStringLiteral("Mixed port 7891"), red));
+
+  // Too narrow even at three quarters: cut, and cut anew at another width.
+  text->setGeometry(0, 0, 60, 40);
+  const QImage narrow = picture();
+  EXPECT_TRUE(text->fit().cut);
+  const int cutLaid = text->layouts();
+  EXPECT_EQ(picture(), narrow);
+  EXPECT_EQ(text->layouts(), cutLaid);
+  text->setGeometry(0, 0, 90, 40);
+  EXPECT_TRUE(text->fit().cut);
+  const QImage wider = picture();
+  EXPECT_NE(wider.copy(0, 0, 60, 40), narrow);
+  EXPECT_GT(text->layouts(), cutLaid);
+}
+
 TEST(fade_out, stop_for_heights) {
   EXPECT_DOUBLE_EQ(DashboardFadeOut::fadeStop(0), 1);
   EXPECT_DOUBLE_EQ(DashboardFadeOut::fadeStop(-3), 1);
