@@ -33,8 +33,10 @@ constexpr std::uint64_t kSlack = 64ull * 1024 * 1024;
 
 // Runs `read` against a fresh endless server and checks that it fails, that
 // the server stopped soon after the cap and that memory stayed near it.
+// `connections`: how many requests the read makes to the server, each of
+// which may have its socket buffers filled before it stops.
 template <class Read>
-void expectStopsAtCap(const char* what, bool gzip, std::uint64_t cap, Read read) {
+void expectStopsAtCap(const char* what, bool gzip, std::uint64_t cap, Read read, std::uint64_t connections = 1) {
   SCOPED_TRACE(std::string(what) + (gzip ? " (gzip)" : " (plain)"));
   EndlessServer server(gzip);
   resetPeak();
@@ -46,7 +48,7 @@ void expectStopsAtCap(const char* what, bool gzip, std::uint64_t cap, Read read)
   }
   // The transfer ended: nothing more is read once the cap is passed.
   const std::uint64_t sent = server.sent();
-  EXPECT_LT(sent, cap + kSlack);
+  EXPECT_LT(sent, connections * (cap + kSlack));
 }
 
 TEST(endless_reply, TheSubscriptionUpdateFailsAtItsCapAndKeepsTheStoredProfile) {
@@ -106,7 +108,7 @@ TEST(endless_reply, TheOtherReadersOfOutsideBytesStopAtTheirCaps) {
         EXPECT_FALSE(run(looking).organization.has_value());
       } catch (const std::exception&) {
       }
-    });
+    }, 6);  // one request per source
   }
   request().downloadMaxBytes = saved;
 }
