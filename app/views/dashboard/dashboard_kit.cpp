@@ -427,11 +427,7 @@ void DashboardBlock::paintEvent(QPaintEvent*) {
   p.setRenderHint(QPainter::Antialiasing);
   const ui::Color color = args_.color.value_or(DashboardColors::of(this).block);
   if (color.alpha <= 0) return;
-  if (QSizeF(size()) != pathSize_ || path_.isEmpty()) {
-    path_ = ui::AppShape::all(args_.radius).outerPath(QRectF(rect()));
-    pathSize_ = size();
-  }
-  p.fillPath(path_, color.toQColor());
+  p.fillPath(ui::AppShape::all(args_.radius).outerPath(QRectF(rect())), color.toQColor());
 }
 
 void DashboardBlock::resizeEvent(QResizeEvent* event) {

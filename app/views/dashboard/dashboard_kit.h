@@ -200,9 +200,6 @@ class DashboardBlock : public ui::View {
   ui::PressRegion* press_ = nullptr;
   QWidget* padded_ = nullptr;
   QWidget* box_ = nullptr;
-  // The shape for the last size: blocks repaint with their cards.
-  QSizeF pathSize_;
-  QPainterPath path_;
 };
 
 enum class DashboardChipTone { idle, ok, warn };
