@@ -31,6 +31,15 @@ using nettest::resetPeak;
 // piece, the loop's own allocations.
 constexpr std::uint64_t kSlack = 64ull * 1024 * 1024;
 
+// The caps are what these tests check: on a loaded machine (a sanitized
+// build beside other tests) reading to a 64 MB cap can outlast the usual
+// time-out, which would end the read for another reason.
+struct GenerousTimeout {
+  Duration saved = request().downloadTimeout;
+  GenerousTimeout() { request().downloadTimeout = std::chrono::minutes(4); }
+  ~GenerousTimeout() { request().downloadTimeout = saved; }
+};
+
 // Runs `read` against a fresh endless server and checks that it fails, that
 // the server stopped soon after the cap and that memory stayed near it.
 // `connections`: how many requests the read makes to the server, each of
@@ -52,6 +61,7 @@ void expectStopsAtCap(const char* what, bool gzip, std::uint64_t cap, Read read,
 }
 
 TEST(endless_reply, TheSubscriptionUpdateFailsAtItsCapAndKeepsTheStoredProfile) {
+  GenerousTimeout timeout;
   QTemporaryDir dir;
   const std::string profiles = dir.filePath("profiles").toStdString();
   QDir().mkpath(QString::fromStdString(profiles));
@@ -74,6 +84,7 @@ TEST(endless_reply, TheSubscriptionUpdateFailsAtItsCapAndKeepsTheStoredProfile) 
 
 TEST(endless_reply, TheOtherReadersOfOutsideBytesStopAtTheirCaps) {
   constexpr qint64 cap = 4 * 1024 * 1024;
+  GenerousTimeout timeout;
   // The app's shared downloads: custom-profile import, MITM resources, icon sets, scripts.
   const qint64 saved = request().downloadMaxBytes;
   request().downloadMaxBytes = cap;
