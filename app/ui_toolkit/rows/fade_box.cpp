@@ -40,6 +40,16 @@ class FadeLayer : public View {
   QPointer<QWidget> child_;
 };
 
+// A layer let go leaves the screen at once: it would stay drawn over or
+// under the next one until the loop's next turn deletes it (a harness
+// that pumps events without that turn keeps it for good).
+void dropLayer(QPointer<QWidget>& layer) {
+  if (!layer) return;
+  layer->hide();
+  layer->deleteLater();
+  layer = nullptr;
+}
+
 void fadeLayerOpacity(QWidget* w, double opacity) {
   auto* fade = dynamic_cast<QGraphicsOpacityEffect*>(w->graphicsEffect());
   if (opacity >= 1.0) {
@@ -67,10 +77,7 @@ FadeBox::FadeBox(QWidget* child, Qt::Alignment alignment, Kind kind, QWidget* pa
   out_->addListener([this] { sync(); }, this);
   out_->addStatusListener(
       [this](AnimationStatus s) {
-        if (s == AnimationStatus::dismissed && out_layer_) {
-          out_layer_->deleteLater();
-          out_layer_ = nullptr;
-        }
+        if (s == AnimationStatus::dismissed) dropLayer(out_layer_);
       },
       this);
   if (child) in_layer_ = new FadeLayer(child, in_.get(), this);
@@ -94,7 +101,7 @@ void FadeBox::setChild(QWidget* child) {
   // FadeScaleBox keeps its fixed time even when motion is off.
   const Duration d = kind_ == Kind::fade ? motionDuration(this, std::chrono::milliseconds(300))
                                          : Duration(std::chrono::milliseconds(300));
-  if (out_layer_) out_layer_->deleteLater();
+  dropLayer(out_layer_);
   out_layer_ = in_layer_;
   if (out_layer_) ActivityPresence::place(out_layer_, out_.get());
   in_layer_ = child ? new FadeLayer(child, in_.get(), this) : nullptr;
@@ -104,10 +111,7 @@ void FadeBox::setChild(QWidget* child) {
   out_->setValue(1.0);
   in_->forward(0.0);
   out_->reverse();
-  if (out_->isDismissed() && out_layer_) {
-    out_layer_->deleteLater();
-    out_layer_ = nullptr;
-  }
+  if (out_->isDismissed()) dropLayer(out_layer_);
   sync();
 }
 

@@ -21,6 +21,7 @@
 #include "app/l10n/app_localizations.h"
 
 #include <map>
+#include <vector>
 
 namespace quorvex {
 namespace {
@@ -159,6 +160,71 @@ TEST_F(live_switch, TheDashboardAndAPushedPageFollowThemeAndLanguageAtOnce) {
       ADD_FAILURE() << "\"" << key.first.toStdString() << "\" in #" << std::hex << key.second
                     << " drawn after the switch but not by a fresh window (" << count << "x)";
     }
+    live.reset();
+  }
+}
+
+// The dashboard changes form at 840 and 600 px: its bar gains or drops
+// items (the update button, the edit action) while the frame around them
+// may stay. A language switch after such crossings draws what a window
+// made in the new language at the same width draws: no copy of an old
+// bar item stays behind, cut or in the old language.
+TEST_F(live_switch, TheDashboardAfterBreakpointCrossingsFollowsALanguageSwitch) {
+  struct Case {
+    const char* name;
+    std::vector<int> widths;  // the window's widths in turn, the last one kept
+  };
+  const Case cases[] = {{"wide again", {820, 580, 860, 1280}},
+                        {"to the middle", {580, 820}},
+                        {"to the phone", {820, 580}},
+                        {"over both at once", {580, 1280}}};
+  const auto resize = [this](AppWindow* window, int width) {
+    container->notifier(state::viewSizeProvider).setValue(state::ViewSize{double(width), 720});
+    window->resize(width, 720);
+    pump();
+  };
+  const auto texts = [this](AppWindow* window) {
+    settleThemes(window);
+    std::map<QString, int> out;
+    for (const auto& t : testing::recordTexts(window)) {
+      bool figure = false;
+      t.text.toDouble(&figure);
+      if (!figure && t.visible.isValid() && !t.visible.isEmpty()) ++out[t.text];
+    }
+    return out;
+  };
+  const auto bare = [this](int width) {
+    auto window = std::make_unique<AppWindow>(*container, nullptr, [] {});
+    container->notifier(state::viewSizeProvider).setValue(state::ViewSize{double(width), 720});
+    window->resize(width, 720);
+    window->show();
+    pump();
+    return window;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    choose(ThemeMode::light, "en");
+    std::unique_ptr<AppWindow> live = bare(1280);
+    ASSERT_EQ(texts(live.get()).count("Dashboard"), 1u);
+    for (int w : c.widths) resize(live.get(), w);
+    const int width = c.widths.back();
+
+    choose(ThemeMode::light, "ru");
+    const auto after = texts(live.get());
+
+    std::unique_ptr<AppWindow> fresh = bare(width);
+    const auto wanted = texts(fresh.get());
+    fresh.reset();
+    ui::Navigator::setRoot(live->navigator());
+    ASSERT_EQ(wanted.count("Dashboard"), 0u);
+    for (const auto& [text, count] : wanted) {
+      const auto it = after.find(text);
+      EXPECT_EQ(it == after.end() ? 0 : it->second, count) << "\"" << text.toStdString() << "\" at " << width;
+    }
+    for (const auto& [text, count] : after)
+      if (!wanted.count(text))
+        ADD_FAILURE() << "\"" << text.toStdString() << "\" drawn after the switch at " << width
+                      << " but not by a fresh window (" << count << "x)";
     live.reset();
   }
 }

@@ -33,6 +33,35 @@ TEST(FadeBox, CrossFadesToANewChildWhichSeesItsFade) {
   EXPECT_EQ(box.incomingValue(), 1);
 }
 
+// A child replaced while the one before it still fades out (a bar item
+// rebuilt twice within 300 ms): that one leaves the screen at once, not at
+// the loop's next turn. Only the new child and the one it replaces show.
+TEST(FadeScaleBox, ALayerLetGoLeavesTheScreenAtOnce) {
+  ScopedVirtualClock clock;
+  QWidget window;
+  auto* box = new FadeScaleBox(new rows_test::FixedRow(20), Qt::AlignRight | Qt::AlignVCenter, &window);
+  box->resize(100, 20);
+  window.show();
+  const auto shownLayers = [box] {
+    int n = 0;
+    for (QWidget* c : box->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) n += c->isVisible();
+    return n;
+  };
+  auto* b = new rows_test::FixedRow(20);
+  box->setChild(b);
+  clock->pumpFor(milliseconds(100));
+  auto* c = new rows_test::FixedRow(20);
+  box->setChild(c);
+  EXPECT_EQ(box->outgoing(), b);
+  EXPECT_EQ(shownLayers(), 2);
+  box->setChild(nullptr);
+  EXPECT_EQ(box->outgoing(), c);
+  EXPECT_EQ(shownLayers(), 1);
+  clock->pumpFor(milliseconds(320));
+  EXPECT_EQ(box->outgoing(), nullptr);
+  EXPECT_EQ(shownLayers(), 0);
+}
+
 TEST(FadeScaleBox, ScalesFromFortyPercentAtTheEndEdge) {
   ScopedVirtualClock clock;
   FadeScaleBox box(new rows_test::FixedRow(20));
