@@ -124,7 +124,9 @@ void Scaffold::setArgs(ScaffoldArgs args) {
     if (args_.body) static_cast<FillBox*>(bodyHost_.data())->setChild(args_.body);
   }
   syncBackLayer();
-  if (frame_) rebuildFrame();
+  // The same body with new bar items (the dashboard at a width breakpoint)
+  // keeps its frame when nothing else of it differs.
+  if (frame_) rebuildFrame(args_.body == oldBody);
   if (typing && appBarState_ && !searchFocus_->hasFocus()) searchFocus_->requestFocus();
 }
 
@@ -176,9 +178,7 @@ void Scaffold::rebuildFrame(bool keepFrame) {
   // bar builds again. A new frame moves the body, and every view in it
   // hears of its new place and builds or lays itself out again. A page out
   // of sight builds the whole frame: its bar's lifted items stay behind
-  // when only the bar's content goes. New args build the whole frame too:
-  // a bar built again at once after a new frame (a language switch) left
-  // a lifted copy of a trailing view behind.
+  // when only the bar's content goes.
   const FrameShape shape = frameShapeNow();
   if (keepFrame && frame_ && isVisible() && !lookChanged && shape == frameShape_ && shape.plain()) {
     frame_->setHideFoot(sorting_);
