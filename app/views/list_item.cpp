@@ -379,11 +379,19 @@ bool ListItem::event(QEvent* event) {
   // Qt tells only the widget whose parent changed; what it was built of
   // inherits its scopes too.
   if (event->type() == QEvent::ParentChange) ui::notifyDescendants(this);
+  if (event->type() == QEvent::Show && rebuildPending_) {
+    rebuildPending_ = false;
+    rebuild();
+  }
   return taken;
 }
 
 void ListItem::dependenciesChanged() {
-  rebuild();
+  // Out of sight in a shown window (a tab not shown) or let go of, the row
+  // takes its new form when it is next shown: at a width breakpoint every
+  // open row of every page built itself again at once.
+  if (!isVisible() && (window() == this || window()->isVisible())) rebuildPending_ = true;
+  else rebuild();
   restyleOptionsButton();
   ui::View::dependenciesChanged();
 }

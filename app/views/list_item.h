@@ -196,6 +196,7 @@ class ListItem : public ui::View {
   std::optional<ui::ItemPosition> position_;
   bool mobile_ = false;
   bool built_once_ = false;
+  bool rebuildPending_ = false;  // a change heard while out of sight
   TaskScope tasks_;
 };
 

@@ -385,6 +385,56 @@ TEST(visuals, InputRowAsksInADialogAndADismissalGivesNone) {
   ui::Navigator::setRoot(nullptr);
 }
 
+// An open row takes its mobile form when the width crosses the phone
+// breakpoint; one out of sight in a shown window (a tab not shown) or let
+// go of takes it when it is next shown, and a row whose window is not yet
+// shown takes it at once.
+TEST(visuals, AnOpenRowOutOfSightTakesItsMobileFormWhenShown) {
+  struct Case {
+    const char* name;
+    bool windowShown;
+    bool rowHidden;
+    bool detached;
+    bool builtAtOnce;
+  };
+  const Case cases[] = {{"in sight", true, false, false, true},
+                        {"hidden in a shown window", true, true, false, false},
+                        {"in a window not shown", false, true, false, true},
+                        {"let go of", true, false, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::alert_test::Window w;
+    if (!c.windowShown) w.host->hide();
+    auto* view = new ui::ViewScope(w.host.get(), ui::ViewData{QSizeF(600, 500), false, QSizeF()});
+    auto* holder = new QWidget(w.home);
+    holder->setGeometry(0, 0, 400, 56);
+    ListItem* row = ListItem::open(text("Overrides"), [] { return new ui::StyledText(QStringLiteral("page")); }, {});
+    std::unique_ptr<ListItem> owned;
+    row->setParent(holder);
+    row->setGeometry(0, 0, 400, 56);
+    holder->show();
+    w.settle();
+    ASSERT_FALSE(row->builtMobile());
+    if (c.rowHidden) holder->hide();
+    if (c.detached) {
+      row->setParent(nullptr);
+      owned.reset(row);
+    }
+    view->setData(ui::ViewData{QSizeF(400, 800), true, QSizeF()});
+    EXPECT_EQ(row->builtMobile(), c.builtAtOnce && !c.detached);
+    if (c.detached) {
+      row->setParent(holder);
+      row->setGeometry(0, 0, 400, 56);
+    }
+    holder->show();
+    row->show();
+    if (!c.windowShown) w.host->show();
+    EXPECT_TRUE(row->builtMobile());
+    EXPECT_TRUE(dynamic_cast<ui::ExpandingCard*>(row->built()));
+    EXPECT_TRUE(row->built()->isVisible());
+  }
+}
+
 TEST(visuals, OpenRowPushesItsPageOrBecomesAnExpandingCardOnMobile) {
   ui::alert_test::Window w;
   VirtualScheduler time;
