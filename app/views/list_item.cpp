@@ -388,9 +388,11 @@ bool ListItem::event(QEvent* event) {
 
 void ListItem::dependenciesChanged() {
   // Out of sight in a shown window (a tab not shown) or let go of, the row
-  // takes its new form when it is next shown: at a width breakpoint every
-  // open row of every page built itself again at once.
-  if (!isVisible() && (window() == this || window()->isVisible())) rebuildPending_ = true;
+  // takes its mobile form or leaves it when it is next shown: at a width
+  // breakpoint every open row of every page built itself again at once. A
+  // new place in a group builds at once: the list lays the row out by it.
+  const bool outOfSight = !isVisible() && (window() == this || window()->isVisible());
+  if (outOfSight && built_once_ && ui::ItemPositionProvider::of(this) == position_) rebuildPending_ = true;
   else rebuild();
   restyleOptionsButton();
   ui::View::dependenciesChanged();

@@ -422,6 +422,13 @@ TEST(visuals, AnOpenRowOutOfSightTakesItsMobileFormWhenShown) {
     }
     view->setData(ui::ViewData{QSizeF(400, 800), true, QSizeF()});
     EXPECT_EQ(row->builtMobile(), c.builtAtOnce && !c.detached);
+    if (c.rowHidden && c.windowShown) {
+      // A place in a group is built at once, hidden or not: the list lays
+      // the row out by it.
+      ui::ItemPositionProvider::place(holder, ui::ItemPosition::start);
+      EXPECT_EQ(row->position(), std::optional<ui::ItemPosition>(ui::ItemPosition::start));
+      EXPECT_TRUE(row->builtMobile());
+    }
     if (c.detached) {
       row->setParent(holder);
       row->setGeometry(0, 0, 400, 56);
