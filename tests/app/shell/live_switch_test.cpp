@@ -210,9 +210,10 @@ TEST_F(live_switch, TheDashboardAfterBreakpointCrossingsFollowsALanguageSwitch) 
     const int width = c.widths.back();
 
     choose(ThemeMode::light, "ru");
-    const auto after = texts(live.get());
-
+    // Both read at the same moment: the core status button shows a status
+    // for a least time on the real clock, which a slow build passes later.
     std::unique_ptr<AppWindow> fresh = bare(width);
+    const auto after = texts(live.get());
     const auto wanted = texts(fresh.get());
     fresh.reset();
     ui::Navigator::setRoot(live->navigator());
