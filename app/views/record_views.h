@@ -133,7 +133,7 @@ class KeptTextLine {
 };
 
 // How many shapings the lines share per font, and for how many fonts.
-inline constexpr std::size_t kKeptLinesPerFont = 2048;
+inline constexpr std::size_t kKeptLinesPerFont = 1024;
 inline constexpr std::size_t kKeptLineFonts = 8;
 
 // Text in a given style, in at most `maxLines` lines, cut with an ellipsis.
