@@ -16,11 +16,14 @@
 #include "app/views/elided_line.h"
 #include "app/views/shared_visuals.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QHash>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTextLayout>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -206,8 +209,86 @@ bool drawnAsPlainLine(const QString& text, int flags) {
 
 }  // namespace
 
+struct KeptTextLine::Shaped {
+  std::unique_ptr<QTextLayout> layout;
+  double width = 0;
+  double height = 0;
+};
+
+namespace {
+
+int shapedCount = 0;
+
+// As drawText lays out a line it does not wrap: left aligned in an
+// unbounded width, placed on whole pixels (the alignment is applied when
+// drawn). `device` lends its resolution.
+std::shared_ptr<const KeptTextLine::Shaped> shapeLine(const QString& text, const QFont& font, QPaintDevice* device,
+                                                      Qt::LayoutDirection direction) {
+  auto shaped = std::make_shared<KeptTextLine::Shaped>();
+  shaped->layout = std::make_unique<QTextLayout>(text, font, device);
+  QTextOption option;
+  option.setTextDirection(direction);
+  option.setAlignment(Qt::AlignLeft);
+  shaped->layout->setTextOption(option);
+  shaped->layout->setCacheEnabled(true);
+  shaped->layout->beginLayout();
+  QTextLine line = shaped->layout->createLine();
+  line.setLineWidth(0x01000000);
+  line.setPosition(QPointF(0, 0));
+  shaped->layout->endLayout();
+  shaped->width = line.naturalTextWidth();
+  shaped->height = line.ascent() + line.descent();
+  ++shapedCount;
+  return shaped;
+}
+
+struct SharedLines {
+  QFont font;
+  uint mask = 0;
+  int dpi = 0;
+  Qt::LayoutDirection direction = Qt::LeftToRight;
+  QHash<QString, std::shared_ptr<const KeptTextLine::Shaped>> lines;
+};
+
+// Freed with the application, before its fonts go.
+std::vector<SharedLines>* sharedLines = nullptr;
+
+void dropSharedLines() {
+  delete sharedLines;
+  sharedLines = nullptr;
+}
+
+std::shared_ptr<const KeptTextLine::Shaped> sharedShaping(const QString& text, const QFont& font, QPaintDevice* device,
+                                                          int dpi, Qt::LayoutDirection direction) {
+  const QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() != app->thread()) return shapeLine(text, font, device, direction);
+  if (!sharedLines) {
+    sharedLines = new std::vector<SharedLines>();
+    qAddPostRoutine(dropSharedLines);
+  }
+  std::vector<SharedLines>& all = *sharedLines;
+  auto at = std::find_if(all.begin(), all.end(), [&](const SharedLines& f) {
+    return f.dpi == dpi && f.direction == direction && f.mask == font.resolveMask() && f.font == font;
+  });
+  if (at == all.end()) {
+    if (all.size() >= kKeptLineFonts) all.erase(all.begin());
+    all.push_back({font, font.resolveMask(), dpi, direction, {}});
+    at = all.end() - 1;
+  }
+  if (const auto hit = at->lines.constFind(text); hit != at->lines.cend()) return *hit;
+  auto shaped = shapeLine(text, font, device, direction);
+  // Bounded: a full table starts again rather than tracking use.
+  if (static_cast<std::size_t>(at->lines.size()) >= kKeptLinesPerFont) at->lines.clear();
+  at->lines.insert(text, shaped);
+  return shaped;
+}
+
+}  // namespace
+
 KeptTextLine::KeptTextLine() = default;
 KeptTextLine::~KeptTextLine() = default;
+
+int KeptTextLine::shapedTexts() { return shapedCount; }
 
 void KeptTextLine::draw(QPainter& painter, const QRectF& rect, int flags, const QString& text) {
   constexpr int kHandled = Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask;
@@ -218,23 +299,12 @@ void KeptTextLine::draw(QPainter& painter, const QRectF& rect, int flags, const 
     return;
   }
   const int dpi = painter.device() ? painter.device()->logicalDpiY() : 0;
-  if (!layout_ || text != text_ || !(font == font_) || font.resolveMask() != font_.resolveMask() ||
+  if (!shaped_ || text != text_ || !(font == font_) || font.resolveMask() != font_.resolveMask() ||
       rect.size() != size_ || flags != flags_ || dpi != dpi_ || painter.layoutDirection() != direction_) {
-    // As drawText lays out a line it does not wrap: left aligned in an
-    // unbounded width, placed on whole pixels, the alignment applied after.
-    layout_ = std::make_unique<QTextLayout>(text, font, painter.device());
-    QTextOption option;
-    option.setTextDirection(painter.layoutDirection());
-    option.setAlignment(Qt::AlignLeft);
-    layout_->setTextOption(option);
-    layout_->setCacheEnabled(true);
-    layout_->beginLayout();
-    QTextLine line = layout_->createLine();
-    line.setLineWidth(0x01000000);
-    line.setPosition(QPointF(0, 0));
-    layout_->endLayout();
-    width_ = line.naturalTextWidth();
-    height_ = line.ascent() + line.descent();
+    // A new rectangle or alignment keeps the shaping: only where it is drawn changes.
+    if (!shaped_ || text != text_ || !(font == font_) || font.resolveMask() != font_.resolveMask() || dpi != dpi_ ||
+        painter.layoutDirection() != direction_)
+      shaped_ = sharedShaping(text, font, painter.device(), dpi, painter.layoutDirection());
     text_ = text;
     font_ = font;
     size_ = rect.size();
@@ -243,25 +313,27 @@ void KeptTextLine::draw(QPainter& painter, const QRectF& rect, int flags, const 
     direction_ = painter.layoutDirection();
     ++shapings_;
   }
+  const double lineWidth = shaped_->width;
+  const double lineHeight = shaped_->height;
   // A painter not right to left aligns as told, left when not told.
   double yoff = 0;
   if (flags & Qt::AlignBottom)
-    yoff = rect.height() - height_;
+    yoff = rect.height() - lineHeight;
   else if (flags & Qt::AlignVCenter)
-    yoff = (rect.height() - height_) / 2;
+    yoff = (rect.height() - lineHeight) / 2;
   double boundsX = 0;
   if (flags & Qt::AlignRight)
-    boundsX = rect.width() - width_;
+    boundsX = rect.width() - lineWidth;
   else if (flags & Qt::AlignHCenter)
-    boundsX = (rect.width() - width_) / 2;
-  const QTextLine line = layout_->lineAt(0);
+    boundsX = (rect.width() - lineWidth) / 2;
+  const QTextLine line = shaped_->layout->lineAt(0);
   const double advance = line.horizontalAdvance();
   double x = 0;
   if (flags & Qt::AlignRight)
     x = rect.width() - advance;
   else if (flags & Qt::AlignHCenter)
     x = (rect.width() - advance) / 2;
-  const bool clip = !rect.contains(QRectF(rect.x() + boundsX, rect.y() + yoff, width_, height_));
+  const bool clip = !rect.contains(QRectF(rect.x() + boundsX, rect.y() + yoff, lineWidth, lineHeight));
   if (clip) {
     painter.save();
     painter.setClipRect(rect, Qt::IntersectClip);

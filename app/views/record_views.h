@@ -103,6 +103,10 @@ class RecordLabel : public RebuildView<std::pair<ui::Color, ui::Color>> {
 // on each poll. Texts that drawText reads specially (line breaks, tabs,
 // length variants, trailing spaces, leading ones unless left aligned),
 // underlined fonts and right-to-left painters go to drawText itself.
+//
+// A shaping depends on the text, the font, the resolution and the
+// direction only: lines share them (a row taken over for another record
+// shows texts that other rows shaped already), a few thousand per font.
 class KeptTextLine {
  public:
   KeptTextLine();
@@ -110,8 +114,12 @@ class KeptTextLine {
   KeptTextLine(const KeptTextLine&) = delete;
   KeptTextLine& operator=(const KeptTextLine&) = delete;
   void draw(QPainter& painter, const QRectF& rect, int flags, const QString& text);
-  // How often a text was shaped here (drawText's own draws not counted).
+  // How often this line took another shaping, its own or one shared
+  // (drawText's own draws not counted).
   int shapings() const { return shapings_; }
+  // How many texts were shaped on this thread, shared or not.
+  static int shapedTexts();
+  struct Shaped;
 
  private:
   QString text_;
@@ -120,11 +128,13 @@ class KeptTextLine {
   int flags_ = 0;
   int dpi_ = 0;
   Qt::LayoutDirection direction_ = Qt::LeftToRight;
-  std::unique_ptr<QTextLayout> layout_;
-  double width_ = 0;
-  double height_ = 0;
+  std::shared_ptr<const Shaped> shaped_;
   int shapings_ = 0;
 };
+
+// How many shapings the lines share per font, and for how many fonts.
+inline constexpr std::size_t kKeptLinesPerFont = 1024;
+inline constexpr std::size_t kKeptLineFonts = 8;
 
 // Text in a given style, in at most `maxLines` lines, cut with an ellipsis.
 class RecordLineText : public ui::View {

@@ -112,6 +112,76 @@ TEST(kept_text, a_kept_line_draws_as_draw_text_and_shapes_once_per_text_font_and
   EXPECT_EQ(kept.shapings(), 5);
 }
 
+// Lines share their shapings: a text shaped by one line is drawn by
+// another without shaping it again, exactly as drawText draws it; another
+// font, spacing, resolution or a full table is shaped afresh, and a line
+// keeps drawing its own text after the table let it go.
+TEST(kept_text, lines_share_a_shaping_only_for_the_same_text_font_and_resolution) {
+  const auto [font, spaced] = tableFonts();
+  const QRectF rect(0, 0, 180, 20);
+  const QSize size(200, 24);
+  const QString text = QStringLiteral("shared 12.5 MB");
+  const auto keptDraw = [&](KeptTextLine& line, const QFont& f, QImage image, int align, const QString& t) {
+    image.fill(QColor(0xF4, 0xF1, 0xEA));
+    QPainter p(&image);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    line.draw(p, rect, align, t);
+    p.end();
+    return image;
+  };
+  const auto fresh = [&](const QFont& f, QImage image, int align, const QString& t) {
+    image.fill(QColor(0xF4, 0xF1, 0xEA));
+    QPainter p(&image);
+    p.setFont(f);
+    p.setPen(Qt::black);
+    p.drawText(rect, align, t);
+    p.end();
+    return image;
+  };
+  const QImage screen(size, QImage::Format_ARGB32_Premultiplied);
+  QImage printed(size, QImage::Format_ARGB32_Premultiplied);
+  printed.setDotsPerMeterX(printed.dotsPerMeterX() * 2);
+  printed.setDotsPerMeterY(printed.dotsPerMeterY() * 2);
+  ASSERT_NE(printed.logicalDpiY(), screen.logicalDpiY());
+  struct Case {
+    const char* name;
+    QFont font;
+    QImage device;
+    int align;
+    bool shapes;
+  };
+  KeptTextLine first;
+  (void)keptDraw(first, font, screen, Qt::AlignLeft, text);
+  QFont bigger = font;
+  bigger.setPixelSize(font.pixelSize() + 1);
+  const Case cases[] = {
+      {"same text and font, other alignment", font, screen, Qt::AlignRight | Qt::AlignVCenter, false},
+      {"another size", bigger, screen, Qt::AlignLeft, true},
+      {"letter spacing and weight", spaced, screen, Qt::AlignLeft, true},
+      {"another resolution", font, printed, Qt::AlignLeft, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeptTextLine other;
+    const int before = KeptTextLine::shapedTexts();
+    EXPECT_EQ(keptDraw(other, c.font, c.device, c.align, text), fresh(c.font, c.device, c.align, text));
+    EXPECT_EQ(KeptTextLine::shapedTexts() - before, c.shapes ? 1 : 0);
+    EXPECT_EQ(other.shapings(), 1);
+  }
+  // More texts than a font's table holds: it starts again, and a line
+  // still draws the text it took before.
+  for (std::size_t i = 0; i <= kKeptLinesPerFont; ++i) {
+    KeptTextLine filler;
+    (void)keptDraw(filler, font, screen, Qt::AlignLeft, QStringLiteral("filler %1").arg(i));
+  }
+  EXPECT_EQ(keptDraw(first, font, screen, Qt::AlignLeft, text), fresh(font, screen, Qt::AlignLeft, text));
+  KeptTextLine after;
+  const int before = KeptTextLine::shapedTexts();
+  EXPECT_EQ(keptDraw(after, font, screen, Qt::AlignLeft, text), fresh(font, screen, Qt::AlignLeft, text));
+  EXPECT_EQ(KeptTextLine::shapedTexts() - before, 1);
+}
+
 // The one-line cut gives what Qt's elidedText gives: whole at and above
 // the text's advance (fractional advances included), cut below it, and
 // length variants and the degenerate widths left to Qt.
