@@ -217,7 +217,7 @@ struct KeptTextLine::Shaped {
 
 namespace {
 
-int shapedCount = 0;
+thread_local int shapedCount = 0;
 
 // As drawText lays out a line it does not wrap: left aligned in an
 // unbounded width, placed on whole pixels (the alignment is applied when
