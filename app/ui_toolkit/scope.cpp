@@ -3,6 +3,9 @@
 #include "app/ui_toolkit/teardown.h"
 #include "app/ui_toolkit/view.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
@@ -58,30 +61,125 @@ HostRegistry& registry() {
   return *map;
 }
 
+// The answers of find by reader and type. A widget reads several scopes
+// whenever it is measured, and a resize measures every view of a page a few
+// times, each read walking the whole parent chain. An answer holds until a
+// widget anywhere changes parent (or is taken from its parent, as a deleted
+// one is), a view goes, or a scope comes or goes: then all are forgotten.
+// Qt tells only the widget that moved, so the events are watched at the
+// application; with no application (or one closing down, which delivers no
+// events) nothing is kept.
+class LookupCache : public QObject {
+ public:
+  // Null when answers cannot be kept now.
+  static LookupCache* get() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QCoreApplication::closingDown()) return nullptr;
+    QPointer<LookupCache>& cache = instance();
+    if (!cache) {
+      cache = new LookupCache(app);
+      app->installEventFilter(cache);
+    }
+    return cache.data();
+  }
+  static void forget() {
+    if (LookupCache* c = instance().data()) ++c->generation_;
+  }
+  // The kept answer, or null when there is none.
+  ScopeBase* const* find(const QWidget* from, std::type_index type) const {
+    const auto it = answers_.find(Key{from, type.name()});
+    if (it == answers_.end() || it->second.generation != generation_) return nullptr;
+    return &it->second.scope;
+  }
+  void keep(const QWidget* from, std::type_index type, ScopeBase* scope) {
+    // Forgotten answers are overwritten in place; those of widgets that are
+    // gone pile up until the table is started again.
+    if (answers_.size() >= kMostKept) answers_ = {};
+    answers_[Key{from, type.name()}] = Answer{scope, generation_};
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::ParentAboutToChange:
+      case QEvent::ParentChange:
+      case QEvent::ChildAdded:
+      case QEvent::ChildRemoved: ++generation_; break;
+      default: break;
+    }
+    return false;
+  }
+
+ private:
+  explicit LookupCache(QObject* app) : QObject(app) {}
+  static QPointer<LookupCache>& instance() {
+    static QPointer<LookupCache> cache;
+    return cache;
+  }
+  static constexpr std::size_t kMostKept = 16384;
+  // By the type's name pointer: one type seen from two libraries may have
+  // two, which only keeps two answers.
+  struct Key {
+    const QWidget* widget;
+    const char* type;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      return std::hash<const void*>()(k.widget) * 31 ^ std::hash<const void*>()(k.type);
+    }
+  };
+  struct Answer {
+    ScopeBase* scope = nullptr;
+    std::uint64_t generation = 0;
+  };
+  std::unordered_map<Key, Answer, KeyHash> answers_;
+  std::uint64_t generation_ = 1;
+};
+
 }  // namespace
 
 ScopeBase::ScopeBase(QWidget* host, std::type_index type) : QObject(host), host_(host), type_(type) {
   registry().add(host, this);
+  LookupCache::forget();
 }
 
-ScopeBase::~ScopeBase() { registry().remove(host_, this); }
+ScopeBase::~ScopeBase() {
+  registry().remove(host_, this);
+  LookupCache::forget();
+}
+
+void ScopeBase::forgetLookups() { LookupCache::forget(); }
 
 std::size_t ScopeBase::dependantCount() const {
   return static_cast<std::size_t>(
       std::count_if(dependants_.begin(), dependants_.end(), [](const Dependant& d) { return !d.widget.isNull(); }));
 }
 
-ScopeBase* ScopeBase::find(const QWidget* from, std::type_index type) {
-  const HostRegistry& map = registry();
-  if (map.empty()) return nullptr;
+namespace {
+
+ScopeBase* walk(const HostRegistry& map, const QWidget* from, std::type_index type) {
   for (const QWidget* w = from; w; w = w->parentWidget()) {
     const std::vector<ScopeBase*>* scopes = map.scopesOn(w);
     if (!scopes) continue;
     // Of two scopes of a type on one widget, the first placed wins.
     for (ScopeBase* s : *scopes)
-      if (s->type_ == type) return s;
+      if (s->type() == type) return s;
   }
   return nullptr;
+}
+
+}  // namespace
+
+ScopeBase* ScopeBase::find(const QWidget* from, std::type_index type) {
+  const HostRegistry& map = registry();
+  if (map.empty() || !from) return nullptr;
+  LookupCache* cache = LookupCache::get();
+  if (!cache) return walk(map, from, type);
+  if (ScopeBase* const* known = cache->find(from, type)) return *known;
+  ScopeBase* found = walk(map, from, type);
+  cache->keep(from, type, found);
+  return found;
 }
 
 void ScopeBase::compact() {

@@ -25,8 +25,12 @@ class ScopeBase : public QObject {
   std::type_index type() const { return type_; }
   std::size_t dependantCount() const;
 
-  // The nearest scope of `type` on `from` or an ancestor of it.
+  // The nearest scope of `type` on `from` or an ancestor of it. Answers are
+  // kept until a widget changes parent or a scope comes or goes.
   static ScopeBase* find(const QWidget* from, std::type_index type);
+  // Forgets the kept answers (a widget that goes may leave its address to
+  // another one).
+  static void forgetLookups();
 
   // The scope of each type in force at `from` (what a widget placed under
   // `from` would find), nearest first.

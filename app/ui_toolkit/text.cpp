@@ -125,9 +125,12 @@ void TextPainter::layout(double maxWidth) {
 }
 
 double TextPainter::maxIntrinsicWidth() const {
-  TextPainter probe(runs_, 1, textScale_);
-  probe.layout();
-  return probe.size().width();
+  if (!maxIntrinsicWidth_) {
+    TextPainter probe(runs_, 1, textScale_);
+    probe.layout();
+    maxIntrinsicWidth_ = probe.size().width();
+  }
+  return *maxIntrinsicWidth_;
 }
 
 int TextPainter::lineCount() const { return layout_ ? layout_->lineCount() : 0; }

@@ -65,6 +65,9 @@ class TextPainter {
   std::unique_ptr<QTextLayout> layout_;
   QSizeF size_;
   std::optional<double> firstBaseline_;
+  // A function of the runs and the scale alone, which never change: a fit
+  // text asks it on every measure and paint.
+  mutable std::optional<double> maxIntrinsicWidth_;
 };
 
 // The application's emoji font: its family and a pattern matching one emoji

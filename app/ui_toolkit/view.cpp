@@ -103,6 +103,7 @@ View::View(QWidget* parent) : QWidget(parent), placedIn_(parent), placed_(parent
 
 View::~View() {
   tearDownChildren(this);
+  ScopeBase::forgetLookups();
   dyingViews().erase(this);
   movedViews().index.erase(this);
   if (auto& soon = toldSoon(); !soon.empty()) soon.erase(this);

@@ -246,11 +246,14 @@ void OutboundModeCard::resizeEvent(QResizeEvent* event) {
       for (const QString& word : modeLabel(m, t).split(u' ', Qt::SkipEmptyParts))
         widestWord = std::max(widestWord, ui::EmojiText::widthOf(this, word, barLabelStyle(this, true)));
     const ModeBarForm form = modeBarFormOf(row, std::ceil(title), twoLines, labels, small, std::ceil(widestWord));
-    if (!(form == form_)) {
-      form_ = form;
-      // The segments' content is built for a form.
+    // The segments' content is built for the form's type, glyphs and
+    // wrapping; the title's width, which moves with every step of a
+    // resize, is none of its business.
+    const bool content =
+        form.glyphs != form_.glyphs || form.smallType != form_.smallType || form.wrapLabels != form_.wrapLabels;
+    form_ = form;
+    if (content)
       for (views::DashboardConnectedButton* b : buttons_) b->notifyDependencies();
-    }
     barRow_->setMain(title_, form_.titleWidth);
     title_->setVisible(form_.title);
     barIcon_->setToolTip(form_.title ? QString() : t.outboundMode());

@@ -321,6 +321,7 @@ IntranetIpCard::IntranetIpCard(views::AppServices services, QWidget* parent)
 
 void IntranetIpCard::build() {
   delete card_;
+  line_.reset();
   builtDensity_ = views::DashboardDensityScope::of(this);
   look_.take(this);
   const AppLocalizations& t = currentAppLocalizations();
@@ -381,8 +382,14 @@ void IntranetIpCard::refresh() {
   ui::TextStyle style = views::DashboardText::figure(this, ramp);
   style.letterSpacing = 0;
   auto* lineBox = static_cast<DashboardFlex*>(addressLine_);
-  lineBox->clearChildren();
   const double h = ui::rampOf(ramp).lineHeight * views::DashboardDensityScope::scaleOf(this);
+  LineKey key{address, style, scheme.get(), t.noNetwork(), h};
+  if (line_ == key) {
+    fitLanRow();
+    return;
+  }
+  line_ = std::move(key);
+  lineBox->clearChildren();
   if (!address) {
     lineBox->add(new ui::SkeletonText(120, style));
   } else if (address->empty()) {

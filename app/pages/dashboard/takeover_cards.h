@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/common/task.h"
+#include "app/ui_toolkit/text_style.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
@@ -15,6 +16,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace quorvex::views {
@@ -106,6 +108,8 @@ class IntranetIpCard : public ui::View {
   explicit IntranetIpCard(views::AppServices services, QWidget* parent = nullptr);
   const std::optional<QString>& copyText() const { return copyText_; }
   QWidget* copyButton() const { return copyButton_; }
+  // The row the address (or its placeholder) is shown in.
+  QWidget* addressLine() const { return addressLine_; }
   views::DashboardSwitchRow* allowLanRow() const { return lanRow_; }
   // The copy button's press.
   void copy();
@@ -127,6 +131,17 @@ class IntranetIpCard : public ui::View {
   QWidget* card_ = nullptr;
   QWidget* copyButton_ = nullptr;
   QWidget* addressLine_ = nullptr;
+  // What the address line was built from: a resize refreshes the card and
+  // mostly finds it as it was.
+  struct LineKey {
+    std::optional<std::string> address;
+    ui::TextStyle style;
+    const void* scheme = nullptr;
+    QString noNetwork;
+    double height = 0;
+    bool operator==(const LineKey&) const = default;
+  };
+  std::optional<LineKey> line_;
   views::DashboardSwitchRow* lanRow_ = nullptr;
   views::DashboardDensity builtDensity_ = views::DashboardDensity::mobile;
   // The theme and texts the children were built with.

@@ -178,9 +178,14 @@ TextStyle SkeletonText::effectiveStyle() const {
 }
 
 double SkeletonText::lineHeight() const {
-  TextPainter line({TextRun{QStringLiteral(" "), effectiveStyle()}}, 1, ambientTextScale(this));
-  line.layout();
-  return line.size().height();
+  TextStyle style = effectiveStyle();
+  const double scale = ambientTextScale(this);
+  if (!line_ || !(line_->style == style) || line_->scale != scale) {
+    TextPainter line({TextRun{QStringLiteral(" "), style}}, 1, scale);
+    line.layout();
+    line_ = KeptLine{std::move(style), scale, line.size().height()};
+  }
+  return line_->height;
 }
 
 double SkeletonText::pillHeight() const {

@@ -92,6 +92,14 @@ class SkeletonText : public View {
   double width_;
   std::optional<TextStyle> style_;
   SkeletonPill* pill_;
+  // The line height for the style and scale it was last laid out at: a
+  // layout measures the placeholder on every pass.
+  struct KeptLine {
+    TextStyle style;
+    double scale = 1;
+    double height = 0;
+  };
+  mutable std::optional<KeptLine> line_;
 };
 
 }  // namespace quorvex::ui

@@ -20,6 +20,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace quorvex::ui {
 namespace {
@@ -348,6 +349,58 @@ TEST(Scope, ManyReadersRegisterOnceEach) {
   for (int i = 1; i < 300; i += 2) {
     EXPECT_EQ(readers[static_cast<std::size_t>(i)]->accent, 2);
     EXPECT_EQ(readers[static_cast<std::size_t>(i)]->dependencyChanges(), 1);
+  }
+}
+
+// A look-up is answered again after each change that can move the nearest
+// scope: the widgets between reader and scope are plain ones, which Qt tells
+// nothing of a move above them.
+TEST(Scope, AKeptLookUpFollowsEveryChangeOfTheChainAbove) {
+  struct Tree {
+    QWidget outer, other;
+    Scope<AccentValue>* outerScope = new Scope<AccentValue>(&outer, std::make_shared<AccentValue>(AccentValue{1}));
+    Scope<AccentValue>* otherScope = new Scope<AccentValue>(&other, std::make_shared<AccentValue>(AccentValue{2}));
+    QWidget* middle = new QWidget(&outer);
+    QWidget* leaf = new QWidget(middle);
+    ~Tree() {
+      delete leaf;
+      if (!middle->parent()) delete middle;
+    }
+  };
+  const auto accentAt = [](const QWidget* w) {
+    const auto v = Scope<AccentValue>::maybeOf(w);
+    return v ? v->accent : -1;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Tree&)> change;
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {"an ancestor moves under another scope", [](Tree& t) { t.middle->setParent(&t.other); }, 2},
+      {"the reader itself moves", [](Tree& t) { t.leaf->setParent(&t.other); }, 2},
+      {"an ancestor leaves the tree", [](Tree& t) { t.middle->setParent(nullptr); }, -1},
+      {"a nearer scope is placed",
+       [](Tree& t) { new Scope<AccentValue>(t.middle, std::make_shared<AccentValue>(AccentValue{3})); }, 3},
+      {"the nearest scope goes", [](Tree& t) { delete t.outerScope; }, -1},
+      {"a nearer scope comes and goes",
+       [](Tree& t) { delete new Scope<AccentValue>(t.middle, std::make_shared<AccentValue>(AccentValue{3})); }, 1},
+      {"a view between them goes and the reader is placed where it stood",
+       [](Tree& t) {
+         auto* view = new View(&t.other);
+         t.leaf->setParent(view);
+         t.leaf->setParent(t.middle);
+         delete view;
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tree t;
+    ASSERT_EQ(accentAt(t.leaf), 1);
+    ASSERT_EQ(accentAt(t.leaf), 1);
+    c.change(t);
+    EXPECT_EQ(accentAt(t.leaf), c.expected);
   }
 }
 

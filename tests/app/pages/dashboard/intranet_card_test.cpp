@@ -9,13 +9,18 @@
 #include "app/providers/state/settings_cells.h"
 #include "app/views/dashboard/dashboard_controls.h"
 #include "app/views/dashboard/dashboard_kit.h"
+#include "app/ui_toolkit/indicators/skeleton.h"
 #include "app/ui_toolkit/press_region.h"
 #include "app/ui_toolkit/values/switch.h"
 #include "tests/support/recording_dialogs.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QPointer>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace quorvex::pages {
 namespace {
@@ -69,6 +74,69 @@ TEST_F(intranet_card, without_an_address_the_copy_button_is_disabled) {
     clock.runUntilIdle();
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "kept");
   }
+}
+
+// A resize keeps the address line as it was built; what it was built from
+// changing builds it again, at the next resize for the density's scale.
+TEST_F(intranet_card, the_address_line_is_built_again_only_when_what_it_shows_changes) {
+  QWidget host;
+  auto* density = new views::DashboardDensityScope(&host, {views::DashboardDensity::standard, 1});
+  auto* card = new IntranetIpCard(views::AppServices{cells}, &host);
+  host.resize(400, 300);
+  card->resize(300, 200);
+  // Shown: a hidden widget hears of its size only when shown.
+  host.show();
+  // The line's one child of type T (the views have no meta-objects of
+  // their own, so findChildren would take any widget).
+  auto only = [&]<typename T>(T*) -> T* {
+    const QObjectList children = card->addressLine()->children();
+    return children.size() == 1 ? dynamic_cast<T*>(children.front()) : nullptr;
+  };
+  auto fitText = [&] { return only(static_cast<views::DashboardFitText*>(nullptr)); };
+  auto lineHeight = [&] {
+    views::DashboardFitText* t = fitText();
+    return t ? card->addressLine()->minimumHeight() : -1;
+  };
+  ASSERT_NE(fitText(), nullptr);
+  const int height = lineHeight();
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    bool rebuilt;
+  };
+  const std::vector<Case> cases = {
+      {"a wider card", [&] { card->resize(340, 200); }, false},
+      {"a narrower card", [&] { card->resize(280, 200); }, false},
+      {"another address",
+       [&] {
+         cells.notifier(state::localIpProvider).setValue(std::string("10.0.0.7"));
+         clock.runUntilIdle();
+       },
+       true},
+      {"Allow LAN off", [&] { setLan(false); }, false},
+      {"a larger scale, then a resize",
+       [&] {
+         density->set({views::DashboardDensity::standard, 1.5});
+         card->resize(300, 220);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Watched: a new text may take the old one's address.
+    const QPointer<views::DashboardFitText> before = fitText();
+    ASSERT_NE(before, nullptr);
+    c.change();
+    ASSERT_NE(fitText(), nullptr);
+    EXPECT_EQ(before.isNull(), c.rebuilt);
+  }
+  EXPECT_EQ(fitText()->text(), "10.0.0.7");
+  EXPECT_GT(lineHeight(), height);
+  // No address yet: the placeholder instead of the text.
+  cells.notifier(state::localIpProvider).setValue(std::optional<std::string>());
+  clock.runUntilIdle();
+  EXPECT_EQ(fitText(), nullptr);
+  EXPECT_NE(only(static_cast<ui::SkeletonText*>(nullptr)), nullptr);
 }
 
 TEST(intranet_copy_text, by_address_and_allow_lan) {
