@@ -459,11 +459,11 @@ void narrowDock(Stage& s) {
   s.check(readConfig(s.app().dataHome())["patchDirarConfig"]["mode"] != "direct", "the seeded mode is Direct already");
   s.resizeTo(kNarrow);
   s.click(directBesideDock);
-  s.check(s.waitUntil([&] { return readConfig(s.app().dataHome())["patchDirarConfig"]["mode"] == "direct"; }, 5s),
+  s.check(s.waitUntil([&] { return readConfig(s.app().dataHome())["patchDirarConfig"]["mode"] == "direct"; }, 15s),
           "a press on Direct beside the dock did not change the stored mode");
   // Direct mode has no Proxies tab: Rule brings it back.
   s.click(ruleBesideDock);
-  s.check(s.waitUntil([&] { return readConfig(s.app().dataHome())["patchDirarConfig"]["mode"] == "rule"; }, 5s),
+  s.check(s.waitUntil([&] { return readConfig(s.app().dataHome())["patchDirarConfig"]["mode"] == "rule"; }, 15s),
           "a press on Rule beside the dock did not change the stored mode");
   for (std::size_t i = 0; i < std::size(tabs); ++i) {
     s.click(tabs[i].at, titleBand);

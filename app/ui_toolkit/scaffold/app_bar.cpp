@@ -466,7 +466,13 @@ Color ScaffoldBar::scrimColor() {
 }
 
 void ScaffoldBar::rebuild() {
-  delete content_;
+  // The old content may be running the handler that asked for this (a
+  // field in the bar typed in, whose page sets new bar items): it goes once
+  // that has returned, out of sight at once.
+  if (QWidget* old = content_) {
+    old->hide();
+    old->deleteLater();
+  }
   content_ = args_.builder ? args_.builder(this) : nullptr;
   static_cast<WindowControlsClearance*>(holder_)->setChild(content_);
 }

@@ -183,13 +183,17 @@ TEST_F(live_switch, TheDashboardAfterBreakpointCrossingsFollowsALanguageSwitch) 
     window->resize(width, 720);
     pump();
   };
+  // The core status button of a window just made holds "connecting" for a
+  // least time on the real clock, which the live one passed long ago: that
+  // whole label is left out (a cut copy of it is still counted).
   const auto texts = [this](AppWindow* window) {
     settleThemes(window);
+    const QString connecting = currentAppLocalizations().connecting();
     std::map<QString, int> out;
     for (const auto& t : testing::recordTexts(window)) {
       bool figure = false;
       t.text.toDouble(&figure);
-      if (!figure && t.visible.isValid() && !t.visible.isEmpty()) ++out[t.text];
+      if (!figure && t.text != connecting && t.visible.isValid() && !t.visible.isEmpty()) ++out[t.text];
     }
     return out;
   };
@@ -210,8 +214,6 @@ TEST_F(live_switch, TheDashboardAfterBreakpointCrossingsFollowsALanguageSwitch) 
     const int width = c.widths.back();
 
     choose(ThemeMode::light, "ru");
-    // Both read at the same moment: the core status button shows a status
-    // for a least time on the real clock, which a slow build passes later.
     std::unique_ptr<AppWindow> fresh = bare(width);
     const auto after = texts(live.get());
     const auto wanted = texts(fresh.get());
