@@ -442,9 +442,9 @@ struct KeptFill {
 struct KeptFillKey {
   int w, h;
   std::uint64_t r[4];
-  QRgb argb;
+  std::uint64_t rgba64;  // the colour as the painter takes it, 16 bits a channel
   bool operator==(const KeptFillKey& o) const {
-    return w == o.w && h == o.h && argb == o.argb && std::memcmp(r, o.r, sizeof r) == 0;
+    return w == o.w && h == o.h && rgba64 == o.rgba64 && std::memcmp(r, o.r, sizeof r) == 0;
   }
 };
 
@@ -452,7 +452,7 @@ struct KeptFillKeyHash {
   std::size_t operator()(const KeptFillKey& k) const {
     const std::uint64_t words[6] = {(static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.w)) << 32) |
                                         static_cast<std::uint32_t>(k.h),
-                                    k.r[0], k.r[1], k.r[2], k.r[3], k.argb};
+                                    k.r[0], k.r[1], k.r[2], k.r[3], k.rgba64};
     return hashWords(words, 6);
   }
 };
@@ -526,7 +526,7 @@ std::shared_ptr<const KeptFill> keptFillFor(const QPainter& p, const QRectF& r, 
                         at.height(),
                         {std::bit_cast<std::uint64_t>(radii.topLeft), std::bit_cast<std::uint64_t>(radii.topRight),
                          std::bit_cast<std::uint64_t>(radii.bottomRight), std::bit_cast<std::uint64_t>(radii.bottomLeft)},
-                        color.rgba()};
+                        static_cast<std::uint64_t>(color.rgba64())};
   KeptFills& fills = keptFills();
   if (const auto* kept = fills.kept.find(key)) return *kept;
   if (!fills.seen.find(key)) {
