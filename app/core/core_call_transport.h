@@ -6,6 +6,7 @@
 #include "app/common/task.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,19 @@ struct CoreTransportChange {
   std::string errorText;    // failed (and disconnected with an error)
 };
 
+// A frame as the pipe hands it over: its bytes and, where the pipe can share
+// them, what keeps them valid after the call, so that a frame read off the
+// loop is held there rather than copied (a connection list runs to
+// megabytes). Without a keeper the bytes last for the call only.
+struct CoreFrameBytes {
+  CoreFrameBytes(std::string_view view, std::shared_ptr<const void> keeper = {})
+      : bytes(view), keeper(std::move(keeper)) {}
+  CoreFrameBytes(const std::string& text) : bytes(text) {}
+  CoreFrameBytes(const char* text) : bytes(text) {}
+  std::string_view bytes;
+  std::shared_ptr<const void> keeper;
+};
+
 class CoreCallTransport {
  public:
   virtual ~CoreCallTransport() = default;
@@ -29,7 +43,7 @@ class CoreCallTransport {
   // Throws when the transport is closed or not open.
   virtual void send(const std::string& frame) = 0;
 
-  using FrameHandler = std::function<void(std::string_view frame)>;
+  using FrameHandler = std::function<void(const CoreFrameBytes& frame)>;
   using ChangeHandler = std::function<void(const CoreTransportChange& change)>;
   using ErrorHandler = std::function<void(const std::string& error)>;
   // One subscriber each; an empty function unsubscribes.

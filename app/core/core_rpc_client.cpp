@@ -21,7 +21,7 @@ std::string timedOutText(CoreMethod method) { return "Core method " + std::strin
 
 CoreRpcClient::CoreRpcClient(CoreCallTransport& transport, const SpilledResponses& spills, EventSink events)
     : transport_(transport), spills_(spills), events_(std::move(events)), lastReply_(scheduler().now()) {
-  transport_.setFrameHandler([this](std::string_view bytes) { handleFrame(bytes); });
+  transport_.setFrameHandler([this](const CoreFrameBytes& frame) { handleFrame(frame); });
   transport_.setChangeHandler([this](const CoreTransportChange& c) { handleChange(c); });
   transport_.setFrameErrorHandler([](const std::string& error) {
     commonPrint().log("Transport data stream error: " + error, LogLevel::debug);
@@ -119,7 +119,8 @@ Task<CoreResult> CoreRpcClient::awaitResponse(Task<CoreResult> pending, Duration
   throw TimeoutException(timedOutText(method));
 }
 
-void CoreRpcClient::handleFrame(std::string_view bytes) {
+void CoreRpcClient::handleFrame(const CoreFrameBytes& frame) {
+  const std::string_view bytes = frame.bytes;
   if (bytes.size() < kCoreFrameOffLoopFrom && incoming_.empty()) {
     try {
       handleReadFrame(readCoreFrame(bytes), {});
@@ -145,7 +146,15 @@ void CoreRpcClient::handleFrame(std::string_view bytes) {
   std::vector<std::pair<std::string, ResultModel>> models;
   for (const Pending& p : pending_)
     if (ResultModel m = spills_.modelFor(p.method)) models.emplace_back(p.id, std::move(m));
-  auto reading = runInWorker([text = std::string(bytes), models = std::move(models)]() {
+  // The worker holds the pipe's bytes; a frame without a keeper is copied.
+  std::shared_ptr<const void> keeper = frame.keeper;
+  std::string_view text = bytes;
+  if (!keeper) {
+    auto copy = std::make_shared<const std::string>(bytes);
+    text = *copy;
+    keeper = std::move(copy);
+  }
+  auto reading = runInWorker([keeper = std::move(keeper), text, models = std::move(models)]() mutable {
     auto out = std::make_shared<Incoming>();
     out->ready = true;
     try {
@@ -165,6 +174,8 @@ void CoreRpcClient::handleFrame(std::string_view bytes) {
     } catch (const std::exception& e) {
       out->error = e.what();
     }
+    // Read: the bytes go here, off the loop.
+    keeper.reset();
     return out;
   });
   std::weak_ptr<int> alive = alive_;

@@ -64,7 +64,7 @@ class CoreRpcClient {
     std::any model;
     std::string error;
   };
-  void handleFrame(std::string_view bytes);
+  void handleFrame(const CoreFrameBytes& frame);
   void handleReadFrame(CoreFrame frame, std::any model);
   void drainIncoming();
   void handleResponse(CoreMethodResponse reply, std::any model = {});

@@ -11,7 +11,10 @@ LifecycleCallTransport::LifecycleCallTransport(std::shared_ptr<DesktopCoreLifecy
   events_ = lifecycle_->binding()->events().listen([this](const DesktopTransportEvent& e) { onEvent(e); });
   frames_ = lifecycle_->binding()->frames().listen(
       [this](const QByteArray& frame) {
-        if (frameHandler_) frameHandler_(std::string_view(frame.constData(), static_cast<std::size_t>(frame.size())));
+        if (!frameHandler_) return;
+        // A shared copy: the bytes stay where the pipe put them.
+        auto kept = std::make_shared<const QByteArray>(frame);
+        frameHandler_(CoreFrameBytes(std::string_view(kept->constData(), static_cast<std::size_t>(kept->size())), kept));
       },
       [this](std::exception_ptr e) {
         if (errorHandler_) errorHandler_(whatOf(e));

@@ -2,6 +2,7 @@
 
 #include "app/ui_toolkit/accessible_press.h"
 #include "app/ui_toolkit/animation_controller.h"
+#include "app/ui_toolkit/bounded_caches.h"
 #include "app/ui_toolkit/gesture_recognizers.h"
 #include "app/ui_toolkit/layer.h"
 #include "app/ui_toolkit/press_sparkles.h"
@@ -13,7 +14,12 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace quorvex::ui {
 
@@ -420,21 +426,149 @@ Color CardSurface::paintedColor() const {
   return c;
 }
 
+namespace {
+
+// A fill painted again and again at one size, radii and colour (a table's
+// striped rows, its chips), as the anti-aliased fill of its outline gives
+// it: the columns at both ends as pictures of the fill over transparent
+// (drawn over what lies behind, they blend exactly as the anti-aliased
+// fill does) and the columns between, every pixel covered whole, a plain
+// fill. Rasterising the outline each time cost most of a table's repaint.
+struct KeptFill {
+  QImage start, end;
+  int coreFrom = 0, coreTo = 0;  // [from, to): the columns covered whole
+};
+
+struct KeptFillKey {
+  int w, h;
+  std::uint64_t r[4];
+  std::uint64_t rgba64;  // the colour as the painter takes it, 16 bits a channel
+  bool operator==(const KeptFillKey& o) const {
+    return w == o.w && h == o.h && rgba64 == o.rgba64 && std::memcmp(r, o.r, sizeof r) == 0;
+  }
+};
+
+struct KeptFillKeyHash {
+  std::size_t operator()(const KeptFillKey& k) const {
+    const std::uint64_t words[6] = {(static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.w)) << 32) |
+                                        static_cast<std::uint32_t>(k.h),
+                                    k.r[0], k.r[1], k.r[2], k.r[3], k.rgba64};
+    return hashWords(words, 6);
+  }
+};
+
+struct KeptFills {
+  // By bytes kept; a fill is kept the second time it is painted, so that
+  // a card animating its size or colour builds nothing.
+  BoundedLru<KeptFillKey, std::shared_ptr<const KeptFill>, KeptFillKeyHash> kept{1 << 20};
+  BoundedLru<KeptFillKey, bool, KeptFillKeyHash> seen{64};
+};
+
+KeptFills& keptFills() {
+  thread_local KeptFills fills;
+  return fills;
+}
+
+// Larger surfaces are painted seldom and would keep large pictures.
+constexpr int kKeptFillMaxArea = 256 * 1024;
+
+std::shared_ptr<const KeptFill> buildKeptFill(const QSize& size, const CornerRadii& radii, const QColor& color) {
+  QImage all(size, QImage::Format_ARGB32_Premultiplied);
+  all.fill(Qt::transparent);
+  QImage wholly(1, 1, QImage::Format_ARGB32_Premultiplied);
+  wholly.fill(Qt::transparent);
+  {
+    QPainter p(&all);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(roundedSuperellipsePath(QRectF(QPointF(0, 0), QSizeF(size)), radii), color);
+    QPainter q(&wholly);
+    q.fillRect(QRect(0, 0, 1, 1), color);
+  }
+  // A pixel the outline covers whole holds what a plain fill writes.
+  const QRgb full = wholly.pixel(0, 0);
+  std::vector<char> whole(static_cast<std::size_t>(size.width()), 1);
+  for (int y = 0; y < size.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(all.constScanLine(y));
+    for (int x = 0; x < size.width(); ++x)
+      if (line[x] != full) whole[static_cast<std::size_t>(x)] = 0;
+  }
+  // The longest run of whole columns.
+  int bestFrom = 0, bestTo = 0;
+  for (int x = 0; x < size.width();) {
+    if (!whole[static_cast<std::size_t>(x)]) {
+      ++x;
+      continue;
+    }
+    int end = x;
+    while (end < size.width() && whole[static_cast<std::size_t>(end)]) ++end;
+    if (end - x > bestTo - bestFrom) bestFrom = x, bestTo = end;
+    x = end;
+  }
+  if (bestTo <= bestFrom) return nullptr;
+  auto kept = std::make_shared<KeptFill>();
+  kept->coreFrom = bestFrom;
+  kept->coreTo = bestTo;
+  kept->start = all.copy(0, 0, bestFrom, size.height());
+  kept->end = all.copy(bestTo, 0, size.width() - bestTo, size.height());
+  return kept;
+}
+
+// The kept fill for a surface at `r`, or null where the outline is to be
+// rasterised: off whole pixels, under scaling, first seen, too large.
+std::shared_ptr<const KeptFill> keptFillFor(const QPainter& p, const QRectF& r, const CornerRadii& radii,
+                                            const QColor& color) {
+  const QTransform d = p.deviceTransform();
+  if (d.type() > QTransform::TxTranslate || d.dx() != std::round(d.dx()) || d.dy() != std::round(d.dy()))
+    return nullptr;
+  const QRect at = r.toRect();
+  if (QRectF(at) != r || at.isEmpty() || qint64(at.width()) * at.height() > kKeptFillMaxArea) return nullptr;
+  const KeptFillKey key{at.width(),
+                        at.height(),
+                        {std::bit_cast<std::uint64_t>(radii.topLeft), std::bit_cast<std::uint64_t>(radii.topRight),
+                         std::bit_cast<std::uint64_t>(radii.bottomRight), std::bit_cast<std::uint64_t>(radii.bottomLeft)},
+                        static_cast<std::uint64_t>(color.rgba64())};
+  KeptFills& fills = keptFills();
+  if (const auto* kept = fills.kept.find(key)) return *kept;
+  if (!fills.seen.find(key)) {
+    fills.seen.insert(key, true, 1);
+    return nullptr;
+  }
+  std::shared_ptr<const KeptFill> built = buildKeptFill(at.size(), radii, color);
+  if (!built) return nullptr;
+  const std::size_t bytes = static_cast<std::size_t>(built->start.sizeInBytes() + built->end.sizeInBytes()) + sizeof(KeptFill);
+  fills.kept.insert(key, built, bytes);
+  return built;
+}
+
+}  // namespace
+
 void CardSurface::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
   const QRectF r = surfaceRect();
   const double t = transitionValue();
   const Color c = paintedColor();
+  const bool sparkles = sparkles_ && !sparkles_->isEmpty();
+  const BorderSide side = BorderSide::lerp(previousSide_, side_, t);
+  if (c.alpha <= 0 && !sparkles && !side.paints()) return;
+  QPainter p(this);
+  if (!sparkles && !side.paints()) {
+    const QColor color = c.toQColor();
+    if (const auto kept = keptFillFor(p, r, shape_.radii, color)) {
+      const QPoint at = r.toRect().topLeft();
+      p.fillRect(QRect(at.x() + kept->coreFrom, at.y(), kept->coreTo - kept->coreFrom, int(r.height())), color);
+      if (!kept->start.isNull()) p.drawImage(at, kept->start);
+      if (!kept->end.isNull()) p.drawImage(at + QPoint(kept->coreTo, 0), kept->end);
+      return;
+    }
+  }
+  p.setRenderHint(QPainter::Antialiasing);
   const QPainterPath outline = shape_.outerPath(r);
   if (c.alpha > 0) p.fillPath(outline, c.toQColor());
-  if (sparkles_ && !sparkles_->isEmpty()) {
+  if (sparkles) {
     p.save();
     p.setClipPath(outline);
     sparkles_->paint(p, r, boxOrigin_, ink_);
     p.restore();
   }
-  const BorderSide side = BorderSide::lerp(previousSide_, side_, t);
   if (side.paints()) shape_.withSide(side).paint(p, r);
 }
 

@@ -124,7 +124,7 @@ class ListPipe : public CoreCallTransport {
     QThreadPool::globalInstance()->start([id, result, loop, alive, this] {
       auto reply = std::make_shared<std::string>(replyFrame(id, *result));
       loop.post([reply, alive, this] {
-        if (!alive.expired() && frames_) frames_(*reply);
+        if (!alive.expired() && frames_) frames_(CoreFrameBytes(*reply, reply));
       });
     });
   }

@@ -281,6 +281,14 @@ TEST_F(SpillClient, LargeFramesAreReadOffTheLoopAndKeepTheirPlace) {
   transport.deliver(R"({"method":"message","arguments":{"type":"loaded","data":"geo"}})");
   until([&] { return seen.size() >= 2; });
   EXPECT_EQ(seen.size(), 2u);
+  // Shared bytes are held while they are read and let go after.
+  auto shared = std::make_shared<const std::string>(reply("2", R"("result":)" + Json{{"connections", connections}}.dump()));
+  list = ordered.invoke(Json(), CoreMethod::connectionList);
+  untilSent(2);
+  transport.deliverShared(shared);
+  EXPECT_EQ(std::any_cast<int>(waitFor(*list).model), 3000);
+  until([&] { return shared.use_count() == 1; });
+  EXPECT_EQ(shared.use_count(), 1);
 }
 
 TEST_F(SpillClient, LateReplyDiscardsItsFiles) {

@@ -4,6 +4,7 @@
 
 #include "app/core/core_call_transport.h"
 
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -38,6 +39,10 @@ class FakeCoreTransport : public CoreCallTransport {
   }
   void deliver(const std::string& frame) {
     if (frames_) frames_(frame);
+  }
+  // As the pipe hands its frames over: the bytes shared, not copied.
+  void deliverShared(const std::shared_ptr<const std::string>& frame) {
+    if (frames_) frames_(CoreFrameBytes(*frame, frame));
   }
   void change(CoreTransportChange c) {
     if (changes_) changes_(c);

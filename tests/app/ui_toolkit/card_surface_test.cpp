@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -192,6 +193,80 @@ QImage cardRender(QWidget& w, QColor background) {
   image.fill(background);
   w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
   return image;
+}
+
+// A fill painted again (a table's striped rows, every poll) writes exactly
+// the pixels the anti-aliased outline gives, whole or in part (a cell's
+// text changed above it): tiles inside, across the edges and over the
+// corners, whole pixels and a half-pixel offset, opaque and translucent
+// fills on light and dark, over a backing store with and without alpha.
+TEST(CardSurface, PartialRepaintsMatchTheWholeOutlinePixelForPixel) {
+  struct Case {
+    const char* name;
+    QSize widget, box;
+    CornerRadii radii;
+    QRgb background, fill;
+    QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+  };
+  const Case cases[] = {
+      {"light row", {640, 36}, {640, 36}, AppRadius::all(8), 0xFFF9F9FF, 0xFFECEDF4},
+      {"dark row", {640, 36}, {640, 36}, AppRadius::all(8), 0xFF111318, 0xFF1D2024},
+      {"dark row, no alpha", {640, 36}, {640, 36}, AppRadius::all(8), 0xFF111318, 0xFF1D2024, QImage::Format_RGB32},
+      {"translucent, no alpha", {300, 44}, {300, 44}, AppRadius::all(8), 0xFF111318, 0x40FFFFFF, QImage::Format_RGB32},
+      {"chip", {60, 18}, {60, 18}, AppRadius::all(8), 0xFFF9F9FF, 0xFFDDE1F9},
+      {"translucent over translucent", {120, 36}, {120, 36}, AppRadius::all(8), 0x80204060, 0x60FFFFFF},
+      {"translucent on dark", {300, 44}, {300, 44}, AppRadius::vertical(16, 0), 0xFF111318, 0x40FFFFFF},
+      {"unequal corners", {200, 60}, {200, 60}, {24, 4, 0, 12}, 0xFFFFFFFF, 0xFF3E6FD8},
+      {"square", {120, 30}, {120, 30}, AppRadius::all(0), 0xFFF9F9FF, 0xFFECEDF4},
+      {"half-pixel offset", {201, 36}, {200, 36}, AppRadius::all(8), 0xFF111318, 0xFF1D2024},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget window;
+    auto* card = new PressSurface(&window);
+    card->setShape(AppShape::of(c.radii));
+    card->setColor(Color::fromArgb(c.fill));
+    card->setMinimum({c.box.width() * 1.0, c.box.width() * 1.0, c.box.height() * 1.0, c.box.height() * 1.0});
+    card->setGeometry(QRect(QPoint(0, 0), c.widget));
+    window.resize(c.widget);
+    window.show();
+    const QRectF surface = card->surfaceRect();
+    ASSERT_EQ(surface.size(), QSizeF(c.box));
+    QImage reference(c.widget, c.format);
+    reference.fill(QColor::fromRgba(c.background));
+    {
+      QPainter p(&reference);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.fillPath(roundedSuperellipsePath(surface, c.radii), QColor::fromRgba(c.fill));
+    }
+    auto rendered = [&](const QRegion& region) {
+      const QRect bounds = region.boundingRect();
+      QImage image(bounds.size(), c.format);
+      image.fill(QColor::fromRgba(c.background));
+      // The region's top left lands on the target offset.
+      card->render(&image, QPoint(), region, QWidget::DrawChildren);
+      return image;
+    };
+    // Twice whole: the second paint is the first of the same fill again.
+    EXPECT_EQ(rendered(QRegion(card->rect())), reference);
+    EXPECT_EQ(rendered(QRegion(card->rect())), reference);
+    int differing = 0;
+    const QSize tile(37, 9);
+    for (int y = -4; y < c.widget.height(); y += 5)
+      for (int x = -10; x < c.widget.width(); x += 23) {
+        const QRect at = QRect(QPoint(x, y), tile) & card->rect();
+        if (at.isEmpty()) continue;
+        // With a second rectangle, as two cells changing at once give.
+        const QRect other = QRect(QPoint(c.widget.width() - x - 20, y), QSize(20, 7)) & card->rect();
+        for (const QRegion& region : {QRegion(at), QRegion(at).united(other)}) {
+          const QImage got = rendered(region);
+          const QPoint from = region.boundingRect().topLeft();
+          for (const QRect& r : region)
+            if (got.copy(r.translated(-from)) != reference.copy(r)) ++differing;
+        }
+      }
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 TEST(CardSurface, TintLayerOnlyWhilePressed) {
