@@ -20,6 +20,8 @@
 #include <QEvent>
 #include <QResizeEvent>
 #include <QLinearGradient>
+#include <QApplication>
+#include <QCursor>
 #include <QPainter>
 
 #include <algorithm>
@@ -467,11 +469,18 @@ Color ScaffoldBar::scrimColor() {
 
 void ScaffoldBar::rebuild() {
   // The old content may be running the handler that asked for this (a
-  // field in the bar typed in, whose page sets new bar items): it goes once
-  // that has returned, out of sight at once.
+  // field in the bar typed in, or a press on one of its buttons, whose page
+  // sets new bar items): then it goes once that has returned, out of sight
+  // at once. Otherwise (a resize across a breakpoint) it goes now, which is
+  // cheaper than a deferred deletion later in the frame.
   if (QWidget* old = content_) {
-    old->hide();
-    old->deleteLater();
+    const auto inside = [old](QWidget* w) { return w && (w == old || old->isAncestorOf(w)); };
+    if (inside(QApplication::focusWidget()) || inside(QApplication::widgetAt(QCursor::pos()))) {
+      old->hide();
+      old->deleteLater();
+    } else {
+      delete old;
+    }
   }
   content_ = args_.builder ? args_.builder(this) : nullptr;
   static_cast<WindowControlsClearance*>(holder_)->setChild(content_);
