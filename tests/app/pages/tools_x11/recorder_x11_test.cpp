@@ -171,13 +171,20 @@ TEST(RecorderX11, RecordsCtrlEscWithBothCaps) {
   // Ctrl held first, as a hand does. On a loaded machine Xvfb now and then
   // drops the first key the test's fresh connection fakes (Esc alone would
   // then close the dialog): a Ctrl not seen is pressed once more.
+  // Under heavier load it was dropped twice in a row: each try gives the
+  // window the focus again and presses once more, a few times.
   auto ctrlSeen = [&] { return !recorder->capture().modifiers().empty(); };
-  keyboard.key(kCtrl, true);
-  if (!pumpUntil(ctrlSeen, std::chrono::seconds(2))) {
-    keyboard.key(kCtrl, false);
+  bool seen = false;
+  for (int attempt = 0; attempt < 5 && !seen; ++attempt) {
+    if (attempt > 0) {
+      keyboard.key(kCtrl, false);
+      keyboard.focus(static_cast<xcb_window_t>(recorder->window()->winId()));
+      pumpFor(std::chrono::milliseconds(100));
+    }
     keyboard.key(kCtrl, true);
+    seen = pumpUntil(ctrlSeen, std::chrono::seconds(3));
   }
-  ASSERT_TRUE(pumpUntil(ctrlSeen)) << "Ctrl did not reach the recorder";
+  ASSERT_TRUE(seen) << "Ctrl did not reach the recorder";
   keyboard.key(kEsc, true);
   ASSERT_TRUE(pumpUntil([&] { return recorder->capture().key().has_value(); })) << "Esc did not reach the recorder";
   keyboard.key(kEsc, false);
