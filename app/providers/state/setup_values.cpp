@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+#include <utility>
+
 namespace quorvex::state {
 
 namespace {
@@ -278,9 +280,15 @@ const Provider<bool> suspendProvider(
     },
     false);
 
-Task<SetupState> readSetupState(Container& container, OptionalId id) {
+namespace {
+
+// The wait for the setup state and the watch that settles it. Only the watch
+// holds the completer: when the state goes before it settles (the container
+// at the app's end), the wait is abandoned instead of the reading frame
+// holding its own completer and waiting for ever.
+std::pair<Task<SetupState>, Subscription> watchSetupState(Container& container, OptionalId id) {
   Completer<SetupState> done;
-  // Kept in the frame until the value settles.
+  Task<SetupState> settling = done.task();
   Subscription watching = container.listen(
       setupStateProvider(id),
       [done](const AsyncValue<SetupState>*, const AsyncValue<SetupState>& v) mutable {
@@ -292,7 +300,14 @@ Task<SetupState> readSetupState(Container& container, OptionalId id) {
         }
       },
       true);
-  auto settling = done.task();
+  return {std::move(settling), std::move(watching)};
+}
+
+}  // namespace
+
+Task<SetupState> readSetupState(Container& container, OptionalId id) {
+  // The watch is kept in the frame until the value settles.
+  auto [settling, watching] = watchSetupState(container, id);
   co_return co_await settling;
 }
 
