@@ -448,12 +448,15 @@ QSizeF RecordLineText::measure(const ui::BoxConstraints& c) const {
     p.layout(c.maxWidth);
     return c.constrain(QSizeF(c.maxWidth, std::ceil(p.size().height())));
   }
-  if (!natural_) {
-    const QFontMetricsF m(l.font);
-    const double lineHeight = s.fontSize && s.height ? std::ceil(*s.fontSize * *s.height * scale) : std::ceil(m.height());
-    natural_ = QSizeF(std::ceil(ui::tableTextAdvance(l.font, text_)) + 1, lineHeight);
-  }
+  if (!natural_) natural_ = QSizeF(std::ceil(ui::tableTextAdvance(l.font, text_)) + 1, lineHeight());
   return c.constrain(*natural_);
+}
+
+double RecordLineText::lineHeight() const {
+  const Looks& l = looks();
+  const ui::TextStyle& s = l.style;
+  if (s.fontSize && s.height) return std::ceil(*s.fontSize * *s.height * l.scale);
+  return std::ceil(QFontMetricsF(l.font).height());
 }
 
 std::optional<qreal> RecordLineText::baseline() const {
@@ -507,6 +510,14 @@ class RecordCellLine : public RecordLineText {
       setStyle(styleOf(muted));
     }
     setText(recordCellShown(text), false);
+  }
+  // A cell takes its column's whole box: its text is drawn against the
+  // box's start or end all the same, so a text that changes (a figure on
+  // every poll, another connection's) needs no measuring to be placed,
+  // and the cell keeps its geometry.
+  QSizeF measure(const ui::BoxConstraints& c) const override {
+    if (!std::isfinite(c.maxWidth)) return RecordLineText::measure(c);
+    return c.constrain(QSizeF(c.maxWidth, lineHeight()));
   }
 
  private:

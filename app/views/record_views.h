@@ -170,6 +170,8 @@ class RecordLineText : public ui::View {
   // The one-line paint's shaped text; a subclass that cuts its text itself
   // draws through it too.
   KeptTextLine kept_;
+  // The height of one line in the looks now.
+  double lineHeight() const;
 
  private:
   void syncTooltip();

@@ -110,7 +110,12 @@ void perfControl(bool on) {
   fflush(fifo);
 }
 
-// The page in a 1280 x 720 window over the pipe.
+// The page in a 1280 x 720 window over the pipe (QV_BENCH_WIDTH: another
+// width, for pictures of the narrower tables).
+int pageWidth() {
+  const char* w = getenv("QV_BENCH_WIDTH");
+  return w ? std::max(320, atoi(w)) : 1280;
+}
 struct LivePage {
   ListPipe pipe;
   SpilledResponses spills{std::filesystem::temp_directory_path() / "qv-bench-no-responses"};
@@ -123,13 +128,15 @@ struct LivePage {
 
   explicit LivePage(std::size_t count, bool churning = false) : pipe(count, churning) {
     spills.setResultModel(CoreMethod::connectionList, connectionListResultModel());
-    new ui::Theme(&window, ui::ThemeData::make({.colorScheme = ui::seededColorScheme(ui::Brightness::light, 0xFF3E6FD8)}));
-    new ui::ViewScope(&window, ui::ViewData{QSizeF(1280, 720), false, QSizeF()});
+    // QV_BENCH_DARK: in the dark theme (for pictures of the table).
+    const ui::Brightness brightness = getenv("QV_BENCH_DARK") ? ui::Brightness::dark : ui::Brightness::light;
+    new ui::Theme(&window, ui::ThemeData::make({.colorScheme = ui::seededColorScheme(brightness, 0xFF3E6FD8)}));
+    new ui::ViewScope(&window, ui::ViewData{QSizeF(pageWidth(), 720), false, QSizeF()});
     new ui::Scope<ui::UiLocalizations>(&window, std::shared_ptr<const ui::UiLocalizations>(
                                                     &ui::UiLocalizations::english(), [](const ui::UiLocalizations*) {}));
-    window.resize(1280, 720);
+    window.resize(pageWidth(), 720);
     page = new pages::RequestsView(views::AppServices{cells}, nullptr, RequestFeed::live, &window);
-    page->setGeometry(0, 0, 1280, 720);
+    page->setGeometry(0, 0, pageWidth(), 720);
     window.show();
     QCoreApplication::processEvents();
     // Polls run when the bench says, not on the page's own timer.
@@ -146,6 +153,13 @@ struct LivePage {
     QTimer::singleShot(400, &loop, &QEventLoop::quit);
     loop.exec();
     return threadCpuMs() - t0;
+  }
+  // With QV_BENCH_GRAB naming a file prefix, a picture of the window as it
+  // stands, to compare the table's pixels between builds.
+  void grab(const char* name) {
+    const char* prefix = getenv("QV_BENCH_GRAB");
+    if (!prefix) return;
+    window.grab().save(QString::fromUtf8(prefix) + QString::fromUtf8(name) + QStringLiteral(".png"));
   }
   struct Cost {
     double poll = 0;
@@ -178,6 +192,7 @@ void BM_RequestsLivePoll2000(benchmark::State& state) {
   double total = 0, frames = 0;
   std::int64_t polls = 0;
   live.settle();
+  live.grab("steady-warm");
   for (auto _ : state) {
     total += live.poll().poll;
     // As between the app's polls, a second apart: the rows that moved have
@@ -208,6 +223,7 @@ void livePollChurning(benchmark::State& state, std::size_t count) {
   LivePage live(count, true);
   for (int i = 0; i < 3; ++i) live.poll();
   live.settle();
+  live.grab("churning-warm");
   perfMeasuring = true;
   double total = 0;
   std::int64_t polls = 0;
@@ -226,6 +242,7 @@ void livePollChurning(benchmark::State& state, std::size_t count) {
   }
   state.counters["ui_ms_per_poll"] = total / double(std::max<std::int64_t>(polls, 1));
   perfMeasuring = false;
+  live.grab("churning-end");
   state.counters["widgets_destroyed_per_poll"] = double(*destroyed) / double(std::max<std::int64_t>(polls, 1));
   state.counters["rows"] = double(live.page->live().records()->size());
   if (live.page->live().records()->empty()) state.SkipWithError("the live feed shows no connections");

@@ -249,13 +249,18 @@ void RequestsView::dropLive() {
   ranking_ = false;
   nextToRank_.reset();
   contentShown_ = false;
+  planner_.reset();
   slots_.clear();
-  // The keys' map points into the ids' map: cleared first.
-  rowsByKey_.clear();
   liveRecords_.reset();
   liveKeys_.clear();
-  liveKeyOf_.clear();
-  keyOfId_.clear();
+  plan_.reset();
+  keyOfHandle_.clear();
+  handleOfKey_.clear();
+  shownPlan_.reset();
+  ownRowOfHandle_.clear();
+  rowOfHandle_ = nullptr;
+  shownSequence_ = 0;
+  keyedPlan_ = 0;
 }
 
 void RequestsView::buildFeed() {
@@ -285,6 +290,7 @@ void RequestsView::buildFeed() {
   if (live) {
     live_.setTrackerInfos({});
     ranker_ = std::make_shared<TrackerSpeedRanker>();
+    planner_ = std::make_shared<LiveRowsPlanner>();
     if (!given_) liveController_ = std::make_unique<ui::ScrollController>();
     views::ActivePolling::Options o;
     o.stateName = "_LiveFeedState";
@@ -338,25 +344,30 @@ void RequestsView::showConnectionList(SharedReading reading) {
 }
 
 void RequestsView::applyConnections(SharedConnections list) {
-  if (list->size() < kRankOffLoopFrom) {
-    applyRanked(ranker_->rankShared(*pointersOf(list), scheduler().now()));
+  // One ranking at a time (the ranker and the planner are the job's while
+  // it runs): a reading that comes meanwhile waits, and a newer one takes
+  // its place.
+  if (!ranking_ && list->size() < kRankOffLoopFrom) {
+    auto ranked = ranker_->rankShared(*pointersOf(list), scheduler().now());
+    auto plan = planner_->plan(ranked);
+    applyRanked(std::move(ranked), nullptr, std::move(plan));
     return;
   }
-  // One ranking at a time: a reading that comes meanwhile waits, and a
-  // newer one takes its place.
   if (ranking_) {
     nextToRank_ = std::move(list);
     return;
   }
   ranking_ = true;
   std::shared_ptr<TrackerSpeedRanker> ranker = ranker_;
+  std::shared_ptr<LiveRowsPlanner> planner = planner_;
   const Duration now = scheduler().now();
   QPointer<RequestsView> self(this);
-  // The filter's offer is counted there too, over the ranked list.
-  auto ranking = runInWorker([ranker, now, facets = facets_, list = std::move(list)]() {
+  // The filter's offer is counted there too, and the rows' plan made.
+  auto ranking = runInWorker([ranker, planner, now, facets = facets_, list = std::move(list)]() {
     LiveRanking out;
     out.ranked = ranker->rankShared(*pointersOf(list), now);
     out.counts = countRecordFacets(*facets, *out.ranked);
+    out.plan = planner->plan(out.ranked);
     return out;
   });
   ranking.then([self, ranker](const Task<LiveRanking>& done) {
@@ -365,14 +376,43 @@ void RequestsView::applyConnections(SharedConnections list) {
     self->ranking_ = false;
     if (!done.hasError()) {
       const LiveRanking& r = done.result();
-      self->applyRanked(r.ranked, &r.counts);
+      self->applyRanked(r.ranked, &r.counts, r.plan);
     }
     if (self->nextToRank_) self->applyConnections(std::exchange(self->nextToRank_, nullptr));
   });
 }
 
+void RequestsView::takePlan(std::shared_ptr<const LiveRowsPlan> plan) {
+  if (!plan) return;
+  // A plan missed (its job failed): what the handles were is started over
+  // from this one's rows.
+  const bool next = !plan_ || plan->sequence == plan_->sequence + 1;
+  if (!next) {
+    keyOfHandle_.clear();
+    handleOfKey_.clear();
+  } else {
+    for (const std::uint32_t h : plan->closed) {
+      if (h >= keyOfHandle_.size()) continue;
+      handleOfKey_.erase(keyOfHandle_[h]);
+      keyOfHandle_[h] = QString();
+    }
+  }
+  if (keyOfHandle_.size() < plan->rowOfHandle.size()) keyOfHandle_.resize(plan->rowOfHandle.size());
+  auto open = [this](std::uint32_t h, const std::string& id) {
+    keyOfHandle_[h] = QString::fromStdString(id);
+    handleOfKey_.insert_or_assign(keyOfHandle_[h], h);
+  };
+  if (next)
+    for (const auto& [h, id] : plan->opened) open(h, id);
+  else
+    for (std::size_t i = 0; i < plan->handles.size(); ++i)
+      if (keyOfHandle_[plan->handles[i]].isNull()) open(plan->handles[i], (*plan->records)[i]->id);
+  plan_ = std::move(plan);
+}
+
 void RequestsView::applyRanked(std::shared_ptr<const std::vector<TrackerInfoPtr>> ranked,
-                               const RecordFacetCounts* counts) {
+                               const RecordFacetCounts* counts, std::shared_ptr<const LiveRowsPlan> plan) {
+  takePlan(std::move(plan));
   std::shared_ptr<const std::vector<TrackerInfoPtr>> old = live_.records();
   const void* given = ranked.get();
   // The list, the filter's offer and the page change once, not per step.
@@ -522,60 +562,54 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
     animated_ = nullptr;
     slots_.clear();
   }
+  // Each row's key, through its connection's handle: the ranking's plan
+  // gives them for its rows as ranked; rows searched, filtered or sorted
+  // are found among the plan's by record.
+  const std::size_t n = records->size();
+  const bool planned = plan_ && plan_->records == records;
+  std::vector<QString> keys;
+  keys.reserve(n);
+  if (planned) {
+    for (const std::uint32_t h : plan_->handles) keys.push_back(keyOfHandle_[h]);
+    shownPlan_ = plan_;
+    rowOfHandle_ = &plan_->rowOfHandle;
+    shownSequence_ = plan_->sequence;
+  } else {
+    std::unordered_map<const TrackerInfo*, std::uint32_t> handleOf;
+    if (plan_) {
+      handleOf.reserve(plan_->handles.size());
+      for (std::size_t i = 0; i < plan_->handles.size(); ++i) handleOf.emplace((*plan_->records)[i].get(), plan_->handles[i]);
+    }
+    ownRowOfHandle_.assign(keyOfHandle_.size(), LiveRowsPlan::kNoRow);
+    for (std::size_t i = 0; i < n; ++i) {
+      const TrackerInfo& r = *(*records)[i];
+      std::optional<std::uint32_t> handle;
+      if (const auto at = handleOf.find(&r); at != handleOf.end()) handle = at->second;
+      // A record the plan does not hold itself: by its key.
+      QString key = handle ? QString() : QString::fromStdString(r.id);
+      if (!handle)
+        if (const auto at = handleOfKey_.find(key); at != handleOfKey_.end()) handle = at->second;
+      if (!handle || *handle >= ownRowOfHandle_.size()) {
+        keys.push_back(std::move(key));
+        continue;
+      }
+      keys.push_back(keyOfHandle_[*handle]);
+      ownRowOfHandle_[*handle] = static_cast<std::uint32_t>(i);
+    }
+    shownPlan_.reset();
+    rowOfHandle_ = &ownRowOfHandle_;
+    shownSequence_ = plan_ ? plan_->sequence : 0;
+  }
   // The same connections in the same order as last time (the ranking
   // keeps its order while their speeds stay in band): the keys and places
-  // stand; only the records change.
-  const std::size_t n = records->size();
-  bool sameKeys = animated_ && keyedFor_ == animated_ && liveRecords_ && liveRecords_->size() == n;
-  for (std::size_t i = 0; sameKeys && i < n; ++i) {
-    const TrackerInfoPtr& was = (*liveRecords_)[i];
-    const TrackerInfoPtr& now = (*records)[i];
-    sameKeys = was == now || was->id == now->id;
-  }
-  if (!sameKeys) {
-    // One map for the place of each row, updated in place: most of a
-    // poll's connections are the last poll's, and their keys and nodes stay.
-    const std::uint64_t reading = ++liveReading_;
-    // Most connections follow the one they followed in the last reading
-    // (or keep its place): that entry is tried before the ids' map.
-    const std::vector<TrackerInfoPtr>* was = liveRecords_ && liveRecords_->size() == liveKeyOf_.size() ? liveRecords_.get() : nullptr;
-    std::vector<LiveKey*> keyOf;
-    keyOf.reserve(n);
-    liveKeys_.clear();
-    liveKeys_.reserve(n);
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      const TrackerInfoPtr& r = (*records)[i];
-      LiveKey* found = nullptr;
-      if (was) {
-        if (next < was->size() && (*was)[next]->id == r->id) found = liveKeyOf_[next];
-        else if (i < was->size() && i != next && (*was)[i]->id == r->id) found = liveKeyOf_[next = i];
-      }
-      if (!found) {
-        auto [at, added] = keyOfId_.try_emplace(r->id);
-        found = &at->second;
-        if (added) {
-          found->key = QString::fromStdString(r->id);
-          rowsByKey_.emplace(found->key, found);
-        } else if (was && found->reading + 1 == reading && found->row < was->size()) {
-          // Its place in the last reading: the next one likely follows it there.
-          next = found->row;
-        }
-      }
-      // A new connection leaves the guess where it was.
-      if (was && next < was->size() && liveKeyOf_[next] == found) ++next;
-      found->row = i;
-      found->reading = reading;
-      keyOf.push_back(found);
-      liveKeys_.push_back(found->key);
-    }
-    liveKeyOf_ = std::move(keyOf);
-    // Closed connections' ids leave the keys once they outnumber the shown.
-    if (keyOfId_.size() > 2 * n + 256) {
-      std::erase_if(rowsByKey_, [reading](const auto& row) { return row.second->reading != reading; });
-      std::erase_if(keyOfId_, [reading](const auto& id) { return id.second.reading != reading; });
-    }
-  }
+  // stand; only the records change. The keys are the handles' own strings:
+  // compared by where they are.
+  bool sameKeys = animated_ && keyedFor_ == animated_ && liveKeys_.size() == n;
+  for (std::size_t i = 0; sameKeys && i < n; ++i)
+    sameKeys = liveKeys_[i].constData() == keys[i].constData() || liveKeys_[i] == keys[i];
+  // Where each key was in the list's last keys, when they were the last plan's.
+  const bool guessed = planned && keyedFor_ == animated_ && keyedPlan_ != 0 && keyedPlan_ + 1 == plan_->sequence;
+  liveKeys_ = std::move(keys);
   liveRecords_ = records;
   if (!animated_) {
     animatedTable_ = isTable;
@@ -660,8 +694,12 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
     if (!settled) break;
     if (const ui::KeyedRow* row = animated_->rowOf(key)) settled = !row->holding() && row->translation() == 0;
   }
-  if (!settled) animated_->setKeys(liveKeys_);
+  if (!settled) {
+    if (guessed) animated_->setKeys(liveKeys_, plan_->lastIndex);
+    else animated_->setKeys(liveKeys_);
+  }
   keyedFor_ = animated_;
+  keyedPlan_ = planned ? plan_->sequence : 0;
   return animated_;
 }
 
@@ -672,9 +710,15 @@ TrackerInfoPtr RequestsView::liveInfoOf(const QString& key) const {
 }
 
 std::optional<std::size_t> RequestsView::liveRowOf(const QString& key) const {
-  const auto at = rowsByKey_.find(key);
-  if (at == rowsByKey_.end() || at->second->reading != liveReading_) return std::nullopt;
-  return at->second->row;
+  const auto at = handleOfKey_.find(key);
+  if (at == handleOfKey_.end() || !rowOfHandle_ || at->second >= rowOfHandle_->size()) return std::nullopt;
+  const std::uint32_t row = (*rowOfHandle_)[at->second];
+  if (row == LiveRowsPlan::kNoRow || !liveRecords_ || row >= liveRecords_->size()) return std::nullopt;
+  // Rows shown from an older plan than the handles: a handle since given to
+  // another connection is not taken for its old row.
+  if (shownSequence_ != (plan_ ? plan_->sequence : 0) && QString::fromStdString((*liveRecords_)[row]->id) != key)
+    return std::nullopt;
+  return row;
 }
 
 QWidget* RequestsView::groupedBody(const views::RecordTable<TrackerInfoPtr>* table,
@@ -689,6 +733,8 @@ QWidget* RequestsView::groupedBody(const views::RecordTable<TrackerInfoPtr>* tab
   // The live rows' list is not held while grouped: the next live one is
   // freed off the loop as usual.
   liveRecords_.reset();
+  shownPlan_.reset();
+  rowOfHandle_ = nullptr;
   auto groups = std::make_shared<const std::vector<RecordGroup<TrackerInfoPtr>>>(
       filters_->groupsOf(*records, !live).value_or(std::vector<RecordGroup<TrackerInfoPtr>>{}));
   groups_ = groups;

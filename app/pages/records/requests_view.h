@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/features/records/tracker_info_model.h"
+#include "app/pages/records/live_rows_plan.h"
 #include "app/providers/actions/core_queries_action.h"
 #include "app/views/active_polling.h"
 #include "app/views/app_services.h"
@@ -99,9 +100,12 @@ class RequestsView : public views::Scaffold {
   void apply();
   void rebuildArgs();
   void applyConnections(SharedConnections list);
-  // `counts`: the filter's offer counted over `ranked` (none: counted here).
-  void applyRanked(std::shared_ptr<const std::vector<TrackerInfoPtr>> ranked,
-                   const RecordFacetCounts* counts = nullptr);
+  // `counts`: the filter's offer counted over `ranked` (none: counted here);
+  // `plan`: its rows' handles.
+  void applyRanked(std::shared_ptr<const std::vector<TrackerInfoPtr>> ranked, const RecordFacetCounts* counts,
+                   std::shared_ptr<const LiveRowsPlan> plan);
+  // The handles that opened and closed in `plan` (the last one's next).
+  void takePlan(std::shared_ptr<const LiveRowsPlan> plan);
   void close(std::function<Task<void>(CoreQueriesAction)> action);
   QWidget* bodyFor(const views::RecordTable<TrackerInfoPtr>* table,
                    const std::shared_ptr<const std::vector<TrackerInfoPtr>>& records);
@@ -144,7 +148,10 @@ class RequestsView : public views::Scaffold {
   struct LiveRanking {
     std::shared_ptr<const std::vector<TrackerInfoPtr>> ranked;
     RecordFacetCounts counts;
+    std::shared_ptr<const LiveRowsPlan> plan;
   };
+  // Goes with the ranker: one plan per ranked reading, in order.
+  std::shared_ptr<LiveRowsPlanner> planner_;
   bool ranking_ = false;
   SharedConnections nextToRank_;
   // Applies wait while a reading is taken in, then run once.
@@ -156,28 +163,24 @@ class RequestsView : public views::Scaffold {
   bool animatedTable_ = false;
   std::vector<ui::TableColumn> animatedColumns_;
   std::map<QString, QPointer<TrackerSlot>> slots_;
-  // The live rows' connections in list order, their keys, and the place of
-  // each key in them.
+  // The live rows' connections in list order and their keys.
   std::shared_ptr<const std::vector<TrackerInfoPtr>> liveRecords_;
   std::vector<QString> liveKeys_;
-  // A connection's key and its place in the reading of `reading`: places of
-  // older readings are of connections no longer shown. One look-up per
-  // connection and poll sets them; the keys' map is touched only for new
-  // connections.
-  struct LiveKey {
-    QString key;
-    std::size_t row = 0;
-    std::uint64_t reading = 0;
-  };
-  std::uint64_t liveReading_ = 0;
-  // The entry of each of `liveRecords_` (in this reading).
-  std::vector<LiveKey*> liveKeyOf_;
-  // By key, the entries of `keyOfId_` (whose nodes stay where they are).
-  std::unordered_map<QString, const LiveKey*> rowsByKey_;
-  // The list that was last given `liveKeys_`.
+  // The latest plan taken, each open connection's key by its handle and
+  // its handle by key (touched only for connections that open and close).
+  std::shared_ptr<const LiveRowsPlan> plan_;
+  std::vector<QString> keyOfHandle_;
+  std::unordered_map<QString, std::uint32_t> handleOfKey_;
+  // The row of each handle in `liveRecords_`: the plan's when they are its
+  // rows as ranked (shownPlan_), else worked out here; and the plan whose
+  // handles they are.
+  std::shared_ptr<const LiveRowsPlan> shownPlan_;
+  std::vector<std::uint32_t> ownRowOfHandle_;
+  const std::vector<std::uint32_t>* rowOfHandle_ = nullptr;
+  std::uint64_t shownSequence_ = 0;
+  // The list that was last given `liveKeys_`, and the plan they were of.
   QPointer<ui::KeyedAnimatedList> keyedFor_;
-  // The key of each shown connection's id (and of some closed since).
-  std::unordered_map<std::string, LiveKey> keyOfId_;
+  std::uint64_t keyedPlan_ = 0;
   bool contentShown_ = false;
   std::function<Task<ConnectionReading>()> reader_;
   // Either feed, grouped.

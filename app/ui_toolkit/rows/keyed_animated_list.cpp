@@ -268,7 +268,7 @@ KeyedAnimatedList::KeyedAnimatedList(Args args, QWidget* parent)
   std::set<QString> seen;
   for (const QString& k : args_.keys)
     if (seen.insert(k).second) entries_.push_back({k, KeyedPhase::settled});
-  for (std::size_t i = 0; i < entries_.size(); ++i) positions_[entries_[i].key] = i;
+  indexPositions();
   setItemCount(entries_.size());
   relayout();
   addScrollListener([this] { tick(); }, this);
@@ -309,7 +309,18 @@ QWidget* KeyedAnimatedList::buildRow(std::size_t index, QWidget* recycled) {
   return row;
 }
 
-void KeyedAnimatedList::setKeys(const std::vector<QString>& keys) {
+namespace {
+
+// The same key: most often the very same string, shared.
+bool sameKey(const QString& a, const QString& b) {
+  return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+}  // namespace
+
+void KeyedAnimatedList::setKeys(const std::vector<QString>& keys) { setKeys(keys, {}); }
+
+void KeyedAnimatedList::setKeys(const std::vector<QString>& keys, const std::vector<std::size_t>& lastIndex) {
   if (!transition_) {
     AnimationController::Options o;
     o.duration = std::chrono::milliseconds(args_.durationMs);
@@ -324,41 +335,44 @@ void KeyedAnimatedList::setKeys(const std::vector<QString>& keys) {
   transition_->setDuration(motionDuration(this, std::chrono::milliseconds(args_.durationMs)));
   if (transition_->isAnimating()) {
     transition_->stop();
-    entries_ = settleKeyed(entries_);
-    indexPositions();
+    settleInPlace();
   }
-  // Settled, the entries are what positions_ indexes: one look-up a key
-  // serves the moved-only check, the diff and the new positions.
-  std::vector<Positions::iterator> found;
-  found.reserve(keys.size());
-  for (const QString& k : keys) found.push_back(positions_.find(k));
-  if (movedOnly(keys, found)) return;
+  // Settled, the entries are the keys given last: a caller's guess of each
+  // key's index there is checked against the entry, else the key is looked up.
+  const std::size_t n = entries_.size();
+  const bool guessed = lastIndex.size() == keys.size();
   std::vector<std::size_t> indexOf;
   indexOf.reserve(keys.size());
-  for (const auto& it : found) indexOf.push_back(it == positions_.end() ? kEnters : it->second);
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (const std::size_t j = guessed ? lastIndex[i] : kNewKey; j < n && sameKey(entries_[j].key, keys[i])) {
+      indexOf.push_back(j);
+      continue;
+    }
+    const auto it = positions_.find(keys[i]);
+    indexOf.push_back(it == positions_.end() ? kEnters : it->second);
+  }
+  if (movedOnly(keys, indexOf)) return;
   std::vector<std::size_t> from;
   KeyedDiff diff = keyedDiffAt(entries_, keys, indexOf, &from);
   if (diff.replaced) transition_->stop();
-  // Where each entry now stands: the kept keys through their look-up, the
-  // others (entering, leaving) one by one; keys gone for good leave.
-  // (By the mapped values: an insertion may rehash, which moves no node.)
-  std::vector<std::size_t*> ofCurrent(entries_.size(), nullptr);
-  for (const auto& it : found)
-    if (it != positions_.end() && it->second < ofCurrent.size()) ofCurrent[it->second] = &it->second;
-  std::vector<char> stays(entries_.size(), 0);
+  // Where each entry now stands: those of the current entries through
+  // where_, the entering ones one by one; keys gone for good leave.
+  std::vector<char> stays(n, 0);
   for (const std::size_t j : from)
-    if (j != kEnters && j < stays.size()) stays[j] = 1;
-  for (std::size_t j = 0; j < entries_.size(); ++j)
-    if (!stays[j]) {
-      positions_.erase(entries_[j].key);
-      ofCurrent[j] = nullptr;
-    }
-  found.clear();
+    if (j != kEnters && j < n) stays[j] = 1;
+  for (std::size_t j = 0; j < n; ++j)
+    if (!stays[j]) positions_.erase(entries_[j].key);
+  std::vector<std::size_t*> where;
+  where.reserve(diff.entries.size());
   for (std::size_t i = 0; i < diff.entries.size(); ++i) {
-    const std::size_t j = from[i];
-    if (j != kEnters && ofCurrent[j]) *ofCurrent[j] = i;
-    else positions_.insert_or_assign(diff.entries[i].key, i);
+    if (const std::size_t j = from[i]; j != kEnters && j < n) {
+      *where_[j] = i;
+      where.push_back(where_[j]);
+    } else {
+      where.push_back(&positions_.insert_or_assign(diff.entries[i].key, i).first->second);
+    }
   }
+  where_ = std::move(where);
   const bool indexed = positions_.size() == diff.entries.size();
   replaceEntries(std::move(diff.entries), indexed);
   if (diff.animate) {
@@ -367,31 +381,35 @@ void KeyedAnimatedList::setKeys(const std::vector<QString>& keys) {
   }
 }
 
-bool KeyedAnimatedList::movedOnly(const std::vector<QString>& keys, const std::vector<Positions::iterator>& found) {
+bool KeyedAnimatedList::movedOnly(const std::vector<QString>& keys, const std::vector<std::size_t>& indexOf) {
   // Most polls of a live list bring the same keys, often in the same order:
-  // nothing to do then, and for keys that only moved their looked-up
-  // entries take their new positions.
+  // nothing to do then, and for keys that only moved their entries take
+  // their new positions.
   const std::size_t n = entries_.size();
-  if (keys.size() != n || positions_.size() != n) return false;
+  if (keys.size() != n || positions_.size() != n || where_.size() != n) return false;
   bool same = true;
   for (std::size_t i = 0; i < n; ++i) {
     if (entries_[i].phase != KeyedPhase::settled) return false;
     // A new key, or one given twice (so another is gone): the whole diff.
-    if (found[i] == positions_.end() || found[i]->second >= n) return false;
-    if (found[i]->second != i) same = false;
+    if (indexOf[i] >= n) return false;
+    if (indexOf[i] != i) same = false;
   }
   if (same) return true;
   std::vector<char> seen(n, 0);
-  for (const auto& it : found) {
-    if (seen[it->second]) return false;
-    seen[it->second] = 1;
+  for (const std::size_t j : indexOf) {
+    if (seen[j]) return false;
+    seen[j] = 1;
   }
   std::vector<KeyedEntry> next;
   next.reserve(n);
+  std::vector<std::size_t*> where;
+  where.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     next.push_back({keys[i], KeyedPhase::settled});
-    found[i]->second = i;
+    where.push_back(where_[indexOf[i]]);
+    *where.back() = i;
   }
+  where_ = std::move(where);
   replaceEntries(std::move(next), true);
   return true;
 }
@@ -414,14 +432,38 @@ void KeyedAnimatedList::indexPositions() {
   // The keys that stay keep their nodes: most of a poll's keys are the
   // last poll's, moved.
   const std::size_t n = entries_.size();
-  for (std::size_t i = 0; i < n; ++i) positions_.insert_or_assign(entries_[i].key, i);
+  where_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) where_[i] = &positions_.insert_or_assign(entries_[i].key, i).first->second;
   if (positions_.size() != n)
     std::erase_if(positions_, [&](const auto& p) { return p.second >= n || entries_[p.second].key != p.first; });
 }
 
+void KeyedAnimatedList::settleInPlace() {
+  if (where_.size() != entries_.size()) {
+    entries_ = settleKeyed(entries_);
+    indexPositions();
+    return;
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].phase == KeyedPhase::leaving) {
+      positions_.erase(entries_[i].key);
+      continue;
+    }
+    if (kept != i) {
+      entries_[kept].key = std::move(entries_[i].key);
+      where_[kept] = where_[i];
+    }
+    entries_[kept].phase = KeyedPhase::settled;
+    *where_[kept] = kept;
+    ++kept;
+  }
+  entries_.resize(kept);
+  where_.resize(kept);
+}
+
 void KeyedAnimatedList::settle() {
-  entries_ = settleKeyed(entries_);
-  indexPositions();
+  settleInPlace();
   itemsChanged(entries_.size());
   tick();
 }

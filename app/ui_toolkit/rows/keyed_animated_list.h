@@ -74,6 +74,13 @@ class KeyedAnimatedList : public OrmellListView {
 
   // A new list of keys: the difference animates.
   void setKeys(const std::vector<QString>& keys);
+  // The same with `lastIndex`, for each key its index in the keys given
+  // last (kNewKey: not among them), as a caller that tracks its keys knows
+  // it: a right guess costs a pointer compare instead of a hash look-up,
+  // and a wrong one (or kNewKey) falls back to the look-up. Only keys that
+  // enter or leave are hashed then.
+  static constexpr std::size_t kNewKey = static_cast<std::size_t>(-1);
+  void setKeys(const std::vector<QString>& keys, const std::vector<std::size_t>& lastIndex);
   const std::vector<KeyedEntry>& entries() const { return entries_; }
   int generation() const { return generation_; }
   bool transitionRunning() const;
@@ -85,18 +92,25 @@ class KeyedAnimatedList : public OrmellListView {
   static OrmellListView::Options listOptions(KeyedAnimatedList* self, const Args& args);
   using Positions = std::unordered_map<QString, std::size_t>;
   // Applies keys that are the entries' own, at most reordered (answers
-  // false, doing nothing, for any other change); `found`: each key's
-  // look-up in positions_.
-  bool movedOnly(const std::vector<QString>& keys, const std::vector<Positions::iterator>& found);
-  // `positionsIndexed`: positions_ already tells where each entry now is.
+  // false, doing nothing, for any other change); `indexOf`: each key's
+  // index in the entries.
+  bool movedOnly(const std::vector<QString>& keys, const std::vector<std::size_t>& indexOf);
+  // `positionsIndexed`: positions_ and where_ already tell where each
+  // entry now is.
   void replaceEntries(std::vector<KeyedEntry> next, bool positionsIndexed = false);
   void settle();
+  // Drops the leaving entries and settles the rest, their positions moved
+  // through where_ (only the leaving keys are hashed).
+  void settleInPlace();
   void indexPositions();
   void tick();
   QWidget* buildRow(std::size_t index, QWidget* recycled);
   Args args_;
   std::vector<KeyedEntry> entries_;
   Positions positions_;
+  // Per entry, its value in positions_ (nodes stay put as the map grows):
+  // positions are moved without hashing the keys again.
+  std::vector<std::size_t*> where_;
   int generation_ = 0;
   std::unique_ptr<AnimationController> transition_;
 };

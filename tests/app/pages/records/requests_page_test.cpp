@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 namespace quorvex::pages {
@@ -603,48 +604,127 @@ TEST(RequestsPage, LiveRowsFollowTheListThroughPollsThatKeepOrMoveTheOrder) {
   }
 }
 
-// Each row's key is its connection's, whatever the poll did to the order:
-// the look-up through the last reading's neighbours falls back to the ids
-// where they no longer hold (moved, closed, opened, given twice).
+// Each row's key is its connection's, whatever the poll did to the order
+// (moved, closed, opened, given twice): the rows as ranked, and the rows of
+// a search that keeps them all (a list of its own, keyed here by id).
 TEST(RequestsPage, LiveKeysFollowTheirConnectionsThroughOrderChanges) {
-  RequestsHost h(RequestFeed::live);
-  auto conn = [](int i, Int download) { return request(std::to_string(i), "h" + std::to_string(i) + ".example", download); };
-  auto reading = [&](std::vector<std::pair<int, Int>> ids) {
-    std::vector<TrackerInfo> out;
-    for (auto [i, d] : ids) out.push_back(conn(i, d));
-    return out;
-  };
-  const std::vector<std::pair<const char*, std::vector<std::pair<int, Int>>>> polls{
-      {"first", {{1, 600}, {2, 500}, {3, 400}, {4, 300}, {5, 200}, {6, 100}}},
-      {"same order", {{1, 600}, {2, 500}, {3, 400}, {4, 300}, {5, 200}, {6, 100}}},
-      {"head closed, tail opened", {{2, 500}, {3, 400}, {4, 300}, {5, 200}, {6, 100}, {7, 50}}},
-      {"one opened in the middle", {{2, 500}, {3, 400}, {8, 350}, {4, 300}, {5, 200}, {6, 100}, {7, 50}}},
-      {"neighbours swapped", {{3, 500}, {2, 400}, {8, 350}, {5, 300}, {4, 200}, {6, 100}, {7, 50}}},
-      {"reversed", {{7, 50}, {6, 100}, {4, 200}, {5, 300}, {8, 350}, {2, 400}, {3, 500}}},
-      {"an id given twice", {{2, 500}, {3, 400}, {3, 400}, {8, 350}, {6, 100}}},
-      {"all new", {{10, 600}, {11, 500}, {12, 400}}},
-      {"back to the old ones", {{2, 500}, {3, 400}, {8, 350}}},
-  };
-  for (const auto& [name, ids] : polls) {
-    h.page->showConnections(reading(ids));
-    h.settle();
-    const auto& list = *h.page->live().records();
-    auto lists = allViewsOf<ui::KeyedAnimatedList>(h.page);
-    ASSERT_EQ(lists.size(), 1u) << name;
-    std::vector<QString> want, keys;
-    std::set<std::string> seen;
-    for (const auto& r : list)
-      if (seen.insert(r->id).second) want.push_back(QString::fromStdString(r->id));
-    for (const auto& e : lists[0]->entries()) keys.push_back(e.key);
-    EXPECT_EQ(keys, want) << name;
-    // Each row shows the connection of its key.
-    const auto rows = h.rows();
-    ASSERT_EQ(rows.size(), want.size()) << name;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      QStringList texts;
-      for (auto* text : allViewsOf<views::RecordLineText>(rows[i])) texts << text->text();
-      EXPECT_TRUE(texts.contains(QStringLiteral("h%1.example").arg(want[i]))) << name << " row " << i;
+  for (const char* query : {"", "example"}) {
+    SCOPED_TRACE(query);
+    RequestsHost h(RequestFeed::live);
+    h.page->search(query);
+    auto conn = [](int i, Int download) { return request(std::to_string(i), "h" + std::to_string(i) + ".example", download); };
+    auto reading = [&](std::vector<std::pair<int, Int>> ids) {
+      std::vector<TrackerInfo> out;
+      for (auto [i, d] : ids) out.push_back(conn(i, d));
+      return out;
+    };
+    const std::vector<std::pair<const char*, std::vector<std::pair<int, Int>>>> polls{
+        {"first", {{1, 600}, {2, 500}, {3, 400}, {4, 300}, {5, 200}, {6, 100}}},
+        {"same order", {{1, 600}, {2, 500}, {3, 400}, {4, 300}, {5, 200}, {6, 100}}},
+        {"head closed, tail opened", {{2, 500}, {3, 400}, {4, 300}, {5, 200}, {6, 100}, {7, 50}}},
+        {"one opened in the middle", {{2, 500}, {3, 400}, {8, 350}, {4, 300}, {5, 200}, {6, 100}, {7, 50}}},
+        {"neighbours swapped", {{3, 500}, {2, 400}, {8, 350}, {5, 300}, {4, 200}, {6, 100}, {7, 50}}},
+        {"reversed", {{7, 50}, {6, 100}, {4, 200}, {5, 300}, {8, 350}, {2, 400}, {3, 500}}},
+        {"an id given twice", {{2, 500}, {3, 400}, {3, 400}, {8, 350}, {6, 100}}},
+        {"all new", {{10, 600}, {11, 500}, {12, 400}}},
+        {"back to the old ones", {{2, 500}, {3, 400}, {8, 350}}},
+    };
+    for (const auto& [name, ids] : polls) {
+      h.page->showConnections(reading(ids));
+      h.settle();
+      const auto& list = *h.page->shown();
+      if (*query) {
+        EXPECT_NE(h.page->shown(), h.page->live().records()) << name;
+      }
+      auto lists = allViewsOf<ui::KeyedAnimatedList>(h.page);
+      ASSERT_EQ(lists.size(), 1u) << name;
+      std::vector<QString> want, keys;
+      std::set<std::string> seen;
+      for (const auto& r : list)
+        if (seen.insert(r->id).second) want.push_back(QString::fromStdString(r->id));
+      for (const auto& e : lists[0]->entries()) keys.push_back(e.key);
+      EXPECT_EQ(keys, want) << name;
+      // Each row shows the connection of its key.
+      const auto rows = h.rows();
+      ASSERT_EQ(rows.size(), want.size()) << name;
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        QStringList texts;
+        for (auto* text : allViewsOf<views::RecordLineText>(rows[i])) texts << text->text();
+        EXPECT_TRUE(texts.contains(QStringLiteral("h%1.example").arg(want[i]))) << name << " row " << i;
+      }
     }
+  }
+}
+
+// The plan made with each ranked reading against what it must tell the
+// rows: a connection keeps its handle while it stays open, no two open ones
+// share one, each row's place in the last reading, the handles that opened
+// (with their ids) and closed, and a closed handle reused by the next plan
+// at the earliest.
+TEST(RequestsPage, TheRowsPlanFollowsEachConnectionThroughItsReadings) {
+  const std::vector<std::pair<const char*, std::vector<std::string>>> readings{
+      {"first", {"a", "b", "c"}},
+      {"same", {"a", "b", "c"}},
+      {"moved", {"c", "a", "b"}},
+      {"one closed, one opened", {"c", "d", "a"}},
+      {"opened where one closed", {"e", "c", "d"}},
+      {"given twice", {"e", "c", "e", "d"}},
+      {"all closed", {}},
+      {"an old id again", {"a", "f"}},
+  };
+  LiveRowsPlanner planner;
+  std::map<std::string, std::uint32_t> handleOf;
+  std::vector<std::string> last;
+  std::uint64_t sequence = 0;
+  for (const auto& [name, ids] : readings) {
+    SCOPED_TRACE(name);
+    auto records = std::make_shared<std::vector<TrackerInfoPtr>>();
+    for (const auto& id : ids) records->push_back(std::make_shared<const TrackerInfo>(request(id, "h.example", 0)));
+    const auto plan = planner.plan(records);
+    EXPECT_EQ(plan->sequence, ++sequence);
+    EXPECT_EQ(plan->records.get(), records.get());
+    ASSERT_EQ(plan->handles.size(), ids.size());
+    ASSERT_EQ(plan->lastIndex.size(), ids.size());
+    std::map<std::string, std::uint32_t> now;
+    std::set<std::string> opened;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      const std::string& id = ids[i];
+      const std::uint32_t h = plan->handles[i];
+      if (const auto was = handleOf.find(id); was != handleOf.end()) {
+        EXPECT_EQ(h, was->second) << id;
+      } else if (!now.count(id)) {
+        opened.insert(id);
+      }
+      if (const auto seen = now.find(id); seen != now.end()) {
+        EXPECT_EQ(h, seen->second) << id;
+      }
+      now[id] = h;
+      const auto at = std::find(last.begin(), last.end(), id);
+      const bool first = std::find(ids.begin(), ids.begin() + std::ptrdiff_t(i), id) == ids.begin() + std::ptrdiff_t(i);
+      const std::size_t want = first && at != last.end() ? std::size_t(at - last.begin()) : LiveRowsPlan::kNew;
+      EXPECT_EQ(plan->lastIndex[i], want) << id;
+      ASSERT_LT(h, plan->rowOfHandle.size());
+      EXPECT_EQ(ids[plan->rowOfHandle[h]], id);
+    }
+    std::set<std::uint32_t> used;
+    for (const auto& [id, h] : now) EXPECT_TRUE(used.insert(h).second) << "shared handle " << h;
+    std::set<std::string> openedIds;
+    for (const auto& [h, id] : plan->opened) {
+      openedIds.insert(id);
+      EXPECT_EQ(now.at(id), h);
+    }
+    EXPECT_EQ(openedIds, opened);
+    std::set<std::uint32_t> closed(plan->closed.begin(), plan->closed.end()), wantClosed;
+    for (const auto& [id, h] : handleOf)
+      if (!now.count(id)) wantClosed.insert(h);
+    EXPECT_EQ(closed, wantClosed);
+    // A handle closed here is not another connection's in the same plan.
+    for (const std::uint32_t h : closed) {
+      EXPECT_FALSE(used.count(h)) << h;
+      EXPECT_EQ(plan->rowOfHandle[h], LiveRowsPlan::kNoRow);
+    }
+    handleOf = std::move(now);
+    last = ids;
   }
 }
 

@@ -205,6 +205,75 @@ TEST(KeyedAnimatedList, KeysFindTheirRowsThroughChangesOfEveryKind) {
   }
 }
 
+// A caller's guess of each key's index in the last keys changes nothing
+// but the cost: right, wrong or stale guesses, with changes that replace,
+// animate, run into a running change, repeat a key or only move, leave the
+// same entries and rows as no guess.
+TEST(KeyedAnimatedList, GuessedIndicesEndAsTheLookUpDoes) {
+  auto keysFrom = [](int first, int count) {
+    std::vector<QString> out;
+    for (int i = first; i < first + count; ++i) out.push_back(QString::number(i));
+    return out;
+  };
+  std::vector<QString> reversed = keysFrom(58, 40);
+  std::reverse(reversed.begin(), reversed.end());
+  std::vector<QString> twice = keysFrom(58, 40);
+  twice.insert(twice.begin() + 5, twice[20]);
+  const std::vector<std::pair<std::vector<QString>, bool>> steps{
+      {keysFrom(60, 40), true},  {keysFrom(62, 40), false}, {keysFrom(58, 40), false}, {reversed, true},
+      {twice, true},             {keysFrom(58, 40), true},  {keysFrom(0, 40), false},  {keysFrom(0, 40), true},
+      {keysFrom(1, 39), true},   {{}, true},                {keysFrom(5, 3), true},
+  };
+  enum class Guess { right, offByOne, allNew, outOfRange };
+  for (const Guess guess : {Guess::right, Guess::offByOne, Guess::allNew, Guess::outOfRange}) {
+    SCOPED_TRACE(int(guess));
+    ScopedVirtualClock clock;
+    KeyedAnimatedList::Args a;
+    a.keys = keysFrom(0, 40);
+    a.itemBuilder = [](const QString&) { return new rows_test::FixedRow(10); };
+    KeyedAnimatedList plain(a), guessed(a);
+    for (KeyedAnimatedList* l : {&plain, &guessed}) {
+      l->resize(300, 800);
+      l->show();
+      l->relayout();
+    }
+    std::vector<QString> last = a.keys;
+    for (std::size_t s = 0; s < steps.size(); ++s) {
+      SCOPED_TRACE(s);
+      const auto& [keys, pump] = steps[s];
+      std::vector<std::size_t> at;
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto it = std::find(last.begin(), last.end(), keys[i]);
+        const std::size_t right = it == last.end() ? KeyedAnimatedList::kNewKey : std::size_t(it - last.begin());
+        switch (guess) {
+          case Guess::right: at.push_back(right); break;
+          case Guess::offByOne: at.push_back(right == KeyedAnimatedList::kNewKey ? 0 : right + 1); break;
+          case Guess::allNew: at.push_back(KeyedAnimatedList::kNewKey); break;
+          case Guess::outOfRange: at.push_back(last.size() + i); break;
+        }
+      }
+      plain.setKeys(keys);
+      guessed.setKeys(keys, at);
+      ASSERT_EQ(guessed.entries(), plain.entries());
+      for (const KeyedEntry& e : guessed.entries()) {
+        ASSERT_NE(guessed.rowOf(e.key), nullptr) << e.key.toStdString();
+        EXPECT_EQ(guessed.rowOf(e.key)->key(), e.key);
+      }
+      // Settled entries are the keys given once each: the next guess is made against those.
+      last.clear();
+      for (const QString& k : keys)
+        if (std::find(last.begin(), last.end(), k) == last.end()) last.push_back(k);
+      if (pump) clock->pumpFor(milliseconds(600));
+      ASSERT_EQ(guessed.entries(), plain.entries());
+      for (std::size_t i = 0; i < guessed.entries().size(); ++i) {
+        const KeyedRow* row = guessed.rowOf(guessed.entries()[i].key);
+        ASSERT_NE(row, nullptr) << i;
+        EXPECT_EQ(row->key(), guessed.entries()[i].key);
+      }
+    }
+  }
+}
+
 // A ranking resting at its start stays there as its rows trade places (its
 // top rows moving far down must not be followed); scrolled into its rows, it
 // is not sent back to the start.
