@@ -71,16 +71,30 @@ Task<void> CoreStatusButton::handleConnection(CoreStatusButton* self) {
   co_await restarting;
 }
 
-void CoreStatusButton::rebuild() {
-  const CoreStatus status = hold_.displayed();
-  // Outside the app's frame (a test, a gallery): the desktop form.
+CoreStatusButton::Shown CoreStatusButton::shownNow() {
+  Shown shown;
+  shown.status = hold_.displayed();
+  // Outside the app's frame (a test, a gallery): the desktop form. The
+  // narrow form differs only in leaving the label out.
   const bool mobile = ui::ViewScope::maybeOf(this) && ui::ViewScope::isMobileOf(this);
-  const bool glass = ui::TonalButtonTheme::glassOf(this);
-  if (builtFor_ == status && builtMobile_ == mobile && builtGlass_ == glass && button_) return;
-  builtGlass_ = glass;
-  builtFor_ = status;
-  builtMobile_ = mobile;
-  const auto scheme = ui::colorScheme(this);
+  shown.labelled = shown.status != CoreStatus::connected && !mobile;
+  shown.glass = ui::TonalButtonTheme::glassOf(this);
+  shown.scheme = ui::colorScheme(this);
+  shown.locale = AppLocalizations::localeName();
+  if (shown.labelled)
+    shown.textSide = ui::MeasureScope::nearest(this) ? ui::MeasureScope::of(this).textHeight(ui::AppTextStyle::subheadline) : 18;
+  return shown;
+}
+
+void CoreStatusButton::rebuild() {
+  // Told of every change around it (a move into another navigator at a
+  // breakpoint too): built again only when what it shows differs.
+  Shown shown = shownNow();
+  if (built_ && *built_ == shown && button_) return;
+  const CoreStatus status = shown.status;
+  const auto scheme = shown.scheme;
+  const double side = shown.textSide;
+  built_ = std::move(shown);
   const AppLocalizations& t = currentAppLocalizations();
   std::optional<ui::Color> bg, fg;
   ui::GlyphPtr glyph;
@@ -99,7 +113,7 @@ void CoreStatusButton::rebuild() {
       break;
     case CoreStatus::connecting: label = t.connecting(); break;
   }
-  labelled_ = status != CoreStatus::connected && !mobile;
+  labelled_ = built_->labelled;
   ui::ButtonStyleFromArgs args;
   args.backgroundColor = bg;
   args.pressLook = ui::PressLook::none;
@@ -136,8 +150,6 @@ void CoreStatusButton::rebuild() {
     a.filled = bg.has_value();
     button = new ui::IconButton(icon, std::move(a));
   } else {
-    const double side = ui::MeasureScope::nearest(this) ? ui::MeasureScope::of(this).textHeight(ui::AppTextStyle::subheadline)
-                                                        : 18;
     icon->setFixedSize(static_cast<int>(side), static_cast<int>(side));
     auto* b = new ui::FilledButton(new ui::StyledText(label, std::nullopt, 1), icon, onPressed, style);
     b->setToolTip(t.coreStatus());
@@ -153,7 +165,6 @@ QSizeF CoreStatusButton::measure(const ui::BoxConstraints& c) const { return ui:
 void CoreStatusButton::layoutChildren() { box_->setGeometry(rect()); }
 
 void CoreStatusButton::dependenciesChanged() {
-  builtFor_.reset();
   rebuild();
   ui::View::dependenciesChanged();
 }

@@ -4,13 +4,16 @@
 #pragma once
 
 #include "app/pages/dashboard/status_holds.h"
+#include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/app_services.h"
 #include "app/views/cell_bindings.h"
 
 #include <QPointer>
+#include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace quorvex::ui {
 class FadeScaleBox;
@@ -48,9 +51,18 @@ class CoreStatusButton : public ui::View {
   ConnectingHold hold_;
   ui::FadeScaleBox* box_;
   QPointer<QWidget> button_;
-  std::optional<CoreStatus> builtFor_;
-  bool builtMobile_ = false;
-  bool builtGlass_ = false;
+  // What the built button shows: built again when any of it changes.
+  struct Shown {
+    CoreStatus status = CoreStatus::disconnected;
+    bool labelled = false;
+    bool glass = false;
+    ui::ColorSchemePtr scheme;
+    QString locale;
+    double textSide = 0;
+    bool operator==(const Shown&) const = default;
+  };
+  Shown shownNow();
+  std::optional<Shown> built_;
   bool labelled_ = false;
   bool glass_ = false;
   state::Subscription status_;

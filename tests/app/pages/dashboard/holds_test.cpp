@@ -8,6 +8,7 @@
 #include "app/common/scheduler.h"
 #include "app/providers/state/route_tracker.h"
 #include "app/providers/state/runtime_cells.h"
+#include "app/ui_toolkit/layout/context.h"
 #include "tests/support/recording_dialogs.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,48 @@ TEST_F(holds, a_press_while_connecting_opens_no_dialog) {
   button.press();
   clock.runUntilIdle();
   EXPECT_EQ(dialogs->messages.size(), 1u);
+}
+
+// Told of every change around it, the button is made again only when what
+// it shows changes: the status, the label the narrow form leaves out.
+TEST_F(holds, the_status_button_is_built_again_only_when_what_it_shows_changes) {
+  state::Container cells;
+  cells.notifier(state::coreStatusProvider).setValue(CoreStatus::disconnected);
+  QWidget host;
+  auto* scope = new ui::ViewScope(&host, ui::ViewData{QSizeF(1280, 720), false, {}});
+  auto* button = new CoreStatusButton(views::AppServices{cells}, &host);
+  QPointer<QWidget> first = button->button();
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(button->labelled());
+  button->notifyDependencies();
+  scope->setData(ui::ViewData{QSizeF(1000, 720), false, {}});
+  clock.runUntilIdle();
+  EXPECT_EQ(button->button(), first.data());
+
+  auto narrow = [&](bool mobile) { scope->setData(ui::ViewData{QSizeF(mobile ? 580 : 1280, 720), mobile, {}}); };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool rebuilt;
+    bool labelled;
+  };
+  const Step steps[] = {
+      {"narrow form drops the label", [&] { narrow(true); }, true, false},
+      {"wide again", [&] { narrow(false); }, true, true},
+      {"connected", [&] { cells.notifier(state::coreStatusProvider).setValue(CoreStatus::connected); }, true, false},
+      // Connected, the button is the same in both forms.
+      {"narrow while connected", [&] { narrow(true); }, false, false},
+      {"wide while connected", [&] { narrow(false); }, false, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    QPointer<QWidget> before = button->button();
+    step.change();
+    clock.runUntilIdle();
+    if (step.rebuilt) EXPECT_NE(button->button(), before.data());
+    else EXPECT_EQ(button->button(), before.data());
+    EXPECT_EQ(button->labelled(), step.labelled);
+  }
 }
 
 }  // namespace
