@@ -90,6 +90,8 @@ void AppSidebarContainer::place() {
   const ui::BoxConstraints c{0, ui::BoxConstraints::kInfinity, 0, static_cast<double>(height())};
   const int side = static_cast<int>(std::ceil(visibility_->measure(c).width()));
   const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const QRect oldSide = visibility_->geometry();
+  const QRect oldContent = content_->geometry();
   visibility_->setGeometry(rtl ? width() - side : 0, 0, side, height());
   // A hairline divider on the sidebar's end edge.
   const int divider = side > 0 ? 1 : 0;
@@ -101,7 +103,17 @@ void AppSidebarContainer::place() {
       if (self) self->reportSideWidth();
     }, this);
   }
-  update();
+  // What this paints itself (the rail's fill and the divider) moves only
+  // with the two children; each repaints its own area when it moves.
+  if (visibility_->geometry() != oldSide || content_->geometry() != oldContent)
+    update(sideAndDivider(oldSide) | sideAndDivider(visibility_->geometry()));
+}
+
+QRect AppSidebarContainer::sideAndDivider(const QRect& side) const {
+  if (side.width() <= 0) return {};
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  // The divider's column on the end edge, one pixel of slack for it.
+  return (rtl ? side.adjusted(-2, 0, 0, 0) : side.adjusted(0, 0, 2, 0)) & QRect(0, 0, width(), height());
 }
 
 void AppSidebarContainer::reportSideWidth() {

@@ -49,6 +49,8 @@ class AppSidebarContainer : public ui::View {
   void apply();
   void syncOpaque();
   void place();
+  // The rail's area with its divider, inside this widget.
+  QRect sideAndDivider(const QRect& side) const;
   void reportSideWidth();
   void select(int index);
 

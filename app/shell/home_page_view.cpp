@@ -70,6 +70,8 @@ void FadeTabPage::setActive(bool active) {
 }
 
 void FadeTabPage::sync(double delta, bool fade) {
+  const bool hadPicture = !snapshot_.isNull();
+  const bool same = delta == delta_ && fade == fade_;
   delta_ = delta;
   fade_ = fade;
   const bool moving = std::abs(delta) > 0.001;
@@ -82,7 +84,10 @@ void FadeTabPage::sync(double delta, bool fade) {
   }
   // Live exactly when there is no picture; a resize drops the picture.
   glass_->setVisible(snapshot_.isNull());
-  update();
+  // Only its picture is painted here; the live page repaints itself. A page
+  // at rest synced again (each resize and layout change does) has nothing
+  // new to show.
+  if (!same || hadPicture || !snapshot_.isNull()) update();
 }
 
 void FadeTabPage::paintEvent(QPaintEvent*) {

@@ -162,6 +162,12 @@ void LayerEffect::draw(QPainter* painter) {
   }
   ++draws_;
   if (layer_.opacity <= 0.0) return;
+  if (layer_.isTrivial()) {
+    // A layer kept installed while it does nothing (between two motions)
+    // draws its widget as it is: no offscreen copy to render and blit.
+    drawSource(painter);
+    return;
+  }
   const bool filtered = layer_.colorMatrix && !layer_.colorMatrix->isIdentity();
   if (widget_ && !widget_->isVisible() && !filtered && layer_.clip.isEmpty() && !(layer_.blurSigma > 0)) {
     // A window never shown keeps no rendered copy to reuse, and rendering
