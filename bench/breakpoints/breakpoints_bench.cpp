@@ -11,7 +11,8 @@
 // paints through the X server as the app does). QV_BIN_DIR names the
 // folder of qv-devtool and the native library (default: this program's).
 // QV_BENCH_VERBOSE names each run's longest event; QV_BENCH_VERBOSE_STEPS
-// prints every change and frame, QV_BENCH_VERBOSE_PAINTS every paint event;
+// prints every change and frame, QV_BENCH_VERBOSE_PAINTS every paint event,
+// QV_BENCH_VERBOSE_EVENTS every outermost event of 1 ms or more;
 // QV_BENCH_LOG_FRAME=N prints every paint of the proxies case's scroll frame N.
 // QV_BENCH_PERF_CTL names perf's control fifo (perf record --control
 // fifo:PATH -D -1): only the frames that carry a change are recorded
@@ -71,6 +72,7 @@ class TimedApplication : public QApplication {
     const bool done = QApplication::notify(receiver, event);
     const double ms = msSince(start);
     --depth_;
+    if (traceEvents && ms >= 1.0) std::fprintf(stderr, "    event %d to %s: %.1f ms\n", type, name, ms);
     if (ms > longestEvent) {
       longestEvent = ms;
       longestType = type;
@@ -81,6 +83,7 @@ class TimedApplication : public QApplication {
   double longestEvent = 0;
   int longestType = 0;
   bool tracePaints = std::getenv("QV_BENCH_VERBOSE_PAINTS") != nullptr;
+  bool traceEvents = std::getenv("QV_BENCH_VERBOSE_EVENTS") != nullptr;
   std::string longestReceiver;
 
  private:
