@@ -17,6 +17,8 @@
 #include "app/views/dashboard/dashboard_style.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
@@ -24,6 +26,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace quorvex::pages {
@@ -119,29 +122,61 @@ QSizeF ServiceBadge::measure(const ui::BoxConstraints& c) const { return c.const
 
 void ServiceBadge::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
   const ui::ColorScheme& scheme = *ui::colorScheme(this);
-  const ui::Color fill = fill_ ? *fill_ : ui::colorOf(ui::raisedSurfaceLevel(this), scheme);
-  p.fillPath(badgeFillPath(size_, radius_, dot_.has_value()), fill.toQColor());
-  if (dot_) {
+  Look look;
+  look.fill = fill_ ? *fill_ : ui::colorOf(ui::raisedSurfaceLevel(this), scheme);
+  look.icon = icon_ ? *icon_ : active_ ? scheme.onSurfaceVariant : scheme.onSurfaceVariant.opacity38();
+  look.dot = dot_;
+  look.size = size();
+  // Painted again as it was (every repaint of the dashboard around it):
+  // the picture kept from the last time, where a blit lands on whole device
+  // pixels as the painting would.
+  const QTransform device = p.deviceTransform();
+  const bool blit = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster && p.opacity() == 1.0 &&
+                    p.compositionMode() == QPainter::CompositionMode_SourceOver && device.type() <= QTransform::TxScale &&
+                    device.m11() == device.m22() && device.m11() > 0 && device.dx() == std::floor(device.dx()) &&
+                    device.dy() == std::floor(device.dy()) && device.m11() * size_ <= 512;
+  if (!blit) {
+    paintLook(p, look);
+    return;
+  }
+  look.ratio = device.m11();
+  if (kept_.isNull() || keptLook_ != look) {
+    QImage picture(static_cast<int>(std::ceil(width() * look.ratio)), static_cast<int>(std::ceil(height() * look.ratio)),
+                   QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(look.ratio);
+    picture.fill(Qt::transparent);
+    {
+      QPainter lp(&picture);
+      paintLook(lp, look);
+    }
+    kept_ = std::move(picture);
+    keptLook_ = look;
+  }
+  p.drawImage(QPointF(0, 0), kept_);
+}
+
+void ServiceBadge::paintLook(QPainter& p, const Look& look) {
+  p.setRenderHint(QPainter::Antialiasing);
+  p.fillPath(badgeFillPath(size_, radius_, look.dot.has_value()), look.fill.toQColor());
+  if (look.dot) {
     const BadgeGeometry g = badgeGeometry(size_);
     QPainterPath dot;
     dot.addEllipse(g.dotCentre, g.dotRadius, g.dotRadius);
-    p.fillPath(dot, dot_->toQColor());
+    p.fillPath(dot, look.dot->toQColor());
   }
   const QByteArray& source = serviceSvgSource(target_);
   if (source.isEmpty()) return;
-  const ui::Color icon = icon_ ? *icon_ : active_ ? scheme.onSurfaceVariant : scheme.onSurfaceVariant.opacity38();
-  const QRgb rgb = icon.toQColor().rgba();
+  const QRgb rgb = look.icon.toQColor().rgba();
   if (!renderer_ || rendererColor_ != rgb) {
     QByteArray text = source;
     // The assets draw in currentColor; the root's colour sets it.
-    text.replace("color=\"#000000\"", "color=\"" + icon.toQColor().name(QColor::HexRgb).toLatin1() + "\"");
+    text.replace("color=\"#000000\"", "color=\"" + look.icon.toQColor().name(QColor::HexRgb).toLatin1() + "\"");
     renderer_ = std::make_unique<QSvgRenderer>(text);
     rendererColor_ = rgb;
   }
   const double side = 0.56 * size_;
-  p.setOpacity(icon.alpha);
+  p.setOpacity(look.icon.alpha);
   renderer_->render(&p, QRectF((size_ - side) / 2, (size_ - side) / 2, side, side));
 }
 

@@ -14,13 +14,17 @@
 #include "app/views/cell_bindings.h"
 #include "app/views/dashboard/dashboard_density.h"
 
+#include <QImage>
 #include <QPainterPath>
+#include <QSize>
 #include <QVariant>
 
 #include <memory>
 #include <optional>
 #include <set>
 #include <vector>
+
+class QPainter;
 
 class QSvgRenderer;
 
@@ -63,6 +67,17 @@ class ServiceBadge : public ui::View {
   std::optional<ui::Color> dot_, fill_, icon_;
   mutable std::unique_ptr<QSvgRenderer> renderer_;
   mutable QRgb rendererColor_ = 0;
+  // What a paint shows; the picture of the last one is kept for it.
+  struct Look {
+    ui::Color fill, icon;
+    std::optional<ui::Color> dot;
+    QSize size;
+    double ratio = 0;
+    bool operator==(const Look&) const = default;
+  };
+  void paintLook(QPainter& painter, const Look& look);
+  QImage kept_;
+  Look keptLook_;
 };
 
 dashboard::ServicePhase servicePhaseOf(state::ProbePhase phase);

@@ -1,5 +1,6 @@
 #include "app/views/dashboard/dashboard_kit.h"
 
+#include "app/ui_toolkit/bounded_caches.h"
 #include "app/ui_toolkit/buttons/styled_button.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
 #include "app/ui_toolkit/glyphs/glyph_icon.h"
@@ -21,7 +22,10 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <tuple>
 
@@ -564,12 +568,125 @@ void ShapeBadge::setChild(QWidget* child) {
 
 QSizeF ShapeBadge::measure(const ui::BoxConstraints& c) const { return c.constrain(QSizeF(size_, size_)); }
 
+namespace {
+
+// A badge as it lands on the device: its path, size and turn in device
+// pixels, where it falls inside a pixel, and its colours.
+struct BadgeRasterKey {
+  std::array<std::uint64_t, 12> words{};
+  const QPainterPath* path = nullptr;
+  bool operator==(const BadgeRasterKey&) const = default;
+};
+struct BadgeRasterHash {
+  std::size_t operator()(const BadgeRasterKey& k) const {
+    return ui::hashWords(k.words.data(), k.words.size()) ^ std::hash<const void*>{}(k.path);
+  }
+};
+struct BadgeRaster {
+  QImage image;
+  QPoint origin;  // from the whole device pixel the badge starts in
+};
+
+std::uint64_t bitsOf(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+ui::BoundedLru<BadgeRasterKey, BadgeRaster, BadgeRasterHash>& badgeRasters() {
+  static ui::BoundedLru<BadgeRasterKey, BadgeRaster, BadgeRasterHash> cache(4u << 20);
+  return cache;
+}
+
+}  // namespace
+
+bool ShapeBadge::blitCached(QPainter& p, const QPainterPath& path, QPointF origin, QSizeF s) {
+  // Only where the result is pixels and a blit composites as the fill would:
+  // raster, opaque, source-over, no rotation, shear or mirroring.
+  if (!p.paintEngine() || p.paintEngine()->type() != QPaintEngine::Raster) return false;
+  if (p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
+  const QTransform device = p.deviceTransform();
+  if (device.type() > QTransform::TxScale || device.m11() != device.m22() || !(device.m11() > 0)) return false;
+  const double k = device.m11();
+  const QPointF at(device.dx() + k * origin.x(), device.dy() + k * origin.y());
+  const double baseX = std::floor(at.x());
+  const double baseY = std::floor(at.y());
+  if (!std::isfinite(baseX) || !std::isfinite(baseY) || !std::isfinite(k * s.width()) || !std::isfinite(k * s.height()))
+    return false;
+  BadgeRasterKey key;
+  key.path = &path;
+  const ui::BorderSide side = border_.value_or(ui::BorderSide::none());
+  key.words = {bitsOf(k),
+               bitsOf(s.width()),
+               bitsOf(s.height()),
+               bitsOf(rotation_),
+               bitsOf(at.x() - baseX),
+               bitsOf(at.y() - baseY),
+               static_cast<std::uint64_t>(color_.toQColor().rgba64()),
+               border_ ? static_cast<std::uint64_t>(side.color.toQColor().rgba64()) : std::uint64_t{0},
+               bitsOf(border_ ? side.width : -1),
+               bitsOf(border_ ? side.strokeAlign : 0),
+               border_ ? static_cast<std::uint64_t>(side.style) + 1 : std::uint64_t{0},
+               0};
+  // A badge whose turn or place changes paint after paint (a spinning
+  // shape) would fill the table with pictures used once: drawn directly.
+  if (lastPath_ && (lastLook_ != key.words || lastPath_ != key.path)) ++changedPaints_;
+  else changedPaints_ = 0;
+  lastLook_ = key.words;
+  lastPath_ = key.path;
+  if (changedPaints_ >= 2) return false;
+  auto& cache = badgeRasters();
+  const BadgeRaster* raster = cache.find(key);
+  if (!raster) {
+    BadgeRaster r;
+    // The shape turned about its centre stays within the circle through
+    // the square's corners; a border may stand outside it by its width.
+    const double reach = k * (0.5 * std::hypot(s.width(), s.height()) + (border_ ? std::abs(side.width) * 2 : 0)) + 2;
+    const QPointF centre(at.x() - baseX + k * s.width() / 2, at.y() - baseY + k * s.height() / 2);
+    const int left = static_cast<int>(std::floor(centre.x() - reach));
+    const int top = static_cast<int>(std::floor(centre.y() - reach));
+    const int right = static_cast<int>(std::ceil(centre.x() + reach));
+    const int bottom = static_cast<int>(std::ceil(centre.y() + reach));
+    if (right - left > 1024 || bottom - top > 1024) return false;
+    QImage scratch(right - left, bottom - top, QImage::Format_ARGB32_Premultiplied);
+    scratch.fill(Qt::transparent);
+    {
+      QPainter lp(&scratch);
+      lp.setTransform(QTransform(k, 0, 0, k, at.x() - baseX - left, at.y() - baseY - top));
+      paintShapePath(lp, path, s, rotation_, color_, border_);
+    }
+    r.image = std::move(scratch);
+    r.origin = QPoint(left, top);
+    const std::size_t cost = static_cast<std::size_t>(r.image.sizeInBytes());
+    cache.insert(key, r, cost);
+    raster = cache.find(key);
+    if (!raster) {
+      // Too large to keep: blitted once all the same.
+      const QTransform toDevice = p.worldTransform().inverted() * device;
+      p.save();
+      p.setWorldTransform(QTransform::fromTranslate(baseX, baseY) * toDevice.inverted());
+      p.drawImage(r.origin, r.image);
+      p.restore();
+      return true;
+    }
+  }
+  // The blit lands on whole device pixels: the world transform is made the
+  // one that, after the device's own scale and offset, is a plain shift.
+  const QTransform toDevice = p.worldTransform().inverted() * device;
+  p.save();
+  p.setWorldTransform(QTransform::fromTranslate(baseX, baseY) * toDevice.inverted());
+  p.drawImage(raster->origin, raster->image);
+  p.restore();
+  return true;
+}
+
 void ShapeBadge::paintEvent(QPaintEvent*) {
   if (!shape_) return;
   QPainter p(this);
   const QSizeF s(width() * scale_, height() * scale_);
-  p.translate((width() - s.width()) / 2, (height() - s.height()) / 2);
-  paintShapePath(p, shapePathOf(*shape_), s, rotation_, color_, border_);
+  const QPointF origin((width() - s.width()) / 2, (height() - s.height()) / 2);
+  const QPainterPath& path = shapePathOf(*shape_);
+  // Painted again at the same size, turn and colours (every repaint of the
+  // dashboard around it): the pixels kept from the last time.
+  if (blitCached(p, path, origin, s)) return;
+  p.translate(origin);
+  paintShapePath(p, path, s, rotation_, color_, border_);
 }
 
 void ShapeBadge::resizeEvent(QResizeEvent* event) {

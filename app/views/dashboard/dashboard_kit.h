@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -255,6 +257,13 @@ class ShapeBadge : public ui::View {
   double scale_ = 1;
   std::optional<ui::BorderSide> border_;
   QWidget* child_ = nullptr;
+  // Draws the kept pixels of this look (making them on first use); false
+  // where a blit would not land as the fill does.
+  bool blitCached(QPainter& painter, const QPainterPath& path, QPointF origin, QSizeF size);
+  // The look of the last paints, to tell a badge that changes as it moves.
+  std::array<std::uint64_t, 12> lastLook_{};
+  const QPainterPath* lastPath_ = nullptr;
+  int changedPaints_ = 0;
 };
 
 // Fills the shape's unit path at (0, 0)-(w, h), turned about its centre.

@@ -24,6 +24,9 @@
 #include "tests/support/recording_dialogs.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPicture>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -356,6 +359,49 @@ TEST_F(page_cards, the_profile_card_is_built_again_only_when_a_width_choice_chan
   EXPECT_FALSE(built) << "built again for the narrower choice";
   EXPECT_NE(card->updateText(), whole);
   EXPECT_TRUE(whole.endsWith(card->updateText())) << whole.toStdString() << " / " << card->updateText().toStdString();
+}
+
+// A service badge painted again from its kept picture: as painted afresh
+// (recorded, where nothing is kept), within the rounding of one blend; a
+// new dot or fill shows at once.
+TEST(ServiceBadgePicture, KeptPictureLandsAsThePaintingWould) {
+  auto theme = ui::ThemeData::make({});
+  QWidget host;
+  new ui::Theme(&host, theme);
+  auto* badge = new ServiceBadge(ServiceTarget::google, 40, 12, &host);
+  badge->setGeometry(3, 5, 40, 40);
+  auto compare = [&](double dpr) {
+    QImage ground(int(50 * dpr), int(50 * dpr), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < ground.height(); ++y)
+      for (int x = 0; x < ground.width(); ++x) ground.setPixel(x, y, qRgb((x * 11) & 255, (y * 7) & 255, 90));
+    ground.setDevicePixelRatio(dpr);
+    QPicture recorded;
+    badge->render(&recorded, QPoint(), QRegion(), QWidget::RenderFlags());
+    QImage fresh = ground.copy();
+    {
+      QPainter p(&fresh);
+      p.drawPicture(QPointF(3, 5), recorded);
+    }
+    int worst = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+      QImage kept = ground.copy();
+      badge->render(&kept, QPoint(3, 5), QRegion(), QWidget::RenderFlags());
+      for (int y = 0; y < kept.height(); ++y)
+        for (int x = 0; x < kept.width(); ++x) {
+          const QRgb a = kept.pixel(x, y), b = fresh.pixel(x, y);
+          worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                            std::abs(qBlue(a) - qBlue(b))});
+        }
+    }
+    return worst;
+  };
+  EXPECT_LE(compare(1), 2);
+  EXPECT_LE(compare(2), 2);
+  badge->setDot(ui::Color::fromArgb(0xFF20C040));
+  EXPECT_LE(compare(1), 2);
+  badge->setFill(ui::Color::fromArgb(0xFFE04030));
+  badge->setActive(false);
+  EXPECT_LE(compare(1), 2);
 }
 
 }  // namespace

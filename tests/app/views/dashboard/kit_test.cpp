@@ -6,6 +6,7 @@
 #include "app/views/dashboard/dashboard_flex.h"
 #include "app/views/dashboard/dashboard_kit.h"
 #include "app/views/dashboard/dashboard_style.h"
+#include "app/ui_toolkit/shapes/material_shapes.h"
 #include "app/ui_toolkit/text.h"
 #include "app/ui_toolkit/theme.h"
 #include "tests/support/text_recorder.h"
@@ -520,6 +521,59 @@ TEST(shape_fill, kept_fills_leave_the_pixels_of_the_path_fill) {
           EXPECT_EQ(fill.keptDraws(), setup.kept ? 2 : 0);
         }
   }
+}
+
+// A badge painted from its kept pixels: as the fill painted there would be,
+// within the rounding of one blend (the kept pixels are blended once more).
+TEST(shape_badge, kept_pixels_land_where_the_fill_would) {
+  using ui::shapes::MaterialShapes;
+  struct Look {
+    const ui::shapes::RoundedPolygon* shape;
+    double size, scale, rotation;
+    std::optional<ui::BorderSide> border;
+  };
+  const Look looks[] = {
+      {&MaterialShapes::cookie12Sided(), 48, 1, 0, std::nullopt},
+      {&MaterialShapes::circle(), 45, 0.9, 0, std::nullopt},  // a part of a pixel off
+      {&MaterialShapes::clover4Leaf(), 40, 1, 0.7, std::nullopt},
+      {&MaterialShapes::cookie9Sided(), 33, 0.85, 0.3, ui::BorderSide{ui::Color::fromArgb(0xFF203040), 2}},
+  };
+  const ui::Color colors[] = {ui::Color::fromArgb(0xFF1E9E5A), ui::Color::fromArgb(0x6014A0DC)};
+  for (const double dpr : {1.0, 2.0})
+    for (const Look& look : looks)
+      for (const ui::Color& color : colors) {
+        SCOPED_TRACE(std::to_string(look.size) + " " + std::to_string(dpr) + " " + std::to_string(color.toArgb()));
+        ShapeBadge badge(look.shape, color, look.size);
+        badge.resize(int(look.size), int(look.size));
+        badge.setScale(look.scale);
+        badge.setRotation(look.rotation);
+        badge.setBorder(look.border);
+        const int side = int(std::ceil(look.size * dpr));
+        QImage ground(side, side, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < side; ++y)
+          for (int x = 0; x < side; ++x) ground.setPixel(x, y, qRgb((x * 9) & 255, (y * 5) & 255, 200));
+        ground.setDevicePixelRatio(dpr);
+        QImage fresh = ground.copy();
+        {
+          QPainter p(&fresh);
+          const QSizeF s(look.size * look.scale, look.size * look.scale);
+          p.translate((look.size - s.width()) / 2, (look.size - s.height()) / 2);
+          paintShapePath(p, shapePathOf(*look.shape), s, look.rotation, color, look.border);
+        }
+        // Twice: made, then taken from what was kept.
+        for (int pass = 0; pass < 2; ++pass) {
+          QImage kept = ground.copy();
+          badge.render(&kept, QPoint(), QRegion(), QWidget::RenderFlags());
+          int worst = 0;
+          for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+              const QRgb a = kept.pixel(x, y), b = fresh.pixel(x, y);
+              worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+          EXPECT_LE(worst, 2) << "pass " << pass;
+        }
+      }
 }
 
 TEST(shadows, sets_per_brightness_made_once) {
