@@ -1,5 +1,6 @@
 #include "app/ui_toolkit/frame_scheduler.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quorvex::ui {
 
@@ -36,10 +38,24 @@ void WindowFrameClock::attachWindow(QWindow* window) {
     window_->removeEventFilter(this);
     QObject::disconnect(window_, &QObject::destroyed, this, nullptr);
   }
+  if (widget_) widget_->removeEventFilter(this);
+  widget_ = nullptr;
   window_ = window;
+  windowAsked_ = false;
   if (window_) {
     window_->installEventFilter(this);
     QObject::connect(window_, &QObject::destroyed, this, [this] { redeliver(); });
+    // The widget the window shows: its repaints come as update requests of
+    // its own, posted when something changed outside a frame (a resize).
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->windowHandle() == window_) {
+          widget_ = w;
+          widget_->installEventFilter(this);
+          break;
+        }
+      }
+    }
   }
 }
 
@@ -89,6 +105,7 @@ void WindowFrameClock::deliver() {
     }
   }
   if (window_ && window_->isExposed()) {
+    windowAsked_ = true;
     window_->requestUpdate();
     return;
   }
@@ -102,10 +119,22 @@ bool WindowFrameClock::eventFilter(QObject* watched, QEvent* event) {
   // dirty and the backing store paints just that. The request itself is
   // ours: a widget window answers one by repainting the whole window, so it
   // goes no further.
-  if (watched == window_ && event->type() == QEvent::UpdateRequest && requested_) {
-    fire();
-    return true;
+  if (watched == window_ && event->type() == QEvent::UpdateRequest) {
+    const bool asked = std::exchange(windowAsked_, false);
+    if (requested_ && !pace_->isActive()) {
+      fire();
+      return true;
+    }
+    // Asked for a frame that a repaint since has ticked already.
+    if (asked) return true;
   }
+  // The window is about to repaint for a change outside a frame (a resize
+  // step) while a frame is wanted and most of an interval has gone: the
+  // frame ticks first and the one repaint shows both, where the frame would
+  // otherwise repaint the window again a few milliseconds later.
+  if (watched == widget_ && event->type() == QEvent::UpdateRequest && requested_ &&
+      (!fired_ || now() - lastFire_ >= frameInterval() / 2))
+    fire();
   if (watched == window_ && requested_ &&
       (event->type() == QEvent::Hide || event->type() == QEvent::Close ||
        (event->type() == QEvent::Expose && !window_->isExposed())))

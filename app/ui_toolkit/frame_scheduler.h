@@ -16,6 +16,7 @@
 
 class QElapsedTimer;
 class QTimer;
+class QWidget;
 class QWindow;
 
 namespace quorvex::ui {
@@ -41,7 +42,8 @@ class FrameClock {
 };
 
 // Frames on the update requests of an attached window (so ticks land just
-// before Qt paints), else on a precise timer at the display's rate.
+// before Qt paints), or just before a repaint of its widget once most of an
+// interval has gone, else on a precise timer at the display's rate.
 class WindowFrameClock : public QObject, public FrameClock {
  public:
   WindowFrameClock();
@@ -59,6 +61,10 @@ class WindowFrameClock : public QObject, public FrameClock {
   void redeliver();
   void fire();
   QPointer<QWindow> window_;
+  // The top-level widget of window_, whose own repaints a due frame joins.
+  QPointer<QWidget> widget_;
+  // An update request of window_ asked for and not yet seen.
+  bool windowAsked_ = false;
   bool requested_ = false;
   bool fired_ = false;
   Duration lastFire_{0};

@@ -370,7 +370,9 @@ TEST(Motion, ReducedMotionMakesDurationsZero) {
 }  // namespace
 }  // namespace quorvex::ui
 
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QWindow>
 #include <QTimer>
 
 namespace quorvex::ui {
@@ -424,6 +426,63 @@ TEST(WindowFrameClock, AFrameAskedOfAWindowThatClosesStillComes) {
   loop.exec();
   s.setClock(std::move(previous));
   EXPECT_EQ(frames, 2);
+}
+
+// A repaint that comes while a frame is wanted (a resize step during a
+// motion) ticks the frame first and paints once; the window's answer to
+// the frame's request then ticks and paints nothing more. Right after a
+// frame, a repaint does not tick the next one early.
+TEST(WindowFrameClock, ARepaintWhileAFrameIsDueTicksItFirst) {
+  struct Counted : QWidget {
+    int paints = 0;
+    int ticksSeen = -1;
+    const int* ticks = nullptr;
+    void paintEvent(QPaintEvent*) override {
+      ++paints;
+      ticksSeen = *ticks;
+    }
+  };
+  auto& s = FrameScheduler::instance();
+  auto owned = std::make_unique<WindowFrameClock>();
+  WindowFrameClock* clock = owned.get();
+  auto previous = s.setClock(std::move(owned));
+  int ticks = 0;
+  Counted window;
+  window.ticks = &ticks;
+  window.resize(60, 40);
+  window.show();
+  QElapsedTimer bound;
+  bound.start();
+  while (!window.windowHandle()->isExposed() && bound.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_TRUE(window.windowHandle()->isExposed());
+  clock->attachWindow(window.windowHandle());
+  QCoreApplication::sendPostedEvents();
+  QObject guard;
+  s.scheduleFrameCallback([&](Duration) { ++ticks; window.update(); }, &guard);
+  window.resize(80, 40);
+  const int paints = window.paints;
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(ticks, 1);
+  EXPECT_EQ(window.ticksSeen, 1);
+  EXPECT_EQ(window.paints, paints + 1);
+  QElapsedTimer sinceTick;
+  sinceTick.start();
+  QEvent answer(QEvent::UpdateRequest);
+  QCoreApplication::sendEvent(window.windowHandle(), &answer);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(ticks, 1);
+  EXPECT_EQ(window.paints, paints + 1);
+  s.scheduleFrameCallback([&](Duration) { ++ticks; }, &guard);
+  window.update();
+  QCoreApplication::sendPostedEvents();
+  // Only where the machine kept up: a stall of half a frame makes it due.
+  const auto interval = std::chrono::duration_cast<std::chrono::milliseconds>(WindowFrameClock::frameInterval());
+  if (sinceTick.elapsed() * 2 < interval.count()) {
+    EXPECT_EQ(ticks, 1);
+  }
+  EXPECT_EQ(window.paints, paints + 2);
+  s.setClock(std::move(previous));
 }
 
 }  // namespace
