@@ -633,8 +633,8 @@ bool ShapeBadge::blitCached(QPainter& p, const QPainterPath& path, QPointF origi
   if (changedPaints_ >= 2) return false;
   auto& cache = badgeRasters();
   const BadgeRaster* raster = cache.find(key);
+  BadgeRaster r;
   if (!raster) {
-    BadgeRaster r;
     // The shape turned about its centre stays within the circle through
     // the square's corners; a border may stand outside it by its width.
     const double reach = k * (0.5 * std::hypot(s.width(), s.height()) + (border_ ? std::abs(side.width) * 2 : 0)) + 2;
@@ -655,16 +655,9 @@ bool ShapeBadge::blitCached(QPainter& p, const QPainterPath& path, QPointF origi
     r.origin = QPoint(left, top);
     const std::size_t cost = static_cast<std::size_t>(r.image.sizeInBytes());
     cache.insert(key, r, cost);
+    // One too large to keep is blitted this once all the same.
     raster = cache.find(key);
-    if (!raster) {
-      // Too large to keep: blitted once all the same.
-      const QTransform toDevice = p.worldTransform().inverted() * device;
-      p.save();
-      p.setWorldTransform(QTransform::fromTranslate(baseX, baseY) * toDevice.inverted());
-      p.drawImage(r.origin, r.image);
-      p.restore();
-      return true;
-    }
+    if (!raster) raster = &r;
   }
   // The blit lands on whole device pixels: the world transform is made the
   // one that, after the device's own scale and offset, is a plain shift.
