@@ -5,6 +5,7 @@
 #include "app/providers/state/service_status.h"
 #include "app/ui_toolkit/app_shape.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/device_blit.h"
 #include "app/ui_toolkit/glyphs/glyph.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/ui_toolkit/indicators/activity_indicator.h"
@@ -18,7 +19,6 @@
 
 #include <QFile>
 #include <QImage>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
@@ -131,16 +131,12 @@ void ServiceBadge::paintEvent(QPaintEvent*) {
   // Painted again as it was (every repaint of the dashboard around it):
   // the picture kept from the last time, where a blit lands on whole device
   // pixels as the painting would.
-  const QTransform device = p.deviceTransform();
-  const bool blit = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster && p.opacity() == 1.0 &&
-                    p.compositionMode() == QPainter::CompositionMode_SourceOver && device.type() <= QTransform::TxScale &&
-                    device.m11() == device.m22() && device.m11() > 0 && device.dx() == std::floor(device.dx()) &&
-                    device.dy() == std::floor(device.dy()) && device.m11() * size_ <= 512;
-  if (!blit) {
+  const std::optional<ui::DevicePlace> place = ui::devicePlaceFor(p);
+  if (!place || place->fraction != QPointF() || place->scale * size_ > 512) {
     paintLook(p, look);
     return;
   }
-  look.ratio = device.m11();
+  look.ratio = place->scale;
   if (kept_.isNull() || keptLook_ != look) {
     QImage picture(static_cast<int>(std::ceil(width() * look.ratio)), static_cast<int>(std::ceil(height() * look.ratio)),
                    QImage::Format_ARGB32_Premultiplied);

@@ -1,10 +1,10 @@
 #include "app/ui_toolkit/glyphs/glyph_painter.h"
 
+#include "app/ui_toolkit/device_blit.h"
 #include "app/ui_toolkit/glyphs/glyph_raster_cache.h"
 
 #include <QImage>
 #include <QPaintDevice>
-#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
@@ -158,21 +158,17 @@ bool GlyphPainter::blitCached(QPainter& painter, double s) const {
   GlyphRasterCache& cache = GlyphRasterCache::instance();
   if (!glyph_ || !cache.enabled()) return false;
   // Only where the result is pixels and a blit composites as the strokes
-  // would: raster, opaque, source-over, no rotation, shear or mirroring.
-  if (!painter.paintEngine() || painter.paintEngine()->type() != QPaintEngine::Raster) return false;
-  if (painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
-  const QTransform device = painter.deviceTransform();
-  if (device.type() > QTransform::TxScale || device.m11() != device.m22() || !(device.m11() > 0)) return false;
-  const double side = s * device.m11();
+  // would.
+  const std::optional<DevicePlace> place = devicePlaceFor(painter);
+  if (!place) return false;
+  const double side = s * place->scale;
   if (!(side <= kMaxCachedSide)) return false;
-  const double k = device.m11() * (s / kGrid);
-  const double baseX = std::floor(device.dx());
-  const double baseY = std::floor(device.dy());
-  if (!std::isfinite(k) || !std::isfinite(baseX) || !std::isfinite(baseY)) return false;
+  const double k = place->scale * (s / kGrid);
+  if (!std::isfinite(k)) return false;
   GlyphRasterKey key = glyphKey(GlyphRasterKey::Kind::direct, glyph_, fill_, color_);
   key.scale = k;
-  key.dx = device.dx() - baseX;
-  key.dy = device.dy() - baseY;
+  key.dx = place->fraction.x();
+  key.dy = place->fraction.y();
   const GlyphRaster raster = cache.get(key, [&] {
     GlyphRaster r;
     const QRectF ink = glyphInkBounds(*glyph_);
@@ -202,11 +198,8 @@ bool GlyphPainter::blitCached(QPainter& painter, double s) const {
     return r;
   });
   if (raster.pieces.empty()) return true;
-  // The blit lands on whole device pixels: the world transform is made the
-  // one that, after the device's own scale and offset, is a plain shift.
-  const QTransform toDevice = painter.worldTransform().inverted() * device;
   painter.save();
-  painter.setWorldTransform(QTransform::fromTranslate(baseX, baseY) * toDevice.inverted());
+  shiftToDevicePixels(painter, *place);
   for (const GlyphRaster::Piece& piece : raster.pieces) painter.drawImage(piece.origin, piece.image);
   painter.restore();
   return true;

@@ -3,6 +3,7 @@
 #include "app/ui_toolkit/bounded_caches.h"
 #include "app/ui_toolkit/buttons/styled_button.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/device_blit.h"
 #include "app/ui_toolkit/glyphs/glyph_icon.h"
 #include "app/ui_toolkit/press_region.h"
 #include "app/ui_toolkit/shapes/rounded_polygon.h"
@@ -573,7 +574,7 @@ namespace {
 // A badge as it lands on the device: its path, size and turn in device
 // pixels, where it falls inside a pixel, and its colours.
 struct BadgeRasterKey {
-  std::array<std::uint64_t, 12> words{};
+  std::array<std::uint64_t, 11> words{};
   const QPainterPath* path = nullptr;
   bool operator==(const BadgeRasterKey&) const = default;
 };
@@ -597,18 +598,11 @@ ui::BoundedLru<BadgeRasterKey, BadgeRaster, BadgeRasterHash>& badgeRasters() {
 }  // namespace
 
 bool ShapeBadge::blitCached(QPainter& p, const QPainterPath& path, QPointF origin, QSizeF s) {
-  // Only where the result is pixels and a blit composites as the fill would:
-  // raster, opaque, source-over, no rotation, shear or mirroring.
-  if (!p.paintEngine() || p.paintEngine()->type() != QPaintEngine::Raster) return false;
-  if (p.opacity() != 1.0 || p.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
-  const QTransform device = p.deviceTransform();
-  if (device.type() > QTransform::TxScale || device.m11() != device.m22() || !(device.m11() > 0)) return false;
-  const double k = device.m11();
-  const QPointF at(device.dx() + k * origin.x(), device.dy() + k * origin.y());
-  const double baseX = std::floor(at.x());
-  const double baseY = std::floor(at.y());
-  if (!std::isfinite(baseX) || !std::isfinite(baseY) || !std::isfinite(k * s.width()) || !std::isfinite(k * s.height()))
-    return false;
+  // Only where the result is pixels and a blit composites as the fill would.
+  const std::optional<ui::DevicePlace> place = ui::devicePlaceFor(p, origin);
+  if (!place) return false;
+  const double k = place->scale;
+  if (!std::isfinite(k * s.width()) || !std::isfinite(k * s.height())) return false;
   BadgeRasterKey key;
   key.path = &path;
   const ui::BorderSide side = border_.value_or(ui::BorderSide::none());
@@ -616,14 +610,13 @@ bool ShapeBadge::blitCached(QPainter& p, const QPainterPath& path, QPointF origi
                bitsOf(s.width()),
                bitsOf(s.height()),
                bitsOf(rotation_),
-               bitsOf(at.x() - baseX),
-               bitsOf(at.y() - baseY),
+               bitsOf(place->fraction.x()),
+               bitsOf(place->fraction.y()),
                static_cast<std::uint64_t>(color_.toQColor().rgba64()),
                border_ ? static_cast<std::uint64_t>(side.color.toQColor().rgba64()) : std::uint64_t{0},
                bitsOf(border_ ? side.width : -1),
                bitsOf(border_ ? side.strokeAlign : 0),
-               border_ ? static_cast<std::uint64_t>(side.style) + 1 : std::uint64_t{0},
-               0};
+               border_ ? static_cast<std::uint64_t>(side.style) + 1 : std::uint64_t{0}};
   // A badge whose turn or place changes paint after paint (a spinning
   // shape) would fill the table with pictures used once: drawn directly.
   if (lastPath_ && (lastLook_ != key.words || lastPath_ != key.path)) ++changedPaints_;
@@ -638,7 +631,7 @@ bool ShapeBadge::blitCached(QPainter& p, const QPainterPath& path, QPointF origi
     // The shape turned about its centre stays within the circle through
     // the square's corners; a border may stand outside it by its width.
     const double reach = k * (0.5 * std::hypot(s.width(), s.height()) + (border_ ? std::abs(side.width) * 2 : 0)) + 2;
-    const QPointF centre(at.x() - baseX + k * s.width() / 2, at.y() - baseY + k * s.height() / 2);
+    const QPointF centre = place->fraction + QPointF(k * s.width() / 2, k * s.height() / 2);
     const int left = static_cast<int>(std::floor(centre.x() - reach));
     const int top = static_cast<int>(std::floor(centre.y() - reach));
     const int right = static_cast<int>(std::ceil(centre.x() + reach));
@@ -648,7 +641,7 @@ bool ShapeBadge::blitCached(QPainter& p, const QPainterPath& path, QPointF origi
     scratch.fill(Qt::transparent);
     {
       QPainter lp(&scratch);
-      lp.setTransform(QTransform(k, 0, 0, k, at.x() - baseX - left, at.y() - baseY - top));
+      lp.setTransform(QTransform(k, 0, 0, k, place->fraction.x() - left, place->fraction.y() - top));
       paintShapePath(lp, path, s, rotation_, color_, border_);
     }
     r.image = std::move(scratch);
@@ -659,11 +652,8 @@ bool ShapeBadge::blitCached(QPainter& p, const QPainterPath& path, QPointF origi
     raster = cache.find(key);
     if (!raster) raster = &r;
   }
-  // The blit lands on whole device pixels: the world transform is made the
-  // one that, after the device's own scale and offset, is a plain shift.
-  const QTransform toDevice = p.worldTransform().inverted() * device;
   p.save();
-  p.setWorldTransform(QTransform::fromTranslate(baseX, baseY) * toDevice.inverted());
+  ui::shiftToDevicePixels(p, *place);
   p.drawImage(raster->origin, raster->image);
   p.restore();
   return true;

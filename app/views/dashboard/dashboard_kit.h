@@ -261,7 +261,7 @@ class ShapeBadge : public ui::View {
   // where a blit would not land as the fill does.
   bool blitCached(QPainter& painter, const QPainterPath& path, QPointF origin, QSizeF size);
   // The look of the last paints, to tell a badge that changes as it moves.
-  std::array<std::uint64_t, 12> lastLook_{};
+  std::array<std::uint64_t, 11> lastLook_{};
   const QPainterPath* lastPath_ = nullptr;
   int changedPaints_ = 0;
 };
