@@ -5,7 +5,9 @@
 // scrolled down and up. Each reports its longest frame and its longest
 // single event (the window's events, posted calls, timers); the goal is no
 // frame over 16.7 ms and no event over 50 ms. A frame is one step: the
-// change, the events it brings, one tick of the frame clock and the paint.
+// change, the events it brings, one tick of the frame clock and the paint;
+// as in the app, a repaint that comes while a tick is wanted runs the tick
+// first, so that one paint shows both.
 //
 // Offscreen unless QT_QPA_PLATFORM says otherwise (under xvfb-run, xcb
 // paints through the X server as the app does). QV_BIN_DIR names the
@@ -16,7 +18,8 @@
 // QV_BENCH_LOG_FRAME=N prints every paint of the proxies case's scroll frame N.
 // QV_BENCH_PERF_CTL names perf's control fifo (perf record --control
 // fifo:PATH -D -1): only the frames that carry a change are recorded
-// (in the jump case, the frames where the page changes form).
+// (in the jump case, the frames where the page changes form); with
+// QV_BENCH_PERF_REST, only the frames of rest that follow them.
 #include "app/common/timing.h"
 #include "app/models/core_results.h"
 #include "app/models/enums.h"
@@ -31,6 +34,7 @@
 #include "tests/support/in_process_app.h"
 
 #include <QApplication>
+#include <QGraphicsEffect>
 #include <QPaintEvent>
 #include <QPixmap>
 #include <QScreen>
@@ -127,6 +131,30 @@ testing_support::InProcessApp* app() {
   return instance;
 }
 
+// While it lives, the window's first repaint request that comes while the
+// virtual clock wants a frame runs that frame before the paint.
+class TickBeforePaint : public QObject {
+ public:
+  TickBeforePaint() : window_(app()->window()->window()) { window_->installEventFilter(this); }
+  ~TickBeforePaint() override { window_->removeEventFilter(this); }
+  TickBeforePaint(const TickBeforePaint&) = delete;
+  TickBeforePaint& operator=(const TickBeforePaint&) = delete;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != window_ || event->type() != QEvent::UpdateRequest) return false;
+    ++repaints;
+    if (!ticked && app()->clock().frameRequested()) {
+      ticked = true;
+      app()->clock().pump(std::chrono::microseconds(16667));
+    }
+    return false;
+  }
+  bool ticked = false;
+  int repaints = 0;
+
+ private:
+  QWidget* window_;
+};
+
 // The frames of one run and the longest event among them.
 struct Run {
   double longestFrame = 0;
@@ -140,7 +168,8 @@ struct Run {
   }
   // One frame: `change` (may be empty), its events, one tick, the paint.
   void frame(const std::function<void()>& change) {
-    if (change) perfControl(true);
+    const bool record = std::getenv("QV_BENCH_PERF_REST") ? !change : static_cast<bool>(change);
+    if (record) perfControl(true);
     const auto start = Clock::now();
     if (change) {
       change();
@@ -153,17 +182,23 @@ struct Run {
         timedApp()->longestReceiver = "the change itself";
       }
     }
+    // As the app's window clock does, a repaint of the window that comes
+    // while a frame is wanted ticks that frame first, so one paint shows the
+    // change and the tick; otherwise the tick comes after the change's
+    // events and paints on its own.
+    TickBeforePaint tickFirst;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    app()->clock().pump(std::chrono::microseconds(16667));
+    if (!tickFirst.ticked) app()->clock().pump(std::chrono::microseconds(16667));
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     // What a change made outside any event (as the change above is) handed
     // to deleteLater goes at the next turn of the app's loop; processEvents
     // at the bench's level never deletes it, and widgets would pile up.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const double ms = msSince(start);
-    if (change) perfControl(false);
+    if (record) perfControl(false);
     if (std::getenv("QV_BENCH_VERBOSE_STEPS"))
-      std::fprintf(stderr, "  frame %.1f ms, %d widgets\n", ms, static_cast<int>(QApplication::allWidgets().size()));
+      std::fprintf(stderr, "  frame %.1f ms, %d widgets, %d repaints of the window\n", ms,
+                   static_cast<int>(QApplication::allWidgets().size()), tickFirst.repaints);
     longestFrame = std::max(longestFrame, ms);
     if (ms > 16.7) ++framesOver;
     ++frames;
@@ -177,10 +212,17 @@ struct Run {
     state.counters["frames"] = frames;
     state.counters["longest_event_ms"] = timedApp()->longestEvent;
     state.counters["longest_event_type"] = timedApp()->longestType;
-    if (std::getenv("QV_BENCH_VERBOSE"))
+    if (std::getenv("QV_BENCH_VERBOSE")) {
       std::fprintf(stderr, "%s: longest event %.1f ms, type %d to %s; %d widgets\n", name, timedApp()->longestEvent,
                    timedApp()->longestType, timedApp()->longestReceiver.c_str(),
                    static_cast<int>(QApplication::allWidgets().size()));
+      // Widgets shown with an effect: each paints its subtree offscreen first.
+      for (QWidget* w : QApplication::allWidgets())
+        if (w->graphicsEffect() && w->graphicsEffect()->isEnabled() && w->isVisible())
+          std::fprintf(stderr, "  effect %s on %s %dx%d (%d descendants)\n", typeid(*w->graphicsEffect()).name(),
+                       typeid(*w).name(), w->width(), w->height(),
+                       static_cast<int>(w->findChildren<QWidget*>().size()));
+    }
   }
 };
 
