@@ -1,6 +1,7 @@
 #include "app/shell/app_sidebar_container.h"
 
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/rows/animated_visibility.h"
 #include "app/ui_toolkit/surface.h"
 #include "app/ui_toolkit/theme.h"
@@ -16,6 +17,7 @@ namespace quorvex {
 AppSidebarContainer::AppSidebarContainer(QWidget* content, QWidget* parent)
     : ui::View(parent), content_(content), sidebar_(new ui::NavigationSidebar(this)) {
   content_->setParent(this);
+  settled_ = new ui::SettledWidthScope(content_, 0);
   visibility_ = ui::AnimatedVisibility::sidebar(true, sidebar_, this);
   sidebar_->onSelected = [this](int i) { select(i); };
   sidebar_->onWidthChanged = [this] { place(); };
@@ -92,6 +94,10 @@ void AppSidebarContainer::place() {
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   const QRect oldSide = visibility_->geometry();
   const QRect oldContent = content_->geometry();
+  // Where the content's width ends once the rail's motions do, told before
+  // the content is resized (its views choose their form by it).
+  const int settledSide = visibility_->isShown() ? static_cast<int>(std::ceil(sidebar_->settledWidth())) : 0;
+  settled_->setWidth(std::max(0, width() - settledSide - (settledSide > 0 ? 1 : 0)));
   visibility_->setGeometry(rtl ? width() - side : 0, 0, side, height());
   // A hairline divider on the sidebar's end edge.
   const int divider = side > 0 ? 1 : 0;

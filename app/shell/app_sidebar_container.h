@@ -14,6 +14,7 @@ namespace quorvex {
 
 namespace ui {
 class AnimatedVisibility;
+class SettledWidthScope;
 }
 
 enum class SidebarViewMode { mobile, laptop, desktop };
@@ -57,6 +58,7 @@ class AppSidebarContainer : public ui::View {
   QWidget* content_;
   ui::NavigationSidebar* sidebar_;
   ui::AnimatedVisibility* visibility_;
+  ui::SettledWidthScope* settled_;
   SidebarViewMode mode_ = SidebarViewMode::desktop;
   bool expandedSetting_ = false;
   std::optional<double> blur_;

@@ -1,6 +1,7 @@
 #include "app/pages/dashboard/dashboard_page.h"
 
 #include "app/common/layout_constants.h"
+#include "app/common/scheduler.h"
 #include "app/l10n/app_localizations.h"
 #include "app/models/enums.h"
 #include "app/pages/dashboard/connections_table_card.h"
@@ -213,7 +214,35 @@ void DashboardBody::place() {
   // follows places it.
   if (width() <= 0 || height() <= 0) return;
   const double textScale = ui::mediaSettingsOf(this).textScale;
-  scope_->set(dashboardDensityFor(QSizeF(size()), textScale));
+  // The form follows the width the page settles at: while the rail slides
+  // or opens beside it, each frame's width would build every card again
+  // for a density it leaves a few frames later.
+  const double settled = ui::SettledWidthScope::settledWidthOf(this);
+  const views::DashboardDensityData wanted = dashboardDensityFor(QSizeF(settled, height()), textScale);
+  const auto columnsFor = [&](const views::DashboardDensityData& data) {
+    return data.density == views::DashboardDensity::mobile ? 1 : dashboard::desktopColumnsFor(settled / data.scale);
+  };
+  // In the app's shell a new form found here waits for the events already
+  // queued: at a breakpoint the shell changes its own form in one of them
+  // (the rail comes, goes, opens or shuts), which moves the width the page
+  // settles at. The cards are then built once, for the form that stays,
+  // instead of for the one the old shell's width gives and again for the
+  // right one. Anywhere else the form follows at once.
+  const bool inShell = ui::Scope<ui::SettledWidth>::nearest(this) != nullptr;
+  if (inShell && formSettled_ && !formWait_ && !formNow_ &&
+      (!(wanted == scope_->get()) || columnsFor(wanted) != wasColumns_)) {
+    formWait_ = true;
+    QPointer<DashboardBody> self(this);
+    scheduler().post([self] {
+      if (!self || !self->formWait_) return;
+      self->formWait_ = false;
+      self->formNow_ = true;
+      self->place();
+      if (self) self->formNow_ = false;
+    });
+  }
+  if (!formWait_) scope_->set(wanted);
+  formSettled_ = true;
   const views::DashboardDensityData d = scope_->get();
   const bool phone = d.density == views::DashboardDensity::mobile;
   // Leaving phone form ends editing.
@@ -222,7 +251,7 @@ void DashboardBody::place() {
   const double spacing = cardSpacingOf(mode, textScale);
   const double top = ui::contentTopPadding(this);
   const double bottom = ui::bottomInset(this);
-  const int columns = phone ? 1 : dashboard::desktopColumnsFor(width() / d.scale);
+  const int columns = formWait_ ? wasColumns_ : columnsFor(d);
   const bool changed = phone != wasPhone_ || columns != wasColumns_;
   wasPhone_ = phone;
   wasColumns_ = columns;

@@ -88,6 +88,10 @@ class DashboardBody : public ui::View {
   bool editing_ = false;
   bool wasPhone_ = true;
   int wasColumns_ = 0;
+  // A form has been chosen once; a new one waits for a queued place.
+  bool formSettled_ = false;
+  bool formWait_ = false;
+  bool formNow_ = false;
 };
 
 class DashboardPage : public views::Scaffold {

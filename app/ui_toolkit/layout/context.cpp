@@ -163,6 +163,13 @@ double sectionsTopPadding(QWidget* context) {
   return std::max(contentTopPadding(context) - listHeaderPaddingOf(context).top(), 0.0);
 }
 
+double SettledWidthScope::settledWidthOf(const QWidget* context) {
+  if (!context) return 0;
+  auto* scope = static_cast<SettledWidthScope*>(Scope<SettledWidth>::nearest(context));
+  if (!scope || !scope->host() || !std::isfinite(scope->get().value)) return context->width();
+  return std::max(0.0, context->width() + scope->get().value - scope->host()->width());
+}
+
 double bottomInset(QWidget* context) {
   return BottomInsetScope::of(context) + finiteOr(mediaDataOf(context).padding.bottom(), 0);
 }

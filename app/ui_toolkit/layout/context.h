@@ -95,6 +95,26 @@ class TopInsetScope : public ValueScope<TopInset> {
   static std::optional<double> of(QWidget* context);
 };
 
+// The width a host's content settles at while a neighbour moves (a sidebar
+// sliding in, out, open or shut): every frame of the motion gives the content
+// another width, and a view that chooses its form by its width chooses by
+// where the motion ends, not by each width it passes.
+struct SettledWidth {
+  double value = 0;
+  bool operator==(const SettledWidth&) const = default;
+};
+
+class SettledWidthScope : public ValueScope<SettledWidth> {
+ public:
+  SettledWidthScope(QWidget* host, double width) : ValueScope(host, {width}) {}
+  void setWidth(double width) { set({width}); }
+  // The width `context` will have once the motion around it ends: its own
+  // width and what its scope's host has still to grow or shrink (its own
+  // width without a scope). Not a dependency: the host's motion resizes the
+  // views it changes.
+  static double settledWidthOf(const QWidget* context);
+};
+
 class BottomInsetScope : public ValueScope<BottomInset> {
  public:
   BottomInsetScope(QWidget* host, double inset) : ValueScope(host, {inset}) {}

@@ -444,6 +444,8 @@ double NavigationSidebar::expansion() const {
   return curve->transform(inPlace_->value());
 }
 
+double NavigationSidebar::settledWidth() const { return sidebar::paneWidth(pane_->sizes(), expanded_ ? 1 : 0); }
+
 double NavigationSidebar::overlayProgress() const {
   static const CurvePtr curve = std::make_shared<Cubic>(0.2, 0, 0, 1);
   return curve->transform(overlayExpansion_->value());

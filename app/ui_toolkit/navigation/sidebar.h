@@ -81,6 +81,8 @@ class NavigationSidebar : public View {
   bool expanded() const { return expanded_; }
   int selectedIndex() const { return selectedIndex_; }
   double expansion() const;
+  // The rail's width once its expansion motion ends.
+  double settledWidth() const;
   SidebarPane* pane() const { return pane_; }
   // The floating copy while it is shown (opening, open or closing).
   SidebarOverlay* overlay() const { return overlay_; }

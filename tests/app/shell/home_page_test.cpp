@@ -17,6 +17,8 @@
 #include "app/l10n/app_localizations.h"
 #include <QTest>
 #include <QWindow>
+#include "app/pages/dashboard/current_outbound_card.h"
+#include "app/pages/dashboard/start_toggle.h"
 #include "app/pages/dashboard/dashboard_page.h"
 #include "app/shell/home_page_view.h"
 #include "app/shell/home_shell.h"
@@ -391,6 +393,36 @@ TEST_F(HomePageFixture, BarsFollowTheFormAndHiddenTabsCatchUpWhenShown) {
   EXPECT_TRUE(tools->isVisible());
   EXPECT_NE(tools->frame(), wide.data());
   EXPECT_TRUE(tools->frame()->isVisible());
+}
+
+// Where the shell changes its own form, the dashboard's cards take the form
+// of the width they settle at once the rail has moved, and only that: from
+// 1280 to 820 px the expanded sidebar becomes the rail, and the old shell's
+// width alone (820 less the expanded sidebar) would be phone form for a
+// moment. The card and what it holds stay; the phone width builds it once.
+TEST_F(HomePageFixture, AResizeAcrossTheShellsBreakpointBuildsTheCardsForTheFormThatStays) {
+  sized(1280, 720);
+  ASSERT_GT(page->sidebarContainer()->sidebar()->width(), 150);  // expanded
+  pages::DashboardPage* dashboard = dashboardPageOf("dashboard");
+  ASSERT_NE(dashboard, nullptr);
+  const auto toggle = [&]() -> QPointer<QWidget> {
+    pages::CurrentOutboundCard* card = dashboard->dashboardBody()->outboundCard();
+    return QPointer<QWidget>(card ? static_cast<QWidget*>(card->toggle()) : nullptr);
+  };
+  QPointer<QWidget> wide = toggle();
+  ASSERT_NE(wide, nullptr);
+  sized(820, 720);
+  EXPECT_FALSE(dashboard->dashboardBody()->phoneForm());
+  EXPECT_EQ(toggle(), wide);
+  EXPECT_FALSE(wide.isNull());
+  // The settled width is the shown one once the rail has stopped.
+  EXPECT_DOUBLE_EQ(ui::SettledWidthScope::settledWidthOf(dashboard->dashboardBody()),
+                   dashboard->dashboardBody()->width());
+  sized(580, 720);
+  EXPECT_TRUE(dashboard->dashboardBody()->phoneForm());
+  sized(1280, 720);
+  EXPECT_FALSE(dashboard->dashboardBody()->phoneForm());
+  EXPECT_NE(toggle(), nullptr);
 }
 
 TEST_F(HomePageFixture, ThePageOpenedFromToolsAndThePagesContentSurviveAResizeBothWays) {

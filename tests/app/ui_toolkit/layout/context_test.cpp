@@ -101,6 +101,25 @@ TEST(LayoutContext, TopAndBottomInsetScopes) {
   EXPECT_DOUBLE_EQ(contentTopPadding(t.leaf), 12);
 }
 
+// A view's settled width: its own, moved by what its scope's host has still
+// to grow or shrink; its own width without a scope, never below zero.
+TEST(LayoutContext, SettledWidthFollowsTheHostsComingWidth) {
+  ContextTree t;
+  t.host->resize(600, 400);
+  t.leaf->resize(560, 400);
+  EXPECT_DOUBLE_EQ(SettledWidthScope::settledWidthOf(t.leaf), 560);
+  auto* settled = new SettledWidthScope(t.host, 600);
+  struct Case {
+    double hostSettles;
+    double leaf;
+  };
+  for (const Case c : {Case{600, 560}, Case{771, 731}, Case{399, 359}, Case{20, 0}}) {
+    settled->setWidth(c.hostSettles);
+    EXPECT_DOUBLE_EQ(SettledWidthScope::settledWidthOf(t.leaf), c.leaf) << c.hostSettles;
+  }
+  EXPECT_DOUBLE_EQ(SettledWidthScope::settledWidthOf(nullptr), 0);
+}
+
 TEST(LayoutContext, ValueScopesNotifyOnlyWhenTheValueDiffers) {
   ContextTree t;
   auto* bar = new FloatingBarScope(t.host, 56);
