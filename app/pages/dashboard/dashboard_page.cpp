@@ -222,10 +222,10 @@ void DashboardBody::place() {
   const auto columnsFor = [&](const views::DashboardDensityData& data) {
     return data.density == views::DashboardDensity::mobile ? 1 : dashboard::desktopColumnsFor(settled / data.scale);
   };
-  // In the app's shell a new form found here waits for the events already
-  // queued: at a breakpoint the shell changes its own form in one of them
-  // (the rail comes, goes, opens or shuts), which moves the width the page
-  // settles at. The cards are then built once, for the form that stays,
+  // In the app's shell a new form found here waits for the shell's own: at
+  // a breakpoint the shell changes its form (the rail comes, goes, opens or
+  // shuts) once the window's new size has reached the app, which moves the
+  // width the page settles at. The cards are then built once, for the form that stays,
   // instead of for the one the old shell's width gives and again for the
   // right one. Anywhere else the form follows at once.
   const bool inShell = ui::Scope<ui::SettledWidth>::nearest(this) != nullptr;
@@ -233,12 +233,17 @@ void DashboardBody::place() {
       (!(wanted == scope_->get()) || columnsFor(wanted) != wasColumns_)) {
     formWait_ = true;
     QPointer<DashboardBody> self(this);
-    scheduler().post([self] {
-      if (!self || !self->formWait_) return;
-      self->formWait_ = false;
-      self->formNow_ = true;
-      self->place();
-      if (self) self->formNow_ = false;
+    // The window tells its new size to the app a turn after the resize (a
+    // zero timer), and the shell takes its form from the change that
+    // queues: placed after that.
+    scheduler().startTimer(Duration(0), [self] {
+      scheduler().post([self] {
+        if (!self || !self->formWait_) return;
+        self->formWait_ = false;
+        self->formNow_ = true;
+        self->place();
+        if (self) self->formNow_ = false;
+      });
     });
   }
   if (!formWait_) scope_->set(wanted);

@@ -64,8 +64,12 @@ struct HomePageFixture : testing::DesktopFixture {
     page->show();
     pump();
   }
+  // Each frame runs what the loop would next: posted jobs and the timers
+  // due now (what follows the window's resize comes on a zero timer).
   void pump() {
     for (int f = 0; f < 40; ++f) {
+      settle();
+      vs.advance(Duration(0));
       settle();
       clock->pump(16ms);
       QCoreApplication::sendPostedEvents();
