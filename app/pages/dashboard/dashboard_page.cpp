@@ -225,9 +225,9 @@ void DashboardBody::place() {
   // In the app's shell a new form found here waits for the shell's own: at
   // a breakpoint the shell changes its form (the rail comes, goes, opens or
   // shuts) once the window's new size has reached the app, which moves the
-  // width the page settles at. The cards are then built once, for the form that stays,
-  // instead of for the one the old shell's width gives and again for the
-  // right one. Anywhere else the form follows at once.
+  // width the page settles at. The cards are then built once, for the form
+  // that stays, instead of for the one the old shell's width gives and
+  // again for the right one. Anywhere else the form follows at once.
   const bool inShell = ui::Scope<ui::SettledWidth>::nearest(this) != nullptr;
   if (inShell && formSettled_ && !formWait_ && !formNow_ &&
       (!(wanted == scope_->get()) || columnsFor(wanted) != wasColumns_)) {
