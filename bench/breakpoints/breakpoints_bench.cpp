@@ -19,7 +19,8 @@
 // QV_BENCH_PERF_CTL names perf's control fifo (perf record --control
 // fifo:PATH -D -1): only the frames that carry a change are recorded
 // (in the jump case, the frames where the page changes form); with
-// QV_BENCH_PERF_REST, only the frames of rest that follow them.
+// QV_BENCH_PERF_REST, only the frames of rest that follow them; with
+// QV_BENCH_PERF_WIDTH=W, only the drag's step to W px (-W: on the way down).
 #include "app/common/timing.h"
 #include "app/models/core_results.h"
 #include "app/models/enums.h"
@@ -155,6 +156,9 @@ class TickBeforePaint : public QObject {
   QWidget* window_;
 };
 
+// The drag's step in hand: its width, negative on the way down.
+int stepWidth = 0;
+
 // The frames of one run and the longest event among them.
 struct Run {
   double longestFrame = 0;
@@ -168,7 +172,8 @@ struct Run {
   }
   // One frame: `change` (may be empty), its events, one tick, the paint.
   void frame(const std::function<void()>& change) {
-    const bool record = std::getenv("QV_BENCH_PERF_REST") ? !change : static_cast<bool>(change);
+    bool record = std::getenv("QV_BENCH_PERF_REST") ? !change : static_cast<bool>(change);
+    if (const char* only = std::getenv("QV_BENCH_PERF_WIDTH")) record = record && std::atoi(only) == stepWidth;
     if (record) perfControl(true);
     const auto start = Clock::now();
     if (change) {
@@ -241,9 +246,15 @@ void BM_DragAcrossBreakpoints(benchmark::State& state) {
   Run run;
   run.reset();
   for (auto _ : state) {
-    for (int w = 1240; w >= 560; w -= 40) run.frame([&] { window->resize(w, 720); });
+    for (int w = 1240; w >= 560; w -= 40) {
+      stepWidth = -w;
+      run.frame([&] { window->resize(w, 720); });
+    }
     run.rest(6);
-    for (int w = 600; w <= 1280; w += 40) run.frame([&] { window->resize(w, 720); });
+    for (int w = 600; w <= 1280; w += 40) {
+      stepWidth = w;
+      run.frame([&] { window->resize(w, 720); });
+    }
     run.rest(6);
   }
   run.report(state, "DragAcrossBreakpoints");

@@ -133,7 +133,9 @@ DashboardBody::DashboardBody(views::AppServices services, QWidget* parent)
   scope_ = new views::DashboardDensityScope(this, {});
   holder_ = new QWidget(this);
   holder_->hide();
+  holderScope_ = new views::DashboardDensityScope(holder_, {});
   scroll_ = new ui::ScrollView(this);
+  columnScope_ = new views::DashboardDensityScope(scroll_, {});
   auto* column = new DashboardColumn();
   column_ = column;
   slot_ = new UpdateStatusSlot(services_, 0);
@@ -250,6 +252,9 @@ void DashboardBody::place() {
   formSettled_ = true;
   const views::DashboardDensityData d = scope_->get();
   const bool phone = d.density == views::DashboardDensity::mobile;
+  const views::DashboardDensityData phoneData{views::DashboardDensity::mobile, d.scale};
+  holderScope_->set(phoneData);
+  columnScope_->set(phoneData);
   // Leaving phone form ends editing.
   if (!phone) editing_ = false;
   const ViewMode mode = services_.cells.read(state::viewModeProvider);
@@ -278,6 +283,9 @@ void DashboardBody::place() {
       // The column gives its cards back before the editor takes them.
       static_cast<DashboardColumn*>(column_)->setCards({slot_});
       editor_ = new DashboardEditor(services_, std::move(a), this);
+      // Editing ends when phone form does: the cards it holds are phone
+      // cards to the end.
+      new views::DashboardDensityScope(editor_, phoneData);
       editor_->show();
       editor_->notifyDependencies();
     }
@@ -300,10 +308,12 @@ void DashboardBody::place() {
       scroll_->hide();
       if (!grid_) {
         gridScroll_ = new ui::ScrollView(this);
+        gridScope_ = new views::DashboardDensityScope(gridScroll_, d);
         grid_ = new DesktopDashboard(services_);
         gridSliver_ = std::make_unique<ui::WidgetSliver>(grid_, gridScroll_);
         gridScroll_->setSlivers({gridSliver_.get()});
       }
+      gridScope_->set(d);
       DesktopDashboard::Metrics m;
       m.columns = columns;
       m.spacing = spacing;

@@ -73,7 +73,15 @@ class DashboardBody : public ui::View {
   void fillColumn();
   views::AppServices services_;
   views::CellBindings bindings_;
+  // The form's density; the cards read the nearer scopes of their own set:
+  // the single column's (and the editor's and the unused cards') always
+  // phone form, the grid's the desktop density it was last shown at. A
+  // change of form then only shows the other set: the hidden set is never
+  // built again for a form it does not show.
   views::DashboardDensityScope* scope_;
+  views::DashboardDensityScope* columnScope_;
+  views::DashboardDensityScope* holderScope_;
+  views::DashboardDensityScope* gridScope_ = nullptr;
   ui::ScrollView* scroll_;
   std::unique_ptr<ui::WidgetSliver> sliver_;
   QWidget* column_;

@@ -9,6 +9,7 @@
 #include "app/pages/dashboard/service_status_card.h"
 #include "app/pages/dashboard/connection_stats_card.h"
 #include "app/pages/dashboard/connections_table_card.h"
+#include "app/pages/dashboard/proxy_groups_card.h"
 
 #include "app/common/scheduler.h"
 #include "app/features/dashboard/dashboard_layout.h"
@@ -214,6 +215,45 @@ TEST_F(page_editing, grid_columns_and_cells_by_width) {
       EXPECT_EQ(grid->serviceCard()->columns(), dashboard::serviceColumnsForCell(g.cell, 1));
     }
   }
+}
+
+// The column's cards are phone cards and the grid's desktop ones: a change
+// of form shows the other set and builds neither again (each was built for
+// the form it left and again for the one it came back to).
+TEST_F(page_editing, a_change_of_form_builds_no_card_of_either_set_again) {
+  DashboardBody body(views::AppServices{cells});
+  body.show();
+  body.resize(1280, 720);
+  settle();
+  ASSERT_FALSE(body.phoneForm());
+  body.resize(400, 720);
+  settle();
+  ASSERT_TRUE(body.phoneForm());
+  body.resize(1280, 720);
+  settle();
+  ASSERT_NE(body.grid(), nullptr);
+  // What each card built, both sets.
+  const std::vector<QWidget*> gridCards = {body.grid()->outboundCard(), body.grid()->serviceCard(),
+                                           body.grid()->groupsCard()};
+  std::vector<QWidget*> columnCards;
+  for (W kind : body.shownKinds()) columnCards.push_back(body.cardOf(kind));
+  std::vector<QWidget*> cards = gridCards;
+  cards.insert(cards.end(), columnCards.begin(), columnCards.end());
+  std::vector<QPointer<QWidget>> built;
+  for (QWidget* card : cards)
+    for (QWidget* w : card->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) built.emplace_back(w);
+  ASSERT_GE(built.size(), cards.size());
+  for (const QSize size : {QSize(400, 720), QSize(1280, 720), QSize(600, 720), QSize(1280, 720)}) {
+    body.resize(size);
+    settle();
+    for (QWidget* card : gridCards)
+      EXPECT_EQ(views::DashboardDensityScope::of(card), views::DashboardDensity::compact) << size.width();
+    for (QWidget* card : columnCards)
+      EXPECT_EQ(views::DashboardDensityScope::of(card), views::DashboardDensity::mobile) << size.width();
+    for (const QPointer<QWidget>& w : built) EXPECT_FALSE(w.isNull()) << size.width();
+  }
+  EXPECT_FALSE(body.phoneForm());
+  EXPECT_EQ(views::DashboardDensityScope::of(body.grid()->outboundCard()), views::DashboardDensity::compact);
 }
 
 TEST_F(page_editing, four_columns_show_the_table_only_when_it_fits) {
