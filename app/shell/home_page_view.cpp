@@ -44,9 +44,13 @@ void FadeTabPage::rewrap(const std::function<QWidget*(QWidget* view)>& wrap) {
   ui::ScopedRelocation relocation;
   // The view leaves the old content first: a new navigator takes it in as
   // soon as it is made, and the old one must not take it along when it goes.
-  QWidget* old = glass_->takeChild();
+  // It leaves while the old content still stands in the page, so that the
+  // scopes it stood under are the app's: left from a detached navigator it
+  // would seem to come from no theme, media or locale at all, and every
+  // view in it would read them all again.
   view_->hide();
   view_->setParent(nullptr);
+  QWidget* old = glass_->takeChild();
   if (old != view_) delete old;
   content_ = wrap(view_);
   glass_->setChild(content_);

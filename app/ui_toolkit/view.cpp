@@ -33,9 +33,10 @@ std::unordered_set<const QWidget*>& dyingViews() {
 // Views moved inside a relocation, in the order of their first move, with
 // the scopes in force where they stood before it; each is compared with
 // where it stands when the relocation ends. A scope that went meanwhile
-// counts as changed. `stale` is set when a view at or inside one read or
-// was built meanwhile (perhaps out of place, finding no scopes): the end
-// tells that whole tree.
+// counts as changed. `stale` is set when the moved view itself read its
+// scopes meanwhile: the end tells that whole tree. A view inside a moved
+// tree that reads or is built meanwhile is listed on its own, as not
+// known: the end tells it and what it holds.
 struct Moved {
   std::vector<std::pair<std::type_index, QPointer<const ScopeBase>>> scopes;
   QPointer<View> view;
@@ -55,13 +56,26 @@ MovedViews& movedViews() {
   return moved;
 }
 
-// Marks the moves at and above `w` stale; nothing to look up outside a
-// relocation (the usual case).
-void markMovedStale(const QWidget* w) {
+// A view at or inside a moved tree that reads its scopes or is built
+// meanwhile (perhaps out of place, finding none) is told in full when the
+// relocation ends, with what it holds; the rest of the tree is told only of
+// the scopes it changed. Nothing to look up outside a relocation (the usual
+// case).
+void markMovedStale(View* view) {
   MovedViews& moved = movedViews();
   if (moved.index.empty()) return;
-  for (; w; w = w->parentWidget())
-    if (const auto it = moved.index.find(w); it != moved.index.end()) moved.list[it->second].stale = true;
+  if (const auto it = moved.index.find(view); it != moved.index.end()) {
+    moved.list[it->second].stale = true;
+    return;
+  }
+  bool inside = false;
+  for (const QWidget* w = view->parentWidget(); w && !inside; w = w->parentWidget()) inside = moved.index.count(w) > 0;
+  if (!inside) return;
+  Moved m;
+  m.view = view;
+  m.known = false;
+  moved.index[view] = moved.list.size();
+  moved.list.push_back(std::move(m));
 }
 
 // The views of the lists being told (a move, a new scope) not told yet,
@@ -99,7 +113,7 @@ const ScopeBase* goneScope() {
 
 }  // namespace
 
-View::View(QWidget* parent) : QWidget(parent), placedIn_(parent), placed_(parent != nullptr) { markMovedStale(parent); }
+View::View(QWidget* parent) : QWidget(parent), placedIn_(parent), placed_(parent != nullptr) { markMovedStale(this); }
 
 View::~View() {
   tearDownChildren(this);
@@ -207,7 +221,10 @@ namespace {
 // The views at and below `w` that now find another scope of one of
 // `changed`; a subtree where nearer scopes shadow every changed type keeps
 // what it had.
-void collectMoved(QWidget* w, const std::vector<std::type_index>& changed, std::vector<QPointer<View>>& out) {
+// `own`: views that compare where they stood themselves (moved inside the
+// same relocation); their trees are theirs to tell.
+void collectMoved(QWidget* w, const std::vector<std::type_index>& changed, std::vector<QPointer<View>>& out,
+                  const std::unordered_set<const QWidget*>* own = nullptr) {
   std::vector<std::type_index> left;
   const std::vector<std::type_index>* types = &changed;
   if (ScopeBase::hostsAny(w)) {
@@ -218,7 +235,8 @@ void collectMoved(QWidget* w, const std::vector<std::type_index>& changed, std::
   }
   if (auto* v = dynamic_cast<View*>(w)) out.emplace_back(v);
   for (QObject* child : w->children())
-    if (child->isWidgetType()) collectMoved(static_cast<QWidget*>(child), *types, out);
+    if (child->isWidgetType() && !(own && own->count(static_cast<QWidget*>(child))))
+      collectMoved(static_cast<QWidget*>(child), *types, out, own);
 }
 
 }  // namespace
@@ -288,6 +306,12 @@ ScopedRelocation::~ScopedRelocation() {
   // Each view once, though it stands in several trees that moved.
   std::vector<QPointer<View>> told;
   std::unordered_set<const View*> listed;
+  // A view moved into a tree that moved too (a page into a new navigator)
+  // is compared with where it stood itself: from the new tree's side it
+  // would seem to come from no scopes at all.
+  std::unordered_set<const QWidget*> own;
+  for (const Moved& m : moved.list)
+    if (m.view && m.known && !m.stale) own.insert(m.view.data());
   const auto add = [&](const QPointer<View>& v) {
     if (v && listed.insert(v.data()).second) told.push_back(v);
   };
@@ -299,7 +323,7 @@ ScopedRelocation::~ScopedRelocation() {
       ScopeBase::Environment from;
       for (const auto& [type, scope] : m.scopes) from.emplace_back(type, scope ? scope.data() : goneScope());
       const std::vector<std::type_index> changed = ScopeBase::changedTypes(from, ScopeBase::environmentOf(v->parentWidget()));
-      if (!changed.empty()) collectMoved(v, changed, tree);
+      if (!changed.empty()) collectMoved(v, changed, tree, &own);
     } else {
       tree.emplace_back(v);
       for (QWidget* w : v->findChildren<QWidget*>())

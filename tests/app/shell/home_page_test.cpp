@@ -427,6 +427,19 @@ TEST_F(HomePageFixture, AResizeAcrossTheShellsBreakpointBuildsTheCardsForTheForm
   sized(1280, 720);
   EXPECT_FALSE(dashboard->dashboardBody()->phoneForm());
   EXPECT_NE(toggle(), nullptr);
+  // Once each form has been shown, going to and fro moves the page into the
+  // phone navigator and out to a new one: its cards stand under the same
+  // scopes and hear nothing of the move.
+  pages::CurrentOutboundCard* grid = dashboard->dashboardBody()->outboundCard();
+  QWidget* column = dashboard->dashboardBody()->cardOf(DashboardWidget::currentOutbound);
+  const int gridTold = grid->dependencyChanges();
+  const int columnTold = static_cast<ui::View*>(column)->dependencyChanges();
+  sized(580, 720);
+  ASSERT_TRUE(dashboard->dashboardBody()->phoneForm());
+  sized(1280, 720);
+  ASSERT_EQ(dashboard->dashboardBody()->outboundCard(), grid);
+  EXPECT_EQ(grid->dependencyChanges(), gridTold);
+  EXPECT_EQ(static_cast<ui::View*>(column)->dependencyChanges(), columnTold);
 }
 
 TEST_F(HomePageFixture, ThePageOpenedFromToolsAndThePagesContentSurviveAResizeBothWays) {

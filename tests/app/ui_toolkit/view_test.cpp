@@ -231,6 +231,45 @@ TEST(Scope, ARelocatedTreeComparesWhereItLeftWithWhereItLands) {
   delete f.moving;
 }
 
+// A page moved into a new wrapper that then takes the page's place (a
+// navigator made for it) stands under the same scopes as before: from the
+// wrapper's side it seems to come from none, but it compares where it stood
+// itself. A view built inside it meanwhile is told on its own, not the
+// whole tree around it.
+TEST(Scope, ARelocationIntoANewWrapperTellsOnlyWhatStandsUnderOtherScopes) {
+  MoveFixture f;
+  TwoReader* built = nullptr;
+  {
+    const ScopedRelocation relocation;
+    auto* wrapper = new View();
+    f.moving->setParent(wrapper);
+    built = new TwoReader(f.middle);
+    EXPECT_EQ(built->accent, -1) << "built out of place";
+    wrapper->setParent(f.left);
+  }
+  EXPECT_EQ(f.moving->dependencyChanges(), 0);
+  EXPECT_EQ(f.deep->dependencyChanges(), 0);
+  EXPECT_EQ(built->accent, 1);
+  EXPECT_EQ(built->locale, 1);
+  // Both follow their scopes from then on.
+  f.accent->setValue(std::make_shared<AccentValue>(AccentValue{4}));
+  EXPECT_EQ(f.deep->accent, 4);
+  EXPECT_EQ(built->accent, 4);
+
+  // A new wrapper under another accent: the tree learns it.
+  {
+    const ScopedRelocation relocation;
+    auto* wrapper = new View();
+    f.moving->setParent(wrapper);
+    wrapper->setParent(f.right);
+  }
+  EXPECT_EQ(f.deep->accent, 2);
+  EXPECT_EQ(f.deep->dependencyChanges(), 2);
+  EXPECT_EQ(built->accent, 2);
+  f.rightAccent->setValue(std::make_shared<AccentValue>(AccentValue{5}));
+  EXPECT_EQ(f.deep->accent, 5);
+}
+
 // A view that throws while it is told (the relocation's end runs in a
 // destructor, where an escaping exception ends the program) is reported;
 // the views told after it still hear the news.
