@@ -82,7 +82,13 @@ void HomeShell::place() {
   const int bodyH = std::max(0, height() - barH);
   body_->setGeometry(0, 0, width(), bodyH);
   barVisibility_->setGeometry(0, bodyH, width(), barH);
-  dockVisibility_->setGeometry(0, bodyH - dockH, width(), dockH);
+  // A dock on its way out (the window widened past phone form) keeps the
+  // width it left at, centred: its pill's shadow is blurred once for that
+  // size, not again for each width a resize passes while it fades.
+  const bool leaving = !dockVisibility_->isShown() && dockVisibility_->isVisible() && dockVisibility_->value() > 0;
+  if (!leaving || leavingWidth_ <= 0) leavingWidth_ = width();
+  const int dockW = leaving ? leavingWidth_ : width();
+  dockVisibility_->setGeometry((width() - dockW) / 2, bodyH - dockH, dockW, dockH);
   dockVisibility_->raise();
   // The dock's band is as wide as the window, but only the pill (with its
   // bleed, which holds the hit slop) is the dock's: presses and wheel turns
@@ -92,7 +98,7 @@ void HomeShell::place() {
   const double bleed = ui::FloatingNavigationBar::kBleed;
   const int left = static_cast<int>(std::floor(pill.left() - bleed));
   const int right = static_cast<int>(std::ceil(pill.right() + bleed));
-  dockVisibility_->setMask(QRegion(std::max(0, left), 0, std::max(0, std::min(width(), right) - std::max(0, left)),
+  dockVisibility_->setMask(QRegion(std::max(0, left), 0, std::max(0, std::min(dockW, right) - std::max(0, left)),
                                    std::max(1, dockH)));
 }
 

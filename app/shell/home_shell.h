@@ -58,6 +58,8 @@ class HomeShell : public ui::View {
   ui::NavigationDock* dock_;
   ui::AnimatedVisibility* barVisibility_;
   ui::AnimatedVisibility* dockVisibility_;
+  // The band's width when the dock began to leave.
+  int leavingWidth_ = 0;
   std::vector<HomeShellItem> items_;
   bool mobile_ = false;
   bool floating_ = false;

@@ -49,6 +49,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -156,6 +157,10 @@ class TickBeforePaint : public QObject {
   QWidget* window_;
 };
 
+// A recorded frame's work, apart: callgrind's --toggle-collect='*recordedFrame*'
+// counts only those frames.
+[[gnu::noinline]] void recordedFrame(const std::function<void()>& steps) { steps(); }
+
 // The drag's step in hand: its width, negative on the way down.
 int stepWidth = 0;
 
@@ -176,34 +181,41 @@ struct Run {
     if (const char* only = std::getenv("QV_BENCH_PERF_WIDTH")) record = record && std::atoi(only) == stepWidth;
     if (record) perfControl(true);
     const auto start = Clock::now();
-    if (change) {
-      change();
-      // The change stands for the press or the resize that carries it.
-      const double changeMs = msSince(start);
-      if (std::getenv("QV_BENCH_VERBOSE_STEPS")) std::fprintf(stderr, "  change %.1f ms\n", changeMs);
-      if (const double ms = changeMs; ms > timedApp()->longestEvent) {
-        timedApp()->longestEvent = ms;
-        timedApp()->longestType = -1;
-        timedApp()->longestReceiver = "the change itself";
+    std::optional<TickBeforePaint> tickFirst;
+    const auto steps = [&] {
+      if (change) {
+        change();
+        // The change stands for the press or the resize that carries it.
+        const double changeMs = msSince(start);
+        if (std::getenv("QV_BENCH_VERBOSE_STEPS")) std::fprintf(stderr, "  change %.1f ms\n", changeMs);
+        if (const double ms = changeMs; ms > timedApp()->longestEvent) {
+          timedApp()->longestEvent = ms;
+          timedApp()->longestType = -1;
+          timedApp()->longestReceiver = "the change itself";
+        }
       }
-    }
-    // As the app's window clock does, a repaint of the window that comes
-    // while a frame is wanted ticks that frame first, so one paint shows the
-    // change and the tick; otherwise the tick comes after the change's
-    // events and paints on its own.
-    TickBeforePaint tickFirst;
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (!tickFirst.ticked) app()->clock().pump(std::chrono::microseconds(16667));
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    // What a change made outside any event (as the change above is) handed
-    // to deleteLater goes at the next turn of the app's loop; processEvents
-    // at the bench's level never deletes it, and widgets would pile up.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      // As the app's window clock does, a repaint of the window that comes
+      // while a frame is wanted ticks that frame first, so one paint shows the
+      // change and the tick; otherwise the tick comes after the change's
+      // events and paints on its own.
+      tickFirst.emplace();
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      if (!tickFirst->ticked) app()->clock().pump(std::chrono::microseconds(16667));
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      // What a change made outside any event (as the change above is) handed
+      // to deleteLater goes at the next turn of the app's loop; processEvents
+      // at the bench's level never deletes it, and widgets would pile up.
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    if (record)
+      recordedFrame(steps);
+    else
+      steps();
     const double ms = msSince(start);
     if (record) perfControl(false);
     if (std::getenv("QV_BENCH_VERBOSE_STEPS"))
       std::fprintf(stderr, "  frame %.1f ms, %d widgets, %d repaints of the window\n", ms,
-                   static_cast<int>(QApplication::allWidgets().size()), tickFirst.repaints);
+                   static_cast<int>(QApplication::allWidgets().size()), tickFirst->repaints);
     longestFrame = std::max(longestFrame, ms);
     if (ms > 16.7) ++framesOver;
     ++frames;

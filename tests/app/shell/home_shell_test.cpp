@@ -55,6 +55,45 @@ TEST(HomeShell, MobileShowsTheBarOrTheDockAndTheDockReservesItsInset) {
   EXPECT_EQ(asked, (std::vector<QString>{"proxies", "dashboard"}));
 }
 
+// A window widened past phone form lets the dock slide away at the width it
+// had: its pill (and the shadow blurred for it) keeps its size through the
+// resize frames that follow, centred in the wider window; shown again, the
+// band spans the window.
+TEST(HomeShell, ALeavingDockKeepsItsWidthWhileTheWindowWidens) {
+  ui::ScopedVirtualClock clock;
+  QWidget root;
+  auto* shell = new HomeShell(new QWidget, &root);
+  shell->setItems({{"dashboard", ui::Glyphs::search(), "Dashboard"}, {"proxies", ui::Glyphs::edit(), "Proxies"}}, 0);
+  root.resize(600, 720);
+  shell->setGeometry(0, 0, 600, 720);
+  root.show();
+  shell->setLayout(true, true);
+  for (int f = 0; f < 30; ++f) clock->pump(16ms);
+  QWidget* band = shell->dock()->parentWidget();
+  ASSERT_EQ(band->width(), 600);
+  // The window widens first; the shell's form follows.
+  shell->setGeometry(0, 0, 640, 720);
+  const double pill = shell->dock()->pillRect().width();
+  shell->setLayout(false, true);
+  int leavingFrames = 0;
+  for (int w = 680; w <= 800; w += 40) {
+    clock->pump(16ms);
+    shell->setGeometry(0, 0, w, 720);
+    if (!band->isVisible()) break;
+    ++leavingFrames;
+    EXPECT_EQ(band->width(), 640) << w;
+    EXPECT_EQ(band->x(), (w - 640) / 2) << w;
+    EXPECT_DOUBLE_EQ(shell->dock()->pillRect().width(), pill) << w;
+  }
+  EXPECT_GE(leavingFrames, 2);
+  for (int f = 0; f < 30; ++f) clock->pump(16ms);
+  EXPECT_FALSE(shell->dockShown());
+  shell->setLayout(true, true);
+  for (int f = 0; f < 30; ++f) clock->pump(16ms);
+  EXPECT_EQ(band->width(), 800);
+  EXPECT_EQ(band->x(), 0);
+}
+
 // At 600 px the dock's band spans the window; a press beside the pill
 // reaches the page drawn there, one on the pill stays with the dock.
 TEST(HomeShell, OnlyThePillTakesTheDockBandsPresses) {
