@@ -180,13 +180,25 @@ void HomePageView::setEntries(std::vector<HomePageEntry> entries, const QString&
     FadeTabPage* kept = nullptr;
     for (auto*& p : pages_)
       if (p && p->key() == e.key) std::swap(kept, p);
+    if (!kept)
+      if (const auto it = retired_.find(e.key); it != retired_.end()) {
+        kept = it->second.data();
+        retired_.erase(it);
+      }
     pages.push_back(kept ? kept : makePage(e));
   }
+  // A page whose key leaves (the phone form's tabs are not the desktop's)
+  // waits out of sight and inactive for its key to come back, as it does at
+  // the next crossing of the phone width: built again each time, it held
+  // that frame. One per key, so the pages kept are at most one set.
   for (auto* gone : pages_)
     if (gone) {
-      // Out of sight at once: it may paint over the pager until deleted.
       gone->hide();
-      gone->deleteLater();
+      gone->setActive(false);
+      if (QPointer<FadeTabPage>& old = retired_[gone->key()]; old != gone) {
+        if (old) old->deleteLater();
+        old = gone;
+      }
     }
   entries_ = std::move(entries);
   pages_ = std::move(pages);

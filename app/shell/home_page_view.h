@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <optional>
+#include <map>
 #include <vector>
 
 namespace quorvex {
@@ -127,6 +128,8 @@ class HomePageView : public ui::View {
 
   std::vector<HomePageEntry> entries_;
   std::vector<FadeTabPage*> pages_;  // in item order
+  // Pages whose key left the list, by key, out of sight until it returns.
+  std::map<QString, QPointer<FadeTabPage>> retired_;
   std::optional<std::vector<int>> order_;
   ui::PagerView* pager_;
   FadeLayer* fadeLayer_;

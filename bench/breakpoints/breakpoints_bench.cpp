@@ -78,6 +78,7 @@ class TimedApplication : public QApplication {
     const bool done = QApplication::notify(receiver, event);
     const double ms = msSince(start);
     --depth_;
+    if (paintEnds && receiver == paintWindow && type == QEvent::UpdateRequest) paintEnds->push_back(Clock::now());
     if (traceEvents && ms >= 1.0) std::fprintf(stderr, "    event %d to %s: %.1f ms\n", type, name, ms);
     if (ms > longestEvent) {
       longestEvent = ms;
@@ -88,6 +89,9 @@ class TimedApplication : public QApplication {
   }
   double longestEvent = 0;
   int longestType = 0;
+  // While set, when each repaint of `paintWindow` ended.
+  std::vector<Clock::time_point>* paintEnds = nullptr;
+  const QObject* paintWindow = nullptr;
   bool tracePaints = std::getenv("QV_BENCH_VERBOSE_PAINTS") != nullptr;
   bool traceEvents = std::getenv("QV_BENCH_VERBOSE_EVENTS") != nullptr;
   std::string longestReceiver;
@@ -159,7 +163,7 @@ class TickBeforePaint : public QObject {
 
 // A recorded frame's work, apart: callgrind's --toggle-collect='*recordedFrame*'
 // counts only those frames.
-[[gnu::noinline]] void recordedFrame(const std::function<void()>& steps) { steps(); }
+[[gnu::noinline]] void recordedFrame(const std::function<void()>& work) { work(); }
 
 // The drag's step in hand: its width, negative on the way down.
 int stepWidth = 0;
@@ -169,20 +173,24 @@ struct Run {
   double longestFrame = 0;
   int framesOver = 0;
   int frames = 0;
+  double longestStep = 0;
+  int stepsOver = 0;
+  int steps = 0;
   void reset() {
     *this = Run{};
     timedApp()->longestEvent = 0;
     timedApp()->longestType = 0;
     timedApp()->longestReceiver.clear();
   }
-  // One frame: `change` (may be empty), its events, one tick, the paint.
+  // One step: `change` (may be empty), its events, one tick, the paints;
+  // each repaint of the window ends a frame.
   void frame(const std::function<void()>& change) {
     bool record = std::getenv("QV_BENCH_PERF_REST") ? !change : static_cast<bool>(change);
     if (const char* only = std::getenv("QV_BENCH_PERF_WIDTH")) record = record && std::atoi(only) == stepWidth;
     if (record) perfControl(true);
     const auto start = Clock::now();
     std::optional<TickBeforePaint> tickFirst;
-    const auto steps = [&] {
+    const auto work = [&] {
       if (change) {
         change();
         // The change stands for the press or the resize that carries it.
@@ -207,18 +215,42 @@ struct Run {
       // at the bench's level never deletes it, and widgets would pile up.
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
+    std::vector<Clock::time_point> paints;
+    timedApp()->paintEnds = &paints;
+    timedApp()->paintWindow = app()->window()->window();
     if (record)
-      recordedFrame(steps);
+      recordedFrame(work);
     else
-      steps();
+      work();
+    timedApp()->paintEnds = nullptr;
+    const auto end = Clock::now();
     const double ms = msSince(start);
     if (record) perfControl(false);
-    if (std::getenv("QV_BENCH_VERBOSE_STEPS"))
-      std::fprintf(stderr, "  frame %.1f ms, %d widgets, %d repaints of the window\n", ms,
+    // Each repaint of the window is a frame of its own: the app paints the
+    // resize, then takes its new form on a zero timer after that frame and
+    // paints again. What follows the last repaint (deletions) is the last
+    // frame's. The step (all of it) is counted apart.
+    std::vector<double> shown;
+    auto from = start;
+    for (std::size_t i = 0; i + 1 < paints.size(); ++i) {
+      shown.push_back(std::chrono::duration<double, std::milli>(paints[i] - from).count());
+      from = paints[i];
+    }
+    shown.push_back(std::chrono::duration<double, std::milli>(end - from).count());
+    if (std::getenv("QV_BENCH_VERBOSE_STEPS")) {
+      std::fprintf(stderr, "  frame %.1f ms, %d widgets, %d repaints of the window:", ms,
                    static_cast<int>(QApplication::allWidgets().size()), tickFirst->repaints);
-    longestFrame = std::max(longestFrame, ms);
-    if (ms > 16.7) ++framesOver;
-    ++frames;
+      for (double f : shown) std::fprintf(stderr, " %.1f", f);
+      std::fprintf(stderr, "\n");
+    }
+    longestStep = std::max(longestStep, ms);
+    if (ms > 16.7) ++stepsOver;
+    ++steps;
+    for (double f : shown) {
+      longestFrame = std::max(longestFrame, f);
+      if (f > 16.7) ++framesOver;
+      ++frames;
+    }
   }
   void rest(int frames) {
     for (int i = 0; i < frames; ++i) frame({});
@@ -227,6 +259,9 @@ struct Run {
     state.counters["longest_frame_ms"] = longestFrame;
     state.counters["frames_over_16_7ms"] = framesOver;
     state.counters["frames"] = frames;
+    state.counters["longest_step_ms"] = longestStep;
+    state.counters["steps_over_16_7ms"] = stepsOver;
+    state.counters["steps"] = steps;
     state.counters["longest_event_ms"] = timedApp()->longestEvent;
     state.counters["longest_event_type"] = timedApp()->longestType;
     if (std::getenv("QV_BENCH_VERBOSE")) {

@@ -31,6 +31,7 @@
 #include "app/ui_toolkit/navigation/sidebar.h"
 #include "app/ui_toolkit/navigator/navigator.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
+#include "app/ui_toolkit/navigator/deferred_push.h"
 #include "tests/app/desktop/desktop_fixture.h"
 
 #include <QCoreApplication>
@@ -41,6 +42,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <map>
 
 namespace quorvex {
 namespace {
@@ -440,6 +443,30 @@ TEST_F(HomePageFixture, AResizeAcrossTheShellsBreakpointBuildsTheCardsForTheForm
   ASSERT_EQ(dashboard->dashboardBody()->outboundCard(), grid);
   EXPECT_EQ(grid->dependencyChanges(), gridTold);
   EXPECT_EQ(static_cast<ui::View*>(column)->dependencyChanges(), columnTold);
+}
+
+// The desktop tabs and the phone form's are not the same set: a page whose
+// tab goes at the phone width waits out of sight and inactive, and is the
+// same page when the window widens again (it was built again at every
+// crossing).
+TEST_F(HomePageFixture, APageWhoseTabLeavesAtThePhoneWidthIsKeptForItsReturn) {
+  sized(1280, 720);
+  std::vector<QString> desktopOnly;
+  std::map<QString, QPointer<FadeTabPage>> wide;
+  for (const char* key : {"dashboard", "proxies", "profiles", "requests", "connections", "logs", "tools"})
+    if (FadeTabPage* p = page->pageView()->page(key)) wide[key] = p;
+  sized(580, 720);
+  ASSERT_TRUE(page->pageView()->mobile());
+  for (const auto& [key, p] : wide) {
+    if (page->pageView()->page(key)) continue;
+    desktopOnly.push_back(key);
+    ASSERT_FALSE(p.isNull()) << key.toStdString();
+    EXPECT_FALSE(p->isVisible()) << key.toStdString();
+    EXPECT_FALSE(ui::PageActivityScope::isActiveOf(p->view())) << key.toStdString();
+  }
+  ASSERT_FALSE(desktopOnly.empty());
+  sized(1280, 720);
+  for (const QString& key : desktopOnly) EXPECT_EQ(page->pageView()->page(key), wide[key].data()) << key.toStdString();
 }
 
 TEST_F(HomePageFixture, ThePageOpenedFromToolsAndThePagesContentSurviveAResizeBothWays) {
