@@ -270,6 +270,48 @@ TEST(Scope, ARelocationIntoANewWrapperTellsOnlyWhatStandsUnderOtherScopes) {
   EXPECT_EQ(f.deep->accent, 5);
 }
 
+// A hidden view's missed resize is delivered with its updates held off when
+// its parent is drawn off screen; what the view builds in that resize still
+// paints once shown (Qt gives the view its updates back, not its new
+// children).
+class RebuildOnResize : public View {
+ public:
+  using View::View;
+  QPointer<QWidget> built;
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    View::resizeEvent(e);
+    delete built.data();
+    built = new QWidget(this);
+    new QWidget(built);
+    built->show();
+  }
+};
+
+TEST(View, WhatItBuildsInAResizeDeliveredOffScreenPaintsOnceShown) {
+  QWidget top;
+  top.resize(300, 200);
+  auto* middle = new QWidget(&top);
+  middle->resize(300, 200);
+  auto* view = new RebuildOnResize(middle);
+  top.show();
+  middle->hide();
+  view->resize(120, 50);
+  (void)middle->grab();
+  middle->show();
+  ASSERT_TRUE(view->built);
+  EXPECT_TRUE(view->updatesEnabled());
+  EXPECT_TRUE(view->built->updatesEnabled());
+  EXPECT_TRUE(view->built->findChild<QWidget*>()->updatesEnabled());
+  // Updates asked off stay off.
+  middle->setUpdatesEnabled(false);
+  view->resize(140, 50);
+  EXPECT_FALSE(view->built->updatesEnabled());
+  middle->setUpdatesEnabled(true);
+  EXPECT_TRUE(view->built->updatesEnabled());
+}
+
 // A view that throws while it is told (the relocation's end runs in a
 // destructor, where an escaping exception ends the program) is reported;
 // the views told after it still hear the news.
