@@ -182,6 +182,33 @@ void View::dependenciesChanged() { update(); }
 
 void View::layoutChildren() { laysOutChildren_ = false; }
 
+namespace {
+
+void enableUpdatesBelow(QWidget* w) {
+  for (QObject* child : w->children()) {
+    if (!child->isWidgetType()) continue;
+    auto* c = static_cast<QWidget*>(child);
+    if (c->isWindow() || c->testAttribute(Qt::WA_ForceUpdatesDisabled) || !c->testAttribute(Qt::WA_UpdatesDisabled))
+      continue;
+    c->setAttribute(Qt::WA_UpdatesDisabled, false);
+    enableUpdatesBelow(c);
+  }
+}
+
+// Qt delivers the resize a hidden widget missed with its updates off when
+// the widget is drawn off screen (a page's picture taken for a move), and
+// turns them back on by the attribute alone: the widgets a view builds in
+// that resize would keep them off for good and never paint. Updates that
+// are off only for that delivery (not asked off here, nor above) are given
+// back to what it built.
+void releaseStrandedUpdates(QWidget* view) {
+  if (!view->testAttribute(Qt::WA_UpdatesDisabled) || view->testAttribute(Qt::WA_ForceUpdatesDisabled)) return;
+  if (QWidget* parent = view->parentWidget(); parent && !view->isWindow() && !parent->updatesEnabled()) return;
+  enableUpdatesBelow(view);
+}
+
+}  // namespace
+
 bool View::event(QEvent* event) {
   switch (event->type()) {
     case QEvent::Paint: ++paintGeneration_; break;
@@ -205,33 +232,6 @@ bool View::event(QEvent* event) {
     if (laysOutChildren_ && type == QEvent::LayoutRequest) updateGeometry();
   }
   return taken;
-}
-
-namespace {
-
-void enableUpdatesBelow(QWidget* w) {
-  for (QObject* child : w->children()) {
-    if (!child->isWidgetType()) continue;
-    auto* c = static_cast<QWidget*>(child);
-    if (c->isWindow() || c->testAttribute(Qt::WA_ForceUpdatesDisabled) || !c->testAttribute(Qt::WA_UpdatesDisabled))
-      continue;
-    c->setAttribute(Qt::WA_UpdatesDisabled, false);
-    enableUpdatesBelow(c);
-  }
-}
-
-}  // namespace
-
-// Qt delivers the resize a hidden widget missed with its updates off when
-// the widget is drawn off screen (a page's picture taken for a move), and
-// turns them back on by the attribute alone: the widgets a view builds in
-// that resize would keep them off for good and never paint. Updates that
-// are off only for that delivery (not asked off here, nor above) are given
-// back to what it built.
-void releaseStrandedUpdates(QWidget* view) {
-  if (!view->testAttribute(Qt::WA_UpdatesDisabled) || view->testAttribute(Qt::WA_ForceUpdatesDisabled)) return;
-  if (QWidget* parent = view->parentWidget(); parent && !view->isWindow() && !parent->updatesEnabled()) return;
-  enableUpdatesBelow(view);
 }
 
 void postLayoutRequest(QWidget* widget) {

@@ -66,10 +66,6 @@ class View : public QWidget {
 QSizeF measureWidget(const QWidget* widget, const BoxConstraints& constraints);
 std::optional<qreal> baselineOf(const QWidget* widget);
 
-// Gives the widgets `view` built while Qt held its updates off for a resize
-// delivered off screen their updates back (Views do it after each resize).
-void releaseStrandedUpdates(QWidget* view);
-
 // Asks `widget` to lay out again, shown or hidden (updateGeometry reaches
 // only a shown widget's parent): posted, or sent at once.
 void postLayoutRequest(QWidget* widget);

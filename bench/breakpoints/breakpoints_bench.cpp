@@ -4,9 +4,10 @@
 // between light and dark, and the proxies page with four groups open
 // scrolled down and up. Each reports its longest frame and its longest
 // single event (the window's events, posted calls, timers); the goal is no
-// frame over 16.7 ms and no event over 50 ms. A frame is one step: the
-// change, the events it brings, one tick of the frame clock and the paint;
-// as in the app, a repaint that comes while a tick is wanted runs the tick
+// frame over 16.7 ms and no event over 50 ms. A step is the change, the
+// events it brings, one tick of the frame clock and the paints; each repaint
+// of the window ends a frame (a change of form paints twice, as in the app).
+// As in the app, a repaint that comes while a tick is wanted runs the tick
 // first, so that one paint shows both.
 //
 // Offscreen unless QT_QPA_PLATFORM says otherwise (under xvfb-run, xcb
