@@ -66,7 +66,7 @@ void Theme::settleNow() { tellAll(); }
 namespace {
 // What one frame spends telling dependants; the frame's layout and the
 // picture over it take the rest.
-constexpr auto kTellBudget = std::chrono::milliseconds(5);
+constexpr auto kTellBudget = std::chrono::milliseconds(3);
 }  // namespace
 
 void Theme::tellSome() {

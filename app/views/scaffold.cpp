@@ -159,7 +159,6 @@ void Scaffold::rebuildFrame(bool keepFrame) {
   if (building_) return;
   building_ = true;
   framePending_ = false;
-  const bool lookChanged = look_.stale(this);
   look_.take(this);
   if (args_.titleText) {
     args_.title = args_.titleText();
@@ -180,7 +179,14 @@ void Scaffold::rebuildFrame(bool keepFrame) {
   // of sight builds the whole frame: its bar's lifted items stay behind
   // when only the bar's content goes.
   const FrameShape shape = frameShapeNow();
-  if (keepFrame && frame_ && isVisible() && !lookChanged && shape == frameShape_ && shape.plain()) {
+  // A new theme or page colour alone (the title the same) recolours the
+  // frame it has: the bar it builds again bakes the new look in, and the
+  // body's views hear of the theme themselves.
+  FrameShape recoloured = frameShape_;
+  recoloured.background = shape.background;
+  if (keepFrame && frame_ && isVisible() && (shape == frameShape_ || shape == recoloured) && shape.plain()) {
+    if (shape.background != frameShape_.background) frame_->setBackground(shape.background);
+    frameShape_ = shape;
     frame_->setHideFoot(sorting_);
     rebuild();
     syncBackLayer();

@@ -21,7 +21,8 @@
 // fifo:PATH -D -1): only the frames that carry a change are recorded
 // (in the jump case, the frames where the page changes form); with
 // QV_BENCH_PERF_REST, only the frames of rest that follow them; with
-// QV_BENCH_PERF_WIDTH=W, only the drag's step to W px (-W: on the way down).
+// QV_BENCH_PERF_WIDTH=W, only the drag's step to W px (-W: on the way down);
+// with QV_BENCH_PERF_STEP=N, only each run's Nth step (from 0, rest included).
 #include "app/common/timing.h"
 #include "app/models/core_results.h"
 #include "app/models/enums.h"
@@ -188,6 +189,7 @@ struct Run {
   void frame(const std::function<void()>& change) {
     bool record = std::getenv("QV_BENCH_PERF_REST") ? !change : static_cast<bool>(change);
     if (const char* only = std::getenv("QV_BENCH_PERF_WIDTH")) record = record && std::atoi(only) == stepWidth;
+    if (const char* only = std::getenv("QV_BENCH_PERF_STEP")) record = std::atoi(only) == steps;
     if (record) perfControl(true);
     const auto start = Clock::now();
     std::optional<TickBeforePaint> tickFirst;

@@ -467,6 +467,13 @@ Color ScaffoldBar::scrimColor() {
   return colorOf(SurfaceLevel::page, *Theme::of(this)->colorScheme());
 }
 
+void ScaffoldBar::setColor(std::optional<Color> color) {
+  if (color == args_.color) return;
+  args_.color = color;
+  if (header_) header_->setScrim(scrimColor().toQColor());
+  placeTail();
+}
+
 void ScaffoldBar::rebuild() {
   // The old content may be running the handler that asked for this (a
   // field in the bar typed in, or a press on one of its buttons, whose page

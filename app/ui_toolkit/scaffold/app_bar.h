@@ -176,6 +176,9 @@ class ScaffoldBar : public View {
   // takes no presses. The frame puts it beside the bar.
   QWidget* tail() const { return tail_; }
   void rebuild();
+  // A new scrim colour (none: the page surface's); the content is the
+  // builder's and stays.
+  void setColor(std::optional<Color> color);
   QSizeF measure(const BoxConstraints& constraints) const override;
 
  protected:

@@ -42,6 +42,12 @@ class ScaffoldFrame : public View {
   void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
   void dependenciesChanged() override { update(); }
 
+ public:
+  void setBackground(std::optional<Color> background) {
+    background_ = background;
+    update();
+  }
+
  private:
   std::optional<Color> background_;
 };
@@ -272,6 +278,12 @@ void OrmellScaffold::rebuildHeader() {
 void OrmellScaffold::setHideFoot(bool hide) {
   args_.hideFoot = hide;
   if (footPresence_) footPresence_->setVisible(!hide);
+}
+
+void OrmellScaffold::setBackground(std::optional<Color> background) {
+  args_.background = background;
+  if (auto* frame = dynamic_cast<ScaffoldFrame*>(frame_)) frame->setBackground(background);
+  if (bar_) bar_->setColor(background);
 }
 
 void OrmellScaffold::layoutContent() {

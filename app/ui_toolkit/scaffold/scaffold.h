@@ -61,6 +61,9 @@ class OrmellScaffold : public View {
   double barArea() const;
   bool hugs() const { return hugs_; }
   void setHideFoot(bool hide);
+  // A new background for a page's frame as it stands (a compact sheet's
+  // bakes its colour into what it holds: it is built anew instead).
+  void setBackground(std::optional<Color> background);
   // Runs the header builder again (the listenable does this).
   void rebuildHeader();
   QSizeF measure(const BoxConstraints& constraints) const override;

@@ -158,6 +158,9 @@ void DashboardFlex::requestLayout() {
     return;
   }
   relayout();
+  // What it holds decides its size: the flex around it (whose size for it
+  // may stay the same, so no resize would come) lays it out again.
+  updateGeometry();
 }
 
 void DashboardFlex::relayout() {

@@ -5,11 +5,16 @@
 #include "app/models/app_settings.h"
 #include "app/models/theme_window.h"
 #include "app/shell/app_window.h"
+#include "app/pages/dashboard/dashboard_page.h"
 #include "app/shell/home_page.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/navigator/navigator.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
+#include "app/ui_toolkit/scaffold/app_bar.h"
+#include "app/ui_toolkit/scaffold/scaffold.h"
+#include "app/ui_toolkit/sheets/paged_sheet.h"
 #include "app/ui_toolkit/theme.h"
+#include "app/views/dashboard/dashboard_style.h"
 #include "app/views/route_table.h"
 #include "tests/app/desktop/desktop_fixture.h"
 #include "tests/support/text_recorder.h"
@@ -161,6 +166,42 @@ TEST_F(live_switch, TheDashboardAndAPushedPageFollowThemeAndLanguageAtOnce) {
                     << " drawn after the switch but not by a fresh window (" << count << "x)";
     }
     live.reset();
+  }
+}
+
+// A theme switch recolours the page's frame as it stands: building a new
+// one moved the whole dashboard into it and laid it out again in the frame
+// where the switch shows. The frame and its bar take the new page colour.
+TEST_F(live_switch, AThemeSwitchRecoloursTheDashboardsFrameAsItStands) {
+  choose(ThemeMode::light, "en");
+  auto window = std::make_unique<AppWindow>(*container, nullptr, [] {});
+  container->notifier(state::viewSizeProvider).setValue(state::ViewSize{1280, 720});
+  window->resize(1280, 720);
+  window->show();
+  pump();
+  pages::DashboardPage* dashboard = nullptr;
+  for (QWidget* w : window->findChildren<QWidget*>())
+    if (auto* d = dynamic_cast<pages::DashboardPage*>(w); d && d->isVisible()) dashboard = d;
+  ASSERT_NE(dashboard, nullptr);
+  const QPointer<ui::OrmellScaffold> frame = dashboard->frame();
+  ASSERT_NE(frame, nullptr);
+  const auto background = [&] {
+    // The frame's own panel, without the body over it.
+    QImage image(frame->frame()->size(), QImage::Format_ARGB32);
+    frame->frame()->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    return image.pixelColor(image.width() / 2, image.height() / 2).rgb();
+  };
+  for (const ThemeMode mode : {ThemeMode::dark, ThemeMode::light}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    const QRgb before = background();
+    choose(mode, "en");
+    settleThemes(window.get());
+    ASSERT_EQ(dashboard->frame(), frame.data());
+    const QColor wanted = views::DashboardColors::of(dashboard).page.toQColor();
+    EXPECT_NE(background(), before);
+    EXPECT_EQ(background(), wanted.rgb());
+    ASSERT_NE(frame->bar()->floatingHeader(), nullptr);
+    EXPECT_EQ(frame->bar()->floatingHeader()->scrim().rgb(), wanted.rgb());
   }
 }
 

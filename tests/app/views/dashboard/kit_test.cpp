@@ -653,5 +653,25 @@ TEST(flex, a_flex_built_before_it_is_placed_lays_out_once_with_the_same_geometry
   EXPECT_NE(childRects(*batched), rects);
 }
 
+// A card that builds its rows again (a theme or language switch) fills an
+// inner row after the column around it was laid out, at a size that stays:
+// the column hears of it and gives the row its room.
+TEST(flex, a_row_filled_after_its_column_was_laid_out_gets_its_room) {
+  QWidget host;
+  host.resize(300, 200);
+  auto* column = new DashboardFlex(FlexAxis::column, 0, FlexCross::stretch, &host);
+  int measures = 0;
+  column->add(new CountedBox(QSizeF(100, 20), &measures));
+  auto* row = static_cast<DashboardFlex*>(column->add(new DashboardFlex(FlexAxis::row, 4, FlexCross::start)));
+  column->setGeometry(0, 0, 300, 200);
+  host.show();
+  ASSERT_EQ(row->height(), 0);
+  row->add(new CountedBox(QSizeF(40, 16), &measures));
+  row->add(new CountedBox(QSizeF(40, 16), &measures));
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(row->geometry(), QRect(0, 20, 300, 16));
+  EXPECT_EQ(row->findChildren<QWidget*>().at(1)->geometry(), QRect(44, 0, 40, 16));
+}
+
 }  // namespace
 }  // namespace quorvex::views
