@@ -642,7 +642,10 @@ void ProxyEngine::Impl::openListeners(const EngineConfig& c) {
         if (!ec) address = a;
       }
     }
-    auto acceptor = std::make_shared<tcp::acceptor>(io);
+    // Its own strand: the accept loop and the close run on the engine's
+    // several threads, and an acceptor closed while the loop starts its next
+    // accept on another thread freed what that accept was using.
+    auto acceptor = std::make_shared<tcp::acceptor>(asio::make_strand(io));
     tcp::endpoint endpoint(address, static_cast<uint16_t>(port));
     acceptor->open(endpoint.protocol(), ec);
     if (!ec && address.is_v6()) acceptor->set_option(asio::ip::v6_only(false), ec);
@@ -657,7 +660,7 @@ void ProxyEngine::Impl::openListeners(const EngineConfig& c) {
     opened[kind] = acceptor;
   }
   for (auto& [kind, acceptor] : opened) {
-    asio::co_spawn(io, acceptLoop(acceptor, kind), asio::detached);
+    asio::co_spawn(acceptor->get_executor(), acceptLoop(acceptor, kind), asio::detached);
   }
   acceptors = std::move(opened);
   std::string ports;
@@ -670,7 +673,7 @@ void ProxyEngine::Impl::openListeners(const EngineConfig& c) {
 
 void ProxyEngine::Impl::closeListeners() {
   for (auto& [kind, acceptor] : acceptors) {
-    asio::post(io, [acceptor = acceptor] {
+    asio::post(acceptor->get_executor(), [acceptor = acceptor] {
       asio::error_code ec;
       acceptor->close(ec);
     });

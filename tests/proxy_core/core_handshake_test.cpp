@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -184,6 +185,29 @@ TEST(core_handshake_deadline, AnEngineThatGoesAwayClosesItsClients) {
     ::close(fd);
   }
   EXPECT_LT(Clock::now() - start, 2s);
+}
+
+// Listeners closed while clients pour in: the close and the accept loop's
+// next accept run on the engine's threads at once (the close freed what
+// that accept was starting on: a crash, now and then).
+TEST(core_handshake_deadline, ListenersCloseWhileClientsPourIn) {
+  for (int round = 0; round < 60; ++round) {
+    Engine e;
+    std::atomic<bool> done{false};
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 3; ++t)
+      clients.emplace_back([&] {
+        while (!done) {
+          const int fd = connectLoopback(e.port);
+          if (fd >= 0) ::close(fd);
+        }
+      });
+    std::this_thread::sleep_for(2ms);
+    e.engine.stopListeners();
+    done = true;
+    for (auto& c : clients) c.join();
+    EXPECT_FALSE(e.engine.listening());
+  }
 }
 
 // Each carried connection takes descriptors: the core runs with the soft
