@@ -101,7 +101,12 @@ void AppSidebarContainer::place() {
   visibility_->setGeometry(rtl ? width() - side : 0, 0, side, height());
   // A hairline divider on the sidebar's end edge.
   const int divider = side > 0 ? 1 : 0;
-  content_->setGeometry(rtl ? 0 : side + divider, 0, std::max(0, width() - side - divider), height());
+  // While the rail narrows or leaves, the content takes at once the width it
+  // will have after: it slides with the rail's edge, its far side out of the
+  // window for the moment, rather than being laid out again at every frame.
+  const int room = std::max(0, width() - side - divider);
+  const int contentWidth = std::max(room, static_cast<int>(settled_->get().value));
+  content_->setGeometry(rtl ? width() - side - divider - contentWidth : side + divider, 0, contentWidth, height());
   if (!reportQueued_) {
     reportQueued_ = true;
     QPointer<AppSidebarContainer> self(this);
@@ -124,7 +129,8 @@ QRect AppSidebarContainer::sideAndDivider(const QRect& side) const {
 
 void AppSidebarContainer::reportSideWidth() {
   reportQueued_ = false;
-  const double taken = width() - content_->width();
+  const int side = visibility_->width();
+  const double taken = side > 0 ? side + 1 : 0;
   if (onSideWidth) onSideWidth(taken > 1 ? taken : 0);
 }
 

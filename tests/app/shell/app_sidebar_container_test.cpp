@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <algorithm>
+#include <set>
 #include <gtest/gtest.h>
 
 namespace quorvex {
@@ -62,6 +64,36 @@ TEST_F(SidebarHost, SideWidthFollowsTheModeAndTheDesktopToggleIsStored) {
 
 // The frame fills itself with the page colour, so what lies under it is not
 // painted; with the blur it fills nothing, and what lies under shows again.
+// While the rail narrows or leaves, the content is laid out once at the
+// width it ends at and slides with the rail's edge, its far side out of the
+// window meanwhile, instead of being laid out again at every frame.
+TEST_F(SidebarHost, ContentTakesItsEndWidthAtOnceWhileTheRailNarrowsOrLeaves) {
+  container->sidebar()->toggle();
+  clock->pumpUntilIdle();
+  ASSERT_EQ(sideWidth, 221);
+  struct Step {
+    SidebarViewMode mode;
+    int endWidth;
+  };
+  for (const Step step : {Step{SidebarViewMode::laptop, 951}, Step{SidebarViewMode::mobile, 1000}}) {
+    SCOPED_TRACE(step.endWidth);
+    container->setViewMode(step.mode);
+    std::set<int> widths;
+    std::vector<int> lefts;
+    for (int f = 0; f < 40; ++f) {
+      clock->pump(16ms);
+      QCoreApplication::sendPostedEvents();
+      widths.insert(container->content()->width());
+      lefts.push_back(container->content()->x());
+    }
+    clock->pumpUntilIdle();
+    EXPECT_EQ(widths, std::set<int>{step.endWidth});
+    EXPECT_TRUE(std::is_sorted(lefts.rbegin(), lefts.rend()));
+    EXPECT_GT(lefts.front(), lefts.back());  // it slid
+    EXPECT_EQ(container->content()->geometry(), QRect(1000 - step.endWidth, 0, step.endWidth, 700));
+  }
+}
+
 TEST(SidebarFill, TheBlurLetsWhatLiesUnderShowThrough) {
   struct Ground : QWidget {
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(255, 0, 255)); }
