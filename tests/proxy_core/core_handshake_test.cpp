@@ -199,7 +199,12 @@ TEST(core_handshake_deadline, ListenersCloseWhileClientsPourIn) {
       clients.emplace_back([&] {
         while (!done) {
           const int fd = connectLoopback(e.port);
-          if (fd >= 0) ::close(fd);
+          if (fd < 0) continue;
+          // Reset, not closed: thousands of sockets left waiting out their
+          // close would slow every later test that looks up a socket's owner.
+          const linger reset{1, 0};
+          ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+          ::close(fd);
         }
       });
     std::this_thread::sleep_for(2ms);
