@@ -129,9 +129,9 @@ QRect AppSidebarContainer::sideAndDivider(const QRect& side) const {
 
 void AppSidebarContainer::reportSideWidth() {
   reportQueued_ = false;
+  // The rail and its divider.
   const int side = visibility_->width();
-  const double taken = side > 0 ? side + 1 : 0;
-  if (onSideWidth) onSideWidth(taken > 1 ? taken : 0);
+  if (onSideWidth) onSideWidth(side > 0 ? side + 1 : 0);
 }
 
 bool AppSidebarContainer::event(QEvent* event) {

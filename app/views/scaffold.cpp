@@ -184,7 +184,7 @@ void Scaffold::rebuildFrame(bool keepFrame) {
   // body's views hear of the theme themselves.
   FrameShape recoloured = frameShape_;
   recoloured.background = shape.background;
-  if (keepFrame && frame_ && isVisible() && (shape == frameShape_ || shape == recoloured) && shape.plain()) {
+  if (keepFrame && frame_ && isVisible() && shape == recoloured && shape.plain()) {
     if (shape.background != frameShape_.background) frame_->setBackground(shape.background);
     frameShape_ = shape;
     frame_->setHideFoot(sorting_);

@@ -31,6 +31,10 @@ constexpr double kCompactTop = 68;
 class ScaffoldFrame : public View {
  public:
   explicit ScaffoldFrame(std::optional<Color> background, QWidget* parent) : View(parent), background_(background) {}
+  void setBackground(std::optional<Color> background) {
+    background_ = background;
+    update();
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -41,12 +45,6 @@ class ScaffoldFrame : public View {
   void mousePressEvent(QMouseEvent* e) override { e->accept(); }
   void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
   void dependenciesChanged() override { update(); }
-
- public:
-  void setBackground(std::optional<Color> background) {
-    background_ = background;
-    update();
-  }
 
  private:
   std::optional<Color> background_;

@@ -44,12 +44,17 @@ struct live_switch : testing::DesktopFixture {
     }
     settle();
   }
-  std::unique_ptr<AppWindow> open(const std::string& route) {
+  // A window just made at `width` x 720, the dashboard in it.
+  std::unique_ptr<AppWindow> bare(int width) {
     auto window = std::make_unique<AppWindow>(*container, nullptr, [] {});
-    container->notifier(state::viewSizeProvider).setValue(state::ViewSize{1280, 720});
-    window->resize(1280, 720);
+    container->notifier(state::viewSizeProvider).setValue(state::ViewSize{double(width), 720});
+    window->resize(width, 720);
     window->show();
     pump();
+    return window;
+  }
+  std::unique_ptr<AppWindow> open(const std::string& route) {
+    std::unique_ptr<AppWindow> window = bare(1280);
     route_ = route;
     push(window.get());
     return window;
@@ -174,11 +179,7 @@ TEST_F(live_switch, TheDashboardAndAPushedPageFollowThemeAndLanguageAtOnce) {
 // where the switch shows. The frame and its bar take the new page colour.
 TEST_F(live_switch, AThemeSwitchRecoloursTheDashboardsFrameAsItStands) {
   choose(ThemeMode::light, "en");
-  auto window = std::make_unique<AppWindow>(*container, nullptr, [] {});
-  container->notifier(state::viewSizeProvider).setValue(state::ViewSize{1280, 720});
-  window->resize(1280, 720);
-  window->show();
-  pump();
+  std::unique_ptr<AppWindow> window = bare(1280);
   pages::DashboardPage* dashboard = nullptr;
   for (QWidget* w : window->findChildren<QWidget*>())
     if (auto* d = dynamic_cast<pages::DashboardPage*>(w); d && d->isVisible()) dashboard = d;
@@ -237,14 +238,6 @@ TEST_F(live_switch, TheDashboardAfterBreakpointCrossingsFollowsALanguageSwitch) 
       if (!figure && t.text != connecting && t.visible.isValid() && !t.visible.isEmpty()) ++out[t.text];
     }
     return out;
-  };
-  const auto bare = [this](int width) {
-    auto window = std::make_unique<AppWindow>(*container, nullptr, [] {});
-    container->notifier(state::viewSizeProvider).setValue(state::ViewSize{double(width), 720});
-    window->resize(width, 720);
-    window->show();
-    pump();
-    return window;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
