@@ -596,7 +596,8 @@ Json CoreService::configSetup(const Json& args) {
     return configSetupChecked(args);
   } catch (const CoreError& e) {
     // Whatever keeps the configuration from running reaches the user as a rejection.
-    if (e.code() == "invalid_arguments" || e.code() == "config_rejected") throw;
+    // A port that did not open is no fault of the configuration, which runs.
+    if (e.code() == "invalid_arguments" || e.code() == "config_rejected" || e.code() == "listener_error") throw;
     throw CoreError("config_rejected", e.what(), e.details());
   }
 }
@@ -617,16 +618,18 @@ Json CoreService::configSetupChecked(const Json& args) {
   for (const auto& [name, p] : next.ruleProviders) {
     if (p.vehicle == "HTTP" && !p.loaded && next.providers.count(name) == 0) pending.push_back(name);
   }
+  std::optional<CoreError> listenerFailure;
   {
     std::lock_guard lock(mutex_);
     running_ = std::move(next);
     if (args.contains("options") && args["options"].is_object()) coreOptions_ = args["options"];
     ++generation_;
-    pushEngineConfig();
+    listenerFailure = pushEngineConfig(/*retryListeners=*/true);
   }
   log("info", "Configuration set up");
   startTimers();
   startBackgroundDownloads(pending);
+  if (listenerFailure) throw *listenerFailure;
   return nullptr;
 }
 
@@ -651,7 +654,7 @@ Json CoreService::configUpdate(const Json& args) {
   }
   settings_ = mergeOverlay(settings_, changes);
   if (args.contains("options") && args["options"].is_object()) coreOptions_ = args["options"];
-  pushEngineConfig();
+  if (auto failure = pushEngineConfig(/*retryListeners=*/true)) throw *failure;
   return nullptr;
 }
 
@@ -1314,7 +1317,7 @@ void CoreService::configureCapture(const Json& config) {
   engine_->capture().configure(on, limits);
 }
 
-void CoreService::pushEngineConfig() {
+std::optional<CoreError> CoreService::pushEngineConfig(bool retryListeners) {
   auto next = std::make_shared<EngineConfig>();
   const Json config = running_ ? running_->config : settings_;
   next->mode = textOr(config, "mode", "rule");
@@ -1410,8 +1413,14 @@ void CoreService::pushEngineConfig() {
   }
   next->serviceUrls = serviceUrls();
   configureCapture(config);
-  engine_->configure(next);
+  std::optional<CoreError> failure;
+  try {
+    engine_->configure(next, retryListeners);
+  } catch (const CoreError& e) {
+    failure = e;
+  }
   engine_->routeChanged();
+  return failure;
 }
 
 // The built-in service URLs, with the entries of $QUORVEX_CORE_SERVICE_URLS

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "proxy_core/core_error.h"
 #include "proxy_core/proxy_engine.h"
 #include "proxy_core/yaml_json.h"
 
@@ -168,7 +169,9 @@ class CoreService {
   Json connectionMethod(const std::string& method, const Json& args);
   Json routeOrProbe(const std::string& method, const Json& args);
   // Hands the running configuration to the engine; call with mutex_ held.
-  void pushEngineConfig();
+  // `retryListeners`: a port that could not be opened before is tried again.
+  // The failure of a port to open (the configuration is taken on anyway).
+  std::optional<CoreError> pushEngineConfig(bool retryListeners = false);
   static const std::map<std::string, std::string>& serviceUrls();
 
   void log(const std::string& level, const std::string& text);

@@ -783,26 +783,22 @@ ProxyEngine::~ProxyEngine() {
 
 MitmCapture& ProxyEngine::capture() { return impl_->capture; }
 
-void ProxyEngine::configure(std::shared_ptr<const EngineConfig> next) {
+void ProxyEngine::configure(std::shared_ptr<const EngineConfig> next, bool retryListeners) {
   std::shared_ptr<const EngineConfig> previous;
   {
     std::lock_guard lock(impl_->configMutex);
     previous = impl_->cfg;
     impl_->cfg = next;
   }
-  std::lock_guard lock(impl_->listenMutex);
-  if (impl_->listening &&
-      (previous->mixedPort != next->mixedPort || previous->httpPort != next->httpPort ||
-       previous->socksPort != next->socksPort || previous->allowLan != next->allowLan ||
-       previous->bindAddress != next->bindAddress)) {
-    impl_->closeListeners();
-    try {
-      impl_->openListeners(*next);
-    } catch (const CoreError& e) {
-      impl_->listening = false;
-      impl_->log("error", e.what());
+  std::optional<CoreError> failure;
+  {
+    std::lock_guard lock(impl_->listenMutex);
+    if (impl_->listening &&
+        (retryListeners || Impl::wantedListeners(*previous) != Impl::wantedListeners(*next))) {
+      failure = impl_->followListeners(*next);
     }
   }
+  if (failure) throw *failure;
 }
 
 std::shared_ptr<const EngineConfig> ProxyEngine::config() const { return impl_->config(); }

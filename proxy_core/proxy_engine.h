@@ -75,13 +75,17 @@ class ProxyEngine {
   ProxyEngine(const ProxyEngine&) = delete;
   ProxyEngine& operator=(const ProxyEngine&) = delete;
 
-  // Swaps the configuration; running listeners follow changed ports.
-  void configure(std::shared_ptr<const EngineConfig> config);
+  // Swaps the configuration; running listeners follow changed ports
+  // (`retryListeners`: also reopen a port that failed before). A port that
+  // cannot be opened keeps what listened for its kind and throws CoreError
+  // "listener_error" once the configuration is in.
+  void configure(std::shared_ptr<const EngineConfig> config, bool retryListeners = false);
   // The plain-HTTP exchanges carried while capture is on.
   MitmCapture& capture();
   std::shared_ptr<const EngineConfig> config() const;
 
-  // Opens the configured ports; throws CoreError "listener_error".
+  // Opens the configured ports, all or none; throws CoreError
+  // "listener_error". When already listening, opens what is missing.
   void startListeners();
   void stopListeners();
   bool listening() const;

@@ -6,6 +6,7 @@
 // proxy_engine_checks.cpp (delay tests, probes, route checks, health).
 // Only these files include it.
 
+#include "proxy_core/core_error.h"
 #include "proxy_core/mitm_capture.h"
 #include "proxy_core/proxy_engine.h"
 
@@ -195,7 +196,11 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
 
   mutable std::mutex listenMutex;
   bool listening = false;
-  std::map<std::string, std::shared_ptr<tcp::acceptor>> acceptors;  // by kind
+  struct Listener {
+    std::shared_ptr<tcp::acceptor> acceptor;
+    tcp::endpoint endpoint;  // as configured
+  };
+  std::map<std::string, Listener> acceptors;  // by kind
 
   mutable std::mutex trackMutex;
   std::map<std::string, std::shared_ptr<Tracked>> tracked;
@@ -276,8 +281,19 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
   awaitable<void> associate(tcp::socket accepted);
   awaitable<void> serveInbound(tcp::socket client, std::string kind);
   awaitable<void> acceptLoop(std::shared_ptr<tcp::acceptor> acceptor, std::string kind);
+  // The endpoints the configuration asks to listen on, by kind.
+  static std::map<std::string, tcp::endpoint> wantedListeners(const EngineConfig& c);
+  // A bound, listening acceptor on its own strand; throws CoreError "listener_error".
+  std::shared_ptr<tcp::acceptor> openAcceptor(const std::string& kind, const tcp::endpoint& at);
+  void startAccepting(const std::string& kind, Listener listener);
+  // All of the configuration's ports or none; throws CoreError "listener_error".
   void openListeners(const EngineConfig& c);
+  // Moves the running listeners to the configuration's ports. A port that
+  // cannot be opened leaves what listened for that kind before; the first
+  // such failure is answered.
+  std::optional<CoreError> followListeners(const EngineConfig& c);
   void closeListeners();
+  void logListeners();
 
   // ------------------------------------------------------------ delay tests (proxy_engine_checks.cpp)
 

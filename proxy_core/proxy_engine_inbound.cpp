@@ -8,6 +8,8 @@
 
 #include <asio/ip/v6_only.hpp>
 
+#include <future>
+
 namespace quorvex::core {
 
 using namespace engine_detail;
@@ -628,66 +630,191 @@ awaitable<void> ProxyEngine::Impl::acceptLoop(std::shared_ptr<tcp::acceptor> acc
   }
 }
 
-void ProxyEngine::Impl::openListeners(const EngineConfig& c) {
-  std::vector<std::pair<std::string, int>> wanted = {{"mixed", c.mixedPort}, {"http", c.httpPort}, {"socks", c.socksPort}};
-  std::map<std::string, std::shared_ptr<tcp::acceptor>> opened;
-  for (const auto& [kind, port] : wanted) {
-    if (port <= 0) continue;
+std::map<std::string, tcp::endpoint> ProxyEngine::Impl::wantedListeners(const EngineConfig& c) {
+  std::map<std::string, tcp::endpoint> wanted;
+  asio::ip::address address = asio::ip::make_address("127.0.0.1");
+  if (c.allowLan) {
+    address = asio::ip::make_address("::");
+    if (!c.bindAddress.empty() && c.bindAddress != "*") {
+      asio::error_code ec;
+      auto a = asio::ip::make_address(c.bindAddress, ec);
+      if (!ec) address = a;
+    }
+  }
+  for (const auto& [kind, port] : {std::pair<const char*, int>{"mixed", c.mixedPort}, {"http", c.httpPort}, {"socks", c.socksPort}}) {
+    if (port > 0 && port <= 65535) wanted[kind] = tcp::endpoint(address, static_cast<uint16_t>(port));
+  }
+  return wanted;
+}
+
+std::shared_ptr<tcp::acceptor> ProxyEngine::Impl::openAcceptor(const std::string& kind, const tcp::endpoint& at) {
+  // Its own strand: the accept loop and the close run on the engine's
+  // several threads, and an acceptor closed while the loop starts its next
+  // accept on another thread freed what that accept was using.
+  auto acceptor = std::make_shared<tcp::acceptor>(asio::make_strand(io));
+  asio::error_code ec;
+  acceptor->open(at.protocol(), ec);
+  if (!ec && at.address().is_v6()) acceptor->set_option(asio::ip::v6_only(false), ec);
+  if (!ec) acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) acceptor->bind(at, ec);
+  if (!ec) acceptor->listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    asio::error_code ignored;
+    acceptor->close(ignored);
+    const char* reason = ec == asio::error::address_in_use ? "address_in_use"
+                         : ec == asio::error::access_denied ? "access_denied"
+                         : ec == std::errc::address_not_available ? "address_not_available"
+                                                                   : "other";
+    throw CoreError("listener_error",
+                    "Unable to listen on " + hostPort(at.address().to_string(), at.port()) + " (" + kind + "): " + ec.message(),
+                    Json{{"kind", kind}, {"address", at.address().to_string()}, {"port", at.port()}, {"reason", reason}});
+  }
+  return acceptor;
+}
+
+void ProxyEngine::Impl::startAccepting(const std::string& kind, Listener listener) {
+  asio::co_spawn(listener.acceptor->get_executor(), acceptLoop(listener.acceptor, kind), asio::detached);
+  acceptors[kind] = std::move(listener);
+}
+
+namespace {
+
+// Closes on the acceptor's strand, as its accept loop runs there.
+void closeOnStrand(const std::shared_ptr<engine_detail::tcp::acceptor>& acceptor) {
+  asio::post(acceptor->get_executor(), [acceptor] {
     asio::error_code ec;
-    asio::ip::address address = asio::ip::make_address("127.0.0.1");
-    if (c.allowLan) {
-      address = asio::ip::make_address("::");
-      if (!c.bindAddress.empty() && c.bindAddress != "*") {
-        auto a = asio::ip::make_address(c.bindAddress, ec);
-        if (!ec) address = a;
+    acceptor->close(ec);
+  });
+}
+
+// The same, waiting until the port is free again (a new acceptor is to be
+// bound on it). Called from the pipe's workers, never from the engine's threads.
+void closeOnStrandAndWait(const std::shared_ptr<engine_detail::tcp::acceptor>& acceptor) {
+  auto closed = std::make_shared<std::promise<void>>();
+  auto done = closed->get_future();
+  asio::post(acceptor->get_executor(), [acceptor, closed] {
+    asio::error_code ec;
+    acceptor->close(ec);
+    closed->set_value();
+  });
+  done.wait_for(std::chrono::seconds(2));
+}
+
+}  // namespace
+
+void ProxyEngine::Impl::openListeners(const EngineConfig& c) {
+  std::map<std::string, Listener> opened;
+  try {
+    for (const auto& [kind, at] : wantedListeners(c)) opened[kind] = Listener{openAcceptor(kind, at), at};
+  } catch (const CoreError&) {
+    for (auto& [kind, l] : opened) {
+      asio::error_code ignored;
+      l.acceptor->close(ignored);  // never accepted: no loop runs on it yet
+    }
+    throw;
+  }
+  for (auto& [kind, l] : opened) startAccepting(kind, std::move(l));
+  logListeners();
+}
+
+std::optional<CoreError> ProxyEngine::Impl::followListeners(const EngineConfig& c) {
+  const auto wanted = wantedListeners(c);
+  std::optional<CoreError> failure;
+  bool changed = false;
+  // Each close here waits: a port given up may be bound again below.
+  auto drop = [this, &changed](std::map<std::string, Listener>::iterator it) {
+    closeOnStrandAndWait(it->second.acceptor);
+    changed = true;
+    return acceptors.erase(it);
+  };
+  for (auto it = acceptors.begin(); it != acceptors.end();) {
+    it = wanted.count(it->first) != 0 ? std::next(it) : drop(it);
+  }
+  // Whether one of our own listeners holds `port` and is about to leave it.
+  auto heldByUs = [this, &wanted](uint16_t port) {
+    for (const auto& [kind, l] : acceptors) {
+      if (l.endpoint.port() == port && wanted.at(kind) != l.endpoint) return true;
+    }
+    return false;
+  };
+  // The new port is opened while the old one still listens, so that a
+  // taken port loses nothing. Where one of our own listeners holds it (two
+  // kinds swap ports, the same port on another address) the kind moves in a
+  // second pass, after that listener closed.
+  std::vector<std::string> blocked;
+  for (const auto& [kind, at] : wanted) {
+    auto current = acceptors.find(kind);
+    if (current != acceptors.end() && current->second.endpoint == at) continue;
+    std::shared_ptr<tcp::acceptor> acceptor;
+    try {
+      acceptor = openAcceptor(kind, at);
+    } catch (const CoreError& e) {
+      if (e.details().value("reason", "") == "address_in_use" && heldByUs(at.port())) {
+        blocked.push_back(kind);
+      } else if (!failure) {
+        failure = e;
+      }
+      continue;
+    }
+    if (current != acceptors.end()) drop(current);
+    startAccepting(kind, Listener{acceptor, at});
+    changed = true;
+  }
+  for (const auto& kind : blocked) {
+    const tcp::endpoint& at = wanted.at(kind);
+    std::optional<Listener> previous;
+    if (auto current = acceptors.find(kind); current != acceptors.end()) previous = current->second;
+    for (auto it = acceptors.begin(); it != acceptors.end();) {
+      const bool holder = it->second.endpoint.port() == at.port() && wanted.at(it->first) != it->second.endpoint;
+      it = holder ? drop(it) : std::next(it);
+    }
+    try {
+      auto acceptor = openAcceptor(kind, at);
+      if (auto current = acceptors.find(kind); current != acceptors.end()) drop(current);
+      startAccepting(kind, Listener{acceptor, at});
+      changed = true;
+    } catch (const CoreError& e) {
+      if (!failure) failure = e;
+      // Back where this kind listened, when that is still free.
+      if (previous && acceptors.count(kind) == 0) {
+        try {
+          startAccepting(kind, Listener{openAcceptor(kind, previous->endpoint), previous->endpoint});
+        } catch (const CoreError& again) {
+          log("error", again.what());
+        }
       }
     }
-    // Its own strand: the accept loop and the close run on the engine's
-    // several threads, and an acceptor closed while the loop starts its next
-    // accept on another thread freed what that accept was using.
-    auto acceptor = std::make_shared<tcp::acceptor>(asio::make_strand(io));
-    tcp::endpoint endpoint(address, static_cast<uint16_t>(port));
-    acceptor->open(endpoint.protocol(), ec);
-    if (!ec && address.is_v6()) acceptor->set_option(asio::ip::v6_only(false), ec);
-    if (!ec) acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
-    if (!ec) acceptor->bind(endpoint, ec);
-    if (!ec) acceptor->listen(asio::socket_base::max_listen_connections, ec);
-    if (ec) {
-      for (auto& [k, a] : opened) a->close(ec);
-      throw CoreError("listener_error", "Unable to listen on " + hostPort(address.to_string(), static_cast<uint16_t>(port)) +
-                                            " (" + kind + "): " + ec.message());
-    }
-    opened[kind] = acceptor;
   }
-  for (auto& [kind, acceptor] : opened) {
-    asio::co_spawn(acceptor->get_executor(), acceptLoop(acceptor, kind), asio::detached);
-  }
-  acceptors = std::move(opened);
-  std::string ports;
-  for (const auto& [kind, acceptor] : acceptors) {
-    asio::error_code ignored;
-    ports += (ports.empty() ? "" : ", ") + kind + " port " + std::to_string(acceptor->local_endpoint(ignored).port());
-  }
-  log("info", ports.empty() ? std::string("No listener: the configuration sets no port (add a profile and start it to get the mixed port)") : "Listening on " + ports);
+  if (changed) logListeners();
+  if (failure) log("error", failure->what());
+  return failure;
 }
 
 void ProxyEngine::Impl::closeListeners() {
-  for (auto& [kind, acceptor] : acceptors) {
-    asio::post(acceptor->get_executor(), [acceptor = acceptor] {
-      asio::error_code ec;
-      acceptor->close(ec);
-    });
-  }
+  for (auto& [kind, l] : acceptors) closeOnStrand(l.acceptor);
   acceptors.clear();
+}
+
+void ProxyEngine::Impl::logListeners() {
+  std::string ports;
+  for (const auto& [kind, l] : acceptors) {
+    asio::error_code ignored;
+    ports += (ports.empty() ? "" : ", ") + kind + " port " + std::to_string(l.acceptor->local_endpoint(ignored).port());
+  }
+  log("info", ports.empty() ? std::string("No listener: the configuration sets no port (add a profile and start it to get the mixed port)") : "Listening on " + ports);
 }
 
 // ---------------------------------------------------------------- public
 
 void ProxyEngine::startListeners() {
   std::lock_guard lock(impl_->listenMutex);
-  impl_->closeListeners();
-  impl_->listening = false;
-  impl_->openListeners(*impl_->config());
+  const auto c = impl_->config();
+  if (impl_->listening) {
+    // Already on: what listens stays, what is missing is opened.
+    if (auto failure = impl_->followListeners(*c)) throw *failure;
+    return;
+  }
+  impl_->openListeners(*c);
   impl_->listening = true;
 }
 
@@ -705,9 +832,9 @@ bool ProxyEngine::listening() const {
 Json ProxyEngine::boundPorts() const {
   std::lock_guard lock(impl_->listenMutex);
   Json out = Json::object();
-  for (const auto& [kind, acceptor] : impl_->acceptors) {
+  for (const auto& [kind, l] : impl_->acceptors) {
     asio::error_code ec;
-    auto e = acceptor->local_endpoint(ec);
+    auto e = l.acceptor->local_endpoint(ec);
     if (!ec) out[kind] = e.port();
   }
   return out;
