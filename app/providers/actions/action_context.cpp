@@ -8,6 +8,7 @@
 #include "app/common/task_pool.h"
 #include "app/net/network_error.h"
 #include "app/net/release.h"
+#include "app/providers/actions/setup_action.h"
 #include "app/providers/state/busy_keys.h"
 #include "app/providers/state/optimistic.h"
 
@@ -34,6 +35,15 @@ QString userFacingErrorMessage(const std::exception_ptr& error, const AppLocaliz
     return texts.updateNotVerified();
   } catch (const UpdateDownloadFailedException&) {
     return texts.updateDownloadFailed();
+  } catch (const CombinedFailure& e) {
+    // A set-up with the listener start beside it: what each part says to
+    // the user, not the log's form of both.
+    QString text;
+    for (const auto& part : {e.first(), e.second()}) {
+      const QString one = userFacingErrorMessage(part, texts);
+      if (!one.isEmpty() && !text.contains(one)) text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + one;
+    }
+    return text.isEmpty() ? texts.unknown() : text;
   } catch (const CoreMethodException& e) {
     if (e.code() == "rule_set_empty") return texts.ruleSetEmptyTip();
     if (e.code() == "rule_set_mixed") return texts.ruleSetMixedTip();
