@@ -2,6 +2,8 @@
 
 #include <asio.hpp>
 
+#include <malloc.h>
+
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -12,6 +14,8 @@ namespace quorvex::core {
 namespace {
 
 using Socket = asio::local::stream_protocol::socket;
+
+constexpr size_t kTrimAfterReplyBytes = 512 * 1024;
 
 class Connection {
  public:
@@ -89,8 +93,11 @@ class Connection {
     const std::string method = message["method"].get<std::string>();
     Json arguments = message.contains("arguments") ? message["arguments"] : Json(nullptr);
     auto job = [this, id = id.get<std::string>(), method, arguments = std::move(arguments)] {
-      Json outcome = service_->handle(method, arguments);
-      reply(id, std::move(outcome));
+      const size_t sent = reply(id, service_->handle(method, arguments));
+      // A large reply (a list of thousands of connections, polled every
+      // second) was built and freed on this worker's heap, between blocks
+      // that live on: give the pages back, or they stay with the process.
+      if (sent >= kTrimAfterReplyBytes) ::malloc_trim(0);
       if (method == "core.crash" && service_->crashRequested()) {
         sendEvent(Json::array({Json{{"type", "crash"}, {"data", "core.crash was called"}}}));
         std::cerr << "Crashing on request" << std::endl;
@@ -101,11 +108,13 @@ class Connection {
     else asio::post(pool(quick_, 4), std::move(job));
   }
 
-  void reply(const std::string& id, Json outcome) {
+  // The size of the reply as built, before any spill.
+  size_t reply(const std::string& id, Json outcome) {
     Json message = Json::object();
     message["id"] = id;
     for (auto& [k, v] : outcome.items()) message[k] = v;
     std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
+    const size_t built = text.size();
     if (text.size() > service_->spillBytes() && outcome.contains("result")) {
       // Large results travel as a file in the app's responses folder.
       try {
@@ -121,6 +130,7 @@ class Connection {
       text = Json{{"id", id}, {"error", {{"code", "reply_too_large"}, {"message", "The reply is too large"}}}}.dump();
     }
     send(text);
+    return built;
   }
 
   void sendEvent(const Json& events) {
@@ -160,6 +170,15 @@ class Connection {
 }  // namespace
 
 int runCore(const std::string& socketPath, const CoreServiceOptions& options) {
+  // Fixed heap thresholds: left to adapt, glibc raises them after each
+  // large reply it frees, so the next ones come from the threads' heaps and
+  // the pages freed at the top of those heaps are never given back (a trim
+  // leaves a thread heap's top alone). Two heaps, not one per thread: what
+  // thousands of connections leave in use (asio keeps each socket's
+  // reactor record for reuse) pins fewer pages.
+  ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+  ::mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
+  ::mallopt(M_ARENA_MAX, 2);
   // Both are left to the end of the process: a provider download that is
   // still leaving (a slow name lookup) may touch them after serve() returns.
   auto* io = new asio::io_context;

@@ -8,6 +8,7 @@
 #include "proxy_core/text_codec.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -205,6 +206,8 @@ namespace {
 
 constexpr size_t kRelayBuffer = 256 * 1024;
 constexpr size_t kSpliceBytes = 1024 * 1024;  // the usual pipe-max-size
+// Closed connections after which the freed heap is given back.
+constexpr size_t kTrimAfterClosed = 200;
 
 // One upstream hop: asks the proxy at the other end of `s` for host:port.
 awaitable<void> handshake(tcp::socket& s, const Json& hop, const std::string& host, uint16_t port) {
@@ -524,8 +527,17 @@ void ProxyEngine::Impl::untrack(const std::string& id) {
 
 void ProxyEngine::Impl::tick() {
   std::vector<Json> traffic;
+  bool mostClosed = false;
   {
     std::lock_guard lock(trackMutex);
+    // Each connection's record, sockets and frames were spread over the
+    // threads' heaps, between longer-lived blocks: freed, they stay with the
+    // process until trimmed.
+    trackedPeak = std::max(trackedPeak, tracked.size());
+    if (trackedPeak - tracked.size() >= kTrimAfterClosed && tracked.size() <= trackedPeak / 2) {
+      mostClosed = true;
+      trackedPeak = tracked.size();
+    }
     const unsigned long long up = totalUp, down = totalDown, pUp = proxyUp, pDown = proxyDown;
     curUp = up - lastTotalUp;
     curDown = down - lastTotalDown;
@@ -549,6 +561,7 @@ void ProxyEngine::Impl::tick() {
     }
   }
   if (!traffic.empty()) events("requestTraffic", Json(traffic));
+  if (mostClosed) ::malloc_trim(0);
 }
 
 void ProxyEngine::Impl::scheduleTick() {

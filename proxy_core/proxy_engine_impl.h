@@ -205,6 +205,9 @@ struct ProxyEngine::Impl : std::enable_shared_from_this<ProxyEngine::Impl> {
   mutable std::mutex trackMutex;
   std::map<std::string, std::shared_ptr<Tracked>> tracked;
   std::set<std::string> usedGroups;  // names in the chains of connections since the last health check
+  // The most connections tracked since memory was last given back: when
+  // most of them are gone, what they held is returned to the system.
+  size_t trackedPeak = 0;
   std::atomic<unsigned long long> totalUp{0}, totalDown{0}, proxyUp{0}, proxyDown{0};
   unsigned long long lastTotalUp = 0, lastTotalDown = 0, lastProxyUp = 0, lastProxyDown = 0;
   std::atomic<unsigned long long> curUp{0}, curDown{0}, curProxyUp{0}, curProxyDown{0};
