@@ -82,6 +82,55 @@ Json resolvePlain(const std::string& s) {
   return s;
 }
 
+// The text with each ill-formed UTF-8 sequence (its maximal part) replaced
+// by U+FFFD. yaml-cpp passes stray bytes of a UTF-8 stream through, and
+// writes code units above U+10FFFF of a UTF-32 stream as bytes no UTF-8
+// reader accepts; read back, those would change from one pass to the next.
+std::string wellFormedUtf8(const std::string& s) {
+  auto cont = [&](size_t k, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+    if (k >= s.size()) return false;
+    const auto b = static_cast<unsigned char>(s[k]);
+    return b >= lo && b <= hi;
+  };
+  // The length of the well-formed sequence at i, or minus the length of the ill-formed part.
+  auto sequence = [&](size_t i) -> long {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) return 1;
+    if (b0 >= 0xC2 && b0 <= 0xDF) return cont(i + 1) ? 2 : -1;
+    if (b0 >= 0xE0 && b0 <= 0xEF) {
+      const unsigned char lo = b0 == 0xE0 ? 0xA0 : 0x80, hi = b0 == 0xED ? 0x9F : 0xBF;
+      if (!cont(i + 1, lo, hi)) return -1;
+      return cont(i + 2) ? 3 : -2;
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4) {
+      const unsigned char lo = b0 == 0xF0 ? 0x90 : 0x80, hi = b0 == 0xF4 ? 0x8F : 0xBF;
+      if (!cont(i + 1, lo, hi)) return -1;
+      if (!cont(i + 2)) return -2;
+      return cont(i + 3) ? 4 : -3;
+    }
+    return -1;
+  };
+  size_t i = 0;
+  while (i < s.size()) {
+    const long n = sequence(i);
+    if (n < 0) break;
+    i += static_cast<size_t>(n);
+  }
+  if (i == s.size()) return s;
+  std::string out = s.substr(0, i);
+  while (i < s.size()) {
+    const long n = sequence(i);
+    if (n > 0) {
+      out.append(s, i, static_cast<size_t>(n));
+      i += static_cast<size_t>(n);
+    } else {
+      out += "\xEF\xBF\xBD";
+      i += static_cast<size_t>(-n);
+    }
+  }
+  return out;
+}
+
 // Builds JSON straight from parser events: aliases are copied from their
 // anchors with their node counts charged to the budget, so expansion bombs
 // stop at the limit without walking shared nodes again and again.
@@ -97,13 +146,14 @@ class Builder : public YAML::EventHandler {
     if (it == anchors_.end()) throw CoreError("config_invalid", "YAML alias without an anchor");
     // Check before copying: the copy itself is what a bomb inflates.
     if (nodes_ + it->second.second > kMaxNodes) throw CoreError("config_invalid", "YAML document is too large");
-    // The key text of an aliased collection (its texts need not be UTF-8).
+    // The key text of an aliased collection.
     const Json& value = it->second.first;
     add(value, YAML::NullAnchor, it->second.second,
         value.is_string() ? value.get<std::string>() : value.dump(-1, ' ', false, Json::error_handler_t::replace));
   }
-  void OnScalar(const YAML::Mark&, const std::string& tag, YAML::anchor_t anchor, const std::string& value) override {
+  void OnScalar(const YAML::Mark&, const std::string& tag, YAML::anchor_t anchor, const std::string& read) override {
     const bool text = tag == "!" || tag == "tag:yaml.org,2002:str" || tag == "!!str";
+    const std::string value = wellFormedUtf8(read);
     add(text ? Json(value) : resolvePlain(value), anchor, 1, value);
   }
   void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t anchor, YAML::EmitterStyle::value) override {

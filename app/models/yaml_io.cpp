@@ -374,7 +374,7 @@ void appendEscape(std::string& out, char32_t c) {
     case 12: out += "\\f"; return;
     case 13: out += "\\r"; return;
     case 27: out += "\\e"; return;
-    case 133: out += "\\N"; return;
+    // Not "\N": yaml-cpp reads that as the lone byte 0x85, not as U+0085.
     case 0x2028: out += "\\L"; return;
     case 0x2029: out += "\\P"; return;
     default: break;

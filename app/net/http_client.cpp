@@ -620,10 +620,20 @@ Task<HttpResponse> HttpClient::sendOnce(std::shared_ptr<HttpRequest> req, QUrl u
   return result;
 }
 
+namespace {
+
+// Only http and https reach Qt's manager: it would serve file:, data: and
+// qrc: itself, reading local files (a FIFO blocks the loop in open()).
+bool isWebUrl(const QUrl& url) {
+  return url.isValid() && !url.host().isEmpty() &&
+         (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"));
+}
+
+}  // namespace
+
 Task<HttpResponse> HttpClient::send(HttpRequest request) {
   auto req = std::make_shared<HttpRequest>(std::move(request));
-  if (!req->url.isValid() || req->url.host().isEmpty() ||
-      (req->url.scheme() != QLatin1String("http") && req->url.scheme() != QLatin1String("https"))) {
+  if (!isWebUrl(req->url)) {
     throw HttpFailure(HttpFailureKind::unknown,
                       "Unsupported URL: " + redactedUrl(req->url.toString().toStdString()));
   }
@@ -673,9 +683,18 @@ Task<HttpResponse> HttpClient::send(HttpRequest request) {
         const QUrl ref = QUrl::fromEncoded(location->trimmed());
         if (ref.isValid()) {
           if (hops + 1 > req->maxRedirects)
-            throw HttpFailure(HttpFailureKind::connectionError, "Redirect limit exceeded", TransportError::protocol,
-                              "Redirect limit exceeded", r);
+            throw HttpFailure(HttpFailureKind::connectionError,
+                              "Too many redirects (more than " + std::to_string(req->maxRedirects) +
+                                  "): " + redactedUrl(req->url.toString().toStdString()),
+                              TransportError::tooManyRedirects, "too many redirects", r);
           const QUrl next = url.resolved(ref);
+          if (!isWebUrl(next)) {
+            const std::string scheme = next.scheme().isEmpty() ? "no scheme" : next.scheme().toStdString() + ":";
+            throw HttpFailure(HttpFailureKind::connectionError,
+                              "Redirected to an address that is not http or https (" + scheme +
+                                  ") from " + redactedUrl(url.toString().toStdString()),
+                              TransportError::redirectScheme, "redirect to " + scheme, r);
+          }
           if (!sameOrigin(url, next)) {
             // Credentials and cookies belong to the origin that was asked.
             headers.remove("authorization");

@@ -2,7 +2,8 @@
 // a certificate decision for certificates that failed verification, own
 // time-outs on the scheduler's clock, cancellation, progress, bodies streamed
 // to a file, and redirects followed by this code (never by Qt) so that an
-// "authorization" header never reaches another origin.
+// "authorization" header never reaches another origin, and only to http and
+// https addresses (Qt would serve file:, data: and qrc: from this machine).
 #pragma once
 
 #include "app/common/common_print.h"
@@ -57,8 +58,10 @@ enum class HttpFailureKind {
 };
 
 // The error below HTTP that caused a connection or unknown failure; `cut`:
-// the connection closed after the exchange had begun (a body cut short).
-enum class TransportError { none, tls, timeout, hostLookup, socket, protocol, cut };
+// the connection closed after the exchange had begun (a body cut short);
+// `tooManyRedirects`: the redirect limit was reached; `redirectScheme`: a
+// redirect led to an address that is not http or https.
+enum class TransportError { none, tls, timeout, hostLookup, socket, protocol, cut, tooManyRedirects, redirectScheme };
 
 struct HttpResponse {
   int statusCode = 0;

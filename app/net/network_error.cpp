@@ -18,6 +18,8 @@ std::optional<NetworkFailureKind> fromTransport(TransportError t) {
     case TransportError::socket:
     case TransportError::protocol: return NetworkFailureKind::connection;
     case TransportError::cut: return NetworkFailureKind::interrupted;
+    case TransportError::tooManyRedirects: return NetworkFailureKind::tooManyRedirects;
+    case TransportError::redirectScheme: return NetworkFailureKind::redirectScheme;
     case TransportError::none: return std::nullopt;
   }
   return std::nullopt;
@@ -107,6 +109,8 @@ QString networkFailureMessage(const NetworkFailure& f, const AppLocalizations& t
     case NetworkFailureKind::tls: return t.networkTlsError();
     case NetworkFailureKind::cancelled: return t.networkCancelledError();
     case NetworkFailureKind::interrupted: return t.networkInterruptedError();
+    case NetworkFailureKind::tooManyRedirects: return t.networkTooManyRedirectsError();
+    case NetworkFailureKind::redirectScheme: return t.networkRedirectSchemeError();
     case NetworkFailureKind::missingFolder:
       return t.davMissingFolderError(QString::fromStdString(f.detail.value_or("/")));
     case NetworkFailureKind::httpStatus: {

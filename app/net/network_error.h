@@ -17,9 +17,11 @@ namespace quorvex {
 class AppLocalizations;
 
 // `interrupted`: the connection closed during a transfer; `missingFolder`:
-// a WebDAV folder of the address does not exist (the detail names it).
+// a WebDAV folder of the address does not exist (the detail names it);
+// `tooManyRedirects` and `redirectScheme`: the server's redirects were
+// not followed (too many, or to an address that is not http or https).
 enum class NetworkFailureKind { timeout, hostLookup, connection, tls, httpStatus, cancelled, unknown, interrupted,
-                                missingFolder };
+                                missingFolder, tooManyRedirects, redirectScheme };
 
 struct NetworkFailure {
   NetworkFailureKind kind;

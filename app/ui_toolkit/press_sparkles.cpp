@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <random>
 
 namespace quorvex::ui {
 namespace {
@@ -250,13 +251,24 @@ struct PressSparkles::Sparkle {
   AnimationController controller;
 };
 
-PressSparkles::PressSparkles() : random_(std::random_device{}()) {}
+namespace {
+
+// One generator for every surface, seeded once: a table makes a sparkle
+// source per row, and a random device opened per row cost more than the row.
+double nextSparkleSeed() {
+  static thread_local std::mt19937 random(std::random_device{}());
+  return std::uniform_real_distribution<double>(0.0, 1.0)(random) * 1000.0;
+}
+
+}  // namespace
+
+PressSparkles::PressSparkles() = default;
 
 PressSparkles::~PressSparkles() { sparkles_.clear(); }
 
 void PressSparkles::start(std::optional<QPointF> origin, const DurationFn& duration, QObject* owner) {
   sparkleShaderSource();  // reads the built-in shader once
-  const double seed = std::uniform_real_distribution<double>(0.0, 1.0)(random_) * 1000.0;
+  const double seed = nextSparkleSeed();
   const Duration d = duration ? duration(kSparkleDuration) : kSparkleDuration;
   std::unique_ptr<Sparkle> sparkle(new Sparkle{origin, seed, AnimationController(owner, {.duration = d})});
   Sparkle* raw = sparkle.get();

@@ -15,7 +15,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <random>
 #include <vector>
 
 class QImage;
@@ -68,7 +67,6 @@ class PressSparkles : public Listenable {
  private:
   struct Sparkle;
   void remove(Sparkle* sparkle);
-  std::mt19937 random_;
   std::vector<std::unique_ptr<Sparkle>> sparkles_;
 };
 

@@ -120,6 +120,8 @@ class RecordTableRow : public ui::View {
   template <class T>
   bool updateCells(const RecordTable<T>& table, const T& record) {
     if (table.columns.size() != columns_) return false;
+    // A row kept across a resize takes the table's widths now.
+    cells_->setWidths(table.widths);
     for (std::size_t i = 0; i < columns_; ++i)
       if (table.columns[i].update) {
         if (!table.columns[i].update(cells_->cell(i), record)) return false;
@@ -134,6 +136,8 @@ class RecordTableRow : public ui::View {
   template <class T>
   bool showRecord(const RecordTable<T>& table, const T& record) {
     if (table.columns.size() != columns_) return false;
+    // It may have been built for the table at another width.
+    cells_->setWidths(table.widths);
     for (std::size_t i = 0; i < columns_; ++i) {
       if (table.columns[i].update && table.columns[i].update(cells_->cell(i), record)) {
         cells_->refit(i);
@@ -267,10 +271,10 @@ class RecordTableFrame : public RecordTableFrameBase {
       key_ = key;
       tableColumns_ = table_->tableColumns;
       widths_ = table_->widths;
-      if (!fresh) {
-        header()->setWidths(widths_);
-        spreadWidths();
-      }
+      if (!fresh) header()->setWidths(widths_);
+      // Rows kept from the last build (a body the builder gives again)
+      // stand under the new header.
+      spreadWidths();
     }
     if (fresh) {
       RecordHeaderArgs h;

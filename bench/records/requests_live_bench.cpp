@@ -126,7 +126,9 @@ struct LivePage {
   QWidget window;
   pages::RequestsView* page = nullptr;
 
-  explicit LivePage(std::size_t count, bool churning = false) : pipe(count, churning) {
+  explicit LivePage(std::size_t count, bool churning = false) : pipe(count, churning) { open(); }
+  LivePage(std::size_t count, int steps, const ListPipe::Reply& reply) : pipe(count, steps, reply) { open(); }
+  void open() {
     spills.setResultModel(CoreMethod::connectionList, connectionListResultModel());
     // QV_BENCH_DARK: in the dark theme (for pictures of the table).
     const ui::Brightness brightness = getenv("QV_BENCH_DARK") ? ui::Brightness::dark : ui::Brightness::light;
@@ -251,6 +253,97 @@ void BM_RequestsLivePollChurning1000(benchmark::State& state) { livePollChurning
 BENCHMARK(BM_RequestsLivePollChurning1000)->Unit(benchmark::kMillisecond)->Iterations(20);
 void BM_RequestsLivePollChurning2000(benchmark::State& state) { livePollChurning(state, 2000); }
 BENCHMARK(BM_RequestsLivePollChurning2000)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The same connections at every step, as the tester's echo tunnels give
+// them: only their byte counts move.
+TrackerInfo tunnel(std::size_t i) {
+  TrackerInfo t;
+  t.id = "t" + std::to_string(i);
+  t.start = DateTime{Int(1767000000000000) + Int(i) * 1000000, true};
+  t.metadata.network = "tcp";
+  t.metadata.host = "echo" + std::to_string(i % 500) + ".example.com";
+  t.metadata.destinationIP = "203.0.113." + std::to_string(i % 250);
+  t.metadata.destinationPort = std::to_string(7000 + i % 1000);
+  t.metadata.sourceIP = "10.0.0.2";
+  t.metadata.sourcePort = std::to_string(40000 + i);
+  t.metadata.process = "echo";
+  t.chains = {"Node " + std::to_string(i % 12), "Proxy"};
+  t.rule = "Match";
+  return t;
+}
+
+// Every connection moves a different amount each second, drawn afresh:
+// every poll ranks the same connections in a new order.
+std::string reorderedConnectionListResult(std::size_t n, int step) {
+  Json list = Json::array();
+  for (std::size_t i = 0; i < n; ++i) {
+    TrackerInfo t = tunnel(i);
+    for (int k = 0; k <= step; ++k) {
+      // A permutation of 0..n-1 of its own per step (the multipliers are
+      // primes other than 2 and 5, so coprime with these counts).
+      static constexpr std::size_t primes[] = {7919, 7927, 7933, 7937, 7949, 7951, 7963, 7993};
+      const std::size_t rank = (i * primes[std::size_t(k) % 8] + std::size_t(k) * 31) % n;
+      t.download += Int(rank + 1) * 1024;
+      t.upload += Int(rank + 1) * 64;
+    }
+    list.push_back(t.toJson());
+  }
+  return Json{{"connections", std::move(list)}}.dump();
+}
+
+// Every connection echoes 64 bytes every other second, half of them on the
+// even seconds: every speed is tied (64 B/s or none) and the two halves
+// trade the top at every poll.
+std::string tiedConnectionListResult(std::size_t n, int step) {
+  Json list = Json::array();
+  for (std::size_t i = 0; i < n; ++i) {
+    TrackerInfo t = tunnel(i);
+    for (int k = 0; k <= step; ++k)
+      if ((std::size_t(k) + i) % 2 == 0) {
+        t.download += 64;
+        t.upload += 64;
+      }
+    list.push_back(t.toJson());
+  }
+  return Json{{"connections", std::move(list)}}.dump();
+}
+
+// Polls of replies that keep every connection and reorder them: no row is
+// destroyed (the rows on screen are rebound or moved), and the UI time per
+// poll grows with the count, at most 5 ms at 2000.
+void livePollReplies(benchmark::State& state, const ListPipe::Reply& reply, const char* picture) {
+  bench::ensureBenchApp("bench_requests_live");
+  const std::size_t count = static_cast<std::size_t>(state.range(0));
+  LivePage live(count, 24, reply);
+  for (int i = 0; i < 3; ++i) live.poll();
+  live.settle();
+  double total = 0;
+  std::int64_t polls = 0;
+  auto destroyed = std::make_shared<std::size_t>(0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    QObject counting;
+    for (QWidget* w : live.page->findChildren<QWidget*>())
+      QObject::connect(w, &QObject::destroyed, &counting, [destroyed] { ++*destroyed; });
+    state.ResumeTiming();
+    total += live.poll().poll;
+    state.PauseTiming();
+    live.settle();
+    state.ResumeTiming();
+    ++polls;
+  }
+  live.grab(picture);
+  state.counters["ui_ms_per_poll"] = total / double(std::max<std::int64_t>(polls, 1));
+  state.counters["widgets_destroyed_per_poll"] = double(*destroyed) / double(std::max<std::int64_t>(polls, 1));
+  state.counters["rows"] = double(live.page->live().records()->size());
+  if (live.page->live().records()->size() != count) state.SkipWithError("the live feed does not show every connection");
+}
+void BM_RequestsLivePollReordered(benchmark::State& state) {
+  livePollReplies(state, reorderedConnectionListResult, "reordered-end");
+}
+BENCHMARK(BM_RequestsLivePollReordered)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(20);
+void BM_RequestsLivePollTied(benchmark::State& state) { livePollReplies(state, tiedConnectionListResult, "tied-end"); }
+BENCHMARK(BM_RequestsLivePollTied)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_AnchorRawJsonParse2000(benchmark::State& state) {
   const std::string reply = bench::replyFrame("1", bench::connectionListResult(2000, 1));

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -112,6 +113,12 @@ class ListPipe : public CoreCallTransport {
     for (int step = 0; step < (churning ? 20 : 8); ++step)
       results_.push_back(std::make_shared<const std::string>(churning ? churningConnectionListResult(count, step)
                                                                       : connectionListResult(count, step)));
+    emptyResult_ = std::make_shared<const std::string>(connectionListResult(0, 0));
+  }
+  // Replies of `reply` (count, step) for `steps` steps, in turn.
+  using Reply = std::function<std::string(std::size_t count, int step)>;
+  ListPipe(std::size_t count, int steps, const Reply& reply) {
+    for (int step = 0; step < steps; ++step) results_.push_back(std::make_shared<const std::string>(reply(count, step)));
     emptyResult_ = std::make_shared<const std::string>(connectionListResult(0, 0));
   }
   Task<void> waitUntilConnected(Duration) override { return Task<void>::done(); }

@@ -43,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     read = false;
   }
   if (read) {
+    fuzz::check(fuzz::validUtf8(config), "the reader let a text through that is not UTF-8: " + fuzz::shown(config));
     const std::string written = core::jsonToYaml(config);
     Json back;
     try {
@@ -50,13 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const core::CoreError& e) {
       fuzz::fail(std::string("the writer's own YAML does not read back: ") + e.what() + "\n" + written);
     }
-    // A text that is not UTF-8, or holds U+FFFE or U+FFFF (yaml-cpp's emitter writes
-    // those as U+FFFD), may come back with U+FFFD; from there on the value is stable.
+    // A text that holds U+FFFE or U+FFFF (yaml-cpp's emitter writes those as
+    // U+FFFD) may come back with U+FFFD; from there on the value is stable.
     if (!fuzz::sameJson(config, back)) {
       const std::string dumped = fuzz::shown(config);
       const bool nonCharacter = dumped.find("\xEF\xBF\xBE") != std::string::npos ||
                                 dumped.find("\xEF\xBF\xBF") != std::string::npos;
-      fuzz::check(!fuzz::validUtf8(config) || nonCharacter,
+      fuzz::check(nonCharacter,
                   "YAML written and read back differs:\n" + fuzz::shown(config) + "\n" + fuzz::shown(back));
       const std::string rewritten = core::jsonToYaml(back);
       fuzz::check(fuzz::sameJson(back, core::yamlToJson(rewritten)), "YAML written and read back differs:\n" + rewritten);

@@ -34,6 +34,25 @@ if [ -n "${QV_WINE_BUILD_ONLY:-}" ]; then
   echo "windows tests: built in $build_dir"
   exit 0
 fi
+# The run gets a network namespace of its own (only a loopback): under Wine
+# the helper's lookup of a socket's owner reads the whole TCP table of its
+# namespace, so thousands of sockets held by other programs on the host made
+# the helper's tests slow and their result depend on what else ran. Root
+# makes the namespace directly, anyone else in a user namespace of their own
+# (mapped to root there, which Wine does not mind). Where neither is allowed
+# the run shares the host's sockets and says so.
+if [ -z "${QV_WINE_NETNS:-}" ]; then
+  export QV_WINE_NETNS=tried
+  netns=(unshare --net)
+  [ "$(id -u)" -eq 0 ] || netns=(unshare --net --map-root-user)
+  if command -v unshare >/dev/null && command -v ip >/dev/null && "${netns[@]}" ip link set lo up 2>/dev/null; then
+    exec "${netns[@]}" bash -c 'ip link set lo up && QV_WINE_NETNS=own exec bash "$0" "$@"' "${BASH_SOURCE[0]}" "$@"
+  fi
+fi
+if [ "${QV_WINE_NETNS:-}" != own ]; then
+  held=$(cat /proc/net/tcp /proc/net/tcp6 2>/dev/null | grep -vc 'local_address')
+  echo "windows tests: no network namespace of their own here (unshare --net refused), the run shares the host's ${held} TCP sockets"
+fi
 # Every Wine process of the run shares one display: Wine's desktop process
 # keeps the display driver of the first one.
 if [ -z "${QV_WINE_DISPLAY_READY:-}" ] && command -v xvfb-run >/dev/null; then

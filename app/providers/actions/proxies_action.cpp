@@ -65,6 +65,10 @@ ProxiesEnvironment ProxiesEnvironment::defaults(Container& c) {
     auto putting = container->notifier(profilesProvider).put(p);
     putting.then([](const Task<void>&) {});  // the list reports its failures
   };
+  e.profileById = [container](Int id) -> std::optional<Profile> {
+    if (const Profile* p = getProfile(container->notifier(profilesProvider).value(), id)) return *p;
+    return std::nullopt;
+  };
   e.localProxies = [container] { return queryLocalProxies(container); };
   e.groupNames = [container] { return queryGroupNames(container); };
   e.putLocalProxy = [container](CustomProxy p) { return upsertLocalProxy(container, std::move(p)); };
@@ -97,6 +101,23 @@ void ProxiesAction::setSelected(const std::string& group, const std::string& pro
   if (now && *now == proxy) return;
   current->selectedMap.set(group, proxy);
   env_.putProfile(*current);
+}
+
+std::optional<Int> ProxiesAction::currentProfileId() const {
+  const std::optional<Profile> current = env_.currentProfile();
+  return current ? std::optional<Int>(current->id) : std::nullopt;
+}
+
+void ProxiesAction::setSelectedIn(std::optional<Int> profileId, const std::string& group, const std::string& proxy) {
+  if (!profileId) return;
+  std::optional<Profile> target = env_.currentProfile();
+  if (!target || target->id != *profileId) target = env_.profileById ? env_.profileById(*profileId) : std::nullopt;
+  // A profile deleted since has nothing to restore.
+  if (!target) return;
+  const std::string* now = target->selectedMap.find(group);
+  if (now && *now == proxy) return;
+  target->selectedMap.set(group, proxy);
+  env_.putProfile(*target);
 }
 
 // ---- groups -------------------------------------------------------------------
@@ -149,8 +170,14 @@ void ProxiesAction::updateGroupsDebounce() {
 // ---- selection ----------------------------------------------------------------
 
 void ProxiesAction::changeProxyDebounce(const std::string& group, const std::string& proxy) {
-  // The first change of a burst remembers what was in force before it.
-  if (!rollback_.count(group)) rollback_[group] = currentSelectedName(group);
+  // The first change of a burst remembers what was in force before it; a
+  // change made in another profile starts the record again from that one.
+  const std::optional<Int> profileId = currentProfileId();
+  auto owner = rollbackProfile_.find(group);
+  if (!rollback_.count(group) || owner == rollbackProfile_.end() || owner->second != profileId) {
+    rollback_[group] = currentSelectedName(group);
+    rollbackProfile_[group] = profileId;
+  }
   setSelected(group, proxy);
   pendingGroups_.insert(group);
   debouncer().call(
@@ -166,22 +193,27 @@ Task<void> ProxiesAction::runChangeProxy(std::string group, std::string proxy) {
   updateGroupsDebounce();
 }
 
-std::string ProxiesAction::takeRollback(const std::string& group) {
+ProxiesAction::Rollback ProxiesAction::takeRollback(const std::string& group) {
   auto it = rollback_.find(group);
-  if (it == rollback_.end()) return currentSelectedName(group);
-  std::string previous = std::move(it->second);
+  auto owner = rollbackProfile_.find(group);
+  const std::optional<Int> profileId = owner != rollbackProfile_.end() ? owner->second : currentProfileId();
+  if (owner != rollbackProfile_.end()) rollbackProfile_.erase(owner);
+  if (it == rollback_.end()) return {currentProfileId(), currentSelectedName(group)};
+  Rollback r{profileId, std::move(it->second)};
   rollback_.erase(it);
-  return previous;
+  return r;
 }
 
 Task<void> ProxiesAction::changeProxy(std::string group, std::string proxy) {
-  std::string previous = takeRollback(group);
+  Rollback rollback = takeRollback(group);
+  // A burst pending in another profile does not decide this change's rollback.
+  if (rollback.profileId != currentProfileId()) rollback = {currentProfileId(), currentSelectedName(group)};
   setSelected(group, proxy);
-  auto sending = sendChange(std::move(group), std::move(proxy), std::move(previous));
+  auto sending = sendChange(std::move(group), std::move(proxy), std::move(rollback));
   co_await sending;
 }
 
-Task<void> ProxiesAction::sendChange(std::string group, std::string proxy, std::string previous) {
+Task<void> ProxiesAction::sendChange(std::string group, std::string proxy, Rollback rollback) {
   CoreHandlerInterface* handler = &core();
   std::exception_ptr failure;
   bool changed = false;
@@ -198,7 +230,7 @@ Task<void> ProxiesAction::sendChange(std::string group, std::string proxy, std::
   }
   if (failure) {
     commonPrint().log(changeLabel(group, proxy) + " failed: " + compactError(failure), coreFailureLevel(failure));
-    setSelected(group, previous);
+    setSelectedIn(rollback.profileId, group, rollback.previous);
     ctx_.showBanner(currentAppLocalizations().changeProxyFailedTip().toStdString(), BannerLevel::error);
     co_return;
   }

@@ -41,6 +41,9 @@ struct ImportedProxy {
 struct ProxiesEnvironment {
   std::function<std::optional<Profile>()> currentProfile;
   std::function<void(const Profile&)> putProfile;
+  // Any listed profile by id (a refused change goes back in the profile it
+  // was made in, which may no longer be current).
+  std::function<std::optional<Profile>(Int id)> profileById;
   // The local proxies in store order, and the names of all stored groups.
   std::function<Task<std::vector<CustomProxy>>()> localProxies;
   std::function<Task<std::vector<std::string>>()> groupNames;
@@ -110,21 +113,31 @@ class ProxiesAction {
  private:
   Task<std::vector<Group>> groupsAttempt();
   Task<void> runChangeProxy(std::string group, std::string proxy);
-  // The selection before the change: the one a burst remembered, else the current one.
-  std::string takeRollback(const std::string& group);
-  // Tells the core of a recorded selection; on refusal records `previous` again.
-  Task<void> sendChange(std::string group, std::string proxy, std::string previous);
+  // What a refusal restores: the profile the change was made in and its
+  // selection before the change (or before the burst of changes).
+  struct Rollback {
+    std::optional<Int> profileId;
+    std::string previous;
+  };
+  Rollback takeRollback(const std::string& group);
+  // Tells the core of a recorded selection; on refusal records the previous one again.
+  Task<void> sendChange(std::string group, std::string proxy, Rollback rollback);
   Task<void> refreshProvider(ExternalProvider provider, std::optional<std::string> content);
   std::string currentSelectedName(const std::string& group) const;
   // The current profile's selection of a group; nothing without a current
   // profile or when it already holds that proxy.
   void setSelected(const std::string& group, const std::string& proxy);
+  // The same in the profile with that id, current or not.
+  void setSelectedIn(std::optional<Int> profileId, const std::string& group, const std::string& proxy);
+  std::optional<Int> currentProfileId() const;
   CoreHandlerInterface& core() const;
 
   ActionContext& ctx_;
   state::Container& container_;
   ProxiesEnvironment env_;
   std::map<std::string, std::string> rollback_;
+  // The profile each remembered selection belongs to.
+  std::map<std::string, std::optional<Int>> rollbackProfile_;
   // Groups with a debounced change waiting, cancelled with the action.
   std::set<std::string> pendingGroups_;
   DelayTests delays_;

@@ -39,7 +39,6 @@ class SliverOrmellList::Source : public SliverChildSource {
   std::map<std::size_t, QWidget*> kept;
   std::map<const QWidget*, QString> keys;
   std::vector<QWidget*> pool;
-  bool remapping = false;
   // Rows let go since they were last placed and not hidden yet. Most are
   // taken again in the same pass (rebound for another item, or back from
   // kept), and hiding and showing one runs Qt's whole hide and show through
@@ -73,7 +72,6 @@ class SliverOrmellList::Source : public SliverChildSource {
   }
 
   void childCollected(std::size_t k) override {
-    if (remapping) return;
     const auto it = live.find(k);
     if (it == live.end()) return;
     QWidget* row = it->second;
@@ -227,10 +225,10 @@ void SliverOrmellList::setItemCount(std::size_t count) { count_ = count; }
 
 void SliverOrmellList::itemsChanged(std::size_t count) {
   Source& s = *source_;
+  const std::size_t oldChildren = s.itemCount();
   count_ = count;
   const std::size_t children = s.itemCount();
   if (options_.findChildIndexCallback && options_.keyOf) {
-    // Rows follow their keys; the first row to claim an index keeps it.
     auto newChild = [&](std::size_t k, QWidget* row) -> std::optional<std::size_t> {
       if (!s.itemOf(k) || !row) return std::nullopt;
       const auto key = s.keys.find(row);
@@ -239,19 +237,104 @@ void SliverOrmellList::itemsChanged(std::size_t count) {
       if (!item || *item >= count) return std::nullopt;
       return childIndexForItem(*item);
     };
-    std::map<std::size_t, std::optional<std::size_t>> mapping;
-    std::map<std::size_t, QWidget*> live, kept;
-    std::vector<QWidget*> gone;
+    // Where each live row's key went. When three in four of them moved by
+    // the same count (records arrived or left before them) the rows follow
+    // their keys, the first of them staying where it was on screen, so a
+    // reader keeps their place; otherwise (a new order) the run of rows
+    // stays where it is. Either way the rows whose key lands in the run go there,
+    // and each place left is given a row whose key fell outside it,
+    // rebound: a reorder makes and destroys no row.
+    struct Move {
+      std::size_t from;
+      std::optional<std::size_t> to;
+      QWidget* row;
+    };
+    std::vector<Move> moves;
+    moves.reserve(s.live.size());
+    std::map<std::ptrdiff_t, std::size_t> shifts;
+    std::size_t followed = 0;
     for (auto& [k, row] : s.live) {
       const std::optional<std::size_t> to = newChild(k, row);
-      if (to && !live.count(*to)) {
-        live[*to] = row;
-        mapping[k] = to;
-      } else {
-        mapping[k] = std::nullopt;
-        gone.push_back(row);
+      moves.push_back({k, to, row});
+      if (!to) continue;
+      ++shifts[static_cast<std::ptrdiff_t>(*to) - static_cast<std::ptrdiff_t>(k)];
+      ++followed;
+    }
+    std::ptrdiff_t shift = 0;
+    for (const auto& [d, n] : shifts)
+      if (4 * n > 3 * followed) shift = d;
+    std::map<std::size_t, std::optional<double>> oldOffsets;
+    for (const SliverChild& c : list_->children()) oldOffsets[c.index] = c.layoutOffset;
+    // The run grows by the items added: those inserted within it push the
+    // rest on (what falls past the screen is let go by the next layout).
+    std::set<std::size_t> run;
+    std::size_t runEnd = 0;
+    for (const auto& [k, offset] : oldOffsets) {
+      const std::ptrdiff_t to = static_cast<std::ptrdiff_t>(k) + shift;
+      if (to < 0 || to >= static_cast<std::ptrdiff_t>(children)) continue;
+      run.insert(static_cast<std::size_t>(to));
+      runEnd = static_cast<std::size_t>(to) + 1;
+    }
+    if (!run.empty())
+      for (std::size_t k = runEnd; k < std::min(children, runEnd + (children > oldChildren ? children - oldChildren : 0)); ++k)
+        run.insert(k);
+    // When the rows moved, the first that moved with the rest anchors the
+    // run where it was on screen; rows whose key went a little before it
+    // (up to a run's length) are followed there too.
+    std::optional<std::size_t> anchor;
+    if (shift != 0) {
+      for (const Move& m : moves)
+        if (m.to && static_cast<std::ptrdiff_t>(*m.to) - static_cast<std::ptrdiff_t>(m.from) == shift && run.count(*m.to) &&
+            (!anchor || *m.to < *anchor))
+          anchor = *m.to;
+      if (anchor) {
+        const std::size_t reach = oldOffsets.size();
+        std::size_t lo = *anchor;
+        for (const Move& m : moves)
+          if (m.to && *m.to < lo && *m.to + reach >= *anchor) lo = *m.to;
+        run.erase(run.begin(), run.lower_bound(*anchor));
+        for (std::size_t k = lo; k < *anchor; ++k) run.insert(k);
       }
     }
+    std::map<std::size_t, QWidget*> live, kept;
+    std::map<std::size_t, std::size_t> fromOf;
+    std::vector<QWidget*> freed, gone;
+    for (const Move& m : moves) {
+      if (m.to && run.count(*m.to) && !live.count(*m.to)) {
+        live[*m.to] = m.row;
+        fromOf[*m.to] = m.from;
+      } else {
+        freed.push_back(m.row);
+      }
+    }
+    // Where the run starts on screen: at the same place when it stays;
+    // when it moved, where its first row was.
+    std::optional<double> firstOffset;
+    if (anchor) {
+      const auto first = fromOf.find(*run.begin());
+      firstOffset = oldOffsets[first != fromOf.end() ? first->second : fromOf[*anchor]];
+    } else if (!run.empty()) {
+      firstOffset = oldOffsets[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(*run.begin()) - shift)];
+    }
+    // Children the last layout left without a place: where the extents put them.
+    if (!firstOffset && !run.empty() && super_) firstOffset = super_->offsetForIndex(*run.begin());
+    for (const std::size_t k : run) {
+      if (freed.empty()) break;
+      const std::optional<std::size_t> item = s.itemOf(k);
+      if (!item || live.count(k)) continue;
+      QWidget* row = freed.back();
+      freed.pop_back();
+      // Placed again in this pass unless the pointer or the focus is on it.
+      s.letGo(row);
+      s.keys.erase(row);
+      QWidget* made = options_.itemBuilder ? options_.itemBuilder(*item, row) : nullptr;
+      if (made != row) gone.push_back(row);
+      if (!made) continue;
+      if (made->parentWidget() != host_) made->setParent(host_);
+      if (options_.keyOf) s.keys[made] = options_.keyOf(*item);
+      live[k] = made;
+    }
+    for (QWidget* row : freed) gone.push_back(row);
     for (auto& [k, row] : s.kept) {
       const std::optional<std::size_t> to = newChild(k, row);
       if (to && !live.count(*to) && !kept.count(*to)) {
@@ -260,16 +343,21 @@ void SliverOrmellList::itemsChanged(std::size_t count) {
         gone.push_back(row);
       }
     }
+    // Rows outside the run (live before it, when it moved) go too.
+    for (auto it = live.begin(); it != live.end();) {
+      if (run.count(it->first)) {
+        ++it;
+      } else {
+        gone.push_back(it->second);
+        it = live.erase(it);
+      }
+    }
+    // Places past the last row are filled by the layout as far as it needs.
+    while (!run.empty() && (live.empty() || *run.rbegin() > live.rbegin()->first)) run.erase(std::prev(run.end()));
     s.live = std::move(live);
     s.kept = std::move(kept);
     for (QWidget* row : gone) s.recycle(row);
-    s.remapping = true;
-    list_->remapChildren([&](std::size_t k) -> std::optional<std::size_t> {
-      // Gaps are built again where they fall.
-      const auto it = mapping.find(k);
-      return it == mapping.end() ? std::nullopt : it->second;
-    });
-    s.remapping = false;
+    list_->resetChildren(std::vector<std::size_t>(run.begin(), run.end()), firstOffset);
   } else {
     // No keys: every live row shows the item now at its index.
     for (auto& [k, row] : s.live) {

@@ -40,6 +40,16 @@ void SliverChildList::remapChildren(const std::function<std::optional<std::size_
   children_ = std::move(kept);
 }
 
+void SliverChildList::resetChildren(const std::vector<std::size_t>& indices, std::optional<double> firstOffset) {
+  children_.clear();
+  for (const std::size_t index : indices) {
+    SliverChild c;
+    c.index = index;
+    if (children_.empty()) c.layoutOffset = firstOffset;
+    children_.push_back(c);
+  }
+}
+
 FixedExtentSliverList::FixedExtentSliverList(SliverChildSource& source, double itemExtent) : SliverChildList(source) {
   setItemExtent(itemExtent);
 }

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace quorvex::ui {
 
@@ -44,6 +45,10 @@ class SliverChildList : public Sliver {
   // Re-indexes kept children after items moved (none: the item is gone and
   // its child is collected). Only the first child's offset is kept.
   void remapChildren(const std::function<std::optional<std::size_t>(std::size_t)>& newIndex);
+  // The kept children become those at `indices` (ascending, no repeats):
+  // the first at `firstOffset`, the others placed after it by the next
+  // layout. The source is told of none (the caller moved its items).
+  void resetChildren(const std::vector<std::size_t>& indices, std::optional<double> firstOffset);
 
  protected:
   SliverChildSource& source_;

@@ -78,7 +78,11 @@ bool BackLayerScope::eventFilter(QObject* watched, QEvent* event) {
 void BackLayerScope::refresh() {
   if (!owner_) return;
   Route* route = Route::of(owner_);
-  const auto activity = Scope<PageActivity>::watch(owner_, this, [this] { refresh(); });
+  // The watch stays with the owner, which outlives this scope (a closed
+  // search drops its scope while the page stays): the call checks it.
+  const auto activity = Scope<PageActivity>::watch(owner_, this, [self = QPointer<BackLayerScope>(this)] {
+    if (self) self->refresh();
+  });
   const bool active = activity ? activity->active : true;
   if (seen_ && route == route_ && active == active_) return;
   seen_ = true;

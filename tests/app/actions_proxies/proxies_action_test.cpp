@@ -103,6 +103,32 @@ TEST_F(ProxiesActionTest, ADebouncedChangeIsRecordedOnceWhenChosenNotAgainWhenSe
   EXPECT_EQ(profileWrites, 1);
 }
 
+TEST_F(ProxiesActionTest, ARefusalRollsBackInTheProfileTheChangeWasMadeInWhileAnotherIsCurrent) {
+  addProfile(ProfileType::url).selectedMap.set("G", "A");
+  answerSelect("B is not a member of G", false);
+  proxies->changeProxyDebounce("G", "B");
+  addProfile(ProfileType::url).selectedMap.set("G", "Z");
+  vs.advance(kChangeProxyDebounce);
+  settle();
+  EXPECT_EQ(selectedProxies(), (std::vector<std::string>{"G:B"}));
+  EXPECT_EQ(*profiles[0].selectedMap.find("G"), "A") << "restored where it was chosen";
+  EXPECT_EQ(*profiles[1].selectedMap.find("G"), "Z") << "the profile current at the refusal is left alone";
+  EXPECT_EQ(banners, (std::vector<std::string>{kFailedTip}));
+
+  // A burst begun in one profile and carried on in another restores each
+  // from its own selection: the second profile's record starts over.
+  container->notifier(state::currentProfileIdProvider).setValue(profiles[0].id);
+  proxies->changeProxyDebounce("G", "C");
+  container->notifier(state::currentProfileIdProvider).setValue(profiles[1].id);
+  proxies->changeProxyDebounce("G", "B");
+  EXPECT_EQ(*profiles[0].selectedMap.find("G"), "C");
+  EXPECT_EQ(*profiles[1].selectedMap.find("G"), "B");
+  vs.advance(kChangeProxyDebounce);
+  settle();
+  EXPECT_EQ(*profiles[1].selectedMap.find("G"), "Z");
+  EXPECT_EQ(*profiles[0].selectedMap.find("G"), "C") << "its change was never sent: it stays as chosen";
+}
+
 TEST_F(ProxiesActionTest, WithoutACurrentProfileAChangeStoresNothing) {
   answerSelect("", true);
   proxies->changeProxyDebounce("G", "B");

@@ -46,6 +46,11 @@ struct ProxiesActionTest : ActionFixture {
         if (id && p.id == *id) return p;
       return std::nullopt;
     };
+    e.profileById = [this](Int id) -> std::optional<Profile> {
+      for (const auto& p : profiles)
+        if (p.id == id) return p;
+      return std::nullopt;
+    };
     e.putProfile = [this](const Profile& p) {
       ++profileWrites;
       for (auto& q : profiles)

@@ -1,10 +1,23 @@
 #include "app/net/http_client.h"
+#include "app/l10n/app_localizations.h"
 #include "app/net/http_overrides.h"
+#include "app/net/network_error.h"
+#include "app/net/profile_update.h"
 #include "app/net/request.h"
 #include "tests/app/net/net_test_support.h"
 #include "tests/app/net/reader_reset.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 namespace quorvex {
 namespace {
@@ -123,7 +136,7 @@ TEST(RequestFailures, StatusAndRedirectLoopsFail) {
   EXPECT_EQ(f.responseStatusCode(), 404);
 
   auto loop = request().getFileResponseForUrl(server.url("/loop"));
-  EXPECT_EQ((failureOf<HttpResponse, HttpFailure>(loop).transport()), TransportError::protocol);
+  EXPECT_EQ((failureOf<HttpResponse, HttpFailure>(loop).transport()), TransportError::tooManyRedirects);
 
   HttpRequest capped;
   capped.url = QUrl(QString::fromStdString(server.url("/big")));
@@ -133,6 +146,107 @@ TEST(RequestFailures, StatusAndRedirectLoopsFail) {
 
   auto refused = request().getFileResponseForUrl("http://127.0.0.1:1/nothing");
   EXPECT_EQ((failureOf<HttpResponse, HttpFailure>(refused).kind()), HttpFailureKind::connectionError);
+}
+
+// A FIFO whose writer end waits in a thread: it learns whether anyone
+// opened the FIFO for reading before the test itself does.
+class WatchedFifo {
+ public:
+  explicit WatchedFifo(const std::string& path) : path_(path) {
+    if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+    writer_ = std::thread([this] {
+      const int fd = ::open(path_.c_str(), O_WRONLY);
+      openedByOther_ = !closing_;
+      if (fd >= 0) ::close(fd);
+    });
+  }
+  ~WatchedFifo() { opened(); }
+  // Unblocks the writer with a reader of our own; true when another reader came first.
+  bool opened() {
+    if (writer_.joinable()) {
+      closing_ = true;
+      const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+      writer_.join();
+      if (fd >= 0) ::close(fd);
+    }
+    return openedByOther_;
+  }
+
+ private:
+  std::string path_;
+  std::thread writer_;
+  std::atomic<bool> closing_{false};
+  std::atomic<bool> openedByOther_{false};
+};
+
+TEST(RequestFailures, RedirectsLeaveTheWebOnlyForHttpAndHttpsAndSaySo) {
+  QTemporaryDir dir;
+  const std::string local = dir.filePath("secret.yaml").toStdString();
+  {
+    QFile f(QString::fromStdString(local));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("proxies: [local]\n");
+  }
+  WatchedFifo fifo(dir.filePath("pipe").toStdString());
+  std::atomic<int> hops{0};
+  LoopbackServer server([&](httplib::Server& s) {
+    s.Get("/to", [](const httplib::Request& r, httplib::Response& res) {
+      res.status = 302;
+      res.set_header("Location", r.get_param_value("target"));
+    });
+    s.Get(R"(/hop/(\d+))", [&](const httplib::Request& r, httplib::Response& res) {
+      ++hops;
+      const int n = std::stoi(r.matches[1].str());
+      if (n < 30) res.set_redirect("/hop/" + std::to_string(n + 1), 302);
+      else res.set_content("proxies: []\n", "text/plain");
+    });
+  });
+  const AppLocalizations& texts = currentAppLocalizations();
+  const auto via = [&](const std::string& target) {
+    return server.url("/to?target=" + QUrl::toPercentEncoding(QString::fromStdString(target)).toStdString());
+  };
+  const std::string fifoUrl = QUrl::fromLocalFile(dir.filePath("pipe")).toString().toStdString();
+  const std::vector<std::string> targets = {
+      QUrl::fromLocalFile(QString::fromStdString(local)).toString().toStdString(),
+      "data:text/plain;base64,cHJveGllczogW2RhdGFdCg==",
+      "qrc:/qt-project.org/qmessagebox/images/qtlogo-64.png",
+      fifoUrl,
+      "ftp://127.0.0.1/x",
+  };
+  QTemporaryDir profilesDir;
+  const std::string profiles = profilesDir.path().toStdString();
+  for (const auto& target : targets) {
+    SCOPED_TRACE(target);
+    auto fetch = request().getFileResponseForUrl(via(target));
+    const auto f = failureOf<HttpResponse, HttpFailure>(fetch);
+    EXPECT_EQ(f.transport(), TransportError::redirectScheme) << f.what();
+    EXPECT_EQ(networkErrorMessage(std::make_exception_ptr(f), texts), texts.networkRedirectSchemeError());
+    EXPECT_EQ(texts.networkRedirectSchemeError().toStdString(),
+              "The server redirected to an address that is not http or https. The redirect was not followed");
+
+    // A subscription answering with it keeps the file it had.
+    Profile sub = Profile::normal(std::string("Sub"), via(target));
+    const std::string stored = sub.filePath(profiles);
+    {
+      QFile f(QString::fromStdString(stored));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write("proxies: [old]\n");
+    }
+    auto updating = update(sub, [](std::string, std::string) { return Task<std::optional<std::string>>::fromValue(std::nullopt); },
+                           {profiles});
+    EXPECT_EQ((failureOf<Profile, HttpFailure>(updating)).transport(), TransportError::redirectScheme);
+    QFile back(QString::fromStdString(stored));
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll().toStdString(), "proxies: [old]\n");
+  }
+  EXPECT_FALSE(fifo.opened());
+
+  auto chain = request().getFileResponseForUrl(server.url("/hop/1"));
+  const auto many = failureOf<HttpResponse, HttpFailure>(chain);
+  EXPECT_EQ(many.transport(), TransportError::tooManyRedirects);
+  EXPECT_EQ(networkErrorMessage(std::make_exception_ptr(many), texts).value_or("").toStdString(),
+            "Too many redirects. Check that the URL is correct");
+  EXPECT_LE(hops.load(), 6);
 }
 
 TEST(RequestTimeouts, SilentServerTimesOutAfterTwentySecondsOfVirtualTime) {

@@ -8,6 +8,8 @@
 #include "platform/service_control.h"
 #include "win_helper_support.h"
 
+#include <algorithm>
+
 namespace quorvex::helper {
 namespace {
 
@@ -97,12 +99,34 @@ class WinHelperService : public ::testing::Test {
     }
     // Up to 30 s in all: Wine on a loaded machine is slow to learn the
     // socket's owner, and each exchange may wait 5 s for a reply.
-    const auto end = std::chrono::steady_clock::now() + 30s;
+    // What the wait saw, for the failure: refusals (closed without a
+    // reply) and the slowest of them tell a slow owner lookup apart from a
+    // helper that stopped answering.
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + 30s;
+    int attempts = 0, refusals = 0, connectFailures = 0;
+    std::chrono::milliseconds slowest{0};
     while (reply.empty() && std::chrono::steady_clock::now() < end) {
+      const auto began = std::chrono::steady_clock::now();
       reply = testing::exchange(*published, request);
+      ++attempts;
+      slowest = std::max(slowest, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - began));
+      if (reply == "<connect failed>") {
+        ++connectFailures;
+        reply.clear();
+      } else if (reply.empty()) {
+        ++refusals;
+      }
       if (reply.empty()) std::this_thread::sleep_for(100ms);
     }
-    if (reply.empty()) ADD_FAILURE() << "no reply within 30 s to " << request.substr(0, request.find('\r'));
+    if (reply.empty()) {
+      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+      ADD_FAILURE() << "no reply within 30 s to " << request.substr(0, request.find('\r')) << " on port " << *published
+                    << ": " << attempts << " attempts in " << waited.count() << " ms, " << refusals
+                    << " closed without a reply, " << connectFailures << " not connected, the slowest took "
+                    << slowest.count() << " ms";
+    }
     return reply;
   }
 
@@ -260,7 +284,7 @@ TEST_F(WinHelperService, ConnectionsOfAnotherAccountAreClosedUnanswered) {
     ASSERT_TRUE(platform::startService(*service));
   }
   for (int i = 0; i < 100 && !port(); ++i) std::this_thread::sleep_for(50ms);
-  ASSERT_TRUE(port());
+  ASSERT_TRUE(port()) << "the started service published no port within 5 s";
   for (int i = 0; i < 3; ++i) EXPECT_EQ(testing::exchange(*port(), testing::get("/logs")), "");
   const auto removed = testing::runProgram(exe_, {"uninstall"});
   EXPECT_EQ(removed.code, 0) << removed.error;

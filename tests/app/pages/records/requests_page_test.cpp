@@ -990,6 +990,172 @@ TEST(RequestsPage, TwoThousandChurningConnectionsKeepTheirRows) {
   }
 }
 
+// `n` connections that all stay open, each moving its own amount in every
+// poll: the ranking by speed is a new order at every step. Each has a port
+// of its own to search for.
+std::vector<TrackerInfo> reorderedReading(int step, std::size_t n = 300) {
+  static constexpr std::size_t primes[] = {7919, 7927, 7933, 7937, 7949, 7951, 7963, 7993};
+  std::vector<TrackerInfo> out;
+  for (std::size_t i = 0; i < n; ++i) {
+    TrackerInfo t = request("c" + std::to_string(i), "h" + std::to_string(i) + ".example", 0);
+    t.metadata.destinationPort = std::to_string(20000 + i);
+    for (int k = 0; k <= step; ++k) t.download += Int((i * primes[k % 8] + std::size_t(k) * 31) % n + 1) * 1024;
+    out.push_back(std::move(t));
+  }
+  return out;
+}
+
+ui::KeyedAnimatedList* liveList(RequestsHost& h) {
+  const auto lists = shownViewsOf<ui::KeyedAnimatedList>(h.page);
+  return lists.size() == 1 ? lists.front() : nullptr;
+}
+
+// The rows in the list's viewport: each stands for the shown connection
+// at its place in the list, at the table's row height, showing that
+// connection; and they fill it.
+void expectRowsOnScreen(RequestsHost& h, const std::string& when) {
+  ui::KeyedAnimatedList* list = liveList(h);
+  ASSERT_NE(list, nullptr) << when;
+  const auto& shown = *h.page->shown();
+  std::map<QString, std::string> hostOf;
+  for (const auto& r : shown) hostOf[QString::fromStdString(r->id)] = r->metadata.host;
+  const auto& entries = list->entries();
+  ASSERT_EQ(entries.size(), shown.size()) << when;
+  const double rowHeight = h.page->frame()->table()->rowHeight;
+  std::size_t onScreen = 0;
+  for (auto* row : shownViewsOf<ui::KeyedRow>(list)) {
+    if (!QRect(row->mapTo(list, QPoint()), row->size()).intersects(list->rect())) continue;
+    ++onScreen;
+    const auto item = list->sliver().itemOfRow(row);
+    ASSERT_TRUE(item.has_value()) << when << ": a row on screen the list does not hold";
+    ASSERT_LT(*item, entries.size()) << when;
+    EXPECT_EQ(row->key(), entries[*item].key) << when << " item " << *item;
+    EXPECT_EQ(row->height(), int(rowHeight)) << when << " item " << *item;
+    ASSERT_TRUE(hostOf.count(entries[*item].key)) << when;
+    const std::string& host = hostOf[entries[*item].key];
+    bool showsIt = false;
+    for (auto* text : allViewsOf<views::RecordLineText>(row)) showsIt = showsIt || text->text().toStdString() == host;
+    EXPECT_TRUE(showsIt) << when << " item " << *item << " does not show " << host;
+  }
+  const std::size_t fits = std::size_t(list->height() / rowHeight) - 1;
+  EXPECT_GE(onScreen, std::min(shown.size(), fits)) << when << ": the table is blank";
+}
+
+// The same connections in a new order, at the top and scrolled: no row
+// widget is destroyed, and the rows on screen show the new order where
+// the reader was, also once the page is shown again.
+TEST(RequestsPage, AReorderingPollRebindsTheRowsOnScreen) {
+  RequestsHost h(RequestFeed::live);
+  showAndWait(h, reorderedReading(0));
+  showAndWait(h, reorderedReading(1));
+  ASSERT_EQ(h.page->shown()->size(), 300u);
+  const double rowHeight = h.page->frame()->table()->rowHeight;
+  for (const double scrolledRows : {0.0, 30.0, 120.0}) {
+    const std::string at = std::to_string(int(scrolledRows)) + " rows down";
+    ui::KeyedAnimatedList* list = liveList(h);
+    ASSERT_NE(list, nullptr);
+    list->jumpTo(scrolledRows * rowHeight);
+    h.settle();
+    expectRowsOnScreen(h, "scrolled " + at);
+    for (int step = 2; step < 6; ++step) {
+      const std::string when = at + ", poll " + std::to_string(step);
+      std::vector<std::string> before;
+      for (const auto& r : *h.page->shown()) before.push_back(r->id);
+      auto destroyed = std::make_shared<std::size_t>(0);
+      QObject counter;
+      for (QWidget* w : h.page->findChildren<QWidget*>())
+        QObject::connect(w, &QObject::destroyed, &counter, [destroyed] { ++*destroyed; });
+      showAndWait(h, reorderedReading(step));
+      std::vector<std::string> after;
+      for (const auto& r : *h.page->shown()) after.push_back(r->id);
+      ASSERT_NE(before, after) << when << ": the poll did not reorder the connections";
+      EXPECT_EQ(*destroyed, 0u) << when;
+      EXPECT_NEAR(list->position().pixels(), scrolledRows * rowHeight, 1.0) << when;
+      expectRowsOnScreen(h, when);
+    }
+    // Away while a poll reorders the rows, then back.
+    h.page->hide();
+    h.settle();
+    showAndWait(h, reorderedReading(6));
+    h.page->show();
+    h.settle();
+    expectRowsOnScreen(h, at + ", shown again");
+  }
+}
+
+// After sorts and a deep scroll, a search for one connection's port shows
+// that row alone at full height; leaving the search brings the table back.
+TEST(RequestsPage, ASearchAfterSortsAndADeepScrollShowsOnlyTheMatchingRow) {
+  RequestsHost h(RequestFeed::live);
+  showAndWait(h, reorderedReading(0));
+  showAndWait(h, reorderedReading(1));
+  for (const char* column : {"target", "download", "download"}) {
+    h.click(h.headerCell(QString::fromLatin1(column)), h.headerCell(QString::fromLatin1(column))->rect().center());
+    h.settle();
+  }
+  ASSERT_TRUE(h.page->frame()->sort().has_value());
+  showAndWait(h, reorderedReading(2));
+  ui::KeyedAnimatedList* list = liveList(h);
+  ASSERT_NE(list, nullptr);
+  list->jumpTo(200 * h.page->frame()->table()->rowHeight);
+  h.settle();
+  expectRowsOnScreen(h, "deep");
+  h.page->openSearch();
+  h.settle();
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("20123"));
+  h.settle();
+  showAndWait(h, reorderedReading(3));
+  ASSERT_EQ(h.page->shown()->size(), 1u);
+  EXPECT_EQ(h.page->shown()->front()->id, "c123");
+  expectRowsOnScreen(h, "searching");
+  EXPECT_EQ(h.hosts(), (std::vector<std::string>{"h123.example"}));
+  // What Escape comes to through the page's route (this host has no navigator).
+  h.page->handleExitSearching();
+  h.settle();
+  showAndWait(h, reorderedReading(4));
+  EXPECT_EQ(h.page->shown()->size(), 300u);
+  expectRowsOnScreen(h, "after the search");
+}
+
+// Every cell stays under its header cell as the page narrows (to a table
+// of fewer columns, or to cards) and widens again, through polls.
+TEST(RequestsPage, RowsStayUnderTheHeaderThroughNarrowingAndWidening) {
+  for (const int narrow : {900, 700}) {
+    SCOPED_TRACE(narrow);
+    RequestsHost h(RequestFeed::live);
+    showAndWait(h, reorderedReading(0));
+    int step = 1;
+    for (const int width : {1280, narrow, 1280, narrow, 1280}) {
+      h.page->resize(width, 720);
+      h.settle();
+      showAndWait(h, reorderedReading(step++));
+      if (width < views::kRecordTableMinWidth) {
+        EXPECT_FALSE(h.page->frame()->showsTable());
+        continue;
+      }
+      ASSERT_TRUE(h.page->frame()->showsTable());
+      expectRowsOnScreen(h, "at " + std::to_string(width));
+      const auto& header = h.page->frame()->header()->cells();
+      const auto& columns = h.page->frame()->table()->tableColumns;
+      const auto rows = h.rows();
+      ASSERT_FALSE(rows.empty());
+      for (auto* row : rows) {
+        ASSERT_EQ(row->columnCount(), header.size());
+        for (std::size_t i = 0; i < header.size(); ++i) {
+          if (columns[i].endAligned) continue;
+          // Row cells start 8 px into their column, header cells at its edge.
+          const double headerX = header[i]->mapTo(&h.window, QPoint()).x();
+          const QRectF cell = row->cells()->cellRect(i);
+          EXPECT_NEAR(row->cells()->mapTo(&h.window, cell.topLeft().toPoint()).x() - 8, headerX, 1.0)
+              << "column " << i << " at " << width;
+          EXPECT_LE(row->cells()->mapTo(&h.window, cell.bottomRight().toPoint()).x(), width);
+        }
+      }
+    }
+  }
+}
+
 TEST(RequestsPage, ALargeReadingIsRankedOffTheLoop) {
   RequestsHost h(RequestFeed::live);
   auto reading = [](Int step, std::size_t n) {

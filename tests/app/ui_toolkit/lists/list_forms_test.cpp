@@ -21,6 +21,8 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <random>
 #include <set>
 
 namespace quorvex::ui {
@@ -335,6 +337,104 @@ TEST(OrmellListView, ARowUnderThePointerIsHiddenAtOnceWhenLetGo) {
   EXPECT_EQ(hoveredHides.hides, 1);
   EXPECT_EQ(otherHides.hides, 0);
   expectOnlyLiveRowsShown(*f.view);
+}
+
+// Keys in a new order: the rows stay at their places on screen, each
+// rebound for the key now there, and none is made or destroyed. Keys that
+// moved together (items arrived before them) take their rows along, so
+// the reader's rows stay where they were on screen.
+TEST(OrmellListView, ANewOrderRebindsTheRowsInPlaceAndABlockThatMovedIsFollowed) {
+  struct Case {
+    const char* name;
+    double scrolledTo;
+    std::function<void(std::vector<QString>&)> change;
+    bool followed;  // the rows on screen keep their keys (else their places)
+  };
+  const Case cases[] = {
+      {"shuffled at the top", 0, [](auto& d) { std::shuffle(d.begin(), d.end(), std::mt19937(5)); }, false},
+      {"shuffled, scrolled", 6000, [](auto& d) { std::shuffle(d.begin(), d.end(), std::mt19937(7)); }, false},
+      {"reversed, scrolled", 30000, [](auto& d) { std::reverse(d.begin(), d.end()); }, false},
+      {"neighbours swapped, scrolled", 6000,
+       [](auto& d) {
+         for (std::size_t i = 0; i + 1 < d.size(); i += 2) std::swap(d[i], d[i + 1]);
+       },
+       false},
+      {"a hundred arrived first, scrolled", 6000,
+       [](auto& d) {
+         for (int i = 0; i < 100; ++i) d.insert(d.begin(), QStringLiteral("new%1").arg(i));
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<QString> data;
+    for (int i = 0; i < 1000; ++i) data.push_back(QStringLiteral("k%1").arg(i));
+    OrmellListView::Options o = itemsOptions(data.size());
+    // Table rows: one height; what each shows.
+    std::map<const QWidget*, QString> shows;
+    o.itemBuilder = [&](std::size_t i, QWidget* reuse) {
+      auto* row = reuse ? static_cast<FormRow*>(reuse) : new FormRow(400, 40);
+      shows[row] = data[i];
+      return row;
+    };
+    o.estimatedExtent = 40;
+    o.keyOf = [&](std::size_t i) { return data[i]; };
+    o.findChildIndexCallback = [&](const QString& key) -> std::optional<std::size_t> {
+      const auto it = std::find(data.begin(), data.end(), key);
+      if (it == data.end()) return std::nullopt;
+      return static_cast<std::size_t>(it - data.begin());
+    };
+    FormFixture f(o);
+    f.host.show();
+    f.view->jumpTo(c.scrolledTo);
+    f.clock->pump();
+    QApplication::sendPostedEvents();
+    std::map<QString, std::pair<QWidget*, int>> before;  // key -> row, top on screen
+    std::map<std::size_t, int> topAt;
+    for (const auto& [item, row] : f.view->sliver().liveRows()) {
+      before[data[item]] = {row, row->y()};
+      topAt[item] = row->y();
+    }
+    ASSERT_FALSE(topAt.empty());
+    const std::size_t firstBefore = topAt.begin()->first;
+    auto destroyed = std::make_shared<int>(0);
+    QObject counter;
+    for (QWidget* w : f.view->findChildren<QWidget*>())
+      QObject::connect(w, &QObject::destroyed, &counter, [destroyed] { ++*destroyed; });
+    const auto rowsBefore = f.view->findChildren<FormRow*>().size();
+    const double pixels = f.view->position().pixels();
+
+    c.change(data);
+    f.view->itemsChanged(data.size());
+    f.clock->pump();
+    QApplication::sendPostedEvents();
+
+    EXPECT_EQ(*destroyed, 0);
+    EXPECT_EQ(f.view->findChildren<FormRow*>().size(), rowsBefore) << "no row made";
+    expectOnlyLiveRowsShown(*f.view);
+    const auto live = f.view->sliver().liveRows();
+    ASSERT_FALSE(live.empty());
+    for (const auto& [item, row] : live) {
+      EXPECT_EQ(shows[row], data[item]) << "each row shows the item at its place";
+      EXPECT_EQ(row->height(), 40);
+    }
+    if (c.followed) {
+      for (const auto& [key, was] : before) {
+        const auto at = std::find(data.begin(), data.end(), key);
+        ASSERT_NE(at, data.end());
+        QWidget* now = f.view->rowFor(std::size_t(at - data.begin()));
+        ASSERT_EQ(now, was.first) << key.toStdString() << " kept its row";
+        EXPECT_EQ(now->y(), was.second) << key.toStdString() << " stayed where it was on screen";
+      }
+    } else {
+      EXPECT_EQ(live.front().first, firstBefore) << "the rows stay at their places";
+      EXPECT_EQ(f.view->position().pixels(), pixels);
+      for (const auto& [item, row] : live)
+        if (topAt.count(item)) {
+          EXPECT_EQ(row->y(), topAt[item]) << "item " << item;
+        }
+    }
+  }
 }
 
 TEST(OrmellListView, WithoutKeysChangedItemsAreBuiltAgainInTheirRows) {

@@ -118,6 +118,34 @@ TEST_F(NavigatorTest, ABackLayerOnAPageThatBecomesInactiveCloses) {
   EXPECT_FALSE(layer->registered());
 }
 
+TEST_F(NavigatorTest, ABackLayerDestroyedBeforeItsPageChangesActivityHearsNothing) {
+  QWidget* home = nullptr;
+  HomeRoute* route = addHome(&home);
+  auto* tab = new QWidget(home);
+  auto* activity = new PageActivityScope(tab, true);
+  auto* inner = new QWidget(tab);
+  int closed = 0;
+  // As a search that closes: its layer goes, the page stays and keeps being
+  // switched in and out.
+  auto* layer = new BackLayerScope(inner, [&] { ++closed; });
+  frames(1);
+  ASSERT_TRUE(route->hasLocalHistory());
+  delete layer;
+  EXPECT_FALSE(route->hasLocalHistory());
+  activity->setActive(false);
+  activity->setActive(true);
+  frames(1);
+  EXPECT_EQ(closed, 0);
+  EXPECT_FALSE(route->hasLocalHistory());
+  // A new layer on the same page still follows the flag.
+  auto* again = new BackLayerScope(inner, [&] { ++closed; });
+  frames(1);
+  ASSERT_TRUE(again->registered());
+  activity->setActive(false);
+  frames(1);
+  EXPECT_EQ(closed, 1);
+}
+
 TEST(FadeThrough, TheLookOfBothAnimations) {
   EXPECT_EQ(fadeThroughLook(1.0, 0.0).opacity, 1.0);
   EXPECT_EQ(fadeThroughLook(1.0, 0.0).scale, 1.0);
