@@ -61,6 +61,7 @@ std::shared_ptr<SettingsSaver> makeSettingsSaver(state::Container& c) {
   env.save = [](const Config& config) { return preferences().saveConfig(config); };
   env.lastFailure = [] { return preferences().lastSaveFailure(); };
   env.tell = [](const std::string& text) { state::showBanner(text, BannerLevel::error); };
+  env.writable = [] { return !preferences().unavailable(); };
   Config stored = bootstrap().startConfig().value_or(c.read(state::configProvider));
   return std::make_shared<SettingsSaver>(c, std::move(stored), std::move(env));
 }
