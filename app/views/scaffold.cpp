@@ -147,7 +147,7 @@ SheetPlace Scaffold::placeNow() {
   }
   if (ui::Route* route = ui::Route::of(this)) {
     // An active route below, or local history that implies a dismissal.
-    p.canGoBack = !route->isFirst() || route->willHandlePopInternally();
+    p.canGoBack = route->impliesAppBarDismissal();
   }
   // Built before it has a place: no view scope yet, and the next show or
   // dependency change decides again.
