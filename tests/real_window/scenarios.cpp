@@ -5,6 +5,7 @@
 // matched against the title of the same page as the program draws it for
 // `--screenshot-route` on the same display.
 #include "tests/real_window/scenarios.h"
+#include "tests/real_window/scenario_steps.h"
 
 #include "tests/real_window/loopback.h"
 #include "tests/real_window/processes.h"
@@ -96,6 +97,8 @@ bool editConfig(const QString& dataHome, const std::function<void(nlohmann::json
   return true;
 }
 
+}  // namespace
+
 // A seeded start whose mixed port is a free one.
 int startSeededOnFreePort(Stage& s) {
   const int port = freePort();
@@ -106,6 +109,8 @@ int startSeededOnFreePort(Stage& s) {
   s.startApp();
   return port;
 }
+
+namespace {
 
 // ---- pictures of pages ----
 
@@ -224,6 +229,8 @@ std::string curlThrough(int port, const std::string& url) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+}  // namespace
+
 // Presses the dashboard's start button (in Direct mode first when asked:
 // the seeded rules reject loopback) and waits for the mixed port.
 void startCore(Stage& s, int port, bool direct) {
@@ -232,6 +239,8 @@ void startCore(Stage& s, int port, bool direct) {
   s.check(s.waitUntil([port] { return listening(port); }, 15s),
           "after the start button, nothing listens on the mixed port " + std::to_string(port));
 }
+
+namespace {
 
 // ---- scenarios ----
 
@@ -478,6 +487,8 @@ void narrowDock(Stage& s) {
   }
 }
 
+}  // namespace
+
 // The program's resident memory in MB (its own, not the core's), or -1.
 double residentMb(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -486,6 +497,8 @@ double residentMb(pid_t pid) {
     if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
   return -1;
 }
+
+namespace {
 
 void loadOfHeldTunnels(Stage& s) {
   // 500 tunnels take 500 sockets here, 500 at the far end and twice that in
@@ -640,6 +653,9 @@ const std::vector<Scenario>& scenarios() {
       {"load_held_tunnels",
        "500 tunnels held through the mixed port: rows shown, pings answered within 100 ms for 30 s, at most 15 MB per 1000",
        loadOfHeldTunnels},
+      {"load_echoing_tunnels",
+       "2000 tunnels echoing through the mixed port: pings, rows scrolled, searched, sorted and resized, memory given back",
+       loadOfEchoingTunnels},
       {"keyboard_profile_card", "Tab to a profile card, Return, the menu key at the card, Space on Edit, Escape",
        keyboardProfileCard},
   };
