@@ -107,14 +107,14 @@ bool showsRows(const QImage& image) {
 
 // Every title in the header stands over cells of its column: each header
 // run of ink starts or ends where a run of the rows' ink does (start-aligned
-// and end-aligned columns), give or take a few pixels.
+// and end-aligned columns), give or take a chip's inset.
 std::string cellsUnderHeaders(const QImage& image) {
   const auto titles = inkRuns(inkColumns(image, load::place::header), 10);
   const auto cells = inkRuns(inkColumns(image, load::place::firstRows), 10);
   if (titles.size() < 3) return "the header shows " + std::to_string(titles.size()) + " titles";
   for (const auto& [start, end] : titles) {
     const bool under = std::any_of(cells.begin(), cells.end(), [&](const auto& c) {
-      return std::abs(c.first - start) <= 4 || std::abs(c.second - end) <= 4;
+      return std::abs(c.first - start) <= 8 || std::abs(c.second - end) <= 8;
     });
     if (!under)
       return "no cells under the header title at x " + std::to_string(load::place::header.left() + start) + "-" +
