@@ -1,11 +1,15 @@
 // A test program killed mid-run (a time-out, a kill) takes with it what it
-// started, a process detached from it included, and its runtime folder.
+// started, a process detached from it included, and its runtime folder; and
+// tests that start the whole app each run in a process of their own, even
+// where the run inherited the own-process variable.
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <gtest/gtest.h>
+
+#include "tests/support/own_process.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -16,6 +20,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -86,6 +91,40 @@ TEST(TestLife, WhatATestStartsEndsWithItsKill) {
   bool removed = false;
   for (int i = 0; i < 100 && !(removed = !std::filesystem::exists(runtime)); ++i) std::this_thread::sleep_for(50ms);
   EXPECT_TRUE(removed) << runtime << " is left behind";
+}
+
+constexpr const char* kPidList = "QV_LIFE_TEST_PID_LIST";
+
+// Stand-ins for two tests that start the app: each notes the process it ran in.
+class OwnProcessChild : public ::testing::TestWithParam<int> {};
+TEST_P(OwnProcessChild, NotesItsProcess) {
+  if (!std::getenv(kPidList)) GTEST_SKIP() << "run by TwoAppTestsNeverShareAProcess";
+  QV_OWN_PROCESS();
+  std::ofstream(std::getenv(kPidList), std::ios::app) << ::getpid() << "\n";
+}
+INSTANTIATE_TEST_SUITE_P(Two, OwnProcessChild, ::testing::Values(1, 2));
+
+TEST(TestLife, TwoAppTestsNeverShareAProcess) {
+  const auto file = std::filesystem::temp_directory_path() / ("qv-own-" + std::to_string(::getpid()));
+  std::filesystem::remove(file);
+  // As from a run inside another test's own process, and as a child gets it.
+  for (const char* inherited : {"1", "Two/OwnProcessChild.NotesItsProcess/1"}) {
+    SCOPED_TRACE(inherited);
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kPidList, QString::fromStdString(file.string()));
+    env.insert("QV_OWN_PROCESS", inherited);
+    run.setProcessEnvironment(env);
+    run.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=Two/OwnProcessChild.*"});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    EXPECT_EQ(run.exitCode(), 0) << run.readAll().toStdString();
+    std::ifstream in(file);
+    std::vector<long> pids;
+    for (long pid; in >> pid;) pids.push_back(pid);
+    std::filesystem::remove(file);
+    ASSERT_EQ(pids.size(), 2u);
+    EXPECT_NE(pids[0], pids[1]) << "both ran in one process";
+  }
 }
 
 }  // namespace
