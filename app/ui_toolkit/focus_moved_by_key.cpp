@@ -1,10 +1,12 @@
 #include "app/ui_toolkit/focus_moved_by_key.h"
 
+#include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/scope.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineF>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -80,6 +82,68 @@ bool FocusMovedByKey::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
+// ---- FocusKeeper ----
+
+FocusKeeper::FocusKeeper(QObject* parent) : QObject(parent) {
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+    connect(app, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) { changed(old, now); });
+}
+
+FocusKeeper::~FocusKeeper() = default;
+
+void FocusKeeper::changed(QWidget* old, QWidget* now) {
+  if (now && !now->isWindow()) {
+    chain_.clear();
+    for (QWidget* w = now->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) chain_.emplace_back(w);
+    window_ = now->window();
+    return;
+  }
+  // Lost to nothing (or to the bare window). The control may be on its way
+  // out: only its place is read, now.
+  if (!old || old->isWindow() || !FocusMovedByKey::instance().moved()) return;
+  window_ = old->window();
+  at_ = old->mapTo(old->window(), old->rect().center());
+  if (pending_) return;
+  pending_ = true;
+  // After the frame: what replaces the control is in place by then.
+  FrameScheduler::instance().addPostFrameCallback([this](Duration) { restore(); }, this);
+  FrameScheduler::instance().scheduleFrame();
+}
+
+void FocusKeeper::restore() {
+  pending_ = false;
+  QWidget* focus = QApplication::focusWidget();
+  if ((focus && !focus->isWindow()) || !window_ || !window_->isVisible()) return;
+  if (!FocusMovedByKey::instance().moved()) return;
+  for (const QPointer<QWidget>& a : chain_) {
+    if (!a || !a->isVisible() || a->window() != window_) continue;
+    if (QWidget* stop = nearestStop(a, at_)) {
+      stop->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
+}
+
+QWidget* FocusKeeper::nearestStop(QWidget* ancestor, QPoint at) {
+  QWidget* window = ancestor->window();
+  QWidget* best = nullptr;
+  double bestDistance = 0;
+  for (QWidget* w : ancestor->findChildren<QWidget*>()) {
+    if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !w->isVisible() || !w->isEnabled()) continue;
+    const QPoint centre = w->mapTo(window, w->rect().center());
+    // Something else drawn at its centre (a scrim, a page over it, the
+    // edge of a scrolled list) hides it.
+    QWidget* hit = window->childAt(centre);
+    if (!hit || !(hit == w || w->isAncestorOf(hit) || hit->isAncestorOf(w))) continue;
+    const double distance = QLineF(centre, at).length();
+    if (!best || distance < bestDistance) {
+      best = w;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
 namespace {
 
 struct RemoteScopeFlag {
@@ -90,6 +154,7 @@ struct RemoteScopeFlag {
 
 RemoteFocusAdapter::RemoteFocusAdapter(QWidget* host, bool enabled) : QObject(host), enabled_(enabled) {
   FocusMovedByKey::instance().attach();
+  new FocusKeeper(this);
   new Scope<RemoteScopeFlag>(host, std::make_shared<const RemoteScopeFlag>(RemoteScopeFlag{enabled}));
 }
 
