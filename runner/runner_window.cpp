@@ -32,7 +32,8 @@ RunnerWindow::RunnerWindow(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   view_ = new QWidget(this);
   view_->setObjectName(QStringLiteral("QuorvexVimoEngineView"));
-  view_->setFocusPolicy(Qt::StrongFocus);
+  // It takes the keys at the start; Tab passes it by, as it draws no ring.
+  view_->setFocusPolicy(Qt::ClickFocus);
   layout->addWidget(view_);
 }
 

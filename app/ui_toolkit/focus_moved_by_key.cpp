@@ -91,18 +91,29 @@ FocusKeeper::FocusKeeper(QObject* parent) : QObject(parent) {
 
 FocusKeeper::~FocusKeeper() = default;
 
+namespace {
+
+QPoint centreInWindow(const QWidget* w) { return w->mapTo(w->window(), w->rect().center()); }
+
+}  // namespace
+
 void FocusKeeper::changed(QWidget* old, QWidget* now) {
   if (now && !now->isWindow()) {
-    chain_.clear();
-    for (QWidget* w = now->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) chain_.emplace_back(w);
-    window_ = now->window();
+    // The control before this one: where the keys came from (a menu that
+    // closes and is lost too leaves its opener to go back to).
+    if (old && !old->isWindow() && current_.window == old->window()) current_.at = centreInWindow(old);
+    previous_ = std::move(current_);
+    current_ = Spot{};
+    for (QWidget* w = now->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) current_.chain.emplace_back(w);
+    current_.window = now->window();
+    current_.at = centreInWindow(now);
     return;
   }
   // Lost to nothing (or to the bare window). The control may be on its way
   // out: only its place is read, now.
   if (!old || old->isWindow() || !FocusMovedByKey::instance().moved()) return;
-  window_ = old->window();
-  at_ = old->mapTo(old->window(), old->rect().center());
+  current_.window = old->window();
+  current_.at = centreInWindow(old);
   if (pending_) return;
   pending_ = true;
   // After the frame: what replaces the control is in place by then.
@@ -113,13 +124,15 @@ void FocusKeeper::changed(QWidget* old, QWidget* now) {
 void FocusKeeper::restore() {
   pending_ = false;
   QWidget* focus = QApplication::focusWidget();
-  if ((focus && !focus->isWindow()) || !window_ || !window_->isVisible()) return;
-  if (!FocusMovedByKey::instance().moved()) return;
-  for (const QPointer<QWidget>& a : chain_) {
-    if (!a || !a->isVisible() || a->window() != window_) continue;
-    if (QWidget* stop = nearestStop(a, at_)) {
-      stop->setFocus(Qt::OtherFocusReason);
-      return;
+  if ((focus && !focus->isWindow()) || !FocusMovedByKey::instance().moved()) return;
+  for (const Spot* spot : {&current_, &previous_}) {
+    if (!spot->window || !spot->window->isVisible() || spot->window != current_.window) continue;
+    for (const QPointer<QWidget>& a : spot->chain) {
+      if (!a || !a->isVisible()) continue;
+      if (QWidget* stop = nearestStop(a, spot->at)) {
+        stop->setFocus(Qt::OtherFocusReason);
+        return;
+      }
     }
   }
 }

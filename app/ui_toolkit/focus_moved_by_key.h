@@ -60,11 +60,14 @@ class FocusKeeper : public QObject {
   static QWidget* nearestStop(QWidget* ancestor, QPoint at);
 
  private:
+  struct Spot {
+    std::vector<QPointer<QWidget>> chain;  // a focused control's ancestors, inner first
+    QPointer<QWidget> window;
+    QPoint at;  // the control's centre in its window, when it was last seen
+  };
   void changed(QWidget* old, QWidget* now);
   void restore();
-  std::vector<QPointer<QWidget>> chain_;  // the focused control's ancestors, inner first
-  QPointer<QWidget> window_;
-  QPoint at_;  // the lost control's centre, in its window
+  Spot current_, previous_;
   bool pending_ = false;
 };
 
