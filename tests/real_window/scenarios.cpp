@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <csignal>
@@ -658,6 +659,69 @@ int profileFiles(Stage& s) { return static_cast<int>(QDir(s.app().dataHome() + "
 
 }  // namespace keys
 
+// The profiles as stored: (label, whether it has its place in the order).
+std::vector<std::pair<std::string, bool>> storedProfiles(const QString& dataHome) {
+  std::vector<std::pair<std::string, bool>> out;
+  sqlite3* db = nullptr;
+  const std::string file = (dataHome + "/database.sqlite").toStdString();
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return out;
+  }
+  sqlite3_busy_timeout(db, 2000);
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT label, \"order\" IS NOT NULL FROM profiles", -1, &st, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const auto* label = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      out.emplace_back(label ? label : "", sqlite3_column_int(st, 1) != 0);
+    }
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return out;
+}
+
+// The link form by the keys alone. The link field has the keys as it
+// opens; four Tabs (the secret key, its eye, Cancel) reach Submit, whose
+// Return the empty link refuses; two more (the header's toggle) reach
+// Name, one more Link, one more the secret key, where Return submits. The
+// profile is stored under the typed name, with its place in the order.
+void keyboardLinkForm(Stage& s) {
+  LoopbackHttp host;
+  host.serve("/sub.yaml", {.body = "proxies:\n  - {name: Loopback, type: socks5, server: 127.0.0.1, port: 9}\n"
+                                   "rules:\n  - MATCH,DIRECT\n",
+                           .contentType = "text/yaml",
+                           .headers = {},
+                           .delayMs = 0});
+  s.check(host.start() > 0, "the subscription host did not start");
+  s.startApp();
+  s.click(place::profilesPlain, place::titleText);
+  s.click(place::addProfileEmpty, place::addProfileMenu);
+  s.click(place::menuLink, place::linkForm);
+  s.settle();
+  const QImage open = s.picture();
+  for (int i = 0; i < 4; ++i) s.key(keys::kTab);
+  s.key(keys::kReturn);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), open, place::linkForm, 6) > 0.01; }, 5s),
+          "Submit with the link empty showed no error in the form");
+  s.settle();
+  s.key(keys::kTab);
+  s.key(keys::kTab);
+  s.type("Keys Name");
+  s.key(keys::kTab);
+  s.type("http://127.0.0.1:" + std::to_string(host.port()) + "/sub.yaml");
+  s.key(keys::kTab);
+  s.settle();
+  s.key(keys::kReturn);
+  s.check(s.waitUntil([&] { return !host.requests().empty(); }, 10s),
+          "Return in the secret key after Tabs through the form fetched nothing: Tab did not reach Name and Link");
+  s.check(s.waitUntil([&] { return !storedProfiles(s.app().dataHome()).empty(); }, 10s), "no profile was stored");
+  const auto stored = storedProfiles(s.app().dataHome());
+  s.check(stored.size() == 1 && stored[0].first == "Keys Name",
+          "the stored profile is not named as typed in Name: \"" + (stored.empty() ? "" : stored[0].first) + "\"");
+  s.check(stored[0].second, "the new profile is stored without its place in the order");
+}
+
 // The Port form of General: eleven Tabs (one more than its stops) leave
 // nothing behind its scrim or on the caption with the focus.
 void keyboardPortForm(Stage& s) {
@@ -874,6 +938,8 @@ const std::vector<Scenario>& scenarios() {
        loadOfHeldTunnels},
       {"keyboard_profile_card", "Tab to a profile card, Return, the menu key at the card, Space on Edit, Escape",
        keyboardProfileCard},
+      {"keyboard_link_form", "Tab in the link form reaches Name, Link and the secret key, before and after Submit",
+       keyboardLinkForm},
       {"keyboard_port_form", "11 Tabs in the Port form keep the focus inside it", keyboardPortForm},
       {"keyboard_delete_profile", "the delete question answers Return at once and keeps Tab; a ring after it",
        keyboardDeleteProfile},
