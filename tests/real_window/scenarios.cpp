@@ -9,6 +9,7 @@
 #include "tests/real_window/loopback.h"
 #include "tests/real_window/processes.h"
 #include "tests/real_window/stage.h"
+#include "tests/real_window/window_frame.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -622,6 +623,8 @@ void keyboardProfileCard(Stage& s) {
 
 const std::vector<Scenario>& scenarios() {
   static const std::vector<Scenario> list = {
+      {"window_frame", "no system title bar; the header drags and maximises; maximised again after a restart",
+       windowFrame},
       {"tools_row", "one press after a move on a Tools row opens its page", toolsRowOpensItsPage},
       {"link_subscription", "Add profile, Link, a subscription served on loopback shows as a card", linkSubscription},
       {"start_and_request", "start, curl through the mixed port, the request listed", startAndRequest},
