@@ -135,6 +135,32 @@ void windowFrame(Stage& s) {
                      ", " + std::to_string(before.y()) + ") to (" + std::to_string(after.x()) + ", " +
                      std::to_string(after.y()) + ")");
 
+  // Without the manager's border the window's own edge resizes it (inwards:
+  // the screen's edge is near after the move).
+  const QPoint edge = after.topLeft() + QPoint(after.width() - 2, after.height() / 2);
+  hands.moveTo(edge);
+  std::this_thread::sleep_for(120ms);
+  hands.press();
+  std::this_thread::sleep_for(60ms);
+  // Each step waits for the window to be drawn at its size, as the manager
+  // does before it takes the next one.
+  for (int step = 1; step <= 4; ++step) {
+    hands.moveTo(edge - QPoint(60 * step / 4, 0));
+    std::this_thread::sleep_for(150ms);
+  }
+  std::this_thread::sleep_for(200ms);
+  hands.release();
+  const auto narrowed = [&] {
+    const auto g = hands.geometry(window);
+    return g && g->topLeft() == after.topLeft() && g->height() == after.height() &&
+           std::abs(g->width() - (after.width() - 60)) <= 4;
+  };
+  const bool resized = s.waitUntil(narrowed, 5s);
+  const QRect narrow = hands.geometry(window).value_or(QRect());
+  s.check(resized, "dragging the right edge did not narrow the window by 60: " + std::to_string(after.width()) + "x" +
+                       std::to_string(after.height()) + " became " + std::to_string(narrow.width()) + "x" +
+                       std::to_string(narrow.height()));
+
   // A double click on the header maximises the window.
   const QPoint header = after.topLeft() + QPoint(640, 16);
   hands.moveTo(header);
