@@ -340,20 +340,30 @@ Task<void> Bootstrap::handleFailedPreference() {
   const AppLocalizations& texts = currentAppLocalizations();
   bool confirmed = false;
   if (DialogService* dialogs = dialogService()) {
+    logWarning("the preferences file cannot be read; asking whether to set it aside");
     try {
-      auto asking = dialogs->showMessage(texts.cacheCorrupt(), {.title = texts.tip()});
+      auto asking = dialogs->showMessage(texts.preferencesUnreadable(), {.title = texts.tip()});
       confirmed = (co_await asking).value_or(false);
+    } catch (const TaskCancelled&) {
+      throw;  // the app is going away: nothing more to start
+    } catch (const TaskAbandoned&) {
+      throw;
     } catch (const std::exception& e) {
       // No view to ask in: as without dialogs, the file stays.
       logWarning(std::string("the preferences file cannot be read and the question failed: ") + e.what());
     }
   } else {
-    logWarning("the preferences file cannot be read and no dialog can ask to clear it");
+    logWarning("the preferences file cannot be read and no dialog can ask what to do with it");
   }
-  if (confirmed) {
-    auto clearing = setPreferencesFileAside();
-    co_await clearing;
+  if (!confirmed) {
+    // The user's file stays untouched: the app goes on with the defaults and writes nothing.
+    logWarning("the preferences file cannot be read; going on with default settings, the file is left as it is");
+    co_return;
   }
+  auto clearing = setPreferencesFileAside();
+  co_await clearing;
+  commonPrint().log("the unreadable preferences file was set aside; the next start begins with fresh settings",
+                    LogLevel::info);
   auto exiting = awaited(hooks.exitWithoutSaving);
   co_await exiting;
 }

@@ -61,6 +61,7 @@ std::shared_ptr<SettingsSaver> makeSettingsSaver(state::Container& c) {
   env.save = [](const Config& config) { return preferences().saveConfig(config); };
   env.lastFailure = [] { return preferences().lastSaveFailure(); };
   env.tell = [](const std::string& text) { state::showBanner(text, BannerLevel::error); };
+  env.writable = [] { return !preferences().unavailable(); };
   Config stored = bootstrap().startConfig().value_or(c.read(state::configProvider));
   return std::make_shared<SettingsSaver>(c, std::move(stored), std::move(env));
 }
@@ -245,18 +246,11 @@ struct Managers {
     if (Window* w = window()) w->desktop().addListener(&lifecycle);
     AppActions& a = *c.read(state::appActionsProvider);
     CoreManagerEnvironment core;
-    core.fullSetup = [&a] { detach(a.setup.fullSetup()); };
-    core.applyProfileDebounce = [&a](bool force) { a.setup.applyProfileDebounce(force); };
-    core.applyIfGlobalRulesUsed = [&a] { a.setup.applyIfGlobalRulesUsed(); };
-    core.setDelay = [&a](const Delay& d) { a.proxies.setDelay(d); };
-    core.updateGroupsDebounce = [&a] { a.proxies.updateGroupsDebounce(); };
     core.showErrorBanner = [](const QString& text) { state::showBanner(text.toStdString(), BannerLevel::error); };
     core.isResumed = [this] { return lifecycle.state() == AppLifecycleState::resumed; };
     core.applyRouteSnapshot = [&c](const RouteSnapshot& snapshot) {
       c.notifier(state::routeTrackerProvider).applySnapshot(snapshot);
     };
-    core.handleGeoUpdate = [&a](const GeoUpdateEvent& e) { a.handleGeoUpdate(e); };
-    core.keepUpdatingAction = [&a] { a.updating(); };
     coreManager = std::make_unique<CoreManager>(c, std::move(core));
 
     if (Window* w = window()) {

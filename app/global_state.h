@@ -74,7 +74,6 @@ class GlobalState {
 
   // The patch's globalUa when not blank, else the app's own user agent.
   std::string ua() const;
-  static constexpr bool canCrashCore = false;
 
  private:
   std::unique_ptr<state::Container> container_;

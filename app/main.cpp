@@ -38,6 +38,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -255,6 +256,19 @@ int appMain(const QuorvexAppEntry* entry) {
   for (int i = 0; i < entry->argc; ++i) arguments.emplace_back(entry->argv[i] ? entry->argv[i] : "");
   if (prepareRouteLaunch(arguments)) return 0;
   const auto screenshot = routeLaunchPending() ? std::nullopt : screenshotRequestOf(arguments);
+  if (screenshot || routeLaunchPending()) {
+    // Such a run ends early only when another window holds the data folder:
+    // without its picture or route that is a failure, not a quiet success.
+    auto end = bootstrap().hooks.endProcess;
+    bootstrap().hooks.endProcess = [end](int code) {
+      if (code == 0) {
+        std::fprintf(stderr, "Quorvex_Vimo: another window owns the data folder; nothing was opened\n");
+        code = 1;
+      }
+      if (end) end(code);
+      else std::_Exit(code);
+    };
+  }
   // The picture is of the settled screen: entrance motions would only
   // delay it, and the screen they settle on is the same.
   if (screenshot) ui::MotionSettings::instance().setAnimationsDisabled(true);

@@ -470,26 +470,9 @@ std::shared_ptr<Tracked> ProxyEngine::Impl::track(const RouteMetadata& m, const 
   auto t = std::make_shared<Tracked>();
   t->id = randomHex(4) + "-" + randomHex(2) + "-" + randomHex(2) + "-" + randomHex(2) + "-" + randomHex(6);
   t->start = isoNow();
-  t->metadata = Json{{"uid", 0},
-                     {"network", m.network},
-                     {"type", type},
-                     {"sourceIP", m.sourceIP},
-                     {"sourcePort", std::to_string(m.sourcePort)},
-                     {"destinationIP", m.destinationIP},
-                     {"destinationPort", std::to_string(m.destinationPort)},
-                     {"host", m.host},
-                     {"dnsMode", "normal"},
-                     {"process", ""},
-                     {"processPath", ""},
-                     {"remoteDestination", ""},
-                     {"sourceGeoIP", Json::array()},
-                     {"destinationGeoIP", Json::array()},
-                     {"destinationIPASN", ""},
-                     {"sourceIPASN", ""},
-                     {"specialRules", ""},
-                     {"specialProxy", ""},
-                     {"mitm", mitm},
-                     {"mitmRefused", false}};
+  t->route = m;
+  t->type = type;
+  t->mitm = mitm;
   t->chains = d.route.chains;
   t->rule = d.match.rule;
   t->rulePayload = d.match.payload;

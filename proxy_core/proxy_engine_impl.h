@@ -150,7 +150,12 @@ struct Route {
 
 struct Tracked {
   std::string id;
-  Json metadata;
+  // Kept as fields, the record's JSON made when asked: thousands of open
+  // connections each holding a twenty-key object took kilobytes apiece,
+  // and what they left between the blocks that outlive them stayed resident.
+  RouteMetadata route;
+  std::string type;
+  bool mitm = false;
   Json chains;
   std::string rule;
   std::string rulePayload;
@@ -162,9 +167,32 @@ struct Tracked {
   unsigned long long reportedUp = 0, reportedDown = 0;
   std::function<void()> close;
 
+  Json metadata() const {
+    return Json{{"uid", 0},
+                {"network", route.network},
+                {"type", type},
+                {"sourceIP", route.sourceIP},
+                {"sourcePort", std::to_string(route.sourcePort)},
+                {"destinationIP", route.destinationIP},
+                {"destinationPort", std::to_string(route.destinationPort)},
+                {"host", route.host},
+                {"dnsMode", "normal"},
+                {"process", ""},
+                {"processPath", ""},
+                {"remoteDestination", ""},
+                {"sourceGeoIP", Json::array()},
+                {"destinationGeoIP", Json::array()},
+                {"destinationIPASN", ""},
+                {"sourceIPASN", ""},
+                {"specialRules", ""},
+                {"specialProxy", ""},
+                {"mitm", mitm},
+                {"mitmRefused", false}};
+  }
+
   Json toJson() const {
     return Json{{"id", id},          {"upload", upload.load()},     {"download", download.load()},
-                {"start", start},    {"metadata", metadata},        {"chains", chains},
+                {"start", start},    {"metadata", metadata()},      {"chains", chains},
                 {"rule", rule},      {"rulePayload", rulePayload},  {"downloadSpeed", downSpeed},
                 {"uploadSpeed", upSpeed}};
   }

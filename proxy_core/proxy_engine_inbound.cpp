@@ -261,7 +261,7 @@ awaitable<void> ProxyEngine::Impl::serveHttp(tcp::socket client, std::string buf
     if (!exchange) {
       // The capture went off meanwhile (or was never on).
       std::lock_guard lock(trackMutex);
-      t->metadata["mitm"] = false;
+      t->mitm = false;
     }
     if (exchange && !buffer.empty()) capture.requestBytes(*exchange, buffer.data(), buffer.size());
     relay(std::move(client), std::move(*remote), t, forward + buffer, exchange);

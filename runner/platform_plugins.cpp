@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 namespace quorvex::runner {
 namespace {
@@ -428,8 +429,8 @@ void PlatformPlugins::registerWindow() {
   });
   simple("close", [w](const QVariantMap&) { w->close(); });
   simple("minimize", [w](const QVariantMap&) { w->showMinimized(); });
-  simple("maximize", [w](const QVariantMap&) { w->showMaximized(); });
-  simple("unmaximize", [w](const QVariantMap&) { w->showNormal(); });
+  simple("maximize", [w](const QVariantMap&) { w->setMaximized(true); });
+  simple("unmaximize", [w](const QVariantMap&) { w->setMaximized(false); });
   simple("startDragging", [w](const QVariantMap&) {
     if (w->windowHandle()) w->windowHandle()->startSystemMove();
   });
@@ -442,10 +443,16 @@ void PlatformPlugins::registerWindow() {
     w->setWindowFlag(Qt::WindowStaysOnTopHint, flag(args));
     if (visible) w->show();  // changing flags hides a shown window
   });
-  // Kept as properties: this desktop has no taskbar switch, rounded corners or title-bar styles to set.
+  // Kept as properties: this desktop has no taskbar switch or rounded corners to set.
   simple("setSkipTaskbar", [w, flag](const QVariantMap& args) { w->setProperty("quorvexSkipTaskbar", flag(args)); });
   simple("setRoundedCorners", [w, flag](const QVariantMap& args) { w->setProperty("quorvexRoundedCorners", flag(args)); });
-  simple("setTitleBarStyle", [w](const QVariantMap& args) { w->setProperty("quorvexTitleBarStyle", args.value("style")); });
+  // "hidden": the app draws its own title bar, the system none.
+  simple("setTitleBarStyle", [w](const QVariantMap& args) {
+    const QString style = args.value(QStringLiteral("style")).toString();
+    if (style == QLatin1String("hidden")) w->setFrameless(true);
+    else if (style == QLatin1String("normal")) w->setFrameless(false);
+    else throw std::invalid_argument("unknown title bar style: " + style.toStdString());
+  });
   simple("setEffect", [w](const QVariantMap& args) { w->setProperty("quorvexEffect", args.value("effect")); });
   simple("setPreventClose", [w, flag](const QVariantMap& args) { w->setPreventClose(flag(args)); });
   simple("setMinimumSize", [w](const QVariantMap& args) {

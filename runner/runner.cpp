@@ -133,10 +133,20 @@ int runnerMain(int argc, char** argv) {
   // Raw arguments, read before Qt may take some of them for itself.
   const std::vector<std::string> arguments = entryArguments(argc, argv);
 
-  // A running instance takes this start over: nothing else is set up. A
-  // start that opens a route runs on its own: handed over, its route (and
-  // its picture) would be lost.
-  const auto socketPath = opensOwnRoute(arguments) ? std::nullopt : instanceSocketPath();
+  // A running instance on the same data folder takes this start over:
+  // nothing else is set up. A start that opens a route or takes a picture
+  // runs on its own: handed over, its route (and its picture) would be lost.
+  // It cannot share the data folder with a running window either, so it
+  // stops with a message instead of ending quietly without its result.
+  const bool runsOnItsOwn = opensOwnRoute(arguments) || hasScreenshotArgument(arguments);
+  const auto instancePath = instanceSocketPath(dataFolder());
+  if (runsOnItsOwn && instancePath && instanceListening(*instancePath)) {
+    complain(QStringLiteral("another window runs on the data folder %1; close it, or start this one with its own "
+                            "QUORVEX_DATA_HOME")
+                 .arg(QString::fromStdString(dataFolder().string())));
+    return 1;
+  }
+  const auto socketPath = runsOnItsOwn ? std::nullopt : instancePath;
   if (socketPath && handOverToRunningInstance(*socketPath, arguments)) {
     say(QStringLiteral("handed over to the running window"));
     return 0;
@@ -154,7 +164,7 @@ int runnerMain(int argc, char** argv) {
   quitOnSignals(&app);
 
   InstanceServer server;
-  if (!socketPath && !opensOwnRoute(arguments)) complain(QStringLiteral("no private runtime folder: later starts will not be handed over"));
+  if (!socketPath && !runsOnItsOwn) complain(QStringLiteral("no private runtime folder: later starts will not be handed over"));
   if (socketPath && !server.listen(*socketPath)) {
     // Another start won the race to listen: hand over to it after all.
     if (handOverToRunningInstance(*socketPath, arguments)) {

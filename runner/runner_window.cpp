@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
@@ -16,6 +18,26 @@ namespace quorvex::runner {
 QRect scaledWindowRect(QPoint origin, QSize size, double pixelRatio) {
   auto scale = [pixelRatio](int v) { return static_cast<int>(std::trunc(v * pixelRatio)); };
   return QRect(scale(origin.x()), scale(origin.y()), scale(size.width()), scale(size.height()));
+}
+
+Qt::Edges resizeEdgesAt(QSize window, QPoint at, int band) {
+  Qt::Edges edges;
+  if (at.x() < 0 || at.y() < 0 || at.x() >= window.width() || at.y() >= window.height()) return edges;
+  if (at.x() < band) edges |= Qt::LeftEdge;
+  else if (at.x() >= window.width() - band) edges |= Qt::RightEdge;
+  if (at.y() < band) edges |= Qt::TopEdge;
+  else if (at.y() >= window.height() - band) edges |= Qt::BottomEdge;
+  return edges;
+}
+
+Qt::CursorShape resizeCursorFor(Qt::Edges edges) {
+  const bool left = edges & Qt::LeftEdge, right = edges & Qt::RightEdge;
+  const bool top = edges & Qt::TopEdge, bottom = edges & Qt::BottomEdge;
+  if ((left && top) || (right && bottom)) return Qt::SizeFDiagCursor;
+  if ((right && top) || (left && bottom)) return Qt::SizeBDiagCursor;
+  if (left || right) return Qt::SizeHorCursor;
+  if (top || bottom) return Qt::SizeVerCursor;
+  return Qt::ArrowCursor;
 }
 
 std::optional<bool> readDarkTitleBar() {
@@ -32,9 +54,12 @@ RunnerWindow::RunnerWindow(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   view_ = new QWidget(this);
   view_->setObjectName(QStringLiteral("QuorvexVimoEngineView"));
-  view_->setFocusPolicy(Qt::StrongFocus);
+  // It takes the keys at the start; Tab passes it by, as it draws no ring.
+  view_->setFocusPolicy(Qt::ClickFocus);
   layout->addWidget(view_);
 }
+
+RunnerWindow::~RunnerWindow() { showResizeCursor({}); }
 
 bool RunnerWindow::createHidden(const QString& title, QPoint origin, QSize size) {
   setWindowTitle(title);
@@ -49,6 +74,7 @@ bool RunnerWindow::createHidden(const QString& title, QPoint origin, QSize size)
                     static_cast<int>(std::lround(physicalGeometry_.height() / ratio))));
   winId();  // the native window exists from here on, still hidden
   if (!windowHandle()) return false;
+  watchNativeWindow();
   applyTitleBarTheme();
   return true;
 }
@@ -58,6 +84,73 @@ void RunnerWindow::applyTitleBarTheme() {
   if (!dark) return;  // unreadable: the system default stays
   darkTitleBar_ = dark;
   setProperty("quorvexDarkTitleBar", *dark);
+}
+
+void RunnerWindow::setFrameless(bool frameless) {
+  if (frameless == this->frameless()) return;
+  const bool visible = isVisible();
+  setWindowFlag(Qt::FramelessWindowHint, frameless);
+  // New flags take a new native window, hidden: keep it there and as shown.
+  if (visible) show();
+  else winId();
+  if (!frameless) showResizeCursor({});
+  watchNativeWindow();
+}
+
+void RunnerWindow::setMaximized(bool maximized) {
+  if (isVisible()) {
+    if (maximized) showMaximized();
+    else showNormal();
+    return;
+  }
+  setWindowState(maximized ? (windowState() | Qt::WindowMaximized) & ~Qt::WindowMinimized
+                           : windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
+}
+
+// The native window gets every pointer event before the widgets do, moves
+// without a button among them: the edges are looked at there.
+void RunnerWindow::watchNativeWindow() {
+  if (QWindow* native = windowHandle()) native->installEventFilter(this);
+}
+
+void RunnerWindow::showResizeCursor(Qt::Edges edges) {
+  if (edges == Qt::Edges()) {
+    if (resizeCursor_) QGuiApplication::restoreOverrideCursor();
+    resizeCursor_.reset();
+    return;
+  }
+  const Qt::CursorShape shape = resizeCursorFor(edges);
+  if (resizeCursor_ == shape) return;
+  if (resizeCursor_) QGuiApplication::changeOverrideCursor(QCursor(shape));
+  else QGuiApplication::setOverrideCursor(QCursor(shape));
+  resizeCursor_ = shape;
+}
+
+bool RunnerWindow::eventFilter(QObject* watched, QEvent* e) {
+  if (watched != windowHandle()) return QWidget::eventFilter(watched, e);
+  const bool resizable = frameless() && !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+  switch (e->type()) {
+    case QEvent::MouseMove: {
+      const auto* mouse = static_cast<QMouseEvent*>(e);
+      if (mouse->buttons() != Qt::NoButton) break;
+      showResizeCursor(resizable ? resizeEdgesAt(size(), mouse->position().toPoint(), resizeBand) : Qt::Edges());
+      break;
+    }
+    case QEvent::MouseButtonPress: {
+      const auto* mouse = static_cast<QMouseEvent*>(e);
+      if (!resizable || mouse->button() != Qt::LeftButton) break;
+      const Qt::Edges edges = resizeEdgesAt(size(), mouse->position().toPoint(), resizeBand);
+      // Taken from the content below only when the window system resizes.
+      if (edges != Qt::Edges() && windowHandle()->startSystemResize(edges)) {
+        showResizeCursor({});
+        return true;
+      }
+      break;
+    }
+    case QEvent::Leave: showResizeCursor({}); break;
+    default: break;
+  }
+  return QWidget::eventFilter(watched, e);
 }
 
 void RunnerWindow::activateFromSecondInstance() {
@@ -84,7 +177,11 @@ bool RunnerWindow::event(QEvent* e) {
       emitEvent("focus");
       break;
     case QEvent::WindowDeactivate: emitEvent("blur"); break;
-    case QEvent::Show: emitEvent("show"); break;
+    case QEvent::Show:
+      watchNativeWindow();
+      emitEvent("show");
+      break;
+    case QEvent::WinIdChange: watchNativeWindow(); break;
     case QEvent::Hide: emitEvent("hide"); break;
     default: break;
   }

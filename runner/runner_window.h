@@ -21,6 +21,13 @@ inline constexpr QSize windowSize{1280, 720};
 // Physical pixels: each logical number times the ratio, truncated toward zero.
 QRect scaledWindowRect(QPoint origin, QSize size, double pixelRatio);
 
+// The window edges a point of a frameless window resizes: those within
+// `band` pixels of the point, none inside or outside the window.
+Qt::Edges resizeEdgesAt(QSize window, QPoint at, int band);
+Qt::CursorShape resizeCursorFor(Qt::Edges edges);
+// How far in from its edges a frameless window is resized.
+inline constexpr int resizeBand = 6;
+
 // Reads "AppsUseLightTheme"; nullopt when it cannot be read. true = dark.
 std::optional<bool> readDarkTitleBar();
 
@@ -28,6 +35,7 @@ class RunnerWindow : public QWidget {
   Q_OBJECT
  public:
   explicit RunnerWindow(QWidget* parent = nullptr);
+  ~RunnerWindow() override;
 
   // Places and creates the native window without showing it.
   bool createHidden(const QString& title, QPoint origin, QSize size);
@@ -42,6 +50,16 @@ class RunnerWindow : public QWidget {
   std::optional<bool> darkTitleBar() const { return darkTitleBar_; }
   void applyTitleBarTheme();
 
+  // Without the system's title bar and border the app draws its own header;
+  // the window system still moves and resizes the window (its edges start a
+  // system resize).
+  void setFrameless(bool frameless);
+  bool frameless() const { return windowFlags().testFlag(Qt::FramelessWindowHint); }
+
+  // Maximise or restore; a hidden window only takes the state, so that it
+  // shows that way when the app shows it.
+  void setMaximized(bool maximized);
+
   // A second start asked for this window: bring it forward, showing it when
   // it is hidden.
   void activateFromSecondInstance();
@@ -51,6 +69,7 @@ class RunnerWindow : public QWidget {
 
  protected:
   bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void changeEvent(QEvent* e) override;
   void moveEvent(QMoveEvent* e) override;
@@ -58,12 +77,15 @@ class RunnerWindow : public QWidget {
 
  private:
   void emitEvent(const char* name);
+  void watchNativeWindow();
+  void showResizeCursor(Qt::Edges edges);
 
   QWidget* view_ = nullptr;
   QRect physicalGeometry_;
   std::optional<bool> darkTitleBar_;
   bool quitWhenClosed_ = false;
   bool preventClose_ = false;
+  std::optional<Qt::CursorShape> resizeCursor_;
 };
 
 }  // namespace quorvex::runner

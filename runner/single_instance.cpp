@@ -2,9 +2,12 @@
 
 #include "platform/known_folders.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <cerrno>
@@ -32,6 +35,22 @@ std::uint32_t getU32(const QByteArray& in, qsizetype at) {
   return v;
 }
 
+// A connected stream socket at the path, or -1.
+int connectTo(const std::filesystem::path& socketPath) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string path = socketPath.string();
+  if (path.size() >= sizeof addr.sun_path) return -1;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 bool writeAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
@@ -47,10 +66,37 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> instanceSocketPath() {
+std::filesystem::path dataFolder() {
+  std::filesystem::path folder;
+  if (const char* home = std::getenv("QUORVEX_DATA_HOME"); home && *home) {
+    folder = home;
+  } else {
+    QString root = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (root.isEmpty()) root = QDir::homePath();
+    folder = std::filesystem::path(root.toStdString()) / "com.ostrel" / "Quorvex_Vimo";
+  }
+  std::error_code ec;
+  auto absolute = std::filesystem::absolute(folder, ec);
+  if (ec) return folder.lexically_normal();
+  auto canonical = std::filesystem::weakly_canonical(absolute, ec);
+  return ec ? absolute.lexically_normal() : canonical;
+}
+
+std::optional<std::filesystem::path> instanceSocketPath(const std::filesystem::path& dataFolder) {
   auto dir = platform::privateRuntimeDirectory();
   if (!dir) return std::nullopt;
-  return *dir / "Quorvex_Vimo.instance";
+  // "a/b/" and "a/b" are one folder.
+  std::string key = dataFolder.lexically_normal().string();
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  const QByteArray hash = QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha256);
+  return *dir / ("Quorvex_Vimo-" + hash.left(8).toHex().toStdString() + ".instance");
+}
+
+bool instanceListening(const std::filesystem::path& socketPath) {
+  const int fd = connectTo(socketPath);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
 QByteArray encodeHandOver(const std::vector<std::string>& arguments) {
@@ -87,17 +133,8 @@ std::optional<std::vector<std::string>> decodeHandOver(const QByteArray& bytes) 
 }
 
 bool handOverToRunningInstance(const std::filesystem::path& socketPath, const std::vector<std::string>& arguments) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  const std::string path = socketPath.string();
-  if (path.size() >= sizeof addr.sun_path) return false;
-  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);  // nobody listens: this start is the first
-    return false;
-  }
+  const int fd = connectTo(socketPath);
+  if (fd < 0) return false;  // nobody listens: this start is the first
   const QByteArray frame = encodeHandOver(arguments);
   bool ok = writeAll(fd, frame.constData(), static_cast<std::size_t>(frame.size()));
   if (ok) {

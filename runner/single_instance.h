@@ -1,7 +1,9 @@
-// Single-instance hand-over: the first runner of a user listens on a local
-// socket in the user's private runtime folder; a second start connects,
-// sends its entry arguments and exits. The socket is the running window's
-// mark; the data-folder lock of the app stays the real guard.
+// Single-instance hand-over: the first runner on a data folder listens on a
+// local socket in the user's private runtime folder, named after that data
+// folder; a second start on the same folder connects, sends its entry
+// arguments and exits. Two data folders are two installations and run side
+// by side. The socket is the running window's mark; the data-folder lock of
+// the app stays the real guard.
 #pragma once
 
 #include <QByteArray>
@@ -18,9 +20,18 @@ class QLocalSocket;
 
 namespace quorvex::runner {
 
-// <private runtime folder>/Quorvex_Vimo.instance, or nullopt when there is no
-// private folder (then every start runs on its own).
-std::optional<std::filesystem::path> instanceSocketPath();
+// The app's data folder as the app resolves it: QUORVEX_DATA_HOME, else
+// <generic data location>/com.ostrel/Quorvex_Vimo; made absolute and free of
+// symbolic links as far as it exists.
+std::filesystem::path dataFolder();
+
+// <private runtime folder>/Quorvex_Vimo-<hash of the data folder>.instance,
+// or nullopt when there is no private folder (then every start runs on its
+// own). The hash keeps the name short whatever the folder's length.
+std::optional<std::filesystem::path> instanceSocketPath(const std::filesystem::path& dataFolder);
+
+// Whether a running instance listens at the path (nothing is sent).
+bool instanceListening(const std::filesystem::path& socketPath);
 
 // Frame: "QVH1", u32 LE count, then per argument u32 LE length and its bytes.
 QByteArray encodeHandOver(const std::vector<std::string>& arguments);

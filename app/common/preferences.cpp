@@ -467,7 +467,7 @@ Task<std::optional<PreferencesDamage>> Preferences::keepDamaged(Json startConfig
 Task<std::shared_ptr<KeyValuePreferences>> Preferences::frontEnd() {
   if (!opened_) {
     // Opened once; a failure leaves the store unavailable until restart.
-    opened_.emplace([](Opener opener) -> Task<std::shared_ptr<KeyValuePreferences>> {
+    opened_.emplace([](Opener opener, bool* unavailable) -> Task<std::shared_ptr<KeyValuePreferences>> {
       std::exception_ptr failure;
       try {
         co_return co_await opener();
@@ -475,8 +475,9 @@ Task<std::shared_ptr<KeyValuePreferences>> Preferences::frontEnd() {
         failure = std::current_exception();
       }
       commonPrint().log("Open preferences failed: " + compactError(failure), LogLevel::warning);
+      *unavailable = true;
       co_return nullptr;
-    }(opener_));
+    }(opener_, &unavailable_));
   }
   return *opened_;
 }

@@ -172,6 +172,8 @@ class Preferences {
   // False when the store could not be opened (a damaged file); it then stays
   // unavailable for the process and every accessor gives its default.
   Task<bool> isInit();
+  // True once the open failed: nothing can be read from or written to the file.
+  bool unavailable() const { return unavailable_; }
 
   Task<std::optional<Json>> getConfigMap();
   // Stores the settings record's JSON form as text under "config"; false
@@ -206,6 +208,7 @@ class Preferences {
   Opener opener_;
   StorageRef storage_;
   std::optional<Task<std::shared_ptr<KeyValuePreferences>>> opened_;
+  bool unavailable_ = false;
   std::vector<std::string> dropped_;
   bool configLost_ = false;
   // The settings the app started with while the file is held.

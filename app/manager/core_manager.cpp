@@ -6,6 +6,8 @@
 #include "app/l10n/app_localizations.h"
 #include "app/models/enums.h"
 #include "app/providers/actions/action_providers.h"
+#include "app/providers/actions/geo_resource_action.h"
+#include "app/providers/actions/proxies_action.h"
 #include "app/providers/actions/setup_action.h"
 #include "app/providers/state/record_buffers.h"
 #include "app/providers/state/rule_lists.h"
@@ -22,7 +24,8 @@ namespace quorvex {
 CoreManager::CoreManager(state::Container& container, CoreManagerEnvironment environment, CoreEventManager& events)
     : container_(container), env_(std::move(environment)), events_(events) {
   events_.addListener(this);
-  if (env_.keepUpdatingAction) env_.keepUpdatingAction();
+  // Read once, so that the updating action lives with the manager.
+  container_.read(state::updatingActionProvider);
   subscribe();
 }
 
@@ -35,21 +38,22 @@ void CoreManager::subscribe() {
   using namespace state;
   auto& c = container_;
   subscriptions_.push_back(c.listen(currentProfileIdProvider, tasks_.guard([this](const auto* /*previous*/, const auto& /*next*/) {
-    if (!env_.fullSetup) return;
     auto afterFrame = env_.afterFrame ? env_.afterFrame : [](std::function<void()> f) { runAfterFrame(std::move(f)); };
-    afterFrame(tasks_.guard([this] { env_.fullSetup(); }));
+    afterFrame(tasks_.guard([this] {
+      if (SetupAction* setup = container_.read(state::setupActionProvider)) detach(setup->fullSetup());
+    }));
   })));
   // The parameters are computed once, by the cell: the action sends them on.
   subscriptions_.push_back(c.listen(updateParamsProvider, tasks_.guard([this](const auto* /*previous*/, const UpdateParams& next) {
     if (SetupAction* setup = container_.read(setupActionProvider)) setup->updateConfigDebounce(next);
   })));
   subscriptions_.push_back(c.listen(setupPatchProvider, tasks_.guard([this](const auto* /*previous*/, const auto& /*next*/) {
-    if (env_.applyProfileDebounce) env_.applyProfileDebounce(false);
+    if (SetupAction* setup = container_.read(setupActionProvider)) setup->applyProfileDebounce(false);
   })));
   // The first load of the global rules is no change of them.
   subscriptions_.push_back(c.listen(globalRulesProvider, tasks_.guard([this](const auto* previous, const auto& next) {
     if (!previous || !previous->hasValue() || !next.hasValue()) return;
-    if (env_.applyIfGlobalRulesUsed) env_.applyIfGlobalRulesUsed();
+    if (SetupAction* setup = container_.read(setupActionProvider)) setup->applyIfGlobalRulesUsed();
   })));
   subscriptions_.push_back(c.listen(appSettingProvider, tasks_.guard([this](const auto* previous, const auto& next) {
     if (previous && previous->openLogs == next.openLogs) return;
@@ -81,6 +85,10 @@ void CoreManager::syncLogStream() {
   }
 }
 
+void CoreManager::refreshGroups() {
+  if (ProxiesAction* proxies = container_.read(state::proxiesActionProvider)) proxies->updateGroupsDebounce();
+}
+
 void CoreManager::showError(const QString& text) {
   if (env_.showErrorBanner) env_.showErrorBanner(text);
 }
@@ -94,13 +102,8 @@ void CoreManager::onLog(const Log& log) {
 }
 
 void CoreManager::onDelay(const Delay& delay) {
-  if (env_.setDelay) env_.setDelay(delay);
-  debouncer().call(
-      FunctionTag::updateDelay,
-      tasks_.guard([this] {
-        if (env_.updateGroupsDebounce) env_.updateGroupsDebounce();
-      }),
-      kGroupRefreshQuiet);
+  if (ProxiesAction* proxies = container_.read(state::proxiesActionProvider)) proxies->setDelay(delay);
+  debouncer().call(FunctionTag::updateDelay, tasks_.guard([this] { refreshGroups(); }), kGroupRefreshQuiet);
 }
 
 void CoreManager::onRequest(const TrackerInfo& info) {
@@ -133,12 +136,7 @@ Task<void> CoreManager::loadProvider(std::string name) {
   const std::optional<ExternalProvider> provider = co_await fetching;
   // Bound to the manager: a manager that left the view stops before this.
   container_.notifier(state::providersProvider).setProvider(provider);
-  debouncer().call(
-      FunctionTag::loadedProvider,
-      tasks_.guard([this] {
-        if (env_.updateGroupsDebounce) env_.updateGroupsDebounce();
-      }),
-      kGroupRefreshQuiet);
+  debouncer().call(FunctionTag::loadedProvider, tasks_.guard([this] { refreshGroups(); }), kGroupRefreshQuiet);
 }
 
 void CoreManager::onCrash(const std::string& message) {
@@ -151,7 +149,14 @@ void CoreManager::onCrash(const std::string& message) {
 }
 
 void CoreManager::onGeoUpdate(const GeoUpdateEvent& event) {
-  if (env_.handleGeoUpdate) env_.handleGeoUpdate(event);
+  GeoResourceAction* geo = container_.read(state::geoResourceActionProvider);
+  if (!geo) return;
+  // An unknown database is only logged.
+  try {
+    geo->handleCoreUpdate(event);
+  } catch (const std::exception& e) {
+    commonPrint().log("geo update " + event.type + ": " + e.what(), LogLevel::warning);
+  }
 }
 
 void CoreManager::onRouteChanged(const RouteSnapshot& snapshot) {

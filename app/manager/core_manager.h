@@ -19,20 +19,13 @@ namespace quorvex {
 inline constexpr Duration kCoreNoticeWindow = std::chrono::seconds(3);
 inline constexpr Duration kGroupRefreshQuiet = std::chrono::seconds(5);
 
-// What the manager does through the rest of the app. The app's wiring points
-// these at the actions; tests record them. An absent hook is skipped. A live
-// update of the settings needs none: the manager hands the cell's parameters
-// to the set-up action it reads from its cell.
+// What the manager does through the rest of the app besides the actions: the
+// app's wiring points these at their services; tests record them. An absent
+// hook is skipped. The actions it runs (the set-up's full set-up, applies and
+// live updates, the proxies' delays and group refreshes, the geo updates,
+// and the updating action it keeps alive) it reads from their cells at each
+// call, so a test swaps in a recording action with the container's override.
 struct CoreManagerEnvironment {
-  // SetupAction.
-  std::function<void()> fullSetup;
-  std::function<void(bool force)> applyProfileDebounce;
-  std::function<void()> applyIfGlobalRulesUsed;
-  // ProxiesAction.
-  std::function<void(const Delay&)> setDelay;
-  std::function<void()> updateGroupsDebounce;
-  // GeoResourceAction.handleCoreUpdate.
-  std::function<void(const GeoUpdateEvent&)> handleGeoUpdate;
   // RouteTracker.applySnapshot.
   std::function<void(const RouteSnapshot&)> applyRouteSnapshot;
   // Dialogs.showBanner with level error.
@@ -41,8 +34,6 @@ struct CoreManagerEnvironment {
   std::function<bool()> isResumed;
   // After the current frame (runAfterFrame by default).
   std::function<void(std::function<void()>)> afterFrame;
-  // Reads the updating action once, so that it lives with the manager.
-  std::function<void()> keepUpdatingAction;
 };
 
 class CoreManager final : public CoreEventListener {
@@ -71,6 +62,7 @@ class CoreManager final : public CoreEventListener {
  private:
   void subscribe();
   void syncLogStream();
+  void refreshGroups();
   void showError(const QString& text);
   Task<void> loadProvider(std::string name);
 

@@ -206,6 +206,11 @@ Task<void> Window::init(WindowProps props) {
   co_await minimum;
   auto position = windowPosition(props);
   co_await position;
+  // Over the normal geometry just set, so that restoring returns to it.
+  if (props.maximized) {
+    auto maximize = window_.invoke("maximize");
+    co_await maximize;
+  }
   auto prevent = window_.invoke("setPreventClose", QVariantMap{{"value", true}});
   co_await prevent;
 }

@@ -57,11 +57,22 @@ void WindowManager::onWindowActivate() {
 void WindowManager::onWindowMaximize() {
   invalidateCapture();
   detach(desktop_.setRoundedCorners(false));
+  rememberMaximized(true);
 }
 
 void WindowManager::onWindowUnmaximize() {
   detach(desktop_.setRoundedCorners(true));
+  rememberMaximized(false);
   scheduleCapture();
+}
+
+// Kept with the normal geometry, so that the next start comes back maximised.
+void WindowManager::rememberMaximized(bool maximized) {
+  auto& setting = container_.notifier(state::windowSettingProvider);
+  if (setting.state().maximized == maximized) return;
+  WindowProps props = setting.state();
+  props.maximized = maximized;
+  setting.setValue(props);
 }
 
 void WindowManager::onWindowMinimize() {

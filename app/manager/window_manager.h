@@ -51,6 +51,7 @@ class WindowManager final : public WindowListener {
 
  private:
   void scheduleCapture();
+  void rememberMaximized(bool maximized);
   void invalidateCapture();
   Task<void> capture(int generation);
   Task<void> applyBlur(bool dark, bool enabled, std::uint32_t tint);

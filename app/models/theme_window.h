@@ -58,8 +58,10 @@ struct ThemeProps {
   F(double, height, "height", 0, record::Std)                           \
   F(std::optional<double>, top, "top", std::nullopt, record::Std)       \
   F(std::optional<double>, left, "left", std::nullopt, record::Std)     \
-  F(std::optional<double>, scale, "scale", std::nullopt, record::Std)
+  F(std::optional<double>, scale, "scale", std::nullopt, record::Std)   \
+  F(bool, maximized, "maximized", false, record::Std)
 
+// The normal geometry, and whether the window was maximised over it.
 struct WindowProps {
   QV_RECORD(WindowProps, QV_WINDOW_PROPS_FIELDS)
 };

@@ -1,10 +1,12 @@
 #include "app/ui_toolkit/focus_moved_by_key.h"
 
+#include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/scope.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineF>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -80,6 +82,81 @@ bool FocusMovedByKey::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
+// ---- FocusKeeper ----
+
+FocusKeeper::FocusKeeper(QObject* parent) : QObject(parent) {
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+    connect(app, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) { changed(old, now); });
+}
+
+FocusKeeper::~FocusKeeper() = default;
+
+namespace {
+
+QPoint centreInWindow(const QWidget* w) { return w->mapTo(w->window(), w->rect().center()); }
+
+}  // namespace
+
+void FocusKeeper::changed(QWidget* old, QWidget* now) {
+  if (now && !now->isWindow()) {
+    // The control before this one: where the keys came from (a menu that
+    // closes and is lost too leaves its opener to go back to).
+    if (old && !old->isWindow() && current_.window == old->window()) current_.at = centreInWindow(old);
+    previous_ = std::move(current_);
+    current_ = Spot{};
+    for (QWidget* w = now->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) current_.chain.emplace_back(w);
+    current_.window = now->window();
+    current_.at = centreInWindow(now);
+    return;
+  }
+  // Lost to nothing (or to the bare window). The control may be on its way
+  // out: only its place is read, now.
+  if (!old || old->isWindow() || !FocusMovedByKey::instance().moved()) return;
+  current_.window = old->window();
+  current_.at = centreInWindow(old);
+  if (pending_) return;
+  pending_ = true;
+  // After the frame: what replaces the control is in place by then.
+  FrameScheduler::instance().addPostFrameCallback([this](Duration) { restore(); }, this);
+  FrameScheduler::instance().scheduleFrame();
+}
+
+void FocusKeeper::restore() {
+  pending_ = false;
+  QWidget* focus = QApplication::focusWidget();
+  if ((focus && !focus->isWindow()) || !FocusMovedByKey::instance().moved()) return;
+  for (const Spot* spot : {&current_, &previous_}) {
+    if (!spot->window || !spot->window->isVisible() || spot->window != current_.window) continue;
+    for (const QPointer<QWidget>& a : spot->chain) {
+      if (!a || !a->isVisible()) continue;
+      if (QWidget* stop = nearestStop(a, spot->at)) {
+        stop->setFocus(Qt::OtherFocusReason);
+        return;
+      }
+    }
+  }
+}
+
+QWidget* FocusKeeper::nearestStop(QWidget* ancestor, QPoint at) {
+  QWidget* window = ancestor->window();
+  QWidget* best = nullptr;
+  double bestDistance = 0;
+  for (QWidget* w : ancestor->findChildren<QWidget*>()) {
+    if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !w->isVisible() || !w->isEnabled()) continue;
+    const QPoint centre = w->mapTo(window, w->rect().center());
+    // Something else drawn at its centre (a scrim, a page over it, the
+    // edge of a scrolled list) hides it.
+    QWidget* hit = window->childAt(centre);
+    if (!hit || !(hit == w || w->isAncestorOf(hit) || hit->isAncestorOf(w))) continue;
+    const double distance = QLineF(centre, at).length();
+    if (!best || distance < bestDistance) {
+      best = w;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
 namespace {
 
 struct RemoteScopeFlag {
@@ -90,6 +167,7 @@ struct RemoteScopeFlag {
 
 RemoteFocusAdapter::RemoteFocusAdapter(QWidget* host, bool enabled) : QObject(host), enabled_(enabled) {
   FocusMovedByKey::instance().attach();
+  new FocusKeeper(this);
   new Scope<RemoteScopeFlag>(host, std::make_shared<const RemoteScopeFlag>(RemoteScopeFlag{enabled}));
 }
 

@@ -7,6 +7,10 @@
 #include "app/ui_toolkit/animation_controller.h"
 
 #include <QObject>
+#include <QPoint>
+#include <QPointer>
+
+#include <vector>
 
 class QKeyEvent;
 class QWidget;
@@ -40,6 +44,32 @@ class FocusMovedByKey : public QObject, public Listenable {
 // Whether the arrows move a text caret: the focused widget is an editable
 // text or lies inside one.
 bool arrowsMoveCaret(const QWidget* focus);
+
+// While focus is moved with the keys, a focus that falls to nothing (its
+// control deleted, or rebuilt with its page: a removed card, a page built
+// again in a new language) lands, after the frame, on the control of the
+// nearest surviving ancestor that stands closest to where the lost one was,
+// and can be clicked there. A pointer user's focus is left alone.
+class FocusKeeper : public QObject {
+ public:
+  explicit FocusKeeper(QObject* parent = nullptr);
+  ~FocusKeeper() override;
+
+  // The traversable control under `ancestor` closest to `at` (in
+  // `ancestor`'s window), not covered by anything drawn over it.
+  static QWidget* nearestStop(QWidget* ancestor, QPoint at);
+
+ private:
+  struct Spot {
+    std::vector<QPointer<QWidget>> chain;  // a focused control's ancestors, inner first
+    QPointer<QWidget> window;
+    QPoint at;  // the control's centre in its window, when it was last seen
+  };
+  void changed(QWidget* old, QWidget* now);
+  void restore();
+  Spot current_, previous_;
+  bool pending_ = false;
+};
 
 // Keeps FocusMovedByKey watching while it lives, and tells the widgets
 // below `host` whether the remote-control (directional key) mode is on.

@@ -1,6 +1,9 @@
 #include "app/ui_toolkit/ui_localizations.h"
 
 #include "app/ui_toolkit/scope.h"
+#include "app/ui_toolkit/teardown.h"
+
+#include <QWidget>
 
 #include <cassert>
 
@@ -39,9 +42,19 @@ const UiLocalizations& UiLocalizations::english() {
   return instance;
 }
 
+namespace {
+bool standsInAWindow(const QWidget* context) {
+  // A tree lifted out of its place (a frame rebuilt around its body, a page
+  // moved into another pane) is its own hidden top-level for a moment, and
+  // one being torn down may be cut off above: neither stands under the
+  // application's scopes then.
+  return context && !isDying(context) && context->window()->isVisible();
+}
+}  // namespace
+
 const UiLocalizations& UiLocalizations::of(const QWidget* context) {
   if (auto* scope = Scope<UiLocalizations>::nearest(context); scope && scope->value()) return *scope->value();
-  assert(false && "UiLocalizations::of: no localisation scope above this widget");
+  assert(!standsInAWindow(context) && "UiLocalizations::of: no localisation scope above this widget");
   return english();
 }
 

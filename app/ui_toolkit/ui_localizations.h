@@ -32,8 +32,10 @@ class UiLocalizations {
   virtual QString sort() const = 0;
   virtual QString submit() const = 0;
 
-  // The texts placed above `context`. None placed is a programming error:
-  // it asserts, and answers English where asserts are off.
+  // The texts placed above `context`. None placed above a widget in a shown
+  // window is a programming error: it asserts, and answers English where
+  // asserts are off. A widget in the middle of a move or of its teardown
+  // stands under no scope for that moment: it gets English, no assert.
   static const UiLocalizations& of(const QWidget* context);
   // The English answer of a missing scope.
   static const UiLocalizations& english();

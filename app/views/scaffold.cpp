@@ -52,7 +52,9 @@ Scaffold::Scaffold(ScaffoldArgs args, QWidget* parent)
   bodyHost_ = host;
   ui::SortModeScope::place(host, false);
   leadingFade_.addListener([this] { applyLeadingFade(); }, this);
-  setFocusPolicy(Qt::StrongFocus);
+  // A click on the page takes the keys off a field; Tab passes the page
+  // itself by, as it draws no ring.
+  setFocusPolicy(Qt::ClickFocus);
   // On a window bar a field left empty closes the search. Checked after the
   // frame: a rebuilt bar hands the focus to its new field meanwhile.
   // Only a field that had the focus can lose it: one that never got it (a
@@ -147,7 +149,7 @@ SheetPlace Scaffold::placeNow() {
   }
   if (ui::Route* route = ui::Route::of(this)) {
     // An active route below, or local history that implies a dismissal.
-    p.canGoBack = !route->isFirst() || route->willHandlePopInternally();
+    p.canGoBack = route->impliesAppBarDismissal();
   }
   // Built before it has a place: no view scope yet, and the next show or
   // dependency change decides again.

@@ -186,6 +186,9 @@ QWidget* Scaffold::buildTitle(bool small) {
             auto* region = new ui::PressRegion();
             region->setChild(row);
             region->setShape(ui::RoundedSuperellipseBorder{ui::CornerRadii{8, 8, 8, 8}});
+            // Reached by Tab, it shows the focus colour; a pointer's press
+            // and hover stay unmarked.
+            region->setOverlay(ui::StateOverlay{.hovers = false, .presses = false});
             region->setOnPressed(std::move(open));
             return region;
           },

@@ -300,7 +300,6 @@ void BM_MemoryGivenBackAfterPolledConnections(benchmark::State& state) {
         if (settledAfter < 0 && after - idle <= kAllowedAboveIdleMb)
           settledAfter = std::chrono::duration<double>(Clock::now() - closed).count();
       }
-      std::fprintf(stderr, "core.memory: %s\n", core.call("core.memory").dump().c_str());
     }
     fs::remove_all(home);
     state.counters["idle_MB"] = idle;

@@ -8,6 +8,7 @@ open-file limit asks for (both ends of each are held). Prints "holding N
 connections" once they are all up; SIGTERM or Ctrl-C ends every process.
     tests/cross/hold-sockets.py [N]
 """
+import ctypes
 import os
 import resource
 import signal
@@ -45,8 +46,14 @@ while left > 0:
     pid = os.fork()
     if pid == 0:
         os.close(ready_r)
-        # Ends with the parent.
+        # Ends with the parent, however it ends (PR_SET_PDEATHSIG).
         signal.signal(signal.SIGTERM, signal.SIG_DFL)
+        try:
+            ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)
+        except (OSError, AttributeError):
+            pass
+        if os.getppid() == 1:
+            os._exit(0)
         try:
             hold(n, ready_w)
         finally:

@@ -5,16 +5,19 @@
 // matched against the title of the same page as the program draws it for
 // `--screenshot-route` on the same display.
 #include "tests/real_window/scenarios.h"
+#include "tests/real_window/scenario_steps.h"
 
 #include "tests/real_window/loopback.h"
 #include "tests/real_window/processes.h"
 #include "tests/real_window/stage.h"
+#include "tests/real_window/window_frame.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <csignal>
@@ -96,6 +99,8 @@ bool editConfig(const QString& dataHome, const std::function<void(nlohmann::json
   return true;
 }
 
+}  // namespace
+
 // A seeded start whose mixed port is a free one.
 int startSeededOnFreePort(Stage& s) {
   const int port = freePort();
@@ -106,6 +111,8 @@ int startSeededOnFreePort(Stage& s) {
   s.startApp();
   return port;
 }
+
+namespace {
 
 // ---- pictures of pages ----
 
@@ -224,6 +231,8 @@ std::string curlThrough(int port, const std::string& url) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+}  // namespace
+
 // Presses the dashboard's start button (in Direct mode first when asked:
 // the seeded rules reject loopback) and waits for the mixed port.
 void startCore(Stage& s, int port, bool direct) {
@@ -232,6 +241,8 @@ void startCore(Stage& s, int port, bool direct) {
   s.check(s.waitUntil([port] { return listening(port); }, 15s),
           "after the start button, nothing listens on the mixed port " + std::to_string(port));
 }
+
+namespace {
 
 // ---- scenarios ----
 
@@ -478,6 +489,8 @@ void narrowDock(Stage& s) {
   }
 }
 
+}  // namespace
+
 // The program's resident memory in MB (its own, not the core's), or -1.
 double residentMb(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -486,6 +499,8 @@ double residentMb(pid_t pid) {
     if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
   return -1;
 }
+
+namespace {
 
 void loadOfHeldTunnels(Stage& s) {
   // 500 tunnels take 500 sockets here, 500 at the far end and twice that in
@@ -618,10 +633,307 @@ void keyboardProfileCard(Stage& s) {
           "Escape did not leave the edit page for the profiles");
 }
 
+// ---- the keyboard alone: questions, forms and sheets keep the keys, and
+// the focus stays on the page when what held it goes ----
+
+namespace keys {
+
+constexpr std::uint32_t kTab = 0xff09, kReturn = 0xff0d, kMenu = 0xff67, kUp = 0xff52, kDown = 0xff54,
+                        kSpace = 0x20;
+// The page right of the sidebar, below the caption.
+const QRect kPage(kSidebar, 32, 1280 - kSidebar, 688);
+
+// Presses Tab until `region` shows something other than in `rest` (the
+// control there draws its focus), at most `limit` times; the count, or -1.
+int tabUntil(Stage& s, QRect region, const QImage& rest, int limit) {
+  for (int i = 1; i <= limit; ++i) {
+    s.key(kTab);
+    s.settle();
+    if (changedShare(s.picture(), rest, region) > 0.002) return i;
+  }
+  return -1;
+}
+
+// Whether the picture differs from `before` anywhere outside `inside`.
+double changedOutside(const QImage& now, const QImage& before, QRect inside) {
+  const QRect all(QPoint(0, 0), kWindowSize);
+  double most = 0;
+  for (const QRect& r : {QRect(0, 0, all.width(), inside.top()), QRect(0, inside.bottom() + 1, all.width(), all.height()),
+                         QRect(0, inside.top(), inside.left(), inside.height()),
+                         QRect(inside.right() + 1, inside.top(), all.width(), inside.height())})
+    most = std::max(most, changedShare(now, before, r, 6));
+  return most;
+}
+
+// The language menu: the system's choice, then English, Spanish, French,
+// Japanese, Korean, Russian.
+constexpr int kRussianBelowFirst = 6;
+
+int profileFiles(Stage& s) { return static_cast<int>(QDir(s.app().dataHome() + "/profiles").entryList({"*.yaml"}).size()); }
+
+}  // namespace keys
+
+// The profiles as stored: (label, whether it has its place in the order).
+std::vector<std::pair<std::string, bool>> storedProfiles(const QString& dataHome) {
+  std::vector<std::pair<std::string, bool>> out;
+  sqlite3* db = nullptr;
+  const std::string file = (dataHome + "/database.sqlite").toStdString();
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return out;
+  }
+  sqlite3_busy_timeout(db, 2000);
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT label, \"order\" IS NOT NULL FROM profiles", -1, &st, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const auto* label = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      out.emplace_back(label ? label : "", sqlite3_column_int(st, 1) != 0);
+    }
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return out;
+}
+
+// The link form by the keys alone. The link field has the keys as it
+// opens; four Tabs (the secret key, its eye, Cancel) reach Submit, whose
+// Return the empty link refuses; two more (the header's toggle) reach
+// Name, one more Link, one more the secret key, where Return submits. The
+// profile is stored under the typed name, with its place in the order.
+void keyboardLinkForm(Stage& s) {
+  LoopbackHttp host;
+  host.serve("/sub.yaml", {.body = "proxies:\n  - {name: Loopback, type: socks5, server: 127.0.0.1, port: 9}\n"
+                                   "rules:\n  - MATCH,DIRECT\n",
+                           .contentType = "text/yaml",
+                           .headers = {},
+                           .delayMs = 0});
+  s.check(host.start() > 0, "the subscription host did not start");
+  s.startApp();
+  s.click(place::profilesPlain, place::titleText);
+  s.click(place::addProfileEmpty, place::addProfileMenu);
+  s.click(place::menuLink, place::linkForm);
+  s.settle();
+  const QImage open = s.picture();
+  for (int i = 0; i < 4; ++i) s.key(keys::kTab);
+  s.key(keys::kReturn);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), open, place::linkForm, 6) > 0.01; }, 5s),
+          "Submit with the link empty showed no error in the form");
+  s.settle();
+  s.key(keys::kTab);
+  s.key(keys::kTab);
+  s.type("Keys Name");
+  s.key(keys::kTab);
+  s.type("http://127.0.0.1:" + std::to_string(host.port()) + "/sub.yaml");
+  s.key(keys::kTab);
+  s.settle();
+  s.key(keys::kReturn);
+  s.check(s.waitUntil([&] { return !host.requests().empty(); }, 10s),
+          "Return in the secret key after Tabs through the form fetched nothing: Tab did not reach Name and Link");
+  s.check(s.waitUntil([&] { return !storedProfiles(s.app().dataHome()).empty(); }, 10s), "no profile was stored");
+  const auto stored = storedProfiles(s.app().dataHome());
+  s.check(stored.size() == 1 && stored[0].first == "Keys Name",
+          "the stored profile is not named as typed in Name: \"" + (stored.empty() ? "" : stored[0].first) + "\"");
+  s.check(stored[0].second, "the new profile is stored without its place in the order");
+}
+
+// The Port form of General: eleven Tabs (one more than its stops) leave
+// nothing behind its scrim or on the caption with the focus.
+void keyboardPortForm(Stage& s) {
+  startSeededOnFreePort(s);
+  s.click(place::toolsWithProxies, place::titleText);
+  s.click(place::toolsGeneral, place::titleText);
+  s.wheel(place::generalPage, 2);
+  s.click(place::generalPortAfterTwoNotches, place::portForm);
+  s.settle();
+  const QImage open = s.picture();
+  for (int i = 1; i <= 11; ++i) {
+    s.key(keys::kTab);
+    s.settle();
+    s.check(keys::changedOutside(s.picture(), open, place::portForm) < 0.0005,
+            "Tab " + std::to_string(i) + " in the Port form moved the focus out of it");
+  }
+}
+
+// A profile deleted by the keys alone: the menu key on its card, Up to
+// Delete, Return; the question answers Return at once and keeps Tab
+// inside; after it the next Tab shows a ring on the page.
+void keyboardDeleteProfile(Stage& s) {
+  startSeededOnFreePort(s);
+  s.click(place::profilesWithProxies, place::titleText);
+  s.settle();
+  const int files = keys::profileFiles(s);
+  s.check(files > 1, "the fixture has too few profiles to delete one");
+  const QImage rest = s.picture();
+  s.check(keys::tabUntil(s, QRect(kSidebar, 100, 1280 - kSidebar, 200), rest, 16) > 0, "Tab never reached a profile card");
+  const QImage card = s.picture();
+  s.key(keys::kMenu);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), card, keys::kPage, 6) > 0.02; }, 5s),
+          "the menu key opened no menu at the card");
+  s.settle();
+  s.key(keys::kUp);
+  s.settle();
+  const QImage menu = s.picture();
+  s.key(keys::kReturn);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), menu, keys::kPage, 6) > 0.1; }, 5s),
+          "Return on the menu's last entry (Delete) asked nothing");
+  s.settle();
+  const QImage question = s.picture();
+  const QRect dialog(440, 200, 400, 320);
+  for (int i = 0; i < 3; ++i) {
+    s.key(keys::kTab);
+    s.settle();
+    s.check(keys::changedOutside(s.picture(), question, dialog) < 0.0005, "Tab left the delete question");
+  }
+  // Round to the default answer again: three stops are Cancel, Delete, Cancel.
+  s.key(keys::kTab);
+  s.settle();
+  s.key(keys::kReturn);
+  s.check(s.waitUntil([&] { return keys::profileFiles(s) == files - 1; }, 10s),
+          "Return in the delete question did not delete the profile");
+  s.settle();
+  const QImage after = s.picture();
+  s.key(keys::kTab);
+  s.settle();
+  s.check(changedShare(s.picture(), after, keys::kPage, 6) > 0.0005,
+          "after the delete the next Tab showed no ring on the page");
+}
+
+// A second start hands over an install link: its question takes Return at
+// once (the profile is fetched) and Tab stays inside it.
+void keyboardInstallLink(Stage& s) {
+  LoopbackHttp host;
+  host.serve("/sub.yaml", {.body = "proxies:\n  - {name: Loopback, type: socks5, server: 127.0.0.1, port: 9}\n"
+                                   "rules:\n  - MATCH,DIRECT\n",
+                           .contentType = "text/yaml",
+                           .headers = {},
+                           .delayMs = 0});
+  s.check(host.start() > 0, "the subscription host did not start");
+  s.startApp();
+  const QImage rest = s.picture();
+  const std::string url = "http://127.0.0.1:" + std::to_string(host.port()) + "/sub.yaml";
+  const std::optional<int> code = s.app().startAgain(s.display(), {"quorvex://install-config?url=" + url}, 20s);
+  s.check(code == 0, "the second start did not hand the link over\n" + s.app().logTail());
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), rest, QRect(440, 200, 400, 320), 6) > 0.05; }, 10s),
+          "the install link asked no question");
+  s.settle();
+  // The dashboard behind it shows live figures: the caption, where the
+  // focus went before, is what must stay as it was. Four Tabs come round
+  // to the default answer again (Cancel, Confirm).
+  const QImage question = s.picture();
+  const QRect caption(0, 0, 1280, 32);
+  for (int i = 0; i < 4; ++i) {
+    s.key(keys::kTab);
+    s.settle();
+    s.check(changedShare(s.picture(), question, caption, 6) < 0.0005, "Tab left the install-link question for the caption");
+  }
+  s.key(keys::kReturn);
+  s.check(s.waitUntil([&] { return !host.requests().empty(); }, 10s), "Return in the install-link question added nothing");
+}
+
+// Russian chosen on Tools by the keys: Tab to the Language row, Space opens
+// its menu on the first entry, Down to Russian, Return; the page is built
+// again in Russian and the next Tab shows a ring on it.
+void keyboardLanguage(Stage& s) {
+  const QImage russianTools = routeTitle(s, "tools", {"--locale", "ru"});
+  s.startApp({}, std::vector<std::string>{});
+  s.click(place::toolsWithProxies, place::titleText);
+  s.settle();
+  const QImage rest = s.picture();
+  s.check(keys::tabUntil(s, QRect(kSidebar, 315, 1280 - kSidebar, 48), rest, 30) > 0, "Tab never reached the Language row");
+  const QImage row = s.picture();
+  s.key(keys::kSpace);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), row, place::languageMenu, 6) > 0.05; }, 5s),
+          "Space on the Language row opened no menu");
+  s.settle();
+  for (int i = 0; i < keys::kRussianBelowFirst; ++i) {
+    s.key(keys::kDown);
+    s.settle();
+  }
+  s.key(keys::kReturn);
+  s.check(showsTitle(s, russianTools), "Return on Russian did not turn Tools Russian");
+  s.settle();
+  const QImage after = s.picture();
+  s.key(keys::kTab);
+  s.settle();
+  s.check(changedShare(s.picture(), after, keys::kPage, 6) > 0.0005,
+          "after the language change the next Tab showed no ring on the page");
+}
+
+// Every focus stop draws its ring: Tab walks the whole chain of the
+// dashboard (without a profile and with the seeded ones), and at each stop
+// the window differs from its picture with no focus shown, leaving out
+// what changes by itself (live figures, seen over a few pictures at rest).
+// Returns the Tabs that left it as it was.
+std::vector<int> ringlessStops(Stage& s, int tabs) {
+  s.settle();
+  const QImage rest = s.picture();
+  const int w = rest.width(), h = rest.height();
+  auto differs = [](QRgb a, QRgb b) {
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))}) > 6;
+  };
+  std::vector<bool> live(static_cast<std::size_t>(w * h), false);
+  for (int k = 0; k < 3; ++k) {
+    std::this_thread::sleep_for(600ms);
+    const QImage again = s.picture();
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        if (!differs(again.pixel(x, y), rest.pixel(x, y))) continue;
+        for (int dy = std::max(0, y - 6); dy <= std::min(h - 1, y + 6); ++dy)
+          for (int dx = std::max(0, x - 6); dx <= std::min(w - 1, x + 6); ++dx)
+            live[static_cast<std::size_t>(dy * w + dx)] = true;
+      }
+  }
+  auto shows = [&](const QImage& now) {
+    int changed = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (!live[static_cast<std::size_t>(y * w + x)] && differs(now.pixel(x, y), rest.pixel(x, y))) ++changed;
+    return changed > 20;
+  };
+  std::vector<int> ringless;
+  for (int i = 1; i <= tabs; ++i) {
+    s.key(keys::kTab);
+    s.settle();
+    if (!shows(s.picture())) {
+      ringless.push_back(i);
+      s.keep("ringless_" + std::to_string(i));
+    }
+  }
+  return ringless;
+}
+
+std::string listed(const std::vector<int>& v) {
+  std::string out;
+  for (int i : v) out += (out.empty() ? "" : ", ") + std::to_string(i);
+  return out;
+}
+
+void keyboardRings(Stage& s) {
+  s.startApp({}, std::vector<std::string>{});
+  const std::vector<int> bare = ringlessStops(s, 36);
+  s.check(bare.empty(), "on the dashboard without a profile, Tabs " + listed(bare) + " showed no ring");
+}
+
+void keyboardRingsSeeded(Stage& s) {
+  startSeededOnFreePort(s);
+  const std::vector<int> seeded = ringlessStops(s, 44);
+  s.check(seeded.empty(), "on the dashboard with the seeded profiles, Tabs " + listed(seeded) + " showed no ring");
+}
+
+void keyboardRingsCustom(Stage& s) {
+  s.check(s.app().seed(), "qv-devtool fixture seed failed\n" + s.app().logTail());
+  s.startApp({"--route", "custom-profile?id=3"});
+  s.settle();
+  const std::vector<int> custom = ringlessStops(s, 24);
+  s.check(custom.empty(), "on the custom profile's overview, Tabs " + listed(custom) + " showed no ring");
+}
+
 }  // namespace
 
 const std::vector<Scenario>& scenarios() {
   static const std::vector<Scenario> list = {
+      {"window_frame", "no system title bar; the header drags and maximises; maximised again after a restart",
+       windowFrame},
       {"tools_row", "one press after a move on a Tools row opens its page", toolsRowOpensItsPage},
       {"link_subscription", "Add profile, Link, a subscription served on loopback shows as a card", linkSubscription},
       {"start_and_request", "start, curl through the mixed port, the request listed", startAndRequest},
@@ -640,8 +952,23 @@ const std::vector<Scenario>& scenarios() {
       {"load_held_tunnels",
        "500 tunnels held through the mixed port: rows shown, pings answered within 100 ms for 30 s, at most 15 MB per 1000",
        loadOfHeldTunnels},
+      {"load_echoing_tunnels",
+       "2000 tunnels echoing through the mixed port: pings, rows scrolled, searched, sorted and resized, memory given back",
+       loadOfEchoingTunnels},
       {"keyboard_profile_card", "Tab to a profile card, Return, the menu key at the card, Space on Edit, Escape",
        keyboardProfileCard},
+      {"keyboard_link_form", "Tab in the link form reaches Name, Link and the secret key, before and after Submit",
+       keyboardLinkForm},
+      {"keyboard_port_form", "11 Tabs in the Port form keep the focus inside it", keyboardPortForm},
+      {"keyboard_delete_profile", "the delete question answers Return at once and keeps Tab; a ring after it",
+       keyboardDeleteProfile},
+      {"keyboard_install_link", "a second start's install-link question takes Return at once and keeps Tab",
+       keyboardInstallLink},
+      {"keyboard_language", "Russian chosen by the keys alone; the next Tab shows a ring on the rebuilt page",
+       keyboardLanguage},
+      {"keyboard_rings", "every Tab stop of the dashboard without a profile draws its ring", keyboardRings},
+      {"keyboard_rings_seeded", "every Tab stop of the dashboard with profiles draws its ring", keyboardRingsSeeded},
+      {"keyboard_rings_custom", "every Tab stop of a custom profile's overview draws its ring", keyboardRingsCustom},
   };
   return list;
 }

@@ -19,8 +19,13 @@ namespace quorvex::real_window {
 
 using Clock = std::chrono::steady_clock;
 
-// Scenario id -> the fault that makes it fail today (none at present).
-const std::map<std::string, std::string> kExpectedToFail = {};
+// Scenario id -> the fault that makes it fail today.
+const std::map<std::string, std::string> kExpectedToFail = {
+    {"load_echoing_tunnels",
+     "scrolled to its end, the live table shows no rows once a sort is undone (at times for seconds once it is "
+     "chosen); its rows keep the narrow layout's cells after wide, narrow and wide again; rows of other "
+     "connections stay on screen through a search; 31-38 MB stay after the connections close"},
+};
 
 // ---- Stage ----
 

@@ -1,4 +1,5 @@
 // The real runner as a child process: first start, hand-over, missing app.
+#include "platform/file_lock.h"
 #include "platform/known_folders.h"
 #include "platform/process.h"
 
@@ -121,6 +122,74 @@ TEST_F(RunnerProcessTest, SecondStartHandsItsLinkToTheFirstAndExitsZero) {
   EXPECT_TRUE(isProcessAlive(first.pid()));
   first.kill();
   first.wait();
+}
+
+// Two data folders are two installations: each keeps its own window, a
+// start hands over only to the window of its own folder, and a picture is
+// never handed over: beside a window of its folder it stops with a message,
+// beside another folder's window it is taken.
+TEST_F(RunnerProcessTest, EachDataFolderHasItsOwnWindow) {
+  const auto runner = binDir() / "Quorvex_Vimo";
+  auto onFolder = [&](const char* name, std::vector<std::string> args) {
+    ::setenv("QUORVEX_DATA_HOME", (root_ / name).c_str(), 1);
+    return start(runner, std::move(args));
+  };
+  ChildProcess first = onFolder("a", {});
+  std::string firstOut;
+  ASSERT_TRUE(readUntil(first, ProcessStream::output, "Quorvex_Vimo: running", firstOut)) << firstOut;
+  ChildProcess second = onFolder("b", {});
+  std::string secondOut;
+  ASSERT_TRUE(readUntil(second, ProcessStream::output, "Quorvex_Vimo: running", secondOut)) << secondOut;
+  EXPECT_EQ(secondOut.find("handed over"), std::string::npos) << secondOut;
+
+  ChildProcess again = onFolder("a", {});
+  auto code = again.wait(15000ms);
+  ASSERT_TRUE(code);
+  EXPECT_EQ(code.value(), std::optional<int>(0));
+  EXPECT_TRUE(readUntil(first, ProcessStream::output, "a second start handed over no link", firstOut)) << firstOut;
+
+  const auto shot = root_ / "shot.png";
+  ChildProcess refused = onFolder("a", {"--screenshot", shot.string()});
+  std::string err;
+  auto refusedCode = drainUntilExit(refused, err, 15000ms);
+  ASSERT_TRUE(refusedCode);
+  EXPECT_EQ(*refusedCode, 1);
+  EXPECT_NE(err.find("another window runs on the data folder"), std::string::npos) << err;
+  EXPECT_FALSE(std::filesystem::exists(shot));
+
+  ChildProcess taken = onFolder("c", {"--screenshot", shot.string()});
+  err.clear();
+  auto takenCode = drainUntilExit(taken, err, 60000ms);
+  ASSERT_TRUE(takenCode);
+  EXPECT_EQ(*takenCode, 0) << err;
+  EXPECT_TRUE(std::filesystem::exists(shot));
+
+  EXPECT_TRUE(isProcessAlive(first.pid()));
+  EXPECT_TRUE(isProcessAlive(second.pid()));
+  for (ChildProcess* p : {&first, &second}) {
+    p->kill();
+    p->wait();
+  }
+}
+
+// The data folder held by a window that no start can reach (one opened at a
+// route): a picture run fails with a message instead of ending with 0 and
+// no picture.
+TEST_F(RunnerProcessTest, APictureRunFailsWhenAnotherWindowHoldsTheDataFolder) {
+  std::filesystem::create_directories(root_ / "data");
+  const FileLock held = FileLock::acquire(root_ / "data" / "Quorvex.lock");
+  ASSERT_TRUE(held.isHeld());
+  const auto shot = root_ / "shot.png";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--screenshot", shot.string()}, {"--screenshot-route", "tools", shot.string()}}) {
+    ChildProcess run = start(binDir() / "Quorvex_Vimo", args);
+    std::string err;
+    auto code = drainUntilExit(run, err, 60000ms);
+    ASSERT_TRUE(code) << args[0];
+    EXPECT_EQ(*code, 1) << args[0] << ": " << err;
+    EXPECT_NE(err.find("another window owns the data folder"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(shot)) << args[0];
+  }
 }
 
 TEST_F(RunnerProcessTest, WindowIsScaledByTheScreensPixelRatio) {

@@ -88,16 +88,45 @@ TEST(HandOverFrame, RoundTripsAndRejectsBadFrames) {
   EXPECT_THROW(decodeHandOver(QByteArray("QVH1") + QByteArray(70000, 'x')), std::runtime_error);
 }
 
+// One socket per data folder, however the folder is written; its name fits
+// a socket address whatever the folder's length.
+TEST(InstanceSocket, IsNamedAfterTheDataFolder) {
+  TempRoot root;
+  const auto a = root.path() / "a";
+  std::filesystem::create_directories(a);
+  std::filesystem::create_symlink(a, root.path() / "link");
+  const auto socket = instanceSocketPath(std::filesystem::canonical(a));
+  ASSERT_TRUE(socket);
+  EXPECT_EQ(socket->parent_path(), root.path() / "quorvex");
+  EXPECT_LT(socket->string().size(), 108u);
+  EXPECT_EQ(instanceSocketPath(std::filesystem::path(std::filesystem::canonical(a).string() + "/")), socket);
+  EXPECT_NE(instanceSocketPath(root.path() / "b"), socket);
+  EXPECT_NE(instanceSocketPath(root.path() / std::string(300, 'x')), socket);
+  EXPECT_LT(instanceSocketPath(root.path() / std::string(300, 'x'))->string().size(), 108u);
+
+  const char* before = std::getenv("QUORVEX_DATA_HOME");
+  const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+  for (const std::string& spelled : {(root.path() / "link").string(), (root.path() / "a" / "." ).string(),
+                                     (root.path() / "b" / ".." / "a").string()}) {
+    ::setenv("QUORVEX_DATA_HOME", spelled.c_str(), 1);
+    EXPECT_EQ(instanceSocketPath(dataFolder()), socket) << spelled;
+  }
+  if (saved) ::setenv("QUORVEX_DATA_HOME", saved->c_str(), 1);
+  else ::unsetenv("QUORVEX_DATA_HOME");
+}
+
 TEST(InstanceServer, TakesArgumentsOfASecondStartAndReplacesAStaleSocket) {
   TempRoot root;
-  const auto socket = instanceSocketPath();
+  const auto socket = instanceSocketPath(root.path() / "data");
   ASSERT_TRUE(socket);
+  EXPECT_FALSE(instanceListening(*socket));
   EXPECT_FALSE(handOverToRunningInstance(*socket, {"x"}));  // nobody listens yet
   { std::ofstream(*socket) << "stale"; }                     // left by a crashed instance
   InstanceServer server;
   ASSERT_TRUE(server.listen(*socket)) << server.errorString().toStdString();
   InstanceServer rival;
   EXPECT_FALSE(rival.listen(*socket));  // a live instance keeps its place
+  EXPECT_TRUE(instanceListening(*socket));
 
   std::vector<std::string> received;
   QObject::connect(&server, &InstanceServer::argumentsReceived, [&](const std::vector<std::string>& a) { received = a; });
@@ -206,6 +235,80 @@ TEST(PlatformPlugins, WindowChannelDrivesTheWindowAndReportsEvents) {
   events.clear();
   window.activateFromSecondInstance();  // already shown: no second activation
   EXPECT_FALSE(events.contains("activate"));
+}
+
+TEST(FramelessWindow, EdgesWithinTheBandResize) {
+  struct Case {
+    QPoint at;
+    Qt::Edges edges;
+    Qt::CursorShape cursor;
+  };
+  const QSize size(400, 300);
+  const Case cases[] = {
+      {{200, 150}, {}, Qt::ArrowCursor},
+      {{0, 150}, Qt::LeftEdge, Qt::SizeHorCursor},
+      {{5, 150}, Qt::LeftEdge, Qt::SizeHorCursor},
+      {{6, 150}, {}, Qt::ArrowCursor},
+      {{394, 150}, Qt::RightEdge, Qt::SizeHorCursor},
+      {{393, 150}, {}, Qt::ArrowCursor},
+      {{200, 0}, Qt::TopEdge, Qt::SizeVerCursor},
+      {{200, 299}, Qt::BottomEdge, Qt::SizeVerCursor},
+      {{2, 2}, Qt::LeftEdge | Qt::TopEdge, Qt::SizeFDiagCursor},
+      {{399, 299}, Qt::RightEdge | Qt::BottomEdge, Qt::SizeFDiagCursor},
+      {{399, 0}, Qt::RightEdge | Qt::TopEdge, Qt::SizeBDiagCursor},
+      {{0, 299}, Qt::LeftEdge | Qt::BottomEdge, Qt::SizeBDiagCursor},
+      {{-1, 150}, {}, Qt::ArrowCursor},   // outside: a popup's press, not ours
+      {{400, 150}, {}, Qt::ArrowCursor},
+      {{200, 300}, {}, Qt::ArrowCursor},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(resizeEdgesAt(size, c.at, resizeBand), c.edges) << c.at.x() << "," << c.at.y();
+    EXPECT_EQ(resizeCursorFor(c.edges), c.cursor) << c.at.x() << "," << c.at.y();
+  }
+}
+
+// "hidden" takes the system's title bar away and "normal" gives it back,
+// keeping the window as shown or hidden as it was; a hidden window told to
+// maximise shows maximised only when the app shows it.
+TEST(PlatformPlugins, TitleBarStyleAndMaximizeOfAHiddenWindow) {
+  TempRoot root;
+  RunnerWindow window;
+  ASSERT_TRUE(window.createHidden("Quorvex_Vimo", windowOrigin, windowSize));
+  PlatformPlugins plugins(&window, {});
+  auto* w = plugins.channel("window");
+  QStringList events;
+  w->setCallHandler([&](const QString& method, const QVariant& a) {
+    if (method == "onEvent") events << a.toMap().value("name").toString();
+  });
+  EXPECT_FALSE(window.frameless());
+  EXPECT_EQ(call(w, "setTitleBarStyle", QVariantMap{{"style", "hidden"}, {"windowButtonVisibility", true}}).status,
+            ChannelReply::Status::success);
+  EXPECT_TRUE(window.frameless());
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_TRUE(window.windowHandle());
+  EXPECT_EQ(call(w, "setTitleBarStyle", QVariantMap{{"style", "sideways"}}).status, ChannelReply::Status::error);
+  EXPECT_TRUE(window.frameless());
+
+  call(w, "maximize");
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_TRUE(call(w, "isMaximized").result.toBool());
+  EXPECT_EQ(events, QStringList{"maximize"});
+  call(w, "show", QVariantMap{{"inactive", false}});
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(window.isMaximized());
+
+  // Pinning keeps the window frameless and shown.
+  call(w, "setAlwaysOnTop", QVariantMap{{"value", true}});
+  EXPECT_TRUE(window.frameless());
+  EXPECT_TRUE(window.isVisible());
+  call(w, "setTitleBarStyle", QVariantMap{{"style", "normal"}, {"windowButtonVisibility", true}});
+  EXPECT_FALSE(window.frameless());
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  events.clear();
+  call(w, "unmaximize");
+  EXPECT_FALSE(window.isMaximized());
+  EXPECT_TRUE(events.contains("unmaximize"));
 }
 
 TEST(PlatformPlugins, SystemProxyUsesTheUsersInternetSettings) {

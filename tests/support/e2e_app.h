@@ -141,9 +141,25 @@ class AppFolders {
   }
   void writePreferences(const Config& config) const { writePreferences(config.toJson()); }
 
+  // The start most whole-app tests make: `profile`, stored with `yaml` as its
+  // file, is the current profile, the core's mixed port a free loopback port
+  // (mixedPort()), in the settings of an earlier run holding `config` besides.
+  ::testing::AssertionResult storeStart(const Profile& profile, const std::string& yaml, Config config = {}) {
+    if (!valid()) return ::testing::AssertionFailure() << "no temporary folder for the app";
+    storeProfile(profile, yaml);
+    mixedPort_ = freePort();
+    if (mixedPort_ <= 0) return ::testing::AssertionFailure() << "no free loopback port for the mixed port";
+    config.currentProfileId = profile.id;
+    config.patchDirarConfig.mixedPort = mixedPort_;
+    writePreferences(config);
+    return ::testing::AssertionSuccess();
+  }
+  int mixedPort() const { return mixedPort_; }
+
  private:
   QTemporaryDir root_;
   QString data_;
+  int mixedPort_ = 0;
 };
 
 inline bool appReady() { return globalState().isReady(); }

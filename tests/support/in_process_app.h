@@ -274,21 +274,7 @@ class InProcessApp {
     setenv("PATH", (fakeBin + ":" + QString::fromLocal8Bit(qgetenv("PATH"))).toLocal8Bit().constData(), 1);
   }
 
-  bool seed(const QString& bin) {
-    // The seed fills a folder of its own making; only ever the one inside
-    // this run's temporary root is cleared for it.
-    if (data_.isEmpty() || !data_.startsWith(root_->path() + "/")) return false;
-    QDir(data_).removeRecursively();
-    QProcess seeding;
-    seeding.setProcessChannelMode(QProcess::MergedChannels);
-    seeding.start(bin + "/qv-devtool", QStringList{"fixture", "seed", data_} + options_.seedArgs);
-    if (!seeding.waitForFinished(120000) || seeding.exitStatus() != QProcess::NormalExit || seeding.exitCode() != 0) {
-      std::fprintf(stderr, "fixture seed failed (status %d, exit %d): %s\n", static_cast<int>(seeding.exitStatus()),
-                   seeding.exitCode(), seeding.readAll().constData());
-      return false;
-    }
-    return true;
-  }
+  bool seed(const QString& bin) { return testing::seedFixture(*root_, data_, bin, options_.seedArgs); }
 
   InProcessAppOptions options_;
   ui::ScopedVirtualClock clock_;

@@ -21,11 +21,19 @@
 
 namespace quorvex::testing_support {
 
-// Set in the child: it runs its one test here.
+// Set in the child to the one test it runs here ("Suite.Name"). Any other
+// test of that process, or of a process that only inherited the variable,
+// still gets a child of its own: two app starts never meet in one process.
 inline constexpr const char* kOwnProcessVariable = "QV_OWN_PROCESS";
 
 inline bool runsHere(const char* sharedSuite = nullptr) {
-  if (qEnvironmentVariableIsSet(kOwnProcessVariable)) return true;
+  const QByteArray named = qgetenv(kOwnProcessVariable);
+  if (!named.isEmpty()) {
+    if (const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info())
+      return named == QByteArray(info->test_suite_name()) + '.' + info->name();
+    // A suite's own set-up, before its tests: the named one is of the suite.
+    return sharedSuite && named.startsWith(QByteArray(sharedSuite) + '.');
+  }
   const ::testing::UnitTest* unit = ::testing::UnitTest::GetInstance();
   if (GTEST_FLAG_GET(repeat) != 1) return false;
   if (unit->test_to_run_count() == 1) return true;
@@ -41,7 +49,7 @@ inline void runInOwnProcess() {
   const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
   const QString name = QString::fromUtf8(info->test_suite_name()) + '.' + QString::fromUtf8(info->name());
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QString::fromLatin1(kOwnProcessVariable), QStringLiteral("1"));
+  env.insert(QString::fromLatin1(kOwnProcessVariable), name);
   // The child's test main makes its own runtime and app folders, as any
   // test process does, instead of reusing what earlier tests here pointed at.
   for (const char* dir : {"XDG_RUNTIME_DIR", "QUORVEX_DATA_HOME", "QUORVEX_CACHE_HOME", "QUORVEX_TEMP_DIR",

@@ -17,8 +17,8 @@ FILES = {
     "app/pages/profiles/item.cpp": '#include "app/pages/profiles/custom/view.h"\n/*\n#include "app/pages/tools/x.h"\n*/\n',
     "app/views/desktop_face.cpp": '#include "app/manager/system_facade.h"\n',
     # The module order: a page agreeing with the list, a DEPS and an include
-    # running up (flagged); the written-down exception, a family's subfolder
-    # and its parent, a root file (let by).
+    # running up and a root file of app/ in a page (flagged); the
+    # written-down exception, a family's subfolder and its parent (let by).
     "app/CMakeLists.txt": "qv_add_existing_subdirs(\n  models common l10n views pages/profiles pages/profiles/custom)\n",
     "app/MODULE_ORDER.md": "1. `models common`: x\n2. `l10n`: y\n3. `views`\n4. `pages/*`: z\n",
     "app/models/CMakeLists.txt": "qv_add_module(qv_models APP DEPS qv_l10n)\n",
@@ -33,6 +33,7 @@ EXPECTED = [
     "app/models/CMakeLists.txt: qv_models links qv_l10n of l10n, listed after models",
     "app/l10n/texts.cpp:2: l10n includes views, listed after it",
     "app/models/record.cpp:2: models includes l10n, listed after it",
+    "app/pages/profiles/custom/page.cpp:2: pages/profiles/custom includes (the root files of app/), listed after it",
     "app/pages/dashboard/card.cpp:1: family dashboard includes family profiles",
     "app/pages/profiles/custom/editor.cpp:1: family profiles includes family settings",
     "app/pages/profiles/custom/editor.cpp:2: a screen includes a desktop manager",
@@ -61,6 +62,9 @@ with tempfile.TemporaryDirectory() as d:
     (root / "app/models/CMakeLists.txt").write_text("qv_add_module(qv_models APP)\n")
     (root / "app/models/record.cpp").write_text('#include "app/common/app_exception.h"\n')
     (root / "app/l10n/texts.cpp").write_text('#include "app/common/task.h"\n')
+    (root / "app/pages/profiles/custom/page.cpp").write_text('#include "app/pages/profiles/profile_item.h"\n')
+    # The root files themselves include any module.
+    (root / "app/bootstrap.cpp").write_text('#include "app/pages/profiles/profile_item.h"\n#include "app/main.h"\n')
     # A page that no longer agrees with the list.
     (root / "app/MODULE_ORDER.md").write_text("1. `common models`: x\n2. `l10n`\n3. `views`\n4. `pages/*`\n")
     stale = run(root)

@@ -4,7 +4,6 @@
 #include "app/common/app_path.h"
 #include "app/common/task.h"
 #include "app/l10n/app_localizations.h"
-#include "app/localized_labels.h"
 #include "app/pages/profiles/profiles_glyphs.h"
 #include "app/pages/profiles/profiles_pages.h"
 #include "app/providers/actions/action_providers.h"

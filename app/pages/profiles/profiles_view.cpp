@@ -8,7 +8,6 @@
 #include "app/common/layout_constants.h"
 #include "app/features/profiles/profiles_model.h"
 #include "app/l10n/app_localizations.h"
-#include "app/localized_labels.h"
 #include "app/views/forms/named_url_form.h"
 #include "app/views/forms/entry_dialog.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"

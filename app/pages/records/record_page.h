@@ -17,8 +17,11 @@ namespace quorvex::pages {
 
 class RecordPageBody : public ui::View {
  public:
+  // `loading`: the page starts without content to show (a feed whose first
+  // reading is still on its way) and shows a spinner, after a short delay,
+  // until `show` says it is loaded.
   RecordPageBody(QWidget* content, views::NullStatusIllustration illustration, QString emptyTitle,
-                 QWidget* parent = nullptr);
+                 bool loading = false, QWidget* parent = nullptr);
   views::RecordKeywordStrip* strip() const { return strip_; }
   QWidget* content() const { return content_; }
   ui::NullStatusSwitcher* switcher() const { return switcher_; }

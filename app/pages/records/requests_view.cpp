@@ -285,7 +285,7 @@ void RequestsView::buildFeed() {
       });
   *made = frame_;
   body_ = new RecordPageBody(frame_, live ? views::NullStatusIllustration::connections : views::NullStatusIllustration::requests,
-                             t.nullTip(live ? t.connections() : t.requests()));
+                             t.nullTip(live ? t.connections() : t.requests()), live);
   views::RecordFilterScope::place(body_, [this](const RecordFilter& f) { filters_->add(f); });
   if (live) {
     live_.setTrackerInfos({});
@@ -330,9 +330,13 @@ void RequestsView::showConnections(ConnectionReading reading) {
 void RequestsView::showConnectionList(SharedReading reading) {
   if (feed_ != RequestFeed::live || !ranker_) return;
   if (!contentShown_) {
+    // The flag is set once the list is in (applyRanked): thousands of
+    // connections are ranked off the loop, and a page laid out meanwhile
+    // would show its empty panel over the rows on their way.
     hold_->showFirstContent([this, reading] {
       if (!ranker_) return;
-      contentShown_ = true;
+      // A failed read while the first list is on its way keeps that list.
+      if ((!reading || !*reading) && ranking_) return;
       applyConnections(reading && *reading ? *reading : std::make_shared<const std::vector<TrackerInfo>>());
     });
     return;
@@ -417,6 +421,7 @@ void RequestsView::applyRanked(std::shared_ptr<const std::vector<TrackerInfoPtr>
   const void* given = ranked.get();
   // The list, the filter's offer and the page change once, not per step.
   ++applyHeld_;
+  contentShown_ = true;
   live_.setTrackerInfos(std::move(ranked));
   // The counts hold for the list they were made over only.
   if (counts && live_.records().get() == given)

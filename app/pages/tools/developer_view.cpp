@@ -1,5 +1,4 @@
 #include "app/features/tools/tools_choices.h"
-#include "app/global_state.h"
 #include "app/models/app_settings.h"
 #include "app/pages/tools/tools_pages.h"
 #include "app/pages/tools/tools_parts.h"
@@ -18,6 +17,9 @@
 namespace quorvex::pages {
 
 namespace {
+
+// The developer page offers no crash of the core in this build.
+constexpr bool kCanCrashCore = false;
 
 class DeveloperPage : public views::PageHost {
  public:
@@ -59,7 +61,7 @@ class DeveloperPage : public views::PageHost {
           if (self) tools::runLogsTest(self->services_.cells);
         }),
     };
-    if (GlobalState::canCrashCore)
+    if (kCanCrashCore)
       rows.push_back(row(t.crashTest(), [self] {
         if (self) detach(self->services_.run([self] { return self->crashTest(); }));
       }));

@@ -8,7 +8,6 @@
 #include "app/ui_toolkit/lists/page_storage.h"
 #include "app/ui_toolkit/surface.h"
 #include "app/views/route_table.h"
-#include "app/views/scaffold.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -227,15 +226,12 @@ QString localeLabel(const l10n::Locale& locale) {
 
 QString appVersionText() { return QStringLiteral(QV_APP_VERSION); }
 
-QWidget* routePage(const views::AppServices& services, const std::string& route, const QString& title) {
-  if (const auto resolved = views::routeTable().resolve(route)) {
-    // Only a screen of its own: a shorter name that merely starts the route
-    // (the tools page for "tools/theme") is not it.
-    if (resolved->entry->name == route) {
-      if (QWidget* page = resolved->entry->builder(services, resolved->args)) return page;
-    }
-  }
-  return new views::BaseScaffold(title, new ui::View());
+QWidget* routePage(const views::AppServices& services, const std::string& route) {
+  const auto resolved = views::routeTable().resolve(route);
+  // A shorter name that merely starts the route (the tools page for
+  // "tools/theme") is not its screen.
+  if (!resolved || resolved->entry->name != route) throw views::RouteError("no screen answers " + route);
+  return resolved->entry->builder(services, resolved->args);
 }
 
 }  // namespace quorvex::pages

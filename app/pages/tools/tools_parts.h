@@ -114,8 +114,7 @@ QString localeLabel(const l10n::Locale& locale);
 // The running build's version, as the package gives it.
 QString appVersionText();
 
-// The page registered under `route`, or a placeholder page titled `title`
-// while no screen answers it.
-QWidget* routePage(const views::AppServices& services, const std::string& route, const QString& title);
+// The page registered under `route` (every row of the tools pages names one).
+QWidget* routePage(const views::AppServices& services, const std::string& route);
 
 }  // namespace quorvex::pages

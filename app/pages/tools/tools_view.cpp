@@ -81,10 +81,10 @@ QWidget* ToolsView::navigationBlock() {
     state::PageBuilder builder = item.builder;
     const PageLabel page = item.label;
     const views::AppServices services = services_;
-    rows.push_back(openRow(title, views::pageGlyph(item.glyph), [builder, services, page, title]() -> QWidget* {
+    rows.push_back(openRow(title, views::pageGlyph(item.glyph), [builder, services, page]() -> QWidget* {
       if (builder)
         if (QWidget* built = builder(nullptr)) return built;
-      return routePage(services, std::string(enumName(page)), title);
+      return routePage(services, std::string(enumName(page)));
     }, full));
   }
   return ui::generateSection(std::move(rows));
@@ -101,8 +101,8 @@ QWidget* ToolsView::settingsSection() {
       toolsText(t.language()), tools::currentLocaleChoice(settings.locale), toolsIcon(ToolsGlyphs::locale()));
   localeRow_ = locale;
 
-  auto page = [services](std::string route, QString title) {
-    return [services, route = std::move(route), title = std::move(title)]() { return routePage(services, route, title); };
+  auto page = [services](std::string route, const QString&) {
+    return [services, route = std::move(route)]() { return routePage(services, route); };
   };
   std::vector<QWidget*> rows{
       locale,
@@ -122,13 +122,13 @@ QWidget* ToolsView::otherSection() {
   std::vector<QWidget*> rows;
   titles_[2].clear();
   if (services_.cells.read(state::appSettingProvider).developerMode) {
-    rows.push_back(openRow(t.developerMode(), ToolsGlyphs::chip(), [services, title = t.developerMode()] {
-      return routePage(services, "tools/developer", title);
+    rows.push_back(openRow(t.developerMode(), ToolsGlyphs::chip(), [services] {
+      return routePage(services, "tools/developer");
     }));
     titles_[2].push_back(t.developerMode());
   }
-  rows.push_back(openRow(t.about(), ToolsGlyphs::info(), [services, title = t.about()] {
-    return routePage(services, "tools/about", title);
+  rows.push_back(openRow(t.about(), ToolsGlyphs::info(), [services] {
+    return routePage(services, "tools/about");
   }));
   titles_[2].push_back(t.about());
   return ui::generateSection(std::move(rows), t.other());
@@ -151,8 +151,8 @@ void ToolsView::changeEvent(QEvent* event) {
 QWidget* advancedConfigView(const views::AppServices& services) {
   auto build = [services](std::size_t index) -> QWidget* {
     const AppLocalizations& t = currentAppLocalizations();
-    auto page = [services](std::string route, QString title) {
-      return [services, route = std::move(route), title = std::move(title)]() { return routePage(services, route, title); };
+    auto page = [services](std::string route, const QString&) {
+      return [services, route = std::move(route)]() { return routePage(services, route); };
     };
     if (index == 0) {
       // "DNS" is the same word in every language.

@@ -140,13 +140,6 @@ UpdatingAction& AppActions::updating() {
   return *updating_;
 }
 
-void AppActions::handleGeoUpdate(const GeoUpdateEvent& event) {
-  try {
-    geo.handleCoreUpdate(event);
-  } catch (const std::exception& e) {
-    commonPrint().log("geo update " + event.type + ": " + e.what(), LogLevel::warning);
-  }
-}
 
 Task<void> AppActions::applyIfReferenced(std::set<std::string> labels, bool force) {
   const std::optional<Int> current = context.container.read(state::currentProfileIdProvider);

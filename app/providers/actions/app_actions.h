@@ -29,7 +29,6 @@
 
 namespace quorvex {
 
-struct GeoUpdateEvent;
 
 // What the actions reach outside the state and the store. Hooks left empty
 // are filled from the other actions where one of them can answer, else
@@ -81,8 +80,6 @@ class AppActions {
 
   // Made on first use (the core's view asks for it when it starts) and kept.
   UpdatingAction& updating();
-  // Passes a geo-update report on; an unknown database is only logged.
-  void handleGeoUpdate(const GeoUpdateEvent& event);
 
   // The core comes back (re-applying, resuming a proxy that was running);
   // a proxy that was stopped is then started.

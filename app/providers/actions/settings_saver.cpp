@@ -10,6 +10,7 @@ SettingsSaver::SettingsSaver(state::Container& cells, Config stored, SettingsSav
     : cells_(cells), stored_(std::move(stored)), env_(std::move(env)) {}
 
 Task<bool> SettingsSaver::save() {
+  if (env_.writable && !env_.writable()) co_return false;
   const Config now = cells_.read(state::configProvider);
   bool saved = false;
   if (env_.save) {

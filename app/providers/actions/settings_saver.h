@@ -20,6 +20,9 @@ struct SettingsSaverEnvironment {
   std::function<std::optional<std::string>()> lastFailure;
   // Shows the message (an error banner).
   std::function<void(const std::string&)> tell;
+  // False while the file is not to be written at all (an unreadable file
+  // the user chose to keep, told so when asked): saves are skipped quietly.
+  std::function<bool()> writable;
 };
 
 class SettingsSaver {

@@ -9,8 +9,12 @@ namespace quorvex::state {
 
 void showBanner(const std::string& text, BannerLevel level, DialogService* through) {
   if (text.empty()) return;
+  // The dialog service logs what it shows: logged here too, one banner read as two.
+  if (DialogService* dialogs = through ? through : dialogService()) {
+    dialogs->showBanner(QString::fromStdString(text), level);
+    return;
+  }
   commonPrint().log("banner: " + text, LogLevel::info);
-  if (DialogService* dialogs = through ? through : dialogService()) dialogs->showBanner(QString::fromStdString(text), level);
 }
 
 const Provider<db::Database*> databaseProvider("databaseProvider", [](Ref&) { return &db::appDatabase(); });

@@ -3,6 +3,7 @@
 #include "app/ui_toolkit/single_child_view.h"
 
 #include "app/ui_toolkit/dialogs/alert_dialog.h"
+#include "app/ui_toolkit/dialogs/modal_focus.h"
 
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/layout/context.h"
@@ -33,28 +34,9 @@ class AlertPage : public SingleChildView {
   // Where the dialog is built and shown.
   SingleChildView* area() const { return area_; }
 
-  // The controls Tab reaches, in the window's focus order.
-  std::vector<QWidget*> tabStops() const {
-    std::vector<QWidget*> out;
-    auto* self = const_cast<AlertPage*>(this);
-    for (QWidget* w = self->nextInFocusChain(); w && w != self; w = w->nextInFocusChain()) {
-      if (!isAncestorOf(w)) continue;
-      if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(self) && w->isEnabled()) out.push_back(w);
-    }
-    return out;
-  }
   // Tab goes round inside the dialog: a modal leaves the keys to nothing
   // behind it.
-  void moveFocus(bool next) {
-    const std::vector<QWidget*> stops = tabStops();
-    if (stops.empty()) return;
-    const auto at = std::find(stops.begin(), stops.end(), QApplication::focusWidget());
-    std::size_t i = 0;
-    if (at == stops.end()) i = next ? 0 : stops.size() - 1;
-    else if (next) i = (static_cast<std::size_t>(at - stops.begin()) + 1) % stops.size();
-    else i = (static_cast<std::size_t>(at - stops.begin()) + stops.size() - 1) % stops.size();
-    stops[i]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-  }
+  void moveFocus(bool next) { ModalFocus::moveFocus(this, next); }
 
  protected:
   bool focusNextPrevChild(bool next) override {
@@ -81,6 +63,24 @@ class AlertPage : public SingleChildView {
   SingleChildView* area_;
   QMarginsF padding_;
 };
+
+const AlertDialog* dialogIn(const QWidget* page) {
+  for (const QWidget* w : page->findChildren<QWidget*>())
+    if (const auto* dialog = dynamic_cast<const AlertDialog*>(w)) return dialog;
+  return nullptr;
+}
+
+// The press target of the dialog's default action: its last one, the
+// primary or destructive answer.
+QWidget* defaultAction(const QWidget* page) {
+  const AlertDialog* dialog = page ? dialogIn(page) : nullptr;
+  if (!dialog || !dialog->actionArea() || dialog->actionArea()->actions().empty()) return nullptr;
+  QWidget* action = dialog->actionArea()->actions().back();
+  if (action->focusPolicy() & Qt::TabFocus) return action;
+  for (QWidget* w : action->findChildren<QWidget*>())
+    if (w->focusPolicy() & Qt::TabFocus) return w;
+  return nullptr;
+}
 
 // The keys that reach the route's scope: Tab from the scope itself enters
 // the dialog; Return or Space that no control took answers a dialog of a
@@ -122,15 +122,9 @@ class AlertKeys : public QObject {
  private:
   // The press target of the dialog's only action, if it has just one.
   QWidget* singleAction() const {
-    AlertDialog* dialog = nullptr;
-    for (QWidget* w : page_->findChildren<QWidget*>())
-      if ((dialog = dynamic_cast<AlertDialog*>(w))) break;
+    const AlertDialog* dialog = dialogIn(page_);
     if (!dialog || !dialog->actionArea() || dialog->actionArea()->actions().size() != 1) return nullptr;
-    QWidget* action = dialog->actionArea()->actions().front();
-    if (action->focusPolicy() & Qt::TabFocus) return action;
-    for (QWidget* w : action->findChildren<QWidget*>())
-      if (w->focusPolicy() & Qt::TabFocus) return w;
-    return nullptr;
+    return defaultAction(page_);
   }
   QPointer<QWidget> scope_;
   AlertPage* page_;
@@ -160,6 +154,8 @@ QWidget* AlertRoute::buildPage(QWidget* parent) {
   scrim_->show();
   auto* page = new AlertPage(parent);
   new AlertKeys(parent, page);
+  QPointer<AlertPage> at(page);
+  new ModalFocus(page, this, [at]() -> QWidget* { return at ? defaultAction(at) : nullptr; });
   new SurfaceScope(page, Theme::brightnessOf(parent) == Brightness::dark ? SurfaceLevel::block : SurfaceLevel::card);
   page->setGeometry(parent->rect());
   if (builder_) {

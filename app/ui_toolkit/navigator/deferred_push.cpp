@@ -98,8 +98,21 @@ void DeferredPush::startMotion() {
   holds_.clear();
   // The navigator went during the wait: nothing is left to move.
   if (!navigator_ || !controller_) return;
-  // Tickers turned off there during the wait keep the motion still.
-  if (!TickerMode::enabledAt(navigator_)) return;
+  // Tickers turned off there during the wait keep the motion still until
+  // they are on again: a ticker of the navigator's own hears of that (the
+  // route's is no child of the navigator, so the switch passes it by).
+  if (!TickerMode::enabledAt(navigator_)) {
+    resume_ = std::make_unique<Ticker>([this](Duration) { resumeMotion(); }, navigator_.data());
+    resume_->start();
+    return;
+  }
+  controller_->ticker().setMuted(false);
+}
+
+void DeferredPush::resumeMotion() {
+  // Stopped, not dropped: this runs inside its own tick.
+  if (resume_) resume_->stop();
+  if (!navigator_ || !controller_ || !TickerMode::enabledAt(navigator_)) return;
   controller_->ticker().setMuted(false);
 }
 

@@ -7,6 +7,7 @@
 #include "app/ui_toolkit/navigator/navigator.h"
 #include "app/ui_toolkit/scope.h"
 #include "app/ui_toolkit/single_child_view.h"
+#include "app/ui_toolkit/ticker.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -48,6 +49,7 @@ class DeferredPush {
  private:
   void afterFirstFrame();
   void startMotion();
+  void resumeMotion();
   Route& route_;
   QPointer<Navigator> navigator_;
   AnimationController* controller_ = nullptr;
@@ -57,6 +59,9 @@ class DeferredPush {
   int timer_ = 0;
   Duration offset_{0};
   std::optional<Duration> lastElapsed_;
+  // Runs once the navigator's tickers are on again after the wait ended
+  // with them off.
+  std::unique_ptr<Ticker> resume_;
 };
 
 // The routes that carry `context`: its own route, then (while that route's

@@ -159,6 +159,12 @@ void Route::addLocalHistoryEntry(LocalHistoryEntry* entry) {
   localHistory_.push_back(entry);
 }
 
+bool Route::impliesAppBarDismissal() const {
+  if (!isFirst()) return true;
+  return std::any_of(localHistory_.begin(), localHistory_.end(),
+                     [](const LocalHistoryEntry* e) { return e->impliesAppBarDismissal(); });
+}
+
 void Route::removeLocalHistoryEntry(LocalHistoryEntry* entry) {
   const auto it = std::find(localHistory_.begin(), localHistory_.end(), entry);
   if (it == localHistory_.end()) return;

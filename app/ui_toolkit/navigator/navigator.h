@@ -63,12 +63,17 @@ class AnimationProxy : public Listenable {
 // An entry a route removes before it pops itself (a search field, a layer).
 class LocalHistoryEntry {
  public:
-  explicit LocalHistoryEntry(std::function<void()> onRemove = nullptr) : onRemove_(std::move(onRemove)) {}
+  // `impliesAppBarDismissal`: the page's bar shows a back arrow while the
+  // entry stands. A layer with a close of its own (an open search) says no.
+  explicit LocalHistoryEntry(std::function<void()> onRemove = nullptr, bool impliesAppBarDismissal = true)
+      : onRemove_(std::move(onRemove)), impliesAppBarDismissal_(impliesAppBarDismissal) {}
   void setOnRemove(std::function<void()> fn) { onRemove_ = std::move(fn); }
+  bool impliesAppBarDismissal() const { return impliesAppBarDismissal_; }
 
  private:
   friend class Route;
   std::function<void()> onRemove_;
+  bool impliesAppBarDismissal_;
 };
 
 // A page's say in whether Back may leave it (registered by pop guards).
@@ -133,6 +138,9 @@ class Route : public QObject {
   void removeLocalHistoryEntry(LocalHistoryEntry* entry);
   bool hasLocalHistory() const { return !localHistory_.empty(); }
   bool willHandlePopInternally() const { return hasLocalHistory(); }
+  // Whether the page's bar offers Back: a route below, or a local entry
+  // that asks for the arrow.
+  bool impliesAppBarDismissal() const;
   void registerPopEntry(PopEntry* entry);
   void unregisterPopEntry(PopEntry* entry);
   virtual RoutePopDisposition popDisposition() const;

@@ -95,9 +95,13 @@ void BackLayerScope::refresh() {
       [self, generation](Duration) {
         if (!self || generation != self->generation_ || !self->owner_) return;
         if (self->active_ && self->route_) {
-          self->entry_ = std::make_unique<LocalHistoryEntry>([s = self] {
-            if (s) s->handleRemove();
-          });
+          // The layer closes itself (its search field has its own close):
+          // no back arrow for it.
+          self->entry_ = std::make_unique<LocalHistoryEntry>(
+              [s = self] {
+                if (s) s->handleRemove();
+              },
+              false);
           self->route_->addLocalHistoryEntry(self->entry_.get());
         } else if (!self->active_ && self->onClose_) {
           self->onClose_();

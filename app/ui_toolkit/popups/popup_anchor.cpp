@@ -1,5 +1,8 @@
 #include "app/ui_toolkit/popups/popup_anchor.h"
 
+#include "app/ui_toolkit/focus_moved_by_key.h"
+#include "app/ui_toolkit/popups/popup_menu.h"
+
 #include "app/ui_toolkit/card_surface.h"
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/frame_scheduler.h"
@@ -200,9 +203,23 @@ void PopupAnchor::open() {
   options.sourceColor = bare_ ? kTransparent : sourceColor();
   options.image = image;
   QPointer<PopupAnchor> self(this);
+  PopupBuilder builder = popupBuilder_;
+  // Opened by the keys (Space or Return on the control): the menu starts on
+  // its first entry, as one opened by the menu key does.
+  if (FocusMovedByKey::instance().moved() && !recognizer_->pending()) {
+    builder = [inner = popupBuilder_](QWidget* context) -> QWidget* {
+      QWidget* popup = inner ? inner(context) : nullptr;
+      auto* menu = dynamic_cast<PopupMenu*>(popup);
+      if (!menu && popup)
+        for (QWidget* w : popup->findChildren<QWidget*>())
+          if ((menu = dynamic_cast<PopupMenu*>(w))) break;
+      if (menu) menu->focusFirstEntry();
+      return popup;
+    };
+  }
   auto* route = new AnchoredPopupRoute(
       [self]() -> std::optional<QRectF> { return self ? self->sourceRect() : std::nullopt; },
-      UiLocalizations::of(this).close(), popupBuilder_, placement_, options);
+      UiLocalizations::of(this).close(), std::move(builder), placement_, options);
   route_ = route;
   // The overlay sits on the top window, above the app's theme: the menu
   // takes the look of the place it opens from.

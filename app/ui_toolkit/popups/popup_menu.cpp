@@ -597,6 +597,20 @@ void PopupMenu::keyPressEvent(QKeyEvent* event) {
       }
       return;
     }
+    case Qt::Key_Right: {
+      // Into the focused entry's own level, as Return does there.
+      if (!focused_ || *focused_ < 0 || event->isAutoRepeat()) return;
+      const std::vector<Card> cs = cards(width());
+      const Card& top = cs.back();
+      const auto row = static_cast<std::size_t>(*focused_);
+      if (row < top.level.items->size() && !(*top.level.items)[row].subItems.empty() &&
+          (*top.level.items)[row].enabled())
+        unfold(*focused_);
+      return;
+    }
+    case Qt::Key_Left:
+      if (!steps_.empty()) fold();
+      return;
     case Qt::Key_Escape:
       // Back: the deepest level folds first; the root closes the popup.
       if (!steps_.empty()) {

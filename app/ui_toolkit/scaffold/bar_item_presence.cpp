@@ -202,6 +202,32 @@ QRectF blurredGlyphRect(QPointF centre, QSizeF size, double sigma, double ratio,
 
 // ---- BarItemGlyph ----
 
+// Paints the blurred glyphs over the bar item, in the item's parent: there
+// only the parent's own box cuts them. It takes no input.
+class BarItemGlyph::BlurSpill : public QWidget {
+ public:
+  BlurSpill(BarItemGlyph* owner, QWidget* host) : QWidget(host), owner_(owner) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QWidget* host = parentWidget();
+    if (!owner_ || !host) return;
+    qreal opacity = 1;
+    const QTransform toHost = owner_->toSpillHost(host, &opacity);
+    QPainter p(this);
+    p.setOpacity(opacity);
+    p.setTransform(toHost * QTransform::fromTranslate(-x(), -y()));
+    owner_->paintGlyphs(p);
+  }
+
+ private:
+  QPointer<BarItemGlyph> owner_;
+};
+
 BarItemGlyph::BarItemGlyph(QWidget* glyph, QWidget* parent) : View(parent), glyph_(glyph) {
   if (glyph) {
     glyph->setParent(this);
@@ -212,7 +238,7 @@ BarItemGlyph::BarItemGlyph(QWidget* glyph, QWidget* parent) : View(parent), glyp
 
 BarItemGlyph::~BarItemGlyph() {
   // The spill reads this view's members: it goes while they are whole.
-  if (spill_ && graphicsEffect() == spill_) setGraphicsEffect(nullptr);
+  delete spill_.data();
   if (presence_ && listener_) presence_->swap_.removeListener(listener_);
   if (presence_ && presenceListener_) presence_->presence_.removeListener(presenceListener_);
 }
@@ -304,7 +330,7 @@ void BarItemGlyph::resizeEvent(QResizeEvent* e) {
 
 void BarItemGlyph::paintEvent(QPaintEvent*) {
   // While blurred the spill paints them, uncut by this box.
-  if (spill_ && graphicsEffect() == spill_) return;
+  if (spill_ && !spill_->isHidden()) return;
   QPainter p(this);
   paintGlyphs(p);
 }
@@ -317,7 +343,7 @@ void BarItemGlyph::paintGlyphs(QPainter& p) const {
     const QImage shown = sigma > 0 ? gaussianBlurred(image, sigma * image.devicePixelRatio()) : image;
     const QSizeF size = shown.deviceIndependentSize();
     p.save();
-    p.setOpacity(std::clamp(amount, 0.0, 1.0));
+    p.setOpacity(p.opacity() * std::clamp(amount, 0.0, 1.0));
     p.translate(centre);
     p.scale(scale, scale);
     p.drawImage(QPointF(-size.width() / 2, -size.height() / 2), shown);
@@ -352,47 +378,45 @@ QRectF BarItemGlyph::glyphsRect() const {
   return out;
 }
 
-// Paints the view as it is, then the blurred glyphs over it: the effect's
-// box, not the view's, bounds them.
-class BarItemGlyph::BlurSpill : public QGraphicsEffect {
- public:
-  explicit BlurSpill(BarItemGlyph* owner) : QGraphicsEffect(owner), owner_(owner) {}
-  QRectF boundingRectFor(const QRectF& source) const override {
-    // Qt passes the view's rect in its parent's coordinates here (and in
-    // its own elsewhere); the glyphs' rectangle is in the view's own. One
-    // pixel more for the smoothed edges.
-    const QRectF glyphs = owner_->glyphsRect().adjusted(-1, -1, 1, 1);
-    return glyphs.isEmpty() ? source : source | glyphs.translated(source.topLeft());
-  }
-  void changed() {
-    updateBoundingRect();
-    update();
-  }
+QWidget* BarItemGlyph::spillHost() const {
+  if (!presence_ || !presence_->child_) return nullptr;
+  QWidget* host = presence_->child_->parentWidget();
+  // The item's own box is the button's: the spill goes to what holds the item.
+  if (host == presence_) host = presence_->parentWidget();
+  return host && host->isAncestorOf(this) ? host : nullptr;
+}
 
- protected:
-  void draw(QPainter* painter) override {
-    drawSource(painter);
-    painter->save();
-    owner_->paintGlyphs(*painter);
-    painter->restore();
-  }
-
- private:
-  BarItemGlyph* owner_;
-};
+QTransform BarItemGlyph::toSpillHost(QWidget* host, qreal* opacity) const {
+  QWidget* child = presence_ ? presence_->child_.data() : nullptr;
+  LayerInfo layer;
+  if (child && presence_->effect_ && child->graphicsEffect() == presence_->effect_) layer = presence_->effect_->layer();
+  if (opacity) *opacity = layer.opacity;
+  if (!child) return QTransform::fromTranslate(mapTo(host, QPoint()).x(), mapTo(host, QPoint()).y());
+  // The item's layer scales about the item's top-left, which sits at `at`.
+  const QPoint in = mapTo(child, QPoint());
+  const QPoint at = child->mapTo(host, QPoint());
+  return QTransform::fromTranslate(in.x(), in.y()) * layer.transform * QTransform::fromTranslate(at.x(), at.y());
+}
 
 void BarItemGlyph::syncSpill() {
   const bool blurred = glyphBlur() > 0 || previousBlur() > 0;
-  if (!blurred) {
-    if (spill_ && graphicsEffect() == spill_) setGraphicsEffect(nullptr);  // deletes it
+  QWidget* host = blurred ? spillHost() : nullptr;
+  if (!host) {
+    if (spill_) spill_->hide();
     return;
   }
-  if (!spill_ || graphicsEffect() != spill_) {
-    spill_ = new BlurSpill(this);
-    setGraphicsEffect(spill_);
-  } else {
-    spill_->changed();
+  if (!spill_ || spill_->parentWidget() != host) {
+    delete spill_.data();
+    spill_ = new BlurSpill(this, host);
   }
+  const QTransform toHost = toSpillHost(host, nullptr);
+  // The item's layer may move before the next sync: room for it unscaled too.
+  const QRectF glyphs = glyphsRect().adjusted(-1, -1, 1, 1);
+  const QRectF reach = toHost.mapRect(glyphs) | glyphs.translated(toHost.map(QPointF(0, 0)));
+  spill_->setGeometry(reach.toAlignedRect() & host->rect());
+  spill_->raise();
+  spill_->show();
+  spill_->update();
 }
 
 bool BarItemGlyph::event(QEvent* e) {

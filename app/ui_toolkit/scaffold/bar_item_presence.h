@@ -15,6 +15,7 @@
 
 #include <QPixmap>
 #include <QPointer>
+#include <QTransform>
 
 #include <memory>
 #include <optional>
@@ -81,9 +82,13 @@ class BarItemGlyph : public View {
   class BlurSpill;
   void attach();
   void sync();
-  // The blurred glyphs reach past this box: an effect on this view, whose
-  // drawing the parent clips at its own box instead, paints them.
+  // The blurred glyphs reach past this box and past the bar item's: a view
+  // beside the item, in the item's parent, paints them.
   void syncSpill();
+  // Where the spill goes (the item's parent), and how this view's
+  // coordinates map into it with the item's own layer (its scale and fade).
+  QWidget* spillHost() const;
+  QTransform toSpillHost(QWidget* host, qreal* opacity) const;
   void paintGlyphs(QPainter& painter) const;
   QRectF glyphsRect() const;
   QPointer<QWidget> glyph_;

@@ -6,6 +6,7 @@
 #include "app/ui_toolkit/curves.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/velocity_tracker.h"
+#include "app/ui_toolkit/dialogs/modal_focus.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/sheets/sheet_parts.h"
 #include "app/ui_toolkit/surface_level.h"
@@ -206,6 +207,7 @@ QWidget* ModalSideSheetRoute::buildPage(QWidget* parent) {
   if (auto* scope = dynamic_cast<RouteScope*>(parent)) scope->setAccessibleName(UiLocalizations::of(parent).dialog());
   auto* view = new SideSheetView(this, parent, builder_ ? builder_() : nullptr, pageColorOf(parent, background_));
   view_ = view;
+  new ModalFocus(view, this);
   return view;
 }
 
@@ -313,6 +315,7 @@ QWidget* FormSheetRoute::buildPage(QWidget* parent) {
   scrim_->show();
   auto* view = new FormSheetView(this, parent, builder_ ? builder_() : nullptr, pageColorOf(parent, background_));
   view_ = view;
+  new ModalFocus(view, this);
   return view;
 }
 

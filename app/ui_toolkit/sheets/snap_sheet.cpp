@@ -1,5 +1,7 @@
 #include "app/ui_toolkit/sheets/snap_sheet.h"
 
+#include "app/ui_toolkit/dialogs/modal_focus.h"
+
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/gesture_binding.h"
@@ -235,6 +237,7 @@ QWidget* SnapSheetRoute::buildPage(QWidget* parent) {
   auto* view = new SnapSheetView(this, parent);
   view_ = view;
   if (builder_) view->setContent(builder_());
+  new ModalFocus(view, this);
   return view;
 }
 

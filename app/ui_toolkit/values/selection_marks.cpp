@@ -2,6 +2,7 @@
 
 #include "app/ui_toolkit/app_shape.h"
 #include "app/ui_toolkit/color_scheme.h"
+#include "app/ui_toolkit/focus_moved_by_key.h"
 #include "app/ui_toolkit/glyphs/glyph_icon.h"
 #include "app/ui_toolkit/glyphs/glyph_painter.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
@@ -50,6 +51,8 @@ Checkbox::Checkbox(bool value, QWidget* parent)
   region_->setShape(AppShape::all(kRegion / 2.0));
   region_->setExcludeSemantics(true);
   progress_.addListener([this] { update(); }, this);
+  // No overlay, but a stop Tab reaches shows that it has the keys.
+  region_->onFocusChange = [this](bool) { update(); };
   setFocusProxy(region_);
   applyEnabled();
 }
@@ -100,6 +103,13 @@ void Checkbox::resizeEvent(QResizeEvent*) {
 
 void Checkbox::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  if (region_->hasFocus() && FocusMovedByKey::instance().moved()) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colorScheme(this)->primary.toQColor(), 2));
+    p.setBrush(Qt::NoBrush);
+    const QRectF ring = QRectF(region_->geometry()).adjusted(1, 1, -1, -1);
+    p.drawEllipse(ring);
+  }
   if (!controlEnabled()) p.setOpacity(0.38);
   p.translate((width() - kMark) / 2.0, (height() - kMark) / 2.0);
   painter().paint(p, kMark);

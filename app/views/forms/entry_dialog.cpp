@@ -31,7 +31,10 @@ std::vector<ui::TextInputFormatterPtr> capOf(std::optional<int> maxLength) {
 void closeRouteWith(QWidget* inside, const QVariant& result) {
   ui::Route* route = inside ? ui::Route::of(inside) : nullptr;
   if (!route || !route->isCurrent() || !route->navigator()) return;
-  route->navigator()->pop(result);
+  // A result closes the route itself: a layer open on it (a search) would
+  // take a plain pop and leave the route open with the answer lost.
+  for (int layers = 0; route->hasLocalHistory() && layers < 8; ++layers) route->navigator()->pop();
+  if (!route->hasLocalHistory()) route->navigator()->pop(result);
 }
 
 // ---- list entries ----

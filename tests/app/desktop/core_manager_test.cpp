@@ -11,20 +11,18 @@ struct CoreManagerTest : DesktopFixture {
   CoreEventManager events;
   std::vector<QString> banners;
   bool resumed = true;
-  int fullSetups = 0;
-  int groupRefreshes = 0;
   std::unique_ptr<CoreManager> manager;
 
   void start() {
     CoreManagerEnvironment env;
     env.showErrorBanner = [this](const QString& t) { banners.push_back(t); };
     env.isResumed = [this] { return resumed; };
-    env.fullSetup = [this] { ++fullSetups; };
-    env.updateGroupsDebounce = [this] { ++groupRefreshes; };
     env.afterFrame = [](std::function<void()> f) { scheduler().post(std::move(f)); };
     manager = std::make_unique<CoreManager>(*container, std::move(env), events);
     settle();
   }
+  // The proxies action (read from its cell) has a group refresh waiting.
+  static bool groupRefreshPending() { return debouncer().isPending(FunctionTag::updateGroups); }
   void setStatus(CoreStatus s) { edit(state::coreStatusProvider, [s](CoreStatus) { return s; }); }
   void setOpenLogs(bool on) {
     edit(state::appSettingProvider, [on](AppSettingProps p) {
@@ -114,21 +112,52 @@ TEST_F(CoreManagerTest, RequestsTrafficAndDnsReachTheBuffersAndCounters) {
   EXPECT_FALSE(geoUpdateOf(Json::parse(R"({"type":"geoip","updating":false})")).skipped);
 }
 
-TEST_F(CoreManagerTest, DelaysRefreshTheGroupsFiveSecondsAfterTheLast) {
+TEST_F(CoreManagerTest, DelaysReachTheProxiesActionAndRefreshTheGroupsFiveSecondsAfterTheLast) {
   start();
-  manager->onDelay(Delay{});
+  Delay delay;
+  delay.name = "Osaka";
+  delay.value = 120;
+  manager->onDelay(delay);
   vs.advance(4s);
-  manager->onDelay(Delay{});
+  manager->onDelay(delay);
+  const auto& delays = container->read(state::delayDataSourceProvider);
+  ASSERT_TRUE(delays);
+  EXPECT_FALSE(delays->empty()) << "the proxies action keeps the delay";
   vs.advance(4900ms);
-  EXPECT_EQ(groupRefreshes, 0);
+  EXPECT_FALSE(groupRefreshPending());
   vs.advance(200ms);
-  EXPECT_EQ(groupRefreshes, 1);
+  EXPECT_TRUE(groupRefreshPending()) << "the proxies action's debounced refresh";
 }
 
-TEST_F(CoreManagerTest, ProfileChangeRunsAFullSetupAfterTheFrame) {
+TEST_F(CoreManagerTest, ProfileChangeRunsTheSetupActionsFullSetupAfterTheFrame) {
+  container->notifier(state::initProvider).setValue(true);
   start();
-  edit(state::currentProfileIdProvider, [](std::optional<Int>) { return std::optional<Int>(4); });
-  EXPECT_EQ(fullSetups, 1);
+  manager->onLog(Log{});
+  manager->onRequest(TrackerInfo{});
+  std::vector<std::function<void()>> frame;
+  // The frame is held: nothing runs before it ends.
+  manager.reset();
+  CoreManagerEnvironment env;
+  env.afterFrame = [&frame](std::function<void()> f) { frame.push_back(std::move(f)); };
+  manager = std::make_unique<CoreManager>(*container, std::move(env), events);
+  container->notifier(state::currentProfileIdProvider).setValue(std::optional<Int>(4));
+  ASSERT_EQ(frame.size(), 1u);
+  EXPECT_EQ(container->read(state::logsProvider).size(), 1u);
+  frame.front()();
+  // The full set-up starts afresh: the records of the old profile go.
+  EXPECT_EQ(container->read(state::logsProvider).size(), 0u);
+  EXPECT_EQ(container->read(state::requestCountProvider), 0);
+  settle();
+}
+
+TEST_F(CoreManagerTest, ASetUpPatchChangeAppliesThroughTheSetupActionsDebounce) {
+  start();
+  ASSERT_FALSE(debouncer().isPending(FunctionTag::applyProfile));
+  edit(state::networkSettingProvider, [](NetworkProps n) {
+    n.appendSystemDns = !n.appendSystemDns;
+    return n;
+  });
+  EXPECT_TRUE(debouncer().isPending(FunctionTag::applyProfile));
 }
 
 TEST_F(CoreManagerTest, APortTypedInTheSettingsReachesTheCoreOnceAsTheSettingsGiveIt) {
@@ -165,7 +194,7 @@ TEST_F(CoreManagerTest, LoadedProviderArrivingAfterTheManagerWentChangesNothing)
   answer.complete(CoreResult{Json::parse(R"({"name":"p","type":"Proxy","vehicleType":"HTTP","count":3})"), {}});
   vs.advance(6s);
   EXPECT_EQ(core.count(CoreMethod::providerGet), 1);
-  EXPECT_EQ(groupRefreshes, 0);
+  EXPECT_FALSE(groupRefreshPending());
 }
 
 }  // namespace

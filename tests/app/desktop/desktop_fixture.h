@@ -11,6 +11,7 @@
 #include "app/providers/state/runtime_cells.h"
 #include "app/providers/state/settings_cells.h"
 #include "tests/app/startup/fake_channel.h"
+#include "tests/support/app_dirs.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -39,26 +40,9 @@ struct RecordingCore : CoreHandlerInterface {
   int count(CoreMethod m) const { return static_cast<int>(std::count(calls.begin(), calls.end(), m)); }
 };
 
-// One private data folder per test process: cells that read the store
-// (the global rules) never reach the user's.
-inline const std::string& desktopTestHome() {
-  // Removed when the test process ends, so runs leave no folders behind.
-  struct Home {
-    std::string path;
-    ~Home() {
-      std::error_code ec;
-      std::filesystem::remove_all(path, ec);
-    }
-  };
-  static const Home home = [] {
-    std::string t = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/qv-desktop-XXXXXX";
-    if (!mkdtemp(t.data())) std::abort();
-    setenv("QUORVEX_DATA_HOME", t.c_str(), 1);
-    setenv("QUORVEX_SYSTEM_ROOT", (t + "/system").c_str(), 1);
-    return Home{t};
-  }();
-  return home.path;
-}
+// One private data folder per test process, the emulated system inside it:
+// cells that read the store (the global rules) never reach the user's.
+inline const std::string& desktopTestHome() { return processTestHome("qv-desktop", true); }
 
 struct DesktopFixture : ::testing::Test {
   VirtualScheduler vs;

@@ -118,6 +118,38 @@ TEST_F(WindowManagerTest, RestoresCoalesceIntoOneCaptureAndMaximizeDropsIt) {
   EXPECT_EQ(w.count("setRoundedCorners"), 3);
 }
 
+// The maximised state is kept beside the normal geometry, which a maximised
+// window never overwrites; restoring clears it and captures again.
+TEST_F(WindowManagerTest, MaximizedIsKeptWithTheNormalGeometry) {
+  start();
+  WindowProps normal;
+  normal.width = 900;
+  normal.height = 600;
+  normal.left = 40;
+  normal.top = 30;
+  container->notifier(state::windowSettingProvider).setValue(normal);
+  event("maximize");
+  vs.advance(500ms);
+  settle();
+  WindowProps kept = container->read(state::windowSettingProvider);
+  EXPECT_TRUE(kept.maximized);
+  EXPECT_EQ(kept.width, 900);
+  EXPECT_EQ(kept.left, 40);
+  event("minimize");  // minimised from maximised: still maximised
+  event("restore");
+  vs.advance(500ms);
+  settle();
+  EXPECT_TRUE(container->read(state::windowSettingProvider).maximized);
+
+  event("unmaximize");
+  EXPECT_FALSE(container->read(state::windowSettingProvider).maximized);
+  vs.advance(120ms);
+  settle();
+  kept = container->read(state::windowSettingProvider);
+  EXPECT_FALSE(kept.maximized);
+  EXPECT_EQ(kept.width, 640);
+}
+
 TEST_F(WindowManagerTest, BlurFollowsTheRequestAndOffClearsIt) {
   start();
   auto effect = [this] {

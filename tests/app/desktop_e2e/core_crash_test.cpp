@@ -97,15 +97,10 @@ TEST(CoreCrash, EveryKillShowsAtOnceAndEveryStartBringsTrafficBack) {
   ASSERT_TRUE(folders.valid());
   ASSERT_TRUE(QDir(folders.data() + "/profiles").exists());
   const Profile profile = e2e::fileProfile(515151, "local file");
-  folders.storeProfile(profile, "proxies: []\nrules:\n  - MATCH,DIRECT\n");
-
-  const int mixedPort = e2e::freePort();
-  ASSERT_GT(mixedPort, 0);
   Config config;
-  config.currentProfileId = profile.id;
   config.appSettingProps.autoRun = true;
-  config.patchDirarConfig.mixedPort = mixedPort;
-  folders.writePreferences(config);
+  ASSERT_TRUE(folders.storeStart(profile, "proxies: []\nrules:\n  - MATCH,DIRECT\n", config));
+  const int mixedPort = folders.mixedPort();
 
   auto up = [] {
     return globalState().isReady() && cells().read(state::coreStatusProvider) == CoreStatus::connected &&

@@ -96,15 +96,11 @@ TEST(DesktopStart, localhost_passes_the_mixed_port_with_a_profile_that_sets_no_d
   e2e::AppFolders folders;
   ASSERT_TRUE(folders.valid());
   const Profile profile = e2e::fileProfile(626262, "no dns");
-  folders.storeProfile(profile, "proxies: []\nrules:\n  - MATCH,DIRECT\n");
-  const int mixedPort = e2e::freePort();
-  ASSERT_GT(mixedPort, 0);
   Config config;
-  config.currentProfileId = profile.id;
   config.appSettingProps.autoRun = true;
   config.networkProps.systemProxy = false;
-  config.patchDirarConfig.mixedPort = mixedPort;
-  folders.writePreferences(config);
+  ASSERT_TRUE(folders.storeStart(profile, "proxies: []\nrules:\n  - MATCH,DIRECT\n", config));
+  const int mixedPort = folders.mixedPort();
 
   e2e::App app;
   ASSERT_TRUE(

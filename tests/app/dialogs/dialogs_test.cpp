@@ -3,6 +3,7 @@
 #include "app/common/common_print.h"
 #include "app/dialogs/failure_details.h"
 #include "app/dialogs/qr_code.h"
+#include "app/providers/state/optimistic.h"
 #include "app/ui_toolkit/banners/banner.h"
 #include "app/ui_toolkit/buttons/styled_button.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
@@ -150,6 +151,14 @@ TEST(DialogsBanner, LogsRedactedTextAndDropsEmptyOnes) {
   ASSERT_EQ(r.banners.size(), 1u);
   EXPECT_EQ(r.banners[0].level, DialogService::Level::success);
   EXPECT_TRUE(r.banners[0].text.contains("k3y"));
+
+  // Posted by an action through the state layer: still one line for one banner.
+  lines.clear();
+  commonPrint().setBufferSink([&](const LogLine& l) { lines.push_back(l.payload); });
+  state::showBanner("The settings could not be saved (No space left on device).", BannerLevel::error, &r.service);
+  commonPrint().setBufferSink(nullptr);
+  EXPECT_EQ(lines.size(), 1u);
+  EXPECT_EQ(r.banners.size(), 2u);
 }
 
 TEST(DialogsBanner, GoesToTheBannerHostAboveTheRootNavigator) {

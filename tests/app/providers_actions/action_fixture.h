@@ -2,6 +2,7 @@
 // virtual clock, for driving the actions without the real core.
 #pragma once
 
+#include "tests/support/app_dirs.h"
 #include "tests/support/recording_dialogs.h"
 #include "app/common/app_path.h"
 #include "app/common/task_wait.h"
@@ -84,23 +85,7 @@ struct ScriptedCore : CoreHandlerInterface {
 };
 
 // One data folder per test process (the app path is resolved once).
-inline const std::string& testHome() {
-  // Removed when the test process ends, so runs leave no folders behind.
-  struct Home {
-    std::string path;
-    ~Home() {
-      std::error_code ec;
-      std::filesystem::remove_all(path, ec);
-    }
-  };
-  static const Home home = [] {
-    std::string t = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/qv-actions-XXXXXX";
-    if (!mkdtemp(t.data())) std::abort();
-    setenv("QUORVEX_DATA_HOME", t.c_str(), 1);
-    return Home{t};
-  }();
-  return home.path;
-}
+inline const std::string& testHome() { return processTestHome("qv-actions", false); }
 
 struct ActionFixture : ::testing::Test {
   VirtualScheduler vs;

@@ -37,6 +37,7 @@
 #include "app/views/forms/form_page.h"
 #include "app/pages/resources/dirar_providers_view.h"
 #include "app/views/route_table.h"
+#include "tests/support/app_dirs.h"
 #include "tests/support/in_process_app.h"
 
 #include <QApplication>
@@ -532,6 +533,80 @@ TEST_P(RouteSweep, every_control_of_every_route_presses_and_comes_back) {
   std::printf("\n");
   EXPECT_GT(opened, 0);
 }
+
+// The routes' pages reached only through a sub-page or an argument, for the
+// exits below (the sweep builds them in its flows).
+const std::vector<std::string> kExitSubPages = {"tools/advanced/proxies/new", "tools/advanced/proxies/1",
+                                                "profiles/3/custom", "profiles/3/custom/groups/new"};
+
+bool sanitizerReport(const QByteArray& err) {
+  return err.contains("runtime error:") || err.contains("Sanitizer") || err.contains("==ERROR");
+}
+
+// Each route of the family as a user's own run makes it: the runner on the
+// seeded folder writes the route's picture and exits, with the route still
+// open, so the window's teardown at exit takes the page with it (what the
+// sweep, which closes each route before the next, never does).
+class RouteExit : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RouteExit, the_runner_pictures_each_route_and_exits_cleanly) {
+  const std::string family = GetParam();
+  const QString bin = QString::fromLocal8Bit(qgetenv("QV_BIN_DIR"));
+  QTemporaryDir root;
+  ASSERT_TRUE(root.isValid());
+  const QString data = testing::useAppDirsUnder(root, bin);
+  ASSERT_TRUE(testing::seedFixture(root, data, bin));
+  registerAppRoutes();
+  std::vector<std::string> routes;
+  const QStringList named = QString::fromLocal8Bit(qgetenv("QV_SWEEP_ROUTES")).split(',', Qt::SkipEmptyParts);
+  for (const QString& r : named) routes.push_back(r.toStdString());
+  if (named.isEmpty()) {
+    routes = views::routeTable().names();
+    routes.insert(routes.end(), kExitSubPages.begin(), kExitSubPages.end());
+  }
+  std::erase_if(routes, [&](const std::string& r) { return testing_support::familyOf(r, families()) != family; });
+  ASSERT_FALSE(routes.empty());
+  const auto began = std::chrono::steady_clock::now();
+  int pictured = 0;
+  std::vector<std::string> refused;
+  for (const std::string& route : routes) {
+    const QString shot = root.filePath("shot.png");
+    QFile::remove(shot);
+    QProcess runner;
+    runner.start(bin + "/Quorvex_Vimo", {"--screenshot-route", QString::fromStdString(route), shot});
+    const bool ended = runner.waitForFinished(90000);
+    if (!ended) {
+      runner.kill();
+      runner.waitForFinished(10000);
+    }
+    const QByteArray err = runner.readAllStandardError();
+    ASSERT_TRUE(ended) << route << ": no exit within 90 s\n" << err.toStdString();
+    ASSERT_EQ(runner.exitStatus(), QProcess::NormalExit) << route << " crashed\n" << err.toStdString();
+    EXPECT_FALSE(sanitizerReport(err)) << route << "\n" << err.toStdString();
+    // A route that needs an argument it was not given is refused before
+    // any page is built.
+    if (runner.exitCode() == 2 && err.startsWith("error: ") && !QFile::exists(shot)) {
+      refused.push_back(route);
+      continue;
+    }
+    EXPECT_EQ(runner.exitCode(), 0) << route << "\n" << err.toStdString();
+    EXPECT_TRUE(QFile::exists(shot)) << route << ": no picture";
+    ++pictured;
+  }
+  const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  std::printf("route exits %s: %d routes pictured and exited in %.0f s", family.c_str(), pictured, total);
+  if (!refused.empty()) {
+    std::printf("; refused without arguments:");
+    for (const std::string& r : refused) std::printf(" %s", r.c_str());
+  }
+  std::printf("\n");
+  EXPECT_GT(pictured, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Family, RouteExit,
+                         ::testing::Values("dashboard", "profiles", "proxies", "records", "resources", "tools_debug",
+                                           "tools"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Family, RouteSweep,
                          ::testing::Values("dashboard", "profiles", "proxies", "records", "resources", "tools_debug",

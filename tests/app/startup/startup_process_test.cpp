@@ -355,3 +355,47 @@ TEST_F(StartedApp, settings_unreadable_AFileOfTheWrongShapeIsKeptAsItIsAndTold) 
     EXPECT_EQ(fileBytes(data + "/" + kept.front()), c.text);
   }
 }
+
+TEST_F(StartedApp, settings_unreadable_AFileThatCannotBeReadIsAskedAboutAndAStopSavesAndTellsNothing) {
+  // A first run writes the settings the user then has.
+  start(first, root.filePath("run1"));
+  ASSERT_TRUE(eventually([&] { return output(first).find("[APP] core started") != std::string::npos; }))
+      << output(first);
+  first.terminate();
+  ASSERT_TRUE(first.waitForFinished(10000));
+  const std::string written = fileBytes(data + "/shared_preferences.json");
+  ASSERT_GT(written.size(), 20u);
+  Json withNull = Json::parse(written);
+  withNull["quorvex.version"] = nullptr;
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"not JSON", "quorvex.config = {locale: fr}\n"},
+      {"truncated", written.substr(0, written.size() / 2)},
+      {"a null entry", withNull.dump()},
+  };
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const QString& old : QDir(data).entryList({"shared_preferences*"}, QDir::Files)) QFile::remove(data + "/" + old);
+    {
+      std::ofstream out((data + "/shared_preferences.json").toStdString(), std::ios::binary | std::ios::trunc);
+      out << c.text;
+    }
+    QProcess p;
+    log.erase(&p);
+    start(p, root.filePath("case" + QString::number(++run)));
+    ASSERT_TRUE(eventually([&] {
+      return output(p).find("the preferences file cannot be read; asking whether to set it aside") != std::string::npos;
+    })) << output(p);
+    // Stopped while the question waits for its answer.
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(output(p).find("banner: The settings could not be saved"), std::string::npos) << output(p);
+    EXPECT_EQ(output(p).find("settings not saved"), std::string::npos) << output(p);
+    EXPECT_EQ(fileBytes(data + "/shared_preferences.json"), c.text);
+  }
+}

@@ -105,16 +105,11 @@ TEST(StartWithProfile, AppliesTheImportedProfileAndRecordsTrafficThroughTheMixed
   // The imported profile: its file and its row, as an import leaves them.
   // The port rule is the profile's own, so its payload shows the core runs it.
   const Profile profile = e2e::fileProfile(424242, "local file");
-  folders.storeProfile(profile,
-                       "proxies: []\nrules:\n  - DST-PORT," + std::to_string(originPort) + ",DIRECT\n  - MATCH,DIRECT\n");
-
-  const int mixedPort = e2e::freePort();
-  ASSERT_GT(mixedPort, 0);
   Config config;
-  config.currentProfileId = profile.id;
   config.appSettingProps.autoRun = true;
-  config.patchDirarConfig.mixedPort = mixedPort;
-  folders.writePreferences(config);
+  ASSERT_TRUE(folders.storeStart(
+      profile, "proxies: []\nrules:\n  - DST-PORT," + std::to_string(originPort) + ",DIRECT\n  - MATCH,DIRECT\n", config));
+  const int mixedPort = folders.mixedPort();
 
   e2e::App app;
   ASSERT_TRUE(app.start(coreRunning));
@@ -171,16 +166,12 @@ TEST(StartWithProfile, MitmCaptureRecordsExchangesThatTheCellsRead) {
   e2e::AppFolders folders;
   ASSERT_TRUE(folders.valid());
   const Profile profile = e2e::fileProfile(424243, "capture");
-  folders.storeProfile(profile, "proxies: []\nrules:\n  - MATCH,DIRECT\n");
-  const int mixedPort = e2e::freePort();
-  ASSERT_GT(mixedPort, 0);
   Config config;
-  config.currentProfileId = profile.id;
   config.appSettingProps.autoRun = true;
-  config.patchDirarConfig.mixedPort = mixedPort;
   config.patchDirarConfig.mitm.enable = true;
   config.patchDirarConfig.mitm.capture = true;
-  folders.writePreferences(config);
+  ASSERT_TRUE(folders.storeStart(profile, "proxies: []\nrules:\n  - MATCH,DIRECT\n", config));
+  const int mixedPort = folders.mixedPort();
 
   e2e::App app;
   ASSERT_TRUE(app.start(coreRunning));

@@ -99,6 +99,39 @@ TEST(WindowController, InitPreparesHiddenAndCapturesNormalGeometryOnly) {
 
   w.answers["isMinimized"] = [](const QVariant&) { return ChannelReply::success(true); };
   EXPECT_FALSE(waitFor(controller.captureNormalGeometry(WindowProps{})));
+  EXPECT_EQ(w.count("maximize"), 0);
+}
+
+// A window saved maximised comes back maximised, over its saved normal size
+// so that restoring returns to it; a stored file from before the flag reads
+// as not maximised.
+TEST(WindowController, InitMaximizesAWindowSavedMaximized) {
+  test::FakeChannel w("window"), screens("screen_retriever");
+  screens.answers["getPrimaryDisplay"] = [](const QVariant&) {
+    return ChannelReply::success(QVariantMap{{"size", QVariantMap{{"width", 1920.0}, {"height", 1080.0}}},
+                                             {"visiblePosition", QVariantMap{{"dx", 0.0}, {"dy", 0.0}}}});
+  };
+  screens.answers["getAllDisplays"] = [](const QVariant&) { return ChannelReply::success(QVariantMap{{"displays", QVariantList{}}}); };
+  screens.answers["getCursorScreenPoint"] = [](const QVariant&) {
+    return ChannelReply::success(QVariantMap{{"dx", 5.0}, {"dy", 5.0}});
+  };
+  w.answers["getBounds"] = [](const QVariant&) {
+    return ChannelReply::success(QVariantMap{{"x", 0.0}, {"y", 0.0}, {"width", 900.0}, {"height", 600.0}});
+  };
+  Window controller{PluginChannel(&w), PluginChannel(&screens)};
+  WindowProps saved = WindowProps::fromJson(Json{{"width", 900.0}, {"height", 600.0}, {"maximized", true}});
+  ASSERT_TRUE(saved.maximized);
+  EXPECT_EQ(WindowProps::fromJson(saved.toJson()), saved);
+  EXPECT_FALSE(WindowProps::fromJson(Json{{"width", 900.0}, {"height", 600.0}}).maximized);
+
+  waitFor(controller.init(saved));
+  const std::vector<QString> calls = w.methods();
+  const auto at = [&](const char* m) { return std::find(calls.begin(), calls.end(), QString(m)) - calls.begin(); };
+  ASSERT_EQ(w.count("maximize"), 1);
+  EXPECT_LT(at("setBounds"), at("maximize"));
+  EXPECT_LT(at("setMinimumSize"), at("maximize"));
+  EXPECT_EQ(w.count("show"), 0);  // shown later, by the app, maximised
+  EXPECT_EQ(w.calls[at("setBounds")].second.toMap().value("width").toDouble(), 900.0);
 }
 
 }  // namespace

@@ -414,8 +414,24 @@ TEST(UiLocalizationsDeathTest, FoundAboveOrAssertsAndAnswersEnglish) {
   auto* child = new View(&root);
   EXPECT_EQ(UiLocalizations::of(child).back(), "Zurück");
   View lone;
+  lone.show();
   EXPECT_DEBUG_DEATH(
       { EXPECT_EQ(UiLocalizations::of(&lone).back(), "Back"); }, "no localisation scope");
+}
+
+// A page lifted out of its window for a moment (a frame or a pane rebuilt
+// around it) stands under no scope: its views get English then, and their
+// own texts again once it is back.
+TEST(UiLocalizations, AViewLiftedOutOfItsWindowGetsEnglishWithoutAssert) {
+  View window;
+  new Scope<UiLocalizations>(&window, std::make_shared<const FakeTexts>());
+  auto* page = new View(&window);
+  auto* field = new View(page);
+  window.show();
+  page->setParent(nullptr);
+  EXPECT_EQ(UiLocalizations::of(field).back(), "Back");
+  page->setParent(&window);
+  EXPECT_EQ(UiLocalizations::of(field).back(), "Zurück");
 }
 
 }  // namespace

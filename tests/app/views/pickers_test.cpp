@@ -4,6 +4,8 @@
 // add button, memoised rows), on the virtual frame clock.
 #include "app/views/list_editor_page.h"
 #include "app/views/selection_sheet.h"
+#include "app/views/forms/entry_dialog.h"
+#include "app/ui_toolkit/sheets/paged_sheet.h"
 
 #include "app/common/scheduler.h"
 #include "app/ui_toolkit/expand/null_status.h"
@@ -259,6 +261,64 @@ TEST(pickers, APressedSearchResultIsPickedAndReturnPicksTheFirst) {
     }
     h.clock->pumpUntilIdle();
     EXPECT_EQ(picked, std::vector<QString>{QStringLiteral("Osaka 3")}) << byReturn << mobile;
+  }
+}
+
+// Opened as callers open it (a sheet route whose pick closes it with the
+// value): a search result picked by pointer or by Return closes the sheet
+// with that value, the open search notwithstanding.
+TEST(pickers, ASearchResultPickedInASheetRouteClosesItWithTheValue) {
+  for (const auto& [byReturn, mobile] :
+       {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
+    ui::ScopedVirtualClock clock;
+    testing_support::ScreenHost host({.size = {900, 700}, .mobile = mobile, .activate = true, .media = true});
+    QApplication::setActiveWindow(host.get());
+    auto sheet = std::make_shared<QPointer<SelectionSheet<QString>>>();
+    auto args = sheetOf({{std::nullopt, {QStringLiteral("DOMAIN"), QStringLiteral("DST_PORT"), QStringLiteral("GEOIP"),
+                                         QStringLiteral("IP_CIDR"), QStringLiteral("MATCH"), QStringLiteral("NETWORK"),
+                                         QStringLiteral("PROCESS_NAME"), QStringLiteral("SRC_PORT"),
+                                         QStringLiteral("RULE_SET"), QStringLiteral("UID")}}});
+    args.selectedOf = []() -> std::optional<QString> { return QStringLiteral("DOMAIN"); };
+    args.onSelected = [sheet](const QString& v) {
+      if (*sheet) closeRouteWith(*sheet, QVariant(v));
+    };
+    Task<QVariant> shown = ui::showInSheet(host.home(), [args, sheet]() -> QWidget* {
+      auto* s = new SelectionSheet<QString>(args);
+      *sheet = s;
+      return s;
+    });
+    clock->pumpUntilIdle();
+    QCoreApplication::processEvents();
+    clock->pumpUntilIdle();
+    ASSERT_TRUE(*sheet);
+    SelectionSheet<QString>* s = sheet->data();
+    ASSERT_TRUE(s->scaffold()->args().searchState);
+    s->scaffold()->openSearch();
+    clock->pumpUntilIdle();
+    for (const char c : std::string("DST_P")) {
+      ASSERT_TRUE(QApplication::focusWidget()) << c;
+      QTest::keyClick(QApplication::focusWidget(), c);
+      clock->pumpUntilIdle();
+      QCoreApplication::processEvents();
+    }
+    const auto rows = s->shownRows();
+    ASSERT_EQ(rows.size(), 1u) << byReturn << mobile;
+    if (byReturn) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    } else {
+      QWidget* row = s->rowWidget(rows[0].section, rows[0].index);
+      ASSERT_TRUE(row);
+      QWindow* handle = host.get()->windowHandle();
+      const QPoint at = row->mapTo(host.get(), row->rect().center());
+      QTest::mouseMove(handle, at);
+      QTest::mouseClick(handle, Qt::LeftButton, {}, at);
+    }
+    for (int i = 0; i < 4; ++i) {
+      clock->pumpUntilIdle();
+      QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(shown.isDone()) << "the pick left the sheet open: " << byReturn << mobile;
+    EXPECT_EQ(shown.result(), QVariant(QStringLiteral("DST_PORT"))) << byReturn << mobile;
   }
 }
 

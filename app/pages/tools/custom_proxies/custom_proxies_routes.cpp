@@ -16,15 +16,20 @@ namespace quorvex::pages {
 namespace {
 
 // Opens the editor once the list is shown and the stored proxies are in.
+// A child of the page: it never outlives it, and its timers end with it.
 class EditorOnShow : public QObject {
  public:
   EditorOnShow(CustomProxiesView* page, const views::AppServices& services, std::optional<Int> id)
-      : QObject(page), page_(page), services_(services), id_(id), load_(std::make_unique<views::PendingLoad>()) {
+      : QObject(page), page_(page), watched_(page), services_(services), id_(id),
+        load_(std::make_unique<views::PendingLoad>()) {
     page->installEventFilter(this);
   }
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == page_ && event->type() == QEvent::Show && !started_) {
+    // Compared as a QObject: the filter also sees the events of the page's
+    // teardown, when it is no longer a CustomProxiesView.
+    if (watched == watched_ && event->type() == QEvent::Show && !started_) {
       started_ = true;
+      watched_->removeEventFilter(this);
       QPointer<EditorOnShow> self(this);
       watching_ = services_.cells.listen(
           state::customProxiesProvider,
@@ -40,7 +45,7 @@ class EditorOnShow : public QObject {
 
  private:
   void open() {
-    if (opened_ || !page_) return;
+    if (opened_) return;
     const auto& v = services_.cells.read(state::customProxiesProvider);
     if (!v.data) return;
     opened_ = true;
@@ -58,7 +63,8 @@ class EditorOnShow : public QObject {
     QTimer::singleShot(0, this, [this] { load_.reset(); });
   }
 
-  QPointer<CustomProxiesView> page_;
+  CustomProxiesView* const page_;
+  QObject* const watched_;
   views::AppServices services_;
   std::optional<Int> id_;
   std::unique_ptr<views::PendingLoad> load_;

@@ -7,6 +7,7 @@
 #include "app/providers/state/custom_proxies.h"
 #include "app/ui_toolkit/buttons/styled_button.h"
 #include "app/ui_toolkit/dialogs/alert_dialog.h"
+#include "app/ui_toolkit/dialogs/modal_focus.h"
 #include "app/ui_toolkit/text.h"
 
 #include "app/ui_toolkit/frame_scheduler.h"
@@ -20,7 +21,11 @@
 #include "tests/app/pages/profiles_custom/custom_editor_host.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
+
+#include <algorithm>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +127,76 @@ TEST_F(AddProfileRoad, LinkOpensTheNamedUrlFormForLinks) {
   EXPECT_TRUE(stored().empty());
 }
 
+// The link form by the keys alone: Tab goes through what it shows in order
+// (the header's toggle, Name, Link, the secret key and its eye, Cancel,
+// Submit) and round again inside the sheet; Return in Name goes on to Link
+// and in the secret key submits, and after a refused Submit Tab still
+// reaches every field.
+TEST_F(AddProfileRoad, TheLinkFormsTabOrderFollowsWhatItShowsAndReturnSubmits) {
+  QApplication::setActiveWindow(host.get());
+  pick(addMenu(home), 2);
+  auto* form = findBelow<views::NamedUrlForm>(host.get());
+  ASSERT_TRUE(form);
+  form->labelText().setText(QStringLiteral("name"));
+  form->urlText().setText(QStringLiteral("not a link"));
+  form->ageKeyText().setText(QStringLiteral("secret"));
+  pump();
+  QWidget* page = nav->currentRoute()->page();
+  ASSERT_TRUE(page && page->isAncestorOf(form));
+  auto fieldOf = [](QWidget* w) -> QString {
+    auto* edit = qobject_cast<QLineEdit*>(w);
+    return edit ? edit->text() : QString();
+  };
+  auto tabs = [&](int n) {
+    std::vector<QWidget*> seen;
+    for (int i = 0; i < n; ++i) {
+      QWidget* f = QApplication::focusWidget();
+      if (!f) break;
+      QTest::keyClick(f, Qt::Key_Tab);
+      pump();
+      seen.push_back(QApplication::focusWidget());
+    }
+    return seen;
+  };
+  const std::vector<QWidget*> first = tabs(16);
+  ASSERT_EQ(first.size(), 16u);
+  for (QWidget* w : first) ASSERT_TRUE(w && page->isAncestorOf(w)) << "Tab left the form";
+  const std::vector<QString> round{QStringLiteral("name"), QStringLiteral("not a link"), QStringLiteral("secret")};
+  std::vector<QString> cycle;
+  for (QWidget* w : first)
+    if (!fieldOf(w).isEmpty() && std::find(cycle.begin(), cycle.end(), fieldOf(w)) == cycle.end()) cycle.push_back(fieldOf(w));
+  ASSERT_EQ(cycle.size(), 3u) << "Tab reaches Name, Link and the secret key";
+  const auto at = std::find(cycle.begin(), cycle.end(), round[0]);
+  std::rotate(cycle.begin(), at, cycle.end());
+  EXPECT_EQ(cycle, round);
+  // Above Name, the header's toggle comes before it; after the secret key
+  // the buttons at the foot, then round to the toggle.
+  const std::vector<QWidget*> stops = ui::ModalFocus::tabStops(page);
+  ASSERT_GE(stops.size(), 6u);
+  EXPECT_TRUE(fieldOf(stops[0]).isEmpty()) << "the header's toggle first";
+  EXPECT_EQ(fieldOf(stops[1]), round[0]);
+
+  // Return: Name goes on to Link; the secret key submits.
+  for (QWidget* w : stops)
+    if (fieldOf(w) == round[0]) w->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  pump();
+  EXPECT_EQ(fieldOf(QApplication::focusWidget()), round[1]);
+  for (QWidget* w : ui::ModalFocus::tabStops(page))
+    if (fieldOf(w) == round[2]) w->setFocus(Qt::TabFocusReason);
+  ASSERT_FALSE(form->errorMessage());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  pump();
+  EXPECT_TRUE(form->errorMessage()) << "Return in the secret key did not submit";
+  std::set<QString> after;
+  for (QWidget* w : tabs(10)) {
+    ASSERT_TRUE(w && page->isAncestorOf(w)) << "Tab left the form after Submit";
+    if (!fieldOf(w).isEmpty()) after.insert(fieldOf(w));
+  }
+  EXPECT_EQ(after.size(), 3u) << "after Submit Tab reaches every field";
+  EXPECT_TRUE(stored().empty());
+}
+
 TEST_F(AddProfileRoad, CustomOpensTheEditorAndBackAtOnceStoresNothing) {
   pick(addMenu(home), 3);
   ASSERT_EQ(customCount(), 1u);
@@ -210,11 +285,15 @@ TEST_F(AddProfileRoad, ConfirmingAnInstallLinkAddsTheProfileAndLeavesTheFirstPag
   auto* dialog = findBelow<ui::AlertDialog>(host.get());
   ASSERT_TRUE(dialog);
   QWidget* confirm = dialog->actionArea()->actions().back();
+  // The question has its answer focused, for Return at once.
+  QWidget* focus = QApplication::focusWidget();
+  EXPECT_TRUE(focus && (focus == confirm || confirm->isAncestorOf(focus)));
   press(confirm, confirm->rect().center());
   ASSERT_TRUE(pumpUntil([&] { return handling.isDone(); }));
   pump();
   EXPECT_FALSE(handling.hasError());
-  EXPECT_EQ(stored().size(), 1u);
+  ASSERT_EQ(stored().size(), 1u);
+  EXPECT_TRUE(stored().front().order.has_value()) << "a new profile is stored with its place in the list";
   // The first page stands, shown; the page over it and the dialog are gone.
   ASSERT_EQ(nav->routes().size(), 1u);
   EXPECT_EQ(nav->currentRoute(), nav->routes().front());

@@ -99,17 +99,13 @@ TEST(DashboardE2e, toggle_mode_and_allow_lan_against_the_stand_in_core) {
   ASSERT_TRUE(folders.valid());
   const Profile profile = e2e::fileProfile(727272, "rejecting");
   // By the rules everything is refused; the global mode goes direct.
-  folders.storeProfile(profile, "proxies: []\nrules:\n  - MATCH,REJECT\n");
-  const int mixedPort = freePort();
-  ASSERT_GT(mixedPort, 0);
   Config config;
-  config.currentProfileId = profile.id;
   config.networkProps.systemProxy = false;
   config.networkProps.authentication.enable = true;
   config.networkProps.authentication.username = "lan";
   config.networkProps.authentication.password = "pw";
-  config.patchDirarConfig.mixedPort = mixedPort;
-  folders.writePreferences(config);
+  ASSERT_TRUE(folders.storeStart(profile, "proxies: []\nrules:\n  - MATCH,REJECT\n", config));
+  const int mixedPort = folders.mixedPort();
 
   e2e::App app;
   ASSERT_TRUE(app.start());
@@ -189,14 +185,10 @@ TEST(DashboardE2e, open_connections_fill_the_table_within_a_poll_closed_ones_lea
   e2e::AppFolders folders;
   ASSERT_TRUE(folders.valid());
   const Profile profile = e2e::fileProfile(737373, "direct");
-  folders.storeProfile(profile, "proxies: []\nrules:\n  - MATCH,DIRECT\n");
-  const int mixedPort = freePort();
-  ASSERT_GT(mixedPort, 0);
   Config config;
-  config.currentProfileId = profile.id;
   config.networkProps.systemProxy = false;
-  config.patchDirarConfig.mixedPort = mixedPort;
-  folders.writePreferences(config);
+  ASSERT_TRUE(folders.storeStart(profile, "proxies: []\nrules:\n  - MATCH,DIRECT\n", config));
+  const int mixedPort = folders.mixedPort();
 
   e2e::App app;
   ASSERT_TRUE(app.start());
@@ -347,15 +339,13 @@ TEST(DashboardE2e, the_groups_card_shows_the_running_groups_and_a_tile_opens_the
   e2e::AppFolders folders;
   ASSERT_TRUE(folders.valid());
   const Profile profile = e2e::fileProfile(747474, "groups");
-  folders.storeProfile(profile, "proxies: []\nproxy-groups:\n  - {name: Alpha, type: select, proxies: [DIRECT]}\n"
-                                "  - {name: Beta, type: select, proxies: [DIRECT, REJECT]}\nrules:\n  - MATCH,Alpha\n");
-  const int mixedPort = freePort();
-  ASSERT_GT(mixedPort, 0);
   Config config;
-  config.currentProfileId = profile.id;
   config.networkProps.systemProxy = false;
-  config.patchDirarConfig.mixedPort = mixedPort;
-  folders.writePreferences(config);
+  ASSERT_TRUE(folders.storeStart(profile,
+                                 "proxies: []\nproxy-groups:\n  - {name: Alpha, type: select, proxies: [DIRECT]}\n"
+                                 "  - {name: Beta, type: select, proxies: [DIRECT, REJECT]}\nrules:\n  - MATCH,Alpha\n",
+                                 config));
+  const int mixedPort = folders.mixedPort();
 
   e2e::App app;
   ASSERT_TRUE(app.start());

@@ -2,6 +2,8 @@
 // switch, sorting by a header cell, dragging a column edge and a row's
 // context menu, in both feeds.
 #include "app/pages/records/requests_view.h"
+#include "app/pages/records/record_page.h"
+#include "app/ui_toolkit/expand/null_status.h"
 #include "app/l10n/app_localizations.h"
 #include "app/pages/records/tracker_info_views.h"
 #include "app/providers/state/record_buffers.h"
@@ -9,6 +11,7 @@
 #include "app/providers/state/settings_cells.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layout/context.h"
+#include "app/ui_toolkit/navigator/deferred_push.h"
 #include "app/ui_toolkit/popups/popup_anchor.h"
 #include "app/ui_toolkit/popups/popup_menu.h"
 #include "app/ui_toolkit/popups/popup_route.h"
@@ -70,11 +73,22 @@ TrackerInfo request(const std::string& id, const std::string& host, Int download
 }
 
 struct RequestsHost {
-  explicit RequestsHost(std::optional<RequestFeed> fixed = std::nullopt, QSize size = QSize(1280, 720))
+  // Where the page stands: on the window itself, in a tab of its own that
+  // can be switched out and in (as the shell's pages), or as the root page
+  // of a navigator's first route.
+  enum class Place { window, tab, route };
+  explicit RequestsHost(std::optional<RequestFeed> fixed = std::nullopt, QSize size = QSize(1280, 720),
+                        Place place = Place::window)
       : host({.size = size,
-              .navigator = false,
+              .navigator = place == Place::route,
               .theme = ui::ThemeData::make({.colorScheme = ui::seededColorScheme(ui::Brightness::light, 0xFF3E6FD8)}),
-              .show = false}) {
+              .show = place == Place::route}) {
+    if (place == Place::tab) activity = new ui::PageActivityScope(&window, true);
+    QWidget* parent = &window;
+    if (place == Place::route) {
+      settle();
+      parent = host.home();
+    }
     cells.notifier(state::appSettingProvider).update([](AppSettingProps p) {
       p.requestFeed = RequestFeed::recent;
       return p;
@@ -83,9 +97,10 @@ struct RequestsHost {
     buffer.addRequest(request("1", "b.example", 300));
     buffer.addRequest(request("2", "a.example", 100));
     buffer.addRequest(request("3", "c.example", 200));
-    page = new RequestsView(views::AppServices{cells, &dialogs}, nullptr, fixed, &window);
+    page = new RequestsView(views::AppServices{cells, &dialogs}, nullptr, fixed, parent);
     page->setGeometry(QRect(QPoint(), size));
     window.show();
+    page->show();
     settle();
     if (page->feed() == RequestFeed::live) {
       // As if the core had answered with the buffer's connections.
@@ -178,7 +193,20 @@ struct RequestsHost {
       if (columns[i].id == id) return page->frame()->header()->cells()[i];
     return nullptr;
   }
+  // The window takes a new width, as the shell's does (phone layout below 600).
+  void resizeTo(QSize size) {
+    window.resize(size);
+    page->setGeometry(QRect(QPoint(), size));
+    if (auto* view = static_cast<ui::ViewScope*>(ui::ScopeBase::find(&window, typeid(ui::ViewScope))))
+      view->setData(ui::ViewData{QSizeF(size), size.width() < 600, {}});
+  }
+  // One frame and the events it posts, no more.
+  void frame() {
+    clock->pump(std::chrono::milliseconds(16));
+    QApplication::processEvents();
+  }
   ui::ScopedVirtualClock clock;
+  ui::PageActivityScope* activity = nullptr;
   state::Container cells;
   testing_support::RecordingDialogs dialogs;
   testing_support::ScreenHost host;
@@ -1183,6 +1211,108 @@ TEST(RequestsPage, ALargeReadingIsRankedOffTheLoop) {
   const auto expected = TrackerSpeedRanker().rank(ptrs, Duration(0));
   for (std::size_t i = 0; i < shown.size(); ++i) ASSERT_EQ(shown[i]->id, expected[i]->id) << i;
   EXPECT_EQ(shown.front()->download, expected.front()->download);
+}
+
+// Opens the bar's search with the pointer and types `text` into it.
+void searchFor(RequestsHost& h, const QString& text) {
+  QWidget* search = nullptr;
+  for (auto* b : shownViewsOf<ui::AppBarActionButton>(h.page))
+    if (b->data().tooltip == QStringLiteral("Search")) search = b;
+  ASSERT_NE(search, nullptr);
+  h.click(search, search->rect().center());
+  h.settle();
+  QWidget* field = QApplication::focusWidget();
+  ASSERT_TRUE(field && h.page->isAncestorOf(field)) << "the search field took the keys";
+  QTest::keyClicks(field, text);
+  h.settle();
+}
+
+// The window narrowed below the phone width in the frames right after a
+// feed switch made while searching, the search closed there and the page's
+// tab switched out and in: the search's back layer is gone by then and
+// hears nothing of the tab, and no view looks up what it no longer stands
+// under. A few frames apart, as a person's drag lands anywhere in them.
+TEST(RequestsPage, NarrowedRightAfterAFeedSwitchWhileSearching) {
+  for (int lag = 0; lag < 4; ++lag) {
+    SCOPED_TRACE(lag);
+    RequestsHost h(RequestFeed::recent, QSize(1280, 720), RequestsHost::Place::tab);
+    searchFor(h, QStringLiteral("example"));
+    ASSERT_TRUE(h.page->appBarState() && h.page->appBarState()->searching());
+    ASSERT_TRUE(h.switchTo(QStringLiteral("Running")));
+    h.answerWithBuffer();
+    for (int i = 0; i < lag; ++i) h.frame();
+    h.resizeTo(QSize(560, 720));
+    h.frame();
+    h.page->handleExitSearching();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    h.frame();
+    h.activity->setActive(false);
+    h.frame();
+    h.activity->setActive(true);
+    h.frame();
+    h.resizeTo(QSize(1280, 720));
+    h.settle();
+    EXPECT_EQ(h.page->feed(), RequestFeed::live);
+    EXPECT_GT(h.shownTargets(), 0u) << "the rows show at the new width";
+  }
+}
+
+// Thousands of connections are ranked off the loop: until the first
+// reading is in, the Running feed shows its loading state, not its empty
+// panel, even when the page lays out meanwhile.
+TEST(RequestsPage, TheRunningFeedShowsNoEmptyPanelWhileItsFirstReadingIsRanked) {
+  RequestsHost h(RequestFeed::recent);
+  ASSERT_TRUE(h.switchTo(QStringLiteral("Running")));
+  RecordPageBody* body = nullptr;
+  for (auto* b : shownViewsOf<RecordPageBody>(h.page)) body = b;
+  ASSERT_NE(body, nullptr);
+  std::vector<TrackerInfo> reading;
+  for (std::size_t i = 0; i < kRankOffLoopFrom + 100; ++i)
+    reading.push_back(request("c" + std::to_string(i), "h" + std::to_string(i % 7) + ".example", Int(i)));
+  h.page->showConnections(reading);
+  ASSERT_TRUE(h.page->live().records()->empty()) << "the ranking is still on its way";
+  // A search typed and cleared meanwhile lays the page out again.
+  h.page->search("h1");
+  h.page->search("");
+  EXPECT_NE(body->switcher()->slot(), ui::NullStatusSlot::empty) << "No Connections yet, with 300 on their way";
+  QDeadlineTimer deadline(20000);
+  while (h.page->live().records()->empty() && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    h.clock->pumpFor(std::chrono::milliseconds(5));
+  }
+  h.settle();
+  EXPECT_EQ(body->switcher()->slot(), ui::NullStatusSlot::content);
+  EXPECT_TRUE(h.page->contentShown());
+}
+
+// The search's back layer closes with Back but is no reason for a back
+// arrow: a root page searched, its feed switched meanwhile, shows none in
+// its bar, and its search stays open.
+TEST(RequestsPage, ASearchOnARootPageShowsNoBackArrowThroughAFeedSwitch) {
+  RequestsHost h(std::nullopt, QSize(1280, 720), RequestsHost::Place::route);
+  ASSERT_NE(ui::Route::of(h.page), nullptr);
+  const auto backArrows = [&h] {
+    std::size_t n = 0;
+    for (auto* b : shownViewsOf<ui::AppBarActionButton>(h.page)) n += b->data().tooltip == QStringLiteral("Back");
+    return n;
+  };
+  EXPECT_EQ(backArrows(), 0u);
+  searchFor(h, QStringLiteral("example"));
+  h.settle();
+  EXPECT_EQ(backArrows(), 0u) << "searching";
+  for (const QString& feed : {QStringLiteral("Running"), QStringLiteral("Recent requests")}) {
+    SCOPED_TRACE(feed.toStdString());
+    ASSERT_TRUE(h.switchTo(feed));
+    h.settle();
+    EXPECT_EQ(backArrows(), 0u);
+    EXPECT_TRUE(h.page->appBarState() && h.page->appBarState()->searching());
+  }
+  // Back still closes the search first, and the page stays.
+  EXPECT_TRUE(ui::Route::of(h.page)->hasLocalHistory());
+  EXPECT_TRUE(h.host.nav()->maybePop());
+  h.settle();
+  EXPECT_FALSE(h.page->appBarState() && h.page->appBarState()->searching());
+  EXPECT_NE(ui::Route::of(h.page), nullptr);
 }
 
 }  // namespace

@@ -66,16 +66,12 @@ TEST(RecordsE2e, traffic_through_the_mixed_port_on_the_record_pages) {
   e2e::AppFolders folders;
   ASSERT_TRUE(folders.valid());
   const Profile profile = e2e::fileProfile(818181, "records");
-  folders.storeProfile(profile, "proxies: []\nrules:\n  - DOMAIN,refused.example,REJECT\n  - MATCH,DIRECT\n");
-  const int mixedPort = e2e::freePort();
-  ASSERT_GT(mixedPort, 0);
   Config config;
-  config.currentProfileId = profile.id;
   config.networkProps.systemProxy = false;
-  config.patchDirarConfig.mixedPort = mixedPort;
   config.patchDirarConfig.logLevel = LogLevel::info;
   config.appSettingProps.openLogs = true;
-  folders.writePreferences(config);
+  ASSERT_TRUE(folders.storeStart(profile, "proxies: []\nrules:\n  - DOMAIN,refused.example,REJECT\n  - MATCH,DIRECT\n", config));
+  const int mixedPort = folders.mixedPort();
 
   e2e::App app;
   ASSERT_TRUE(app.start());

@@ -150,23 +150,21 @@ class RecordsRoad : public ::testing::Test {
     ASSERT_GT(origin_->port, 0);
     const Profile profile = e2e::fileProfile(919191, "road");
     // Two members nothing answers: the group is only pinned, never dialled.
-    folders_->storeProfile(profile,
-                           "proxies:\n"
-                           "  - {name: a, type: socks5, server: 127.0.0.1, port: 9}\n"
-                           "  - {name: b, type: socks5, server: 127.0.0.1, port: 9}\n"
-                           "proxy-groups:\n"
-                           "  - {name: Auto, type: url-test, proxies: [a, b], url: 'http://127.0.0.1:9/generate_204'}\n"
-                           "rules:\n  - MATCH,DIRECT\n");
-    mixedPort_ = e2e::freePort();
-    ASSERT_GT(mixedPort_, 0);
     Config config;
-    config.currentProfileId = profile.id;
     config.networkProps.systemProxy = false;
-    config.patchDirarConfig.mixedPort = mixedPort_;
     config.patchDirarConfig.logLevel = LogLevel::info;
     config.appSettingProps.openLogs = true;
     config.appSettingProps.requestFeed = startFeed();
-    folders_->writePreferences(config);
+    ASSERT_TRUE(folders_->storeStart(
+        profile,
+        "proxies:\n"
+        "  - {name: a, type: socks5, server: 127.0.0.1, port: 9}\n"
+        "  - {name: b, type: socks5, server: 127.0.0.1, port: 9}\n"
+        "proxy-groups:\n"
+        "  - {name: Auto, type: url-test, proxies: [a, b], url: 'http://127.0.0.1:9/generate_204'}\n"
+        "rules:\n  - MATCH,DIRECT\n",
+        config));
+    mixedPort_ = folders_->mixedPort();
 
     app_.emplace();
     app_->window().resize(1280, 720);

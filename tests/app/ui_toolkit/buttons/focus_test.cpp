@@ -1,5 +1,6 @@
 #include "app/ui_toolkit/buttons/focus_traversal.h"
 #include "app/ui_toolkit/focus_moved_by_key.h"
+#include "app/ui_toolkit/frame_scheduler.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -201,6 +202,66 @@ TEST(PageFocusScope, TabPastTheLastControlLeavesThePage) {
 TEST(ControlSingleActivator, IsTheKeyWithControl) {
   EXPECT_EQ(controlSingleActivator(Qt::Key_F), QKeySequence("Ctrl+F"));
   EXPECT_EQ(controlSingleActivator(Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_W));
+}
+
+}  // namespace
+}  // namespace quorvex::ui
+
+namespace quorvex::ui {
+namespace {
+
+// A focused control deleted (a removed card) or its whole panel rebuilt (a
+// page built again in a new language): with the keys in use the focus lands
+// after the frame on the surviving control nearest to the lost one, never
+// on one a panel covers; with the pointer in use it stays on nothing.
+TEST(FocusKeeper, AFocusLostToNothingLandsOnTheNearestControlThatCanBeReached) {
+  ScopedVirtualClock clock;
+  QWidget window;
+  window.resize(400, 200);
+  new RemoteFocusAdapter(&window, false);
+  auto* page = new QWidget(&window);
+  page->setGeometry(0, 0, 400, 200);
+  auto* far = focusControl(page, {0, 0, 40, 30}, "far");
+  auto* lost = focusControl(page, {200, 0, 40, 30}, "lost");
+  auto* near = focusControl(page, {250, 0, 40, 30}, "near");
+  // Covered by a panel drawn over it (a scrim), though it is nearer still.
+  auto* covered = focusControl(page, {200, 40, 40, 30}, "covered");
+  auto* cover = new QWidget(page);
+  cover->setGeometry(190, 35, 60, 40);
+  window.show();
+  cover->raise();
+  QApplication::setActiveWindow(&window);
+  FocusMovedByKey& flag = FocusMovedByKey::instance();
+
+  flag.setMoved(true);
+  lost->setFocus(Qt::TabFocusReason);
+  delete lost;
+  EXPECT_EQ(QApplication::focusWidget(), nullptr);
+  clock->pumpUntilIdle();
+  EXPECT_EQ(QApplication::focusWidget(), near);
+  (void)covered;
+
+  // The panel rebuilt: its controls all new, one where the old one was.
+  auto* panel = new QWidget(page);
+  panel->setGeometry(0, 100, 400, 100);
+  auto* old = focusControl(panel, {100, 10, 40, 30}, "old");
+  panel->show();
+  old->setFocus(Qt::TabFocusReason);
+  delete panel;
+  auto* rebuilt = new QWidget(page);
+  rebuilt->setGeometry(0, 100, 400, 100);
+  auto* same = focusControl(rebuilt, {100, 10, 40, 30}, "same");
+  focusControl(rebuilt, {300, 10, 40, 30}, "other");
+  rebuilt->show();
+  clock->pumpUntilIdle();
+  EXPECT_EQ(QApplication::focusWidget(), same);
+
+  // A pointer user's focus is left where it fell.
+  flag.setMoved(false);
+  delete same;
+  clock->pumpUntilIdle();
+  EXPECT_EQ(QApplication::focusWidget(), nullptr);
+  (void)far;
 }
 
 }  // namespace

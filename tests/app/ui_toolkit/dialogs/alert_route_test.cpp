@@ -6,6 +6,7 @@
 #include "app/ui_toolkit/buttons/styled_button.h"
 #include "app/ui_toolkit/buttons/styled_text.h"
 #include "app/ui_toolkit/dialogs/alert_dialog.h"
+#include "app/ui_toolkit/dialogs/modal_focus.h"
 #include "app/ui_toolkit/glass/liquid_glass_capture.h"
 #include "app/ui_toolkit/glass/liquid_glass_views.h"
 #include "app/ui_toolkit/layer.h"
@@ -15,6 +16,7 @@
 #include "app/ui_toolkit/surface.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 
@@ -305,7 +307,7 @@ TEST(AlertRouteKeys, ReturnOrSpaceAnswersAnAlertOfOneAction) {
   }
 }
 
-TEST(AlertRouteKeys, TabGoesRoundInsideTheAlertAndReturnLeavesAChoiceToItsButtons) {
+TEST(AlertRouteKeys, TabGoesRoundInsideTheAlertWhereverTheFocusEscapes) {
   KeyedWindow w;
   Pushed p = pushActions(w, {QStringLiteral("Cancel"), QStringLiteral("Delete")});
   w.settle();
@@ -322,16 +324,108 @@ TEST(AlertRouteKeys, TabGoesRoundInsideTheAlertAndReturnLeavesAChoiceToItsButton
     seen.insert(focus);
   }
   EXPECT_EQ(seen.size(), 2u) << "both actions are reached";
-  // Two actions: Return on the scope chooses nothing; on a button it is that button.
-  p.route->scope()->setFocus();
-  sendKey(Qt::Key_Return);
+  // The window's own chain moved the focus out (to the caption, or behind
+  // the scrim): it comes back, to the first stop after a Tab, the last
+  // after Shift+Tab, and Tab sent there goes on inside.
+  const std::vector<QWidget*> stops = ModalFocus::tabStops(p.route->page());
+  ASSERT_EQ(stops.size(), 2u);
+  w.caption->setFocus(Qt::TabFocusReason);
   w.settle();
-  EXPECT_FALSE(p.task.isDone());
+  EXPECT_EQ(QApplication::focusWidget(), stops.front());
+  w.behind->setFocus(Qt::BacktabFocusReason);
+  w.settle();
+  EXPECT_EQ(QApplication::focusWidget(), stops.back());
+  w.caption->setFocus(Qt::OtherFocusReason);
   sendKey(Qt::Key_Tab);
-  sendKey(Qt::Key_Return);
+  EXPECT_EQ(QApplication::focusWidget(), stops.front()) << "a Tab sent outside enters the dialog";
+  EXPECT_FALSE(p.task.isDone());
+}
+
+// A question opens with its default action (the last) focused, so Return
+// answers it at once: whether the keys were on the page behind it, on the
+// window's caption (as after a native file dialog) or on nothing.
+TEST(AlertRouteKeys, AQuestionOpensOnItsDefaultActionWhereverTheFocusWas) {
+  enum class From { page, caption, nothing };
+  for (const From from : {From::page, From::caption, From::nothing}) {
+    KeyedWindow w;
+    if (from == From::caption) w.caption->setFocus(Qt::ActiveWindowFocusReason);
+    if (from == From::nothing) w.behind->clearFocus();
+    Pushed p = pushActions(w, {QStringLiteral("Cancel"), QStringLiteral("Delete")});
+    w.settle();
+    ASSERT_TRUE(p.route);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus) << int(from);
+    EXPECT_TRUE(p.route->dialog()->isAncestorOf(focus)) << int(from);
+    sendKey(Qt::Key_Return);
+    w.settle();
+    ASSERT_TRUE(p.task.isDone()) << int(from);
+    EXPECT_EQ(p.task.result(), QVariant(1)) << int(from);
+  }
+}
+
+// The window's focus comes back to the caption after the alert showed (a
+// native dialog closing): the alert takes it again, and a key the window
+// gets with the focus on nothing is the alert's.
+TEST(AlertRouteKeys, TheAlertTakesBackTheFocusTheWindowGivesElsewhere) {
+  KeyedWindow w;
+  Pushed p = pushActions(w, {QStringLiteral("OK")});
+  w.settle();
+  ASSERT_TRUE(p.route);
+  w.caption->setFocus(Qt::ActiveWindowFocusReason);
+  w.settle();
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_TRUE(focus);
+  EXPECT_TRUE(p.route->dialog()->isAncestorOf(focus));
+  focus->clearFocus();
+  ASSERT_EQ(QApplication::focusWidget(), nullptr);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QApplication::sendEvent(w.host.get(), &press);
   w.settle();
   ASSERT_TRUE(p.task.isDone());
-  EXPECT_EQ(p.task.result(), QVariant(0)) << "the first stop is the first action";
+  EXPECT_EQ(p.task.result(), QVariant(0));
+}
+
+// A form sheet of three fields: however many Tabs, the focus stays in the
+// sheet; a route pushed over the sheet (a menu it opened) keeps its keys.
+TEST(AlertRouteKeys, AFormSheetKeepsTabInsideAndLeavesTheKeysToARouteAbove) {
+  KeyedWindow w;
+  std::vector<QPointer<QLineEdit>> fields;
+  Task<QVariant> t = w.nav->push(new FormSheetRoute(
+      [&fields] {
+        auto* form = new QWidget();
+        for (int i = 0; i < 3; ++i) {
+          auto* field = new QLineEdit(form);
+          field->setGeometry(10, 10 + 40 * i, 200, 30);
+          fields.emplace_back(field);
+        }
+        return form;
+      },
+      std::nullopt, QColor(0, 0, 0, 80), QStringLiteral("Close")));
+  w.settle();
+  ASSERT_EQ(fields.size(), 3u);
+  QWidget* page = w.nav->currentRoute()->page();
+  ASSERT_TRUE(page);
+  std::set<QWidget*> seen;
+  for (int i = 0; i < 11; ++i) {
+    sendKey(Qt::Key_Tab);
+    w.settle();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus) << i;
+    EXPECT_TRUE(page->isAncestorOf(focus)) << "Tab " << i + 1 << " left the sheet";
+    seen.insert(focus);
+  }
+  EXPECT_EQ(seen.size(), 3u);
+  QPushButton* above = nullptr;
+  Task<QVariant> pushedAbove = w.nav->push(new HomeRoute([&above] {
+    auto* p = new QWidget();
+    above = new QPushButton(QStringLiteral("Above"), p);
+    return p;
+  }));
+  w.settle();
+  ASSERT_TRUE(above);
+  above->setFocus(Qt::TabFocusReason);
+  w.settle();
+  EXPECT_EQ(QApplication::focusWidget(), above);
 }
 
 }  // namespace

@@ -144,19 +144,30 @@ TEST_F(DeferredPushTest, APushWithTickersOffInItsSubtreeIsNotDeferred) {
   t.ignoreFailure();
 }
 
-TEST_F(DeferredPushTest, TickersTurnedOffDuringTheWaitKeepTheMotionMuted) {
-  addHome();
-  auto* card = new CardPageRoute(holding(false));
-  Task<QVariant> t = nav->push(card);
-  frames(2);
-  ASSERT_TRUE(card->controller()->ticker().muted());
-  TickerMode::setEnabled(nav, false);
-  hold->setReady(true);
-  clock->pumpFor(300ms, kFrame);
-  EXPECT_TRUE(card->controller()->ticker().muted());
-  EXPECT_EQ(card->animation().value(), 0.0);
-  TickerMode::setEnabled(nav, true);
-  t.ignoreFailure();
+// Still while they are off, and moving once they are on again.
+TEST_F(DeferredPushTest, TickersTurnedOffDuringTheWaitKeepTheMotionStillUntilTheyAreOnAgain) {
+  for (bool released : {true, false}) {
+    SCOPED_TRACE(released ? "hold released" : "the wait's 200 ms");
+    addHome();
+    auto* card = new CardPageRoute(holding(false));
+    Task<QVariant> t = nav->push(card);
+    frames(2);
+    ASSERT_TRUE(card->controller()->ticker().muted());
+    TickerMode::setEnabled(nav, false);
+    if (released) hold->setReady(true);
+    clock->pumpFor(300ms, kFrame);
+    EXPECT_FALSE(card->deferredPush()->deferring());
+    EXPECT_TRUE(card->controller()->ticker().muted());
+    EXPECT_EQ(card->animation().value(), 0.0);
+    TickerMode::setEnabled(nav, true);
+    frames(2);
+    EXPECT_FALSE(card->controller()->ticker().muted());
+    EXPECT_GT(card->animation().value(), 0.0) << "it moves once the tickers are on";
+    settle();
+    EXPECT_EQ(card->animation().value(), 1.0);
+    t.ignoreFailure();
+    make(false);
+  }
 }
 
 TEST(PageActivity, OutsideAnyScopeAPageIsActive) {

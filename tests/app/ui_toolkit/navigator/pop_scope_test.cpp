@@ -110,6 +110,7 @@ TEST_F(NavigatorTest, ABackLayerOnAPageThatBecomesInactiveCloses) {
   frames(1);
   ASSERT_TRUE(layer->registered());
   EXPECT_TRUE(route->hasLocalHistory());
+  EXPECT_FALSE(route->impliesAppBarDismissal()) << "a back layer asks for no back arrow";
   activity->setActive(false);
   EXPECT_FALSE(route->hasLocalHistory());  // removed silently first
   EXPECT_EQ(closed, 0);

@@ -173,42 +173,46 @@ TEST(BarItemGlyphBlur, TheBlurredRectGrowsByThePaddingInDevicePixels) {
   for (const Case& k : cases) EXPECT_EQ(blurredGlyphRect(c, box, k.sigma, k.ratio, k.scale), k.rect) << k.what;
 }
 
-// A glyph half way in at the ultra quality, in a button larger than the
-// glyph: its blur shows past the glyph's own box, on both sides alike.
-TEST(BarItemGlyphBlur, TheBlurPaintsPastTheGlyphsBox) {
-  QWidget root;
-  root.resize(120, 120);
-  root.setAutoFillBackground(true);
-  QPalette white = root.palette();
-  white.setColor(QPalette::Window, Qt::white);
-  root.setPalette(white);
-  new LiquidGlassScope(&root, true, LiquidGlassQuality::ultra);
-  auto* button = new QWidget();
-  button->resize(80, 80);
-  auto* glyph = new BarItemGlyph(new GlyphIcon(Glyphs::close()), button);
-  glyph->setGeometry(28, 28, 24, 24);
-  // A title does not scale with its presence: only the blur and fade act.
-  auto* item = new BarItemPresence(PresenceKind::title, button, &root);
-  item->setGeometry(20, 20, 80, 80);
-  root.show();
-  item->presence().setValue(1);
-  QCoreApplication::processEvents();
-  const QImage rest = root.grab().toImage();
-  item->presence().setValue(0.5);
-  QCoreApplication::processEvents();
-  ASSERT_DOUBLE_EQ(glyph->glyphBlur(), 5.0);
-  const QImage blurred = root.grab().toImage();
-  // The glyph's box in the picture is (48, 48) to (72, 72).
-  auto inked = [&](int x, int y) { return blurred.pixelColor(x, y) != rest.pixelColor(x, y); };
-  for (const QPoint at : {QPoint(44, 60), QPoint(75, 60), QPoint(60, 44), QPoint(60, 75)})
-    EXPECT_TRUE(inked(at.x(), at.y())) << "cut at the glyph's box, at " << at.x() << "," << at.y();
-  EXPECT_EQ(blurred.pixelColor(44, 60), blurred.pixelColor(75, 60)) << "the spread is even";
-  EXPECT_FALSE(inked(22, 60)) << "no further than 3 sigma";
-  // At rest again the spill goes: nothing is left outside the box.
-  item->presence().setValue(1);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(glyph->graphicsEffect(), nullptr);
-  EXPECT_EQ(root.grab().toImage(), rest);
+// A glyph half way in at the ultra quality: its blur shows past the glyph's
+// own box, on both sides alike, in a button larger than the glyph and in
+// one that leaves it 3 px (past the button's box too).
+TEST(BarItemGlyphBlur, TheBlurPaintsPastTheGlyphsAndTheButtonsBox) {
+  for (const int side : {80, 30}) {
+    SCOPED_TRACE("a button of " + std::to_string(side) + " px");
+    QWidget root;
+    root.resize(120, 120);
+    root.setAutoFillBackground(true);
+    QPalette white = root.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    root.setPalette(white);
+    new LiquidGlassScope(&root, true, LiquidGlassQuality::ultra);
+    auto* button = new QWidget();
+    button->resize(side, side);
+    auto* glyph = new BarItemGlyph(new GlyphIcon(Glyphs::close()), button);
+    glyph->setGeometry((side - 24) / 2, (side - 24) / 2, 24, 24);
+    // A title does not scale with its presence: only the blur and fade act.
+    auto* item = new BarItemPresence(PresenceKind::title, button, &root);
+    item->setGeometry(60 - side / 2, 60 - side / 2, side, side);
+    root.show();
+    item->presence().setValue(1);
+    QCoreApplication::processEvents();
+    const QImage rest = root.grab().toImage();
+    item->presence().setValue(0.5);
+    QCoreApplication::processEvents();
+    ASSERT_DOUBLE_EQ(glyph->glyphBlur(), 5.0);
+    const QImage blurred = root.grab().toImage();
+    // The glyph's box in the picture is (48, 48) to (72, 72).
+    auto inked = [&](int x, int y) { return blurred.pixelColor(x, y) != rest.pixelColor(x, y); };
+    for (const QPoint at : {QPoint(44, 60), QPoint(75, 60), QPoint(60, 44), QPoint(60, 75)})
+      EXPECT_TRUE(inked(at.x(), at.y())) << "cut at the glyph's box, at " << at.x() << "," << at.y();
+    EXPECT_EQ(blurred.pixelColor(44, 60), blurred.pixelColor(75, 60)) << "the spread is even";
+    EXPECT_FALSE(inked(22, 60)) << "no further than 3 sigma";
+    // At rest again the spill goes: nothing is left outside the box.
+    item->presence().setValue(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(glyph->graphicsEffect(), nullptr);
+    EXPECT_EQ(root.grab().toImage(), rest);
+  }
 }
 
 // At the ultra glass quality the swapping glyphs are blurred by how absent

@@ -110,16 +110,12 @@ TEST(GeneralSettingsE2e, a_saved_mixed_port_is_applied_and_the_secret_stays_out_
   StderrCapture errors(folders.filePath("stderr.txt"));
   const QString data = folders.data();
   const Profile profile = e2e::fileProfile(818181, "direct");
-  folders.storeProfile(profile, "proxies: []\nrules:\n  - MATCH,DIRECT\n");
-  const int firstPort = e2e::freePort();
-  ASSERT_GT(firstPort, 0);
   Config config;
-  config.currentProfileId = profile.id;
   config.networkProps.systemProxy = false;
-  config.patchDirarConfig.mixedPort = firstPort;
   config.patchDirarConfig.logLevel = LogLevel::debug;
   config.appSettingProps.openLogs = true;
-  folders.writePreferences(config);
+  ASSERT_TRUE(folders.storeStart(profile, "proxies: []\nrules:\n  - MATCH,DIRECT\n", config));
+  const int firstPort = folders.mixedPort();
 
   e2e::App app;
   ASSERT_TRUE(app.start());

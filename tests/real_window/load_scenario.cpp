@@ -1,0 +1,312 @@
+// The Requests page under load: 2000 tunnels through the mixed port to a
+// loopback echo peer, each carrying 64 bytes every 1 to 2 s, so that the
+// Running feed's speeds come and go, tie and reorder at every poll. The
+// window must keep answering while it polls, show its rows wherever it is
+// scrolled, search, sort and lay out anew on a resize, and give back what
+// the connections took once they close.
+#include "tests/real_window/loopback.h"
+#include "tests/real_window/scenario_steps.h"
+#include "tests/real_window/stage.h"
+#include "tests/real_window/traffic.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/resource.h>
+
+namespace quorvex::real_window {
+// Named, not anonymous: the stage builds its files as one unit.
+namespace load {
+
+using Clock = std::chrono::steady_clock;
+
+// Timing bounds hold in the optimised build only: the debug build's loop
+// runs a few times slower and the sanitized one several times; there the
+// figures are told, not failed on. Under AddressSanitizer the resident size
+// is mostly its own quarantine and shadow, so memory is not checked there.
+#if defined(NDEBUG) && !defined(__SANITIZE_ADDRESS__)
+constexpr bool kTimingHolds = true;
+#else
+constexpr bool kTimingHolds = false;
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryHolds = false;
+#else
+constexpr bool kMemoryHolds = true;
+#endif
+
+constexpr int kTunnels = 2000;
+// Of them, this many go to a second peer, whose port the search looks for.
+constexpr int kFound = 4;
+constexpr auto kPingBound = 100ms;
+constexpr auto kSortBound = 100ms;
+
+namespace place {
+// The sidebar's Requests entry (Direct mode: no Proxies entry).
+constexpr QPoint requests{66, 197};
+constexpr QRect titleText{290, 44, 630, 46};
+// The Running feed's table at 1280 x 720: the inside of its header (the
+// titles' band), a spot on the rows for the wheel, the rows' band, and the
+// Downloaded column's title (the totals: they differ between tunnels).
+constexpr QRect header{237, 166, 1027, 20};
+constexpr QPoint overRows{700, 420};
+constexpr QRect rows{229, 196, 1043, 520};
+constexpr int downloadedTitle = 1134;
+// The first rows inside their side margins, from a point of the first
+// row's background: where their cells' ink lies along x.
+constexpr QRect firstRows{237, 203, 1027, 130};
+}  // namespace place
+
+// The picture's ink over its background along x: for each column of
+// `band`, whether anything is drawn there.
+std::vector<bool> inkColumns(const QImage& image, QRect band) {
+  band = band.intersected(image.rect());
+  std::vector<bool> ink(static_cast<std::size_t>(band.width()), false);
+  const QRgb background = image.pixel(band.topLeft());
+  for (int x = band.left(); x <= band.right(); ++x)
+    for (int y = band.top(); y <= band.bottom() && !ink[std::size_t(x - band.left())]; ++y)
+      ink[std::size_t(x - band.left())] = !hasColour(image, QRect(x, y, 1, 1), background, 60);
+  return ink;
+}
+
+// Runs of ink along x (joined over gaps narrower than `gap`), as [start, end).
+std::vector<std::pair<int, int>> inkRuns(const std::vector<bool>& ink, int gap) {
+  std::vector<std::pair<int, int>> runs;
+  for (int x = 0; x < int(ink.size()); ++x) {
+    if (!ink[std::size_t(x)]) continue;
+    if (!runs.empty() && x - runs.back().second < gap) runs.back().second = x + 1;
+    else runs.push_back({x, x + 1});
+  }
+  return runs;
+}
+
+// The lowest row of `band` with anything drawn in it, or -1.
+int lowestInk(const QImage& image, QRect band) {
+  band = band.intersected(image.rect());
+  const QRgb background = image.pixel(QPoint(band.left(), band.bottom()));
+  for (int y = band.bottom(); y >= band.top(); --y)
+    if (!hasColourOnly(image, QRect(band.left(), y, band.width(), 1)) ||
+        !hasColour(image, QRect(band.left(), y, 1, 1), background, 8))
+      return y;
+  return -1;
+}
+
+// Whether the rows' band shows rows: ink across its upper, middle and lower
+// thirds (a page left blank or half drawn shows none in some of them).
+bool showsRows(const QImage& image) {
+  const int third = load::place::rows.height() / 3;
+  for (int i = 0; i < 3; ++i)
+    if (hasColourOnly(image, QRect(load::place::rows.left(), load::place::rows.top() + i * third, load::place::rows.width(), third)))
+      return false;
+  return true;
+}
+
+// Every title in the header stands over cells of its column: each header
+// run of ink starts or ends where a run of the rows' ink does (start-aligned
+// and end-aligned columns), give or take a chip's inset.
+std::string cellsUnderHeaders(const QImage& image) {
+  const auto titles = inkRuns(inkColumns(image, load::place::header), 10);
+  const auto cells = inkRuns(inkColumns(image, load::place::firstRows), 10);
+  if (titles.size() < 3) return "the header shows " + std::to_string(titles.size()) + " titles";
+  for (const auto& [start, end] : titles) {
+    const bool under = std::any_of(cells.begin(), cells.end(), [&](const auto& c) {
+      return std::abs(c.first - start) <= 8 || std::abs(c.second - end) <= 8;
+    });
+    if (!under)
+      return "no cells under the header title at x " + std::to_string(load::place::header.left() + start) + "-" +
+             std::to_string(load::place::header.left() + end);
+  }
+  return {};
+}
+
+}  // namespace load
+
+void loadOfEchoingTunnels(Stage& s) {
+  using namespace load;
+  // 2000 tunnels take 2000 sockets here, 2000 at the peers and twice that
+  // in the core: far more than the usual soft limit of open files. The
+  // program and its core inherit the raised limit.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 16384 && files.rlim_max > files.rlim_cur) {
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, 16384);
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+  // The peers listen below the kernel's range for outgoing ports: no
+  // connection's source port can read as the searched one.
+  auto echo = std::make_unique<EchoTcp>();
+  auto found = std::make_unique<EchoTcp>();
+  s.check(echo->start(freePort()) > 0 && found->start(freePort()) > 0, "the echo peers did not start");
+  const int port = startSeededOnFreePort(s);
+  startCore(s, port, true);
+  s.click(load::place::requests, load::place::titleText);
+  s.settle();
+  const QImage empty = s.picture();
+  const double before = residentMb(s.app().pid());
+
+  const auto opening = Clock::now();
+  std::vector<int> sockets = openTunnels(port, echo->port(), kTunnels - kFound);
+  std::vector<int> more = openTunnels(port, found->port(), kFound);
+  sockets.insert(sockets.end(), more.begin(), more.end());
+  s.check(int(sockets.size()) == kTunnels, "only " + std::to_string(sockets.size()) + " of " +
+                                               std::to_string(kTunnels) + " tunnels opened through the mixed port");
+  std::printf("  %d tunnels opened in %.1f s\n", kTunnels,
+              std::chrono::duration<double>(Clock::now() - opening).count());
+  auto traffic = std::make_unique<TunnelPacer>(std::move(sockets), 64);
+  s.check(s.waitUntil([&] { return showsRows(s.picture()); }, 20s), "the Requests page shows no rows with 2000 tunnels open");
+  s.check(s.waitUntil([&] { return traffic->echoed() > 64u * kTunnels; }, 10s), "the tunnels carry no echoes");
+  s.keep("rows");
+
+  // 60 s of polls with the speeds moving: the window answers the manager's
+  // ping within the bound every time it is asked.
+  int slow = 0, asked = 0;
+  Clock::duration longest{};
+  const auto end = Clock::now() + 60s;
+  while (Clock::now() < end) {
+    ++asked;
+    const auto t0 = Clock::now();
+    if (!s.hands().answersPing(s.app().window(), kPingBound)) ++slow;
+    longest = std::max(longest, Clock::now() - t0);
+    std::this_thread::sleep_for(250ms);
+  }
+  const double loaded = residentMb(s.app().pid());
+  std::printf("  pings: %d of %d later than %lld ms, the longest wait %lld ms\n", slow, asked,
+              static_cast<long long>(kPingBound.count()),
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()));
+  std::fflush(stdout);
+  if (kTimingHolds)
+    s.check(slow == 0, std::to_string(slow) + " of " + std::to_string(asked) + " pings went unanswered for " +
+                           std::to_string(kPingBound.count()) + " ms while 2000 tunnels were polled");
+
+  // Rows at the top, 30 rows down and at the end (the wheel turned far past
+  // it).
+  s.check(showsRows(s.picture()), "no rows at the top of the Running feed");
+  const QImage top = s.picture();
+  s.wheel(load::place::overRows, 14);
+  s.check(s.waitUntil([&] { return showsRows(s.picture()); }, 5s), "no rows scrolled 30 rows down");
+  s.check(changedShare(s.picture(), top, load::place::rows) > 0.02, "the wheel did not scroll the rows");
+  s.keep("rows-30-down");
+  for (int i = 0; i < 1500; ++i) {
+    s.hands().press(5);
+    s.hands().release(5);
+    if (i % 50 == 49) std::this_thread::sleep_for(20ms);
+  }
+  s.settle(5s);
+  s.check(s.waitUntil([&] { return !hasColourOnly(s.picture(), load::place::rows); }, 5s), "nothing drawn at the end of the rows");
+  s.keep("rows-end");
+
+  // From here a fault is noted with its picture and the scenario goes on, so
+  // that one run tells every fault it finds (and what memory does after).
+  std::vector<std::string> faults;
+  auto expect = [&](bool ok, const std::string& what) {
+    if (ok) return;
+    faults.push_back(what);
+    std::printf("  fault: %s (picture %s)\n", what.c_str(), s.keep("fault").string().c_str());
+    std::fflush(stdout);
+  };
+
+  // A sort by a header cell shows at once: the header takes its arrow and
+  // the rows their new order within the bound.
+  {
+    const QImage unsorted = s.picture();
+    const auto titles = inkRuns(inkColumns(unsorted, load::place::header), 10);
+    s.check(titles.size() >= 3, "the Running feed shows no table header");
+    const auto title = std::min_element(titles.begin(), titles.end(), [](const auto& a, const auto& b) {
+      const int at = load::place::downloadedTitle - load::place::header.left();
+      return std::abs((a.first + a.second) / 2 - at) < std::abs((b.first + b.second) / 2 - at);
+    });
+    const QPoint cell(load::place::header.left() + (title->first + title->second) / 2, load::place::header.center().y());
+    s.hands().moveTo(s.onScreen(cell + QPoint(-14, 9)));
+    std::this_thread::sleep_for(40ms);
+    s.hands().moveTo(s.onScreen(cell));
+    std::this_thread::sleep_for(120ms);
+    const QImage hovered = s.picture();
+    s.hands().press();
+    const auto pressed = Clock::now();
+    s.hands().release();
+    bool shown = false;
+    Clock::duration took{};
+    while (Clock::now() - pressed < 3s && !shown) {
+      const QImage now = s.picture();
+      shown = changedShare(now, hovered, load::place::header, 24) > 0.002;
+      took = Clock::now() - pressed;
+    }
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    std::printf("  the sort showed after %lld ms\n", static_cast<long long>(ms));
+    std::fflush(stdout);
+    s.check(shown, "a press on a header cell showed no sort");
+    if (kTimingHolds) expect(took <= kSortBound, "the sort took " + std::to_string(ms) + " ms to show");
+    const auto sorted = Clock::now();
+    const bool rowsShown = s.waitUntil([&] { return showsRows(s.picture()); }, 10s);
+    std::printf("  rows shown %lld ms after the sort\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sorted).count()));
+    expect(rowsShown, "no rows once sorted, scrolled to the end");
+    s.keep("sorted");
+    // Back to the ranking: the column's other direction, then unsorted.
+    s.click(cell);
+    s.click(cell);
+    s.settle();
+    expect(s.waitUntil([&] { return showsRows(s.picture()); }, 5s),
+           "no rows back in the ranked order, scrolled to the end");
+  }
+
+  // Wide, narrow (cards, no header), wide again: the cells stand under
+  // their headers as before.
+  {
+    const std::string wide = cellsUnderHeaders(s.picture());
+    expect(wide.empty(), "before the resize: " + wide);
+    s.resizeTo(QSize(600, 720));
+    expect(s.waitUntil([&] { return !hasColourOnly(s.picture(), QRect(16, 160, 560, 500)); }, 5s),
+           "nothing drawn at 600 px wide");
+    s.keep("narrow");
+    s.resizeTo(kWindowSize);
+    expect(s.waitUntil([&] { return showsRows(s.picture()); }, 5s), "no rows once wide again");
+    const std::string back = cellsUnderHeaders(s.picture());
+    expect(back.empty(), "after wide, narrow and wide again: " + back);
+  }
+
+  // A search shows only the rows that match: the tunnels to the second peer.
+  {
+    s.key('f', true);
+    s.settle();
+    s.type(std::to_string(found->port()));
+    expect(s.waitUntil(
+                [&] {
+                  const QImage now = s.picture();
+                  const int lowest = lowestInk(now, load::place::rows);
+                  return lowest > load::place::rows.top() && lowest < load::place::rows.top() + load::place::rows.height() / 2;
+                },
+                5s),
+            "the search for the port of " + std::to_string(kFound) + " tunnels left other rows on screen");
+    s.keep("searched");
+    s.key(0xff1b);  // Escape closes the search
+    s.settle();
+    expect(s.waitUntil([&] { return showsRows(s.picture()); }, 5s), "the rows did not come back after the search");
+  }
+
+  // Both ends go; what the rows took goes back.
+  traffic->stop();
+  echo.reset();
+  found.reset();
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), empty, QRect(237, 190, 1020, 400)) < 0.02; }, 20s),
+          "the rows stayed after every tunnel closed");
+  std::this_thread::sleep_for(30s);
+  const double closed = residentMb(s.app().pid());
+  std::printf("  memory: %.1f MB before, %.1f MB with %d tunnels (%.1f MB per 1000), %.1f MB 30 s after they closed\n",
+              before, loaded, kTunnels, (loaded - before) * 1000.0 / kTunnels, closed);
+  std::fflush(stdout);
+  if (kMemoryHolds) {
+    expect(before > 0 && (loaded - before) * 1000.0 / kTunnels <= 15,
+            "the program grew by " + std::to_string((loaded - before) * 1000.0 / kTunnels) +
+                " MB per 1000 live connections (at most 15)");
+    expect(closed > 0 && closed <= before + 10,
+            "the program kept " + std::to_string(closed - before) + " MB 30 s after every connection closed (at most 10)");
+  }
+  std::string all;
+  for (const auto& f : faults) all += (all.empty() ? "" : "; ") + f;
+  s.check(faults.empty(), all);
+}
+
+}  // namespace quorvex::real_window

@@ -1,0 +1,21 @@
+// Steps that scenarios in several files share (scenarios.cpp has them).
+#pragma once
+
+#include <sys/types.h>
+
+namespace quorvex::real_window {
+
+class Stage;
+
+// A seeded start whose mixed port is a free one; that port.
+int startSeededOnFreePort(Stage& s);
+// Presses the dashboard's start button (in Direct mode first when asked)
+// and waits for the mixed port.
+void startCore(Stage& s, int port, bool direct);
+// The program's resident memory in MB (its own, not the core's), or -1.
+double residentMb(pid_t pid);
+
+// Scenarios of their own files.
+void loadOfEchoingTunnels(Stage& s);
+
+}  // namespace quorvex::real_window
