@@ -13,7 +13,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -226,6 +228,36 @@ TEST(core_listeners, PortsMovedBetweenKindsOrAddresses) {
       EXPECT_FALSE(servesSocks(static_cast<uint16_t>(k.from.socks))) << k.name;
     }
   }
+}
+
+// Ports moved back and forth while clients pour in on both: each move
+// closes an acceptor whose accept loop is starting its next accept.
+TEST(core_listeners, PortsMoveWhileClientsPourIn) {
+  ListenerEngine e;
+  const uint16_t a = freeLoopbackPort(), b = freeLoopbackPort();
+  ASSERT_FALSE(e.configure({.mixed = a}));
+  e.engine.startListeners();
+  std::atomic<bool> done{false};
+  std::vector<std::thread> clients;
+  for (const uint16_t port : {a, b, a}) {
+    clients.emplace_back([&done, port] {
+      while (!done) {
+        const int fd = connectLoopback(port);
+        if (fd < 0) continue;
+        const linger reset{1, 0};  // no socket left waiting out its close
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        ::close(fd);
+      }
+    });
+  }
+  for (int round = 0; round < 40; ++round) {
+    const auto failure = e.configure({.mixed = round % 2 == 0 ? b : a});
+    EXPECT_FALSE(failure) << "round " << round << ": " << failure->what();
+  }
+  done = true;
+  for (auto& c : clients) c.join();
+  EXPECT_EQ(e.engine.boundPorts(), (Json{{"mixed", a}}));
+  EXPECT_TRUE(servesSocks(a));
 }
 
 // Through the pipe: the update's reply carries the failure, and the

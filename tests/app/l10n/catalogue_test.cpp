@@ -36,7 +36,7 @@ class L10nCatalogueTest : public ::testing::Test {
 };
 
 TEST_F(L10nCatalogueTest, KeySetIsCompleteOrderedAndCounted) {
-  ASSERT_EQ(l10n::messageCount(), 1093u);
+  ASSERT_EQ(l10n::messageCount(), 1094u);
   std::size_t withArgs = 0;
   for (std::size_t i = 0; i < l10n::messageCount(); ++i) {
     const MessageId id{static_cast<std::uint16_t>(i)};
@@ -47,7 +47,7 @@ TEST_F(L10nCatalogueTest, KeySetIsCompleteOrderedAndCounted) {
     }
     EXPECT_EQ(l10n::messageIdOf(l10n::messageKey(id)), id);
   }
-  EXPECT_EQ(withArgs, 110u);
+  EXPECT_EQ(withArgs, 111u);
   std::size_t plural = 0, withOneForm = 0;
   for (std::size_t i = 0; i < l10n::data::kMessageCount; ++i) {
     const QString text = QString::fromUtf8(l10n::data::kMessages[i].text);
