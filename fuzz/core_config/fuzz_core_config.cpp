@@ -29,6 +29,19 @@ void checkRule(const std::string& line) {
               "rule line changes when written back: " + fuzz::shown(Json(line)) + " -> " + fuzz::shown(Json(joined(first))));
 }
 
+bool holdsNonCharacter(const std::string& utf8) {
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    if (i + n > utf8.size()) break;
+    char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+    for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) return true;
+    i += n;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -51,13 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const core::CoreError& e) {
       fuzz::fail(std::string("the writer's own YAML does not read back: ") + e.what() + "\n" + written);
     }
-    // A text that holds U+FFFE or U+FFFF (yaml-cpp's emitter writes those as
-    // U+FFFD) may come back with U+FFFD; from there on the value is stable.
+    // A text that holds a noncharacter (U+FDD0..U+FDEF, U+FFFE, U+1FFFF, ...:
+    // yaml-cpp's emitter writes every one of them as U+FFFD) may come back
+    // with U+FFFD; from there on the value is stable.
     if (!fuzz::sameJson(config, back)) {
-      const std::string dumped = fuzz::shown(config);
-      const bool nonCharacter = dumped.find("\xEF\xBF\xBE") != std::string::npos ||
-                                dumped.find("\xEF\xBF\xBF") != std::string::npos;
-      fuzz::check(nonCharacter,
+      fuzz::check(holdsNonCharacter(fuzz::shown(config)),
                   "YAML written and read back differs:\n" + fuzz::shown(config) + "\n" + fuzz::shown(back));
       const std::string rewritten = core::jsonToYaml(back);
       fuzz::check(fuzz::sameJson(back, core::yamlToJson(rewritten)), "YAML written and read back differs:\n" + rewritten);
