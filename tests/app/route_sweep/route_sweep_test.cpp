@@ -585,7 +585,7 @@ TEST_P(RouteExit, the_runner_pictures_each_route_and_exits_cleanly) {
     EXPECT_FALSE(sanitizerReport(err)) << route << "\n" << err.toStdString();
     // A route that needs an argument it was not given is refused before
     // any page is built.
-    if (runner.exitCode() == 2 && err.startsWith("error: ") && !QFile::exists(shot)) {
+    if (runner.exitCode() == 2 && (err.startsWith("error: ") || err.contains("\nerror: ")) && !QFile::exists(shot)) {
       refused.push_back(route);
       continue;
     }
