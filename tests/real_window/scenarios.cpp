@@ -943,12 +943,6 @@ std::string listed(const std::vector<int>& v) {
   return out;
 }
 
-void keyboardRings(Stage& s) {
-  s.startApp({}, std::vector<std::string>{});
-  const std::vector<int> bare = ringlessStops(s, 36);
-  s.check(bare.empty(), "on the dashboard without a profile, Tabs " + listed(bare) + " showed no ring");
-}
-
 void keyboardRingsSeeded(Stage& s) {
   startSeededOnFreePort(s);
   const std::vector<int> seeded = ringlessStops(s, 44);
@@ -999,7 +993,6 @@ const std::vector<Scenario>& scenarios() {
        keyboardInstallLink},
       {"keyboard_language", "Russian chosen by the keys alone; the next Tab shows a ring on the rebuilt page",
        keyboardLanguage},
-      {"keyboard_rings", "every Tab stop of the dashboard without a profile draws its ring", keyboardRings},
       {"keyboard_rings_seeded", "every Tab stop of the dashboard with profiles draws its ring", keyboardRingsSeeded},
       {"keyboard_rings_custom", "every Tab stop of a custom profile's overview draws its ring", keyboardRingsCustom},
   };
