@@ -697,8 +697,21 @@ void keyboardLinkForm(Stage& s) {
   s.check(host.start() > 0, "the subscription host did not start");
   s.startApp();
   s.click(place::profilesPlain, place::titleText);
-  s.click(place::addProfileEmpty, place::addProfileMenu);
-  s.click(place::menuLink, place::linkForm);
+  s.settle();
+  // The empty page's "Add profile" is a stop; Space opens its menu on the
+  // first entry (QR code, File, Link, Custom).
+  const QImage empty = s.picture();
+  s.check(keys::tabUntil(s, QRect(place::addProfileEmpty - QPoint(100, 30), QSize(200, 60)), empty, 16) > 0,
+          "Tab never reached the empty page's Add profile");
+  s.key(keys::kSpace);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), empty, place::addProfileMenu, 6) > 0.05; }, 5s),
+          "Space on Add profile opened no menu");
+  s.settle();
+  s.key(keys::kDown);
+  s.key(keys::kDown);
+  s.key(keys::kReturn);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), empty, place::linkForm, 6) > 0.1; }, 5s),
+          "Return on the menu's third entry (Link) opened no link form");
   s.settle();
   const QImage open = s.picture();
   for (int i = 0; i < 4; ++i) s.key(keys::kTab);
