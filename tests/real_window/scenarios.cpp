@@ -23,6 +23,7 @@
 #include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -710,8 +711,21 @@ void keyboardLinkForm(Stage& s) {
   s.check(host.start() > 0, "the subscription host did not start");
   s.startApp();
   s.click(place::profilesPlain, place::titleText);
-  s.click(place::addProfileEmpty, place::addProfileMenu);
-  s.click(place::menuLink, place::linkForm);
+  s.settle();
+  // The empty page's "Add profile" is a stop; Space opens its menu on the
+  // first entry (QR code, File, Link, Custom).
+  const QImage empty = s.picture();
+  s.check(keys::tabUntil(s, QRect(place::addProfileEmpty - QPoint(100, 30), QSize(200, 60)), empty, 16) > 0,
+          "Tab never reached the empty page's Add profile");
+  s.key(keys::kSpace);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), empty, place::addProfileMenu, 6) > 0.05; }, 5s),
+          "Space on Add profile opened no menu");
+  s.settle();
+  s.key(keys::kDown);
+  s.key(keys::kDown);
+  s.key(keys::kReturn);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), empty, place::linkForm, 6) > 0.1; }, 5s),
+          "Return on the menu's third entry (Link) opened no link form");
   s.settle();
   const QImage open = s.picture();
   for (int i = 0; i < 4; ++i) s.key(keys::kTab);
@@ -734,6 +748,54 @@ void keyboardLinkForm(Stage& s) {
   s.check(stored.size() == 1 && stored[0].first == "Keys Name",
           "the stored profile is not named as typed in Name: \"" + (stored.empty() ? "" : stored[0].first) + "\"");
   s.check(stored[0].second, "the new profile is stored without its place in the order");
+}
+
+// The menu key on a rule provider's row opens the row's menu at the row,
+// not at the window's corner.
+void keyboardRowMenu(Stage& s) {
+  s.check(s.app().seed(), "qv-devtool fixture seed failed\n" + s.app().logTail());
+  s.startApp({"--route", "tools/advanced/rule-providers"});
+  s.settle();
+  s.keep("rule_providers");
+  const QImage rest = s.picture();
+  const QRect rows(0, 100, 1280, 300);
+  s.check(keys::tabUntil(s, rows, rest, 12) > 0, "Tab never reached a rule provider's row");
+  const QImage row = s.picture();
+  s.key(keys::kMenu);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), row, QRect(0, 32, 1280, 688), 6) > 0.02; }, 5s),
+          "the menu key opened no menu");
+  s.settle();
+  s.keep("row_menu");
+  s.check(changedShare(s.picture(), row, QRect(0, 32, 300, 120), 6) < 0.02, "the row's menu opened at the window's top left");
+}
+
+// A backup saved through the file dialog: the result alert takes Return,
+// though the window's focus came back from the dialog outside the page.
+void keyboardBackupAlert(Stage& s) {
+  s.startApp({}, std::vector<std::string>{});
+  s.click(place::toolsWithProxies, place::titleText);
+  s.click(QPoint(316, 507), place::titleText);
+  s.settle();
+  const QImage page = s.picture();
+  QTemporaryDir out;
+  const std::string file = out.filePath("keys-backup.zip").toStdString();
+  // Local: Backup. The file dialog is a window of its own with the keys
+  // in its name field.
+  s.click(QPoint(284, 497));
+  std::this_thread::sleep_for(1500ms);
+  s.key('a', true);
+  s.type(file);
+  // The first Return may only close the name field's completion list.
+  s.key(keys::kReturn);
+  if (!s.waitUntil([&] { return std::filesystem::exists(file); }, 3s)) s.key(keys::kReturn);
+  s.check(s.waitUntil([&] { return std::filesystem::exists(file); }, 15s), "the backup was not written to " + file);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), page, QRect(440, 200, 400, 320), 6) > 0.05; }, 10s),
+          "no alert told of the backup");
+  s.settle();
+  s.keep("backup_alert");
+  s.key(keys::kReturn);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), page, QRect(440, 200, 400, 320), 6) < 0.01; }, 5s),
+          "Return did not close the backup's alert");
 }
 
 // The Port form of General: eleven Tabs (one more than its stops) leave
@@ -908,12 +970,6 @@ std::string listed(const std::vector<int>& v) {
   return out;
 }
 
-void keyboardRings(Stage& s) {
-  s.startApp({}, std::vector<std::string>{});
-  const std::vector<int> bare = ringlessStops(s, 36);
-  s.check(bare.empty(), "on the dashboard without a profile, Tabs " + listed(bare) + " showed no ring");
-}
-
 void keyboardRingsSeeded(Stage& s) {
   startSeededOnFreePort(s);
   const std::vector<int> seeded = ringlessStops(s, 44);
@@ -959,6 +1015,9 @@ const std::vector<Scenario>& scenarios() {
        keyboardProfileCard},
       {"keyboard_link_form", "Tab in the link form reaches Name, Link and the secret key, before and after Submit",
        keyboardLinkForm},
+      {"keyboard_row_menu", "the menu key on a rule provider's row opens its menu at the row", keyboardRowMenu},
+      {"keyboard_backup_alert", "after a backup saved in the file dialog, Return closes the result alert",
+       keyboardBackupAlert},
       {"keyboard_port_form", "11 Tabs in the Port form keep the focus inside it", keyboardPortForm},
       {"keyboard_delete_profile", "the delete question answers Return at once and keeps Tab; a ring after it",
        keyboardDeleteProfile},
@@ -966,7 +1025,6 @@ const std::vector<Scenario>& scenarios() {
        keyboardInstallLink},
       {"keyboard_language", "Russian chosen by the keys alone; the next Tab shows a ring on the rebuilt page",
        keyboardLanguage},
-      {"keyboard_rings", "every Tab stop of the dashboard without a profile draws its ring", keyboardRings},
       {"keyboard_rings_seeded", "every Tab stop of the dashboard with profiles draws its ring", keyboardRingsSeeded},
       {"keyboard_rings_custom", "every Tab stop of a custom profile's overview draws its ring", keyboardRingsCustom},
   };

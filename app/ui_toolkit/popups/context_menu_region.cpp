@@ -169,7 +169,9 @@ bool ContextMenuRegion::handle(QEvent* e) {
       const ContextKeyResult r =
           contextMenuKey(k->key(), k->modifiers(), e->type() == QEvent::KeyPress, k->isAutoRepeat());
       if (r == ContextKeyResult::ignored) return false;
-      if (r == ContextKeyResult::open) open(mapToGlobal(QPointF(0, height())), true, true);
+      // The window system may send the key's context-menu event first: one
+      // menu for one key.
+      if (r == ContextKeyResult::open && !route_) open(mapToGlobal(QPointF(0, height())), true, true);
       return true;
     }
     default: return false;

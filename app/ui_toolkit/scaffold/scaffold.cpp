@@ -135,6 +135,14 @@ double focusRevealOffset(double barBottom, double focusedTop, double scrollViewT
   return target - pixels;
 }
 
+double focusRevealBelowOffset(double viewBottom, double focusedBottom, bool upwards, double pixels, double minExtent,
+                              double maxExtent) {
+  const double overlap = focusedBottom - viewBottom;
+  if (!(overlap > 0)) return 0;
+  const double target = std::clamp(pixels + (upwards ? -overlap : overlap), minExtent, maxExtent);
+  return target - pixels;
+}
+
 // ---- OrmellScaffold ----
 
 OrmellScaffold::OrmellScaffold(OrmellScaffoldArgs args, QWidget* parent) : View(parent), args_(std::move(args)) {
@@ -233,11 +241,12 @@ void OrmellScaffold::build() {
   rebuildHeader();
   if (args_.listenable) listener_ = args_.listenable->addListener([this] { rebuildHeader(); }, this);
 
-  // Keyboard focus that lands under the bar is scrolled clear of it.
+  // Keyboard focus that lands under the bar is scrolled clear of it, and
+  // one below the view's bottom edge up into view.
   focus_ = QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
     if (!now || !content_ || !content_->isAncestorOf(now)) return;
     if (!FocusMovedByKey::instance().moved()) return;
-    if (contentTop() <= 0 || revealScheduled_) return;
+    if (revealScheduled_) return;
     revealScheduled_ = true;
     QPointer<QWidget> focused(now);
     FrameScheduler::instance().addPostFrameCallback(
@@ -257,8 +266,18 @@ void OrmellScaffold::revealFocus(QWidget* focused) {
   const double focusedTop = focused->mapToGlobal(QPointF(0, 0)).y();
   const double svTop = sv->mapToGlobal(QPointF(0, 0)).y();
   ScrollPosition& pos = sv->position();
-  const double delta = focusRevealOffset(barBottom, focusedTop, svTop, sv->axisDirection() == AxisDirection::up,
-                                         pos.pixels(), pos.minScrollExtent(), pos.maxScrollExtent());
+  const bool upwards = sv->axisDirection() == AxisDirection::up;
+  double delta = contentTop() > 0 ? focusRevealOffset(barBottom, focusedTop, svTop, upwards, pos.pixels(),
+                                                       pos.minScrollExtent(), pos.maxScrollExtent())
+                                  : 0;
+  if (delta == 0) {
+    const double svBottom = svTop + sv->height();
+    const double focusedBottom = focusedTop + focused->height();
+    // A view taller than the scroll view shows its top.
+    if (focused->height() < sv->height())
+      delta = focusRevealBelowOffset(svBottom, focusedBottom, upwards, pos.pixels(), pos.minScrollExtent(),
+                                     pos.maxScrollExtent());
+  }
   if (delta != 0) sv->jumpTo(pos.pixels() + delta);
 }
 

@@ -122,5 +122,9 @@ class AppBarClearance : public View {
 // meets the bar's bottom; zero when nothing is hidden.
 double focusRevealOffset(double barBottom, double focusedTop, double scrollViewTop, bool upwards, double pixels,
                          double minExtent, double maxExtent);
+// The jump that brings a focused view whose bottom lies past the scroll
+// view's bottom edge up to that edge (0 when it is in view), clamped.
+double focusRevealBelowOffset(double viewBottom, double focusedBottom, bool upwards, double pixels, double minExtent,
+                              double maxExtent);
 
 }  // namespace quorvex::ui

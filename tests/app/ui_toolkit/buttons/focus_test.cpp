@@ -256,9 +256,34 @@ TEST(FocusKeeper, AFocusLostToNothingLandsOnTheNearestControlThatCanBeReached) {
   clock->pumpUntilIdle();
   EXPECT_EQ(QApplication::focusWidget(), same);
 
+  // A menu took the keys from its opener, then went with the opener's
+  // panel rebuilt (a language chosen): the focus lands by the opener's place.
+  delete rebuilt;
+  clock->pumpUntilIdle();
+  auto* rows = new QWidget(page);
+  rows->setGeometry(0, 100, 400, 100);
+  auto* opener = focusControl(rows, {300, 10, 40, 30}, "opener");
+  auto* menu = new QWidget(&window);
+  menu->setGeometry(20, 20, 60, 60);
+  auto* entry = focusControl(menu, {0, 0, 60, 30}, "entry");
+  rows->show();
+  menu->show();
+  menu->raise();
+  opener->setFocus(Qt::TabFocusReason);
+  entry->setFocus(Qt::TabFocusReason);
+  delete menu;
+  delete rows;
+  auto* again = new QWidget(page);
+  again->setGeometry(0, 100, 400, 100);
+  focusControl(again, {10, 10, 40, 30}, "first");
+  auto* reopened = focusControl(again, {300, 10, 40, 30}, "reopened");
+  again->show();
+  clock->pumpUntilIdle();
+  EXPECT_EQ(QApplication::focusWidget(), reopened);
+
   // A pointer user's focus is left where it fell.
   flag.setMoved(false);
-  delete same;
+  delete reopened;
   clock->pumpUntilIdle();
   EXPECT_EQ(QApplication::focusWidget(), nullptr);
   (void)far;

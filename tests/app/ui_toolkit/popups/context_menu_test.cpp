@@ -103,6 +103,16 @@ TEST_F(RegionFixture, TheMenuKeyOfAWidgetInsideTheRowOpensAtTheRow) {
   EXPECT_EQ(region->route()->content()->geometry().top(), 144 + 8);
 }
 
+// The window system sends the menu key as a context-menu event and then as
+// the key itself, both to the row: one menu opens.
+TEST_F(RegionFixture, TheMenuKeysContextEventAndKeyOpenOneMenu) {
+  QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(5, 5), row->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(row, &e);
+  ASSERT_NE(region->route(), nullptr);
+  key(QEvent::KeyPress, Qt::Key_Menu, Qt::NoModifier);
+  EXPECT_EQ(depth(), 1);
+}
+
 TEST_F(RegionFixture, MouseLongPressOpensNothing) {
   mouse(QEvent::MouseButtonPress, {30, 20}, Qt::LeftButton, Qt::LeftButton);
   clock->pumpFor(milliseconds(800));

@@ -189,6 +189,27 @@ TEST_F(MenuFixture, KeyboardMovesFocusOverEnabledRowsAndActivates) {
   EXPECT_TRUE(menu->isChecked(2));
 }
 
+// Right on an entry with a level of its own opens it, as Return does; on
+// a plain entry it does nothing; Left folds the level back.
+TEST_F(MenuFixture, RightOpensAnEntrysLevelAndLeftFoldsIt) {
+  int ran = 0;
+  PopupMenu* menu = place({{.label = "One", .action = [&] { ++ran; }},
+                           {.label = "More", .subItems = {{.label = "Inner", .action = [] {}}}}});
+  menu->setFocus();
+  key(menu, Qt::Key_Down);
+  ASSERT_EQ(menu->focusedRow(), 0);
+  key(menu, Qt::Key_Right);
+  EXPECT_TRUE(menu->steps().empty());
+  EXPECT_EQ(ran, 0);
+  key(menu, Qt::Key_Down);
+  ASSERT_EQ(menu->focusedRow(), 1);
+  key(menu, Qt::Key_Right);
+  ASSERT_EQ(menu->steps().size(), 1u);
+  key(menu, Qt::Key_Left);
+  clock->pumpUntilIdle();
+  EXPECT_TRUE(menu->steps().empty());
+}
+
 TEST_F(MenuFixture, RowsAreButtonsWithTheirStateForAssistiveTechnology) {
   int ran = 0;
   PopupMenu* menu = place({{.label = "One", .action = [&] { ++ran; }},

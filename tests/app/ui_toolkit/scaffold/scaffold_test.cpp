@@ -462,6 +462,21 @@ TEST(ScaffoldFocus, KeyboardFocusUnderTheBarIsScrolledClear) {
   }
 }
 
+TEST(ScaffoldFocus, KeyboardFocusBelowTheViewIsScrolledUpIntoIt) {
+  struct Case {
+    double viewBottom, focusedBottom;
+    bool upwards;
+    double pixels, want;
+  };
+  for (const Case c : {Case{700, 760, false, 100, 60},    // below the edge: the list moves up by the overlap
+                       Case{700, 690, false, 100, 0},     // in view
+                       Case{700, 760, true, 100, -60},    // an upward axis moves the other way
+                       Case{700, 760, false, 980, 20}}) { // clamped at the end
+    EXPECT_EQ(focusRevealBelowOffset(c.viewBottom, c.focusedBottom, c.upwards, c.pixels, 0, 1000), c.want)
+        << c.focusedBottom << " " << c.upwards << " " << c.pixels;
+  }
+}
+
 TEST(AppBarTitle, ScaleIsCappedAndTallTitlesOverflowEvenly) {
   EXPECT_EQ(appBarTitleScale(2.0), 1.34);
   EXPECT_EQ(appBarTitleScale(1.1), 1.1);
