@@ -84,7 +84,7 @@ TEST_F(L10nCatalogueTest, EveryKeyAnswersWithTheEnglishCatalogueTextBeforeAndAft
   AppLocalizations::load({QStringLiteral("en"), {}, QStringLiteral("US")});
   ASSERT_NE(l10n::currentCatalogue(), nullptr);
   EXPECT_EQ(l10n::currentCatalogue()->localeName(), QStringLiteral("en"));
-  EXPECT_EQ(l10n::currentCatalogue()->size(), 1093u);
+  EXPECT_EQ(l10n::currentCatalogue()->size(), 1094u);
   for (std::size_t i = 0; i < l10n::messageCount(); ++i) {
     const MessageId id{static_cast<std::uint16_t>(i)};
     EXPECT_EQ(l10n_.message(id), before[i]) << l10n::messageKey(id).toStdString();
