@@ -45,8 +45,18 @@ class Runner {
     const DWORD flags = start == Start::direct ? 0 : start == Start::ownConsole ? CREATE_NEW_CONSOLE : DETACHED_PROCESS;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
-    started_ = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr,
-                              binFolder().c_str(), &startup, &process_) != 0;
+    // Wine on a freshly made prefix now and then fails a start with an
+    // internal error (1359) while its own processes are still coming up;
+    // Windows does not. The start is tried again.
+    for (int attempt = 0; attempt < 4 && !started_; ++attempt) {
+      if (attempt > 0) {
+        if (startError_ != ERROR_INTERNAL_ERROR) break;
+        Sleep(500);
+      }
+      started_ = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr,
+                                binFolder().c_str(), &startup, &process_) != 0;
+      if (!started_) startError_ = GetLastError();
+    }
     clearSettings();
     if (started_) CloseHandle(process_.hThread);
   }
@@ -61,6 +71,8 @@ class Runner {
   }
 
   bool started() const { return started_; }
+  // Why the start failed (GetLastError), 0 when it did not.
+  DWORD startError() const { return started_ ? 0 : startError_; }
   // The window exists and the first frame was drawn.
   bool waitReady() const { return waitFor(ready_); }
   bool waitLink() const { return waitFor(link_); }
@@ -100,6 +112,7 @@ class Runner {
   HANDLE link_ = nullptr;
   PROCESS_INFORMATION process_{};
   bool started_ = false;
+  DWORD startError_ = 0;
 };
 
 class WinRunnerProcess : public ::testing::Test {
@@ -119,7 +132,7 @@ TEST_F(WinRunnerProcess, HandsTheArgumentsToTheEngineAndExitsWithZeroWhenClosed)
   };
   for (const auto& c : cases) {
     Runner runner(scratch_.path(), c.commandLine);
-    ASSERT_TRUE(runner.started());
+    ASSERT_TRUE(runner.started()) << "error " << runner.startError();
     ASSERT_TRUE(runner.waitReady());
     auto record = runner.record();
     ASSERT_TRUE(record);
@@ -170,7 +183,7 @@ TEST_F(WinRunnerProcess, ASecondStartHandsItsLinkToTheFirstAndExits) {
 
 TEST_F(WinRunnerProcess, AFailingCreationExitsWithOne) {
   Runner runner(scratch_.path(), L"", {{L"QV_TEST_ENGINE_FAIL", L"view"}});
-  ASSERT_TRUE(runner.started());
+  ASSERT_TRUE(runner.started()) << "error " << runner.startError();
   EXPECT_EQ(runner.waitExit(), 1u);
   const auto record = runner.record();
   ASSERT_TRUE(record);
@@ -190,7 +203,7 @@ TEST_F(WinRunnerProcess, SharesTheParentsConsoleAndMakesItsOwnOnlyUnderADebugger
   };
   for (const auto& c : cases) {
     Runner runner(scratch_.path(), L"", {}, c.start);
-    ASSERT_TRUE(runner.started());
+    ASSERT_TRUE(runner.started()) << "error " << runner.startError();
     ASSERT_TRUE(runner.waitReady());
     const auto record = runner.record();
     ASSERT_TRUE(record);
