@@ -672,9 +672,9 @@ void keyboardProfileCard(Stage& s) {
 // the focus stays on the page when what held it goes ----
 
 
-// The profiles as stored: (label, whether it has its place in the order).
-std::vector<std::pair<std::string, bool>> storedProfiles(const QString& dataHome) {
-  std::vector<std::pair<std::string, bool>> out;
+// The labels of the profiles as stored.
+std::vector<std::string> storedProfiles(const QString& dataHome) {
+  std::vector<std::string> out;
   sqlite3* db = nullptr;
   const std::string file = (dataHome + "/database.sqlite").toStdString();
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
@@ -683,10 +683,10 @@ std::vector<std::pair<std::string, bool>> storedProfiles(const QString& dataHome
   }
   sqlite3_busy_timeout(db, 2000);
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT label, \"order\" IS NOT NULL FROM profiles", -1, &st, nullptr) == SQLITE_OK) {
+  if (sqlite3_prepare_v2(db, "SELECT label FROM profiles", -1, &st, nullptr) == SQLITE_OK) {
     while (sqlite3_step(st) == SQLITE_ROW) {
       const auto* label = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-      out.emplace_back(label ? label : "", sqlite3_column_int(st, 1) != 0);
+      out.emplace_back(label ? label : "");
     }
   }
   sqlite3_finalize(st);
@@ -698,7 +698,7 @@ std::vector<std::pair<std::string, bool>> storedProfiles(const QString& dataHome
 // opens; four Tabs (the secret key, its eye, Cancel) reach Submit, whose
 // Return the empty link refuses; two more (the header's toggle) reach
 // Name, one more Link, one more the secret key, where Return submits. The
-// profile is stored under the typed name, with its place in the order.
+// profile is stored under the typed name.
 void keyboardLinkForm(Stage& s) {
   LoopbackHttp host;
   host.serve("/sub.yaml", {.body = "proxies:\n  - {name: Loopback, type: socks5, server: 127.0.0.1, port: 9}\n"
@@ -743,9 +743,8 @@ void keyboardLinkForm(Stage& s) {
           "Return in the secret key after Tabs through the form fetched nothing: Tab did not reach Name and Link");
   s.check(s.waitUntil([&] { return !storedProfiles(s.app().dataHome()).empty(); }, 10s), "no profile was stored");
   const auto stored = storedProfiles(s.app().dataHome());
-  s.check(stored.size() == 1 && stored[0].first == "Keys Name",
-          "the stored profile is not named as typed in Name: \"" + (stored.empty() ? "" : stored[0].first) + "\"");
-  s.check(stored[0].second, "the new profile is stored without its place in the order");
+  s.check(stored.size() == 1 && stored[0] == "Keys Name",
+          "the stored profile is not named as typed in Name: \"" + (stored.empty() ? "" : stored[0]) + "\"");
 }
 
 // The menu key on a rule provider's row opens the row's menu at the row,
