@@ -247,6 +247,44 @@ namespace {
 
 // ---- scenarios ----
 
+// Keys and checks of the keyboard scenarios.
+namespace keys {
+
+constexpr std::uint32_t kTab = 0xff09, kReturn = 0xff0d, kMenu = 0xff67, kUp = 0xff52, kDown = 0xff54,
+                        kSpace = 0x20;
+// The page right of the sidebar, below the caption.
+const QRect kPage(kSidebar, 32, 1280 - kSidebar, 688);
+
+// Presses Tab until `region` shows something other than in `rest` (the
+// control there draws its focus), at most `limit` times; the count, or -1.
+int tabUntil(Stage& s, QRect region, const QImage& rest, int limit) {
+  for (int i = 1; i <= limit; ++i) {
+    s.key(kTab);
+    s.settle();
+    if (changedShare(s.picture(), rest, region) > 0.002) return i;
+  }
+  return -1;
+}
+
+// Whether the picture differs from `before` anywhere outside `inside`.
+double changedOutside(const QImage& now, const QImage& before, QRect inside) {
+  const QRect all(QPoint(0, 0), kWindowSize);
+  double most = 0;
+  for (const QRect& r : {QRect(0, 0, all.width(), inside.top()), QRect(0, inside.bottom() + 1, all.width(), all.height()),
+                         QRect(0, inside.top(), inside.left(), inside.height()),
+                         QRect(inside.right() + 1, inside.top(), all.width(), inside.height())})
+    most = std::max(most, changedShare(now, before, r, 6));
+  return most;
+}
+
+// The language menu: the system's choice, then English, Spanish, French,
+// Japanese, Korean, Russian.
+constexpr int kRussianBelowFirst = 6;
+
+int profileFiles(Stage& s) { return static_cast<int>(QDir(s.app().dataHome() + "/profiles").entryList({"*.yaml"}).size()); }
+
+}  // namespace keys
+
 void toolsRowOpensItsPage(Stage& s) {
   const QImage general = routeTitle(s, "tools/general");
   s.startApp({}, std::vector<std::string>{});
@@ -350,6 +388,16 @@ void mixedPortForm(Stage& s) {
   // The Port row is below the first screen of General.
   s.wheel(place::generalPage, 2);
   s.click(place::generalPortAfterTwoNotches, place::portForm);
+  // Eleven Tabs (one more than its stops) leave nothing behind its scrim
+  // or on the caption with the focus.
+  s.settle();
+  const QImage open = s.picture();
+  for (int i = 1; i <= 11; ++i) {
+    s.key(0xff09);
+    s.settle();
+    s.check(keys::changedOutside(s.picture(), open, place::portForm) < 0.0005,
+            "Tab " + std::to_string(i) + " in the Port form moved the focus out of it");
+  }
   s.click(place::mixedPortField);
   s.key('a', true);
   s.type(std::to_string(kNewPort));
@@ -637,46 +685,10 @@ void keyboardProfileCard(Stage& s) {
 // ---- the keyboard alone: questions, forms and sheets keep the keys, and
 // the focus stays on the page when what held it goes ----
 
-namespace keys {
 
-constexpr std::uint32_t kTab = 0xff09, kReturn = 0xff0d, kMenu = 0xff67, kUp = 0xff52, kDown = 0xff54,
-                        kSpace = 0x20;
-// The page right of the sidebar, below the caption.
-const QRect kPage(kSidebar, 32, 1280 - kSidebar, 688);
-
-// Presses Tab until `region` shows something other than in `rest` (the
-// control there draws its focus), at most `limit` times; the count, or -1.
-int tabUntil(Stage& s, QRect region, const QImage& rest, int limit) {
-  for (int i = 1; i <= limit; ++i) {
-    s.key(kTab);
-    s.settle();
-    if (changedShare(s.picture(), rest, region) > 0.002) return i;
-  }
-  return -1;
-}
-
-// Whether the picture differs from `before` anywhere outside `inside`.
-double changedOutside(const QImage& now, const QImage& before, QRect inside) {
-  const QRect all(QPoint(0, 0), kWindowSize);
-  double most = 0;
-  for (const QRect& r : {QRect(0, 0, all.width(), inside.top()), QRect(0, inside.bottom() + 1, all.width(), all.height()),
-                         QRect(0, inside.top(), inside.left(), inside.height()),
-                         QRect(inside.right() + 1, inside.top(), all.width(), inside.height())})
-    most = std::max(most, changedShare(now, before, r, 6));
-  return most;
-}
-
-// The language menu: the system's choice, then English, Spanish, French,
-// Japanese, Korean, Russian.
-constexpr int kRussianBelowFirst = 6;
-
-int profileFiles(Stage& s) { return static_cast<int>(QDir(s.app().dataHome() + "/profiles").entryList({"*.yaml"}).size()); }
-
-}  // namespace keys
-
-// The profiles as stored: (label, whether it has its place in the order).
-std::vector<std::pair<std::string, bool>> storedProfiles(const QString& dataHome) {
-  std::vector<std::pair<std::string, bool>> out;
+// The labels of the profiles as stored.
+std::vector<std::string> storedProfiles(const QString& dataHome) {
+  std::vector<std::string> out;
   sqlite3* db = nullptr;
   const std::string file = (dataHome + "/database.sqlite").toStdString();
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
@@ -685,10 +697,10 @@ std::vector<std::pair<std::string, bool>> storedProfiles(const QString& dataHome
   }
   sqlite3_busy_timeout(db, 2000);
   sqlite3_stmt* st = nullptr;
-  if (sqlite3_prepare_v2(db, "SELECT label, \"order\" IS NOT NULL FROM profiles", -1, &st, nullptr) == SQLITE_OK) {
+  if (sqlite3_prepare_v2(db, "SELECT label FROM profiles", -1, &st, nullptr) == SQLITE_OK) {
     while (sqlite3_step(st) == SQLITE_ROW) {
       const auto* label = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-      out.emplace_back(label ? label : "", sqlite3_column_int(st, 1) != 0);
+      out.emplace_back(label ? label : "");
     }
   }
   sqlite3_finalize(st);
@@ -700,7 +712,7 @@ std::vector<std::pair<std::string, bool>> storedProfiles(const QString& dataHome
 // opens; four Tabs (the secret key, its eye, Cancel) reach Submit, whose
 // Return the empty link refuses; two more (the header's toggle) reach
 // Name, one more Link, one more the secret key, where Return submits. The
-// profile is stored under the typed name, with its place in the order.
+// profile is stored under the typed name.
 void keyboardLinkForm(Stage& s) {
   LoopbackHttp host;
   host.serve("/sub.yaml", {.body = "proxies:\n  - {name: Loopback, type: socks5, server: 127.0.0.1, port: 9}\n"
@@ -745,9 +757,8 @@ void keyboardLinkForm(Stage& s) {
           "Return in the secret key after Tabs through the form fetched nothing: Tab did not reach Name and Link");
   s.check(s.waitUntil([&] { return !storedProfiles(s.app().dataHome()).empty(); }, 10s), "no profile was stored");
   const auto stored = storedProfiles(s.app().dataHome());
-  s.check(stored.size() == 1 && stored[0].first == "Keys Name",
-          "the stored profile is not named as typed in Name: \"" + (stored.empty() ? "" : stored[0].first) + "\"");
-  s.check(stored[0].second, "the new profile is stored without its place in the order");
+  s.check(stored.size() == 1 && stored[0] == "Keys Name",
+          "the stored profile is not named as typed in Name: \"" + (stored.empty() ? "" : stored[0]) + "\"");
 }
 
 // The menu key on a rule provider's row opens the row's menu at the row,
@@ -796,24 +807,6 @@ void keyboardBackupAlert(Stage& s) {
   s.key(keys::kReturn);
   s.check(s.waitUntil([&] { return changedShare(s.picture(), page, QRect(440, 200, 400, 320), 6) < 0.01; }, 5s),
           "Return did not close the backup's alert");
-}
-
-// The Port form of General: eleven Tabs (one more than its stops) leave
-// nothing behind its scrim or on the caption with the focus.
-void keyboardPortForm(Stage& s) {
-  startSeededOnFreePort(s);
-  s.click(place::toolsWithProxies, place::titleText);
-  s.click(place::toolsGeneral, place::titleText);
-  s.wheel(place::generalPage, 2);
-  s.click(place::generalPortAfterTwoNotches, place::portForm);
-  s.settle();
-  const QImage open = s.picture();
-  for (int i = 1; i <= 11; ++i) {
-    s.key(keys::kTab);
-    s.settle();
-    s.check(keys::changedOutside(s.picture(), open, place::portForm) < 0.0005,
-            "Tab " + std::to_string(i) + " in the Port form moved the focus out of it");
-  }
 }
 
 // A profile deleted by the keys alone: the menu key on its card, Up to
@@ -996,7 +989,7 @@ const std::vector<Scenario>& scenarios() {
       {"back_arrow_and_sheet",
        "a request's detail sheet closed with its X, then Tools; back arrows on General and Theme (Dark chosen)",
        backArrowAndSheet},
-      {"mixed_port_form", "the mixed port changed in General's Port form", mixedPortForm},
+      {"mixed_port_form", "11 Tabs stay in General's Port form; the mixed port changed there", mixedPortForm},
       {"live_language", "Russian chosen: the open page's title is Russian without a restart", liveLanguage},
       {"sigint_system_proxy", "SIGINT with the system proxy on: proxy back, core gone, out within 3 s",
        sigintWithSystemProxy},
@@ -1018,7 +1011,6 @@ const std::vector<Scenario>& scenarios() {
       {"keyboard_row_menu", "the menu key on a rule provider's row opens its menu at the row", keyboardRowMenu},
       {"keyboard_backup_alert", "after a backup saved in the file dialog, Return closes the result alert",
        keyboardBackupAlert},
-      {"keyboard_port_form", "11 Tabs in the Port form keep the focus inside it", keyboardPortForm},
       {"keyboard_delete_profile", "the delete question answers Return at once and keeps Tab; a ring after it",
        keyboardDeleteProfile},
       {"keyboard_install_link", "a second start's install-link question takes Return at once and keeps Tab",

@@ -172,13 +172,6 @@ Task<void> Profiles::put(Profile profile) {
   if (existing) oldLabel = existing->realLabel();
 
   std::vector<Profile> next = list;
-  if (!existing && !named.order) {
-    // A new profile goes after the others now, not when the next start
-    // numbers the unordered ones.
-    Int last = -1;
-    for (const Profile& p : list) last = std::max(last, p.order.value_or(-1));
-    named.order = last + 1;
-  }
   if (!existing) {
     auto at = std::lower_bound(next.begin(), next.end(), named, profileBefore);
     next.insert(at, named);

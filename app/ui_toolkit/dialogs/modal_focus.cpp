@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
@@ -93,9 +94,17 @@ bool ModalFocus::ownsTab(const QWidget* w, const QKeyEvent& key) const {
   if (key.key() != Qt::Key_Tab && key.key() != Qt::Key_Backtab) return false;
   if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
   if (w != QApplication::focusWidget() || !guarding()) return false;
-  // A text that takes Tab as a character keeps it.
-  if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w); plain && !plain->tabChangesFocus()) return false;
-  if (const auto* rich = qobject_cast<const QTextEdit*>(w); rich && !rich->tabChangesFocus()) return false;
+  // A text that takes Tab as a character keeps it; so does an editor of
+  // its own that takes typed text (a code field).
+  const auto* plain = qobject_cast<const QPlainTextEdit*>(w);
+  const auto* rich = qobject_cast<const QTextEdit*>(w);
+  if (plain) return plain->tabChangesFocus() && routesPassTab(w);
+  if (rich) return rich->tabChangesFocus() && routesPassTab(w);
+  if (w->testAttribute(Qt::WA_InputMethodEnabled) && !qobject_cast<const QLineEdit*>(w)) return false;
+  return routesPassTab(w);
+}
+
+bool ModalFocus::routesPassTab(const QWidget* w) const {
   // Inside a route of a navigator within the page (a paged sheet's page),
   // only pages pass Tab on; a menu there moves its own focus.
   for (const Route* r = Route::of(w); r && r != route_; r = r->navigator() ? Route::of(r->navigator()) : nullptr)

@@ -44,6 +44,7 @@ class ModalFocus : public QObject {
   bool guarding() const;
   bool inside(const QWidget* w) const;
   bool ownsTab(const QWidget* w, const QKeyEvent& key) const;
+  bool routesPassTab(const QWidget* w) const;
   void pullBack(Qt::FocusReason reason);
   QPointer<QWidget> page_;
   QPointer<Route> route_;

@@ -428,5 +428,46 @@ TEST(AlertRouteKeys, AFormSheetKeepsTabInsideAndLeavesTheKeysToARouteAbove) {
   EXPECT_EQ(QApplication::focusWidget(), above);
 }
 
+// An editor of its own that takes typed text (a code field) in a sheet
+// keeps its Tab; a plain field's Tab moves on.
+TEST(AlertRouteKeys, AnEditorThatTakesTextKeepsItsTabInASheet) {
+  struct Editor : QWidget {
+    int tabs = 0;
+    explicit Editor(QWidget* parent) : QWidget(parent) {
+      setFocusPolicy(Qt::StrongFocus);
+      setAttribute(Qt::WA_InputMethodEnabled);
+    }
+    bool event(QEvent* e) override {
+      if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Tab) {
+        ++tabs;
+        return true;
+      }
+      return QWidget::event(e);
+    }
+  };
+  KeyedWindow w;
+  Editor* editor = nullptr;
+  QLineEdit* field = nullptr;
+  Task<QVariant> t = w.nav->push(new FormSheetRoute(
+      [&] {
+        auto* form = new QWidget();
+        field = new QLineEdit(form);
+        field->setGeometry(10, 10, 200, 30);
+        editor = new Editor(form);
+        editor->setGeometry(10, 60, 200, 100);
+        return form;
+      },
+      std::nullopt, QColor(0, 0, 0, 80), QStringLiteral("Close")));
+  w.settle();
+  ASSERT_TRUE(editor && field);
+  editor->setFocus(Qt::TabFocusReason);
+  sendKey(Qt::Key_Tab);
+  EXPECT_EQ(editor->tabs, 1);
+  EXPECT_EQ(QApplication::focusWidget(), editor);
+  field->setFocus(Qt::TabFocusReason);
+  sendKey(Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), editor);
+}
+
 }  // namespace
 }  // namespace quorvex::ui
