@@ -217,6 +217,9 @@ void HomePageView::setMobile(bool mobile) {
   // others follow when they come into sight (rewrapping every page at a
   // breakpoint held the window for a tenth of a second and more).
   syncPages();
+  // The pages the phone form opened over the whole window follow their
+  // openers into the pages' navigators, beside the sidebar.
+  if (!mobile) ui::moveCompactPagesToTheirOpeners();
 }
 
 void HomePageView::wrapForLayout(FadeTabPage* p) {

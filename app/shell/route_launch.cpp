@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -74,6 +75,15 @@ bool listsLabel(const std::vector<state::NavigationItem>& items, PageLabel label
   return false;
 }
 
+// The items the navigation shows as destinations at a window `width` wide.
+std::vector<state::NavigationItem> destinationsAt(std::vector<state::NavigationItem> items, int width) {
+  const NavigationItemMode mode = width <= 600 ? NavigationItemMode::mobile : NavigationItemMode::desktop;
+  std::erase_if(items, [mode](const state::NavigationItem& i) {
+    return std::find(i.modes.begin(), i.modes.end(), mode) == i.modes.end();
+  });
+  return items;
+}
+
 // Builds the route's page and pushes it over the home page.
 std::optional<QString> push(AppWindow& app, const views::RouteEntry& entry, const views::RouteArgs& args,
                             const std::string& route) {
@@ -84,7 +94,9 @@ std::optional<QString> push(AppWindow& app, const views::RouteEntry& entry, cons
   } catch (const views::RouteError& e) {
     return QStringLiteral("error: ") + QString::fromUtf8(e.what());
   }
-  if (!page) return QStringLiteral("error: the route ") + QString::fromStdString(route) + QStringLiteral(" built nothing");
+  if (!page)
+    return QStringLiteral("error: the route ") + QString::fromStdString(views::escapedRouteText(route)) +
+           QStringLiteral(" built nothing");
   ui::Navigator* navigator = app.navigator();
   if (!navigator) {
     delete page;
@@ -106,9 +118,9 @@ struct DestinationWait {
 constexpr int kDestinationWaitMs = 6000;
 
 // Opens the route; answers an error text when it cannot.
-std::optional<QString> open(AppWindow& app, const RouteLaunch& launch) {
+std::optional<QString> open(AppWindow& app, const RouteLaunch& launch, int width) {
   const auto resolved = views::routeTable().resolve(launch.route);
-  if (!resolved) return QStringLiteral("error: unknown route ") + QString::fromStdString(launch.route);
+  if (!resolved) return QStringLiteral("error: unknown route ") + QString::fromStdString(views::escapedRouteText(launch.route));
   const views::RouteEntry& entry = *resolved->entry;
   state::Container& cells = app.container();
   if (entry.isPage && resolved->args.subPages.empty() && resolved->args.values.empty()) {
@@ -118,8 +130,11 @@ std::optional<QString> open(AppWindow& app, const RouteLaunch& launch) {
         cells.notifier(state::currentPageLabelProvider).setValue(*label);
         return std::nullopt;
       }
+      // A destination of this layout that shows once its data is in (the
+      // proxies page); a page the layout lists only under Tools (resources,
+      // DNS) is opened as a page at once.
       const auto catalogue = state::navigation();
-      if (catalogue && listsLabel(catalogue->getItems(true, true), *label)) {
+      if (catalogue && listsLabel(destinationsAt(catalogue->getItems(true, true), width), *label)) {
         cells.notifier(state::currentPageLabelProvider).setValue(*label);
         auto wait = std::make_shared<DestinationWait>();
         const PageLabel wanted = *label;
@@ -209,7 +224,7 @@ std::optional<int> prepareRouteLaunch(const std::vector<std::string>& arguments)
   if (!request.launch) return std::nullopt;
   registerAppRoutes();
   if (!views::routeTable().resolve(request.launch->route)) {
-    sayError(QStringLiteral("error: unknown route ") + QString::fromStdString(request.launch->route));
+    sayError(QStringLiteral("error: unknown route ") + QString::fromStdString(views::escapedRouteText(request.launch->route)));
     exitWith(2);
     return 2;
   }
@@ -233,7 +248,8 @@ void openRouteLaunch(QWidget* window, QWidget* view) {
       return;
     }
     sizeWindow(win, launch.size);
-    if (auto error = open(*app, launch)) {
+    const int width = launch.size ? launch.size->width() : win ? win->width() : app->width();
+    if (auto error = open(*app, launch, width)) {
       logWarning(error->toStdString());
       sayError(*error);
       QCoreApplication::exit(2);

@@ -3,6 +3,8 @@
 #include "app/common/common_print.h"
 #include "app/l10n/app_localizations.h"
 #include "app/ui_toolkit/buttons/tooltip.h"
+#include "app/ui_toolkit/scope.h"
+#include "app/ui_toolkit/ui_localizations.h"
 #include "app/ui_toolkit/glyphs/glyph_icon.h"
 #include "app/ui_toolkit/surface.h"
 #include "app/ui_toolkit/theme.h"
@@ -75,6 +77,7 @@ void CaptionButton::setPinned(bool pinned) {
 }
 
 void CaptionButton::setRestore(bool restore) {
+  if (restore == restore_) return;
   restore_ = restore;
   update();
 }
@@ -186,7 +189,20 @@ void WindowHeaderBar::setBlur(std::optional<double> blur) {
   update();
 }
 
+void WindowHeaderBar::dependenciesChanged() {
+  apply(state_);
+  ui::View::dependenciesChanged();
+}
+
+void WindowHeaderBar::showEvent(QShowEvent* event) {
+  // Told of a language switch from now on (the texts are read then).
+  ui::Scope<ui::UiLocalizations>::of(this);
+  ui::View::showEvent(event);
+}
+
 void WindowHeaderBar::apply(const WindowCaptionState& state) {
+  state_ = state;
+  if (isVisible()) ui::Scope<ui::UiLocalizations>::of(this);
   const AppLocalizations& l = headerTexts(this);
   auto* pin = button(CaptionButtonKind::pin);
   pin->setPinned(state.isPinned);

@@ -81,9 +81,13 @@ class WindowHeaderBar : public ui::View {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  // A language switch: the tooltips are said again.
+  void dependenciesChanged() override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   CaptionButton* buttons_[4];
+  WindowCaptionState state_{};
   std::function<void()> onDrag_, onDoubleTap_;
   std::optional<double> blur_;
   std::optional<QPointF> pressAt_;

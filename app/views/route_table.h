@@ -36,11 +36,17 @@ struct RouteArgs {
   }
 };
 
+// A route's text as it may be echoed on a terminal: control characters
+// (a NUL among them, which would cut the line) and the invisible marks
+// that reorder text are written as escapes (\x00, \u{202E}); a byte that
+// is no UTF-8 as \xNN.
+std::string escapedRouteText(const std::string& text);
+
 // Thrown by a builder that cannot resolve its arguments ("no such profile");
-// the message is shown as it stands.
+// the message is shown with what it echoes escaped.
 class RouteError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit RouteError(const std::string& message) : std::runtime_error(escapedRouteText(message)) {}
 };
 
 // The stored profile a route names by its id text; RouteError "no such

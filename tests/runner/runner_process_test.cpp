@@ -215,6 +215,10 @@ TEST_F(RunnerProcessTest, ARouteThatCannotOpenExitsTwoAndWritesNoPicture) {
       {{"--route", "tools", "--size", "0x900"}, "error: bad size"},
       // Named as given, never by the data folder's place.
       {{"--screenshot-route", "editor?file=profiles/missing.yaml", shot}, "error: no such file: profiles/missing.yaml"},
+      // What the name holds is echoed escaped: a NUL does not cut it, a
+      // reordering mark does not turn it around.
+      {{"--screenshot-route", "editor?file=profiles/1.yaml%00.txt", shot}, "error: no such file: profiles/1.yaml\\x00.txt"},
+      {{"--screenshot-route", "editor?file=a%E2%80%AEb.yaml", shot}, "error: no such file: a\\u{202E}b.yaml"},
   };
   for (const Case& c : cases) {
     ChildProcess runner = start(binDir() / "Quorvex_Vimo", c.args);

@@ -358,7 +358,8 @@ def plural_rule(plural_keys):
     return check
 
 
-ZH_PLURAL_KEYS = frozenset("customImportDroppedSubRules groupCountUnit hours proxiesCount proxyGroupsCount rulesCount".split())
+ZH_PLURAL_KEYS = frozenset("customImportDroppedSubRules groupCountUnit hours proxiesCount proxyGroupsCount rulesCount "
+                           "proxyCountLabel proxyGroupCountLabel ruleCountLabel".split())
 ZH_SHARED_TEXTS = [frozenset(group.split(",")) for group in """
 profile,profiles rule,rules log,logs connection,connections request,requests port,ports filter,filters
 mitmModule,mitmModules closeConnection,closeConnections custom,customProfile,customResources,interfaceNameModeCustom
@@ -433,6 +434,7 @@ KO_PLURAL_KEYS = frozenset("""
 customImportDroppedSubRules daysAgo daysAgoShort groupCount groupCountUnit hours hoursAgo hoursAgoShort itemsCount minutesAgo
 minutesAgoShort monthsAgo monthsAgoShort profileDaysLeft profileExpiresIn proxiesCount proxyGroupsCount
 rulesCount secondsCount serviceAbnormalCount settingsCount yearsAgo yearsAgoShort
+proxyCountLabel proxyGroupCountLabel ruleCountLabel
 """.split())
 
 
@@ -494,10 +496,10 @@ LANGUAGE_RULES["ko"] = {
     "message_rules": ko_message_rules,
 }
 
-# proxiesCount is the one message whose Spanish forms are the English ones.
+# proxiesCount and proxyCountLabel are the messages whose Spanish forms are the English ones.
 ES_SAME_AS_ENGLISH = frozenset("""
 actionTun app color error general geoResources global hex host http2 internet ipAsn ipFlagProxy ipFlagTor
-ipFlagVpn ipQualityNormal liquidGlass local logcat matchTarget mitm no proxies proxiesCount
+ipFlagVpn ipQualityNormal liquidGlass local logcat matchTarget mitm no proxies proxiesCount proxyCountLabel
 restoreStrategyCompatible root script sniffer total tun ultra url userAgent
 """.split())
 
@@ -1003,7 +1005,7 @@ def selections(nodes):
 
 # Words shown after a number the screen puts beside them: their forms agree
 # with the count but never insert it.
-COUNT_WORD_KEYS = frozenset({"groupCountUnit", "hours"})
+COUNT_WORD_KEYS = frozenset({"groupCountUnit", "hours", "proxyCountLabel", "proxyGroupCountLabel", "ruleCountLabel"})
 
 
 def check_translation(lang, key, text, nodes, ref_text, ref_nodes, is_fixed):

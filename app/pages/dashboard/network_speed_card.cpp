@@ -1,5 +1,9 @@
 #include "app/pages/dashboard/network_speed_card.h"
 
+#include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/scope.h"
+#include "app/ui_toolkit/ui_localizations.h"
+
 #include "app/l10n/app_localizations.h"
 #include "app/pages/dashboard/live_text.h"
 #include "app/providers/state/record_buffers.h"
@@ -168,6 +172,55 @@ class SpeedCardBody : public ui::View {
   QWidget* column_;
 };
 
+// The title row: the direction's title and, at the end, the peak; when
+// the two do not fit on one line the peak takes a line of its own under
+// the title, so that neither is cut.
+class TitleWithPeak : public ui::View {
+ public:
+  TitleWithPeak(QWidget* title, QWidget* peak, double line) : title_(title), peak_(peak), line_(line) {
+    title_->setParent(this);
+    peak_->setParent(this);
+  }
+  QSizeF measure(const ui::BoxConstraints& c) const override {
+    const double w = std::isfinite(c.maxWidth) ? c.maxWidth : natural(title_) + kGap + natural(peak_);
+    return c.constrain(QSizeF(w, stacked(w) ? 2 * line_ : line_));
+  }
+
+ protected:
+  bool event(QEvent* e) override {
+    // The peak's text changed: it may move to its own line or back.
+    if (e->type() == QEvent::LayoutRequest) {
+      place();
+      updateGeometry();
+    }
+    return ui::View::event(e);
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    ui::View::resizeEvent(e);
+    place();
+  }
+
+ private:
+  static constexpr double kGap = 8;
+  static double natural(QWidget* w) {
+    return std::ceil(ui::measureWidget(w, ui::BoxConstraints{0, ui::BoxConstraints::kInfinity, 0, ui::BoxConstraints::kInfinity}).width());
+  }
+  bool stacked(double width) const { return natural(title_) + kGap + natural(peak_) > width; }
+  void place() {
+    const double w = width();
+    const int line = static_cast<int>(std::round(line_));
+    const double title = std::min(natural(title_), w);
+    title_->setGeometry(QRectF(0, 0, title, line_).toAlignedRect());
+    if (stacked(w))
+      peak_->setGeometry(0, line, static_cast<int>(w), line);
+    else
+      peak_->setGeometry(QRectF(title + kGap, 0, std::max(0.0, w - title - kGap), line_).toAlignedRect());
+  }
+  QWidget* title_;
+  QWidget* peak_;
+  double line_;
+};
+
 }  // namespace
 
 SpeedCard::SpeedCard(views::AppServices services, TrafficDirection direction, QWidget* parent)
@@ -177,19 +230,23 @@ SpeedCard::SpeedCard(views::AppServices services, TrafficDirection direction, QW
   const bool compact = d == DashboardDensity::compact;
   chart_ = new SpeedChart(direction_);
 
-  auto* title = new DashboardFlex(FlexAxis::row, 8, FlexCross::center);
+  auto* title = new DashboardFlex(FlexAxis::row, 8, FlexCross::start);
   auto* icon = arrowIcon(direction_, 18);
   icon->setColor(glyphColorOf(this, direction_));
-  title->add(icon, 0, 18.0);
+  auto* iconBox = new DashboardFlex(FlexAxis::row, 0, FlexCross::center);
+  iconBox->add(icon, 0, 18.0);
+  iconBox->setFixedHeight(static_cast<int>(std::round(24 * scale)));
+  title->add(iconBox, 0, 18.0);
   const TrafficDirection dir = direction_;
-  title->add(liveTextLine([dir] { return labelOf(dir); }, [](QWidget* c) { return views::DashboardText::cardTitle(c); }));
   peak_ = new LiveSpans(labelSpans(peakLine(0)));
   peak_->setAlignment(Qt::AlignRight);
-  title->add(peak_, 1);
-  title->setFixedHeight(static_cast<int>(std::round(24 * scale)));
+  title->add(new TitleWithPeak(
+                 liveTextLine([dir] { return labelOf(dir); }, [](QWidget* c) { return views::DashboardText::cardTitle(c); }),
+                 peak_, 24 * scale),
+             1);
 
   auto* column = new DashboardFlex(FlexAxis::column, 0, FlexCross::stretch);
-  column->add(title, 0, 24 * scale);
+  column->add(title);
   column->gap(compact ? 6 : 10);
   figure_ = new LiveSpans({});
   column->add(figure_);
@@ -306,7 +363,8 @@ NetworkSpeedCard::NetworkSpeedCard(views::AppServices services, QWidget* parent)
     : ui::View(parent), services_(services), bindings_(services.cells) {
   const AppLocalizations& t = currentAppLocalizations();
   auto* column = new DashboardFlex(FlexAxis::column, 0, FlexCross::stretch);
-  column->add(new views::DashboardCardHeader({.glyph = gaugeGlyph(), .title = t.networkSpeed()}));
+  header_ = new views::DashboardCardHeader({.glyph = gaugeGlyph(), .title = t.networkSpeed()});
+  column->add(header_);
   column->gap(12);
   auto* row = new DashboardFlex(FlexAxis::row, 10, FlexCross::start);
   up_ = new SpeedTile(TrafficDirection::upload);
@@ -320,6 +378,23 @@ NetworkSpeedCard::NetworkSpeedCard(views::AppServices services, QWidget* parent)
   card_->show();
   bindings_.watch(state::trafficsProvider, [this](const FixedList<Traffic>&) { refresh(); });
   bindings_.watch(state::totalTrafficProvider, [this](const Traffic&) { refresh(); });
+}
+
+void NetworkSpeedCard::showEvent(QShowEvent* event) {
+  // Told of a language switch from now on.
+  ui::Scope<ui::UiLocalizations>::of(this);
+  ui::View::showEvent(event);
+}
+
+// A language switch keeps the card: its title follows.
+void NetworkSpeedCard::dependenciesChanged() {
+  ui::Scope<ui::UiLocalizations>::of(this);
+  const QString title = currentAppLocalizations().networkSpeed();
+  if (header_->titleText()->text() != title) {
+    header_->titleText()->setText(title);
+    card_->setAccessibleName(title);
+  }
+  ui::View::dependenciesChanged();
 }
 
 void NetworkSpeedCard::refresh() {

@@ -17,6 +17,10 @@ namespace quorvex::ui {
 class LineChart;
 }
 
+namespace quorvex::views {
+class DashboardCardHeader;
+}
+
 namespace quorvex::pages {
 
 class LiveSpans;
@@ -91,12 +95,15 @@ class NetworkSpeedCard : public ui::View {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void dependenciesChanged() override;
 
  private:
   void refresh();
   views::AppServices services_;
   views::CellBindings bindings_;
   QWidget* card_ = nullptr;
+  views::DashboardCardHeader* header_ = nullptr;
   SpeedTile* up_ = nullptr;
   SpeedTile* down_ = nullptr;
 };

@@ -91,23 +91,50 @@ ui::TextStyle barLabelStyle(QWidget* context, bool small) {
 
 ModeBarForm modeBarFormOf(double width, double titleNatural, double titleTwoLines, const std::array<double, 3>& labels,
                           const std::array<double, 3>& smallLabels, double widestWordSmall) {
-  ModeBarForm form;
-  form.titleWidth = std::max(0.0, std::min(titleNatural, width / 4));
-  if (titleTwoLines > form.titleWidth) {
-    form.title = false;
-    form.titleWidth = 0;
-  }
-  const double group = width - kBarGlyph - (form.title ? 2 : 1) * kBarGap - form.titleWidth;
-  const double segment = (group - 2 * kGroupSpacing) / 3;
   const double widest = *std::max_element(labels.begin(), labels.end());
   const double widestSmall = *std::max_element(smallLabels.begin(), smallLabels.end());
-  if (widest + kSegmentPad + kSegmentGlyph <= segment) return form;
+  // The labels' forms from the roomiest down: glyphs, plain, small type,
+  // small type wrapped between words. Each needs its segment this wide.
+  struct Step {
+    bool glyphs, smallType;
+    double segment;
+  };
+  const Step steps[] = {{true, false, widest + kSegmentPad + kSegmentGlyph},
+                        {false, false, widest + kSegmentPad},
+                        {false, true, widestSmall + kSegmentPad},
+                        {false, true, widestWordSmall + kSegmentPad}};
+  // The title takes a quarter of the row, or what the labels leave in a
+  // form they fit in; it shows while it fits that in two lines. The labels
+  // give up their glyphs and type size before the title goes.
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    const Step& step = steps[i];
+    const double room = width - kBarGlyph - 2 * kBarGap - (3 * step.segment + 2 * kGroupSpacing);
+    const double titleWidth = std::max(0.0, std::min(titleNatural, std::max(room, width / 4)));
+    if (titleTwoLines > titleWidth) continue;
+    ModeBarForm form;
+    form.titleWidth = titleWidth;
+    const double segment = (width - kBarGlyph - 2 * kBarGap - titleWidth - 2 * kGroupSpacing) / 3;
+    // The form the labels get beside that title: the roomiest that fits.
+    for (std::size_t k = 0; k < std::size(steps); ++k) {
+      form.glyphs = steps[k].glyphs;
+      form.smallType = steps[k].smallType;
+      if (k + 1 < std::size(steps) && steps[k].segment <= segment) return form;
+      if (k + 1 == std::size(steps)) form.wrapLabels = steps[k].segment <= segment;
+    }
+    return form;
+  }
+  ModeBarForm form;
+  form.title = false;
+  form.titleWidth = 0;
+  const double group = width - kBarGlyph - kBarGap;
+  const double segment = (group - 2 * kGroupSpacing) / 3;
+  if (steps[0].segment <= segment) return form;
   form.glyphs = false;
-  if (widest + kSegmentPad <= segment) return form;
+  if (steps[1].segment <= segment) return form;
   form.smallType = true;
-  if (widestSmall + kSegmentPad <= segment) return form;
+  if (steps[2].segment <= segment) return form;
   // A word is never broken: one line cut with an ellipsis instead.
-  form.wrapLabels = widestWordSmall + kSegmentPad <= segment;
+  form.wrapLabels = steps[3].segment <= segment;
   return form;
 }
 

@@ -531,10 +531,14 @@ void ProfilesCard::build() {
       std::optional<ProfileStats> stats;
       if (counts) stats = statsOf(*counts, providers ? *providers : std::vector<ExternalProvider>{});
       const ui::TextStyle fig = views::DashboardText::figure(this, figureRamp);
+      // The labels agree with their figures ("1 Rule", "8 Rules").
+      const auto count = [&](Int ProfileStats::*field) { return stats ? std::optional<Int>((*stats).*field) : std::nullopt; };
+      const std::optional<Int> groups = count(&ProfileStats::groups), proxies = count(&ProfileStats::proxies),
+                               rules = count(&ProfileStats::rules);
       const std::pair<QString, std::optional<Int>> items[] = {
-          {t.proxyGroup(), stats ? std::optional<Int>(stats->groups) : std::nullopt},
-          {t.proxies(), stats ? std::optional<Int>(stats->proxies) : std::nullopt},
-          {t.rules(), stats ? std::optional<Int>(stats->rules) : std::nullopt},
+          {t.proxyGroupCountLabel(groups.value_or(0)), groups},
+          {t.proxyCountLabel(proxies.value_or(0)), proxies},
+          {t.ruleCountLabel(rules.value_or(0)), rules},
       };
       // Each column's share of the width follows the longest word of its
       // label (a label may wrap at its spaces, never inside a word); the
@@ -709,9 +713,11 @@ class ProfileDetailPage : public views::Scaffold {
       if (stats) return QString::number((*stats).*field);
       return counts_->failed() ? QStringLiteral("—") : QStringLiteral("0");
     };
+    const auto shown = [&](Int ProfileStats::*field) -> Int { return stats ? (*stats).*field : 0; };
     const std::pair<QString, Int ProfileStats::*> tiles[2][2] = {
-        {{t.proxyGroup(), &ProfileStats::groups}, {t.proxies(), &ProfileStats::proxies}},
-        {{t.rules(), &ProfileStats::rules}, {t.providers(), &ProfileStats::providers}},
+        {{t.proxyGroupCountLabel(shown(&ProfileStats::groups)), &ProfileStats::groups},
+         {t.proxyCountLabel(shown(&ProfileStats::proxies)), &ProfileStats::proxies}},
+        {{t.ruleCountLabel(shown(&ProfileStats::rules)), &ProfileStats::rules}, {t.providers(), &ProfileStats::providers}},
     };
     for (const auto& pair : tiles) {
       // Tiles at their natural height: a stretched row in the scrolling

@@ -265,7 +265,7 @@ void ProxyGroupsCard::build() {
   h.chevron = mobile && !groups.empty();
 
   auto emptyView = [&](bool summaryForm) -> QWidget* {
-    const QString title = connected ? t.nullTip(t.proxyGroup()) : t.memoryCoreNotRunning();
+    const QString title = connected ? t.noProxyGroupsYet() : t.memoryCoreNotRunning();
     const std::optional<QString> second = connected ? std::nullopt : std::optional<QString>(t.proxyGroupsAfterStart());
     if (summaryForm) {
       auto* col = new DashboardFlex(FlexAxis::column, 0, FlexCross::start);

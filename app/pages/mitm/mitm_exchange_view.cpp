@@ -329,10 +329,10 @@ std::optional<QString> mitmBodyFooter(const AppLocalizations& t, const MitmBodyC
 MitmExchangeView::MitmExchangeView(const views::AppServices& services, Int id, int tab, QWidget* parent)
     : PageHost(parent), services_(services), id_(id), tab_(tab), bindings_(services.cells), body_(new MitmStatusBody()) {
   views::ScaffoldArgs a;
-  // Built with an argument: read again in the language of every build.
+  // Read again in the language of every build.
   a.titleText = [] {
     const AppLocalizations& t = currentAppLocalizations();
-    return t.details(t.request());
+    return t.requestDetails();
   };
   a.body = body_;
   scaffold_ = new views::Scaffold(std::move(a), this);

@@ -711,7 +711,7 @@ void EditGlobalAddedRules::refresh() {
   ui::NullStatusSwitcher::Parts parts;
   parts.content = content;
   parts.empty = new ui::NullStatus(
-      views::illustrationOf(views::NullStatusIllustration::rules), t.nullTip(t.rule()), {},
+      views::illustrationOf(views::NullStatusIllustration::rules), t.noRulesYet(), {},
       new ui::TonalButton(ui::TonalButtonSize::bar, nullptr, t.goToConfigureAddedRules(), go));
   parts.deferLoading = true;
   bodySlot_->setChild(new ui::NullStatusSwitcher(parts, loading, !loading && rules.empty(), searching));

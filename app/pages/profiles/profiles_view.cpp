@@ -383,7 +383,7 @@ void ProfilesView::rebuildBody() {
       emptyAnchor_ = makeAddProfileMenu(services, [t = &t](std::function<void()> open) -> QWidget* {
         return new ui::TonalButton(ui::TonalButtonSize::bar, views::FormPageGlyphs::plus(), t->addProfile(), std::move(open));
       });
-      empty_ = new ui::NullStatus(views::illustrationOf(views::NullStatusIllustration::profile), t.nullTip(t.profiles()),
+      empty_ = new ui::NullStatus(views::illustrationOf(views::NullStatusIllustration::profile), t.noProfilesYet(),
                                   t.nullProfileDesc(), emptyAnchor_, host_);
     }
     empty_->setGeometry(host_->rect());

@@ -459,7 +459,7 @@ void ProxiesListView::showEmpty() {
   }
   if (!empty_) {
     const QString title = searching_ ? ui::UiLocalizations::of(this).noSearchResults()
-                                     : textsOf(this).nullTip(textsOf(this).proxies());
+                                     : textsOf(this).noProxiesYet();
     empty_ = new ui::NullStatus(views::illustrationOf(views::NullStatusIllustration::proxies), title);
     empty_->setParent(this);
   }

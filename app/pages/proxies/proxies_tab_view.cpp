@@ -52,7 +52,7 @@ std::vector<std::string> namesOf(const std::vector<Group>& groups) {
 
 ui::NullStatus* makeEmpty(QWidget* context, bool searching, QWidget* parent) {
   const QString title = searching ? ui::UiLocalizations::of(context).noSearchResults()
-                                  : textsOf(context).nullTip(textsOf(context).proxies());
+                                  : textsOf(context).noProxiesYet();
   auto* s = new ui::NullStatus(views::illustrationOf(views::NullStatusIllustration::proxies), title);
   s->setParent(parent);
   return s;

@@ -266,7 +266,7 @@ DnsQueriesView::DnsQueriesView(const views::AppServices& services, ui::ScrollCon
         return bodyFor(table, records);
       });
   body_ = new RecordPageBody(frame_, views::NullStatusIllustration::dns,
-                             dnsTexts(this).nullTip(dnsTexts(this).dnsQueries()));
+                             dnsTexts(this).noDnsQueriesYet());
   views::RecordFilterScope::place(body_, [this](const RecordFilter& f) { filters_.add(f); });
 
   list_.addListener([this] { apply(); }, this);

@@ -190,7 +190,7 @@ LogsView::LogsView(const views::AppServices& services, QWidget* parent)
       views::identityKey<LogItemPtr>,
       [](const LogItemPtr& log, bool, std::function<LogItemPtr()>) -> QWidget* { return new LogItem(log); },
       std::move(feed));
-  body_ = new RecordPageBody(feed_, views::NullStatusIllustration::logs, logsTexts(this).nullTip(logsTexts(this).logs()));
+  body_ = new RecordPageBody(feed_, views::NullStatusIllustration::logs, logsTexts(this).noLogsYet());
   views::RecordFilterScope::place(body_, [this](const RecordFilter& f) { filters_.add(f); });
   wiring_->attach(body_, feed_->view());
   // The thumb's hint: the time of the entry at its place.

@@ -177,7 +177,7 @@ void openFirstDetailWhenShown(RequestsView* page, state::Container* cells) {
     if (ready) {
       const AppLocalizations& t = currentAppLocalizations();
       const bool live = at->feed() == RequestFeed::live;
-      showTrackerInfoDetail(at, cells, *at->topRow(), t.details(live ? t.connection() : t.request()));
+      showTrackerInfoDetail(at, cells, *at->topRow(), live ? t.connectionDetails() : t.requestDetails());
     }
     load.reset();
   });

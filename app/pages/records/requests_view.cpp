@@ -212,7 +212,7 @@ RequestsView::~RequestsView() { dropLive(); }
 
 QString RequestsView::detailTitle() const {
   const AppLocalizations& t = requestTexts(this);
-  return t.details(feed_ == RequestFeed::live ? t.connection() : t.request());
+  return feed_ == RequestFeed::live ? t.connectionDetails() : t.requestDetails();
 }
 
 void RequestsView::showLatest() {
@@ -285,7 +285,7 @@ void RequestsView::buildFeed() {
       });
   *made = frame_;
   body_ = new RecordPageBody(frame_, live ? views::NullStatusIllustration::connections : views::NullStatusIllustration::requests,
-                             t.nullTip(live ? t.connections() : t.requests()), live);
+                             live ? t.noConnectionsYet() : t.noRequestsYet(), live);
   views::RecordFilterScope::place(body_, [this](const RecordFilter& f) { filters_->add(f); });
   if (live) {
     live_.setTrackerInfos({});

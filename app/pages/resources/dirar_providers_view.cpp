@@ -106,7 +106,7 @@ Task<bool> putDirarProvider(views::AppServices services, DirarProvider provider,
 
 DirarProvidersView::DirarProvidersView(const views::AppServices& services, QWidget* parent)
     : LibraryPage(services, resourceTexts(nullptr).ruleProviders(),
-                  resourceTexts(nullptr).nullTip(resourceTexts(nullptr).ruleProviders()),
+                  resourceTexts(nullptr).noRuleProvidersYet(),
                   views::NullStatusIllustration::rules, parent) {
   bindings_.watch(state::dirarProvidersProvider, [this](const state::StoreValue<std::vector<DirarProvider>>& v) {
     loaded_ = !v.loading || v.hasValue();

@@ -64,7 +64,7 @@ double tileHeightOf(QWidget* context) {
 
 IconSetsView::IconSetsView(const views::AppServices& services, QWidget* parent)
     : LibraryPage(services, resourceTexts(nullptr).iconSets(),
-                  resourceTexts(nullptr).nullTip(resourceTexts(nullptr).iconSets()),
+                  resourceTexts(nullptr).noIconSetsYet(),
                   views::NullStatusIllustration::icons, parent) {
   bindings_.watch(state::iconSetsProvider, [this](const state::StoreValue<std::vector<IconSet>>& v) {
     loaded_ = !v.loading || v.hasValue();
@@ -349,7 +349,7 @@ IconSetPreviewView::IconSetPreviewView(const views::AppServices& services, Int i
   padded_ = std::make_unique<ui::SliverPadding>(ui::EdgeInsets{0, 0, 0, 20}, sliver_.get());
   scroll_->setSlivers({padded_.get()});
   const AppLocalizations& t = resourceTexts(this);
-  auto* empty = new ui::NullStatus(views::illustrationOf(views::NullStatusIllustration::icons), t.nullTip(t.icon()));
+  auto* empty = new ui::NullStatus(views::illustrationOf(views::NullStatusIllustration::icons), t.noIconsYet());
   switcher_ = new ui::NullStatusSwitcher({.content = scroll_, .empty = empty}, false, true, false);
   QPointer<IconSetPreviewView> self(this);
   views::ScaffoldArgs a;

@@ -92,7 +92,7 @@ Task<bool> saveScriptFromEditor(views::AppServices services, QWidget* page, QStr
 
 ScriptsView::ScriptsView(const views::AppServices& services, QWidget* parent)
     : LibraryPage(services, resourceTexts(nullptr).script(),
-                  resourceTexts(nullptr).nullTip(resourceTexts(nullptr).script()), views::NullStatusIllustration::scripts,
+                  resourceTexts(nullptr).noScriptsYet(), views::NullStatusIllustration::scripts,
                   parent) {
   bindings_.watch(state::scriptsProvider, [this](const state::StoreValue<std::vector<Script>>& v) {
     loaded_ = !v.loading || v.hasValue();

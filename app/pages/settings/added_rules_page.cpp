@@ -27,7 +27,7 @@ AddedRulesView::AddedRulesView(views::AppServices services, QWidget* parent)
   views::ListEditorPageArgs<Rule, Int> a;
   a.title = t.addedRules();
   a.itemLabel = t.rule();
-  a.emptyText = t.nullTip(t.rule());
+  a.emptyText = t.noRulesYet();
   a.emptyIllustration = views::NullStatusIllustration::rules;
   a.itemsOf = [cells]() -> std::optional<std::vector<Rule>> {
     const auto& v = cells->read(state::globalRulesProvider);

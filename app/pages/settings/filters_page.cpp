@@ -174,7 +174,7 @@ FiltersView::FiltersView(const views::AppServices& services, QWidget* parent)
   a.onAdd = [self] {
     if (self) detach(self->services_.run([self] { return self->handleAddOrUpdate(std::nullopt); }));
   };
-  a.emptyText = t.nullTip(t.filters());
+  a.emptyText = t.noFiltersYet();
   a.idOf = [](const Filter& f) { return f.label; };
   a.onDelete = [self](const std::vector<std::string>& labels) {
     if (self) self->handleDelete(std::set<std::string>(labels.begin(), labels.end()));

@@ -566,10 +566,13 @@ Task<SetupBuild> SetupAction::getProfile(PatchDirarConfig patch, SetupState stat
   const ConfigBuildResult built = co_await building;
 
   if (!base) co_return SetupBuild{std::nullopt, built.counts, built.md5, built.yaml};
+  // What of the base's lists its configuration still carried went through
+  // the build and is in the build's counts already: only the rest adds.
+  const ConfigCounts carried = configCountsOf(objectOf(base->config));
   ConfigCounts counts;
-  counts.groups = base->proxyGroups + built.counts.groups;
-  counts.proxies = base->proxies + built.counts.proxies;
-  counts.rules = base->rules + built.counts.rules;
+  counts.groups = std::max<Int>(base->proxyGroups - carried.groups, 0) + built.counts.groups;
+  counts.proxies = std::max<Int>(base->proxies - carried.proxies, 0) + built.counts.proxies;
+  counts.rules = std::max<Int>(base->rules - carried.rules, 0) + built.counts.rules;
   co_return SetupBuild{SetupBase{basePath, built.yaml}, counts, toMd5(built.md5 + base->digest), built.yaml};
 }
 

@@ -53,10 +53,15 @@ void ExpandingCard::open() {
     return w;
   };
   Route* route = nullptr;
+  const PageBuilder reopen = builder;
   if (transition_ == ExpandTransition::push) route = new CardPageRoute(std::move(builder));
   else route = new ExpandRoute(this, std::move(builder));
   route_ = route;
   QPointer<ExpandingCard> self(this);
+  // Should the layout turn wide while it is open, the page opens again
+  // beside the card (the card's page over the whole window would hide the
+  // sidebar); its close still pops the route that shows it.
+  moveWithOpenerWhenWide(route, this, [reopen](QWidget* opener) { pushPage(opener, reopen).ignoreFailure(); });
   route->addCompletionListener([self](const QVariant& result) {
     if (self && self->onClosed) self->onClosed(result);
   });

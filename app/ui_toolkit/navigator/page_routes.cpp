@@ -96,6 +96,61 @@ void reopenIfDropped(QPointer<QWidget> context, QPointer<QWidget> fallback, Page
   });
 }
 
+// A page pushed in the compact layout, over the whole window, and what
+// opened it.
+struct CompactPage {
+  QPointer<QWidget> context;
+  PageBuilder builder;
+  std::shared_ptr<PendingPush> pending;
+  QPointer<Route> route;
+  bool checking = false;
+  // How the opener opens it again in the wide layout (from where it stands
+  // then); none: pushed again.
+  std::function<void(QWidget* opener)> reopen;
+  // The opener's holders, nearest first, up to its navigator: the wide form
+  // may build the opener anew, not the page it stands in.
+  std::vector<QPointer<QWidget>> holders;
+  QWidget* opener() const {
+    if (context) return context;
+    for (const QPointer<QWidget>& h : holders)
+      if (h) return h;
+    return nullptr;
+  }
+};
+
+std::vector<std::weak_ptr<CompactPage>>& compactPages() {
+  static std::vector<std::weak_ptr<CompactPage>> pages;
+  return pages;
+}
+
+// The opener's move into its own navigator may come a few frames after the
+// layout's: looked at again for some frames.
+void moveWhenWide(const std::shared_ptr<CompactPage>& page, int framesLeft) {
+  page->checking = true;
+  FrameScheduler::instance().addPostFrameCallback([weak = std::weak_ptr<CompactPage>(page), framesLeft](Duration) {
+    const std::shared_ptr<CompactPage> page = weak.lock();
+    if (!page) return;
+    page->checking = false;
+    Route* route = page->route.data();
+    QWidget* opener = page->opener();
+    if ((page->pending && page->pending->completed) || !route || !route->navigator() || route->isPopping() || !opener)
+      return;
+    Navigator* target = Navigator::maybeOf(opener);
+    if (!target) return;
+    if (mobileLayoutAt(opener) || target == route->navigator()) {
+      if (framesLeft > 0) moveWhenWide(page, framesLeft - 1);
+      return;
+    }
+    // Kept alive by the route until it goes.
+    const std::shared_ptr<CompactPage> keep = page;
+    route->navigator()->removeRoute(route);
+    if (keep->reopen)
+      keep->reopen(opener);
+    else
+      pushInto(opener, keep->builder, keep->pending);
+  });
+}
+
 void pushInto(QWidget* context, const PageBuilder& builder, const std::shared_ptr<PendingPush>& pending) {
   Navigator* nav = Navigator::maybeOf(context);
   const auto finish = [pending](const QVariant& r) {
@@ -104,7 +159,12 @@ void pushInto(QWidget* context, const PageBuilder& builder, const std::shared_pt
     pending->result.complete(r);
   };
   if (mobileLayoutAt(context)) {
-    auto* route = new CardPageRoute(builder);
+    auto page = std::make_shared<CompactPage>(CompactPage{context, builder, pending, nullptr, false, nullptr, {}});
+    auto* route = new CardPageRoute([page]() -> QWidget* { return page->builder ? page->builder() : nullptr; });
+    page->route = route;
+    auto& pages = compactPages();
+    std::erase_if(pages, [](const std::weak_ptr<CompactPage>& p) { return p.expired(); });
+    pages.push_back(page);
     route->addCompletionListener(finish);
     nav->push(route).ignoreFailure();
     return;
@@ -411,6 +471,25 @@ void DropWatch::resizeEvent(QResizeEvent*) {
 PageRoute* pageRouteOf(QWidget* context, PageBuilder builder) {
   if (mobileLayoutAt(context)) return new CardPageRoute(std::move(builder));
   return new FadePageRoute(std::move(builder));
+}
+
+void moveWithOpenerWhenWide(Route* route, QWidget* context, std::function<void(QWidget* opener)> reopen) {
+  if (!route || !context || !reopen) return;
+  auto page = std::make_shared<CompactPage>(CompactPage{context, nullptr, nullptr, route, false, std::move(reopen), {}});
+  const Navigator* nav = Navigator::maybeOf(context);
+  for (QWidget* w = context->parentWidget(); w && w != nav; w = w->parentWidget()) page->holders.emplace_back(w);
+  // Held by the route: it goes with it.
+  route->addCompletionListener([page](const QVariant&) { page->route = nullptr; });
+  QObject::connect(route, &QObject::destroyed, [page] { page->reopen = nullptr; });
+  auto& pages = compactPages();
+  std::erase_if(pages, [](const std::weak_ptr<CompactPage>& p) { return p.expired(); });
+  pages.push_back(page);
+}
+
+void moveCompactPagesToTheirOpeners() {
+  const std::vector<std::weak_ptr<CompactPage>> pages = compactPages();
+  for (const auto& weak : pages)
+    if (const auto page = weak.lock(); page && !page->checking) moveWhenWide(page, 8);
 }
 
 Task<QVariant> pushPage(QWidget* context, PageBuilder builder) {

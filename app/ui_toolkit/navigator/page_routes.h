@@ -173,6 +173,16 @@ class DropWatch : public QWidget {
 
 // The route that `pushPage` uses for the layout at `context`.
 PageRoute* pageRouteOf(QWidget* context, PageBuilder builder);
+// The layout turned wide: each page pushed over the whole window in the
+// compact layout moves into the navigator its opener stands in now (in the
+// next frames, once the opener has moved there).
+void moveCompactPagesToTheirOpeners();
+// A page over the whole window that `context` opened in the compact layout
+// some other way (an expanding row): in the wide layout it leaves and
+// `reopen` opens it again from `context` (or, should that be gone, the
+// nearest of its holders that is not), once that stands in a navigator of
+// its own.
+void moveWithOpenerWhenWide(Route* route, QWidget* context, std::function<void(QWidget* opener)> reopen);
 // Pushes the page on the navigator nearest to `context` (see above). The
 // task completes once, with the route's result, or null when a dropped
 // page's pushing context has gone.

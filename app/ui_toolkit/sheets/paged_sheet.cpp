@@ -216,8 +216,10 @@ void NestedPagedSheet::place() {
   if (!resizable_) return;
   const QRect r = sheetRect();
   // The pages' navigator runs on below the sheet (clipped there), so that
-  // a page taller than the one shown measures at its own height.
-  const int room = std::max({r.height(), height() - r.y(), static_cast<int>(std::min(room_, 1e6))});
+  // a page taller than the one shown measures at its own height. It is
+  // offered the sheet's whole height at least: a page that fills what it is
+  // given would otherwise keep the height it was first measured in.
+  const int room = std::max({r.height(), height(), static_cast<int>(std::min(room_, 1e6))});
   const QRect box(r.x(), r.y(), r.width(), room);
   if (resizable_->geometry() != box) resizable_->setGeometry(box);
   handle_->setGeometry(r.x(), r.y(), r.width(), 10);

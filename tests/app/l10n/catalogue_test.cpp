@@ -36,7 +36,7 @@ class L10nCatalogueTest : public ::testing::Test {
 };
 
 TEST_F(L10nCatalogueTest, KeySetIsCompleteOrderedAndCounted) {
-  ASSERT_EQ(l10n::messageCount(), 1094u);
+  ASSERT_EQ(l10n::messageCount(), 1113u);
   std::size_t withArgs = 0;
   for (std::size_t i = 0; i < l10n::messageCount(); ++i) {
     const MessageId id{static_cast<std::uint16_t>(i)};
@@ -47,17 +47,18 @@ TEST_F(L10nCatalogueTest, KeySetIsCompleteOrderedAndCounted) {
     }
     EXPECT_EQ(l10n::messageIdOf(l10n::messageKey(id)), id);
   }
-  EXPECT_EQ(withArgs, 111u);
+  EXPECT_EQ(withArgs, 114u);
   std::size_t plural = 0, withOneForm = 0;
   for (std::size_t i = 0; i < l10n::data::kMessageCount; ++i) {
     const QString text = QString::fromUtf8(l10n::data::kMessages[i].text);
     if (text.contains(QLatin1String(", plural,"))) ++plural;
     if (text.contains(QLatin1String(" one {"))) ++withOneForm;
   }
-  // 21 plural messages, the count words groupCountUnit and hours,
-  // profileExpiresIn and profileKeepOnlyProxies.
-  EXPECT_EQ(plural, 25u);
-  EXPECT_EQ(withOneForm, 19u);
+  // 21 plural messages, the count words groupCountUnit and hours, the
+  // labels beside a count (proxyCountLabel, proxyGroupCountLabel,
+  // ruleCountLabel), profileExpiresIn and profileKeepOnlyProxies.
+  EXPECT_EQ(plural, 28u);
+  EXPECT_EQ(withOneForm, 22u);
   EXPECT_FALSE(l10n::messageIdOf(u"noSuchKey"));
   EXPECT_FALSE(l10n::messageIdOf(u""));
 }
@@ -84,7 +85,7 @@ TEST_F(L10nCatalogueTest, EveryKeyAnswersWithTheEnglishCatalogueTextBeforeAndAft
   AppLocalizations::load({QStringLiteral("en"), {}, QStringLiteral("US")});
   ASSERT_NE(l10n::currentCatalogue(), nullptr);
   EXPECT_EQ(l10n::currentCatalogue()->localeName(), QStringLiteral("en"));
-  EXPECT_EQ(l10n::currentCatalogue()->size(), 1094u);
+  EXPECT_EQ(l10n::currentCatalogue()->size(), 1113u);
   for (std::size_t i = 0; i < l10n::messageCount(); ++i) {
     const MessageId id{static_cast<std::uint16_t>(i)};
     EXPECT_EQ(l10n_.message(id), before[i]) << l10n::messageKey(id).toStdString();
@@ -218,7 +219,7 @@ TEST_F(L10nCatalogueTest, RetranslatesPlainMessageTextsOnly) {
     EXPECT_EQ(l10n_.retranslated(c.text, QString::fromLatin1(c.from)), c.out) << c.text.toStdString();
   // A text joined from arguments is no message's text.
   AppLocalizations::load({QStringLiteral("en"), {}, QStringLiteral("US")});
-  const QString joined = l10n_.details(l10n_.request());
+  const QString joined = l10n_.nullTip(l10n_.request());
   AppLocalizations::load({QStringLiteral("fr"), {}, QStringLiteral("FR")});
   EXPECT_EQ(l10n_.retranslated(joined, QStringLiteral("en")), std::nullopt);
   EXPECT_EQ(l10n_.retranslated(QString::fromUtf8("Только что"), QStringLiteral("ru")), l10n_.justNow());

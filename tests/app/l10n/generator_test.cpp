@@ -399,7 +399,7 @@ TEST_F(L10nGeneratorTest, ChineseRulesCatchEachFaultClass) {
       {"Latin letters only", "delete", "Delete it", "[english] has Latin letters but no Han ones"},
       {"text left in English", "about", "About", "[english] is left in English"},
       {"a plural choice Chinese does not make", "itemsCount", "{count, plural, other {{count} 项}}",
-       "[plural] chooses a plural form, but is not one of the 6 plural messages"},
+       "[plural] chooses a plural form, but is not one of the 9 plural messages"},
   });
 }
 

@@ -117,6 +117,28 @@ TEST_F(ApplyRealCoreTest, UnchangedInputsSetUpOnceAndAForcedApplyTwice) {
   EXPECT_TRUE(banners_.empty()) << banners_.front();
 }
 
+TEST_F(ApplyRealCoreTest, AProfileOnItsBaseCountsEachOfItsGroupsProxiesAndRulesOnce) {
+  addProfile(ProfileType::url, 103);
+  QFile f(QString::fromStdString(testHome() + "/profiles/103.yaml"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("proxies:\n"
+          "  - {name: a, type: http, server: 127.0.0.1, port: 80}\n"
+          "  - {name: b, type: http, server: 127.0.0.1, port: 81}\n"
+          "  - {name: c, type: http, server: 127.0.0.1, port: 82}\n"
+          "proxy-groups:\n"
+          "  - {name: g1, type: select, proxies: [a, b]}\n"
+          "  - {name: g2, type: select, proxies: [c, g1]}\n"
+          "rules:\n"
+          "  - MATCH,g2\n");
+  f.close();
+  EXPECT_TRUE(apply(false));
+  ASSERT_TRUE(ctx_->appliedConfigCounts);
+  EXPECT_EQ(ctx_->appliedConfigCounts->groups, 2);
+  EXPECT_EQ(ctx_->appliedConfigCounts->proxies, 3);
+  EXPECT_EQ(ctx_->appliedConfigCounts->rules, 1);
+  EXPECT_TRUE(banners_.empty()) << banners_.front();
+}
+
 TEST_F(ApplyRealCoreTest, ARefusedConfigurationReportsTheCoresMessageAndZeroCounts) {
   addProfile(ProfileType::url, 102);
   QFile f(QString::fromStdString(testHome() + "/profiles/102.yaml"));

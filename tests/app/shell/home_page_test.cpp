@@ -20,6 +20,8 @@
 #include "app/pages/dashboard/current_outbound_card.h"
 #include "app/pages/dashboard/start_toggle.h"
 #include "app/pages/dashboard/dashboard_page.h"
+#include "app/pages/dashboard/service_status_card.h"
+#include "app/pages/records/tracker_info_views.h"
 #include "app/shell/home_page_view.h"
 #include "app/shell/home_shell.h"
 #include "app/shell/window_screenshot.h"
@@ -541,6 +543,108 @@ TEST_F(HomePageFixture, ThePageOpenedFromToolsAndThePagesContentSurviveAResizeBo
     container->notifier(state::currentPageLabelProvider).setValue(PageLabel::tools);
     pump();
   }
+}
+
+// Side sheets from the wide window fill its height under the caption; a
+// page opened from Tools in the phone form moves beside the sidebar when
+// the window widens.
+TEST_F(HomePageFixture, SideSheetsFillTheWindowAndAPageFromToolsStaysBesideTheSidebar) {
+  page.reset();
+  AppWindow window(*container, nullptr, [] {});
+  auto resize = [&](int w, int h) {
+    window.resize(w, h);
+    window.show();
+    pump();
+    container->notifier(state::viewSizeProvider).setValue(state::ViewSize{double(w), double(h)});
+    pump();
+  };
+  auto shown = [&](auto* pick) {
+    using T = std::remove_pointer_t<decltype(pick)>;
+    for (QWidget* w : window.findChildren<QWidget*>())
+      if (auto* t = dynamic_cast<T*>(w); t && t->isVisible()) return t;
+    return static_cast<T*>(nullptr);
+  };
+  resize(1280, 720);
+  ui::Navigator* root = window.navigator();
+  ASSERT_TRUE(root);
+  const int top = root->mapTo(&window, QPoint(0, 0)).y();
+
+  pages::DashboardPage* dashboard = shown(static_cast<pages::DashboardPage*>(nullptr));
+  ASSERT_TRUE(dashboard);
+  const views::AppServices services{*container};
+  const std::function<void()> openers[] = {
+      [&] { detach(pages::showServiceStatusSheet(dashboard, services)); },
+      [&] { pages::showTrackerInfoDetail(dashboard, container.get(), TrackerInfo{}, QStringLiteral("Request details")); },
+  };
+  for (std::size_t i = 0; i < std::size(openers); ++i) {
+    SCOPED_TRACE(i);
+    openers[i]();
+    pump();
+    QWidget* card = nullptr;
+    for (QWidget* w : window.findChildren<QWidget*>())
+      if (w->objectName() == "sideSheet" && w->isVisible()) card = w;
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->mapTo(&window, QPoint(0, 0)).y(), top);
+    views::Scaffold* sheetPage = nullptr;
+    for (QWidget* w : card->findChildren<QWidget*>())
+      if (auto* s = dynamic_cast<views::Scaffold*>(w); s && s->isVisible()) sheetPage = s;
+    ASSERT_TRUE(sheetPage);
+    EXPECT_EQ(sheetPage->mapTo(&window, QPoint(0, 0)).y(), top) << "the page starts at the window's top";
+    EXPECT_EQ(sheetPage->height(), card->height()) << "and ends at its bottom";
+    root->maybePop();
+    pump();
+  }
+
+  // The Theme page, opened from the Tools list of the phone form.
+  resize(560, 720);
+  container->notifier(state::currentPageLabelProvider).setValue(PageLabel::tools);
+  pump();
+  views::ListItem* theme = nullptr;
+  for (QWidget* w : window.findChildren<QWidget*>()) {
+    auto* row = dynamic_cast<views::ListItem*>(w);
+    if (!row || !row->isVisible()) continue;
+    for (QWidget* t : row->findChildren<QWidget*>())
+      if (auto* text = dynamic_cast<ui::StyledText*>(t); text && text->text() == currentAppLocalizations().theme()) theme = row;
+  }
+  ASSERT_TRUE(theme);
+  QWindow* handle = window.windowHandle();
+  ASSERT_TRUE(handle);
+  const QPoint at = theme->mapTo(&window, theme->rect().center());
+  QTest::mouseMove(handle, at);
+  QTest::mouseClick(handle, Qt::LeftButton, {}, at);
+  pump();
+  auto themePage = [&]() -> views::Scaffold* {
+    for (QWidget* w : window.findChildren<QWidget*>())
+      if (auto* s = dynamic_cast<views::Scaffold*>(w);
+          s && s->isVisible() && s->args().title == currentAppLocalizations().theme())
+        return s;
+    return nullptr;
+  };
+  ASSERT_TRUE(themePage());
+
+  resize(1280, 720);
+  ui::NavigationSidebar* sidebar = shown(static_cast<ui::NavigationSidebar*>(nullptr));
+  ASSERT_TRUE(sidebar) << "the wide window shows its sidebar";
+  const int side = sidebar->mapTo(&window, QPoint(sidebar->width(), 0)).x();
+  views::Scaffold* wide = themePage();
+  ASSERT_TRUE(wide) << "the page stays open";
+  EXPECT_GE(wide->mapTo(&window, QPoint(0, 0)).x(), side) << "beside the sidebar, not over it";
+  EXPECT_EQ(root->routes().size(), 1u) << "nothing is left over the whole window";
+  // One copy of the page's bar.
+  int themeTitles = 0;
+  for (QWidget* w : window.findChildren<QWidget*>())
+    if (auto* s = dynamic_cast<views::Scaffold*>(w); s && s->isVisible() && s->args().title == currentAppLocalizations().theme())
+      ++themeTitles;
+  EXPECT_EQ(themeTitles, 1);
+
+  // Back to the Tools list, beside the sidebar.
+  ui::Navigator* tools = ui::Navigator::maybeOf(wide);
+  ASSERT_TRUE(tools);
+  ASSERT_NE(tools, root);
+  tools->maybePop();
+  pump();
+  EXPECT_FALSE(themePage());
+  EXPECT_TRUE(sidebar->isVisible());
 }
 
 TEST(WindowScreenshot, TheFlagAndItsFile) {

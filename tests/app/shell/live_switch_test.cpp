@@ -6,7 +6,12 @@
 #include "app/models/theme_window.h"
 #include "app/shell/app_window.h"
 #include "app/pages/dashboard/dashboard_page.h"
+#include "app/pages/dashboard/network_speed_card.h"
 #include "app/shell/home_page.h"
+#include "app/shell/window_header.h"
+#include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/buttons/tooltip.h"
+#include "app/views/dashboard/dashboard_kit.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/navigator/navigator.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
@@ -26,6 +31,7 @@
 #include "app/l10n/app_localizations.h"
 
 #include <map>
+#include <set>
 #include <vector>
 
 namespace quorvex {
@@ -122,8 +128,7 @@ struct live_switch : testing::DesktopFixture {
 // About reads its title through a callback and General hands the scaffold
 // a plain text, which the scaffold says again in the new language itself;
 // both are compared whole, General's section titles, notes and rows with
-// them. An exchange's page builds its title with an argument: its bar title
-// is what is compared there.
+// them. Of an exchange's page only the bar title is compared.
 TEST_F(live_switch, TheDashboardAndAPushedPageFollowThemeAndLanguageAtOnce) {
   struct Case {
     const char* route;
@@ -133,7 +138,7 @@ TEST_F(live_switch, TheDashboardAndAPushedPageFollowThemeAndLanguageAtOnce) {
   };
   const Case cases[] = {{"tools/about", "About", "О программе", true},
                         {"tools/general", "General", "Общие", true},
-                        {"tools/debug/mitm/requests/1", "Request details", "Сведения: Запрос", false}};
+                        {"tools/debug/mitm/requests/1", "Request details", "Сведения о запросе", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.route);
     choose(ThemeMode::light, "en");
@@ -264,6 +269,63 @@ TEST_F(live_switch, TheDashboardAfterBreakpointCrossingsFollowsALanguageSwitch) 
                       << " but not by a fresh window (" << count << "x)";
     live.reset();
   }
+}
+
+// The phone form's cards and a caption bar in the window: after a switch
+// to Russian no card title and no tooltip is left in English, where a
+// window made in Russian has none.
+TEST_F(live_switch, AtThePhoneWidthNoTitleOrTooltipStaysInEnglish) {
+  const auto titles = [](QWidget* window) {
+    std::set<QString> out;
+    for (QWidget* w : window->findChildren<QWidget*>())
+      if (auto* h = dynamic_cast<views::DashboardCardHeader*>(w); h && h->isVisibleTo(window))
+        out.insert(h->titleText()->text());
+    return out;
+  };
+  const auto tooltips = [](QWidget* window) {
+    std::set<QString> out;
+    // Those of controls on screen.
+    for (QObject* o : window->findChildren<QObject*>())
+      if (auto* t = dynamic_cast<ui::Tooltip*>(o); t && !t->message().isEmpty())
+        if (auto* target = qobject_cast<QWidget*>(t->parent()); target && target->isVisibleTo(window))
+          out.insert(t->message());
+    return out;
+  };
+  choose(ThemeMode::light, "en");
+  // The phone column's network speed card and a caption, in the window.
+  const auto extras = [this](AppWindow* window) {
+    // Inside the app's scopes, where the window's header stands.
+    QWidget* host = window->navigator()->parentWidget();
+    auto* speed = new pages::NetworkSpeedCard(views::AppServices{*container}, host);
+    speed->setGeometry(0, 400, 560, 200);
+    speed->show();
+    auto* caption = new WindowHeaderBar(host);
+    caption->setGeometry(0, 0, 600, WindowHeaderBar::kHeight);
+    caption->show();
+    pump();
+    return caption;
+  };
+  std::unique_ptr<AppWindow> live = bare(600);
+  WindowHeaderBar* caption = extras(live.get());
+  ASSERT_EQ(caption->button(CaptionButtonKind::close)->tooltip(), "Close");
+  const std::set<QString> englishTitles = titles(live.get());
+  ASSERT_TRUE(englishTitles.count("Network speed"));
+  const std::set<QString> englishTips = tooltips(live.get());
+
+  choose(ThemeMode::light, "ru");
+  EXPECT_EQ(caption->button(CaptionButtonKind::close)->tooltip(), currentAppLocalizations().close());
+  std::unique_ptr<AppWindow> fresh = bare(600);
+  extras(fresh.get());
+  const std::set<QString> wantedTitles = titles(fresh.get());
+  const std::set<QString> wantedTips = tooltips(fresh.get());
+  ASSERT_FALSE(wantedTitles.count("Network speed"));
+  for (const QString& title : titles(live.get()))
+    EXPECT_TRUE(!englishTitles.count(title) || wantedTitles.count(title)) << title.toStdString() << " stays in English";
+  for (const QString& tip : tooltips(live.get()))
+    EXPECT_TRUE(!englishTips.count(tip) || wantedTips.count(tip)) << "the tooltip " << tip.toStdString() << " stays in English";
+  fresh.reset();
+  ui::Navigator::setRoot(live->navigator());
+  live.reset();
 }
 
 }  // namespace

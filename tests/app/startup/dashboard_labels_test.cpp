@@ -1,8 +1,9 @@
 // The seeded dashboard as a desktop user first sees it, in Russian at
-// 1152x720, and in English at 1280x720 with a subscription of the loopback
-// address that has traffic and an expiry, after a burst of upload: none of
-// its card labels loses its end to an ellipsis or a clip (a label that
-// gives way is hidden, not cut).
+// 1152x720 (with and without a subscription), and in English at 1280x720,
+// with a subscription of the loopback address that has traffic and an
+// expiry, after a burst of traffic: none of its card labels loses its end
+// to an ellipsis or a clip (a label that gives way is hidden, not cut),
+// and with the Russian subscription every card's title shows.
 #include "app/common/task_wait.h"
 #include "app/database/database.h"
 #include "app/models/profile.h"
@@ -30,8 +31,11 @@ struct LabelCase {
   QSize size;
   std::set<QString> labels;
   // The current profile becomes a subscription of 127.0.0.1 with 6 GB of
-  // 100 GB used and 1173 days left, and the core read 1.9 MB/s up once.
+  // 100 GB used and 1173 days left, and the core read 1.9 MB/s up and
+  // 4.2 KB/s down once.
   bool subscription = false;
+  // Every card's header title is shown and whole too.
+  bool everyTitle = false;
 };
 
 constexpr std::int64_t kGb = 1024LL * 1024 * 1024;
@@ -75,7 +79,7 @@ TEST_P(DashboardLabels, NoListedLabelIsCut) {
   if (c.subscription) {
     Traffic burst;
     burst.up = 1.9 * 1024 * 1024;
-    burst.down = 0;
+    burst.down = 4.2 * 1024;
     app.cells().notifier(state::trafficsProvider).addTraffic(burst);
   }
   // Some labels come only with a result (a failed check's text): on a
@@ -125,6 +129,19 @@ TEST_P(DashboardLabels, NoListedLabelIsCut) {
     const double natural = std::ceil(ui::measureWidget(t, ui::BoxConstraints{}.loosen()).width());
     EXPECT_LE(natural, t->width()) << t->text().toStdString() << " is clipped";
   }
+  if (c.everyTitle) {
+    int titles = 0;
+    for (QWidget* w : all) {
+      auto* h = dynamic_cast<views::DashboardCardHeader*>(w);
+      if (!h || !h->isVisibleTo(app.window())) continue;
+      ++titles;
+      ui::StyledText* title = h->titleText();
+      EXPECT_TRUE(title->isVisibleTo(app.window())) << title->text().toStdString() << " is hidden";
+      title->grab();
+      EXPECT_FALSE(title->isCut()) << title->text().toStdString() << " is cut at width " << title->width();
+    }
+    EXPECT_GT(titles, 3);
+  }
   // The list names what the seeded dashboard shows: a label not found is a
   // stale list, not a pass.
   for (const QString& l : c.labels)
@@ -144,8 +161,18 @@ INSTANTIATE_TEST_SUITE_P(
                                  QStringLiteral("Системный прокси"), QStringLiteral("Разрешать LAN"),
                                  QStringLiteral("Активные соединения"), QStringLiteral("Глобальный"),
                                  QStringLiteral("Состояние сервисов"), QStringLiteral("Сведения о памяти"),
-                                 QStringLiteral("Правила"), QStringLiteral("Local file"), QStringLiteral("Локальный")}}),
+                                 QStringLiteral("Правил"), QStringLiteral("Local file"), QStringLiteral("Локальный")}}),
     caseName);
+
+// The peaks stay whole (on a line of their own where needed).
+INSTANTIATE_TEST_SUITE_P(RussianSubscription, DashboardLabels,
+                         ::testing::Values(LabelCase{"ru_subscription",
+                                                     "ru",
+                                                     QSize(1152, 720),
+                                                     {QStringLiteral("Пик 1.9 MB/s"), QStringLiteral("Пик 4.2 KB/s")},
+                                                     true,
+                                                     true}),
+                         caseName);
 
 INSTANTIATE_TEST_SUITE_P(EnglishSubscription, DashboardLabels,
                          ::testing::Values(LabelCase{"en_1280",

@@ -266,7 +266,7 @@ void CustomProvidersView::refresh() {
   if (!ruleRowsOut.empty()) sections.push_back(ui::generateSection(std::move(ruleRowsOut), t.rules()));
   ui::NullStatusSwitcher::Parts parts;
   parts.content = new views::PageColumn(std::move(sections));
-  parts.empty = new ui::NullStatus(views::illustrationOf(views::NullStatusIllustration::proxies), t.nullTip(t.providers()));
+  parts.empty = new ui::NullStatus(views::illustrationOf(views::NullStatusIllustration::proxies), t.noExternalResourcesYet());
   body_->setChild(new ui::NullStatusSwitcher(parts, false, showsEmpty(), false));
 }
 

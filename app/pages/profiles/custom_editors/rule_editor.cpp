@@ -348,7 +348,7 @@ Task<void> RuleEditorPage::pickRuleSet() {
   a.labelOf = [](const std::string& v) { return qs(v); };
   const std::optional<std::string> current = rule().ruleProvider;
   a.selectedOf = [current]() { return current; };
-  a.emptyText = t.nullTip(t.ruleProviders());
+  a.emptyText = t.noRuleProvidersYet();
   const QVariant v = co_await pickText(this, std::move(a));
   if (!v.isValid()) co_return;
   setRuleSet(v.toString().toStdString());

@@ -112,7 +112,7 @@ CustomProxiesView::CustomProxiesView(const views::AppServices& services, QWidget
   a.onQuickEdit = [self] {
     if (self) detach(self->services_.run([self] { return self->handleQuickEdit(); }));
   };
-  a.emptyText = t.nullTip(t.proxies());
+  a.emptyText = t.noProxiesYet();
   a.idOf = [](const CustomProxyRow& r) { return r.proxy.id; };
   a.onDelete = [self](const std::vector<Int>& ids) {
     if (self) detach(self->services_.run([self, ids] { return self->action().remove(ids); }));

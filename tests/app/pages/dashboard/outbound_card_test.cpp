@@ -148,7 +148,8 @@ namespace quorvex::pages {
 namespace {
 
 // The bar's row of a width: the title gives way when it cannot be shown
-// whole in its quarter, and labels wrap only when every word fits.
+// whole in its quarter or in what the labels leave at their smallest, and
+// labels wrap only when every word fits.
 TEST(ModeBarForm, TheTitleYieldsAndLabelsNeverBreakInsideAWord) {
   const std::array<double, 3> labels{60, 85, 60}, small{52, 74, 52};
   struct Case {
@@ -158,6 +159,7 @@ TEST(ModeBarForm, TheTitleYieldsAndLabelsNeverBreakInsideAWord) {
   const Case cases[] = {
       {600, 100, 60, 74, true, true, false, false},   // room for all
       {450, 160, 120, 74, false, true, false, false}, // title cannot fit its quarter: hidden, glyphs kept
+      {500, 180, 130, 74, true, false, true, false},  // past its quarter: the labels shed glyphs and type first
       {300, 160, 110, 74, false, false, true, false}, // narrower: small type, one line
       {200, 160, 110, 74, false, false, true, false}, // a word wider than a segment: cut, not broken
       {200, 160, 110, 25, false, false, true, true},  // short words: wrap between them

@@ -13,6 +13,7 @@
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/surface_level.h"
 #include "app/ui_toolkit/ui_localizations.h"
+#include "app/ui_toolkit/view.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -381,6 +382,38 @@ TEST_F(PagedSheetTest, InASideSheetAPressAboveShortPagesDismissesAndOneOnThemDoe
   click({100, 200});
   EXPECT_EQ(asked, (std::vector<bool>{false}));
   EXPECT_EQ(nav->currentRoute(), route) << "the hook decides";
+}
+
+// A page that takes all the room it is given, as a scaffold does.
+class FillingPage : public View {
+ public:
+  QSizeF measure(const BoxConstraints& c) const override { return c.sane().biggest(); }
+};
+
+TEST_F(PagedSheetTest, InASideSheetAFillingPageTakesTheWholeHeightAndFollowsAResize) {
+  host->resize(1280, 720);
+  nav->setGeometry(0, 0, 1280, 720);
+  auto* route = new ModalSideSheetRoute(
+      [&] {
+        // Built before the sheet is placed, at a fresh widget's size.
+        sheet = new NestedPagedSheet([this] {
+          first = new FillingPage();
+          return first;
+        });
+        return sheet;
+      },
+      std::nullopt, QColor(0, 0, 0, 100), "Close");
+  detach(nav->push(route));
+  settle();
+  ASSERT_EQ(sheet->height(), 720);
+  EXPECT_EQ(sheet->sheetRect(), sheet->rect());
+  EXPECT_EQ(first->mapTo(sheet, QPoint(0, 0)).y(), 0);
+  EXPECT_EQ(first->height(), 720);
+  host->resize(1280, 900);
+  nav->setGeometry(0, 0, 1280, 900);
+  settle();
+  EXPECT_EQ(sheet->sheetRect(), QRect(0, 0, sheet->width(), 900));
+  EXPECT_EQ(first->height(), 900);
 }
 
 TEST_F(PagedSheetTest, ALaterRegistrationIsLeftAloneByAnEarlierSheet) {
