@@ -272,8 +272,10 @@ TrackerInfo tunnel(std::size_t i) {
   return t;
 }
 
-// Every connection moves a different amount each second, drawn afresh:
-// every poll ranks the same connections in a new order.
+// Every connection moves a different amount each second, drawn afresh and
+// spread over twenty doublings: every poll ranks the same connections in a
+// new order, whose speed bands (the ranking keeps its order within one)
+// change for nearly all of them.
 std::string reorderedConnectionListResult(std::size_t n, int step) {
   Json list = Json::array();
   for (std::size_t i = 0; i < n; ++i) {
@@ -283,8 +285,8 @@ std::string reorderedConnectionListResult(std::size_t n, int step) {
       // primes other than 2 and 5, so coprime with these counts).
       static constexpr std::size_t primes[] = {7919, 7927, 7933, 7937, 7949, 7951, 7963, 7993};
       const std::size_t rank = (i * primes[std::size_t(k) % 8] + std::size_t(k) * 31) % n;
-      t.download += Int(rank + 1) * 1024;
-      t.upload += Int(rank + 1) * 64;
+      t.download += Int(64 + rank % 64) << (rank % 20);
+      t.upload += Int(64) << (rank % 10);
     }
     list.push_back(t.toJson());
   }
@@ -320,11 +322,19 @@ void livePollReplies(benchmark::State& state, const ListPipe::Reply& reply, cons
   double total = 0;
   std::int64_t polls = 0;
   auto destroyed = std::make_shared<std::size_t>(0);
+  // QV_BENCH_WIDGETS: the kinds of the widgets destroyed, printed at the end.
+  auto kinds = std::make_shared<std::map<std::string, int>>();
+  const bool byKind = getenv("QV_BENCH_WIDGETS") != nullptr;
   for (auto _ : state) {
     state.PauseTiming();
     QObject counting;
-    for (QWidget* w : live.page->findChildren<QWidget*>())
-      QObject::connect(w, &QObject::destroyed, &counting, [destroyed] { ++*destroyed; });
+    for (QWidget* w : live.page->findChildren<QWidget*>()) {
+      std::string kind = byKind ? typeid(*w).name() : std::string();
+      QObject::connect(w, &QObject::destroyed, &counting, [destroyed, kinds, kind] {
+        ++*destroyed;
+        if (!kind.empty()) ++(*kinds)[kind];
+      });
+    }
     state.ResumeTiming();
     total += live.poll().poll;
     state.PauseTiming();
@@ -332,6 +342,7 @@ void livePollReplies(benchmark::State& state, const ListPipe::Reply& reply, cons
     state.ResumeTiming();
     ++polls;
   }
+  for (const auto& [kind, n] : *kinds) fprintf(stderr, "destroyed %5d %s\n", n, kind.c_str());
   live.grab(picture);
   state.counters["ui_ms_per_poll"] = total / double(std::max<std::int64_t>(polls, 1));
   state.counters["widgets_destroyed_per_poll"] = double(*destroyed) / double(std::max<std::int64_t>(polls, 1));

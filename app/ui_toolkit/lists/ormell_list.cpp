@@ -223,7 +223,7 @@ int SliverOrmellList::placeWidgets(WidgetPlacer& placer) {
 
 void SliverOrmellList::setItemCount(std::size_t count) { count_ = count; }
 
-void SliverOrmellList::itemsChanged(std::size_t count) {
+void SliverOrmellList::itemsChanged(std::size_t count, bool followMoves) {
   Source& s = *source_;
   const std::size_t oldChildren = s.itemCount();
   count_ = count;
@@ -262,7 +262,7 @@ void SliverOrmellList::itemsChanged(std::size_t count) {
     }
     std::ptrdiff_t shift = 0;
     for (const auto& [d, n] : shifts)
-      if (4 * n > 3 * followed) shift = d;
+      if (followMoves && 4 * n > 3 * followed) shift = d;
     std::map<std::size_t, std::optional<double>> oldOffsets;
     for (const SliverChild& c : list_->children()) oldOffsets[c.index] = c.layoutOffset;
     // The run grows by the items added: those inserted within it push the
@@ -459,7 +459,8 @@ void OrmellListView::itemsChanged(std::size_t count) {
   if (deferUntilLaidOut([this, count] { itemsChanged(count); })) return;
   const ScrollPosition& p = position();
   const bool atStart = keepStart_ && p.hasPixels() && !p.isScrolling() && p.pixels() <= p.minScrollExtent();
-  sliver_->itemsChanged(count);
+  // A ranking resting at its start shows its start again: its rows stay there.
+  sliver_->itemsChanged(count, !atStart);
   relayout();
   if (atStart && position().pixels() != position().minScrollExtent()) jumpTo(position().minScrollExtent());
 }

@@ -53,10 +53,14 @@ class SliverOrmellList : public Sliver {
   // A new count; items that stay keep their rows and extents.
   void setItemCount(std::size_t count);
   // The items changed (moved, inserted, removed) and there are `count` now.
-  // With findChildIndexCallback live rows follow their keys to their new
-  // indices (rows whose key is gone are collected); without it every live
-  // row is built again for the item now at its index.
-  void itemsChanged(std::size_t count);
+  // With findChildIndexCallback a live row whose key stays among the rows
+  // shown moves with it, and the places left take the other rows, rebound
+  // for the items now there; when most keys moved together (items arrived
+  // before them) the rows shown move with them. Without it every live row
+  // is built again for the item now at its index. `followMoves` false: the
+  // rows shown stay at their places even then (a list about to show its
+  // start again).
+  void itemsChanged(std::size_t count, bool followMoves = true);
 
   // The layout object: a variable-extent list, or the fixed-extent one.
   SliverChildList& list() { return *list_; }

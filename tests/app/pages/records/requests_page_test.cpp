@@ -1027,7 +1027,26 @@ std::vector<TrackerInfo> reorderedReading(int step, std::size_t n = 300) {
   for (std::size_t i = 0; i < n; ++i) {
     TrackerInfo t = request("c" + std::to_string(i), "h" + std::to_string(i) + ".example", 0);
     t.metadata.destinationPort = std::to_string(20000 + i);
-    for (int k = 0; k <= step; ++k) t.download += Int((i * primes[k % 8] + std::size_t(k) * 31) % n + 1) * 1024;
+    // Spread over twenty doublings: the ranking keeps its order within a
+    // speed band, and nearly every connection changes band.
+    for (int k = 0; k <= step; ++k) {
+      const std::size_t rank = (i * primes[k % 8] + std::size_t(k) * 31) % n;
+      t.download += Int(64 + rank % 64) << (rank % 20);
+    }
+    out.push_back(std::move(t));
+  }
+  return out;
+}
+
+// The tester's echo tunnels: each of `n` connections moves 64 bytes every
+// other poll, half of them on the even ones: every speed ties (64 B/s or
+// none) and the two halves trade the top at every poll.
+std::vector<TrackerInfo> tiedReading(int step, std::size_t n = 300) {
+  std::vector<TrackerInfo> out;
+  for (std::size_t i = 0; i < n; ++i) {
+    TrackerInfo t = request("c" + std::to_string(i), "h" + std::to_string(i) + ".example", 0);
+    t.metadata.destinationPort = std::to_string(20000 + i);
+    for (int k = 0; k <= step; ++k) t.download += (std::size_t(k) + i) % 2 == 0 ? 64 : 0;
     out.push_back(std::move(t));
   }
   return out;
@@ -1073,41 +1092,50 @@ void expectRowsOnScreen(RequestsHost& h, const std::string& when) {
 // widget is destroyed, and the rows on screen show the new order where
 // the reader was, also once the page is shown again.
 TEST(RequestsPage, AReorderingPollRebindsTheRowsOnScreen) {
-  RequestsHost h(RequestFeed::live);
-  showAndWait(h, reorderedReading(0));
-  showAndWait(h, reorderedReading(1));
-  ASSERT_EQ(h.page->shown()->size(), 300u);
-  const double rowHeight = h.page->frame()->table()->rowHeight;
-  for (const double scrolledRows : {0.0, 30.0, 120.0}) {
-    const std::string at = std::to_string(int(scrolledRows)) + " rows down";
-    ui::KeyedAnimatedList* list = liveList(h);
-    ASSERT_NE(list, nullptr);
-    list->jumpTo(scrolledRows * rowHeight);
-    h.settle();
-    expectRowsOnScreen(h, "scrolled " + at);
-    for (int step = 2; step < 6; ++step) {
-      const std::string when = at + ", poll " + std::to_string(step);
-      std::vector<std::string> before;
-      for (const auto& r : *h.page->shown()) before.push_back(r->id);
-      auto destroyed = std::make_shared<std::size_t>(0);
-      QObject counter;
-      for (QWidget* w : h.page->findChildren<QWidget*>())
-        QObject::connect(w, &QObject::destroyed, &counter, [destroyed] { ++*destroyed; });
-      showAndWait(h, reorderedReading(step));
-      std::vector<std::string> after;
-      for (const auto& r : *h.page->shown()) after.push_back(r->id);
-      ASSERT_NE(before, after) << when << ": the poll did not reorder the connections";
-      EXPECT_EQ(*destroyed, 0u) << when;
-      EXPECT_NEAR(list->position().pixels(), scrolledRows * rowHeight, 1.0) << when;
-      expectRowsOnScreen(h, when);
+  using Reading = std::vector<TrackerInfo> (*)(int, std::size_t);
+  for (const auto& [kind, readingOf] : {std::pair<const char*, Reading>{"reordered", reorderedReading},
+                                        std::pair<const char*, Reading>{"tied", tiedReading}}) {
+    SCOPED_TRACE(kind);
+    auto reading = [readingOf](int step) { return readingOf(step, 300); };
+    RequestsHost h(RequestFeed::live);
+    showAndWait(h, reading(0));
+    showAndWait(h, reading(1));
+    ASSERT_EQ(h.page->shown()->size(), 300u);
+    const double rowHeight = h.page->frame()->table()->rowHeight;
+    int step = 2;
+    int reorders = 0;
+    for (const double scrolledRows : {0.0, 30.0, 120.0}) {
+      const std::string at = std::to_string(int(scrolledRows)) + " rows down";
+      ui::KeyedAnimatedList* list = liveList(h);
+      ASSERT_NE(list, nullptr);
+      list->jumpTo(scrolledRows * rowHeight);
+      h.settle();
+      expectRowsOnScreen(h, "scrolled " + at);
+      for (const int last = step + 4; step < last; ++step) {
+        const std::string when = at + ", poll " + std::to_string(step);
+        std::vector<std::string> before;
+        for (const auto& r : *h.page->shown()) before.push_back(r->id);
+        auto destroyed = std::make_shared<std::size_t>(0);
+        QObject counter;
+        for (QWidget* w : h.page->findChildren<QWidget*>())
+          QObject::connect(w, &QObject::destroyed, &counter, [destroyed] { ++*destroyed; });
+        showAndWait(h, reading(step));
+        std::vector<std::string> after;
+        for (const auto& r : *h.page->shown()) after.push_back(r->id);
+        reorders += before != after;
+        EXPECT_EQ(*destroyed, 0u) << when;
+        EXPECT_NEAR(list->position().pixels(), scrolledRows * rowHeight, 1.0) << when;
+        expectRowsOnScreen(h, when);
+      }
+      // Away while a poll reorders the rows, then back.
+      h.page->hide();
+      h.settle();
+      showAndWait(h, reading(step++));
+      h.page->show();
+      h.settle();
+      expectRowsOnScreen(h, at + ", shown again");
     }
-    // Away while a poll reorders the rows, then back.
-    h.page->hide();
-    h.settle();
-    showAndWait(h, reorderedReading(6));
-    h.page->show();
-    h.settle();
-    expectRowsOnScreen(h, at + ", shown again");
+    EXPECT_GE(reorders, 3) << "the polls did not reorder the connections";
   }
 }
 
@@ -1146,10 +1174,11 @@ TEST(RequestsPage, ASearchAfterSortsAndADeepScrollShowsOnlyTheMatchingRow) {
   expectRowsOnScreen(h, "after the search");
 }
 
-// Every cell stays under its header cell as the page narrows (to a table
-// of fewer columns, or to cards) and widens again, through polls.
+// Every cell stays under its header cell as the page narrows (to the same
+// columns in less room, to fewer columns, or to cards) and widens again,
+// through polls.
 TEST(RequestsPage, RowsStayUnderTheHeaderThroughNarrowingAndWidening) {
-  for (const int narrow : {900, 700}) {
+  for (const int narrow : {1220, 1100, 900, 700}) {
     SCOPED_TRACE(narrow);
     RequestsHost h(RequestFeed::live);
     showAndWait(h, reorderedReading(0));
