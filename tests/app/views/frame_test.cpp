@@ -213,6 +213,24 @@ TEST(frame, RoutesResolveToTheLongestNameWithSubPagesAndArguments) {
 // One family opens another's page through the app's table: the route text
 // and a typed payload reach the builder; an unregistered route builds
 // nothing; a builder's RouteError reaches the caller.
+// What a route's text holds is echoed so that a terminal shows all of it:
+// control characters, reordering marks and bytes that are no UTF-8 are
+// escaped, every other character stays.
+TEST(frame, RouteTextIsEchoedEscaped) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"profiles/1.yaml", "profiles/1.yaml"},
+      {std::string("1.yaml\0.txt", 11), "1.yaml\\x00.txt"},
+      {"a\nb\x7f", "a\\x0Ab\\x7F"},
+      {"a\xE2\x80\xAE" "b", "a\\u{202E}b"},          // right-to-left override
+      {"\xE2\x81\xA6x\xE2\x81\xA9", "\\u{2066}x\\u{2069}"},  // isolates
+      {"caf\xC3\xA9 \xE2\x9C\x93", "caf\xC3\xA9 \xE2\x9C\x93"},
+      {"\xFF\xC0\x80", "\\xFF\\xC0\\x80"},             // no UTF-8, overlong
+      {"\xE2\x80", "\\xE2\\x80"},                      // cut short
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(escapedRouteText(text), shown) << shown;
+  EXPECT_STREQ(RouteError(std::string("no such file: a\0b", 17)).what(), "no such file: a\\x00b");
+}
+
 TEST(frame, BuildRouteHandsTheTextAndPayloadToTheRegisteredBuilder) {
   state::Container cells;
   const AppServices services{cells};
