@@ -60,9 +60,9 @@ constexpr QRect titleText{290, 44, 630, 46}, addProfileMenu{665, 434, 160, 210},
 // starts below the bar and its shadow, at 120).
 constexpr QPoint editorLine3{300, 167};
 // Requests: the list's menu in the title, its "Recent requests" entry, the
-// first row of that list; the detail sheet over it and the sheet's X.
-constexpr QPoint requestsList{305, 67}, recentRequests{317, 74}, firstRequest{600, 225}, sheetClose{806, 276};
-constexpr QRect firstRequestRow{229, 200, 1043, 50}, detailSheetTitle{840, 255, 230, 40},
+// first row of that list; the detail sheet over it (its top at the bar) and the sheet's X.
+constexpr QPoint requestsList{305, 67}, recentRequests{317, 74}, firstRequest{600, 225}, sheetClose{806, 68};
+constexpr QRect firstRequestRow{229, 200, 1043, 50}, detailSheetTitle{840, 47, 230, 40},
     besideSheet{229, 300, 520, 400};
 // General, with the pointer over the page and two wheel notches down
 // (100 px each): the Port row of Inbound.

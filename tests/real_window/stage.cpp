@@ -220,10 +220,38 @@ bool hasColour(const QImage& image, QRect rect, QRgb colour, int tolerance) {
 
 }  // namespace quorvex::real_window
 
+namespace {
+
+// An argument names a scenario, or a family of them by a prefix ending in
+// '*'; one starting with '-' leaves those out. No naming argument: all.
+bool matches(const std::string& pattern, const std::string& id) {
+  if (!pattern.empty() && pattern.back() == '*') return id.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
+  return pattern == id;
+}
+
+bool chosen(const std::vector<std::string>& args, const std::string& id) {
+  bool named = false, hit = false;
+  for (const std::string& a : args) {
+    if (!a.empty() && a.front() == '-') {
+      if (matches(a.substr(1), id)) return false;
+    } else {
+      named = true;
+      hit = hit || matches(a, id);
+    }
+  }
+  return !named || hit;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace quorvex::real_window;
   std::vector<std::string> only(argv + 1, argv + argc);
-  const std::filesystem::path pictures = std::filesystem::current_path() / "real_window_pictures";
+  // Each part of the stage (a ctest entry of its own, run beside the others)
+  // keeps its pictures apart.
+  const char* part = std::getenv("QV_STAGE_PART");
+  const std::filesystem::path pictures =
+      std::filesystem::current_path() / (part && *part ? "real_window_pictures-" + std::string(part) : "real_window_pictures");
   std::error_code ec;
   std::filesystem::remove_all(pictures, ec);
 
@@ -236,7 +264,7 @@ int main(int argc, char** argv) {
 
   int passed = 0, failed = 0, expectedFailed = 0, unexpectedlyPassed = 0, marked = 0;
   for (const Scenario& s : scenarios()) {
-    if (!only.empty() && std::find(only.begin(), only.end(), s.id) == only.end()) continue;
+    if (!chosen(only, s.id)) continue;
     const auto expected = kExpectedToFail.find(s.id);
     const bool xfail = expected != kExpectedToFail.end();
     if (xfail) ++marked;

@@ -65,7 +65,7 @@ TEST(YamlWriter, KeyQuotingTable) {
       {"x\ny", "\"x\\ny\""},
       {"\xC2\xA0x", "\"\xC2\xA0x\""},  // a leading no-break space is white space
       {"caf\xC3\xA9", "caf\xC3\xA9"},
-      {"x\xC2\x85", "\"x\\N\""},
+      {"x\xC2\x85", "\"x\\x85\""},
       {"geox-url", "geox-url"},
   };
   for (const auto& c : cases) EXPECT_EQ(keyText(c.key), c.written) << "key [" << c.key << "]";
@@ -114,7 +114,7 @@ TEST(YamlWriter, LiteralBlocksAndQuotedTexts) {
       {"plain", "\"plain\""},
       {"say \"hi\" \\ bye", "\"say \\\"hi\\\" \\\\ bye\""},
       {std::string("\0\a\b\v\f\x1b\x7f", 7), "\"\\0\\a\\b\\v\\f\\e\\x7f\""},
-      {"\xC2\x85|\xC2\x9F|\xC2\xA0", "\"\\N|\\x9f|\xC2\xA0\""},
+      {"\xC2\x85|\xC2\x9F|\xC2\xA0", "\"\\x85|\\x9f|\xC2\xA0\""},
       {"\xE2\x80\xA8\xE2\x80\xA9", "\"\\L\\P\""},
       {"\xEF\xBB\xBF\xEF\xBF\xBE\xEF\xBF\xBF", "\"\\ufeff\\ufffe\\uffff\""},
       {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},
