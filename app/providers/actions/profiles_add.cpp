@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
 #include <set>
 
 namespace quorvex {
@@ -110,8 +111,25 @@ void ProfilesAction::showProfiles() {
   container_.notifier(currentPageLabelProvider).toProfiles();
 }
 
+namespace {
+
+// The place after every stored profile: a new one is stored with it rather
+// than unordered until the next start numbers it.
+Int nextProfileOrder(const std::vector<Profile>& stored) {
+  Int last = -1;
+  for (const Profile& p : stored) last = std::max(last, p.order.value_or(-1));
+  return last + 1;
+}
+
+}  // namespace
+
 Task<void> ProfilesAction::putProfile(Profile profile) {
   const Int id = profile.id;
+  if (!profile.order) {
+    const std::vector<Profile>& stored = profiles();
+    if (std::none_of(stored.begin(), stored.end(), [id](const Profile& p) { return p.id == id; }))
+      profile.order = nextProfileOrder(stored);
+  }
   auto putting = container_.notifier(profilesProvider).put(std::move(profile));
   co_await putting;
   auto& current = container_.notifier(currentProfileIdProvider);
@@ -219,6 +237,9 @@ Task<void> ProfilesAction::addProfilesFromLinks(std::vector<std::string> links) 
     }
     items[*shareItem].shareLinks.push_back(link);
   }
+  // The batch keeps the links' order, whichever download ends first.
+  const Int first = nextProfileOrder(profiles());
+  for (std::size_t i = 0; i < items.size(); ++i) items[i].profile.order = first + static_cast<Int>(i);
   // The batch runner outlives this action.
   std::function<Task<void>(const LinkItem&)> run =
       tasks_.guard([this](const LinkItem& item) { return addLinkItem(item); });

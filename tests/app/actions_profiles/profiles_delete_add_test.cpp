@@ -121,6 +121,8 @@ TEST_F(ProfilesFixture, LinksBatchGivesOneProfilePerUrlAndOneForAllShareLinks) {
   EXPECT_EQ(stored()[1].type, ProfileType::file);
   EXPECT_EQ(stored()[1].label, "A and others (3 proxies)");
   EXPECT_EQ(stored()[2].url, server.url("/sub/b"));
+  // The links' order, whichever download ended first.
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(stored()[i].order, static_cast<Int>(i)) << i;
   EXPECT_EQ(lines, Json::parse(R"(["ss://k1@h:1#A","ss://k2@h:1#B","vmess://k3#C"])"));
   const std::string text = fileText(pathOf(stored()[1].id));
   for (const char* name : {"A", "B", "C"}) EXPECT_NE(text.find("name: \"" + std::string(name) + "\""), std::string::npos) << text;
@@ -218,6 +220,10 @@ TEST_F(ProfilesFixture, FileAndQrCodeAndCustomProfiles) {
   EXPECT_FALSE(custom->autoUpdate);
   EXPECT_TRUE(custom->lastUpdateDate);
   EXPECT_EQ(currentId(), stored()[0].id);
+  // Each is stored with its place after the others, not left for the next
+  // start to number.
+  ASSERT_EQ(stored().size(), 3u);
+  for (std::size_t i = 0; i < stored().size(); ++i) EXPECT_EQ(stored()[i].order, static_cast<Int>(i)) << i;
 }
 
 TEST_F(ProfilesFixture, AFileTheCoreRefusesIsAddedAsItsProxiesOnlyWhenTheUserSaysSo) {
