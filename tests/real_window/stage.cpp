@@ -22,9 +22,8 @@ using Clock = std::chrono::steady_clock;
 // Scenario id -> the fault that makes it fail today.
 const std::map<std::string, std::string> kExpectedToFail = {
     {"load_echoing_tunnels",
-     "scrolled to its end, the live table shows no rows once a sort is undone (at times for seconds once it is "
-     "chosen); its rows keep the narrow layout's cells after wide, narrow and wide again; rows of other "
-     "connections stay on screen through a search; 31-38 MB stay after the connections close"},
+     "about 21-23 MB stay 30 s after the connections close (at most 10 over the start); at times, scrolled to its "
+     "end, the table shows no rows once a sort is undone, and a header title stands over no cells"},
 };
 
 // ---- Stage ----
