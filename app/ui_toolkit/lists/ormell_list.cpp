@@ -328,7 +328,12 @@ void SliverOrmellList::itemsChanged(std::size_t count, bool followMoves) {
       s.letGo(row);
       s.keys.erase(row);
       QWidget* made = options_.itemBuilder ? options_.itemBuilder(*item, row) : nullptr;
-      if (made != row) gone.push_back(row);
+      // A row the builder did not take is the builder's no longer: it still
+      // shows the item it had, so it goes rather than waits in the pool.
+      if (made != row) {
+        s.forget(row);
+        delete row;
+      }
       if (!made) continue;
       if (made->parentWidget() != host_) made->setParent(host_);
       if (options_.keyOf) s.keys[made] = options_.keyOf(*item);

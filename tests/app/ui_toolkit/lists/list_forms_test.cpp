@@ -437,6 +437,90 @@ TEST(OrmellListView, ANewOrderRebindsTheRowsInPlaceAndABlockThatMovedIsFollowed)
   }
 }
 
+// A builder that makes a new row for every item (as a reorderable list's
+// does) is handed the old row and leaves it: that row goes, and no row of
+// the host is left showing an item as it was, whether the keys are named
+// afresh at each change (a list without keys of its own) or kept.
+TEST(OrmellListView, ARowTheBuilderDoesNotTakeAgainGoesWithWhatItShowed) {
+  struct Case {
+    const char* name;
+    double scrolledTo;
+    bool renamed;  // every key named afresh, its value changed
+    bool reordered;
+  };
+  const Case cases[] = {
+      {"named afresh", 0, true, false},
+      {"named afresh, reversed", 0, true, true},
+      {"named afresh, scrolled", 6000, true, false},
+      {"same keys, shuffled, scrolled", 6000, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct Item {
+      QString key, value;
+    };
+    std::vector<Item> data;
+    for (int i = 0; i < 300; ++i) data.push_back({QStringLiteral("k%1").arg(i), QStringLiteral("v%1").arg(i)});
+    std::map<const QWidget*, QString> shows;
+    OrmellListView::Options o;
+    o.itemCount = data.size();
+    o.estimatedExtent = 40;
+    o.itemBuilder = [&](std::size_t i, QWidget*) {
+      auto* row = new FormRow(400, 40);
+      shows[row] = data[i].value;
+      return row;
+    };
+    o.keyOf = [&](std::size_t i) { return data[i].key; };
+    o.findChildIndexCallback = [&](const QString& key) -> std::optional<std::size_t> {
+      for (std::size_t i = 0; i < data.size(); ++i)
+        if (data[i].key == key) return i;
+      return std::nullopt;
+    };
+    FormFixture f(o);
+    f.host.show();
+    f.view->jumpTo(c.scrolledTo);
+    f.clock->pump();
+    QApplication::sendPostedEvents();
+    // FormRow has no meta-object of its own: found by its type.
+    auto formRows = [&f] {
+      std::vector<const FormRow*> rows;
+      for (const QWidget* w : f.view->findChildren<QWidget*>())
+        if (const auto* row = dynamic_cast<const FormRow*>(w)) rows.push_back(row);
+      return rows;
+    };
+    const std::size_t rowsBefore = formRows().size();
+    for (int change = 1; change <= 3; ++change) {
+      SCOPED_TRACE(change);
+      if (c.reordered) std::shuffle(data.begin(), data.end(), std::mt19937(change));
+      if (c.renamed)
+        for (Item& d : data) {
+          d.key += QStringLiteral("/%1").arg(change);
+          d.value += QStringLiteral("/%1").arg(change);
+        }
+      f.view->itemsChanged(data.size());
+      f.clock->pump();
+      QApplication::sendPostedEvents();
+
+      const auto live = f.view->sliver().liveRows();
+      ASSERT_FALSE(live.empty());
+      std::set<const QWidget*> liveSet;
+      for (const auto& [item, row] : live) {
+        liveSet.insert(row);
+        EXPECT_EQ(shows[row], data[item].value) << "item " << item;
+      }
+      const std::vector<const FormRow*> rows = formRows();
+      EXPECT_EQ(rows.size(), rowsBefore) << "rows left behind pile up";
+      if (c.scrolledTo == 0) {
+        // Nothing was scrolled away: every row the host has is one on show.
+        std::vector<std::string> behind;
+        for (const FormRow* row : rows)
+          if (!liveSet.count(row)) behind.push_back(shows[row].toStdString());
+        EXPECT_EQ(behind, std::vector<std::string>{});
+      }
+    }
+  }
+}
+
 TEST(OrmellListView, WithoutKeysChangedItemsAreBuiltAgainInTheirRows) {
   OrmellListView::Options o = itemsOptions(30);
   FormFixture f(o);
