@@ -43,7 +43,7 @@ const UiLocalizations& UiLocalizations::english() {
 }
 
 namespace {
-bool standsInAWindow(const QWidget* context) {
+[[maybe_unused]] bool standsInAWindow(const QWidget* context) {
   // A tree lifted out of its place (a frame rebuilt around its body, a page
   // moved into another pane) is its own hidden top-level for a moment, and
   // one being torn down may be cut off above: neither stands under the
