@@ -944,7 +944,9 @@ void showAndWait(RequestsHost& h, std::vector<TrackerInfo> reading) {
   const void* before = h.page->live().records().get();
   h.page->showConnections(std::move(reading));
   QDeadlineTimer deadline(20000);
-  while (h.page->live().records().get() == before && !deadline.hasExpired()) {
+  // Until this reading is in: a slow worker may still be ranking the one
+  // before it, which would land first and be taken for this one.
+  while ((h.page->live().records().get() == before || h.page->rankingAReading()) && !deadline.hasExpired()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     h.clock->pumpFor(std::chrono::milliseconds(5));
   }
