@@ -248,6 +248,7 @@ void RequestsView::dropLive() {
   ranker_.reset();
   ranking_ = false;
   nextToRank_.reset();
+  sampledAt_.reset();
   contentShown_ = false;
   planner_.reset();
   slots_.clear();
@@ -319,52 +320,56 @@ Task<void> RequestsView::poll(views::ActivePolling::StillCurrent current) {
   showConnectionList(std::move(list));
 }
 
-void RequestsView::showConnections(ConnectionReading reading) {
+void RequestsView::showConnections(ConnectionReading reading, bool sample) {
   if (!reading) {
-    showConnectionList(SharedReading());
+    showConnectionList(SharedReading(), sample);
     return;
   }
-  showConnectionList(SharedReading(std::make_shared<const std::vector<TrackerInfo>>(std::move(*reading))));
+  showConnectionList(SharedReading(std::make_shared<const std::vector<TrackerInfo>>(std::move(*reading))), sample);
 }
 
-void RequestsView::showConnectionList(SharedReading reading) {
+void RequestsView::showConnectionList(SharedReading reading, bool sample) {
   if (feed_ != RequestFeed::live || !ranker_) return;
   if (!contentShown_) {
     // The flag is set once the list is in (applyRanked): thousands of
     // connections are ranked off the loop, and a page laid out meanwhile
     // would show its empty panel over the rows on their way.
-    hold_->showFirstContent([this, reading] {
+    hold_->showFirstContent([this, reading, sample] {
       if (!ranker_) return;
       // A failed read while the first list is on its way keeps that list.
       if ((!reading || !*reading) && ranking_) return;
-      applyConnections(reading && *reading ? *reading : std::make_shared<const std::vector<TrackerInfo>>());
+      applyConnections(reading && *reading ? *reading : std::make_shared<const std::vector<TrackerInfo>>(), sample);
     });
     return;
   }
-  hold_->updateWhenRouteSettled([this, reading] {
+  hold_->updateWhenRouteSettled([this, reading, sample] {
     if (!ranker_ || !reading || !*reading) return;  // a failed read keeps what is shown
-    applyConnections(*reading);
+    applyConnections(*reading, sample);
   });
 }
 
-void RequestsView::applyConnections(SharedConnections list) {
+void RequestsView::applyConnections(SharedConnections list, bool sample) {
   // One ranking at a time (the ranker and the planner are the job's while
   // it runs): a reading that comes meanwhile waits, and a newer one takes
   // its place.
-  if (!ranking_ && list->size() < kRankOffLoopFrom) {
-    auto ranked = ranker_->rankShared(*pointersOf(list), scheduler().now());
-    auto plan = planner_->plan(ranked);
-    applyRanked(std::move(ranked), nullptr, std::move(plan));
-    return;
-  }
   if (ranking_) {
     nextToRank_ = std::move(list);
+    nextSamples_ = sample;
+    return;
+  }
+  // Ranked at the last sample's time, a reading that takes no sample keeps
+  // each connection's speeds and the counts they are measured from.
+  const Duration now = sample || !sampledAt_ ? scheduler().now() : *sampledAt_;
+  sampledAt_ = now;
+  if (list->size() < kRankOffLoopFrom) {
+    auto ranked = ranker_->rankShared(*pointersOf(list), now);
+    auto plan = planner_->plan(ranked);
+    applyRanked(std::move(ranked), nullptr, std::move(plan));
     return;
   }
   ranking_ = true;
   std::shared_ptr<TrackerSpeedRanker> ranker = ranker_;
   std::shared_ptr<LiveRowsPlanner> planner = planner_;
-  const Duration now = scheduler().now();
   QPointer<RequestsView> self(this);
   // The filter's offer is counted there too, and the rows' plan made.
   auto ranking = runInWorker([ranker, planner, now, facets = facets_, list = std::move(list)]() {
@@ -382,7 +387,7 @@ void RequestsView::applyConnections(SharedConnections list) {
       const LiveRanking& r = done.result();
       self->applyRanked(r.ranked, &r.counts, r.plan);
     }
-    if (self->nextToRank_) self->applyConnections(std::exchange(self->nextToRank_, nullptr));
+    if (self->nextToRank_) self->applyConnections(std::exchange(self->nextToRank_, nullptr), self->nextSamples_);
   });
 }
 
@@ -443,16 +448,24 @@ namespace {
 // A free coroutine with its arguments by value: a lambda's captures would
 // be gone when it resumes after the close.
 Task<void> closeThenRead(QPointer<RequestsView> self, views::AppServices services, CoreQueriesAction core,
-                         std::function<Task<void>(CoreQueriesAction)> action) {
+                         std::function<Task<void>(CoreQueriesAction)> action,
+                         std::function<Task<ConnectionReading>()> reader) {
   SafeRunOptions o;
   o.title = "close connections";
   auto closing = services.run([core, action] { return action(core); }, std::move(o));
   co_await closing;
   if (!self || self->feed() != RequestFeed::live) co_return;
+  // Read where the polls read.
+  if (reader) {
+    auto reading = reader();
+    ConnectionReading list = co_await reading;
+    if (self) self->showConnections(std::move(list), false);
+    co_return;
+  }
   const CoreStatus status = services.cells.read(state::coreStatusProvider);
   auto reading = readConnectionList(core, status);
   SharedReading list = co_await reading;
-  if (self) self->showConnectionList(std::move(list));
+  if (self) self->showConnectionList(std::move(list), false);
 }
 
 }  // namespace
@@ -461,7 +474,8 @@ void RequestsView::close(std::function<Task<void>(CoreQueriesAction)> action) {
   CoreQueriesAction& core = *cells_->read(state::coreQueriesActionProvider);
   QPointer<RequestsView> self(this);
   const views::AppServices services = services_;
-  detach(services.run([&] { return tasks_.start([&] { return closeThenRead(self, services, core, action); }); }));
+  detach(services.run(
+      [&] { return tasks_.start([&] { return closeThenRead(self, services, core, action, reader_); }); }));
 }
 
 void RequestsView::closeAll() {

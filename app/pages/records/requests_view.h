@@ -80,8 +80,11 @@ class RequestsView : public views::Scaffold {
   void search(const std::string& query);
   // The live feed: one poll step and the two close actions.
   Task<void> poll(views::ActivePolling::StillCurrent current);
-  void showConnections(ConnectionReading reading);
-  void showConnectionList(SharedReading reading);
+  void showConnections(ConnectionReading reading, bool sample = true);
+  // `sample`: false for the re-read right after a close, which comes at
+  // any time between two polls and so takes no speed sample (a short
+  // span that saw no traffic would show every row at 0B/s until the next).
+  void showConnectionList(SharedReading reading, bool sample = true);
   void closeAll();
   void closeConnection(const TrackerInfo& info);
   bool contentShown() const { return contentShown_; }
@@ -101,7 +104,7 @@ class RequestsView : public views::Scaffold {
   void dropLive();
   void apply();
   void rebuildArgs();
-  void applyConnections(SharedConnections list);
+  void applyConnections(SharedConnections list, bool sample = true);
   // `counts`: the filter's offer counted over `ranked` (none: counted here);
   // `plan`: its rows' handles.
   void applyRanked(std::shared_ptr<const std::vector<TrackerInfoPtr>> ranked, const RecordFacetCounts* counts,
@@ -156,6 +159,9 @@ class RequestsView : public views::Scaffold {
   std::shared_ptr<LiveRowsPlanner> planner_;
   bool ranking_ = false;
   SharedConnections nextToRank_;
+  bool nextSamples_ = true;
+  // When the speeds were last sampled; none before the first reading.
+  std::optional<Duration> sampledAt_;
   // Applies wait while a reading is taken in, then run once.
   int applyHeld_ = 0;
   std::unique_ptr<views::ActivePolling> polling_;

@@ -4,6 +4,7 @@
 #include "app/pages/records/requests_view.h"
 #include "app/pages/records/record_page.h"
 #include "app/ui_toolkit/expand/null_status.h"
+#include "app/common/scheduler.h"
 #include "app/l10n/app_localizations.h"
 #include "app/pages/records/tracker_info_views.h"
 #include "app/providers/state/record_buffers.h"
@@ -508,6 +509,69 @@ TEST(RequestsPage, LiveRowsAreKeptByTheirConnectionAndUpdated) {
   }
   EXPECT_NE(after.at("b.example"), before.at("b.example")) << "drawn anew with its MITM label";
   EXPECT_EQ(allViewsOf<views::RecordLabel>(after.at("b.example")).size(), 1u);
+}
+
+// "Close connection" reads the list again at once, somewhere between two
+// polls: the rows left keep the speeds the last poll measured rather than
+// what the short span since (no traffic in it) would give.
+TEST(RequestsPage, AfterClosingAConnectionTheOthersKeepTheirSpeeds) {
+  RequestsHost h(RequestFeed::live);
+  ASSERT_NE(h.page->polling(), nullptr);
+  h.page->polling()->stopPolling();  // the readings come when the test says
+  // Speeds are measured on the loop's clock: a virtual one, moved here.
+  VirtualScheduler vs;
+  ScopedScheduler scope{vs};
+  auto settle = [&] {
+    for (int i = 0; i < 2; ++i) {
+      h.settle();
+      vs.runUntilIdle();
+    }
+  };
+  std::vector<TrackerInfo> core{request("11", "a.example", 100), request("12", "b.example", 300),
+                                request("13", "c.example", 200)};
+  int reads = 0;
+  h.page->setReader([&core, &reads] {
+    ++reads;
+    return Task<ConnectionReading>::fromValue(ConnectionReading(core));
+  });
+  auto speedOf = [&h](const std::string& host) -> std::optional<Int> {
+    for (const auto& t : *h.page->shown())
+      if (t->metadata.host == host) return t->downloadSpeed;
+    return std::nullopt;
+  };
+  auto poll = [&] {
+    h.page->showConnections(core);
+    settle();
+  };
+  poll();
+  vs.advance(std::chrono::milliseconds(1000));
+  for (auto& t : core) t.download += 64 * 1024;
+  poll();
+  ASSERT_EQ(speedOf("a.example"), Int(64 * 1024));
+  ASSERT_EQ(speedOf("c.example"), Int(64 * 1024));
+
+  views::RecordTableRow* row = nullptr;
+  for (auto* r : h.rows())
+    for (auto* text : allViewsOf<views::RecordLineText>(r))
+      if (text->text() == QStringLiteral("b.example")) row = r;
+  ASSERT_NE(row, nullptr);
+  vs.advance(std::chrono::milliseconds(600));
+  h.click(row, row->rect().center(), Qt::RightButton);
+  settle();
+  core.erase(core.begin() + 1);  // b.example, as the core closed it
+  ASSERT_TRUE(h.choose(QStringLiteral("Close connection")));
+  settle();
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(h.hosts().size(), 2u);
+  EXPECT_FALSE(speedOf("b.example")) << "gone with its connection";
+  EXPECT_EQ(speedOf("a.example"), Int(64 * 1024));
+  EXPECT_EQ(speedOf("c.example"), Int(64 * 1024));
+
+  // The next poll measures from the last poll's counts, over its own span.
+  vs.advance(std::chrono::milliseconds(400));
+  for (auto& t : core) t.download += 64 * 1024;
+  poll();
+  EXPECT_EQ(speedOf("a.example"), Int(64 * 1024));
 }
 
 // A row taken over for another connection keeps its exit chip: the chip
