@@ -7,6 +7,7 @@
 #include "app/ui_toolkit/navigator/card_transition.h"
 #include "app/ui_toolkit/navigator/page_transition.h"
 #include "app/ui_toolkit/teardown.h"
+#include "app/ui_toolkit/ticker.h"
 
 #include <QEvent>
 #include <QVariant>
@@ -569,6 +570,13 @@ void BarItemPresence::settle(double x) {
     return;
   }
   if (!presence_.isAnimating() && presence_.value() == x) return;
+  // On a page out of sight (its tickers off) a spring never ends: the item
+  // would stay lifted over whatever the window shows now.
+  if (!TickerMode::enabledAt(this)) {
+    presence_.setValue(x);
+    if (swap_.isAnimating() || pulse_.isAnimating()) endSwap();
+    return;
+  }
   const double v = presence_.isAnimating() ? presence_.velocity() : 0.0;
   const SpringDescription& spring = kind_ == PresenceKind::item ? presenceSpring() : titleSpring();
   presence_.animateWith(std::make_shared<SpringSimulation>(spring, presence_.value(), x, v, Tolerance{}, true));

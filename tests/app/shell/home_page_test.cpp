@@ -645,6 +645,16 @@ TEST_F(HomePageFixture, SideSheetsFillTheWindowAndAPageFromToolsStaysBesideTheSi
   pump();
   EXPECT_FALSE(themePage());
   EXPECT_TRUE(sidebar->isVisible());
+  // Nothing lifted over the whole window stays there once no page moves:
+  // the dashboard's bar buttons are not left over the sidebar's header.
+  const QRect sideRect(sidebar->mapTo(&window, QPoint(0, 0)), sidebar->size());
+  for (QWidget* w : root->overlayLayer()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!w->isVisible()) continue;
+    EXPECT_FALSE(QRect(w->mapTo(&window, QPoint(0, 0)), w->size()).intersects(sideRect))
+        << "a lifted item over the sidebar: " << w->metaObject()->className();
+    auto* owner = qobject_cast<QWidget*>(w->property("qvBarItemOwner").value<QObject*>());
+    EXPECT_TRUE(owner && owner->isVisible()) << "a lifted item whose page is out of sight";
+  }
 }
 
 TEST(WindowScreenshot, TheFlagAndItsFile) {
