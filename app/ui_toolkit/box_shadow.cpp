@@ -3,6 +3,7 @@
 #include "app/ui_toolkit/app_shape_cache.h"
 #include "app/ui_toolkit/bounded_caches.h"
 
+#include <QEvent>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -353,6 +354,146 @@ void paintBlurredShape(QPainter& painter, const QPainterPath& path, const BoxSha
   image.setDevicePixelRatio(dpr);
   painter.drawImage(area.topLeft(), image);
   painter.restore();
+}
+
+QRectF shadowBounds(const QRectF& shape, const std::vector<BoxShadow>& shadows) {
+  QRectF out;
+  for (const BoxShadow& sh : shadows) {
+    const double sigma = sh.blurSigma();
+    const double reach = (sigma > 0 && std::isfinite(sigma) ? std::min(3 * sigma, 512.0) : 0) +
+                         std::max(0.0, sh.spreadRadius);
+    const QRectF r = shape.translated(sh.offset).adjusted(-reach, -reach, reach, reach);
+    out = out.isNull() ? r : out.united(r);
+  }
+  return out;
+}
+
+ShadowUnderlay::ShadowUnderlay(QWidget* target, Shape shape)
+    : QWidget(nullptr), target_(target), shape_(std::move(shape)) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setFocusPolicy(Qt::NoFocus);
+  // Holders that stretch their children over themselves leave it alone.
+  setProperty("qvPlacedByOwner", true);
+  hide();
+  target->installEventFilter(this);
+  // Goes with its widget, whichever of the two the host tears down first.
+  QObject::connect(target, &QObject::destroyed, this, [this] { delete this; });
+  refresh();
+}
+
+ShadowUnderlay::~ShadowUnderlay() {
+  for (const QPointer<QWidget>& w : watched_)
+    if (w) w->removeEventFilter(this);
+  if (target_) target_->removeEventFilter(this);
+}
+
+void ShadowUnderlay::setShadows(std::vector<BoxShadow> shadows) {
+  if (shadows == shadows_) return;
+  shadows_ = std::move(shadows);
+  stale_ = true;
+  refresh();
+}
+
+QWidget* ShadowUnderlay::resolveHost(const QRectF& shape) const {
+  QWidget* host = target_ ? target_->parentWidget() : nullptr;
+  if (!host) return nullptr;
+  // The nearest ancestor with room for all of the shade that is on screen.
+  QWidget* top = target_->window();
+  const QPointF origin = target_->mapTo(top, QPointF(0, 0));
+  const QRect needed = shadowBounds(shape.translated(origin), shadows_).toAlignedRect() & top->rect();
+  while (host != top && host->parentWidget()) {
+    const QRect at(host->mapTo(top, QPoint(0, 0)), host->size());
+    if (at.contains(needed)) break;
+    host = host->parentWidget();
+  }
+  return host;
+}
+
+void ShadowUnderlay::watchChain(QWidget* host) {
+  for (const QPointer<QWidget>& w : watched_)
+    if (w) w->removeEventFilter(this);
+  watched_.clear();
+  chainDirty_ = false;
+  for (QWidget* w = target_ ? target_->parentWidget() : nullptr; w && w != host; w = w->parentWidget()) {
+    w->installEventFilter(this);
+    watched_.emplace_back(w);
+  }
+}
+
+void ShadowUnderlay::refresh() {
+  if (!target_) return;
+  const QPainterPath shape = shape_ && !shadows_.empty() ? shape_() : QPainterPath();
+  QWidget* host = shadows_.empty() ? parentWidget() : resolveHost(shape.boundingRect());
+  if (host != parentWidget()) {
+    setParent(host);
+    chainDirty_ = true;
+    stale_ = true;
+  }
+  if (chainDirty_) watchChain(host);
+  if (!host) return;
+  // The widget itself sits in the chain: stacked just under it, or under
+  // the ancestor that holds it.
+  QWidget* sibling = target_;
+  while (sibling->parentWidget() && sibling->parentWidget() != host) sibling = sibling->parentWidget();
+  const bool shown = !shadows_.empty() && target_->isVisibleTo(host);
+  if (!shown) {
+    hide();
+    return;
+  }
+  const QPointF origin = target_->mapTo(host, QPointF(0, 0));
+  const QRect box = shadowBounds(shape.boundingRect().translated(origin), shadows_).toAlignedRect();
+  const QPainterPath placed = shape.translated(origin - QPointF(box.topLeft()));
+  if (placed != placed_ || box.size() != size()) {
+    placed_ = placed;
+    stale_ = true;
+  }
+  if (geometry() != box) setGeometry(box);
+  // Restacking repaints, so only when something came between.
+  const QObjectList& order = host->children();
+  if (order.indexOf(this) != order.indexOf(sibling) - 1) stackUnder(sibling);
+  if (stale_) update();
+  show();
+}
+
+bool ShadowUnderlay::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::ParentChange:
+      chainDirty_ = true;
+      refresh();
+      break;
+    case QEvent::Hide:
+      // Also sent while the widget is being torn down: no shape asked.
+      if (watched == target_.data()) hide();
+      else refresh();
+      break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::ZOrderChange:
+      if (event->type() != QEvent::ZOrderChange || watched == target_.data()) refresh();
+      break;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ShadowUnderlay::paintEvent(QPaintEvent*) {
+  const double dpr = devicePixelRatioF();
+  // Blurring is the dear part: done once per shape and look, so moves and
+  // the widget's own frames only copy the picture.
+  if (stale_ || cache_.isNull() || cache_.devicePixelRatio() != dpr) {
+    cache_ = QImage((QSizeF(size()) * dpr).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    cache_.setDevicePixelRatio(dpr);
+    cache_.fill(Qt::transparent);
+    QPainter q(&cache_);
+    q.setRenderHint(QPainter::Antialiasing);
+    for (const BoxShadow& sh : shadows_) paintBlurredShape(q, placed_, sh);
+    stale_ = false;
+  }
+  QPainter p(this);
+  p.drawImage(QPointF(0, 0), cache_);
 }
 
 }  // namespace quorvex::ui

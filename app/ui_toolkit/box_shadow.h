@@ -4,11 +4,17 @@
 
 #include "app/ui_toolkit/color.h"
 
+#include <QImage>
+#include <QPainterPath>
 #include <QPointF>
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
 
-class QImage;
+#include <functional>
+#include <vector>
+
 class QPainter;
-class QPainterPath;
 
 namespace quorvex::ui {
 
@@ -31,5 +37,45 @@ void paintBlurredShape(QPainter& painter, const QPainterPath& path, const BoxSha
 // Blurs premultiplied ARGB32 pixels in place by about a Gaussian of `sigma`
 // device pixels (three box passes each way); nothing for sigma <= 0.
 void blurImage(QImage& premultiplied, double sigma);
+
+// The box the shadows of a shape with bounds `shape` can reach: each one's
+// blur has faded out three sigma beyond its moved, spread shape.
+QRectF shadowBounds(const QRectF& shape, const std::vector<BoxShadow>& shadows);
+
+// Paints the shadows of a widget's shape in the nearest ancestor with room
+// for them (stacked under the widget, or under the ancestor holding it), so
+// they fade out beyond the widget's own box and past its mask. It ignores
+// the pointer, follows the widget's (and the ancestors' in between) moves,
+// resizes and visibility, and repaints only when the shape, the shadows or
+// the scale change.
+class ShadowUnderlay : public QWidget {
+ public:
+  // The shape in the target's coordinates.
+  using Shape = std::function<QPainterPath()>;
+  ShadowUnderlay(QWidget* target, Shape shape);
+  ~ShadowUnderlay() override;
+
+  void setShadows(std::vector<BoxShadow> shadows);
+  const std::vector<BoxShadow>& shadows() const { return shadows_; }
+  // The shape, or where it sits, may have changed.
+  void refresh();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QWidget* resolveHost(const QRectF& shape) const;
+  void watchChain(QWidget* host);
+
+  QPointer<QWidget> target_;
+  Shape shape_;
+  std::vector<BoxShadow> shadows_;
+  std::vector<QPointer<QWidget>> watched_;
+  QPainterPath placed_;  // the shape in this widget's coordinates
+  QImage cache_;
+  bool stale_ = true;
+  bool chainDirty_ = true;
+};
 
 }  // namespace quorvex::ui

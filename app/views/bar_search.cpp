@@ -376,6 +376,9 @@ DockedSearch::DockedSearch(QWidget* field, QWidget* cancel, ui::FocusNode* focus
   field->show();
   cancel_->setParent(row_);
   cancel_->show();
+  // The pill's shadow fades out well beyond this view and its foot, so an
+  // ancestor with room for it paints it, under the foot.
+  shadow_ = new ui::ShadowUnderlay(this, [this] { return outline(); });
   restyle();
   tween_.addListener([this] { place(); }, this);
   if (focus_) focusListener_ = focus_->addListener([this] { follow(); }, this);
@@ -386,6 +389,7 @@ DockedSearch::DockedSearch(QWidget* field, QWidget* cancel, ui::FocusNode* focus
 // The field inside tells the focus node it goes while this view is being
 // destroyed; its guard is still alive then, so the listeners go first.
 DockedSearch::~DockedSearch() {
+  delete shadow_.data();
   if (focus_) focus_->removeListener(focusListener_);
   if (text_) text_->removeListener(textListener_);
 }
@@ -423,11 +427,23 @@ void DockedSearch::restyle() {
   goo_->setColor(ui::colorOf(dark ? ui::SurfaceLevel::block : ui::SurfaceLevel::card, *scheme));
   if (ui::LiquidGlassScope::of(this)) {
     goo_->setGlass(ui::LiquidGlassStyle::pill(*scheme));
-    goo_->setShadows({});
+    shadow_->setShadows({});
   } else {
     goo_->setGlass(std::nullopt);
-    goo_->setShadows(ui::dockShadows(*scheme));
+    shadow_->setShadows(ui::dockShadows(*scheme));
   }
+  goo_->setShadows({});
+}
+
+// The panes as pills: the shadow is too soft to show the necks between them.
+QPainterPath DockedSearch::outline() const {
+  QPainterPath path;
+  path.setFillRule(Qt::WindingFill);
+  for (const ui::GooSurface::PaneRecord& r : goo_->gatherPanes()) {
+    const double radius = std::min(r.rect.width(), r.rect.height()) / 2;
+    path.addRoundedRect(r.rect.translated(goo_->pos()), radius, radius);
+  }
+  return path.simplified();
 }
 
 void DockedSearch::place() {
@@ -446,6 +462,7 @@ void DockedSearch::place() {
   ui::setLayer(cancel_, layer);
   cancel_->setAttribute(Qt::WA_TransparentForMouseEvents, !inUse_);
   cancel_->setFocusPolicy(inUse_ ? Qt::StrongFocus : Qt::NoFocus);
+  shadow_->refresh();
   update();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/ui_toolkit/animation_controller.h"
+#include "app/ui_toolkit/box_shadow.h"
 #include "app/ui_toolkit/view.h"
 #include "app/views/scaffold.h"
 #include "app/views/search_geometry.h"
@@ -157,6 +158,8 @@ class DockedSearch : public ui::View {
   QWidget* field() const { return field_; }
   ui::GooSurface* surface() const { return goo_; }
   ui::ElasticPress* press() const { return press_; }
+  // The pill's shadow, painted by an ancestor with room for it, under the foot.
+  ui::ShadowUnderlay* shadow() const { return shadow_; }
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
@@ -167,7 +170,9 @@ class DockedSearch : public ui::View {
   void follow();
   void place();
   void restyle();
+  QPainterPath outline() const;
   ui::GooSurface* goo_ = nullptr;
+  QPointer<ui::ShadowUnderlay> shadow_;
   QWidget* row_ = nullptr;
   ui::ElasticPress* press_ = nullptr;
   QPointer<QWidget> field_;

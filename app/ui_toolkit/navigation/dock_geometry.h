@@ -40,7 +40,6 @@ inline constexpr double kLabelLineHeight = 1.45;  // 14.5 px at the normal size
 inline constexpr int kLabelWeight = 500;
 inline constexpr double kLabelPadding = 2;  // on each side of a label
 inline constexpr double kPressReach = 16;    // the pill's elastic swell
-inline constexpr double kShadowBleedBelow = 8;
 // The selection pill: secondary at tone 4 (dark) or 90 (light) under glass,
 // fading as the lens lifts; onSurface over the raised level without glass.
 inline constexpr double kGlassSelectionToneDark = 4;

@@ -390,29 +390,6 @@ void FloatingNavigationBar::preparePaint(const PillFrame& f) {
   } else if (lensPane_) {
     lensPane_->clear();
   }
-  if (!f.glass) {
-    // Blurring the shadows is the dearest part of the pill: done once per
-    // size and look, not on every spring frame.
-    const double dpr = devicePixelRatioF();
-    const std::vector<BoxShadow> shadows = dockShadows(*f.scheme);
-    if (shadowCache_.isNull() || shadowSize_ != f.pill.size() || !(shadowShadows_ == shadows) ||
-        shadowCache_.devicePixelRatio() != dpr) {
-      const QRectF area = shadowArea(f.pill);
-      shadowCache_ = QImage((area.size() * dpr).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-      shadowCache_.setDevicePixelRatio(dpr);
-      shadowCache_.fill(Qt::transparent);
-      QPainter q(&shadowCache_);
-      q.setRenderHint(QPainter::Antialiasing);
-      q.translate(-area.topLeft());
-      for (const BoxShadow& sh : shadows) paintBlurredShape(q, f.pillPath, sh);
-      shadowSize_ = f.pill.size();
-      shadowShadows_ = shadows;
-    }
-  }
-}
-
-QRectF FloatingNavigationBar::shadowArea(const QRectF& pill) {
-  return pill.adjusted(-kBleed, -kBleed, kBleed, kBleed + dock::kShadowBleedBelow);
 }
 
 void FloatingNavigationBar::paintPill(QPainter& p) {
@@ -430,7 +407,6 @@ void FloatingNavigationBar::paintPill(QPainter& p) {
 void FloatingNavigationBar::paintBackground(QPainter& p, const PillFrame& f) const {
   const ColorScheme& scheme = *f.scheme;
   if (!f.glass) {
-    p.drawImage(shadowArea(f.pill).topLeft(), shadowCache_);
     p.fillPath(f.pillPath, colorOf(dockLevel(scheme), scheme).toQColor());
   } else if (veilAlpha_ > 0) {
     // What shows through the glass may leave the labels unreadable: the
@@ -645,6 +621,9 @@ void FloatingNavigationBar::focusOutEvent(QFocusEvent* e) {
 // --- frame -----------------------------------------------------------------
 
 NavigationDock::NavigationDock(QWidget* parent) : View(parent), bar_(new FloatingNavigationBar(this)) {
+  // The pill's shadow fades out far beyond the dock's box, so it is painted
+  // by the dock's host, under the dock.
+  shadow_ = new ShadowUnderlay(this, [this] { return dockPillPath(pillRect()); });
   bar_->onSelected = [this](int i) {
     if (onSelected) onSelected(i);
   };
@@ -686,6 +665,7 @@ void NavigationDock::place() {
   // The pill rect inside the bar follows the rounded widget geometry.
   bar_->configure(destinations_, selectedIndex_);
   if (glass_) glass_->setGeometry(pill.toAlignedRect());
+  if (shadow_) shadow_->refresh();
 }
 
 void NavigationDock::syncGlass() {
@@ -705,8 +685,12 @@ void NavigationDock::syncGlass() {
   // The pill's look follows the scheme (a light pill under dark items
   // washes them out).
   if (glass_) glass_->setGlassStyle(LiquidGlassStyle::pill(*colorScheme(this)));
+  const auto scheme = colorScheme(this);
+  if (shadow_) shadow_->setShadows(on || !scheme ? std::vector<BoxShadow>{} : dockShadows(*scheme));
   place();
 }
+
+NavigationDock::~NavigationDock() { delete shadow_.data(); }
 
 void NavigationDock::resizeEvent(QResizeEvent* event) {
   View::resizeEvent(event);

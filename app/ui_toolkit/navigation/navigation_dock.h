@@ -104,7 +104,6 @@ class FloatingNavigationBar : public View {
   struct PillFrame;
   PillFrame pillFrame() const;
   void preparePaint(const PillFrame& frame);
-  static QRectF shadowArea(const QRectF& pill);
   void paintBackground(QPainter& p, const PillFrame& frame) const;
   void paintSelection(QPainter& p, const PillFrame& frame) const;
   void paintCells(QPainter& p, const PillFrame& frame) const;
@@ -131,14 +130,12 @@ class FloatingNavigationBar : public View {
   std::vector<Tooltip*> tooltips_;
   std::unique_ptr<LiquidGlassPane> lensPane_;
   QWidget* lensContent_ = nullptr;
-  QImage shadowCache_;
-  QSizeF shadowSize_;
-  std::vector<BoxShadow> shadowShadows_;
 };
 
 class NavigationDock : public View {
  public:
   explicit NavigationDock(QWidget* parent = nullptr);
+  ~NavigationDock() override;
 
   void setDestinations(std::vector<NavigationDockDestination> destinations);
   void setSelectedIndex(int index);
@@ -148,6 +145,8 @@ class NavigationDock : public View {
   // The pill's rectangle in the dock's coordinates.
   QRectF pillRect() const;
   LiquidGlass* glass() const { return glass_; }
+  // The pill's shadow, painted in the dock's parent under the dock.
+  ShadowUnderlay* shadow() const { return shadow_; }
 
   // What the dock covers at the bottom of the page at `context`.
   static double heightOf(QWidget* context);
@@ -170,6 +169,7 @@ class NavigationDock : public View {
   int selectedIndex_ = 0;
   FloatingNavigationBar* bar_;
   LiquidGlass* glass_ = nullptr;
+  QPointer<ShadowUnderlay> shadow_;
   bool forwarding_ = false;
 };
 

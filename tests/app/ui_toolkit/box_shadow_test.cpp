@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -91,6 +92,98 @@ TEST(BoxShadow, BlurMatchesThePlainBoxAverages) {
         ASSERT_EQ(image.pixel(x, y), expected.pixel(x, y))
             << c.size.width() << "x" << c.size.height() << " sigma " << c.sigma << " at " << x << "," << y;
   }
+}
+
+TEST(BoxShadow, BoundsReachThreeSigmaBeyondTheMovedShape) {
+  const auto shadow = [](double dx, double dy, double blur, double spread = 0) {
+    BoxShadow s;
+    s.offset = QPointF(dx, dy);
+    s.blurRadius = blur;
+    s.spreadRadius = spread;
+    return s;
+  };
+  const QRectF pill(21, 8, 358, 62);
+  const double dockReach = 3 * (24 * 0.57735 + 0.5);  // 43.07
+  struct Case {
+    const char* name;
+    std::vector<BoxShadow> shadows;
+    QRectF expected;
+  };
+  const Case cases[] = {
+      {"none", {}, QRectF()},
+      {"sharp, moved", {shadow(3, -2, 0)}, pill.translated(3, -2)},
+      {"the dock's pair: the wide one holds the narrow one",
+       {shadow(0, 8, 24), shadow(0, 1, 3)},
+       pill.translated(0, 8).adjusted(-dockReach, -dockReach, dockReach, dockReach)},
+      {"spread widens it", {shadow(0, 0, 0, 5)}, pill.adjusted(-5, -5, 5, 5)},
+      {"offsets either way unite", {shadow(-10, 0, 0), shadow(10, 0, 0)}, pill.adjusted(-10, 0, 10, 0)},
+      {"a huge blur is capped like the painting", {shadow(0, 0, 1e6)}, pill.adjusted(-512, -512, 512, 512)},
+  };
+  for (const Case& c : cases) {
+    const QRectF got = shadowBounds(pill, c.shadows);
+    EXPECT_NEAR(got.left(), c.expected.left(), 1e-9) << c.name;
+    EXPECT_NEAR(got.top(), c.expected.top(), 1e-9) << c.name;
+    EXPECT_NEAR(got.right(), c.expected.right(), 1e-9) << c.name;
+    EXPECT_NEAR(got.bottom(), c.expected.bottom(), 1e-9) << c.name;
+  }
+}
+
+// A widget whose shape's shadow needs more room than its parent has: it is
+// drawn one more up, under the ancestor that holds it.
+TEST(ShadowUnderlay, FollowsItsWidgetAndTheAncestorsBetweenAndLetsThePointerThrough) {
+  QWidget host;
+  host.resize(300, 300);
+  auto* sibling = new QWidget(&host);  // stacked before the shadow's owner
+  sibling->setGeometry(0, 0, 300, 300);
+  auto* foot = new QWidget(&host);
+  foot->setGeometry(50, 200, 200, 60);
+  auto* target = new QWidget();  // given its parents later, as the views are
+  auto* underlay = new ShadowUnderlay(target, [] {
+    QPainterPath p;
+    p.addRoundedRect(QRectF(0, 0, 100, 40), 20, 20);
+    return p;
+  });
+  BoxShadow s;
+  s.color = Color{1, 0, 0, 0};
+  s.offset = QPointF(0, 8);
+  s.blurRadius = 24;
+  underlay->setShadows({s});
+  target->setParent(foot);
+  target->setGeometry(10, 5, 100, 40);
+  host.show();
+  ASSERT_EQ(underlay->parentWidget(), &host);
+  const auto expected = [&] {
+    return shadowBounds(QRectF(target->mapTo(&host, QPointF(0, 0)), QSizeF(100, 40)), {s}).toAlignedRect();
+  };
+  EXPECT_TRUE(underlay->isVisible());
+  EXPECT_EQ(underlay->geometry(), expected());
+  // Under the foot, over what came before it.
+  const QObjectList& order = host.children();
+  EXPECT_LT(order.indexOf(sibling), order.indexOf(underlay));
+  EXPECT_LT(order.indexOf(underlay), order.indexOf(foot));
+  // The shade reaches outside the foot's box, and a press there goes to
+  // what lies under it.
+  const QPoint above(expected().center().x(), foot->y() - 10);
+  EXPECT_TRUE(underlay->geometry().contains(above));
+  EXPECT_EQ(host.childAt(above), sibling);
+
+  foot->move(20, 150);  // the foot slides
+  EXPECT_EQ(underlay->geometry(), expected());
+  target->move(30, 10);
+  EXPECT_EQ(underlay->geometry(), expected());
+  foot->hide();
+  EXPECT_FALSE(underlay->isVisible());
+  foot->show();
+  EXPECT_TRUE(underlay->isVisible());
+  underlay->setShadows({});
+  EXPECT_FALSE(underlay->isVisible());
+  underlay->setShadows({s});
+  EXPECT_TRUE(underlay->isVisible());
+
+  // It goes with its widget.
+  QPointer<ShadowUnderlay> guard(underlay);
+  delete target;
+  EXPECT_TRUE(guard.isNull());
 }
 
 }  // namespace

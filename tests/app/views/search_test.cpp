@@ -867,6 +867,43 @@ TEST(search, TheDockedCancelButtonShowsOnlyWhileTheFieldIsInUse) {
   EXPECT_TRUE(s->frame()->footPresence() == nullptr || !s->frame()->footPresence()->isVisible());
 }
 
+// The docked pill's shadow is painted under its foot, so it fades into the
+// page above the pill and out to the sides instead of stopping at its box.
+TEST(search, TheDockedPillsShadowFadesIntoThePageAroundIt) {
+  Calls calls;
+  DockedPage page(calls);
+  auto* docked = page.s->dockedSearch() ? findView<DockedSearch>(page.s->dockedSearch()) : nullptr;
+  ASSERT_TRUE(docked);
+  QImage image(page.h.window.size(), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  page.h.window.render(&image);
+  const QRect pill(docked->mapTo(&page.h.window, QPoint(0, 0)), docked->size());
+  const auto grey = [&](QPoint at) { return qGreen(image.pixel(at)); };
+  const int pageGrey = grey(QPoint(pill.center().x(), pill.top() - 60));
+  struct Side {
+    const char* name;
+    QPoint start, step;
+    int from, to;
+  };
+  // Up from the top edge; left from the start edge at the shadow's centre.
+  const Side sides[] = {{"above", QPoint(pill.center().x(), pill.top() - 1), QPoint(0, -1), 10, 30},
+                        {"beside", QPoint(pill.left() - 1, pill.center().y() + 8), QPoint(-1, 0), 4, 14}};
+  for (const Side& side : sides) {
+    SCOPED_TRACE(side.name);
+    int last = grey(side.start + side.step * side.from);
+    EXPECT_LT(last, pageGrey - 1) << "shade " << side.from << " px out";
+    for (int d = side.from + 1; d <= side.to; ++d) {
+      const int g = grey(side.start + side.step * d);
+      EXPECT_GE(g, last) << d << " px out: it only lightens";
+      EXPECT_LE(g - last, 3) << d << " px out: no step";
+      last = g;
+    }
+  }
+  // It stacks under the foot and never takes a press.
+  EXPECT_TRUE(docked->shadow()->parentWidget()->isAncestorOf(page.s->dockedSearch()));
+  EXPECT_NE(page.h.window.childAt(QPoint(pill.center().x(), pill.top() - 10)), docked->shadow());
+}
+
 // The docked field sits on a goo surface with its cancel button: glass in
 // the pill style with glass on, else the dock's shadows; the block colour in
 // the dark, the card colour in the light. A press swells the field's pane.
@@ -896,11 +933,14 @@ TEST(search, TheDockedSearchSitsOnAGooPaneThatSwellsUnderAPress) {
     if (c.glass) {
       ASSERT_TRUE(goo->glass());
       EXPECT_EQ(*goo->glass(), ui::LiquidGlassStyle::pill(scheme));
-      EXPECT_TRUE(goo->shadows().empty());
+      EXPECT_TRUE(docked->shadow()->shadows().empty());
+      EXPECT_FALSE(docked->shadow()->isVisible());
     } else {
       EXPECT_FALSE(goo->glass());
-      EXPECT_EQ(goo->shadows(), ui::dockShadows(scheme));
+      EXPECT_EQ(docked->shadow()->shadows(), ui::dockShadows(scheme));
     }
+    // The surface itself paints none: they would stop at its box.
+    EXPECT_TRUE(goo->shadows().empty());
     const auto recorded = [&] {
       editor_test::RecordingDevice device(goo->size());
       {

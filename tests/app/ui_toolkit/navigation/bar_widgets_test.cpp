@@ -338,6 +338,80 @@ TEST(DockGlass, PillShowsThePageBehindItInBothThemes) {
 }
 
 
+// A page of one flat grey, for reading shadows off it.
+class FlatPage : public View {
+ public:
+  explicit FlatPage(int grey) : grey_(grey) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(grey_, grey_, grey_));
+  }
+
+ private:
+  int grey_;
+};
+
+// Without glass the pill's shadow fades into the page above and below it,
+// well past the dock's own box, instead of stopping at an edge.
+TEST(DockShadow, FadesIntoThePageBeyondTheDocksBoxInBothThemes) {
+  ScopedVirtualClock clock;
+  for (Brightness b : {Brightness::light, Brightness::dark}) {
+    SCOPED_TRACE(b == Brightness::dark ? "dark" : "light");
+    QWidget outer;
+    outer.resize(400, 320);
+    new Theme(&outer, ThemeData::make({.brightness = b}));
+    const int pageGrey = 239;
+    auto* page = new FlatPage(pageGrey);
+    page->setParent(&outer);
+    page->setGeometry(outer.rect());
+    new LiquidGlassScope(page, false, LiquidGlassQuality::standard);
+    auto* dock = new NavigationDock(page);
+    dock->setDestinations({{Glyphs::search(), "One"}, {Glyphs::edit(), "Two"}});
+    dock->setGeometry(0, 120, 400, 91);
+    outer.show();
+    clock->pumpUntilIdle();
+    const auto greyAt = [&](const QImage& image, int x, int y) { return qGreen(image.pixel(x, y)); };
+    const auto render = [&] {
+      QImage image(outer.size(), QImage::Format_RGB32);
+      image.fill(Qt::white);
+      outer.render(&image);
+      return image;
+    };
+    const auto expectFade = [&](const QImage& image, const QRectF& pill, int sign, int from, int to) {
+      const int x = static_cast<int>(pill.center().x());
+      const int edge = sign > 0 ? static_cast<int>(pill.bottom()) : static_cast<int>(pill.top()) - 1;
+      int last = greyAt(image, x, edge + sign * from);
+      EXPECT_LT(last, pageGrey) << "shade " << from << " px out";
+      for (int d = from + 1; d <= to; ++d) {
+        const int g = greyAt(image, x, edge + sign * d);
+        EXPECT_GE(g, last) << d << " px out: it only lightens";
+        EXPECT_LE(g - last, 2) << d << " px out: no step";
+        last = g;
+      }
+      EXPECT_GE(greyAt(image, x, edge + sign * 60), pageGrey - 1) << "gone 60 px out";
+    };
+    QImage image = render();
+    const QRectF pill = dock->pillRect().translated(dock->pos());
+    // Below (past the narrow shadow's steep rim), where the pill's box ended
+    // at 10 px; above, beyond the dock's 8 px top gap.
+    expectFade(image, pill, +1, 8, 30);
+    expectFade(image, pill, -1, 12, 30);
+    // A press on the shade above the dock is the page's.
+    EXPECT_EQ(page->childAt(QPoint(200, dock->y() - 10)), nullptr);
+
+    // The dock slides down: the shade goes with it.
+    dock->move(0, 160);
+    image = render();
+    expectFade(image, dock->pillRect().translated(dock->pos()), +1, 8, 30);
+    EXPECT_GE(greyAt(image, 200, static_cast<int>(pill.top()) - 20), pageGrey - 1) << "nothing left behind";
+
+    dock->hide();
+    EXPECT_FALSE(dock->shadow()->isVisible());
+  }
+}
+
 // A bright, busy page: what makes glass in a dark scheme hard to read on.
 class BrightBackdrop : public QWidget {
  protected:
