@@ -59,9 +59,24 @@ dashboard::GridCells DesktopDashboard::cells() const {
   return dashboard::desktopGridCells(width(), m_.columns, m_.spacing, m_.scale);
 }
 
+double DesktopDashboard::modeRowHeight(double width) const {
+  const dashboard::GridCells g = dashboard::desktopGridCells(width, m_.columns, m_.spacing, m_.scale);
+  return dashboard::desktopRowHeights(m_.compact, m_.scale).mode +
+         modeBar_->barExtraHeightAt(dashboard::spanWidth(g, 2, m_.spacing));
+}
+
+double DesktopDashboard::smallRowHeight(double width) const {
+  const dashboard::GridCells g = dashboard::desktopGridCells(width, m_.columns, m_.spacing, m_.scale);
+  const double natural =
+      ui::measureWidget(profiles_, ui::BoxConstraints{0, dashboard::spanWidth(g, 1, m_.spacing), 0, ui::BoxConstraints::kInfinity})
+          .height();
+  return std::max(dashboard::desktopRowHeights(m_.compact, m_.scale).smallCard, std::ceil(natural));
+}
+
 dashboard::FourthRow DesktopDashboard::fourthRow() const {
   const dashboard::GridRowHeights h = dashboard::desktopRowHeights(m_.compact, m_.scale);
-  const double fixed = m_.top + m_.bottom + h.status + h.mode + h.smallCard + 3 * m_.spacing;
+  const double fixed =
+      m_.top + m_.bottom + h.status + modeRowHeight(width()) + smallRowHeight(width()) + 3 * m_.spacing;
   return dashboard::fourthRowFor(viewport_, fixed, m_.tableMinHeight, h.summary);
 }
 
@@ -73,18 +88,20 @@ std::vector<DesktopDashboard::Row> DesktopDashboard::rows(double width, double h
   if (m_.columns == 2) {
     out.push_back({h.status, {{outbound_, 2}}, {}});
     out.push_back({h.status, {{upload_, 1}, {download_, 1}}, {}});
-    out.push_back({h.mode, {{modeBar_, 2}}, {}});
+    out.push_back({modeRowHeight(width), {{modeBar_, 2}}, {}});
     out.push_back({h.mode, takeover, {}});
-    out.push_back({h.smallCard, {{intranet_, 1}, {profiles_, 1}}, {}});
+    out.push_back({smallRowHeight(width), {{intranet_, 1}, {profiles_, 1}}, {}});
     out.push_back({h.smallCard, {{services_card_, 1}, {memory_, 1}}, {}});
     out.push_back({h.summary, {{stats_, half}, {summaryGroups_, half}}, {}});
   } else {
     out.push_back({h.status, {{outbound_, 2}, {upload_, 1}, {download_, 1}}, {}});
     std::vector<Item> mode = {{modeBar_, 2}};
     mode.insert(mode.end(), takeover.begin(), takeover.end());
-    out.push_back({h.mode, mode, {}});
-    out.push_back({h.smallCard, {{intranet_, 1}, {profiles_, 1}, {services_card_, 1}, {memory_, 1}}, {}});
-    const double fixed = m_.top + m_.bottom + h.status + h.mode + h.smallCard + 3 * m_.spacing;
+    const double modeHeight = modeRowHeight(width);
+    out.push_back({modeHeight, mode, {}});
+    const double smallHeight = smallRowHeight(width);
+    out.push_back({smallHeight, {{intranet_, 1}, {profiles_, 1}, {services_card_, 1}, {memory_, 1}}, {}});
+    const double fixed = m_.top + m_.bottom + h.status + modeHeight + smallHeight + 3 * m_.spacing;
     const dashboard::FourthRow fourth = dashboard::fourthRowFor(height, fixed, m_.tableMinHeight, h.summary);
     const double rest = std::max(0.0, height - fixed);
     switch (fourth) {
@@ -97,7 +114,6 @@ std::vector<DesktopDashboard::Row> DesktopDashboard::rows(double width, double h
         break;
     }
   }
-  (void)width;
   double sum = m_.top + m_.bottom;
   for (std::size_t i = 0; i < out.size(); ++i) sum += out[i].height + (i ? m_.spacing : 0);
   if (total) *total = sum;
@@ -150,8 +166,11 @@ void DesktopDashboard::paintEvent(QPaintEvent*) {
   views::paintDashboardCardShadows(this, p);
 }
 
-void DesktopDashboard::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
+void DesktopDashboard::layoutChildren() { place(); }
+
+void DesktopDashboard::dependenciesChanged() {
+  ui::View::dependenciesChanged();
+  updateGeometry();
   place();
 }
 

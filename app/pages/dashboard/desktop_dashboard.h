@@ -15,6 +15,7 @@ namespace quorvex::pages {
 class ConnectionStatsCard;
 class ConnectionsTableCard;
 class CurrentOutboundCard;
+class OutboundModeCard;
 class ProxyGroupsCard;
 class ServiceStatusCard;
 
@@ -38,6 +39,10 @@ class DesktopDashboard : public ui::View {
   dashboard::GridCells cells() const;
   // What the four columns show below their fixed rows.
   dashboard::FourthRow fourthRow() const;
+  // The mode row: taller while the bar's title stands above its buttons.
+  double modeRowHeight(double width) const;
+  // The small cards' row: as tall as the profile card needs at least.
+  double smallRowHeight(double width) const;
 
   CurrentOutboundCard* outboundCard() const { return outbound_; }
   ServiceStatusCard* serviceCard() const { return services_card_; }
@@ -50,7 +55,11 @@ class DesktopDashboard : public ui::View {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  // Also on a card's layout request: the profile card's lines follow its
+  // width and texts, and the row follows the card.
+  void layoutChildren() override;
+  // New texts may move the mode bar's title onto a line of its own.
+  void dependenciesChanged() override;
 
  private:
   struct Item {
@@ -72,7 +81,7 @@ class DesktopDashboard : public ui::View {
   CurrentOutboundCard* outbound_;
   QWidget* upload_;
   QWidget* download_;
-  QWidget* modeBar_;
+  OutboundModeCard* modeBar_;
   QWidget* systemProxy_;
   QWidget* tun_;
   QWidget* intranet_;

@@ -82,6 +82,8 @@ ui::StyledText* styledLine(const QString& text, ui::TextStyle style, int maxLine
 // by 12 on each side, a glyph takes 18 and 6 beside it, the group's buttons
 // stand 3 apart.
 constexpr double kBarGlyph = 18, kBarGap = 16, kSegmentPad = 24, kSegmentGlyph = 24, kGroupSpacing = 3;
+// Between a stacked title's header and the buttons.
+constexpr double kStackGap = 6;
 
 ui::TextStyle barLabelStyle(QWidget* context, bool small) {
   return ui::textStyleOf(context, small ? ui::AppTextStyle::footnote : ui::AppTextStyle::subheadline, true);
@@ -123,11 +125,11 @@ ModeBarForm modeBarFormOf(double width, double titleNatural, double titleTwoLine
     }
     return form;
   }
+  // Above the buttons, on a line of its own: the buttons take the row.
   ModeBarForm form;
-  form.title = false;
+  form.stacked = true;
   form.titleWidth = 0;
-  const double group = width - kBarGlyph - kBarGap;
-  const double segment = (group - 2 * kGroupSpacing) / 3;
+  const double segment = (width - 2 * kGroupSpacing) / 3;
   if (steps[0].segment <= segment) return form;
   form.glyphs = false;
   if (steps[1].segment <= segment) return form;
@@ -165,7 +167,6 @@ void OutboundModeCard::build() {
   delete card_;
   title_ = nullptr;
   barRow_ = nullptr;
-  barIcon_ = nullptr;
   builtDensity_ = views::DashboardDensityScope::of(this);
   look_.take(this);
   buttons_.clear();
@@ -220,13 +221,18 @@ void OutboundModeCard::build() {
     buttons_.push_back(button);
   }
   QWidget* content = nullptr;
-  if (bar_) {
+  if (bar_ && form_.stacked) {
+    auto* column = new DashboardFlex(FlexAxis::column, 0, FlexCross::stretch);
+    column->add(new views::DashboardCardHeader({.glyph = modeTitleGlyph(), .title = t.outboundMode()}));
+    column->gap(kStackGap);
+    column->add(group, 1);
+    content = column;
+  } else if (bar_) {
     auto* row = new DashboardFlex(FlexAxis::row, 16, FlexCross::center);
     auto* icon = new ui::GlyphIcon(modeTitleGlyph());
     icon->setIconSize(18);
     icon->setColor(ui::colorScheme(this)->onSurfaceVariant);
     row->add(icon, 0, 18.0);
-    barIcon_ = icon;
     auto* title = styledLine(t.outboundMode(), views::DashboardText::cardTitle(this), 2);
     title_ = title;
     barRow_ = row;
@@ -250,29 +256,45 @@ void OutboundModeCard::build() {
 
 QSizeF OutboundModeCard::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(card_, c); }
 
+ModeBarForm OutboundModeCard::barFormAt(double width) const {
+  auto* self = const_cast<OutboundModeCard*>(this);
+  const AppLocalizations& t = currentAppLocalizations();
+  const QMarginsF pad(views::dashboardCardPadding(views::DashboardDensityScope::of(self)).left(), 8, 8, 8);
+  const double row = std::max(0.0, width - pad.left() - pad.right());
+  const Mode modes[] = {Mode::rule, Mode::global, Mode::direct};
+  std::array<double, 3> labels{}, small{};
+  for (int i = 0; i < 3; ++i) {
+    labels[i] = ui::EmojiText::widthOf(self, modeLabel(modes[i], t), barLabelStyle(self, false));
+    small[i] = ui::EmojiText::widthOf(self, modeLabel(modes[i], t), barLabelStyle(self, true));
+  }
+  const ui::TextStyle titleStyle = views::DashboardText::cardTitle(self);
+  const double title = ui::EmojiText::widthOf(self, t.outboundMode(), titleStyle);
+  ui::TextStyle smallest = titleStyle;
+  if (smallest.fontSize) smallest.fontSize = *smallest.fontSize * 0.75;
+  const double twoLines = twoLineWidthOf(
+      t.outboundMode(), [&](const QString& s) { return std::ceil(ui::EmojiText::widthOf(self, s, smallest)); });
+  double widestWord = 0;
+  for (Mode m : modes)
+    for (const QString& word : modeLabel(m, t).split(u' ', Qt::SkipEmptyParts))
+      widestWord = std::max(widestWord, ui::EmojiText::widthOf(self, word, barLabelStyle(self, true)));
+  return modeBarFormOf(row, std::ceil(title), twoLines, labels, small, std::ceil(widestWord));
+}
+
+double OutboundModeCard::barExtraHeightAt(double width) const {
+  if (!bar_ || !barFormAt(width).stacked) return 0;
+  auto* self = const_cast<OutboundModeCard*>(this);
+  return views::dashboardHeaderHeight(views::DashboardDensityScope::of(self)) * views::DashboardDensityScope::scaleOf(self) + kStackGap;
+}
+
 void OutboundModeCard::resizeEvent(QResizeEvent* event) {
   if (event) ui::View::resizeEvent(event);
-  if (bar_ && title_ && barRow_ && barIcon_) {
-    const AppLocalizations& t = currentAppLocalizations();
-    const QMarginsF pad(views::dashboardCardPadding(builtDensity_).left(), 8, 8, 8);
-    const double row = std::max(0.0, width() - pad.left() - pad.right());
-    const Mode modes[] = {Mode::rule, Mode::global, Mode::direct};
-    std::array<double, 3> labels{}, small{};
-    for (int i = 0; i < 3; ++i) {
-      labels[i] = ui::EmojiText::widthOf(this, modeLabel(modes[i], t), barLabelStyle(this, false));
-      small[i] = ui::EmojiText::widthOf(this, modeLabel(modes[i], t), barLabelStyle(this, true));
+  if (bar_) {
+    const ModeBarForm form = barFormAt(width());
+    if (form.stacked != form_.stacked) {
+      // Another tree: the title moves between the row and a header.
+      form_ = form;
+      build();
     }
-    const ui::TextStyle titleStyle = views::DashboardText::cardTitle(this);
-    const double title = ui::EmojiText::widthOf(this, t.outboundMode(), titleStyle);
-    ui::TextStyle smallest = titleStyle;
-    if (smallest.fontSize) smallest.fontSize = *smallest.fontSize * 0.75;
-    const double twoLines = twoLineWidthOf(
-        t.outboundMode(), [&](const QString& s) { return std::ceil(ui::EmojiText::widthOf(this, s, smallest)); });
-    double widestWord = 0;
-    for (Mode m : modes)
-      for (const QString& word : modeLabel(m, t).split(u' ', Qt::SkipEmptyParts))
-        widestWord = std::max(widestWord, ui::EmojiText::widthOf(this, word, barLabelStyle(this, true)));
-    const ModeBarForm form = modeBarFormOf(row, std::ceil(title), twoLines, labels, small, std::ceil(widestWord));
     // The segments' content is built for the form's type, glyphs and
     // wrapping; the title's width, which moves with every step of a
     // resize, is none of its business.
@@ -281,10 +303,10 @@ void OutboundModeCard::resizeEvent(QResizeEvent* event) {
     form_ = form;
     if (content)
       for (views::DashboardConnectedButton* b : buttons_) b->notifyDependencies();
-    barRow_->setMain(title_, form_.titleWidth);
-    title_->setVisible(form_.title);
-    barIcon_->setToolTip(form_.title ? QString() : t.outboundMode());
-    fitTitle();
+    if (title_ && barRow_) {
+      barRow_->setMain(title_, form_.titleWidth);
+      fitTitle();
+    }
   }
   card_->setGeometry(rect());
 }

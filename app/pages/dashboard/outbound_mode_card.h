@@ -29,9 +29,9 @@ void changeOutboundMode(const views::AppServices& services, Mode mode);
 // from subheadline to footnote; only past that do the labels wrap.
 struct ModeBarForm {
   double titleWidth = 0;
-  // Off when the title cannot be shown whole in its quarter: the glyph
-  // alone stays (the title as its tooltip) and the buttons take the room.
-  bool title = true;
+  // When the title cannot be shown whole beside the buttons it stands on
+  // a header line of its own above them, and the buttons take the row.
+  bool stacked = false;
   bool glyphs = true;
   bool smallType = false;
   bool wrapLabels = false;
@@ -52,6 +52,11 @@ class OutboundModeCard : public ui::View {
   OutboundModeCard(views::AppServices services, bool bar, QWidget* parent = nullptr);
   const std::vector<views::DashboardConnectedButton*>& buttons() const { return buttons_; }
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
+  // The bar's form at a width of the card, from the texts' widths now.
+  ModeBarForm barFormAt(double width) const;
+  // What the bar needs beyond its row's height at `width`: a stacked
+  // title's header line and the gap under it; 0 beside the buttons.
+  double barExtraHeightAt(double width) const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -70,7 +75,6 @@ class OutboundModeCard : public ui::View {
   QWidget* card_ = nullptr;
   QWidget* title_ = nullptr;
   views::DashboardFlex* barRow_ = nullptr;
-  QWidget* barIcon_ = nullptr;
   ModeBarForm form_;
   std::vector<views::DashboardConnectedButton*> buttons_;
 };

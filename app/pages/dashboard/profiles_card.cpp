@@ -180,7 +180,8 @@ class ProfileMetaText : public views::DashboardFitText {
 
 // The profile's name, the switch button at the end of the name's room and,
 // on the compact density, the meta text at the row's end. The name's type
-// shrinks before it is cut; the meta gives way first (profileMetaWidth).
+// shrinks before it is cut; the meta gives way first (profileMetaWidth),
+// onto a line of its own under the name.
 class ProfileTitleRow : public ui::View {
  public:
   ProfileTitleRow(views::DashboardFitText* title, QWidget* switcher, views::DashboardFitText* meta)
@@ -189,10 +190,15 @@ class ProfileTitleRow : public ui::View {
       if (w) w->setParent(this);
   }
   QSizeF measure(const ui::BoxConstraints& c) const override {
-    double h = ui::measureWidget(title_, c.loosen()).height();
+    const double w = c.hasBoundedWidth() ? c.maxWidth : 200;
+    const ui::BoxConstraints loose = ui::BoxConstraints{}.loosen();
+    double h = ui::measureWidget(title_, loose).height();
+    if (meta_) {
+      const double meta = ui::measureWidget(meta_, loose).height();
+      h = metaWidthAt(w) > 0 ? std::max(h, meta) : h + meta;
+    }
     if (switch_) h = std::max(h, 32.0);
-    if (meta_) h = std::max(h, ui::measureWidget(meta_, c.loosen()).height());
-    return c.constrain(QSizeF(c.hasBoundedWidth() ? c.maxWidth : 200, h));
+    return c.constrain(QSizeF(w, h));
   }
 
  protected:
@@ -200,27 +206,38 @@ class ProfileTitleRow : public ui::View {
     ui::View::resizeEvent(e);
     const int w = width(), h = height();
     const int side = switch_ ? 32 + kSpacing : 0;
-    int metaWidth = 0;
-    if (meta_) {
-      const double title = ui::measureWidget(title_, ui::BoxConstraints{}.loosen()).width();
-      const double meta = ui::measureWidget(meta_, ui::BoxConstraints{}.loosen()).width();
-      metaWidth = static_cast<int>(std::ceil(profileMetaWidth(title, meta, w - side - kGap)));
-      meta_->setVisible(metaWidth > 0);
-    }
+    const int metaWidth = meta_ ? metaWidthAt(w) : 0;
     const int leading = std::max(0, w - (metaWidth > 0 ? metaWidth + kGap : 0));
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    auto place = [&](QWidget* child, int x, int width) {
-      child->setGeometry(rtl ? w - x - width : x, 0, width, h);
+    auto place = [&](QWidget* child, int x, int y, int width, int height) {
+      child->setGeometry(rtl ? w - x - width : x, y, width, height);
     };
-    place(title_, 0, std::max(0, leading - side));
+    if (meta_ && metaWidth == 0) {
+      // The name over the meta, the switch beside both.
+      const ui::BoxConstraints loose = ui::BoxConstraints{}.loosen();
+      const int th = static_cast<int>(std::ceil(ui::measureWidget(title_, loose).height()));
+      const int mh = static_cast<int>(std::ceil(ui::measureWidget(meta_, loose).height()));
+      const int top = std::max(0, (h - th - mh) / 2);
+      place(title_, 0, top, std::max(0, w - side), th);
+      place(meta_, 0, top + th, std::max(0, w - side), mh);
+    } else {
+      place(title_, 0, 0, std::max(0, leading - side), h);
+      if (metaWidth > 0) place(meta_, w - metaWidth, 0, metaWidth, h);
+    }
     if (switch_) {
       const int sh = std::min(h, 32);
       switch_->setGeometry(rtl ? w - leading : leading - 32, (h - sh) / 2, 32, sh);
     }
-    if (meta_ && metaWidth > 0) place(meta_, w - metaWidth, metaWidth);
   }
 
  private:
+  // 0: the meta stands under the name.
+  int metaWidthAt(double w) const {
+    const int side = switch_ ? 32 + kSpacing : 0;
+    const double title = ui::measureWidget(title_, ui::BoxConstraints{}.loosen()).width();
+    const double meta = ui::measureWidget(meta_, ui::BoxConstraints{}.loosen()).width();
+    return static_cast<int>(std::ceil(profileMetaWidth(title, meta, w - side - kGap)));
+  }
   static constexpr int kSpacing = 4;
   static constexpr int kGap = 12;
   views::DashboardFitText* title_;
@@ -251,8 +268,14 @@ double profileMetaWidth(double title, double meta, double room) {
 
 bool profileUpdatedWordFits(double full, double meta, double inner) { return full + 12 + meta <= inner; }
 
-bool profileUsedWordFits(double percent, double used, double traffic, double inner) {
-  return percent + used + 12 + traffic <= inner;
+double profileUsedScale(double percent, double used, double traffic, double inner) {
+  if (percent + used + 12 + traffic <= inner) return 1;
+  // Steps, so that a resize pixel by pixel builds the card a few times only.
+  for (int step = 19; step >= 15; --step) {
+    const double scale = step / 20.0;
+    if (percent + scale * (used + traffic) + 12 <= inner) return scale;
+  }
+  return 0;
 }
 
 double profileStatsGap(double needed, double inner) { return needed + 2 * 16 <= inner ? 16 : 8; }
@@ -508,20 +531,32 @@ void ProfilesCard::build() {
       const QString traffic = views::dashboardTraffic(static_cast<double>(usage->used)) + QStringLiteral(" / ") +
                               views::dashboardTraffic(static_cast<double>(usage->total));
       const ui::TextStyle fig = views::DashboardText::figure(this, figureRamp);
-      const ui::TextStyle unit = views::DashboardText::unit(this, ui::AppTextStyle::footnote);
+      ui::TextStyle unit = views::DashboardText::unit(this, ui::AppTextStyle::footnote);
       ui::TextStyle tr = ui::toTabular(ui::textStyleOf(this, ui::AppTextStyle::footnote));
       tr.color = ui::colorScheme(this)->onSurfaceVariant;
       const QString used = QStringLiteral(" ") + t.usedShort();
       widths_.usage = {widthOf(this, percent, fig), widthOf(this, used, unit), widthOf(this, traffic, tr)};
-      auto* text = new DashboardFlex(FlexAxis::row, 12, FlexCross::end);
+      // Long languages' word and the traffic share a smaller type, then
+      // the traffic takes a line of its own under them.
+      const double usedScale = fitAt(width()).usedScale;
+      if (usedScale > 0 && usedScale < 1) {
+        if (unit.fontSize) unit.fontSize = *unit.fontSize * usedScale;
+        if (tr.fontSize) tr.fontSize = *tr.fontSize * usedScale;
+      }
       auto* figure = new DashboardFlex(FlexAxis::row, 0, FlexCross::end);
       figure->add(profileLine(percent, fig));
-      if (fitAt(width()).usedWord) figure->add(profileLine(used, unit));
-      text->add(figure);
+      figure->add(profileLine(used, unit));
       auto* trafficText = profileLine(traffic, tr);
       trafficText->setTextAlignment(Qt::AlignRight);
-      text->add(trafficText, 1);
-      column->add(text);
+      if (usedScale > 0) {
+        auto* text = new DashboardFlex(FlexAxis::row, 12, FlexCross::end);
+        text->add(figure);
+        text->add(trafficText, 1);
+        column->add(text);
+      } else {
+        column->add(figure);
+        column->add(trafficText);
+      }
       column->gap(mobile ? 8 : 6);
       bar_ = new WavyProgress(usage->fraction);
       column->add(bar_, 0, 12.0);
@@ -596,7 +631,7 @@ ProfilesCard::Fit ProfilesCard::fitAt(double width) const {
   Fit f;
   if (widths_.updated) f.updatedWord = profileUpdatedWordFits(widths_.updated->first, widths_.updated->second, inner);
   if (widths_.usage)
-    f.usedWord = profileUsedWordFits((*widths_.usage)[0], (*widths_.usage)[1], (*widths_.usage)[2], inner);
+    f.usedScale = profileUsedScale((*widths_.usage)[0], (*widths_.usage)[1], (*widths_.usage)[2], inner);
   if (widths_.statsNeeded) f.statsGap = profileStatsGap(*widths_.statsNeeded, inner);
   return f;
 }

@@ -46,16 +46,19 @@ class WavyProgress : public ui::View {
 // The width the meta text (days left or source) gets beside the profile's
 // title, of natural widths `title` and `meta`, in `room` (the row less the
 // switch button and the gap): whole while both fit; then the meta's type
-// shrinks (to 75 %), then the title's; 0 (the meta hidden, the title takes
-// the row) when even both at 75 % do not fit.
+// shrinks (to 75 %), then the title's; 0 (the meta on a line of its own
+// under the title, which takes the row) when even both at 75 % do not fit.
 double profileMetaWidth(double title, double meta, double room);
 
 // The card's other width choices, of natural widths, in the card's `inner`
 // width: "Updated …" whole beside the meta text (else the time alone); the
-// " used" word after the percentage beside the traffic; the gap between the
-// counts' columns, whose labels' longest words need `needed` together.
+// gap between the counts' columns, whose labels' longest words need
+// `needed` together.
 bool profileUpdatedWordFits(double full, double meta, double inner);
-bool profileUsedWordFits(double percent, double used, double traffic, double inner);
+// The type scale of the " used" word after the percentage and of the
+// traffic beside them: 1 while they fit whole, then down in steps of 5 %
+// to 75 %; 0 (the traffic whole on a line of its own under them) past that.
+double profileUsedScale(double percent, double used, double traffic, double inner);
 double profileStatsGap(double needed, double inner);
 
 // The counts of the running configuration for a view: the ones the set-up
@@ -106,7 +109,7 @@ class ProfilesCard : public ui::View {
   // card instead of building it again.
   struct Fit {
     bool updatedWord = false;
-    bool usedWord = false;
+    double usedScale = 0;
     double statsGap = 0;
     bool operator==(const Fit&) const = default;
   };

@@ -1,6 +1,6 @@
 // The seeded dashboard as a desktop user first sees it, in Russian at
-// 1152x720 (with and without a subscription), and in English at 1280x720,
-// with a subscription of the loopback address that has traffic and an
+// 1152x720 (with and without a subscription) and 600x720, and in English
+// at 1280x720, with a subscription of the loopback address that has traffic and an
 // expiry, after a burst of traffic: none of its card labels loses its end
 // to an ellipsis or a clip (a label that gives way is hidden, not cut),
 // and with the Russian subscription every card's title shows.
@@ -164,15 +164,28 @@ INSTANTIATE_TEST_SUITE_P(
                                  QStringLiteral("Правил"), QStringLiteral("Local file"), QStringLiteral("Локальный")}}),
     caseName);
 
-// The peaks stay whole (on a line of their own where needed).
-INSTANTIATE_TEST_SUITE_P(RussianSubscription, DashboardLabels,
-                         ::testing::Values(LabelCase{"ru_subscription",
-                                                     "ru",
-                                                     QSize(1152, 720),
-                                                     {QStringLiteral("Пик 1.9 MB/s"), QStringLiteral("Пик 4.2 KB/s")},
-                                                     true,
-                                                     true}),
-                         caseName);
+// The peaks stay whole (on a line of their own where needed), and so do
+// the profile's days left, its share's word and traffic (under the share
+// where they do not fit beside it) and, in the single column, its update
+// time; the outbound mode's title stands above its buttons.
+INSTANTIATE_TEST_SUITE_P(
+    RussianSubscription, DashboardLabels,
+    ::testing::Values(LabelCase{"ru_subscription",
+                                "ru",
+                                QSize(1152, 720),
+                                {QStringLiteral("Пик 1.9 MB/s"), QStringLiteral("Пик 4.2 KB/s"),
+                                 QStringLiteral("Режим исходящего трафика"), QStringLiteral("Осталось дней: 1173"), QStringLiteral(" использовано"),
+                                 QStringLiteral("6 GB / 100 GB")},
+                                true,
+                                true},
+                      LabelCase{"ru_subscription_600",
+                                "ru",
+                                QSize(600, 720),
+                                {QStringLiteral("Обновлено 1 час назад"), QStringLiteral("Осталось дней: 1173"),
+                                 QStringLiteral(" использовано"), QStringLiteral("6 GB / 100 GB")},
+                                true,
+                                true}),
+    caseName);
 
 INSTANTIATE_TEST_SUITE_P(EnglishSubscription, DashboardLabels,
                          ::testing::Values(LabelCase{"en_1280",

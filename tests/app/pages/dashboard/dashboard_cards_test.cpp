@@ -320,14 +320,21 @@ TEST(profile_card_fit, words_are_kept_while_they_fit_and_the_gaps_narrow_first) 
     SCOPED_TRACE(c.name);
     EXPECT_EQ(profileUpdatedWordFits(c.a, c.b, c.inner), c.expected);
   }
-  // "42 %" (a), " used" (b) and the traffic (c), 12 px apart.
-  const Case used[] = {
-      {"fits", 40, 30, 100, 182, true},
-      {"one px short", 40, 30, 100, 181, false},
+  // "42 %" (a), " used" (b) and the traffic (c), 12 px apart: the word
+  // and the traffic shrink together to 75 % before the word is left out.
+  struct Scaled {
+    const char* name;
+    double inner, scale;
   };
-  for (const Case& c : used) {
+  const Scaled used[] = {
+      {"fits", 182, 1},
+      {"one px short", 181, 0.95},
+      {"at the smallest", 149.5, 0.75},
+      {"past the smallest", 149, 0},
+  };
+  for (const Scaled& c : used) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(profileUsedWordFits(c.a, c.b, c.c, c.inner), c.expected);
+    EXPECT_DOUBLE_EQ(profileUsedScale(40, 30, 100, c.inner), c.scale);
   }
   EXPECT_EQ(profileStatsGap(200, 232), 16);
   EXPECT_EQ(profileStatsGap(200, 231), 8);

@@ -147,27 +147,28 @@ TEST(outbound_builtins, names) {
 namespace quorvex::pages {
 namespace {
 
-// The bar's row of a width: the title gives way when it cannot be shown
-// whole in its quarter or in what the labels leave at their smallest, and
-// labels wrap only when every word fits.
-TEST(ModeBarForm, TheTitleYieldsAndLabelsNeverBreakInsideAWord) {
+// The bar's row of a width: the title moves onto a line of its own above
+// the buttons when it cannot be shown whole in its quarter or in what the
+// labels leave at their smallest, and labels wrap only when every word fits.
+TEST(ModeBarForm, TheTitleStacksAndLabelsNeverBreakInsideAWord) {
   const std::array<double, 3> labels{60, 85, 60}, small{52, 74, 52};
   struct Case {
     double width, titleNatural, titleTwoLines, widestWord;
-    bool title, glyphs, smallType, wrap;
+    bool stacked, glyphs, smallType, wrap;
   };
   const Case cases[] = {
-      {600, 100, 60, 74, true, true, false, false},   // room for all
-      {450, 160, 120, 74, false, true, false, false}, // title cannot fit its quarter: hidden, glyphs kept
-      {500, 180, 130, 74, true, false, true, false},  // past its quarter: the labels shed glyphs and type first
-      {300, 160, 110, 74, false, false, true, false}, // narrower: small type, one line
-      {200, 160, 110, 74, false, false, true, false}, // a word wider than a segment: cut, not broken
-      {200, 160, 110, 25, false, false, true, true},  // short words: wrap between them
+      {600, 100, 60, 74, false, true, false, false},  // room for all
+      {450, 160, 120, 74, true, true, false, false},  // title cannot fit its quarter: above, glyphs kept
+      {500, 180, 130, 74, false, false, true, false}, // past its quarter: the labels shed glyphs and type first
+      {300, 160, 110, 74, true, false, true, false},  // narrower: above, small type, one line
+      {200, 160, 110, 74, true, false, true, false},  // a word wider than a segment: cut, not broken
+      {200, 160, 110, 25, true, false, true, true},   // short words: wrap between them
+      {409, 180, 106, 74, true, true, false, false},  // Russian at 1152: the buttons get the whole row back
   };
   for (const Case& c : cases) {
     const ModeBarForm f = modeBarFormOf(c.width, c.titleNatural, c.titleTwoLines, labels, small, c.widestWord);
-    EXPECT_EQ(f.title, c.title) << c.width;
-    EXPECT_EQ(f.title ? f.titleWidth > 0 : f.titleWidth == 0, true) << c.width;
+    EXPECT_EQ(f.stacked, c.stacked) << c.width;
+    EXPECT_EQ(f.stacked ? f.titleWidth == 0 : f.titleWidth > 0, true) << c.width;
     EXPECT_EQ(f.glyphs, c.glyphs) << c.width;
     EXPECT_EQ(f.smallType, c.smallType) << c.width;
     EXPECT_EQ(f.wrapLabels, c.wrap) << c.width;
