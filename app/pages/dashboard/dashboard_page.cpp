@@ -11,6 +11,7 @@
 #include "app/pages/dashboard/desktop_dashboard.h"
 #include "app/models/view_states.h"
 #include "app/providers/state/navigation_state.h"
+#include "app/providers/state/profiles.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/glyphs/glyphs.h"
 #include "app/pages/dashboard/memory_card.h"
@@ -60,6 +61,9 @@ class DashboardColumn : public ui::View {
       c->show();
     }
     cards_ = std::move(cards);
+    // The same cards in another order keep the column's size: no resize
+    // would place them.
+    place();
   }
   void setMetrics(double spacing, double top, double bottom) {
     spacing_ = spacing;
@@ -147,6 +151,13 @@ DashboardBody::DashboardBody(views::AppServices services, QWidget* parent)
     self->fillColumn();
     if (self->editor_) self->editor_->setCards(self->shown_);
   });
+  bindings_.watchField(
+      state::profilesProvider, [](const state::ProfileList& l) { return l && l->empty(); },
+      [self](bool none) {
+        if (!self || self->noProfiles_ == none) return;
+        self->noProfiles_ = none;
+        self->fillColumn();
+      });
   fillColumn();
 }
 
@@ -186,7 +197,12 @@ void DashboardBody::fillColumn() {
   std::set<QWidget*> used;
   for (DashboardWidget kind : shown_) {
     QWidget* card = cardOf(kind);
-    cards.push_back(card);
+    // Nothing runs without a profile: the card that adds one ("Add
+    // profile") comes first, on the first screen; the stored order stays.
+    if (noProfiles_ && kind == DashboardWidget::profiles)
+      cards.insert(cards.begin() + 1, card);
+    else
+      cards.push_back(card);
     used.insert(card);
   }
   for (auto& [kind, card] : cards_) {

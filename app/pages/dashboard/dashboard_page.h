@@ -94,6 +94,8 @@ class DashboardBody : public ui::View {
   std::map<DashboardWidget, QPointer<QWidget>> cards_;
   std::vector<DashboardWidget> shown_;
   bool editing_ = false;
+  // The profile list is known and empty.
+  bool noProfiles_ = false;
   bool wasPhone_ = true;
   int wasColumns_ = 0;
   // A form has been chosen once; a new one waits for a queued place.

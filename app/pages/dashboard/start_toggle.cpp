@@ -1,5 +1,6 @@
 #include "app/pages/dashboard/start_toggle.h"
 
+#include "app/common/dialog_service.h"
 #include "app/l10n/app_localizations.h"
 #include "app/providers/actions/common_action.h"
 #include "app/ui_toolkit/box_shadow.h"
@@ -254,7 +255,12 @@ QString StartToggle::label() const {
 bool StartToggle::toggling() const { return toggling_ && !toggling_->isDone(); }
 
 void StartToggle::toggle() {
-  if (!enabled_ || toggling()) return;
+  if (!enabled_) {
+    // Nothing to start: the press says why instead of doing nothing.
+    if (DialogService* d = services_.dialogs()) d->showBanner(currentAppLocalizations().startNeedsProfile(), BannerLevel::info);
+    return;
+  }
+  if (toggling()) return;
   toggling_ = services_.action(state::commonActionProvider).toggleRunning();
 }
 
@@ -315,11 +321,12 @@ void StartToggle::syncGlass() {
 
 void StartToggle::restyle() {
   syncGlass();
-  press_->setOnPressed(enabled_ ? std::function<void()>([this] { toggle(); }) : nullptr);
+  // Without a profile it still takes a press, to say so; it neither swells
+  // nor lights up.
+  press_->setOnPressed([this] { toggle(); });
   elastic_->setPressEnabled(enabled_);
   press_->setToolTip(label());
   press_->setAccessibleName(label());
-  press_->setEnabled(enabled_);
   canvas_->update();
   placeShadow();
 }

@@ -54,7 +54,7 @@ class StartToggle : public ui::View {
   double overlay() const { return overlay_.value(); }
   QString label() const;
   // The press: starts or stops the proxy unless the previous toggle is
-  // still on its way.
+  // still on its way; without a profile, tells the user to add one.
   void toggle();
   bool toggling() const;
   ui::PressRegion* pressRegion() const { return press_; }

@@ -10,10 +10,16 @@
 #include "app/pages/dashboard/connection_stats_card.h"
 #include "app/pages/dashboard/connections_table_card.h"
 #include "app/pages/dashboard/proxy_groups_card.h"
+#include "app/pages/dashboard/start_toggle.h"
+#include "app/ui_toolkit/press_region.h"
 
 #include "app/common/scheduler.h"
 #include "app/features/dashboard/dashboard_layout.h"
+#include "app/l10n/app_localizations.h"
+#include "app/models/app_settings.h"
+#include "app/providers/state/profiles.h"
 #include "app/providers/state/settings_cells.h"
+#include "app/providers/state/setup_values.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/glyphs/glyph_icon.h"
 #include "app/ui_toolkit/rows/reorderable_list.h"
@@ -352,6 +358,53 @@ TEST_F(page_editing, the_remove_badges_cover_no_control_of_their_cards) {
   // The chevrons of the phone form's headers were among them.
   EXPECT_GE(checked, 4);
   delete body;
+}
+
+}  // namespace
+}  // namespace quorvex::pages
+
+namespace quorvex::pages {
+namespace {
+
+// With no profile nothing can start: the card that adds one leads the phone
+// column, on the first screen of a 600x720 window, and the play button says
+// what is missing when pressed instead of doing nothing; with a profile the
+// card goes back to its stored place.
+TEST_F(page_editing, without_a_profile_the_add_call_is_on_the_first_screen_and_the_play_button_says_why) {
+  store(platformDefaultDashboardWidgets());
+  auto& profiles = cells.notifier(state::profilesProvider);
+  profiles.setValue(std::make_shared<const std::vector<Profile>>());
+  QWidget window;
+  window.resize(600, 720);
+  auto* body = new DashboardBody(views::AppServices{cells}, &window);
+  body->setGeometry(window.rect());
+  window.show();
+  settle();
+  ASSERT_TRUE(body->phoneForm());
+  const auto top = [&](W kind) { return body->cardOf(kind)->mapTo(&window, QPoint(0, 0)).y(); };
+  QWidget* add = body->cardOf(W::profiles);
+  ASSERT_TRUE(add->isVisibleTo(&window));
+  EXPECT_GE(top(W::profiles), 0);
+  EXPECT_LE(top(W::profiles) + add->height(), 720);
+  EXPECT_LT(top(W::profiles), top(W::currentOutbound));
+  // The stored order is the user's: only the column shows it otherwise.
+  EXPECT_EQ(stored(), platformDefaultDashboardWidgets());
+
+  StartToggle* toggle = body->outboundCard()->toggle();
+  ASSERT_TRUE(toggle);
+  EXPECT_FALSE(toggle->enabled());
+  testing_support::tapCentre(toggle->pressRegion());
+  settle();
+  ASSERT_EQ(dialogs->banners.size(), 1u);
+  EXPECT_EQ(dialogs->banners[0], currentAppLocalizations().startNeedsProfile());
+  EXPECT_FALSE(toggle->toggling());
+  EXPECT_FALSE(cells.read(state::isStartProvider));
+
+  Profile p = Profile::normal("Home", "https://a.example/s");
+  p.id = 1;
+  profiles.setValue(std::make_shared<const std::vector<Profile>>(std::vector<Profile>{p}));
+  settle();
+  EXPECT_GT(top(W::profiles), top(W::serviceStatus));
 }
 
 }  // namespace
