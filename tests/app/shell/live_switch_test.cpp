@@ -315,7 +315,14 @@ TEST_F(live_switch, AtThePhoneWidthNoTitleOrTooltipStaysInEnglish) {
   choose(ThemeMode::light, "ru");
   EXPECT_EQ(caption->button(CaptionButtonKind::close)->tooltip(), currentAppLocalizations().close());
   std::unique_ptr<AppWindow> fresh = bare(600);
-  extras(fresh.get());
+  WindowHeaderBar* freshCaption = extras(fresh.get());
+  // Every caption button, pin and maximize included, says what a fresh
+  // caption says.
+  for (CaptionButtonKind kind :
+       {CaptionButtonKind::pin, CaptionButtonKind::minimize, CaptionButtonKind::maximize, CaptionButtonKind::close}) {
+    ASSERT_FALSE(freshCaption->button(kind)->tooltip().isEmpty());
+    EXPECT_EQ(caption->button(kind)->tooltip(), freshCaption->button(kind)->tooltip()) << static_cast<int>(kind);
+  }
   const std::set<QString> wantedTitles = titles(fresh.get());
   const std::set<QString> wantedTips = tooltips(fresh.get());
   ASSERT_FALSE(wantedTitles.count("Network speed"));
