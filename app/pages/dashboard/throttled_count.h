@@ -7,8 +7,14 @@
 #include "app/views/cell_bindings.h"
 #include "app/views/rebuild_view.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
+
+namespace quorvex {
+// As the models declare it, without their JSON.
+using Int = std::int64_t;
+}  // namespace quorvex
 
 namespace quorvex::pages {
 
