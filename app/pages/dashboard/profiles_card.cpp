@@ -1,4 +1,5 @@
 #include "app/pages/dashboard/profiles_card.h"
+#include "app/pages/dashboard/profiles_card_parts.h"
 
 #include "app/common/app_path.h"
 #include "app/common/common_print.h"
@@ -61,6 +62,11 @@ using views::DashboardDensity;
 using views::DashboardFlex;
 using views::FlexAxis;
 using views::FlexCross;
+using profile_parts::ProfileStats;
+using profile_parts::profileLine;
+using profile_parts::statsOf;
+using profile_parts::syncGlyph;
+using profile_parts::syncProfile;
 
 namespace {
 
@@ -74,16 +80,6 @@ const ui::GlyphPtr& profileGlyph() {
   return g;
 }
 
-const ui::GlyphPtr& syncGlyph() {
-  static const ui::GlyphPtr g = std::make_shared<const ui::Glyph>(ui::Glyph{{
-      ui::pathData(ui::GlyphRole::line, "M19 12 A7 7 0 0 0 6.5 7.6"),
-      ui::polyline(ui::GlyphRole::line, {{6, 3.8}, {6, 8}, {10.2, 8}}),
-      ui::pathData(ui::GlyphRole::line, "M5 12 A7 7 0 0 0 17.5 16.4"),
-      ui::polyline(ui::GlyphRole::line, {{18, 20.2}, {18, 16}, {13.8, 16}}),
-  }});
-  return g;
-}
-
 const ui::GlyphPtr& switchGlyph() {
   static const ui::GlyphPtr g = std::make_shared<const ui::Glyph>(ui::Glyph{{
       ui::polyline(ui::GlyphRole::line, {{4, 8.5}, {19, 8.5}}),
@@ -92,22 +88,6 @@ const ui::GlyphPtr& switchGlyph() {
       ui::polyline(ui::GlyphRole::line, {{8.5, 12}, {5, 15.5}, {8.5, 19}}),
   }});
   return g;
-}
-
-// The process-wide counts read from the file, per applied MD5.
-std::optional<dashboard::CountsCache>& countsCache() {
-  static std::optional<dashboard::CountsCache> c;
-  return c;
-}
-std::optional<std::string>& configPathOverride() {
-  static std::optional<std::string> p;
-  return p;
-}
-
-ui::StyledText* profileLine(const QString& text, const ui::TextStyle& style, int lines = 1) {
-  auto* t = new ui::StyledText(text, std::nullopt, lines);
-  new ui::DefaultTextStyle(t, style);
-  return t;
 }
 
 double widthOf(QWidget* context, const QString& text, const ui::TextStyle& style) {
@@ -129,17 +109,6 @@ QWidget* iconBox(QWidget* child, double side) {
   box->add(child);
   box->setMinimumSize(static_cast<int>(side), static_cast<int>(side));
   return box;
-}
-
-// The button that started it gives way to a spinner meanwhile.
-void syncProfile(views::AppServices services, Profile profile) {
-  const views::FocusReturn focus = views::FocusReturn::fromFocus();
-  views::detachReturningFocus(services.loadingRun(
-                                  [services, profile]() -> Task<void> {
-                                    return services.action(state::profilesActionProvider).updateProfile(profile, true);
-                                  },
-                                  LoadingTag::profiles),
-                              focus);
 }
 
 QWidget* syncButton(views::AppServices services, const Profile& p) {
@@ -245,17 +214,21 @@ class ProfileTitleRow : public ui::View {
   views::DashboardFitText* meta_;
 };
 
-struct ProfileStats {
-  Int groups = 0, providers = 0, proxies = 0, rules = 0;
-};
-ProfileStats statsOf(const ConfigCounts& c, const std::vector<ExternalProvider>& providers) {
-  ProfileStats s{c.groups, static_cast<Int>(providers.size()), c.proxies, c.rules};
-  for (const ExternalProvider& p : providers)
-    if (p.type == "Proxy") s.proxies += p.count;
-  return s;
+}  // namespace
+
+namespace profile_parts {
+
+void syncProfile(views::AppServices services, Profile profile) {
+  const views::FocusReturn focus = views::FocusReturn::fromFocus();
+  views::detachReturningFocus(services.loadingRun(
+                                  [services, profile]() -> Task<void> {
+                                    return services.action(state::profilesActionProvider).updateProfile(profile, true);
+                                  },
+                                  LoadingTag::profiles),
+                              focus);
 }
 
-}  // namespace
+}  // namespace profile_parts
 
 double profileMetaWidth(double title, double meta, double room) {
   if (meta <= 0) return 0;
@@ -279,115 +252,6 @@ double profileUsedScale(double percent, double used, double traffic, double inne
 }
 
 double profileStatsGap(double needed, double inner) { return needed + 2 * 16 <= inner ? 16 : 8; }
-
-// ---- wavy bar -----------------------------------------------------------------------------
-
-WavyProgress::WavyProgress(double fraction, QWidget* parent) : ui::View(parent), fraction_(fraction) {}
-
-ui::Color WavyProgress::activeColor() const {
-  auto* self = const_cast<WavyProgress*>(this);
-  return fraction_ >= 0.9 ? views::DashboardColors::of(self).warning : ui::colorScheme(self)->primary;
-}
-
-QSizeF WavyProgress::measure(const ui::BoxConstraints& c) const { return c.constrain(QSizeF(c.maxWidth, 12)); }
-
-void WavyProgress::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setRenderHint(QPainter::Antialiasing);
-  const dashboard::WavyGeometry g = dashboard::wavyGeometry(fraction_, width(), height());
-  const QColor active = activeColor().toQColor();
-  QPen pen(active, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-  if (!g.wave.empty()) {
-    QPainterPath wave(g.wave.front());
-    for (const QPointF& pt : g.wave) wave.lineTo(pt);
-    p.strokePath(wave, pen);
-  }
-  if (g.track) {
-    pen.setColor(views::DashboardColors::of(this).inset.toQColor());
-    p.setPen(pen);
-    p.drawLine(QPointF(g.track->first, height() / 2.0), QPointF(g.track->second, height() / 2.0));
-  }
-  if (g.stopDot) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(active);
-    p.drawEllipse(*g.stopDot, 2, 2);
-  }
-}
-
-// ---- counts -------------------------------------------------------------------------------
-
-ConfigCountsWatch::ConfigCountsWatch(views::AppServices services, std::function<void()> changed)
-    : services_(services), bindings_(services.cells), changed_(std::move(changed)) {
-  const auto ctx = services_.cells.read(state::actionContextProvider);
-  counts_ = dashboard::cachedCounts(ctx->appliedConfigCounts, ctx->appliedConfigMd5, countsCache());
-  bindings_.watch(state::groupsProvider, [this](const auto&) { onGroups(); });
-  if (!counts_) reload();
-}
-
-ConfigCountsWatch::~ConfigCountsWatch() = default;
-
-void ConfigCountsWatch::setConfigPathForTesting(std::optional<std::string> path) {
-  configPathOverride() = std::move(path);
-}
-void ConfigCountsWatch::resetCacheForTesting() { countsCache().reset(); }
-
-void ConfigCountsWatch::onGroups() {
-  const auto ctx = services_.cells.read(state::actionContextProvider);
-  const std::optional<ConfigCounts> k = dashboard::cachedCounts(ctx->appliedConfigCounts, ctx->appliedConfigMd5, countsCache());
-  if (!k) {
-    reload();
-  } else if (k != counts_) {
-    ++generation_;
-    counts_ = k;
-    failed_ = false;
-    if (changed_) changed_();
-  }
-}
-
-void ConfigCountsWatch::reload() {
-  const std::uint64_t generation = ++generation_;
-  detach(tasks_.start([this, generation] { return load(generation); }));
-}
-
-Task<void> ConfigCountsWatch::load(std::uint64_t generation) {
-  std::optional<ConfigCounts> result;
-  bool error = false;
-  try {
-    const auto ctx = services_.cells.read(state::actionContextProvider);
-    const std::optional<ConfigCounts> cached =
-        dashboard::cachedCounts(ctx->appliedConfigCounts, ctx->appliedConfigMd5, countsCache());
-    if (cached) {
-      result = cached;
-    } else {
-      const std::optional<std::string> md5 = ctx->appliedConfigMd5;
-      std::string path;
-      if (configPathOverride()) {
-        path = *configPathOverride();
-      } else {
-        Task<std::string> locating = appPath().configFilePath();
-        path = co_await locating;
-      }
-      // No file yet is no failure: nothing has been applied (a start before
-      // the first set-up); the counts come with the set-up.
-      Task<std::optional<ConfigCounts>> counting = runInWorker([path]() -> std::optional<ConfigCounts> {
-        std::error_code missing;
-        if (!std::filesystem::exists(path, missing)) return std::nullopt;
-        return dashboard::countConfigFile(path);
-      });
-      result = co_await counting;
-      if (md5 && result) countsCache() = dashboard::CountsCache{*result, *md5};
-    }
-  } catch (...) {
-    commonPrint().log("read applied config error: " + salvaging::errorText(std::current_exception()));
-    error = true;
-    result.reset();
-  }
-  // A newer load or cached value came meanwhile: this one is dropped.
-  if (generation != generation_) co_return;
-  if (result) counts_ = result;
-  failed_ = error || !result;
-  if (changed_) changed_();
-}
 
 // ---- card ---------------------------------------------------------------------------------
 
@@ -654,196 +518,4 @@ void ProfilesCard::dependenciesChanged() {
   ui::View::dependenciesChanged();
   if (views::DashboardDensityScope::of(this) != builtDensity_ || look_.stale(this)) build();
 }
-
-// ---- detail sheet -------------------------------------------------------------------------
-
-namespace {
-
-class ProfileDetailPage : public views::Scaffold {
- public:
-  explicit ProfileDetailPage(views::AppServices services)
-      : views::Scaffold(views::ScaffoldArgs{}), services_(services), bindings_(services.cells) {
-    counts_ = std::make_unique<ConfigCountsWatch>(services_, [this] { rebuild(); });
-    bindings_.watch(state::currentProfileProvider, [this](const auto&) { rebuild(); });
-    bindings_.watch(state::providersProvider, [this](const auto&) { rebuild(); });
-    bindings_.watch(state::updatingKeysProvider, [this](const auto&) { rebuild(); });
-    rebuild();
-  }
-
- protected:
-  // The tiles and lines bake the theme's colours in: built again once the
-  // page stands under another theme (it is first built before it is placed).
-  void dependenciesChanged() override {
-    views::Scaffold::dependenciesChanged();
-    if (look_.stale(this)) rebuild();
-  }
-
- private:
-  QWidget* statTile(const QString& label, const QString& value) {
-    auto* col = new DashboardFlex(FlexAxis::column, 2, FlexCross::start);
-    ui::TextStyle vs = ui::textStyleOf(this, ui::AppTextStyle::title2, true);
-    vs.color = ui::colorScheme(this)->onSurface;
-    col->add(profileLine(value, vs));
-    ui::TextStyle ls = ui::textStyleOf(this, ui::AppTextStyle::footnote);
-    ls.color = ui::colorScheme(this)->onSurfaceVariant;
-    col->add(profileLine(label, ls));
-    views::DashboardBlockArgs a;
-    a.radius = 20;
-    a.padding = QMarginsF(16, 14, 16, 14);
-    a.color = ui::colorOf(ui::raisedSurfaceLevel(this), *ui::colorScheme(this));
-    return new views::DashboardBlock(col, a);
-  }
-
-  QWidget* infoRow(const QString& label, QWidget* value) {
-    views::ListItemViews v;
-    v.title = profileLine(label, ui::textStyleOf(this, ui::AppTextStyle::body));
-    v.trailing = value;
-    return new views::ListItem(std::move(v));
-  }
-
-  void rebuild() {
-    look_.take(this);
-    const AppLocalizations& t = currentAppLocalizations();
-    const std::optional<Profile> P = services_.cells.read(state::currentProfileProvider);
-    views::ScaffoldArgs a;
-    auto* column = new DashboardFlex(FlexAxis::column, 8, FlexCross::stretch);
-    const double top = ui::contentTopPadding(this);
-    column->setPadding(QMarginsF(16, top + 8, 16, 20));
-    if (!P) {
-      a.body = column;
-      setArgs(std::move(a));
-      return;
-    }
-    a.title = QString::fromStdString(P->realLabel());
-    const views::AppServices services = services_;
-    if (P->type == ProfileType::url) {
-      ui::IconButtonData sync;
-      sync.glyph = syncGlyph();
-      sync.tooltip = t.sync();
-      sync.isLoading = services_.cells.read(state::isUpdatingProvider(P->updatingKey()));
-      const Profile profile = *P;
-      sync.onPressed = [services, profile] { syncProfile(services, profile); };
-      a.actions.push_back(sync);
-    }
-    ui::IconButtonData preview;
-    preview.glyph = ui::Glyphs::visibility();
-    preview.tooltip = t.runtimeConfig();
-    QPointer<ProfileDetailPage> self(this);
-    const Profile profile = *P;
-    preview.onPressed = [self, services, profile] {
-      if (!self) return;
-      if (ui::Navigator* nav = ui::Navigator::maybeOf(self))
-        detach(nav->push(new ui::FadePageRoute([services, profile]() -> QWidget* {
-          return views::buildRoute(services, "profiles/" + std::to_string(profile.id) + "/preview");
-        })));
-    };
-    a.actions.push_back(preview);
-
-    const std::optional<ConfigCounts>& counts = counts_->counts();
-    const auto& providers = services_.cells.read(state::providersProvider);
-    const std::vector<ExternalProvider> list = providers ? *providers : std::vector<ExternalProvider>{};
-    std::optional<ProfileStats> stats;
-    if (counts) stats = statsOf(*counts, list);
-    auto valueText = [&](Int ProfileStats::*field) {
-      if (stats) return QString::number((*stats).*field);
-      return counts_->failed() ? QStringLiteral("—") : QStringLiteral("0");
-    };
-    const auto shown = [&](Int ProfileStats::*field) -> Int { return stats ? (*stats).*field : 0; };
-    const std::pair<QString, Int ProfileStats::*> tiles[2][2] = {
-        {{t.proxyGroupCountLabel(shown(&ProfileStats::groups)), &ProfileStats::groups},
-         {t.proxyCountLabel(shown(&ProfileStats::proxies)), &ProfileStats::proxies}},
-        {{t.ruleCountLabel(shown(&ProfileStats::rules)), &ProfileStats::rules}, {t.providers(), &ProfileStats::providers}},
-    };
-    for (const auto& pair : tiles) {
-      // Tiles at their natural height: a stretched row in the scrolling
-      // column would take any height it is offered.
-      auto* row = new DashboardFlex(FlexAxis::row, 8, FlexCross::start);
-      for (const auto& [label, field] : pair) row->add(statTile(label, valueText(field)), 1);
-      column->add(row);
-    }
-    if (P->subscriptionInfo && P->subscriptionInfo->total > 0) {
-      column->gap(8);
-      column->add(profileLine(t.subscriptionInfo(), ui::textStyleOf(this, ui::AppTextStyle::footnote, true)));
-      column->add(new views::SubscriptionInfoView(*P->subscriptionInfo));
-    }
-    column->gap(8);
-    column->add(profileLine(t.profile(), ui::textStyleOf(this, ui::AppTextStyle::footnote, true)));
-    column->add(infoRow(t.lastUpdated(),
-                        new views::LastUpdateTimeText(P->lastUpdateDate ? std::optional<QDateTime>(views::qDateTimeOf(*P->lastUpdateDate))
-                                                                        : std::nullopt,
-                                                      false)));
-    if (P->type != ProfileType::custom)
-      column->add(infoRow(t.extendMode(), profileLine(P->extendType == ExtendType::script ? t.script() : t.standard(),
-                                                      ui::textStyleOf(this, ui::AppTextStyle::subheadline))));
-    if (!list.empty()) column->add(new views::ExternalProvidersSliver(services_));
-    a.body = new views::ScrollColumn(column);  // scrolls when the sheet is shorter
-    setArgs(std::move(a));
-  }
-
-  views::AppServices services_;
-  views::CellBindings bindings_;
-  std::unique_ptr<ConfigCountsWatch> counts_;
-  ui::LookStamp look_;
-};
-
-}  // namespace
-
-QWidget* makeProfileDetailSheet(views::AppServices services) { return new ProfileDetailPage(services); }
-
-Task<QVariant> showProfileDetailSheet(QWidget* context, views::AppServices services) {
-  return views::showSheet(context, [services]() -> QWidget* { return makeProfileDetailSheet(services); });
-}
-
-namespace {
-
-// The profile list over the dashboard. An action that moves to another page
-// (the add form's Submit goes to Profiles) takes the sheet with it: it sits
-// on the dashboard tab's own navigator, which popping the root's routes does
-// not reach, and would come back over the dashboard.
-class DashboardProfilesSheet : public QWidget {
- public:
-  explicit DashboardProfilesSheet(views::AppServices services) : bindings_(services.cells) {
-    child_ = views::buildRoute(services, "profiles/sheet");
-    if (child_) {
-      child_->setParent(this);
-      child_->show();
-    }
-    bindings_.watch(state::currentPageLabelProvider, [this](PageLabel label) {
-      if (label != PageLabel::dashboard) leave();
-    });
-  }
-  QSize sizeHint() const override { return child_ ? child_->sizeHint() : QWidget::sizeHint(); }
-
- protected:
-  void resizeEvent(QResizeEvent*) override {
-    if (child_) child_->setGeometry(rect());
-  }
-
- private:
-  void leave() {
-    // The handler runs inside the sheet: it goes after the event.
-    QPointer<DashboardProfilesSheet> self(this);
-    QTimer::singleShot(0, this, [self] {
-      if (!self) return;
-      ui::Route* route = ui::Route::of(self);
-      // A sheet's page navigator is carried by the sheet's route.
-      while (route && route->navigator() && route->navigator()->carriesOuterRoute())
-        route = ui::Route::of(route->navigator());
-      if (!route || !route->isActive() || !route->navigator()) return;
-      if (route->isCurrent())
-        route->navigator()->pop();
-      else
-        route->navigator()->removeRoute(route);
-    });
-  }
-  views::CellBindings bindings_;
-  QPointer<QWidget> child_;
-};
-
-}  // namespace
-
-Task<QVariant> showProfilesSheet(QWidget* context, views::AppServices services) {
-  return views::showSheet(context, [services]() -> QWidget* { return new DashboardProfilesSheet(services); });
-}
-
 }  // namespace quorvex::pages
