@@ -19,6 +19,7 @@ namespace quorvex::views {
 
 using kit::snapped;
 using kit::textScaleAt;
+
 namespace {
 
 const ui::GlyphPtr& chevronGlyph() {

@@ -21,6 +21,7 @@ namespace quorvex::views {
 
 using kit::snapped;
 using kit::textScaleAt;
+
 namespace {
 
 // A child inside fixed margins.
@@ -39,10 +40,7 @@ class PaddedBox : public ui::View {
   }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override {
-    ui::View::resizeEvent(event);
-    place();
-  }
+  void layoutChildren() override { place(); }
 
  private:
   void place() { child_->setGeometry(snapped(QRectF(rect()).marginsRemoved(padding_))); }
