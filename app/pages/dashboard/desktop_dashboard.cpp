@@ -137,6 +137,9 @@ void DesktopDashboard::place() {
   std::vector<QWidget*> all = {outbound_, upload_, download_, modeBar_, systemProxy_, tun_, intranet_,
                                profiles_, services_card_, memory_, stats_, summaryGroups_, table_, groups_};
   std::set<QWidget*> placed;
+  // A card's layout request places the grid again: the shadows are painted
+  // again only when a card moved, grew or came or went.
+  bool moved = false;
   double y = m_.top;
   const double x0 = 16 + g.extra;
   const double rowWidth = dashboard::spanWidth(g, m_.columns, m_.spacing);
@@ -148,8 +151,10 @@ void DesktopDashboard::place() {
       const Item& it = row.items[i];
       const double cw = row.flex.empty() ? dashboard::spanWidth(g, it.span, m_.spacing)
                                          : flexRoom * row.flex[i] / std::max(1, flexSum);
-      it.card->setGeometry(static_cast<int>(std::round(x)), static_cast<int>(std::round(y)),
-                           static_cast<int>(std::round(cw)), static_cast<int>(std::round(row.height)));
+      const QRect cell(static_cast<int>(std::round(x)), static_cast<int>(std::round(y)),
+                       static_cast<int>(std::round(cw)), static_cast<int>(std::round(row.height)));
+      moved = moved || it.card->geometry() != cell || it.card->isHidden();
+      it.card->setGeometry(cell);
       it.card->show();
       placed.insert(it.card);
       x += cw + m_.spacing;
@@ -157,8 +162,11 @@ void DesktopDashboard::place() {
     y += row.height + m_.spacing;
   }
   for (QWidget* card : all)
-    if (!placed.count(card)) card->hide();
-  update();
+    if (!placed.count(card)) {
+      moved = moved || !card->isHidden();
+      card->hide();
+    }
+  if (moved) update();
 }
 
 void DesktopDashboard::paintEvent(QPaintEvent*) {
