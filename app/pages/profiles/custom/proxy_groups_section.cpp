@@ -106,12 +106,6 @@ class EmptyStateBox : public ui::SingleChildView {
     return c.constrain(QSizeF(c.hasBoundedWidth() ? c.maxWidth : 0, kHeight));
   }
 
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    SingleChildView::resizeEvent(event);
-    if (child()) child()->setGeometry(rect());
-  }
-
  private:
   static constexpr double kHeight = 280;
 };
