@@ -359,9 +359,6 @@ void CustomProxyGroupsSection::addOrUpdate(std::optional<ProxyGroup> group) {
 
 QSizeF CustomProxyGroupsSection::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(list_, c); }
 
-void CustomProxyGroupsSection::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  list_->setGeometry(rect());
-}
+void CustomProxyGroupsSection::layoutChildren() { list_->setGeometry(rect()); }
 
 }  // namespace quorvex::pages
