@@ -150,9 +150,6 @@ void DesktopDashboard::paintEvent(QPaintEvent*) {
   views::paintDashboardCardShadows(this, p);
 }
 
-void DesktopDashboard::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  place();
-}
+void DesktopDashboard::layoutChildren() { place(); }
 
 }  // namespace quorvex::pages

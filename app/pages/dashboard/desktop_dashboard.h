@@ -50,7 +50,7 @@ class DesktopDashboard : public ui::View {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   struct Item {

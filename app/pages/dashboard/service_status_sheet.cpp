@@ -87,8 +87,7 @@ class ServiceRow : public ui::View {
   QString exitText() const { return exitText_; }
 
  protected:
-  void resizeEvent(QResizeEvent* e) override {
-    ui::View::resizeEvent(e);
+  void layoutChildren() override {
     if (item_) item_->setGeometry(rect());
   }
 
