@@ -1,7 +1,5 @@
 #include "app/ui_toolkit/single_child_view.h"
 
-#include <QEvent>
-
 namespace quorvex::ui {
 
 SingleChildView::SingleChildView(QWidget* parent) : View(parent) {}
@@ -16,13 +14,13 @@ void SingleChildView::setChild(QWidget* child) {
   }
   if (old && !(child && child->isAncestorOf(old))) releaseChild(old);
   updateGeometry();
-  layoutChild();
+  layoutChildren();
   childChanged();
 }
 
 void SingleChildView::releaseChild(QWidget* old) { delete old; }
 
-void SingleChildView::layoutChild() {
+void SingleChildView::layoutChildren() {
   if (child_ && child_->geometry() != rect()) child_->setGeometry(rect());
 }
 
@@ -57,21 +55,6 @@ std::optional<qreal> SingleChildView::baseline() const {
   if (!child_) return std::nullopt;
   const std::optional<qreal> b = baselineOf(child_);
   return b ? std::optional<qreal>(*b + child_->y()) : std::nullopt;
-}
-
-void SingleChildView::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  layoutChild();
-}
-
-bool SingleChildView::event(QEvent* event) {
-  // A child asked to be measured again: place it anew and ask our own parent
-  // in turn, since our size follows the child's.
-  if (event->type() == QEvent::LayoutRequest) {
-    layoutChild();
-    updateGeometry();
-  }
-  return View::event(event);
 }
 
 }  // namespace quorvex::ui

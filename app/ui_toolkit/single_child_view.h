@@ -1,9 +1,9 @@
-// A view around one child: it takes the child over, lays it out on every
-// resize (filling the view unless a subclass places it otherwise), measures
-// through it, and lays out again when the child's size hint changes after
-// the first layout (a child that grows asks its parent with
-// updateGeometry(), which reaches here as a layout request and is passed on
-// up).
+// A view around one child: it takes the child over, lays it out through the
+// view's layout hook (filling the view unless a subclass places it
+// otherwise), and measures through it. The hook runs on every resize and
+// again when the child's size hint changes after the first layout (a child
+// that grows asks its parent with updateGeometry(), which reaches here as a
+// layout request and is passed on up).
 #pragma once
 
 #include "app/ui_toolkit/view.h"
@@ -34,14 +34,11 @@ class SingleChildView : public View {
 
  protected:
   // Places the child; the default fills the view.
-  virtual void layoutChild();
+  void layoutChildren() override;
   // What becomes of a replaced child: deleted by default.
   virtual void releaseChild(QWidget* old);
   // After a new child (or none) is in place.
   virtual void childChanged() {}
-
-  void resizeEvent(QResizeEvent* event) override;
-  bool event(QEvent* event) override;
 
  private:
   QPointer<QWidget> child_;

@@ -242,8 +242,7 @@ QSizeF SearchGlyph::measure(const ui::BoxConstraints& c) const {
   return glyph_ ? ui::measureWidget(glyph_, c) : QSizeF(c.constrainWidth(0), c.constrainHeight(0));
 }
 
-void SearchGlyph::resizeEvent(QResizeEvent* e) {
-  ui::View::resizeEvent(e);
+void SearchGlyph::layoutChildren() {
   if (glyph_) glyph_->setGeometry(rect());
 }
 
@@ -511,10 +510,7 @@ QSizeF KeywordStrip::measure(const ui::BoxConstraints& c) const {
   return QSizeF(c.constrainWidth(c.maxWidth), c.constrainHeight(ui::sideOf(ui::TonalButtonSize::section)));
 }
 
-void KeywordStrip::resizeEvent(QResizeEvent* e) {
-  ui::View::resizeEvent(e);
-  place();
-}
+void KeywordStrip::layoutChildren() { place(); }
 
 void KeywordStrip::wheelEvent(QWheelEvent* e) {
   const QPoint d = e->angleDelta();

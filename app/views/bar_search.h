@@ -89,7 +89,7 @@ class SearchGlyph : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   void apply();
@@ -204,7 +204,7 @@ class KeywordStrip : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void wheelEvent(QWheelEvent* event) override;
 
  private:

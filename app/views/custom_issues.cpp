@@ -202,8 +202,7 @@ void InfoMessageButton::rebuild() {
 QSizeF InfoMessageButton::measure(const ui::BoxConstraints& constraints) const {
   return ui::measureWidget(button_, constraints);
 }
-void InfoMessageButton::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
+void InfoMessageButton::layoutChildren() {
   if (button_) button_->setGeometry(rect());
 }
 void InfoMessageButton::dependenciesChanged() {

@@ -51,10 +51,7 @@ class SampleColumn : public ui::View {
   }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override {
-    ui::View::resizeEvent(event);
-    place();
-  }
+  void layoutChildren() override { place(); }
   void dependenciesChanged() override {
     ui::View::dependenciesChanged();
     place();

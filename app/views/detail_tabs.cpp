@@ -86,9 +86,6 @@ void DetailTabs::place() {
   content_->setGeometry(clip_->rect());
 }
 
-void DetailTabs::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  place();
-}
+void DetailTabs::layoutChildren() { place(); }
 
 }  // namespace quorvex::views

@@ -157,10 +157,7 @@ QSizeF ErrorBanner::measure(const ui::BoxConstraints& constraints) const {
 
 int ErrorBanner::heightForWidth(int width) const { return static_cast<int>(std::ceil(shownHeight(width))); }
 
-void ErrorBanner::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  place();
-}
+void ErrorBanner::layoutChildren() { place(); }
 
 bool ErrorBanner::event(QEvent* event) {
   const bool taken = ui::View::event(event);

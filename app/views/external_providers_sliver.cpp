@@ -82,8 +82,7 @@ QSizeF PlacedChipTitle::measure(const ui::BoxConstraints& constraints) const {
   return constraints.constrain(QSizeF(constraints.maxWidth, 22));
 }
 
-void PlacedChipTitle::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
+void PlacedChipTitle::layoutChildren() {
   if (inner_) inner_->setGeometry(rect());
 }
 
@@ -380,8 +379,7 @@ QSizeF ExternalProvidersSliver::measure(const ui::BoxConstraints& constraints) c
   return column_ ? ui::measureWidget(column_, constraints) : QSizeF(constraints.minWidth, 0);
 }
 
-void ExternalProvidersSliver::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
+void ExternalProvidersSliver::layoutChildren() {
   if (column_) column_->setGeometry(rect());
 }
 

@@ -58,7 +58,7 @@ class PlacedChipTitle : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void dependenciesChanged() override;
 
  private:
@@ -82,7 +82,7 @@ class ExternalProvidersSliver : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void changeEvent(QEvent* event) override;
   void dependenciesChanged() override;
 

@@ -79,10 +79,7 @@ std::vector<ui::PopupMenuItem> ListEditorAddAction::menuEntries() const {
 
 QSizeF ListEditorAddAction::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(button_, c); }
 
-void ListEditorAddAction::resizeEvent(QResizeEvent* e) {
-  ui::View::resizeEvent(e);
-  button_->setGeometry(rect());
-}
+void ListEditorAddAction::layoutChildren() { button_->setGeometry(rect()); }
 
 // ---- rows ----------------------------------------------------------------------------
 
@@ -114,8 +111,7 @@ class ListEditorPageBase::Row : public ui::View {
   }
 
  protected:
-  void resizeEvent(QResizeEvent* e) override {
-    ui::View::resizeEvent(e);
+  void layoutChildren() override {
     if (content_) content_->setGeometry(rect());
   }
 

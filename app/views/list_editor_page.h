@@ -54,7 +54,7 @@ class ListEditorAddAction : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   ListEditorAddActionArgs args_;

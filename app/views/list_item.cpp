@@ -369,8 +369,7 @@ int ListItem::heightForWidth(int width) const {
   return static_cast<int>(std::ceil(s.height()));
 }
 
-void ListItem::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
+void ListItem::layoutChildren() {
   if (built_) built_->setGeometry(rect());
 }
 

@@ -170,7 +170,7 @@ class ListItem : public ui::View {
 
  protected:
   bool event(QEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void dependenciesChanged() override;
 
  private:

@@ -134,10 +134,7 @@ class RecordFeedList : public ui::View {
   QSizeF measure(const ui::BoxConstraints& c) const override { return c.constrain(QSizeF(c.maxWidth, c.maxHeight)); }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override {
-    ui::View::resizeEvent(event);
-    place();
-  }
+  void layoutChildren() override { place(); }
 
  private:
   static constexpr double kDefaultCacheExtent = 250;

@@ -65,8 +65,7 @@ class RecordGroupedList : public ui::View {
   QSizeF measure(const ui::BoxConstraints& c) const override { return c.constrain(QSizeF(c.maxWidth, c.maxHeight)); }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override {
-    ui::View::resizeEvent(event);
+  void layoutChildren() override {
     if (view_) view_->setGeometry(rect());
   }
 

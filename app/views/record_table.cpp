@@ -65,10 +65,7 @@ class RecordHeaderTitle : public ui::View {
   QSizeF measure(const ui::BoxConstraints& c) const override { return c.constrain(QSizeF(c.maxWidth, c.maxHeight)); }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override {
-    ui::View::resizeEvent(event);
-    place();
-  }
+  void layoutChildren() override { place(); }
 
  private:
   void place() {
@@ -113,10 +110,7 @@ class RecordHeaderCell : public ui::View {
   QSizeF measure(const ui::BoxConstraints& c) const override { return c.constrain(QSizeF(c.maxWidth, c.maxHeight)); }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override {
-    ui::View::resizeEvent(event);
-    surface_->setGeometry(rect());
-  }
+  void layoutChildren() override { surface_->setGeometry(rect()); }
 
  private:
   ui::PressSurface* surface_;

@@ -375,8 +375,7 @@ void Scaffold::dependenciesChanged() {
   rebuildFrame(true);
 }
 
-void Scaffold::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
+void Scaffold::layoutChildren() {
   if (frame_) frame_->setGeometry(rect());
 }
 

@@ -183,7 +183,7 @@ class Scaffold : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void showEvent(QShowEvent* event) override;
   void dependenciesChanged() override;
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -53,10 +53,7 @@ QSizeF SettingTextCard::measure(const ui::BoxConstraints& constraints) const {
   return ui::measureWidget(card_, constraints);
 }
 
-void SettingTextCard::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  card_->setGeometry(rect());
-}
+void SettingTextCard::layoutChildren() { card_->setGeometry(rect()); }
 
 bool SettingTextCard::event(QEvent* event) {
   const bool taken = ui::View::event(event);

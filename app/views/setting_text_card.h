@@ -27,7 +27,7 @@ class SettingTextCard : public ui::View {
 
  protected:
   bool event(QEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void dependenciesChanged() override;
 
  private:

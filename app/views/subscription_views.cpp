@@ -202,7 +202,7 @@ QSizeF ChipTitle::measure(const ui::BoxConstraints& c) const {
   return c.constrain(QSizeF(c.maxWidth, lineHeight(self, ui::textStyleOf(self, args_.style))));
 }
 
-void ChipTitle::resizeEvent(QResizeEvent*) { place(); }
+void ChipTitle::layoutChildren() { place(); }
 
 void ChipTitle::dependenciesChanged() {
   // The chip takes its colours from the theme where the title now stands.
@@ -279,7 +279,7 @@ QSizeF LastUpdateTimeText::measure(const ui::BoxConstraints& c) const {
   return c.constrain(QSizeF(lineWidth(self, text(), s), lineHeight(self, s)));
 }
 
-void LastUpdateTimeText::resizeEvent(QResizeEvent*) { tick_->setGeometry(rect()); }
+void LastUpdateTimeText::layoutChildren() { tick_->setGeometry(rect()); }
 
 void LastUpdateTimeText::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -388,8 +388,7 @@ QSizeF SubscriptionInfoDetailView::measure(const ui::BoxConstraints& constraints
   return ui::measureWidget(area_, constraints);
 }
 
-void SubscriptionInfoDetailView::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
+void SubscriptionInfoDetailView::layoutChildren() {
   if (area_) area_->setGeometry(rect());
 }
 

@@ -100,7 +100,7 @@ class ChipTitle : public ui::View {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void dependenciesChanged() override;
 
  private:
@@ -121,7 +121,7 @@ class LastUpdateTimeText : public ui::View {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   std::optional<QDateTime> time_;
@@ -155,7 +155,7 @@ class SubscriptionInfoDetailView : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void dependenciesChanged() override;
 
  private:

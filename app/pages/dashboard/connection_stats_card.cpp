@@ -110,9 +110,6 @@ ConnectionStatsCard::~ConnectionStatsCard() = default;
 
 QSizeF ConnectionStatsCard::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(card_, c); }
 
-void ConnectionStatsCard::resizeEvent(QResizeEvent* e) {
-  ui::View::resizeEvent(e);
-  card_->setGeometry(rect());
-}
+void ConnectionStatsCard::layoutChildren() { card_->setGeometry(rect()); }
 
 }  // namespace quorvex::pages

@@ -21,7 +21,7 @@ class ConnectionStatsCard : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   views::AppServices services_;

@@ -139,10 +139,7 @@ class CountryBadge : public ui::View {
   QSizeF measure(const ui::BoxConstraints& c) const override { return c.constrain(QSizeF(size_, size_)); }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override {
-    ui::View::resizeEvent(event);
-    elastic_->setGeometry(rect());
-  }
+  void layoutChildren() override { elastic_->setGeometry(rect()); }
   void dependenciesChanged() override {
     restyle();
     spin();
@@ -526,8 +523,7 @@ QSizeF CurrentOutboundCard::measure(const ui::BoxConstraints& c) const {
   return ui::measureWidget(card_, c);
 }
 
-void CurrentOutboundCard::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
+void CurrentOutboundCard::layoutChildren() {
   if (card_) card_->setGeometry(rect());
 }
 

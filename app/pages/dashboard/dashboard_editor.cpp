@@ -624,10 +624,7 @@ QSizeF DashboardEditor::measure(const ui::BoxConstraints& c) const {
   return c.constrain(QSizeF(c.hasBoundedWidth() ? c.maxWidth : 360, c.hasBoundedHeight() ? c.maxHeight : 640));
 }
 
-void DashboardEditor::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  list_->setGeometry(rect());
-}
+void DashboardEditor::layoutChildren() { list_->setGeometry(rect()); }
 
 void DashboardEditor::dependenciesChanged() {
   ui::View::dependenciesChanged();

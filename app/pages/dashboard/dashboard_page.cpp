@@ -348,10 +348,7 @@ void DashboardBody::place() {
   if (changed && onFormChanged) onFormChanged();
 }
 
-void DashboardBody::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  place();
-}
+void DashboardBody::layoutChildren() { place(); }
 
 void DashboardBody::dependenciesChanged() {
   place();

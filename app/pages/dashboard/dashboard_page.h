@@ -65,7 +65,7 @@ class DashboardBody : public ui::View {
   QWidget* cardOf(DashboardWidget kind);
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void dependenciesChanged() override;
 
  private:

@@ -95,10 +95,7 @@ class SourceCell : public ui::View {
   QSizeF measure(const ui::BoxConstraints& c) const override { return ui::measureWidget(row_, c); }
 
  protected:
-  void resizeEvent(QResizeEvent* e) override {
-    ui::View::resizeEvent(e);
-    row_->setGeometry(rect());
-  }
+  void layoutChildren() override { row_->setGeometry(rect()); }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -436,10 +436,7 @@ QSizeF MemoryInfo::measure(const ui::BoxConstraints& c) const {
   return c.constrain(QSizeF(natural.width(), std::max(natural.height(), 152.0)));
 }
 
-void MemoryInfo::resizeEvent(QResizeEvent* e) {
-  ui::View::resizeEvent(e);
-  card_->setGeometry(rect());
-}
+void MemoryInfo::layoutChildren() { card_->setGeometry(rect()); }
 
 void MemoryInfo::dependenciesChanged() {
   ui::View::dependenciesChanged();

@@ -124,10 +124,7 @@ void SpeedChart::setReadings(const FixedList<Traffic>& readings) {
   chart_->setData(std::move(data));
 }
 
-void SpeedChart::resizeEvent(QResizeEvent* e) {
-  ui::View::resizeEvent(e);
-  chart_->setGeometry(rect());
-}
+void SpeedChart::layoutChildren() { chart_->setGeometry(rect()); }
 
 void SpeedChart::dependenciesChanged() {
   ui::View::dependenciesChanged();
@@ -187,18 +184,8 @@ class TitleWithPeak : public ui::View {
   }
 
  protected:
-  bool event(QEvent* e) override {
-    // The peak's text changed: it may move to its own line or back.
-    if (e->type() == QEvent::LayoutRequest) {
-      place();
-      updateGeometry();
-    }
-    return ui::View::event(e);
-  }
-  void resizeEvent(QResizeEvent* e) override {
-    ui::View::resizeEvent(e);
-    place();
-  }
+  // Also when the peak's text changed: it may move to its own line or back.
+  void layoutChildren() override { place(); }
 
  private:
   static constexpr double kGap = 8;
@@ -288,10 +275,7 @@ QString SpeedCard::totalText() const { return total_->text(); }
 
 QSizeF SpeedCard::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(card_, c); }
 
-void SpeedCard::resizeEvent(QResizeEvent* e) {
-  ui::View::resizeEvent(e);
-  card_->setGeometry(rect());
-}
+void SpeedCard::layoutChildren() { card_->setGeometry(rect()); }
 
 void SpeedCard::dependenciesChanged() {
   ui::View::dependenciesChanged();
@@ -406,9 +390,6 @@ void NetworkSpeedCard::refresh() {
 
 QSizeF NetworkSpeedCard::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(card_, c); }
 
-void NetworkSpeedCard::resizeEvent(QResizeEvent* e) {
-  ui::View::resizeEvent(e);
-  card_->setGeometry(rect());
-}
+void NetworkSpeedCard::layoutChildren() { card_->setGeometry(rect()); }
 
 }  // namespace quorvex::pages

@@ -47,7 +47,7 @@ class SpeedChart : public ui::View {
   ui::LineChart* chart() const { return chart_; }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void dependenciesChanged() override;
 
  private:
@@ -66,7 +66,7 @@ class SpeedCard : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void dependenciesChanged() override;
 
  private:
@@ -94,7 +94,7 @@ class NetworkSpeedCard : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void showEvent(QShowEvent* event) override;
   void dependenciesChanged() override;
 

@@ -478,8 +478,7 @@ void ServiceStatusCard::applySync() {
 
 QSizeF ServiceStatusCard::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(card_, c); }
 
-void ServiceStatusCard::resizeEvent(QResizeEvent* e) {
-  ui::View::resizeEvent(e);
+void ServiceStatusCard::layoutChildren() {
   if (card_) card_->setGeometry(rect());
 }
 

@@ -87,8 +87,7 @@ class ServiceRow : public ui::View {
   QString exitText() const { return exitText_; }
 
  protected:
-  void resizeEvent(QResizeEvent* e) override {
-    ui::View::resizeEvent(e);
+  void layoutChildren() override {
     if (item_) item_->setGeometry(rect());
   }
 
@@ -220,8 +219,8 @@ class ServiceStatusSheetPage : public views::Scaffold {
   }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override {
-    views::Scaffold::resizeEvent(event);
+  void layoutChildren() override {
+    views::Scaffold::layoutChildren();
     // The first row starts below the sheet's own bar, the last one clears
     // what floats at the bottom; both are known once the scaffold is laid out.
     const ui::EdgeInsets want{16, ui::contentTopPadding(list_), 16, ui::bottomInset(list_) + 16};

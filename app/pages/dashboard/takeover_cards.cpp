@@ -304,10 +304,7 @@ void VpnCard::refresh(bool on) {
 
 QSizeF VpnCard::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(card_, c); }
 
-void VpnCard::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  card_->setGeometry(rect());
-}
+void VpnCard::layoutChildren() { card_->setGeometry(rect()); }
 
 // ---- intranet IP ----------------------------------------------------------------------------------
 

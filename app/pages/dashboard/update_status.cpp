@@ -261,10 +261,7 @@ UpdateStatusCard::UpdateStatusCard(views::AppServices services, UpdateDownload s
 
 QSizeF UpdateStatusCard::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(card_, c); }
 
-void UpdateStatusCard::resizeEvent(QResizeEvent* e) {
-  ui::View::resizeEvent(e);
-  card_->setGeometry(rect());
-}
+void UpdateStatusCard::layoutChildren() { card_->setGeometry(rect()); }
 
 // ---- slot ----------------------------------------------------------------------------------------
 

@@ -77,8 +77,7 @@ class EditorPageBody : public ui::View {
   QWidget* blocker = nullptr;
 
  protected:
-  void resizeEvent(QResizeEvent* e) override {
-    ui::View::resizeEvent(e);
+  void layoutChildren() override {
     if (content) content->setGeometry(rect());
     if (blocker) blocker->setGeometry(rect());
   }

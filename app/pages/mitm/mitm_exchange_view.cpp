@@ -470,10 +470,7 @@ void MitmSideView::apply() {
   body_->showContent(columnScroll(column));
 }
 
-void MitmSideView::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  body_->setGeometry(rect());
-}
+void MitmSideView::layoutChildren() { body_->setGeometry(rect()); }
 
 // --- the body section -------------------------------------------------------------
 

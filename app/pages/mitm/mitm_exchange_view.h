@@ -79,7 +79,7 @@ class MitmSideView : public ui::View {
   MitmStatusBody* body() const { return body_; }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   void apply();

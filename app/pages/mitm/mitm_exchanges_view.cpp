@@ -130,9 +130,6 @@ void MitmExchangesView::apply(bool modulesChanged) {
   body_->showContent(new views::ScrollColumn(column, views::ScrollColumn::Size::fill));
 }
 
-void MitmExchangesView::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  body_->setGeometry(rect());
-}
+void MitmExchangesView::layoutChildren() { body_->setGeometry(rect()); }
 
 }  // namespace quorvex::pages

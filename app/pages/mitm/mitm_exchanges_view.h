@@ -38,7 +38,7 @@ class MitmExchangesView : public ui::View {
   const MitmExchangesShown& shown() const { return shown_; }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   void apply(bool modulesChanged);

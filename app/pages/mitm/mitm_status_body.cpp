@@ -59,8 +59,7 @@ void MitmStatusBody::replace(QWidget* next) {
   shown_->show();
 }
 
-void MitmStatusBody::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
+void MitmStatusBody::layoutChildren() {
   if (shown_) shown_->setGeometry(rect());
 }
 

@@ -22,7 +22,7 @@ class MitmStatusBody : public ui::View {
   QWidget* content() const { return content_; }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   void replace(QWidget* next);

@@ -627,10 +627,7 @@ Task<void> StandardContent::pickMatchTarget() {
 
 QSizeF StandardContent::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(list_, c); }
 
-void StandardContent::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  list_->setGeometry(rect());
-}
+void StandardContent::layoutChildren() { list_->setGeometry(rect()); }
 
 // ---- EditGlobalAddedRules ----
 

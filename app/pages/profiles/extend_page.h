@@ -103,7 +103,7 @@ class StandardContent : public ui::View {
   TaskScope& taskScope() { return tasks_; }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   void refresh();

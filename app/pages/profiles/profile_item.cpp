@@ -207,7 +207,7 @@ QSizeF ProfileItem::measure(const ui::BoxConstraints& c) const {
   return c.constrain(QSizeF(c.maxWidth, h));
 }
 
-void ProfileItem::resizeEvent(QResizeEvent*) {
+void ProfileItem::layoutChildren() {
   region_->setGeometry(rect());
   place();
 }

@@ -60,7 +60,7 @@ class ProfileItem : public ui::View {
   void layoutBody() { place(); }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void paintEvent(QPaintEvent* event) override;
   void dependenciesChanged() override;
 

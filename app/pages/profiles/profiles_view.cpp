@@ -99,7 +99,7 @@ class ProfilesRow : public ui::View {
   }
 
  protected:
-  void resizeEvent(QResizeEvent*) override { place(); }
+  void layoutChildren() override { place(); }
 
  private:
   void place() {

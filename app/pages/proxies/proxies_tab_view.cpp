@@ -308,7 +308,7 @@ QWidget* ProxyGroupView::buildRow(std::size_t row, QWidget* recycled) {
   return r;
 }
 
-void ProxyGroupView::resizeEvent(QResizeEvent*) { list_->setGeometry(rect()); }
+void ProxyGroupView::layoutChildren() { list_->setGeometry(rect()); }
 
 // ---- GroupTabs ---------------------------------------------------------------------------------
 
@@ -560,7 +560,7 @@ void GroupTabs::place() {
   strip_->relayout();
 }
 
-void GroupTabs::resizeEvent(QResizeEvent*) { place(); }
+void GroupTabs::layoutChildren() { place(); }
 
 void GroupTabs::dependenciesChanged() {
   ui::View::dependenciesChanged();

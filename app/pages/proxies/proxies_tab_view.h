@@ -94,7 +94,7 @@ class ProxyGroupView : public ui::View {
   double listExtent() const { return extent_; }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   QWidget* buildRow(std::size_t row, QWidget* recycled);
@@ -122,7 +122,7 @@ class GroupTabs : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void dependenciesChanged() override;
 
  private:

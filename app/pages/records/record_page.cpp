@@ -58,9 +58,6 @@ void RecordPageBody::place() {
   switcher_->setGeometry(0, y, width(), std::max(0, height() - y));
 }
 
-void RecordPageBody::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  place();
-}
+void RecordPageBody::layoutChildren() { place(); }
 
 }  // namespace quorvex::pages

@@ -32,7 +32,7 @@ class RecordPageBody : public ui::View {
   double stripHeight() const;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   void place();

@@ -529,10 +529,7 @@ class TrackerDetailBody : public ui::View {
   QSizeF measure(const ui::BoxConstraints& c) const override { return ui::measureWidget(tabs_, c); }
 
  protected:
-  void resizeEvent(QResizeEvent* e) override {
-    ui::View::resizeEvent(e);
-    tabs_->setGeometry(rect());
-  }
+  void layoutChildren() override { tabs_->setGeometry(rect()); }
 
  private:
   void update(const Mitm& mitm) {

@@ -328,10 +328,7 @@ class IconGrid : public ui::View {
   }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override {
-    View::resizeEvent(event);
-    place();
-  }
+  void layoutChildren() override { place(); }
 
  private:
   void place() {
@@ -407,8 +404,8 @@ void IconSetPreviewView::place() {
   scroll_->relayout();
 }
 
-void IconSetPreviewView::resizeEvent(QResizeEvent* event) {
-  PageHost::resizeEvent(event);
+void IconSetPreviewView::layoutChildren() {
+  PageHost::layoutChildren();
   place();
 }
 

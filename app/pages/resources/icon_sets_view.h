@@ -77,7 +77,7 @@ class IconSetPreviewView : public views::PageHost {
   ui::NullStatusSwitcher* switcher() const { return switcher_; }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   void refresh();

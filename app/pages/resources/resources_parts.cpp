@@ -120,10 +120,7 @@ qreal AgeText::minIntrinsicWidth(qreal height) const { return static_cast<ui::Vi
 
 qreal AgeText::maxIntrinsicWidth(qreal height) const { return static_cast<ui::View*>(label_)->maxIntrinsicWidth(height); }
 
-void AgeText::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
-  label_->setGeometry(rect());
-}
+void AgeText::layoutChildren() { label_->setGeometry(rect()); }
 
 void AgeText::showEvent(QShowEvent* event) {
   ui::View::showEvent(event);

@@ -48,7 +48,7 @@ class AgeText : public ui::View {
   qreal maxIntrinsicWidth(qreal height) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void showEvent(QShowEvent* event) override;
 
  private:

@@ -123,8 +123,9 @@ class ExternalProvidersPage : public views::PageHost {
   ~ExternalProvidersPage() override { scroll_->setSlivers({}); }
 
  protected:
-  void resizeEvent(QResizeEvent* e) override {
-    PageHost::resizeEvent(e);
+  void layoutChildren() override {
+    PageHost::layoutChildren();
+    if (!padded_) return;  // the frame is taken before the list is made
     // Below the bar, which floats over the page.
     padded_->setPadding(ui::EdgeInsets{16, ui::contentTopPadding(this), 16, 24});
     scroll_->relayout();

@@ -63,8 +63,7 @@ class ResourceChip : public ui::View {
   }
 
  protected:
-  void resizeEvent(QResizeEvent* e) override {
-    ui::View::resizeEvent(e);
+  void layoutChildren() override {
     if (chip_) chip_->setGeometry(rect());
   }
   void dependenciesChanged() override {

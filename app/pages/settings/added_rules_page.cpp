@@ -112,8 +112,7 @@ Task<void> AddedRulesView::addPresets() {
 
 QSizeF AddedRulesView::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(editor_, c); }
 
-void AddedRulesView::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
+void AddedRulesView::layoutChildren() {
   if (editor_) editor_->setGeometry(rect());
 }
 

@@ -31,7 +31,7 @@ class AddedRulesView : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   Task<void> addOrUpdate(std::optional<Rule> rule);

@@ -236,10 +236,7 @@ QSizeF FiltersView::measure(const ui::BoxConstraints& constraints) const {
   return ui::measureWidget(editor_, constraints);
 }
 
-void FiltersView::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  editor_->setGeometry(rect());
-}
+void FiltersView::layoutChildren() { editor_->setGeometry(rect()); }
 
 QWidget* filtersView(const views::AppServices& services) { return new FiltersView(services); }
 

@@ -194,10 +194,7 @@ QSizeF NetworkListView::measure(const ui::BoxConstraints& constraints) const {
   return constraints.sane().constrain(constraints.sane().biggest());
 }
 
-void NetworkListView::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  body_->setGeometry(rect());
-}
+void NetworkListView::layoutChildren() { body_->setGeometry(rect()); }
 
 QWidget* networkView(const views::AppServices& services) {
   return new views::BaseScaffold(currentAppLocalizations().network(), new NetworkListView(services));

@@ -67,7 +67,7 @@ class NetworkListView : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   views::PageColumn* body_ = nullptr;

@@ -65,8 +65,7 @@ QSizeF AuthorizeButton::measure(const ui::BoxConstraints& constraints) const {
 qreal AuthorizeButton::minIntrinsicWidth(qreal) const { return measure(ui::BoxConstraints{}).width(); }
 qreal AuthorizeButton::maxIntrinsicWidth(qreal height) const { return minIntrinsicWidth(height); }
 
-void AuthorizeButton::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
+void AuthorizeButton::layoutChildren() {
   on_->setGeometry(rect());
   off_->setGeometry(rect());
 }

@@ -37,7 +37,7 @@ class AuthorizeButton : public ui::View {
   qreal maxIntrinsicWidth(qreal height) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   bool granted_;

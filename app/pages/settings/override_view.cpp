@@ -422,10 +422,7 @@ QWidget* OverrideList::entryOf(KeyId key) const {
   return nullptr;
 }
 
-void OverrideList::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  scroll_->setGeometry(rect());
-}
+void OverrideList::layoutChildren() { scroll_->setGeometry(rect()); }
 
 // ---- the page ----
 
@@ -648,8 +645,7 @@ void OverrideSection::dependenciesChanged() {
   if (scheme && addColor_ != std::optional<ui::Color>(scheme->primary)) sync();
 }
 
-void OverrideSection::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
+void OverrideSection::layoutChildren() {
   if (section_) section_->setGeometry(rect());
 }
 

@@ -88,7 +88,7 @@ class OverrideList : public ui::View {
   QWidget* entryOf(KeyId key) const;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   views::AppServices services_;
@@ -162,7 +162,7 @@ class OverrideSection : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void dependenciesChanged() override;
 
  private:

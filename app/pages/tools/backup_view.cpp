@@ -160,8 +160,7 @@ void DavConnectionIndicator::follow() {
 
 QSizeF DavConnectionIndicator::measure(const ui::BoxConstraints& c) const { return c.constrain(QSizeF(12, 12)); }
 
-void DavConnectionIndicator::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
+void DavConnectionIndicator::layoutChildren() {
   if (spinner_) spinner_->setGeometry(rect());
 }
 

@@ -270,8 +270,7 @@ void HotKeyRecorder::handleRemove() {
   tools::saveBinding(cells, none);
 }
 
-void HotKeyRecorder::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
+void HotKeyRecorder::layoutChildren() {
   if (dialog_) dialog_->setGeometry(rect());
 }
 

@@ -131,7 +131,7 @@ class HotKeyRecorder : public ui::View {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   void rebuild();
@@ -204,7 +204,7 @@ class DavConnectionIndicator : public ui::View {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   void follow();

@@ -151,10 +151,7 @@ ToneBox::ToneBox(QWidget* child, StyleOf style, QWidget* parent)
 
 QSizeF ToneBox::measure(const ui::BoxConstraints& constraints) const { return ui::measureWidget(child_, constraints); }
 
-void ToneBox::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  child_->setGeometry(rect());
-}
+void ToneBox::layoutChildren() { child_->setGeometry(rect()); }
 
 void ToneBox::dependenciesChanged() {
   View::dependenciesChanged();

@@ -91,7 +91,7 @@ class ToneBox : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void dependenciesChanged() override;
 
  private:

@@ -47,10 +47,7 @@ class DavTlsNote : public ui::View {
   }
 
  protected:
-  void resizeEvent(QResizeEvent* e) override {
-    View::resizeEvent(e);
-    place();
-  }
+  void layoutChildren() override { place(); }
 
  private:
   void place() { box_->setGeometry(QRectF(16, 8, std::max(0, width() - 32), std::max(0, height() - 16)).toRect()); }

@@ -82,7 +82,7 @@ class ButtonContent : public SingleChildView {
     if (padding == padding_) return;
     padding_ = padding;
     updateGeometry();
-    layoutChild();
+    layoutChildren();
   }
   QSizeF measure(const BoxConstraints& c) const override {
     const QSizeF inner = child() ? measureWidget(child(), c.deflate(padding_).loosen()) : QSizeF(0, 0);
@@ -97,7 +97,7 @@ class ButtonContent : public SingleChildView {
  protected:
   // The old content is the caller's.
   void releaseChild(QWidget* old) override { old->hide(); }
-  void layoutChild() override { place(); }
+  void layoutChildren() override { place(); }
 
  private:
   void place() {

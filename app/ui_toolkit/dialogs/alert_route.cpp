@@ -47,7 +47,7 @@ class AlertPage : public SingleChildView {
     SingleChildView::dependenciesChanged();
     followMedia();
   }
-  void layoutChild() override { area_->setGeometry(rect().marginsRemoved(padding_.toMargins())); }
+  void layoutChildren() override { area_->setGeometry(rect().marginsRemoved(padding_.toMargins())); }
 
  private:
   void followMedia() {
@@ -58,7 +58,7 @@ class AlertPage : public SingleChildView {
     media.viewInsets.setLeft(0);
     media.viewInsets.setRight(0);
     placeMediaData(area_, media);
-    layoutChild();
+    layoutChildren();
   }
   SingleChildView* area_;
   QMarginsF padding_;

@@ -282,8 +282,8 @@ double ElasticPress::pressOf(const QWidget* widget) {
   return p ? p->pressValue() : 0.0;
 }
 
-void ElasticPress::resizeEvent(QResizeEvent* event) {
-  SingleChildView::resizeEvent(event);
+void ElasticPress::layoutChildren() {
+  SingleChildView::layoutChildren();
   applyLayer();
 }
 

@@ -77,7 +77,9 @@ class ElasticPress : public SingleChildView {
   std::size_t followerCount() const { return followers_.size(); }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  // The transform follows where the child now stands.
+  void layoutChildren() override;
+  void applyLayer();
 
  private:
   friend class ElasticPressProbe;
@@ -90,7 +92,6 @@ class ElasticPress : public SingleChildView {
   void settleCheck();
   void retargetHover();
   void onMotion();
-  void applyLayer();
   void notifyFollowers();
   int addFollower(std::function<void()> follower);
   void removeFollower(int id);

@@ -69,10 +69,10 @@ QSizeF ScaleDownBox::measure(const BoxConstraints& constraints) const {
 void ScaleDownBox::childChanged() {
   // Input lands on the box, which hands it to the widget drawn there.
   if (QWidget* c = child()) c->setAttribute(Qt::WA_TransparentForMouseEvents, true);
-  layoutChild();
+  layoutChildren();
 }
 
-void ScaleDownBox::layoutChild() {
+void ScaleDownBox::layoutChildren() {
   QWidget* c = child();
   if (!c) return;
   const QSizeF natural = naturalSize();

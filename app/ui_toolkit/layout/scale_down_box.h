@@ -38,7 +38,7 @@ class ScaleDownBox : public SingleChildView {
   QSizeF measure(const BoxConstraints& constraints) const override;
 
  protected:
-  void layoutChild() override;
+  void layoutChildren() override;
   void childChanged() override;
   // Sees the box's own mouse events ahead of the gesture binding, which
   // would otherwise take the press as the box's and drop the handed-on one.

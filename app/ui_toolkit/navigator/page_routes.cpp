@@ -48,7 +48,7 @@ class FadeTransition : public SingleChildView {
   }
 
  protected:
-  void layoutChild() override { sync(); }
+  void layoutChildren() override { sync(); }
   // The page belongs to its route.
   void releaseChild(QWidget*) override {}
 

@@ -339,7 +339,8 @@ class MenuElasticPress : public ElasticPress {
   }
 
  protected:
-  void layoutChild() override {}
+  // The menu stays where the route placed it; only the transform follows.
+  void layoutChildren() override { applyLayer(); }
 };
 
 }  // namespace

@@ -47,7 +47,7 @@ class WindowControlsClearance : public SingleChildView {
  protected:
   // The bar deletes the content it replaces itself.
   void releaseChild(QWidget*) override {}
-  void layoutChild() override { place(); }
+  void layoutChildren() override { place(); }
   void dependenciesChanged() override { place(); }
 
  private:

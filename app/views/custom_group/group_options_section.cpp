@@ -255,10 +255,7 @@ QSizeF GroupOptionRow::measure(const ui::BoxConstraints& constraints) const {
   return ui::measureWidget(row_, constraints);
 }
 
-void GroupOptionRow::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  row_->setGeometry(rect());
-}
+void GroupOptionRow::layoutChildren() { row_->setGeometry(rect()); }
 
 // ---- the section ----
 

@@ -293,8 +293,7 @@ void DashboardConnectedButton::paintFace(QPainter& p, const QRectF& r) const {
   }
 }
 
-void DashboardConnectedButton::resizeEvent(QResizeEvent* event) {
-  ui::View::resizeEvent(event);
+void DashboardConnectedButton::layoutChildren() {
   press_->setGeometry(rect());
   face_->setGeometry(rect());
   if (content_) content_->setGeometry(face_->rect());

@@ -129,7 +129,7 @@ class DashboardConnectedButton : public ui::View {
   void paintFace(QPainter& painter, const QRectF& rect) const;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

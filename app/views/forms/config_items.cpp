@@ -120,8 +120,7 @@ void ConfigItemHost::setItem(ListItem* item) {
   if (auto* row = dynamic_cast<ui::EntryTransition*>(parentWidget())) row->sync();
 }
 
-void ConfigItemHost::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
+void ConfigItemHost::layoutChildren() {
   if (item_) item_->setGeometry(rect());
 }
 

@@ -58,7 +58,7 @@ class ConfigItemHost : public ui::View {
 
  protected:
   void setItem(ListItem* item);
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void dependenciesChanged() override;
   virtual void rebuildItem() = 0;
   const AppLocalizations& texts() const;

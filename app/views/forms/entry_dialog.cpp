@@ -131,10 +131,7 @@ QSizeF EntryDialog::measure(const ui::BoxConstraints& constraints) const {
   return ui::measureWidget(dialog_, constraints);
 }
 
-void EntryDialog::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  dialog_->setGeometry(rect());
-}
+void EntryDialog::layoutChildren() { dialog_->setGeometry(rect()); }
 
 Task<std::optional<QString>> showListEntryDialog(QWidget* context, ListEntryCheck check) {
   const QString label = check.valueLabel.value_or(entryTexts().value());

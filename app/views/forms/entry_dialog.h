@@ -86,7 +86,7 @@ class EntryDialog : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   EntryDialogArgs args_;

@@ -257,10 +257,7 @@ QSizeF FormRow::measure(const ui::BoxConstraints& constraints) const {
   return ui::measureWidget(item_, constraints);
 }
 
-void FormRow::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  item_->setGeometry(rect());
-}
+void FormRow::layoutChildren() { item_->setGeometry(rect()); }
 
 // ---- FormRowTextField ----
 
@@ -417,10 +414,7 @@ QSizeF EntryButton::measure(const ui::BoxConstraints& constraints) const {
   return ui::measureWidget(press_, constraints);
 }
 
-void EntryButton::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  press_->setGeometry(rect());
-}
+void EntryButton::layoutChildren() { press_->setGeometry(rect()); }
 
 void EntryButton::showEvent(QShowEvent* event) {
   View::showEvent(event);

@@ -136,8 +136,7 @@ QSizeF NestedFormSheet::measure(const ui::BoxConstraints& constraints) const {
   return ui::measureWidget(sheet_, constraints);
 }
 
-void NestedFormSheet::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
+void NestedFormSheet::layoutChildren() {
   if (sheet_) sheet_->setGeometry(rect());
 }
 

@@ -68,7 +68,7 @@ class NestedFormSheet : public ui::View {
   TaskScope& taskScope() { return tasks_; }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   Task<void> handleExit();

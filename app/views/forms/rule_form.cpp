@@ -105,10 +105,7 @@ class RuleTitle : public ui::View {
   }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override {
-    View::resizeEvent(event);
-    place();
-  }
+  void layoutChildren() override { place(); }
   void dependenciesChanged() override {
     View::dependenciesChanged();
     place();
@@ -523,10 +520,7 @@ Task<void> RuleItem::showInfo() {
 
 QSizeF RuleItem::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(item_, c); }
 
-void RuleItem::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  item_->setGeometry(rect());
-}
+void RuleItem::layoutChildren() { item_->setGeometry(rect()); }
 
 // ---- RuleStatusItem ----
 
@@ -557,9 +551,6 @@ void RuleStatusItem::tap() {
 
 QSizeF RuleStatusItem::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(item_, c); }
 
-void RuleStatusItem::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  item_->setGeometry(rect());
-}
+void RuleStatusItem::layoutChildren() { item_->setGeometry(rect()); }
 
 }  // namespace quorvex::views

@@ -24,7 +24,7 @@ class Growing : public QWidget {
 // centred or aligned does).
 class AtOwnSize : public SingleChildView {
  protected:
-  void layoutChild() override {
+  void layoutChildren() override {
     if (child()) child()->setGeometry(QRect(QPoint(0, 0), measureWidget(child(), BoxConstraints::loose(size())).toSize()));
   }
 };
@@ -82,6 +82,32 @@ TEST(SingleChildView, AChildThatGrowsAfterLayoutIsLaidOutAgainAndTheRequestGoesU
   QApplication::sendPostedEvents();
   EXPECT_EQ(child->size(), QSize(120, 30));
   EXPECT_GT(up.seen, before) << "the view's own parent hears that its size hint changed";
+}
+
+TEST(SingleChildView, AHiddenViewPlacesOnAResizeAndOnALayoutRequestAskedOfIt) {
+  QWidget window;
+  auto* view = new AtOwnSize();
+  view->setParent(&window);
+  view->hide();
+  auto* child = new Growing();
+  view->setChild(child);
+  view->resize(300, 100);
+  EXPECT_EQ(child->size(), QSize(40, 20));
+  // Hidden, the child's request reaches no one; asked directly, the view
+  // places it all the same.
+  child->grow(QSize(90, 25));
+  QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  EXPECT_EQ(child->size(), QSize(40, 20));
+  postLayoutRequest(view);
+  QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  EXPECT_EQ(child->size(), QSize(90, 25));
+  // A plain one resized before it is first shown fills once it is.
+  auto* plain = new SingleChildView(&window);
+  auto* filled = new Growing();
+  plain->setChild(filled);
+  plain->resize(120, 60);
+  window.show();
+  EXPECT_EQ(filled->geometry(), QRect(0, 0, 120, 60));
 }
 
 }  // namespace

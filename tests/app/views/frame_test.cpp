@@ -3,11 +3,14 @@
 // route table's texts, and the play/pause glyph.
 #include "app/views/app_glyphs.h"
 #include "app/views/custom_profile_entry.h"
+#include "app/views/page_host.h"
 #include "app/views/record_feed_pages.h"
 #include "app/views/route_table.h"
 #include "app/views/scaffold.h"
 #include "app/views/scaffold_fold.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -278,6 +281,52 @@ TEST(frame, EntryRoutesNameTheirPageInTheirArguments) {
   const auto parsed = parseRouteText(customProfileRoute(3, true));
   ASSERT_TRUE(parsed);
   EXPECT_EQ(parsed->values.at("new"), "1");
+}
+
+// A frame whose size hint grows on demand.
+class GrowingFrame : public QWidget {
+ public:
+  QSize hint{200, 100};
+  QSize sizeHint() const override { return hint; }
+};
+
+class HostOf : public PageHost {
+ public:
+  explicit HostOf(QWidget* parent) : PageHost(parent) {}
+  void take(QWidget* frame) { hostPage(frame); }
+};
+
+class CountsLayoutRequests : public QObject {
+ public:
+  int seen = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    seen += e->type() == QEvent::LayoutRequest;
+    return false;
+  }
+};
+
+TEST(frame, TheScreenHostFillsWithItsFrameAndKeepsTheFramesLayoutRequestsInside) {
+  QWidget window;
+  CountsLayoutRequests up;
+  window.installEventFilter(&up);
+  auto* host = new HostOf(&window);
+  auto* frame = new GrowingFrame();
+  host->take(frame);
+  host->resize(300, 200);
+  window.show();
+  QApplication::sendPostedEvents();
+  EXPECT_EQ(frame->geometry(), QRect(0, 0, 300, 200));
+  const int before = up.seen;
+  frame->hint = QSize(500, 400);
+  frame->updateGeometry();
+  QApplication::sendPostedEvents();
+  QApplication::sendPostedEvents();
+  EXPECT_EQ(up.seen, before) << "who holds the screen gives it its room";
+  EXPECT_EQ(frame->geometry(), QRect(0, 0, 300, 200));
+  host->resize(320, 180);
+  EXPECT_EQ(frame->geometry(), QRect(0, 0, 320, 180));
 }
 
 }  // namespace

@@ -80,8 +80,8 @@ class StartAligned : public ui::SingleChildView {
   }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override {
-    SingleChildView::resizeEvent(event);
+  void layoutChildren() override {
+    if (!child()) return;
     const QSizeF s = ui::measureWidget(child(), ui::BoxConstraints(0, width(), 0, height()));
     child()->setGeometry(QRectF(0, 0, s.width(), height()).toAlignedRect());
   }

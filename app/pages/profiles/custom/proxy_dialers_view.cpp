@@ -66,10 +66,7 @@ class DialerPickerSheet : public ui::View {
   QSizeF measure(const ui::BoxConstraints& c) const override { return ui::measureWidget(sheet_, c); }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override {
-    View::resizeEvent(event);
-    sheet_->setGeometry(rect());
-  }
+  void layoutChildren() override { sheet_->setGeometry(rect()); }
 
  private:
   views::SelectionSheetArgs<std::string> args() {

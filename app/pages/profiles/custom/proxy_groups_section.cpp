@@ -106,12 +106,6 @@ class EmptyStateBox : public ui::SingleChildView {
     return c.constrain(QSizeF(c.hasBoundedWidth() ? c.maxWidth : 0, kHeight));
   }
 
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    SingleChildView::resizeEvent(event);
-    if (child()) child()->setGeometry(rect());
-  }
-
  private:
   static constexpr double kHeight = 280;
 };
@@ -365,9 +359,6 @@ void CustomProxyGroupsSection::addOrUpdate(std::optional<ProxyGroup> group) {
 
 QSizeF CustomProxyGroupsSection::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(list_, c); }
 
-void CustomProxyGroupsSection::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  list_->setGeometry(rect());
-}
+void CustomProxyGroupsSection::layoutChildren() { list_->setGeometry(rect()); }
 
 }  // namespace quorvex::pages

@@ -231,8 +231,7 @@ Task<void> CustomRulesView::runAddOrUpdate(std::optional<Rule> rule) {
 
 QSizeF CustomRulesView::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(editor_, c); }
 
-void CustomRulesView::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
+void CustomRulesView::layoutChildren() {
   if (editor_) editor_->setGeometry(rect());
 }
 

@@ -44,7 +44,7 @@ class CustomRulesView : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   Task<void> runConfirmDelete(Rule rule);

@@ -268,10 +268,7 @@ class SourceBar : public ui::View {
   }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override {
-    View::resizeEvent(event);
-    place();
-  }
+  void layoutChildren() override { place(); }
   void wheelEvent(QWheelEvent* event) override {
     const QPoint d = event->angleDelta();
     offset_ = std::clamp(offset_ - (d.x() != 0 ? d.x() : d.y()) / 2.0, 0.0, std::max(0.0, content_ - width()));

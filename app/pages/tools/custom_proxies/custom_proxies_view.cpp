@@ -250,10 +250,7 @@ QSizeF CustomProxiesView::measure(const ui::BoxConstraints& constraints) const {
   return ui::measureWidget(editor_, constraints);
 }
 
-void CustomProxiesView::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  editor_->setGeometry(rect());
-}
+void CustomProxiesView::layoutChildren() { editor_->setGeometry(rect()); }
 
 QWidget* customProxiesView(const views::AppServices& services) { return new CustomProxiesView(services); }
 

@@ -50,7 +50,7 @@ class CustomProxiesView : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   CustomProxiesAction& action() const { return services_.action(state::customProxiesActionProvider); }

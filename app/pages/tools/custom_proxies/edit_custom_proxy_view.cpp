@@ -643,8 +643,7 @@ QSizeF EditCustomProxyView::measure(const ui::BoxConstraints& constraints) const
   return page_ ? ui::measureWidget(page_, constraints) : constraints.smallest();
 }
 
-void EditCustomProxyView::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
+void EditCustomProxyView::layoutChildren() {
   if (page_) page_->setGeometry(rect());
 }
 

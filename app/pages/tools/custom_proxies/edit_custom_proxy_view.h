@@ -72,7 +72,7 @@ class EditCustomProxyView : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void showEvent(QShowEvent* event) override;
 
  private:

@@ -133,10 +133,7 @@ Task<void> ProxyValuesView::handleAddOrUpdate(std::optional<QString> value) {
 
 QSizeF ProxyValuesView::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(editor_, c); }
 
-void ProxyValuesView::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  editor_->setGeometry(rect());
-}
+void ProxyValuesView::layoutChildren() { editor_->setGeometry(rect()); }
 
 // ---- entries ----
 
@@ -236,9 +233,6 @@ Task<void> ProxyEntriesView::handleAddOrUpdate(std::optional<views::MapEntry> en
 
 QSizeF ProxyEntriesView::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(editor_, c); }
 
-void ProxyEntriesView::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  editor_->setGeometry(rect());
-}
+void ProxyEntriesView::layoutChildren() { editor_->setGeometry(rect()); }
 
 }  // namespace quorvex::pages

@@ -102,8 +102,7 @@ QSizeF ShareLinkDialog::measure(const ui::BoxConstraints& constraints) const {
   return ui::measureWidget(dialog_, constraints);
 }
 
-void ShareLinkDialog::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
+void ShareLinkDialog::layoutChildren() {
   if (dialog_) dialog_->setGeometry(rect());
 }
 

@@ -41,7 +41,7 @@ class ShareLinkDialog : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   Task<void> run(std::string text);

@@ -178,10 +178,7 @@ QSizeF FontLabel::measure(const ui::BoxConstraints& constraints) const {
   return ui::measureWidget(child_, constraints);
 }
 
-void FontLabel::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  child_->setGeometry(rect());
-}
+void FontLabel::layoutChildren() { child_->setGeometry(rect()); }
 
 // ---- families whose name does not read in their face ----
 
@@ -344,10 +341,7 @@ QSizeF FontFamilyView::measure(const ui::BoxConstraints& constraints) const {
   return ui::measureWidget(sheet_, constraints);
 }
 
-void FontFamilyView::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  sheet_->setGeometry(rect());
-}
+void FontFamilyView::layoutChildren() { sheet_->setGeometry(rect()); }
 
 QWidget* fontFamilyView(const views::AppServices& services) { return new FontFamilyView(services); }
 

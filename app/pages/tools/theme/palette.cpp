@@ -411,10 +411,7 @@ QSizeF HsvSliders::measure(const ui::BoxConstraints& c) const {
   return c.constrain(QSizeF(w, 16 + 3 * row + 2 * kSliderGap + 20));
 }
 
-void HsvSliders::resizeEvent(QResizeEvent* e) {
-  View::resizeEvent(e);
-  place();
-}
+void HsvSliders::layoutChildren() { place(); }
 
 void HsvSliders::place() {
   const double line = lineHeight(this);
@@ -594,9 +591,6 @@ void HexColorField::setColor(const ui::Color& color) {
 
 QSizeF HexColorField::measure(const ui::BoxConstraints& c) const { return ui::measureWidget(field_, c); }
 
-void HexColorField::resizeEvent(QResizeEvent* e) {
-  View::resizeEvent(e);
-  field_->setGeometry(rect());
-}
+void HexColorField::layoutChildren() { field_->setGeometry(rect()); }
 
 }  // namespace quorvex::pages

@@ -139,7 +139,7 @@ class HsvSliders : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void paintEvent(QPaintEvent* event) override;
   void dependenciesChanged() override;
 
@@ -202,7 +202,7 @@ class HexColorField : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   std::function<void(const ui::Color&)> onChanged_;

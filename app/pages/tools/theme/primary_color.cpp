@@ -304,10 +304,7 @@ QSizeF ColorSwatches::measure(const ui::BoxConstraints& c) const {
   return c.constrain(QSizeF(w, 2 * kPanelPadding + rows * kSwatch + (rows - 1) * double(l.gap)));
 }
 
-void ColorSwatches::resizeEvent(QResizeEvent* e) {
-  View::resizeEvent(e);
-  place();
-}
+void ColorSwatches::layoutChildren() { place(); }
 
 void ColorSwatches::place() {
   const theme::SwatchLayout l = theme::swatchLayout(width() - 2 * kPanelPadding);

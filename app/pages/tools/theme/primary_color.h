@@ -66,7 +66,7 @@ class ColorSwatches : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
   void paintEvent(QPaintEvent* event) override;
 
  private:

@@ -258,9 +258,6 @@ QSizeF PreviewChoiceGroupBase::measure(const ui::BoxConstraints& constraints) co
   return ui::measureWidget(column_, constraints);
 }
 
-void PreviewChoiceGroupBase::resizeEvent(QResizeEvent* event) {
-  View::resizeEvent(event);
-  column_->setGeometry(rect());
-}
+void PreviewChoiceGroupBase::layoutChildren() { column_->setGeometry(rect()); }
 
 }  // namespace quorvex::pages

@@ -88,7 +88,7 @@ class PreviewChoiceGroupBase : public ui::View {
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  void layoutChildren() override;
 
  private:
   std::vector<PreviewChoiceRow> rows_;
