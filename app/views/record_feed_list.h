@@ -49,6 +49,9 @@ class RecordFeedIndex {
 struct RecordFeedOptions {
   ui::ScrollController* controller = nullptr;
   std::shared_ptr<const ui::ScrollPhysics> physics;
+  // While this holds, a list resting at the newest record stays on the
+  // newest as records join and leave (the physics' follow test).
+  std::function<bool()> following;
   // Visual: `top` above the newest item, `bottom` below the oldest.
   ui::EdgeInsets padding;
   double spacing = 0;
@@ -70,6 +73,7 @@ class RecordFeedList : public ui::View {
     o.spacing = options_.spacing;
     o.estimatedExtent = options_.estimatedExtent;
     o.reverse = true;
+    o.keepEnd = options_.following;
     o.shrinkWrap = true;
     // The list's padding is visual whatever its direction: `top` stays above
     // the newest item.

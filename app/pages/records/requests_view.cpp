@@ -513,6 +513,7 @@ QWidget* RequestsView::recentBody(const views::RecordTable<TrackerInfoPtr>* tabl
   views::RecordFeedOptions o;
   o.controller = wiring_->controller();
   o.physics = wiring_->physics();
+  o.following = wiring_->following();
   o.padding = ui::EdgeInsets{table ? 0.0 : 16.0, table ? 4.0 : 8.0, table ? 0.0 : 16.0, ui::bottomInset(this) + 16};
   auto key = [](const TrackerInfoPtr& t) { return QString::fromStdString(t->id); };
   auto hint = [](views::RecordFeedList<TrackerInfoPtr>* list) {

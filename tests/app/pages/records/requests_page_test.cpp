@@ -24,6 +24,7 @@
 #include "app/ui_toolkit/rows/keyed_animated_list.h"
 #include "app/ui_toolkit/rows/table_layout.h"
 #include "app/ui_toolkit/scaffold/app_bar.h"
+#include "app/views/record_feed_list.h"
 #include "app/views/record_views.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/screen_host.h"
@@ -32,6 +33,7 @@
 #include <QContextMenuEvent>
 #include <QDeadlineTimer>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -1408,6 +1410,76 @@ TEST(RequestsPage, ASearchOnARootPageShowsNoBackArrowThroughAFeedSwitch) {
   h.settle();
   EXPECT_FALSE(h.page->appBarState() && h.page->appBarState()->searching());
   EXPECT_NE(ui::Route::of(h.page), nullptr);
+}
+
+
+// The connection texts in the recent feed's viewport, top to bottom, with
+// where each stands in the list (rows or cards).
+std::vector<std::pair<std::string, int>> recentOnScreen(RequestsHost& h) {
+  auto* feed = dynamic_cast<views::RecordFeedList<TrackerInfoPtr>*>(h.page->frame()->body());
+  if (!feed) return {};
+  ui::ScrollView* list = feed->view();
+  std::vector<std::pair<std::string, int>> out;
+  for (auto* text : shownViewsOf<views::RecordLineText>(list)) {
+    if (!text->text().contains(QStringLiteral(".example"))) continue;
+    const QRect at(text->mapTo(list, QPoint()), text->size());
+    if (at.bottom() < 0 || at.top() >= list->height()) continue;
+    out.emplace_back(text->text().toStdString(), at.top());
+  }
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  return out;
+}
+
+// A burst of requests (hundreds per refresh, past the buffer's 2000): a
+// reader at the top sees the newest request at the top after each refresh;
+// one scrolled down keeps the rows under their eyes where they were.
+TEST(RequestsPage, ABurstKeepsTheNewestOnTopAndAReadersRowsInPlace) {
+  for (const QSize size : {QSize(1280, 720), QSize(560, 720)}) {
+    SCOPED_TRACE(size.width());
+    RequestsHost h(RequestFeed::recent, size);
+    // What the throttled refresh runs once the burst is in.
+    auto settle = [&h] {
+      h.page->refreshRecent();
+      h.settle();
+    };
+    auto& buffer = h.cells.notifier(state::requestsProvider);
+    int next = 4;
+    auto burst = [&](int n) {
+      for (int i = 0; i < n; ++i, ++next)
+        buffer.addRequest(request(std::to_string(next), "r" + std::to_string(next) + ".example", next));
+    };
+    auto newest = [&next] { return "r" + std::to_string(next - 1) + ".example"; };
+    for (int poll = 0; poll < 10; ++poll) {
+      burst(300);
+      settle();
+      const auto shown = recentOnScreen(h);
+      ASSERT_FALSE(shown.empty()) << "poll " << poll;
+      EXPECT_TRUE(shown.front().first.starts_with(newest())) << "poll " << poll << ": " << shown.front().first;
+      EXPECT_TRUE(h.page->recent().state().autoScrollToEnd) << "poll " << poll;
+    }
+    // Away from the top, by the wheel: what is on screen stays there.
+    auto* feed = dynamic_cast<views::RecordFeedList<TrackerInfoPtr>*>(h.page->frame()->body());
+    ASSERT_NE(feed, nullptr);
+    ui::ScrollView* list = feed->view();
+    const QPoint centre = list->mapTo(&h.window, list->rect().center());
+    QTest::mouseMove(h.window.windowHandle(), centre);
+    for (int notch = 0; notch < 6; ++notch) {
+      QWheelEvent e(QPointF(list->rect().center()), QPointF(list->mapToGlobal(list->rect().center())), QPoint(),
+                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(list, &e);
+      h.frame();
+    }
+    settle();
+    ASSERT_FALSE(h.page->recent().state().autoScrollToEnd) << "the wheel left the top";
+    const auto read = recentOnScreen(h);
+    ASSERT_FALSE(read.empty());
+    EXPECT_FALSE(read.front().first.starts_with(newest()));
+    for (int poll = 0; poll < 4; ++poll) {
+      burst(300);
+      settle();
+      EXPECT_EQ(recentOnScreen(h), read) << "poll " << poll << " away from the top";
+    }
+  }
 }
 
 }  // namespace
