@@ -202,9 +202,17 @@ class RecordFeedList : public ui::View {
   }
 
   void place() {
-    // The list shrinks to its content and stands at the top.
-    const QSizeF s = ui::measureWidget(list_, ui::BoxConstraints{double(width()), double(width()), 0, double(height())});
-    list_->setGeometry(0, 0, width(), std::min(height(), int(std::ceil(s.height()))));
+    // The list shrinks to its content and stands at the top. It is laid out
+    // in all the room first and shortened only when its content is less:
+    // measured beforehand at a new width it would lay its rows out there,
+    // then at its old width again, before its resize laid them out a third
+    // time (a width change of a page of text cards, three times over).
+    const QRect room(0, 0, width(), height());
+    if (list_->geometry() != room) list_->setGeometry(room);
+    // A hidden list takes its resize when it shows: laid out now all the same.
+    if (list_->testAttribute(Qt::WA_PendingResizeEvent)) list_->relayout();
+    const double content = list_->viewport().contentExtent();
+    if (content < height()) list_->setGeometry(0, 0, width(), std::max(0, int(std::ceil(content))));
   }
 
   KeyOf keyOf_;

@@ -479,5 +479,56 @@ TEST(RecordPages, AfterALevelLabelIsPressedTheNewestCardStaysInSight) {
   }
 }
 
+// A row that tells the widths it is measured at.
+class MeasuredRow : public ui::View {
+ public:
+  explicit MeasuredRow(std::vector<double>* widths) : widths_(widths) {}
+  QSizeF measure(const ui::BoxConstraints& c) const override {
+    widths_->push_back(c.maxWidth);
+    return c.constrain(QSizeF(c.maxWidth, 60));
+  }
+
+ private:
+  std::vector<double>* widths_;
+};
+
+// A width change of a feed lays out the rows on screen once, at the new
+// width: measured at another width first, each card's text would be laid
+// out three times per step of a live resize.
+TEST(RecordPages, AFeedsWidthChangeLaysItsRowsOutOnceAtTheNewWidth) {
+  PageHost h;
+  using Ptr = std::shared_ptr<const int>;
+  std::vector<double> widths;
+  views::RecordFeedOptions o;
+  o.spacing = 8;
+  o.estimatedExtent = 60;
+  auto* feed = new views::RecordFeedList<Ptr>(
+      views::identityKey<Ptr>, [&widths](const Ptr&, bool, auto) -> QWidget* { return new MeasuredRow(&widths); }, o,
+      &h.window);
+  h.window.resize(500, 700);
+  feed->setGeometry(0, 0, 500, 700);
+  h.window.show();
+  auto records = std::make_shared<std::vector<Ptr>>();
+  for (int i = 0; i < 1000; ++i) records->push_back(std::make_shared<const int>(i));
+  feed->setRecords(records);
+  QApplication::processEvents();
+  const std::size_t live = feed->view()->sliver().liveRows().size();
+  ASSERT_GE(live, 8u);
+  for (const int w : {520, 480, 500}) {
+    widths.clear();
+    feed->setGeometry(0, 0, w, 700);
+    QApplication::processEvents();
+    h.clock->pump(std::chrono::milliseconds(16));
+    EXPECT_EQ(std::count_if(widths.begin(), widths.end(), [w](double x) { return x != w; }), 0) << w;
+    EXPECT_LE(widths.size(), live + 2) << w;
+    EXPECT_GE(widths.size(), live - 2) << w;
+  }
+  // A short list still shrinks to its rows, and grows with them.
+  feed->setRecords(std::make_shared<std::vector<Ptr>>(records->begin(), records->begin() + 3));
+  EXPECT_EQ(feed->view()->height(), 3 * 60 + 2 * 8);
+  feed->setRecords(std::make_shared<std::vector<Ptr>>(records->begin(), records->begin() + 5));
+  EXPECT_EQ(feed->view()->height(), 5 * 60 + 4 * 8);
+}
+
 }  // namespace
 }  // namespace quorvex::pages
