@@ -1432,7 +1432,8 @@ std::vector<std::pair<std::string, int>> recentOnScreen(RequestsHost& h) {
 
 // A burst of requests (hundreds per refresh, past the buffer's 2000): a
 // reader at the top sees the newest request at the top after each refresh;
-// one scrolled down keeps the rows under their eyes where they were.
+// one scrolled down keeps the rows under their eyes where they were, while
+// the buffer grows and once it is full.
 TEST(RequestsPage, ABurstKeepsTheNewestOnTopAndAReadersRowsInPlace) {
   for (const QSize size : {QSize(1280, 720), QSize(560, 720)}) {
     SCOPED_TRACE(size.width());
@@ -1449,36 +1450,49 @@ TEST(RequestsPage, ABurstKeepsTheNewestOnTopAndAReadersRowsInPlace) {
         buffer.addRequest(request(std::to_string(next), "r" + std::to_string(next) + ".example", next));
     };
     auto newest = [&next] { return "r" + std::to_string(next - 1) + ".example"; };
-    for (int poll = 0; poll < 10; ++poll) {
-      burst(300);
-      settle();
-      const auto shown = recentOnScreen(h);
-      ASSERT_FALSE(shown.empty()) << "poll " << poll;
-      EXPECT_TRUE(shown.front().first.starts_with(newest())) << "poll " << poll << ": " << shown.front().first;
-      EXPECT_TRUE(h.page->recent().state().autoScrollToEnd) << "poll " << poll;
-    }
-    // Away from the top, by the wheel: what is on screen stays there.
     auto* feed = dynamic_cast<views::RecordFeedList<TrackerInfoPtr>*>(h.page->frame()->body());
     ASSERT_NE(feed, nullptr);
     ui::ScrollView* list = feed->view();
-    const QPoint centre = list->mapTo(&h.window, list->rect().center());
-    QTest::mouseMove(h.window.windowHandle(), centre);
-    for (int notch = 0; notch < 6; ++notch) {
-      QWheelEvent e(QPointF(list->rect().center()), QPointF(list->mapToGlobal(list->rect().center())), QPoint(),
-                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-      QApplication::sendEvent(list, &e);
-      h.frame();
-    }
-    settle();
-    ASSERT_FALSE(h.page->recent().state().autoScrollToEnd) << "the wheel left the top";
-    const auto read = recentOnScreen(h);
-    ASSERT_FALSE(read.empty());
-    EXPECT_FALSE(read.front().first.starts_with(newest()));
-    for (int poll = 0; poll < 4; ++poll) {
-      burst(300);
-      settle();
-      EXPECT_EQ(recentOnScreen(h), read) << "poll " << poll << " away from the top";
-    }
+    // Wheel notches over the list, the pointer on it (negative: down, to older requests).
+    auto wheel = [&](int notches) {
+      QTest::mouseMove(h.window.windowHandle(), list->mapTo(&h.window, list->rect().center()));
+      for (int i = 0; i < std::abs(notches); ++i) {
+        QWheelEvent e(QPointF(list->rect().center()), QPointF(list->mapToGlobal(list->rect().center())), QPoint(),
+                      QPoint(0, notches > 0 ? 120 : -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list, &e);
+        h.frame();
+      }
+      h.settle();
+    };
+    auto atTheTop = [&](int polls, const std::string& when) {
+      for (int poll = 0; poll < polls; ++poll) {
+        burst(300);
+        settle();
+        const auto shown = recentOnScreen(h);
+        ASSERT_FALSE(shown.empty()) << when << poll;
+        EXPECT_TRUE(shown.front().first.starts_with(newest())) << when << poll << ": " << shown.front().first;
+        EXPECT_TRUE(h.page->recent().state().autoScrollToEnd) << when << poll;
+      }
+    };
+    auto awayFromTheTop = [&](int polls, const std::string& when) {
+      wheel(-6);
+      ASSERT_FALSE(h.page->recent().state().autoScrollToEnd) << when << "the wheel left the top";
+      const auto read = recentOnScreen(h);
+      ASSERT_FALSE(read.empty());
+      EXPECT_FALSE(read.front().first.starts_with(newest()));
+      for (int poll = 0; poll < polls; ++poll) {
+        burst(300);
+        settle();
+        EXPECT_EQ(recentOnScreen(h), read) << when << poll;
+      }
+    };
+    atTheTop(3, "growing, at the top, poll ");
+    awayFromTheTop(2, "growing, away from the top, poll ");
+    // Back at the top: the latest requests again, and following.
+    for (int i = 0; i < 100 && !h.page->recent().state().autoScrollToEnd; ++i) wheel(10);
+    ASSERT_TRUE(h.page->recent().state().autoScrollToEnd);
+    atTheTop(5, "full, at the top, poll ");
+    awayFromTheTop(3, "full, away from the top, poll ");
   }
 }
 
