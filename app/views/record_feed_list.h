@@ -49,6 +49,9 @@ class RecordFeedIndex {
 struct RecordFeedOptions {
   ui::ScrollController* controller = nullptr;
   std::shared_ptr<const ui::ScrollPhysics> physics;
+  // While this holds, a list resting at the newest record stays on the
+  // newest as records join and leave (the physics' follow test).
+  std::function<bool()> following;
   // Visual: `top` above the newest item, `bottom` below the oldest.
   ui::EdgeInsets padding;
   double spacing = 0;
@@ -70,6 +73,7 @@ class RecordFeedList : public ui::View {
     o.spacing = options_.spacing;
     o.estimatedExtent = options_.estimatedExtent;
     o.reverse = true;
+    o.keepEnd = options_.following;
     o.shrinkWrap = true;
     // The list's padding is visual whatever its direction: `top` stays above
     // the newest item.
@@ -195,9 +199,17 @@ class RecordFeedList : public ui::View {
   }
 
   void place() {
-    // The list shrinks to its content and stands at the top.
-    const QSizeF s = ui::measureWidget(list_, ui::BoxConstraints{double(width()), double(width()), 0, double(height())});
-    list_->setGeometry(0, 0, width(), std::min(height(), int(std::ceil(s.height()))));
+    // The list shrinks to its content and stands at the top. It is laid out
+    // in all the room first and shortened only when its content is less:
+    // measured beforehand at a new width it would lay its rows out there,
+    // then at its old width again, before its resize laid them out a third
+    // time (a width change of a page of text cards, three times over).
+    const QRect room(0, 0, width(), height());
+    if (list_->geometry() != room) list_->setGeometry(room);
+    // A hidden list takes its resize when it shows: laid out now all the same.
+    if (list_->testAttribute(Qt::WA_PendingResizeEvent)) list_->relayout();
+    const double content = list_->viewport().contentExtent();
+    if (content < height()) list_->setGeometry(0, 0, width(), std::max(0, int(std::ceil(content))));
   }
 
   KeyOf keyOf_;

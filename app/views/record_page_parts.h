@@ -139,6 +139,7 @@ class LiveRecordWiring : public QObject {
 
   ui::ScrollController* controller() const { return controller_; }
   const std::shared_ptr<const ui::ScrollPhysics>& physics() const { return physics_; }
+  const std::function<bool()>& following() const { return options_.following; }
   // Called once the list exists: the box listens on `host` for its scrolls.
   void attach(QWidget* host, ui::ScrollView* list);
   void setFollowing(bool following);

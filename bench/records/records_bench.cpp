@@ -1,6 +1,8 @@
 // The record pages' hot paths, each against a bare baseline:
 // - a scroll frame of the 5000-entry log feed (real log cards) against a
 //   plain QListView of the same payloads, both scrolled and painted;
+// - a width change of that feed (laid out and painted) against the
+//   QListView's;
 // - parsing 5000 payloads (tag and route) against three bare pattern matches;
 // - offer + apply of the level filter over 5000 logs against one counting pass.
 #include "app/features/records/record_filter_state.h"
@@ -122,6 +124,62 @@ void BM_QListViewLogScrollFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_QListViewLogScrollFrame);
+
+// One step of a live resize: the feed takes a width 8 px off or back, lays
+// its cards out again and is painted.
+void BM_LogFeedWidthChange(benchmark::State& state) {
+  ensureRecordsApp();
+  QWidget window;
+  new ui::Theme(&window, ui::Theme::fallback());
+  views::RecordFeedOptions o;
+  o.spacing = 8;
+  o.estimatedExtent = 100;
+  auto* feed = new views::RecordFeedList<LogItemPtr>(
+      views::identityKey<LogItemPtr>, [](const LogItemPtr& l, bool, auto) -> QWidget* { return new pages::LogItem(l); },
+      o, &window);
+  window.resize(508, 900);
+  feed->setGeometry(0, 0, 508, 900);
+  window.show();
+  feed->setRecords(sampleLogs());
+  feed->view()->relayout();
+  QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+  int width = 508;
+  for (auto _ : state) {
+    width = width == 508 ? 500 : 508;
+    feed->setGeometry(0, 0, width, 900);
+    QCoreApplication::sendPostedEvents();
+    window.render(&image);
+    benchmark::DoNotOptimize(feed->view()->liveRowCount());
+  }
+  state.counters["liveRows"] = feed->view()->liveRowCount();
+}
+BENCHMARK(BM_LogFeedWidthChange);
+
+void BM_QListViewLogWidthChange(benchmark::State& state) {
+  ensureRecordsApp();
+  QStringList rows;
+  for (const auto& l : *sampleLogs()) rows << QString::fromStdString(l->payload);
+  QStringListModel model(rows);
+  QListView view;
+  view.setWordWrap(true);
+  view.setUniformItemSizes(false);
+  view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  view.setModel(&model);
+  view.resize(508, 900);
+  QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+  view.render(&image);
+  int width = 508;
+  for (auto _ : state) {
+    width = width == 508 ? 500 : 508;
+    view.resize(width, 900);
+    // Its items are laid out again on a queued call; taken here, as a frame would.
+    view.doItemsLayout();
+    QCoreApplication::sendPostedEvents();
+    view.render(&image);
+    benchmark::DoNotOptimize(view.indexAt(QPoint(10, 450)).row());
+  }
+}
+BENCHMARK(BM_QListViewLogWidthChange);
 
 void BM_ParseLogPayloads(benchmark::State& state) {
   const auto payloads = samplePayloads();

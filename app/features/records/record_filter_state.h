@@ -289,8 +289,9 @@ class RecordFilters : public ui::Listenable {
       firstExtra = false;
       offered.push_back(std::move(k));
     }
-    optionKeywords_.setValue(std::move(offered));
+    // The pages hear of the option keywords and read both then.
     activeKeywords_.setValue(std::move(active));
+    optionKeywords_.setValue(std::move(offered));
   }
 
   RecordFilterController<T> model_;

@@ -299,6 +299,7 @@ QWidget* DnsQueriesView::bodyFor(const views::RecordTable<DnsQueryPtr>* table,
   views::RecordFeedOptions o;
   o.controller = wiring_->controller();
   o.physics = wiring_->physics();
+  o.following = wiring_->following();
   o.padding = ui::EdgeInsets{table ? 0.0 : 16.0, table ? 4.0 : 8.0, table ? 0.0 : 16.0, ui::bottomInset(this) + 16};
   if (table) {
     if (!rows_) {

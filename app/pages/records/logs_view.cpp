@@ -184,6 +184,7 @@ LogsView::LogsView(const views::AppServices& services, QWidget* parent)
   views::RecordFeedOptions feed;
   feed.controller = wiring_->controller();
   feed.physics = wiring_->physics();
+  feed.following = wiring_->following();
   feed.spacing = 8;
   feed.estimatedExtent = 100;
   feed_ = new views::RecordFeedList<LogItemPtr>(

@@ -437,7 +437,8 @@ int WidgetSliver::placeWidgets(WidgetPlacer& placer) {
   return 1;
 }
 
-OrmellListView::OrmellListView(Options options, QWidget* parent) : ScrollView(parent), keepStart_(options.keepStart) {
+OrmellListView::OrmellListView(Options options, QWidget* parent)
+    : ScrollView(parent), keepStart_(options.keepStart), keepEnd_(std::move(options.keepEnd)) {
   const bool vertical = options.scrollDirection == ScrollAxis::vertical;
   const AxisDirection direction = vertical ? (options.reverse ? AxisDirection::up : AxisDirection::down)
                                            : (options.reverse ? AxisDirection::left : AxisDirection::right);
@@ -463,11 +464,16 @@ void OrmellListView::itemsChanged(std::size_t count) {
   // The rows being built are not recycled under the builder.
   if (deferUntilLaidOut([this, count] { itemsChanged(count); })) return;
   const ScrollPosition& p = position();
-  const bool atStart = keepStart_ && p.hasPixels() && !p.isScrolling() && p.pixels() <= p.minScrollExtent();
-  // A ranking resting at its start shows its start again: its rows stay there.
-  sliver_->itemsChanged(count, !atStart);
+  const bool resting = p.hasPixels() && !p.isScrolling();
+  const bool atStart = keepStart_ && resting && p.pixels() <= p.minScrollExtent();
+  const bool atEnd = !atStart && keepEnd_ && resting && p.hasContentDimensions() &&
+                     p.pixels() >= p.maxScrollExtent() - 1e-10 && keepEnd_();
+  // A ranking resting at its start shows its start again, a followed feed
+  // its end: the rows stay there and show what is there now.
+  sliver_->itemsChanged(count, !atStart && !atEnd);
   relayout();
   if (atStart && position().pixels() != position().minScrollExtent()) jumpTo(position().minScrollExtent());
+  if (atEnd && position().pixels() != position().maxScrollExtent()) jumpTo(position().maxScrollExtent());
 }
 
 std::optional<std::size_t> OrmellListView::centreIndex() const { return sliver_->itemAtPaintOffset(mainAxisExtent() / 2.0); }

@@ -125,6 +125,10 @@ class OrmellListView : public ScrollView {
     // stays there instead: for a ranking, whose first rows are the ones to
     // see, and whose top rows would otherwise be followed far down.
     bool keepStart = false;
+    // The same at the end, while this holds: a feed following its newest
+    // records there, whose rows would otherwise stay on the records they
+    // showed once as many leave the other end as join this one.
+    std::function<bool()> keepEnd;
   };
 
   explicit OrmellListView(Options options, QWidget* parent = nullptr);
@@ -145,6 +149,7 @@ class OrmellListView : public ScrollView {
   std::unique_ptr<SliverOrmellList> sliver_;
   std::unique_ptr<SliverPadding> padding_;
   bool keepStart_ = false;
+  std::function<bool()> keepEnd_;
 };
 
 // Accessibility of the toolkit's lists: a list whose children are its live

@@ -376,5 +376,159 @@ TEST(RecordPages, LeavingTheEndPausesFollowingAndReachingItResumes) {
   EXPECT_EQ(page->shown()->back()->payload, "[APP] line 44");
 }
 
+// The card of the newest entry shown, and whether it stands at the top of
+// the list's viewport, below the keyword strip.
+LogItem* newestCard(LogsView* page) {
+  if (!page->shown() || page->shown()->empty()) return nullptr;
+  for (LogItem* item : viewsOf<LogItem>(page))
+    if (item->isVisible() && item->log() == page->shown()->back()) return item;
+  return nullptr;
+}
+
+bool topsTheList(LogsView* page, LogItem* card) {
+  if (!card) return false;
+  QWidget* root = page->window();
+  ui::ScrollView* list = page->feed()->view();
+  const QRect at(card->mapTo(root, QPoint()), card->size());
+  const QRect viewport(list->mapTo(root, QPoint()), list->size());
+  const auto* strip = page->recordBody()->strip();
+  const int stripBottom = strip->mapTo(root, QPoint()).y() + strip->height();
+  // The list's top padding is 8 px above the newest card.
+  return at.top() >= stripBottom && at.top() >= viewport.top() && at.top() <= viewport.top() + 16;
+}
+
+// A full buffer, a card's level label pressed (the list narrows to that
+// level) and more lines arriving: the newest entry of the level stays at the
+// top in sight below the chip strip, and the wheel and a jump to the top
+// reach it; on a wide page (option chips) and a narrow one (the active
+// filter's chip).
+TEST(RecordPages, AfterALevelLabelIsPressedTheNewestCardStaysInSight) {
+  for (const QSize size : {QSize(1000, 700), QSize(500, 700)}) {
+    SCOPED_TRACE(size.width());
+    PageHost h;
+    h.view->setData(ui::ViewData{QSizeF(size), size.width() < 600, QSizeF()});
+    auto& logs = h.cells.notifier(state::logsProvider);
+    int next = 0;
+    auto add = [&](int n) {
+      for (int i = 0; i < n; ++i, ++next)
+        logs.add(h.log(next % 2 ? "[APP] line " + std::to_string(next)
+                                : "[TCP] 10.0.0.2:" + std::to_string(40000 + next % 20000) +
+                                      "(client.exe) --> 203.0.113.5:443 match GeoIP(LAN) using Proxy",
+                       next % 3 == 0 ? LogLevel::warning : LogLevel::info));
+    };
+    add(5100);
+    auto* page = new LogsView(h.services(), &h.window);
+    h.window.resize(size);
+    page->setGeometry(QRect(QPoint(), size));
+    h.window.show();
+    auto frames = [&h](int n) {
+      for (int f = 0; f < n; ++f) {
+        QCoreApplication::sendPostedEvents();
+        h.clock->pump(std::chrono::milliseconds(16));
+      }
+    };
+    frames(10);
+    ASSERT_TRUE(topsTheList(page, newestCard(page))) << "before the press";
+    // The label of a warning card on screen, pressed as a person does.
+    ui::ScrollView* list = page->feed()->view();
+    views::RecordLabel* level = nullptr;
+    for (LogItem* item : viewsOf<LogItem>(page))
+      for (auto* l : viewsOf<views::RecordLabel>(item))
+        if (!level && l->isVisible() && l->text() == QStringLiteral("warning") &&
+            QRect(l->mapTo(list, QPoint()), l->size()).intersects(list->rect()))
+          level = l;
+    ASSERT_NE(level, nullptr);
+    const QPoint at = level->mapTo(&h.window, level->rect().center());
+    QTest::mouseMove(h.window.windowHandle(), at);
+    QTest::mouseClick(h.window.windowHandle(), Qt::LeftButton, {}, at);
+    frames(20);
+    ASSERT_TRUE(page->filters().isFiltering());
+    if (size.width() < 600) {
+      // The active filter's chip, at once.
+      const auto& keywords = page->recordBody()->strip()->keywords();
+      ASSERT_EQ(keywords.size(), 1u);
+      EXPECT_EQ(keywords.front().label, QStringLiteral("warning"));
+    }
+    for (int round = 0; round < 4; ++round) {
+      add(120);
+      page->refresh();
+      frames(20);
+      ASSERT_EQ(page->shown()->back()->logLevel, LogLevel::warning);
+      EXPECT_TRUE(topsTheList(page, newestCard(page))) << "after arrivals " << round;
+    }
+    // Down by the wheel and back up again.
+    const QPointF centre(list->width() / 2.0, list->height() / 2.0);
+    auto wheel = [&](int notches) {
+      QTest::mouseMove(h.window.windowHandle(), list->mapTo(&h.window, centre.toPoint()));
+      for (int i = 0; i < std::abs(notches); ++i) {
+        QWheelEvent e(centre, list->mapToGlobal(centre), QPoint(), QPoint(0, notches > 0 ? 120 : -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list, &e);
+        frames(2);
+      }
+      frames(30);
+    };
+    wheel(-4);
+    EXPECT_FALSE(topsTheList(page, newestCard(page))) << "the wheel went down";
+    wheel(40);
+    EXPECT_TRUE(topsTheList(page, newestCard(page))) << "after the wheel";
+    wheel(-4);
+    list->jumpTo(list->position().maxScrollExtent());
+    frames(30);
+    EXPECT_TRUE(topsTheList(page, newestCard(page))) << "after a jump to the top";
+  }
+}
+
+// A row that tells the widths it is measured at.
+class MeasuredRow : public ui::View {
+ public:
+  explicit MeasuredRow(std::vector<double>* widths) : widths_(widths) {}
+  QSizeF measure(const ui::BoxConstraints& c) const override {
+    widths_->push_back(c.maxWidth);
+    return c.constrain(QSizeF(c.maxWidth, 60));
+  }
+
+ private:
+  std::vector<double>* widths_;
+};
+
+// A width change of a feed lays out the rows on screen once, at the new
+// width: measured at another width first, each card's text would be laid
+// out three times per step of a live resize.
+TEST(RecordPages, AFeedsWidthChangeLaysItsRowsOutOnceAtTheNewWidth) {
+  PageHost h;
+  using Ptr = std::shared_ptr<const int>;
+  std::vector<double> widths;
+  views::RecordFeedOptions o;
+  o.spacing = 8;
+  o.estimatedExtent = 60;
+  auto* feed = new views::RecordFeedList<Ptr>(
+      views::identityKey<Ptr>, [&widths](const Ptr&, bool, auto) -> QWidget* { return new MeasuredRow(&widths); }, o,
+      &h.window);
+  h.window.resize(500, 700);
+  feed->setGeometry(0, 0, 500, 700);
+  h.window.show();
+  auto records = std::make_shared<std::vector<Ptr>>();
+  for (int i = 0; i < 1000; ++i) records->push_back(std::make_shared<const int>(i));
+  feed->setRecords(records);
+  QApplication::processEvents();
+  const std::size_t live = feed->view()->sliver().liveRows().size();
+  ASSERT_GE(live, 8u);
+  for (const int w : {520, 480, 500}) {
+    widths.clear();
+    feed->setGeometry(0, 0, w, 700);
+    QApplication::processEvents();
+    h.clock->pump(std::chrono::milliseconds(16));
+    EXPECT_EQ(std::count_if(widths.begin(), widths.end(), [w](double x) { return x != w; }), 0) << w;
+    EXPECT_LE(widths.size(), live + 2) << w;
+    EXPECT_GE(widths.size(), live - 2) << w;
+  }
+  // A short list still shrinks to its rows, and grows with them.
+  feed->setRecords(std::make_shared<std::vector<Ptr>>(records->begin(), records->begin() + 3));
+  EXPECT_EQ(feed->view()->height(), 3 * 60 + 2 * 8);
+  feed->setRecords(std::make_shared<std::vector<Ptr>>(records->begin(), records->begin() + 5));
+  EXPECT_EQ(feed->view()->height(), 5 * 60 + 4 * 8);
+}
+
 }  // namespace
 }  // namespace quorvex::pages

@@ -24,6 +24,7 @@
 #include "app/ui_toolkit/rows/keyed_animated_list.h"
 #include "app/ui_toolkit/rows/table_layout.h"
 #include "app/ui_toolkit/scaffold/app_bar.h"
+#include "app/views/record_feed_list.h"
 #include "app/views/record_views.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/screen_host.h"
@@ -32,6 +33,7 @@
 #include <QContextMenuEvent>
 #include <QDeadlineTimer>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -1408,6 +1410,90 @@ TEST(RequestsPage, ASearchOnARootPageShowsNoBackArrowThroughAFeedSwitch) {
   h.settle();
   EXPECT_FALSE(h.page->appBarState() && h.page->appBarState()->searching());
   EXPECT_NE(ui::Route::of(h.page), nullptr);
+}
+
+
+// The connection texts in the recent feed's viewport, top to bottom, with
+// where each stands in the list (rows or cards).
+std::vector<std::pair<std::string, int>> recentOnScreen(RequestsHost& h) {
+  auto* feed = dynamic_cast<views::RecordFeedList<TrackerInfoPtr>*>(h.page->frame()->body());
+  if (!feed) return {};
+  ui::ScrollView* list = feed->view();
+  std::vector<std::pair<std::string, int>> out;
+  for (auto* text : shownViewsOf<views::RecordLineText>(list)) {
+    if (!text->text().contains(QStringLiteral(".example"))) continue;
+    const QRect at(text->mapTo(list, QPoint()), text->size());
+    if (at.bottom() < 0 || at.top() >= list->height()) continue;
+    out.emplace_back(text->text().toStdString(), at.top());
+  }
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  return out;
+}
+
+// A burst of requests (hundreds per refresh, past the buffer's 2000): a
+// reader at the top sees the newest request at the top after each refresh;
+// one scrolled down keeps the rows under their eyes where they were, while
+// the buffer grows and once it is full.
+TEST(RequestsPage, ABurstKeepsTheNewestOnTopAndAReadersRowsInPlace) {
+  for (const QSize size : {QSize(1280, 720), QSize(560, 720)}) {
+    SCOPED_TRACE(size.width());
+    RequestsHost h(RequestFeed::recent, size);
+    // What the throttled refresh runs once the burst is in.
+    auto settle = [&h] {
+      h.page->refreshRecent();
+      h.settle();
+    };
+    auto& buffer = h.cells.notifier(state::requestsProvider);
+    int next = 4;
+    auto burst = [&](int n) {
+      for (int i = 0; i < n; ++i, ++next)
+        buffer.addRequest(request(std::to_string(next), "r" + std::to_string(next) + ".example", next));
+    };
+    auto newest = [&next] { return "r" + std::to_string(next - 1) + ".example"; };
+    auto* feed = dynamic_cast<views::RecordFeedList<TrackerInfoPtr>*>(h.page->frame()->body());
+    ASSERT_NE(feed, nullptr);
+    ui::ScrollView* list = feed->view();
+    // Wheel notches over the list, the pointer on it (negative: down, to older requests).
+    auto wheel = [&](int notches) {
+      QTest::mouseMove(h.window.windowHandle(), list->mapTo(&h.window, list->rect().center()));
+      for (int i = 0; i < std::abs(notches); ++i) {
+        QWheelEvent e(QPointF(list->rect().center()), QPointF(list->mapToGlobal(list->rect().center())), QPoint(),
+                      QPoint(0, notches > 0 ? 120 : -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list, &e);
+        h.frame();
+      }
+      h.settle();
+    };
+    auto atTheTop = [&](int polls, const std::string& when) {
+      for (int poll = 0; poll < polls; ++poll) {
+        burst(300);
+        settle();
+        const auto shown = recentOnScreen(h);
+        ASSERT_FALSE(shown.empty()) << when << poll;
+        EXPECT_TRUE(shown.front().first.starts_with(newest())) << when << poll << ": " << shown.front().first;
+        EXPECT_TRUE(h.page->recent().state().autoScrollToEnd) << when << poll;
+      }
+    };
+    auto awayFromTheTop = [&](int polls, const std::string& when) {
+      wheel(-6);
+      ASSERT_FALSE(h.page->recent().state().autoScrollToEnd) << when << "the wheel left the top";
+      const auto read = recentOnScreen(h);
+      ASSERT_FALSE(read.empty());
+      EXPECT_FALSE(read.front().first.starts_with(newest()));
+      for (int poll = 0; poll < polls; ++poll) {
+        burst(300);
+        settle();
+        EXPECT_EQ(recentOnScreen(h), read) << when << poll;
+      }
+    };
+    atTheTop(3, "growing, at the top, poll ");
+    awayFromTheTop(2, "growing, away from the top, poll ");
+    // Back at the top: the latest requests again, and following.
+    for (int i = 0; i < 100 && !h.page->recent().state().autoScrollToEnd; ++i) wheel(10);
+    ASSERT_TRUE(h.page->recent().state().autoScrollToEnd);
+    atTheTop(5, "full, at the top, poll ");
+    awayFromTheTop(3, "full, away from the top, poll ");
+  }
 }
 
 }  // namespace
