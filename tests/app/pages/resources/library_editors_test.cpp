@@ -311,7 +311,7 @@ TEST_F(LibraryEditors, SyncFromARowsMenuByTheKeysGivesTheFocusBackToTheRow) {
   const QPoint centre = focused->rect().center();
   QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, centre, focused->mapToGlobal(centre));
   QApplication::sendEvent(focused, &menuEvent);
-  QTest::keyClick(focused, Qt::Key_Menu);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Menu);
   settle();
   const auto menus = shownOf<ui::PopupMenu>(host.get());
   ASSERT_EQ(menus.size(), 1u) << "the row's menu is open";
