@@ -219,8 +219,8 @@ TEST_F(ResourcesScreen, TheUpdateButtonPressedByKeyHasTheFocusAgainWhenTheUpdate
 QWidget* geoRow(QWidget* root, const QString& label) {
   for (QWidget* w : root->findChildren<QWidget*>()) {
     if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !w->isVisible()) continue;
-    for (auto* t : w->findChildren<ui::StyledText*>())
-      if (t->text() == label) return w;
+    for (QWidget* c : w->findChildren<QWidget*>())
+      if (auto* t = dynamic_cast<ui::StyledText*>(c); t && t->text() == label) return w;
   }
   return nullptr;
 }
