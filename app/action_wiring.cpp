@@ -74,8 +74,9 @@ void wireApplication(ApplicationHooks& hooks) {
   hooks.autoUpdateResources = [c] { return actionsOf(*c).resources.autoUpdate(); };
   hooks.autoUpdateMitmModules = [c] { return actionsOf(*c).mitmModules.autoUpdate(); };
   hooks.confirmAddProfile = confirmAddProfile;
-  hooks.addProfileFromLink = [c](const QString& url) {
-    return actionsOf(*c).profiles.addProfileFromLink(url.toStdString());
+  hooks.addProfileFromLink = [c](const QString& url) -> Task<void> {
+    auto adding = actionsOf(*c).profiles.addProfileFromLink(url.toStdString());
+    return [](Task<bool> added) -> Task<void> { co_await added; }(std::move(adding));
   };
 }
 

@@ -119,6 +119,12 @@ std::string safeName(const std::string& name) {
   return out;
 }
 
+// What a refusal of a provider without its file tells beyond the text: the
+// app words it for the user, who knows the provider by its name.
+Json missingProviderFile(const char* kind, const std::string& name) {
+  return Json{{"reason", "provider_file_missing"}, {"kind", kind}, {"provider", name}};
+}
+
 const std::map<std::string, std::pair<std::string, std::string>>& geoKinds() {
   // accepted text -> (written text, file name in the home folder)
   static const std::map<std::string, std::pair<std::string, std::string>> kinds = {
@@ -532,7 +538,8 @@ CoreService::Running CoreService::prepare(const Json& config, const Json& select
           p.updatedAt = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
               std::chrono::file_clock::to_sys(fs::last_write_time(p.path, ec)));
         } else if (type == "file") {
-          throw CoreError("config_rejected", "Proxy provider " + name + " has no file at " + p.path);
+          throw CoreError("config_rejected", "Proxy provider " + name + " has no file at " + p.path,
+                          missingProviderFile("proxy", name));
         }
       }
       r.providers.emplace(name, std::move(p));
@@ -571,7 +578,8 @@ CoreService::Running CoreService::prepare(const Json& config, const Json& select
         p.updatedAt = std::chrono::time_point_cast<std::chrono::system_clock::duration>(
             std::chrono::file_clock::to_sys(fs::last_write_time(p.path, ec)));
       } else if (type == "file") {
-        throw CoreError("config_rejected", "Rule provider " + name + " has no file at " + p.path);
+        throw CoreError("config_rejected", "Rule provider " + name + " has no file at " + p.path,
+                        missingProviderFile("rule", name));
       }
       r.ruleProviders.emplace(name, std::move(p));
     }
@@ -660,11 +668,18 @@ Json CoreService::configUpdate(const Json& args) {
 
 Json CoreService::configValidate(const Json& args) {
   const std::string path = requireText(args, "path");
+  // A caller that asks for them gets the problem's details beside its text
+  // (which provider lacks its file); the others read the text alone.
+  const bool withDetails = args.contains("with-details") && args["with-details"] == true;
+  auto problem = [withDetails](const CoreError& e) -> Json {
+    if (!withDetails) return std::string(e.what());
+    return Json{{"message", e.what()}, {"details", e.details()}};
+  };
   Json config;
   try {
     config = loadConfigFile(path);
   } catch (const CoreError& e) {
-    if (e.code() == "config_invalid") return std::string(e.what());
+    if (e.code() == "config_invalid") return problem(e);
     throw;
   }
   // Every check a set-up makes (provider files, confinement), without taking
@@ -672,7 +687,7 @@ Json CoreService::configValidate(const Json& args) {
   try {
     prepare(config, Json(), providerCacheKey(path));
   } catch (const CoreError& e) {
-    return std::string(e.what());
+    return problem(e);
   }
   return nullptr;
 }

@@ -4,6 +4,7 @@
 #include "app/common/common_print.h"
 #include "app/common/file_helpers.h"
 #include "app/core/core_service.h"
+#include "app/l10n/app_localizations.h"
 #include "app/models/enums.h"
 #include "app/models/yaml_io.h"
 #include "app/common/config_build.h"
@@ -19,6 +20,19 @@ namespace quorvex {
 namespace {
 
 std::string outcomeText(const std::exception_ptr& e) { return e ? compactError(e) : std::string("ok"); }
+
+// The user knows a provider by its name in the profile, not by the file the
+// build keeps for it under the profile's provider folder.
+std::string problemText(const ConfigProblem& problem) {
+  const Json& d = problem.details;
+  if (!d.is_object() || d.value("reason", "") != "provider_file_missing") return problem.message;
+  const auto name = d.find("provider");
+  if (name == d.end() || !name->is_string()) return problem.message;
+  const QString provider = QString::fromStdString(name->get<std::string>());
+  const AppLocalizations& t = currentAppLocalizations();
+  return (d.value("kind", "") == "rule" ? t.ruleProviderFileMissing(provider) : t.proxyProviderFileMissing(provider))
+      .toStdString();
+}
 
 std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
   if (from.empty()) return text;
@@ -290,8 +304,10 @@ Task<std::optional<std::string>> CoreController::validateConfigWithData(std::str
 // pointed where the build puts them; the copy is removed after the check.
 Task<std::optional<std::string>> CoreController::validateShaped(std::string path, ProfileShape shape) {
   if (!shape.checkText) {
-    auto validating = handler().validateConfig(path);
-    co_return co_await validating;
+    auto validating = handler().checkConfig(path);
+    const std::optional<ConfigProblem> found = co_await validating;
+    if (!found) co_return std::nullopt;
+    co_return problemText(*found);
   }
   auto naming = options_.tempFilePath();
   const std::string copy = co_await naming;
@@ -300,10 +316,10 @@ Task<std::optional<std::string>> CoreController::validateShaped(std::string path
   try {
     auto writing = safeWriteAsString(copy, std::move(*shape.checkText));
     co_await writing;
-    auto validating = handler().validateConfig(copy);
-    problem = co_await validating;
+    auto validating = handler().checkConfig(copy);
+    const std::optional<ConfigProblem> found = co_await validating;
     // The copy is the user's file as far as the message goes.
-    if (problem) problem = replaceAll(std::move(*problem), copy, path);
+    if (found) problem = replaceAll(problemText(*found), copy, path);
   } catch (...) {
     failure = std::current_exception();
   }

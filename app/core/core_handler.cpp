@@ -155,6 +155,17 @@ Task<std::optional<std::string>> CoreHandlerInterface::validateConfig(const std:
   co_return core_convert::text(*v);
 }
 
+Task<std::optional<ConfigProblem>> CoreHandlerInterface::checkConfig(const std::string& path) {
+  Task<std::optional<Json>> r = find(CoreMethod::configValidate, args({{"path", path}, {"with-details", true}}));
+  std::optional<Json> v = co_await r;
+  if (!v) co_return std::nullopt;
+  if (!v->is_object()) co_return ConfigProblem{core_convert::text(*v), nullptr};
+  const auto message = v->find("message");
+  if (message == v->end()) throw DecodeError("config.validate: a problem without \"message\"");
+  const auto details = v->find("details");
+  co_return ConfigProblem{core_convert::text(*message), details == v->end() ? Json() : *details};
+}
+
 Task<std::string> CoreHandlerInterface::decryptConfig(const std::string& path, const std::string& ageSecretKey) {
   Task<Json> r = query(CoreMethod::configDecrypt, args({{"path", path}, {"age-secret-key", ageSecretKey}}));
   co_return core_convert::text(co_await r);

@@ -20,6 +20,13 @@
 
 namespace quorvex {
 
+// A configuration the core refuses: its text and, where the core gives
+// them, what it is about (a provider without its file names the provider).
+struct ConfigProblem {
+  std::string message;
+  Json details;  // null when the core gave none
+};
+
 class CoreHandlerInterface {
  public:
   virtual ~CoreHandlerInterface() = default;
@@ -38,6 +45,9 @@ class CoreHandlerInterface {
   Task<void> updateConfig(const UpdateParams& params);
   // The problem text, or absent when the file is a valid configuration.
   Task<std::optional<std::string>> validateConfig(const std::string& path);
+  // The same check with the details; a core that answers with the text
+  // alone gives a problem without details.
+  Task<std::optional<ConfigProblem>> checkConfig(const std::string& path);
   Task<std::string> decryptConfig(const std::string& path, const std::string& ageSecretKey);
   Task<Json> readConfig(const std::string& path);
   Task<ProfileBase> getProfileBase(const std::string& path);

@@ -209,6 +209,12 @@ void Scaffold::rebuildFrame(bool keepFrame) {
   // they land once, when they are in it, not on every step of the way.
   std::optional<ui::ScopedRelocation> relocation;
   relocation.emplace();
+  // A control of the body that has the keys keeps them: moved with the
+  // focus, the body would hand it down the tab chain (to an open menu, the
+  // old bar) on its way out.
+  QPointer<QWidget> focused = QApplication::focusWidget();
+  if (focused && bodyHost_->isAncestorOf(focused)) focused->clearFocus();
+  else focused = nullptr;
   bodyHost_->setParent(nullptr);
   frameArgs.body = bodyHost_;
   if (args_.keywords) {
@@ -257,6 +263,7 @@ void Scaffold::rebuildFrame(bool keepFrame) {
     old->hide();
     old->deleteLater();
   }
+  if (focused && focused->isVisible() && !QApplication::focusWidget()) focused->setFocus(Qt::OtherFocusReason);
   syncBackLayer();
   building_ = false;
   // A sheet that fits its content measured this page before it had a frame

@@ -167,12 +167,29 @@ TEST(CoreEndToEnd, RejectedConfigurationKeepsTheRunningOne) {
     if (file != "not-yaml.yaml") {
       EXPECT_EQ(problem, reply["error"]["message"]) << file;
     }
+    // Asked for them, the details come beside the same text; only a
+    // provider without its file has any, and the set-up's refusal carries them too.
+    const Json detailed = core.result(
+        "config.validate", Json{{"path", (core.home() / "profiles" / file).string()}, {"with-details", true}});
+    ASSERT_TRUE(detailed.is_object()) << file << ": " << detailed.dump();
+    EXPECT_EQ(detailed["message"], problem) << file;
+    Json missing;
+    // In the core's key order.
+    if (file == "no-rule-file.yaml") missing = {{"kind", "rule"}, {"provider", "r"}, {"reason", "provider_file_missing"}};
+    if (file == "no-proxy-file.yaml") missing = {{"kind", "proxy"}, {"provider", "p"}, {"reason", "provider_file_missing"}};
+    EXPECT_EQ(detailed["details"].dump(), missing.dump()) << file;
+    if (!missing.is_null()) {
+      EXPECT_EQ(reply["error"]["details"].dump(), missing.dump()) << file;
+    }
   }
   EXPECT_EQ(CoreHarness::errorCode(core.call("config.update", Json{{"mode", "sideways"}})), "config_rejected");
   Json list = core.result("proxy.list");
   EXPECT_TRUE(list["proxies"].contains("Proxy"));
   EXPECT_EQ(list["proxies"]["Proxy"]["now"], "hk-ss");
   EXPECT_TRUE(core.result("config.validate", Json{{"path", (core.home() / "profiles/1.yaml").string()}}).is_null());
+  EXPECT_TRUE(core.result("config.validate", Json{{"path", (core.home() / "profiles/1.yaml").string()},
+                                                  {"with-details", true}})
+                  .is_null());
 }
 
 TEST(CoreEndToEnd, ProfileBuildIsSpilledAndBaseIsCounted) {

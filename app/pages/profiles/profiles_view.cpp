@@ -117,6 +117,18 @@ class ProfilesRow : public ui::View {
 
 namespace {
 
+// The alert a failed add left on top is answered before its form comes
+// back, which would otherwise cover it.
+Task<void> answered(QPointer<ui::Navigator> navigator) {
+  ui::Route* top = navigator ? navigator->currentRoute() : nullptr;
+  if (!top || top->isFirst() || top->isPopping()) co_return;
+  try {
+    co_await top->popped();
+  } catch (const std::exception&) {
+    // Gone without an answer (the window closed): nothing to wait for.
+  }
+}
+
 Task<void> addFromLinks(QWidget* context, views::AppServices services) {
   std::unordered_set<std::string> existing;
   for (const Profile& p : *services.cells.read(state::profilesProvider))
@@ -129,9 +141,22 @@ Task<void> addFromLinks(QWidget* context, views::AppServices services) {
   args.batchTip = t.batchLinkInputTip();
   args.withAgeSecretKey = true;
   args.urlValidator = views::profileLinkIssue;
-  std::optional<std::vector<views::NamedUrl>> entries = co_await views::showNamedUrlsForm(context, std::move(args));
-  if (!entries || entries->empty()) co_return;
-  co_await addProfilesFromNamedUrls(services, std::move(*entries));
+  const QPointer<QWidget> opener(context);
+  for (;;) {
+    std::optional<std::vector<views::NamedUrl>> entries = co_await views::showNamedUrlsForm(opener, args);
+    args.ageSecretKey.clear();
+    if (!entries || entries->empty()) co_return;
+    const std::optional<views::NamedUrl> single =
+        entries->size() == 1 ? std::optional<views::NamedUrl>(entries->front()) : std::nullopt;
+    const bool added = co_await addProfilesFromNamedUrls(services, std::move(*entries));
+    // A batch reports its failures itself; a single link the user can mend.
+    if (added || !single) co_return;
+    co_await answered(ui::Navigator::root());
+    if (!opener || !ui::Navigator::maybeOf(opener)) co_return;
+    args.label = single->label;
+    args.url = single->url;
+    args.ageSecretKey = single->ageSecretKey;
+  }
 }
 
 Task<void> addCustom(QPointer<QWidget> context, views::AppServices services) {
@@ -157,19 +182,19 @@ QPointer<QWidget> openerOf(QWidget* context) {
 
 }  // namespace
 
-Task<void> addProfilesFromNamedUrls(views::AppServices services, std::vector<views::NamedUrl> entries) {
-  if (entries.empty()) co_return;
+Task<bool> addProfilesFromNamedUrls(views::AppServices services, std::vector<views::NamedUrl> entries) {
+  if (entries.empty()) co_return false;
   ProfilesAction& action = services.action(state::profilesActionProvider);
   if (entries.size() == 1) {
     const views::NamedUrl e = entries.front();
     std::optional<std::string> label;
     if (!e.label.trimmed().isEmpty()) label = e.label.trimmed().toStdString();
-    co_await action.addProfileFromLink(e.url.trimmed().toStdString(), label, e.ageSecretKey.toStdString());
-    co_return;
+    co_return co_await action.addProfileFromLink(e.url.trimmed().toStdString(), label, e.ageSecretKey.toStdString());
   }
   std::vector<std::string> links;
   for (const views::NamedUrl& e : entries) links.push_back(e.url.trimmed().toStdString());
   co_await action.addProfilesFromLinks(std::move(links));
+  co_return true;
 }
 
 std::vector<ui::PopupMenuItem> addProfileMenuItems(QWidget* context, const views::AppServices& services) {

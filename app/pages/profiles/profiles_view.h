@@ -36,8 +36,9 @@ using AddProfileTrigger = std::function<QWidget*(std::function<void()> open)>;
 QWidget* makeAddProfileMenu(const views::AppServices& services, AddProfileTrigger builder);
 
 // What the link form hands back: one entry is added with its label and
-// age key, several as one batch of links.
-Task<void> addProfilesFromNamedUrls(views::AppServices services, std::vector<views::NamedUrl> entries);
+// age key, several as one batch of links. False when a single link was not
+// stored (its failure shown).
+Task<bool> addProfilesFromNamedUrls(views::AppServices services, std::vector<views::NamedUrl> entries);
 // Update all: every url profile at once, the failures shown once.
 Task<void> updateAllProfiles(views::AppServices services, std::vector<Profile> profiles);
 // Sort save: the working order merged with the stored list read now.

@@ -15,6 +15,7 @@
 #include "app/views/forms/form_glyphs.h"
 #include "app/views/scaffold.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QResizeEvent>
 
@@ -83,6 +84,9 @@ void LibraryPage::rebuildList() {
   double offset = 0;
   if (list_) {
     offset = list_->position().pixels();
+    // Hidden with the focus, the old list would hand it down the tab chain
+    // (to the bar's buttons); let go, it lands on the row now in its place.
+    if (QWidget* focus = QApplication::focusWidget(); focus && list_->isAncestorOf(focus)) focus->clearFocus();
     list_->hide();
     list_->deleteLater();
   }

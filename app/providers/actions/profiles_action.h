@@ -111,8 +111,9 @@ class ProfilesAction {
   // Stores the profile; the first one becomes current.
   virtual Task<void> putProfile(Profile profile);
   Task<Int> addCustomProfile(std::string label);
-  // A share link or a subscription URL; failures show as an alert.
-  Task<void> addProfileFromLink(std::string link, std::optional<std::string> label = std::nullopt,
+  // A share link or a subscription URL; failures show as an alert. True
+  // when the profile was stored (a form can give the link back otherwise).
+  Task<bool> addProfileFromLink(std::string link, std::optional<std::string> label = std::nullopt,
                                 std::string ageSecretKey = "");
   // Subscription URLs give one profile each, all share links together one.
   Task<void> addProfilesFromLinks(std::vector<std::string> links);

@@ -191,7 +191,7 @@ Task<Profile> ProfilesAction::addFromLink(std::string link, std::optional<std::s
   co_return co_await downloading;
 }
 
-Task<void> ProfilesAction::addProfileFromLink(std::string link, std::optional<std::string> label,
+Task<bool> ProfilesAction::addProfileFromLink(std::string link, std::optional<std::string> label,
                                               std::string ageSecretKey) {
   showProfiles();
   link = trimText(link);
@@ -199,9 +199,10 @@ Task<void> ProfilesAction::addProfileFromLink(std::string link, std::optional<st
       [this, link, label, ageSecretKey] { return addFromLink(link, label, ageSecretKey); }, LoadingTag::profiles,
       false, currentAppLocalizations().addProfile().toStdString());
   const std::optional<Profile> added = co_await adding;
-  if (!added) co_return;
+  if (!added) co_return false;
   auto putting = putProfile(*added);
   co_await putting;
+  co_return true;
 }
 
 Task<void> ProfilesAction::addLinkItem(LinkItem item) {

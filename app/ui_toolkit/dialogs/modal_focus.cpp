@@ -3,6 +3,7 @@
 #include "app/ui_toolkit/focus_moved_by_key.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/navigator/navigator.h"
+#include "app/ui_toolkit/popups/popup_route.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -114,6 +115,13 @@ bool ModalFocus::routesPassTab(const QWidget* w) const {
 
 bool ModalFocus::inside(const QWidget* w) const { return w && page_ && (w == page_ || page_->isAncestorOf(w)); }
 
+// A popup opened from the page (a row's menu) lies over the window, outside
+// the page: while it is up and has the focus, the keys are its own.
+bool ModalFocus::inPopup(const QWidget* w) {
+  const PopupRoute* r = w ? PopupRoute::of(w) : nullptr;
+  return r && r->isActive();
+}
+
 void ModalFocus::take() {
   if (inside(QApplication::focusWidget())) return;
   if (!guarding() || tabStops(page_).empty()) {
@@ -155,7 +163,7 @@ bool ModalFocus::eventFilter(QObject* watched, QEvent* event) {
     }
     return false;
   }
-  if (!guarding()) return false;
+  if (!guarding() || inPopup(w) || inPopup(QApplication::focusWidget())) return false;
   if (type == QEvent::FocusIn) {
     // Moved from inside the focus event: the widget that takes it now
     // finishes its own focus change first.
@@ -166,7 +174,8 @@ bool ModalFocus::eventFilter(QObject* watched, QEvent* event) {
           Duration{0},
           [this, reason] {
             pending_ = false;
-            if (guarding() && !inside(QApplication::focusWidget())) pullBack(reason);
+            QWidget* now = QApplication::focusWidget();
+            if (guarding() && !inside(now) && !inPopup(now)) pullBack(reason);
           },
           this);
     }

@@ -43,6 +43,7 @@ class ModalFocus : public QObject {
  private:
   bool guarding() const;
   bool inside(const QWidget* w) const;
+  static bool inPopup(const QWidget* w);
   bool ownsTab(const QWidget* w, const QKeyEvent& key) const;
   bool routesPassTab(const QWidget* w) const;
   void pullBack(Qt::FocusReason reason);

@@ -54,7 +54,8 @@ NamedUrlForm::NamedUrlForm(NamedUrlsFormArgs args, std::function<void(std::vecto
     : PageHost(parent), args_(std::move(args)), onDone_(std::move(onDone)) {
   label_ = std::make_unique<ui::TextEditingController>(args_.label);
   url_ = std::make_unique<ui::TextEditingController>(args_.url);
-  age_ = std::make_unique<ui::TextEditingController>();
+  age_ = std::make_unique<ui::TextEditingController>(args_.ageSecretKey);
+  args_.ageSecretKey.clear();
   batchText_ = std::make_unique<ui::TextEditingController>();
   urlFocus_ = std::make_unique<ui::FocusNode>();
   ageFocus_ = std::make_unique<ui::FocusNode>();

@@ -45,6 +45,8 @@ struct NamedUrlsFormArgs {
   QString title;
   QString label;
   QString url;
+  // The key field's first text (a form given back after a failed add).
+  QString ageSecretKey;
   std::optional<QString> urlLabel;
   std::optional<QString> batchTip;
   UrlValidator labelValidator;

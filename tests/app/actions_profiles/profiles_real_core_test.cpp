@@ -5,6 +5,7 @@
 #include "app/core/core_service.h"
 #include "app/core/desktop/core_launcher.h"
 #include "app/core/desktop/pipe_name.h"
+#include "app/l10n/app_localizations.h"
 #include "app/native/native_lib.h"
 #include "tests/app/actions_profiles/profiles_fixture.h"
 #include "tests/support/pipe_client/pipe_test_util.h"
@@ -110,6 +111,43 @@ TEST_F(ProfilesRealCore, ShareLinksBecomeOneCheckedProfileWithFreeNames) {
   EXPECT_EQ(stored().size(), 2u);
   ASSERT_FALSE(alerts.empty());
   EXPECT_EQ(alerts.back(), "Add profile: No proxy could be read from the links");
+}
+
+// A subscription whose provider reads a local file this machine lacks: the
+// user hears which provider and what is missing, in their language, and no
+// path of the app's own provider folder.
+TEST_F(ProfilesRealCore, AProviderWithoutItsFileIsNamedInTheRefusalWithoutAnyPath) {
+  struct Case {
+    const char* locale;
+    const char* body;
+    const char* alert;
+  };
+  const Case cases[] = {
+      {"en", "proxy-providers:\n  office: {type: file, path: ./office.yaml}\nrules:\n  - MATCH,DIRECT\n",
+       "Add profile: Proxy provider office reads its proxies from a local file that is not there"},
+      {"en",
+       "rule-providers:\n  ads: {type: file, behavior: domain, path: ./ads.yaml}\n"
+       "rules:\n  - RULE-SET,ads,REJECT\n  - MATCH,DIRECT\n",
+       "Add profile: Rule provider ads reads its rules from a local file that is not there"},
+      {"fr", "proxy-providers:\n  office: {type: file, path: ./office.yaml}\nrules:\n  - MATCH,DIRECT\n",
+       "Ajouter un profil: Le fournisseur de proxys office lit ses proxys dans un fichier local qui "
+       "n\u2019existe pas"},
+  };
+  std::string body;
+  LoopbackServer server([&](httplib::Server& s) {
+    s.Get("/sub", [&](const httplib::Request&, httplib::Response& res) { res.set_content(body, "text/yaml"); });
+  });
+  for (const Case& c : cases) {
+    AppLocalizations::load({QString::fromLatin1(c.locale), {}, {}});
+    body = c.body;
+    alerts.clear();
+    run(action->addProfileFromLink(server.url("/sub"), "Office"));
+    EXPECT_TRUE(stored().empty()) << c.alert;
+    ASSERT_EQ(alerts.size(), 1u) << c.alert;
+    EXPECT_EQ(alerts[0], c.alert);
+    EXPECT_EQ(alerts[0].find("providers/"), std::string::npos) << alerts[0];
+  }
+  AppLocalizations::load({QStringLiteral("en"), {}, {}});
 }
 
 }  // namespace

@@ -105,6 +105,12 @@ class AddProfileRoad : public CustomEditorHost {
     }
     return nullptr;
   }
+  // Frames on the virtual clock until `done`, or false after many.
+  template <class Pred>
+  bool pumpFor(Pred done) {
+    for (int i = 0; i < 60 && !done(); ++i) pump();
+    return done();
+  }
   std::size_t customCount() {
     std::size_t n = 0;
     for (const Profile& p : stored()) n += p.type == ProfileType::custom;
@@ -195,6 +201,44 @@ TEST_F(AddProfileRoad, TheLinkFormsTabOrderFollowsWhatItShowsAndReturnSubmits) {
   }
   EXPECT_EQ(after.size(), 3u) << "after Submit Tab reaches every field";
   EXPECT_TRUE(stored().empty());
+}
+
+// A link the add refuses: the alert says why, and once it is answered the
+// form is back with what was typed, so the link can be mended.
+TEST_F(AddProfileRoad, ALinkWhoseAddFailsIsInTheFormAgainOnceTheAlertIsAnswered) {
+  setDialogService(std::make_shared<Dialogs>());
+  QApplication::setActiveWindow(host.get());
+  core.answer(CoreMethod::shareLinkDecode, Json::array({Json::array()}));
+  pick(addMenu(home), 2);
+  QPointer<views::NamedUrlForm> form = findBelow<views::NamedUrlForm>(host.get());
+  ASSERT_TRUE(form);
+  const QString link = QStringLiteral("ss://bm90LWEtcHJveHk=@1.2.3.4:8388#HK");
+  form->labelText().setText(QStringLiteral("Mine"));
+  form->urlText().setText(link);
+  form->ageKeyText().setText(QStringLiteral("AGE-SECRET-KEY-1X"));
+  pump();
+  QWidget* submit = button(currentAppLocalizations().submit());
+  ASSERT_TRUE(submit) << "the form's Submit";
+  press(submit, submit->rect().center());
+  ASSERT_TRUE(pumpFor([&] { return findBelow<ui::AlertDialog>(host.get()) != nullptr; }));
+  pump();
+  EXPECT_TRUE(stored().empty());
+  ASSERT_EQ(core.count(CoreMethod::shareLinkDecode), 1) << "the add ran";
+  EXPECT_FALSE(findBelow<views::NamedUrlForm>(host.get())) << "no form over the alert";
+  auto* alert = findBelow<ui::AlertDialog>(host.get());
+  QWidget* ok = alert->actionArea()->actions().back();
+  press(ok, ok->rect().center());
+  ASSERT_TRUE(pumpFor([&] { return findBelow<views::NamedUrlForm>(host.get()) != nullptr; }));
+  auto* again = findBelow<views::NamedUrlForm>(host.get());
+  EXPECT_EQ(again->urlText().text(), link);
+  EXPECT_EQ(again->labelText().text(), QStringLiteral("Mine"));
+  EXPECT_EQ(again->ageKeyText().text(), QStringLiteral("AGE-SECRET-KEY-1X"));
+  EXPECT_FALSE(again->errorMessage());
+  // Leaving it now adds nothing more.
+  nav->pop();
+  pump();
+  EXPECT_TRUE(stored().empty());
+  EXPECT_EQ(core.count(CoreMethod::shareLinkDecode), 1);
 }
 
 TEST_F(AddProfileRoad, CustomOpensTheEditorAndBackAtOnceStoresNothing) {

@@ -11,10 +11,12 @@
 #include "app/pages/editor/editor_view.h"
 #include "app/pages/resources/dirar_providers_view.h"
 #include "app/pages/resources/scripts_view.h"
+#include "app/providers/state/busy_keys.h"
 #include "app/providers/state/optimistic.h"
 #include "app/providers/state/resource_lists.h"
 #include "app/providers/state/runtime_cells.h"
 #include "app/providers/state/settings_cells.h"
+#include "app/ui_toolkit/focus_moved_by_key.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
 #include "app/ui_toolkit/popups/popup_anchor.h"
 #include "app/ui_toolkit/popups/popup_menu.h"
@@ -26,6 +28,7 @@
 #include "tests/support/tap.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -42,11 +45,20 @@ class CompilingCore : public CoreHandlerInterface {
     calls.push_back(method);
     if (method == CoreMethod::ruleSetCompile) {
       if (refuse) return Task<CoreResult>::fromError(std::make_exception_ptr(CoreMethodException("invalid", "bad rules")));
-      return Task<CoreResult>::fromValue(CoreResult{Json{{"behavior", "classical"}, {"format", "text"}}, {}});
+      if (hold) return held.emplace_back().task();
+      return Task<CoreResult>::fromValue(compiled());
     }
     return Task<CoreResult>::fromValue(CoreResult{});
   }
+  static CoreResult compiled() { return CoreResult{Json{{"behavior", "classical"}, {"format", "text"}}, {}}; }
+  // Ends the compiles held so far.
+  void release() {
+    for (const Completer<CoreResult>& c : std::exchange(held, {})) c.complete(compiled());
+  }
   bool refuse = false;
+  // Compiles wait for release() (a download that takes its time).
+  bool hold = false;
+  std::vector<Completer<CoreResult>> held;
   std::vector<CoreMethod> calls;
 };
 
@@ -257,6 +269,69 @@ TEST_F(LibraryEditors, ARuleProviderTheCoreRefusesKeepsTheEditorAndItsText) {
   ASSERT_TRUE(page && ui::Route::of(page)) << "the editor stays";
   EXPECT_TRUE(page->editorView()->controller()->text().startsWith(QStringLiteral("not rules")));
   EXPECT_TRUE(providers().empty());
+}
+
+// By the keys alone: Tab to a remote rule provider's row, the menu key,
+// Return on Sync (the menu's first entry). The page shows its spinner and
+// lays its rows out again while the download runs; when it ends, the keys
+// are on that row again, not on whatever stands nearest.
+TEST_F(LibraryEditors, SyncFromARowsMenuByTheKeysGivesTheFocusBackToTheRow) {
+  // As under the app's root: the focus moved by keys is watched and kept.
+  new ui::RemoteFocusAdapter(host.get(), false);
+  QApplication::setActiveWindow(host.get());
+  std::vector<DirarProvider> remote;
+  for (const char* label : {"ads", "trackers", "cn"}) {
+    DirarProvider p = DirarProvider::create(label, std::string("https://rules.example/") + label + ".txt");
+    p.behavior = RuleProviderBehavior::domain;
+    ASSERT_TRUE(ran(cells.notifier(state::dirarProvidersProvider).put(p)));
+    remote.push_back(p);
+  }
+  auto* view = open(new DirarProvidersView(services()));
+  const QString id = QString::number(remote[1].id);
+  auto rowOf = [&]() -> QWidget* {
+    for (QWidget* w : shownOf<QWidget>(view))
+      if (w->objectName() == id) return w;
+    return nullptr;
+  };
+  auto focusIn = [](QWidget* w) {
+    QWidget* f = QApplication::focusWidget();
+    return w && f && (f == w || w->isAncestorOf(f));
+  };
+  ASSERT_TRUE(settleUntil([&] { return rowOf() != nullptr; }));
+  for (int i = 0; i < 30 && !focusIn(rowOf()); ++i) {
+    QWidget* at = QApplication::focusWidget() ? QApplication::focusWidget() : host.get();
+    QTest::keyClick(at, Qt::Key_Tab);
+    settle();
+  }
+  ASSERT_TRUE(focusIn(rowOf())) << "Tab reaches the row";
+  ASSERT_TRUE(ui::FocusMovedByKey::instance().moved());
+  // The menu key as the window system hands it: the keyboard's context-menu
+  // event to the focused control, then the key.
+  QWidget* focused = QApplication::focusWidget();
+  const QPoint centre = focused->rect().center();
+  QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, centre, focused->mapToGlobal(centre));
+  QApplication::sendEvent(focused, &menuEvent);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Menu);
+  settle();
+  const auto menus = shownOf<ui::PopupMenu>(host.get());
+  ASSERT_EQ(menus.size(), 1u) << "the row's menu is open";
+  ASSERT_EQ(menus[0]->focusedRow(), std::optional<int>(0));
+  ASSERT_EQ(menus[0]->accessibleRows().at(0).label, QStringLiteral("Sync"));
+  core.hold = true;
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(settleUntil([&] { return !core.held.empty(); })) << "the sync runs";
+  core.hold = false;
+  core.release();
+  // The spinner stays a second at least.
+  ASSERT_TRUE(settleUntil([&] {
+    vs.advance(std::chrono::milliseconds(250));
+    return !cells.read(state::loadingProvider(LoadingTag::ruleProviders));
+  }));
+  for (int i = 0; i < 4; ++i) settle();
+  ASSERT_TRUE(rowOf());
+  QWidget* now = QApplication::focusWidget();
+  EXPECT_TRUE(shownOf<ui::PopupMenu>(host.get()).empty());
+  EXPECT_TRUE(focusIn(rowOf())) << "the keys are on " << (now ? typeid(*now).name() : "nothing");
 }
 
 TEST_F(LibraryEditors, ANewScriptSavedIsStoredAndTheEditorCloses) {

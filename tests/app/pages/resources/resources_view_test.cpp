@@ -5,6 +5,7 @@
 #include "app/common/scheduler.h"
 #include "app/features/resources/resources_model.h"
 #include "app/providers/actions/action_providers.h"
+#include "app/providers/actions/geo_resource_action.h"
 #include "app/providers/actions/proxies_action.h"
 #include "app/providers/actions/resources_action.h"
 #include "app/core/core_handler.h"
@@ -18,11 +19,15 @@
 #include "app/providers/state/runtime_cells.h"
 #include "app/providers/state/optimistic.h"
 #include "app/providers/state/settings_cells.h"
+#include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/focus_moved_by_key.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/layout/measure.h"
 #include "app/ui_toolkit/navigator/navigator.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
+#include "app/ui_toolkit/popups/popup_menu.h"
+#include "app/ui_toolkit/popups/popup_route.h"
 #include "app/ui_toolkit/sheets/show_sheet.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/ui_localizations.h"
@@ -32,6 +37,7 @@
 #include "tests/support/tap.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -204,6 +210,94 @@ TEST_F(ResourcesScreen, TheUpdateButtonPressedByKeyHasTheFocusAgainWhenTheUpdate
   ASSERT_TRUE(updateButton(view));
   EXPECT_TRUE(focusIn(updateButton(view))) << "the focus is back on the update button";
   // The screen goes before the cells it reads.
+  host.reset();
+  QThreadPool::globalInstance()->waitForDone();
+  settle();
+}
+
+// The geo row titled `label`: the focusable row that shows that title.
+QWidget* geoRow(QWidget* root, const QString& label) {
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !w->isVisible()) continue;
+    for (QWidget* c : w->findChildren<QWidget*>())
+      if (auto* t = dynamic_cast<ui::StyledText*>(c); t && t->text() == label) return w;
+  }
+  return nullptr;
+}
+
+// A geo file's Sync from its row's menu in the side sheet, by the keys
+// alone: Tab to the row, the menu key, Return on Sync. The menu has the
+// keys though it lies outside the sheet; the row shows a spinner while the
+// core updates the file and the screen is built again around it; when the
+// core reports the end, the keys are on that row.
+TEST_F(ResourcesScreen, AGeoRowsSyncByTheKeysGivesTheFocusBackToTheRow) {
+  struct GeoCore : CoreHandlerInterface {
+    Task<CoreResult> call(CoreMethod method, Json, std::optional<Duration>) override {
+      updates += method == CoreMethod::geoUpdate;
+      return Task<CoreResult>::fromValue(CoreResult{});
+    }
+    int updates = 0;
+  } core;
+  std::unique_ptr<ResourcesAction> resources;
+  std::unique_ptr<GeoResourceAction> geo;
+  auto own = makeCells({{&state::coreHandlerProvider, [&]() -> std::any { return static_cast<CoreHandlerInterface*>(&core); }},
+                        {&state::resourcesActionProvider, [&]() -> std::any { return resources.get(); }},
+                        {&state::geoResourceActionProvider, [&]() -> std::any { return geo.get(); }}});
+  state::Container& c = *own;
+  ActionContext context(c);
+  ResourcesEnvironment env;
+  env.iconSets = []() -> Task<std::vector<IconSet>> { co_return std::vector<IconSet>{}; };
+  env.scripts = []() -> Task<std::vector<Script>> { co_return std::vector<Script>{}; };
+  env.ruleProviders = []() -> Task<std::vector<DirarProvider>> { co_return std::vector<DirarProvider>{}; };
+  env.patch = [] { return PatchDirarConfig{}; };
+  env.coreConnected = [] { return false; };
+  resources = std::make_unique<ResourcesAction>(context, std::move(env));
+  geo = std::make_unique<GeoResourceAction>(context, GeoResourceEnvironment::defaults(c));
+  // As under the app's root: the focus moved by keys is watched and kept.
+  new ui::RemoteFocusAdapter(host.get(), false);
+  QPointer<ResourcesView> view;
+  auto shown = ui::showExtend(nav->currentRoute()->page(), [&]() -> QWidget* {
+    view = new ResourcesView(views::AppServices{c});
+    return view.data();
+  });
+  const QString label = QStringLiteral("ASN");
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        settle();
+        return view && geoRow(view, label);
+      },
+      10000));
+  for (int i = 0; i < 40 && !focusIn(geoRow(view, label)); ++i) {
+    QWidget* at = QApplication::focusWidget() ? QApplication::focusWidget() : host.get();
+    QTest::keyClick(at, Qt::Key_Tab);
+    settle();
+  }
+  ASSERT_TRUE(focusIn(geoRow(view, label))) << "Tab reaches the row";
+  // The menu key on the row.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Menu);
+  settle();
+  ui::PopupNavigator* popups = ui::PopupNavigator::of(host.get());
+  ui::PopupRoute* route = popups ? popups->current() : nullptr;
+  ASSERT_TRUE(route && route->content()) << "the row's menu is open";
+  auto* menu = dynamic_cast<ui::PopupMenu*>(route->content());
+  if (!menu) menu = route->content()->findChild<ui::PopupMenu*>();
+  ASSERT_TRUE(menu);
+  EXPECT_TRUE(QApplication::focusWidget() == menu || menu->isAncestorOf(QApplication::focusWidget()))
+      << "the menu has the keys";
+  ASSERT_EQ(menu->focusedRow(), std::optional<int>(0));
+  ASSERT_EQ(menu->accessibleRows().at(0).label, QStringLiteral("Sync"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  settle();
+  ASSERT_EQ(core.updates, 1);
+  // The core's reports: the update runs, then ends.
+  geo->handleCoreUpdate("ASN", true, false, std::nullopt);
+  settle();
+  geo->handleCoreUpdate("ASN", false, false, std::nullopt);
+  settle();
+  QCoreApplication::processEvents();
+  settle();
+  QWidget* now = QApplication::focusWidget();
+  EXPECT_TRUE(focusIn(geoRow(view, label))) << "the keys are on " << (now ? typeid(*now).name() : "nothing");
   host.reset();
   QThreadPool::globalInstance()->waitForDone();
   settle();
