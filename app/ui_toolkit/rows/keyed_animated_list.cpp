@@ -333,9 +333,11 @@ void KeyedAnimatedList::setKeys(const std::vector<QString>& keys, const std::vec
         this);
   }
   transition_->setDuration(motionDuration(this, std::chrono::milliseconds(args_.durationMs)));
+  // Rows still folding go at once and unfolding ones show whole: the list
+  // hears of it here, since keys that stay as they are change nothing more.
   if (transition_->isAnimating()) {
     transition_->stop();
-    settleInPlace();
+    settle();
   }
   // Settled, the entries are the keys given last: a caller's guess of each
   // key's index there is checked against the entry, else the key is looked up.

@@ -1230,6 +1230,20 @@ std::vector<TrackerInfo> echoReading(int step, std::size_t n = 2000) {
   return out;
 }
 
+// Opens the bar's search with the pointer and types `text` into it.
+void searchFor(RequestsHost& h, const QString& text) {
+  QWidget* search = nullptr;
+  for (auto* b : shownViewsOf<ui::AppBarActionButton>(h.page))
+    if (b->data().tooltip == QStringLiteral("Search")) search = b;
+  ASSERT_NE(search, nullptr);
+  h.click(search, search->rect().center());
+  h.settle();
+  QWidget* field = QApplication::focusWidget();
+  ASSERT_TRUE(field && h.page->isAncestorOf(field)) << "the search field took the keys";
+  QTest::keyClicks(field, text);
+  h.settle();
+}
+
 // Every cell of the shown rows stands under its header cell (start-aligned
 // columns: the cells start 8 px into their column, the header cells at its
 // edge) and inside the page.
@@ -1299,6 +1313,19 @@ TEST(RequestsPage, ScrolledToTheEndASortAndItsUndoKeepRowsThroughReorderingPolls
   ASSERT_TRUE(h.page->frame()->showsTable());
   expectRowsOnScreen(h, "wide again");
   expectCellsUnderTheHeader(h, "wide again");
+  // Typed a key at a time, a poll coming between two.
+  searchFor(h, QStringLiteral("2"));
+  for (const char* more : {"1", "2", "3", "4"}) {
+    showAndWait(h, echoReading(step++));
+    expectRowsOnScreen(h, std::string("searching, then ") + more);
+    QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(more));
+  }
+  h.frame();
+  h.frame();
+  showAndWait(h, echoReading(step++));
+  ASSERT_EQ(h.page->shown()->size(), 1u);
+  expectRowsOnScreen(h, "searched");
+  EXPECT_EQ(h.hosts(), (std::vector<std::string>{"h1234.example"}));
 }
 
 // After sorts and a deep scroll, a search for one connection's port shows
@@ -1387,20 +1414,6 @@ TEST(RequestsPage, ALargeReadingIsRankedOffTheLoop) {
   const auto expected = TrackerSpeedRanker().rank(ptrs, Duration(0));
   for (std::size_t i = 0; i < shown.size(); ++i) ASSERT_EQ(shown[i]->id, expected[i]->id) << i;
   EXPECT_EQ(shown.front()->download, expected.front()->download);
-}
-
-// Opens the bar's search with the pointer and types `text` into it.
-void searchFor(RequestsHost& h, const QString& text) {
-  QWidget* search = nullptr;
-  for (auto* b : shownViewsOf<ui::AppBarActionButton>(h.page))
-    if (b->data().tooltip == QStringLiteral("Search")) search = b;
-  ASSERT_NE(search, nullptr);
-  h.click(search, search->rect().center());
-  h.settle();
-  QWidget* field = QApplication::focusWidget();
-  ASSERT_TRUE(field && h.page->isAncestorOf(field)) << "the search field took the keys";
-  QTest::keyClicks(field, text);
-  h.settle();
 }
 
 // The window narrowed below the phone width in the frames right after a

@@ -333,6 +333,36 @@ TEST(KeyedAnimatedList, AListAtItsStartStaysThereAsItsRowsMove) {
   }
 }
 
+// The same keys again while rows still fold and unfold (a poll that finds
+// what the last one did): the folding rows go at once, the unfolding ones
+// show whole, and the list holds the keys' rows only.
+TEST(KeyedAnimatedList, TheSameKeysDuringATransitionEndIt) {
+  ScopedVirtualClock clock;
+  KeyedAnimatedList::Args a;
+  a.keys = many("k", 10);
+  a.itemBuilder = [](const QString&) { return new rows_test::FixedRow(40); };
+  KeyedAnimatedList list(a);
+  list.resize(300, 400);
+  list.show();
+  list.relayout();
+  const std::vector<QString> next{"k0", "new"};
+  list.setKeys(next);
+  clock->pumpFor(milliseconds(100));
+  ASSERT_TRUE(list.transitionRunning());
+  list.setKeys(next);
+  EXPECT_EQ(keysOf(list.entries()), next);
+  EXPECT_EQ(list.sliver().itemCount(), 2u);
+  std::vector<QString> live;
+  for (const auto& [item, row] : list.sliver().liveRows())
+    if (!row->isHidden()) live.push_back(static_cast<KeyedRow*>(row)->key());
+  EXPECT_EQ(live, next);
+  ASSERT_NE(list.rowOf("new"), nullptr);
+  EXPECT_FALSE(list.rowOf("new")->presence().has_value());
+  EXPECT_EQ(list.rowOf("new")->height(), 40);
+  clock->pumpFor(milliseconds(600));
+  EXPECT_EQ(list.rowOf("new")->y(), 40);
+}
+
 // The rows on screen, by their y in the list, with their keys.
 std::map<int, QString> rowsOnScreen(KeyedAnimatedList& list) {
   std::map<int, QString> out;
