@@ -129,6 +129,15 @@ int runnerMain(int argc, char** argv) {
   // own. The live connections grew the program by about 50 MB per 1000 that
   // way, 12 MB with one heap; the workers are few and mostly parse.
   mallopt(M_ARENA_MAX, 1);
+  // Fixed thresholds: left to adapt, the allocator raises them past each
+  // large block it frees (a poll's reply and its thousands of records), so
+  // the next ones are carved out of the heap, and what lives on is then
+  // allocated into their holes: once the connections close, the freed space
+  // lies between blocks still in use and stays resident. Large blocks come
+  // from their own mappings, given back when freed, and a free top of the
+  // heap past 1 MB is given back at once.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
 #endif
   // Raw arguments, read before Qt may take some of them for itself.
   const std::vector<std::string> arguments = entryArguments(argc, argv);

@@ -277,8 +277,12 @@ std::shared_ptr<const KeptTextLine::Shaped> sharedShaping(const QString& text, c
   }
   if (const auto hit = at->lines.constFind(text); hit != at->lines.cend()) return *hit;
   auto shaped = shapeLine(text, font, device, direction);
-  // Bounded: a full table starts again rather than tracking use.
-  if (static_cast<std::size_t>(at->lines.size()) >= kKeptLinesPerFont) at->lines.clear();
+  // Bounded: a full table lets go of what no line draws, and starts again
+  // when every one of them is drawn.
+  if (static_cast<std::size_t>(at->lines.size()) >= kKeptLinesPerFont) {
+    at->lines.removeIf([](const auto& entry) { return entry.value().use_count() == 1; });
+    if (static_cast<std::size_t>(at->lines.size()) >= kKeptLinesPerFont) at->lines.clear();
+  }
   at->lines.insert(text, shaped);
   return shaped;
 }
@@ -289,6 +293,22 @@ KeptTextLine::KeptTextLine() = default;
 KeptTextLine::~KeptTextLine() = default;
 
 int KeptTextLine::shapedTexts() { return shapedCount; }
+
+std::size_t KeptTextLine::dropUnheldShapings() {
+  if (!sharedLines) return 0;
+  std::size_t dropped = 0;
+  for (SharedLines& f : *sharedLines)
+    dropped += static_cast<std::size_t>(f.lines.removeIf([](const auto& entry) { return entry.value().use_count() == 1; }));
+  std::erase_if(*sharedLines, [](const SharedLines& f) { return f.lines.isEmpty(); });
+  return dropped;
+}
+
+std::size_t KeptTextLine::sharedShapings() {
+  std::size_t n = 0;
+  if (sharedLines)
+    for (const SharedLines& f : *sharedLines) n += static_cast<std::size_t>(f.lines.size());
+  return n;
+}
 
 void KeptTextLine::draw(QPainter& painter, const QRectF& rect, int flags, const QString& text) {
   constexpr int kHandled = Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask;

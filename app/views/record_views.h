@@ -119,6 +119,11 @@ class KeptTextLine {
   int shapings() const { return shapings_; }
   // How many texts were shaped on this thread, shared or not.
   static int shapedTexts();
+  // Lets the shapings go that no line draws any longer (once the rows of
+  // thousands of records are gone, their texts need not stay); how many.
+  static std::size_t dropUnheldShapings();
+  // The shapings kept for sharing, over all fonts.
+  static std::size_t sharedShapings();
   struct Shaped;
 
  private:

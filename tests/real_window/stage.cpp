@@ -22,8 +22,8 @@ using Clock = std::chrono::steady_clock;
 // Scenario id -> the fault that makes it fail today.
 const std::map<std::string, std::string> kExpectedToFail = {
     {"load_echoing_tunnels",
-     "about 21-23 MB stay 30 s after the connections close (at most 10 over the start); at times, scrolled to its "
-     "end, the table shows no rows once a sort is undone, and a header title stands over no cells"},
+     "about 15-18 MB stay 30 s after the connections close (at most 10 over the start): some 11 MB still in use "
+     "and freed heap left between it"},
 };
 
 // ---- Stage ----

@@ -45,7 +45,14 @@ class RecordSorter {
   // keep that top-to-bottom order, and the result is handed back in list
   // order again.
   List sort(const List& records, const KeyOf& keyOf, const std::optional<RecordSort>& sort, bool reverse = false) {
-    if (!records || !sort || !keyOf) return records;
+    // Unsorted, nothing is remembered: the last sorted list would keep every
+    // record it held (thousands of connections long closed) alive.
+    if (!records || !sort || !keyOf) {
+      input_.reset();
+      result_.reset();
+      sort_.reset();
+      return records;
+    }
     if (records == input_ && sort == sort_ && reverse == reverse_ && result_) return result_;
     const std::size_t n = records->size();
     std::vector<std::size_t> walk(n);

@@ -9,12 +9,14 @@
 #include "app/providers/state/record_buffers.h"
 #include "app/providers/state/runtime_cells.h"
 #include "app/providers/state/settings_cells.h"
+#include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/navigator/route_motion_hold.h"
 #include "app/ui_toolkit/rows/keyed_animated_list.h"
 #include "app/ui_toolkit/single_child_view.h"
 #include "app/views/app_glyphs.h"
 #include "app/views/record_page_parts.h"
+#include "app/views/record_views.h"
 
 #include <QResizeEvent>
 
@@ -370,11 +372,23 @@ void RequestsView::applyRanked(std::shared_ptr<const std::vector<TrackerInfoPtr>
   --applyHeld_;
   apply();
   // Thousands of connections that are no longer shown are freed off the loop.
+  const std::size_t now = live_.records()->size();
+  const bool mostClosed = old && old->size() >= kRankOffLoopFrom && now * 2 < old->size();
   if (old && old.use_count() == 1 && old->size() >= kRankOffLoopFrom)
-    detach(runInWorker([old = std::move(old), pad = trimPadFor(live_.records()->size())]() mutable {
+    detach(runInWorker([old = std::move(old), pad = trimPadFor(now)]() mutable {
       old.reset();
       giveBackFreedMemory(pad);
     }));
+  // Most of them closed: the last list the rows still hold goes with the
+  // next frame, and so do the texts their rows shaped; what they took is
+  // given back then.
+  if (mostClosed)
+    ui::FrameScheduler::instance().addPostFrameCallback(
+        [pad = trimPadFor(now)](auto) {
+          views::KeptTextLine::dropUnheldShapings();
+          detach(runInWorker([pad] { giveBackFreedMemory(pad); }));
+        },
+        this);
 }
 
 namespace {

@@ -362,7 +362,7 @@ void SliverOrmellList::itemsChanged(std::size_t count, bool followMoves) {
     s.live = std::move(live);
     s.kept = std::move(kept);
     for (QWidget* row : gone) s.recycle(row);
-    list_->resetChildren(std::vector<std::size_t>(run.begin(), run.end()), firstOffset);
+    list_->resetChildren(std::vector<std::size_t>(run.begin(), run.end()), firstOffset, shift != 0);
   } else {
     // No keys: every live row shows the item now at its index.
     for (auto& [k, row] : s.live) {

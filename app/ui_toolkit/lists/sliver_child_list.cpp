@@ -40,8 +40,10 @@ void SliverChildList::remapChildren(const std::function<std::optional<std::size_
   children_ = std::move(kept);
 }
 
-void SliverChildList::resetChildren(const std::vector<std::size_t>& indices, std::optional<double> firstOffset) {
+void SliverChildList::resetChildren(const std::vector<std::size_t>& indices, std::optional<double> firstOffset,
+                                    bool moved) {
   children_.clear();
+  firstMoved_ = moved && firstOffset.has_value();
   for (const std::size_t index : indices) {
     SliverChild c;
     c.index = index;

@@ -48,12 +48,16 @@ class SliverChildList : public Sliver {
   // The kept children become those at `indices` (ascending, no repeats):
   // the first at `firstOffset`, the others placed after it by the next
   // layout. The source is told of none (the caller moved its items).
-  void resetChildren(const std::vector<std::size_t>& indices, std::optional<double> firstOffset);
+  // `moved`: the first child now stands for another item than the one laid
+  // out there; the next layout puts it where its item belongs and moves the
+  // scroll offset by as much, so that it stays where it is on screen.
+  void resetChildren(const std::vector<std::size_t>& indices, std::optional<double> firstOffset, bool moved = false);
 
  protected:
   SliverChildSource& source_;
   std::deque<SliverChild> children_;
   bool underflow_ = false;
+  bool firstMoved_ = false;
 };
 
 // The platform's fixed-extent list: every item has the same known extent,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quorvex::ui {
 
@@ -83,6 +84,20 @@ SliverGeometry SuperSliverList::performLayoutInner(const SliverConstraints& c, L
 
   const std::size_t count = source_.itemCount();
   extentManager_.resize(count);
+
+  // Rows that followed their items to other indices stand where the old
+  // ones were: the children take their items' offsets and the scroll offset
+  // moves with them. Left as they were, the children would disagree with
+  // the extents on where every item lies (what places the rows, reveals an
+  // item and bounds the scroll range reads those), and the items past them
+  // would lie beyond the end of the range.
+  if (std::exchange(firstMoved_, false) && !children_.empty() && children_.front().layoutOffset &&
+      children_.front().index < count) {
+    const double at = offsetForIndex(children_.front().index);
+    const double by = at - *children_.front().layoutOffset;
+    children_.front().layoutOffset = at;
+    if (std::abs(by) > kSliverTolerance) return SliverGeometry::correction(by);
+  }
 
   const bool crossAxisChanged = previousConstraints_ && previousConstraints_->crossAxisExtent != X;
   if (!state.constraintsRemembered) {

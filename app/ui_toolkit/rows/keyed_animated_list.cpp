@@ -208,13 +208,13 @@ void KeyedRow::setGeneration(int generation, double contentOffset) {
   pendingOld_ = lastOffset_ ? lastOffset_ : std::optional<double>(contentOffset);
 }
 
-void KeyedRow::settlePendingMove(double now) {
+void KeyedRow::settlePendingMove(double now, double shifted) {
   const std::optional<double> old = pendingOld_;
   pendingOld_.reset();
   lastOffset_ = now;
   if (!old) return;
   // A slide already running continues from where the row is seen.
-  const double d = *old - now + translation();
+  const double d = *old + shifted - now + translation();
   if (std::abs(d) < 1) return;
   start_ = d;
   holding_ = true;
@@ -333,9 +333,11 @@ void KeyedAnimatedList::setKeys(const std::vector<QString>& keys, const std::vec
         this);
   }
   transition_->setDuration(motionDuration(this, std::chrono::milliseconds(args_.durationMs)));
+  // Rows still folding go at once and unfolding ones show whole: the list
+  // hears of it here, since keys that stay as they are change nothing more.
   if (transition_->isAnimating()) {
     transition_->stop();
-    settleInPlace();
+    settle();
   }
   // Settled, the entries are the keys given last: a caller's guess of each
   // key's index there is checked against the entry, else the key is looked up.
@@ -421,11 +423,15 @@ void KeyedAnimatedList::replaceEntries(std::vector<KeyedEntry> next, bool positi
     if (auto* r = dynamic_cast<KeyedRow*>(row)) r->setGeneration(generation_, r->base() + position().pixels());
   entries_ = std::move(next);
   if (!positionsIndexed) indexPositions();
+  // Rows that followed their items are kept where they are on screen by a
+  // move of the scroll offset: where they were is moved by as much, so they
+  // do not slide, and only the rows that did move do.
+  const double before = position().pixels();
   itemsChanged(entries_.size());
   tick();
   // The rows were placed where they now belong: each one that moved slides.
   for (const auto& [item, row] : sliver().liveRows())
-    if (auto* r = dynamic_cast<KeyedRow*>(row)) r->settlePendingMove(r->base() + position().pixels());
+    if (auto* r = dynamic_cast<KeyedRow*>(row)) r->settlePendingMove(r->base() + position().pixels(), position().pixels() - before);
 }
 
 void KeyedAnimatedList::indexPositions() {
@@ -483,11 +489,18 @@ void KeyedAnimatedList::tick() {
     r->setSeparatorShown(item + 1 < n);
   }
   relayout();
-  // Where the list rests each row; the slide moves it from there.
+  // Where the list rests each row, as its layout placed it (the extents'
+  // offset for a row it has not placed); the slide moves it from there.
   if (SuperSliverList* s = sliver().superList()) {
     const double top = sliver().paintOffset() - sliver().constraints().scrollOffset;
+    std::unordered_map<std::size_t, double> placed;
+    for (const SliverChild& c : s->children())
+      if (const std::optional<double> at = s->childPaintOffset(c)) placed.emplace(c.index, *at);
     for (const auto& [item, row] : sliver().liveRows())
-      if (auto* r = dynamic_cast<KeyedRow*>(row)) r->setBase(top + s->offsetForIndex(item));
+      if (auto* r = dynamic_cast<KeyedRow*>(row)) {
+        const auto at = placed.find(item);
+        r->setBase(at != placed.end() ? at->second : top + s->offsetForIndex(item));
+      }
   }
   ticking = false;
 }

@@ -129,7 +129,9 @@ class KeyedRow : public View {
   // A new generation: remember where the row was.
   void setGeneration(int generation, double contentOffset);
   // After the list placed the row: starts a slide when it moved.
-  void settlePendingMove(double contentOffset);
+  // `shifted`: how far the scroll offset moved since the generation began,
+  // with the rows it kept on screen (where they were moves as much).
+  void settlePendingMove(double contentOffset, double shifted = 0);
   double translation() const;
   bool holding() const { return holding_; }
   double startTranslation() const { return start_; }

@@ -169,17 +169,61 @@ TEST(kept_text, lines_share_a_shaping_only_for_the_same_text_font_and_resolution
     EXPECT_EQ(KeptTextLine::shapedTexts() - before, c.shapes ? 1 : 0);
     EXPECT_EQ(other.shapings(), 1);
   }
-  // More texts than a font's table holds: it starts again, and a line
-  // still draws the text it took before.
+  // More texts than a font's table holds, drawn by lines that are gone: it
+  // lets them go, and the text a line still draws stays shared.
   for (std::size_t i = 0; i <= kKeptLinesPerFont; ++i) {
     KeptTextLine filler;
     (void)keptDraw(filler, font, screen, Qt::AlignLeft, QStringLiteral("filler %1").arg(i));
   }
   EXPECT_EQ(keptDraw(first, font, screen, Qt::AlignLeft, text), fresh(font, screen, Qt::AlignLeft, text));
   KeptTextLine after;
-  const int before = KeptTextLine::shapedTexts();
+  int before = KeptTextLine::shapedTexts();
   EXPECT_EQ(keptDraw(after, font, screen, Qt::AlignLeft, text), fresh(font, screen, Qt::AlignLeft, text));
+  EXPECT_EQ(KeptTextLine::shapedTexts() - before, 0);
+  // As many drawn by lines that stay: the table starts again, and a line
+  // still draws the text it took before.
+  std::vector<std::unique_ptr<KeptTextLine>> held;
+  for (std::size_t i = 0; i <= kKeptLinesPerFont; ++i) {
+    held.push_back(std::make_unique<KeptTextLine>());
+    (void)keptDraw(*held.back(), font, screen, Qt::AlignLeft, QStringLiteral("held %1").arg(i));
+  }
+  EXPECT_EQ(keptDraw(first, font, screen, Qt::AlignLeft, text), fresh(font, screen, Qt::AlignLeft, text));
+  KeptTextLine last;
+  before = KeptTextLine::shapedTexts();
+  EXPECT_EQ(keptDraw(last, font, screen, Qt::AlignLeft, text), fresh(font, screen, Qt::AlignLeft, text));
   EXPECT_EQ(KeptTextLine::shapedTexts() - before, 1);
+}
+
+// Once the lines that drew them are gone (the rows of records that left),
+// their shapings go when asked; those still drawn stay shared.
+TEST(kept_text, shapings_no_line_draws_go_when_asked) {
+  const QFont font = tableFonts().first;
+  QImage screen(QSize(200, 20), QImage::Format_ARGB32_Premultiplied);
+  const QRectF rect(0, 0, 200, 20);
+  auto draw = [&](KeptTextLine& line, const QString& t) {
+    QPainter p(&screen);
+    p.setFont(font);
+    line.draw(p, rect, Qt::AlignLeft | Qt::AlignVCenter, t);
+  };
+  KeptTextLine::dropUnheldShapings();
+  const std::size_t kept = KeptTextLine::sharedShapings();
+  KeptTextLine stays;
+  draw(stays, QStringLiteral("stays 203.0.113.9:443"));
+  {
+    std::vector<std::unique_ptr<KeptTextLine>> rows;
+    for (int i = 0; i < 200; ++i) {
+      rows.push_back(std::make_unique<KeptTextLine>());
+      draw(*rows.back(), QStringLiteral("203.0.113.9:%1").arg(20000 + i));
+    }
+    EXPECT_EQ(KeptTextLine::sharedShapings(), kept + 201);
+    EXPECT_EQ(KeptTextLine::dropUnheldShapings(), 0u) << "every one is drawn";
+  }
+  EXPECT_EQ(KeptTextLine::dropUnheldShapings(), 200u);
+  EXPECT_EQ(KeptTextLine::sharedShapings(), kept + 1);
+  KeptTextLine again;
+  const int before = KeptTextLine::shapedTexts();
+  draw(again, QStringLiteral("stays 203.0.113.9:443"));
+  EXPECT_EQ(KeptTextLine::shapedTexts(), before) << "the text still drawn is shared";
 }
 
 // The one-line cut gives what Qt's elidedText gives: whole at and above

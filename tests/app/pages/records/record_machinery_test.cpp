@@ -77,6 +77,25 @@ TEST(RecordSort, ReverseKeepsNewestFirstOnTiesAndReusesItsResult) {
   EXPECT_EQ(plain.sort(records, nullptr, RecordSort{"domain", false}), records);
 }
 
+// Once unsorted, the sorter keeps nothing of what it sorted: the records of
+// a list long gone (thousands of closed connections) are freed with it.
+TEST(RecordSort, UnsortedTheSorterHoldsNoRecords) {
+  auto key = [](const Ptr& p) { return RecordSortKey(p->payload); };
+  for (const bool keyless : {false, true}) {
+    SCOPED_TRACE(keyless ? "a column without a key" : "no sort");
+    RecordSorter<Ptr> sorter;
+    List records = listOf({logOf("b"), logOf("a")});
+    const std::weak_ptr<const Log> record = (*records)[0];
+    List sorted = sorter.sort(records, key, RecordSort{"payload", false});
+    EXPECT_EQ(payloads(sorted), (std::vector<std::string>{"a", "b"}));
+    sorted.reset();
+    const List next = listOf({logOf("c")});
+    EXPECT_EQ(keyless ? sorter.sort(next, nullptr, RecordSort{"payload", false}) : sorter.sort(next, key, std::nullopt), next);
+    records.reset();
+    EXPECT_TRUE(record.expired());
+  }
+}
+
 // --- widths ------------------------------------------------------------------------
 
 std::vector<ui::TableColumn> dnsLikeColumns() {

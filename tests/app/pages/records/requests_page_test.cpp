@@ -1207,6 +1207,129 @@ TEST(RequestsPage, AReorderingPollRebindsTheRowsOnScreen) {
   }
 }
 
+// The tester's echo tunnels as the core reports them: each of `n`
+// connections echoes 64 bytes every one or two seconds, at its own pace,
+// so that their speeds come and go, tie and trade bands at every poll.
+std::vector<TrackerInfo> echoReading(int step, std::size_t n = 2000) {
+  auto mix = [](std::uint64_t x) {
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    return x;
+  };
+  std::vector<TrackerInfo> out;
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    TrackerInfo t = request("c" + std::to_string(i), "h" + std::to_string(i) + ".example", 0);
+    t.metadata.destinationPort = std::to_string(20000 + i);
+    for (int k = 0; k <= step; ++k)
+      if (mix((std::uint64_t(i) << 20) ^ std::uint64_t(k)) % 3 != 0) {
+        t.download += 64;
+        t.upload += 64;
+      }
+    out.push_back(std::move(t));
+  }
+  return out;
+}
+
+// Opens the bar's search with the pointer and types `text` into it.
+void searchFor(RequestsHost& h, const QString& text) {
+  QWidget* search = nullptr;
+  for (auto* b : shownViewsOf<ui::AppBarActionButton>(h.page))
+    if (b->data().tooltip == QStringLiteral("Search")) search = b;
+  ASSERT_NE(search, nullptr);
+  h.click(search, search->rect().center());
+  h.settle();
+  QWidget* field = QApplication::focusWidget();
+  ASSERT_TRUE(field && h.page->isAncestorOf(field)) << "the search field took the keys";
+  QTest::keyClicks(field, text);
+  h.settle();
+}
+
+// Every cell of the shown rows stands under its header cell (start-aligned
+// columns: the cells start 8 px into their column, the header cells at its
+// edge) and inside the page.
+void expectCellsUnderTheHeader(RequestsHost& h, const std::string& when) {
+  const auto& header = h.page->frame()->header()->cells();
+  const auto& columns = h.page->frame()->table()->tableColumns;
+  const auto rows = h.rows();
+  ASSERT_FALSE(rows.empty()) << when;
+  for (auto* row : rows) {
+    ASSERT_EQ(row->columnCount(), header.size()) << when;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+      if (columns[i].endAligned) continue;
+      const double headerX = header[i]->mapTo(&h.window, QPoint()).x();
+      const QRectF cell = row->cells()->cellRect(i);
+      EXPECT_NEAR(row->cells()->mapTo(&h.window, cell.topLeft().toPoint()).x() - 8, headerX, 1.0)
+          << "column " << i << " " << when;
+      EXPECT_LE(row->cells()->mapTo(&h.window, cell.bottomRight().toPoint()).x(), h.page->width()) << when;
+    }
+  }
+}
+
+// Scrolled to the end of 2000 echoing connections, a sort by the totals and
+// its undo, each followed by polls whose ranking moves blocks of rows
+// together (idle ones turning busy and back): rows fill the table at every
+// step, each its connection's at its place; narrowed to cards and widened
+// again, the cells stand under their header.
+TEST(RequestsPage, ScrolledToTheEndASortAndItsUndoKeepRowsThroughReorderingPolls) {
+  RequestsHost h(RequestFeed::live);
+  int step = 0;
+  for (; step < 3; ++step) showAndWait(h, echoReading(step));
+  ASSERT_EQ(h.page->shown()->size(), 2000u);
+  ui::KeyedAnimatedList* list = liveList(h);
+  ASSERT_NE(list, nullptr);
+  list->jumpTo(list->position().maxScrollExtent());
+  h.settle();
+  expectRowsOnScreen(h, "at the end");
+  QWidget* cell = h.headerCell(QStringLiteral("download"));
+  ASSERT_NE(cell, nullptr);
+  const auto pollThrice = [&](const std::string& when) {
+    for (const int last = step + 3; step < last; ++step) {
+      showAndWait(h, echoReading(step));
+      expectRowsOnScreen(h, when + ", poll " + std::to_string(step));
+    }
+  };
+  h.click(cell, cell->rect().center());
+  h.settle();
+  ASSERT_TRUE(h.page->frame()->sort().has_value());
+  expectRowsOnScreen(h, "sorted");
+  pollThrice("sorted");
+  h.click(cell, cell->rect().center());
+  h.settle();
+  h.click(cell, cell->rect().center());
+  h.settle();
+  ASSERT_FALSE(h.page->frame()->sort().has_value());
+  expectRowsOnScreen(h, "unsorted");
+  pollThrice("unsorted");
+  pollThrice("unsorted");
+  expectCellsUnderTheHeader(h, "wide");
+  h.resizeTo(QSize(600, 720));
+  h.settle();
+  showAndWait(h, echoReading(step++));
+  EXPECT_FALSE(h.page->frame()->showsTable());
+  EXPECT_GT(h.shownTargets(), 0u) << "cards at 600 px";
+  h.resizeTo(QSize(1280, 720));
+  h.settle();
+  showAndWait(h, echoReading(step++));
+  ASSERT_TRUE(h.page->frame()->showsTable());
+  expectRowsOnScreen(h, "wide again");
+  expectCellsUnderTheHeader(h, "wide again");
+  // Typed a key at a time, a poll coming between two.
+  searchFor(h, QStringLiteral("2"));
+  for (const char* more : {"1", "2", "3", "4"}) {
+    showAndWait(h, echoReading(step++));
+    expectRowsOnScreen(h, std::string("searching, then ") + more);
+    QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(more));
+  }
+  h.frame();
+  h.frame();
+  showAndWait(h, echoReading(step++));
+  ASSERT_EQ(h.page->shown()->size(), 1u);
+  expectRowsOnScreen(h, "searched");
+  EXPECT_EQ(h.hosts(), (std::vector<std::string>{"h1234.example"}));
+}
+
 // After sorts and a deep scroll, a search for one connection's port shows
 // that row alone at full height; leaving the search brings the table back.
 TEST(RequestsPage, ASearchAfterSortsAndADeepScrollShowsOnlyTheMatchingRow) {
@@ -1261,22 +1384,7 @@ TEST(RequestsPage, RowsStayUnderTheHeaderThroughNarrowingAndWidening) {
       }
       ASSERT_TRUE(h.page->frame()->showsTable());
       expectRowsOnScreen(h, "at " + std::to_string(width));
-      const auto& header = h.page->frame()->header()->cells();
-      const auto& columns = h.page->frame()->table()->tableColumns;
-      const auto rows = h.rows();
-      ASSERT_FALSE(rows.empty());
-      for (auto* row : rows) {
-        ASSERT_EQ(row->columnCount(), header.size());
-        for (std::size_t i = 0; i < header.size(); ++i) {
-          if (columns[i].endAligned) continue;
-          // Row cells start 8 px into their column, header cells at its edge.
-          const double headerX = header[i]->mapTo(&h.window, QPoint()).x();
-          const QRectF cell = row->cells()->cellRect(i);
-          EXPECT_NEAR(row->cells()->mapTo(&h.window, cell.topLeft().toPoint()).x() - 8, headerX, 1.0)
-              << "column " << i << " at " << width;
-          EXPECT_LE(row->cells()->mapTo(&h.window, cell.bottomRight().toPoint()).x(), width);
-        }
-      }
+      expectCellsUnderTheHeader(h, "at " + std::to_string(width));
     }
   }
 }
@@ -1308,20 +1416,6 @@ TEST(RequestsPage, ALargeReadingIsRankedOffTheLoop) {
   const auto expected = TrackerSpeedRanker().rank(ptrs, Duration(0));
   for (std::size_t i = 0; i < shown.size(); ++i) ASSERT_EQ(shown[i]->id, expected[i]->id) << i;
   EXPECT_EQ(shown.front()->download, expected.front()->download);
-}
-
-// Opens the bar's search with the pointer and types `text` into it.
-void searchFor(RequestsHost& h, const QString& text) {
-  QWidget* search = nullptr;
-  for (auto* b : shownViewsOf<ui::AppBarActionButton>(h.page))
-    if (b->data().tooltip == QStringLiteral("Search")) search = b;
-  ASSERT_NE(search, nullptr);
-  h.click(search, search->rect().center());
-  h.settle();
-  QWidget* field = QApplication::focusWidget();
-  ASSERT_TRUE(field && h.page->isAncestorOf(field)) << "the search field took the keys";
-  QTest::keyClicks(field, text);
-  h.settle();
 }
 
 // The window narrowed below the phone width in the frames right after a

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 namespace quorvex::ui {
 namespace {
@@ -329,6 +330,107 @@ TEST(KeyedAnimatedList, AListAtItsStartStaysThereAsItsRowsMove) {
     const QString first = settleKeyed(list.entries()).front().key;
     ASSERT_NE(list.rowOf(first), nullptr) << "the first key has no row";
     EXPECT_EQ(list.rowOf(first)->mapTo(&list, QPoint()).y(), 0) << first.toStdString();
+  }
+}
+
+// The same keys again while rows still fold and unfold (a poll that finds
+// what the last one did): the folding rows go at once, the unfolding ones
+// show whole, and the list holds the keys' rows only.
+TEST(KeyedAnimatedList, TheSameKeysDuringATransitionEndIt) {
+  ScopedVirtualClock clock;
+  KeyedAnimatedList::Args a;
+  a.keys = many("k", 10);
+  a.itemBuilder = [](const QString&) { return new rows_test::FixedRow(40); };
+  KeyedAnimatedList list(a);
+  list.resize(300, 400);
+  list.show();
+  list.relayout();
+  const std::vector<QString> next{"k0", "new"};
+  list.setKeys(next);
+  clock->pumpFor(milliseconds(100));
+  ASSERT_TRUE(list.transitionRunning());
+  list.setKeys(next);
+  EXPECT_EQ(keysOf(list.entries()), next);
+  EXPECT_EQ(list.sliver().itemCount(), 2u);
+  std::vector<QString> live;
+  for (const auto& [item, row] : list.sliver().liveRows())
+    if (!row->isHidden()) live.push_back(static_cast<KeyedRow*>(row)->key());
+  EXPECT_EQ(live, next);
+  ASSERT_NE(list.rowOf("new"), nullptr);
+  EXPECT_FALSE(list.rowOf("new")->presence().has_value());
+  EXPECT_EQ(list.rowOf("new")->height(), 40);
+  clock->pumpFor(milliseconds(600));
+  EXPECT_EQ(list.rowOf("new")->y(), 40);
+}
+
+// The rows on screen, by their y in the list, with their keys.
+std::map<int, QString> rowsOnScreen(KeyedAnimatedList& list) {
+  std::map<int, QString> out;
+  for (const auto& [item, row] : list.sliver().liveRows()) {
+    auto* r = dynamic_cast<KeyedRow*>(row);
+    if (r && !r->isHidden() && r->y() + r->height() > 0 && r->y() < list.height()) out[r->y()] = r->key();
+  }
+  return out;
+}
+
+// Scrolled away from its start, a list whose rows on screen all move
+// together to other places follows them: the same rows stay where they
+// are on screen, and each stands where the list says its item lies, so
+// that the rest of the list is still there above and below them.
+TEST(KeyedAnimatedList, RowsThatMoveTogetherAreFollowedWithTheListAroundThem) {
+  struct Case {
+    const char* name;
+    double scrolledTo;  // none: the end
+    std::function<std::vector<QString>(std::vector<QString>)> next;
+  };
+  const Case cases[] = {
+      {"at the end, the last 30 moved to the front", -1,
+       [](std::vector<QString> k) {
+         std::rotate(k.begin(), k.end() - 30, k.end());
+         return k;
+       }},
+      {"30 rows down, those from 25 to 55 moved to the end", 1200,
+       [](std::vector<QString> k) {
+         std::rotate(k.begin() + 25, k.begin() + 55, k.end());
+         return k;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedVirtualClock clock;
+    KeyedAnimatedList::Args a;
+    a.keys = many("k", 200);
+    a.itemBuilder = [](const QString&) { return new rows_test::FixedRow(40); };
+    a.keepStart = true;
+    KeyedAnimatedList list(a);
+    list.resize(300, 400);
+    list.show();
+    list.relayout();
+    list.jumpTo(c.scrolledTo < 0 ? list.position().maxScrollExtent() : c.scrolledTo);
+    clock->pumpFor(milliseconds(100));
+    const std::map<int, QString> before = rowsOnScreen(list);
+    ASSERT_GE(before.size(), 10u);
+    const std::vector<QString> next = c.next(a.keys);
+    list.setKeys(next);
+    clock->pumpFor(milliseconds(600));
+    EXPECT_EQ(rowsOnScreen(list), before) << "the rows read stay on screen";
+    const double pixels = list.position().pixels();
+    EXPECT_GE(pixels, list.position().minScrollExtent());
+    EXPECT_LE(pixels, list.position().maxScrollExtent());
+    for (const auto& [item, row] : list.sliver().liveRows()) {
+      ASSERT_LT(item, next.size());
+      EXPECT_EQ(static_cast<KeyedRow*>(row)->key(), next[item]);
+      EXPECT_EQ(row->y(), std::lround(list.sliver().superList()->offsetForIndex(item) - pixels)) << item;
+    }
+    // Both ends are where the list says.
+    for (const bool end : {false, true}) {
+      list.jumpTo(end ? list.position().maxScrollExtent() : 0);
+      clock->pumpFor(milliseconds(100));
+      const std::map<int, QString> shown = rowsOnScreen(list);
+      ASSERT_GE(shown.size(), 10u) << (end ? "end" : "start");
+      EXPECT_EQ(shown.begin()->second, end ? next[190] : next[0]);
+      EXPECT_EQ(shown.begin()->first, 0);
+    }
   }
 }
 
