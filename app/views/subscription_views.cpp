@@ -1,6 +1,7 @@
 #include "app/views/subscription_views.h"
 
 #include "app/common/number_format.h"
+#include "app/common/scheduler.h"
 #include "app/l10n/app_localizations.h"
 #include "app/ui_toolkit/color_scheme.h"
 #include "app/ui_toolkit/layout/measure.h"
@@ -253,7 +254,7 @@ LastUpdateTimeText::LastUpdateTimeText(std::optional<QDateTime> time, bool compa
   tick_ = new TickBuilder(
       std::chrono::seconds(60),
       [this](QWidget*, int) -> QWidget* {
-        update();
+        refresh();
         return nullptr;
       },
       this);
@@ -264,26 +265,44 @@ LastUpdateTimeText::LastUpdateTimeText(std::optional<QDateTime> time, bool compa
 void LastUpdateTimeText::setTime(std::optional<QDateTime> time) {
   if (time == time_) return;
   time_ = std::move(time);
-  update();
+  refresh();
 }
 
 QString LastUpdateTimeText::text() const {
   if (!time_) return {};
   const RelativeTimeTexts texts = relativeTimeTextsOf(subscriptionTexts(this));
-  return QString::fromStdString(getLastUpdateTimeDesc(*time_, texts, compact_));
+  const QDateTime now = QDateTime::fromMSecsSinceEpoch(scheduler().wallTimeMs());
+  return QString::fromStdString(getLastUpdateTimeDesc(*time_, texts, compact_, now));
+}
+
+void LastUpdateTimeText::refresh() {
+  // "Just now" becomes "1 мин назад", "9m ago" "10m ago": the place the
+  // parent gave the old text would cut the new one.
+  if (text() != measured_) updateGeometry();
+  update();
 }
 
 QSizeF LastUpdateTimeText::measure(const ui::BoxConstraints& c) const {
   auto* self = const_cast<LastUpdateTimeText*>(this);
   const ui::TextStyle s = lighter(self, ui::AppTextStyle::footnote);
-  return c.constrain(QSizeF(lineWidth(self, text(), s), lineHeight(self, s)));
+  self->measured_ = text();
+  return c.constrain(QSizeF(lineWidth(self, measured_, s), lineHeight(self, s)));
 }
 
 void LastUpdateTimeText::layoutChildren() { tick_->setGeometry(rect()); }
 
+void LastUpdateTimeText::dependenciesChanged() {
+  View::dependenciesChanged();
+  // Another language, another text.
+  refresh();
+}
+
 void LastUpdateTimeText::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  paintLine(this, p, text(), lighter(this, ui::AppTextStyle::footnote), QRectF(rect()), Qt::AlignRight);
+  const ui::TextStyle style = lighter(this, ui::AppTextStyle::footnote);
+  const QString whole = text();
+  shown_ = whole.isEmpty() || width() <= 0 ? QString() : elideLine(whole, style, scaleAt(this), width());
+  paintLine(this, p, shown_, style, QRectF(rect()), Qt::AlignRight);
 }
 
 // ---- SubscriptionInfoView ----

@@ -111,21 +111,31 @@ class ChipTitle : public ui::View {
 };
 
 // The time since `time` in the footnote style made lighter; empty without
-// a time; rebuilt every 60 seconds while seen.
+// a time; rebuilt every 60 seconds while seen, against the scheduler's
+// wall clock (the one its ticks run on). A new text (the minute
+// passed, another time or language) asks the parent to place it again, as
+// its width follows the text.
 class LastUpdateTimeText : public ui::View {
  public:
   LastUpdateTimeText(std::optional<QDateTime> time, bool compact, QWidget* parent = nullptr);
   void setTime(std::optional<QDateTime> time);
   QString text() const;
+  // The text as last painted: text() when it fit, else cut.
+  const QString& shownText() const { return shown_; }
   QSizeF measure(const ui::BoxConstraints& constraints) const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void layoutChildren() override;
+  void dependenciesChanged() override;
 
  private:
+  void refresh();
   std::optional<QDateTime> time_;
   bool compact_;
+  // The text last measured against, to tell when the width may change.
+  QString measured_;
+  QString shown_;
   TickBuilder* tick_ = nullptr;
 };
 

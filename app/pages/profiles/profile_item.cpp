@@ -66,7 +66,8 @@ class ProfileCardBody : public ui::View {
   }
 
  protected:
-  void resizeEvent(QResizeEvent*) override { item_->layoutBody(); }
+  // After a resize and when a child asks (the update time's text changed).
+  void layoutChildren() override { item_->layoutBody(); }
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
     const double head = lineAt(this, ui::AppTextStyle::headline);
@@ -233,7 +234,8 @@ void ProfileItem::place() {
     spinner_->setGeometry(QRectF(right, (h - kSpinner) / 2, kSpinner, kSpinner).toAlignedRect());
     right -= 8;
   } else {
-    const QSizeF s = ui::measureWidget(time_, ui::BoxConstraints::loose(QSizeF(w / 2, h)));
+    // The time keeps its whole width: the title and the traffic line give way.
+    const QSizeF s = ui::measureWidget(time_, ui::BoxConstraints::loose(QSizeF(std::max(0.0, right), h)));
     if (s.width() > 0) {
       right -= s.width();
       time_->setGeometry(QRectF(right, (h - s.height()) / 2, s.width(), s.height()).toAlignedRect());
@@ -244,7 +246,12 @@ void ProfileItem::place() {
   const double foot = lineAt(this, ui::AppTextStyle::footnote);
   const double top = (h - (head + 4 + foot)) / 2;
   title_->setGeometry(QRectF(0, top, std::max(0.0, right), head).toAlignedRect());
-  static_cast<ProfileCardBody*>(body_)->textRight = std::max(0.0, right);
+  auto* body = static_cast<ProfileCardBody*>(body_);
+  if (body->textRight != std::max(0.0, right)) {
+    // The traffic line ends where the trailing group begins.
+    body->textRight = std::max(0.0, right);
+    body->update();
+  }
 }
 
 void ProfileItem::paintEvent(QPaintEvent*) {}

@@ -201,7 +201,7 @@ std::optional<qreal> ListRow::baseline() const {
   return listRowBaseline(params(), BoxConstraints::tightFor(width(), height()).loosen(), childrenFns());
 }
 
-void ListRow::resizeEvent(QResizeEvent*) { place(); }
+void ListRow::layoutChildren() { place(); }
 
 void ListRow::place() {
   const ListRowParams p = params();

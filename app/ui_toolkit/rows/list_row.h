@@ -95,7 +95,8 @@ class ListRow : public View {
   bool hitTest(QPointF local) const { return content_.contains(local); }
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  // After a resize and when a slot asks (its text, and so its width, changed).
+  void layoutChildren() override;
   void mousePressEvent(QMouseEvent* event) override;
   void changeEvent(QEvent* event) override;
   void dependenciesChanged() override;

@@ -8,6 +8,9 @@
 #include "app/ui_toolkit/typography.h"
 #include "app/ui_toolkit/theme_data.h"
 #include "app/ui_toolkit/values/selection_area.h"
+#include "app/ui_toolkit/buttons/styled_text.h"
+#include "app/ui_toolkit/rows/decoration_list_item.h"
+#include "tests/support/screen_host.h"
 
 #include <QDateTime>
 #include <QWidget>
@@ -117,6 +120,33 @@ TEST(subscription_views, AnExpiryChipIsAnErrorOncePast) {
   const QDateTime now = QDateTime::currentDateTime();
   EXPECT_TRUE(ExpireChip(now.addDays(-1)).expired());
   EXPECT_FALSE(ExpireChip(now.addDays(1)).expired());
+}
+
+// A provider row's time, read a minute later: "9m ago" grew to "10m ago"
+// and the row gives it the width it now needs.
+TEST(subscription_views, ARowPlacesItsUpdateTimeAgainWhenTheMinuteWidensIt) {
+  testing_support::VirtualFrames frames;
+  testing_support::ScreenHostOptions o;
+  o.size = QSize(420, 200);
+  o.measure = true;
+  o.activate = true;
+  testing_support::ScreenHost host(o);
+  const QDateTime updated = QDateTime::fromMSecsSinceEpoch(frames.vs.wallTimeMs() - 9 * 60 * 1000 - 5000);
+  auto* time = new LastUpdateTimeText(updated, true);
+  ui::DecorationListItem::Args a;
+  a.title = new ui::StyledText(QStringLiteral("Provider"));
+  a.trailing = time;
+  auto* row = new ui::DecorationListItem(a, host.get());
+  row->setGeometry(0, 0, 420, 64);
+  row->show();
+  frames.settle();
+  row->grab();
+  EXPECT_EQ(time->shownText(), QStringLiteral("9m ago"));
+  frames.vs.advance(std::chrono::seconds(61));
+  frames.settle();
+  row->grab();
+  EXPECT_EQ(time->text(), QStringLiteral("10m ago"));
+  EXPECT_EQ(time->shownText(), QStringLiteral("10m ago")) << "cut at width " << time->width();
 }
 
 }  // namespace
