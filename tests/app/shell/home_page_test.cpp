@@ -34,18 +34,21 @@
 #include "app/ui_toolkit/navigator/navigator.h"
 #include "app/ui_toolkit/navigator/page_routes.h"
 #include "app/ui_toolkit/navigator/deferred_push.h"
+#include "app/ui_toolkit/sheets/show_sheet.h"
 #include "tests/app/desktop/desktop_fixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <map>
+#include <set>
 
 namespace quorvex {
 namespace {
@@ -654,6 +657,64 @@ TEST_F(HomePageFixture, SideSheetsFillTheWindowAndAPageFromToolsStaysBesideTheSi
         << "a lifted item over the sidebar: " << w->metaObject()->className();
     auto* owner = qobject_cast<QWidget*>(w->property("qvBarItemOwner").value<QObject*>());
     EXPECT_TRUE(owner && owner->isVisible()) << "a lifted item whose page is out of sight";
+  }
+}
+
+// A bottom sheet open while the phone form widens: the page's bar keeps one
+// button per action, in the bar and lifted over the window alike, and so it
+// does once the sheet is gone.
+TEST_F(HomePageFixture, ABarKeepsOneSetOfActionsWhenTheWindowWidensUnderABottomSheet) {
+  page.reset();
+  AppWindow window(*container, nullptr, [] {});
+  auto resize = [&](int w, int h) {
+    window.resize(w, h);
+    window.show();
+    pump();
+    container->notifier(state::viewSizeProvider).setValue(state::ViewSize{double(w), double(h)});
+    pump();
+  };
+  ui::Navigator* root = nullptr;
+  // Every shown action button with its place in the window; a lifted copy
+  // counts as shown as well.
+  auto shownActions = [&] {
+    std::vector<std::pair<QPoint, QString>> out;
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+      auto* b = dynamic_cast<ui::IconButton*>(w);
+      if (!b || !b->isVisible()) continue;
+      out.emplace_back(b->mapTo(&window, QPoint(0, 0)), b->toolTip());
+    }
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
+      return std::make_tuple(a.first.x(), a.first.y(), a.second) < std::make_tuple(b.first.x(), b.first.y(), b.second);
+    });
+    return out;
+  };
+  for (const PageLabel label : {PageLabel::proxies, PageLabel::dashboard}) {
+    SCOPED_TRACE(static_cast<int>(label));
+    resize(1280, 720);
+    container->notifier(state::currentPageLabelProvider).setValue(label);
+    pump();
+    const auto wide = shownActions();
+    ASSERT_FALSE(wide.empty());
+
+    resize(560, 720);
+    root = window.navigator();
+    ASSERT_TRUE(root);
+    QPointer<QLabel> sheet;
+    detach(ui::showSheet(root, [&sheet]() -> QWidget* { return sheet = new QLabel(QStringLiteral("sheet")); }));
+    pump();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    for (int w = 600; w <= 1280; w += 80) resize(w, 720);
+    resize(1280, 720);
+    ASSERT_TRUE(sheet && sheet->isVisible()) << "the sheet stays open through the resize";
+    const auto underSheet = shownActions();
+    std::set<std::pair<int, QString>> seen;
+    for (const auto& [at, tip] : underSheet)
+      EXPECT_TRUE(seen.insert({at.x(), tip}).second) << "two buttons at x " << at.x() << " " << tip.toStdString();
+    root->maybePop();
+    pump();
+    EXPECT_FALSE(sheet && sheet->isVisible());
+    resize(1280, 720);
+    EXPECT_EQ(shownActions(), wide) << "the bar as it was before the sheet";
   }
 }
 
