@@ -72,6 +72,14 @@ struct HomePageFixture : testing::DesktopFixture {
     page->show();
     pump();
   }
+  // A whole window at a size: shown, then its view size told, as a frame does.
+  void windowSized(QWidget& window, int width, int height) {
+    window.resize(width, height);
+    window.show();
+    pump();
+    container->notifier(state::viewSizeProvider).setValue(state::ViewSize{double(width), double(height)});
+    pump();
+  }
   // Each frame runs what the loop would next: posted jobs and the timers
   // due now (what follows the window's resize comes on a zero timer).
   void pump() {
@@ -484,13 +492,7 @@ TEST_F(HomePageFixture, ThePageOpenedFromToolsAndThePagesContentSurviveAResizeBo
   }
   AppWindow window(*container, nullptr, [] {});
   // The window takes its size first; its layout class follows a frame later.
-  auto resize = [&](int w, int h) {
-    window.resize(w, h);
-    window.show();
-    pump();
-    container->notifier(state::viewSizeProvider).setValue(state::ViewSize{double(w), double(h)});
-    pump();
-  };
+  auto resize = [&](int w, int h) { windowSized(window, w, h); };
   resize(1280, 720);
   // The stored profiles arrive once the window stands.
   container->notifier(state::profilesProvider).setValue(state::ProfileList(std::make_shared<const std::vector<Profile>>(profiles)));
@@ -554,13 +556,7 @@ TEST_F(HomePageFixture, ThePageOpenedFromToolsAndThePagesContentSurviveAResizeBo
 TEST_F(HomePageFixture, SideSheetsFillTheWindowAndAPageFromToolsStaysBesideTheSidebar) {
   page.reset();
   AppWindow window(*container, nullptr, [] {});
-  auto resize = [&](int w, int h) {
-    window.resize(w, h);
-    window.show();
-    pump();
-    container->notifier(state::viewSizeProvider).setValue(state::ViewSize{double(w), double(h)});
-    pump();
-  };
+  auto resize = [&](int w, int h) { windowSized(window, w, h); };
   auto shown = [&](auto* pick) {
     using T = std::remove_pointer_t<decltype(pick)>;
     for (QWidget* w : window.findChildren<QWidget*>())
@@ -666,13 +662,7 @@ TEST_F(HomePageFixture, SideSheetsFillTheWindowAndAPageFromToolsStaysBesideTheSi
 TEST_F(HomePageFixture, ABarKeepsOneSetOfActionsWhenTheWindowWidensUnderABottomSheet) {
   page.reset();
   AppWindow window(*container, nullptr, [] {});
-  auto resize = [&](int w, int h) {
-    window.resize(w, h);
-    window.show();
-    pump();
-    container->notifier(state::viewSizeProvider).setValue(state::ViewSize{double(w), double(h)});
-    pump();
-  };
+  auto resize = [&](int w, int h) { windowSized(window, w, h); };
   ui::Navigator* root = nullptr;
   // Every shown action button with its place in the window; a lifted copy
   // counts as shown as well.
