@@ -14,6 +14,7 @@
 #include "app/models/config.h"
 #include "app/models/profile.h"
 #include "tests/support/app_dirs.h"
+#include "tests/support/free_port.h"
 #include "tests/support/own_process.h"
 #include "tests/support/pump_until.h"
 
@@ -49,9 +50,10 @@ inline bool coreBuilt() { return QFile::exists(binDir() + "/QuorvexVimoCore.exe"
 
 // A loopback port nothing listens on (0 when none was found).
 inline int freePort() {
-  QTcpServer probe;
-  if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
-  return probe.serverPort();
+  return testing_support::pickUnusedPort([](std::uint16_t port) {
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, port);
+  });
 }
 
 inline bool listening(int port) {

@@ -16,6 +16,7 @@
 #include "app/providers/state/runtime_cells.h"
 #include "app/providers/state/settings_cells.h"
 #include "tests/app/database/db_fixture.h"
+#include "tests/support/free_port.h"
 #include "tests/support/recording_dialogs.h"
 #include "tests/support/pump_until.h"
 
@@ -48,9 +49,10 @@ void spitFile(const fs::path& p, const std::string& text) {
 }
 
 int freePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
+  return testing_support::pickUnusedPort([](std::uint16_t port) {
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost, port);
+  });
 }
 
 bool runScript(const QStringList& args) {
