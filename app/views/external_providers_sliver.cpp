@@ -225,8 +225,8 @@ std::vector<ui::PopupMenuItem> ExternalProvidersSliver::menuOf(const ExternalPro
   if (syncable(provider))
     items.push_back({.label = t.sync(), .glyph = refreshGlyph(), .action = [self, provider] {
                        if (self)
-                         detachReturningFocus(self->services_.run([&] { return runSync(self, provider); }),
-                                              FocusReturn::fromFocus());
+                         detachReturningFocus(
+                             [&] { return self->services_.run([&] { return runSync(self, provider); }); });
                      }});
   if (provider.subscriptionInfo && provider.subscriptionInfo->total > 0)
     items.push_back({.label = t.subscriptionInfo(), .action = [self, provider] {
@@ -290,7 +290,7 @@ Task<void> ExternalProvidersSliver::runSubscription(ExternalProvidersSliver* sel
 void ExternalProvidersSliver::updateAll() {
   if (updatingAll_) return;
   // The button gives way to a spinner meanwhile.
-  detachReturningFocus(services_.run([this] { return runUpdateAll(this); }), FocusReturn::fromFocus());
+  detachReturningFocus([this] { return services_.run([this] { return runUpdateAll(this); }); });
 }
 
 Task<void> ExternalProvidersSliver::runUpdateAll(ExternalProvidersSliver* self) {

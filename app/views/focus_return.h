@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <utility>
+
 namespace quorvex::views {
 
 class FocusReturn {
@@ -27,10 +29,15 @@ class FocusReturn {
   QPoint at_;  // the control's centre, in the window
 };
 
-// Runs on, unawaited; the focus as above when it ends, whichever way.
-template <class T>
-void detachReturningFocus(const Task<T>& sync, const FocusReturn& focus) {
-  sync.then([focus](const Task<T>&) { focus.giveBack(); });
+// Starts the sync that `start` returns and lets it run on, unawaited; the
+// focus as above when it ends, whichever way. The focus is read before
+// `start` runs: a sync that swaps its control for a spinner at once would
+// otherwise leave nothing to give back.
+template <class Start>
+void detachReturningFocus(Start&& start) {
+  const FocusReturn focus = FocusReturn::fromFocus();
+  auto sync = std::forward<Start>(start)();
+  sync.then([focus](const auto&) { focus.giveBack(); });
 }
 
 }  // namespace quorvex::views

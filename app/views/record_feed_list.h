@@ -91,6 +91,11 @@ class RecordFeedList : public ui::View {
       list_->setCacheExtent(extent.value_or(kDefaultCacheExtent));
     });
   }
+  // The rows are children, deleted by the QWidget base after this object's
+  // members are gone: their destroyed handlers must not reach built_ then.
+  ~RecordFeedList() override {
+    for (const auto& [row, built] : built_) QObject::disconnect(row, &QObject::destroyed, this, nullptr);
+  }
 
   // Shows `record` with `striped` in a row built for another state of it (or
   // at another place); false: the row keeps what it shows. Rows kept through

@@ -219,13 +219,13 @@ class ProfileTitleRow : public ui::View {
 namespace profile_parts {
 
 void syncProfile(views::AppServices services, Profile profile) {
-  const views::FocusReturn focus = views::FocusReturn::fromFocus();
-  views::detachReturningFocus(services.loadingRun(
-                                  [services, profile]() -> Task<void> {
-                                    return services.action(state::profilesActionProvider).updateProfile(profile, true);
-                                  },
-                                  LoadingTag::profiles),
-                              focus);
+  views::detachReturningFocus([&] {
+    return services.loadingRun(
+        [services, profile]() -> Task<void> {
+          return services.action(state::profilesActionProvider).updateProfile(profile, true);
+        },
+        LoadingTag::profiles);
+  });
 }
 
 }  // namespace profile_parts

@@ -481,9 +481,9 @@ void ProfilesView::updateAll() {
   updatingAll_ = true;
   std::vector<Profile> list(state().profiles.begin(), state().profiles.end());
   // The bar is built anew while the updates run.
-  views::detachReturningFocus(
-      services_.run([this, list = std::move(list)]() mutable { return runUpdateAll(std::move(list)); }),
-      views::FocusReturn::fromFocus());
+  views::detachReturningFocus([&] {
+    return services_.run([this, list = std::move(list)]() mutable { return runUpdateAll(std::move(list)); });
+  });
 }
 
 // Bound to the page: leaving it lets the updates run on (they are not the

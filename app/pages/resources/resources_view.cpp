@@ -121,8 +121,7 @@ QWidget* buildResourceItem(const views::AppServices& services, const ResourceIte
                           o.silence = false;
                           o.title = title;
                           // The row's end gives way to a spinner meanwhile.
-                          views::detachReturningFocus(services.run(onUpdate, std::move(o)),
-                                                      views::FocusReturn::fromFocus());
+                          views::detachReturningFocus([&] { return services.run(onUpdate, std::move(o)); });
                         }});
   }
   if (item.onEdit) row.menu.push_back({.label = t.edit(), .glyph = ResourcesGlyphs::edit(), .action = item.onEdit});
@@ -384,7 +383,7 @@ Task<void> ResourcesView::runInterval(ResourcesView* self) {
 
 // The bar's button gives way to a spinner meanwhile.
 void ResourcesView::updateAll() {
-  views::detachReturningFocus(services_.run([this] { return runUpdateAll(this); }), views::FocusReturn::fromFocus());
+  views::detachReturningFocus([this] { return services_.run([this] { return runUpdateAll(this); }); });
 }
 
 Task<void> ResourcesView::runUpdateAll(ResourcesView* self) {

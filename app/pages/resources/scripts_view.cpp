@@ -222,10 +222,10 @@ void ScriptsView::sync(Script script) {
   const views::AppServices services = services_;
   SafeRunOptions o;
   o.title = script.label;
-  views::detachReturningFocus(
-      services.run([services, script] { return services.action(state::scriptsActionProvider).updateScript(script); },
-                   std::move(o)),
-      views::FocusReturn::fromFocus());
+  views::detachReturningFocus([&] {
+    return services.run([services, script] { return services.action(state::scriptsActionProvider).updateScript(script); },
+                        std::move(o));
+  });
 }
 
 Task<void> ScriptsView::runEditUrl(ScriptsView* self, Script script) {

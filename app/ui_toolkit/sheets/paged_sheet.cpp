@@ -466,7 +466,8 @@ void FloatingHeaderBody::followTheme() {
 QSizeF FloatingHeaderBody::measure(const BoxConstraints& constraints) const {
   const BoxConstraints c = constraints.sane();
   const QSizeF body = measureWidget(body_, c);
-  const int width = static_cast<int>(std::floor(body.width()));
+  // Unbounded constraints may give an infinite width, which no int holds.
+  const int width = static_cast<int>(std::floor(std::min<double>(body.width(), QWIDGETSIZE_MAX)));
   return c.constrain(QSizeF(body.width(), std::max<double>(body.height(), preferredHeight(toolBar_, width))));
 }
 

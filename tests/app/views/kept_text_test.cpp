@@ -267,7 +267,7 @@ TEST(kept_text, a_record_line_repaints_from_its_kept_line_as_a_fresh_one) {
     return [muted](QWidget*) {
       ui::TextStyle s;
       s.fontSize = 13;
-      s.color = muted ? ui::Color(0xFF6E6A73) : ui::Color(0xFF1B1B1F);
+      s.color = muted ? ui::Color::fromArgb(0xFF6E6A73) : ui::Color::fromArgb(0xFF1B1B1F);
       return s;
     };
   };
@@ -309,7 +309,7 @@ TEST(kept_text, an_emoji_text_repaints_from_its_kept_layout_as_a_fresh_one) {
     QString text;
     int width;
   };
-  for (const ui::Color color : {ui::Color(0xFF1B1B1F), ui::Color(0xFFE4E1E6)}) {
+  for (const ui::Color color : {ui::Color::fromArgb(0xFF1B1B1F), ui::Color::fromArgb(0xFFE4E1E6)}) {
     ui::EmojiText text(QStringLiteral("Proxy \U0001F1EF\U0001F1F5 Tokyo"), styleOf(color), 1, &root);
     text.resize(160, 20);
     (void)text.grab();

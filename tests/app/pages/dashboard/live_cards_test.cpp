@@ -266,7 +266,7 @@ TEST(live_text, a_live_line_paints_as_a_record_line_after_its_text_and_width_cha
   const auto style = [](QWidget*) {
     ui::TextStyle s;
     s.fontSize = 13;
-    s.color = ui::Color(0xFF202020);
+    s.color = ui::Color::fromArgb(0xFF202020);
     return s;
   };
   struct Step {
