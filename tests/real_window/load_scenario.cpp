@@ -113,7 +113,7 @@ std::string cellsUnderHeaders(const QImage& image) {
   const auto cells = inkRuns(inkColumns(image, load::place::firstRows), 10);
   if (titles.size() < 3) return "the header shows " + std::to_string(titles.size()) + " titles";
   for (const auto& [start, end] : titles) {
-    const bool under = std::any_of(cells.begin(), cells.end(), [&](const auto& c) {
+    const bool under = std::any_of(cells.begin(), cells.end(), [&, start = start, end = end](const auto& c) {
       return std::abs(c.first - start) <= 8 || std::abs(c.second - end) <= 8;
     });
     if (!under)

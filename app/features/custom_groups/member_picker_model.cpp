@@ -15,7 +15,7 @@ bool has(const TextList& list, const std::string& name) {
 NamedTypes nodeTypesOf(const NamedTypes& proxies) {
   NamedTypes out;
   for (const auto& [name, type] : proxies) {
-    auto it = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == name; });
+    auto it = std::find_if(out.begin(), out.end(), [&name = name](const auto& e) { return e.first == name; });
     if (it == out.end()) out.emplace_back(name, type);
     else it->second = type;
   }

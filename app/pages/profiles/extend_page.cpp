@@ -587,12 +587,12 @@ Task<void> StandardContent::pickMatchTarget() {
   };
   auto [groupNames, groupKinds] = kinds(choices.groups);
   auto [proxyNames, proxyKinds] = kinds(choices.proxies);
-  a.sections.push_back({t.ruleTarget(), *groupNames, [groupKinds](QWidget*, const std::string& n) -> std::optional<QString> {
+  a.sections.push_back({t.ruleTarget(), *groupNames, [groupKinds = groupKinds](QWidget*, const std::string& n) -> std::optional<QString> {
                           auto it = groupKinds->find(n);
                           if (it == groupKinds->end()) return std::nullopt;
                           return extendQs(it->second);
                         }});
-  a.sections.push_back({t.proxies(), *proxyNames, [proxyKinds](QWidget*, const std::string& n) -> std::optional<QString> {
+  a.sections.push_back({t.proxies(), *proxyNames, [proxyKinds = proxyKinds](QWidget*, const std::string& n) -> std::optional<QString> {
                           auto it = proxyKinds->find(n);
                           if (it == proxyKinds->end()) return std::nullopt;
                           return extendQs(it->second);

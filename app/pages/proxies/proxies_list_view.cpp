@@ -677,7 +677,7 @@ void ListHeader::setInput(Input input) {
   if (groupChanged) {
     bindings_.clear();
     const std::string name = input_.group.name;
-    bindings_.watch(state::selectedProxyNameProvider(name), [this, content](const std::optional<std::string>& v) {
+    bindings_.watch(state::selectedProxyNameProvider(name), [content](const std::optional<std::string>& v) {
       content->selected = v;
       content->update();
     });

@@ -86,8 +86,8 @@ IconSetsEnvironment IconSetsEnvironment::defaults(Container& c) {
   return e;
 }
 
-IconSetsAction::IconSetsAction(ActionContext& context, IconSetsEnvironment environment)
-    : ctx_(context), env_(std::move(environment)) {}
+IconSetsAction::IconSetsAction(ActionContext&, IconSetsEnvironment environment)
+    : env_(std::move(environment)) {}
 
 Task<ParsedIconSet> IconSetsAction::download(std::string url) {
   auto getting = env_.downloadText(std::move(url));

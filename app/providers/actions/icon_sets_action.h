@@ -53,7 +53,6 @@ class IconSetsAction {
   Task<std::optional<IconSet>> stored(Int id);
   Task<IconSet> put(IconSet set);
 
-  ActionContext& ctx_;
   IconSetsEnvironment env_;
   TaskScope tasks_;  // last
 };

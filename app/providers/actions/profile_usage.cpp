@@ -24,7 +24,7 @@ NameSet targetsOf(const TargetsByProfile& targets, Int profileId) {
 }  // namespace
 
 ProfileUsage::ProfileUsage(ActionContext& context, SetupAction& setup, ClearEffect clearEffect)
-    : ctx_(context), container_(context.container), setup_(setup), clearEffect_(std::move(clearEffect)) {}
+    : container_(context.container), setup_(setup), clearEffect_(std::move(clearEffect)) {}
 
 Task<state::ProfileList> ProfileUsage::profiles() {
   auto& list = container_.notifier(state::profilesProvider);

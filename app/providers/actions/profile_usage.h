@@ -53,7 +53,6 @@ class ProfileUsage {
   // The loaded list, as it stands when the store's first list is in.
   Task<state::ProfileList> profiles();
 
-  ActionContext& ctx_;
   state::Container& container_;
   SetupAction& setup_;
   ClearEffect clearEffect_;

@@ -123,7 +123,7 @@ Task<void> Scripts::order(std::size_t oldIndex, std::size_t newIndex) {
   co_await waiting;
   auto [next, changed] = reordered(value(), oldIndex, newIndex, [](const Script& x) { return db::toRawScript(x); });
   db::Database* database = &this->database();
-  optimistic(std::move(next), [database, changed] { return database->scriptsDao().putAll(changed); });
+  optimistic(std::move(next), [database, changed = changed] { return database->scriptsDao().putAll(changed); });
 }
 
 // ---- IconSets ------------------------------------------------------------------------------
@@ -155,7 +155,7 @@ Task<void> IconSets::order(std::size_t oldIndex, std::size_t newIndex) {
   co_await waiting;
   auto [next, changed] = reordered(value(), oldIndex, newIndex, [](const IconSet& x) { return db::toRawIconSet(x); });
   db::Database* database = &this->database();
-  optimistic(std::move(next), [database, changed] { return database->iconSetsDao().putAll(changed); });
+  optimistic(std::move(next), [database, changed = changed] { return database->iconSetsDao().putAll(changed); });
 }
 
 // ---- DirarProviders ---------------------------------------------------------------------
@@ -225,7 +225,7 @@ Task<void> DirarProviders::order(std::size_t oldIndex, std::size_t newIndex) {
   co_await waiting;
   auto [next, changed] = reordered(value(), oldIndex, newIndex, [](const DirarProvider& x) { return db::toRawDirarProvider(x); });
   db::Database* database = &this->database();
-  optimistic(std::move(next), [database, changed] { return database->dirarProvidersDao().putAll(changed); });
+  optimistic(std::move(next), [database, changed = changed] { return database->dirarProvidersDao().putAll(changed); });
 }
 
 }  // namespace quorvex::state

@@ -208,7 +208,12 @@ void LiquidGlass::setClipper(std::shared_ptr<const PathClipper> clipper) {
   if (clipper == clipper_) return;
   const std::shared_ptr<const PathClipper> old = std::move(clipper_);
   clipper_ = std::move(clipper);
-  if (old && clipper_ && typeid(*old) == typeid(*clipper_) && clipper_->sameClipAs(*old)) return;
+  if (old && clipper_) {
+    // Named first: typeid of a dereferenced pointer evaluates the call.
+    const PathClipper& was = *old;
+    const PathClipper& now = *clipper_;
+    if (typeid(was) == typeid(now) && now.sameClipAs(was)) return;
+  }
   outline_.reset();
   syncPane();
   update();

@@ -44,7 +44,9 @@ bool OwnBarScrollBehavior::buildsScrollbar(ScrollAxis axis, TargetPlatform platf
 bool OwnBarScrollBehavior::shouldNotify(const BaseScrollBehavior& old) const {
   const auto* o = dynamic_cast<const OwnBarScrollBehavior*>(&old);
   if (!o || o->controller_ != controller_) return true;
-  if (typeid(*o->wrapped_) == typeid(*wrapped_)) return wrapped_->shouldNotify(*o->wrapped_);
+  const BaseScrollBehavior& was = *o->wrapped_;
+  const BaseScrollBehavior& now = *wrapped_;
+  if (typeid(was) == typeid(now)) return now.shouldNotify(was);
   return true;
 }
 
@@ -56,7 +58,8 @@ void ScrollConfiguration::setBehavior(std::shared_ptr<const BaseScrollBehavior> 
   const BaseScrollBehavior& old = *value();
   // A behaviour that says it behaves as the old one is not worth a change:
   // the old one stays.
-  if (typeid(old) != typeid(*behavior) || behavior->shouldNotify(old)) setValue(std::move(behavior));
+  const BaseScrollBehavior& next = *behavior;
+  if (typeid(old) != typeid(next) || behavior->shouldNotify(old)) setValue(std::move(behavior));
 }
 
 std::shared_ptr<const BaseScrollBehavior> ScrollConfiguration::fallback() {

@@ -132,7 +132,6 @@ class TabBarView : public View {
   QPointer<QObject> guard_;
   TabController* controller_ = nullptr;
   std::weak_ptr<const bool> controllerAlive_;
-  AnimationController* listenedAnimation_ = nullptr;
   int listenerId_ = 0;
   std::vector<QWidget*> children_;
   std::vector<QWidget*> childrenWithKey_;

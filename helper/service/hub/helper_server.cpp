@@ -344,7 +344,7 @@ HelperStatus serveHelperApi(const std::string& ownerSid, const ShutdownSignal& s
   {
     std::unique_lock lock(state.mutex);
     for (auto& [id, conn] : state.connections) {
-      asio::post(conn->socket.get_executor(), [conn] {
+      asio::post(conn->socket.get_executor(), [conn = conn] {
         if (conn->busy) return;  // its request is answered first, then it closes
         std::error_code ignored;
         conn->socket.close(ignored);

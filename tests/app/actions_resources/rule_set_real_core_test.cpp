@@ -37,7 +37,7 @@ class RuleSetRealCore : public ::testing::Test {
     startRealCore(*service_, *controller_);
 
     DirarProvidersEnvironment e = DirarProvidersEnvironment::defaults(*container_);
-    e.cacheDir = [this] { return Task<std::string>::fromValue(cache()); };
+    e.cacheDir = [] { return Task<std::string>::fromValue(cache()); };
     e.loadedProviders = [this]() -> std::optional<std::vector<DirarProvider>> { return entries; };
     e.storedProviders = [this] { return Task<std::vector<DirarProvider>>::fromValue(entries); };
     e.putProvider = [this](DirarProvider p) { return keep(std::move(p)); };

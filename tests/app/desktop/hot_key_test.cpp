@@ -90,7 +90,7 @@ TEST_F(HotKeyTest, PressesRunTheirActionAndOutOfRangeOnesNothing) {
 }
 
 TEST_F(HotKeyTest, SafeModeRegistersNothing) {
-  container = std::make_unique<state::Container>([this] {
+  container = std::make_unique<state::Container>([] {
     state::AppState seed;
     auto overrides = state::buildAppStateOverrides(seed);
     overrides.push_back({&state::safeModeProvider, [] { return std::any(true); }});

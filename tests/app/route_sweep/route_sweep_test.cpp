@@ -139,7 +139,8 @@ class Sweep : public testing_support::InProcessApp {
       }
       if (i >= controls.size()) break;
       // Named before the press: a crash ends the run without a report.
-      if (verbose_) std::fprintf(stderr, "%s %s #%zu %s\n", route.c_str(), v.name, i, typeid(*controls[i]).name());
+      const QWidget& control = *controls[i];
+      if (verbose_) std::fprintf(stderr, "%s %s #%zu %s\n", route.c_str(), v.name, i, typeid(control).name());
       press(controls[i]);
       ++pressed;
       settle();

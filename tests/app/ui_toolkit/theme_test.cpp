@@ -88,8 +88,8 @@ TEST(ThemeData, DensityAndBrightnessEstimate) {
     EXPECT_EQ(e.minHeight, c.expected);
     EXPECT_EQ(e.maxWidth, c.max);
   }
-  EXPECT_EQ(VisualDensity(-2, -2).baseSizeAdjustment(), QPointF(-8, -8));
-  EXPECT_EQ(VisualDensity(std::nan(""), 0).effectiveConstraints({40, 200, 40, 200}).minWidth, 40);
+  EXPECT_EQ((VisualDensity{-2, -2}.baseSizeAdjustment()), QPointF(-8, -8));
+  EXPECT_EQ((VisualDensity{std::nan(""), 0}.effectiveConstraints({40, 200, 40, 200}).minWidth), 40);
   struct Shade {
     Argb argb;
     Brightness expected;

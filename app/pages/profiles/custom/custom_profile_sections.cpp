@@ -74,7 +74,7 @@ class TrailingWithChevron : public ui::View {
     const ui::BoxConstraints c = constraints.sane();
     const QSizeF chevron = ui::measureWidget(chevron_, ui::BoxConstraints());
     const double room = c.hasBoundedWidth() ? std::max(0.0, c.maxWidth - chevron.width() - kGap) : 1e6;
-    const QSizeF text = ui::measureWidget(text_, ui::BoxConstraints(0, room, 0, c.maxHeight));
+    const QSizeF text = ui::measureWidget(text_, ui::BoxConstraints{0, qreal(room), 0, c.maxHeight});
     return c.constrain(QSizeF(text.width() + kGap + chevron.width(), std::max(text.height(), chevron.height())));
   }
 
@@ -83,7 +83,7 @@ class TrailingWithChevron : public ui::View {
     View::resizeEvent(event);
     const QSizeF chevron = ui::measureWidget(chevron_, ui::BoxConstraints());
     const double textWidth = std::max(0.0, width() - chevron.width() - kGap);
-    const QSizeF text = ui::measureWidget(text_, ui::BoxConstraints(0, textWidth, 0, height()));
+    const QSizeF text = ui::measureWidget(text_, ui::BoxConstraints{0, qreal(textWidth), 0, qreal(height())});
     text_->setGeometry(QRectF(0, (height() - text.height()) / 2, textWidth, text.height()).toAlignedRect());
     chevron_->setGeometry(
         QRectF(width() - chevron.width(), (height() - chevron.height()) / 2, chevron.width(), chevron.height()).toAlignedRect());
@@ -233,18 +233,18 @@ void CustomProfileOverview::rebuild() {
 QSizeF CustomProfileOverview::measure(const ui::BoxConstraints& constraints) const {
   const ui::BoxConstraints c = constraints.sane();
   const double w = c.hasBoundedWidth() ? c.maxWidth : 400;
-  const QSizeF b = ui::measureWidget(banner_, ui::BoxConstraints(w, w, 0, 1e6));
-  const QSizeF s = section_ ? ui::measureWidget(section_, ui::BoxConstraints(w, w, 0, 1e6)) : QSizeF();
+  const QSizeF b = ui::measureWidget(banner_, ui::BoxConstraints{qreal(w), qreal(w), 0, 1e6});
+  const QSizeF s = section_ ? ui::measureWidget(section_, ui::BoxConstraints{qreal(w), qreal(w), 0, 1e6}) : QSizeF();
   return c.constrain(QSizeF(w, b.height() + s.height()));
 }
 
 void CustomProfileOverview::place() {
   if (width() <= 0) return;
   const double w = width();
-  const QSizeF b = ui::measureWidget(banner_, ui::BoxConstraints(w, w, 0, 1e6));
+  const QSizeF b = ui::measureWidget(banner_, ui::BoxConstraints{qreal(w), qreal(w), 0, 1e6});
   banner_->setGeometry(QRectF(0, 0, w, b.height()).toAlignedRect());
   if (section_) {
-    const QSizeF s = ui::measureWidget(section_, ui::BoxConstraints(w, w, 0, 1e6));
+    const QSizeF s = ui::measureWidget(section_, ui::BoxConstraints{qreal(w), qreal(w), 0, 1e6});
     section_->setGeometry(QRectF(0, b.height(), w, s.height()).toAlignedRect());
   }
 }

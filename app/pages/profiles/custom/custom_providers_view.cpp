@@ -75,14 +75,14 @@ class StartAligned : public ui::SingleChildView {
   explicit StartAligned(QWidget* child) { setChild(child); }
   QSizeF measure(const ui::BoxConstraints& constraints) const override {
     const ui::BoxConstraints c = constraints.sane();
-    const QSizeF s = ui::measureWidget(child(), ui::BoxConstraints(0, 1e6, 0, c.maxHeight));
+    const QSizeF s = ui::measureWidget(child(), ui::BoxConstraints{0, 1e6, 0, c.maxHeight});
     return c.constrain(s);
   }
 
  protected:
   void layoutChildren() override {
     if (!child()) return;
-    const QSizeF s = ui::measureWidget(child(), ui::BoxConstraints(0, width(), 0, height()));
+    const QSizeF s = ui::measureWidget(child(), ui::BoxConstraints{0, qreal(width()), 0, qreal(height())});
     child()->setGeometry(QRectF(0, 0, s.width(), height()).toAlignedRect());
   }
 };
@@ -114,7 +114,7 @@ class FieldWithUnit : public ui::View {
     const ui::BoxConstraints c = constraints.sane();
     const QSizeF u = ui::measureWidget(unit_, ui::BoxConstraints());
     const double room = c.hasBoundedWidth() ? std::max(0.0, c.maxWidth - u.width() - 4) : 200;
-    const QSizeF f = ui::measureWidget(field_, ui::BoxConstraints(0, room, 0, c.maxHeight));
+    const QSizeF f = ui::measureWidget(field_, ui::BoxConstraints{0, qreal(room), 0, c.maxHeight});
     return c.constrain(QSizeF(room + 4 + u.width(), std::max(f.height(), u.height())));
   }
 

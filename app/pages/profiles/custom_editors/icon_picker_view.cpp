@@ -198,7 +198,7 @@ class Column : public ui::View {
   }
   int heightAt(QWidget* c, int w) const {
     if (c->hasHeightForWidth()) return c->heightForWidth(w);
-    return static_cast<int>(std::ceil(ui::measureWidget(c, ui::BoxConstraints(0, w, 0, 1e6)).height()));
+    return static_cast<int>(std::ceil(ui::measureWidget(c, ui::BoxConstraints{0, static_cast<qreal>(w), 0, 1e6}).height()));
   }
   QSizeF measure(const ui::BoxConstraints& c) const override {
     const int w = static_cast<int>(c.maxWidth);
@@ -236,7 +236,7 @@ class Padded : public ui::View {
   }
   QSizeF measure(const ui::BoxConstraints& c) const override {
     const double inner = std::max(0.0, c.maxWidth - margins_.left() - margins_.right());
-    const QSizeF s = ui::measureWidget(child_, ui::BoxConstraints(0, inner, 0, c.maxHeight));
+    const QSizeF s = ui::measureWidget(child_, ui::BoxConstraints{0, inner, 0, c.maxHeight});
     return c.constrain(QSizeF(c.maxWidth, s.height() + margins_.top() + margins_.bottom()));
   }
 

@@ -1164,7 +1164,7 @@ TEST(RequestsPage, AReorderingPollRebindsTheRowsOnScreen) {
   for (const auto& [kind, readingOf] : {std::pair<const char*, Reading>{"reordered", reorderedReading},
                                         std::pair<const char*, Reading>{"tied", tiedReading}}) {
     SCOPED_TRACE(kind);
-    auto reading = [readingOf](int step) { return readingOf(step, 300); };
+    auto reading = [readingOf = readingOf](int step) { return readingOf(step, 300); };
     RequestsHost h(RequestFeed::live);
     showAndWait(h, reading(0));
     showAndWait(h, reading(1));

@@ -442,8 +442,8 @@ TEST(AppBarOverlay, LuminanceRuleFlipsTheIconStyle) {
     EXPECT_EQ(overlayStyleOn(colour).darkIcons, c.darkIcons) << c.grey << " L=" << colour.computeLuminance();
     EXPECT_EQ(overlayStyleOn(colour).statusBarColor, kTransparent);
   }
-  EXPECT_LT(Color(1, 0.61f, 0.61f, 0.61f).computeLuminance(), 0.3373);
-  EXPECT_GT(Color(1, 0.63f, 0.63f, 0.63f).computeLuminance(), 0.3373);
+  EXPECT_LT((Color{1, 0.61f, 0.61f, 0.61f}.computeLuminance()), 0.3373);
+  EXPECT_GT((Color{1, 0.63f, 0.63f, 0.63f}.computeLuminance()), 0.3373);
 }
 
 TEST(ScaffoldFocus, KeyboardFocusUnderTheBarIsScrolledClear) {
