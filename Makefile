@@ -43,6 +43,12 @@ SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_a
   LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/sanitize-suppressions.txt:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 TEST_ENV := $(if $(filter ON,$(QV_SANITIZE)),$(SANITIZER_ENV))
+# The sanitized build is compiled with clang where it is installed (the
+# base packages have it): its instrumented compiles take about a third less
+# time than GCC's, which is most of CI's two-core build. The plain and the
+# optimised builds stay on GCC, whose flow warnings they are there for.
+SANITIZE_COMPILER := $(if $(shell command -v clang++ 2>/dev/null),-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+BUILD_COMPILER := $(if $(filter ON,$(QV_SANITIZE)),$(SANITIZE_COMPILER))
 
 # The fuzz targets of fuzz/ (clang's libFuzzer with ASan and UBSan), in a
 # build folder of their own; each runs FUZZ_SECONDS. Not part of `make test`:
@@ -63,7 +69,7 @@ deps:
 
 configure: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON -DQV_SANITIZE=$(QV_SANITIZE) \
-	  -DQV_COMPILER_CACHE=$(QV_COMPILER_CACHE) -DQV_DEBUG_INFO=$(QV_DEBUG_INFO) $(CMAKE_FLAGS) >/dev/null
+	  -DQV_COMPILER_CACHE=$(QV_COMPILER_CACHE) -DQV_DEBUG_INFO=$(QV_DEBUG_INFO) $(BUILD_COMPILER) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -117,7 +123,8 @@ test-windows:
 # exits included, in its own build folder (CI runs the same in its one build).
 sanitize: deps
 	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON -DQV_SANITIZE=ON \
-	  -DQV_BUILD_BENCH=OFF -DQV_COMPILER_CACHE=$(QV_COMPILER_CACHE) -DQV_DEBUG_INFO=$(QV_DEBUG_INFO) $(CMAKE_FLAGS) >/dev/null
+	  -DQV_BUILD_BENCH=OFF -DQV_COMPILER_CACHE=$(QV_COMPILER_CACHE) -DQV_DEBUG_INFO=$(QV_DEBUG_INFO) $(SANITIZE_COMPILER) \
+	  $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	@cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest -j $(JOBS) --output-on-failure --timeout 300
 
