@@ -84,6 +84,23 @@ class FixedList {
     return next();
   }
 
+  // Edits each item at `indexes` in place through `change` (index, item)
+  // and returns the next value; indexes are checked as replace does. Unlike
+  // a replace it makes no copy: each item keeps its storage and what it
+  // caches, so `change` must leave unchanged what those caches are made of.
+  template <class Change>
+  [[nodiscard]] FixedList edit(const std::vector<std::size_t>& indexes, Change&& change) {
+    for (const std::size_t index : indexes) {
+      if (index >= items_->size()) {
+        throw std::out_of_range("FixedList index " + std::to_string(index) + " outside 0.." +
+                                std::to_string(items_->size()));
+      }
+    }
+    for (const std::size_t index : indexes) change(index, (*items_)[index]);
+    cached_.reset();
+    return next();
+  }
+
   // Empties the buffer in place; the value keeps its revision.
   void clear() {
     *dropped_ += items_->size();

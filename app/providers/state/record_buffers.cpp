@@ -23,19 +23,27 @@ void Requests::updateTraffic(const std::unordered_map<std::string, std::pair<Int
   if (counts.empty()) return;
   auto remaining = counts;
   FixedList<TrackerInfo> buffer = state();  // shares the underlying list
-  std::map<std::size_t, TrackerInfo> noted;
+  std::vector<std::size_t> noted;
+  std::vector<std::pair<Int, Int>> values;
   // Newest first, so a repeated id updates only its newest record.
   for (std::size_t i = buffer.size(); i-- > 0 && !remaining.empty();) {
     auto it = remaining.find(buffer[i].id);
     if (it == remaining.end()) continue;
-    TrackerInfo updated = buffer[i];
-    updated.download = it->second.first;
-    updated.upload = it->second.second;
-    noted.emplace(i, std::move(updated));
+    noted.push_back(i);
+    values.push_back(it->second);
     remaining.erase(it);
   }
   if (noted.empty()) return;
-  setValue(buffer.replace(noted));
+  // In place: a copy of each record at every update would be thousands of
+  // allocations a second, and the kept records would end up spread over
+  // the heap that the rest of those updates freed. The counts are not part
+  // of the records' search text.
+  std::size_t next = 0;
+  setValue(buffer.edit(noted, [&](std::size_t, TrackerInfo& info) {
+    info.download = values[next].first;
+    info.upload = values[next].second;
+    ++next;
+  }));
 }
 
 Traffic trafficReadingOf(const Traffic& current, const Traffic& total, bool onlyProxy, Duration at,

@@ -77,6 +77,29 @@ TEST_F(RecordBuffers, UpdateTrafficSetsTheNewestMatchOnly) {
   EXPECT_EQ((*list)[2].upload, 3);
 }
 
+TEST_F(RecordBuffers, UpdateTrafficEditsTheRecordInPlaceAndKeepsItsSearchText) {
+  // A connection id is longer than a short string's inline room: it lives
+  // on the heap, so a copy of the record would move it.
+  const std::string id = "9f1c2a34-5b6d-4e7f-8a9b-0c1d2e3f4a5b";
+  auto& requests = c.notifier(requestsProvider);
+  TrackerInfo t = request(id);
+  t.metadata.host = "example.com";
+  requests.addRequest(t);
+  const FixedList<TrackerInfo> before = c.read(requestsProvider);
+  const char* idText = before[0].id.data();
+  const std::string* search = &before[0].searchText();
+
+  requests.updateTraffic({{id, {11, 22}}});
+  const FixedList<TrackerInfo> after = c.read(requestsProvider);
+  EXPECT_NE(after, before);  // a new value: watchers hear of it
+  EXPECT_EQ(after[0].download, 11);
+  EXPECT_EQ(after[0].upload, 22);
+  EXPECT_EQ(after[0].id.data(), idText);
+  EXPECT_EQ(&after[0].searchText(), search);
+  EXPECT_NE(after[0].searchText().find("example.com"), std::string::npos);
+  EXPECT_EQ((*after.list())[0].download, 11);
+}
+
 TEST_F(RecordBuffers, ClearingTrafficLeavesTheOldValueItsSamples) {
   auto& traffics = c.notifier(trafficsProvider);
   for (int i = 0; i < 35; ++i) traffics.addTraffic(traffic(i));
