@@ -355,6 +355,10 @@ void PipeServer::readClient() {
       emit(PipeEventKind::message, std::nullopt, payload_.data(), payload_.size(), std::nullopt);
       inPayload_ = false;
       payloadGot_ = 0;
+      // One large reply (thousands of connections) would keep its buffer for
+      // good; it goes once the messages are small again.
+      constexpr std::size_t kKeptBuffer = 64 * 1024;
+      if (payload_.capacity() > kKeptBuffer && payload_.size() * 4 < payload_.capacity()) Bytes().swap(payload_);
     }
   }
 }

@@ -20,6 +20,11 @@ namespace quorvex::real_window {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
+namespace {
+// Starts under heaptrack in this run, each recorded to a file of its own.
+int heaptrackStarts = 0;
+}  // namespace
+
 std::string binDir() {
   if (const char* d = std::getenv("QV_BIN_DIR"); d && *d) return d;
   return std::filesystem::canonical("/proc/self/exe").parent_path().string();
@@ -31,7 +36,25 @@ AppUnderTest::AppUnderTest() {
 }
 
 AppUnderTest::~AppUnderTest() {
-  if (running()) stopProcess(pid_, milliseconds(3000));
+  if (!running()) return;
+  if (heaptrackOutput().empty()) {
+    stopProcess(pid_, milliseconds(3000));
+    return;
+  }
+  // Under heaptrack the record must end with what was live at the last
+  // reading, not with what a clean exit frees: the program is killed, and
+  // its children (the core) are then stopped by their ids.
+  std::vector<pid_t> children;
+  std::ifstream list("/proc/" + std::to_string(pid_) + "/task/" + std::to_string(pid_) + "/children");
+  for (pid_t c; list >> c;) children.push_back(c);
+  ::kill(pid_, SIGKILL);
+  waitExit(pid_, milliseconds(3000));
+  for (const pid_t c : children) ::kill(c, SIGTERM);
+}
+
+std::string AppUnderTest::heaptrackOutput() {
+  const char* d = std::getenv("QV_STAGE_HEAPTRACK");
+  return d && *d ? std::string(d) : std::string();
 }
 
 bool AppUnderTest::seed(const std::vector<std::string>& options) {
@@ -46,7 +69,15 @@ std::string AppUnderTest::start(const std::string& display, const std::vector<st
   QDir().mkpath(dataHome());
   std::vector<std::string> argv{binDir() + "/Quorvex_Vimo"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  pid_ = spawn(argv, environment(display), {}, logFile().toStdString());
+  auto env = environment(display);
+  if (const std::string out = heaptrackOutput(); !out.empty()) {
+    // A checking aid: heaptrack's raw record of this start, for
+    // heaptrack_interpret and heaptrack_print afterwards.
+    const char* lib = std::getenv("QV_STAGE_HEAPTRACK_LIB");
+    env["LD_PRELOAD"] = lib && *lib ? lib : "/usr/lib/heaptrack/libheaptrack_preload.so";
+    env["DUMP_HEAPTRACK_OUTPUT"] = out + "/heaptrack." + std::to_string(::getpid()) + "." + std::to_string(++heaptrackStarts) + ".raw";
+  }
+  pid_ = spawn(argv, env, {}, logFile().toStdString());
   return pid_ > 0 ? std::string() : "the program did not start";
 }
 

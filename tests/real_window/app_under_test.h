@@ -54,6 +54,9 @@ class AppUnderTest {
   QString logFile() const { return root_.filePath("app.log"); }
   // The last lines of the program's output.
   std::string logTail(int lines = 15) const;
+  // The folder for heaptrack's records when the stage runs the program
+  // under it (QV_STAGE_HEAPTRACK), else empty.
+  static std::string heaptrackOutput();
 
  private:
   std::map<std::string, std::string> environment(const std::string& display) const;

@@ -146,6 +146,15 @@ void loadOfEchoingTunnels(Stage& s) {
   s.settle();
   const QImage empty = s.picture();
   const double before = residentMb(s.app().pid());
+  // A checking aid: the scenario ends here, with the program left 15 s to
+  // be looked at (a heaptrack record that ends here, to set against one
+  // that ends after the close; the allocator's figures).
+  if (const char* at = std::getenv("QV_STAGE_LOAD_STOP"); at && std::string(at) == "before") {
+    std::printf("  memory: %.1f MB before; the scenario stops here\n", before);
+    std::fflush(stdout);
+    std::this_thread::sleep_for(15s);
+    return;
+  }
 
   const auto opening = Clock::now();
   std::vector<int> sockets = openTunnels(port, echo->port(), kTunnels - kFound);
@@ -177,7 +186,7 @@ void loadOfEchoingTunnels(Stage& s) {
               static_cast<long long>(kPingBound.count()),
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()));
   std::fflush(stdout);
-  if (kTimingHolds)
+  if (kTimingHolds && AppUnderTest::heaptrackOutput().empty())
     s.check(slow == 0, std::to_string(slow) + " of " + std::to_string(asked) + " pings went unanswered for " +
                            std::to_string(kPingBound.count()) + " ms while 2000 tunnels were polled");
 
@@ -238,7 +247,7 @@ void loadOfEchoingTunnels(Stage& s) {
     std::printf("  the sort showed after %lld ms\n", static_cast<long long>(ms));
     std::fflush(stdout);
     s.check(shown, "a press on a header cell showed no sort");
-    if (kTimingHolds) expect(took <= kSortBound, "the sort took " + std::to_string(ms) + " ms to show");
+    if (kTimingHolds && AppUnderTest::heaptrackOutput().empty()) expect(took <= kSortBound, "the sort took " + std::to_string(ms) + " ms to show");
     const auto sorted = Clock::now();
     const bool rowsShown = s.waitUntil([&] { return showsRows(s.picture()); }, 10s);
     std::printf("  rows shown %lld ms after the sort\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sorted).count()));
@@ -292,6 +301,8 @@ void loadOfEchoingTunnels(Stage& s) {
   found.reset();
   s.check(s.waitUntil([&] { return changedShare(s.picture(), empty, QRect(237, 190, 1020, 400)) < 0.02; }, 20s),
           "the rows stayed after every tunnel closed");
+  std::printf("  the rows went; memory is read again in 30 s\n");
+  std::fflush(stdout);
   std::this_thread::sleep_for(30s);
   const double closed = residentMb(s.app().pid());
   std::printf("  memory: %.1f MB before, %.1f MB with %d tunnels (%.1f MB per 1000), %.1f MB 30 s after they closed\n",

@@ -22,8 +22,9 @@ using Clock = std::chrono::steady_clock;
 // Scenario id -> the fault that makes it fail today.
 const std::map<std::string, std::string> kExpectedToFail = {
     {"load_echoing_tunnels",
-     "about 15-18 MB stay 30 s after the connections close (at most 10 over the start): some 11 MB still in use "
-     "and freed heap left between it"},
+     "about 14-16 MB stay 30 s after the connections close (at most 10 over the start): about 9 MB of it in use "
+     "(the 2000 requests kept for Recent requests, pictures and paint caches the window's sizes made) and freed "
+     "heap left between it"},
 };
 
 // ---- Stage ----
