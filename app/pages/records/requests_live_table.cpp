@@ -88,8 +88,10 @@ QWidget* RequestsView::liveBody(const views::RecordTable<TrackerInfoPtr>* table,
     animatedColumns_ = isTable ? table->tableColumns : std::vector<ui::TableColumn>{};
     ui::KeyedAnimatedList::Args a;
     a.estimatedExtent = isTable ? table->rowHeight : 100;
-    // A ranking: resting at its top, it shows the top of the new ranking.
+    // A ranking: resting at its top, it shows the top of the new ranking;
+    // scrolled, it shows the new ranks where the reader was.
     a.keepStart = true;
+    a.stillOnReorder = true;
     a.padding = ui::EdgeInsets{isTable ? 0.0 : 16.0, isTable ? 4.0 : 8.0, isTable ? 0.0 : 16.0, ui::bottomInset(this) + 16};
     if (!isTable) a.separator = [] { return static_cast<QWidget*>(new TrackerGap(8)); };
     // The stripe by the row's place in the shown list, looked up, not scanned.

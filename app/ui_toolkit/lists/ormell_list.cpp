@@ -438,7 +438,10 @@ int WidgetSliver::placeWidgets(WidgetPlacer& placer) {
 }
 
 OrmellListView::OrmellListView(Options options, QWidget* parent)
-    : ScrollView(parent), keepStart_(options.keepStart), keepEnd_(std::move(options.keepEnd)) {
+    : ScrollView(parent),
+      keepStart_(options.keepStart),
+      keepEnd_(std::move(options.keepEnd)),
+      stillOnReorder_(options.stillOnReorder) {
   const bool vertical = options.scrollDirection == ScrollAxis::vertical;
   const AxisDirection direction = vertical ? (options.reverse ? AxisDirection::up : AxisDirection::down)
                                            : (options.reverse ? AxisDirection::left : AxisDirection::right);
@@ -460,9 +463,9 @@ void OrmellListView::setItemCount(std::size_t count) {
   relayout();
 }
 
-void OrmellListView::itemsChanged(std::size_t count) {
+void OrmellListView::itemsChanged(std::size_t count, bool reordered) {
   // The rows being built are not recycled under the builder.
-  if (deferUntilLaidOut([this, count] { itemsChanged(count); })) return;
+  if (deferUntilLaidOut([this, count, reordered] { itemsChanged(count, reordered); })) return;
   const ScrollPosition& p = position();
   const bool resting = p.hasPixels() && !p.isScrolling();
   const bool atStart = keepStart_ && resting && p.pixels() <= p.minScrollExtent();
@@ -470,7 +473,7 @@ void OrmellListView::itemsChanged(std::size_t count) {
                      p.pixels() >= p.maxScrollExtent() - 1e-10 && keepEnd_();
   // A ranking resting at its start shows its start again, a followed feed
   // its end: the rows stay there and show what is there now.
-  sliver_->itemsChanged(count, !atStart && !atEnd);
+  sliver_->itemsChanged(count, !atStart && !atEnd && !(reordered && stillOnReorder_));
   relayout();
   if (atStart && position().pixels() != position().minScrollExtent()) jumpTo(position().minScrollExtent());
   if (atEnd && position().pixels() != position().maxScrollExtent()) jumpTo(position().maxScrollExtent());

@@ -129,13 +129,20 @@ class OrmellListView : public ScrollView {
     // records there, whose rows would otherwise stay on the records they
     // showed once as many leave the other end as join this one.
     std::function<bool()> keepEnd;
+    // Scrolled anywhere, the offset stays when the same items only change
+    // places: in a ranking by a value that changes at every poll, the rows
+    // on screen may all move together (two halves trading places) without
+    // anything arriving before them, and following them would jump the
+    // reader a hundred rows away.
+    bool stillOnReorder = false;
   };
 
   explicit OrmellListView(Options options, QWidget* parent = nullptr);
   ~OrmellListView() override;
 
   void setItemCount(std::size_t count);
-  void itemsChanged(std::size_t count);
+  // `reordered`: the same items in a new order, none came or went.
+  void itemsChanged(std::size_t count, bool reordered = false);
   SliverOrmellList& sliver() { return *sliver_; }
   const SliverOrmellList& sliver() const { return *sliver_; }
   SliverChildList& list() { return sliver_->list(); }
@@ -150,6 +157,7 @@ class OrmellListView : public ScrollView {
   std::unique_ptr<SliverPadding> padding_;
   bool keepStart_ = false;
   std::function<bool()> keepEnd_;
+  bool stillOnReorder_ = false;
 };
 
 // Accessibility of the toolkit's lists: a list whose children are its live

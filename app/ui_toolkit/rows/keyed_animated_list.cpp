@@ -252,6 +252,7 @@ OrmellListView::Options KeyedAnimatedList::listOptions(KeyedAnimatedList* self, 
   o.estimatedExtent = a.estimatedExtent;
   o.padding = a.padding;
   o.keepStart = a.keepStart;
+  o.stillOnReorder = a.stillOnReorder;
   // Called only once the list has items, after construction.
   o.itemBuilder = [self](std::size_t i, QWidget* recycled) { return self->buildRow(i, recycled); };
   o.keyOf = [self](std::size_t i) { return i < self->entries_.size() ? self->entries_[i].key : QString(); };
@@ -376,7 +377,10 @@ void KeyedAnimatedList::setKeys(const std::vector<QString>& keys, const std::vec
   }
   where_ = std::move(where);
   const bool indexed = positions_.size() == diff.entries.size();
-  replaceEntries(std::move(diff.entries), indexed);
+  // The same keys as before in a new order (what movedOnly takes when
+  // nothing is moving yet).
+  const bool reordered = keys.size() == n && std::all_of(stays.begin(), stays.end(), [](char s) { return s != 0; });
+  replaceEntries(std::move(diff.entries), indexed, reordered);
   if (diff.animate) {
     transition_->forward(0.0);
     if (transition_->isCompleted()) settle();
@@ -412,11 +416,11 @@ bool KeyedAnimatedList::movedOnly(const std::vector<QString>& keys, const std::v
     *where.back() = i;
   }
   where_ = std::move(where);
-  replaceEntries(std::move(next), true);
+  replaceEntries(std::move(next), true, true);
   return true;
 }
 
-void KeyedAnimatedList::replaceEntries(std::vector<KeyedEntry> next, bool positionsIndexed) {
+void KeyedAnimatedList::replaceEntries(std::vector<KeyedEntry> next, bool positionsIndexed, bool reordered) {
   // Remember where every live row sat before the new generation.
   ++generation_;
   for (const auto& [item, row] : sliver().liveRows())
@@ -427,7 +431,7 @@ void KeyedAnimatedList::replaceEntries(std::vector<KeyedEntry> next, bool positi
   // move of the scroll offset: where they were is moved by as much, so they
   // do not slide, and only the rows that did move do.
   const double before = position().pixels();
-  itemsChanged(entries_.size());
+  itemsChanged(entries_.size(), reordered);
   tick();
   // The rows were placed where they now belong: each one that moved slides.
   for (const auto& [item, row] : sliver().liveRows())

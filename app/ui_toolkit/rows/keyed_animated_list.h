@@ -68,6 +68,9 @@ class KeyedAnimatedList : public OrmellListView {
     EdgeInsets padding;
     // A list resting at its start stays there as its rows move (a ranking).
     bool keepStart = false;
+    // Its offset stays wherever it is when the keys only change places (a
+    // ranking by a value that changes at every poll): OrmellListView.
+    bool stillOnReorder = false;
   };
   explicit KeyedAnimatedList(Args args, QWidget* parent = nullptr);
   ~KeyedAnimatedList() override;
@@ -96,8 +99,8 @@ class KeyedAnimatedList : public OrmellListView {
   // index in the entries.
   bool movedOnly(const std::vector<QString>& keys, const std::vector<std::size_t>& indexOf);
   // `positionsIndexed`: positions_ and where_ already tell where each
-  // entry now is.
-  void replaceEntries(std::vector<KeyedEntry> next, bool positionsIndexed = false);
+  // entry now is; `reordered`: the same keys in a new order.
+  void replaceEntries(std::vector<KeyedEntry> next, bool positionsIndexed = false, bool reordered = false);
   void settle();
   // Drops the leaving entries and settles the rest, their positions moved
   // through where_ (only the leaving keys are hashed).

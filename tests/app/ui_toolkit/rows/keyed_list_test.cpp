@@ -434,5 +434,47 @@ TEST(KeyedAnimatedList, RowsThatMoveTogetherAreFollowedWithTheListAroundThem) {
   }
 }
 
+// A ranking that stays still on a reorder: scrolled 30 rows down, the two
+// halves trade places (every row on screen moves 100 on), and the offset
+// stays: the rows there show the new ranks, rebound, none destroyed.
+TEST(KeyedAnimatedList, ARankingStillOnReorderKeepsItsOffsetWhenItsHalvesTrade) {
+  ScopedVirtualClock clock;
+  KeyedAnimatedList::Args a;
+  a.keys = many("k", 200);
+  a.itemBuilder = [](const QString&) { return new rows_test::FixedRow(40); };
+  a.keepStart = true;
+  a.stillOnReorder = true;
+  a.rebind = [](QWidget*, const QString&) { return true; };
+  KeyedAnimatedList list(a);
+  list.resize(300, 400);
+  list.show();
+  list.relayout();
+  list.jumpTo(1200);
+  clock->pumpFor(milliseconds(100));
+  // Where the jump landed (the extent is an estimate until measured).
+  const double at = list.position().pixels();
+  ASSERT_GT(at, 400);
+  const std::map<int, QString> before = rowsOnScreen(list);
+  ASSERT_GE(before.size(), 9u);
+  const auto firstRow = std::size_t(std::find(a.keys.begin(), a.keys.end(), before.begin()->second) - a.keys.begin());
+  int destroyed = 0;
+  QObject counter;
+  for (QWidget* w : list.findChildren<QWidget*>())
+    QObject::connect(w, &QObject::destroyed, &counter, [&destroyed] { ++destroyed; });
+  std::vector<QString> next = a.keys;
+  for (int poll = 0; poll < 3; ++poll) {
+    SCOPED_TRACE(poll);
+    std::rotate(next.begin(), next.begin() + 100, next.end());
+    list.setKeys(next);
+    clock->pumpFor(milliseconds(600));
+    EXPECT_EQ(list.position().pixels(), at);
+    const std::map<int, QString> shown = rowsOnScreen(list);
+    ASSERT_EQ(shown.size(), before.size());
+    EXPECT_EQ(shown.begin()->first, before.begin()->first);
+    EXPECT_EQ(shown.begin()->second, next[firstRow]);
+  }
+  EXPECT_EQ(destroyed, 0);
+}
+
 }  // namespace
 }  // namespace quorvex::ui
