@@ -144,6 +144,17 @@ void loadOfEchoingTunnels(Stage& s) {
   startCore(s, port, true);
   s.click(load::place::requests, load::place::titleText);
   s.settle();
+  // The window goes to the phone form and back once before the first
+  // reading: that form's pages and cards are built on its first visit and
+  // kept (about 5 MB), which is no connection's memory, and the resize
+  // further on would otherwise count it against the connections.
+  const QImage idle = s.picture();
+  s.resizeTo(QSize(600, 720));
+  s.settle();
+  s.resizeTo(kWindowSize);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), idle, QRect(237, 190, 1020, 400)) < 0.02; }, 30s),
+          "the page did not come back as it was after the phone form");
+  s.settle();
   const QImage empty = s.picture();
   const double before = residentMb(s.app().pid());
   // A checking aid: the scenario ends here, with the program left 15 s to

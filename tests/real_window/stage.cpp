@@ -22,9 +22,9 @@ using Clock = std::chrono::steady_clock;
 // Scenario id -> the fault that makes it fail today.
 const std::map<std::string, std::string> kExpectedToFail = {
     {"load_echoing_tunnels",
-     "about 14-16 MB stay 30 s after the connections close (at most 10 over the start): about 9 MB of it in use "
-     "(the 2000 requests kept for Recent requests, pictures and paint caches the window's sizes made) and freed "
-     "heap left between it"},
+     "about 13 MB stay 30 s after the connections close (at most 10 over the start): the toolkit's bounded paint "
+     "caches, filled by the connections' cards at 600 px, and freed heap left between what is in use (without "
+     "that resize about 8.5 MB stay)"},
 };
 
 // ---- Stage ----
