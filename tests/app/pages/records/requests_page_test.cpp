@@ -1006,7 +1006,9 @@ std::vector<TrackerInfo> churningReading(int step, std::size_t n = 2000) {
 }
 
 // Waits for the worker's ranking of a large reading to be shown.
-void showAndWait(RequestsHost& h, std::vector<TrackerInfo> reading) {
+// `vs`: the loop's scheduler when a test moves it (the speeds are measured
+// on it); its jobs are run while waiting.
+void showAndWait(RequestsHost& h, std::vector<TrackerInfo> reading, VirtualScheduler* vs = nullptr) {
   const void* before = h.page->live().records().get();
   h.page->showConnections(std::move(reading));
   QDeadlineTimer deadline(20000);
@@ -1014,9 +1016,14 @@ void showAndWait(RequestsHost& h, std::vector<TrackerInfo> reading) {
   // before it, which would land first and be taken for this one.
   while ((h.page->live().records().get() == before || h.page->rankingAReading()) && !deadline.hasExpired()) {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    if (vs) vs->runUntilIdle();
     h.clock->pumpFor(std::chrono::milliseconds(5));
   }
   h.settle();
+  if (vs) {
+    vs->runUntilIdle();
+    h.settle();
+  }
 }
 
 // 2000 live connections through 20 polls that tie, reorder and replace a
@@ -1164,10 +1171,21 @@ TEST(RequestsPage, AReorderingPollRebindsTheRowsOnScreen) {
   for (const auto& [kind, readingOf] : {std::pair<const char*, Reading>{"reordered", reorderedReading},
                                         std::pair<const char*, Reading>{"tied", tiedReading}}) {
     SCOPED_TRACE(kind);
-    auto reading = [readingOf = readingOf](int step) { return readingOf(step, 300); };
     RequestsHost h(RequestFeed::live);
-    showAndWait(h, reading(0));
-    showAndWait(h, reading(1));
+    ASSERT_NE(h.page->polling(), nullptr);
+    h.page->polling()->stopPolling();  // the readings come when the test says
+    // Speeds are measured on the loop's clock: a virtual one, moved a
+    // second before each reading, so that every poll measures (a machine
+    // fast or slow would otherwise decide which polls fall within the
+    // ranker's shortest span).
+    VirtualScheduler vs;
+    ScopedScheduler scope{vs};
+    auto poll = [&, readingOf = readingOf](int step) {
+      vs.advance(std::chrono::milliseconds(1000));
+      showAndWait(h, readingOf(step, 300), &vs);
+    };
+    poll(0);
+    poll(1);
     ASSERT_EQ(h.page->shown()->size(), 300u);
     const double rowHeight = h.page->frame()->table()->rowHeight;
     int step = 2;
@@ -1187,7 +1205,7 @@ TEST(RequestsPage, AReorderingPollRebindsTheRowsOnScreen) {
         QObject counter;
         for (QWidget* w : h.page->findChildren<QWidget*>())
           QObject::connect(w, &QObject::destroyed, &counter, [destroyed] { ++*destroyed; });
-        showAndWait(h, reading(step));
+        poll(step);
         std::vector<std::string> after;
         for (const auto& r : *h.page->shown()) after.push_back(r->id);
         reorders += before != after;
@@ -1198,7 +1216,7 @@ TEST(RequestsPage, AReorderingPollRebindsTheRowsOnScreen) {
       // Away while a poll reorders the rows, then back.
       h.page->hide();
       h.settle();
-      showAndWait(h, reading(step++));
+      poll(step++);
       h.page->show();
       h.settle();
       expectRowsOnScreen(h, at + ", shown again");
