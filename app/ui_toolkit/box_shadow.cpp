@@ -265,6 +265,12 @@ ShadowMaskCache& shadowMaskCache() {
   return cache;
 }
 
+}  // namespace
+
+void dropShadowMasks() { shadowMaskCache().masks.clear(); }
+
+namespace {
+
 std::size_t compactCost(const CompactMask& m) {
   return static_cast<std::size_t>(m.pixels.sizeInBytes()) + (m.column.size() + m.row.size()) * sizeof(int);
 }

@@ -37,6 +37,9 @@ void paintBlurredShape(QPainter& painter, const QPainterPath& path, const BoxSha
 // Blurs premultiplied ARGB32 pixels in place by about a Gaussian of `sigma`
 // device pixels (three box passes each way); nothing for sigma <= 0.
 void blurImage(QImage& premultiplied, double sigma);
+// Empties this thread's kept shadow masks: after painting that will not
+// come again (thousands of rows gone) they give back what they took.
+void dropShadowMasks();
 
 // The box the shadows of a shape with bounds `shape` can reach: each one's
 // blur has faded out three sigma beyond its moved, spread shape.

@@ -469,6 +469,15 @@ KeptFills& keptFills() {
   return fills;
 }
 
+}  // namespace
+
+void dropKeptFills() {
+  keptFills().kept.clear();
+  keptFills().seen.clear();
+}
+
+namespace {
+
 // Larger surfaces are painted seldom and would keep large pictures.
 constexpr int kKeptFillMaxArea = 256 * 1024;
 

@@ -29,6 +29,10 @@ struct PointerEvent;
 enum class PressLook { ink, tint, none };
 std::string toString(PressLook look);  // "PressLook.<name>"
 
+// Empties this thread's kept card fills: after painting that will not
+// come again (thousands of rows gone) they give back what they took.
+void dropKeptFills();
+
 // Each of `minimum`'s bounds clamped into `c`'s range.
 BoxConstraints enforce(const BoxConstraints& minimum, const BoxConstraints& c);
 

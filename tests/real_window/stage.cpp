@@ -20,12 +20,7 @@ namespace quorvex::real_window {
 using Clock = std::chrono::steady_clock;
 
 // Scenario id -> the fault that makes it fail today.
-const std::map<std::string, std::string> kExpectedToFail = {
-    {"load_echoing_tunnels",
-     "about 13 MB stay 30 s after the connections close (at most 10 over the start): the toolkit's bounded paint "
-     "caches, filled by the connections' cards at 600 px, and freed heap left between what is in use (without "
-     "that resize about 8.5 MB stay)"},
-};
+const std::map<std::string, std::string> kExpectedToFail = {};
 
 // ---- Stage ----
 

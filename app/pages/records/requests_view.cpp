@@ -9,12 +9,16 @@
 #include "app/providers/state/record_buffers.h"
 #include "app/providers/state/runtime_cells.h"
 #include "app/providers/state/settings_cells.h"
+#include "app/ui_toolkit/box_shadow.h"
+#include "app/ui_toolkit/card_surface.h"
 #include "app/ui_toolkit/frame_scheduler.h"
+#include "app/ui_toolkit/glyphs/glyph_raster_cache.h"
 #include "app/ui_toolkit/layout/context.h"
 #include "app/ui_toolkit/navigator/route_motion_hold.h"
 #include "app/ui_toolkit/rows/keyed_animated_list.h"
 #include "app/ui_toolkit/single_child_view.h"
 #include "app/views/app_glyphs.h"
+#include "app/views/dashboard/dashboard_kit.h"
 #include "app/views/record_page_parts.h"
 #include "app/views/record_views.h"
 
@@ -380,12 +384,18 @@ void RequestsView::applyRanked(std::shared_ptr<const std::vector<TrackerInfoPtr>
       giveBackFreedMemory(pad);
     }));
   // Most of them closed: the last list the rows still hold goes with the
-  // next frame, and so do the texts their rows shaped; what they took is
+  // next frame, and so do the texts their rows shaped and the pictures the
+  // paint caches kept of their cards, filled to their budgets by thousands
+  // of rows (what is painted next fills them again); what they took is
   // given back then.
   if (mostClosed)
     ui::FrameScheduler::instance().addPostFrameCallback(
         [pad = trimPadFor(now)](auto) {
           views::KeptTextLine::dropUnheldShapings();
+          ui::dropKeptFills();
+          ui::dropShadowMasks();
+          ui::GlyphRasterCache::instance().clear();
+          views::ShapeBadge::dropKeptRasters();
           detach(runInWorker([pad] { giveBackFreedMemory(pad); }));
         },
         this);

@@ -109,6 +109,8 @@ ui::BoundedLru<BadgeRasterKey, BadgeRaster, BadgeRasterHash>& badgeRasters() {
 
 }  // namespace
 
+void ShapeBadge::dropKeptRasters() { badgeRasters().clear(); }
+
 bool ShapeBadge::blitCached(QPainter& p, const QPainterPath& path, QPointF origin, QSizeF s) {
   // Only where the result is pixels and a blit composites as the fill would.
   const std::optional<ui::DevicePlace> place = ui::devicePlaceFor(p, origin);

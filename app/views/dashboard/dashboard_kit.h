@@ -234,6 +234,8 @@ class ShapeBadge : public ui::View {
  public:
   ShapeBadge(const ui::shapes::RoundedPolygon* shape, ui::Color color, double size, QWidget* child = nullptr,
              QWidget* parent = nullptr);
+  // Empties the badges' kept rasters (as ui::dropKeptFills does).
+  static void dropKeptRasters();
   void setShape(const ui::shapes::RoundedPolygon* shape);
   void setColor(ui::Color color);
   void setRotation(double radians);
