@@ -24,7 +24,8 @@ inline constexpr Duration kGroupRefreshQuiet = std::chrono::seconds(5);
 // hook is skipped. The actions it runs (the set-up's full set-up, applies and
 // live updates, the proxies' delays and group refreshes, the geo updates,
 // and the updating action it keeps alive) it reads from their cells at each
-// call, so a test swaps in a recording action with the container's override.
+// call, so a test puts an instance of its own (or none) there with the
+// container's override.
 struct CoreManagerEnvironment {
   // RouteTracker.applySnapshot.
   std::function<void(const RouteSnapshot&)> applyRouteSnapshot;

@@ -2,8 +2,6 @@
 // decoding error and the strict scalar readers.
 #pragma once
 
-#include "app/common/app_exception.h"
-
 #include "app/common/app_exception.h"  // header only: the project's exception base
 
 #include <nlohmann/json.hpp>

@@ -1,6 +1,7 @@
 #include "app/models/yaml_io.h"
 
 #include "app/models/yaml_error.h"
+#include "app/models/utf8.h"
 
 #include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
@@ -272,61 +273,13 @@ namespace {
 // Stands for a byte sequence that is not UTF-8; written as U+FFFD.
 constexpr char32_t kInvalid = 0xFFFFFFFF;
 
-bool isCont(unsigned char b) { return (b & 0xC0) == 0x80; }
-
 // One code point of s at i. Encoded surrogates (as from UTF-16 text with a
 // lone half) are decoded as such so that the quoting rules can see them;
 // any other bad sequence is kInvalid over its longest valid prefix.
 char32_t decodeAt(std::string_view s, std::size_t i, std::size_t& len) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  const std::size_t left = s.size() - i;
-  auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  if (b0 < 0x80) {
-    len = 1;
-    return b0;
-  }
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    if (left >= 2 && isCont(at(1))) {
-      len = 2;
-      return (char32_t(b0 & 0x1F) << 6) | (at(1) & 0x3F);
-    }
-    len = 1;
-    return kInvalid;
-  }
-  if (b0 >= 0xE0 && b0 <= 0xEF) {
-    const unsigned char lo = b0 == 0xE0 ? 0xA0 : 0x80;
-    if (left < 2 || at(1) < lo || at(1) > 0xBF) {
-      len = 1;
-      return kInvalid;
-    }
-    if (left < 3 || !isCont(at(2))) {
-      len = 2;
-      return kInvalid;
-    }
-    len = 3;
-    return (char32_t(b0 & 0x0F) << 12) | (char32_t(at(1) & 0x3F) << 6) | (at(2) & 0x3F);
-  }
-  if (b0 >= 0xF0 && b0 <= 0xF4) {
-    const unsigned char lo = b0 == 0xF0 ? 0x90 : 0x80;
-    const unsigned char hi = b0 == 0xF4 ? 0x8F : 0xBF;
-    if (left < 2 || at(1) < lo || at(1) > hi) {
-      len = 1;
-      return kInvalid;
-    }
-    if (left < 3 || !isCont(at(2))) {
-      len = 2;
-      return kInvalid;
-    }
-    if (left < 4 || !isCont(at(3))) {
-      len = 3;
-      return kInvalid;
-    }
-    len = 4;
-    return (char32_t(b0 & 0x07) << 18) | (char32_t(at(1) & 0x3F) << 12) | (char32_t(at(2) & 0x3F) << 6) |
-           (at(3) & 0x3F);
-  }
-  len = 1;
-  return kInvalid;
+  const utf8::Decoded d = utf8::decodeAt(s, i);
+  len = d.length;
+  return d.unit == utf8::Unit::invalid ? kInvalid : d.codePoint;
 }
 
 bool isSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }

@@ -1,5 +1,7 @@
 #include "app/native/native_codec.h"
 
+#include "app/models/utf8.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -89,7 +91,7 @@ std::int32_t ByteReader::readLength() {
 std::string ByteReader::readString() {
   const auto n = static_cast<std::size_t>(readLength());
   std::string s(take(n), n);
-  if (!isValidUtf8(s)) throw NativeBridgeError("string is not valid UTF-8");
+  if (!utf8::isValid(s)) throw NativeBridgeError("string is not valid UTF-8");
   return s;
 }
 
@@ -108,41 +110,6 @@ NativeHandleResult ByteReader::readHandle() {
   h.address = readUsize();
   h.sizeHint = readU32();
   return h;
-}
-
-bool isValidUtf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const auto* end = p + s.size();
-  while (p < end) {
-    const unsigned char c = *p;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    }
-    int extra;
-    std::uint32_t cp;
-    if ((c & 0xE0) == 0xC0) {
-      extra = 1;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (end - p <= extra) return false;
-    for (int i = 1; i <= extra; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    static constexpr std::uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    p += extra + 1;
-  }
-  return true;
 }
 
 }  // namespace quorvex

@@ -119,8 +119,4 @@ class ByteReader {
   const char* end_;
 };
 
-// True when `s` is well-formed UTF-8 (no overlong forms, surrogates or
-// values beyond U+10FFFF).
-bool isValidUtf8(std::string_view s);
-
 }  // namespace quorvex

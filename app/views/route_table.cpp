@@ -1,5 +1,6 @@
 #include "app/views/route_table.h"
 
+#include "app/models/utf8.h"
 #include "app/providers/state/profiles.h"
 
 #include <charconv>
@@ -44,33 +45,15 @@ std::string escapedRouteText(const std::string& text) {
   const std::size_t n = text.size();
   for (std::size_t i = 0; i < n;) {
     const unsigned char b = bytes[i];
-    // The length of the sequence that starts here and its code point;
-    // 0 when the bytes are no well-formed UTF-8.
-    std::size_t len = 0;
-    char32_t c = 0;
-    if (b < 0x80) {
-      len = 1;
-      c = b;
-    } else if (b >= 0xC2 && b <= 0xF4) {
-      len = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-      c = b & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
-      if (i + len > n) len = 0;
-      for (std::size_t k = 1; k < len; ++k) {
-        if ((bytes[i + k] & 0xC0) != 0x80) {
-          len = 0;
-          break;
-        }
-        c = (c << 6) | (bytes[i + k] & 0x3F);
-      }
-      const char32_t least = len == 3 ? 0x800 : len == 4 ? 0x10000 : 0x80;
-      if (len && (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) len = 0;
-    }
-    if (!len) {
+    const utf8::Decoded d = utf8::decodeAt(text, i);
+    if (d.unit != utf8::Unit::ok) {
       std::snprintf(hex, sizeof hex, "\\x%02X", b);
       out += hex;
       ++i;
       continue;
     }
+    const char32_t c = d.codePoint;
+    const std::size_t len = d.length;
     const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
     const bool reorders = c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
                           (c >= 0x2066 && c <= 0x2069);

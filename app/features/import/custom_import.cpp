@@ -5,6 +5,7 @@
 #include "app/models/custom_proxy.h"
 #include "app/models/name_refs.h"
 #include "app/models/override_keys.h"
+#include "app/models/utf8.h"
 #include "app/features/import/proxy_import.h"
 
 #include <yaml-cpp/exceptions.h>
@@ -36,43 +37,6 @@ CustomImportException::CustomImportException(CustomImportIssue issue, std::strin
       detail_(std::move(detail)) {}
 
 namespace {
-
-// Strict UTF-8: no overlong forms, surrogates or code points past U+10FFFF.
-bool isValidUtf8(std::string_view s) {
-  std::size_t i = 0;
-  const std::size_t n = s.size();
-  while (i < n) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len;
-    std::uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > n) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return false;
-    if (cp >= 0xD800 && cp <= 0xDFFF) return false;
-    i += len;
-  }
-  return true;
-}
 
 using Names = std::unordered_map<std::string, std::string>;
 
@@ -354,7 +318,7 @@ Json readDocument(std::string_view bytes) {
   constexpr auto caps = CustomImportCaps{};
   if (bytes.size() > caps.maxBytes)
     unreadable("The file is larger than " + std::to_string(caps.maxBytes / (1024 * 1024)) + " MB");
-  if (!isValidUtf8(bytes)) unreadable();
+  if (!utf8::isValid(bytes)) unreadable();
   try {
     return yaml::loadPlainYaml(bytes, CustomImportCaps::yamlLimits());
   } catch (const YAML::Exception&) {

@@ -1,7 +1,6 @@
 // What the tools screens share: the scrolling list of sections a page is
 // made of, small text and icon views, and the way a row opens a screen by
-// its route (a placeholder page titled with the row's title until that
-// screen is there).
+// its route (a route no screen answers is an error, never a stand-in page).
 #pragma once
 
 #include "app/l10n/app_localizations.h"

@@ -1,6 +1,7 @@
 // The actions as cells: a screen, a manager or a test gets an action the way
 // it reads any cell (`container.read(state::profilesActionProvider)`), and a
-// test puts a recording action in its place with the container's override.
+// test puts an instance of its own (over a test core) or none in its place
+// with the container's override.
 // One instance each for the life of the container; the cells never change
 // value. The actions' own headers say what each one does.
 #pragma once
