@@ -244,7 +244,6 @@ struct Managers {
       : lifecycle(view ? view->window() : nullptr), env(c, view ? view->window() : nullptr), theme(c, view), locale(c) {
     QWidget* windowWidget = view ? view->window() : nullptr;
     if (Window* w = window()) w->desktop().addListener(&lifecycle);
-    AppActions& a = *c.read(state::appActionsProvider);
     CoreManagerEnvironment core;
     core.showErrorBanner = [](const QString& text) { state::showBanner(text.toStdString(), BannerLevel::error); };
     core.isResumed = [this] { return lifecycle.state() == AppLifecycleState::resumed; };
@@ -279,8 +278,6 @@ struct Managers {
     app.lifecycleState = [this] { return lifecycle.state(); };
     app.lifecycleChanges = lifecycle.changes();
     app.savePreferencesDebounce = savePreferencesDebounce;
-    app.updateGroupsDebounce = [&a] { a.proxies.updateGroupsDebounce(); };
-    app.syncSuspend = [&a] { a.setup.syncSuspend(); };
     app.markResumed = [&c] { c.notifier(state::routeTrackerProvider).markResumed(); };
     // Location permission refresh on every resume (the start does its own).
     app.refreshLocationPermissions = [&c] {

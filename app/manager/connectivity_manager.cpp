@@ -3,6 +3,9 @@
 #include "app/common/common_print.h"
 #include "app/common/timing.h"
 #include "app/models/view_states.h"
+#include "app/providers/actions/action_providers.h"
+#include "app/providers/actions/proxies_action.h"
+#include "app/providers/actions/setup_action.h"
 #include "app/providers/state/proxies_view.h"
 #include "app/providers/state/runtime_cells.h"
 #include "app/providers/state/settings_cells.h"
@@ -42,10 +45,10 @@ AppStateManager::AppStateManager(state::Container& container, AppStateManagerEnv
       }),
       true));
   subscriptions_.push_back(container_.listen(needUpdateGroupsProvider, tasks_.guard([this](const auto* /*previous*/, const auto& /*next*/) {
-    if (env_.updateGroupsDebounce) env_.updateGroupsDebounce();
+    if (ProxiesAction* proxies = container_.read(state::proxiesActionProvider)) proxies->updateGroupsDebounce();
   })));
   subscriptions_.push_back(container_.listen(suspendProvider, tasks_.guard([this](const bool* /*previous*/, const bool& /*next*/) {
-    if (env_.syncSuspend) env_.syncSuspend();
+    if (SetupAction* setup = container_.read(state::setupActionProvider)) setup->syncSuspend();
   })));
 }
 

@@ -1,7 +1,8 @@
 // The app's view of the operating system: the lifecycle (visible, in the
 // foreground) and network connectivity. AppStateManager keeps the settings
-// on disk, the proxy groups fresh and the suspend switch applied, and turns
-// the lifecycle into the visibility cell; ConnectivityManager keeps the
+// on disk, the proxy groups fresh and the suspend switch applied (through
+// the proxies and set-up actions, read from their cells at each change), and
+// turns the lifecycle into the visibility cell; ConnectivityManager keeps the
 // current Wi-Fi name in the state while a rule depends on it and hands every
 // change to the application's network handler.
 #pragma once
@@ -28,8 +29,6 @@ struct AppStateManagerEnvironment {
   std::function<std::optional<AppLifecycleState>()> lifecycleState;
   EventStream<AppLifecycleState> lifecycleChanges;
   std::function<void()> savePreferencesDebounce;
-  std::function<void()> updateGroupsDebounce;
-  std::function<void()> syncSuspend;
   // Back in the foreground: the permission may have changed meanwhile.
   std::function<void()> refreshLocationPermissions;
   // After the next frame once back in the foreground (the route tracker).
