@@ -143,7 +143,11 @@ TEST_F(HelperServiceEndToEnd, KillingTheServiceEndsItsCore) {
     std::this_thread::sleep_for(10ms);
   }
   EXPECT_TRUE(ended);
-  EXPECT_EQ(status().currentState, static_cast<std::uint32_t>(platform::ServiceState::stopped));
+  // The killed service reads as running until its process is reaped, which
+  // a busy machine can put off past the core's end: wait for that state.
+  const auto stopped = static_cast<std::uint32_t>(platform::ServiceState::stopped);
+  for (int i = 0; i < 1000 && status().currentState != stopped; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(status().currentState, stopped);
   // Uninstalling the killed service removes its key, with the port it never withdrew.
   EXPECT_EQ(runHelper(exe_, {"uninstall"}).code, 0);
   EXPECT_FALSE(platform::systemRegistry().keyExists(platform::RegistryHive::localMachine, helperRuntimeKey));
