@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <thread>
@@ -68,6 +69,28 @@ bool Stage::waitReady(std::chrono::milliseconds limit) {
 }
 
 bool Stage::responsive() { return hands_.answersPing(app_.window(), 150ms); }
+
+namespace {
+// The second figure of a thread's schedstat: nanoseconds spent runnable on
+// a run queue.
+std::chrono::nanoseconds runQueueWait(pid_t pid) {
+  if (pid <= 0) return {};
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat");
+  long long running = 0, waiting = 0;
+  if (!(in >> running >> waiting)) return {};
+  return std::chrono::nanoseconds(waiting);
+}
+}  // namespace
+
+std::chrono::nanoseconds Stage::cpuWait() const { return runQueueWait(app_.pid()) + runQueueWait(session_.serverPid()); }
+
+std::optional<std::chrono::milliseconds> Stage::pingTime(std::chrono::milliseconds limit) {
+  const auto waited = cpuWait();
+  const auto begun = Clock::now();
+  if (!hands_.answersPing(app_.window(), limit)) return std::nullopt;
+  const auto own = (Clock::now() - begun) - (cpuWait() - waited);
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::max<Clock::duration>(own, Clock::duration{}));
+}
 
 void Stage::click(QPoint inWindow, std::optional<QRect> shows) {
   const QImage before = shows ? picture() : QImage();
