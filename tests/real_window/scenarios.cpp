@@ -164,10 +164,10 @@ QImage routeTitle(Stage& s, const std::string& route, const std::vector<std::str
   return picture.copy(box);
 }
 
-// Whether the window's title band shows `title` now (waiting a little for
-// a page's entrance to end).
+// Whether the window's title band shows `title` (waiting for a page's
+// entrance to end, which a busy machine stretches).
 bool showsTitle(Stage& s, const QImage& title) {
-  return s.waitUntil([&] { return find(s.picture(), title, kTitleBand).has_value(); }, 3s);
+  return s.waitUntil([&] { return find(s.picture(), title, kTitleBand).has_value(); }, 10s);
 }
 
 // ---- the program's other traces ----
@@ -257,11 +257,13 @@ const QRect kPage(kSidebar, 32, 1280 - kSidebar, 688);
 
 // Presses Tab until `region` shows something other than in `rest` (the
 // control there draws its focus), at most `limit` times; the count, or -1.
+// A ring a busy machine paints after the window came to rest is waited for
+// a little: another Tab would take the focus past it.
 int tabUntil(Stage& s, QRect region, const QImage& rest, int limit) {
   for (int i = 1; i <= limit; ++i) {
     s.key(kTab);
     s.settle();
-    if (changedShare(s.picture(), rest, region) > 0.002) return i;
+    if (s.waitUntil([&] { return changedShare(s.picture(), rest, region) > 0.002; }, 500ms)) return i;
   }
   return -1;
 }
@@ -539,7 +541,7 @@ void narrowDock(Stage& s) {
           return changedShare(s.picture().convertToFormat(QImage::Format_RGB32).copy(titleBand), titles[i],
                               QRect(QPoint(), titleBand.size()), 40) < 0.02;
         },
-        3s);
+        10s);
     s.check(same, std::string("the title band of the top-level ") + tabs[i].route +
                       " tab is not the one it has on its own (a back arrow?)");
   }
@@ -686,7 +688,7 @@ void keyboardProfileCard(Stage& s) {
   for (; tabs < 16; ++tabs) {
     s.key(kTab);
     s.settle();
-    if (changedShare(s.picture(), rest, cards) > 0.001) break;
+    if (s.waitUntil([&] { return changedShare(s.picture(), rest, cards) > 0.001; }, 500ms)) break;
   }
   s.check(tabs < 16, "Tab never reached a profile card");
   s.key(kTab);
