@@ -277,7 +277,7 @@ void loadOfEchoingTunnels(Stage& s) {
     s.hands().moveTo(s.onScreen(cell));
     std::this_thread::sleep_for(120ms);
     const QImage hovered = s.picture();
-    const auto waited = s.cpuWait();
+    const Stage::CpuWaits waited = s.cpuWaits();
     s.hands().press();
     const auto pressed = Clock::now();
     s.hands().release();
@@ -289,7 +289,7 @@ void loadOfEchoingTunnels(Stage& s) {
       took = Clock::now() - pressed;
     }
     // The program's own time: less what it and the X server waited for a processor.
-    took = std::max<Clock::duration>(Clock::duration{}, took - (s.cpuWait() - waited));
+    took = std::max<Clock::duration>(Clock::duration{}, took - Stage::loadDelay(waited, s.cpuWaits()));
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
     std::printf("  the sort showed after %lld ms\n", static_cast<long long>(ms));
     std::fflush(stdout);

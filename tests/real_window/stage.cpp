@@ -82,13 +82,17 @@ std::chrono::nanoseconds runQueueWait(pid_t pid) {
 }
 }  // namespace
 
-std::chrono::nanoseconds Stage::cpuWait() const { return runQueueWait(app_.pid()) + runQueueWait(session_.serverPid()); }
+Stage::CpuWaits Stage::cpuWaits() const { return {runQueueWait(app_.pid()), runQueueWait(session_.serverPid())}; }
+
+std::chrono::nanoseconds Stage::loadDelay(const CpuWaits& before, const CpuWaits& after) {
+  return std::max({std::chrono::nanoseconds{}, after.program - before.program, after.server - before.server});
+}
 
 std::optional<std::chrono::milliseconds> Stage::pingTime(std::chrono::milliseconds limit) {
-  const auto waited = cpuWait();
+  const CpuWaits waited = cpuWaits();
   const auto begun = Clock::now();
   if (!hands_.answersPing(app_.window(), limit)) return std::nullopt;
-  const auto own = (Clock::now() - begun) - (cpuWait() - waited);
+  const auto own = (Clock::now() - begun) - loadDelay(waited, cpuWaits());
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::max<Clock::duration>(own, Clock::duration{}));
 }
 
