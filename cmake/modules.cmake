@@ -127,3 +127,26 @@ function(qv_add_all_subdirs)
     endif()
   endforeach()
 endfunction()
+
+# Test commands that run a tool, a script or the program itself (not a test
+# program, whose main makes its own folders) get a runtime and a temporary
+# folder of their own in the build tree: left unset, Qt and the app make
+# theirs in the shared /tmp, and tests side by side would meet there.
+# TEMP_ONLY keeps the runtime folder as it is: the program binds its core's
+# pipe there, and the build tree's paths may be too long for a socket.
+#
+#   qv_test_folders([TEMP_ONLY] test...)
+function(qv_test_folders)
+  cmake_parse_arguments(F "TEMP_ONLY" "" "" ${ARGN})
+  foreach(t IN LISTS F_UNPARSED_ARGUMENTS)
+    string(MAKE_C_IDENTIFIER "${t}" id)
+    set(root "${CMAKE_BINARY_DIR}/test-folders/${id}")
+    file(MAKE_DIRECTORY "${root}/temp")
+    set_property(TEST "${t}" APPEND PROPERTY ENVIRONMENT_MODIFICATION "QUORVEX_TEMP_DIR=set:${root}/temp")
+    if(NOT F_TEMP_ONLY)
+      file(MAKE_DIRECTORY "${root}/runtime")
+      file(CHMOD "${root}/runtime" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+      set_property(TEST "${t}" APPEND PROPERTY ENVIRONMENT_MODIFICATION "XDG_RUNTIME_DIR=set:${root}/runtime")
+    endif()
+  endforeach()
+endfunction()

@@ -75,8 +75,10 @@ struct OpenError {
 
 std::atomic<native_api_post_fn> postFn{nullptr};
 
-void postBytes(std::int64_t port, const Bytes& message) {
-  if (auto fn = postFn.load()) fn(port, message.data(), message.size());
+// False when the app refused the message.
+bool postBytes(std::int64_t port, const Bytes& message) {
+  if (auto fn = postFn.load()) return fn(port, message.data(), message.size()) != 0;
+  return false;
 }
 
 // A reference-counted server object; its address is the handle the app holds.
@@ -264,7 +266,7 @@ Bytes runAsync(std::int32_t func, const Bytes& args) {
       const std::string name = in.string();
       std::unique_ptr<PipeServer> server;
       try {
-        server = PipeServer::bind(name, postBytes);
+        server = PipeServer::bind(name, [](std::int64_t port, const Bytes& m) { postBytes(port, m); });
       } catch (const std::exception& e) {
         return textReply(Action::error, e.what());
       }
@@ -364,12 +366,31 @@ Bytes runAsync(std::int32_t func, const Bytes& args) {
       addHotKeySink([port](std::uint32_t action) {
         WireWriter w(Action::ok, 8);
         w.u32(action);
-        postBytes(port, w.buffer());
+        (void)postBytes(port, w.buffer());
       });
       return unitReply();
     }
     default:
       throw std::runtime_error(unknownFunction(func));
+  }
+}
+
+// A reply the app refused (its caller went: the app is closing) owns the
+// handle it carries, which nobody else will ever release.
+void releaseUnclaimed(std::int32_t func, const Bytes& reply) {
+  if (reply.size() < 9 || reply[0] != static_cast<std::uint8_t>(Action::ok)) return;
+  const std::uint64_t address = WireReader(reply.data() + 1, reply.size() - 1).u64();
+  switch (func) {
+    case kIpcServerBind:
+      releaseServer(serverAt(address));
+      break;
+    case kRopeFromUtf8:
+    case kRopeOpenFile:
+    case kRopeUploadFinish:
+      releaseBox(boxAt<RopeBox>(address, "RopeBridge"));
+      break;
+    default:
+      break;
   }
 }
 
@@ -557,7 +578,7 @@ void native_api_dispatch_async(int32_t func, int64_t port, const uint8_t* args, 
     prepared = prepareRopeJob(func, copy);
   } catch (const std::exception& e) {
     const std::string why = e.what();
-    runOnWorker([port, why] { postBytes(port, textReply(Action::panic, why)); });
+    runOnWorker([port, why] { (void)postBytes(port, textReply(Action::panic, why)); });
     return;
   }
   runOnWorker([func, port, copy = std::move(copy), prepared = std::move(prepared)] {
@@ -569,7 +590,7 @@ void native_api_dispatch_async(int32_t func, int64_t port, const uint8_t* args, 
     } catch (...) {
       reply = textReply(Action::panic, "unknown failure in native function " + std::to_string(func));
     }
-    postBytes(port, reply);
+    if (!postBytes(port, reply)) releaseUnclaimed(func, reply);
   });
 }
 

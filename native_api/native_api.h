@@ -15,8 +15,10 @@ extern "C" {
 #define NATIVE_API_EXPORT __attribute__((visibility("default")))
 
 // Hands `len` bytes to the app for `port`. Called from the library's own
-// threads; the bytes are only valid during the call.
-typedef void (*native_api_post_fn)(int64_t port, const uint8_t* data, size_t len);
+// threads; the bytes are only valid during the call. Returns 0 when the app
+// cannot take the message (nobody will ever read it): a new handle that an
+// asynchronous reply carries is then released by the library.
+typedef int (*native_api_post_fn)(int64_t port, const uint8_t* data, size_t len);
 
 NATIVE_API_EXPORT uint32_t native_api_interface_hash(void);
 // Must be set before the first asynchronous call.

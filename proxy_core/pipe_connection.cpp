@@ -4,6 +4,9 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -16,6 +19,8 @@ namespace {
 using Socket = asio::local::stream_protocol::socket;
 
 constexpr size_t kTrimAfterReplyBytes = 512 * 1024;
+// How long a core whose app has gone waits for its work to end.
+constexpr auto kExitGrace = std::chrono::milliseconds(1200);
 
 class Connection {
  public:
@@ -65,9 +70,21 @@ class Connection {
     }
     closed_ = true;
     service_->stop();
-    if (quick_) quick_->join();
-    if (slow_) slow_->join();
-    service_->waitForBackground(std::chrono::seconds(3));
+    // The app has gone: what still runs answers nobody. Downloads give up at
+    // once and files are written whole by a rename, so the calls and the
+    // background work get a moment to end; a call still waiting on a slow
+    // peer (a probe, a delay test) is left to the process's end, so that a
+    // restart never meets this core beside the next one.
+    const auto until = std::chrono::steady_clock::now() + kExitGrace;
+    while (running_ > 0 && std::chrono::steady_clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    service_->waitForBackground(std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::max(std::chrono::steady_clock::duration{}, until - std::chrono::steady_clock::now())));
+    if (running_ == 0) {
+      if (quick_) quick_->join();
+      if (slow_) slow_->join();
+    }
     asio::error_code ignored;
     socket_.close(ignored);
     return code;
@@ -92,7 +109,12 @@ class Connection {
     }
     const std::string method = message["method"].get<std::string>();
     Json arguments = message.contains("arguments") ? message["arguments"] : Json(nullptr);
+    ++running_;
     auto job = [this, id = id.get<std::string>(), method, arguments = std::move(arguments)] {
+      struct Done {
+        std::atomic<int>& running;
+        ~Done() { --running; }
+      } done{running_};
       const size_t sent = reply(id, service_->handle(method, arguments));
       // A large reply (a list of thousands of connections, polled every
       // second) was built and freed on this worker's heap, between blocks
@@ -157,6 +179,8 @@ class Connection {
   std::optional<CoreService> service_;
   std::mutex writeMutex_;
   std::atomic<bool> closed_{false};
+  // Calls posted and not yet ended.
+  std::atomic<int> running_{0};
   // Made on first use (only the reading thread posts): a start answers its
   // first call without waiting for a dozen threads it may never need.
   static asio::thread_pool& pool(std::optional<asio::thread_pool>& p, std::size_t threads) {

@@ -41,12 +41,16 @@ struct PendingDelivery {
   }
 };
 
-void onNativePost(std::int64_t port, const std::uint8_t* data, std::size_t len) {
+// Refused once the loop is gone (or going: a job the scheduler drops here,
+// off the loop, could not reach the port's dropper), so that the library
+// releases what the message carries.
+int onNativePost(std::int64_t port, const std::uint8_t* data, std::size_t len) {
+  std::lock_guard lock(postMutex);
+  if (loopGone || QCoreApplication::closingDown()) return 0;
   auto pending = std::make_shared<PendingDelivery>(
       port, QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(len)));
-  std::lock_guard lock(postMutex);
-  if (loopGone) return;
   scheduler().postFromAnyThread([pending] { pending->deliver(); });
+  return 1;
 }
 
 const char* entryName(NativeHandleType type, bool retain) {
@@ -88,13 +92,15 @@ std::unique_ptr<NativeLibWire> NativeLibWire::open(const std::string& path) {
   w->dispatchSync_ = reinterpret_cast<decltype(w->dispatchSync_)>(need("native_api_dispatch_sync"));
   w->free_ = reinterpret_cast<decltype(w->free_)>(need("native_api_free"));
   auto setPost = reinterpret_cast<void (*)(native_api_post_fn)>(need("native_api_set_post"));
+  // The loop's scheduler is made on first use, bound to the thread that
+  // makes it: make sure that is this one and not a library thread posting.
+  (void)scheduler();
+  // Added after the scheduler's own clean-up, so run before it (Qt runs the
+  // latest first): no post lands in its queue once that queue was emptied.
   if (QCoreApplication::instance() != nullptr) {
     static std::once_flag once;
     std::call_once(once, [] { qAddPostRoutine(markLoopGone); });
   }
-  // The loop's scheduler is made on first use, bound to the thread that
-  // makes it: make sure that is this one and not a library thread posting.
-  (void)scheduler();
   setPost(&onNativePost);
   return w;
 }

@@ -25,6 +25,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace quorvex::native_api;
@@ -32,7 +33,7 @@ using nativetest::Bytes;
 
 namespace {
 
-constexpr std::int32_t kBind = 1, kClose = 2, kEvents = 3, kSend = 4;
+constexpr std::int32_t kBind = 1, kClose = 2, kEvents = 3, kSend = 4, kRopeFromUtf8 = 8;
 
 using nativetest::collect;
 using nativetest::inbox;
@@ -228,6 +229,30 @@ TEST_F(NativeApiTest, BindErrorsComeBackAsErrorReplies) {
   EXPECT_NE(std::string(reply->begin() + 5, reply->end()).find("already served"), std::string::npos);
 }
 
+// The app refuses the reply of a bind whose caller went (it is closing):
+// the server in it is released, so its socket goes and the name is free.
+// The rope made for nobody goes the same way (LeakSanitizer sees it).
+TEST_F(NativeApiTest, AHandleReplyNobodyTakesIsReleased) {
+  const std::string name = pipeName('7');
+  const std::string path = pipeSocketPath(name);
+  nativetest::markGone(120);
+  nativetest::markGone(121);
+  Bytes args;
+  putString(args, name);
+  native_api_dispatch_async(kBind, 120, args.data(), args.size());
+  Bytes text;
+  putString(text, "a document nobody opens");
+  native_api_dispatch_async(kRopeFromUtf8, 121, text.data(), text.size());
+  ASSERT_TRUE(nativetest::waitRefused(2));
+  struct stat st {};
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (::lstat(path.c_str(), &st) == 0 && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_NE(::lstat(path.c_str(), &st), 0) << "the refused server still holds " << path;
+  bindServer(name, 509);
+}
+
 TEST_F(NativeApiTest, StaleSocketFileIsReplaced) {
   const std::string name = pipeName('d');
   const std::string path = pipeSocketPath(name);
@@ -295,6 +320,8 @@ TEST_F(NativeApiTest, AServerOpenAtExitTakesItsSocketAlong) {
         bindServer(name, 508);
         struct stat st {};
         if (::lstat(pipeSocketPath(name).c_str(), &st) != 0) std::_Exit(3);
+        // The child's own fixture folder: std::exit skips its destructor.
+        dir_.remove();
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");

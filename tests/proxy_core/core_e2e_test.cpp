@@ -4,6 +4,10 @@
 #include "tests/proxy_core/core_harness.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <sys/socket.h>
+#include <poll.h>
+#include <netinet/in.h>
 #include <httplib.h>
 
 #include <atomic>
@@ -370,6 +374,37 @@ TEST(CoreEndToEnd, ExitsCleanlyWhenThePipeCloses) {
   CoreHarness core;
   core.result("core.init", initArgs(core));
   EXPECT_EQ(core.closeAndWait(5000), 0);
+}
+
+// A call still waiting on a peer that never answers (here a probe with a
+// minute's time-out) does not keep the core once its app has gone.
+TEST(CoreEndToEnd, EndsSoonAfterThePipeClosesThoughACallStillWaits) {
+  const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(silent, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(silent, 4), 0);
+  ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  CoreHarness core;
+  core.result("core.init", initArgs(core));
+  core.writeFile("1.yaml", "rules:\n  - MATCH,DIRECT\n");
+  core.result("config.setup", Json{{"base", {{"path", (core.home() / "1.yaml").string()}, {"overlay", ""}}},
+                                   {"selected-map", Json::object()},
+                                   {"options", {{"test-url", ""}, {"delay-test-timeout", 3000}}}});
+  const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/ip";
+  core.send("probe.outboundIp", Json{{"proxy-name", ""}, {"urls", Json::array({url})}, {"timeout", 60000}});
+  // The probe has reached the peer, which holds it unanswered.
+  pollfd pending{silent, POLLIN, 0};
+  ASSERT_EQ(::poll(&pending, 1, 20000), 1) << "the probe never reached its peer";
+  const int held = ::accept4(silent, nullptr, nullptr, SOCK_CLOEXEC);
+  EXPECT_GE(held, 0);
+  // Well under the probe's minute, with room for a busy machine.
+  EXPECT_EQ(core.closeAndWait(10000), 0);
+  if (held >= 0) ::close(held);
+  ::close(silent);
 }
 
 TEST(CoreEndToEnd, LogEventsOnlyWhileLogging) {

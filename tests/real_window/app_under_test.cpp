@@ -60,7 +60,9 @@ std::string AppUnderTest::heaptrackOutput() {
 bool AppUnderTest::seed(const std::vector<std::string>& options) {
   std::vector<std::string> argv{binDir() + "/qv-devtool", "fixture", "seed", dataHome().toStdString()};
   argv.insert(argv.end(), options.begin(), options.end());
-  const pid_t p = spawn(argv, {}, {}, logFile().toStdString());
+  // In the program's own folders: nothing of the seeding lands in the
+  // shared temporary folder.
+  const pid_t p = spawn(argv, folders(), {}, logFile().toStdString());
   const auto code = waitExit(p, milliseconds(30000));
   return code && *code == 0;
 }
@@ -81,20 +83,23 @@ std::string AppUnderTest::start(const std::string& display, const std::vector<st
   return pid_ > 0 ? std::string() : "the program did not start";
 }
 
-std::map<std::string, std::string> AppUnderTest::environment(const std::string& display) const {
+std::map<std::string, std::string> AppUnderTest::folders() const {
   const auto at = [this](const char* sub) { return root_.filePath(sub).toStdString(); };
-  // Not a GNOME session: the system proxy stays in the emulated registry and
-  // never reaches the desktop settings of whoever runs the stage.
-  return {{"DISPLAY", display},
-          {"QT_QPA_PLATFORM", "xcb"},
-          {"QUORVEX_DATA_HOME", dataHome().toStdString()},
+  return {{"QUORVEX_DATA_HOME", dataHome().toStdString()},
           {"QUORVEX_CACHE_HOME", at("cache")},
           {"QUORVEX_SYSTEM_ROOT", at("system")},
           {"QUORVEX_TEMP_DIR", at("temp")},
           {"QUORVEX_DOWNLOAD_DIR", at("downloads")},
           {"XDG_RUNTIME_DIR", at("runtime")},
-          {"XDG_CONFIG_HOME", at("runtime")},
-          {"XDG_CURRENT_DESKTOP", "openbox"}};
+          {"XDG_CONFIG_HOME", at("runtime")}};
+}
+
+std::map<std::string, std::string> AppUnderTest::environment(const std::string& display) const {
+  auto env = folders();
+  // Not a GNOME session: the system proxy stays in the emulated registry and
+  // never reaches the desktop settings of whoever runs the stage.
+  env.insert({{"DISPLAY", display}, {"QT_QPA_PLATFORM", "xcb"}, {"XDG_CURRENT_DESKTOP", "openbox"}});
+  return env;
 }
 
 std::optional<int> AppUnderTest::startAgain(const std::string& display, const std::vector<std::string>& arguments,

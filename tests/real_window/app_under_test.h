@@ -59,6 +59,8 @@ class AppUnderTest {
   static std::string heaptrackOutput();
 
  private:
+  // The program's folders, all inside its temp folder.
+  std::map<std::string, std::string> folders() const;
   std::map<std::string, std::string> environment(const std::string& display) const;
 
   QTemporaryDir root_;

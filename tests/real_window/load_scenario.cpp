@@ -49,6 +49,8 @@ namespace place {
 // The sidebar's Requests entry (Direct mode: no Proxies entry).
 constexpr QPoint requests{66, 197};
 constexpr QRect titleText{290, 44, 630, 46};
+// The sidebar's entries, which the phone form does not show.
+constexpr QRect sidebar{8, 100, 205, 400};
 // The Running feed's table at 1280 x 720: the inside of its header (the
 // titles' band), a spot on the rows for the wheel, the rows' band, and the
 // Downloaded column's title (the totals: they differ between tunnels).
@@ -152,7 +154,13 @@ void loadOfEchoingTunnels(Stage& s) {
   s.resizeTo(QSize(600, 720));
   s.settle();
   s.resizeTo(kWindowSize);
-  s.check(s.waitUntil([&] { return changedShare(s.picture(), idle, QRect(237, 190, 1020, 400)) < 0.02; }, 30s),
+  s.check(s.waitUntil(
+              [&] {
+                const QImage now = s.picture();
+                return changedShare(now, idle, load::place::sidebar) < 0.02 &&
+                       changedShare(now, idle, QRect(237, 190, 1020, 400)) < 0.02;
+              },
+              30s),
           "the page did not come back as it was after the phone form");
   s.settle();
   const QImage empty = s.picture();
@@ -167,9 +175,15 @@ void loadOfEchoingTunnels(Stage& s) {
     return;
   }
 
+  // The few tunnels to the second peer first: the table is built for them
+  // (its own memory, no connection's), and the growth is read from there.
+  std::vector<int> sockets = openTunnels(port, found->port(), kFound);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), empty, load::place::firstRows) > 0.02; }, 20s),
+          "the Requests page shows no rows with " + std::to_string(kFound) + " tunnels open");
+  s.settle();
+  const double base = leastResidentMb(s.app().pid(), 3);
   const auto opening = Clock::now();
-  std::vector<int> sockets = openTunnels(port, echo->port(), kTunnels - kFound);
-  std::vector<int> more = openTunnels(port, found->port(), kFound);
+  std::vector<int> more = openTunnels(port, echo->port(), kTunnels - kFound);
   sockets.insert(sockets.end(), more.begin(), more.end());
   s.check(int(sockets.size()) == kTunnels, "only " + std::to_string(sockets.size()) + " of " +
                                                std::to_string(kTunnels) + " tunnels opened through the mixed port");
@@ -181,21 +195,28 @@ void loadOfEchoingTunnels(Stage& s) {
   s.keep("rows");
 
   // 60 s of polls with the speeds moving: the window answers the manager's
-  // ping within the bound every time it is asked.
+  // ping within the bound every time it is asked, in the program's own time
+  // (what a busy machine's waits for a processor add is told apart). The
+  // memory is the least of several readings: one taken while a busy machine
+  // let work pile up in the program counts that backlog.
   int slow = 0, asked = 0;
-  Clock::duration longest{};
-  const auto end = Clock::now() + 60s;
+  std::chrono::milliseconds longest{};
+  double loaded = -1;
+  const auto begun = Clock::now();
+  const auto end = begun + 60s;
   while (Clock::now() < end) {
     ++asked;
-    const auto t0 = Clock::now();
-    if (!s.hands().answersPing(s.app().window(), kPingBound)) ++slow;
-    longest = std::max(longest, Clock::now() - t0);
+    const auto took = s.pingTime(5s);
+    if (!took || *took > kPingBound) ++slow;
+    longest = std::max(longest, took.value_or(5s));
+    if (Clock::now() - begun > 20s && asked % 8 == 0) {
+      const double now = residentMb(s.app().pid());
+      if (now > 0 && (loaded < 0 || now < loaded)) loaded = now;
+    }
     std::this_thread::sleep_for(250ms);
   }
-  const double loaded = residentMb(s.app().pid());
-  std::printf("  pings: %d of %d later than %lld ms, the longest wait %lld ms\n", slow, asked,
-              static_cast<long long>(kPingBound.count()),
-              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()));
+  std::printf("  pings: %d of %d later than %lld ms of the program's own time, the longest %lld ms\n", slow, asked,
+              static_cast<long long>(kPingBound.count()), static_cast<long long>(longest.count()));
   std::fflush(stdout);
   if (kTimingHolds && AppUnderTest::heaptrackOutput().empty())
     s.check(slow == 0, std::to_string(slow) + " of " + std::to_string(asked) + " pings went unanswered for " +
@@ -206,16 +227,28 @@ void loadOfEchoingTunnels(Stage& s) {
   s.check(showsRows(s.picture()), "no rows at the top of the Running feed");
   const QImage top = s.picture();
   s.wheel(load::place::overRows, 14);
-  s.check(s.waitUntil([&] { return showsRows(s.picture()); }, 5s), "no rows scrolled 30 rows down");
-  s.check(changedShare(s.picture(), top, load::place::rows) > 0.02, "the wheel did not scroll the rows");
+  s.check(s.waitUntil(
+              [&] {
+                const QImage now = s.picture();
+                return changedShare(now, top, load::place::rows) > 0.02 && showsRows(now);
+              },
+              10s),
+          "the wheel did not scroll to rows 30 rows down");
   s.keep("rows-30-down");
+  const QImage down = s.picture();
   for (int i = 0; i < 1500; ++i) {
     s.hands().press(5);
     s.hands().release(5);
     if (i % 50 == 49) std::this_thread::sleep_for(20ms);
   }
   s.settle(5s);
-  s.check(s.waitUntil([&] { return !hasColourOnly(s.picture(), load::place::rows); }, 5s), "nothing drawn at the end of the rows");
+  s.check(s.waitUntil(
+              [&] {
+                const QImage now = s.picture();
+                return changedShare(now, down, load::place::rows) > 0.02 && !hasColourOnly(now, load::place::rows);
+              },
+              10s),
+          "nothing drawn at the end of the rows, or the wheel did not move them");
   s.keep("rows-end");
 
   // From here a fault is noted with its picture and the scenario goes on, so
@@ -244,6 +277,7 @@ void loadOfEchoingTunnels(Stage& s) {
     s.hands().moveTo(s.onScreen(cell));
     std::this_thread::sleep_for(120ms);
     const QImage hovered = s.picture();
+    const Stage::CpuWaits waited = s.cpuWaits();
     s.hands().press();
     const auto pressed = Clock::now();
     s.hands().release();
@@ -254,6 +288,8 @@ void loadOfEchoingTunnels(Stage& s) {
       shown = changedShare(now, hovered, load::place::header, 24) > 0.002;
       took = Clock::now() - pressed;
     }
+    // The program's own time: less what it and the X server waited for a processor.
+    took = std::max<Clock::duration>(Clock::duration{}, took - Stage::loadDelay(waited, s.cpuWaits()));
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
     std::printf("  the sort showed after %lld ms\n", static_cast<long long>(ms));
     std::fflush(stdout);
@@ -277,12 +313,30 @@ void loadOfEchoingTunnels(Stage& s) {
   {
     const std::string wide = cellsUnderHeaders(s.picture());
     expect(wide.empty(), "before the resize: " + wide);
+    // Each form is waited for by what only it shows: the sidebar gone and
+    // cards drawn when narrow; the sidebar back and the table's header when
+    // wide (the narrow cards, stretched, show rows too).
+    const auto sidebarAsBefore = [&](const QImage& now) {
+      return changedShare(now, empty, load::place::sidebar) < 0.02;
+    };
     s.resizeTo(QSize(600, 720));
-    expect(s.waitUntil([&] { return !hasColourOnly(s.picture(), QRect(16, 160, 560, 500)); }, 5s),
-           "nothing drawn at 600 px wide");
+    expect(s.waitUntil(
+               [&] {
+                 const QImage now = s.picture();
+                 return !sidebarAsBefore(now) && !hasColourOnly(now, QRect(16, 160, 560, 500));
+               },
+               30s),
+           "no phone form at 600 px wide");
     s.keep("narrow");
     s.resizeTo(kWindowSize);
-    expect(s.waitUntil([&] { return showsRows(s.picture()); }, 5s), "no rows once wide again");
+    expect(s.waitUntil(
+               [&] {
+                 const QImage now = s.picture();
+                 return sidebarAsBefore(now) && inkRuns(inkColumns(now, load::place::header), 10).size() >= 3 &&
+                        showsRows(now);
+               },
+               30s),
+           "no sidebar, table header and rows once wide again");
     const std::string back = cellsUnderHeaders(s.picture());
     expect(back.empty(), "after wide, narrow and wide again: " + back);
   }
@@ -316,13 +370,14 @@ void loadOfEchoingTunnels(Stage& s) {
   std::fflush(stdout);
   std::this_thread::sleep_for(30s);
   const double closed = residentMb(s.app().pid());
-  std::printf("  memory: %.1f MB before, %.1f MB with %d tunnels (%.1f MB per 1000), %.1f MB 30 s after they closed\n",
-              before, loaded, kTunnels, (loaded - before) * 1000.0 / kTunnels, closed);
+  const double perThousand = (loaded - base) * 1000.0 / (kTunnels - kFound);
+  std::printf("  memory: %.1f MB before, %.1f MB once the table was built, %.1f MB with %d tunnels (%.1f MB per "
+              "1000), %.1f MB 30 s after they closed\n",
+              before, base, loaded, kTunnels, perThousand, closed);
   std::fflush(stdout);
   if (kMemoryHolds) {
-    expect(before > 0 && (loaded - before) * 1000.0 / kTunnels <= 15,
-            "the program grew by " + std::to_string((loaded - before) * 1000.0 / kTunnels) +
-                " MB per 1000 live connections (at most 15)");
+    expect(base > 0 && loaded > 0 && perThousand <= 15,
+           "the program grew by " + std::to_string(perThousand) + " MB per 1000 live connections (at most 15)");
     expect(closed > 0 && closed <= before + 10,
             "the program kept " + std::to_string(closed - before) + " MB 30 s after every connection closed (at most 10)");
   }

@@ -14,6 +14,9 @@ int startSeededOnFreePort(Stage& s);
 void startCore(Stage& s, int port, bool direct);
 // The program's resident memory in MB (its own, not the core's), or -1.
 double residentMb(pid_t pid);
+// The least of `readings` readings 0.5 s apart: a busy machine's backlog
+// in the program shows in some readings, not in all.
+double leastResidentMb(pid_t pid, int readings);
 
 // Scenarios of their own files.
 void loadOfEchoingTunnels(Stage& s);

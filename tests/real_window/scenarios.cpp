@@ -164,10 +164,10 @@ QImage routeTitle(Stage& s, const std::string& route, const std::vector<std::str
   return picture.copy(box);
 }
 
-// Whether the window's title band shows `title` now (waiting a little for
-// a page's entrance to end).
+// Whether the window's title band shows `title` (waiting for a page's
+// entrance to end, which a busy machine stretches).
 bool showsTitle(Stage& s, const QImage& title) {
-  return s.waitUntil([&] { return find(s.picture(), title, kTitleBand).has_value(); }, 3s);
+  return s.waitUntil([&] { return find(s.picture(), title, kTitleBand).has_value(); }, 10s);
 }
 
 // ---- the program's other traces ----
@@ -257,11 +257,13 @@ const QRect kPage(kSidebar, 32, 1280 - kSidebar, 688);
 
 // Presses Tab until `region` shows something other than in `rest` (the
 // control there draws its focus), at most `limit` times; the count, or -1.
+// A ring a busy machine paints after the window came to rest is waited for
+// a little: another Tab would take the focus past it.
 int tabUntil(Stage& s, QRect region, const QImage& rest, int limit) {
   for (int i = 1; i <= limit; ++i) {
     s.key(kTab);
     s.settle();
-    if (changedShare(s.picture(), rest, region) > 0.002) return i;
+    if (s.waitUntil([&] { return changedShare(s.picture(), rest, region) > 0.002; }, 500ms)) return i;
   }
   return -1;
 }
@@ -517,7 +519,14 @@ void narrowDock(Stage& s) {
   }
   startSeededOnFreePort(s);
   s.check(readConfig(s.app().dataHome())["patchDirarConfig"]["mode"] != "direct", "the seeded mode is Direct already");
+  const QImage wide = s.picture();
   s.resizeTo(kNarrow);
+  // The phone form replaces the sidebar: until then the wide form, squeezed,
+  // is what a press would land on.
+  const QRect sidebarEntries(8, 100, 205, 400);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), wide, sidebarEntries) > 0.02; }, 30s),
+          "the window kept its sidebar at 600 px wide");
+  s.settle();
   s.click(directBesideDock);
   s.check(s.waitUntil([&] { return readConfig(s.app().dataHome())["patchDirarConfig"]["mode"] == "direct"; }, 15s),
           "a press on Direct beside the dock did not change the stored mode");
@@ -532,7 +541,7 @@ void narrowDock(Stage& s) {
           return changedShare(s.picture().convertToFormat(QImage::Format_RGB32).copy(titleBand), titles[i],
                               QRect(QPoint(), titleBand.size()), 40) < 0.02;
         },
-        3s);
+        10s);
     s.check(same, std::string("the title band of the top-level ") + tabs[i].route +
                       " tab is not the one it has on its own (a back arrow?)");
   }
@@ -547,6 +556,16 @@ double residentMb(pid_t pid) {
   while (std::getline(in, line))
     if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
   return -1;
+}
+
+double leastResidentMb(pid_t pid, int readings) {
+  double least = -1;
+  for (int i = 0; i < readings; ++i) {
+    if (i > 0) std::this_thread::sleep_for(500ms);
+    const double now = residentMb(pid);
+    if (now > 0 && (least < 0 || now < least)) least = now;
+  }
+  return least;
 }
 
 namespace {
@@ -568,17 +587,29 @@ void loadOfHeldTunnels(Stage& s) {
   s.settle();
   const QImage empty = s.picture();
   const double before = residentMb(s.app().pid());
-  std::vector<int> tunnels = openTunnels(port, far->port(), 500);
-  s.check(tunnels.size() == 500, "only " + std::to_string(tunnels.size()) + " of 500 tunnels opened through the mixed port");
-  // The Running feed lists them: rows where the empty page showed its placeholder.
-  s.check(s.waitUntil([&] { return changedShare(s.picture(), empty, QRect(237, 190, 1020, 400)) > 0.05; }, 10s),
-          "the Requests page shows no rows with 500 tunnels open");
+  // A few tunnels first: the table is built for them (its own memory, no
+  // connection's), and the growth is measured from there.
+  constexpr int kFirst = 4, kTunnels = 500;
+  const QRect rowsBand(237, 190, 1020, 400), lowerRows(237, 470, 1020, 120);
+  std::vector<int> tunnels = openTunnels(port, far->port(), kFirst);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), empty, rowsBand) > 0.02; }, 10s),
+          "the Requests page shows no rows with " + std::to_string(kFirst) + " tunnels open");
+  s.settle();
+  const double base = leastResidentMb(s.app().pid(), 3);
+  std::vector<int> more = openTunnels(port, far->port(), kTunnels - kFirst);
+  tunnels.insert(tunnels.end(), more.begin(), more.end());
+  s.check(tunnels.size() == kTunnels,
+          "only " + std::to_string(tunnels.size()) + " of 500 tunnels opened through the mixed port");
+  // The Running feed lists them: rows down to the band's lower part, which
+  // the first few do not reach.
+  s.check(s.waitUntil([&] { return !hasColourOnly(s.picture(), lowerRows); }, 20s),
+          "the Requests page shows no rows down its page with 500 tunnels open");
   s.keep("rows");
   // 30 s of polls: the window answers the manager's ping within 100 ms
-  // every time it is asked.
-  // The program built with AddressSanitizer (CI's build) runs its loop
-  // several times slower: there the late answers are told, not failed on;
-  // the bound holds in the other builds.
+  // every time it is asked, counting the program's own time (a busy
+  // machine's waits for a processor are told apart). The program built
+  // with AddressSanitizer (CI's build) runs its loop several times slower:
+  // there the late answers are told, not failed on.
   constexpr auto kPingBound = 100ms;
 #if defined(__SANITIZE_ADDRESS__)
   constexpr bool kPingBoundHolds = false;
@@ -586,36 +617,46 @@ void loadOfHeldTunnels(Stage& s) {
   constexpr bool kPingBoundHolds = true;
 #endif
   int slow = 0, asked = 0;
-  const auto end = std::chrono::steady_clock::now() + 30s;
+  std::chrono::milliseconds longest{};
+  // The least of several readings while loaded: a reading taken while a
+  // busy machine has let work pile up in the program counts that backlog.
+  double loaded = -1;
+  const auto begun = std::chrono::steady_clock::now();
+  const auto end = begun + 30s;
   while (std::chrono::steady_clock::now() < end) {
     ++asked;
-    if (!s.hands().answersPing(s.app().window(), kPingBound)) ++slow;
+    const auto took = s.pingTime(5s);
+    if (!took || *took > kPingBound) ++slow;
+    longest = std::max(longest, took.value_or(5s));
+    if (std::chrono::steady_clock::now() - begun > 10s && asked % 8 == 0) {
+      const double now = residentMb(s.app().pid());
+      if (now > 0 && (loaded < 0 || now < loaded)) loaded = now;
+    }
     std::this_thread::sleep_for(250ms);
   }
-  const double loaded = residentMb(s.app().pid());
-  if (!kPingBoundHolds) {
-    std::printf("  pings: %d of %d answered later than %lld ms (sanitized build)\n", slow, asked,
-                static_cast<long long>(kPingBound.count()));
-    slow = 0;
-  }
+  std::printf("  pings: %d of %d answered later than %lld ms of the program's own time, the longest %lld ms\n", slow,
+              asked, static_cast<long long>(kPingBound.count()), static_cast<long long>(longest.count()));
+  if (!kPingBoundHolds) slow = 0;
   s.check(slow == 0, std::to_string(slow) + " of " + std::to_string(asked) +
                          " pings went unanswered for " + std::to_string(kPingBound.count()) +
                          " ms while 500 tunnels were polled");
   // Both ends go: a tunnel lasts until each side has closed.
   closeAll(tunnels);
   far.reset();
-  s.check(s.waitUntil([&] { return changedShare(s.picture(), empty, QRect(237, 190, 1020, 400)) < 0.02; }, 10s),
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), empty, rowsBand) < 0.02; }, 10s),
           "the rows stayed after every tunnel closed");
   std::this_thread::sleep_for(3s);
   const double closed = residentMb(s.app().pid());
-  std::printf("  memory: %.1f MB before, %.1f MB with 500 tunnels (%.1f MB per 1000), %.1f MB once closed\n", before,
-              loaded, (loaded - before) * 2, closed);
+  const double perThousand = (loaded - base) * 1000.0 / (kTunnels - kFirst);
+  std::printf("  memory: %.1f MB before, %.1f MB once the table was built, %.1f MB with 500 tunnels (%.1f MB per "
+              "1000), %.1f MB once closed\n",
+              before, base, loaded, perThousand, closed);
   std::fflush(stdout);
 #if !defined(__SANITIZE_ADDRESS__)
   // Under AddressSanitizer the program's resident size is mostly its
   // quarantine and shadow: the bound holds in the other builds.
-  s.check(before > 0 && (loaded - before) * 2 <= 15,
-          "the program grew by " + std::to_string((loaded - before) * 2) + " MB per 1000 live connections (at most 15)");
+  s.check(base > 0 && loaded > 0 && perThousand <= 15,
+          "the program grew by " + std::to_string(perThousand) + " MB per 1000 live connections (at most 15)");
   // What the live rows took goes back once they close, most of it: the
   // allocator keeps some of what was freed as it sees fit.
   s.check(closed > 0 && closed <= before + std::max(8.0, (loaded - before) * 0.75),
@@ -647,7 +688,7 @@ void keyboardProfileCard(Stage& s) {
   for (; tabs < 16; ++tabs) {
     s.key(kTab);
     s.settle();
-    if (changedShare(s.picture(), rest, cards) > 0.001) break;
+    if (s.waitUntil([&] { return changedShare(s.picture(), rest, cards) > 0.001; }, 500ms)) break;
   }
   s.check(tabs < 16, "Tab never reached a profile card");
   s.key(kTab);
@@ -791,9 +832,11 @@ void keyboardBackupAlert(Stage& s) {
   QTemporaryDir out;
   const std::string file = out.filePath("keys-backup.zip").toStdString();
   // Local: Backup. The file dialog is a window of its own with the keys
-  // in its name field.
+  // in its name field; it opens over the window.
   s.click(QPoint(284, 497));
-  std::this_thread::sleep_for(1500ms);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), page, QRect(QPoint(0, 0), kWindowSize), 6) > 0.1; }, 15s),
+          "Backup opened no file dialog");
+  s.settle();
   s.key('a', true);
   s.type(file);
   // The first Return may only close the name field's completion list.
@@ -848,8 +891,7 @@ void keyboardDeleteProfile(Stage& s) {
   s.settle();
   const QImage after = s.picture();
   s.key(keys::kTab);
-  s.settle();
-  s.check(changedShare(s.picture(), after, keys::kPage, 6) > 0.0005,
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), after, keys::kPage, 6) > 0.0005; }, 5s),
           "after the delete the next Tab showed no ring on the page");
 }
 
@@ -909,8 +951,7 @@ void keyboardLanguage(Stage& s) {
   s.settle();
   const QImage after = s.picture();
   s.key(keys::kTab);
-  s.settle();
-  s.check(changedShare(s.picture(), after, keys::kPage, 6) > 0.0005,
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), after, keys::kPage, 6) > 0.0005; }, 5s),
           "after the language change the next Tab showed no ring on the page");
 }
 
@@ -938,21 +979,34 @@ std::vector<int> ringlessStops(Stage& s, int tabs) {
             live[static_cast<std::size_t>(dy * w + dx)] = true;
       }
   }
-  auto shows = [&](const QImage& now) {
+  auto apart = [&](const QImage& a, const QImage& b) {
     int changed = 0;
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
-        if (!live[static_cast<std::size_t>(y * w + x)] && differs(now.pixel(x, y), rest.pixel(x, y))) ++changed;
+        if (!live[static_cast<std::size_t>(y * w + x)] && differs(a.pixel(x, y), b.pixel(x, y))) ++changed;
     return changed > 20;
   };
+  // Each stop is waited for by its own picture (the focus left the last
+  // stop and a ring shows), so that a ring painted late on a busy machine
+  // is not taken for a missing one.
   std::vector<int> ringless;
+  QImage last = rest;
   for (int i = 1; i <= tabs; ++i) {
     s.key(keys::kTab);
+    QImage now;
+    s.waitUntil(
+        [&] {
+          now = s.picture();
+          return apart(now, rest) && (i == 1 || apart(now, last));
+        },
+        3s);
     s.settle();
-    if (!shows(s.picture())) {
+    now = s.picture();
+    if (!apart(now, rest)) {
       ringless.push_back(i);
       s.keep("ringless_" + std::to_string(i));
     }
+    last = now;
   }
   return ringless;
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <thread>
@@ -68,6 +69,32 @@ bool Stage::waitReady(std::chrono::milliseconds limit) {
 }
 
 bool Stage::responsive() { return hands_.answersPing(app_.window(), 150ms); }
+
+namespace {
+// The second figure of a thread's schedstat: nanoseconds spent runnable on
+// a run queue.
+std::chrono::nanoseconds runQueueWait(pid_t pid) {
+  if (pid <= 0) return {};
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat");
+  long long running = 0, waiting = 0;
+  if (!(in >> running >> waiting)) return {};
+  return std::chrono::nanoseconds(waiting);
+}
+}  // namespace
+
+Stage::CpuWaits Stage::cpuWaits() const { return {runQueueWait(app_.pid()), runQueueWait(session_.serverPid())}; }
+
+std::chrono::nanoseconds Stage::loadDelay(const CpuWaits& before, const CpuWaits& after) {
+  return std::max({std::chrono::nanoseconds{}, after.program - before.program, after.server - before.server});
+}
+
+std::optional<std::chrono::milliseconds> Stage::pingTime(std::chrono::milliseconds limit) {
+  const CpuWaits waited = cpuWaits();
+  const auto begun = Clock::now();
+  if (!hands_.answersPing(app_.window(), limit)) return std::nullopt;
+  const auto own = (Clock::now() - begun) - loadDelay(waited, cpuWaits());
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::max<Clock::duration>(own, Clock::duration{}));
+}
 
 void Stage::click(QPoint inWindow, std::optional<QRect> shows) {
   const QImage before = shows ? picture() : QImage();

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -71,6 +72,19 @@ class Stage {
   bool waitReady(std::chrono::milliseconds limit);
   // Whether the program answers a ping at once (it is not busy).
   bool responsive();
+  // The time the program's loop thread and the X server have each spent
+  // ready to run but waiting for a processor: what a loaded machine adds to
+  // a round trip without the program being slow.
+  struct CpuWaits {
+    std::chrono::nanoseconds program{}, server{};
+  };
+  CpuWaits cpuWaits() const;
+  // What load added between two readings: the longer of the two waits (they
+  // may overlap, so not their sum).
+  static std::chrono::nanoseconds loadDelay(const CpuWaits& before, const CpuWaits& after);
+  // How long the program took to answer one ping, less the loadDelay() of
+  // the while; none without an answer within `limit`.
+  std::optional<std::chrono::milliseconds> pingTime(std::chrono::milliseconds limit = 5s);
   // Polls `done` until it holds or `limit` passes.
   bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 

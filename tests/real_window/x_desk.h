@@ -36,6 +36,7 @@ class XSession {
   void stop();
   // ":N"
   const std::string& display() const { return display_; }
+  pid_t serverPid() const { return xvfb_; }
 
  private:
   pid_t xvfb_ = 0;

@@ -153,6 +153,20 @@ TEST_F(IpcServerTest, ABindReplyThatIsNeverDeliveredReleasesItsServer) {
   waitFor(again.close());
 }
 
+// The caller drops the bind's task before the reply lands: the server the
+// reply carries is released once the reply comes, not kept for nobody.
+TEST_F(IpcServerTest, ABindWhoseTaskWasDroppedReleasesItsServer) {
+  const QString socket = runtime_.socketPath(kName);
+  const std::size_t open = NativePorts::instance().openCount();
+  { Task<IpcServer> dropped = IpcServer::bind(kName); }
+  // The reply's port closes once the reply is delivered; the bind's frame
+  // then ends on a later turn of the loop, with the server nobody took.
+  ASSERT_TRUE(pumpUntil([&] { return NativePorts::instance().openCount() == open; })) << "no reply came";
+  EXPECT_TRUE(pumpUntil([&] { return !QFileInfo(socket).exists(); })) << "the server bound for nobody stays";
+  IpcServer again = waitFor(IpcServer::bind(kName));
+  waitFor(again.close());
+}
+
 TEST_F(IpcServerTest, BindFailureRaisesTheLibraryText) {
   try {
     waitFor(IpcServer::bind("\\\\.\\pipe\\SomethingElse"));

@@ -18,6 +18,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -62,6 +63,7 @@ class DashboardLabels : public ::testing::TestWithParam<LabelCase> {};
 
 TEST_P(DashboardLabels, NoListedLabelIsCut) {
   QV_OWN_PROCESS();
+  const auto begun = std::chrono::steady_clock::now();
   const LabelCase& c = GetParam();
   // English is the seeded default.
   QStringList seedArgs;
@@ -82,8 +84,10 @@ TEST_P(DashboardLabels, NoListedLabelIsCut) {
     burst.down = 4.2 * 1024;
     app.cells().notifier(state::trafficsProvider).addTraffic(burst);
   }
-  // Some labels come only with a result (a failed check's text): on a
-  // loaded machine that may take a while, so they are waited for.
+  // Some labels come only with a result (the outbound check's error, once
+  // its requests failed and its hold ended): they are waited for until
+  // shown, as long as the test's own time allows (its entry stops it at
+  // 120 s), since a loaded machine stretches the check's real-time waits.
   const auto shownText = [&](QWidget* w) -> std::optional<QString> {
     if (!w->isVisibleTo(app.window())) return std::nullopt;
     if (auto* t = dynamic_cast<ui::StyledText*>(w)) return t->text();
@@ -98,7 +102,8 @@ TEST_P(DashboardLabels, NoListedLabelIsCut) {
           if (const auto text = shownText(w); text && c.labels.count(*text)) shown.insert(*text);
         return shown.size() == c.labels.size();
       },
-      std::chrono::seconds(30));
+      std::chrono::duration_cast<std::chrono::milliseconds>(begun + std::chrono::seconds(100) -
+                                                            std::chrono::steady_clock::now()));
   app.settle(4, 30);
   // Texts decide their cut when they paint.
   QImage frame(app.window()->size(), QImage::Format_ARGB32_Premultiplied);

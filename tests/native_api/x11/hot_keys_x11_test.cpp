@@ -30,10 +30,11 @@ std::mutex mutex;
 std::condition_variable changed;
 std::deque<std::pair<std::int64_t, Bytes>> inbox;
 
-void collect(std::int64_t port, const std::uint8_t* data, std::size_t len) {
+int collect(std::int64_t port, const std::uint8_t* data, std::size_t len) {
   std::lock_guard lock(mutex);
   inbox.emplace_back(port, Bytes(data, data + len));
   changed.notify_all();
+  return 1;
 }
 
 std::optional<Bytes> next(std::int64_t port) {
