@@ -2,7 +2,10 @@
 
 #include "platform/registry.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -88,13 +91,37 @@ void RunnerWindow::applyTitleBarTheme() {
 
 void RunnerWindow::setFrameless(bool frameless) {
   if (frameless == this->frameless()) return;
+  changeFlag(Qt::FramelessWindowHint, frameless);
+  if (!frameless) showResizeCursor({});
+}
+
+void RunnerWindow::setAlwaysOnTop(bool onTop) {
+  if (onTop == windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return;
+  changeFlag(Qt::WindowStaysOnTopHint, onTop);
+}
+
+void RunnerWindow::changeFlag(Qt::WindowType flag, bool on) {
   const bool visible = isVisible();
-  setWindowFlag(Qt::FramelessWindowHint, frameless);
+  const bool active = visible && isActiveWindow();
+  const QPointer<QWidget> focus = focusWidget();
+  setWindowFlag(flag, on);
   // New flags take a new native window, hidden: keep it there and as shown.
   if (visible) show();
   else winId();
-  if (!frameless) showResizeCursor({});
   watchNativeWindow();
+  if (!active) return;
+  // Hiding took the widgets' activation away, but the window system may
+  // give the focus straight back to the same window and tell nothing new:
+  // the widgets would then hear no key again.
+  auto takeBack = [this, focus] {
+    if (!isVisible() || isActiveWindow()) return;
+    if (QGuiApplication::focusWindow() != windowHandle()) return;
+    QApplication::setActiveWindow(this);
+    if (focus && isAncestorOf(focus) && focus->isVisible()) focus->setFocus(Qt::ActiveWindowFocusReason);
+  };
+  activateWindow();
+  takeBack();
+  QTimer::singleShot(0, this, takeBack);
 }
 
 void RunnerWindow::setMaximized(bool maximized) {
@@ -173,7 +200,9 @@ bool RunnerWindow::event(QEvent* e) {
     case QEvent::ThemeChange: applyTitleBarTheme(); break;
     case QEvent::ApplicationFontChange: view_->update(); break;
     case QEvent::WindowActivate:
-      view_->setFocus();
+      // Coming back (from a file dialog, hidden, or made again with new
+      // flags) the control that had the keys keeps them.
+      if (!focusWidget() || !focusWidget()->isVisible()) view_->setFocus();
       emitEvent("focus");
       break;
     case QEvent::WindowDeactivate: emitEvent("blur"); break;

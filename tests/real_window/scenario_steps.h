@@ -17,5 +17,6 @@ double residentMb(pid_t pid);
 
 // Scenarios of their own files.
 void loadOfEchoingTunnels(Stage& s);
+void keyboardPin(Stage& s);
 
 }  // namespace quorvex::real_window

@@ -1019,6 +1019,8 @@ const std::vector<Scenario>& scenarios() {
        keyboardLanguage},
       {"keyboard_rings_seeded", "every Tab stop of the dashboard with profiles draws its ring", keyboardRingsSeeded},
       {"keyboard_rings_custom", "every Tab stop of a custom profile's overview draws its ring", keyboardRingsCustom},
+      {"keyboard_pin", "Tab to the caption's pin, Return pins and unpins; the ring stays and Tab moves it on",
+       keyboardPin},
   };
   return list;
 }
