@@ -18,5 +18,7 @@ double residentMb(pid_t pid);
 // Scenarios of their own files.
 void loadOfEchoingTunnels(Stage& s);
 void keyboardPin(Stage& s);
+void keyboardRowMenusProviders(Stage& s);
+void keyboardRowMenusRules(Stage& s);
 
 }  // namespace quorvex::real_window

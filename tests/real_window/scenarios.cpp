@@ -1021,6 +1021,10 @@ const std::vector<Scenario>& scenarios() {
       {"keyboard_rings_custom", "every Tab stop of a custom profile's overview draws its ring", keyboardRingsCustom},
       {"keyboard_pin", "Tab to the caption's pin, Return pins and unpins; the ring stays and Tab moves it on",
        keyboardPin},
+      {"keyboard_row_menus_providers", "the menu key on each rule provider's row opens its menu at that row",
+       keyboardRowMenusProviders},
+      {"keyboard_row_menus_rules", "the menu key on each custom rule's row opens its menu at that row",
+       keyboardRowMenusRules},
   };
   return list;
 }
