@@ -60,6 +60,7 @@ RunnerWindow::RunnerWindow(QWidget* parent) : QWidget(parent) {
   // It takes the keys at the start; Tab passes it by, as it draws no ring.
   view_->setFocusPolicy(Qt::ClickFocus);
   layout->addWidget(view_);
+  connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] { takeActivation(); });
 }
 
 RunnerWindow::~RunnerWindow() { showResizeCursor({}); }
@@ -110,18 +111,24 @@ void RunnerWindow::changeFlag(Qt::WindowType flag, bool on) {
   else winId();
   watchNativeWindow();
   if (!active) return;
-  // Hiding took the widgets' activation away, but the window system may
-  // give the focus straight back to the same window and tell nothing new:
-  // the widgets would then hear no key again.
-  auto takeBack = [this, focus] {
-    if (!isVisible() || isActiveWindow()) return;
-    if (QGuiApplication::focusWindow() != windowHandle()) return;
-    QApplication::setActiveWindow(this);
-    if (focus && isAncestorOf(focus) && focus->isVisible()) focus->setFocus(Qt::ActiveWindowFocusReason);
-  };
   activateWindow();
+  auto takeBack = [this, focus] {
+    takeActivation();
+    if (isActiveWindow() && focus && isAncestorOf(focus) && focus->isVisible() && focusWidget() != focus)
+      focus->setFocus(Qt::ActiveWindowFocusReason);
+  };
   takeBack();
   QTimer::singleShot(0, this, takeBack);
+}
+
+// Hiding the window takes the widgets' activation away, but the window
+// system may give the focus straight back to the same window when it shows
+// again (made again with new flags, or shown after a hide) and the window
+// then hears of no change: the widgets would hear no key.
+void RunnerWindow::takeActivation() {
+  if (!isVisible() || isActiveWindow()) return;
+  if (QGuiApplication::focusWindow() != windowHandle() || !windowHandle()) return;
+  QApplication::setActiveWindow(this);
 }
 
 void RunnerWindow::setMaximized(bool maximized) {
@@ -208,6 +215,7 @@ bool RunnerWindow::event(QEvent* e) {
     case QEvent::WindowDeactivate: emitEvent("blur"); break;
     case QEvent::Show:
       watchNativeWindow();
+      QTimer::singleShot(0, this, [this] { takeActivation(); });
       emitEvent("show");
       break;
     case QEvent::WinIdChange: watchNativeWindow(); break;

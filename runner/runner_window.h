@@ -81,6 +81,7 @@ class RunnerWindow : public QWidget {
   // New flags hide the window and make its native window again: it is shown
   // again when it was, and keeps the keys and the focused control it had.
   void changeFlag(Qt::WindowType flag, bool on);
+  void takeActivation();
   void emitEvent(const char* name);
   void watchNativeWindow();
   void showResizeCursor(Qt::Edges edges);

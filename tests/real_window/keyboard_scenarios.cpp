@@ -4,6 +4,10 @@
 
 #include "tests/real_window/stage.h"
 
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
 namespace quorvex::real_window {
 namespace {
 
@@ -110,6 +114,115 @@ void keyboardRowMenusRules(Stage& s) {
   s.check(s.app().seed(), "qv-devtool fixture seed failed\n" + s.app().logTail());
   s.startApp({"--route", "profiles/3/custom/rules"});
   menusAtTheirRows(s, "custom rules", 3);
+}
+
+namespace {
+
+constexpr std::uint32_t kEscape = 0xff1b;
+const QRect kWindowArea(0, 32, 1280, 688);
+
+// One road away from a control and back: Tab brings the ring to the control
+// in `opener` (from the start's first stop), `open` leaves it and `close`
+// comes back; the control then has the focus with its ring again, as
+// before it opened, without another key.
+struct FocusRoad {
+  const char* name;
+  std::function<void(Stage&)> start;
+  QRect opener;
+  std::function<void(Stage&)> open;
+  std::function<void(Stage&)> close;
+};
+
+void focusComesBack(Stage& s, const FocusRoad& road) {
+  road.start(s);
+  s.settle();
+  const QImage rest = s.picture();
+  int tabs = 0;
+  for (; tabs < 40; ++tabs) {
+    s.key(kTab);
+    s.settle();
+    if (changedShare(s.picture(), rest, road.opener, 6) > 0.02) break;
+  }
+  s.check(tabs < 40, std::string(road.name) + ": Tab never reached the opener");
+  const QImage ringed = s.picture();
+  road.open(s);
+  road.close(s);
+  const bool back = s.waitUntil([&] { return changedShare(s.picture(), ringed, road.opener, 6) < 0.01; }, 8s);
+  s.check(back, std::string(road.name) + ": the focus did not come back to the opener with its ring");
+}
+
+// Presses `key` and waits until the window shows what it opens.
+void pressAndWait(Stage& s, std::uint32_t key, const std::string& what, double share = 0.03) {
+  const QImage before = s.picture();
+  s.key(key);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), before, kWindowArea, 6) > share; }, 8s), what + " did not open");
+  s.settle();
+}
+
+const std::vector<FocusRoad>& focusRoads() {
+  static const std::vector<FocusRoad> roads = {
+      {"side sheet closed by Escape", [](Stage& s) { s.startApp(); }, QRect(1200, 392, 40, 40),
+       [](Stage& s) { pressAndWait(s, kReturn, "the memory sheet"); },
+       [](Stage& s) { s.key(kEscape); }},
+      {"search closed by Escape",
+       [](Stage& s) {
+         s.startApp();
+         s.click(QPoint(66, 197), QRect(221, 44, 700, 46));
+       },
+       QRect(1120, 46, 44, 44), [](Stage& s) { pressAndWait(s, kReturn, "the search", 0.005); },
+       [](Stage& s) { s.key(kEscape); }},
+      {"file dialog cancelled",
+       [](Stage& s) {
+         s.startApp();
+         s.click(QPoint(66, 241), QRect(290, 44, 630, 46));
+         s.click(QPoint(316, 507), QRect(290, 44, 630, 46));
+       },
+       QRect(234, 477, 100, 40),
+       [](Stage& s) {
+         s.key(kReturn);
+         // The file dialog is a window of its own.
+         std::this_thread::sleep_for(1500ms);
+       },
+       [](Stage& s) { s.key(kEscape); }},
+      {"window shown again by a second start", [](Stage& s) { s.startApp(); }, QRect(1234, 0, 46, 32),
+       [](Stage& s) {
+         s.key(kReturn);
+         s.check(s.waitUntil([&] { return !s.hands().windowOf(s.app().pid()); }, 10s), "the close button did not hide");
+       },
+       [](Stage& s) {
+         s.check(s.app().startAgain(s.display(), {}, 20s) == 0, "the second start did not hand over");
+         s.check(s.waitUntil([&] { return s.hands().windowOf(s.app().pid()).has_value(); }, 10s),
+                 "the hand-over did not show the window");
+       }},
+  };
+  return roads;
+}
+
+// A resize across the phone/wide switch, both ways.
+const FocusRoad kResizeRoad = {"resize across 600 px", [](Stage& s) { s.startApp(); }, QRect(627, 162, 84, 84),
+       [](Stage& s) { s.resizeTo(QSize(560, 720)); },
+       [](Stage& s) { s.resizeTo(kWindowSize); }};
+
+}  // namespace
+
+void keyboardFocusAfterResize(Stage& s) { focusComesBack(s, kResizeRoad); }
+
+void keyboardFocusReturns(Stage& s) {
+  const char* only = std::getenv("QV_FOCUS_ROAD");
+  std::vector<std::string> failed;
+  for (const FocusRoad& road : focusRoads()) {
+    if (only && *only && std::string(road.name).find(only) == std::string::npos) continue;
+    try {
+      focusComesBack(s, road);
+    } catch (const StageFailure& e) {
+      failed.push_back(e.what());
+    }
+    s.app().interrupt(10s);
+    s.app().forgetWindow();
+  }
+  std::string all;
+  for (const auto& f : failed) all += "\n    " + f;
+  s.check(failed.empty(), std::to_string(failed.size()) + " roads lost the focus:" + all);
 }
 
 }  // namespace quorvex::real_window

@@ -20,5 +20,7 @@ void loadOfEchoingTunnels(Stage& s);
 void keyboardPin(Stage& s);
 void keyboardRowMenusProviders(Stage& s);
 void keyboardRowMenusRules(Stage& s);
+void keyboardFocusReturns(Stage& s);
+void keyboardFocusAfterResize(Stage& s);
 
 }  // namespace quorvex::real_window
