@@ -4,7 +4,10 @@
 
 #include "tests/real_window/stage.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -223,6 +226,53 @@ void keyboardFocusReturns(Stage& s) {
   std::string all;
   for (const auto& f : failed) all += "\n    " + f;
   s.check(failed.empty(), std::to_string(failed.size()) + " roads lost the focus:" + all);
+}
+
+namespace {
+
+// The hot-key bindings as stored; an empty list when unreadable.
+nlohmann::json storedHotKeys(const QString& dataHome) {
+  std::ifstream in((dataHome + "/shared_preferences.json").toStdString());
+  const nlohmann::json prefs = nlohmann::json::parse(in, nullptr, false);
+  if (!prefs.is_object() || !prefs.contains("quorvex.config")) return nlohmann::json::array();
+  const auto& c = prefs["quorvex.config"];
+  const nlohmann::json config = c.is_string() ? nlohmann::json::parse(c.get<std::string>(), nullptr, false) : c;
+  if (!config.is_object() || !config.contains("hotKeyActions")) return nlohmann::json::array();
+  return config["hotKeyActions"];
+}
+
+bool anyBound(const nlohmann::json& list) {
+  if (!list.is_array()) return false;
+  for (const auto& a : list)
+    if (a.is_object() && a.contains("key") && a["key"].is_number()) return true;
+  return false;
+}
+
+}  // namespace
+
+// Hotkey management by the keys alone: Tab to an action, Return opens the
+// recorder, Ctrl+Shift+K is recorded and Return saves it.
+void keyboardHotKey(Stage& s) {
+  s.startApp({"--route", "tools/hotkeys"});
+  s.settle();
+  s.check(!anyBound(storedHotKeys(s.app().dataHome())), "a hot key is bound before the scenario");
+  const QImage rest = s.picture();
+  int tabs = 0;
+  for (; tabs < 20; ++tabs) {
+    s.key(kTab);
+    s.settle();
+    if (changedShare(s.picture(), rest, QRect(0, 100, 1280, 620), 6) > 0.002) break;
+  }
+  s.check(tabs < 20, "Tab never reached an action's row");
+  pressAndWait(s, kReturn, "the hot-key recorder");
+  const QImage recorder = s.picture();
+  s.key('k', true, true);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), recorder, kWindowArea, 6) > 0.002; }, 5s),
+          "Ctrl+Shift+K showed nothing in the recorder");
+  s.settle();
+  s.key(kReturn);
+  s.check(s.waitUntil([&] { return anyBound(storedHotKeys(s.app().dataHome())); }, 10s),
+          "Return after Ctrl+Shift+K stored no hot key: the keys alone did not reach Save");
 }
 
 }  // namespace quorvex::real_window

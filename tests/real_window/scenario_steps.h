@@ -22,5 +22,6 @@ void keyboardRowMenusProviders(Stage& s);
 void keyboardRowMenusRules(Stage& s);
 void keyboardFocusReturns(Stage& s);
 void keyboardFocusAfterResize(Stage& s);
+void keyboardHotKey(Stage& s);
 
 }  // namespace quorvex::real_window

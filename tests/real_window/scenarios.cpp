@@ -1029,6 +1029,7 @@ const std::vector<Scenario>& scenarios() {
        keyboardFocusReturns},
       {"keyboard_focus_resize", "after a resize across 600 px and back the focused control keeps the focus and its ring",
        keyboardFocusAfterResize},
+      {"keyboard_hot_key", "a hot key recorded and saved by the keys alone", keyboardHotKey},
   };
   return list;
 }
