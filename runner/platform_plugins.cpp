@@ -438,11 +438,7 @@ void PlatformPlugins::registerWindow() {
     if (flag(args)) w->showFullScreen();
     else if (w->isFullScreen()) w->showNormal();
   });
-  simple("setAlwaysOnTop", [w, flag](const QVariantMap& args) {
-    const bool visible = w->isVisible();
-    w->setWindowFlag(Qt::WindowStaysOnTopHint, flag(args));
-    if (visible) w->show();  // changing flags hides a shown window
-  });
+  simple("setAlwaysOnTop", [w, flag](const QVariantMap& args) { w->setAlwaysOnTop(flag(args)); });
   // Kept as properties: this desktop has no taskbar switch or rounded corners to set.
   simple("setSkipTaskbar", [w, flag](const QVariantMap& args) { w->setProperty("quorvexSkipTaskbar", flag(args)); });
   simple("setRoundedCorners", [w, flag](const QVariantMap& args) { w->setProperty("quorvexRoundedCorners", flag(args)); });

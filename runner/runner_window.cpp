@@ -2,7 +2,10 @@
 
 #include "platform/registry.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -57,6 +60,7 @@ RunnerWindow::RunnerWindow(QWidget* parent) : QWidget(parent) {
   // It takes the keys at the start; Tab passes it by, as it draws no ring.
   view_->setFocusPolicy(Qt::ClickFocus);
   layout->addWidget(view_);
+  connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] { takeActivation(); });
 }
 
 RunnerWindow::~RunnerWindow() { showResizeCursor({}); }
@@ -88,13 +92,43 @@ void RunnerWindow::applyTitleBarTheme() {
 
 void RunnerWindow::setFrameless(bool frameless) {
   if (frameless == this->frameless()) return;
+  changeFlag(Qt::FramelessWindowHint, frameless);
+  if (!frameless) showResizeCursor({});
+}
+
+void RunnerWindow::setAlwaysOnTop(bool onTop) {
+  if (onTop == windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return;
+  changeFlag(Qt::WindowStaysOnTopHint, onTop);
+}
+
+void RunnerWindow::changeFlag(Qt::WindowType flag, bool on) {
   const bool visible = isVisible();
-  setWindowFlag(Qt::FramelessWindowHint, frameless);
+  const bool active = visible && isActiveWindow();
+  const QPointer<QWidget> focus = focusWidget();
+  setWindowFlag(flag, on);
   // New flags take a new native window, hidden: keep it there and as shown.
   if (visible) show();
   else winId();
-  if (!frameless) showResizeCursor({});
   watchNativeWindow();
+  if (!active) return;
+  activateWindow();
+  auto takeBack = [this, focus] {
+    takeActivation();
+    if (isActiveWindow() && focus && isAncestorOf(focus) && focus->isVisible() && focusWidget() != focus)
+      focus->setFocus(Qt::ActiveWindowFocusReason);
+  };
+  takeBack();
+  QTimer::singleShot(0, this, takeBack);
+}
+
+// Hiding the window takes the widgets' activation away, but the window
+// system may give the focus straight back to the same window when it shows
+// again (made again with new flags, or shown after a hide) and the window
+// then hears of no change: the widgets would hear no key.
+void RunnerWindow::takeActivation() {
+  if (!isVisible() || isActiveWindow()) return;
+  if (QGuiApplication::focusWindow() != windowHandle() || !windowHandle()) return;
+  QApplication::setActiveWindow(this);
 }
 
 void RunnerWindow::setMaximized(bool maximized) {
@@ -173,12 +207,15 @@ bool RunnerWindow::event(QEvent* e) {
     case QEvent::ThemeChange: applyTitleBarTheme(); break;
     case QEvent::ApplicationFontChange: view_->update(); break;
     case QEvent::WindowActivate:
-      view_->setFocus();
+      // Coming back (from a file dialog, hidden, or made again with new
+      // flags) the control that had the keys keeps them.
+      if (!focusWidget() || !focusWidget()->isVisible()) view_->setFocus();
       emitEvent("focus");
       break;
     case QEvent::WindowDeactivate: emitEvent("blur"); break;
     case QEvent::Show:
       watchNativeWindow();
+      QTimer::singleShot(0, this, [this] { takeActivation(); });
       emitEvent("show");
       break;
     case QEvent::WinIdChange: watchNativeWindow(); break;

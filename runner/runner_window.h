@@ -54,6 +54,8 @@ class RunnerWindow : public QWidget {
   // the window system still moves and resizes the window (its edges start a
   // system resize).
   void setFrameless(bool frameless);
+  // Kept on top of other windows or not.
+  void setAlwaysOnTop(bool onTop);
   bool frameless() const { return windowFlags().testFlag(Qt::FramelessWindowHint); }
 
   // Maximise or restore; a hidden window only takes the state, so that it
@@ -76,6 +78,10 @@ class RunnerWindow : public QWidget {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
+  // New flags hide the window and make its native window again: it is shown
+  // again when it was, and keeps the keys and the focused control it had.
+  void changeFlag(Qt::WindowType flag, bool on);
+  void takeActivation();
   void emitEvent(const char* name);
   void watchNativeWindow();
   void showResizeCursor(Qt::Edges edges);

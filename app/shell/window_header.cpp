@@ -3,6 +3,7 @@
 #include "app/common/common_print.h"
 #include "app/l10n/app_localizations.h"
 #include "app/ui_toolkit/buttons/tooltip.h"
+#include "app/ui_toolkit/focus_moved_by_key.h"
 #include "app/ui_toolkit/scope.h"
 #include "app/ui_toolkit/ui_localizations.h"
 #include "app/ui_toolkit/glyphs/glyph_icon.h"
@@ -66,6 +67,10 @@ CaptionButton::CaptionButton(CaptionButtonKind kind, QWidget* parent)
   o.duration = std::chrono::milliseconds(200);
   pin_ = std::make_unique<ui::AnimationController>(this, o);
   pin_->addListener([this] { update(); }, this);
+  // The ring shows only while the keys move the focus.
+  ui::FocusMovedByKey::instance().addListener([this] {
+    if (hasFocus()) update();
+  }, this);
 }
 
 void CaptionButton::setPinned(bool pinned) {
@@ -109,6 +114,14 @@ void CaptionButton::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), s->onSurface.withAlpha(0.10).toQColor());
   } else if (hovered_) {
     p.fillRect(rect(), s->onSurface.withAlpha(0.08).toQColor());
+  }
+  if (hasFocus() && ui::FocusMovedByKey::instance().moved()) {
+    const ui::BorderSide ring = ui::focusRingSide(*s);
+    QPen pen(ring.color.toQColor(), ring.width);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 6, 6);
+    p.setPen(Qt::NoPen);
   }
   const QRectF box((width() - 10) / 2.0, (height() - 10) / 2.0, 10, 10);
   switch (kind_) {

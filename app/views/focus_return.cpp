@@ -11,6 +11,14 @@ bool takesFocus(const QWidget* w, const QWidget* window) {
   return w && w->window() == window && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
 }
 
+// The control, or the one that now stands at its place.
+QWidget* returnTarget(QWidget* window, QWidget* control, QPoint at) {
+  if (takesFocus(control, window)) return control;
+  for (QWidget* w = window->childAt(at); w && w != window; w = w->parentWidget())
+    if (takesFocus(w, window)) return w;
+  return nullptr;
+}
+
 }  // namespace
 
 FocusReturn FocusReturn::fromFocus() {
@@ -33,15 +41,18 @@ void FocusReturn::giveBack() const {
     // The user moved on meanwhile (or a dialog took it): left alone.
     QWidget* now = QApplication::focusWidget();
     if (now && now != window) return;
-    QWidget* target = takesFocus(control, window) ? control.data() : nullptr;
-    for (QWidget* w = target ? nullptr : window->childAt(at); w && w != window; w = w->parentWidget()) {
-      if (takesFocus(w, window)) {
-        target = w;
-        break;
-      }
-    }
-    if (target) target->setFocus(Qt::OtherFocusReason);
+    if (QWidget* target = returnTarget(window, control, at)) target->setFocus(Qt::OtherFocusReason);
   });
+}
+
+bool FocusReturn::takeBack() const {
+  if (!window_ || !window_->isVisible()) return true;
+  QWidget* now = QApplication::focusWidget();
+  if (now && now->window() != window_) return true;
+  QWidget* target = returnTarget(window_, control_, at_);
+  if (!target) return false;
+  if (target != now) target->setFocus(Qt::OtherFocusReason);
+  return true;
 }
 
 }  // namespace quorvex::views

@@ -22,6 +22,12 @@ class FocusReturn {
   // After the events already queued, so that the views the sync's end
   // rebuilds are in place.
   void giveBack() const;
+  // At once, over a focus that fell on anything in the same window: for a
+  // road that itself took the focus from the control (a search that closes).
+  // False while neither the control nor one at its place can take it (still
+  // covered by a closing motion).
+  bool takeBack() const;
+  bool empty() const { return !window_; }
 
  private:
   QPointer<QWidget> control_;

@@ -16,6 +16,7 @@
 #include "app/ui_toolkit/text_input/text_editing.h"
 #include "app/ui_toolkit/theme.h"
 #include "app/ui_toolkit/view.h"
+#include "app/views/focus_return.h"
 #include "app/views/search_geometry.h"
 
 #include <QPointer>
@@ -226,6 +227,7 @@ class Scaffold : public ui::View {
   bool barLaidOut() const;
   std::optional<SearchOrigin> measureOrigin() const;
   void clearSearch();
+  void returnSearchFocus(FocusReturn opener, int frames);
   QWidget* buildBarSearch(QWidget* field);
   QWidget* buildKeywords();
   bool searchInBar() const;
@@ -263,6 +265,8 @@ class Scaffold : public ui::View {
   bool framePending_ = false;
   std::unique_ptr<SearchMotion> motion_;
   std::optional<SearchOrigin> origin_;
+  // The control that opened the search, given the focus back on its close.
+  FocusReturn searchOpener_;
   bool searchShown_ = false;
   bool openPending_ = false;
   bool searchFocused_ = false;  // the search field held the focus when last heard

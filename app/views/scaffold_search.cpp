@@ -2,6 +2,8 @@
 // starts from, and the Ctrl+F shortcut.
 #include "app/views/scaffold.h"
 
+#include <QApplication>
+
 #include "app/ui_toolkit/forms/focus_node.h"
 #include "app/ui_toolkit/frame_scheduler.h"
 #include "app/ui_toolkit/motion.h"
@@ -69,6 +71,7 @@ void Scaffold::startSearchMove() {
 
 void Scaffold::openSearch() {
   if (!appBarState_ || appBarState_->searching()) return;
+  if (!openPending_) searchOpener_ = FocusReturn::fromFocus();
   if (form_.dockedSearch || !frame_) {
     if (form_.dockedSearch) searchFocus_->requestFocus();
     else openPending_ = true;  // opened once the bar stands in its window
@@ -108,6 +111,9 @@ void Scaffold::handleExitSearching() {
     if (auto field = rectInBar(barSearchLayer()->fieldBox())) origin_ = origin_->withField(field);
   }
   clearSearch();
+  // The keys go back to what opened the search, unless they are elsewhere.
+  QWidget* focus = QApplication::focusWidget();
+  const bool giveBack = !focus || searchFocus_->hasFocus() || (isAncestorOf(focus) && !focus->isVisible());
   searchFocus_->unfocus();
   appBarState_ = appBarState_->withQuery(std::nullopt);
   startSearchMove();
@@ -115,10 +121,25 @@ void Scaffold::handleExitSearching() {
   rebuild();
   // The bar has its actions again after the frame: measure where the
   // search goes back to, keeping the old origin when that fails.
+  if (giveBack) returnSearchFocus(std::exchange(searchOpener_, FocusReturn()), 60);
   ui::FrameScheduler::instance().addPostFrameCallback(
       [this](ui::Duration) {
         const std::optional<QRectF> field = origin_ ? origin_->field : std::nullopt;
         if (auto measured = measureOrigin()) origin_ = measured->withField(field);
+      },
+      this);
+  ui::FrameScheduler::instance().scheduleFrame();
+}
+
+// Frame by frame until the opener (or what stands at its place) is back
+// from under the closing search, at most `frames` frames; the search opened
+// again meanwhile keeps the keys.
+void Scaffold::returnSearchFocus(FocusReturn opener, int frames) {
+  if (opener.empty() || frames <= 0) return;
+  ui::FrameScheduler::instance().addPostFrameCallback(
+      [this, opener, frames](ui::Duration) {
+        if (appBarState_ && appBarState_->searching()) return;
+        if (!opener.takeBack()) returnSearchFocus(opener, frames - 1);
       },
       this);
   ui::FrameScheduler::instance().scheduleFrame();

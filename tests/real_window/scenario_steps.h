@@ -20,5 +20,11 @@ double leastResidentMb(pid_t pid, int readings);
 
 // Scenarios of their own files.
 void loadOfEchoingTunnels(Stage& s);
+void keyboardPin(Stage& s);
+void keyboardRowMenusProviders(Stage& s);
+void keyboardRowMenusRules(Stage& s);
+void keyboardFocusReturns(Stage& s);
+void keyboardFocusAfterResize(Stage& s);
+void keyboardHotKey(Stage& s);
 
 }  // namespace quorvex::real_window

@@ -1073,6 +1073,17 @@ const std::vector<Scenario>& scenarios() {
        keyboardLanguage},
       {"keyboard_rings_seeded", "every Tab stop of the dashboard with profiles draws its ring", keyboardRingsSeeded},
       {"keyboard_rings_custom", "every Tab stop of a custom profile's overview draws its ring", keyboardRingsCustom},
+      {"keyboard_pin", "Tab to the caption's pin, Return pins and unpins; the ring stays and Tab moves it on",
+       keyboardPin},
+      {"keyboard_row_menus_providers", "the menu key on each rule provider's row opens its menu at that row",
+       keyboardRowMenusProviders},
+      {"keyboard_row_menus_rules", "the menu key on each custom rule's row opens its menu at that row",
+       keyboardRowMenusRules},
+      {"keyboard_focus_returns", "after a sheet, a search, a file dialog or a hidden window the opener has the focus and its ring",
+       keyboardFocusReturns},
+      {"keyboard_focus_resize", "after a resize across 600 px and back the focused control keeps the focus and its ring",
+       keyboardFocusAfterResize},
+      {"keyboard_hot_key", "a hot key recorded and saved by the keys alone", keyboardHotKey},
   };
   return list;
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -159,6 +160,31 @@ TEST(RunnerWindow, IsCreatedHiddenAndFollowsTheThemeValue) {
   QCoreApplication::sendEvent(&window, &theme);
   EXPECT_EQ(window.darkTitleBar(), std::optional<bool>(false));
   EXPECT_FALSE(window.isVisible());
+}
+
+// Pinning and unpinning make the native window again: the active window
+// stays active and its focused control keeps the keys (and, coming back
+// active, the control is not traded for the content view).
+TEST(RunnerWindow, PinningKeepsTheKeysOnTheFocusedControl) {
+  TempRoot root;
+  RunnerWindow window;
+  ASSERT_TRUE(window.createHidden(QString::fromLatin1(windowTitle), windowOrigin, windowSize));
+  auto* control = new QWidget(window.view());
+  control->setFocusPolicy(Qt::TabFocus);
+  control->setGeometry(10, 10, 40, 20);
+  window.show();
+  window.activateWindow();
+  ASSERT_TRUE(testing_support::pumpUntil([&] { return window.isActiveWindow(); }, std::chrono::seconds(5)));
+  control->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), control);
+  for (const bool pinned : {true, false}) {
+    window.setAlwaysOnTop(pinned);
+    EXPECT_EQ(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint), pinned);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(testing_support::pumpUntil([&] { return QApplication::focusWidget() == control; }, std::chrono::seconds(5)))
+        << (pinned ? "pinned" : "unpinned");
+    EXPECT_TRUE(window.isActiveWindow());
+  }
 }
 
 TEST(PlatformPlugins, RegisterTheTenChannelsInOrder) {

@@ -1,5 +1,7 @@
 #include "app/pages/proxies/proxies_list_view.h"
 
+#include <QApplication>
+
 #include "app/common/layout_constants.h"
 #include "app/l10n/app_localizations.h"
 #include "app/models/enum_table.h"
@@ -717,6 +719,12 @@ void ListHeader::dependenciesChanged() {
 
 void ListHeader::rebuildActions() {
   auto* content = static_cast<ListHeaderContent*>(content_);
+  // The delay test swaps its button for a spinner and back: the keys that
+  // pressed it stay with it (the ring would move on to locate otherwise).
+  QWidget* focus = QApplication::focusWidget();
+  if (focus && testButton_ && focus == testButton_) testKeepsFocus_ = true;
+  // Kept while the focus is nowhere or on this header's other buttons.
+  if (focus && focus != window() && !isAncestorOf(focus)) testKeepsFocus_ = false;
   delete content->actions;
   content->actions = nullptr;
   delete content->expand;
@@ -748,6 +756,7 @@ void ListHeader::rebuildActions() {
     row->setFixedSize(QSizeF(a.width() + b.width(), std::max(a.height(), b.height())).toSize());
     row->show();
     content->actions = row;
+    testButton_ = testButton;
   }
   ui::IconButtonArgs expandArgs;
   expandArgs.onPressed = [this] { toggle(); };
@@ -760,6 +769,10 @@ void ListHeader::rebuildActions() {
   QResizeEvent e(content->size(), content->size());
   QCoreApplication::sendEvent(content, &e);
   content->update();
+  if (testKeepsFocus_ && testButton_ && !testing_ && testButton_->isEnabled()) {
+    testKeepsFocus_ = false;
+    testButton_->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 void ListHeader::resizeEvent(QResizeEvent*) { card_->setGeometry(rect().adjusted(4, 4, -4, -4)); }

@@ -3,6 +3,8 @@
 // which groups are open stored per profile.
 #pragma once
 
+#include <QPointer>
+
 #include "app/features/proxies/proxies_geometry.h"
 #include "app/models/group_results.h"
 #include "app/models/profile.h"
@@ -122,6 +124,8 @@ class ListHeader : public ui::View {
   bool hasInput_ = false;
   QWidget* card_ = nullptr;
   QWidget* content_ = nullptr;
+  QPointer<QWidget> testButton_;
+  bool testKeepsFocus_ = false;
 };
 
 }  // namespace quorvex::pages

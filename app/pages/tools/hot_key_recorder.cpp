@@ -242,6 +242,14 @@ bool HotKeyRecorder::eventFilter(QObject* watched, QEvent* event) {
   // pressed while recording reaches the controls or shortcuts outside.
   if (closed_) return true;
   auto* key = static_cast<QKeyEvent*>(event);
+  // Return alone is no hot key (one needs a modifier): with a combination
+  // that can be saved it is Save, so that the keys alone can end here.
+  const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+  if (enter && type == QEvent::KeyPress && !key->isAutoRepeat() &&
+      !(key->modifiers() & ~Qt::KeypadModifier) && capture_.valid()) {
+    handleSave();
+    return true;
+  }
   const std::optional<Phase> phase = phaseOf(key);
   if (const auto usage = platform::hidUsageOfScanCode(key->nativeScanCode()); usage && phase) handleKey(*usage, *phase);
   return true;

@@ -38,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -120,6 +121,40 @@ struct ViewHost {
   testing_support::ScreenHost host;
   QWidget& window = *host.get();
 };
+
+// The delay test of an open group swaps its button for a spinner and back:
+// the keys that pressed it are on the new button once the test ends, not
+// on locate beside it.
+TEST(ProxiesListLayout, TheDelayTestButtonKeepsTheKeysThroughItsTest) {
+  ViewHost h;
+  h.setProfile({"G1"});
+  h.setGroups({groupOf("G1", GroupType::Selector, {"A", "B"})});
+  auto* list = new ProxiesListView(h.services(), &h.window);
+  list->setGeometry(0, 0, 1000, 700);
+  h.window.show();
+  QApplication::setActiveWindow(&h.window);
+  QApplication::processEvents();
+  list->scrollView()->relayout();
+  ListHeader* header = list->headerOf("G1");
+  ASSERT_NE(header, nullptr);
+  auto buttons = [&] {
+    std::vector<ui::IconButton*> out;
+    for (QWidget* w : header->findChildren<QWidget*>())
+      if (auto* b = dynamic_cast<ui::IconButton*>(w); b && b->isVisibleTo(&h.window)) out.push_back(b);
+    std::sort(out.begin(), out.end(), [&](auto* a, auto* b) { return a->mapTo(header, QPoint()).x() < b->mapTo(header, QPoint()).x(); });
+    return out;
+  };
+  ASSERT_EQ(buttons().size(), 3u);  // locate, delay test, fold
+  buttons()[1]->setFocus();
+  ASSERT_TRUE(buttons()[1]->hasFocus());
+  auto& testing = h.cells.notifier(state::delayTestingGroupsProvider);
+  ASSERT_TRUE(testing.start("G1"));
+  QApplication::processEvents();
+  testing.stop("G1");
+  QApplication::processEvents();
+  ASSERT_EQ(buttons().size(), 3u);
+  EXPECT_EQ(QApplication::focusWidget(), buttons()[1]);
+}
 
 // A header's content fills its card; the first headers start under the app
 // bar; an open group's body lies under its header, as wide, with its rows.

@@ -1,6 +1,8 @@
 #include "app/common/scheduler.h"
 #include "app/common/task_wait.h"
 #include "app/shell/window_header.h"
+#include "app/ui_toolkit/focus_moved_by_key.h"
+#include "app/ui_toolkit/theme.h"
 #include "tests/app/startup/fake_channel.h"
 
 #include <QApplication>
@@ -74,6 +76,32 @@ TEST_F(HeaderFixture, PinShowsTheWindowsAnswerNotTheRequest) {
   settle();
   EXPECT_TRUE(header.controller().state().isPinned);
   EXPECT_EQ(pin->tooltip(), "Unpin window");
+}
+
+// A caption button that has the keys draws the focus ring in the primary
+// colour around its edge, only while the keys move the focus.
+TEST_F(HeaderFixture, AFocusedCaptionButtonDrawsItsRingWhileTheKeysMoveTheFocus) {
+  WindowHeader header(desktop, [] {});
+  header.resize(600, 32);
+  header.show();
+  settle();
+  auto* pin = header.button(CaptionButtonKind::pin);
+  auto& keys = ui::FocusMovedByKey::instance();
+  keys.attach();
+  QApplication::setActiveWindow(&header);
+  pin->setFocus();
+  ASSERT_TRUE(pin->hasFocus());
+  const QColor primary = ui::colorScheme(pin)->primary.toQColor();
+  auto ringAt = [&](QPoint at) {
+    const QColor c = pin->grab().toImage().pixelColor(at);
+    return std::abs(c.red() - primary.red()) + std::abs(c.green() - primary.green()) + std::abs(c.blue() - primary.blue()) < 40;
+  };
+  const QPoint leftEdge(2, pin->height() / 2);
+  for (const bool moved : {true, false}) {
+    keys.setMoved(moved);
+    EXPECT_EQ(ringAt(leftEdge), moved) << (moved ? "by keys" : "by pointer");
+  }
+  keys.detach();
 }
 
 TEST_F(HeaderFixture, FailingCommandsAreCaughtAndKeepTheLastAnswer) {

@@ -32,7 +32,7 @@ namespace quorvex::pages {
 namespace {
 
 // X11 keycodes (evdev + 8).
-constexpr quint32 kX11Ctrl = 37, kX11Alt = 64, kX11K = 45, kX11Esc = 9;
+constexpr quint32 kX11Ctrl = 37, kX11Alt = 64, kX11K = 45, kX11Esc = 9, kX11Return = 36;
 
 class ToolsScreens : public testing_support::ScreenTest {
  protected:
@@ -171,7 +171,8 @@ TEST_F(ToolsScreens, RecorderRecordsCtrlAltKByScanCodeAndSaves) {
   key(QEvent::KeyRelease, kX11Ctrl, Qt::Key_Control);
   ASSERT_TRUE(recorder->saveEnabled());
   EXPECT_TRUE(recorder->statusText().isEmpty());
-  recorder->handleSave();
+  // Return alone saves what was recorded: the keys alone reach Save.
+  key(QEvent::KeyPress, kX11Return, Qt::Key_Return);
   settle();
   const auto& stored = cells.read(state::hotKeyActionsProvider);
   ASSERT_EQ(stored.size(), 1u);
@@ -195,7 +196,14 @@ TEST_F(ToolsScreens, RecorderKAloneNeedsAModifierAndEscapeAloneCloses) {
   EXPECT_EQ(recorder->statusText(), "Include at least one of Ctrl, Alt, Shift, Win");
   recorder->handleSave();
   EXPECT_TRUE(cells.read(state::hotKeyActionsProvider).empty());
+  // Return saves nothing that cannot be saved: it is recorded instead.
   key(QEvent::KeyRelease, kX11K, Qt::Key_K);
+  key(QEvent::KeyPress, kX11Return, Qt::Key_Return);
+  key(QEvent::KeyRelease, kX11Return, Qt::Key_Return);
+  settle();
+  ASSERT_EQ(findBelow<HotKeyRecorder>(nav), recorder);
+  EXPECT_TRUE(recorder->captureInvalid());
+  EXPECT_TRUE(cells.read(state::hotKeyActionsProvider).empty());
   key(QEvent::KeyPress, kX11Esc, Qt::Key_Escape);
   settle();
   EXPECT_FALSE(findBelow<HotKeyRecorder>(nav));

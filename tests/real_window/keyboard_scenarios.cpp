@@ -1,0 +1,278 @@
+// Keyboard roads that must leave the keys working and the focus visible:
+// the caption's pin, which makes the window again.
+#include "tests/real_window/scenario_steps.h"
+
+#include "tests/real_window/stage.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+namespace quorvex::real_window {
+namespace {
+
+constexpr std::uint32_t kTab = 0xff09, kReturn = 0xff0d;
+// The caption's first two buttons: the pin, then minimise.
+const QRect kPin(1096, 0, 46, 32), kMinimize(1142, 0, 46, 32);
+
+}  // namespace
+
+// The first Tab of a start lands on the pin; Return pins (the window is
+// made again) and the keys stay on the pin: Tab moves the ring to the next
+// caption button and Shift+Tab brings it back. The same after unpinning.
+void keyboardPin(Stage& s) {
+  s.startApp();
+  s.settle();
+  const QImage rest = s.picture();
+  s.key(kTab);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), rest, kPin, 6) > 0.01; }, 5s),
+          "the first Tab showed no ring on the caption's pin");
+  s.settle();
+  for (const char* road : {"pinning", "unpinning"}) {
+    const QImage ringed = s.picture();
+    s.key(kReturn);
+    s.check(s.waitUntil([&] { return changedShare(s.picture(), ringed, kPin, 6) > 0.01; }, 5s),
+            std::string("Return on the pin changed nothing (") + road + ")");
+    s.settle();
+    const QImage toggled = s.picture();
+    s.key(kTab);
+    s.check(s.waitUntil([&] { return changedShare(s.picture(), toggled, kMinimize, 6) > 0.01; }, 5s),
+            std::string("after ") + road + " by Return, Tab did not move the ring from the pin to minimise");
+    s.settle();
+    s.key(kTab, false, true);
+    s.check(s.waitUntil([&] { return changedShare(s.picture(), toggled, kMinimize, 6) < 0.002; }, 5s),
+            std::string("after ") + road + ", Shift+Tab did not bring the ring back to the pin");
+    s.settle();
+  }
+}
+
+namespace {
+
+// The box of the pixels of `rect` that differ between the pictures.
+QRect changedBox(const QImage& a, const QImage& b, QRect rect) {
+  QRect box;
+  rect = rect.intersected(a.rect());
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      if (std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))}) > 24)
+        box |= QRect(x, y, 1, 1);
+    }
+  return box;
+}
+
+// On a list page, the menu key on each of the first `rows` rows that Tab
+// reaches opens the row's menu next to that row: just above or just below
+// it, not elsewhere on the page.
+void menusAtTheirRows(Stage& s, const std::string& name, int rows) {
+  constexpr std::uint32_t kMenu = 0xff67, kEscape = 0xff1b;
+  const QRect page(0, 100, 1280, 620);
+  s.settle();
+  const QImage rest = s.picture();
+  int lastTop = -1000, opened = 0;
+  for (int tabs = 0; tabs < 20 && opened < rows; ++tabs) {
+    s.key(kTab);
+    s.settle();
+    const QImage ringed = s.picture();
+    const QRect ring = changedBox(ringed, rest, page);
+    // A row draws its ring over its whole width; the next row is lower.
+    if (ring.width() < 600 || ring.top() <= lastTop + 10) continue;
+    lastTop = ring.top();
+    s.key(kMenu);
+    s.check(s.waitUntil([&] { return changedShare(s.picture(), ringed, QRect(0, 32, 1280, 688), 6) > 0.01; }, 5s),
+            name + ": the menu key on row " + std::to_string(opened + 1) + " opened no menu");
+    s.settle();
+    const QImage menu = s.picture();
+    // The menu's box, left of the row's trailing texts and outside the row.
+    QRect box;
+    for (const QRect& band : {QRect(0, 32, 700, ring.top() - 32), QRect(0, ring.bottom() + 1, 700, 720)})
+      box |= changedBox(menu, ringed, band);
+    const bool above = !box.isEmpty() && box.bottom() < ring.top() && box.bottom() >= ring.top() - 24;
+    const bool below = !box.isEmpty() && box.top() > ring.bottom() && box.top() <= ring.bottom() + 24;
+    if (!above && !below) s.keep(name + "_row" + std::to_string(opened + 1));
+    s.check(above || below, name + ": the menu of row " + std::to_string(opened + 1) + " (at y " +
+                                std::to_string(ring.top()) + "-" + std::to_string(ring.bottom()) +
+                                ") opened away from it, at y " + std::to_string(box.top()) + "-" +
+                                std::to_string(box.bottom()));
+    ++opened;
+    s.key(kEscape);
+    s.check(s.waitUntil([&] { return changedShare(s.picture(), ringed, QRect(0, 32, 1280, 688), 6) < 0.002; }, 5s),
+            name + ": Escape did not close row " + std::to_string(opened) + "'s menu back to the row");
+  }
+  s.check(opened == rows, name + ": Tab reached " + std::to_string(opened) + " rows, not " + std::to_string(rows));
+}
+
+}  // namespace
+
+void keyboardRowMenusProviders(Stage& s) {
+  s.check(s.app().seed(), "qv-devtool fixture seed failed\n" + s.app().logTail());
+  s.startApp({"--route", "tools/advanced/rule-providers"});
+  menusAtTheirRows(s, "rule providers", 2);
+}
+
+void keyboardRowMenusRules(Stage& s) {
+  s.check(s.app().seed(), "qv-devtool fixture seed failed\n" + s.app().logTail());
+  s.startApp({"--route", "profiles/3/custom/rules"});
+  menusAtTheirRows(s, "custom rules", 3);
+}
+
+namespace {
+
+constexpr std::uint32_t kEscape = 0xff1b;
+const QRect kWindowArea(0, 32, 1280, 688);
+
+// One road away from a control and back: Tab brings the ring to the control
+// in `opener` (from the start's first stop), `open` leaves it and `close`
+// comes back; the control then has the focus with its ring again, as
+// before it opened, without another key.
+struct FocusRoad {
+  const char* name;
+  std::function<void(Stage&)> start;
+  QRect opener;
+  std::function<void(Stage&)> open;
+  std::function<void(Stage&)> close;
+};
+
+void focusComesBack(Stage& s, const FocusRoad& road) {
+  road.start(s);
+  s.settle();
+  const QImage rest = s.picture();
+  int tabs = 0;
+  for (; tabs < 40; ++tabs) {
+    s.key(kTab);
+    s.settle();
+    if (changedShare(s.picture(), rest, road.opener, 6) > 0.02) break;
+  }
+  s.check(tabs < 40, std::string(road.name) + ": Tab never reached the opener");
+  const QImage ringed = s.picture();
+  road.open(s);
+  road.close(s);
+  const bool back = s.waitUntil([&] { return changedShare(s.picture(), ringed, road.opener, 6) < 0.01; }, 8s);
+  s.check(back, std::string(road.name) + ": the focus did not come back to the opener with its ring");
+}
+
+// Presses `key` and waits until the window shows what it opens.
+void pressAndWait(Stage& s, std::uint32_t key, const std::string& what, double share = 0.03) {
+  const QImage before = s.picture();
+  s.key(key);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), before, kWindowArea, 6) > share; }, 8s), what + " did not open");
+  s.settle();
+}
+
+const std::vector<FocusRoad>& focusRoads() {
+  static const std::vector<FocusRoad> roads = {
+      {"side sheet closed by Escape", [](Stage& s) { s.startApp(); }, QRect(1200, 392, 40, 40),
+       [](Stage& s) { pressAndWait(s, kReturn, "the memory sheet"); },
+       [](Stage& s) { s.key(kEscape); }},
+      {"search closed by Escape",
+       [](Stage& s) {
+         s.startApp();
+         s.click(QPoint(66, 197), QRect(221, 44, 700, 46));
+       },
+       QRect(1120, 46, 44, 44), [](Stage& s) { pressAndWait(s, kReturn, "the search", 0.005); },
+       [](Stage& s) { s.key(kEscape); }},
+      {"file dialog cancelled",
+       [](Stage& s) {
+         s.startApp();
+         s.click(QPoint(66, 241), QRect(290, 44, 630, 46));
+         s.click(QPoint(316, 507), QRect(290, 44, 630, 46));
+       },
+       QRect(234, 477, 100, 40),
+       [](Stage& s) {
+         s.key(kReturn);
+         // The file dialog is a window of its own.
+         std::this_thread::sleep_for(1500ms);
+       },
+       [](Stage& s) { s.key(kEscape); }},
+      {"window shown again by a second start", [](Stage& s) { s.startApp(); }, QRect(1234, 0, 46, 32),
+       [](Stage& s) {
+         s.key(kReturn);
+         s.check(s.waitUntil([&] { return !s.hands().windowOf(s.app().pid()); }, 10s), "the close button did not hide");
+       },
+       [](Stage& s) {
+         s.check(s.app().startAgain(s.display(), {}, 20s) == 0, "the second start did not hand over");
+         s.check(s.waitUntil([&] { return s.hands().windowOf(s.app().pid()).has_value(); }, 10s),
+                 "the hand-over did not show the window");
+       }},
+  };
+  return roads;
+}
+
+// A resize across the phone/wide switch, both ways.
+const FocusRoad kResizeRoad = {"resize across 600 px", [](Stage& s) { s.startApp(); }, QRect(627, 162, 84, 84),
+       [](Stage& s) { s.resizeTo(QSize(560, 720)); },
+       [](Stage& s) { s.resizeTo(kWindowSize); }};
+
+}  // namespace
+
+void keyboardFocusAfterResize(Stage& s) { focusComesBack(s, kResizeRoad); }
+
+void keyboardFocusReturns(Stage& s) {
+  const char* only = std::getenv("QV_FOCUS_ROAD");
+  std::vector<std::string> failed;
+  for (const FocusRoad& road : focusRoads()) {
+    if (only && *only && std::string(road.name).find(only) == std::string::npos) continue;
+    try {
+      focusComesBack(s, road);
+    } catch (const StageFailure& e) {
+      failed.push_back(e.what());
+    }
+    s.app().interrupt(10s);
+    s.app().forgetWindow();
+  }
+  std::string all;
+  for (const auto& f : failed) all += "\n    " + f;
+  s.check(failed.empty(), std::to_string(failed.size()) + " roads lost the focus:" + all);
+}
+
+namespace {
+
+// The hot-key bindings as stored; an empty list when unreadable.
+nlohmann::json storedHotKeys(const QString& dataHome) {
+  std::ifstream in((dataHome + "/shared_preferences.json").toStdString());
+  const nlohmann::json prefs = nlohmann::json::parse(in, nullptr, false);
+  if (!prefs.is_object() || !prefs.contains("quorvex.config")) return nlohmann::json::array();
+  const auto& c = prefs["quorvex.config"];
+  const nlohmann::json config = c.is_string() ? nlohmann::json::parse(c.get<std::string>(), nullptr, false) : c;
+  if (!config.is_object() || !config.contains("hotKeyActions")) return nlohmann::json::array();
+  return config["hotKeyActions"];
+}
+
+bool anyBound(const nlohmann::json& list) {
+  if (!list.is_array()) return false;
+  for (const auto& a : list)
+    if (a.is_object() && a.contains("key") && a["key"].is_number()) return true;
+  return false;
+}
+
+}  // namespace
+
+// Hotkey management by the keys alone: Tab to an action, Return opens the
+// recorder, Ctrl+Shift+K is recorded and Return saves it.
+void keyboardHotKey(Stage& s) {
+  s.startApp({"--route", "tools/hotkeys"});
+  s.settle();
+  s.check(!anyBound(storedHotKeys(s.app().dataHome())), "a hot key is bound before the scenario");
+  const QImage rest = s.picture();
+  int tabs = 0;
+  for (; tabs < 20; ++tabs) {
+    s.key(kTab);
+    s.settle();
+    if (changedShare(s.picture(), rest, QRect(0, 100, 1280, 620), 6) > 0.002) break;
+  }
+  s.check(tabs < 20, "Tab never reached an action's row");
+  pressAndWait(s, kReturn, "the hot-key recorder");
+  const QImage recorder = s.picture();
+  s.key('k', true, true);
+  s.check(s.waitUntil([&] { return changedShare(s.picture(), recorder, kWindowArea, 6) > 0.002; }, 5s),
+          "Ctrl+Shift+K showed nothing in the recorder");
+  s.settle();
+  s.key(kReturn);
+  s.check(s.waitUntil([&] { return anyBound(storedHotKeys(s.app().dataHome())); }, 10s),
+          "Return after Ctrl+Shift+K stored no hot key: the keys alone did not reach Save");
+}
+
+}  // namespace quorvex::real_window
