@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -165,9 +166,11 @@ struct LivePage {
   }
   struct Cost {
     double poll = 0;
+    double frame = 0;  // to the frame that paints the rows (`withFrame`)
   };
-  // One poll: the UI thread's CPU time from its start to its rows applied.
-  Cost poll() {
+  // One poll: the UI thread's CPU time from its start to its rows applied
+  // and, with `withFrame`, on to the frame that paints them.
+  Cost poll(bool withFrame = false) {
     // By address: a reference held here would keep the last list alive and
     // free it on this thread, where the page frees it on a worker.
     const void* before = page->live().records().get();
@@ -182,8 +185,10 @@ struct LivePage {
     auto polling = page->poll([] { return true; });
     if (page->live().records().get() == before) loop.exec();
     const double spent = threadCpuMs() - t0;
+    if (withFrame) QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    const double framed = threadCpuMs() - t0;
     perfControl(false);
-    return {spent};
+    return {spent, framed};
   }
 };
 
@@ -355,6 +360,60 @@ void BM_RequestsLivePollReordered(benchmark::State& state) {
 BENCHMARK(BM_RequestsLivePollReordered)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(20);
 void BM_RequestsLivePollTied(benchmark::State& state) { livePollReplies(state, tiedConnectionListResult, "tied-end"); }
 BENCHMARK(BM_RequestsLivePollTied)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The page fed as the core feeds it: a reply over the core's spill size
+// goes into a file of the responses folder and through SpilledResponses, a
+// smaller one comes as a frame. Printed per poll: the UI thread's CPU time
+// from the poll's start (the reply's arrival included) to the frame that
+// paints its rows, and to its rows applied; beside it, in the same run, the
+// bare parse of the same reply on this thread. Goal: under 5 ms per poll,
+// growing no faster than the count.
+// The core's spill size (its default "spillBytes"; its header cannot be
+// included beside Qt's, whose "emit" it uses as a name).
+constexpr std::size_t kCoreSpillBytes = 1024 * 1024;
+void BM_RequestsLivePollSpilled(benchmark::State& state) {
+  bench::ensureBenchApp("bench_requests_live");
+  const std::size_t count = static_cast<std::size_t>(state.range(0));
+  const std::size_t spillBytes = kCoreSpillBytes;
+  QTemporaryDir home;
+  const std::filesystem::path responses = std::filesystem::path(home.path().toStdString()) / "responses";
+  std::filesystem::create_directories(responses);
+  LivePage live(count);
+  live.spills.setResponsesDir(responses);
+  live.pipe.spillInto(responses, spillBytes);
+  for (int i = 0; i < 3; ++i) live.poll();
+  live.settle();
+  double frames = 0, rows = 0;
+  std::int64_t polls = 0;
+  for (auto _ : state) {
+    const LivePage::Cost cost = live.poll(true);
+    frames += cost.frame;
+    rows += cost.poll;
+    state.PauseTiming();
+    live.settle();
+    state.ResumeTiming();
+    ++polls;
+  }
+  const std::string reply = bench::replyFrame("1", bench::connectionListResult(count, 1));
+  double anchor = 0;
+  for (int i = 0; i < 5; ++i) {
+    const double t0 = threadCpuMs();
+    Json parsed = Json::parse(reply);
+    benchmark::DoNotOptimize(parsed.size());
+    anchor += threadCpuMs() - t0;
+  }
+  const double n = double(std::max<std::int64_t>(polls, 1));
+  state.counters["ui_ms_per_poll"] = frames / n;
+  state.counters["ui_ms_to_rows"] = rows / n;
+  state.counters["anchor_ui_json_parse_ms"] = anchor / 5;
+  state.counters["reply_mb"] = double(reply.size()) / (1024.0 * 1024.0);
+  state.counters["spilled"] = double(live.pipe.spilled());
+  state.counters["rows"] = double(live.page->live().records()->size());
+  if (live.page->live().records()->size() != count) state.SkipWithError("the live feed does not show every connection");
+  if ((reply.size() > spillBytes) != (live.pipe.spilled() > 0)) state.SkipWithError("the replies did not take the core's path");
+  if (!std::filesystem::is_empty(responses)) state.SkipWithError("a spilled reply was left in the responses folder");
+}
+BENCHMARK(BM_RequestsLivePollSpilled)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_AnchorRawJsonParse2000(benchmark::State& state) {
   const std::string reply = bench::replyFrame("1", bench::connectionListResult(2000, 1));
