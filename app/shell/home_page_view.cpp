@@ -204,8 +204,9 @@ void HomePageView::setEntries(std::vector<HomePageEntry> entries, const QString&
   pages_ = std::move(pages);
   order_.reset();
   activeKey_ = shownKey;
-  rebuild();
-  if (auto i = indexOf(shownKey)) pager_->jumpToPage(*i);
+  // Laid out at the old place first, the page that stood there in the new
+  // list (another form's neighbour) was shown and built for it in vain.
+  rebuild(indexOf(shownKey));
   syncPages();
 }
 
@@ -233,10 +234,10 @@ void HomePageView::setOrder(std::optional<std::vector<int>> order) {
   rebuild();
 }
 
-void HomePageView::rebuild() {
+void HomePageView::rebuild(std::optional<int> page) {
   std::vector<QWidget*> shown;
   for (int i : shownOrder()) shown.push_back(pages_[static_cast<std::size_t>(i)]);
-  pager_->setPages(shown);
+  pager_->setPages(shown, page ? std::optional<double>(*page) : std::nullopt);
 }
 
 void HomePageView::toPage(const QString& key, bool immediate) {

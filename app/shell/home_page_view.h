@@ -117,7 +117,8 @@ class HomePageView : public ui::View {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void rebuild();
+  // Hands the pager the pages in their order; with `page`, standing there.
+  void rebuild(std::optional<int> page = std::nullopt);
   void syncPages();
   void settled();
   void setOrder(std::optional<std::vector<int>> order);
