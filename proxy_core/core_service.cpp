@@ -1571,6 +1571,7 @@ void CoreService::timerLoop() {
     const auto now = Clock::now();
     {
       std::lock_guard state(mutex_);
+      next.reset();
       if (!running_) continue;
       if (generation_ != seen) {
         seen = generation_;
@@ -1606,10 +1607,11 @@ void CoreService::timerLoop() {
       };
       for (const auto& [name, p] : running_->providers) consider(p);
       for (const auto& [name, p] : running_->ruleProviders) consider(p);
-      next.reset();
+      // Only what is still to come: a time passed (a provider gone since)
+      // would wake it at once, again and again.
       for (const auto* dues : {&updateDue, &checkDue})
         for (const auto& [name, at] : *dues)
-          if (!next || at < *next) next = at;
+          if (at > now && (!next || at < *next)) next = at;
     }
     lock.unlock();
     for (auto& d : work) {
