@@ -36,6 +36,7 @@
 #include <malloc.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <cstdio>
@@ -483,5 +484,64 @@ void BM_RequestsLiveMemory(benchmark::State& state) {
   state.counters["anchor_records_mb_per_1000"] = records * per;
 }
 BENCHMARK(BM_RequestsLiveMemory)->Arg(500)->Arg(1000)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 2000 connections open for 60 polls, then all closed; the resident size
+// untrimmed (as the app shows it) over the page's own start, read from the
+// empty page, then 30 s and 2 min after they closed, with the page polling
+// as the app does; and at 2 min once trimmed (what is still in use). Goal:
+// at most 10 MB over the start at both readings.
+void BM_RequestsLiveMemoryAfterClose2000(benchmark::State& state) {
+  bench::ensureBenchApp("bench_requests_live");
+  static const bool warmed = [] {
+    LivePage warm(300);
+    for (int i = 0; i < 3; ++i) warm.poll();
+    return true;
+  }();
+  (void)warmed;
+  const auto pollFor = [](LivePage& live, std::chrono::seconds span) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < std::chrono::milliseconds(span).count()) {
+      live.poll();
+      live.settle();
+      QEventLoop loop;
+      QTimer::singleShot(600, &loop, &QEventLoop::quit);
+      loop.exec();
+    }
+  };
+  double open = 0, after30 = 0, after120 = 0, trimmed120 = 0, rowsOpen = 0;
+  for (auto _ : state) {
+    LivePage live(2000);
+    live.pipe.empty = true;
+    live.poll();
+    live.settle();
+    // The start as a fresh app has it: without the garbage of making the
+    // replies beforehand, which the allocator would otherwise reuse.
+    const double base = heapMb(true);
+    live.pipe.empty = false;
+    for (int i = 0; i < 60; ++i) {
+      live.poll();
+      live.settle();
+    }
+    open = heapMb(false) - base;
+    rowsOpen = double(live.page->live().records()->size());
+    live.pipe.empty = true;
+    pollFor(live, std::chrono::seconds(30));
+    after30 = heapMb(false) - base;
+    if (getenv("QV_BENCH_MALLOC_INFO")) memoryReport("30 s after close", 2000);
+    pollFor(live, std::chrono::seconds(90));
+    after120 = heapMb(false) - base;
+    trimmed120 = heapMb(true) - base;
+    if (getenv("QV_BENCH_MALLOC_INFO")) memoryReport("2 min after close", 2000);
+    if (rowsOpen != 2000) state.SkipWithError("the connections did not open");
+    if (!live.page->live().records()->empty()) state.SkipWithError("the connections did not close");
+  }
+  state.counters["mb_over_start_while_open"] = open;
+  state.counters["rows_open"] = rowsOpen;
+  state.counters["mb_over_start_30s_after_close"] = after30;
+  state.counters["mb_over_start_2min_after_close"] = after120;
+  state.counters["trimmed_mb_over_start_2min_after_close"] = trimmed120;
+}
+BENCHMARK(BM_RequestsLiveMemoryAfterClose2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
