@@ -634,6 +634,11 @@ Json CoreService::configSetupChecked(const Json& args) {
     ++generation_;
     listenerFailure = pushEngineConfig(/*retryListeners=*/true);
   }
+  {
+    std::lock_guard lock(timerMutex_);
+    timerPoke_ = true;
+  }
+  timerWake_.notify_all();
   log("info", "Configuration set up");
   startTimers();
   startBackgroundDownloads(pending);
@@ -1548,8 +1553,13 @@ void CoreService::timerLoop() {
   std::map<std::string, Clock::time_point> updateDue, checkDue;
   unsigned long long seen = 0;
   std::unique_lock lock(timerMutex_);
+  std::optional<Clock::time_point> next;
   while (!timerStop_) {
-    timerWake_.wait_for(lock, kTimerTick);
+    // Asleep until the next update or check is due (a set-up wakes it), at
+    // most kTimerTick: an idle core does not wake to find nothing to do.
+    const auto latest = Clock::now() + kTimerTick;
+    timerWake_.wait_until(lock, next ? std::min(*next, latest) : latest, [this] { return timerStop_ || timerPoke_; });
+    timerPoke_ = false;
     if (timerStop_ || stopping_) break;
     struct Due {
       std::string provider;
@@ -1561,6 +1571,7 @@ void CoreService::timerLoop() {
     const auto now = Clock::now();
     {
       std::lock_guard state(mutex_);
+      next.reset();
       if (!running_) continue;
       if (generation_ != seen) {
         seen = generation_;
@@ -1596,6 +1607,11 @@ void CoreService::timerLoop() {
       };
       for (const auto& [name, p] : running_->providers) consider(p);
       for (const auto& [name, p] : running_->ruleProviders) consider(p);
+      // Only what is still to come: a time passed (a provider gone since)
+      // would wake it at once, again and again.
+      for (const auto* dues : {&updateDue, &checkDue})
+        for (const auto& [name, at] : *dues)
+          if (at > now && (!next || at < *next)) next = at;
     }
     lock.unlock();
     for (auto& d : work) {

@@ -58,8 +58,9 @@ class CoreService {
   // Waits (bounded) for provider downloads started by a set-up.
   void waitForBackground(std::chrono::milliseconds limit) const;
 
-  // How often the provider timers look at what is due (tests shorten it).
-  static constexpr std::chrono::milliseconds kTimerTick{200};
+  // The longest the provider timers sleep between looks at what is due;
+  // they wake for the next due time and for a set-up too.
+  static constexpr std::chrono::milliseconds kTimerTick{1000};
 
  private:
   struct Provider {
@@ -204,6 +205,8 @@ class CoreService {
   std::mutex timerMutex_;
   std::condition_variable timerWake_;
   bool timerStop_ = false;
+  // Set by a new set-up: the timers look at its providers at once.
+  bool timerPoke_ = false;
   std::once_flag timerStarted_;
   std::thread timerThread_;
 };

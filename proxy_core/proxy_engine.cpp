@@ -786,6 +786,11 @@ void ProxyEngine::configure(std::shared_ptr<const EngineConfig> next, bool retry
     previous = impl_->cfg;
     impl_->cfg = next;
   }
+  {
+    std::lock_guard lock(healthMutex_);
+    healthConfigured_ = true;
+  }
+  healthWake_.notify_all();
   std::optional<CoreError> failure;
   {
     std::lock_guard lock(impl_->listenMutex);

@@ -137,6 +137,9 @@ class ProxyEngine {
   std::mutex healthMutex_;
   std::condition_variable healthWake_;
   bool healthStop_ = false;
+  // Set by a new configuration (and at the start): the loop reads it
+  // before it sleeps again.
+  bool healthConfigured_ = true;
   std::thread healthThread_;
 };
 

@@ -10,6 +10,7 @@
 #include <openssl/ssl.h>
 
 #include <future>
+#include <optional>
 
 namespace quorvex::core {
 
@@ -416,7 +417,17 @@ void ProxyEngine::healthLoop() {
   std::shared_ptr<const EngineConfig> seen;
   std::unique_lock lock(healthMutex_);
   while (!healthStop_) {
-    healthWake_.wait_for(lock, std::chrono::milliseconds(100));
+    // Asleep until the next check is due or the configuration changes: an
+    // idle core does not wake to find nothing to do.
+    std::optional<Clock::time_point> next;
+    if (seen)
+      for (const auto& h : seen->healthChecks)
+        if (h.interval > std::chrono::milliseconds(0))
+          if (auto it = due.find(h.group); it != due.end() && (!next || it->second < *next)) next = it->second;
+    const auto woken = [this] { return healthStop_ || healthConfigured_; };
+    if (next) healthWake_.wait_until(lock, *next, woken);
+    else healthWake_.wait(lock, woken);
+    healthConfigured_ = false;
     if (healthStop_) break;
     auto c = impl_->config();
     const auto now = Clock::now();

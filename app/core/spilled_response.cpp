@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <system_error>
 
@@ -38,7 +39,10 @@ CoreMethodResponse spillError(const CoreMethodResponse& reply, std::string messa
 SpilledResponses::SpilledResponses(fs::path responsesDir) {
   setResponsesDir(std::move(responsesDir));
   // A long connection list becomes records while still off the loop.
-  models_[CoreMethod::connectionList] = [](const Json& result) { return std::any(trackerInfosOf(result)); };
+  // Shared, so that handing the records on copies no list.
+  models_[CoreMethod::connectionList] = [](const Json& result) {
+    return std::any(std::make_shared<const std::vector<TrackerInfo>>(trackerInfosOf(result)));
+  };
 }
 
 void SpilledResponses::setResponsesDir(fs::path responsesDir) {
@@ -72,21 +76,35 @@ Task<ResolvedResponse> SpilledResponses::resolve(CoreMethodResponse reply, CoreM
   ResultModel model;
   if (auto it = models_.find(method); it != models_.end()) model = it->second;
   try {
-    auto work = [path, model]() -> ResolvedResponse {
-      ResolvedResponse out;
+    // Handed back by pointer: the loop moves the reply out and never copies
+    // or frees a parsed tree.
+    auto work = [path, model]() -> std::shared_ptr<ResolvedResponse> {
+      auto out = std::make_shared<ResolvedResponse>();
       try {
-        const std::string bytes = readWholeFile(path);
         Json j;
-        try {
-          j = Json::parse(bytes);
-        } catch (const nlohmann::json::exception& e) {
-          throw FormatException(std::string("Spilled reply is not valid JSON: ") + e.what());
+        {
+          const std::string bytes = readWholeFile(path);
+          try {
+            j = Json::parse(bytes);
+          } catch (const nlohmann::json::exception& e) {
+            throw FormatException(std::string("Spilled reply is not valid JSON: ") + e.what());
+          }
         }
         if (!j.is_object()) throw FormatException("Spilled reply is not an object");
-        out.response = CoreMethodResponse::fromJson(j);
-        const bool hasError = j.contains("error") && !j["error"].is_null();
-        const bool hasFile = j.contains("file") && !j["file"].is_null();
-        if (model && !hasError && !hasFile) out.model = model(out.response.result);
+        Json result;
+        if (auto it = j.find("result"); it != j.end()) std::swap(result, *it);
+        out->response = CoreMethodResponse::fromJson(j);
+        out->response.result = std::move(result);
+        if (model && !out->response.error && !out->response.file) {
+          // As for a large frame: a result the model refuses is made on the
+          // loop, where its failure reaches the caller.
+          try {
+            out->model = model(out->response.result);
+            // The records stand for it; the tree is freed here.
+            out->response.result = Json();
+          } catch (...) {
+          }
+        }
       } catch (...) {
         removeQuietly(path);
         throw;
@@ -95,11 +113,12 @@ Task<ResolvedResponse> SpilledResponses::resolve(CoreMethodResponse reply, CoreM
       return out;
     };
     auto reading = runInWorker(std::move(work));
-    auto read = co_await reading;
-    read.response.id = reply.id;
+    const std::shared_ptr<ResolvedResponse> read = co_await reading;
+    ResolvedResponse resolved = std::move(*read);
+    resolved.response.id = reply.id;
     // A file inside a file is not followed.
-    read.response.file.reset();
-    co_return read;
+    resolved.response.file.reset();
+    co_return std::move(resolved);
   } catch (const std::exception& e) {
     co_return ResolvedResponse{spillError(reply, e.what()), {}};
   }

@@ -271,13 +271,14 @@ void HomePage::apply(const state::NavigationState& s) {
   const int current = static_cast<int>(s.currentIndex);
 
   pages_->setFade(settings.tabAnimation == TabAnimation::fade);
-  pages_->setMobile(mobile);
   if (!appliedOnce_ || labels != labels_) {
-    // Another set or order of pages: no animation, straight to the shown one.
-    pages_->setEntries(std::move(entries), keyOf(s.pageLabel));
+    // Another set or order of pages: no animation, straight to the shown
+    // one, in the new layout (the pages leaving are not made for it).
+    pages_->setEntries(std::move(entries), keyOf(s.pageLabel), mobile);
     labels_ = std::move(labels);
-  } else if (shown_ != s.pageLabel) {
-    pages_->toPage(keyOf(s.pageLabel));
+  } else {
+    pages_->setMobile(mobile);
+    if (shown_ != s.pageLabel) pages_->toPage(keyOf(s.pageLabel));
   }
   shown_ = s.pageLabel;
   appliedOnce_ = true;

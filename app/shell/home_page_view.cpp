@@ -174,7 +174,9 @@ QWidget* HomePageView::contentFor(const QString& key, QWidget* view) const {
   return navigator;
 }
 
-void HomePageView::setEntries(std::vector<HomePageEntry> entries, const QString& shownKey) {
+void HomePageView::setEntries(std::vector<HomePageEntry> entries, const QString& shownKey, std::optional<bool> mobile) {
+  const bool leftMobile = mobile && mobile_ && !*mobile;
+  if (mobile) mobile_ = *mobile;
   std::vector<FadeTabPage*> pages;
   for (const auto& e : entries) {
     FadeTabPage* kept = nullptr;
@@ -204,9 +206,14 @@ void HomePageView::setEntries(std::vector<HomePageEntry> entries, const QString&
   pages_ = std::move(pages);
   order_.reset();
   activeKey_ = shownKey;
-  rebuild();
-  if (auto i = indexOf(shownKey)) pager_->jumpToPage(*i);
+  // Made for the layout before it is placed: placed first, it would be
+  // laid out in its old form and then again.
+  if (FadeTabPage* shown = page(shownKey)) wrapForLayout(shown);
+  // Laid out at the old place first, the page that stood there in the new
+  // list (another form's neighbour) was shown and built for it in vain.
+  rebuild(indexOf(shownKey));
   syncPages();
+  if (leftMobile) ui::moveCompactPagesToTheirOpeners();
 }
 
 void HomePageView::setMobile(bool mobile) {
@@ -233,10 +240,10 @@ void HomePageView::setOrder(std::optional<std::vector<int>> order) {
   rebuild();
 }
 
-void HomePageView::rebuild() {
+void HomePageView::rebuild(std::optional<int> page) {
   std::vector<QWidget*> shown;
   for (int i : shownOrder()) shown.push_back(pages_[static_cast<std::size_t>(i)]);
-  pager_->setPages(shown);
+  pager_->setPages(shown, page ? std::optional<double>(*page) : std::nullopt);
 }
 
 void HomePageView::toPage(const QString& key, bool immediate) {

@@ -92,7 +92,9 @@ class HomePageView : public ui::View {
 
   // A new list of pages; pages whose key stays keep their widgets. The order
   // is cleared and the view jumps to `shownKey` without animation.
-  void setEntries(std::vector<HomePageEntry> entries, const QString& shownKey);
+  // With `mobile`, the pages take that layout as they go in (as setMobile
+  // does): a page leaving is not made for it first.
+  void setEntries(std::vector<HomePageEntry> entries, const QString& shownKey, std::optional<bool> mobile = std::nullopt);
   void setMobile(bool mobile);
   void setFade(bool fade) { fade_ = fade; }
   bool mobile() const { return mobile_; }
@@ -117,7 +119,8 @@ class HomePageView : public ui::View {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void rebuild();
+  // Hands the pager the pages in their order; with `page`, standing there.
+  void rebuild(std::optional<int> page = std::nullopt);
   void syncPages();
   void settled();
   void setOrder(std::optional<std::vector<int>> order);

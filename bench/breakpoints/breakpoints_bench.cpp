@@ -30,6 +30,7 @@
 #include "app/models/theme_window.h"
 #include "app/pages/proxies/proxies_list_view.h"
 #include "app/providers/state/delay_cells.h"
+#include "app/providers/state/record_buffers.h"
 #include "app/providers/state/runtime_cells.h"
 #include "app/providers/state/settings_cells.h"
 #include "app/ui_toolkit/lists/scroll_position.h"
@@ -326,6 +327,50 @@ void BM_JumpAcrossBreakpoints(benchmark::State& state) {
   run.report(state, "JumpAcrossBreakpoints");
 }
 BENCHMARK(BM_JumpAcrossBreakpoints)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The logs page with a full buffer (5000 lines), its window snapped over
+// the 840 and 600 px breakpoints and back, one jump at a time: each takes
+// the home page to its new navigation form with the feed in it. Goal:
+// every event under 16.7 ms.
+void BM_LogsPageJumpAcrossBreakpoint(benchmark::State& state) {
+  state::Container& cells = app()->cells();
+  cells.notifier(state::appSettingProvider).update([](const AppSettingProps& props) {
+    AppSettingProps next = props;
+    next.openLogs = true;
+    return next;
+  });
+  state::Logs& logs = cells.notifier(state::logsProvider);
+  const LogLevel levels[] = {LogLevel::debug, LogLevel::info, LogLevel::warning, LogLevel::error};
+  for (std::size_t i = 0; i < state::kLogsCapacity; ++i) {
+    Log l;
+    l.logLevel = levels[i % 4];
+    l.dateTime = "2026-05-01 10:00:00";
+    l.payload = i % 2 ? "[TCP] 10.0.0.2:" + std::to_string(40000 + i) + " --> 203.0.113.5:443 match GeoIP(LAN) using Proxy"
+                      : "[UDP] 10.0.0.2:" + std::to_string(40000 + i) + " --> 203.0.113.9:53 doesn't match any rule using DIRECT";
+    logs.add(std::move(l));
+  }
+  QWidget* window = app()->window();
+  window->resize(1280, 720);
+  app()->settle(4, 60);
+  toPage(PageLabel::logs);
+  if (cells.read(state::currentPageLabelProvider) != PageLabel::logs) {
+    state.SkipWithError("the logs page is not offered");
+    return;
+  }
+  Run run;
+  run.reset();
+  for (auto _ : state) {
+    for (int w : {820, 580, 860, 1280, 580, 1280}) {
+      stepWidth = w;
+      run.frame([&] { window->resize(w, 720); });
+      run.rest(8);
+    }
+  }
+  run.report(state, "LogsPageJumpAcrossBreakpoint");
+  state.counters["log_lines"] = double(cells.read(state::logsProvider).size());
+  toPage(PageLabel::dashboard);
+}
+BENCHMARK(BM_LogsPageJumpAcrossBreakpoint)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Light to dark and back on the dashboard at 1280x720.
 void BM_ThemeSwitch(benchmark::State& state) {

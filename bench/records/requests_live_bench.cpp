@@ -29,12 +29,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <cstdio>
@@ -165,9 +167,11 @@ struct LivePage {
   }
   struct Cost {
     double poll = 0;
+    double frame = 0;  // to the frame that paints the rows (`withFrame`)
   };
-  // One poll: the UI thread's CPU time from its start to its rows applied.
-  Cost poll() {
+  // One poll: the UI thread's CPU time from its start to its rows applied
+  // and, with `withFrame`, on to the frame that paints them.
+  Cost poll(bool withFrame = false) {
     // By address: a reference held here would keep the last list alive and
     // free it on this thread, where the page frees it on a worker.
     const void* before = page->live().records().get();
@@ -182,8 +186,10 @@ struct LivePage {
     auto polling = page->poll([] { return true; });
     if (page->live().records().get() == before) loop.exec();
     const double spent = threadCpuMs() - t0;
+    if (withFrame) QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    const double framed = threadCpuMs() - t0;
     perfControl(false);
-    return {spent};
+    return {spent, framed};
   }
 };
 
@@ -356,6 +362,60 @@ BENCHMARK(BM_RequestsLivePollReordered)->Arg(500)->Arg(1000)->Arg(2000)->Unit(be
 void BM_RequestsLivePollTied(benchmark::State& state) { livePollReplies(state, tiedConnectionListResult, "tied-end"); }
 BENCHMARK(BM_RequestsLivePollTied)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// The page fed as the core feeds it: a reply over the core's spill size
+// goes into a file of the responses folder and through SpilledResponses, a
+// smaller one comes as a frame. Printed per poll: the UI thread's CPU time
+// from the poll's start (the reply's arrival included) to the frame that
+// paints its rows, and to its rows applied; beside it, in the same run, the
+// bare parse of the same reply on this thread. Goal: under 5 ms per poll,
+// growing no faster than the count.
+// The core's spill size (its default "spillBytes"; its header cannot be
+// included beside Qt's, whose "emit" it uses as a name).
+constexpr std::size_t kCoreSpillBytes = 1024 * 1024;
+void BM_RequestsLivePollSpilled(benchmark::State& state) {
+  bench::ensureBenchApp("bench_requests_live");
+  const std::size_t count = static_cast<std::size_t>(state.range(0));
+  const std::size_t spillBytes = kCoreSpillBytes;
+  QTemporaryDir home;
+  const std::filesystem::path responses = std::filesystem::path(home.path().toStdString()) / "responses";
+  std::filesystem::create_directories(responses);
+  LivePage live(count);
+  live.spills.setResponsesDir(responses);
+  live.pipe.spillInto(responses, spillBytes);
+  for (int i = 0; i < 3; ++i) live.poll();
+  live.settle();
+  double frames = 0, rows = 0;
+  std::int64_t polls = 0;
+  for (auto _ : state) {
+    const LivePage::Cost cost = live.poll(true);
+    frames += cost.frame;
+    rows += cost.poll;
+    state.PauseTiming();
+    live.settle();
+    state.ResumeTiming();
+    ++polls;
+  }
+  const std::string reply = bench::replyFrame("1", bench::connectionListResult(count, 1));
+  double anchor = 0;
+  for (int i = 0; i < 5; ++i) {
+    const double t0 = threadCpuMs();
+    Json parsed = Json::parse(reply);
+    benchmark::DoNotOptimize(parsed.size());
+    anchor += threadCpuMs() - t0;
+  }
+  const double n = double(std::max<std::int64_t>(polls, 1));
+  state.counters["ui_ms_per_poll"] = frames / n;
+  state.counters["ui_ms_to_rows"] = rows / n;
+  state.counters["anchor_ui_json_parse_ms"] = anchor / 5;
+  state.counters["reply_mb"] = double(reply.size()) / (1024.0 * 1024.0);
+  state.counters["spilled"] = double(live.pipe.spilled());
+  state.counters["rows"] = double(live.page->live().records()->size());
+  if (live.page->live().records()->size() != count) state.SkipWithError("the live feed does not show every connection");
+  if ((reply.size() > spillBytes) != (live.pipe.spilled() > 0)) state.SkipWithError("the replies did not take the core's path");
+  if (!std::filesystem::is_empty(responses)) state.SkipWithError("a spilled reply was left in the responses folder");
+}
+BENCHMARK(BM_RequestsLivePollSpilled)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 void BM_AnchorRawJsonParse2000(benchmark::State& state) {
   const std::string reply = bench::replyFrame("1", bench::connectionListResult(2000, 1));
   for (auto _ : state) {
@@ -424,5 +484,64 @@ void BM_RequestsLiveMemory(benchmark::State& state) {
   state.counters["anchor_records_mb_per_1000"] = records * per;
 }
 BENCHMARK(BM_RequestsLiveMemory)->Arg(500)->Arg(1000)->Arg(2000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 2000 connections open for 60 polls, then all closed; the resident size
+// untrimmed (as the app shows it) over the page's own start, read from the
+// empty page, then 30 s and 2 min after they closed, with the page polling
+// as the app does; and at 2 min once trimmed (what is still in use). Goal:
+// at most 10 MB over the start at both readings.
+void BM_RequestsLiveMemoryAfterClose2000(benchmark::State& state) {
+  bench::ensureBenchApp("bench_requests_live");
+  static const bool warmed = [] {
+    LivePage warm(300);
+    for (int i = 0; i < 3; ++i) warm.poll();
+    return true;
+  }();
+  (void)warmed;
+  const auto pollFor = [](LivePage& live, std::chrono::seconds span) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < std::chrono::milliseconds(span).count()) {
+      live.poll();
+      live.settle();
+      QEventLoop loop;
+      QTimer::singleShot(600, &loop, &QEventLoop::quit);
+      loop.exec();
+    }
+  };
+  double open = 0, after30 = 0, after120 = 0, trimmed120 = 0, rowsOpen = 0;
+  for (auto _ : state) {
+    LivePage live(2000);
+    live.pipe.empty = true;
+    live.poll();
+    live.settle();
+    // The start as a fresh app has it: without the garbage of making the
+    // replies beforehand, which the allocator would otherwise reuse.
+    const double base = heapMb(true);
+    live.pipe.empty = false;
+    for (int i = 0; i < 60; ++i) {
+      live.poll();
+      live.settle();
+    }
+    open = heapMb(false) - base;
+    rowsOpen = double(live.page->live().records()->size());
+    live.pipe.empty = true;
+    pollFor(live, std::chrono::seconds(30));
+    after30 = heapMb(false) - base;
+    if (getenv("QV_BENCH_MALLOC_INFO")) memoryReport("30 s after close", 2000);
+    pollFor(live, std::chrono::seconds(90));
+    after120 = heapMb(false) - base;
+    trimmed120 = heapMb(true) - base;
+    if (getenv("QV_BENCH_MALLOC_INFO")) memoryReport("2 min after close", 2000);
+    if (rowsOpen != 2000) state.SkipWithError("the connections did not open");
+    if (!live.page->live().records()->empty()) state.SkipWithError("the connections did not close");
+  }
+  state.counters["mb_over_start_while_open"] = open;
+  state.counters["rows_open"] = rowsOpen;
+  state.counters["mb_over_start_30s_after_close"] = after30;
+  state.counters["mb_over_start_2min_after_close"] = after120;
+  state.counters["trimmed_mb_over_start_2min_after_close"] = trimmed120;
+}
+BENCHMARK(BM_RequestsLiveMemoryAfterClose2000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

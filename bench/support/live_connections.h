@@ -15,9 +15,12 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <random>
@@ -121,6 +124,14 @@ class ListPipe : public CoreCallTransport {
     for (int step = 0; step < steps; ++step) results_.push_back(std::make_shared<const std::string>(reply(count, step)));
     emptyResult_ = std::make_shared<const std::string>(connectionListResult(0, 0));
   }
+  // As the core answers: a reply larger than `bytes` is written into a file
+  // of `dir` (the app's responses folder), and the frame names the file.
+  void spillInto(std::filesystem::path dir, std::size_t bytes) {
+    spillDir_ = std::move(dir);
+    spillBytes_ = bytes;
+  }
+  // Replies that went as a file so far.
+  std::size_t spilled() const { return *spilled_; }
   Task<void> waitUntilConnected(Duration) override { return Task<void>::done(); }
   void send(const std::string& frame) override {
     const std::string id = Json::parse(frame)["id"].get<std::string>();
@@ -128,8 +139,14 @@ class ListPipe : public CoreCallTransport {
     std::shared_ptr<const std::string> result = empty ? emptyResult_ : results_[step_++ % results_.size()];
     const LoopPoster loop = scheduler().poster();
     std::weak_ptr<int> alive = alive_;
-    QThreadPool::globalInstance()->start([id, result, loop, alive, this] {
+    const std::string file = spillDir_.empty() ? std::string() : (spillDir_ / ("r" + std::to_string(step_) + ".json")).string();
+    QThreadPool::globalInstance()->start([id, result, loop, alive, file, bytes = spillBytes_, spilled = spilled_, this] {
       auto reply = std::make_shared<std::string>(replyFrame(id, *result));
+      if (!file.empty() && reply->size() > bytes) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << R"({"result":)" << *result << "}";
+        *reply = Json{{"id", id}, {"file", file}}.dump();
+        ++*spilled;
+      }
       loop.post([reply, alive, this] {
         if (!alive.expired() && frames_) frames_(CoreFrameBytes(*reply, reply));
       });
@@ -143,6 +160,9 @@ class ListPipe : public CoreCallTransport {
   std::vector<std::shared_ptr<const std::string>> results_;
   std::shared_ptr<const std::string> emptyResult_;
   std::size_t step_ = 0;
+  std::filesystem::path spillDir_;
+  std::size_t spillBytes_ = 0;
+  std::shared_ptr<std::atomic<std::size_t>> spilled_ = std::make_shared<std::atomic<std::size_t>>(0);
   FrameHandler frames_;
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

@@ -144,8 +144,17 @@ PagerView::~PagerView() {
   delete scroll_;
 }
 
-void PagerView::setPages(std::vector<QWidget*> pages) {
+void PagerView::setPages(std::vector<QWidget*> pages, std::optional<double> page) {
   sliver_->setPages(std::move(pages));
+  if (page) {
+    scroll_->stopBallistic();
+    ScrollPosition& position = scroll_->position();
+    if (auto* p = dynamic_cast<PageScrollPosition*>(&position)) p->rememberPage(*page);
+    // Moved before the layout and past the old list's bounds: the layout
+    // measures the new pages and places the one asked for.
+    if (const double extent = position.viewportDimension(); extent > 0)
+      position.correctBy(*page * extent - position.pixels());
+  }
   scroll_->relayout();
 }
 

@@ -69,7 +69,9 @@ class PagerView : public View {
   explicit PagerView(QWidget* parent = nullptr);
   ~PagerView() override;
 
-  void setPages(std::vector<QWidget*> pages);
+  // With `page`, the new pages are laid out standing at that page: only it
+  // is shown and laid out, not the one that stood at the old place.
+  void setPages(std::vector<QWidget*> pages, std::optional<double> page = std::nullopt);
   const std::vector<QWidget*>& pages() const;
   double pixels() const;
   // The fractional page; the stored page while there is no width.

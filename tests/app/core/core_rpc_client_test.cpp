@@ -1,4 +1,5 @@
 #include "app/core/core_rpc_client.h"
+#include "app/models/core_results.h"
 #include "app/common/task_wait.h"
 #include "tests/app/core/fake_core_transport.h"
 
@@ -230,13 +231,46 @@ TEST_F(SpillClient, ReadsAndDeletesFilesInsideTheFolderOnly) {
   EXPECT_TRUE(std::filesystem::exists(target));
 }
 
+// A spilled reply reaches the loop as a large frame does: its records, and
+// no tree, or the tree alone when the model refuses it.
 TEST_F(SpillClient, ResultModelRunsOnSpilledRepliesOnly) {
-  spills->setResultModel(CoreMethod::connectionList, [](const Json& r) { return std::any(int(r["connections"].size())); });
+  spills->setResultModel(CoreMethod::connectionList, [](const Json& r) {
+    if (!r.contains("connections")) throw FormatException("no connections");
+    return std::any(int(r["connections"].size()));
+  });
   auto f = write(responses / "c.json", R"({"result":{"connections":[{},{}]}})");
   auto t = client->invoke(Json(), CoreMethod::connectionList);
   untilSent(1);
   transport.deliver(reply("1", R"("file":)" + Json(f.string()).dump()));
-  EXPECT_EQ(std::any_cast<int>(waitFor(t).model), 2);
+  const CoreResult r = waitFor(t);
+  EXPECT_EQ(std::any_cast<int>(r.model), 2);
+  EXPECT_TRUE(r.value.is_null()) << "the records stand for the result";
+  EXPECT_FALSE(std::filesystem::exists(f));
+
+  auto refused = write(responses / "r.json", R"({"result":{"other":[1]}})");
+  EXPECT_EQ(call(refused.string(), CoreMethod::connectionList), R"({"other":[1]})");
+  EXPECT_FALSE(std::filesystem::exists(refused));
+
+  // Without a model the whole result is handed on.
+  auto plain = write(responses / "p.json", R"({"result":{"connections":[{}]}})");
+  EXPECT_EQ(call(plain.string()), R"({"connections":[{}]})");
+}
+
+// The app's own model: a spilled connection list arrives as shared records.
+TEST_F(SpillClient, SpilledConnectionListsBecomeSharedRecords) {
+  TrackerInfo a, b;
+  a.id = "a";
+  b.id = "b";
+  auto f = write(responses / "l.json", Json{{"result", {{"connections", {a.toJson(), b.toJson()}}}}}.dump());
+  auto t = client->invoke(Json(), CoreMethod::connectionList);
+  untilSent(1);
+  transport.deliver(reply("1", R"("file":)" + Json(f.string()).dump()));
+  const CoreResult r = waitFor(t);
+  const auto* list = std::any_cast<std::shared_ptr<const std::vector<TrackerInfo>>>(&r.model);
+  ASSERT_TRUE(list && *list);
+  ASSERT_EQ((*list)->size(), 2u);
+  EXPECT_EQ((*list)->at(1).id, "b");
+  EXPECT_TRUE(r.value.is_null());
 }
 
 // A frame as large as a list of thousands of connections is read off the

@@ -89,6 +89,40 @@ QWidget* filled(QColor colour) {
   return w;
 }
 
+// A new set of pages (another form's tabs) goes in at the page to show:
+// the one that stood at the old place in the new list is never shown, so
+// it is not built for the new form in vain.
+TEST_F(HomePager, NewPagesAreLaidOutAtTheShownPageOnly) {
+  view.setMobile(false);
+  view.toPage("p4");
+  ASSERT_DOUBLE_EQ(view.pager()->page(), 4);
+  struct ShowCounter : QObject {
+    int shows = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Show) ++shows;
+      return false;
+    }
+  };
+  std::vector<HomePageEntry> fewer;
+  for (const char* key : {"p0", "p1", "p2", "p3", "p5"}) fewer.push_back({key, [] { return new QWidget; }});
+  ShowCounter atOldPlace, first;
+  view.page("p5")->installEventFilter(&atOldPlace);  // index 4 of the new list
+  view.page("p0")->installEventFilter(&first);
+  view.setEntries(fewer, "p0");
+  EXPECT_DOUBLE_EQ(view.pager()->page(), 0);
+  EXPECT_EQ(view.pager()->visiblePages(), std::vector<QWidget*>{view.page("p0")});
+  EXPECT_EQ(atOldPlace.shows, 0);
+  EXPECT_EQ(first.shows, 1);
+  // Back to more pages, standing at a page past the old list's end.
+  std::vector<HomePageEntry> more = fewer;
+  more.push_back({"p6", [] { return new QWidget; }});
+  more.push_back({"p7", [] { return new QWidget; }});
+  view.setEntries(more, "p7");
+  EXPECT_DOUBLE_EQ(view.pager()->page(), 6);
+  EXPECT_EQ(view.pager()->visiblePages(), std::vector<QWidget*>{view.page("p7")});
+  EXPECT_EQ(first.shows, 1);
+}
+
 TEST(HomePagerMotion, FadeCrossFadesInPlaceAndSlideMovesThePages) {
   for (const bool fade : {true, false}) {
     ui::ScopedVirtualClock clock;

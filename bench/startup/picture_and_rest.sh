@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The picture run and the memory at rest, each beside a bare Qt window of
+# the same size, in the same run, on fresh data folders:
+#   bench/startup/picture_and_rest.sh <build folder> [rounds] [rest seconds]
+# Prints the medians of `--screenshot FILE` to its exit (app and bare
+# window) and of the resident size after the rest (the app's own process,
+# not the core's), and their ratios. Goals: picture within 4x, rest within
+# 2.5x. QT_QPA_PLATFORM as set (offscreen otherwise; under xvfb-run, xcb).
+set -euo pipefail
+build=${1:-build}
+rounds=${2:-5}
+rest=${3:-10}
+app="$(realpath "$build/bin/Quorvex_Vimo")"
+bare="$(realpath "$build/bench/startup/bare/bench_startup_bare_window")"
+[ -x "$app" ] && [ -f "$build/bin/data/libapp.so" ] || { echo "build the program first" >&2; exit 1; }
+[ -x "$bare" ] || { echo "build bench_startup_bare_window first" >&2; exit 1; }
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+now_ms() { date +%s%3N; }
+
+# Runs "$@" with fresh data folders under $dir.
+fresh() {
+  local dir=$1
+  shift
+  mkdir -p "$dir/run" "$dir/data"
+  chmod 700 "$dir/run"
+  exec env XDG_RUNTIME_DIR="$dir/run" QUORVEX_DATA_HOME="$dir/data" QUORVEX_CACHE_HOME="$dir/cache" \
+    QUORVEX_TEMP_DIR="$dir/tmp" QUORVEX_SYSTEM_ROOT="$dir/system" "$@"
+}
+
+# Milliseconds from start to exit of a picture run; the picture must exist.
+picture_ms() {
+  local exe=$1 dir=$2 start end
+  mkdir -p "$dir"
+  start=$(now_ms)
+  (fresh "$dir" "$exe" --screenshot "$dir/shot.png") >"$dir/out.log" 2>&1 || true
+  end=$(now_ms)
+  [ -s "$dir/shot.png" ] || { echo "no picture from $exe:" >&2; cat "$dir/out.log" >&2; exit 1; }
+  echo $((end - start))
+}
+
+# Resident kB of the process after the rest.
+rest_kb() {
+  local exe=$1 dir=$2 pid kb
+  mkdir -p "$dir"
+  fresh "$dir" "$exe" >"$dir/out.log" 2>&1 &
+  pid=$!
+  sleep "$rest"
+  kb=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  echo "$kb"
+}
+
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+pa=() pb=() ra=() rb=()
+for r in $(seq 1 "$rounds"); do
+  pb+=("$(picture_ms "$bare" "$work/pb$r")")
+  pa+=("$(picture_ms "$app" "$work/pa$r")")
+done
+for r in $(seq 1 "$rounds"); do
+  rb+=("$(rest_kb "$bare" "$work/rb$r")")
+  ra+=("$(rest_kb "$app" "$work/ra$r")")
+done
+a=$(printf '%s\n' "${pa[@]}" | median)
+b=$(printf '%s\n' "${pb[@]}" | median)
+ma=$(printf '%s\n' "${ra[@]}" | median)
+mb=$(printf '%s\n' "${rb[@]}" | median)
+echo "picture run: app ${a} ms, bare window ${b} ms, ratio $(awk -v a="$a" -v b="$b" 'BEGIN {printf "%.2f", a / b}') (goal 4)"
+echo "at rest after ${rest} s: app $((ma / 1024)) MB, bare window $((mb / 1024)) MB, ratio $(awk -v a="$ma" -v b="$mb" 'BEGIN {printf "%.2f", a / b}') (goal 2.5)"
+echo "rounds: $rounds; picture ms app: ${pa[*]}; bare: ${pb[*]}"
