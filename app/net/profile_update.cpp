@@ -95,6 +95,11 @@ Task<Profile> update(Profile profile, AsyncProfileValidator validator, ProfileUp
   } catch (const DecompressLimitError&) {
     throw tooLarge("unpacked profile", options.maxBytes);
   }
+  // A reply whose chunk sizes Qt could not read also ends up here as nothing.
+  if (body.isEmpty()) {
+    commonPrint().log("getFileResponseForUrl error: an empty body for " + redactedUrl(profile.url), LogLevel::warning);
+    throw MessageException("The server sent an empty profile");
+  }
   auto saving = saveFile(updated, body.toStdString(), std::move(validator), std::move(options));
   co_return co_await saving;
 }

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <thread>
 
 namespace quorvex {
@@ -154,6 +155,38 @@ TEST(net_http_cut, CutProfileUpdatesAndDavDownloadsKeepWhatIsStored) {
   auto downloading = dav.download(local);
   EXPECT_EQ((failureOf<void, HttpFailure>(downloading)).transport(), TransportError::cut);
   EXPECT_EQ(cutTestRead(local), "previous archive");
+}
+
+// Chunk sizes Qt cannot read end its reply as if complete, with nothing:
+// an empty body, as a length of 0 or an empty chunked body also give.
+TEST(net_http_cut, EmptyOrUnreadableBodiesNeitherReplaceNorCreateAProfile) {
+  const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const std::map<std::string, std::string> replies = {
+      {"/huge-size", chunked + "ffffffffffffffffff\r\n" + kCutProfile + "\r\n0\r\n\r\n"},
+      {"/minus", chunked + "-1\r\n" + kCutProfile + "\r\n0\r\n\r\n"},
+      {"/junk", chunked + "zz\r\n" + kCutProfile + "\r\n0\r\n\r\n"},
+      {"/length-0", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"},
+      {"/empty-chunked", chunked + "0\r\n\r\n"},
+      {"/to-close", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n"},
+  };
+  CuttingServer server([&](const std::string&, const std::string& target) { return replies.at(target); });
+  QTemporaryDir dir;
+  const std::string profiles = dir.filePath("profiles").toStdString();
+  QDir().mkpath(QString::fromStdString(profiles));
+  const std::string old = "old: 1\n" + std::string(1000, '#') + "\n";
+  for (const auto& [path, reply] : replies) {
+    // An update keeps the stored profile byte for byte; an add stores nothing.
+    const Profile stored = Profile::normal(std::string("Sub"), server.url(path));
+    const QString file = QString::fromStdString(stored.filePath(profiles));
+    cutTestWrite(file, old);
+    auto updating = update(stored, cutTestAccept, {profiles});
+    EXPECT_STREQ((failureOf<Profile, MessageException>(updating)).what(), "The server sent an empty profile") << path;
+    EXPECT_EQ(cutTestRead(file), old) << path;
+    QFile::remove(file);
+    auto adding = update(Profile::normal(std::nullopt, server.url(path)), cutTestAccept, {profiles});
+    EXPECT_STREQ((failureOf<Profile, MessageException>(adding)).what(), "The server sent an empty profile") << path;
+    EXPECT_TRUE(QDir(QString::fromStdString(profiles)).entryList(QDir::Files | QDir::Hidden).isEmpty()) << path;
+  }
 }
 
 }  // namespace
